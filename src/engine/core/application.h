@@ -1,0 +1,47 @@
+#pragma once
+// Application: process-level state of the current world (command line, platform, data
+// folder, frame rate) and quitting.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/event.h"
+
+namespace engine {
+
+enum class RuntimePlatform {
+  Android,      // the client role
+  LinuxServer,  // master, spawner and game-server roles
+};
+
+struct Application {
+  // Asks the world to quit. It takes effect at the end of the frame: the `quitting` event,
+  // then OnApplicationQuit of every awakened behaviour, once; then the loop stops.
+  static void Quit();
+  static Event<>& quitting();
+
+  static bool isPlaying();  // true while the world runs
+  static bool isBatchMode();
+  static void SetBatchMode(bool batchMode);
+  static RuntimePlatform platform();
+  static void SetPlatform(RuntimePlatform platform);
+  static const std::string& version();
+  static void SetVersion(std::string version);
+
+  // Where per-user files live. Default: "$XDG_DATA_HOME/korvane", else
+  // "$HOME/.local/share/korvane"; the test driver uses a temporary folder.
+  static const std::string& persistentDataPath();
+  static void SetPersistentDataPath(std::string path);
+  static std::string DefaultPersistentDataPath();
+
+  // Frames per second the realtime loop aims for; -1 runs frames only when woken or due.
+  static int targetFrameRate();
+  static void SetTargetFrameRate(int framesPerSecond);
+
+  // The program path first, then the arguments.
+  static const std::vector<std::string>& GetCommandLineArgs();
+  static void SetCommandLineArgs(std::vector<std::string> args);
+};
+
+}  // namespace engine

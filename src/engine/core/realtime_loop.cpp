@@ -1,0 +1,52 @@
+#include "engine/core/realtime_loop.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "engine/core/application.h"
+#include "engine/core/world.h"
+
+namespace engine {
+
+int RealtimeLoop::Run() {
+  World::Scope scope(world_);
+  double last = world_.realtimeSinceStartup();
+  while (!world_.hasQuit()) {
+    const double frameStart = world_.realtimeSinceStartup();
+    world_.RunFrame(frameStart - last);
+    last = frameStart;
+    if (world_.hasQuit()) break;
+    double next = world_.NextDeadline();
+    if (const int fps = Application::targetFrameRate(); fps > 0) next = std::min(next, frameStart + 1.0 / fps);
+    WaitUntil(next);
+  }
+  return 0;
+}
+
+void RealtimeLoop::WaitUntil(double realtime) {
+  pollfd fds[1] = {{world_.wakeDescriptor(), POLLIN, 0}};
+  timespec timeout{};
+  timespec* limit = nullptr;
+  if (std::isfinite(realtime)) {
+    const double wait = std::max(0.0, realtime - world_.realtimeSinceStartup());
+    timeout.tv_sec = static_cast<time_t>(wait);
+    timeout.tv_nsec = static_cast<long>((wait - static_cast<double>(timeout.tv_sec)) * 1e9);
+    limit = &timeout;
+  }
+  int ready;
+  do {
+    ready = ppoll(fds, 1, limit, nullptr);
+  } while (ready < 0 && errno == EINTR);
+  if (ready > 0 && (fds[0].revents & POLLIN)) {
+    uint64_t count;
+    [[maybe_unused]] ssize_t n = read(world_.wakeDescriptor(), &count, sizeof count);
+  }
+}
+
+}  // namespace engine

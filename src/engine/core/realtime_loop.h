@@ -1,0 +1,22 @@
+#pragma once
+// RealtimeLoop: runs a world's frames in real time until it quits. Between frames it does
+// not spin: it sleeps in poll() on the world's wake descriptor until the next frame is due
+// (targetFrameRate, when set), the world's earliest deadline (routine waits, delayed
+// destroys, RequestWakeAt), or World::Wake / posted work from any thread.
+
+namespace engine {
+
+class World;
+
+class RealtimeLoop {
+ public:
+  explicit RealtimeLoop(World& world) : world_(world) {}
+  // Returns once the world has quit (the exit code: 0).
+  int Run();
+
+ private:
+  void WaitUntil(double realtime);
+  World& world_;
+};
+
+}  // namespace engine

@@ -1,0 +1,18 @@
+#pragma once
+// General helpers of the in-house utility library.
+
+#include <vector>
+
+namespace Utilities {
+
+class Utility {
+ public:
+  Utility() = delete;
+
+  // length distinct numbers from min..max - 1 (all of them when length < 1), taken from a
+  // random cyclic permutation of that run: no number stays in its starting position. Throws
+  // std::invalid_argument when max < min or when length exceeds max - min.
+  static std::vector<int> ShuffleNumbers(int min, int max, int length);
+};
+
+}  // namespace Utilities

@@ -1,0 +1,61 @@
+#include "masterserver/net/incomming_message.h"
+
+#include <stdexcept>
+
+#include "masterserver/net/endian_bit_converter.h"
+#include "masterserver/net/message_helper.h"
+
+namespace Vessik::Networking {
+
+void IIncommingMessage::Respond(std::vector<std::uint8_t> data, ResponseStatus statusCode) {
+  Message reply = MessageHelper::Create(OpCode(), std::move(data));
+  Respond(reply, statusCode);
+}
+
+void IIncommingMessage::Respond(const ISerializablePacket& packet, ResponseStatus statusCode) {
+  Message reply = MessageHelper::Create(OpCode(), packet);
+  Respond(reply, statusCode);
+}
+
+void IIncommingMessage::Respond(ResponseStatus statusCode) {
+  Message reply = MessageHelper::Create(OpCode());
+  Respond(reply, statusCode);
+}
+
+void IIncommingMessage::Respond(std::string_view text, ResponseStatus statusCode) {
+  Message reply = MessageHelper::Create(OpCode(), text);
+  Respond(reply, statusCode);
+}
+
+void IIncommingMessage::Respond(std::int32_t value, ResponseStatus statusCode) {
+  Message reply = MessageHelper::Create(OpCode(), value);
+  Respond(reply, statusCode);
+}
+
+std::string IIncommingMessage::AsString() const {
+  std::span<const std::uint8_t> bytes = AsBytes();
+  return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+std::string IIncommingMessage::AsString(std::string_view defaultValue) const {
+  return HasData() ? AsString() : std::string(defaultValue);
+}
+
+std::int32_t IIncommingMessage::AsInt() const {
+  std::span<const std::uint8_t> bytes = AsBytes();
+  if (bytes.size() < 4) {
+    throw std::invalid_argument("AsInt needs 4 payload bytes, the message has " + std::to_string(bytes.size()));
+  }
+  return EndianBitConverter::Big.Load<std::int32_t>(bytes.data());
+}
+
+std::string IIncommingMessage::ToString() const { return AsString("IncommingMessage"); }
+
+void IncommingMessage::Respond(IMessage& message, ResponseStatus statusCode) {
+  message.SetStatus(statusCode);
+  if (ackResponseId_) message.SetAckResponseId(*ackResponseId_);
+  // A peer that is gone has no connection left to answer on.
+  if (std::shared_ptr<IPeer> peer = peer_.lock()) peer->SendMessage(message, DeliveryMethod::Reliable);
+}
+
+}  // namespace Vessik::Networking

@@ -1,0 +1,43 @@
+#pragma once
+// Polls every registered socket once per frame: that is where client and server sockets
+// drain their transports. One per world, made on first use; it survives scene loads.
+//
+// Registration takes effect at the next pass, removal after the current one. The runner
+// does not own what it polls: remove an updatable before destroying it.
+
+#include <vector>
+
+#include "engine/core/behaviour.h"
+#include "engine/core/event.h"
+#include "masterserver/net/updatable.h"
+
+namespace Vessik::Networking {
+
+class WqUpdateRunner final : public engine::Behaviour {
+  KORVANE_TYPE(WqUpdateRunner, engine::Behaviour, "Vessik.Networking.WqUpdateRunner")
+
+ public:
+  // The current world's runner; makes a scene object "Update Runner" with it when there is none.
+  static WqUpdateRunner& Instance();
+
+  // Queued for the next pass, unless already queued.
+  void Add(IUpdatable* updatable);
+  // No longer polled after the pass of the frame it was removed in.
+  void Remove(IUpdatable* updatable);
+
+  // Raised when the application quits.
+  engine::Event<>& ApplicationQuit() { return applicationQuit_; }
+
+ protected:
+  void Awake() override;
+  void Update() override;
+  void OnApplicationQuit() override;
+
+ private:
+  std::vector<IUpdatable*> addList_;
+  std::vector<IUpdatable*> removeList_;
+  std::vector<IUpdatable*> runnables_;
+  engine::Event<> applicationQuit_;
+};
+
+}  // namespace Vessik::Networking
