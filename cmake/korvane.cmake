@@ -45,10 +45,16 @@ function(korvane_test)
     set(ARG_LABELS unit)
   endif()
   file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  if(NOT sources)
+    return()
+  endif()
   add_executable(${name} ${sources})
   target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}/src" "${CMAKE_SOURCE_DIR}/tests")
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${ARG_LABELS}")
+  # gtest_discover_tests keeps only the first of several labels; the folder's label
+  # property gives every discovered test all of them.
+  set_property(DIRECTORY APPEND PROPERTY LABELS ${ARG_LABELS})
 endfunction()
 
 # korvane_bench(<name> <sources...> DEPS <targets...>): a Google Benchmark program.

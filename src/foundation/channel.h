@@ -35,35 +35,53 @@ namespace detail {
 template <typename T>
 struct ChannelState {
   using Receivers = std::vector<std::shared_ptr<ChannelSubscription<T>>>;
+  using List = std::shared_ptr<const Receivers>;
+
+  // The list pointer is read and swapped under its own short guard (never held while
+  // receivers run), which stands for an atomic pointer; subscriptionLock additionally
+  // serialises the changes.
+  List Load() const {
+    std::lock_guard guard(listGuard);
+    return subscriptions;
+  }
+  bool CompareExchange(const List& expected, List desired) {
+    std::lock_guard guard(listGuard);
+    if (subscriptions != expected) return false;
+    subscriptions.swap(desired);  // the old list dies outside the guard, with desired
+    return true;
+  }
+  void Store(List desired) {
+    std::lock_guard guard(listGuard);
+    subscriptions.swap(desired);
+  }
 
   void Add(const std::shared_ptr<ChannelSubscription<T>>& subscription) {
     std::lock_guard lock(subscriptionLock);
-    std::shared_ptr<const Receivers> current = subscriptions.load();
-    std::shared_ptr<const Receivers> next;
-    do {
+    for (;;) {
+      const List current = Load();
       auto grown = current ? std::make_shared<Receivers>(*current) : std::make_shared<Receivers>();
       grown->push_back(subscription);
-      next = std::move(grown);
-    } while (!subscriptions.compare_exchange_weak(current, next));
+      if (CompareExchange(current, std::move(grown))) return;
+    }
   }
 
   void Remove(const ChannelSubscription<T>* subscription) {
     std::lock_guard lock(subscriptionLock);
-    std::shared_ptr<const Receivers> current = subscriptions.load();
-    std::shared_ptr<const Receivers> next;
-    do {
+    for (;;) {
+      const List current = Load();
       if (!current) return;
       auto shrunk = std::make_shared<Receivers>(*current);
       auto it = shrunk->begin();
       while (it != shrunk->end() && it->get() != subscription) ++it;
       if (it == shrunk->end()) return;
       shrunk->erase(it);
-      next = shrunk->empty() ? nullptr : std::move(shrunk);
-    } while (!subscriptions.compare_exchange_weak(current, next));
+      if (CompareExchange(current, shrunk->empty() ? nullptr : std::move(shrunk))) return;
+    }
   }
 
   std::mutex subscriptionLock;
-  std::atomic<std::shared_ptr<const Receivers>> subscriptions;
+  mutable std::mutex listGuard;
+  List subscriptions;
 };
 
 }  // namespace detail
@@ -80,7 +98,12 @@ class ChannelSubscription : public IChannelUnsubscriber {
 
   // Leaves the channel if still on it; only the first of racing calls does.
   void Unsubscribe() override {
-    if (auto state = channel_.exchange(std::weak_ptr<detail::ChannelState<T>>()).lock()) state->Remove(this);
+    std::weak_ptr<detail::ChannelState<T>> channel;
+    {
+      std::lock_guard guard(channelGuard_);
+      channel.swap(channel_);
+    }
+    if (auto state = channel.lock()) state->Remove(this);
   }
 
   // The first call unsubscribes; later calls do nothing.
@@ -90,7 +113,8 @@ class ChannelSubscription : public IChannelUnsubscriber {
   }
 
  private:
-  std::atomic<std::weak_ptr<detail::ChannelState<T>>> channel_;
+  std::mutex channelGuard_;
+  std::weak_ptr<detail::ChannelState<T>> channel_;
   const Receiver action_;
   std::atomic<bool> disposed_{false};
 };
@@ -128,14 +152,14 @@ class Channel {
   // False when nobody is subscribed; otherwise calls every receiver in subscription
   // order. A direct subscriber's failure stops the publication and reaches the caller.
   bool PublishMessage(const T& message) {
-    const std::shared_ptr<const Receivers> receivers = state_->subscriptions.load();
+    const std::shared_ptr<const Receivers> receivers = state_->Load();
     if (!receivers) return false;
     for (const auto& subscription : *receivers) subscription->ReceiveMessage(message);
     return true;
   }
 
   // Drops every receiver at once, without waiting for a concurrent subscription change.
-  void ClearSubscriptions() { state_->subscriptions.store(nullptr); }
+  void ClearSubscriptions() { state_->Store(nullptr); }
 
  private:
   friend class ChannelSubscription<T>;

@@ -9,10 +9,10 @@
 // Re-entry by a thread that already holds the lock (R: SupportsRecursion, N:
 // NoRecursion, "refused": throws LockRecursionException):
 //
-//   holds \ asks   read               upgradeable        write
-//   read           R enters, N refused refused           refused
-//   upgradeable    enters, no wait    R enters, N refused enters: the upgrade
-//   write          R enters, N refused R enters, N refused R enters, N refused
+//   holds \ asks   read                  upgradeable           write
+//   read           R enters, N refused   refused               refused
+//   upgradeable    enters, no wait       R enters, N refused   enters: the upgrade
+//   write          R enters, N refused   R enters, N refused   R enters, N refused
 //
 // An upgradeable reader that also holds a read is refused the write mode (it would
 // wait for itself). Modes are released independently and counted per mode: a thread

@@ -103,7 +103,9 @@ class TimerThread {
       const Clock::time_point now = Clock::now();
       const auto first = timers_.begin();
       if (first->first.deadline > now) {
-        changed_.wait_until(lock, first->first.deadline);
+        // A copy: the entry may be gone by the time the wait returns.
+        const Clock::time_point deadline = first->first.deadline;
+        changed_.wait_until(lock, deadline);
         continue;
       }
       // Keep the state alive while its callback runs, even if the callback disposes

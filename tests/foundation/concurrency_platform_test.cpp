@@ -1,4 +1,4 @@
-// The platform pieces under the fibers: the worker pool, the timer thread and the
+// The primitives under the fibers: the worker pool, the timer thread and the
 // monitor lock.
 
 #include <gtest/gtest.h>

@@ -147,8 +147,9 @@ TEST_F(PoolFiberTest, FailureEscapingACustomExecutorIsReportedAndTheFiberGoesOn)
       throw std::logic_error("executor failed");
     }
   };
-  std::atomic<int> reported{0};
-  QeConcurrencyUtility::SetActionErrorHook([&](std::exception_ptr) { ++reported; });
+  // Shared: the last report comes after the last action, possibly after this test.
+  auto reported = std::make_shared<std::atomic<int>>(0);
+  QeConcurrencyUtility::SetActionErrorHook([reported](std::exception_ptr) { ++*reported; });
   auto fiber = PoolFiber::Create("custom", std::make_shared<ThrowingExecutor>());
   Signal second;
   fiber->Enqueue([] {});
@@ -158,7 +159,7 @@ TEST_F(PoolFiberTest, FailureEscapingACustomExecutorIsReportedAndTheFiberGoesOn)
   Signal third;
   fiber->Enqueue([&] { third.Set(); });
   ASSERT_TRUE(third.Wait());
-  EXPECT_GE(reported.load(), 2);
+  EXPECT_GE(reported->load(), 2);
 }
 
 TEST_F(PoolFiberTest, FinalizeRunsWhatWasQueuedThenRefusesEverything) {

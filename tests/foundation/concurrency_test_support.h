@@ -8,7 +8,6 @@
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
-#include <future>
 #include <memory>
 #include <mutex>
 
@@ -19,21 +18,35 @@ namespace concurrency_test {
 
 inline constexpr std::chrono::seconds kPatience{20};
 
-// A one-shot event that any number of threads can wait for.
+// A one-shot event that any number of threads can wait for. The state is shared, so a
+// Set that is still finishing on one thread survives the waiter destroying the Signal
+// as soon as it wakes.
 class Signal {
  public:
-  Signal() : future_(promise_.get_future().share()) {}
-  void Set() {
-    std::call_once(once_, [this] { promise_.set_value(); });
+  void Set() const {
+    const std::shared_ptr<State> state = state_;
+    std::lock_guard lock(state->mutex);
+    state->set = true;
+    state->changed.notify_all();
   }
   // True when set within the time-out.
-  bool Wait() const { return future_.wait_for(kPatience) == std::future_status::ready; }
-  bool IsSet() const { return future_.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }
+  bool Wait() const {
+    const std::shared_ptr<State> state = state_;
+    std::unique_lock lock(state->mutex);
+    return state->changed.wait_for(lock, kPatience, [&] { return state->set; });
+  }
+  bool IsSet() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->set;
+  }
 
  private:
-  std::promise<void> promise_;
-  std::shared_future<void> future_;
-  std::once_flag once_;
+  struct State {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool set = false;
+  };
+  const std::shared_ptr<State> state_ = std::make_shared<State>();
 };
 
 // Runs each action through a DefaultExecutor and lets tests wait for a number of
@@ -70,10 +83,8 @@ class CountingExecutor : public QeConcurrencyUtility::IExecutor {
 
  private:
   void Count() {
-    {
-      std::lock_guard lock(mutex_);
-      ++executed_;
-    }
+    std::lock_guard lock(mutex_);
+    ++executed_;
     changed_.notify_all();
   }
 

@@ -149,7 +149,9 @@ TEST_F(ConcurrencyStressTest, ScheduleAndCancelFromManyThreads) {
   std::vector<std::shared_ptr<PoolFiber>> fibers;
   for (int f = 0; f < kFibers; ++f) fibers.push_back(PoolFiber::Create("scheduled " + std::to_string(f)));
 
-  std::atomic<int> keptRemaining{0};
+  // Every other action is kept; counted up front so that the count cannot reach zero
+  // while producers are still scheduling.
+  std::atomic<int> keptRemaining{kProducers * kPerProducer / 2};
   Signal allKeptRan;
   std::vector<std::vector<std::shared_ptr<IScheduledActionCanceller>>> periodics(kProducers);
   RunProducers(kProducers, [&](int p) {
@@ -158,7 +160,6 @@ TEST_F(ConcurrencyStressTest, ScheduleAndCancelFromManyThreads) {
       Slot& slot = (*slots)[index];
       const bool cancel = i % 2 == 1;
       slot.cancelled = cancel;
-      if (!cancel) ++keptRemaining;
       auto action = [slots, index, cancel, &keptRemaining, &allKeptRan] {
         const int runs = ++(*slots)[index].runs;
         if (!cancel && runs == 1 && --keptRemaining == 0) allKeptRan.Set();
@@ -239,13 +240,16 @@ TEST_F(ConcurrencyStressTest, CollectionsStayConsistentUnderConcurrentChanges) {
       list.Add(item);
       // Every producer also tries an item of the shared range: only one may add it.
       if (!set.Add(-1 - i)) ++duplicateAdds;
+      // Only this producer removes its own items.
+      EXPECT_TRUE(set.Contains(item));
       if (i % 2 == 1) {
         EXPECT_TRUE(set.Remove(item));
         EXPECT_TRUE(list.Remove(item));
       }
-      EXPECT_FALSE(set.Contains(item + 1) && item + 1 >= (p + 1) * kPerProducer);
-      (void)set.Count();
-      (void)list.GetList();
+      EXPECT_GE(set.Count(), 1);
+      if (i % 100 == 0) {
+        EXPECT_FALSE(list.GetList().empty());
+      }
     }
   });
   const int kept = kProducers * (kPerProducer / 2);

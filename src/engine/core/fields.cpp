@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 namespace engine {
-namespace json {
+namespace json_io {
 
 void SetNull(Json& out) { out = nullptr; }
 void SetBool(Json& out, bool value) { out = value; }
@@ -104,7 +104,7 @@ std::string Document::Dump(bool pretty) const {
   return root_->dump(pretty ? 2 : -1, ' ', false, Json::error_handler_t::replace);
 }
 
-}  // namespace json
+}  // namespace json_io
 
 const FieldBase* FieldTable::Find(std::string_view name) const {
   for (const auto& f : fields_)

@@ -19,7 +19,8 @@
 // context they are written as 0 and read as none.
 //
 // The JSON library stays out of this header: codecs talk to values through the small
-// engine::json functions below, which take nlohmann::json by reference.
+// engine::json_io functions below. engine::Json is nlohmann::ordered_json (members keep
+// their order); code that builds documents includes <nlohmann/json.hpp> itself.
 
 #include <concepts>
 #include <cstdint>
@@ -62,7 +63,7 @@ class RefRemapper {
   virtual Object* Map(Object* original) const = 0;  // the object itself when not copied
 };
 
-namespace json {
+namespace json_io {
 void SetNull(Json& out);
 void SetBool(Json& out, bool value);
 void SetInt(Json& out, int64_t value);
@@ -101,7 +102,7 @@ class Document {
  private:
   std::unique_ptr<Json> root_;
 };
-}  // namespace json
+}  // namespace json_io
 
 // The codec of a field type: Write(value, out, context) and Read(value, in, context) -> bool,
 // and RemapRefs(value, remapper) when the type can hold Refs.
@@ -318,25 +319,25 @@ concept Record = std::is_class_v<T> && (requires { &T::DeclareFields; } || requi
 
 template <>
 struct FieldCodec<bool> {
-  static void Write(bool v, Json& out, SerializeContext*) { json::SetBool(out, v); }
-  static bool Read(bool& v, const Json& in, SerializeContext*) { return json::GetBool(in, v); }
+  static void Write(bool v, Json& out, SerializeContext*) { json_io::SetBool(out, v); }
+  static bool Read(bool& v, const Json& in, SerializeContext*) { return json_io::GetBool(in, v); }
 };
 
 template <class T>
   requires(std::is_integral_v<T> && !std::is_same_v<T, bool>)
 struct FieldCodec<T> {
   static void Write(T v, Json& out, SerializeContext*) {
-    if constexpr (std::is_signed_v<T>) json::SetInt(out, static_cast<int64_t>(v));
-    else json::SetUInt(out, static_cast<uint64_t>(v));
+    if constexpr (std::is_signed_v<T>) json_io::SetInt(out, static_cast<int64_t>(v));
+    else json_io::SetUInt(out, static_cast<uint64_t>(v));
   }
   static bool Read(T& v, const Json& in, SerializeContext*) {
     if constexpr (std::is_signed_v<T>) {
       int64_t x;
-      if (!json::GetInt(in, x) || !std::in_range<T>(x)) return false;
+      if (!json_io::GetInt(in, x) || !std::in_range<T>(x)) return false;
       v = static_cast<T>(x);
     } else {
       uint64_t x;
-      if (!json::GetUInt(in, x) || !std::in_range<T>(x)) return false;
+      if (!json_io::GetUInt(in, x) || !std::in_range<T>(x)) return false;
       v = static_cast<T>(x);
     }
     return true;
@@ -358,10 +359,10 @@ struct FieldCodec<T> {
 
 template <>
 struct FieldCodec<float> {
-  static void Write(float v, Json& out, SerializeContext*) { json::SetFloat(out, v); }
+  static void Write(float v, Json& out, SerializeContext*) { json_io::SetFloat(out, v); }
   static bool Read(float& v, const Json& in, SerializeContext*) {
     double x;
-    if (!json::GetDouble(in, x)) return false;
+    if (!json_io::GetDouble(in, x)) return false;
     v = static_cast<float>(x);
     return true;
   }
@@ -369,14 +370,14 @@ struct FieldCodec<float> {
 
 template <>
 struct FieldCodec<double> {
-  static void Write(double v, Json& out, SerializeContext*) { json::SetDouble(out, v); }
-  static bool Read(double& v, const Json& in, SerializeContext*) { return json::GetDouble(in, v); }
+  static void Write(double v, Json& out, SerializeContext*) { json_io::SetDouble(out, v); }
+  static bool Read(double& v, const Json& in, SerializeContext*) { return json_io::GetDouble(in, v); }
 };
 
 template <>
 struct FieldCodec<std::string> {
-  static void Write(const std::string& v, Json& out, SerializeContext*) { json::SetString(out, v); }
-  static bool Read(std::string& v, const Json& in, SerializeContext*) { return json::GetString(in, v); }
+  static void Write(const std::string& v, Json& out, SerializeContext*) { json_io::SetString(out, v); }
+  static bool Read(std::string& v, const Json& in, SerializeContext*) { return json_io::GetString(in, v); }
 };
 
 namespace detail {
@@ -384,13 +385,13 @@ namespace detail {
 template <class T, class M, std::size_t N>
 struct MemberwiseCodec {
   static void Write(const T& v, Json& out, SerializeContext* c, const std::pair<const char*, M T::*> (&members)[N]) {
-    json::MakeObject(out);
-    for (const auto& [key, member] : members) FieldCodec<M>::Write(v.*member, json::Member(out, key), c);
+    json_io::MakeObject(out);
+    for (const auto& [key, member] : members) FieldCodec<M>::Write(v.*member, json_io::Member(out, key), c);
   }
   static bool Read(T& v, const Json& in, SerializeContext* c, const std::pair<const char*, M T::*> (&members)[N]) {
-    if (!json::IsObject(in)) return false;
+    if (!json_io::IsObject(in)) return false;
     for (const auto& [key, member] : members)
-      if (const Json* m = json::Find(in, key)) FieldCodec<M>::Read(v.*member, *m, c);
+      if (const Json* m = json_io::Find(in, key)) FieldCodec<M>::Read(v.*member, *m, c);
     return true;
   }
 };
@@ -422,19 +423,19 @@ KORVANE_DETAIL_MEMBERWISE_CODEC(Bounds, Vector3, {"center", &Bounds::center}, {"
 template <class T>
 struct FieldCodec<std::vector<T>> {
   static void Write(const std::vector<T>& v, Json& out, SerializeContext* c) {
-    json::MakeArray(out, v.size());
+    json_io::MakeArray(out, v.size());
     std::size_t i = 0;
-    for (const auto& element : v) FieldCodec<T>::Write(element, json::Element(out, i++), c);
+    for (const auto& element : v) FieldCodec<T>::Write(element, json_io::Element(out, i++), c);
   }
   // The list is replaced; an element of the wrong kind becomes a default element.
   static bool Read(std::vector<T>& v, const Json& in, SerializeContext* c) {
-    if (!json::IsArray(in)) return false;
-    const std::size_t n = json::Size(in);
+    if (!json_io::IsArray(in)) return false;
+    const std::size_t n = json_io::Size(in);
     std::vector<T> result;
     result.reserve(n);
     for (std::size_t i = 0; i < n; ++i) {
       T element{};
-      FieldCodec<T>::Read(element, json::Element(in, i), c);
+      FieldCodec<T>::Read(element, json_io::Element(in, i), c);
       result.push_back(std::move(element));
     }
     v = std::move(result);
@@ -451,11 +452,11 @@ template <class T>
 struct FieldCodec<Ref<T>> {
   static void Write(const Ref<T>& v, Json& out, SerializeContext* c) {
     T* object = v.Get();
-    json::SetInt(out, object && c ? c->IdOf(object) : 0);
+    json_io::SetInt(out, object && c ? c->IdOf(object) : 0);
   }
   static bool Read(Ref<T>& v, const Json& in, SerializeContext* c) {
     int64_t id;
-    if (!json::GetInt(in, id)) return false;
+    if (!json_io::GetInt(in, id)) return false;
     v = id != 0 && c ? Ref<T>(dynamic_cast<T*>(c->Resolve(id))) : Ref<T>();
     return true;
   }
@@ -471,7 +472,7 @@ template <Record T>
 struct FieldCodec<T> {
   static void Write(const T& v, Json& out, SerializeContext* c) { FieldsOf<T>().Write(&v, out, c); }
   static bool Read(T& v, const Json& in, SerializeContext* c) {
-    if (!json::IsObject(in)) return false;
+    if (!json_io::IsObject(in)) return false;
     FieldsOf<T>().Read(&v, in, c);
     return true;
   }
@@ -501,19 +502,34 @@ const FieldTable& TableFor(const T& value, const void*& self) {
 // fields).
 template <Record T>
 std::string ToJson(const T& value, bool pretty = false, SerializeContext* context = nullptr) {
-  json::Document doc;
+  json_io::Document doc;
   const void* self;
   const FieldTable& table = detail::TableFor(value, self);
   table.Write(self, doc.root(), context);
   return doc.Dump(pretty);
 }
 
+// The record's fields into (or from) a JSON value of a larger document; reading keeps
+// absent fields.
+template <Record T>
+void WriteFields(const T& value, Json& out, SerializeContext* context = nullptr) {
+  const void* self;
+  const FieldTable& table = detail::TableFor(value, self);
+  table.Write(self, out, context);
+}
+template <Record T>
+void ReadFields(T& value, const Json& in, SerializeContext* context = nullptr) {
+  const void* self;
+  const FieldTable& table = detail::TableFor(value, self);
+  table.Read(const_cast<void*>(self), in, context);
+}
+
 // Overwrites the fields present in the text and keeps the others. False (and no change)
 // when the text is not a JSON object.
 template <Record T>
 bool FromJsonOverwrite(std::string_view text, T& value, SerializeContext* context = nullptr) {
-  json::Document doc;
-  if (!doc.Parse(text) || !json::IsObject(doc.root())) return false;
+  json_io::Document doc;
+  if (!doc.Parse(text) || !json_io::IsObject(doc.root())) return false;
   const void* self;
   const FieldTable& table = detail::TableFor(value, self);
   table.Read(const_cast<void*>(self), doc.root(), context);

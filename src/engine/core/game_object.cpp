@@ -17,6 +17,16 @@ GameObject* GameObject::Create(std::string name, Transform* parent) {
   return go;
 }
 
+GameObject* GameObject::Create(std::string name, Scene scene) {
+  if (!scene.IsValid()) {
+    Debug::LogError("GameObject::Create: no such scene; the object goes to the active scene");
+    return Create(std::move(name));
+  }
+  GameObject* go = Lifecycle::NewGameObject(std::move(name), nullptr, scene.handle());
+  Lifecycle::PropagateActive(go);
+  return go;
+}
+
 Scene GameObject::scene() const { return Scene(sceneHandle_); }
 
 void GameObject::SetLayer(int layer) {

@@ -34,6 +34,8 @@ class GameObject final : public Object {
   static GameObject* Create(std::string name = "GameObject");
   // A new object under `parent` (at its origin, no local rotation), or at the root.
   static GameObject* Create(std::string name, Transform* parent);
+  // A new object at the root of the given scene (asleep while that scene is not loaded).
+  static GameObject* Create(std::string name, Scene scene);
 
   Transform* transform() const { return transform_; }
   Scene scene() const;

@@ -153,7 +153,7 @@ void Lifecycle::SetSceneRecursive(Transform* t, int sceneHandle) {
 
 // ---- creation ----------------------------------------------------------------------------
 
-GameObject* Lifecycle::NewGameObject(std::string name, Transform* parent) {
+GameObject* Lifecycle::NewGameObject(std::string name, Transform* parent, int sceneHandle) {
   WorldState& s = State();
   auto* go = new GameObject(std::move(name));
   Register(go, TypeOf<GameObject>());
@@ -161,7 +161,8 @@ GameObject* Lifecycle::NewGameObject(std::string name, Transform* parent) {
   Attach(go, t, TypeOf<Transform>(), false);
   go->transform_ = t;
   t->transform_ = t;
-  go->sceneHandle_ = parent ? parent->gameObject_->sceneHandle_ : s.scenes[s.activeScene].handle;
+  go->sceneHandle_ = parent ? parent->gameObject_->sceneHandle_
+                            : (sceneHandle != 0 ? sceneHandle : s.scenes[s.activeScene].handle);
   AttachTo(t, parent, go->sceneHandle_);
   return go;
 }
@@ -201,7 +202,14 @@ void Lifecycle::Sync(Behaviour* b) {
 
 void Lifecycle::PropagateActive(GameObject* go) {
   Transform* parent = go->transform_->parent_;
-  const bool now = go->activeSelf_ && !go->destroying_ && (!parent || parent->gameObject_->activeInHierarchy_);
+  bool above = true;  // the parent is active, or (for a root) its scene is loaded
+  if (parent) {
+    above = parent->gameObject_->activeInHierarchy_;
+  } else {
+    const SceneData* scene = State().FindScene(go->sceneHandle_);
+    above = scene && scene->isLoaded;
+  }
+  const bool now = go->activeSelf_ && !go->destroying_ && above;
   if (now == go->activeInHierarchy_) return;
   go->activeInHierarchy_ = now;
 
@@ -313,11 +321,15 @@ void Lifecycle::DestroyNow(Object* object) {
   for (GameObject* go : doomed) go->destroying_ = true;
 
   // Everything below is deactivated first (OnDisable, routines stopped), then OnDestroy.
+  // A hook that removes components makes the walk start over; finished ones are skipped.
   for (GameObject* go : doomed) {
     if (!go->activeInHierarchy_) continue;
     go->activeInHierarchy_ = false;
-    for (std::size_t i = 0; i < go->components_.size(); ++i)
-      if (Behaviour* b = AsBehaviour(go->components_[i]); b && b->enabledState_) Disable(b);
+    for (std::size_t i = 0; i < go->components_.size(); ++i) {
+      Component* c = go->components_[i];
+      if (Behaviour* b = AsBehaviour(c); b && b->enabledState_) Disable(b);
+      if (i >= go->components_.size() || go->components_[i] != c) i = static_cast<std::size_t>(-1);
+    }
     StopRoutinesOf(s, go);
   }
   for (GameObject* go : doomed) {
@@ -327,6 +339,7 @@ void Lifecycle::DestroyNow(Object* object) {
       c->destroying_ = true;
       if (Behaviour* b = AsBehaviour(c); b && b->awakened_ && (b->GetType().hooks & kHookOnDestroy))
         Call(b, &Behaviour::OnDestroy, "OnDestroy");
+      if (i >= go->components_.size() || go->components_[i] != c) i = static_cast<std::size_t>(-1);
     }
   }
 

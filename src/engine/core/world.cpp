@@ -22,10 +22,20 @@ std::atomic<int> nextLocalSlot{0};
 
 
 void RunPhase(detail::WorldState& s, FramePhase phase) {
-  auto& list = s.phases[static_cast<std::size_t>(phase)];
-  // Callbacks added during the walk run from the next frame; removed ones are skipped.
-  for (std::size_t i = 0, n = list.size(); i < n; ++i)
-    if (list[i].callback) list[i].callback();
+  // The list does not change during a frame (see addedPhases); removed entries are skipped.
+  for (const detail::PhaseCallback& entry : s.phases[static_cast<std::size_t>(phase)])
+    if (!entry.removed) entry.callback();
+}
+
+// Outside of any running callback: drop removed entries, let added ones join.
+void SettlePhases(detail::WorldState& s) {
+  if (s.phasesDirty) {
+    for (auto& list : s.phases) std::erase_if(list, [](const auto& e) { return e.removed; });
+    s.phasesDirty = false;
+  }
+  for (auto& [phase, entry] : s.addedPhases)
+    if (!entry.removed) s.phases[static_cast<std::size_t>(phase)].push_back(std::move(entry));
+  s.addedPhases.clear();
 }
 
 std::string ExceptionText(std::exception_ptr error) {
@@ -170,7 +180,8 @@ double World::NextDeadline() const {
 
 World::PhaseToken World::AddPhaseCallback(FramePhase phase, std::function<void()> callback) {
   const PhaseToken token = state_->nextPhaseToken++;
-  state_->phases[static_cast<std::size_t>(phase)].push_back({token, std::move(callback)});
+  state_->addedPhases.push_back({phase, {token, std::move(callback)}});
+  if (!state_->inFrame) SettlePhases(*state_);
   return token;
 }
 
@@ -178,13 +189,12 @@ void World::RemovePhaseCallback(PhaseToken token) {
   for (auto& list : state_->phases)
     for (auto& entry : list)
       if (entry.token == token) {
-        entry.callback = nullptr;  // dropped from the list at the end of the frame
+        entry.removed = true;
         state_->phasesDirty = true;
       }
-  if (!state_->inFrame && state_->phasesDirty) {
-    for (auto& list : state_->phases) std::erase_if(list, [](const auto& e) { return !e.callback; });
-    state_->phasesDirty = false;
-  }
+  for (auto& [phase, entry] : state_->addedPhases)
+    if (entry.token == token) entry.removed = true;
+  if (!state_->inFrame) SettlePhases(*state_);
 }
 
 // ---- the frame ---------------------------------------------------------------------------
@@ -267,10 +277,7 @@ void World::RunFrame(double frameTime) {
   }
 
   detail::Lifecycle::Compact(s);
-  if (s.phasesDirty) {
-    for (auto& list : s.phases) std::erase_if(list, [](const auto& e) { return !e.callback; });
-    s.phasesDirty = false;
-  }
+  if (s.phasesDirty || !s.addedPhases.empty()) SettlePhases(s);
   if (!s.wakeRequests.empty()) {
     const double now = s.Realtime();
     std::erase_if(s.wakeRequests, [now](double w) { return w <= now; });
@@ -280,8 +287,9 @@ void World::RunFrame(double frameTime) {
 
 // ---- scenes ------------------------------------------------------------------------------
 
-Scene World::CreateScene(std::string name, std::string path, int buildIndex) {
+Scene World::CreateScene(std::string name, std::string path, int buildIndex, bool loaded) {
   detail::SceneData scene;
+  scene.isLoaded = loaded;
   scene.handle = nextSceneHandle.fetch_add(1);
   scene.name = std::move(name);
   scene.path = std::move(path);
@@ -334,6 +342,16 @@ void World::MoveGameObjectToScene(GameObject* object, Scene scene) {
   if (object->scene() == scene) return;
   detail::Lifecycle::Detach(t);
   detail::Lifecycle::AttachTo(t, nullptr, scene.handle());
+  detail::Lifecycle::PropagateActive(object);
+}
+
+void World::SetSceneLoaded(Scene scene, bool loaded) {
+  Scope scope(*this);
+  detail::SceneData* data = state_->FindScene(scene.handle());
+  if (!data || data->isLoaded == loaded || data->handle == state_->persistentScene) return;
+  data->isLoaded = loaded;
+  std::vector<Transform*> roots = data->roots;
+  for (Transform* root : roots) detail::Lifecycle::PropagateActive(root->gameObject());
 }
 
 void World::DestroySceneObjects(Scene scene) {

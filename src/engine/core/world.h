@@ -101,6 +101,8 @@ class World {
   void Post(std::function<void()> work);
 
   // ---- phase callbacks for later modules
+  // Within a phase, callbacks run in the order they were added; one added during a frame
+  // first runs in the next frame, one removed is not called again.
   using PhaseToken = uint64_t;
   PhaseToken AddPhaseCallback(FramePhase phase, std::function<void()> callback);
   void RemovePhaseCallback(PhaseToken token);
@@ -108,13 +110,20 @@ class World {
   // ---- scenes
   // New objects go to the active scene. The persistent scene holds what DontDestroyOnLoad
   // moved; it is not counted in sceneCount and never becomes active.
-  Scene CreateScene(std::string name, std::string path = {}, int buildIndex = -1);
+  //
+  // The objects of a scene that is not loaded stay asleep (inactive in the hierarchy, no
+  // Awake): a loader fills a scene created unloaded, then SetSceneLoaded(scene, true)
+  // awakens its roots in order. Such a scene can also hold templates for Instantiate.
+  Scene CreateScene(std::string name, std::string path = {}, int buildIndex = -1, bool loaded = true);
+  // Unloading the active scene leaves it active: make another scene active first.
+  void SetSceneLoaded(Scene scene, bool loaded);
   Scene activeScene() const;
   bool SetActiveScene(Scene scene);  // false for invalid, unloaded or persistent scenes
   Scene persistentScene() const;
   int sceneCount() const;
-  Scene GetSceneAt(int index) const;  // loaded scenes in creation order
-  // Moves a root object (and its subtree) to the scene; logs an error for a child.
+  Scene GetSceneAt(int index) const;  // in creation order, the persistent scene left out
+  // Moves a root object (and its subtree) to the scene, as its last root; logs an error for
+  // a child. Moving into or out of a scene that is not loaded puts it to sleep or wakes it.
   void MoveGameObjectToScene(GameObject* object, Scene scene);
   // Destroys every object of the scene at once (OnDisable, OnDestroy).
   void DestroySceneObjects(Scene scene);
@@ -129,6 +138,7 @@ class World {
   // ---- parts of the world
   RoutineScheduler& routines();
   RandomGenerator& random();
+  // The core module's own state (world_internal.h); not for other modules.
   detail::WorldState& state() { return *state_; }
   const detail::WorldState& state() const { return *state_; }
 

@@ -82,6 +82,7 @@ struct SceneData {
 struct PhaseCallback {
   uint64_t token;
   std::function<void()> callback;
+  bool removed = false;  // erased when no callback of the frame is running
 };
 
 struct WorldState {
@@ -107,6 +108,9 @@ struct WorldState {
   int persistentScene = 0;
 
   std::array<std::vector<PhaseCallback>, static_cast<std::size_t>(FramePhase::Count)> phases;
+  // Added during a frame: joins its phase when the frame ends, so that no running callback
+  // is moved or destroyed under its own feet.
+  std::vector<std::pair<FramePhase, PhaseCallback>> addedPhases;
   uint64_t nextPhaseToken = 1;
   bool phasesDirty = false;
 
@@ -137,7 +141,7 @@ struct Lifecycle {
   static void Register(Object* object, const TypeInfo& type);
   // A new object with its Transform, placed under parent (or at the root of the active
   // scene) but not yet activated.
-  static GameObject* NewGameObject(std::string name, Transform* parent);
+  static GameObject* NewGameObject(std::string name, Transform* parent, int sceneHandle = 0);
   static void Attach(GameObject* object, Component* component, const TypeInfo& type, bool sync);
 
   // Brings the object and its subtree to the active state its flags and parents ask for,

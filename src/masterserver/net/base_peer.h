@@ -5,8 +5,9 @@
 //
 // A transport supplies IsConnected, SendPlainMessage (frame and transmit) and Disconnect,
 // calls HandleDataReceived with each frame on the main thread and NotifyDisconnectEvent when
-// the connection ends. Peers are held by std::shared_ptr (received messages refer back to
-// their peer weakly).
+// the connection ends, and calls Dispose in its own destructor (callbacks answered there
+// then still see a whole peer). Peers are held by std::shared_ptr (received messages refer
+// back to their peer weakly).
 //
 // Unlike a peer that simply forgets its requests, disposing a peer or losing its connection
 // answers every request still waiting with NotConnected at once, so no caller waits forever.

@@ -24,6 +24,14 @@ std::vector<std::uint8_t> EndianBinaryReader::ReadBytesOrThrow(std::int32_t coun
   return ReadBytes(count);
 }
 
+std::span<const std::uint8_t> EndianBinaryReader::ReadSpan(std::int32_t count) {
+  if (count < 0) throw std::out_of_range("count");
+  Require(static_cast<std::size_t>(count));
+  std::span<const std::uint8_t> view = stream_.subspan(position_, static_cast<std::size_t>(count));
+  position_ += view.size();
+  return view;
+}
+
 std::string EndianBinaryReader::ReadString() {
   std::int16_t count = ReadInt16();
   if (count < 0) throw std::out_of_range("String length " + std::to_string(count) + " is negative");

@@ -41,6 +41,8 @@ class EndianBinaryReader {
   std::vector<std::uint8_t> ReadBytes(std::int32_t count);
   // Exactly `count` bytes, or the end-of-stream error.
   std::vector<std::uint8_t> ReadBytesOrThrow(std::int32_t count);
+  // Exactly `count` bytes as a view into the stream (no copy), or the end-of-stream error.
+  std::span<const std::uint8_t> ReadSpan(std::int32_t count);
   // The string form: a signed 16-bit byte count, then that many UTF-8 bytes.
   std::string ReadString();
 

@@ -31,6 +31,7 @@ class LoopbackPeer final : public BasePeer, public IUpdatable {
   void Update() override;
 
   explicit LoopbackPeer(std::shared_ptr<TickSource> ticks);
+  ~LoopbackPeer() override { Dispose(); }
 
  protected:
   void SendPlainMessage(IMessage& message, DeliveryMethod method) override;

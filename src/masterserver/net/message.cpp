@@ -1,7 +1,6 @@
 #include "masterserver/net/message.h"
 
 #include <cstring>
-#include <memory>
 
 #include "masterserver/net/endian_bit_converter.h"
 

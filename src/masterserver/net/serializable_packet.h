@@ -23,9 +23,13 @@ class ISerializablePacket {
 
 class SerializablePacket : public ISerializablePacket {
  public:
+  static constexpr std::size_t kInitialCapacity = 128;
+
   // The packet's fields, big-endian, in a buffer of their own (packets may be encoded on any thread).
   std::vector<std::uint8_t> ToBytes() const override {
     std::vector<std::uint8_t> bytes;
+    // Most packets fit: one allocation instead of a chain of regrowths.
+    bytes.reserve(kInitialCapacity);
     EndianBinaryWriter writer(EndianBitConverter::Big, bytes);
     ToBinaryWriter(writer);
     return bytes;

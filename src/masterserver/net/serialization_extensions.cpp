@@ -136,8 +136,8 @@ StringMap ReadDictionary(EndianBinaryReader& reader) {
   std::int32_t length = reader.ReadInt32();
   StringMap map;
   if (length <= 0) return map;
-  std::vector<std::uint8_t> bytes = reader.ReadBytesOrThrow(length);
-  return std::move(FromBytes(map, bytes));
+  FromBytes(map, reader.ReadSpan(length));
+  return map;
 }
 
 std::string ToReadableString(const StringMap* map) {

@@ -15,11 +15,8 @@ class TickSource {
   std::int64_t CurrentTick() const { return currentTick_.load(std::memory_order_acquire); }
   engine::Event<std::int64_t>& OnTick() { return onTick_; }
 
-  // The clock's side: count one second and tell the listeners.
-  std::int64_t Advance() {
-    std::int64_t tick = currentTick_.fetch_add(1, std::memory_order_acq_rel) + 1;
-    return tick;
-  }
+  // The clock's side: counts one second and returns the new tick (the clock then raises OnTick).
+  std::int64_t Advance() { return currentTick_.fetch_add(1, std::memory_order_acq_rel) + 1; }
   void Restart() { currentTick_.store(0, std::memory_order_release); }
 
  private:

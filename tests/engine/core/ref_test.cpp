@@ -22,16 +22,17 @@ using engine::Ref;
 TEST(RefTest, DestroyedObjectsStayUsableUntilTheEndOfTheFrame) {
   engine::testing::Driver d;
   GameObject* go = GameObject::Create("A");
-  auto* counter = go->AddComponent<Counter>();
   Ref<GameObject> goRef = go;
-  Ref<Counter> counterRef = counter;
+  Ref<Recorder> counterRef = go->AddComponent<Recorder>();
   d.Step();
   Object::Destroy(go);
+  Trace().clear();
   EXPECT_EQ(goRef.Get(), go) << "still alive until the frame ends";
   EXPECT_TRUE(counterRef);
   EXPECT_EQ(GameObject::Find("A"), go);
-  d.Step();
-  EXPECT_EQ(counter->updates, 2) << "updates in the frame it was destroyed";
+  d.Step(0.0);
+  EXPECT_EQ(Trace(), (std::vector<std::string>{"Update A", "LateUpdate A", "OnDisable A", "OnDestroy A"}))
+      << "it updates in the frame it is destroyed";
   EXPECT_EQ(goRef, nullptr);
   EXPECT_EQ(counterRef, nullptr);
   EXPECT_FALSE(counterRef);

@@ -3,6 +3,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gmock/gmock.h>
@@ -13,6 +14,7 @@
 #include "log_capture.h"
 #include "masterserver/net/loopback_peer.h"
 #include "masterserver/net/message_helper.h"
+#include "masterserver/net/wq_update_runner.h"
 #include "peer_fixture.h"
 
 namespace Vessik::Networking {
@@ -302,6 +304,51 @@ TEST_F(PeerTest, PropertiesAndExtensions) {
   EXPECT_TRUE(a().HasExtension<Security>());
   EXPECT_EQ(a().GetExtension<Security>(), second) << "a later extension of the same type replaces it";
   EXPECT_FALSE(b().HasExtension<Security>());
+}
+
+TEST_F(PeerTest, PeersPolledByTheUpdateRunnerCompleteARoundTripInOneFrame) {
+  WqUpdateRunner& runner = WqUpdateRunner::Instance();
+  runner.Add(&b());
+  runner.Add(&a());
+  b().MessageReceived().Subscribe([](const IncommingMessagePtr& m) { m->Respond("pong", ResponseStatus::Success); });
+  a().SendMessage(1, "ping", answers.Callback());
+  driver().Step();
+  ASSERT_THAT(answers.Statuses(), ElementsAre(ResponseStatus::Success));
+  EXPECT_EQ(answers.got[0].response->AsString(), "pong");
+  runner.Remove(&a());
+  runner.Remove(&b());
+  driver().Step();
+}
+
+TEST_F(PeerTest, RequestsFromSeveralThreadsAreEachAnsweredOnce) {
+  constexpr int kThreads = 4;
+  constexpr int kPerThread = 250;
+  b().MessageReceived().Subscribe([](const IncommingMessagePtr& m) { m->Respond(m->AsInt(), ResponseStatus::Success); });
+  std::vector<int> seen(kThreads * kPerThread, 0);  // touched on the main thread only
+  std::vector<std::thread> senders;
+  for (int t = 0; t < kThreads; ++t) {
+    senders.emplace_back([&, t] {
+      for (int i = 0; i < kPerThread; ++i) {
+        a().SendMessage(1, std::int32_t{t * kPerThread + i},
+                        [&seen](ResponseStatus s, const IncommingMessagePtr& r) {
+                          if (s == ResponseStatus::Success) ++seen[r->AsInt()];
+                        });
+      }
+    });
+  }
+  // The main thread drains the wire while the senders are still at it.
+  int answered = 0;
+  for (long pass = 0; answered < kThreads * kPerThread; ++pass) {
+    ASSERT_LT(pass, 10'000'000) << "answers stopped arriving";
+    Deliver();
+    answered = 0;
+    for (int n : seen) answered += n;
+    if (answered < kThreads * kPerThread) std::this_thread::yield();
+  }
+  for (std::thread& s : senders) s.join();
+  Deliver();
+  for (int n : seen) ASSERT_EQ(n, 1);
+  EXPECT_EQ(a().PendingRequestCount(), 0u);
 }
 
 }  // namespace
