@@ -22,9 +22,20 @@ std::atomic<int> nextLocalSlot{0};
 
 
 void RunPhase(detail::WorldState& s, FramePhase phase) {
-  // The list does not change during a frame (see addedPhases); removed entries are skipped.
-  for (const detail::PhaseCallback& entry : s.phases[static_cast<std::size_t>(phase)])
-    if (!entry.removed) entry.callback();
+  auto& list = s.phases[static_cast<std::size_t>(phase)];
+  // A callback added earlier in this frame for a phase that has not run yet joins now, so a
+  // module that hooks in during a frame (the scene manager on its first request) is not a
+  // frame late. Callbacks added while this very phase runs wait in addedPhases.
+  if (!s.addedPhases.empty()) {
+    std::erase_if(s.addedPhases, [&](auto& added) {
+      if (added.first != phase) return false;
+      if (!added.second.removed) list.push_back(std::move(added.second));
+      return true;
+    });
+  }
+  // Removed entries are skipped; they are dropped once the frame ends.
+  for (std::size_t i = 0, n = list.size(); i < n; ++i)
+    if (!list[i].removed) list[i].callback();
 }
 
 // Outside of any running callback: drop removed entries, let added ones join.

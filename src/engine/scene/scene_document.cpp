@@ -63,8 +63,10 @@ class Parser {
     if (it == root.end()) return true;
     if (!it->is_array()) return Fail("objects", "must be an array");
     out.resize(it->size());
-    for (std::size_t i = 0; i < it->size(); ++i)
-      if (!Node((*it)[i], Index("", "objects", i), 0, out[i])) return false;
+    for (std::size_t i = 0; i < it->size(); ++i) {
+      root_ = Index("", "objects", i);
+      if (!Node((*it)[i], root_, 0, out[i])) return false;
+    }
     return true;
   }
 
@@ -76,7 +78,8 @@ class Parser {
   static std::string At(const std::string& where, const char* key) { return where + "." + key; }
 
   bool Node(const Json& j, const std::string& where, int depth, NodePlan& out) {
-    if (depth >= kMaxDepth) return Fail(where, "objects are nested too deeply");
+    if (depth >= kMaxDepth)
+      return Fail(root_, "children are nested more than " + std::to_string(kMaxDepth) + " levels deep");
     if (!j.is_object()) return Fail(where, "must be a JSON object");
     if (!String(j, where, "name", out.name) || !String(j, where, "tag", out.tag)) return false;
     if (!Bool(j, where, "active", out.active) || !Bool(j, where, "isStatic", out.isStatic)) return false;
@@ -162,8 +165,8 @@ class Parser {
   bool Id(const Json& j, const std::string& where, const char* key, int64_t& out) {
     auto it = j.find(key);
     if (it == j.end()) return true;
-    const bool fits = it->is_number_integer() &&
-                      !(it->is_number_unsigned() && it->get<uint64_t>() > uint64_t(std::numeric_limits<int64_t>::max()));
+    constexpr uint64_t kLargest = std::numeric_limits<int64_t>::max();
+    const bool fits = it->is_number_integer() && !(it->is_number_unsigned() && it->get<uint64_t>() > kLargest);
     if (!fits || it->get<int64_t>() == 0) return Fail(At(where, key), "must be a non-zero integer");
     out = it->get<int64_t>();
     if (!ids_.insert(out).second)
@@ -188,6 +191,7 @@ class Parser {
   }
 
   const std::string& source_;
+  std::string root_;  // the top-level object being read
   std::unordered_set<int64_t>& ids_;
   std::unordered_set<int64_t>& skippedIds_;
 };

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "engine/core/debug.h"
-#include "engine/core/game_object.h"
 #include "engine/core/world.h"
 #include "engine/core/world_local.h"
 #include "engine/scene/scene_document.h"
@@ -18,6 +17,8 @@
 
 namespace engine {
 namespace {
+
+constexpr const char* kPlaceholder = "Untitled";
 
 struct Request {
   bool unload = false;
@@ -28,11 +29,19 @@ struct Request {
 
 struct ManagerState {
   ManagerState() {
-    World::Current().AddPhaseCallback(FramePhase::SceneChanges, [this] { RunRequests(); });
+    World& world = World::Current();
+    world.AddPhaseCallback(FramePhase::SceneChanges, [this] { RunRequests(); });
+    // The empty scene a world starts with.
+    for (int i = 0; i < world.sceneCount(); ++i)
+      if (Scene scene = world.GetSceneAt(i);
+          scene.name() == kPlaceholder && scene.path().empty() && scene.buildIndex() == -1)
+        placeholders.insert(scene.handle());
   }
 
   std::vector<Request> pending, running;
   std::unordered_set<int> unloading;  // handles of scenes with a pending unload
+  // Untitled scenes that stand in while nothing is loaded; they are never announced.
+  std::unordered_set<int> placeholders;
   Event<Scene, LoadSceneMode> loaded;
   Event<Scene> unloaded;
   Event<Scene, Scene> activeChanged;
@@ -43,6 +52,7 @@ struct ManagerState {
   void RunRequests();
   void Load(const detail::SceneEntry& entry, int buildIndex, LoadSceneMode mode);
   void Unload(Scene scene);
+  void RaiseUnloaded(Scene scene);
 };
 
 WorldLocal<ManagerState> manager;
@@ -52,6 +62,18 @@ std::vector<Scene> LoadedScenes(World& world) {
   for (int i = 0, n = world.sceneCount(); i < n; ++i)
     if (Scene scene = world.GetSceneAt(i); scene.isLoaded()) scenes.push_back(scene);
   return scenes;
+}
+
+// A handler that throws is logged, so that the scene change still completes.
+template <class... Args>
+void Raise(const Event<Args...>& event, const char* name, Args... args) {
+  try {
+    event.Invoke(args...);
+  } catch (const std::exception& e) {
+    Debug::LogError(std::string("A ") + name + " handler threw: " + e.what());
+  } catch (...) {
+    Debug::LogError(std::string("A ") + name + " handler threw an exception");
+  }
 }
 
 bool ReadFile(const std::filesystem::path& file, std::string& text) {
@@ -118,14 +140,16 @@ void ManagerState::Load(const detail::SceneEntry& entry, int buildIndex, LoadSce
     document.Instantiate(scene);
   }
   building = false;
+  if (std::find(old.begin(), old.end(), activeAfterBuild) != old.end()) activeAfterBuild = scene;
   world.SetActiveScene(activeAfterBuild);
 
   for (Scene gone : old) world.SetSceneLoaded(gone, false);
-  for (Scene gone : old) unloaded.Invoke(gone);
-  if (world.activeScene() != previousActive) activeChanged.Invoke(previousActive, world.activeScene());
+  for (Scene gone : old) RaiseUnloaded(gone);
+  if (world.activeScene() != previousActive)
+    Raise(activeChanged, "activeSceneChanged", previousActive, world.activeScene());
   for (Scene gone : old)
     if (gone.IsValid()) world.RemoveScene(gone);
-  loaded.Invoke(scene, mode);
+  Raise(loaded, "sceneLoaded", scene, mode);
 }
 
 void ManagerState::Unload(Scene scene) {
@@ -139,13 +163,21 @@ void ManagerState::Unload(Scene scene) {
         next = candidate;
         break;
       }
-    if (!next.IsValid()) next = world.CreateScene("Untitled");
+    if (!next.IsValid()) {
+      next = world.CreateScene(kPlaceholder);
+      placeholders.insert(next.handle());
+    }
     world.SetActiveScene(next);
   }
   world.SetSceneLoaded(scene, false);
-  unloaded.Invoke(scene);
-  if (world.activeScene() != previousActive) activeChanged.Invoke(previousActive, world.activeScene());
+  RaiseUnloaded(scene);
+  if (world.activeScene() != previousActive)
+    Raise(activeChanged, "activeSceneChanged", previousActive, world.activeScene());
   if (scene.IsValid()) world.RemoveScene(scene);
+}
+
+void ManagerState::RaiseUnloaded(Scene scene) {
+  if (placeholders.erase(scene.handle()) == 0) Raise(unloaded, "sceneUnloaded", scene);
 }
 
 Scene FindLoaded(std::string_view name) {
@@ -175,7 +207,8 @@ void SceneManager::LoadScene(std::string_view name, LoadSceneMode mode) {
 
 void SceneManager::UnloadScene(std::string_view name) {
   const Scene scene = FindLoaded(name);
-  if (!scene.IsValid()) throw std::invalid_argument("UnloadScene: no loaded scene is named \"" + std::string(name) + "\"");
+  if (!scene.IsValid())
+    throw std::invalid_argument("UnloadScene: no loaded scene is named \"" + std::string(name) + "\"");
   UnloadScene(scene);
 }
 

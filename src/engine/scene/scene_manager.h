@@ -17,6 +17,8 @@
 // and OnEnable create belongs to it; activeSceneChanged is raised once the build is done.
 // sceneUnloaded handlers see the scene with isLoaded() false and can still read its name and
 // path; right after them it is gone and its handle invalid.
+// The empty "Untitled" scene a world starts with, and the one that takes over when the last
+// scene is unloaded, only stand in for a loaded scene: replacing them raises no sceneUnloaded.
 //
 // A name may also be a registered scene's path. An unknown name, or a scene file that
 // cannot be read, logs an error and changes nothing.

@@ -166,8 +166,33 @@ TEST_F(SceneFixture, ARequestFromUpdateRunsAfterTheDeferredDestroysOfThatFrame) 
   GameObject::Create("Requester")->AddComponent<LoadFromUpdate>()->doomed = doomed;
   Trace().clear();
   d.Step();
-  EXPECT_EQ(Trace(), (Lines{"Start Doomed", "requested; active is A", "LateUpdate sees A", "OnDisable Doomed", "OnDestroy Doomed",
-                            "OnDisable A1", "OnDestroy A1", "Awake B1", "OnEnable B1"}));
+  EXPECT_EQ(Trace(), (Lines{"Start Doomed", "requested; active is A", "LateUpdate sees A", "OnDisable Doomed",
+                            "OnDestroy Doomed", "OnDisable A1", "OnDestroy A1", "Awake B1", "OnEnable B1"}));
+  EXPECT_EQ(LoadedSceneNames(), (Lines{"B"}));
+}
+
+// Registers the world's first scene and asks for it from Update: the scene manager joins
+// the frame at that point and must still apply the request at the end of this frame.
+class FirstSceneFromUpdate : public engine::Behaviour {
+  KORVANE_TYPE(FirstSceneFromUpdate, engine::Behaviour, "SceneTest.FirstSceneFromUpdate")
+
+ protected:
+  void Update() override {
+    if (done_) return;
+    done_ = true;
+    RegisterScenes();
+    SceneManager::LoadScene("B");
+  }
+
+ private:
+  bool done_ = false;
+};
+
+TEST_F(SceneFixture, TheFirstRequestOfAWorldAppliesInTheFrameItWasMade) {
+  GameObject* starter = GameObject::Create("Starter");
+  starter->AddComponent<FirstSceneFromUpdate>();
+  engine::Object::DontDestroyOnLoad(starter);
+  d.Step();
   EXPECT_EQ(LoadedSceneNames(), (Lines{"B"}));
 }
 
@@ -262,18 +287,24 @@ TEST_F(SceneFixture, AScenesOwnStartUpCanRequestTheNextSceneForTheNextFrame) {
   EXPECT_EQ(LoadedSceneNames(), (Lines{"Boot"}));
   d.Step();
   EXPECT_EQ(LoadedSceneNames(), (Lines{"B"}));
-  EXPECT_EQ(Trace(), (Lines{"unloaded Untitled", "active Untitled -> Boot", "loaded Boot Single", "Awake B1",
+  // The world's empty start-up scene was never loaded, so its end is not announced.
+  EXPECT_EQ(Trace(), (Lines{"active Untitled -> Boot", "loaded Boot Single", "Awake B1",
                             "OnEnable B1", "unloaded Boot", "active Boot -> B", "loaded B Single"}));
 }
 
-TEST_F(SceneFixture, ABuilderThatThrowsIsLoggedAndTheLoadCompletes) {
+TEST_F(SceneFixture, ThrowingBuildersAndHandlersAreLoggedAndTheChangesComplete) {
+  RegisterScenes();
   SceneRegistry::Register("Broken", [] {
     GameObject::Create("Half");
     throw std::runtime_error("bad content");
   });
+  SceneManager::sceneLoaded().Subscribe([](Scene, LoadSceneMode) { throw std::runtime_error("boom"); });
   SceneManager::LoadScene("Broken");
+  SceneManager::LoadScene("B", kAdditive);
   d.Step();
   EXPECT_EQ(d.capture().Count(engine::LogSeverity::Error, "bad content"), 1u);
+  EXPECT_EQ(d.capture().Count(engine::LogSeverity::Error, "A sceneLoaded handler threw: boom"), 2u);
+  EXPECT_EQ(LoadedSceneNames(), (Lines{"Broken", "B"}));
   EXPECT_EQ(SceneManager::GetActiveScene().name(), "Broken");
   EXPECT_NE(GameObject::Find("Half"), nullptr);
 }
@@ -346,6 +377,11 @@ TEST_F(SceneFixture, UnloadingDestroysTheScenesObjectsAtTheEndOfTheFrame) {
   EXPECT_EQ(Trace(), (Lines{"OnDisable C1", "OnDestroy C1", "unloaded C", "active C -> Untitled"}));
   EXPECT_EQ(LoadedSceneNames(), (Lines{"Untitled"}));
   EXPECT_EQ(GameObject::Find("Keeper"), keeper);
+  Trace().clear();
+  SceneManager::LoadScene("B");
+  d.Step();
+  EXPECT_EQ(Trace(), (Lines{"Awake B1", "OnEnable B1", "active Untitled -> B", "loaded B Single"}))
+      << "the stand-in scene goes without an announcement";
 }
 
 TEST_F(SceneFixture, AnUnloadAndALoadOfOneFrameRunInTheOrderAsked) {
