@@ -46,6 +46,54 @@ class RoutineTest : public ::testing::Test {
   engine::testing::Driver d;
 };
 
+Routine OneSecond() {
+  co_await engine::WaitForSeconds(1.0f);
+  Trace().push_back("resumed at frame " + std::to_string(engine::Time::frameCount()));
+}
+
+// A one-second wait in scaled time: the first frame at or after 1 s, and never while the time
+// scale is 0, however much real time passes.
+TEST_F(RoutineTest, ScaledWaitResumesOnTheFirstFrameAtOrAfterItsTimeAndNotWhilePaused) {
+  struct Case {
+    const char* name;
+    std::vector<double> frames;      // frame times after the start, at scale 1
+    long long pausedFrames;          // then this many 0.25 s frames at scale 0
+    std::string expected;            // frame that resumes, or empty for none
+  };
+  const std::vector<Case> cases = {
+      {"exactly 1 s", {0.25, 0.25, 0.25, 0.25}, 0, "resumed at frame 4"},
+      {"past 1 s", {0.3, 0.3, 0.3, 0.3}, 0, "resumed at frame 4"},
+      {"short of 1 s", {0.3, 0.3, 0.3}, 0, ""},
+      {"paused before the end", {0.25, 0.25}, 10, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    engine::testing::Driver local;
+    Trace().clear();
+    auto* r = GameObject::Create("W")->AddComponent<Plain>();
+    r->StartCoroutine(OneSecond());
+    for (double dt : c.frames) local.Step(dt);
+    local.SetTimeScale(0);
+    for (long long i = 0; i < c.pausedFrames; ++i) local.Step(0.25);
+    local.SetTimeScale(1);
+    EXPECT_EQ(Trace(), c.expected.empty() ? Lines{} : Lines{c.expected});
+  }
+  // After the pause, time moves again and the wait ends half a second later. (Frames stay
+  // below the 1/3 s cap on deltaTime.)
+  engine::testing::Driver local;
+  Trace().clear();
+  GameObject::Create("W")->AddComponent<Plain>()->StartCoroutine(OneSecond());
+  local.Steps(2, 0.25);
+  local.SetTimeScale(0);
+  for (int i = 0; i < 10; ++i) local.Step(0.25);
+  EXPECT_TRUE(Trace().empty());
+  local.SetTimeScale(1);
+  local.Step(0.25);
+  EXPECT_TRUE(Trace().empty());
+  local.Step(0.25);
+  EXPECT_EQ(Trace(), (Lines{"resumed at frame 14"}));
+}
+
 TEST_F(RoutineTest, RoutinesResumeInTheirFramePhases) {
   GameObject* go = GameObject::Create("A");
   auto* r = go->AddComponent<Recorder>();
