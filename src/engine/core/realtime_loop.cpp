@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <vector>
 
 #include "engine/core/application.h"
 #include "engine/core/world.h"
@@ -30,7 +31,12 @@ int RealtimeLoop::Run() {
 }
 
 void RealtimeLoop::WaitUntil(double realtime) {
-  pollfd fds[1] = {{world_.wakeDescriptor(), POLLIN, 0}};
+  // The wake descriptor first, then the sockets: readable data on any of them ends the wait.
+  const std::vector<int>& sockets = world_.pollDescriptors();
+  std::vector<pollfd> fds;
+  fds.reserve(1 + sockets.size());
+  fds.push_back({world_.wakeDescriptor(), POLLIN, 0});
+  for (int fd : sockets) fds.push_back({fd, POLLIN, 0});
   timespec timeout{};
   timespec* limit = nullptr;
   if (std::isfinite(realtime)) {
@@ -41,7 +47,7 @@ void RealtimeLoop::WaitUntil(double realtime) {
   }
   int ready;
   do {
-    ready = ppoll(fds, 1, limit, nullptr);
+    ready = ppoll(fds.data(), fds.size(), limit, nullptr);
   } while (ready < 0 && errno == EINTR);
   if (ready > 0 && (fds[0].revents & POLLIN)) {
     uint64_t count;

@@ -2,7 +2,8 @@
 // RealtimeLoop: runs a world's frames in real time until it quits. Between frames it does
 // not spin: it sleeps in poll() on the world's wake descriptor until the next frame is due
 // (targetFrameRate, when set), the world's earliest deadline (routine waits, delayed
-// destroys, RequestWakeAt), or World::Wake / posted work from any thread.
+// destroys, RequestWakeAt), World::Wake / posted work from any thread, or data arriving on
+// a descriptor registered with World::AddPollDescriptor.
 
 namespace engine {
 

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <iterator>
 
 #include "engine/core/debug.h"
 #include "engine/core/world_internal.h"
@@ -158,6 +159,19 @@ void World::Wake() {
     [[maybe_unused]] ssize_t n = write(state_->wakeFd, &one, sizeof one);
   }
 }
+
+void World::AddPollDescriptor(int fd) { state_->pollFds.push_back(fd); }
+
+void World::RemovePollDescriptor(int fd) {
+  auto& fds = state_->pollFds;
+  for (auto it = fds.rbegin(); it != fds.rend(); ++it) {
+    if (*it != fd) continue;
+    fds.erase(std::next(it).base());
+    return;
+  }
+}
+
+const std::vector<int>& World::pollDescriptors() const { return state_->pollFds; }
 
 void World::Post(std::function<void()> work) {
   {

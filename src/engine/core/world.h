@@ -94,6 +94,12 @@ class World {
   // Thread-safe: wakes an idle loop at once.
   void Wake();
   int wakeDescriptor() const;  // readable when woken; RealtimeLoop polls and drains it
+  // Main thread: RealtimeLoop also wakes when one of these descriptors becomes readable
+  // (a network socket), so that what arrives is handled in the frame that follows at once.
+  // The loop only waits on them; their owner reads them during the frame.
+  void AddPollDescriptor(int fd);
+  void RemovePollDescriptor(int fd);  // the last one added of that value
+  const std::vector<int>& pollDescriptors() const;
 
   // ---- work from other threads
   // Thread-safe: runs `work` on the main thread in step 2 of the next frame, and wakes the

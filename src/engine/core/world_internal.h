@@ -119,6 +119,7 @@ struct WorldState {
   std::atomic<bool> hasPosted{false};
 
   int wakeFd = -1;
+  std::vector<int> pollFds;  // besides wakeFd, see World::AddPollDescriptor
   std::vector<double> wakeRequests;
 
   bool inFrame = false;

@@ -31,21 +31,26 @@ void WqUpdateRunner::Add(IUpdatable* updatable) {
   if (std::find(addList_.begin(), addList_.end(), updatable) == addList_.end()) addList_.push_back(updatable);
 }
 
-void WqUpdateRunner::Remove(IUpdatable* updatable) { removeList_.push_back(updatable); }
+// A removed updatable is never called again, not even later in a pass that is running: its
+// owner may destroy it right after removing it. Its slot is cleared at once and the list is
+// compacted after the pass.
+void WqUpdateRunner::Remove(IUpdatable* updatable) {
+  std::erase(addList_, updatable);
+  std::replace(runnables_.begin(), runnables_.end(), updatable, static_cast<IUpdatable*>(nullptr));
+  hasRemoved_ = true;
+}
 
 void WqUpdateRunner::Update() {
   if (!addList_.empty()) {
     runnables_.insert(runnables_.end(), addList_.begin(), addList_.end());
     addList_.clear();
   }
-  // Index loop: an update may add or remove (both only queue) while the pass runs.
-  for (std::size_t i = 0; i < runnables_.size(); ++i) runnables_[i]->Update();
-  if (!removeList_.empty()) {
-    for (IUpdatable* removed : removeList_) {
-      auto it = std::find(runnables_.begin(), runnables_.end(), removed);
-      if (it != runnables_.end()) runnables_.erase(it);
-    }
-    removeList_.clear();
+  // Index loop: an update may add (queued) or remove (cleared in place) while the pass runs.
+  for (std::size_t i = 0; i < runnables_.size(); ++i)
+    if (IUpdatable* runnable = runnables_[i]) runnable->Update();
+  if (hasRemoved_) {
+    std::erase(runnables_, nullptr);
+    hasRemoved_ = false;
   }
 }
 

@@ -2,8 +2,8 @@
 // Polls every registered socket once per frame: that is where client and server sockets
 // drain their transports. One per world, made on first use; it survives scene loads.
 //
-// Registration takes effect at the next pass, removal after the current one. The runner
-// does not own what it polls: remove an updatable before destroying it.
+// Registration takes effect at the next pass; a removed updatable is never called again, so
+// it may be destroyed right after Remove. The runner does not own what it polls.
 
 #include <vector>
 
@@ -22,7 +22,7 @@ class WqUpdateRunner final : public engine::Behaviour {
 
   // Queued for the next pass, unless already queued.
   void Add(IUpdatable* updatable);
-  // No longer polled after the pass of the frame it was removed in.
+  // Never polled again, not even later in a pass that is running.
   void Remove(IUpdatable* updatable);
 
   // Raised when the application quits.
@@ -35,7 +35,7 @@ class WqUpdateRunner final : public engine::Behaviour {
 
  private:
   std::vector<IUpdatable*> addList_;
-  std::vector<IUpdatable*> removeList_;
+  bool hasRemoved_ = false;  // cleared slots in runnables_ to compact after the pass
   std::vector<IUpdatable*> runnables_;
   engine::Event<> applicationQuit_;
 };

@@ -7,6 +7,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "engine/core/application.h"
 #include "engine/core/game_object.h"
 #include "engine/testing/driver.h"
@@ -234,12 +236,27 @@ TEST_F(UpdateRunnerTest, RemovedUpdatableIsNotPolledAfterThatFrame) {
   EXPECT_EQ(removesItself.updates, 2);
   EXPECT_EQ(early.updates, 5);
 
-  // Removed between frames: the next pass still polls it, then it is gone.
+  // Removed between frames: never polled again, so its owner may destroy it at once.
   runner.Remove(&early);
   d.Step();
-  EXPECT_EQ(early.updates, 6);
-  d.Step();
-  EXPECT_EQ(early.updates, 6);
+  EXPECT_EQ(early.updates, 5);
+}
+
+TEST_F(UpdateRunnerTest, AnUpdatableRemovedDuringAPassIsNotCalledLaterInThatPass) {
+  Counter remover;
+  auto doomed = std::make_unique<Counter>();
+  WqUpdateRunner& runner = WqUpdateRunner::Instance();
+  runner.Add(&remover);
+  runner.Add(doomed.get());
+  remover.onUpdate = [&] {
+    if (remover.updates == 2) {
+      runner.Remove(doomed.get());
+      doomed.reset();  // a socket torn down by an earlier one in the same pass
+    }
+  };
+  d.Steps(3);
+  EXPECT_EQ(remover.updates, 3);
+  EXPECT_EQ(doomed, nullptr);
 }
 
 TEST_F(UpdateRunnerTest, UpdatableAddedDuringAPassStartsWithTheNextPass) {

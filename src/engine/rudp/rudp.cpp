@@ -1,0 +1,736 @@
+#include "engine/rudp/rudp.h"
+
+#include <enet/enet.h>
+
+#include <algorithm>
+#include <mutex>
+#include <string>
+
+#include "engine/core/world.h"
+#include "engine/core/world_local.h"
+
+namespace engine {
+namespace detail {
+namespace {
+
+constexpr std::size_t kChannelCount = 3;
+constexpr enet_uint8 kReliableChannel = 0;
+constexpr enet_uint8 kUnreliableChannel = 1;
+constexpr enet_uint8 kSequencedChannel = 2;
+// ENet ignores a connect when all its peer slots are taken, leaving the client to time out
+// without a word; these extra slots let a full server tell it "Server full" instead.
+constexpr std::size_t kRefusalSlots = 8;
+// How long a shut-down host may keep servicing its goodbyes.
+constexpr enet_uint32 kLingerMillis = 2000;
+// Bounds one service pass, so a flood cannot hold the main thread.
+constexpr int kMaxEventsPerService = 4096;
+
+void InitializeEnet() {
+  static std::once_flag once;
+  std::call_once(once, [] { enet_initialize(); });
+}
+
+enet_uint32 Millis(float seconds) {
+  const double ms = static_cast<double>(seconds) * 1000.0;
+  if (ms < 1.0) return 1;
+  if (ms > 4.0e9) return 4000000000U;
+  return static_cast<enet_uint32>(ms);
+}
+
+std::string Endpoint(const ENetAddress& address) {
+  char ip[64] = {};
+  if (enet_address_get_host_ip(&address, ip, sizeof ip) != 0) ip[0] = '\0';
+  return std::string(ip) + ":" + std::to_string(address.port);
+}
+
+bool IsGone(const ENetPeer& peer) {
+  return peer.state == ENET_PEER_STATE_DISCONNECTED || peer.state == ENET_PEER_STATE_ZOMBIE;
+}
+
+RudpDeliveryMethod ReceivedMethod(enet_uint8 channel, const ENetPacket& packet) {
+  switch (channel) {
+    case kReliableChannel: return RudpDeliveryMethod::ReliableOrdered;
+    case kUnreliableChannel:
+      return (packet.flags & ENET_PACKET_FLAG_UNSEQUENCED) ? RudpDeliveryMethod::Unreliable
+                                                          : RudpDeliveryMethod::UnreliableSequenced;
+    case kSequencedChannel: return RudpDeliveryMethod::ReliableSequenced;
+    default: return RudpDeliveryMethod::Unknown;
+  }
+}
+
+}  // namespace
+
+class HostRegistry;
+
+// The ENet host behind a RudpPeer, and the connections on it.
+class RudpHost {
+ public:
+  RudpHost(RudpConfig& config, bool server) : config_(config), server_(server) {}
+  ~RudpHost() { Stop({}); }
+
+  bool running() const { return enet_ != nullptr; }
+  int port() const { return enet_ ? enet_->address.port : 0; }
+  int descriptor() const { return enet_ ? static_cast<int>(enet_->socket) : -1; }
+  bool dirty() const { return dirty_; }
+
+  bool Start();
+  void Stop(std::string_view reason);
+  void Service();
+  void Flush() {
+    if (!enet_) return;
+    enet_host_flush(enet_);
+    dirty_ = false;
+  }
+  std::optional<RudpIncomingMessage> Pop() {
+    if (queue_.empty()) Service();
+    if (queue_.empty()) return std::nullopt;
+    RudpIncomingMessage message = std::move(queue_.front());
+    queue_.pop_front();
+    return message;
+  }
+
+  std::shared_ptr<RudpConnection> Connect(const std::string& host, int port);
+  RudpSendResult Send(RudpConnection& connection, const RudpOutgoingMessage& message, RudpDeliveryMethod method);
+  void Disconnect(RudpConnection& connection, std::string_view reason);
+  void Approve(RudpConnection& connection);
+  void Deny(RudpConnection& connection, std::string_view reason);
+
+  std::vector<std::shared_ptr<RudpConnection>> Connected() const {
+    std::vector<std::shared_ptr<RudpConnection>> out;
+    for (const auto& c : connections_)
+      if (c->status_ == RudpConnectionStatus::Connected) out.push_back(c);
+    return out;
+  }
+  const std::shared_ptr<RudpConnection>& serverConnection() const { return serverConnection_; }
+  void Log(RudpMessageType type, std::string text) {
+    if (!config_.IsMessageTypeEnabled(type)) return;
+    RudpIncomingMessage message;
+    message.messageType = type;
+    message.text = std::move(text);
+    queue_.push_back(std::move(message));
+  }
+
+  HostRegistry* registry = nullptr;
+
+ private:
+  void Handle(ENetEvent& event);
+  void HandleConnect(ENetPeer* peer, enet_uint32 datum);
+  void HandleReceive(ENetPeer* peer, enet_uint8 channel, ENetPacket* packet);
+  void HandleDisconnect(ENetPeer* peer);
+  std::shared_ptr<RudpConnection> NewConnection(ENetPeer* peer);
+  void ApplyConnectedTimeouts(ENetPeer* peer) const;
+  void Refuse(RudpConnection& connection, std::string_view reason);
+  void SendReason(ENetPeer* peer, std::string_view reason);
+  // Forgets the connection; tells the owner when it had heard of it.
+  void Finish(RudpConnection& connection);
+  void Status(RudpConnection& connection, RudpConnectionStatus status, std::string reason);
+
+  RudpConfig& config_;
+  const bool server_;
+  ENetHost* enet_ = nullptr;
+  bool dirty_ = false;
+  int counted_ = 0;
+  std::deque<RudpIncomingMessage> queue_;
+  std::vector<std::shared_ptr<RudpConnection>> connections_;
+  std::shared_ptr<RudpConnection> serverConnection_;
+};
+
+// Per world: the hosts started in it are serviced at the network drain and flushed at the
+// end of the frame; hosts that were shut down finish their goodbyes here.
+class HostRegistry {
+ public:
+  ~HostRegistry() {
+    for (RudpHost* host : hosts_) {
+      if (world_) world_->RemovePollDescriptor(host->descriptor());
+      host->registry = nullptr;
+    }
+    while (!lingering_.empty()) Release(lingering_.size() - 1);
+    if (world_) {
+      world_->RemovePhaseCallback(drainToken_);
+      world_->RemovePhaseCallback(flushToken_);
+    }
+  }
+
+  void Attach(World& world) {
+    if (world_) return;
+    world_ = &world;
+    drainToken_ = world.AddPhaseCallback(FramePhase::NetworkDrain, [this] { Drain(); });
+    // The last phase of the frame: whatever the frame sent leaves now, not at the next poll.
+    flushToken_ = world.AddPhaseCallback(FramePhase::SceneChanges, [this] {
+      for (RudpHost* host : hosts_)
+        if (host->dirty()) host->Flush();
+    });
+  }
+  void Add(RudpHost* host) {
+    hosts_.push_back(host);
+    host->registry = this;
+    world_->AddPollDescriptor(host->descriptor());
+  }
+  void Remove(RudpHost* host) {
+    std::erase(hosts_, host);
+    host->registry = nullptr;
+    world_->RemovePollDescriptor(host->descriptor());
+  }
+  void Linger(ENetHost* enet) {
+    enet_host_flush(enet);
+    lingering_.push_back({enet, enet_time_get() + kLingerMillis});
+    world_->AddPollDescriptor(static_cast<int>(enet->socket));
+  }
+  // A new host wants the port a lingering one still holds.
+  void ReleasePort(int port) {
+    for (std::size_t i = lingering_.size(); i-- > 0;)
+      if (lingering_[i].enet->address.port == port) Release(i);
+  }
+
+ private:
+  struct Lingering {
+    ENetHost* enet;
+    enet_uint32 deadline;
+  };
+
+  void Drain() {
+    for (RudpHost* host : hosts_) host->Service();
+    for (std::size_t i = lingering_.size(); i-- > 0;) {
+      ENetHost* enet = lingering_[i].enet;
+      ENetEvent event;
+      for (int n = 0; n < kMaxEventsPerService && enet_host_service(enet, &event, 0) > 0; ++n)
+        if (event.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(event.packet);
+      bool done = true;
+      for (std::size_t p = 0; p < enet->peerCount && done; ++p) done = IsGone(enet->peers[p]);
+      // Wrap-safe: the difference read as signed.
+      const auto left = static_cast<std::int32_t>(lingering_[i].deadline - enet_time_get());
+      if (done || left <= 0) Release(i);
+    }
+  }
+  void Release(std::size_t index) {
+    ENetHost* enet = lingering_[index].enet;
+    if (world_) world_->RemovePollDescriptor(static_cast<int>(enet->socket));
+    enet_host_destroy(enet);
+    lingering_.erase(lingering_.begin() + static_cast<std::ptrdiff_t>(index));
+  }
+
+  World* world_ = nullptr;
+  World::PhaseToken drainToken_ = 0;
+  World::PhaseToken flushToken_ = 0;
+  std::vector<RudpHost*> hosts_;
+  std::vector<Lingering> lingering_;
+};
+
+namespace {
+WorldLocal<HostRegistry> registries;
+}
+
+bool RudpHost::Start() {
+  if (enet_) return true;
+  InitializeEnet();
+  ENetAddress address{};
+  address.host = ENET_HOST_ANY;
+  address.port = static_cast<enet_uint16>(config_.port);
+  const std::string& local = config_.localAddress;
+  if (!(local.empty() || local == "::" || local == "0.0.0.0")) {
+    if (local.find(':') != std::string::npos || enet_address_set_host_ip(&address, local.c_str()) != 0) {
+      Log(RudpMessageType::ErrorMessage, "Cannot bind to " + local + ": only IPv4 addresses are supported");
+      return false;
+    }
+  }
+  if (config_.port < 0 || config_.port > 65535) {
+    Log(RudpMessageType::ErrorMessage, "Invalid port " + std::to_string(config_.port));
+    return false;
+  }
+  World* world = World::CurrentOrNull();
+  HostRegistry* registry = world ? &registries.Get(*world) : nullptr;
+  if (registry) {
+    registry->Attach(*world);
+    if (config_.port != 0) registry->ReleasePort(config_.port);
+  }
+  const std::size_t limit = static_cast<std::size_t>(std::max(config_.maximumConnections, 0));
+  const std::size_t peers =
+      server_ ? std::min<std::size_t>(limit + kRefusalSlots, ENET_PROTOCOL_MAXIMUM_PEER_ID) : 1;
+  enet_ = enet_host_create(&address, peers, kChannelCount, 0, 0);
+  if (!enet_) {
+    Log(RudpMessageType::ErrorMessage, "Could not bind a socket to port " + std::to_string(config_.port));
+    return false;
+  }
+  counted_ = 0;
+  if (registry) registry->Add(this);
+  return true;
+}
+
+void RudpHost::Stop(std::string_view reason) {
+  if (!enet_) return;
+  bool pending = false;
+  for (const auto& connection : connections_) {
+    auto* peer = static_cast<ENetPeer*>(connection->peer_);
+    if (peer->state == ENET_PEER_STATE_CONNECTED) {
+      if (!reason.empty()) SendReason(peer, reason);
+      enet_peer_disconnect_later(peer, 0);
+    } else if (peer->state < ENET_PEER_STATE_CONNECTED) {
+      enet_peer_disconnect(peer, 0);  // a handshake: dropped at once
+    }
+    pending = pending || !IsGone(*peer);
+    peer->data = nullptr;
+    connection->lastRoundtrip_ = peer->roundTripTime / 1000.0;
+    connection->peer_ = nullptr;
+    connection->host_ = nullptr;
+    connection->status_ = RudpConnectionStatus::Disconnected;
+  }
+  connections_.clear();
+  serverConnection_.reset();
+  queue_.clear();
+  counted_ = 0;
+  dirty_ = false;
+  HostRegistry* owner = registry;
+  if (owner) owner->Remove(this);
+  if (owner && pending) {
+    owner->Linger(enet_);
+  } else {
+    enet_host_flush(enet_);
+    enet_host_destroy(enet_);
+  }
+  enet_ = nullptr;
+}
+
+void RudpHost::Service() {
+  if (!enet_) return;
+  ENetEvent event;
+  for (int n = 0; n < kMaxEventsPerService; ++n) {
+    const int result = enet_host_service(enet_, &event, 0);
+    if (result < 0) {
+      Log(RudpMessageType::ErrorMessage, "Socket error while servicing the host");
+      break;
+    }
+    if (result == 0) break;
+    Handle(event);
+  }
+  dirty_ = false;  // servicing sends what was queued
+}
+
+void RudpHost::Handle(ENetEvent& event) {
+  switch (event.type) {
+    case ENET_EVENT_TYPE_CONNECT: HandleConnect(event.peer, event.data); break;
+    case ENET_EVENT_TYPE_RECEIVE: HandleReceive(event.peer, event.channelID, event.packet); break;
+    case ENET_EVENT_TYPE_DISCONNECT: HandleDisconnect(event.peer); break;
+    case ENET_EVENT_TYPE_NONE: break;
+  }
+}
+
+std::shared_ptr<RudpConnection> RudpHost::NewConnection(ENetPeer* peer) {
+  std::shared_ptr<RudpConnection> connection(new RudpConnection());
+  connection->host_ = this;
+  connection->peer_ = peer;
+  char ip[64] = {};
+  if (enet_address_get_host_ip(&peer->address, ip, sizeof ip) == 0) connection->address_ = ip;
+  connection->port_ = peer->address.port;
+  connection->uniqueId_ = peer->connectID;
+  peer->data = connection.get();
+  connections_.push_back(connection);
+  return connection;
+}
+
+void RudpHost::ApplyConnectedTimeouts(ENetPeer* peer) const {
+  const enet_uint32 timeout = Millis(config_.connectionTimeout);
+  // Minimum = maximum: the connection ends when that long passes without an
+  // acknowledgement, however many resends it took.
+  enet_peer_timeout(peer, 0, timeout, timeout);
+  enet_peer_ping_interval(peer, Millis(config_.pingInterval));
+}
+
+void RudpHost::HandleConnect(ENetPeer* peer, enet_uint32 datum) {
+  if (auto* own = static_cast<RudpConnection*>(peer->data)) {
+    ApplyConnectedTimeouts(peer);
+    Log(RudpMessageType::VerboseDebugMessage, "Connected to " + Endpoint(peer->address));
+    Status(*own, RudpConnectionStatus::Connected, {});
+    return;
+  }
+  if (!server_ && !config_.acceptIncomingConnections) {
+    enet_peer_disconnect_now(peer, 0);
+    return;
+  }
+  std::shared_ptr<RudpConnection> connection = NewConnection(peer);
+  ApplyConnectedTimeouts(peer);
+  if (datum != Fnv1a32(config_.appIdentifier)) {
+    Refuse(*connection, kRudpWrongApplicationIdentifier);
+    return;
+  }
+  if (counted_ >= config_.maximumConnections) {
+    Refuse(*connection, kRudpServerFull);
+    return;
+  }
+  connection->counted_ = true;
+  ++counted_;
+  connection->announced_ = true;
+  if (config_.IsMessageTypeEnabled(RudpMessageType::ConnectionApproval)) {
+    connection->status_ = RudpConnectionStatus::RespondedAwaitingApproval;
+    RudpIncomingMessage message;
+    message.messageType = RudpMessageType::ConnectionApproval;
+    message.senderConnection = connection;
+    queue_.push_back(std::move(message));
+    return;
+  }
+  Status(*connection, RudpConnectionStatus::Connected, {});
+}
+
+void RudpHost::HandleReceive(ENetPeer* peer, enet_uint8 channel, ENetPacket* packet) {
+  auto* connection = static_cast<RudpConnection*>(peer->data);
+  const std::span<const std::uint8_t> bytes(packet->data, packet->dataLength);
+  if (!connection) {
+    enet_packet_destroy(packet);
+    return;
+  }
+  if (channel == kReliableChannel) {
+    std::size_t position = 0;
+    if (auto length = ReadVariableInt32(bytes, position); length && *length == 0) {
+      connection->hasRemoteReason_ = true;
+      connection->remoteReason_.assign(bytes.begin() + static_cast<std::ptrdiff_t>(position), bytes.end());
+      enet_packet_destroy(packet);
+      return;
+    }
+  }
+  connection->lastRoundtrip_ = peer->roundTripTime / 1000.0;
+  const RudpConnectionStatus status = connection->status_;
+  if (status != RudpConnectionStatus::Connected && status != RudpConnectionStatus::RespondedAwaitingApproval) {
+    enet_packet_destroy(packet);  // refused, or closing on our side
+    return;
+  }
+  RudpIncomingMessage message;
+  message.messageType = RudpMessageType::Data;
+  message.senderConnection = connection->shared_from_this();
+  message.data.assign(bytes.begin(), bytes.end());
+  message.deliveryMethod = ReceivedMethod(channel, *packet);
+  enet_packet_destroy(packet);
+  if (status == RudpConnectionStatus::RespondedAwaitingApproval) {
+    connection->held_.push_back(std::move(message));
+  } else if (config_.IsMessageTypeEnabled(RudpMessageType::Data)) {
+    queue_.push_back(std::move(message));
+  }
+}
+
+void RudpHost::HandleDisconnect(ENetPeer* peer) {
+  auto* connection = static_cast<RudpConnection*>(peer->data);
+  if (!connection) return;
+  // ENet has reset the peer by now: the round trip kept is the one last seen.
+  peer->data = nullptr;
+  connection->peer_ = nullptr;
+  Finish(*connection);
+}
+
+void RudpHost::Finish(RudpConnection& connection) {
+  std::shared_ptr<RudpConnection> keep = connection.shared_from_this();
+  const bool wasUp = connection.status_ == RudpConnectionStatus::Connected ||
+                     connection.status_ == RudpConnectionStatus::Disconnecting ||
+                     connection.status_ == RudpConnectionStatus::RespondedAwaitingApproval;
+  std::string reason = connection.hasLocalReason_    ? connection.localReason_
+                       : connection.hasRemoteReason_ ? connection.remoteReason_
+                       : wasUp                       ? std::string(kRudpConnectionLost)
+                                                     : std::string(kRudpNoResponse);
+  if (connection.counted_) --counted_;
+  connection.counted_ = false;
+  connection.held_.clear();
+  connection.host_ = nullptr;
+  std::erase(connections_, keep);
+  if (serverConnection_ == keep) serverConnection_.reset();
+  if (!connection.announced_) {
+    connection.status_ = RudpConnectionStatus::Disconnected;
+    return;
+  }
+  Log(RudpMessageType::VerboseDebugMessage, "Disconnected from " + connection.address_ + ":" +
+                                                std::to_string(connection.port_) + ": " + reason);
+  Status(connection, RudpConnectionStatus::Disconnected, std::move(reason));
+}
+
+void RudpHost::Status(RudpConnection& connection, RudpConnectionStatus status, std::string reason) {
+  connection.status_ = status;
+  if (!config_.IsMessageTypeEnabled(RudpMessageType::StatusChanged)) return;
+  RudpIncomingMessage message;
+  message.messageType = RudpMessageType::StatusChanged;
+  message.senderConnection = connection.shared_from_this();
+  message.status = status;
+  message.text = std::move(reason);
+  queue_.push_back(std::move(message));
+}
+
+void RudpHost::SendReason(ENetPeer* peer, std::string_view reason) {
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(1 + reason.size());
+  WriteVariableInt32(bytes, 0);
+  bytes.insert(bytes.end(), reason.begin(), reason.end());
+  ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE);
+  if (packet && enet_peer_send(peer, kReliableChannel, packet) < 0) enet_packet_destroy(packet);
+  dirty_ = true;
+}
+
+void RudpHost::Refuse(RudpConnection& connection, std::string_view reason) {
+  Log(RudpMessageType::DebugMessage, "Refused the connection from " + connection.address_ + ":" +
+                                         std::to_string(connection.port_) + ": " + std::string(reason));
+  connection.status_ = RudpConnectionStatus::Disconnecting;
+  auto* peer = static_cast<ENetPeer*>(connection.peer_);
+  SendReason(peer, reason);
+  // Later: after the reason has been delivered.
+  enet_peer_disconnect_later(peer, 0);
+}
+
+std::shared_ptr<RudpConnection> RudpHost::Connect(const std::string& host, int port) {
+  if (!enet_) {
+    Log(RudpMessageType::ErrorMessage, "Cannot connect: the peer is not running");
+    return nullptr;
+  }
+  if (serverConnection_) {
+    Log(RudpMessageType::ErrorMessage, "Cannot connect: already connected or connecting");
+    return nullptr;
+  }
+  ENetAddress address{};
+  if (port <= 0 || port > 65535 || enet_address_set_host(&address, host.c_str()) != 0) {
+    Log(RudpMessageType::ErrorMessage, "Cannot connect: cannot resolve " + host + ":" + std::to_string(port));
+    return nullptr;
+  }
+  address.port = static_cast<enet_uint16>(port);
+  ENetPeer* peer = enet_host_connect(enet_, &address, kChannelCount, Fnv1a32(config_.appIdentifier));
+  if (!peer) {
+    Log(RudpMessageType::ErrorMessage, "Cannot connect: no free connection slot");
+    return nullptr;
+  }
+  // ENet resends the connect on its own schedule; the attempts and their interval bound the
+  // whole handshake.
+  const enet_uint32 handshake =
+      Millis(static_cast<float>(std::max(config_.maximumHandshakeAttempts, 1)) * config_.resendHandshakeInterval);
+  enet_peer_timeout(peer, 0, handshake, handshake);
+  std::shared_ptr<RudpConnection> connection = NewConnection(peer);
+  connection->announced_ = true;
+  serverConnection_ = connection;
+  Status(*connection, RudpConnectionStatus::InitiatedConnect, {});
+  enet_host_flush(enet_);
+  return connection;
+}
+
+RudpSendResult RudpHost::Send(RudpConnection& connection, const RudpOutgoingMessage& message,
+                              RudpDeliveryMethod method) {
+  auto* peer = static_cast<ENetPeer*>(connection.peer_);
+  if (!peer || connection.status_ != RudpConnectionStatus::Connected) return RudpSendResult::FailedNotConnected;
+  enet_uint8 channel = kReliableChannel;
+  enet_uint32 flags = ENET_PACKET_FLAG_RELIABLE;
+  switch (method) {
+    case RudpDeliveryMethod::Unreliable:
+      channel = kUnreliableChannel;
+      flags = ENET_PACKET_FLAG_UNSEQUENCED;
+      break;
+    case RudpDeliveryMethod::UnreliableSequenced:
+      channel = kUnreliableChannel;
+      flags = 0;
+      break;
+    case RudpDeliveryMethod::ReliableUnordered:
+    case RudpDeliveryMethod::ReliableOrdered: break;
+    case RudpDeliveryMethod::ReliableSequenced: channel = kSequencedChannel; break;
+    case RudpDeliveryMethod::Unknown: return RudpSendResult::Dropped;
+  }
+  const auto data = message.Data();
+  ENetPacket* packet = enet_packet_create(data.data(), data.size(), flags);
+  if (!packet) return RudpSendResult::Dropped;
+  if (enet_peer_send(peer, channel, packet) < 0) {
+    enet_packet_destroy(packet);
+    return RudpSendResult::Dropped;
+  }
+  dirty_ = true;
+  return RudpSendResult::Sent;
+}
+
+void RudpHost::Disconnect(RudpConnection& connection, std::string_view reason) {
+  auto* peer = static_cast<ENetPeer*>(connection.peer_);
+  if (!peer || connection.status_ == RudpConnectionStatus::Disconnecting) return;
+  connection.hasLocalReason_ = true;
+  connection.localReason_ = std::string(reason);
+  if (peer->state == ENET_PEER_STATE_CONNECTED) {
+    if (!reason.empty()) SendReason(peer, reason);
+    enet_peer_disconnect_later(peer, 0);
+    dirty_ = true;
+    if (connection.announced_) {
+      Status(connection, RudpConnectionStatus::Disconnecting, std::string(reason));
+    } else {
+      connection.status_ = RudpConnectionStatus::Disconnecting;
+    }
+    return;
+  }
+  // Still in the handshake: ENet drops such a peer at once, without a disconnect event.
+  enet_peer_disconnect(peer, 0);
+  peer->data = nullptr;
+  connection.lastRoundtrip_ = peer->roundTripTime / 1000.0;
+  connection.peer_ = nullptr;
+  Finish(connection);
+}
+
+void RudpHost::Approve(RudpConnection& connection) {
+  if (connection.status_ != RudpConnectionStatus::RespondedAwaitingApproval) return;
+  Status(connection, RudpConnectionStatus::Connected, {});
+  for (RudpIncomingMessage& message : connection.held_) queue_.push_back(std::move(message));
+  connection.held_.clear();
+}
+
+void RudpHost::Deny(RudpConnection& connection, std::string_view reason) {
+  if (connection.status_ != RudpConnectionStatus::RespondedAwaitingApproval) return;
+  if (connection.counted_) --counted_;
+  connection.counted_ = false;
+  connection.announced_ = false;
+  connection.held_.clear();
+  Refuse(connection, reason);
+}
+
+}  // namespace detail
+
+// ---- free functions ------------------------------------------------------------------------
+
+std::string_view ToString(RudpMessageType type) {
+  switch (type) {
+    case RudpMessageType::StatusChanged: return "StatusChanged";
+    case RudpMessageType::ConnectionApproval: return "ConnectionApproval";
+    case RudpMessageType::Data: return "Data";
+    case RudpMessageType::VerboseDebugMessage: return "VerboseDebugMessage";
+    case RudpMessageType::DebugMessage: return "DebugMessage";
+    case RudpMessageType::WarningMessage: return "WarningMessage";
+    case RudpMessageType::ErrorMessage: return "ErrorMessage";
+  }
+  return "Unknown";
+}
+
+std::string_view ToString(RudpDeliveryMethod method) {
+  switch (method) {
+    case RudpDeliveryMethod::Unknown: return "Unknown";
+    case RudpDeliveryMethod::Unreliable: return "Unreliable";
+    case RudpDeliveryMethod::UnreliableSequenced: return "UnreliableSequenced";
+    case RudpDeliveryMethod::ReliableUnordered: return "ReliableUnordered";
+    case RudpDeliveryMethod::ReliableSequenced: return "ReliableSequenced";
+    case RudpDeliveryMethod::ReliableOrdered: return "ReliableOrdered";
+  }
+  return "Unknown";
+}
+
+std::string_view ToString(RudpConnectionStatus status) {
+  switch (status) {
+    case RudpConnectionStatus::None: return "None";
+    case RudpConnectionStatus::InitiatedConnect: return "InitiatedConnect";
+    case RudpConnectionStatus::ReceivedInitiation: return "ReceivedInitiation";
+    case RudpConnectionStatus::RespondedAwaitingApproval: return "RespondedAwaitingApproval";
+    case RudpConnectionStatus::RespondedConnect: return "RespondedConnect";
+    case RudpConnectionStatus::Connected: return "Connected";
+    case RudpConnectionStatus::Disconnecting: return "Disconnecting";
+    case RudpConnectionStatus::Disconnected: return "Disconnected";
+  }
+  return "Unknown";
+}
+
+void WriteVariableInt32(std::vector<std::uint8_t>& out, std::int32_t value) {
+  auto zigzag = (static_cast<std::uint32_t>(value) << 1) ^ static_cast<std::uint32_t>(value >> 31);
+  while (zigzag >= 0x80) {
+    out.push_back(static_cast<std::uint8_t>(zigzag | 0x80));
+    zigzag >>= 7;
+  }
+  out.push_back(static_cast<std::uint8_t>(zigzag));
+}
+
+std::optional<std::int32_t> ReadVariableInt32(std::span<const std::uint8_t> bytes, std::size_t& position) {
+  std::uint32_t zigzag = 0;
+  std::size_t at = position;
+  for (int shift = 0; shift < 35; shift += 7) {
+    if (at >= bytes.size()) return std::nullopt;
+    const std::uint8_t byte = bytes[at++];
+    zigzag |= static_cast<std::uint32_t>(byte & 0x7F) << shift;
+    if ((byte & 0x80) == 0) {
+      position = at;
+      return static_cast<std::int32_t>((zigzag >> 1) ^ (0U - (zigzag & 1U)));
+    }
+  }
+  return std::nullopt;
+}
+
+std::uint32_t Fnv1a32(std::string_view bytes) {
+  std::uint32_t hash = 2166136261U;
+  for (const char c : bytes) {
+    hash ^= static_cast<std::uint8_t>(c);
+    hash *= 16777619U;
+  }
+  return hash;
+}
+
+void RudpConfig::SetMessageTypeEnabled(RudpMessageType type, bool enabled) {
+  const std::uint32_t bit = 1U << static_cast<unsigned>(type);
+  disabledTypes_ = enabled ? (disabledTypes_ & ~bit) : (disabledTypes_ | bit);
+}
+
+bool RudpConfig::IsMessageTypeEnabled(RudpMessageType type) const {
+  return (disabledTypes_ & (1U << static_cast<unsigned>(type))) == 0;
+}
+
+std::optional<std::span<const std::uint8_t>> RudpIncomingMessage::ReadBytes(std::size_t count) {
+  if (position > data.size() || count > data.size() - position) return std::nullopt;
+  std::span<const std::uint8_t> out(data.data() + position, count);
+  position += count;
+  return out;
+}
+
+// ---- connections and peers -----------------------------------------------------------------
+
+double RudpConnection::AverageRoundtripTime() const {
+  if (peer_) return static_cast<const ENetPeer*>(peer_)->roundTripTime / 1000.0;
+  return lastRoundtrip_;
+}
+
+RudpSendResult RudpConnection::SendMessage(const RudpOutgoingMessage& message, RudpDeliveryMethod method) {
+  if (!host_) return RudpSendResult::FailedNotConnected;
+  return host_->Send(*this, message, method);
+}
+
+void RudpConnection::Disconnect(std::string_view reason) {
+  if (host_) host_->Disconnect(*this, reason);
+}
+
+void RudpConnection::Approve() {
+  if (host_) host_->Approve(*this);
+}
+
+void RudpConnection::Deny(std::string_view reason) {
+  if (host_) host_->Deny(*this, reason);
+}
+
+RudpPeer::RudpPeer(RudpConfig config, bool server) : config_(std::move(config)) {
+  if (server) config_.acceptIncomingConnections = true;
+  host_ = std::make_unique<detail::RudpHost>(config_, server);
+}
+
+RudpPeer::~RudpPeer() = default;
+
+RudpPeerStatus RudpPeer::Status() const {
+  return host_ && host_->running() ? RudpPeerStatus::Running : RudpPeerStatus::NotRunning;
+}
+
+bool RudpPeer::Start() { return host_->Start(); }
+void RudpPeer::Shutdown(std::string_view reason) { host_->Stop(reason); }
+std::optional<RudpIncomingMessage> RudpPeer::ReadMessage() { return host_->Pop(); }
+void RudpPeer::FlushSendQueue() { host_->Flush(); }
+int RudpPeer::Port() const { return host_->port(); }
+int RudpPeer::SocketDescriptor() const { return host_->descriptor(); }
+std::vector<std::shared_ptr<RudpConnection>> RudpPeer::Connections() const { return host_->Connected(); }
+int RudpPeer::ConnectionsCount() const { return static_cast<int>(host_->Connected().size()); }
+
+RudpClient::RudpClient(RudpConfig config) : RudpPeer(std::move(config), false) {}
+
+std::shared_ptr<RudpConnection> RudpClient::Connect(const std::string& host, int port) {
+  return this->host().Connect(host, port);
+}
+
+RudpConnectionStatus RudpClient::ConnectionStatus() const {
+  const auto& connection = host().serverConnection();
+  return connection ? connection->Status() : RudpConnectionStatus::Disconnected;
+}
+
+std::shared_ptr<RudpConnection> RudpClient::ServerConnection() const { return host().serverConnection(); }
+
+RudpSendResult RudpClient::SendMessage(const RudpOutgoingMessage& message, RudpDeliveryMethod method) {
+  const auto& connection = host().serverConnection();
+  return connection ? connection->SendMessage(message, method) : RudpSendResult::FailedNotConnected;
+}
+
+void RudpClient::Disconnect(std::string_view reason) {
+  if (auto connection = host().serverConnection()) connection->Disconnect(reason);
+}
+
+RudpServer::RudpServer(RudpConfig config) : RudpPeer(std::move(config), true) {}
+
+}  // namespace engine

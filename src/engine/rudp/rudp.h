@@ -1,0 +1,263 @@
+#pragma once
+// The reliable-UDP peer: connections with an application identifier, status changes that
+// carry a reason text, five delivery methods, received messages drained from a queue on the
+// main thread, the library's own log lines as messages, and round-trip times. A thin layer
+// over ENet, shared by the master-server sockets and the game's transport.
+//
+// What travels, fixed so that any ENet client can speak to our servers:
+// - three ENet channels per connection: 0 reliable (ReliableOrdered, ReliableUnordered),
+//   1 unreliable (Unreliable unsequenced, UnreliableSequenced sequenced), 2 reliable
+//   (ReliableSequenced: ordered delivery is stronger than sequenced and keeps its promise);
+// - the connect request's 32-bit datum is Fnv1a32 of the application identifier's UTF-8
+//   bytes; a server disconnects a client whose datum differs, with "Wrong application
+//   identifier", and one beyond the connection limit with "Server full";
+// - a disconnect with a reason sends, just before it, one reliable packet on channel 0
+//   holding a zero variable-length integer followed by the reason's UTF-8 bytes. Payloads
+//   of our own protocol start with a frame length, never 0, so the two cannot be confused;
+//   the receiving side takes it as the reason of the disconnect that follows.
+//
+// ENet speaks IPv4 only: the IPv6 unspecified address ("::", dual stack) binds the IPv4 any
+// address, which is what dual stack would serve anyway for IPv4 clients.
+//
+// Threads: ENet is serviced on the main thread, never on a thread of its own. A peer started
+// while a world is current puts its socket into that world's poll (RealtimeLoop wakes when a
+// datagram arrives), is serviced at the frame's network drain and flushes what was sent at
+// the end of the frame, so an answer leaves in the frame its request arrived in. Without a
+// world, ReadMessage services and FlushSendQueue sends.
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+enum class RudpDeliveryMethod : std::uint8_t {
+  Unknown = 0,
+  Unreliable = 1,
+  UnreliableSequenced = 2,
+  ReliableUnordered = 34,
+  ReliableSequenced = 35,
+  ReliableOrdered = 67,
+};
+
+enum class RudpConnectionStatus : std::uint8_t {
+  None = 0,
+  InitiatedConnect = 1,
+  ReceivedInitiation = 2,
+  RespondedAwaitingApproval = 3,
+  RespondedConnect = 4,
+  Connected = 5,
+  Disconnecting = 6,
+  Disconnected = 7,
+};
+
+enum class RudpPeerStatus : std::uint8_t { NotRunning = 0, Running = 1 };
+
+enum class RudpMessageType : std::uint8_t {
+  StatusChanged = 0,       // status() and text() (the reason) of senderConnection
+  ConnectionApproval = 1,  // a server asks: Approve or Deny senderConnection
+  Data = 2,                // bytes from senderConnection
+  VerboseDebugMessage = 3,  // text() is a library log line
+  DebugMessage = 4,
+  WarningMessage = 5,
+  ErrorMessage = 6,
+};
+
+enum class RudpSendResult : std::uint8_t { FailedNotConnected = 0, Sent = 1, Dropped = 2 };
+
+std::string_view ToString(RudpMessageType type);
+std::string_view ToString(RudpDeliveryMethod method);
+std::string_view ToString(RudpConnectionStatus status);
+
+// The variable-length signed 32-bit integer: zig-zag mapped, then 7 bits a byte, least
+// significant group first, the high bit set on every byte but the last. 10 -> 0x14,
+// 100 -> 0xC8 0x01.
+void WriteVariableInt32(std::vector<std::uint8_t>& out, std::int32_t value);
+// Advances `position` past the integer; empty (position unchanged) when the bytes end first
+// or the integer runs past 5 bytes.
+std::optional<std::int32_t> ReadVariableInt32(std::span<const std::uint8_t> bytes, std::size_t& position);
+
+// FNV-1a, 32-bit (offset basis 2166136261, prime 16777619).
+std::uint32_t Fnv1a32(std::string_view bytes);
+
+// Disconnect reasons this layer gives itself.
+inline constexpr std::string_view kRudpWrongApplicationIdentifier = "Wrong application identifier";
+inline constexpr std::string_view kRudpServerFull = "Server full";
+// Lost without a reason from either side: timed out, or closed by a client that sends none.
+inline constexpr std::string_view kRudpConnectionLost = "Connection lost";
+inline constexpr std::string_view kRudpNoResponse = "No response from remote host";
+
+struct RudpConfig {
+  explicit RudpConfig(std::string appIdentifier) : appIdentifier(std::move(appIdentifier)) {}
+
+  std::string appIdentifier;
+  std::string localAddress = "::";  // "::" or "0.0.0.0": any; otherwise an IPv4 address
+  bool dualStack = true;
+  int port = 0;  // 0: any free port (see RudpPeer::Port)
+  bool acceptIncomingConnections = false;
+  int maximumConnections = 32;  // a server refuses more with "Server full"
+  float pingInterval = 4.0F;         // seconds without traffic before a ping
+  float connectionTimeout = 25.0F;   // seconds without an acknowledgement
+  // ENet resends a connect on its own schedule (its first resend after about half a second);
+  // attempts x interval bounds the whole handshake, checked at those resends.
+  int maximumHandshakeAttempts = 5;
+  float resendHandshakeInterval = 3.0F;
+
+  // Which messages reach the queue. On by default: status changes, data, debug, warning and
+  // error lines; off: verbose-debug lines and connection approval (connections are then
+  // approved at once).
+  void EnableMessageType(RudpMessageType type) { SetMessageTypeEnabled(type, true); }
+  void DisableMessageType(RudpMessageType type) { SetMessageTypeEnabled(type, false); }
+  void SetMessageTypeEnabled(RudpMessageType type, bool enabled);
+  bool IsMessageTypeEnabled(RudpMessageType type) const;
+
+ private:
+  std::uint32_t disabledTypes_ = (1U << static_cast<unsigned>(RudpMessageType::VerboseDebugMessage)) |
+                                 (1U << static_cast<unsigned>(RudpMessageType::ConnectionApproval));
+};
+
+// Bytes to send: write with the helpers, then hand to RudpConnection::SendMessage.
+class RudpOutgoingMessage {
+ public:
+  explicit RudpOutgoingMessage(std::size_t capacity = 0) { bytes_.reserve(capacity); }
+  void WriteVariableInt32(std::int32_t value) { engine::WriteVariableInt32(bytes_, value); }
+  void Write(std::span<const std::uint8_t> bytes) { bytes_.insert(bytes_.end(), bytes.begin(), bytes.end()); }
+  std::span<const std::uint8_t> Data() const { return bytes_; }
+  std::size_t LengthBytes() const { return bytes_.size(); }
+  std::size_t LengthBits() const { return bytes_.size() * 8; }
+
+ private:
+  std::vector<std::uint8_t> bytes_;
+};
+
+class RudpConnection;
+
+// One entry of a peer's queue. Reading moves a position through data.
+struct RudpIncomingMessage {
+  RudpMessageType messageType = RudpMessageType::DebugMessage;
+  std::shared_ptr<RudpConnection> senderConnection;  // absent for log lines
+  RudpConnectionStatus status = RudpConnectionStatus::None;  // StatusChanged
+  std::string text;  // StatusChanged: the reason; log lines: the line
+  std::vector<std::uint8_t> data;  // Data
+  RudpDeliveryMethod deliveryMethod = RudpDeliveryMethod::Unknown;
+  int sequenceChannel = 0;
+  std::size_t position = 0;  // in bytes
+
+  std::size_t LengthBytes() const { return data.size(); }
+  std::size_t LengthBits() const { return data.size() * 8; }
+  std::optional<std::int32_t> ReadVariableInt32() { return engine::ReadVariableInt32(data, position); }
+  // The next `count` bytes; empty (position unchanged) when fewer are left.
+  std::optional<std::span<const std::uint8_t>> ReadBytes(std::size_t count);
+};
+
+namespace detail {
+class RudpHost;
+}
+
+// One connection of a peer. Held by shared pointer; after its disconnect it keeps its last
+// status, address and round-trip time, and sends fail.
+class RudpConnection : public std::enable_shared_from_this<RudpConnection> {
+ public:
+  RudpConnectionStatus Status() const { return status_; }
+  const std::string& RemoteAddress() const { return address_; }
+  int RemotePort() const { return port_; }
+  // Chosen at connect; the same number at both ends of the connection.
+  std::uint64_t RemoteUniqueIdentifier() const { return uniqueId_; }
+  // Mean round trip of reliable packets and their acknowledgements, in seconds.
+  double AverageRoundtripTime() const;
+
+  // Sent once the frame ends (or at the peer's next service or flush).
+  RudpSendResult SendMessage(const RudpOutgoingMessage& message, RudpDeliveryMethod method);
+  // Tells the reason (when not empty) to the other side, then closes; StatusChanged to
+  // Disconnected follows with this reason.
+  void Disconnect(std::string_view reason);
+  // Answers a ConnectionApproval message.
+  void Approve();
+  void Deny(std::string_view reason);
+
+ private:
+  friend class detail::RudpHost;
+  RudpConnection() = default;
+
+  detail::RudpHost* host_ = nullptr;  // null once disconnected
+  void* peer_ = nullptr;              // the ENet peer while connected
+  RudpConnectionStatus status_ = RudpConnectionStatus::None;
+  std::string address_;
+  int port_ = 0;
+  std::uint64_t uniqueId_ = 0;
+  double lastRoundtrip_ = 0;
+  bool announced_ = false;  // the owner has heard of it
+  bool counted_ = false;    // takes a place under the connection limit
+  bool hasRemoteReason_ = false;
+  bool hasLocalReason_ = false;
+  std::string remoteReason_;
+  std::string localReason_;
+  std::vector<RudpIncomingMessage> held_;  // data received while awaiting approval
+};
+
+// The host of a client or a server: start, read messages, shut down.
+class RudpPeer {
+ public:
+  virtual ~RudpPeer();
+  RudpPeer(const RudpPeer&) = delete;
+  RudpPeer& operator=(const RudpPeer&) = delete;
+
+  const RudpConfig& Configuration() const { return config_; }
+  RudpConfig& Configuration() { return config_; }  // takes effect at Start
+  RudpPeerStatus Status() const;
+
+  // Binds the socket. False (with an ErrorMessage queued) when it cannot.
+  bool Start();
+  // Tells every connection the reason (when not empty) and closes it. For the owner the
+  // peer stops at once (NotRunning, queue emptied); the goodbyes finish in the background
+  // while a world services them, for at most a couple of seconds.
+  void Shutdown(std::string_view reason);
+
+  // The next message, servicing ENet when the queue is empty; empty when none is left.
+  std::optional<RudpIncomingMessage> ReadMessage();
+  // Sends what is queued now.
+  void FlushSendQueue();
+
+  // The port actually bound; 0 while not running.
+  int Port() const;
+  // The socket RealtimeLoop waits on; -1 while not running.
+  int SocketDescriptor() const;
+  std::vector<std::shared_ptr<RudpConnection>> Connections() const;
+  int ConnectionsCount() const;
+
+ protected:
+  // A server accepts incoming connections whatever the configuration says.
+  RudpPeer(RudpConfig config, bool server);
+  detail::RudpHost& host() const { return *host_; }
+
+ private:
+  RudpConfig config_;
+  std::unique_ptr<detail::RudpHost> host_;
+};
+
+class RudpClient final : public RudpPeer {
+ public:
+  explicit RudpClient(RudpConfig config);
+
+  // Starts the handshake to an IPv4 address or host name; null (with an ErrorMessage
+  // queued) when not running, already connected or the address does not resolve.
+  std::shared_ptr<RudpConnection> Connect(const std::string& host, int port);
+  // Of the server connection; Disconnected when there is none.
+  RudpConnectionStatus ConnectionStatus() const;
+  std::shared_ptr<RudpConnection> ServerConnection() const;
+  RudpSendResult SendMessage(const RudpOutgoingMessage& message, RudpDeliveryMethod method);
+  void Disconnect(std::string_view reason);
+};
+
+class RudpServer final : public RudpPeer {
+ public:
+  explicit RudpServer(RudpConfig config);
+};
+
+}  // namespace engine

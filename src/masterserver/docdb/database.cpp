@@ -1,0 +1,74 @@
+#include "masterserver/docdb/database.h"
+
+#include "masterserver/docdb/document_rules.h"
+#include "masterserver/docdb/object_id.h"
+
+namespace Vessik::MasterServer::DocDb {
+namespace {
+
+// Splits a caller's document into its id and the body the backends store.
+Document BodyOf(const Document& document, std::string& id, bool needId) {
+  if (!document.is_object()) throw InvalidArgumentError("a document must be a JSON object");
+  detail::CheckValue(document);
+  Document body = document;
+  id.clear();
+  if (const auto found = body.find("_id"); found != body.end()) {
+    if (!found->is_string() || !IsObjectId(found->get_ref<const std::string&>())) {
+      throw InvalidArgumentError("_id must be a document id");
+    }
+    id = found->get<std::string>();
+    body.erase(found);
+  } else if (needId) {
+    throw InvalidArgumentError("the document has no _id");
+  }
+  return body;
+}
+
+}  // namespace
+
+Collection Database::GetCollection(std::string_view name) {
+  detail::CheckCollectionName(name);
+  return Collection(shared_from_this(), std::string(name));
+}
+
+std::optional<Document> Collection::FindOne(const Filter& filter) const {
+  detail::CheckFilter(filter);
+  return database_->FindOneIn(name_, filter);
+}
+
+std::string Collection::Insert(const Document& document) const {
+  std::string id;
+  const Document body = BodyOf(document, id, false);
+  if (id.empty()) id = NewObjectId();
+  database_->InsertInto(name_, id, body);
+  return id;
+}
+
+bool Collection::Replace(const Document& document, bool upsert) const {
+  std::string id;
+  const Document body = BodyOf(document, id, true);
+  return database_->ReplaceIn(name_, id, body, upsert);
+}
+
+std::optional<Document> Collection::FindAndModify(const Filter& filter, const Update& update, bool upsert) const {
+  detail::CheckFilter(filter);
+  detail::CheckUpdate(update);
+  return database_->FindAndModifyIn(name_, filter, update, upsert);
+}
+
+std::size_t Collection::RemoveMany(const Filter& filter) const {
+  detail::CheckFilter(filter);
+  return database_->RemoveManyFrom(name_, filter);
+}
+
+void Collection::CreateUniqueIndex(std::string_view field, bool sparse) const {
+  detail::CheckFieldName(field);
+  if (field == "_id") throw InvalidArgumentError("_id is always unique");
+  const std::string name(field);
+  if (detail::UniqueIndexName(name_, name).size() > detail::kMaxNameLength) {
+    throw InvalidArgumentError("collection and field names are too long for an index");
+  }
+  database_->CreateUniqueIndexOn(name_, name, sparse);
+}
+
+}  // namespace Vessik::MasterServer::DocDb

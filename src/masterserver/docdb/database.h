@@ -1,0 +1,123 @@
+#pragma once
+// The master server's document database: named collections of JSON documents, each with
+// an "_id" (see object_id.h), queried by equality on top-level fields. The stores build on
+// this contract alone; SQLite and PostgreSQL implement it (open_database.h picks one).
+//
+// Matching: a filter is a list of field = value conditions that must all hold. Values are
+// strings, numbers, booleans or null; strings compare byte for byte (case-sensitive),
+// numbers by value (1 equals 1.0), and a boolean never equals a number. A null condition
+// matches documents where the field is null or missing. A condition on "_id" takes a
+// document id. Field and collection names follow [A-Za-z_][A-Za-z0-9_]*, at most 63
+// characters (collection names not starting with "sqlite_", and a collection and an indexed
+// field together at most about 58); nested fields cannot be matched.
+//
+// Threads: every call is safe from any thread and blocks until the database answered. Each
+// Database holds one connection, guarded by a mutex, so calls through one Database run one
+// at a time; open a second Database for independent traffic.
+//
+// Failures are thrown as the DbError family of errors.h; "not found" is not a failure.
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "masterserver/docdb/errors.h"
+
+namespace Vessik::MasterServer::DocDb {
+
+using Document = nlohmann::json;
+
+struct FieldMatch {
+  std::string field;
+  nlohmann::json value = nullptr;
+};
+// All conditions must hold; at least one, each field at most once.
+using Filter = std::vector<FieldMatch>;
+
+// The changes of a find-and-modify: `set` and `setOnInsert` are objects of top-level field
+// values (null or empty for none), `unset` names fields to remove. `setOnInsert` applies
+// only when the call inserts. A field may appear in only one of the three; "_id" in none.
+struct Update {
+  nlohmann::json set = nlohmann::json::object();
+  nlohmann::json setOnInsert = nlohmann::json::object();
+  std::vector<std::string> unset = {};
+};
+
+class Database;
+
+// A handle on one collection; cheap to copy, keeps its database open. The collection's
+// storage is made on first use.
+class Collection {
+ public:
+  const std::string& Name() const noexcept { return name_; }
+
+  // The first document matching `filter`, or none.
+  std::optional<Document> FindOne(const Filter& filter) const;
+
+  // Stores an object document and returns its id: the document's own "_id" when it has
+  // one, else a new id. A taken id or unique value throws DuplicateKeyError.
+  std::string Insert(const Document& document) const;
+
+  // Replaces the whole document whose id is document["_id"]; returns whether it existed.
+  // With `upsert` a missing document is inserted under that id.
+  bool Replace(const Document& document, bool upsert = false) const;
+
+  // Applies `update` to the first document matching `filter` and returns it as stored
+  // afterwards. Nothing matching: with `upsert` inserts the filter's fields plus `set` and
+  // `setOnInsert` (less `unset`, under the filter's "_id" or a new id) and returns that;
+  // without, returns none.
+  std::optional<Document> FindAndModify(const Filter& filter, const Update& update, bool upsert = false) const;
+
+  // Removes every document matching `filter`; returns how many went.
+  std::size_t RemoveMany(const Filter& filter) const;
+
+  // Makes sure a unique index on `field` exists (an existing one is kept as it is). A
+  // sparse index ignores documents where the field is missing or null; otherwise at most
+  // one document may lack the field. Existing duplicates throw DuplicateKeyError.
+  void CreateUniqueIndex(std::string_view field, bool sparse = false) const;
+
+ private:
+  friend class Database;
+  Collection(std::shared_ptr<Database> database, std::string name)
+      : database_(std::move(database)), name_(std::move(name)) {}
+
+  std::shared_ptr<Database> database_;
+  std::string name_;
+};
+
+// One database connection. Made by the open functions (open_database.h), always owned by a
+// shared_ptr.
+class Database : public std::enable_shared_from_this<Database> {
+ public:
+  virtual ~Database() = default;
+  Database(const Database&) = delete;
+  Database& operator=(const Database&) = delete;
+
+  // Throws InvalidArgumentError for a name outside the pattern.
+  Collection GetCollection(std::string_view name);
+
+  // "sqlite" or "postgresql", for logs.
+  virtual std::string_view BackendName() const noexcept = 0;
+
+ protected:
+  Database() = default;
+
+  // The backends' side. Names, filters, updates and ids arrive checked; bodies are
+  // documents without "_id", whose id travels beside them.
+  friend class Collection;
+  virtual std::optional<Document> FindOneIn(const std::string& collection, const Filter& filter) = 0;
+  virtual void InsertInto(const std::string& collection, const std::string& id, const Document& body) = 0;
+  virtual bool ReplaceIn(const std::string& collection, const std::string& id, const Document& body,
+                         bool upsert) = 0;
+  virtual std::optional<Document> FindAndModifyIn(const std::string& collection, const Filter& filter,
+                                                  const Update& update, bool upsert) = 0;
+  virtual std::size_t RemoveManyFrom(const std::string& collection, const Filter& filter) = 0;
+  virtual void CreateUniqueIndexOn(const std::string& collection, const std::string& field, bool sparse) = 0;
+};
+
+}  // namespace Vessik::MasterServer::DocDb

@@ -1,0 +1,44 @@
+#pragma once
+// Checks and document handling shared by the backends, so that both accept, refuse and
+// change documents in exactly the same way. Not part of the stores' contract.
+
+#include <string>
+#include <string_view>
+
+#include "masterserver/docdb/database.h"
+
+namespace Vessik::MasterServer::DocDb::detail {
+
+inline constexpr std::size_t kMaxNameLength = 63;
+
+// The one gate for names that end up in SQL text.
+bool IsValidName(std::string_view name) noexcept;
+void CheckCollectionName(std::string_view name);
+void CheckFieldName(std::string_view name);
+
+// Throws InvalidArgumentError for what the contract refuses.
+void CheckFilter(const Filter& filter);
+void CheckUpdate(const Update& update);
+// Strings and keys must be NUL-free UTF-8 (PostgreSQL's JSONB cannot hold U+0000), numbers
+// finite.
+void CheckValue(const nlohmann::json& value);
+
+// A stored document is its body plus the id beside it.
+Document WithId(Document body, const std::string& id);
+void ApplyUpdate(Document& body, const Update& update);
+// The document an upsert inserts; `id` receives the filter's "_id" or a new one.
+Document UpsertBody(const Filter& filter, const Update& update, std::string& id);
+
+std::string DumpBody(const Document& body);
+// Throws DbError(Internal) when the stored text is not a JSON object.
+Document ParseBody(std::string_view text, const std::string& collection);
+
+// Index names are unambiguous ("ux" or "un", the collection's length, the collection, the
+// field), so a refused write can be traced back to its field; "un" is the index that keeps
+// at most one document without the field.
+std::string UniqueIndexName(const std::string& collection, const std::string& field);
+std::string MissingIndexName(const std::string& collection, const std::string& field);
+// The field of one of our index names on `collection`, or empty.
+std::string FieldOfIndexName(std::string_view indexName, const std::string& collection);
+
+}  // namespace Vessik::MasterServer::DocDb::detail

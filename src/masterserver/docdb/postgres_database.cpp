@@ -1,0 +1,334 @@
+// The deployment backend: one table per collection holding (id, JSONB), unique indexes as
+// partial expression indexes over doc -> 'field'. Plain SQL only, so that servers that
+// speak PostgreSQL without being PostgreSQL (distributed ones) work as well.
+
+#include <libpq-fe.h>
+
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <unordered_set>
+#include <vector>
+
+#include "masterserver/docdb/document_rules.h"
+#include "masterserver/docdb/open_database.h"
+
+namespace Vessik::MasterServer::DocDb {
+namespace {
+
+std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
+
+// The JSONB value of a checked field name, as SQL text.
+std::string ValueOf(const std::string& field) { return "doc -> '" + field + "'"; }
+
+struct ResultDeleter {
+  void operator()(PGresult* result) const { PQclear(result); }
+};
+using Result = std::unique_ptr<PGresult, ResultDeleter>;
+
+// Parameters in order; Add returns the placeholder to write into the SQL.
+class Parameters {
+ public:
+  std::string Add(std::string value) {
+    values_.push_back(std::move(value));
+    std::string placeholder(1, '$');
+    placeholder += std::to_string(values_.size());
+    return placeholder;
+  }
+  std::vector<const char*> Pointers() const {
+    std::vector<const char*> pointers;
+    for (const auto& value : values_) pointers.push_back(value.c_str());
+    return pointers;
+  }
+  int Count() const { return static_cast<int>(values_.size()); }
+
+ private:
+  std::vector<std::string> values_;
+};
+
+class PostgresDatabase final : public Database {
+ public:
+  explicit PostgresDatabase(const std::string& uri);
+  ~PostgresDatabase() override { PQfinish(conn_); }
+
+  std::string_view BackendName() const noexcept override { return "postgresql"; }
+
+ protected:
+  std::optional<Document> FindOneIn(const std::string& collection, const Filter& filter) override;
+  void InsertInto(const std::string& collection, const std::string& id, const Document& body) override;
+  bool ReplaceIn(const std::string& collection, const std::string& id, const Document& body, bool upsert) override;
+  std::optional<Document> FindAndModifyIn(const std::string& collection, const Filter& filter, const Update& update,
+                                          bool upsert) override;
+  std::size_t RemoveManyFrom(const std::string& collection, const Filter& filter) override;
+  void CreateUniqueIndexOn(const std::string& collection, const std::string& field, bool sparse) override;
+
+ private:
+  class Transaction {
+   public:
+    Transaction(PostgresDatabase& owner, const std::string& collection) : owner_(owner), collection_(collection) {
+      owner_.Execute("BEGIN", collection_);
+    }
+    ~Transaction() {
+      if (!done_) owner_.RollBack();
+    }
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    void Commit() {
+      owner_.Execute("COMMIT", collection_);
+      done_ = true;
+    }
+
+   private:
+    PostgresDatabase& owner_;
+    const std::string& collection_;
+    bool done_ = false;
+  };
+
+  void Connect();
+  void RollBack();
+  [[noreturn]] void Fail(const PGresult* result, const std::string& collection) const;
+  Result Execute(const std::string& sql, const std::string& collection, const Parameters& parameters = {});
+  // Schema changes may race with another process making the same table or index; the
+  // second attempt then finds it made.
+  void ExecuteSchemaChange(const std::string& sql, const std::string& collection);
+  void EnsureTable(const std::string& collection);
+  static std::string WhereOf(const Filter& filter, Parameters& parameters);
+
+  std::optional<Document> SelectFirst(const std::string& collection, const Filter& filter, std::string& id,
+                                      bool forUpdate);
+  void InsertRow(const std::string& collection, const std::string& id, const Document& body);
+  long UpdateRow(const std::string& collection, const std::string& id, const Document& body);
+
+  std::mutex mutex_;
+  PGconn* conn_ = nullptr;
+  std::unordered_set<std::string> tables_;
+};
+
+PostgresDatabase::PostgresDatabase(const std::string& uri) {
+  char* parseError = nullptr;
+  PQconninfoOption* options = PQconninfoParse(uri.c_str(), &parseError);
+  if (!options) {
+    std::string message = parseError ? parseError : "out of memory";
+    PQfreemem(parseError);
+    while (!message.empty() && message.back() == '\n') message.pop_back();
+    throw InvalidArgumentError("postgresql: bad connection string: " + message);
+  }
+  PQconninfoFree(options);
+
+  // A connect_timeout in the string wins over ours; the encoding is always ours, since the
+  // documents travel as UTF-8 text.
+  const char* keywords[] = {"connect_timeout", "dbname", "client_encoding", nullptr};
+  const char* values[] = {"10", uri.c_str(), "UTF8", nullptr};
+  conn_ = PQconnectdbParams(keywords, values, 1);
+  if (!conn_) throw IoError("postgresql: out of memory while connecting");
+  // Without this libpq prints the server's notices ("already exists, skipping") on stderr.
+  PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);
+  if (PQstatus(conn_) != CONNECTION_OK) {
+    std::string message = PQerrorMessage(conn_);
+    while (!message.empty() && message.back() == '\n') message.pop_back();
+    PQfinish(conn_);
+    conn_ = nullptr;
+    throw IoError("postgresql: cannot connect: " + message);
+  }
+}
+
+void PostgresDatabase::Connect() {
+  if (PQstatus(conn_) == CONNECTION_OK) {
+    // A transaction left open by a failed call must not swallow the next one.
+    RollBack();
+    return;
+  }
+  PQreset(conn_);
+  if (PQstatus(conn_) != CONNECTION_OK) {
+    std::string message = PQerrorMessage(conn_);
+    while (!message.empty() && message.back() == '\n') message.pop_back();
+    throw IoError("postgresql: cannot reconnect: " + message);
+  }
+}
+
+void PostgresDatabase::RollBack() {
+  if (PQstatus(conn_) == CONNECTION_OK && PQtransactionStatus(conn_) != PQTRANS_IDLE) {
+    Result(PQexec(conn_, "ROLLBACK"));
+  }
+}
+
+void PostgresDatabase::Fail(const PGresult* result, const std::string& collection) const {
+  std::string message;
+  if (const char* primary = result ? PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY) : nullptr) {
+    message = primary;
+  } else {
+    message = PQerrorMessage(conn_);
+    while (!message.empty() && message.back() == '\n') message.pop_back();
+  }
+  if (!result || PQstatus(conn_) != CONNECTION_OK) throw IoError("postgresql: " + message);
+  const char* state = PQresultErrorField(result, PG_DIAG_SQLSTATE);
+  const std::string sqlState = state ? state : "";
+  if (sqlState == "23505") {
+    const char* constraint = PQresultErrorField(result, PG_DIAG_CONSTRAINT_NAME);
+    const std::string name = constraint ? constraint : "";
+    throw DuplicateKeyError(collection, name == collection + "_pkey" ? "_id" : detail::FieldOfIndexName(name, collection));
+  }
+  const std::string errorClass = sqlState.substr(0, 2);
+  // Connection trouble, too many clients, shutdowns, storage errors, and the conflicts a
+  // distributed server asks its clients to retry (40001, 40P01).
+  if (errorClass == "08" || errorClass == "53" || errorClass == "57" || errorClass == "58" || errorClass == "40" ||
+      sqlState == "55P03" || sqlState.empty()) {
+    throw IoError("postgresql: " + message);
+  }
+  if (errorClass == "22" || errorClass == "54") throw InvalidArgumentError("postgresql: " + message);
+  throw DbError(ErrorKind::Internal, "postgresql: " + message + " (" + sqlState + ")");
+}
+
+Result PostgresDatabase::Execute(const std::string& sql, const std::string& collection, const Parameters& parameters) {
+  const auto pointers = parameters.Pointers();
+  Result result(PQexecParams(conn_, sql.c_str(), parameters.Count(), nullptr, pointers.data(), nullptr, nullptr, 0));
+  const auto status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
+  if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) Fail(result.get(), collection);
+  return result;
+}
+
+void PostgresDatabase::ExecuteSchemaChange(const std::string& sql, const std::string& collection) {
+  try {
+    Execute(sql, collection);
+  } catch (const DbError& error) {
+    if (error.IsRetryable() || error.Kind() == ErrorKind::InvalidArgument) throw;
+    Execute(sql, collection);
+  }
+}
+
+void PostgresDatabase::EnsureTable(const std::string& collection) {
+  if (tables_.contains(collection)) return;
+  ExecuteSchemaChange("CREATE TABLE IF NOT EXISTS " + Quoted(collection) + " (id TEXT PRIMARY KEY, doc JSONB NOT NULL)",
+                      collection);
+  tables_.insert(collection);
+}
+
+std::string PostgresDatabase::WhereOf(const Filter& filter, Parameters& parameters) {
+  std::string where;
+  for (const auto& match : filter) {
+    if (!where.empty()) where += " AND ";
+    const auto value = ValueOf(match.field);
+    if (match.field == "_id") {
+      where += "id = " + parameters.Add(match.value.get<std::string>());
+    } else if (match.value.is_null()) {
+      where += "(" + value + " IS NULL OR " + value + " = 'null'::jsonb)";
+    } else {
+      // JSONB equality is typed: "1" is not 1, true is not 1, 1 is 1.0.
+      where += value + " = " + parameters.Add(match.value.dump()) + "::jsonb";
+    }
+  }
+  return where;
+}
+
+std::optional<Document> PostgresDatabase::SelectFirst(const std::string& collection, const Filter& filter,
+                                                      std::string& id, bool forUpdate) {
+  Parameters parameters;
+  const auto where = WhereOf(filter, parameters);
+  const auto result = Execute("SELECT id, doc::text FROM " + Quoted(collection) + " WHERE " + where + " LIMIT 1" +
+                                  (forUpdate ? " FOR UPDATE" : ""),
+                              collection, parameters);
+  if (PQntuples(result.get()) == 0) return std::nullopt;
+  id = PQgetvalue(result.get(), 0, 0);
+  return detail::ParseBody(PQgetvalue(result.get(), 0, 1), collection);
+}
+
+void PostgresDatabase::InsertRow(const std::string& collection, const std::string& id, const Document& body) {
+  Parameters parameters;
+  const auto idParameter = parameters.Add(id);
+  const auto bodyParameter = parameters.Add(detail::DumpBody(body));
+  Execute("INSERT INTO " + Quoted(collection) + " (id, doc) VALUES (" + idParameter + ", " + bodyParameter + "::jsonb)",
+          collection, parameters);
+}
+
+long PostgresDatabase::UpdateRow(const std::string& collection, const std::string& id, const Document& body) {
+  Parameters parameters;
+  const auto bodyParameter = parameters.Add(detail::DumpBody(body));
+  const auto idParameter = parameters.Add(id);
+  const auto result = Execute(
+      "UPDATE " + Quoted(collection) + " SET doc = " + bodyParameter + "::jsonb WHERE id = " + idParameter, collection,
+      parameters);
+  return std::strtol(PQcmdTuples(result.get()), nullptr, 10);
+}
+
+std::optional<Document> PostgresDatabase::FindOneIn(const std::string& collection, const Filter& filter) {
+  std::lock_guard lock(mutex_);
+  Connect();
+  EnsureTable(collection);
+  std::string id;
+  auto body = SelectFirst(collection, filter, id, false);
+  if (!body) return std::nullopt;
+  return detail::WithId(std::move(*body), id);
+}
+
+void PostgresDatabase::InsertInto(const std::string& collection, const std::string& id, const Document& body) {
+  std::lock_guard lock(mutex_);
+  Connect();
+  EnsureTable(collection);
+  InsertRow(collection, id, body);
+}
+
+bool PostgresDatabase::ReplaceIn(const std::string& collection, const std::string& id, const Document& body,
+                                 bool upsert) {
+  std::lock_guard lock(mutex_);
+  Connect();
+  EnsureTable(collection);
+  if (UpdateRow(collection, id, body) > 0) return true;
+  if (upsert) InsertRow(collection, id, body);
+  return false;
+}
+
+std::optional<Document> PostgresDatabase::FindAndModifyIn(const std::string& collection, const Filter& filter,
+                                                          const Update& update, bool upsert) {
+  std::lock_guard lock(mutex_);
+  Connect();
+  EnsureTable(collection);
+  Transaction transaction(*this, collection);
+  std::string id;
+  auto body = SelectFirst(collection, filter, id, true);
+  if (body) {
+    detail::ApplyUpdate(*body, update);
+    UpdateRow(collection, id, *body);
+  } else if (upsert) {
+    body = detail::UpsertBody(filter, update, id);
+    InsertRow(collection, id, *body);
+  }
+  transaction.Commit();
+  if (!body) return std::nullopt;
+  return detail::WithId(std::move(*body), id);
+}
+
+std::size_t PostgresDatabase::RemoveManyFrom(const std::string& collection, const Filter& filter) {
+  std::lock_guard lock(mutex_);
+  Connect();
+  EnsureTable(collection);
+  Parameters parameters;
+  const auto where = WhereOf(filter, parameters);
+  const auto result = Execute("DELETE FROM " + Quoted(collection) + " WHERE " + where, collection, parameters);
+  return static_cast<std::size_t>(std::strtoull(PQcmdTuples(result.get()), nullptr, 10));
+}
+
+void PostgresDatabase::CreateUniqueIndexOn(const std::string& collection, const std::string& field, bool sparse) {
+  std::lock_guard lock(mutex_);
+  Connect();
+  EnsureTable(collection);
+  const auto value = ValueOf(field);
+  ExecuteSchemaChange("CREATE UNIQUE INDEX IF NOT EXISTS " + Quoted(detail::UniqueIndexName(collection, field)) +
+                          " ON " + Quoted(collection) + " ((" + value + ")) WHERE " + value + " IS NOT NULL AND " +
+                          value + " <> 'null'::jsonb",
+                      collection);
+  if (!sparse) {
+    // Every document without the field has the same key here, so only one fits.
+    ExecuteSchemaChange("CREATE UNIQUE INDEX IF NOT EXISTS " + Quoted(detail::MissingIndexName(collection, field)) +
+                            " ON " + Quoted(collection) + " ((coalesce(jsonb_typeof(" + value + "), 'null'))) WHERE " +
+                            value + " IS NULL OR " + value + " = 'null'::jsonb",
+                        collection);
+  }
+}
+
+}  // namespace
+
+std::shared_ptr<Database> OpenPostgresDatabase(const std::string& uri) {
+  return std::make_shared<PostgresDatabase>(uri);
+}
+
+}  // namespace Vessik::MasterServer::DocDb

@@ -1,0 +1,380 @@
+// The embedded backend: one SQLite file, one table per collection holding (id, JSON text),
+// unique indexes as partial expression indexes over json_extract.
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <limits>
+#include <mutex>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "masterserver/docdb/document_rules.h"
+#include "masterserver/docdb/open_database.h"
+
+namespace Vessik::MasterServer::DocDb {
+namespace {
+
+// How long a call waits for another process's write lock before it reports IoError.
+constexpr int kBusyTimeoutMs = 5000;
+
+std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
+
+// The JSON path of a checked field name, as SQL text.
+std::string PathOf(const std::string& field) { return "'$." + field + "'"; }
+
+class SqliteDatabase final : public Database {
+ public:
+  explicit SqliteDatabase(const std::filesystem::path& file);
+  ~SqliteDatabase() override;
+
+  std::string_view BackendName() const noexcept override { return "sqlite"; }
+
+ protected:
+  std::optional<Document> FindOneIn(const std::string& collection, const Filter& filter) override;
+  void InsertInto(const std::string& collection, const std::string& id, const Document& body) override;
+  bool ReplaceIn(const std::string& collection, const std::string& id, const Document& body, bool upsert) override;
+  std::optional<Document> FindAndModifyIn(const std::string& collection, const Filter& filter, const Update& update,
+                                          bool upsert) override;
+  std::size_t RemoveManyFrom(const std::string& collection, const Filter& filter) override;
+  void CreateUniqueIndexOn(const std::string& collection, const std::string& field, bool sparse) override;
+
+ private:
+  // A cached statement in use; resets it when the use ends so the next user starts clean.
+  class Use {
+   public:
+    Use(SqliteDatabase& owner, sqlite3_stmt* statement, const std::string& collection)
+        : owner_(owner), statement_(statement), collection_(collection) {}
+    ~Use() {
+      sqlite3_reset(statement_);
+      sqlite3_clear_bindings(statement_);
+    }
+    Use(const Use&) = delete;
+    Use& operator=(const Use&) = delete;
+
+    void Bind(int index, const std::string& text) {
+      Check(sqlite3_bind_text(statement_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT));
+    }
+    void Bind(int index, const nlohmann::json& value);
+    // True while rows come; throws on failure.
+    bool Step() {
+      const int rc = sqlite3_step(statement_);
+      if (rc == SQLITE_ROW) return true;
+      if (rc == SQLITE_DONE) return false;
+      owner_.Fail(rc, collection_);
+    }
+    std::string Text(int column) const {
+      const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
+      return data ? std::string(data, static_cast<std::size_t>(sqlite3_column_bytes(statement_, column))) : std::string();
+    }
+
+   private:
+    void Check(int rc) {
+      if (rc != SQLITE_OK) owner_.Fail(rc, collection_);
+    }
+
+    SqliteDatabase& owner_;
+    sqlite3_stmt* statement_;
+    const std::string& collection_;
+  };
+
+  // BEGIN IMMEDIATE takes the write lock up front, so the read and the write of a
+  // find-and-modify see no other writer in between, in this process or another.
+  class Transaction {
+   public:
+    Transaction(SqliteDatabase& owner, const std::string& collection) : owner_(owner), collection_(collection) {
+      owner_.Execute("BEGIN IMMEDIATE", collection_);
+    }
+    ~Transaction() {
+      if (!done_) sqlite3_exec(owner_.db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    void Commit() {
+      owner_.Execute("COMMIT", collection_);
+      done_ = true;
+    }
+
+   private:
+    SqliteDatabase& owner_;
+    const std::string& collection_;
+    bool done_ = false;
+  };
+
+  [[noreturn]] void Fail(int rc, const std::string& collection) const;
+  void Execute(const std::string& sql, const std::string& collection);
+  sqlite3_stmt* Prepare(const std::string& sql, const std::string& collection);
+  void EnsureTable(const std::string& collection);
+  // The filter as SQL with ? placeholders; BindFilter binds its values in the same order.
+  static std::string WhereOf(const Filter& filter);
+  static void BindFilter(Use& use, int& index, const Filter& filter);
+
+  std::optional<Document> SelectFirst(const std::string& collection, const Filter& filter, std::string& id);
+  void InsertRow(const std::string& collection, const std::string& id, const Document& body);
+  int UpdateRow(const std::string& collection, const std::string& id, const Document& body);
+
+  std::mutex mutex_;
+  sqlite3* db_ = nullptr;
+  std::unordered_map<std::string, sqlite3_stmt*> statements_;
+  std::unordered_set<std::string> tables_;
+};
+
+void SqliteDatabase::Use::Bind(int index, const nlohmann::json& value) {
+  switch (value.type()) {
+    case nlohmann::json::value_t::string:
+      Bind(index, value.get_ref<const std::string&>());
+      return;
+    case nlohmann::json::value_t::number_integer:
+      Check(sqlite3_bind_int64(statement_, index, value.get<std::int64_t>()));
+      return;
+    case nlohmann::json::value_t::number_unsigned: {
+      const auto number = value.get<std::uint64_t>();
+      if (number <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+        Check(sqlite3_bind_int64(statement_, index, static_cast<std::int64_t>(number)));
+      } else {
+        // SQLite's JSON functions read such numbers as reals too.
+        Check(sqlite3_bind_double(statement_, index, static_cast<double>(number)));
+      }
+      return;
+    }
+    case nlohmann::json::value_t::number_float:
+      Check(sqlite3_bind_double(statement_, index, value.get<double>()));
+      return;
+    default:
+      throw DbError(ErrorKind::Internal, "sqlite: value kind has no parameter");
+  }
+}
+
+SqliteDatabase::SqliteDatabase(const std::filesystem::path& file) {
+  const int rc = sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                                 nullptr);
+  if (rc != SQLITE_OK) {
+    const std::string message = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+    sqlite3_close_v2(db_);
+    db_ = nullptr;
+    throw IoError("sqlite: cannot open '" + file.string() + "': " + message);
+  }
+  try {
+    sqlite3_extended_result_codes(db_, 1);
+    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+    const std::string none;
+    {
+      Use use(*this, Prepare("PRAGMA journal_mode=WAL", none), none);
+      if (!use.Step() || use.Text(0) != "wal") {
+        throw IoError("sqlite: '" + file.string() + "' cannot be switched to write-ahead logging");
+      }
+    }
+    Execute("PRAGMA synchronous=FULL", none);
+  } catch (...) {
+    for (auto& [sql, statement] : statements_) sqlite3_finalize(statement);
+    statements_.clear();
+    sqlite3_close_v2(db_);
+    db_ = nullptr;
+    throw;
+  }
+}
+
+SqliteDatabase::~SqliteDatabase() {
+  for (auto& [sql, statement] : statements_) sqlite3_finalize(statement);
+  sqlite3_close_v2(db_);
+}
+
+void SqliteDatabase::Fail(int rc, const std::string& collection) const {
+  const int code = db_ ? sqlite3_extended_errcode(db_) : rc;
+  const std::string message = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+  switch (code & 0xff) {
+    case SQLITE_CONSTRAINT:
+      if (code == SQLITE_CONSTRAINT_PRIMARYKEY) throw DuplicateKeyError(collection, "_id");
+      if (code == SQLITE_CONSTRAINT_UNIQUE) {
+        // "UNIQUE constraint failed: index 'name'"
+        std::string field;
+        const auto open = message.find("index '");
+        if (open != std::string::npos) {
+          const auto start = open + 7;
+          const auto end = message.find('\'', start);
+          field = detail::FieldOfIndexName(std::string_view(message).substr(start, end - start), collection);
+        } else if (message.find(collection + ".id") != std::string::npos) {
+          field = "_id";
+        }
+        throw DuplicateKeyError(collection, field);
+      }
+      break;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_IOERR:
+    case SQLITE_CANTOPEN:
+    case SQLITE_PROTOCOL:
+    case SQLITE_FULL:
+    case SQLITE_NOMEM:
+      throw IoError("sqlite: " + message);
+    case SQLITE_TOOBIG:
+      throw InvalidArgumentError("sqlite: " + message);
+    default:
+      break;
+  }
+  throw DbError(ErrorKind::Internal, "sqlite: " + message);
+}
+
+void SqliteDatabase::Execute(const std::string& sql, const std::string& collection) {
+  const int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) Fail(rc, collection);
+}
+
+sqlite3_stmt* SqliteDatabase::Prepare(const std::string& sql, const std::string& collection) {
+  if (const auto found = statements_.find(sql); found != statements_.end()) return found->second;
+  sqlite3_stmt* statement = nullptr;
+  const int rc = sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
+                                    &statement, nullptr);
+  if (rc != SQLITE_OK) {
+    sqlite3_finalize(statement);
+    Fail(rc, collection);
+  }
+  statements_.emplace(sql, statement);
+  return statement;
+}
+
+void SqliteDatabase::EnsureTable(const std::string& collection) {
+  if (tables_.contains(collection)) return;
+  Execute("CREATE TABLE IF NOT EXISTS " + Quoted(collection) + " (id TEXT PRIMARY KEY NOT NULL, doc TEXT NOT NULL)",
+          collection);
+  tables_.insert(collection);
+}
+
+std::string SqliteDatabase::WhereOf(const Filter& filter) {
+  std::string where;
+  for (const auto& match : filter) {
+    if (!where.empty()) where += " AND ";
+    const auto path = PathOf(match.field);
+    const auto& value = match.value;
+    // json_type keeps the comparison typed: json_extract alone reads true as 1 and an
+    // object as its text.
+    if (match.field == "_id") {
+      where += "id = ?";
+    } else if (value.is_string()) {
+      where += "json_type(doc, " + path + ") = 'text' AND json_extract(doc, " + path + ") = ?";
+    } else if (value.is_number()) {
+      where += "json_type(doc, " + path + ") IN ('integer', 'real') AND json_extract(doc, " + path + ") = ?";
+    } else if (value.is_boolean()) {
+      where += "json_type(doc, " + path + ") = '" + (value.get<bool>() ? "true" : "false") + "'";
+    } else {
+      where += "ifnull(json_type(doc, " + path + "), 'null') = 'null'";
+    }
+  }
+  return where;
+}
+
+void SqliteDatabase::BindFilter(Use& use, int& index, const Filter& filter) {
+  for (const auto& match : filter) {
+    if (match.value.is_string() || match.value.is_number()) use.Bind(index++, match.value);
+  }
+}
+
+std::optional<Document> SqliteDatabase::SelectFirst(const std::string& collection, const Filter& filter,
+                                                    std::string& id) {
+  Use use(*this, Prepare("SELECT id, doc FROM " + Quoted(collection) + " WHERE " + WhereOf(filter) + " LIMIT 1", collection),
+          collection);
+  int index = 1;
+  BindFilter(use, index, filter);
+  if (!use.Step()) return std::nullopt;
+  id = use.Text(0);
+  return detail::ParseBody(use.Text(1), collection);
+}
+
+void SqliteDatabase::InsertRow(const std::string& collection, const std::string& id, const Document& body) {
+  const auto text = detail::DumpBody(body);
+  Use use(*this, Prepare("INSERT INTO " + Quoted(collection) + " (id, doc) VALUES (?, ?)", collection), collection);
+  use.Bind(1, id);
+  use.Bind(2, text);
+  use.Step();
+}
+
+int SqliteDatabase::UpdateRow(const std::string& collection, const std::string& id, const Document& body) {
+  const auto text = detail::DumpBody(body);
+  Use use(*this, Prepare("UPDATE " + Quoted(collection) + " SET doc = ? WHERE id = ?", collection), collection);
+  use.Bind(1, text);
+  use.Bind(2, id);
+  use.Step();
+  return sqlite3_changes(db_);
+}
+
+std::optional<Document> SqliteDatabase::FindOneIn(const std::string& collection, const Filter& filter) {
+  std::lock_guard lock(mutex_);
+  EnsureTable(collection);
+  std::string id;
+  auto body = SelectFirst(collection, filter, id);
+  if (!body) return std::nullopt;
+  return detail::WithId(std::move(*body), id);
+}
+
+void SqliteDatabase::InsertInto(const std::string& collection, const std::string& id, const Document& body) {
+  std::lock_guard lock(mutex_);
+  EnsureTable(collection);
+  InsertRow(collection, id, body);
+}
+
+bool SqliteDatabase::ReplaceIn(const std::string& collection, const std::string& id, const Document& body,
+                               bool upsert) {
+  std::lock_guard lock(mutex_);
+  EnsureTable(collection);
+  if (UpdateRow(collection, id, body) > 0) return true;
+  if (upsert) InsertRow(collection, id, body);
+  return false;
+}
+
+std::optional<Document> SqliteDatabase::FindAndModifyIn(const std::string& collection, const Filter& filter,
+                                                        const Update& update, bool upsert) {
+  std::lock_guard lock(mutex_);
+  EnsureTable(collection);
+  Transaction transaction(*this, collection);
+  std::string id;
+  auto body = SelectFirst(collection, filter, id);
+  if (body) {
+    detail::ApplyUpdate(*body, update);
+    UpdateRow(collection, id, *body);
+  } else if (upsert) {
+    body = detail::UpsertBody(filter, update, id);
+    InsertRow(collection, id, *body);
+  }
+  transaction.Commit();
+  if (!body) return std::nullopt;
+  return detail::WithId(std::move(*body), id);
+}
+
+std::size_t SqliteDatabase::RemoveManyFrom(const std::string& collection, const Filter& filter) {
+  std::lock_guard lock(mutex_);
+  EnsureTable(collection);
+  Use use(*this, Prepare("DELETE FROM " + Quoted(collection) + " WHERE " + WhereOf(filter), collection), collection);
+  int index = 1;
+  BindFilter(use, index, filter);
+  use.Step();
+  return static_cast<std::size_t>(sqlite3_changes64(db_));
+}
+
+void SqliteDatabase::CreateUniqueIndexOn(const std::string& collection, const std::string& field, bool sparse) {
+  std::lock_guard lock(mutex_);
+  EnsureTable(collection);
+  const auto path = PathOf(field);
+  Transaction transaction(*this, collection);
+  // json_extract is NULL for a missing or null field, and SQLite's unique indexes let any
+  // number of NULLs through: that is the sparse index already.
+  Execute("CREATE UNIQUE INDEX IF NOT EXISTS " + Quoted(detail::UniqueIndexName(collection, field)) + " ON " +
+              Quoted(collection) + " (json_extract(doc, " + path + ")) WHERE json_extract(doc, " + path +
+              ") IS NOT NULL",
+          collection);
+  if (!sparse) {
+    // Every document without the field has the same key here, so only one fits.
+    Execute("CREATE UNIQUE INDEX IF NOT EXISTS " + Quoted(detail::MissingIndexName(collection, field)) + " ON " +
+                Quoted(collection) + " (ifnull(json_type(doc, " + path + "), 'null')) WHERE json_extract(doc, " +
+                path + ") IS NULL",
+            collection);
+  }
+  transaction.Commit();
+}
+
+}  // namespace
+
+std::shared_ptr<Database> OpenSqliteDatabase(const std::filesystem::path& file) {
+  return std::make_shared<SqliteDatabase>(file);
+}
+
+}  // namespace Vessik::MasterServer::DocDb

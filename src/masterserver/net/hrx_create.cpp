@@ -1,0 +1,53 @@
+#include "masterserver/net/hrx_create.h"
+
+#include "masterserver/net/incomming_message.h"
+#include "masterserver/net/message_helper.h"
+#include "masterserver/net/system_terms.h"
+
+namespace Vessik::MasterServer {
+
+using Networking::MessageHelper;
+
+std::shared_ptr<Networking::IServerSocket> HrxCreate::ServerSocket() { return settings_.ServerSocketFactory(); }
+
+Networking::Message HrxCreate::Message(std::int16_t opCode) { return MessageHelper::Create(opCode); }
+
+Networking::Message HrxCreate::Message(std::int16_t opCode, std::vector<std::uint8_t> bytes) {
+  return MessageHelper::Create(opCode, std::move(bytes));
+}
+
+Networking::Message HrxCreate::Message(std::int16_t opCode, std::string_view text) {
+  return MessageHelper::Create(opCode, text);
+}
+
+Networking::Message HrxCreate::Message(std::int16_t opCode, std::int32_t value) {
+  return MessageHelper::Create(opCode, value);
+}
+
+Networking::Message HrxCreate::Message(std::int16_t opCode, const Networking::ISerializablePacket& packet) {
+  return Message(opCode, packet.ToBytes());
+}
+
+Networking::WqLogger& HrxCreate::Logger(std::string_view name) { return Networking::LogManager::GetLogger(name); }
+
+Networking::WqLogger& HrxCreate::Logger(std::string_view name, Networking::LogLevel level) {
+  Networking::WqLogger& logger = Networking::LogManager::GetLogger(name);
+  logger.logLevel = level;
+  return logger;
+}
+
+Networking::ResponseCallback HrxCreate::SuccessCallback(Networking::SuccessCallback callback,
+                                                        std::string defaultErrorText) {
+  return [callback = std::move(callback), defaultErrorText = std::move(defaultErrorText)](
+             Networking::ResponseStatus status, const Networking::IncommingMessagePtr& response) {
+    if (status == Networking::ResponseStatus::Success) {
+      callback(true, std::nullopt);
+      return;
+    }
+    const std::string text =
+        response && response->HasData() ? response->AsString() : defaultErrorText;
+    callback(false, Networking::SystemTerms::Translate(text));
+  };
+}
+
+}  // namespace Vessik::MasterServer

@@ -1,0 +1,35 @@
+#pragma once
+// The server end of one reliable-UDP connection; runs on ENet through engine/rudp. Every
+// frame it sends goes reliable ordered, whatever delivery method was asked for.
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "engine/rudp/rudp.h"
+#include "masterserver/net/base_peer.h"
+
+namespace Vessik::Networking {
+
+class PeerLidgrenServer final : public BasePeer {
+ public:
+  PeerLidgrenServer(std::shared_ptr<engine::RudpConnection> conn, std::uint32_t id);
+  ~PeerLidgrenServer() override { Dispose(); }
+
+  bool IsConnected() const override;
+  void Disconnect(std::string_view reason) override;
+
+  const std::shared_ptr<engine::RudpConnection>& conn() const { return conn_; }
+
+  // The server socket's number for this peer (its key there); Id() is the process-wide one.
+  const std::uint32_t id;
+
+ protected:
+  // Dropped when the connection is no longer up.
+  void SendPlainMessage(IMessage& message, DeliveryMethod method) override;
+
+ private:
+  std::shared_ptr<engine::RudpConnection> conn_;
+};
+
+}  // namespace Vessik::Networking

@@ -1,0 +1,209 @@
+#include "masterserver/net/server_socket_lidgren.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "engine/core/debug.h"
+#include "foundation/lock_scopes.h"
+#include "masterserver/net/peer_lidgren.h"
+#include "masterserver/net/v_timer.h"
+#include "masterserver/net/wq_update_runner.h"
+
+namespace Vessik::Networking {
+
+namespace {
+using Scopes = Threading::ReaderWriterLockSlimExtension;
+}
+
+ServerSocketLidgren::ServerSocketLidgren(std::string appIdentifier, int maxConnections, float pingInterval,
+                                         float connectionTimeout, ConfigCallback onModifyNetPeerConfig)
+    : logger_(LogManager::GetLogger("ServerSocketLidgren")),
+      appIdentifier_(std::move(appIdentifier)),
+      maxConnections_(maxConnections),
+      pingInterval_(pingInterval),
+      connectionTimeout_(std::max(connectionTimeout, 4 * pingInterval)),
+      onModifyNetPeerConfig_(std::move(onModifyNetPeerConfig)) {}
+
+ServerSocketLidgren::~ServerSocketLidgren() {
+  if (WqUpdateRunner* runner = runner_.Get()) runner->Remove(this);
+  if (VTimer* clock = clock_.Get()) clock->ApplicationQuit().Unsubscribe(quitToken_);
+  Stop();
+  std::vector<std::shared_ptr<PeerLidgrenServer>> peers = GetPeers();
+  {
+    auto scope = Scopes::WriteLock(userSyncLock_);
+    peerByIdDictionary_.clear();
+    peerByConnDictionary_.clear();
+  }
+  for (const auto& peer : peers) peer->Dispose();
+}
+
+void ServerSocketLidgren::Listen(int port) {
+  if (started_) return;
+  VTimer& clock = VTimer::Instance();
+  if (VTimer* previous = clock_.Get()) previous->ApplicationQuit().Unsubscribe(quitToken_);
+  quitToken_ = clock.ApplicationQuit().Subscribe([this] { Stop(); });
+  clock_ = &clock;
+
+  {
+    auto scope = Scopes::WriteLock(userSyncLock_);
+    peerByIdDictionary_ = {};
+    peerByConnDictionary_ = {};
+    peerByIdDictionary_.reserve(256);
+    peerByConnDictionary_.reserve(256);
+    nextPeerID_ = 0;
+  }
+
+  engine::RudpConfig config(appIdentifier_);
+  config.port = port;
+  config.maximumConnections = maxConnections_;
+  config.pingInterval = pingInterval_;
+  config.connectionTimeout = connectionTimeout_;
+  config.maximumHandshakeAttempts = 60;
+  config.resendHandshakeInterval = 3.0F;
+  // ENet has no ping-pong acceptance to relax: any reply counts towards its round trip.
+  config.localAddress = "::";
+  config.dualStack = true;
+  config.DisableMessageType(engine::RudpMessageType::VerboseDebugMessage);
+  config.DisableMessageType(engine::RudpMessageType::WarningMessage);
+  if (onModifyNetPeerConfig_) onModifyNetPeerConfig_(config);
+
+  server_ = std::make_unique<engine::RudpServer>(std::move(config));
+  if (!server_->Start()) {
+    while (auto message = server_->ReadMessage()) Error(message->text);
+    return;
+  }
+  started_ = true;
+  if (!runner_) {
+    WqUpdateRunner& runner = WqUpdateRunner::Instance();
+    runner.Add(this);
+    runner_ = &runner;
+  }
+}
+
+void ServerSocketLidgren::Stop() {
+  if (!started_) return;
+  started_ = false;
+  server_->Shutdown({});
+}
+
+int ServerSocketLidgren::ListeningPort() const { return started_ ? server_->Port() : 0; }
+
+void ServerSocketLidgren::ExecuteOnUpdate(std::function<void()> action) {
+  std::lock_guard lock(executeLock_);
+  executeOnUpdate_.push_back(std::move(action));
+}
+
+void ServerSocketLidgren::Update() {
+  {
+    std::lock_guard lock(executeLock_);
+    toExecuteQueue_.swap(executeOnUpdate_);
+  }
+  for (auto& action : toExecuteQueue_) {
+    try {
+      action();
+    } catch (const std::exception& e) {
+      engine::Debug::LogError(e.what());
+    } catch (...) {
+      engine::Debug::LogError("An action queued for the update failed");
+    }
+  }
+  toExecuteQueue_.clear();
+
+  if (!started_) return;
+  while (started_ && server_->Status() == engine::RudpPeerStatus::Running) {
+    std::optional<engine::RudpIncomingMessage> message = server_->ReadMessage();
+    if (!message) break;
+    try {
+      Handle(*message);
+    } catch (const std::exception& e) {
+      Error(e.what());
+    } catch (...) {
+      Error("unknown error");
+    }
+  }
+}
+
+void ServerSocketLidgren::Handle(engine::RudpIncomingMessage& message) {
+  using engine::RudpMessageType;
+  const std::shared_ptr<engine::RudpConnection>& connection = message.senderConnection;
+  switch (message.messageType) {
+    case RudpMessageType::StatusChanged:
+      if (message.status == engine::RudpConnectionStatus::Connected) {
+        AddClient(connection);
+      } else if (message.status == engine::RudpConnectionStatus::Disconnected) {
+        RemoveClient(connection.get());
+      }
+      break;
+    case RudpMessageType::ConnectionApproval:
+      // Every connection is accepted: the layer itself refuses those beyond the limit.
+      connection->Approve();
+      break;
+    case RudpMessageType::Data: {
+      std::shared_ptr<PeerLidgrenServer> peer = GetNetPeer(connection.get());
+      if (!peer) break;
+      const auto frame = ReadDatagramFrame(message);
+      if (!frame) {
+        Error("Received a datagram without a whole frame (" + std::to_string(message.LengthBytes()) + " bytes)");
+        break;
+      }
+      peer->HandleDataReceived(*frame, 0);
+      break;
+    }
+    case RudpMessageType::VerboseDebugMessage:
+    case RudpMessageType::DebugMessage: Debug(message.text); break;
+    case RudpMessageType::WarningMessage: Warn(message.text); break;
+    case RudpMessageType::ErrorMessage: Error(message.text); break;
+    default:
+      if (connection) connection->Disconnect({});
+      break;
+  }
+}
+
+void ServerSocketLidgren::AddClient(const std::shared_ptr<engine::RudpConnection>& connection) {
+  std::shared_ptr<PeerLidgrenServer> peer;
+  {
+    auto scope = Scopes::WriteLock(userSyncLock_);
+    const std::uint32_t id = nextPeerID_++;
+    peer = std::make_shared<PeerLidgrenServer>(connection, id);
+    peerByIdDictionary_[id] = peer;
+    peerByConnDictionary_[connection.get()] = peer;
+    peer->Disconnected().Subscribe([this](IPeer& disconnected) { Disconnected().Invoke(disconnected); });
+  }
+  Connected().Invoke(*peer);
+}
+
+void ServerSocketLidgren::RemoveClient(const engine::RudpConnection* connection) {
+  auto scope = Scopes::WriteLock(userSyncLock_);
+  auto it = peerByConnDictionary_.find(connection);
+  if (it == peerByConnDictionary_.end()) return;
+  std::shared_ptr<PeerLidgrenServer> peer = it->second;
+  // Listeners run under the write lock: they must not add or remove clients of this socket.
+  peer->NotifyDisconnectEvent();
+  peerByConnDictionary_.erase(connection);
+  peerByIdDictionary_.erase(peer->id);
+  peer->Dispose();
+}
+
+std::shared_ptr<PeerLidgrenServer> ServerSocketLidgren::GetPeer(std::uint32_t peerID) const {
+  auto scope = Scopes::ReadLock(userSyncLock_);
+  auto it = peerByIdDictionary_.find(peerID);
+  return it == peerByIdDictionary_.end() ? nullptr : it->second;
+}
+
+std::shared_ptr<PeerLidgrenServer> ServerSocketLidgren::GetNetPeer(const engine::RudpConnection* connection) const {
+  if (!connection) return nullptr;
+  auto scope = Scopes::ReadLock(userSyncLock_);
+  auto it = peerByConnDictionary_.find(connection);
+  return it == peerByConnDictionary_.end() ? nullptr : it->second;
+}
+
+std::vector<std::shared_ptr<PeerLidgrenServer>> ServerSocketLidgren::GetPeers() const {
+  auto scope = Scopes::ReadLock(userSyncLock_);
+  std::vector<std::shared_ptr<PeerLidgrenServer>> peers;
+  peers.reserve(peerByIdDictionary_.size());
+  for (const auto& [id, peer] : peerByIdDictionary_) peers.push_back(peer);
+  std::sort(peers.begin(), peers.end(), [](const auto& a, const auto& b) { return a->id < b->id; });
+  return peers;
+}
+
+}  // namespace Vessik::Networking

@@ -1,0 +1,100 @@
+#pragma once
+// The server socket the master server listens with; runs on ENet through engine/rudp.
+//
+// Update, once a frame on the main thread from WqUpdateRunner, first runs the actions other
+// threads queued with ExecuteOnUpdate, then drains the library server: a connection that
+// comes up gets a PeerLidgrenServer (socket ids from 0, again from 0 after Stop and Listen),
+// one that goes down loses it. The peer maps are guarded by a reader-writer lock, so the
+// lookups may be used from any thread.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/event.h"
+#include "engine/core/ref.h"
+#include "engine/rudp/rudp.h"
+#include "foundation/reader_writer_lock.h"
+#include "masterserver/net/logging.h"
+#include "masterserver/net/peer_lidgren_server.h"
+#include "masterserver/net/server_socket.h"
+#include "masterserver/net/updatable.h"
+
+namespace Vessik::Networking {
+
+class VTimer;
+class WqUpdateRunner;
+
+class ServerSocketLidgren : public IServerSocket, public IUpdatable {
+ public:
+  using ConfigCallback = std::function<void(engine::RudpConfig& config)>;
+
+  // The time-out is raised to at least 4 x the ping interval.
+  ServerSocketLidgren(std::string appIdentifier, int maxConnections, float pingInterval, float connectionTimeout,
+                      ConfigCallback onModifyNetPeerConfig = {});
+  ~ServerSocketLidgren() override;
+  ServerSocketLidgren(const ServerSocketLidgren&) = delete;
+  ServerSocketLidgren& operator=(const ServerSocketLidgren&) = delete;
+
+  // Ignored while started. Port 0 takes any free port (see ListeningPort).
+  void Listen(int port) override;
+  // Shuts the library server down, without a reason text.
+  void Stop() override;
+  int ListeningPort() const override;
+  void Update() override;
+
+  std::shared_ptr<PeerLidgrenServer> GetPeer(std::uint32_t peerID) const;
+  // Null for a connection without a peer.
+  std::shared_ptr<PeerLidgrenServer> GetNetPeer(const engine::RudpConnection* connection) const;
+  std::vector<std::shared_ptr<PeerLidgrenServer>> GetPeers() const;
+
+  // Any thread: runs the action at the start of the next Update.
+  void ExecuteOnUpdate(std::function<void()> action);
+
+  bool started() const { return started_; }
+  const std::string& appIdentifier() const { return appIdentifier_; }
+  int maxConnections() const { return maxConnections_; }
+  float pingInterval() const { return pingInterval_; }
+  float connectionTimeout() const { return connectionTimeout_; }
+  // The library server of the current Listen; null before the first.
+  engine::RudpServer* netServer() const { return server_.get(); }
+
+  virtual void Info(std::string_view message) { logger_.Info(message); }
+  virtual void Debug(std::string_view message) { logger_.Debug(message); }
+  virtual void Warn(std::string_view message) { logger_.Warn(message); }
+  virtual void Error(std::string_view message) { logger_.Error(message); }
+
+ private:
+  void Handle(engine::RudpIncomingMessage& message);
+  void AddClient(const std::shared_ptr<engine::RudpConnection>& connection);
+  void RemoveClient(const engine::RudpConnection* connection);
+
+  WqLogger& logger_;
+  bool started_ = false;
+  std::unique_ptr<engine::RudpServer> server_;
+  std::string appIdentifier_;
+  int maxConnections_;
+  float pingInterval_;
+  float connectionTimeout_;
+  ConfigCallback onModifyNetPeerConfig_;
+
+  std::mutex executeLock_;
+  std::vector<std::function<void()>> executeOnUpdate_;
+  std::vector<std::function<void()>> toExecuteQueue_;
+
+  mutable Threading::ReaderWriterLockSlim userSyncLock_;
+  std::unordered_map<std::uint32_t, std::shared_ptr<PeerLidgrenServer>> peerByIdDictionary_;
+  std::unordered_map<const engine::RudpConnection*, std::shared_ptr<PeerLidgrenServer>> peerByConnDictionary_;
+  std::uint32_t nextPeerID_ = 0;
+
+  engine::Ref<WqUpdateRunner> runner_;
+  engine::Ref<VTimer> clock_;
+  engine::EventToken quitToken_;
+};
+
+}  // namespace Vessik::Networking

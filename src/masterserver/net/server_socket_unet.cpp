@@ -1,0 +1,89 @@
+#include "masterserver/net/server_socket_unet.h"
+
+#include <span>
+#include <string>
+
+#include "engine/core/world.h"
+#include "engine/net/network_transport.h"
+#include "masterserver/net/logging.h"
+#include "masterserver/net/vessik_topology.h"
+#include "masterserver/net/wq_update_runner.h"
+
+namespace Vessik::Networking {
+
+ServerSocketUnet::ServerSocketUnet() : ServerSocketUnet(VessikTopology::Topology()) {}
+
+ServerSocketUnet::ServerSocketUnet(const engine::HostTopology& topology)
+    : topology_(topology), msgBuffer_(std::make_unique<std::array<std::uint8_t, MessageBufferSize>>()) {}
+
+ServerSocketUnet::~ServerSocketUnet() {
+  if (engine::World::CurrentOrNull() != nullptr) Stop();
+}
+
+void ServerSocketUnet::Listen(int port) {
+  if (socketId_ != -1) return;
+  engine::NetworkTransport::Init();
+  socketId_ = engine::NetworkTransport::AddHost(topology_, port);
+  if (socketId_ == -1) return;  // the transport has logged why
+  WqUpdateRunner::Instance().Add(this);
+}
+
+void ServerSocketUnet::Stop() {
+  if (socketId_ == -1) return;
+  WqUpdateRunner::Instance().Remove(this);
+  engine::NetworkTransport::RemoveHost(socketId_);
+  socketId_ = -1;
+}
+
+int ServerSocketUnet::ListeningPort() const {
+  return socketId_ == -1 ? 0 : engine::NetworkTransport::HostPort(socketId_);
+}
+
+void ServerSocketUnet::Update() {
+  std::span<std::uint8_t> buffer(*msgBuffer_);
+  // A listener may stop the socket while events are handled.
+  while (socketId_ != -1) {
+    const engine::ReceivedEvent event = engine::NetworkTransport::Receive(socketId_, buffer);
+    switch (event.type) {
+      case engine::NetworkEventType::Nothing:
+        return;
+      case engine::NetworkEventType::Data: {
+        auto it = connectedPeers_.find(event.connectionId);
+        // Only the bytes received: the rest of the buffer belongs to earlier messages.
+        if (it != connectedPeers_.end() && event.error == engine::NetworkError::Ok) {
+          std::shared_ptr<PeerUnet> peer = it->second;  // a handler may drop the entry
+          peer->HandleDataReceived(buffer.first(static_cast<std::size_t>(event.receivedSize)), 0);
+        }
+        break;
+      }
+      case engine::NetworkEventType::Connect: {
+        if (event.error != engine::NetworkError::Ok) {
+          Logs::Error("Error on ConnectEvent. ConnectionId: " + std::to_string(event.connectionId) +
+                      ", error: " + std::to_string(static_cast<int>(event.error)));
+          break;
+        }
+        auto peer = std::make_shared<PeerUnet>(event.connectionId, socketId_);
+        peer->SetIsConnected(true);
+        connectedPeers_[event.connectionId] = peer;
+        Connected().Invoke(*peer);
+        break;
+      }
+      case engine::NetworkEventType::Disconnect: {
+        auto it = connectedPeers_.find(event.connectionId);
+        if (it == connectedPeers_.end()) break;
+        std::shared_ptr<PeerUnet> peer = it->second;
+        peer->Dispose();
+        connectedPeers_.erase(it);
+        peer->SetIsConnected(false);
+        peer->NotifyDisconnectEvent();
+        Disconnected().Invoke(*peer);
+        break;
+      }
+      default:
+        Logs::Error("Unknown network message type received: " + std::to_string(static_cast<int>(event.type)));
+        break;
+    }
+  }
+}
+
+}  // namespace Vessik::Networking

@@ -1,0 +1,41 @@
+#pragma once
+// The server socket over the engine's low-level transport (engine::NetworkTransport, the
+// current world's transport). One PeerUnet per connection the host accepts; frames travel
+// without a length prefix, on the VessikTopology channel of their delivery method.
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+
+#include "engine/net/transport.h"
+#include "masterserver/net/peer_unet.h"
+#include "masterserver/net/server_socket.h"
+
+namespace Vessik::Networking {
+
+class ServerSocketUnet final : public IServerSocket, public IUpdatable {
+ public:
+  static constexpr int MessageBufferSize = 65535;
+
+  // With the VessikTopology layout.
+  ServerSocketUnet();
+  explicit ServerSocketUnet(const engine::HostTopology& topology);
+  ~ServerSocketUnet() override;
+
+  // Ignored while listening.
+  void Listen(int port) override;
+  void Stop() override;
+  int ListeningPort() const override;
+  void Update() override;
+
+  std::size_t PeerCount() const { return connectedPeers_.size(); }
+
+ private:
+  engine::HostTopology topology_;
+  std::map<int, std::shared_ptr<PeerUnet>> connectedPeers_;  // by engine connection id
+  std::unique_ptr<std::array<std::uint8_t, MessageBufferSize>> msgBuffer_;
+  int socketId_ = -1;
+};
+
+}  // namespace Vessik::Networking

@@ -1,0 +1,505 @@
+// The reliable-UDP peer over real loopback sockets: the integer and hash encodings, the
+// handshake with its application identifier and connection limit, reasons, delivery methods,
+// approval, shutdown, and the world's poll waking on arrival.
+
+#include <arpa/inet.h>
+#include <enet/enet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/core/application.h"
+#include "engine/core/clock.h"
+#include "engine/core/realtime_loop.h"
+#include "engine/core/world.h"
+#include "engine/rudp/rudp.h"
+#include "engine/testing/driver.h"
+
+namespace rudptest {
+namespace {
+
+using engine::RudpClient;
+using engine::RudpConfig;
+using engine::RudpConnectionStatus;
+using engine::RudpDeliveryMethod;
+using engine::RudpIncomingMessage;
+using engine::RudpMessageType;
+using engine::RudpServer;
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr const char* kAppId = "RudpTest";
+
+// ---- encodings ---------------------------------------------------------------------------
+
+TEST(RudpVarintTest, WritesZigZagGroupsLeastSignificantFirst) {
+  struct Case {
+    std::int32_t value;
+    Bytes bytes;
+  };
+  const std::vector<Case> cases = {
+      {0, {0x00}},
+      {-1, {0x01}},
+      {1, {0x02}},
+      {10, {0x14}},
+      {63, {0x7E}},
+      {-64, {0x7F}},
+      {64, {0x80, 0x01}},
+      {100, {0xC8, 0x01}},
+      {std::numeric_limits<std::int32_t>::max(), {0xFE, 0xFF, 0xFF, 0xFF, 0x0F}},
+      {std::numeric_limits<std::int32_t>::min(), {0xFF, 0xFF, 0xFF, 0xFF, 0x0F}},
+  };
+  for (const Case& c : cases) {
+    Bytes out;
+    engine::WriteVariableInt32(out, c.value);
+    EXPECT_EQ(out, c.bytes) << c.value;
+    std::size_t position = 0;
+    EXPECT_EQ(engine::ReadVariableInt32(out, position), c.value);
+    EXPECT_EQ(position, out.size());
+  }
+}
+
+TEST(RudpVarintTest, RefusesTruncatedAndOverlongIntegers) {
+  const std::vector<Bytes> bad = {{}, {0x80}, {0xC8}, {0xFF, 0xFF, 0xFF, 0xFF}, {0x80, 0x80, 0x80, 0x80, 0x80, 0x00}};
+  for (const Bytes& bytes : bad) {
+    std::size_t position = 0;
+    EXPECT_FALSE(engine::ReadVariableInt32(bytes, position).has_value()) << bytes.size() << " bytes";
+    EXPECT_EQ(position, 0u);
+  }
+}
+
+TEST(RudpHashTest, IsFnv1a32) {
+  EXPECT_EQ(engine::Fnv1a32(""), 2166136261u);
+  EXPECT_EQ(engine::Fnv1a32("a"), 0xE40C292Cu);
+  EXPECT_EQ(engine::Fnv1a32("foobar"), 0xBF9CF968u);
+}
+
+TEST(RudpIncomingMessageTest, ReadsStopAtTheEnd) {
+  RudpIncomingMessage message;
+  message.data = {0x04, 0xAA, 0xBB};
+  EXPECT_EQ(message.ReadVariableInt32(), 2);
+  EXPECT_FALSE(message.ReadBytes(3).has_value());
+  auto two = message.ReadBytes(2);
+  ASSERT_TRUE(two.has_value());
+  EXPECT_EQ(Bytes(two->begin(), two->end()), (Bytes{0xAA, 0xBB}));
+  EXPECT_FALSE(message.ReadVariableInt32().has_value());
+}
+
+// ---- over loopback -----------------------------------------------------------------------
+
+// What one peer has read so far.
+struct Inbox {
+  std::vector<RudpIncomingMessage> messages;
+
+  std::vector<RudpIncomingMessage> OfType(RudpMessageType type) const {
+    std::vector<RudpIncomingMessage> out;
+    for (const auto& m : messages)
+      if (m.messageType == type) out.push_back(m);
+    return out;
+  }
+  std::vector<RudpConnectionStatus> Statuses() const {
+    std::vector<RudpConnectionStatus> out;
+    for (const auto& m : OfType(RudpMessageType::StatusChanged)) out.push_back(m.status);
+    return out;
+  }
+  bool Has(RudpConnectionStatus status) const {
+    const auto s = Statuses();
+    return std::find(s.begin(), s.end(), status) != s.end();
+  }
+  std::optional<std::string> ReasonOf(RudpConnectionStatus status) const {
+    for (const auto& m : OfType(RudpMessageType::StatusChanged))
+      if (m.status == status) return m.text;
+    return std::nullopt;
+  }
+  std::vector<Bytes> Data() const {
+    std::vector<Bytes> out;
+    for (const auto& m : OfType(RudpMessageType::Data)) out.push_back(m.data);
+    return out;
+  }
+};
+
+RudpConfig Config(std::string appId = kAppId) {
+  RudpConfig config(std::move(appId));
+  config.EnableMessageType(RudpMessageType::VerboseDebugMessage);
+  return config;
+}
+
+engine::RudpOutgoingMessage Payload(const Bytes& bytes) {
+  engine::RudpOutgoingMessage message;
+  message.Write(bytes);
+  return message;
+}
+
+class RudpLoopbackTest : public ::testing::Test {
+ protected:
+  void StartServer(RudpConfig config = Config()) {
+    server = std::make_unique<RudpServer>(std::move(config));
+    ASSERT_TRUE(server->Start());
+    ASSERT_GT(server->Port(), 0);
+  }
+  RudpClient& AddClient(RudpConfig config = Config()) {
+    clients.push_back(std::make_unique<RudpClient>(std::move(config)));
+    clientInboxes.emplace_back();
+    RudpClient& client = *clients.back();
+    EXPECT_TRUE(client.Start());
+    EXPECT_TRUE(client.Connect("127.0.0.1", server->Port()));
+    return client;
+  }
+  // Frames until the condition holds, reading every peer's messages after each frame.
+  // Network delivery needs real (short) waits: bounded by frames and by wall-clock time.
+  bool Pump(const std::function<bool()>& done) {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    for (int frame = 0; frame < 10000000; ++frame) {
+      driver.Step();
+      if (server)
+        while (auto m = server->ReadMessage()) serverInbox.messages.push_back(std::move(*m));
+      for (std::size_t i = 0; i < clients.size(); ++i)
+        while (auto m = clients[i]->ReadMessage()) clientInboxes[i].messages.push_back(std::move(*m));
+      if (done()) return true;
+      if (std::chrono::steady_clock::now() > give_up) break;
+    }
+    ADD_FAILURE() << "condition not met in time";
+    return false;
+  }
+  bool ConnectAll() {
+    return Pump([&] {
+      for (const auto& inbox : clientInboxes)
+        if (!inbox.Has(RudpConnectionStatus::Connected)) return false;
+      return serverInbox.OfType(RudpMessageType::StatusChanged).size() >= clients.size();
+    });
+  }
+  std::shared_ptr<engine::RudpConnection> ServerSideOf(std::size_t client) {
+    const auto id = clients[client]->ServerConnection()->RemoteUniqueIdentifier();
+    for (const auto& c : server->Connections())
+      if (c->RemoteUniqueIdentifier() == id) return c;
+    return nullptr;
+  }
+
+  engine::testing::Driver driver;
+  std::unique_ptr<RudpServer> server;
+  std::vector<std::unique_ptr<RudpClient>> clients;
+  Inbox serverInbox;
+  std::vector<Inbox> clientInboxes;
+};
+
+TEST_F(RudpLoopbackTest, ConnectsAndCarriesEachDeliveryMethodOnItsChannel) {
+  StartServer();
+  RudpClient& client = AddClient();
+  EXPECT_EQ(client.ConnectionStatus(), RudpConnectionStatus::InitiatedConnect);
+  ASSERT_TRUE(ConnectAll());
+  EXPECT_EQ(clientInboxes[0].Statuses(),
+            (std::vector{RudpConnectionStatus::InitiatedConnect, RudpConnectionStatus::Connected}));
+  EXPECT_EQ(serverInbox.Statuses(), (std::vector{RudpConnectionStatus::Connected}));
+  ASSERT_EQ(server->ConnectionsCount(), 1);
+  EXPECT_EQ(server->Connections()[0]->RemoteAddress(), "127.0.0.1");
+
+  // What the receiver reads as the method tells the channel and the ENet mode it came on.
+  struct Case {
+    RudpDeliveryMethod sent;
+    RudpDeliveryMethod received;
+  };
+  const std::vector<Case> cases = {
+      {RudpDeliveryMethod::ReliableOrdered, RudpDeliveryMethod::ReliableOrdered},
+      {RudpDeliveryMethod::ReliableUnordered, RudpDeliveryMethod::ReliableOrdered},
+      {RudpDeliveryMethod::Unreliable, RudpDeliveryMethod::Unreliable},
+      {RudpDeliveryMethod::UnreliableSequenced, RudpDeliveryMethod::UnreliableSequenced},
+      {RudpDeliveryMethod::ReliableSequenced, RudpDeliveryMethod::ReliableSequenced},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Bytes bytes = {0x02, static_cast<std::uint8_t>(i)};
+    EXPECT_EQ(client.SendMessage(Payload(bytes), cases[i].sent), engine::RudpSendResult::Sent);
+    ASSERT_TRUE(Pump([&] { return serverInbox.Data().size() == i + 1; }));
+    const RudpIncomingMessage got = serverInbox.OfType(RudpMessageType::Data).back();
+    EXPECT_EQ(got.data, bytes);
+    EXPECT_EQ(got.deliveryMethod, cases[i].received) << engine::ToString(cases[i].sent);
+    EXPECT_EQ(got.senderConnection, server->Connections()[0]);
+  }
+  // And back.
+  EXPECT_EQ(server->Connections()[0]->SendMessage(Payload({0x02, 0x77}), RudpDeliveryMethod::ReliableOrdered),
+            engine::RudpSendResult::Sent);
+  ASSERT_TRUE(Pump([&] { return clientInboxes[0].Data().size() == 1; }));
+  EXPECT_EQ(clientInboxes[0].Data()[0], (Bytes{0x02, 0x77}));
+  EXPECT_LT(client.ServerConnection()->AverageRoundtripTime(), 0.5) << "measured, no longer ENet's first guess";
+}
+
+TEST_F(RudpLoopbackTest, ReliableMessagesArriveInOrder) {
+  StartServer();
+  RudpClient& client = AddClient();
+  ASSERT_TRUE(ConnectAll());
+  for (int i = 0; i < 200; ++i)
+    client.SendMessage(Payload({0x02, static_cast<std::uint8_t>(i)}), RudpDeliveryMethod::ReliableOrdered);
+  ASSERT_TRUE(Pump([&] { return serverInbox.Data().size() == 200; }));
+  for (int i = 0; i < 200; ++i) EXPECT_EQ(serverInbox.Data()[i][1], i);
+}
+
+TEST_F(RudpLoopbackTest, AWrongApplicationIdentifierIsRefusedWithItsReason) {
+  StartServer();
+  AddClient(Config("SomeOtherApp"));
+  ASSERT_TRUE(Pump([&] { return clientInboxes[0].Has(RudpConnectionStatus::Disconnected); }));
+  EXPECT_EQ(clientInboxes[0].ReasonOf(RudpConnectionStatus::Disconnected), "Wrong application identifier");
+  EXPECT_TRUE(serverInbox.OfType(RudpMessageType::StatusChanged).empty()) << "never announced to the server's owner";
+  bool logged = false;
+  for (const auto& line : serverInbox.OfType(RudpMessageType::DebugMessage))
+    logged = logged || line.text.find("Refused the connection from 127.0.0.1") != std::string::npos;
+  EXPECT_TRUE(logged);
+  EXPECT_EQ(server->ConnectionsCount(), 0);
+}
+
+TEST_F(RudpLoopbackTest, BeyondTheLimitAClientIsToldTheServerIsFullAndOthersGoOn) {
+  RudpConfig config = Config();
+  config.maximumConnections = 1;
+  StartServer(config);
+  AddClient();
+  ASSERT_TRUE(ConnectAll());
+  AddClient();
+  ASSERT_TRUE(Pump([&] { return clientInboxes[1].Has(RudpConnectionStatus::Disconnected); }));
+  EXPECT_EQ(clientInboxes[1].ReasonOf(RudpConnectionStatus::Disconnected), "Server full");
+  EXPECT_EQ(server->ConnectionsCount(), 1);
+
+  clients[0]->SendMessage(Payload({0x02, 0x01}), RudpDeliveryMethod::ReliableOrdered);
+  ASSERT_TRUE(Pump([&] { return serverInbox.Data().size() == 1; }));
+
+  // The place frees up when the first leaves.
+  clients[0]->Disconnect("done");
+  ASSERT_TRUE(Pump([&] { return server->ConnectionsCount() == 0; }));
+  AddClient();
+  ASSERT_TRUE(Pump([&] { return clientInboxes[2].Has(RudpConnectionStatus::Connected); }));
+  ASSERT_TRUE(Pump([&] { return server->ConnectionsCount() == 1; }));
+}
+
+TEST_F(RudpLoopbackTest, ADisconnectReasonReachesTheOtherSideBothWays) {
+  StartServer();
+  AddClient();
+  AddClient();
+  ASSERT_TRUE(ConnectAll());
+
+  ServerSideOf(0)->Disconnect("Kicked for a test");
+  ASSERT_TRUE(Pump([&] { return clientInboxes[0].Has(RudpConnectionStatus::Disconnected); }));
+  EXPECT_EQ(clientInboxes[0].ReasonOf(RudpConnectionStatus::Disconnected), "Kicked for a test");
+  EXPECT_EQ(clients[0]->ConnectionStatus(), RudpConnectionStatus::Disconnected);
+
+  clients[1]->Disconnect("Leaving");
+  EXPECT_EQ(clients[1]->ConnectionStatus(), RudpConnectionStatus::Disconnecting);
+  ASSERT_TRUE(Pump([&] {
+    const auto s = serverInbox.Statuses();
+    return clientInboxes[1].Has(RudpConnectionStatus::Disconnected) &&
+           std::count(s.begin(), s.end(), RudpConnectionStatus::Disconnected) == 2;
+  }));
+  EXPECT_EQ(server->ConnectionsCount(), 0);
+  EXPECT_EQ(clientInboxes[1].ReasonOf(RudpConnectionStatus::Disconnected), "Leaving") << "its own reason";
+  std::vector<std::string> serverReasons;
+  for (const auto& m : serverInbox.OfType(RudpMessageType::StatusChanged))
+    if (m.status == RudpConnectionStatus::Disconnected) serverReasons.push_back(m.text);
+  EXPECT_EQ(serverReasons, (std::vector<std::string>{"Kicked for a test", "Leaving"}));
+}
+
+TEST_F(RudpLoopbackTest, ShutdownStopsAtOnceAndTellsTheClientsWhy) {
+  StartServer();
+  AddClient();
+  ASSERT_TRUE(ConnectAll());
+  const int fd = server->SocketDescriptor();
+  auto& polled = driver.world().pollDescriptors();
+  EXPECT_NE(std::find(polled.begin(), polled.end(), fd), polled.end());
+
+  auto connection = server->Connections()[0];
+  server->Shutdown("Stopping");
+  EXPECT_EQ(server->Status(), engine::RudpPeerStatus::NotRunning);
+  EXPECT_EQ(server->Port(), 0);
+  EXPECT_EQ(connection->Status(), RudpConnectionStatus::Disconnected);
+  EXPECT_EQ(connection->SendMessage(Payload({0x02, 0}), RudpDeliveryMethod::ReliableOrdered),
+            engine::RudpSendResult::FailedNotConnected);
+  ASSERT_TRUE(Pump([&] { return clientInboxes[0].Has(RudpConnectionStatus::Disconnected); }));
+  EXPECT_EQ(clientInboxes[0].ReasonOf(RudpConnectionStatus::Disconnected), "Stopping");
+  EXPECT_FALSE(server->ReadMessage().has_value());
+
+  // Finished goodbyes leave the poll, and the server can start again.
+  ASSERT_TRUE(Pump([&] { return driver.world().pollDescriptors().size() == 1; })) << "only the client's socket";
+  ASSERT_TRUE(server->Start());
+}
+
+TEST_F(RudpLoopbackTest, ApprovalHoldsDataUntilApprovedAndDenialTellsTheReason) {
+  RudpConfig config = Config();
+  config.EnableMessageType(RudpMessageType::ConnectionApproval);
+  StartServer(config);
+  RudpClient& first = AddClient();
+  ASSERT_TRUE(Pump([&] {
+    return !serverInbox.OfType(RudpMessageType::ConnectionApproval).empty() &&
+           clientInboxes[0].Has(RudpConnectionStatus::Connected);
+  }));
+  // ENet has finished its handshake, so the client may send already: held, not lost.
+  first.SendMessage(Payload({0x02, 0x42}), RudpDeliveryMethod::ReliableOrdered);
+  driver.Steps(5);
+  while (auto m = server->ReadMessage()) serverInbox.messages.push_back(std::move(*m));
+  EXPECT_TRUE(serverInbox.Data().empty());
+  auto asking = serverInbox.OfType(RudpMessageType::ConnectionApproval)[0].senderConnection;
+  EXPECT_EQ(asking->Status(), RudpConnectionStatus::RespondedAwaitingApproval);
+  asking->Approve();
+  ASSERT_TRUE(Pump([&] { return serverInbox.Data().size() == 1; }));
+  EXPECT_EQ(serverInbox.Statuses(), (std::vector{RudpConnectionStatus::Connected}));
+
+  AddClient();
+  ASSERT_TRUE(Pump([&] { return serverInbox.OfType(RudpMessageType::ConnectionApproval).size() == 2; }));
+  serverInbox.OfType(RudpMessageType::ConnectionApproval)[1].senderConnection->Deny("Not today");
+  ASSERT_TRUE(Pump([&] { return clientInboxes[1].Has(RudpConnectionStatus::Disconnected); }));
+  EXPECT_EQ(clientInboxes[1].ReasonOf(RudpConnectionStatus::Disconnected), "Not today");
+}
+
+TEST_F(RudpLoopbackTest, AReasonPacketIsNotData) {
+  StartServer();
+  AddClient();
+  ASSERT_TRUE(ConnectAll());
+  // A zero length on channel 0 is the reason of a disconnect to come; the rest is data.
+  auto connection = ServerSideOf(0);
+  connection->SendMessage(Payload({0x00, 'h', 'i'}), RudpDeliveryMethod::ReliableOrdered);
+  connection->SendMessage(Payload({0x00, 'x'}), RudpDeliveryMethod::ReliableSequenced);
+  connection->SendMessage(Payload({}), RudpDeliveryMethod::ReliableOrdered);
+  ASSERT_TRUE(Pump([&] { return clientInboxes[0].Data().size() == 2; }));
+  EXPECT_EQ(clientInboxes[0].Data()[0], (Bytes{0x00, 'x'}));
+  EXPECT_EQ(clientInboxes[0].Data()[1], Bytes{});
+  connection->Disconnect({});
+  ASSERT_TRUE(Pump([&] { return clientInboxes[0].Has(RudpConnectionStatus::Disconnected); }));
+  EXPECT_EQ(clientInboxes[0].ReasonOf(RudpConnectionStatus::Disconnected), "hi");
+}
+
+TEST_F(RudpLoopbackTest, ConnectingNowhereEndsWhenTheHandshakeBoundRunsOut) {
+  // A bound socket that never answers.
+  const int silent = socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  socklen_t length = sizeof address;
+  getsockname(silent, reinterpret_cast<sockaddr*>(&address), &length);
+
+  RudpConfig config = Config();
+  config.maximumHandshakeAttempts = 2;
+  config.resendHandshakeInterval = 0.05F;  // 0.1 s for the whole handshake
+  clients.push_back(std::make_unique<RudpClient>(config));
+  clientInboxes.emplace_back();
+  ASSERT_TRUE(clients[0]->Start());
+  ASSERT_TRUE(clients[0]->Connect("127.0.0.1", ntohs(address.sin_port)));
+  driver.Step();
+  EXPECT_FALSE(clientInboxes[0].Has(RudpConnectionStatus::Disconnected));
+  // ENet's own clock is moved on rather than waited for: past the bound, the next service
+  // gives up.
+  enet_time_set(enet_time_get() + 1000);
+  ASSERT_TRUE(Pump([&] { return clientInboxes[0].Has(RudpConnectionStatus::Disconnected); }));
+  EXPECT_EQ(clientInboxes[0].ReasonOf(RudpConnectionStatus::Disconnected), "No response from remote host");
+  close(silent);
+}
+
+TEST_F(RudpLoopbackTest, MisuseIsReportedAsErrorLines) {
+  RudpClient client(Config());
+  EXPECT_EQ(client.Connect("127.0.0.1", 1), nullptr) << "not started";
+  ASSERT_TRUE(client.Start());
+  EXPECT_EQ(client.Connect("no such host.invalid", 1), nullptr);
+  EXPECT_EQ(client.SendMessage(Payload({1}), RudpDeliveryMethod::ReliableOrdered),
+            engine::RudpSendResult::FailedNotConnected);
+  std::vector<std::string> errors;
+  while (auto m = client.ReadMessage())
+    if (m->messageType == RudpMessageType::ErrorMessage) errors.push_back(m->text);
+  ASSERT_EQ(errors.size(), 2u);
+  EXPECT_EQ(errors[0], "Cannot connect: the peer is not running");
+
+  RudpConfig v6 = Config();
+  v6.localAddress = "fe80::1";
+  RudpServer server(v6);
+  EXPECT_FALSE(server.Start()) << "ENet binds IPv4 only";
+}
+
+TEST(RudpConfigTest, VerboseLinesAndApprovalStartSwitchedOff) {
+  RudpConfig config("x");
+  EXPECT_FALSE(config.IsMessageTypeEnabled(RudpMessageType::VerboseDebugMessage));
+  EXPECT_FALSE(config.IsMessageTypeEnabled(RudpMessageType::ConnectionApproval));
+  for (auto type : {RudpMessageType::StatusChanged, RudpMessageType::Data, RudpMessageType::DebugMessage,
+                    RudpMessageType::WarningMessage, RudpMessageType::ErrorMessage})
+    EXPECT_TRUE(config.IsMessageTypeEnabled(type)) << engine::ToString(type);
+  config.DisableMessageType(RudpMessageType::WarningMessage);
+  EXPECT_FALSE(config.IsMessageTypeEnabled(RudpMessageType::WarningMessage));
+}
+
+// ---- the loop ------------------------------------------------------------------------------
+
+// Ends a loop that would otherwise wait forever, so that a missing wake fails the test
+// instead of hanging it.
+class HangGuard {
+ public:
+  explicit HangGuard(engine::World& world)
+      : thread_([this, &world] {
+          std::unique_lock lock(mutex_);
+          if (cv_.wait_for(lock, std::chrono::seconds(30), [this] { return done_; })) return;
+          fired_ = true;
+          world.Post([] { engine::Application::Quit(); });
+        }) {}
+  ~HangGuard() { Finish(); }
+  void Finish() {
+    {
+      std::lock_guard lock(mutex_);
+      done_ = true;
+    }
+    cv_.notify_all();
+    if (thread_.joinable()) thread_.join();
+  }
+  bool fired() {
+    std::lock_guard lock(mutex_);
+    return fired_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  bool done_ = false;
+  bool fired_ = false;
+  std::thread thread_;
+};
+
+TEST(RudpLoopTest, ArrivingDatagramsWakeTheRealtimeLoop) {
+  auto clock = std::make_shared<engine::ManualClock>();
+  engine::WorldOptions options;
+  options.clock = clock;  // never moves: only arriving datagrams can end a wait
+  engine::World world(options);
+  engine::World::Scope scope(world);
+  RudpServer server(Config());
+  RudpClient client(Config());
+  ASSERT_TRUE(server.Start());
+  ASSERT_TRUE(client.Start());
+
+  int frames = 0;
+  Bytes echoed;
+  world.AddPhaseCallback(engine::FramePhase::AsyncOperations, [&] {
+    if (++frames == 1) client.Connect("127.0.0.1", server.Port());
+    while (auto m = server.ReadMessage())
+      if (m->messageType == RudpMessageType::Data) m->senderConnection->SendMessage(Payload(m->data),
+                                                                                   RudpDeliveryMethod::ReliableOrdered);
+    while (auto m = client.ReadMessage()) {
+      if (m->messageType == RudpMessageType::StatusChanged && m->status == RudpConnectionStatus::Connected)
+        client.SendMessage(Payload({0x02, 0x09}), RudpDeliveryMethod::ReliableOrdered);
+      if (m->messageType == RudpMessageType::Data) {
+        echoed = m->data;
+        engine::Application::Quit();
+      }
+    }
+  });
+  HangGuard guard(world);
+  engine::RealtimeLoop(world).Run();
+  guard.Finish();
+  EXPECT_FALSE(guard.fired()) << "a datagram did not wake the loop";
+  EXPECT_EQ(echoed, (Bytes{0x02, 0x09}));
+  EXPECT_LT(frames, 50) << "each arrival ran a frame; nothing waited for a timer";
+}
+
+}  // namespace
+}  // namespace rudptest
