@@ -10,6 +10,7 @@
 // The server lifts the per-connection rate limit (99 messages a second), which would
 // otherwise be all that either figure shows.
 
+#include <benchmark/benchmark.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -24,8 +25,6 @@
 #include <memory>
 #include <optional>
 #include <vector>
-
-#include <benchmark/benchmark.h>
 
 #include "engine/core/application.h"
 #include "engine/core/debug.h"

@@ -1,5 +1,6 @@
 #include "masterserver/net/server_socket_ws.h"
 
+#include <atomic>
 #include <exception>
 #include <string>
 #include <utility>
@@ -22,16 +23,19 @@ constexpr const char* kStopReason = "Stopping";
 // What the library thread reaches: the queue of work for the main thread and the world to
 // wake. Services keep it, so it may outlive the socket (it then only fills up unread).
 struct ServerSocketWs::Shared {
-  engine::World* world = nullptr;
+  std::atomic<engine::World*> world{nullptr};  // cleared when the socket goes
   std::mutex lock;
   std::vector<std::function<void()>> executeOnUpdate;
 
+  void Wake() {
+    if (engine::World* w = world.load()) w->Wake();
+  }
   void Queue(std::function<void()> action) {
     {
       std::lock_guard guard(lock);
       executeOnUpdate.push_back(std::move(action));
     }
-    if (world != nullptr) world->Wake();
+    Wake();
   }
 };
 
@@ -45,6 +49,8 @@ struct ServerSocketWs::Connection {
 ServerSocketWs::ServerSocketWs() : shared_(std::make_shared<Shared>()) {}
 
 ServerSocketWs::~ServerSocketWs() {
+  // Nothing queued from here on is for the world to handle.
+  shared_->world = nullptr;
   registration_.Unregister();
   if (VTimer* timer = timer_.Get(); timer != nullptr && quitToken_) timer->ApplicationQuit().Unsubscribe(quitToken_);
   if (_server) {
@@ -85,12 +91,11 @@ void ServerSocketWs::Listen(int port) {
   server->SetMaxMessageSize(MaxMessageSize);
   // Runs on the library thread: the service only queues from there.
   server->AddWebSocketService(kServicePath, [shared = shared_, this, limit = maxMessageCountPerSecond_] {
-    return std::make_shared<WsService>(
-        shared->world,
-        [shared, this](const std::shared_ptr<WsService>& service) {
-          shared->Queue([this, service] { Announce(service); });
-        },
-        limit);
+    return std::make_shared<WsService>([shared] { shared->Wake(); },
+                                       [shared, this](const std::shared_ptr<WsService>& service) {
+                                         shared->Queue([this, service] { Announce(service); });
+                                       },
+                                       limit);
   });
   std::string error;
   if (!server->Start(static_cast<std::uint16_t>(port), &error)) {

@@ -1,6 +1,13 @@
 #include "masterserver/net/web_socket.h"
 
 #include <atomic>
+#include <boost/asio/connect.hpp>
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/websocket.hpp>
 #include <cctype>
 #include <chrono>
 #include <deque>
@@ -9,14 +16,6 @@
 #include <stdexcept>
 #include <thread>
 #include <utility>
-
-#include <boost/asio/connect.hpp>
-#include <boost/asio/executor_work_guard.hpp>
-#include <boost/asio/io_context.hpp>
-#include <boost/asio/ip/tcp.hpp>
-#include <boost/asio/post.hpp>
-#include <boost/beast/core.hpp>
-#include <boost/beast/websocket.hpp>
 
 #include "engine/core/world.h"
 #include "masterserver/net/logging.h"
@@ -49,9 +48,8 @@ Address ParseUrl(const std::string& url) {
 
   const std::size_t authorityStart = schemeEnd + 3;
   const std::size_t pathStart = url.find('/', authorityStart);
-  const std::string authority = url.substr(authorityStart, pathStart == std::string::npos
-                                                               ? std::string::npos
-                                                               : pathStart - authorityStart);
+  const std::string authority =
+      url.substr(authorityStart, pathStart == std::string::npos ? std::string::npos : pathStart - authorityStart);
   Address address;
   address.target = pathStart == std::string::npos ? "/" : url.substr(pathStart);
   address.port = "80";
@@ -100,7 +98,7 @@ struct WebSocket::Core : std::enable_shared_from_this<Core> {
   bool ended = false;  // opened and closed, or never opened
 
   Address address;
-  engine::World* world;
+  std::atomic<engine::World*> world;  // cleared when the wrapper goes
   std::thread thread;
 
   // ---- sends waiting to be taken onto `writing` (any thread)
@@ -117,7 +115,7 @@ struct WebSocket::Core : std::enable_shared_from_this<Core> {
   CloseStatus lastClose;
 
   void Wake() {
-    if (world != nullptr) world->Wake();
+    if (engine::World* w = world.load()) w->Wake();
   }
 
   void NoteError(const std::string& text) {
@@ -126,7 +124,7 @@ struct WebSocket::Core : std::enable_shared_from_this<Core> {
       m_Error = text;
     }
     // The framework log belongs to the main thread.
-    if (world != nullptr) world->Post([text] { Logs::Error(text); });
+    if (engine::World* w = world.load()) w->Post([text] { Logs::Error(text); });
   }
 
   void Start() {
@@ -296,7 +294,8 @@ struct WebSocket::Core : std::enable_shared_from_this<Core> {
       return;
     }
     writeActive = true;
-    // Started on the calling thread, the write usually completes right here.
+    // Started on a thread other than the library's, the write usually has the frame on the
+    // wire before it returns; only its completion goes to the library thread.
     ws.async_write(asio::buffer(writing.front()),
                    [self = shared_from_this()](beast::error_code ec, std::size_t) { self->OnWritten(ec); });
   }
@@ -338,13 +337,21 @@ struct WebSocket::Core : std::enable_shared_from_this<Core> {
 WebSocket::WebSocket(std::string url) : mUrl(std::move(url)) { core_ = std::make_shared<Core>(ParseUrl(mUrl)); }
 
 WebSocket::~WebSocket() {
+  // Nothing that happens from here on is for the world to handle.
+  core_->world = nullptr;
+  bool started;
   {
     std::lock_guard guard(*core_->connection);
-    if (!core_->started) return;
-    core_->RequestClose();
+    started = core_->started;
+    if (started) core_->RequestClose();
   }
   core_->work.reset();
-  core_->thread.join();
+  if (started) {
+    core_->thread.join();
+  } else {
+    // Whatever was posted finds no connection; running it leaves no handler holding the core.
+    core_->ioc.run();
+  }
 }
 
 void WebSocket::Connect() {

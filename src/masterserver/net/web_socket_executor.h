@@ -3,20 +3,18 @@
 // that every handler of one connection runs through.
 //
 // Each handler runs while the connection's lock is held. The executor shares the lock, since
-// a handler often drops the last hold on its connection while the lock is still taken. A thread other than the library's
-// can therefore take the same lock and start an operation on the connection itself (a
-// write goes onto the wire at once, from that thread) instead of posting it to the library
-// thread and waiting for that thread to wake: on the path of every message that saves a
-// thread hand-off.
-
-#include <memory>
-#include <mutex>
-#include <type_traits>
-#include <utility>
+// a handler often drops the last hold on its connection while the lock is still taken. A thread other than the
+// library's can therefore take the same lock and start an operation on the connection itself (a write goes onto the
+// wire at once, from that thread) instead of posting it to the library thread and waiting for that thread to wake: on
+// the path of every message that saves a thread hand-off.
 
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/execution.hpp>
 #include <boost/asio/io_context.hpp>
+#include <memory>
+#include <mutex>
+#include <type_traits>
+#include <utility>
 
 namespace Vessik::Networking::ws_detail {
 
@@ -34,20 +32,17 @@ class LockingExecutor {
     return never_ ? boost::asio::execution::blocking_t(boost::asio::execution::blocking.never)
                   : boost::asio::execution::blocking_t(boost::asio::execution::blocking.possibly);
   }
-  LockingExecutor require(boost::asio::execution::blocking_t::never_t) const {
-    return {inner_, context_, lock_, true};
-  }
+  LockingExecutor require(boost::asio::execution::blocking_t::never_t) const { return {inner_, context_, lock_, true}; }
   LockingExecutor require(boost::asio::execution::blocking_t::possibly_t) const {
     return {inner_, context_, lock_, false};
   }
   template <class Property>
-    requires std::is_same_v<Property, boost::asio::execution::outstanding_work_t::tracked_t> ||
-             std::is_same_v<Property, boost::asio::execution::outstanding_work_t::untracked_t> ||
-             std::is_same_v<Property, boost::asio::execution::relationship_t::fork_t> ||
-             std::is_same_v<Property, boost::asio::execution::relationship_t::continuation_t>
-  LockingExecutor prefer(Property property) const {
-    return {boost::asio::prefer(inner_, property), context_, lock_, never_};
-  }
+  requires std::is_same_v<Property, boost::asio::execution::outstanding_work_t::tracked_t> ||
+      std::is_same_v<Property, boost::asio::execution::outstanding_work_t::untracked_t> ||
+      std::is_same_v<Property, boost::asio::execution::relationship_t::fork_t> ||
+      std::is_same_v<Property, boost::asio::execution::relationship_t::continuation_t>
+          LockingExecutor prefer(Property property)
+  const { return {boost::asio::prefer(inner_, property), context_, lock_, never_}; }
 
   template <class F>
   void execute(F&& f) const {

@@ -2,6 +2,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ip/v6_only.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/websocket.hpp>
 #include <chrono>
 #include <deque>
 #include <exception>
@@ -11,15 +19,6 @@
 #include <set>
 #include <thread>
 #include <utility>
-
-#include <boost/asio/executor_work_guard.hpp>
-#include <boost/asio/io_context.hpp>
-#include <boost/asio/ip/tcp.hpp>
-#include <boost/asio/ip/v6_only.hpp>
-#include <boost/asio/post.hpp>
-#include <boost/beast/core.hpp>
-#include <boost/beast/http.hpp>
-#include <boost/beast/websocket.hpp>
 
 #include "engine/core/debug.h"
 #include "masterserver/net/web_socket_executor.h"
@@ -132,9 +131,13 @@ struct Session : std::enable_shared_from_this<Session> {
   void OnRequest(beast::error_code ec) {
     if (ec) return Drop();
     beast::get_lowest_layer(ws).expires_never();
+    // A client may not send frames before the handshake's answer; whatever it sent anyway
+    // is dropped rather than read as the start of a message.
+    buffer.consume(buffer.size());
     const http::request<http::empty_body>& request = parser->get();
     if (!websocket::is_upgrade(request)) return Refuse(http::status::bad_request, "Not a WebSocket request");
-    const WebSocketServer::BehaviorFactory* factory = core->FindService(std::string_view(request.target().data(), request.target().size()));
+    const WebSocketServer::BehaviorFactory* factory =
+        core->FindService(std::string_view(request.target().data(), request.target().size()));
     if (factory == nullptr) return Refuse(http::status::not_found, "Not Found");
     Guarded("service factory", [&] { behavior = (*factory)(); });
     if (!behavior) return Refuse(http::status::service_unavailable, "Service Unavailable");

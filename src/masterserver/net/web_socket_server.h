@@ -1,8 +1,10 @@
 #pragma once
 // The listening side of WebSocket, under ServerSocketWs. Runs on Boost.Beast over Asio: one
-// library thread accepts connections, answers the opening handshakes, and reads and writes
-// every session. A connection is served by the behaviour that the factory of its path
-// makes; the server calls the behaviour on its library thread and nowhere else.
+// library thread accepts connections, answers the opening handshakes and reads every
+// session. A send starts its write on the sending thread when the session is free (the
+// frame is then on the wire without waiting for the library thread to wake), else it waits
+// for the library thread. A connection is served by the behaviour that the factory of its
+// path makes; the server calls the behaviour on its library thread and nowhere else.
 
 #include <cstddef>
 #include <cstdint>

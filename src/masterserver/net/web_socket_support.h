@@ -1,5 +1,5 @@
 #pragma once
-// Pieces shared by the WebSocket client and server sockets.
+// Helpers shared by the WebSocket client and server sockets.
 
 #include "engine/core/ref.h"
 #include "masterserver/net/updatable.h"
@@ -8,11 +8,9 @@ namespace Vessik::Networking {
 
 class WqUpdateRunner;
 
-// A socket's place in WqUpdateRunner's pass. The runner keeps raw pointers and drops a
-// removed entry only after its next pass, so a socket destroyed between frames would still
-// be called once. The runner therefore polls a small stand-in owned by the world, which
-// forwards to the socket until the socket unregisters and goes quiet afterwards.
-// Main thread only.
+// A socket's place in the current world's WqUpdateRunner: registered once however often
+// Register is called (the runner would poll a second registration twice), and left safely
+// when the runner has gone first (as when the world is torn down). Main thread only.
 class UpdateRegistration {
  public:
   explicit UpdateRegistration(IUpdatable& target) : target_(target) {}
@@ -20,17 +18,14 @@ class UpdateRegistration {
   UpdateRegistration(const UpdateRegistration&) = delete;
   UpdateRegistration& operator=(const UpdateRegistration&) = delete;
 
-  // Joins the current world's runner (once: a second call does nothing).
   void Register();
-  // Leaves the runner: the target is not called again from here on.
+  // The target is not polled again from here on.
   void Unregister();
-  bool IsRegistered() const { return hook_ != nullptr; }
-
-  struct Hook;
+  bool IsRegistered() const { return registered_; }
 
  private:
   IUpdatable& target_;
-  Hook* hook_ = nullptr;
+  bool registered_ = false;
   engine::Ref<WqUpdateRunner> runner_;
 };
 

@@ -24,8 +24,8 @@ void Raise(Fn&& fn) {
 
 }  // namespace
 
-WsService::WsService(engine::World* world, OpenedHandler opened, int maxMessageCountPerSecond)
-    : maxMessageCountPerSecond(maxMessageCountPerSecond), world_(world), opened_(std::move(opened)) {}
+WsService::WsService(std::function<void()> wake, OpenedHandler opened, int maxMessageCountPerSecond)
+    : maxMessageCountPerSecond(maxMessageCountPerSecond), wake_(std::move(wake)), opened_(std::move(opened)) {}
 
 void WsService::Push(Queued item) {
   bool wake;
@@ -35,7 +35,7 @@ void WsService::Push(Queued item) {
     messageQueue_.push_back(std::move(item));
   }
   // The main thread takes the whole queue at once: one wake per batch is enough.
-  if (wake && world_ != nullptr) world_->Wake();
+  if (wake && wake_) wake_();
 }
 
 void WsService::OnOpen() {
@@ -62,7 +62,7 @@ void WsService::OnMessage(std::vector<std::uint8_t>&& data) {
     Disconnect();
     engine::Debug::LogError("Disconnected socket with " + ID() + " due to inacceptable messages count received");
   }
-  if (wake && world_ != nullptr) world_->Wake();
+  if (wake && wake_) wake_();
 }
 
 void WsService::OnError(const std::string& message) { Push({Queued::Kind::Error, {}, message}); }

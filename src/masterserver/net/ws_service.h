@@ -20,10 +20,6 @@
 #include "engine/core/event.h"
 #include "masterserver/net/web_socket_server.h"
 
-namespace engine {
-class World;
-}
-
 namespace Vessik::Networking {
 
 class WsService final : public WebSocketBehavior, public std::enable_shared_from_this<WsService> {
@@ -33,8 +29,8 @@ class WsService final : public WebSocketBehavior, public std::enable_shared_from
 
   static constexpr int DefaultMaxMessageCountPerSecond = 100;
 
-  // `world` is woken whenever something is queued for it.
-  WsService(engine::World* world, OpenedHandler opened,
+  // `wake` (any thread) is called whenever something is queued for the main thread.
+  WsService(std::function<void()> wake, OpenedHandler opened,
             int maxMessageCountPerSecond = DefaultMaxMessageCountPerSecond);
 
   // The message that brings a window's count to this closes the session.
@@ -67,7 +63,7 @@ class WsService final : public WebSocketBehavior, public std::enable_shared_from
   };
   void Push(Queued item);
 
-  engine::World* world_;
+  std::function<void()> wake_;
   OpenedHandler opened_;
 
   std::mutex lock_;  // the queue and the rate window

@@ -4,9 +4,17 @@
 // queue work. Real time only moves when a test moves it, so the 0.2 s hold-back and the
 // rate window are driven by the manual clock.
 
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <unistd.h>
 
+#include <boost/asio/connect.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/websocket.hpp>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -16,16 +24,6 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-#include <boost/asio/connect.hpp>
-#include <boost/asio/io_context.hpp>
-#include <boost/asio/ip/tcp.hpp>
-#include <boost/asio/write.hpp>
-#include <boost/beast/core.hpp>
-#include <boost/beast/websocket.hpp>
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 
 #include "bytes.h"
 #include "engine/core/debug.h"
@@ -48,10 +46,10 @@ namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace websocket = beast::websocket;
 using tcp = asio::ip::tcp;
-using ::testing::ElementsAre;
-using ::testing::HasSubstr;
 using testing::Answers;
 using testing::Bytes;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 
 constexpr std::int16_t kDouble = 10;  // request: an int, answered doubled
 constexpr std::int16_t kPush = 20;    // server to client, no answer
@@ -138,6 +136,7 @@ struct ServerSide {
   std::vector<std::string> notes;  // kNote payloads, in order
   std::vector<double> noteTimes;   // real time at which each was handled
   int disconnects = 0;
+  std::vector<std::string> events;  // "note <text>" and "disconnected", in order
 };
 
 class WsSocketTest : public ::testing::Test {
@@ -145,7 +144,10 @@ class WsSocketTest : public ::testing::Test {
   void SetUp() override {
     server_.Connected().Subscribe([this](IPeer& peer) { OnServerConnected(peer); });
     server_.Disconnected().Subscribe([this](IPeer& peer) {
-      if (ServerSide* side = Find(peer)) ++side->disconnects;
+      if (ServerSide* side = Find(peer)) {
+        ++side->disconnects;
+        side->events.push_back("disconnected");
+      }
     });
     server_.Listen(0);
     ASSERT_GT(server_.ListeningPort(), 0);
@@ -159,6 +161,7 @@ class WsSocketTest : public ::testing::Test {
       if (m->OpCode() == kDouble) m->Respond(m->AsInt() * 2, ResponseStatus::Success);
       if (m->OpCode() == kNote) {
         side->notes.push_back(m->AsString());
+        side->events.push_back("note " + m->AsString());
         side->noteTimes.push_back(engine::Time::realtimeSinceStartupAsDouble());
       }
     });
@@ -246,9 +249,11 @@ TEST_F(WsSocketTest, TwoClientsGetTheirOwnAnswersAndPushes) {
   b->SendMessage(kDouble, std::int32_t{100}, answersB.Callback());
   for (auto& side : sides_) side->peer->SendMessage(kPush, std::string_view("to " + std::to_string(side->peer->Id())));
 
-  ASSERT_TRUE(Pump([&] { return answersA.got.size() == 1 && answersB.got.size() == 1 && pushesA.size() == 1 &&
-                                pushesB.size() == 1; },
-                   0.05));
+  ASSERT_TRUE(Pump(
+      [&] {
+        return answersA.got.size() == 1 && answersB.got.size() == 1 && pushesA.size() == 1 && pushesB.size() == 1;
+      },
+      0.05));
   EXPECT_EQ(answersA.got[0].status, ResponseStatus::Success);
   EXPECT_EQ(answersA.got[0].response->AsInt(), 42);
   EXPECT_EQ(answersB.got[0].response->AsInt(), 200);
@@ -267,7 +272,8 @@ TEST_F(WsSocketTest, ManyFramesInFlightArriveWholeAndInOrder) {
   // behind each other.
   std::vector<std::int32_t> answers;
   for (std::int32_t i = 0; i < 90; ++i) {
-    client->SendMessage(kDouble, i, [&](ResponseStatus, const IncommingMessagePtr& m) { answers.push_back(m->AsInt()); });
+    client->SendMessage(kDouble, i,
+                        [&](ResponseStatus, const IncommingMessagePtr& m) { answers.push_back(m->AsInt()); });
   }
   std::vector<std::string> sent;
   for (int i = 0; i < 300; ++i) {
@@ -321,6 +327,20 @@ TEST_F(WsSocketTest, ConnectingWhereNobodyListensEndsDisconnected) {
   Answers answers;
   client.SendMessage(kDouble, std::int32_t{1}, answers.Callback());
   EXPECT_THAT(answers.Statuses(), ElementsAre(ResponseStatus::NotConnected));
+}
+
+TEST_F(WsSocketTest, FramesQueuedWhenASessionClosesAreHandledBeforeItsDisconnect) {
+  {
+    RawClient raw(port());
+    ASSERT_TRUE(Pump([&] { return sides_.size() == 1; }));
+    for (const char* text : {"a", "b", "c"}) raw.Send(Frame(kNote, text));
+  }  // gone without a close frame, while the frames may still wait for the main thread
+  ASSERT_TRUE(Pump([&] { return sides_[0]->disconnects > 0; }));
+  EXPECT_THAT(sides_[0]->events, ElementsAre("note a", "note b", "note c", "disconnected"));
+  // The socket no longer holds the peer; ours is still whole.
+  EXPECT_FALSE(sides_[0]->peer->IsConnected());
+  sides_[0]->peer->SendMessage(kPush, std::string_view("too late"));
+  driver_.Step(0);
 }
 
 TEST_F(WsSocketTest, ArrivalWakesTheLoopAndIsHandledInTheNextFrame) {
@@ -383,9 +403,9 @@ TEST_F(WsSocketTest, ClientFramesSentBeforeTheOpenWaitThenArriveInOrder) {
 
 struct RateCase {
   const char* name;
-  double pause;   // real time moved after the first 99 messages
-  int more;       // messages sent after the pause
-  bool closed;    // the session ends
+  double pause;  // real time moved after the first 99 messages
+  int more;      // messages sent after the pause
+  bool closed;   // the session ends
   std::size_t delivered;
 };
 

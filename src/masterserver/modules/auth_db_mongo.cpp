@@ -1,0 +1,464 @@
+#include "masterserver/modules/auth_db_mongo.h"
+
+#include <openssl/rand.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <stdexcept>
+
+#include "masterserver/docdb/object_id.h"
+#include "masterserver/docdb/open_database.h"
+#include "masterserver/modules/hrx_security.h"
+#include "masterserver/modules/mongo_db_helper.h"
+#include "masterserver/modules/system_msg.h"
+#include "masterserver/net/v_timer.h"
+
+namespace Vessik::MasterServer {
+namespace {
+
+using DocDb::Document;
+using DocDb::Filter;
+using DocDb::Update;
+using Clock = std::chrono::system_clock;
+
+constexpr char kAccounts[] = "accounts";
+constexpr char kResetCodes[] = "pswResetCodes";
+
+std::string Hex(const std::vector<std::uint8_t>& bytes) {
+  static constexpr char digits[] = "0123456789abcdef";
+  std::string text;
+  text.reserve(bytes.size() * 2);
+  for (const auto byte : bytes) {
+    text.push_back(digits[byte >> 4]);
+    text.push_back(digits[byte & 0x0f]);
+  }
+  return text;
+}
+
+std::vector<std::uint8_t> FromHex(const std::string& text) {
+  std::vector<std::uint8_t> bytes;
+  auto value = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  for (std::size_t i = 0; i + 1 < text.size(); i += 2) {
+    const int high = value(text[i]);
+    const int low = value(text[i + 1]);
+    if (high < 0 || low < 0) break;
+    bytes.push_back(static_cast<std::uint8_t>(high * 16 + low));
+  }
+  return bytes;
+}
+
+std::string NewSaltHex() {
+  std::vector<std::uint8_t> salt(16);
+  if (RAND_bytes(salt.data(), static_cast<int>(salt.size())) != 1) {
+    throw std::runtime_error("the system's random generator failed");
+  }
+  return Hex(salt);
+}
+
+std::int64_t ToMillis(Clock::time_point time) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count();
+}
+
+Clock::time_point FromMillis(std::int64_t millis) {
+  return Clock::time_point(std::chrono::duration_cast<Clock::duration>(std::chrono::milliseconds(millis)));
+}
+
+std::optional<std::string> OptionalText(const Document& document, const char* field) {
+  const auto found = document.find(field);
+  if (found == document.end() || !found->is_string()) return std::nullopt;
+  return found->get<std::string>();
+}
+
+template <class T>
+T ValueOr(const Document& document, const char* field, T fallback) {
+  const auto found = document.find(field);
+  if (found == document.end() || found->is_null()) return fallback;
+  return found->get<T>();
+}
+
+void Report(const IAuthDatabase::SuccessCallback& callback, bool success, std::optional<std::string_view> error) {
+  if (!callback) return;
+  callback(success, error ? std::optional<std::string>(std::string(*error)) : std::nullopt);
+}
+
+}  // namespace
+
+// --- documents --------------------------------------------------------------------------
+
+Document AccountDataMongo::ToDocument() const {
+  Document document = Document::object();
+  if (!Id.empty()) document["_id"] = Id;
+  document["SigninMethod"] = static_cast<std::int32_t>(signinMethod_);
+  if (loginID_) document["LoginID"] = *loginID_;
+  if (loginToken_) {
+    document["LoginToken"] =
+        loginToken_ == storedLoginToken_ ? *loginToken_ : AuthDbMongo::HashLoginToken(*loginToken_);
+  }
+  document["Username"] = username_;
+  document["Password"] = password_;
+  if (email_) document["Email"] = AuthDbMongo::NormalizeEmail(*email_);
+  document["IsAdmin"] = isAdmin_;
+  document["IsSuspended"] = isSuspended_;
+  document["IsChatSuspended"] = isChatSuspended_;
+  document["SuspendedTillYear"] = suspendedTillYear_;
+  document["SuspendedTillMonth"] = suspendedTillMonth_;
+  document["SuspendedTillDay"] = suspendedTillDay_;
+  if (guestLoginTokenBeforeBinding_) document["GuestLoginTokenBeforeBinding"] = *guestLoginTokenBeforeBinding_;
+  document["RegisterTime"] = ToMillis(registerTime_);
+  document["Properties"] = properties_;
+  return document;
+}
+
+std::shared_ptr<AccountDataMongo> AccountDataMongo::FromDocument(const Document& document) {
+  auto account = std::make_shared<AccountDataMongo>();
+  account->Id = ValueOr<std::string>(document, "_id", "");
+  account->signinMethod_ = static_cast<SigninMethod>(ValueOr<std::int32_t>(document, "SigninMethod", 0));
+  account->loginID_ = OptionalText(document, "LoginID");
+  account->loginToken_ = OptionalText(document, "LoginToken");
+  account->storedLoginToken_ = account->loginToken_;
+  account->username_ = ValueOr<std::string>(document, "Username", "");
+  account->password_ = ValueOr<std::string>(document, "Password", "");
+  account->email_ = OptionalText(document, "Email");
+  account->isAdmin_ = ValueOr<bool>(document, "IsAdmin", false);
+  account->isSuspended_ = ValueOr<bool>(document, "IsSuspended", false);
+  account->isChatSuspended_ = ValueOr<bool>(document, "IsChatSuspended", false);
+  account->suspendedTillYear_ = ValueOr<std::int32_t>(document, "SuspendedTillYear", 0);
+  account->suspendedTillMonth_ = ValueOr<std::int32_t>(document, "SuspendedTillMonth", 0);
+  account->suspendedTillDay_ = ValueOr<std::int32_t>(document, "SuspendedTillDay", 0);
+  account->guestLoginTokenBeforeBinding_ = OptionalText(document, "GuestLoginTokenBeforeBinding");
+  account->registerTime_ = FromMillis(ValueOr<std::int64_t>(document, "RegisterTime", 0));
+  if (const auto found = document.find("Properties"); found != document.end() && found->is_object()) {
+    for (const auto& [key, value] : found->items()) {
+      if (value.is_string()) account->properties_[key] = value.get<std::string>();
+    }
+  }
+  return account;
+}
+
+std::shared_ptr<PasswordResetData> PasswordResetData::FromDocument(const Document& document) {
+  auto data = std::make_shared<PasswordResetData>();
+  data->Id = ValueOr<std::string>(document, "_id", "");
+  data->email_ = ValueOr<std::string>(document, "Email", "");
+  data->code_ = OptionalText(document, "Code");
+  data->CodeSalt = ValueOr<std::string>(document, "CodeSalt", "");
+  data->ExpiresAt = FromMillis(ValueOr<std::int64_t>(document, "ExpiresAt", 0));
+  data->FailedTries = ValueOr<int>(document, "FailedTries", 0);
+  return data;
+}
+
+// --- the store --------------------------------------------------------------------------
+
+std::string AuthDbMongo::HashLoginToken(const std::string& token) {
+  // Login tokens are long random values, so a plain hash cannot be guessed back, and an
+  // unsalted one can still be looked up by equality.
+  return Hex(HrxSecurity::Hash(std::string_view(token), std::span<const std::uint8_t>()));
+}
+
+std::string AuthDbMongo::HashResetCode(const std::string& code, const std::string& saltHex) {
+  const auto salt = FromHex(saltHex);
+  return Hex(HrxSecurity::Hash(std::string_view(code), salt));
+}
+
+std::string AuthDbMongo::NormalizeEmail(const std::string& email) {
+  std::string lower = email;
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); });
+  return lower;
+}
+
+AuthDbMongo::AuthDbMongo(const std::string& connectionString, const std::filesystem::path& dataFolder)
+    : AuthDbMongo(DocDb::OpenDatabase(connectionString, dataFolder)) {}
+
+AuthDbMongo::AuthDbMongo(std::shared_ptr<DocDb::Database> database)
+    : database_(std::move(database)),
+      accounts_(database_->GetCollection(kAccounts)),
+      pswResetCodes_(database_->GetCollection(kResetCodes)) {
+  MongoDbHelper::SafeCreateUniqueIndex(accounts_, "LoginID", true, Attempts);
+  MongoDbHelper::SafeCreateUniqueIndex(accounts_, "LoginToken", true, Attempts);
+  MongoDbHelper::SafeCreateUniqueIndex(accounts_, "Username", false, Attempts);
+  MongoDbHelper::SafeCreateUniqueIndex(accounts_, "Email", true, Attempts);
+}
+
+std::shared_ptr<IAccountData> AuthDbMongo::CreateAccountObject() { return std::make_shared<AccountDataMongo>(); }
+
+void AuthDbMongo::GetAccount(const std::string& loginID, AccountCallback callback) {
+  const auto found = MongoDbHelper::SafeFindOne(
+      accounts_, {{"SigninMethod", static_cast<std::int32_t>(SigninMethod::Normal)}, {"LoginID", loginID}}, Attempts);
+  callback(found ? AccountDataMongo::FromDocument(*found) : nullptr);
+}
+
+void AuthDbMongo::GetTokenAccount(const std::string& loginToken, AccountCallback callback) {
+  if (loginToken.empty()) {
+    callback(nullptr);
+    return;
+  }
+  const auto found = MongoDbHelper::SafeFindOne(accounts_, {{"LoginToken", HashLoginToken(loginToken)}}, Attempts);
+  callback(found ? AccountDataMongo::FromDocument(*found) : nullptr);
+}
+
+void AuthDbMongo::GetAccountByEmail(const std::string& email, AccountCallback callback) {
+  const auto found = MongoDbHelper::SafeFindOne(accounts_, {{"Email", NormalizeEmail(email)}}, Attempts);
+  callback(found ? AccountDataMongo::FromDocument(*found) : nullptr);
+}
+
+void AuthDbMongo::SavePasswordResetCode(const IAccountData& account, const std::optional<std::string>& code,
+                                        DoneCallback doneCallback) {
+  const std::string email = NormalizeEmail(account.GetEmail().value_or(""));
+  Update update;
+  update.setOnInsert = {{"Email", email}};
+  if (code) {
+    const auto salt = NewSaltHex();
+    update.set = {{"Code", HashResetCode(*code, salt)},
+                  {"CodeSalt", salt},
+                  {"ExpiresAt", ToMillis(now_() + ResetCodeLifetime)},
+                  {"FailedTries", 0}};
+  } else {
+    update.set = {{"Code", nullptr}, {"CodeSalt", nullptr}, {"ExpiresAt", nullptr}, {"FailedTries", 0}};
+  }
+  MongoDbHelper::SafeFindAndModify(pswResetCodes_, {{"Email", email}}, update, true, Attempts);
+  if (doneCallback) doneCallback();
+}
+
+void AuthDbMongo::GetPasswordResetData(const std::string& email, PasswordResetCallback callback) {
+  const auto found = MongoDbHelper::SafeFindOne(pswResetCodes_, {{"Email", NormalizeEmail(email)}}, Attempts);
+  callback(found ? PasswordResetData::FromDocument(*found) : nullptr);
+}
+
+void AuthDbMongo::CheckPasswordResetCode(const std::string& email, const std::string& code, CheckCallback callback) {
+  const auto found = MongoDbHelper::SafeFindOne(pswResetCodes_, {{"Email", NormalizeEmail(email)}}, Attempts);
+  const auto data = found ? PasswordResetData::FromDocument(*found) : nullptr;
+  if (!data || !data->GetCode()) {
+    callback(data && data->FailedTries >= ResetCodeMaxFailedTries ? PasswordResetCodeCheck::TooManyTries
+                                                                   : PasswordResetCodeCheck::NoCode);
+    return;
+  }
+  if (data->FailedTries >= ResetCodeMaxFailedTries) {
+    callback(PasswordResetCodeCheck::TooManyTries);
+    return;
+  }
+  if (now_() >= data->ExpiresAt) {
+    callback(PasswordResetCodeCheck::Expired);
+    return;
+  }
+  const std::string storedHash = *data->GetCode();
+  const std::string givenHash = HashResetCode(code, data->CodeSalt);
+  // Both sides are matched in the filter, so two checks racing on one record cannot both
+  // use the code or both count the same try.
+  if (HrxSecurity::SlowEquals(std::span(reinterpret_cast<const std::uint8_t*>(storedHash.data()), storedHash.size()),
+                              std::span(reinterpret_cast<const std::uint8_t*>(givenHash.data()), givenHash.size()))) {
+    Update consume;
+    consume.set = {{"Code", nullptr}, {"CodeSalt", nullptr}, {"ExpiresAt", nullptr}};
+    const auto used =
+        MongoDbHelper::SafeFindAndModify(pswResetCodes_, {{"_id", data->Id}, {"Code", storedHash}}, consume, false,
+                                         Attempts);
+    callback(used ? PasswordResetCodeCheck::Valid : PasswordResetCodeCheck::NoCode);
+    return;
+  }
+  const int tries = data->FailedTries + 1;
+  Update count;
+  count.set = {{"FailedTries", tries}};
+  if (tries >= ResetCodeMaxFailedTries) {
+    // A dead code is removed, so nothing about it stays that could be guessed at offline.
+    count.set["Code"] = nullptr;
+    count.set["CodeSalt"] = nullptr;
+    count.set["ExpiresAt"] = nullptr;
+  }
+  MongoDbHelper::SafeFindAndModify(pswResetCodes_,
+                                   {{"_id", data->Id}, {"Code", storedHash}, {"FailedTries", data->FailedTries}},
+                                   count, false, Attempts);
+  callback(tries >= ResetCodeMaxFailedTries ? PasswordResetCodeCheck::TooManyTries : PasswordResetCodeCheck::Wrong);
+}
+
+void AuthDbMongo::UpdateAccount(IAccountData& account, DoneCallback doneCallback) {
+  auto& stored = dynamic_cast<AccountDataMongo&>(account);
+  if (stored.Id.empty()) stored.Id = DocDb::NewObjectId();
+  MongoDbHelper::SafeSave(accounts_, stored.ToDocument(), Attempts);
+  if (doneCallback) doneCallback();
+}
+
+void AuthDbMongo::SetSuspension(const std::string& username, bool permanent, std::int32_t day, std::int32_t month,
+                                std::int32_t year, const SuccessCallback& callback) {
+  try {
+    Update update;
+    update.set = {{"IsSuspended", permanent},
+                  {"SuspendedTillDay", day},
+                  {"SuspendedTillMonth", month},
+                  {"SuspendedTillYear", year}};
+    const auto modified = MongoDbHelper::SafeFindAndModify(accounts_, {{"Username", username}}, update, false, Attempts);
+    if (modified) {
+      Report(callback, true, std::nullopt);
+    } else {
+      Report(callback, false, SystemMsg::AccountNotFound);
+    }
+  } catch (const std::exception&) {
+    Report(callback, false, SystemMsg::AccountIsAlreadyRegistered);
+  }
+}
+
+void AuthDbMongo::SuspendAccount(const std::string& username, bool permanent, std::int32_t tillDay,
+                                 std::int32_t tillMonth, std::int32_t tillYear, SuccessCallback successCallback) {
+  SetSuspension(username, permanent, tillDay, tillMonth, tillYear, successCallback);
+}
+
+void AuthDbMongo::UnsuspendAccount(const std::string& username, SuccessCallback successCallback) {
+  SetSuspension(username, false, 0, 0, 0, successCallback);
+}
+
+bool AuthDbMongo::AnyAccountWith(const std::string& field, const std::string& value) {
+  return MongoDbHelper::SafeFindOne(accounts_, {{field, value}}, Attempts).has_value();
+}
+
+namespace {
+
+// A unique index that refused the insert tells which value was taken; the refusal the
+// checks before the insert would have given is the one to answer.
+std::string_view CodeForDuplicate(const DocDb::DuplicateKeyError& error) {
+  if (error.Field() == "LoginID") return SystemMsg::UserIDIsAlreadyRegistered;
+  if (error.Field() == "Email") return SystemMsg::EmailIsAlreadyRegistered;
+  if (error.Field() == "LoginToken") return SystemMsg::AccountIsAlreadyRegistered;
+  return SystemMsg::UsernameIsAlreadyRegistered;
+}
+
+}  // namespace
+
+void AuthDbMongo::InsertNewNormalAccount(IAccountData& account, SuccessCallback successCallback) {
+  try {
+    auto& stored = dynamic_cast<AccountDataMongo&>(account);
+    if (stored.GetEmail()) stored.SetEmail(NormalizeEmail(*stored.GetEmail()));
+    if (stored.GetLoginID() && AnyAccountWith("LoginID", *stored.GetLoginID())) {
+      Report(successCallback, false, SystemMsg::UserIDIsAlreadyRegistered);
+      return;
+    }
+    if (stored.GetEmail() && AnyAccountWith("Email", *stored.GetEmail())) {
+      Report(successCallback, false, SystemMsg::EmailIsAlreadyRegistered);
+      return;
+    }
+    stored.SetSigninMethod(SigninMethod::Normal);
+    stored.SetLoginToken(std::nullopt);
+    stored.SetRegisterTime(now_());
+    auto document = stored.ToDocument();
+    document.erase("_id");
+    stored.Id = MongoDbHelper::SafeInsert(accounts_, document, Attempts);
+    Report(successCallback, true, std::nullopt);
+  } catch (const DocDb::DuplicateKeyError& error) {
+    dynamic_cast<AccountDataMongo&>(account).Id.clear();
+    Report(successCallback, false, CodeForDuplicate(error));
+  } catch (const std::exception& error) {
+    Networking::VTimer::ThreadSafeLogError(error);
+    Report(successCallback, false, SystemMsg::InternalServerError);
+  }
+}
+
+void AuthDbMongo::InsertNewTokenAccount(SigninMethod signinMethod, IAccountData& account,
+                                        SuccessCallback successCallback) {
+  try {
+    auto& stored = dynamic_cast<AccountDataMongo&>(account);
+    if (!stored.GetLoginToken() || stored.GetLoginToken()->empty()) {
+      Report(successCallback, false, SystemMsg::InvalidRequest);
+      return;
+    }
+    if (AnyAccountWith("LoginToken", HashLoginToken(*stored.GetLoginToken()))) {
+      Report(successCallback, false, SystemMsg::AccountIsAlreadyRegistered);
+      return;
+    }
+    stored.SetSigninMethod(signinMethod);
+    stored.SetLoginID(std::nullopt);
+    stored.SetEmail(std::nullopt);
+    stored.SetRegisterTime(now_());
+    auto document = stored.ToDocument();
+    document.erase("_id");
+    stored.Id = MongoDbHelper::SafeInsert(accounts_, document, Attempts);
+    Report(successCallback, true, std::nullopt);
+  } catch (const DocDb::DuplicateKeyError& error) {
+    dynamic_cast<AccountDataMongo&>(account).Id.clear();
+    Report(successCallback, false, CodeForDuplicate(error));
+  } catch (const std::exception& error) {
+    Networking::VTimer::ThreadSafeLogError(error);
+    Report(successCallback, false, SystemMsg::InternalServerError);
+  }
+}
+
+void AuthDbMongo::ConvertGuest(const std::string& guestLoginToken, const Update& update,
+                               const SuccessCallback& callback) {
+  try {
+    const Filter guest = {{"SigninMethod", static_cast<std::int32_t>(SigninMethod::Guest)},
+                          {"LoginToken", HashLoginToken(guestLoginToken)}};
+    const auto modified = MongoDbHelper::SafeFindAndModify(accounts_, guest, update, false, Attempts);
+    if (modified) {
+      Report(callback, true, std::nullopt);
+    } else {
+      Report(callback, false, SystemMsg::AccountNotFound);
+    }
+  } catch (const std::exception& error) {
+    Networking::VTimer::ThreadSafeLogError(error);
+    Report(callback, false, SystemMsg::AccountIsAlreadyRegistered);
+  }
+}
+
+void AuthDbMongo::ConvertGuestAccountToNormalAccount(const std::string& guestLoginToken, const std::string& loginID,
+                                                     const std::string& passwordHash, const std::string& email,
+                                                     SuccessCallback successCallback) {
+  const std::string lowerEmail = NormalizeEmail(email);
+  try {
+    if (AnyAccountWith("LoginID", loginID)) {
+      Report(successCallback, false, SystemMsg::UserIDIsAlreadyRegistered);
+      return;
+    }
+    if (AnyAccountWith("Email", lowerEmail)) {
+      Report(successCallback, false, SystemMsg::EmailIsAlreadyRegistered);
+      return;
+    }
+  } catch (const std::exception& error) {
+    Networking::VTimer::ThreadSafeLogError(error);
+    Report(successCallback, false, SystemMsg::AccountIsAlreadyRegistered);
+    return;
+  }
+  Update update;
+  update.unset = {"LoginToken"};
+  update.set = {{"LoginID", loginID},
+                {"Email", lowerEmail},
+                {"Password", passwordHash},
+                {"GuestLoginTokenBeforeBinding", HashLoginToken(guestLoginToken)},
+                {"SigninMethod", static_cast<std::int32_t>(SigninMethod::Normal)}};
+  ConvertGuest(guestLoginToken, update, successCallback);
+}
+
+void AuthDbMongo::ConvertGuestAccountToTokenAccount(const std::string& guestLoginToken, const std::string& loginToken,
+                                                    SigninMethod signinMethod, SuccessCallback successCallback) {
+  switch (signinMethod) {
+    case SigninMethod::Google:
+    case SigninMethod::Huawei:
+    case SigninMethod::GameCenter:
+    case SigninMethod::Facebook:
+      break;
+    default:
+      Report(successCallback, false, SystemMsg::InvalidRequest);
+      return;
+  }
+  if (loginToken.empty()) {
+    Report(successCallback, false, SystemMsg::InvalidRequest);
+    return;
+  }
+  Update update;
+  update.set = {{"LoginToken", HashLoginToken(loginToken)},
+                {"GuestLoginTokenBeforeBinding", HashLoginToken(guestLoginToken)},
+                {"SigninMethod", static_cast<std::int32_t>(signinMethod)}};
+  ConvertGuest(guestLoginToken, update, successCallback);
+}
+
+void AuthDbMongo::RemoveAccount(const std::string& username, SuccessCallback successCallback) {
+  try {
+    MongoDbHelper::SafeRemove(accounts_, {{"Username", username}}, Attempts);
+    Report(successCallback, true, std::nullopt);
+  } catch (const std::exception&) {
+    Report(successCallback, false, SystemMsg::AccountNotFound);
+  }
+}
+
+}  // namespace Vessik::MasterServer

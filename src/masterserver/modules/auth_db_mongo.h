@@ -1,0 +1,169 @@
+#pragma once
+// The account store on the master's document database (docdb): the collections "accounts"
+// and "pswResetCodes". The name is kept from the store's original home on a MongoDB
+// server; our document layer plays that role here, on SQLite or PostgreSQL.
+//
+// Every database call goes through MongoDbHelper with 10 attempts. See auth_database.h for
+// the threads each call runs on.
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "masterserver/docdb/database.h"
+#include "masterserver/modules/auth_database.h"
+
+namespace Vessik::MasterServer {
+
+// One document of "accounts".
+class AccountDataMongo final : public IAccountData {
+ public:
+  // The document id; empty until the account was stored.
+  std::string Id;
+
+  SigninMethod GetSigninMethod() const override { return signinMethod_; }
+  void SetSigninMethod(SigninMethod value) override { signinMethod_ = value; }
+  const std::optional<std::string>& GetLoginID() const override { return loginID_; }
+  void SetLoginID(std::optional<std::string> value) override { loginID_ = std::move(value); }
+  const std::optional<std::string>& GetLoginToken() const override { return loginToken_; }
+  void SetLoginToken(std::optional<std::string> value) override { loginToken_ = std::move(value); }
+  const std::string& GetUsername() const override { return username_; }
+  void SetUsername(std::string value) override { username_ = std::move(value); }
+  const std::string& GetPassword() const override { return password_; }
+  void SetPassword(std::string value) override { password_ = std::move(value); }
+  const std::optional<std::string>& GetEmail() const override { return email_; }
+  void SetEmail(std::optional<std::string> value) override { email_ = std::move(value); }
+  bool GetIsAdmin() const override { return isAdmin_; }
+  void SetIsAdmin(bool value) override { isAdmin_ = value; }
+  bool GetIsChatSuspended() const override { return isChatSuspended_; }
+  void SetIsChatSuspended(bool value) override { isChatSuspended_ = value; }
+  const std::map<std::string, std::string>& GetProperties() const override { return properties_; }
+  std::map<std::string, std::string>& Properties() override { return properties_; }
+  void SetProperties(std::map<std::string, std::string> value) override { properties_ = std::move(value); }
+  Clock::time_point GetRegisterTime() const override { return registerTime_; }
+  void SetRegisterTime(Clock::time_point value) override { registerTime_ = value; }
+  bool GetIsSuspended() const override { return isSuspended_; }
+  void SetIsSuspended(bool value) override { isSuspended_ = value; }
+  std::int32_t GetSuspendedTillYear() const override { return suspendedTillYear_; }
+  void SetSuspendedTillYear(std::int32_t value) override { suspendedTillYear_ = value; }
+  std::int32_t GetSuspendedTillMonth() const override { return suspendedTillMonth_; }
+  void SetSuspendedTillMonth(std::int32_t value) override { suspendedTillMonth_ = value; }
+  std::int32_t GetSuspendedTillDay() const override { return suspendedTillDay_; }
+  void SetSuspendedTillDay(std::int32_t value) override { suspendedTillDay_ = value; }
+
+  // The old guest token's hash of a converted guest account.
+  const std::optional<std::string>& GuestLoginTokenBeforeBinding() const { return guestLoginTokenBeforeBinding_; }
+
+  // The stored form: the login token hashed (unless it is the hash read from the store),
+  // the e-mail lower-cased, the register time in milliseconds since 1970 UTC, null texts
+  // left out so the sparse unique indexes skip them.
+  DocDb::Document ToDocument() const;
+  static std::shared_ptr<AccountDataMongo> FromDocument(const DocDb::Document& document);
+
+ private:
+  SigninMethod signinMethod_ = SigninMethod::Normal;
+  std::optional<std::string> loginID_;
+  std::optional<std::string> loginToken_;
+  std::string username_;
+  std::string password_;
+  std::optional<std::string> email_;
+  bool isAdmin_ = false;
+  bool isSuspended_ = false;
+  bool isChatSuspended_ = false;
+  std::int32_t suspendedTillYear_ = 0;
+  std::int32_t suspendedTillMonth_ = 0;
+  std::int32_t suspendedTillDay_ = 0;
+  std::optional<std::string> guestLoginTokenBeforeBinding_;
+  Clock::time_point registerTime_{};
+  std::map<std::string, std::string> properties_;
+  // The LoginToken element as read, so saving the account back does not hash a hash.
+  std::optional<std::string> storedLoginToken_;
+};
+
+// One document of "pswResetCodes": the waiting code of one address as a salted hash, when
+// it stops being good, and how many wrong tries it has had.
+class PasswordResetData final : public IPasswordResetData {
+ public:
+  std::string Id;
+
+  const std::string& GetEmail() const override { return email_; }
+  void SetEmail(std::string value) override { email_ = std::move(value); }
+  const std::optional<std::string>& GetCode() const override { return code_; }
+  void SetCode(std::optional<std::string> value) override { code_ = std::move(value); }
+
+  std::string CodeSalt;
+  std::chrono::system_clock::time_point ExpiresAt{};
+  int FailedTries = 0;
+
+  static std::shared_ptr<PasswordResetData> FromDocument(const DocDb::Document& document);
+
+ private:
+  std::string email_;
+  std::optional<std::string> code_;
+};
+
+class AuthDbMongo final : public IAuthDatabase {
+ public:
+  using NowFunction = std::function<std::chrono::system_clock::time_point()>;
+
+  static constexpr int Attempts = 10;
+  static constexpr std::chrono::minutes ResetCodeLifetime{30};
+  static constexpr int ResetCodeMaxFailedTries = 5;
+
+  // Opens the database named by the connection string (see OpenDatabase) and continues as
+  // the other constructor.
+  AuthDbMongo(const std::string& connectionString, const std::filesystem::path& dataFolder);
+  // Binds the two collections and makes sure the four unique indexes of "accounts" exist.
+  // The store should have a connection of its own: calls through one connection run one at
+  // a time, and the accounts fiber should not queue behind other stores.
+  explicit AuthDbMongo(std::shared_ptr<DocDb::Database> database);
+
+  // The clock behind register times and reset-code expiry (tests drive it by hand).
+  void SetNow(NowFunction now) { now_ = std::move(now); }
+
+  std::shared_ptr<IAccountData> CreateAccountObject() override;
+  void GetAccount(const std::string& loginID, AccountCallback callback) override;
+  void GetTokenAccount(const std::string& loginToken, AccountCallback callback) override;
+  void GetAccountByEmail(const std::string& email, AccountCallback callback) override;
+  void SavePasswordResetCode(const IAccountData& account, const std::optional<std::string>& code,
+                             DoneCallback doneCallback) override;
+  void GetPasswordResetData(const std::string& email, PasswordResetCallback callback) override;
+  void CheckPasswordResetCode(const std::string& email, const std::string& code, CheckCallback callback) override;
+  void UpdateAccount(IAccountData& account, DoneCallback doneCallback) override;
+  void SuspendAccount(const std::string& username, bool permanent, std::int32_t tillDay, std::int32_t tillMonth,
+                      std::int32_t tillYear, SuccessCallback successCallback) override;
+  void UnsuspendAccount(const std::string& username, SuccessCallback successCallback) override;
+  void InsertNewNormalAccount(IAccountData& account, SuccessCallback successCallback) override;
+  void InsertNewTokenAccount(SigninMethod signinMethod, IAccountData& account,
+                             SuccessCallback successCallback) override;
+  void ConvertGuestAccountToNormalAccount(const std::string& guestLoginToken, const std::string& loginID,
+                                          const std::string& passwordHash, const std::string& email,
+                                          SuccessCallback successCallback) override;
+  void ConvertGuestAccountToTokenAccount(const std::string& guestLoginToken, const std::string& loginToken,
+                                         SigninMethod signinMethod, SuccessCallback successCallback) override;
+  void RemoveAccount(const std::string& username, SuccessCallback successCallback) override;
+
+  // The stored form of a login token: hex SHA-256.
+  static std::string HashLoginToken(const std::string& token);
+  // The stored form of a reset code: hex SHA-256 of the code and the record's salt.
+  static std::string HashResetCode(const std::string& code, const std::string& saltHex);
+  // ASCII lower case, as addresses are stored.
+  static std::string NormalizeEmail(const std::string& email);
+
+ private:
+  void SetSuspension(const std::string& username, bool permanent, std::int32_t day, std::int32_t month,
+                     std::int32_t year, const SuccessCallback& callback);
+  void ConvertGuest(const std::string& guestLoginToken, const DocDb::Update& update,
+                    const SuccessCallback& callback);
+  bool AnyAccountWith(const std::string& field, const std::string& value);
+
+  std::shared_ptr<DocDb::Database> database_;
+  DocDb::Collection accounts_;
+  DocDb::Collection pswResetCodes_;
+  NowFunction now_ = [] { return std::chrono::system_clock::now(); };
+};
+
+}  // namespace Vessik::MasterServer
