@@ -30,6 +30,9 @@ struct WaitForSecondsRealtime {
 
 // Goes on after Update of the first later frame in which the predicate holds. The predicate
 // is evaluated in place and never copied, so it may capture by reference.
+// GCC 12 destroys the captures of a lambda written inside `co_await WaitUntil([p] {...})` too
+// early (seen as a use-after-free of a captured shared_ptr): name the wait first,
+// `WaitUntil ready([p] {...}); co_await ready;`, when the lambda captures by value.
 struct WaitUntil {
   explicit WaitUntil(std::function<bool()> p) : predicate(std::move(p)) {}
   std::function<bool()> predicate;

@@ -1,0 +1,735 @@
+#include "masterserver/modules/auth_module.h"
+
+#include <algorithm>
+#include <atomic>
+#include <stdexcept>
+#include <cctype>
+#include <ctime>
+#include <exception>
+#include <thread>
+
+#include "masterserver/modules/peer_account_info_packet.h"
+#include "masterserver/modules/peer_security_extension.h"
+#include "masterserver/net/hrx.h"
+#include "masterserver/net/hrx_args.h"
+#include "masterserver/net/hrx_helper.h"
+#include "masterserver/net/hrx_op_codes.h"
+#include "masterserver/net/v_timer.h"
+
+namespace Vessik::MasterServer {
+namespace {
+
+using Networking::IncommingMessagePtr;
+using Networking::ResponseStatus;
+using Networking::StringMap;
+
+std::string Lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+  return text;
+}
+
+std::optional<std::int32_t> ParseInt(const std::string& text) {
+  if (text.empty() || text.size() > 10) return std::nullopt;
+  std::size_t i = text[0] == '-' ? 1 : 0;
+  if (i == text.size()) return std::nullopt;
+  std::int64_t value = 0;
+  for (; i < text.size(); ++i) {
+    if (text[i] < '0' || text[i] > '9') return std::nullopt;
+    value = value * 10 + (text[i] - '0');
+  }
+  if (text[0] == '-') value = -value;
+  if (value < INT32_MIN || value > INT32_MAX) return std::nullopt;
+  return static_cast<std::int32_t>(value);
+}
+
+const std::string* Find(const StringMap& data, const char* key) {
+  auto it = data.find(key);
+  return it == data.end() ? nullptr : &it->second;
+}
+
+std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+int Length(const std::string& text) { return static_cast<int>(text.size()); }
+
+}  // namespace
+
+struct AuthModule::Request {
+  IncommingMessagePtr message;
+  std::shared_ptr<Networking::IPeer> peer;
+  std::int32_t peerId = 0;
+  std::optional<std::string> aesKey;
+  double arrival = 0;
+};
+
+AuthModule::AuthModule()
+    : transactionFiber_(QeConcurrencyUtility::PoolFiber::Create("AuthModule")),
+      self_(std::make_shared<AuthModule*>(this)) {
+  const auto started = std::chrono::steady_clock::now();
+  Realtime = [started] {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  };
+}
+
+AuthModule::~AuthModule() {
+  self_.reset();
+  // Queued work touches this object: let it finish before the members go.
+  if (auto finalizer = transactionFiber_->FinalizeFiber()) {
+    while (!finalizer->isFinalized()) std::this_thread::yield();
+  }
+}
+
+void AuthModule::SetVerifier(SigninMethod method, std::shared_ptr<IAuthProviderVerifier> verifier) {
+  verifiers_[method] = std::move(verifier);
+}
+
+void AuthModule::Initialize(const AuthModuleHost& host, std::shared_ptr<IAuthDatabase> database) {
+  host_ = host;
+  database_ = std::move(database);
+  cipher_ = std::make_unique<HrxSecurity>(nullptr, Security);
+  {
+    std::lock_guard guard(lock_);
+    LoggedInUsers.clear();
+    signedInPeers_.clear();
+    accountRegistrationWindowStart_ = Realtime();
+  }
+  using Networking::HrxOpCodes;
+  host_.SetHandler(HrxOpCodes::LogIn, [this](const IncommingMessagePtr& m) { HandleLogIn(m); });
+  host_.SetHandler(HrxOpCodes::RegisterAccount, [this](const IncommingMessagePtr& m) { HandleRegister(m); });
+  host_.SetHandler(HrxOpCodes::PasswordResetCodeRequest,
+                   [this](const IncommingMessagePtr& m) { HandlePasswordResetRequest(m); });
+  host_.SetHandler(HrxOpCodes::PasswordChange, [this](const IncommingMessagePtr& m) { HandlePasswordChange(m); });
+  host_.SetHandler(HrxOpCodes::ConvertGuestAccount,
+                   [this](const IncommingMessagePtr& m) { HandleConvertGuestAccountToMember(m); });
+  host_.SetHandler(HrxOpCodes::GetPeerAccountInfo,
+                   [this](const IncommingMessagePtr& m) { HandleGetPeerAccountInfo(m); });
+}
+
+std::shared_ptr<IUserExtension> AuthModule::CreateUserExtension(Networking::IPeer& peer) {
+  return std::make_shared<UserExtension>(peer);
+}
+
+std::shared_ptr<IUserExtension> AuthModule::GetLoggedInUser(const std::string& username) {
+  std::lock_guard guard(lock_);
+  auto it = LoggedInUsers.find(Lower(username));
+  return it == LoggedInUsers.end() ? nullptr : it->second.extension;
+}
+
+bool AuthModule::IsUserLoggedIn(const std::string& username) { return GetLoggedInUser(username) != nullptr; }
+
+bool AuthModule::IsUsernameValid(const std::string& username) const {
+  if (username.empty()) return false;
+  return std::none_of(username.begin(), username.end(), [](unsigned char c) { return std::isspace(c); });
+}
+
+bool AuthModule::ValidateEmail(const std::string& email) const {
+  return !email.empty() && email.find('@') != std::string::npos && email.find('.') != std::string::npos;
+}
+
+bool AuthModule::HasGetPeerInfoPermissions(Networking::IPeer& peer) const {
+  auto security = peer.GetExtension<PeerSecurityExtension>();
+  return security && security->PermissionLevel >= GetPeerDataPermissionsLevel;
+}
+
+std::int32_t AuthModule::accountRegistrationLimit() {
+  std::lock_guard guard(lock_);
+  if (!accountRegistrationLimit_) {
+    accountRegistrationLimit_ = Hrx::Args().ExtractValueInt("-accountRegistrationLimitPerHour", 2000);
+  }
+  return *accountRegistrationLimit_;
+}
+
+void AuthModule::SetAccountRegistrationLimit(std::int32_t limit) {
+  std::lock_guard guard(lock_);
+  accountRegistrationLimit_ = limit;
+}
+
+void AuthModule::OnAccountRegistered() {
+  std::lock_guard guard(lock_);
+  ++accountRegistered;
+}
+
+void AuthModule::Unregister(const std::string& username, IAuthDatabase::SuccessCallback callback) {
+  transactionFiber_->Enqueue([this, username, callback] {
+    try {
+      database_->RemoveAccount(username, callback);
+    } catch (const std::exception&) {
+      callback(false, std::string(AuthMsg::InternalServerError));
+    }
+  });
+}
+
+void AuthModule::WaitForQueuedWork() {
+  std::atomic<bool> done{false};
+  transactionFiber_->Enqueue([&done] { done.store(true); });
+  while (!done.load()) std::this_thread::yield();
+}
+
+// ---- plumbing ----
+
+void AuthModule::Queue(const IncommingMessagePtr& message, std::function<void(Request&)> work) {
+  Request request;
+  request.message = message;
+  request.peer = message->Peer();
+  if (!request.peer) return;  // gone: nobody to answer
+  request.peerId = request.peer->Id();
+  if (auto security = request.peer->GetExtension<PeerSecurityExtension>()) request.aesKey = security->AesKey;
+  request.arrival = Realtime();
+  transactionFiber_->Enqueue([request = std::move(request), work = std::move(work)]() mutable {
+    try {
+      work(request);
+    } catch (const std::exception& error) {
+      Networking::VTimer::ThreadSafeLogError(error);
+      Answer(request.message, std::string(AuthMsg::InternalServerError), ResponseStatus::Error);
+    } catch (...) {
+      Answer(request.message, std::string(AuthMsg::InternalServerError), ResponseStatus::Error);
+    }
+  });
+}
+
+void AuthModule::Answer(const IncommingMessagePtr& message, std::vector<std::uint8_t> data, ResponseStatus status) {
+  Networking::VTimer::ExecuteOnMainThread(
+      [message, data = std::move(data), status]() mutable { message->Respond(std::move(data), status); });
+}
+
+void AuthModule::Answer(const IncommingMessagePtr& message, const std::string& text, ResponseStatus status) {
+  Answer(message, std::vector<std::uint8_t>(text.begin(), text.end()), status);
+}
+
+std::optional<StringMap> AuthModule::DecryptDictionary(const Request& request) const {
+  auto plain = cipher_->DecryptAES(request.message->AsBytes(), *request.aesKey);
+  if (!plain) return std::nullopt;
+  StringMap data;
+  try {
+    Networking::SerializationExtensions::FromBytes(data, *plain);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+  return data;
+}
+
+std::optional<std::string> AuthModule::VerifyProvider(SigninMethod method, const StringMap& data,
+                                                      const char*& refusal) {
+  auto it = verifiers_.find(method);
+  if (it == verifiers_.end() || !it->second) {
+    refusal = AuthMsg::SigninMethodNotSupported;
+    return std::nullopt;
+  }
+  auto token = it->second->Verify(method, data);
+  if (!token || token->empty()) {
+    refusal = AuthMsg::InvalidCredentials;
+    return std::nullopt;
+  }
+  return token;
+}
+
+// ---- sign-in ----
+
+void AuthModule::HandleLogIn(const IncommingMessagePtr& message) {
+  Queue(message, [this](Request& request) { SignIn(request); });
+}
+
+void AuthModule::SignIn(Request& request) {
+  {
+    std::lock_guard guard(lock_);
+    if (signedInPeers_.count(request.peerId) != 0) {
+      Answer(request.message, std::string(AuthMsg::AlreadyLoggedIn), ResponseStatus::Invalid);
+      return;
+    }
+  }
+  if (!request.aesKey) {
+    Answer(request.message, std::string(AuthMsg::InsecureRequest), ResponseStatus::Invalid);
+    return;
+  }
+  auto data = DecryptDictionary(request);
+  if (!data) {
+    // Wrong key or damaged payload: an internal error for the sender, and nothing more.
+    Answer(request.message, std::string(AuthMsg::InternalServerError), ResponseStatus::Error);
+    return;
+  }
+  const std::string* version = Find(*data, "version");
+  if (!version || *version != GameVersion) {
+    Answer(request.message, std::string(AuthMsg::InvalidGameVersion), ResponseStatus::Invalid);
+    return;
+  }
+  const std::string* methodText = Find(*data, "signinmethod");
+  const auto method = methodText ? ParseInt(*methodText) : std::nullopt;
+  if (!method) {
+    Answer(request.message, std::string(AuthMsg::InvalidRequest), ResponseStatus::Invalid);
+    return;
+  }
+
+  std::shared_ptr<IAccountData> account;
+  const auto keep = [&account](std::shared_ptr<IAccountData> found) { account = std::move(found); };
+  const auto signinMethod = static_cast<SigninMethod>(*method);
+  switch (signinMethod) {
+    case SigninMethod::Normal: {
+      const std::string* loginId = Find(*data, "loginid");
+      const std::string* password = Find(*data, "password");
+      if (!loginId || !password) {
+        Answer(request.message, std::string(AuthMsg::InvalidRequest), ResponseStatus::Invalid);
+        return;
+      }
+      database_->GetAccount(*loginId, keep);
+      if (!account || !HrxSecurity::ValidatePassword(*password, account->GetPassword())) {
+        Answer(request.message, std::string(AuthMsg::InvalidCredentials), ResponseStatus::Unauthorized);
+        return;
+      }
+      break;
+    }
+    case SigninMethod::Guest: {
+      const std::string* token = Find(*data, "logintoken");
+      if (!token) {
+        Answer(request.message, std::string(AuthMsg::InvalidRequest), ResponseStatus::Invalid);
+        return;
+      }
+      if (!token->empty()) database_->GetTokenAccount(*token, keep);
+      if (!account || account->GetSigninMethod() != SigninMethod::Guest) {
+        Answer(request.message, std::string(AuthMsg::InvalidCredentials), ResponseStatus::Unauthorized);
+        return;
+      }
+      break;
+    }
+    case SigninMethod::Google:
+    case SigninMethod::Huawei:
+    case SigninMethod::GameCenter:
+    case SigninMethod::Facebook: {
+      const char* refusal = nullptr;
+      auto token = VerifyProvider(signinMethod, *data, refusal);
+      if (!token) {
+        Answer(request.message, std::string(refusal),
+               refusal == AuthMsg::SigninMethodNotSupported ? ResponseStatus::Invalid : ResponseStatus::Unauthorized);
+        return;
+      }
+      database_->GetTokenAccount(*token, keep);
+      if (!account || account->GetSigninMethod() != signinMethod) {
+        Answer(request.message, std::string(AuthMsg::InvalidCredentials), ResponseStatus::Unauthorized);
+        return;
+      }
+      break;
+    }
+    default:
+      Answer(request.message, std::string(AuthMsg::InvalidRequest), ResponseStatus::Invalid);
+      return;
+  }
+  FinishSignIn(request, account);
+}
+
+void AuthModule::FinishSignIn(Request& request, const std::shared_ptr<IAccountData>& account) {
+  if (account->GetIsSuspended()) {
+    Answer(request.message, std::string(AuthMsg::Suspended), ResponseStatus::Invalid);
+    return;
+  }
+  const int day = account->GetSuspendedTillDay();
+  const int month = account->GetSuspendedTillMonth();
+  const int year = account->GetSuspendedTillYear();
+  if (day > 0 && month > 0 && year > 0) {
+    const std::chrono::year_month_day date{std::chrono::year(year), std::chrono::month(static_cast<unsigned>(month)),
+                                           std::chrono::day(static_cast<unsigned>(day))};
+    if (!date.ok() || year > 9999) {
+      Networking::VTimer::ThreadSafeLogError("Invalid suspension date of account " + account->GetUsername() + ": " +
+                                             std::to_string(day) + "/" + std::to_string(month) + "/" +
+                                             std::to_string(year));
+    } else {
+      std::tm local{};
+      local.tm_year = year - 1900;
+      local.tm_mon = month - 1;
+      local.tm_mday = day;
+      local.tm_isdst = -1;
+      const std::time_t till = std::mktime(&local);
+      if (till != static_cast<std::time_t>(-1) && Now() < std::chrono::system_clock::from_time_t(till)) {
+        std::string text = ReplaceAll(AuthMsg::SuspendedTill, "{0}", std::to_string(day));
+        text = ReplaceAll(text, "{1}", std::to_string(month));
+        text = ReplaceAll(text, "{2}", std::to_string(year));
+        Answer(request.message, text, ResponseStatus::Invalid);
+        return;
+      }
+    }
+  }
+
+  const std::string name = Lower(account->GetUsername());
+  auto extension = CreateUserExtension(*request.peer);
+  extension->Load(account);
+  {
+    std::lock_guard guard(lock_);
+    auto it = LoggedInUsers.find(name);
+    if (it != LoggedInUsers.end()) {
+      std::weak_ptr<Networking::IPeer> older = it->second.peer;
+      Networking::VTimer::ExecuteOnMainThread([older] {
+        if (auto peer = older.lock()) peer->Disconnect(AuthMsg::OtherUserLoggedIn);
+      });
+      Answer(request.message, std::string(AuthMsg::ThisAccountIsAlreadyLoggedIn), ResponseStatus::Unauthorized);
+      return;
+    }
+    LoggedInUsers[name] = LoggedInUser{extension, request.peer};
+    signedInPeers_.insert(request.peerId);
+  }
+  auto packet = extension->CreateInfoPacket().ToBytes();
+  std::weak_ptr<AuthModule*> weak = self_;
+  Networking::VTimer::ExecuteOnMainThread([weak, request, extension, name, packet = std::move(packet)]() mutable {
+    auto self = weak.lock();
+    if (!self) return;
+    AuthModule& module = **self;
+    if (!request.peer->IsConnected()) {
+      // The peer left while the sign-in was on its way: its name is free again.
+      std::lock_guard guard(module.lock_);
+      auto it = module.LoggedInUsers.find(name);
+      if (it != module.LoggedInUsers.end() && it->second.extension == extension) module.LoggedInUsers.erase(it);
+      module.signedInPeers_.erase(request.peerId);
+      return;
+    }
+    request.peer->AddExtension<IUserExtension>(extension);
+    module.disconnectTokens_[request.peerId] = request.peer->Disconnected().Subscribe(
+        [weak](Networking::IPeer& peer) {
+          if (auto alive = weak.lock()) (**alive).OnUserDisconnect(peer);
+        });
+    if (!module.loggedIn_.empty()) module.loggedIn_(*extension);
+    request.message->Respond(std::move(packet), ResponseStatus::Success);
+  });
+}
+
+void AuthModule::OnUserDisconnect(Networking::IPeer& peer) {
+  auto extension = peer.GetExtension<IUserExtension>();
+  if (!extension) return;
+  const std::int32_t peerId = peer.Id();
+  {
+    std::lock_guard guard(lock_);
+    auto it = LoggedInUsers.find(Lower(extension->Username()));
+    if (it != LoggedInUsers.end() && it->second.extension == extension) LoggedInUsers.erase(it);
+    signedInPeers_.erase(peerId);
+  }
+  auto token = disconnectTokens_.find(peerId);
+  if (token != disconnectTokens_.end()) {
+    peer.Disconnected().Unsubscribe(token->second);
+    disconnectTokens_.erase(token);
+  }
+  if (!loggedOut_.empty()) loggedOut_(*extension);
+}
+
+// ---- registration ----
+
+void AuthModule::HandleRegister(const IncommingMessagePtr& message) {
+  Queue(message, [this](Request& request) {
+    if (!request.aesKey) {
+      Answer(request.message, std::string(AuthMsg::InsecureRequest), ResponseStatus::Unauthorized);
+      return;
+    }
+    auto data = DecryptDictionary(request);
+    if (!data) {
+      Answer(request.message, std::string(AuthMsg::InternalServerError), ResponseStatus::Error);
+      return;
+    }
+    Register(request, *data);
+  });
+}
+
+std::optional<std::string> AuthModule::CheckNewUsername(const std::string& username) const {
+  if (!IsUsernameValid(username) || Length(username) < Config.UsernameMinChars ||
+      Length(username) > Config.UsernameMaxChars)
+    return std::string(AuthMsg::InvalidRegistrationRequest);
+  const std::string lower = Lower(username);
+  for (const auto& forbidden : Config.ForbiddenUsernames)
+    if (Lower(forbidden) == lower) return std::string(AuthMsg::InvalidRegistrationRequest);
+  for (const auto& word : Config.ForbiddenWordsInUsernames)
+    if (!word.empty() && lower.find(Lower(word)) != std::string::npos)
+      return std::string(AuthMsg::InvalidRegistrationRequest);
+  return std::nullopt;
+}
+
+void AuthModule::Register(Request& request, const StringMap& data) {
+  const std::string* methodText = Find(data, "signinmethod");
+  const auto method = methodText ? ParseInt(*methodText) : std::nullopt;
+  if (!method) {
+    Answer(request.message, std::string(AuthMsg::InvalidRequest), ResponseStatus::Error);
+    return;
+  }
+  const std::int32_t limit = accountRegistrationLimit();
+  {
+    std::lock_guard guard(lock_);
+    const double now = Realtime();
+    if (now - accountRegistrationWindowStart_ >= 3600.0) {
+      accountRegistrationWindowStart_ = now;
+      accountRegistered = 0;
+    }
+    if (accountRegistered >= limit) {
+      Answer(request.message, std::string(AuthMsg::PleaseTryAgainLater), ResponseStatus::Failed);
+      return;
+    }
+  }
+  const std::string* username = Find(data, "username");
+  if (!username) {
+    Answer(request.message, std::string(AuthMsg::InvalidRegistrationRequest), ResponseStatus::Error);
+    return;
+  }
+  if (auto refusal = CheckNewUsername(*username)) {
+    Answer(request.message, *refusal, ResponseStatus::Failed);
+    return;
+  }
+
+  auto account = database_->CreateAccountObject();
+  account->SetUsername(*username);
+  account->SetRegisterTime(Now());
+  std::optional<std::string> successText;
+  bool inserted = false;
+  std::optional<std::string> failure;
+  const auto report = [&](bool ok, const std::optional<std::string>& error) {
+    inserted = ok;
+    failure = error;
+  };
+  const auto signinMethod = static_cast<SigninMethod>(*method);
+  switch (signinMethod) {
+    case SigninMethod::Normal: {
+      const std::string* loginId = Find(data, "loginid");
+      const std::string* password = Find(data, "password");
+      const std::string* email = Find(data, "email");
+      if (!loginId || !password || !email) {
+        Answer(request.message, std::string(AuthMsg::InvalidRegistrationRequest), ResponseStatus::Error);
+        return;
+      }
+      if (Length(*loginId) < Config.LoginIDMinChars || Length(*loginId) > Config.LoginIDMaxChars ||
+          !IsUsernameValid(*loginId)) {
+        Answer(request.message, std::string(AuthMsg::InvalidRegistrationRequest), ResponseStatus::Failed);
+        return;
+      }
+      if (Length(*password) < Config.PasswordMinChars || Length(*password) > Config.PasswordMaxChars) {
+        Answer(request.message, std::string(AuthMsg::InvalidPasswordLength), ResponseStatus::Failed);
+        return;
+      }
+      const std::string lowerEmail = Lower(*email);
+      if (!ValidateEmail(lowerEmail)) {
+        Answer(request.message, std::string(AuthMsg::InvalidEmail), ResponseStatus::Failed);
+        return;
+      }
+      account->SetSigninMethod(SigninMethod::Normal);
+      account->SetLoginID(*loginId);
+      account->SetPassword(HrxSecurity::CreateHash(*password));
+      account->SetEmail(lowerEmail);
+      database_->InsertNewNormalAccount(*account, report);
+      successText = "";
+      break;
+    }
+    case SigninMethod::Guest: {
+      // The guest's only credential: as hard to guess as a shared secret.
+      const std::string token = HrxSecurity::CreateSharedSecret();
+      account->SetSigninMethod(SigninMethod::Guest);
+      account->SetLoginToken(token);
+      database_->InsertNewTokenAccount(SigninMethod::Guest, *account, report);
+      successText = token;
+      break;
+    }
+    case SigninMethod::Google:
+    case SigninMethod::Huawei:
+    case SigninMethod::GameCenter:
+    case SigninMethod::Facebook: {
+      const char* refusal = nullptr;
+      auto token = VerifyProvider(signinMethod, data, refusal);
+      if (!token) {
+        Answer(request.message, std::string(refusal), ResponseStatus::Failed);
+        return;
+      }
+      account->SetSigninMethod(signinMethod);
+      account->SetLoginToken(*token);
+      database_->InsertNewTokenAccount(signinMethod, *account, report);
+      successText = "";
+      break;
+    }
+    default:
+      Answer(request.message, std::string(AuthMsg::InvalidRequest), ResponseStatus::Error);
+      return;
+  }
+  if (!inserted) {
+    Answer(request.message, failure.value_or(std::string(AuthMsg::InternalServerError)), ResponseStatus::Failed);
+    return;
+  }
+  OnAccountRegistered();
+  std::weak_ptr<AuthModule*> weak = self_;
+  Networking::VTimer::ExecuteOnMainThread([weak, request, account, text = *successText] {
+    if (auto self = weak.lock()) {
+      if (!(**self).registered_.empty()) (**self).registered_(*request.peer, *account);
+    }
+    request.message->Respond(std::string_view(text), ResponseStatus::Success);
+  });
+}
+
+// ---- guest conversion ----
+
+void AuthModule::HandleConvertGuestAccountToMember(const IncommingMessagePtr& message) {
+  Queue(message, [this](Request& request) {
+    if (!request.aesKey) {
+      Answer(request.message, std::string(AuthMsg::InsecureRequest), ResponseStatus::Unauthorized);
+      return;
+    }
+    auto data = DecryptDictionary(request);
+    if (!data) {
+      Answer(request.message, std::string(AuthMsg::InternalServerError), ResponseStatus::Error);
+      return;
+    }
+    const std::string* guestToken = Find(*data, "guestlogintoken");
+    const std::string* methodText = Find(*data, "signinmethod");
+    const auto method = methodText ? ParseInt(*methodText) : std::nullopt;
+    if (!guestToken || !method) {
+      Answer(request.message, std::string(AuthMsg::InvalidRequest), ResponseStatus::Error);
+      return;
+    }
+    std::optional<std::string> failure;
+    bool converted = false;
+    const auto report = [&](bool ok, const std::optional<std::string>& error) {
+      converted = ok;
+      failure = error;
+    };
+    const auto signinMethod = static_cast<SigninMethod>(*method);
+    if (signinMethod == SigninMethod::Normal) {
+      const std::string* loginId = Find(*data, "loginid");
+      const std::string* password = Find(*data, "password");
+      const std::string* email = Find(*data, "email");
+      if (!loginId || !password || !email) {
+        Answer(request.message, std::string(AuthMsg::InvalidRegistrationRequest), ResponseStatus::Error);
+        return;
+      }
+      const std::string lowerEmail = Lower(*email);
+      if (Length(*password) < Config.PasswordMinChars || Length(*password) > Config.PasswordMaxChars) {
+        Answer(request.message, std::string(AuthMsg::InvalidPasswordLength), ResponseStatus::Failed);
+        return;
+      }
+      if (!ValidateEmail(lowerEmail)) {
+        Answer(request.message, std::string(AuthMsg::InvalidEmail), ResponseStatus::Failed);
+        return;
+      }
+      database_->ConvertGuestAccountToNormalAccount(*guestToken, *loginId, HrxSecurity::CreateHash(*password),
+                                                    lowerEmail, report);
+    } else if (signinMethod == SigninMethod::Google || signinMethod == SigninMethod::Huawei ||
+               signinMethod == SigninMethod::GameCenter || signinMethod == SigninMethod::Facebook) {
+      const char* refusal = nullptr;
+      auto token = VerifyProvider(signinMethod, *data, refusal);
+      if (!token) {
+        Answer(request.message, std::string(refusal), ResponseStatus::Failed);
+        return;
+      }
+      database_->ConvertGuestAccountToTokenAccount(*guestToken, *token, signinMethod, report);
+    } else {
+      Answer(request.message, std::string(AuthMsg::InvalidRequest), ResponseStatus::Error);
+      return;
+    }
+    if (converted) {
+      Answer(request.message, std::vector<std::uint8_t>(), ResponseStatus::Success);
+    } else {
+      Answer(request.message, failure.value_or(std::string(AuthMsg::InternalServerError)), ResponseStatus::Failed);
+    }
+  });
+}
+
+// ---- password reset and change ----
+
+void AuthModule::HandlePasswordResetRequest(const IncommingMessagePtr& message) {
+  Queue(message, [this](Request& request) {
+    const std::string email = request.message->AsString();
+    auto last = lastMailSentTime.find(email);
+    if (last != lastMailSentTime.end() && last->second > request.arrival) {
+      Answer(request.message, std::string(AuthMsg::PleaseTryAgainLater), ResponseStatus::Failed);
+      return;
+    }
+    lastMailSentTime[email] = request.arrival + leastMailSendInterval;
+    std::shared_ptr<IAccountData> account;
+    database_->GetAccountByEmail(email, [&account](std::shared_ptr<IAccountData> found) { account = std::move(found); });
+    if (!account || !account->GetEmail()) {
+      Answer(request.message, std::string(AuthMsg::InvalidRequest), ResponseStatus::Error);
+      return;
+    }
+    const std::string code = HrxHelper::CreateRandomString(4);
+    database_->SavePasswordResetCode(*account, code, [] {});
+    const auto failed = [message = request.message] {
+      Answer(message, std::string(AuthMsg::CouldnNotSendPasswordResetCodeEmail), ResponseStatus::Default);
+    };
+    if (!mailer) {
+      failed();
+      return;
+    }
+    std::string body = ReplaceAll(PasswordResetMailContent, "{0}", account->GetLoginID().value_or(""));
+    body = ReplaceAll(body, "{1}", code);
+    // Exactly one answer, whether the mailer refuses at once or reports later.
+    auto answered = std::make_shared<std::atomic<bool>>(false);
+    const bool taken = mailer->SendMail(
+        *account->GetEmail(), PasswordResetMailSubject, body,
+        [answered, message = request.message, failed](bool sent, const std::optional<std::string>&) {
+          if (answered->exchange(true)) return;
+          if (sent) {
+            Answer(message, std::vector<std::uint8_t>(), ResponseStatus::Success);
+          } else {
+            failed();
+          }
+        });
+    if (!taken && !answered->exchange(true)) failed();
+  });
+}
+
+void AuthModule::HandlePasswordChange(const IncommingMessagePtr& message) {
+  Queue(message, [this](Request& request) {
+    // The new password travels encrypted under the connection's secret, like a sign-in.
+    if (!request.aesKey) {
+      Answer(request.message, std::string(AuthMsg::InsecureRequest), ResponseStatus::Unauthorized);
+      return;
+    }
+    auto data = DecryptDictionary(request);
+    if (!data) {
+      Answer(request.message, std::string(AuthMsg::InternalServerError), ResponseStatus::Error);
+      return;
+    }
+    const std::string* code = Find(*data, "code");
+    const std::string* password = Find(*data, "password");
+    const std::string* email = Find(*data, "email");
+    if (!code || !password || !email) {
+      Answer(request.message, std::string(AuthMsg::InvalidRequest), ResponseStatus::Error);
+      return;
+    }
+    PasswordResetCodeCheck check = PasswordResetCodeCheck::NoCode;
+    database_->CheckPasswordResetCode(*email, *code, [&check](PasswordResetCodeCheck result) { check = result; });
+    if (check != PasswordResetCodeCheck::Valid) {
+      Answer(request.message, std::string(AuthMsg::InvalidCodeProvided), ResponseStatus::Unauthorized);
+      return;
+    }
+    std::shared_ptr<IAccountData> account;
+    database_->GetAccountByEmail(*email, [&account](std::shared_ptr<IAccountData> found) { account = std::move(found); });
+    if (!account) throw std::runtime_error("no account for a valid reset code");
+    database_->SavePasswordResetCode(*account, std::nullopt, [] {});
+    account->SetPassword(HrxSecurity::CreateHash(*password));
+    database_->UpdateAccount(*account, [] {});
+    Answer(request.message, std::vector<std::uint8_t>(), ResponseStatus::Success);
+  });
+}
+
+// ---- peer account query ----
+
+void AuthModule::HandleGetPeerAccountInfo(const IncommingMessagePtr& message) {
+  // Nothing here needs the store, and peers belong to the main thread: answered at once.
+  auto asking = message->Peer();
+  if (!asking) return;
+  if (!HasGetPeerInfoPermissions(*asking)) {
+    message->Respond(AuthMsg::Unauthorized, ResponseStatus::Unauthorized);
+    return;
+  }
+  if (message->AsBytes().size() < 4) {
+    message->Respond(AuthMsg::InvalidRequest, ResponseStatus::Invalid);
+    return;
+  }
+  const std::int32_t peerId = message->AsInt();
+  auto peer = host_.GetPeer ? host_.GetPeer(peerId) : nullptr;
+  if (!peer) {
+    message->Respond(AuthMsg::PeerNotInGame, ResponseStatus::Error);
+    return;
+  }
+  auto extension = peer->GetExtension<IUserExtension>();
+  if (!extension) {
+    message->Respond(AuthMsg::PeerHasNotBeenAuthenticated, ResponseStatus::Failed);
+    return;
+  }
+  PeerAccountInfoPacket packet;
+  packet.PeerId = peerId;
+  packet.Username = extension->Username();
+  if (extension->AccountData()) packet.Properties = extension->AccountData()->GetProperties();
+  message->Respond(packet, ResponseStatus::Success);
+}
+
+}  // namespace Vessik::MasterServer

@@ -1,0 +1,197 @@
+#pragma once
+// The master's accounts module: signs players in, keeps the table of signed-in users by
+// name, registers accounts, turns guest accounts into normal ones, mails password-reset
+// codes, changes passwords and tells game servers who a connected peer is.
+//
+// Threads: handlers are called on the main thread and only capture the request; the work
+// (decryption, hashing, every store call) runs one request at a time on the fiber
+// "AuthModule", so a slow database never holds up the master's frame. Every answer, every
+// change to a peer and the LoggedIn event go back to the main thread. The table of
+// signed-in users is guarded by the module's lock; a name is reserved in it by the fiber,
+// so two sign-ins of one account cannot both pass the duplicate check.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/core/event.h"
+#include "foundation/pool_fiber.h"
+#include "masterserver/modules/account_data.h"
+#include "masterserver/modules/auth_database.h"
+#include "masterserver/modules/auth_provider_verifier.h"
+#include "masterserver/modules/hrx_security.h"
+#include "masterserver/modules/mailer.h"
+#include "masterserver/modules/user_extension.h"
+#include "masterserver/net/incomming_message.h"
+#include "masterserver/net/peer.h"
+
+namespace Vessik::MasterServer {
+
+// Message codes the accounts module answers with (see also system_msg.h).
+namespace AuthMsg {
+inline constexpr const char* AlreadyLoggedIn = "AlLI";
+inline constexpr const char* InsecureRequest = "INSER";
+inline constexpr const char* InvalidGameVersion = "IGV";
+inline constexpr const char* InvalidRequest = "IR";
+inline constexpr const char* InvalidCredentials = "IC";
+inline constexpr const char* ThisAccountIsAlreadyLoggedIn = "TAIALI";
+inline constexpr const char* InternalServerError = "ISE";
+inline constexpr const char* PleaseTryAgainLater = "PTAL";
+inline constexpr const char* CouldnNotSendPasswordResetCodeEmail = "CSORCTYE";
+inline constexpr const char* InvalidCodeProvided = "ICP";
+inline constexpr const char* InvalidRegistrationRequest = "IRR";
+inline constexpr const char* InvalidPasswordLength = "IPLen";
+inline constexpr const char* InvalidEmail = "IE";
+inline constexpr const char* PeerHasNotBeenAuthenticated = "PHNBA";
+inline constexpr const char* Unauthorized = "Unauthorized";
+inline constexpr const char* PeerNotInGame = "Peer with a given ID is not in the game";
+// A provider sign-in this deployment has no verifier for.
+inline constexpr const char* SigninMethodNotSupported = "SMNS";
+inline constexpr const char* OtherUserLoggedIn = "Other user logged in";
+inline constexpr const char* Suspended = "Your account has been suspended. Please contact us.";
+inline constexpr const char* SuspendedTill = "Your account has been suspended till {0}/{1}/{2}. Please contact us.";
+}  // namespace AuthMsg
+
+struct AuthModuleConfig {
+  std::vector<std::string> ForbiddenUsernames;
+  std::vector<std::string> ForbiddenWordsInUsernames;
+  int LoginIDMaxChars = 12;
+  int LoginIDMinChars = 6;
+  int UsernameMaxChars = 16;
+  int UsernameMinChars = 2;
+  int PasswordMaxChars = 32;
+  int PasswordMinChars = 6;
+};
+
+// What the module needs of the server host that runs it.
+struct AuthModuleHost {
+  std::function<void(std::int16_t opCode, Networking::IncommingMessageHandler handler)> SetHandler;
+  // The connected peer with that id, or null.
+  std::function<std::shared_ptr<Networking::IPeer>(std::int32_t peerId)> GetPeer;
+};
+
+class AuthModule {
+ public:
+  using AuthEventHandler = engine::Event<IUserExtension&>;
+  // Seconds since the server started, for the reset-mail interval.
+  using RealtimeFunction = std::function<double()>;
+  using NowFunction = std::function<std::chrono::system_clock::time_point()>;
+
+  AuthModule();
+  virtual ~AuthModule();
+  AuthModule(const AuthModule&) = delete;
+  AuthModule& operator=(const AuthModule&) = delete;
+
+  // Deployment values, set before Initialize.
+  std::int32_t GetPeerDataPermissionsLevel = 0;
+  AuthModuleConfig Config;
+  // The game version sign-ins must carry.
+  std::string GameVersion;
+  SecuritySettings Security;
+  float leastMailSendInterval = 30.0F;
+  std::string PasswordResetMailSubject = "Password Reset";
+  std::string PasswordResetMailContent =
+      "<h1>Password Reset Code</h1><p>Your username is: <b>{0}</b> </p><p>Your password reset code is: "
+      "<b>{1}</b> </p>";
+  // Null: reset requests fail with the mail-failure code.
+  Mailer* mailer = nullptr;
+  // Clocks; tests drive them by hand.
+  RealtimeFunction Realtime;
+  NowFunction Now = [] { return std::chrono::system_clock::now(); };
+
+  // Provider sign-ins (Google, Huawei, GameCenter, Facebook) go through these.
+  void SetVerifier(SigninMethod method, std::shared_ptr<IAuthProviderVerifier> verifier);
+
+  // Binds the store and registers the six handlers. Main thread.
+  virtual void Initialize(const AuthModuleHost& host, std::shared_ptr<IAuthDatabase> database);
+
+  virtual std::shared_ptr<IUserExtension> CreateUserExtension(Networking::IPeer& peer);
+  std::shared_ptr<IUserExtension> GetLoggedInUser(const std::string& username);
+  bool IsUserLoggedIn(const std::string& username);
+  virtual bool IsUsernameValid(const std::string& username) const;
+  virtual bool ValidateEmail(const std::string& email) const;
+  bool HasGetPeerInfoPermissions(Networking::IPeer& peer) const;
+
+  // From -accountRegistrationLimitPerHour, 2000 when absent; read once.
+  std::int32_t accountRegistrationLimit();
+  void SetAccountRegistrationLimit(std::int32_t limit);
+  void OnAccountRegistered();
+
+  // Removes the account; the callback runs on the fiber.
+  void Unregister(const std::string& username, IAuthDatabase::SuccessCallback callback);
+
+  // Main thread: raised when a user signs in; LoggedOut when its peer goes.
+  AuthEventHandler& LoggedIn() { return loggedIn_; }
+  AuthEventHandler& LoggedOut() { return loggedOut_; }
+  // On the main thread after a registration: the peer and the new account.
+  engine::Event<Networking::IPeer&, IAccountData&>& Registered() { return registered_; }
+
+  // Runs on the fiber once everything queued before has run; for orderly shut-down.
+  void WaitForQueuedWork();
+
+ protected:
+  virtual void HandleLogIn(const Networking::IncommingMessagePtr& message);
+  virtual void HandleRegister(const Networking::IncommingMessagePtr& message);
+  virtual void HandlePasswordResetRequest(const Networking::IncommingMessagePtr& message);
+  virtual void HandlePasswordChange(const Networking::IncommingMessagePtr& message);
+  virtual void HandleConvertGuestAccountToMember(const Networking::IncommingMessagePtr& message);
+  virtual void HandleGetPeerAccountInfo(const Networking::IncommingMessagePtr& message);
+
+ private:
+  struct Request;
+  // Queues `work` on the fiber; a throw there answers "ISE"/Error.
+  void Queue(const Networking::IncommingMessagePtr& message, std::function<void(Request&)> work);
+  // Main thread: the answer goes out (or nowhere, when the peer left meanwhile).
+  static void Answer(const Networking::IncommingMessagePtr& message, std::vector<std::uint8_t> data,
+                     Networking::ResponseStatus status);
+  static void Answer(const Networking::IncommingMessagePtr& message, const std::string& text,
+                     Networking::ResponseStatus status);
+
+  std::optional<Networking::StringMap> DecryptDictionary(const Request& request) const;
+  void SignIn(Request& request);
+  void FinishSignIn(Request& request, const std::shared_ptr<IAccountData>& account);
+  void OnUserDisconnect(Networking::IPeer& peer);
+  void Register(Request& request, const Networking::StringMap& data);
+  std::optional<std::string> CheckNewUsername(const std::string& username) const;
+  std::optional<std::string> VerifyProvider(SigninMethod method, const Networking::StringMap& data,
+                                            const char*& refusal);
+
+  std::shared_ptr<QeConcurrencyUtility::PoolFiber> transactionFiber_;
+  std::shared_ptr<IAuthDatabase> database_;
+  AuthModuleHost host_;
+  std::unique_ptr<HrxSecurity> cipher_ = std::make_unique<HrxSecurity>(nullptr);
+  std::map<SigninMethod, std::shared_ptr<IAuthProviderVerifier>> verifiers_;
+
+  mutable std::mutex lock_;
+  struct LoggedInUser {
+    std::shared_ptr<IUserExtension> extension;
+    std::weak_ptr<Networking::IPeer> peer;
+  };
+  std::map<std::string, LoggedInUser> LoggedInUsers;
+  // Peers with a sign-in reserved or done; guarded by lock_.
+  std::set<std::int32_t> signedInPeers_;
+  std::int32_t accountRegistered = 0;
+  double accountRegistrationWindowStart_ = 0;
+  std::optional<std::int32_t> accountRegistrationLimit_;
+
+  // Touched on the fiber only.
+  std::map<std::string, double> lastMailSentTime;
+
+  // Main thread only: the disconnect subscription of each signed-in peer.
+  std::map<std::int32_t, engine::EventToken> disconnectTokens_;
+
+  AuthEventHandler loggedIn_;
+  AuthEventHandler loggedOut_;
+  engine::Event<Networking::IPeer&, IAccountData&> registered_;
+  // Lets work that reaches the main thread after the module is gone do nothing.
+  std::shared_ptr<AuthModule*> self_;
+};
+
+}  // namespace Vessik::MasterServer
