@@ -4,17 +4,35 @@
 // The engine flags "-batchmode", "-nographics" and "-silent-crashes" are accepted and
 // ignored here.
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdint>
+#include <exception>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/core/application.h"
 #include "engine/core/debug.h"
+#include "engine/core/game_object.h"
 #include "engine/core/main_thread.h"
 #include "engine/core/realtime_loop.h"
 #include "engine/core/world.h"
+#include "masterserver/docdb/database.h"
+#include "masterserver/docdb/open_database.h"
+#include "masterserver/modules/hrx_security.h"
+#include "masterserver/modules/master_server_behaviour.h"
+#include "masterserver/modules/master_settings.h"
+#include "masterserver/net/hrx.h"
+#include "masterserver/net/hrx_client.h"
 
 namespace {
+
+namespace ms = Vessik::MasterServer;
 
 struct Roles {
   bool master = false;
@@ -34,14 +52,116 @@ Roles ReadRoles(const std::vector<std::string>& args) {
   return roles;
 }
 
+// ---- stopping on SIGINT / SIGTERM
+//
+// The handler may only do async-signal-safe things: it sets a flag and writes to the
+// world's wake descriptor (an eventfd: write(2) is async-signal-safe), so the loop wakes
+// and the next frame asks the application to quit.
+std::atomic<bool> stopRequested{false};
+std::atomic<int> wakeDescriptor{-1};
+static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
+
+extern "C" void OnStopSignal(int) {
+  stopRequested.store(true);
+  const int fd = wakeDescriptor.load();
+  if (fd >= 0) {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = write(fd, &one, sizeof one);
+  }
+}
+
+void InstallStopSignals(engine::World& world) {
+  wakeDescriptor.store(world.wakeDescriptor());
+  struct sigaction action {};
+  action.sa_handler = &OnStopSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+  world.AddPhaseCallback(engine::FramePhase::Input, [] {
+    static bool quitting = false;
+    if (quitting || !stopRequested.load()) return;
+    quitting = true;
+    engine::Debug::Log("korvane: stopping the master server");
+    engine::Application::Quit();
+  });
+}
+
+// ---- the master role
+
+struct MasterProcess {
+  std::shared_ptr<ms::DocDb::Database> database;
+};
+
+// Runs on the first frame; false (after logging why) when the master cannot start.
+bool StartMaster(MasterProcess& process) {
+  const ms::HrxArgs& args = ms::Hrx::Args();
+  if (!args.Errors().empty()) {
+    engine::Debug::LogError("korvane: the command line has errors; the master server does not start");
+    return false;
+  }
+  ms::MasterSettings settings;
+  try {
+    settings = ms::MasterSettings::Load(args);
+  } catch (const ms::MasterSettingsError& error) {
+    engine::Debug::LogError(std::string("korvane: master settings: ") + error.what());
+    return false;
+  }
+  if (settings.source && !settings.fileFound) {
+    engine::Debug::LogWarning("korvane: settings file " + settings.source->string() + " not found; using defaults");
+  } else if (settings.source) {
+    engine::Debug::Log("korvane: settings from " + settings.source->string());
+  }
+
+  const std::filesystem::path dataFolder =
+      settings.dataFolder.empty() ? std::filesystem::path(engine::Application::persistentDataPath())
+                                  : std::filesystem::path(settings.dataFolder);
+  try {
+    process.database = ms::DocDb::OpenDatabase(settings.dbConnectionString, dataFolder);
+  } catch (const std::exception& error) {
+    // The connection string may carry a password: the error names the backend's problem only.
+    engine::Debug::LogError(std::string("korvane: cannot open the database: ") + error.what());
+    return false;
+  }
+  ms::Hrx::Server().DbAccessors.SetAccessor<ms::DocDb::Database>(process.database);
+  engine::Debug::Log("korvane: database: " + std::string(process.database->BackendName()));
+
+  ms::HrxSecurity::Install(settings.Security());
+
+  // Settings first, then activation: the socket is made (and bound) in Awake.
+  engine::GameObject* object = engine::GameObject::Create("MasterServer");
+  object->SetActive(false);
+  auto* master = object->AddComponent<ms::MasterServerBehaviour>();
+  master->ApplySettings(settings);
+  object->SetActive(true);
+
+  master->StartServer();
+  if (!master->IsRunning()) {
+    engine::Debug::LogError("korvane: the master server could not listen on " + settings.bindAddress + ":" +
+                            std::to_string(master->Port));
+    return false;
+  }
+  engine::Debug::Log("korvane: master server listening on " + settings.bindAddress + ":" +
+                     std::to_string(master->ListeningPort()));
+  return true;
+}
+
 // Runs on the first frame.
-void StartUp(const Roles& roles) {
+void StartUp(const Roles& roles, MasterProcess& master, bool& failed) {
   if (!roles.any()) {
     engine::Debug::Log("korvane: no role given (-hrxStartMaster, -hrxStartSpawner or -hrxSpawnCode); quitting");
     engine::Application::Quit();
     return;
   }
+  if (roles.master) {
+    if (!StartMaster(master)) {
+      failed = true;
+      engine::Application::Quit();
+    }
+    return;
+  }
   engine::Debug::LogError("korvane: the requested role is not part of this build; quitting");
+  failed = true;
   engine::Application::Quit();
 }
 
@@ -51,21 +171,29 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv, argv + argc);
   const Roles roles = ReadRoles(args);
 
-  engine::World world;
-  engine::World::Scope scope(world);
-  engine::Application::SetCommandLineArgs(args);
-  bool batchMode = false;
-  for (const std::string& a : args) batchMode |= a == "-batchmode";
-  engine::Application::SetBatchMode(batchMode);
-  engine::Application::SetPlatform(roles.master || roles.spawner || roles.gameServer
-                                       ? engine::RuntimePlatform::LinuxServer
-                                       : engine::RuntimePlatform::Android);
-
   bool failed = false;
-  world.Post([&] {
-    StartUp(roles);
-    failed = roles.any();
-  });
-  const int code = engine::RealtimeLoop(world).Run();
-  return failed ? 1 : code;
+  MasterProcess master;
+  {
+    engine::World world;
+    engine::World::Scope scope(world);
+    engine::Application::SetCommandLineArgs(args);
+    bool batchMode = false;
+    for (const std::string& a : args) batchMode |= a == "-batchmode";
+    engine::Application::SetBatchMode(batchMode);
+    engine::Application::SetPlatform(roles.any() ? engine::RuntimePlatform::LinuxServer
+                                                 : engine::RuntimePlatform::Android);
+    if (roles.master) {
+      // The transport resends and pings from its per-frame update, so an idle server still
+      // needs frames; received data wakes the loop at once in between.
+      engine::Application::SetTargetFrameRate(30);
+      InstallStopSignals(world);
+    }
+
+    world.Post([&] { StartUp(roles, master, failed); });
+    engine::RealtimeLoop(world).Run();
+    wakeDescriptor.store(-1);
+  }
+  // The world is gone (sockets closed, modules destroyed); the database closes last.
+  master.database.reset();
+  return failed ? 1 : 0;
 }

@@ -1,0 +1,182 @@
+#include "masterserver/modules/master_settings.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <limits>
+#include <set>
+#include <sstream>
+#include <system_error>
+
+#include <nlohmann/json.hpp>
+
+namespace Vessik::MasterServer {
+
+namespace {
+
+using nlohmann::json;
+
+// Every reader below reports a key by its path ("smtp.port"), never the value found there.
+class Reader {
+ public:
+  explicit Reader(std::string source) : source_(std::move(source)) {}
+
+  [[noreturn]] void Fail(const std::string& what) const { throw MasterSettingsError(source_ + ": " + what); }
+
+  void OnlyKeys(const json& object, const std::string& path, const std::set<std::string>& allowed) const {
+    for (const auto& [key, value] : object.items()) {
+      (void)value;
+      if (!allowed.contains(key)) Fail("unknown key \"" + path + key + "\"");
+    }
+  }
+  void Text(const json& object, const std::string& path, const char* key, std::string& out) const {
+    const auto found = object.find(key);
+    if (found == object.end()) return;
+    if (!found->is_string()) Fail("\"" + path + key + "\" must be a text");
+    out = found->get<std::string>();
+  }
+  std::int64_t Integer(const json& value, const std::string& name, std::int64_t min, std::int64_t max) const {
+    if (!value.is_number_integer()) Fail("\"" + name + "\" must be a whole number");
+    const bool negative = value.is_number_unsigned() ? false : value.get<std::int64_t>() < 0;
+    if (!negative && value.is_number_unsigned() &&
+        value.get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+      Fail("\"" + name + "\" is out of range");
+    const std::int64_t number = value.get<std::int64_t>();
+    if (number < min || number > max)
+      Fail("\"" + name + "\" must be from " + std::to_string(min) + " to " + std::to_string(max));
+    return number;
+  }
+
+  std::vector<PermissionEntry> PermissionKeys(const json& list, const std::string& name) const {
+    if (!list.is_array()) Fail("\"" + name + "\" must be a list of {\"key\", \"level\"} objects");
+    std::vector<PermissionEntry> entries;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      const std::string item = name + "[" + std::to_string(i) + "]";
+      const json& entry = list[i];
+      if (!entry.is_object()) Fail("\"" + item + "\" must be an object with \"key\" and \"level\"");
+      OnlyKeys(entry, item + ".", {"key", "level"});
+      if (!entry.contains("key") || !entry.contains("level")) Fail("\"" + item + "\" needs both \"key\" and \"level\"");
+      PermissionEntry parsed;
+      Text(entry, item + ".", "key", parsed.Key);
+      // An empty key would match the empty request, which every peer may send.
+      if (parsed.Key.empty()) Fail("\"" + item + ".key\" must not be empty");
+      parsed.PermissionLevel = static_cast<std::int32_t>(Integer(entry["level"], item + ".level",
+                                                                 std::numeric_limits<std::int32_t>::min(),
+                                                                 std::numeric_limits<std::int32_t>::max()));
+      entries.push_back(std::move(parsed));
+    }
+    return entries;
+  }
+
+  // Parses without letting the library's message through: it quotes the text near the
+  // error, which may be a secret.
+  json Document(std::string_view text) const {
+    try {
+      return json::parse(text.begin(), text.end());
+    } catch (const json::parse_error& error) {
+      std::size_t line = 1;
+      std::size_t column = 1;
+      const std::size_t end = std::min<std::size_t>(error.byte == 0 ? 0 : error.byte - 1, text.size());
+      for (std::size_t i = 0; i < end; ++i) {
+        if (text[i] == '\n') {
+          ++line;
+          column = 1;
+        } else {
+          ++column;
+        }
+      }
+      Fail("not valid JSON (syntax error at line " + std::to_string(line) + ", column " + std::to_string(column) +
+           ")");
+    }
+  }
+
+ private:
+  std::string source_;
+};
+
+}  // namespace
+
+MasterSettings MasterSettings::Parse(std::string_view text, std::string_view sourceName) {
+  const Reader reader{std::string(sourceName)};
+  const json document = reader.Document(text);
+  if (!document.is_object()) reader.Fail("the settings must be one JSON object");
+  reader.OnlyKeys(document, "",
+                  {"bindAddress", "permissionKeys", "gameVersion", "smtp", "dataFolder", "dbConnectionString",
+                   "passwordSalt"});
+
+  MasterSettings settings;
+  reader.Text(document, "", "bindAddress", settings.bindAddress);
+  if (settings.bindAddress.empty()) reader.Fail("\"bindAddress\" must not be empty");
+  if (document.contains("permissionKeys"))
+    settings.permissionKeys = reader.PermissionKeys(document["permissionKeys"], "permissionKeys");
+  reader.Text(document, "", "gameVersion", settings.gameVersion);
+  reader.Text(document, "", "dataFolder", settings.dataFolder);
+  reader.Text(document, "", "dbConnectionString", settings.dbConnectionString);
+  reader.Text(document, "", "passwordSalt", settings.passwordSalt);
+  if (settings.passwordSalt.empty()) reader.Fail("\"passwordSalt\" must not be empty");
+
+  if (const auto smtp = document.find("smtp"); smtp != document.end()) {
+    if (!smtp->is_object()) reader.Fail("\"smtp\" must be an object");
+    reader.OnlyKeys(*smtp, "smtp.", {"host", "port", "user", "password", "from", "displayName", "caFile"});
+    MasterSmtpSettings& out = settings.smtp;
+    reader.Text(*smtp, "smtp.", "host", out.host);
+    if (smtp->contains("port")) out.port = static_cast<std::int32_t>(reader.Integer((*smtp)["port"], "smtp.port", 1, 65535));
+    reader.Text(*smtp, "smtp.", "user", out.user);
+    reader.Text(*smtp, "smtp.", "password", out.password);
+    reader.Text(*smtp, "smtp.", "from", out.from);
+    reader.Text(*smtp, "smtp.", "displayName", out.displayName);
+    reader.Text(*smtp, "smtp.", "caFile", out.caFile);
+  }
+  return settings;
+}
+
+std::optional<std::string> MasterSettings::ProcessEnvironment(std::string_view name) {
+  const char* value = std::getenv(std::string(name).c_str());
+  if (!value || !*value) return std::nullopt;
+  return std::string(value);
+}
+
+std::optional<std::filesystem::path> MasterSettings::SettingsPath(const HrxArgs& args,
+                                                                  const EnvironmentLookup& environment) {
+  if (args.IsProvided(SettingsArgument)) {
+    const std::optional<std::string> path = args.ExtractValue(SettingsArgument, std::nullopt);
+    if (!path || path->empty())
+      throw MasterSettingsError(std::string(SettingsArgument) + " needs the path of a settings file after it");
+    return std::filesystem::path(*path);
+  }
+  if (std::optional<std::string> path = environment(SettingsVariable)) return std::filesystem::path(*path);
+  return std::nullopt;
+}
+
+MasterSettings MasterSettings::Load(const HrxArgs& args, const EnvironmentLookup& environment) {
+  MasterSettings settings;
+  const std::optional<std::filesystem::path> path = SettingsPath(args, environment);
+  if (path) {
+    std::error_code error;
+    const bool exists = std::filesystem::exists(*path, error);
+    if (exists) {
+      if (std::filesystem::is_directory(*path, error))
+        throw MasterSettingsError(path->string() + ": is a folder, not a settings file");
+      std::ifstream file(*path, std::ios::binary);
+      std::ostringstream text;
+      text << file.rdbuf();
+      if (!file && !file.eof()) throw MasterSettingsError(path->string() + ": cannot be read");
+      settings = Parse(text.str(), path->string());
+      settings.fileFound = true;
+    }
+    settings.source = *path;
+  }
+
+  if (auto value = environment(SmtpPasswordVariable)) settings.smtp.password = *value;
+  if (auto value = environment(PasswordSaltVariable)) settings.passwordSalt = *value;
+  if (auto value = environment(DbConnectionStringVariable)) settings.dbConnectionString = *value;
+  if (auto value = environment(PermissionKeysVariable)) {
+    const Reader variable{std::string(PermissionKeysVariable)};
+    settings.permissionKeys = variable.PermissionKeys(variable.Document(*value), "permissionKeys");
+  }
+
+  if (args.IsProvided(HrxArgNames::DbConnectionString) && args.DbConnectionString)
+    settings.dbConnectionString = *args.DbConnectionString;
+  return settings;
+}
+
+}  // namespace Vessik::MasterServer

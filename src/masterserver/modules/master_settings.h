@@ -1,0 +1,90 @@
+#pragma once
+// The master server's deployment settings: one JSON file outside the content, named by
+// "-hrxSettings <path>" or, without that argument, by the environment variable
+// KORVANE_MASTER_SETTINGS. Secrets may instead come from environment variables, which
+// override the file. README.md ("Master server settings") documents every key.
+//
+// No secret is built in: without a file there are no permission keys, no SMTP credentials
+// and the salt every build ships with. Neither the loader nor its errors ever repeat a
+// value from the file or the environment, so a settings error can be logged safely.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "masterserver/modules/security_settings.h"
+#include "masterserver/net/hrx_args.h"
+#include "masterserver/net/server_behaviour.h"
+
+namespace Vessik::MasterServer {
+
+// A settings file that cannot be read or does not have the expected form. The message names
+// the file and the key (or the line and column of a syntax error), never a value.
+class MasterSettingsError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct MasterSmtpSettings {
+  std::string host;
+  std::int32_t port = 587;
+  std::string user;
+  std::string password;  // secret
+  std::string from;
+  std::string displayName = "Awesome Game";
+  // A PEM file of the authorities to trust instead of the system's; empty for the system's.
+  std::string caFile;
+};
+
+struct MasterSettings {
+  static constexpr std::string_view SettingsArgument = "-hrxSettings";
+  static constexpr std::string_view SettingsVariable = "KORVANE_MASTER_SETTINGS";
+  static constexpr std::string_view SmtpPasswordVariable = "KORVANE_SMTP_PASSWORD";
+  static constexpr std::string_view PasswordSaltVariable = "KORVANE_PASSWORD_SALT";
+  static constexpr std::string_view DbConnectionStringVariable = "KORVANE_DB_CONNECTION_STRING";
+  static constexpr std::string_view PermissionKeysVariable = "KORVANE_PERMISSION_KEYS";
+
+  // The address the master listens on; "0.0.0.0" for every interface.
+  std::string bindAddress = "127.0.0.1";
+  // Keys a connection may present (operation 32002) and the level each grants. Secret.
+  std::vector<PermissionEntry> permissionKeys;
+  // The version that sign-in requests are compared with.
+  std::string gameVersion;
+  MasterSmtpSettings smtp;
+  // Where the master keeps its files (the embedded database); empty: the engine's
+  // per-user data folder.
+  std::string dataFolder;
+  // "sqlite:<path>" or "postgresql://..."; empty: SQLite under the data folder. May hold a
+  // password, so treated as a secret.
+  std::string dbConnectionString;
+  // Salts the key derivation of encrypted payloads; clients must use the same. Secret.
+  std::string passwordSalt = std::string(SecuritySettings::DefaultSalt);
+
+  // The file the settings came from; none when no file was named or the named file did
+  // not exist (the defaults then apply).
+  std::optional<std::filesystem::path> source;
+  bool fileFound = false;
+
+  SecuritySettings Security() const { return SecuritySettings{passwordSalt}; }
+
+  // Reads the settings text. `sourceName` names it in errors.
+  static MasterSettings Parse(std::string_view json, std::string_view sourceName);
+
+  // Looks up an environment variable; none when it is unset or empty.
+  using EnvironmentLookup = std::function<std::optional<std::string>(std::string_view name)>;
+  static std::optional<std::string> ProcessEnvironment(std::string_view name);
+
+  // The named file: the argument, else the environment variable; none when neither is set.
+  static std::optional<std::filesystem::path> SettingsPath(const HrxArgs& args, const EnvironmentLookup& environment);
+
+  // The whole set-up: the named file (a missing one gives the defaults), then the
+  // environment's secrets, then "-hrxDbConnectionString". Throws MasterSettingsError.
+  static MasterSettings Load(const HrxArgs& args, const EnvironmentLookup& environment = ProcessEnvironment);
+};
+
+}  // namespace Vessik::MasterServer

@@ -1,0 +1,315 @@
+#include "masterserver/net/server_behaviour.h"
+
+#include <algorithm>
+#include <cstring>
+#include <exception>
+#include <stdexcept>
+
+#include "engine/core/game_object.h"
+#include "engine/core/world.h"
+#include "masterserver/net/hrx.h"
+#include "masterserver/net/hrx_op_codes.h"
+#include "masterserver/net/incomming_message.h"
+
+namespace Vessik::MasterServer {
+
+using Networking::HrxOpCodes;
+using Networking::IncommingMessagePtr;
+using Networking::IPeer;
+using Networking::ResponseStatus;
+
+std::size_t ServerBehaviour::GuidHash::operator()(const PeerGuidBytes& guid) const noexcept {
+  std::uint64_t low = 0;
+  std::uint64_t high = 0;
+  std::memcpy(&low, guid.data(), 8);
+  std::memcpy(&high, guid.data() + 8, 8);
+  return static_cast<std::size_t>(low ^ (high * 0x9E3779B97F4A7C15ULL));
+}
+
+ServerBehaviour::~ServerBehaviour() = default;
+
+void ServerBehaviour::Awake() {
+  logger_ = &Networking::LogManager::GetLogger("ServerBehaviour");
+  socket_ = CreateServerSocket();
+  if (socket_) {
+    connectedToken_ = socket_->Connected().Subscribe([this](IPeer& peer) { HandlePeerConnected(peer); });
+    disconnectedToken_ = socket_->Disconnected().Subscribe([this](IPeer& peer) { HandlePeerDisconnected(peer); });
+  }
+  SetHandler(HrxOpCodes::AesKeyRequest, [this](const IncommingMessagePtr& m) { HandleAesKeyRequest(m); });
+  SetHandler(HrxOpCodes::RequestPermissionLevel,
+             [this](const IncommingMessagePtr& m) { HandlePermissionLevelRequest(m); });
+  SetHandler(HrxOpCodes::PeerGuidRequest, [this](const IncommingMessagePtr& m) { HandleGetPeerGuidRequest(m); });
+}
+
+void ServerBehaviour::OnDestroy() {
+  // Peers may outlive the host (the socket's owner decides), so nothing of ours stays
+  // subscribed to them or to the socket.
+  for (auto& [peer, record] : peerRecords_) peer->MessageReceived().Unsubscribe(record.messageToken);
+  peerRecords_.clear();
+  connectedPeers_.clear();
+  peersByGuidLookup_.clear();
+  if (socket_) {
+    socket_->Connected().Unsubscribe(connectedToken_);
+    socket_->Disconnected().Unsubscribe(disconnectedToken_);
+    if (isRunning_) socket_->Stop();
+  }
+  isRunning_ = false;
+}
+
+std::shared_ptr<Networking::IServerSocket> ServerBehaviour::CreateServerSocket() { return Hrx::Create().ServerSocket(); }
+
+int ServerBehaviour::ListeningPort() const { return socket_ && isRunning_ ? socket_->ListeningPort() : 0; }
+
+IPeer* ServerBehaviour::GetPeerByGuid(const PeerGuidBytes& guid) const {
+  const auto found = peersByGuidLookup_.find(guid);
+  return found == peersByGuidLookup_.end() ? nullptr : found->second;
+}
+
+// ---- modules
+
+void ServerBehaviour::AddModule(ServerModuleBehaviour& module) {
+  const engine::TypeInfo* type = &module.GetType();
+  for (const auto& entry : modules_) {
+    if (entry.first == type) throw std::logic_error("A module already exists in the server: " + type->name);
+  }
+  modules_.emplace_back(type, engine::Ref<ServerModuleBehaviour>(&module));
+}
+
+void ServerBehaviour::AddModuleAndInitialize(ServerModuleBehaviour& module) {
+  AddModule(module);
+  InitializeModules();
+}
+
+bool ServerBehaviour::ContainsModule(const ServerModuleBehaviour& module) const {
+  const engine::TypeInfo* type = &module.GetType();
+  return std::any_of(modules_.begin(), modules_.end(), [type](const auto& entry) { return entry.first == type; });
+}
+
+bool ServerBehaviour::IsSatisfied(const engine::TypeInfo& dependency) const {
+  return std::any_of(initializedModules_.begin(), initializedModules_.end(),
+                     [&](const engine::TypeInfo* type) { return type->IsA(dependency); });
+}
+
+bool ServerBehaviour::InitializeModules() {
+  // Repeated passes: a module comes up once what it requires is up, and once its optional
+  // dependencies are up too, unless nothing else can progress; a module whose required
+  // dependency never comes up stays down (so does every module in a cycle).
+  bool checkOptional = true;
+  for (;;) {
+    bool changed = false;
+    for (std::size_t i = 0; i < modules_.size(); ++i) {
+      const engine::TypeInfo* type = modules_[i].first;
+      ServerModuleBehaviour* module = modules_[i].second.Get();
+      if (!module || initializedModules_.contains(type)) continue;
+      const auto& required = module->Dependencies();
+      if (!std::all_of(required.begin(), required.end(), [&](const auto* d) { return IsSatisfied(*d); })) continue;
+      if (checkOptional) {
+        const auto& optional = module->OptionalDependencies();
+        if (!std::all_of(optional.begin(), optional.end(), [&](const auto* d) { return IsSatisfied(*d); }))
+          continue;
+      }
+      module->SetServer(this);
+      module->Initialize(*this);
+      initializedModules_.insert(type);
+      checkOptional = true;
+      changed = true;
+    }
+    if (changed) continue;
+    if (!checkOptional) break;
+    checkOptional = false;
+  }
+  return GetUninitializedModules().empty();
+}
+
+ServerModuleBehaviour* ServerBehaviour::GetModule(const engine::TypeInfo& type) const {
+  for (const auto& [moduleType, module] : modules_) {
+    if (moduleType == &type) return module.Get();
+  }
+  for (const auto& [moduleType, module] : modules_) {
+    if (moduleType->IsA(type)) return module.Get();
+  }
+  return nullptr;
+}
+
+std::vector<ServerModuleBehaviour*> ServerBehaviour::GetInitializedModules() const {
+  std::vector<ServerModuleBehaviour*> list;
+  for (const auto& [type, module] : modules_) {
+    if (initializedModules_.contains(type) && module) list.push_back(module.Get());
+  }
+  return list;
+}
+
+std::vector<ServerModuleBehaviour*> ServerBehaviour::GetUninitializedModules() const {
+  std::vector<ServerModuleBehaviour*> list;
+  for (const auto& [type, module] : modules_) {
+    if (!initializedModules_.contains(type) && module) list.push_back(module.Get());
+  }
+  return list;
+}
+
+void ServerBehaviour::CollectModules(std::vector<ServerModuleBehaviour*>& out) const {
+  out.clear();
+  if (LookInChildrenOnly) {
+    gameObject()->GetComponentsInChildren(out);
+    return;
+  }
+  engine::World& world = engine::World::Current();
+  std::vector<engine::GameObject*> roots;
+  std::vector<ServerModuleBehaviour*> found;
+  auto collect = [&](engine::Scene scene) {
+    scene.GetRootGameObjects(roots);
+    for (engine::GameObject* root : roots) {
+      root->GetComponentsInChildren(found);
+      out.insert(out.end(), found.begin(), found.end());
+    }
+  };
+  for (int i = 0; i < world.sceneCount(); ++i) {
+    if (world.GetSceneAt(i).isLoaded()) collect(world.GetSceneAt(i));
+  }
+  collect(world.persistentScene());
+}
+
+// ---- handlers and peers
+
+void ServerBehaviour::SetHandler(std::shared_ptr<Networking::IPacketHandler> handler) {
+  if (!handler) return;
+  const std::int16_t opCode = handler->OpCode();
+  handlers_[opCode] = std::move(handler);
+}
+
+void ServerBehaviour::SetHandler(std::int16_t opCode, Networking::IncommingMessageHandler handler) {
+  SetHandler(std::make_shared<Networking::PacketHandler>(opCode, std::move(handler)));
+}
+
+IPeer* ServerBehaviour::GetPeer(std::int32_t peerId) const {
+  const auto found = connectedPeers_.find(peerId);
+  return found == connectedPeers_.end() ? nullptr : found->second;
+}
+
+void ServerBehaviour::StartServer(int port) {
+  if (isRunning_ || !socket_) return;
+  socket_->Listen(port);
+  if (socket_->ListeningPort() == 0) {
+    Logger().Error("Could not listen on port " + std::to_string(port));
+    return;
+  }
+  isRunning_ = true;
+  started_.Invoke();
+  if (!LookForModules) return;
+  std::vector<ServerModuleBehaviour*> found;
+  CollectModules(found);
+  for (ServerModuleBehaviour* module : found) AddModule(*module);
+  InitializeModules();
+}
+
+void ServerBehaviour::StopServer() {
+  isRunning_ = false;
+  if (socket_) socket_->Stop();
+}
+
+void ServerBehaviour::HandlePeerConnected(IPeer& peer) {
+  ConnectedPeer record;
+  record.peer = &peer;
+  record.messageToken = peer.MessageReceived().Subscribe([this](const IncommingMessagePtr& m) { OnMessageReceived(m); });
+  connectedPeers_[peer.Id()] = &peer;
+  AttachPeerSecurity(peer);
+  record.guid = PeerGuid(peer);
+  if (record.guid) peersByGuidLookup_[*record.guid] = &peer;
+  peerRecords_[&peer] = record;
+  peerConnected_.Invoke(peer);
+  OnPeerConnected(peer);
+}
+
+void ServerBehaviour::HandlePeerDisconnected(IPeer& peer) {
+  const auto found = peerRecords_.find(&peer);
+  if (found != peerRecords_.end()) {
+    peer.MessageReceived().Unsubscribe(found->second.messageToken);
+    if (found->second.guid) peersByGuidLookup_.erase(*found->second.guid);
+    peerRecords_.erase(found);
+  }
+  connectedPeers_.erase(peer.Id());
+  peerDisconnected_.Invoke(peer);
+  OnPeerDisconnected(peer);
+}
+
+void ServerBehaviour::RespondInternalError(const IncommingMessagePtr& message, ResponseStatus status) {
+  try {
+    message->Respond(std::string_view(InternalServerErrorMessage), status);
+  } catch (const std::exception& error) {
+    Logger().Error(error.what());
+  } catch (...) {
+    Logger().Error("Unknown error while answering a message");
+  }
+}
+
+void ServerBehaviour::OnMessageReceived(const IncommingMessagePtr& message) {
+  const auto found = handlers_.find(message->OpCode());
+  if (found == handlers_.end()) {
+    Logger().Error("Handler for OpCode " + std::to_string(message->OpCode()) + " does not exist");
+    if (message->IsExpectingResponse()) RespondInternalError(message, ResponseStatus::NotHandled);
+    return;
+  }
+  // Keeps the handler alive should it replace itself.
+  const std::shared_ptr<Networking::IPacketHandler> handler = found->second;
+  try {
+    handler->Handle(message);
+  } catch (...) {
+    if (RethrowExceptionsInEditor && Hrx::Runtime().IsEditor) throw;
+    Logger().Error("Error while handling a message from Client. OpCode: " + std::to_string(message->OpCode()));
+    try {
+      throw;
+    } catch (const std::exception& error) {
+      Logger().Error(error.what());
+    } catch (...) {
+      Logger().Error("Unknown error");
+    }
+    if (message->IsExpectingResponse()) RespondInternalError(message, ResponseStatus::Error);
+  }
+}
+
+// ---- built-in requests
+
+std::optional<std::int32_t> ServerBehaviour::PeerPermissionLevel(const IPeer&) const { return std::nullopt; }
+void ServerBehaviour::SetPeerPermissionLevel(IPeer&, std::int32_t) {}
+std::optional<PeerGuidBytes> ServerBehaviour::PeerGuid(const IPeer&) const { return std::nullopt; }
+
+void ServerBehaviour::HandleAesKeyRequest(const IncommingMessagePtr& message) {
+  // This host has no key exchange; a derived host that attaches security records has one.
+  message->Respond(std::string_view(InternalServerErrorMessage), ResponseStatus::NotHandled);
+}
+
+void ServerBehaviour::HandlePermissionLevelRequest(const IncommingMessagePtr& message) {
+  const std::shared_ptr<IPeer> peer = message->Peer();
+  const std::optional<std::int32_t> current = peer ? PeerPermissionLevel(*peer) : std::nullopt;
+  if (!current) {
+    message->Respond(std::string_view(InternalServerErrorMessage), ResponseStatus::Error);
+    return;
+  }
+  const std::string key = message->AsString();
+  std::int32_t level = *current;
+  bool matched = false;
+  for (const PermissionEntry& entry : Permissions) {
+    if (entry.Key == key) {
+      level = entry.PermissionLevel;
+      matched = true;
+    }
+  }
+  SetPeerPermissionLevel(*peer, level);
+  if (matched || key.empty()) {
+    message->Respond(level, ResponseStatus::Success);
+  } else {
+    message->Respond("IPK", ResponseStatus::Unauthorized);
+  }
+}
+
+void ServerBehaviour::HandleGetPeerGuidRequest(const IncommingMessagePtr& message) {
+  const std::shared_ptr<IPeer> peer = message->Peer();
+  const std::optional<PeerGuidBytes> guid = peer ? PeerGuid(*peer) : std::nullopt;
+  if (!guid) {
+    message->Respond(std::string_view(InternalServerErrorMessage), ResponseStatus::Error);
+    return;
+  }
+  message->Respond(std::vector<std::uint8_t>(guid->begin(), guid->end()), ResponseStatus::Success);
+}
+
+}  // namespace Vessik::MasterServer

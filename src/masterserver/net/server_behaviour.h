@@ -1,0 +1,186 @@
+#pragma once
+// The server host: a component that owns a listening socket, keeps the connected peers,
+// routes every received message to the handler registered for its operation code, answers
+// the built-in requests and hosts the server modules, which it initializes in dependency
+// order.
+//
+// Built-in requests: 32001 (key exchange, answered by HandleAesKeyRequest: the base has no
+// key exchange of its own and refuses it), 32002 (permission level for a key from
+// `Permissions`) and 32003 (the peer's 16-byte identifier). The per-peer security record
+// the last two read belongs to the layer above the host: a derived host attaches it to each
+// peer in AttachPeerSecurity and exposes its level and identifier through the accessors
+// below. A peer without a record is answered "Internal Server Error" with Error.
+//
+// Main thread only: the socket delivers messages there and handlers run inside
+// OnMessageReceived.
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "engine/core/behaviour.h"
+#include "engine/core/event.h"
+#include "engine/core/ref.h"
+#include "masterserver/net/logging.h"
+#include "masterserver/net/peer.h"
+#include "masterserver/net/server_module_behaviour.h"
+#include "masterserver/net/server_socket.h"
+
+namespace Vessik::MasterServer {
+
+// A permission key and the level it grants; they come with the deployment's settings.
+struct PermissionEntry {
+  std::string Key;
+  std::int32_t PermissionLevel = 0;
+  friend bool operator==(const PermissionEntry&, const PermissionEntry&) = default;
+};
+
+// A peer's unique identifier in the standard GUID byte order.
+using PeerGuidBytes = std::array<std::uint8_t, 16>;
+
+class IServer {
+ public:
+  virtual ~IServer() = default;
+
+  // Throws std::logic_error "A module already exists in the server: <type>" for a second
+  // module of the same type.
+  virtual void AddModule(ServerModuleBehaviour& module) = 0;
+  virtual void AddModuleAndInitialize(ServerModuleBehaviour& module) = 0;
+  virtual bool ContainsModule(const ServerModuleBehaviour& module) const = 0;
+  // True when no added module is left uninitialized.
+  virtual bool InitializeModules() = 0;
+  // The module added under exactly `type`, else the first added one that is a `type`, else null.
+  virtual ServerModuleBehaviour* GetModule(const engine::TypeInfo& type) const = 0;
+  virtual std::vector<ServerModuleBehaviour*> GetInitializedModules() const = 0;
+  virtual std::vector<ServerModuleBehaviour*> GetUninitializedModules() const = 0;
+  // Replaces an earlier handler of the same operation code.
+  virtual void SetHandler(std::shared_ptr<Networking::IPacketHandler> handler) = 0;
+  virtual void SetHandler(std::int16_t opCode, Networking::IncommingMessageHandler handler) = 0;
+  virtual Networking::IPeer* GetPeer(std::int32_t peerId) const = 0;
+
+  template <class T>
+  T* GetModule() const {
+    return dynamic_cast<T*>(GetModule(engine::TypeOf<T>()));
+  }
+};
+
+class ServerBehaviour : public engine::Behaviour, public IServer {
+  KORVANE_TYPE(ServerBehaviour, engine::Behaviour, "Vessik.MasterServer.ServerBehaviour")
+
+ public:
+  ~ServerBehaviour() override;
+
+  // Whether StartServer collects the module components by itself: among this object's
+  // children (LookInChildrenOnly) or among all objects of the loaded scenes.
+  bool LookForModules = true;
+  bool LookInChildrenOnly = true;
+  std::vector<PermissionEntry> Permissions;
+  std::string InternalServerErrorMessage = "Internal Server Error";
+  // Only inside the editor, which this build never is: a handler's error propagates.
+  bool RethrowExceptionsInEditor = true;
+
+  static void DeclareFields(engine::Fields<ServerBehaviour>& f) {
+    f.Field("LookForModules", &ServerBehaviour::LookForModules)
+        .Field("LookInChildrenOnly", &ServerBehaviour::LookInChildrenOnly)
+        .Field("InternalServerErrorMessage", &ServerBehaviour::InternalServerErrorMessage)
+        .Field("RethrowExceptionsInEditor", &ServerBehaviour::RethrowExceptionsInEditor);
+  }
+
+  engine::Event<Networking::IPeer&>& PeerConnected() { return peerConnected_; }
+  engine::Event<Networking::IPeer&>& PeerDisconnected() { return peerDisconnected_; }
+  engine::Event<>& Started() { return started_; }
+
+  const std::shared_ptr<Networking::IServerSocket>& Socket() const { return socket_; }
+  const std::map<std::int32_t, Networking::IPeer*>& ConnectedPeers() const { return connectedPeers_; }
+  Networking::IPeer* GetPeerByGuid(const PeerGuidBytes& guid) const;
+  bool IsRunning() const { return isRunning_; }
+  // The port the socket listens on (the one the system gave for port 0); 0 when stopped.
+  int ListeningPort() const;
+
+  // IServer
+  void AddModule(ServerModuleBehaviour& module) override;
+  void AddModuleAndInitialize(ServerModuleBehaviour& module) override;
+  bool ContainsModule(const ServerModuleBehaviour& module) const override;
+  bool InitializeModules() override;
+  ServerModuleBehaviour* GetModule(const engine::TypeInfo& type) const override;
+  using IServer::GetModule;
+  std::vector<ServerModuleBehaviour*> GetInitializedModules() const override;
+  std::vector<ServerModuleBehaviour*> GetUninitializedModules() const override;
+  void SetHandler(std::shared_ptr<Networking::IPacketHandler> handler) override;
+  void SetHandler(std::int16_t opCode, Networking::IncommingMessageHandler handler) override;
+  Networking::IPeer* GetPeer(std::int32_t peerId) const override;
+
+  // Listens on the port (0: any free port), then, with LookForModules, adds the module
+  // components found and initializes them. Nothing happens while running; a socket that
+  // cannot listen leaves the host stopped (the socket logs why).
+  virtual void StartServer(int port);
+  // Stops the socket; raises no event.
+  virtual void StopServer();
+
+ protected:
+  ServerBehaviour() = default;
+
+  // Creation: makes the socket, follows its peers and registers the built-in handlers.
+  void Awake() override;
+  void OnDestroy() override;
+
+  // The listening socket, made once at creation: the framework's server socket.
+  virtual std::shared_ptr<Networking::IServerSocket> CreateServerSocket();
+
+  virtual void HandleGetPeerGuidRequest(const Networking::IncommingMessagePtr& message);
+  virtual void HandlePermissionLevelRequest(const Networking::IncommingMessagePtr& message);
+  virtual void HandleAesKeyRequest(const Networking::IncommingMessagePtr& message);
+  virtual void OnPeerConnected(Networking::IPeer& peer) { (void)peer; }
+  virtual void OnPeerDisconnected(Networking::IPeer& peer) { (void)peer; }
+  virtual void OnMessageReceived(const Networking::IncommingMessagePtr& message);
+  virtual void OnServerStopped() {}
+
+  // The per-peer security record (see the top of this file). The base keeps none.
+  virtual void AttachPeerSecurity(Networking::IPeer& peer) { (void)peer; }
+  virtual std::optional<std::int32_t> PeerPermissionLevel(const Networking::IPeer& peer) const;
+  virtual void SetPeerPermissionLevel(Networking::IPeer& peer, std::int32_t level);
+  virtual std::optional<PeerGuidBytes> PeerGuid(const Networking::IPeer& peer) const;
+
+  // The framework logger "ServerBehaviour".
+  Networking::WqLogger& Logger() const { return *logger_; }
+
+ private:
+  struct ConnectedPeer {
+    Networking::IPeer* peer = nullptr;
+    engine::EventToken messageToken;
+    std::optional<PeerGuidBytes> guid;
+  };
+  struct GuidHash {
+    std::size_t operator()(const PeerGuidBytes& guid) const noexcept;
+  };
+
+  void HandlePeerConnected(Networking::IPeer& peer);
+  void HandlePeerDisconnected(Networking::IPeer& peer);
+  void CollectModules(std::vector<ServerModuleBehaviour*>& out) const;
+  bool IsSatisfied(const engine::TypeInfo& dependency) const;
+  void RespondInternalError(const Networking::IncommingMessagePtr& message, Networking::ResponseStatus status);
+
+  Networking::WqLogger* logger_ = nullptr;
+  std::shared_ptr<Networking::IServerSocket> socket_;
+  engine::EventToken connectedToken_;
+  engine::EventToken disconnectedToken_;
+  std::map<std::int32_t, Networking::IPeer*> connectedPeers_;
+  std::unordered_map<Networking::IPeer*, ConnectedPeer> peerRecords_;
+  std::unordered_map<PeerGuidBytes, Networking::IPeer*, GuidHash> peersByGuidLookup_;
+  // Insertion order; the Ref tells a module that was destroyed.
+  std::vector<std::pair<const engine::TypeInfo*, engine::Ref<ServerModuleBehaviour>>> modules_;
+  std::unordered_set<const engine::TypeInfo*> initializedModules_;
+  std::unordered_map<std::int16_t, std::shared_ptr<Networking::IPacketHandler>> handlers_;
+  bool isRunning_ = false;
+  engine::Event<Networking::IPeer&> peerConnected_;
+  engine::Event<Networking::IPeer&> peerDisconnected_;
+  engine::Event<> started_;
+};
+
+}  // namespace Vessik::MasterServer

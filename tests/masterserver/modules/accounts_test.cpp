@@ -1,0 +1,532 @@
+// The accounts module over real loopback sockets: a master end (server socket, security
+// extension per peer, key exchange) with the module and an SQLite store in a temporary
+// folder, and reliable-UDP clients that exchange keys and send encrypted requests.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/core/game_object.h"
+#include "engine/testing/driver.h"
+#include "masterserver/modules/account_info_packet.h"
+#include "masterserver/modules/aes_key_request.h"
+#include "masterserver/modules/auth_db_mongo.h"
+#include "masterserver/modules/auth_module.h"
+#include "masterserver/modules/hrx_security.h"
+#include "masterserver/modules/mailer.h"
+#include "masterserver/modules/peer_account_info_packet.h"
+#include "masterserver/modules/peer_security_extension.h"
+#include "masterserver/net/client_socket_lidgren.h"
+#include "masterserver/net/hrx_op_codes.h"
+#include "masterserver/net/server_socket_lidgren.h"
+
+namespace Vessik::MasterServer {
+namespace {
+
+using Networking::HrxOpCodes;
+using Networking::IncommingMessagePtr;
+using Networking::IPeer;
+using Networking::ResponseStatus;
+using Networking::StringMap;
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr const char* kAppId = "KorvaneMasterServer";
+constexpr const char* kVersion = "1.4.2";
+
+// Keeps every mail instead of sending it; the test decides whether sending works.
+class RecordingMailer : public Mailer {
+  KORVANE_TYPE(RecordingMailer, Mailer, "Tests.RecordingMailer")
+
+ public:
+  struct Mail {
+    std::string to, subject, body;
+  };
+  using Mailer::SendMail;
+  bool SendMail(const std::string& to, const std::string& subject, const std::string& body,
+                SendCallback onSent) override {
+    mails.push_back({to, subject, body});
+    if (onSent) onSent(works, works ? std::nullopt : std::optional<std::string>("refused"));
+    return true;
+  }
+  std::vector<Mail> mails;  // touched on the fiber while a request runs, read after its answer
+  bool works = true;
+};
+
+struct Answer {
+  ResponseStatus status = ResponseStatus::Default;
+  Bytes data;
+  std::string Text() const { return std::string(data.begin(), data.end()); }
+};
+
+class TempDir {
+ public:
+  TempDir() {
+    std::random_device random;
+    path_ = std::filesystem::temp_directory_path() / ("korvane-accounts-" + std::to_string(random()));
+    std::filesystem::create_directories(path_);
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  const std::filesystem::path& Path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// One player's connection: its socket and the key it shares with the master.
+struct Client {
+  std::shared_ptr<Networking::ClientSocketLidgren> socket;
+  std::unique_ptr<HrxSecurity> security;
+  std::optional<std::string> key;
+};
+
+class AccountsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    server = std::make_unique<Networking::ServerSocketLidgren>(kAppId, 2000, 4.0F, 180.0F);
+    server->Connected().Subscribe([this](IPeer& peer) { Accept(peer); });
+    server->Disconnected().Subscribe([this](IPeer& peer) { peers.erase(peer.Id()); });
+    server->Listen(0);
+    ASSERT_GT(server->ListeningPort(), 0);
+
+    store = std::make_shared<AuthDbMongo>("sqlite:" + (dir.Path() / "master.sqlite3").string(), dir.Path());
+    mailer = engine::GameObject::Create("Mail")->AddComponent<RecordingMailer>();
+    module = std::make_unique<AuthModule>();
+    module->GameVersion = kVersion;
+    module->GetPeerDataPermissionsLevel = 5;
+    module->mailer = mailer;
+    module->Realtime = [this] { return realtime; };
+    module->SetAccountRegistrationLimit(2000);
+    AuthModuleHost host;
+    host.SetHandler = [this](std::int16_t opCode, Networking::IncommingMessageHandler handler) {
+      handlers[opCode] = std::move(handler);
+    };
+    host.GetPeer = [this](std::int32_t id) -> std::shared_ptr<IPeer> {
+      auto it = peers.find(id);
+      return it == peers.end() ? nullptr : it->second.lock();
+    };
+    module->Initialize(host, store);
+  }
+  void TearDown() override {
+    module->WaitForQueuedWork();
+    clients.clear();
+    module.reset();
+  }
+
+  // The master's per-peer set-up and routing, as the server host does it.
+  void Accept(IPeer& peer) {
+    peer.AddExtension(std::make_shared<PeerSecurityExtension>());
+    for (const auto& known : server->GetPeers())
+      if (known.get() == &peer) peers[peer.Id()] = known;
+    IPeer* raw = &peer;
+    peer.MessageReceived().Subscribe([this, raw](const IncommingMessagePtr& message) {
+      if (message->OpCode() == HrxOpCodes::AesKeyRequest) {
+        HandleAesKeyRequest(*raw, *message);
+        return;
+      }
+      auto it = handlers.find(message->OpCode());
+      if (it != handlers.end()) {
+        it->second(message);
+      } else if (message->IsExpectingResponse()) {
+        message->Respond(ResponseStatus::NotHandled);
+      }
+    });
+  }
+
+  bool Pump(const std::function<bool()>& done) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > giveUp) {
+        ADD_FAILURE() << "condition not met in time";
+        return false;
+      }
+      driver.Step();
+    }
+    return true;
+  }
+
+  Client& Connect(bool exchangeKey = true) {
+    auto& client = clients.emplace_back(std::make_unique<Client>());
+    client->socket = std::make_shared<Networking::ClientSocketLidgren>(kAppId, 4.0F, 180.0F);
+    client->socket->Connect("127.0.0.1", server->ListeningPort());
+    client->security = std::make_unique<HrxSecurity>(client->socket);
+    Pump([&] { return client->socket->IsConnected(); });
+    if (exchangeKey) {
+      bool done = false;
+      client->security->GetAesKey(
+          [&](const std::optional<std::string>& key) {
+            client->key = key;
+            done = true;
+          },
+          client->socket);
+      Pump([&] { return done; });
+      EXPECT_TRUE(client->key.has_value());
+    }
+    return *client;
+  }
+
+  Answer Send(Client& client, std::int16_t opCode, Bytes data) {
+    std::optional<Answer> got;
+    client.socket->SendMessage(opCode, std::move(data), [&](ResponseStatus status, const IncommingMessagePtr& m) {
+      Answer answer{status, {}};
+      if (m) answer.data.assign(m->AsBytes().begin(), m->AsBytes().end());
+      got = answer;
+    });
+    Pump([&] { return got.has_value(); });
+    return got.value_or(Answer{});
+  }
+  Answer SendEncrypted(Client& client, std::int16_t opCode, const StringMap& data) {
+    const Bytes plain = Networking::SerializationExtensions::ToBytes(data);
+    return Send(client, opCode, client.security->EncryptAES(plain, client.key.value_or("")));
+  }
+  Answer SignIn(Client& client, const std::string& loginId, const std::string& password,
+                const std::string& version = kVersion) {
+    return SendEncrypted(client, HrxOpCodes::LogIn,
+                         {{"version", version}, {"signinmethod", "0"}, {"loginid", loginId}, {"password", password}});
+  }
+  Answer Register(Client& client, const std::string& loginId, const std::string& username,
+                  const std::string& password, const std::string& email) {
+    return SendEncrypted(client, HrxOpCodes::RegisterAccount,
+                         {{"signinmethod", "0"},
+                          {"loginid", loginId},
+                          {"username", username},
+                          {"password", password},
+                          {"email", email},
+                          {"identifier", kAppId}});
+  }
+  // An account written straight to the store, for states no request makes.
+  void StoreAccount(const std::string& loginId, const std::string& username, const std::string& password,
+                    const std::function<void(IAccountData&)>& adjust = {}) {
+    auto account = store->CreateAccountObject();
+    account->SetSigninMethod(SigninMethod::Normal);
+    account->SetLoginID(loginId);
+    account->SetUsername(username);
+    account->SetPassword(HrxSecurity::CreateHash(password));
+    account->SetEmail(username + "@example.com");
+    account->Properties()["level"] = "7";
+    if (adjust) adjust(*account);
+    bool ok = false;
+    store->InsertNewNormalAccount(*account, [&](bool success, const std::optional<std::string>&) { ok = success; });
+    ASSERT_TRUE(ok);
+  }
+  std::shared_ptr<IAccountData> StoredByLoginId(const std::string& loginId) {
+    std::shared_ptr<IAccountData> found;
+    store->GetAccount(loginId, [&](std::shared_ptr<IAccountData> a) { found = std::move(a); });
+    return found;
+  }
+
+  TempDir dir;
+  engine::testing::Driver driver;
+  std::unique_ptr<Networking::ServerSocketLidgren> server;
+  std::map<std::int32_t, std::weak_ptr<IPeer>> peers;
+  std::map<std::int16_t, Networking::IncommingMessageHandler> handlers;
+  std::shared_ptr<AuthDbMongo> store;
+  RecordingMailer* mailer = nullptr;
+  std::unique_ptr<AuthModule> module;
+  double realtime = 100.0;
+  std::vector<std::unique_ptr<Client>> clients;
+};
+
+// ---- sign-in ----
+
+TEST_F(AccountsTest, SignInWithoutASharedSecretIsInsecure) {
+  StoreAccount("player01", "Player", "secret12");
+  Client& client = Connect(/*exchangeKey=*/false);
+  const Answer answer = Send(client, HrxOpCodes::LogIn, Bytes{1, 2, 3});
+  EXPECT_EQ(answer.status, ResponseStatus::Invalid);
+  EXPECT_EQ(answer.Text(), "INSER");
+}
+
+TEST_F(AccountsTest, SignInRefusalsFollowTheCheckOrder) {
+  StoreAccount("player01", "Player", "secret12");
+  StoreAccount("banned01", "Banned", "secret12", [](IAccountData& a) { a.SetIsSuspended(true); });
+  StoreAccount("later001", "Later", "secret12", [](IAccountData& a) {
+    a.SetSuspendedTillDay(5);
+    a.SetSuspendedTillMonth(7);
+    a.SetSuspendedTillYear(2031);
+  });
+  StoreAccount("over0001", "Over", "secret12", [](IAccountData& a) {
+    a.SetSuspendedTillDay(5);
+    a.SetSuspendedTillMonth(7);
+    a.SetSuspendedTillYear(2001);
+  });
+  StoreAccount("badday01", "BadDay", "secret12", [](IAccountData& a) {
+    a.SetSuspendedTillDay(5);
+    a.SetSuspendedTillMonth(13);
+    a.SetSuspendedTillYear(2031);
+  });
+  struct Case {
+    const char* name;
+    StringMap request;
+    ResponseStatus status;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {"wrong version", {{"version", "0.9"}, {"signinmethod", "0"}, {"loginid", "player01"}, {"password", "secret12"}},
+       ResponseStatus::Invalid, "IGV"},
+      {"no version", {{"signinmethod", "0"}, {"loginid", "player01"}, {"password", "secret12"}},
+       ResponseStatus::Invalid, "IGV"},
+      {"method not a number", {{"version", kVersion}, {"signinmethod", "x"}, {"loginid", "player01"}},
+       ResponseStatus::Invalid, "IR"},
+      {"normal without password", {{"version", kVersion}, {"signinmethod", "0"}, {"loginid", "player01"}},
+       ResponseStatus::Invalid, "IR"},
+      {"wrong password", {{"version", kVersion}, {"signinmethod", "0"}, {"loginid", "player01"}, {"password", "nope"}},
+       ResponseStatus::Unauthorized, "IC"},
+      {"unknown login id", {{"version", kVersion}, {"signinmethod", "0"}, {"loginid", "ghost001"}, {"password", "x"}},
+       ResponseStatus::Unauthorized, "IC"},
+      {"suspended", {{"version", kVersion}, {"signinmethod", "0"}, {"loginid", "banned01"}, {"password", "secret12"}},
+       ResponseStatus::Invalid, "Your account has been suspended. Please contact us."},
+      {"suspended till", {{"version", kVersion}, {"signinmethod", "0"}, {"loginid", "later001"}, {"password", "secret12"}},
+       ResponseStatus::Invalid, "Your account has been suspended till 5/7/2031. Please contact us."},
+      {"provider without verifier", {{"version", kVersion}, {"signinmethod", "1"}, {"idtoken", "abc"}},
+       ResponseStatus::Invalid, "SMNS"},
+      {"unknown method", {{"version", kVersion}, {"signinmethod", "42"}}, ResponseStatus::Invalid, "IR"},
+  };
+  Client& client = Connect();
+  for (const Case& c : cases) {
+    const Answer answer = SendEncrypted(client, HrxOpCodes::LogIn, c.request);
+    EXPECT_EQ(answer.status, c.status) << c.name;
+    EXPECT_EQ(answer.Text(), c.text) << c.name;
+  }
+  // A suspension that ended, and a date that cannot be formed, let the user in.
+  EXPECT_EQ(SignIn(Connect(), "over0001", "secret12").status, ResponseStatus::Success);
+  EXPECT_EQ(SignIn(Connect(), "badday01", "secret12").status, ResponseStatus::Success);
+}
+
+TEST_F(AccountsTest, SuccessfulSignInAnswersTheAccountAndRaisesTheEventOnTheMainThread) {
+  StoreAccount("player01", "Player", "secret12");
+  std::vector<std::string> signedIn;
+  bool onMainThread = false;
+  module->LoggedIn().Subscribe([&](IUserExtension& user) {
+    signedIn.push_back(user.Username());
+    onMainThread = engine::World::Current().IsMainThread();
+  });
+  Client& client = Connect();
+  const Answer answer = SignIn(client, "player01", "secret12");
+  ASSERT_EQ(answer.status, ResponseStatus::Success);
+  AccountInfoPacket info;
+  Networking::SerializablePacket::FromBytes(answer.data, info);
+  EXPECT_EQ(info.Username, "Player");
+  EXPECT_EQ(info.Properties.at("level"), "7");
+  EXPECT_EQ(signedIn, std::vector<std::string>{"Player"});
+  EXPECT_TRUE(onMainThread);
+  EXPECT_TRUE(module->IsUserLoggedIn("PLAYER"));
+
+  // The same peer again, whatever it sends.
+  EXPECT_EQ(SignIn(client, "nobody00", "x").Text(), "AlLI");
+}
+
+TEST_F(AccountsTest, TheSameUserTwiceDisconnectsTheOlderAndRefusesTheNewer) {
+  StoreAccount("player01", "Player", "secret12");
+  std::vector<std::string> signedOut;
+  module->LoggedOut().Subscribe([&](IUserExtension& user) { signedOut.push_back(user.Username()); });
+  Client& first = Connect();
+  ASSERT_EQ(SignIn(first, "player01", "secret12").status, ResponseStatus::Success);
+  Client& second = Connect();
+  const Answer refused = SignIn(second, "player01", "secret12");
+  EXPECT_EQ(refused.status, ResponseStatus::Unauthorized);
+  EXPECT_EQ(refused.Text(), "TAIALI");
+  Pump([&] { return !first.socket->IsConnected(); });
+  EXPECT_EQ(first.socket->disconnectReason(), "Other user logged in");
+  Pump([&] { return !module->IsUserLoggedIn("player"); });
+  EXPECT_EQ(signedOut, std::vector<std::string>{"Player"});
+  // The client's one retry then gets in.
+  EXPECT_EQ(SignIn(second, "player01", "secret12").status, ResponseStatus::Success);
+}
+
+TEST_F(AccountsTest, GarbageAndWronglyEncryptedPayloadsAreRefusedAndTheServerGoesOn) {
+  StoreAccount("player01", "Player", "secret12");
+  Client& client = Connect();
+  std::mt19937 random(7);
+  const std::vector<std::int16_t> opCodes = {HrxOpCodes::LogIn, HrxOpCodes::RegisterAccount,
+                                             HrxOpCodes::ConvertGuestAccount, HrxOpCodes::PasswordChange};
+  for (int i = 0; i < 40; ++i) {
+    Bytes garbage(random() % 80);
+    for (auto& b : garbage) b = static_cast<std::uint8_t>(random());
+    const Answer answer = Send(client, opCodes[i % opCodes.size()], garbage);
+    EXPECT_NE(answer.status, ResponseStatus::Success);
+    EXPECT_FALSE(answer.data.empty());
+  }
+  // Encrypted under a key that is not the connection's.
+  const Bytes plain = Networking::SerializationExtensions::ToBytes(
+      StringMap{{"version", kVersion}, {"signinmethod", "0"}, {"loginid", "player01"}, {"password", "secret12"}});
+  const Answer wrongKey = Send(client, HrxOpCodes::LogIn, client.security->EncryptAES(plain, "not-the-key"));
+  EXPECT_EQ(wrongKey.status, ResponseStatus::Error);
+  EXPECT_EQ(wrongKey.Text(), "ISE");
+  EXPECT_EQ(SignIn(client, "player01", "secret12").status, ResponseStatus::Success);
+}
+
+// ---- registration, guests, reset, password change, peer query ----
+
+TEST_F(AccountsTest, RegistrationStoresANormalAccountThatCanSignIn) {
+  Client& client = Connect();
+  int registered = 0;
+  module->Registered().Subscribe([&](IPeer&, IAccountData& account) {
+    EXPECT_EQ(account.GetUsername(), "Newbie");
+    ++registered;
+  });
+  const Answer answer = Register(client, "newbie01", "Newbie", "secret12", "NewBie@Example.com");
+  ASSERT_EQ(answer.status, ResponseStatus::Success) << answer.Text();
+  EXPECT_EQ(registered, 1);
+  ASSERT_TRUE(StoredByLoginId("newbie01"));
+  EXPECT_EQ(StoredByLoginId("newbie01")->GetEmail(), "newbie@example.com");
+
+  struct Case {
+    const char* name;
+    std::string loginId, username, password, email, text;
+  };
+  const std::vector<Case> refused = {
+      {"taken login id", "newbie01", "Other", "secret12", "other@example.com", "UIAR"},
+      {"taken e-mail in other case", "other001", "Other", "secret12", "NEWBIE@example.com", "EAR"},
+      {"short password", "other001", "Other", "short", "other@example.com", "IPLen"},
+      {"bad e-mail", "other001", "Other", "secret12", "nowhere", "IE"},
+      {"space in name", "other001", "Oth er", "secret12", "other@example.com", "IRR"},
+      {"short login id", "o1", "Other", "secret12", "other@example.com", "IRR"},
+  };
+  for (const Case& c : refused) {
+    const Answer no = Register(client, c.loginId, c.username, c.password, c.email);
+    EXPECT_NE(no.status, ResponseStatus::Success) << c.name;
+    EXPECT_EQ(no.Text(), c.text) << c.name;
+  }
+  EXPECT_EQ(SignIn(Connect(), "newbie01", "secret12").status, ResponseStatus::Success);
+}
+
+TEST_F(AccountsTest, RegistrationsBeyondTheHourlyLimitWaitForTheNextHour) {
+  module->SetAccountRegistrationLimit(1);
+  Client& client = Connect();
+  ASSERT_EQ(Register(client, "first001", "First", "secret12", "first@example.com").status, ResponseStatus::Success);
+  EXPECT_EQ(Register(client, "second01", "Second", "secret12", "second@example.com").Text(), "PTAL");
+  realtime += 3600;
+  EXPECT_EQ(Register(client, "second01", "Second", "secret12", "second@example.com").status, ResponseStatus::Success);
+}
+
+TEST_F(AccountsTest, GuestRegistersSignsInWithItsTokenAndConvertsToANormalAccount) {
+  Client& client = Connect();
+  const Answer registered =
+      SendEncrypted(client, HrxOpCodes::RegisterAccount, {{"signinmethod", "3"}, {"username", "Guest42"}});
+  ASSERT_EQ(registered.status, ResponseStatus::Success) << registered.Text();
+  const std::string token = registered.Text();
+  ASSERT_EQ(token.size(), 32U);
+
+  const auto guestSignIn = [&](Client& c, const std::string& t) {
+    return SendEncrypted(c, HrxOpCodes::LogIn, {{"version", kVersion}, {"signinmethod", "3"}, {"logintoken", t}});
+  };
+  EXPECT_EQ(guestSignIn(Connect(), "not-the-token").Text(), "IC");
+  EXPECT_EQ(guestSignIn(Connect(), token).status, ResponseStatus::Success);
+
+  const auto convert = [&](const std::string& password) {
+    return SendEncrypted(client, HrxOpCodes::ConvertGuestAccount,
+                         {{"guestlogintoken", token},
+                          {"signinmethod", "0"},
+                          {"loginid", "guest042"},
+                          {"password", password},
+                          {"email", "Guest42@Example.com"},
+                          {"version", kVersion}});
+  };
+  EXPECT_EQ(convert("12345").Text(), "IPLen");
+  EXPECT_EQ(SendEncrypted(client, HrxOpCodes::ConvertGuestAccount,
+                          {{"guestlogintoken", token}, {"signinmethod", "1"}, {"idtoken", "x"}})
+                .Text(),
+            "SMNS");
+  ASSERT_EQ(convert(std::string(32, 'p')).status, ResponseStatus::Success);
+  auto account = StoredByLoginId("guest042");
+  ASSERT_TRUE(account);
+  EXPECT_EQ(account->GetSigninMethod(), SigninMethod::Normal);
+  EXPECT_EQ(account->GetEmail(), "guest42@example.com");
+  // The guest session above still holds the name: it is pushed out, and the retry gets in.
+  Client& member = Connect();
+  EXPECT_EQ(SignIn(member, "guest042", std::string(32, 'p')).Text(), "TAIALI");
+  Pump([&] { return !module->IsUserLoggedIn("guest42"); });
+  EXPECT_EQ(SignIn(member, "guest042", std::string(32, 'p')).status, ResponseStatus::Success);
+}
+
+TEST_F(AccountsTest, PasswordResetMailsACodeThatChangesThePasswordOnce) {
+  StoreAccount("player01", "Player", "secret12");
+  Client& client = Connect();
+  const std::string email = "Player@example.com";
+  ASSERT_EQ(Send(client, HrxOpCodes::PasswordResetCodeRequest, Bytes(email.begin(), email.end())).status,
+            ResponseStatus::Success);
+  ASSERT_EQ(mailer->mails.size(), 1U);
+  const std::string& body = mailer->mails[0].body;
+  EXPECT_EQ(mailer->mails[0].subject, "Password Reset");
+  EXPECT_NE(body.find("<b>player01</b>"), std::string::npos);
+  const std::string marker = "Your password reset code is: <b>";
+  const std::string code = body.substr(body.find(marker) + marker.size(), 4);
+
+  const auto change = [&](const std::string& c) {
+    return SendEncrypted(client, HrxOpCodes::PasswordChange,
+                         {{"email", email}, {"code", c}, {"password", "brandnew1"}});
+  };
+  EXPECT_EQ(change("zzzz").Text(), "ICP");
+  EXPECT_EQ(change(code).status, ResponseStatus::Success);
+  EXPECT_EQ(change(code).Text(), "ICP");  // the code is used up
+  EXPECT_EQ(SignIn(Connect(), "player01", "secret12").Text(), "IC");
+  EXPECT_EQ(SignIn(Connect(), "player01", "brandnew1").status, ResponseStatus::Success);
+
+  // Without the connection's secret the change is refused before anything is read.
+  EXPECT_EQ(Send(Connect(false), HrxOpCodes::PasswordChange, Bytes{0, 0, 0, 0}).Text(), "INSER");
+}
+
+TEST_F(AccountsTest, ResetRequestsAreSpacedAndAFailedMailFailsTheRequest) {
+  StoreAccount("player01", "Player", "secret12");
+  Client& client = Connect();
+  const std::string email = "player@example.com";
+  const Bytes request(email.begin(), email.end());
+  ASSERT_EQ(Send(client, HrxOpCodes::PasswordResetCodeRequest, request).status, ResponseStatus::Success);
+  realtime += 10;
+  EXPECT_EQ(Send(client, HrxOpCodes::PasswordResetCodeRequest, request).Text(), "PTAL");
+  realtime += 30;
+  mailer->works = false;
+  const Answer failed = Send(client, HrxOpCodes::PasswordResetCodeRequest, request);
+  EXPECT_EQ(failed.status, ResponseStatus::Default);
+  EXPECT_EQ(failed.Text(), "CSORCTYE");
+  const std::string unknown = "ghost@example.com";
+  EXPECT_EQ(Send(client, HrxOpCodes::PasswordResetCodeRequest, Bytes(unknown.begin(), unknown.end())).Text(), "IR");
+}
+
+TEST_F(AccountsTest, PeerAccountQueryNeedsTheGameServerLevel) {
+  StoreAccount("player01", "Player", "secret12");
+  Client& player = Connect();
+  Client& gameServer = Connect();
+  const auto idOf = [&](std::size_t index) {
+    // Peers are numbered in connection order; find the player's by its position.
+    std::vector<std::int32_t> ids;
+    for (const auto& [id, peer] : peers) ids.push_back(id);
+    return ids.at(index);
+  };
+  const std::int32_t playerId = idOf(0);
+  const auto ask = [&](std::int32_t id) {
+    Bytes data(4);
+    for (int i = 0; i < 4; ++i) data[i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(id) >> (24 - 8 * i));
+    return Send(gameServer, HrxOpCodes::GetPeerAccountInfo, data);
+  };
+  const Answer refused = ask(playerId);
+  EXPECT_EQ(refused.status, ResponseStatus::Unauthorized);
+  EXPECT_EQ(refused.Text(), "Unauthorized");
+
+  peers.at(idOf(1)).lock()->GetExtension<PeerSecurityExtension>()->PermissionLevel = 5;
+  EXPECT_EQ(ask(playerId).Text(), "PHNBA");
+  EXPECT_EQ(ask(987654).Text(), "Peer with a given ID is not in the game");
+  ASSERT_EQ(SignIn(player, "player01", "secret12").status, ResponseStatus::Success);
+  const Answer info = ask(playerId);
+  ASSERT_EQ(info.status, ResponseStatus::Success);
+  PeerAccountInfoPacket packet;
+  Networking::SerializablePacket::FromBytes(info.data, packet);
+  EXPECT_EQ(packet.PeerId, playerId);
+  EXPECT_EQ(packet.Username, "Player");
+  EXPECT_EQ(packet.Properties.at("level"), "7");
+}
+
+}  // namespace
+}  // namespace Vessik::MasterServer
