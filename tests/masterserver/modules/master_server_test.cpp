@@ -1,0 +1,351 @@
+// The master's host over real loopback (reliable UDP): the key exchange end to end, the
+// per-peer security record, start-up from the command line, module reports, and one run of
+// the real program (start, "listening", SIGINT, exit code 0).
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/application.h"
+#include "engine/core/game_object.h"
+#include "engine/testing/driver.h"
+#include "masterserver/modules/hrx_security.h"
+#include "masterserver/modules/master_server_behaviour.h"
+#include "masterserver/modules/master_settings.h"
+#include "masterserver/modules/peer_security_extension.h"
+#include "masterserver/net/client_socket_lidgren.h"
+#include "masterserver/net/hrx_op_codes.h"
+#include "masterserver/net/logging.h"
+
+extern char** environ;
+
+namespace Vessik::MasterServer {
+namespace {
+
+using ::testing::HasSubstr;
+using Networking::HrxOpCodes;
+using Networking::IncommingMessagePtr;
+using Networking::ResponseStatus;
+using Bytes = std::vector<std::uint8_t>;
+
+// Records every framework log line.
+struct LogLines {
+  LogLines() {
+    Networking::LogManager::Reset();
+    Networking::LogManager::Initialize(
+        {[this](Networking::WqLogger&, Networking::LogLevel, std::string_view m) { lines.emplace_back(m); }},
+        Networking::LogLevel::All);
+  }
+  ~LogLines() { Networking::LogManager::Reset(); }
+  bool Has(const std::string& line) const { return std::find(lines.begin(), lines.end(), line) != lines.end(); }
+  std::vector<std::string> lines;
+};
+
+// A UDP port that was free a moment ago.
+int FreeUdpPort() {
+  const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  socklen_t length = sizeof address;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  close(fd);
+  return ntohs(address.sin_port);
+}
+
+class RequiresMissing : public ServerModuleBehaviour {
+  KORVANE_TYPE(RequiresMissing, ServerModuleBehaviour, "Tests.Master.RequiresMissing")
+ public:
+  RequiresMissing();
+};
+class NeverAdded : public ServerModuleBehaviour {
+  KORVANE_TYPE(NeverAdded, ServerModuleBehaviour, "Tests.Master.NeverAdded")
+};
+RequiresMissing::RequiresMissing() { AddDependency<NeverAdded>(); }
+class Standalone : public ServerModuleBehaviour {
+  KORVANE_TYPE(Standalone, ServerModuleBehaviour, "Tests.Master.Standalone")
+};
+
+class MasterServerTest : public ::testing::Test {
+ protected:
+  // A master made with its settings in place before it becomes active.
+  MasterServerBehaviour* MakeMaster(const MasterSettings& settings = {}) {
+    engine::GameObject* object = engine::GameObject::Create("MasterServer");
+    object->SetActive(false);
+    auto* master = object->AddComponent<MasterServerBehaviour>();
+    master->ApplySettings(settings);
+    object->SetActive(true);
+    return master;
+  }
+  Networking::ClientSocketLidgren& Connect(int port) {
+    clients.push_back(std::make_shared<Networking::ClientSocketLidgren>("KorvaneMasterServer", 4.0F, 180.0F));
+    auto& client = *clients.back();
+    client.Connect("127.0.0.1", port);
+    Pump([&] { return client.IsConnected(); });
+    return client;
+  }
+  bool Pump(const std::function<bool()>& done) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    for (int frame = 0; frame < 10000000 && !done(); ++frame) {
+      driver.Step();
+      if (std::chrono::steady_clock::now() > giveUp) break;
+    }
+    if (done()) return true;
+    ADD_FAILURE() << "condition not met in time";
+    return false;
+  }
+  std::pair<ResponseStatus, Bytes> Ask(Networking::IMsgDispatcher& from, std::int16_t opCode, Bytes payload = {}) {
+    std::optional<std::pair<ResponseStatus, Bytes>> got;
+    from.SendMessage(opCode, std::move(payload), [&](ResponseStatus status, const IncommingMessagePtr& m) {
+      got.emplace(status, m ? Bytes(m->AsBytes().begin(), m->AsBytes().end()) : Bytes{});
+    });
+    Pump([&] { return got.has_value(); });
+    return got.value_or(std::pair{ResponseStatus::Default, Bytes{}});
+  }
+  PeerSecurityExtension& OnlyPeerSecurity(MasterServerBehaviour& master) {
+    EXPECT_EQ(master.ConnectedPeers().size(), 1u);
+    return *master.ConnectedPeers().begin()->second->GetExtension<PeerSecurityExtension>();
+  }
+
+  LogLines logs;
+  engine::testing::Driver driver;
+  std::vector<std::shared_ptr<Networking::ClientSocketLidgren>> clients;
+};
+
+TEST_F(MasterServerTest, KeyExchangeAgreesOnTheSecretTheMasterKeepsForThePeer) {
+  MasterServerBehaviour* master = MakeMaster();
+  master->StartServer(0);
+  ASSERT_TRUE(master->IsRunning());
+  auto& client = Connect(master->ListeningPort());
+  Pump([&] { return master->ConnectedPeers().size() == 1; });
+
+  auto connection = clients.back();
+  HrxSecurity security(connection);
+  std::optional<std::optional<std::string>> secret;
+  security.GetAesKey([&](const std::optional<std::string>& key) { secret = key; }, connection);
+  Pump([&] { return secret.has_value(); });
+  ASSERT_TRUE(secret.has_value() && secret->has_value());
+  const PeerSecurityExtension& record = OnlyPeerSecurity(*master);
+  EXPECT_EQ(record.AesKey, **secret);
+
+  // What the client encrypts under the secret, the master decrypts under its copy.
+  const Bytes payload = {'s', 'i', 'g', 'n', '-', 'i', 'n'};
+  EXPECT_EQ(HrxSecurity(nullptr).DecryptAES(security.EncryptAES(payload, **secret), *record.AesKey), payload);
+
+  // A repeated request gets the same ciphertext; a request that is no key is refused.
+  const RsaKeyPair keys = RsaKeyPair::Generate(2048);
+  const std::string xml = keys.PublicKey().ToXml();
+  const auto again = Ask(client, HrxOpCodes::AesKeyRequest, Bytes(xml.begin(), xml.end()));
+  EXPECT_EQ(again.first, ResponseStatus::Success);
+  EXPECT_EQ(again.second, record.AesKeyEncrypted);
+}
+
+TEST_F(MasterServerTest, GarbageKeyRequestIsRefusedAndTheMasterGoesOn) {
+  MasterServerBehaviour* master = MakeMaster();
+  master->StartServer(0);
+  auto& client = Connect(master->ListeningPort());
+  EXPECT_EQ(Ask(client, HrxOpCodes::AesKeyRequest, Bytes{0x00, 0xFF, '<', 'R'}).first, ResponseStatus::Invalid);
+  EXPECT_EQ(Ask(client, HrxOpCodes::PeerGuidRequest).first, ResponseStatus::Success);
+}
+
+TEST_F(MasterServerTest, PermissionKeysFromTheSettingsSetThePeersLevel) {
+  MasterSettings settings;
+  settings.permissionKeys = {{"game-server-key", 10}};
+  MasterServerBehaviour* master = MakeMaster(settings);
+  master->StartServer(0);
+  auto& client = Connect(master->ListeningPort());
+  Pump([&] { return master->ConnectedPeers().size() == 1; });
+
+  const auto wrong = Ask(client, HrxOpCodes::RequestPermissionLevel, Bytes{'n', 'o', 'p', 'e'});
+  EXPECT_EQ(wrong.first, ResponseStatus::Unauthorized);
+  EXPECT_EQ(std::string(wrong.second.begin(), wrong.second.end()), "IPK");
+  EXPECT_EQ(OnlyPeerSecurity(*master).PermissionLevel, 0);
+
+  const std::string key = "game-server-key";
+  const auto right = Ask(client, HrxOpCodes::RequestPermissionLevel, Bytes(key.begin(), key.end()));
+  EXPECT_EQ(right.first, ResponseStatus::Success);
+  EXPECT_EQ(right.second, (Bytes{0, 0, 0, 10}));
+  EXPECT_EQ(OnlyPeerSecurity(*master).PermissionLevel, 10);
+}
+
+TEST_F(MasterServerTest, PeerGuidRequestAnswersTheGuidOfThePeersRecord) {
+  MasterServerBehaviour* master = MakeMaster();
+  master->StartServer(0);
+  auto& client = Connect(master->ListeningPort());
+  const auto answer = Ask(client, HrxOpCodes::PeerGuidRequest);
+  EXPECT_EQ(answer.first, ResponseStatus::Success);
+  const auto& guid = OnlyPeerSecurity(*master).UniqueGuid.ToByteArray();
+  EXPECT_EQ(answer.second, Bytes(guid.begin(), guid.end()));
+  PeerGuidBytes bytes = guid;
+  EXPECT_NE(master->GetPeerByGuid(bytes), nullptr);
+}
+
+TEST_F(MasterServerTest, StartsByItselfOnTheMachinePortOfTheCommandLine) {
+  const int port = FreeUdpPort();
+  engine::Application::SetCommandLineArgs({"korvane", "-hrxStartMaster", "-hrxMachinePort", std::to_string(port)});
+  int started = 0;
+  MasterServerBehaviour::MasterStarted().Subscribe([&](MasterServerBehaviour&) { ++started; });
+  MasterServerBehaviour* master = MakeMaster();
+  EXPECT_EQ(master->Port, port);
+  EXPECT_FALSE(master->IsRunning());
+  Pump([&] { return master->IsRunning(); });
+  EXPECT_EQ(master->ListeningPort(), port);
+  EXPECT_TRUE(MasterServerBehaviour::IsMasterRunning());
+  EXPECT_EQ(started, 1);
+  EXPECT_TRUE(logs.Has("Started on port: " + std::to_string(port)));
+  Connect(port);
+}
+
+TEST_F(MasterServerTest, WithoutTheStartArgumentNothingStarts) {
+  MasterServerBehaviour* master = MakeMaster();
+  driver.Steps(5);
+  EXPECT_FALSE(master->IsRunning());
+  EXPECT_FALSE(MasterServerBehaviour::IsMasterRunning());
+  EXPECT_EQ(master->Port, 5000);
+}
+
+TEST_F(MasterServerTest, ReportsTheModulesThatCameUpAndThoseThatDidNot) {
+  MasterServerBehaviour* master = MakeMaster();
+  master->LogLevel = Networking::LogLevel::Debug;
+  Networking::LogManager::GetLogger("MasterServerBehaviour").logLevel = Networking::LogLevel::Debug;
+  engine::GameObject::Create("Standalone", master->transform())->AddComponent<Standalone>();
+  engine::GameObject::Create("Waiting", master->transform())->AddComponent<RequiresMissing>();
+  master->StartServer(0);
+  EXPECT_TRUE(logs.Has("Some of the Master Server modules failed to initialize: \nTests.Master.RequiresMissing"));
+  EXPECT_TRUE(logs.Has("Successfully initialized modules: \nTests.Master.Standalone"));
+  EXPECT_EQ(master->GetModule<Standalone>()->Server(), master);
+}
+
+TEST_F(MasterServerTest, SecondMasterDestroysItsOwnObject) {
+  MasterServerBehaviour* first = MakeMaster();
+  engine::Ref<engine::GameObject> second = MakeMaster()->gameObject();
+  driver.Step();
+  EXPECT_EQ(second.Get(), nullptr);
+  EXPECT_EQ(MasterServerBehaviour::Instance(), first);
+}
+
+// ---- the real program
+
+struct ProgramRun {
+  pid_t pid = -1;
+  int output = -1;  // stdout and stderr together
+  std::string text;
+
+  ~ProgramRun() {
+    if (output >= 0) close(output);
+    if (pid > 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+  }
+  void Start(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv) {
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 2);
+    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+    std::vector<std::string> all = {KORVANE_BINARY};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> envText(extraEnv);
+    for (char** e = environ; *e; ++e) envText.emplace_back(*e);
+    std::vector<char*> envp;
+    for (auto& e : envText) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    ASSERT_EQ(posix_spawn(&pid, KORVANE_BINARY, &actions, nullptr, argv.data(), envp.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeFds[1]);
+    output = pipeFds[0];
+  }
+  // Reads output until it holds `needle` or the program closes it; bounded in time.
+  bool WaitFor(const std::string& needle) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (text.find(needle) == std::string::npos) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(giveUp - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return false;
+      pollfd fd{output, POLLIN, 0};
+      if (poll(&fd, 1, static_cast<int>(left.count())) <= 0) return false;
+      char buffer[4096];
+      const ssize_t n = read(output, buffer, sizeof buffer);
+      if (n <= 0) return text.find(needle) != std::string::npos;
+      text.append(buffer, static_cast<std::size_t>(n));
+    }
+    return true;
+  }
+  // The exit code; -1 when it did not exit normally.
+  int Wait() {
+    WaitFor("\x01never");  // drain what is left until the program closes its output
+    int status = 0;
+    waitpid(pid, &status, 0);
+    pid = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+};
+
+class KorvaneProgramTest : public ::testing::Test {
+ protected:
+  KorvaneProgramTest() {
+    folder = std::filesystem::temp_directory_path() /
+             ("korvane-master-e2e-" + std::to_string(getpid()) + "-" +
+              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(folder);
+  }
+  ~KorvaneProgramTest() override { std::filesystem::remove_all(folder); }
+  std::string Settings(const std::string& text) {
+    const auto path = folder / "master.json";
+    std::ofstream(path) << text;
+    return path.string();
+  }
+  std::filesystem::path folder;
+};
+
+TEST_F(KorvaneProgramTest, MasterListensAndStopsCleanlyOnSigint) {
+  const int port = FreeUdpPort();
+  const std::string settings = Settings(R"({"dataFolder": ")" + (folder / "data").string() +
+                                        R"(", "smtp": {"password": "e2e-smtp-secret"}})");
+  ProgramRun run;
+  run.Start({"-hrxStartMaster", "-hrxMachinePort", std::to_string(port), "-hrxSettings", settings},
+            {"KORVANE_PASSWORD_SALT=e2e-salt-secret"});
+  ASSERT_TRUE(run.WaitFor("listening on 127.0.0.1:" + std::to_string(port))) << run.text;
+  EXPECT_TRUE(std::filesystem::exists(folder / "data" / "masterserver.sqlite3"));
+  ASSERT_EQ(kill(run.pid, SIGINT), 0);
+  EXPECT_EQ(run.Wait(), 0) << run.text;
+  EXPECT_THAT(run.text, ::testing::Not(HasSubstr("secret")));
+}
+
+TEST_F(KorvaneProgramTest, MalformedSettingsRefuseToStart) {
+  ProgramRun run;
+  run.Start({"-hrxStartMaster", "-hrxMachinePort", std::to_string(FreeUdpPort()), "-hrxSettings",
+             Settings(R"({"passwordSalt": "e2e-secret",})")},
+            {});
+  EXPECT_EQ(run.Wait(), 1) << run.text;
+  EXPECT_THAT(run.text, HasSubstr("not valid JSON"));
+  EXPECT_THAT(run.text, ::testing::Not(HasSubstr("listening")));
+  EXPECT_THAT(run.text, ::testing::Not(HasSubstr("e2e-secret")));
+}
+
+}  // namespace
+}  // namespace Vessik::MasterServer

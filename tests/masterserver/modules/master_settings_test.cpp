@@ -1,0 +1,169 @@
+// The master's settings file: where it is found, what it may hold, how a bad one is
+// refused (without repeating its values), and the environment's overrides.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "masterserver/modules/master_settings.h"
+
+namespace Vessik::MasterServer {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+class MasterSettingsTest : public ::testing::Test {
+ protected:
+  MasterSettingsTest() {
+    folder = std::filesystem::temp_directory_path() /
+             ("korvane-settings-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(folder);
+  }
+  ~MasterSettingsTest() override { std::filesystem::remove_all(folder); }
+
+  std::string Write(const std::string& text, const std::string& name = "master.json") {
+    const auto path = folder / name;
+    std::ofstream(path) << text;
+    return path.string();
+  }
+  MasterSettings::EnvironmentLookup Env() {
+    return [this](std::string_view name) -> std::optional<std::string> {
+      const auto found = env.find(std::string(name));
+      return found == env.end() ? std::nullopt : std::optional(found->second);
+    };
+  }
+  MasterSettings Load(std::vector<std::string> args) {
+    args.insert(args.begin(), "korvane");
+    return MasterSettings::Load(HrxArgs(args), Env());
+  }
+
+  std::filesystem::path folder;
+  std::map<std::string, std::string> env;
+};
+
+TEST_F(MasterSettingsTest, WithoutAFileEverythingHasItsDefaultAndNoSecret) {
+  const std::string missing = (folder / "nowhere.json").string();
+  for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"-hrxSettings", missing}}) {
+    const MasterSettings settings = Load(args);
+    EXPECT_FALSE(settings.fileFound);
+    EXPECT_EQ(settings.source.has_value(), !args.empty());
+    EXPECT_EQ(settings.bindAddress, "127.0.0.1");
+    EXPECT_TRUE(settings.permissionKeys.empty());
+    EXPECT_EQ(settings.passwordSalt, SecuritySettings::DefaultSalt);
+    EXPECT_EQ(settings.smtp.password, "");
+    EXPECT_EQ(settings.smtp.port, 587);
+    EXPECT_EQ(settings.dbConnectionString, "");
+    EXPECT_EQ(settings.dataFolder, "");
+  }
+}
+
+TEST_F(MasterSettingsTest, FileNamedByArgumentOrEnvironmentFillsEveryKey) {
+  const std::string path = Write(R"({
+    "bindAddress": "0.0.0.0",
+    "permissionKeys": [{"key": "spawner-secret", "level": 5}, {"key": "admin-secret", "level": 10}],
+    "gameVersion": "1.4.2",
+    "smtp": {"host": "mail.example.test", "port": 2525, "user": "mailer", "password": "pw",
+             "from": "noreply@example.test", "displayName": "Korvane", "caFile": "/etc/ca.pem"},
+    "dataFolder": "/var/lib/korvane",
+    "dbConnectionString": "sqlite:/var/lib/korvane/master.db",
+    "passwordSalt": "deployment-salt"
+  })");
+  const MasterSettings byArgument = Load({"-hrxSettings", path});
+  env["KORVANE_MASTER_SETTINGS"] = path;
+  const MasterSettings byEnvironment = Load({});
+  for (const MasterSettings& s : {byArgument, byEnvironment}) {
+    EXPECT_TRUE(s.fileFound);
+    EXPECT_EQ(s.bindAddress, "0.0.0.0");
+    EXPECT_EQ(s.permissionKeys, (std::vector<PermissionEntry>{{"spawner-secret", 5}, {"admin-secret", 10}}));
+    EXPECT_EQ(s.gameVersion, "1.4.2");
+    EXPECT_EQ(s.smtp.host, "mail.example.test");
+    EXPECT_EQ(s.smtp.port, 2525);
+    EXPECT_EQ(s.smtp.user, "mailer");
+    EXPECT_EQ(s.smtp.password, "pw");
+    EXPECT_EQ(s.smtp.from, "noreply@example.test");
+    EXPECT_EQ(s.smtp.displayName, "Korvane");
+    EXPECT_EQ(s.smtp.caFile, "/etc/ca.pem");
+    EXPECT_EQ(s.dataFolder, "/var/lib/korvane");
+    EXPECT_EQ(s.dbConnectionString, "sqlite:/var/lib/korvane/master.db");
+    EXPECT_EQ(s.Security().salt, "deployment-salt");
+  }
+}
+
+TEST_F(MasterSettingsTest, ArgumentWinsOverTheEnvironmentForTheFile) {
+  env["KORVANE_MASTER_SETTINGS"] = Write(R"({"gameVersion": "from-env"})", "env.json");
+  EXPECT_EQ(Load({"-hrxSettings", Write(R"({"gameVersion": "from-arg"})", "arg.json")}).gameVersion, "from-arg");
+}
+
+TEST_F(MasterSettingsTest, EnvironmentSecretsAndTheCommandLineOverrideTheFile) {
+  const std::string path = Write(R"({"permissionKeys": [{"key": "file-key", "level": 1}],
+    "smtp": {"password": "file-pw"}, "passwordSalt": "file-salt", "dbConnectionString": "sqlite:file.db"})");
+  env["KORVANE_SMTP_PASSWORD"] = "env-pw";
+  env["KORVANE_PASSWORD_SALT"] = "env-salt";
+  env["KORVANE_DB_CONNECTION_STRING"] = "sqlite:env.db";
+  env["KORVANE_PERMISSION_KEYS"] = R"([{"key": "env-key", "level": 9}])";
+
+  MasterSettings s = Load({"-hrxSettings", path});
+  EXPECT_EQ(s.smtp.password, "env-pw");
+  EXPECT_EQ(s.passwordSalt, "env-salt");
+  EXPECT_EQ(s.dbConnectionString, "sqlite:env.db");
+  EXPECT_EQ(s.permissionKeys, (std::vector<PermissionEntry>{{"env-key", 9}}));
+
+  s = Load({"-hrxSettings", path, "-hrxDbConnectionString", "postgresql://db.test/master"});
+  EXPECT_EQ(s.dbConnectionString, "postgresql://db.test/master");
+
+  env["KORVANE_PERMISSION_KEYS"] = R"([{"key": "", "level": 9}])";
+  EXPECT_THROW(Load({"-hrxSettings", path}), MasterSettingsError);
+}
+
+TEST_F(MasterSettingsTest, MalformedFileIsRefusedWithItsReasonButNoValue) {
+  struct Case {
+    const char* name;
+    const char* text;
+    const char* reason;
+  };
+  const std::vector<Case> cases = {
+      {"syntax", "{\n  \"passwordSalt\": \"hunter2-secret\",\n  oops\n}", "line 3, column 3"},
+      {"not an object", R"(["hunter2-secret"])", "one JSON object"},
+      {"unknown key", R"({"permisionKeys": [], "passwordSalt": "hunter2-secret"})", "unknown key \"permisionKeys\""},
+      {"wrong type", R"({"gameVersion": 14, "passwordSalt": "hunter2-secret"})", "\"gameVersion\" must be a text"},
+      {"unknown smtp key", R"({"smtp": {"pasword": "hunter2-secret"}})", "unknown key \"smtp.pasword\""},
+      {"port out of range", R"({"smtp": {"port": 70000, "password": "hunter2-secret"}})",
+       "\"smtp.port\" must be from 1 to 65535"},
+      {"keys not a list", R"({"permissionKeys": {"hunter2-secret": 10}})", "\"permissionKeys\" must be a list"},
+      {"empty key", R"({"permissionKeys": [{"key": "", "level": 10}]})", "\"permissionKeys[0].key\" must not be empty"},
+      {"key without level", R"({"permissionKeys": [{"key": "hunter2-secret"}]})", "needs both \"key\" and \"level\""},
+      {"level not whole", R"({"permissionKeys": [{"key": "hunter2-secret", "level": 1.5}]})",
+       "\"permissionKeys[0].level\" must be a whole number"},
+      {"level too big", R"({"permissionKeys": [{"key": "hunter2-secret", "level": 3000000000}]})",
+       "\"permissionKeys[0].level\" must be from"},
+      {"empty salt", R"({"passwordSalt": ""})", "\"passwordSalt\" must not be empty"},
+      {"empty file", "", "not valid JSON"},
+  };
+  for (const Case& c : cases) {
+    const std::string path = Write(c.text);
+    try {
+      Load({"-hrxSettings", path});
+      ADD_FAILURE() << c.name << ": accepted";
+    } catch (const MasterSettingsError& error) {
+      const std::string message = error.what();
+      EXPECT_THAT(message, HasSubstr(path)) << c.name;
+      EXPECT_THAT(message, HasSubstr(c.reason)) << c.name;
+      EXPECT_THAT(message, Not(HasSubstr("hunter2"))) << c.name;
+    }
+  }
+}
+
+TEST_F(MasterSettingsTest, SettingsArgumentWithoutAPathOrAFolderIsRefused) {
+  EXPECT_THROW(Load({"-hrxSettings"}), MasterSettingsError);
+  EXPECT_THROW(Load({"-hrxSettings", folder.string()}), MasterSettingsError);
+}
+
+}  // namespace
+}  // namespace Vessik::MasterServer
