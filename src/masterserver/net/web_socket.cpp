@@ -10,7 +10,6 @@
 #include <boost/beast/websocket.hpp>
 #include <cctype>
 #include <chrono>
-#include <deque>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -20,6 +19,7 @@
 #include "engine/core/world.h"
 #include "masterserver/net/logging.h"
 #include "masterserver/net/web_socket_executor.h"
+#include "masterserver/net/web_socket_outbox.h"
 
 namespace Vessik::Networking {
 
@@ -77,34 +77,23 @@ Address ParseUrl(const std::string& url) {
 
 }  // namespace
 
-struct WebSocket::Core : std::enable_shared_from_this<Core> {
+struct WebSocket::Core : ws_detail::WebSocketOutbox<Core>, std::enable_shared_from_this<Core> {
   explicit Core(Address a) : address(std::move(a)), world(engine::World::CurrentOrNull()) {}
 
   asio::io_context ioc{1};
   std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work{ioc.get_executor()};
-  // Held by every handler of the connection (ws_detail::LockingExecutor), and by the other
-  // threads while they work on it. Guards everything down to `thread`.
-  ws_detail::LockingExecutor::Lock connection = std::make_shared<std::recursive_mutex>();
+  // Guarded by `connection` (see WebSocketOutbox), down to `thread`.
   ws_detail::LockingExecutor executor{ioc, connection};
   tcp::resolver resolver{executor};
   websocket::stream<beast::tcp_stream> ws{executor};
   beast::flat_buffer readBuffer;
-  std::deque<std::vector<std::uint8_t>> writing;  // waiting to be written, in order
-  bool writeActive = false;
   bool started = false;
-  bool open = false;
   bool closeRequested = false;
-  bool closeSent = false;
-  bool ended = false;  // opened and closed, or never opened
+  // `ended` (in WebSocketOutbox): opened and closed, or never opened
 
   Address address;
   std::atomic<engine::World*> world;  // cleared when the wrapper goes
   std::thread thread;
-
-  // ---- sends waiting to be taken onto `writing` (any thread)
-  std::mutex outboxLock;
-  std::vector<std::vector<std::uint8_t>> outbox;
-  bool flushPosted = false;
 
   // ---- read by the main thread
   std::atomic<bool> m_IsConnected{false};
@@ -234,82 +223,8 @@ struct WebSocket::Core : std::enable_shared_from_this<Core> {
     Wake();
   }
 
-  // ---- sending
-  // Any thread, without `connection`. When the connection is free the write starts right
-  // here (and usually completes here); when the library thread holds it, the frame waits in
-  // the outbox, which that thread empties after each write.
-  void Enqueue(std::vector<std::uint8_t> data) {
-    {
-      std::lock_guard guard(outboxLock);
-      outbox.push_back(std::move(data));
-    }
-    if (connection->try_lock()) {
-      std::lock_guard guard(*connection, std::adopt_lock);
-      if (ended) return DropOutbox();
-      if (!open || writeActive) return;  // the handshake's end or the write under way takes it
-      TakeOutbox();
-      WriteNext();
-    } else {
-      // The holder may be past its last look at the outbox.
-      PostFlush();
-    }
-  }
-
-  void PostFlush() {
-    {
-      std::lock_guard guard(outboxLock);
-      if (flushPosted) return;
-      flushPosted = true;
-    }
-    asio::post(executor, [self = shared_from_this()] { self->Flush(); });
-  }
-
-  void Flush() {
-    {
-      std::lock_guard guard(outboxLock);
-      flushPosted = false;
-    }
-    if (ended) return DropOutbox();
-    if (!open) return;  // kept until the handshake ends
-    TakeOutbox();
-    WriteNext();
-  }
-
-  void TakeOutbox() {
-    std::lock_guard guard(outboxLock);
-    for (auto& data : outbox) writing.push_back(std::move(data));
-    outbox.clear();
-  }
-
-  void DropOutbox() {
-    writing.clear();
-    std::lock_guard guard(outboxLock);
-    outbox.clear();
-  }
-
-  void WriteNext() {
-    if (writeActive || !open || closeSent) return;
-    if (writing.empty()) {
-      if (closeRequested) SendClose();
-      return;
-    }
-    writeActive = true;
-    // Started on a thread other than the library's, the write usually has the frame on the
-    // wire before it returns; only its completion goes to the library thread.
-    ws.async_write(asio::buffer(writing.front()),
-                   [self = shared_from_this()](beast::error_code ec, std::size_t) { self->OnWritten(ec); });
-  }
-
-  void OnWritten(beast::error_code ec) {
-    writeActive = false;
-    if (!writing.empty()) writing.pop_front();
-    if (ec) {
-      writing.clear();
-      return;  // the read side reports the end of the connection
-    }
-    if (writing.empty()) TakeOutbox();
-    WriteNext();
-  }
+  // ---- sending: WebSocketOutbox, which asks these two about the close.
+  bool CloseWaiting() const { return closeRequested; }
 
   // ---- closing (under `connection`): what was sent before goes out first, then the close.
   void RequestClose() {

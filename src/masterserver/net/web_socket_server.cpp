@@ -11,7 +11,6 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
 #include <chrono>
-#include <deque>
 #include <exception>
 #include <mutex>
 #include <optional>
@@ -22,6 +21,7 @@
 
 #include "engine/core/debug.h"
 #include "masterserver/net/web_socket_executor.h"
+#include "masterserver/net/web_socket_outbox.h"
 
 namespace Vessik::Networking {
 
@@ -92,13 +92,11 @@ void Guarded(const char* what, Fn&& fn) {
   }
 }
 
-struct Session : std::enable_shared_from_this<Session> {
+struct Session : WebSocketOutbox<Session>, std::enable_shared_from_this<Session> {
   explicit Session(std::shared_ptr<ServerCore> c) : core(std::move(c)), executor(core->ioc, connection), ws(executor) {}
 
   std::shared_ptr<ServerCore> core;
-  // Held by every handler of the session (ws_detail::LockingExecutor), and by other threads
-  // while they write to it. Guards the session's state below.
-  LockingExecutor::Lock connection = std::make_shared<std::recursive_mutex>();
+  // Guarded by `connection` (see WebSocketOutbox), as is the session's state below.
   LockingExecutor executor;
   websocket::stream<beast::tcp_stream> ws;
   beast::flat_buffer buffer;
@@ -106,17 +104,7 @@ struct Session : std::enable_shared_from_this<Session> {
   std::shared_ptr<http::response<http::string_body>> refusal;
   std::shared_ptr<WebSocketBehavior> behavior;
 
-  bool open = false;
-  bool ended = false;
-  bool closeSent = false;
   std::optional<std::pair<std::uint16_t, std::string>> pendingClose;  // after the writes ahead of it
-  std::deque<std::vector<std::uint8_t>> writing;                      // waiting to be written, in order
-  bool writeActive = false;
-
-  // ---- sends waiting to be taken onto `writing` (any thread)
-  std::mutex outboxLock;
-  std::vector<std::vector<std::uint8_t>> outbox;
-  bool flushPosted = false;
 
   void Run() {
     beast::error_code ignored;
@@ -226,58 +214,10 @@ struct Session : std::enable_shared_from_this<Session> {
     core->sessions.erase(shared_from_this());
   }
 
-  // ---- from any thread
-  // Without `connection`. When the session is free the write starts right here (and usually
-  // completes here); when the library thread holds it, the frame waits in the outbox, which
-  // that thread empties after each write.
-  void Enqueue(std::vector<std::uint8_t> data) {
+  // ---- from any thread; the writing itself is WebSocketOutbox's.
+  void Send(std::vector<std::uint8_t> data) {
     if (!core->running) return;
-    {
-      std::lock_guard guard(outboxLock);
-      outbox.push_back(std::move(data));
-    }
-    if (connection->try_lock()) {
-      std::lock_guard guard(*connection, std::adopt_lock);
-      if (ended) return DropOutbox();
-      if (!open || writeActive) return;  // the write under way takes it
-      TakeOutbox();
-      WriteNext();
-    } else {
-      // The holder may be past its last look at the outbox.
-      PostFlush();
-    }
-  }
-
-  void PostFlush() {
-    {
-      std::lock_guard guard(outboxLock);
-      if (flushPosted) return;
-      flushPosted = true;
-    }
-    asio::post(executor, [self = shared_from_this()] { self->Flush(); });
-  }
-
-  void Flush() {
-    {
-      std::lock_guard guard(outboxLock);
-      flushPosted = false;
-    }
-    if (ended) return DropOutbox();
-    if (!open) return;
-    TakeOutbox();
-    WriteNext();
-  }
-
-  void TakeOutbox() {
-    std::lock_guard guard(outboxLock);
-    for (auto& data : outbox) writing.push_back(std::move(data));
-    outbox.clear();
-  }
-
-  void DropOutbox() {
-    writing.clear();
-    std::lock_guard guard(outboxLock);
-    outbox.clear();
+    Enqueue(std::move(data));
   }
 
   // Closing touches the server's session table: that is the library thread's.
@@ -288,27 +228,7 @@ struct Session : std::enable_shared_from_this<Session> {
     });
   }
 
-  void WriteNext() {
-    if (writeActive || !open || closeSent) return;
-    if (writing.empty()) {
-      if (pendingClose) SendClose();
-      return;
-    }
-    writeActive = true;
-    ws.async_write(asio::buffer(writing.front()),
-                   [self = shared_from_this()](beast::error_code ec, std::size_t) { self->OnWritten(ec); });
-  }
-
-  void OnWritten(beast::error_code ec) {
-    writeActive = false;
-    if (!writing.empty()) writing.pop_front();
-    if (ec) {
-      writing.clear();
-      return;  // the read side reports the end of the session
-    }
-    if (writing.empty()) TakeOutbox();
-    WriteNext();
-  }
+  bool CloseWaiting() const { return pendingClose.has_value(); }
 
   // Library thread: what was sent before goes out first, then the close frame.
   void Close(std::uint16_t code, std::string reason) {
@@ -364,7 +284,7 @@ void ServerCore::StopAll() {
 // ---- behaviour ----------------------------------------------------------------------------
 
 void WebSocketBehavior::SendData(std::vector<std::uint8_t> data) {
-  if (std::shared_ptr<ws_detail::Session> session = session_.lock()) session->Enqueue(std::move(data));
+  if (std::shared_ptr<ws_detail::Session> session = session_.lock()) session->Send(std::move(data));
 }
 
 void WebSocketBehavior::CloseSession(std::uint16_t code, std::string reason) {
