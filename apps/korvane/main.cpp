@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <algorithm>
 #include <exception>
 #include <filesystem>
 #include <memory>
@@ -24,9 +25,13 @@
 #include "engine/core/world.h"
 #include "masterserver/docdb/database.h"
 #include "masterserver/docdb/open_database.h"
+#include "masterserver/modules/auth_database.h"
+#include "masterserver/modules/auth_db_mongo.h"
+#include "masterserver/modules/auth_module.h"
 #include "masterserver/modules/hrx_security.h"
 #include "masterserver/modules/master_server_behaviour.h"
 #include "masterserver/modules/master_settings.h"
+#include "masterserver/modules/smtp_mailer.h"
 #include "masterserver/net/hrx.h"
 #include "masterserver/net/hrx_client.h"
 
@@ -93,6 +98,32 @@ struct MasterProcess {
   std::shared_ptr<ms::DocDb::Database> database;
 };
 
+// The level a peer needs to ask who another peer is: that of the strongest permission key
+// the deployment hands out (its game servers'), so a peer that presented no key, or a
+// weaker one, is refused. Without any key nobody gets there.
+std::int32_t PeerQueryPermissionLevel(const ms::MasterSettings& settings) {
+  std::int32_t level = 1;
+  for (const ms::PermissionEntry& entry : settings.permissionKeys) level = std::max(level, entry.PermissionLevel);
+  return level;
+}
+
+// Without an SMTP host there is no mailer, and password resets fail with the module's code.
+ms::Mailer* AddMailer(engine::GameObject& object, const ms::MasterSmtpSettings& smtp) {
+  if (smtp.host.empty()) {
+    engine::Debug::LogWarning("korvane: no SMTP host in the settings; password resets are refused");
+    return nullptr;
+  }
+  auto* mailer = object.AddComponent<ms::SmtpMailer>();
+  mailer->SmtpHost = smtp.host;
+  mailer->SmtpPort = smtp.port;
+  mailer->SmtpUsername = smtp.user;
+  mailer->SmtpPassword = smtp.password;
+  mailer->EmailFrom = smtp.from;
+  mailer->SenderDisplayName = smtp.displayName;
+  mailer->SmtpCaFile = smtp.caFile;
+  return mailer;
+}
+
 // Runs on the first frame; false (after logging why) when the master cannot start.
 bool StartMaster(MasterProcess& process) {
   const ms::HrxArgs& args = ms::Hrx::Args();
@@ -125,6 +156,7 @@ bool StartMaster(MasterProcess& process) {
   }
   ms::Hrx::Server().DbAccessors.SetAccessor<ms::DocDb::Database>(process.database);
   engine::Debug::Log("korvane: database: " + std::string(process.database->BackendName()));
+  ms::Hrx::Server().DbAccessors.SetAccessor<ms::IAuthDatabase>(std::make_shared<ms::AuthDbMongo>(process.database));
 
   ms::HrxSecurity::Install(settings.Security());
 
@@ -133,6 +165,13 @@ bool StartMaster(MasterProcess& process) {
   object->SetActive(false);
   auto* master = object->AddComponent<ms::MasterServerBehaviour>();
   master->ApplySettings(settings);
+  // On the master's own object, so the host finds the module when it starts and
+  // initializes it.
+  auto* accounts = object->AddComponent<ms::AuthModule>();
+  accounts->GameVersion = settings.gameVersion;
+  accounts->GetPeerDataPermissionsLevel = PeerQueryPermissionLevel(settings);
+  accounts->Security = settings.Security();
+  accounts->mailer = AddMailer(*object, settings.smtp);
   object->SetActive(true);
 
   master->StartServer();

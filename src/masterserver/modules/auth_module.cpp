@@ -86,10 +86,14 @@ void AuthModule::SetVerifier(SigninMethod method, std::shared_ptr<IAuthProviderV
   verifiers_[method] = std::move(verifier);
 }
 
-void AuthModule::Initialize(const AuthModuleHost& host, std::shared_ptr<IAuthDatabase> database) {
-  host_ = host;
+void AuthModule::Initialize(IServer& server) {
+  auto database = Hrx::Server().DbAccessors.GetAccessor<IAuthDatabase>();
+  if (!database) throw std::logic_error("AuthModule: no IAuthDatabase accessor is registered");
+  host_ = &server;
   database_ = std::move(database);
   cipher_ = std::make_unique<HrxSecurity>(nullptr, Security);
+  // The command line belongs to the world, which the fiber may not touch: read it here.
+  accountRegistrationLimit();
   {
     std::lock_guard guard(lock_);
     LoggedInUsers.clear();
@@ -97,14 +101,14 @@ void AuthModule::Initialize(const AuthModuleHost& host, std::shared_ptr<IAuthDat
     accountRegistrationWindowStart_ = Realtime();
   }
   using Networking::HrxOpCodes;
-  host_.SetHandler(HrxOpCodes::LogIn, [this](const IncommingMessagePtr& m) { HandleLogIn(m); });
-  host_.SetHandler(HrxOpCodes::RegisterAccount, [this](const IncommingMessagePtr& m) { HandleRegister(m); });
-  host_.SetHandler(HrxOpCodes::PasswordResetCodeRequest,
+  host_->SetHandler(HrxOpCodes::LogIn, [this](const IncommingMessagePtr& m) { HandleLogIn(m); });
+  host_->SetHandler(HrxOpCodes::RegisterAccount, [this](const IncommingMessagePtr& m) { HandleRegister(m); });
+  host_->SetHandler(HrxOpCodes::PasswordResetCodeRequest,
                    [this](const IncommingMessagePtr& m) { HandlePasswordResetRequest(m); });
-  host_.SetHandler(HrxOpCodes::PasswordChange, [this](const IncommingMessagePtr& m) { HandlePasswordChange(m); });
-  host_.SetHandler(HrxOpCodes::ConvertGuestAccount,
+  host_->SetHandler(HrxOpCodes::PasswordChange, [this](const IncommingMessagePtr& m) { HandlePasswordChange(m); });
+  host_->SetHandler(HrxOpCodes::ConvertGuestAccount,
                    [this](const IncommingMessagePtr& m) { HandleConvertGuestAccountToMember(m); });
-  host_.SetHandler(HrxOpCodes::GetPeerAccountInfo,
+  host_->SetHandler(HrxOpCodes::GetPeerAccountInfo,
                    [this](const IncommingMessagePtr& m) { HandleGetPeerAccountInfo(m); });
 }
 
@@ -715,7 +719,7 @@ void AuthModule::HandleGetPeerAccountInfo(const IncommingMessagePtr& message) {
     return;
   }
   const std::int32_t peerId = message->AsInt();
-  auto peer = host_.GetPeer ? host_.GetPeer(peerId) : nullptr;
+  Networking::IPeer* peer = host_ ? host_->GetPeer(peerId) : nullptr;
   if (!peer) {
     message->Respond(AuthMsg::PeerNotInGame, ResponseStatus::Error);
     return;

@@ -31,6 +31,8 @@
 #include "masterserver/modules/user_extension.h"
 #include "masterserver/net/incomming_message.h"
 #include "masterserver/net/peer.h"
+#include "masterserver/net/server_behaviour.h"
+#include "masterserver/net/server_module_behaviour.h"
 
 namespace Vessik::MasterServer {
 
@@ -70,14 +72,11 @@ struct AuthModuleConfig {
   int PasswordMinChars = 6;
 };
 
-// What the module needs of the server host that runs it.
-struct AuthModuleHost {
-  std::function<void(std::int16_t opCode, Networking::IncommingMessageHandler handler)> SetHandler;
-  // The connected peer with that id, or null.
-  std::function<std::shared_ptr<Networking::IPeer>(std::int32_t peerId)> GetPeer;
-};
+// A component on the master's object: the host initializes it, and it takes its store from
+// the server's accessor registry (the IAuthDatabase accessor).
+class AuthModule : public ServerModuleBehaviour {
+  KORVANE_TYPE(AuthModule, ServerModuleBehaviour, "Vessik.MasterServer.AuthModule")
 
-class AuthModule {
  public:
   using AuthEventHandler = engine::Event<IUserExtension&>;
   // Seconds since the server started, for the reset-mail interval.
@@ -85,7 +84,7 @@ class AuthModule {
   using NowFunction = std::function<std::chrono::system_clock::time_point()>;
 
   AuthModule();
-  virtual ~AuthModule();
+  ~AuthModule() override;
   AuthModule(const AuthModule&) = delete;
   AuthModule& operator=(const AuthModule&) = delete;
 
@@ -109,8 +108,10 @@ class AuthModule {
   // Provider sign-ins (Google, Huawei, GameCenter, Facebook) go through these.
   void SetVerifier(SigninMethod method, std::shared_ptr<IAuthProviderVerifier> verifier);
 
-  // Binds the store and registers the six handlers. Main thread.
-  virtual void Initialize(const AuthModuleHost& host, std::shared_ptr<IAuthDatabase> database);
+  // Binds the store registered as the IAuthDatabase accessor and registers the six
+  // handlers with the host. Main thread. Throws std::logic_error when no store is registered:
+  // a master without one cannot answer a single request.
+  void Initialize(IServer& server) override;
 
   virtual std::shared_ptr<IUserExtension> CreateUserExtension(Networking::IPeer& peer);
   std::shared_ptr<IUserExtension> GetLoggedInUser(const std::string& username);
@@ -165,7 +166,7 @@ class AuthModule {
 
   std::shared_ptr<QeConcurrencyUtility::PoolFiber> transactionFiber_;
   std::shared_ptr<IAuthDatabase> database_;
-  AuthModuleHost host_;
+  IServer* host_ = nullptr;
   std::unique_ptr<HrxSecurity> cipher_ = std::make_unique<HrxSecurity>(nullptr);
   std::map<SigninMethod, std::shared_ptr<IAuthProviderVerifier>> verifiers_;
 

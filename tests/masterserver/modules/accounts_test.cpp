@@ -26,6 +26,7 @@
 #include "masterserver/modules/peer_account_info_packet.h"
 #include "masterserver/modules/peer_security_extension.h"
 #include "masterserver/net/client_socket_lidgren.h"
+#include "masterserver/net/hrx.h"
 #include "masterserver/net/hrx_op_codes.h"
 #include "masterserver/net/server_socket_lidgren.h"
 
@@ -102,26 +103,20 @@ class AccountsTest : public ::testing::Test {
 
     store = std::make_shared<AuthDbMongo>("sqlite:" + (dir.Path() / "master.sqlite3").string(), dir.Path());
     mailer = engine::GameObject::Create("Mail")->AddComponent<RecordingMailer>();
-    module = std::make_unique<AuthModule>();
+    Hrx::Server().DbAccessors.SetAccessor<IAuthDatabase>(store);
+    module = engine::GameObject::Create("Accounts")->AddComponent<AuthModule>();
     module->GameVersion = kVersion;
     module->GetPeerDataPermissionsLevel = 5;
     module->mailer = mailer;
     module->Realtime = [this] { return realtime; };
     module->SetAccountRegistrationLimit(2000);
-    AuthModuleHost host;
-    host.SetHandler = [this](std::int16_t opCode, Networking::IncommingMessageHandler handler) {
-      handlers[opCode] = std::move(handler);
-    };
-    host.GetPeer = [this](std::int32_t id) -> std::shared_ptr<IPeer> {
-      auto it = peers.find(id);
-      return it == peers.end() ? nullptr : it->second.lock();
-    };
-    module->Initialize(host, store);
+    module->Initialize(host);
   }
   void TearDown() override {
     module->WaitForQueuedWork();
     clients.clear();
-    module.reset();
+    engine::Object::DestroyImmediate(module->gameObject());
+    module = nullptr;
   }
 
   // The master's per-peer set-up and routing, as the server host does it.
@@ -231,9 +226,34 @@ class AccountsTest : public ::testing::Test {
   std::unique_ptr<Networking::ServerSocketLidgren> server;
   std::map<std::int32_t, std::weak_ptr<IPeer>> peers;
   std::map<std::int16_t, Networking::IncommingMessageHandler> handlers;
+
+  // The routing part of a server host; the test's Accept does the rest.
+  class TestHost : public IServer {
+   public:
+    explicit TestHost(AccountsTest& test) : test_(test) {}
+    void AddModule(ServerModuleBehaviour&) override {}
+    void AddModuleAndInitialize(ServerModuleBehaviour&) override {}
+    bool ContainsModule(const ServerModuleBehaviour&) const override { return false; }
+    bool InitializeModules() override { return true; }
+    ServerModuleBehaviour* GetModule(const engine::TypeInfo&) const override { return nullptr; }
+    std::vector<ServerModuleBehaviour*> GetInitializedModules() const override { return {}; }
+    std::vector<ServerModuleBehaviour*> GetUninitializedModules() const override { return {}; }
+    void SetHandler(std::shared_ptr<Networking::IPacketHandler>) override {}
+    void SetHandler(std::int16_t opCode, Networking::IncommingMessageHandler handler) override {
+      test_.handlers[opCode] = std::move(handler);
+    }
+    IPeer* GetPeer(std::int32_t id) const override {
+      auto it = test_.peers.find(id);
+      return it == test_.peers.end() ? nullptr : it->second.lock().get();
+    }
+
+   private:
+    AccountsTest& test_;
+  };
   std::shared_ptr<AuthDbMongo> store;
   RecordingMailer* mailer = nullptr;
-  std::unique_ptr<AuthModule> module;
+  TestHost host{*this};
+  AuthModule* module = nullptr;
   double realtime = 100.0;
   std::vector<std::unique_ptr<Client>> clients;
 };

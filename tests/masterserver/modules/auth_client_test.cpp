@@ -1,0 +1,274 @@
+// The accounts client against the real master: MasterServerBehaviour with the accounts
+// module on its object, an SQLite store in a temporary folder and a mailer that keeps the
+// mails, over reliable-UDP loopback connections.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/core/game_object.h"
+#include "engine/testing/driver.h"
+#include "masterserver/modules/auth_db_mongo.h"
+#include "masterserver/modules/auth_module.h"
+#include "masterserver/modules/hrx_auth_client.h"
+#include "masterserver/modules/hrx_security.h"
+#include "masterserver/modules/mailer.h"
+#include "masterserver/modules/master_server_behaviour.h"
+#include "masterserver/modules/master_settings.h"
+#include "masterserver/net/client_socket_lidgren.h"
+#include "masterserver/net/hrx.h"
+
+namespace Vessik::MasterServer {
+namespace {
+
+using Networking::ResponseStatus;
+using Networking::StringMap;
+
+constexpr const char* kVersion = "2.0.1";
+
+class KeptMailer : public Mailer {
+  KORVANE_TYPE(KeptMailer, Mailer, "Tests.AuthClient.KeptMailer")
+
+ public:
+  using Mailer::SendMail;
+  bool SendMail(const std::string& to, const std::string&, const std::string& body, SendCallback onSent) override {
+    mails.push_back({to, body});
+    if (onSent) onSent(true, std::nullopt);
+    return true;
+  }
+  struct Mail {
+    std::string to, body;
+  };
+  std::vector<Mail> mails;
+};
+
+struct SignInResult {
+  ResponseStatus status = ResponseStatus::Default;
+  std::optional<AccountInfoPacket> info;
+  std::optional<std::string> error;
+};
+
+struct Outcome {
+  bool ok = false;
+  std::optional<std::string> message;
+  std::optional<std::string> error;
+};
+
+class AuthClientTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::random_device random;
+    dir = std::filesystem::temp_directory_path() / ("korvane-auth-client-" + std::to_string(random()));
+    std::filesystem::create_directories(dir);
+    Hrx::Server().DbAccessors.SetAccessor<IAuthDatabase>(
+        std::make_shared<AuthDbMongo>("sqlite:" + (dir / "master.sqlite3").string(), dir));
+
+    engine::GameObject* object = engine::GameObject::Create("MasterServer");
+    object->SetActive(false);
+    master = object->AddComponent<MasterServerBehaviour>();
+    master->ApplySettings(MasterSettings{});
+    accounts = object->AddComponent<AuthModule>();
+    accounts->GameVersion = kVersion;
+    mailer = object->AddComponent<KeptMailer>();
+    accounts->mailer = mailer;
+    object->SetActive(true);
+    master->StartServer(0);
+    ASSERT_TRUE(master->IsRunning());
+  }
+  void TearDown() override {
+    accounts->WaitForQueuedWork();
+    players.clear();
+    engine::Object::DestroyImmediate(master->gameObject());
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+  }
+
+  void Pump(const std::function<bool()>& done) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > giveUp) {
+        ADD_FAILURE() << "condition not met in time";
+        return;
+      }
+      driver.Step();
+    }
+  }
+
+  struct Player {
+    std::shared_ptr<Networking::ClientSocketLidgren> socket;
+    std::unique_ptr<HrxAuthClient> auth;
+  };
+  HrxAuthClient& Connect() {
+    auto& player = players.emplace_back();
+    player.socket = std::make_shared<Networking::ClientSocketLidgren>("KorvaneMasterServer", 4.0F, 180.0F);
+    player.socket->Connect("127.0.0.1", master->ListeningPort());
+    player.auth = std::make_unique<HrxAuthClient>(player.socket, std::make_shared<HrxSecurity>(player.socket));
+    Pump([&] { return player.socket->IsConnected(); });
+    return *player.auth;
+  }
+
+  SignInResult SignIn(HrxAuthClient& auth, const StringMap& data) {
+    std::optional<SignInResult> got;
+    auth.LogIn(data, [&](ResponseStatus status, const AccountInfoPacket* info, const std::optional<std::string>& e) {
+      got = SignInResult{status, info ? std::optional(*info) : std::nullopt, e};
+    });
+    Pump([&] { return got.has_value(); });
+    return got.value_or(SignInResult{});
+  }
+  static StringMap Credentials(const std::string& loginId, const std::string& password) {
+    return {{"version", kVersion}, {"signinmethod", "0"}, {"loginid", loginId}, {"password", password}};
+  }
+  Outcome Register(HrxAuthClient& auth, const StringMap& data) {
+    std::optional<Outcome> got;
+    auth.Register(data, [&](bool ok, const std::optional<std::string>& message, const std::optional<std::string>& e) {
+      got = Outcome{ok, message, e};
+    });
+    Pump([&] { return got.has_value(); });
+    return got.value_or(Outcome{});
+  }
+  Outcome Await(const std::function<void(HrxAuthClient::SuccessCallback)>& call) {
+    std::optional<Outcome> got;
+    call([&](bool ok, const std::optional<std::string>& e) { got = Outcome{ok, std::nullopt, e}; });
+    Pump([&] { return got.has_value(); });
+    return got.value_or(Outcome{});
+  }
+  static StringMap NormalRegistration(const std::string& loginId, const std::string& username,
+                                      const std::string& password, const std::string& email) {
+    return {{"signinmethod", "0"}, {"loginid", loginId},   {"username", username},
+            {"password", password}, {"email", email}};
+  }
+
+  std::filesystem::path dir;
+  engine::testing::Driver driver;
+  MasterServerBehaviour* master = nullptr;
+  AuthModule* accounts = nullptr;
+  KeptMailer* mailer = nullptr;
+  std::vector<Player> players;
+};
+
+TEST_F(AuthClientTest, RegistersThenSignsInAndRefusesAWrongPassword) {
+  HrxAuthClient& auth = Connect();
+  int registered = 0, signedIn = 0;
+  auth.Registered().Subscribe([&] { ++registered; });
+  auth.LoggedIn().Subscribe([&] { ++signedIn; });
+
+  const Outcome reg = Register(auth, NormalRegistration("player01", "Player", "secret12", "Player@Example.com"));
+  ASSERT_TRUE(reg.ok) << reg.error.value_or("");
+  EXPECT_EQ(reg.message, std::optional<std::string>(""));  // empty, not null
+  EXPECT_EQ(registered, 1);
+
+  const SignInResult wrong = SignIn(auth, Credentials("player01", "wrong-pass"));
+  EXPECT_EQ(wrong.status, ResponseStatus::Unauthorized);
+  EXPECT_EQ(wrong.error, std::optional<std::string>("IC"));
+  EXPECT_FALSE(wrong.info.has_value());
+  EXPECT_FALSE(auth.IsLoggedIn());
+  EXPECT_EQ(auth.AccountInfo(), nullptr);
+
+  const SignInResult ok = SignIn(auth, Credentials("player01", "secret12"));
+  ASSERT_EQ(ok.status, ResponseStatus::Success) << ok.error.value_or("");
+  ASSERT_TRUE(ok.info.has_value());
+  EXPECT_EQ(ok.info->Username, "Player");
+  EXPECT_FALSE(ok.info->IsGuest);
+  EXPECT_TRUE(auth.IsLoggedIn());
+  ASSERT_NE(auth.AccountInfo(), nullptr);
+  EXPECT_EQ(auth.AccountInfo()->Username, "Player");
+  EXPECT_EQ(signedIn, 1);
+
+  // Signed in: a registration is refused before anything is sent.
+  const Outcome again = Register(auth, NormalRegistration("player02", "Other", "secret12", "o@example.com"));
+  EXPECT_FALSE(again.ok);
+  EXPECT_EQ(again.error, std::optional<std::string>("AlLI"));
+}
+
+TEST_F(AuthClientTest, GuestSignsInThenBecomesAMemberWithCredentials) {
+  HrxAuthClient& guest = Connect();
+  const Outcome reg = Register(guest, {{"signinmethod", "3"}, {"username", "guest42"}});
+  ASSERT_TRUE(reg.ok) << reg.error.value_or("");
+  const std::string token = reg.message.value_or("");
+  ASSERT_FALSE(token.empty());
+
+  const SignInResult asGuest = SignIn(guest, {{"version", kVersion}, {"signinmethod", "3"}, {"logintoken", token}});
+  ASSERT_EQ(asGuest.status, ResponseStatus::Success) << asGuest.error.value_or("");
+  EXPECT_EQ(asGuest.info->Username, "guest42");
+
+  const Outcome converted = Await([&](HrxAuthClient::SuccessCallback done) {
+    guest.ConvertGuestAccount({{"guestlogintoken", token},
+                               {"signinmethod", "0"},
+                               {"loginid", "member01"},
+                               {"password", "member-pw"},
+                               {"email", "member@example.com"}},
+                              done);
+  });
+  ASSERT_TRUE(converted.ok) << converted.error.value_or("");
+  EXPECT_TRUE(guest.IsLoggedIn());  // conversion leaves the sign-in as it is
+
+  HrxAuthClient& member = Connect();
+  const SignInResult asMember = SignIn(member, Credentials("member01", "member-pw"));
+  // The account is still signed in as the guest on the other connection.
+  EXPECT_EQ(asMember.status, ResponseStatus::Unauthorized);
+  EXPECT_EQ(asMember.error, std::optional<std::string>("TAIALI"));
+  Pump([&] { return !guest.IsLoggedIn(); });  // the master drops the older connection
+
+  HrxAuthClient& later = Connect();
+  const SignInResult retry = SignIn(later, Credentials("member01", "member-pw"));
+  ASSERT_EQ(retry.status, ResponseStatus::Success) << retry.error.value_or("");
+  EXPECT_EQ(retry.info->Username, "guest42");
+}
+
+TEST_F(AuthClientTest, ResetCodeFromTheMailChangesThePassword) {
+  HrxAuthClient& auth = Connect();
+  ASSERT_TRUE(Register(auth, NormalRegistration("resetme1", "Resetter", "old-pass", "reset@example.com")).ok);
+
+  const Outcome requested = Await([&](auto done) { auth.RequestPasswordReset("reset@example.com", done); });
+  ASSERT_TRUE(requested.ok) << requested.error.value_or("");
+  ASSERT_EQ(mailer->mails.size(), 1u);
+  EXPECT_EQ(mailer->mails[0].to, "reset@example.com");
+  const std::string& body = mailer->mails[0].body;
+  const std::string marker = "reset code is: <b>";
+  const auto at = body.find(marker);
+  ASSERT_NE(at, std::string::npos);
+  const std::string code = body.substr(at + marker.size(), body.find("</b>", at + marker.size()) - at - marker.size());
+
+  const Outcome badCode = Await([&](auto done) {
+    auth.ChangePassword({"reset@example.com", code + "x", "new-pass"}, done);
+  });
+  EXPECT_FALSE(badCode.ok);
+  EXPECT_EQ(badCode.error, std::optional<std::string>("ICP"));
+
+  const Outcome changed = Await([&](auto done) { auth.ChangePassword({"reset@example.com", code, "new-pass"}, done); });
+  ASSERT_TRUE(changed.ok) << changed.error.value_or("");
+
+  EXPECT_EQ(SignIn(auth, Credentials("resetme1", "old-pass")).status, ResponseStatus::Unauthorized);
+  EXPECT_EQ(SignIn(auth, Credentials("resetme1", "new-pass")).status, ResponseStatus::Success);
+}
+
+TEST_F(AuthClientTest, DisconnectedClientRefusesAtOnceAndDroppingTheLinkSignsOut) {
+  HrxAuthClient& auth = Connect();
+  ASSERT_TRUE(Register(auth, NormalRegistration("leaver01", "Leaver", "secret12", "leave@example.com")).ok);
+  ASSERT_EQ(SignIn(auth, Credentials("leaver01", "secret12")).status, ResponseStatus::Success);
+  int signedOut = 0;
+  auth.LoggedOut().Subscribe([&] { ++signedOut; });
+
+  players.back().socket->Disconnect();
+  Pump([&] { return !players.back().socket->IsConnected(); });
+  EXPECT_FALSE(auth.IsLoggedIn());
+  EXPECT_EQ(signedOut, 1);
+
+  const SignInResult refused = SignIn(auth, Credentials("leaver01", "secret12"));
+  EXPECT_EQ(refused.status, ResponseStatus::Error);
+  EXPECT_EQ(refused.error, std::optional<std::string>("MSG_NCS"));
+  const Outcome reset = Await([&](auto done) { auth.RequestPasswordReset("leave@example.com", done); });
+  EXPECT_EQ(reset.error, std::optional<std::string>("MSG_NCS"));
+  auth.LogOut();  // signed out already: nothing more
+  EXPECT_EQ(signedOut, 1);
+}
+
+}  // namespace
+}  // namespace Vessik::MasterServer
