@@ -122,6 +122,9 @@ void VTimer::ExecuteOnMainThread(std::function<void()> action) {
   }
   if (queue) {
     Append(*queue, std::move(action));
+    // An idle server loop sleeps until a socket or a deadline wakes it; without this, an
+    // answer from a worker would wait for the next unrelated wake-up.
+    world->Wake();
   } else {
     // No clock yet: the engine's own queue brings the action to the main thread, which makes one.
     world->Post([action = std::move(action)]() mutable { Instance().OnMainThread(std::move(action)); });

@@ -2,6 +2,8 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+
+#include <poll.h>
 #include <vector>
 
 #include <gmock/gmock.h>
@@ -83,6 +85,8 @@ TEST_F(VTimerTest, ActionFromAWorkerRunsOnTheMainThreadDuringTheNextFrame) {
   });
   worker.join();
   EXPECT_FALSE(ran) << "not on the worker, not before a frame";
+  pollfd wake{d.world().wakeDescriptor(), POLLIN, 0};
+  EXPECT_EQ(poll(&wake, 1, 0), 1) << "an idle loop is woken to run it";
   d.Step();
   EXPECT_TRUE(ran);
   EXPECT_EQ(ranOn, std::this_thread::get_id());
