@@ -215,6 +215,20 @@ std::optional<StringMap> AuthModule::DecryptDictionary(const Request& request) c
   return data;
 }
 
+// The dictionary of a request that must travel encrypted under the connection's secret, or
+// nothing after answering the refusal: no secret yet, or a wrong key or damaged payload (an
+// internal error for the sender, and nothing more).
+std::optional<StringMap> AuthModule::ReadSecureDictionary(const Request& request,
+                                                          ResponseStatus noSecretStatus) const {
+  if (!request.aesKey) {
+    Answer(request.message, std::string(AuthMsg::InsecureRequest), noSecretStatus);
+    return std::nullopt;
+  }
+  auto data = DecryptDictionary(request);
+  if (!data) Answer(request.message, std::string(AuthMsg::InternalServerError), ResponseStatus::Error);
+  return data;
+}
+
 std::optional<std::string> AuthModule::VerifyProvider(SigninMethod method, const StringMap& data,
                                                       const char*& refusal) {
   auto it = verifiers_.find(method);
@@ -244,16 +258,8 @@ void AuthModule::SignIn(Request& request) {
       return;
     }
   }
-  if (!request.aesKey) {
-    Answer(request.message, std::string(AuthMsg::InsecureRequest), ResponseStatus::Invalid);
-    return;
-  }
-  auto data = DecryptDictionary(request);
-  if (!data) {
-    // Wrong key or damaged payload: an internal error for the sender, and nothing more.
-    Answer(request.message, std::string(AuthMsg::InternalServerError), ResponseStatus::Error);
-    return;
-  }
+  auto data = ReadSecureDictionary(request, ResponseStatus::Invalid);
+  if (!data) return;
   const std::string* version = Find(*data, "version");
   if (!version || *version != GameVersion) {
     Answer(request.message, std::string(AuthMsg::InvalidGameVersion), ResponseStatus::Invalid);
@@ -417,15 +423,8 @@ void AuthModule::OnUserDisconnect(Networking::IPeer& peer) {
 
 void AuthModule::HandleRegister(const IncommingMessagePtr& message) {
   Queue(message, [this](Request& request) {
-    if (!request.aesKey) {
-      Answer(request.message, std::string(AuthMsg::InsecureRequest), ResponseStatus::Unauthorized);
-      return;
-    }
-    auto data = DecryptDictionary(request);
-    if (!data) {
-      Answer(request.message, std::string(AuthMsg::InternalServerError), ResponseStatus::Error);
-      return;
-    }
+    auto data = ReadSecureDictionary(request, ResponseStatus::Unauthorized);
+    if (!data) return;
     Register(request, *data);
   });
 }
@@ -562,15 +561,8 @@ void AuthModule::Register(Request& request, const StringMap& data) {
 
 void AuthModule::HandleConvertGuestAccountToMember(const IncommingMessagePtr& message) {
   Queue(message, [this](Request& request) {
-    if (!request.aesKey) {
-      Answer(request.message, std::string(AuthMsg::InsecureRequest), ResponseStatus::Unauthorized);
-      return;
-    }
-    auto data = DecryptDictionary(request);
-    if (!data) {
-      Answer(request.message, std::string(AuthMsg::InternalServerError), ResponseStatus::Error);
-      return;
-    }
+    auto data = ReadSecureDictionary(request, ResponseStatus::Unauthorized);
+    if (!data) return;
     const std::string* guestToken = Find(*data, "guestlogintoken");
     const std::string* methodText = Find(*data, "signinmethod");
     const auto method = methodText ? ParseInt(*methodText) : std::nullopt;
@@ -672,15 +664,8 @@ void AuthModule::HandlePasswordResetRequest(const IncommingMessagePtr& message) 
 void AuthModule::HandlePasswordChange(const IncommingMessagePtr& message) {
   Queue(message, [this](Request& request) {
     // The new password travels encrypted under the connection's secret, like a sign-in.
-    if (!request.aesKey) {
-      Answer(request.message, std::string(AuthMsg::InsecureRequest), ResponseStatus::Unauthorized);
-      return;
-    }
-    auto data = DecryptDictionary(request);
-    if (!data) {
-      Answer(request.message, std::string(AuthMsg::InternalServerError), ResponseStatus::Error);
-      return;
-    }
+    auto data = ReadSecureDictionary(request, ResponseStatus::Unauthorized);
+    if (!data) return;
     const std::string* code = Find(*data, "code");
     const std::string* password = Find(*data, "password");
     const std::string* email = Find(*data, "email");

@@ -156,6 +156,8 @@ class AuthModule : public ServerModuleBehaviour {
                      Networking::ResponseStatus status);
 
   std::optional<Networking::StringMap> DecryptDictionary(const Request& request) const;
+  std::optional<Networking::StringMap> ReadSecureDictionary(const Request& request,
+                                                            Networking::ResponseStatus noSecretStatus) const;
   void SignIn(Request& request);
   void FinishSignIn(Request& request, const std::shared_ptr<IAccountData>& account);
   void OnUserDisconnect(Networking::IPeer& peer);
