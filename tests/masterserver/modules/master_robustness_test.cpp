@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include "korvane_program.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -237,54 +239,7 @@ int FreeUdpPort() {
   return ntohs(address.sin_port);
 }
 
-struct ProgramRun {
-  pid_t pid = -1;
-  int output = -1;
-  std::string text;
-
-  ~ProgramRun() {
-    if (output >= 0) close(output);
-    Kill();
-  }
-  void Kill() {
-    if (pid <= 0) return;
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    pid = -1;
-  }
-  void Start(const std::vector<std::string>& args) {
-    int pipeFds[2];
-    ASSERT_EQ(pipe(pipeFds), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 2);
-    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-    std::vector<std::string> all = {KORVANE_BINARY};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    ASSERT_EQ(posix_spawn(&pid, KORVANE_BINARY, &actions, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    close(pipeFds[1]);
-    output = pipeFds[0];
-  }
-  bool WaitFor(const std::string& needle) {
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (text.find(needle) == std::string::npos) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(giveUp - std::chrono::steady_clock::now());
-      if (left.count() <= 0) return false;
-      pollfd fd{output, POLLIN, 0};
-      if (poll(&fd, 1, static_cast<int>(left.count())) <= 0) return false;
-      char buffer[4096];
-      const ssize_t n = read(output, buffer, sizeof buffer);
-      if (n <= 0) return false;
-      text.append(buffer, static_cast<std::size_t>(n));
-    }
-    return true;
-  }
-};
+using korvane_program::ProgramRun;
 
 class MasterKillTest : public ::testing::TestWithParam<docdb_test::Backend> {
  protected:
