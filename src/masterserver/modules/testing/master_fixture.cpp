@@ -1,0 +1,161 @@
+#include "masterserver/modules/testing/master_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <random>
+#include <stdexcept>
+#include <utility>
+
+#include "masterserver/modules/auth_db_mongo.h"
+#include "masterserver/modules/auth_module.h"
+#include "masterserver/modules/hrx_security.h"
+#include "masterserver/modules/master_server_behaviour.h"
+#include "masterserver/modules/master_settings.h"
+#include "masterserver/net/hrx.h"
+#include "masterserver/net/hrx_op_codes.h"
+#include "masterserver/net/serialization_extensions.h"
+
+namespace Vessik::MasterServer::Testing {
+
+using Networking::HrxOpCodes;
+using Networking::IncommingMessagePtr;
+using Networking::ResponseStatus;
+
+namespace {
+
+constexpr const char* kAppId = "KorvaneMasterServer";
+constexpr const char* kGameVersion = "1.0.0";
+
+std::filesystem::path NewFolder() {
+  std::random_device random;
+  auto folder = std::filesystem::temp_directory_path() / ("korvane-master-" + std::to_string(random()));
+  std::filesystem::create_directories(folder);
+  return folder;
+}
+
+}  // namespace
+
+MasterFixture::MasterFixture() : MasterFixture(Options{}) {}
+
+MasterFixture::MasterFixture(Options options) : folder_(NewFolder()) {
+  store_ = std::make_shared<AuthDbMongo>("sqlite:" + (folder_ / "master.sqlite3").string(), folder_);
+  Hrx::Server().DbAccessors.SetAccessor<IAuthDatabase>(store_);
+
+  MasterSettings settings;
+  settings.permissionKeys = options.permissionKeys;
+  settings.gameVersion = kGameVersion;
+
+  engine::GameObject* object = engine::GameObject::Create("MasterServer");
+  object->SetActive(false);
+  master_ = object->AddComponent<MasterServerBehaviour>();
+  master_->ApplySettings(settings);
+  auth_ = object->AddComponent<AuthModule>();
+  auth_->GameVersion = kGameVersion;
+  auth_->SetAccountRegistrationLimit(1000000);
+  if (options.addModules) options.addModules(*object);
+  object->SetActive(true);
+  master_->StartServer(0);
+  if (!master_->IsRunning()) throw std::runtime_error("the test master could not listen");
+  port_ = master_->ListeningPort();
+}
+
+MasterFixture::~MasterFixture() {
+  if (auth_) auth_->WaitForQueuedWork();
+  for (auto& client : clients_)
+    if (client->socket) client->socket->Disconnect();
+  clients_.clear();
+  if (master_) engine::Object::DestroyImmediate(master_->gameObject());
+  store_.reset();
+  std::error_code ignored;
+  std::filesystem::remove_all(folder_, ignored);
+}
+
+bool MasterFixture::Pump(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+  const auto giveUp = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > giveUp) {
+      ADD_FAILURE() << "condition not met in time";
+      return false;
+    }
+    driver.Step();
+  }
+  return true;
+}
+
+MasterFixture::Client& MasterFixture::Connect() {
+  auto& client = *clients_.emplace_back(std::make_unique<Client>());
+  client.socket = std::make_shared<Networking::ClientSocketLidgren>(kAppId, 4.0F, 180.0F);
+  client.socket->Connect("127.0.0.1", port_);
+  Pump([&] { return client.socket->IsConnected(); });
+  HrxSecurity security(client.socket);
+  bool done = false;
+  security.GetAesKey(
+      [&](const std::optional<std::string>& key) {
+        client.aesKey = key.value_or("");
+        done = true;
+      },
+      client.socket);
+  Pump([&] { return done; });
+  EXPECT_FALSE(client.aesKey.empty()) << "no shared secret";
+  return client;
+}
+
+MasterFixture::Client& MasterFixture::SignedIn(const std::string& username) {
+  Client& client = Connect();
+  static int accounts = 0;
+  const std::string number = std::to_string(++accounts);
+  const std::string loginId = "u" + std::string(6 - std::min<std::size_t>(6, number.size()), '0') + number;
+  const auto encrypted = [&](const Networking::StringMap& data) {
+    HrxSecurity security(client.socket);
+    return security.EncryptAES(Networking::SerializationExtensions::ToBytes(data), client.aesKey);
+  };
+  const Answer registered = Ask(client, HrxOpCodes::RegisterAccount,
+                                encrypted({{"signinmethod", "0"},
+                                           {"loginid", loginId},
+                                           {"username", username},
+                                           {"password", "password1"},
+                                           {"email", loginId + "@example.com"},
+                                           {"identifier", kAppId}}));
+  EXPECT_EQ(registered.status, ResponseStatus::Success) << "registering " << username << ": " << registered.Text();
+  const Answer signedIn = Ask(client, HrxOpCodes::LogIn,
+                              encrypted({{"version", kGameVersion},
+                                         {"signinmethod", "0"},
+                                         {"loginid", loginId},
+                                         {"password", "password1"}}));
+  EXPECT_EQ(signedIn.status, ResponseStatus::Success) << "signing in " << username << ": " << signedIn.Text();
+  client.username = username;
+  // The sign-in event reaches the other modules on the main thread; let it arrive.
+  Pump([&] { return auth_->IsUserLoggedIn(username); });
+  driver.Step();
+  return client;
+}
+
+MasterFixture::Client& MasterFixture::GameServer(const std::string& key) {
+  Client& client = Connect();
+  const std::vector<std::uint8_t> payload(key.begin(), key.end());
+  const Answer answer = Ask(client, HrxOpCodes::RequestPermissionLevel, payload);
+  EXPECT_EQ(answer.status, ResponseStatus::Success) << "permission key refused";
+  return client;
+}
+
+Answer MasterFixture::Ask(Client& from, std::int16_t opCode, std::vector<std::uint8_t> payload) {
+  std::optional<Answer> got;
+  from.socket->SendMessage(opCode, std::move(payload), [&](ResponseStatus status, const IncommingMessagePtr& m) {
+    Answer answer{status, {}};
+    if (m) answer.data.assign(m->AsBytes().begin(), m->AsBytes().end());
+    got = std::move(answer);
+  });
+  Pump([&] { return got.has_value(); });
+  return got.value_or(Answer{});
+}
+
+Networking::IPeer* MasterFixture::MasterPeer(const Client& client) {
+  const Answer answer = Ask(const_cast<Client&>(client), HrxOpCodes::PeerGuidRequest);
+  if (answer.status != ResponseStatus::Success || answer.data.size() != 16) return nullptr;
+  PeerGuidBytes guid{};
+  std::copy(answer.data.begin(), answer.data.end(), guid.begin());
+  return master_->GetPeerByGuid(guid);
+}
+
+}  // namespace Vessik::MasterServer::Testing
