@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -408,6 +409,20 @@ class Master {
     std::filesystem::remove_all(dir_, ignored);
   }
   int port() const { return port_; }
+  // CPU seconds the master child has used so far, all its threads together.
+  double CpuSeconds() const {
+    std::FILE* file = std::fopen(("/proc/" + std::to_string(child_) + "/stat").c_str(), "r");
+    if (!file) return 0;
+    char text[1024] = {};
+    const std::size_t n = std::fread(text, 1, sizeof text - 1, file);
+    std::fclose(file);
+    // Fields 14 and 15 (user and system time in ticks) follow the parenthesised name.
+    const char* rest = std::strrchr(text, ')');
+    if (!rest || n == 0) return 0;
+    unsigned long long user = 0, system = 0;
+    if (std::sscanf(rest + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &user, &system) != 2) return 0;
+    return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+  }
   int registered = 0;
 
  private:
@@ -435,9 +450,13 @@ class Master {
   std::filesystem::path dir_;
 };
 
-void Publish(benchmark::State& state, const Phase& phase, const char* rateName) {
+// `masterCpu`: the CPU seconds the master spent in the phase. Its rate per CPU second is
+// what one master core serves when nothing else runs on that core.
+void Publish(benchmark::State& state, const Phase& phase, const char* rateName, double masterCpu) {
   state.SetIterationTime(phase.seconds);
   state.counters[rateName] = static_cast<double>(phase.ok) / phase.seconds;
+  state.counters["master_cpu_use"] = masterCpu / phase.seconds;
+  if (masterCpu > 0) state.counters["per_master_cpu_s"] = static_cast<double>(phase.ok) / masterCpu;
   state.counters["failed"] = static_cast<double>(phase.failed);
   state.counters["p50_ms"] = Quantile(phase.answerMicros, 0.50) / 1000.0;
   state.counters["p99_ms"] = Quantile(phase.answerMicros, 0.99) / 1000.0;
@@ -446,13 +465,14 @@ void Publish(benchmark::State& state, const Phase& phase, const char* rateName) 
 void BM_Registrations(benchmark::State& state) {
   Master& master = Master::Get();
   for (auto _ : state) {
+    const double cpuBefore = master.CpuSeconds();
     const auto phase = RunPhase(ClientProcess::Mode::Register, master.port(), master.registered, kRegistrations);
     if (!phase) {
       state.SkipWithError("a client process failed");
       return;
     }
     master.registered += kRegistrations;
-    Publish(state, *phase, "registrations/s");
+    Publish(state, *phase, "registrations/s", master.CpuSeconds() - cpuBefore);
   }
 }
 BENCHMARK(BM_Registrations)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -467,12 +487,13 @@ void BM_SignIns(benchmark::State& state) {
     master.registered += kSignIns;
   }
   for (auto _ : state) {
+    const double cpuBefore = master.CpuSeconds();
     const auto phase = RunPhase(ClientProcess::Mode::SignIn, master.port(), 0, kSignIns);
     if (!phase) {
       state.SkipWithError("a client process failed");
       return;
     }
-    Publish(state, *phase, "sign-ins/s");
+    Publish(state, *phase, "sign-ins/s", master.CpuSeconds() - cpuBefore);
     state.counters["cycle_p99_ms"] = Quantile(phase->cycleMicros, 0.99) / 1000.0;
   }
 }

@@ -156,7 +156,16 @@ bool StartMaster(MasterProcess& process) {
   }
   ms::Hrx::Server().DbAccessors.SetAccessor<ms::DocDb::Database>(process.database);
   engine::Debug::Log("korvane: database: " + std::string(process.database->BackendName()));
-  ms::Hrx::Server().DbAccessors.SetAccessor<ms::IAuthDatabase>(std::make_shared<ms::AuthDbMongo>(process.database));
+  // The accounts store commits bursts of requests in groups; its own connection keeps
+  // other stores' writes out of those groups (each is durable when its caller is told so).
+  std::shared_ptr<ms::DocDb::Database> accountsDatabase;
+  try {
+    accountsDatabase = ms::DocDb::OpenDatabase(settings.dbConnectionString, dataFolder);
+  } catch (const std::exception& error) {
+    engine::Debug::LogError(std::string("korvane: cannot open the database: ") + error.what());
+    return false;
+  }
+  ms::Hrx::Server().DbAccessors.SetAccessor<ms::IAuthDatabase>(std::make_shared<ms::AuthDbMongo>(accountsDatabase));
 
   ms::HrxSecurity::Install(settings.Security());
 

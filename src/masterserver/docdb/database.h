@@ -104,6 +104,16 @@ class Database : public std::enable_shared_from_this<Database> {
   // "sqlite" or "postgresql", for logs.
   virtual std::string_view BackendName() const noexcept = 0;
 
+  // Group commit: from BeginGroup to EndGroup the writes of this connection share one
+  // transaction, so a burst of them costs one flush to disk instead of one each. Every call
+  // still succeeds or fails on its own and reads see the group's earlier writes; none of
+  // them is durable before EndGroup returns, so a caller holds back what it acknowledges
+  // until then. EndGroup throws when the group could not be committed: then none of its
+  // writes stayed. Groups do not nest. A backend without the feature commits each write as
+  // it comes and does nothing here (PostgreSQL: every write commits by itself).
+  virtual void BeginGroup() {}
+  virtual void EndGroup() {}
+
  protected:
   Database() = default;
 

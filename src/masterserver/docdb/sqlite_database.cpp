@@ -39,6 +39,10 @@ class SqliteDatabase final : public Database {
   std::size_t RemoveManyFrom(const std::string& collection, const Filter& filter) override;
   void CreateUniqueIndexOn(const std::string& collection, const std::string& field, bool sparse) override;
 
+ public:
+  void BeginGroup() override;
+  void EndGroup() override;
+
  private:
   // A cached statement in use; resets it when the use ends so the next user starts clean.
   class Use {
@@ -79,25 +83,30 @@ class SqliteDatabase final : public Database {
   };
 
   // BEGIN IMMEDIATE takes the write lock up front, so the read and the write of a
-  // find-and-modify see no other writer in between, in this process or another.
+  // find-and-modify see no other writer in between, in this process or another. Inside a
+  // group (which already holds the lock) it is a savepoint, so a failing call undoes only
+  // itself.
   class Transaction {
    public:
-    Transaction(SqliteDatabase& owner, const std::string& collection) : owner_(owner), collection_(collection) {
-      owner_.Execute("BEGIN IMMEDIATE", collection_);
+    Transaction(SqliteDatabase& owner, const std::string& collection)
+        : owner_(owner), collection_(collection), nested_(owner.inGroup_) {
+      owner_.Execute(nested_ ? "SAVEPOINT call" : "BEGIN IMMEDIATE", collection_);
     }
     ~Transaction() {
-      if (!done_) sqlite3_exec(owner_.db_, "ROLLBACK", nullptr, nullptr, nullptr);
+      if (done_) return;
+      sqlite3_exec(owner_.db_, nested_ ? "ROLLBACK TO call; RELEASE call" : "ROLLBACK", nullptr, nullptr, nullptr);
     }
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
     void Commit() {
-      owner_.Execute("COMMIT", collection_);
+      owner_.Execute(nested_ ? "RELEASE call" : "COMMIT", collection_);
       done_ = true;
     }
 
    private:
     SqliteDatabase& owner_;
     const std::string& collection_;
+    const bool nested_;
     bool done_ = false;
   };
 
@@ -115,6 +124,7 @@ class SqliteDatabase final : public Database {
 
   std::mutex mutex_;
   sqlite3* db_ = nullptr;
+  bool inGroup_ = false;
   std::unordered_map<std::string, sqlite3_stmt*> statements_;
   std::unordered_set<std::string> tables_;
 };
@@ -369,6 +379,31 @@ void SqliteDatabase::CreateUniqueIndexOn(const std::string& collection, const st
             collection);
   }
   transaction.Commit();
+}
+
+void SqliteDatabase::BeginGroup() {
+  std::lock_guard lock(mutex_);
+  if (inGroup_) throw DbError(ErrorKind::Internal, "sqlite: a group is already open");
+  Execute("BEGIN IMMEDIATE", std::string());
+  inGroup_ = true;
+}
+
+void SqliteDatabase::EndGroup() {
+  std::lock_guard lock(mutex_);
+  if (!inGroup_) return;
+  inGroup_ = false;
+  // A disk or memory failure inside the group can make SQLite roll the whole transaction
+  // back on its own; its earlier writes are then gone even though each call returned.
+  if (sqlite3_get_autocommit(db_)) throw IoError("sqlite: the group's transaction was rolled back");
+  const int rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) {
+    try {
+      Fail(rc, std::string());
+    } catch (...) {
+      if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+      throw;
+    }
+  }
 }
 
 }  // namespace

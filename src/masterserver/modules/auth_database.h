@@ -42,6 +42,12 @@ class IAuthDatabase {
 
   virtual std::shared_ptr<IAccountData> CreateAccountObject() = 0;
 
+  // Group commit: the accounts module opens a group for a burst of requests and
+  // acknowledges them once EndGroup has made their writes durable (it throws when it could
+  // not). A store without groups writes through and ignores both.
+  virtual void BeginGroup() {}
+  virtual void EndGroup() {}
+
   // Lookups hand the callback null when nothing matches; database errors are thrown.
   // The Normal account with that login id.
   virtual void GetAccount(const std::string& loginID, AccountCallback callback) = 0;

@@ -105,7 +105,7 @@ class PasswordResetData final : public IPasswordResetData {
   std::optional<std::string> code_;
 };
 
-class AuthDbMongo final : public IAuthDatabase {
+class AuthDbMongo : public IAuthDatabase {
  public:
   using NowFunction = std::function<std::chrono::system_clock::time_point()>;
 
@@ -125,6 +125,8 @@ class AuthDbMongo final : public IAuthDatabase {
   void SetNow(NowFunction now) { now_ = std::move(now); }
 
   std::shared_ptr<IAccountData> CreateAccountObject() override;
+  void BeginGroup() override { database_->BeginGroup(); }
+  void EndGroup() override { database_->EndGroup(); }
   void GetAccount(const std::string& loginID, AccountCallback callback) override;
   void GetTokenAccount(const std::string& loginToken, AccountCallback callback) override;
   void GetAccountByEmail(const std::string& email, AccountCallback callback) override;

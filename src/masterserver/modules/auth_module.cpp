@@ -182,7 +182,9 @@ void AuthModule::Queue(const IncommingMessagePtr& message, std::function<void(Re
   request.peerId = request.peer->Id();
   if (auto security = request.peer->GetExtension<PeerSecurityExtension>()) request.aesKey = security->AesKey;
   request.arrival = Realtime();
-  transactionFiber_->Enqueue([request = std::move(request), work = std::move(work)]() mutable {
+  transactionFiber_->Enqueue([this, request = std::move(request), work = std::move(work)]() mutable {
+    OpenGroup();
+    currentGroup_ = groupOpen_ ? &pending_ : nullptr;
     try {
       work(request);
     } catch (const std::exception& error) {
@@ -191,12 +193,58 @@ void AuthModule::Queue(const IncommingMessagePtr& message, std::function<void(Re
     } catch (...) {
       Answer(request.message, std::string(AuthMsg::InternalServerError), ResponseStatus::Error);
     }
+    currentGroup_ = nullptr;
   });
 }
 
+void AuthModule::OpenGroup() {
+  if (groupOpen_) return;
+  try {
+    database_->BeginGroup();
+  } catch (const std::exception& error) {
+    // Without a group every write commits by itself: slower, not less safe.
+    Networking::VTimer::ThreadSafeLogError(error);
+    return;
+  }
+  groupOpen_ = true;
+  transactionFiber_->Enqueue([this] { CloseGroup(); });
+}
+
+void AuthModule::CloseGroup() {
+  groupOpen_ = false;
+  bool durable = true;
+  try {
+    database_->EndGroup();
+  } catch (const std::exception& error) {
+    durable = false;
+    Networking::VTimer::ThreadSafeLogError(error);
+  }
+  if (pending_.empty()) return;
+  Networking::VTimer::ExecuteOnMainThread([done = std::exchange(pending_, {}), durable] {
+    for (const Pending& result : done) (durable ? result.committed : result.lost)();
+  });
+}
+
+void AuthModule::AfterCommit(std::function<void()> committed, std::function<void()> lost) {
+  if (std::vector<Pending>* group = currentGroup_) {
+    if (!lost) lost = committed;
+    group->push_back(Pending{std::move(committed), std::move(lost)});
+    return;
+  }
+  Networking::VTimer::ExecuteOnMainThread(std::move(committed));
+}
+
 void AuthModule::Answer(const IncommingMessagePtr& message, std::vector<std::uint8_t> data, ResponseStatus status) {
-  Networking::VTimer::ExecuteOnMainThread(
-      [message, data = std::move(data), status]() mutable { message->Respond(std::move(data), status); });
+  auto answer = std::make_shared<std::vector<std::uint8_t>>(std::move(data));
+  std::function<void()> respond = [message, answer, status] { message->Respond(std::move(*answer), status); };
+  if (status != ResponseStatus::Success) {
+    AfterCommit(std::move(respond));
+    return;
+  }
+  // A success may stand for a write; when that write is lost, so is the success.
+  AfterCommit(std::move(respond), [message] {
+    message->Respond(std::string_view(AuthMsg::InternalServerError), ResponseStatus::Error);
+  });
 }
 
 void AuthModule::Answer(const IncommingMessagePtr& message, const std::string& text, ResponseStatus status) {
@@ -379,7 +427,8 @@ void AuthModule::FinishSignIn(Request& request, const std::shared_ptr<IAccountDa
   }
   auto packet = extension->CreateInfoPacket().ToBytes();
   std::weak_ptr<AuthModule*> weak = self_;
-  Networking::VTimer::ExecuteOnMainThread([weak, request, extension, name, packet = std::move(packet)]() mutable {
+  // Signing in writes nothing, so the same thing happens whether or not its group lasts.
+  AfterCommit([weak, request, extension, name, packet = std::move(packet)]() mutable {
     auto self = weak.lock();
     if (!self) return;
     AuthModule& module = **self;
@@ -549,12 +598,16 @@ void AuthModule::Register(Request& request, const StringMap& data) {
   }
   OnAccountRegistered();
   std::weak_ptr<AuthModule*> weak = self_;
-  Networking::VTimer::ExecuteOnMainThread([weak, request, account, text = *successText] {
-    if (auto self = weak.lock()) {
-      if (!(**self).registered_.empty()) (**self).registered_(*request.peer, *account);
-    }
-    request.message->Respond(std::string_view(text), ResponseStatus::Success);
-  });
+  AfterCommit(
+      [weak, request, account, text = *successText] {
+        if (auto self = weak.lock()) {
+          if (!(**self).registered_.empty()) (**self).registered_(*request.peer, *account);
+        }
+        request.message->Respond(std::string_view(text), ResponseStatus::Success);
+      },
+      [message = request.message] {
+        message->Respond(std::string_view(AuthMsg::InternalServerError), ResponseStatus::Error);
+      });
 }
 
 // ---- guest conversion ----

@@ -154,6 +154,14 @@ class AuthModule : public ServerModuleBehaviour {
                      Networking::ResponseStatus status);
   static void Answer(const Networking::IncommingMessagePtr& message, const std::string& text,
                      Networking::ResponseStatus status);
+  // Fiber side: what the main thread does with a request's result. Inside a commit group it
+  // waits until the group is durable: `committed` runs then, `lost` (default: `committed`)
+  // when the group failed and its writes are gone. Outside a group it is posted at once.
+  static void AfterCommit(std::function<void()> committed, std::function<void()> lost = {});
+  // A burst of queued requests shares one commit group: the first opens it and queues its
+  // closing behind the requests already waiting.
+  void OpenGroup();
+  void CloseGroup();
 
   std::optional<Networking::StringMap> DecryptDictionary(const Request& request) const;
   std::optional<Networking::StringMap> ReadSecureDictionary(const Request& request,
@@ -186,6 +194,14 @@ class AuthModule : public ServerModuleBehaviour {
 
   // Touched on the fiber only.
   std::map<std::string, double> lastMailSentTime;
+  struct Pending {
+    std::function<void()> committed;
+    std::function<void()> lost;
+  };
+  bool groupOpen_ = false;
+  std::vector<Pending> pending_;
+  // The open group of the request running on this thread, if any.
+  static inline thread_local std::vector<Pending>* currentGroup_ = nullptr;
 
   // Main thread only: the disconnect subscription of each signed-in peer.
   std::map<std::int32_t, engine::EventToken> disconnectTokens_;

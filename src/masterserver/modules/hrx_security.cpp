@@ -1,13 +1,17 @@
 #include "masterserver/modules/hrx_security.h"
 
-#include <openssl/core_names.h>
+// The raw SHA-1 block function (SHA1_Transform) is what makes the password derivation
+// fast; OpenSSL 3 marks the low-level digest calls deprecated but keeps them.
+#define OPENSSL_SUPPRESS_DEPRECATED
+
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
-#include <openssl/kdf.h>
-#include <openssl/params.h>
 #include <openssl/rand.h>
+#include <openssl/sha.h>
 
+#include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
 
@@ -38,9 +42,6 @@ struct CipherCtxFree {
 struct MdCtxFree {
   void operator()(EVP_MD_CTX* ctx) const { EVP_MD_CTX_free(ctx); }
 };
-struct KdfCtxFree {
-  void operator()(EVP_KDF_CTX* ctx) const { EVP_KDF_CTX_free(ctx); }
-};
 
 // Wipes derived key material however the scope is left.
 struct KeyBytes {
@@ -58,8 +59,13 @@ void RandomBytes(std::uint8_t* out, std::size_t count) {
   if (RAND_bytes(out, static_cast<int>(count)) != 1) throw std::runtime_error("The random generator failed");
 }
 
-void PutInt32Le(std::vector<std::uint8_t>& out, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+// What travels: the IV's length as a little-endian int32, the IV, the ciphertext.
+std::vector<std::uint8_t> Envelope(const std::uint8_t (&iv)[kIvBytes], const std::vector<std::uint8_t>& cipher) {
+  std::vector<std::uint8_t> out(4 + kIvBytes + cipher.size());
+  for (int i = 0; i < 4; ++i) out[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(kIvBytes >> (8 * i));
+  std::memcpy(out.data() + 4, iv, kIvBytes);
+  if (!cipher.empty()) std::memcpy(out.data() + 4 + kIvBytes, cipher.data(), cipher.size());
+  return out;
 }
 
 // One code point of UTF-8 at `i`; -1 for an invalid, overlong or surrogate sequence.
@@ -200,12 +206,6 @@ std::optional<std::vector<std::uint8_t>> ReadIv(std::span<const std::uint8_t> en
   std::optional<std::vector<std::uint8_t>> iv = HrxSecurity::ReadByteArray(envelope, position);
   if (!iv || iv->size() != kIvBytes) return std::nullopt;
   return iv;
-}
-
-EVP_KDF* Pbkdf2Algorithm() {
-  // Fetched once: the lookup is not free and the algorithm object is immutable.
-  static EVP_KDF* const algorithm = EVP_KDF_fetch(nullptr, "PBKDF2", nullptr);
-  return algorithm;
 }
 
 struct StoredHash {
@@ -414,13 +414,9 @@ std::vector<std::uint8_t> HrxSecurity::EncryptAES(std::span<const std::uint8_t> 
   for (int shift = 24; shift >= 0; shift -= 8) inner.push_back(static_cast<std::uint8_t>(count >> shift));
   inner.insert(inner.end(), rawData.begin(), rawData.end());
 
-  std::vector<std::uint8_t> out;
-  PutInt32Le(out, kIvBytes);
-  out.insert(out.end(), iv, iv + kIvBytes);
   const std::vector<std::uint8_t> cipher = AesEncrypt(key.bytes, iv, inner);
   OPENSSL_cleanse(inner.data(), inner.size());
-  out.insert(out.end(), cipher.begin(), cipher.end());
-  return out;
+  return Envelope(iv, cipher);
 }
 
 std::optional<std::vector<std::uint8_t>> HrxSecurity::DecryptAES(std::span<const std::uint8_t> encryptedData,
@@ -448,12 +444,7 @@ std::string HrxSecurity::EncryptStringAES(std::string_view plainText, std::strin
   KeyBytes key{DeriveKey(sharedSecret)};
   std::uint8_t iv[kIvBytes];
   RandomBytes(iv, sizeof iv);
-  std::vector<std::uint8_t> envelope;
-  PutInt32Le(envelope, kIvBytes);
-  envelope.insert(envelope.end(), iv, iv + kIvBytes);
-  const std::vector<std::uint8_t> cipher = AesEncrypt(key.bytes, iv, BytesOf(plainText));
-  envelope.insert(envelope.end(), cipher.begin(), cipher.end());
-  return Base64Encode(envelope);
+  return Base64Encode(Envelope(iv, AesEncrypt(key.bytes, iv, BytesOf(plainText))));
 }
 
 std::optional<std::string> HrxSecurity::DecryptStringAES(std::string_view cipherText,
@@ -510,30 +501,121 @@ bool HrxSecurity::ValidatePassword(std::string_view password, std::string_view s
   return SlowEquals(stored->hash, computed);
 }
 
+namespace {
+
+// The five chaining words of a SHA-1 state, which is all a block compression changes.
+struct Sha1Words {
+  std::uint32_t h[5];
+  static Sha1Words Of(const SHA_CTX& state) { return {{state.h0, state.h1, state.h2, state.h3, state.h4}}; }
+  void Into(SHA_CTX& state) const {
+    state.h0 = h[0];
+    state.h1 = h[1];
+    state.h2 = h[2];
+    state.h3 = h[3];
+    state.h4 = h[4];
+  }
+};
+
+void PutDigest(const SHA_CTX& state, std::uint8_t* out) {
+  const std::uint32_t words[5] = {state.h0, state.h1, state.h2, state.h3, state.h4};
+  for (int i = 0; i < 5; ++i) {
+    out[4 * i] = static_cast<std::uint8_t>(words[i] >> 24);
+    out[4 * i + 1] = static_cast<std::uint8_t>(words[i] >> 16);
+    out[4 * i + 2] = static_cast<std::uint8_t>(words[i] >> 8);
+    out[4 * i + 3] = static_cast<std::uint8_t>(words[i]);
+  }
+}
+
+}  // namespace
+
 std::vector<std::uint8_t> HrxSecurity::PBKDF2(std::string_view password, std::span<const std::uint8_t> salt,
                                               int iterations, int outputBytes) {
   if (iterations < 1) throw std::invalid_argument("PBKDF2: iterations must be at least 1");
   if (outputBytes < 1) throw std::invalid_argument("PBKDF2: output size must be at least 1");
-  EVP_KDF* algorithm = Pbkdf2Algorithm();
-  std::unique_ptr<EVP_KDF_CTX, KdfCtxFree> ctx(algorithm ? EVP_KDF_CTX_new(algorithm) : nullptr);
-  if (!ctx) throw std::runtime_error("PBKDF2 is not available");
+  // Every sign-in and registration runs this twice on the accounts fiber: it is the master's
+  // hottest path. The library's general derivation redoes the HMAC set-up in each of the
+  // thousand rounds. Here the keyed inner and outer SHA-1 states are made once, a round is
+  // two block compressions of the library's SHA-1, and two output blocks advance side by
+  // side so that the processor overlaps their compressions.
+  std::uint8_t key[SHA_CBLOCK] = {};
+  if (password.size() > SHA_CBLOCK) {
+    SHA1(reinterpret_cast<const std::uint8_t*>(password.data()), password.size(), key);
+  } else if (!password.empty()) {
+    std::memcpy(key, password.data(), password.size());
+  }
+  std::uint8_t pad[SHA_CBLOCK];
+  SHA_CTX inner;
+  SHA_CTX outer;
+  for (int i = 0; i < SHA_CBLOCK; ++i) pad[i] = key[i] ^ 0x36;
+  SHA1_Init(&inner);
+  SHA1_Update(&inner, pad, sizeof pad);
+  for (int i = 0; i < SHA_CBLOCK; ++i) pad[i] = key[i] ^ 0x5c;
+  SHA1_Init(&outer);
+  SHA1_Update(&outer, pad, sizeof pad);
+  OPENSSL_cleanse(key, sizeof key);
+  OPENSSL_cleanse(pad, sizeof pad);
+  const Sha1Words innerWords = Sha1Words::Of(inner);
+  const Sha1Words outerWords = Sha1Words::Of(outer);
 
-  auto iterationCount = static_cast<std::uint64_t>(iterations);
-  // Small salts and counts must work (other builds and the standard test vectors use them),
-  // so the library's minimum checks stay off.
-  int noMinimumChecks = 1;
-  char digest[] = "SHA1";
-  // The parameter array takes non-const pointers; the library only reads through them.
-  const OSSL_PARAM params[] = {
-      OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_PASSWORD, const_cast<char*>(password.data()), password.size()),
-      OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_SALT, const_cast<std::uint8_t*>(salt.data()), salt.size()),
-      OSSL_PARAM_construct_uint64(OSSL_KDF_PARAM_ITER, &iterationCount),
-      OSSL_PARAM_construct_utf8_string(OSSL_KDF_PARAM_DIGEST, digest, 0),
-      OSSL_PARAM_construct_int(OSSL_KDF_PARAM_PKCS5, &noMinimumChecks),
-      OSSL_PARAM_construct_end(),
-  };
+  constexpr int kLanes = 2;
   std::vector<std::uint8_t> out(static_cast<std::size_t>(outputBytes));
-  if (EVP_KDF_derive(ctx.get(), out.data(), out.size(), params) != 1) throw std::runtime_error("PBKDF2 failed");
+  const std::size_t blocks = (out.size() + SHA_DIGEST_LENGTH - 1) / SHA_DIGEST_LENGTH;
+  // A round hashes one 20-byte digest after a 64-byte key block: one padded block whose
+  // length field says (64 + 20) * 8 = 672 bits.
+  std::uint8_t block[kLanes][SHA_CBLOCK] = {};
+  std::uint32_t sum[kLanes][5] = {};
+  SHA_CTX state[kLanes];
+  for (std::size_t first = 0; first < blocks; first += kLanes) {
+    const int lanes = static_cast<int>(std::min<std::size_t>(kLanes, blocks - first));
+    for (int lane = 0; lane < lanes; ++lane) {
+      const auto index = static_cast<std::uint32_t>(first + lane + 1);
+      const std::uint8_t counter[4] = {static_cast<std::uint8_t>(index >> 24), static_cast<std::uint8_t>(index >> 16),
+                                       static_cast<std::uint8_t>(index >> 8), static_cast<std::uint8_t>(index)};
+      std::uint8_t u[SHA_DIGEST_LENGTH];
+      state[lane] = inner;
+      SHA1_Update(&state[lane], salt.data(), salt.size());
+      SHA1_Update(&state[lane], counter, sizeof counter);
+      SHA1_Final(u, &state[lane]);
+      state[lane] = outer;
+      SHA1_Update(&state[lane], u, sizeof u);
+      SHA1_Final(block[lane], &state[lane]);
+      block[lane][SHA_DIGEST_LENGTH] = 0x80;
+      block[lane][SHA_CBLOCK - 2] = 0x02;
+      block[lane][SHA_CBLOCK - 1] = 0xA0;
+      for (int i = 0; i < 5; ++i) {
+        sum[lane][i] = (std::uint32_t{block[lane][4 * i]} << 24) | (std::uint32_t{block[lane][4 * i + 1]} << 16) |
+                       (std::uint32_t{block[lane][4 * i + 2]} << 8) | block[lane][4 * i + 3];
+      }
+    }
+    for (int round = 1; round < iterations; ++round) {
+      for (int lane = 0; lane < lanes; ++lane) {
+        innerWords.Into(state[lane]);
+        SHA1_Transform(&state[lane], block[lane]);
+        PutDigest(state[lane], block[lane]);
+      }
+      for (int lane = 0; lane < lanes; ++lane) {
+        outerWords.Into(state[lane]);
+        SHA1_Transform(&state[lane], block[lane]);
+        PutDigest(state[lane], block[lane]);
+        const Sha1Words u = Sha1Words::Of(state[lane]);
+        for (int i = 0; i < 5; ++i) sum[lane][i] ^= u.h[i];
+      }
+    }
+    for (int lane = 0; lane < lanes; ++lane) {
+      std::uint8_t t[SHA_DIGEST_LENGTH];
+      for (int i = 0; i < 5; ++i) {
+        for (int b = 0; b < 4; ++b) t[4 * i + b] = static_cast<std::uint8_t>(sum[lane][i] >> (24 - 8 * b));
+      }
+      const std::size_t at = (first + lane) * SHA_DIGEST_LENGTH;
+      std::memcpy(out.data() + at, t, std::min<std::size_t>(SHA_DIGEST_LENGTH, out.size() - at));
+      OPENSSL_cleanse(t, sizeof t);
+    }
+  }
+  OPENSSL_cleanse(&inner, sizeof inner);
+  OPENSSL_cleanse(&outer, sizeof outer);
+  OPENSSL_cleanse(state, sizeof state);
+  OPENSSL_cleanse(block, sizeof block);
+  OPENSSL_cleanse(sum, sizeof sum);
   return out;
 }
 

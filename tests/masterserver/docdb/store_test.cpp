@@ -313,6 +313,43 @@ TEST_P(StoreTest, IndexOverExistingDuplicatesIsRefused) {
 
 // --- hostile input -----------------------------------------------------------------------
 
+// --- group commit ---------------------------------------------------------------------
+
+TEST_P(StoreTest, GroupedWritesEachSucceedOrFailAloneAndAllLastAfterTheGroup) {
+  auto accounts = db_->GetCollection("accounts");
+  accounts.CreateUniqueIndex("Username");
+  accounts.Insert(Account("taken"));
+
+  db_->BeginGroup();
+  const auto anna = accounts.Insert(Account("anna"));
+  EXPECT_THROW(accounts.Insert(Account("taken")), DuplicateKeyError);
+  EXPECT_THROW(accounts.FindAndModify({{"Username", "anna"}}, {.set = {{"Username", "taken"}}}), DuplicateKeyError);
+  accounts.FindAndModify({{"Username", "bert"}}, {.set = {{"IsAdmin", true}}}, true);
+  // The group's own reads see its writes.
+  EXPECT_TRUE(accounts.FindOne({{"Username", "anna"}}).has_value());
+  db_->EndGroup();
+
+  auto again = Reopen()->GetCollection("accounts");
+  EXPECT_EQ(again.FindOne({{"_id", anna}}).value()["Username"], "anna");
+  EXPECT_EQ(again.FindOne({{"Username", "bert"}}).value()["IsAdmin"], true);
+  EXPECT_EQ(again.RemoveMany({{"Username", "taken"}}), 1u);
+}
+
+// PostgreSQL commits every write by itself, so only the embedded backend holds a group back.
+using SqliteGroupTest = BackendTest;
+INSTANTIATE_TEST_SUITE_P(Backends, SqliteGroupTest, ::testing::Values(Backend::Sqlite), BackendName);
+
+TEST_P(SqliteGroupTest, AGroupIsNotVisibleToOtherConnectionsBeforeItEnds) {
+  auto accounts = db_->GetCollection("accounts");
+  accounts.Insert(Account("first"));
+  auto other = Reopen()->GetCollection("accounts");
+  db_->BeginGroup();
+  accounts.Insert(Account("grouped"));
+  EXPECT_FALSE(other.FindOne({{"Username", "grouped"}}).has_value());
+  db_->EndGroup();
+  EXPECT_TRUE(other.FindOne({{"Username", "grouped"}}).has_value());
+}
+
 TEST_P(StoreTest, HostileValuesAreStoredAndFoundVerbatim) {
   auto accounts = db_->GetCollection("accounts");
   CreateAccountIndexes(accounts);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -17,6 +18,7 @@
 
 #include "engine/core/game_object.h"
 #include "engine/testing/driver.h"
+#include "masterserver/docdb/errors.h"
 #include "masterserver/modules/account_info_packet.h"
 #include "masterserver/modules/aes_key_request.h"
 #include "masterserver/modules/auth_db_mongo.h"
@@ -62,6 +64,17 @@ class RecordingMailer : public Mailer {
   bool works = true;
 };
 
+// The real store, whose commit groups can be made to report a failure.
+class CommitReportingStore : public AuthDbMongo {
+ public:
+  using AuthDbMongo::AuthDbMongo;
+  void EndGroup() override {
+    AuthDbMongo::EndGroup();
+    if (failCommits) throw DocDb::IoError("disk gone");
+  }
+  std::atomic<bool> failCommits{false};
+};
+
 struct Answer {
   ResponseStatus status = ResponseStatus::Default;
   Bytes data;
@@ -101,7 +114,7 @@ class AccountsTest : public ::testing::Test {
     server->Listen(0);
     ASSERT_GT(server->ListeningPort(), 0);
 
-    store = std::make_shared<AuthDbMongo>("sqlite:" + (dir.Path() / "master.sqlite3").string(), dir.Path());
+    store = std::make_shared<CommitReportingStore>("sqlite:" + (dir.Path() / "master.sqlite3").string(), dir.Path());
     mailer = engine::GameObject::Create("Mail")->AddComponent<RecordingMailer>();
     Hrx::Server().DbAccessors.SetAccessor<IAuthDatabase>(store);
     module = engine::GameObject::Create("Accounts")->AddComponent<AuthModule>();
@@ -250,7 +263,7 @@ class AccountsTest : public ::testing::Test {
    private:
     AccountsTest& test_;
   };
-  std::shared_ptr<AuthDbMongo> store;
+  std::shared_ptr<CommitReportingStore> store;
   RecordingMailer* mailer = nullptr;
   TestHost host{*this};
   AuthModule* module = nullptr;
@@ -420,6 +433,24 @@ TEST_F(AccountsTest, RegistrationStoresANormalAccountThatCanSignIn) {
     EXPECT_EQ(no.Text(), c.text) << c.name;
   }
   EXPECT_EQ(SignIn(Connect(), "newbie01", "secret12").status, ResponseStatus::Success);
+}
+
+TEST_F(AccountsTest, AcknowledgementsWaitForTheCommitAndAFailedCommitTurnsSuccessIntoAnError) {
+  Client& client = Connect();
+  int registered = 0;
+  module->Registered().Subscribe([&](IPeer&, IAccountData&) { ++registered; });
+  store->failCommits = true;
+  const Answer lost = Register(client, "lost0001", "Lost", "secret12", "lost@example.com");
+  EXPECT_EQ(lost.status, ResponseStatus::Error);
+  EXPECT_EQ(lost.Text(), "ISE");
+  EXPECT_EQ(registered, 0);
+  // A refusal stands whatever happens to the group.
+  const Answer refused = Register(client, "x", "Lost", "secret12", "lost@example.com");
+  EXPECT_EQ(refused.Text(), "IRR");
+
+  store->failCommits = false;
+  EXPECT_EQ(Register(client, "kept0001", "Kept", "secret12", "kept@example.com").status, ResponseStatus::Success);
+  EXPECT_EQ(registered, 1);
 }
 
 TEST_F(AccountsTest, RegistrationsBeyondTheHourlyLimitWaitForTheNextHour) {

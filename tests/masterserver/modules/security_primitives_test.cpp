@@ -2,6 +2,7 @@
 // independently computed values.
 
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
 
 #include <set>
 #include <string>
@@ -34,6 +35,29 @@ TEST(SecurityPbkdf2, MatchesTheStandardHmacSha1Vectors) {
   for (const Case& c : cases) {
     EXPECT_EQ(ToHex(HrxSecurity::PBKDF2(c.password, BytesOf(c.salt), c.iterations, c.length)), c.expected)
         << c.password << " / " << c.iterations;
+  }
+}
+
+TEST(SecurityPbkdf2, AgreesWithTheLibrarysDerivationAcrossKeyAndOutputSizes) {
+  // Passwords around the 64-byte HMAC block (longer ones are hashed first), empty ones and
+  // salts, and outputs that end inside a 20-byte block.
+  struct Case {
+    std::size_t passwordBytes, saltBytes;
+    int iterations, length;
+  };
+  const std::vector<Case> cases = {{0, 0, 1, 1},    {1, 16, 3, 20},  {63, 16, 1000, 21}, {64, 16, 1000, 32},
+                                   {65, 16, 1000, 24}, {200, 3, 17, 64}, {32, 100, 2, 41}};
+  for (const Case& c : cases) {
+    std::string password(c.passwordBytes, '\0');
+    for (std::size_t i = 0; i < password.size(); ++i) password[i] = static_cast<char>(i * 37 + 11);
+    std::vector<std::uint8_t> salt(c.saltBytes);
+    for (std::size_t i = 0; i < salt.size(); ++i) salt[i] = static_cast<std::uint8_t>(255 - i * 7);
+    std::vector<std::uint8_t> expected(static_cast<std::size_t>(c.length));
+    ASSERT_EQ(PKCS5_PBKDF2_HMAC_SHA1(password.data(), static_cast<int>(password.size()), salt.data(),
+                                     static_cast<int>(salt.size()), c.iterations, c.length, expected.data()),
+              1);
+    EXPECT_EQ(HrxSecurity::PBKDF2(password, salt, c.iterations, c.length), expected)
+        << c.passwordBytes << "-byte password, " << c.length << " bytes out";
   }
 }
 
