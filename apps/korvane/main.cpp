@@ -28,6 +28,7 @@
 #include "masterserver/modules/auth_database.h"
 #include "masterserver/modules/auth_db_mongo.h"
 #include "masterserver/modules/auth_module.h"
+#include "masterserver/modules/chat/chat_module.h"
 #include "masterserver/modules/hrx_security.h"
 #include "masterserver/modules/master_server_behaviour.h"
 #include "masterserver/modules/master_settings.h"
@@ -181,6 +182,7 @@ bool StartMaster(MasterProcess& process) {
   accounts->GetPeerDataPermissionsLevel = PeerQueryPermissionLevel(settings);
   accounts->Security = settings.Security();
   accounts->mailer = AddMailer(*object, settings.smtp);
+  object->AddComponent<ms::ChatModule>();
   object->SetActive(true);
 
   master->StartServer();
