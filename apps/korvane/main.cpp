@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <algorithm>
 #include <exception>
 #include <filesystem>
@@ -29,12 +30,20 @@
 #include "masterserver/modules/auth_db_mongo.h"
 #include "masterserver/modules/auth_module.h"
 #include "masterserver/modules/chat/chat_module.h"
+#include "masterserver/modules/hrx_auth_client.h"
+#include "masterserver/modules/rooms/hrx_rooms_client.h"
+#include "masterserver/modules/rooms/hrx_rooms_server.h"
+#include "masterserver/modules/rooms/rooms_module.h"
+#include "masterserver/net/hrx_chat_client.h"
 #include "masterserver/modules/hrx_security.h"
 #include "masterserver/modules/master_server_behaviour.h"
 #include "masterserver/modules/master_settings.h"
 #include "masterserver/modules/smtp_mailer.h"
 #include "masterserver/net/hrx.h"
 #include "masterserver/net/hrx_client.h"
+
+#include "game_server_role.h"
+#include "spawner_role.h"
 
 namespace {
 
@@ -88,7 +97,7 @@ void InstallStopSignals(engine::World& world) {
     static bool quitting = false;
     if (quitting || !stopRequested.load()) return;
     quitting = true;
-    engine::Debug::Log("korvane: stopping the master server");
+    engine::Debug::Log("korvane: stopping");
     engine::Application::Quit();
   });
 }
@@ -97,15 +106,27 @@ void InstallStopSignals(engine::World& world) {
 
 struct MasterProcess {
   std::shared_ptr<ms::DocDb::Database> database;
+  int port = 0;
+  // The key of the deployment's game-server level, for a spawner in the same process.
+  std::string gameServerKey;
 };
 
-// The level a peer needs to ask who another peer is: that of the strongest permission key
-// the deployment hands out (its game servers'), so a peer that presented no key, or a
-// weaker one, is refused. Without any key nobody gets there.
-std::int32_t PeerQueryPermissionLevel(const ms::MasterSettings& settings) {
+// The game-server level: that of the strongest permission key the deployment hands out (its
+// game servers' and spawners'). Asking who another peer is, registering a spawner and
+// registering a room need it, so a peer that presented no key, or a weaker one, is refused.
+// Without any key nobody gets there but the game servers a spawner started (their spawn
+// code raises them to it).
+std::int32_t GameServerPermissionLevel(const ms::MasterSettings& settings) {
   std::int32_t level = 1;
   for (const ms::PermissionEntry& entry : settings.permissionKeys) level = std::max(level, entry.PermissionLevel);
   return level;
+}
+
+std::string GameServerKey(const ms::MasterSettings& settings) {
+  const std::int32_t level = GameServerPermissionLevel(settings);
+  for (const ms::PermissionEntry& entry : settings.permissionKeys)
+    if (entry.PermissionLevel == level) return entry.Key;
+  return {};
 }
 
 // Without an SMTP host there is no mailer, and password resets fail with the module's code.
@@ -168,8 +189,6 @@ bool StartMaster(MasterProcess& process) {
   }
   ms::Hrx::Server().DbAccessors.SetAccessor<ms::IAuthDatabase>(std::make_shared<ms::AuthDbMongo>(accountsDatabase));
 
-  ms::HrxSecurity::Install(settings.Security());
-
   // Settings first, then activation: the socket is made (and bound) in Awake.
   engine::GameObject* object = engine::GameObject::Create("MasterServer");
   object->SetActive(false);
@@ -179,10 +198,13 @@ bool StartMaster(MasterProcess& process) {
   // initializes it.
   auto* accounts = object->AddComponent<ms::AuthModule>();
   accounts->GameVersion = settings.gameVersion;
-  accounts->GetPeerDataPermissionsLevel = PeerQueryPermissionLevel(settings);
+  const std::int32_t gameServerLevel = GameServerPermissionLevel(settings);
+  accounts->GetPeerDataPermissionsLevel = gameServerLevel;
   accounts->Security = settings.Security();
   accounts->mailer = AddMailer(*object, settings.smtp);
   object->AddComponent<ms::ChatModule>();
+  korvane::AddSpawnersModule(*object, gameServerLevel, std::max(100, gameServerLevel));
+  object->AddComponent<ms::RoomsModule>()->RegisterRoomPermissionLevel = gameServerLevel;
   object->SetActive(true);
 
   master->StartServer();
@@ -193,7 +215,24 @@ bool StartMaster(MasterProcess& process) {
   }
   engine::Debug::Log("korvane: master server listening on " + settings.bindAddress + ":" +
                      std::to_string(master->ListeningPort()));
+  process.port = master->ListeningPort();
+  process.gameServerKey = GameServerKey(settings);
   return true;
+}
+
+// A spawner beside the master in this process talks to it over loopback with the master's
+// own game-server key; a spawner on its own reads its key from the environment.
+korvane::SpawnerSettings SpawnerSettingsFor(const Roles& roles, const MasterProcess& master) {
+  korvane::SpawnerSettings settings;
+  const ms::HrxArgs& args = ms::Hrx::Args();
+  if (roles.master) {
+    if (!args.IsProvided(ms::HrxArgNames::MasterIp)) settings.masterIp = "127.0.0.1";
+    if (!args.IsProvided(ms::HrxArgNames::MasterPort)) settings.masterPort = master.port;
+    settings.permissionKey = master.gameServerKey;
+  } else if (const char* key = std::getenv(korvane::SpawnerKeyVariable)) {
+    settings.permissionKey = key;
+  }
+  return settings;
 }
 
 // Runs on the first frame.
@@ -203,16 +242,16 @@ void StartUp(const Roles& roles, MasterProcess& master, bool& failed) {
     engine::Application::Quit();
     return;
   }
-  if (roles.master) {
-    if (!StartMaster(master)) {
-      failed = true;
-      engine::Application::Quit();
-    }
+  if (roles.master && !StartMaster(master)) {
+    failed = true;
+    engine::Application::Quit();
     return;
   }
-  engine::Debug::LogError("korvane: the requested role is not part of this build; quitting");
-  failed = true;
-  engine::Application::Quit();
+  if (roles.spawner) korvane::StartSpawnerRole(SpawnerSettingsFor(roles, master));
+  if (roles.gameServer && !roles.master && !roles.spawner && !korvane::StartGameServer()) {
+    failed = true;
+    engine::Application::Quit();
+  }
 }
 
 }  // namespace
@@ -220,6 +259,14 @@ void StartUp(const Roles& roles, MasterProcess& master, bool& failed) {
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv, argv + argc);
   const Roles roles = ReadRoles(args);
+  // The facade asks for its API modules once, when a world first uses it. The connection
+  // security of a server role only presents permission keys, which needs no salt.
+  ms::HrxSecurity::Install(ms::SecuritySettings{});
+  ms::HrxAuthClient::Install();
+  ms::HrxChatClient::Install();
+  ms::HrxRoomsClient::Install();
+  ms::HrxRoomsServer::Install();
+  korvane::InstallSpawnerApis();
 
   bool failed = false;
   MasterProcess master;
@@ -232,7 +279,7 @@ int main(int argc, char** argv) {
     engine::Application::SetBatchMode(batchMode);
     engine::Application::SetPlatform(roles.any() ? engine::RuntimePlatform::LinuxServer
                                                  : engine::RuntimePlatform::Android);
-    if (roles.master) {
+    if (roles.any()) {
       // The transport resends and pings from its per-frame update, so an idle server still
       // needs frames; received data wakes the loop at once in between.
       engine::Application::SetTargetFrameRate(30);

@@ -39,6 +39,10 @@ std::filesystem::path NewFolder() {
 MasterFixture::MasterFixture() : MasterFixture(Options{}) {}
 
 MasterFixture::MasterFixture(Options options) : folder_(NewFolder()) {
+  if (options.externalPort != 0) {
+    port_ = options.externalPort;
+    return;
+  }
   store_ = std::make_shared<AuthDbMongo>("sqlite:" + (folder_ / "master.sqlite3").string(), folder_);
   Hrx::Server().DbAccessors.SetAccessor<IAuthDatabase>(store_);
 
@@ -126,7 +130,7 @@ MasterFixture::Client& MasterFixture::SignedIn(const std::string& username) {
   EXPECT_EQ(signedIn.status, ResponseStatus::Success) << "signing in " << username << ": " << signedIn.Text();
   client.username = username;
   // The sign-in event reaches the other modules on the main thread; let it arrive.
-  Pump([&] { return auth_->IsUserLoggedIn(username); });
+  if (auth_) Pump([&] { return auth_->IsUserLoggedIn(username); });
   driver.Step();
   return client;
 }
@@ -151,6 +155,7 @@ Answer MasterFixture::Ask(Client& from, std::int16_t opCode, std::vector<std::ui
 }
 
 Networking::IPeer* MasterFixture::MasterPeer(const Client& client) {
+  if (!master_) return nullptr;
   const Answer answer = Ask(const_cast<Client&>(client), HrxOpCodes::PeerGuidRequest);
   if (answer.status != ResponseStatus::Success || answer.data.size() != 16) return nullptr;
   PeerGuidBytes guid{};

@@ -43,6 +43,10 @@ class MasterFixture {
     // Runs on the master's object before it becomes active: the host then initializes the
     // added modules in dependency order together with the accounts module.
     std::function<void(engine::GameObject& masterObject)> addModules;
+    // Non-zero: no master is made here; clients connect to a master already listening on
+    // 127.0.0.1 at this port (a real program the test started). Master() and Auth() are
+    // then not available.
+    int externalPort = 0;
   };
 
   struct Client {

@@ -1,0 +1,52 @@
+#pragma once
+// The spawner pieces of the korvane program: the facade's spawner APIs, the master's
+// spawners module, and the spawner role that starts game servers on this machine.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace engine {
+class GameObject;
+}
+
+namespace Vessik::MasterServer {
+class KorvaneSpawnersModule;
+}
+
+namespace korvane {
+
+// Fills the facade's slots Hrx::Client().Spawners and Hrx::Server().Spawners. Call it
+// before the facade is first used (at the top of main): the facade asks the slots once.
+void InstallSpawnerApis();
+
+// Master role: puts the game's spawners module on the master's object, before the object
+// becomes active. A connection needs `createSpawnerPermissionLevel` to register as a
+// spawner (the level of the deployment's game-server key); a spawned game server that
+// registers with its spawn code gets `spawnedProcessPermissionLevel`, which lets it
+// register its room.
+Vessik::MasterServer::KorvaneSpawnersModule* AddSpawnersModule(engine::GameObject& masterObject,
+                                                               std::int32_t createSpawnerPermissionLevel,
+                                                               std::int32_t spawnedProcessPermissionLevel = 100);
+
+// Where a spawner finds its master and the key it presents there.
+struct SpawnerSettings {
+  // None: "-hrxMasterIp" and "-hrxMasterPort" (127.0.0.1:5000 without them).
+  std::optional<std::string> masterIp;
+  std::optional<int> masterPort;
+  // Presented (32002) before the spawner registers; the master only lets connections with
+  // its game-server level register spawners. Empty: none is presented.
+  std::string permissionKey;
+};
+
+// The variable that holds a stand-alone spawner's permission key (a secret, so not an
+// argument: arguments are visible to every user of the machine).
+inline constexpr const char* SpawnerKeyVariable = "KORVANE_SPAWNER_KEY";
+
+// Spawner role ("-hrxStartSpawner"), on the first frame: keeps the master connection up
+// and registers as a spawner once it is. Game servers are this program itself unless
+// "-hrxExe" names another; "-hrxMaxProcesses" and "-hrxMachineIp" set what the master is
+// told. The processes end with the spawner.
+void StartSpawnerRole(const SpawnerSettings& settings);
+
+}  // namespace korvane

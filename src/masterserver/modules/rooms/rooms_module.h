@@ -1,0 +1,108 @@
+#pragma once
+// The master's module of rooms. Game servers register their rooms here; players ask here for
+// access to a room, which the module obtains from the room's game server as a one-time
+// token; game servers confirm here the tokens their arriving players present. Public rooms
+// are listed to the matchmaker. A room goes away when its game server destroys it or loses
+// its connection, and a room that a spawner started has its process killed then.
+//
+// Handlers (refusals carry a SystemMsg code):
+//   32004 RegisterRoom       RoomOptions                 -> room id; "NP" Unauthorized
+//   32005 DestroyRoom        room id                     -> Success; "RDNE" Failed, "YANCR" Unauthorized
+//   32006 SaveRoomOptions    SaveRoomOptionsPacket       -> Success; "RDNE", "YANCR"
+//   32007 GetRoomAccess      RoomAccessRequestPacket     -> RoomAccessPacket; "RDNE", "IP" Unauthorized,
+//                                                           the room's refusal Unauthorized
+//   32008 ValidateRoomAccess RoomAccessValidatePacket    -> UsernameAndPeerIdPacket; "RDNE", "YANCR",
+//                                                           "FCTA" Unauthorized
+//   32009 PlayerLeftRoom     PlayerLeftRoomPacket        -> Success; "RDNE", "YANCR"
+//
+// Main thread only: handlers, the once-a-second token sweep and the disconnection handler.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/event.h"
+#include "engine/routines/routine.h"
+#include "masterserver/modules/rooms/game_info_packet.h"
+#include "masterserver/modules/rooms/registered_room.h"
+#include "masterserver/modules/rooms/room_options.h"
+#include "masterserver/net/incomming_message.h"
+#include "masterserver/net/server_behaviour.h"
+#include "masterserver/net/server_module_behaviour.h"
+
+namespace Vessik::MasterServer {
+
+class AuthModule;
+class SpawnersModule;
+
+class RoomsModule : public ServerModuleBehaviour, public IGamesProvider {
+  KORVANE_TYPE(RoomsModule, ServerModuleBehaviour, "Vessik.MasterServer.RoomsModule")
+
+ public:
+  using RoomMap = std::map<std::int32_t, std::shared_ptr<RegisteredRoom>>;
+
+  RoomsModule();
+  ~RoomsModule() override;
+  RoomsModule(const RoomsModule&) = delete;
+  RoomsModule& operator=(const RoomsModule&) = delete;
+
+  // The permission level a connection needs to register rooms: game servers get theirs from
+  // their permission key. A deployment sets it; 0 lets anyone register.
+  std::int32_t RegisterRoomPermissionLevel = 0;
+
+  static void DeclareFields(engine::Fields<RoomsModule>& f) {
+    f.Field("RegisterRoomPermissionLevel", &RoomsModule::RegisterRoomPermissionLevel);
+  }
+
+  // Registers the handlers and starts the token sweep.
+  void Initialize(IServer& server) override;
+
+  virtual std::shared_ptr<RegisteredRoom> RegisterRoom(const std::shared_ptr<Networking::IPeer>& peer,
+                                                       RoomOptions options);
+  virtual void DestroyRoom(const std::shared_ptr<RegisteredRoom>& room);
+  virtual void ChangeRoomOptions(RegisteredRoom& room, RoomOptions options);
+  virtual bool HasRoomRegistrationPermissions(Networking::IPeer& peer) const;
+
+  // Null when no room has that id.
+  std::shared_ptr<RegisteredRoom> GetRoom(std::int32_t roomId) const;
+  const RoomMap& GetAllRooms() const { return rooms_; }
+
+  // Every public room; the filters are not applied.
+  std::vector<GameInfoPacket> GetPublicGames(Networking::IPeer& peer, const Networking::StringMap& filters) override;
+  virtual Networking::StringMap GetPublicRoomProperties(Networking::IPeer& peer, const RegisteredRoom& room,
+                                                        const Networking::StringMap& playerFilters);
+
+  engine::Event<RegisteredRoom&>& RoomRegistered() { return roomRegistered_; }
+  engine::Event<RegisteredRoom&>& RoomDestroyed() { return roomDestroyed_; }
+
+ protected:
+  virtual void HandleRegisterRoom(const Networking::IncommingMessagePtr& message);
+  virtual void HandleDestroyRoom(const Networking::IncommingMessagePtr& message);
+  virtual void HandleSaveRoomOptions(const Networking::IncommingMessagePtr& message);
+  virtual void HandleGetRoomAccess(const Networking::IncommingMessagePtr& message);
+  virtual void HandleValidateRoomAccess(const Networking::IncommingMessagePtr& message);
+  virtual void HandlePlayerLeftRoom(const Networking::IncommingMessagePtr& message);
+
+ private:
+  // The rooms a peer registered, kept on the peer. Weak: the module owns the rooms, and a
+  // room holds its peer.
+  using PeerRooms = std::map<std::int32_t, std::weak_ptr<RegisteredRoom>>;
+
+  engine::Routine SweepTimedOutAccesses();
+  void OnRoomOwnerDisconnected(Networking::IPeer& peer);
+  // The room of `roomId` when the sender owns it; otherwise answers the refusal and gives null.
+  std::shared_ptr<RegisteredRoom> OwnedRoom(const Networking::IncommingMessagePtr& message, std::int32_t roomId);
+
+  RoomMap rooms_;
+  std::int32_t roomIdGenerator_ = 0;
+  engine::Event<RegisteredRoom&> roomRegistered_;
+  engine::Event<RegisteredRoom&> roomDestroyed_;
+  AuthModule* auth_ = nullptr;
+  SpawnersModule* spawners_ = nullptr;
+  // Lets peer events that outlive the module do nothing.
+  std::shared_ptr<RoomsModule*> self_;
+};
+
+}  // namespace Vessik::MasterServer

@@ -1,0 +1,193 @@
+#include "masterserver/modules/spawners/hrx_spawners_server.h"
+
+#include <exception>
+#include <utility>
+
+#include "masterserver/modules/spawners/spawner_controller.h"
+#include "masterserver/net/hrx_args.h"
+#include "masterserver/net/hrx_module_slot.h"
+#include "masterserver/net/hrx_op_codes.h"
+#include "masterserver/net/incomming_message.h"
+#include "masterserver/net/system_terms.h"
+
+namespace Vessik::MasterServer {
+
+using Networking::HrxOpCodes;
+using Networking::IncommingMessagePtr;
+using Networking::ResponseStatus;
+using Networking::StringMap;
+
+namespace {
+std::string FailureText(const IncommingMessagePtr& response) {
+  const std::string text = response && response->HasData() ? response->AsString() : HrxSpawnersServer::UnknownError;
+  return Networking::SystemTerms::Translate(text);
+}
+
+bool IsUp(const HrxSpawnersServer::ConnectionPtr& connection) { return connection && connection->IsConnected(); }
+}  // namespace
+
+HrxSpawnersServer::HrxSpawnersServer(ConnectionPtr connection)
+    : HrxBaseClient(std::move(connection)), isSpawnedProccess_(HrxArgs().IsProvided(HrxArgNames::SpawnCode)) {}
+
+void HrxSpawnersServer::Install() {
+  HrxModuleSlot<HrxSpawnersServer>::Install(
+      [](const ConnectionPtr& connection) { return std::make_shared<HrxSpawnersServer>(connection); });
+}
+
+// ---- spawner side
+
+void HrxSpawnersServer::RegisterSpawner(const SpawnerOptions& options, RegisterSpawnerCallback callback) {
+  RegisterSpawner(options, std::move(callback), Connection());
+}
+
+void HrxSpawnersServer::RegisterSpawner(const SpawnerOptions& options, RegisterSpawnerCallback callback,
+                                        const ConnectionPtr& connection) {
+  if (!IsUp(connection)) {
+    callback(nullptr, NotConnected);
+    return;
+  }
+  std::weak_ptr<HrxSpawnersServer> weak = weak_from_this();
+  connection->SendMessage(
+      HrxOpCodes::RegisterSpawner, options,
+      [weak, connection, options, callback = std::move(callback)](ResponseStatus status,
+                                                                  const IncommingMessagePtr& response) {
+        if (status != ResponseStatus::Success || !response) {
+          callback(nullptr, FailureText(response));
+          return;
+        }
+        auto self = weak.lock();
+        if (!self) return;
+        const std::int32_t spawnerId = response->AsInt();
+        auto controller = std::make_shared<SpawnerController>(spawnerId, connection, options, weak);
+        self->spawners_[spawnerId] = controller;
+        callback(controller, std::nullopt);
+        self->spawnerRegistered_.Invoke(controller);
+      });
+}
+
+std::shared_ptr<SpawnerController> HrxSpawnersServer::GetController(std::int32_t spawnerId) const {
+  auto it = spawners_.find(spawnerId);
+  return it == spawners_.end() ? nullptr : it->second;
+}
+
+std::vector<std::shared_ptr<SpawnerController>> HrxSpawnersServer::GetLocallyCreatedSpawners() const {
+  std::vector<std::shared_ptr<SpawnerController>> controllers;
+  for (const auto& [id, controller] : spawners_) controllers.push_back(controller);
+  return controllers;
+}
+
+void HrxSpawnersServer::NotifyProcessStarted(std::int32_t spawnId, std::int32_t processId,
+                                             const std::string& cmdArgs, const ConnectionPtr& connection) {
+  if (!IsUp(connection)) return;
+  SpawnedProcessStartedPacket packet;
+  packet.SpawnId = spawnId;
+  packet.ProcessId = processId;
+  packet.CmdArgs = cmdArgs;
+  connection->SendMessage(HrxOpCodes::ProcessStarted, packet);
+}
+
+void HrxSpawnersServer::NotifyProcessKilled(std::int32_t spawnId, const ConnectionPtr& connection) {
+  if (!IsUp(connection)) return;
+  connection->SendMessage(HrxOpCodes::ProcessKilled, spawnId);
+}
+
+std::int32_t HrxSpawnersServer::GetAvailablePort() {
+  if (!releasedPorts_.empty()) {
+    const std::int32_t port = releasedPorts_.front();
+    releasedPorts_.pop_front();
+    return port;
+  }
+  lastPortTaken_ = lastPortTaken_ < 0 ? PortsStartFrom : lastPortTaken_ + 1;
+  return lastPortTaken_;
+}
+
+void HrxSpawnersServer::ReleasePort(std::int32_t port) { releasedPorts_.push_back(port); }
+
+// ---- spawned-process side
+
+void HrxSpawnersServer::RegisterSpawnedProcess(std::int32_t spawnId, const std::string& spawnCode,
+                                               RegisterSpawnedProcessCallback callback) {
+  RegisterSpawnedProcess(spawnId, spawnCode, std::move(callback), Connection());
+}
+
+void HrxSpawnersServer::RegisterSpawnedProcess(std::int32_t spawnId, const std::string& spawnCode,
+                                               RegisterSpawnedProcessCallback callback,
+                                               const ConnectionPtr& connection) {
+  if (!IsUp(connection)) {
+    callback(nullptr, NotConnected);
+    return;
+  }
+  RegisterSpawnedProcessPacket packet;
+  packet.SpawnId = spawnId;
+  packet.SpawnCode = spawnCode;
+  std::weak_ptr<HrxSpawnersServer> weak = weak_from_this();
+  connection->SendMessage(
+      HrxOpCodes::RegisterSpawnedProcess, packet,
+      [weak, spawnId, connection, callback = std::move(callback)](ResponseStatus status,
+                                                                  const IncommingMessagePtr& response) {
+        if (status != ResponseStatus::Success || !response) {
+          callback(nullptr, FailureText(response));
+          return;
+        }
+        StringMap properties;
+        try {
+          Networking::SerializationExtensions::FromBytes(properties, response->AsBytes());
+        } catch (const std::exception&) {
+          callback(nullptr, std::string(UnknownError));
+          return;
+        }
+        callback(std::make_shared<SpawnTaskController>(spawnId, std::move(properties), connection, weak),
+                 std::nullopt);
+      });
+}
+
+void HrxSpawnersServer::FinalizeSpawnedProcess(std::int32_t spawnId, SuccessCallback callback) {
+  FinalizeSpawnedProcess(spawnId, StringMap{}, std::move(callback), Connection());
+}
+
+void HrxSpawnersServer::FinalizeSpawnedProcess(std::int32_t spawnId, const StringMap& finalizationData,
+                                               SuccessCallback callback) {
+  FinalizeSpawnedProcess(spawnId, finalizationData, std::move(callback), Connection());
+}
+
+void HrxSpawnersServer::FinalizeSpawnedProcess(std::int32_t spawnId, const StringMap& finalizationData,
+                                               SuccessCallback callback, const ConnectionPtr& connection) {
+  if (!IsUp(connection)) {
+    callback(false, NotConnected);
+    return;
+  }
+  SpawnFinalizationPacket packet;
+  packet.SpawnId = spawnId;
+  packet.FinalizationData = finalizationData;
+  connection->SendMessage(HrxOpCodes::CompleteSpawnProcess, packet,
+                          [callback = std::move(callback)](ResponseStatus status, const IncommingMessagePtr& response) {
+                            if (status != ResponseStatus::Success) {
+                              callback(false, FailureText(response));
+                              return;
+                            }
+                            callback(true, std::nullopt);
+                          });
+}
+
+// ---- SpawnTaskController
+
+SpawnTaskController::SpawnTaskController(std::int32_t spawnId, StringMap properties, ConnectionPtr connection,
+                                         std::weak_ptr<HrxSpawnersServer> api)
+    : spawnId_(spawnId), properties_(std::move(properties)), connection_(std::move(connection)), api_(std::move(api)) {}
+
+void SpawnTaskController::FinalizeTask() { FinalizeTask(StringMap{}); }
+
+void SpawnTaskController::FinalizeTask(const StringMap& finalizationData) {
+  FinalizeTask(finalizationData, [](bool, const HrxSpawnersServer::ErrorText&) {});
+}
+
+void SpawnTaskController::FinalizeTask(const StringMap& finalizationData,
+                                       HrxSpawnersServer::SuccessCallback callback) {
+  if (auto api = api_.lock()) {
+    api->FinalizeSpawnedProcess(spawnId_, finalizationData, std::move(callback), connection_);
+  } else {
+    callback(false, std::string(HrxSpawnersServer::NotConnected));
+  }
+}
+
+}  // namespace Vessik::MasterServer

@@ -1,0 +1,64 @@
+// What a client may put into a spawn request, and the form of scene names.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "masterserver/modules/spawners/spawn_option_rules.h"
+
+namespace Vessik::MasterServer {
+namespace {
+
+using Networking::StringMap;
+
+struct OptionsCase {
+  std::string name;
+  StringMap options;
+  bool allowed;
+};
+
+TEST(SpawnOptionRulesTest, OnlyListedKeysWithTheirFormPass) {
+  const std::string long65(65, 'a');
+  const std::vector<OptionsCase> cases = {
+      {"empty", {}, true},
+      {"every listed key",
+       {{"hrx.maxPlayers", "10"},
+        {"hrx.roomName", "Ann's room"},
+        {"hrx.mapName", "dust_2"},
+        {"hrx.sceneName", "Scenes/Match.v2"},
+        {"hrx.roomPsw", "p@ss word"},
+        {"hrx.isPrivate", "false"},
+        {"hrx.region", "Europe"}},
+       true},
+      {"executable path", {{"hrx.exePath", "/bin/sh"}}, false},
+      {"unknown key", {{"hrx.lobbyId", "1"}}, false},
+      {"key differing in case", {{"HRX.MAPNAME", "dust"}}, false},
+      {"players 1000", {{"hrx.maxPlayers", "1000"}}, true},
+      {"players 1001", {{"hrx.maxPlayers", "1001"}}, false},
+      {"players negative", {{"hrx.maxPlayers", "-1"}}, false},
+      {"players not a number", {{"hrx.maxPlayers", "10 -x"}}, false},
+      {"players empty", {{"hrx.maxPlayers", ""}}, false},
+      {"private flag other text", {{"hrx.isPrivate", "yes"}}, false},
+      {"private flag upper case", {{"hrx.isPrivate", "True"}}, false},
+      {"scene flag-like", {{"hrx.sceneName", "-hrxExe"}}, false},
+      {"scene absolute", {{"hrx.sceneName", "/etc/passwd"}}, false},
+      {"scene climbing", {{"hrx.sceneName", "Scenes/../../x"}}, false},
+      {"scene with blank", {{"hrx.sceneName", "a b"}}, false},
+      {"scene with quote", {{"hrx.sceneName", "a\"b"}}, false},
+      {"scene empty", {{"hrx.sceneName", ""}}, false},
+      {"map too long", {{"hrx.mapName", long65}}, false},
+      {"map of 64", {{"hrx.mapName", std::string(64, 'm')}}, true},
+      {"name too long", {{"hrx.roomName", long65}}, false},
+      {"name with newline", {{"hrx.roomName", "a\nb"}}, false},
+      {"password with DEL", {{"hrx.roomPsw", std::string("a\x7f")}}, false},
+      {"region with NUL", {{"hrx.region", std::string("eu\0x", 4)}}, false},
+      {"one bad key among good ones", {{"hrx.mapName", "dust"}, {"hrx.exePath", "x"}}, false},
+  };
+  for (const OptionsCase& c : cases) {
+    EXPECT_EQ(SpawnOptionRules::AreClientOptionsAllowed(c.options), c.allowed) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace Vessik::MasterServer

@@ -1,0 +1,156 @@
+// A spawner controller starting real processes (the stand-in game server built next to
+// this test): the exact arguments they receive, their priority, kills, ends, failed starts
+// and the ports they hold.
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "masterserver/modules/spawners/hrx_spawners_server.h"
+#include "masterserver/modules/spawners/spawner_controller.h"
+#include "spawner_fixture.h"
+
+namespace Vessik::MasterServer::Testing {
+namespace {
+
+using SpawnTaskPtr = std::shared_ptr<SpawnTask>;
+
+class SpawnerControllerTest : public SpawnerMasterTest {
+ protected:
+  SpawnerControllerTest() {
+    auto& connection = master.GameServer();
+    api = std::make_shared<HrxSpawnersServer>(connection.socket);
+    SpawnerOptions options;
+    options.MachineIp = "127.0.0.1";
+    options.MaxProcesses = 10;
+    api->RegisterSpawner(options, [&](const auto& registered, const auto&) { controller = registered; });
+    master.Pump([&] { return controller != nullptr; });
+    if (controller) controller->DefaultSpawnerSettings().ExecutablePath = SPAWNED_CHILD;
+  }
+  ~SpawnerControllerTest() override {
+    SpawnerController::KillAllProcessesSpawned();
+    for (const auto& path : files_) {
+      std::filesystem::remove(path);
+      std::filesystem::remove(path.string() + ".part");
+    }
+  }
+
+  std::string TempFile(const std::string& name) {
+    const auto path = std::filesystem::temp_directory_path() /
+                      ("spawner_test_" + std::to_string(getpid()) + "_" + name);
+    files_.push_back(path);
+    return path.string();
+  }
+
+  // Waits for the child to write its arguments.
+  std::vector<std::string> ArgumentsWritten(const std::string& path) {
+    master.Pump([&] { return std::filesystem::exists(path); });
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::string> arguments;
+    std::string current;
+    for (char c : bytes) {
+      if (c != '\0') {
+        current.push_back(c);
+        continue;
+      }
+      arguments.push_back(current);
+      current.clear();
+    }
+    return arguments;
+  }
+
+  static std::string ValueAfter(const std::vector<std::string>& arguments, const std::string& name) {
+    for (std::size_t i = 0; i + 1 < arguments.size(); ++i) {
+      if (arguments[i] == name) return arguments[i + 1];
+    }
+    return {};
+  }
+
+  std::shared_ptr<HrxSpawnersServer> api;
+  std::shared_ptr<SpawnerController> controller;
+  std::vector<std::filesystem::path> files_;
+};
+
+TEST_F(SpawnerControllerTest, ChildGetsTheExactArgumentsRunsLowUntilCompleteAndIsKilled) {
+  ASSERT_NE(controller, nullptr);
+  const std::string out = TempFile("argv");
+  const SpawnTaskPtr task = module->Spawn({{"hrx.sceneName", "Maps/Dust"}}, "", "-childArgvOut " + out + " -childStay");
+  ASSERT_NE(task, nullptr);
+  master.Pump([&] { return task->Status() == SpawnStatus::WaitingForProcess; });
+
+  const std::vector<std::string> expected = {
+      "-silent-crashes", "-hrxLoadScene",     "Maps/Dust", "-hrxMasterIp",  "127.0.0.1",
+      "-hrxMasterPort",  std::to_string(master.Port()),    "-hrxSpawnerId", "0",
+      "-hrxSpawnId",     "0",                 "-hrxAssignedPort", "1500",   "-hrxMachineIp",
+      "127.0.0.1",       "-hrxSpawnCode",     task->UniqueCode(),  "-childArgvOut", out,
+      "-childStay"};
+  EXPECT_EQ(ArgumentsWritten(out), expected);
+  EXPECT_EQ(task->ResultantProperties(), (Networking::StringMap{{"hrx.sceneName", "Maps/Dust"}}));
+
+  const auto process = SpawnerController::GetProcess(task->SpawnId());
+  ASSERT_NE(process, nullptr);
+  EXPECT_EQ(process->Priority(), 10);
+  if (geteuid() == 0) {  // raising a priority takes the privilege to do so
+    task->Spawner()->SendCompleteRequest(task->SpawnId());
+    master.Pump([&] { return process->Priority() == 0; });
+  }
+
+  module->KillSpawnedProcess(task->SpawnId());
+  master.Pump([&] { return task->Status() == SpawnStatus::Killed; });
+  EXPECT_TRUE(process->HasExited());
+  EXPECT_EQ(SpawnerController::GetProcess(task->SpawnId()), nullptr);
+  master.Pump([&] { return api->GetAvailablePort() == 1500; });  // given back
+}
+
+TEST_F(SpawnerControllerTest, EndedProcessesAreReportedAndTheirPortsReusedFirst) {
+  ASSERT_NE(controller, nullptr);
+  const SpawnTaskPtr staying = module->Spawn({}, "", "-childStay");
+  master.Pump([&] { return staying->Status() == SpawnStatus::WaitingForProcess; });
+  const std::string quickOut = TempFile("quick");
+  const SpawnTaskPtr quick = module->Spawn({}, "", "-childArgvOut " + quickOut + " -childExit 3");
+  master.Pump([&] { return quick->Status() == SpawnStatus::Killed; });  // its end, reported unasked
+  EXPECT_EQ(ValueAfter(ArgumentsWritten(quickOut), "-hrxAssignedPort"), "1501");
+
+  const std::string nextOut = TempFile("next");
+  const SpawnTaskPtr next = module->Spawn({}, "", "-childArgvOut " + nextOut);
+  EXPECT_EQ(ValueAfter(ArgumentsWritten(nextOut), "-hrxAssignedPort"), "1501");
+  master.Pump([&] { return next->Status() == SpawnStatus::Killed; });
+
+  SpawnerController::KillAllProcessesSpawned();
+  master.Pump([&] { return staying->Status() == SpawnStatus::Killed; });
+}
+
+TEST_F(SpawnerControllerTest, FailedStartsAreRefusedReportedAndLeaveThePortFree) {
+  ASSERT_NE(controller, nullptr);
+  const SpawnTaskPtr missing = module->Spawn({{"hrx.exePath", "/nonexistent/game-server"}});
+  std::vector<SpawnStatus> seen;
+  missing->StatusChanged().Subscribe([&](SpawnStatus status) { seen.push_back(status); });
+  // Refused (so aborted, with a kill request that finds nothing) and reported ended.
+  master.Pump([&] {
+    return std::count(seen.begin(), seen.end(), SpawnStatus::Killed) == 1 &&
+           std::count(seen.begin(), seen.end(), SpawnStatus::Aborted) == 1;
+  });
+  EXPECT_EQ(seen.front(), SpawnStatus::Aborting);
+
+  // A scene name that would not stay one argument of a plain name: nothing starts.
+  const std::string out = TempFile("scene");
+  const SpawnTaskPtr badScene = module->Spawn({{"hrx.sceneName", "../outside"}}, "", "-childArgvOut " + out);
+  master.Pump([&] { return badScene->Status() == SpawnStatus::Aborted; });
+  master.driver.Steps(30);
+  EXPECT_EQ(badScene->Status(), SpawnStatus::Aborted);
+  EXPECT_FALSE(std::filesystem::exists(out));
+  EXPECT_EQ(api->GetAvailablePort(), 1500);
+  EXPECT_EQ(api->GetAvailablePort(), 1501);
+}
+
+}  // namespace
+}  // namespace Vessik::MasterServer::Testing
