@@ -1,18 +1,26 @@
 #include "masterserver/net/hrx_helper.h"
 
+#include <sys/random.h>
+
+#include <cerrno>
+#include <cstddef>
 #include <cstdint>
-#include <random>
+#include <stdexcept>
 
 namespace Vessik::MasterServer {
 
 std::string HrxHelper::NewGuidText() {
-  // Spawn codes and tokens are made from this: seeded from the system, never from the
-  // world's deterministic random.
-  thread_local std::mt19937_64 generator{std::random_device{}()};
+  // Reset codes, spawn codes and access tokens are made from this, so the bytes come from
+  // the system's cryptographic generator: a seeded generator's output can be predicted from
+  // a few values it gave before.
   std::uint8_t bytes[16];
-  for (int i = 0; i < 16; i += 8) {
-    const std::uint64_t word = generator();
-    for (int j = 0; j < 8; ++j) bytes[i + j] = static_cast<std::uint8_t>(word >> (8 * j));
+  for (std::size_t filled = 0; filled < sizeof bytes;) {
+    const ssize_t n = getrandom(bytes + filled, sizeof bytes - filled, 0);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw std::runtime_error("the system's random generator failed");
+    }
+    filled += static_cast<std::size_t>(n);
   }
   bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0F) | 0x40);  // version 4: random
   bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3F) | 0x80);  // RFC 4122 variant

@@ -425,12 +425,27 @@ void SpawnersModule::HandleCompleteSpawnProcess(const IncommingMessagePtr& messa
   message->Respond(ResponseStatus::Success);
 }
 
+namespace {
+
+// Process reports count only from the spawner the task was given to: anyone else who knows
+// a spawn id could otherwise mark another player's game server started or gone.
+bool IsFromTasksSpawner(const IncommingMessagePtr& message, const SpawnTask& task) {
+  const std::shared_ptr<IPeer> sender = message->Peer();
+  const auto spawner = task.Spawner();
+  const std::shared_ptr<IPeer> owner = spawner ? spawner->Peer() : nullptr;
+  return sender && owner && sender.get() == owner.get();
+}
+
+}  // namespace
+
 void SpawnersModule::HandleProcessStarted(const IncommingMessagePtr& message) {
-  if (const TaskPtr task = FindSpawnTask(message->AsInt())) task->OnProcessStarted();
+  const TaskPtr task = FindSpawnTask(message->AsInt());
+  if (task && IsFromTasksSpawner(message, *task)) task->OnProcessStarted();
 }
 
 void SpawnersModule::HandleProcessKilled(const IncommingMessagePtr& message) {
-  if (const TaskPtr task = FindSpawnTask(message->AsInt())) task->OnProcessKilled();
+  const TaskPtr task = FindSpawnTask(message->AsInt());
+  if (task && IsFromTasksSpawner(message, *task)) task->OnProcessKilled();
 }
 
 void SpawnersModule::HandleAbortSpawnRequest(const IncommingMessagePtr& message) {

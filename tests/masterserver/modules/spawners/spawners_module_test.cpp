@@ -165,6 +165,12 @@ TEST_F(SpawnersModuleTest, OneSpawnFromRequestToFinalizationAndEnd) {
   EXPECT_EQ(master.Ask(bob, HrxOpCodes::GetSpawnFinalizationData, Int(99)).Text(), "IR");
   EXPECT_EQ(master.Ask(ann, HrxOpCodes::AbortSpawnRequest).Text(), "IR");
 
+  // Only the task's spawner reports on its process; a later request of the same peer shows
+  // that the report was handled (and ignored).
+  intruder.socket->SendMessage(HrxOpCodes::ProcessKilled, task->SpawnId());
+  master.Ask(intruder, HrxOpCodes::GetSpawnFinalizationData, Int(99));
+  EXPECT_EQ(task->Status(), SpawnStatus::Finalized);
+
   spawner.ReportKilled(task->SpawnId());
   master.Pump([&] { return request->Status() == SpawnStatus::Killed; });
   EXPECT_TRUE(task->Spawner()->GetRunningProcesses().empty());
