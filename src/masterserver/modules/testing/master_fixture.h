@@ -42,7 +42,7 @@ class MasterFixture {
     std::vector<PermissionEntry> permissionKeys{{"game-server-key", 100}};
     // Runs on the master's object before it becomes active: the host then initializes the
     // added modules in dependency order together with the accounts module.
-    std::function<void(engine::GameObject& masterObject)> addModules;
+    std::function<void(engine::GameObject& masterObject)> addModules = {};
     // Non-zero: no master is made here; clients connect to a master already listening on
     // 127.0.0.1 at this port (a real program the test started). Master() and Auth() are
     // then not available.

@@ -1,0 +1,187 @@
+// The road of a created match with real processes: a master with a spawner beside it, a
+// signed-in player who asks for a game server, the game server the spawner starts (this
+// program in its game-server role), the spawn's statuses up to Finalized, the room it
+// registered and the player's access to it; hostile spawn options start nothing; stopping
+// the master ends the game servers it spawned.
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "masterserver/modules/korvane_program.h"
+#include "masterserver/modules/rooms/hrx_rooms_client.h"
+#include "masterserver/modules/rooms/room_access_packets.h"
+#include "masterserver/modules/spawners/hrx_spawners_client.h"
+#include "masterserver/modules/spawners/spawn_packets.h"
+#include "masterserver/modules/testing/master_fixture.h"
+#include "masterserver/net/hrx_op_codes.h"
+
+namespace Vessik::MasterServer {
+namespace {
+
+using korvane_program::ProgramRun;
+using Networking::HrxOpCodes;
+using Networking::ResponseStatus;
+using Networking::StringMap;
+
+int FreeUdpPort() {
+  const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  socklen_t length = sizeof address;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  close(fd);
+  return ntohs(address.sin_port);
+}
+
+// The processes whose parent is `parent`.
+std::vector<pid_t> ChildrenOf(pid_t parent) {
+  std::vector<pid_t> children;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    std::getline(stat, line);
+    const auto close = line.rfind(')');
+    if (close == std::string::npos) continue;
+    char state = 0;
+    int ppid = 0;
+    if (std::sscanf(line.c_str() + close + 2, "%c %d", &state, &ppid) == 2 && ppid == parent && state != 'Z') {
+      children.push_back(std::stoi(name));
+    }
+  }
+  return children;
+}
+
+bool Gone(pid_t pid) { return kill(pid, 0) != 0; }
+
+class SpawnRoadTest : public ::testing::Test {
+ protected:
+  SpawnRoadTest() {
+    std::random_device random;
+    folder_ = std::filesystem::temp_directory_path() / ("korvane-spawn-road-" + std::to_string(random()));
+    std::filesystem::create_directories(folder_);
+    std::ofstream(folder_ / "settings.json") << R"({"permissionKeys": [{"key": "game-server-key", "level": 100}],)"
+                                             << R"("gameVersion": "1.0.0", "dataFolder": ")" << folder_.string()
+                                             << R"("})";
+  }
+  ~SpawnRoadTest() override {
+    // A clean stop, so that the spawner ends the game servers it started.
+    if (program.pid > 0) {
+      kill(program.pid, SIGTERM);
+      program.Wait();
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+  }
+
+  // A master with a spawner beside it; the spawner has registered when this returns.
+  int StartMasterAndSpawner() {
+    const int port = FreeUdpPort();
+    program.Start({"-hrxStartMaster", "-hrxStartSpawner", "-hrxSettings", (folder_ / "settings.json").string(),
+                   "-hrxMachinePort", std::to_string(port), "-hrxMachineIp", "127.0.0.1"});
+    EXPECT_TRUE(program.WaitFor("Spawner successfully created")) << program.text;
+    return port;
+  }
+
+  std::filesystem::path folder_;
+  ProgramRun program;
+};
+
+TEST_F(SpawnRoadTest, APlayersSpawnReachesFinalizedAndThePlayerGetsAccessToItsRoom) {
+  const int port = StartMasterAndSpawner();
+  Testing::MasterFixture client({.externalPort = port});
+  auto& ann = client.SignedIn("ann");
+
+  auto spawners = std::make_shared<HrxSpawnersClient>(ann.socket);
+  std::shared_ptr<SpawnRequestController> request;
+  std::vector<SpawnStatus> statuses;
+  spawners->RequestSpawn({{"hrx.roomName", "Arena"}, {"hrx.maxPlayers", "8"}}, "Europe",
+                         [&](const auto& controller, const auto& error) {
+                           ASSERT_NE(controller, nullptr) << error.value_or("");
+                           request = controller;
+                           request->StatusChanged().Subscribe([&](SpawnStatus s) { statuses.push_back(s); });
+                         });
+  // Europe has no spawner: the spawn falls back to the one in "International".
+  ASSERT_TRUE(client.Pump([&] { return request && request->Status() == SpawnStatus::Finalized; },
+                          std::chrono::seconds(30)))
+      << program.text;
+  EXPECT_EQ(statuses, (std::vector<SpawnStatus>{SpawnStatus::WaitingForProcess, SpawnStatus::ProcessRegistered,
+                                                SpawnStatus::Finalized}));
+
+  std::optional<StringMap> data;
+  spawners->GetFinalizationData(request->SpawnId(), [&](const StringMap* d, const auto& error) {
+    ASSERT_NE(d, nullptr) << error.value_or("");
+    data = *d;
+  });
+  ASSERT_TRUE(client.Pump([&] { return data.has_value(); }));
+  ASSERT_TRUE(data->contains("hrx.roomId"));
+  const int roomId = std::stoi(data->at("hrx.roomId"));
+
+  HrxRoomsClient rooms(ann.socket);
+  std::optional<RoomAccessPacket> access;
+  rooms.GetAccess(roomId, [&](const RoomAccessPacket* granted, const auto& error) {
+    ASSERT_NE(granted, nullptr) << error.value_or("");
+    access = *granted;
+  });
+  ASSERT_TRUE(client.Pump([&] { return access.has_value(); }));
+  EXPECT_EQ(access->RoomId, roomId);
+  EXPECT_EQ(access->RoomIp, "127.0.0.1");
+  EXPECT_EQ(access->RoomPort, 1500);  // the first port of the spawner's pool
+  EXPECT_EQ(access->Token.size(), 36u);
+  EXPECT_TRUE(program.WaitFor("korvane: game server ready, room " + std::to_string(roomId))) << program.text;
+
+  // The game server is the spawner's child; stopping the master ends it too.
+  const std::vector<pid_t> spawned = ChildrenOf(program.pid);
+  ASSERT_EQ(spawned.size(), 1u);
+  kill(program.pid, SIGTERM);
+  EXPECT_EQ(program.Wait(), 0) << program.text;
+  client.Pump([&] { return Gone(spawned.front()); }, std::chrono::seconds(20));
+  EXPECT_TRUE(Gone(spawned.front()));
+}
+
+TEST_F(SpawnRoadTest, HostileSpawnOptionsAreRefusedAndStartNothing) {
+  const int port = StartMasterAndSpawner();
+  Testing::MasterFixture client({.externalPort = port});
+  auto& ann = client.SignedIn("ann");
+  const std::vector<StringMap> hostile = {
+      {{"hrx.exePath", "/bin/sh"}},
+      {{"hrx.sceneName", "-hrxExe /bin/sh"}},
+      {{"hrx.sceneName", "../../etc/passwd"}},
+      {{"hrx.mapName", "dust; rm -rf /"}},
+      {{"hrx.maxPlayers", "8 -hrxStartMaster"}},
+      {{"unknown.option", "1"}},
+  };
+  for (const StringMap& options : hostile) {
+    ClientsSpawnRequestPacket packet;
+    packet.Options = options;
+    const Testing::Answer answer = client.Ask(ann, HrxOpCodes::ClientsSpawnRequest, packet.ToBytes());
+    EXPECT_EQ(answer.status, ResponseStatus::Failed) << options.begin()->first;
+    EXPECT_EQ(answer.Text(), "IR") << options.begin()->first;
+  }
+  // A request that asks for something the spawner may do is still served afterwards.
+  ClientsSpawnRequestPacket fine;
+  fine.Options = StringMap{{"hrx.roomName", "Arena"}};
+  EXPECT_EQ(client.Ask(ann, HrxOpCodes::ClientsSpawnRequest, fine.ToBytes()).status, ResponseStatus::Success);
+  EXPECT_TRUE(ChildrenOf(program.pid).size() <= 1u);
+}
+
+}  // namespace
+}  // namespace Vessik::MasterServer
