@@ -24,25 +24,18 @@
 #include "engine/core/main_thread.h"
 #include "engine/core/realtime_loop.h"
 #include "engine/core/world.h"
-#include "masterserver/docdb/database.h"
-#include "masterserver/docdb/open_database.h"
-#include "masterserver/modules/auth_database.h"
-#include "masterserver/modules/auth_db_mongo.h"
-#include "masterserver/modules/auth_module.h"
-#include "masterserver/modules/chat/chat_module.h"
 #include "masterserver/modules/hrx_auth_client.h"
 #include "masterserver/modules/rooms/hrx_rooms_client.h"
+#include "masterserver/modules/profiles/hrx_profiles_client.h"
+#include "masterserver/modules/profiles/hrx_profiles_server.h"
 #include "masterserver/modules/rooms/hrx_rooms_server.h"
-#include "masterserver/modules/rooms/rooms_module.h"
 #include "masterserver/net/hrx_chat_client.h"
 #include "masterserver/modules/hrx_security.h"
-#include "masterserver/modules/master_server_behaviour.h"
-#include "masterserver/modules/master_settings.h"
-#include "masterserver/modules/smtp_mailer.h"
 #include "masterserver/net/hrx.h"
 #include "masterserver/net/hrx_client.h"
 
 #include "game_server_role.h"
+#include "master_role.h"
 #include "spawner_role.h"
 
 namespace {
@@ -102,127 +95,9 @@ void InstallStopSignals(engine::World& world) {
   });
 }
 
-// ---- the master role
-
-struct MasterProcess {
-  std::shared_ptr<ms::DocDb::Database> database;
-  int port = 0;
-  // The key of the deployment's game-server level, for a spawner in the same process.
-  std::string gameServerKey;
-};
-
-// The game-server level: that of the strongest permission key the deployment hands out (its
-// game servers' and spawners'). Asking who another peer is, registering a spawner and
-// registering a room need it, so a peer that presented no key, or a weaker one, is refused.
-// Without any key nobody gets there but the game servers a spawner started (their spawn
-// code raises them to it).
-std::int32_t GameServerPermissionLevel(const ms::MasterSettings& settings) {
-  std::int32_t level = 1;
-  for (const ms::PermissionEntry& entry : settings.permissionKeys) level = std::max(level, entry.PermissionLevel);
-  return level;
-}
-
-std::string GameServerKey(const ms::MasterSettings& settings) {
-  const std::int32_t level = GameServerPermissionLevel(settings);
-  for (const ms::PermissionEntry& entry : settings.permissionKeys)
-    if (entry.PermissionLevel == level) return entry.Key;
-  return {};
-}
-
-// Without an SMTP host there is no mailer, and password resets fail with the module's code.
-ms::Mailer* AddMailer(engine::GameObject& object, const ms::MasterSmtpSettings& smtp) {
-  if (smtp.host.empty()) {
-    engine::Debug::LogWarning("korvane: no SMTP host in the settings; password resets are refused");
-    return nullptr;
-  }
-  auto* mailer = object.AddComponent<ms::SmtpMailer>();
-  mailer->SmtpHost = smtp.host;
-  mailer->SmtpPort = smtp.port;
-  mailer->SmtpUsername = smtp.user;
-  mailer->SmtpPassword = smtp.password;
-  mailer->EmailFrom = smtp.from;
-  mailer->SenderDisplayName = smtp.displayName;
-  mailer->SmtpCaFile = smtp.caFile;
-  return mailer;
-}
-
-// Runs on the first frame; false (after logging why) when the master cannot start.
-bool StartMaster(MasterProcess& process) {
-  const ms::HrxArgs& args = ms::Hrx::Args();
-  if (!args.Errors().empty()) {
-    engine::Debug::LogError("korvane: the command line has errors; the master server does not start");
-    return false;
-  }
-  ms::MasterSettings settings;
-  try {
-    settings = ms::MasterSettings::Load(args);
-  } catch (const ms::MasterSettingsError& error) {
-    engine::Debug::LogError(std::string("korvane: master settings: ") + error.what());
-    return false;
-  }
-  if (settings.source && !settings.fileFound) {
-    engine::Debug::LogWarning("korvane: settings file " + settings.source->string() + " not found; using defaults");
-  } else if (settings.source) {
-    engine::Debug::Log("korvane: settings from " + settings.source->string());
-  }
-
-  const std::filesystem::path dataFolder =
-      settings.dataFolder.empty() ? std::filesystem::path(engine::Application::persistentDataPath())
-                                  : std::filesystem::path(settings.dataFolder);
-  try {
-    process.database = ms::DocDb::OpenDatabase(settings.dbConnectionString, dataFolder);
-  } catch (const std::exception& error) {
-    // The connection string may carry a password: the error names the backend's problem only.
-    engine::Debug::LogError(std::string("korvane: cannot open the database: ") + error.what());
-    return false;
-  }
-  ms::Hrx::Server().DbAccessors.SetAccessor<ms::DocDb::Database>(process.database);
-  engine::Debug::Log("korvane: database: " + std::string(process.database->BackendName()));
-  // The accounts store commits bursts of requests in groups; its own connection keeps
-  // other stores' writes out of those groups (each is durable when its caller is told so).
-  std::shared_ptr<ms::DocDb::Database> accountsDatabase;
-  try {
-    accountsDatabase = ms::DocDb::OpenDatabase(settings.dbConnectionString, dataFolder);
-  } catch (const std::exception& error) {
-    engine::Debug::LogError(std::string("korvane: cannot open the database: ") + error.what());
-    return false;
-  }
-  ms::Hrx::Server().DbAccessors.SetAccessor<ms::IAuthDatabase>(std::make_shared<ms::AuthDbMongo>(accountsDatabase));
-
-  // Settings first, then activation: the socket is made (and bound) in Awake.
-  engine::GameObject* object = engine::GameObject::Create("MasterServer");
-  object->SetActive(false);
-  auto* master = object->AddComponent<ms::MasterServerBehaviour>();
-  master->ApplySettings(settings);
-  // On the master's own object, so the host finds the module when it starts and
-  // initializes it.
-  auto* accounts = object->AddComponent<ms::AuthModule>();
-  accounts->GameVersion = settings.gameVersion;
-  const std::int32_t gameServerLevel = GameServerPermissionLevel(settings);
-  accounts->GetPeerDataPermissionsLevel = gameServerLevel;
-  accounts->Security = settings.Security();
-  accounts->mailer = AddMailer(*object, settings.smtp);
-  object->AddComponent<ms::ChatModule>();
-  korvane::AddSpawnersModule(*object, gameServerLevel, std::max(100, gameServerLevel));
-  object->AddComponent<ms::RoomsModule>()->RegisterRoomPermissionLevel = gameServerLevel;
-  object->SetActive(true);
-
-  master->StartServer();
-  if (!master->IsRunning()) {
-    engine::Debug::LogError("korvane: the master server could not listen on " + settings.bindAddress + ":" +
-                            std::to_string(master->Port));
-    return false;
-  }
-  engine::Debug::Log("korvane: master server listening on " + settings.bindAddress + ":" +
-                     std::to_string(master->ListeningPort()));
-  process.port = master->ListeningPort();
-  process.gameServerKey = GameServerKey(settings);
-  return true;
-}
-
 // A spawner beside the master in this process talks to it over loopback with the master's
 // own game-server key; a spawner on its own reads its key from the environment.
-korvane::SpawnerSettings SpawnerSettingsFor(const Roles& roles, const MasterProcess& master) {
+korvane::SpawnerSettings SpawnerSettingsFor(const Roles& roles, const korvane::MasterProcess& master) {
   korvane::SpawnerSettings settings;
   const ms::HrxArgs& args = ms::Hrx::Args();
   if (roles.master) {
@@ -236,13 +111,13 @@ korvane::SpawnerSettings SpawnerSettingsFor(const Roles& roles, const MasterProc
 }
 
 // Runs on the first frame.
-void StartUp(const Roles& roles, MasterProcess& master, bool& failed) {
+void StartUp(const Roles& roles, korvane::MasterProcess& master, bool& failed) {
   if (!roles.any()) {
     engine::Debug::Log("korvane: no role given (-hrxStartMaster, -hrxStartSpawner or -hrxSpawnCode); quitting");
     engine::Application::Quit();
     return;
   }
-  if (roles.master && !StartMaster(master)) {
+  if (roles.master && !korvane::StartMaster(master)) {
     failed = true;
     engine::Application::Quit();
     return;
@@ -266,10 +141,12 @@ int main(int argc, char** argv) {
   ms::HrxChatClient::Install();
   ms::HrxRoomsClient::Install();
   ms::HrxRoomsServer::Install();
+  ms::HrxProfilesClient::Install();
+  ms::HrxProfilesServer::Install();
   korvane::InstallSpawnerApis();
 
   bool failed = false;
-  MasterProcess master;
+  korvane::MasterProcess master;
   {
     engine::World world;
     engine::World::Scope scope(world);
@@ -291,6 +168,6 @@ int main(int argc, char** argv) {
     wakeDescriptor.store(-1);
   }
   // The world is gone (sockets closed, modules destroyed); the database closes last.
-  master.database.reset();
+  master.databases.clear();
   return failed ? 1 : 0;
 }

@@ -54,6 +54,7 @@ class RegisteredRoom : public std::enable_shared_from_this<RegisteredRoom> {
   void ChangeOptions(RoomOptions options) { options_ = std::move(options); }
   // Admitted players.
   std::int32_t OnlineCount() const { return static_cast<std::int32_t>(accessesInUse_.size()); }
+  bool HasPlayer(std::int32_t peerId) const { return players_.contains(peerId); }
 
   void GetAccess(const std::shared_ptr<Networking::IPeer>& peer, GetAccessCallback callback);
   void GetAccess(const std::shared_ptr<Networking::IPeer>& peer, const Networking::StringMap& properties,

@@ -1,0 +1,183 @@
+#include "master_role.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <exception>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "engine/core/application.h"
+#include "engine/core/debug.h"
+#include "engine/core/game_object.h"
+#include "masterserver/docdb/database.h"
+#include "masterserver/docdb/open_database.h"
+#include "masterserver/modules/auth_database.h"
+#include "masterserver/modules/auth_db_mongo.h"
+#include "masterserver/modules/auth_module.h"
+#include "masterserver/modules/chat/chat_module.h"
+#include "masterserver/modules/fibers/fiber_module.h"
+#include "masterserver/modules/master_server_behaviour.h"
+#include "masterserver/modules/master_settings.h"
+#include "masterserver/modules/profiles/korvane_player_profile.h"
+#include "masterserver/modules/profiles/profiles_database.h"
+#include "masterserver/modules/profiles/profiles_db_mongo.h"
+#include "masterserver/modules/profiles/profiles_module.h"
+#include "masterserver/modules/rooms/registered_room.h"
+#include "masterserver/modules/rooms/rooms_module.h"
+#include "masterserver/modules/smtp_mailer.h"
+#include "masterserver/net/hrx.h"
+#include "spawner_role.h"
+
+namespace korvane {
+namespace {
+
+namespace ms = Vessik::MasterServer;
+
+// The game-server level: that of the strongest permission key the deployment hands out (its
+// game servers' and spawners'). Asking who another peer is, registering a spawner and
+// registering a room need it, so a peer that presented no key, or a weaker one, is refused.
+// Without any key nobody gets there but the game servers a spawner started (their spawn
+// code raises them to it).
+std::int32_t GameServerPermissionLevel(const ms::MasterSettings& settings) {
+  std::int32_t level = 1;
+  for (const ms::PermissionEntry& entry : settings.permissionKeys) level = std::max(level, entry.PermissionLevel);
+  return level;
+}
+
+std::string GameServerKey(const ms::MasterSettings& settings) {
+  const std::int32_t level = GameServerPermissionLevel(settings);
+  for (const ms::PermissionEntry& entry : settings.permissionKeys)
+    if (entry.PermissionLevel == level) return entry.Key;
+  return {};
+}
+
+// Without an SMTP host there is no mailer, and password resets fail with the module's code.
+ms::Mailer* AddMailer(engine::GameObject& object, const ms::MasterSmtpSettings& smtp) {
+  if (smtp.host.empty()) {
+    engine::Debug::LogWarning("korvane: no SMTP host in the settings; password resets are refused");
+    return nullptr;
+  }
+  auto* mailer = object.AddComponent<ms::SmtpMailer>();
+  mailer->SmtpHost = smtp.host;
+  mailer->SmtpPort = smtp.port;
+  mailer->SmtpUsername = smtp.user;
+  mailer->SmtpPassword = smtp.password;
+  mailer->EmailFrom = smtp.from;
+  mailer->SenderDisplayName = smtp.displayName;
+  mailer->SmtpCaFile = smtp.caFile;
+  return mailer;
+}
+
+// Who a game server hosts: the signed-in users admitted to a room that it registered.
+bool HostsUser(ms::RoomsModule& rooms, ms::AuthModule& accounts, Vessik::Networking::IPeer& gameServer,
+               const std::string& username) {
+  const auto user = accounts.GetLoggedInUser(username);
+  if (!user) return false;
+  const std::int32_t peerId = user->Peer().Id();
+  for (const auto& [id, room] : rooms.GetAllRooms()) {
+    if (room->Peer().get() == &gameServer && room->HasPlayer(peerId)) return true;
+  }
+  return false;
+}
+
+// A region channel ("KRM_Region_" and a room id) belongs to the players of that room. Teams
+// and cooperative matching rooms have no members on the master yet, so their channels stay
+// closed.
+bool IsChannelMember(ms::RoomsModule& rooms, ms::IUserExtension& user, const std::string& channel) {
+  const std::string prefix = ms::ChatModule::RegionChannelPrefix;
+  if (channel.rfind(prefix, 0) != 0) return false;
+  const auto roomId = ms::HrxArgs::ParseInt32(channel.substr(prefix.size()));
+  if (!roomId) return false;
+  const auto room = rooms.GetRoom(*roomId);
+  return room && room->HasPlayer(user.Peer().Id());
+}
+
+}  // namespace
+
+bool StartMaster(MasterProcess& process) {
+  const ms::HrxArgs& args = ms::Hrx::Args();
+  if (!args.Errors().empty()) {
+    engine::Debug::LogError("korvane: the command line has errors; the master server does not start");
+    return false;
+  }
+  ms::MasterSettings settings;
+  try {
+    settings = ms::MasterSettings::Load(args);
+  } catch (const ms::MasterSettingsError& error) {
+    engine::Debug::LogError(std::string("korvane: master settings: ") + error.what());
+    return false;
+  }
+  if (settings.source && !settings.fileFound) {
+    engine::Debug::LogWarning("korvane: settings file " + settings.source->string() + " not found; using defaults");
+  } else if (settings.source) {
+    engine::Debug::Log("korvane: settings from " + settings.source->string());
+  }
+
+  const std::filesystem::path dataFolder =
+      settings.dataFolder.empty() ? std::filesystem::path(engine::Application::persistentDataPath())
+                                  : std::filesystem::path(settings.dataFolder);
+  // One connection per store: the accounts store commits bursts of requests in groups and
+  // the profile store writes from its own worker, so neither joins the other's transaction
+  // (each write is durable when its caller is told so).
+  std::shared_ptr<ms::DocDb::Database> shared, accountsDatabase, profilesDatabase;
+  try {
+    shared = ms::DocDb::OpenDatabase(settings.dbConnectionString, dataFolder);
+    accountsDatabase = ms::DocDb::OpenDatabase(settings.dbConnectionString, dataFolder);
+    profilesDatabase = ms::DocDb::OpenDatabase(settings.dbConnectionString, dataFolder);
+  } catch (const std::exception& error) {
+    // The connection string may carry a password: the error names the backend's problem only.
+    engine::Debug::LogError(std::string("korvane: cannot open the database: ") + error.what());
+    return false;
+  }
+  process.databases = {shared, accountsDatabase, profilesDatabase};
+  engine::Debug::Log("korvane: database: " + std::string(shared->BackendName()));
+  ms::Hrx::Server().DbAccessors.SetAccessor<ms::DocDb::Database>(shared);
+  ms::Hrx::Server().DbAccessors.SetAccessor<ms::IAuthDatabase>(std::make_shared<ms::AuthDbMongo>(accountsDatabase));
+  ms::Hrx::Server().DbAccessors.SetAccessor<ms::IProfilesDatabase>(
+      std::make_shared<ms::ProfilesDbMongo>(profilesDatabase));
+
+  // Settings first, then activation: the socket is made (and bound) in Awake.
+  engine::GameObject* object = engine::GameObject::Create("MasterServer");
+  object->SetActive(false);
+  auto* master = object->AddComponent<ms::MasterServerBehaviour>();
+  master->ApplySettings(settings);
+  // On the master's own object, so the host finds the module when it starts and
+  // initializes it.
+  auto* accounts = object->AddComponent<ms::AuthModule>();
+  accounts->GameVersion = settings.gameVersion;
+  const std::int32_t gameServerLevel = GameServerPermissionLevel(settings);
+  accounts->GetPeerDataPermissionsLevel = gameServerLevel;
+  accounts->Security = settings.Security();
+  accounts->mailer = AddMailer(*object, settings.smtp);
+  AddSpawnersModule(*object, gameServerLevel, std::max(100, gameServerLevel));
+  auto* rooms = object->AddComponent<ms::RoomsModule>();
+  rooms->RegisterRoomPermissionLevel = gameServerLevel;
+  auto* chat = object->AddComponent<ms::ChatModule>();
+  chat->IsMember = [rooms](ms::IUserExtension& user, const std::string& channel) {
+    return IsChannelMember(*rooms, user, channel);
+  };
+  object->AddComponent<Korvane::FiberModule>();
+  auto* profiles = object->AddComponent<ms::ProfilesModule>();
+  profiles->EditProfilePermissionLevel = gameServerLevel;
+  profiles->IsUserHostedBy = [rooms, accounts](Vessik::Networking::IPeer& gameServer, const std::string& username) {
+    return HostsUser(*rooms, *accounts, gameServer, username);
+  };
+  object->AddComponent<Korvane::KorvanePlayerProfile>();
+  object->SetActive(true);
+
+  master->StartServer();
+  if (!master->IsRunning()) {
+    engine::Debug::LogError("korvane: the master server could not listen on " + settings.bindAddress + ":" +
+                            std::to_string(master->Port));
+    return false;
+  }
+  engine::Debug::Log("korvane: master server listening on " + settings.bindAddress + ":" +
+                     std::to_string(master->ListeningPort()));
+  process.port = master->ListeningPort();
+  process.gameServerKey = GameServerKey(settings);
+  return true;
+}
+
+
+}  // namespace korvane

@@ -1,0 +1,28 @@
+#pragma once
+// The master role ("-hrxStartMaster"): the deployment's settings, the document database and
+// the master server with its modules (accounts, chat, spawners, rooms, profiles, the
+// per-user fibers), each given the deployment's game-server level where a module guards
+// something with a permission level.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Vessik::MasterServer::DocDb {
+class Database;
+}
+
+namespace korvane {
+
+struct MasterProcess {
+  // The stores' connections; they close after the world (and its modules) is gone.
+  std::vector<std::shared_ptr<Vessik::MasterServer::DocDb::Database>> databases;
+  int port = 0;
+  // The key of the deployment's game-server level, for a spawner in the same process.
+  std::string gameServerKey;
+};
+
+// Runs on the first frame; false (after logging why) when the master cannot start.
+bool StartMaster(MasterProcess& process);
+
+}  // namespace korvane
