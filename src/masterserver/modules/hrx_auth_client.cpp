@@ -6,6 +6,7 @@
 #include "masterserver/modules/hrx_security.h"
 #include "masterserver/net/hrx.h"
 #include "masterserver/net/hrx_op_codes.h"
+#include "masterserver/net/refusal_text.h"
 #include "masterserver/net/system_terms.h"
 
 namespace Vessik::MasterServer {
@@ -15,12 +16,6 @@ using Networking::HrxOpCodes;
 using Networking::IncommingMessagePtr;
 using Networking::ResponseStatus;
 using Networking::StringMap;
-
-// The text of a refusal, translated; an answer without data counts as "Unknown error".
-std::string FailureText(const IncommingMessagePtr& response) {
-  if (!response || !response->HasData()) return Networking::SystemTerms::Translate(HrxAuthClient::UnknownError);
-  return Networking::SystemTerms::Translate(response->AsString());
-}
 
 bool Connected(const HrxAuthClient::ConnectionPtr& connection) { return connection && connection->IsConnected(); }
 
@@ -98,7 +93,7 @@ void HrxAuthClient::LogIn(const StringMap& data, LoginCallback callback, const C
               HrxAuthClient& client = **self;
               client.isLoggingIn_ = false;
               if (status != ResponseStatus::Success) {
-                callback(status, nullptr, FailureText(response));
+                callback(status, nullptr, Networking::RefusalText(response));
                 return;
               }
               AccountInfoPacket info;
@@ -150,7 +145,7 @@ void HrxAuthClient::Register(const StringMap& data, SuccessCallbackWithMessage c
                                   auto self = weak.lock();
                                   if (!self) return;
                                   if (status != ResponseStatus::Success) {
-                                    callback(false, std::nullopt, FailureText(response));
+                                    callback(false, std::nullopt, Networking::RefusalText(response));
                                     return;
                                   }
                                   callback(true, response ? response->AsString() : std::string(), std::nullopt);
@@ -176,7 +171,7 @@ void HrxAuthClient::SendEncrypted(std::int16_t opCode, const StringMap& data, co
                                   if (status == ResponseStatus::Success) {
                                     callback(true, std::nullopt);
                                   } else {
-                                    callback(false, FailureText(response));
+                                    callback(false, Networking::RefusalText(response));
                                   }
                                 });
       },
@@ -209,7 +204,7 @@ void HrxAuthClient::RequestPasswordReset(const std::string& email, SuccessCallba
                             if (status == ResponseStatus::Success) {
                               callback(true, std::nullopt);
                             } else {
-                              callback(false, FailureText(response));
+                              callback(false, Networking::RefusalText(response));
                             }
                           });
 }

@@ -8,6 +8,7 @@
 #include "masterserver/net/incomming_message.h"
 #include "masterserver/net/logging.h"
 #include "masterserver/net/message_helper.h"
+#include "masterserver/net/refusal_text.h"
 #include "masterserver/net/serialization_extensions.h"
 #include "masterserver/net/system_terms.h"
 
@@ -17,11 +18,6 @@ namespace {
 using Networking::HrxOpCodes;
 using Networking::IncommingMessagePtr;
 using Networking::ResponseStatus;
-
-std::string FailureText(const IncommingMessagePtr& response) {
-  if (!response || !response->HasData()) return Networking::SystemTerms::Translate(HrxChatClient::UnknownError);
-  return Networking::SystemTerms::Translate(response->AsString());
-}
 
 bool Connected(const HrxChatClient::ConnectionPtr& connection) { return connection && connection->IsConnected(); }
 
@@ -65,7 +61,7 @@ void HrxChatClient::SendText(std::int16_t opCode, const std::string& text, Succe
                             if (status == ResponseStatus::Success) {
                               callback(true, std::nullopt);
                             } else {
-                              callback(false, FailureText(response));
+                              callback(false, Networking::RefusalText(response));
                             }
                           });
 }
@@ -116,7 +112,7 @@ void HrxChatClient::RequestList(
   auto onAnswer = [weak, callback](ResponseStatus status, const IncommingMessagePtr& response) {
     if (weak.expired()) return;
     if (status != ResponseStatus::Success) {
-      callback({}, FailureText(response));
+      callback({}, Networking::RefusalText(response));
       return;
     }
     std::vector<std::string> list;
@@ -177,11 +173,11 @@ void HrxChatClient::SendMessage(const ChatMessagePacket& packet, SuccessCallback
         if (status == ResponseStatus::Success) {
           callback(true, std::nullopt);
         } else {
-          callback(false, FailureText(response));
+          callback(false, Networking::RefusalText(response));
         }
       },
       Networking::IMsgDispatcher::DefaultTimeoutSecs, Networking::DeliveryMethod::Reliable);
-  if (id < 0 && !*answered) callback(false, FailureText(nullptr));
+  if (id < 0 && !*answered) callback(false, Networking::RefusalText(nullptr));
 }
 
 void HrxChatClient::SendToDefaultChannel(const std::string& message, SuccessCallback callback) {

@@ -4,10 +4,7 @@
 // registered and the player's access to it; hostile spawn options start nothing; stopping
 // the master ends the game servers it spawned.
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -22,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/testing/free_port.h"
 #include "masterserver/modules/korvane_program.h"
 #include "masterserver/modules/rooms/hrx_rooms_client.h"
 #include "masterserver/modules/rooms/room_access_packets.h"
@@ -37,18 +35,6 @@ using korvane_program::ProgramRun;
 using Networking::HrxOpCodes;
 using Networking::ResponseStatus;
 using Networking::StringMap;
-
-int FreeUdpPort() {
-  const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t length = sizeof address;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  close(fd);
-  return ntohs(address.sin_port);
-}
 
 // The processes whose parent is `parent`.
 std::vector<pid_t> ChildrenOf(pid_t parent) {
@@ -94,7 +80,7 @@ class SpawnRoadTest : public ::testing::Test {
 
   // A master with a spawner beside it; the spawner has registered when this returns.
   int StartMasterAndSpawner() {
-    const int port = FreeUdpPort();
+    const int port = engine::testing::FreeUdpPort();
     program.Start({"-hrxStartMaster", "-hrxStartSpawner", "-hrxSettings", (folder_ / "settings.json").string(),
                    "-hrxMachinePort", std::to_string(port), "-hrxMachineIp", "127.0.0.1"});
     EXPECT_TRUE(program.WaitFor("Spawner successfully created")) << program.text;

@@ -29,6 +29,7 @@
 
 #include "engine/core/game_object.h"
 #include "engine/testing/driver.h"
+#include "engine/testing/free_port.h"
 #include "masterserver/docdb/open_database.h"
 #include "masterserver/docdb/test_backends.h"
 #include "masterserver/modules/auth_db_mongo.h"
@@ -227,18 +228,6 @@ TEST_F(MasterRandomFramesTest, ThousandRandomFramesChangeNoStoredAccount) {
 
 // ---- SIGKILL of the real program during registrations
 
-int FreeUdpPort() {
-  const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t length = sizeof address;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  close(fd);
-  return ntohs(address.sin_port);
-}
-
 using korvane_program::ProgramRun;
 
 class MasterKillTest : public ::testing::TestWithParam<docdb_test::Backend> {
@@ -266,7 +255,7 @@ TEST_P(MasterKillTest, KilledMasterKeepsEveryAcknowledgedRegistration) {
   const std::filesystem::path settings = dir.Path() / "master.json";
   std::ofstream(settings) << R"({"dataFolder": ")" + data.string() + R"("})";
 
-  const int port = FreeUdpPort();
+  const int port = engine::testing::FreeUdpPort();
   std::vector<std::string> args = {"-hrxStartMaster", "-hrxMachinePort", std::to_string(port), "-hrxSettings",
                                    settings.string()};
   if (!connection.empty()) args.insert(args.end(), {"-hrxDbConnectionString", connection});

@@ -29,6 +29,7 @@
 #include "engine/core/application.h"
 #include "engine/core/game_object.h"
 #include "engine/testing/driver.h"
+#include "engine/testing/free_port.h"
 #include "masterserver/modules/hrx_security.h"
 #include "masterserver/modules/master_server_behaviour.h"
 #include "masterserver/modules/master_settings.h"
@@ -60,19 +61,6 @@ struct LogLines {
   bool Has(const std::string& line) const { return std::find(lines.begin(), lines.end(), line) != lines.end(); }
   std::vector<std::string> lines;
 };
-
-// A UDP port that was free a moment ago.
-int FreeUdpPort() {
-  const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t length = sizeof address;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  close(fd);
-  return ntohs(address.sin_port);
-}
 
 class RequiresMissing : public ServerModuleBehaviour {
   KORVANE_TYPE(RequiresMissing, ServerModuleBehaviour, "Tests.Master.RequiresMissing")
@@ -202,7 +190,7 @@ TEST_F(MasterServerTest, PeerGuidRequestAnswersTheGuidOfThePeersRecord) {
 }
 
 TEST_F(MasterServerTest, StartsByItselfOnTheMachinePortOfTheCommandLine) {
-  const int port = FreeUdpPort();
+  const int port = engine::testing::FreeUdpPort();
   engine::Application::SetCommandLineArgs({"korvane", "-hrxStartMaster", "-hrxMachinePort", std::to_string(port)});
   int started = 0;
   MasterServerBehaviour::MasterStarted().Subscribe([&](MasterServerBehaviour&) { ++started; });
@@ -267,7 +255,7 @@ class KorvaneProgramTest : public ::testing::Test {
 };
 
 TEST_F(KorvaneProgramTest, MasterListensAndStopsCleanlyOnSigint) {
-  const int port = FreeUdpPort();
+  const int port = engine::testing::FreeUdpPort();
   const std::string settings = Settings(R"({"dataFolder": ")" + (folder / "data").string() +
                                         R"(", "smtp": {"password": "e2e-smtp-secret"}})");
   ProgramRun run;
@@ -282,7 +270,7 @@ TEST_F(KorvaneProgramTest, MasterListensAndStopsCleanlyOnSigint) {
 
 TEST_F(KorvaneProgramTest, MalformedSettingsRefuseToStart) {
   ProgramRun run;
-  run.Start({"-hrxStartMaster", "-hrxMachinePort", std::to_string(FreeUdpPort()), "-hrxSettings",
+  run.Start({"-hrxStartMaster", "-hrxMachinePort", std::to_string(engine::testing::FreeUdpPort()), "-hrxSettings",
              Settings(R"({"passwordSalt": "e2e-secret",})")},
             {});
   EXPECT_EQ(run.Wait(), 1) << run.text;

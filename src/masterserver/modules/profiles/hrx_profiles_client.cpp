@@ -8,6 +8,7 @@
 #include "masterserver/net/hrx_op_codes.h"
 #include "masterserver/net/incomming_message.h"
 #include "masterserver/net/logging.h"
+#include "masterserver/net/refusal_text.h"
 #include "masterserver/net/system_terms.h"
 
 namespace Vessik::MasterServer {
@@ -40,8 +41,7 @@ void HrxProfilesClient::GetProfileValues(std::shared_ptr<ObservableProfile> prof
       HrxOpCodes::ClientProfileRequest, count,
       [profile, callback, weakConnection](ResponseStatus status, const IncommingMessagePtr& response) {
         if (status != ResponseStatus::Success || !response) {
-          const std::string text = response && response->HasData() ? response->AsString() : UnknownError;
-          callback(false, Networking::SystemTerms::Translate(text));
+          callback(false, Networking::RefusalText(response));
           return;
         }
         try {

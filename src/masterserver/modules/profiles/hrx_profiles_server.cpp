@@ -8,6 +8,7 @@
 #include "masterserver/net/hrx_module_slot.h"
 #include "masterserver/net/hrx_op_codes.h"
 #include "masterserver/net/incomming_message.h"
+#include "masterserver/net/refusal_text.h"
 #include "masterserver/net/system_terms.h"
 #include "masterserver/net/v_timer.h"
 
@@ -44,8 +45,7 @@ void HrxProfilesServer::FillProfileValues(std::shared_ptr<ObservableServerProfil
       HrxOpCodes::ServerProfileRequest, std::string_view(username),
       [weak, profile, callback, connection](ResponseStatus status, const IncommingMessagePtr& response) {
         if (status != ResponseStatus::Success || !response) {
-          const std::string text = response && response->HasData() ? response->AsString() : UnknownError;
-          callback(false, Networking::SystemTerms::Translate(text));
+          callback(false, Networking::RefusalText(response));
           return;
         }
         try {

@@ -7,6 +7,7 @@
 #include "masterserver/net/hrx_module_slot.h"
 #include "masterserver/net/hrx_op_codes.h"
 #include "masterserver/net/incomming_message.h"
+#include "masterserver/net/refusal_text.h"
 #include "masterserver/net/system_terms.h"
 
 namespace Vessik::MasterServer {
@@ -61,8 +62,7 @@ void HrxRoomsClient::GetAccess(std::int32_t roomId, RoomAccessCallback callback,
       Networking::HrxOpCodes::GetRoomAccess, packet,
       [weak, callback = std::move(callback)](ResponseStatus status, const IncommingMessagePtr& response) {
         if (status != ResponseStatus::Success || !response) {
-          const bool hasText = response && response->HasData();
-          callback(nullptr, Networking::SystemTerms::Translate(hasText ? response->AsString() : UnknownError));
+          callback(nullptr, Networking::RefusalText(response));
           return;
         }
         RoomAccessPacket access;

@@ -8,6 +8,7 @@
 #include "masterserver/net/hrx_module_slot.h"
 #include "masterserver/net/hrx_op_codes.h"
 #include "masterserver/net/incomming_message.h"
+#include "masterserver/net/refusal_text.h"
 #include "masterserver/net/system_terms.h"
 
 namespace Vessik::MasterServer {
@@ -18,12 +19,6 @@ using Networking::IncommingMessagePtr;
 using Networking::ResponseStatus;
 
 bool Connected(const HrxRoomsServer::ConnectionPtr& connection) { return connection && connection->IsConnected(); }
-
-// The text of a refusal, translated; an answer without data counts as "Unknown error".
-std::string FailureText(const IncommingMessagePtr& response) {
-  if (!response || !response->HasData()) return Networking::SystemTerms::Translate(HrxRoomsServer::UnknownError);
-  return Networking::SystemTerms::Translate(response->AsString());
-}
 
 }  // namespace
 
@@ -56,7 +51,7 @@ void HrxRoomsServer::RegisterRoom(const RoomOptions& options, RoomCreationCallba
                             auto alive = weak.lock();
                             if (!alive) return;
                             if (status != ResponseStatus::Success || !response) {
-                              callback(nullptr, FailureText(response));
+                              callback(nullptr, Networking::RefusalText(response));
                               return;
                             }
                             std::int32_t roomId = 0;
@@ -89,7 +84,7 @@ void HrxRoomsServer::DestroyRoom(std::int32_t roomId, Networking::SuccessCallbac
       HrxOpCodes::DestroyRoom, roomId,
       [weak, roomId, callback = std::move(callback)](ResponseStatus status, const IncommingMessagePtr& response) {
         if (status != ResponseStatus::Success) {
-          callback(false, FailureText(response));
+          callback(false, Networking::RefusalText(response));
           return;
         }
         auto alive = weak.lock();
@@ -126,7 +121,7 @@ void HrxRoomsServer::SaveOptions(std::int32_t roomId, const RoomOptions& options
                             if (status == ResponseStatus::Success) {
                               callback(true, std::nullopt);
                             } else {
-                              callback(false, FailureText(response));
+                              callback(false, Networking::RefusalText(response));
                             }
                           });
 }
@@ -148,7 +143,7 @@ void HrxRoomsServer::ValidateAccess(std::int32_t roomId, const std::string& toke
   connection->SendMessage(HrxOpCodes::ValidateRoomAccess, packet,
                           [callback = std::move(callback)](ResponseStatus status, const IncommingMessagePtr& response) {
                             if (status != ResponseStatus::Success || !response) {
-                              callback(nullptr, FailureText(response));
+                              callback(nullptr, Networking::RefusalText(response));
                               return;
                             }
                             UsernameAndPeerIdPacket player;

@@ -8,6 +8,7 @@
 #include "masterserver/net/hrx_op_codes.h"
 #include "masterserver/net/incomming_message.h"
 #include "masterserver/net/logging.h"
+#include "masterserver/net/refusal_text.h"
 #include "masterserver/net/system_terms.h"
 
 namespace Vessik::MasterServer {
@@ -16,13 +17,6 @@ using Networking::HrxOpCodes;
 using Networking::IncommingMessagePtr;
 using Networking::ResponseStatus;
 using Networking::StringMap;
-
-namespace {
-std::string FailureText(const IncommingMessagePtr& response) {
-  const std::string text = response && response->HasData() ? response->AsString() : HrxSpawnersClient::UnknownError;
-  return Networking::SystemTerms::Translate(text);
-}
-}  // namespace
 
 HrxSpawnersClient::HrxSpawnersClient(ConnectionPtr connection) : HrxBaseClient(std::move(connection)) {}
 
@@ -51,7 +45,7 @@ void HrxSpawnersClient::RequestSpawn(const StringMap& options, const std::string
       [weak, connection, options, callback = std::move(callback)](ResponseStatus status,
                                                                   const IncommingMessagePtr& response) {
         if (status != ResponseStatus::Success || !response) {
-          callback(nullptr, FailureText(response));
+          callback(nullptr, Networking::RefusalText(response));
           return;
         }
         auto self = weak.lock();
@@ -96,7 +90,7 @@ void HrxSpawnersClient::AbortSpawn(std::int32_t spawnId, AbortSpawnCallback call
   connection->SendMessage(HrxOpCodes::AbortSpawnRequest, spawnId,
                           [callback = std::move(callback)](ResponseStatus status, const IncommingMessagePtr& response) {
                             if (status != ResponseStatus::Success) {
-                              callback(false, FailureText(response));
+                              callback(false, Networking::RefusalText(response));
                               return;
                             }
                             callback(true, std::nullopt);
@@ -117,7 +111,7 @@ void HrxSpawnersClient::GetFinalizationData(std::int32_t spawnId, FinalizationDa
       HrxOpCodes::GetSpawnFinalizationData, spawnId,
       [callback = std::move(callback)](ResponseStatus status, const IncommingMessagePtr& response) {
         if (status != ResponseStatus::Success || !response) {
-          callback(nullptr, FailureText(response));
+          callback(nullptr, Networking::RefusalText(response));
           return;
         }
         StringMap data;

@@ -8,6 +8,7 @@
 #include "masterserver/net/hrx_module_slot.h"
 #include "masterserver/net/hrx_op_codes.h"
 #include "masterserver/net/incomming_message.h"
+#include "masterserver/net/refusal_text.h"
 #include "masterserver/net/system_terms.h"
 
 namespace Vessik::MasterServer {
@@ -18,10 +19,6 @@ using Networking::ResponseStatus;
 using Networking::StringMap;
 
 namespace {
-std::string FailureText(const IncommingMessagePtr& response) {
-  const std::string text = response && response->HasData() ? response->AsString() : HrxSpawnersServer::UnknownError;
-  return Networking::SystemTerms::Translate(text);
-}
 
 bool IsUp(const HrxSpawnersServer::ConnectionPtr& connection) { return connection && connection->IsConnected(); }
 }  // namespace
@@ -52,7 +49,7 @@ void HrxSpawnersServer::RegisterSpawner(const SpawnerOptions& options, RegisterS
       [weak, connection, options, callback = std::move(callback)](ResponseStatus status,
                                                                   const IncommingMessagePtr& response) {
         if (status != ResponseStatus::Success || !response) {
-          callback(nullptr, FailureText(response));
+          callback(nullptr, Networking::RefusalText(response));
           return;
         }
         auto self = weak.lock();
@@ -126,7 +123,7 @@ void HrxSpawnersServer::RegisterSpawnedProcess(std::int32_t spawnId, const std::
       [weak, spawnId, connection, callback = std::move(callback)](ResponseStatus status,
                                                                   const IncommingMessagePtr& response) {
         if (status != ResponseStatus::Success || !response) {
-          callback(nullptr, FailureText(response));
+          callback(nullptr, Networking::RefusalText(response));
           return;
         }
         StringMap properties;
@@ -162,7 +159,7 @@ void HrxSpawnersServer::FinalizeSpawnedProcess(std::int32_t spawnId, const Strin
   connection->SendMessage(HrxOpCodes::CompleteSpawnProcess, packet,
                           [callback = std::move(callback)](ResponseStatus status, const IncommingMessagePtr& response) {
                             if (status != ResponseStatus::Success) {
-                              callback(false, FailureText(response));
+                              callback(false, Networking::RefusalText(response));
                               return;
                             }
                             callback(true, std::nullopt);
