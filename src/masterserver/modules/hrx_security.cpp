@@ -10,6 +10,7 @@
 #include <openssl/sha.h>
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cstring>
 #include <limits>
@@ -516,14 +517,13 @@ struct Sha1Words {
   }
 };
 
+// The state's digest, big-endian, into the first 20 bytes of `out` (the next round's block).
+static_assert(std::endian::native == std::endian::little, "the digest is byte-swapped from a little-endian word");
 void PutDigest(const SHA_CTX& state, std::uint8_t* out) {
-  const std::uint32_t words[5] = {state.h0, state.h1, state.h2, state.h3, state.h4};
-  for (int i = 0; i < 5; ++i) {
-    out[4 * i] = static_cast<std::uint8_t>(words[i] >> 24);
-    out[4 * i + 1] = static_cast<std::uint8_t>(words[i] >> 16);
-    out[4 * i + 2] = static_cast<std::uint8_t>(words[i] >> 8);
-    out[4 * i + 3] = static_cast<std::uint8_t>(words[i]);
-  }
+  const std::uint32_t words[5] = {__builtin_bswap32(state.h0), __builtin_bswap32(state.h1),
+                                  __builtin_bswap32(state.h2), __builtin_bswap32(state.h3),
+                                  __builtin_bswap32(state.h4)};
+  std::memcpy(out, words, sizeof words);
 }
 
 }  // namespace
@@ -597,8 +597,11 @@ std::vector<std::uint8_t> HrxSecurity::PBKDF2(std::string_view password, std::sp
         outerWords.Into(state[lane]);
         SHA1_Transform(&state[lane], block[lane]);
         PutDigest(state[lane], block[lane]);
-        const Sha1Words u = Sha1Words::Of(state[lane]);
-        for (int i = 0; i < 5; ++i) sum[lane][i] ^= u.h[i];
+        sum[lane][0] ^= state[lane].h0;
+        sum[lane][1] ^= state[lane].h1;
+        sum[lane][2] ^= state[lane].h2;
+        sum[lane][3] ^= state[lane].h3;
+        sum[lane][4] ^= state[lane].h4;
       }
     }
     for (int lane = 0; lane < lanes; ++lane) {
