@@ -39,6 +39,10 @@ ms::RoomOptions RoomFor(const std::shared_ptr<ms::SpawnTaskController>& task) {
     options.MaxPlayers = ms::HrxArgs::ParseInt32(most->second).value_or(0);
   }
   StringMap properties;
+  // Whether the room is listed in public game searches travels as this spawn option.
+  if (auto listed = wanted.find(std::string(HrxDictKeys::IsPublic)); listed != wanted.end()) {
+    properties[std::string(HrxDictKeys::IsPublic)] = listed->second;
+  }
   properties[std::string(HrxDictKeys::SpawnerId)] = std::to_string(args.SpawnerId);
   properties[std::string(HrxDictKeys::SpawnId)] = std::to_string(args.SpawnId);
   options.Properties = std::move(properties);

@@ -26,6 +26,9 @@
 #include "engine/core/world.h"
 #include "masterserver/modules/hrx_auth_client.h"
 #include "masterserver/modules/rooms/hrx_rooms_client.h"
+#include "masterserver/modules/lobbies/hrx_lobbies_client.h"
+#include "masterserver/modules/lobbies/hrx_lobbies_server.h"
+#include "masterserver/modules/matchmaker/hrx_matchmaker_client.h"
 #include "masterserver/modules/profiles/hrx_profiles_client.h"
 #include "masterserver/modules/profiles/hrx_profiles_server.h"
 #include "masterserver/modules/rooms/hrx_rooms_server.h"
@@ -141,6 +144,9 @@ int main(int argc, char** argv) {
   ms::HrxChatClient::Install();
   ms::HrxRoomsClient::Install();
   ms::HrxRoomsServer::Install();
+  ms::HrxLobbiesClient::Install();
+  ms::HrxLobbiesServer::Install();
+  ms::HrxMatchmakerClient::Install();
   ms::HrxProfilesClient::Install();
   ms::HrxProfilesServer::Install();
   korvane::InstallSpawnerApis();

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "engine/core/application.h"
 #include "engine/core/debug.h"
@@ -17,8 +18,12 @@
 #include "masterserver/modules/auth_module.h"
 #include "masterserver/modules/chat/chat_module.h"
 #include "masterserver/modules/fibers/fiber_module.h"
+#include "masterserver/modules/lobbies/demo_lobby_factories.h"
+#include "masterserver/modules/lobbies/lobbies_module.h"
+#include "masterserver/modules/lobbies/lobby_factory.h"
 #include "masterserver/modules/master_server_behaviour.h"
 #include "masterserver/modules/master_settings.h"
+#include "masterserver/modules/matchmaker/matchmaker_module.h"
 #include "masterserver/modules/profiles/korvane_player_profile.h"
 #include "masterserver/modules/profiles/profiles_database.h"
 #include "masterserver/modules/profiles/profiles_db_mongo.h"
@@ -93,6 +98,18 @@ bool IsChannelMember(ms::RoomsModule& rooms, ms::IUserExtension& user, const std
   return room && room->HasPlayer(user.Peer().Id());
 }
 
+// The lobby kinds clients can ask for, by the ids they name in "hrx.lobbyFactory".
+void AddLobbies(engine::GameObject& object) {
+  auto* lobbies = object.AddComponent<ms::LobbiesModule>();
+  const std::pair<const char*, ms::LobbyCreationFactory> kinds[] = {
+      {"OneVsOne", ms::DemoLobbyFactories::OneVsOne},
+      {"Deathmatch", ms::DemoLobbyFactories::Deathmatch},
+      {"TwoVsTwoVsFour", ms::DemoLobbyFactories::TwoVsTwoVsFour},
+      {"ThreeVsThreeQueue", ms::DemoLobbyFactories::ThreeVsThreeQueue},
+  };
+  for (const auto& [id, kind] : kinds) lobbies->AddFactory(std::make_shared<ms::LobbyFactoryAnonymous>(id, *lobbies, kind));
+}
+
 }  // namespace
 
 bool StartMaster(MasterProcess& process) {
@@ -164,6 +181,8 @@ bool StartMaster(MasterProcess& process) {
     return HostsUser(*rooms, *accounts, gameServer, username);
   };
   object->AddComponent<Korvane::KorvanePlayerProfile>();
+  AddLobbies(*object);
+  object->AddComponent<ms::MatchmakerModule>();
   object->SetActive(true);
 
   master->StartServer();

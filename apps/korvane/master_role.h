@@ -1,8 +1,8 @@
 #pragma once
 // The master role ("-hrxStartMaster"): the deployment's settings, the document database and
 // the master server with its modules (accounts, chat, spawners, rooms, profiles, the
-// per-user fibers), each given the deployment's game-server level where a module guards
-// something with a permission level.
+// per-user fibers, lobbies and the matchmaker), each given the deployment's game-server
+// level where a module guards something with a permission level.
 
 #include <memory>
 #include <string>

@@ -35,4 +35,17 @@ inline constexpr std::string_view YouAreNotTheRequester = "YANTR";
 inline constexpr std::string_view TaskHasNoCompletionData = "THNCD";
 inline constexpr std::string_view FailedSpawnProcessSpawnerControllerNotFound = "FSPSCNF";
 
+// Lobbies.
+inline constexpr std::string_view YouAreAlreadyInLobby = "YAAIL";
+inline constexpr std::string_view InvalidRequestUndefinedFactory = "IRUF";
+inline constexpr std::string_view LobbyRegistrationFailed = "LRF";
+inline constexpr std::string_view LobbyNotFound = "LNF";
+inline constexpr std::string_view FailedToSetProperty = "FTSP";
+inline constexpr std::string_view PlayerIsNotInTheLobby = "PINITL";
+inline constexpr std::string_view FailedToJoinTeam = "FTJT";
+inline constexpr std::string_view FailedStartingTheGame = "FSTG";
+// Client-side: what failed in a create-and-join, before the master's reason.
+inline constexpr std::string_view FailedToCreateLobby = "MSG_FCL";
+inline constexpr std::string_view FailedToJoinLobby = "MSG_FJL";
+
 }  // namespace Vessik::MasterServer::SystemMsg

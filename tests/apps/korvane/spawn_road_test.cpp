@@ -1,8 +1,9 @@
 // The road of a created match with real processes: a master with a spawner beside it, a
 // signed-in player who asks for a game server, the game server the spawner starts (this
 // program in its game-server role), the spawn's statuses up to Finalized, the room it
-// registered and the player's access to it; hostile spawn options start nothing; stopping
-// the master ends the game servers it spawned.
+// registered and the player's access to it; a lobby whose members start their game the same
+// way; hostile spawn options start nothing; stopping the master ends the game servers it
+// spawned.
 
 #include <signal.h>
 #include <unistd.h>
@@ -21,6 +22,10 @@
 
 #include "engine/testing/free_port.h"
 #include "masterserver/modules/korvane_program.h"
+#include "masterserver/modules/lobbies/hrx_lobbies_client.h"
+#include "masterserver/modules/lobbies/joined_lobby.h"
+#include "masterserver/modules/matchmaker/hrx_matchmaker_client.h"
+#include "masterserver/modules/rooms/game_info_packet.h"
 #include "masterserver/modules/rooms/hrx_rooms_client.h"
 #include "masterserver/modules/rooms/room_access_packets.h"
 #include "masterserver/modules/spawners/hrx_spawners_client.h"
@@ -99,7 +104,7 @@ TEST_F(SpawnRoadTest, APlayersSpawnReachesFinalizedAndThePlayerGetsAccessToItsRo
   auto spawners = std::make_shared<HrxSpawnersClient>(ann.socket);
   std::shared_ptr<SpawnRequestController> request;
   std::vector<SpawnStatus> statuses;
-  spawners->RequestSpawn({{"hrx.roomName", "Arena"}, {"hrx.maxPlayers", "8"}}, "Europe",
+  spawners->RequestSpawn({{"hrx.roomName", "Arena"}, {"hrx.maxPlayers", "8"}, {"hrx.isPrivate", "true"}}, "Europe",
                          [&](const auto& controller, const auto& error) {
                            ASSERT_NE(controller, nullptr) << error.value_or("");
                            request = controller;
@@ -134,6 +139,15 @@ TEST_F(SpawnRoadTest, APlayersSpawnReachesFinalizedAndThePlayerGetsAccessToItsRo
   EXPECT_EQ(access->Token.size(), 36u);
   EXPECT_TRUE(program.WaitFor("korvane: game server ready, room " + std::to_string(roomId))) << program.text;
 
+  // The room asked to be listed, so a game search finds it.
+  std::optional<std::vector<GameInfoPacket>> games;
+  HrxMatchmakerClient(ann.socket).FindGames([&](const std::vector<GameInfoPacket>& found) { games = found; });
+  ASSERT_TRUE(client.Pump([&] { return games.has_value(); }));
+  ASSERT_EQ(games->size(), 1u);
+  EXPECT_EQ(games->front().Type, GameInfoType::Room);
+  EXPECT_EQ(games->front().Name, "Arena");
+  EXPECT_EQ(games->front().Address, "127.0.0.1:1500");
+
   // The game server is the spawner's child; stopping the master ends it too.
   const std::vector<pid_t> spawned = ChildrenOf(program.pid);
   ASSERT_EQ(spawned.size(), 1u);
@@ -141,6 +155,65 @@ TEST_F(SpawnRoadTest, APlayersSpawnReachesFinalizedAndThePlayerGetsAccessToItsRo
   EXPECT_EQ(program.Wait(), 0) << program.text;
   client.Pump([&] { return Gone(spawned.front()); }, std::chrono::seconds(20));
   EXPECT_TRUE(Gone(spawned.front()));
+}
+
+TEST_F(SpawnRoadTest, ALobbysMembersStartTheirGameAndReachItsRoomAndTheLastToLeaveEndsIt) {
+  const int port = StartMasterAndSpawner();
+  Testing::MasterFixture client({.externalPort = port});
+  auto& ann = client.SignedIn("ann");
+  auto& bob = client.SignedIn("bob");
+  HrxLobbiesClient annLobbies(ann.socket, std::make_shared<HrxRoomsClient>(ann.socket));
+  HrxLobbiesClient bobLobbies(bob.socket, std::make_shared<HrxRoomsClient>(bob.socket));
+
+  std::shared_ptr<JoinedLobby> annLobby, bobLobby;
+  annLobbies.CreateAndJoin("OneVsOne", {{"hrx.lobbyName", "Duel"}}, [&](const auto& lobby, const auto& error) {
+    ASSERT_NE(lobby, nullptr) << error.value_or("");
+    annLobby = lobby;
+  });
+  ASSERT_TRUE(client.Pump([&] { return annLobby != nullptr; }));
+  bobLobbies.JoinLobby(annLobby->Id(), [&](const auto& lobby, const auto& error) {
+    ASSERT_NE(lobby, nullptr) << error.value_or("");
+    bobLobby = lobby;
+  });
+  ASSERT_TRUE(client.Pump([&] { return bobLobby != nullptr; }));
+
+  // A game search lists the lobby while its members gather.
+  std::optional<std::vector<GameInfoPacket>> games;
+  HrxMatchmakerClient(bob.socket).FindGames([&](const std::vector<GameInfoPacket>& found) { games = found; });
+  ASSERT_TRUE(client.Pump([&] { return games.has_value(); }));
+  ASSERT_EQ(games->size(), 1u);
+  EXPECT_EQ(games->front().Type, GameInfoType::Lobby);
+  EXPECT_EQ(games->front().Name, "Duel");
+
+  std::optional<bool> ready, started;
+  bobLobbies.SetReadyStatus(true, [&](bool ok, const auto&) { ready = ok; });
+  ASSERT_TRUE(client.Pump([&] { return ready.has_value(); }));
+  ASSERT_TRUE(*ready);
+  annLobbies.StartGame([&](bool ok, const auto& error) {
+    EXPECT_TRUE(ok) << error.value_or("");
+    started = ok;
+  });
+  ASSERT_TRUE(client.Pump([&] { return annLobby->State() == LobbyState::GameInProgress &&
+                                       bobLobby->State() == LobbyState::GameInProgress; },
+                          std::chrono::seconds(30)))
+      << program.text;
+
+  std::optional<RoomAccessPacket> access;
+  bobLobbies.GetLobbyRoomAccess({}, [&](const RoomAccessPacket* granted, const auto& error) {
+    ASSERT_NE(granted, nullptr) << error.value_or("");
+    access = *granted;
+  });
+  ASSERT_TRUE(client.Pump([&] { return access.has_value(); }));
+  EXPECT_EQ(access->RoomIp, "127.0.0.1");
+  EXPECT_EQ(access->RoomPort, 1500);
+  ASSERT_EQ(ChildrenOf(program.pid).size(), 1u);
+  const pid_t gameServer = ChildrenOf(program.pid).front();
+
+  // The last member to leave ends the lobby and its game server.
+  annLobbies.LeaveLobby(annLobby->Id());
+  bobLobbies.LeaveLobby(bobLobby->Id());
+  client.Pump([&] { return Gone(gameServer); }, std::chrono::seconds(20));
+  EXPECT_TRUE(Gone(gameServer)) << program.text;
 }
 
 TEST_F(SpawnRoadTest, HostileSpawnOptionsAreRefusedAndStartNothing) {
