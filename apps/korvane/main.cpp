@@ -120,6 +120,7 @@ void StartUp(const Roles& roles, korvane::MasterProcess& master, bool& failed) {
     engine::Application::Quit();
     return;
   }
+  master.withSpawner = roles.spawner;
   if (roles.master && !korvane::StartMaster(master)) {
     failed = true;
     engine::Application::Quit();

@@ -32,6 +32,7 @@
 #include "masterserver/modules/rooms/rooms_module.h"
 #include "masterserver/modules/smtp_mailer.h"
 #include "masterserver/net/hrx.h"
+#include "masterserver/net/hrx_helper.h"
 #include "spawner_role.h"
 
 namespace korvane {
@@ -50,11 +51,14 @@ std::int32_t GameServerPermissionLevel(const ms::MasterSettings& settings) {
   return level;
 }
 
-std::string GameServerKey(const ms::MasterSettings& settings) {
+// A key for a spawner in this process, at the game-server level: made here from the
+// system's random generator, held only in memory and never logged, so a deployment needs no
+// key in its settings to run a spawner beside its master.
+std::string AddLocalSpawnerKey(ms::MasterSettings& settings) {
   const std::int32_t level = GameServerPermissionLevel(settings);
-  for (const ms::PermissionEntry& entry : settings.permissionKeys)
-    if (entry.PermissionLevel == level) return entry.Key;
-  return {};
+  std::string key = ms::HrxHelper::NewGuidText() + ms::HrxHelper::NewGuidText();
+  settings.permissionKeys.push_back(ms::PermissionEntry{key, level});
+  return key;
 }
 
 // Without an SMTP host there is no mailer, and password resets fail with the module's code.
@@ -158,6 +162,7 @@ bool StartMaster(MasterProcess& process) {
   engine::GameObject* object = engine::GameObject::Create("MasterServer");
   object->SetActive(false);
   auto* master = object->AddComponent<ms::MasterServerBehaviour>();
+  if (process.withSpawner) process.gameServerKey = AddLocalSpawnerKey(settings);
   master->ApplySettings(settings);
   // On the master's own object, so the host finds the module when it starts and
   // initializes it.
@@ -194,7 +199,6 @@ bool StartMaster(MasterProcess& process) {
   engine::Debug::Log("korvane: master server listening on " + settings.bindAddress + ":" +
                      std::to_string(master->ListeningPort()));
   process.port = master->ListeningPort();
-  process.gameServerKey = GameServerKey(settings);
   return true;
 }
 

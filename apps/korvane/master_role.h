@@ -17,8 +17,10 @@ namespace korvane {
 struct MasterProcess {
   // The stores' connections; they close after the world (and its modules) is gone.
   std::vector<std::shared_ptr<Vessik::MasterServer::DocDb::Database>> databases;
+  // Set before the start: a spawner runs beside the master in this process.
+  bool withSpawner = false;
   int port = 0;
-  // The key of the deployment's game-server level, for a spawner in the same process.
+  // The key the spawner beside the master presents.
   std::string gameServerKey;
 };
 
