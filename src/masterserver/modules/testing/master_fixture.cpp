@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <random>
 #include <stdexcept>
@@ -76,13 +77,21 @@ MasterFixture::~MasterFixture() {
 }
 
 bool MasterFixture::Pump(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-  const auto giveUp = std::chrono::steady_clock::now() + limit;
+  const auto started = std::chrono::steady_clock::now();
+  const auto giveUp = started + limit;
+  auto last = started;
   while (!done()) {
-    if (std::chrono::steady_clock::now() > giveUp) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now > giveUp) {
       ADD_FAILURE() << "condition not met in time";
       return false;
     }
-    driver.Step();
+    // The world's clocks follow the wall clock while the test waits for the network: a
+    // loaded machine runs many more frames in a second, and frames of a fixed length would
+    // let the world's timers (token lapses, registration checks) run out in a slow wait.
+    const double elapsed = std::chrono::duration<double>(now - last).count();
+    last = now;
+    driver.Step(std::clamp(elapsed, 1e-4, engine::testing::kDefaultFrame));
   }
   return true;
 }
