@@ -1,6 +1,8 @@
 #include "masterserver/modules/spawners/spawn_option_rules.h"
 
 #include <algorithm>
+#include <cctype>
+#include <string>
 
 #include "masterserver/net/hrx_dict_keys.h"
 
@@ -49,7 +51,11 @@ bool AreClientOptionsAllowed(const Networking::StringMap& options) {
     if (key == Keys::MaxPlayers) {
       hasForm = IsPlayerCount(value);
     } else if (key == Keys::IsPublic) {
-      hasForm = value == "true" || value == "false";
+      // A registered room reads it in any letter case.
+      std::string lower(value);
+      std::transform(lower.begin(), lower.end(), lower.begin(),
+                     [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+      hasForm = lower == "true" || lower == "false";
     } else if (key == Keys::SceneName || key == Keys::MapName) {
       hasForm = IsSafeSceneName(value);
     } else {

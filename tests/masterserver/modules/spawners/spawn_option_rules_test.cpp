@@ -40,7 +40,7 @@ TEST(SpawnOptionRulesTest, OnlyListedKeysWithTheirFormPass) {
       {"players not a number", {{"hrx.maxPlayers", "10 -x"}}, false},
       {"players empty", {{"hrx.maxPlayers", ""}}, false},
       {"private flag other text", {{"hrx.isPrivate", "yes"}}, false},
-      {"private flag upper case", {{"hrx.isPrivate", "True"}}, false},
+      {"private flag in any letter case", {{"hrx.isPrivate", "True"}}, true},
       {"scene flag-like", {{"hrx.sceneName", "-hrxExe"}}, false},
       {"scene absolute", {{"hrx.sceneName", "/etc/passwd"}}, false},
       {"scene climbing", {{"hrx.sceneName", "Scenes/../../x"}}, false},
