@@ -2,7 +2,7 @@
 
 #include "masterserver/net/incomming_message.h"
 #include "masterserver/net/message_helper.h"
-#include "masterserver/net/system_terms.h"
+#include "masterserver/net/refusal_text.h"
 
 namespace Vessik::MasterServer {
 
@@ -44,9 +44,7 @@ Networking::ResponseCallback HrxCreate::SuccessCallback(Networking::SuccessCallb
       callback(true, std::nullopt);
       return;
     }
-    const std::string text =
-        response && response->HasData() ? response->AsString() : defaultErrorText;
-    callback(false, Networking::SystemTerms::Translate(text));
+    callback(false, Networking::RefusalText(response, defaultErrorText));
   };
 }
 

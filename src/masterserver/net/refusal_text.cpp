@@ -4,8 +4,12 @@
 
 namespace Vessik::Networking {
 
-std::string RefusalText(const IncommingMessagePtr& response) {
-  return SystemTerms::Translate(response && response->HasData() ? response->AsString() : std::string(UnknownErrorText));
+std::string AnswerText(const IncommingMessagePtr& response, std::string_view defaultText) {
+  return response && response->HasData() ? response->AsString() : std::string(defaultText);
+}
+
+std::string RefusalText(const IncommingMessagePtr& response, std::string_view defaultText) {
+  return SystemTerms::Translate(AnswerText(response, defaultText));
 }
 
 }  // namespace Vessik::Networking

@@ -3,54 +3,20 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
-#include <thread>
 
 #include "engine/core/application.h"
 #include "engine/core/clock.h"
 #include "engine/core/realtime_loop.h"
 #include "engine/core/world.h"
+#include "engine/testing/hang_guard.h"
 
 namespace coretest {
 namespace {
 
 using engine::World;
 
-// Ends a loop that would otherwise wait forever, so that a missing wake fails the test
-// instead of hanging it.
-class HangGuard {
- public:
-  explicit HangGuard(World& world)
-      : thread_([this, &world] {
-          std::unique_lock lock(mutex_);
-          if (cv_.wait_for(lock, std::chrono::seconds(30), [this] { return done_; })) return;
-          fired_ = true;
-          world.Post([] { engine::Application::Quit(); });
-        }) {}
-  ~HangGuard() { Finish(); }
-  void Finish() {
-    {
-      std::lock_guard lock(mutex_);
-      done_ = true;
-    }
-    cv_.notify_all();
-    if (thread_.joinable()) thread_.join();
-  }
-  bool fired() {
-    std::lock_guard lock(mutex_);
-    return fired_;
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable cv_;
-  bool done_ = false;
-  bool fired_ = false;
-  std::thread thread_;
-};
+using engine::testing::HangGuard;
 
 TEST(PollDescriptorTest, DataOnARegisteredDescriptorRunsTheNextFrameAtOnce) {
   auto clock = std::make_shared<engine::ManualClock>();

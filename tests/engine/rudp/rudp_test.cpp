@@ -11,12 +11,10 @@
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <limits>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -28,6 +26,7 @@
 #include "engine/core/world.h"
 #include "engine/rudp/rudp.h"
 #include "engine/testing/driver.h"
+#include "engine/testing/hang_guard.h"
 
 namespace rudptest {
 namespace {
@@ -433,38 +432,7 @@ TEST(RudpConfigTest, VerboseLinesAndApprovalStartSwitchedOff) {
 
 // ---- the loop ------------------------------------------------------------------------------
 
-// Ends a loop that would otherwise wait forever, so that a missing wake fails the test
-// instead of hanging it.
-class HangGuard {
- public:
-  explicit HangGuard(engine::World& world)
-      : thread_([this, &world] {
-          std::unique_lock lock(mutex_);
-          if (cv_.wait_for(lock, std::chrono::seconds(30), [this] { return done_; })) return;
-          fired_ = true;
-          world.Post([] { engine::Application::Quit(); });
-        }) {}
-  ~HangGuard() { Finish(); }
-  void Finish() {
-    {
-      std::lock_guard lock(mutex_);
-      done_ = true;
-    }
-    cv_.notify_all();
-    if (thread_.joinable()) thread_.join();
-  }
-  bool fired() {
-    std::lock_guard lock(mutex_);
-    return fired_;
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable cv_;
-  bool done_ = false;
-  bool fired_ = false;
-  std::thread thread_;
-};
+using engine::testing::HangGuard;
 
 TEST(RudpLoopTest, ArrivingDatagramsWakeTheRealtimeLoop) {
   auto clock = std::make_shared<engine::ManualClock>();

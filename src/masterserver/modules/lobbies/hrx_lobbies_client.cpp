@@ -13,6 +13,7 @@
 #include "masterserver/net/hrx_op_codes.h"
 #include "masterserver/net/incomming_message.h"
 #include "masterserver/net/logging.h"
+#include "masterserver/net/refusal_text.h"
 #include "masterserver/net/system_terms.h"
 
 namespace Vessik::MasterServer {
@@ -26,21 +27,13 @@ namespace {
 
 bool IsConnected(const HrxLobbiesClient::ConnectionPtr& connection) { return connection && connection->IsConnected(); }
 
-std::string AnswerText(const IncommingMessagePtr& response, const char* defaultText) {
-  return response && response->HasData() ? response->AsString() : std::string(defaultText);
-}
-
-std::string Translated(const IncommingMessagePtr& response, const char* defaultText) {
-  return Networking::SystemTerms::Translate(AnswerText(response, defaultText));
-}
-
 Networking::ResponseCallback SuccessAdapter(Networking::SuccessCallback callback, const char* defaultText) {
   return [callback = std::move(callback), defaultText](ResponseStatus status, const IncommingMessagePtr& response) {
     if (!callback) return;
     if (status == ResponseStatus::Success) {
       callback(true, std::nullopt);
     } else {
-      callback(false, Translated(response, defaultText));
+      callback(false, Networking::RefusalText(response, defaultText));
     }
   };
 }
@@ -85,7 +78,7 @@ void HrxLobbiesClient::CreateLobby(const std::string& factory, StringMap propert
                             if (status == ResponseStatus::Success && response && response->AsBytes().size() >= 4) {
                               callback(response->AsInt(), std::nullopt);
                             } else {
-                              callback(std::nullopt, Translated(response, UnknownError));
+                              callback(std::nullopt, Networking::RefusalText(response, UnknownError));
                             }
                           });
 }
@@ -135,7 +128,7 @@ void HrxLobbiesClient::JoinLobby(std::int32_t lobbyId, JoinLobbyCallback callbac
                           [weak, weakConnection, callback = std::move(callback)](ResponseStatus status,
                                                                                  const IncommingMessagePtr& response) {
                             if (status != ResponseStatus::Success || !response) {
-                              callback(nullptr, Translated(response, UnknownError));
+                              callback(nullptr, Networking::RefusalText(response, UnknownError));
                               return;
                             }
                             LobbyDataPacket data;
@@ -176,7 +169,7 @@ void HrxLobbiesClient::LeaveLobby(std::int32_t lobbyId, std::function<void()> ca
 void HrxLobbiesClient::LeaveLobby(std::int32_t lobbyId, std::function<void()> callback,
                                   const ConnectionPtr& connection) {
   const auto done = [callback = std::move(callback)](ResponseStatus status, const IncommingMessagePtr& response) {
-    if (status != ResponseStatus::Success) Networking::Logs::Error(AnswerText(response, LeaveFailed));
+    if (status != ResponseStatus::Success) Networking::Logs::Error(Networking::AnswerText(response, LeaveFailed));
     if (callback) callback();
   };
   if (!connection) {
@@ -269,7 +262,7 @@ void HrxLobbiesClient::GetLobbyRoomAccess(const StringMap& properties, RoomAcces
       HrxOpCodes::GetLobbyRoomAccess, Networking::SerializationExtensions::ToBytes(properties),
       [weak, callback = std::move(callback)](ResponseStatus status, const IncommingMessagePtr& response) {
         if (status != ResponseStatus::Success || !response) {
-          callback(nullptr, Translated(response, UnknownError));
+          callback(nullptr, Networking::RefusalText(response, UnknownError));
           return;
         }
         RoomAccessPacket access;

@@ -7,6 +7,7 @@
 #include "masterserver/net/hrx_op_codes.h"
 #include "masterserver/net/incomming_message.h"
 #include "masterserver/net/pair_packets.h"
+#include "masterserver/net/refusal_text.h"
 #include "masterserver/net/system_terms.h"
 
 namespace Vessik::MasterServer {
@@ -32,9 +33,7 @@ Networking::ResponseCallback Reader(Callback callback) {
       callback(&packet, std::nullopt);
       return;
     }
-    const bool hasText = response && response->HasData();
-    callback(nullptr, Networking::SystemTerms::Translate(hasText ? response->AsString()
-                                                                 : std::string(HrxLobbiesServer::UnknownError)));
+    callback(nullptr, Networking::RefusalText(response, HrxLobbiesServer::UnknownError));
   };
 }
 

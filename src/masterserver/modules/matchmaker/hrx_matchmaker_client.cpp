@@ -7,6 +7,7 @@
 #include "masterserver/net/hrx_op_codes.h"
 #include "masterserver/net/incomming_message.h"
 #include "masterserver/net/logging.h"
+#include "masterserver/net/refusal_text.h"
 
 namespace Vessik::MasterServer {
 
@@ -48,7 +49,7 @@ void HrxMatchmakerClient::FindGames(const Networking::StringMap& filter, FindGam
           callback(games);
           return;
         }
-        Networking::Logs::Error(response && response->HasData() ? response->AsString() : std::string(UnknownError));
+        Networking::Logs::Error(Networking::AnswerText(response, UnknownError));
         callback({});
       });
 }

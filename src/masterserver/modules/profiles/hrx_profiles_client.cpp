@@ -9,7 +9,6 @@
 #include "masterserver/net/incomming_message.h"
 #include "masterserver/net/logging.h"
 #include "masterserver/net/refusal_text.h"
-#include "masterserver/net/system_terms.h"
 
 namespace Vessik::MasterServer {
 

@@ -12,6 +12,7 @@
 #include "masterserver/net/hrx_dict_keys.h"
 #include "masterserver/net/hrx_op_codes.h"
 #include "masterserver/net/incomming_message.h"
+#include "masterserver/net/refusal_text.h"
 #include "masterserver/net/system_terms.h"
 
 namespace Vessik::MasterServer {
@@ -140,9 +141,7 @@ void RegisteredRoom::Ask(const std::shared_ptr<IPeer>& peer, const std::optional
                        std::shared_ptr<RegisteredRoom> room = weak.lock();
                        if (room) room->requestsInProgress_.erase(peerId);
                        if (status != ResponseStatus::Success || !response) {
-                         const bool hasText = response && response->HasData();
-                         callback(nullptr,
-                                  Networking::SystemTerms::Translate(hasText ? response->AsString() : UnknownError));
+                         callback(nullptr, Networking::RefusalText(response, UnknownError));
                          return;
                        }
                        RoomAccessPacket access;

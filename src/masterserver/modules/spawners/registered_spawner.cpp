@@ -7,6 +7,7 @@
 #include "masterserver/modules/spawners/spawn_task.h"
 #include "masterserver/net/hrx_op_codes.h"
 #include "masterserver/net/incomming_message.h"
+#include "masterserver/net/refusal_text.h"
 
 namespace Vessik::MasterServer {
 
@@ -115,8 +116,8 @@ void RegisteredSpawner::SendSpawnRequest(const std::shared_ptr<SpawnTask>& task)
       return;
     }
     task->Abort();
-    const std::string text = response && response->HasData() ? response->AsString() : "Unknown error";
-    Logger().Error("Spawn request was not handled. Status: " + ResponseStatusName(status) + " | " + text);
+    Logger().Error("Spawn request was not handled. Status: " + ResponseStatusName(status) + " | " +
+                   Networking::AnswerText(response));
   };
   peer->SendMessage(HrxOpCodes::SpawnRequest, packet, std::move(onAnswer));
 }
