@@ -45,6 +45,8 @@ class BasePeer : public IPeer, public std::enable_shared_from_this<BasePeer> {
   std::int32_t Id() override;
   engine::Event<IPeer&>& Disconnected() override { return disconnected_; }
   engine::Event<const IncommingMessagePtr&>& MessageReceived() override { return messageReceived_; }
+  void MarkAdmitted() override { admitted_.store(true, std::memory_order_release); }
+  bool IsAdmitted() const override { return admitted_.load(std::memory_order_acquire); }
 
   void SetProperty(std::int32_t id, std::any data) override;
   std::any GetProperty(std::int32_t id) const override;
@@ -105,6 +107,7 @@ class BasePeer : public IPeer, public std::enable_shared_from_this<BasePeer> {
   std::unordered_map<std::type_index, std::shared_ptr<void>> extensions_;
 
   std::atomic<std::int32_t> id_{-1};
+  std::atomic<bool> admitted_{false};
 
   engine::Event<IPeer&> disconnected_;
   engine::Event<const IncommingMessagePtr&> messageReceived_;

@@ -85,6 +85,16 @@ class IPeer : public IMsgDispatcher {
   engine::Event<const IncommingMessagePtr&>& OnMessage() { return MessageReceived(); }
   virtual void Disconnect(std::string_view reason) = 0;
 
+  // The source address of the connection as text ("127.0.0.1"); empty where the transport
+  // has none (in-process peers). Limits kept per address use it as their key.
+  virtual std::string RemoteAddress() const { return {}; }
+
+  // A connection is admitted once it has signed in, presented a permission key or
+  // registered as a spawned process. The server host disconnects connections that stay
+  // unadmitted too long and holds them to a smaller message size.
+  virtual void MarkAdmitted() = 0;
+  virtual bool IsAdmitted() const = 0;
+
   virtual void SetProperty(std::int32_t id, std::any data) = 0;
   // Empty when there is no value.
   virtual std::any GetProperty(std::int32_t id) const = 0;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "engine/rudp/rudp.h"
@@ -18,6 +19,8 @@ class PeerLidgrenServer final : public BasePeer {
 
   bool IsConnected() const override;
   void Disconnect(std::string_view reason) override;
+  // IPv4 clients of the dual-stack socket in their plain form ("127.0.0.1").
+  std::string RemoteAddress() const override;
 
   const std::shared_ptr<engine::RudpConnection>& conn() const { return conn_; }
 
