@@ -82,6 +82,16 @@ class IAuthDatabase {
   virtual void ConvertGuestAccountToTokenAccount(const std::string& guestLoginToken, const std::string& loginToken,
                                                  SigninMethod signinMethod, SuccessCallback successCallback) = 0;
   virtual void RemoveAccount(const std::string& username, SuccessCallback successCallback) = 0;
+
+  // E-mail confirmation: one code waits per account, for the address the account had when
+  // it was made, as a salted hash; it is good for 24 hours and dies after 5 wrong tries. A
+  // new code replaces the old one. Database errors are thrown.
+  virtual void SaveEmailConfirmationCode(const IAccountData& account, const std::string& code,
+                                         DoneCallback doneCallback) = 0;
+  // Checks `code` against the account's waiting one and counts a wrong try. Valid uses the
+  // code up and marks the account's e-mail confirmed in the store, as long as the account
+  // still has the address the code was mailed to (else NoCode). Database errors are thrown.
+  virtual void ConfirmEmail(const IAccountData& account, const std::string& code, CheckCallback callback) = 0;
 };
 
 }  // namespace Vessik::MasterServer

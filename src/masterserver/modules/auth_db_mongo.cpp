@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <span>
 #include <stdexcept>
 
 #include "masterserver/docdb/object_id.h"
@@ -24,6 +25,7 @@ using Clock = std::chrono::system_clock;
 
 constexpr char kAccounts[] = "accounts";
 constexpr char kResetCodes[] = "pswResetCodes";
+constexpr char kEmailConfirmCodes[] = "emailConfirmCodes";
 
 std::string Hex(const std::vector<std::uint8_t>& bytes) {
   static constexpr char digits[] = "0123456789abcdef";
@@ -112,6 +114,7 @@ Document AccountDataMongo::ToDocument() const {
   if (guestLoginTokenBeforeBinding_) document["GuestLoginTokenBeforeBinding"] = *guestLoginTokenBeforeBinding_;
   document["RegisterTime"] = ToMillis(registerTime_);
   document["Properties"] = properties_;
+  document["IsEmailConfirmed"] = isEmailConfirmed_;
   return document;
 }
 
@@ -138,6 +141,8 @@ std::shared_ptr<AccountDataMongo> AccountDataMongo::FromDocument(const Document&
       if (value.is_string()) account->properties_[key] = value.get<std::string>();
     }
   }
+  // Absent in accounts stored before addresses were confirmed: not confirmed.
+  account->isEmailConfirmed_ = ValueOr<bool>(document, "IsEmailConfirmed", false);
   return account;
 }
 
@@ -178,7 +183,8 @@ AuthDbMongo::AuthDbMongo(const std::string& connectionString, const std::filesys
 AuthDbMongo::AuthDbMongo(std::shared_ptr<DocDb::Database> database)
     : database_(std::move(database)),
       accounts_(database_->GetCollection(kAccounts)),
-      pswResetCodes_(database_->GetCollection(kResetCodes)) {
+      pswResetCodes_(database_->GetCollection(kResetCodes)),
+      emailConfirmCodes_(database_->GetCollection(kEmailConfirmCodes)) {
   MongoDbHelper::SafeCreateUniqueIndex(accounts_, "LoginID", true, Attempts);
   MongoDbHelper::SafeCreateUniqueIndex(accounts_, "LoginToken", true, Attempts);
   MongoDbHelper::SafeCreateUniqueIndex(accounts_, "Username", false, Attempts);
@@ -459,6 +465,76 @@ void AuthDbMongo::RemoveAccount(const std::string& username, SuccessCallback suc
   } catch (const std::exception&) {
     Report(successCallback, false, SystemMsg::AccountNotFound);
   }
+}
+
+namespace {
+
+bool SameInConstantTime(const std::string& a, const std::string& b) {
+  return HrxSecurity::SlowEquals(std::span(reinterpret_cast<const std::uint8_t*>(a.data()), a.size()),
+                                 std::span(reinterpret_cast<const std::uint8_t*>(b.data()), b.size()));
+}
+
+const std::string& StoredId(const IAccountData& account) {
+  const auto& stored = dynamic_cast<const AccountDataMongo&>(account);
+  if (stored.Id.empty()) throw std::invalid_argument("the account was never stored");
+  return stored.Id;
+}
+
+}  // namespace
+
+void AuthDbMongo::SaveEmailConfirmationCode(const IAccountData& account, const std::string& code,
+                                            DoneCallback doneCallback) {
+  const std::string salt = NewSaltHex();
+  Update update;
+  update.set = {{"Email", NormalizeEmail(account.GetEmail().value_or(""))},
+                {"Code", HashResetCode(code, salt)},
+                {"CodeSalt", salt},
+                {"ExpiresAt", ToMillis(now_() + EmailConfirmationCodeLifetime)},
+                {"FailedTries", 0}};
+  MongoDbHelper::SafeFindAndModify(emailConfirmCodes_, {{"AccountId", StoredId(account)}}, update, true, Attempts);
+  if (doneCallback) doneCallback();
+}
+
+void AuthDbMongo::ConfirmEmail(const IAccountData& account, const std::string& code, CheckCallback callback) {
+  const std::string& accountId = StoredId(account);
+  const auto record = MongoDbHelper::SafeFindOne(emailConfirmCodes_, {{"AccountId", accountId}}, Attempts);
+  const std::optional<std::string> hash = record ? OptionalText(*record, "Code") : std::nullopt;
+  const int tries = record ? ValueOr<int>(*record, "FailedTries", 0) : 0;
+  if (!hash) {
+    callback(tries >= EmailConfirmationMaxFailedTries ? PasswordResetCodeCheck::TooManyTries
+                                                      : PasswordResetCodeCheck::NoCode);
+    return;
+  }
+  if (now_() >= FromMillis(ValueOr<std::int64_t>(*record, "ExpiresAt", 0))) {
+    callback(PasswordResetCodeCheck::Expired);
+    return;
+  }
+  // Matching the code and the count as read lets only one of two racing checks use the
+  // code or count a given try.
+  const Filter unchanged = {{"_id", ValueOr<std::string>(*record, "_id", "")}, {"Code", *hash}, {"FailedTries", tries}};
+  const Update dead = [] {
+    Update update;
+    update.set = {{"Code", nullptr}, {"CodeSalt", nullptr}, {"ExpiresAt", nullptr}};
+    return update;
+  }();
+  if (!SameInConstantTime(*hash, HashResetCode(code, ValueOr<std::string>(*record, "CodeSalt", "")))) {
+    const bool last = tries + 1 >= EmailConfirmationMaxFailedTries;
+    Update count = last ? dead : Update{};
+    count.set["FailedTries"] = tries + 1;
+    MongoDbHelper::SafeFindAndModify(emailConfirmCodes_, unchanged, count, false, Attempts);
+    callback(last ? PasswordResetCodeCheck::TooManyTries : PasswordResetCodeCheck::Wrong);
+    return;
+  }
+  if (!MongoDbHelper::SafeFindAndModify(emailConfirmCodes_, unchanged, dead, false, Attempts)) {
+    callback(PasswordResetCodeCheck::NoCode);
+    return;
+  }
+  Update confirmed;
+  confirmed.set = {{"IsEmailConfirmed", true}};
+  const auto marked = MongoDbHelper::SafeFindAndModify(
+      accounts_, {{"_id", accountId}, {"Email", ValueOr<std::string>(*record, "Email", "")}}, confirmed, false,
+      Attempts);
+  callback(marked ? PasswordResetCodeCheck::Valid : PasswordResetCodeCheck::NoCode);
 }
 
 }  // namespace Vessik::MasterServer

@@ -1,6 +1,6 @@
 #pragma once
-// The account store on the master's document database (docdb): the collections "accounts"
-// and "pswResetCodes". The name is kept from the store's original home on a MongoDB
+// The account store on the master's document database (docdb): the collections "accounts",
+// "pswResetCodes" and "emailConfirmCodes". The name is kept from the store's original home on a MongoDB
 // server; our document layer plays that role here, on SQLite or PostgreSQL.
 //
 // Every database call goes through MongoDbHelper with 10 attempts. See auth_database.h for
@@ -53,6 +53,8 @@ class AccountDataMongo final : public IAccountData {
   void SetSuspendedTillMonth(std::int32_t value) override { suspendedTillMonth_ = value; }
   std::int32_t GetSuspendedTillDay() const override { return suspendedTillDay_; }
   void SetSuspendedTillDay(std::int32_t value) override { suspendedTillDay_ = value; }
+  bool GetIsEmailConfirmed() const override { return isEmailConfirmed_; }
+  void SetIsEmailConfirmed(bool value) override { isEmailConfirmed_ = value; }
 
   // The old guest token's hash of a converted guest account.
   const std::optional<std::string>& GuestLoginTokenBeforeBinding() const { return guestLoginTokenBeforeBinding_; }
@@ -79,6 +81,7 @@ class AccountDataMongo final : public IAccountData {
   std::optional<std::string> guestLoginTokenBeforeBinding_;
   Clock::time_point registerTime_{};
   std::map<std::string, std::string> properties_;
+  bool isEmailConfirmed_ = false;
   // The LoginToken element as read, so saving the account back does not hash a hash.
   std::optional<std::string> storedLoginToken_;
 };
@@ -112,6 +115,8 @@ class AuthDbMongo : public IAuthDatabase {
   static constexpr int Attempts = 10;
   static constexpr std::chrono::minutes ResetCodeLifetime{30};
   static constexpr int ResetCodeMaxFailedTries = 5;
+  static constexpr std::chrono::hours EmailConfirmationCodeLifetime{24};
+  static constexpr int EmailConfirmationMaxFailedTries = 5;
 
   // Opens the database named by the connection string (see OpenDatabase) and continues as
   // the other constructor.
@@ -147,6 +152,9 @@ class AuthDbMongo : public IAuthDatabase {
   void ConvertGuestAccountToTokenAccount(const std::string& guestLoginToken, const std::string& loginToken,
                                          SigninMethod signinMethod, SuccessCallback successCallback) override;
   void RemoveAccount(const std::string& username, SuccessCallback successCallback) override;
+  void SaveEmailConfirmationCode(const IAccountData& account, const std::string& code,
+                                 DoneCallback doneCallback) override;
+  void ConfirmEmail(const IAccountData& account, const std::string& code, CheckCallback callback) override;
 
   // The stored form of a login token: hex SHA-256.
   static std::string HashLoginToken(const std::string& token);
@@ -165,6 +173,9 @@ class AuthDbMongo : public IAuthDatabase {
   std::shared_ptr<DocDb::Database> database_;
   DocDb::Collection accounts_;
   DocDb::Collection pswResetCodes_;
+  // One document per account that was mailed a confirmation code: AccountId, Email, Code
+  // (hashed as reset codes are), CodeSalt, ExpiresAt, FailedTries.
+  DocDb::Collection emailConfirmCodes_;
   NowFunction now_ = [] { return std::chrono::system_clock::now(); };
 };
 

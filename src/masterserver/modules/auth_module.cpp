@@ -6,7 +6,9 @@
 #include <cctype>
 #include <ctime>
 #include <exception>
+#include <iterator>
 #include <thread>
+#include <utility>
 
 #include "masterserver/modules/peer_account_info_packet.h"
 #include "masterserver/modules/peer_security_extension.h"
@@ -110,6 +112,9 @@ void AuthModule::Initialize(IServer& server) {
                    [this](const IncommingMessagePtr& m) { HandleConvertGuestAccountToMember(m); });
   host_->SetHandler(HrxOpCodes::GetPeerAccountInfo,
                    [this](const IncommingMessagePtr& m) { HandleGetPeerAccountInfo(m); });
+  host_->SetHandler(HrxOpCodes::RequestEmailConfirmCode,
+                   [this](const IncommingMessagePtr& m) { HandleRequestEmailConfirmationCode(m); });
+  host_->SetHandler(HrxOpCodes::ConfirmEmail, [this](const IncommingMessagePtr& m) { HandleConfirmEmail(m); });
 }
 
 std::shared_ptr<IUserExtension> AuthModule::CreateUserExtension(Networking::IPeer& peer) {
@@ -157,13 +162,61 @@ void AuthModule::OnAccountRegistered() {
 }
 
 void AuthModule::Unregister(const std::string& username, IAuthDatabase::SuccessCallback callback) {
-  transactionFiber_->Enqueue([this, username, callback] {
+  QueueStoreChange([this, username](const auto& report) { database_->RemoveAccount(username, report); },
+                   std::move(callback));
+}
+
+void AuthModule::SuspendAccount(const std::string& username, bool permanent, std::int32_t tillDay,
+                                std::int32_t tillMonth, std::int32_t tillYear, IAuthDatabase::SuccessCallback callback) {
+  QueueStoreChange(
+      [=, this](const auto& report) {
+        database_->SuspendAccount(username, permanent, tillDay, tillMonth, tillYear, report);
+      },
+      std::move(callback));
+}
+
+void AuthModule::UnsuspendAccount(const std::string& username, IAuthDatabase::SuccessCallback callback) {
+  QueueStoreChange([this, username](const auto& report) { database_->UnsuspendAccount(username, report); },
+                   std::move(callback));
+}
+
+void AuthModule::QueueStoreChange(std::function<void(const IAuthDatabase::SuccessCallback&)> storeCall,
+                                  IAuthDatabase::SuccessCallback callback) {
+  QueueWork([storeCall = std::move(storeCall), callback = std::move(callback)] {
+    bool reported = false;
     try {
-      database_->RemoveAccount(username, callback);
-    } catch (const std::exception&) {
-      callback(false, std::string(AuthMsg::InternalServerError));
+      storeCall([&](bool ok, const std::optional<std::string>& error) {
+        if (std::exchange(reported, true)) return;
+        ReportAfterCommit(callback, ok, error);
+      });
+    } catch (const std::exception& error) {
+      Networking::VTimer::ThreadSafeLogError(error);
     }
+    if (!reported) ReportAfterCommit(callback, false, std::string(AuthMsg::InternalServerError));
   });
+}
+
+void AuthModule::ReportAfterCommit(const IAuthDatabase::SuccessCallback& callback, bool ok,
+                                   const std::optional<std::string>& error) {
+  if (!callback) return;
+  AfterCommit([callback, ok, error] { callback(ok, error); },
+              [callback] { callback(false, std::string(AuthMsg::InternalServerError)); });
+}
+
+void AuthModule::TriggerLoggedInEvent(IUserExtension& user) {
+  if (!loggedIn_.empty()) loggedIn_(user);
+}
+
+void AuthModule::TriggerLoggedOutEvent(IUserExtension& user) {
+  if (!loggedOut_.empty()) loggedOut_(user);
+}
+
+void AuthModule::TriggerRegisteredEvent(Networking::IPeer& peer, IAccountData& account) {
+  if (!registered_.empty()) registered_(peer, account);
+}
+
+void AuthModule::TriggerEmailConfirmed(IAccountData& account) {
+  if (!emailConfirmed_.empty()) emailConfirmed_(account);
 }
 
 void AuthModule::WaitForQueuedWork() {
@@ -182,9 +235,7 @@ void AuthModule::Queue(const IncommingMessagePtr& message, std::function<void(Re
   request.peerId = request.peer->Id();
   if (auto security = request.peer->GetExtension<PeerSecurityExtension>()) request.aesKey = security->AesKey;
   request.arrival = Realtime();
-  transactionFiber_->Enqueue([this, request = std::move(request), work = std::move(work)]() mutable {
-    OpenGroup();
-    currentGroup_ = groupOpen_ ? &pending_ : nullptr;
+  QueueWork([request = std::move(request), work = std::move(work)]() mutable {
     try {
       work(request);
     } catch (const std::exception& error) {
@@ -193,6 +244,14 @@ void AuthModule::Queue(const IncommingMessagePtr& message, std::function<void(Re
     } catch (...) {
       Answer(request.message, std::string(AuthMsg::InternalServerError), ResponseStatus::Error);
     }
+  });
+}
+
+void AuthModule::QueueWork(std::function<void()> work) {
+  transactionFiber_->Enqueue([this, work = std::move(work)] {
+    OpenGroup();
+    currentGroup_ = groupOpen_ ? &pending_ : nullptr;
+    work();
     currentGroup_ = nullptr;
   });
 }
@@ -385,8 +444,11 @@ void AuthModule::FinishSignIn(Request& request, const std::shared_ptr<IAccountDa
   const int month = account->GetSuspendedTillMonth();
   const int year = account->GetSuspendedTillYear();
   if (day > 0 && month > 0 && year > 0) {
-    const std::chrono::year_month_day date{std::chrono::year(year), std::chrono::month(static_cast<unsigned>(month)),
-                                           std::chrono::day(static_cast<unsigned>(day))};
+    // chrono keeps a month or day in one byte, so 257 would wrap to 1 and make a date the
+    // account never had: anything above the largest stays above it, and is no date.
+    const std::chrono::year_month_day date{std::chrono::year(year),
+                                           std::chrono::month(static_cast<unsigned>(std::min(month, 13))),
+                                           std::chrono::day(static_cast<unsigned>(std::min(day, 32)))};
     if (!date.ok() || year > 9999) {
       Networking::VTimer::ThreadSafeLogError("Invalid suspension date of account " + account->GetUsername() + ": " +
                                              std::to_string(day) + "/" + std::to_string(month) + "/" +
@@ -654,7 +716,10 @@ void AuthModule::HandleConvertGuestAccountToMember(const IncommingMessagePtr& me
       const char* refusal = nullptr;
       auto token = VerifyProvider(signinMethod, *data, refusal);
       if (!token) {
-        Answer(request.message, std::string(refusal), ResponseStatus::Failed);
+        // A provider whose proof nobody here can check is no conversion this master offers.
+        const bool unsupported = refusal == AuthMsg::SigninMethodNotSupported;
+        Answer(request.message, std::string(unsupported ? AuthMsg::InvalidRequest : refusal),
+               unsupported ? ResponseStatus::Error : ResponseStatus::Failed);
         return;
       }
       database_->ConvertGuestAccountToTokenAccount(*guestToken, *token, signinMethod, report);
@@ -740,6 +805,91 @@ void AuthModule::HandlePasswordChange(const IncommingMessagePtr& message) {
     database_->UpdateAccount(*account, [] {});
     Answer(request.message, std::vector<std::uint8_t>(), ResponseStatus::Success);
   });
+}
+
+// ---- e-mail confirmation ----
+
+std::shared_ptr<IUserExtension> AuthModule::SignedInUser(const IncommingMessagePtr& message) {
+  auto peer = message->Peer();
+  if (!peer) return nullptr;
+  auto user = peer->GetExtension<IUserExtension>();
+  if (!user || !user->AccountData()) {
+    message->Respond(AuthMsg::YouMustSigninFirst, ResponseStatus::Unauthorized);
+    return nullptr;
+  }
+  return user;
+}
+
+void AuthModule::HandleRequestEmailConfirmationCode(const IncommingMessagePtr& message) {
+  auto user = SignedInUser(message);
+  if (!user) return;
+  std::shared_ptr<IAccountData> account = user->AccountData();
+  // Read here: the main thread is the one that changes the flag.
+  if (!account->GetEmail() || account->GetEmail()->empty() || account->GetIsEmailConfirmed()) {
+    message->Respond(AuthMsg::InvalidRequest, ResponseStatus::Error);
+    return;
+  }
+  Queue(message, [this, account, name = Lower(account->GetUsername())](Request& request) {
+    for (auto it = lastConfirmationMailTime_.begin(); it != lastConfirmationMailTime_.end();)
+      it = it->second <= request.arrival ? lastConfirmationMailTime_.erase(it) : std::next(it);
+    if (lastConfirmationMailTime_.count(name) != 0) {
+      Answer(request.message, std::string(AuthMsg::PleaseTryAgainLater), ResponseStatus::Failed);
+      return;
+    }
+    lastConfirmationMailTime_[name] = request.arrival + leastMailSendInterval;
+    const std::string code = HrxHelper::CreateRandomString(EmailConfirmationCodeLength);
+    database_->SaveEmailConfirmationCode(*account, code, {});
+    MailAndAnswer(request.message, *account->GetEmail(), EmailConfirmationMailSubject,
+                  ReplaceAll(EmailConfirmationMailContent, "{0}", code));
+  });
+}
+
+void AuthModule::HandleConfirmEmail(const IncommingMessagePtr& message) {
+  auto user = SignedInUser(message);
+  if (!user) return;
+  std::shared_ptr<IAccountData> account = user->AccountData();
+  const std::string code = message->AsString();
+  if (code.empty()) {
+    message->Respond(AuthMsg::InvalidRequest, ResponseStatus::Error);
+    return;
+  }
+  Queue(message, [this, account, code](Request& request) {
+    PasswordResetCodeCheck check = PasswordResetCodeCheck::NoCode;
+    database_->ConfirmEmail(*account, code, [&check](PasswordResetCodeCheck result) { check = result; });
+    if (check != PasswordResetCodeCheck::Valid) {
+      Answer(request.message, std::string(AuthMsg::InvalidCodeProvided), ResponseStatus::Unauthorized);
+      return;
+    }
+    std::weak_ptr<AuthModule*> weak = self_;
+    AfterCommit(
+        [weak, account, message = request.message] {
+          account->SetIsEmailConfirmed(true);
+          if (auto self = weak.lock()) (**self).TriggerEmailConfirmed(*account);
+          message->Respond(std::vector<std::uint8_t>(), ResponseStatus::Success);
+        },
+        [message = request.message] {
+          message->Respond(std::string_view(AuthMsg::InternalServerError), ResponseStatus::Error);
+        });
+  });
+}
+
+void AuthModule::MailAndAnswer(const IncommingMessagePtr& message, const std::string& to, const std::string& subject,
+                               const std::string& body) {
+  // Exactly one answer, whether the mailer refuses at once or reports later.
+  auto answered = std::make_shared<std::atomic<bool>>(false);
+  const auto answer = [answered, message](bool sent) {
+    if (answered->exchange(true)) return;
+    if (sent) {
+      Answer(message, std::vector<std::uint8_t>(), ResponseStatus::Success);
+    } else {
+      Answer(message, std::string(AuthMsg::CouldnNotSendPasswordResetCodeEmail), ResponseStatus::Default);
+    }
+  };
+  const bool taken =
+      mailer && mailer->SendMail(to, subject, body, [answer](bool sent, const std::optional<std::string>&) {
+        answer(sent);
+      });
+  if (!taken) answer(false);
 }
 
 // ---- peer account query ----

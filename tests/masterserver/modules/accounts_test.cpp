@@ -489,7 +489,7 @@ TEST_F(AccountsTest, GuestRegistersSignsInWithItsTokenAndConvertsToANormalAccoun
   EXPECT_EQ(SendEncrypted(client, HrxOpCodes::ConvertGuestAccount,
                           {{"guestlogintoken", token}, {"signinmethod", "1"}, {"idtoken", "x"}})
                 .Text(),
-            "SMNS");
+            "IR");
   ASSERT_EQ(convert(std::string(32, 'p')).status, ResponseStatus::Success);
   auto account = StoredByLoginId("guest042");
   ASSERT_TRUE(account);
