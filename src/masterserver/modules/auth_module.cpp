@@ -460,7 +460,8 @@ void AuthModule::FinishSignIn(Request& request, const std::shared_ptr<IAccountDa
       local.tm_mday = day;
       local.tm_isdst = -1;
       const std::time_t till = std::mktime(&local);
-      if (till != static_cast<std::time_t>(-1) && Now() < std::chrono::system_clock::from_time_t(till)) {
+      // Compared in seconds: the clock's nanoseconds end in 2262, and a later day would wrap.
+      if (till != static_cast<std::time_t>(-1) && std::chrono::system_clock::to_time_t(Now()) < till) {
         std::string text = ReplaceAll(AuthMsg::SuspendedTill, "{0}", std::to_string(day));
         text = ReplaceAll(text, "{1}", std::to_string(month));
         text = ReplaceAll(text, "{2}", std::to_string(year));
