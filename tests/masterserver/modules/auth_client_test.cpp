@@ -1,28 +1,23 @@
-// The accounts client against the real master: MasterServerBehaviour with the accounts
-// module on its object, an SQLite store in a temporary folder and a mailer that keeps the
-// mails, over reliable-UDP loopback connections.
+// The accounts client against the real master (the shared fixture: the accounts module
+// over an SQLite store) with a mailer that keeps the mails, over reliable-UDP loopback
+// connections.
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "engine/core/game_object.h"
-#include "engine/testing/driver.h"
-#include "masterserver/modules/auth_db_mongo.h"
 #include "masterserver/modules/auth_module.h"
 #include "masterserver/modules/hrx_auth_client.h"
 #include "masterserver/modules/hrx_security.h"
 #include "masterserver/modules/mail_sink.h"
 #include "masterserver/modules/master_server_behaviour.h"
-#include "masterserver/modules/master_settings.h"
 #include "masterserver/modules/peer_security_extension.h"
+#include "masterserver/modules/testing/master_fixture.h"
 #include "masterserver/net/client_socket_lidgren.h"
 #include "masterserver/net/hrx.h"
 #include "masterserver/net/hrx_op_codes.h"
@@ -50,43 +45,15 @@ struct Outcome {
 
 class AuthClientTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::random_device random;
-    dir = std::filesystem::temp_directory_path() / ("korvane-auth-client-" + std::to_string(random()));
-    std::filesystem::create_directories(dir);
-    Hrx::Server().DbAccessors.SetAccessor<IAuthDatabase>(
-        std::make_shared<AuthDbMongo>("sqlite:" + (dir / "master.sqlite3").string(), dir));
-
-    engine::GameObject* object = engine::GameObject::Create("MasterServer");
-    object->SetActive(false);
-    master = object->AddComponent<MasterServerBehaviour>();
-    master->ApplySettings(MasterSettings{});
-    accounts = object->AddComponent<AuthModule>();
+  AuthClientTest()
+      : fixture({.addModules = [this](engine::GameObject& o) { mailer = o.AddComponent<Testing::MailSink>(); }}),
+        master(&fixture.Master()),
+        accounts(&fixture.Auth()) {
     accounts->GameVersion = kVersion;
-    mailer = object->AddComponent<Testing::MailSink>();
     accounts->mailer = mailer;
-    object->SetActive(true);
-    master->StartServer(0);
-    ASSERT_TRUE(master->IsRunning());
-  }
-  void TearDown() override {
-    accounts->WaitForQueuedWork();
-    players.clear();
-    engine::Object::DestroyImmediate(master->gameObject());
-    std::error_code ignored;
-    std::filesystem::remove_all(dir, ignored);
   }
 
-  void Pump(const std::function<bool()>& done) {
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > giveUp) {
-        ADD_FAILURE() << "condition not met in time";
-        return;
-      }
-      driver.Step();
-    }
-  }
+  void Pump(const std::function<bool()>& done) { fixture.Pump(done); }
 
   struct Player {
     std::shared_ptr<Networking::ClientSocketLidgren> socket;
@@ -95,7 +62,7 @@ class AuthClientTest : public ::testing::Test {
   HrxAuthClient& Connect() {
     auto& player = players.emplace_back();
     player.socket = std::make_shared<Networking::ClientSocketLidgren>("KorvaneMasterServer", 4.0F, 180.0F);
-    player.socket->Connect("127.0.0.1", master->ListeningPort());
+    player.socket->Connect("127.0.0.1", fixture.Port());
     player.auth = std::make_unique<HrxAuthClient>(player.socket, std::make_shared<HrxSecurity>(player.socket));
     Pump([&] { return player.socket->IsConnected(); });
     return *player.auth;
@@ -132,11 +99,11 @@ class AuthClientTest : public ::testing::Test {
             {"password", password}, {"email", email}};
   }
 
-  std::filesystem::path dir;
-  engine::testing::Driver driver;
-  MasterServerBehaviour* master = nullptr;
-  AuthModule* accounts = nullptr;
   Testing::MailSink* mailer = nullptr;
+  Testing::MasterFixture fixture;
+  MasterServerBehaviour* master;
+  AuthModule* accounts;
+  // Before the master goes.
   std::vector<Player> players;
 };
 
@@ -256,7 +223,8 @@ TEST_F(AuthClientTest, DisconnectedClientRefusesAtOnceAndDroppingTheLinkSignsOut
 
 TEST_F(AuthClientTest, ConfirmationCodeFromTheMailConfirmsTheAddressOnce) {
   HrxAuthClient& auth = Connect();
-  ASSERT_TRUE(Register(auth, NormalRegistration("confirm1", "Confirmer", "secret12", "Me@Example.com")).ok);
+  const Outcome registered = Register(auth, NormalRegistration("confirm1", "Confirmer", "secret12", "Me@Example.com"));
+  ASSERT_TRUE(registered.ok) << registered.error.value_or("");
   ASSERT_EQ(SignIn(auth, Credentials("confirm1", "secret12")).status, ResponseStatus::Success);
   std::vector<std::string> confirmed;
   accounts->EmailConfirmed().Subscribe([&](IAccountData& account) { confirmed.push_back(account.GetUsername()); });
