@@ -182,9 +182,10 @@ void AuthModule::UnsuspendAccount(const std::string& username, IAuthDatabase::Su
 
 void AuthModule::QueueStoreChange(std::function<void(const IAuthDatabase::SuccessCallback&)> storeCall,
                                   IAuthDatabase::SuccessCallback callback) {
-  QueueWork([storeCall = std::move(storeCall), callback = std::move(callback)] {
+  QueueWork([this, storeCall = std::move(storeCall), callback = std::move(callback)] {
     bool reported = false;
     try {
+      if (!database_) throw std::logic_error("AuthModule: a store change before Initialize");
       storeCall([&](bool ok, const std::optional<std::string>& error) {
         if (std::exchange(reported, true)) return;
         ReportAfterCommit(callback, ok, error);

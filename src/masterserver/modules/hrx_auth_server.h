@@ -22,7 +22,7 @@ namespace Vessik::MasterServer {
 
 class HrxAuthServer : public Networking::HrxBaseClient {
  public:
-  // Exactly one of the two is set.
+  // Exactly one of the two is set; `info` lives for the call only.
   using PeerAccountInfoCallback =
       std::function<void(const PeerAccountInfoPacket* info, const std::optional<std::string>& error)>;
   using ConnectionPtr = std::shared_ptr<Networking::BaseClientSocket>;
