@@ -199,6 +199,8 @@ TEST_F(SpawnRoadTest, HostileSpawnOptionsAreRefusedAndStartNothing) {
       {{"hrx.mapName", "dust; rm -rf /"}},
       {{"hrx.maxPlayers", "8 -hrxStartMaster"}},
       {{"unknown.option", "1"}},
+      {{"gameModeIndex", "1 -hrxExe /bin/sh"}},
+      {{"gameLevelId", "4294967296"}},
   };
   for (const StringMap& options : hostile) {
     ClientsSpawnRequestPacket packet;
@@ -207,9 +209,10 @@ TEST_F(SpawnRoadTest, HostileSpawnOptionsAreRefusedAndStartNothing) {
     EXPECT_EQ(answer.status, ResponseStatus::Failed) << options.begin()->first;
     EXPECT_EQ(answer.Text(), "IR") << options.begin()->first;
   }
-  // A request that asks for something the spawner may do is still served afterwards.
+  // A request that asks for something the spawner may do is still served afterwards, also
+  // with the options the game's own room creations add.
   ClientsSpawnRequestPacket fine;
-  fine.Options = StringMap{{"hrx.roomName", "Arena"}};
+  fine.Options = StringMap{{"hrx.roomName", "Quick Game"}, {"gameModeIndex", "2"}, {"mapType", "0"}};
   EXPECT_EQ(client.Ask(ann, HrxOpCodes::ClientsSpawnRequest, fine.ToBytes()).status, ResponseStatus::Success);
   EXPECT_TRUE(ChildrenOf(program.pid).size() <= 1u);
 }
