@@ -900,11 +900,13 @@ void AuthModule::HandleGetPeerAccountInfo(const IncommingMessagePtr& message) {
   // Nothing here needs the store, and peers belong to the main thread: answered at once.
   auto asking = message->Peer();
   if (!asking) return;
-  if (!HasGetPeerInfoPermissions(*asking)) {
+  const bool hasPeerId = message->AsBytes().size() >= 4;
+  if (!HasGetPeerInfoPermissions(*asking) &&
+      !(hasPeerId && MayAskAboutPeer && MayAskAboutPeer(*asking, message->AsInt()))) {
     message->Respond(AuthMsg::Unauthorized, ResponseStatus::Unauthorized);
     return;
   }
-  if (message->AsBytes().size() < 4) {
+  if (!hasPeerId) {
     message->Respond(AuthMsg::InvalidRequest, ResponseStatus::Invalid);
     return;
   }

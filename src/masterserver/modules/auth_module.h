@@ -91,6 +91,10 @@ class AuthModule : public ServerModuleBehaviour {
 
   // Deployment values, set before Initialize.
   std::int32_t GetPeerDataPermissionsLevel = 0;
+  // Filled by the rooms module: whether a connection below that level may still ask about
+  // one peer (a spawned game server, about the players who asked to join its rooms). Null:
+  // the level alone decides.
+  std::function<bool(Networking::IPeer& asking, std::int32_t peerId)> MayAskAboutPeer;
   AuthModuleConfig Config;
   // The game version sign-ins must carry.
   std::string GameVersion;

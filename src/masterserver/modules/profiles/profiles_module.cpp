@@ -148,6 +148,10 @@ bool ProfilesModule::HasPermissionToEditProfiles(IPeer& peer) const {
   return security && security->PermissionLevel >= EditProfilePermissionLevel;
 }
 
+bool ProfilesModule::IsHostingSpawnedGameServer(IPeer& peer) const {
+  return IsSpawnedGameServer && IsUserHostedBy && IsSpawnedGameServer(peer);
+}
+
 ProfilesModule::Entry* ProfilesModule::Find(const std::string& username) {
   const auto found = profiles_.find(username);
   return found == profiles_.end() ? nullptr : &found->second;
@@ -420,7 +424,8 @@ void ProfilesModule::HandleClientProfileRequest(const IncommingMessagePtr& messa
 void ProfilesModule::HandleGameServerProfileRequest(const IncommingMessagePtr& message) {
   const std::shared_ptr<IPeer> peer = message->Peer();
   if (!peer) return;
-  if (!HasPermissionToEditProfiles(*peer)) {
+  if (!HasPermissionToEditProfiles(*peer) &&
+      !(IsHostingSpawnedGameServer(*peer) && IsUserHostedBy(*peer, message->AsString()))) {
     message->Respond(ProfilesMsg::InsufficientPermissionLevel, ResponseStatus::Unauthorized);
     return;
   }
@@ -443,7 +448,7 @@ void ProfilesModule::HandleProfileUpdates(const IncommingMessagePtr& message) {
   auto answer = [&message](std::string_view code, ResponseStatus status) {
     if (message->IsExpectingResponse()) message->Respond(code, status);
   };
-  if (!HasPermissionToEditProfiles(*peer)) {
+  if (!HasPermissionToEditProfiles(*peer) && !IsHostingSpawnedGameServer(*peer)) {
     Logger().Error(
         "Master server received an update for a profile, but peer who tried to update it did not have sufficient "
         "permissions");

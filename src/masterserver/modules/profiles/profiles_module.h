@@ -94,6 +94,9 @@ class ProfilesModule : public ServerModuleBehaviour {
   MasterServer::ProfileFactory ProfileFactory;
   // Null: any game server with the permission level may change any loaded user.
   std::function<bool(Networking::IPeer& gameServer, const std::string& username)> IsUserHostedBy;
+  // Spawned game servers have no level: a connection this accepts reads and changes the
+  // profiles of the users IsUserHostedBy grants it, and no others. Null: none does.
+  std::function<bool(Networking::IPeer& peer)> IsSpawnedGameServer;
 
   static void DeclareFields(engine::Fields<ProfilesModule>& f) {
     f.Field("UnloadProfileAfter", &ProfilesModule::UnloadProfileAfter)
@@ -108,6 +111,8 @@ class ProfilesModule : public ServerModuleBehaviour {
   virtual std::shared_ptr<ObservableServerProfile> CreateProfile(const std::string& username,
                                                                  const std::shared_ptr<Networking::IPeer>& clientPeer);
   virtual bool HasPermissionToEditProfiles(Networking::IPeer& peer) const;
+  // A spawned game server that IsUserHostedBy limits to the users it hosts.
+  bool IsHostingSpawnedGameServer(Networking::IPeer& peer) const;
 
   // The framework logger "ProfilesModule".
   Networking::WqLogger& Logger() const { return *logger_; }
