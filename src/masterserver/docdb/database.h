@@ -59,6 +59,10 @@ class Collection {
   // The first document matching `filter`, or none.
   std::optional<Document> FindOne(const Filter& filter) const;
 
+  // The ids of every document matching `filter`, in no particular order: for a pass over
+  // many documents, which then reads or changes them one by one through "_id".
+  std::vector<std::string> FindIds(const Filter& filter) const;
+
   // Stores an object document and returns its id: the document's own "_id" when it has
   // one, else a new id. A taken id or unique value throws DuplicateKeyError.
   std::string Insert(const Document& document) const;
@@ -121,6 +125,7 @@ class Database : public std::enable_shared_from_this<Database> {
   // documents without "_id", whose id travels beside them.
   friend class Collection;
   virtual std::optional<Document> FindOneIn(const std::string& collection, const Filter& filter) = 0;
+  virtual std::vector<std::string> FindIdsIn(const std::string& collection, const Filter& filter) = 0;
   virtual void InsertInto(const std::string& collection, const std::string& id, const Document& body) = 0;
   virtual bool ReplaceIn(const std::string& collection, const std::string& id, const Document& body,
                          bool upsert) = 0;

@@ -55,6 +55,7 @@ class PostgresDatabase final : public Database {
 
  protected:
   std::optional<Document> FindOneIn(const std::string& collection, const Filter& filter) override;
+  std::vector<std::string> FindIdsIn(const std::string& collection, const Filter& filter) override;
   void InsertInto(const std::string& collection, const std::string& id, const Document& body) override;
   bool ReplaceIn(const std::string& collection, const std::string& id, const Document& body, bool upsert) override;
   std::optional<Document> FindAndModifyIn(const std::string& collection, const Filter& filter, const Update& update,
@@ -258,6 +259,19 @@ std::optional<Document> PostgresDatabase::FindOneIn(const std::string& collectio
   auto body = SelectFirst(collection, filter, id, false);
   if (!body) return std::nullopt;
   return detail::WithId(std::move(*body), id);
+}
+
+std::vector<std::string> PostgresDatabase::FindIdsIn(const std::string& collection, const Filter& filter) {
+  std::lock_guard lock(mutex_);
+  Connect();
+  EnsureTable(collection);
+  Parameters parameters;
+  const auto where = WhereOf(filter, parameters);
+  const auto result = Execute("SELECT id FROM " + Quoted(collection) + " WHERE " + where, collection, parameters);
+  std::vector<std::string> ids;
+  ids.reserve(static_cast<std::size_t>(PQntuples(result.get())));
+  for (int row = 0; row < PQntuples(result.get()); ++row) ids.emplace_back(PQgetvalue(result.get(), row, 0));
+  return ids;
 }
 
 void PostgresDatabase::InsertInto(const std::string& collection, const std::string& id, const Document& body) {

@@ -227,6 +227,21 @@ TEST_P(StoreTest, RemoveManyRemovesEveryMatchAndOnlyThose) {
   EXPECT_TRUE(accounts.FindOne({{"Username", "ivy"}}));
 }
 
+TEST_P(StoreTest, FindIdsListsEveryMatchAndOnlyThose) {
+  auto accounts = db_->GetCollection("accounts");
+  std::set<std::string> henrys;
+  for (const auto* name : {"henry", "Henry", "henry", "ivy"}) {
+    const auto id = accounts.Insert(Account(name));
+    if (std::string(name) == "henry") henrys.insert(id);
+  }
+  const auto found = accounts.FindIds({{"Username", "henry"}});
+  EXPECT_EQ(std::set<std::string>(found.begin(), found.end()), henrys);
+  EXPECT_EQ(found.size(), 2u);
+  EXPECT_TRUE(accounts.FindIds({{"Username", "nobody"}}).empty());
+  // A null condition lists the documents that lack the field.
+  EXPECT_EQ(accounts.FindIds({{"LoginID", nullptr}}).size(), 4u);
+}
+
 // --- unique indexes ----------------------------------------------------------------------
 
 void CreateAccountIndexes(const Collection& accounts) {

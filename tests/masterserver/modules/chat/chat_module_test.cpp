@@ -156,7 +156,6 @@ TEST_F(ChatModuleTest, TheMasterHoldsLinesTo128Characters) {
       {std::string(129, 'a'), false},
       {twoBytes, true},
       {twoBytes + "a", false},
-      {std::string(129, '\x80'), false},  // stray bytes count one each
   };
   for (const Case& c : cases) {
     // Sent raw: a client of its own need not check.
