@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <atomic>
 #include <stdexcept>
-#include <cctype>
+#include <cmath>
 #include <ctime>
 #include <exception>
 #include <iterator>
 #include <thread>
 #include <utility>
 
+#include "masterserver/modules/account_names.h"
 #include "masterserver/modules/peer_account_info_packet.h"
 #include "masterserver/modules/peer_security_extension.h"
 #include "masterserver/net/hrx.h"
@@ -24,11 +25,6 @@ namespace {
 using Networking::IncommingMessagePtr;
 using Networking::ResponseStatus;
 using Networking::StringMap;
-
-std::string Lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-  return text;
-}
 
 std::optional<std::int32_t> ParseInt(const std::string& text) {
   if (text.empty() || text.size() > 10) return std::nullopt;
@@ -55,7 +51,15 @@ std::string ReplaceAll(std::string text, const std::string& from, const std::str
   return text;
 }
 
-int Length(const std::string& text) { return static_cast<int>(text.size()); }
+int Length(const std::string& text) { return static_cast<int>(NameLength(text)); }
+
+constexpr double kHour = 3600.0;
+
+// The table, bounded by the configured number of keys.
+AttemptWindows& Bounded(AttemptWindows& table, int limit) {
+  table.SetCapacity(static_cast<std::size_t>(std::max(1, limit)));
+  return table;
+}
 
 }  // namespace
 
@@ -64,6 +68,8 @@ struct AuthModule::Request {
   std::shared_ptr<Networking::IPeer> peer;
   std::int32_t peerId = 0;
   std::optional<std::string> aesKey;
+  // Where the request came from, for the limits kept per address.
+  std::string address;
   double arrival = 0;
 };
 
@@ -123,15 +129,16 @@ std::shared_ptr<IUserExtension> AuthModule::CreateUserExtension(Networking::IPee
 
 std::shared_ptr<IUserExtension> AuthModule::GetLoggedInUser(const std::string& username) {
   std::lock_guard guard(lock_);
-  auto it = LoggedInUsers.find(Lower(username));
+  auto it = LoggedInUsers.find(UsernameKey(username));
   return it == LoggedInUsers.end() ? nullptr : it->second.extension;
 }
 
 bool AuthModule::IsUserLoggedIn(const std::string& username) { return GetLoggedInUser(username) != nullptr; }
 
 bool AuthModule::IsUsernameValid(const std::string& username) const {
-  if (username.empty()) return false;
-  return std::none_of(username.begin(), username.end(), [](unsigned char c) { return std::isspace(c); });
+  // Names are shown to other players: printable characters only, white space included in
+  // what is refused.
+  return !username.empty() && IsPrintableName(username);
 }
 
 bool AuthModule::ValidateEmail(const std::string& email) const {
@@ -235,6 +242,7 @@ void AuthModule::Queue(const IncommingMessagePtr& message, std::function<void(Re
   if (!request.peer) return;  // gone: nobody to answer
   request.peerId = request.peer->Id();
   if (auto security = request.peer->GetExtension<PeerSecurityExtension>()) request.aesKey = security->AesKey;
+  request.address = request.peer->RemoteAddress();
   request.arrival = Realtime();
   QueueWork([request = std::move(request), work = std::move(work)]() mutable {
     try {
@@ -382,6 +390,14 @@ void AuthModule::SignIn(Request& request) {
 
   std::shared_ptr<IAccountData> account;
   const auto keep = [&account](std::shared_ptr<IAccountData> found) { account = std::move(found); };
+  const auto refuse = [&request] {
+    Answer(request.message, std::string(AuthMsg::InvalidCredentials), ResponseStatus::Unauthorized);
+  };
+  // Held back before anything is looked up or hashed, in the answer a wrong password gets.
+  if (SignInHeld(failedSignInsByAddress_, request.address, Config.FailedSignInsPerAddress, request.arrival)) {
+    refuse();
+    return;
+  }
   const auto signinMethod = static_cast<SigninMethod>(*method);
   switch (signinMethod) {
     case SigninMethod::Normal: {
@@ -391,11 +407,17 @@ void AuthModule::SignIn(Request& request) {
         Answer(request.message, std::string(AuthMsg::InvalidRequest), ResponseStatus::Invalid);
         return;
       }
-      database_->GetAccount(*loginId, keep);
-      if (!account || !HrxSecurity::ValidatePassword(*password, account->GetPassword())) {
-        Answer(request.message, std::string(AuthMsg::InvalidCredentials), ResponseStatus::Unauthorized);
+      if (SignInHeld(failedSignInsByAccount_, *loginId, Config.FailedSignInsPerAccount, request.arrival)) {
+        refuse();
         return;
       }
+      database_->GetAccount(*loginId, keep);
+      if (!account || !HrxSecurity::ValidatePassword(*password, account->GetPassword())) {
+        CountFailedSignIn(request, loginId);
+        refuse();
+        return;
+      }
+      failedSignInsByAccount_.Forget(*loginId);
       break;
     }
     case SigninMethod::Guest: {
@@ -406,7 +428,8 @@ void AuthModule::SignIn(Request& request) {
       }
       if (!token->empty()) database_->GetTokenAccount(*token, keep);
       if (!account || account->GetSigninMethod() != SigninMethod::Guest) {
-        Answer(request.message, std::string(AuthMsg::InvalidCredentials), ResponseStatus::Unauthorized);
+        CountFailedSignIn(request, nullptr);
+        refuse();
         return;
       }
       break;
@@ -418,13 +441,15 @@ void AuthModule::SignIn(Request& request) {
       const char* refusal = nullptr;
       auto token = VerifyProvider(signinMethod, *data, refusal);
       if (!token) {
+        if (refusal != AuthMsg::SigninMethodNotSupported) CountFailedSignIn(request, nullptr);
         Answer(request.message, std::string(refusal),
                refusal == AuthMsg::SigninMethodNotSupported ? ResponseStatus::Invalid : ResponseStatus::Unauthorized);
         return;
       }
       database_->GetTokenAccount(*token, keep);
       if (!account || account->GetSigninMethod() != signinMethod) {
-        Answer(request.message, std::string(AuthMsg::InvalidCredentials), ResponseStatus::Unauthorized);
+        CountFailedSignIn(request, nullptr);
+        refuse();
         return;
       }
       break;
@@ -434,6 +459,23 @@ void AuthModule::SignIn(Request& request) {
       return;
   }
   FinishSignIn(request, account);
+}
+
+bool AuthModule::SignInHeld(AttemptWindows& failures, const std::string& key, int limit, double now) {
+  const double window = Config.FailedSignInWindowSeconds;
+  const AttemptWindows::Window* counted = Bounded(failures, Config.TrackedKeysLimit).Find(key, now, window);
+  if (!counted) return false;
+  if (counted->count >= limit) return true;
+  const int free = limit / 2;
+  if (counted->count < std::max(1, free)) return false;
+  const double backOff = std::min(window, std::ldexp(1.0, std::min(counted->count - free, 30)));
+  return now < counted->last + backOff;
+}
+
+void AuthModule::CountFailedSignIn(const Request& request, const std::string* loginId) {
+  const double window = Config.FailedSignInWindowSeconds;
+  Bounded(failedSignInsByAddress_, Config.TrackedKeysLimit).Add(request.address, request.arrival, window);
+  if (loginId) Bounded(failedSignInsByAccount_, Config.TrackedKeysLimit).Add(*loginId, request.arrival, window);
 }
 
 void AuthModule::FinishSignIn(Request& request, const std::shared_ptr<IAccountData>& account) {
@@ -472,7 +514,7 @@ void AuthModule::FinishSignIn(Request& request, const std::shared_ptr<IAccountDa
     }
   }
 
-  const std::string name = Lower(account->GetUsername());
+  const std::string name = UsernameKey(account->GetUsername());
   auto extension = CreateUserExtension(*request.peer);
   extension->Load(account);
   {
@@ -505,6 +547,7 @@ void AuthModule::FinishSignIn(Request& request, const std::shared_ptr<IAccountDa
       return;
     }
     request.peer->AddExtension<IUserExtension>(extension);
+    request.peer->MarkAdmitted();
     module.disconnectTokens_[request.peerId] = request.peer->Disconnected().Subscribe(
         [weak](Networking::IPeer& peer) {
           if (auto alive = weak.lock()) (**alive).OnUserDisconnect(peer);
@@ -520,7 +563,7 @@ void AuthModule::OnUserDisconnect(Networking::IPeer& peer) {
   const std::int32_t peerId = peer.Id();
   {
     std::lock_guard guard(lock_);
-    auto it = LoggedInUsers.find(Lower(extension->Username()));
+    auto it = LoggedInUsers.find(UsernameKey(extension->Username()));
     if (it != LoggedInUsers.end() && it->second.extension == extension) LoggedInUsers.erase(it);
     signedInPeers_.erase(peerId);
   }
@@ -546,11 +589,11 @@ std::optional<std::string> AuthModule::CheckNewUsername(const std::string& usern
   if (!IsUsernameValid(username) || Length(username) < Config.UsernameMinChars ||
       Length(username) > Config.UsernameMaxChars)
     return std::string(AuthMsg::InvalidRegistrationRequest);
-  const std::string lower = Lower(username);
+  const std::string key = UsernameKey(username);
   for (const auto& forbidden : Config.ForbiddenUsernames)
-    if (Lower(forbidden) == lower) return std::string(AuthMsg::InvalidRegistrationRequest);
+    if (UsernameKey(forbidden) == key) return std::string(AuthMsg::InvalidRegistrationRequest);
   for (const auto& word : Config.ForbiddenWordsInUsernames)
-    if (!word.empty() && lower.find(Lower(word)) != std::string::npos)
+    if (!word.empty() && key.find(UsernameKey(word)) != std::string::npos)
       return std::string(AuthMsg::InvalidRegistrationRequest);
   return std::nullopt;
 }
@@ -566,7 +609,7 @@ void AuthModule::Register(Request& request, const StringMap& data) {
   {
     std::lock_guard guard(lock_);
     const double now = Realtime();
-    if (now - accountRegistrationWindowStart_ >= 3600.0) {
+    if (now - accountRegistrationWindowStart_ >= kHour) {
       accountRegistrationWindowStart_ = now;
       accountRegistered = 0;
     }
@@ -574,6 +617,13 @@ void AuthModule::Register(Request& request, const StringMap& data) {
       Answer(request.message, std::string(AuthMsg::PleaseTryAgainLater), ResponseStatus::Failed);
       return;
     }
+  }
+  // One address may not use up the hour's total for everybody else.
+  AttemptWindows& byAddress = Bounded(registrationsByAddress_, Config.TrackedKeysLimit);
+  if (const auto* window = byAddress.Find(request.address, request.arrival, kHour);
+      window && window->count >= Config.RegistrationsPerAddressPerHour) {
+    Answer(request.message, std::string(AuthMsg::PleaseTryAgainLater), ResponseStatus::Failed);
+    return;
   }
   const std::string* username = Find(data, "username");
   if (!username) {
@@ -614,14 +664,14 @@ void AuthModule::Register(Request& request, const StringMap& data) {
         Answer(request.message, std::string(AuthMsg::InvalidPasswordLength), ResponseStatus::Failed);
         return;
       }
-      const std::string lowerEmail = Lower(*email);
+      const std::string lowerEmail = NormalizeEmail(*email);
       if (!ValidateEmail(lowerEmail)) {
         Answer(request.message, std::string(AuthMsg::InvalidEmail), ResponseStatus::Failed);
         return;
       }
       account->SetSigninMethod(SigninMethod::Normal);
       account->SetLoginID(*loginId);
-      account->SetPassword(HrxSecurity::CreateHash(*password));
+      account->SetPassword(HrxSecurity::CreateHash(*password, Config.PasswordHashIterations));
       account->SetEmail(lowerEmail);
       database_->InsertNewNormalAccount(*account, report);
       successText = "";
@@ -661,6 +711,8 @@ void AuthModule::Register(Request& request, const StringMap& data) {
     return;
   }
   OnAccountRegistered();
+  // Counted once it is made: refusals (a taken name, a short password) use up nothing.
+  byAddress.Add(request.address, request.arrival, kHour);
   std::weak_ptr<AuthModule*> weak = self_;
   AfterCommit(
       [weak, request, account, text = *successText] {
@@ -702,7 +754,7 @@ void AuthModule::HandleConvertGuestAccountToMember(const IncommingMessagePtr& me
         Answer(request.message, std::string(AuthMsg::InvalidRegistrationRequest), ResponseStatus::Error);
         return;
       }
-      const std::string lowerEmail = Lower(*email);
+      const std::string lowerEmail = NormalizeEmail(*email);
       if (Length(*password) < Config.PasswordMinChars || Length(*password) > Config.PasswordMaxChars) {
         Answer(request.message, std::string(AuthMsg::InvalidPasswordLength), ResponseStatus::Failed);
         return;
@@ -711,8 +763,8 @@ void AuthModule::HandleConvertGuestAccountToMember(const IncommingMessagePtr& me
         Answer(request.message, std::string(AuthMsg::InvalidEmail), ResponseStatus::Failed);
         return;
       }
-      database_->ConvertGuestAccountToNormalAccount(*guestToken, *loginId, HrxSecurity::CreateHash(*password),
-                                                    lowerEmail, report);
+      database_->ConvertGuestAccountToNormalAccount(
+          *guestToken, *loginId, HrxSecurity::CreateHash(*password, Config.PasswordHashIterations), lowerEmail, report);
     } else if (signinMethod == SigninMethod::Google || signinMethod == SigninMethod::Huawei ||
                signinMethod == SigninMethod::GameCenter || signinMethod == SigninMethod::Facebook) {
       const char* refusal = nullptr;
@@ -741,13 +793,15 @@ void AuthModule::HandleConvertGuestAccountToMember(const IncommingMessagePtr& me
 
 void AuthModule::HandlePasswordResetRequest(const IncommingMessagePtr& message) {
   Queue(message, [this](Request& request) {
-    const std::string email = request.message->AsString();
-    auto last = lastMailSentTime.find(email);
-    if (last != lastMailSentTime.end() && last->second > request.arrival) {
+    // Spaced by the address as it is stored, so spellings in other letter cases share one
+    // interval.
+    const std::string email = NormalizeEmail(request.message->AsString());
+    AttemptWindows& intervals = Bounded(lastMailSentTime, Config.TrackedKeysLimit);
+    if (intervals.Find(email, request.arrival, leastMailSendInterval)) {
       Answer(request.message, std::string(AuthMsg::PleaseTryAgainLater), ResponseStatus::Failed);
       return;
     }
-    lastMailSentTime[email] = request.arrival + leastMailSendInterval;
+    intervals.Add(email, request.arrival, leastMailSendInterval);
     std::shared_ptr<IAccountData> account;
     database_->GetAccountByEmail(email, [&account](std::shared_ptr<IAccountData> found) { account = std::move(found); });
     if (!account || !account->GetEmail()) {
@@ -803,7 +857,7 @@ void AuthModule::HandlePasswordChange(const IncommingMessagePtr& message) {
     database_->GetAccountByEmail(*email, [&account](std::shared_ptr<IAccountData> found) { account = std::move(found); });
     if (!account) throw std::runtime_error("no account for a valid reset code");
     database_->SavePasswordResetCode(*account, std::nullopt, [] {});
-    account->SetPassword(HrxSecurity::CreateHash(*password));
+    account->SetPassword(HrxSecurity::CreateHash(*password, Config.PasswordHashIterations));
     database_->UpdateAccount(*account, [] {});
     Answer(request.message, std::vector<std::uint8_t>(), ResponseStatus::Success);
   });
@@ -831,14 +885,13 @@ void AuthModule::HandleRequestEmailConfirmationCode(const IncommingMessagePtr& m
     message->Respond(AuthMsg::InvalidRequest, ResponseStatus::Error);
     return;
   }
-  Queue(message, [this, account, name = Lower(account->GetUsername())](Request& request) {
-    for (auto it = lastConfirmationMailTime_.begin(); it != lastConfirmationMailTime_.end();)
-      it = it->second <= request.arrival ? lastConfirmationMailTime_.erase(it) : std::next(it);
-    if (lastConfirmationMailTime_.count(name) != 0) {
+  Queue(message, [this, account, name = UsernameKey(account->GetUsername())](Request& request) {
+    AttemptWindows& intervals = Bounded(lastConfirmationMailTime_, Config.TrackedKeysLimit);
+    if (intervals.Find(name, request.arrival, leastMailSendInterval)) {
       Answer(request.message, std::string(AuthMsg::PleaseTryAgainLater), ResponseStatus::Failed);
       return;
     }
-    lastConfirmationMailTime_[name] = request.arrival + leastMailSendInterval;
+    intervals.Add(name, request.arrival, leastMailSendInterval);
     const std::string code = HrxHelper::CreateRandomString(EmailConfirmationCodeLength);
     database_->SaveEmailConfirmationCode(*account, code, {});
     MailAndAnswer(request.message, *account->GetEmail(), EmailConfirmationMailSubject,

@@ -24,6 +24,7 @@
 #include "engine/core/event.h"
 #include "foundation/pool_fiber.h"
 #include "masterserver/modules/account_data.h"
+#include "masterserver/modules/attempt_windows.h"
 #include "masterserver/modules/auth_database.h"
 #include "masterserver/modules/auth_provider_verifier.h"
 #include "masterserver/modules/hrx_security.h"
@@ -63,14 +64,33 @@ inline constexpr const char* SuspendedTill = "Your account has been suspended ti
 }  // namespace AuthMsg
 
 struct AuthModuleConfig {
+  // Compared by the names' lookup key (account_names.h), as the words inside names are.
   std::vector<std::string> ForbiddenUsernames;
   std::vector<std::string> ForbiddenWordsInUsernames;
+  // Name and login id lengths count UTF-16 code units.
   int LoginIDMaxChars = 12;
   int LoginIDMinChars = 6;
   int UsernameMaxChars = 16;
   int UsernameMinChars = 2;
   int PasswordMaxChars = 32;
   int PasswordMinChars = 6;
+
+  // Accounts one source address may register in an hour, besides the hourly total
+  // (accountRegistrationLimit); more are answered "PTAL".
+  int RegistrationsPerAddressPerHour = 20;
+  // Failed sign-ins counted per login id (an unknown one counts the same) and per source
+  // address, in a window that opens with the first failure. From half the limit on, each
+  // further attempt waits for a back-off that doubles from one second; at the limit every
+  // attempt is refused until the window closes. Refusals are "IC" like a wrong password and
+  // check nothing, so they reveal no account.
+  int FailedSignInsPerAccount = 10;
+  int FailedSignInsPerAddress = 50;
+  int FailedSignInWindowSeconds = 900;
+  // PBKDF2 iterations of the hashes made for new passwords; stored hashes keep their own.
+  int PasswordHashIterations = 1000;
+  // The most addresses, login ids and e-mails each of the limits above (and the reset-mail
+  // interval) keeps track of; past it the oldest are forgotten.
+  int TrackedKeysLimit = 100000;
 };
 
 // A component on the master's object: the host initializes it, and it takes its store from
@@ -211,6 +231,9 @@ class AuthModule : public ServerModuleBehaviour {
   std::optional<Networking::StringMap> ReadSecureDictionary(const Request& request,
                                                             Networking::ResponseStatus noSecretStatus) const;
   void SignIn(Request& request);
+  // Whether `key` must wait (back-off) or is refused (limit) after its failed sign-ins.
+  bool SignInHeld(AttemptWindows& failures, const std::string& key, int limit, double now);
+  void CountFailedSignIn(const Request& request, const std::string* loginId);
   void FinishSignIn(Request& request, const std::shared_ptr<IAccountData>& account);
   void OnUserDisconnect(Networking::IPeer& peer);
   void Register(Request& request, const Networking::StringMap& data);
@@ -236,10 +259,14 @@ class AuthModule : public ServerModuleBehaviour {
   double accountRegistrationWindowStart_ = 0;
   std::optional<std::int32_t> accountRegistrationLimit_;
 
-  // Touched on the fiber only.
-  std::map<std::string, double> lastMailSentTime;
-  // The same for confirmation mails, by account name; expired entries are dropped.
-  std::map<std::string, double> lastConfirmationMailTime_;
+  // Touched on the fiber only. Reset mails by stored e-mail, in windows of
+  // leastMailSendInterval.
+  AttemptWindows lastMailSentTime{100000};
+  AttemptWindows registrationsByAddress_{100000};
+  AttemptWindows failedSignInsByAccount_{100000};
+  AttemptWindows failedSignInsByAddress_{100000};
+  // The same for confirmation mails, by the account's name key.
+  AttemptWindows lastConfirmationMailTime_{100000};
   struct Pending {
     std::function<void()> committed;
     std::function<void()> lost;

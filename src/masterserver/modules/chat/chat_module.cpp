@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/utf8.h"
 #include "masterserver/modules/auth_module.h"
 #include "masterserver/modules/system_msg.h"
 #include "masterserver/net/hrx_chat_client.h"
@@ -76,7 +77,8 @@ std::shared_ptr<ChatChannel> ChatModule::GetChannel(const std::string& name) con
 }
 
 bool ChatModule::IsValidChannelName(const std::string& name) {
-  if (name.empty() || name.size() > MaxChannelNameLength) return false;
+  // The name reaches the other members in every notice and line of the channel.
+  if (name.empty() || name.size() > MaxChannelNameLength || !Korvane::Utf8::IsValid(name)) return false;
   return std::none_of(name.begin(), name.end(), [](char c) {
     const auto byte = static_cast<unsigned char>(c);
     return byte < 0x20 || byte == 0x7F;
@@ -201,6 +203,11 @@ void ChatModule::HandleChatMessage(const IncommingMessagePtr& message) {
   try {
     message->Deserialize(packet);
   } catch (const std::exception&) {
+    message->Respond(SystemMsg::InvalidRequest, ResponseStatus::Invalid);
+    return;
+  }
+  // What reaches other clients is text they can read; the receiver names a channel or user.
+  if (!Korvane::Utf8::IsValid(packet.Message) || !Korvane::Utf8::IsValid(packet.Receiver)) {
     message->Respond(SystemMsg::InvalidRequest, ResponseStatus::Invalid);
     return;
   }

@@ -148,11 +148,15 @@ class ProfilesModule : public ServerModuleBehaviour {
                      const std::string& error);
   void Attach(Entry& entry, Networking::IPeer& peer);
   void StartUnload(const std::string& username, Entry& entry);
+  // Drops the loaded profile, saving it first when a save is waiting. The entry's unload
+  // routine is the caller's to stop.
+  void Discard(const std::string& username, Entry& entry);
   // Hands the profile's current text form to the store now.
   void SaveNow(const std::shared_ptr<ObservableServerProfile>& profile);
   void OnSaveFailed(const std::string& username, const std::string& error, bool retry);
   void Redispatch(const Networking::IncommingMessagePtr& message);
   Entry* Loading(Networking::IPeer& peer);
+  // The loaded entry of exactly this name (entries are kept by the name's lookup key).
   Entry* Find(const std::string& username);
 
   engine::Routine SaveProfile(std::shared_ptr<ObservableServerProfile> profile, float delay);
@@ -160,6 +164,7 @@ class ProfilesModule : public ServerModuleBehaviour {
   engine::Routine UnloadProfile(std::string username, float delay);
 
   Networking::WqLogger* logger_ = nullptr;
+  // By UsernameKey of the user name.
   std::map<std::string, Entry> profiles_;
   std::set<std::string> debouncedSaves_;
   std::set<std::string> debouncedClientUpdates_;

@@ -18,6 +18,7 @@
 #include "engine/core/time.h"
 #include "masterserver/docdb/errors.h"
 #include "masterserver/docdb/test_backends.h"
+#include "masterserver/modules/auth_db_mongo.h"
 #include "masterserver/modules/auth_module.h"
 #include "masterserver/modules/hrx_security.h"
 #include "masterserver/modules/profiles/hrx_profiles_client.h"
@@ -312,6 +313,37 @@ TEST_P(ProfilesModuleTest, ASignInWithinTheUnloadWindowKeepsTheLoadedProfile) {
   EXPECT_NE(MasterProfile(third), profile);
   EXPECT_EQ(store_->restores, 2);
   EXPECT_EQ(CharacterType(*MasterProfile(third)).Value(), 4);
+}
+
+TEST_P(ProfilesModuleTest, OldAccountsWhoseNamesDifferOnlyInCaseKeepProfilesOfTheirOwn) {
+  profiles_->SaveProfileInterval = 1000;  // the change is still unsaved when the other signs in
+  auto& bob = M().Connect();
+  ASSERT_EQ(LogIn(bob, "bob00001", "Bob", true).status, ResponseStatus::Success);
+  // "BOB" as the store keeps an account from before names were unique without regard to
+  // case: under a name key of its own.
+  auto legacy = AccountDataMongo::FromDocument({{"SigninMethod", 0},
+                                                {"LoginID", "bob00002"},
+                                                {"Username", "BOB"},
+                                                {"UsernameKey", "\x01old"},
+                                                {"Password", HrxSecurity::CreateHash("password1")},
+                                                {"Email", "bob00002@example.com"}});
+  Hrx::Server().DbAccessors.GetAccessor<IAuthDatabase>()->UpdateAccount(*legacy, [] {});
+
+  Networking::IPeer* bobPeer = M().MasterPeer(bob);
+  ASSERT_TRUE(M().Pump([&] { return bobPeer->HasExtension<ProfileExtension>(); }));
+  CharacterType(*MasterProfile(bob)).Set(6);
+  auto& other = M().Connect();
+  bob.socket->Disconnect();
+  ASSERT_TRUE(Await([&] { return !M().Auth().IsUserLoggedIn("Bob"); }));
+
+  ASSERT_EQ(LogIn(other, "bob00002", "BOB", false).status, ResponseStatus::Success);
+  Networking::IPeer* otherPeer = M().MasterPeer(other);
+  ASSERT_TRUE(M().Pump([&] { return otherPeer->HasExtension<ProfileExtension>(); }));
+  EXPECT_EQ(MasterProfile(other)->Username(), "BOB");
+  EXPECT_EQ(CharacterType(*MasterProfile(other)).Value(), -1);
+  // The profile it pushed out was saved on the way.
+  ASSERT_TRUE(Eventually([&] { return Stored("Bob") == "6"; }));
+  EXPECT_EQ(Stored("BOB"), "-1");
 }
 
 TEST_P(ProfilesModuleTest, ProfileRequestsAreAnsweredByWhoAsksAndWhatIsLoaded) {
