@@ -381,6 +381,9 @@ TEST_F(SocketLidgrenTest, SocketIdsStartAtZeroAgainAfterStopAndListen) {
   server->Stop();
   EXPECT_FALSE(server->started());
   EXPECT_EQ(server->ListeningPort(), 0);
+  EXPECT_TRUE(server->GetPeers().empty()) << "forgotten at once";
+  driver.Step();
+  EXPECT_EQ(serverDisconnects, 2) << "each disconnected once, at the next update";
   ASSERT_TRUE(Pump([&] {
     return !clients[0]->IsConnected() && !clients[1]->IsConnected();
   }));
@@ -391,6 +394,7 @@ TEST_F(SocketLidgrenTest, SocketIdsStartAtZeroAgainAfterStopAndListen) {
   ASSERT_TRUE(Pump([&] { return next.IsConnected() && serverConnects == 1; }));
   ASSERT_EQ(server->GetPeers().size(), 1u);
   EXPECT_EQ(server->GetPeers()[0]->id, 0u);
+  EXPECT_EQ(serverDisconnects, 2);
 }
 
 TEST_F(SocketLidgrenTest, WaitConnectionCallsBackExactlyOnce) {
