@@ -85,11 +85,17 @@ engine::Routine ConnectionToMaster::StartConnection() {
 }
 
 void ConnectionToMaster::OnConnected() {
+  wasConnected_ = true;
   TimeToConnect = MinTimeToConnect;
   logger_->Info("Connected to: " + ServerIp + ":" + std::to_string(ServerPort));
 }
 
-void ConnectionToMaster::OnDisconnected() { TimeToConnect = MinTimeToConnect; }
+void ConnectionToMaster::OnDisconnected() {
+  // An attempt the master refused ends here too: that one failed, and the back-off goes on.
+  if (!wasConnected_) return;
+  wasConnected_ = false;
+  TimeToConnect = MinTimeToConnect;
+}
 
 void ConnectionToMaster::OnDestroy() {
   if (watched_) {
