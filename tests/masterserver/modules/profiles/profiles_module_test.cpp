@@ -259,6 +259,33 @@ TEST_P(ProfilesModuleTest, AGameServersChangeIsPushedTheNextFrameAndStoredASecon
   ASSERT_TRUE(M().Pump([&] { return CharacterType(*copy).Value() == 3; }));
 }
 
+TEST_P(ProfilesModuleTest, AGameServersChangesStillGoOutOnceItsFirstConnectionIsGone) {
+  auto& ann = Player("ann");
+  const auto profile = MasterProfile(ann);
+  ASSERT_NE(profile, nullptr);
+  std::shared_ptr<Networking::ClientSocketLidgren> first = std::move(M().GameServer().socket);
+  HrxProfilesServer api(first);
+  auto fill = [&](const std::shared_ptr<ObservableServerProfile>& profile) {
+    std::optional<bool> filled;
+    api.FillProfileValues(profile, [&](bool ok, const std::optional<std::string>&) { filled = ok; });
+    return M().Pump([&] { return filled.has_value(); }) && *filled;
+  };
+  auto hosted = KorvanePlayerProfile::CreateProfileInServer("ann");
+  ASSERT_TRUE(fill(hosted));
+  CharacterType(*hosted).Set(3);
+  ASSERT_TRUE(M().Pump([&] { return CharacterType(*profile).Value() == 3; }));
+
+  // The game server moves to a new connection and the first one goes.
+  api.ChangeConnection(std::move(M().GameServer().socket));
+  first->Disconnect();
+  first.reset();
+  M().driver.Steps(30);  // past a send interval: the sending on the first connection has ended
+  auto again = KorvanePlayerProfile::CreateProfileInServer("ann");
+  ASSERT_TRUE(fill(again));
+  CharacterType(*again).Set(5);
+  EXPECT_TRUE(M().Pump([&] { return CharacterType(*profile).Value() == 5; }));
+}
+
 TEST_P(ProfilesModuleTest, TenChangesWithinASecondMakeOneSave) {
   auto& ann = Player("ann");
   auto copy = ClientCopy(ann);
