@@ -64,6 +64,7 @@ engine::Routine ConnectionToMaster::StartConnection() {
       watched_->Disconnected().Unsubscribe(disconnectedToken_);
     }
     watched_ = connection;
+    wasConnected_ = connection->IsConnected();
     connectedToken_ = connection->Connected().Subscribe([this] { OnConnected(); });
     disconnectedToken_ = connection->Disconnected().Subscribe([this] { OnDisconnected(); });
   }

@@ -28,12 +28,14 @@ ServerSocketLidgren::~ServerSocketLidgren() {
   if (WqUpdateRunner* runner = runner_.Get()) runner->Remove(this);
   if (VTimer* clock = clock_.Get()) clock->ApplicationQuit().Unsubscribe(quitToken_);
   Stop();
+  // Disconnections still waiting for an Update are not raised: whoever listened may be gone
+  // already. Dropped outside the lock, as their peers answer what still waits on them.
+  std::vector<std::function<void()>> dropped;
   {
-    // Disconnections still waiting for an Update are not raised: whoever listened may be
-    // gone already.
     std::lock_guard lock(executeLock_);
-    executeOnUpdate_.clear();
+    dropped.swap(executeOnUpdate_);
   }
+  dropped.clear();
   std::vector<std::shared_ptr<PeerLidgrenServer>> peers = GetPeers();
   {
     auto scope = Scopes::WriteLock(userSyncLock_);

@@ -43,7 +43,8 @@ class ChatModule::Channel final : public ChatChannel {
 };
 
 ChatModule::ChatModule()
-    : LadderRankOf([](IUserExtension&) { return LadderRank::Undetermined; }), self_(std::make_shared<ChatModule*>(this)) {
+    : LadderRankOf([](IUserExtension&) { return LadderRank::Undetermined; }),
+      self_(std::make_shared<ChatModule*>(this)) {
   AddDependency<AuthModule>();
 }
 
