@@ -44,7 +44,8 @@ class ChatModule::Channel final : public ChatChannel {
 };
 
 ChatModule::ChatModule()
-    : LadderRankOf([](IUserExtension&) { return std::uint8_t{0}; }), self_(std::make_shared<ChatModule*>(this)) {
+    : LadderRankOf([](IUserExtension&) { return LadderRank::Undetermined; }),
+      self_(std::make_shared<ChatModule*>(this)) {
   AddDependency<AuthModule>();
 }
 
@@ -221,7 +222,7 @@ void ChatModule::HandleChatMessage(const IncommingMessagePtr& message) {
   }
   // Whatever the client wrote there: nobody speaks under another name or rank.
   packet.Sender = user->Username;
-  packet.ladderRank = LadderRankOf ? LadderRankOf(*user->UserExtension) : std::uint8_t{0};
+  packet.ladderRank = LadderRankOf ? LadderRankOf(*user->UserExtension) : LadderRank::Undetermined;
 
   switch (packet.Type) {
     case ChatMessageType::ChannelMessage: {

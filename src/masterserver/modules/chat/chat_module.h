@@ -43,8 +43,8 @@ class ChatModule : public ServerModuleBehaviour {
   ChatModule();
   ~ChatModule() override;
 
-  // The rank written into the user's lines; unset: Undetermined (0).
-  std::function<std::uint8_t(IUserExtension& user)> LadderRankOf;
+  // The rank written into the user's lines; unset: Undetermined.
+  std::function<LadderRank(IUserExtension& user)> LadderRankOf;
   // Whether the user belongs to a team, room or region channel; unset: nobody does.
   std::function<bool(IUserExtension& user, const std::string& channel)> IsMember;
 

@@ -81,9 +81,14 @@ class ProfilesModule : public ServerModuleBehaviour {
   ProfilesModule(const ProfilesModule&) = delete;
   ProfilesModule& operator=(const ProfilesModule&) = delete;
 
+  // How long after the first change of a burst the profile is handed to the store. This is
+  // also what a crash of the master can lose: the changes of the last SaveProfileInterval
+  // seconds, and a write still on its way to the database. Everything older is stored.
+  static constexpr float DefaultSaveProfileInterval = 1.0F;
+
   // Seconds of real time.
   float UnloadProfileAfter = 20;
-  float SaveProfileInterval = 1;
+  float SaveProfileInterval = DefaultSaveProfileInterval;
   float ClientUpdateInterval = 0;
   std::int32_t EditProfilePermissionLevel = 0;
   bool IgnoreProfileMissmatchError = false;

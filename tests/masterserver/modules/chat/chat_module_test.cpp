@@ -63,7 +63,9 @@ TEST_F(ChatModuleTest, LeavingNotifiesTheRestAndTheLastOneOutRemovesTheChannel) 
 }
 
 TEST_F(ChatModuleTest, ChannelLinesReachEveryMemberWithTheSenderAndRankTheMasterKnows) {
-  module->LadderRankOf = [](IUserExtension& user) { return std::uint8_t(user.Username() == "ann" ? 5 : 1); };
+  module->LadderRankOf = [](IUserExtension& user) {
+    return user.Username() == "ann" ? LadderRank::Captain : LadderRank::Private;
+  };
   ChatUser& ann = SignIn("ann");
   ChatUser& bob = SignIn("bob");
   ChatUser& eve = SignIn("eve");
@@ -74,7 +76,7 @@ TEST_F(ChatModuleTest, ChannelLinesReachEveryMemberWithTheSenderAndRankTheMaster
   spoofed.Type = ChatMessageType::ChannelMessage;
   spoofed.Receiver = "KRM_World";
   spoofed.Sender = "bob";
-  spoofed.ladderRank = 8;
+  spoofed.ladderRank = LadderRank::General;
   spoofed.Message = "hello";
   ASSERT_TRUE(Call([&](auto done) { ann.chat->SendMessage(spoofed, done); }).ok);
   ASSERT_TRUE(master.Pump([&] { return ann.lines.size() == 1 && bob.lines.size() == 1; }));
@@ -83,7 +85,7 @@ TEST_F(ChatModuleTest, ChannelLinesReachEveryMemberWithTheSenderAndRankTheMaster
     EXPECT_EQ(line.Type, ChatMessageType::ChannelMessage);
     EXPECT_EQ(line.Receiver, "KRM_World");
     EXPECT_EQ(line.Sender, "ann");
-    EXPECT_EQ(line.ladderRank, 5);
+    EXPECT_EQ(line.ladderRank, LadderRank::Captain);
     EXPECT_EQ(line.Message, "hello");
   }
 
