@@ -14,6 +14,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
+#include "engine/core/main_thread.h"
 #include "masterserver/net/hrx_helper.h"
 #include "masterserver/net/logging.h"
 #include "masterserver/net/v_timer.h"
@@ -109,8 +110,8 @@ void HrxHelper::GetPublicIp(PublicIpCallback callback) const {
   const std::string address = PublicIpPageAddress;
   Networking::VTimer::Instance().StartCoroutine(AwaitLookup(lookup, std::move(callback), address));
   // The worker touches nothing shared: its result travels in the queued action, which also
-  // wakes a loop that sleeps between frames.
-  std::thread([lookup, address] {
+  // wakes a loop that sleeps between frames, in the world that asked.
+  std::thread(engine::MainThread::Bind([lookup, address] {
     std::optional<std::string> page;
     std::string error;
     try {
@@ -123,7 +124,7 @@ void HrxHelper::GetPublicIp(PublicIpCallback callback) const {
       lookup->error = std::move(error);
       lookup->done = true;
     });
-  }).detach();
+  })).detach();
 }
 
 }  // namespace Vessik::MasterServer
