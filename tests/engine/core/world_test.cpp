@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <latch>
@@ -211,9 +213,12 @@ TEST(WorldTest, RealtimeLoopSleepsUntilWokenAndStopsAfterQuit) {
   options.clock = clock;  // never moves: only a wake can end a wait
   World world(options);
   World::Scope scope(world);
-  int frames = 0;
-  world.AddPhaseCallback(engine::FramePhase::Input, [&] { ++frames; });
-  std::thread waker([&world] {
+  std::atomic<int> frames{0};
+  world.AddPhaseCallback(engine::FramePhase::SceneChanges, [&] { ++frames; });
+  std::thread waker([&world, &frames] {
+    // Posted before the first frame has taken its posted work, both would run in that frame
+    // and leave no wait to end: wait for a phase that comes after it.
+    for (int i = 0; i < 30000 && frames.load() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     world.Post([] {});  // wakes the loop for a frame
     world.Post([] { Application::Quit(); });
   });
@@ -221,8 +226,8 @@ TEST(WorldTest, RealtimeLoopSleepsUntilWokenAndStopsAfterQuit) {
   waker.join();
   EXPECT_EQ(code, 0);
   EXPECT_TRUE(world.hasQuit());
-  EXPECT_GE(frames, 2) << "the first frame, then one for the posted work";
-  EXPECT_LE(frames, 3);
+  EXPECT_GE(frames.load(), 2) << "the first frame, then one for the posted work";
+  EXPECT_LE(frames.load(), 3);
 }
 
 TEST(WorldTest, NextDeadlineCoversRoutinesDestroysAndRequests) {
