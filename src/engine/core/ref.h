@@ -1,8 +1,8 @@
 #pragma once
 // Ref<T>: a weak handle to an engine object. It compares null once the object is destroyed
 // (at the end of the frame for Destroy, at once for DestroyImmediate), and is the key to use
-// for maps of mortal objects: its identity is the object's slot and generation, never an
-// address that a later object could reuse. Raw pointers are fine within a frame; game code
+// for maps of mortal objects: its identity is the object's world, slot and generation, never
+// an address that a later object could reuse. Raw pointers are fine within a frame; game code
 // keeps Refs across frames. A Ref resolves only in its object's world, while that world is
 // current. Main thread only.
 
