@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "engine/core/main_thread.h"
 #include "foundation/default_executor.h"
 #include "foundation/thread_pool.h"
 
@@ -46,9 +47,11 @@ void PoolFiber::AddToRegistry() {
 }
 
 void PoolFiber::Enqueue(Action action) {
+  // What the action hands to the main thread goes to the world that queued it.
+  Action bound = engine::MainThread::Bind(std::move(action));
   std::lock_guard lock(fiberLock_);
   if (finalizing_) return;
-  EnqueueLocked(std::move(action));
+  EnqueueLocked(std::move(bound));
 }
 
 void PoolFiber::EnqueueLocked(Action&& action) {
@@ -62,12 +65,12 @@ void PoolFiber::EnqueueLocked(Action&& action) {
 }
 
 std::shared_ptr<IScheduledActionCanceller> PoolFiber::Schedule(Action action, std::int64_t dueTimeInMS) {
-  return timer_.Schedule(std::move(action), dueTimeInMS);
+  return timer_.Schedule(engine::MainThread::Bind(std::move(action)), dueTimeInMS);
 }
 
 std::shared_ptr<IScheduledActionCanceller> PoolFiber::ScheduleOnInterval(Action action, std::int64_t dueTimeInMS,
                                                                          std::int64_t periodInMS) {
-  return timer_.ScheduleOnInterval(std::move(action), dueTimeInMS, periodInMS);
+  return timer_.ScheduleOnInterval(engine::MainThread::Bind(std::move(action)), dueTimeInMS, periodInMS);
 }
 
 std::vector<std::shared_ptr<PoolFiber>> PoolFiber::GetAllFibers() {

@@ -18,33 +18,7 @@ namespace {
 constexpr uint32_t kNeedsStart = kHookStart | kHookFixedUpdate | kHookUpdate | kHookLateUpdate;
 
 std::atomic<int> nextInstanceId{1};
-uint32_t freeSlots = 0;  // head of the free list in objectSlots (0 = none)
-
-uint32_t AllocateSlot(Object* object) {
-  if (objectSlots.empty()) objectSlots.push_back({});  // slot 0: the null handle
-  uint32_t slot;
-  if (freeSlots != 0) {
-    slot = freeSlots;
-    freeSlots = objectSlots[slot].nextFree;
-  } else {
-    slot = static_cast<uint32_t>(objectSlots.size());
-    objectSlots.push_back({});
-  }
-  ObjectSlot& s = objectSlots[slot];
-  s.object = object;
-  s.generation += 1;
-  if (s.generation == 0) s.generation = 1;
-  s.nextFree = 0;
-  return slot;
-}
-
-void FreeSlot(uint32_t slot) {
-  ObjectSlot& s = objectSlots[slot];
-  s.object = nullptr;
-  s.generation += 1;  // every handle to the old occupant now misses
-  s.nextFree = freeSlots;
-  freeSlots = slot;
-}
+std::atomic<uint32_t> nextTableNumber{1};
 
 Behaviour* AsBehaviour(Component* c) { return dynamic_cast<Behaviour*>(c); }
 
@@ -61,7 +35,40 @@ void Merge(std::vector<HookEntry>& list, std::vector<HookEntry>& added) {
 
 HandleBits HandleOf(const Object* object) {
   if (!object || object->dead_) return {};
-  return {object->slot_, object->generation_};
+  return object->handle_;
+}
+
+Object* Resolve(HandleBits h) {
+  if (h.slot == 0) return nullptr;
+  const World* world = World::CurrentOrNull();
+  return world ? world->state().objects.Find(h) : nullptr;
+}
+
+ObjectTable::ObjectTable() : number_(nextTableNumber.fetch_add(1, std::memory_order_relaxed)), slots_(1) {}
+
+HandleBits ObjectTable::Add(Object* object) {
+  uint32_t slot = freeHead_;
+  if (slot != 0) {
+    freeHead_ = slots_[slot].nextFree;
+  } else {
+    slot = static_cast<uint32_t>(slots_.size());
+    slots_.emplace_back();
+  }
+  Slot& s = slots_[slot];
+  s.object = object;
+  s.generation += 1;
+  if (s.generation == 0) s.generation = 1;
+  s.nextFree = 0;
+  return {slot, s.generation, number_};
+}
+
+void ObjectTable::Remove(HandleBits handle) {
+  if (Find(handle) == nullptr) return;
+  Slot& s = slots_[handle.slot];
+  s.object = nullptr;
+  s.generation += 1;  // every handle to the old occupant now misses
+  s.nextFree = freeHead_;
+  freeHead_ = handle.slot;
 }
 
 WorldState& Lifecycle::State() { return World::Current().state(); }
@@ -92,15 +99,20 @@ void Lifecycle::CollectSubtree(GameObject* go, std::vector<GameObject*>& out) {
 void Lifecycle::Register(Object* object, const TypeInfo& type) {
   object->type_ = &type;
   object->instanceId_ = nextInstanceId.fetch_add(1, std::memory_order_relaxed);
-  object->slot_ = AllocateSlot(object);
-  object->generation_ = objectSlots[object->slot_].generation;
+  object->handle_ = State().objects.Add(object);
+}
+
+bool Lifecycle::Foreign(const Object* o, const char* operation) {
+  if (o->handle_.world == State().objects.number()) return false;
+  Debug::LogError(std::string(operation) + ": '" + o->name() + "' belongs to another world than the current one");
+  return true;
 }
 
 void Lifecycle::Release(Object* object) {
   if (object->dead_) return;
   object->dead_ = true;
   object->destroying_ = true;
-  FreeSlot(object->slot_);
+  State().objects.Remove(object->handle_);
   State().zombies.push_back(object);
 }
 
@@ -295,7 +307,7 @@ void Lifecycle::RunApplicationQuit(WorldState& s) {
 // ---- destruction -------------------------------------------------------------------------
 
 void Lifecycle::DestroyNow(Object* object) {
-  if (!object || object->destroying_ || object->dead_) return;
+  if (!object || object->destroying_ || object->dead_ || Foreign(object, "DestroyImmediate")) return;
   WorldState& s = State();
 
   if (auto* component = dynamic_cast<Component*>(object)) {

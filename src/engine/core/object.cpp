@@ -12,7 +12,7 @@ using detail::Lifecycle;
 Object::~Object() = default;
 
 void Object::Destroy(Object* object, float delay) {
-  if (!object || Lifecycle::Dying(object)) return;
+  if (!object || Lifecycle::Dying(object) || Lifecycle::Foreign(object, "Destroy")) return;
   detail::WorldState& s = Lifecycle::State();
   const double due = delay > 0 ? s.time.time + detail::DecimalDouble(delay) : -detail::kInfinity;
   s.destroyQueue.push_back({Ref<Object>(object), due});
@@ -21,7 +21,7 @@ void Object::Destroy(Object* object, float delay) {
 void Object::DestroyImmediate(Object* object) { Lifecycle::DestroyNow(object); }
 
 void Object::DontDestroyOnLoad(Object* object) {
-  if (!object || Lifecycle::Dying(object)) return;
+  if (!object || Lifecycle::Dying(object) || Lifecycle::Foreign(object, "DontDestroyOnLoad")) return;
   GameObject* go = dynamic_cast<GameObject*>(object);
   if (!go)
     if (auto* c = dynamic_cast<Component*>(object)) go = c->gameObject();

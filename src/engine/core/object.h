@@ -99,8 +99,7 @@ class Object {
     return static_cast<T*>(object);
   }
 
-  uint32_t slot_ = 0;
-  uint32_t generation_ = 0;
+  detail::HandleBits handle_;  // its place in its world's table
   int instanceId_ = 0;
   const TypeInfo* type_ = nullptr;
   bool destroying_ = false;  // its destruction has begun (OnDisable / OnDestroy running)

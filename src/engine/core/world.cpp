@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <exception>
 #include <iterator>
+#include <utility>
 
 #include "engine/core/debug.h"
 #include "engine/core/world_internal.h"
@@ -20,6 +21,7 @@ namespace {
 std::atomic<World*> currentWorld{nullptr};
 std::atomic<int> nextSceneHandle{1};
 std::atomic<int> nextLocalSlot{0};
+thread_local World* scopedWorld = nullptr;
 
 
 void RunPhase(detail::WorldState& s, FramePhase phase) {
@@ -63,6 +65,7 @@ std::string ExceptionText(std::exception_ptr error) {
 }  // namespace
 
 int detail::AllocateWorldLocalSlot() { return nextLocalSlot.fetch_add(1); }
+World* detail::ScopedWorldOfThisThread() { return scopedWorld; }
 
 detail::SceneData* detail::WorldState::FindScene(int handle) {
   for (SceneData& scene : scenes)
@@ -74,6 +77,7 @@ World::World(WorldOptions options) : state_(std::make_unique<detail::WorldState>
   mainThread_ = std::this_thread::get_id();
   detail::WorldState& s = *state_;
   s.world = this;
+  s.postTarget->world = this;
   s.clock = options.clock ? std::move(options.clock) : std::make_shared<SteadyClock>();
   s.startRealtime = s.clock->Now();
   s.random.InitState(static_cast<int>(options.seed));
@@ -111,6 +115,10 @@ World::~World() {
       entry.object = nullptr;
     }
   }
+  {
+    std::lock_guard guard(state_->postTarget->lock);
+    state_->postTarget->world = nullptr;
+  }
   if (state_->wakeFd >= 0) close(state_->wakeFd);
   World* self = this;
   currentWorld.compare_exchange_strong(self, nullptr);
@@ -133,8 +141,12 @@ World& World::Current() {
 
 World* World::CurrentOrNull() { return currentWorld.load(std::memory_order_relaxed); }
 
-World::Scope::Scope(World& world) : previous_(currentWorld.exchange(&world)) {}
-World::Scope::~Scope() { currentWorld.store(previous_); }
+World::Scope::Scope(World& world)
+    : previous_(currentWorld.exchange(&world)), previousOfThread_(std::exchange(scopedWorld, &world)) {}
+World::Scope::~Scope() {
+  scopedWorld = previousOfThread_;
+  currentWorld.store(previous_);
+}
 
 void* World::CreateLocal(int slot, void* (*create)(), void (*destroy)(void*)) {
   void* object = create();  // may create other locals, growing locals_

@@ -64,7 +64,8 @@ class World {
   static World& Current();
   static World* CurrentOrNull();
 
-  // Makes a world current for its lifetime, then restores the previous one.
+  // Makes a world current for its lifetime, then restores the previous one. While it is
+  // open, the thread that opened it works for the world (see MainThread).
   class Scope {
    public:
     explicit Scope(World& world);
@@ -74,6 +75,7 @@ class World {
 
    private:
     World* previous_;
+    World* previousOfThread_;
   };
 
   // ---- frames

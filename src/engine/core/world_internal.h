@@ -79,6 +79,48 @@ struct SceneData {
   std::vector<Transform*> roots;
 };
 
+// The world's table of live objects, which every Ref of its objects resolves against.
+// Slot 0 stays empty so that a default handle never matches anything. Each table has a
+// number of its own, so a handle of one world never matches an object of another.
+class ObjectTable {
+ public:
+  ObjectTable();
+  ObjectTable(const ObjectTable&) = delete;
+  ObjectTable& operator=(const ObjectTable&) = delete;
+
+  uint32_t number() const { return number_; }
+  // Gives the object a free slot and returns its handle.
+  HandleBits Add(Object* object);
+  // Frees the slot of a handle that Add returned: every handle to it misses from now on.
+  // A handle of another table, or one already freed, changes nothing.
+  void Remove(HandleBits handle);
+  Object* Find(HandleBits handle) const {
+    if (handle.world != number_ || handle.slot == 0 || handle.slot >= slots_.size()) return nullptr;
+    const Slot& s = slots_[handle.slot];
+    return s.generation == handle.generation ? s.object : nullptr;
+  }
+
+ private:
+  struct Slot {
+    Object* object = nullptr;
+    uint32_t generation = 0;
+    uint32_t nextFree = 0;
+  };
+  uint32_t number_;
+  std::vector<Slot> slots_;
+  uint32_t freeHead_ = 0;  // first free slot, 0 for none
+};
+
+// A world as other threads reach it: lives on while threads hold it, and forgets the world
+// when the world goes (under the lock, so a post never meets a world being destroyed).
+struct PostTarget {
+  std::mutex lock;
+  World* world = nullptr;
+};
+
+// The world whose World::Scope is open on this thread, or null.
+World* ScopedWorldOfThisThread();
+
 struct PhaseCallback {
   uint64_t token;
   std::function<void()> callback;
@@ -92,6 +134,7 @@ struct WorldState {
   TimeState time;
   RandomGenerator random;
   ApplicationState app;
+  ObjectTable objects;
   std::unique_ptr<RoutineScheduler> routines = std::make_unique<RoutineScheduler>();
 
   // Started behaviours overriding each per-frame hook, sorted by (order, id).
@@ -114,6 +157,7 @@ struct WorldState {
   uint64_t nextPhaseToken = 1;
   bool phasesDirty = false;
 
+  std::shared_ptr<PostTarget> postTarget = std::make_shared<PostTarget>();
   std::mutex postMutex;
   std::vector<std::function<void()>> posted, running;
   std::atomic<bool> hasPosted{false};
@@ -171,6 +215,9 @@ struct Lifecycle {
 
   static void SetActiveSelfQuiet(GameObject* g, bool active) { g->activeSelf_ = active; }
   static bool Dying(const Object* o) { return o->destroying_ || o->dead_; }
+  // Logs an error and returns true for an object of another world than the current one:
+  // what acts on an object acts on its own world, so it may not be reached from another.
+  static bool Foreign(const Object* o, const char* operation);
   static void Call(Behaviour* b, void (Behaviour::*hook)(), const char* hookName);
   static void Release(Object* object);
   static void Disable(Behaviour* b);

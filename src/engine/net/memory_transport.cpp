@@ -170,13 +170,10 @@ int MemoryTransport::HostPort(int hostId) const {
 
 int MemoryTransport::Connect(int hostId, const std::string&, int port, NetworkError& error) {
   std::lock_guard guard(hub_->lock);
-  auto it = hosts_.find(hostId);
-  if (it == hosts_.end()) {
-    error = NetworkError::WrongHost;
-    return 0;
-  }
+  Host* found = FindHost(hosts_, hostId, error);
+  if (!found) return 0;
   error = NetworkError::Ok;
-  Host& host = *it->second;
+  Host& host = *found;
   const int connectionId = host.nextConnectionId++;
   auto target = hub_->ports.find(port);
   if (target == hub_->ports.end()) {
@@ -199,23 +196,15 @@ int MemoryTransport::Connect(int hostId, const std::string&, int port, NetworkEr
 
 bool MemoryTransport::Disconnect(int hostId, int connectionId, NetworkError& error) {
   std::lock_guard guard(hub_->lock);
-  auto it = hosts_.find(hostId);
-  if (it == hosts_.end()) {
-    error = NetworkError::WrongHost;
-    return false;
+  Host* host = FindHost(hosts_, hostId, error);
+  const Host::Link* link = host ? FindConnection(host->connections, connectionId, error) : nullptr;
+  if (!link) return false;
+  if (Host* remote = link->remote) {
+    remote->Forget(link->remoteConnectionId);
+    remote->Push(NetworkEventType::Disconnect, link->remoteConnectionId);
   }
-  Host& host = *it->second;
-  auto link = host.connections.find(connectionId);
-  if (link == host.connections.end()) {
-    error = NetworkError::WrongConnection;
-    return false;
-  }
-  if (Host* remote = link->second.remote) {
-    remote->Forget(link->second.remoteConnectionId);
-    remote->Push(NetworkEventType::Disconnect, link->second.remoteConnectionId);
-  }
-  host.Forget(connectionId);
-  host.Push(NetworkEventType::Disconnect, connectionId);
+  host->Forget(connectionId);
+  host->Push(NetworkEventType::Disconnect, connectionId);
   error = NetworkError::Ok;
   return true;
 }
@@ -223,17 +212,14 @@ bool MemoryTransport::Disconnect(int hostId, int connectionId, NetworkError& err
 bool MemoryTransport::Send(int hostId, int connectionId, int channelId, std::span<const std::uint8_t> bytes,
                            NetworkError& error) {
   std::lock_guard guard(hub_->lock);
-  auto it = hosts_.find(hostId);
-  if (it == hosts_.end()) {
-    error = NetworkError::WrongHost;
+  Host* found = FindHost(hosts_, hostId, error);
+  const Host::Link* link = found ? FindConnection(found->connections, connectionId, error) : nullptr;
+  if (!link) return false;
+  if (!link->remote) {
+    error = NetworkError::WrongConnection;  // not answered yet
     return false;
   }
-  Host& host = *it->second;
-  auto link = host.connections.find(connectionId);
-  if (link == host.connections.end() || !link->second.remote) {
-    error = NetworkError::WrongConnection;
-    return false;
-  }
+  Host& host = *found;
   if (channelId < 0 || channelId >= host.topology.DefaultConfig().ChannelCount()) {
     error = NetworkError::BadMessage;
     return false;
@@ -242,8 +228,8 @@ bool MemoryTransport::Send(int hostId, int connectionId, int channelId, std::spa
   const QosType kind = host.topology.DefaultConfig().GetChannel(channelId);
   if (Drops(kind)) return true;  // lost on the way: the sender cannot tell
 
-  Host& remote = *link->second.remote;
-  const int remoteId = link->second.remoteConnectionId;
+  Host& remote = *link->remote;
+  const int remoteId = link->remoteConnectionId;
   double deliverAt = kAtOnce;
   auto conditions = conditions_.find(kind);
   if (conditions != conditions_.end() && conditions->second.delaySeconds > 0) {
@@ -259,12 +245,9 @@ bool MemoryTransport::Send(int hostId, int connectionId, int channelId, std::spa
 ReceivedEvent MemoryTransport::Receive(int hostId, std::span<std::uint8_t> buffer) {
   std::lock_guard guard(hub_->lock);
   ReceivedEvent event;
-  auto it = hosts_.find(hostId);
-  if (it == hosts_.end()) {
-    event.error = NetworkError::WrongHost;
-    return event;
-  }
-  Host& host = *it->second;
+  Host* found = FindHost(hosts_, hostId, event.error);
+  if (!found) return event;
+  Host& host = *found;
   bool haveNow = false;
   double now = 0;
   for (auto pending = host.inbox.begin(); pending != host.inbox.end();) {
@@ -282,16 +265,12 @@ ReceivedEvent MemoryTransport::Receive(int hostId, std::span<std::uint8_t> buffe
         continue;
       }
     }
-    event.type = pending->type;
-    event.connectionId = pending->connectionId;
-    event.channelId = pending->channelId;
     if (pending->type == NetworkEventType::Data) {
-      event.receivedSize = static_cast<int>(pending->bytes.size());
-      if (pending->bytes.size() > buffer.size()) {
-        event.error = NetworkError::MessageTooLong;
-      } else {
-        std::copy(pending->bytes.begin(), pending->bytes.end(), buffer.begin());
-      }
+      event = DataEvent(pending->connectionId, pending->channelId, pending->bytes, buffer);
+    } else {
+      event.type = pending->type;
+      event.connectionId = pending->connectionId;
+      event.channelId = pending->channelId;
     }
     host.inbox.erase(pending);
     return event;

@@ -15,6 +15,7 @@
 // The types here are header-only, so a transport implemented elsewhere needs no more than
 // this header.
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <stdexcept>
@@ -129,6 +130,41 @@ struct ReceivedEvent {
   int receivedSize = 0;
   NetworkError error = NetworkError::Ok;
 };
+
+// The lookups a transport starts its calls with, so that every transport answers an unknown
+// host or connection alike. The host of `hostId` in a map of host ids to owning pointers, or
+// null with WrongHost.
+template <class HostMap>
+auto FindHost(HostMap& hosts, int hostId, NetworkError& error) -> decltype(&*hosts.begin()->second) {
+  auto it = hosts.find(hostId);
+  if (it != hosts.end()) return &*it->second;
+  error = NetworkError::WrongHost;
+  return nullptr;
+}
+// The connection of `connectionId` in a host's map of connection ids to connections, or null
+// with WrongConnection.
+template <class ConnectionMap>
+auto FindConnection(ConnectionMap& connections, int connectionId, NetworkError& error)
+    -> decltype(&connections.begin()->second) {
+  auto it = connections.find(connectionId);
+  if (it != connections.end()) return &it->second;
+  error = NetworkError::WrongConnection;
+  return nullptr;
+}
+
+// The Data event of one received message: copied into the buffer when it fits, otherwise
+// MessageTooLong with nothing copied.
+inline ReceivedEvent DataEvent(int connectionId, int channelId, std::span<const std::uint8_t> message,
+                               std::span<std::uint8_t> buffer) {
+  ReceivedEvent event{NetworkEventType::Data, connectionId, channelId, static_cast<int>(message.size()),
+                      NetworkError::Ok};
+  if (message.size() > buffer.size()) {
+    event.error = NetworkError::MessageTooLong;
+  } else {
+    std::copy(message.begin(), message.end(), buffer.begin());
+  }
+  return event;
+}
 
 class INetworkTransport {
  public:

@@ -137,13 +137,10 @@ int RudpTransport::HostPort(int hostId) const {
 }
 
 int RudpTransport::Connect(int hostId, const std::string& address, int port, NetworkError& error) {
-  auto it = hosts_.find(hostId);
-  if (it == hosts_.end()) {
-    error = NetworkError::WrongHost;
-    return 0;
-  }
+  Host* found = FindHost(hosts_, hostId, error);
+  if (!found) return 0;
   error = NetworkError::Ok;
-  Host& host = *it->second;
+  Host& host = *found;
   auto client = std::make_unique<RudpClient>(MakeConfig(0, 1));
   std::shared_ptr<RudpConnection> connection;
   if (client->Start()) connection = client->Connect(address, port);
@@ -157,50 +154,38 @@ int RudpTransport::Connect(int hostId, const std::string& address, int port, Net
 }
 
 bool RudpTransport::Disconnect(int hostId, int connectionId, NetworkError& error) {
-  auto it = hosts_.find(hostId);
-  if (it == hosts_.end()) {
-    error = NetworkError::WrongHost;
-    return false;
-  }
-  Host& host = *it->second;
-  auto link = host.links.find(connectionId);
-  if (link == host.links.end()) {
-    error = NetworkError::WrongConnection;
-    return false;
-  }
-  if (link->second.client) {
-    link->second.client->Shutdown({});
+  Host* host = FindHost(hosts_, hostId, error);
+  Host::Link* link = host ? FindConnection(host->links, connectionId, error) : nullptr;
+  if (!link) return false;
+  if (link->client) {
+    link->client->Shutdown({});
   } else {
-    link->second.connection->Disconnect({});
-    host.acceptedIds.erase(link->second.connection.get());
+    link->connection->Disconnect({});
+    host->acceptedIds.erase(link->connection.get());
   }
-  host.links.erase(link);
-  host.closedHere.push_back({NetworkEventType::Disconnect, connectionId, -1, 0, NetworkError::Ok});
+  host->links.erase(connectionId);
+  host->closedHere.push_back({NetworkEventType::Disconnect, connectionId, -1, 0, NetworkError::Ok});
   error = NetworkError::Ok;
   return true;
 }
 
 bool RudpTransport::Send(int hostId, int connectionId, int channelId, std::span<const std::uint8_t> bytes,
                          NetworkError& error) {
-  auto it = hosts_.find(hostId);
-  if (it == hosts_.end()) {
-    error = NetworkError::WrongHost;
+  Host* host = FindHost(hosts_, hostId, error);
+  Host::Link* link = host ? FindConnection(host->links, connectionId, error) : nullptr;
+  if (!link) return false;
+  if (!link->up) {
+    error = NetworkError::WrongConnection;  // not answered yet
     return false;
   }
-  Host& host = *it->second;
-  auto link = host.links.find(connectionId);
-  if (link == host.links.end() || !link->second.up) {
-    error = NetworkError::WrongConnection;
-    return false;
-  }
-  if (channelId < 0 || channelId >= static_cast<int>(host.methods.size()) || bytes.empty()) {
+  if (channelId < 0 || channelId >= static_cast<int>(host->methods.size()) || bytes.empty()) {
     error = NetworkError::BadMessage;
     return false;
   }
   RudpOutgoingMessage message(bytes.size() + 5);
   message.WriteVariableInt32(static_cast<std::int32_t>(bytes.size()));
   message.Write(bytes);
-  switch (link->second.connection->SendMessage(message, host.methods[static_cast<std::size_t>(channelId)])) {
+  switch (link->connection->SendMessage(message, host->methods[static_cast<std::size_t>(channelId)])) {
     case RudpSendResult::Sent:
       error = NetworkError::Ok;
       return true;
@@ -216,13 +201,10 @@ bool RudpTransport::Send(int hostId, int connectionId, int channelId, std::span<
 }
 
 ReceivedEvent RudpTransport::Receive(int hostId, std::span<std::uint8_t> buffer) {
-  auto it = hosts_.find(hostId);
-  if (it == hosts_.end()) {
-    ReceivedEvent none;
-    none.error = NetworkError::WrongHost;
-    return none;
-  }
-  Host& host = *it->second;
+  ReceivedEvent none;
+  Host* found = FindHost(hosts_, hostId, none.error);
+  if (!found) return none;
+  Host& host = *found;
   if (!host.closedHere.empty()) {
     ReceivedEvent event = host.closedHere.front();
     host.closedHere.pop_front();
@@ -238,7 +220,7 @@ ReceivedEvent RudpTransport::Receive(int hostId, std::span<std::uint8_t> buffer)
       if (std::optional<ReceivedEvent> event = Translate(host, id, *message, buffer)) return *event;
     }
   }
-  return {};
+  return none;
 }
 
 std::optional<ReceivedEvent> RudpTransport::Translate(Host& host, int linkId, RudpIncomingMessage& message,
@@ -278,15 +260,8 @@ std::optional<ReceivedEvent> RudpTransport::Translate(Host& host, int linkId, Ru
       if (!size || *size < 0 || static_cast<std::size_t>(*size) != message.LengthBytes() - message.position) {
         return std::nullopt;
       }
-      ReceivedEvent event{NetworkEventType::Data, connectionId, host.ChannelOf(message.deliveryMethod), *size,
-                          NetworkError::Ok};
-      if (static_cast<std::size_t>(*size) > buffer.size()) {
-        event.error = NetworkError::MessageTooLong;
-      } else {
-        std::copy(message.data.begin() + static_cast<std::ptrdiff_t>(message.position), message.data.end(),
-                  buffer.begin());
-      }
-      return event;
+      const auto bytes = std::span<const std::uint8_t>(message.data).subspan(message.position);
+      return DataEvent(connectionId, host.ChannelOf(message.deliveryMethod), bytes, buffer);
     }
     default:
       LogPeerLine(message);

@@ -174,6 +174,35 @@ Document UpsertBody(const Filter& filter, const Update& update, std::string& id)
   return body;
 }
 
+std::optional<Document> FindFirst(Rows& rows, const std::string& collection, const Filter& filter) {
+  std::string id;
+  auto body = rows.SelectFirst(collection, filter, id, false);
+  if (!body) return std::nullopt;
+  return WithId(std::move(*body), id);
+}
+
+bool ReplaceRow(Rows& rows, const std::string& collection, const std::string& id, const Document& body, bool upsert) {
+  if (rows.UpdateRow(collection, id, body) > 0) return true;
+  if (upsert) rows.InsertRow(collection, id, body);
+  return false;
+}
+
+std::optional<Document> ModifyFirst(Rows& rows, const std::string& collection, const Filter& filter,
+                                    const Update& update, bool upsert) {
+  std::string id;
+  auto body = rows.SelectFirst(collection, filter, id, true);
+  if (body) {
+    ApplyUpdate(*body, update);
+    rows.UpdateRow(collection, id, *body);
+  } else if (upsert) {
+    body = UpsertBody(filter, update, id);
+    rows.InsertRow(collection, id, *body);
+  } else {
+    return std::nullopt;
+  }
+  return WithId(std::move(*body), id);
+}
+
 std::string DumpBody(const Document& body) {
   try {
     return body.dump();

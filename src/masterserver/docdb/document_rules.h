@@ -2,6 +2,7 @@
 // Checks and document handling shared by the backends, so that both accept, refuse and
 // change documents in exactly the same way. Not part of the stores' contract.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -32,6 +33,31 @@ Document UpsertBody(const Filter& filter, const Update& update, std::string& id)
 std::string DumpBody(const Document& body);
 // Throws DbError(Internal) when the stored text is not a JSON object.
 Document ParseBody(std::string_view text, const std::string& collection);
+
+// The row operations of a backend (a table per collection, rows of id and body), on which
+// the reading, replacing and find-and-modify logic of every backend is written once below.
+class Rows {
+ public:
+  // The first row matching, with its id; `forUpdate` keeps it locked until the caller's
+  // transaction ends, where the backend does not hold the whole database already.
+  virtual std::optional<Document> SelectFirst(const std::string& collection, const Filter& filter, std::string& id,
+                                              bool forUpdate) = 0;
+  virtual void InsertRow(const std::string& collection, const std::string& id, const Document& body) = 0;
+  // How many rows changed (0 or 1).
+  virtual long UpdateRow(const std::string& collection, const std::string& id, const Document& body) = 0;
+
+ protected:
+  ~Rows() = default;
+};
+
+// The first document matching, as stored (with its id).
+std::optional<Document> FindFirst(Rows& rows, const std::string& collection, const Filter& filter);
+// Replaces the row of `id`; with `upsert` inserts it when missing. Whether it existed.
+bool ReplaceRow(Rows& rows, const std::string& collection, const std::string& id, const Document& body, bool upsert);
+// Applies the update to the first row matching, or inserts the upsert's document; inside
+// the caller's transaction, which it leaves to the caller to commit. The document as stored.
+std::optional<Document> ModifyFirst(Rows& rows, const std::string& collection, const Filter& filter,
+                                    const Update& update, bool upsert);
 
 // Index names are unambiguous ("ux" or "un", the collection's length, the collection, the
 // field), so a refused write can be traced back to its field; "un" is the index that keeps

@@ -46,7 +46,7 @@ class Parameters {
   std::vector<std::string> values_;
 };
 
-class PostgresDatabase final : public Database {
+class PostgresDatabase final : public Database, private detail::Rows {
  public:
   explicit PostgresDatabase(const std::string& uri);
   ~PostgresDatabase() override { PQfinish(conn_); }
@@ -96,9 +96,9 @@ class PostgresDatabase final : public Database {
   static std::string WhereOf(const Filter& filter, Parameters& parameters);
 
   std::optional<Document> SelectFirst(const std::string& collection, const Filter& filter, std::string& id,
-                                      bool forUpdate);
-  void InsertRow(const std::string& collection, const std::string& id, const Document& body);
-  long UpdateRow(const std::string& collection, const std::string& id, const Document& body);
+                                      bool forUpdate) override;
+  void InsertRow(const std::string& collection, const std::string& id, const Document& body) override;
+  long UpdateRow(const std::string& collection, const std::string& id, const Document& body) override;
 
   std::mutex mutex_;
   PGconn* conn_ = nullptr;
@@ -255,10 +255,7 @@ std::optional<Document> PostgresDatabase::FindOneIn(const std::string& collectio
   std::lock_guard lock(mutex_);
   Connect();
   EnsureTable(collection);
-  std::string id;
-  auto body = SelectFirst(collection, filter, id, false);
-  if (!body) return std::nullopt;
-  return detail::WithId(std::move(*body), id);
+  return detail::FindFirst(*this, collection, filter);
 }
 
 std::vector<Document> PostgresDatabase::FindIn(const std::string& collection, const Filter& filter) {
@@ -288,9 +285,7 @@ bool PostgresDatabase::ReplaceIn(const std::string& collection, const std::strin
   std::lock_guard lock(mutex_);
   Connect();
   EnsureTable(collection);
-  if (UpdateRow(collection, id, body) > 0) return true;
-  if (upsert) InsertRow(collection, id, body);
-  return false;
+  return detail::ReplaceRow(*this, collection, id, body, upsert);
 }
 
 std::optional<Document> PostgresDatabase::FindAndModifyIn(const std::string& collection, const Filter& filter,
@@ -299,18 +294,9 @@ std::optional<Document> PostgresDatabase::FindAndModifyIn(const std::string& col
   Connect();
   EnsureTable(collection);
   Transaction transaction(*this, collection);
-  std::string id;
-  auto body = SelectFirst(collection, filter, id, true);
-  if (body) {
-    detail::ApplyUpdate(*body, update);
-    UpdateRow(collection, id, *body);
-  } else if (upsert) {
-    body = detail::UpsertBody(filter, update, id);
-    InsertRow(collection, id, *body);
-  }
+  auto document = detail::ModifyFirst(*this, collection, filter, update, upsert);
   transaction.Commit();
-  if (!body) return std::nullopt;
-  return detail::WithId(std::move(*body), id);
+  return document;
 }
 
 std::size_t PostgresDatabase::RemoveManyFrom(const std::string& collection, const Filter& filter) {

@@ -23,7 +23,7 @@ std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
 // The JSON path of a checked field name, as SQL text.
 std::string PathOf(const std::string& field) { return "'$." + field + "'"; }
 
-class SqliteDatabase final : public Database {
+class SqliteDatabase final : public Database, private detail::Rows {
  public:
   explicit SqliteDatabase(const std::filesystem::path& file);
   ~SqliteDatabase() override;
@@ -119,9 +119,11 @@ class SqliteDatabase final : public Database {
   static std::string WhereOf(const Filter& filter);
   static void BindFilter(Use& use, int& index, const Filter& filter);
 
-  std::optional<Document> SelectFirst(const std::string& collection, const Filter& filter, std::string& id);
-  void InsertRow(const std::string& collection, const std::string& id, const Document& body);
-  int UpdateRow(const std::string& collection, const std::string& id, const Document& body);
+  // BEGIN IMMEDIATE already holds the whole database, so `forUpdate` needs nothing more.
+  std::optional<Document> SelectFirst(const std::string& collection, const Filter& filter, std::string& id,
+                                      bool forUpdate) override;
+  void InsertRow(const std::string& collection, const std::string& id, const Document& body) override;
+  long UpdateRow(const std::string& collection, const std::string& id, const Document& body) override;
 
   std::mutex mutex_;
   sqlite3* db_ = nullptr;
@@ -281,7 +283,7 @@ void SqliteDatabase::BindFilter(Use& use, int& index, const Filter& filter) {
 }
 
 std::optional<Document> SqliteDatabase::SelectFirst(const std::string& collection, const Filter& filter,
-                                                    std::string& id) {
+                                                    std::string& id, bool) {
   Use use(*this, Prepare("SELECT id, doc FROM " + Quoted(collection) + " WHERE " + WhereOf(filter) + " LIMIT 1", collection),
           collection);
   int index = 1;
@@ -299,7 +301,7 @@ void SqliteDatabase::InsertRow(const std::string& collection, const std::string&
   use.Step();
 }
 
-int SqliteDatabase::UpdateRow(const std::string& collection, const std::string& id, const Document& body) {
+long SqliteDatabase::UpdateRow(const std::string& collection, const std::string& id, const Document& body) {
   const auto text = detail::DumpBody(body);
   Use use(*this, Prepare("UPDATE " + Quoted(collection) + " SET doc = ? WHERE id = ?", collection), collection);
   use.Bind(1, text);
@@ -311,10 +313,7 @@ int SqliteDatabase::UpdateRow(const std::string& collection, const std::string& 
 std::optional<Document> SqliteDatabase::FindOneIn(const std::string& collection, const Filter& filter) {
   std::lock_guard lock(mutex_);
   EnsureTable(collection);
-  std::string id;
-  auto body = SelectFirst(collection, filter, id);
-  if (!body) return std::nullopt;
-  return detail::WithId(std::move(*body), id);
+  return detail::FindFirst(*this, collection, filter);
 }
 
 std::vector<Document> SqliteDatabase::FindIn(const std::string& collection, const Filter& filter) {
@@ -339,9 +338,7 @@ bool SqliteDatabase::ReplaceIn(const std::string& collection, const std::string&
                                bool upsert) {
   std::lock_guard lock(mutex_);
   EnsureTable(collection);
-  if (UpdateRow(collection, id, body) > 0) return true;
-  if (upsert) InsertRow(collection, id, body);
-  return false;
+  return detail::ReplaceRow(*this, collection, id, body, upsert);
 }
 
 std::optional<Document> SqliteDatabase::FindAndModifyIn(const std::string& collection, const Filter& filter,
@@ -349,18 +346,9 @@ std::optional<Document> SqliteDatabase::FindAndModifyIn(const std::string& colle
   std::lock_guard lock(mutex_);
   EnsureTable(collection);
   Transaction transaction(*this, collection);
-  std::string id;
-  auto body = SelectFirst(collection, filter, id);
-  if (body) {
-    detail::ApplyUpdate(*body, update);
-    UpdateRow(collection, id, *body);
-  } else if (upsert) {
-    body = detail::UpsertBody(filter, update, id);
-    InsertRow(collection, id, *body);
-  }
+  auto document = detail::ModifyFirst(*this, collection, filter, update, upsert);
   transaction.Commit();
-  if (!body) return std::nullopt;
-  return detail::WithId(std::move(*body), id);
+  return document;
 }
 
 std::size_t SqliteDatabase::RemoveManyFrom(const std::string& collection, const Filter& filter) {

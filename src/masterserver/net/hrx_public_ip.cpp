@@ -17,6 +17,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
+#include "engine/core/main_thread.h"
 #include "masterserver/net/hrx_helper.h"
 #include "masterserver/net/logging.h"
 #include "masterserver/net/v_timer.h"
@@ -142,8 +143,8 @@ void HrxHelper::GetPublicIp(PublicIpCallback callback) const {
       static_cast<std::int64_t>(std::max(0.0F, PublicIpTimeLimitSeconds) * 1000.0F));
   Networking::VTimer::Instance().StartCoroutine(AwaitLookup(lookup, std::move(callback), address));
   // The worker touches nothing shared: its result travels in the queued action, which also
-  // wakes a loop that sleeps between frames.
-  std::thread([lookup, address, limit] {
+  // wakes a loop that sleeps between frames, in the world that asked.
+  std::thread(engine::MainThread::Bind([lookup, address, limit] {
     asio::io_context context;
     std::optional<std::string> page;
     std::string error;
@@ -157,7 +158,7 @@ void HrxHelper::GetPublicIp(PublicIpCallback callback) const {
       lookup->error = std::move(error);
       lookup->done = true;
     });
-  }).detach();
+  })).detach();
 }
 
 }  // namespace Vessik::MasterServer

@@ -3,34 +3,8 @@
 #include <stdexcept>
 
 #include "masterserver/net/endian_bit_converter.h"
-#include "masterserver/net/message_helper.h"
 
 namespace Vessik::Networking {
-
-void IIncommingMessage::Respond(std::vector<std::uint8_t> data, ResponseStatus statusCode) {
-  Message reply = MessageHelper::Create(OpCode(), std::move(data));
-  Respond(reply, statusCode);
-}
-
-void IIncommingMessage::Respond(const ISerializablePacket& packet, ResponseStatus statusCode) {
-  Message reply = MessageHelper::Create(OpCode(), packet);
-  Respond(reply, statusCode);
-}
-
-void IIncommingMessage::Respond(ResponseStatus statusCode) {
-  Message reply = MessageHelper::Create(OpCode());
-  Respond(reply, statusCode);
-}
-
-void IIncommingMessage::Respond(std::string_view text, ResponseStatus statusCode) {
-  Message reply = MessageHelper::Create(OpCode(), text);
-  Respond(reply, statusCode);
-}
-
-void IIncommingMessage::Respond(std::int32_t value, ResponseStatus statusCode) {
-  Message reply = MessageHelper::Create(OpCode(), value);
-  Respond(reply, statusCode);
-}
 
 std::string IIncommingMessage::AsString() const {
   std::span<const std::uint8_t> bytes = AsBytes();

@@ -37,7 +37,8 @@ class IIncommingMessage {
   bool HasData() const { return !AsBytes().empty(); }
 
   // Every form answers with this message's operation code, Reliable, carrying the id to
-  // respond with when the sender asked for one (otherwise as a plain message).
+  // respond with when the sender asked for one (otherwise as a plain message). The forms
+  // that build their reply are defined in message_helper.cpp, beside the builder they use.
   virtual void Respond(IMessage& message, ResponseStatus statusCode) = 0;
   void Respond(std::vector<std::uint8_t> data, ResponseStatus statusCode);
   void Respond(const ISerializablePacket& packet, ResponseStatus statusCode);

@@ -4,6 +4,9 @@
 #include <atomic>
 #include <mutex>
 
+#include "masterserver/net/incomming_message.h"
+#include "masterserver/net/peer.h"
+
 namespace Vessik::Networking {
 
 namespace {
@@ -31,6 +34,110 @@ Message MessageHelper::Create(std::int16_t opCode, std::int32_t value) {
   std::array<std::uint8_t, 4> data;
   EndianBitConverter::Big.Store(value, data.data());
   return Factory().Create(opCode, Payload(std::span<const std::uint8_t>(data)));
+}
+
+// The sending and answering forms that build their message from plain values live with the
+// helper rather than with the peer and the received message, so that those two stay below
+// the factory that creates received messages.
+void IMsgDispatcher::SendMessage(std::int16_t opCode) {
+  Message m = MessageHelper::Create(opCode);
+  SendPlainMessage(m, DeliveryMethod::Reliable);
+}
+
+void IMsgDispatcher::SendMessage(std::int16_t opCode, const ISerializablePacket& packet) {
+  SendMessage(opCode, packet, DeliveryMethod::Reliable);
+}
+
+void IMsgDispatcher::SendMessage(std::int16_t opCode, const ISerializablePacket& packet, DeliveryMethod method) {
+  Message m = MessageHelper::Create(opCode, packet);
+  SendPlainMessage(m, method);
+}
+
+void IMsgDispatcher::SendMessage(std::int16_t opCode, const ISerializablePacket& packet,
+                                 ResponseCallback responseCallback) {
+  SendMessage(opCode, packet, std::move(responseCallback), DefaultTimeoutSecs);
+}
+
+void IMsgDispatcher::SendMessage(std::int16_t opCode, const ISerializablePacket& packet,
+                                 ResponseCallback responseCallback, int timeoutSecs) {
+  Message m = MessageHelper::Create(opCode, packet);
+  SendAcknowledgedMessage(m, std::move(responseCallback), timeoutSecs, DeliveryMethod::Reliable);
+}
+
+void IMsgDispatcher::SendMessage(std::int16_t opCode, ResponseCallback responseCallback) {
+  Message m = MessageHelper::Create(opCode);
+  SendAcknowledgedMessage(m, std::move(responseCallback), DefaultTimeoutSecs, DeliveryMethod::Reliable);
+}
+
+void IMsgDispatcher::SendMessage(std::int16_t opCode, std::vector<std::uint8_t> data) {
+  Message m = MessageHelper::Create(opCode, std::move(data));
+  SendPlainMessage(m, DeliveryMethod::Reliable);
+}
+
+void IMsgDispatcher::SendMessage(std::int16_t opCode, std::vector<std::uint8_t> data,
+                                 ResponseCallback responseCallback) {
+  SendMessage(opCode, std::move(data), std::move(responseCallback), DefaultTimeoutSecs);
+}
+
+void IMsgDispatcher::SendMessage(std::int16_t opCode, std::vector<std::uint8_t> data,
+                                 ResponseCallback responseCallback, int timeoutSecs) {
+  Message m = MessageHelper::Create(opCode, std::move(data));
+  SendAcknowledgedMessage(m, std::move(responseCallback), timeoutSecs, DeliveryMethod::Reliable);
+}
+
+void IMsgDispatcher::SendMessage(std::int16_t opCode, std::string_view data) {
+  Message m = MessageHelper::Create(opCode, data);
+  SendPlainMessage(m, DeliveryMethod::Reliable);
+}
+
+void IMsgDispatcher::SendMessage(std::int16_t opCode, std::string_view data, ResponseCallback responseCallback) {
+  SendMessage(opCode, data, std::move(responseCallback), DefaultTimeoutSecs);
+}
+
+void IMsgDispatcher::SendMessage(std::int16_t opCode, std::string_view data, ResponseCallback responseCallback,
+                                 int timeoutSecs) {
+  Message m = MessageHelper::Create(opCode, data);
+  SendAcknowledgedMessage(m, std::move(responseCallback), timeoutSecs, DeliveryMethod::Reliable);
+}
+
+void IMsgDispatcher::SendMessage(std::int16_t opCode, std::int32_t data) {
+  Message m = MessageHelper::Create(opCode, data);
+  SendPlainMessage(m, DeliveryMethod::Reliable);
+}
+
+void IMsgDispatcher::SendMessage(std::int16_t opCode, std::int32_t data, ResponseCallback responseCallback) {
+  SendMessage(opCode, data, std::move(responseCallback), DefaultTimeoutSecs);
+}
+
+void IMsgDispatcher::SendMessage(std::int16_t opCode, std::int32_t data, ResponseCallback responseCallback,
+                                 int timeoutSecs) {
+  Message m = MessageHelper::Create(opCode, data);
+  SendAcknowledgedMessage(m, std::move(responseCallback), timeoutSecs, DeliveryMethod::Reliable);
+}
+
+void IIncommingMessage::Respond(std::vector<std::uint8_t> data, ResponseStatus statusCode) {
+  Message reply = MessageHelper::Create(OpCode(), std::move(data));
+  Respond(reply, statusCode);
+}
+
+void IIncommingMessage::Respond(const ISerializablePacket& packet, ResponseStatus statusCode) {
+  Message reply = MessageHelper::Create(OpCode(), packet);
+  Respond(reply, statusCode);
+}
+
+void IIncommingMessage::Respond(ResponseStatus statusCode) {
+  Message reply = MessageHelper::Create(OpCode());
+  Respond(reply, statusCode);
+}
+
+void IIncommingMessage::Respond(std::string_view text, ResponseStatus statusCode) {
+  Message reply = MessageHelper::Create(OpCode(), text);
+  Respond(reply, statusCode);
+}
+
+void IIncommingMessage::Respond(std::int32_t value, ResponseStatus statusCode) {
+  Message reply = MessageHelper::Create(OpCode(), value);
+  Respond(reply, statusCode);
 }
 
 }  // namespace Vessik::Networking

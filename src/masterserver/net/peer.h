@@ -25,9 +25,9 @@ using ResponseCallback = std::function<void(ResponseStatus status, const Incommi
 using PeerActionHandler = std::function<void(IPeer& peer)>;
 using IncommingMessageHandler = std::function<void(const IncommingMessagePtr& message)>;
 
-// The send forms. Every form builds its message through MessageHelper::Create; acknowledged
-// forms end in SendMessage(message, callback, timeout, method), plain ones in
-// SendMessage(message, method).
+// The send forms. Every form builds its message through MessageHelper::Create (they are
+// defined in message_helper.cpp); acknowledged forms end in SendMessage(message, callback,
+// timeout, method), plain ones in SendMessage(message, method).
 class IMsgDispatcher {
  public:
   static constexpr int DefaultTimeoutSecs = 60;

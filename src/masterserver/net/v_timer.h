@@ -1,8 +1,13 @@
 #pragma once
 // The framework's main-thread clock: counts one tick per second of game time (request
-// time-outs hang on it), runs the actions that other threads queue for the main thread, and
-// runs delayed and conditional callbacks. One per world, made on first use; it survives
-// scene loads and is never destroyed by the framework.
+// time-outs hang on it), hands actions from other threads to the main thread, and runs
+// delayed and conditional callbacks. One per world, made on first use; it survives scene
+// loads and is never destroyed by the framework.
+//
+// Actions queued for the main thread go to the world's own queue (World::Post), so they
+// run in step 2 of the next frame of the world they were queued for: from the main thread,
+// the current world; from a worker, the world the work was handed off from (see
+// engine::MainThread::Bind). The thread-safe log functions write to the engine log at once.
 //
 // Only ExecuteOnMainThread, OnMainThread and the ThreadSafeLog family may be called from
 // other threads; everything else, every tick and every queued action, runs on the main thread.
@@ -11,13 +16,15 @@
 #include <exception>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string_view>
-#include <vector>
 
 #include "engine/core/behaviour.h"
 #include "engine/core/event.h"
 #include "masterserver/net/tick_source.h"
+
+namespace engine {
+class World;
+}
 
 namespace Vessik::Networking {
 
@@ -39,7 +46,9 @@ class VTimer final : public engine::Behaviour {
   // Raised when the application quits.
   engine::Event<>& ApplicationQuit() { return applicationQuit_; }
 
-  // Any thread: the action runs on the main thread during the next frame's update.
+  // Any thread: the action runs on the main thread during the next frame, in the world this
+  // thread works for (ExecuteOnMainThread; dropped with an error when there is none) or in
+  // this clock's world (OnMainThread). One that throws is logged and the next one runs.
   static void ExecuteOnMainThread(std::function<void()> action);
   void OnMainThread(std::function<void()> action);
 
@@ -51,7 +60,7 @@ class VTimer final : public engine::Behaviour {
   static void WaitWhile(std::function<bool()> condition, DoneHandler doneCallback, float timeoutSeconds);
   static void WaitUntil(std::function<bool()> condition, DoneHandler doneCallback, float timeoutSeconds);
 
-  // Any thread: writes the line to the engine log from the main thread.
+  // Any thread: writes the line to the engine log.
   static void ThreadSafeLog(std::string_view text);
   static void ThreadSafeLog(const std::exception& error);
   static void ThreadSafeLogWarning(std::string_view text);
@@ -59,16 +68,8 @@ class VTimer final : public engine::Behaviour {
   static void ThreadSafeLogError(std::string_view text);
   static void ThreadSafeLogError(const std::exception& error);
 
-  // The queue that actions from other threads go to.
-  struct ActionQueue {
-    std::mutex lock;
-    std::vector<std::function<void()>> actions;
-  };
-
  protected:
   void Awake() override;
-  void Update() override;
-  void OnDestroy() override;
   void OnApplicationQuit() override;
 
  private:
@@ -77,8 +78,7 @@ class VTimer final : public engine::Behaviour {
                                          float timeoutSeconds, bool waitUntil);
 
   std::shared_ptr<TickSource> ticks_ = std::make_shared<TickSource>();
-  std::shared_ptr<ActionQueue> queue_ = std::make_shared<ActionQueue>();
-  std::vector<std::function<void()>> toExecute_;  // the batch being run
+  engine::World* world_ = nullptr;  // the world it was made in
   engine::Event<> applicationQuit_;
 };
 

@@ -1,4 +1,5 @@
-// Refs: null after destruction, usable until then, identity as map keys.
+// Refs: null after destruction, usable until then, identity as map keys, one world's
+// objects out of another's reach.
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@ namespace {
 using engine::GameObject;
 using engine::Object;
 using engine::Ref;
+using engine::World;
 
 TEST(RefTest, DestroyedObjectsStayUsableUntilTheEndOfTheFrame) {
   engine::testing::Driver d;
@@ -105,6 +107,31 @@ TEST(RefTest, RefsAreMapKeysByIdentityNotAddress) {
   set.insert(b->transform());
   Ref<engine::Component> viaBase = Ref<engine::Transform>(b->transform());
   EXPECT_EQ(set.count(viaBase), 1u) << "a ref converted to a base type keeps its identity";
+}
+
+// What acts on an object acts on its own world: reached while another world is current, a
+// handle reads null and a destroy is refused, so the other world's table stays whole.
+TEST(RefTest, AnotherWorldNeitherResolvesNorDestroysTheObject) {
+  engine::testing::MultiDriver worlds(2);
+  Ref<GameObject> a = GameObject::Create("A");
+  GameObject* raw = a.Get();
+  Ref<GameObject> fromAFinishedWorld;
+  {
+    engine::testing::TestWorld finished;
+    World::Scope scope(finished.world());
+    fromAFinishedWorld = GameObject::Create("Gone");
+  }
+  worlds.MakeCurrent(1);
+  EXPECT_EQ(a, nullptr);
+  EXPECT_EQ(fromAFinishedWorld, nullptr) << "a handle outlives its world's table";
+  Object::DestroyImmediate(raw);
+  Object::Destroy(raw);
+  worlds.Step();
+  EXPECT_EQ(worlds.logs().size(), 2u);
+  worlds.MakeCurrent(0);
+  EXPECT_EQ(a.Get(), raw) << "still alive in its own world";
+  Object::DestroyImmediate(raw);
+  EXPECT_EQ(a, nullptr);
 }
 
 TEST(RefTest, InstanceIdsAreNeverReused) {

@@ -1,9 +1,14 @@
-// Worlds: quitting, posted work, phase callbacks, the realtime loop, world-local state,
-// scenes, random.
+// Worlds: quitting, posted work, worlds side by side, phase callbacks, the realtime loop,
+// world-local state, scenes, random.
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <functional>
+#include <latch>
 #include <string>
 #include <thread>
 #include <vector>
@@ -82,14 +87,78 @@ TEST(WorldTest, PostedWorkRunsInStepTwoOfTheNextFrame) {
   GameObject::Create("A")->AddComponent<Recorder>();
   d.Step();
   Trace().clear();
-  std::thread worker([] {
+  std::thread worker(engine::MainThread::Bind([] {
     for (int i = 0; i < 3; ++i) engine::MainThread::Post([i] { Trace().push_back("posted " + std::to_string(i)); });
-  });
+  }));
   worker.join();
   EXPECT_TRUE(Trace().empty());
   EXPECT_EQ(d.world().NextDeadline(), d.world().realtimeSinceStartup()) << "posted work is due at once";
   d.Step(0.02);
   EXPECT_EQ(Trace(), (Lines{"posted 0", "posted 1", "posted 2", "FixedUpdate A", "Update A", "LateUpdate A"}));
+}
+
+// A server world and a client world stepped in one process: a handle or a name of one world
+// finds nothing in the other, and what a worker posts goes back to the world that handed the
+// work off, whichever world is current when the worker posts.
+TEST(WorldTest, TwoWorldsSeeNeitherTheObjectsNorTheWorkOfTheOther) {
+  engine::testing::MultiDriver worlds(2);
+  std::array<engine::Ref<GameObject>, 2> players;
+  for (int i = 0; i < 2; ++i) {
+    worlds.MakeCurrent(i);
+    players[i] = GameObject::Create("Player" + std::to_string(i));
+  }
+  EXPECT_FALSE(players[0] == players[1]) << "the first objects of their worlds, in the same slot of each table";
+
+  struct Seen {
+    World* world = nullptr;
+    bool own = false;
+    bool otherByRef = false;
+    bool otherByName = false;
+  };
+  std::array<Seen, 2> seen;
+  std::latch bothHandedOff(1);
+  std::vector<std::thread> workers;
+  for (int i = 0; i < 2; ++i) {
+    worlds.MakeCurrent(i);
+    workers.emplace_back(engine::MainThread::Bind([&, i] {
+      bothHandedOff.wait();
+      engine::MainThread::Post([&, i] {
+        const int other = 1 - i;
+        seen[i] = {World::CurrentOrNull(), players[i].Get() != nullptr, players[other].Get() != nullptr,
+                   GameObject::Find("Player" + std::to_string(other)) != nullptr};
+      });
+    }));
+  }
+  bothHandedOff.count_down();  // world 1 is current while both workers post
+  for (std::thread& worker : workers) worker.join();
+  worlds.Step();
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(seen[i].world, &worlds.world(i));
+    EXPECT_TRUE(seen[i].own);
+    EXPECT_FALSE(seen[i].otherByRef);
+    EXPECT_FALSE(seen[i].otherByName);
+  }
+}
+
+// Work that no world handed off has nowhere to go: it is dropped, never run in whichever
+// world happens to be current. Work bound to a world that is gone is dropped quietly.
+TEST(WorldTest, PostsFromAThreadThatWorksForNoWorldAreDropped) {
+  engine::testing::Driver d;
+  bool ran = false;
+  std::thread unbound([&] { engine::MainThread::Post([&] { ran = true; }); });
+  unbound.join();
+  std::function<void()> late;
+  {
+    engine::testing::TestWorld gone;
+    World::Scope scope(gone.world());
+    late = engine::MainThread::Bind([&] { engine::MainThread::Post([&] { ran = true; }); });
+  }
+  std::thread afterItsWorld(late);
+  afterItsWorld.join();
+  d.Steps(2);
+  EXPECT_FALSE(ran);
+  EXPECT_EQ(d.capture().Count(engine::LogSeverity::Error, "works for no world"), 1u);
 }
 
 TEST(WorldTest, PhaseCallbacksRunAtTheirPointsOfTheFrame) {
@@ -144,9 +213,12 @@ TEST(WorldTest, RealtimeLoopSleepsUntilWokenAndStopsAfterQuit) {
   options.clock = clock;  // never moves: only a wake can end a wait
   World world(options);
   World::Scope scope(world);
-  int frames = 0;
-  world.AddPhaseCallback(engine::FramePhase::Input, [&] { ++frames; });
-  std::thread waker([&world] {
+  std::atomic<int> frames{0};
+  world.AddPhaseCallback(engine::FramePhase::SceneChanges, [&] { ++frames; });
+  std::thread waker([&world, &frames] {
+    // Posted before the first frame has taken its posted work, both would run in that frame
+    // and leave no wait to end: wait for a phase that comes after it.
+    for (int i = 0; i < 30000 && frames.load() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     world.Post([] {});  // wakes the loop for a frame
     world.Post([] { Application::Quit(); });
   });
@@ -154,8 +226,8 @@ TEST(WorldTest, RealtimeLoopSleepsUntilWokenAndStopsAfterQuit) {
   waker.join();
   EXPECT_EQ(code, 0);
   EXPECT_TRUE(world.hasQuit());
-  EXPECT_GE(frames, 2) << "the first frame, then one for the posted work";
-  EXPECT_LE(frames, 3);
+  EXPECT_GE(frames.load(), 2) << "the first frame, then one for the posted work";
+  EXPECT_LE(frames.load(), 3);
 }
 
 TEST(WorldTest, NextDeadlineCoversRoutinesDestroysAndRequests) {

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/application.h"
+#include "engine/core/main_thread.h"
 #include "engine/testing/driver.h"
 #include "fake_client_socket.h"
 #include "log_capture.h"
@@ -266,12 +267,12 @@ TEST_F(HrxFacadeTest, ThreadPoolWorkRunsAtOnceMainThreadWorkDuringTheNextFrame) 
   std::atomic<bool> ran{false};
   std::thread::id ranOn;
   HrxConcurrency& concurrency = Hrx::Concurrency();  // the facade belongs to the main thread
-  std::thread worker([&] {
+  std::thread worker(engine::MainThread::Bind([&] {
     concurrency.RunOnMainThread([&] {
       ranOn = std::this_thread::get_id();
       ran = true;
     });
-  });
+  }));
   worker.join();
   EXPECT_FALSE(ran);
   d.Step();

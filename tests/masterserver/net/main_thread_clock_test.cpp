@@ -1,4 +1,8 @@
+#include <array>
 #include <atomic>
+#include <chrono>
+#include <future>
+#include <latch>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -13,7 +17,9 @@
 
 #include "engine/core/application.h"
 #include "engine/core/game_object.h"
+#include "engine/core/main_thread.h"
 #include "engine/testing/driver.h"
+#include "foundation/pool_fiber.h"
 #include "log_capture.h"
 #include "masterserver/net/v_timer.h"
 #include "masterserver/net/wq_update_runner.h"
@@ -77,12 +83,12 @@ TEST_F(VTimerTest, ActionFromAWorkerRunsOnTheMainThreadDuringTheNextFrame) {
   VTimer::Instance();
   std::atomic<bool> ran{false};
   std::thread::id ranOn;
-  std::thread worker([&] {
+  std::thread worker(engine::MainThread::Bind([&] {
     VTimer::ExecuteOnMainThread([&] {
       ranOn = std::this_thread::get_id();
       ran = true;
     });
-  });
+  }));
   worker.join();
   EXPECT_FALSE(ran) << "not on the worker, not before a frame";
   pollfd wake{d.world().wakeDescriptor(), POLLIN, 0};
@@ -94,9 +100,51 @@ TEST_F(VTimerTest, ActionFromAWorkerRunsOnTheMainThreadDuringTheNextFrame) {
 
 TEST_F(VTimerTest, ActionFromAWorkerBeforeAnyClockExistsStillRuns) {
   std::atomic<bool> ran{false};
-  std::thread worker([&] { VTimer::ExecuteOnMainThread([&] { ran = true; }); });
+  std::thread worker(engine::MainThread::Bind([&] { VTimer::ExecuteOnMainThread([&] { ran = true; }); }));
   worker.join();
-  EXPECT_TRUE(d.RunUntil([&] { return ran.load(); }, 3));
+  d.Step();
+  EXPECT_TRUE(ran);
+}
+
+// A server world and a client world in one process, each with its clock and a fiber's work:
+// what a worker was handed in one world comes back to that world, whichever world is current
+// when the worker queues it.
+TEST(VTimerWorldsTest, WorkHandedOffInAWorldComesBackToThatWorld) {
+  engine::testing::MultiDriver worlds(2);
+  struct Seen {
+    engine::World* world = nullptr;
+    bool ownClock = false;
+    bool otherPlayer = true;
+  };
+  std::array<Seen, 2> seen;
+  std::array<VTimer*, 2> clocks{};
+  std::latch bothHandedOff(1);
+  auto fiber = QeConcurrencyUtility::PoolFiber::Create("VTimerWorldsTest");
+  for (int i = 0; i < 2; ++i) {
+    worlds.MakeCurrent(i);
+    clocks[i] = &VTimer::Instance();
+    engine::GameObject::Create("Player" + std::to_string(i));
+    fiber->Enqueue([&, i] {
+      if (i == 1) bothHandedOff.wait();
+      VTimer::ExecuteOnMainThread([&, i] {
+        seen[i] = {engine::World::CurrentOrNull(), &VTimer::Instance() == clocks[i],
+                   engine::GameObject::Find("Player" + std::to_string(1 - i)) != nullptr};
+      });
+    });
+  }
+  worlds.MakeCurrent(0);  // the fiber queues world 1's answer while world 0 is current
+  bothHandedOff.count_down();
+  std::promise<void> drained;
+  fiber->Enqueue([&] { drained.set_value(); });
+  ASSERT_EQ(drained.get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready);
+  worlds.Step();
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(seen[i].world, &worlds.world(i));
+    EXPECT_TRUE(seen[i].ownClock);
+    EXPECT_FALSE(seen[i].otherPlayer);
+  }
+  fiber->Dispose();
 }
 
 TEST_F(VTimerTest, ActionQueuedByAnActionRunsOneFrameLater) {
@@ -120,19 +168,18 @@ TEST_F(VTimerTest, ThrowingActionIsLoggedAndTheBatchGoesOn) {
   VTimer::ExecuteOnMainThread([&] { ran.push_back(2); });
   d.Step();
   EXPECT_THAT(ran, ElementsAre(1, 2));
-  EXPECT_TRUE(d.capture().Contains(engine::LogSeverity::Error, "action failed"));
+  EXPECT_EQ(d.capture().Count(engine::LogSeverity::Error, "action failed"), 1u);
 }
 
-TEST_F(VTimerTest, ThreadSafeLogWritesFromTheMainThreadAtItsSeverity) {
-  VTimer::Instance();
+// The engine log takes lines from any thread, so a worker's line is there at once, even
+// from a thread that works for no world.
+TEST_F(VTimerTest, ThreadSafeLogWritesAtOnceAtItsSeverity) {
   std::thread worker([] {
     VTimer::ThreadSafeLog("info line");
     VTimer::ThreadSafeLogWarning(std::runtime_error("warning line"));
     VTimer::ThreadSafeLogError("error line");
   });
   worker.join();
-  EXPECT_FALSE(d.capture().Contains(engine::LogSeverity::Error, "error line"));
-  d.Step();
   EXPECT_TRUE(d.capture().Contains(engine::LogSeverity::Info, "info line"));
   EXPECT_TRUE(d.capture().Contains(engine::LogSeverity::Warning, "warning line"));
   EXPECT_TRUE(d.capture().Contains(engine::LogSeverity::Error, "error line"));
