@@ -2,7 +2,8 @@
 // The master server's host: the one ServerBehaviour of a master process. It attaches a
 // PeerSecurityExtension to every peer, answers the key exchange (32001) with the security
 // module's HandleAesKeyRequest, listens on Port (5000 unless "-hrxMachinePort" says
-// otherwise) and reports which modules came up.
+// otherwise), reports which modules came up and counts a connection that signs in with the
+// accounts module as admitted.
 //
 // One per world: a second one destroys its own object. The settings come with the object:
 // set them before it first becomes active (BindAddress is read when the socket is made).
@@ -43,7 +44,8 @@ class MasterServerBehaviour : public ServerBehaviour {
         .Field("BindAddress", &MasterServerBehaviour::BindAddress);
   }
 
-  // The deployment's permission keys and bind address. Before the object becomes active.
+  // The deployment's permission keys, bind address and connection limits. Before the object
+  // becomes active.
   void ApplySettings(const MasterSettings& settings);
 
   // Raised with the master once it has started, and when OnServerStopped runs.
