@@ -103,8 +103,10 @@ bool IsChannelMember(ms::RoomsModule& rooms, ms::IUserExtension& user, const std
 }
 
 // The lobby kinds clients can ask for, by the ids they name in "hrx.lobbyFactory".
-void AddLobbies(engine::GameObject& object) {
+void AddLobbies(engine::GameObject& object, const ms::MasterLimits& limits) {
   auto* lobbies = object.AddComponent<ms::LobbiesModule>();
+  lobbies->LobbiesPerConnection = limits.lobbiesPerConnection;
+  lobbies->MaxLobbies = limits.lobbies;
   const std::pair<const char*, ms::LobbyCreationFactory> kinds[] = {
       {"OneVsOne", ms::DemoLobbyFactories::OneVsOne},
       {"Deathmatch", ms::DemoLobbyFactories::Deathmatch},
@@ -186,8 +188,8 @@ bool StartMaster(MasterProcess& process) {
     return HostsUser(*rooms, *accounts, gameServer, username);
   };
   object->AddComponent<Korvane::KorvanePlayerProfile>();
-  AddLobbies(*object);
-  object->AddComponent<ms::MatchmakerModule>();
+  AddLobbies(*object, settings.limits);
+  object->AddComponent<ms::MatchmakerModule>()->MaxResults = settings.limits.findGamesResults;
   object->SetActive(true);
 
   master->StartServer();
