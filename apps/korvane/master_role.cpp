@@ -1,5 +1,7 @@
 #include "master_role.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <exception>
@@ -119,6 +121,10 @@ void AddLobbies(engine::GameObject& object, const ms::MasterLimits& limits) {
 }  // namespace
 
 bool StartMaster(MasterProcess& process) {
+  // Big buffers (game lists, queued answers, received messages) go back to the system when
+  // freed. glibc would otherwise raise its threshold after the first big free and keep the
+  // later ones in its heap, where what an attack made the master hold stays resident.
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
   const ms::HrxArgs& args = ms::Hrx::Args();
   if (!args.Errors().empty()) {
     engine::Debug::LogError("korvane: the command line has errors; the master server does not start");
