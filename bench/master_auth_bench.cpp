@@ -12,6 +12,9 @@
 //
 // BM_Registrations: connections that exchanged keys beforehand register one new account
 // after another. Reports registrations/s and the p99 answer time.
+// New passwords are hashed with the module's default iteration count, or with the count in
+// the environment variable KORVANE_BENCH_HASH_ITERATIONS.
+//
 // BM_SignIns: every sign-in is a whole session: connect, key exchange (32001), sign-in,
 // disconnect (a signed-in peer cannot sign in again). Reports sign-ins/s, the p99 of
 // key exchange + sign-in answer time and the p99 of the whole cycle including the connect.
@@ -114,6 +117,12 @@ bool ReadAll(int fd, void* data, std::size_t size) {
   auto* accounts = object->AddComponent<AuthModule>();
   accounts->GameVersion = kVersion;
   accounts->SetAccountRegistrationLimit(1 << 30);
+  // Every client process registers from loopback.
+  accounts->Config.RegistrationsPerAddressPerHour = 1 << 30;
+  // What raising the hash cost does to the rates: KORVANE_BENCH_HASH_ITERATIONS=10000.
+  if (const char* iterations = std::getenv("KORVANE_BENCH_HASH_ITERATIONS")) {
+    accounts->Config.PasswordHashIterations = std::atoi(iterations);
+  }
   object->SetActive(true);
   master->StartServer(0);
   const int port = master->IsRunning() ? master->ListeningPort() : 0;

@@ -25,6 +25,7 @@
 #include "engine/core/realtime_loop.h"
 #include "engine/core/world.h"
 #include "masterserver/modules/hrx_auth_client.h"
+#include "masterserver/modules/hrx_auth_server.h"
 #include "masterserver/modules/rooms/hrx_rooms_client.h"
 #include "masterserver/modules/lobbies/hrx_lobbies_client.h"
 #include "masterserver/modules/lobbies/hrx_lobbies_server.h"
@@ -142,6 +143,7 @@ int main(int argc, char** argv) {
   // security of a server role only presents permission keys, which needs no salt.
   ms::HrxSecurity::Install(ms::SecuritySettings{});
   ms::HrxAuthClient::Install();
+  ms::HrxAuthServer::Install();
   ms::HrxChatClient::Install();
   ms::HrxRoomsClient::Install();
   ms::HrxRoomsServer::Install();

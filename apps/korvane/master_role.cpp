@@ -33,6 +33,7 @@
 #include "masterserver/modules/rooms/registered_room.h"
 #include "masterserver/modules/rooms/rooms_module.h"
 #include "masterserver/modules/smtp_mailer.h"
+#include "masterserver/modules/spawners/spawners_module.h"
 #include "masterserver/net/hrx.h"
 #include "masterserver/net/hrx_helper.h"
 #include "spawner_role.h"
@@ -45,8 +46,8 @@ namespace ms = Vessik::MasterServer;
 // The game-server level: that of the strongest permission key the deployment hands out (its
 // game servers' and spawners'). Asking who another peer is, registering a spawner and
 // registering a room need it, so a peer that presented no key, or a weaker one, is refused.
-// Without any key nobody gets there but the game servers a spawner started (their spawn
-// code raises them to it).
+// Game servers that a spawner started get no level: their spawn code gives them rights over
+// their own spawn and rooms only.
 std::int32_t GameServerPermissionLevel(const ms::MasterSettings& settings) {
   std::int32_t level = 1;
   for (const ms::PermissionEntry& entry : settings.permissionKeys) level = std::max(level, entry.PermissionLevel);
@@ -78,18 +79,6 @@ ms::Mailer* AddMailer(engine::GameObject& object, const ms::MasterSmtpSettings& 
   mailer->SenderDisplayName = smtp.displayName;
   mailer->SmtpCaFile = smtp.caFile;
   return mailer;
-}
-
-// Who a game server hosts: the signed-in users admitted to a room that it registered.
-bool HostsUser(ms::RoomsModule& rooms, ms::AuthModule& accounts, Vessik::Networking::IPeer& gameServer,
-               const std::string& username) {
-  const auto user = accounts.GetLoggedInUser(username);
-  if (!user) return false;
-  const std::int32_t peerId = user->Peer().Id();
-  for (const auto& [id, room] : rooms.GetAllRooms()) {
-    if (room->Peer().get() == &gameServer && room->HasPlayer(peerId)) return true;
-  }
-  return false;
 }
 
 // A region channel ("KRM_Region_" and a room id) belongs to the players of that room. Teams
@@ -180,7 +169,7 @@ bool StartMaster(MasterProcess& process) {
   accounts->GetPeerDataPermissionsLevel = gameServerLevel;
   accounts->Security = settings.Security();
   accounts->mailer = AddMailer(*object, settings.smtp);
-  AddSpawnersModule(*object, gameServerLevel, std::max(100, gameServerLevel));
+  AddSpawnersModule(*object, gameServerLevel);
   auto* rooms = object->AddComponent<ms::RoomsModule>();
   rooms->RegisterRoomPermissionLevel = gameServerLevel;
   auto* chat = object->AddComponent<ms::ChatModule>();
@@ -190,8 +179,13 @@ bool StartMaster(MasterProcess& process) {
   object->AddComponent<Korvane::FiberModule>();
   auto* profiles = object->AddComponent<ms::ProfilesModule>();
   profiles->EditProfilePermissionLevel = gameServerLevel;
-  profiles->IsUserHostedBy = [rooms, accounts](Vessik::Networking::IPeer& gameServer, const std::string& username) {
-    return HostsUser(*rooms, *accounts, gameServer, username);
+  // A game server changes the profiles of the players admitted to its rooms only; one that a
+  // spawner started has no level and needs none for that.
+  profiles->IsUserHostedBy = [rooms](Vessik::Networking::IPeer& gameServer, const std::string& username) {
+    return rooms->HostsUser(gameServer, username);
+  };
+  profiles->IsSpawnedGameServer = [](Vessik::Networking::IPeer& peer) {
+    return ms::SpawnersModule::IsSpawnedProcess(peer);
   };
   object->AddComponent<Korvane::KorvanePlayerProfile>();
   AddLobbies(*object, settings.limits);

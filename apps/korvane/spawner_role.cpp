@@ -6,7 +6,6 @@
 #include "engine/core/game_object.h"
 #include "engine/core/ref.h"
 #include "masterserver/modules/hrx_security.h"
-#include "masterserver/modules/peer_security_extension.h"
 #include "masterserver/modules/spawners/hrx_spawners_client.h"
 #include "masterserver/modules/spawners/hrx_spawners_server.h"
 #include "masterserver/modules/spawners/korvane_spawners_module.h"
@@ -24,17 +23,9 @@ void InstallSpawnerApis() {
 }
 
 ms::KorvaneSpawnersModule* AddSpawnersModule(engine::GameObject& masterObject,
-                                             std::int32_t createSpawnerPermissionLevel,
-                                             std::int32_t spawnedProcessPermissionLevel) {
+                                             std::int32_t createSpawnerPermissionLevel) {
   auto* module = masterObject.AddComponent<ms::KorvaneSpawnersModule>();
   module->CreateSpawnerPermissionLevel = createSpawnerPermissionLevel;
-  // The spawn code proved that this connection is the game server started for the spawn.
-  module->SpawnedProcessRegistered().Subscribe(
-      [spawnedProcessPermissionLevel](const std::shared_ptr<ms::SpawnTask>&, Vessik::Networking::IPeer& peer) {
-        if (auto security = peer.GetExtension<ms::PeerSecurityExtension>()) {
-          security->PermissionLevel = spawnedProcessPermissionLevel;
-        }
-      });
   return module;
 }
 

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "masterserver/modules/spawners/spawner_controller.h"
+
 namespace engine {
 class GameObject;
 }
@@ -22,12 +24,10 @@ void InstallSpawnerApis();
 
 // Master role: puts the game's spawners module on the master's object, before the object
 // becomes active. A connection needs `createSpawnerPermissionLevel` to register as a
-// spawner (the level of the deployment's game-server key); a spawned game server that
-// registers with its spawn code gets `spawnedProcessPermissionLevel`, which lets it
-// register its room.
+// spawner (the level of the deployment's game-server key). A spawned game server that
+// registers with its spawn code gets no level: its rights reach only its own spawn and rooms.
 Vessik::MasterServer::KorvaneSpawnersModule* AddSpawnersModule(engine::GameObject& masterObject,
-                                                               std::int32_t createSpawnerPermissionLevel,
-                                                               std::int32_t spawnedProcessPermissionLevel = 100);
+                                                               std::int32_t createSpawnerPermissionLevel);
 
 // Where a spawner finds its master and the key it presents there.
 struct SpawnerSettings {
@@ -40,8 +40,9 @@ struct SpawnerSettings {
 };
 
 // The variable that holds a stand-alone spawner's permission key (a secret, so not an
-// argument: arguments are visible to every user of the machine).
-inline constexpr const char* SpawnerKeyVariable = "KORVANE_SPAWNER_KEY";
+// argument: arguments are visible to every user of the machine). The game servers the
+// spawner starts do not get it.
+inline constexpr const char* SpawnerKeyVariable = Vessik::MasterServer::SpawnerController::SpawnerKeyVariable;
 
 // Spawner role ("-hrxStartSpawner"), on the first frame: keeps the master connection up
 // and registers as a spawner once it is. Game servers are this program itself unless

@@ -45,7 +45,9 @@ void ScheduledAction::Cancel() {
 
 void ScheduledAction::OnTimer() {
   const bool cancelled = cancelled_.load(std::memory_order_relaxed);
-  if (periodInMS_ < 0 || cancelled) {
+  // A period of 0 fires once too: its timer, which holds this action through its callback,
+  // must go now or the two keep each other alive.
+  if (periodInMS_ <= 0 || cancelled) {
     DisposeTimer();
     if (cancelled) return;
   }

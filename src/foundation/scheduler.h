@@ -26,7 +26,8 @@ class Scheduler {
   // A delay of 0 or less queues the action at once (cancellable until it runs);
   // otherwise a one-shot timer queues it after the delay.
   std::shared_ptr<IScheduledActionCanceller> Schedule(Action action, std::int64_t dueTimeInMS);
-  // Queues the action after the delay (0 included) and then every period.
+  // Queues the action after the delay (0 included) and then every period; a period of 0 or
+  // less queues it once.
   std::shared_ptr<IScheduledActionCanceller> ScheduleOnInterval(Action action, std::int64_t dueTimeInMS,
                                                                 std::int64_t periodInMS);
 
@@ -53,7 +54,7 @@ class PendingAction : public IScheduledActionCanceller {
 class ScheduledAction : public IScheduledActionCanceller,
                         public std::enable_shared_from_this<ScheduledAction> {
  public:
-  // A negative period makes a one-shot.
+  // A period of 0 or less makes a one-shot.
   ScheduledAction(std::weak_ptr<IExecutionContext> executionContext, Action action, std::int64_t dueTimeInMS,
                   std::int64_t periodInMS)
       : executionContext_(std::move(executionContext)),

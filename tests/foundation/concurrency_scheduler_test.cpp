@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "foundation/concurrency_test_support.h"
@@ -82,6 +84,41 @@ TEST_F(SchedulerTest, OneShotsRunOnceInDeadlineOrderAndReleaseTheirTimers) {
   EXPECT_EQ(Ran(), (std::vector<std::string>{"10", "20", "30"}));
   for (const auto& canceller : scheduled) {
     EXPECT_FALSE(std::dynamic_pointer_cast<ScheduledAction>(canceller)->HasTimer());
+  }
+}
+
+// A period of 0 fires once, like a one-shot: afterwards nothing may keep the action, its
+// timer and their callback alive.
+TEST_F(SchedulerTest, AZeroPeriodRunsOnceAndReleasesEverything) {
+  for (const long long due : {0LL, 3LL}) {
+    SCOPED_TRACE(due);
+    ran.clear();
+    auto token = std::make_shared<int>(0);  // held only by the action
+    const std::weak_ptr<int> held = token;
+    Signal once;
+    auto scheduled = fiber->ScheduleOnInterval(
+        [this, &once, token] {
+          Record("ran");
+          once.Set();
+        },
+        due, 0);
+    token.reset();
+    ASSERT_TRUE(once.Wait());
+    EXPECT_FALSE(std::dynamic_pointer_cast<ScheduledAction>(scheduled)->HasTimer());
+    const std::weak_ptr<IScheduledActionCanceller> action = scheduled;
+    scheduled.reset();
+    // The fiber lets go of its last step once that step has run: wait for it, with patience.
+    const auto giveUp = std::chrono::steady_clock::now() + concurrency_test::kPatience;
+    while (!(action.expired() && held.expired()) && std::chrono::steady_clock::now() < giveUp) {
+      std::this_thread::yield();
+    }
+    EXPECT_TRUE(action.expired());
+    EXPECT_TRUE(held.expired());
+
+    Signal marker;
+    fiber->Schedule([&] { marker.Set(); }, 10);
+    ASSERT_TRUE(marker.Wait());
+    EXPECT_EQ(Ran(), std::vector<std::string>{"ran"});
   }
 }
 

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -59,8 +60,26 @@ std::vector<std::string> SplitArguments(std::string_view text) {
   return arguments;
 }
 
+namespace {
+
+// The parent's environment less the named variables. The entries point into `environ`, so
+// the list is good until the environment next changes: build it right before the start.
+std::vector<char*> EnvironmentWithout(const std::vector<std::string_view>& withheld) {
+  std::vector<char*> entries;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string_view text(*entry);
+    const std::string_view name = text.substr(0, text.find('='));
+    if (std::find(withheld.begin(), withheld.end(), name) == withheld.end()) entries.push_back(*entry);
+  }
+  entries.push_back(nullptr);
+  return entries;
+}
+
+}  // namespace
+
 std::shared_ptr<ChildProcess> ChildProcess::Start(const std::string& executable,
-                                                  const std::vector<std::string>& arguments, std::string& error) {
+                                                  const std::vector<std::string>& arguments, std::string& error,
+                                                  const std::vector<std::string_view>& withheldVariables) {
   std::vector<char*> argv;
   argv.reserve(arguments.size() + 2);
   argv.push_back(const_cast<char*>(executable.c_str()));
@@ -83,7 +102,8 @@ std::shared_ptr<ChildProcess> ChildProcess::Start(const std::string& executable,
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
   pid_t pid = 0;
-  const int result = posix_spawn(&pid, executable.c_str(), &actions, &attributes, argv.data(), environ);
+  std::vector<char*> environment = EnvironmentWithout(withheldVariables);
+  const int result = posix_spawn(&pid, executable.c_str(), &actions, &attributes, argv.data(), environment.data());
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   if (result != 0) {

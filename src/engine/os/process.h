@@ -35,11 +35,12 @@ enum class ProcessPriority {
 class ChildProcess {
  public:
   // Starts `executable` with `arguments` (argv[1] on; argv[0] is the executable path). The
-  // child inherits the environment and the standard streams, and none of the parent's other
-  // descriptors. Null, with the reason in `error`, when it cannot start (a missing or
-  // non-executable file included).
+  // child inherits the environment, less the variables named in `withheldVariables`, and
+  // the standard streams, and none of the parent's other descriptors. Null, with the reason
+  // in `error`, when it cannot start (a missing or non-executable file included).
   static std::shared_ptr<ChildProcess> Start(const std::string& executable, const std::vector<std::string>& arguments,
-                                             std::string& error);
+                                             std::string& error,
+                                             const std::vector<std::string_view>& withheldVariables = {});
 
   ~ChildProcess();
   ChildProcess(const ChildProcess&) = delete;

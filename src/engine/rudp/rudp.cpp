@@ -121,6 +121,10 @@ class RudpHost {
   std::shared_ptr<RudpConnection> NewConnection(ENetPeer* peer);
   void ApplyConnectedTimeouts(ENetPeer* peer) const;
   void Refuse(RudpConnection& connection, std::string_view reason);
+  // The control packet of a reason, with no text: the server lets the client in.
+  void SendAdmission(ENetPeer* peer);
+  // A connection of ours that the server has let in.
+  void Admitted(RudpConnection& connection);
   void SendReason(ENetPeer* peer, std::string_view reason);
   // Forgets the connection; tells the owner when it had heard of it.
   void Finish(RudpConnection& connection);
@@ -342,9 +346,10 @@ void RudpHost::ApplyConnectedTimeouts(ENetPeer* peer) const {
 
 void RudpHost::HandleConnect(ENetPeer* peer, enet_uint32 datum) {
   if (auto* own = static_cast<RudpConnection*>(peer->data)) {
+    // ENet's handshake is done, but the server may still refuse: connected only once it
+    // has sent its admission.
     ApplyConnectedTimeouts(peer);
-    Log(RudpMessageType::VerboseDebugMessage, "Connected to " + Endpoint(peer->address));
-    Status(*own, RudpConnectionStatus::Connected, {});
+    own->status_ = RudpConnectionStatus::RespondedConnect;
     return;
   }
   if (!server_ && !config_.acceptIncomingConnections) {
@@ -372,6 +377,7 @@ void RudpHost::HandleConnect(ENetPeer* peer, enet_uint32 datum) {
     queue_.push_back(std::move(message));
     return;
   }
+  SendAdmission(peer);
   Status(*connection, RudpConnectionStatus::Connected, {});
 }
 
@@ -385,15 +391,20 @@ void RudpHost::HandleReceive(ENetPeer* peer, enet_uint8 channel, ENetPacket* pac
   if (channel == kReliableChannel) {
     std::size_t position = 0;
     if (auto length = ReadVariableInt32(bytes, position); length && *length == 0) {
-      connection->hasRemoteReason_ = true;
-      connection->remoteReason_.assign(bytes.begin() + static_cast<std::ptrdiff_t>(position), bytes.end());
+      const bool admission = position == bytes.size();
+      if (!admission) {
+        connection->hasRemoteReason_ = true;
+        connection->remoteReason_.assign(bytes.begin() + static_cast<std::ptrdiff_t>(position), bytes.end());
+      }
       enet_packet_destroy(packet);
+      if (admission && connection->status_ == RudpConnectionStatus::RespondedConnect) Admitted(*connection);
       return;
     }
   }
   connection->lastRoundtrip_ = peer->roundTripTime / 1000.0;
   const RudpConnectionStatus status = connection->status_;
-  if (status != RudpConnectionStatus::Connected && status != RudpConnectionStatus::RespondedAwaitingApproval) {
+  if (status != RudpConnectionStatus::Connected && status != RudpConnectionStatus::RespondedAwaitingApproval &&
+      status != RudpConnectionStatus::RespondedConnect) {
     enet_packet_destroy(packet);  // refused, or closing on our side
     return;
   }
@@ -403,7 +414,7 @@ void RudpHost::HandleReceive(ENetPeer* peer, enet_uint8 channel, ENetPacket* pac
   message.data.assign(bytes.begin(), bytes.end());
   message.deliveryMethod = ReceivedMethod(channel, *packet);
   enet_packet_destroy(packet);
-  if (status == RudpConnectionStatus::RespondedAwaitingApproval) {
+  if (status != RudpConnectionStatus::Connected) {
     connection->held_.push_back(std::move(message));
   } else if (config_.IsMessageTypeEnabled(RudpMessageType::Data)) {
     queue_.push_back(std::move(message));
@@ -452,6 +463,16 @@ void RudpHost::Status(RudpConnection& connection, RudpConnectionStatus status, s
   message.status = status;
   message.text = std::move(reason);
   queue_.push_back(std::move(message));
+}
+
+void RudpHost::SendAdmission(ENetPeer* peer) { SendReason(peer, {}); }
+
+void RudpHost::Admitted(RudpConnection& connection) {
+  Log(RudpMessageType::VerboseDebugMessage,
+      "Connected to " + Endpoint(static_cast<ENetPeer*>(connection.peer_)->address));
+  Status(connection, RudpConnectionStatus::Connected, {});
+  for (RudpIncomingMessage& message : connection.held_) queue_.push_back(std::move(message));
+  connection.held_.clear();
 }
 
 void RudpHost::SendReason(ENetPeer* peer, std::string_view reason) {
@@ -582,6 +603,7 @@ void RudpHost::Drop(RudpConnection& connection, std::string_view reason) {
 
 void RudpHost::Approve(RudpConnection& connection) {
   if (connection.status_ != RudpConnectionStatus::RespondedAwaitingApproval) return;
+  SendAdmission(static_cast<ENetPeer*>(connection.peer_));
   Status(connection, RudpConnectionStatus::Connected, {});
   for (RudpIncomingMessage& message : connection.held_) queue_.push_back(std::move(message));
   connection.held_.clear();

@@ -14,7 +14,12 @@
 // - a disconnect with a reason sends, just before it, one reliable packet on channel 0
 //   holding a zero variable-length integer followed by the reason's UTF-8 bytes. Payloads
 //   of our own protocol start with a frame length, never 0, so the two cannot be confused;
-//   the receiving side takes it as the reason of the disconnect that follows.
+//   the receiving side takes it as the reason of the disconnect that follows;
+// - a server that lets a client in (at once, or when its owner approves) first sends the
+//   same packet with no text after the zero: the admission. ENet completes its handshake
+//   before the server can refuse, so a client reports Connected only once the admission
+//   has arrived (until then its connection is RespondedConnect, and what else arrives is
+//   held); a refused client goes from InitiatedConnect straight to Disconnected.
 //
 // ENet speaks IPv4 only: the IPv6 unspecified address ("::", dual stack) binds the IPv4 any
 // address, which is what dual stack would serve anyway for IPv4 clients.

@@ -36,6 +36,11 @@ std::optional<Document> Collection::FindOne(const Filter& filter) const {
   return database_->FindOneIn(name_, filter);
 }
 
+std::vector<Document> Collection::Find(const Filter& filter) const {
+  detail::CheckFilter(filter);
+  return database_->FindIn(name_, filter);
+}
+
 std::string Collection::Insert(const Document& document) const {
   std::string id;
   const Document body = BodyOf(document, id, false);

@@ -58,6 +58,8 @@ class Collection {
 
   // The first document matching `filter`, or none.
   std::optional<Document> FindOne(const Filter& filter) const;
+  // Every document matching `filter`, in no particular order.
+  std::vector<Document> Find(const Filter& filter) const;
 
   // Stores an object document and returns its id: the document's own "_id" when it has
   // one, else a new id. A taken id or unique value throws DuplicateKeyError.
@@ -121,6 +123,7 @@ class Database : public std::enable_shared_from_this<Database> {
   // documents without "_id", whose id travels beside them.
   friend class Collection;
   virtual std::optional<Document> FindOneIn(const std::string& collection, const Filter& filter) = 0;
+  virtual std::vector<Document> FindIn(const std::string& collection, const Filter& filter) = 0;
   virtual void InsertInto(const std::string& collection, const std::string& id, const Document& body) = 0;
   virtual bool ReplaceIn(const std::string& collection, const std::string& id, const Document& body,
                          bool upsert) = 0;

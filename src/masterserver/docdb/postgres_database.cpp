@@ -55,6 +55,7 @@ class PostgresDatabase final : public Database {
 
  protected:
   std::optional<Document> FindOneIn(const std::string& collection, const Filter& filter) override;
+  std::vector<Document> FindIn(const std::string& collection, const Filter& filter) override;
   void InsertInto(const std::string& collection, const std::string& id, const Document& body) override;
   bool ReplaceIn(const std::string& collection, const std::string& id, const Document& body, bool upsert) override;
   std::optional<Document> FindAndModifyIn(const std::string& collection, const Filter& filter, const Update& update,
@@ -258,6 +259,21 @@ std::optional<Document> PostgresDatabase::FindOneIn(const std::string& collectio
   auto body = SelectFirst(collection, filter, id, false);
   if (!body) return std::nullopt;
   return detail::WithId(std::move(*body), id);
+}
+
+std::vector<Document> PostgresDatabase::FindIn(const std::string& collection, const Filter& filter) {
+  std::lock_guard lock(mutex_);
+  Connect();
+  EnsureTable(collection);
+  Parameters parameters;
+  const auto where = WhereOf(filter, parameters);
+  const auto result = Execute("SELECT id, doc::text FROM " + Quoted(collection) + " WHERE " + where, collection, parameters);
+  std::vector<Document> found;
+  for (int row = 0; row < PQntuples(result.get()); ++row) {
+    found.push_back(detail::WithId(detail::ParseBody(PQgetvalue(result.get(), row, 1), collection),
+                                   PQgetvalue(result.get(), row, 0)));
+  }
+  return found;
 }
 
 void PostgresDatabase::InsertInto(const std::string& collection, const std::string& id, const Document& body) {

@@ -32,6 +32,7 @@ class SqliteDatabase final : public Database {
 
  protected:
   std::optional<Document> FindOneIn(const std::string& collection, const Filter& filter) override;
+  std::vector<Document> FindIn(const std::string& collection, const Filter& filter) override;
   void InsertInto(const std::string& collection, const std::string& id, const Document& body) override;
   bool ReplaceIn(const std::string& collection, const std::string& id, const Document& body, bool upsert) override;
   std::optional<Document> FindAndModifyIn(const std::string& collection, const Filter& filter, const Update& update,
@@ -314,6 +315,18 @@ std::optional<Document> SqliteDatabase::FindOneIn(const std::string& collection,
   auto body = SelectFirst(collection, filter, id);
   if (!body) return std::nullopt;
   return detail::WithId(std::move(*body), id);
+}
+
+std::vector<Document> SqliteDatabase::FindIn(const std::string& collection, const Filter& filter) {
+  std::lock_guard lock(mutex_);
+  EnsureTable(collection);
+  Use use(*this, Prepare("SELECT id, doc FROM " + Quoted(collection) + " WHERE " + WhereOf(filter), collection),
+          collection);
+  int index = 1;
+  BindFilter(use, index, filter);
+  std::vector<Document> found;
+  while (use.Step()) found.push_back(detail::WithId(detail::ParseBody(use.Text(1), collection), use.Text(0)));
+  return found;
 }
 
 void SqliteDatabase::InsertInto(const std::string& collection, const std::string& id, const Document& body) {

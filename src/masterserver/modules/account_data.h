@@ -62,6 +62,9 @@ class IAccountData {
   virtual void SetSuspendedTillMonth(std::int32_t value) = 0;
   virtual std::int32_t GetSuspendedTillDay() const = 0;
   virtual void SetSuspendedTillDay(std::int32_t value) = 0;
+  // Set once the owner proved the address by the code mailed to it.
+  virtual bool GetIsEmailConfirmed() const = 0;
+  virtual void SetIsEmailConfirmed(bool value) = 0;
 
   // Raised by MarkAsDirty with the account.
   engine::Event<IAccountData&>& OnChange() { return onChange_; }

@@ -8,8 +8,10 @@
 // but not the master's frame. Calls from several threads are safe but run one at a time.
 //
 // Safety: login tokens and reset codes are kept only as SHA-256 hashes; e-mail addresses
-// are lower-cased before they are stored or looked up; a reset code is good for 30 minutes
-// and dies after 5 wrong tries.
+// are lower-cased before they are stored or looked up; user names are unique by their
+// lookup key (account_names.h), so two accounts never differ only in letter case; a reset
+// code is good for 30 minutes and dies after 5 wrong tries, and an address has at most 20
+// wrong tries in 24 hours whatever codes they were made against.
 
 #include <cstdint>
 #include <functional>
@@ -27,7 +29,7 @@ enum class PasswordResetCodeCheck {
   Wrong,         // another try is allowed while fewer than 5 went wrong
   NoCode,        // no code is waiting for this address (never asked, used up or cleared)
   Expired,       // the code was made more than 30 minutes ago
-  TooManyTries,  // 5 wrong tries killed the code
+  TooManyTries,  // 5 wrong tries killed the code, or the address had its wrong tries of the day
 };
 
 class IAuthDatabase {
@@ -56,7 +58,8 @@ class IAuthDatabase {
   virtual void GetAccountByEmail(const std::string& email, AccountCallback callback) = 0;
 
   // Stores a new code for the account's e-mail (replacing an older one, restarting the 30
-  // minutes and the tries); no code clears it. Database errors are thrown.
+  // minutes and the code's own tries, not the day's); no code clears it. Database errors
+  // are thrown.
   virtual void SavePasswordResetCode(const IAccountData& account, const std::optional<std::string>& code,
                                      DoneCallback doneCallback) = 0;
   virtual void GetPasswordResetData(const std::string& email, PasswordResetCallback callback) = 0;
@@ -82,6 +85,16 @@ class IAuthDatabase {
   virtual void ConvertGuestAccountToTokenAccount(const std::string& guestLoginToken, const std::string& loginToken,
                                                  SigninMethod signinMethod, SuccessCallback successCallback) = 0;
   virtual void RemoveAccount(const std::string& username, SuccessCallback successCallback) = 0;
+
+  // E-mail confirmation: one code waits per account, for the address the account had when
+  // it was made, as a salted hash; it is good for 24 hours and dies after 5 wrong tries. A
+  // new code replaces the old one. Database errors are thrown.
+  virtual void SaveEmailConfirmationCode(const IAccountData& account, const std::string& code,
+                                         DoneCallback doneCallback) = 0;
+  // Checks `code` against the account's waiting one and counts a wrong try. Valid uses the
+  // code up and marks the account's e-mail confirmed in the store, as long as the account
+  // still has the address the code was mailed to (else NoCode). Database errors are thrown.
+  virtual void ConfirmEmail(const IAccountData& account, const std::string& code, CheckCallback callback) = 0;
 };
 
 }  // namespace Vessik::MasterServer

@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <span>
 #include <stdexcept>
 
 #include "masterserver/docdb/object_id.h"
 #include "masterserver/docdb/open_database.h"
+#include "masterserver/modules/account_names.h"
 #include "masterserver/modules/hrx_security.h"
 #include "masterserver/modules/mongo_db_helper.h"
 #include "masterserver/modules/system_msg.h"
@@ -24,6 +26,7 @@ using Clock = std::chrono::system_clock;
 
 constexpr char kAccounts[] = "accounts";
 constexpr char kResetCodes[] = "pswResetCodes";
+constexpr char kEmailConfirmCodes[] = "emailConfirmCodes";
 
 std::string Hex(const std::vector<std::uint8_t>& bytes) {
   static constexpr char digits[] = "0123456789abcdef";
@@ -101,6 +104,8 @@ Document AccountDataMongo::ToDocument() const {
         loginToken_ == storedLoginToken_ ? *loginToken_ : AuthDbMongo::HashLoginToken(*loginToken_);
   }
   document["Username"] = username_;
+  document["UsernameKey"] =
+      storedUsernameKey_ && username_ == storedUsername_ ? *storedUsernameKey_ : UsernameKey(username_);
   document["Password"] = password_;
   if (email_) document["Email"] = AuthDbMongo::NormalizeEmail(*email_);
   document["IsAdmin"] = isAdmin_;
@@ -112,6 +117,7 @@ Document AccountDataMongo::ToDocument() const {
   if (guestLoginTokenBeforeBinding_) document["GuestLoginTokenBeforeBinding"] = *guestLoginTokenBeforeBinding_;
   document["RegisterTime"] = ToMillis(registerTime_);
   document["Properties"] = properties_;
+  document["IsEmailConfirmed"] = isEmailConfirmed_;
   return document;
 }
 
@@ -123,6 +129,8 @@ std::shared_ptr<AccountDataMongo> AccountDataMongo::FromDocument(const Document&
   account->loginToken_ = OptionalText(document, "LoginToken");
   account->storedLoginToken_ = account->loginToken_;
   account->username_ = ValueOr<std::string>(document, "Username", "");
+  account->storedUsername_ = account->username_;
+  account->storedUsernameKey_ = OptionalText(document, "UsernameKey");
   account->password_ = ValueOr<std::string>(document, "Password", "");
   account->email_ = OptionalText(document, "Email");
   account->isAdmin_ = ValueOr<bool>(document, "IsAdmin", false);
@@ -138,6 +146,8 @@ std::shared_ptr<AccountDataMongo> AccountDataMongo::FromDocument(const Document&
       if (value.is_string()) account->properties_[key] = value.get<std::string>();
     }
   }
+  // Absent in accounts stored before addresses were confirmed: not confirmed.
+  account->isEmailConfirmed_ = ValueOr<bool>(document, "IsEmailConfirmed", false);
   return account;
 }
 
@@ -149,6 +159,14 @@ std::shared_ptr<PasswordResetData> PasswordResetData::FromDocument(const Documen
   data->CodeSalt = ValueOr<std::string>(document, "CodeSalt", "");
   data->ExpiresAt = FromMillis(ValueOr<std::int64_t>(document, "ExpiresAt", 0));
   data->FailedTries = ValueOr<int>(document, "FailedTries", 0);
+  if (const auto found = document.find("RecentWrongTries"); found != document.end() && found->is_array()) {
+    for (const auto& time : *found) {
+      if (time.is_number_integer()) data->RecentWrongTries.push_back(FromMillis(time.get<std::int64_t>()));
+    }
+  }
+  if (const auto found = document.find("Revision"); found != document.end() && found->is_number_integer()) {
+    data->Revision = found->get<std::int64_t>();
+  }
   return data;
 }
 
@@ -165,12 +183,7 @@ std::string AuthDbMongo::HashResetCode(const std::string& code, const std::strin
   return Hex(HrxSecurity::Hash(std::string_view(code), salt));
 }
 
-std::string AuthDbMongo::NormalizeEmail(const std::string& email) {
-  std::string lower = email;
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); });
-  return lower;
-}
+std::string AuthDbMongo::NormalizeEmail(const std::string& email) { return MasterServer::NormalizeEmail(email); }
 
 AuthDbMongo::AuthDbMongo(const std::string& connectionString, const std::filesystem::path& dataFolder)
     : AuthDbMongo(DocDb::OpenDatabase(connectionString, dataFolder)) {}
@@ -178,11 +191,44 @@ AuthDbMongo::AuthDbMongo(const std::string& connectionString, const std::filesys
 AuthDbMongo::AuthDbMongo(std::shared_ptr<DocDb::Database> database)
     : database_(std::move(database)),
       accounts_(database_->GetCollection(kAccounts)),
-      pswResetCodes_(database_->GetCollection(kResetCodes)) {
+      pswResetCodes_(database_->GetCollection(kResetCodes)),
+      emailConfirmCodes_(database_->GetCollection(kEmailConfirmCodes)) {
   MongoDbHelper::SafeCreateUniqueIndex(accounts_, "LoginID", true, Attempts);
   MongoDbHelper::SafeCreateUniqueIndex(accounts_, "LoginToken", true, Attempts);
   MongoDbHelper::SafeCreateUniqueIndex(accounts_, "Username", false, Attempts);
   MongoDbHelper::SafeCreateUniqueIndex(accounts_, "Email", true, Attempts);
+  MongoDbHelper::SafeCreateUniqueIndex(accounts_, "UsernameKey", true, Attempts);
+  KeyUnkeyedAccounts();
+}
+
+void AuthDbMongo::KeyUnkeyedAccounts() {
+  std::vector<std::string> ids;
+  for (const auto& document : MongoDbHelper::SafeFind(accounts_, {{"UsernameKey", nullptr}}, Attempts))
+    ids.push_back(ValueOr<std::string>(document, "_id", ""));
+  if (ids.empty()) return;
+  // Only the key is added: every other element of the documents stays as it was. Batches
+  // share a commit, so a large store is keyed in a few flushes rather than one per account.
+  constexpr std::size_t kBatch = 500;
+  for (std::size_t start = 0; start < ids.size(); start += kBatch) {
+    database_->BeginGroup();
+    for (std::size_t i = start; i < std::min(ids.size(), start + kBatch); ++i) {
+      const Filter unkeyed = {{"_id", ids[i]}, {"UsernameKey", nullptr}};
+      const auto document = MongoDbHelper::SafeFindOne(accounts_, unkeyed, Attempts);
+      if (!document) continue;  // keyed meanwhile by another master on the same database
+      Update update;
+      update.set = {{"UsernameKey", UsernameKey(ValueOr<std::string>(*document, "Username", ""))}};
+      try {
+        MongoDbHelper::SafeFindAndModify(accounts_, unkeyed, update, false, Attempts);
+      } catch (const DocDb::DuplicateKeyError&) {
+        // A name that differs only in case from an account keyed before: a key of its own.
+        update.set = {{"UsernameKey", "\x01" + ids[i]}};
+        MongoDbHelper::SafeFindAndModify(accounts_, unkeyed, update, false, Attempts);
+      }
+    }
+    database_->EndGroup();
+  }
+  Networking::VTimer::ThreadSafeLog("Account store: keyed the user names of " + std::to_string(ids.size()) +
+                                    " accounts stored without a name key");
 }
 
 std::shared_ptr<IAccountData> AuthDbMongo::CreateAccountObject() { return std::make_shared<AccountDataMongo>(); }
@@ -231,48 +277,69 @@ void AuthDbMongo::GetPasswordResetData(const std::string& email, PasswordResetCa
 }
 
 void AuthDbMongo::CheckPasswordResetCode(const std::string& email, const std::string& code, CheckCallback callback) {
-  const auto found = MongoDbHelper::SafeFindOne(pswResetCodes_, {{"Email", NormalizeEmail(email)}}, Attempts);
-  const auto data = found ? PasswordResetData::FromDocument(*found) : nullptr;
-  if (!data || !data->GetCode()) {
-    callback(data && data->FailedTries >= ResetCodeMaxFailedTries ? PasswordResetCodeCheck::TooManyTries
-                                                                   : PasswordResetCodeCheck::NoCode);
-    return;
+  // Every change is made only if the record is still the one read (same code, same
+  // revision), so checks racing on one record, from this master or another on the same
+  // database, can neither both use the code nor leave a wrong try uncounted: the loser reads
+  // the record again and is judged on what is stored now.
+  for (int attempt = 0; attempt < Attempts; ++attempt) {
+    const auto found = MongoDbHelper::SafeFindOne(pswResetCodes_, {{"Email", NormalizeEmail(email)}}, Attempts);
+    const auto data = found ? PasswordResetData::FromDocument(*found) : nullptr;
+    if (!data) {
+      callback(PasswordResetCodeCheck::NoCode);
+      return;
+    }
+    const auto now = now_();
+    std::vector<std::int64_t> recent;
+    for (const auto time : data->RecentWrongTries) {
+      if (time + ResetCodeWrongTriesWindow > now) recent.push_back(ToMillis(time));
+    }
+    if (static_cast<int>(recent.size()) >= ResetCodeWrongTriesPerDay || data->FailedTries >= ResetCodeMaxFailedTries) {
+      callback(PasswordResetCodeCheck::TooManyTries);
+      return;
+    }
+    if (!data->GetCode()) {
+      callback(PasswordResetCodeCheck::NoCode);
+      return;
+    }
+    if (now >= data->ExpiresAt) {
+      callback(PasswordResetCodeCheck::Expired);
+      return;
+    }
+    const std::string storedHash = *data->GetCode();
+    const std::string givenHash = HashResetCode(code, data->CodeSalt);
+    const Filter unchanged = {{"_id", data->Id},
+                              {"Code", storedHash},
+                              {"Revision", data->Revision ? DocDb::Document(*data->Revision) : DocDb::Document()}};
+    const std::int64_t revision = data->Revision.value_or(0) + 1;
+    if (HrxSecurity::SlowEquals(std::span(reinterpret_cast<const std::uint8_t*>(storedHash.data()), storedHash.size()),
+                                std::span(reinterpret_cast<const std::uint8_t*>(givenHash.data()), givenHash.size()))) {
+      Update consume;
+      consume.set = {{"Code", nullptr}, {"CodeSalt", nullptr}, {"ExpiresAt", nullptr}, {"Revision", revision}};
+      if (MongoDbHelper::SafeFindAndModify(pswResetCodes_, unchanged, consume, false, Attempts)) {
+        callback(PasswordResetCodeCheck::Valid);
+        return;
+      }
+      continue;
+    }
+    const int tries = data->FailedTries + 1;
+    recent.push_back(ToMillis(now));
+    Update count;
+    count.set = {{"FailedTries", tries}, {"RecentWrongTries", recent}, {"Revision", revision}};
+    const bool dead = tries >= ResetCodeMaxFailedTries;
+    if (dead) {
+      // A dead code is removed, so nothing about it stays that could be guessed at offline.
+      count.set["Code"] = nullptr;
+      count.set["CodeSalt"] = nullptr;
+      count.set["ExpiresAt"] = nullptr;
+    }
+    if (MongoDbHelper::SafeFindAndModify(pswResetCodes_, unchanged, count, false, Attempts)) {
+      callback(dead || static_cast<int>(recent.size()) >= ResetCodeWrongTriesPerDay
+                   ? PasswordResetCodeCheck::TooManyTries
+                   : PasswordResetCodeCheck::Wrong);
+      return;
+    }
   }
-  if (data->FailedTries >= ResetCodeMaxFailedTries) {
-    callback(PasswordResetCodeCheck::TooManyTries);
-    return;
-  }
-  if (now_() >= data->ExpiresAt) {
-    callback(PasswordResetCodeCheck::Expired);
-    return;
-  }
-  const std::string storedHash = *data->GetCode();
-  const std::string givenHash = HashResetCode(code, data->CodeSalt);
-  // Both sides are matched in the filter, so two checks racing on one record cannot both
-  // use the code or both count the same try.
-  if (HrxSecurity::SlowEquals(std::span(reinterpret_cast<const std::uint8_t*>(storedHash.data()), storedHash.size()),
-                              std::span(reinterpret_cast<const std::uint8_t*>(givenHash.data()), givenHash.size()))) {
-    Update consume;
-    consume.set = {{"Code", nullptr}, {"CodeSalt", nullptr}, {"ExpiresAt", nullptr}};
-    const auto used =
-        MongoDbHelper::SafeFindAndModify(pswResetCodes_, {{"_id", data->Id}, {"Code", storedHash}}, consume, false,
-                                         Attempts);
-    callback(used ? PasswordResetCodeCheck::Valid : PasswordResetCodeCheck::NoCode);
-    return;
-  }
-  const int tries = data->FailedTries + 1;
-  Update count;
-  count.set = {{"FailedTries", tries}};
-  if (tries >= ResetCodeMaxFailedTries) {
-    // A dead code is removed, so nothing about it stays that could be guessed at offline.
-    count.set["Code"] = nullptr;
-    count.set["CodeSalt"] = nullptr;
-    count.set["ExpiresAt"] = nullptr;
-  }
-  MongoDbHelper::SafeFindAndModify(pswResetCodes_,
-                                   {{"_id", data->Id}, {"Code", storedHash}, {"FailedTries", data->FailedTries}},
-                                   count, false, Attempts);
-  callback(tries >= ResetCodeMaxFailedTries ? PasswordResetCodeCheck::TooManyTries : PasswordResetCodeCheck::Wrong);
+  throw std::runtime_error("the reset record kept changing while its code was checked");
 }
 
 void AuthDbMongo::UpdateAccount(IAccountData& account, DoneCallback doneCallback) {
@@ -459,6 +526,76 @@ void AuthDbMongo::RemoveAccount(const std::string& username, SuccessCallback suc
   } catch (const std::exception&) {
     Report(successCallback, false, SystemMsg::AccountNotFound);
   }
+}
+
+namespace {
+
+bool SameInConstantTime(const std::string& a, const std::string& b) {
+  return HrxSecurity::SlowEquals(std::span(reinterpret_cast<const std::uint8_t*>(a.data()), a.size()),
+                                 std::span(reinterpret_cast<const std::uint8_t*>(b.data()), b.size()));
+}
+
+const std::string& StoredId(const IAccountData& account) {
+  const auto& stored = dynamic_cast<const AccountDataMongo&>(account);
+  if (stored.Id.empty()) throw std::invalid_argument("the account was never stored");
+  return stored.Id;
+}
+
+}  // namespace
+
+void AuthDbMongo::SaveEmailConfirmationCode(const IAccountData& account, const std::string& code,
+                                            DoneCallback doneCallback) {
+  const std::string salt = NewSaltHex();
+  Update update;
+  update.set = {{"Email", NormalizeEmail(account.GetEmail().value_or(""))},
+                {"Code", HashResetCode(code, salt)},
+                {"CodeSalt", salt},
+                {"ExpiresAt", ToMillis(now_() + EmailConfirmationCodeLifetime)},
+                {"FailedTries", 0}};
+  MongoDbHelper::SafeFindAndModify(emailConfirmCodes_, {{"AccountId", StoredId(account)}}, update, true, Attempts);
+  if (doneCallback) doneCallback();
+}
+
+void AuthDbMongo::ConfirmEmail(const IAccountData& account, const std::string& code, CheckCallback callback) {
+  const std::string& accountId = StoredId(account);
+  const auto record = MongoDbHelper::SafeFindOne(emailConfirmCodes_, {{"AccountId", accountId}}, Attempts);
+  const std::optional<std::string> hash = record ? OptionalText(*record, "Code") : std::nullopt;
+  const int tries = record ? ValueOr<int>(*record, "FailedTries", 0) : 0;
+  if (!hash) {
+    callback(tries >= EmailConfirmationMaxFailedTries ? PasswordResetCodeCheck::TooManyTries
+                                                      : PasswordResetCodeCheck::NoCode);
+    return;
+  }
+  if (now_() >= FromMillis(ValueOr<std::int64_t>(*record, "ExpiresAt", 0))) {
+    callback(PasswordResetCodeCheck::Expired);
+    return;
+  }
+  // Matching the code and the count as read lets only one of two racing checks use the
+  // code or count a given try.
+  const Filter unchanged = {{"_id", ValueOr<std::string>(*record, "_id", "")}, {"Code", *hash}, {"FailedTries", tries}};
+  const Update dead = [] {
+    Update update;
+    update.set = {{"Code", nullptr}, {"CodeSalt", nullptr}, {"ExpiresAt", nullptr}};
+    return update;
+  }();
+  if (!SameInConstantTime(*hash, HashResetCode(code, ValueOr<std::string>(*record, "CodeSalt", "")))) {
+    const bool last = tries + 1 >= EmailConfirmationMaxFailedTries;
+    Update count = last ? dead : Update{};
+    count.set["FailedTries"] = tries + 1;
+    MongoDbHelper::SafeFindAndModify(emailConfirmCodes_, unchanged, count, false, Attempts);
+    callback(last ? PasswordResetCodeCheck::TooManyTries : PasswordResetCodeCheck::Wrong);
+    return;
+  }
+  if (!MongoDbHelper::SafeFindAndModify(emailConfirmCodes_, unchanged, dead, false, Attempts)) {
+    callback(PasswordResetCodeCheck::NoCode);
+    return;
+  }
+  Update confirmed;
+  confirmed.set = {{"IsEmailConfirmed", true}};
+  const auto marked = MongoDbHelper::SafeFindAndModify(
+      accounts_, {{"_id", accountId}, {"Email", ValueOr<std::string>(*record, "Email", "")}}, confirmed, false,
+      Attempts);
+  callback(marked ? PasswordResetCodeCheck::Valid : PasswordResetCodeCheck::NoCode);
 }
 
 }  // namespace Vessik::MasterServer

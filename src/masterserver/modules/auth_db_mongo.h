@@ -1,6 +1,6 @@
 #pragma once
-// The account store on the master's document database (docdb): the collections "accounts"
-// and "pswResetCodes". The name is kept from the store's original home on a MongoDB
+// The account store on the master's document database (docdb): the collections "accounts",
+// "pswResetCodes" and "emailConfirmCodes". The name is kept from the store's original home on a MongoDB
 // server; our document layer plays that role here, on SQLite or PostgreSQL.
 //
 // Every database call goes through MongoDbHelper with 10 attempts. See auth_database.h for
@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "masterserver/docdb/database.h"
 #include "masterserver/modules/auth_database.h"
@@ -53,13 +54,16 @@ class AccountDataMongo final : public IAccountData {
   void SetSuspendedTillMonth(std::int32_t value) override { suspendedTillMonth_ = value; }
   std::int32_t GetSuspendedTillDay() const override { return suspendedTillDay_; }
   void SetSuspendedTillDay(std::int32_t value) override { suspendedTillDay_ = value; }
+  bool GetIsEmailConfirmed() const override { return isEmailConfirmed_; }
+  void SetIsEmailConfirmed(bool value) override { isEmailConfirmed_ = value; }
 
   // The old guest token's hash of a converted guest account.
   const std::optional<std::string>& GuestLoginTokenBeforeBinding() const { return guestLoginTokenBeforeBinding_; }
 
   // The stored form: the login token hashed (unless it is the hash read from the store),
-  // the e-mail lower-cased, the register time in milliseconds since 1970 UTC, null texts
-  // left out so the sparse unique indexes skip them.
+  // the e-mail lower-cased, the user name's lookup key beside the name (UsernameKey), the
+  // register time in milliseconds since 1970 UTC, null texts left out so the sparse unique
+  // indexes skip them.
   DocDb::Document ToDocument() const;
   static std::shared_ptr<AccountDataMongo> FromDocument(const DocDb::Document& document);
 
@@ -79,12 +83,18 @@ class AccountDataMongo final : public IAccountData {
   std::optional<std::string> guestLoginTokenBeforeBinding_;
   Clock::time_point registerTime_{};
   std::map<std::string, std::string> properties_;
+  bool isEmailConfirmed_ = false;
   // The LoginToken element as read, so saving the account back does not hash a hash.
   std::optional<std::string> storedLoginToken_;
+  // The name and its key as read: an account keeps the key it was stored under while its
+  // name stays the same (see KeyUnkeyedAccounts).
+  std::string storedUsername_;
+  std::optional<std::string> storedUsernameKey_;
 };
 
 // One document of "pswResetCodes": the waiting code of one address as a salted hash, when
-// it stops being good, and how many wrong tries it has had.
+// it stops being good, how many wrong tries it has had, and the times of the wrong tries of
+// the last day whatever code they were made against.
 class PasswordResetData final : public IPasswordResetData {
  public:
   std::string Id;
@@ -97,6 +107,9 @@ class PasswordResetData final : public IPasswordResetData {
   std::string CodeSalt;
   std::chrono::system_clock::time_point ExpiresAt{};
   int FailedTries = 0;
+  std::vector<std::chrono::system_clock::time_point> RecentWrongTries;
+  // Grows with every check that changed the record; none in records older than it.
+  std::optional<std::int64_t> Revision;
 
   static std::shared_ptr<PasswordResetData> FromDocument(const DocDb::Document& document);
 
@@ -112,11 +125,19 @@ class AuthDbMongo : public IAuthDatabase {
   static constexpr int Attempts = 10;
   static constexpr std::chrono::minutes ResetCodeLifetime{30};
   static constexpr int ResetCodeMaxFailedTries = 5;
+  static constexpr std::chrono::hours EmailConfirmationCodeLifetime{24};
+  static constexpr int EmailConfirmationMaxFailedTries = 5;
+  // Wrong codes per address across all its codes: with 4 hexadecimal digits, 20 guesses a
+  // day succeed with a chance of 20 in 65,536 (0.03 %).
+  static constexpr int ResetCodeWrongTriesPerDay = 20;
+  static constexpr std::chrono::hours ResetCodeWrongTriesWindow{24};
 
   // Opens the database named by the connection string (see OpenDatabase) and continues as
   // the other constructor.
   AuthDbMongo(const std::string& connectionString, const std::filesystem::path& dataFolder);
-  // Binds the two collections and makes sure the four unique indexes of "accounts" exist.
+  // Binds the two collections, makes sure the unique indexes of "accounts" exist (the four
+  // of the stored form and UsernameKey, sparse) and keys the accounts stored without a
+  // UsernameKey (see KeyUnkeyedAccounts).
   // The store should have a connection of its own: calls through one connection run one at
   // a time, and the accounts fiber should not queue behind other stores.
   explicit AuthDbMongo(std::shared_ptr<DocDb::Database> database);
@@ -147,12 +168,15 @@ class AuthDbMongo : public IAuthDatabase {
   void ConvertGuestAccountToTokenAccount(const std::string& guestLoginToken, const std::string& loginToken,
                                          SigninMethod signinMethod, SuccessCallback successCallback) override;
   void RemoveAccount(const std::string& username, SuccessCallback successCallback) override;
+  void SaveEmailConfirmationCode(const IAccountData& account, const std::string& code,
+                                 DoneCallback doneCallback) override;
+  void ConfirmEmail(const IAccountData& account, const std::string& code, CheckCallback callback) override;
 
   // The stored form of a login token: hex SHA-256.
   static std::string HashLoginToken(const std::string& token);
   // The stored form of a reset code: hex SHA-256 of the code and the record's salt.
   static std::string HashResetCode(const std::string& code, const std::string& saltHex);
-  // ASCII lower case, as addresses are stored.
+  // ASCII lower case, as addresses are stored (account_names.h).
   static std::string NormalizeEmail(const std::string& email);
 
  private:
@@ -161,10 +185,18 @@ class AuthDbMongo : public IAuthDatabase {
   void ConvertGuest(const std::string& guestLoginToken, const DocDb::Update& update,
                     const SuccessCallback& callback);
   bool AnyAccountWith(const std::string& field, const std::string& value);
+  // Accounts stored before names were unique without regard to case have no UsernameKey:
+  // each gets the key of its name, or, when an earlier account already holds that key, one
+  // of its own made from its document id, which no name's key can equal. Such an account
+  // keeps working under its name; only a new account cannot take a name of that key.
+  void KeyUnkeyedAccounts();
 
   std::shared_ptr<DocDb::Database> database_;
   DocDb::Collection accounts_;
   DocDb::Collection pswResetCodes_;
+  // One document per account that was mailed a confirmation code: AccountId, Email, Code
+  // (hashed as reset codes are), CodeSalt, ExpiresAt, FailedTries.
+  DocDb::Collection emailConfirmCodes_;
   NowFunction now_ = [] { return std::chrono::system_clock::now(); };
 };
 

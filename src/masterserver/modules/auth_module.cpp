@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <atomic>
 #include <stdexcept>
-#include <cctype>
+#include <cmath>
 #include <ctime>
 #include <exception>
+#include <iterator>
 #include <thread>
+#include <utility>
 
+#include "masterserver/modules/account_names.h"
 #include "masterserver/modules/peer_account_info_packet.h"
 #include "masterserver/modules/peer_security_extension.h"
 #include "masterserver/net/hrx.h"
@@ -22,11 +25,6 @@ namespace {
 using Networking::IncommingMessagePtr;
 using Networking::ResponseStatus;
 using Networking::StringMap;
-
-std::string Lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-  return text;
-}
 
 std::optional<std::int32_t> ParseInt(const std::string& text) {
   if (text.empty() || text.size() > 10) return std::nullopt;
@@ -53,7 +51,15 @@ std::string ReplaceAll(std::string text, const std::string& from, const std::str
   return text;
 }
 
-int Length(const std::string& text) { return static_cast<int>(text.size()); }
+int Length(const std::string& text) { return static_cast<int>(NameLength(text)); }
+
+constexpr double kHour = 3600.0;
+
+// The table, bounded by the configured number of keys.
+AttemptWindows& Bounded(AttemptWindows& table, int limit) {
+  table.SetCapacity(static_cast<std::size_t>(std::max(1, limit)));
+  return table;
+}
 
 }  // namespace
 
@@ -62,6 +68,8 @@ struct AuthModule::Request {
   std::shared_ptr<Networking::IPeer> peer;
   std::int32_t peerId = 0;
   std::optional<std::string> aesKey;
+  // Where the request came from, for the limits kept per address.
+  std::string address;
   double arrival = 0;
 };
 
@@ -110,6 +118,9 @@ void AuthModule::Initialize(IServer& server) {
                    [this](const IncommingMessagePtr& m) { HandleConvertGuestAccountToMember(m); });
   host_->SetHandler(HrxOpCodes::GetPeerAccountInfo,
                    [this](const IncommingMessagePtr& m) { HandleGetPeerAccountInfo(m); });
+  host_->SetHandler(HrxOpCodes::RequestEmailConfirmCode,
+                   [this](const IncommingMessagePtr& m) { HandleRequestEmailConfirmationCode(m); });
+  host_->SetHandler(HrxOpCodes::ConfirmEmail, [this](const IncommingMessagePtr& m) { HandleConfirmEmail(m); });
 }
 
 std::shared_ptr<IUserExtension> AuthModule::CreateUserExtension(Networking::IPeer& peer) {
@@ -118,15 +129,16 @@ std::shared_ptr<IUserExtension> AuthModule::CreateUserExtension(Networking::IPee
 
 std::shared_ptr<IUserExtension> AuthModule::GetLoggedInUser(const std::string& username) {
   std::lock_guard guard(lock_);
-  auto it = LoggedInUsers.find(Lower(username));
+  auto it = LoggedInUsers.find(UsernameKey(username));
   return it == LoggedInUsers.end() ? nullptr : it->second.extension;
 }
 
 bool AuthModule::IsUserLoggedIn(const std::string& username) { return GetLoggedInUser(username) != nullptr; }
 
 bool AuthModule::IsUsernameValid(const std::string& username) const {
-  if (username.empty()) return false;
-  return std::none_of(username.begin(), username.end(), [](unsigned char c) { return std::isspace(c); });
+  // Names are shown to other players: printable characters only, white space included in
+  // what is refused.
+  return !username.empty() && IsPrintableName(username);
 }
 
 bool AuthModule::ValidateEmail(const std::string& email) const {
@@ -157,13 +169,62 @@ void AuthModule::OnAccountRegistered() {
 }
 
 void AuthModule::Unregister(const std::string& username, IAuthDatabase::SuccessCallback callback) {
-  transactionFiber_->Enqueue([this, username, callback] {
+  QueueStoreChange([this, username](const auto& report) { database_->RemoveAccount(username, report); },
+                   std::move(callback));
+}
+
+void AuthModule::SuspendAccount(const std::string& username, bool permanent, std::int32_t tillDay,
+                                std::int32_t tillMonth, std::int32_t tillYear, IAuthDatabase::SuccessCallback callback) {
+  QueueStoreChange(
+      [=, this](const auto& report) {
+        database_->SuspendAccount(username, permanent, tillDay, tillMonth, tillYear, report);
+      },
+      std::move(callback));
+}
+
+void AuthModule::UnsuspendAccount(const std::string& username, IAuthDatabase::SuccessCallback callback) {
+  QueueStoreChange([this, username](const auto& report) { database_->UnsuspendAccount(username, report); },
+                   std::move(callback));
+}
+
+void AuthModule::QueueStoreChange(std::function<void(const IAuthDatabase::SuccessCallback&)> storeCall,
+                                  IAuthDatabase::SuccessCallback callback) {
+  QueueWork([this, storeCall = std::move(storeCall), callback = std::move(callback)] {
+    bool reported = false;
     try {
-      database_->RemoveAccount(username, callback);
-    } catch (const std::exception&) {
-      callback(false, std::string(AuthMsg::InternalServerError));
+      if (!database_) throw std::logic_error("AuthModule: a store change before Initialize");
+      storeCall([&](bool ok, const std::optional<std::string>& error) {
+        if (std::exchange(reported, true)) return;
+        ReportAfterCommit(callback, ok, error);
+      });
+    } catch (const std::exception& error) {
+      Networking::VTimer::ThreadSafeLogError(error);
     }
+    if (!reported) ReportAfterCommit(callback, false, std::string(AuthMsg::InternalServerError));
   });
+}
+
+void AuthModule::ReportAfterCommit(const IAuthDatabase::SuccessCallback& callback, bool ok,
+                                   const std::optional<std::string>& error) {
+  if (!callback) return;
+  AfterCommit([callback, ok, error] { callback(ok, error); },
+              [callback] { callback(false, std::string(AuthMsg::InternalServerError)); });
+}
+
+void AuthModule::TriggerLoggedInEvent(IUserExtension& user) {
+  if (!loggedIn_.empty()) loggedIn_(user);
+}
+
+void AuthModule::TriggerLoggedOutEvent(IUserExtension& user) {
+  if (!loggedOut_.empty()) loggedOut_(user);
+}
+
+void AuthModule::TriggerRegisteredEvent(Networking::IPeer& peer, IAccountData& account) {
+  if (!registered_.empty()) registered_(peer, account);
+}
+
+void AuthModule::TriggerEmailConfirmed(IAccountData& account) {
+  if (!emailConfirmed_.empty()) emailConfirmed_(account);
 }
 
 void AuthModule::WaitForQueuedWork() {
@@ -181,10 +242,9 @@ void AuthModule::Queue(const IncommingMessagePtr& message, std::function<void(Re
   if (!request.peer) return;  // gone: nobody to answer
   request.peerId = request.peer->Id();
   if (auto security = request.peer->GetExtension<PeerSecurityExtension>()) request.aesKey = security->AesKey;
+  request.address = request.peer->RemoteAddress();
   request.arrival = Realtime();
-  transactionFiber_->Enqueue([this, request = std::move(request), work = std::move(work)]() mutable {
-    OpenGroup();
-    currentGroup_ = groupOpen_ ? &pending_ : nullptr;
+  QueueWork([request = std::move(request), work = std::move(work)]() mutable {
     try {
       work(request);
     } catch (const std::exception& error) {
@@ -193,6 +253,14 @@ void AuthModule::Queue(const IncommingMessagePtr& message, std::function<void(Re
     } catch (...) {
       Answer(request.message, std::string(AuthMsg::InternalServerError), ResponseStatus::Error);
     }
+  });
+}
+
+void AuthModule::QueueWork(std::function<void()> work) {
+  transactionFiber_->Enqueue([this, work = std::move(work)] {
+    OpenGroup();
+    currentGroup_ = groupOpen_ ? &pending_ : nullptr;
+    work();
     currentGroup_ = nullptr;
   });
 }
@@ -322,6 +390,14 @@ void AuthModule::SignIn(Request& request) {
 
   std::shared_ptr<IAccountData> account;
   const auto keep = [&account](std::shared_ptr<IAccountData> found) { account = std::move(found); };
+  const auto refuse = [&request] {
+    Answer(request.message, std::string(AuthMsg::InvalidCredentials), ResponseStatus::Unauthorized);
+  };
+  // Held back before anything is looked up or hashed, in the answer a wrong password gets.
+  if (SignInHeld(failedSignInsByAddress_, request.address, Config.FailedSignInsPerAddress, request.arrival)) {
+    refuse();
+    return;
+  }
   const auto signinMethod = static_cast<SigninMethod>(*method);
   switch (signinMethod) {
     case SigninMethod::Normal: {
@@ -331,11 +407,17 @@ void AuthModule::SignIn(Request& request) {
         Answer(request.message, std::string(AuthMsg::InvalidRequest), ResponseStatus::Invalid);
         return;
       }
-      database_->GetAccount(*loginId, keep);
-      if (!account || !HrxSecurity::ValidatePassword(*password, account->GetPassword())) {
-        Answer(request.message, std::string(AuthMsg::InvalidCredentials), ResponseStatus::Unauthorized);
+      if (SignInHeld(failedSignInsByAccount_, *loginId, Config.FailedSignInsPerAccount, request.arrival)) {
+        refuse();
         return;
       }
+      database_->GetAccount(*loginId, keep);
+      if (!account || !HrxSecurity::ValidatePassword(*password, account->GetPassword())) {
+        CountFailedSignIn(request, loginId);
+        refuse();
+        return;
+      }
+      failedSignInsByAccount_.Forget(*loginId);
       break;
     }
     case SigninMethod::Guest: {
@@ -346,7 +428,8 @@ void AuthModule::SignIn(Request& request) {
       }
       if (!token->empty()) database_->GetTokenAccount(*token, keep);
       if (!account || account->GetSigninMethod() != SigninMethod::Guest) {
-        Answer(request.message, std::string(AuthMsg::InvalidCredentials), ResponseStatus::Unauthorized);
+        CountFailedSignIn(request, nullptr);
+        refuse();
         return;
       }
       break;
@@ -358,13 +441,15 @@ void AuthModule::SignIn(Request& request) {
       const char* refusal = nullptr;
       auto token = VerifyProvider(signinMethod, *data, refusal);
       if (!token) {
+        if (refusal != AuthMsg::SigninMethodNotSupported) CountFailedSignIn(request, nullptr);
         Answer(request.message, std::string(refusal),
                refusal == AuthMsg::SigninMethodNotSupported ? ResponseStatus::Invalid : ResponseStatus::Unauthorized);
         return;
       }
       database_->GetTokenAccount(*token, keep);
       if (!account || account->GetSigninMethod() != signinMethod) {
-        Answer(request.message, std::string(AuthMsg::InvalidCredentials), ResponseStatus::Unauthorized);
+        CountFailedSignIn(request, nullptr);
+        refuse();
         return;
       }
       break;
@@ -376,6 +461,23 @@ void AuthModule::SignIn(Request& request) {
   FinishSignIn(request, account);
 }
 
+bool AuthModule::SignInHeld(AttemptWindows& failures, const std::string& key, int limit, double now) {
+  const double window = Config.FailedSignInWindowSeconds;
+  const AttemptWindows::Window* counted = Bounded(failures, Config.TrackedKeysLimit).Find(key, now, window);
+  if (!counted) return false;
+  if (counted->count >= limit) return true;
+  const int free = limit / 2;
+  if (counted->count < std::max(1, free)) return false;
+  const double backOff = std::min(window, std::ldexp(1.0, std::min(counted->count - free, 30)));
+  return now < counted->last + backOff;
+}
+
+void AuthModule::CountFailedSignIn(const Request& request, const std::string* loginId) {
+  const double window = Config.FailedSignInWindowSeconds;
+  Bounded(failedSignInsByAddress_, Config.TrackedKeysLimit).Add(request.address, request.arrival, window);
+  if (loginId) Bounded(failedSignInsByAccount_, Config.TrackedKeysLimit).Add(*loginId, request.arrival, window);
+}
+
 void AuthModule::FinishSignIn(Request& request, const std::shared_ptr<IAccountData>& account) {
   if (account->GetIsSuspended()) {
     Answer(request.message, std::string(AuthMsg::Suspended), ResponseStatus::Invalid);
@@ -385,8 +487,11 @@ void AuthModule::FinishSignIn(Request& request, const std::shared_ptr<IAccountDa
   const int month = account->GetSuspendedTillMonth();
   const int year = account->GetSuspendedTillYear();
   if (day > 0 && month > 0 && year > 0) {
-    const std::chrono::year_month_day date{std::chrono::year(year), std::chrono::month(static_cast<unsigned>(month)),
-                                           std::chrono::day(static_cast<unsigned>(day))};
+    // chrono keeps a month or day in one byte, so 257 would wrap to 1 and make a date the
+    // account never had: anything above the largest stays above it, and is no date.
+    const std::chrono::year_month_day date{std::chrono::year(year),
+                                           std::chrono::month(static_cast<unsigned>(std::min(month, 13))),
+                                           std::chrono::day(static_cast<unsigned>(std::min(day, 32)))};
     if (!date.ok() || year > 9999) {
       Networking::VTimer::ThreadSafeLogError("Invalid suspension date of account " + account->GetUsername() + ": " +
                                              std::to_string(day) + "/" + std::to_string(month) + "/" +
@@ -398,7 +503,8 @@ void AuthModule::FinishSignIn(Request& request, const std::shared_ptr<IAccountDa
       local.tm_mday = day;
       local.tm_isdst = -1;
       const std::time_t till = std::mktime(&local);
-      if (till != static_cast<std::time_t>(-1) && Now() < std::chrono::system_clock::from_time_t(till)) {
+      // Compared in seconds: the clock's nanoseconds end in 2262, and a later day would wrap.
+      if (till != static_cast<std::time_t>(-1) && std::chrono::system_clock::to_time_t(Now()) < till) {
         std::string text = ReplaceAll(AuthMsg::SuspendedTill, "{0}", std::to_string(day));
         text = ReplaceAll(text, "{1}", std::to_string(month));
         text = ReplaceAll(text, "{2}", std::to_string(year));
@@ -408,7 +514,7 @@ void AuthModule::FinishSignIn(Request& request, const std::shared_ptr<IAccountDa
     }
   }
 
-  const std::string name = Lower(account->GetUsername());
+  const std::string name = UsernameKey(account->GetUsername());
   auto extension = CreateUserExtension(*request.peer);
   extension->Load(account);
   {
@@ -441,6 +547,7 @@ void AuthModule::FinishSignIn(Request& request, const std::shared_ptr<IAccountDa
       return;
     }
     request.peer->AddExtension<IUserExtension>(extension);
+    request.peer->MarkAdmitted();
     module.disconnectTokens_[request.peerId] = request.peer->Disconnected().Subscribe(
         [weak](Networking::IPeer& peer) {
           if (auto alive = weak.lock()) (**alive).OnUserDisconnect(peer);
@@ -456,7 +563,7 @@ void AuthModule::OnUserDisconnect(Networking::IPeer& peer) {
   const std::int32_t peerId = peer.Id();
   {
     std::lock_guard guard(lock_);
-    auto it = LoggedInUsers.find(Lower(extension->Username()));
+    auto it = LoggedInUsers.find(UsernameKey(extension->Username()));
     if (it != LoggedInUsers.end() && it->second.extension == extension) LoggedInUsers.erase(it);
     signedInPeers_.erase(peerId);
   }
@@ -482,11 +589,11 @@ std::optional<std::string> AuthModule::CheckNewUsername(const std::string& usern
   if (!IsUsernameValid(username) || Length(username) < Config.UsernameMinChars ||
       Length(username) > Config.UsernameMaxChars)
     return std::string(AuthMsg::InvalidRegistrationRequest);
-  const std::string lower = Lower(username);
+  const std::string key = UsernameKey(username);
   for (const auto& forbidden : Config.ForbiddenUsernames)
-    if (Lower(forbidden) == lower) return std::string(AuthMsg::InvalidRegistrationRequest);
+    if (UsernameKey(forbidden) == key) return std::string(AuthMsg::InvalidRegistrationRequest);
   for (const auto& word : Config.ForbiddenWordsInUsernames)
-    if (!word.empty() && lower.find(Lower(word)) != std::string::npos)
+    if (!word.empty() && key.find(UsernameKey(word)) != std::string::npos)
       return std::string(AuthMsg::InvalidRegistrationRequest);
   return std::nullopt;
 }
@@ -502,7 +609,7 @@ void AuthModule::Register(Request& request, const StringMap& data) {
   {
     std::lock_guard guard(lock_);
     const double now = Realtime();
-    if (now - accountRegistrationWindowStart_ >= 3600.0) {
+    if (now - accountRegistrationWindowStart_ >= kHour) {
       accountRegistrationWindowStart_ = now;
       accountRegistered = 0;
     }
@@ -510,6 +617,13 @@ void AuthModule::Register(Request& request, const StringMap& data) {
       Answer(request.message, std::string(AuthMsg::PleaseTryAgainLater), ResponseStatus::Failed);
       return;
     }
+  }
+  // One address may not use up the hour's total for everybody else.
+  AttemptWindows& byAddress = Bounded(registrationsByAddress_, Config.TrackedKeysLimit);
+  if (const auto* window = byAddress.Find(request.address, request.arrival, kHour);
+      window && window->count >= Config.RegistrationsPerAddressPerHour) {
+    Answer(request.message, std::string(AuthMsg::PleaseTryAgainLater), ResponseStatus::Failed);
+    return;
   }
   const std::string* username = Find(data, "username");
   if (!username) {
@@ -550,14 +664,14 @@ void AuthModule::Register(Request& request, const StringMap& data) {
         Answer(request.message, std::string(AuthMsg::InvalidPasswordLength), ResponseStatus::Failed);
         return;
       }
-      const std::string lowerEmail = Lower(*email);
+      const std::string lowerEmail = NormalizeEmail(*email);
       if (!ValidateEmail(lowerEmail)) {
         Answer(request.message, std::string(AuthMsg::InvalidEmail), ResponseStatus::Failed);
         return;
       }
       account->SetSigninMethod(SigninMethod::Normal);
       account->SetLoginID(*loginId);
-      account->SetPassword(HrxSecurity::CreateHash(*password));
+      account->SetPassword(HrxSecurity::CreateHash(*password, Config.PasswordHashIterations));
       account->SetEmail(lowerEmail);
       database_->InsertNewNormalAccount(*account, report);
       successText = "";
@@ -597,6 +711,8 @@ void AuthModule::Register(Request& request, const StringMap& data) {
     return;
   }
   OnAccountRegistered();
+  // Counted once it is made: refusals (a taken name, a short password) use up nothing.
+  byAddress.Add(request.address, request.arrival, kHour);
   std::weak_ptr<AuthModule*> weak = self_;
   AfterCommit(
       [weak, request, account, text = *successText] {
@@ -638,7 +754,7 @@ void AuthModule::HandleConvertGuestAccountToMember(const IncommingMessagePtr& me
         Answer(request.message, std::string(AuthMsg::InvalidRegistrationRequest), ResponseStatus::Error);
         return;
       }
-      const std::string lowerEmail = Lower(*email);
+      const std::string lowerEmail = NormalizeEmail(*email);
       if (Length(*password) < Config.PasswordMinChars || Length(*password) > Config.PasswordMaxChars) {
         Answer(request.message, std::string(AuthMsg::InvalidPasswordLength), ResponseStatus::Failed);
         return;
@@ -647,14 +763,17 @@ void AuthModule::HandleConvertGuestAccountToMember(const IncommingMessagePtr& me
         Answer(request.message, std::string(AuthMsg::InvalidEmail), ResponseStatus::Failed);
         return;
       }
-      database_->ConvertGuestAccountToNormalAccount(*guestToken, *loginId, HrxSecurity::CreateHash(*password),
-                                                    lowerEmail, report);
+      database_->ConvertGuestAccountToNormalAccount(
+          *guestToken, *loginId, HrxSecurity::CreateHash(*password, Config.PasswordHashIterations), lowerEmail, report);
     } else if (signinMethod == SigninMethod::Google || signinMethod == SigninMethod::Huawei ||
                signinMethod == SigninMethod::GameCenter || signinMethod == SigninMethod::Facebook) {
       const char* refusal = nullptr;
       auto token = VerifyProvider(signinMethod, *data, refusal);
       if (!token) {
-        Answer(request.message, std::string(refusal), ResponseStatus::Failed);
+        // A provider whose proof nobody here can check is no conversion this master offers.
+        const bool unsupported = refusal == AuthMsg::SigninMethodNotSupported;
+        Answer(request.message, std::string(unsupported ? AuthMsg::InvalidRequest : refusal),
+               unsupported ? ResponseStatus::Error : ResponseStatus::Failed);
         return;
       }
       database_->ConvertGuestAccountToTokenAccount(*guestToken, *token, signinMethod, report);
@@ -674,13 +793,15 @@ void AuthModule::HandleConvertGuestAccountToMember(const IncommingMessagePtr& me
 
 void AuthModule::HandlePasswordResetRequest(const IncommingMessagePtr& message) {
   Queue(message, [this](Request& request) {
-    const std::string email = request.message->AsString();
-    auto last = lastMailSentTime.find(email);
-    if (last != lastMailSentTime.end() && last->second > request.arrival) {
+    // Spaced by the address as it is stored, so spellings in other letter cases share one
+    // interval.
+    const std::string email = NormalizeEmail(request.message->AsString());
+    AttemptWindows& intervals = Bounded(lastMailSentTime, Config.TrackedKeysLimit);
+    if (intervals.Find(email, request.arrival, leastMailSendInterval)) {
       Answer(request.message, std::string(AuthMsg::PleaseTryAgainLater), ResponseStatus::Failed);
       return;
     }
-    lastMailSentTime[email] = request.arrival + leastMailSendInterval;
+    intervals.Add(email, request.arrival, leastMailSendInterval);
     std::shared_ptr<IAccountData> account;
     database_->GetAccountByEmail(email, [&account](std::shared_ptr<IAccountData> found) { account = std::move(found); });
     if (!account || !account->GetEmail()) {
@@ -736,10 +857,94 @@ void AuthModule::HandlePasswordChange(const IncommingMessagePtr& message) {
     database_->GetAccountByEmail(*email, [&account](std::shared_ptr<IAccountData> found) { account = std::move(found); });
     if (!account) throw std::runtime_error("no account for a valid reset code");
     database_->SavePasswordResetCode(*account, std::nullopt, [] {});
-    account->SetPassword(HrxSecurity::CreateHash(*password));
+    account->SetPassword(HrxSecurity::CreateHash(*password, Config.PasswordHashIterations));
     database_->UpdateAccount(*account, [] {});
     Answer(request.message, std::vector<std::uint8_t>(), ResponseStatus::Success);
   });
+}
+
+// ---- e-mail confirmation ----
+
+std::shared_ptr<IUserExtension> AuthModule::SignedInUser(const IncommingMessagePtr& message) {
+  auto peer = message->Peer();
+  if (!peer) return nullptr;
+  auto user = peer->GetExtension<IUserExtension>();
+  if (!user || !user->AccountData()) {
+    message->Respond(AuthMsg::YouMustSigninFirst, ResponseStatus::Unauthorized);
+    return nullptr;
+  }
+  return user;
+}
+
+void AuthModule::HandleRequestEmailConfirmationCode(const IncommingMessagePtr& message) {
+  auto user = SignedInUser(message);
+  if (!user) return;
+  std::shared_ptr<IAccountData> account = user->AccountData();
+  // Read here: the main thread is the one that changes the flag.
+  if (!account->GetEmail() || account->GetEmail()->empty() || account->GetIsEmailConfirmed()) {
+    message->Respond(AuthMsg::InvalidRequest, ResponseStatus::Error);
+    return;
+  }
+  Queue(message, [this, account, name = UsernameKey(account->GetUsername())](Request& request) {
+    AttemptWindows& intervals = Bounded(lastConfirmationMailTime_, Config.TrackedKeysLimit);
+    if (intervals.Find(name, request.arrival, leastMailSendInterval)) {
+      Answer(request.message, std::string(AuthMsg::PleaseTryAgainLater), ResponseStatus::Failed);
+      return;
+    }
+    intervals.Add(name, request.arrival, leastMailSendInterval);
+    const std::string code = HrxHelper::CreateRandomString(EmailConfirmationCodeLength);
+    database_->SaveEmailConfirmationCode(*account, code, {});
+    MailAndAnswer(request.message, *account->GetEmail(), EmailConfirmationMailSubject,
+                  ReplaceAll(EmailConfirmationMailContent, "{0}", code));
+  });
+}
+
+void AuthModule::HandleConfirmEmail(const IncommingMessagePtr& message) {
+  auto user = SignedInUser(message);
+  if (!user) return;
+  std::shared_ptr<IAccountData> account = user->AccountData();
+  const std::string code = message->AsString();
+  if (code.empty()) {
+    message->Respond(AuthMsg::InvalidRequest, ResponseStatus::Error);
+    return;
+  }
+  Queue(message, [this, account, code](Request& request) {
+    PasswordResetCodeCheck check = PasswordResetCodeCheck::NoCode;
+    database_->ConfirmEmail(*account, code, [&check](PasswordResetCodeCheck result) { check = result; });
+    if (check != PasswordResetCodeCheck::Valid) {
+      Answer(request.message, std::string(AuthMsg::InvalidCodeProvided), ResponseStatus::Unauthorized);
+      return;
+    }
+    std::weak_ptr<AuthModule*> weak = self_;
+    AfterCommit(
+        [weak, account, message = request.message] {
+          account->SetIsEmailConfirmed(true);
+          if (auto self = weak.lock()) (**self).TriggerEmailConfirmed(*account);
+          message->Respond(std::vector<std::uint8_t>(), ResponseStatus::Success);
+        },
+        [message = request.message] {
+          message->Respond(std::string_view(AuthMsg::InternalServerError), ResponseStatus::Error);
+        });
+  });
+}
+
+void AuthModule::MailAndAnswer(const IncommingMessagePtr& message, const std::string& to, const std::string& subject,
+                               const std::string& body) {
+  // Exactly one answer, whether the mailer refuses at once or reports later.
+  auto answered = std::make_shared<std::atomic<bool>>(false);
+  const auto answer = [answered, message](bool sent) {
+    if (answered->exchange(true)) return;
+    if (sent) {
+      Answer(message, std::vector<std::uint8_t>(), ResponseStatus::Success);
+    } else {
+      Answer(message, std::string(AuthMsg::CouldnNotSendPasswordResetCodeEmail), ResponseStatus::Default);
+    }
+  };
+  const bool taken =
+      mailer && mailer->SendMail(to, subject, body, [answer](bool sent, const std::optional<std::string>&) {
+        answer(sent);
+      });
+  if (!taken) answer(false);
 }
 
 // ---- peer account query ----
@@ -748,11 +953,13 @@ void AuthModule::HandleGetPeerAccountInfo(const IncommingMessagePtr& message) {
   // Nothing here needs the store, and peers belong to the main thread: answered at once.
   auto asking = message->Peer();
   if (!asking) return;
-  if (!HasGetPeerInfoPermissions(*asking)) {
+  const bool hasPeerId = message->AsBytes().size() >= 4;
+  if (!HasGetPeerInfoPermissions(*asking) &&
+      !(hasPeerId && MayAskAboutPeer && MayAskAboutPeer(*asking, message->AsInt()))) {
     message->Respond(AuthMsg::Unauthorized, ResponseStatus::Unauthorized);
     return;
   }
-  if (message->AsBytes().size() < 4) {
+  if (!hasPeerId) {
     message->Respond(AuthMsg::InvalidRequest, ResponseStatus::Invalid);
     return;
   }

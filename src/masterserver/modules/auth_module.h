@@ -24,6 +24,7 @@
 #include "engine/core/event.h"
 #include "foundation/pool_fiber.h"
 #include "masterserver/modules/account_data.h"
+#include "masterserver/modules/attempt_windows.h"
 #include "masterserver/modules/auth_database.h"
 #include "masterserver/modules/auth_provider_verifier.h"
 #include "masterserver/modules/hrx_security.h"
@@ -52,6 +53,7 @@ inline constexpr const char* InvalidRegistrationRequest = "IRR";
 inline constexpr const char* InvalidPasswordLength = "IPLen";
 inline constexpr const char* InvalidEmail = "IE";
 inline constexpr const char* PeerHasNotBeenAuthenticated = "PHNBA";
+inline constexpr const char* YouMustSigninFirst = "YMSF";
 inline constexpr const char* Unauthorized = "Unauthorized";
 inline constexpr const char* PeerNotInGame = "Peer with a given ID is not in the game";
 // A provider sign-in this deployment has no verifier for.
@@ -62,14 +64,33 @@ inline constexpr const char* SuspendedTill = "Your account has been suspended ti
 }  // namespace AuthMsg
 
 struct AuthModuleConfig {
+  // Compared by the names' lookup key (account_names.h), as the words inside names are.
   std::vector<std::string> ForbiddenUsernames;
   std::vector<std::string> ForbiddenWordsInUsernames;
+  // Name and login id lengths count UTF-16 code units.
   int LoginIDMaxChars = 12;
   int LoginIDMinChars = 6;
   int UsernameMaxChars = 16;
   int UsernameMinChars = 2;
   int PasswordMaxChars = 32;
   int PasswordMinChars = 6;
+
+  // Accounts one source address may register in an hour, besides the hourly total
+  // (accountRegistrationLimit); more are answered "PTAL".
+  int RegistrationsPerAddressPerHour = 20;
+  // Failed sign-ins counted per login id (an unknown one counts the same) and per source
+  // address, in a window that opens with the first failure. From half the limit on, each
+  // further attempt waits for a back-off that doubles from one second; at the limit every
+  // attempt is refused until the window closes. Refusals are "IC" like a wrong password and
+  // check nothing, so they reveal no account.
+  int FailedSignInsPerAccount = 10;
+  int FailedSignInsPerAddress = 50;
+  int FailedSignInWindowSeconds = 900;
+  // PBKDF2 iterations of the hashes made for new passwords; stored hashes keep their own.
+  int PasswordHashIterations = 1000;
+  // The most addresses, login ids and e-mails each of the limits above (and the reset-mail
+  // interval) keeps track of; past it the oldest are forgotten.
+  int TrackedKeysLimit = 100000;
 };
 
 // A component on the master's object: the host initializes it, and it takes its store from
@@ -90,6 +111,10 @@ class AuthModule : public ServerModuleBehaviour {
 
   // Deployment values, set before Initialize.
   std::int32_t GetPeerDataPermissionsLevel = 0;
+  // Filled by the rooms module: whether a connection below that level may still ask about
+  // one peer (a spawned game server, about the players who asked to join its rooms). Null:
+  // the level alone decides.
+  std::function<bool(Networking::IPeer& asking, std::int32_t peerId)> MayAskAboutPeer;
   AuthModuleConfig Config;
   // The game version sign-ins must carry.
   std::string GameVersion;
@@ -99,6 +124,13 @@ class AuthModule : public ServerModuleBehaviour {
   std::string PasswordResetMailContent =
       "<h1>Password Reset Code</h1><p>Your username is: <b>{0}</b> </p><p>Your password reset code is: "
       "<b>{1}</b> </p>";
+  // {0}: the code.
+  std::string EmailConfirmationMailSubject = "E-mail Confirmation";
+  std::string EmailConfirmationMailContent =
+      "<h1>E-mail Confirmation Code</h1><p>Your e-mail confirmation code is: <b>{0}</b> </p>";
+  // Long enough that the tries a code allows, one code per mail interval, leave a guess
+  // no real chance (see IAuthDatabase::ConfirmEmail).
+  static constexpr int EmailConfirmationCodeLength = 8;
   // Null: reset requests fail with the mail-failure code.
   Mailer* mailer = nullptr;
   // Clocks; tests drive them by hand.
@@ -125,14 +157,29 @@ class AuthModule : public ServerModuleBehaviour {
   void SetAccountRegistrationLimit(std::int32_t limit);
   void OnAccountRegistered();
 
-  // Removes the account; the callback runs on the fiber.
+  // Store changes queued on the fiber. Each callback runs once, on the main thread, when
+  // the change is durable; a store that threw, or a change that was lost, reports "ISE".
+  // Removes the account.
   void Unregister(const std::string& username, IAuthDatabase::SuccessCallback callback);
+  // A permanent suspension refuses every sign-in; a dated one (day, month and year all
+  // above 0) refuses sign-ins before that day. Signed-in users stay signed in.
+  void SuspendAccount(const std::string& username, bool permanent, std::int32_t tillDay, std::int32_t tillMonth,
+                      std::int32_t tillYear, IAuthDatabase::SuccessCallback callback);
+  void UnsuspendAccount(const std::string& username, IAuthDatabase::SuccessCallback callback);
 
   // Main thread: raised when a user signs in; LoggedOut when its peer goes.
   AuthEventHandler& LoggedIn() { return loggedIn_; }
   AuthEventHandler& LoggedOut() { return loggedOut_; }
   // On the main thread after a registration: the peer and the new account.
   engine::Event<Networking::IPeer&, IAccountData&>& Registered() { return registered_; }
+  // On the main thread once a signed-in user has confirmed the account's e-mail address.
+  engine::Event<IAccountData&>& EmailConfirmed() { return emailConfirmed_; }
+
+  // Raise the event when it has subscribers. Main thread.
+  void TriggerLoggedInEvent(IUserExtension& user);
+  void TriggerLoggedOutEvent(IUserExtension& user);
+  void TriggerRegisteredEvent(Networking::IPeer& peer, IAccountData& account);
+  void TriggerEmailConfirmed(IAccountData& account);
 
   // Runs on the fiber once everything queued before has run; for orderly shut-down.
   void WaitForQueuedWork();
@@ -144,11 +191,28 @@ class AuthModule : public ServerModuleBehaviour {
   virtual void HandlePasswordChange(const Networking::IncommingMessagePtr& message);
   virtual void HandleConvertGuestAccountToMember(const Networking::IncommingMessagePtr& message);
   virtual void HandleGetPeerAccountInfo(const Networking::IncommingMessagePtr& message);
+  // Both need a signed-in user with an e-mail address.
+  virtual void HandleRequestEmailConfirmationCode(const Networking::IncommingMessagePtr& message);
+  virtual void HandleConfirmEmail(const Networking::IncommingMessagePtr& message);
 
  private:
   struct Request;
   // Queues `work` on the fiber; a throw there answers "ISE"/Error.
   void Queue(const Networking::IncommingMessagePtr& message, std::function<void(Request&)> work);
+  // Runs `work` on the fiber inside the burst's commit group, so its AfterCommit waits for it.
+  void QueueWork(std::function<void()> work);
+  // Fiber side: `callback` gets the store's report on the main thread once it is durable.
+  static void ReportAfterCommit(const IAuthDatabase::SuccessCallback& callback, bool ok,
+                                const std::optional<std::string>& error);
+  // Fiber side: `storeCall` hands its report to the callback; a throw reports "ISE".
+  void QueueStoreChange(std::function<void(const IAuthDatabase::SuccessCallback&)> storeCall,
+                        IAuthDatabase::SuccessCallback callback);
+  // Fiber side: mails `body` and answers Success once the mailer has sent it, or the
+  // mail-failure code when it could not.
+  void MailAndAnswer(const Networking::IncommingMessagePtr& message, const std::string& to,
+                     const std::string& subject, const std::string& body);
+  // The signed-in user behind the message, or null after answering "YMSF". Main thread.
+  static std::shared_ptr<IUserExtension> SignedInUser(const Networking::IncommingMessagePtr& message);
   // Main thread: the answer goes out (or nowhere, when the peer left meanwhile).
   static void Answer(const Networking::IncommingMessagePtr& message, std::vector<std::uint8_t> data,
                      Networking::ResponseStatus status);
@@ -167,6 +231,9 @@ class AuthModule : public ServerModuleBehaviour {
   std::optional<Networking::StringMap> ReadSecureDictionary(const Request& request,
                                                             Networking::ResponseStatus noSecretStatus) const;
   void SignIn(Request& request);
+  // Whether `key` must wait (back-off) or is refused (limit) after its failed sign-ins.
+  bool SignInHeld(AttemptWindows& failures, const std::string& key, int limit, double now);
+  void CountFailedSignIn(const Request& request, const std::string* loginId);
   void FinishSignIn(Request& request, const std::shared_ptr<IAccountData>& account);
   void OnUserDisconnect(Networking::IPeer& peer);
   void Register(Request& request, const Networking::StringMap& data);
@@ -192,8 +259,14 @@ class AuthModule : public ServerModuleBehaviour {
   double accountRegistrationWindowStart_ = 0;
   std::optional<std::int32_t> accountRegistrationLimit_;
 
-  // Touched on the fiber only.
-  std::map<std::string, double> lastMailSentTime;
+  // Touched on the fiber only. Reset mails by stored e-mail, in windows of
+  // leastMailSendInterval.
+  AttemptWindows lastMailSentTime{100000};
+  AttemptWindows registrationsByAddress_{100000};
+  AttemptWindows failedSignInsByAccount_{100000};
+  AttemptWindows failedSignInsByAddress_{100000};
+  // The same for confirmation mails, by the account's name key.
+  AttemptWindows lastConfirmationMailTime_{100000};
   struct Pending {
     std::function<void()> committed;
     std::function<void()> lost;
@@ -209,8 +282,22 @@ class AuthModule : public ServerModuleBehaviour {
   AuthEventHandler loggedIn_;
   AuthEventHandler loggedOut_;
   engine::Event<Networking::IPeer&, IAccountData&> registered_;
+  engine::Event<IAccountData&> emailConfirmed_;
   // Lets work that reaches the main thread after the module is gone do nothing.
   std::shared_ptr<AuthModule*> self_;
+};
+
+// Takes back a registration that a later step could not complete: removes the account
+// (AuthModule::Unregister). The module must outlive the call.
+class UndoAccountRegistration {
+ public:
+  UndoAccountRegistration(std::string username, AuthModule& module)
+      : username(std::move(username)), module(&module) {}
+
+  void Undo(IAuthDatabase::SuccessCallback callback) { module->Unregister(username, std::move(callback)); }
+
+  std::string username;
+  AuthModule* module;
 };
 
 }  // namespace Vessik::MasterServer

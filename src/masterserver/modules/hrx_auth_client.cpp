@@ -19,6 +19,17 @@ using Networking::StringMap;
 
 bool Connected(const HrxAuthClient::ConnectionPtr& connection) { return connection && connection->IsConnected(); }
 
+// The answer as a SuccessCallback sees it: true on Success, else the refusal's text.
+Networking::ResponseCallback Reporting(HrxAuthClient::SuccessCallback callback) {
+  return [callback = std::move(callback)](ResponseStatus status, const IncommingMessagePtr& response) {
+    if (status == ResponseStatus::Success) {
+      callback(true, std::nullopt);
+    } else {
+      callback(false, Networking::RefusalText(response));
+    }
+  };
+}
+
 }  // namespace
 
 HrxAuthClient::HrxAuthClient(ConnectionPtr connection, std::shared_ptr<HrxSecurity> security)
@@ -116,6 +127,21 @@ void HrxAuthClient::LogIn(const StringMap& data, LoginCallback callback, const C
       });
 }
 
+void HrxAuthClient::LogIn(const std::string& username, const std::string& password, LoginCallback callback) {
+  LogIn(username, password, std::move(callback), Connection());
+}
+
+void HrxAuthClient::LogIn(const std::string& username, const std::string& password, LoginCallback callback,
+                          const ConnectionPtr& connection) {
+  LogIn(StringMap{{"username", username}, {"password", password}}, std::move(callback), connection);
+}
+
+void HrxAuthClient::LogInAsGuest(LoginCallback callback) { LogInAsGuest(std::move(callback), Connection()); }
+
+void HrxAuthClient::LogInAsGuest(LoginCallback callback, const ConnectionPtr& connection) {
+  LogIn(StringMap{{"guest", ""}}, std::move(callback), connection);
+}
+
 // ---- registration and conversion ----
 
 void HrxAuthClient::Register(const StringMap& data, SuccessCallbackWithMessage callback) {
@@ -166,14 +192,7 @@ void HrxAuthClient::SendEncrypted(std::int16_t opCode, const StringMap& data, co
   WithKey(
       connection,
       [this, opCode, data, callback, connection](const std::string& key) {
-        connection->SendMessage(opCode, Encrypt(data, key),
-                                [callback](ResponseStatus status, const IncommingMessagePtr& response) {
-                                  if (status == ResponseStatus::Success) {
-                                    callback(true, std::nullopt);
-                                  } else {
-                                    callback(false, Networking::RefusalText(response));
-                                  }
-                                });
+        connection->SendMessage(opCode, Encrypt(data, key), Reporting(callback));
       },
       [callback] { callback(false, Networking::SystemTerms::Translate(ServerUnderMaintenance)); });
 }
@@ -199,14 +218,12 @@ void HrxAuthClient::RequestPasswordReset(const std::string& email, SuccessCallba
     callback(false, std::string(NotConnectedToServer));
     return;
   }
-  connection->SendMessage(HrxOpCodes::PasswordResetCodeRequest, std::string_view(email),
-                          [callback](ResponseStatus status, const IncommingMessagePtr& response) {
-                            if (status == ResponseStatus::Success) {
-                              callback(true, std::nullopt);
-                            } else {
-                              callback(false, Networking::RefusalText(response));
-                            }
-                          });
+  SendPlain(HrxOpCodes::PasswordResetCodeRequest, email, connection, std::move(callback));
+}
+
+void HrxAuthClient::SendPlain(std::int16_t opCode, std::string_view data, const ConnectionPtr& connection,
+                              SuccessCallback callback) {
+  connection->SendMessage(opCode, data, Reporting(std::move(callback)));
 }
 
 void HrxAuthClient::ChangePassword(const PasswordChangeData& data, SuccessCallback callback) {
@@ -218,6 +235,38 @@ void HrxAuthClient::ChangePassword(const PasswordChangeData& data, SuccessCallba
   SendEncrypted(HrxOpCodes::PasswordChange,
                 StringMap{{"email", data.Email}, {"code", data.Code}, {"password", data.NewPassword}}, connection,
                 std::move(callback));
+}
+
+// ---- e-mail confirmation ----
+
+bool HrxAuthClient::RefuseUnlessSignedIn(const ConnectionPtr& connection, const SuccessCallback& callback) const {
+  if (!Connected(connection)) {
+    callback(false, std::string(NotConnectedToServer));
+    return true;
+  }
+  if (!isLoggedIn_) {
+    callback(false, std::string(YoureNotLoggedIn));
+    return true;
+  }
+  return false;
+}
+
+void HrxAuthClient::RequestEmailConfirmationCode(SuccessCallback callback) {
+  RequestEmailConfirmationCode(std::move(callback), Connection());
+}
+
+void HrxAuthClient::RequestEmailConfirmationCode(SuccessCallback callback, const ConnectionPtr& connection) {
+  if (RefuseUnlessSignedIn(connection, callback)) return;
+  SendPlain(HrxOpCodes::RequestEmailConfirmCode, {}, connection, std::move(callback));
+}
+
+void HrxAuthClient::ConfirmEmail(const std::string& code, SuccessCallback callback) {
+  ConfirmEmail(code, std::move(callback), Connection());
+}
+
+void HrxAuthClient::ConfirmEmail(const std::string& code, SuccessCallback callback, const ConnectionPtr& connection) {
+  if (RefuseUnlessSignedIn(connection, callback)) return;
+  SendPlain(HrxOpCodes::ConfirmEmail, code, connection, std::move(callback));
 }
 
 // ---- logout ----

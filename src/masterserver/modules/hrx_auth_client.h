@@ -1,7 +1,8 @@
 #pragma once
 // The client side of the accounts module: signs the user in with encrypted credentials,
-// registers, converts guest accounts and resets passwords, and keeps whether the user is
-// signed in and the account record the master answered.
+// registers, converts guest accounts, confirms the account's e-mail address and resets
+// passwords, and keeps whether the user is signed in and the account record the master
+// answered.
 //
 // Every operation has a form that sends on a given connection and one that sends on the
 // module's own. Every request is acknowledged, so each callback runs exactly once. Main
@@ -16,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "engine/core/event.h"
 #include "masterserver/modules/account_info_packet.h"
@@ -71,6 +73,13 @@ class HrxAuthClient : public Networking::HrxBaseClient {
 
   void LogIn(const Networking::StringMap& data, LoginCallback callback);
   void LogIn(const Networking::StringMap& data, LoginCallback callback, const ConnectionPtr& connection);
+  // The dictionary {"username", "password"}, encrypted like any sign-in.
+  void LogIn(const std::string& username, const std::string& password, LoginCallback callback);
+  void LogIn(const std::string& username, const std::string& password, LoginCallback callback,
+             const ConnectionPtr& connection);
+  // The dictionary {"guest": ""}.
+  void LogInAsGuest(LoginCallback callback);
+  void LogInAsGuest(LoginCallback callback, const ConnectionPtr& connection);
   void Register(const Networking::StringMap& data, SuccessCallbackWithMessage callback);
   void Register(const Networking::StringMap& data, SuccessCallbackWithMessage callback,
                 const ConnectionPtr& connection);
@@ -81,6 +90,12 @@ class HrxAuthClient : public Networking::HrxBaseClient {
   void RequestPasswordReset(const std::string& email, SuccessCallback callback, const ConnectionPtr& connection);
   void ChangePassword(const PasswordChangeData& data, SuccessCallback callback);
   void ChangePassword(const PasswordChangeData& data, SuccessCallback callback, const ConnectionPtr& connection);
+  // Signed in only: the master mails a code to the account's address, and ConfirmEmail
+  // with that code marks the address confirmed.
+  void RequestEmailConfirmationCode(SuccessCallback callback);
+  void RequestEmailConfirmationCode(SuccessCallback callback, const ConnectionPtr& connection);
+  void ConfirmEmail(const std::string& code, SuccessCallback callback);
+  void ConfirmEmail(const std::string& code, SuccessCallback callback, const ConnectionPtr& connection);
 
   // Forgets the sign-in and raises LoggedOut; nothing when signed out. There is no logout
   // message: the master ends the session when the old connection goes, which is why the
@@ -96,6 +111,11 @@ class HrxAuthClient : public Networking::HrxBaseClient {
   HrxSecurity* Security() const;
   void SendEncrypted(std::int16_t opCode, const Networking::StringMap& data, const ConnectionPtr& connection,
                      SuccessCallback callback);
+  // Sends `data` as it is; true to the callback on Success, else the refusal's text.
+  static void SendPlain(std::int16_t opCode, std::string_view data, const ConnectionPtr& connection,
+                        SuccessCallback callback);
+  // Refuses with the not-connected or not-signed-in code, or returns false.
+  bool RefuseUnlessSignedIn(const ConnectionPtr& connection, const SuccessCallback& callback) const;
 
   std::shared_ptr<HrxSecurity> security_;
   bool isLoggingIn_ = false;

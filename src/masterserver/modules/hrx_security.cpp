@@ -485,11 +485,17 @@ std::optional<std::vector<std::uint8_t>> HrxSecurity::ReadByteArray(std::span<co
 
 // --- password hashes ---
 
-std::string HrxSecurity::CreateHash(std::string_view password) {
+std::string HrxSecurity::CreateHash(std::string_view password) { return CreateHash(password, PBKDF2_ITERATIONS); }
+
+std::string HrxSecurity::CreateHash(std::string_view password, int iterations) {
+  // A count the validation would refuse would lock the account out for good.
+  if (iterations < 1 || iterations > kMaximumIterations) {
+    throw std::invalid_argument("CreateHash: the iteration count must be from 1 to 10,000,000");
+  }
   std::vector<std::uint8_t> salt(SALT_BYTE_SIZE);
   RandomBytes(salt.data(), salt.size());
-  const std::vector<std::uint8_t> hash = PBKDF2(password, salt, PBKDF2_ITERATIONS, HASH_BYTE_SIZE);
-  return std::to_string(PBKDF2_ITERATIONS) + ":" + Base64Encode(salt) + ":" + Base64Encode(hash);
+  const std::vector<std::uint8_t> hash = PBKDF2(password, salt, iterations, HASH_BYTE_SIZE);
+  return std::to_string(iterations) + ":" + Base64Encode(salt) + ":" + Base64Encode(hash);
 }
 
 bool HrxSecurity::IsPasswordHash(std::string_view storedHash) { return ParseHash(storedHash).has_value(); }

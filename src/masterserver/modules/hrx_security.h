@@ -90,6 +90,9 @@ class HrxSecurity : public Networking::HrxBaseClient {
 
   // "1000:" base64(24 random salt bytes) ":" base64(24 hash bytes).
   static std::string CreateHash(std::string_view password);
+  // The same with another iteration count (1 to 10,000,000, else std::invalid_argument),
+  // written into the text so that validation uses it.
+  static std::string CreateHash(std::string_view password, int iterations);
   // Uses the iteration count and hash length stored in the text, so hashes made with other
   // counts stay valid. False for a text that is no hash (see IsPasswordHash).
   static bool ValidatePassword(std::string_view password, std::string_view storedHash);

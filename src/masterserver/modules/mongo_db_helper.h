@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "masterserver/docdb/database.h"
 #include "masterserver/docdb/errors.h"
@@ -36,6 +37,10 @@ class MongoDbHelper {
                                                     int attempts) {
     return Retry([&] { return collection.FindOne(filter); }, attempts);
   }
+  static std::vector<DocDb::Document> SafeFind(const DocDb::Collection& collection, const DocDb::Filter& filter,
+                                                int attempts) {
+    return Retry([&] { return collection.Find(filter); }, attempts);
+  }
   static std::string SafeInsert(const DocDb::Collection& collection, const DocDb::Document& document, int attempts) {
     return Retry([&] { return collection.Insert(document); }, attempts);
   }
@@ -47,6 +52,12 @@ class MongoDbHelper {
                                                           const DocDb::Filter& filter, const DocDb::Update& update,
                                                           bool upsert, int attempts) {
     return Retry([&] { return collection.FindAndModify(filter, update, upsert); }, attempts);
+  }
+  // Applies `update` to the first document matching `filter` (with `upsert`, inserts one
+  // when none matches); returns whether a document was changed or inserted.
+  static bool SafeUpdate(const DocDb::Collection& collection, const DocDb::Filter& filter,
+                         const DocDb::Update& update, bool upsert, int attempts) {
+    return SafeFindAndModify(collection, filter, update, upsert, attempts).has_value();
   }
   static std::size_t SafeRemove(const DocDb::Collection& collection, const DocDb::Filter& filter, int attempts) {
     return Retry([&] { return collection.RemoveMany(filter); }, attempts);

@@ -157,7 +157,7 @@ bool SmtpMailer::SendMail(const std::string& to, const std::string& subject, con
   SetupSmtpClient();
   {
     std::lock_guard lock(queueLock_);
-    if (stopping_) return false;
+    if (stopping_ || queue_.size() >= static_cast<std::size_t>(std::max(0, MailQueueLimit))) return false;
     queue_.push_back(std::move(job));
   }
   queueChanged_.notify_one();

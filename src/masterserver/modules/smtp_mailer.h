@@ -42,6 +42,9 @@ class SmtpMailer : public Mailer {
   std::string SenderDisplayName = "Awesome Game";
   // A PEM file of the authorities to trust instead of the system's; empty for the system's.
   std::string SmtpCaFile;
+  // Mails waiting to be sent at most; SendMail refuses more (a slow or unreachable SMTP
+  // server must not let requests pile mails up in memory).
+  std::int32_t MailQueueLimit = 100;
 
   static void DeclareFields(engine::Fields<SmtpMailer>& f) {
     f.Field("SmtpHost", &SmtpMailer::SmtpHost)
@@ -49,11 +52,14 @@ class SmtpMailer : public Mailer {
         .Field("SmtpUsername", &SmtpMailer::SmtpUsername)
         .Field("EmailFrom", &SmtpMailer::EmailFrom)
         .Field("SenderDisplayName", &SmtpMailer::SenderDisplayName)
-        .Field("SmtpCaFile", &SmtpMailer::SmtpCaFile);
+        .Field("SmtpCaFile", &SmtpMailer::SmtpCaFile)
+        .Field("MailQueueLimit", &SmtpMailer::MailQueueLimit);
   }
 
   // A mail from EmailFrom (shown as SenderDisplayName) to `to`, the body as HTML, marked
-  // high priority. Returns true once the mail is queued.
+  // high priority. Returns true once the mail is queued, false when MailQueueLimit mails
+  // are already waiting (or the mailer is shutting down); a refused mail is not reported to
+  // `onSent`.
   bool SendMail(const std::string& to, const std::string& subject, const std::string& body) override;
   bool SendMail(const std::string& to, const std::string& subject, const std::string& body,
                 SendCallback onSent) override;

@@ -26,7 +26,11 @@ BasePeer::BasePeer(std::shared_ptr<TickSource> ticks)
   // A raise already under way calls the handlers it started with: the weak link keeps a peer
   // destroyed during that raise from being called.
   tickToken_ = ticks_->OnTick().Subscribe([weak = std::weak_ptr<BasePeer*>(self_)](std::int64_t tick) {
-    if (std::shared_ptr<BasePeer*> self = weak.lock()) (*self)->HandleAckDisposalTick(tick);
+    std::shared_ptr<BasePeer*> self = weak.lock();
+    if (!self) return;
+    // A time-out callback may replace this peer (a reconnect): it stays whole for the step.
+    const std::shared_ptr<BasePeer> keep = (*self)->weak_from_this().lock();
+    (*self)->HandleAckDisposalTick(tick);
   });
 }
 
@@ -166,6 +170,9 @@ void BasePeer::HandleReceived(const IncommingMessagePtr& message) {
 }
 
 void BasePeer::HandleDataReceived(std::span<const std::uint8_t> buffer, std::size_t start) {
+  // An answer's callback or a listener may replace this peer (a reconnect): it stays whole
+  // until the step is over.
+  const std::shared_ptr<BasePeer> keep = weak_from_this().lock();
   // One guard for the whole step: a bad frame, a throwing callback or listener costs that
   // frame only, and the peer stays usable.
   try {
@@ -178,6 +185,7 @@ void BasePeer::HandleDataReceived(std::span<const std::uint8_t> buffer, std::siz
 }
 
 void BasePeer::HandleDataReceived(std::vector<std::uint8_t>&& frame) {
+  const std::shared_ptr<BasePeer> keep = weak_from_this().lock();
   try {
     HandleReceived(MessageHelper::FromBytes(std::move(frame), weak_from_this()));
   } catch (const std::exception& e) {

@@ -7,7 +7,8 @@
 // calls HandleDataReceived with each frame on the main thread and NotifyDisconnectEvent when
 // the connection ends, and calls Dispose in its own destructor (callbacks answered there
 // then still see a whole peer). Peers are held by std::shared_ptr (received messages refer
-// back to their peer weakly).
+// back to their peer weakly); while a peer handles a frame or a tick it holds itself, so a
+// callback may drop the last other hold on it (a client that reconnects from an answer).
 //
 // Unlike a peer that simply forgets its requests, disposing a peer or losing its connection
 // answers every request still waiting with NotConnected at once, so no caller waits forever.

@@ -7,7 +7,7 @@ void ChatMessagePacket::ToBinaryWriter(Networking::EndianBinaryWriter& writer) c
   writer.Write(Receiver);
   writer.Write(Sender);
   writer.Write(Message);
-  writer.Write(ladderRank);
+  writer.Write(static_cast<std::uint8_t>(ladderRank));
 }
 
 void ChatMessagePacket::FromBinaryReader(Networking::EndianBinaryReader& reader) {
@@ -15,7 +15,7 @@ void ChatMessagePacket::FromBinaryReader(Networking::EndianBinaryReader& reader)
   Receiver = reader.ReadString();
   Sender = reader.ReadString();
   Message = reader.ReadString();
-  ladderRank = reader.ReadByte();
+  ladderRank = static_cast<LadderRank>(reader.ReadByte());
 }
 
 std::size_t ChatCharacterCount(std::string_view text) {

@@ -143,7 +143,8 @@ void ClientSocketLidgren::Handle(engine::RudpIncomingMessage& message,
                                 " bytes)");
         break;
       }
-      if (peerLidgren_) peerLidgren_->HandleDataReceived(*frame, 0);
+      // A handler may connect again, which replaces peerLidgren_.
+      if (const std::shared_ptr<PeerLidgren> peer = peerLidgren_) peer->HandleDataReceived(*frame, 0);
       break;
     }
     case RudpMessageType::VerboseDebugMessage:

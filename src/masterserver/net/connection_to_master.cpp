@@ -64,6 +64,7 @@ engine::Routine ConnectionToMaster::StartConnection() {
       watched_->Disconnected().Unsubscribe(disconnectedToken_);
     }
     watched_ = connection;
+    wasConnected_ = connection->IsConnected();
     connectedToken_ = connection->Connected().Subscribe([this] { OnConnected(); });
     disconnectedToken_ = connection->Disconnected().Subscribe([this] { OnDisconnected(); });
   }
@@ -85,11 +86,17 @@ engine::Routine ConnectionToMaster::StartConnection() {
 }
 
 void ConnectionToMaster::OnConnected() {
+  wasConnected_ = true;
   TimeToConnect = MinTimeToConnect;
   logger_->Info("Connected to: " + ServerIp + ":" + std::to_string(ServerPort));
 }
 
-void ConnectionToMaster::OnDisconnected() { TimeToConnect = MinTimeToConnect; }
+void ConnectionToMaster::OnDisconnected() {
+  // An attempt the master refused ends here too: that one failed, and the back-off goes on.
+  if (!wasConnected_) return;
+  wasConnected_ = false;
+  TimeToConnect = MinTimeToConnect;
+}
 
 void ConnectionToMaster::OnDestroy() {
   if (watched_) {

@@ -2,7 +2,8 @@
 // Keeps a process attached to the master: connects the shared master connection to an
 // address from its settings or the command line and, while the connection is down, tries
 // again after 0.5, 1, 2, 4, 4 ... seconds. With AutoReconnect it keeps watching the
-// connection and starts again from the shortest delay whenever it drops.
+// connection and starts again from the shortest delay whenever it drops. An attempt the
+// master refuses ("Server full", a wrong application identifier) is a failed one.
 //
 // One per world: a second one (say, in a later scene) destroys its object at once. The
 // settings come with the scene object: set them before the object first becomes active.
@@ -80,6 +81,8 @@ class ConnectionToMaster : public engine::Behaviour {
   std::shared_ptr<BaseClientSocket> watched_;
   engine::EventToken connectedToken_;
   engine::EventToken disconnectedToken_;
+  // Connected since the last disconnection.
+  bool wasConnected_ = false;
 };
 
 }  // namespace Vessik::Networking

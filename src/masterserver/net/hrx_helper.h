@@ -35,6 +35,10 @@ class HrxHelper {
   // The echo page: a plain "http://host[:port]/path" address whose text carries the address
   // after its first ':' and before the next '<'. Empty until the deployment sets it.
   std::string PublicIpPageAddress;
+  // The most the whole lookup (resolving, connecting, asking and reading the page) may take;
+  // past it the lookup fails and calls back with none.
+  static constexpr float DefaultPublicIpTimeLimitSeconds = 10.0F;
+  float PublicIpTimeLimitSeconds = DefaultPublicIpTimeLimitSeconds;
 
   // Fetches the page on a worker thread from a routine on the main-thread clock's object,
   // and calls back with the text between the markers, untrimmed (" 203.0.113.7").

@@ -1,10 +1,13 @@
 // The public-address lookup of HrxHelper: one plain HTTP GET on a worker thread, its result
 // handed to a routine on the main-thread clock.
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <exception>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -25,8 +28,6 @@ namespace {
 namespace beast = boost::beast;
 namespace http = beast::http;
 namespace asio = boost::asio;
-
-constexpr auto kRequestTimeLimit = std::chrono::seconds(10);
 
 struct PageAddress {
   std::string host;
@@ -52,19 +53,49 @@ PageAddress ParseAddress(const std::string& address) {
   return page;
 }
 
-std::string FetchPage(const std::string& address) {
+// The page's text. Every step is asynchronous on the worker's own context, run for at most
+// the time limit: a page that accepts and never answers fails there too, as a blocking read
+// would not. The caller keeps the context until it has passed the result on, since letting
+// go of it waits for a name lookup that is still under way.
+std::string FetchPage(asio::io_context& context, const std::string& address, std::chrono::milliseconds limit) {
   const PageAddress page = ParseAddress(address);
-  asio::io_context context;
   asio::ip::tcp::resolver resolver(context);
   beast::tcp_stream stream(context);
-  stream.expires_after(kRequestTimeLimit);
-  stream.connect(resolver.resolve(page.host, page.port));
   http::request<http::empty_body> request{http::verb::get, page.target, 11};
   request.set(http::field::host, page.host);
-  http::write(stream, request);
   beast::flat_buffer buffer;
   http::response<http::string_body> response;
-  http::read(stream, buffer, response);
+  beast::error_code failure;
+  bool finished = false;
+  auto fail = [&](const beast::error_code& error) {
+    failure = error;
+    finished = true;
+  };
+
+  resolver.async_resolve(page.host, page.port, [&](beast::error_code error, auto endpoints) {
+    if (error) return fail(error);
+    stream.async_connect(endpoints, [&](beast::error_code error, const auto&) {
+      if (error) return fail(error);
+      http::async_write(stream, request, [&](beast::error_code error, std::size_t) {
+        if (error) return fail(error);
+        http::async_read(stream, buffer, response, [&](beast::error_code error, std::size_t) {
+          failure = error;
+          finished = true;
+        });
+      });
+    });
+  });
+  context.run_for(limit);
+  if (!finished) {
+    // What is still waiting is never run again.
+    resolver.cancel();
+    beast::error_code ignored;
+    stream.socket().close(ignored);
+    std::ostringstream seconds;
+    seconds << static_cast<double>(limit.count()) / 1000.0;
+    throw std::runtime_error("no answer within " + seconds.str() + " s");
+  }
+  if (failure) throw beast::system_error(failure);
   beast::error_code ignored;
   stream.socket().shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
   if (response.result() != http::status::ok) {
@@ -107,14 +138,17 @@ std::optional<std::string> HrxHelper::ReadPublicIpPage(std::string_view page) {
 void HrxHelper::GetPublicIp(PublicIpCallback callback) const {
   auto lookup = std::make_shared<Lookup>();
   const std::string address = PublicIpPageAddress;
+  const auto limit = std::chrono::milliseconds(
+      static_cast<std::int64_t>(std::max(0.0F, PublicIpTimeLimitSeconds) * 1000.0F));
   Networking::VTimer::Instance().StartCoroutine(AwaitLookup(lookup, std::move(callback), address));
   // The worker touches nothing shared: its result travels in the queued action, which also
   // wakes a loop that sleeps between frames.
-  std::thread([lookup, address] {
+  std::thread([lookup, address, limit] {
+    asio::io_context context;
     std::optional<std::string> page;
     std::string error;
     try {
-      page = FetchPage(address);
+      page = FetchPage(context, address, limit);
     } catch (const std::exception& failure) {
       error = failure.what();
     }

@@ -28,6 +28,14 @@ ServerSocketLidgren::~ServerSocketLidgren() {
   if (WqUpdateRunner* runner = runner_.Get()) runner->Remove(this);
   if (VTimer* clock = clock_.Get()) clock->ApplicationQuit().Unsubscribe(quitToken_);
   Stop();
+  // Disconnections still waiting for an Update are not raised: whoever listened may be gone
+  // already. Dropped outside the lock, as their peers answer what still waits on them.
+  std::vector<std::function<void()>> dropped;
+  {
+    std::lock_guard lock(executeLock_);
+    dropped.swap(executeOnUpdate_);
+  }
+  dropped.clear();
   std::vector<std::shared_ptr<PeerLidgrenServer>> peers = GetPeers();
   {
     auto scope = Scopes::WriteLock(userSyncLock_);
@@ -85,6 +93,24 @@ void ServerSocketLidgren::Stop() {
   if (!started_) return;
   started_ = false;
   server_->Shutdown({});
+  // The library reports nothing more of the connections it just closed, so the socket
+  // disconnects their peers itself: once each, from the next Update like every other event,
+  // ahead of anything a later Listen brings. Until then the queue keeps them alive for
+  // whoever still holds them. A socket destroyed first tells nobody.
+  std::vector<std::shared_ptr<PeerLidgrenServer>> peers;
+  {
+    auto scope = Scopes::WriteLock(userSyncLock_);
+    for (auto& [id, peer] : peerByIdDictionary_) peers.push_back(std::move(peer));
+    peerByIdDictionary_.clear();
+    peerByConnDictionary_.clear();
+  }
+  std::sort(peers.begin(), peers.end(), [](const auto& a, const auto& b) { return a->id < b->id; });
+  ExecuteOnUpdate([peers = std::move(peers)] {
+    for (const auto& peer : peers) {
+      peer->NotifyDisconnectEvent();
+      peer->Dispose();
+    }
+  });
 }
 
 int ServerSocketLidgren::ListeningPort() const { return started_ ? server_->Port() : 0; }

@@ -44,7 +44,8 @@ class ServerSocketLidgren : public IServerSocket, public IUpdatable {
 
   // Ignored while started. Port 0 takes any free port (see ListeningPort).
   void Listen(int port) override;
-  // Shuts the library server down, without a reason text.
+  // Shuts the library server down, without a reason text, and forgets every peer; each
+  // raises Disconnected once, at the next Update.
   void Stop() override;
   int ListeningPort() const override;
   void Update() override;

@@ -168,19 +168,16 @@ void ServerSocketWs::Announce(const std::shared_ptr<WsService>& service) {
   service->OnOpenEvent().Subscribe([weak] {
     if (std::shared_ptr<PeerWsServer> peer = weak.lock()) peer->SetConnected(true);
   });
-  // An error is followed by the close: the peer then reports its disconnection twice.
-  service->OnErrorEvent().Subscribe([weak](const std::string&) {
-    if (std::shared_ptr<PeerWsServer> peer = weak.lock()) {
-      peer->SetConnected(false);
-      peer->NotifyDisconnectEvent();
-    }
-  });
-  service->OnCloseEvent().Subscribe([this, weak, key](const std::string&) {
+  // An error is followed by the close: whichever comes first ends the session, once.
+  auto end = [weak] {
     std::shared_ptr<PeerWsServer> peer = weak.lock();
-    if (peer) {
-      peer->SetConnected(false);
-      peer->NotifyDisconnectEvent();
-    }
+    if (!peer || !peer->IsConnected()) return;
+    peer->SetConnected(false);
+    peer->NotifyDisconnectEvent();
+  };
+  service->OnErrorEvent().Subscribe([end](const std::string&) { end(); });
+  service->OnCloseEvent().Subscribe([this, end, key](const std::string&) {
+    end();
     Forget(key);
   });
   connection->forwardDisconnected =

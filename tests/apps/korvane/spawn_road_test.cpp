@@ -11,17 +11,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
-#include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "engine/testing/free_port.h"
-#include "masterserver/modules/korvane_program.h"
 #include "masterserver/modules/lobbies/hrx_lobbies_client.h"
 #include "masterserver/modules/lobbies/joined_lobby.h"
 #include "masterserver/modules/matchmaker/hrx_matchmaker_client.h"
@@ -32,11 +29,11 @@
 #include "masterserver/modules/spawners/spawn_packets.h"
 #include "masterserver/modules/testing/master_fixture.h"
 #include "masterserver/net/hrx_op_codes.h"
+#include "program_master.h"
 
 namespace Vessik::MasterServer {
 namespace {
 
-using korvane_program::ProgramRun;
 using Networking::HrxOpCodes;
 using Networking::ResponseStatus;
 using Networking::StringMap;
@@ -63,37 +60,12 @@ std::vector<pid_t> ChildrenOf(pid_t parent) {
 
 bool Gone(pid_t pid) { return kill(pid, 0) != 0; }
 
-class SpawnRoadTest : public ::testing::Test {
+class SpawnRoadTest : public Testing::ProgramMasterTest {
  protected:
-  SpawnRoadTest() {
-    std::random_device random;
-    folder_ = std::filesystem::temp_directory_path() / ("korvane-spawn-road-" + std::to_string(random()));
-    std::filesystem::create_directories(folder_);
-    std::ofstream(folder_ / "settings.json") << R"({"permissionKeys": [{"key": "game-server-key", "level": 100}],)"
-                                             << R"("gameVersion": "1.0.0", "dataFolder": ")" << folder_.string()
-                                             << R"("})";
-  }
-  ~SpawnRoadTest() override {
-    // A clean stop, so that the spawner ends the game servers it started.
-    if (program.pid > 0) {
-      kill(program.pid, SIGTERM);
-      program.Wait();
-    }
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
-  }
-
   // A master with a spawner beside it; the spawner has registered when this returns.
   int StartMasterAndSpawner() {
-    const int port = engine::testing::FreeUdpPort();
-    program.Start({"-hrxStartMaster", "-hrxStartSpawner", "-hrxSettings", (folder_ / "settings.json").string(),
-                   "-hrxMachinePort", std::to_string(port), "-hrxMachineIp", "127.0.0.1"});
-    EXPECT_TRUE(program.WaitFor("Spawner successfully created")) << program.text;
-    return port;
+    return StartMaster({"-hrxStartSpawner", "-hrxMachineIp", "127.0.0.1"}, "Spawner successfully created");
   }
-
-  std::filesystem::path folder_;
-  ProgramRun program;
 };
 
 TEST_F(SpawnRoadTest, APlayersSpawnReachesFinalizedAndThePlayerGetsAccessToItsRoom) {
@@ -227,6 +199,8 @@ TEST_F(SpawnRoadTest, HostileSpawnOptionsAreRefusedAndStartNothing) {
       {{"hrx.mapName", "dust; rm -rf /"}},
       {{"hrx.maxPlayers", "8 -hrxStartMaster"}},
       {{"unknown.option", "1"}},
+      {{"gameModeIndex", "1 -hrxExe /bin/sh"}},
+      {{"gameLevelId", "4294967296"}},
   };
   for (const StringMap& options : hostile) {
     ClientsSpawnRequestPacket packet;
@@ -235,9 +209,10 @@ TEST_F(SpawnRoadTest, HostileSpawnOptionsAreRefusedAndStartNothing) {
     EXPECT_EQ(answer.status, ResponseStatus::Failed) << options.begin()->first;
     EXPECT_EQ(answer.Text(), "IR") << options.begin()->first;
   }
-  // A request that asks for something the spawner may do is still served afterwards.
+  // A request that asks for something the spawner may do is still served afterwards, also
+  // with the options the game's own room creations add.
   ClientsSpawnRequestPacket fine;
-  fine.Options = StringMap{{"hrx.roomName", "Arena"}};
+  fine.Options = StringMap{{"hrx.roomName", "Quick Game"}, {"gameModeIndex", "2"}, {"mapType", "0"}};
   EXPECT_EQ(client.Ask(ann, HrxOpCodes::ClientsSpawnRequest, fine.ToBytes()).status, ResponseStatus::Success);
   EXPECT_TRUE(ChildrenOf(program.pid).size() <= 1u);
 }

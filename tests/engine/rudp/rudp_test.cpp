@@ -249,6 +249,9 @@ TEST_F(RudpLoopbackTest, AWrongApplicationIdentifierIsRefusedWithItsReason) {
   AddClient(Config("SomeOtherApp"));
   ASSERT_TRUE(Pump([&] { return clientInboxes[0].Has(RudpConnectionStatus::Disconnected); }));
   EXPECT_EQ(clientInboxes[0].ReasonOf(RudpConnectionStatus::Disconnected), "Wrong application identifier");
+  EXPECT_EQ(clientInboxes[0].Statuses(),
+            (std::vector{RudpConnectionStatus::InitiatedConnect, RudpConnectionStatus::Disconnected}))
+      << "a refused client never reports itself connected";
   EXPECT_TRUE(serverInbox.OfType(RudpMessageType::StatusChanged).empty()) << "never announced to the server's owner";
   bool logged = false;
   for (const auto& line : serverInbox.OfType(RudpMessageType::DebugMessage))
@@ -266,6 +269,8 @@ TEST_F(RudpLoopbackTest, BeyondTheLimitAClientIsToldTheServerIsFullAndOthersGoOn
   AddClient();
   ASSERT_TRUE(Pump([&] { return clientInboxes[1].Has(RudpConnectionStatus::Disconnected); }));
   EXPECT_EQ(clientInboxes[1].ReasonOf(RudpConnectionStatus::Disconnected), "Server full");
+  EXPECT_EQ(clientInboxes[1].Statuses(),
+            (std::vector{RudpConnectionStatus::InitiatedConnect, RudpConnectionStatus::Disconnected}));
   EXPECT_EQ(server->ConnectionsCount(), 1);
 
   clients[0]->SendMessage(Payload({0x02, 0x01}), RudpDeliveryMethod::ReliableOrdered);
@@ -334,19 +339,24 @@ TEST_F(RudpLoopbackTest, ApprovalHoldsDataUntilApprovedAndDenialTellsTheReason) 
   config.EnableMessageType(RudpMessageType::ConnectionApproval);
   StartServer(config);
   RudpClient& first = AddClient();
-  ASSERT_TRUE(Pump([&] {
-    return !serverInbox.OfType(RudpMessageType::ConnectionApproval).empty() &&
-           clientInboxes[0].Has(RudpConnectionStatus::Connected);
-  }));
-  // ENet has finished its handshake, so the client may send already: held, not lost.
-  first.SendMessage(Payload({0x02, 0x42}), RudpDeliveryMethod::ReliableOrdered);
+  ASSERT_TRUE(Pump([&] { return !serverInbox.OfType(RudpMessageType::ConnectionApproval).empty(); }));
+  // ENet has finished its handshake, but the client is not in before the approval.
   driver.Steps(5);
-  while (auto m = server->ReadMessage()) serverInbox.messages.push_back(std::move(*m));
-  EXPECT_TRUE(serverInbox.Data().empty());
+  ASSERT_TRUE(Pump([&] { return first.ConnectionStatus() == RudpConnectionStatus::RespondedConnect; }));
+  EXPECT_FALSE(clientInboxes[0].Has(RudpConnectionStatus::Connected));
+  EXPECT_EQ(first.SendMessage(Payload({0x02, 0x41}), RudpDeliveryMethod::ReliableOrdered),
+            engine::RudpSendResult::FailedNotConnected);
   auto asking = serverInbox.OfType(RudpMessageType::ConnectionApproval)[0].senderConnection;
   EXPECT_EQ(asking->Status(), RudpConnectionStatus::RespondedAwaitingApproval);
+  // What the server sends once it has approved waits for the admission ahead of it.
   asking->Approve();
+  asking->SendMessage(Payload({0x02, 0x43}), RudpDeliveryMethod::ReliableSequenced);
+  ASSERT_TRUE(Pump([&] { return clientInboxes[0].Has(RudpConnectionStatus::Connected); }));
+  ASSERT_TRUE(Pump([&] { return clientInboxes[0].Data().size() == 1; }));
+  EXPECT_EQ(clientInboxes[0].Data()[0], (Bytes{0x02, 0x43}));
+  first.SendMessage(Payload({0x02, 0x42}), RudpDeliveryMethod::ReliableOrdered);
   ASSERT_TRUE(Pump([&] { return serverInbox.Data().size() == 1; }));
+  EXPECT_EQ(serverInbox.Data()[0], (Bytes{0x02, 0x42}));
   EXPECT_EQ(serverInbox.Statuses(), (std::vector{RudpConnectionStatus::Connected}));
 
   AddClient();
@@ -354,6 +364,8 @@ TEST_F(RudpLoopbackTest, ApprovalHoldsDataUntilApprovedAndDenialTellsTheReason) 
   serverInbox.OfType(RudpMessageType::ConnectionApproval)[1].senderConnection->Deny("Not today");
   ASSERT_TRUE(Pump([&] { return clientInboxes[1].Has(RudpConnectionStatus::Disconnected); }));
   EXPECT_EQ(clientInboxes[1].ReasonOf(RudpConnectionStatus::Disconnected), "Not today");
+  EXPECT_EQ(clientInboxes[1].Statuses(),
+            (std::vector{RudpConnectionStatus::InitiatedConnect, RudpConnectionStatus::Disconnected}));
 }
 
 TEST_F(RudpLoopbackTest, AReasonPacketIsNotData) {

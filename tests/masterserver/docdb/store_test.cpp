@@ -227,6 +227,24 @@ TEST_P(StoreTest, RemoveManyRemovesEveryMatchAndOnlyThose) {
   EXPECT_TRUE(accounts.FindOne({{"Username", "ivy"}}));
 }
 
+TEST_P(StoreTest, FindListsEveryMatchAndOnlyThose) {
+  auto accounts = db_->GetCollection("accounts");
+  std::set<std::string> henrys;
+  for (const auto* name : {"henry", "Henry", "henry", "ivy"}) {
+    const auto id = accounts.Insert(Account(name));
+    if (std::string(name) == "henry") henrys.insert(id);
+  }
+  const auto ids = [&](const Filter& filter) {
+    std::set<std::string> found;
+    for (const auto& document : accounts.Find(filter)) found.insert(document.at("_id").get<std::string>());
+    return found;
+  };
+  EXPECT_EQ(ids({{"Username", "henry"}}), henrys);
+  EXPECT_TRUE(ids({{"Username", "nobody"}}).empty());
+  // A null condition lists the documents that lack the field.
+  EXPECT_EQ(ids({{"LoginID", nullptr}}).size(), 4u);
+}
+
 // --- unique indexes ----------------------------------------------------------------------
 
 void CreateAccountIndexes(const Collection& accounts) {

@@ -218,6 +218,73 @@ TEST_P(AccountStoreTest, UniqueValuesAreRefusedWithTheirCodes) {
   EXPECT_EQ(ByLoginID("alice01")->GetUsername(), "alice");
 }
 
+TEST_P(AccountStoreTest, UserNamesAreUniqueWithoutRegardToCaseAndKeepTheirOwn) {
+  ASSERT_TRUE(InsertNormal("Ann", "ann00001", "ann@example.com").ok);
+  ASSERT_TRUE(InsertToken("Zo\xC3\xAB", "token-1").ok);
+  struct Case {
+    const char* name;
+    std::function<Outcome()> insert;
+  };
+  const std::vector<Case> cases = {
+      {"upper case", [&] { return InsertNormal("ANN", "ann00002", "ann2@example.com"); }},
+      {"lower case, guest", [&] { return InsertToken("ann", "token-2"); }},
+      {"fullwidth", [&] { return InsertNormal("\xEF\xBC\xA1nn", "ann00003", "ann3@example.com"); }},
+      {"other case, non-ASCII", [&] { return InsertNormal("ZO\xC3\x8B", "zoe00001", "zoe@example.com"); }},
+      {"combining mark", [&] { return InsertToken("zoe\xCC\x88", "token-3", SigninMethod::Google); }},
+  };
+  for (const auto& c : cases) {
+    const auto outcome = c.insert();
+    EXPECT_FALSE(outcome.ok) << c.name;
+    EXPECT_EQ(outcome.error, "UNAR") << c.name;
+  }
+  EXPECT_FALSE(ByLoginID("ann00002"));
+  EXPECT_FALSE(ByToken("token-2"));
+  EXPECT_EQ(ByLoginID("ann00001")->GetUsername(), "Ann");
+  EXPECT_EQ((*RawAccount("Ann"))["UsernameKey"], "ann");
+  // Saving an account keeps it under its key.
+  auto account = ByLoginID("ann00001");
+  account->SetIsAdmin(true);
+  store_->UpdateAccount(*account, [] {});
+  EXPECT_EQ((*RawAccount("Ann"))["UsernameKey"], "ann");
+}
+
+TEST_P(AccountStoreTest, AccountsStoredWithoutANameKeyAreKeyedOnOpenAndKeepWorking) {
+  // Documents as an earlier store wrote them, two of whose names differ only in case.
+  auto accounts = db_->GetCollection("accounts");
+  const auto legacy = [&](const std::string& name, const std::string& loginId) {
+    return accounts.Insert({{"SigninMethod", 0},
+                            {"LoginID", loginId},
+                            {"Username", name},
+                            {"Password", HrxSecurity::CreateHash("secret1")},
+                            {"Email", loginId + "@example.com"},
+                            {"IsAdmin", false},
+                            {"RegisterTime", 0},
+                            {"Properties", {{"lang", "en"}}}});
+  };
+  legacy("Bob", "bob00001");
+  const auto second = legacy("BOB", "bob00002");
+  legacy("Carol", "carol001");
+  accounts.Insert({{"SigninMethod", 0}, {"Username", "Ann"}, {"UsernameKey", "ann"}});
+  store_ = std::make_unique<AuthDbMongo>(Reopen());
+
+  EXPECT_EQ((*RawAccount("Bob"))["UsernameKey"], "bob");
+  EXPECT_EQ((*RawAccount("Carol"))["UsernameKey"], "carol");
+  EXPECT_EQ((*RawAccount("BOB"))["UsernameKey"], "\x01" + second);
+  EXPECT_TRUE(db_->GetCollection("accounts").Find({{"UsernameKey", nullptr}}).empty());
+  // Everything else of the documents is as it was, and both old accounts still work.
+  EXPECT_EQ((*RawAccount("BOB"))["Properties"], (DocDb::Document{{"lang", "en"}}));
+  for (const char* loginId : {"bob00001", "bob00002"}) {
+    auto account = ByLoginID(loginId);
+    ASSERT_TRUE(account) << loginId;
+    account->SetPassword(HrxSecurity::CreateHash("changed1"));
+    EXPECT_NO_THROW(store_->UpdateAccount(*account, [] {})) << loginId;
+    EXPECT_TRUE(HrxSecurity::ValidatePassword("changed1", ByLoginID(loginId)->GetPassword())) << loginId;
+  }
+  EXPECT_EQ(InsertNormal("bOb", "bob00003", "bob3@example.com").error, "UNAR");
+  EXPECT_EQ(InsertNormal("CAROL", "carol002", "carol2@example.com").error, "UNAR");
+  EXPECT_TRUE(InsertNormal("Dave", "dave0001", "dave@example.com").ok);
+}
+
 TEST_P(AccountStoreTest, UpdateAccountSavesTheWholeAccount) {
   ASSERT_TRUE(InsertNormal("alice", "alice01", "alice@example.com").ok);
   auto account = ByLoginID("alice01");
@@ -423,6 +490,45 @@ TEST_P(AccountStoreTest, FiveWrongTriesKillTheCode) {
   SaveCode(*account, "4321");  // a new code gets new tries
   for (int i = 1; i <= 4; ++i) EXPECT_EQ(Check("alice@example.com", "0000"), PasswordResetCodeCheck::Wrong) << i;
   EXPECT_EQ(Check("alice@example.com", "4321"), PasswordResetCodeCheck::Valid);
+}
+
+TEST_P(AccountStoreTest, WrongCodesCountAcrossCodesAndSpellingsTwentyADay) {
+  ASSERT_TRUE(InsertNormal("alice", "alice01", "alice@example.com").ok);
+  const auto account = ByLoginID("alice01");
+  const std::vector<std::string> spellings = {"alice@example.com", "Alice@example.com", "ALICE@EXAMPLE.COM",
+                                              "aLiCe@example.com"};
+  // Four fresh codes, each tried five times under another spelling, then one more code.
+  int wrong = 0;
+  for (int code = 0; code < 4; ++code) {
+    SaveCode(*account, "12" + std::to_string(code) + "0");
+    for (int i = 0; i < 5; ++i, ++wrong) Check(spellings[code], "ffff");
+    now_ += std::chrono::minutes(10);
+  }
+  ASSERT_EQ(wrong, 20);
+  SaveCode(*account, "7777");
+  EXPECT_EQ(Check("alice@example.com", "7777"), PasswordResetCodeCheck::TooManyTries);
+  EXPECT_EQ(Check("alice@example.com", "ffff"), PasswordResetCodeCheck::TooManyTries);
+  // The first five wrong tries count for a day; then the right code works again.
+  now_ += std::chrono::hours(24) - std::chrono::minutes(40) - std::chrono::seconds(1);
+  SaveCode(*account, "7777");
+  EXPECT_EQ(Check("alice@example.com", "7777"), PasswordResetCodeCheck::TooManyTries);
+  now_ += std::chrono::seconds(1);
+  EXPECT_EQ(Check("alice@example.com", "7777"), PasswordResetCodeCheck::Valid);
+}
+
+TEST_P(AccountStoreTest, ResetRecordsOfAnEarlierStoreStillCheck) {
+  ASSERT_TRUE(InsertNormal("alice", "alice01", "alice@example.com").ok);
+  const std::string salt = "00112233445566778899aabbccddeeff";
+  db_->GetCollection("pswResetCodes")
+      .Insert({{"Email", "alice@example.com"},
+               {"Code", AuthDbMongo::HashResetCode("abcd", salt)},
+               {"CodeSalt", salt},
+               {"ExpiresAt", std::chrono::duration_cast<std::chrono::milliseconds>(
+                                 (now_ + std::chrono::minutes(5)).time_since_epoch())
+                                 .count()},
+               {"FailedTries", 1}});
+  EXPECT_EQ(Check("alice@example.com", "0000"), PasswordResetCodeCheck::Wrong);
+  EXPECT_EQ(Check("alice@example.com", "abcd"), PasswordResetCodeCheck::Valid);
 }
 
 TEST_P(AccountStoreTest, IndexesSurviveReopening) {

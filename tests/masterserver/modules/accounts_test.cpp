@@ -1,12 +1,14 @@
 // The accounts module over real loopback sockets: a master end (server socket, security
 // extension per peer, key exchange) with the module and an SQLite store in a temporary
-// folder, and reliable-UDP clients that exchange keys and send encrypted requests.
+// folder, and reliable-UDP clients that exchange keys and send encrypted requests. The
+// attacks on accounts run against the whole real master (testing/master_fixture.h).
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -27,6 +29,7 @@
 #include "masterserver/modules/mailer.h"
 #include "masterserver/modules/peer_account_info_packet.h"
 #include "masterserver/modules/peer_security_extension.h"
+#include "masterserver/modules/testing/master_fixture.h"
 #include "masterserver/net/client_socket_lidgren.h"
 #include "masterserver/net/hrx.h"
 #include "masterserver/net/hrx_op_codes.h"
@@ -56,12 +59,15 @@ class RecordingMailer : public Mailer {
   using Mailer::SendMail;
   bool SendMail(const std::string& to, const std::string& subject, const std::string& body,
                 SendCallback onSent) override {
+    if (full) return false;
     mails.push_back({to, subject, body});
     if (onSent) onSent(works, works ? std::nullopt : std::optional<std::string>("refused"));
     return true;
   }
   std::vector<Mail> mails;  // touched on the fiber while a request runs, read after its answer
   bool works = true;
+  // Refuses at once, as a mailer whose queue is full does.
+  bool full = false;
 };
 
 // The real store, whose commit groups can be made to report a failure.
@@ -74,6 +80,13 @@ class CommitReportingStore : public AuthDbMongo {
   }
   std::atomic<bool> failCommits{false};
 };
+
+// The reset code in a mail of the default reset text.
+std::string CodeIn(const std::string& body) {
+  const std::string marker = "Your password reset code is: <b>";
+  const auto at = body.find(marker);
+  return at == std::string::npos ? std::string() : body.substr(at + marker.size(), 4);
+}
 
 struct Answer {
   ResponseStatus status = ResponseStatus::Default;
@@ -489,7 +502,7 @@ TEST_F(AccountsTest, GuestRegistersSignsInWithItsTokenAndConvertsToANormalAccoun
   EXPECT_EQ(SendEncrypted(client, HrxOpCodes::ConvertGuestAccount,
                           {{"guestlogintoken", token}, {"signinmethod", "1"}, {"idtoken", "x"}})
                 .Text(),
-            "SMNS");
+            "IR");
   ASSERT_EQ(convert(std::string(32, 'p')).status, ResponseStatus::Success);
   auto account = StoredByLoginId("guest042");
   ASSERT_TRUE(account);
@@ -512,8 +525,7 @@ TEST_F(AccountsTest, PasswordResetMailsACodeThatChangesThePasswordOnce) {
   const std::string& body = mailer->mails[0].body;
   EXPECT_EQ(mailer->mails[0].subject, "Password Reset");
   EXPECT_NE(body.find("<b>player01</b>"), std::string::npos);
-  const std::string marker = "Your password reset code is: <b>";
-  const std::string code = body.substr(body.find(marker) + marker.size(), 4);
+  const std::string code = CodeIn(body);
 
   const auto change = [&](const std::string& c) {
     return SendEncrypted(client, HrxOpCodes::PasswordChange,
@@ -577,6 +589,243 @@ TEST_F(AccountsTest, PeerAccountQueryNeedsTheGameServerLevel) {
   EXPECT_EQ(packet.PeerId, playerId);
   EXPECT_EQ(packet.Username, "Player");
   EXPECT_EQ(packet.Properties.at("level"), "7");
+}
+
+
+// ---- attacks on accounts, against the real master ----
+
+class AccountsOnTheMasterTest : public ::testing::Test {
+ protected:
+  using Client = Testing::MasterFixture::Client;
+
+  AccountsOnTheMasterTest() {
+    master.Auth().Realtime = [this] { return now; };
+    mailer = engine::GameObject::Create("Mail")->AddComponent<RecordingMailer>();
+    master.Auth().mailer = mailer;
+  }
+  ~AccountsOnTheMasterTest() override { master.Auth().WaitForQueuedWork(); }
+
+  Testing::Answer Encrypted(Client& client, std::int16_t opCode, const StringMap& data) {
+    HrxSecurity security(client.socket);
+    return master.Ask(client, opCode,
+                      security.EncryptAES(Networking::SerializationExtensions::ToBytes(data), client.aesKey));
+  }
+  Testing::Answer Register(Client& client, const std::string& loginId, const std::string& username,
+                           const std::string& password = "password1") {
+    return Encrypted(client, HrxOpCodes::RegisterAccount,
+                     {{"signinmethod", "0"},
+                      {"loginid", loginId},
+                      {"username", username},
+                      {"password", password},
+                      {"email", loginId + "@example.com"},
+                      {"identifier", kAppId}});
+  }
+  Testing::Answer SignIn(Client& client, const std::string& loginId, const std::string& password) {
+    return Encrypted(client, HrxOpCodes::LogIn,
+                     {{"version", "1.0.0"}, {"signinmethod", "0"}, {"loginid", loginId}, {"password", password}});
+  }
+  // A sign-in on a connection of its own, so that a success does not block the next one.
+  Testing::Answer SignInFresh(const std::string& loginId, const std::string& password) {
+    return SignIn(master.Connect(), loginId, password);
+  }
+  Testing::Answer AskReset(Client& client, const std::string& email) {
+    return master.Ask(client, HrxOpCodes::PasswordResetCodeRequest, Bytes(email.begin(), email.end()));
+  }
+  Testing::Answer ChangePassword(Client& client, const std::string& email, const std::string& code,
+                                 const std::string& password) {
+    return Encrypted(client, HrxOpCodes::PasswordChange, {{"email", email}, {"code", code}, {"password", password}});
+  }
+
+  Testing::MasterFixture master;
+  RecordingMailer* mailer = nullptr;
+  double now = 1000;
+};
+
+TEST_F(AccountsOnTheMasterTest, NamesThatDifferOnlyInCaseCannotBothRegister) {
+  master.SignedIn("Ann");
+  Client& other = master.Connect();
+  int id = 0;
+  for (const std::string name : {"ANN", "ann", "aNn", "\xEF\xBC\xA1nn"}) {
+    const Testing::Answer refused = Register(other, "imposter" + std::to_string(++id), name);
+    EXPECT_EQ(refused.status, ResponseStatus::Failed) << name;
+    EXPECT_EQ(refused.Text(), "UNAR") << name;
+  }
+  // The signed-in table, and every module that finds users through it, sees one user.
+  const auto found = master.Auth().GetLoggedInUser("aNN");
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->Username(), "Ann");
+}
+
+TEST_F(AccountsOnTheMasterTest, UserNamesHoldPrintableCharactersOnly) {
+  std::string accented16;
+  for (int i = 0; i < 16; ++i) accented16 += "\xC3\xA9";
+  struct Case {
+    const char* what;
+    std::string name;
+    bool accepted;
+  };
+  const std::vector<Case> cases = {
+      {"terminal escape", "\x1B[2JAnn", false},
+      {"zero-width space", "An\xE2\x80\x8Bn", false},
+      {"right-to-left override", "\xE2\x80\xAEnnA", false},
+      {"no-break space", "An\xC2\xA0n", false},
+      {"private use", "Ann\xEE\x80\x80", false},
+      {"invalid UTF-8", "Ann\xC0\xAF", false},
+      {"Hangul fillers", "\xE3\x85\xA4\xE3\x85\xA4", false},
+      {"accented", "Zo\xC3\xAB", true},
+      {"CJK", "\xE7\x8E\xA9\xE5\xAE\xB6", true},
+      {"punctuation", "[K]-Ann_1", true},
+      // Lengths count characters: 16 two-byte letters fit, 17 letters do not.
+      {"16 accented letters", accented16, true},
+      {"17 letters", std::string(17, 'a'), false},
+  };
+  Client& client = master.Connect();
+  int id = 0;
+  for (const Case& c : cases) {
+    const Testing::Answer answer = Register(client, "printable" + std::to_string(++id), c.name);
+    if (c.accepted) {
+      EXPECT_EQ(answer.status, ResponseStatus::Success) << c.what << ": " << answer.Text();
+    } else {
+      EXPECT_EQ(answer.status, ResponseStatus::Failed) << c.what;
+      EXPECT_EQ(answer.Text(), "IRR") << c.what;
+    }
+  }
+}
+
+TEST_F(AccountsOnTheMasterTest, ReSpelledAddressesGetNeitherFreshCodesNorFreshTries) {
+  Client& victim = master.Connect();
+  ASSERT_EQ(Register(victim, "victim01", "Victim").status, ResponseStatus::Success);
+  const std::string stored = "victim01@example.com";
+  const std::vector<std::string> spellings = {"Victim01@example.com", "VICTIM01@EXAMPLE.COM", "victim01@Example.com",
+                                              "vIcTiM01@example.com"};
+  Client& attacker = master.Connect();
+  int guess = 0;
+  const auto nextGuess = [&](const std::string& code) {
+    std::string text;
+    do {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "%04x", guess++);
+      text = hex;
+    } while (text == code);
+    return text;
+  };
+  for (const std::string& spelling : spellings) {
+    ASSERT_EQ(AskReset(attacker, spelling).status, ResponseStatus::Success) << spelling;
+    // Another spelling right after is the same address.
+    for (const std::string& other : spellings) EXPECT_EQ(AskReset(attacker, other).Text(), "PTAL") << other;
+    const std::string code = CodeIn(mailer->mails.back().body);
+    for (int i = 0; i < 5; ++i) {
+      EXPECT_EQ(ChangePassword(attacker, spelling, nextGuess(code), "taken0ver").Text(), "ICP");
+    }
+    now += 31;
+  }
+  // Twenty wrong codes in a day: even the right one is refused now.
+  ASSERT_EQ(AskReset(attacker, stored).status, ResponseStatus::Success);
+  const std::string code = CodeIn(mailer->mails.back().body);
+  const Testing::Answer refused = ChangePassword(attacker, stored, code, "taken0ver");
+  EXPECT_EQ(refused.status, ResponseStatus::Unauthorized);
+  EXPECT_EQ(refused.Text(), "ICP");
+  EXPECT_EQ(SignInFresh("victim01", "taken0ver").Text(), "IC");
+  EXPECT_EQ(SignInFresh("victim01", "password1").status, ResponseStatus::Success);
+
+  // A mailer that takes no more mail fails the request with the mail-failure answer.
+  now += 31;
+  mailer->full = true;
+  const Testing::Answer full = AskReset(attacker, stored);
+  EXPECT_EQ(full.status, ResponseStatus::Default);
+  EXPECT_EQ(full.Text(), "CSORCTYE");
+}
+
+TEST_F(AccountsOnTheMasterTest, FailedSignInsOfAnAccountBackOffThenAreRefusedRevealingNothing) {
+  Client& owner = master.Connect();
+  ASSERT_EQ(Register(owner, "victim01", "Victim").status, ResponseStatus::Success);
+  ASSERT_EQ(Register(owner, "victim02", "Victim2").status, ResponseStatus::Success);
+  // The guesses come over two connections: the count is the account's, not a connection's.
+  Client* attackers[] = {&master.Connect(), &master.Connect()};
+  int attempt = 0;
+  const auto guess = [&](const std::string& loginId, const std::string& password) {
+    return SignIn(*attackers[attempt++ % 2], loginId, password);
+  };
+  // The same attack on an account and on a login id nobody has gets the same answers.
+  for (const std::string loginId : {"victim01", "ghost001"}) {
+    for (int i = 0; i < 5; ++i) {
+      const Testing::Answer wrong = guess(loginId, "wrong" + std::to_string(i));
+      EXPECT_EQ(wrong.status, ResponseStatus::Unauthorized) << loginId << i;
+      EXPECT_EQ(wrong.Text(), "IC") << loginId << i;
+    }
+    // Half the limit has failed: the next try must wait a second, even with the password.
+    const Testing::Answer held = guess(loginId, "password1");
+    EXPECT_EQ(held.status, ResponseStatus::Unauthorized) << loginId;
+    EXPECT_EQ(held.Text(), "IC") << loginId;
+  }
+  now += 1;
+  EXPECT_EQ(SignInFresh("victim01", "password1").status, ResponseStatus::Success);
+
+  // Ten failures, each after its back-off: then the password is refused until the window
+  // of the first failure has closed.
+  const double first = now;
+  for (int i = 0; i < 10; ++i, now += 20) EXPECT_EQ(guess("victim02", "wrong").Text(), "IC") << i;
+  EXPECT_EQ(guess("victim02", "password1").Text(), "IC");
+  now = first + 899;
+  EXPECT_EQ(guess("victim02", "password1").Text(), "IC");
+  now = first + 900;
+  EXPECT_EQ(guess("victim02", "password1").status, ResponseStatus::Success);
+}
+
+TEST_F(AccountsOnTheMasterTest, FailedSignInsFromOneAddressAreLimitedAcrossAccounts) {
+  master.Auth().Config.FailedSignInsPerAddress = 8;
+  Client& owner = master.Connect();
+  ASSERT_EQ(Register(owner, "player01", "Player").status, ResponseStatus::Success);
+  // Spraying login ids keeps each one under its own limit, not the address under its own.
+  Client& attacker = master.Connect();
+  for (int i = 0; i < 8; ++i, now += 20) {
+    EXPECT_EQ(SignIn(attacker, "spray" + std::to_string(100 + i), "wrong").Text(), "IC") << i;
+  }
+  EXPECT_EQ(SignIn(attacker, "player01", "password1").Text(), "IC");
+  now += 900;
+  EXPECT_EQ(SignIn(attacker, "player01", "password1").status, ResponseStatus::Success);
+}
+
+TEST_F(AccountsOnTheMasterTest, SignInAdmitsTheConnection) {
+  Client& client = master.Connect();
+  ASSERT_EQ(Register(client, "player01", "Player").status, ResponseStatus::Success);
+  ASSERT_NE(master.MasterPeer(client), nullptr);
+  EXPECT_FALSE(master.MasterPeer(client)->IsAdmitted());
+  EXPECT_EQ(SignIn(client, "player01", "wrong").Text(), "IC");
+  EXPECT_FALSE(master.MasterPeer(client)->IsAdmitted());
+  ASSERT_EQ(SignIn(client, "player01", "password1").status, ResponseStatus::Success);
+  EXPECT_TRUE(master.MasterPeer(client)->IsAdmitted());
+}
+
+TEST_F(AccountsOnTheMasterTest, OneAddressRegistersOnlyItsShareOfAnHour) {
+  master.Auth().Config.RegistrationsPerAddressPerHour = 3;
+  Client& first = master.Connect();
+  Client& second = master.Connect();
+  // Refused registrations use up nothing.
+  EXPECT_EQ(Register(first, "spam0000", "Bad Name").Text(), "IRR");
+  EXPECT_EQ(Register(first, "spam0001", "Spam1").status, ResponseStatus::Success);
+  EXPECT_EQ(Register(second, "spam0002", "Spam2").status, ResponseStatus::Success);
+  EXPECT_EQ(Register(first, "spam0003", "Spam3").status, ResponseStatus::Success);
+  // The fourth is refused on any connection from that address.
+  for (Client* client : {&first, &second, &master.Connect()}) {
+    const Testing::Answer refused = Register(*client, "spam0004", "Spam4");
+    EXPECT_EQ(refused.status, ResponseStatus::Failed);
+    EXPECT_EQ(refused.Text(), "PTAL");
+  }
+  now += 3600;
+  EXPECT_EQ(Register(second, "spam0004", "Spam4").status, ResponseStatus::Success);
+}
+
+TEST_F(AccountsOnTheMasterTest, NewPasswordsAreHashedWithTheConfiguredIterations) {
+  master.Auth().Config.PasswordHashIterations = 2500;
+  Client& client = master.Connect();
+  ASSERT_EQ(Register(client, "player01", "Player").status, ResponseStatus::Success);
+  std::shared_ptr<IAccountData> stored;
+  Hrx::Server().DbAccessors.GetAccessor<IAuthDatabase>()->GetAccount(
+      "player01", [&](std::shared_ptr<IAccountData> account) { stored = std::move(account); });
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->GetPassword().rfind("2500:", 0), 0u) << stored->GetPassword();
+  EXPECT_EQ(SignIn(client, "player01", "password1").status, ResponseStatus::Success);
 }
 
 }  // namespace

@@ -1,29 +1,27 @@
-// The accounts client against the real master: MasterServerBehaviour with the accounts
-// module on its object, an SQLite store in a temporary folder and a mailer that keeps the
-// mails, over reliable-UDP loopback connections.
+// The accounts client against the real master (the shared fixture: the accounts module
+// over an SQLite store) with a mailer that keeps the mails, over reliable-UDP loopback
+// connections.
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "engine/core/game_object.h"
-#include "engine/testing/driver.h"
-#include "masterserver/modules/auth_db_mongo.h"
 #include "masterserver/modules/auth_module.h"
 #include "masterserver/modules/hrx_auth_client.h"
 #include "masterserver/modules/hrx_security.h"
-#include "masterserver/modules/mailer.h"
+#include "masterserver/modules/mail_sink.h"
 #include "masterserver/modules/master_server_behaviour.h"
-#include "masterserver/modules/master_settings.h"
+#include "masterserver/modules/peer_security_extension.h"
+#include "masterserver/modules/testing/master_fixture.h"
 #include "masterserver/net/client_socket_lidgren.h"
 #include "masterserver/net/hrx.h"
+#include "masterserver/net/hrx_op_codes.h"
+#include "masterserver/net/serialization_extensions.h"
 
 namespace Vessik::MasterServer {
 namespace {
@@ -32,22 +30,6 @@ using Networking::ResponseStatus;
 using Networking::StringMap;
 
 constexpr const char* kVersion = "2.0.1";
-
-class KeptMailer : public Mailer {
-  KORVANE_TYPE(KeptMailer, Mailer, "Tests.AuthClient.KeptMailer")
-
- public:
-  using Mailer::SendMail;
-  bool SendMail(const std::string& to, const std::string&, const std::string& body, SendCallback onSent) override {
-    mails.push_back({to, body});
-    if (onSent) onSent(true, std::nullopt);
-    return true;
-  }
-  struct Mail {
-    std::string to, body;
-  };
-  std::vector<Mail> mails;
-};
 
 struct SignInResult {
   ResponseStatus status = ResponseStatus::Default;
@@ -63,43 +45,15 @@ struct Outcome {
 
 class AuthClientTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::random_device random;
-    dir = std::filesystem::temp_directory_path() / ("korvane-auth-client-" + std::to_string(random()));
-    std::filesystem::create_directories(dir);
-    Hrx::Server().DbAccessors.SetAccessor<IAuthDatabase>(
-        std::make_shared<AuthDbMongo>("sqlite:" + (dir / "master.sqlite3").string(), dir));
-
-    engine::GameObject* object = engine::GameObject::Create("MasterServer");
-    object->SetActive(false);
-    master = object->AddComponent<MasterServerBehaviour>();
-    master->ApplySettings(MasterSettings{});
-    accounts = object->AddComponent<AuthModule>();
+  AuthClientTest()
+      : fixture({.addModules = [this](engine::GameObject& o) { mailer = o.AddComponent<Testing::MailSink>(); }}),
+        master(&fixture.Master()),
+        accounts(&fixture.Auth()) {
     accounts->GameVersion = kVersion;
-    mailer = object->AddComponent<KeptMailer>();
     accounts->mailer = mailer;
-    object->SetActive(true);
-    master->StartServer(0);
-    ASSERT_TRUE(master->IsRunning());
-  }
-  void TearDown() override {
-    accounts->WaitForQueuedWork();
-    players.clear();
-    engine::Object::DestroyImmediate(master->gameObject());
-    std::error_code ignored;
-    std::filesystem::remove_all(dir, ignored);
   }
 
-  void Pump(const std::function<bool()>& done) {
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > giveUp) {
-        ADD_FAILURE() << "condition not met in time";
-        return;
-      }
-      driver.Step();
-    }
-  }
+  void Pump(const std::function<bool()>& done) { fixture.Pump(done); }
 
   struct Player {
     std::shared_ptr<Networking::ClientSocketLidgren> socket;
@@ -108,7 +62,7 @@ class AuthClientTest : public ::testing::Test {
   HrxAuthClient& Connect() {
     auto& player = players.emplace_back();
     player.socket = std::make_shared<Networking::ClientSocketLidgren>("KorvaneMasterServer", 4.0F, 180.0F);
-    player.socket->Connect("127.0.0.1", master->ListeningPort());
+    player.socket->Connect("127.0.0.1", fixture.Port());
     player.auth = std::make_unique<HrxAuthClient>(player.socket, std::make_shared<HrxSecurity>(player.socket));
     Pump([&] { return player.socket->IsConnected(); });
     return *player.auth;
@@ -145,11 +99,11 @@ class AuthClientTest : public ::testing::Test {
             {"password", password}, {"email", email}};
   }
 
-  std::filesystem::path dir;
-  engine::testing::Driver driver;
-  MasterServerBehaviour* master = nullptr;
-  AuthModule* accounts = nullptr;
-  KeptMailer* mailer = nullptr;
+  Testing::MailSink* mailer = nullptr;
+  Testing::MasterFixture fixture;
+  MasterServerBehaviour* master;
+  AuthModule* accounts;
+  // Before the master goes.
   std::vector<Player> players;
 };
 
@@ -228,13 +182,10 @@ TEST_F(AuthClientTest, ResetCodeFromTheMailChangesThePassword) {
 
   const Outcome requested = Await([&](auto done) { auth.RequestPasswordReset("reset@example.com", done); });
   ASSERT_TRUE(requested.ok) << requested.error.value_or("");
-  ASSERT_EQ(mailer->mails.size(), 1u);
-  EXPECT_EQ(mailer->mails[0].to, "reset@example.com");
-  const std::string& body = mailer->mails[0].body;
-  const std::string marker = "reset code is: <b>";
-  const auto at = body.find(marker);
-  ASSERT_NE(at, std::string::npos);
-  const std::string code = body.substr(at + marker.size(), body.find("</b>", at + marker.size()) - at - marker.size());
+  ASSERT_EQ(mailer->Mails().size(), 1u);
+  EXPECT_EQ(mailer->Mails()[0].to, "reset@example.com");
+  const std::string code = mailer->CodeAfter("reset code is: ");
+  ASSERT_FALSE(code.empty());
 
   const Outcome badCode = Await([&](auto done) {
     auth.ChangePassword({"reset@example.com", code + "x", "new-pass"}, done);
@@ -268,6 +219,111 @@ TEST_F(AuthClientTest, DisconnectedClientRefusesAtOnceAndDroppingTheLinkSignsOut
   EXPECT_EQ(reset.error, std::optional<std::string>("MSG_NCS"));
   auth.LogOut();  // signed out already: nothing more
   EXPECT_EQ(signedOut, 1);
+}
+
+TEST_F(AuthClientTest, ConfirmationCodeFromTheMailConfirmsTheAddressOnce) {
+  HrxAuthClient& auth = Connect();
+  const Outcome registered = Register(auth, NormalRegistration("confirm1", "Confirmer", "secret12", "Me@Example.com"));
+  ASSERT_TRUE(registered.ok) << registered.error.value_or("");
+  ASSERT_EQ(SignIn(auth, Credentials("confirm1", "secret12")).status, ResponseStatus::Success);
+  std::vector<std::string> confirmed;
+  accounts->EmailConfirmed().Subscribe([&](IAccountData& account) { confirmed.push_back(account.GetUsername()); });
+
+  const Outcome requested = Await([&](auto done) { auth.RequestEmailConfirmationCode(done); });
+  ASSERT_TRUE(requested.ok) << requested.error.value_or("");
+  ASSERT_EQ(mailer->Mails().size(), 1u);
+  EXPECT_EQ(mailer->Mails()[0].to, "me@example.com");
+  const std::string code = mailer->CodeAfter("confirmation code is: ");
+  EXPECT_EQ(code.size(), 8u);
+
+  const Outcome wrong = Await([&](auto done) { auth.ConfirmEmail(code == "00000000" ? "11111111" : "00000000", done); });
+  EXPECT_FALSE(wrong.ok);
+  EXPECT_EQ(wrong.error, std::optional<std::string>("ICP"));
+  EXPECT_TRUE(confirmed.empty());
+
+  const Outcome right = Await([&](auto done) { auth.ConfirmEmail(code, done); });
+  ASSERT_TRUE(right.ok) << right.error.value_or("");
+  EXPECT_EQ(confirmed, std::vector<std::string>{"Confirmer"});
+  EXPECT_TRUE(accounts->GetLoggedInUser("Confirmer")->AccountData()->GetIsEmailConfirmed());
+  std::shared_ptr<IAccountData> stored;
+  Hrx::Server().DbAccessors.GetAccessor<IAuthDatabase>()->GetAccount("confirm1", [&](auto a) { stored = a; });
+  ASSERT_TRUE(stored);
+  EXPECT_TRUE(stored->GetIsEmailConfirmed());
+
+  // Used up, and a confirmed address needs no new code.
+  EXPECT_EQ(Await([&](auto done) { auth.ConfirmEmail(code, done); }).error, std::optional<std::string>("ICP"));
+  EXPECT_EQ(Await([&](auto done) { auth.RequestEmailConfirmationCode(done); }).error,
+            std::optional<std::string>("IR"));
+  EXPECT_EQ(confirmed.size(), 1u);
+  EXPECT_EQ(mailer->Mails().size(), 1u);
+}
+
+TEST_F(AuthClientTest, RequestsThatNeedASignInOrALinkRefuseWithoutSending) {
+  HrxAuthClient& signedOut = Connect();
+  HrxAuthClient& offline = Connect();
+  players.back().socket->Disconnect();
+  Pump([&] { return !players.back().socket->IsConnected(); });
+  struct Case {
+    const char* name;
+    HrxAuthClient* client;
+    std::function<void(HrxAuthClient&, HrxAuthClient::SuccessCallback)> call;
+    const char* error;
+  };
+  const auto requestCode = [](HrxAuthClient& c, auto done) { c.RequestEmailConfirmationCode(done); };
+  const auto confirm = [](HrxAuthClient& c, auto done) { c.ConfirmEmail("12345678", done); };
+  const std::vector<Case> cases = {
+      {"code, signed out", &signedOut, requestCode, "MSG_YNL"},
+      {"confirm, signed out", &signedOut, confirm, "MSG_YNL"},
+      {"code, not connected", &offline, requestCode, "MSG_NCS"},
+      {"confirm, not connected", &offline, confirm, "MSG_NCS"},
+  };
+  for (const Case& c : cases) {
+    // Refused before anything is sent: the callback has run when the call returns.
+    std::optional<Outcome> got;
+    c.call(*c.client, [&](bool ok, const std::optional<std::string>& e) { got = Outcome{ok, std::nullopt, e}; });
+    ASSERT_TRUE(got.has_value()) << c.name;
+    EXPECT_FALSE(got->ok) << c.name;
+    EXPECT_EQ(got->error, std::optional<std::string>(c.error)) << c.name;
+  }
+  for (auto logIn : {std::function<void(HrxAuthClient::LoginCallback)>(
+                         [&](auto done) { offline.LogIn(std::string("ann"), std::string("pw"), done); }),
+                     std::function<void(HrxAuthClient::LoginCallback)>([&](auto done) { offline.LogInAsGuest(done); })}) {
+    std::optional<SignInResult> got;
+    logIn([&](ResponseStatus status, const AccountInfoPacket*, const std::optional<std::string>& e) {
+      got = SignInResult{status, std::nullopt, e};
+    });
+    ASSERT_TRUE(got.has_value());
+    EXPECT_EQ(got->status, ResponseStatus::Error);
+    EXPECT_EQ(got->error, std::optional<std::string>("MSG_NCS"));
+  }
+}
+
+TEST_F(AuthClientTest, ShortSignInFormsSendTheirDictionaryEncrypted) {
+  // The master's sign-in handler is swapped for one that shows what arrived.
+  std::vector<StringMap> arrived;
+  master->SetHandler(Networking::HrxOpCodes::LogIn, [&](const Networking::IncommingMessagePtr& message) {
+    const auto key = message->Peer()->GetExtension<PeerSecurityExtension>()->AesKey;
+    StringMap data;
+    if (auto plain = HrxSecurity(nullptr).DecryptAES(message->AsBytes(), key.value_or("")))
+      Networking::SerializationExtensions::FromBytes(data, *plain);
+    arrived.push_back(data);
+    message->Respond(std::string_view("IGV"), ResponseStatus::Invalid);
+  });
+  HrxAuthClient& auth = Connect();
+  std::optional<SignInResult> got;
+  const auto keep = [&](ResponseStatus status, const AccountInfoPacket*, const std::optional<std::string>& e) {
+    got = SignInResult{status, std::nullopt, e};
+  };
+  auth.LogIn(std::string("ann"), std::string("secret12"), keep);
+  Pump([&] { return got.has_value(); });
+  EXPECT_EQ(got->status, ResponseStatus::Invalid);
+  EXPECT_EQ(got->error, std::optional<std::string>("IGV"));
+  got.reset();
+  auth.LogInAsGuest(keep);
+  Pump([&] { return got.has_value(); });
+  EXPECT_EQ(got->status, ResponseStatus::Invalid);
+  EXPECT_EQ(arrived, (std::vector<StringMap>{{{"username", "ann"}, {"password", "secret12"}}, {{"guest", ""}}}));
+  EXPECT_FALSE(auth.IsLoggedIn());
 }
 
 }  // namespace

@@ -286,7 +286,9 @@ TEST_P(MasterKillTest, KilledMasterKeepsEveryAcknowledgedRegistration) {
   };
   auto burst = std::make_shared<Burst>();
   burst->busy.assign(registrars.size(), false);
-  constexpr std::size_t kAcknowledgedBeforeKill = 40;
+  // The registrars share one address, which may register 20 accounts an hour: stopping at
+  // 12 leaves at most 19 sent (four in flight, four more answered between two checks).
+  constexpr std::size_t kAcknowledgedBeforeKill = 12;
   int sent = 0;
   const bool reached = PumpUntil(
       driver,

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "masterserver/modules/base64.h"
 #include "masterserver/modules/hrx_security.h"
 
@@ -30,6 +32,15 @@ TEST(SecurityPassword, CreateHashWritesCountSaltAndHash) {
   EXPECT_EQ(Base64Decode(parts[HrxSecurity::SALT_INDEX])->size(), 24u);
   EXPECT_EQ(Base64Decode(parts[HrxSecurity::PBKDF2_INDEX])->size(), 24u);
   EXPECT_TRUE(HrxSecurity::IsPasswordHash(hash));
+}
+
+TEST(SecurityPassword, CreateHashWritesTheIterationsItWasAskedFor) {
+  const std::string hash = HrxSecurity::CreateHash("correct horse", 4000);
+  EXPECT_EQ(Split(hash)[HrxSecurity::ITERATION_INDEX], "4000");
+  EXPECT_TRUE(HrxSecurity::ValidatePassword("correct horse", hash));
+  EXPECT_FALSE(HrxSecurity::ValidatePassword("correct hors", hash));
+  // A count that validation refuses would leave the account without a usable password.
+  for (int refused : {0, -1, 10'000'001}) EXPECT_THROW(HrxSecurity::CreateHash("x", refused), std::invalid_argument);
 }
 
 TEST(SecurityPassword, ValidatesOnlyTheRightPassword) {

@@ -11,6 +11,7 @@
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -499,6 +500,45 @@ TEST_F(SmtpMailerTest, PlainSendReturnsAtOnceAndIsDeliveredBeforeTheMailerGoes) 
   EXPECT_TRUE(mailer->SendMail("carol@example.com", "Hello", "<p>hi</p>"));
   engine::Object::DestroyImmediate(mailer->gameObject());  // waits for the queue to empty
   EXPECT_EQ(sink.Mails().size(), 1u);
+}
+
+TEST_F(SmtpMailerTest, MailsBeyondTheQueueLimitAreRefusedAtOnce) {
+  // A server that takes the connection and never greets: the first mail hangs in its send.
+  const int listener = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof(address);
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+  ASSERT_EQ(listen(listener, 4), 0);
+  ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+
+  auto* mailer = engine::GameObject::Create("Mail")->AddComponent<SmtpMailer>();
+  mailer->SmtpHost = "127.0.0.1";
+  mailer->SmtpPort = ntohs(address.sin_port);
+  mailer->EmailFrom = "noreply@game.test";
+  mailer->MailQueueLimit = 3;
+  std::atomic<int> outcomes{0};
+  std::atomic<int> sent{0};
+  const auto note = [&](bool ok, const std::optional<std::string>&) {
+    ++outcomes;
+    if (ok) ++sent;
+  };
+  ASSERT_TRUE(mailer->SendMail("first@example.com", "Reset", "<p>1</p>", note));
+  pollfd waiting{listener, POLLIN, 0};
+  ASSERT_EQ(poll(&waiting, 1, 60000), 1) << "the mailer never connected";
+  const int held = accept(listener, nullptr, nullptr);
+  ASSERT_GE(held, 0);
+
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(mailer->SendMail("queued@example.com", "Reset", "<p>q</p>", note)) << i;
+  EXPECT_FALSE(mailer->SendMail("extra@example.com", "Reset", "<p>x</p>", note));
+
+  // The server goes away: the hanging send and the queued ones fail, and only they report.
+  close(held);
+  close(listener);
+  engine::Object::DestroyImmediate(mailer->gameObject());
+  EXPECT_EQ(outcomes.load(), 4);
+  EXPECT_EQ(sent.load(), 0);
 }
 
 TEST(MailerTest, BaseSendsNothing) {

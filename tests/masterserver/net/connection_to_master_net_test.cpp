@@ -20,6 +20,7 @@
 #include "engine/core/application.h"
 #include "engine/core/game_object.h"
 #include "engine/core/time.h"
+#include "engine/rudp/rudp.h"
 #include "engine/testing/driver.h"
 #include "masterserver/net/client_socket_lidgren.h"
 #include "masterserver/net/connection_to_master.h"
@@ -205,6 +206,61 @@ TEST_F(ConnectionToMasterNetTest, ALostConnectionIsSeenAndRetriedFromTheShortest
   ASSERT_TRUE(RunUntil([&] { return Connected() && serverConnects == 3; }, 1000));
   EXPECT_FLOAT_EQ(connector->TimeToConnect, 0.5);
 }
+
+// A master that refuses the connection: the attempt failed, whatever the library did on the
+// way there. Nothing reports or logs a connection, and the back-off keeps growing.
+struct Refusal {
+  const char* name;
+  const char* serverAppIdentifier;
+  int maxConnections;  // 1 with another client on the only place: full
+  std::string_view reason;
+};
+
+void PrintTo(const Refusal& refusal, std::ostream* os) { *os << refusal.name; }
+
+class RefusingMasterTest : public ConnectionToMasterNetTest, public ::testing::WithParamInterface<Refusal> {};
+
+TEST_P(RefusingMasterTest, ARefusedAttemptCountsAsFailedAndTheDelaysGoOnGrowing) {
+  const Refusal& refusal = GetParam();
+  ServerSocketLidgren refusing(refusal.serverAppIdentifier, refusal.maxConnections, 4.0F, 180.0F);
+  int refusingConnects = 0;
+  refusing.Connected().Subscribe([&](IPeer&) { ++refusingConnects; });
+  refusing.Listen(0);
+  ASSERT_GT(refusing.ListeningPort(), 0);
+  std::unique_ptr<ClientSocketLidgren> occupant;
+  if (refusal.maxConnections == 1) {
+    occupant = std::make_unique<ClientSocketLidgren>(refusal.serverAppIdentifier, 4.0F, 180.0F);
+    occupant->Connect("127.0.0.1", refusing.ListeningPort());
+    ASSERT_TRUE(RunUntil([&] { return occupant->IsConnected() && refusingConnects == 1; }, 1000));
+  }
+
+  const auto connection = std::dynamic_pointer_cast<ClientSocketLidgren>(Hrx::Connection());
+  ASSERT_NE(connection, nullptr);
+  int connects = 0;
+  int disconnects = 0;
+  std::vector<std::string> reasons;
+  connection->Connected().Subscribe([&] { ++connects; });
+  connection->Disconnected().Subscribe([&] {
+    ++disconnects;
+    reasons.push_back(connection->disconnectReason().value_or("(none)"));
+  });
+  Make(refusing.ListeningPort(), false);
+  ASSERT_TRUE(RunUntil([&] { return AttemptTimes().size() >= 4 && disconnects >= 3; }, 2000))
+      << AttemptTimes().size() << " attempts, " << disconnects << " refusals";
+
+  ExpectDelays(AttemptTimes(), 0, {0.5, 1, 2});
+  EXPECT_EQ(connects, 0);
+  EXPECT_THAT(reasons, ::testing::Each(std::string(refusal.reason)));
+  for (const TimedLine& line : lines) EXPECT_EQ(line.message.find("Connected to:"), std::string::npos) << line.message;
+  EXPECT_EQ(refusingConnects, refusal.maxConnections == 1 ? 1 : 0);
+  refusing.Stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(Refusals, RefusingMasterTest,
+                         ::testing::Values(Refusal{"ServerFull", "KorvaneMasterServer", 1, engine::kRudpServerFull},
+                                           Refusal{"WrongApplicationIdentifier", "SomeOtherGame", 2000,
+                                                   engine::kRudpWrongApplicationIdentifier}),
+                         [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace Vessik::Networking

@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -25,10 +26,11 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using Networking::testing::FrameworkLogCapture;
 
-// Answers one request with a fixed response, then closes.
+// Answers one request with a fixed response, then closes; without a response it accepts,
+// reads the request and stays silent until the client hangs up.
 class OnePageServer {
  public:
-  explicit OnePageServer(std::string response) : response_(std::move(response)) {
+  explicit OnePageServer(std::optional<std::string> response) : response_(std::move(response)) {
     fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -43,6 +45,7 @@ class OnePageServer {
   }
   ~OnePageServer() {
     ::shutdown(fd_, SHUT_RDWR);
+    if (const int client = client_.load(); client >= 0) ::shutdown(client, SHUT_RDWR);
     thread_.join();
     ::close(fd_);
   }
@@ -55,18 +58,26 @@ class OnePageServer {
   void Serve() {
     const int client = ::accept(fd_, nullptr, nullptr);
     if (client < 0) return;
+    client_ = client;
     char buffer[2048];
     while (request.find("\r\n\r\n") == std::string::npos) {
       const ssize_t got = ::recv(client, buffer, sizeof buffer, 0);
       if (got <= 0) break;
       request.append(buffer, static_cast<std::size_t>(got));
     }
-    ::send(client, response_.data(), response_.size(), MSG_NOSIGNAL);
+    if (response_) {
+      ::send(client, response_->data(), response_->size(), MSG_NOSIGNAL);
+    } else {
+      while (::recv(client, buffer, sizeof buffer, 0) > 0) {
+      }
+    }
+    client_ = -1;
     ::close(client);
   }
 
-  std::string response_;
+  std::optional<std::string> response_;
   int fd_ = -1;
+  std::atomic<int> client_{-1};
   int port_ = 0;
   std::thread thread_;
 };
@@ -78,12 +89,13 @@ std::string Ok(const std::string& body) {
 
 class PublicIpTest : public ::testing::Test {
  protected:
-  // Asks once and steps frames until the answer comes (a few seconds of wall clock at most).
-  void Ask(const std::string& address) {
+  // Asks once and steps frames until the answer comes (bounded by wall-clock time).
+  void Ask(const std::string& address, float timeLimitSeconds = HrxHelper::DefaultPublicIpTimeLimitSeconds) {
     HrxHelper helper;
     helper.PublicIpPageAddress = address;
+    helper.PublicIpTimeLimitSeconds = timeLimitSeconds;
     helper.GetPublicIp([this](const std::optional<std::string>& address) { answers.push_back(address); });
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (answers.empty() && std::chrono::steady_clock::now() < deadline) d.Step();
     ASSERT_THAT(answers, ::testing::SizeIs(1));
   }
@@ -116,6 +128,14 @@ TEST_F(PublicIpTest, AFailedFetchGivesNoneAndSaysWhy) {
   EXPECT_THAT(answers, ElementsAre(std::nullopt));
   ASSERT_THAT(log.lines, ::testing::SizeIs(1));
   EXPECT_THAT(log.lines[0].message, HasSubstr("answered 503"));
+}
+
+TEST_F(PublicIpTest, APageThatAcceptsAndNeverAnswersFailsAtTheTimeLimit) {
+  OnePageServer silent(std::nullopt);
+  Ask(silent.Address(), 0.2F);
+  EXPECT_THAT(answers, ElementsAre(std::nullopt));
+  ASSERT_THAT(log.lines, ::testing::SizeIs(1));
+  EXPECT_THAT(log.lines[0].message, HasSubstr("no answer within 0.2 s"));
 }
 
 TEST_F(PublicIpTest, NoPageSetOrNotAPlainHttpAddress) {

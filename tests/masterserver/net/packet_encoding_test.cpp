@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "bytes.h"
+#include "masterserver/net/chat_message_packet.h"
 #include "masterserver/net/endian_binary_reader.h"
 #include "masterserver/net/endian_binary_writer.h"
 #include "masterserver/net/serializable_packet.h"
@@ -321,6 +322,29 @@ TEST(PacketTest, FieldsFollowOneAnotherWithoutTags) {
   EXPECT_EQ(back.name, "ab");
   EXPECT_EQ(back.level, 3);
   EXPECT_EQ(back.properties, p.properties);
+}
+
+TEST(ChatPacketTest, TheSendersRankIsTheLastByte) {
+  struct Case {
+    MasterServer::LadderRank rank;
+    std::uint8_t byte;
+  };
+  using MasterServer::LadderRank;
+  for (const Case& c : {Case{LadderRank::Undetermined, 0}, Case{LadderRank::Private, 1}, Case{LadderRank::Sergeant, 3},
+                        Case{LadderRank::General, 8}, Case{static_cast<LadderRank>(200), 200}}) {
+    MasterServer::ChatMessagePacket line;
+    line.Type = MasterServer::ChatMessageType::ChannelMessage;
+    line.Receiver = "w";
+    line.Sender = "ann";
+    line.Message = "hi";
+    line.ladderRank = c.rank;
+    const Bytes expected = Concat({{2}, {0, 1, 'w'}, {0, 3, 'a', 'n', 'n'}, {0, 2, 'h', 'i'}, {c.byte}});
+    EXPECT_EQ(line.ToBytes(), expected) << int(c.byte);
+    MasterServer::ChatMessagePacket back;
+    SerializablePacket::FromBytes(expected, back);
+    EXPECT_EQ(back.ladderRank, c.rank) << int(c.byte);
+    EXPECT_EQ(back.Message, "hi");
+  }
 }
 
 TEST(PacketTest, PacketListsAndNestedPackets) {

@@ -304,6 +304,29 @@ TEST_F(ServerHostTest, PeersAreKeptByIdentifierAndByGuidWhileConnected) {
   EXPECT_EQ(host->GetPeerByGuid(firstGuid), nullptr);
 }
 
+TEST_F(ServerHostTest, RestartingDisconnectsEveryPeerOnceAndServesNewOnes) {
+  Start();
+  std::vector<IPeer*> disconnected;
+  host->PeerDisconnected().Subscribe([&](IPeer& peer) { disconnected.push_back(&peer); });
+  Connect();
+  Connect();
+  std::vector<IPeer*> before;
+  for (const auto& [id, peer] : host->ConnectedPeers()) before.push_back(peer);
+
+  host->StopServer();
+  driver.Step();  // the socket reports the disconnections from its update
+  EXPECT_THAT(host->ConnectedPeers(), IsEmpty());
+  EXPECT_THAT(disconnected, ::testing::UnorderedElementsAreArray(before));
+  clients.clear();
+
+  Start();
+  auto& client = Connect();
+  ASSERT_EQ(host->ConnectedPeers().size(), 1u);
+  EXPECT_EQ(Ask(client, HrxOpCodes::PeerGuidRequest).status, ResponseStatus::Success);
+  EXPECT_EQ(disconnected.size(), 2u);
+  // The host is destroyed with the world, letting go of the peer it still has.
+}
+
 // ---- built-in requests
 
 TEST_F(ServerHostTest, PermissionLevelFollowsTheLastMatchingKey) {

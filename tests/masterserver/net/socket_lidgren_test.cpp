@@ -332,6 +332,45 @@ TEST_F(SocketLidgrenTest, ReconnectGivesANewPeerWhoseRequestIdsStartAtOne) {
   EXPECT_NE(server->GetPeer(1), nullptr) << "the new connection is the server's next id";
 }
 
+// Client code reconnects from an answer's or a time-out's callback; the peer that runs the
+// callback is replaced while it is still in its receive or tick step.
+TEST_F(SocketLidgrenTest, ACallbackThatReconnectsLeavesThePeerWholeUntilItsStepEnds) {
+  constexpr std::int16_t kSilentOp = 11;
+  handlers.byCode[kSilentOp] = [](const IncommingMessagePtr&) {};
+  struct Case {
+    const char* name;
+    std::int16_t opCode;
+    int timeoutSecs;
+    ResponseStatus status;
+  };
+  Listen();
+  for (const Case& c : {Case{"answer", kEchoOp, 60, ResponseStatus::Success},
+                        Case{"time-out", kSilentOp, 0, ResponseStatus::Timeout}}) {
+    SCOPED_TRACE(c.name);
+    ClientSocketLidgren& client = Connect();
+    ASSERT_TRUE(Pump([&] { return client.IsConnected(); }));
+    std::optional<ResponseStatus> got;
+    bool answeredPeerStayed = false;
+    Message request = MessageHelper::Create(c.opCode, std::string_view("x"));
+    client.SendMessage(
+        request,
+        [&](ResponseStatus status, const IncommingMessagePtr& response) {
+          got = status;
+          client.Reconnect();
+          // Replaced, but the step that runs this callback still has it.
+          answeredPeerStayed = response && response->Peer() != nullptr;
+        },
+        c.timeoutSecs, DeliveryMethod::Reliable);
+    ASSERT_TRUE(Pump([&] { return got.has_value(); }));
+    EXPECT_EQ(*got, c.status);
+    EXPECT_TRUE(answeredPeerStayed);
+    ASSERT_TRUE(Pump([&] { return client.IsConnected(); }));
+    const auto again = Ask(client, kEchoOp, "again");
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->text, "echo:again");
+  }
+}
+
 TEST_F(SocketLidgrenTest, SocketIdsStartAtZeroAgainAfterStopAndListen) {
   Listen();
   Connect();
@@ -342,6 +381,9 @@ TEST_F(SocketLidgrenTest, SocketIdsStartAtZeroAgainAfterStopAndListen) {
   server->Stop();
   EXPECT_FALSE(server->started());
   EXPECT_EQ(server->ListeningPort(), 0);
+  EXPECT_TRUE(server->GetPeers().empty()) << "forgotten at once";
+  driver.Step();
+  EXPECT_EQ(serverDisconnects, 2) << "each disconnected once, at the next update";
   ASSERT_TRUE(Pump([&] {
     return !clients[0]->IsConnected() && !clients[1]->IsConnected();
   }));
@@ -352,6 +394,7 @@ TEST_F(SocketLidgrenTest, SocketIdsStartAtZeroAgainAfterStopAndListen) {
   ASSERT_TRUE(Pump([&] { return next.IsConnected() && serverConnects == 1; }));
   ASSERT_EQ(server->GetPeers().size(), 1u);
   EXPECT_EQ(server->GetPeers()[0]->id, 0u);
+  EXPECT_EQ(serverDisconnects, 2);
 }
 
 TEST_F(SocketLidgrenTest, WaitConnectionCallsBackExactlyOnce) {

@@ -78,6 +78,8 @@ class RawClient {
     ws_.binary(binary);
     ws_.write(asio::buffer(data));
   }
+  // Bytes straight onto the connection, past the WebSocket framing.
+  void SendRaw(const Bytes& bytes) { asio::write(ws_.next_layer(), asio::buffer(bytes)); }
   // Reads (and drops) messages until the server closes; the close it sent.
   websocket::close_reason ReadUntilClosed() {
     beast::flat_buffer buffer;
@@ -352,6 +354,68 @@ TEST_F(WsSocketTest, ArrivalWakesTheLoopAndIsHandledInTheNextFrame) {
   ASSERT_TRUE(WaitForWake(5000));
   driver_.Step(0);
   EXPECT_THAT(sides_[0]->notes, ElementsAre("ping"));
+}
+
+TEST_F(WsSocketTest, ASessionThatEndsInAnErrorIsDisconnectedOnce) {
+  struct Case {
+    const char* name;
+    Bytes bytes;  // written raw: a frame the server must reject
+  };
+  const std::vector<Case> cases = {
+      {"unmasked frame", {0x82, 0x02, 'h', 'i'}},
+      {"reserved opcode", {0x83, 0x80, 1, 2, 3, 4}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::size_t before = sides_.size();
+    RawClient raw(port());
+    ASSERT_TRUE(Pump([&] { return sides_.size() == before + 1; }));
+    raw.SendRaw(c.bytes);
+    EXPECT_EQ(raw.ReadUntilClosed().code, websocket::close_code::protocol_error);
+    ServerSide& side = *sides_.back();
+    ASSERT_TRUE(Pump([&] { return side.disconnects > 0; }));
+    // The error and the close are handed over together; a few more frames to be sure.
+    for (int i = 0; i < 5; ++i) driver_.Step(0.05);
+    EXPECT_EQ(side.disconnects, 1);
+    EXPECT_FALSE(side.peer->IsConnected());
+  }
+}
+
+// Client code reconnects from an answer's or a time-out's callback; the peer that runs the
+// callback is replaced while it is still in its receive or tick step.
+TEST_F(WsSocketTest, ACallbackThatReconnectsLeavesThePeerWholeUntilItsStepEnds) {
+  constexpr std::int16_t kSilent = 40;  // the server never answers it
+  struct Case {
+    const char* name;
+    std::int16_t opCode;
+    int timeoutSecs;
+    ResponseStatus status;
+  };
+  for (const Case& c : {Case{"answer", kDouble, 60, ResponseStatus::Success},
+                        Case{"time-out", kSilent, 0, ResponseStatus::Timeout}}) {
+    SCOPED_TRACE(c.name);
+    auto client = ConnectedClient();
+    std::optional<ResponseStatus> got;
+    bool answeredPeerStayed = false;
+    Message request = MessageHelper::Create(c.opCode, std::int32_t{5});
+    client->SendMessage(
+        request,
+        [&](ResponseStatus status, const IncommingMessagePtr& response) {
+          got = status;
+          client->Reconnect();
+          // Replaced, but the step that runs this callback still has it.
+          answeredPeerStayed = response && response->Peer() != nullptr;
+        },
+        c.timeoutSecs, DeliveryMethod::Reliable);
+    ASSERT_TRUE(Pump([&] { return got.has_value(); }, 0.05));
+    EXPECT_EQ(*got, c.status);
+    EXPECT_TRUE(answeredPeerStayed);
+    ASSERT_TRUE(Pump([&] { return client->IsConnected(); }, 0.05));
+    Answers answers;
+    client->SendMessage(kDouble, std::int32_t{8}, answers.Callback());
+    ASSERT_TRUE(Pump([&] { return !answers.got.empty(); }, 0.05));
+    EXPECT_EQ(answers.got[0].response->AsInt(), 16);
+  }
 }
 
 // ---- holding back the first frames -----------------------------------------------------------

@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "masterserver/modules/account_names.h"
 #include "masterserver/net/hrx_op_codes.h"
 #include "masterserver/net/message_helper.h"
 #include "masterserver/net/serialization_extensions.h"
@@ -29,12 +30,12 @@ ChatChannel::~ChatChannel() {
 std::vector<std::string> ChatChannel::Users() const {
   std::vector<std::string> names;
   names.reserve(users_.size());
-  for (const auto& [name, member] : users_) names.push_back(name);
+  for (const auto& [key, member] : users_) names.push_back(member.user->Username);
   return names;
 }
 
 bool ChatChannel::HasUser(const ChatUserExtension& user) const {
-  auto it = users_.find(user.Username);
+  auto it = users_.find(UsernameKey(user.Username));
   return it != users_.end() && it->second.user.get() == &user;
 }
 
@@ -47,14 +48,14 @@ bool ChatChannel::AddUser(const std::shared_ptr<ChatUserExtension>& user) {
   member.disconnectToken = user->Peer.Disconnected().Subscribe([weak](Networking::IPeer& peer) {
     if (auto channel = weak.lock()) channel->OnUserDisconnect(peer);
   });
-  users_.emplace(user->Username, std::move(member));
+  users_.emplace(UsernameKey(user->Username), std::move(member));
   user->CurrentChannels.insert(this);
   OnJoined(*user);
   return true;
 }
 
 void ChatChannel::RemoveUser(ChatUserExtension& user) {
-  auto it = users_.find(user.Username);
+  auto it = users_.find(UsernameKey(user.Username));
   if (it == users_.end() || it->second.user.get() != &user) return;
   // Kept until OnLeft has run: the map entry may hold the last reference.
   std::shared_ptr<ChatUserExtension> keep = it->second.user;
@@ -69,7 +70,9 @@ void ChatChannel::OnUserDisconnect(Networking::IPeer& peer) {
   if (auto user = peer.GetExtension<ChatUserExtension>()) RemoveUser(*user);
 }
 
-bool ChatChannel::IsUserAllowed(ChatUserExtension& user) { return users_.find(user.Username) == users_.end(); }
+bool ChatChannel::IsUserAllowed(ChatUserExtension& user) {
+  return users_.find(UsernameKey(user.Username)) == users_.end();
+}
 
 void ChatChannel::OnJoined(ChatUserExtension& user) { Notify(HrxOpCodes::UserJoinedChannel, user, &user); }
 

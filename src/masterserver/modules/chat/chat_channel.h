@@ -28,7 +28,8 @@ class ChatChannel : public std::enable_shared_from_this<ChatChannel> {
   ChatChannel& operator=(const ChatChannel&) = delete;
 
   const std::string& Name() const { return name_; }
-  // The members' user names, in name order.
+  // The members' user names, in the order of their keys. Members are kept by the name's
+  // lookup key (account_names.h), as the signed-in table keeps users.
   std::vector<std::string> Users() const;
   bool HasUser(const ChatUserExtension& user) const;
 
@@ -40,7 +41,7 @@ class ChatChannel : public std::enable_shared_from_this<ChatChannel> {
 
   virtual void OnJoined(ChatUserExtension& user);
   virtual void OnLeft(ChatUserExtension& user);
-  // Refuses a second member of the same user name.
+  // Refuses a second member of the same user name, in any letter case.
   virtual bool IsUserAllowed(ChatUserExtension& user);
   virtual void OnUserDisconnect(Networking::IPeer& peer);
   // To every member, the sender included, with `Receiver` set to this channel's name.
@@ -58,6 +59,7 @@ class ChatChannel : public std::enable_shared_from_this<ChatChannel> {
   void Notify(std::int16_t opCode, const ChatUserExtension& about, const ChatUserExtension* except);
 
   std::string name_;
+  // By UsernameKey of the member's name.
   std::map<std::string, Member> users_;
 };
 

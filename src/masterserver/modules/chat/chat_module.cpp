@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/utf8.h"
 #include "masterserver/modules/auth_module.h"
 #include "masterserver/modules/system_msg.h"
 #include "masterserver/net/hrx_chat_client.h"
@@ -43,7 +44,8 @@ class ChatModule::Channel final : public ChatChannel {
 };
 
 ChatModule::ChatModule()
-    : LadderRankOf([](IUserExtension&) { return std::uint8_t{0}; }), self_(std::make_shared<ChatModule*>(this)) {
+    : LadderRankOf([](IUserExtension&) { return LadderRank::Undetermined; }),
+      self_(std::make_shared<ChatModule*>(this)) {
   AddDependency<AuthModule>();
 }
 
@@ -76,7 +78,8 @@ std::shared_ptr<ChatChannel> ChatModule::GetChannel(const std::string& name) con
 }
 
 bool ChatModule::IsValidChannelName(const std::string& name) {
-  if (name.empty() || name.size() > MaxChannelNameLength) return false;
+  // The name reaches the other members in every notice and line of the channel.
+  if (name.empty() || name.size() > MaxChannelNameLength || !Korvane::Utf8::IsValid(name)) return false;
   return std::none_of(name.begin(), name.end(), [](char c) {
     const auto byte = static_cast<unsigned char>(c);
     return byte < 0x20 || byte == 0x7F;
@@ -204,6 +207,11 @@ void ChatModule::HandleChatMessage(const IncommingMessagePtr& message) {
     message->Respond(SystemMsg::InvalidRequest, ResponseStatus::Invalid);
     return;
   }
+  // What reaches other clients is text they can read; the receiver names a channel or user.
+  if (!Korvane::Utf8::IsValid(packet.Message) || !Korvane::Utf8::IsValid(packet.Receiver)) {
+    message->Respond(SystemMsg::InvalidRequest, ResponseStatus::Invalid);
+    return;
+  }
   if (user->IsForbidden()) {
     message->Respond(SystemMsg::NotPermitted, ResponseStatus::Unauthorized);
     return;
@@ -214,7 +222,7 @@ void ChatModule::HandleChatMessage(const IncommingMessagePtr& message) {
   }
   // Whatever the client wrote there: nobody speaks under another name or rank.
   packet.Sender = user->Username;
-  packet.ladderRank = LadderRankOf ? LadderRankOf(*user->UserExtension) : std::uint8_t{0};
+  packet.ladderRank = LadderRankOf ? LadderRankOf(*user->UserExtension) : LadderRank::Undetermined;
 
   switch (packet.Type) {
     case ChatMessageType::ChannelMessage: {

@@ -5,8 +5,10 @@
 //
 // Names come from the accounts: a user chats under the account's user name, and the module
 // writes `Sender` and `ladderRank` of every line itself. Lines are held to the clients'
-// length limit here as well. Channels of a team, a matching room or a region are open only
-// to their members, as IsMember decides; every other well-formed name is open to all.
+// length limit here as well, and lines and channel names that are not valid UTF-8 are
+// refused, since they are passed on to other clients. Channels of a team, a matching room
+// or a region are open only to their members, as IsMember decides; every other well-formed
+// name is open to all.
 // A chat-suspended account may join and listen but not send. Main thread only.
 
 #include <cstdint>
@@ -41,8 +43,8 @@ class ChatModule : public ServerModuleBehaviour {
   ChatModule();
   ~ChatModule() override;
 
-  // The rank written into the user's lines; unset: Undetermined (0).
-  std::function<std::uint8_t(IUserExtension& user)> LadderRankOf;
+  // The rank written into the user's lines; unset: Undetermined.
+  std::function<LadderRank(IUserExtension& user)> LadderRankOf;
   // Whether the user belongs to a team, room or region channel; unset: nobody does.
   std::function<bool(IUserExtension& user, const std::string& channel)> IsMember;
 

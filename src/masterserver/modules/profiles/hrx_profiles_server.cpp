@@ -81,8 +81,9 @@ void HrxProfilesServer::OnProfileModified(const std::shared_ptr<ObservableServer
   if (std::find(modifiedProfiles_.begin(), modifiedProfiles_.end(), profile) == modifiedProfiles_.end()) {
     modifiedProfiles_.push_back(profile);
   }
-  if (sendLoopStarted_) return;
-  sendLoopStarted_ = true;
+  // The loop ends with its connection (or with the clock object); the next change starts a
+  // new one on the connection it came with.
+  if (sendLoop_) return;
   sendLoop_ = Networking::VTimer::Instance().StartCoroutine(KeepSendingUpdates(self_, connection));
 }
 

@@ -49,8 +49,8 @@ class HrxProfilesServer : public Networking::HrxBaseClient {
   std::map<std::string, std::shared_ptr<ObservableServerProfile>> profiles_;
   // Changed since the last send, in the order of their first change.
   std::vector<std::shared_ptr<ObservableServerProfile>> modifiedProfiles_;
+  // Runs while its connection exists; false once it has ended.
   engine::RoutineHandle sendLoop_;
-  bool sendLoopStarted_ = false;
   std::shared_ptr<HrxProfilesServer*> self_;
 };
 

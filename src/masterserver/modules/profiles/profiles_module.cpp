@@ -7,6 +7,7 @@
 
 #include "engine/core/world.h"
 #include "masterserver/docdb/errors.h"
+#include "masterserver/modules/account_names.h"
 #include "masterserver/modules/auth_module.h"
 #include "masterserver/modules/peer_security_extension.h"
 #include "masterserver/modules/profiles/profile_bytes.h"
@@ -148,9 +149,16 @@ bool ProfilesModule::HasPermissionToEditProfiles(IPeer& peer) const {
   return security && security->PermissionLevel >= EditProfilePermissionLevel;
 }
 
+bool ProfilesModule::IsHostingSpawnedGameServer(IPeer& peer) const {
+  return IsSpawnedGameServer && IsUserHostedBy && IsSpawnedGameServer(peer);
+}
+
 ProfilesModule::Entry* ProfilesModule::Find(const std::string& username) {
-  const auto found = profiles_.find(username);
-  return found == profiles_.end() ? nullptr : &found->second;
+  const auto found = profiles_.find(UsernameKey(username));
+  // Two accounts stored before names were unique without regard to case share a key: the
+  // entry is only ever that of the very name asked for.
+  if (found == profiles_.end() || found->second.profile->Username() != username) return nullptr;
+  return &found->second;
 }
 
 ProfilesModule::Entry* ProfilesModule::Loading(IPeer& peer) {
@@ -174,6 +182,12 @@ void ProfilesModule::OnLoggedIn(IUserExtension& user) {
   }
   const std::shared_ptr<IPeer> shared = SharedPeer(peer);
 
+  if (const auto other = profiles_.find(UsernameKey(username));
+      other != profiles_.end() && other->second.profile->Username() != username) {
+    // The profile of the other account of the same key goes first, saved.
+    if (other->second.unload) StopCoroutine(other->second.unload);
+    Discard(other->second.profile->Username(), other->second);
+  }
   if (Entry* entry = Find(username)) {
     // Signed in again within the unload delay: the loaded profile stays, unsaved changes
     // and all.
@@ -193,7 +207,7 @@ void ProfilesModule::OnLoggedIn(IUserExtension& user) {
     Logger().Error("The profile factory made no profile for " + username);
     return;
   }
-  Entry& entry = profiles_[username];
+  Entry& entry = profiles_[UsernameKey(username)];
   entry.profile = std::move(profile);
   entry.signInPeer = shared;
   StartRestore(username, entry);
@@ -242,7 +256,7 @@ void ProfilesModule::FinishRestore(const std::string& username, std::uint64_t lo
   if (!error.empty()) {
     // Nothing is served or saved for this user until a later sign-in loads the profile.
     Logger().Error("Failed to load the profile of " + username + ": " + error);
-    profiles_.erase(username);
+    profiles_.erase(UsernameKey(username));
   } else {
     entry->restored = true;
     std::weak_ptr<ProfilesModule*> weak = self_;
@@ -295,14 +309,18 @@ engine::Routine ProfilesModule::UnloadProfile(std::string username, float delay)
   if (AuthModule* auth = auth_.Get(); auth && auth->IsUserLoggedIn(username)) co_return;
   Entry* entry = Find(username);
   if (!entry) co_return;
-  entry->profile->ModifiedInServer().Unsubscribe(entry->changedToken);
-  if (debouncedClientUpdates_.erase(username) != 0 && entry->push) StopCoroutine(entry->push);
+  Discard(username, *entry);
+}
+
+void ProfilesModule::Discard(const std::string& username, Entry& entry) {
+  entry.profile->ModifiedInServer().Unsubscribe(entry.changedToken);
+  if (debouncedClientUpdates_.erase(username) != 0 && entry.push) StopCoroutine(entry.push);
   // A save still waiting goes out now: a later load of this user must read it back.
   if (debouncedSaves_.erase(username) != 0) {
-    if (entry->save) StopCoroutine(entry->save);
-    SaveNow(entry->profile);
+    if (entry.save) StopCoroutine(entry.save);
+    SaveNow(entry.profile);
   }
-  profiles_.erase(username);
+  profiles_.erase(UsernameKey(username));
 }
 
 // ---- changes: save and push
@@ -420,7 +438,8 @@ void ProfilesModule::HandleClientProfileRequest(const IncommingMessagePtr& messa
 void ProfilesModule::HandleGameServerProfileRequest(const IncommingMessagePtr& message) {
   const std::shared_ptr<IPeer> peer = message->Peer();
   if (!peer) return;
-  if (!HasPermissionToEditProfiles(*peer)) {
+  if (!HasPermissionToEditProfiles(*peer) &&
+      !(IsHostingSpawnedGameServer(*peer) && IsUserHostedBy(*peer, message->AsString()))) {
     message->Respond(ProfilesMsg::InsufficientPermissionLevel, ResponseStatus::Unauthorized);
     return;
   }
@@ -443,7 +462,7 @@ void ProfilesModule::HandleProfileUpdates(const IncommingMessagePtr& message) {
   auto answer = [&message](std::string_view code, ResponseStatus status) {
     if (message->IsExpectingResponse()) message->Respond(code, status);
   };
-  if (!HasPermissionToEditProfiles(*peer)) {
+  if (!HasPermissionToEditProfiles(*peer) && !IsHostingSpawnedGameServer(*peer)) {
     Logger().Error(
         "Master server received an update for a profile, but peer who tried to update it did not have sufficient "
         "permissions");

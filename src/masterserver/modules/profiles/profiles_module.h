@@ -81,9 +81,14 @@ class ProfilesModule : public ServerModuleBehaviour {
   ProfilesModule(const ProfilesModule&) = delete;
   ProfilesModule& operator=(const ProfilesModule&) = delete;
 
+  // How long after the first change of a burst the profile is handed to the store. This is
+  // also what a crash of the master can lose: the changes of the last SaveProfileInterval
+  // seconds, and a write still on its way to the database. Everything older is stored.
+  static constexpr float DefaultSaveProfileInterval = 1.0F;
+
   // Seconds of real time.
   float UnloadProfileAfter = 20;
-  float SaveProfileInterval = 1;
+  float SaveProfileInterval = DefaultSaveProfileInterval;
   float ClientUpdateInterval = 0;
   std::int32_t EditProfilePermissionLevel = 0;
   bool IgnoreProfileMissmatchError = false;
@@ -94,6 +99,9 @@ class ProfilesModule : public ServerModuleBehaviour {
   MasterServer::ProfileFactory ProfileFactory;
   // Null: any game server with the permission level may change any loaded user.
   std::function<bool(Networking::IPeer& gameServer, const std::string& username)> IsUserHostedBy;
+  // Spawned game servers have no level: a connection this accepts reads and changes the
+  // profiles of the users IsUserHostedBy grants it, and no others. Null: none does.
+  std::function<bool(Networking::IPeer& peer)> IsSpawnedGameServer;
 
   static void DeclareFields(engine::Fields<ProfilesModule>& f) {
     f.Field("UnloadProfileAfter", &ProfilesModule::UnloadProfileAfter)
@@ -108,6 +116,8 @@ class ProfilesModule : public ServerModuleBehaviour {
   virtual std::shared_ptr<ObservableServerProfile> CreateProfile(const std::string& username,
                                                                  const std::shared_ptr<Networking::IPeer>& clientPeer);
   virtual bool HasPermissionToEditProfiles(Networking::IPeer& peer) const;
+  // A spawned game server that IsUserHostedBy limits to the users it hosts.
+  bool IsHostingSpawnedGameServer(Networking::IPeer& peer) const;
 
   // The framework logger "ProfilesModule".
   Networking::WqLogger& Logger() const { return *logger_; }
@@ -143,11 +153,15 @@ class ProfilesModule : public ServerModuleBehaviour {
                      const std::string& error);
   void Attach(Entry& entry, Networking::IPeer& peer);
   void StartUnload(const std::string& username, Entry& entry);
+  // Drops the loaded profile, saving it first when a save is waiting. The entry's unload
+  // routine is the caller's to stop.
+  void Discard(const std::string& username, Entry& entry);
   // Hands the profile's current text form to the store now.
   void SaveNow(const std::shared_ptr<ObservableServerProfile>& profile);
   void OnSaveFailed(const std::string& username, const std::string& error, bool retry);
   void Redispatch(const Networking::IncommingMessagePtr& message);
   Entry* Loading(Networking::IPeer& peer);
+  // The loaded entry of exactly this name (entries are kept by the name's lookup key).
   Entry* Find(const std::string& username);
 
   engine::Routine SaveProfile(std::shared_ptr<ObservableServerProfile> profile, float delay);
@@ -155,6 +169,7 @@ class ProfilesModule : public ServerModuleBehaviour {
   engine::Routine UnloadProfile(std::string username, float delay);
 
   Networking::WqLogger* logger_ = nullptr;
+  // By UsernameKey of the user name.
   std::map<std::string, Entry> profiles_;
   std::set<std::string> debouncedSaves_;
   std::set<std::string> debouncedClientUpdates_;

@@ -12,6 +12,7 @@
 #include "masterserver/net/hrx_dict_keys.h"
 #include "masterserver/net/hrx_op_codes.h"
 #include "masterserver/net/incomming_message.h"
+#include "masterserver/net/logging.h"
 #include "masterserver/net/refusal_text.h"
 #include "masterserver/net/system_terms.h"
 
@@ -44,9 +45,23 @@ double RegisteredRoom::Now() { return engine::Time::realtimeSinceStartupAsDouble
 double RegisteredRoom::Expiry() const { return Now() + static_cast<double>(options_.AccessTimeoutPeriod); }
 
 RegisteredRoom::RoomAccessData* RegisteredRoom::FindUnconfirmed(std::int32_t peerId) {
-  for (auto& [token, data] : unconfirmedAccesses_)
+  return const_cast<RoomAccessData*>(std::as_const(*this).FindUnconfirmed(peerId));
+}
+
+const RegisteredRoom::RoomAccessData* RegisteredRoom::FindUnconfirmed(std::int32_t peerId) const {
+  for (const auto& [token, data] : unconfirmedAccesses_)
     if (data.PeerId == peerId) return &data;
   return nullptr;
+}
+
+bool RegisteredRoom::HasAskedForAccess(std::int32_t peerId) const {
+  return requestsInProgress_.contains(peerId) || players_.contains(peerId) || FindUnconfirmed(peerId) != nullptr;
+}
+
+bool RegisteredRoom::IsUnusableToken(const std::string& token) const {
+  if (token.empty() || unconfirmedAccesses_.contains(token)) return true;
+  return std::any_of(accessesInUse_.begin(), accessesInUse_.end(),
+                     [&token](const auto& entry) { return entry.second.Token == token; });
 }
 
 std::int32_t RegisteredRoom::Occupied() const {
@@ -154,6 +169,14 @@ void RegisteredRoom::Ask(const std::shared_ptr<IPeer>& peer, const std::optional
                        if (!room || room->isDestroyed_) {
                          // The game server answered after its room went away: the token could never be confirmed.
                          callback(nullptr, std::string(SystemMsg::RoomDoesNotExist));
+                         return;
+                       }
+                       if (room->IsUnusableToken(access.Token)) {
+                         // Stored, it would replace another player's access or make two
+                         // players share one. The token itself is not logged.
+                         Networking::Logs::Error("Room " + std::to_string(room->roomId_) +
+                                                 ": the game server answered an empty or already issued token");
+                         callback(nullptr, std::string(SystemMsg::InternalServerError));
                          return;
                        }
                        RoomAccessData& stored = room->unconfirmedAccesses_[access.Token];

@@ -55,6 +55,9 @@ class RegisteredRoom : public std::enable_shared_from_this<RegisteredRoom> {
   // Admitted players.
   std::int32_t OnlineCount() const { return static_cast<std::int32_t>(accessesInUse_.size()); }
   bool HasPlayer(std::int32_t peerId) const { return players_.contains(peerId); }
+  // The peer's request is with the game server, it holds a token of this room, or it was
+  // admitted.
+  bool HasAskedForAccess(std::int32_t peerId) const;
 
   void GetAccess(const std::shared_ptr<Networking::IPeer>& peer, GetAccessCallback callback);
   void GetAccess(const std::shared_ptr<Networking::IPeer>& peer, const Networking::StringMap& properties,
@@ -102,6 +105,9 @@ class RegisteredRoom : public std::enable_shared_from_this<RegisteredRoom> {
   static double Now();
   double Expiry() const;
   RoomAccessData* FindUnconfirmed(std::int32_t peerId);
+  const RoomAccessData* FindUnconfirmed(std::int32_t peerId) const;
+  // A token that would stand for another access of this room: empty or already issued.
+  bool IsUnusableToken(const std::string& token) const;
   std::int32_t Occupied() const;
   void Ask(const std::shared_ptr<Networking::IPeer>& peer, const std::optional<std::vector<std::uint8_t>>& data,
            const Networking::StringMap& properties, GetAccessCallback callback);

@@ -71,6 +71,14 @@ void RoomsModule::Initialize(IServer& server) {
   server.SetHandler(HrxOpCodes::PlayerLeftRoom, [this](const IncommingMessagePtr& m) { HandlePlayerLeftRoom(m); });
 
   StartCoroutine(SweepTimedOutAccesses());
+
+  if (auth_) {
+    std::weak_ptr<RoomsModule*> weak = self_;
+    auth_->MayAskAboutPeer = [weak](IPeer& asking, std::int32_t peerId) {
+      auto alive = weak.lock();
+      return alive && (**alive).HasAskedForAccess(asking, peerId);
+    };
+  }
 }
 
 engine::Routine RoomsModule::SweepTimedOutAccesses() {
@@ -79,6 +87,31 @@ engine::Routine RoomsModule::SweepTimedOutAccesses() {
     co_await engine::WaitForSecondsRealtime(1.0F);
     for (const auto& [roomId, room] : rooms_) room->ClearTimedOutAccesses();
   }
+}
+
+std::vector<std::shared_ptr<RegisteredRoom>> RoomsModule::RoomsOf(IPeer& peer) const {
+  std::vector<std::shared_ptr<RegisteredRoom>> owned;
+  std::any stored = peer.GetProperty(Networking::HrxPropCodes::RegisteredRooms);
+  auto* peerRooms = std::any_cast<std::shared_ptr<PeerRooms>>(&stored);
+  if (!peerRooms || !*peerRooms) return owned;
+  for (const auto& [roomId, weakRoom] : **peerRooms)
+    if (auto room = weakRoom.lock()) owned.push_back(std::move(room));
+  return owned;
+}
+
+bool RoomsModule::HasAskedForAccess(IPeer& gameServer, std::int32_t peerId) const {
+  for (const auto& room : RoomsOf(gameServer))
+    if (room->HasAskedForAccess(peerId)) return true;
+  return false;
+}
+
+bool RoomsModule::HostsUser(IPeer& gameServer, const std::string& username) const {
+  const auto user = auth_ ? auth_->GetLoggedInUser(username) : nullptr;
+  if (!user) return false;
+  const std::int32_t peerId = user->Peer().Id();
+  for (const auto& room : RoomsOf(gameServer))
+    if (room->HasPlayer(peerId)) return true;
+  return false;
 }
 
 bool RoomsModule::HasRoomRegistrationPermissions(IPeer& peer) const {
@@ -202,12 +235,18 @@ std::shared_ptr<RegisteredRoom> RoomsModule::OwnedRoom(const IncommingMessagePtr
 void RoomsModule::HandleRegisterRoom(const IncommingMessagePtr& message) {
   std::shared_ptr<IPeer> peer = message->Peer();
   if (!peer) return;
-  if (!HasRoomRegistrationPermissions(*peer)) {
+  RoomOptions options;
+  message->Deserialize(options);
+  // Destroying a room linked to a spawn kills that spawn's process, so only the process
+  // itself may link a room to it, whatever the sender's level.
+  bool namesSpawn = false;
+  const std::optional<std::int32_t> spawnId =
+      IntProperty(options.Properties.value_or(Networking::StringMap{}), Networking::HrxDictKeys::SpawnId, namesSpawn);
+  const bool ownSpawn = spawnId && SpawnersModule::IsSpawnedProcessOf(*peer, *spawnId);
+  if ((spawnId && !ownSpawn) || (!ownSpawn && !HasRoomRegistrationPermissions(*peer))) {
     message->Respond(SystemMsg::NotPermitted, ResponseStatus::Unauthorized);
     return;
   }
-  RoomOptions options;
-  message->Deserialize(options);
   std::shared_ptr<RegisteredRoom> room = RegisterRoom(peer, std::move(options));
   message->Respond(room->RoomId(), ResponseStatus::Success);
 }

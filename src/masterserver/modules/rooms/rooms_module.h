@@ -6,7 +6,8 @@
 // its connection, and a room that a spawner started has its process killed then.
 //
 // Handlers (refusals carry a SystemMsg code):
-//   32004 RegisterRoom       RoomOptions                 -> room id; "NP" Unauthorized
+//   32004 RegisterRoom       RoomOptions                 -> room id; "NP" Unauthorized (also for a room
+//                                                           naming a spawn that is not the sender's)
 //   32005 DestroyRoom        room id                     -> Success; "RDNE" Failed, "YANCR" Unauthorized
 //   32006 SaveRoomOptions    SaveRoomOptionsPacket       -> Success; "RDNE", "YANCR"
 //   32007 GetRoomAccess      RoomAccessRequestPacket     -> RoomAccessPacket; "RDNE", "IP" Unauthorized,
@@ -14,6 +15,11 @@
 //   32008 ValidateRoomAccess RoomAccessValidatePacket    -> UsernameAndPeerIdPacket; "RDNE", "YANCR",
 //                                                           "FCTA" Unauthorized
 //   32009 PlayerLeftRoom     PlayerLeftRoomPacket        -> Success; "RDNE", "YANCR"
+//
+// A spawned game server has no permission level. What it proved with its spawn code gives it
+// rights over its own spawns only: it registers rooms linked to them, runs those rooms (the
+// handlers above check the room's owner), asks the accounts module about the players who
+// asked to join them, and hosts the players admitted to them.
 //
 // Main thread only: handlers, the once-a-second token sweep and the disconnection handler.
 
@@ -48,15 +54,17 @@ class RoomsModule : public ServerModuleBehaviour, public IGamesProvider {
   RoomsModule(const RoomsModule&) = delete;
   RoomsModule& operator=(const RoomsModule&) = delete;
 
-  // The permission level a connection needs to register rooms: game servers get theirs from
-  // their permission key. A deployment sets it; 0 lets anyone register.
+  // The permission level a connection needs to register rooms that are not linked to a spawn
+  // of its own: game servers get theirs from their permission key. A deployment sets it; 0
+  // lets anyone register.
   std::int32_t RegisterRoomPermissionLevel = 0;
 
   static void DeclareFields(engine::Fields<RoomsModule>& f) {
     f.Field("RegisterRoomPermissionLevel", &RoomsModule::RegisterRoomPermissionLevel);
   }
 
-  // Registers the handlers and starts the token sweep.
+  // Registers the handlers, starts the token sweep and lets the accounts module answer a
+  // game server's questions about the players who asked to join its rooms.
   void Initialize(IServer& server) override;
 
   virtual std::shared_ptr<RegisteredRoom> RegisterRoom(const std::shared_ptr<Networking::IPeer>& peer,
@@ -68,6 +76,13 @@ class RoomsModule : public ServerModuleBehaviour, public IGamesProvider {
   // Null when no room has that id.
   std::shared_ptr<RegisteredRoom> GetRoom(std::int32_t roomId) const;
   const RoomMap& GetAllRooms() const { return rooms_; }
+
+  // Whether the peer asked for access to one of the rooms `gameServer` registered (and has
+  // not left it since).
+  bool HasAskedForAccess(Networking::IPeer& gameServer, std::int32_t peerId) const;
+  // Whether the signed-in user is a player admitted to one of the rooms `gameServer`
+  // registered.
+  bool HostsUser(Networking::IPeer& gameServer, const std::string& username) const;
 
   // Every public room; the filters are not applied.
   std::vector<GameInfoPacket> GetPublicGames(Networking::IPeer& peer, const Networking::StringMap& filters) override;
@@ -92,6 +107,8 @@ class RoomsModule : public ServerModuleBehaviour, public IGamesProvider {
 
   engine::Routine SweepTimedOutAccesses();
   void OnRoomOwnerDisconnected(Networking::IPeer& peer);
+  // The rooms the peer registered, alive; empty for a peer that registered none.
+  std::vector<std::shared_ptr<RegisteredRoom>> RoomsOf(Networking::IPeer& peer) const;
   // The room of `roomId` when the sender owns it; otherwise answers the refusal and gives null.
   std::shared_ptr<RegisteredRoom> OwnedRoom(const Networking::IncommingMessagePtr& message, std::int32_t roomId);
 

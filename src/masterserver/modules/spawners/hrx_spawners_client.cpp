@@ -47,6 +47,11 @@ void HrxSpawnersClient::RequestSpawn(const StringMap& options, const std::string
           callback(nullptr, Networking::RefusalText(response));
           return;
         }
+        // A Success without a whole spawn id names no spawn to follow.
+        if (response->AsBytes().size() < 4) {
+          callback(nullptr, std::string(UnknownError));
+          return;
+        }
         auto self = weak.lock();
         if (!self) return;
         const std::int32_t spawnId = response->AsInt();

@@ -51,6 +51,11 @@ void HrxSpawnersServer::RegisterSpawner(const SpawnerOptions& options, RegisterS
           callback(nullptr, Networking::RefusalText(response));
           return;
         }
+        // A Success without a whole spawner id registers nothing.
+        if (response->AsBytes().size() < 4) {
+          callback(nullptr, std::string(UnknownError));
+          return;
+        }
         auto self = weak.lock();
         if (!self) return;
         const std::int32_t spawnerId = response->AsInt();

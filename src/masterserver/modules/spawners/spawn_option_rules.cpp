@@ -33,15 +33,18 @@ bool IsSafeText(std::string_view text) {
   });
 }
 
-bool IsPlayerCount(std::string_view text) {
-  if (text.empty() || text.size() > 4) return false;
-  int value = 0;
+bool IsDecimalUpTo(std::string_view text, std::uint64_t most) {
+  // Nineteen digits always fit 64 bits; longer texts are no value of ours anyway.
+  if (text.empty() || text.size() > 19) return false;
+  std::uint64_t value = 0;
   for (char c : text) {
     if (c < '0' || c > '9') return false;
-    value = value * 10 + (c - '0');
+    value = value * 10 + static_cast<std::uint64_t>(c - '0');
   }
-  return value <= 1000;
+  return value <= most;
 }
+
+bool IsPlayerCount(std::string_view text) { return IsDecimalUpTo(text, 1000); }
 
 bool AreClientOptionsAllowed(const Networking::StringMap& options) {
   using Keys = Networking::HrxDictKeys;
@@ -50,6 +53,12 @@ bool AreClientOptionsAllowed(const Networking::StringMap& options) {
     bool hasForm = false;
     if (key == Keys::MaxPlayers) {
       hasForm = IsPlayerCount(value);
+    } else if (key == MapType) {
+      hasForm = IsDecimalUpTo(value, 3);
+    } else if (key == GameModeIndex || key == MapIndex || key == MaxPlayers) {
+      hasForm = IsDecimalUpTo(value, 255);
+    } else if (key == GameLevelId) {
+      hasForm = IsDecimalUpTo(value, 0xFFFFFFFFu);
     } else if (key == Keys::IsPublic) {
       // A registered room reads it in any letter case.
       std::string lower(value);

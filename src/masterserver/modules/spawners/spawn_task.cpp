@@ -1,20 +1,25 @@
 #include "masterserver/modules/spawners/spawn_task.h"
 
+#include <string>
 #include <utility>
 
-#include "masterserver/modules/guid.h"
 #include "masterserver/modules/spawners/registered_spawner.h"
+#include "masterserver/net/hrx_helper.h"
 
 namespace Vessik::MasterServer {
 
 namespace {
-constexpr std::size_t kUniqueCodeLength = 6;
 // Three whole minutes: a process that has not registered by then is given up.
 constexpr double kRegistrationTimeoutSeconds = 3 * 60.0;
 
-// The code proves to the master which process a spawner started for this task, so it comes
-// from the cryptographic generator (a v4 Guid), never from a seeded one.
-std::string MakeUniqueCode() { return Guid::NewGuid().ToString().substr(0, kUniqueCodeLength); }
+// The code is all that proves to the master which process a spawner started for this task,
+// so it comes from the system's cryptographic generator and is far too long to guess: two
+// random Guids' digits, 244 random bits.
+std::string MakeUniqueCode() {
+  std::string code = HrxHelper::NewGuidText() + HrxHelper::NewGuidText();
+  std::erase(code, '-');
+  return code;
+}
 }  // namespace
 
 SpawnTask::SpawnTask(std::int32_t spawnId, std::shared_ptr<RegisteredSpawner> spawner,
@@ -58,6 +63,7 @@ void SpawnTask::OnProcessKilled() {
 
 void SpawnTask::OnRegistered(const std::shared_ptr<Networking::IPeer>& peer) {
   registeredPeer_ = peer;
+  hasRegisteredProcess_ = true;
   const SpawnStatus status = Status();
   if (status >= SpawnStatus::None && status <= SpawnStatus::WaitingForProcess) {
     SetStatus(SpawnStatus::ProcessRegistered);
@@ -65,9 +71,10 @@ void SpawnTask::OnRegistered(const std::shared_ptr<Networking::IPeer>& peer) {
 }
 
 void SpawnTask::OnFinalized(const SpawnFinalizationPacket& packet) {
-  finalizationPacket_ = packet;
   const SpawnStatus status = Status();
+  // Once only: a later packet must not change where the requester is sent.
   if (status < SpawnStatus::None || status > SpawnStatus::ProcessRegistered) return;
+  finalizationPacket_ = packet;
   // The spawner raises the process's priority once its game server is ready.
   if (auto spawner = Spawner()) spawner->SendCompleteRequest(spawnId_);
   SetStatus(SpawnStatus::Finalized);

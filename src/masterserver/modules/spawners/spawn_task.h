@@ -30,7 +30,8 @@ class SpawnTask : public std::enable_shared_from_this<SpawnTask> {
  public:
   using DoneCallback = std::function<void(SpawnTask& task)>;
 
-  // Makes the task's unique code (six lower-case hexadecimal digits from the CSPRNG).
+  // Makes the task's unique code (64 lower-case hexadecimal digits from the system's
+  // cryptographic generator).
   SpawnTask(std::int32_t spawnId, std::shared_ptr<RegisteredSpawner> spawner, Networking::StringMap properties,
             std::string customArgs);
   SpawnTask(const SpawnTask&) = delete;
@@ -63,9 +64,13 @@ class SpawnTask : public std::enable_shared_from_this<SpawnTask> {
   bool IsProcessStarted() const { return Status() > SpawnStatus::StartingProcess; }
   bool IsProcessRegistered() const { return Status() > SpawnStatus::WaitingForProcess; }
   bool IsDoneStartingProcess() const { return IsProcessStarted() || IsAborted(); }
+  // Finalized or ended without a game server: nothing more happens to the task.
+  bool IsDone() const { return Status() == SpawnStatus::Finalized || IsAborted(); }
 
   // The game server's connection once it registered; null before (or once it is gone).
   std::shared_ptr<Networking::IPeer> RegisteredPeer() const { return registeredPeer_.lock(); }
+  // True from the first registration on, even once that connection is gone.
+  bool HasRegisteredProcess() const { return hasRegisteredProcess_; }
   // The client connection that asked; null for spawns the master's own code asked for.
   std::shared_ptr<Networking::IPeer> Requester() const { return requester_.lock(); }
   bool HasRequester() const { return hasRequester_; }
@@ -78,6 +83,7 @@ class SpawnTask : public std::enable_shared_from_this<SpawnTask> {
   void OnProcessStarted();
   void OnProcessKilled();
   void OnRegistered(const std::shared_ptr<Networking::IPeer>& peer);
+  // Keeps the packet and finalizes, from None to ProcessRegistered only.
   void OnFinalized(const SpawnFinalizationPacket& packet);
 
   // Up to WaitingForProcess: Aborting, then KillSpawnedProcess. Later: nothing.
@@ -104,6 +110,7 @@ class SpawnTask : public std::enable_shared_from_this<SpawnTask> {
   std::optional<SpawnFinalizationPacket> finalizationPacket_;
   std::vector<DoneCallback> whenDoneCallbacks_;
   std::weak_ptr<Networking::IPeer> registeredPeer_;
+  bool hasRegisteredProcess_ = false;
   std::weak_ptr<Networking::IPeer> requester_;
   bool hasRequester_ = false;
   std::optional<double> registrationCheckStart_;

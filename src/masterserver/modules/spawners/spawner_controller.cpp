@@ -2,12 +2,14 @@
 
 #include <exception>
 #include <filesystem>
+#include <set>
 #include <system_error>
 #include <thread>
 #include <utility>
 
 #include "engine/core/application.h"
 #include "engine/core/world.h"
+#include "masterserver/modules/master_settings.h"
 #include "masterserver/modules/spawners/hrx_spawners_server.h"
 #include "masterserver/modules/spawners/spawn_option_rules.h"
 #include "masterserver/modules/system_msg.h"
@@ -26,6 +28,10 @@ using Networking::ResponseStatus;
 struct SpawnerController::ProcessTable {
   std::mutex lock;
   std::map<std::int32_t, std::shared_ptr<engine::ChildProcess>> processes;
+  // Spawn ids whose watcher has not stored its process yet, and those of them that a kill
+  // reached meanwhile: their process dies as soon as it exists.
+  std::set<std::int32_t> starting;
+  std::set<std::int32_t> killWhenStarted;
 
   std::mutex worldLock;
   engine::World* world = nullptr;
@@ -48,6 +54,15 @@ SpawnerController::TableHolder::~TableHolder() {
 std::shared_ptr<SpawnerController::ProcessTable> SpawnerController::Table() { return table_.Get().table; }
 
 Networking::WqLogger& SpawnerController::Logger() { return Networking::LogManager::GetLogger("SpawnerController"); }
+
+const std::vector<std::string_view>& SpawnerController::WithheldVariables() {
+  static const std::vector<std::string_view> variables = {
+      MasterSettings::SettingsVariable,   MasterSettings::SmtpPasswordVariable,
+      MasterSettings::PasswordSaltVariable, MasterSettings::DbConnectionStringVariable,
+      MasterSettings::PermissionKeysVariable, SpawnerKeyVariable,
+  };
+  return variables;
+}
 
 // ---- the argument line
 
@@ -235,15 +250,22 @@ void SpawnerController::DefaultSpawnRequestHandler(const SpawnRequestPacket& pac
                 arguments = commandLine.arguments, line = commandLine.line]() {
     table->Post([] { Logger().Info("New thread started"); });
     std::string error;
-    const std::shared_ptr<engine::ChildProcess> child = engine::ChildProcess::Start(executable, arguments, error);
+    const std::shared_ptr<engine::ChildProcess> child =
+        engine::ChildProcess::Start(executable, arguments, error, WithheldVariables());
+    bool killedAtStart = false;
+    {
+      std::lock_guard guard(table->lock);
+      table->starting.erase(spawnId);
+      killedAtStart = table->killWhenStarted.erase(spawnId) > 0;
+      if (child && !killedAtStart) table->processes[spawnId] = child;
+    }
     if (child) {
+      // A kill that came while the process was being started is carried out now; the
+      // watcher then sees the end as with any kill.
+      if (killedAtStart) child->Kill();
       // Until its game server is ready the process must not slow the ones already playing.
       child->SetPriority(engine::ProcessPriority::BelowNormal);
       const std::int32_t pid = child->Id();
-      {
-        std::lock_guard guard(table->lock);
-        table->processes[spawnId] = child;
-      }
       table->Post([weakSelf, spawnId, pid, properties, message, line] {
         Logger().Info("Process started. Spawn Id: " + std::to_string(spawnId) + ", pid: " + std::to_string(pid));
         SpawnResultPacket result;
@@ -274,9 +296,18 @@ void SpawnerController::DefaultSpawnRequestHandler(const SpawnRequestPacket& pac
       if (auto self = weakSelf.lock()) self->NotifyProcessKilled(spawnId);
     });
   };
+  {
+    std::lock_guard guard(table->lock);
+    table->starting.insert(spawnId);
+  }
   try {
     std::thread(std::move(watch)).detach();
   } catch (const std::system_error& error) {
+    {
+      std::lock_guard guard(table->lock);
+      table->starting.erase(spawnId);
+      table->killWhenStarted.erase(spawnId);
+    }
     api->ReleasePort(port);
     message->Respond(error.what(), ResponseStatus::Error);
     Logger().Error(error.what());
@@ -294,6 +325,8 @@ void SpawnerController::DefaultKillRequestHandler(std::int32_t spawnId) {
     if (it != table->processes.end()) {
       process = it->second;
       table->processes.erase(it);
+    } else if (table->starting.contains(spawnId)) {
+      table->killWhenStarted.insert(spawnId);
     }
   }
   // The watcher sees the end and reports it.
@@ -309,6 +342,7 @@ void SpawnerController::KillAllProcessesSpawned() {
     const std::shared_ptr<ProcessTable> table = Table();
     std::lock_guard guard(table->lock);
     for (const auto& [id, process] : table->processes) processes.push_back(process);
+    table->killWhenStarted.insert(table->starting.begin(), table->starting.end());
   }
   for (const auto& process : processes) process->Kill();
 }

@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/world_local.h"
@@ -60,6 +61,13 @@ struct SpawnCommandLine {
 
 class SpawnerController : public std::enable_shared_from_this<SpawnerController> {
  public:
+  // The variable that holds a stand-alone spawner's permission key.
+  static constexpr const char* SpawnerKeyVariable = "KORVANE_SPAWNER_KEY";
+  // Never handed to a game server: the master's secrets (a spawner beside the master shares
+  // its environment) and the spawner's own key. A game server needs none of them, and a
+  // compromised one must not learn them.
+  static const std::vector<std::string_view>& WithheldVariables();
+
   using ConnectionPtr = std::shared_ptr<Networking::BaseClientSocket>;
   using SpawnRequestHandler =
       std::function<void(const SpawnRequestPacket& packet, const Networking::IncommingMessagePtr& message)>;
@@ -87,8 +95,9 @@ class SpawnerController : public std::enable_shared_from_this<SpawnerController>
   void HandleKillRequest(std::int32_t spawnId);
 
   void DefaultSpawnRequestHandler(const SpawnRequestPacket& packet, const Networking::IncommingMessagePtr& message);
+  // A process still being started is killed as soon as it exists.
   static void DefaultKillRequestHandler(std::int32_t spawnId);
-  // Kills every process the world's controllers started.
+  // Kills every process the world's controllers started, and those being started.
   static void KillAllProcessesSpawned();
   static std::shared_ptr<engine::ChildProcess> GetProcess(std::int32_t spawnId);
 

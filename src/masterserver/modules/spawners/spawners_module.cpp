@@ -6,10 +6,13 @@
 #include <thread>
 #include <utility>
 
+#include <openssl/crypto.h>
+
 #include "engine/core/time.h"
 #include "masterserver/modules/auth_module.h"
 #include "masterserver/modules/peer_security_extension.h"
 #include "masterserver/modules/spawners/spawn_option_rules.h"
+#include "masterserver/modules/spawners/spawned_process_extension.h"
 #include "masterserver/modules/system_msg.h"
 #include "masterserver/modules/user_extension.h"
 #include "masterserver/net/hrx_op_codes.h"
@@ -39,14 +42,10 @@ T PropertyAs(const IPeer& peer, std::int32_t id) {
 
 std::string RegionSuffix(const std::string& region) { return region.empty() ? "" : "Region: " + region; }
 
-// The comparison takes as long whatever the position of the first difference.
+// The time taken tells nothing of where the first difference lies. Every code has the same
+// length, so the length is no secret.
 bool SameCode(const std::string& given, const std::string& expected) {
-  if (given.size() != expected.size()) return false;
-  unsigned char difference = 0;
-  for (std::size_t i = 0; i < given.size(); ++i) {
-    difference |= static_cast<unsigned char>(given[i] ^ expected[i]);
-  }
-  return difference == 0;
+  return given.size() == expected.size() && CRYPTO_memcmp(given.data(), expected.data(), given.size()) == 0;
 }
 }  // namespace
 
@@ -213,6 +212,7 @@ std::vector<SpawnersModule::SpawnerPtr> SpawnersModule::GetFilteredSpawners(cons
 }
 
 bool SpawnersModule::HasCreationPermissions(IPeer& peer) {
+  if (IsSpawnedProcess(peer)) return false;
   const auto security = peer.GetExtension<PeerSecurityExtension>();
   const std::int32_t level = security ? security->PermissionLevel : 0;
   return level >= CreateSpawnerPermissionLevel;
@@ -298,6 +298,16 @@ SpawnersModule::TaskPtr SpawnersModule::FindSpawnTask(std::int32_t spawnId) {
   return it == spawnTasks_.end() ? nullptr : it->second;
 }
 
+bool SpawnersModule::IsSpawnedProcess(const IPeer& peer) {
+  const auto spawned = peer.GetExtension<SpawnedProcessExtension>();
+  return spawned && !spawned->SpawnIds.empty();
+}
+
+bool SpawnersModule::IsSpawnedProcessOf(const IPeer& peer, std::int32_t spawnId) {
+  const auto spawned = peer.GetExtension<SpawnedProcessExtension>();
+  return spawned && spawned->SpawnIds.contains(spawnId);
+}
+
 void SpawnersModule::KillSpawnedProcess(std::int32_t spawnId) {
   if (TaskPtr task = FindSpawnTask(spawnId)) task->KillSpawnedProcess();
 }
@@ -363,27 +373,15 @@ void SpawnersModule::HandleClientsSpawnRequest(const IncommingMessagePtr& messag
   message->Respond(spawnId, ResponseStatus::Success);
 }
 
-bool SpawnersModule::IsCodeCheckLocked(std::int32_t peerId, double now) {
-  auto it = codeRefusals_.find(peerId);
-  if (it == codeRefusals_.end() || it->second.count < MaxCodeRefusals) return false;
-  if (now < it->second.lockedUntil) return true;
-  codeRefusals_.erase(it);
-  return false;
-}
-
-void SpawnersModule::CountCodeRefusal(std::int32_t peerId, double now) {
-  CodeRefusals& refusals = codeRefusals_[peerId];
-  if (++refusals.count >= MaxCodeRefusals) refusals.lockedUntil = now + CodeRefusalLockSeconds;
-}
-
 void SpawnersModule::HandleRegisterSpawnedProcess(const IncommingMessagePtr& message) {
   const std::shared_ptr<IPeer> peer = message->Peer();
   if (!peer) return;
   RegisterSpawnedProcessPacket packet;
   message->Deserialize(packet);
   const double now = engine::Time::realtimeSinceStartupAsDouble();
-  // Six hexadecimal digits are few: a peer that keeps guessing is shut out for a while.
-  if (IsCodeCheckLocked(peer->Id(), now)) {
+  // Counted per source address, so that new connections bring a guesser no new tries.
+  const std::string address = peer->RemoteAddress();
+  if (codeRefusals_.IsLocked(address, now)) {
     message->Respond(SystemMsg::InvalidCodeProvided, ResponseStatus::Unauthorized);
     return;
   }
@@ -394,12 +392,27 @@ void SpawnersModule::HandleRegisterSpawnedProcess(const IncommingMessagePtr& mes
     return;
   }
   if (!SameCode(packet.SpawnCode, task->UniqueCode())) {
-    CountCodeRefusal(peer->Id(), now);
+    codeRefusals_.Count(address, now);
     Logger().Error("Spawned process tried to register, but failed due to mismaching unique code");
     message->Respond(SystemMsg::InvalidCodeProvided, ResponseStatus::Unauthorized);
     return;
   }
+  // One process per task: whoever learnt the code later cannot take the task over.
+  if (task->HasRegisteredProcess()) {
+    Logger().Error("Spawned process tried to register to a task that already has its process");
+    message->Respond(SystemMsg::NotPermitted, ResponseStatus::Unauthorized);
+    return;
+  }
+  if (task->IsDone()) {
+    Logger().Error("Spawned process tried to register to a task that has ended");
+    message->Respond(SystemMsg::InvalidSpawnTask, ResponseStatus::Failed);
+    return;
+  }
   task->OnRegistered(peer);
+  auto spawned = peer->GetExtension<SpawnedProcessExtension>();
+  if (!spawned) spawned = peer->AddExtension(std::make_shared<SpawnedProcessExtension>());
+  spawned->SpawnIds.insert(task->SpawnId());
+  peer->MarkAdmitted();
   spawnedProcessRegistered_.Invoke(task, *peer);
   message->Respond(Networking::SerializationExtensions::ToBytes(task->Properties()), ResponseStatus::Success);
 }
@@ -419,6 +432,12 @@ void SpawnersModule::HandleCompleteSpawnProcess(const IncommingMessagePtr& messa
     Logger().Error(
         "Spawned process tried to complete spawn task, but it's not the same peer who registered to the task");
     message->Respond(SystemMsg::InternalServerError, ResponseStatus::Unauthorized);
+    return;
+  }
+  // Once: a finished spawn keeps the room its requester was sent to.
+  if (task->Status() != SpawnStatus::ProcessRegistered) {
+    Logger().Error("Spawned process tried to complete a spawn task that is no longer waiting for it");
+    message->Respond(SystemMsg::InvalidSpawnTask, ResponseStatus::Failed);
     return;
   }
   task->OnFinalized(packet);

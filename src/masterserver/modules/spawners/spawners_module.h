@@ -23,6 +23,7 @@
 #include "engine/core/event.h"
 #include "engine/routines/routine.h"
 #include "foundation/pool_fiber.h"
+#include "masterserver/modules/spawners/refusals_by_address.h"
 #include "masterserver/modules/spawners/registered_spawner.h"
 #include "masterserver/modules/spawners/spawn_packets.h"
 #include "masterserver/modules/spawners/spawn_task.h"
@@ -62,10 +63,12 @@ class SpawnersModule : public ServerModuleBehaviour {
         .Field("maxClientSpawnRequestPerMinute", &SpawnersModule::maxClientSpawnRequestPerMinute);
   }
 
-  // Refused spawn-code checks a peer may make before its registrations are refused unseen,
-  // and for how long (seconds of the master's real-time clock).
+  // Refused spawn-code checks one source address may make before its registrations are
+  // refused unseen, for how long (seconds of the master's real-time clock), and how many
+  // addresses the count keeps.
   static constexpr int MaxCodeRefusals = 5;
   static constexpr double CodeRefusalLockSeconds = 60.0;
+  static constexpr std::size_t MaxCodeRefusalAddresses = 4096;
 
   SpawnersModule();
   ~SpawnersModule() override;
@@ -100,6 +103,7 @@ class SpawnersModule : public ServerModuleBehaviour {
   virtual std::vector<SpawnerPtr> GetSpawners(const std::string& region);
   virtual std::vector<SpawnerPtr> GetSpawnersInRegion(const std::string& region);
 
+  // The spawner level; never a spawned process, whatever its level.
   virtual bool HasCreationPermissions(Networking::IPeer& peer);
   virtual bool CanClientSpawn(Networking::IPeer& peer, const ClientsSpawnRequestPacket& request);
 
@@ -107,6 +111,10 @@ class SpawnersModule : public ServerModuleBehaviour {
   void KillSpawnedProcess(std::int32_t spawnId);
   // Under the task lock; null for an unknown id.
   TaskPtr FindSpawnTask(std::int32_t spawnId);
+
+  // Whether the connection registered as the process of a task, of that task.
+  static bool IsSpawnedProcess(const Networking::IPeer& peer);
+  static bool IsSpawnedProcessOf(const Networking::IPeer& peer, std::int32_t spawnId);
 
   // The signed-in user's credit in seconds; none when it has none.
   std::optional<float> SpawnCredit(const IUserExtension& user);
@@ -139,9 +147,6 @@ class SpawnersModule : public ServerModuleBehaviour {
   void OnLoggedIn(IUserExtension& user);
   void OnLoggedOut(IUserExtension& user);
   void OnSpawnerPeerDisconnected(Networking::IPeer& peer);
-  // True while the peer is locked out of the code check; counts the refusal otherwise.
-  bool IsCodeCheckLocked(std::int32_t peerId, double now);
-  void CountCodeRefusal(std::int32_t peerId, double now);
 
   Networking::WqLogger* logger_ = nullptr;
   AuthModule* auth_ = nullptr;
@@ -159,11 +164,7 @@ class SpawnersModule : public ServerModuleBehaviour {
 
   std::shared_ptr<QeConcurrencyUtility::PoolFiber> spawnRequestScheduler_;
 
-  struct CodeRefusals {
-    int count = 0;
-    double lockedUntil = 0;
-  };
-  std::map<std::int32_t, CodeRefusals> codeRefusals_;
+  RefusalsByAddress codeRefusals_{MaxCodeRefusals, CodeRefusalLockSeconds, MaxCodeRefusalAddresses};
 
   engine::EventToken loggedInToken_;
   engine::EventToken loggedOutToken_;

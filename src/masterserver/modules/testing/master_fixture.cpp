@@ -58,6 +58,8 @@ MasterFixture::MasterFixture(Options options) : folder_(NewFolder()) {
   auth_ = object->AddComponent<AuthModule>();
   auth_->GameVersion = kGameVersion;
   auth_->SetAccountRegistrationLimit(1000000);
+  // Every test client registers from 127.0.0.1.
+  auth_->Config.RegistrationsPerAddressPerHour = 1000000;
   if (options.addModules) options.addModules(*object);
   object->SetActive(true);
   master_->StartServer(0);

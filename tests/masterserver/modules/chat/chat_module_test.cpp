@@ -63,7 +63,9 @@ TEST_F(ChatModuleTest, LeavingNotifiesTheRestAndTheLastOneOutRemovesTheChannel) 
 }
 
 TEST_F(ChatModuleTest, ChannelLinesReachEveryMemberWithTheSenderAndRankTheMasterKnows) {
-  module->LadderRankOf = [](IUserExtension& user) { return std::uint8_t(user.Username() == "ann" ? 5 : 1); };
+  module->LadderRankOf = [](IUserExtension& user) {
+    return user.Username() == "ann" ? LadderRank::Captain : LadderRank::Private;
+  };
   ChatUser& ann = SignIn("ann");
   ChatUser& bob = SignIn("bob");
   ChatUser& eve = SignIn("eve");
@@ -74,7 +76,7 @@ TEST_F(ChatModuleTest, ChannelLinesReachEveryMemberWithTheSenderAndRankTheMaster
   spoofed.Type = ChatMessageType::ChannelMessage;
   spoofed.Receiver = "KRM_World";
   spoofed.Sender = "bob";
-  spoofed.ladderRank = 8;
+  spoofed.ladderRank = LadderRank::General;
   spoofed.Message = "hello";
   ASSERT_TRUE(Call([&](auto done) { ann.chat->SendMessage(spoofed, done); }).ok);
   ASSERT_TRUE(master.Pump([&] { return ann.lines.size() == 1 && bob.lines.size() == 1; }));
@@ -83,7 +85,7 @@ TEST_F(ChatModuleTest, ChannelLinesReachEveryMemberWithTheSenderAndRankTheMaster
     EXPECT_EQ(line.Type, ChatMessageType::ChannelMessage);
     EXPECT_EQ(line.Receiver, "KRM_World");
     EXPECT_EQ(line.Sender, "ann");
-    EXPECT_EQ(line.ladderRank, 5);
+    EXPECT_EQ(line.ladderRank, LadderRank::Captain);
     EXPECT_EQ(line.Message, "hello");
   }
 
@@ -128,6 +130,52 @@ TEST_F(ChatModuleTest, PrivateLinesGoToTheSignedInUserOfThatNameOnly) {
   EXPECT_THAT(eve.lines, IsEmpty());
 }
 
+TEST_F(ChatModuleTest, LinesThatAreNotUtf8AreRefusedAndReachNobody) {
+  ChatUser& ann = SignIn("ann");
+  ChatUser& bob = SignIn("bob");
+  ASSERT_TRUE(Join(ann, "KRM_World").ok);
+  ASSERT_TRUE(Join(bob, "KRM_World").ok);
+  struct Case {
+    const char* what;
+    ChatMessageType type;
+    std::string receiver, text;
+  };
+  const std::vector<Case> cases = {
+      {"stray byte", ChatMessageType::ChannelMessage, "KRM_World", "hi \xFF"},
+      {"overlong", ChatMessageType::ChannelMessage, "KRM_World", "\xC0\xBCscript"},
+      {"encoded surrogate", ChatMessageType::ChannelMessage, "KRM_World", "\xED\xA0\x80"},
+      {"cut off", ChatMessageType::PrivateMessage, "bob", "hi \xE2\x82"},
+      {"129 stray bytes", ChatMessageType::ChannelMessage, "KRM_World", std::string(129, '\x80')},
+      {"receiver", ChatMessageType::PrivateMessage, "bo\xFF", "hi"},
+  };
+  for (const Case& c : cases) {
+    ChatMessagePacket packet;
+    packet.Type = c.type;
+    packet.Receiver = c.receiver;
+    packet.Message = c.text;
+    const Answer answer = master.Ask(*ann.client, HrxOpCodes::ChatMessage, packet.ToBytes());
+    EXPECT_EQ(answer.status, ResponseStatus::Invalid) << c.what;
+    EXPECT_EQ(answer.Text(), "IR") << c.what;
+  }
+  ASSERT_TRUE(Say(ann, "KRM_World", "caf\xC3\xA9").ok);
+  ASSERT_TRUE(master.Pump([&] { return bob.lines.size() == 1; }));
+  Sync(bob);
+  ASSERT_EQ(bob.lines.size(), 1u);
+  EXPECT_EQ(bob.lines[0].Message, "caf\xC3\xA9");
+}
+
+TEST_F(ChatModuleTest, NamesAreOneUserInAnyLetterCase) {
+  ChatUser& ann = SignIn("Ann");
+  ChatUser& bob = SignIn("Bob");
+  ASSERT_TRUE(Join(ann, "KRM_World").ok);
+  ASSERT_TRUE(Join(bob, "KRM_World").ok);
+  EXPECT_THAT(module->GetChannel("KRM_World")->Users(), ElementsAre("Ann", "Bob"));
+  ASSERT_TRUE(Call([&](auto done) { bob.chat->SendPrivateMessage("aNN", "psst", done); }).ok);
+  ASSERT_TRUE(master.Pump([&] { return ann.lines.size() == 1; }));
+  EXPECT_EQ(ann.lines[0].Receiver, "Ann");
+  EXPECT_EQ(ann.lines[0].Sender, "Bob");
+}
+
 TEST_F(ChatModuleTest, ADisconnectLeavesEveryChannelOnceAndDropsTheEmptyOnes) {
   ChatUser& ann = SignIn("ann");
   ChatUser& bob = SignIn("bob");
@@ -156,7 +204,6 @@ TEST_F(ChatModuleTest, TheMasterHoldsLinesTo128Characters) {
       {std::string(129, 'a'), false},
       {twoBytes, true},
       {twoBytes + "a", false},
-      {std::string(129, '\x80'), false},  // stray bytes count one each
   };
   for (const Case& c : cases) {
     // Sent raw: a client of its own need not check.
@@ -201,7 +248,7 @@ TEST_F(ChatModuleTest, TeamRoomAndRegionChannelsAreOpenToTheirMembersOnly) {
   EXPECT_THAT(MyChannels(bob), ElementsAre("Clan of Ann", "KRM_DefaultRegion", "KRM_World"));
 }
 
-TEST_F(ChatModuleTest, ChannelNamesAreOneTo64BytesWithoutControlCharacters) {
+TEST_F(ChatModuleTest, ChannelNamesAreOneTo64BytesOfUtf8WithoutControlCharacters) {
   ChatUser& ann = SignIn("ann");
   struct Case {
     std::string name;
@@ -215,6 +262,8 @@ TEST_F(ChatModuleTest, ChannelNamesAreOneTo64BytesWithoutControlCharacters) {
       {std::string("nul\0x", 5), false},
       {"del\x7F", false},
       {"caf\xC3\xA9 talk", true},
+      {"caf\xE9 talk", false},
+      {"overlong \xC0\xAF", false},
   };
   for (const Case& c : cases) {
     const Outcome outcome = Join(ann, c.name);

@@ -4,9 +4,16 @@
 // change sets that are malformed or not the sender's to make.
 
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -17,7 +24,9 @@
 #include "engine/core/game_object.h"
 #include "engine/core/time.h"
 #include "masterserver/docdb/errors.h"
+#include "masterserver/docdb/open_database.h"
 #include "masterserver/docdb/test_backends.h"
+#include "masterserver/modules/auth_db_mongo.h"
 #include "masterserver/modules/auth_module.h"
 #include "masterserver/modules/hrx_security.h"
 #include "masterserver/modules/profiles/hrx_profiles_client.h"
@@ -259,6 +268,33 @@ TEST_P(ProfilesModuleTest, AGameServersChangeIsPushedTheNextFrameAndStoredASecon
   ASSERT_TRUE(M().Pump([&] { return CharacterType(*copy).Value() == 3; }));
 }
 
+TEST_P(ProfilesModuleTest, AGameServersChangesStillGoOutOnceItsFirstConnectionIsGone) {
+  auto& ann = Player("ann");
+  const auto profile = MasterProfile(ann);
+  ASSERT_NE(profile, nullptr);
+  std::shared_ptr<Networking::ClientSocketLidgren> first = std::move(M().GameServer().socket);
+  HrxProfilesServer api(first);
+  auto fill = [&](const std::shared_ptr<ObservableServerProfile>& profile) {
+    std::optional<bool> filled;
+    api.FillProfileValues(profile, [&](bool ok, const std::optional<std::string>&) { filled = ok; });
+    return M().Pump([&] { return filled.has_value(); }) && *filled;
+  };
+  auto hosted = KorvanePlayerProfile::CreateProfileInServer("ann");
+  ASSERT_TRUE(fill(hosted));
+  CharacterType(*hosted).Set(3);
+  ASSERT_TRUE(M().Pump([&] { return CharacterType(*profile).Value() == 3; }));
+
+  // The game server moves to a new connection and the first one goes.
+  api.ChangeConnection(std::move(M().GameServer().socket));
+  first->Disconnect();
+  first.reset();
+  M().driver.Steps(30);  // past a send interval: the sending on the first connection has ended
+  auto again = KorvanePlayerProfile::CreateProfileInServer("ann");
+  ASSERT_TRUE(fill(again));
+  CharacterType(*again).Set(5);
+  EXPECT_TRUE(M().Pump([&] { return CharacterType(*profile).Value() == 5; }));
+}
+
 TEST_P(ProfilesModuleTest, TenChangesWithinASecondMakeOneSave) {
   auto& ann = Player("ann");
   auto copy = ClientCopy(ann);
@@ -312,6 +348,37 @@ TEST_P(ProfilesModuleTest, ASignInWithinTheUnloadWindowKeepsTheLoadedProfile) {
   EXPECT_NE(MasterProfile(third), profile);
   EXPECT_EQ(store_->restores, 2);
   EXPECT_EQ(CharacterType(*MasterProfile(third)).Value(), 4);
+}
+
+TEST_P(ProfilesModuleTest, OldAccountsWhoseNamesDifferOnlyInCaseKeepProfilesOfTheirOwn) {
+  profiles_->SaveProfileInterval = 1000;  // the change is still unsaved when the other signs in
+  auto& bob = M().Connect();
+  ASSERT_EQ(LogIn(bob, "bob00001", "Bob", true).status, ResponseStatus::Success);
+  // "BOB" as the store keeps an account from before names were unique without regard to
+  // case: under a name key of its own.
+  auto legacy = AccountDataMongo::FromDocument({{"SigninMethod", 0},
+                                                {"LoginID", "bob00002"},
+                                                {"Username", "BOB"},
+                                                {"UsernameKey", "\x01old"},
+                                                {"Password", HrxSecurity::CreateHash("password1")},
+                                                {"Email", "bob00002@example.com"}});
+  Hrx::Server().DbAccessors.GetAccessor<IAuthDatabase>()->UpdateAccount(*legacy, [] {});
+
+  Networking::IPeer* bobPeer = M().MasterPeer(bob);
+  ASSERT_TRUE(M().Pump([&] { return bobPeer->HasExtension<ProfileExtension>(); }));
+  CharacterType(*MasterProfile(bob)).Set(6);
+  auto& other = M().Connect();
+  bob.socket->Disconnect();
+  ASSERT_TRUE(Await([&] { return !M().Auth().IsUserLoggedIn("Bob"); }));
+
+  ASSERT_EQ(LogIn(other, "bob00002", "BOB", false).status, ResponseStatus::Success);
+  Networking::IPeer* otherPeer = M().MasterPeer(other);
+  ASSERT_TRUE(M().Pump([&] { return otherPeer->HasExtension<ProfileExtension>(); }));
+  EXPECT_EQ(MasterProfile(other)->Username(), "BOB");
+  EXPECT_EQ(CharacterType(*MasterProfile(other)).Value(), -1);
+  // The profile it pushed out was saved on the way.
+  ASSERT_TRUE(Eventually([&] { return Stored("Bob") == "6"; }));
+  EXPECT_EQ(Stored("BOB"), "-1");
 }
 
 TEST_P(ProfilesModuleTest, ProfileRequestsAreAnsweredByWhoAsksAndWhatIsLoaded) {
@@ -458,6 +525,133 @@ TEST_P(ProfilesModuleTest, MalformedOrRefusedChangeSetsChangeNothing) {
 }
 
 DOCDB_ALL_BACKENDS(ProfilesModuleTest);
+
+// ---- a crash of the master: what an answered change can lose
+
+// A master that is killed with SIGKILL loses at most the changes of the save window: a
+// writer process runs a master on the test's database, where a game server changes one
+// profile again and again and reports each change the master has answered; it is killed
+// mid-burst, and the stored profile must hold every change answered longer ago than the
+// window. The window is the save interval and the time a write may take to reach the store.
+class ProfileCrashTest : public docdb_test::BackendTest {
+ protected:
+  static constexpr double kWriteAllowanceSeconds = 2.0;
+  static constexpr double kWindowSeconds = ProfilesModule::DefaultSaveProfileInterval + kWriteAllowanceSeconds;
+  // How long the writer changes the profile before it is killed.
+  static constexpr double kBurstSeconds = kWindowSeconds + 3.0;
+
+  static std::int64_t NowNanos() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+  }
+
+  // Each report is one line "<value> <monotonic ns>\n", shorter than PIPE_BUF, so it arrives
+  // whole or not at all; the clock is the machine's monotonic one, which both processes share.
+  [[noreturn]] static void RunWriter(const std::string& connection, const std::filesystem::path& folder, int out) {
+    try {
+      auto store = std::make_shared<ProfilesDbMongo>(DocDb::OpenDatabase(connection, folder));
+      MasterFixture master(MasterFixture::Options{.addModules = [&](engine::GameObject& object) {
+        Hrx::Server().DbAccessors.SetAccessor<IProfilesDatabase>(store);
+        object.AddComponent<ProfilesModule>()->EditProfilePermissionLevel = 100;
+        object.AddComponent<KorvanePlayerProfile>();
+      }});
+      auto& ann = master.SignedIn("ann");
+      Networking::IPeer* peer = master.MasterPeer(ann);
+      if (!peer || !master.Pump([&] { return peer->HasExtension<ProfileExtension>(); })) _exit(2);
+      auto& gameServer = master.GameServer();
+
+      // From here the world's clocks follow the wall clock, so the save interval is real time.
+      std::int32_t value = 0;
+      bool waiting = false;
+      auto last = std::chrono::steady_clock::now();
+      for (;;) {
+        if (!waiting) {
+          waiting = true;
+          const std::int32_t sent = ++value;
+          gameServer.socket->SendMessage(
+              HrxOpCodes::UpdateServerProfile, ChangeSet("ann", CharacterTypeUpdate(sent)),
+              [&, sent](ResponseStatus status, const Networking::IncommingMessagePtr&) {
+                if (status != ResponseStatus::Success) _exit(4);
+                const std::string line = std::to_string(sent) + " " + std::to_string(NowNanos()) + "\n";
+                if (write(out, line.data(), line.size()) != static_cast<ssize_t>(line.size())) _exit(5);
+                waiting = false;
+              });
+        }
+        const auto now = std::chrono::steady_clock::now();
+        master.driver.Step(std::max(std::chrono::duration<double>(now - last).count(), 1e-6));
+        last = now;
+      }
+    } catch (...) {
+      _exit(3);
+    }
+  }
+};
+
+TEST_P(ProfileCrashTest, NothingAnsweredLongerAgoThanTheWindowIsLost) {
+  // A forked writer needs a process without other threads: ctest runs each test on its own.
+  if (std::distance(std::filesystem::directory_iterator("/proc/self/task"), {}) != 1) {
+    GTEST_SKIP() << "run this test in a process of its own, as ctest does";
+  }
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(fds[0]);
+    RunWriter(connection_, dir_.Path(), fds[1]);
+  }
+  close(fds[1]);
+
+  // value -> when its answer arrived
+  std::vector<std::pair<std::int32_t, std::int64_t>> answered;
+  std::string pending;
+  std::optional<std::int64_t> killedAt;
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  for (;;) {
+    if (!killedAt && !answered.empty() &&
+        NowNanos() - answered.front().second > static_cast<std::int64_t>(kBurstSeconds * 1e9)) {
+      killedAt = NowNanos();
+      kill(child, SIGKILL);
+    }
+    if (!killedAt && std::chrono::steady_clock::now() > giveUp) {
+      kill(child, SIGKILL);
+      break;
+    }
+    pollfd fd{fds[0], POLLIN, 0};
+    if (poll(&fd, 1, 100) <= 0) continue;
+    char buffer[4096];
+    const ssize_t n = read(fds[0], buffer, sizeof buffer);
+    if (n <= 0) break;  // the writer is gone
+    pending.append(buffer, static_cast<std::size_t>(n));
+    for (std::size_t end; (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1)) {
+      std::int32_t value = 0;
+      long long at = 0;
+      if (std::sscanf(pending.c_str(), "%d %lld", &value, &at) == 2) answered.emplace_back(value, at);
+    }
+  }
+  close(fds[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(killedAt.has_value()) << "the writer stopped after " << answered.size() << " changes, status "
+                                    << status;
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+
+  // Answers that reached the pipe after the kill was sent do not count.
+  std::erase_if(answered, [&](const auto& entry) { return entry.second > *killedAt; });
+  const std::int64_t windowStart = *killedAt - static_cast<std::int64_t>(kWindowSeconds * 1e9);
+  std::int32_t mustBeKept = 0;
+  for (const auto& [value, at] : answered)
+    if (at <= windowStart) mustBeKept = std::max(mustBeKept, value);
+  ASSERT_GT(mustBeKept, 0) << "no change was answered before the window";
+
+  const auto document = Reopen()->GetCollection("profiles").FindOne({{"Username", "ann"}});
+  ASSERT_TRUE(document.has_value());
+  const std::int32_t stored = std::stoi((*document)["Data"].value("0", std::string("-1")));
+  EXPECT_GE(stored, mustBeKept) << "a change answered more than " << kWindowSeconds << " s before the kill was lost";
+  EXPECT_LE(stored, answered.back().first + 1) << "more was stored than was ever sent";
+}
+
+DOCDB_ALL_BACKENDS(ProfileCrashTest);
 
 // ---- the game's handler module, which fetches each signed-in user's profile through the
 // process's own master connection

@@ -1,5 +1,6 @@
 // The master's rooms module over real loopback connections: registration, the refusals of
-// its handlers, the public list and the end of a game server's rooms.
+// its handlers, the public list, the end of a game server's rooms, the rights of a spawned
+// game server over its own rooms, and tokens that a game server hands out twice.
 
 #include "masterserver/modules/rooms/rooms_module.h"
 
@@ -7,11 +8,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/core/debug.h"
 #include "engine/core/game_object.h"
+#include "masterserver/modules/auth_module.h"
+#include "masterserver/modules/peer_account_info_packet.h"
 #include "masterserver/modules/rooms/room_access_packets.h"
 #include "masterserver/modules/rooms/room_options.h"
 #include "masterserver/modules/rooms/room_player_packets.h"
@@ -55,7 +59,70 @@ class RoomsModuleTest : public ::testing::Test {
     EXPECT_EQ(answer.status, ResponseStatus::Success) << answer.Text();
     return AsInt(answer);
   }
+
+  // A spawner on the wire, registered on first use: it holds the start requests and records
+  // the kill requests.
+  Testing::MasterFixture::Client& Spawner() {
+    if (spawner_) return *spawner_;
+    spawner_ = &master.GameServer();
+    spawner_->socket->SetHandler(HrxOpCodes::SpawnRequest,
+                                 [this](const Networking::IncommingMessagePtr& m) { starts.push_back(m); });
+    spawner_->socket->SetHandler(HrxOpCodes::KillSpawnedProcess, [this](const Networking::IncommingMessagePtr& m) {
+      KillSpawnedProcessPacket kill;
+      killed.push_back(m->Deserialize(kill).SpawnId);
+      m->Respond(ResponseStatus::Success);
+    });
+    const Testing::Answer registered = master.Ask(*spawner_, HrxOpCodes::RegisterSpawner, SpawnerOptions().ToBytes());
+    EXPECT_EQ(registered.status, ResponseStatus::Success);
+    spawnerId_ = AsInt(registered);
+    return *spawner_;
+  }
+
+  struct Spawned {
+    Testing::MasterFixture::Client& client;
+    std::shared_ptr<SpawnTask> task;
+  };
+  // A connection that registered, with the task's code, as the process of a new spawn task.
+  Spawned SpawnedProcess() {
+    Spawner();
+    auto task = spawners->Spawn(Networking::StringMap{});
+    EXPECT_NE(task, nullptr);
+    auto& client = master.Connect();
+    RegisterSpawnedProcessPacket registration;
+    registration.SpawnId = task->SpawnId();
+    registration.SpawnCode = task->UniqueCode();
+    EXPECT_EQ(master.Ask(client, HrxOpCodes::RegisterSpawnedProcess, registration.ToBytes()).status,
+              ResponseStatus::Success);
+    return {client, task};
+  }
+  // Options linked to the spawn task.
+  RoomOptions LinkedTo(const SpawnTask& task) {
+    RoomOptions options;
+    options.Properties = Networking::StringMap{{"hrx.spawnerId", std::to_string(spawnerId_)},
+                                               {"hrx.spawnId", std::to_string(task.SpawnId())}};
+    return options;
+  }
+
+  std::vector<Networking::IncommingMessagePtr> starts;
+  std::vector<std::int32_t> killed;
+
+ private:
+  Testing::MasterFixture::Client* spawner_ = nullptr;
+  std::int32_t spawnerId_ = -1;
 };
+
+Bytes AccessRequest(std::int32_t roomId) {
+  RoomAccessRequestPacket packet;
+  packet.RoomId = roomId;
+  return packet.ToBytes();
+}
+
+Bytes Validation(std::int32_t roomId, const std::string& token) {
+  RoomAccessValidatePacket packet;
+  packet.RoomId = roomId;
+  packet.Token = token;
+  return packet.ToBytes();
+}
 
 TEST_F(RoomsModuleTest, RegistrationNeedsTheGameServerLevelAndIdsCountFromZero) {
   auto& stranger = master.Connect();
@@ -195,44 +262,149 @@ TEST_F(RoomsModuleTest, AGameServerThatDisconnectsTakesItsRoomsAlong) {
 }
 
 TEST_F(RoomsModuleTest, ARoomStartedForASpawnTaskKillsItsProcessWhenItGoes) {
-  // A spawner on the wire: it holds the start request and records the kill requests.
-  auto& spawner = master.GameServer();
-  std::vector<Networking::IncommingMessagePtr> starts;
-  std::vector<std::int32_t> killed;
-  spawner.socket->SetHandler(HrxOpCodes::SpawnRequest,
-                             [&](const Networking::IncommingMessagePtr& m) { starts.push_back(m); });
-  spawner.socket->SetHandler(HrxOpCodes::KillSpawnedProcess, [&](const Networking::IncommingMessagePtr& m) {
-    KillSpawnedProcessPacket kill;
-    killed.push_back(m->Deserialize(kill).SpawnId);
-    m->Respond(ResponseStatus::Success);
-  });
-  const Testing::Answer registered = master.Ask(spawner, HrxOpCodes::RegisterSpawner, SpawnerOptions().ToBytes());
-  ASSERT_EQ(registered.status, ResponseStatus::Success);
-  const std::string spawnerId = std::to_string(AsInt(registered));
-  auto task = spawners->Spawn(Networking::StringMap{});
-  ASSERT_NE(task, nullptr);
+  Spawned process = SpawnedProcess();
   master.Pump([&] { return !starts.empty(); });
 
+  // A game server with the level registers a room without the link: it kills nothing.
   auto& server = master.GameServer();
-  RoomOptions unlinked;
-  unlinked.Properties = Networking::StringMap{{"hrx.spawnerId", spawnerId}};
+  RoomOptions unlinked = LinkedTo(*process.task);
+  unlinked.Properties->erase("hrx.spawnId");
   const std::int32_t plain = Register(server, unlinked);
   EXPECT_EQ(
       master.driver.capture().Count(engine::LogSeverity::Error, "Error When Parsing SpawnerId And SpawnIdTrue:False"),
       1U);
   EXPECT_EQ(master.Ask(server, HrxOpCodes::DestroyRoom, Int(plain)).status, ResponseStatus::Success);
 
-  RoomOptions linked;
-  linked.Properties =
-      Networking::StringMap{{"hrx.spawnerId", spawnerId}, {"hrx.spawnId", std::to_string(task->SpawnId())}};
-  const std::int32_t spawned = Register(server, linked);
+  // Only the spawn's own process may link a room to it, whatever the level of the sender.
+  const Testing::Answer notItsSpawn = master.Ask(server, HrxOpCodes::RegisterRoom, LinkedTo(*process.task).ToBytes());
+  EXPECT_EQ(notItsSpawn.status, ResponseStatus::Unauthorized);
+  EXPECT_EQ(notItsSpawn.Text(), "NP");
+  EXPECT_EQ(rooms->GetAllRooms().size(), 0U);
+
+  const std::int32_t spawned = Register(process.client, LinkedTo(*process.task));
   EXPECT_TRUE(killed.empty()) << "a room without the link killed a process";
-  EXPECT_EQ(master.Ask(server, HrxOpCodes::DestroyRoom, Int(spawned)).status, ResponseStatus::Success);
+  EXPECT_EQ(master.Ask(process.client, HrxOpCodes::DestroyRoom, Int(spawned)).status, ResponseStatus::Success);
   master.Pump([&] { return !killed.empty(); });
-  EXPECT_EQ(killed, std::vector<std::int32_t>{task->SpawnId()});
-  master.Pump([&] { return task->Status() == SpawnStatus::Aborted; });
+  EXPECT_EQ(killed, std::vector<std::int32_t>{process.task->SpawnId()});
+  master.Pump([&] { return process.task->Status() == SpawnStatus::Aborted; });
   // Lets the spawner's next queue pass let go of the finished task.
   master.driver.Steps(12);
+}
+
+TEST_F(RoomsModuleTest, ASpawnedGameServerAsksOnlyAboutThePlayersWhoAskedToJoinItsRooms) {
+  master.Auth().GetPeerDataPermissionsLevel = 100;
+  Spawned process = SpawnedProcess();
+  Spawned other = SpawnedProcess();
+  std::vector<Networking::IncommingMessagePtr> checks;
+  process.client.socket->SetHandler(HrxOpCodes::ProvideRoomAccessCheck,
+                                    [&](const Networking::IncommingMessagePtr& m) { checks.push_back(m); });
+  const std::int32_t room = Register(process.client, LinkedTo(*process.task));
+  Register(other.client, LinkedTo(*other.task));
+  auto& ann = master.SignedIn("ann");
+  auto& bob = master.SignedIn("bob");
+  const std::int32_t annId = master.MasterPeer(ann)->Id();
+  const std::int32_t bobId = master.MasterPeer(bob)->Id();
+  const auto ask = [&](Testing::MasterFixture::Client& from, std::int32_t peerId) {
+    return master.Ask(from, HrxOpCodes::GetPeerAccountInfo, Int(peerId));
+  };
+
+  EXPECT_EQ(ask(process.client, annId).status, ResponseStatus::Unauthorized);
+  std::optional<RoomAccessPacket> granted;
+  ann.socket->SendMessage(HrxOpCodes::GetRoomAccess, AccessRequest(room),
+                          [&](ResponseStatus status, const Networking::IncommingMessagePtr& m) {
+                            ASSERT_EQ(status, ResponseStatus::Success);
+                            granted.emplace();
+                            m->Deserialize(*granted);
+                          });
+  ASSERT_TRUE(master.Pump([&] { return !checks.empty(); }));
+
+  // While its request waits for the game server, then holding a token, then admitted.
+  const auto mayAskAboutAnn = [&] {
+    const Testing::Answer answer = ask(process.client, annId);
+    if (answer.status != ResponseStatus::Success) return false;
+    PeerAccountInfoPacket info;
+    Networking::SerializablePacket::FromBytes(answer.data, info);
+    return info.Username == "ann" && info.PeerId == annId;
+  };
+  EXPECT_TRUE(mayAskAboutAnn());
+  RoomAccessPacket access;
+  access.Token = "ann-token";
+  access.RoomId = room;
+  checks.front()->Respond(access, ResponseStatus::Success);
+  ASSERT_TRUE(master.Pump([&] { return granted.has_value(); }));
+  EXPECT_TRUE(mayAskAboutAnn());
+  EXPECT_EQ(master.Ask(process.client, HrxOpCodes::ValidateRoomAccess, Validation(room, "ann-token")).status,
+            ResponseStatus::Success);
+  EXPECT_TRUE(mayAskAboutAnn());
+
+  struct Case {
+    std::string name;
+    Testing::MasterFixture::Client& from;
+    std::int32_t about;
+    ResponseStatus status;
+  };
+  const std::vector<Case> cases = {
+      {"a player who never asked", process.client, bobId, ResponseStatus::Unauthorized},
+      {"another spawn's player", other.client, annId, ResponseStatus::Unauthorized},
+      {"a game server with the level, anyone", master.GameServer(), bobId, ResponseStatus::Success},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ask(c.from, c.about).status, c.status) << c.name;
+
+  PlayerLeftRoomPacket left;
+  left.PeerId = annId;
+  left.RoomId = room;
+  EXPECT_EQ(master.Ask(process.client, HrxOpCodes::PlayerLeftRoom, left.ToBytes()).status, ResponseStatus::Success);
+  EXPECT_EQ(ask(process.client, annId).status, ResponseStatus::Unauthorized);
+}
+
+TEST_F(RoomsModuleTest, AnAccessWithAnEmptyOrAlreadyIssuedTokenIsRefused) {
+  auto& server = master.GameServer();
+  std::string nextToken = "shared";
+  server.socket->SetHandler(HrxOpCodes::ProvideRoomAccessCheck, [&](const Networking::IncommingMessagePtr& m) {
+    RoomAccessProvideCheckPacket check;
+    m->Deserialize(check);
+    RoomAccessPacket access;
+    access.Token = nextToken;
+    access.RoomId = check.RoomId;
+    m->Respond(access, ResponseStatus::Success);
+  });
+  const std::int32_t room = Register(server, RoomOptions());
+  auto& ann = master.SignedIn("ann");
+  auto& bob = master.SignedIn("bob");
+  auto& carol = master.SignedIn("carol");
+  ASSERT_EQ(master.Ask(ann, HrxOpCodes::GetRoomAccess, AccessRequest(room)).status, ResponseStatus::Success);
+
+  struct Case {
+    std::string name;
+    Testing::MasterFixture::Client& player;
+    std::string token;
+    bool validateAnnFirst;
+  };
+  const std::vector<Case> cases = {
+      {"the token another player holds", bob, "shared", false},
+      {"an empty token", bob, "", false},
+      {"the token another player uses", carol, "shared", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.validateAnnFirst) {
+      const Testing::Answer admitted = master.Ask(server, HrxOpCodes::ValidateRoomAccess, Validation(room, "shared"));
+      ASSERT_EQ(admitted.status, ResponseStatus::Success);
+      UsernameAndPeerIdPacket who;
+      Networking::SerializablePacket::FromBytes(admitted.data, who);
+      EXPECT_EQ(who.Username, "ann") << "another player's request replaced ann's access";
+    }
+    nextToken = c.token;
+    const Testing::Answer refused = master.Ask(c.player, HrxOpCodes::GetRoomAccess, AccessRequest(room));
+    EXPECT_EQ(refused.status, ResponseStatus::Unauthorized);
+    EXPECT_EQ(refused.Text(), "ISE");
+    EXPECT_EQ(rooms->GetRoom(room)->RequestsInProgressCount(), 0U);
+  }
+  EXPECT_TRUE(rooms->GetRoom(room)->HasPlayer(master.MasterPeer(ann)->Id()));
+  EXPECT_EQ(rooms->GetRoom(room)->UnconfirmedCount(), 0U);
+
+  nextToken = "carol-token";
+  EXPECT_EQ(master.Ask(carol, HrxOpCodes::GetRoomAccess, AccessRequest(room)).status, ResponseStatus::Success);
 }
 
 }  // namespace

@@ -127,14 +127,14 @@ TEST_F(SpawnChoiceTest, RegionIsMatchedExactlyAndTheGamesModuleFallsBack) {
   EXPECT_EQ(europe->CustomArgs(), "-x");
 }
 
-TEST(SpawnTaskTest, CodesAreSixLowerHexDigitsAndDiffer) {
+TEST(SpawnTaskTest, CodesAreSixtyFourLowerHexDigitsAndDiffer) {
   auto a = Task(0, nullptr);
   auto b = Task(1, nullptr);
   for (const auto& task : {a, b}) {
-    ASSERT_EQ(task->UniqueCode().size(), 6u);
+    ASSERT_EQ(task->UniqueCode().size(), 64u);
     EXPECT_EQ(task->UniqueCode().find_first_not_of("0123456789abcdef"), std::string::npos) << task->UniqueCode();
   }
-  EXPECT_NE(a->UniqueCode(), b->UniqueCode());  // 1 in 16.7 million to fail by chance
+  EXPECT_NE(a->UniqueCode(), b->UniqueCode());
   EXPECT_EQ(a->ToString(), "[SpawnTask: id - 0]");
 }
 

@@ -54,6 +54,21 @@ TEST(SpawnOptionRulesTest, OnlyListedKeysWithTheirFormPass) {
       {"password with DEL", {{"hrx.roomPsw", std::string("a\x7f")}}, false},
       {"region with NUL", {{"hrx.region", std::string("eu\0x", 4)}}, false},
       {"one bad key among good ones", {{"hrx.mapName", "dust"}, {"hrx.exePath", "x"}}, false},
+      // What the game's own room creations add.
+      {"a quick player-against-player game", {{"hrx.roomName", "Quick Game"}, {"gameModeIndex", "2"}, {"mapType", "0"}},
+       true},
+      {"a cooperative level", {{"gameLevelId", "4294967295"}, {"mapType", "1"}}, true},
+      {"a custom game", {{"mapIndex", "255"}, {"gameModeIndex", "0"}, {"maxPlayers", "16"}}, true},
+      {"map type past the raid", {{"mapType", "4"}}, false},
+      {"mode index past a byte", {{"gameModeIndex", "256"}}, false},
+      {"map index negative", {{"mapIndex", "-1"}}, false},
+      {"player limit past a byte", {{"maxPlayers", "300"}}, false},
+      {"level past 32 bits", {{"gameLevelId", "4294967296"}}, false},
+      {"level of twenty digits", {{"gameLevelId", "00000000000000000001"}}, false},
+      {"level with a sign", {{"gameLevelId", "+7"}}, false},
+      {"index with a blank", {{"gameModeIndex", "1 "}}, false},
+      {"index with an argument", {{"mapIndex", "1 -hrxExe"}}, false},
+      {"index empty", {{"mapType", ""}}, false},
   };
   for (const OptionsCase& c : cases) {
     EXPECT_EQ(SpawnOptionRules::AreClientOptionsAllowed(c.options), c.allowed) << c.name;

@@ -1,7 +1,9 @@
 // A spawner controller starting real processes (the stand-in game server built next to
-// this test): the exact arguments they receive, their priority, kills, ends, failed starts
-// and the ports they hold.
+// this test): the exact arguments and the environment they receive, their priority, kills
+// (also one that comes while the process is being started), ends, failed starts and the
+// ports they hold.
 
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -50,7 +52,7 @@ class SpawnerControllerTest : public SpawnerMasterTest {
     return path.string();
   }
 
-  // Waits for the child to write its arguments.
+  // Waits for the child to write its arguments (or its environment).
   std::vector<std::string> ArgumentsWritten(const std::string& path) {
     master.Pump([&] { return std::filesystem::exists(path); });
     std::ifstream in(path, std::ios::binary);
@@ -150,6 +152,55 @@ TEST_F(SpawnerControllerTest, FailedStartsAreRefusedReportedAndLeaveThePortFree)
   EXPECT_FALSE(std::filesystem::exists(out));
   EXPECT_EQ(api->GetAvailablePort(), 1500);
   EXPECT_EQ(api->GetAvailablePort(), 1501);
+}
+
+TEST_F(SpawnerControllerTest, AKillThatComesWhileTheProcessIsStartingKillsItOnceItExists) {
+  ASSERT_NE(controller, nullptr);
+  // The kill reaches the spawner right behind the request, before the watcher has the process.
+  controller->SetSpawnRequestHandler([this](const SpawnRequestPacket& packet, const IncommingMessagePtr& message) {
+    controller->DefaultSpawnRequestHandler(packet, message);
+    SpawnerController::DefaultKillRequestHandler(packet.SpawnId);
+  });
+  const SpawnTaskPtr task = module->Spawn({}, "", "-childStay");
+  ASSERT_NE(task, nullptr);
+  std::vector<SpawnStatus> seen;
+  task->StatusChanged().Subscribe([&](SpawnStatus status) { seen.push_back(status); });
+  master.Pump([&] { return task->Status() == SpawnStatus::Killed; });
+  // The process ended by that kill, not by the master giving up on it later.
+  EXPECT_EQ(seen, (std::vector<SpawnStatus>{SpawnStatus::WaitingForProcess, SpawnStatus::Killed}));
+  EXPECT_EQ(SpawnerController::GetProcess(task->SpawnId()), nullptr);
+
+  // A kill for a spawn that is not starting leaves nothing behind for a later one.
+  controller->SetSpawnRequestHandler(nullptr);
+  SpawnerController::DefaultKillRequestHandler(task->SpawnId() + 1);
+  const SpawnTaskPtr next = module->Spawn({}, "", "-childStay");
+  master.Pump([&] { return next->Status() == SpawnStatus::WaitingForProcess; });
+  master.driver.Steps(30);
+  EXPECT_EQ(next->Status(), SpawnStatus::WaitingForProcess);
+}
+
+TEST_F(SpawnerControllerTest, GameServersGetNoneOfTheSecretsInTheirEnvironment) {
+  ASSERT_NE(controller, nullptr);
+  // What the master and the spawner read their secrets from; a spawner beside the master
+  // shares its environment.
+  const std::vector<std::string> secrets = {
+      "KORVANE_DB_CONNECTION_STRING", "KORVANE_SMTP_PASSWORD", "KORVANE_PASSWORD_SALT",
+      "KORVANE_PERMISSION_KEYS",      "KORVANE_SPAWNER_KEY",   "KORVANE_MASTER_SETTINGS",
+  };
+  for (const std::string& name : secrets) setenv(name.c_str(), "secret-value", 1);
+  setenv("KORVANE_TEST_PLAIN", "kept", 1);
+  const std::string out = TempFile("env");
+  const SpawnTaskPtr task = module->Spawn({}, "", "-childEnvOut " + out);
+  ASSERT_NE(task, nullptr);
+  const std::vector<std::string> environment = ArgumentsWritten(out);
+  for (const std::string& name : secrets) unsetenv(name.c_str());
+  unsetenv("KORVANE_TEST_PLAIN");
+
+  EXPECT_NE(std::find(environment.begin(), environment.end(), "KORVANE_TEST_PLAIN=kept"), environment.end());
+  for (const std::string& entry : environment) {
+    EXPECT_EQ(entry.find("secret-value"), std::string::npos) << entry;
+  }
+  master.Pump([&] { return task->Status() == SpawnStatus::Killed; });
 }
 
 }  // namespace

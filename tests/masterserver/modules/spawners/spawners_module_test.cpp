@@ -1,6 +1,7 @@
 // The master's spawners module over real loopback connections: who may register, what a
-// client may ask for, the handshake of one spawn, the spawn-code check and its lock-out,
-// aborts, time-outs and the pacing of a client's requests.
+// client may ask for, the handshake of one spawn, the spawn-code check and its lock-out per
+// address, one process and one finalization per task, aborts, time-outs and the pacing of a
+// client's requests.
 
 #include <gtest/gtest.h>
 
@@ -178,39 +179,116 @@ TEST_F(SpawnersModuleTest, OneSpawnFromRequestToFinalizationAndEnd) {
                                               SpawnStatus::Finalized, SpawnStatus::Killed}));
 }
 
-TEST_F(SpawnersModuleTest, WrongCodesAreRefusedAndAGuessingPeerIsLockedOut) {
+TEST_F(SpawnersModuleTest, WrongCodesLockTheirAddressOutAcrossConnections) {
   AddSpawner();
   const SpawnTaskPtr task = module->Spawn({{"hrx.roomName", "r"}});
   ASSERT_NE(task, nullptr);
   std::string wrong = task->UniqueCode();
   wrong[0] = wrong[0] == 'a' ? 'b' : 'a';
 
-  auto& guesser = master.GameServer();
-  const Answer unknown = master.Ask(guesser, HrxOpCodes::RegisterSpawnedProcess, Registration(77, wrong));
+  auto& first = master.Connect();
+  const Answer unknown = master.Ask(first, HrxOpCodes::RegisterSpawnedProcess, Registration(77, wrong));
   EXPECT_EQ(unknown.status, ResponseStatus::Failed);
   EXPECT_EQ(unknown.Text(), "IST");
+  // A guesser that reconnects after each refusal keeps its count: all come from 127.0.0.1.
   for (int i = 0; i < SpawnersModule::MaxCodeRefusals; ++i) {
+    auto& guesser = master.Connect();
     const Answer refused =
         master.Ask(guesser, HrxOpCodes::RegisterSpawnedProcess, Registration(task->SpawnId(), wrong));
     EXPECT_EQ(refused.status, ResponseStatus::Unauthorized);
     EXPECT_EQ(refused.Text(), "ICP");
+    guesser.socket->Disconnect();
   }
-  // Locked out: even the right code is refused unseen.
+  // Locked out: even the right code is refused unseen, on a connection that never guessed.
+  auto& fresh = master.Connect();
   const Answer locked =
-      master.Ask(guesser, HrxOpCodes::RegisterSpawnedProcess, Registration(task->SpawnId(), task->UniqueCode()));
+      master.Ask(fresh, HrxOpCodes::RegisterSpawnedProcess, Registration(task->SpawnId(), task->UniqueCode()));
+  EXPECT_EQ(locked.status, ResponseStatus::Unauthorized);
   EXPECT_EQ(locked.Text(), "ICP");
   EXPECT_FALSE(task->IsProcessRegistered());
 
-  // Another peer has its own count.
-  auto& other = master.GameServer();
-  EXPECT_EQ(master.Ask(other, HrxOpCodes::RegisterSpawnedProcess, Registration(task->SpawnId(), wrong)).Text(), "ICP");
-
   master.driver.AdvanceRealTime(SpawnersModule::CodeRefusalLockSeconds + 1);
   const Answer accepted =
-      master.Ask(guesser, HrxOpCodes::RegisterSpawnedProcess, Registration(task->SpawnId(), task->UniqueCode()));
+      master.Ask(fresh, HrxOpCodes::RegisterSpawnedProcess, Registration(task->SpawnId(), task->UniqueCode()));
   EXPECT_EQ(accepted.status, ResponseStatus::Success);
   EXPECT_EQ(ReadMap(accepted), (StringMap{{"hrx.roomName", "r"}}));
   EXPECT_EQ(task->Status(), SpawnStatus::ProcessRegistered);
+}
+
+TEST_F(SpawnersModuleTest, ATaskTakesOneProcessAndNoneOnceItHasEnded) {
+  auto& spawner = AddSpawner();
+  const SpawnTaskPtr task = module->Spawn({{"hrx.roomName", "r"}});
+  const SpawnTaskPtr ended = module->Spawn({});
+  ASSERT_NE(task, nullptr);
+  ASSERT_NE(ended, nullptr);
+
+  // The process gets in with its code; no level comes with it, and no spawner of its own.
+  auto& process = master.Connect();
+  ASSERT_EQ(master.Ask(process, HrxOpCodes::RegisterSpawnedProcess, Registration(task->SpawnId(), task->UniqueCode()))
+                .status,
+            ResponseStatus::Success);
+  Networking::IPeer* processPeer = master.MasterPeer(process);
+  ASSERT_NE(processPeer, nullptr);
+  EXPECT_TRUE(processPeer->IsAdmitted());
+  EXPECT_TRUE(SpawnersModule::IsSpawnedProcessOf(*processPeer, task->SpawnId()));
+  EXPECT_FALSE(SpawnersModule::IsSpawnedProcessOf(*processPeer, ended->SpawnId()));
+  module->CreateSpawnerPermissionLevel = 0;
+  const Answer spawnerRefused = master.Ask(process, HrxOpCodes::RegisterSpawner, SpawnerOptions{}.ToBytes());
+  EXPECT_EQ(spawnerRefused.status, ResponseStatus::Unauthorized);
+  EXPECT_EQ(spawnerRefused.Text(), "NP");
+  module->CreateSpawnerPermissionLevel = 100;
+
+  // Whoever else learnt the code cannot take the task over, not even the process itself twice.
+  auto& hijacker = master.GameServer();
+  for (auto* client : {&hijacker, &process}) {
+    const Answer again =
+        master.Ask(*client, HrxOpCodes::RegisterSpawnedProcess, Registration(task->SpawnId(), task->UniqueCode()));
+    EXPECT_EQ(again.status, ResponseStatus::Unauthorized);
+    EXPECT_EQ(again.Text(), "NP");
+  }
+  EXPECT_EQ(task->RegisteredPeer().get(), processPeer);
+  EXPECT_FALSE(SpawnersModule::IsSpawnedProcess(*master.MasterPeer(hijacker)));
+
+  // A task that has ended takes no process either.
+  master.Pump([&] { return spawner.requests.size() == 2; });
+  spawner.ReportStarted(ended->SpawnId());
+  spawner.ReportKilled(ended->SpawnId());
+  master.Pump([&] { return ended->Status() == SpawnStatus::Killed; });
+  auto& late = master.Connect();
+  const Answer tooLate =
+      master.Ask(late, HrxOpCodes::RegisterSpawnedProcess, Registration(ended->SpawnId(), ended->UniqueCode()));
+  EXPECT_EQ(tooLate.status, ResponseStatus::Failed);
+  EXPECT_EQ(tooLate.Text(), "IST");
+  EXPECT_FALSE(ended->HasRegisteredProcess());
+  EXPECT_EQ(ended->Status(), SpawnStatus::Killed);
+}
+
+TEST_F(SpawnersModuleTest, AProcessFinalizesItsTaskOnce) {
+  auto& spawner = AddSpawner();
+  const SpawnTaskPtr task = module->Spawn({});
+  ASSERT_NE(task, nullptr);
+  auto& process = master.Connect();
+  ASSERT_EQ(master.Ask(process, HrxOpCodes::RegisterSpawnedProcess, Registration(task->SpawnId(), task->UniqueCode()))
+                .status,
+            ResponseStatus::Success);
+  const auto finalization = [&](const std::string& roomId) {
+    SpawnFinalizationPacket packet;
+    packet.SpawnId = task->SpawnId();
+    packet.FinalizationData = {{"hrx.roomId", roomId}};
+    return packet.ToBytes();
+  };
+  EXPECT_EQ(master.Ask(process, HrxOpCodes::CompleteSpawnProcess, finalization("3")).status, ResponseStatus::Success);
+  master.Pump([&] { return spawner.completions.size() == 1; });
+
+  // A second one would send the requester to another room: refused, and nothing changes.
+  const Answer again = master.Ask(process, HrxOpCodes::CompleteSpawnProcess, finalization("9"));
+  EXPECT_EQ(again.status, ResponseStatus::Failed);
+  EXPECT_EQ(again.Text(), "IST");
+  ASSERT_NE(task->FinalizationPacket(), nullptr);
+  EXPECT_EQ(task->FinalizationPacket()->FinalizationData, (StringMap{{"hrx.roomId", "3"}}));
+  EXPECT_EQ(task->Status(), SpawnStatus::Finalized);
+  master.driver.Steps(10);
+  EXPECT_EQ(spawner.completions.size(), 1u);
 }
 
 TEST_F(SpawnersModuleTest, AbortsRefusalsAndTheRegistrationTimeOutKillTheProcess) {

@@ -1,6 +1,8 @@
 // The stand-in game server that the spawner tests and the spawn benchmark start. What it
 // does comes from its arguments (the spawn's custom arguments):
 //   -childArgvOut PATH  writes its arguments (argv[1] on), each ended by a NUL byte, to PATH
+//   -childEnvOut PATH   writes its environment's entries ("NAME=value"), each ended by a NUL
+//                       byte, to PATH
 //   -childRegister      connects to the master named by -hrxMasterIp and -hrxMasterPort,
 //                       registers with -hrxSpawnId and -hrxSpawnCode, finalizes with
 //                       "hrx.roomId" = "1" and ends (code 0 on success, 4 otherwise)
@@ -29,11 +31,11 @@ namespace {
 
 namespace ms = Vessik::MasterServer;
 
-void WriteArguments(const std::vector<std::string>& args, const std::string& path) {
+void WriteNulSeparated(const std::vector<std::string>& entries, const std::string& path) {
   const std::string partial = path + ".part";
   FILE* out = std::fopen(partial.c_str(), "wb");
   if (out == nullptr) return;
-  for (std::size_t i = 1; i < args.size(); ++i) std::fwrite(args[i].c_str(), 1, args[i].size() + 1, out);
+  for (const std::string& entry : entries) std::fwrite(entry.c_str(), 1, entry.size() + 1, out);
   std::fclose(out);
   // Whole or not at all: the test waits for the file to appear.
   std::filesystem::rename(partial, path);
@@ -80,7 +82,14 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args(argv, argv + argc);
   int code = 0;
   for (std::size_t i = 1; i < args.size(); ++i) {
-    if (args[i] == "-childArgvOut" && i + 1 < args.size()) WriteArguments(args, args[i + 1]);
+    if (args[i] == "-childArgvOut" && i + 1 < args.size()) {
+      WriteNulSeparated(std::vector<std::string>(args.begin() + 1, args.end()), args[i + 1]);
+    }
+    if (args[i] == "-childEnvOut" && i + 1 < args.size()) {
+      std::vector<std::string> entries;
+      for (char** entry = environ; *entry != nullptr; ++entry) entries.emplace_back(*entry);
+      WriteNulSeparated(entries, args[i + 1]);
+    }
   }
   for (std::size_t i = 1; i < args.size(); ++i) {
     if (args[i] == "-childRegister" && !RegisterAndFinalize(args)) code = 4;

@@ -1,0 +1,58 @@
+#pragma once
+// The real korvane program as a master for tests: its settings (the game-server key
+// "game-server-key" at level 100, game version 1.0.0) and data in a temporary folder,
+// listening on a free port of 127.0.0.1. Stopped cleanly at the end, so that a spawner in
+// it ends the game servers it started.
+
+#include <signal.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "engine/testing/free_port.h"
+#include "masterserver/modules/korvane_program.h"
+
+namespace Vessik::MasterServer::Testing {
+
+class ProgramMasterTest : public ::testing::Test {
+ protected:
+  ProgramMasterTest() {
+    std::random_device random;
+    folder_ = std::filesystem::temp_directory_path() / ("korvane-program-master-" + std::to_string(random()));
+    std::filesystem::create_directories(folder_);
+    std::ofstream(folder_ / "settings.json") << R"({"permissionKeys": [{"key": "game-server-key", "level": 100}],)"
+                                             << R"("gameVersion": "1.0.0", "dataFolder": ")" << folder_.string()
+                                             << R"("})";
+  }
+  ~ProgramMasterTest() override {
+    if (program.pid > 0) {
+      kill(program.pid, SIGTERM);
+      program.Wait();
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+  }
+
+  // Starts the master with these further arguments, waits until `ready` is in its output and
+  // returns its port.
+  int StartMaster(const std::vector<std::string>& moreArguments, const std::string& ready) {
+    const int port = engine::testing::FreeUdpPort();
+    std::vector<std::string> arguments = {"-hrxStartMaster", "-hrxSettings", (folder_ / "settings.json").string(),
+                                          "-hrxMachinePort", std::to_string(port)};
+    arguments.insert(arguments.end(), moreArguments.begin(), moreArguments.end());
+    program.Start(arguments);
+    EXPECT_TRUE(program.WaitFor(ready)) << program.text;
+    return port;
+  }
+
+  std::filesystem::path folder_;
+  korvane_program::ProgramRun program;
+};
+
+}  // namespace Vessik::MasterServer::Testing
