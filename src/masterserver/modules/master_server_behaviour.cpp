@@ -5,7 +5,6 @@
 #include "engine/core/transform.h"
 #include "engine/routines/routine_waits.h"
 #include "masterserver/modules/aes_key_request.h"
-#include "masterserver/modules/auth_module.h"
 #include "masterserver/modules/master_settings.h"
 #include "masterserver/modules/peer_security_extension.h"
 #include "masterserver/net/hrx.h"
@@ -72,10 +71,6 @@ void MasterServerBehaviour::StartServer(int port) {
     return;
   }
   logger.Info("Started on port: " + std::to_string(ListeningPort()));
-  // A signed-in connection is admitted: it may stay and send messages of the larger size.
-  if (auto* accounts = GetModule<AuthModule>()) {
-    accounts->LoggedIn().Subscribe([](IUserExtension& user) { user.Peer().MarkAdmitted(); });
-  }
 
   const auto uninitialized = GetUninitializedModules();
   if (!uninitialized.empty()) {

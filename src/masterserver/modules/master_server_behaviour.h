@@ -2,8 +2,7 @@
 // The master server's host: the one ServerBehaviour of a master process. It attaches a
 // PeerSecurityExtension to every peer, answers the key exchange (32001) with the security
 // module's HandleAesKeyRequest, listens on Port (5000 unless "-hrxMachinePort" says
-// otherwise), reports which modules came up and counts a connection that signs in with the
-// accounts module as admitted.
+// otherwise) and reports which modules came up.
 //
 // One per world: a second one destroys its own object. The settings come with the object:
 // set them before it first becomes active (BindAddress is read when the socket is made).

@@ -19,25 +19,22 @@
 #include <iostream>
 #include <memory>
 #include <optional>
-#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/core/world.h"
 #include "engine/testing/driver.h"
-#include "engine/testing/free_port.h"
-#include "masterserver/modules/korvane_program.h"
 #include "masterserver/modules/testing/master_fixture.h"
 #include "masterserver/net/client_socket_lidgren.h"
 #include "masterserver/net/hrx_op_codes.h"
 #include "masterserver/net/serialization_extensions.h"
 #include "masterserver/net/server_behaviour.h"
+#include "program_master.h"
 
 namespace Vessik::MasterServer {
 namespace {
 
-using korvane_program::ProgramRun;
 using Networking::ClientSocketLidgren;
 using Networking::HrxOpCodes;
 using Networking::ResponseStatus;
@@ -75,39 +72,22 @@ std::shared_ptr<ClientSocketLidgren> NewClient(const std::string& address) {
   });
 }
 
-class HostileLoadTest : public ::testing::Test {
+class HostileLoadTest : public Testing::ProgramMasterTest {
  protected:
   HostileLoadTest() {
-    std::random_device random;
-    folder_ = std::filesystem::temp_directory_path() / ("korvane-hostile-load-" + std::to_string(random()));
-    std::filesystem::create_directories(folder_);
     // The flood's connections are timed out after 3 s, within the test.
     std::ofstream(folder_ / "settings.json")
         << R"({"permissionKeys": [{"key": "game-server-key", "level": 100}], "gameVersion": "1.0.0",)"
         << R"("limits": {"anonymousTimeoutSeconds": 3, "registrationsPerAddressPerHour": 1000},)"
         << R"("dataFolder": ")" << folder_.string() << R"("})";
-  }
-  ~HostileLoadTest() override {
-    program.Kill();
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
+    if (kSanitized) {
+      // The master's freed memory goes back to the system instead of waiting in quarantine.
+      const char* options = std::getenv("ASAN_OPTIONS");
+      const std::string more = "quarantine_size_mb=1:allocator_release_to_os_interval_ms=100";
+      setenv("ASAN_OPTIONS", (options && *options ? std::string(options) + ":" + more : more).c_str(), 1);
+    }
   }
 
-  int StartMaster() {
-    const int port = engine::testing::FreeUdpPort();
-    std::vector<std::string> environment;
-    if (kSanitized) {
-      // Freed memory goes back to the system instead of waiting in quarantine.
-      const char* options = std::getenv("ASAN_OPTIONS");
-      environment.push_back(std::string("ASAN_OPTIONS=") + (options ? std::string(options) + ":" : "") +
-                            "quarantine_size_mb=1:allocator_release_to_os_interval_ms=100");
-    }
-    program.Start({"-hrxStartMaster", "-hrxSettings", (folder_ / "settings.json").string(), "-hrxMachinePort",
-                   std::to_string(port)},
-                  environment);
-    EXPECT_TRUE(program.WaitFor("master server listening")) << program.text;
-    return port;
-  }
   // Reads what the master wrote so far without waiting, so that its output never blocks it.
   void Drain() {
     pollfd fd{program.output, POLLIN, 0};
@@ -130,13 +110,11 @@ class HostileLoadTest : public ::testing::Test {
     return peak;
   }
 
-  std::filesystem::path folder_;
-  ProgramRun program;
   std::size_t peak_ = 0;
 };
 
 TEST_F(HostileLoadTest, TheMasterStaysWithinItsMemoryBoundAndKeepsServingAWellBehavedClient) {
-  const int port = StartMaster();
+  const int port = StartMaster({}, "master server listening");
   Testing::MasterFixture master({.externalPort = port});
   const auto pump = [&](const std::function<bool()>& done) {
     return master.Pump([&] { return Resident() > 0 && done(); }, std::chrono::seconds(30));

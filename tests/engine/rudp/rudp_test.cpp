@@ -402,7 +402,8 @@ TEST_F(RudpLoopbackTest, WhatAClientThatStopsReadingLeavesQueuedIsCountedAndDrop
     return silent->ConnectionStatus() == RudpConnectionStatus::Connected && server->ConnectionsCount() == 1;
   }));
   auto connection = server->Connections()[0];
-  EXPECT_EQ(connection->QueuedBytes(), 0u);
+  const std::size_t before = connection->QueuedBytes();  // at most the admission, if its ack is on the way
+  EXPECT_LT(before, 16u);
 
   const Bytes chunk(20000, 0x02);
   for (int i = 0; i < 10; ++i) connection->SendMessage(Payload(chunk), RudpDeliveryMethod::ReliableOrdered);
