@@ -52,8 +52,8 @@ constexpr bool kSanitized = true;
 #else
 constexpr bool kSanitized = false;
 #endif
-constexpr std::size_t kAttackBound = (kSanitized ? 192 : 64) * kMiB;
-constexpr std::size_t kLeftBound = (kSanitized ? 96 : 16) * kMiB;
+constexpr std::size_t kAttackBound = (kSanitized ? 128 : 64) * kMiB;
+constexpr std::size_t kLeftBound = (kSanitized ? 48 : 16) * kMiB;
 
 // The bytes of the master's resident set (VmRSS); 0 when it cannot be read.
 std::size_t ResidentBytes(pid_t pid) {
