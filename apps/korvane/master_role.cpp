@@ -1,5 +1,7 @@
 #include "master_role.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <exception>
@@ -92,8 +94,10 @@ bool IsChannelMember(ms::RoomsModule& rooms, ms::IUserExtension& user, const std
 }
 
 // The lobby kinds clients can ask for, by the ids they name in "hrx.lobbyFactory".
-void AddLobbies(engine::GameObject& object) {
+void AddLobbies(engine::GameObject& object, const ms::MasterLimits& limits) {
   auto* lobbies = object.AddComponent<ms::LobbiesModule>();
+  lobbies->LobbiesPerConnection = limits.lobbiesPerConnection;
+  lobbies->MaxLobbies = limits.lobbies;
   const std::pair<const char*, ms::LobbyCreationFactory> kinds[] = {
       {"OneVsOne", ms::DemoLobbyFactories::OneVsOne},
       {"Deathmatch", ms::DemoLobbyFactories::Deathmatch},
@@ -106,6 +110,10 @@ void AddLobbies(engine::GameObject& object) {
 }  // namespace
 
 bool StartMaster(MasterProcess& process) {
+  // Big buffers (game lists, queued answers, received messages) go back to the system when
+  // freed. glibc would otherwise raise its threshold after the first big free and keep the
+  // later ones in its heap, where what an attack made the master hold stays resident.
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
   const ms::HrxArgs& args = ms::Hrx::Args();
   if (!args.Errors().empty()) {
     engine::Debug::LogError("korvane: the command line has errors; the master server does not start");
@@ -180,8 +188,8 @@ bool StartMaster(MasterProcess& process) {
     return ms::SpawnersModule::IsSpawnedProcess(peer);
   };
   object->AddComponent<Korvane::KorvanePlayerProfile>();
-  AddLobbies(*object);
-  object->AddComponent<ms::MatchmakerModule>();
+  AddLobbies(*object, settings.limits);
+  object->AddComponent<ms::MatchmakerModule>()->MaxResults = settings.limits.findGamesResults;
   object->SetActive(true);
 
   master->StartServer();

@@ -92,6 +92,7 @@ class RudpHost {
   std::shared_ptr<RudpConnection> Connect(const std::string& host, int port);
   RudpSendResult Send(RudpConnection& connection, const RudpOutgoingMessage& message, RudpDeliveryMethod method);
   void Disconnect(RudpConnection& connection, std::string_view reason);
+  void Drop(RudpConnection& connection, std::string_view reason);
   void Approve(RudpConnection& connection);
   void Deny(RudpConnection& connection, std::string_view reason);
 
@@ -134,6 +135,8 @@ class RudpHost {
   ENetHost* enet_ = nullptr;
   bool dirty_ = false;
   int counted_ = 0;
+  // ENet applies its packet bound to both directions; the configured one is for receiving.
+  std::size_t receiveLimit_ = 0;
   std::deque<RudpIncomingMessage> queue_;
   std::vector<std::shared_ptr<RudpConnection>> connections_;
   std::shared_ptr<RudpConnection> serverConnection_;
@@ -255,6 +258,8 @@ bool RudpHost::Start() {
     Log(RudpMessageType::ErrorMessage, "Could not bind a socket to port " + std::to_string(config_.port));
     return false;
   }
+  if (config_.maximumMessageSize > 0) enet_->maximumPacketSize = config_.maximumMessageSize;
+  receiveLimit_ = enet_->maximumPacketSize;
   counted_ = 0;
   if (registry) registry->Add(this);
   return true;
@@ -546,7 +551,11 @@ RudpSendResult RudpHost::Send(RudpConnection& connection, const RudpOutgoingMess
   const auto data = message.Data();
   ENetPacket* packet = enet_packet_create(data.data(), data.size(), flags);
   if (!packet) return RudpSendResult::Dropped;
-  if (enet_peer_send(peer, channel, packet) < 0) {
+  // Only while this send runs: datagrams are read in Service, never during a send.
+  enet_->maximumPacketSize = std::max<std::size_t>(ENET_HOST_DEFAULT_MAXIMUM_PACKET_SIZE, receiveLimit_);
+  const int sent = enet_peer_send(peer, channel, packet);
+  enet_->maximumPacketSize = receiveLimit_;
+  if (sent < 0) {
     enet_packet_destroy(packet);
     return RudpSendResult::Dropped;
   }
@@ -574,6 +583,20 @@ void RudpHost::Disconnect(RudpConnection& connection, std::string_view reason) {
   enet_peer_disconnect(peer, 0);
   peer->data = nullptr;
   connection.lastRoundtrip_ = peer->roundTripTime / 1000.0;
+  connection.peer_ = nullptr;
+  Finish(connection);
+}
+
+void RudpHost::Drop(RudpConnection& connection, std::string_view reason) {
+  auto* peer = static_cast<ENetPeer*>(connection.peer_);
+  if (!peer) return;
+  connection.hasLocalReason_ = true;
+  connection.localReason_ = std::string(reason);
+  connection.lastRoundtrip_ = peer->roundTripTime / 1000.0;
+  // One unacknowledged goodbye, then ENet forgets the peer and its queues at once, without
+  // an event of its own.
+  enet_peer_disconnect_now(peer, 0);
+  peer->data = nullptr;
   connection.peer_ = nullptr;
   Finish(connection);
 }
@@ -701,6 +724,23 @@ RudpSendResult RudpConnection::SendMessage(const RudpOutgoingMessage& message, R
 
 void RudpConnection::Disconnect(std::string_view reason) {
   if (host_) host_->Disconnect(*this, reason);
+}
+
+void RudpConnection::Drop(std::string_view reason) {
+  if (host_) host_->Drop(*this, reason);
+}
+
+std::size_t RudpConnection::QueuedBytes() const {
+  auto* peer = static_cast<ENetPeer*>(peer_);
+  if (!peer) return 0;
+  std::size_t bytes = 0;
+  // Reliable commands stay in one of these lists until acknowledged; unreliable ones leave
+  // with the next datagram.
+  for (ENetList* list : {&peer->outgoingCommands, &peer->sentReliableCommands}) {
+    for (ENetListIterator it = enet_list_begin(list); it != enet_list_end(list); it = enet_list_next(it))
+      bytes += reinterpret_cast<const ENetOutgoingCommand*>(it)->fragmentLength;
+  }
+  return bytes;
 }
 
 void RudpConnection::Approve() {

@@ -113,6 +113,10 @@ struct RudpConfig {
   // attempts x interval bounds the whole handshake, checked at those resends.
   int maximumHandshakeAttempts = 5;
   float resendHandshakeInterval = 3.0F;
+  // The largest message the peer takes in, in bytes; a larger one is discarded as its first
+  // fragment arrives (ENet would set aside room for the whole message then). 0: ENet's own
+  // bound of 32 MiB. What the peer sends is bounded by ENet's alone.
+  std::size_t maximumMessageSize = 0;
 
   // Which messages reach the queue. On by default: status changes, data, debug, warning and
   // error lines; off: verbose-debug lines and connection approval (connections are then
@@ -182,6 +186,13 @@ class RudpConnection : public std::enable_shared_from_this<RudpConnection> {
   // Tells the reason (when not empty) to the other side, then closes; StatusChanged to
   // Disconnected follows with this reason.
   void Disconnect(std::string_view reason);
+  // Closes at once and frees whatever is still queued for the other side, which is not told
+  // the reason; StatusChanged to Disconnected follows with it. For an other side that stops
+  // reading: Disconnect would wait for what is queued ahead of the goodbye.
+  void Drop(std::string_view reason);
+  // Bytes sent on this connection that the other side has not acknowledged: waiting to go
+  // out or in flight. 0 once disconnected.
+  std::size_t QueuedBytes() const;
   // Answers a ConnectionApproval message.
   void Approve();
   void Deny(std::string_view reason);

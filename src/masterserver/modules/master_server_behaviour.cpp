@@ -18,6 +18,7 @@ using Networking::IPeer;
 void MasterServerBehaviour::ApplySettings(const MasterSettings& settings) {
   Permissions = settings.permissionKeys;
   BindAddress = settings.bindAddress;
+  Limits = settings.limits.connections;
 }
 
 void MasterServerBehaviour::Awake() {

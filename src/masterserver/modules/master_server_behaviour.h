@@ -43,7 +43,8 @@ class MasterServerBehaviour : public ServerBehaviour {
         .Field("BindAddress", &MasterServerBehaviour::BindAddress);
   }
 
-  // The deployment's permission keys and bind address. Before the object becomes active.
+  // The deployment's permission keys, bind address and connection limits. Before the object
+  // becomes active.
   void ApplySettings(const MasterSettings& settings);
 
   // Raised with the master once it has started, and when OnServerStopped runs.

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <set>
 #include <sstream>
@@ -67,6 +68,48 @@ class Reader {
     return entries;
   }
 
+  // The "limits" object: each key a whole number within its range.
+  MasterLimits Limits(const json& object) const {
+    if (!object.is_object()) Fail("\"limits\" must be an object");
+    MasterLimits limits;
+    ConnectionLimits& host = limits.connections;
+    constexpr std::int64_t kMany = std::numeric_limits<std::int32_t>::max();
+    constexpr std::int64_t kMessageBound = std::int64_t{32} * 1024 * 1024;
+    struct Key {
+      const char* name;
+      std::int64_t min;
+      std::int64_t max;
+      std::function<void(std::int64_t)> set;
+    };
+    const auto count = [](std::int32_t& field) { return [&field](std::int64_t v) { field = static_cast<std::int32_t>(v); }; };
+    const auto bytes = [](std::size_t& field) { return [&field](std::int64_t v) { field = static_cast<std::size_t>(v); }; };
+    const std::vector<Key> keys = {
+        {"connectionsPerAddress", 1, kMany, count(host.connectionsPerAddress)},
+        {"anonymousTimeoutSeconds", 1, 86400, [&](std::int64_t v) { host.anonymousTimeoutSeconds = static_cast<double>(v); }},
+        {"messageBytesBeforeAdmission", 1024, kMessageBound, bytes(host.messageBytesBeforeAdmission)},
+        {"messageBytes", 4096, kMessageBound, bytes(host.messageBytes)},
+        {"unsentBytesPerPeer", 65536, std::int64_t{1} << 30, bytes(host.unsentBytesPerPeer)},
+        {"lobbiesPerConnection", 1, 1000, count(limits.lobbiesPerConnection)},
+        {"lobbies", 1, kMany, count(limits.lobbies)},
+        {"findGamesResults", 1, kMany, count(limits.findGamesResults)},
+        {"registrationsPerAddressPerHour", 1, kMany, count(limits.registrationsPerAddressPerHour)},
+        {"failedSignInsPerAccount", 1, kMany, count(limits.failedSignInsPerAccount)},
+        {"failedSignInsPerAddress", 1, kMany, count(limits.failedSignInsPerAddress)},
+        {"failedSignInWindowSeconds", 1, 31 * 86400, count(limits.failedSignInWindowSeconds)},
+        {"mailQueueLimit", 1, kMany, count(limits.mailQueueLimit)},
+    };
+    std::set<std::string> names;
+    for (const Key& key : keys) names.insert(key.name);
+    OnlyKeys(object, "limits.", names);
+    for (const Key& key : keys) {
+      if (const auto found = object.find(key.name); found != object.end())
+        key.set(Integer(*found, std::string("limits.") + key.name, key.min, key.max));
+    }
+    if (host.messageBytesBeforeAdmission > host.messageBytes)
+      Fail("\"limits.messageBytesBeforeAdmission\" must not be larger than \"limits.messageBytes\"");
+    return limits;
+  }
+
   // Parses without letting the library's message through: it quotes the text near the
   // error, which may be a secret.
   json Document(std::string_view text) const {
@@ -101,7 +144,7 @@ MasterSettings MasterSettings::Parse(std::string_view text, std::string_view sou
   if (!document.is_object()) reader.Fail("the settings must be one JSON object");
   reader.OnlyKeys(document, "",
                   {"bindAddress", "permissionKeys", "gameVersion", "smtp", "dataFolder", "dbConnectionString",
-                   "passwordSalt"});
+                   "passwordSalt", "limits", "passwordHashIterations"});
 
   MasterSettings settings;
   reader.Text(document, "", "bindAddress", settings.bindAddress);
@@ -113,6 +156,10 @@ MasterSettings MasterSettings::Parse(std::string_view text, std::string_view sou
   reader.Text(document, "", "dbConnectionString", settings.dbConnectionString);
   reader.Text(document, "", "passwordSalt", settings.passwordSalt);
   if (settings.passwordSalt.empty()) reader.Fail("\"passwordSalt\" must not be empty");
+  if (const auto limits = document.find("limits"); limits != document.end()) settings.limits = reader.Limits(*limits);
+  if (const auto iterations = document.find("passwordHashIterations"); iterations != document.end())
+    settings.passwordHashIterations =
+        static_cast<std::int32_t>(reader.Integer(*iterations, "passwordHashIterations", 1000, 10000000));
 
   if (const auto smtp = document.find("smtp"); smtp != document.end()) {
     if (!smtp->is_object()) reader.Fail("\"smtp\" must be an object");

@@ -41,6 +41,24 @@ struct MasterSmtpSettings {
   std::string caFile;
 };
 
+// What one client may cost the master, and the accounts module's bounds (held here for it).
+struct MasterLimits {
+  // The host's: connections per source address, the time to be admitted, message sizes
+  // before and after admission, unsent bytes per peer.
+  ConnectionLimits connections;
+  // Lobbies one connection has made that nobody has joined yet, and lobbies in all.
+  std::int32_t lobbiesPerConnection = 4;
+  std::int32_t lobbies = 1000;
+  // Games in one FindGames answer.
+  std::int32_t findGamesResults = 100;
+  std::int32_t registrationsPerAddressPerHour = 20;
+  std::int32_t failedSignInsPerAccount = 10;
+  std::int32_t failedSignInsPerAddress = 50;
+  std::int32_t failedSignInWindowSeconds = 900;
+  std::int32_t mailQueueLimit = 100;
+  friend bool operator==(const MasterLimits&, const MasterLimits&) = default;
+};
+
 struct MasterSettings {
   static constexpr std::string_view SettingsArgument = "-hrxSettings";
   static constexpr std::string_view SettingsVariable = "KORVANE_MASTER_SETTINGS";
@@ -64,6 +82,10 @@ struct MasterSettings {
   std::string dbConnectionString;
   // Salts the key derivation of encrypted payloads; clients must use the same. Secret.
   std::string passwordSalt = std::string(SecuritySettings::DefaultSalt);
+  // The "limits" object.
+  MasterLimits limits;
+  // Key-derivation rounds of the password hashes made from now on.
+  std::int32_t passwordHashIterations = 1000;
 
   // The file the settings came from; none when no file was named or the named file did
   // not exist (the defaults then apply).

@@ -1,5 +1,6 @@
 #include "masterserver/net/peer_lidgren_server.h"
 
+#include "engine/core/debug.h"
 #include "masterserver/net/peer_lidgren.h"
 
 namespace Vessik::Networking {
@@ -21,6 +22,13 @@ void PeerLidgrenServer::Disconnect(std::string_view reason) { conn_->Disconnect(
 void PeerLidgrenServer::SendPlainMessage(IMessage& message, DeliveryMethod /*method*/) {
   if (!IsConnected()) return;
   conn_->SendMessage(ToDatagramPayload(message), engine::RudpDeliveryMethod::ReliableOrdered);
+  const std::size_t limit = maxUnsentBytes_;
+  if (limit == 0) return;
+  const std::size_t unsent = conn_->QueuedBytes();
+  if (unsent <= limit) return;
+  engine::Debug::LogWarning("Dropped the connection from " + RemoteAddress() + ": it does not acknowledge what it is sent (" +
+                            std::to_string(unsent) + " bytes)");
+  conn_->Drop(UnsentDataReason);
 }
 
 }  // namespace Vessik::Networking

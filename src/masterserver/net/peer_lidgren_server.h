@@ -1,7 +1,13 @@
 #pragma once
 // The server end of one reliable-UDP connection; runs on ENet through engine/rudp. Every
 // frame it sends goes reliable ordered, whatever delivery method was asked for.
+//
+// What the library keeps for the client until it acknowledges it (the connection's
+// QueuedBytes) is bounded: past MaxUnsentBytes the connection is dropped at once and its
+// queues freed, so a client that stops reading cannot make the server keep its answers.
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -24,6 +30,11 @@ class PeerLidgrenServer final : public BasePeer {
 
   const std::shared_ptr<engine::RudpConnection>& conn() const { return conn_; }
 
+  // What the connection's end reports when the bound drops it.
+  static constexpr std::string_view UnsentDataReason = "Too much unsent data";
+  // 0: no bound.
+  void SetMaxUnsentBytes(std::size_t bytes) { maxUnsentBytes_ = bytes; }
+
   // The server socket's number for this peer (its key there); Id() is the process-wide one.
   const std::uint32_t id;
 
@@ -33,6 +44,7 @@ class PeerLidgrenServer final : public BasePeer {
 
  private:
   std::shared_ptr<engine::RudpConnection> conn_;
+  std::atomic<std::size_t> maxUnsentBytes_{0};
 };
 
 }  // namespace Vessik::Networking

@@ -5,11 +5,16 @@
 #include <exception>
 #include <stdexcept>
 
+#include <openssl/crypto.h>
+
 #include "engine/core/game_object.h"
+#include "engine/core/time.h"
 #include "engine/core/world.h"
 #include "masterserver/net/hrx.h"
 #include "masterserver/net/hrx_op_codes.h"
 #include "masterserver/net/incomming_message.h"
+#include "masterserver/net/server_socket_lidgren.h"
+#include "masterserver/net/server_socket_ws.h"
 
 namespace Vessik::MasterServer {
 
@@ -17,6 +22,16 @@ using Networking::HrxOpCodes;
 using Networking::IncommingMessagePtr;
 using Networking::IPeer;
 using Networking::ResponseStatus;
+
+namespace {
+
+// Takes as long for every key of the same length, so a guess learns nothing from the time
+// the answer takes but the key's length.
+bool IsSameKey(std::string_view expected, std::string_view given) {
+  return expected.size() == given.size() && CRYPTO_memcmp(expected.data(), given.data(), given.size()) == 0;
+}
+
+}  // namespace
 
 std::size_t ServerBehaviour::GuidHash::operator()(const PeerGuidBytes& guid) const noexcept {
   std::uint64_t low = 0;
@@ -48,6 +63,8 @@ void ServerBehaviour::OnDestroy() {
   peerRecords_.clear();
   connectedPeers_.clear();
   peersByGuidLookup_.clear();
+  connectionsByAddress_.clear();
+  admissionDeadlines_.clear();
   if (socket_) {
     socket_->Connected().Unsubscribe(connectedToken_);
     socket_->Disconnected().Unsubscribe(disconnectedToken_);
@@ -186,8 +203,20 @@ IPeer* ServerBehaviour::GetPeer(std::int32_t peerId) const {
   return found == connectedPeers_.end() ? nullptr : found->second;
 }
 
+void ServerBehaviour::ApplySocketLimits() {
+  const std::size_t message = Limits.messageBytes + FrameOverheadBytes;
+  if (auto* enet = dynamic_cast<Networking::ServerSocketLidgren*>(socket_.get())) {
+    enet->SetMaxMessageSize(message);
+    enet->SetMaxUnsentBytesPerPeer(Limits.unsentBytesPerPeer);
+  } else if (auto* ws = dynamic_cast<Networking::ServerSocketWs*>(socket_.get())) {
+    ws->SetMaxMessageSize(message);
+    ws->SetMaxUnsentBytesPerPeer(Limits.unsentBytesPerPeer);
+  }
+}
+
 void ServerBehaviour::StartServer(int port) {
   if (isRunning_ || !socket_) return;
+  ApplySocketLimits();
   socket_->Listen(port);
   if (socket_->ListeningPort() == 0) {
     Logger().Error("Could not listen on port " + std::to_string(port));
@@ -209,6 +238,22 @@ void ServerBehaviour::StopServer() {
 
 void ServerBehaviour::HandlePeerConnected(IPeer& peer) {
   ConnectedPeer record;
+  record.address = peer.RemoteAddress();
+  if (!record.address.empty() && Limits.connectionsPerAddress > 0) {
+    std::int32_t& count = connectionsByAddress_[record.address];
+    if (count >= Limits.connectionsPerAddress) {
+      // Never announced: the modules see nothing of it, its disconnect included.
+      Logger().Warn("Refused a connection from " + record.address + ": " + std::to_string(count) + " are open");
+      peer.Disconnect(TooManyConnectionsReason);
+      return;
+    }
+    ++count;
+  }
+  if (!peer.IsAdmitted() && Limits.anonymousTimeoutSeconds > 0) {
+    const double deadline = engine::Time::realtimeSinceStartupAsDouble() + Limits.anonymousTimeoutSeconds;
+    admissionDeadlines_.emplace_back(deadline, peer.Id());
+    engine::World::Current().RequestWakeAt(deadline);
+  }
   record.peer = &peer;
   record.messageToken = peer.MessageReceived().Subscribe([this](const IncommingMessagePtr& m) { OnMessageReceived(m); });
   connectedPeers_[peer.Id()] = &peer;
@@ -222,11 +267,13 @@ void ServerBehaviour::HandlePeerConnected(IPeer& peer) {
 
 void ServerBehaviour::HandlePeerDisconnected(IPeer& peer) {
   const auto found = peerRecords_.find(&peer);
-  if (found != peerRecords_.end()) {
-    peer.MessageReceived().Unsubscribe(found->second.messageToken);
-    if (found->second.guid) peersByGuidLookup_.erase(*found->second.guid);
-    peerRecords_.erase(found);
+  if (found == peerRecords_.end()) return;  // refused at its connection
+  peer.MessageReceived().Unsubscribe(found->second.messageToken);
+  if (found->second.guid) peersByGuidLookup_.erase(*found->second.guid);
+  if (const auto address = connectionsByAddress_.find(found->second.address); address != connectionsByAddress_.end()) {
+    if (--address->second <= 0) connectionsByAddress_.erase(address);
   }
+  peerRecords_.erase(found);
   connectedPeers_.erase(peer.Id());
   peerDisconnected_.Invoke(peer);
   OnPeerDisconnected(peer);
@@ -242,7 +289,35 @@ void ServerBehaviour::RespondInternalError(const IncommingMessagePtr& message, R
   }
 }
 
+void ServerBehaviour::Update() {
+  if (admissionDeadlines_.empty()) return;
+  const double now = engine::Time::realtimeSinceStartupAsDouble();
+  while (!admissionDeadlines_.empty() && admissionDeadlines_.front().first <= now) {
+    const std::int32_t peerId = admissionDeadlines_.front().second;
+    admissionDeadlines_.pop_front();
+    IPeer* peer = GetPeer(peerId);
+    if (!peer || peer->IsAdmitted()) continue;
+    Logger().Info("Disconnected peer " + std::to_string(peerId) + " from " + peer->RemoteAddress() +
+                  ": not admitted in time");
+    peer->Disconnect(AdmissionTimeoutReason);
+  }
+  if (!admissionDeadlines_.empty()) engine::World::Current().RequestWakeAt(admissionDeadlines_.front().first);
+}
+
+bool ServerBehaviour::IsWithinSizeLimit(const IncommingMessagePtr& message) {
+  const std::shared_ptr<IPeer> peer = message->Peer();
+  if (!peer) return false;
+  const std::size_t limit = peer->IsAdmitted() ? Limits.messageBytes : Limits.messageBytesBeforeAdmission;
+  const std::size_t size = message->AsBytes().size();
+  if (limit == 0 || size <= limit) return true;
+  Logger().Warn("Disconnected peer " + std::to_string(peer->Id()) + " from " + peer->RemoteAddress() + ": a message of " +
+                std::to_string(size) + " bytes (OpCode " + std::to_string(message->OpCode()) + ")");
+  peer->Disconnect(MessageTooLargeReason);
+  return false;
+}
+
 void ServerBehaviour::OnMessageReceived(const IncommingMessagePtr& message) {
+  if (!IsWithinSizeLimit(message)) return;
   const auto found = handlers_.find(message->OpCode());
   if (found == handlers_.end()) {
     Logger().Error("Handler for OpCode " + std::to_string(message->OpCode()) + " does not exist");
@@ -288,13 +363,15 @@ void ServerBehaviour::HandlePermissionLevelRequest(const IncommingMessagePtr& me
   const std::string key = message->AsString();
   std::int32_t level = *current;
   bool matched = false;
+  // Every entry is compared, the last match wins.
   for (const PermissionEntry& entry : Permissions) {
-    if (entry.Key == key) {
+    if (IsSameKey(entry.Key, key)) {
       level = entry.PermissionLevel;
       matched = true;
     }
   }
   SetPeerPermissionLevel(*peer, level);
+  if (matched) peer->MarkAdmitted();
   if (matched || key.empty()) {
     message->Respond(level, ResponseStatus::Success);
   } else {

@@ -11,15 +11,23 @@
 // peer in AttachPeerSecurity and exposes its level and identifier through the accessors
 // below. A peer without a record is answered "Internal Server Error" with Error.
 //
+// Hostile clients meet the limits of `Limits`: connections per source address, a time for
+// a connection to be admitted (signed in, a permission key, a registered spawned process),
+// the size of one message before admission and after, and what the host may have sent one
+// peer that it has not taken yet (enforced by the socket's peers).
+//
 // Main thread only: the socket delivers messages there and handlers run inside
 // OnMessageReceived.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -39,6 +47,23 @@ struct PermissionEntry {
   std::string Key;
   std::int32_t PermissionLevel = 0;
   friend bool operator==(const PermissionEntry&, const PermissionEntry&) = default;
+};
+
+// What one connection may cost the host. Set before StartServer: the socket takes its part
+// when it starts to listen.
+struct ConnectionLimits {
+  // Connections from one source address at a time; more are refused.
+  std::int32_t connectionsPerAddress = 50;
+  // Seconds a connection may stay unadmitted before it is disconnected.
+  double anonymousTimeoutSeconds = 30;
+  // The largest payload of one message before admission and after it; a larger message
+  // disconnects its sender.
+  std::size_t messageBytesBeforeAdmission = 64 * 1024;
+  std::size_t messageBytes = 1024 * 1024;
+  // What the host may have sent one peer that the client has not taken yet; past it the
+  // connection is dropped and the buffers freed.
+  std::size_t unsentBytesPerPeer = 4 * 1024 * 1024;
+  friend bool operator==(const ConnectionLimits&, const ConnectionLimits&) = default;
 };
 
 // A peer's unique identifier in the standard GUID byte order.
@@ -81,6 +106,7 @@ class ServerBehaviour : public engine::Behaviour, public IServer {
   bool LookForModules = true;
   bool LookInChildrenOnly = true;
   std::vector<PermissionEntry> Permissions;
+  ConnectionLimits Limits;
   std::string InternalServerErrorMessage = "Internal Server Error";
   // Only inside the editor, which this build never is: a handler's error propagates.
   bool RethrowExceptionsInEditor = true;
@@ -91,6 +117,13 @@ class ServerBehaviour : public engine::Behaviour, public IServer {
         .Field("InternalServerErrorMessage", &ServerBehaviour::InternalServerErrorMessage)
         .Field("RethrowExceptionsInEditor", &ServerBehaviour::RethrowExceptionsInEditor);
   }
+
+  // Why the host ends a connection that breaks a limit; the client is told.
+  static constexpr std::string_view TooManyConnectionsReason = "Too many connections";
+  static constexpr std::string_view AdmissionTimeoutReason = "Not signed in in time";
+  static constexpr std::string_view MessageTooLargeReason = "Message too large";
+  // What a frame adds to its payload on the wire (length, header, ids), with room to spare.
+  static constexpr std::size_t FrameOverheadBytes = 64;
 
   engine::Event<Networking::IPeer&>& PeerConnected() { return peerConnected_; }
   engine::Event<Networking::IPeer&>& PeerDisconnected() { return peerDisconnected_; }
@@ -129,6 +162,8 @@ class ServerBehaviour : public engine::Behaviour, public IServer {
   // Creation: makes the socket, follows its peers and registers the built-in handlers.
   void Awake() override;
   void OnDestroy() override;
+  // Disconnects the connections whose time to be admitted has run out.
+  void Update() override;
 
   // The listening socket, made once at creation: the framework's server socket.
   virtual std::shared_ptr<Networking::IServerSocket> CreateServerSocket();
@@ -155,6 +190,7 @@ class ServerBehaviour : public engine::Behaviour, public IServer {
     Networking::IPeer* peer = nullptr;
     engine::EventToken messageToken;
     std::optional<PeerGuidBytes> guid;
+    std::string address;
   };
   struct GuidHash {
     std::size_t operator()(const PeerGuidBytes& guid) const noexcept;
@@ -165,6 +201,9 @@ class ServerBehaviour : public engine::Behaviour, public IServer {
   void CollectModules(std::vector<ServerModuleBehaviour*>& out) const;
   bool IsSatisfied(const engine::TypeInfo& dependency) const;
   void RespondInternalError(const Networking::IncommingMessagePtr& message, Networking::ResponseStatus status);
+  void ApplySocketLimits();
+  // False (after disconnecting the sender) when the message is over its sender's size limit.
+  bool IsWithinSizeLimit(const Networking::IncommingMessagePtr& message);
 
   Networking::WqLogger* logger_ = nullptr;
   std::shared_ptr<Networking::IServerSocket> socket_;
@@ -173,6 +212,9 @@ class ServerBehaviour : public engine::Behaviour, public IServer {
   std::map<std::int32_t, Networking::IPeer*> connectedPeers_;
   std::unordered_map<Networking::IPeer*, ConnectedPeer> peerRecords_;
   std::unordered_map<PeerGuidBytes, Networking::IPeer*, GuidHash> peersByGuidLookup_;
+  std::unordered_map<std::string, std::int32_t> connectionsByAddress_;
+  // (deadline in real time, peer id), in connection order, which is deadline order.
+  std::deque<std::pair<double, std::int32_t>> admissionDeadlines_;
   // Insertion order; the Ref tells a module that was destroyed.
   std::vector<std::pair<const engine::TypeInfo*, engine::Ref<ServerModuleBehaviour>>> modules_;
   std::unordered_set<const engine::TypeInfo*> initializedModules_;

@@ -73,6 +73,7 @@ void ServerSocketLidgren::Listen(int port) {
   config.dualStack = true;
   config.DisableMessageType(engine::RudpMessageType::VerboseDebugMessage);
   config.DisableMessageType(engine::RudpMessageType::WarningMessage);
+  if (maxMessageSize_ > 0) config.maximumMessageSize = maxMessageSize_;
   if (onModifyNetPeerConfig_) onModifyNetPeerConfig_(config);
 
   server_ = std::make_unique<engine::RudpServer>(std::move(config));
@@ -191,6 +192,7 @@ void ServerSocketLidgren::AddClient(const std::shared_ptr<engine::RudpConnection
     auto scope = Scopes::WriteLock(userSyncLock_);
     const std::uint32_t id = nextPeerID_++;
     peer = std::make_shared<PeerLidgrenServer>(connection, id);
+    peer->SetMaxUnsentBytes(maxUnsentBytesPerPeer_);
     peerByIdDictionary_[id] = peer;
     peerByConnDictionary_[connection.get()] = peer;
     peer->Disconnected().Subscribe([this](IPeer& disconnected) { Disconnected().Invoke(disconnected); });

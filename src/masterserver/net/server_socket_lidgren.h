@@ -7,6 +7,7 @@
 // one that goes down loses it. The peer maps are guarded by a reader-writer lock, so the
 // lookups may be used from any thread.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -57,6 +58,14 @@ class ServerSocketLidgren : public IServerSocket, public IUpdatable {
   // Any thread: runs the action at the start of the next Update.
   void ExecuteOnUpdate(std::function<void()> action);
 
+  // For the next Listen: the largest datagram payload (length prefix and frame) a client
+  // may send; the library discards a larger one as it arrives. 0, the default: the
+  // library's own bound.
+  void SetMaxMessageSize(std::size_t bytes) { maxMessageSize_ = bytes; }
+  // For peers connected from now on: what one may have sent that its client has not
+  // acknowledged (PeerLidgrenServer); 0, the default: no bound.
+  void SetMaxUnsentBytesPerPeer(std::size_t bytes) { maxUnsentBytesPerPeer_ = bytes; }
+
   bool started() const { return started_; }
   const std::string& appIdentifier() const { return appIdentifier_; }
   int maxConnections() const { return maxConnections_; }
@@ -83,6 +92,8 @@ class ServerSocketLidgren : public IServerSocket, public IUpdatable {
   float pingInterval_;
   float connectionTimeout_;
   ConfigCallback onModifyNetPeerConfig_;
+  std::size_t maxMessageSize_ = 0;
+  std::size_t maxUnsentBytesPerPeer_ = 0;
 
   std::mutex executeLock_;
   std::vector<std::function<void()>> executeOnUpdate_;

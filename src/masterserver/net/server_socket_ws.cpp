@@ -88,7 +88,7 @@ void ServerSocketWs::Listen(int port) {
 
   auto server = std::make_unique<WebSocketServer>();
   server->SetWaitTime(WaitTimeSeconds);
-  server->SetMaxMessageSize(MaxMessageSize);
+  server->SetMaxMessageSize(maxMessageSize_);
   // Runs on the library thread: the service only queues from there.
   server->AddWebSocketService(kServicePath, [shared = shared_, this, limit = maxMessageCountPerSecond_] {
     return std::make_shared<WsService>([shared] { shared->Wake(); },
@@ -158,6 +158,7 @@ void ServerSocketWs::Announce(const std::shared_ptr<WsService>& service) {
   auto connection = std::make_unique<Connection>();
   connection->service = service;
   connection->peer = std::make_shared<PeerWsServer>(service);
+  connection->peer->SetMaxUnsentBytes(maxUnsentBytesPerPeer_);
   std::weak_ptr<PeerWsServer> weak = connection->peer;
   WsService* key = service.get();
 

@@ -42,7 +42,8 @@ class ServerSocketWs final : public IServerSocket, public IUpdatable {
  public:
   // Seconds the library waits for a handshake, opening or closing.
   static constexpr int WaitTimeSeconds = 10;
-  // Largest message a client may send; a larger one closes its session.
+  // Largest message a client may send unless SetMaxMessageSize says otherwise; a larger one
+  // closes its session.
   static constexpr std::size_t MaxMessageSize = std::size_t{1} << 20;
 
   ServerSocketWs();
@@ -62,6 +63,11 @@ class ServerSocketWs final : public IServerSocket, public IUpdatable {
   // The rate limit of the sessions of the next Listen (WsService); the framework keeps the
   // default of 100. Measurements of the transport itself lift it.
   void SetMaxMessageCountPerSecond(int count) { maxMessageCountPerSecond_ = count; }
+  // For the sessions of the next Listen.
+  void SetMaxMessageSize(std::size_t bytes) { maxMessageSize_ = bytes; }
+  // For peers announced from now on: what one may have sent that its client has not taken
+  // (PeerWsServer); 0, the default: no bound.
+  void SetMaxUnsentBytesPerPeer(std::size_t bytes) { maxUnsentBytesPerPeer_ = bytes; }
 
   void Update() override;
   // Any thread: `action` runs on the main thread at the start of the next Update.
@@ -86,6 +92,8 @@ class ServerSocketWs final : public IServerSocket, public IUpdatable {
   engine::EventToken quitToken_;
   bool stopped_ = false;
   int maxMessageCountPerSecond_ = 100;  // WsService::DefaultMaxMessageCountPerSecond
+  std::size_t maxMessageSize_ = MaxMessageSize;
+  std::size_t maxUnsentBytesPerPeer_ = 0;
 };
 
 }  // namespace Vessik::Networking

@@ -10,6 +10,7 @@
 //   SendClose()         sends that close frame
 // The stream and the executor stay with the owner: they must go before its io_context does.
 
+#include <atomic>
 #include <boost/asio/buffer.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/beast/core/error.hpp>
@@ -40,6 +41,9 @@ struct WebSocketOutbox {
   std::mutex outboxLock;
   std::vector<std::vector<std::uint8_t>> outbox;
   bool flushPosted = false;
+  // What `outbox` and `writing` hold together, readable from any thread: a peer that stops
+  // reading makes it grow.
+  std::atomic<std::size_t> queuedBytes{0};
 
   // Any thread, without `connection`. When the connection is free the write starts right
   // here (and usually completes here); when the library thread holds it, the frame waits in
@@ -47,6 +51,7 @@ struct WebSocketOutbox {
   void Enqueue(std::vector<std::uint8_t> data) {
     {
       std::lock_guard guard(outboxLock);
+      queuedBytes += data.size();
       outbox.push_back(std::move(data));
     }
     if (connection->try_lock()) {
@@ -89,9 +94,13 @@ struct WebSocketOutbox {
   }
 
   void DropOutbox() {
+    std::size_t dropped = 0;
+    for (const auto& data : writing) dropped += data.size();
     writing.clear();
     std::lock_guard guard(outboxLock);
+    for (const auto& data : outbox) dropped += data.size();
     outbox.clear();
+    queuedBytes -= dropped;
   }
 
   void WriteNext() {
@@ -110,8 +119,12 @@ struct WebSocketOutbox {
 
   void OnWritten(boost::beast::error_code ec) {
     writeActive = false;
-    if (!writing.empty()) writing.pop_front();
+    if (!writing.empty()) {
+      queuedBytes -= writing.front().size();
+      writing.pop_front();
+    }
     if (ec) {
+      for (const auto& data : writing) queuedBytes -= data.size();
       writing.clear();
       return;  // the read side reports the end of the connection
     }

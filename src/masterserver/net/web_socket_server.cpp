@@ -130,6 +130,7 @@ struct Session : WebSocketOutbox<Session>, std::enable_shared_from_this<Session>
     Guarded("service factory", [&] { behavior = (*factory)(); });
     if (!behavior) return Refuse(http::status::service_unavailable, "Service Unavailable");
     behavior->id_ = core->NewId();
+    behavior->remoteAddress_ = RemoteAddressText();
     behavior->session_ = weak_from_this();
 
     websocket::stream_base::timeout timeouts{};
@@ -151,6 +152,16 @@ struct Session : WebSocketOutbox<Session>, std::enable_shared_from_this<Session>
     beast::get_lowest_layer(ws).expires_after(std::chrono::seconds(core->waitTimeSeconds));
     http::async_write(beast::get_lowest_layer(ws), *refusal,
                       [self = shared_from_this()](beast::error_code, std::size_t) { self->Drop(); });
+  }
+
+  std::string RemoteAddressText() {
+    beast::error_code ec;
+    const tcp::endpoint remote = beast::get_lowest_layer(ws).socket().remote_endpoint(ec);
+    if (ec) return {};
+    const asio::ip::address address = remote.address();
+    if (address.is_v6() && address.to_v6().is_v4_mapped())
+      return asio::ip::make_address_v4(asio::ip::v4_mapped, address.to_v6()).to_string();
+    return address.to_string();
   }
 
   // Ends a connection that never opened: its behaviour, if any, hears nothing.
@@ -228,6 +239,21 @@ struct Session : WebSocketOutbox<Session>, std::enable_shared_from_this<Session>
     });
   }
 
+  void RequestAbort() {
+    if (!core->running) return;
+    asio::post(executor, [self = shared_from_this()] { self->Abort(); });
+  }
+
+  // Library thread: what waits to be written goes; closing the socket ends the pending read,
+  // which reports the end as for any lost connection.
+  void Abort() {
+    if (ended) return;
+    if (!open) return Drop();
+    DropOutbox();
+    beast::error_code ignored;
+    beast::get_lowest_layer(ws).socket().close(ignored);
+  }
+
   bool CloseWaiting() const { return pendingClose.has_value(); }
 
   // Library thread: what was sent before goes out first, then the close frame.
@@ -289,6 +315,15 @@ void WebSocketBehavior::SendData(std::vector<std::uint8_t> data) {
 
 void WebSocketBehavior::CloseSession(std::uint16_t code, std::string reason) {
   if (std::shared_ptr<ws_detail::Session> session = session_.lock()) session->RequestClose(code, std::move(reason));
+}
+
+void WebSocketBehavior::DropSession() {
+  if (std::shared_ptr<ws_detail::Session> session = session_.lock()) session->RequestAbort();
+}
+
+std::size_t WebSocketBehavior::QueuedBytes() const {
+  const std::shared_ptr<ws_detail::Session> session = session_.lock();
+  return session ? session->queuedBytes.load() : 0;
 }
 
 // ---- server -------------------------------------------------------------------------------

@@ -35,6 +35,15 @@ class WebSocketBehavior {
   void SendData(std::vector<std::uint8_t> data);
   // Starts the closing handshake with this code and reason.
   void CloseSession(std::uint16_t code = 1000, std::string reason = {});
+  // Ends the session at once and frees what still waits to be written, without a closing
+  // handshake (OnClose follows with 1006): for a client that has stopped reading, whose
+  // close frame would wait behind everything queued.
+  void DropSession();
+  // Bytes sent that are not yet handed to the system's socket; 0 once the session has ended.
+  std::size_t QueuedBytes() const;
+  // The client's address as text ("127.0.0.1"; IPv4 clients of a dual-stack socket in
+  // their IPv4 form). Set before the first callback, unchanged after.
+  const std::string& RemoteAddress() const { return remoteAddress_; }
 
  protected:
   friend struct ws_detail::Session;
@@ -53,6 +62,7 @@ class WebSocketBehavior {
 
  private:
   std::string id_;
+  std::string remoteAddress_;
   std::weak_ptr<ws_detail::Session> session_;
 };
 

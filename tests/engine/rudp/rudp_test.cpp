@@ -385,6 +385,69 @@ TEST_F(RudpLoopbackTest, AReasonPacketIsNotData) {
   EXPECT_EQ(clientInboxes[0].ReasonOf(RudpConnectionStatus::Disconnected), "hi");
 }
 
+TEST_F(RudpLoopbackTest, WhatAClientThatStopsReadingLeavesQueuedIsCountedAndDropFreesIt) {
+  StartServer();
+  // A client in a world of its own: once that world stops running frames, the client
+  // services nothing and acknowledges nothing.
+  engine::testing::TestWorld silentWorld;
+  std::unique_ptr<RudpClient> silent;
+  {
+    engine::World::Scope scope(silentWorld.world());
+    silent = std::make_unique<RudpClient>(Config());
+    ASSERT_TRUE(silent->Start());
+    ASSERT_TRUE(silent->Connect("127.0.0.1", server->Port()));
+  }
+  ASSERT_TRUE(Pump([&] {
+    silentWorld.Step();
+    return silent->ConnectionStatus() == RudpConnectionStatus::Connected && server->ConnectionsCount() == 1;
+  }));
+  auto connection = server->Connections()[0];
+  const std::size_t before = connection->QueuedBytes();  // at most the admission, if its ack is on the way
+  EXPECT_LT(before, 16u);
+
+  const Bytes chunk(20000, 0x02);
+  for (int i = 0; i < 10; ++i) connection->SendMessage(Payload(chunk), RudpDeliveryMethod::ReliableOrdered);
+  driver.Steps(3);
+  EXPECT_GE(connection->QueuedBytes(), 10 * chunk.size()) << "nothing of it was acknowledged";
+
+  connection->Drop("Too much unsent data");
+  EXPECT_EQ(connection->QueuedBytes(), 0u);
+  EXPECT_EQ(connection->Status(), RudpConnectionStatus::Disconnected);
+  EXPECT_EQ(connection->SendMessage(Payload({0x02, 0}), RudpDeliveryMethod::ReliableOrdered),
+            engine::RudpSendResult::FailedNotConnected);
+  ASSERT_TRUE(Pump([&] { return serverInbox.Has(RudpConnectionStatus::Disconnected); }));
+  EXPECT_EQ(serverInbox.ReasonOf(RudpConnectionStatus::Disconnected), "Too much unsent data");
+  EXPECT_EQ(server->ConnectionsCount(), 0);
+  {
+    engine::World::Scope scope(silentWorld.world());
+    silent.reset();
+  }
+}
+
+TEST_F(RudpLoopbackTest, AMessageOverTheReceiveBoundIsDiscardedWhileLargerOnesStillGoOut) {
+  RudpConfig config = Config();
+  config.maximumMessageSize = 4096;
+  StartServer(config);
+  AddClient();
+  AddClient();
+  ASSERT_TRUE(ConnectAll());
+  clients[0]->SendMessage(Payload(Bytes(4096, 0x02)), RudpDeliveryMethod::ReliableOrdered);
+  ASSERT_TRUE(Pump([&] { return serverInbox.Data().size() == 1; })) << "a message at the bound arrives";
+  clients[0]->SendMessage(Payload(Bytes(4097, 0x02)), RudpDeliveryMethod::ReliableOrdered);
+  clients[0]->SendMessage(Payload(Bytes(100000, 0x02)), RudpDeliveryMethod::ReliableOrdered);
+  clients[1]->SendMessage(Payload({0x02, 0x01}), RudpDeliveryMethod::ReliableOrdered);
+  ASSERT_TRUE(Pump([&] { return serverInbox.Data().size() >= 2; }));
+  driver.Steps(20);
+  while (auto m = server->ReadMessage()) serverInbox.messages.push_back(std::move(*m));
+  ASSERT_EQ(serverInbox.Data().size(), 2u);
+  EXPECT_EQ(serverInbox.Data()[1], (Bytes{0x02, 0x01}));
+
+  // The bound is the server's for what it takes in; its answers may be larger.
+  ServerSideOf(1)->SendMessage(Payload(Bytes(100000, 0x03)), RudpDeliveryMethod::ReliableOrdered);
+  ASSERT_TRUE(Pump([&] { return clientInboxes[1].Data().size() == 1; }));
+  EXPECT_EQ(clientInboxes[1].Data()[0].size(), 100000u);
+}
+
 TEST_F(RudpLoopbackTest, ConnectingNowhereEndsWhenTheHandshakeBoundRunsOut) {
   // A bound socket that never answers.
   const int silent = socket(AF_INET, SOCK_DGRAM, 0);

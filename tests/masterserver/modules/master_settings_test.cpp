@@ -96,6 +96,48 @@ TEST_F(MasterSettingsTest, FileNamedByArgumentOrEnvironmentFillsEveryKey) {
   }
 }
 
+TEST_F(MasterSettingsTest, LimitsHaveTheirDefaultsAndTheLimitsObjectSetsEach) {
+  const MasterSettings defaults = Load({});
+  const MasterLimits& d = defaults.limits;
+  EXPECT_EQ(d.connections.connectionsPerAddress, 50);
+  EXPECT_EQ(d.connections.anonymousTimeoutSeconds, 30);
+  EXPECT_EQ(d.connections.messageBytesBeforeAdmission, 65536u);
+  EXPECT_EQ(d.connections.messageBytes, 1048576u);
+  EXPECT_EQ(d.connections.unsentBytesPerPeer, 4194304u);
+  EXPECT_EQ(d.lobbiesPerConnection, 4);
+  EXPECT_EQ(d.lobbies, 1000);
+  EXPECT_EQ(d.findGamesResults, 100);
+  EXPECT_EQ(d.registrationsPerAddressPerHour, 20);
+  EXPECT_EQ(d.failedSignInsPerAccount, 10);
+  EXPECT_EQ(d.failedSignInsPerAddress, 50);
+  EXPECT_EQ(d.failedSignInWindowSeconds, 900);
+  EXPECT_EQ(d.mailQueueLimit, 100);
+  EXPECT_EQ(defaults.passwordHashIterations, 1000);
+
+  const MasterSettings set = Load({"-hrxSettings", Write(R"({"passwordHashIterations": 20000, "limits": {
+    "connectionsPerAddress": 7, "anonymousTimeoutSeconds": 12, "messageBytesBeforeAdmission": 2048,
+    "messageBytes": 8192, "unsentBytesPerPeer": 100000, "lobbiesPerConnection": 2, "lobbies": 30,
+    "findGamesResults": 9, "registrationsPerAddressPerHour": 3, "failedSignInsPerAccount": 4,
+    "failedSignInsPerAddress": 5, "failedSignInWindowSeconds": 60, "mailQueueLimit": 6}})")});
+  const MasterLimits& l = set.limits;
+  EXPECT_EQ(l.connections, (ConnectionLimits{7, 12, 2048, 8192, 100000}));
+  EXPECT_EQ(l.lobbiesPerConnection, 2);
+  EXPECT_EQ(l.lobbies, 30);
+  EXPECT_EQ(l.findGamesResults, 9);
+  EXPECT_EQ(l.registrationsPerAddressPerHour, 3);
+  EXPECT_EQ(l.failedSignInsPerAccount, 4);
+  EXPECT_EQ(l.failedSignInsPerAddress, 5);
+  EXPECT_EQ(l.failedSignInWindowSeconds, 60);
+  EXPECT_EQ(l.mailQueueLimit, 6);
+  EXPECT_EQ(set.passwordHashIterations, 20000);
+
+  // A key left out keeps its default.
+  const MasterSettings some = Load({"-hrxSettings", Write(R"({"limits": {"lobbies": 5}})", "some.json")});
+  MasterLimits expected;
+  expected.lobbies = 5;
+  EXPECT_EQ(some.limits, expected);
+}
+
 TEST_F(MasterSettingsTest, ArgumentWinsOverTheEnvironmentForTheFile) {
   env["KORVANE_MASTER_SETTINGS"] = Write(R"({"gameVersion": "from-env"})", "env.json");
   EXPECT_EQ(Load({"-hrxSettings", Write(R"({"gameVersion": "from-arg"})", "arg.json")}).gameVersion, "from-arg");
@@ -144,6 +186,20 @@ TEST_F(MasterSettingsTest, MalformedFileIsRefusedWithItsReasonButNoValue) {
       {"level too big", R"({"permissionKeys": [{"key": "hunter2-secret", "level": 3000000000}]})",
        "\"permissionKeys[0].level\" must be from"},
       {"empty salt", R"({"passwordSalt": ""})", "\"passwordSalt\" must not be empty"},
+      {"limits not an object", R"({"limits": 5, "passwordSalt": "hunter2-secret"})", "\"limits\" must be an object"},
+      {"unknown limit", R"({"limits": {"lobbys": 3}, "passwordSalt": "hunter2-secret"})",
+       "unknown key \"limits.lobbys\""},
+      {"limit not whole", R"({"limits": {"anonymousTimeoutSeconds": "30"}})",
+       "\"limits.anonymousTimeoutSeconds\" must be a whole number"},
+      {"limit of zero", R"({"limits": {"connectionsPerAddress": 0}})",
+       "\"limits.connectionsPerAddress\" must be from 1 to"},
+      {"message bound beyond the transport", R"({"limits": {"messageBytes": 40000000}})",
+       "\"limits.messageBytes\" must be from 4096 to 33554432"},
+      {"admission bound above the other",
+       R"({"limits": {"messageBytesBeforeAdmission": 70000, "messageBytes": 65536}})",
+       "\"limits.messageBytesBeforeAdmission\" must not be larger than \"limits.messageBytes\""},
+      {"too few hash iterations", R"({"passwordHashIterations": 999})",
+       "\"passwordHashIterations\" must be from 1000 to"},
       {"empty file", "", "not valid JSON"},
   };
   for (const Case& c : cases) {

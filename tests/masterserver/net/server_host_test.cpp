@@ -19,6 +19,7 @@
 #include "masterserver/net/client_socket_lidgren.h"
 #include "masterserver/net/hrx_op_codes.h"
 #include "masterserver/net/server_behaviour.h"
+#include "test_host.h"
 
 namespace Vessik::MasterServer {
 namespace {
@@ -34,37 +35,8 @@ using Networking::testing::FrameworkLogCapture;
 using Networking::testing::LoggedLine;
 using Bytes = std::vector<std::uint8_t>;
 
-// The security record the test host keeps per peer, standing in for the master's.
-struct TestPeerRecord {
-  std::int32_t level = 0;
-  PeerGuidBytes guid{};
-};
-
-class TestHost : public ServerBehaviour {
-  KORVANE_TYPE(TestHost, ServerBehaviour, "Tests.ServerHost.TestHost")
-
- public:
-  int nextGuid = 1;
-
- protected:
-  void AttachPeerSecurity(IPeer& peer) override {
-    auto record = std::make_shared<TestPeerRecord>();
-    record->guid.fill(static_cast<std::uint8_t>(nextGuid++));
-    record->guid[15] = 0xAB;
-    peer.AddExtension(record);
-  }
-  std::optional<std::int32_t> PeerPermissionLevel(const IPeer& peer) const override {
-    auto record = peer.GetExtension<TestPeerRecord>();
-    return record ? std::optional(record->level) : std::nullopt;
-  }
-  void SetPeerPermissionLevel(IPeer& peer, std::int32_t level) override {
-    if (auto record = peer.GetExtension<TestPeerRecord>()) record->level = level;
-  }
-  std::optional<PeerGuidBytes> PeerGuid(const IPeer& peer) const override {
-    auto record = peer.GetExtension<TestPeerRecord>();
-    return record ? std::optional(record->guid) : std::nullopt;
-  }
-};
+using Testing::TestHost;
+using Testing::TestPeerRecord;
 
 // The order in which modules came up, by name.
 std::vector<std::string>& InitOrder() {
@@ -369,14 +341,17 @@ TEST_F(ServerHostTest, PermissionLevelFollowsTheLastMatchingKey) {
     ResponseStatus status;
     std::optional<std::int32_t> answeredLevel;  // none: "IPK"
     std::int32_t levelAfter;
+    bool admittedAfter;  // a key that matched admits the connection for good
   };
   const std::vector<Case> cases = {
-      {"", ResponseStatus::Success, 0, 0},                  // a new peer's level
-      {"wrong-key", ResponseStatus::Unauthorized, {}, 0},
-      {"spawner-key", ResponseStatus::Success, 7, 7},       // the last entry wins
-      {"", ResponseStatus::Success, 7, 7},                  // the current level
-      {"SPAWNER-KEY", ResponseStatus::Unauthorized, {}, 7},  // keys are case-sensitive
-      {"admin-key", ResponseStatus::Success, 10, 10},
+      {"", ResponseStatus::Success, 0, 0, false},  // a new peer's level
+      {"wrong-key", ResponseStatus::Unauthorized, {}, 0, false},
+      {"spawner-ke", ResponseStatus::Unauthorized, {}, 0, false},    // a prefix of a key
+      {"spawner-keyy", ResponseStatus::Unauthorized, {}, 0, false},  // a key and more
+      {"spawner-key", ResponseStatus::Success, 7, 7, true},         // the last entry wins
+      {"", ResponseStatus::Success, 7, 7, true},                    // the current level
+      {"SPAWNER-KEY", ResponseStatus::Unauthorized, {}, 7, true},   // keys are case-sensitive
+      {"admin-key", ResponseStatus::Success, 10, 10, true},
   };
   for (const Case& c : cases) {
     const Answer answer = Ask(client, HrxOpCodes::RequestPermissionLevel, BytesOf(c.key));
@@ -387,6 +362,7 @@ TEST_F(ServerHostTest, PermissionLevelFollowsTheLastMatchingKey) {
       EXPECT_EQ(answer.Text(), "IPK") << c.key;
     }
     EXPECT_EQ(level(), c.levelAfter) << c.key;
+    EXPECT_EQ(peer.IsAdmitted(), c.admittedAfter) << c.key;
   }
 }
 

@@ -231,6 +231,8 @@ bool BaseLobby::SetProperty(const LobbyUserExtension& setter, const std::string&
   if (config_.EnableGameMasters && member != gameMaster_) return false;
   // A spawn key reaches the game server's spawner: it must have the form spawners accept.
   if (IsSpawnKey(key) && !IsSpawnablePair(key, value)) return false;
+  // Every listing of the lobby carries its properties: members may not grow them for ever.
+  if (!properties_.contains(key) && properties_.size() >= LobbiesModule::MaxDictionaryEntries) return false;
   return SetProperty(key, value);
 }
 
@@ -258,6 +260,7 @@ void BaseLobby::AddControl(const LobbyPropertyData& propertyData) {
 
 bool BaseLobby::SetPlayerProperty(LobbyMember& member, const std::string& key, const std::string& value) {
   if (!IsPlayerPropertyChangeable(member, key, value)) return false;
+  if (!member.Properties.contains(key) && member.Properties.size() >= LobbiesModule::MaxDictionaryEntries) return false;
   member.SetProperty(key, value);
   LobbyMemberPropChangePacket packet;
   packet.LobbyId = id_;
@@ -413,9 +416,12 @@ bool BaseLobby::StartGame() {
   SetProperty(std::string(HrxDictKeys::IsPublic), "false");
   const auto region = properties_.find(std::string(HrxDictKeys::Region));
   SpawnersModule* spawners = module_ ? module_->GetSpawnersModule() : nullptr;
+  // Charged like a player's own request: a lobby started and left over and over costs its
+  // starter the same credit.
+  const std::shared_ptr<IUserExtension> starter = SpawnRequester();
   const std::shared_ptr<SpawnTask> task =
-      spawners ? spawners->Spawn(SpawnProperties(), region == properties_.end() ? std::string() : region->second,
-                                 GenerateCmdArgs())
+      spawners ? spawners->Spawn(starter.get(), SpawnProperties(),
+                                 region == properties_.end() ? std::string() : region->second, GenerateCmdArgs())
                : nullptr;
   if (!task) {
     BroadcastChatMessage("Servers are busy", true);
@@ -424,6 +430,12 @@ bool BaseLobby::StartGame() {
   SetState(LobbyState::StartingGameServer);
   SetGameSpawnTask(task);
   return true;
+}
+
+std::shared_ptr<IUserExtension> BaseLobby::SpawnRequester() const {
+  const MemberPtr starter = gameMaster_ ? gameMaster_ : (members_.empty() ? nullptr : members_.front());
+  const std::shared_ptr<IPeer> peer = starter && starter->Extension() ? starter->Extension()->Peer() : nullptr;
+  return peer ? peer->GetExtension<IUserExtension>() : nullptr;
 }
 
 std::string BaseLobby::GenerateCmdArgs() const { return std::string(HrxArgNames::LobbyId) + " " + std::to_string(id_); }

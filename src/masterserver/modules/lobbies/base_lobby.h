@@ -11,7 +11,8 @@
 //
 // A game server learns the lobby's game properties from the lobby itself (it is started with
 // the lobby's id); of the properties only those a client may ever ask of a spawner, in a
-// form the spawners accept, are handed to the spawn, since members write the rest.
+// form the spawners accept, are handed to the spawn, since members write the rest. Members
+// may give the lobby, and themselves, at most LobbiesModule::MaxDictionaryEntries properties.
 //
 // Main thread only: handlers, peer events, spawn status changes and room events.
 
@@ -34,6 +35,7 @@
 
 namespace Vessik::MasterServer {
 
+class IUserExtension;
 class LobbiesModule;
 class RegisteredRoom;
 class SpawnTask;
@@ -92,7 +94,8 @@ class BaseLobby : public ILobby, public std::enable_shared_from_this<BaseLobby> 
   // The same with the control's first option (empty when it has none).
   void AddControl(const LobbyPropertyData& propertyData);
 
-  // Asks the spawners module for a game server; false when destroyed or none is free.
+  // Asks the spawners module for a game server, charged to the spawn credit of
+  // SpawnRequester; false when destroyed or none is free.
   virtual bool StartGame();
   // Ends the lobby once: removes every member, kills a game server it started, raises Destroyed.
   void Destroy();
@@ -131,6 +134,9 @@ class BaseLobby : public ILobby, public std::enable_shared_from_this<BaseLobby> 
   // The properties handed to the spawners module: of the lobby's properties only the keys a
   // client may ask a spawner for, with values of the form the spawners accept.
   Networking::StringMap SpawnProperties() const;
+  // Whose spawn credit a start is charged to: the game master's, or in a lobby without one
+  // the member's who has been in it longest. Null when that member has no account record.
+  std::shared_ptr<IUserExtension> SpawnRequester() const;
 
  protected:
   virtual MemberPtr CreateMember(const std::string& username, const std::shared_ptr<LobbyUserExtension>& extension);

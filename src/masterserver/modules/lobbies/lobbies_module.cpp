@@ -1,9 +1,11 @@
 #include "masterserver/modules/lobbies/lobbies_module.h"
 
+#include <algorithm>
 #include <exception>
 #include <optional>
 #include <utility>
 
+#include "foundation/utf8.h"
 #include "masterserver/modules/lobbies/base_lobby.h"
 #include "masterserver/modules/lobbies/lobby_packets.h"
 #include "masterserver/modules/peer_security_extension.h"
@@ -100,6 +102,10 @@ void LobbiesModule::Initialize(IServer& server) {
   server.SetHandler(HrxOpCodes::GetLobbyInfo, bind(&LobbiesModule::HandleGetLobbyInfo));
 }
 
+bool LobbiesModule::IsAcceptable(const std::string& text) {
+  return text.size() <= MaxTextBytes && Korvane::Utf8::IsValid(text);
+}
+
 bool LobbiesModule::IsAcceptable(const StringMap& map) {
   if (map.size() > MaxDictionaryEntries) return false;
   for (const auto& [key, value] : map) {
@@ -158,9 +164,14 @@ bool LobbiesModule::CheckIfHasPermissionToCreate(IPeer& peer) const {
 }
 
 std::vector<GameInfoPacket> LobbiesModule::GetPublicGames(IPeer& peer, const StringMap& filters) {
+  return GetPublicGames(peer, filters, lobbies_.size());
+}
+
+std::vector<GameInfoPacket> LobbiesModule::GetPublicGames(IPeer& peer, const StringMap& filters, std::size_t limit) {
   std::vector<GameInfoPacket> games;
-  games.reserve(lobbies_.size());
+  games.reserve(std::min(limit, lobbies_.size()));
   for (const auto& [lobbyId, lobby] : lobbies_) {
+    if (games.size() >= limit) break;
     GameInfoPacket game;
     game.Address = lobby->GameIp() + ":" + std::to_string(lobby->GamePort());
     game.Id = lobby->Id();
@@ -209,10 +220,14 @@ void LobbiesModule::HandleCreateLobby(const IncommingMessagePtr& message) {
     message->Respond(SystemMsg::InternalServerError, ResponseStatus::Failed);
     return;
   }
-  const bool firstLobbyOfMaker = !madeBy_.contains(peer->Id());
   std::vector<std::int32_t>& made = EmptyLobbiesMadeBy(*peer);
-  if (made.size() >= MaxEmptyLobbiesPerMaker) {
+  if (made.size() >= static_cast<std::size_t>(std::max(LobbiesPerConnection, 0))) {
     message->Respond(SystemMsg::InvalidRequest, ResponseStatus::Failed);
+    return;
+  }
+  if (lobbies_.size() >= static_cast<std::size_t>(std::max(MaxLobbies, 0))) {
+    Logger().Warn("Refused a lobby: the master holds " + std::to_string(lobbies_.size()));
+    message->Respond(SystemMsg::LobbyRegistrationFailed, ResponseStatus::Error);
     return;
   }
   const LobbyPtr lobby = factory->second->CreateLobby(*properties, peer);
@@ -220,20 +235,21 @@ void LobbiesModule::HandleCreateLobby(const IncommingMessagePtr& message) {
     message->Respond(SystemMsg::LobbyRegistrationFailed, ResponseStatus::Error);
     return;
   }
-  if (firstLobbyOfMaker) {
-    const std::weak_ptr<LobbiesModule*> weak = self_;
-    const std::int32_t peerId = peer->Id();
-    peer->Disconnected().Subscribe([weak, peerId](Networking::IPeer&) {
-      if (auto module = weak.lock()) (**module).OnMakerDisconnected(peerId);
-    });
-  }
   made.push_back(lobby->Id());
   Logger().Info("Lobby created: " + std::to_string(lobby->Id()));
   message->Respond(lobby->Id(), ResponseStatus::Success);
 }
 
 std::vector<std::int32_t>& LobbiesModule::EmptyLobbiesMadeBy(Networking::IPeer& maker) {
-  std::vector<std::int32_t>& made = madeBy_[maker.Id()];
+  const std::int32_t peerId = maker.Id();
+  const auto [entry, first] = madeBy_.try_emplace(peerId);
+  if (first) {
+    const std::weak_ptr<LobbiesModule*> weak = self_;
+    maker.Disconnected().Subscribe([weak, peerId](Networking::IPeer&) {
+      if (auto module = weak.lock()) (**module).OnMakerDisconnected(peerId);
+    });
+  }
+  std::vector<std::int32_t>& made = entry->second;
   std::erase_if(made, [this](std::int32_t id) {
     const LobbyPtr lobby = GetLobby(id);
     return !lobby || lobby->PlayerCount() > 0;
@@ -364,7 +380,7 @@ void LobbiesModule::HandleSendChatMessage(const IncommingMessagePtr& message) {
   const LobbyPtr lobby = user->CurrentLobby();
   if (!lobby) return RespondNotInLobby(message);
   const std::shared_ptr<LobbyMember> member = lobby->GetMember(*user);
-  if (!member || message->AsBytes().size() > MaxTextBytes) return;
+  if (!member || message->AsBytes().size() > MaxTextBytes || !IsAcceptable(message->AsString())) return;
   lobby->HandleChatMessage(*member, message);
 }
 

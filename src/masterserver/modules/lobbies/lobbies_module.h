@@ -19,8 +19,13 @@
 //   32067 GetLobbyInfo          lobby id            -> LobbyDataPacket; "LNF"
 // 32048, 32050 and 32065 from a connection in no lobby are answered with status Error.
 //
-// Requests are read strictly: a payload of the wrong shape, a text over MaxTextBytes or a
-// dictionary over MaxDictionaryEntries is refused with "IR" Failed before anything changes.
+// Requests are read strictly: a payload of the wrong shape, a text over MaxTextBytes or not
+// valid UTF-8 (everything a lobby relays reaches other players) or a dictionary over
+// MaxDictionaryEntries is refused with "IR" Failed before anything changes.
+//
+// What one connection may cost is bounded: it may hold LobbiesPerConnection lobbies that
+// nobody has joined (a creation beyond that is refused "IR" Failed; those lobbies go with
+// the connection), and the master holds at most MaxLobbies ("LRF" Error beyond).
 //
 // Main thread only.
 
@@ -59,10 +64,16 @@ class LobbiesModule : public ServerModuleBehaviour, public IGamesProvider {
   std::int32_t CreateLobbiesPermissionLevel = 0;
   Networking::LogLevel LogLevel = Networking::LogLevel::Warn;
   bool DontAllowCreatingIfJoined = true;
+  // Lobbies a connection made that nobody has joined, at a time. A lobby otherwise lives
+  // until its last member leaves, so one that nobody joins would live as long as the master.
+  std::int32_t LobbiesPerConnection = 4;
+  std::int32_t MaxLobbies = 1000;
 
   static void DeclareFields(engine::Fields<LobbiesModule>& f) {
     f.Field("CreateLobbiesPermissionLevel", &LobbiesModule::CreateLobbiesPermissionLevel)
-        .Field("DontAllowCreatingIfJoined", &LobbiesModule::DontAllowCreatingIfJoined);
+        .Field("DontAllowCreatingIfJoined", &LobbiesModule::DontAllowCreatingIfJoined)
+        .Field("LobbiesPerConnection", &LobbiesModule::LobbiesPerConnection)
+        .Field("MaxLobbies", &LobbiesModule::MaxLobbies);
   }
 
   LobbiesModule();
@@ -89,6 +100,9 @@ class LobbiesModule : public ServerModuleBehaviour, public IGamesProvider {
 
   // Every lobby; the filters are not applied.
   std::vector<GameInfoPacket> GetPublicGames(Networking::IPeer& peer, const Networking::StringMap& filters) override;
+  // The first `limit` of them, without the cost of the others.
+  std::vector<GameInfoPacket> GetPublicGames(Networking::IPeer& peer, const Networking::StringMap& filters,
+                                             std::size_t limit);
   virtual Networking::StringMap GetPublicLobbyProperties(Networking::IPeer& peer, const ILobby& lobby,
                                                          const Networking::StringMap& filters);
 
@@ -98,13 +112,8 @@ class LobbiesModule : public ServerModuleBehaviour, public IGamesProvider {
 
   Networking::WqLogger& Logger() const { return *logger_; }
 
-  // Lobbies a connection made that nobody has joined: at most this many at a time, and
-  // those still empty go with their maker's connection. A lobby otherwise lives until its
-  // last member leaves, so one that nobody joins would live as long as the master.
-  static constexpr std::size_t MaxEmptyLobbiesPerMaker = 4;
-
   // Whether a request's texts and dictionaries are within the limits above.
-  static bool IsAcceptable(const std::string& text) { return text.size() <= MaxTextBytes; }
+  static bool IsAcceptable(const std::string& text);
   static bool IsAcceptable(const Networking::StringMap& map);
 
  protected:
@@ -130,7 +139,8 @@ class LobbiesModule : public ServerModuleBehaviour, public IGamesProvider {
   std::map<std::string, std::shared_ptr<ILobbyFactory>> factories_;
   LobbyMap lobbies_;
   std::map<std::int32_t, engine::EventToken> destroyedTokens_;
-  // Per maker's peer id: the lobbies it made that may still be empty.
+  // Per maker's peer id: the lobbies it made that may still be empty. A maker is followed
+  // to its disconnection from its first attempt on, whether that attempt made a lobby or not.
   std::map<std::int32_t, std::vector<std::int32_t>> madeBy_;
   // Drops what no longer counts against the maker: lobbies that are gone or have members.
   std::vector<std::int32_t>& EmptyLobbiesMadeBy(Networking::IPeer& maker);

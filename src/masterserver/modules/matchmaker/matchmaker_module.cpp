@@ -44,9 +44,16 @@ void MatchmakerModule::HandleFindGames(const IncommingMessagePtr& message) {
     message->Respond(SystemMsg::InvalidRequest, ResponseStatus::Failed);
     return;
   }
+  const std::size_t limit = static_cast<std::size_t>(std::max(MaxResults, 0));
   std::vector<GameInfoPacket> games;
   for (IGamesProvider* provider : gameProviders_) {
-    std::vector<GameInfoPacket> provided = provider->GetPublicGames(*peer, filters);
+    const std::size_t room = limit - games.size();
+    if (room == 0) break;
+    // The lobbies can be many, each with its properties: only those that fit are made.
+    auto* lobbies = dynamic_cast<LobbiesModule*>(provider);
+    std::vector<GameInfoPacket> provided =
+        lobbies ? lobbies->GetPublicGames(*peer, filters, room) : provider->GetPublicGames(*peer, filters);
+    if (provided.size() > room) provided.resize(room);
     games.insert(games.end(), std::make_move_iterator(provided.begin()), std::make_move_iterator(provided.end()));
   }
   message->Respond(Networking::SerializationExtensions::ToBytes(games), ResponseStatus::Success);

@@ -4,6 +4,9 @@
 // one list (int32 count, then each GameInfoPacket). The filter is handed to the providers
 // as it came; the providers of this system list the same games whatever it says.
 //
+// One answer holds at most MaxResults games (the first ones in that order), so a short
+// request cannot ask for the whole of a crowded master.
+//
 // Main thread only.
 
 #include <memory>
@@ -21,6 +24,11 @@ class MatchmakerModule : public ServerModuleBehaviour {
 
  public:
   MatchmakerModule();
+
+  // Deployment value.
+  std::int32_t MaxResults = 100;
+
+  static void DeclareFields(engine::Fields<MatchmakerModule>& f) { f.Field("MaxResults", &MatchmakerModule::MaxResults); }
 
   // Takes the server's rooms and lobbies modules as providers and registers the handler.
   void Initialize(IServer& server) override;

@@ -100,7 +100,11 @@ bool MasterFixture::Pump(const std::function<bool()>& done, std::chrono::millise
 
 MasterFixture::Client& MasterFixture::Connect() {
   auto& client = *clients_.emplace_back(std::make_unique<Client>());
-  client.socket = std::make_shared<Networking::ClientSocketLidgren>(kAppId, 4.0F, 180.0F);
+  client.socket = std::make_shared<Networking::ClientSocketLidgren>(
+      kAppId, 4.0F, 180.0F, [address = clientAddress](engine::RudpConfig& config) {
+        config.localAddress = address;
+        config.dualStack = false;
+      });
   client.socket->Connect("127.0.0.1", port_);
   Pump([&] { return client.socket->IsConnected(); });
   HrxSecurity security(client.socket);

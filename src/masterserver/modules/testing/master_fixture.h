@@ -63,6 +63,8 @@ class MasterFixture {
 
   // Declared first so the world outlives everything below.
   engine::testing::Driver driver;
+  // The loopback address the connections made from now on come from.
+  std::string clientAddress = "127.0.0.1";
 
   MasterServerBehaviour& Master() { return *master_; }
   AuthModule& Auth() { return *auth_; }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "lobby_master.h"
+#include "masterserver/modules/user_extension.h"
 #include "masterserver/modules/lobbies/hrx_lobbies_client.h"
 #include "masterserver/modules/rooms/hrx_rooms_client.h"
 
@@ -247,7 +248,7 @@ TEST_F(LobbiesModuleTest, AMakerHoldsAtMostFourEmptyLobbiesAndTheyGoWithItsConne
   auto& ann = master.SignedIn("ann");
   auto& bob = master.SignedIn("bob");
   std::vector<std::int32_t> made;
-  for (std::size_t i = 0; i < LobbiesModule::MaxEmptyLobbiesPerMaker; ++i) made.push_back(Create(ann, "redblue"));
+  for (int i = 0; i < lobbies->LobbiesPerConnection; ++i) made.push_back(Create(ann, "redblue"));
   StringMap fifth{{"hrx.lobbyFactory", "redblue"}};
   const Answer refused = master.Ask(ann, HrxOpCodes::CreateLobby, Dict(fifth));
   EXPECT_EQ(refused.status, ResponseStatus::Failed);
@@ -259,6 +260,103 @@ TEST_F(LobbiesModuleTest, AMakerHoldsAtMostFourEmptyLobbiesAndTheyGoWithItsConne
   master.Pump([&] { return !lobbies->GetLobby(another); });
   for (std::size_t i = 1; i < made.size(); ++i) EXPECT_EQ(lobbies->GetLobby(made[i]), nullptr) << made[i];
   EXPECT_NE(lobbies->GetLobby(made.front()), nullptr);
+}
+
+TEST_F(LobbiesModuleTest, AConnectionWhoseFirstCreationFailedStillTakesItsEmptyLobbiesAlong) {
+  auto& ann = master.SignedIn("ann");
+  EXPECT_EQ(master.Ask(ann, HrxOpCodes::CreateLobby, Dict({{"hrx.lobbyFactory", "broken"}})).Text(), "LRF");
+  const std::int32_t made = Create(ann, "redblue");
+  ann.socket->Disconnect();
+  ASSERT_TRUE(master.Pump([&] { return !lobbies->GetLobby(made); }));
+}
+
+TEST_F(LobbiesModuleTest, TheMasterHoldsAtMostMaxLobbies) {
+  lobbies->MaxLobbies = 2;
+  auto& ann = master.SignedIn("ann");
+  auto& bob = master.SignedIn("bob");
+  const std::int32_t first = Create(ann, "redblue");
+  Create(bob, "redblue");
+  const Answer refused = master.Ask(bob, HrxOpCodes::CreateLobby, Dict({{"hrx.lobbyFactory", "redblue"}}));
+  EXPECT_EQ(refused.status, ResponseStatus::Error);
+  EXPECT_EQ(refused.Text(), "LRF");
+  EXPECT_EQ(lobbies->Lobbies().size(), 2u);
+  // A lobby that goes makes room.
+  Lobby(first)->Destroy();
+  Create(bob, "redblue");
+  EXPECT_EQ(lobbies->Lobbies().size(), 2u);
+}
+
+TEST_F(LobbiesModuleTest, MembersGiveTheLobbyAndThemselvesABoundedNumberOfProperties) {
+  auto& ann = master.SignedIn("ann");
+  StringMap full;  // with the factory's key, as many as a request may carry
+  for (std::size_t i = 0; full.size() + 1 < LobbiesModule::MaxDictionaryEntries; ++i) full["k" + std::to_string(i)] = "v";
+  const std::int32_t lobbyId = Create(ann, "redblue", full);
+  Join(ann, lobbyId);
+  ASSERT_EQ(Lobby(lobbyId)->Properties().size(), LobbiesModule::MaxDictionaryEntries);
+  const auto set = [&](const StringMap& map) {
+    LobbyPropertiesSetPacket packet;
+    packet.LobbyId = lobbyId;
+    packet.Properties = map;
+    return master.Ask(ann, HrxOpCodes::SetLobbyProperties, packet.ToBytes());
+  };
+  EXPECT_EQ(set({{"k1", "changed"}}).status, ResponseStatus::Success) << "a property it has may change";
+  EXPECT_EQ(set({{"more", "x"}}).Text(), "FTSPmore");
+  EXPECT_EQ(Lobby(lobbyId)->Properties().size(), LobbiesModule::MaxDictionaryEntries);
+
+  StringMap own;
+  for (std::size_t i = 0; own.size() < LobbiesModule::MaxDictionaryEntries; ++i) own["m" + std::to_string(i)] = "v";
+  EXPECT_EQ(master.Ask(ann, HrxOpCodes::SetMyLobbyProperties, Dict(own)).status, ResponseStatus::Success);
+  EXPECT_EQ(master.Ask(ann, HrxOpCodes::SetMyLobbyProperties, Dict({{"another", "x"}})).Text(), "FTSPanother");
+  EXPECT_EQ(Lobby(lobbyId)->GetMember("ann")->Properties.size(), LobbiesModule::MaxDictionaryEntries);
+}
+
+TEST_F(LobbiesModuleTest, ChatLinesThatAreNotUtf8NeverReachTheOthers) {
+  auto& ann = master.SignedIn("ann");
+  auto& bob = master.SignedIn("bob");
+  const std::int32_t lobbyId = Create(ann, "redblue");
+  Join(ann, lobbyId);
+  Join(bob, lobbyId);
+  PushRecorder bobSees(bob);
+  for (const std::string text : {"\xC0\xAFup", "\xF4\x90\x80\x80", "\xE2\x82", "caf\xC3\xA9 \xE2\x80\xAE"}) {
+    const std::vector<std::uint8_t> bytes(text.begin(), text.end());
+    ann.socket->SendMessage(HrxOpCodes::LobbySendChatMessage, bytes);
+  }
+  ASSERT_TRUE(master.Pump([&] { return !bobSees.Chat().empty(); }));
+  master.driver.Steps(10);
+  ASSERT_EQ(bobSees.Chat().size(), 1u) << "only the valid line";
+  EXPECT_EQ(bobSees.Chat()[0].Message, "caf\xC3\xA9 \xE2\x80\xAE");
+  EXPECT_EQ(bobSees.Chat()[0].Sender, "ann");
+}
+
+TEST_F(LobbiesModuleTest, ALobbysGamesAreChargedToItsGameMastersSpawnCredit) {
+  spawners->maxClientSpawnRequestPerMinute = 3;  // the default: three starts a minute
+  TestGameServer gameServer(master);
+  auto& ann = master.SignedIn("ann");
+  auto& bob = master.SignedIn("bob");
+  const auto annUser = PeerOf(ann)->GetExtension<IUserExtension>();
+  ASSERT_NE(annUser, nullptr);
+  const float full = spawners->SpawnCredit(*annUser).value_or(-1);
+  ASSERT_EQ(full, 180.0F);
+  // Start and leave, over and over.
+  for (int round = 1; round <= 4; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const std::int32_t lobbyId = Create(ann, "redblue");
+    Join(ann, lobbyId);
+    Join(bob, lobbyId);
+    ASSERT_EQ(master.Ask(bob, HrxOpCodes::LobbySetReady, Int(1)).status, ResponseStatus::Success);
+    ASSERT_EQ(master.Ask(ann, HrxOpCodes::LobbyStartGame).status, ResponseStatus::Success);
+    // Each start costs a minute of credit (less the few seconds it earns back meanwhile).
+    EXPECT_LE(spawners->SpawnCredit(*annUser).value_or(full), full - 60.0F * static_cast<float>(round) + 5.0F);
+    if (round <= 3) {
+      ASSERT_TRUE(master.Pump([&] { return gameServer.record->requests.size() == static_cast<std::size_t>(round); }));
+    }
+    master.Ask(ann, HrxOpCodes::LeaveLobby, Int(lobbyId));
+    master.Ask(bob, HrxOpCodes::LeaveLobby, Int(lobbyId));
+  }
+  // The fourth start waits for the credit to come back.
+  master.driver.Steps(30);
+  EXPECT_EQ(gameServer.record->requests.size(), 3u);
+  EXPECT_EQ(spawners->SpawnCredit(*PeerOf(bob)->GetExtension<IUserExtension>()), 180.0F) << "the others pay nothing";
 }
 
 TEST_F(LobbiesModuleTest, BadRequestsAreRefusedAndChangeNothing) {
@@ -313,6 +411,14 @@ TEST_F(LobbiesModuleTest, BadRequestsAreRefusedAndChangeNothing) {
       {"create with too many properties", outsider, HrxOpCodes::CreateLobby, Dict(crowded), ResponseStatus::Failed,
        "IR"},
       {"create from a broken dictionary", outsider, HrxOpCodes::CreateLobby, truncated, ResponseStatus::Failed, "IR"},
+      {"create named in broken UTF-8", outsider, HrxOpCodes::CreateLobby,
+       Dict({{"hrx.lobbyFactory", "redblue"}, {"hrx.lobbyName", "Dock\xC3\x28"}}), ResponseStatus::Failed, "IR"},
+      {"a property value in broken UTF-8", ann, HrxOpCodes::SetLobbyProperties,
+       properties(lobbyId, {{"mode", "\xFF"}}), ResponseStatus::Failed, "IR"},
+      {"a property key in broken UTF-8", ann, HrxOpCodes::SetLobbyProperties,
+       properties(lobbyId, {{"mo\xC0\xAF" "de", "dm"}}), ResponseStatus::Failed, "IR"},
+      {"an own property that is a lone surrogate", bob, HrxOpCodes::SetMyLobbyProperties,
+       Dict({{"skin", "\xED\xA0\x80"}}), ResponseStatus::Failed, "IR"},
       {"properties of an unknown lobby", ann, HrxOpCodes::SetLobbyProperties, properties(99, {{"mode", "dm"}}),
        ResponseStatus::Failed, "LNF"},
       {"properties by a member who is not the master", bob, HrxOpCodes::SetLobbyProperties,

@@ -217,6 +217,9 @@ class LobbyMasterTest : public ::testing::Test {
   LobbyMasterTest()
       : master({.addModules = [this](engine::GameObject& object) {
           spawners = object.AddComponent<SpawnersModule>();
+          // A lobby's game is charged to its starter's spawn credit: enough for the games the
+          // tests start in quick succession.
+          spawners->maxClientSpawnRequestPerMinute = 100;
           rooms = object.AddComponent<RoomsModule>();
           rooms->RegisterRoomPermissionLevel = 100;
           lobbies = object.AddComponent<LobbiesModule>();
@@ -229,6 +232,10 @@ class LobbyMasterTest : public ::testing::Test {
               {"noreplay", TestLobbyKinds::RedBlue(noReplay)},
               {"allready", TestLobbyKinds::RedBlue(allReady)},
               {"3v3", DemoLobbyFactories::ThreeVsThreeQueue},
+              // Makes no lobby: its creations fail after every check of the request.
+              {"broken", [](LobbiesModule&, const StringMap&, const std::shared_ptr<Networking::IPeer>&) {
+                 return std::shared_ptr<ILobby>();
+               }},
           };
           for (const auto& [id, kind] : kinds)
             lobbies->AddFactory(std::make_shared<LobbyFactoryAnonymous>(id, *lobbies, kind));

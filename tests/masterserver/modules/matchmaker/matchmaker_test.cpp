@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "engine/core/game_object.h"
@@ -37,9 +38,20 @@ std::vector<GameInfoPacket> Find(Testing::MasterFixture& master, Testing::Master
 
 class MatchmakerTest : public ::testing::Test {
  protected:
+  // A lobby named `name` with one team of three.
+  std::shared_ptr<BaseLobby> AddLobby(const std::string& name) {
+    auto lobby = std::make_shared<BaseLobby>(lobbies->GenerateLobbyId(),
+                                             std::vector<BaseLobby::TeamPtr>{std::make_shared<LobbyTeam>("red", 1, 3)},
+                                             lobbies, LobbyConfig());
+    lobby->SetName(name);
+    EXPECT_TRUE(lobbies->AddLobby(lobby));
+    return lobby;
+  }
+
   LobbiesModule* lobbies = nullptr;
+  MatchmakerModule* matchmaker = nullptr;
   Testing::MasterFixture master{{.addModules = [this](engine::GameObject& object) {
-    object.AddComponent<MatchmakerModule>();
+    matchmaker = object.AddComponent<MatchmakerModule>();
     object.AddComponent<SpawnersModule>();
     object.AddComponent<RoomsModule>()->RegisterRoomPermissionLevel = 100;
     lobbies = object.AddComponent<LobbiesModule>();
@@ -59,12 +71,8 @@ TEST_F(MatchmakerTest, ListsThePublicRoomsAndThenTheLobbies) {
   for (const RoomOptions* options : {&hidden, &listed}) {
     ASSERT_EQ(master.Ask(server, HrxOpCodes::RegisterRoom, options->ToBytes()).status, ResponseStatus::Success);
   }
-  auto lobby = std::make_shared<BaseLobby>(lobbies->GenerateLobbyId(),
-                                           std::vector<BaseLobby::TeamPtr>{std::make_shared<LobbyTeam>("red", 1, 3)},
-                                           lobbies, LobbyConfig());
-  lobby->SetName("Queue");
+  auto lobby = AddLobby("Queue");
   lobby->SetLobbyProperties({{"mode", "ctf"}});
-  ASSERT_TRUE(lobbies->AddLobby(lobby));
 
   auto& player = master.SignedIn("ann");
   const std::vector<GameInfoPacket> games = Find(master, player, {});
@@ -85,6 +93,21 @@ TEST_F(MatchmakerTest, ListsThePublicRoomsAndThenTheLobbies) {
   const std::vector<GameInfoPacket> filtered = Find(master, player, {{"mode", "dm"}, {"region", "EU"}});
   ASSERT_EQ(filtered.size(), games.size());
   for (std::size_t i = 0; i < games.size(); ++i) EXPECT_EQ(filtered[i].ToBytes(), games[i].ToBytes());
+}
+
+TEST_F(MatchmakerTest, OneAnswerHoldsAtMostMaxResultsGamesRoomsFirst) {
+  matchmaker->MaxResults = 3;
+  auto& server = master.GameServer();
+  RoomOptions room;
+  room.Name = "Dock";
+  room.IsPublic = true;
+  ASSERT_EQ(master.Ask(server, HrxOpCodes::RegisterRoom, room.ToBytes()).status, ResponseStatus::Success);
+  for (const char* name : {"one", "two", "three", "four"}) AddLobby(name);
+  auto& player = master.SignedIn("ann");
+  const std::vector<GameInfoPacket> games = Find(master, player, {});
+  std::vector<std::string> names;
+  for (const GameInfoPacket& game : games) names.push_back(game.Name);
+  EXPECT_EQ(names, (std::vector<std::string>{"Dock", "one", "two"}));
 }
 
 TEST(MatchmakerAloneTest, AnswersAnEmptyListWithoutProviders) {

@@ -208,8 +208,10 @@ TEST_F(SpawnersModuleTest, WrongCodesLockTheirAddressOutAcrossConnections) {
   EXPECT_FALSE(task->IsProcessRegistered());
 
   master.driver.AdvanceRealTime(SpawnersModule::CodeRefusalLockSeconds + 1);
+  // A connection that waited that long unadmitted is gone by now: the process comes back.
+  auto& later = master.Connect();
   const Answer accepted =
-      master.Ask(fresh, HrxOpCodes::RegisterSpawnedProcess, Registration(task->SpawnId(), task->UniqueCode()));
+      master.Ask(later, HrxOpCodes::RegisterSpawnedProcess, Registration(task->SpawnId(), task->UniqueCode()));
   EXPECT_EQ(accepted.status, ResponseStatus::Success);
   EXPECT_EQ(ReadMap(accepted), (StringMap{{"hrx.roomName", "r"}}));
   EXPECT_EQ(task->Status(), SpawnStatus::ProcessRegistered);

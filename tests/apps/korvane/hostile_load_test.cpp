@@ -1,0 +1,247 @@
+// The master under hostile load, as a real process: a crowd of lobbies with large
+// properties, a client that asks for the game list over and over and never reads, a flood
+// of connections from one address and oversized anonymous messages, while a client from
+// another address keeps signing in. The master's resident memory stays under a stated
+// bound while it lasts and comes back down once it is over.
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/world.h"
+#include "engine/testing/driver.h"
+#include "masterserver/modules/testing/master_fixture.h"
+#include "masterserver/net/client_socket_lidgren.h"
+#include "masterserver/net/hrx_op_codes.h"
+#include "masterserver/net/serialization_extensions.h"
+#include "masterserver/net/server_behaviour.h"
+#include "program_master.h"
+
+namespace Vessik::MasterServer {
+namespace {
+
+using Networking::ClientSocketLidgren;
+using Networking::HrxOpCodes;
+using Networking::ResponseStatus;
+using Networking::StringMap;
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr const char* kAppId = "KorvaneMasterServer";
+constexpr std::size_t kMiB = 1024 * 1024;
+
+// What the attack may add to the master's resident memory over what it holds with its
+// lobbies (about 24 MiB in all), and what may be left of it once the attack is over. It adds
+// about 15 MiB; without the bound on unsent data it added over 120 MiB and kept it.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+constexpr std::size_t kAttackBound = (kSanitized ? 128 : 64) * kMiB;
+constexpr std::size_t kLeftBound = (kSanitized ? 48 : 16) * kMiB;
+
+// The bytes of the master's resident set (VmRSS); 0 when it cannot be read.
+std::size_t ResidentBytes(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::stoull(line.substr(6)) * 1024;
+  }
+  return 0;
+}
+
+std::shared_ptr<ClientSocketLidgren> NewClient(const std::string& address) {
+  return std::make_shared<ClientSocketLidgren>(kAppId, 4.0F, 180.0F, [address](engine::RudpConfig& config) {
+    config.localAddress = address;
+    config.dualStack = false;
+  });
+}
+
+class HostileLoadTest : public Testing::ProgramMasterTest {
+ protected:
+  HostileLoadTest() {
+    // The flood's connections are timed out after 3 s, within the test.
+    std::ofstream(folder_ / "settings.json")
+        << R"({"permissionKeys": [{"key": "game-server-key", "level": 100}], "gameVersion": "1.0.0",)"
+        << R"("limits": {"anonymousTimeoutSeconds": 3, "registrationsPerAddressPerHour": 1000},)"
+        << R"("dataFolder": ")" << folder_.string() << R"("})";
+    if (kSanitized) {
+      // The master's freed memory goes back to the system instead of waiting in quarantine.
+      const char* options = std::getenv("ASAN_OPTIONS");
+      const std::string more = "quarantine_size_mb=1:allocator_release_to_os_interval_ms=100";
+      setenv("ASAN_OPTIONS", (options && *options ? std::string(options) + ":" + more : more).c_str(), 1);
+    }
+  }
+
+  // Reads what the master wrote so far without waiting, so that its output never blocks it.
+  void Drain() {
+    pollfd fd{program.output, POLLIN, 0};
+    while (poll(&fd, 1, 0) > 0) {
+      char buffer[65536];
+      const ssize_t n = read(program.output, buffer, sizeof buffer);
+      if (n <= 0) return;
+      program.text.append(buffer, static_cast<std::size_t>(n));
+    }
+  }
+  std::size_t Resident() {
+    Drain();
+    const std::size_t bytes = ResidentBytes(program.pid);
+    peak_ = std::max(peak_, bytes);
+    return bytes;
+  }
+  std::size_t TakePeak() {
+    const std::size_t peak = std::max(peak_, Resident());
+    peak_ = 0;
+    return peak;
+  }
+
+  std::size_t peak_ = 0;
+};
+
+TEST_F(HostileLoadTest, TheMasterStaysWithinItsMemoryBoundAndKeepsServingAWellBehavedClient) {
+  const int port = StartMaster({}, "master server listening");
+  Testing::MasterFixture master({.externalPort = port});
+  const auto pump = [&](const std::function<bool()>& done) {
+    return master.Pump([&] { return Resident() > 0 && done(); }, std::chrono::seconds(30));
+  };
+  int signIns = 0;
+  // The well-behaved client: a fresh account from 127.0.0.2, signed in and gone again.
+  const auto signInFromElsewhere = [&] {
+    master.clientAddress = "127.0.0.2";
+    auto& player = master.SignedIn("player" + std::to_string(++signIns));
+    EXPECT_TRUE(player.socket->IsConnected()) << "sign-in " << signIns;
+    player.socket->Disconnect();
+  };
+  signInFromElsewhere();
+  const std::size_t idle = Resident();
+
+  // 120 lobbies from 127.0.0.3, made by 30 game-server connections (4 each), with about
+  // 28 KiB of properties apiece: a full game list is over 3 MiB.
+  master.clientAddress = "127.0.0.3";
+  StringMap properties{{"hrx.lobbyFactory", "Deathmatch"}};
+  for (int i = 0; properties.size() < 64; ++i) properties["k" + std::to_string(i) + std::string(190, 'k')] = std::string(250, 'v');
+  for (int maker = 0; maker < 30; ++maker) {
+    auto& connection = master.GameServer();
+    for (int lobby = 0; lobby < 4; ++lobby) {
+      const Testing::Answer made =
+          master.Ask(connection, HrxOpCodes::CreateLobby, Networking::SerializationExtensions::ToBytes(properties));
+      ASSERT_EQ(made.status, ResponseStatus::Success) << made.Text();
+    }
+    Drain();
+  }
+  signInFromElsewhere();
+  const std::size_t withLobbies = Resident();
+  TakePeak();
+
+  // The reader from 127.0.0.4 that never reads: admitted with a key, then 40 game searches,
+  // then its world runs no frame again, so it acknowledges nothing the master sends.
+  engine::testing::TestWorld silentWorld;
+  std::shared_ptr<ClientSocketLidgren> reader;
+  {
+    engine::World::Scope scope(silentWorld.world());
+    reader = NewClient("127.0.0.4");
+    reader->Connect("127.0.0.1", port);
+  }
+  ASSERT_TRUE(pump([&] {
+    silentWorld.Step();
+    return reader->IsConnected();
+  }));
+  std::optional<ResponseStatus> keyAnswer;
+  {
+    engine::World::Scope scope(silentWorld.world());
+    const std::string key = "game-server-key";
+    reader->SendMessage(HrxOpCodes::RequestPermissionLevel, Bytes(key.begin(), key.end()),
+                        [&](ResponseStatus status, const auto&) { keyAnswer = status; });
+  }
+  ASSERT_TRUE(pump([&] {
+    silentWorld.Step();
+    return keyAnswer.has_value();
+  }));
+  ASSERT_EQ(keyAnswer, ResponseStatus::Success);
+  {
+    engine::World::Scope scope(silentWorld.world());
+    for (int i = 0; i < 40; ++i)
+      reader->SendMessage(HrxOpCodes::FindGames, Networking::SerializationExtensions::ToBytes(StringMap{}));
+  }
+  silentWorld.Step();
+  // Until the master lets the reader go, or its memory passes the bound.
+  const auto readerDropped = [&] {
+    return program.text.find("Dropped the connection from 127.0.0.4") != std::string::npos;
+  };
+  ASSERT_TRUE(pump([&] { return readerDropped() || Resident() > withLobbies + kAttackBound; }));
+  EXPECT_TRUE(readerDropped());
+  const std::size_t readerPeak = TakePeak();
+  EXPECT_LE(readerPeak, withLobbies + kAttackBound) << "the reader's answers are kept";
+
+  // A flood of 200 anonymous connections from 127.0.0.1: 50 get in, the others are told
+  // why not. Ten of those that got in send a message of 1 MiB, one a message of 26 MiB.
+  master.clientAddress = "127.0.0.1";
+  std::vector<std::shared_ptr<ClientSocketLidgren>> flood;
+  for (int i = 0; i < 200; ++i) {
+    flood.push_back(NewClient("127.0.0.1"));
+    flood.back()->Connect("127.0.0.1", port);
+  }
+  const auto refusedWith = [&](std::string_view reason) {
+    return std::count_if(flood.begin(), flood.end(), [&](const auto& c) { return c->disconnectReason() == reason; });
+  };
+  const auto connected = [&] {
+    return std::count_if(flood.begin(), flood.end(), [](const auto& c) { return c->IsConnected(); });
+  };
+  ASSERT_TRUE(pump([&] { return refusedWith(ServerBehaviour::TooManyConnectionsReason) == 150; }));
+  EXPECT_EQ(connected(), 50);
+  signInFromElsewhere();
+
+  std::vector<std::shared_ptr<ClientSocketLidgren>> inside;
+  for (const auto& c : flood)
+    if (c->IsConnected()) inside.push_back(c);
+  for (std::size_t i = 0; i < 10; ++i) inside[i]->SendMessage(HrxOpCodes::FindGames, Bytes(kMiB, 0x01));
+  inside[10]->SendMessage(HrxOpCodes::FindGames, Bytes(26 * kMiB, 0x01));
+  ASSERT_TRUE(pump([&] { return refusedWith(ServerBehaviour::MessageTooLargeReason) == 10; }));
+  signInFromElsewhere();
+
+  // Those left are disconnected once their time to sign in has run out.
+  ASSERT_TRUE(pump([&] { return refusedWith(ServerBehaviour::AdmissionTimeoutReason) == 40; }));
+  signInFromElsewhere();
+  const std::size_t floodPeak = TakePeak();
+  flood.clear();
+  inside.clear();
+
+  // Once the attack is over, the memory it cost is given back.
+  master.driver.Steps(10);
+  std::size_t after = Resident();
+  const auto settled = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (after > withLobbies + kLeftBound && std::chrono::steady_clock::now() < settled) {
+    master.Pump([&] { return true; });
+    usleep(50000);
+    after = Resident();
+  }
+  signInFromElsewhere();
+
+  std::cout << "resident MiB: idle " << idle / kMiB << ", with lobbies " << withLobbies / kMiB << ", reader peak "
+            << readerPeak / kMiB << ", flood peak " << floodPeak / kMiB << ", after " << after / kMiB << "\n";
+  EXPECT_LE(floodPeak, withLobbies + kAttackBound);
+  EXPECT_LE(after, withLobbies + kLeftBound);
+
+  {
+    engine::World::Scope scope(silentWorld.world());
+    reader.reset();
+  }
+}
+
+}  // namespace
+}  // namespace Vessik::MasterServer
