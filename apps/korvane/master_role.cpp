@@ -65,7 +65,7 @@ std::string AddLocalSpawnerKey(ms::MasterSettings& settings) {
 }
 
 // Without an SMTP host there is no mailer, and password resets fail with the module's code.
-ms::Mailer* AddMailer(engine::GameObject& object, const ms::MasterSmtpSettings& smtp) {
+ms::Mailer* AddMailer(engine::GameObject& object, const ms::MasterSmtpSettings& smtp, std::int32_t queueLimit) {
   if (smtp.host.empty()) {
     engine::Debug::LogWarning("korvane: no SMTP host in the settings; password resets are refused");
     return nullptr;
@@ -78,6 +78,7 @@ ms::Mailer* AddMailer(engine::GameObject& object, const ms::MasterSmtpSettings& 
   mailer->EmailFrom = smtp.from;
   mailer->SenderDisplayName = smtp.displayName;
   mailer->SmtpCaFile = smtp.caFile;
+  mailer->MailQueueLimit = queueLimit;
   return mailer;
 }
 
@@ -168,7 +169,13 @@ bool StartMaster(MasterProcess& process) {
   const std::int32_t gameServerLevel = GameServerPermissionLevel(settings);
   accounts->GetPeerDataPermissionsLevel = gameServerLevel;
   accounts->Security = settings.Security();
-  accounts->mailer = AddMailer(*object, settings.smtp);
+  accounts->mailer = AddMailer(*object, settings.smtp, settings.limits.mailQueueLimit);
+  ms::AuthModuleConfig& accountLimits = accounts->Config;
+  accountLimits.RegistrationsPerAddressPerHour = settings.limits.registrationsPerAddressPerHour;
+  accountLimits.FailedSignInsPerAccount = settings.limits.failedSignInsPerAccount;
+  accountLimits.FailedSignInsPerAddress = settings.limits.failedSignInsPerAddress;
+  accountLimits.FailedSignInWindowSeconds = settings.limits.failedSignInWindowSeconds;
+  accountLimits.PasswordHashIterations = settings.passwordHashIterations;
   AddSpawnersModule(*object, gameServerLevel);
   auto* rooms = object->AddComponent<ms::RoomsModule>();
   rooms->RegisterRoomPermissionLevel = gameServerLevel;

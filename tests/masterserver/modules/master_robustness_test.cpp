@@ -253,7 +253,10 @@ TEST_P(MasterKillTest, KilledMasterKeepsEveryAcknowledgedRegistration) {
   }
   const std::filesystem::path data = dir.Path() / "data";
   const std::filesystem::path settings = dir.Path() / "master.json";
-  std::ofstream(settings) << R"({"dataFolder": ")" + data.string() + R"("})";
+  // The registrars share one address: the settings lift its hourly share, which also shows
+  // that the limits of the settings file reach the accounts module.
+  std::ofstream(settings) << R"({"dataFolder": ")" + data.string() +
+                                 R"(", "limits": {"registrationsPerAddressPerHour": 1000}})";
 
   const int port = engine::testing::FreeUdpPort();
   std::vector<std::string> args = {"-hrxStartMaster", "-hrxMachinePort", std::to_string(port), "-hrxSettings",
@@ -286,9 +289,7 @@ TEST_P(MasterKillTest, KilledMasterKeepsEveryAcknowledgedRegistration) {
   };
   auto burst = std::make_shared<Burst>();
   burst->busy.assign(registrars.size(), false);
-  // The registrars share one address, which may register 20 accounts an hour: stopping at
-  // 12 leaves at most 19 sent (four in flight, four more answered between two checks).
-  constexpr std::size_t kAcknowledgedBeforeKill = 12;
+  constexpr std::size_t kAcknowledgedBeforeKill = 40;
   int sent = 0;
   const bool reached = PumpUntil(
       driver,
