@@ -50,6 +50,9 @@ struct Hrx::Members {
     }
     return Security;
   }
+  void MakeModule(HrxModulePlace place, std::type_index type, const ModuleMaker& make) {
+    At(place).Put(type, make(Connection));
+  }
 };
 
 struct Hrx::State {
@@ -75,7 +78,7 @@ void Hrx::Make(State& state, const std::function<void(HrxAdvancedSettings&)>& ad
   state.waiting.clear();
   for (const HrxModulePlace place : {HrxModulePlace::Client, HrxModulePlace::Server, HrxModulePlace::Security}) {
     for (const State::Installed& installed : waiting) {
-      if (installed.place == place) state.members->At(place).Put(installed.type, installed.make(state.members->Connection));
+      if (installed.place == place) state.members->MakeModule(place, installed.type, installed.make);
     }
   }
 }
@@ -83,7 +86,7 @@ void Hrx::Make(State& state, const std::function<void(HrxAdvancedSettings&)>& ad
 void Hrx::InstallModule(HrxModulePlace place, std::type_index type, ModuleMaker make) {
   State& state = CurrentState();
   if (state.members) {
-    state.members->At(place).Put(type, make(state.members->Connection));
+    state.members->MakeModule(place, type, make);
     return;
   }
   for (State::Installed& installed : state.waiting) {

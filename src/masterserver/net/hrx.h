@@ -90,9 +90,10 @@ class Hrx {
   // Other worlds are not affected: each installs its own.
   template <class T>
   static void Install(HrxModulePlace place, ModuleFactory<T> make) {
-    InstallModule(place, typeid(T), [make = std::move(make)](const ConnectionPtr& connection) -> std::shared_ptr<void> {
-      return make ? make(connection) : nullptr;
-    });
+    InstallModule(place, typeid(T),
+                  [make = std::move(make)](const ConnectionPtr& connection) -> std::shared_ptr<void> {
+                    return make ? make(connection) : nullptr;
+                  });
   }
   // The same with T's constructor taking the connection.
   template <class T>
