@@ -64,14 +64,14 @@ void Finalize(const std::shared_ptr<ms::SpawnTaskController>& task, ms::RoomCont
 
 void OnConnectedToMaster() {
   const ms::HrxArgs& args = ms::Hrx::Args();
-  ms::Hrx::Server().Spawners->RegisterSpawnedProcess(
+  ms::Hrx::Server().Get<ms::HrxSpawnersServer>()->RegisterSpawnedProcess(
       args.SpawnId, args.SpawnCode.value_or(""),
       [](const std::shared_ptr<ms::SpawnTaskController>& task, const std::optional<std::string>& error) {
         if (!task) {
           Fail("the master refused the spawned process: " + error.value_or("Unknown error"));
           return;
         }
-        ms::Hrx::Server().Rooms->RegisterRoom(
+        ms::Hrx::Server().Get<ms::HrxRoomsServer>()->RegisterRoom(
             RoomFor(task), [task](const std::shared_ptr<ms::RoomController>& room, const std::optional<std::string>& why) {
               if (!room) {
                 Fail("the master refused the room: " + why.value_or("Unknown error"));
@@ -91,7 +91,7 @@ bool StartGameServer() {
         "korvane: a game server needs -hrxSpawnId, -hrxSpawnCode, -hrxAssignedPort, -hrxMasterIp and -hrxMasterPort");
     return false;
   }
-  if (!ms::Hrx::Server().Spawners || !ms::Hrx::Server().Rooms) {
+  if (!ms::Hrx::Server().Get<ms::HrxSpawnersServer>() || !ms::Hrx::Server().Get<ms::HrxRoomsServer>()) {
     engine::Debug::LogError("korvane: game server: the spawner and room interfaces are not installed");
     return false;
   }

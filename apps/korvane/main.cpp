@@ -36,7 +36,6 @@
 #include "masterserver/net/hrx_chat_client.h"
 #include "masterserver/modules/hrx_security.h"
 #include "masterserver/net/hrx.h"
-#include "masterserver/net/hrx_client.h"
 
 #include "game_server_role.h"
 #include "master_role.h"
@@ -114,6 +113,23 @@ korvane::SpawnerSettings SpawnerSettingsFor(const Roles& roles, const korvane::M
   return settings;
 }
 
+// The world's facade makes them when it is first used, each place in this order.
+void InstallApiModules() {
+  ms::HrxRoomsClient::Install();
+  ms::HrxRoomsServer::Install();
+  korvane::InstallSpawnerApis();
+  ms::HrxMatchmakerClient::Install();
+  ms::HrxAuthClient::Install();
+  ms::HrxAuthServer::Install();
+  ms::HrxChatClient::Install();
+  ms::HrxLobbiesClient::Install();
+  ms::HrxLobbiesServer::Install();
+  ms::HrxProfilesClient::Install();
+  ms::HrxProfilesServer::Install();
+  // A server role's connection security only presents permission keys, which needs no salt.
+  ms::HrxSecurity::Install(ms::SecuritySettings{});
+}
+
 // Runs on the first frame.
 void StartUp(const Roles& roles, korvane::MasterProcess& master, bool& failed) {
   if (!roles.any()) {
@@ -139,21 +155,6 @@ void StartUp(const Roles& roles, korvane::MasterProcess& master, bool& failed) {
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv, argv + argc);
   const Roles roles = ReadRoles(args);
-  // The facade asks for its API modules once, when a world first uses it. The connection
-  // security of a server role only presents permission keys, which needs no salt.
-  ms::HrxSecurity::Install(ms::SecuritySettings{});
-  ms::HrxAuthClient::Install();
-  ms::HrxAuthServer::Install();
-  ms::HrxChatClient::Install();
-  ms::HrxRoomsClient::Install();
-  ms::HrxRoomsServer::Install();
-  ms::HrxLobbiesClient::Install();
-  ms::HrxLobbiesServer::Install();
-  ms::HrxMatchmakerClient::Install();
-  ms::HrxProfilesClient::Install();
-  ms::HrxProfilesServer::Install();
-  korvane::InstallSpawnerApis();
-
   bool failed = false;
   korvane::MasterProcess master;
   {
@@ -165,6 +166,7 @@ int main(int argc, char** argv) {
     engine::Application::SetBatchMode(batchMode);
     engine::Application::SetPlatform(roles.any() ? engine::RuntimePlatform::LinuxServer
                                                  : engine::RuntimePlatform::Android);
+    InstallApiModules();
     if (roles.any()) {
       // The transport resends and pings from its per-frame update, so an idle server still
       // needs frames; received data wakes the loop at once in between.

@@ -41,12 +41,13 @@ class KeyedSpawnerBehaviour : public ms::SpawnerBehaviour {
 
  protected:
   void OnConnectedToMaster() override {
-    if (permissionKey.empty() || !ms::Hrx::Security()) {
+    const auto security = ms::Hrx::Security().Get<ms::HrxSecurity>();
+    if (permissionKey.empty() || !security) {
       ms::SpawnerBehaviour::OnConnectedToMaster();
       return;
     }
     engine::Ref<KeyedSpawnerBehaviour> self(this);
-    ms::Hrx::Security()->RequestPermissionLevel(
+    security->RequestPermissionLevel(
         permissionKey, [self](std::optional<std::int32_t> level, const std::optional<std::string>& error) {
           if (!self) return;
           if (!level) {

@@ -18,8 +18,7 @@ class KorvaneSpawnersModule;
 
 namespace korvane {
 
-// Fills the facade's slots Hrx::Client().Spawners and Hrx::Server().Spawners. Call it
-// before the facade is first used (at the top of main): the facade asks the slots once.
+// Gives the current world's facade the spawners' client and server modules.
 void InstallSpawnerApis();
 
 // Master role: puts the game's spawners module on the master's object, before the object

@@ -47,14 +47,13 @@ HrxAuthClient::~HrxAuthClient() {
 }
 
 void HrxAuthClient::Install() {
-  HrxModuleSlot<HrxAuthClient>::Install(
-      [](const ConnectionPtr& connection) { return std::make_shared<HrxAuthClient>(connection); });
+  Hrx::Install<HrxAuthClient>(HrxModulePlace::Client);
 }
 
 HrxSecurity* HrxAuthClient::Security() const {
   if (security_) return security_.get();
   // The facade makes its security module after its clients: looked up when first needed.
-  return Hrx::Security().Get().get();
+  return Hrx::Security().Get<HrxSecurity>().get();
 }
 
 void HrxAuthClient::WithKey(const ConnectionPtr& connection, std::function<void(const std::string& key)> send,

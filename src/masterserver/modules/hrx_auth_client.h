@@ -56,11 +56,11 @@ class HrxAuthClient : public Networking::HrxBaseClient {
   static constexpr const char* ServerUnderMaintenance = "MSG_SIUM";
   static constexpr const char* UnknownError = "Unknown error";
 
-  // `security` holds the per-connection secrets; null: the facade's (Hrx::Security()).
+  // `security` holds the per-connection secrets; null: the facade's (Hrx::Security().Get<HrxSecurity>()).
   explicit HrxAuthClient(ConnectionPtr connection, std::shared_ptr<HrxSecurity> security = nullptr);
   ~HrxAuthClient() override;
 
-  // Makes every facade built from now on carry an HrxAuthClient in Hrx::Client().Auth.
+  // Gives the current world's facade an HrxAuthClient: Hrx::Client().Get<HrxAuthClient>().
   static void Install();
 
   bool IsLoggedIn() const { return isLoggedIn_; }

@@ -3,7 +3,7 @@
 #include <exception>
 #include <utility>
 
-#include "masterserver/net/hrx_module_slot.h"
+#include "masterserver/net/hrx.h"
 #include "masterserver/net/hrx_op_codes.h"
 #include "masterserver/net/incomming_message.h"
 #include "masterserver/net/refusal_text.h"
@@ -18,8 +18,7 @@ using Networking::ResponseStatus;
 HrxAuthServer::HrxAuthServer(ConnectionPtr connection) : HrxBaseClient(std::move(connection)) {}
 
 void HrxAuthServer::Install() {
-  HrxModuleSlot<HrxAuthServer>::Install(
-      [](const ConnectionPtr& connection) { return std::make_shared<HrxAuthServer>(connection); });
+  Hrx::Install<HrxAuthServer>(HrxModulePlace::Server);
 }
 
 void HrxAuthServer::GetPeerAccountInfo(std::int32_t peerId, PeerAccountInfoCallback callback) {

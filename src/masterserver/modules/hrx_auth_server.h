@@ -31,7 +31,7 @@ class HrxAuthServer : public Networking::HrxBaseClient {
 
   explicit HrxAuthServer(ConnectionPtr connection);
 
-  // Makes every facade built from now on carry an HrxAuthServer in Hrx::Server().Auth.
+  // Gives the current world's facade an HrxAuthServer: Hrx::Server().Get<HrxAuthServer>().
   static void Install();
 
   // `peerId` is the player's peer on the master (as the master's token check names it).

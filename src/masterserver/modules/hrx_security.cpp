@@ -17,7 +17,7 @@
 #include <stdexcept>
 
 #include "masterserver/modules/base64.h"
-#include "masterserver/net/hrx_module_slot.h"
+#include "masterserver/net/hrx.h"
 #include "masterserver/net/hrx_op_codes.h"
 #include "masterserver/net/system_terms.h"
 
@@ -260,7 +260,7 @@ HrxSecurity::~HrxSecurity() {
 }
 
 void HrxSecurity::Install(SecuritySettings settings) {
-  HrxModuleSlot<HrxSecurity>::Install([settings](const std::shared_ptr<BaseClientSocket>& connection) {
+  Hrx::Install<HrxSecurity>(HrxModulePlace::Security, [settings](const std::shared_ptr<BaseClientSocket>& connection) {
     return std::make_shared<HrxSecurity>(connection, settings);
   });
 }

@@ -56,7 +56,8 @@ class HrxSecurity : public Networking::HrxBaseClient {
   explicit HrxSecurity(std::shared_ptr<Networking::BaseClientSocket> connection, SecuritySettings settings = {});
   ~HrxSecurity() override;
 
-  // Makes every facade built from now on get an HrxSecurity with these settings.
+  // Gives the current world's facade an HrxSecurity with these settings:
+  // Hrx::Security().Get<HrxSecurity>().
   static void Install(SecuritySettings settings);
 
   // RSA key size of the client's key pairs, in bits.

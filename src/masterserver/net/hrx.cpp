@@ -1,5 +1,8 @@
 #include "masterserver/net/hrx.h"
 
+#include <utility>
+#include <vector>
+
 #include "engine/core/world_local.h"
 #include "masterserver/net/v_timer.h"
 
@@ -18,9 +21,7 @@ struct Hrx::Members {
         Connection(Advanced->ClientSocketFactory()),
         Client(Connection),
         Server(Connection),
-        Create(*Advanced) {
-    Security.Make(Connection);
-  }
+        Create(*Advanced) {}
 
   static std::unique_ptr<HrxAdvancedSettings> Adjusted(const std::function<void(HrxAdvancedSettings&)>& adjust) {
     auto settings = std::make_unique<HrxAdvancedSettings>();
@@ -35,32 +36,82 @@ struct Hrx::Members {
   std::shared_ptr<Networking::BaseClientSocket> Connection;
   HrxClient Client;
   HrxServer Server;
-  HrxModuleSlot<HrxSecurity> Security;
+  HrxModules Security;
   HrxCreate Create;
   HrxConcurrency Concurrency;
   Networking::EventsChannel Events{"default", true};
   HrxEventNames EventNames;
+
+  HrxModules& At(HrxModulePlace place) {
+    switch (place) {
+      case HrxModulePlace::Client: return Client;
+      case HrxModulePlace::Server: return Server;
+      case HrxModulePlace::Security: break;
+    }
+    return Security;
+  }
+  void MakeModule(HrxModulePlace place, std::type_index type, const ModuleMaker& make) {
+    At(place).Put(type, make(Connection));
+  }
 };
 
-std::unique_ptr<Hrx::Members>& Hrx::Slot() {
-  static engine::WorldLocal<std::unique_ptr<Members>> members;
-  return members.Get();
+struct Hrx::State {
+  struct Installed {
+    HrxModulePlace place;
+    std::type_index type;
+    ModuleMaker make;
+  };
+  // Installed before the facade was made; emptied when it is.
+  std::vector<Installed> waiting;
+  std::unique_ptr<Members> members;
+};
+
+Hrx::State& Hrx::CurrentState() {
+  static engine::WorldLocal<State> state;
+  return state.Get();
+}
+
+// The members exist before any module is made, so a module's constructor may use the facade.
+void Hrx::Make(State& state, const std::function<void(HrxAdvancedSettings&)>& adjust) {
+  state.members = std::make_unique<Members>(adjust);
+  std::vector<State::Installed> waiting = std::move(state.waiting);
+  state.waiting.clear();
+  for (const HrxModulePlace place : {HrxModulePlace::Client, HrxModulePlace::Server, HrxModulePlace::Security}) {
+    for (const State::Installed& installed : waiting) {
+      if (installed.place == place) state.members->MakeModule(place, installed.type, installed.make);
+    }
+  }
+}
+
+void Hrx::InstallModule(HrxModulePlace place, std::type_index type, ModuleMaker make) {
+  State& state = CurrentState();
+  if (state.members) {
+    state.members->MakeModule(place, type, make);
+    return;
+  }
+  for (State::Installed& installed : state.waiting) {
+    if (installed.place == place && installed.type == type) {
+      installed.make = std::move(make);
+      return;
+    }
+  }
+  state.waiting.push_back({place, type, std::move(make)});
 }
 
 Hrx::Members& Hrx::Instance() {
-  std::unique_ptr<Members>& current = Slot();
-  if (!current) current = std::make_unique<Members>(nullptr);
-  return *current;
+  State& state = CurrentState();
+  if (!state.members) Make(state, nullptr);
+  return *state.members;
 }
 
 bool Hrx::Setup(const std::function<void(HrxAdvancedSettings&)>& adjust) {
-  std::unique_ptr<Members>& current = Slot();
-  if (current) return false;
-  current = std::make_unique<Members>(adjust);
+  State& state = CurrentState();
+  if (state.members) return false;
+  Make(state, adjust);
   return true;
 }
 
-bool Hrx::Exists() { return Slot() != nullptr; }
+bool Hrx::Exists() { return CurrentState().members != nullptr; }
 
 HrxAdvancedSettings& Hrx::Advanced() { return *Instance().Advanced; }
 const HrxRuntime& Hrx::Runtime() { return Instance().Runtime; }
@@ -69,7 +120,7 @@ HrxHelper& Hrx::Helper() { return Instance().Helper; }
 const std::shared_ptr<Networking::BaseClientSocket>& Hrx::Connection() { return Instance().Connection; }
 HrxClient& Hrx::Client() { return Instance().Client; }
 HrxServer& Hrx::Server() { return Instance().Server; }
-HrxModuleSlot<HrxSecurity>& Hrx::Security() { return Instance().Security; }
+HrxModules& Hrx::Security() { return Instance().Security; }
 HrxCreate& Hrx::Create() { return Instance().Create; }
 HrxConcurrency& Hrx::Concurrency() { return Instance().Concurrency; }
 Networking::EventsChannel& Hrx::Events() { return Instance().Events; }

@@ -5,11 +5,15 @@
 // Runtime, Args, Helper, Connection (from Advanced's client-socket factory), Client,
 // Server, Security, Create, Concurrency, Events, EventNames. The settings come first
 // because they make the connection; the connection before everything that is bound to it.
+// The API modules installed for the world come last, place by place (Client, Server,
+// Security) in the order they were installed, once the facade can be used.
 
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeindex>
+#include <typeinfo>
 
 #include "masterserver/net/client_socket.h"
 #include "masterserver/net/events_channel.h"
@@ -18,11 +22,9 @@
 #include "masterserver/net/hrx_client.h"
 #include "masterserver/net/hrx_create.h"
 #include "masterserver/net/hrx_helper.h"
-#include "masterserver/net/hrx_module_slot.h"
+#include "masterserver/net/hrx_modules.h"
 
 namespace Vessik::MasterServer {
-
-class HrxSecurity;
 
 // Facts about where the framework runs; neither holds in the built program.
 struct HrxRuntime {
@@ -45,8 +47,15 @@ struct HrxEventNames {
   static constexpr std::string_view RestoreLoginForm = "hrx.restoreLoginForm";
 };
 
+// The facade's places for the API modules of the layers above.
+enum class HrxModulePlace { Client, Server, Security };
+
 class Hrx {
  public:
+  using ConnectionPtr = std::shared_ptr<Networking::BaseClientSocket>;
+  template <class T>
+  using ModuleFactory = std::function<std::shared_ptr<T>(const ConnectionPtr& connection)>;
+
   static HrxAdvancedSettings& Advanced();
   static const HrxRuntime& Runtime();
   static const HrxArgs& Args();
@@ -55,7 +64,9 @@ class Hrx {
   static const std::shared_ptr<Networking::BaseClientSocket>& Connection();
   static HrxClient& Client();
   static HrxServer& Server();
-  static HrxModuleSlot<HrxSecurity>& Security();
+  // The connection's security (key exchange, text encryption), installed by the layer
+  // that provides it: Security().Get<HrxSecurity>().
+  static HrxModules& Security();
   static HrxCreate& Create();
   static HrxConcurrency& Concurrency();
   // The channel "default", which catches handler exceptions.
@@ -72,10 +83,33 @@ class Hrx {
   static bool Setup(const std::function<void(HrxAdvancedSettings&)>& adjust);
   static bool Exists();
 
+  // Gives the current world's facade the module T in `place`, made by `make` over the
+  // shared connection: at once when the facade exists, else when it is made (so installing
+  // neither makes the facade nor fixes its settings and command line early). Installing T
+  // again replaces the module; a factory that makes nothing leaves the place without T.
+  // Other worlds are not affected: each installs its own.
+  template <class T>
+  static void Install(HrxModulePlace place, ModuleFactory<T> make) {
+    InstallModule(place, typeid(T),
+                  [make = std::move(make)](const ConnectionPtr& connection) -> std::shared_ptr<void> {
+                    return make ? make(connection) : nullptr;
+                  });
+  }
+  // The same with T's constructor taking the connection.
+  template <class T>
+  static void Install(HrxModulePlace place) {
+    Install<T>(place, [](const ConnectionPtr& connection) { return std::make_shared<T>(connection); });
+  }
+
  private:
   struct Members;
+  struct State;
+  using ModuleMaker = std::function<std::shared_ptr<void>(const ConnectionPtr& connection)>;
+
+  static void InstallModule(HrxModulePlace place, std::type_index type, ModuleMaker make);
+  static void Make(State& state, const std::function<void(HrxAdvancedSettings&)>& adjust);
   static Members& Instance();
-  static std::unique_ptr<Members>& Slot();
+  static State& CurrentState();
 };
 
 }  // namespace Vessik::MasterServer

@@ -3,7 +3,7 @@
 #include <exception>
 #include <utility>
 
-#include "masterserver/net/hrx_module_slot.h"
+#include "masterserver/net/hrx.h"
 #include "masterserver/net/hrx_op_codes.h"
 #include "masterserver/net/incomming_message.h"
 #include "masterserver/net/logging.h"
@@ -42,8 +42,7 @@ HrxChatClient::HrxChatClient(ConnectionPtr connection)
 HrxChatClient::~HrxChatClient() = default;
 
 void HrxChatClient::Install() {
-  HrxModuleSlot<HrxChatClient>::Install(
-      [](const ConnectionPtr& connection) { return std::make_shared<HrxChatClient>(connection); });
+  Hrx::Install<HrxChatClient>(HrxModulePlace::Client);
 }
 
 // ---- requests answered with nothing ----

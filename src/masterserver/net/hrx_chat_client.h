@@ -49,7 +49,7 @@ class HrxChatClient : public Networking::HrxBaseClient {
   explicit HrxChatClient(ConnectionPtr connection);
   ~HrxChatClient() override;
 
-  // Makes every facade built from now on carry an HrxChatClient in Hrx::Client().Chat.
+  // Gives the current world's facade an HrxChatClient: Hrx::Client().Get<HrxChatClient>().
   static void Install();
 
   // (channel, user): someone else joined or left one of this user's channels.

@@ -107,10 +107,6 @@ TEST_F(HrxFacadeTest, TheSmallMembersAsTheFrameworkDefinesThem) {
   EXPECT_EQ(Hrx::EventNames().ShowLoading, "hrx.loading");
   EXPECT_EQ(Hrx::EventNames().ShowDialogBox, "hrx.showDialog");
   EXPECT_EQ(Hrx::EventNames().RestoreLoginForm, "hrx.restoreLoginForm");
-  // Modules of the layers above are absent until those layers install them.
-  EXPECT_FALSE(Hrx::Client().Rooms);
-  EXPECT_FALSE(Hrx::Server().Profiles);
-  EXPECT_FALSE(Hrx::Security());
 }
 
 TEST_F(HrxFacadeTest, TheFacadesChannelCatchesHandlerExceptions) {
@@ -132,29 +128,131 @@ TEST(HrxArgsOfTheFacadeTest, ReadFromTheWorldsCommandLineWhenTheFacadeIsMade) {
   EXPECT_EQ(Hrx::Args().MasterPort, 5050);
 }
 
-// ---- module slots
+// ---- API modules
 
+// Records what the facade does with it; `constructed` and `destroyed` name it.
 struct SampleModule {
-  explicit SampleModule(std::shared_ptr<Net::BaseClientSocket> c) : connection(std::move(c)) {}
+  explicit SampleModule(std::shared_ptr<Net::BaseClientSocket> c, std::string n = "sample",
+                        std::vector<std::string>* trail = nullptr)
+      : connection(std::move(c)), name(std::move(n)), trail_(trail) {
+    if (trail_) trail_->push_back("made " + name);
+  }
+  ~SampleModule() {
+    if (trail_) trail_->push_back("gone " + name);
+  }
   std::shared_ptr<Net::BaseClientSocket> connection;
+  std::string name;
+
+ private:
+  std::vector<std::string>* trail_;
+};
+struct OtherModule : SampleModule {
+  using SampleModule::SampleModule;
+};
+struct ThirdModule : SampleModule {
+  using SampleModule::SampleModule;
 };
 
-TEST(HrxModuleSlotTest, AnInstalledFactoryMakesTheModuleOverTheConnection) {
-  HrxModuleSlot<SampleModule> before;
-  auto connection = std::make_shared<FakeClientSocket>();
-  before.Make(connection);
-  EXPECT_FALSE(before);
-  EXPECT_FALSE(HrxModuleSlot<SampleModule>::IsInstalled());
+// Installs T in `place`, recording under `name`.
+template <class T>
+void InstallNamed(HrxModulePlace place, std::string name, std::vector<std::string>& trail) {
+  Hrx::Install<T>(place, [name, &trail](const Hrx::ConnectionPtr& c) { return std::make_shared<T>(c, name, &trail); });
+}
 
-  HrxModuleSlot<SampleModule>::Install([](const auto& c) { return std::make_shared<SampleModule>(c); });
-  HrxModuleSlot<SampleModule> after;
-  after.Make(connection);
-  ASSERT_TRUE(after);
-  EXPECT_EQ(after->connection, connection);
-  EXPECT_EQ((*after).connection, connection);
+TEST_F(HrxFacadeTest, AModuleIsFoundByItsTypeInThePlaceItWasInstalledIn) {
+  EXPECT_EQ(Hrx::Client().Get<SampleModule>(), nullptr);  // nothing until a layer installs it
+  Hrx::Install<SampleModule>(HrxModulePlace::Client);
+  Hrx::Install<OtherModule>(HrxModulePlace::Server);
+  Hrx::Install<ThirdModule>(HrxModulePlace::Security);
 
-  HrxModuleSlot<SampleModule>::Install(nullptr);
-  EXPECT_FALSE(HrxModuleSlot<SampleModule>::IsInstalled());
+  const auto sample = Hrx::Client().Get<SampleModule>();
+  ASSERT_NE(sample, nullptr);
+  EXPECT_EQ(sample->connection, connection);  // made over the shared connection
+  EXPECT_EQ(Hrx::Client().Get<SampleModule>(), sample);
+  EXPECT_NE(Hrx::Server().Get<OtherModule>(), nullptr);
+  EXPECT_NE(Hrx::Security().Get<ThirdModule>(), nullptr);
+  // Only in its own place, and only under its own type: not under a base it derives from.
+  EXPECT_EQ(Hrx::Server().Get<SampleModule>(), nullptr);
+  EXPECT_EQ(Hrx::Client().Get<OtherModule>(), nullptr);
+  EXPECT_EQ(Hrx::Security().Get<OtherModule>(), nullptr);
+  EXPECT_EQ(socketsMade, 1);
+}
+
+TEST_F(HrxFacadeTest, InstallingAgainReplacesTheModuleAndNothingMadeRemovesIt) {
+  std::vector<std::string> trail;
+  InstallNamed<SampleModule>(HrxModulePlace::Client, "first", trail);
+  InstallNamed<SampleModule>(HrxModulePlace::Client, "second", trail);
+  EXPECT_EQ(Hrx::Client().Get<SampleModule>()->name, "second");
+  Hrx::Install<SampleModule>(HrxModulePlace::Client, [](const Hrx::ConnectionPtr&) { return nullptr; });
+  EXPECT_EQ(Hrx::Client().Get<SampleModule>(), nullptr);
+  Hrx::Install<SampleModule>(HrxModulePlace::Client, nullptr);
+  EXPECT_EQ(Hrx::Client().Get<SampleModule>(), nullptr);
+  EXPECT_THAT(trail, ElementsAre("made first", "made second", "gone first", "gone second"));
+}
+
+// Installing happens at start-up, before anything uses the facade: it must not make the
+// facade early, with default settings and a command line not yet set.
+TEST(HrxModulesBeforeTheFacadeTest, AreMadeWhenTheFacadeIsPlaceByPlaceInInstallOrder) {
+  std::vector<std::string> trail;
+  {
+    engine::testing::Driver d;
+    InstallNamed<SampleModule>(HrxModulePlace::Security, "security", trail);
+    InstallNamed<OtherModule>(HrxModulePlace::Server, "server", trail);
+    InstallNamed<SampleModule>(HrxModulePlace::Client, "client 1", trail);
+    InstallNamed<OtherModule>(HrxModulePlace::Client, "dropped", trail);
+    InstallNamed<ThirdModule>(HrxModulePlace::Client, "client 2", trail);
+    InstallNamed<OtherModule>(HrxModulePlace::Client, "client 3", trail);  // replaces "dropped" in its turn
+    EXPECT_FALSE(Hrx::Exists());
+    EXPECT_THAT(trail, IsEmpty());
+
+    engine::Application::SetCommandLineArgs({"korvane", "-hrxMasterPort", "5050"});
+    std::shared_ptr<FakeClientSocket> fake;
+    ASSERT_TRUE(Hrx::Setup([&](HrxAdvancedSettings& s) {
+      s.ClientSocketFactory = [&] { return fake = std::make_shared<FakeClientSocket>(); };
+    }));
+    EXPECT_EQ(Hrx::Args().MasterPort, 5050);
+    EXPECT_THAT(trail, ElementsAre("made client 1", "made client 3", "made client 2", "made server", "made security"));
+    EXPECT_EQ(Hrx::Client().Get<OtherModule>()->connection, fake);
+    EXPECT_EQ(Hrx::Security().Get<SampleModule>()->connection, fake);
+    trail.clear();
+  }
+  // With the world, the other way round: a module goes before the ones it may use.
+  EXPECT_THAT(trail, ElementsAre("gone security", "gone server", "gone client 2", "gone client 3", "gone client 1"));
+}
+
+// A module's constructor may use the facade, and the modules installed before it.
+struct UsesTheFacade {
+  explicit UsesTheFacade(const std::shared_ptr<Net::BaseClientSocket>&)
+      : facadeConnection(Hrx::Connection()), earlier(Hrx::Client().Get<SampleModule>()) {}
+  std::shared_ptr<Net::BaseClientSocket> facadeConnection;
+  std::shared_ptr<SampleModule> earlier;
+};
+
+TEST(HrxModulesBeforeTheFacadeTest, AModuleMayUseTheFacadeWhileItIsMade) {
+  engine::testing::Driver d;
+  Hrx::Install<SampleModule>(HrxModulePlace::Client);
+  Hrx::Install<UsesTheFacade>(HrxModulePlace::Server);
+  const auto module = Hrx::Server().Get<UsesTheFacade>();
+  ASSERT_NE(module, nullptr);
+  EXPECT_EQ(module->facadeConnection, Hrx::Connection());
+  EXPECT_EQ(module->earlier, Hrx::Client().Get<SampleModule>());
+  EXPECT_NE(module->earlier, nullptr);
+}
+
+TEST(HrxModulesPerWorldTest, EachWorldHasOnlyTheModulesItInstalled) {
+  engine::testing::Driver first;
+  Hrx::Install<SampleModule>(HrxModulePlace::Client);
+  std::shared_ptr<Net::BaseClientSocket> firstConnection = Hrx::Connection();
+  {
+    engine::testing::Driver second;
+    EXPECT_EQ(Hrx::Client().Get<SampleModule>(), nullptr);
+    Hrx::Install<OtherModule>(HrxModulePlace::Client);
+    EXPECT_EQ(Hrx::Client().Get<OtherModule>()->connection, Hrx::Connection());
+    EXPECT_NE(Hrx::Connection(), firstConnection);
+  }
+  EXPECT_EQ(Hrx::Client().Get<OtherModule>(), nullptr);
+  ASSERT_NE(Hrx::Client().Get<SampleModule>(), nullptr);
+  EXPECT_EQ(Hrx::Client().Get<SampleModule>()->connection, firstConnection);
 }
 
 // ---- helper

@@ -9,7 +9,6 @@
 #include "masterserver/modules/system_msg.h"
 #include "masterserver/net/hrx.h"
 #include "masterserver/net/hrx_dict_keys.h"
-#include "masterserver/net/hrx_module_slot.h"
 #include "masterserver/net/hrx_op_codes.h"
 #include "masterserver/net/incomming_message.h"
 #include "masterserver/net/logging.h"
@@ -50,14 +49,13 @@ HrxLobbiesClient::HrxLobbiesClient(ConnectionPtr connection, std::shared_ptr<Hrx
 HrxLobbiesClient::~HrxLobbiesClient() = default;
 
 void HrxLobbiesClient::Install() {
-  HrxModuleSlot<HrxLobbiesClient>::Install(
-      [](const ConnectionPtr& connection) { return std::make_shared<HrxLobbiesClient>(connection); });
+  Hrx::Install<HrxLobbiesClient>(HrxModulePlace::Client);
 }
 
 HrxRoomsClient* HrxLobbiesClient::Rooms() const {
   if (rooms_) return rooms_.get();
   if (!Hrx::Exists()) return nullptr;
-  return Hrx::Client().Rooms.Get().get();
+  return Hrx::Client().Get<HrxRoomsClient>().get();
 }
 
 // ---- create and join ----

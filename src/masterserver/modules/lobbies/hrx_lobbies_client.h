@@ -43,7 +43,7 @@ class HrxLobbiesClient : public Networking::HrxBaseClient {
   explicit HrxLobbiesClient(ConnectionPtr connection, std::shared_ptr<HrxRoomsClient> rooms = nullptr);
   ~HrxLobbiesClient() override;
 
-  // Makes every facade built from now on carry an HrxLobbiesClient in Hrx::Client().Lobbies.
+  // Gives the current world's facade an HrxLobbiesClient: Hrx::Client().Get<HrxLobbiesClient>().
   static void Install();
 
   engine::Event<const std::shared_ptr<JoinedLobby>&>& LobbyJoined() { return lobbyJoined_; }

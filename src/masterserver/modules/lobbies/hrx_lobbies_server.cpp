@@ -3,7 +3,7 @@
 #include <exception>
 #include <utility>
 
-#include "masterserver/net/hrx_module_slot.h"
+#include "masterserver/net/hrx.h"
 #include "masterserver/net/hrx_op_codes.h"
 #include "masterserver/net/incomming_message.h"
 #include "masterserver/net/pair_packets.h"
@@ -40,8 +40,7 @@ Networking::ResponseCallback Reader(Callback callback) {
 }  // namespace
 
 void HrxLobbiesServer::Install() {
-  HrxModuleSlot<HrxLobbiesServer>::Install(
-      [](const ConnectionPtr& connection) { return std::make_shared<HrxLobbiesServer>(connection); });
+  Hrx::Install<HrxLobbiesServer>(HrxModulePlace::Server);
 }
 
 void HrxLobbiesServer::GetMemberData(std::int32_t lobbyId, std::int32_t peerId, LobbyMemberDataCallback callback) {

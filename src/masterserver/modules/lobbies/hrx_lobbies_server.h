@@ -26,7 +26,7 @@ class HrxLobbiesServer : public Networking::HrxBaseClient {
 
   explicit HrxLobbiesServer(ConnectionPtr connection) : HrxBaseClient(std::move(connection)) {}
 
-  // Makes every facade built from now on carry an HrxLobbiesServer in Hrx::Server().Lobbies.
+  // Gives the current world's facade an HrxLobbiesServer: Hrx::Server().Get<HrxLobbiesServer>().
   static void Install();
 
   // `peerId` is the member's connection id on the master.

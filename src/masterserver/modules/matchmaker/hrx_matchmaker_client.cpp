@@ -3,7 +3,7 @@
 #include <exception>
 #include <utility>
 
-#include "masterserver/net/hrx_module_slot.h"
+#include "masterserver/net/hrx.h"
 #include "masterserver/net/hrx_op_codes.h"
 #include "masterserver/net/incomming_message.h"
 #include "masterserver/net/logging.h"
@@ -15,8 +15,7 @@ using Networking::IncommingMessagePtr;
 using Networking::ResponseStatus;
 
 void HrxMatchmakerClient::Install() {
-  HrxModuleSlot<HrxMatchmakerClient>::Install(
-      [](const ConnectionPtr& connection) { return std::make_shared<HrxMatchmakerClient>(connection); });
+  Hrx::Install<HrxMatchmakerClient>(HrxModulePlace::Client);
 }
 
 void HrxMatchmakerClient::FindGames(FindGamesCallback callback) {

@@ -25,7 +25,7 @@ class HrxMatchmakerClient : public Networking::HrxBaseClient {
 
   explicit HrxMatchmakerClient(ConnectionPtr connection) : HrxBaseClient(std::move(connection)) {}
 
-  // Makes every facade built from now on carry an HrxMatchmakerClient in Hrx::Client().Matchmaker.
+  // Gives the current world's facade an HrxMatchmakerClient: Hrx::Client().Get<HrxMatchmakerClient>().
   static void Install();
 
   void FindGames(FindGamesCallback callback);

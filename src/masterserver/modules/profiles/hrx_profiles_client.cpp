@@ -4,7 +4,7 @@
 #include <string>
 #include <utility>
 
-#include "masterserver/net/hrx_module_slot.h"
+#include "masterserver/net/hrx.h"
 #include "masterserver/net/hrx_op_codes.h"
 #include "masterserver/net/incomming_message.h"
 #include "masterserver/net/logging.h"
@@ -19,8 +19,7 @@ using Networking::ResponseStatus;
 HrxProfilesClient::HrxProfilesClient(ConnectionPtr connection) : HrxBaseClient(std::move(connection)) {}
 
 void HrxProfilesClient::Install() {
-  HrxModuleSlot<HrxProfilesClient>::Install(
-      [](const ConnectionPtr& connection) { return std::make_shared<HrxProfilesClient>(connection); });
+  Hrx::Install<HrxProfilesClient>(HrxModulePlace::Client);
 }
 
 void HrxProfilesClient::GetProfileValues(std::shared_ptr<ObservableProfile> profile,

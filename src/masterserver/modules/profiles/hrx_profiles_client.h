@@ -22,7 +22,7 @@ class HrxProfilesClient : public Networking::HrxBaseClient {
 
   explicit HrxProfilesClient(ConnectionPtr connection);
 
-  // Makes every facade built from now on carry an HrxProfilesClient in Hrx::Client().Profiles.
+  // Gives the current world's facade an HrxProfilesClient: Hrx::Client().Get<HrxProfilesClient>().
   static void Install();
 
   // Fills `profile` with the master's copy, then keeps applying the master's pushes to it

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "masterserver/modules/profiles/profile_change_set.h"
-#include "masterserver/net/hrx_module_slot.h"
+#include "masterserver/net/hrx.h"
 #include "masterserver/net/hrx_op_codes.h"
 #include "masterserver/net/incomming_message.h"
 #include "masterserver/net/refusal_text.h"
@@ -23,8 +23,7 @@ HrxProfilesServer::HrxProfilesServer(ConnectionPtr connection)
 HrxProfilesServer::~HrxProfilesServer() { self_.reset(); }
 
 void HrxProfilesServer::Install() {
-  HrxModuleSlot<HrxProfilesServer>::Install(
-      [](const ConnectionPtr& connection) { return std::make_shared<HrxProfilesServer>(connection); });
+  Hrx::Install<HrxProfilesServer>(HrxModulePlace::Server);
 }
 
 void HrxProfilesServer::FillProfileValues(std::shared_ptr<ObservableServerProfile> profile,

@@ -28,7 +28,7 @@ class HrxProfilesServer : public Networking::HrxBaseClient {
   explicit HrxProfilesServer(ConnectionPtr connection);
   ~HrxProfilesServer() override;
 
-  // Makes every facade built from now on carry an HrxProfilesServer in Hrx::Server().Profiles.
+  // Gives the current world's facade an HrxProfilesServer: Hrx::Server().Get<HrxProfilesServer>().
   static void Install();
 
   float ProfileUpdatesInterval = 0.1F;

@@ -15,6 +15,8 @@
 namespace Korvane {
 
 using Vessik::MasterServer::AuthModule;
+using Vessik::MasterServer::Hrx;
+using Vessik::MasterServer::HrxProfilesServer;
 using Vessik::MasterServer::IServer;
 using Vessik::MasterServer::IUserExtension;
 using Vessik::MasterServer::ObservableInt;
@@ -125,7 +127,7 @@ void KorvanePlayerProfileHandlerModule::OnLoggedIn(IUserExtension& user) {
     // Kept only while the user is still on that connection.
     if (peer && peer->IsConnected()) module.profileByPeerId[peerId] = profile;
   };
-  const auto& api = Vessik::MasterServer::Hrx::Server().Profiles;
+  const auto api = Hrx::Server().Get<HrxProfilesServer>();
   if (!api) {
     done(false, std::string("the server profiles API is not installed"));
     return;

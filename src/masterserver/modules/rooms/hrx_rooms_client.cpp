@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "masterserver/modules/rooms/room_connector.h"
-#include "masterserver/net/hrx_module_slot.h"
+#include "masterserver/net/hrx.h"
 #include "masterserver/net/hrx_op_codes.h"
 #include "masterserver/net/incomming_message.h"
 #include "masterserver/net/refusal_text.h"
@@ -21,8 +21,7 @@ HrxRoomsClient::HrxRoomsClient(ConnectionPtr connection)
 HrxRoomsClient::~HrxRoomsClient() = default;
 
 void HrxRoomsClient::Install() {
-  HrxModuleSlot<HrxRoomsClient>::Install(
-      [](const ConnectionPtr& connection) { return std::make_shared<HrxRoomsClient>(connection); });
+  Hrx::Install<HrxRoomsClient>(HrxModulePlace::Client);
 }
 
 void HrxRoomsClient::GetAccess(std::int32_t roomId, RoomAccessCallback callback) {

@@ -31,7 +31,7 @@ class HrxRoomsClient : public Networking::HrxBaseClient {
   HrxRoomsClient(const HrxRoomsClient&) = delete;
   HrxRoomsClient& operator=(const HrxRoomsClient&) = delete;
 
-  // Makes every facade built from now on carry an HrxRoomsClient in Hrx::Client().Rooms.
+  // Gives the current world's facade an HrxRoomsClient: Hrx::Client().Get<HrxRoomsClient>().
   static void Install();
 
   // The password defaults to none, the properties to an empty map, the connection to the module's.

@@ -5,7 +5,7 @@
 
 #include "masterserver/modules/rooms/room_controller.h"
 #include "masterserver/modules/rooms/room_player_packets.h"
-#include "masterserver/net/hrx_module_slot.h"
+#include "masterserver/net/hrx.h"
 #include "masterserver/net/hrx_op_codes.h"
 #include "masterserver/net/incomming_message.h"
 #include "masterserver/net/refusal_text.h"
@@ -28,8 +28,7 @@ HrxRoomsServer::HrxRoomsServer(ConnectionPtr connection)
 HrxRoomsServer::~HrxRoomsServer() = default;
 
 void HrxRoomsServer::Install() {
-  HrxModuleSlot<HrxRoomsServer>::Install(
-      [](const ConnectionPtr& connection) { return std::make_shared<HrxRoomsServer>(connection); });
+  Hrx::Install<HrxRoomsServer>(HrxModulePlace::Server);
 }
 
 void HrxRoomsServer::RegisterRoom(RoomCreationCallback callback) { RegisterRoom(RoomOptions{}, std::move(callback)); }

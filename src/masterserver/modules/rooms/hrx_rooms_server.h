@@ -38,7 +38,7 @@ class HrxRoomsServer : public Networking::HrxBaseClient {
   HrxRoomsServer(const HrxRoomsServer&) = delete;
   HrxRoomsServer& operator=(const HrxRoomsServer&) = delete;
 
-  // Makes every facade built from now on carry an HrxRoomsServer in Hrx::Server().Rooms.
+  // Gives the current world's facade an HrxRoomsServer: Hrx::Server().Get<HrxRoomsServer>().
   static void Install();
 
   // Seconds a room's access provider gets to decide on a player before the master is told "TO".

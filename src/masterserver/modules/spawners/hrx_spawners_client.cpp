@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "masterserver/modules/spawners/spawn_packets.h"
-#include "masterserver/net/hrx_module_slot.h"
+#include "masterserver/net/hrx.h"
 #include "masterserver/net/hrx_op_codes.h"
 #include "masterserver/net/incomming_message.h"
 #include "masterserver/net/logging.h"
@@ -20,8 +20,7 @@ using Networking::StringMap;
 HrxSpawnersClient::HrxSpawnersClient(ConnectionPtr connection) : HrxBaseClient(std::move(connection)) {}
 
 void HrxSpawnersClient::Install() {
-  HrxModuleSlot<HrxSpawnersClient>::Install(
-      [](const ConnectionPtr& connection) { return std::make_shared<HrxSpawnersClient>(connection); });
+  Hrx::Install<HrxSpawnersClient>(HrxModulePlace::Client);
 }
 
 void HrxSpawnersClient::RequestSpawn(const StringMap& options, const std::string& region,

@@ -39,7 +39,7 @@ class HrxSpawnersClient : public Networking::HrxBaseClient, public std::enable_s
 
   explicit HrxSpawnersClient(ConnectionPtr connection);
 
-  // Makes every facade built from now on carry an HrxSpawnersClient in Hrx::Client().Spawners.
+  // Gives the current world's facade an HrxSpawnersClient: Hrx::Client().Get<HrxSpawnersClient>().
   static void Install();
 
   void RequestSpawn(const Networking::StringMap& options, const std::string& region, SpawnRequestCallback callback);

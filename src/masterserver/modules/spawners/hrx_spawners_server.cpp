@@ -5,7 +5,7 @@
 
 #include "masterserver/modules/spawners/spawner_controller.h"
 #include "masterserver/net/hrx_args.h"
-#include "masterserver/net/hrx_module_slot.h"
+#include "masterserver/net/hrx.h"
 #include "masterserver/net/hrx_op_codes.h"
 #include "masterserver/net/incomming_message.h"
 #include "masterserver/net/refusal_text.h"
@@ -26,8 +26,7 @@ HrxSpawnersServer::HrxSpawnersServer(ConnectionPtr connection)
     : HrxBaseClient(std::move(connection)), isSpawnedProccess_(HrxArgs().IsProvided(HrxArgNames::SpawnCode)) {}
 
 void HrxSpawnersServer::Install() {
-  HrxModuleSlot<HrxSpawnersServer>::Install(
-      [](const ConnectionPtr& connection) { return std::make_shared<HrxSpawnersServer>(connection); });
+  Hrx::Install<HrxSpawnersServer>(HrxModulePlace::Server);
 }
 
 // ---- spawner side

@@ -45,7 +45,7 @@ class HrxSpawnersServer : public Networking::HrxBaseClient, public std::enable_s
   // Reads the current world's command line: "-hrxSpawnCode" makes this a spawned process.
   explicit HrxSpawnersServer(ConnectionPtr connection);
 
-  // Makes every facade built from now on carry an HrxSpawnersServer in Hrx::Server().Spawners.
+  // Gives the current world's facade an HrxSpawnersServer: Hrx::Server().Get<HrxSpawnersServer>().
   static void Install();
 
   std::int32_t PortsStartFrom = 1500;

@@ -12,7 +12,7 @@ namespace Vessik::MasterServer {
 
 std::shared_ptr<Networking::BaseClientSocket> SpawnerBehaviour::GetConnection() { return Hrx::Connection(); }
 
-std::shared_ptr<HrxSpawnersServer> SpawnerBehaviour::GetSpawnersApi() { return Hrx::Server().Spawners.Get(); }
+std::shared_ptr<HrxSpawnersServer> SpawnerBehaviour::GetSpawnersApi() { return Hrx::Server().Get<HrxSpawnersServer>(); }
 
 void SpawnerBehaviour::Awake() {
   SpawnerBehaviour*& current = instance.Get();

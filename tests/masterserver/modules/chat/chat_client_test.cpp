@@ -137,14 +137,12 @@ TEST_F(ChatClientLiveTest, RefusalsReachTheCallerTranslated) {
   Networking::SystemTerms::SetTranslator(nullptr);
 }
 
-TEST(ChatClientFacadeTest, InstallFillsTheClientsChatSlotOverTheSharedConnection) {
+TEST(ChatClientFacadeTest, InstallGivesTheClientAChatModuleOverTheSharedConnection) {
+  engine::testing::Driver driver;
   HrxChatClient::Install();
-  {
-    engine::testing::Driver driver;
-    ASSERT_TRUE(Hrx::Client().Chat);
-    EXPECT_EQ(Hrx::Client().Chat->Connection(), Hrx::Connection());
-  }
-  HrxModuleSlot<HrxChatClient>::Install(nullptr);
+  const auto chat = Hrx::Client().Get<HrxChatClient>();
+  ASSERT_TRUE(chat);
+  EXPECT_EQ(chat->Connection(), Hrx::Connection());
 }
 
 }  // namespace

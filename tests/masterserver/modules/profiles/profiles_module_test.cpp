@@ -111,9 +111,8 @@ class ProfilesModuleTest : public docdb_test::BackendTest {
     BackendTest::SetUp();
     if (HasFatalFailure()) return;
     store_ = std::make_shared<CountingStore>(std::make_shared<ProfilesDbMongo>(db_));
-    // The facade's slots are filled when it is made, which the master does first.
-    HrxProfilesServer::Install();
     master_ = std::make_unique<MasterFixture>(MasterFixture::Options{.addModules = [this](engine::GameObject& object) {
+      HrxProfilesServer::Install();
       Hrx::Server().DbAccessors.SetAccessor<IProfilesDatabase>(store_);
       profiles_ = object.AddComponent<ProfilesModule>();
       profiles_->EditProfilePermissionLevel = 100;

@@ -270,19 +270,17 @@ TEST_F(RoomControllerTest, TheClientGetsRefusalsTranslated) {
   Networking::SystemTerms::SetTranslator(nullptr);
 }
 
-TEST(RoomsApiFacadeTest, InstallFillsBothRoomsSlotsOverTheSharedConnection) {
+TEST(RoomsApiFacadeTest, InstallGivesBothSidesARoomsModuleOverTheSharedConnection) {
+  engine::testing::Driver driver;
   HrxRoomsClient::Install();
   HrxRoomsServer::Install();
-  {
-    engine::testing::Driver driver;
-    ASSERT_TRUE(Hrx::Client().Rooms);
-    ASSERT_TRUE(Hrx::Server().Rooms);
-    EXPECT_EQ(Hrx::Client().Rooms->Connection(), Hrx::Connection());
-    EXPECT_EQ(Hrx::Server().Rooms->Connection(), Hrx::Connection());
-    EXPECT_EQ(Hrx::Server().Rooms->AccessProviderTimeout, 3.0F);
-  }
-  HrxModuleSlot<HrxRoomsClient>::Install(nullptr);
-  HrxModuleSlot<HrxRoomsServer>::Install(nullptr);
+  const auto client = Hrx::Client().Get<HrxRoomsClient>();
+  const auto server = Hrx::Server().Get<HrxRoomsServer>();
+  ASSERT_TRUE(client);
+  ASSERT_TRUE(server);
+  EXPECT_EQ(client->Connection(), Hrx::Connection());
+  EXPECT_EQ(server->Connection(), Hrx::Connection());
+  EXPECT_EQ(server->AccessProviderTimeout, 3.0F);
 }
 
 TEST(RoomsApiWithoutConnectionTest, CallsBackAtOnce) {

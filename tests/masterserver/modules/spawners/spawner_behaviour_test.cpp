@@ -101,19 +101,20 @@ TEST_F(SpawnerBehaviourTest, ASuccessTooShortForAnIdFailsTheRegistrationAndTheSp
   EXPECT_FALSE(error->empty());
 }
 
-TEST(SpawnersFacadeTest, SlotsAreFilledAndASpawnCodeMakesASpawnedProcess) {
-  HrxSpawnersClient::Install();
-  HrxSpawnersServer::Install();
+TEST(SpawnersFacadeTest, InstalledOnBothSidesAndASpawnCodeMakesASpawnedProcess) {
   {
     engine::testing::Driver driver;
+    HrxSpawnersClient::Install();
+    HrxSpawnersServer::Install();
     engine::Application::SetCommandLineArgs({"korvane", "-hrxStartSpawner"});
-    ASSERT_TRUE(Hrx::Client().Spawners);
-    ASSERT_TRUE(Hrx::Server().Spawners);
-    EXPECT_FALSE(Hrx::Server().Spawners->IsSpawnedProccess());
+    ASSERT_TRUE(Hrx::Client().Get<HrxSpawnersClient>());
+    ASSERT_TRUE(Hrx::Server().Get<HrxSpawnersServer>());
+    EXPECT_FALSE(Hrx::Server().Get<HrxSpawnersServer>()->IsSpawnedProccess());
   }
   engine::testing::Driver driver;
+  HrxSpawnersServer::Install();
   engine::Application::SetCommandLineArgs({"korvane", "-hrxSpawnId", "3", "-hrxSpawnCode", "a1b2c3"});
-  EXPECT_TRUE(Hrx::Server().Spawners->IsSpawnedProccess());
+  EXPECT_TRUE(Hrx::Server().Get<HrxSpawnersServer>()->IsSpawnedProccess());
 }
 
 }  // namespace
