@@ -424,6 +424,44 @@ TEST_F(RudpLoopbackTest, WhatAClientThatStopsReadingLeavesQueuedIsCountedAndDrop
   }
 }
 
+TEST_F(RudpLoopbackTest, AClientThatIgnoresItsDisconnectIsDroppedAfterTheGracePeriodAndItsPlaceFreed) {
+  RudpConfig config = Config();
+  config.maximumConnections = 1;
+  config.disconnectGracePeriod = 2.0F;
+  StartServer(config);
+  // Its world stops running frames once it is in: the goodbye is never acknowledged.
+  engine::testing::TestWorld silentWorld;
+  std::unique_ptr<RudpClient> silent;
+  {
+    engine::World::Scope scope(silentWorld.world());
+    silent = std::make_unique<RudpClient>(Config());
+    ASSERT_TRUE(silent->Start());
+    ASSERT_TRUE(silent->Connect("127.0.0.1", server->Port()));
+  }
+  ASSERT_TRUE(Pump([&] {
+    silentWorld.Step();
+    return silent->ConnectionStatus() == RudpConnectionStatus::Connected && server->ConnectionsCount() == 1;
+  }));
+  auto connection = server->Connections()[0];
+  connection->Disconnect("bye");
+
+  driver.AdvanceRealTime(1.5);
+  driver.Steps(3);
+  EXPECT_EQ(connection->Status(), RudpConnectionStatus::Disconnecting) << "still within its grace";
+  driver.AdvanceRealTime(1.0);
+  ASSERT_TRUE(Pump([&] { return serverInbox.Has(RudpConnectionStatus::Disconnected); }));
+  EXPECT_EQ(serverInbox.ReasonOf(RudpConnectionStatus::Disconnected), "bye");
+  EXPECT_EQ(connection->QueuedBytes(), 0u);
+
+  // Its place under the limit is free again.
+  AddClient();
+  ASSERT_TRUE(Pump([&] { return clientInboxes[0].Has(RudpConnectionStatus::Connected); }));
+  {
+    engine::World::Scope scope(silentWorld.world());
+    silent.reset();
+  }
+}
+
 TEST_F(RudpLoopbackTest, AMessageOverTheReceiveBoundIsDiscardedWhileLargerOnesStillGoOut) {
   RudpConfig config = Config();
   config.maximumMessageSize = 4096;
