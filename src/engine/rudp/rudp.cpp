@@ -128,6 +128,12 @@ class RudpHost {
   void SendReason(ENetPeer* peer, std::string_view reason);
   // Forgets the connection; tells the owner when it had heard of it.
   void Finish(RudpConnection& connection);
+  // Seconds on the clock of the host's world (ENet's clock without one).
+  double Now() const;
+  // Starts the grace period of a connection that is closing on our side.
+  void CloseWithin(RudpConnection& connection);
+  // Drops the closing connections whose grace period is over.
+  void DropOverdue();
   void Status(RudpConnection& connection, RudpConnectionStatus status, std::string reason);
 
   RudpConfig& config_;
@@ -138,6 +144,8 @@ class RudpHost {
   // ENet applies its packet bound to both directions; the configured one is for receiving.
   std::size_t receiveLimit_ = 0;
   std::deque<RudpIncomingMessage> queue_;
+  // (deadline, connection) in closing order, which is deadline order: one grace for all.
+  std::deque<std::pair<double, std::weak_ptr<RudpConnection>>> closing_;
   std::vector<std::shared_ptr<RudpConnection>> connections_;
   std::shared_ptr<RudpConnection> serverConnection_;
 };
@@ -168,6 +176,7 @@ class HostRegistry {
         if (host->dirty()) host->Flush();
     });
   }
+  World* world() const { return world_; }
   void Add(RudpHost* host) {
     hosts_.push_back(host);
     host->registry = this;
@@ -284,6 +293,7 @@ void RudpHost::Stop(std::string_view reason) {
     connection->status_ = RudpConnectionStatus::Disconnected;
   }
   connections_.clear();
+  closing_.clear();
   serverConnection_.reset();
   queue_.clear();
   counted_ = 0;
@@ -311,7 +321,32 @@ void RudpHost::Service() {
     if (result == 0) break;
     Handle(event);
   }
+  DropOverdue();
   dirty_ = false;  // servicing sends what was queued
+}
+
+double RudpHost::Now() const {
+  if (registry && registry->world()) return registry->world()->realtimeSinceStartup();
+  return enet_time_get() / 1000.0;
+}
+
+void RudpHost::CloseWithin(RudpConnection& connection) {
+  if (!(config_.disconnectGracePeriod > 0.0F)) return;
+  const double deadline = Now() + config_.disconnectGracePeriod;
+  closing_.emplace_back(deadline, connection.weak_from_this());
+  if (registry && registry->world()) registry->world()->RequestWakeAt(deadline);
+}
+
+void RudpHost::DropOverdue() {
+  if (closing_.empty()) return;
+  const double now = Now();
+  while (!closing_.empty() && closing_.front().first <= now) {
+    const std::shared_ptr<RudpConnection> connection = closing_.front().second.lock();
+    closing_.pop_front();
+    // Gone already, or let go by its other side meanwhile.
+    if (!connection || connection->host_ != this || connection->status_ != RudpConnectionStatus::Disconnecting) continue;
+    Drop(*connection, connection->localReason_);
+  }
 }
 
 void RudpHost::Handle(ENetEvent& event) {
@@ -493,6 +528,7 @@ void RudpHost::Refuse(RudpConnection& connection, std::string_view reason) {
   SendReason(peer, reason);
   // Later: after the reason has been delivered.
   enet_peer_disconnect_later(peer, 0);
+  CloseWithin(connection);
 }
 
 std::shared_ptr<RudpConnection> RudpHost::Connect(const std::string& host, int port) {
@@ -572,6 +608,7 @@ void RudpHost::Disconnect(RudpConnection& connection, std::string_view reason) {
     if (!reason.empty()) SendReason(peer, reason);
     enet_peer_disconnect_later(peer, 0);
     dirty_ = true;
+    CloseWithin(connection);
     if (connection.announced_) {
       Status(connection, RudpConnectionStatus::Disconnecting, std::string(reason));
     } else {

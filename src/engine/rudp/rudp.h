@@ -117,6 +117,10 @@ struct RudpConfig {
   // fragment arrives (ENet would set aside room for the whole message then). 0: ENet's own
   // bound of 32 MiB. What the peer sends is bounded by ENet's alone.
   std::size_t maximumMessageSize = 0;
+  // Seconds a connection that this peer closes (RudpConnection::Disconnect, or a refusal)
+  // may take to acknowledge the goodbye before it is dropped: a client that ignores it
+  // would otherwise keep its slot until connectionTimeout. 0: no bound of its own.
+  float disconnectGracePeriod = 0.0F;
 
   // Which messages reach the queue. On by default: status changes, data, debug, warning and
   // error lines; off: verbose-debug lines and connection approval (connections are then

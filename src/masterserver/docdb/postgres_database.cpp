@@ -94,6 +94,11 @@ class PostgresDatabase final : public Database, private detail::Rows {
   void ExecuteSchemaChange(const std::string& sql, const std::string& collection);
   void EnsureTable(const std::string& collection);
   static std::string WhereOf(const Filter& filter, Parameters& parameters);
+  // Runs `<verb> <table> WHERE <filter><tail>` on the collection's table.
+  Result ExecuteWhere(const std::string& verb, const std::string& collection, const Filter& filter,
+                      const std::string& tail = {});
+  // Locks the database for one operation on the collection, connected and with its table.
+  std::unique_lock<std::mutex> Open(const std::string& collection);
 
   std::optional<Document> SelectFirst(const std::string& collection, const Filter& filter, std::string& id,
                                       bool forUpdate) override;
@@ -221,13 +226,24 @@ std::string PostgresDatabase::WhereOf(const Filter& filter, Parameters& paramete
   return where;
 }
 
-std::optional<Document> PostgresDatabase::SelectFirst(const std::string& collection, const Filter& filter,
-                                                      std::string& id, bool forUpdate) {
+Result PostgresDatabase::ExecuteWhere(const std::string& verb, const std::string& collection,
+                                      const Filter& filter, const std::string& tail) {
   Parameters parameters;
   const auto where = WhereOf(filter, parameters);
-  const auto result = Execute("SELECT id, doc::text FROM " + Quoted(collection) + " WHERE " + where + " LIMIT 1" +
-                                  (forUpdate ? " FOR UPDATE" : ""),
-                              collection, parameters);
+  return Execute(verb + " " + Quoted(collection) + " WHERE " + where + tail, collection, parameters);
+}
+
+std::unique_lock<std::mutex> PostgresDatabase::Open(const std::string& collection) {
+  std::unique_lock lock(mutex_);
+  Connect();
+  EnsureTable(collection);
+  return lock;
+}
+
+std::optional<Document> PostgresDatabase::SelectFirst(const std::string& collection, const Filter& filter,
+                                                      std::string& id, bool forUpdate) {
+  const auto result =
+      ExecuteWhere("SELECT id, doc::text FROM", collection, filter, forUpdate ? " LIMIT 1 FOR UPDATE" : " LIMIT 1");
   if (PQntuples(result.get()) == 0) return std::nullopt;
   id = PQgetvalue(result.get(), 0, 0);
   return detail::ParseBody(PQgetvalue(result.get(), 0, 1), collection);
@@ -252,19 +268,13 @@ long PostgresDatabase::UpdateRow(const std::string& collection, const std::strin
 }
 
 std::optional<Document> PostgresDatabase::FindOneIn(const std::string& collection, const Filter& filter) {
-  std::lock_guard lock(mutex_);
-  Connect();
-  EnsureTable(collection);
+  const auto lock = Open(collection);
   return detail::FindFirst(*this, collection, filter);
 }
 
 std::vector<Document> PostgresDatabase::FindIn(const std::string& collection, const Filter& filter) {
-  std::lock_guard lock(mutex_);
-  Connect();
-  EnsureTable(collection);
-  Parameters parameters;
-  const auto where = WhereOf(filter, parameters);
-  const auto result = Execute("SELECT id, doc::text FROM " + Quoted(collection) + " WHERE " + where, collection, parameters);
+  const auto lock = Open(collection);
+  const auto result = ExecuteWhere("SELECT id, doc::text FROM", collection, filter);
   std::vector<Document> found;
   for (int row = 0; row < PQntuples(result.get()); ++row) {
     found.push_back(detail::WithId(detail::ParseBody(PQgetvalue(result.get(), row, 1), collection),
@@ -274,25 +284,19 @@ std::vector<Document> PostgresDatabase::FindIn(const std::string& collection, co
 }
 
 void PostgresDatabase::InsertInto(const std::string& collection, const std::string& id, const Document& body) {
-  std::lock_guard lock(mutex_);
-  Connect();
-  EnsureTable(collection);
+  const auto lock = Open(collection);
   InsertRow(collection, id, body);
 }
 
 bool PostgresDatabase::ReplaceIn(const std::string& collection, const std::string& id, const Document& body,
                                  bool upsert) {
-  std::lock_guard lock(mutex_);
-  Connect();
-  EnsureTable(collection);
+  const auto lock = Open(collection);
   return detail::ReplaceRow(*this, collection, id, body, upsert);
 }
 
 std::optional<Document> PostgresDatabase::FindAndModifyIn(const std::string& collection, const Filter& filter,
                                                           const Update& update, bool upsert) {
-  std::lock_guard lock(mutex_);
-  Connect();
-  EnsureTable(collection);
+  const auto lock = Open(collection);
   Transaction transaction(*this, collection);
   auto document = detail::ModifyFirst(*this, collection, filter, update, upsert);
   transaction.Commit();
@@ -300,19 +304,13 @@ std::optional<Document> PostgresDatabase::FindAndModifyIn(const std::string& col
 }
 
 std::size_t PostgresDatabase::RemoveManyFrom(const std::string& collection, const Filter& filter) {
-  std::lock_guard lock(mutex_);
-  Connect();
-  EnsureTable(collection);
-  Parameters parameters;
-  const auto where = WhereOf(filter, parameters);
-  const auto result = Execute("DELETE FROM " + Quoted(collection) + " WHERE " + where, collection, parameters);
+  const auto lock = Open(collection);
+  const auto result = ExecuteWhere("DELETE FROM", collection, filter);
   return static_cast<std::size_t>(std::strtoull(PQcmdTuples(result.get()), nullptr, 10));
 }
 
 void PostgresDatabase::CreateUniqueIndexOn(const std::string& collection, const std::string& field, bool sparse) {
-  std::lock_guard lock(mutex_);
-  Connect();
-  EnsureTable(collection);
+  const auto lock = Open(collection);
   const auto value = ValueOf(field);
   ExecuteSchemaChange("CREATE UNIQUE INDEX IF NOT EXISTS " + Quoted(detail::UniqueIndexName(collection, field)) +
                           " ON " + Quoted(collection) + " ((" + value + ")) WHERE " + value + " IS NOT NULL AND " +

@@ -19,17 +19,6 @@ using Networking::StringMap;
 
 bool Connected(const HrxAuthClient::ConnectionPtr& connection) { return connection && connection->IsConnected(); }
 
-// The answer as a SuccessCallback sees it: true on Success, else the refusal's text.
-Networking::ResponseCallback Reporting(HrxAuthClient::SuccessCallback callback) {
-  return [callback = std::move(callback)](ResponseStatus status, const IncommingMessagePtr& response) {
-    if (status == ResponseStatus::Success) {
-      callback(true, std::nullopt);
-    } else {
-      callback(false, Networking::RefusalText(response));
-    }
-  };
-}
-
 }  // namespace
 
 HrxAuthClient::HrxAuthClient(ConnectionPtr connection, std::shared_ptr<HrxSecurity> security)
@@ -102,10 +91,8 @@ void HrxAuthClient::LogIn(const StringMap& data, LoginCallback callback, const C
               if (!self) return;
               HrxAuthClient& client = **self;
               client.isLoggingIn_ = false;
-              if (status != ResponseStatus::Success) {
-                callback(status, nullptr, Networking::RefusalText(response));
-                return;
-              }
+              if (auto refusal = Networking::Refusal(status, response, Networking::AnswerBody::Optional))
+                return callback(status, nullptr, *refusal);
               AccountInfoPacket info;
               try {
                 if (response) Networking::SerializablePacket::FromBytes(response->AsBytes(), info);
@@ -169,10 +156,9 @@ void HrxAuthClient::Register(const StringMap& data, SuccessCallbackWithMessage c
                                 [weak, callback](ResponseStatus status, const IncommingMessagePtr& response) {
                                   auto self = weak.lock();
                                   if (!self) return;
-                                  if (status != ResponseStatus::Success) {
-                                    callback(false, std::nullopt, Networking::RefusalText(response));
-                                    return;
-                                  }
+                                  if (auto refusal =
+                                          Networking::Refusal(status, response, Networking::AnswerBody::Optional))
+                                    return callback(false, std::nullopt, *refusal);
                                   callback(true, response ? response->AsString() : std::string(), std::nullopt);
                                   if (!(**self).registered_.empty()) (**self).registered_();
                                 });
@@ -191,7 +177,7 @@ void HrxAuthClient::SendEncrypted(std::int16_t opCode, const StringMap& data, co
   WithKey(
       connection,
       [this, opCode, data, callback, connection](const std::string& key) {
-        connection->SendMessage(opCode, Encrypt(data, key), Reporting(callback));
+        connection->SendMessage(opCode, Encrypt(data, key), Networking::ReportingTo(callback));
       },
       [callback] { callback(false, Networking::SystemTerms::Translate(ServerUnderMaintenance)); });
 }
@@ -222,7 +208,7 @@ void HrxAuthClient::RequestPasswordReset(const std::string& email, SuccessCallba
 
 void HrxAuthClient::SendPlain(std::int16_t opCode, std::string_view data, const ConnectionPtr& connection,
                               SuccessCallback callback) {
-  connection->SendMessage(opCode, data, Reporting(std::move(callback)));
+  connection->SendMessage(opCode, data, Networking::ReportingTo(std::move(callback)));
 }
 
 void HrxAuthClient::ChangePassword(const PasswordChangeData& data, SuccessCallback callback) {

@@ -34,10 +34,8 @@ void HrxAuthServer::GetPeerAccountInfo(std::int32_t peerId, PeerAccountInfoCallb
   // The callback owns nothing of this module, so an answer after the module is gone is safe.
   connection->SendMessage(HrxOpCodes::GetPeerAccountInfo, peerId,
                           [callback = std::move(callback)](ResponseStatus status, const IncommingMessagePtr& response) {
-                            if (status != ResponseStatus::Success || !response) {
-                              callback(nullptr, Networking::RefusalText(response));
-                              return;
-                            }
+                            if (auto refusal = Networking::Refusal(status, response))
+                              return callback(nullptr, *refusal);
                             PeerAccountInfoPacket info;
                             try {
                               Networking::SerializablePacket::FromBytes(response->AsBytes(), info);

@@ -54,15 +54,11 @@ void HrxChatClient::SendText(std::int16_t opCode, const std::string& text, Succe
     return;
   }
   std::weak_ptr<HrxChatClient*> weak = self_;
-  connection->SendMessage(opCode, std::string_view(text),
-                          [weak, callback](ResponseStatus status, const IncommingMessagePtr& response) {
-                            if (weak.expired()) return;
-                            if (status == ResponseStatus::Success) {
-                              callback(true, std::nullopt);
-                            } else {
-                              callback(false, Networking::RefusalText(response));
-                            }
-                          });
+  connection->SendMessage(
+      opCode, std::string_view(text),
+      [weak, report = Networking::ReportingTo(callback)](ResponseStatus status, const IncommingMessagePtr& response) {
+        if (!weak.expired()) report(status, response);
+      });
 }
 
 void HrxChatClient::PickUsername(const std::string& username, SuccessCallback callback) {
@@ -110,10 +106,8 @@ void HrxChatClient::RequestList(
   std::weak_ptr<HrxChatClient*> weak = self_;
   auto onAnswer = [weak, callback](ResponseStatus status, const IncommingMessagePtr& response) {
     if (weak.expired()) return;
-    if (status != ResponseStatus::Success) {
-      callback({}, Networking::RefusalText(response));
-      return;
-    }
+    if (auto refusal = Networking::Refusal(status, response, Networking::AnswerBody::Optional))
+      return callback({}, *refusal);
     std::vector<std::string> list;
     try {
       if (response) Networking::SerializationExtensions::FromBytes(list, response->AsBytes());
@@ -166,14 +160,10 @@ void HrxChatClient::SendMessage(const ChatMessagePacket& packet, SuccessCallback
   Networking::Message message = Networking::MessageHelper::Create(HrxOpCodes::ChatMessage, packet);
   const std::int32_t id = connection->SendMessage(
       message,
-      [weak, callback, answered](ResponseStatus status, const IncommingMessagePtr& response) {
+      [weak, report = Networking::ReportingTo(callback), answered](ResponseStatus status,
+                                                                   const IncommingMessagePtr& response) {
         *answered = true;
-        if (weak.expired()) return;
-        if (status == ResponseStatus::Success) {
-          callback(true, std::nullopt);
-        } else {
-          callback(false, Networking::RefusalText(response));
-        }
+        if (!weak.expired()) report(status, response);
       },
       Networking::IMsgDispatcher::DefaultTimeoutSecs, Networking::DeliveryMethod::Reliable);
   if (id < 0 && !*answered) callback(false, Networking::RefusalText(nullptr));

@@ -38,14 +38,7 @@ Networking::WqLogger& HrxCreate::Logger(std::string_view name, Networking::LogLe
 
 Networking::ResponseCallback HrxCreate::SuccessCallback(Networking::SuccessCallback callback,
                                                         std::string defaultErrorText) {
-  return [callback = std::move(callback), defaultErrorText = std::move(defaultErrorText)](
-             Networking::ResponseStatus status, const Networking::IncommingMessagePtr& response) {
-    if (status == Networking::ResponseStatus::Success) {
-      callback(true, std::nullopt);
-      return;
-    }
-    callback(false, Networking::RefusalText(response, defaultErrorText));
-  };
+  return Networking::ReportingTo(std::move(callback), std::move(defaultErrorText));
 }
 
 }  // namespace Vessik::MasterServer

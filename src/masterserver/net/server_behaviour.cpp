@@ -208,6 +208,7 @@ void ServerBehaviour::ApplySocketLimits() {
   if (auto* enet = dynamic_cast<Networking::ServerSocketLidgren*>(socket_.get())) {
     enet->SetMaxMessageSize(message);
     enet->SetMaxUnsentBytesPerPeer(Limits.unsentBytesPerPeer);
+    enet->SetDisconnectGracePeriod(static_cast<float>(Limits.disconnectGraceSeconds));
   } else if (auto* ws = dynamic_cast<Networking::ServerSocketWs*>(socket_.get())) {
     ws->SetMaxMessageSize(message);
     ws->SetMaxUnsentBytesPerPeer(Limits.unsentBytesPerPeer);
@@ -240,14 +241,20 @@ void ServerBehaviour::HandlePeerConnected(IPeer& peer) {
   ConnectedPeer record;
   record.address = peer.RemoteAddress();
   if (!record.address.empty() && Limits.connectionsPerAddress > 0) {
-    std::int32_t& count = connectionsByAddress_[record.address];
-    if (count >= Limits.connectionsPerAddress) {
+    std::vector<IPeer*>& open = connectionsByAddress_[record.address];
+    const auto limit = static_cast<std::size_t>(Limits.connectionsPerAddress);
+    if (open.size() >= limit) {
+      // Those being disconnected are on their way out, however long their clients take to
+      // acknowledge it; their own disconnect is not waited for.
+      std::erase_if(open, [](IPeer* other) { return !other->IsConnected(); });
+    }
+    if (open.size() >= limit) {
       // Never announced: the modules see nothing of it, its disconnect included.
-      Logger().Warn("Refused a connection from " + record.address + ": " + std::to_string(count) + " are open");
+      Logger().Warn("Refused a connection from " + record.address + ": " + std::to_string(open.size()) + " are open");
       peer.Disconnect(TooManyConnectionsReason);
       return;
     }
-    ++count;
+    open.push_back(&peer);
   }
   if (!peer.IsAdmitted() && Limits.anonymousTimeoutSeconds > 0) {
     const double deadline = engine::Time::realtimeSinceStartupAsDouble() + Limits.anonymousTimeoutSeconds;
@@ -271,7 +278,8 @@ void ServerBehaviour::HandlePeerDisconnected(IPeer& peer) {
   peer.MessageReceived().Unsubscribe(found->second.messageToken);
   if (found->second.guid) peersByGuidLookup_.erase(*found->second.guid);
   if (const auto address = connectionsByAddress_.find(found->second.address); address != connectionsByAddress_.end()) {
-    if (--address->second <= 0) connectionsByAddress_.erase(address);
+    std::erase(address->second, &peer);
+    if (address->second.empty()) connectionsByAddress_.erase(address);
   }
   peerRecords_.erase(found);
   connectedPeers_.erase(peer.Id());

@@ -52,7 +52,8 @@ struct PermissionEntry {
 // What one connection may cost the host. Set before StartServer: the socket takes its part
 // when it starts to listen.
 struct ConnectionLimits {
-  // Connections from one source address at a time; more are refused.
+  // Connections from one source address at a time; more are refused. One the host is
+  // disconnecting no longer counts.
   std::int32_t connectionsPerAddress = 50;
   // Seconds a connection may stay unadmitted before it is disconnected.
   double anonymousTimeoutSeconds = 30;
@@ -63,6 +64,9 @@ struct ConnectionLimits {
   // What the host may have sent one peer that the client has not taken yet; past it the
   // connection is dropped and the buffers freed.
   std::size_t unsentBytesPerPeer = 4 * 1024 * 1024;
+  // Seconds a connection the host disconnects may take to acknowledge it before it is
+  // dropped (reliable UDP), so a client that ignores it cannot keep its slot.
+  double disconnectGraceSeconds = 5;
   friend bool operator==(const ConnectionLimits&, const ConnectionLimits&) = default;
 };
 
@@ -212,7 +216,8 @@ class ServerBehaviour : public engine::Behaviour, public IServer {
   std::map<std::int32_t, Networking::IPeer*> connectedPeers_;
   std::unordered_map<Networking::IPeer*, ConnectedPeer> peerRecords_;
   std::unordered_map<PeerGuidBytes, Networking::IPeer*, GuidHash> peersByGuidLookup_;
-  std::unordered_map<std::string, std::int32_t> connectionsByAddress_;
+  // The announced peers of each source address.
+  std::unordered_map<std::string, std::vector<Networking::IPeer*>> connectionsByAddress_;
   // (deadline in real time, peer id), in connection order, which is deadline order.
   std::deque<std::pair<double, std::int32_t>> admissionDeadlines_;
   // Insertion order; the Ref tells a module that was destroyed.

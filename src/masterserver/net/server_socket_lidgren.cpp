@@ -74,6 +74,7 @@ void ServerSocketLidgren::Listen(int port) {
   config.DisableMessageType(engine::RudpMessageType::VerboseDebugMessage);
   config.DisableMessageType(engine::RudpMessageType::WarningMessage);
   if (maxMessageSize_ > 0) config.maximumMessageSize = maxMessageSize_;
+  config.disconnectGracePeriod = disconnectGracePeriod_;
   if (onModifyNetPeerConfig_) onModifyNetPeerConfig_(config);
 
   server_ = std::make_unique<engine::RudpServer>(std::move(config));

@@ -65,6 +65,10 @@ class ServerSocketLidgren : public IServerSocket, public IUpdatable {
   // For peers connected from now on: what one may have sent that its client has not
   // acknowledged (PeerLidgrenServer); 0, the default: no bound.
   void SetMaxUnsentBytesPerPeer(std::size_t bytes) { maxUnsentBytesPerPeer_ = bytes; }
+  // For the next Listen: seconds a connection the socket closes may take to acknowledge it
+  // before it is dropped (engine::RudpConfig::disconnectGracePeriod); 0, the default: the
+  // library waits until the connection times out.
+  void SetDisconnectGracePeriod(float seconds) { disconnectGracePeriod_ = seconds; }
 
   bool started() const { return started_; }
   const std::string& appIdentifier() const { return appIdentifier_; }
@@ -94,6 +98,7 @@ class ServerSocketLidgren : public IServerSocket, public IUpdatable {
   ConfigCallback onModifyNetPeerConfig_;
   std::size_t maxMessageSize_ = 0;
   std::size_t maxUnsentBytesPerPeer_ = 0;
+  float disconnectGracePeriod_ = 0.0F;
 
   std::mutex executeLock_;
   std::vector<std::function<void()>> executeOnUpdate_;

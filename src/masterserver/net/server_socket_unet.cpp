@@ -17,7 +17,22 @@ ServerSocketUnet::ServerSocketUnet(const engine::HostTopology& topology)
     : topology_(topology), msgBuffer_(std::make_unique<std::array<std::uint8_t, MessageBufferSize>>()) {}
 
 ServerSocketUnet::~ServerSocketUnet() {
+  // Whoever listened may be gone already: the peers are let go without a word.
+  ForgetPeers();
   if (engine::World::CurrentOrNull() != nullptr) Stop();
+}
+
+std::vector<std::shared_ptr<PeerUnet>> ServerSocketUnet::ForgetPeers() {
+  std::vector<std::shared_ptr<PeerUnet>> peers;
+  peers.reserve(connectedPeers_.size());
+  for (auto& [id, peer] : connectedPeers_) {
+    // A peer someone still holds must not send into a later host that reuses its ids.
+    peer->Dispose();
+    peer->SetIsConnected(false);
+    peers.push_back(std::move(peer));
+  }
+  connectedPeers_.clear();
+  return peers;
 }
 
 void ServerSocketUnet::Listen(int port) {
@@ -33,6 +48,12 @@ void ServerSocketUnet::Stop() {
   WqUpdateRunner::Instance().Remove(this);
   engine::NetworkTransport::RemoveHost(socketId_);
   socketId_ = -1;
+  // The host is gone and reports nothing more of its connections, so the socket disconnects
+  // their peers itself, once each (a listener may stop the socket again meanwhile).
+  for (const auto& peer : ForgetPeers()) {
+    peer->NotifyDisconnectEvent();
+    Disconnected().Invoke(*peer);
+  }
 }
 
 int ServerSocketUnet::ListeningPort() const {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "engine/net/transport.h"
 #include "masterserver/net/peer_unet.h"
@@ -25,6 +26,7 @@ class ServerSocketUnet final : public IServerSocket, public IUpdatable {
 
   // Ignored while listening.
   void Listen(int port) override;
+  // Closes the host and forgets every peer; each raises Disconnected once, before Stop returns.
   void Stop() override;
   int ListeningPort() const override;
   void Update() override;
@@ -32,6 +34,9 @@ class ServerSocketUnet final : public IServerSocket, public IUpdatable {
   std::size_t PeerCount() const { return connectedPeers_.size(); }
 
  private:
+  // Empties the table; the peers it gives back are marked disconnected.
+  std::vector<std::shared_ptr<PeerUnet>> ForgetPeers();
+
   engine::HostTopology topology_;
   std::map<int, std::shared_ptr<PeerUnet>> connectedPeers_;  // by engine connection id
   std::unique_ptr<std::array<std::uint8_t, MessageBufferSize>> msgBuffer_;

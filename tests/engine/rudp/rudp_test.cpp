@@ -187,11 +187,37 @@ class RudpLoopbackTest : public ::testing::Test {
     return nullptr;
   }
 
+  // A client in a world of its own, connected: once that world stops running frames, the
+  // client services nothing and acknowledges nothing. Gives the server's end of it.
+  std::shared_ptr<engine::RudpConnection> ConnectSilentClient() {
+    silentWorld_.emplace();
+    {
+      engine::World::Scope scope(silentWorld_->world());
+      silent_ = std::make_unique<RudpClient>(Config());
+      EXPECT_TRUE(silent_->Start());
+      EXPECT_TRUE(silent_->Connect("127.0.0.1", server->Port()));
+    }
+    const bool in = Pump([&] {
+      silentWorld_->Step();
+      return silent_->ConnectionStatus() == RudpConnectionStatus::Connected && server->ConnectionsCount() == 1;
+    });
+    return in ? server->Connections()[0] : nullptr;
+  }
+  ~RudpLoopbackTest() override {
+    if (!silent_) return;
+    engine::World::Scope scope(silentWorld_->world());
+    silent_.reset();
+  }
+
   engine::testing::Driver driver;
   std::unique_ptr<RudpServer> server;
   std::vector<std::unique_ptr<RudpClient>> clients;
   Inbox serverInbox;
   std::vector<Inbox> clientInboxes;
+
+ private:
+  std::optional<engine::testing::TestWorld> silentWorld_;
+  std::unique_ptr<RudpClient> silent_;
 };
 
 TEST_F(RudpLoopbackTest, ConnectsAndCarriesEachDeliveryMethodOnItsChannel) {
@@ -387,21 +413,8 @@ TEST_F(RudpLoopbackTest, AReasonPacketIsNotData) {
 
 TEST_F(RudpLoopbackTest, WhatAClientThatStopsReadingLeavesQueuedIsCountedAndDropFreesIt) {
   StartServer();
-  // A client in a world of its own: once that world stops running frames, the client
-  // services nothing and acknowledges nothing.
-  engine::testing::TestWorld silentWorld;
-  std::unique_ptr<RudpClient> silent;
-  {
-    engine::World::Scope scope(silentWorld.world());
-    silent = std::make_unique<RudpClient>(Config());
-    ASSERT_TRUE(silent->Start());
-    ASSERT_TRUE(silent->Connect("127.0.0.1", server->Port()));
-  }
-  ASSERT_TRUE(Pump([&] {
-    silentWorld.Step();
-    return silent->ConnectionStatus() == RudpConnectionStatus::Connected && server->ConnectionsCount() == 1;
-  }));
-  auto connection = server->Connections()[0];
+  auto connection = ConnectSilentClient();
+  ASSERT_TRUE(connection);
   const std::size_t before = connection->QueuedBytes();  // at most the admission, if its ack is on the way
   EXPECT_LT(before, 16u);
 
@@ -418,10 +431,29 @@ TEST_F(RudpLoopbackTest, WhatAClientThatStopsReadingLeavesQueuedIsCountedAndDrop
   ASSERT_TRUE(Pump([&] { return serverInbox.Has(RudpConnectionStatus::Disconnected); }));
   EXPECT_EQ(serverInbox.ReasonOf(RudpConnectionStatus::Disconnected), "Too much unsent data");
   EXPECT_EQ(server->ConnectionsCount(), 0);
-  {
-    engine::World::Scope scope(silentWorld.world());
-    silent.reset();
-  }
+}
+
+TEST_F(RudpLoopbackTest, AClientThatIgnoresItsDisconnectIsDroppedAfterTheGracePeriodAndItsPlaceFreed) {
+  RudpConfig config = Config();
+  config.maximumConnections = 1;
+  config.disconnectGracePeriod = 2.0F;
+  StartServer(config);
+  // The goodbye is never acknowledged.
+  auto connection = ConnectSilentClient();
+  ASSERT_TRUE(connection);
+  connection->Disconnect("bye");
+
+  driver.AdvanceRealTime(1.5);
+  driver.Steps(3);
+  EXPECT_EQ(connection->Status(), RudpConnectionStatus::Disconnecting) << "still within its grace";
+  driver.AdvanceRealTime(1.0);
+  ASSERT_TRUE(Pump([&] { return serverInbox.Has(RudpConnectionStatus::Disconnected); }));
+  EXPECT_EQ(serverInbox.ReasonOf(RudpConnectionStatus::Disconnected), "bye");
+  EXPECT_EQ(connection->QueuedBytes(), 0u);
+
+  // Its place under the limit is free again.
+  AddClient();
+  ASSERT_TRUE(Pump([&] { return clientInboxes[0].Has(RudpConnectionStatus::Connected); }));
 }
 
 TEST_F(RudpLoopbackTest, AMessageOverTheReceiveBoundIsDiscardedWhileLargerOnesStillGoOut) {

@@ -26,6 +26,7 @@
 #include "masterserver/modules/auth_db_mongo.h"
 #include "masterserver/modules/auth_module.h"
 #include "masterserver/modules/hrx_security.h"
+#include "masterserver/modules/mail_sink.h"
 #include "masterserver/modules/mailer.h"
 #include "masterserver/modules/peer_account_info_packet.h"
 #include "masterserver/modules/peer_security_extension.h"
@@ -48,27 +49,7 @@ using Bytes = std::vector<std::uint8_t>;
 constexpr const char* kAppId = "KorvaneMasterServer";
 constexpr const char* kVersion = "1.4.2";
 
-// Keeps every mail instead of sending it; the test decides whether sending works.
-class RecordingMailer : public Mailer {
-  KORVANE_TYPE(RecordingMailer, Mailer, "Tests.RecordingMailer")
-
- public:
-  struct Mail {
-    std::string to, subject, body;
-  };
-  using Mailer::SendMail;
-  bool SendMail(const std::string& to, const std::string& subject, const std::string& body,
-                SendCallback onSent) override {
-    if (full) return false;
-    mails.push_back({to, subject, body});
-    if (onSent) onSent(works, works ? std::nullopt : std::optional<std::string>("refused"));
-    return true;
-  }
-  std::vector<Mail> mails;  // touched on the fiber while a request runs, read after its answer
-  bool works = true;
-  // Refuses at once, as a mailer whose queue is full does.
-  bool full = false;
-};
+using RecordingMailer = Testing::MailSink;
 
 // The real store, whose commit groups can be made to report a failure.
 class CommitReportingStore : public AuthDbMongo {
@@ -521,9 +502,10 @@ TEST_F(AccountsTest, PasswordResetMailsACodeThatChangesThePasswordOnce) {
   const std::string email = "Player@example.com";
   ASSERT_EQ(Send(client, HrxOpCodes::PasswordResetCodeRequest, Bytes(email.begin(), email.end())).status,
             ResponseStatus::Success);
-  ASSERT_EQ(mailer->mails.size(), 1U);
-  const std::string& body = mailer->mails[0].body;
-  EXPECT_EQ(mailer->mails[0].subject, "Password Reset");
+  const auto mails = mailer->Mails();
+  ASSERT_EQ(mails.size(), 1U);
+  const std::string& body = mails[0].body;
+  EXPECT_EQ(mails[0].subject, "Password Reset");
   EXPECT_NE(body.find("<b>player01</b>"), std::string::npos);
   const std::string code = CodeIn(body);
 
@@ -713,7 +695,7 @@ TEST_F(AccountsOnTheMasterTest, ReSpelledAddressesGetNeitherFreshCodesNorFreshTr
     ASSERT_EQ(AskReset(attacker, spelling).status, ResponseStatus::Success) << spelling;
     // Another spelling right after is the same address.
     for (const std::string& other : spellings) EXPECT_EQ(AskReset(attacker, other).Text(), "PTAL") << other;
-    const std::string code = CodeIn(mailer->mails.back().body);
+    const std::string code = CodeIn(mailer->Mails().back().body);
     for (int i = 0; i < 5; ++i) {
       EXPECT_EQ(ChangePassword(attacker, spelling, nextGuess(code), "taken0ver").Text(), "ICP");
     }
@@ -721,7 +703,7 @@ TEST_F(AccountsOnTheMasterTest, ReSpelledAddressesGetNeitherFreshCodesNorFreshTr
   }
   // Twenty wrong codes in a day: even the right one is refused now.
   ASSERT_EQ(AskReset(attacker, stored).status, ResponseStatus::Success);
-  const std::string code = CodeIn(mailer->mails.back().body);
+  const std::string code = CodeIn(mailer->Mails().back().body);
   const Testing::Answer refused = ChangePassword(attacker, stored, code, "taken0ver");
   EXPECT_EQ(refused.status, ResponseStatus::Unauthorized);
   EXPECT_EQ(refused.Text(), "ICP");

@@ -41,5 +41,19 @@ TEST(AttemptWindows, AFloodOfKeysStaysWithinTheBoundAndPushesOutTheOldest) {
   EXPECT_NE(table.Find("key19999", 200, 900), nullptr);
 }
 
+TEST(AttemptWindows, FromTheLastAttemptAKeyStaysWhileItsAttemptsKeepComingAndKeepsOthersLive) {
+  AttemptWindows table(4, AttemptWindows::Span::FromLast);
+  table.Add("quiet", 0, 60);
+  // Many attempts of one key, each within the window of the one before.
+  for (int i = 1; i <= 500; ++i) table.Add("busy", i * 0.1, 60);
+  EXPECT_NE(table.Find("quiet", 59, 60), nullptr) << "another key's attempts do not push it out";
+  EXPECT_EQ(table.Find("quiet", 60, 60), nullptr);
+  const AttemptWindows::Window* busy = table.Find("busy", 100, 60);
+  ASSERT_NE(busy, nullptr) << "50 s after its last attempt";
+  EXPECT_EQ(busy->count, 500);
+  EXPECT_EQ(table.Find("busy", 110, 60), nullptr);
+  EXPECT_EQ(table.Add("busy", 110, 60).count, 1) << "a new window";
+}
+
 }  // namespace
 }  // namespace Vessik::MasterServer

@@ -1,8 +1,9 @@
 #pragma once
 // A mailer that keeps every mail instead of sending it, so a test can read the code a mail
-// carries. Mails arrive on the accounts fiber; a test reads them once the request that
-// sent them has been answered.
+// carries; the test decides whether sending works. Mails arrive on the accounts fiber; a
+// test reads them once the request that sent them has been answered.
 
+#include <atomic>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -23,13 +24,19 @@ class MailSink : public Mailer {
   using Mailer::SendMail;
   bool SendMail(const std::string& to, const std::string& subject, const std::string& body,
                 SendCallback onSent) override {
+    if (full) return false;
     {
       std::lock_guard guard(lock_);
       mails_.push_back({to, subject, body});
     }
-    if (onSent) onSent(true, std::nullopt);
+    if (onSent) onSent(works, works ? std::nullopt : std::optional<std::string>("refused"));
     return true;
   }
+
+  // Whether a mail taken in reports that it was sent.
+  std::atomic<bool> works{true};
+  // Refuses at once, as a mailer whose queue is full does.
+  std::atomic<bool> full{false};
 
   std::vector<Mail> Mails() const {
     std::lock_guard guard(lock_);

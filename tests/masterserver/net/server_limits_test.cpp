@@ -27,6 +27,7 @@
 #include "masterserver/net/hrx_op_codes.h"
 #include "masterserver/net/peer_lidgren_server.h"
 #include "masterserver/net/peer_ws_server.h"
+#include "masterserver/net/server_socket_lidgren.h"
 #include "masterserver/net/server_socket_ws.h"
 #include "masterserver/net/web_socket.h"
 #include "test_host.h"
@@ -68,6 +69,28 @@ class SilentWsClient {
  private:
   boost::asio::io_context ioc_;
   boost::beast::websocket::stream<boost::asio::ip::tcp::socket> ws_{ioc_};
+};
+
+// A reliable-UDP client in a world of its own: once it is in and that world stops running
+// frames, it acknowledges nothing, its disconnect included.
+class SilentEnetClient {
+ public:
+  explicit SilentEnetClient(int port) {
+    engine::World::Scope scope(world_.world());
+    client_ = std::make_unique<engine::RudpClient>(engine::RudpConfig(kAppId));
+    EXPECT_TRUE(client_->Start());
+    EXPECT_TRUE(client_->Connect("127.0.0.1", port));
+  }
+  ~SilentEnetClient() {
+    engine::World::Scope scope(world_.world());
+    client_.reset();
+  }
+  // One frame of its world, while it is still getting in.
+  void Step() { world_.Step(); }
+
+ private:
+  engine::testing::TestWorld world_;
+  std::unique_ptr<engine::RudpClient> client_;
 };
 
 class ServerLimitsTest : public ::testing::TestWithParam<Transport> {
@@ -277,19 +300,15 @@ TEST_P(ServerLimitsTest, AClientThatStopsTakingWhatItIsSentIsDroppedAndItsBuffer
 
   // The silent client: a reliable-UDP client in a world that stops running frames, or a
   // WebSocket client that never reads.
-  engine::testing::TestWorld silentWorld;
-  std::unique_ptr<engine::RudpClient> silentEnet;
+  std::unique_ptr<SilentEnetClient> silentEnet;
   std::unique_ptr<SilentWsClient> silentWs;
   if (GetParam() == Transport::Enet) {
-    engine::World::Scope scope(silentWorld.world());
-    silentEnet = std::make_unique<engine::RudpClient>(engine::RudpConfig(kAppId));
-    ASSERT_TRUE(silentEnet->Start());
-    ASSERT_TRUE(silentEnet->Connect("127.0.0.1", host->ListeningPort()));
+    silentEnet = std::make_unique<SilentEnetClient>(host->ListeningPort());
   } else {
     silentWs = std::make_unique<SilentWsClient>(host->ListeningPort());
   }
   ASSERT_TRUE(Pump([&] {
-    if (silentEnet) silentWorld.Step();
+    if (silentEnet) silentEnet->Step();
     return announced == 2;
   }));
   // Held here: the socket lets go of the peer when it drops it.
@@ -317,11 +336,34 @@ TEST_P(ServerLimitsTest, AClientThatStopsTakingWhatItIsSentIsDroppedAndItsBuffer
   EXPECT_EQ(unsent(), 0u) << "what waited for the client is freed";
   // The others are served as before.
   EXPECT_EQ(Ask(wellBehaved, kSize, Bytes(5)).status, ResponseStatus::Success);
+}
 
-  if (silentEnet) {
-    engine::World::Scope scope(silentWorld.world());
-    silentEnet.reset();
-  }
+TEST_P(ServerLimitsTest, AConnectionBeingDisconnectedFreesItsPlaceAtOnceAndIsDroppedAfterItsGrace) {
+  if (GetParam() != Transport::Enet) GTEST_SKIP() << "a WebSocket close is bounded by its own time-out";
+  ConnectionLimits limits;
+  limits.connectionsPerAddress = 1;
+  limits.disconnectGraceSeconds = 5;
+  Start(limits);
+  SilentEnetClient hostile(host->ListeningPort());
+  ASSERT_TRUE(Pump([&] {
+    hostile.Step();
+    return announced == 1;
+  }));
+  const std::int32_t hostileId = NewestPeer()->Id();
+  // As the host ends a connection that breaks a limit; its client never acknowledges it.
+  NewestPeer()->Disconnect(ServerBehaviour::AdmissionTimeoutReason);
+
+  BaseClientSocket& next = Connect();
+  ASSERT_TRUE(Pump([&] { return announced == 2; }));
+  EXPECT_TRUE(next.IsConnected());
+  EXPECT_TRUE(gone.empty()) << "the ignored disconnect is still within its grace";
+
+  driver.AdvanceRealTime(limits.disconnectGraceSeconds + 0.5);
+  ASSERT_TRUE(Pump([&] { return !gone.empty(); }));
+  EXPECT_EQ(gone, std::vector<std::int32_t>{hostileId});
+  auto& socket = dynamic_cast<Networking::ServerSocketLidgren&>(*host->Socket());
+  EXPECT_EQ(socket.GetPeers().size(), 1u) << "its slot is free";
+  EXPECT_EQ(Ask(next, kSize, Bytes(5)).status, ResponseStatus::Success);
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, ServerLimitsTest, ::testing::Values(Transport::Enet, Transport::WebSocket),

@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -380,6 +381,47 @@ TEST_P(SocketUnetTest, EitherSideEndsTheConnection) {
   EXPECT_EQ(client.Status(), ConnectionStatus::Disconnected);
   ASSERT_TRUE(Until([&] { return serverDisconnected == 2; }));
   EXPECT_EQ(server->PeerCount(), 0u);
+}
+
+TEST_P(SocketUnetTest, StoppingDisconnectsEveryPeerOnceAndAListenAfterServesOnlyNewOnes) {
+  StartServer();
+  // The first peer is held the way a module holds a peer it serves.
+  ConnectedClient().SendMessage(kNote, std::string_view("hold me"));
+  ASSERT_TRUE(Until([&] { return received.size() == 1; }));
+  std::shared_ptr<IPeer> held = received.front()->Peer();
+  received.clear();
+  ConnectedClient();
+  ConnectedClient();
+  std::vector<IPeer*> disconnected;
+  server->Disconnected().Subscribe([&](IPeer& peer) { disconnected.push_back(&peer); });
+
+  server->Stop();
+  EXPECT_EQ(server->PeerCount(), 0u) << "forgotten at once";
+  EXPECT_EQ(serverDisconnected, 3);
+  EXPECT_EQ(disconnected.size(), 3u);
+  EXPECT_EQ(std::set<IPeer*>(disconnected.begin(), disconnected.end()).size(), 3u);
+  EXPECT_FALSE(held->IsConnected());
+  clients.clear();
+  events.clear();
+  Settle();
+  EXPECT_EQ(serverDisconnected, 3) << "each once";
+
+  server->Listen(0);
+  ASSERT_GT(server->ListeningPort(), 0);
+  ClientSocketUnet& next = ConnectedClient();
+  ClientEvents& e = *events.back();
+  EXPECT_EQ(server->PeerCount(), 1u);
+  // The old peer sends nothing, even where the new host hands out the same connection id.
+  Message stale = MessageHelper::Create(kPush, std::string_view("stale"));
+  held->SendMessage(stale, DeliveryMethod::Reliable);
+  std::vector<std::string> answers;
+  next.SendMessage(kEcho, std::string_view("fresh"),
+                   [&](ResponseStatus, const IncommingMessagePtr& m) { answers.push_back(m ? m->AsString() : ""); });
+  ASSERT_TRUE(Until([&] { return !answers.empty(); }));
+  Settle();
+  EXPECT_THAT(answers, ElementsAre("echo:fresh"));
+  EXPECT_THAT(e.pushes, ::testing::IsEmpty());
+  EXPECT_EQ(serverDisconnected, 3);
 }
 
 TEST_P(SocketUnetTest, BadBytesFromAPeerNeverStopTheServer) {

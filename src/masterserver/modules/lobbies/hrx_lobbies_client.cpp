@@ -26,15 +26,14 @@ namespace {
 
 bool IsConnected(const HrxLobbiesClient::ConnectionPtr& connection) { return connection && connection->IsConnected(); }
 
+// A call that only succeeds or fails.
 Networking::ResponseCallback SuccessAdapter(Networking::SuccessCallback callback, const char* defaultText) {
-  return [callback = std::move(callback), defaultText](ResponseStatus status, const IncommingMessagePtr& response) {
-    if (!callback) return;
-    if (status == ResponseStatus::Success) {
-      callback(true, std::nullopt);
-    } else {
-      callback(false, Networking::RefusalText(response, defaultText));
-    }
-  };
+  return Networking::ReportingTo(std::move(callback), defaultText);
+}
+
+// Empty for an answer with a body to read; else the refusal to pass on.
+std::optional<std::string> Refused(ResponseStatus status, const IncommingMessagePtr& response) {
+  return Networking::Refusal(status, response, Networking::AnswerBody::Required, HrxLobbiesClient::UnknownError);
 }
 
 const char* NotConnected() { return HrxAuthClient::NotConnectedToServer; }
@@ -125,10 +124,7 @@ void HrxLobbiesClient::JoinLobby(std::int32_t lobbyId, JoinLobbyCallback callbac
   connection->SendMessage(HrxOpCodes::JoinLobby, lobbyId,
                           [weak, weakConnection, callback = std::move(callback)](ResponseStatus status,
                                                                                  const IncommingMessagePtr& response) {
-                            if (status != ResponseStatus::Success || !response) {
-                              callback(nullptr, Networking::RefusalText(response, UnknownError));
-                              return;
-                            }
+                            if (auto refusal = Refused(status, response)) return callback(nullptr, *refusal);
                             LobbyDataPacket data;
                             try {
                               response->Deserialize(data);
@@ -259,10 +255,7 @@ void HrxLobbiesClient::GetLobbyRoomAccess(const StringMap& properties, RoomAcces
   connection->SendMessage(
       HrxOpCodes::GetLobbyRoomAccess, Networking::SerializationExtensions::ToBytes(properties),
       [weak, callback = std::move(callback)](ResponseStatus status, const IncommingMessagePtr& response) {
-        if (status != ResponseStatus::Success || !response) {
-          callback(nullptr, Networking::RefusalText(response, UnknownError));
-          return;
-        }
+        if (auto refusal = Refused(status, response)) return callback(nullptr, *refusal);
         RoomAccessPacket access;
         try {
           response->Deserialize(access);

@@ -22,18 +22,18 @@ namespace {
 template <class Packet, class Callback>
 Networking::ResponseCallback Reader(Callback callback) {
   return [callback = std::move(callback)](ResponseStatus status, const IncommingMessagePtr& response) {
-    if (status == ResponseStatus::Success && response) {
-      Packet packet;
-      try {
-        response->Deserialize(packet);
-      } catch (const std::exception&) {
-        callback(nullptr, Networking::SystemTerms::Translate(HrxLobbiesServer::UnknownError));
-        return;
-      }
-      callback(&packet, std::nullopt);
+    if (auto refusal =
+            Networking::Refusal(status, response, Networking::AnswerBody::Required, HrxLobbiesServer::UnknownError)) {
+      return callback(nullptr, *refusal);
+    }
+    Packet packet;
+    try {
+      response->Deserialize(packet);
+    } catch (const std::exception&) {
+      callback(nullptr, Networking::SystemTerms::Translate(HrxLobbiesServer::UnknownError));
       return;
     }
-    callback(nullptr, Networking::RefusalText(response, HrxLobbiesServer::UnknownError));
+    callback(&packet, std::nullopt);
   };
 }
 

@@ -38,10 +38,7 @@ void HrxProfilesClient::GetProfileValues(std::shared_ptr<ObservableProfile> prof
   connection->SendMessage(
       HrxOpCodes::ClientProfileRequest, count,
       [profile, callback, weakConnection](ResponseStatus status, const IncommingMessagePtr& response) {
-        if (status != ResponseStatus::Success || !response) {
-          callback(false, Networking::RefusalText(response));
-          return;
-        }
+        if (auto refusal = Networking::Refusal(status, response)) return callback(false, *refusal);
         try {
           profile->FromBytes(response->AsBytes());
         } catch (const std::exception& error) {

@@ -42,10 +42,7 @@ void HrxProfilesServer::FillProfileValues(std::shared_ptr<ObservableServerProfil
   connection->SendMessage(
       HrxOpCodes::ServerProfileRequest, std::string_view(username),
       [weak, profile, callback, connection](ResponseStatus status, const IncommingMessagePtr& response) {
-        if (status != ResponseStatus::Success || !response) {
-          callback(false, Networking::RefusalText(response));
-          return;
-        }
+        if (auto refusal = Networking::Refusal(status, response)) return callback(false, *refusal);
         try {
           profile->FromBytes(response->AsBytes());
         } catch (const std::exception& error) {

@@ -60,10 +60,7 @@ void HrxRoomsClient::GetAccess(std::int32_t roomId, RoomAccessCallback callback,
   connection->SendMessage(
       Networking::HrxOpCodes::GetRoomAccess, packet,
       [weak, callback = std::move(callback)](ResponseStatus status, const IncommingMessagePtr& response) {
-        if (status != ResponseStatus::Success || !response) {
-          callback(nullptr, Networking::RefusalText(response));
-          return;
-        }
+        if (auto refusal = Networking::Refusal(status, response)) return callback(nullptr, *refusal);
         RoomAccessPacket access;
         try {
           response->Deserialize(access);

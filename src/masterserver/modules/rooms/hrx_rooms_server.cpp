@@ -49,10 +49,8 @@ void HrxRoomsServer::RegisterRoom(const RoomOptions& options, RoomCreationCallba
                               ResponseStatus status, const IncommingMessagePtr& response) {
                             auto alive = weak.lock();
                             if (!alive) return;
-                            if (status != ResponseStatus::Success || !response) {
-                              callback(nullptr, Networking::RefusalText(response));
-                              return;
-                            }
+                            if (auto refusal = Networking::Refusal(status, response))
+                              return callback(nullptr, *refusal);
                             std::int32_t roomId = 0;
                             try {
                               roomId = response->AsInt();
@@ -82,10 +80,8 @@ void HrxRoomsServer::DestroyRoom(std::int32_t roomId, Networking::SuccessCallbac
   connection->SendMessage(
       HrxOpCodes::DestroyRoom, roomId,
       [weak, roomId, callback = std::move(callback)](ResponseStatus status, const IncommingMessagePtr& response) {
-        if (status != ResponseStatus::Success) {
-          callback(false, Networking::RefusalText(response));
-          return;
-        }
+        if (auto refusal = Networking::Refusal(status, response, Networking::AnswerBody::Optional))
+          return callback(false, *refusal);
         auto alive = weak.lock();
         std::shared_ptr<RoomController> controller;
         if (alive) {
@@ -115,14 +111,7 @@ void HrxRoomsServer::SaveOptions(std::int32_t roomId, const RoomOptions& options
   SaveRoomOptionsPacket packet;
   packet.RoomId = roomId;
   packet.Options = options;
-  connection->SendMessage(HrxOpCodes::SaveRoomOptions, packet,
-                          [callback = std::move(callback)](ResponseStatus status, const IncommingMessagePtr& response) {
-                            if (status == ResponseStatus::Success) {
-                              callback(true, std::nullopt);
-                            } else {
-                              callback(false, Networking::RefusalText(response));
-                            }
-                          });
+  connection->SendMessage(HrxOpCodes::SaveRoomOptions, packet, Networking::ReportingTo(std::move(callback)));
 }
 
 void HrxRoomsServer::ValidateAccess(std::int32_t roomId, const std::string& token,
@@ -141,10 +130,8 @@ void HrxRoomsServer::ValidateAccess(std::int32_t roomId, const std::string& toke
   packet.RoomId = roomId;
   connection->SendMessage(HrxOpCodes::ValidateRoomAccess, packet,
                           [callback = std::move(callback)](ResponseStatus status, const IncommingMessagePtr& response) {
-                            if (status != ResponseStatus::Success || !response) {
-                              callback(nullptr, Networking::RefusalText(response));
-                              return;
-                            }
+                            if (auto refusal = Networking::Refusal(status, response))
+                              return callback(nullptr, *refusal);
                             UsernameAndPeerIdPacket player;
                             try {
                               response->Deserialize(player);

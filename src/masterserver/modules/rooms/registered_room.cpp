@@ -155,10 +155,9 @@ void RegisteredRoom::Ask(const std::shared_ptr<IPeer>& peer, const std::optional
                                                                             const IncommingMessagePtr& response) {
                        std::shared_ptr<RegisteredRoom> room = weak.lock();
                        if (room) room->requestsInProgress_.erase(peerId);
-                       if (status != ResponseStatus::Success || !response) {
-                         callback(nullptr, Networking::RefusalText(response, UnknownError));
-                         return;
-                       }
+                       if (auto refusal =
+                               Networking::Refusal(status, response, Networking::AnswerBody::Required, UnknownError))
+                         return callback(nullptr, *refusal);
                        RoomAccessPacket access;
                        try {
                          response->Deserialize(access);

@@ -42,10 +42,7 @@ void HrxSpawnersClient::RequestSpawn(const StringMap& options, const std::string
       HrxOpCodes::ClientsSpawnRequest, packet,
       [weak, connection, options, callback = std::move(callback)](ResponseStatus status,
                                                                   const IncommingMessagePtr& response) {
-        if (status != ResponseStatus::Success || !response) {
-          callback(nullptr, Networking::RefusalText(response));
-          return;
-        }
+        if (auto refusal = Networking::Refusal(status, response)) return callback(nullptr, *refusal);
         // A Success without a whole spawn id names no spawn to follow.
         if (response->AsBytes().size() < 4) {
           callback(nullptr, std::string(UnknownError));
@@ -91,13 +88,7 @@ void HrxSpawnersClient::AbortSpawn(std::int32_t spawnId, AbortSpawnCallback call
     return;
   }
   connection->SendMessage(HrxOpCodes::AbortSpawnRequest, spawnId,
-                          [callback = std::move(callback)](ResponseStatus status, const IncommingMessagePtr& response) {
-                            if (status != ResponseStatus::Success) {
-                              callback(false, Networking::RefusalText(response));
-                              return;
-                            }
-                            callback(true, std::nullopt);
-                          });
+                          Networking::ReportingTo(std::move(callback)));
 }
 
 void HrxSpawnersClient::GetFinalizationData(std::int32_t spawnId, FinalizationDataCallback callback) {
@@ -113,10 +104,7 @@ void HrxSpawnersClient::GetFinalizationData(std::int32_t spawnId, FinalizationDa
   connection->SendMessage(
       HrxOpCodes::GetSpawnFinalizationData, spawnId,
       [callback = std::move(callback)](ResponseStatus status, const IncommingMessagePtr& response) {
-        if (status != ResponseStatus::Success || !response) {
-          callback(nullptr, Networking::RefusalText(response));
-          return;
-        }
+        if (auto refusal = Networking::Refusal(status, response)) return callback(nullptr, *refusal);
         StringMap data;
         try {
           Networking::SerializationExtensions::FromBytes(data, response->AsBytes());

@@ -46,10 +46,7 @@ void HrxSpawnersServer::RegisterSpawner(const SpawnerOptions& options, RegisterS
       HrxOpCodes::RegisterSpawner, options,
       [weak, connection, options, callback = std::move(callback)](ResponseStatus status,
                                                                   const IncommingMessagePtr& response) {
-        if (status != ResponseStatus::Success || !response) {
-          callback(nullptr, Networking::RefusalText(response));
-          return;
-        }
+        if (auto refusal = Networking::Refusal(status, response)) return callback(nullptr, *refusal);
         // A Success without a whole spawner id registers nothing.
         if (response->AsBytes().size() < 4) {
           callback(nullptr, std::string(UnknownError));
@@ -125,10 +122,7 @@ void HrxSpawnersServer::RegisterSpawnedProcess(std::int32_t spawnId, const std::
       HrxOpCodes::RegisterSpawnedProcess, packet,
       [weak, spawnId, connection, callback = std::move(callback)](ResponseStatus status,
                                                                   const IncommingMessagePtr& response) {
-        if (status != ResponseStatus::Success || !response) {
-          callback(nullptr, Networking::RefusalText(response));
-          return;
-        }
+        if (auto refusal = Networking::Refusal(status, response)) return callback(nullptr, *refusal);
         StringMap properties;
         try {
           Networking::SerializationExtensions::FromBytes(properties, response->AsBytes());
@@ -160,13 +154,7 @@ void HrxSpawnersServer::FinalizeSpawnedProcess(std::int32_t spawnId, const Strin
   packet.SpawnId = spawnId;
   packet.FinalizationData = finalizationData;
   connection->SendMessage(HrxOpCodes::CompleteSpawnProcess, packet,
-                          [callback = std::move(callback)](ResponseStatus status, const IncommingMessagePtr& response) {
-                            if (status != ResponseStatus::Success) {
-                              callback(false, Networking::RefusalText(response));
-                              return;
-                            }
-                            callback(true, std::nullopt);
-                          });
+                          Networking::ReportingTo(std::move(callback)));
 }
 
 // ---- SpawnTaskController

@@ -9,30 +9,28 @@
 
 #include <cstddef>
 #include <string>
-#include <unordered_map>
+
+#include "masterserver/modules/attempt_windows.h"
 
 namespace Vessik::MasterServer {
 
 class RefusalsByAddress {
  public:
-  RefusalsByAddress(int maxRefusals, double lockSeconds, std::size_t maxAddresses);
+  RefusalsByAddress(int maxRefusals, double lockSeconds, std::size_t maxAddresses)
+      : maxRefusals_(maxRefusals), lockSeconds_(lockSeconds), windows_(maxAddresses, AttemptWindows::Span::FromLast) {}
 
   // `now` in seconds of one steady clock.
-  bool IsLocked(const std::string& address, double now) const;
-  void Count(const std::string& address, double now);
-  std::size_t Size() const { return entries_.size(); }
+  bool IsLocked(const std::string& address, double now) {
+    const AttemptWindows::Window* window = windows_.Find(address, now, lockSeconds_);
+    return window && window->count >= maxRefusals_;
+  }
+  void Count(const std::string& address, double now) { windows_.Add(address, now, lockSeconds_); }
+  std::size_t Size() const { return windows_.Size(); }
 
  private:
-  struct Entry {
-    int count = 0;
-    double expiresAt = 0;
-  };
-  void MakeRoom(double now);
-
   const int maxRefusals_;
   const double lockSeconds_;
-  const std::size_t maxAddresses_;
-  std::unordered_map<std::string, Entry> entries_;
+  AttemptWindows windows_;
 };
 
 }  // namespace Vessik::MasterServer
