@@ -272,7 +272,7 @@ TEST_P(ProfilesModuleTest, AGameServersChangesStillGoOutOnceItsFirstConnectionIs
   auto& ann = Player("ann");
   const auto profile = MasterProfile(ann);
   ASSERT_NE(profile, nullptr);
-  std::shared_ptr<Networking::ClientSocketLidgren> first = std::move(M().GameServer().socket);
+  std::shared_ptr<Networking::BaseClientSocket> first = std::move(M().GameServer().socket);
   HrxProfilesServer api(first);
   auto fill = [&](const std::shared_ptr<ObservableServerProfile>& profile) {
     std::optional<bool> filled;
