@@ -31,6 +31,7 @@ struct MemoryTransport::Host {
     Host* remote = nullptr;  // null while the connect is unanswered
     int remoteConnectionId = 0;
     bool accepted = false;  // came in, and takes a place under the limit
+    std::string remoteAddress;
   };
   struct Pending {
     NetworkEventType type;
@@ -100,6 +101,16 @@ void MemoryTransport::SetConditions(QosType kind, ChannelConditions conditions) 
 }
 
 void MemoryTransport::SetLossSeed(std::uint64_t seed) { lossState_ = seed; }
+
+void MemoryTransport::SetSourceAddress(std::string address) { sourceAddress_ = std::move(address); }
+
+std::string MemoryTransport::RemoteAddress(int hostId, int connectionId) const {
+  std::lock_guard guard(hub_->lock);
+  NetworkError ignored = NetworkError::Ok;
+  const Host* host = FindHost(hosts_, hostId, ignored);
+  const Host::Link* link = host ? FindConnection(host->connections, connectionId, ignored) : nullptr;
+  return link ? link->remoteAddress : std::string();
+}
 
 bool MemoryTransport::Drops(QosType kind) {
   auto it = conditions_.find(kind);
@@ -186,7 +197,7 @@ int MemoryTransport::Connect(int hostId, const std::string&, int port, NetworkEr
     return connectionId;
   }
   const int remoteId = remote.nextConnectionId++;
-  remote.connections[remoteId] = {&host, connectionId, true};
+  remote.connections[remoteId] = {&host, connectionId, true, sourceAddress_};
   ++remote.accepted;
   host.connections[connectionId] = {&remote, remoteId, false};
   remote.Push(NetworkEventType::Connect, remoteId);

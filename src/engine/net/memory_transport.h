@@ -7,6 +7,10 @@
 // Receive), refused with a Disconnect when that host has accepted its limit, and never
 // answered when no host has the port. Messages wait in the receiving host in the order they were sent.
 //
+// A connection carries no address unless the connecting transport was given one
+// (SetSourceAddress): then the accepting end reads it as the connection's remote address,
+// which is what limits kept per address need.
+//
 // Tests script the network per channel kind: a delay in seconds of the receiving world's
 // real time, and a loss rate for unreliable kinds, drawn from a seeded generator. Order
 // within a channel is kept whatever the delays.
@@ -51,6 +55,8 @@ class MemoryTransport : public INetworkTransport {
   void SetConditions(QosType kind, ChannelConditions conditions);
   // Restarts the loss generator.
   void SetLossSeed(std::uint64_t seed);
+  // The address the connections this transport starts from now on come from; empty: none.
+  void SetSourceAddress(std::string address);
 
   void Init() override { started_ = true; }
   bool IsStarted() const override { return started_; }
@@ -63,6 +69,7 @@ class MemoryTransport : public INetworkTransport {
   bool Send(int hostId, int connectionId, int channelId, std::span<const std::uint8_t> bytes,
             NetworkError& error) override;
   ReceivedEvent Receive(int hostId, std::span<std::uint8_t> buffer) override;
+  std::string RemoteAddress(int hostId, int connectionId) const override;
 
  private:
   friend class MemoryHub;
@@ -77,6 +84,7 @@ class MemoryTransport : public INetworkTransport {
   std::map<int, std::shared_ptr<Host>> hosts_;
   std::map<QosType, ChannelConditions> conditions_;
   std::uint64_t lossState_ = DefaultLossSeed;
+  std::string sourceAddress_;
 };
 
 }  // namespace engine

@@ -37,6 +37,7 @@ struct NetworkTransport {
     return Active().Send(hostId, connectionId, channelId, bytes, error);
   }
   static ReceivedEvent Receive(int hostId, std::span<std::uint8_t> buffer) { return Active().Receive(hostId, buffer); }
+  static std::string RemoteAddress(int hostId, int connectionId) { return Active().RemoteAddress(hostId, connectionId); }
 };
 
 }  // namespace engine

@@ -197,6 +197,9 @@ class INetworkTransport {
   // Takes the host's next event (Nothing when there is none), copying a message into the
   // buffer. An unknown host gives Nothing with WrongHost.
   virtual ReceivedEvent Receive(int hostId, std::span<std::uint8_t> buffer) = 0;
+  // The address the other end of a connection comes from, as text ("127.0.0.1"); empty
+  // where the transport knows none.
+  virtual std::string RemoteAddress(int /*hostId*/, int /*connectionId*/) const { return {}; }
 };
 
 }  // namespace engine

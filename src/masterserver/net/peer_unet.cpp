@@ -33,6 +33,8 @@ int ChannelOf(DeliveryMethod method) {
 
 PeerUnet::PeerUnet(int connectionId, int socketId) : connectionId_(connectionId), socketId_(socketId) {}
 
+std::string PeerUnet::RemoteAddress() const { return engine::NetworkTransport::RemoteAddress(socketId_, connectionId_); }
+
 void PeerUnet::Disconnect(std::string_view) {
   engine::NetworkError error;
   engine::NetworkTransport::Disconnect(socketId_, connectionId_, error);

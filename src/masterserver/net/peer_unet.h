@@ -3,6 +3,7 @@
 // Frames go out as they are, one transport message each (the transport keeps message
 // boundaries, so no length prefix), on the VessikTopology channel of the delivery method.
 
+#include <string>
 #include <string_view>
 
 #include "masterserver/net/base_peer.h"
@@ -23,6 +24,8 @@ class PeerUnet final : public BasePeer {
   void SetIsConnected(bool connected) { isConnected_ = connected; }
   // Closes the engine connection; the transport has no room for the reason.
   void Disconnect(std::string_view reason) override;
+  // What the transport knows of the other end (the in-process transport: what it was given).
+  std::string RemoteAddress() const override;
 
  protected:
   // Sends only while connected.

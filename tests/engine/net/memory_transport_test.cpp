@@ -93,6 +93,23 @@ TEST_F(MemoryTransportTest, HostsGetFreePortsAndConnectionsCountFromOne) {
   EXPECT_EQ(transport.HostPort(99), 0);
 }
 
+TEST_F(MemoryTransportTest, TheAcceptingEndSeesTheSourceAddressTheConnectionWasStartedWith) {
+  EXPECT_EQ(transport.RemoteAddress(server, serverConn), "");  // none given
+
+  transport.SetSourceAddress("10.0.0.7");
+  NetworkError error;
+  const int second = transport.Connect(client, "", transport.HostPort(server), error);
+  transport.SetSourceAddress("10.0.0.8");  // later connections only
+  ASSERT_EQ(transport.Receive(server, buffer).type, NetworkEventType::Connect);
+  ASSERT_EQ(transport.Receive(client, buffer).type, NetworkEventType::Connect);
+  EXPECT_EQ(transport.RemoteAddress(server, serverConn + 1), "10.0.0.7");
+  EXPECT_EQ(transport.RemoteAddress(client, second), "");  // the connecting end was given nothing
+
+  ASSERT_TRUE(transport.Disconnect(client, second, error));
+  EXPECT_EQ(transport.RemoteAddress(server, serverConn + 1), "");  // gone
+  EXPECT_EQ(transport.RemoteAddress(99, 1), "");
+}
+
 TEST_F(MemoryTransportTest, EachSendArrivesAsOneMessageOnItsChannelInOrder) {
   const std::vector<std::pair<int, Bytes>> sent = {
       {kReliable, Message(10, 1)}, {kUnreliable, Message(1, 50)}, {kSequenced, Message(300, 7)},

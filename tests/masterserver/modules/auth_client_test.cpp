@@ -56,15 +56,14 @@ class AuthClientTest : public ::testing::Test {
   void Pump(const std::function<bool()>& done) { fixture.Pump(done); }
 
   struct Player {
-    std::shared_ptr<Networking::ClientSocketLidgren> socket;
+    std::shared_ptr<Networking::BaseClientSocket> socket;
     std::unique_ptr<HrxAuthClient> auth;
   };
   HrxAuthClient& Connect() {
     auto& player = players.emplace_back();
-    player.socket = std::make_shared<Networking::ClientSocketLidgren>("KorvaneMasterServer", 4.0F, 180.0F);
-    player.socket->Connect("127.0.0.1", fixture.Port());
+    player.socket = fixture.NewSocket();
     player.auth = std::make_unique<HrxAuthClient>(player.socket, std::make_shared<HrxSecurity>(player.socket));
-    Pump([&] { return player.socket->IsConnected(); });
+    fixture.ConnectSocket(*player.socket);
     return *player.auth;
   }
 

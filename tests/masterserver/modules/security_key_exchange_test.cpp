@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "masterserver/modules/testing/wire_ints.h"
 #include "engine/testing/driver.h"
 #include "masterserver/modules/aes_key_request.h"
 #include "masterserver/modules/hrx_security.h"
@@ -272,9 +273,7 @@ struct Levels {
 };
 
 Bytes Int32Be(std::int32_t value) {
-  const auto v = static_cast<std::uint32_t>(value);
-  return {static_cast<std::uint8_t>(v >> 24), static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 8),
-          static_cast<std::uint8_t>(v)};
+  return Testing::Int32Bytes(value);
 }
 
 TEST_F(SecurityKeyExchange, GrantedLevelIsKeptAndAnnounced) {

@@ -3,10 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <optional>
 #include <random>
 #include <stdexcept>
+#include <thread>
 #include <utility>
+
+#include "engine/net/memory_transport.h"
+#include "engine/net/network_transport.h"
 
 #include "masterserver/modules/auth_db_mongo.h"
 #include "masterserver/modules/auth_module.h"
@@ -14,7 +19,10 @@
 #include "masterserver/modules/master_server_behaviour.h"
 #include "masterserver/modules/master_settings.h"
 #include "masterserver/net/hrx.h"
+#include "masterserver/net/client_socket_lidgren.h"
+#include "masterserver/net/client_socket_unet.h"
 #include "masterserver/net/hrx_op_codes.h"
+#include "masterserver/net/server_socket_unet.h"
 #include "masterserver/net/serialization_extensions.h"
 
 namespace Vessik::MasterServer::Testing {
@@ -27,6 +35,7 @@ namespace {
 
 constexpr const char* kAppId = "KorvaneMasterServer";
 constexpr const char* kGameVersion = "1.0.0";
+constexpr double kRealSocketFrame = 0.001;
 
 std::filesystem::path NewFolder() {
   std::random_device random;
@@ -39,10 +48,19 @@ std::filesystem::path NewFolder() {
 
 MasterFixture::MasterFixture() : MasterFixture(Options{}) {}
 
-MasterFixture::MasterFixture(Options options) : folder_(NewFolder()) {
+MasterFixture::MasterFixture(Options options)
+    : realSockets_(options.realSockets || options.externalPort != 0), folder_(NewFolder()) {
   if (options.externalPort != 0) {
     port_ = options.externalPort;
     return;
+  }
+  if (!realSockets_) {
+    // Before anything makes the world's facade: the host and every client of the facade
+    // (Hrx::Connection, the API clients) then run on the in-process transport.
+    Hrx::Setup([](HrxAdvancedSettings& settings) {
+      settings.ServerSocketFactory = [] { return std::make_shared<Networking::ServerSocketUnet>(); };
+      settings.ClientSocketFactory = [] { return std::make_shared<Networking::ClientSocketUnet>(); };
+    });
   }
   store_ = std::make_shared<AuthDbMongo>("sqlite:" + (folder_ / "master.sqlite3").string(), folder_);
   Hrx::Server().DbAccessors.SetAccessor<IAuthDatabase>(store_);
@@ -50,6 +68,8 @@ MasterFixture::MasterFixture(Options options) : folder_(NewFolder()) {
   MasterSettings settings;
   settings.permissionKeys = options.permissionKeys;
   settings.gameVersion = kGameVersion;
+  // No address to bind: the host takes the facade's socket, the in-process one set above.
+  if (!realSockets_) settings.bindAddress.clear();
 
   engine::GameObject* object = engine::GameObject::Create("MasterServer");
   object->SetActive(false);
@@ -58,7 +78,7 @@ MasterFixture::MasterFixture(Options options) : folder_(NewFolder()) {
   auth_ = object->AddComponent<AuthModule>();
   auth_->GameVersion = kGameVersion;
   auth_->SetAccountRegistrationLimit(1000000);
-  // Every test client registers from 127.0.0.1.
+  // Every test client registers from clientAddress.
   auth_->Config.RegistrationsPerAddressPerHour = 1000000;
   if (options.addModules) options.addModules(*object);
   object->SetActive(true);
@@ -69,6 +89,12 @@ MasterFixture::MasterFixture(Options options) : folder_(NewFolder()) {
 
 MasterFixture::~MasterFixture() {
   if (auth_) auth_->WaitForQueuedWork();
+  // The facade's connection is a world-local: closed now, while the objects it is registered
+  // with still exist.
+  if (Hrx::Exists()) {
+    const auto& connection = Hrx::Connection();
+    if (connection && (connection->IsConnected() || connection->IsConnecting())) connection->Disconnect();
+  }
   for (auto& client : clients_)
     if (client->socket) client->socket->Disconnect();
   clients_.clear();
@@ -79,34 +105,72 @@ MasterFixture::~MasterFixture() {
 }
 
 bool MasterFixture::Pump(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+  // Real sockets move data a little each frame: short frames keep a large message from
+  // taking many seconds.
+  const double frameLength = realSockets_ ? kRealSocketFrame : engine::testing::kDefaultFrame;
+  const double seconds = std::chrono::duration<double>(limit).count();
+  const auto frames = static_cast<long long>(seconds / frameLength) + 1;
   const auto started = std::chrono::steady_clock::now();
-  const auto giveUp = started + limit;
-  auto last = started;
-  while (!done()) {
-    const auto now = std::chrono::steady_clock::now();
-    if (now > giveUp) {
-      ADD_FAILURE() << "condition not met in time";
+  for (long long frame = 0; !done(); ++frame) {
+    if (frame >= frames) {
+      ADD_FAILURE() << "condition not met in " << seconds << " s";
       return false;
     }
-    // The world's clocks follow the wall clock while the test waits for the network: a
-    // loaded machine runs many more frames in a second, and frames of a fixed length would
-    // let the world's timers (token lapses, registration checks) run out in a slow wait.
-    const double elapsed = std::chrono::duration<double>(now - last).count();
-    last = now;
-    driver.Step(std::clamp(elapsed, 1e-4, engine::testing::kDefaultFrame));
+    if (realSockets_) {
+      std::this_thread::sleep_until(
+          started + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                        std::chrono::duration<double>(static_cast<double>(frame) * frameLength)));
+    } else if (auth_) {
+      auth_->WaitForQueuedWork();
+    }
+    driver.Step(frameLength);
   }
   return true;
 }
 
+bool MasterFixture::AwaitOutside(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+  const auto started = std::chrono::steady_clock::now();
+  const auto frame = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+      std::chrono::duration<double>(engine::testing::kDefaultFrame));
+  for (long long frames = 1; !done(); ++frames) {
+    if (std::chrono::steady_clock::now() > started + limit) {
+      ADD_FAILURE() << "condition not met in " << std::chrono::duration<double>(limit).count() << " s of wall time";
+      return false;
+    }
+    std::this_thread::sleep_until(started + frames * frame);
+    driver.Step();
+  }
+  return true;
+}
+
+std::shared_ptr<Networking::BaseClientSocket> MasterFixture::NewSocket() {
+  if (!realSockets_) {
+    if (auto* memory = dynamic_cast<engine::MemoryTransport*>(&engine::NetworkTransport::Active())) {
+      memory->SetSourceAddress(clientAddress);
+    }
+    return std::make_shared<Networking::ClientSocketUnet>();
+  }
+  return std::make_shared<Networking::ClientSocketLidgren>(kAppId, 4.0F, 180.0F,
+                                                           [address = clientAddress](engine::RudpConfig& config) {
+                                                             config.localAddress = address;
+                                                             config.dualStack = false;
+                                                           });
+}
+
+bool MasterFixture::ConnectSocket(Networking::BaseClientSocket& socket) {
+  if (!realSockets_) {
+    if (auto* memory = dynamic_cast<engine::MemoryTransport*>(&engine::NetworkTransport::Active())) {
+      memory->SetSourceAddress(clientAddress);
+    }
+  }
+  socket.Connect("127.0.0.1", port_);
+  return Pump([&] { return socket.IsConnected(); });
+}
+
 MasterFixture::Client& MasterFixture::Connect() {
   auto& client = *clients_.emplace_back(std::make_unique<Client>());
-  client.socket = std::make_shared<Networking::ClientSocketLidgren>(
-      kAppId, 4.0F, 180.0F, [address = clientAddress](engine::RudpConfig& config) {
-        config.localAddress = address;
-        config.dualStack = false;
-      });
-  client.socket->Connect("127.0.0.1", port_);
-  Pump([&] { return client.socket->IsConnected(); });
+  client.socket = NewSocket();
+  ConnectSocket(*client.socket);
   HrxSecurity security(client.socket);
   bool done = false;
   security.GetAesKey(

@@ -1,8 +1,15 @@
 #pragma once
-// A real master for module tests: the host on 127.0.0.1 (a free port) with the accounts
-// module over an SQLite store in a temporary folder, inside a test world whose frames the
-// test steps. Clients are reliable-UDP connections that exchange the shared secret, sign in
-// as a fresh account, or present a permission key as a game server would.
+// A real master for module tests: the host with the accounts module over an SQLite store in
+// a temporary folder, inside a test world whose frames the test steps. Clients are
+// connections that exchange the shared secret, sign in as a fresh account, or present a
+// permission key as a game server would.
+//
+// By default host and clients meet on the world's in-process transport and every clock is
+// the driver's: a frame is always kDefaultFrame long, so the master's time-outs, sweeps and
+// checks see the same times however loaded the machine is. Only the accounts module's
+// database fiber runs on a thread of its own; Pump lets it finish before each frame, so
+// its answers arrive in the same frame every run. With realSockets (or an external master)
+// the clients are reliable-UDP connections to 127.0.0.1, for the end-to-end roads.
 //
 //   Testing::MasterFixture master({.addModules = [](engine::GameObject& o) { o.AddComponent<RoomsModule>(); }});
 //   auto& player = master.SignedIn("ann");
@@ -18,7 +25,7 @@
 
 #include "engine/core/game_object.h"
 #include "engine/testing/driver.h"
-#include "masterserver/net/client_socket_lidgren.h"
+#include "masterserver/net/client_socket.h"
 #include "masterserver/net/peer.h"
 #include "masterserver/net/server_behaviour.h"
 
@@ -45,12 +52,14 @@ class MasterFixture {
     std::function<void(engine::GameObject& masterObject)> addModules = {};
     // Non-zero: no master is made here; clients connect to a master already listening on
     // 127.0.0.1 at this port (a real program the test started). Master() and Auth() are
-    // then not available.
+    // then not available. Implies realSockets.
     int externalPort = 0;
+    // Host and clients on reliable-UDP loopback sockets instead of the in-process transport.
+    bool realSockets = false;
   };
 
   struct Client {
-    std::shared_ptr<Networking::ClientSocketLidgren> socket;
+    std::shared_ptr<Networking::BaseClientSocket> socket;
     std::string username;
     std::string aesKey;
   };
@@ -63,15 +72,30 @@ class MasterFixture {
 
   // Declared first so the world outlives everything below.
   engine::testing::Driver driver;
-  // The loopback address the connections made from now on come from.
+  // The address the connections made from now on come from (a loopback address for real
+  // sockets; any text in process).
   std::string clientAddress = "127.0.0.1";
 
   MasterServerBehaviour& Master() { return *master_; }
   AuthModule& Auth() { return *auth_; }
   int Port() const { return port_; }
+  bool RealSockets() const { return realSockets_; }
 
-  // Steps frames until `done` holds; fails the test when `limit` of wall time passes first.
+  // Steps frames until `done` holds; fails the test when `limit` of the world's time passes
+  // first. In process, frames last kDefaultFrame and the accounts fiber's queued work is
+  // done before each. Over real sockets frames last 1 ms and go no faster than the wall
+  // clock, so that the world's time never runs ahead of the network.
   bool Pump(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(10));
+  // Waits for work outside the world (a child process, a thread of its own) until `done`
+  // holds, failing the test after `limit` of wall time. Frames of kDefaultFrame run
+  // meanwhile, never faster than the wall clock: what the outside work takes in real time
+  // may pass in the world too, never more.
+  bool AwaitOutside(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(30));
+  // A new client socket of the fixture's kind, not connected; connections from it come from
+  // clientAddress.
+  std::shared_ptr<Networking::BaseClientSocket> NewSocket();
+  // Connects `socket` to the master and steps until it is connected.
+  bool ConnectSocket(Networking::BaseClientSocket& socket);
 
   // A connection with the shared secret exchanged.
   Client& Connect();
@@ -87,6 +111,7 @@ class MasterFixture {
   Networking::IPeer* MasterPeer(const Client& client);
 
  private:
+  bool realSockets_ = false;
   std::filesystem::path folder_;
   std::shared_ptr<AuthDbMongo> store_;
   MasterServerBehaviour* master_ = nullptr;

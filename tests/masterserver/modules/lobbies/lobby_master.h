@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "masterserver/modules/testing/wire_ints.h"
 #include "engine/core/game_object.h"
 #include "masterserver/modules/lobbies/base_lobby.h"
 #include "masterserver/modules/lobbies/base_lobby_auto.h"
@@ -39,15 +40,11 @@ using Networking::StringMap;
 using Bytes = std::vector<std::uint8_t>;
 
 inline Bytes Int(std::int32_t value) {
-  const auto u = static_cast<std::uint32_t>(value);
-  return {static_cast<std::uint8_t>(u >> 24), static_cast<std::uint8_t>(u >> 16), static_cast<std::uint8_t>(u >> 8),
-          static_cast<std::uint8_t>(u)};
+  return Testing::Int32Bytes(value);
 }
 
 inline std::int32_t AsInt(const Bytes& data) {
-  if (data.size() != 4) return -1;
-  return static_cast<std::int32_t>(std::uint32_t{data[0]} << 24 | std::uint32_t{data[1]} << 16 |
-                                   std::uint32_t{data[2]} << 8 | std::uint32_t{data[3]});
+  return Testing::Int32Of(data);
 }
 
 inline Bytes Dict(const StringMap& map) { return Networking::SerializationExtensions::ToBytes(map); }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "masterserver/modules/testing/wire_ints.h"
 #include "masterserver/modules/profiles/observable_dictionaries.h"
 #include "masterserver/modules/profiles/observable_profile.h"
 #include "masterserver/modules/profiles/observable_scalars.h"
@@ -24,13 +25,9 @@ Bytes Cat(std::initializer_list<Bytes> parts) {
   return all;
 }
 Bytes I32(std::int32_t v) {
-  const auto u = static_cast<std::uint32_t>(v);
-  return {std::uint8_t(u >> 24), std::uint8_t(u >> 16), std::uint8_t(u >> 8), std::uint8_t(u)};
+  return Testing::Int32Bytes(v);
 }
-Bytes I16(std::int16_t v) {
-  const auto u = static_cast<std::uint16_t>(v);
-  return {std::uint8_t(u >> 8), std::uint8_t(u)};
-}
+Bytes I16(std::int16_t v) { return Testing::Int16Bytes(v); }
 Bytes Str(const std::string& s) { return Cat({I16(static_cast<std::int16_t>(s.size())), Bytes(s.begin(), s.end())}); }
 Bytes Raw(const std::string& s) { return Bytes(s.begin(), s.end()); }
 

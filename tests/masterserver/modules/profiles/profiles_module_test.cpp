@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "masterserver/modules/testing/wire_ints.h"
 #include "engine/core/game_object.h"
 #include "engine/core/time.h"
 #include "masterserver/docdb/errors.h"
@@ -59,10 +60,9 @@ Bytes Cat(std::initializer_list<Bytes> parts) {
   return all;
 }
 Bytes I32(std::int32_t v) {
-  const auto u = static_cast<std::uint32_t>(v);
-  return {std::uint8_t(u >> 24), std::uint8_t(u >> 16), std::uint8_t(u >> 8), std::uint8_t(u)};
+  return Testing::Int32Bytes(v);
 }
-Bytes I16(std::int16_t v) { return {std::uint8_t(static_cast<std::uint16_t>(v) >> 8), std::uint8_t(v)}; }
+Bytes I16(std::int16_t v) { return Testing::Int16Bytes(v); }
 Bytes Str(const std::string& s) { return Cat({I16(static_cast<std::int16_t>(s.size())), Bytes(s.begin(), s.end())}); }
 Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
@@ -271,7 +271,7 @@ TEST_P(ProfilesModuleTest, AGameServersChangesStillGoOutOnceItsFirstConnectionIs
   auto& ann = Player("ann");
   const auto profile = MasterProfile(ann);
   ASSERT_NE(profile, nullptr);
-  std::shared_ptr<Networking::ClientSocketLidgren> first = std::move(M().GameServer().socket);
+  std::shared_ptr<Networking::BaseClientSocket> first = std::move(M().GameServer().socket);
   HrxProfilesServer api(first);
   auto fill = [&](const std::shared_ptr<ObservableServerProfile>& profile) {
     std::optional<bool> filled;

@@ -2,6 +2,7 @@
 // its handlers, the public list, the end of a game server's rooms, the rights of a spawned
 // game server over its own rooms, and tokens that a game server hands out twice.
 
+#include "masterserver/modules/testing/wire_ints.h"
 #include "masterserver/modules/rooms/rooms_module.h"
 
 #include <gtest/gtest.h>
@@ -31,15 +32,11 @@ using Networking::ResponseStatus;
 using Bytes = std::vector<std::uint8_t>;
 
 Bytes Int(std::int32_t value) {
-  const auto u = static_cast<std::uint32_t>(value);
-  return {static_cast<std::uint8_t>(u >> 24), static_cast<std::uint8_t>(u >> 16), static_cast<std::uint8_t>(u >> 8),
-          static_cast<std::uint8_t>(u)};
+  return Testing::Int32Bytes(value);
 }
 
 std::int32_t AsInt(const Testing::Answer& answer) {
-  if (answer.data.size() != 4) return -1;
-  return static_cast<std::int32_t>(std::uint32_t{answer.data[0]} << 24 | std::uint32_t{answer.data[1]} << 16 |
-                                   std::uint32_t{answer.data[2]} << 8 | std::uint32_t{answer.data[3]});
+  return Testing::Int32Of(answer.data);
 }
 
 class RoomsModuleTest : public ::testing::Test {

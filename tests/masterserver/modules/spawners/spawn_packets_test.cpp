@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "masterserver/modules/testing/wire_ints.h"
 #include "masterserver/modules/spawners/spawn_packets.h"
 
 namespace Vessik::MasterServer {
@@ -14,9 +15,7 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 Bytes I32(std::int32_t v) {
-  const auto u = static_cast<std::uint32_t>(v);
-  return {static_cast<std::uint8_t>(u >> 24), static_cast<std::uint8_t>(u >> 16), static_cast<std::uint8_t>(u >> 8),
-          static_cast<std::uint8_t>(u)};
+  return Testing::Int32Bytes(v);
 }
 Bytes Str(const std::string& s) {
   Bytes out = {static_cast<std::uint8_t>(s.size() >> 8), static_cast<std::uint8_t>(s.size())};

@@ -71,7 +71,7 @@ TEST_F(SpawnerBehaviourTest, RegistersOnceAndItsControllerStartsGameServers) {
 
   const auto task = module->Spawn({}, "", "-childExit 0");
   ASSERT_NE(task, nullptr);
-  master.Pump([&] { return task->Status() == SpawnStatus::Killed; });
+  master.AwaitOutside([&] { return task->Status() == SpawnStatus::Killed; });
 }
 
 TEST_F(SpawnerBehaviourTest, ASuccessTooShortForAnIdFailsTheRegistrationAndTheSpawnRequest) {

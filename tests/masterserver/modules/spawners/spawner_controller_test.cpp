@@ -54,7 +54,7 @@ class SpawnerControllerTest : public SpawnerMasterTest {
 
   // Waits for the child to write its arguments (or its environment).
   std::vector<std::string> ArgumentsWritten(const std::string& path) {
-    master.Pump([&] { return std::filesystem::exists(path); });
+    master.AwaitOutside([&] { return std::filesystem::exists(path); });
     std::ifstream in(path, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::vector<std::string> arguments;
@@ -87,7 +87,7 @@ TEST_F(SpawnerControllerTest, ChildGetsTheExactArgumentsRunsLowUntilCompleteAndI
   const std::string out = TempFile("argv");
   const SpawnTaskPtr task = module->Spawn({{"hrx.sceneName", "Maps/Dust"}}, "", "-childArgvOut " + out + " -childStay");
   ASSERT_NE(task, nullptr);
-  master.Pump([&] { return task->Status() == SpawnStatus::WaitingForProcess; });
+  master.AwaitOutside([&] { return task->Status() == SpawnStatus::WaitingForProcess; });
 
   const std::vector<std::string> expected = {
       "-silent-crashes", "-hrxLoadScene",     "Maps/Dust", "-hrxMasterIp",  "127.0.0.1",
@@ -103,32 +103,32 @@ TEST_F(SpawnerControllerTest, ChildGetsTheExactArgumentsRunsLowUntilCompleteAndI
   EXPECT_EQ(process->Priority(), 10);
   if (geteuid() == 0) {  // raising a priority takes the privilege to do so
     task->Spawner()->SendCompleteRequest(task->SpawnId());
-    master.Pump([&] { return process->Priority() == 0; });
+    master.AwaitOutside([&] { return process->Priority() == 0; });
   }
 
   module->KillSpawnedProcess(task->SpawnId());
-  master.Pump([&] { return task->Status() == SpawnStatus::Killed; });
+  master.AwaitOutside([&] { return task->Status() == SpawnStatus::Killed; });
   EXPECT_TRUE(process->HasExited());
   EXPECT_EQ(SpawnerController::GetProcess(task->SpawnId()), nullptr);
-  master.Pump([&] { return api->GetAvailablePort() == 1500; });  // given back
+  master.AwaitOutside([&] { return api->GetAvailablePort() == 1500; });  // given back
 }
 
 TEST_F(SpawnerControllerTest, EndedProcessesAreReportedAndTheirPortsReusedFirst) {
   ASSERT_NE(controller, nullptr);
   const SpawnTaskPtr staying = module->Spawn({}, "", "-childStay");
-  master.Pump([&] { return staying->Status() == SpawnStatus::WaitingForProcess; });
+  master.AwaitOutside([&] { return staying->Status() == SpawnStatus::WaitingForProcess; });
   const std::string quickOut = TempFile("quick");
   const SpawnTaskPtr quick = module->Spawn({}, "", "-childArgvOut " + quickOut + " -childExit 3");
-  master.Pump([&] { return quick->Status() == SpawnStatus::Killed; });  // its end, reported unasked
+  master.AwaitOutside([&] { return quick->Status() == SpawnStatus::Killed; });  // its end, reported unasked
   EXPECT_EQ(ValueAfter(ArgumentsWritten(quickOut), "-hrxAssignedPort"), "1501");
 
   const std::string nextOut = TempFile("next");
   const SpawnTaskPtr next = module->Spawn({}, "", "-childArgvOut " + nextOut);
   EXPECT_EQ(ValueAfter(ArgumentsWritten(nextOut), "-hrxAssignedPort"), "1501");
-  master.Pump([&] { return next->Status() == SpawnStatus::Killed; });
+  master.AwaitOutside([&] { return next->Status() == SpawnStatus::Killed; });
 
   SpawnerController::KillAllProcessesSpawned();
-  master.Pump([&] { return staying->Status() == SpawnStatus::Killed; });
+  master.AwaitOutside([&] { return staying->Status() == SpawnStatus::Killed; });
 }
 
 TEST_F(SpawnerControllerTest, FailedStartsAreRefusedReportedAndLeaveThePortFree) {
@@ -137,7 +137,7 @@ TEST_F(SpawnerControllerTest, FailedStartsAreRefusedReportedAndLeaveThePortFree)
   std::vector<SpawnStatus> seen;
   missing->StatusChanged().Subscribe([&](SpawnStatus status) { seen.push_back(status); });
   // Refused (so aborted, with a kill request that finds nothing) and reported ended.
-  master.Pump([&] {
+  master.AwaitOutside([&] {
     return std::count(seen.begin(), seen.end(), SpawnStatus::Killed) == 1 &&
            std::count(seen.begin(), seen.end(), SpawnStatus::Aborted) == 1;
   });
@@ -146,7 +146,7 @@ TEST_F(SpawnerControllerTest, FailedStartsAreRefusedReportedAndLeaveThePortFree)
   // A scene name that would not stay one argument of a plain name: nothing starts.
   const std::string out = TempFile("scene");
   const SpawnTaskPtr badScene = module->Spawn({{"hrx.sceneName", "../outside"}}, "", "-childArgvOut " + out);
-  master.Pump([&] { return badScene->Status() == SpawnStatus::Aborted; });
+  master.AwaitOutside([&] { return badScene->Status() == SpawnStatus::Aborted; });
   master.driver.Steps(30);
   EXPECT_EQ(badScene->Status(), SpawnStatus::Aborted);
   EXPECT_FALSE(std::filesystem::exists(out));
@@ -165,7 +165,7 @@ TEST_F(SpawnerControllerTest, AKillThatComesWhileTheProcessIsStartingKillsItOnce
   ASSERT_NE(task, nullptr);
   std::vector<SpawnStatus> seen;
   task->StatusChanged().Subscribe([&](SpawnStatus status) { seen.push_back(status); });
-  master.Pump([&] { return task->Status() == SpawnStatus::Killed; });
+  master.AwaitOutside([&] { return task->Status() == SpawnStatus::Killed; });
   // The process ended by that kill, not by the master giving up on it later.
   EXPECT_EQ(seen, (std::vector<SpawnStatus>{SpawnStatus::WaitingForProcess, SpawnStatus::Killed}));
   EXPECT_EQ(SpawnerController::GetProcess(task->SpawnId()), nullptr);
@@ -174,7 +174,7 @@ TEST_F(SpawnerControllerTest, AKillThatComesWhileTheProcessIsStartingKillsItOnce
   controller->SetSpawnRequestHandler(nullptr);
   SpawnerController::DefaultKillRequestHandler(task->SpawnId() + 1);
   const SpawnTaskPtr next = module->Spawn({}, "", "-childStay");
-  master.Pump([&] { return next->Status() == SpawnStatus::WaitingForProcess; });
+  master.AwaitOutside([&] { return next->Status() == SpawnStatus::WaitingForProcess; });
   master.driver.Steps(30);
   EXPECT_EQ(next->Status(), SpawnStatus::WaitingForProcess);
 }
@@ -200,7 +200,7 @@ TEST_F(SpawnerControllerTest, GameServersGetNoneOfTheSecretsInTheirEnvironment) 
   for (const std::string& entry : environment) {
     EXPECT_EQ(entry.find("secret-value"), std::string::npos) << entry;
   }
-  master.Pump([&] { return task->Status() == SpawnStatus::Killed; });
+  master.AwaitOutside([&] { return task->Status() == SpawnStatus::Killed; });
 }
 
 }  // namespace

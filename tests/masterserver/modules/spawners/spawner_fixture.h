@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "masterserver/modules/testing/wire_ints.h"
 #include "masterserver/modules/spawners/korvane_spawners_module.h"
 #include "masterserver/modules/spawners/spawn_packets.h"
 #include "masterserver/modules/testing/master_fixture.h"
@@ -78,18 +79,12 @@ class SpawnerMasterTest : public ::testing::Test {
     options.MaxProcesses = maxProcesses;
     const Answer answer = master.Ask(*spawner.client, HrxOpCodes::RegisterSpawner, options.ToBytes());
     EXPECT_EQ(answer.status, ResponseStatus::Success) << answer.Text();
-    if (answer.data.size() == 4) {
-      spawner.spawnerId = static_cast<std::int32_t>(static_cast<std::uint32_t>(answer.data[0]) << 24 |
-                                                    static_cast<std::uint32_t>(answer.data[1]) << 16 |
-                                                    static_cast<std::uint32_t>(answer.data[2]) << 8 | answer.data[3]);
-    }
+    if (answer.data.size() == 4) spawner.spawnerId = Testing::Int32Of(answer.data);
     return spawner;
   }
 
   static std::vector<std::uint8_t> Int(std::int32_t value) {
-    const auto u = static_cast<std::uint32_t>(value);
-    return {static_cast<std::uint8_t>(u >> 24), static_cast<std::uint8_t>(u >> 16), static_cast<std::uint8_t>(u >> 8),
-            static_cast<std::uint8_t>(u)};
+    return Testing::Int32Bytes(value);
   }
   static std::vector<std::uint8_t> Request(const Networking::StringMap& options, const std::string& region = "") {
     ClientsSpawnRequestPacket packet;

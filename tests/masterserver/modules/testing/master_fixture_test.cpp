@@ -12,8 +12,13 @@
 namespace Vessik::MasterServer::Testing {
 namespace {
 
-TEST(MasterFixtureTest, PlayersSignInAndGameServersGetTheirKeysLevel) {
-  MasterFixture master;
+// The same on the in-process transport and over real loopback sockets, the sign-in road
+// end to end.
+class MasterFixtureTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(MasterFixtureTest, PlayersSignInAndGameServersGetTheirKeysLevel) {
+  MasterFixture master({.realSockets = GetParam()});
+  EXPECT_EQ(master.RealSockets(), GetParam());
   auto& ann = master.SignedIn("ann");
   auto& server = master.GameServer();
 
@@ -28,6 +33,24 @@ TEST(MasterFixtureTest, PlayersSignInAndGameServersGetTheirKeysLevel) {
   ASSERT_NE(serverPeer, nullptr);
   EXPECT_EQ(serverPeer->GetExtension<PeerSecurityExtension>()->PermissionLevel, 100);
   EXPECT_NE(annPeer, serverPeer);
+  EXPECT_EQ(annPeer->RemoteAddress(), "127.0.0.1");
+}
+
+INSTANTIATE_TEST_SUITE_P(Transports, MasterFixtureTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "RealSockets" : "InProcess";
+                         });
+
+// Limits kept per address need one on the in-process transport too.
+TEST(MasterFixtureInProcessTest, ConnectionsComeFromTheAddressTheTestSets) {
+  MasterFixture master;
+  auto& first = master.Connect();
+  master.clientAddress = "10.1.2.3";
+  auto& second = master.Connect();
+  ASSERT_NE(master.MasterPeer(first), nullptr);
+  ASSERT_NE(master.MasterPeer(second), nullptr);
+  EXPECT_EQ(master.MasterPeer(first)->RemoteAddress(), "127.0.0.1");
+  EXPECT_EQ(master.MasterPeer(second)->RemoteAddress(), "10.1.2.3");
 }
 
 }  // namespace
