@@ -199,7 +199,7 @@ int MemoryTransport::Connect(int hostId, const std::string&, int port, NetworkEr
   const int remoteId = remote.nextConnectionId++;
   remote.connections[remoteId] = {&host, connectionId, true, sourceAddress_};
   ++remote.accepted;
-  host.connections[connectionId] = {&remote, remoteId, false};
+  host.connections[connectionId] = {&remote, remoteId, false, {}};
   remote.Push(NetworkEventType::Connect, remoteId);
   host.Push(NetworkEventType::Connect, connectionId);
   return connectionId;

@@ -2,6 +2,7 @@
 
 #include <span>
 #include <string>
+#include <utility>
 
 #include "engine/core/world.h"
 #include "engine/net/network_transport.h"
@@ -19,7 +20,23 @@ ServerSocketUnet::ServerSocketUnet(const engine::HostTopology& topology)
 ServerSocketUnet::~ServerSocketUnet() {
   // Whoever listened may be gone already: the peers are let go without a word.
   ForgetPeers();
-  if (engine::World::CurrentOrNull() != nullptr) Stop();
+  stoppedPeers_.clear();
+  if (engine::World::CurrentOrNull() != nullptr) {
+    Stop();
+    Unregister();
+  }
+}
+
+void ServerSocketUnet::Register() {
+  if (registered_) return;
+  WqUpdateRunner::Instance().Add(this);
+  registered_ = true;
+}
+
+void ServerSocketUnet::Unregister() {
+  if (!registered_) return;
+  WqUpdateRunner::Instance().Remove(this);
+  registered_ = false;
 }
 
 std::vector<std::shared_ptr<PeerUnet>> ServerSocketUnet::ForgetPeers() {
@@ -40,20 +57,17 @@ void ServerSocketUnet::Listen(int port) {
   engine::NetworkTransport::Init();
   socketId_ = engine::NetworkTransport::AddHost(topology_, port);
   if (socketId_ == -1) return;  // the transport has logged why
-  WqUpdateRunner::Instance().Add(this);
+  Register();
 }
 
 void ServerSocketUnet::Stop() {
   if (socketId_ == -1) return;
-  WqUpdateRunner::Instance().Remove(this);
   engine::NetworkTransport::RemoveHost(socketId_);
   socketId_ = -1;
   // The host is gone and reports nothing more of its connections, so the socket disconnects
-  // their peers itself, once each (a listener may stop the socket again meanwhile).
-  for (const auto& peer : ForgetPeers()) {
-    peer->NotifyDisconnectEvent();
-    Disconnected().Invoke(*peer);
-  }
+  // their peers itself, once each, from the next Update.
+  for (auto& peer : ForgetPeers()) stoppedPeers_.push_back(std::move(peer));
+  if (stoppedPeers_.empty()) Unregister();
 }
 
 int ServerSocketUnet::ListeningPort() const {
@@ -61,6 +75,18 @@ int ServerSocketUnet::ListeningPort() const {
 }
 
 void ServerSocketUnet::Update() {
+  if (!stoppedPeers_.empty()) {
+    // A listener may stop the socket again meanwhile.
+    const std::vector<std::shared_ptr<PeerUnet>> stopped = std::exchange(stoppedPeers_, {});
+    for (const auto& peer : stopped) {
+      peer->NotifyDisconnectEvent();
+      Disconnected().Invoke(*peer);
+    }
+    if (socketId_ == -1 && stoppedPeers_.empty()) {
+      Unregister();
+      return;
+    }
+  }
   std::span<std::uint8_t> buffer(*msgBuffer_);
   // A listener may stop the socket while events are handled.
   while (socketId_ != -1) {

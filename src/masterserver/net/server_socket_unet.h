@@ -26,7 +26,9 @@ class ServerSocketUnet final : public IServerSocket, public IUpdatable {
 
   // Ignored while listening.
   void Listen(int port) override;
-  // Closes the host and forgets every peer; each raises Disconnected once, before Stop returns.
+  // Closes the host and forgets every peer at once; each raises Disconnected once, at the
+  // next Update (ahead of anything a later Listen brings), so that handlers never run inside
+  // the teardown of whoever stops the socket. A socket destroyed first tells nobody.
   void Stop() override;
   int ListeningPort() const override;
   void Update() override;
@@ -38,7 +40,13 @@ class ServerSocketUnet final : public IServerSocket, public IUpdatable {
   std::vector<std::shared_ptr<PeerUnet>> ForgetPeers();
 
   engine::HostTopology topology_;
+  void Register();
+  void Unregister();
+
   std::map<int, std::shared_ptr<PeerUnet>> connectedPeers_;  // by engine connection id
+  // Forgotten by Stop, their Disconnected still to be raised.
+  std::vector<std::shared_ptr<PeerUnet>> stoppedPeers_;
+  bool registered_ = false;
   std::unique_ptr<std::array<std::uint8_t, MessageBufferSize>> msgBuffer_;
   int socketId_ = -1;
 };

@@ -397,6 +397,9 @@ TEST_P(SocketUnetTest, StoppingDisconnectsEveryPeerOnceAndAListenAfterServesOnly
 
   server->Stop();
   EXPECT_EQ(server->PeerCount(), 0u) << "forgotten at once";
+  EXPECT_FALSE(held->IsConnected());
+  EXPECT_TRUE(disconnected.empty()) << "raised at the next update, not inside Stop";
+  server->Update();
   EXPECT_EQ(serverDisconnected, 3);
   EXPECT_EQ(disconnected.size(), 3u);
   EXPECT_EQ(std::set<IPeer*>(disconnected.begin(), disconnected.end()).size(), 3u);
