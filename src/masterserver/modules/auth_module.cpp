@@ -810,28 +810,9 @@ void AuthModule::HandlePasswordResetRequest(const IncommingMessagePtr& message) 
     }
     const std::string code = HrxHelper::CreateRandomString(4);
     database_->SavePasswordResetCode(*account, code, [] {});
-    const auto failed = [message = request.message] {
-      Answer(message, std::string(AuthMsg::CouldnNotSendPasswordResetCodeEmail), ResponseStatus::Default);
-    };
-    if (!mailer) {
-      failed();
-      return;
-    }
     std::string body = ReplaceAll(PasswordResetMailContent, "{0}", account->GetLoginID().value_or(""));
     body = ReplaceAll(body, "{1}", code);
-    // Exactly one answer, whether the mailer refuses at once or reports later.
-    auto answered = std::make_shared<std::atomic<bool>>(false);
-    const bool taken = mailer->SendMail(
-        *account->GetEmail(), PasswordResetMailSubject, body,
-        [answered, message = request.message, failed](bool sent, const std::optional<std::string>&) {
-          if (answered->exchange(true)) return;
-          if (sent) {
-            Answer(message, std::vector<std::uint8_t>(), ResponseStatus::Success);
-          } else {
-            failed();
-          }
-        });
-    if (!taken && !answered->exchange(true)) failed();
+    MailAndAnswer(request.message, *account->GetEmail(), PasswordResetMailSubject, body);
   });
 }
 
