@@ -109,9 +109,11 @@ class HandlerSet {
   // Hashes of handles keep their entropy in the high bits: mixed before masking.
   std::size_t Slot(const UpdateHandlerRef& key) const {
     uint64_t h = key.Hash();
-    h ^= h >> 33;
-    h *= 0xff51afd7ed558ccdULL;
-    h ^= h >> 33;
+    h ^= h >> 30;
+    h *= 0xbf58476d1ce4e5b9ULL;
+    h ^= h >> 27;
+    h *= 0x94d049bb133111ebULL;
+    h ^= h >> 31;
     return static_cast<std::size_t>(h) & (slots_.size() - 1);
   }
   void Grow();
@@ -301,10 +303,10 @@ class UpdateManager : public engine::Behaviour {
     for (int k = 0; k <= maxLevel; ++k) {
       const float span = limitingMinMaxDeltaTime ? std::max(std::min(maxUpdateTimeUnit, smooth), unit) * k
                                                  : smooth * static_cast<float>(k + 1);
-      std::vector<TRequest*>& placed = specificLODRequestsLists[k];
-      // By index: a handler may register from inside its update.
-      for (std::size_t i = 0; i < placed.size(); ++i) {
-        TRequest* request = placed[i];
+      // By index, looking the list up each time: a handler may register (and so touch the
+      // lists) from inside its update.
+      for (std::size_t i = 0; i < specificLODRequestsLists[k].size(); ++i) {
+        TRequest* request = specificLODRequestsLists[k][i];
         IUpdateHandler* handler = request->GetUpdateHandler().Get();
         if (!handler) {
           // Gone since it registered: nothing will call it again, so its request ends here.
@@ -319,7 +321,7 @@ class UpdateManager : public engine::Behaviour {
           inProgressUpdateRequestsList[k].push_back({request, now, now + span});
         }
       }
-      placed.clear();
+      specificLODRequestsLists[k].clear();
     }
 
     for (auto& running : inProgressUpdateRequestsList)
