@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/core/game_object.h"
+#include "engine/scene/scene_document.h"
 #include "engine/testing/driver.h"
 
 namespace {
@@ -216,6 +217,32 @@ TEST_F(RigInterpolatorTest, ScanTakesChildrenLevelByLevelAndLeavesOutEndBonesAnd
   rig->rigTransform = nullptr;
   rig->Scan();
   EXPECT_TRUE(rig->interpolatableTransforms.empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RigInterpolatorSceneTest, BoneEntriesComeFromTheSceneWithTheirReferences) {
+  engine::testing::Driver d;
+  engine::SceneDocument doc;
+  ASSERT_TRUE(doc.Parse(R"({"objects": [
+    {"name": "Body", "transformId": 1, "children": [{"name": "Arm", "transformId": 2}]},
+    {"name": "Rig", "components": [{"type": "QeOptimization.RigInterpolator", "fields": {
+      "rigTransform": 1, "includeEndBone": true,
+      "interpolatableTransforms": [{"transform": 2, "InterpolatableDef": 2, "positionTransformSpace": 1}]}}]}]})",
+                        "rig.scene"));
+  doc.Instantiate();
+  auto* rig = GameObject::Find("Rig")->GetComponent<RigInterpolator>();
+  ASSERT_NE(rig, nullptr);
+  ASSERT_EQ(rig->interpolatableTransforms.size(), 1u);
+  const InterpolatableTransform& e = rig->interpolatableTransforms[0];
+  EXPECT_EQ(e.transform.Get(), GameObject::Find("Body/Arm")->transform());
+  EXPECT_EQ(e.interpolatableDef, InterpolatableDef::BothPositionAndRotation);
+  EXPECT_TRUE(e.hasPositionTransformSpace) << "refreshed by the reset at creation";
+  EXPECT_FALSE(e.hasRotationTransformSpace);
+  EXPECT_EQ(e.rigInterpolator, rig);
+  EXPECT_FALSE(e.HasLocalPosition());
 }
 
 }  // namespace

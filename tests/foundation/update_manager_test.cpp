@@ -16,6 +16,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/object.h"
 #include "engine/core/time.h"
+#include "engine/scene/scene_document.h"
 #include "engine/testing/driver.h"
 
 namespace {
@@ -392,6 +393,36 @@ TEST(HandlerSetTest, InsertEraseAndGrowKeepEveryOtherKey) {
     }
   }
   EXPECT_EQ(set.size(), static_cast<std::size_t>(std::count(in.begin(), in.end(), true)));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(UpdateManagerSceneTest, ASceneOverridesTheTuningBeforeTheManagerIsCreated) {
+  engine::testing::Driver d;
+  engine::SceneDocument doc;
+  ASSERT_TRUE(doc.Parse(R"({"objects": [{"name": "Manager", "components": [{"type": "Test.UpdateManager.Manager",
+      "fields": {"lods": [1, 2], "deltaTimeBufferSize": 5, "minUpdateTimeUnit": 0.05,
+                 "useDynamicMinUpdateTimeUnit": false, "limitingMinMaxDeltaTime": true}}]}]})",
+                        "manager.scene"));
+  doc.Instantiate();
+  Manager* m = Manager::instance();
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(m->lods, (std::vector<int>{1, 2}));
+  EXPECT_EQ(m->GetMaxLodLevel(), 2);
+  EXPECT_EQ(m->deltaTimeBuffer.size(), 5u) << "the ring is made with the scene's size";
+  EXPECT_EQ(m->specificLODRequestsLists.size(), 3u);
+  EXPECT_EQ(m->inProgressUpdateRequestsList.size(), 3u);
+  d.Steps(5, kFrame);
+  auto* unit = engine::GameObject::Create("Unit")->AddComponent<Unit>();
+  Request* r = Request::Obtain();
+  r->handler = unit;
+  m->RegisterUpdate(r, false, 5, false);
+  d.Step(kFrame);
+  ASSERT_EQ(unit->updates.size(), 1u);
+  EXPECT_EQ(unit->updates[0].lod, 2) << "clamped to the scene's two capped levels";
+  EXPECT_FLOAT_EQ(unit->updates[0].deltaTime, 0.1f) << "2 x the scene's minimum unit";
 }
 
 }  // namespace
