@@ -77,6 +77,9 @@ class UpdateHandlerRef {
     return !bound_ || object_.Get() ? handler_ : nullptr;
   }
   bool empty() const { return handler_ == nullptr; }
+  // Whether the handler is an engine object, and its handle.
+  bool bound() const { return bound_; }
+  engine::detail::HandleBits bits() const { return object_.bits(); }
 
   // Identity: the object handle for engine objects, the address otherwise.
   friend bool operator==(const UpdateHandlerRef& a, const UpdateHandlerRef& b) {
@@ -95,17 +98,24 @@ class UpdateHandlerRef {
 
 namespace detail {
 
-// The set of handlers that hold a request: open addressing with linear probing and
-// backward-shift deletion, so that inserting and erasing never allocate once the table
-// has grown to the number of units.
+// The set of handlers that hold a request. Engine objects of one world are marked in a
+// table indexed by their handle's slot (holding the generation), so the per-frame test is
+// one array read; other handlers go to an open-addressing table with linear probing and
+// backward-shift deletion. Neither allocates once grown to the number of units.
 class HandlerSet {
  public:
   bool Contains(const UpdateHandlerRef& key) const;
   void Insert(const UpdateHandlerRef& key);
   void Erase(const UpdateHandlerRef& key);
-  std::size_t size() const { return size_; }
+  std::size_t size() const { return size_ + directSize_; }
 
  private:
+  bool IsDirect(const UpdateHandlerRef& key) const {
+    return key.bound() && (directWorld_ == 0 || directWorld_ == key.bits().world);
+  }
+  bool ContainsHashed(const UpdateHandlerRef& key) const;
+  void InsertHashed(const UpdateHandlerRef& key);
+  void EraseHashed(const UpdateHandlerRef& key);
   // Hashes of handles keep their entropy in the high bits: mixed before masking.
   std::size_t Slot(const UpdateHandlerRef& key) const {
     uint64_t h = key.Hash();
@@ -124,6 +134,9 @@ class HandlerSet {
   };
   std::vector<Entry> slots_;
   std::size_t size_ = 0;
+  std::vector<uint32_t> generationBySlot_;  // 0: no request
+  uint32_t directWorld_ = 0;                // the world whose objects use it (0: none yet)
+  std::size_t directSize_ = 0;
 };
 
 // Requests of one type in one world: every request made stays owned here; `free` holds

@@ -426,3 +426,37 @@ TEST(UpdateManagerSceneTest, ASceneOverridesTheTuningBeforeTheManagerIsCreated) 
 }
 
 }  // namespace
+
+namespace {
+
+TEST(HandlerSetTest, ObjectHandlersAreKnownByHandleSoAReusedSlotIsANewHandler) {
+  engine::testing::Driver d;
+  QeOptimization::detail::HandlerSet set;
+  std::vector<Unit*> units;
+  for (int i = 0; i < 300; ++i) units.push_back(engine::GameObject::Create("Unit")->AddComponent<Unit>());
+  for (Unit* u : units) set.Insert(u);
+  struct Plain : IUpdateHandler {
+    void HandleUpdate(float, int) override {}
+    void HandleInterpolation(float, float, float) override {}
+  } plain;
+  set.Insert(&plain);
+  EXPECT_EQ(set.size(), 301u);
+  for (int i = 0; i < 300; i += 2) set.Erase(units[i]);
+  for (int i = 0; i < 300; ++i) ASSERT_EQ(set.Contains(units[i]), i % 2 == 1) << i;
+  EXPECT_TRUE(set.Contains(&plain));
+
+  // A destroyed handler's slot taken by a new object: the newcomer is not in the set, and
+  // finishing the old handler's request later leaves the newcomer alone.
+  const UpdateHandlerRef old(units[1]);
+  engine::Object::DestroyImmediate(units[1]->gameObject());
+  d.Step();  // the slot is freed at the end of the frame
+  std::vector<UpdateHandlerRef> fresh;
+  for (int i = 0; i < 400; ++i) fresh.emplace_back(engine::GameObject::Create("New")->AddComponent<Unit>());
+  for (const auto& f : fresh) ASSERT_FALSE(set.Contains(f));
+  for (const auto& f : fresh) set.Insert(f);
+  set.Erase(old);
+  for (const auto& f : fresh) ASSERT_TRUE(set.Contains(f));
+  EXPECT_FALSE(set.Contains(old));
+}
+
+}  // namespace
