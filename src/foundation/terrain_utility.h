@@ -23,7 +23,8 @@ class TerrainUtility {
   static engine::TerrainCollider* GetTerrain(engine::Collider* collider);
   // The texture of the strongest paint layer at the weight-map cell nearest to the point
   // (points outside the terrain take the nearest edge cell; on equal weights the lower
-  // layer wins); null for a null terrain or one without layers.
+  // layer wins); null for a null terrain or one without layers. The texture is the one in
+  // the terrain's layer definitions (valid while those are not changed).
   static const engine::Texture2D* GetMainTexture(engine::TerrainCollider* terrain, engine::Vector3 position);
 };
 
