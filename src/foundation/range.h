@@ -1,6 +1,7 @@
 #pragma once
 // A pair of floats used for random durations and value windows in content settings.
 
+#include "engine/core/fields.h"
 #include "engine/core/random.h"
 
 namespace Korvane {
@@ -16,6 +17,8 @@ struct Range {
   float GetRandom() const { return engine::Random::Range(min, max); }
   // Both ends excluded.
   bool Contains(float value) const { return min < value && value < max; }
+
+  static void DeclareFields(engine::Fields<Range>& f) { f.Field("min", &Range::min).Field("max", &Range::max); }
 };
 
 }  // namespace Korvane
