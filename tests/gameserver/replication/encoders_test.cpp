@@ -325,7 +325,8 @@ TEST(WireEncoderObject, AnUnknownKindWritesNothingAndReadsNothing) {
 }
 
 TEST(WireEncoderObject, ATruncatedValueFailsTheReaderWithoutReadingPastIt) {
-  const Bytes bytes = {1, 2, 3};
+  engine::testing::Driver d;
+  const Bytes bytes = {251, 2, 3};  // also a packed form cut short
   for (std::type_index type : Ext::allowedTypes()) {
     if (type == typeid(char) || type == typeid(std::uint8_t) || type == typeid(std::int8_t) ||
         type == typeid(bool) || type == typeid(std::uint16_t) || type == typeid(std::int16_t))

@@ -1,0 +1,360 @@
+// Keyframes and binder records between a server world and client worlds in lockstep over the
+// in-process transport, with scripted delay: both modes, forwarding to the other observers
+// only, forged and malformed owner messages.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/debug.h"
+#include "engine/core/game_object.h"
+#include "engine/core/time.h"
+#include "engine/net/memory_transport.h"
+#include "engine/net/network_client.h"
+#include "engine/net/network_identity.h"
+#include "engine/net/network_manager.h"
+#include "engine/net/network_server.h"
+#include "engine/net/network_transport.h"
+#include "engine/testing/driver.h"
+#include "gameserver/replication/keyframe_synchronization_handler.h"
+#include "gameserver/replication/synchronization_binder.h"
+#include "gameserver/replication/test_parts.h"
+
+namespace {
+
+using engine::GameObject;
+using engine::NetworkIdentity;
+using QeSynchronization::KeyframeSynchronizationHandler;
+using QeSynchronization::SynchronizationBinder;
+using replication_test::CounterPart;
+using replication_test::PlaybackController;
+using replication_test::PosePart;
+
+constexpr int kServer = 0;
+constexpr int kOwnerA = 1;
+constexpr int kOwnerB = 2;
+constexpr int kSpectator = 3;  // connected and ready, owns nothing
+
+class ReplicationManager final : public engine::NetworkManager {
+  KORVANE_TYPE(ReplicationManager, engine::NetworkManager, "ReplicationTestManager")
+
+ public:
+  void OnClientConnect(engine::NetworkConnection* conn) override {
+    KeyframeSynchronizationHandler::RegisterHandler(conn);
+    SynchronizationBinder::RegisterHandler(conn);
+    NetworkManager::OnClientConnect(conn);
+  }
+};
+
+struct BodyOptions {
+  bool useLocalSync = false;
+};
+
+// The networked body of these tests: a pose part under a keyframe handler, and a counter
+// part under a binder, in both modes alike.
+GameObject* MakeBody(const BodyOptions& options) {
+  auto* go = GameObject::Create("Body");
+  auto* identity = go->AddComponent<NetworkIdentity>();
+  identity->SetAssetId(engine::StringHash("Body"));
+  identity->localPlayerAuthority = options.useLocalSync;
+  go->AddComponent<PosePart>();
+  go->AddComponent<CounterPart>();
+  auto* handler = go->AddComponent<KeyframeSynchronizationHandler>();
+  handler->useLocalSync = options.useLocalSync;
+  auto* binder = go->AddComponent<SynchronizationBinder>();
+  binder->useLocalSync = options.useLocalSync;
+  go->AddComponent<PlaybackController>();
+  return go;
+}
+
+class ReplicationMatch : public ::testing::Test {
+ protected:
+  // Owner-driven bodies are the clients' player objects; server-driven ones are spawned by
+  // the test. serverDelay: seconds the server's sends take to arrive.
+  void Start(const BodyOptions& options, double serverDelay = 0) {
+    auto hub = engine::MemoryTransport::NewHub();
+    for (int i = 0; i < d.size(); ++i) {
+      d.MakeCurrent(i);
+      auto transport = std::make_shared<engine::MemoryTransport>(hub);
+      if (i == kServer && serverDelay > 0) {
+        transport->SetConditions(engine::QosType::ReliableSequenced, {serverDelay, 0});
+      }
+      engine::NetworkTransport::SetActive(transport);
+      templates[i] = MakeBody(options);
+      auto* go = GameObject::Create("Manager");
+      managers[i] = go->AddComponent<ReplicationManager>();
+      managers[i]->autoCreatePlayer = i != kSpectator && options.useLocalSync;
+      if (i == kServer) {
+        managers[i]->playerPrefab = templates[i];
+        ASSERT_TRUE(managers[i]->StartServer(0, 8));
+        port = engine::NetworkServer::listenPort();
+      } else {
+        engine::ClientScene::RegisterPrefab(templates[i]);
+        managers[i]->StartClient("localhost", port);
+      }
+    }
+    d.MakeCurrent(kServer);
+    const std::size_t readyClients = 3;
+    ASSERT_TRUE(d.RunUntil([&] {
+      std::size_t ready = 0;
+      for (auto* conn : engine::NetworkServer::connections())
+        if (conn && conn->isReady) ++ready;
+      return ready == readyClients;
+    }));
+  }
+
+  // Objects of world `world` other than its template, by the netId they share.
+  template <class T>
+  T* On(int world, std::uint32_t netId) {
+    d.MakeCurrent(world);
+    NetworkIdentity* identity = world == kServer ? engine::NetworkServer::FindLocalObject(netId)
+                                                 : engine::ClientScene::FindLocalObject(netId);
+    T* found = identity ? identity->GetComponent<T>() : nullptr;
+    d.MakeCurrent(kServer);
+    return found;
+  }
+
+  // The netId of the player object that the client of `world` owns.
+  std::uint32_t PlayerOf(int world) {
+    d.MakeCurrent(world);
+    std::uint32_t netId = 0;
+    for (const auto& player : engine::ClientScene::localPlayers())
+      if (player.IsValid()) netId = player.unetView.Get()->netId();
+    d.MakeCurrent(kServer);
+    return netId;
+  }
+
+  engine::NetworkConnection* ServerConnectionOf(int world) {
+    d.MakeCurrent(world);
+    auto* conn = managers[world]->client()->connection();
+    d.MakeCurrent(kServer);
+    return conn;
+  }
+
+  // A framed owner message as a client would write it: netId, [byte], blob.
+  static std::vector<std::uint8_t> OwnerMessage(std::int16_t type, std::uint32_t netId,
+                                                std::optional<std::uint8_t> interpolationByte,
+                                                const std::vector<std::uint8_t>& blob) {
+    engine::NetworkWriter w;
+    w.StartMessage(type);
+    w.WritePackedUInt32(netId);
+    if (interpolationByte) w.Write(*interpolationByte);
+    w.WriteBytesAndSize(blob);
+    w.FinishMessage();
+    return w.ToArray();
+  }
+  static std::vector<std::uint8_t> FloatBytes(float x) {
+    engine::NetworkWriter w;
+    w.Write(x);
+    return w.ToArray();
+  }
+  void SendFrom(int world, std::span<const std::uint8_t> bytes) {
+    d.MakeCurrent(world);
+    managers[world]->client()->connection()->SendBytes(bytes, 0);
+    d.MakeCurrent(kServer);
+  }
+
+  engine::testing::MultiDriver d{4};
+  GameObject* templates[4] = {};
+  ReplicationManager* managers[4] = {};
+  int port = 0;
+};
+
+TEST_F(ReplicationMatch, ServerDrivenKeyframesArriveEveryIntervalAndPlayBehindBySomeLatency) {
+  Start({}, 0.05);
+  GameObject* body = MakeBody({});
+  engine::NetworkServer::Spawn(body);
+  const std::uint32_t netId = body->GetComponent<NetworkIdentity>()->netId();
+
+  ASSERT_TRUE(d.RunUntil([&] { return On<PosePart>(kOwnerA, netId) && On<PosePart>(kOwnerB, netId); }));
+  auto* copy = On<PosePart>(kOwnerA, netId);
+  auto* handler = On<KeyframeSynchronizationHandler>(kOwnerA, netId);
+  ASSERT_FALSE(copy->applied.empty()) << "the spawn carries the first keyframe";
+  EXPECT_FLOAT_EQ(handler->keyframeLists().front()->interpolationTime, 0.075f);
+
+  d.Steps(120);  // 2 s
+  const std::size_t corrections = copy->corrections.size();
+  EXPECT_GE(corrections, 17u);
+  EXPECT_LE(corrections, 21u) << "one state per 0.1 s";
+  // Each keyframe is the server's time when it was written; the copy plays it back with the
+  // transport's delay plus the target latency, once the drift is absorbed.
+  const auto& last = copy->applied.back();
+  const float played = last.x + last.playbackTime;
+  EXPECT_NEAR(engine::Time::time() - played, 0.05f + 0.075f, 0.04f);
+  EXPECT_GT(handler->lastSyncTime(), 0.0f);
+
+  // The server stops sending: playback runs on past the newest keyframe, up to twice its
+  // interval.
+  body->GetComponent<KeyframeSynchronizationHandler>()->syncInterval = 0;
+  d.Steps(60);
+  d.MakeCurrent(kOwnerA);
+  ASSERT_EQ(handler->keyframeLists().size(), 1u);
+  const float interval = handler->keyframeLists().front()->interpolationTime;
+  EXPECT_FLOAT_EQ(copy->applied.back().playbackTime, interval * 2);
+  d.MakeCurrent(kServer);
+}
+
+TEST_F(ReplicationMatch, AnOwnersKeyframesReachTheServerAndTheOtherObserversOnly) {
+  Start({.useLocalSync = true});
+  ASSERT_TRUE(d.RunUntil([&] { return PlayerOf(kOwnerA) != 0 && PlayerOf(kOwnerB) != 0; }));
+  const std::uint32_t a = PlayerOf(kOwnerA);
+  const std::uint32_t b = PlayerOf(kOwnerB);
+
+  // What client A receives as 830, by netId (its own handler is swapped for a recorder).
+  std::vector<std::uint32_t> reachedA;
+  d.MakeCurrent(kOwnerA);
+  managers[kOwnerA]->client()->connection()->RegisterHandler(
+      KeyframeSynchronizationHandler::LocalSyncForwardMsg,
+      [&](engine::NetworkMessage& msg) { reachedA.push_back(msg.reader->ReadPackedUInt32()); });
+  d.MakeCurrent(kServer);
+
+  ASSERT_TRUE(d.RunUntil([&] { return !On<PosePart>(kOwnerB, a)->corrections.empty(); }));
+  // The first forward carries the byte 0: B already held the spawn's keyframe, so the new
+  // entry has the interval 0.
+  EXPECT_EQ(On<KeyframeSynchronizationHandler>(kOwnerB, a)->keyframeLists().back()->interpolationTime, 0.0f);
+
+  d.Steps(60);
+  EXPECT_GE(On<PosePart>(kServer, a)->corrections.size(), 10u) << "the server plays them back itself";
+  EXPECT_GE(On<PosePart>(kOwnerB, a)->corrections.size(), 10u);
+  EXPECT_GE(On<PosePart>(kSpectator, a)->corrections.size(), 10u);
+  EXPECT_TRUE(On<PosePart>(kOwnerA, a)->corrections.empty()) << "the owner plays nothing of its own";
+  EXPECT_TRUE(std::find(reachedA.begin(), reachedA.end(), b) != reachedA.end());
+  EXPECT_TRUE(std::find(reachedA.begin(), reachedA.end(), a) == reachedA.end())
+      << "nothing of its own object comes back to the owner";
+  const auto& later = On<KeyframeSynchronizationHandler>(kOwnerB, a)->keyframeLists().back()->interpolationTime;
+  EXPECT_NEAR(later, 0.08f, 0.021f) << "later forwards carry the owner's interval";
+}
+
+TEST_F(ReplicationMatch, AForgedOwnerMessageIsRefusedAndNeverForwarded) {
+  Start({.useLocalSync = true});
+  ASSERT_TRUE(d.RunUntil([&] { return PlayerOf(kOwnerA) != 0 && PlayerOf(kOwnerB) != 0; }));
+  const std::uint32_t a = PlayerOf(kOwnerA);
+  d.Steps(10);
+  for (int w : {kServer, kOwnerB}) On<PosePart>(w, a)->followTime = false;
+  auto saw = [&](int world, float marker) {
+    const auto& applied = On<PosePart>(world, a)->applied;
+    return std::any_of(applied.begin(), applied.end(), [&](const auto& e) { return e.x == marker; });
+  };
+
+  engine::LogCapture logs;
+  const float marker = -1234.5f;
+  SendFrom(kOwnerB, OwnerMessage(KeyframeSynchronizationHandler::LocalSyncMsg, a, 8, FloatBytes(marker)));
+  SendFrom(kSpectator, OwnerMessage(KeyframeSynchronizationHandler::LocalSyncMsg, a, 8, FloatBytes(marker)));
+  SendFrom(kOwnerB, OwnerMessage(SynchronizationBinder::LocalSyncMsg, a, std::nullopt, {1, 2, 3, 4}));
+  d.Steps(10);
+  EXPECT_FALSE(saw(kServer, marker));
+  EXPECT_FALSE(saw(kOwnerB, marker));
+  EXPECT_FALSE(saw(kSpectator, marker));
+  const std::string notOwned = std::to_string(a) + " Is Not Owned By connection ";
+  EXPECT_EQ(logs.Count(engine::LogSeverity::Error, notOwned), 3u);
+  EXPECT_TRUE(std::none_of(On<CounterPart>(kServer, a)->received.begin(), On<CounterPart>(kServer, a)->received.end(),
+                           [](std::int32_t v) { return v == 0x04030201; }));
+
+  // The same bytes from the owner are taken.
+  SendFrom(kOwnerA, OwnerMessage(KeyframeSynchronizationHandler::LocalSyncMsg, a, 8, FloatBytes(marker)));
+  ASSERT_TRUE(d.RunUntil([&] { return saw(kOwnerB, marker); }, 30));
+  EXPECT_TRUE(saw(kServer, marker));
+}
+
+TEST_F(ReplicationMatch, MalformedOwnerMessagesChangeNothingAndTheServerKeepsServing) {
+  Start({.useLocalSync = true});
+  ASSERT_TRUE(d.RunUntil([&] { return PlayerOf(kOwnerA) != 0 && PlayerOf(kOwnerB) != 0; }));
+  const std::uint32_t a = PlayerOf(kOwnerA);
+  d.Steps(10);
+  auto* serverHandler = On<KeyframeSynchronizationHandler>(kServer, a);
+  const std::uint64_t received = serverHandler->currentLocalKeyframeID();
+
+  engine::LogCapture logs;
+  // A blob larger than the shared buffer, a truncated keyframe, an unknown netId.
+  SendFrom(kOwnerA, OwnerMessage(KeyframeSynchronizationHandler::LocalSyncMsg, a, 8,
+                                 std::vector<std::uint8_t>(2000, 7)));
+  SendFrom(kOwnerA, OwnerMessage(KeyframeSynchronizationHandler::LocalSyncMsg, a, 8, {1, 2}));
+  SendFrom(kOwnerA, OwnerMessage(SynchronizationBinder::LocalSyncMsg, a, std::nullopt, {1}));
+  SendFrom(kOwnerA, OwnerMessage(KeyframeSynchronizationHandler::LocalSyncMsg, 999999, 8, FloatBytes(1)));
+  d.Steps(30);
+  EXPECT_GT(serverHandler->currentLocalKeyframeID(), received) << "the owner's own keyframes still arrive";
+  EXPECT_GE(logs.Count(engine::LogSeverity::Error, "999999 Is Not Owned By"), 1u);
+
+  // The connection is still served.
+  d.MakeCurrent(kServer);
+  bool stillConnected = false;
+  for (auto* conn : engine::NetworkServer::connections())
+    if (conn && conn->clientOwnedObjects().count(a)) stillConnected = conn->isConnected();
+  EXPECT_TRUE(stillConnected);
+}
+
+TEST_F(ReplicationMatch, TheBinderForwardsAtMostTwicePerLocalInterval) {
+  Start({.useLocalSync = true});
+  ASSERT_TRUE(d.RunUntil([&] { return PlayerOf(kOwnerA) != 0 && PlayerOf(kOwnerB) != 0; }));
+  const std::uint32_t a = PlayerOf(kOwnerA);
+  // Only the test sends A's records.
+  auto* ownerBinder = On<SynchronizationBinder>(kOwnerA, a);
+  auto* ownerPart = On<CounterPart>(kOwnerA, a);
+  ownerBinder->syncInterval = 0;
+  d.Steps(10);
+  auto* onServer = On<CounterPart>(kServer, a);
+  auto* onB = On<CounterPart>(kOwnerB, a);
+  onServer->received.clear();
+  onB->received.clear();
+
+  auto send = [&](std::int32_t value) {
+    d.MakeCurrent(kOwnerA);
+    ownerPart->value = value;
+    ownerBinder->SendLocalSync();
+    d.MakeCurrent(kServer);
+  };
+  send(1);
+  d.Steps(2, 0.015);  // 0.03 s later
+  send(2);
+  d.Steps(6, 0.015);
+  EXPECT_EQ(onServer->received, (std::vector<std::int32_t>{1, 2})) << "both applied on the server";
+  EXPECT_EQ(onB->received, (std::vector<std::int32_t>{1})) << "only the first forwarded";
+
+  send(3);  // well past half the interval
+  d.Steps(4, 0.015);
+  EXPECT_EQ(onB->received, (std::vector<std::int32_t>{1, 3}));
+  EXPECT_EQ(On<CounterPart>(kSpectator, a)->received, (std::vector<std::int32_t>{1, 3}));
+  EXPECT_TRUE(ownerPart->received.empty());
+}
+
+TEST_F(ReplicationMatch, ServerDrivenRecordsReachEveryObserverAndTheOwnerOnlyClearsItsReader) {
+  Start({});
+  GameObject* body = MakeBody({});
+  auto* serverPart = body->GetComponent<CounterPart>();
+  serverPart->value = 42;
+  engine::NetworkServer::Spawn(body);
+  const std::uint32_t netId = body->GetComponent<NetworkIdentity>()->netId();
+  ASSERT_TRUE(d.RunUntil([&] { return On<CounterPart>(kOwnerB, netId) != nullptr; }));
+  d.Steps(30);
+  const auto& received = On<CounterPart>(kOwnerB, netId)->received;
+  ASSERT_GE(received.size(), 4u);
+  EXPECT_EQ(received.front(), 42);
+
+  // Where this side has authority, a record is consumed and not applied.
+  auto* binder = body->GetComponent<SynchronizationBinder>();
+  ASSERT_TRUE(binder->hasAuthority());
+  engine::NetworkWriter w;
+  w.Write(std::int32_t{7});
+  w.Write(std::uint8_t{99});
+  engine::NetworkReader r(w.AsSpan());
+  binder->OnDeserialize(r, true);
+  EXPECT_EQ(serverPart->cleared, 1);
+  EXPECT_TRUE(serverPart->received.empty());
+  EXPECT_EQ(r.Remaining(), 1);
+
+  // The same for keyframes: read and dropped, nothing buffered.
+  auto* handler = body->GetComponent<KeyframeSynchronizationHandler>();
+  engine::NetworkWriter k;
+  k.Write(std::uint8_t{10});
+  k.Write(5.0f);
+  engine::NetworkReader kr(k.AsSpan());
+  handler->OnDeserialize(kr, true);
+  EXPECT_TRUE(handler->keyframeLists().empty());
+  EXPECT_EQ(kr.Remaining(), 0);
+}
+
+}  // namespace
