@@ -1,6 +1,6 @@
 #pragma once
 // NetworkBehaviour: a component of a networked object. Its state travels through
-// OnSerialize/OnDeserialize (E59):
+// OnSerialize/OnDeserialize:
 // - at spawn, OnSerialize(w, true) of every component, possibly before Start;
 // - after LateUpdate, each component that is dirty and whose send interval has passed
 //   writes OnSerialize(w, false); a false return discards what it wrote; an interval of 0
@@ -9,14 +9,15 @@
 // them at spawn, and as a delta the packed dirty mask then the dirty fields.
 //
 // Commands (client to server) and remote calls (server to the object's observers) are
-// named "Type.Method" and travel as StringHash of that name. A subclass sends with
-// SendCommand/SendRpc and runs them in InvokeCommand/InvokeRpc (returning false for a hash
-// it does not know, after asking its base). Commands are accepted only from the owner's
-// connection. On a host, the host client's commands run inside SendCommand, while remote
-// calls reach its client at the next drain.
+// named "Type.Method" and travel as StringHash of that name. A subclass declares what runs
+// them with RegisterCommand/RegisterRpc and sends them with SendCommand/SendRpc. Commands
+// are accepted only from the owner's connection. On a host, the host client's commands run
+// inside SendCommand, while remote calls reach its client at the next drain.
 
 #include <cstdint>
+#include <functional>
 #include <set>
+#include <string>
 #include <string_view>
 #include <type_traits>
 #include <vector>
@@ -128,7 +129,7 @@ class NetworkBehaviour : public Behaviour {
   virtual void OnStartAuthority() {}
   virtual void OnStopAuthority() {}
   virtual void OnNetworkDestroy() {}
-  // E61: fill `observers` and return true, or return false to leave the choice to others.
+  // Fill `observers` and return true, or return false to leave the choice to others.
   virtual bool OnRebuildObservers(std::set<NetworkConnection*>& /*observers*/, bool /*initialize*/) { return false; }
   virtual bool OnCheckObserver(NetworkConnection* /*conn*/) { return true; }
   virtual void OnSetLocalVisibility(bool /*visible*/) {}
@@ -136,15 +137,17 @@ class NetworkBehaviour : public Behaviour {
   // ---- commands and remote calls
   // A writer for the arguments of the next SendCommand or SendRpc.
   NetworkWriter& CallArguments();
-  // Client: sends "Type.Method" with the arguments written since CallArguments.
-  // Without an active client: logs "Command function X called on server." and sends nothing.
+  // Client: sends "Type.Method" with the arguments written since CallArguments. Without an
+  // active client: logs "Command function Method called on server." and sends nothing.
   bool SendCommand(std::string_view name, int channelId = 0);
   // Server: sends to the object's observers. Without an active server: logs
-  // "RPC Function X called on client." and sends nothing.
+  // "RPC Function Method called on client." and sends nothing.
   bool SendRpc(std::string_view name, int channelId = 0);
-  // Runs a received command or remote call; false for an unknown hash.
-  virtual bool InvokeCommand(std::int32_t /*hash*/, NetworkReader& /*args*/) { return false; }
-  virtual bool InvokeRpc(std::int32_t /*hash*/, NetworkReader& /*args*/) { return false; }
+  // Runs a received command (remote call); false for a hash this component does not know.
+  // Without an active server (client) it logs "Command Method called on client." ("RPC
+  // Method called on server.") and drops the call.
+  bool InvokeCommand(std::int32_t hash, NetworkReader& args);
+  bool InvokeRpc(std::int32_t hash, NetworkReader& args);
 
   // ---- the layer's own bookkeeping
   // Whether this component is due for a state update at `now` (real time).
@@ -156,8 +159,22 @@ class NetworkBehaviour : public Behaviour {
  protected:
   NetworkBehaviour() = default;
 
+  // What runs a command or remote call, declared in the subclass's constructor:
+  //   RegisterCommand("Gun.CmdFire", [this](engine::NetworkReader& r) { Fire(r.ReadVector3()); });
+  using CallHandler = std::function<void(NetworkReader&)>;
+  void RegisterCommand(std::string_view name, CallHandler handler);
+  void RegisterRpc(std::string_view name, CallHandler handler);
+
  private:
   friend class detail::ReplicatedBase;
+  struct Call {
+    std::int32_t hash;
+    bool command;
+    std::string method;  // what the misuse lines name
+    CallHandler handler;
+  };
+  const Call* FindCall(std::int32_t hash, bool command) const;
+  std::vector<Call> calls_;
   std::uint32_t dirtyBits_ = 0;
   double lastSendTime_ = -1e300;
   std::vector<detail::ReplicatedBase*> replicated_;

@@ -90,7 +90,6 @@ class NetworkConnection {
   const std::map<std::int16_t, NetworkMessageDelegate>* sharedHandlers_ = nullptr;
   std::vector<PlayerController> players_;
   std::set<std::uint32_t> ownedObjects_;
-  NetworkReader reader_;
   NetworkWriter writer_;
   std::string lastError_;
 };

@@ -8,7 +8,7 @@
 // RemoveClientAuthority. hasAuthority is true on the server for objects no client owns, and
 // on the client that owns the object.
 //
-// Observers (E61): the connections that see the object. Admission of a newly ready
+// Observers: the connections that see the object. Admission of a newly ready
 // connection needs every networked component to agree (OnCheckObserver). A rebuild starts
 // from an empty set that the components fill (OnRebuildObservers); when none of them fills
 // it, the initial rebuild admits every ready connection and later rebuilds change nothing.
@@ -95,6 +95,13 @@ class NetworkIdentity final : public Behaviour {
   bool DeserializeState(NetworkReader& reader, bool initialState);
   // The host's client: whether its copy is shown (its own objects are the server's).
   bool localVisible = true;
+
+  static void DeclareFields(Fields<NetworkIdentity>& f) {
+    f.Field("assetId", &NetworkIdentity::assetId_)
+        .Field("sceneId", &NetworkIdentity::sceneId_)
+        .Field("serverOnly", &NetworkIdentity::serverOnly)
+        .Field("localPlayerAuthority", &NetworkIdentity::localPlayerAuthority);
+  }
 
  private:
   std::uint32_t netId_ = 0;

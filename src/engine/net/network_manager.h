@@ -81,6 +81,9 @@ class NetworkManager : public Behaviour {
   void HookClient();
 
   std::unique_ptr<NetworkClient> client_;
+  // A stopped client, kept until the next start or stop: it may be stopping itself from
+  // inside its own drain.
+  std::unique_ptr<NetworkClient> retired_;
   bool isNetworkActive_ = false;
 };
 
