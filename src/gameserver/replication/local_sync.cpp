@@ -11,7 +11,8 @@ std::string DescribeConnection(const engine::NetworkConnection* conn) {
 
 bool OwnerConnectionReady(const engine::NetworkBehaviour& component) {
   const engine::NetworkConnection* conn = component.connectionToServer();
-  return component.hasAuthority() && conn && conn->isConnected() && conn->isReady;
+  return component.hasAuthority() && conn && conn->isConnected() && engine::ClientScene::ready() &&
+         engine::ClientScene::readyConnection() == conn;
 }
 
 void ForwardToOtherObservers(engine::NetworkIdentity* identity, const engine::NetworkConnection* sender,

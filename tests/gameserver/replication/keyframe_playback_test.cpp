@@ -201,11 +201,14 @@ TEST_F(KeyframePlayback, ReleasedEntriesGoBackToThePool) {
   Receive(10, 2.0f, false);
   Receive(10, 3.0f, false);
   const std::size_t pooled = Korvane::AutoObjectPool::Pooled<PoseKeyframe>();
+  const auto* passed = handler->keyframeLists()[0];
+  const QeSynchronization::Keyframe* passedKeyframe = passed->keyframes[0];
   handler->UpdatePlayback(0.001f, true);
   EXPECT_EQ(Korvane::AutoObjectPool::Pooled<PoseKeyframe>(), pooled + 2);
   EXPECT_EQ(Korvane::AutoObjectPool::Pooled<KeyframeSynchronizationHandler::KeyframeList>(), 2u);
   Receive(10, 4.0f, false);
-  EXPECT_EQ(Korvane::AutoObjectPool::Pooled<PoseKeyframe>(), pooled + 1) << "reused, not made anew";
+  EXPECT_EQ(handler->keyframeLists().back(), passed) << "the list reused, not made anew";
+  EXPECT_EQ(handler->keyframeLists().back()->keyframes[0], passedKeyframe);
 }
 
 TEST(KeyframeInterpolationByte, TenMillisecondStepsTruncatedAndCapped) {

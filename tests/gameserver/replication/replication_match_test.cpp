@@ -158,6 +158,10 @@ class ReplicationMatch : public ::testing::Test {
     d.MakeCurrent(kServer);
   }
 
+  void Steps(int frames, double dt = engine::testing::kDefaultFrame) {
+    for (int i = 0; i < frames; ++i) d.Step(dt);
+  }
+
   engine::testing::MultiDriver d{4};
   GameObject* templates[4] = {};
   ReplicationManager* managers[4] = {};
@@ -176,21 +180,32 @@ TEST_F(ReplicationMatch, ServerDrivenKeyframesArriveEveryIntervalAndPlayBehindBy
   ASSERT_FALSE(copy->applied.empty()) << "the spawn carries the first keyframe";
   EXPECT_FLOAT_EQ(handler->keyframeLists().front()->interpolationTime, 0.075f);
 
-  d.Steps(120);  // 2 s
+  Steps(120);  // 2 s
   const std::size_t corrections = copy->corrections.size();
   EXPECT_GE(corrections, 17u);
   EXPECT_LE(corrections, 21u) << "one state per 0.1 s";
-  // Each keyframe is the server's time when it was written; the copy plays it back with the
-  // transport's delay plus the target latency, once the drift is absorbed.
-  const auto& last = copy->applied.back();
-  const float played = last.x + last.playbackTime;
-  EXPECT_NEAR(engine::Time::time() - played, 0.05f + 0.075f, 0.04f);
+  // Each keyframe is the server's time when it was written. The copy plays them back behind
+  // the server by the transport's delay and up to the target latency (less the drift that
+  // playback has not absorbed yet), never ahead of what it has heard.
+  float least = 1e9f, most = -1e9f;
+  for (int i = 0; i < 24; ++i) {
+    Steps(1);
+    const auto& e = copy->applied.back();
+    const float lag = engine::Time::time() - (e.x + e.playbackTime);
+    least = std::min(least, lag);
+    most = std::max(most, lag);
+  }
+  const float frame = static_cast<float>(engine::testing::kDefaultFrame);
+  EXPECT_GT(least, 0.05f - frame);
+  EXPECT_LT(most, 0.05f + 0.075f + frame);
+  d.MakeCurrent(kOwnerA);
   EXPECT_GT(handler->lastSyncTime(), 0.0f);
+  d.MakeCurrent(kServer);
 
   // The server stops sending: playback runs on past the newest keyframe, up to twice its
   // interval.
   body->GetComponent<KeyframeSynchronizationHandler>()->syncInterval = 0;
-  d.Steps(60);
+  Steps(60);
   d.MakeCurrent(kOwnerA);
   ASSERT_EQ(handler->keyframeLists().size(), 1u);
   const float interval = handler->keyframeLists().front()->interpolationTime;
@@ -217,7 +232,7 @@ TEST_F(ReplicationMatch, AnOwnersKeyframesReachTheServerAndTheOtherObserversOnly
   // entry has the interval 0.
   EXPECT_EQ(On<KeyframeSynchronizationHandler>(kOwnerB, a)->keyframeLists().back()->interpolationTime, 0.0f);
 
-  d.Steps(60);
+  Steps(60);
   EXPECT_GE(On<PosePart>(kServer, a)->corrections.size(), 10u) << "the server plays them back itself";
   EXPECT_GE(On<PosePart>(kOwnerB, a)->corrections.size(), 10u);
   EXPECT_GE(On<PosePart>(kSpectator, a)->corrections.size(), 10u);
@@ -233,7 +248,7 @@ TEST_F(ReplicationMatch, AForgedOwnerMessageIsRefusedAndNeverForwarded) {
   Start({.useLocalSync = true});
   ASSERT_TRUE(d.RunUntil([&] { return PlayerOf(kOwnerA) != 0 && PlayerOf(kOwnerB) != 0; }));
   const std::uint32_t a = PlayerOf(kOwnerA);
-  d.Steps(10);
+  Steps(10);
   for (int w : {kServer, kOwnerB}) On<PosePart>(w, a)->followTime = false;
   auto saw = [&](int world, float marker) {
     const auto& applied = On<PosePart>(world, a)->applied;
@@ -245,7 +260,7 @@ TEST_F(ReplicationMatch, AForgedOwnerMessageIsRefusedAndNeverForwarded) {
   SendFrom(kOwnerB, OwnerMessage(KeyframeSynchronizationHandler::LocalSyncMsg, a, 8, FloatBytes(marker)));
   SendFrom(kSpectator, OwnerMessage(KeyframeSynchronizationHandler::LocalSyncMsg, a, 8, FloatBytes(marker)));
   SendFrom(kOwnerB, OwnerMessage(SynchronizationBinder::LocalSyncMsg, a, std::nullopt, {1, 2, 3, 4}));
-  d.Steps(10);
+  Steps(10);
   EXPECT_FALSE(saw(kServer, marker));
   EXPECT_FALSE(saw(kOwnerB, marker));
   EXPECT_FALSE(saw(kSpectator, marker));
@@ -264,7 +279,7 @@ TEST_F(ReplicationMatch, MalformedOwnerMessagesChangeNothingAndTheServerKeepsSer
   Start({.useLocalSync = true});
   ASSERT_TRUE(d.RunUntil([&] { return PlayerOf(kOwnerA) != 0 && PlayerOf(kOwnerB) != 0; }));
   const std::uint32_t a = PlayerOf(kOwnerA);
-  d.Steps(10);
+  Steps(10);
   auto* serverHandler = On<KeyframeSynchronizationHandler>(kServer, a);
   const std::uint64_t received = serverHandler->currentLocalKeyframeID();
 
@@ -275,7 +290,7 @@ TEST_F(ReplicationMatch, MalformedOwnerMessagesChangeNothingAndTheServerKeepsSer
   SendFrom(kOwnerA, OwnerMessage(KeyframeSynchronizationHandler::LocalSyncMsg, a, 8, {1, 2}));
   SendFrom(kOwnerA, OwnerMessage(SynchronizationBinder::LocalSyncMsg, a, std::nullopt, {1}));
   SendFrom(kOwnerA, OwnerMessage(KeyframeSynchronizationHandler::LocalSyncMsg, 999999, 8, FloatBytes(1)));
-  d.Steps(30);
+  Steps(30);
   EXPECT_GT(serverHandler->currentLocalKeyframeID(), received) << "the owner's own keyframes still arrive";
   EXPECT_GE(logs.Count(engine::LogSeverity::Error, "999999 Is Not Owned By"), 1u);
 
@@ -295,11 +310,11 @@ TEST_F(ReplicationMatch, TheBinderForwardsAtMostTwicePerLocalInterval) {
   auto* ownerBinder = On<SynchronizationBinder>(kOwnerA, a);
   auto* ownerPart = On<CounterPart>(kOwnerA, a);
   ownerBinder->syncInterval = 0;
-  d.Steps(10);
+  Steps(10);
   auto* onServer = On<CounterPart>(kServer, a);
   auto* onB = On<CounterPart>(kOwnerB, a);
-  onServer->received.clear();
-  onB->received.clear();
+  auto* onSpectator = On<CounterPart>(kSpectator, a);
+  for (auto* part : {onServer, onB, onSpectator, ownerPart}) part->received.clear();  // the spawn's record
 
   auto send = [&](std::int32_t value) {
     d.MakeCurrent(kOwnerA);
@@ -308,16 +323,16 @@ TEST_F(ReplicationMatch, TheBinderForwardsAtMostTwicePerLocalInterval) {
     d.MakeCurrent(kServer);
   };
   send(1);
-  d.Steps(2, 0.015);  // 0.03 s later
+  Steps(2, 0.015);  // 0.03 s later
   send(2);
-  d.Steps(6, 0.015);
+  Steps(6, 0.015);
   EXPECT_EQ(onServer->received, (std::vector<std::int32_t>{1, 2})) << "both applied on the server";
   EXPECT_EQ(onB->received, (std::vector<std::int32_t>{1})) << "only the first forwarded";
 
   send(3);  // well past half the interval
-  d.Steps(4, 0.015);
+  Steps(4, 0.015);
   EXPECT_EQ(onB->received, (std::vector<std::int32_t>{1, 3}));
-  EXPECT_EQ(On<CounterPart>(kSpectator, a)->received, (std::vector<std::int32_t>{1, 3}));
+  EXPECT_EQ(onSpectator->received, (std::vector<std::int32_t>{1, 3}));
   EXPECT_TRUE(ownerPart->received.empty());
 }
 
@@ -329,7 +344,7 @@ TEST_F(ReplicationMatch, ServerDrivenRecordsReachEveryObserverAndTheOwnerOnlyCle
   engine::NetworkServer::Spawn(body);
   const std::uint32_t netId = body->GetComponent<NetworkIdentity>()->netId();
   ASSERT_TRUE(d.RunUntil([&] { return On<CounterPart>(kOwnerB, netId) != nullptr; }));
-  d.Steps(30);
+  Steps(30);
   const auto& received = On<CounterPart>(kOwnerB, netId)->received;
   ASSERT_GE(received.size(), 4u);
   EXPECT_EQ(received.front(), 42);
