@@ -44,7 +44,11 @@ template <class T>
 T* FindLocalSyncTarget(const engine::NetworkMessage& msg, std::uint32_t netId, bool onServer,
                        std::string_view missingText) {
   if (onServer && (!msg.conn || !msg.conn->clientOwnedObjects().count(netId))) {
-    engine::Debug::LogError(std::to_string(netId) + " Is Not Owned By " + DescribeConnection(msg.conn));
+    const std::string refusal = std::to_string(netId) + " Is Not Owned By " + DescribeConnection(msg.conn);
+    // Logged once per row of refusals; failing the reader lets the server count the row and
+    // drop a peer that keeps sending them.
+    if (!msg.conn || msg.conn->badMessages == 0) engine::Debug::LogError(refusal);
+    msg.reader->Fail(refusal);
     return nullptr;
   }
   engine::NetworkIdentity* identity =

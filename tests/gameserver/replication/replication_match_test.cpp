@@ -128,11 +128,12 @@ class ReplicationMatch : public ::testing::Test {
     return netId;
   }
 
-  engine::NetworkConnection* ServerConnectionOf(int world) {
+  // Whether the client of `world` has lost its server (and stopped).
+  bool ClientStopped(int world) {
     d.MakeCurrent(world);
-    auto* conn = managers[world]->client()->connection();
+    const bool stopped = !managers[world]->isNetworkActive();
     d.MakeCurrent(kServer);
-    return conn;
+    return stopped;
   }
 
   // A framed owner message as a client would write it: netId, [byte], blob.
@@ -265,7 +266,7 @@ TEST_F(ReplicationMatch, AForgedOwnerMessageIsRefusedAndNeverForwarded) {
   EXPECT_FALSE(saw(kOwnerB, marker));
   EXPECT_FALSE(saw(kSpectator, marker));
   const std::string notOwned = std::to_string(a) + " Is Not Owned By connection ";
-  EXPECT_EQ(logs.Count(engine::LogSeverity::Error, notOwned), 3u);
+  EXPECT_EQ(logs.Count(engine::LogSeverity::Error, notOwned), 2u) << "once per row of refusals, per peer";
   EXPECT_TRUE(std::none_of(On<CounterPart>(kServer, a)->received.begin(), On<CounterPart>(kServer, a)->received.end(),
                            [](std::int32_t v) { return v == 0x04030201; }));
 
@@ -273,6 +274,15 @@ TEST_F(ReplicationMatch, AForgedOwnerMessageIsRefusedAndNeverForwarded) {
   SendFrom(kOwnerA, OwnerMessage(KeyframeSynchronizationHandler::LocalSyncMsg, a, 8, FloatBytes(marker)));
   ASSERT_TRUE(d.RunUntil([&] { return saw(kOwnerB, marker); }, 30));
   EXPECT_TRUE(saw(kServer, marker));
+
+  // A peer that keeps forging is dropped; the others are still served.
+  for (int i = 0; i < 8; ++i)
+    SendFrom(kSpectator, OwnerMessage(KeyframeSynchronizationHandler::LocalSyncMsg, a, 8, FloatBytes(marker)));
+  ASSERT_TRUE(d.RunUntil([&] { return ClientStopped(kSpectator); }, 60));
+  const std::size_t before = On<PosePart>(kOwnerB, a)->corrections.size();
+  Steps(20);
+  EXPECT_GT(On<PosePart>(kOwnerB, a)->corrections.size(), before);
+  EXPECT_FALSE(ClientStopped(kOwnerB));
 }
 
 TEST_F(ReplicationMatch, MalformedOwnerMessagesChangeNothingAndTheServerKeepsServing) {
@@ -292,7 +302,7 @@ TEST_F(ReplicationMatch, MalformedOwnerMessagesChangeNothingAndTheServerKeepsSer
   SendFrom(kOwnerA, OwnerMessage(KeyframeSynchronizationHandler::LocalSyncMsg, 999999, 8, FloatBytes(1)));
   Steps(30);
   EXPECT_GT(serverHandler->currentLocalKeyframeID(), received) << "the owner's own keyframes still arrive";
-  EXPECT_GE(logs.Count(engine::LogSeverity::Error, "999999 Is Not Owned By"), 1u);
+  EXPECT_EQ(logs.Count(engine::LogSeverity::Warning, "2000 bytes do not fit a buffer of 1024"), 1u);
 
   // The connection is still served.
   d.MakeCurrent(kServer);
