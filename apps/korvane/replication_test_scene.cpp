@@ -14,7 +14,7 @@
 #include "engine/net/network_manager.h"
 #include "engine/net/network_server.h"
 #include "engine/net/network_transport.h"
-#include "engine/rudp/rudp_transport.h"
+#include "gameserver/transport/lidgren_network_transport.h"
 #include "gameserver/replication/auto_object_pool.h"
 #include "gameserver/replication/keyframe_synchronization_handler.h"
 
@@ -110,7 +110,7 @@ bool IsReplicationTestRun(const std::vector<std::string>& args) {
 }
 
 bool StartReplicationTest(const std::vector<std::string>& args) {
-  engine::NetworkTransport::SetActive(std::make_shared<engine::RudpTransport>());
+  engine::NetworkTransport::SetActive(std::make_shared<Korvane::LidgrenNetworkTransport>());
   // Templates for spawning on both ends; they stay unspawned themselves.
   engine::GameObject* player = MakeBody("ReplicationTestPlayer", true);
   engine::GameObject* beacon = MakeBody("ReplicationTestBeacon", false);
