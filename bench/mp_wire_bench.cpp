@@ -99,7 +99,9 @@ BENCHMARK(BM_KeyframeBatchMemcpy);
 }  // namespace
 
 // Counts every heap allocation of this program (the benchmark's own included, outside the
-// timed loops).
+// timed loops). The replacements pair malloc with free, which the compiler cannot see.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t size) {
   allocations.fetch_add(1, std::memory_order_relaxed);
   if (void* p = std::malloc(size ? size : 1)) return p;
@@ -107,3 +109,4 @@ void* operator new(std::size_t size) {
 }
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
