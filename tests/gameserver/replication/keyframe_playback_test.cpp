@@ -211,6 +211,76 @@ TEST_F(KeyframePlayback, ReleasedEntriesGoBackToThePool) {
   EXPECT_EQ(handler->keyframeLists().back()->keyframes[0], passedKeyframe);
 }
 
+// The replicated state a server writes: [dirty flag] [interpolation byte] keyframes.
+TEST_F(KeyframePlayback, TheStateCarriesTheIntervalSinceTheLastSendAndNothingWhenNotDirty) {
+  using Bytes = std::vector<std::uint8_t>;
+  auto write = [&](bool initial, bool& wrote) {
+    engine::NetworkWriter w;
+    wrote = handler->OnSerialize(w, initial);
+    return w.ToArray();
+  };
+  auto floatBytes = [](float x) {
+    engine::NetworkWriter w;
+    w.Write(x);
+    return w.ToArray();
+  };
+  part->followTime = false;
+  part->x = 1.5f;
+  d.Step();
+  bool wrote = false;
+  Bytes spawn = {0};  // no flag in the spawn; no earlier send
+  const Bytes x = floatBytes(1.5f);
+  spawn.insert(spawn.end(), x.begin(), x.end());
+  EXPECT_EQ(write(true, wrote), spawn);
+  EXPECT_TRUE(wrote);
+
+  EXPECT_EQ(write(false, wrote), Bytes{0}) << "not dirty: the flag 0 alone";
+  EXPECT_FALSE(wrote);
+
+  d.Step(0.255);
+  handler->SetDirty();
+  EXPECT_TRUE(handler->isDirty);
+  EXPECT_EQ(handler->syncVarDirtyBits() & 1u, 1u);
+  Bytes delta = {1, 25};
+  delta.insert(delta.end(), x.begin(), x.end());
+  EXPECT_EQ(write(false, wrote), delta);
+  EXPECT_TRUE(wrote);
+  EXPECT_FALSE(handler->isDirty);
+
+  handler->synchronizeInterpolationTime = false;
+  handler->SetDirty();
+  Bytes bare = {1};
+  bare.insert(bare.end(), x.begin(), x.end());
+  EXPECT_EQ(write(false, wrote), bare);
+}
+
+TEST_F(KeyframePlayback, APartThatFailsToWriteEndsTheKeyframesWithItsErrorLogged) {
+  auto* go = engine::GameObject::Create("Two");
+  go->AddComponent<engine::NetworkIdentity>();
+  auto* first = go->AddComponent<PosePart>();
+  auto* last = go->AddComponent<PosePart>();
+  auto* two = go->AddComponent<KeyframeSynchronizationHandler>();
+  ASSERT_EQ(two->syncs().size(), 2u);
+  first->followTime = last->followTime = false;
+  first->x = 1;
+  last->x = 2;
+
+  engine::LogCapture logs;
+  first->throwOnWrite = true;
+  engine::NetworkWriter w;
+  two->OnSerialize(w, true);
+  EXPECT_EQ(w.ToArray(), std::vector<std::uint8_t>{0}) << "the parts after the failing one are skipped";
+  EXPECT_TRUE(logs.Contains(engine::LogSeverity::Error, "pose part cannot write"));
+  EXPECT_EQ(Korvane::AutoObjectPool::Pooled<PoseKeyframe>(), 1u) << "its keyframe went back to the pool";
+}
+
+TEST_F(KeyframePlayback, OwnerDrivenWithoutAuthorityNeverMarksItselfDirty) {
+  handler->useLocalSync = true;
+  handler->SetDirty();
+  EXPECT_FALSE(handler->isDirty);
+  EXPECT_EQ(handler->syncVarDirtyBits(), 0u);
+}
+
 TEST(KeyframeInterpolationByte, TenMillisecondStepsTruncatedAndCapped) {
   const struct {
     float seconds;

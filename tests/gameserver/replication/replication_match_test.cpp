@@ -52,6 +52,8 @@ class ReplicationManager final : public engine::NetworkManager {
 
 struct BodyOptions {
   bool useLocalSync = false;
+  // World 0 runs a host (a server with its own client) instead of a dedicated server.
+  bool host = false;
 };
 
 // The networked body of these tests: a pose part under a keyframe handler, and a counter
@@ -90,7 +92,12 @@ class ReplicationMatch : public ::testing::Test {
       managers[i]->autoCreatePlayer = i != kSpectator && options.useLocalSync;
       if (i == kServer) {
         managers[i]->playerPrefab = templates[i];
-        ASSERT_TRUE(managers[i]->StartServer(0, 8));
+        if (options.host) {
+          managers[i]->networkPort = 0;
+          ASSERT_NE(managers[i]->StartHost(8), nullptr);
+        } else {
+          ASSERT_TRUE(managers[i]->StartServer(0, 8));
+        }
         port = engine::NetworkServer::listenPort();
       } else {
         engine::ClientScene::RegisterPrefab(templates[i]);
@@ -98,7 +105,7 @@ class ReplicationMatch : public ::testing::Test {
       }
     }
     d.MakeCurrent(kServer);
-    const std::size_t readyClients = 3;
+    const std::size_t readyClients = options.host ? 4 : 3;
     ASSERT_TRUE(d.RunUntil([&] {
       std::size_t ready = 0;
       for (auto* conn : engine::NetworkServer::connections())
@@ -220,6 +227,21 @@ TEST_F(ReplicationMatch, AnOwnersKeyframesReachTheServerAndTheOtherObserversOnly
   const std::uint32_t a = PlayerOf(kOwnerA);
   const std::uint32_t b = PlayerOf(kOwnerB);
 
+  // An 830 for its own object that reached the owner would change nothing there (its copy
+  // holds only the spawn's keyframe, read before it was told it owns the object).
+  const std::size_t ownBuffered = On<KeyframeSynchronizationHandler>(kOwnerA, a)->keyframeLists().size();
+  const std::size_t ownApplied = On<PosePart>(kOwnerA, a)->applied.size();
+  d.MakeCurrent(kOwnerA);
+  {
+    const auto own = OwnerMessage(KeyframeSynchronizationHandler::LocalSyncForwardMsg, a, 8, FloatBytes(99));
+    engine::NetworkReader payload(std::span<const std::uint8_t>(own).subspan(4));
+    managers[kOwnerA]->client()->connection()->InvokeHandler(KeyframeSynchronizationHandler::LocalSyncForwardMsg,
+                                                            payload, 0);
+  }
+  d.MakeCurrent(kServer);
+  EXPECT_EQ(On<KeyframeSynchronizationHandler>(kOwnerA, a)->keyframeLists().size(), ownBuffered);
+  EXPECT_EQ(On<PosePart>(kOwnerA, a)->applied.size(), ownApplied);
+
   // What client A receives as 830, by netId (its own handler is swapped for a recorder).
   std::vector<std::uint32_t> reachedA;
   d.MakeCurrent(kOwnerA);
@@ -243,6 +265,19 @@ TEST_F(ReplicationMatch, AnOwnersKeyframesReachTheServerAndTheOtherObserversOnly
       << "nothing of its own object comes back to the owner";
   const auto& later = On<KeyframeSynchronizationHandler>(kOwnerB, a)->keyframeLists().back()->interpolationTime;
   EXPECT_NEAR(later, 0.08f, 0.021f) << "later forwards carry the owner's interval";
+}
+
+TEST_F(ReplicationMatch, OnAHostTheForwardSkipsTheServersOwnClient) {
+  Start({.useLocalSync = true, .host = true});
+  ASSERT_TRUE(d.RunUntil([&] { return PlayerOf(kOwnerA) != 0 && PlayerOf(kOwnerB) != 0; }));
+  const std::uint32_t a = PlayerOf(kOwnerA);
+  int reachedHostClient = 0;
+  managers[kServer]->client()->connection()->RegisterHandler(
+      KeyframeSynchronizationHandler::LocalSyncForwardMsg, [&](engine::NetworkMessage&) { ++reachedHostClient; });
+  Steps(60);
+  EXPECT_GE(On<PosePart>(kServer, a)->corrections.size(), 10u) << "the host plays them back as the server";
+  EXPECT_GE(On<PosePart>(kOwnerB, a)->corrections.size(), 10u);
+  EXPECT_EQ(reachedHostClient, 0) << "the host's own client shares the server's objects";
 }
 
 TEST_F(ReplicationMatch, AForgedOwnerMessageIsRefusedAndNeverForwarded) {
