@@ -28,15 +28,28 @@ engine::Half NetworkWriterReaderExtensions::ReadHalf(NetworkReader& reader) {
   return engine::Half{reader.ReadUInt16()};
 }
 
+namespace {
+
+// The halves of a vector in one write: each write of the writer costs more than the bytes.
+template <std::size_t N>
+void WriteHalves(NetworkWriter& writer, const float (&values)[N]) {
+  std::uint8_t bytes[N * 2];
+  for (std::size_t i = 0; i < N; ++i) {
+    const std::uint16_t bits = engine::Half::FromSingle(values[i]).bits;
+    bytes[i * 2] = static_cast<std::uint8_t>(bits & 0xFF);
+    bytes[i * 2 + 1] = static_cast<std::uint8_t>(bits >> 8);
+  }
+  writer.WriteBytes(bytes);
+}
+
+}  // namespace
+
 void NetworkWriterReaderExtensions::WriteVector2Half(NetworkWriter& writer, engine::Vector2 value) {
-  WriteHalf(writer, engine::Half::FromSingle(value.x));
-  WriteHalf(writer, engine::Half::FromSingle(value.y));
+  WriteHalves(writer, {value.x, value.y});
 }
 
 void NetworkWriterReaderExtensions::WriteVector3Half(NetworkWriter& writer, engine::Vector3 value) {
-  WriteHalf(writer, engine::Half::FromSingle(value.x));
-  WriteHalf(writer, engine::Half::FromSingle(value.y));
-  WriteHalf(writer, engine::Half::FromSingle(value.z));
+  WriteHalves(writer, {value.x, value.y, value.z});
 }
 
 engine::Vector2 NetworkWriterReaderExtensions::ReadVector2Half(NetworkReader& reader) {
