@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <any>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,7 +21,9 @@
 #include "engine/net/network_server.h"
 #include "engine/net/network_transport.h"
 #include "engine/testing/driver.h"
+#include "engine/core/transform.h"
 #include "gameserver/replication/keyframe_synchronization_handler.h"
+#include "gameserver/replication/network_writer_reader_extensions.h"
 #include "gameserver/replication/synchronization_binder.h"
 #include "gameserver/replication/test_parts.h"
 
@@ -219,6 +222,45 @@ TEST_F(ReplicationMatch, ServerDrivenKeyframesArriveEveryIntervalAndPlayBehindBy
   const float interval = handler->keyframeLists().front()->interpolationTime;
   EXPECT_FLOAT_EQ(copy->applied.back().playbackTime, interval * 2);
   d.MakeCurrent(kServer);
+}
+
+// The reference kinds of the value encoder travel as the packed netId and resolve to each
+// side's own copy.
+TEST_F(ReplicationMatch, ObjectReferencesResolveToEachSidesCopy) {
+  using Ext = NetworkWriterReaderExtensions;
+  Start({});
+  GameObject* body = MakeBody({});
+  engine::NetworkServer::Spawn(body);
+  auto* identity = body->GetComponent<NetworkIdentity>();
+  ASSERT_TRUE(d.RunUntil([&] { return On<NetworkIdentity>(kOwnerA, identity->netId()) != nullptr; }));
+  NetworkIdentity* copy = On<NetworkIdentity>(kOwnerA, identity->netId());
+
+  const std::vector<std::any> refs = {body, identity, body->transform(),
+                                      Ext::NetworkInstanceId{identity->netId()}};
+  for (const std::any& ref : refs) {
+    engine::NetworkWriter w;
+    ASSERT_TRUE(Ext::WriteObject(w, ref));
+    EXPECT_EQ(w.ToArray(), std::vector<std::uint8_t>{static_cast<std::uint8_t>(identity->netId())});
+
+    engine::NetworkReader onServer(w.AsSpan());
+    const std::any serverSide = Ext::ReadObject(onServer, ref.type());
+    d.MakeCurrent(kOwnerA);
+    engine::NetworkReader onClient(w.AsSpan());
+    const std::any clientSide = Ext::ReadObject(onClient, ref.type());
+    d.MakeCurrent(kServer);
+    if (ref.type() == typeid(GameObject*)) {
+      EXPECT_EQ(std::any_cast<GameObject*>(serverSide), body);
+      EXPECT_EQ(std::any_cast<GameObject*>(clientSide), copy->gameObject());
+    } else if (ref.type() == typeid(NetworkIdentity*)) {
+      EXPECT_EQ(std::any_cast<NetworkIdentity*>(serverSide), identity);
+      EXPECT_EQ(std::any_cast<NetworkIdentity*>(clientSide), copy);
+    } else if (ref.type() == typeid(engine::Transform*)) {
+      EXPECT_EQ(std::any_cast<engine::Transform*>(serverSide), body->transform());
+      EXPECT_EQ(std::any_cast<engine::Transform*>(clientSide), copy->transform());
+    } else {
+      EXPECT_EQ(std::any_cast<Ext::NetworkInstanceId>(clientSide).value, identity->netId());
+    }
+  }
 }
 
 TEST_F(ReplicationMatch, AnOwnersKeyframesReachTheServerAndTheOtherObserversOnly) {
