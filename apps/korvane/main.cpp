@@ -39,6 +39,7 @@
 
 #include "game_server_role.h"
 #include "master_role.h"
+#include "replication_test_scene.h"
 #include "spawner_role.h"
 
 namespace {
@@ -49,7 +50,8 @@ struct Roles {
   bool master = false;
   bool spawner = false;
   bool gameServer = false;  // given a spawn code
-  bool any() const { return master || spawner || gameServer; }
+  bool replicationTest = false;  // the test-only replication scene
+  bool any() const { return master || spawner || gameServer || replicationTest; }
 };
 
 Roles ReadRoles(const std::vector<std::string>& args) {
@@ -60,6 +62,7 @@ Roles ReadRoles(const std::vector<std::string>& args) {
     else if (a == "-hrxStartSpawner") roles.spawner = true;
     else if (a == "-hrxSpawnCode" && i + 1 < args.size()) roles.gameServer = true;
   }
+  roles.replicationTest = korvane::IsReplicationTestRun(args);
   return roles;
 }
 
@@ -145,6 +148,10 @@ void StartUp(const Roles& roles, korvane::MasterProcess& master, bool& failed) {
   }
   if (roles.spawner) korvane::StartSpawnerRole(SpawnerSettingsFor(roles, master));
   if (roles.gameServer && !roles.master && !roles.spawner && !korvane::StartGameServer()) {
+    failed = true;
+    engine::Application::Quit();
+  }
+  if (roles.replicationTest && !korvane::StartReplicationTest(engine::Application::GetCommandLineArgs())) {
     failed = true;
     engine::Application::Quit();
   }

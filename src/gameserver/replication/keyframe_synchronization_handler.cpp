@@ -1,0 +1,281 @@
+#include "gameserver/replication/keyframe_synchronization_handler.h"
+
+#include <algorithm>
+#include <exception>
+#include <string>
+
+#include "engine/core/debug.h"
+#include "engine/core/game_object.h"
+#include "engine/core/time.h"
+#include "engine/math/mathf.h"
+#include "engine/net/network_server.h"
+
+namespace QeSynchronization {
+
+using engine::NetworkReader;
+using engine::NetworkWriter;
+using engine::Time;
+
+void KeyframeSynchronizationHandler::KeyframeList::OnRelease() {
+  for (Keyframe* keyframe : keyframes) keyframe->Dispose();
+  keyframes.clear();
+  interpolationTime = 0;
+}
+
+void KeyframeSynchronizationHandler::DeclareFields(engine::Fields<KeyframeSynchronizationHandler>& f) {
+  f.Field("synchronizeInterpolationTime", &Self::synchronizeInterpolationTime)
+      .Field("limitMaxPlaybackTime", &Self::limitMaxPlaybackTime)
+      .Field("maxPlaybackTimeFactor", &Self::maxPlaybackTimeFactor)
+      .Field("targetLatency", &Self::targetLatency)
+      .Field("timeCorrectionSpeed", &Self::timeCorrectionSpeed)
+      .Field("useLocalSync", &Self::useLocalSync)
+      .Field("localSyncInterval", &Self::localSyncInterval)
+      .Field("syncInterval", &Self::syncInterval)
+      .Field("channel", &Self::channel);
+}
+
+float KeyframeSynchronizationHandler::lastSyncTime() const {
+  return engine::NetworkServer::active() ? lastLocalSyncTime : lastClientSyncTime;
+}
+
+engine::NetworkIdentity* KeyframeSynchronizationHandler::networkIdentity() {
+  if (!networkIdentity_) networkIdentity_ = netIdentity();
+  return networkIdentity_;
+}
+
+std::uint8_t KeyframeSynchronizationHandler::InterpolationByte(float seconds) {
+  if (!(seconds > 0)) return 0;
+  const float steps = seconds / 0.01f;
+  return steps >= 255.0f ? 255 : static_cast<std::uint8_t>(steps);
+}
+
+void KeyframeSynchronizationHandler::Awake() {
+  GetComponents(syncs_);
+  engine::NetworkServer::RegisterHandler(LocalSyncMsg,
+                                         [](engine::NetworkMessage& msg) { HandleLocalSync(msg, true); });
+}
+
+void KeyframeSynchronizationHandler::OnDestroy() { ReleaseBuffer(); }
+
+void KeyframeSynchronizationHandler::ReleaseBuffer() {
+  for (KeyframeList* list : keyframeLists_) list->Dispose();
+  keyframeLists_.clear();
+}
+
+void KeyframeSynchronizationHandler::RegisterHandler(engine::NetworkConnection* connection) {
+  if (!connection) return;
+  connection->RegisterHandler(LocalSyncForwardMsg, [](engine::NetworkMessage& msg) { HandleLocalSync(msg, false); });
+}
+
+void KeyframeSynchronizationHandler::Update() {
+  if (engine::NetworkServer::active()) {
+    UpdateServer();
+  } else if (useLocalSync) {
+    LocalSync();
+  }
+}
+
+void KeyframeSynchronizationHandler::SetDirty() {
+  if (useLocalSync && !hasAuthority()) return;
+  SetDirtyBit(1);
+  isDirty = true;
+}
+
+void KeyframeSynchronizationHandler::UpdateServer() {
+  if (useLocalSync && !hasAuthority()) return;
+  if (syncVarDirtyBits() != 0 && isDirty) return;
+  if (!engine::NetworkServer::active() || !isServer() || syncInterval == 0) return;
+  const float now = Time::time();
+  if (now >= lastServerDirtTime + syncInterval && IsDirty()) {
+    SetDirty();
+    lastServerDirtTime = now;
+  }
+}
+
+void KeyframeSynchronizationHandler::LocalSync() {
+  if (syncInterval == 0 || !IsDirty() || !detail::OwnerConnectionReady(*this)) return;
+  if (Time::time() > lastClientSendTime + localSyncInterval) SendLocalSync();
+}
+
+void KeyframeSynchronizationHandler::SendLocalSync() {
+  engine::NetworkConnection* server = connectionToServer();
+  if (!server) return;
+  const float now = Time::time();
+  detail::LocalSyncBuffers& b = Buffers();
+  b.dataWriter.SeekZero();
+  SerializeKeyframes(b.dataWriter);
+  if (b.dataWriter.Position() > static_cast<int>(detail::kDataBytes)) {
+    engine::Debug::LogError("KeyframeSynchronizationHandler: the keyframes of " + std::to_string(netId()) +
+                            " take " + std::to_string(b.dataWriter.Position()) + " bytes, more than " +
+                            std::to_string(detail::kDataBytes) + "; not sent");
+    return;
+  }
+  NetworkWriter& w = b.localWriter;
+  w.SeekZero();
+  w.StartMessage(LocalSyncMsg);
+  w.WritePackedUInt32(netId());
+  if (synchronizeInterpolationTime) w.Write(InterpolationByte(lastClientSendTime > 0 ? now - lastClientSendTime : 0));
+  w.WriteBytesAndSize(b.dataWriter.AsSpan());
+  w.FinishMessage();
+  server->SendBytes(w.AsSpan(), channel);
+  lastClientSendTime = now;
+}
+
+void KeyframeSynchronizationHandler::SerializeKeyframes(NetworkWriter& writer) {
+  for (IKeyframeSynchronization* sync : syncs_) {
+    Keyframe* keyframe = nullptr;
+    try {
+      keyframe = sync->CreateEmptyKeyframe();
+      sync->PopulateSyncKeyframe(keyframe);
+      keyframe->Serialize(writer);
+      keyframe->Dispose();
+    } catch (const std::exception& e) {
+      if (keyframe) keyframe->Dispose();
+      engine::Debug::LogError(e.what());
+      return;
+    }
+  }
+}
+
+bool KeyframeSynchronizationHandler::OnSerialize(NetworkWriter& writer, bool initialState) {
+  if (!initialState && !isDirty) {
+    writer.WritePackedUInt32(0);
+    return false;
+  }
+  const float now = Time::time();
+  if (!initialState) writer.WritePackedUInt32(1);
+  if (synchronizeInterpolationTime)
+    writer.Write(InterpolationByte(lastServerSendTime > 0 ? now - lastServerSendTime : 0));
+  SerializeKeyframes(writer);
+  lastServerSendTime = now;
+  isDirty = false;
+  return true;
+}
+
+void KeyframeSynchronizationHandler::OnDeserialize(NetworkReader& reader, bool initialState) {
+  if (!initialState && reader.ReadPackedUInt32() == 0) return;
+  const float interpolationTime =
+      synchronizeInterpolationTime ? reader.ReadByte() * 0.01f : GetNetworkSendInterval();
+  if (reader.Failed()) return;
+  DeserializeKeyframes(reader, interpolationTime);
+  lastClientSyncTime = Time::time();
+}
+
+void KeyframeSynchronizationHandler::DeserializeKeyframes(NetworkReader& reader, float interpolationTime) {
+  try {
+    if (hasAuthority()) {
+      for (IKeyframeSynchronization* sync : syncs_) {
+        Keyframe* keyframe = sync->CreateEmptyKeyframe();
+        keyframe->localKeyframeID = currentLocalKeyframeID_;
+        keyframe->Deserialize(reader);
+        keyframe->Dispose();
+      }
+      return;
+    }
+    KeyframeList* last = keyframeLists_.empty() ? nullptr : keyframeLists_.back();
+    if (!last) interpolationTime = std::max(targetLatency, 0.01f);
+
+    // Read every part before anything changes, so that a truncated or malformed message
+    // from a peer leaves the buffer and the parts as they were.
+    KeyframeList* list = Korvane::AutoObjectPool::Obtain<KeyframeList>();
+    list->interpolationTime = interpolationTime;
+    const std::uint64_t id = currentLocalKeyframeID_ + 1;
+    try {
+      for (IKeyframeSynchronization* sync : syncs_) {
+        Keyframe* keyframe = sync->CreateEmptyKeyframe();
+        keyframe->localKeyframeID = id;
+        list->keyframes.push_back(keyframe);
+        keyframe->Deserialize(reader);
+      }
+    } catch (...) {
+      list->Dispose();
+      throw;
+    }
+    if (reader.Failed()) {
+      list->Dispose();
+      return;
+    }
+
+    float buffered = interpolationTime - playbackTime_;
+    for (std::size_t i = 1; i < keyframeLists_.size(); ++i) buffered += keyframeLists_[i]->interpolationTime;
+    timeDrift_ = buffered - targetLatency;
+
+    for (IKeyframeSynchronization* sync : syncs_) sync->OnPreCorrectKeyframe();
+    currentLocalKeyframeID_ = id;
+    if (last) {
+      for (std::size_t i = 0; i < syncs_.size(); ++i)
+        syncs_[i]->CorrectKeyframe(last->keyframes[i], list->keyframes[i], interpolationTime);
+    }
+    keyframeLists_.push_back(list);
+    UpdatePlayback(0, false);
+    for (IKeyframeSynchronization* sync : syncs_) sync->OnPostCorrectKeyframe();
+  } catch (const std::exception& e) {
+    engine::Debug::LogError(e.what());
+  }
+}
+
+void KeyframeSynchronizationHandler::UpdatePlayback(float deltaTime, bool skipKeyframes) {
+  if (keyframeLists_.empty()) return;
+  if (deltaTime > 0) {
+    playbackTime_ += deltaTime;
+    const float correction = engine::Mathf::Lerp(0.0f, timeDrift_, timeCorrectionSpeed * deltaTime);
+    playbackTime_ += correction;
+    timeDrift_ -= correction;
+  }
+  while (keyframeLists_.size() > 1 && (skipKeyframes || playbackTime_ >= keyframeLists_[1]->interpolationTime)) {
+    playbackTime_ = std::max(0.0f, playbackTime_ - keyframeLists_[1]->interpolationTime);
+    keyframeLists_.front()->Dispose();
+    keyframeLists_.erase(keyframeLists_.begin());
+  }
+  KeyframeList* current = keyframeLists_[0];
+  KeyframeList* next = keyframeLists_.size() > 1 ? keyframeLists_[1] : nullptr;
+  if (skipKeyframes) {
+    playbackTime_ = current->interpolationTime;
+  } else if (limitMaxPlaybackTime) {
+    playbackTime_ = std::min(playbackTime_, (next ? next : current)->interpolationTime * maxPlaybackTimeFactor);
+  }
+  for (std::size_t i = 0; i < syncs_.size() && i < current->keyframes.size(); ++i)
+    syncs_[i]->ApplyKeyframePlayback(current->keyframes[i], next ? next->keyframes[i] : nullptr, playbackTime_,
+                                     deltaTime);
+}
+
+void KeyframeSynchronizationHandler::HandleLocalSync(engine::NetworkMessage& msg, bool onServer) {
+  NetworkReader& reader = *msg.reader;
+  const std::uint32_t netId = reader.ReadPackedUInt32();
+  if (reader.Failed()) return;
+  auto* handler = detail::FindLocalSyncTarget<KeyframeSynchronizationHandler>(
+      msg, netId, onServer, "KeyframeSynchronizationHandler Not Found");
+  if (!handler) return;
+
+  std::uint8_t interpolationByte = 0;
+  float interpolationTime = handler->GetNetworkSendInterval();
+  if (handler->synchronizeInterpolationTime) {
+    interpolationByte = reader.ReadByte();
+    interpolationTime = interpolationByte * 0.01f;
+  }
+  detail::LocalSyncBuffers& b = Buffers();
+  const std::uint16_t count = reader.ReadBytesAndSize(std::span<std::uint8_t>(b.dataBytes));
+  if (reader.Failed()) return;
+  b.dataReader.Replace(std::span<const std::uint8_t>(b.dataBytes.data(), count));
+  handler->DeserializeKeyframes(b.dataReader, interpolationTime);
+  const float now = Time::time();
+  handler->lastLocalSyncTime = now;
+  if (!onServer) {
+    handler->lastClientSyncTime = now;
+    return;
+  }
+
+  NetworkWriter& w = b.localWriter;
+  w.SeekZero();
+  w.StartMessage(LocalSyncForwardMsg);
+  w.WritePackedUInt32(netId);
+  // The received byte is passed on as it came: a round trip through seconds would lose a
+  // step to float rounding for some values.
+  if (handler->synchronizeInterpolationTime) w.Write(handler->lastLocalSyncForwardingTime > 0 ? interpolationByte : std::uint8_t{0});
+  w.WriteBytesAndSize(std::span<const std::uint8_t>(b.dataBytes.data(), count));
+  w.FinishMessage();
+  detail::ForwardToOtherObservers(handler->networkIdentity(), msg.conn, w.AsSpan(), handler->channel);
+  handler->lastLocalSyncForwardingTime = now;
+}
+
+}  // namespace QeSynchronization
