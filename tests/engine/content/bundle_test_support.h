@@ -69,6 +69,11 @@ class HttpServer {
     boost::asio::ip::tcp::socket poke(io_);
     poke.connect({boost::asio::ip::make_address("127.0.0.1"), port_}, ec);
     thread_.join();
+    {
+      // Clients keep connections open for reuse: end them so that their threads return.
+      std::lock_guard lock(mutex_);
+      for (auto& socket : sockets_) socket->shutdown(boost::asio::ip::tcp::socket::shutdown_both, ec);
+    }
     for (auto& t : sessions_) t.join();
   }
 
@@ -92,14 +97,18 @@ class HttpServer {
  private:
   void Accept() {
     while (!stopping_) {
-      boost::asio::ip::tcp::socket socket(io_);
+      auto socket = std::make_shared<boost::asio::ip::tcp::socket>(io_);
       boost::system::error_code ec;
-      acceptor_.accept(socket, ec);
+      acceptor_.accept(*socket, ec);
       if (ec || stopping_) break;
-      sessions_.emplace_back([this, s = std::move(socket)]() mutable { Serve(std::move(s)); });
+      {
+        std::lock_guard lock(mutex_);
+        sockets_.push_back(socket);
+      }
+      sessions_.emplace_back([this, socket] { Serve(*socket); });
     }
   }
-  void Serve(boost::asio::ip::tcp::socket socket) {
+  void Serve(boost::asio::ip::tcp::socket& socket) {
     namespace http = boost::beast::http;
     boost::beast::flat_buffer buffer;
     for (;;) {
@@ -143,6 +152,7 @@ class HttpServer {
   std::atomic<bool> stopping_{false}, headWithoutLength_{false};
   std::thread thread_;
   std::vector<std::thread> sessions_;
+  std::vector<std::shared_ptr<boost::asio::ip::tcp::socket>> sockets_;
   mutable std::mutex mutex_;
   std::vector<std::string> log_;
 };
