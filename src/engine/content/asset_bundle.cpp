@@ -36,6 +36,19 @@ void BuildBundleScene(const std::string& sceneName, Scene scene) {
 
 }  // namespace
 
+bool IsValidBundleName(std::string_view name) {
+  if (!IsValidArchiveName(name)) return false;
+  size_t start = 0;
+  for (;;) {
+    const size_t slash = name.find('/', start);
+    const std::string_view part = name.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
+    if (part.empty() || part == "." || part == "..") return false;
+    if (part.find_first_of("\\:") != std::string_view::npos) return false;
+    if (slash == std::string_view::npos) return true;
+    start = slash + 1;
+  }
+}
+
 // ---- manifest --------------------------------------------------------------------------
 
 const AssetBundleManifest::Entry* AssetBundleManifest::Find(std::string_view name) const {
@@ -103,7 +116,7 @@ bool AssetBundleManifest::FromJson(std::string_view text, AssetBundleManifest& o
     if (it == j.end()) return true;
     if (!it->is_array()) return false;
     for (const auto& n : *it) {
-      if (!n.is_string() || !IsValidArchiveName(n.get<std::string>())) return false;
+      if (!n.is_string() || !IsValidBundleName(n.get<std::string>())) return false;
       into.push_back(n.get<std::string>());
     }
     return true;
@@ -112,7 +125,7 @@ bool AssetBundleManifest::FromJson(std::string_view text, AssetBundleManifest& o
     Entry e;
     if (!j.is_object() || !j.contains("name") || !j["name"].is_string()) return fail("a bundle has no name");
     e.name = j["name"].get<std::string>();
-    if (!IsValidArchiveName(e.name)) return fail("a bundle name is malformed");
+    if (!IsValidBundleName(e.name)) return fail("the bundle name \"" + e.name + "\" could leave its folder");
     if (j.contains("variant") && j["variant"].is_string()) e.variant = j["variant"].get<std::string>();
     if (j.contains("hash") && j["hash"].is_string()) e.hash = Hash128::Parse(j["hash"].get<std::string>());
     if (!names(j, "dependencies", e.dependencies) || !names(j, "allDependencies", e.allDependencies))

@@ -182,6 +182,11 @@ class AssetBundle : public std::enable_shared_from_this<AssetBundle> {
   std::map<std::pair<std::string, std::type_index>, std::shared_ptr<void>> loadedObjects_;
 };
 
+// A bundle name from a manifest, a server or a caller: a relative path of lower-level parts
+// joined by "/", none of them empty, "." or "..", without backslashes, colons or control
+// characters, so that it can never leave the folder it is looked up in.
+bool IsValidBundleName(std::string_view name);
+
 // The folder the app ships its bundles in (the packaged data folder). Set by the start-up
 // code of each world; empty by default.
 struct StreamingAssets {

@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "engine/content/bundle_builder.h"
+#include "engine/testing/driver.h"
 
 namespace bundletest {
 
@@ -52,6 +54,19 @@ inline fs::path PackTree(const fs::path& root, const std::map<std::string, std::
 inline std::string ReadAll(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Real sockets: steps frames (moving real time along) until the condition holds, for at most
+// 30 s of wall-clock time.
+inline bool StepUntil(engine::testing::Driver& d, const std::function<bool()>& done) {
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > limit) return false;
+    d.AdvanceRealTime(0.01);
+    d.Step();
+    std::this_thread::yield();
+  }
+  return true;
 }
 
 // Serves the files below `root` over HTTP/1.1 on 127.0.0.1 (a free port), one connection

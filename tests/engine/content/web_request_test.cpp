@@ -10,17 +10,7 @@ namespace {
 
 using namespace engine;
 
-// Real sockets: wait for the condition on frames of real time, with a generous limit.
-bool StepUntil(engine::testing::Driver& d, const std::function<bool()>& done) {
-  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > limit) return false;
-    d.AdvanceRealTime(0.01);
-    d.Step();
-    std::this_thread::yield();
-  }
-  return true;
-}
+using bundletest::StepUntil;
 
 class WebRequestTest : public ::testing::Test {
  protected:
