@@ -89,19 +89,21 @@ TEST_F(PipelineTest, APinnedVersionForcesOneNewDownload) {
   ASSERT_TRUE(Wait(first));
   EXPECT_EQ(server->Count("GET /Android/b.bundle"), 1u);
 
-  auto overrider = std::make_shared<AssetBundleInfoOverrider>();
-  PlatformAssetBundleInfoOverride platform;
-  AssetBundleInfoOverride pin;
-  pin.assetBundleName = "b.bundle";
-  pin.overrideHash = true;
-  pin.version = "2";
-  platform.overrides.push_back(pin);
-  overrider->platformAssetBundleInfoOverrides.push_back(platform);
-  overrider->OnEnable();
-  S().assetBundleInfoOverrider = overrider;
-  EXPECT_EQ(*AssetBundleManagerBase::GetAssetBundleHash("b.bundle"), engine::Hash128::Compute("b.bundle_2"));
-
+  // Two later runs of the app whose override document pins b to version 2.
   for (int run = 0; run < 2; ++run) {
+    NewWorld();
+    ASSERT_TRUE(InitializeManifest());
+    auto overrider = std::make_shared<AssetBundleInfoOverrider>();
+    PlatformAssetBundleInfoOverride platform;
+    AssetBundleInfoOverride pin;
+    pin.assetBundleName = "b.bundle";
+    pin.overrideHash = true;
+    pin.version = "2";
+    platform.overrides.push_back(pin);
+    overrider->platformAssetBundleInfoOverrides.push_back(platform);
+    overrider->OnEnable();
+    S().assetBundleInfoOverrider = overrider;
+    EXPECT_EQ(*AssetBundleManagerBase::GetAssetBundleHash("b.bundle"), engine::Hash128::Compute("b.bundle_2"));
     auto again = AssetBundleManager::DownloadAllAssetBundles();
     ASSERT_TRUE(Wait(again));
     EXPECT_FALSE(again->isError()) << again->error();
