@@ -354,3 +354,36 @@ TEST(SettingsDocuments, DefaultGunsOfTheWrongSlotAreClearedBeforeStoring) {
 
 }  // namespace
 }  // namespace Korvane
+
+#include "content/settings/bundle_document_source.h"
+#include "engine/content/bundle_builder.h"
+
+namespace Korvane {
+namespace {
+
+// The set as a deployment ships it: data/ packed by the bundle build, read back from the
+// platform folder of archives.
+TEST(ContentSetFromBundles, LoadsTheSameSetFromTheBuiltBundles) {
+  engine::testing::Driver d;
+  const auto out = std::filesystem::path(::testing::TempDir()) / "content_bundles";
+  std::filesystem::remove_all(out);
+  const auto built = engine::BuildBundles({KORVANE_DATA_DIR, out, "Android", ""});
+  ASSERT_TRUE(built.ok) << built.error;
+  const auto result = LoadContentSetFromBundles(out / "Android");
+  ASSERT_TRUE(result.ok()) << result.ErrorText();
+  const auto& fromFolder = LoadedData();
+  EXPECT_EQ(result.content->itemDatabase.GetItems().size(), fromFolder.itemDatabase.GetItems().size());
+  EXPECT_EQ(result.content->languageSource.terms.size(), fromFolder.languageSource.terms.size());
+  EXPECT_EQ(result.content->battleSettings.currentRankedBattleSeason->id, 20u);
+
+  // A bundle missing from the build names the document it should have held.
+  std::filesystem::remove(out / "Android" / "lootboxdatabase");
+  const auto missing = LoadContentSetFromBundles(out / "Android");
+  EXPECT_FALSE(missing.ok());
+  ASSERT_FALSE(missing.errors.empty());
+  EXPECT_EQ(missing.errors[0].file, "lootboxdatabase/LootboxDatabase.json");
+  std::filesystem::remove_all(out);
+}
+
+}  // namespace
+}  // namespace Korvane
