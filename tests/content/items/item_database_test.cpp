@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "content/items/databases.h"
 #include "content/localization/localization_table.h"
 #include "engine/testing/driver.h"
@@ -61,6 +63,10 @@ TEST(ItemProxy, ResolvesThroughTheInstalledDatabaseByKind) {
   EXPECT_EQ(none.GetItem(), nullptr);
   EXPECT_EQ(negative.GetItem(), nullptr);
   EXPECT_EQ(difficulty.GetItem(), nullptr);  // a record of another kind
+  // Identifiers from a peer or a saved file that no record has name nothing.
+  for (int32_t id : {INT32_MIN, -2, 2, 77, INT32_MAX})
+    EXPECT_EQ((ItemSystem::ItemProxy<GameLevelDatabase, GameLevel>{id}.GetItem()), nullptr) << id;
+  EXPECT_EQ(db.GetItemByID(UINT32_MAX), nullptr);
   EXPECT_EQ((ItemSystem::ItemProxy<GameLevelDatabase, GameDifficulty>{1}.GetItem()), db.GetItemByID(1));
   GameLevelDatabase::SetInstance(nullptr);
 }
