@@ -148,3 +148,32 @@ TEST(ItemAssetName, IsTheFullTypeNameAndTheIdentifier) {
 
 }  // namespace
 }  // namespace Korvane
+
+#include "content/items/item_attributes.h"
+
+namespace Korvane {
+namespace {
+
+// The pickers name the databases the loader resolves their kinds against.
+TEST(ItemPickers, EachPickerNamesTheDatabaseItsKindIsLoadedFrom) {
+  const struct {
+    ItemSystem::ItemPickerAttribute picker;
+    const char* database;
+  } cases[] = {
+      {MeleeWeaponItemPickerAttributeAttribute(), DatabaseOf<MeleeWeaponItem>::kName},
+      {WeaponSkinItemPickerAttribute(), DatabaseOf<WeaponSkinItem>::kName},
+      {GameDifficultyPickerAttribute(), DatabaseOf<GameDifficulty>::kName},
+      {TutorialStagePickerAttribute(), DatabaseOf<TutorialStage>::kName},
+      {RankedBattleRewardPickerAttribute(), DatabaseOf<RankedBattleSeason>::kName},
+      {LootboxAdsPickerAttribute(), DatabaseOf<LootboxAds>::kName},
+      {MedalFeedItemPickerAttribute(), DatabaseOf<MedalFeedItem>::kName},
+      {MissionItemPickerAttribute(), DatabaseOf<MissionItem>::kName},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.picker.itemDatabaseType, c.database);
+  EXPECT_EQ(RankedBattleRewardPickerAttribute().itemTypes, std::vector<std::string>{"RankedBattleSeason"});
+  EXPECT_EQ(ItemSystem::ItemPickerAttribute().itemDatabaseType, "ItemDatabase");
+  EXPECT_EQ(ItemSystem::ItemCategoryAttribute().order, INT32_MAX);
+}
+
+}  // namespace
+}  // namespace Korvane
