@@ -64,10 +64,12 @@ class AssetReader {
     auto it = object.find(key);
     if (it == object.end()) return required ? Fail(Join(path, key), "missing") : true;
     if (!it->is_number()) return Fail(Join(path, key), "must be a number");
-    const double v = it->get<double>();
-    if (!std::isfinite(v) || v < min || v > max)
+    const double d = it->get<double>();
+    // Compared as floats: a key at "0.7" lies within a clip whose length is "0.7".
+    const float v = static_cast<float>(d);
+    if (!std::isfinite(d) || !std::isfinite(v) || v < min || v > max)
       return Fail(Join(path, key), "out of range (" + Number(min) + " to " + Number(max) + ")");
-    out = static_cast<float>(v);
+    out = v;
     return true;
   }
 
