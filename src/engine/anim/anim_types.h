@@ -1,12 +1,14 @@
 #pragma once
 // Records the animator hands out and the result of loading an animation asset.
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include "engine/anim/string_hash.h"
+#include "engine/math/quaternion.h"
 
 namespace engine {
 
@@ -38,6 +40,19 @@ inline constexpr int kHumanBoneCount = static_cast<int>(HumanBodyBones::LastBone
 std::string_view HumanBoneName(HumanBodyBones bone);
 // LastBone for an unknown name.
 HumanBodyBones HumanBoneFromName(std::string_view name);
+
+// Normalized linear interpolation of rotations along the shorter way. Poses are blended with
+// it rather than Slerp: keys and layers lie close together, and it costs no trigonometry.
+inline Quaternion PoseNormalize(Quaternion q) {
+  const float n2 = q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w;
+  if (n2 < 1e-12f) return Quaternion::identity;
+  const float inv = 1.0f / std::sqrt(n2);
+  return Quaternion{q.x * inv, q.y * inv, q.z * inv, q.w * inv};
+}
+inline Quaternion PoseLerp(Quaternion a, Quaternion b, float t) {
+  if (a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w < 0) b = Quaternion{-b.x, -b.y, -b.z, -b.w};
+  return PoseNormalize({a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t, a.w + (b.w - a.w) * t});
+}
 
 // A layer's current or next state. normalizedTime grows across loops: its integer part
 // counts completed loops and a value of 1 or more means the motion played to its end.

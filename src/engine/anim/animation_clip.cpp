@@ -43,7 +43,7 @@ void BoneTrack::Sample(float time, Vector3& position, Quaternion& rotation) cons
   const BoneKey& a = *(upper - 1);
   const float s = b.time > a.time ? (time - a.time) / (b.time - a.time) : 1.0f;
   position = Vector3::LerpUnclamped(a.position, b.position, s);
-  rotation = Quaternion::Slerp(a.rotation, b.rotation, s);
+  rotation = PoseLerp(a.rotation, b.rotation, s);
 }
 
 namespace anim_detail {

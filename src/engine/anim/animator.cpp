@@ -876,14 +876,14 @@ void Animator::RunBones() {
       }
       if (total <= 0) continue;
       const Vector3 lp = accP * (1 / total);
-      const Quaternion lq = accQ.normalized();
+      const Quaternion lq = PoseNormalize(accQ);
       const float w = lw * std::min(1.0f, total);
       if (def.blending == AnimatorLayerBlendingMode::Override) {
         position[b] = Vector3::LerpUnclamped(position[b], lp, w);
-        rotation[b] = Quaternion::Slerp(rotation[b], lq, w);
+        rotation[b] = PoseLerp(rotation[b], lq, w);
       } else {
         position[b] = position[b] + (lp - bindPositions_[b]) * w;
-        rotation[b] = rotation[b] * Quaternion::Slerp(Quaternion::identity, Quaternion::Inverse(bindRotations_[b]) * lq, w);
+        rotation[b] = rotation[b] * PoseLerp(Quaternion::identity, Quaternion::Inverse(bindRotations_[b]) * lq, w);
       }
       touched[b] = true;
     }
