@@ -742,12 +742,12 @@ void Animator::RunEvents() {
     if (controller_->layers[li].syncedLayerIndex >= 0 || GetLayerWeight(li) <= 0) continue;
     const Layer& l = layers_[li];
     const float p = l.inTransition ? Mathf::Clamp01(l.progress) : 0.0f;
-    EmitEvents(li, l.current, l.currentPrev, l.currentTime, l.currentFresh, 1 - p);
-    if (l.inTransition) EmitEvents(li, l.next, l.nextPrev, l.nextTime, l.nextFresh, p);
+    EmitEvents(li, l.current, l.currentPrev, l.currentTime, l.currentLength, l.currentFresh, 1 - p);
+    if (l.inTransition) EmitEvents(li, l.next, l.nextPrev, l.nextTime, l.nextLength, l.nextFresh, p);
   }
 }
 
-void Animator::EmitEvents(int layerIndex, int state, float prev, float now, bool fresh, float weight) {
+void Animator::EmitEvents(int layerIndex, int state, float prev, float now, float length, bool fresh, float weight) {
   if (now < prev) return;
   const AnimatorStateDef& def = controller_->layers[layerIndex].states[state];
   ForEachClip(def.motion, weight, [&](const AnimationClip& clip, float w) {
@@ -761,7 +761,7 @@ void Animator::EmitEvents(int layerIndex, int state, float prev, float now, bool
       const float kLast = clip.loop ? std::floor(now - ne) : 0.0f;
       for (int guard = 0; k <= kLast && guard < 4; k += 1, ++guard) {
         if (k + ne > now) break;
-        AnimationEventContext context{this, &clip, Snapshot(layerIndex, state, now, MotionLength(def.motion)), layerIndex, w};
+        AnimationEventContext context{this, &clip, Snapshot(layerIndex, state, now, length), layerIndex, w};
         Dispatch(e, context);
       }
     }

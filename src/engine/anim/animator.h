@@ -305,7 +305,7 @@ class Animator : public Behaviour {
   void QueueEnter(int layerIndex, int state, float time, float length);
   void RunCallbacks();
   void RunEvents();
-  void EmitEvents(int layerIndex, int state, float prev, float now, bool fresh, float weight);
+  void EmitEvents(int layerIndex, int state, float prev, float now, float length, bool fresh, float weight);
   void Dispatch(const AnimationEvent& event, const AnimationEventContext& context);
   void RunRootMotion();
   void RunBones();

@@ -177,3 +177,52 @@ TEST(AnimatorDriving, ManualUpdateIsExactAndTheFramePassUsesDeltaTimeTimesSpeed)
 
 }  // namespace
 }  // namespace engine
+
+namespace engine {
+namespace {
+
+std::string InterruptionController(const std::string& source, bool ordered) {
+  return R"({"parameters": [{"name": "Go1", "type": "Trigger"}, {"name": "Go2", "type": "Trigger"}],
+    "layers": [{"name": "Base", "stateMachine": {"states": [
+      {"name": "A", "transitions": [
+        {"destination": "B", "duration": 1, "interruptionSource": ")" + source + R"(", "orderedInterruption": )" +
+         (ordered ? "true" : "false") + R"(, "conditions": [{"parameter": "Go1", "mode": "If"}]},
+        {"destination": "D", "duration": 0.5, "conditions": [{"parameter": "Go2", "mode": "If"}]}]},
+      {"name": "B", "transitions": [{"destination": "C", "duration": 0.5, "conditions": [{"parameter": "Go2", "mode": "If"}]}]},
+      {"name": "C"}, {"name": "D"}]}}]})";
+}
+
+TEST(AnimatorTransition, InterruptionSourcesNameWhatMayReplaceARunningTransition) {
+  struct Case {
+    const char* source;
+    bool ordered;
+    const char* current;
+    const char* next;
+    bool go2Left;
+  } cases[] = {
+      {"None", true, "A", "B", true},
+      {"Source", true, "A", "B", true},  // ordered: only transitions before the running one
+      {"Source", false, "A", "D", false},
+      {"Destination", true, "B", "C", false},
+      {"SourceThenDestination", false, "A", "D", false},
+      {"DestinationThenSource", false, "B", "C", false},
+  };
+  for (const Case& c : cases) {
+    testing::Driver d;
+    auto load = AnimatorController::Load(InterruptionController(c.source, c.ordered), "i.json");
+    ASSERT_TRUE(load) << load.error;
+    Animator* a = anim_testing::MakeAnimator(load.asset);
+    a->SetTrigger("Go1");
+    a->Update(0.1f);
+    a->SetTrigger("Go2");
+    a->Update(0.1f);
+    const std::string name = std::string(c.source) + (c.ordered ? " ordered" : "");
+    ASSERT_TRUE(a->IsInTransition(0)) << name;
+    EXPECT_TRUE(a->GetCurrentStateSnapshot(0).IsName(c.current)) << name;
+    EXPECT_TRUE(a->GetNextStateSnapshot(0).IsName(c.next)) << name;
+    EXPECT_EQ(a->GetBool("Go2"), c.go2Left) << name;
+  }
+}
+
+}  // namespace
+}  // namespace engine
