@@ -153,18 +153,20 @@ void Animator::SetBoneName(HumanBodyBones bone, std::string boneName) {
 }
 
 void Animator::ReleaseBehaviours() {
-  if (controller_)
-    for (std::size_t i = 0; i < behaviours_.size() && i < controller_->behaviours.size(); ++i)
-      if (!controller_->behaviours[i].shared && behaviours_[i]) behaviours_[i]->destroyed_ = true;
+  for (std::size_t i = 0; i < behaviours_.size(); ++i)
+    if (ownsBehaviour_[i] && behaviours_[i]) behaviours_[i]->destroyed_ = true;
   behaviours_.clear();
+  ownsBehaviour_.clear();
 }
 
 void Animator::MakeBehaviours() {
   ReleaseBehaviours();
   if (!controller_) return;
   behaviours_.reserve(controller_->behaviours.size());
-  for (const StateMachineBehaviourDef& def : controller_->behaviours)
+  for (const StateMachineBehaviourDef& def : controller_->behaviours) {
     behaviours_.push_back(def.shared ? def.sharedInstance : StateMachineBehaviour::Create(def.type, def.fieldsJson));
+    ownsBehaviour_.push_back(!def.shared);
+  }
 }
 
 void Animator::ResetState() {
@@ -478,6 +480,7 @@ float Animator::Rate(const AnimatorStateDef& state, float length) const {
 
 void Animator::Evaluate(float dt) {
   if (!controller_ || evaluating_) return;
+  dt = std::max(0.0f, dt);
   evaluating_ = true;
   exits_.clear();
   enters_.clear();

@@ -30,6 +30,7 @@
 //   across processes. A type marked SharedBetweenAnimators has one instance per controller.
 // - A parameter call with an unknown hash (or one of another type) warns once per hash and
 //   changes nothing; Play of an unknown state warns and changes nothing.
+// - A negative time step evaluates as 0 (states do not run backwards through transitions).
 // - A transition fires at most once per layer and evaluation; while one runs, only the
 //   any-state transitions and those its interruption source names may replace it. Exit
 //   transitions lead to the layer's entry. Root motion comes from layer 0.
@@ -318,6 +319,7 @@ class Animator : public Behaviour {
   std::vector<ParameterValue> values_;
   std::vector<float> blendWeights_;
   std::vector<std::shared_ptr<StateMachineBehaviour>> behaviours_;
+  std::vector<bool> ownsBehaviour_;  // made for this animator (not shared by the controller)
   std::vector<Callback> exits_, enters_;
   std::vector<ActiveClip> clipScratch_;
   std::vector<int32_t> warnedParameters_, warnedStates_, warnedEvents_;

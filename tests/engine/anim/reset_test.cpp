@@ -117,6 +117,15 @@ TEST(AnimatorBehaviours, InstancedInAuthoredOrderAndSharedOnesOncePerController)
   EXPECT_FALSE(std::dynamic_pointer_cast<RecordingBehaviour>(first->GetBehaviourAt(3))->recordUpdates)
       << "stored fields are read into each instance";
 
+  // Another controller: this animator's own instances are let go, the shared one is not.
+  auto own = first->GetBehaviourAt(1);
+  auto shared = first->GetBehaviourAt(2);
+  first->SetController(LoadController(R"({"layers": [{"name": "Base", "stateMachine": {"states": [{"name": "X"}]}}]})"));
+  EXPECT_TRUE(own->destroyed());
+  EXPECT_FALSE(shared->destroyed());
+  EXPECT_EQ(first->behaviourCount(), 0);
+  first->SetController(controller);
+
   // A machine's behaviours get the callbacks of every state inside it, enclosing ones first.
   anim_testing::Journal().clear();
   first->Play("C");
