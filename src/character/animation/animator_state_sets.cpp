@@ -4,6 +4,7 @@
 
 #include "character/animation/animator_info_manager.h"
 #include "engine/anim/animator.h"
+#include "engine/core/debug.h"
 #include "engine/math/mathf.h"
 
 namespace Korvane {
@@ -87,6 +88,8 @@ float AnimatorStates::GetWeight(const AnimatorInfoManager& cache, bool includeLa
 void AnimatorStates::OnBeforeSerialize() {
   layerNames.clear();
   for (const std::string& path : fullPaths) {
+    if (path.find('.') == std::string::npos)
+      engine::Debug::LogWarning("Animator state '" + path + "' has no layer: a full path is \"Layer.State\"");
     const std::string layer = path.substr(0, path.find('.'));
     if (std::find(layerNames.begin(), layerNames.end(), layer) == layerNames.end()) layerNames.push_back(layer);
   }
