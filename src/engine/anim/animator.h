@@ -1,6 +1,6 @@
 #pragma once
-// Animator: plays an AnimatorController on a GameObject. Parts 0.6, 5.110, 6.101-6.115,
-// 7.101-7.108 and the character animators of later subsystems drive characters through it.
+// Animator: plays an AnimatorController on a GameObject; every character (soldiers, monsters,
+// hub avatars) is driven through one.
 //
 // An evaluation by dt (the engine's animation phase gives enabled animators deltaTime x
 // speed; Update(dt) evaluates by exactly dt, even while disabled) runs, in this order:
