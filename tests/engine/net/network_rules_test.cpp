@@ -297,5 +297,117 @@ TEST(HandlerTables, TheServersLastRegistrationWinsAndAClientsHandlerCanBeReplace
   NetworkServer::Shutdown();
 }
 
+class RecordingManager : public NetworkManager {
+  KORVANE_TYPE(RecordingManager, NetworkManager, "NetRules.RecordingManager")
+
+ public:
+  std::vector<std::string> seen;
+  void OnServerConnect(NetworkConnection* conn) override {
+    const bool listed = NetworkServer::connections().at(static_cast<std::size_t>(conn->connectionId)) == conn;
+    seen.push_back(std::string("server connect, listed ") + (listed ? "yes" : "no"));
+  }
+  void OnServerReady(NetworkConnection* conn) override {
+    seen.push_back(std::string("server ready, marked ") + (conn->isReady ? "yes" : "no"));
+  }
+  void OnServerAddPlayer(NetworkConnection* conn, std::int16_t id, NetworkReader* extra) override {
+    seen.push_back("server add player " + std::to_string(id) + " extra " + std::to_string(extra->ReadInt32()));
+    NetworkManager::OnServerAddPlayer(conn, id, extra);
+  }
+  void OnServerError(NetworkConnection*, int code) override { seen.push_back("server error " + std::to_string(code)); }
+  void OnServerDisconnect(NetworkConnection* conn) override {
+    seen.push_back("server disconnect");
+    NetworkManager::OnServerDisconnect(conn);
+  }
+  void OnClientConnect(NetworkConnection* conn) override {
+    seen.push_back(std::string("client connect, ready ") + (ClientScene::ready() ? "yes" : "no"));
+    ClientScene::Ready(conn);
+    Extra extra;
+    ClientScene::AddPlayer(conn, 3, &extra);
+  }
+  struct Extra final : MessageBase {
+    void Serialize(NetworkWriter& w) const override { w.Write(std::int32_t{42}); }
+  };
+};
+
+TEST(ManagerHooks, RunAfterTheLayersBookkeepingOnBothSides) {
+  engine::testing::MultiDriver d(2);
+  auto hub = MemoryTransport::NewHub();
+  RecordingManager* managers[2] = {};
+  GameObject* players[2] = {};
+  for (int i = 0; i < 2; ++i) {
+    d.MakeCurrent(i);
+    NetworkTransport::SetActive(std::make_shared<MemoryTransport>(hub));
+    Scene templates = World::Current().CreateScene("t", {}, -1, false);
+    players[i] = GameObject::Create("Player", templates);
+    players[i]->AddComponent<NetworkIdentity>();
+    managers[i] = GameObject::Create("m")->AddComponent<RecordingManager>();
+    managers[i]->playerPrefab = players[i];
+  }
+  d.MakeCurrent(0);
+  ASSERT_TRUE(managers[0]->StartServer(0, 4));
+  const int port = NetworkServer::listenPort();
+  d.MakeCurrent(1);
+  managers[1]->StartClient("127.0.0.1", port);
+  ASSERT_TRUE(d.RunUntil([&] { return ClientScene::localPlayers().size() == 4; }, 30)) << "player 3";
+  EXPECT_TRUE(ClientScene::localPlayers()[3].IsValid());
+  EXPECT_EQ(managers[1]->seen, std::vector<std::string>{"client connect, ready no"});
+
+  // A bad message, then the client leaves.
+  NetworkConnection* conn = managers[1]->client()->connection();
+  conn->SendBytes(std::vector<std::uint8_t>{0, 0, 0x39, 0x30}, 0);
+  d.Step();
+  managers[1]->StopClient();
+  d.MakeCurrent(0);
+  ASSERT_TRUE(d.RunUntil([&] { return managers[0]->seen.size() == 5; }, 30));
+  EXPECT_EQ(managers[0]->seen, (std::vector<std::string>{"server connect, listed yes", "server ready, marked yes",
+                                                         "server add player 3 extra 42", "server error 5",
+                                                         "server disconnect"}));
+  EXPECT_TRUE(NetworkServer::objects().empty()) << "the default disconnect took the player away";
+  managers[0]->StopServer();
+}
+
+TEST(ManagerHooks, AnOwnerMessageBeforeItsSpawnWaitsForIt) {
+  engine::testing::MultiDriver d(2);
+  auto hub = MemoryTransport::NewHub();
+  NetworkManager* managers[2] = {};
+  for (int i = 0; i < 2; ++i) {
+    d.MakeCurrent(i);
+    NetworkTransport::SetActive(std::make_shared<MemoryTransport>(hub));
+    Scene templates = World::Current().CreateScene("t", {}, -1, false);
+    auto* player = GameObject::Create("Player", templates);
+    player->AddComponent<NetworkIdentity>();
+    ClientScene::RegisterPrefab(player);
+    managers[i] = GameObject::Create("m")->AddComponent<NetworkManager>();
+    managers[i]->playerPrefab = player;
+    managers[i]->autoCreatePlayer = false;
+  }
+  d.MakeCurrent(0);
+  ASSERT_TRUE(managers[0]->StartServer(0, 4));
+  const int port = NetworkServer::listenPort();
+  d.MakeCurrent(1);
+  managers[1]->StartClient("127.0.0.1", port);
+  ASSERT_TRUE(d.RunUntil([&] { return ClientScene::ready(); }, 30));
+  d.MakeCurrent(0);
+  ASSERT_TRUE(d.RunUntil([&] { return NetworkServer::connections().size() > 1 && NetworkServer::connections()[1]; }, 30));
+  NetworkConnection* conn = NetworkServer::connections()[1];
+  ASSERT_TRUE(d.RunUntil([&] { return conn->isReady; }, 30));
+  NetworkServer::SetClientNotReady(conn);
+  // Not ready: the ownership goes out now, the spawn only once the client is ready again.
+  auto* player = Object::Instantiate(managers[0]->playerPrefab.Get());
+  ASSERT_TRUE(NetworkServer::AddPlayerForConnection(conn, player, 0));
+  for (int i = 0; i < 5; ++i) d.Step();
+  d.MakeCurrent(1);
+  EXPECT_TRUE(ClientScene::localPlayers().empty());
+  d.MakeCurrent(0);
+  NetworkServer::SetClientReady(conn);
+  d.MakeCurrent(1);
+  ASSERT_TRUE(d.RunUntil([&] { return ClientScene::localPlayers().size() == 1; }, 30));
+  EXPECT_TRUE(ClientScene::localPlayers()[0].unetView->isLocalPlayer());
+  EXPECT_TRUE(ClientScene::localPlayers()[0].unetView->hasAuthority());
+  managers[1]->StopClient();
+  d.MakeCurrent(0);
+  managers[0]->StopServer();
+}
+
 }  // namespace
 }  // namespace engine
