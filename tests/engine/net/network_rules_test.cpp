@@ -3,6 +3,7 @@
 // objects and spawn handlers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -407,6 +408,76 @@ TEST(ManagerHooks, AnOwnerMessageBeforeItsSpawnWaitsForIt) {
   managers[1]->StopClient();
   d.MakeCurrent(0);
   managers[0]->StopServer();
+}
+
+// Its state on the unreliable channel, every frame.
+class Fast : public NetworkBehaviour {
+  KORVANE_TYPE(Fast, NetworkBehaviour, "NetRules.Fast")
+
+ public:
+  Replicated<std::int32_t> value{this, 0};
+  std::vector<char> received;
+  float GetNetworkSendInterval() const override { return 0.01f; }
+  int GetNetworkChannel() const override { return 1; }
+  void OnDeserialize(NetworkReader& r, bool initial) override {
+    received.push_back(initial ? 'i' : 'd');
+    NetworkBehaviour::OnDeserialize(r, initial);
+  }
+};
+
+TEST(ScriptedNetwork, ASlowSpawnStillComesBeforeTheFirstDeltaAndLostDeltasAreJustMissing) {
+  engine::testing::MultiDriver d(2);
+  auto hub = MemoryTransport::NewHub();
+  std::shared_ptr<MemoryTransport> transports[2];
+  GameObject* templates[2] = {};
+  for (int i = 0; i < 2; ++i) {
+    d.MakeCurrent(i);
+    transports[i] = std::make_shared<MemoryTransport>(hub);
+    NetworkTransport::SetActive(transports[i]);
+    Scene scene = World::Current().CreateScene("t", {}, -1, false);
+    templates[i] = GameObject::Create("Fast", scene);
+    templates[i]->AddComponent<NetworkIdentity>();
+    templates[i]->AddComponent<Fast>();
+    ClientScene::RegisterPrefab(templates[i]);
+  }
+  // The server's reliable channel is slow; its unreliable one is fast and loses half.
+  transports[0]->SetConditions(QosType::ReliableSequenced, {0.3, 0});
+  transports[0]->SetConditions(QosType::Unreliable, {0, 0.5});
+  d.MakeCurrent(0);
+  ASSERT_TRUE(NetworkServer::Listen(0));
+  const int port = NetworkServer::listenPort();
+  d.MakeCurrent(1);
+  NetworkClient client;
+  client.Connect("127.0.0.1", port);
+  ASSERT_TRUE(d.RunUntil([&] { return client.isConnected(); }, 100));
+  ClientScene::Ready(client.connection());
+  d.MakeCurrent(0);
+  ASSERT_TRUE(d.RunUntil([&] { return NetworkServer::connections().size() > 1 && NetworkServer::connections()[1]->isReady; }, 100));
+  auto* go = Object::Instantiate(templates[0]);
+  Fast* fast = go->GetComponent<Fast>();
+  fast->value = 1;
+  NetworkServer::Spawn(go);
+  const std::uint32_t netId = go->GetComponent<NetworkIdentity>()->netId();
+  for (int frame = 2; frame < 122; ++frame) {
+    d.MakeCurrent(0);
+    fast->value = frame;
+    d.Step();
+  }
+  d.MakeCurrent(1);
+  NetworkIdentity* copy = ClientScene::FindLocalObject(netId);
+  ASSERT_NE(copy, nullptr);
+  const auto& received = copy->GetComponent<Fast>()->received;
+  ASSERT_FALSE(received.empty());
+  EXPECT_EQ(received.front(), 'i') << "deltas that overtook the spawn were set aside";
+  const auto deltas = std::count(received.begin(), received.end(), 'd');
+  EXPECT_GT(deltas, 20);
+  EXPECT_LT(deltas, 100) << "about half of the deltas after the spawn were lost";
+  EXPECT_TRUE(d.logs().empty() || std::none_of(d.logs().begin(), d.logs().end(), [](const LogLine& l) {
+    return l.severity == LogSeverity::Error;
+  })) << "early and lost updates are no error";
+  client.Shutdown();
+  d.MakeCurrent(0);
+  NetworkServer::Shutdown();
 }
 
 }  // namespace
