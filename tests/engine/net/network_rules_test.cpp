@@ -480,5 +480,57 @@ TEST(ScriptedNetwork, ASlowSpawnStillComesBeforeTheFirstDeltaAndLostDeltasAreJus
   NetworkServer::Shutdown();
 }
 
+// Starts its client again whenever the server drops it, from inside the disconnect hook.
+class Reconnecting : public NetworkManager {
+  KORVANE_TYPE(Reconnecting, NetworkManager, "NetRules.Reconnecting")
+
+ public:
+  int port = 0;
+  int reconnects = 0;
+  void OnClientDisconnect(NetworkConnection* conn) override {
+    NetworkManager::OnClientDisconnect(conn);  // stops the client whose drain is running
+    if (reconnects++ < 2) StartClient("127.0.0.1", port);
+  }
+};
+
+TEST(ManagerHooks, AClientStoppedAndRestartedFromItsOwnDisconnectHookCarriesOn) {
+  engine::testing::MultiDriver d(2);
+  auto hub = MemoryTransport::NewHub();
+  NetworkManager* server = nullptr;
+  Reconnecting* client = nullptr;
+  for (int i = 0; i < 2; ++i) {
+    d.MakeCurrent(i);
+    NetworkTransport::SetActive(std::make_shared<MemoryTransport>(hub));
+  }
+  d.MakeCurrent(0);
+  server = GameObject::Create("m")->AddComponent<NetworkManager>();
+  server->autoCreatePlayer = false;
+  ASSERT_TRUE(server->StartServer(0, 4));
+  const int port = NetworkServer::listenPort();
+  d.MakeCurrent(1);
+  client = GameObject::Create("m")->AddComponent<Reconnecting>();
+  client->autoCreatePlayer = false;
+  client->port = port;
+  client->StartClient("127.0.0.1", port);
+  for (int round = 0; round < 3; ++round) {
+    d.MakeCurrent(1);
+    ASSERT_TRUE(d.RunUntil([&] { return client->client() && client->client()->isConnected(); }, 50)) << round;
+    d.MakeCurrent(0);
+    ASSERT_TRUE(d.RunUntil([&] {
+      for (auto* c : NetworkServer::connections())
+        if (c && c->isReady) return true;
+      return false;
+    }, 50));
+    for (auto* c : NetworkServer::connections())
+      if (c) c->Disconnect();
+    d.Step();
+    d.Step();
+  }
+  d.MakeCurrent(1);
+  ASSERT_TRUE(d.RunUntil([&] { return client->reconnects == 3 && !client->client(); }, 50));
+  d.MakeCurrent(0);
+  server->StopServer();
+}
+
 }  // namespace
 }  // namespace engine
