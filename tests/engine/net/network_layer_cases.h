@@ -420,6 +420,13 @@ TEST_P(NetworkLayerTest, RemoteCallsReachTheObserversOnly) {
   EXPECT_EQ(CopyIn(kClientB, netId), nullptr) << "not an observer: neither the object nor its calls";
   if (GetParam().host) {
     EXPECT_EQ(crate->pings, std::vector<int>{42});
+    // The host's own client is told when it stops seeing the object.
+    In(kServer, [&] {
+      EXPECT_TRUE(crate->netIdentity()->localVisible);
+      crate->GetComponent<OnlyFor>()->allowed.erase(NetworkServer::localConnection());
+      crate->netIdentity()->RebuildObservers(false);
+      EXPECT_FALSE(crate->netIdentity()->localVisible);
+    });
   }
 
   d_.ClearLogs();

@@ -3,6 +3,7 @@
 // objects and spawn handlers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -289,12 +290,253 @@ TEST(HandlerTables, TheServersLastRegistrationWinsAndAClientsHandlerCanBeReplace
   client.Connect("127.0.0.1", port);
   ASSERT_TRUE(d.RunUntil([&] { return client.isConnected(); }, 20));
   client.connection()->RegisterHandler(101, [&](NetworkMessage&) { calls.push_back("client new"); });
+  d.AdvanceRealTime(100);
   client.Send(100, EmptyMessage{});
   ASSERT_TRUE(d.RunUntil([&] { return calls.size() == 2; }, 20));
   EXPECT_EQ(calls, (std::vector<std::string>{"second", "client new"}));
+  // Both ends note the real time of what they last received.
+  EXPECT_GE(client.connection()->lastMessageTime, 100.0);
+  d.MakeCurrent(0);
+  EXPECT_GE(NetworkServer::connections().at(1)->lastMessageTime, 100.0);
+  EXPECT_LT(NetworkServer::connections().at(1)->lastMessageTime, 101.0);
+  d.MakeCurrent(1);
   client.Shutdown();
   d.MakeCurrent(0);
   NetworkServer::Shutdown();
+}
+
+class RecordingManager : public NetworkManager {
+  KORVANE_TYPE(RecordingManager, NetworkManager, "NetRules.RecordingManager")
+
+ public:
+  std::vector<std::string> seen;
+  void OnServerConnect(NetworkConnection* conn) override {
+    const bool listed = NetworkServer::connections().at(static_cast<std::size_t>(conn->connectionId)) == conn;
+    seen.push_back(std::string("server connect, listed ") + (listed ? "yes" : "no"));
+  }
+  void OnServerReady(NetworkConnection* conn) override {
+    seen.push_back(std::string("server ready, marked ") + (conn->isReady ? "yes" : "no"));
+  }
+  void OnServerAddPlayer(NetworkConnection* conn, std::int16_t id, NetworkReader* extra) override {
+    seen.push_back("server add player " + std::to_string(id) + " extra " + std::to_string(extra->ReadInt32()));
+    NetworkManager::OnServerAddPlayer(conn, id, extra);
+  }
+  void OnServerError(NetworkConnection*, int code) override { seen.push_back("server error " + std::to_string(code)); }
+  void OnServerDisconnect(NetworkConnection* conn) override {
+    seen.push_back("server disconnect");
+    NetworkManager::OnServerDisconnect(conn);
+  }
+  void OnClientConnect(NetworkConnection* conn) override {
+    seen.push_back(std::string("client connect, ready ") + (ClientScene::ready() ? "yes" : "no"));
+    ClientScene::Ready(conn);
+    Extra extra;
+    ClientScene::AddPlayer(conn, 3, &extra);
+  }
+  struct Extra final : MessageBase {
+    void Serialize(NetworkWriter& w) const override { w.Write(std::int32_t{42}); }
+  };
+};
+
+TEST(ManagerHooks, RunAfterTheLayersBookkeepingOnBothSides) {
+  engine::testing::MultiDriver d(2);
+  auto hub = MemoryTransport::NewHub();
+  RecordingManager* managers[2] = {};
+  GameObject* players[2] = {};
+  for (int i = 0; i < 2; ++i) {
+    d.MakeCurrent(i);
+    NetworkTransport::SetActive(std::make_shared<MemoryTransport>(hub));
+    Scene templates = World::Current().CreateScene("t", {}, -1, false);
+    players[i] = GameObject::Create("Player", templates);
+    players[i]->AddComponent<NetworkIdentity>();
+    managers[i] = GameObject::Create("m")->AddComponent<RecordingManager>();
+    managers[i]->playerPrefab = players[i];
+  }
+  d.MakeCurrent(0);
+  ASSERT_TRUE(managers[0]->StartServer(0, 4));
+  const int port = NetworkServer::listenPort();
+  d.MakeCurrent(1);
+  managers[1]->StartClient("127.0.0.1", port);
+  ASSERT_TRUE(d.RunUntil([&] { return ClientScene::localPlayers().size() == 4; }, 30)) << "player 3";
+  EXPECT_TRUE(ClientScene::localPlayers()[3].IsValid());
+  EXPECT_EQ(managers[1]->seen, std::vector<std::string>{"client connect, ready no"});
+
+  // A bad message, then the client leaves.
+  NetworkConnection* conn = managers[1]->client()->connection();
+  conn->SendBytes(std::vector<std::uint8_t>{0, 0, 0x39, 0x30}, 0);
+  d.Step();
+  managers[1]->StopClient();
+  d.MakeCurrent(0);
+  ASSERT_TRUE(d.RunUntil([&] { return managers[0]->seen.size() == 5; }, 30));
+  EXPECT_EQ(managers[0]->seen, (std::vector<std::string>{"server connect, listed yes", "server ready, marked yes",
+                                                         "server add player 3 extra 42", "server error 5",
+                                                         "server disconnect"}));
+  EXPECT_TRUE(NetworkServer::objects().empty()) << "the default disconnect took the player away";
+  managers[0]->StopServer();
+}
+
+TEST(ManagerHooks, AnOwnerMessageBeforeItsSpawnWaitsForIt) {
+  engine::testing::MultiDriver d(2);
+  auto hub = MemoryTransport::NewHub();
+  NetworkManager* managers[2] = {};
+  for (int i = 0; i < 2; ++i) {
+    d.MakeCurrent(i);
+    NetworkTransport::SetActive(std::make_shared<MemoryTransport>(hub));
+    Scene templates = World::Current().CreateScene("t", {}, -1, false);
+    auto* player = GameObject::Create("Player", templates);
+    player->AddComponent<NetworkIdentity>();
+    ClientScene::RegisterPrefab(player);
+    managers[i] = GameObject::Create("m")->AddComponent<NetworkManager>();
+    managers[i]->playerPrefab = player;
+    managers[i]->autoCreatePlayer = false;
+  }
+  d.MakeCurrent(0);
+  ASSERT_TRUE(managers[0]->StartServer(0, 4));
+  const int port = NetworkServer::listenPort();
+  d.MakeCurrent(1);
+  managers[1]->StartClient("127.0.0.1", port);
+  ASSERT_TRUE(d.RunUntil([&] { return ClientScene::ready(); }, 30));
+  d.MakeCurrent(0);
+  ASSERT_TRUE(d.RunUntil([&] { return NetworkServer::connections().size() > 1 && NetworkServer::connections()[1]; }, 30));
+  NetworkConnection* conn = NetworkServer::connections()[1];
+  ASSERT_TRUE(d.RunUntil([&] { return conn->isReady; }, 30));
+  NetworkServer::SetClientNotReady(conn);
+  // Not ready: the ownership goes out now, the spawn only once the client is ready again.
+  auto* player = Object::Instantiate(managers[0]->playerPrefab.Get());
+  ASSERT_TRUE(NetworkServer::AddPlayerForConnection(conn, player, 0));
+  for (int i = 0; i < 5; ++i) d.Step();
+  d.MakeCurrent(1);
+  EXPECT_TRUE(ClientScene::localPlayers().empty());
+  d.MakeCurrent(0);
+  NetworkServer::SetClientReady(conn);
+  d.MakeCurrent(1);
+  ASSERT_TRUE(d.RunUntil([&] { return ClientScene::localPlayers().size() == 1; }, 30));
+  EXPECT_TRUE(ClientScene::localPlayers()[0].unetView->isLocalPlayer());
+  EXPECT_TRUE(ClientScene::localPlayers()[0].unetView->hasAuthority());
+  managers[1]->StopClient();
+  d.MakeCurrent(0);
+  managers[0]->StopServer();
+}
+
+// Its state on the unreliable channel, every frame.
+class Fast : public NetworkBehaviour {
+  KORVANE_TYPE(Fast, NetworkBehaviour, "NetRules.Fast")
+
+ public:
+  Replicated<std::int32_t> value{this, 0};
+  std::vector<char> received;
+  float GetNetworkSendInterval() const override { return 0.01f; }
+  int GetNetworkChannel() const override { return 1; }
+  void OnDeserialize(NetworkReader& r, bool initial) override {
+    received.push_back(initial ? 'i' : 'd');
+    NetworkBehaviour::OnDeserialize(r, initial);
+  }
+};
+
+TEST(ScriptedNetwork, ASlowSpawnStillComesBeforeTheFirstDeltaAndLostDeltasAreJustMissing) {
+  engine::testing::MultiDriver d(2);
+  auto hub = MemoryTransport::NewHub();
+  std::shared_ptr<MemoryTransport> transports[2];
+  GameObject* templates[2] = {};
+  for (int i = 0; i < 2; ++i) {
+    d.MakeCurrent(i);
+    transports[i] = std::make_shared<MemoryTransport>(hub);
+    NetworkTransport::SetActive(transports[i]);
+    Scene scene = World::Current().CreateScene("t", {}, -1, false);
+    templates[i] = GameObject::Create("Fast", scene);
+    templates[i]->AddComponent<NetworkIdentity>();
+    templates[i]->AddComponent<Fast>();
+    ClientScene::RegisterPrefab(templates[i]);
+  }
+  // The server's reliable channel is slow; its unreliable one is fast and loses half.
+  transports[0]->SetConditions(QosType::ReliableSequenced, {0.3, 0});
+  transports[0]->SetConditions(QosType::Unreliable, {0, 0.5});
+  d.MakeCurrent(0);
+  ASSERT_TRUE(NetworkServer::Listen(0));
+  const int port = NetworkServer::listenPort();
+  d.MakeCurrent(1);
+  NetworkClient client;
+  client.Connect("127.0.0.1", port);
+  ASSERT_TRUE(d.RunUntil([&] { return client.isConnected(); }, 100));
+  ClientScene::Ready(client.connection());
+  d.MakeCurrent(0);
+  ASSERT_TRUE(d.RunUntil([&] { return NetworkServer::connections().size() > 1 && NetworkServer::connections()[1]->isReady; }, 100));
+  auto* go = Object::Instantiate(templates[0]);
+  Fast* fast = go->GetComponent<Fast>();
+  fast->value = 1;
+  NetworkServer::Spawn(go);
+  const std::uint32_t netId = go->GetComponent<NetworkIdentity>()->netId();
+  for (int frame = 2; frame < 122; ++frame) {
+    d.MakeCurrent(0);
+    fast->value = frame;
+    d.Step();
+  }
+  d.MakeCurrent(1);
+  NetworkIdentity* copy = ClientScene::FindLocalObject(netId);
+  ASSERT_NE(copy, nullptr);
+  const auto& received = copy->GetComponent<Fast>()->received;
+  ASSERT_FALSE(received.empty());
+  EXPECT_EQ(received.front(), 'i') << "deltas that overtook the spawn were set aside";
+  const auto deltas = std::count(received.begin(), received.end(), 'd');
+  EXPECT_GT(deltas, 20);
+  EXPECT_LT(deltas, 100) << "about half of the deltas after the spawn were lost";
+  EXPECT_TRUE(d.logs().empty() || std::none_of(d.logs().begin(), d.logs().end(), [](const LogLine& l) {
+    return l.severity == LogSeverity::Error;
+  })) << "early and lost updates are no error";
+  client.Shutdown();
+  d.MakeCurrent(0);
+  NetworkServer::Shutdown();
+}
+
+// Starts its client again whenever the server drops it, from inside the disconnect hook.
+class Reconnecting : public NetworkManager {
+  KORVANE_TYPE(Reconnecting, NetworkManager, "NetRules.Reconnecting")
+
+ public:
+  int port = 0;
+  int reconnects = 0;
+  void OnClientDisconnect(NetworkConnection* conn) override {
+    NetworkManager::OnClientDisconnect(conn);  // stops the client whose drain is running
+    if (reconnects++ < 2) StartClient("127.0.0.1", port);
+  }
+};
+
+TEST(ManagerHooks, AClientStoppedAndRestartedFromItsOwnDisconnectHookCarriesOn) {
+  engine::testing::MultiDriver d(2);
+  auto hub = MemoryTransport::NewHub();
+  NetworkManager* server = nullptr;
+  Reconnecting* client = nullptr;
+  for (int i = 0; i < 2; ++i) {
+    d.MakeCurrent(i);
+    NetworkTransport::SetActive(std::make_shared<MemoryTransport>(hub));
+  }
+  d.MakeCurrent(0);
+  server = GameObject::Create("m")->AddComponent<NetworkManager>();
+  server->autoCreatePlayer = false;
+  ASSERT_TRUE(server->StartServer(0, 4));
+  const int port = NetworkServer::listenPort();
+  d.MakeCurrent(1);
+  client = GameObject::Create("m")->AddComponent<Reconnecting>();
+  client->autoCreatePlayer = false;
+  client->port = port;
+  client->StartClient("127.0.0.1", port);
+  for (int round = 0; round < 3; ++round) {
+    d.MakeCurrent(1);
+    ASSERT_TRUE(d.RunUntil([&] { return client->client() && client->client()->isConnected(); }, 50)) << round;
+    d.MakeCurrent(0);
+    ASSERT_TRUE(d.RunUntil([&] {
+      for (auto* c : NetworkServer::connections())
+        if (c && c->isReady) return true;
+      return false;
+    }, 50));
+    for (auto* c : NetworkServer::connections())
+      if (c) c->Disconnect();
+    d.Step();
+    d.Step();
+  }
+  d.MakeCurrent(1);
+  ASSERT_TRUE(d.RunUntil([&] { return client->reconnects == 3 && !client->client(); }, 50));
+  d.MakeCurrent(0);
+  server->StopServer();
 }
 
 }  // namespace
