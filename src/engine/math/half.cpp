@@ -30,7 +30,10 @@ Half Half::FromSingle(float value) {
     base = 0x7C00u;
     shift = 13;
   }
-  return Half{static_cast<std::uint16_t>(sign | (base + (mantissa >> shift)))};
+  std::uint32_t half = base + (mantissa >> shift);
+  // A NaN whose payload sits only in the low bits would truncate to infinity; it stays a NaN.
+  if (exponent == 128 && mantissa != 0 && half == 0x7C00u) half = 0x7C01u;
+  return Half{static_cast<std::uint16_t>(sign | half)};
 }
 
 float Half::ToSingle() const {

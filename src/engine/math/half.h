@@ -6,7 +6,8 @@
 //   exponent -24 to -15      -> subnormal half
 //   exponent -14 to 15       -> normal half, top 10 mantissa bits kept
 //   larger finite            -> infinity of the same sign
-//   infinity, NaN            -> infinity, NaN keeping the top 10 mantissa bits
+//   infinity, NaN            -> infinity, NaN keeping the top 10 mantissa bits (never
+//                               infinity: a payload only in the low bits gives 0x7C01)
 // Half to single is exact.
 
 #include <cstdint>

@@ -42,6 +42,8 @@ TEST(HalfFromSingle, TruncatesAndSaturatesAtEachExponentRange) {
       {-std::numeric_limits<float>::infinity(), 0xFC00},
       {Bits(0x7FC00000u), 0x7E00},  // quiet NaN keeps its top mantissa bits
       {Bits(0x7F802000u), 0x7C01},  // a NaN whose top bits are the lowest set stays a NaN
+      {Bits(0x7F800001u), 0x7C01},  // so does one whose payload lies below the kept bits
+      {Bits(0xFF800001u), 0xFC01},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Half::FromSingle(c.single).bits, c.half) << c.single;
