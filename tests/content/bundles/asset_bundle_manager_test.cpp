@@ -249,10 +249,10 @@ TEST(FullNameTest, ExtensionsAndDependencyNames) {
 TEST(ManagerComponentTest, ASecondManagerRemovesItself) {
   engine::testing::Driver d;
   auto* first = AssetBundleManager::instance();
-  auto* other = engine::GameObject::Create("Another")->AddComponent<AssetBundleManager>();
+  engine::Ref<AssetBundleManager> other(engine::GameObject::Create("Another")->AddComponent<AssetBundleManager>());
   d.Step();
   EXPECT_EQ(AssetBundleManager::instance(), first);
-  EXPECT_FALSE(engine::Ref<AssetBundleManager>(other));
+  EXPECT_FALSE(other);
   AssetBundleManager::LoadAssetBundleDirectly("x", nullptr);
   EXPECT_TRUE(d.capture().Contains(engine::LogSeverity::Error, "[AssetBundleManager] Asset Bundle cannot be null"));
 }
