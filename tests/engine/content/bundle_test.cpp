@@ -206,6 +206,27 @@ TEST_F(BundleFixture, AsyncSceneProgressHoldsAtNineTenthsUntilActivation) {
   EXPECT_FALSE(SceneAsync::LoadSceneAsync("Nowhere"));
 }
 
+TEST_F(BundleFixture, TemplatesSleepInTheirBundleAndGoWithItsObjects) {
+  const auto out = PackTree(root, {{"props/Crate.prefab", R"({"objects": [{"name": "Crate", "children": [{"name": "Lid"}]}]})"},
+                                   {"props/Twins.prefab", R"({"objects": [{"name": "One"}, {"name": "Two"}]})"}});
+  auto bundle = AssetBundle::LoadFromFile(out / "props");
+  auto crate = bundle->LoadAsset<TemplateAsset>("Crate");
+  ASSERT_TRUE(crate && crate->gameObject);
+  EXPECT_FALSE(crate->gameObject->activeInHierarchy()) << "a template sleeps";
+  EXPECT_FALSE(GameObject::Find("Crate"));
+  GameObject* copy = Object::Instantiate(crate->gameObject.Get());
+  ASSERT_TRUE(copy);
+  EXPECT_TRUE(copy->activeInHierarchy());
+  EXPECT_TRUE(copy->transform()->Find("Lid"));
+  EXPECT_FALSE(bundle->LoadAsset<TemplateAsset>("Twins")) << "a template has one root";
+  EXPECT_EQ(bundle->LoadAsset<TemplateAsset>("Crate"), crate);
+
+  bundle->Unload(true);
+  d.Step();
+  EXPECT_FALSE(crate->gameObject) << "unloading with the objects destroys the template";
+  EXPECT_TRUE(Ref<GameObject>(copy)) << "copies in scenes stay";
+}
+
 TEST_F(BundleFixture, CacheNamesThatCouldLeaveTheCacheFolderAreRefused) {
   const Hash128 v = Hash128::Compute("x");
   for (const char* bad : {"", ".", "..", "a/b", "..\\x", "a\\b", "c:", "line\nbreak"}) {
