@@ -46,6 +46,14 @@ class BundleAssetReferenceProxyOf : public BundleAssetReferenceProxy {
   bool excludedFromClearAllAssetReferencesMethod = false;
   BundleAssetReferenceProxySerializationHelper referenceHelper;
 
+  static void DeclareFields(engine::Fields<BundleAssetReferenceProxyOf>& f) {
+    f.Field("assetBundleName", &BundleAssetReferenceProxyOf::assetBundleName)
+        .Field("assetName", &BundleAssetReferenceProxyOf::assetName)
+        .Field("clearAssetReferenceOnSceneUnloaded", &BundleAssetReferenceProxyOf::clearAssetReferenceOnSceneUnloaded)
+        .Field("excludedFromClearAllAssetReferencesMethod",
+               &BundleAssetReferenceProxyOf::excludedFromClearAllAssetReferencesMethod);
+  }
+
   BundleAssetReferenceProxyOf() = default;
   BundleAssetReferenceProxyOf(std::string bundle, std::string asset)
       : assetBundleName(std::move(bundle)), assetName(std::move(asset)) {}
@@ -170,6 +178,57 @@ class BundleAssetReferenceProxyOf : public BundleAssetReferenceProxy {
 
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   int subscriptions_ = 0;
+};
+
+using BundleGameObjectAssetReferenceProxy = BundleAssetReferenceProxyOf<engine::TemplateAsset>;
+
+// A scene component that puts one object template from a bundle into the scene on demand.
+class BundleComponentProxyBase : public engine::Behaviour {
+  KORVANE_TYPE(BundleComponentProxyBase, engine::Behaviour, "AssetBundles.BundleComponentProxyBase")
+
+ public:
+  BundleGameObjectAssetReferenceProxy assetInBundle;
+  static void DeclareFields(engine::Fields<BundleComponentProxyBase>& f) {
+    f.Field("assetInBundle", &BundleComponentProxyBase::assetInBundle);
+  }
+};
+
+// T is the component type found on the template.
+template <class T>
+class BundleComponentProxy : public BundleComponentProxyBase {
+ public:
+  bool isAssetLoaded() const { return assetInBundle.isLoaded(); }
+
+  T* asset() {
+    if (!_asset && assetInBundle.assigned()) {
+      auto loaded = assetInBundle.asset();
+      if (loaded && loaded->gameObject) _asset = engine::Ref<T>(loaded->gameObject->template GetComponent<T>());
+    }
+    return _asset.Get();
+  }
+  engine::GameObject* instantiatedAsset() const { return instantiatedAsset_.Get(); }
+
+  // Puts a copy of the template under this object (local position zero, no rotation).
+  bool InstantiateAsset() {
+    if (instantiatedAsset_) return false;
+    T* component = asset();
+    if (!component) return false;
+    PreInstantiateAsset(component);
+    auto* copy = engine::Object::Instantiate(component->gameObject(), transform(), false);
+    copy->transform()->SetLocalPosition(engine::Vector3(0, 0, 0));
+    copy->transform()->SetLocalRotation(engine::Quaternion::identity);
+    instantiatedAsset_ = engine::Ref<engine::GameObject>(copy);
+    PostInstantiateAsset(component);
+    return true;
+  }
+
+ protected:
+  virtual void PreInstantiateAsset(T*) {}
+  virtual void PostInstantiateAsset(T*) {}
+
+ private:
+  engine::Ref<T> _asset;
+  engine::Ref<engine::GameObject> instantiatedAsset_;
 };
 
 }  // namespace AssetBundles

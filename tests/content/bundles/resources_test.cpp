@@ -131,3 +131,83 @@ TEST_F(ReferenceTest, AsynchronousLoadsCallBackAndAMissingNameOrBundleLeavesItEm
 }
 
 }  // namespace
+
+namespace {
+
+using namespace AssetBundles;
+
+class Turret : public engine::Behaviour {
+  KORVANE_TYPE(Turret, engine::Behaviour, "BundlesTest.Turret")
+ public:
+  int range = 0;
+  static void DeclareFields(engine::Fields<Turret>& f) { f.Field("range", &Turret::range); }
+};
+
+class TurretPreview : public Turret, public AssetBundleMonoBehaviour<TurretPreview> {
+  KORVANE_TYPE(TurretPreview, Turret, "BundlesTest.TurretPreview", BundleAssetAttribute("props", "Preview"))
+ public:
+  using AssetBundleMonoBehaviour<TurretPreview>::asset;
+};
+
+class TurretProxy : public BundleComponentProxy<Turret> {
+  KORVANE_TYPE(TurretProxy, BundleComponentProxyBase, "BundlesTest.TurretProxy")
+ public:
+  int before = 0, after = 0;
+
+ protected:
+  void PreInstantiateAsset(Turret*) override { ++before; }
+  void PostInstantiateAsset(Turret*) override { ++after; }
+};
+
+class TemplateTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto out = bundletest::PackTree(d.dataPath() / "site", {
+        {"props/Turret.prefab", R"({"objects": [{"name": "TurretRoot", "components": [
+            {"type": "BundlesTest.Turret", "fields": {"range": 12}}]}]})"},
+        {"props/Preview.prefab", R"({"objects": [{"name": "PreviewRoot", "children": [{"name": "Rig", "components": [
+            {"type": "BundlesTest.TurretPreview", "fields": {"range": 3}}]}]}]})"}});
+    (void)TurretPreview::StaticType();
+    engine::StreamingAssets::SetPath(out.parent_path().string());
+    AssetBundleManagerBase::state().allowLoadFromFile = true;
+    AssetBundleManagerBase::SetBaseDownloadingURL(out.string());
+    auto init = AssetBundleManager::Initialize();
+    ASSERT_TRUE(d.RunUntil([&] { return init->isDone(); }));
+    auto open = AssetBundleManager::LoadAssetBundle("props");
+    ASSERT_TRUE(d.RunUntil([&] { return open->isDone(); }));
+  }
+  engine::testing::Driver d;
+};
+
+TEST_F(TemplateTest, AComponentProxyPutsOneCopyOfItsTemplateUnderItself) {
+  auto* holder = engine::GameObject::Create("Holder");
+  holder->transform()->SetLocalPosition(engine::Vector3(5, 0, 0));
+  auto* proxy = holder->AddComponent<TurretProxy>();
+  EXPECT_FALSE(proxy->InstantiateAsset()) << "no template named";
+  proxy->assetInBundle.assetBundleName = "props";
+  proxy->assetInBundle.assetName = "Turret";
+  ASSERT_TRUE(proxy->asset());
+  EXPECT_EQ(proxy->asset()->range, 12);
+  ASSERT_TRUE(proxy->InstantiateAsset());
+  EXPECT_FALSE(proxy->InstantiateAsset()) << "only once";
+  auto* copy = proxy->instantiatedAsset();
+  ASSERT_TRUE(copy);
+  EXPECT_EQ(copy->transform()->parent(), holder->transform());
+  EXPECT_TRUE(copy->activeInHierarchy());
+  EXPECT_EQ(copy->GetComponent<Turret>()->range, 12);
+  EXPECT_EQ(proxy->before, 1);
+  EXPECT_EQ(proxy->after, 1);
+}
+
+TEST_F(TemplateTest, ABundleBackedComponentIsFoundOnItsTemplate) {
+  EXPECT_FALSE(TurretPreview::asset());
+  EXPECT_TRUE(d.capture().Contains(engine::LogSeverity::Error, "Use LoadFromAssetBundle() first"));
+  auto op = TurretPreview::LoadFromAssetBundle();
+  ASSERT_TRUE(d.RunUntil([&] { return op->isDone(); }));
+  EXPECT_FALSE(op->isError());
+  ASSERT_TRUE(TurretPreview::asset());
+  EXPECT_EQ(TurretPreview::asset()->range, 3) << "found on a child of the template";
+  EXPECT_EQ(TurretPreview::asset()->gameObject()->name(), "Rig");
+}
+
+}  // namespace
