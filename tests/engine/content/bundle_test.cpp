@@ -34,7 +34,7 @@ TEST(Hash128Test, TextFormRoundTripsAndRejectsAnythingElse) {
   EXPECT_TRUE(Hash128(0, 0, 0, 1).isValid());
   EXPECT_EQ(Hash128::Compute("abc"), Hash128::Compute("abc"));
   EXPECT_NE(Hash128::Compute("abc"), Hash128::Compute("abd"));
-  EXPECT_EQ(Hash128::Compute("").ToString(), "d41d8cd98f00b204e9800998ecf8427e");
+  EXPECT_EQ(Hash128::Compute("").ToString(), "e3b0c44298fc1c149afbf4c8996fb924");
 }
 
 TEST(BundleArchiveTest, RoundTripsEveryKind) {
