@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <charconv>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -22,6 +23,8 @@ struct WebRequest::Job {
   std::string url;
   bool head = false;
   long timeoutMs = 0;
+  uint64_t maxBytes = 0;
+  std::atomic<bool> tooLarge{false};
   std::atomic<uint64_t> received{0}, expected{0};
   std::atomic<bool> finished{false}, cancel{false};
   // Written by the worker before `finished` is set, read by the main thread after.
@@ -38,6 +41,7 @@ struct WebRequest::Job {
 namespace {
 
 std::once_flag curlInit;
+constexpr uint64_t kMaxReservation = uint64_t{64} << 20;
 
 bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -89,6 +93,10 @@ class WebClient {
 
   static size_t OnBody(char* data, size_t size, size_t count, void* user) {
     auto* job = static_cast<WebRequest::Job*>(user);
+    if (job->body.size() + size * count > job->maxBytes) {
+      job->tooLarge.store(true, std::memory_order_relaxed);
+      return 0;  // ends the transfer
+    }
     job->body.append(data, size * count);
     job->received.store(job->body.size(), std::memory_order_relaxed);
     return size * count;
@@ -97,8 +105,17 @@ class WebClient {
     auto* job = static_cast<WebRequest::Job*>(user);
     const std::string_view line(data, size * count);
     if (line.rfind("HTTP/", 0) == 0) job->headers.clear();  // a new answer (after a redirect)
-    if (const auto colon = line.find(':'); colon != std::string_view::npos)
+    if (const auto colon = line.find(':'); colon != std::string_view::npos) {
       job->headers.emplace_back(std::string(Trim(line.substr(0, colon))), std::string(Trim(line.substr(colon + 1))));
+      // Room for the announced body at once spares copies while it grows; a server that
+      // announces more than it sends gets no more than a modest reservation.
+      uint64_t length = 0;
+      const std::string& value = job->headers.back().second;
+      if (!job->head && EqualsIgnoreCase(job->headers.back().first, "Content-Length") &&
+          std::from_chars(value.data(), value.data() + value.size(), length).ec == std::errc() &&
+          length <= job->maxBytes)
+        job->body.reserve(static_cast<size_t>(std::min<uint64_t>(length, kMaxReservation)));
+    }
     return size * count;
   }
   static int OnProgress(void* user, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t) {
@@ -237,6 +254,7 @@ void WebRequest::Send() {
   job_->url = url_;
   job_->head = method_ == "HEAD";
   job_->timeoutMs = timeout > 0 ? static_cast<long>(timeout) * 1000 : 0;
+  job_->maxBytes = maxBytes;
   web.Start(std::move(self), job_);
 }
 
@@ -294,7 +312,10 @@ bool WebRequest::Finish() {
   finalBytes_ = body_.size();
   if (job.code != CURLE_OK) {
     networkError_ = true;
-    error_ = job.cancel.load() ? "Request aborted" : job.curlError;
+    error_ = job.cancel.load()     ? "Request aborted"
+             : job.tooLarge.load() ? "the answer is larger than " + std::to_string(maxBytes) + " bytes"
+                                   : job.curlError;
+    body_.clear();
   } else if (status_ >= 400) {
     httpError_ = true;
     error_ = "HTTP/1.1 " + std::to_string(status_);

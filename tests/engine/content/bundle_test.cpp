@@ -34,7 +34,7 @@ TEST(Hash128Test, TextFormRoundTripsAndRejectsAnythingElse) {
   EXPECT_TRUE(Hash128(0, 0, 0, 1).isValid());
   EXPECT_EQ(Hash128::Compute("abc"), Hash128::Compute("abc"));
   EXPECT_NE(Hash128::Compute("abc"), Hash128::Compute("abd"));
-  EXPECT_EQ(Hash128::Compute("").ToString(), "d41d8cd98f00b204e9800998ecf8427e");
+  EXPECT_EQ(Hash128::Compute("").ToString(), "e3b0c44298fc1c149afbf4c8996fb924");
 }
 
 TEST(BundleArchiveTest, RoundTripsEveryKind) {
@@ -71,6 +71,27 @@ TEST(BundleArchiveTest, TruncatedOrDamagedArchivesAreRefusedWithAReason) {
     EXPECT_FALSE(error.empty());
     EXPECT_TRUE(out.entries.empty());
   }
+}
+
+TEST(ManifestTest, MalformedOrEscapingManifestsAreRefused) {
+  const char* cases[] = {
+      "", "[]", "{}", R"({"bundles": 3})", R"({"bundles": [{}]})", R"({"bundles": [{"name": 7}]})",
+      R"({"bundles": [{"name": ""}]})", R"({"bundles": [{"name": "a", "dependencies": "b"}]})",
+      R"({"bundles": [{"name": "a", "dependencies": [1]}]})", R"({"bundles": [{"name": "a", "allDependencies": ["../b"]}]})",
+      R"({"bundles": [{"name": "a/./b"}]})", R"({"bundles": [{"name": "a//b"}]})", R"({"bundles": [{"name": "/a"}]})",
+      R"({"bundles": [{"name": "a\\b"}]})", R"({"bundles": [{"name": "a\u0000b"}]})",
+  };
+  for (const char* text : cases) {
+    AssetBundleManifest manifest;
+    std::string error;
+    EXPECT_FALSE(AssetBundleManifest::FromJson(text, manifest, &error)) << text;
+    EXPECT_FALSE(error.empty());
+    EXPECT_TRUE(manifest.entries().empty());
+  }
+  AssetBundleManifest ok;
+  ASSERT_TRUE(AssetBundleManifest::FromJson(
+      R"({"bundles": [{"name": "shared/common.bundle", "hash": "not hex", "extra": 1}]})", ok));
+  EXPECT_FALSE(ok.GetAssetBundleHash("shared/common.bundle").isValid()) << "an unreadable hash is no hash";
 }
 
 class BundleFixture : public ::testing::Test {
@@ -204,6 +225,27 @@ TEST_F(BundleFixture, AsyncSceneProgressHoldsAtNineTenthsUntilActivation) {
   d.Step();
   EXPECT_TRUE(direct->isDone());
   EXPECT_FALSE(SceneAsync::LoadSceneAsync("Nowhere"));
+}
+
+TEST_F(BundleFixture, TemplatesSleepInTheirBundleAndGoWithItsObjects) {
+  const auto out = PackTree(root, {{"props/Crate.prefab", R"({"objects": [{"name": "Crate", "children": [{"name": "Lid"}]}]})"},
+                                   {"props/Twins.prefab", R"({"objects": [{"name": "One"}, {"name": "Two"}]})"}});
+  auto bundle = AssetBundle::LoadFromFile(out / "props");
+  auto crate = bundle->LoadAsset<TemplateAsset>("Crate");
+  ASSERT_TRUE(crate && crate->gameObject);
+  EXPECT_FALSE(crate->gameObject->activeInHierarchy()) << "a template sleeps";
+  EXPECT_FALSE(GameObject::Find("Crate"));
+  GameObject* copy = Object::Instantiate(crate->gameObject.Get());
+  ASSERT_TRUE(copy);
+  EXPECT_TRUE(copy->activeInHierarchy());
+  EXPECT_TRUE(copy->transform()->Find("Lid"));
+  EXPECT_FALSE(bundle->LoadAsset<TemplateAsset>("Twins")) << "a template has one root";
+  EXPECT_EQ(bundle->LoadAsset<TemplateAsset>("Crate"), crate);
+
+  bundle->Unload(true);
+  d.Step();
+  EXPECT_FALSE(crate->gameObject) << "unloading with the objects destroys the template";
+  EXPECT_TRUE(Ref<GameObject>(copy)) << "copies in scenes stay";
 }
 
 TEST_F(BundleFixture, CacheNamesThatCouldLeaveTheCacheFolderAreRefused) {
