@@ -32,6 +32,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -140,7 +141,13 @@ class RudpOutgoingMessage {
  public:
   explicit RudpOutgoingMessage(std::size_t capacity = 0) { bytes_.reserve(capacity); }
   void WriteVariableInt32(std::int32_t value) { engine::WriteVariableInt32(bytes_, value); }
-  void Write(std::span<const std::uint8_t> bytes) { bytes_.insert(bytes_.end(), bytes.begin(), bytes.end()); }
+  void Write(std::span<const std::uint8_t> bytes) {
+    // resize + memcpy rather than insert: GCC 12's overflow check misreads the inlined insert.
+    if (bytes.empty()) return;
+    const std::size_t at = bytes_.size();
+    bytes_.resize(at + bytes.size());
+    std::memcpy(bytes_.data() + at, bytes.data(), bytes.size());
+  }
   std::span<const std::uint8_t> Data() const { return bytes_; }
   std::size_t LengthBytes() const { return bytes_.size(); }
   std::size_t LengthBits() const { return bytes_.size() * 8; }

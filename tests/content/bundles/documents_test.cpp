@@ -47,7 +47,8 @@ TEST_F(PipelineTest, SettingsDocumentsLoadOnceAndAreReadThroughTheirInstance) {
   ASSERT_TRUE(InitializeManifest());
   auto op = TestSettings::LoadFromAssetBundle();
   EXPECT_FALSE(op->isDone());
-  EXPECT_FLOAT_EQ(op->progress(), 0.0f) << "the inner operation exists at once and has loaded nothing";
+  // The download's own progress moves on the worker thread, so only "not finished" is certain here.
+  EXPECT_LT(op->progress(), 1.0f) << "the inner operation exists at once and has not finished";
   ASSERT_TRUE(Wait(op));
   EXPECT_FALSE(op->isError()) << op->error();
   ASSERT_TRUE(TestSettings::hasInstance());
