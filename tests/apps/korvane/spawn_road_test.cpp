@@ -76,7 +76,11 @@ TEST_F(SpawnRoadTest, APlayersSpawnReachesFinalizedAndThePlayerGetsAccessToItsRo
   auto spawners = std::make_shared<HrxSpawnersClient>(ann.socket);
   std::shared_ptr<SpawnRequestController> request;
   std::vector<SpawnStatus> statuses;
-  spawners->RequestSpawn({{"hrx.roomName", "Arena"}, {"hrx.maxPlayers", "8"}, {"hrx.isPrivate", "true"}}, "Europe",
+  spawners->RequestSpawn({{"hrx.roomName", "Arena"},
+                          {"hrx.maxPlayers", "8"},
+                          {"gameModeIndex", "0"},
+                          {"mapIndex", "0"}},
+                         "Europe",
                          [&](const auto& controller, const auto& error) {
                            ASSERT_NE(controller, nullptr) << error.value_or("");
                            request = controller;
@@ -109,16 +113,13 @@ TEST_F(SpawnRoadTest, APlayersSpawnReachesFinalizedAndThePlayerGetsAccessToItsRo
   EXPECT_EQ(access->RoomIp, "127.0.0.1");
   EXPECT_EQ(access->RoomPort, 1500);  // the first port of the spawner's pool
   EXPECT_EQ(access->Token.size(), 36u);
-  EXPECT_TRUE(program.WaitFor("korvane: game server ready, room " + std::to_string(roomId))) << program.text;
+  EXPECT_TRUE(program.WaitFor("Game server ready, room " + std::to_string(roomId))) << program.text;
 
-  // The room asked to be listed, so a game search finds it.
+  // The network manager keeps its room out of public game searches.
   std::optional<std::vector<GameInfoPacket>> games;
   HrxMatchmakerClient(ann.socket).FindGames([&](const std::vector<GameInfoPacket>& found) { games = found; });
   ASSERT_TRUE(client.Pump([&] { return games.has_value(); }));
-  ASSERT_EQ(games->size(), 1u);
-  EXPECT_EQ(games->front().Type, GameInfoType::Room);
-  EXPECT_EQ(games->front().Name, "Arena");
-  EXPECT_EQ(games->front().Address, "127.0.0.1:1500");
+  EXPECT_TRUE(games->empty());
 
   // The game server is the spawner's child; stopping the master ends it too.
   const std::vector<pid_t> spawned = ChildrenOf(program.pid);
@@ -138,7 +139,7 @@ TEST_F(SpawnRoadTest, ALobbysMembersStartTheirGameAndReachItsRoomAndTheLastToLea
   HrxLobbiesClient bobLobbies(bob.socket, std::make_shared<HrxRoomsClient>(bob.socket));
 
   std::shared_ptr<JoinedLobby> annLobby, bobLobby;
-  annLobbies.CreateAndJoin("OneVsOne", {{"hrx.lobbyName", "Duel"}}, [&](const auto& lobby, const auto& error) {
+  annLobbies.CreateAndJoin("OneVsOne", {{"hrx.lobbyName", "Duel"}, {"gameModeIndex", "0"}, {"mapIndex", "0"}}, [&](const auto& lobby, const auto& error) {
     ASSERT_NE(lobby, nullptr) << error.value_or("");
     annLobby = lobby;
   });
