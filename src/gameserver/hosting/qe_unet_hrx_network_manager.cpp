@@ -18,6 +18,7 @@
 #include "masterserver/modules/spawners/hrx_spawners_server.h"
 #include "masterserver/net/base_peer.h"
 #include "masterserver/net/endian_binary_reader.h"
+#include "masterserver/net/endian_binary_writer.h"
 #include "masterserver/net/hrx.h"
 #include "masterserver/net/hrx_dict_keys.h"
 #include "masterserver/net/hrx_helper.h"
@@ -47,6 +48,13 @@ std::string ConnectionText(const Connection& conn) { return "Connection " + std:
 }  // namespace
 
 QeUnetHrxNetworkManager::Statics& QeUnetHrxNetworkManager::Class() { return statics.Get(); }
+
+std::vector<std::uint8_t> QeUnetHrxNetworkManager::AccessTokenBody(const std::string& token) {
+  std::vector<std::uint8_t> body;
+  net::EndianBinaryWriter writer(net::EndianBitConverter::Little, body);
+  writer.Write(token);
+  return body;
+}
 
 PlayerPtr QeUnetHrxNetworkManager::GetPlayerByConn(const Connection& conn) const {
   auto it = playersByConn_.find(conn.get());
@@ -254,6 +262,7 @@ void QeUnetHrxNetworkManager::RegisterRoom() {
 
 void QeUnetHrxNetworkManager::OnRoomRegistered(const std::shared_ptr<ms::RoomController>& controller) {
   Class().isRoomRegistered = true;
+  roomController_ = controller;
   std::weak_ptr<QeUnetHrxNetworkManager*> weak = self_;
   controller->SetAccessProvider(
       [weak](const ms::RoomAccessProvideCheckPacket& request, ms::RoomAccessProviderCallback giveAccess) {
@@ -281,6 +290,10 @@ void QeUnetHrxNetworkManager::OnRoomRegistered(const std::shared_ptr<ms::RoomCon
 void QeUnetHrxNetworkManager::CreateRoomAccess(const ms::RoomAccessProvideCheckPacket& request,
                                                const ms::RoomAccessProviderCallback& callback) {
   (void)request;
+  if (!roomController_) {
+    callback(nullptr, std::string("No room is registered"));
+    return;
+  }
   ms::RoomAccessPacket access;
   const ms::RoomOptions& options = roomController_->Options();
   access.RoomIp = options.RoomIp;

@@ -92,6 +92,10 @@ class QeUnetHrxNetworkManager : public engine::Behaviour {
 
   static QeUnetHrxNetworkManager* instance() { return Class().instance; }
 
+  // The body of message 3000: the token as a string (a 16-bit little-endian byte count,
+  // then UTF-8).
+  static std::vector<std::uint8_t> AccessTokenBody(const std::string& token);
+
   engine::Event<const PlayerPtr&>& onPlayerJoined() { return onPlayerJoined_; }
   engine::Event<const PlayerPtr&>& onPlayerLeft() { return onPlayerLeft_; }
 
