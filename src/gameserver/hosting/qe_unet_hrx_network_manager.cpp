@@ -47,6 +47,9 @@ std::string ConnectionText(const Connection& conn) { return "Connection " + std:
 
 }  // namespace
 
+QeUnetHrxNetworkManager::QeUnetHrxNetworkManager() = default;
+QeUnetHrxNetworkManager::~QeUnetHrxNetworkManager() = default;
+
 QeUnetHrxNetworkManager::Statics& QeUnetHrxNetworkManager::Class() { return statics.Get(); }
 
 std::vector<std::uint8_t> QeUnetHrxNetworkManager::AccessTokenBody(const std::string& token) {

@@ -90,6 +90,9 @@ class QeUnetHrxNetworkManager : public engine::Behaviour {
         .Field("roomAccessTimeoutPeriod", &QeUnetHrxNetworkManager::roomAccessTimeoutPeriod);
   }
 
+  QeUnetHrxNetworkManager();
+  ~QeUnetHrxNetworkManager() override;
+
   static QeUnetHrxNetworkManager* instance() { return Class().instance; }
 
   // The body of message 3000: the token as a string (a 16-bit little-endian byte count,
