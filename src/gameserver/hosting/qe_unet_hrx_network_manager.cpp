@@ -6,8 +6,11 @@
 #include "engine/core/debug.h"
 #include "engine/core/time.h"
 #include "engine/core/world_local.h"
+#include "engine/core/random.h"
+#include "engine/net/network_client.h"
+#include "engine/net/network_server.h"
 #include "engine/net/network_transport.h"
-#include "engine/rudp/rudp_transport.h"
+#include "gameserver/transport/lidgren_network_transport.h"
 #include "engine/scene/scene_manager.h"
 #include "gameserver/hosting/server_quit.h"
 #include "gameserver/hosting/spawned_process_options.h"
@@ -16,13 +19,9 @@
 #include "masterserver/modules/rooms/room_controller.h"
 #include "masterserver/modules/rooms/room_player_packets.h"
 #include "masterserver/modules/spawners/hrx_spawners_server.h"
-#include "masterserver/net/base_peer.h"
-#include "masterserver/net/endian_binary_reader.h"
-#include "masterserver/net/endian_binary_writer.h"
 #include "masterserver/net/hrx.h"
 #include "masterserver/net/hrx_dict_keys.h"
 #include "masterserver/net/hrx_helper.h"
-#include "masterserver/net/server_socket_unet.h"
 
 namespace QeHrx {
 
@@ -35,15 +34,17 @@ namespace {
 
 engine::WorldLocal<QeUnetHrxNetworkManager::Statics> statics;
 
-// Messages of other types a connection may send before it is dropped as a misbehaving one.
-constexpr int MaxUnknownMessages = 8;
+// A remote connection silent for longer than this is dropped by RemoveStoppedConnection.
+constexpr double StoppedConnectionSeconds = 180;
 
 std::string Lookup(const StringMap& map, std::string_view key, std::string fallback) {
   auto it = map.find(std::string(key));
   return it == map.end() ? fallback : it->second;
 }
 
-std::string ConnectionText(const Connection& conn) { return "Connection " + std::to_string(conn->Id()); }
+std::string ConnectionText(const engine::NetworkConnection* conn) {
+  return "Connection(" + std::to_string(conn->connectionId) + ", " + conn->address + ")";
+}
 
 }  // namespace
 
@@ -52,15 +53,14 @@ QeUnetHrxNetworkManager::~QeUnetHrxNetworkManager() = default;
 
 QeUnetHrxNetworkManager::Statics& QeUnetHrxNetworkManager::Class() { return statics.Get(); }
 
-std::vector<std::uint8_t> QeUnetHrxNetworkManager::AccessTokenBody(const std::string& token) {
-  std::vector<std::uint8_t> body;
-  net::EndianBinaryWriter writer(net::EndianBitConverter::Little, body);
-  writer.Write(token);
-  return body;
+bool IsServerConnection(const engine::NetworkConnection* conn, int connectionId) {
+  const auto& connections = engine::NetworkServer::connections();
+  return connectionId >= 0 && static_cast<std::size_t>(connectionId) < connections.size() &&
+         connections[connectionId] == conn && conn->isConnected();
 }
 
-PlayerPtr QeUnetHrxNetworkManager::GetPlayerByConn(const Connection& conn) const {
-  auto it = playersByConn_.find(conn.get());
+PlayerPtr QeUnetHrxNetworkManager::GetPlayerByConn(const engine::NetworkConnection* conn) const {
+  auto it = playersByConn_.find(conn);
   return it == playersByConn_.end() ? nullptr : it->second;
 }
 
@@ -72,7 +72,7 @@ PlayerPtr QeUnetHrxNetworkManager::GetPlayerByPeerId(std::int32_t peerId) const 
 void QeUnetHrxNetworkManager::RegisterPlayerLookup(const PlayerPtr& player) {
   players_.push_back(player);
   playersByPeerId_[player->peerId()] = player;
-  playersByConn_[player->unetConn.get()] = player;
+  playersByConn_[player->unetConn] = player;
 }
 
 void QeUnetHrxNetworkManager::UnregisterPlayerLookup(const PlayerPtr& player) {
@@ -80,27 +80,27 @@ void QeUnetHrxNetworkManager::UnregisterPlayerLookup(const PlayerPtr& player) {
   if (auto it = playersByPeerId_.find(player->peerId()); it != playersByPeerId_.end() && it->second == player) {
     playersByPeerId_.erase(it);
   }
-  if (auto it = playersByConn_.find(player->unetConn.get()); it != playersByConn_.end() && it->second == player) {
+  if (auto it = playersByConn_.find(player->unetConn); it != playersByConn_.end() && it->second == player) {
     playersByConn_.erase(it);
   }
 }
 
-int QeUnetHrxNetworkManager::ServerPort() const { return server_ ? server_->ListeningPort() : -1; }
-
 void QeUnetHrxNetworkManager::Awake() {
-  Class().instance = this;
-  // The players' connections travel over the reliable-UDP library on real networks; the
-  // world's in-process transport is left to tests that install it themselves.
-  if (engine::Application::platform() == engine::RuntimePlatform::LinuxServer) {
+  // Made at creation rather than at the scene's start: a server started in between logs too.
+  logger_ = &net::LogManager::GetLogger("QeUnetHrxNetworkManager");
+  logger_->logLevel = wqLogLevel;
+  Statics& shared = Class();
+  shared.roomAccessToken.clear();
+  disconnectRequested_ = false;
+  shared.instance = this;
+  if (installGameTransport) {
     if (engine::NetworkTransport::IsStarted()) engine::NetworkTransport::Shutdown();
-    engine::NetworkTransport::SetActive(std::make_shared<engine::RudpTransport>());
+    engine::NetworkTransport::SetActive(std::make_shared<Korvane::LidgrenNetworkTransport>());
   }
   if (!engine::NetworkTransport::IsStarted()) engine::NetworkTransport::Init();
 }
 
 void QeUnetHrxNetworkManager::Start() {
-  logger_ = &net::LogManager::GetLogger("QeUnetHrxNetworkManager");
-  logger_->logLevel = wqLogLevel;
   std::weak_ptr<QeUnetHrxNetworkManager*> weak = self_;
   masterListener_ = ms::Hrx::Connection()->AddConnectionListener(
       [weak] {
@@ -141,68 +141,68 @@ void QeUnetHrxNetworkManager::RegisterSpawnedProcess() {
 }
 
 void QeUnetHrxNetworkManager::StartServer(std::int32_t port, std::int32_t maxConnections, bool useWebSockets) {
-  // Web sockets are for browser clients, which this game has none of.
-  (void)useWebSockets;
-  (void)maxConnections;
-  if (!server_) {
-    auto server = std::make_unique<net::ServerSocketUnet>();
-    server->Listen(port);
-    if (server->ListeningPort() <= 0) {
-      Korvane::ServerQuit::Fail("The game server could not listen on port " + std::to_string(port));
-      return;
-    }
-    std::weak_ptr<QeUnetHrxNetworkManager*> weak = self_;
-    server->Connected().Subscribe([weak](net::IPeer& peer) {
-      peer.MessageReceived().Subscribe([weak](const net::IncommingMessagePtr& message) {
-        auto self = weak.lock();
-        Connection conn = message->Peer();
-        if (self && conn) (*self)->OnMessage(conn, message);
-      });
-    });
-    server->Disconnected().Subscribe([weak](net::IPeer& peer) {
-      auto self = weak.lock();
-      auto* base = dynamic_cast<net::BasePeer*>(&peer);
-      if (self && base) (*self)->OnServerDisconnect(base->shared_from_this());
-    });
-    server_ = std::move(server);
+  networkPort = port;
+  this->maxConnections = maxConnections;
+  if (!engine::NetworkManager::StartServer(port, maxConnections, useWebSockets)) {
+    Korvane::ServerQuit::Fail("The game server could not start on port " + std::to_string(port));
   }
-  OnStartServer();
-}
-
-void QeUnetHrxNetworkManager::StopServer() {
-  if (!server_) return;
-  server_->Stop();
-  server_.reset();
 }
 
 void QeUnetHrxNetworkManager::OnStartServer() {
+  engine::NetworkManager::OnStartServer();
+  std::weak_ptr<QeUnetHrxNetworkManager*> weak = self_;
+  engine::NetworkServer::RegisterHandler(disconnectRequestMsgType, [weak](engine::NetworkMessage& message) {
+    if (auto self = weak.lock()) (*self)->HandleDisconnectRequest(message);
+  });
+  engine::NetworkServer::RegisterHandler(roomAccessValidationMsgType, [weak](engine::NetworkMessage& message) {
+    if (auto self = weak.lock()) (*self)->HandleRoomAccessValidation(message);
+  });
   RegisterRoom();
   disconnectRequested_ = false;
 }
 
-void QeUnetHrxNetworkManager::OnMessage(const Connection& conn, const net::IncommingMessagePtr& message) {
-  const std::int16_t type = message->OpCode();
-  if (type == roomAccessValidationMsgType) {
-    const auto bytes = message->AsBytes();
-    net::EndianBinaryReader reader(net::EndianBitConverter::Little, bytes);
-    std::string token;
-    try {
-      token = reader.ReadString();
-    } catch (const std::exception&) {
-      RefuseAccess(conn, "Failed to confirm access token: the message does not hold one");
-      return;
-    }
-    HandleRoomAccessValidation(conn, token);
-  } else if (type == disconnectRequestMsgType) {
-    HandleDisconnectRequest(conn);
-  } else {
-    logger_->Error("Message type " + std::to_string(type) + " from " + ConnectionText(conn) + " is not handled");
-    if (message->IsExpectingResponse()) message->Respond(net::ResponseStatus::NotHandled);
-    static constexpr std::int32_t UnknownMessagesProperty = 30100;
-    const int unknown = std::any_cast<int>(conn->GetProperty(UnknownMessagesProperty, 0)) + 1;
-    conn->SetProperty(UnknownMessagesProperty, unknown);
-    if (unknown >= MaxUnknownMessages) conn->Disconnect("Too many unhandled messages");
-  }
+void QeUnetHrxNetworkManager::StartLocal() {
+  if (engine::NetworkTransport::IsStarted()) engine::NetworkTransport::Shutdown();
+  engine::NetworkTransport::SetActive(nullptr);
+  engine::NetworkTransport::Init();
+  maxConnections = 100;
+  // A port someone else holds makes the host fail; another random one is tried.
+  do {
+    networkPort = engine::Random::Range(0, 65535);
+  } while (!engine::NetworkManager::StartHost(maxConnections));
+}
+
+void QeUnetHrxNetworkManager::StartClient(const ms::RoomAccessPacket& access) {
+  Statics& shared = Class();
+  networkAddress = access.RoomIp;
+  networkPort = access.RoomPort;
+  shared.roomAccessToken = access.Token;
+  shared.roomProperties = access.Properties;
+  engine::NetworkManager::StartClient(networkAddress, networkPort);
+}
+
+void QeUnetHrxNetworkManager::OnStartClient(engine::NetworkClient* client) {
+  engine::NetworkManager::OnStartClient(client);
+  disconnectRequested_ = false;
+  std::weak_ptr<QeUnetHrxNetworkManager*> weak = self_;
+  client->RegisterHandler(disconnectResponseMsgType, [weak](engine::NetworkMessage& message) {
+    if (auto self = weak.lock()) (*self)->HandleDisconnectResponse(message);
+  });
+}
+
+void QeUnetHrxNetworkManager::OnClientConnect(engine::NetworkConnection* conn) {
+  engine::NetworkManager::OnClientConnect(conn);
+  Statics& shared = Class();
+  if (shared.roomAccessToken.empty()) return;
+  ValidateRoomAccess(shared.roomAccessToken);
+  shared.roomAccessToken.clear();
+}
+
+void QeUnetHrxNetworkManager::ValidateRoomAccess(const std::string& accessToken) {
+  if (!client() || !client()->isConnected()) return;
+  AccessTokenMessage message;
+  message.token = accessToken;
+  client()->Send(roomAccessValidationMsgType, message, 0);
 }
 
 std::int32_t QeUnetHrxNetworkManager::GetMaxPlayers(const std::shared_ptr<ms::SpawnTaskController>& task) {
@@ -220,7 +220,7 @@ void QeUnetHrxNetworkManager::RegisterRoom() {
     Korvane::ServerQuit::Fail("Failed to create a room: no address to announce (-hrxMachineIp)");
     return;
   }
-  shared.roomPort = ServerPort();
+  shared.roomPort = engine::NetworkServer::listenPort();
   const StringMap taskProperties = spawnTask_ ? spawnTask_->Properties() : StringMap{};
   shared.roomName = Lookup(taskProperties, HrxDictKeys::RoomName, "Unnamed room");
   shared.roomPassword = Lookup(taskProperties, HrxDictKeys::RoomPassword, "");
@@ -316,17 +316,22 @@ void QeUnetHrxNetworkManager::OnModifySpawnTaskFinalizationData(StringMap&) {}
 
 bool QeUnetHrxNetworkManager::ShouldRoomBePublic() { return false; }
 
-void QeUnetHrxNetworkManager::RefuseAccess(const Connection& conn, const std::string& line) {
+void QeUnetHrxNetworkManager::RefuseAccess(engine::NetworkConnection* conn, const std::string& line) {
   logger_->Error(line);
-  conn->Disconnect("Access refused");
+  conn->Disconnect();
 }
 
-void QeUnetHrxNetworkManager::HandleRoomAccessValidation(const Connection& conn, const std::string& token) {
+void QeUnetHrxNetworkManager::HandleRoomAccessValidation(engine::NetworkMessage& message) {
+  engine::NetworkConnection* conn = message.conn;
+  AccessTokenMessage body;
+  message.ReadMessage(body);
+  // The layer counts a failed read as a bad message; no token then reaches the master.
+  if (message.reader->Failed()) return;
   if (GetPlayerByConn(conn)) {
     logger_->Error(ConnectionText(conn) + " presented a token again after its admission; ignored");
     return;
   }
-  if (validating_.contains(conn.get())) {
+  if (validating_.contains(conn)) {
     logger_->Error(ConnectionText(conn) + " presented a second token while its first is checked; ignored");
     return;
   }
@@ -334,19 +339,22 @@ void QeUnetHrxNetworkManager::HandleRoomAccessValidation(const Connection& conn,
     RefuseAccess(conn, "Failed to confirm access token: no room is registered yet");
     return;
   }
-  if (token.empty() || token.size() > MaxTokenBytes) {
+  if (body.token.empty() || body.token.size() > MaxTokenBytes) {
     RefuseAccess(conn, "Failed to confirm access token: the token is empty or too long");
     return;
   }
-  validating_.insert(conn.get());
+  validating_.insert(conn);
+  const int connectionId = conn->connectionId;
   std::weak_ptr<QeUnetHrxNetworkManager*> weak = self_;
-  roomController_->ValidateAccess(token, [weak, conn](const ms::UsernameAndPeerIdPacket* confirmed,
-                                                      const std::optional<std::string>& error) {
+  roomController_->ValidateAccess(body.token, [weak, conn, connectionId](const ms::UsernameAndPeerIdPacket* confirmed,
+                                                                         const std::optional<std::string>& error) {
     auto self = weak.lock();
     if (!self) return;
     QeUnetHrxNetworkManager& manager = **self;
+    // A connection that closed meanwhile was forgotten with its close.
+    if (!IsServerConnection(conn, connectionId)) return;
     if (!confirmed) {
-      manager.validating_.erase(conn.get());
+      manager.validating_.erase(conn);
       manager.RefuseAccess(conn, "Failed to confirm access token:" + error.value_or("Unknown error"));
       return;
     }
@@ -354,26 +362,26 @@ void QeUnetHrxNetworkManager::HandleRoomAccessValidation(const Connection& conn,
     const std::int32_t peerId = confirmed->PeerId;
     const auto auth = ms::Hrx::Server().Get<ms::HrxAuthServer>();
     if (!auth) {
-      manager.validating_.erase(conn.get());
+      manager.validating_.erase(conn);
       manager.RefuseAccess(conn, "Failed to get account info of peer " + std::to_string(peerId) +
                                      ". Error: the accounts API is not installed");
       return;
     }
-    auth->GetPeerAccountInfo(peerId, [weak, conn, peerId](const ms::PeerAccountInfoPacket* account,
-                                                          const std::optional<std::string>& error) {
+    auth->GetPeerAccountInfo(peerId, [weak, conn, connectionId, peerId](const ms::PeerAccountInfoPacket* account,
+                                                                        const std::optional<std::string>& error) {
       auto self = weak.lock();
       if (!self) return;
       QeUnetHrxNetworkManager& manager = **self;
-      manager.validating_.erase(conn.get());
+      // A player whose connection closed meanwhile would never be removed again; the
+      // master, which counted the player in, hears at once that it left.
+      if (!IsServerConnection(conn, connectionId)) {
+        if (account && manager.roomController_) manager.roomController_->PlayerLeft(account->PeerId);
+        return;
+      }
+      manager.validating_.erase(conn);
       if (!account) {
         manager.RefuseAccess(conn, "Failed to get account info of peer " + std::to_string(peerId) +
                                        ". Error: " + error.value_or("Unknown error"));
-        return;
-      }
-      // A player whose connection closed meanwhile would never be removed again.
-      if (!conn->IsConnected()) {
-        // The master counted the player in; it hears at once that it left again.
-        if (manager.roomController_) manager.roomController_->PlayerLeft(account->PeerId);
         return;
       }
       manager.Admit(conn, *account);
@@ -381,7 +389,7 @@ void QeUnetHrxNetworkManager::HandleRoomAccessValidation(const Connection& conn,
   });
 }
 
-void QeUnetHrxNetworkManager::Admit(const Connection& conn, const ms::PeerAccountInfoPacket& account) {
+void QeUnetHrxNetworkManager::Admit(engine::NetworkConnection* conn, const ms::PeerAccountInfoPacket& account) {
   logger_->Debug("Got peer account info: " + account.ToString());
   auto player = std::make_shared<QeUnetHrxPlayer>(conn, account);
   // A second player of the same master peer replaces the first in the lookups.
@@ -390,9 +398,11 @@ void QeUnetHrxNetworkManager::Admit(const Connection& conn, const ms::PeerAccoun
   onPlayerJoined_.Invoke(player);
 }
 
-void QeUnetHrxNetworkManager::OnServerDisconnect(const Connection& conn) {
-  if (logger_) logger_->Info(ConnectionText(conn) + " is disconnected");
-  validating_.erase(conn.get());
+void QeUnetHrxNetworkManager::OnServerDisconnect(engine::NetworkConnection* conn) {
+  engine::NetworkManager::OnServerDisconnect(conn);
+  logger_->Info(ConnectionText(conn) + " is disconnected");
+  validating_.erase(conn);
+  std::erase_if(scheduledDisconnections_, [conn](const ScheduledDisconnection& entry) { return entry.conn == conn; });
   const PlayerPtr player = GetPlayerByConn(conn);
   if (!player) return;
   UnregisterPlayerLookup(player);
@@ -400,21 +410,49 @@ void QeUnetHrxNetworkManager::OnServerDisconnect(const Connection& conn) {
   onPlayerLeft_.Invoke(player);
 }
 
-void QeUnetHrxNetworkManager::HandleDisconnectRequest(const Connection& conn) {
-  conn->SendMessage(disconnectResponseMsgType);
-  scheduledDisconnections_.push_back({conn, engine::Time::realtimeSinceStartupAsDouble() + serverDisconnectionDelay});
-  engine::World::Current().RequestWakeAt(scheduledDisconnections_.back().time);
+void QeUnetHrxNetworkManager::HandleDisconnectRequest(engine::NetworkMessage& message) {
+  engine::NetworkConnection* conn = message.conn;
+  conn->Send(disconnectResponseMsgType, engine::EmptyMessage{}, 0);
+  const double time = engine::Time::realtimeSinceStartupAsDouble() + serverDisconnectionDelay;
+  scheduledDisconnections_.push_back({conn, conn->connectionId, time});
+  // The idle loop sleeps until then at the latest.
+  engine::World::Current().RequestWakeAt(time);
+}
+
+void QeUnetHrxNetworkManager::HandleDisconnectResponse(engine::NetworkMessage&) {
+  logger_->Info("HandleDisconnectResponse");
+  if (client()) client()->Disconnect();
+  StopClient();
 }
 
 void QeUnetHrxNetworkManager::Disconnect() {
   if (disconnectRequested_) return;
-  StopServer();
+  const bool server = engine::NetworkServer::active();
+  if (server && client()) {
+    StopHost();
+  } else if (client()) {
+    if (engine::NetworkConnection* conn = engine::ClientScene::readyConnection()) {
+      conn->Send(disconnectRequestMsgType, engine::EmptyMessage{}, 0);
+    } else if (client()->connection()) {
+      client()->connection()->Send(disconnectRequestMsgType, engine::EmptyMessage{}, 0);
+    }
+  } else if (server) {
+    StopServer();
+  }
   if (Korvane::IsSpawnedProcess()) engine::Application::Quit();
   disconnectRequested_ = true;
 }
 
+void QeUnetHrxNetworkManager::RemoveStoppedConnection() {
+  if (!engine::NetworkServer::active()) return;
+  const double now = engine::Time::timeAsDouble();
+  for (engine::NetworkConnection* conn : engine::NetworkServer::connections()) {
+    if (conn && !conn->isLocal() && now - conn->lastMessageTime > StoppedConnectionSeconds) conn->Disconnect();
+  }
+}
+
 void QeUnetHrxNetworkManager::Update() {
-  if (!server_) return;
+  if (!engine::NetworkServer::active()) return;
   UpdateScheduledDisconnections();
   UpdateRoomPublicity();
 }
@@ -422,9 +460,9 @@ void QeUnetHrxNetworkManager::Update() {
 void QeUnetHrxNetworkManager::UpdateScheduledDisconnections() {
   const double now = engine::Time::realtimeSinceStartupAsDouble();
   std::erase_if(scheduledDisconnections_, [now](const ScheduledDisconnection& entry) {
-    if (!entry.conn || !entry.conn->IsConnected()) return true;
+    if (!IsServerConnection(entry.conn, entry.connectionId)) return true;
     if (entry.time > now) return false;
-    entry.conn->Disconnect("Left the game");
+    entry.conn->Disconnect();
     return true;
   });
 }
@@ -441,7 +479,11 @@ void QeUnetHrxNetworkManager::UpdateRoomPublicity() {
 
 void QeUnetHrxNetworkManager::OnDestroy() {
   ms::Hrx::Connection()->RemoveConnectionListener(masterListener_);
-  StopServer();
+  if (client() && engine::NetworkServer::active()) {
+    StopHost();
+  } else {
+    engine::NetworkManager::OnDestroy();
+  }
   if (Class().instance == this) Class().instance = nullptr;
   if (Korvane::IsSpawnedProcess()) engine::Application::Quit();
 }

@@ -1,8 +1,8 @@
 // The game server's admission of players against the master's real rooms and accounts
 // modules, in process on the test driver's clocks: a room registered by a key holder, the
 // manager answering the master's access requests with fresh tokens, players presenting them
-// (3000) on connections to the manager's server, orderly leaving (30000, 30001), and what a
-// misbehaving connection gets.
+// (3000) from game clients in worlds of their own over the in-process transport, orderly
+// leaving (30000, 30001), and what a misbehaving connection gets.
 
 #include "gameserver/hosting/qe_unet_hrx_network_manager.h"
 
@@ -17,7 +17,10 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/time.h"
+#include "engine/net/network_client.h"
+#include "engine/net/network_server.h"
 #include "engine/net/network_transport.h"
+#include "engine/testing/driver.h"
 #include "masterserver/modules/auth_module.h"
 #include "masterserver/modules/hrx_auth_server.h"
 #include "masterserver/modules/rooms/hrx_rooms_client.h"
@@ -38,6 +41,47 @@ namespace net = Vessik::Networking;
 using Client = ms::Testing::MasterFixture::Client;
 using Bytes = std::vector<std::uint8_t>;
 
+// A player's game client: a world of its own with the manager on the client side.
+struct GameClient {
+  engine::testing::TestWorld test;
+  QeUnetHrxNetworkManager* manager = nullptr;
+
+  GameClient() {
+    engine::World::Scope scope(test.world());
+    engine::GameObject* object = engine::GameObject::Create("NetworkManager");
+    object->SetActive(false);
+    manager = object->AddComponent<QeUnetHrxNetworkManager>();
+    manager->installGameTransport = false;
+    manager->autoCreatePlayer = false;
+    object->SetActive(true);
+  }
+  template <class F>
+  auto In(F&& work) {
+    engine::World::Scope scope(test.world());
+    return work();
+  }
+  bool Connected() {
+    return In([&] { return manager->client() && manager->client()->isConnected(); });
+  }
+  // Sends 3000 with this body on the client's connection.
+  void SendToken(const std::string& token) {
+    In([&] {
+      AccessTokenMessage message;
+      message.token = token;
+      manager->client()->Send(3000, message);
+    });
+  }
+  void SendBytes(std::int16_t type, const Bytes& body) {
+    In([&] {
+      engine::NetworkWriter writer;
+      writer.StartMessage(type);
+      for (std::uint8_t b : body) writer.Write(b);
+      writer.FinishMessage();
+      manager->client()->connection()->SendBytes(writer.AsSpan(), 0);
+    });
+  }
+};
+
 class AdmissionTest : public ::testing::Test {
  protected:
   ms::RoomsModule* rooms = nullptr;
@@ -52,6 +96,7 @@ class AdmissionTest : public ::testing::Test {
   std::shared_ptr<ms::RoomController> room;
   std::vector<std::string> joined;
   std::vector<std::string> left;
+  std::vector<std::unique_ptr<GameClient>> clients;
 
   void SetUp() override {
     // The game server's API modules talk to the master over the key holder's connection.
@@ -60,19 +105,38 @@ class AdmissionTest : public ::testing::Test {
                                          [socket](const auto&) { return std::make_shared<ms::HrxRoomsServer>(socket); });
     ms::Hrx::Install<ms::HrxAuthServer>(ms::HrxModulePlace::Server,
                                         [socket](const auto&) { return std::make_shared<ms::HrxAuthServer>(socket); });
-    manager = engine::GameObject::Create("NetworkManager")->AddComponent<QeUnetHrxNetworkManager>();
+    engine::GameObject* object = engine::GameObject::Create("NetworkManager");
+    object->SetActive(false);
+    manager = object->AddComponent<QeUnetHrxNetworkManager>();
+    manager->installGameTransport = false;
+    object->SetActive(true);
     manager->onPlayerJoined().Subscribe([this](const PlayerPtr& p) { joined.push_back(p->username()); });
     manager->onPlayerLeft().Subscribe([this](const PlayerPtr& p) { left.push_back(p->username()); });
-    master.Pump([] { return true; });
     manager->StartServer(0, 50, false);
-    ASSERT_TRUE(manager->IsServerActive());
+    ASSERT_TRUE(engine::NetworkServer::active());
+  }
+
+  // Steps the master's world, and the game clients' worlds beside it, until `done` holds.
+  bool Pump(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+    return master.Pump(
+        [&] {
+          for (auto& client : clients) client->test.Step();
+          return done();
+        },
+        limit);
+  }
+
+  // Lets `seconds` of the world's time pass.
+  void Wait(double seconds) {
+    const double until = engine::Time::realtimeSinceStartupAsDouble() + seconds;
+    Pump([&] { return engine::Time::realtimeSinceStartupAsDouble() >= until; });
   }
 
   // Registers the room as a spawned process would and hands it to the manager.
   void RegisterRoom(float accessTimeout = 90) {
     ms::RoomOptions options;
     options.RoomIp = "127.0.0.1";
-    options.RoomPort = manager->ServerPort();
+    options.RoomPort = engine::NetworkServer::listenPort();
     options.AccessTimeoutPeriod = accessTimeout;
     options.Properties = net::StringMap{{"hrx.mapName", "Map"}};
     ms::Hrx::Server().Get<ms::HrxRoomsServer>()->RegisterRoom(
@@ -80,7 +144,7 @@ class AdmissionTest : public ::testing::Test {
           ASSERT_NE(controller, nullptr) << error.value_or("");
           room = controller;
         });
-    ASSERT_TRUE(master.Pump([&] { return room != nullptr; }));
+    ASSERT_TRUE(Pump([&] { return room != nullptr; }));
     manager->OnRoomRegistered(room);
   }
 
@@ -90,16 +154,24 @@ class AdmissionTest : public ::testing::Test {
       ASSERT_NE(granted, nullptr) << e.value_or("");
       access = *granted;
     });
-    EXPECT_TRUE(master.Pump([&] { return access.has_value(); }));
+    EXPECT_TRUE(Pump([&] { return access.has_value(); }));
     return access.value_or(ms::RoomAccessPacket{});
   }
 
-  // A connection of a player's game client to the manager's server.
-  std::shared_ptr<net::BaseClientSocket> Join() {
-    auto socket = master.NewSocket();
-    socket->Connect("127.0.0.1", manager->ServerPort());
-    EXPECT_TRUE(master.Pump([&] { return socket->IsConnected(); }));
-    return socket;
+  // A game client started with `access`: it connects and presents the access's token.
+  GameClient& Join(const ms::RoomAccessPacket& access) {
+    clients.push_back(std::make_unique<GameClient>());
+    GameClient& client = *clients.back();
+    client.In([&] { client.manager->StartClient(access); });
+    EXPECT_TRUE(Pump([&] { return client.Connected(); }));
+    return client;
+  }
+  // A game client connected with a token nobody presents.
+  GameClient& Connect() {
+    ms::RoomAccessPacket access;
+    access.RoomIp = "127.0.0.1";
+    access.RoomPort = engine::NetworkServer::listenPort();
+    return Join(access);
   }
 
   bool Admitted(const std::string& username) {
@@ -107,12 +179,6 @@ class AdmissionTest : public ::testing::Test {
       if (player->username() == username) return true;
     }
     return false;
-  }
-
-  // Lets `seconds` of the world's time pass.
-  void Wait(double seconds) {
-    const double until = engine::Time::realtimeSinceStartupAsDouble() + seconds;
-    master.Pump([&] { return engine::Time::realtimeSinceStartupAsDouble() >= until; });
   }
 
   bool OnMaster(const PlayerPtr& player) { return rooms->GetRoom(room->RoomId())->HasPlayer(player->peerId()); }
@@ -124,15 +190,14 @@ TEST_F(AdmissionTest, APlayerWithItsTokenIsAdmittedWithItsAccountAndFoundByConne
   const ms::RoomAccessPacket access = Access(ann);
   // The access the manager made: where to connect, the room, the scene and a fresh GUID.
   EXPECT_EQ(access.RoomIp, "127.0.0.1");
-  EXPECT_EQ(access.RoomPort, manager->ServerPort());
+  EXPECT_EQ(access.RoomPort, engine::NetworkServer::listenPort());
   EXPECT_EQ(access.RoomId, room->RoomId());
   EXPECT_EQ(access.Properties.at("hrx.mapName"), "Map");
   EXPECT_EQ(access.Token.size(), 36u);
   EXPECT_NE(Access(master.SignedIn("bob")).Token, access.Token);
 
-  const auto game = Join();
-  game->SendMessage(3000, QeUnetHrxNetworkManager::AccessTokenBody(access.Token));
-  ASSERT_TRUE(master.Pump([&] { return !joined.empty(); }));
+  GameClient& game = Join(access);
+  ASSERT_TRUE(Pump([&] { return !joined.empty(); }));
   EXPECT_EQ(joined, std::vector<std::string>{"ann"});
   ASSERT_EQ(manager->GetPlayers().size(), 1u);
   const PlayerPtr player = manager->GetPlayers().front();
@@ -141,123 +206,148 @@ TEST_F(AdmissionTest, APlayerWithItsTokenIsAdmittedWithItsAccountAndFoundByConne
   EXPECT_EQ(manager->GetPlayerByConn(player->unetConn), player);
   EXPECT_EQ(player->peerId(), master.MasterPeer(ann)->Id());
   EXPECT_TRUE(OnMaster(player));
-  EXPECT_TRUE(game->IsConnected());
+  EXPECT_TRUE(game.Connected());
+  // The client sent its token once and forgot it.
+  EXPECT_TRUE(game.In([] { return QeUnetHrxNetworkManager::Class().roomAccessToken.empty(); }));
 }
 
 TEST_F(AdmissionTest, ATokenTheMasterDoesNotConfirmIsDisconnectedWithoutAdmission) {
   RegisterRoom(/*accessTimeout=*/1);
   Client& ann = master.SignedIn("ann");
   const ms::RoomAccessPacket used = Access(ann);
-  const auto first = Join();
-  first->SendMessage(3000, QeUnetHrxNetworkManager::AccessTokenBody(used.Token));
-  ASSERT_TRUE(master.Pump([&] { return Admitted("ann"); }));
-  const std::string expired = Access(master.SignedIn("bob")).Token;
+  GameClient& first = Join(used);
+  ASSERT_TRUE(Pump([&] { return Admitted("ann"); }));
+  ms::RoomAccessPacket expired = Access(master.SignedIn("bob"));
   Wait(1.5);
 
   struct Case {
     std::string name;
-    Bytes body;
+    std::string token;
   };
   const std::vector<Case> cases = {
-      {"a token nobody was given", QeUnetHrxNetworkManager::AccessTokenBody("00000000-0000-0000-0000-000000000000")},
-      {"a token already used", QeUnetHrxNetworkManager::AccessTokenBody(used.Token)},
-      {"a token past its time", QeUnetHrxNetworkManager::AccessTokenBody(expired)},
-      {"an empty token", QeUnetHrxNetworkManager::AccessTokenBody("")},
-      {"a token too long", QeUnetHrxNetworkManager::AccessTokenBody(std::string(5000, 'a'))},
-      {"a body without a whole string", Bytes{0x40, 0x00, 'a'}},
-      {"no body", Bytes{}},
+      {"a token nobody was given", "00000000-0000-0000-0000-000000000000"},
+      {"a token already used", used.Token},
+      {"a token past its time", expired.Token},
+      {"a token too long", std::string(5000, 'a')},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto game = Join();
-    game->SendMessage(3000, c.body);
-    EXPECT_TRUE(master.Pump([&] { return !game->IsConnected(); }));
+    GameClient& game = Connect();
+    game.SendToken(c.token);
+    EXPECT_TRUE(Pump([&] { return !game.Connected(); }));
   }
+  // An empty token is not even sent by a client; one that sends it is disconnected.
+  GameClient& empty = Connect();
+  empty.SendToken("");
+  EXPECT_TRUE(Pump([&] { return !empty.Connected(); }));
   EXPECT_EQ(joined, std::vector<std::string>{"ann"});
   EXPECT_EQ(manager->GetPlayers().size(), 1u);
-  EXPECT_TRUE(first->IsConnected());
+  EXPECT_TRUE(first.Connected());
 }
 
 TEST_F(AdmissionTest, ATokenBeforeTheRoomExistsTwiceOrAfterAdmissionAdmitsNobodyElse) {
   // No room yet: refused without asking the master.
-  const auto early = Join();
-  early->SendMessage(3000, QeUnetHrxNetworkManager::AccessTokenBody("00000000-0000-0000-0000-000000000000"));
-  EXPECT_TRUE(master.Pump([&] { return !early->IsConnected(); }));
+  GameClient& early = Connect();
+  early.SendToken("00000000-0000-0000-0000-000000000000");
+  EXPECT_TRUE(Pump([&] { return !early.Connected(); }));
 
   RegisterRoom();
   Client& ann = master.SignedIn("ann");
   const std::string first = Access(ann).Token;
   Client& bob = master.SignedIn("bob");
   const std::string second = Access(bob).Token;
-  const auto game = Join();
+  GameClient& game = Connect();
   // The second token comes while the first is with the master, and another one after the
   // admission: the connection stays ann's alone.
-  game->SendMessage(3000, QeUnetHrxNetworkManager::AccessTokenBody(first));
-  game->SendMessage(3000, QeUnetHrxNetworkManager::AccessTokenBody(second));
-  ASSERT_TRUE(master.Pump([&] { return Admitted("ann"); }));
-  game->SendMessage(3000, QeUnetHrxNetworkManager::AccessTokenBody(second));
+  game.SendToken(first);
+  game.SendToken(second);
+  ASSERT_TRUE(Pump([&] { return Admitted("ann"); }));
+  game.SendToken(second);
   Wait(0.5);
   EXPECT_EQ(joined, std::vector<std::string>{"ann"});
   EXPECT_EQ(manager->GetPlayers().size(), 1u);
-  EXPECT_TRUE(game->IsConnected());
+  EXPECT_TRUE(game.Connected());
 }
 
 TEST_F(AdmissionTest, ALeavingPlayerGetsItsAnswerIsDroppedTwoSecondsLaterAndTheMasterHearsIt) {
   RegisterRoom();
   Client& ann = master.SignedIn("ann");
-  const auto game = Join();
-  bool answered = false;
-  game->SetHandler(30001, [&](const net::IncommingMessagePtr&) { answered = true; });
-  game->SendMessage(3000, QeUnetHrxNetworkManager::AccessTokenBody(Access(ann).Token));
-  ASSERT_TRUE(master.Pump([&] { return Admitted("ann"); }));
+  GameClient& game = Join(Access(ann));
+  ASSERT_TRUE(Pump([&] { return Admitted("ann"); }));
   const PlayerPtr player = manager->GetPlayers().front();
 
-  game->SendMessage(30000);
-  ASSERT_TRUE(master.Pump([&] { return answered; }));
-  const double answeredAt = engine::Time::realtimeSinceStartupAsDouble();
-  ASSERT_TRUE(master.Pump([&] { return !game->IsConnected(); }, std::chrono::seconds(5)));
-  EXPECT_GE(engine::Time::realtimeSinceStartupAsDouble() - answeredAt, 1.9);
-  ASSERT_TRUE(master.Pump([&] { return !left.empty(); }));
+  // A second Disconnect before the answer sends nothing more.
+  game.In([&] {
+    game.manager->Disconnect();
+    game.manager->Disconnect();
+  });
+  // The answer stops the client; the server's end closes after the delay.
+  ASSERT_TRUE(Pump([&] { return game.In([&] { return game.manager->client() == nullptr; }); }));
+  ASSERT_TRUE(Pump([&] { return !left.empty(); }, std::chrono::seconds(5)));
   EXPECT_EQ(left, std::vector<std::string>{"ann"});
   EXPECT_TRUE(manager->GetPlayers().empty());
   EXPECT_EQ(manager->GetPlayerByPeerId(player->peerId()), nullptr);
   EXPECT_EQ(manager->GetPlayerByConn(player->unetConn), nullptr);
-  ASSERT_TRUE(master.Pump([&] { return !OnMaster(player); }));
+  ASSERT_TRUE(Pump([&] { return !OnMaster(player); }));
   // Ann may come back: the master gives her a new access.
   EXPECT_EQ(Access(ann).Token.size(), 36u);
 }
 
-TEST_F(AdmissionTest, AConnectionThatKeepsSendingUnknownMessagesIsDroppedAndTheOthersPlayOn) {
+TEST_F(AdmissionTest, TheServerDropsALeaverThatStaysConnectedAfterTheDelay) {
   RegisterRoom();
   Client& ann = master.SignedIn("ann");
-  const auto annGame = Join();
-  annGame->SendMessage(3000, QeUnetHrxNetworkManager::AccessTokenBody(Access(ann).Token));
-  ASSERT_TRUE(master.Pump([&] { return Admitted("ann"); }));
-
-  const auto noisy = Join();
-  std::optional<net::ResponseStatus> status;
-  noisy->SendMessage(777, Bytes{1, 2, 3}, [&](net::ResponseStatus s, const net::IncommingMessagePtr&) { status = s; });
-  ASSERT_TRUE(master.Pump([&] { return status.has_value(); }));
-  EXPECT_EQ(*status, net::ResponseStatus::NotHandled);
-  for (int i = 0; i < 10; ++i) noisy->SendMessage(static_cast<std::int16_t>(900 + i), Bytes{0xff});
-  EXPECT_TRUE(master.Pump([&] { return !noisy->IsConnected(); }));
-
-  // Bytes that are no message at all, straight on the transport.
-  engine::NetworkError error{};
-  engine::ConnectionConfig config;
-  config.AddChannel(engine::QosType::Reliable);
-  const int host = engine::NetworkTransport::AddHost(engine::HostTopology(config, 1), 0);
-  const int raw = engine::NetworkTransport::Connect(host, "127.0.0.1", manager->ServerPort(), error);
-  Wait(0.2);
-  const Bytes garbage = {0xde, 0xad, 0xbe, 0xef, 0x00, 0x01};
-  engine::NetworkTransport::Send(host, raw, 0, garbage, error);
-  Wait(0.2);
-
+  GameClient& game = Join(Access(ann));
+  ASSERT_TRUE(Pump([&] { return Admitted("ann"); }));
+  // A client that asks to leave but ignores the answer.
   bool answered = false;
-  annGame->SetHandler(30001, [&](const net::IncommingMessagePtr&) { answered = true; });
-  annGame->SendMessage(30000);
-  EXPECT_TRUE(master.Pump([&] { return answered; }));
+  game.In([&] {
+    game.manager->client()->RegisterHandler(30001, [&](engine::NetworkMessage&) { answered = true; });
+    game.manager->client()->Send(30000, engine::EmptyMessage{});
+  });
+  ASSERT_TRUE(Pump([&] { return answered; }));
+  const double answeredAt = engine::Time::realtimeSinceStartupAsDouble();
+  Wait(1.5);
   EXPECT_TRUE(Admitted("ann"));
+  ASSERT_TRUE(Pump([&] { return !Admitted("ann"); }, std::chrono::seconds(5)));
+  EXPECT_GE(engine::Time::realtimeSinceStartupAsDouble() - answeredAt, 1.9);
+  EXPECT_TRUE(Pump([&] { return !game.Connected(); }));
+}
+
+TEST_F(AdmissionTest, GarbageAndUnknownMessagesDropTheirSenderAndTheOthersPlayOn) {
+  RegisterRoom();
+  Client& ann = master.SignedIn("ann");
+  GameClient& annGame = Join(Access(ann));
+  ASSERT_TRUE(Pump([&] { return Admitted("ann"); }));
+
+  struct Case {
+    std::string name;
+    std::int16_t type;
+    Bytes body;
+  };
+  const std::vector<Case> cases = {
+      {"a message type nobody handles", 777, {1, 2, 3}},
+      {"a token message without a whole string", 3000, {0x40, 0x00, 'a'}},
+      {"a token message without a body", 3000, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameClient& noisy = Connect();
+    for (int i = 0; i < 10; ++i) noisy.SendBytes(c.type, c.body);
+    EXPECT_TRUE(Pump([&] { return !noisy.Connected(); }));
+  }
+  // Bytes that are no message at all, straight on the transport.
+  GameClient& raw = Connect();
+  raw.In([&] {
+    const Bytes garbage = {0xde, 0xad, 0xbe, 0xef, 0x00, 0x01, 0x02};
+    for (int i = 0; i < 10; ++i) raw.manager->client()->connection()->SendBytes(garbage, 0);
+  });
+  EXPECT_TRUE(Pump([&] { return !raw.Connected(); }));
+
+  EXPECT_TRUE(Admitted("ann"));
+  EXPECT_TRUE(annGame.Connected());
+  annGame.In([&] { annGame.manager->Disconnect(); });
+  EXPECT_TRUE(Pump([&] { return !Admitted("ann"); }, std::chrono::seconds(5)));
+  EXPECT_EQ(joined, std::vector<std::string>{"ann"});
 }
 
 }  // namespace

@@ -32,7 +32,11 @@ class TerminatorTest : public ::testing::Test {
 
   // The match scene's two objects; `configure` sets the terminator's fields before it wakes.
   void Make(const std::function<void(UnetGameTerminator&)>& configure = {}) {
-    manager = engine::GameObject::Create("NetworkManager")->AddComponent<QeUnetHrxNetworkManager>();
+    engine::GameObject* managerObject = engine::GameObject::Create("NetworkManager");
+    managerObject->SetActive(false);
+    manager = managerObject->AddComponent<QeUnetHrxNetworkManager>();
+    manager->installGameTransport = false;
+    managerObject->SetActive(true);
     engine::GameObject* object = engine::GameObject::Create("Terminator");
     object->SetActive(false);
     terminator = object->AddComponent<UnetGameTerminator>();
