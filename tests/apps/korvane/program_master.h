@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -19,6 +20,28 @@
 #include "masterserver/modules/korvane_program.h"
 
 namespace Vessik::MasterServer::Testing {
+
+// The processes whose parent is `parent`.
+inline std::vector<pid_t> ChildrenOf(pid_t parent) {
+  std::vector<pid_t> children;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    std::getline(stat, line);
+    const auto close = line.rfind(')');
+    if (close == std::string::npos) continue;
+    char state = 0;
+    int ppid = 0;
+    if (std::sscanf(line.c_str() + close + 2, "%c %d", &state, &ppid) == 2 && ppid == parent && state != 'Z') {
+      children.push_back(std::stoi(name));
+    }
+  }
+  return children;
+}
+
+inline bool Gone(pid_t pid) { return kill(pid, 0) != 0; }
 
 class ProgramMasterTest : public ::testing::Test {
  protected:
@@ -46,12 +69,14 @@ class ProgramMasterTest : public ::testing::Test {
     std::vector<std::string> arguments = {"-hrxStartMaster", "-hrxSettings", (folder_ / "settings.json").string(),
                                           "-hrxMachinePort", std::to_string(port)};
     arguments.insert(arguments.end(), moreArguments.begin(), moreArguments.end());
-    program.Start(arguments);
+    program.Start(arguments, environment);
     EXPECT_TRUE(program.WaitFor(ready)) << program.text;
     return port;
   }
 
   std::filesystem::path folder_;
+  // Given to the program (and so to the game servers its spawner starts), as "NAME=value".
+  std::vector<std::string> environment;
   korvane_program::ProgramRun program;
 };
 

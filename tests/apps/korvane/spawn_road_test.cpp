@@ -11,9 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,28 +34,8 @@ namespace {
 using Networking::HrxOpCodes;
 using Networking::ResponseStatus;
 using Networking::StringMap;
-
-// The processes whose parent is `parent`.
-std::vector<pid_t> ChildrenOf(pid_t parent) {
-  std::vector<pid_t> children;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-    const std::string name = entry.path().filename();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream stat(entry.path() / "stat");
-    std::string line;
-    std::getline(stat, line);
-    const auto close = line.rfind(')');
-    if (close == std::string::npos) continue;
-    char state = 0;
-    int ppid = 0;
-    if (std::sscanf(line.c_str() + close + 2, "%c %d", &state, &ppid) == 2 && ppid == parent && state != 'Z') {
-      children.push_back(std::stoi(name));
-    }
-  }
-  return children;
-}
-
-bool Gone(pid_t pid) { return kill(pid, 0) != 0; }
+using Testing::ChildrenOf;
+using Testing::Gone;
 
 class SpawnRoadTest : public Testing::ProgramMasterTest {
  protected:

@@ -6,6 +6,8 @@
 
 #include "gameserver/hosting/qe_unet_hrx_network_manager.h"
 
+#include "game_client.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -41,46 +43,7 @@ namespace net = Vessik::Networking;
 using Client = ms::Testing::MasterFixture::Client;
 using Bytes = std::vector<std::uint8_t>;
 
-// A player's game client: a world of its own with the manager on the client side.
-struct GameClient {
-  engine::testing::TestWorld test;
-  QeUnetHrxNetworkManager* manager = nullptr;
-
-  GameClient() {
-    engine::World::Scope scope(test.world());
-    engine::GameObject* object = engine::GameObject::Create("NetworkManager");
-    object->SetActive(false);
-    manager = object->AddComponent<QeUnetHrxNetworkManager>();
-    manager->installGameTransport = false;
-    manager->autoCreatePlayer = false;
-    object->SetActive(true);
-  }
-  template <class F>
-  auto In(F&& work) {
-    engine::World::Scope scope(test.world());
-    return work();
-  }
-  bool Connected() {
-    return In([&] { return manager->client() && manager->client()->isConnected(); });
-  }
-  // Sends 3000 with this body on the client's connection.
-  void SendToken(const std::string& token) {
-    In([&] {
-      AccessTokenMessage message;
-      message.token = token;
-      manager->client()->Send(3000, message);
-    });
-  }
-  void SendBytes(std::int16_t type, const Bytes& body) {
-    In([&] {
-      engine::NetworkWriter writer;
-      writer.StartMessage(type);
-      for (std::uint8_t b : body) writer.Write(b);
-      writer.FinishMessage();
-      manager->client()->connection()->SendBytes(writer.AsSpan(), 0);
-    });
-  }
-};
+using Testing::GameClient;
 
 class AdmissionTest : public ::testing::Test {
  protected:
@@ -120,7 +83,7 @@ class AdmissionTest : public ::testing::Test {
   bool Pump(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
     return master.Pump(
         [&] {
-          for (auto& client : clients) client->test.Step();
+          for (auto& client : clients) client->Step();
           return done();
         },
         limit);
@@ -162,7 +125,7 @@ class AdmissionTest : public ::testing::Test {
   GameClient& Join(const ms::RoomAccessPacket& access) {
     clients.push_back(std::make_unique<GameClient>());
     GameClient& client = *clients.back();
-    client.In([&] { client.manager->StartClient(access); });
+    client.Start(access);
     EXPECT_TRUE(Pump([&] { return client.Connected(); }));
     return client;
   }
@@ -277,12 +240,10 @@ TEST_F(AdmissionTest, ALeavingPlayerGetsItsAnswerIsDroppedTwoSecondsLaterAndTheM
   const PlayerPtr player = manager->GetPlayers().front();
 
   // A second Disconnect before the answer sends nothing more.
-  game.In([&] {
-    game.manager->Disconnect();
-    game.manager->Disconnect();
-  });
+  game.Leave();
+  game.Leave();
   // The answer stops the client; the server's end closes after the delay.
-  ASSERT_TRUE(Pump([&] { return game.In([&] { return game.manager->client() == nullptr; }); }));
+  ASSERT_TRUE(Pump([&] { return game.Stopped(); }));
   ASSERT_TRUE(Pump([&] { return !left.empty(); }, std::chrono::seconds(5)));
   EXPECT_EQ(left, std::vector<std::string>{"ann"});
   EXPECT_TRUE(manager->GetPlayers().empty());
@@ -345,7 +306,7 @@ TEST_F(AdmissionTest, GarbageAndUnknownMessagesDropTheirSenderAndTheOthersPlayOn
 
   EXPECT_TRUE(Admitted("ann"));
   EXPECT_TRUE(annGame.Connected());
-  annGame.In([&] { annGame.manager->Disconnect(); });
+  annGame.Leave();
   EXPECT_TRUE(Pump([&] { return !Admitted("ann"); }, std::chrono::seconds(5)));
   EXPECT_EQ(joined, std::vector<std::string>{"ann"});
 }
