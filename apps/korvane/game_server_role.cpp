@@ -46,14 +46,9 @@ bool StartGameServer() {
   } catch (const std::invalid_argument& error) {
     return Refuse(std::string("Args failed: ") + error.what());
   }
-  if (const auto path = Korvane::GameServerSettings::SettingsPath()) {
-    std::string error;
-    auto settings = Korvane::GameServerSettings::Load(*path, error);
-    if (!settings) return Refuse("settings: " + error);
-    Korvane::GameServerSettings::Use(std::move(*settings));
-  }
-  const std::string scenes = Korvane::GameServerSettings::Current().ScenesFolder();
   std::string error;
+  if (!Korvane::GameServerSettings::LoadCurrent(error)) return Refuse("settings: " + error);
+  const std::string scenes = Korvane::GameServerSettings::Current().ScenesFolder();
   if (!Korvane::MatchScenes::LoadFile(scenes + "/match_scenes.json", Korvane::MatchScenes::Current(), error)) {
     return Refuse("match scenes: " + error);
   }

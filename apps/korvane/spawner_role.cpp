@@ -1,9 +1,12 @@
 #include "spawner_role.h"
 
 #include <memory>
+#include <string>
 
 #include "engine/core/debug.h"
 #include "engine/core/game_object.h"
+#include "gameserver/hosting/game_server_settings.h"
+#include "gameserver/hosting/server_quit.h"
 #include "gameserver/hosting/spawner_behaviour.h"
 #include "masterserver/modules/hrx_security.h"
 #include "masterserver/modules/spawners/hrx_spawners_client.h"
@@ -34,6 +37,14 @@ ms::KorvaneSpawnersModule* AddSpawnersModule(engine::GameObject& masterObject,
 }
 
 void StartSpawnerRole(const SpawnerSettings& settings) {
+  std::string error;
+  if (!Korvane::GameServerSettings::LoadCurrent(error)) {
+    Korvane::ServerQuit::Fail("korvane: spawner: settings: " + error);
+    return;
+  }
+  if (const auto api = ms::Hrx::Server().Get<ms::HrxSpawnersServer>()) {
+    api->PortsStartFrom = Korvane::GameServerSettings::Current().portsStartFrom;
+  }
   engine::GameObject* object = engine::GameObject::Create("Spawner");
   object->SetActive(false);
   auto* connection = object->AddComponent<Vessik::Networking::ConnectionToMaster>();

@@ -38,6 +38,10 @@ std::optional<GameServerSettings> GameServerSettings::FromText(std::string_view 
     }
     settings.terminatorFields = terminator->dump();
   }
+  if (settings.portsStartFrom < 1 || settings.portsStartFrom > 65535) {
+    error = "\"portsStartFrom\" must be a port number";
+    return std::nullopt;
+  }
   if (settings.publicAddressTimeoutSeconds <= 0) {
     error = "\"publicAddressTimeoutSeconds\" must be above 0";
     return std::nullopt;
@@ -61,6 +65,15 @@ std::optional<GameServerSettings> GameServerSettings::Load(const std::string& pa
 GameServerSettings& GameServerSettings::Current() { return current.Get(); }
 
 void GameServerSettings::Use(GameServerSettings settings) { current.Get() = std::move(settings); }
+
+bool GameServerSettings::LoadCurrent(std::string& error) {
+  const auto path = SettingsPath();
+  if (!path) return true;
+  auto settings = Load(*path, error);
+  if (!settings) return false;
+  Use(std::move(*settings));
+  return true;
+}
 
 std::string GameServerSettings::ScenesFolder() const {
   if (!scenesFolder.empty()) return scenesFolder;

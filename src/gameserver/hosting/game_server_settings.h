@@ -1,7 +1,7 @@
 #pragma once
 // What a deployment tells its spawners and game servers besides the command line: where the
-// public-address lookup asks and how long it may take, where the match scenes are, and the
-// game terminator's timings. Read from the JSON file named by "-gameServerSettings" or, when
+// public-address lookup asks and how long it may take, the first port of a spawner's pool,
+// where the match scenes are, and the game terminator's timings. Read from the JSON file named by "-gameServerSettings" or, when
 // that is absent, by the environment variable KORVANE_GAME_SERVER_SETTINGS. A spawner's game
 // servers inherit the variable, so one file serves a machine. Without a file every value
 // keeps its default; a file that cannot be read or parsed is an error the caller reports.
@@ -10,6 +10,7 @@
 //    "scenesFolder": "/srv/korvane/data/scenes",
 //    "terminator": {"firstPlayerTimeoutSecs": 20, "terminationDelay": 5}}
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,6 +26,8 @@ struct GameServerSettings {
   // A page that shows the address after a colon and before the next markup tag.
   std::string publicAddressUrl = "http://checkip.dyndns.org/";
   float publicAddressTimeoutSeconds = 5.0F;
+  // The spawner hands its game servers ports counting up from here.
+  std::int32_t portsStartFrom = 1500;
   // Empty: "data/scenes" of the working folder, else the one of the source tree.
   std::string scenesFolder;
   // The terminator's fields that replace the scene's values (a JSON object, "" for none).
@@ -33,6 +36,7 @@ struct GameServerSettings {
   static void DeclareFields(engine::Fields<GameServerSettings>& f) {
     f.Field("publicAddressUrl", &GameServerSettings::publicAddressUrl)
         .Field("publicAddressTimeoutSeconds", &GameServerSettings::publicAddressTimeoutSeconds)
+        .Field("portsStartFrom", &GameServerSettings::portsStartFrom)
         .Field("scenesFolder", &GameServerSettings::scenesFolder);
   }
 
@@ -46,6 +50,9 @@ struct GameServerSettings {
   // The current world's settings: what Use() was given, defaults before that.
   static GameServerSettings& Current();
   static void Use(GameServerSettings settings);
+  // Reads the file that SettingsPath() names, if any, into Current(); false (with `error`)
+  // when it cannot be read.
+  static bool LoadCurrent(std::string& error);
 
   // The folder match scenes are registered from.
   std::string ScenesFolder() const;

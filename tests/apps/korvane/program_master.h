@@ -2,7 +2,9 @@
 // The real korvane program as a master for tests: its settings (the game-server key
 // "game-server-key" at level 100, game version 1.0.0) and data in a temporary folder,
 // listening on a free port of 127.0.0.1. Stopped cleanly at the end, so that a spawner in
-// it ends the game servers it started.
+// it ends the game servers it started. Its spawner and game servers read the game-server
+// settings file of the folder: their ports count from a free port of this test's own (so
+// that tests running side by side do not meet), and the terminator's timings are the test's.
 
 #include <signal.h>
 
@@ -52,6 +54,14 @@ class ProgramMasterTest : public ::testing::Test {
     std::ofstream(folder_ / "settings.json") << R"({"permissionKeys": [{"key": "game-server-key", "level": 100}],)"
                                              << R"("gameVersion": "1.0.0", "dataFolder": ")" << folder_.string()
                                              << R"("})";
+    environment.push_back("KORVANE_GAME_SERVER_SETTINGS=" + (folder_ / "game-server.json").string());
+    GameServerSettings();
+  }
+
+  // The game-server settings file with these terminator fields (a JSON object).
+  void GameServerSettings(const std::string& terminator = "{}") {
+    std::ofstream(folder_ / "game-server.json") << R"({"portsStartFrom": )" << firstPort << R"(, "terminator": )"
+                                                << terminator << "}";
   }
   ~ProgramMasterTest() override {
     if (program.pid > 0) {
@@ -75,6 +85,8 @@ class ProgramMasterTest : public ::testing::Test {
   }
 
   std::filesystem::path folder_;
+  // The first port of the spawner's pool.
+  int firstPort = engine::testing::FreeUdpPort();
   // Given to the program (and so to the game servers its spawner starts), as "NAME=value".
   std::vector<std::string> environment;
   korvane_program::ProgramRun program;

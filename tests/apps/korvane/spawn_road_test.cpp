@@ -88,7 +88,7 @@ TEST_F(SpawnRoadTest, APlayersSpawnReachesFinalizedAndThePlayerGetsAccessToItsRo
   ASSERT_TRUE(client.Pump([&] { return access.has_value(); }));
   EXPECT_EQ(access->RoomId, roomId);
   EXPECT_EQ(access->RoomIp, "127.0.0.1");
-  EXPECT_EQ(access->RoomPort, 1500);  // the first port of the spawner's pool
+  EXPECT_EQ(access->RoomPort, firstPort);
   EXPECT_EQ(access->Token.size(), 36u);
   EXPECT_TRUE(program.WaitFor("Game server ready, room " + std::to_string(roomId))) << program.text;
 
@@ -155,7 +155,7 @@ TEST_F(SpawnRoadTest, ALobbysMembersStartTheirGameAndReachItsRoomAndTheLastToLea
   });
   ASSERT_TRUE(client.Pump([&] { return access.has_value(); }));
   EXPECT_EQ(access->RoomIp, "127.0.0.1");
-  EXPECT_EQ(access->RoomPort, 1500);
+  EXPECT_EQ(access->RoomPort, firstPort);
   ASSERT_EQ(ChildrenOf(program.pid).size(), 1u);
   const pid_t gameServer = ChildrenOf(program.pid).front();
 

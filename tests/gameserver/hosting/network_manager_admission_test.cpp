@@ -181,7 +181,8 @@ TEST_F(AdmissionTest, ATokenTheMasterDoesNotConfirmIsDisconnectedWithoutAdmissio
   GameClient& first = Join(used);
   ASSERT_TRUE(Pump([&] { return Admitted("ann"); }));
   ms::RoomAccessPacket expired = Access(master.SignedIn("bob"));
-  Wait(1.5);
+  // The master sweeps lapsed tokens once a second.
+  Wait(2.5);
 
   struct Case {
     std::string name;

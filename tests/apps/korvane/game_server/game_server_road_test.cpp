@@ -1,8 +1,9 @@
 // The spawned game server with real processes: a master with a spawner beside it (or apart
 // from it), the game servers that spawner starts, signed-in players who ask for a game, and
 // their game clients in this test, connected over the game's reliable-UDP transport. The
-// game servers read their terminator's timings from a settings file that the test writes
-// before each spawn (the spawner's environment names it).
+// game servers read their terminator's timings from the settings file that the test writes
+// before each spawn (the spawner's environment names it); a game server whose process ended
+// gives its port back, and the next one listens on it again.
 
 #include <signal.h>
 
@@ -32,20 +33,10 @@ using QeHrx::Testing::GameClient;
 using Testing::ChildrenOf;
 using Testing::Gone;
 
-// The first port of the spawner's pool: a game server whose process ended gives it back.
-constexpr int FirstPort = 1500;
-
 class GameServerRoadTest : public Testing::ProgramMasterTest {
  protected:
-  GameServerRoadTest() {
-    environment.push_back("KORVANE_GAME_SERVER_SETTINGS=" + settingsFile.string());
-    Timings("{}");
-  }
-
   // The terminator's fields the next game servers start with.
-  void Timings(const std::string& terminator) {
-    std::ofstream(settingsFile) << R"({"terminator": )" << terminator << "}";
-  }
+  void Timings(const std::string& terminator) { GameServerSettings(terminator); }
 
   void Connect(int port) {
     fixture = std::make_unique<Testing::MasterFixture>(Testing::MasterFixture::Options{.externalPort = port});
@@ -123,7 +114,6 @@ class GameServerRoadTest : public Testing::ProgramMasterTest {
     return Pump([&] { return spawn.Status() == SpawnStatus::Killed || spawn.Status() == SpawnStatus::Aborted; });
   }
 
-  std::filesystem::path settingsFile = folder_ / "game-server.json";
   std::unique_ptr<Testing::MasterFixture> fixture;
   std::vector<std::unique_ptr<GameClient>> games;
 };
@@ -137,7 +127,7 @@ TEST_F(GameServerRoadTest, APlayerIsAdmittedWithItsTokenLeavesInOrderAndTheEmpty
   EXPECT_EQ(spawn->statuses, (std::vector<SpawnStatus>{SpawnStatus::WaitingForProcess, SpawnStatus::ProcessRegistered,
                                                        SpawnStatus::Finalized}));
   const RoomAccessPacket access = Access(ann, roomId);
-  EXPECT_EQ(access.RoomPort, FirstPort);
+  EXPECT_EQ(access.RoomPort, firstPort);
   EXPECT_EQ(access.SceneName, "TestMatch");
   EXPECT_EQ(access.Properties.at("hrx.mapName"), "Test Map");
 
@@ -162,7 +152,7 @@ TEST_F(GameServerRoadTest, APlayerIsAdmittedWithItsTokenLeavesInOrderAndTheEmpty
 
   // The port came back: the next game server listens on it again.
   auto next = RequestSpawn(fixture->SignedIn("bob"));
-  EXPECT_EQ(Access(ann, RoomOf(*next)).RoomPort, FirstPort);
+  EXPECT_EQ(Access(ann, RoomOf(*next)).RoomPort, firstPort);
 }
 
 // A room that is not registered in time cannot be staged reliably with a real master (the
@@ -212,14 +202,14 @@ TEST_F(GameServerRoadTest, TheTerminatorEndsTheProcessOnScaledTimingsAndTheSpawn
     bob = &fixture->SignedIn("bob" + std::to_string(round));
     auto spawn = RequestSpawn(*ann);
     const std::int32_t roomId = RoomOf(*spawn);
-    EXPECT_EQ(Access(*bob, roomId).RoomPort, FirstPort);
+    EXPECT_EQ(Access(*bob, roomId).RoomPort, firstPort);
     if (c.play) c.play(roomId);
     EXPECT_TRUE(Ended(*spawn)) << program.text;
     games.clear();
   }
   // The spawner saw the last one end too and gave its port back.
   auto next = RequestSpawn(fixture->SignedIn("carol"));
-  EXPECT_EQ(Access(*ann, RoomOf(*next)).RoomPort, FirstPort);
+  EXPECT_EQ(Access(*ann, RoomOf(*next)).RoomPort, firstPort);
 }
 
 TEST_F(GameServerRoadTest, AGameServerWhoseMasterGoesAwayEnds) {
