@@ -96,12 +96,13 @@ class GameServerRoadTest : public Testing::ProgramMasterTest {
     return access.value_or(RoomAccessPacket{});
   }
 
-  // A game client started with the access: connected, its token sent.
+  // A game client started with the access: connected (or already refused), its token sent.
   GameClient& Join(const RoomAccessPacket& access) {
     games.push_back(std::make_unique<GameClient>(/*gameTransport=*/true));
     GameClient& game = *games.back();
     game.Start(access);
-    EXPECT_TRUE(Pump([&] { return game.Connected(); })) << program.text;
+    EXPECT_TRUE(Pump([&] { return game.Connected() || game.Stopped(); })) << "token " << access.Token << "\n"
+                                                                          << program.text;
     // Gives the transport the frames that carry the token out.
     int frames = 20;
     Pump([&] { return --frames <= 0; });
@@ -132,6 +133,7 @@ TEST_F(GameServerRoadTest, APlayerIsAdmittedWithItsTokenLeavesInOrderAndTheEmpty
   EXPECT_EQ(access.Properties.at("hrx.mapName"), "Test Map");
 
   GameClient& game = Join(access);
+  ASSERT_TRUE(game.Connected());
   ASSERT_TRUE(program.WaitFor("OnPlayerJoined: ann")) << program.text;
 
   // A token the master never gave, and ann's again: disconnected, nobody admitted.
@@ -139,7 +141,7 @@ TEST_F(GameServerRoadTest, APlayerIsAdmittedWithItsTokenLeavesInOrderAndTheEmpty
   forged.Token = "00000000-0000-0000-0000-000000000000";
   for (const RoomAccessPacket& wrong : {forged, access}) {
     GameClient& intruder = Join(wrong);
-    EXPECT_TRUE(Pump([&] { return !intruder.Connected(); })) << program.text;
+    EXPECT_TRUE(Pump([&] { return intruder.Stopped(); })) << program.text;
   }
   EXPECT_TRUE(game.Connected());
 
