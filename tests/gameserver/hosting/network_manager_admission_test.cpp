@@ -200,8 +200,11 @@ TEST_F(AdmissionTest, ATokenTheMasterDoesNotConfirmIsDisconnectedWithoutAdmissio
     game.SendToken(c.token);
     EXPECT_TRUE(Pump([&] { return !game.Connected(); }));
   }
-  // An empty token is not even sent by a client; one that sends it is disconnected.
+  // A client started without a token sends none, and stays connected unadmitted; one that
+  // sends an empty token is disconnected.
   GameClient& empty = Connect();
+  Wait(0.5);
+  EXPECT_TRUE(empty.Connected());
   empty.SendToken("");
   EXPECT_TRUE(Pump([&] { return !empty.Connected(); }));
   EXPECT_EQ(joined, std::vector<std::string>{"ann"});

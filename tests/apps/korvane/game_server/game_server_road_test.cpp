@@ -80,6 +80,8 @@ class GameServerRoadTest : public Testing::ProgramMasterTest {
     std::optional<std::int32_t> roomId;
     spawn.api->GetFinalizationData(spawn.request->SpawnId(), [&](const Networking::StringMap* data, const auto& error) {
       ASSERT_NE(data, nullptr) << error.value_or("");
+      // A spawn without a password: the data carry an empty one.
+      EXPECT_EQ(data->at("hrx.roomPsw"), "");
       roomId = std::stoi(data->at("hrx.roomId"));
     });
     EXPECT_TRUE(Pump([&] { return roomId.has_value(); }));
