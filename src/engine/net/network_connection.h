@@ -79,7 +79,8 @@ class NetworkConnection {
   void MarkDisconnected() { connected_ = false; }
   // Why the last message was refused, for the log line of HandleBytes's caller.
   const std::string& lastError() const { return lastError_; }
-  // Refused messages in a row; reset by a good one.
+  // Messages refused on this connection so far; good ones in between do not reset it, so
+  // that a peer cannot hide a stream of bad input between good messages.
   int badMessages = 0;
 
  protected:

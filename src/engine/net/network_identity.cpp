@@ -15,7 +15,9 @@ constexpr int kMaxComponents = 32;  // one bit each in the state mask
 }
 
 const std::vector<NetworkBehaviour*>& NetworkIdentity::NetworkBehaviours() {
-  if (!behavioursFound_) {
+  // Found again when components came or went: a destroyed one must not stay in the list.
+  if (!behavioursFound_ || componentCount_ != gameObject()->componentCount()) {
+    componentCount_ = gameObject()->componentCount();
     gameObject()->GetComponents(behaviours_);
     if (behaviours_.size() > kMaxComponents) {
       Debug::LogError("NetworkIdentity " + name() + ": only the first 32 networked components replicate");

@@ -118,6 +118,7 @@ class NetworkIdentity final : public Behaviour {
   std::set<NetworkConnection*> observers_;
   std::vector<NetworkBehaviour*> behaviours_;
   bool behavioursFound_ = false;
+  int componentCount_ = 0;
   NetworkWriter scratch_;
   NetworkReader blobReader_;
 };

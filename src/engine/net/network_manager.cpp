@@ -2,6 +2,7 @@
 
 #include "engine/core/debug.h"
 #include "engine/core/game_object.h"
+#include "engine/core/world.h"
 
 namespace engine {
 
@@ -47,8 +48,8 @@ bool NetworkManager::StartServer(int port, int max, bool /*useWebSockets*/) {
 }
 
 NetworkClient* NetworkManager::StartClient(const std::string& address, int port) {
+  StopClient();
   if (GameObject* prefab = playerPrefab.Get()) ClientScene::RegisterPrefab(prefab);
-  retired_.reset();
   client_ = std::make_unique<NetworkClient>();
   client_->Configure(Topology(1));
   HookClient();
@@ -59,6 +60,7 @@ NetworkClient* NetworkManager::StartClient(const std::string& address, int port)
 }
 
 NetworkClient* NetworkManager::StartHost(int max) {
+  StopClient();
   if (!StartServer(networkPort, max)) return nullptr;
   client_ = std::make_unique<NetworkClient>();
   HookClient();
@@ -78,8 +80,17 @@ void NetworkManager::StopServer() {
 void NetworkManager::StopClient() {
   if (!client_) return;
   OnStopClient();
-  retired_ = std::move(client_);
-  retired_->Shutdown();
+  NetworkClient* stopping = client_.get();
+  retired_.push_back(std::move(client_));
+  stopping->Shutdown();
+  if (!releaseToken_) {
+    // A phase callback added now first runs in a later drain, after this one has unwound.
+    releaseToken_ = World::Current().AddPhaseCallback(FramePhase::NetworkDrain, [this] {
+      retired_.clear();
+      World::Current().RemovePhaseCallback(releaseToken_);
+      releaseToken_ = 0;
+    });
+  }
   ClientScene::DestroyAllClientObjects();
   ClientScene::Reset();
   isNetworkActive_ = NetworkServer::active();
@@ -116,6 +127,9 @@ void NetworkManager::OnClientDisconnect(NetworkConnection* /*conn*/) { StopClien
 void NetworkManager::OnDestroy() {
   if (client_) StopClient();
   if (NetworkServer::active()) StopServer();
+  if (releaseToken_) World::Current().RemovePhaseCallback(releaseToken_);
+  releaseToken_ = 0;
+  retired_.clear();
 }
 
 }  // namespace engine

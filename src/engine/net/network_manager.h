@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/behaviour.h"
 #include "engine/core/ref.h"
@@ -81,9 +82,10 @@ class NetworkManager : public Behaviour {
   void HookClient();
 
   std::unique_ptr<NetworkClient> client_;
-  // A stopped client, kept until the next start or stop: it may be stopping itself from
-  // inside its own drain.
-  std::unique_ptr<NetworkClient> retired_;
+  // Stopped clients, released at the next frame's drain: a client may be stopped from inside
+  // its own drain (a disconnect hook).
+  std::vector<std::unique_ptr<NetworkClient>> retired_;
+  std::uint64_t releaseToken_ = 0;
   bool isNetworkActive_ = false;
 };
 

@@ -23,12 +23,8 @@ struct MsgType {
   static constexpr std::int16_t Command = 5;
   static constexpr std::int16_t UpdateVars = 8;
   static constexpr std::int16_t ObjectSpawnScene = 10;
-  static constexpr std::int16_t SpawnFinished = 12;
   static constexpr std::int16_t ObjectHide = 13;
   static constexpr std::int16_t ClientAuthority = 15;
-  static constexpr std::int16_t Connect = 32;
-  static constexpr std::int16_t Disconnect = 33;
-  static constexpr std::int16_t Error = 34;
   static constexpr std::int16_t Ready = 35;
   static constexpr std::int16_t NotReady = 36;
   static constexpr std::int16_t AddPlayer = 37;

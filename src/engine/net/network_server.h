@@ -6,7 +6,7 @@
 //
 // Bad input: a message that is malformed, of an unknown type, or names an unknown object is
 // refused without reading past it, and its first refusal per connection is logged; a
-// connection that sends badMessageLimit of them in a row is disconnected.
+// connection that has sent badMessageLimit of them is disconnected.
 
 #include <cstdint>
 #include <functional>
@@ -27,7 +27,7 @@ HostTopology DefaultHostTopology(int maxConnections);
 
 struct NetworkServerConfig {
   HostTopology topology = DefaultHostTopology(8);
-  // Refused messages in a row after which a connection is dropped.
+  // Refused messages after which a connection is dropped.
   int badMessageLimit = 8;
 };
 
@@ -98,7 +98,7 @@ class NetworkServer {
   // Sends the object's spawn to one connection.
   static void ShowForConnection(NetworkIdentity* identity, NetworkConnection* conn);
   static void HideForConnection(NetworkIdentity* identity, NetworkConnection* conn);
-  // A refused message from `conn`: logs the first of a row, counts, disconnects at the limit.
+  // A refused message from `conn`: logs the connection's first, counts, disconnects at the limit.
   static void RefuseMessage(NetworkConnection* conn, const std::string& why);
 };
 

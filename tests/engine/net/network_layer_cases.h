@@ -188,6 +188,62 @@ class NetworkLayerTest : public ::testing::TestWithParam<TransportCase> {
     return go;
   }
 
+  // A bare transport connection from a client world to the server, for sending bytes the
+  // layer would never write.
+  struct RawPeer {
+    int world = 0;
+    int host = -1;
+    int connection = 0;
+    bool connected = false;
+    bool disconnected = false;
+  };
+  RawPeer Attach(int world) {
+    RawPeer peer;
+    peer.world = world;
+    In(world, [&] {
+      peer.host = NetworkTransport::AddHost(DefaultHostTopology(1), 0);
+      NetworkError error = NetworkError::Ok;
+      peer.connection = NetworkTransport::Connect(peer.host, "127.0.0.1", port_, error);
+    });
+    EXPECT_TRUE(Pump([&] { return Poll(peer).connected; }));
+    return peer;
+  }
+  RawPeer& Poll(RawPeer& peer) {
+    In(peer.world, [&] {
+      std::vector<std::uint8_t> buffer(256);
+      for (;;) {
+        const ReceivedEvent event = NetworkTransport::Receive(peer.host, buffer);
+        if (event.type == NetworkEventType::Nothing) break;
+        if (event.type == NetworkEventType::Connect) peer.connected = true;
+        if (event.type == NetworkEventType::Disconnect) peer.disconnected = true;
+      }
+    });
+    return peer;
+  }
+  void SendRaw(RawPeer& peer, const std::vector<std::uint8_t>& bytes, int channel = 0) {
+    In(peer.world, [&] {
+      NetworkError error = NetworkError::Ok;
+      NetworkTransport::Send(peer.host, peer.connection, channel, bytes, error);
+    });
+  }
+  std::size_t Refusals() const {
+    std::size_t count = 0;
+    for (const auto& line : d_.logs())
+      count += line.text.find("NetworkServer: refused a message") != std::string::npos;
+    return count;
+  }
+  // Client A's player takes a command and the server runs it: the server still serves.
+  void ExpectGoodClientServed() {
+    const std::uint32_t a = ServerPlayerNetId(kClientA);
+    const int before = ServerObject(a)->commands;
+    In(kClientA, [&] {
+      Counter* mine = ClientScene::FindLocalObject(a)->GetComponent<Counter>();
+      mine->CallArguments().Write(std::int32_t{1});
+      mine->SendCommand("Counter.CmdAdd");
+    });
+    EXPECT_TRUE(Pump([&] { return ServerObject(a)->commands == before + 1; }));
+  }
+
   // The server's object, spawned from the crate template.
   Counter* SpawnCrate(int value = 0, float interval = 0.1f) {
     return In(kServer, [&] {
@@ -364,6 +420,13 @@ TEST_P(NetworkLayerTest, RemoteCallsReachTheObserversOnly) {
   EXPECT_EQ(CopyIn(kClientB, netId), nullptr) << "not an observer: neither the object nor its calls";
   if (GetParam().host) {
     EXPECT_EQ(crate->pings, std::vector<int>{42});
+    // The host's own client is told when it stops seeing the object.
+    In(kServer, [&] {
+      EXPECT_TRUE(crate->netIdentity()->localVisible);
+      crate->GetComponent<OnlyFor>()->allowed.erase(NetworkServer::localConnection());
+      crate->netIdentity()->RebuildObservers(false);
+      EXPECT_FALSE(crate->netIdentity()->localVisible);
+    });
   }
 
   d_.ClearLogs();
@@ -414,6 +477,108 @@ TEST_P(NetworkLayerTest, AClientThatLeavesTakesItsPlayerWithIt) {
   EXPECT_EQ(In(kServer, [&] { return NetworkServer::connections()[serverConn_[kClientA]->connectionId]; }), nullptr)
       << "the slot stays, empty";
   serverConn_[kClientA] = nullptr;
+}
+
+
+// A framed message: u16 payload size, i16 type, payload.
+inline std::vector<std::uint8_t> Framed(std::int16_t type, std::vector<std::uint8_t> payload) {
+  std::vector<std::uint8_t> out = {static_cast<std::uint8_t>(payload.size() & 0xFF),
+                                   static_cast<std::uint8_t>(payload.size() >> 8),
+                                   static_cast<std::uint8_t>(type & 0xFF),
+                                   static_cast<std::uint8_t>((type >> 8) & 0xFF)};
+  out.insert(out.end(), payload.begin(), payload.end());
+  return out;
+}
+
+TEST_P(NetworkLayerTest, MalformedMessagesAreRefusedOnceLoggedAndTheServerKeepsServing) {
+  const std::uint32_t player = ServerPlayerNetId(kClientA);
+  const std::uint8_t p = static_cast<std::uint8_t>(player);
+  const std::int32_t add = StringHash("Counter.CmdAdd");
+  const std::vector<std::uint8_t> hash = {static_cast<std::uint8_t>(add), static_cast<std::uint8_t>(add >> 8),
+                                          static_cast<std::uint8_t>(add >> 16), static_cast<std::uint8_t>(add >> 24)};
+  auto command = [&](std::vector<std::uint8_t> head, bool withHash = true) {
+    if (withHash) head.insert(head.end(), hash.begin(), hash.end());
+    head.insert(head.end(), {1, 0, 0, 0});
+    return Framed(MsgType::Command, head);
+  };
+  struct Case {
+    const char* what;
+    std::vector<std::uint8_t> packet;
+  };
+  const std::vector<Case> cases = {
+      {"a header cut short", {0x05}},
+      {"a size past the packet", {10, 0, 35, 0, 1}},
+      {"an unknown message type", Framed(12345, {})},
+      {"a reserved type nobody handles", Framed(MsgType::UpdateVars, {p, 0})},
+      {"an unknown netId", command({200, 0})},
+      {"a netId packed past the end", Framed(MsgType::Command, {249, 1})},
+      {"a packed form too wide", Framed(MsgType::Command, {255, 1, 2, 3, 4, 5, 6, 7, 8})},
+      {"a component index out of range", command({p, 40})},
+      {"an unknown command", command({p, 0, 0xAA, 0xBB, 0xCC, 0xDD}, false)},
+      {"a command for an object of another client", {}},  // filled below
+      {"a player id out of range", Framed(MsgType::AddPlayer, {99, 0, 0, 0})},
+      {"a blob count past the end", Framed(MsgType::AddPlayer, {1, 0, 0xF4, 0x01, 1, 2})},
+      {"a remove of a player it does not have", Framed(MsgType::RemovePlayer, {5, 0})},
+  };
+  const std::uint8_t other = static_cast<std::uint8_t>(ServerPlayerNetId(kClientB));
+  for (const auto& c : cases) {
+    RawPeer peer = Attach(kClientB);
+    d_.ClearLogs();
+    const auto packet = c.packet.empty() ? command({other, 0}) : c.packet;
+    for (int i = 0; i < 3; ++i) SendRaw(peer, packet);
+    ASSERT_TRUE(Pump([&] { return Refusals() >= 1; })) << c.what;
+    Settle();
+    EXPECT_EQ(Refusals(), 1u) << c.what << ": logged once";
+    EXPECT_FALSE(Poll(peer).disconnected) << c.what << ": three are under the limit";
+    In(kClientB, [&] { NetworkTransport::RemoveHost(peer.host); });
+  }
+  EXPECT_EQ(ServerObject(ServerPlayerNetId(kClientB))->commands, 0);
+  EXPECT_EQ(ServerObject(player)->commands, 0);
+  ExpectGoodClientServed();
+}
+
+TEST_P(NetworkLayerTest, APeerThatKeepsSendingBadMessagesIsDisconnected) {
+  RawPeer peer = Attach(kClientB);
+  for (int i = 0; i < 8; ++i) SendRaw(peer, Framed(12345, {1, 2, 3}));
+  ASSERT_TRUE(Pump([&] { return Poll(peer).disconnected; }));
+  EXPECT_EQ(Refusals(), 1u);
+  ExpectGoodClientServed();
+}
+
+TEST_P(NetworkLayerTest, SeededFuzzLeavesTheServerServingAWellBehavedClient) {
+  std::uint64_t state = 20260427;
+  auto next = [&] {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<std::uint32_t>(state >> 33);
+  };
+  const std::vector<std::int16_t> types = {MsgType::Command, MsgType::AddPlayer, MsgType::RemovePlayer,
+                                           MsgType::Ready, MsgType::NotReady, 0, 47, 48, 999};
+  RawPeer peer = Attach(kClientB);
+  int sent = 0;
+  for (int round = 0; round < 40; ++round) {
+    for (int i = 0; i < 6; ++i) {
+      std::vector<std::uint8_t> payload(next() % 24);
+      for (auto& b : payload) b = static_cast<std::uint8_t>(next());
+      if (!payload.empty() && next() % 2) payload[0] = static_cast<std::uint8_t>(ServerPlayerNetId(kClientA));
+      auto packet = Framed(types[next() % types.size()], payload);
+      switch (next() % 4) {
+        case 0: packet.resize(next() % packet.size()); break;      // truncated
+        case 1: packet[0] = static_cast<std::uint8_t>(next()); break;  // a size that lies
+        default: break;
+      }
+      if (packet.empty()) packet.push_back(0xFF);
+      SendRaw(peer, packet, static_cast<int>(next() % 2));
+      ++sent;
+    }
+    d_.Step();
+    if (Poll(peer).disconnected) {
+      In(kClientB, [&] { NetworkTransport::RemoveHost(peer.host); });
+      peer = Attach(kClientB);
+    }
+  }
+  EXPECT_GT(Refusals(), 0u) << sent << " messages sent";
+  EXPECT_TRUE(In(kServer, [] { return NetworkServer::active(); }));
+  ExpectGoodClientServed();
 }
 
 }  // namespace engine::nettest

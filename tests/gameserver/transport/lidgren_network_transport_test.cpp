@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -210,6 +211,50 @@ TEST_F(LidgrenLoopbackTest, ConnectionInfoAndRoundTripOfKnownAndUnknownConnectio
   EXPECT_EQ(unknown.port, 0);
   EXPECT_EQ(transport_.GetCurrentRTT(server_, 77, error), 0);
   EXPECT_EQ(error, NetworkError::WrongConnection);
+}
+
+TEST_F(LidgrenLoopbackTest, PacketsCarryTheMethodAndSequenceChannelBeforeTheBytes) {
+  // A bare peer of the same settings on the client's side sees the packet as it travels.
+  engine::RudpClient bare(LidgrenNetworkTransport::PeerConfig(0, 1));
+  ASSERT_TRUE(bare.Start());
+  ASSERT_NE(bare.Connect("127.0.0.1", serverPort_), nullptr);
+  int serverSide = -1;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while ((serverSide < 0 || bare.ConnectionStatus() != engine::RudpConnectionStatus::Connected) &&
+         std::chrono::steady_clock::now() < deadline) {
+    bare.ReadMessage();
+    std::vector<std::uint8_t> scratch(64);
+    const ReceivedEvent event = transport_.Receive(server_, scratch);
+    if (event.type == NetworkEventType::Connect) serverSide = event.connectionId;
+  }
+  ASSERT_EQ(bare.ConnectionStatus(), engine::RudpConnectionStatus::Connected);
+
+  NetworkError error = NetworkError::BadMessage;
+  ASSERT_TRUE(transport_.Send(server_, serverSide, 0, std::vector<std::uint8_t>{0x00, 0x00, 0x23, 0x00}, error));
+  std::optional<engine::RudpIncomingMessage> got;
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::vector<std::uint8_t> scratch(64);
+    transport_.Receive(server_, scratch);  // services the server, which sends what is queued
+    got = bare.ReadMessage();
+    if (got && got->messageType == engine::RudpMessageType::Data) break;
+  }
+  ASSERT_TRUE(got && got->messageType == engine::RudpMessageType::Data);
+  EXPECT_EQ(got->data, (std::vector<std::uint8_t>{0x43, 0x00, 0x00, 0x00, 0x23, 0x00}));
+
+  // A pair the server does not map arrives on channel 0; one it maps on its channel.
+  for (const auto& [header, channel] : std::vector<std::pair<std::vector<std::uint8_t>, int>>{
+           {{0x02, 0x05}, 0}, {{0x22, 0x00}, 2}, {{0x01, 0x00}, 1}}) {
+    engine::RudpOutgoingMessage message;
+    message.Write(header);
+    message.Write(std::vector<std::uint8_t>{9});
+    bare.SendMessage(message, engine::RudpDeliveryMethod::ReliableOrdered);
+    bare.FlushSendQueue();
+    std::vector<std::uint8_t> buffer(8);
+    const ReceivedEvent event = WaitFor(server_, NetworkEventType::Data, buffer);
+    EXPECT_EQ(event.channelId, channel);
+    EXPECT_EQ(event.receivedSize, 1);
+    EXPECT_EQ(buffer[0], 9);
+  }
 }
 
 TEST_F(LidgrenLoopbackTest, MisusedHostsAndConnectionsReportTheirErrors) {

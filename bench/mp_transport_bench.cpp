@@ -1,0 +1,208 @@
+// Throughput of one connection with 64 messages in flight, in one process on loopback:
+//
+// BM_LayerEcho64InFlight: a client world and a server world of the multiplayer layer over the
+//   game's transport (LidgrenNetworkTransport on the reliable-UDP peer); the server echoes
+//   each 32-byte message back on channel 0 and the client answers every echo with the next
+//   message. The two worlds run frames in turn on one thread.
+// BM_BareEnetEcho64InFlight: the same echo with two bare ENet hosts serviced in turn on one
+//   thread, reliable on channel 0, the same payload plus the same 6 bytes of headers.
+//
+// Both report echoes per second.
+
+#include <enet/enet.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "engine/core/debug.h"
+#include "engine/core/world.h"
+#include "engine/net/network_client.h"
+#include "engine/net/network_server.h"
+#include "engine/net/network_transport.h"
+#include "gameserver/transport/lidgren_network_transport.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kInFlight = 64;
+constexpr std::int64_t kBatch = 20000;  // echoes per iteration
+constexpr std::int16_t kEcho = 100;
+
+// 32 bytes of payload.
+class Blob final : public engine::MessageBase {
+ public:
+  void Serialize(engine::NetworkWriter& w) const override { w.WriteBytes(bytes); }
+  void Deserialize(engine::NetworkReader& r) override { r.ReadBytes(r.Remaining()); }
+  std::vector<std::uint8_t> bytes = std::vector<std::uint8_t>(32, 0xAB);
+};
+
+int FreePort() {
+  // A server peer needs a real port; ENet picks none for a server on port 0 here.
+  ENetAddress address{};
+  address.host = ENET_HOST_ANY;
+  address.port = 0;
+  ENetHost* probe = enet_host_create(&address, 1, 1, 0, 0);
+  ENetAddress bound{};
+  enet_socket_get_address(probe->socket, &bound);
+  const int port = bound.port;
+  enet_host_destroy(probe);
+  return port;
+}
+
+class LayerPair {
+ public:
+  LayerPair() {
+    engine::Debug::SetStderrEnabled(false);
+    serverWorld_ = std::make_unique<engine::World>();
+    clientWorld_ = std::make_unique<engine::World>();
+    const int port = FreePort();
+    {
+      engine::World::Scope scope(*serverWorld_);
+      engine::NetworkTransport::SetActive(std::make_shared<Korvane::LidgrenNetworkTransport>());
+      engine::NetworkServerConfig config;
+      if (!engine::NetworkServer::Listen(port, config)) std::abort();
+      engine::NetworkServer::RegisterHandler(kEcho, [this](engine::NetworkMessage& m) {
+        m.conn->Send(kEcho, blob_, 0);
+      });
+    }
+    {
+      engine::World::Scope scope(*clientWorld_);
+      engine::NetworkTransport::SetActive(std::make_shared<Korvane::LidgrenNetworkTransport>());
+      client_ = std::make_unique<engine::NetworkClient>();
+      client_->RegisterHandler(kEcho, [this](engine::NetworkMessage& m) {
+        ++answered;
+        if (sent < target) {
+          ++sent;
+          m.conn->Send(kEcho, blob_, 0);
+        }
+      });
+      client_->Connect("127.0.0.1", port);
+    }
+    if (!RunUntil([&] { return client_->isConnected(); })) std::abort();
+  }
+  ~LayerPair() {
+    {
+      engine::World::Scope scope(*clientWorld_);
+      client_.reset();
+    }
+    engine::World::Scope scope(*serverWorld_);
+    engine::NetworkServer::Shutdown();
+  }
+
+  template <class Done>
+  bool RunUntil(Done done) {
+    const auto giveUp = Clock::now() + std::chrono::seconds(20);
+    while (!done()) {
+      if (Clock::now() > giveUp) return false;
+      Frame(*clientWorld_, clientLast_);
+      Frame(*serverWorld_, serverLast_);
+    }
+    return true;
+  }
+  void Start() {
+    engine::World::Scope scope(*clientWorld_);
+    for (int i = 0; i < kInFlight; ++i) {
+      ++sent;
+      client_->Send(kEcho, blob_, 0);
+    }
+  }
+
+  std::int64_t sent = 0, answered = 0, target = 0;
+
+ private:
+  static void Frame(engine::World& world, double& last) {
+    const double now = world.realtimeSinceStartup();
+    world.RunFrame(now - last);
+    last = now;
+  }
+
+  std::unique_ptr<engine::World> serverWorld_;
+  std::unique_ptr<engine::World> clientWorld_;
+  std::unique_ptr<engine::NetworkClient> client_;
+  Blob blob_;
+  double serverLast_ = 0, clientLast_ = 0;
+};
+
+void BM_BareEnetEcho64InFlight(benchmark::State& state) {
+  if (enet_initialize() != 0) std::abort();
+  ENetAddress address{};
+  address.host = ENET_HOST_ANY;
+  address.port = static_cast<enet_uint16>(FreePort());
+  ENetHost* server = enet_host_create(&address, 4, 3, 0, 0);
+  ENetHost* client = enet_host_create(nullptr, 1, 3, 0, 0);
+  ENetAddress to{};
+  enet_address_set_host(&to, "127.0.0.1");
+  to.port = address.port;
+  ENetPeer* peer = enet_host_connect(client, &to, 3, 0);
+  std::vector<std::uint8_t> message(2 + 4 + 32, 0xAB);  // as the layer's packet: 2 + 4 + payload
+  std::int64_t sent = 0, answered = 0, target = 0;
+  bool connected = false;
+  auto service = [&] {
+    ENetEvent event;
+    while (enet_host_service(server, &event, 0) > 0) {
+      if (event.type == ENET_EVENT_TYPE_RECEIVE) {
+        enet_peer_send(event.peer, 0,
+                       enet_packet_create(event.packet->data, event.packet->dataLength, ENET_PACKET_FLAG_RELIABLE));
+        enet_packet_destroy(event.packet);
+      }
+    }
+    enet_host_flush(server);
+    while (enet_host_service(client, &event, 0) > 0) {
+      if (event.type == ENET_EVENT_TYPE_CONNECT) connected = true;
+      if (event.type == ENET_EVENT_TYPE_RECEIVE) {
+        ++answered;
+        enet_packet_destroy(event.packet);
+        if (sent < target) {
+          ++sent;
+          enet_peer_send(peer, 0, enet_packet_create(message.data(), message.size(), ENET_PACKET_FLAG_RELIABLE));
+        }
+      }
+    }
+    enet_host_flush(client);
+  };
+  while (!connected) service();
+  for (auto _ : state) {
+    target += kBatch;
+    const std::int64_t goal = answered + kBatch;
+    for (int i = 0; i < kInFlight && sent < target; ++i) {
+      ++sent;
+      enet_peer_send(peer, 0, enet_packet_create(message.data(), message.size(), ENET_PACKET_FLAG_RELIABLE));
+    }
+    while (answered < goal) service();
+    // Let the last ones in flight come home before the next batch.
+    while (answered < sent) service();
+  }
+  state.SetItemsProcessed(state.iterations() * kBatch);
+  state.counters["echoes/s"] = benchmark::Counter(static_cast<double>(state.iterations() * kBatch),
+                                                  benchmark::Counter::kIsRate);
+  enet_peer_disconnect_now(peer, 0);
+  enet_host_destroy(client);
+  enet_host_destroy(server);
+  enet_deinitialize();
+}
+BENCHMARK(BM_BareEnetEcho64InFlight)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_LayerEcho64InFlight(benchmark::State& state) {
+  LayerPair pair;
+  for (auto _ : state) {
+    pair.target = pair.sent + kBatch;
+    const std::int64_t goal = pair.answered + kBatch;
+    pair.Start();
+    if (!pair.RunUntil([&] { return pair.answered >= goal && pair.answered >= pair.sent; })) {
+      state.SkipWithError("echoes missing");
+      return;
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * kBatch);
+  state.counters["echoes/s"] = benchmark::Counter(static_cast<double>(state.iterations() * kBatch),
+                                                  benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_LayerEcho64InFlight)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+}  // namespace
