@@ -421,8 +421,9 @@ void QeUnetHrxNetworkManager::HandleDisconnectRequest(engine::NetworkMessage& me
 
 void QeUnetHrxNetworkManager::HandleDisconnectResponse(engine::NetworkMessage&) {
   logger_->Info("HandleDisconnectResponse");
-  if (client()) client()->Disconnect();
-  StopClient();
+  // Stopping the client (which disconnects it too) waits for this frame's update: the
+  // layer is still reading from the connection that the stop releases.
+  clientStopPending_ = true;
 }
 
 void QeUnetHrxNetworkManager::Disconnect() {
@@ -452,6 +453,10 @@ void QeUnetHrxNetworkManager::RemoveStoppedConnection() {
 }
 
 void QeUnetHrxNetworkManager::Update() {
+  if (clientStopPending_) {
+    clientStopPending_ = false;
+    StopClient();
+  }
   if (!engine::NetworkServer::active()) return;
   UpdateScheduledDisconnections();
   UpdateRoomPublicity();

@@ -176,6 +176,7 @@ class QeUnetHrxNetworkManager : public engine::NetworkManager {
   std::set<const engine::NetworkConnection*> validating_;
   std::vector<ScheduledDisconnection> scheduledDisconnections_;
   bool disconnectRequested_ = false;
+  bool clientStopPending_ = false;
   engine::EventToken masterListener_;
   engine::Event<const PlayerPtr&> onPlayerJoined_;
   engine::Event<const PlayerPtr&> onPlayerLeft_;
