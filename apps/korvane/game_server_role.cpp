@@ -25,6 +25,8 @@ namespace {
 namespace ms = Vessik::MasterServer;
 
 constexpr const char* BootScene = "GameServerBoot";
+// As long as the room may take to register once the master answers.
+constexpr float MasterConnectSeconds = 30.0F;
 
 bool Refuse(const std::string& why) {
   engine::Debug::LogError("korvane: game server: " + why);
@@ -61,11 +63,18 @@ bool StartGameServer() {
   if (engine::SceneRegistry::RegisterFolder(scenes) == 0) return Refuse("no match scenes in " + scenes);
 
   const auto& connection = ms::Hrx::Connection();
-  // Until the match scene's terminator watches it, losing the master ends the process.
-  connection->Disconnected().Subscribe([] {
-    if (!QeHrx::UnetGameTerminator::instance()) Korvane::ServerQuit::Fail("korvane: game server: the master connection was lost");
+  // Until the match scene's terminator watches it, a master connection that fails or drops
+  // ends the process.
+  connection->StatusChanged().Subscribe([](Vessik::Networking::ConnectionStatus status) {
+    if (status != Vessik::Networking::ConnectionStatus::Disconnected || QeHrx::UnetGameTerminator::instance()) return;
+    Korvane::ServerQuit::Fail("korvane: game server: no connection to the master");
   });
   connection->Connect(*args.MasterIp, args.MasterPort);
+  connection->WaitConnection(
+      [](Vessik::Networking::IClientSocket& socket) {
+        if (!socket.IsConnected()) Korvane::ServerQuit::Fail("korvane: game server: the master did not answer in time");
+      },
+      MasterConnectSeconds);
   engine::SceneManager::LoadScene(BootScene);
   return true;
 }

@@ -216,6 +216,27 @@ TEST_F(GameServerRoadTest, TheTerminatorEndsTheProcessOnScaledTimingsAndTheSpawn
   EXPECT_EQ(Access(*ann, RoomOf(*next)).RoomPort, firstPort);
 }
 
+TEST_F(GameServerRoadTest, AGameServerWhoseArgumentsNameNoSceneQuitsWithAnError) {
+  const int port = StartMaster({}, "korvane: master server listening on");
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {"-gameModeIndex", "300", "-mapIndex", "0"},
+      {"-gameModeIndex", "9", "-mapIndex", "0"},
+      {"-gameLevelId", "77"},
+  };
+  for (const std::vector<std::string>& scene : cases) {
+    SCOPED_TRACE(scene.empty() ? "no scene arguments" : scene.front() + " " + scene[1]);
+    std::vector<std::string> arguments = {"-hrxSpawnCode", "code", "-hrxSpawnId", "0", "-hrxAssignedPort",
+                                          std::to_string(firstPort), "-hrxMasterIp", "127.0.0.1", "-hrxMasterPort",
+                                          std::to_string(port), "-hrxMachineIp", "127.0.0.1"};
+    arguments.insert(arguments.end(), scene.begin(), scene.end());
+    korvane_program::ProgramRun gameServer;
+    gameServer.Start(arguments, environment);
+    EXPECT_EQ(gameServer.Wait(), 1) << gameServer.text;
+    EXPECT_NE(gameServer.text.find("Args failed"), std::string::npos) << gameServer.text;
+  }
+}
+
 TEST_F(GameServerRoadTest, AGameServerWhoseMasterGoesAwayEnds) {
   const int port = StartMaster({}, "korvane: master server listening on");
   korvane_program::ProgramRun spawner;
