@@ -386,6 +386,7 @@ void NetworkClient::Update() {
     return;
   }
   if (hostId_ < 0) return;
+  const double now = detail::Now();
   for (int i = 0; i < kMaxEventsPerDrain; ++i) {
     const ReceivedEvent event = NetworkTransport::Receive(hostId_, buffer_);
     if (event.type == NetworkEventType::Nothing) break;
@@ -394,7 +395,7 @@ void NetworkClient::Update() {
     } else if (event.type == NetworkEventType::Disconnect) {
       HandleDisconnect();
     } else if (event.type == NetworkEventType::Data && connection_) {
-      connection_->lastMessageTime = detail::Now();
+      connection_->lastMessageTime = now;
       if (event.error != NetworkError::Ok) {
         if (hooks_.onError) hooks_.onError(connection_.get(), static_cast<int>(event.error));
         continue;

@@ -100,11 +100,11 @@ void HandleDisconnect(int connectionId) {
   if (NetworkConnection* conn = Find(connectionId)) CloseConnection(conn);
 }
 
-void HandleData(const ReceivedEvent& event) {
+void HandleData(const ReceivedEvent& event, double now) {
   auto& s = Server();
   NetworkConnection* conn = Find(event.connectionId);
   if (!conn || !conn->isConnected()) return;
-  conn->lastMessageTime = detail::Now();
+  conn->lastMessageTime = now;
   if (event.error == NetworkError::MessageTooLong) {
     NetworkServer::RefuseMessage(conn, "a packet of " + std::to_string(event.receivedSize) +
                                            " bytes is longer than the receive buffer");
@@ -498,13 +498,15 @@ void NetworkServer::Update() {
   auto& s = Server();
   s.retired.clear();
   if (!s.active || s.hostId < 0) return;
+  // One reading of the clock per drain: what arrives in one drain arrived together.
+  const double now = detail::Now();
   for (int i = 0; i < kMaxEventsPerDrain; ++i) {
     const ReceivedEvent event = NetworkTransport::Receive(s.hostId, s.buffer);
     if (event.type == NetworkEventType::Nothing) break;
     switch (event.type) {
       case NetworkEventType::Connect: HandleConnect(event.connectionId); break;
       case NetworkEventType::Disconnect: HandleDisconnect(event.connectionId); break;
-      case NetworkEventType::Data: HandleData(event); break;
+      case NetworkEventType::Data: HandleData(event, now); break;
       default: break;
     }
     if (!s.active) return;

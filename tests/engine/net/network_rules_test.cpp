@@ -290,9 +290,16 @@ TEST(HandlerTables, TheServersLastRegistrationWinsAndAClientsHandlerCanBeReplace
   client.Connect("127.0.0.1", port);
   ASSERT_TRUE(d.RunUntil([&] { return client.isConnected(); }, 20));
   client.connection()->RegisterHandler(101, [&](NetworkMessage&) { calls.push_back("client new"); });
+  d.AdvanceRealTime(100);
   client.Send(100, EmptyMessage{});
   ASSERT_TRUE(d.RunUntil([&] { return calls.size() == 2; }, 20));
   EXPECT_EQ(calls, (std::vector<std::string>{"second", "client new"}));
+  // Both ends note the real time of what they last received.
+  EXPECT_GE(client.connection()->lastMessageTime, 100.0);
+  d.MakeCurrent(0);
+  EXPECT_GE(NetworkServer::connections().at(1)->lastMessageTime, 100.0);
+  EXPECT_LT(NetworkServer::connections().at(1)->lastMessageTime, 101.0);
+  d.MakeCurrent(1);
   client.Shutdown();
   d.MakeCurrent(0);
   NetworkServer::Shutdown();
