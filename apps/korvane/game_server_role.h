@@ -1,10 +1,10 @@
 #pragma once
-// The game-server role ("-hrxSpawnCode" given by a spawner). Until the game's own server
-// exists this is its stand-in: it proves the spawn handshake end to end. It connects to the
-// master named on its command line, registers as the spawned process of its spawn, registers
-// its room (its machine address and assigned port, linked to the spawn) and finalizes the
-// spawn with the room's id; then it stays up until the master connection drops. Any failure
-// along the way ends the process with an error.
+// The game-server role ("-hrxSpawnCode" given by a spawner): reads the process options and
+// the game-server settings, makes the match scenes of the content folder loadable behind a
+// boot scene, connects to the master named on the command line and loads the boot scene,
+// whose scene selection picks the match scene from the arguments. The match scene's network
+// manager then registers the process and its room and admits players; its terminator ends
+// the process. Start-up failures end the process with an error and a non-zero exit.
 
 namespace korvane {
 

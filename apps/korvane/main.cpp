@@ -24,6 +24,7 @@
 #include "engine/core/main_thread.h"
 #include "engine/core/realtime_loop.h"
 #include "engine/core/world.h"
+#include "gameserver/hosting/server_quit.h"
 #include "masterserver/modules/hrx_auth_client.h"
 #include "masterserver/modules/hrx_auth_server.h"
 #include "masterserver/modules/rooms/hrx_rooms_client.h"
@@ -183,6 +184,7 @@ int main(int argc, char** argv) {
 
     world.Post([&] { StartUp(roles, master, failed); });
     engine::RealtimeLoop(world).Run();
+    failed |= Korvane::ServerQuit::Failed();
     wakeDescriptor.store(-1);
   }
   // The world is gone (sockets closed, modules destroyed); the database closes last.

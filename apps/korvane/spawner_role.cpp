@@ -1,15 +1,17 @@
 #include "spawner_role.h"
 
 #include <memory>
+#include <string>
 
 #include "engine/core/debug.h"
 #include "engine/core/game_object.h"
-#include "engine/core/ref.h"
+#include "gameserver/hosting/game_server_settings.h"
+#include "gameserver/hosting/server_quit.h"
+#include "gameserver/hosting/spawner_behaviour.h"
 #include "masterserver/modules/hrx_security.h"
 #include "masterserver/modules/spawners/hrx_spawners_client.h"
 #include "masterserver/modules/spawners/hrx_spawners_server.h"
 #include "masterserver/modules/spawners/korvane_spawners_module.h"
-#include "masterserver/modules/spawners/spawner_behaviour.h"
 #include "masterserver/net/connection_to_master.h"
 #include "masterserver/net/hrx.h"
 
@@ -26,42 +28,23 @@ ms::KorvaneSpawnersModule* AddSpawnersModule(engine::GameObject& masterObject,
                                              std::int32_t createSpawnerPermissionLevel) {
   auto* module = masterObject.AddComponent<ms::KorvaneSpawnersModule>();
   module->CreateSpawnerPermissionLevel = createSpawnerPermissionLevel;
+  // The game's spawner component gives registering game servers their level; below the
+  // game-server level, which guards everything a level opens on this master.
+  auto* spawner = masterObject.AddComponent<QeHrx::SpawnerBehaviour>();
+  spawner->spawnersModule = module;
+  spawner->maxSpawnedProcessPermissionLevel = createSpawnerPermissionLevel - 1;
   return module;
 }
 
-namespace {
-
-// The framework's spawner, which first presents the deployment's key so that the master
-// lets it register.
-class KeyedSpawnerBehaviour : public ms::SpawnerBehaviour {
-  KORVANE_TYPE(KeyedSpawnerBehaviour, ms::SpawnerBehaviour, "Korvane.KeyedSpawnerBehaviour")
-
- public:
-  std::string permissionKey;
-
- protected:
-  void OnConnectedToMaster() override {
-    const auto security = ms::Hrx::Security().Get<ms::HrxSecurity>();
-    if (permissionKey.empty() || !security) {
-      ms::SpawnerBehaviour::OnConnectedToMaster();
-      return;
-    }
-    engine::Ref<KeyedSpawnerBehaviour> self(this);
-    security->RequestPermissionLevel(
-        permissionKey, [self](std::optional<std::int32_t> level, const std::optional<std::string>& error) {
-          if (!self) return;
-          if (!level) {
-            engine::Debug::LogError("korvane: the master refused the spawner's key: " + error.value_or("Unknown error"));
-            return;
-          }
-          self->ms::SpawnerBehaviour::OnConnectedToMaster();
-        });
-  }
-};
-
-}  // namespace
-
 void StartSpawnerRole(const SpawnerSettings& settings) {
+  std::string error;
+  if (!Korvane::GameServerSettings::LoadCurrent(error)) {
+    Korvane::ServerQuit::Fail("korvane: spawner: settings: " + error);
+    return;
+  }
+  if (const auto api = ms::Hrx::Server().Get<ms::HrxSpawnersServer>()) {
+    api->PortsStartFrom = Korvane::GameServerSettings::Current().portsStartFrom;
+  }
   engine::GameObject* object = engine::GameObject::Create("Spawner");
   object->SetActive(false);
   auto* connection = object->AddComponent<Vessik::Networking::ConnectionToMaster>();
@@ -72,7 +55,12 @@ void StartSpawnerRole(const SpawnerSettings& settings) {
     if (settings.masterIp) connection->ServerIp = *settings.masterIp;
     if (settings.masterPort) connection->ServerPort = *settings.masterPort;
   }
-  object->AddComponent<KeyedSpawnerBehaviour>()->permissionKey = settings.permissionKey;
+  // Beside a master the component exists already, on the master's object.
+  QeHrx::SpawnerBehaviour* spawner = QeHrx::SpawnerBehaviour::Instance();
+  if (!spawner) spawner = object->AddComponent<QeHrx::SpawnerBehaviour>();
+  spawner->permissionKey = settings.permissionKey;
+  // This program is its own game server unless "-hrxExe" names another.
+  spawner->executablePath.clear();
   object->SetActive(true);
 }
 

@@ -24,7 +24,8 @@ void InstallSpawnerApis();
 // Master role: puts the game's spawners module on the master's object, before the object
 // becomes active. A connection needs `createSpawnerPermissionLevel` to register as a
 // spawner (the level of the deployment's game-server key). A spawned game server that
-// registers with its spawn code gets no level: its rights reach only its own spawn and rooms.
+// registers with its spawn code gets a level below it: its rights reach only its own spawn and
+// rooms.
 Vessik::MasterServer::KorvaneSpawnersModule* AddSpawnersModule(engine::GameObject& masterObject,
                                                                std::int32_t createSpawnerPermissionLevel);
 

@@ -2,12 +2,15 @@
 // The real korvane program as a master for tests: its settings (the game-server key
 // "game-server-key" at level 100, game version 1.0.0) and data in a temporary folder,
 // listening on a free port of 127.0.0.1. Stopped cleanly at the end, so that a spawner in
-// it ends the game servers it started.
+// it ends the game servers it started. Its spawner and game servers read the game-server
+// settings file of the folder: their ports count from a free port of this test's own (so
+// that tests running side by side do not meet), and the terminator's timings are the test's.
 
 #include <signal.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -20,6 +23,28 @@
 
 namespace Vessik::MasterServer::Testing {
 
+// The processes whose parent is `parent`.
+inline std::vector<pid_t> ChildrenOf(pid_t parent) {
+  std::vector<pid_t> children;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    std::getline(stat, line);
+    const auto close = line.rfind(')');
+    if (close == std::string::npos) continue;
+    char state = 0;
+    int ppid = 0;
+    if (std::sscanf(line.c_str() + close + 2, "%c %d", &state, &ppid) == 2 && ppid == parent && state != 'Z') {
+      children.push_back(std::stoi(name));
+    }
+  }
+  return children;
+}
+
+inline bool Gone(pid_t pid) { return kill(pid, 0) != 0; }
+
 class ProgramMasterTest : public ::testing::Test {
  protected:
   ProgramMasterTest() {
@@ -29,6 +54,14 @@ class ProgramMasterTest : public ::testing::Test {
     std::ofstream(folder_ / "settings.json") << R"({"permissionKeys": [{"key": "game-server-key", "level": 100}],)"
                                              << R"("gameVersion": "1.0.0", "dataFolder": ")" << folder_.string()
                                              << R"("})";
+    environment.push_back("KORVANE_GAME_SERVER_SETTINGS=" + (folder_ / "game-server.json").string());
+    GameServerSettings();
+  }
+
+  // The game-server settings file with these terminator fields (a JSON object).
+  void GameServerSettings(const std::string& terminator = "{}") {
+    std::ofstream(folder_ / "game-server.json") << R"({"portsStartFrom": )" << firstPort << R"(, "terminator": )"
+                                                << terminator << "}";
   }
   ~ProgramMasterTest() override {
     if (program.pid > 0) {
@@ -46,12 +79,16 @@ class ProgramMasterTest : public ::testing::Test {
     std::vector<std::string> arguments = {"-hrxStartMaster", "-hrxSettings", (folder_ / "settings.json").string(),
                                           "-hrxMachinePort", std::to_string(port)};
     arguments.insert(arguments.end(), moreArguments.begin(), moreArguments.end());
-    program.Start(arguments);
+    program.Start(arguments, environment);
     EXPECT_TRUE(program.WaitFor(ready)) << program.text;
     return port;
   }
 
   std::filesystem::path folder_;
+  // The first port of the spawner's pool.
+  int firstPort = engine::testing::FreeUdpPort();
+  // Given to the program (and so to the game servers its spawner starts), as "NAME=value".
+  std::vector<std::string> environment;
   korvane_program::ProgramRun program;
 };
 

@@ -11,9 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,28 +34,8 @@ namespace {
 using Networking::HrxOpCodes;
 using Networking::ResponseStatus;
 using Networking::StringMap;
-
-// The processes whose parent is `parent`.
-std::vector<pid_t> ChildrenOf(pid_t parent) {
-  std::vector<pid_t> children;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-    const std::string name = entry.path().filename();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream stat(entry.path() / "stat");
-    std::string line;
-    std::getline(stat, line);
-    const auto close = line.rfind(')');
-    if (close == std::string::npos) continue;
-    char state = 0;
-    int ppid = 0;
-    if (std::sscanf(line.c_str() + close + 2, "%c %d", &state, &ppid) == 2 && ppid == parent && state != 'Z') {
-      children.push_back(std::stoi(name));
-    }
-  }
-  return children;
-}
-
-bool Gone(pid_t pid) { return kill(pid, 0) != 0; }
+using Testing::ChildrenOf;
+using Testing::Gone;
 
 class SpawnRoadTest : public Testing::ProgramMasterTest {
  protected:
@@ -76,7 +53,11 @@ TEST_F(SpawnRoadTest, APlayersSpawnReachesFinalizedAndThePlayerGetsAccessToItsRo
   auto spawners = std::make_shared<HrxSpawnersClient>(ann.socket);
   std::shared_ptr<SpawnRequestController> request;
   std::vector<SpawnStatus> statuses;
-  spawners->RequestSpawn({{"hrx.roomName", "Arena"}, {"hrx.maxPlayers", "8"}, {"hrx.isPrivate", "true"}}, "Europe",
+  spawners->RequestSpawn({{"hrx.roomName", "Arena"},
+                          {"hrx.maxPlayers", "8"},
+                          {"gameModeIndex", "0"},
+                          {"mapIndex", "0"}},
+                         "Europe",
                          [&](const auto& controller, const auto& error) {
                            ASSERT_NE(controller, nullptr) << error.value_or("");
                            request = controller;
@@ -107,18 +88,15 @@ TEST_F(SpawnRoadTest, APlayersSpawnReachesFinalizedAndThePlayerGetsAccessToItsRo
   ASSERT_TRUE(client.Pump([&] { return access.has_value(); }));
   EXPECT_EQ(access->RoomId, roomId);
   EXPECT_EQ(access->RoomIp, "127.0.0.1");
-  EXPECT_EQ(access->RoomPort, 1500);  // the first port of the spawner's pool
+  EXPECT_EQ(access->RoomPort, firstPort);
   EXPECT_EQ(access->Token.size(), 36u);
-  EXPECT_TRUE(program.WaitFor("korvane: game server ready, room " + std::to_string(roomId))) << program.text;
+  EXPECT_TRUE(program.WaitFor("Game server ready, room " + std::to_string(roomId))) << program.text;
 
-  // The room asked to be listed, so a game search finds it.
+  // The network manager keeps its room out of public game searches.
   std::optional<std::vector<GameInfoPacket>> games;
   HrxMatchmakerClient(ann.socket).FindGames([&](const std::vector<GameInfoPacket>& found) { games = found; });
   ASSERT_TRUE(client.Pump([&] { return games.has_value(); }));
-  ASSERT_EQ(games->size(), 1u);
-  EXPECT_EQ(games->front().Type, GameInfoType::Room);
-  EXPECT_EQ(games->front().Name, "Arena");
-  EXPECT_EQ(games->front().Address, "127.0.0.1:1500");
+  EXPECT_TRUE(games->empty());
 
   // The game server is the spawner's child; stopping the master ends it too.
   const std::vector<pid_t> spawned = ChildrenOf(program.pid);
@@ -138,7 +116,7 @@ TEST_F(SpawnRoadTest, ALobbysMembersStartTheirGameAndReachItsRoomAndTheLastToLea
   HrxLobbiesClient bobLobbies(bob.socket, std::make_shared<HrxRoomsClient>(bob.socket));
 
   std::shared_ptr<JoinedLobby> annLobby, bobLobby;
-  annLobbies.CreateAndJoin("OneVsOne", {{"hrx.lobbyName", "Duel"}}, [&](const auto& lobby, const auto& error) {
+  annLobbies.CreateAndJoin("OneVsOne", {{"hrx.lobbyName", "Duel"}, {"gameModeIndex", "0"}, {"mapIndex", "0"}}, [&](const auto& lobby, const auto& error) {
     ASSERT_NE(lobby, nullptr) << error.value_or("");
     annLobby = lobby;
   });
@@ -177,7 +155,7 @@ TEST_F(SpawnRoadTest, ALobbysMembersStartTheirGameAndReachItsRoomAndTheLastToLea
   });
   ASSERT_TRUE(client.Pump([&] { return access.has_value(); }));
   EXPECT_EQ(access->RoomIp, "127.0.0.1");
-  EXPECT_EQ(access->RoomPort, 1500);
+  EXPECT_EQ(access->RoomPort, firstPort);
   ASSERT_EQ(ChildrenOf(program.pid).size(), 1u);
   const pid_t gameServer = ChildrenOf(program.pid).front();
 

@@ -1,0 +1,240 @@
+// From a client's spawn request to its admission by the spawned game server, with the real
+// processes: the korvane program as master with a spawner beside it, the game server the
+// spawner starts, and a signed-in player whose game client (in this process) connects over
+// the game's reliable-UDP transport and presents its token.
+//
+// BM_SpawnToAdmission: one spawn per iteration, timed from the request to the admission, with
+// the mean of each step as counters (ms): the process registered (32014 reached the master),
+// the spawn finalized (room registered), the access received (32007 via 32072), the game
+// client connected, the player admitted (3000 confirmed with 32008 and 32031). After each
+// iteration the player leaves and the game server ends (untimed).
+//
+// BM_IdleGameServerCpu: the CPU time an idle game server (room registered, no player) uses
+// over 3 s of wall time, as a share of one core.
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "masterserver/modules/rooms/hrx_rooms_client.h"
+#include "masterserver/modules/spawners/hrx_spawners_client.h"
+#include "masterserver/modules/testing/master_fixture.h"
+#include "../tests/apps/korvane/program_master.h"
+#include "../tests/gameserver/hosting/game_client.h"
+
+namespace {
+
+namespace ms = Vessik::MasterServer;
+using Clock = std::chrono::steady_clock;
+
+double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+// The master program with a spawner beside it, its game servers ending 0.2 s after their
+// last player left.
+class Deployment {
+ public:
+  Deployment() {
+    std::random_device random;
+    folder_ = std::filesystem::temp_directory_path() / ("korvane-admission-bench-" + std::to_string(random()));
+    std::filesystem::create_directories(folder_);
+    std::ofstream(folder_ / "settings.json") << R"({"permissionKeys": [{"key": "game-server-key", "level": 100}],)"
+                                             << R"("gameVersion": "1.0.0", "dataFolder": ")" << folder_.string() << R"("})";
+    std::ofstream(folder_ / "game-server.json") << R"({"terminator": {"terminationDelay": 0.2}})";
+    const int port = engine::testing::FreeUdpPort();
+    program.Start({"-hrxStartMaster", "-hrxSettings", (folder_ / "settings.json").string(), "-hrxMachinePort",
+                   std::to_string(port), "-hrxStartSpawner", "-hrxMachineIp", "127.0.0.1"},
+                  {"KORVANE_GAME_SERVER_SETTINGS=" + (folder_ / "game-server.json").string()});
+    ready = program.WaitFor("Spawner successfully created");
+    fixture = std::make_unique<ms::Testing::MasterFixture>(ms::Testing::MasterFixture::Options{.externalPort = port});
+  }
+  ~Deployment() {
+    games.clear();
+    fixture.reset();
+    if (program.pid > 0) {
+      kill(program.pid, SIGTERM);
+      program.Wait();
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+  }
+
+  bool Pump(const std::function<bool()>& done) {
+    return fixture->Pump(
+        [&] {
+          for (auto& game : games) game->Step(0.001);
+          return done();
+        },
+        std::chrono::seconds(30));
+  }
+
+  std::filesystem::path folder_;
+  korvane_program::ProgramRun program;
+  bool ready = false;
+  std::unique_ptr<ms::Testing::MasterFixture> fixture;
+  std::vector<std::unique_ptr<QeHrx::Testing::GameClient>> games;
+};
+
+struct Spawned {
+  std::shared_ptr<ms::HrxSpawnersClient> api;
+  std::shared_ptr<ms::SpawnRequestController> request;
+  std::optional<Clock::time_point> registeredAt, finalizedAt;
+  ms::SpawnStatus Status() const { return request ? request->Status() : ms::SpawnStatus::None; }
+};
+
+std::unique_ptr<Spawned> RequestSpawn(ms::Testing::MasterFixture::Client& player) {
+  auto spawn = std::make_unique<Spawned>();
+  spawn->api = std::make_shared<ms::HrxSpawnersClient>(player.socket);
+  Spawned* raw = spawn.get();
+  spawn->api->RequestSpawn({{"gameModeIndex", "0"}, {"mapIndex", "0"}}, "", [raw](const auto& controller, const auto&) {
+    raw->request = controller;
+    if (!controller) return;
+    controller->StatusChanged().Subscribe([raw](ms::SpawnStatus s) {
+      if (s == ms::SpawnStatus::ProcessRegistered) raw->registeredAt = Clock::now();
+      if (s == ms::SpawnStatus::Finalized) raw->finalizedAt = Clock::now();
+    });
+  });
+  return spawn;
+}
+
+std::optional<ms::RoomAccessPacket> AccessTo(Deployment& d, ms::Testing::MasterFixture::Client& player, Spawned& spawn) {
+  std::optional<std::int32_t> roomId;
+  spawn.api->GetFinalizationData(spawn.request->SpawnId(), [&](const Vessik::Networking::StringMap* data, const auto&) {
+    roomId = data && data->contains("hrx.roomId") ? std::stoi(data->at("hrx.roomId")) : -1;
+  });
+  if (!d.Pump([&] { return roomId.has_value(); }) || *roomId < 0) return std::nullopt;
+  std::optional<ms::RoomAccessPacket> access;
+  bool answered = false;
+  ms::HrxRoomsClient(player.socket).GetAccess(*roomId, [&](const ms::RoomAccessPacket* granted, const auto&) {
+    if (granted) access = *granted;
+    answered = true;
+  });
+  d.Pump([&] { return answered; });
+  return access;
+}
+
+bool Ended(const Spawned& spawn) {
+  return spawn.Status() == ms::SpawnStatus::Killed || spawn.Status() == ms::SpawnStatus::Aborted;
+}
+
+void BM_SpawnToAdmission(benchmark::State& state) {
+  Deployment d;
+  if (!d.ready) {
+    state.SkipWithError("the master did not start");
+    return;
+  }
+  double registered = 0, finalized = 0, accessed = 0, connected = 0, admitted = 0;
+  int round = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto& player = d.fixture->SignedIn("player" + std::to_string(++round));
+    state.ResumeTiming();
+    const auto start = Clock::now();
+    auto spawn = RequestSpawn(player);
+    if (!d.Pump([&] { return spawn->Status() == ms::SpawnStatus::Finalized; })) {
+      state.SkipWithError("the spawn did not finalize");
+      return;
+    }
+    const auto access = AccessTo(d, player, *spawn);
+    const auto accessAt = Clock::now();
+    if (!access) {
+      state.SkipWithError("no access");
+      return;
+    }
+    d.games.push_back(std::make_unique<QeHrx::Testing::GameClient>(/*gameTransport=*/true));
+    QeHrx::Testing::GameClient& game = *d.games.back();
+    game.Start(*access);
+    d.Pump([&] { return game.Connected(); });
+    const auto connectedAt = Clock::now();
+    int frames = 5;
+    d.Pump([&] { return --frames <= 0; });
+    if (!d.program.WaitFor("OnPlayerJoined: " + player.username)) {
+      state.SkipWithError("not admitted");
+      return;
+    }
+    const auto admittedAt = Clock::now();
+    state.SetIterationTime(std::chrono::duration<double>(admittedAt - start).count());
+    registered += Ms(spawn->registeredAt.value_or(start) - start);
+    finalized += Ms(spawn->finalizedAt.value_or(start) - spawn->registeredAt.value_or(start));
+    accessed += Ms(accessAt - spawn->finalizedAt.value_or(start));
+    connected += Ms(connectedAt - accessAt);
+    admitted += Ms(admittedAt - connectedAt);
+
+    state.PauseTiming();
+    game.Leave();
+    d.Pump([&] { return Ended(*spawn); });
+    d.games.clear();
+    state.ResumeTiming();
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["process_registered_ms"] = registered / n;
+  state.counters["finalized_ms"] = finalized / n;
+  state.counters["access_ms"] = accessed / n;
+  state.counters["connected_ms"] = connected / n;
+  state.counters["admitted_ms"] = admitted / n;
+}
+BENCHMARK(BM_SpawnToAdmission)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// utime + stime of a process, in seconds.
+double CpuSeconds(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const auto close = line.rfind(')');
+  if (close == std::string::npos) return 0;
+  std::istringstream fields(line.substr(close + 2));
+  std::string field;
+  unsigned long utime = 0, stime = 0;
+  for (int index = 3; fields >> field; ++index) {
+    if (index == 14) utime = std::stoul(field);
+    if (index == 15) {
+      stime = std::stoul(field);
+      break;
+    }
+  }
+  return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+void BM_IdleGameServerCpu(benchmark::State& state) {
+  Deployment d;
+  if (!d.ready) {
+    state.SkipWithError("the master did not start");
+    return;
+  }
+  auto& player = d.fixture->SignedIn("idle");
+  auto spawn = RequestSpawn(player);
+  if (!d.Pump([&] { return spawn->Status() == ms::SpawnStatus::Finalized; })) {
+    state.SkipWithError("the spawn did not finalize");
+    return;
+  }
+  const std::vector<pid_t> children = ms::Testing::ChildrenOf(d.program.pid);
+  if (children.size() != 1) {
+    state.SkipWithError("no game server process");
+    return;
+  }
+  double share = 0;
+  for (auto _ : state) {
+    const double before = CpuSeconds(children.front());
+    const auto start = Clock::now();
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+    share = (CpuSeconds(children.front()) - before) / wall;
+    state.SetIterationTime(wall);
+  }
+  state.counters["cpu_share_of_one_core"] = share;
+}
+BENCHMARK(BM_IdleGameServerCpu)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace

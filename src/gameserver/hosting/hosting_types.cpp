@@ -1,0 +1,20 @@
+#include "gameserver/hosting/hosting_types.h"
+
+#include "gameserver/hosting/game_server_scene_selection.h"
+#include "gameserver/hosting/qe_unet_hrx_network_manager.h"
+#include "gameserver/hosting/spawned_process_options.h"
+#include "gameserver/hosting/spawner_behaviour.h"
+#include "gameserver/hosting/unet_game_terminator.h"
+
+namespace Korvane {
+
+void RegisterHostingTypes() {
+  QeHrx::QeUnetHrxNetworkManager::StaticType();
+  QeHrx::UnetGameTerminator::StaticType();
+  QeHrx::SpawnerBehaviour::StaticType();
+  GameServerSceneSelection::StaticType();
+  SetServerFramerate::StaticType();
+  DestroyIfSpawnedProcess::StaticType();
+}
+
+}  // namespace Korvane

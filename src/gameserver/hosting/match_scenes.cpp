@@ -1,0 +1,54 @@
+#include "gameserver/hosting/match_scenes.h"
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "engine/core/world_local.h"
+
+namespace Korvane {
+namespace {
+
+engine::WorldLocal<MatchScenes> current;
+
+}  // namespace
+
+std::optional<std::string> MatchScenes::GameLevelScenePath(std::uint32_t gameLevelId) const {
+  for (const GameLevelScene& level : gameLevels) {
+    if (level.id == gameLevelId) return level.scenePath;
+  }
+  return std::nullopt;
+}
+
+const std::string& MatchScenes::MapScenePath(std::uint8_t gameModeIndex, std::uint8_t mapIndex) const {
+  return gameModeSettings.at(gameModeIndex).gameMapSettings.at(mapIndex).scenePath;
+}
+
+bool MatchScenes::FromText(std::string_view text, MatchScenes& scenes, std::string& error) {
+  MatchScenes read;
+  if (!engine::FromJson(text, read)) {
+    error = "not a JSON object";
+    return false;
+  }
+  scenes = std::move(read);
+  return true;
+}
+
+bool MatchScenes::LoadFile(const std::string& path, MatchScenes& scenes, std::string& error) {
+  std::ifstream file(path);
+  if (!file) {
+    error = "cannot read " + path;
+    return false;
+  }
+  std::stringstream text;
+  text << file.rdbuf();
+  if (!FromText(text.str(), scenes, error)) {
+    error = path + ": " + error;
+    return false;
+  }
+  return true;
+}
+
+MatchScenes& MatchScenes::Current() { return current.Get(); }
+
+}  // namespace Korvane

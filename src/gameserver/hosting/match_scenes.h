@@ -1,0 +1,59 @@
+#pragma once
+// Which scene a game server loads for its match, by what its arguments name: a game level by
+// its item identifier, or map number m of game mode number g. Until the content databases
+// serve the game levels and the game modes' map settings, a content file fills this table:
+//
+//   {"gameModes": [{"maps": [{"scenePath": "Scenes/TestMatch"}]}],
+//    "gameLevels": [{"id": 1, "scenePath": "Scenes/TestMatch"}]}
+//
+// Per world; empty until filled.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/fields.h"
+
+namespace Korvane {
+
+struct GameMapSetting {
+  std::string scenePath;
+  static void DeclareFields(engine::Fields<GameMapSetting>& f) { f.Field("scenePath", &GameMapSetting::scenePath); }
+};
+
+struct GameModeSetting {
+  std::vector<GameMapSetting> gameMapSettings;
+  static void DeclareFields(engine::Fields<GameModeSetting>& f) { f.Field("maps", &GameModeSetting::gameMapSettings); }
+};
+
+struct GameLevelScene {
+  std::uint32_t id = 0;
+  std::string scenePath;
+  static void DeclareFields(engine::Fields<GameLevelScene>& f) {
+    f.Field("id", &GameLevelScene::id).Field("scenePath", &GameLevelScene::scenePath);
+  }
+};
+
+struct MatchScenes {
+  std::vector<GameModeSetting> gameModeSettings;
+  std::vector<GameLevelScene> gameLevels;
+
+  static void DeclareFields(engine::Fields<MatchScenes>& f) {
+    f.Field("gameModes", &MatchScenes::gameModeSettings).Field("gameLevels", &MatchScenes::gameLevels);
+  }
+
+  // The scene path of the game level with that identifier; none when there is no such level.
+  std::optional<std::string> GameLevelScenePath(std::uint32_t gameLevelId) const;
+  // Throws std::out_of_range when either index is outside the table.
+  const std::string& MapScenePath(std::uint8_t gameModeIndex, std::uint8_t mapIndex) const;
+
+  // False (with `error`) when the text is not such a document.
+  static bool FromText(std::string_view text, MatchScenes& scenes, std::string& error);
+  static bool LoadFile(const std::string& path, MatchScenes& scenes, std::string& error);
+
+  static MatchScenes& Current();
+};
+
+}  // namespace Korvane

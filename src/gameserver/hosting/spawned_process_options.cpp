@@ -1,0 +1,48 @@
+#include "gameserver/hosting/spawned_process_options.h"
+
+#include "engine/core/application.h"
+#include "engine/core/game_object.h"
+#include "engine/core/object.h"
+#include "engine/core/world_local.h"
+#include "masterserver/modules/spawners/hrx_spawners_server.h"
+#include "masterserver/net/hrx.h"
+
+namespace Korvane {
+namespace {
+
+engine::WorldLocal<KorvaneSpawnedProcessOptions> current;
+
+}  // namespace
+
+bool IsSpawnedProcess() {
+  const auto api = Vessik::MasterServer::Hrx::Server().Get<Vessik::MasterServer::HrxSpawnersServer>();
+  return api ? api->IsSpawnedProccess() : Vessik::MasterServer::Hrx::Args().SpawnCode.has_value();
+}
+
+KorvaneSpawnedProcessOptions& KorvaneSpawnedProcessOptions::Current() { return current.Get(); }
+
+void KorvaneSpawnedProcessOptions::Initialize() {
+  if (!engine::Application::isPlaying()) return;
+  const auto& args = Vessik::MasterServer::Hrx::Args();
+  KorvaneSpawnedProcessOptions options;
+  options.isSpawnedProccess = IsSpawnedProcess();
+  if (args.IsProvided(FramerateArgument)) options.framerate = args.ExtractValueInt(FramerateArgument, -1);
+  if (args.IsProvided(CharacterFramerateArgument)) {
+    options.characterUpdateInterval = 1.0F / static_cast<float>(args.ExtractValueInt(CharacterFramerateArgument, -1));
+  }
+  if (args.IsProvided(CharacterPhysicsFramerateArgument)) {
+    options.characterPhysicsUpdateInterval =
+        1.0F / static_cast<float>(args.ExtractValueInt(CharacterPhysicsFramerateArgument, -1));
+  }
+  current.Get() = options;
+}
+
+void ApplyServerFramerate() { engine::Application::SetTargetFrameRate(KorvaneSpawnedProcessOptions::Current().framerate); }
+
+void SetServerFramerate::Start() { ApplyServerFramerate(); }
+
+void DestroyIfSpawnedProcess::Start() {
+  if (KorvaneSpawnedProcessOptions::Current().isSpawnedProccess) engine::Object::Destroy(gameObject());
+}
+
+}  // namespace Korvane
