@@ -207,7 +207,8 @@ TEST_F(PipelineTest, AServerThatNeverAnswersCountsAsZeroBytes) {
   ASSERT_TRUE(Wait(size));
   EXPECT_EQ(size->bytes(), 0u);
   EXPECT_FALSE(size->isError());
-  EXPECT_TRUE(d().capture().Contains(engine::LogSeverity::Info, "[AssetBundleManager] Operation timed out after 1000 milliseconds with 0 bytes received"));
+  // libcurl's text names the milliseconds it actually waited, 1000 or a little more.
+  EXPECT_EQ(d().capture().Count(engine::LogSeverity::Info, "[AssetBundleManager] Operation timed out after "), 1u);
   auto remembered = AssetBundleManager::GetAssetBundleDownloadSize("a.bundle", 1);
   EXPECT_TRUE(remembered->isDone()) << "the 0 is remembered for the process";
 }
