@@ -189,6 +189,8 @@ bool RegisteredRoom::ValidateAccess(const std::string& token, std::shared_ptr<IP
   if (found == unconfirmedAccesses_.end()) return false;
   RoomAccessData data = std::move(found->second);
   unconfirmedAccesses_.erase(found);
+  // The sweep runs once a second; a token past its time must not slip through before it.
+  if (data.Timeout < Now()) return false;
 
   std::shared_ptr<IPeer> player = data.Peer.lock();
   if (!player || !player->IsConnected()) return false;

@@ -193,6 +193,12 @@ TEST_F(RegisteredRoomTest, TokensAreGoodOnceAndLapse) {
   PassRealTime(1);
   room->ClearTimedOutAccesses();
   EXPECT_FALSE(Validate(bobToken));
+
+  // A lapsed token is refused even before the next sweep removes it.
+  auto cal = NewPlayer();
+  const std::string calToken = Token(cal);
+  PassRealTime(10.5);
+  EXPECT_FALSE(Validate(calToken));
 }
 
 TEST_F(RegisteredRoomTest, ATokenOfAPlayerWhoLeftTheMasterIsRefusedAndGone) {
