@@ -309,6 +309,7 @@ void NetworkClient::HandleDisconnect() {
   }
   auto conn = std::move(connection_);
   if (hooks_.onDisconnect) hooks_.onDisconnect(conn.get());
+  retired_.push_back(std::move(conn));
 }
 
 void NetworkClient::RegisterSystemHandlers() {
@@ -338,7 +339,7 @@ void NetworkClient::Shutdown() {
       NetworkTransport::Disconnect(hostId_, serverConnectionId_, error);
     }
     if (local_ && NetworkServer::active()) NetworkServer::RemoveLocalConnection();
-    connection_.reset();
+    retired_.push_back(std::move(connection_));
   }
   connecting_ = false;
   if (hostId_ >= 0) NetworkTransport::RemoveHost(hostId_);
@@ -373,6 +374,7 @@ void NetworkClient::QueueLocal(std::span<const std::uint8_t> bytes, int channelI
 }
 
 void NetworkClient::Update() {
+  retired_.clear();
   if (local_) {
     if (connecting_) HandleConnect(kLocalConnectionId);
     auto queue = std::move(localQueue_);

@@ -67,6 +67,9 @@ class NetworkClient {
 
   HostTopology topology_ = DefaultHostTopology(1);
   std::unique_ptr<NetworkConnection> connection_;
+  // Connections dropped while one of their own handlers may still be running (a handler that
+  // disconnects its client): kept until the next drain, so that nothing is freed under it.
+  std::vector<std::unique_ptr<NetworkConnection>> retired_;
   std::map<std::int16_t, NetworkMessageDelegate> pendingHandlers_;
   int hostId_ = -1;
   int serverConnectionId_ = 0;

@@ -487,6 +487,42 @@ TEST(ScriptedNetwork, ASlowSpawnStillComesBeforeTheFirstDeltaAndLostDeltasAreJus
   NetworkServer::Shutdown();
 }
 
+// A client handler that disconnects its own client: the connection it runs on stays alive
+// until the handler and the rest of its packet are done (ASan catches a use after free).
+TEST(HandlerTables, AClientHandlerMayDisconnectItsOwnClient) {
+  engine::testing::MultiDriver d(2);
+  auto hub = MemoryTransport::NewHub();
+  for (int i = 0; i < 2; ++i) {
+    d.MakeCurrent(i);
+    NetworkTransport::SetActive(std::make_shared<MemoryTransport>(hub));
+  }
+  d.MakeCurrent(0);
+  ASSERT_TRUE(NetworkServer::Listen(0));
+  const int port = NetworkServer::listenPort();
+  d.MakeCurrent(1);
+  NetworkClient client;
+  int calls = 0;
+  client.RegisterHandler(120, [&](NetworkMessage&) {
+    ++calls;
+    client.Disconnect();
+  });
+  client.Connect("127.0.0.1", port);
+  ASSERT_TRUE(d.RunUntil([&] { return client.isConnected(); }, 20));
+  d.MakeCurrent(0);
+  ASSERT_EQ(NetworkServer::connections().size(), 2u);
+  NetworkServer::connections()[1]->Send(120, EmptyMessage{});
+  NetworkServer::connections()[1]->Send(120, EmptyMessage{});
+  d.Step();
+  d.MakeCurrent(1);
+  ASSERT_TRUE(d.RunUntil([&] { return calls > 0; }, 20));
+  for (int i = 0; i < 3; ++i) d.Step();
+  EXPECT_EQ(calls, 1) << "nothing is read for a client that has gone";
+  EXPECT_FALSE(client.isConnected());
+  client.Shutdown();
+  d.MakeCurrent(0);
+  NetworkServer::Shutdown();
+}
+
 // Starts its client again whenever the server drops it, from inside the disconnect hook.
 class Reconnecting : public NetworkManager {
   KORVANE_TYPE(Reconnecting, NetworkManager, "NetRules.Reconnecting")
