@@ -5,6 +5,7 @@
 
 #include "content/items/content_reader.h"
 #include "content/items/databases.h"
+#include "engine/anim/string_hash.h"
 
 namespace Korvane {
 
@@ -313,6 +314,9 @@ void EmotionItem::ReadFields(ObjectReader& r) {
   Item::ReadFields(r);
   r("emotionActionType", emotionActionType)("animatorTriggerName", animatorTriggerName)("emotionIcon", emotionIcon)(
       "animatorTriggerHash", animatorTriggerHash);
+  // The animator is triggered by the hash: one written by hand that disagrees with the name
+  // would play another emote.
+  animatorTriggerHash = engine::StringHash(animatorTriggerName);
 }
 void DummyItem::ReadFields(ObjectReader& r) {
   Item::ReadFields(r);

@@ -11,6 +11,7 @@
 
 #include "content/localization/localization_message_center.h"
 #include "content/localization/localization_table.h"
+#include "engine/anim/string_hash.h"
 #include "engine/testing/driver.h"
 
 namespace Korvane {
@@ -251,6 +252,32 @@ TEST(ContentSetRefusesDocuments, FolderSourceKeepsNamesInsideItsFolder) {
     EXPECT_FALSE(folder.Load(bundle, asset, text, error)) << bundle << " " << asset;
     EXPECT_EQ(error, "invalid document name");
   }
+}
+
+// Emotes are played by the animator's hash of their trigger name; a hash written into the
+// document by hand does not get to disagree with the name.
+TEST(ContentSetData, EmoteTriggerHashesAreTheAnimatorsHashOfTheirNames) {
+  MemoryDocumentSource source = DataInMemory();
+  Json items = Document(source, "itemdatabase", "ItemDatabase");
+  std::size_t emotes = 0;
+  for (auto& item : items["items"])
+    if (item.contains("animatorTriggerName")) {
+      item["animatorTriggerHash"] = 12345;
+      ++emotes;
+    }
+  ASSERT_GE(emotes, 2u);
+  source.Set("itemdatabase", "ItemDatabase", items.dump());
+  const auto result = LoadContentSet(source);
+  ASSERT_TRUE(result.ok()) << result.ErrorText();
+  const auto loaded = result.content->itemDatabase.GetItemsOfType<EmotionItem>();
+  ASSERT_EQ(loaded.size(), emotes);
+  for (const auto* emote : loaded) {
+    EXPECT_NE(emote->animatorTriggerHash, 0) << emote->animatorTriggerName;
+    EXPECT_EQ(emote->animatorTriggerHash, engine::StringHash(emote->animatorTriggerName));
+  }
+  const auto* wave = loaded[0];
+  EXPECT_EQ(wave->animatorTriggerName, "Wave");
+  EXPECT_EQ(wave->animatorTriggerHash, static_cast<int32_t>(0x2C96CCF4u)) << "FNV-1a of \"Wave\"";
 }
 
 // ---- installing ---------------------------------------------------------------------------------
