@@ -227,7 +227,22 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"RecordWithoutIdentifier", "effectdatabase", "EffectDatabase",
                 [](Json& d) { d["items"][0].erase("id"); }, "items[0].id", "missing identifier"},
         BadCase{"DocumentNotAnObject", "setting/gameplay", "BattleSettings", [](Json& d) { d = Json::array(); },
-                "(document)", "expected an object"}),
+                "(document)", "expected an object"},
+        BadCase{"RepeatedPoolName", "poolobjectdatabase", "PoolObjectDatabase",
+                [](Json& d) { d["spawnPoolPrefabs"][1]["poolName"] = "Projectiles"; }, "spawnPoolPrefabs[1].poolName",
+                "duplicate pool name \"Projectiles\""},
+        BadCase{"RepeatedPooledIdentifier", "poolobjectdatabase", "PoolObjectDatabase",
+                [](Json& d) { d["spawnPoolPrefabs"][2]["poolObjectPrefabs"][0]["_id"] = "FakeBullet"; },
+                "spawnPoolPrefabs[2].poolObjectPrefabs[0]._id", "duplicate identifier \"FakeBullet\""},
+        BadCase{"PooledEntryWithoutTemplate", "poolobjectdatabase", "PoolObjectDatabase",
+                [](Json& d) { d["spawnPoolPrefabs"][0]["poolObjectPrefabs"][0]["data"].erase("prefab"); },
+                "spawnPoolPrefabs[0].poolObjectPrefabs[0].data.prefab", "names no template"},
+        BadCase{"UnknownPoolField", "poolobjectdatabase", "PoolObjectDatabase",
+                [](Json& d) { d["spawnPoolPrefabs"][0]["poolObjectPrefabs"][0]["data"]["limitFifo"] = false; },
+                "spawnPoolPrefabs[0].poolObjectPrefabs[0].data.limitFifo", "unknown field"},
+        BadCase{"PooledObjectNoPoolHas", "itemdatabase", "ItemDatabase",
+                [](Json& d) { d["items"][IndexOf(d, 311)]["grenadeExplosion"]["prefabID"] = "GrenadeExplosoin"; },
+                "items[30].grenadeExplosion.prefabID", "\"GrenadeExplosoin\" names no template of PoolObjectDatabase"}),
     [](const ::testing::TestParamInfo<BadCase>& info) { return std::string(info.param.name); });
 
 TEST(ContentSetRefusesDocuments, MissingOrUnparsableDocumentNamesItsFile) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -26,7 +27,17 @@ class TemplateBundles : public ::testing::Test {
  protected:
   // Packs the files (bundle/asset.prefab ...) and opens each named bundle.
   void Open(const std::map<std::string, std::string>& files, const std::vector<std::string>& bundles) {
-    const auto out = bundletest::PackTree(d.dataPath() / "site", files);
+    OpenPacked(bundletest::PackTree(d.dataPath() / "site", files), bundles);
+  }
+  // Packs a data folder and opens the manager on it (no bundle yet).
+  std::filesystem::path OpenFolder(const std::filesystem::path& dataFolder) {
+    const engine::BundleBuildOptions options{dataFolder, d.dataPath() / "bundles", "Android", ""};
+    const auto result = engine::BuildBundles(options);
+    EXPECT_TRUE(result.ok) << result.error;
+    OpenPacked(options.outputFolder / options.platform, {});
+    return options.outputFolder / options.platform;
+  }
+  void OpenPacked(const std::filesystem::path& out, const std::vector<std::string>& bundles) {
     engine::StreamingAssets::SetPath(out.parent_path().string());
     AssetBundles::AssetBundleManagerBase::state().allowLoadFromFile = true;
     AssetBundles::AssetBundleManagerBase::SetBaseDownloadingURL(out.string());
