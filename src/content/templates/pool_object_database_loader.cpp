@@ -5,6 +5,7 @@
 
 #include "content/bundles/asset_bundle_manager.h"
 #include "content/bundles/bundle_documents.h"
+#include "content/items/content_reader.h"
 #include "engine/content/asset_bundle.h"
 #include "engine/core/debug.h"
 #include "engine/core/world_local.h"
@@ -58,7 +59,45 @@ engine::Routine Load(std::shared_ptr<LoadPoolObjectDatabaseOperation> op, PoolOb
   op->done = true;
 }
 
+engine::Routine LoadFromBundle(std::shared_ptr<LoadPoolObjectDatabaseOperation> op) {
+  constexpr const char* kBundle = "poolobjectdatabase";
+  constexpr const char* kAsset = "PoolObjectDatabase";
+  auto text = AssetBundles::AssetBundleManager::LoadAssetAsync<engine::TextAsset>(kBundle, kAsset);
+  if (text) co_await engine::KeepWaiting<AssetBundles::ILoadOperation>(*text);
+  const auto asset = text ? text->asset() : nullptr;
+  PoolObjectDatabaseDocument document;
+  LoadContext ctx;
+  ctx.file = DocumentSource::FileName(kBundle, kAsset);
+  if (!asset) {
+    ctx.Error("(document)", text && text->isError() ? text->error() : "not found");
+  } else {
+    const Json json = Json::parse(asset->text, nullptr, /*allow_exceptions=*/false);
+    if (json.is_discarded()) {
+      ctx.Error("(document)", "not valid JSON");
+    } else {
+      ObjectReader r(ctx, json, "");
+      if (r.ok()) ReadRecord(r, document);
+    }
+  }
+  if (!ctx.errors.empty()) {
+    for (const auto& e : ctx.errors) op->error_ += (op->error_.empty() ? "" : "\n") + e.ToString();
+    engine::Debug::LogError(op->error_);
+    op->done = true;
+    co_return;
+  }
+  auto templates = LoadPoolObjectDatabase(document);
+  co_await engine::KeepWaiting<AssetBundles::ILoadOperation>(*templates);
+  op->error_ = templates->error();
+  op->done = true;
+}
+
 }  // namespace
+
+std::shared_ptr<AssetBundles::ILoadOperation> LoadPoolObjectDatabaseFromAssetBundle() {
+  auto op = std::make_shared<LoadPoolObjectDatabaseOperation>();
+  AssetBundles::CoroutineHandler::StartStaticCoroutine(LoadFromBundle(op));
+  return op;
+}
 
 std::shared_ptr<AssetBundles::ILoadOperation> LoadPoolObjectDatabase(const PoolObjectDatabaseDocument& document) {
   auto op = std::make_shared<LoadPoolObjectDatabaseOperation>();

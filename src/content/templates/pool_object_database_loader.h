@@ -19,4 +19,9 @@ namespace Korvane {
 
 std::shared_ptr<AssetBundles::ILoadOperation> LoadPoolObjectDatabase(const PoolObjectDatabaseDocument& document);
 
+// The same with the document read from its own bundle ("poolobjectdatabase",
+// "PoolObjectDatabase"), for a start-up that does not hold the content set. A document that
+// does not read cleanly installs nothing; the error names its file and field.
+std::shared_ptr<AssetBundles::ILoadOperation> LoadPoolObjectDatabaseFromAssetBundle();
+
 }  // namespace Korvane

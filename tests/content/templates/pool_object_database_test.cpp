@@ -30,7 +30,10 @@ class PoolDatabaseFromBundles : public testing::TemplateBundles {
   void SetUp() override {
     Open({{"pooled/Spark.prefab", R"({"objects": [{"name": "Spark", "components": [
               {"type": "ObjectPooling.AutoDespawn", "fields": {"despawnAfter": 2}}]}]})"},
-          {"pooled/Smoke.prefab", testing::PlainTemplate("Smoke")}},
+          {"pooled/Smoke.prefab", testing::PlainTemplate("Smoke")},
+          {"poolobjectdatabase/PoolObjectDatabase.json", R"({"spawnPoolPrefabs": [{"poolName": "Effects",
+              "poolObjectPrefabs": [{"_id": "Spark", "data": {"prefab": {"bundleName": "pooled", "assetName": "Spark"},
+                                                                "preloadAmount": 3}}]}]})"}},
          {});  // the load opens the bundle itself
   }
   bool Finish(const std::shared_ptr<AssetBundles::ILoadOperation>& op) {
@@ -79,6 +82,34 @@ TEST_F(PoolDatabaseFromBundles, AMissingTemplateInstallsNothingAndNamesTheEntry)
   EXPECT_EQ(PoolObjectDatabase::instance(), nullptr);
   PoolManager::Initialize();
   EXPECT_EQ(PoolManager::Spawn(PoolObject{"Spark"}), nullptr) << "no pools from half a database";
+}
+
+TEST_F(PoolDatabaseFromBundles, TheDocumentCanComeFromItsOwnBundle) {
+  auto op = LoadPoolObjectDatabaseFromAssetBundle();
+  ASSERT_TRUE(Finish(op));
+  ASSERT_FALSE(op->isError()) << op->error();
+  ASSERT_NE(PoolObjectDatabase::instance(), nullptr);
+  const auto& spark = PoolObjectDatabase::instance()->GetSpawnPoolPrefabs().at(0).poolObjectPrefabs.at(0);
+  EXPECT_EQ(spark.id(), "Spark");
+  EXPECT_EQ(spark.data.preloadAmount, 3);
+  EXPECT_EQ(spark.data.limitAmount, 10) << "an absent field keeps its default";
+  ASSERT_TRUE(spark.data.prefab);
+  EXPECT_EQ(spark.data.prefab->name(), "Spark");
+}
+
+class BrokenPoolDocument : public testing::TemplateBundles {};
+
+TEST_F(BrokenPoolDocument, InstallsNothingAndNamesTheFileAndField) {
+  Open({{"pooled/Spark.prefab", testing::PlainTemplate("Spark")},
+        {"poolobjectdatabase/PoolObjectDatabase.json", R"({"spawnPoolPrefabs": [{"poolName": "Effects", "size": 3,
+            "poolObjectPrefabs": [{"_id": "Spark", "data": {"prefab": {"bundleName": "pooled", "assetName": "Spark"}}}]}]})"}},
+       {});
+  auto op = LoadPoolObjectDatabaseFromAssetBundle();
+  ASSERT_TRUE(d.RunUntil([&] { return op->isDone(); }));
+  EXPECT_TRUE(op->isError());
+  EXPECT_NE(op->error().find("poolobjectdatabase/PoolObjectDatabase.json: spawnPoolPrefabs[0].size"), std::string::npos)
+      << op->error();
+  EXPECT_EQ(PoolObjectDatabase::instance(), nullptr);
 }
 
 // The game's own data: the content set and the pools from the same packed bundles, and every
