@@ -94,7 +94,7 @@ void SceneBasedSpawnablePrefabManager::Start() {
 
 void SceneBasedSpawnablePrefabManager::OnDestroy() {
   for (auto& setup : spawnablePrefabSetups) setup.Unregister(unloadPrefabsOnFinalize);
-  // The released templates are only reclaimed once nothing else holds their bundle objects.
+  // Letting go of the references frees nothing by itself: the reclamation pass does.
   AssetBundles::ResourcesHelper::UnloadUnusedAssetsAsync(true, true);
 }
 
