@@ -122,14 +122,18 @@ TEST_F(SceneTemplates, KeepingTheTemplatesLeavesTheLayersOtherEntriesButReleases
     auto* scene = SceneWith({Setup("Soldier", "soldiers", "Soldier")}, unload);
     d.Step();
     EXPECT_EQ(ClientScene::GetPrefab(302), soldier);
-    const auto& reference = scene->spawnablePrefabSetups[0].prefab;
     engine::Object::Destroy(scene->gameObject());
     d.Step();
-    EXPECT_FALSE(reference.isLoaded()) << "released either way";
     EXPECT_EQ(SpawnablePrefabManager::GetSpawnablePrefab("Soldier"), nullptr);
     EXPECT_EQ(ClientScene::GetPrefab(302), nullptr);
     EXPECT_EQ(ClientScene::GetPrefab(301), unload ? nullptr : soldier) << unload;
     d.Step();  // the reclamation the destruction asked for, before the next round loads again
+
+    SpawnablePrefabSetup setup = Setup("Soldier", "soldiers", "Soldier");
+    setup.Register();
+    ASSERT_TRUE(setup.prefab.isLoaded());
+    setup.Unregister(unload);
+    EXPECT_FALSE(setup.prefab.isLoaded()) << "released either way";
   }
 }
 
