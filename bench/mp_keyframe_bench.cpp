@@ -29,7 +29,7 @@
 #include "engine/net/network_transport.h"
 #include "engine/testing/driver.h"
 #include "engine/testing/free_port.h"
-#include "gameserver/replication/auto_object_pool.h"
+#include "foundation/object_pool.h"
 #include "gameserver/replication/keyframe_synchronization_handler.h"
 #include "gameserver/replication/network_writer_reader_extensions.h"
 #include "gameserver/transport/lidgren_network_transport.h"
@@ -115,7 +115,7 @@ class BenchBody final : public engine::NetworkBehaviour, public QeSynchronizatio
   KORVANE_TYPE(BenchBody, engine::NetworkBehaviour, "MpKeyframeBenchBody")
 
  public:
-  Keyframe* CreateEmptyKeyframe() override { return Korvane::AutoObjectPool::Obtain<BodyKeyframe>(); }
+  Keyframe* CreateEmptyKeyframe() override { return QeUtility::AutoObjectPool::Obtain<BodyKeyframe>().release(); }
   void PopulateSyncKeyframe(Keyframe* keyframe) override {
     auto* k = static_cast<BodyKeyframe*>(keyframe);
     k->position = transform()->position();

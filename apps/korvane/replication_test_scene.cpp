@@ -15,7 +15,7 @@
 #include "engine/net/network_server.h"
 #include "engine/net/network_transport.h"
 #include "gameserver/transport/lidgren_network_transport.h"
-#include "gameserver/replication/auto_object_pool.h"
+#include "foundation/object_pool.h"
 #include "gameserver/replication/keyframe_synchronization_handler.h"
 
 namespace korvane {
@@ -44,7 +44,7 @@ class ReplicationTestBody final : public engine::NetworkBehaviour, public QeSync
 
  public:
   QeSynchronization::Keyframe* CreateEmptyKeyframe() override {
-    return Korvane::AutoObjectPool::Obtain<PositionKeyframe>();
+    return QeUtility::AutoObjectPool::Obtain<PositionKeyframe>().release();
   }
   void PopulateSyncKeyframe(QeSynchronization::Keyframe* keyframe) override {
     static_cast<PositionKeyframe*>(keyframe)->position = transform()->position();

@@ -185,6 +185,7 @@ class AutoDespawn : public engine::Behaviour, public IPoolObjectCallback {
 
  public:
   float despawnAfter = 1;
+  static void DeclareFields(engine::Fields<AutoDespawn>& f) { f.Field("despawnAfter", &AutoDespawn::despawnAfter); }
   void OnSpawned(SpawnPool* pool) override;
   void OnDespawned() override;
   void Despawn();

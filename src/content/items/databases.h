@@ -17,6 +17,7 @@
 namespace Korvane {
 
 class LoadContext;
+class PoolObjectDatabaseDocument;
 
 // Weapons, attachments, equipment, skins, ammunition, grenades, melee weapons, emotes,
 // enhancements and records without a game function.
@@ -100,6 +101,8 @@ struct ItemDatabases {
   const MissionItemDatabase* missionItemDatabase = nullptr;
   const GameLevelDatabase* gameLevelDatabase = nullptr;
   const BattleRewardDatabase* battleRewardDatabase = nullptr;
+  // Pooled objects that records name by identifier; unchecked when absent.
+  const PoolObjectDatabaseDocument* poolObjectDatabase = nullptr;
 };
 
 #define KORVANE_DATABASE_OF(Kind, Database, member)                                   \

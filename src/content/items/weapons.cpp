@@ -5,6 +5,8 @@
 
 #include "content/items/content_reader.h"
 #include "content/items/databases.h"
+#include "content/items/pool_objects.h"
+#include "engine/anim/string_hash.h"
 
 namespace Korvane {
 
@@ -244,7 +246,16 @@ void ReadRecord(ObjectReader& r, BodyPartDamageMultiplier& v) {
   r("nonAimingDamageMultiplier", v.nonAimingDamageMultiplier)("head", v.head)("upperTorso", v.upperTorso)(
       "lowerTorso", v.lowerTorso)("arms", v.arms)("legs", v.legs);
 }
-void ReadRecord(ObjectReader& r, PoolObjectRef& v) { r("prefabID", v.prefabID); }
+void ReadRecord(ObjectReader& r, PoolObjectRef& v) {
+  r("prefabID", v.prefabID);
+  if (v.prefabID.empty()) return;
+  // A misspelt identifier would only show as an effect that never appears.
+  const std::string id = v.prefabID;
+  r.context().AddReference(r.FieldPath("prefabID"), [id](const ItemDatabases& dbs) -> std::string {
+    if (!dbs.poolObjectDatabase || dbs.poolObjectDatabase->Contains(id)) return {};
+    return "\"" + id + "\" names no template of " + PoolObjectDatabaseDocument::kName;
+  });
+}
 void ReadRecord(ObjectReader& r, ShakeOptions& v) {
   r("numberOfShakes", v.numberOfShakes)("shakeAmount", v.shakeAmount)("rotationAmount", v.rotationAmount)(
       "distance", v.distance)("speed", v.speed)("decay", v.decay)("multiplyByTimeScale", v.multiplyByTimeScale);
@@ -313,6 +324,9 @@ void EmotionItem::ReadFields(ObjectReader& r) {
   Item::ReadFields(r);
   r("emotionActionType", emotionActionType)("animatorTriggerName", animatorTriggerName)("emotionIcon", emotionIcon)(
       "animatorTriggerHash", animatorTriggerHash);
+  // The animator is triggered by the hash: one written by hand that disagrees with the name
+  // would play another emote.
+  animatorTriggerHash = engine::StringHash(animatorTriggerName);
 }
 void DummyItem::ReadFields(ObjectReader& r) {
   Item::ReadFields(r);

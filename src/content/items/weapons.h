@@ -325,7 +325,7 @@ class EmotionItem final : public ItemSystem::Item {
   std::string emotionActionType;
   std::string animatorTriggerName;
   ItemSystem::BundleAssetReference emotionIcon;
-  int32_t animatorTriggerHash = 0;  // derived from animatorTriggerName when read
+  int32_t animatorTriggerHash = 0;  // the animator's hash of animatorTriggerName, set when read
   void ReadFields(ObjectReader& r) override;
 };
 

@@ -11,7 +11,8 @@ namespace {
 // is the order errors are reported in.
 enum class Doc {
   Items, Effects, Lootboxes, Stages, Missions, Levels, BattleRewards, Language, Game, Character, CharacterPreview,
-  Vip, Battle, Rest, MissionLimits, Tutorial, MissionTriggers, Countries, DailyRewards, Transactions, AppVersion
+  Vip, Battle, Rest, MissionLimits, Tutorial, MissionTriggers, Countries, DailyRewards, Transactions, AppVersion,
+  PoolObjects
 };
 
 struct Entry {
@@ -41,6 +42,7 @@ const Entry kEntries[] = {
     {Doc::DailyRewards, {"setting/gameplay", "DailyRewardsSettings"}},
     {Doc::Transactions, {"settings/general", "TransactionSettings"}},
     {Doc::AppVersion, {"setting/appbuildversioncheck", "AppBuildVersion"}},
+    {Doc::PoolObjects, {"poolobjectdatabase", "PoolObjectDatabase"}},
 };
 
 template <class T>
@@ -72,6 +74,7 @@ void Read(ContentSet& set, Doc doc, LoadContext& ctx, const Json& json) {
     case Doc::DailyRewards: return ReadDocument(ctx, json, set.dailyRewards);
     case Doc::Transactions: return ReadDocument(ctx, json, set.transactionSettings);
     case Doc::AppVersion: return ReadDocument(ctx, json, set.appBuildVersion);
+    case Doc::PoolObjects: return ReadDocument(ctx, json, set.poolObjectDatabase);
   }
 }
 
@@ -95,7 +98,7 @@ const std::vector<ContentDocument>& ContentDocuments() {
 
 ItemDatabases ContentSet::databases() const {
   return {&itemDatabase,        &effectDatabase,    &lootboxDatabase,     &stageDatabase,
-          &missionItemDatabase, &gameLevelDatabase, &battleRewardDatabase};
+          &missionItemDatabase, &gameLevelDatabase, &battleRewardDatabase, &poolObjectDatabase};
 }
 
 void ContentSet::Install() const {

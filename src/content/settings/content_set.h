@@ -20,6 +20,7 @@
 
 #include "content/items/content_reader.h"
 #include "content/items/databases.h"
+#include "content/items/pool_objects.h"
 #include "content/settings/settings_documents.h"
 
 namespace Korvane {
@@ -52,6 +53,8 @@ class ContentSet {
   DailyRewardsDocument dailyRewards;
   TransactionSettings transactionSettings;
   AppBuildVersion appBuildVersion;
+  // The pools' templates are scene objects: LoadPoolObjectDatabase builds the world's pools from this.
+  PoolObjectDatabaseDocument poolObjectDatabase;
 
   ItemDatabases databases() const;
   // Makes this set the current world's content: every instance() and the localization

@@ -1,5 +1,6 @@
 #include "content/templates/spawnable_prefab_manager.h"
 
+#include "content/bundles/resources_helper.h"
 #include "engine/core/debug.h"
 #include "engine/core/world_local.h"
 #include "engine/net/net_state.h"
@@ -66,18 +67,25 @@ const std::unordered_map<std::string, engine::Ref<engine::GameObject>>& Spawnabl
   return registry.Get();
 }
 
+namespace {
+engine::GameObject* TemplateOf(AssetBundles::BundleGameObjectAssetReferenceProxy& reference) {
+  const auto asset = reference.asset();
+  return asset ? asset->gameObject.Get() : nullptr;
+}
+}  // namespace
+
 void SpawnablePrefabSetup::Register() {
-  if (engine::GameObject* template_ = prefab.Get()) {
+  if (engine::GameObject* template_ = TemplateOf(prefab)) {
     SpawnablePrefabManager::AddSpawnablePrefab(prefabId, template_);
     return;
   }
-  engine::Debug::LogError(assetName + "@" + bundleName + " Not Found");
+  engine::Debug::LogError(prefab.assetName + "@" + prefab.assetBundleName + " Not Found");
 }
 
 void SpawnablePrefabSetup::Unregister(bool unloadPrefab) {
   SpawnablePrefabManager::RemoveSpawnablePrefab(prefabId);
-  if (unloadPrefab && prefab) NetworkTemplates::RemoveEveryEntryOf(prefab.Get());
-  prefab = nullptr;  // released: a later start loads it again
+  if (unloadPrefab && prefab.isLoaded()) NetworkTemplates::RemoveEveryEntryOf(TemplateOf(prefab));
+  prefab.ClearAssetReference();  // a later start loads it again
 }
 
 void SceneBasedSpawnablePrefabManager::Start() {
@@ -86,6 +94,18 @@ void SceneBasedSpawnablePrefabManager::Start() {
 
 void SceneBasedSpawnablePrefabManager::OnDestroy() {
   for (auto& setup : spawnablePrefabSetups) setup.Unregister(unloadPrefabsOnFinalize);
+  // Letting go of the references frees nothing by itself: the reclamation pass does.
+  AssetBundles::ResourcesHelper::UnloadUnusedAssetsAsync(true, true);
+}
+
+void BundleGameObjectInstantiator::Start() {
+  if (!bundleGameObjectAsset.assigned()) return;
+  if (engine::GameObject* template_ = TemplateOf(bundleGameObjectAsset))
+    instantiatedAsset = engine::Object::Instantiate(template_, transform()->position(), transform()->rotation());
+}
+
+void BundleGameObjectInstantiator::ToggleAsset(bool isActive) {
+  if (engine::GameObject* instance = instantiatedAsset.Get()) instance->SetActive(isActive);
 }
 
 }  // namespace Korvane

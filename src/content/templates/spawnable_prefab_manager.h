@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "content/bundles/bundle_asset_reference.h"
 #include "engine/core/behaviour.h"
 #include "engine/core/game_object.h"
 #include "engine/core/ref.h"
@@ -37,13 +38,14 @@ bool HasNetworkIdentity(const engine::GameObject* prefab);
 }  // namespace NetworkTemplates
 
 // A template of one scene: registered when the scene component starts, unregistered when
-// it is destroyed.
+// it is destroyed. The template itself is in a bundle, named by the reference.
 struct SpawnablePrefabSetup {
   std::string prefabId;
-  // Where the template is kept (for the not-found message) and the template once loaded.
-  std::string bundleName;
-  std::string assetName;
-  engine::Ref<engine::GameObject> prefab;
+  AssetBundles::BundleGameObjectAssetReferenceProxy prefab;
+
+  static void DeclareFields(engine::Fields<SpawnablePrefabSetup>& f) {
+    f.Field("prefabId", &SpawnablePrefabSetup::prefabId).Field("prefab", &SpawnablePrefabSetup::prefab);
+  }
 
   void Register();
   void Unregister(bool unloadPrefab);
@@ -56,9 +58,33 @@ class SceneBasedSpawnablePrefabManager : public engine::Behaviour {
   bool unloadPrefabsOnFinalize = true;
   std::vector<SpawnablePrefabSetup> spawnablePrefabSetups;
 
+  static void DeclareFields(engine::Fields<SceneBasedSpawnablePrefabManager>& f) {
+    f.Field("unloadPrefabsOnFinalize", &SceneBasedSpawnablePrefabManager::unloadPrefabsOnFinalize)
+        .Field("spawnablePrefabSetups", &SceneBasedSpawnablePrefabManager::spawnablePrefabSetups);
+  }
+
  protected:
   void Start() override;
   void OnDestroy() override;
+};
+
+// One object from a bundle template, placed where this component is when it starts.
+class BundleGameObjectInstantiator : public engine::Behaviour {
+  KORVANE_TYPE(BundleGameObjectInstantiator, engine::Behaviour, "Korvane.BundleGameObjectInstantiator")
+
+ public:
+  AssetBundles::BundleGameObjectAssetReferenceProxy bundleGameObjectAsset;
+  engine::Ref<engine::GameObject> instantiatedAsset;
+
+  static void DeclareFields(engine::Fields<BundleGameObjectInstantiator>& f) {
+    f.Field("bundleGameObjectAsset", &BundleGameObjectInstantiator::bundleGameObjectAsset);
+  }
+
+  // For the scene's controls; does nothing before the object exists.
+  void ToggleAsset(bool isActive);
+
+ protected:
+  void Start() override;
 };
 
 }  // namespace Korvane

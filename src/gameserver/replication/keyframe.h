@@ -8,13 +8,14 @@
 // part copies its settings into the keyframe when it makes one), never from unwritten flags.
 
 #include <cstdint>
+#include <memory>
 
 #include "engine/net/network_writer.h"
-#include "gameserver/replication/auto_object_pool.h"
+#include "foundation/object_pool.h"
 
 namespace QeSynchronization {
 
-class Keyframe : public Korvane::IAutoPoolableObject {
+class Keyframe : public QeUtility::IAutoPoolableObject {
  public:
   // The handler's receive counter when this keyframe arrived; 0 for one made for sending.
   std::uint64_t localKeyframeID = 0;
@@ -22,7 +23,7 @@ class Keyframe : public Korvane::IAutoPoolableObject {
   void OnObtain() override {}
   void OnRelease() override { localKeyframeID = 0; }
   // Back to the pool (which calls OnRelease).
-  virtual void Dispose() { Korvane::AutoObjectPool::Release(this); }
+  virtual void Dispose() { QeUtility::AutoObjectPool::Release(std::unique_ptr<IAutoPoolableObject>(this)); }
   virtual void Serialize(engine::NetworkWriter& writer) = 0;
   virtual void Deserialize(engine::NetworkReader& reader) = 0;
 };

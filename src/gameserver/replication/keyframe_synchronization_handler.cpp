@@ -177,7 +177,7 @@ void KeyframeSynchronizationHandler::DeserializeKeyframes(NetworkReader& reader,
 
     // Read every part before anything changes, so that a truncated or malformed message
     // from a peer leaves the buffer and the parts as they were.
-    KeyframeList* list = Korvane::AutoObjectPool::Obtain<KeyframeList>();
+    KeyframeList* list = QeUtility::AutoObjectPool::Obtain<KeyframeList>().release();
     list->interpolationTime = interpolationTime;
     const std::uint64_t id = currentLocalKeyframeID_ + 1;
     try {

@@ -34,7 +34,6 @@
 #include "engine/core/world_local.h"
 #include "engine/net/network_behaviour.h"
 #include "engine/net/network_message.h"
-#include "gameserver/replication/auto_object_pool.h"
 #include "gameserver/replication/keyframe.h"
 #include "gameserver/replication/local_sync.h"
 
@@ -48,7 +47,7 @@ class KeyframeSynchronizationHandler : public engine::NetworkBehaviour {
   static constexpr std::int16_t LocalSyncForwardMsg = 830;
 
   // One keyframe per part, in the handler's part order.
-  class KeyframeList final : public Korvane::IAutoPoolableObject {
+  class KeyframeList final : public QeUtility::IAutoPoolableObject {
    public:
     std::vector<Keyframe*> keyframes;
     // Seconds from the previous entry to this one.
@@ -57,7 +56,7 @@ class KeyframeSynchronizationHandler : public engine::NetworkBehaviour {
     void OnObtain() override {}
     // Disposes every keyframe and empties the list.
     void OnRelease() override;
-    void Dispose() { Korvane::AutoObjectPool::Release(this); }
+    void Dispose() { QeUtility::AutoObjectPool::Release(std::unique_ptr<IAutoPoolableObject>(this)); }
   };
 
   // ---- settings

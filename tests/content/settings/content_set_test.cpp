@@ -11,6 +11,7 @@
 
 #include "content/localization/localization_message_center.h"
 #include "content/localization/localization_table.h"
+#include "engine/anim/string_hash.h"
 #include "engine/testing/driver.h"
 
 namespace Korvane {
@@ -226,7 +227,22 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"RecordWithoutIdentifier", "effectdatabase", "EffectDatabase",
                 [](Json& d) { d["items"][0].erase("id"); }, "items[0].id", "missing identifier"},
         BadCase{"DocumentNotAnObject", "setting/gameplay", "BattleSettings", [](Json& d) { d = Json::array(); },
-                "(document)", "expected an object"}),
+                "(document)", "expected an object"},
+        BadCase{"RepeatedPoolName", "poolobjectdatabase", "PoolObjectDatabase",
+                [](Json& d) { d["spawnPoolPrefabs"][1]["poolName"] = "Projectiles"; }, "spawnPoolPrefabs[1].poolName",
+                "duplicate pool name \"Projectiles\""},
+        BadCase{"RepeatedPooledIdentifier", "poolobjectdatabase", "PoolObjectDatabase",
+                [](Json& d) { d["spawnPoolPrefabs"][2]["poolObjectPrefabs"][0]["_id"] = "FakeBullet"; },
+                "spawnPoolPrefabs[2].poolObjectPrefabs[0]._id", "duplicate identifier \"FakeBullet\""},
+        BadCase{"PooledEntryWithoutTemplate", "poolobjectdatabase", "PoolObjectDatabase",
+                [](Json& d) { d["spawnPoolPrefabs"][0]["poolObjectPrefabs"][0]["data"].erase("prefab"); },
+                "spawnPoolPrefabs[0].poolObjectPrefabs[0].data.prefab", "names no template"},
+        BadCase{"UnknownPoolField", "poolobjectdatabase", "PoolObjectDatabase",
+                [](Json& d) { d["spawnPoolPrefabs"][0]["poolObjectPrefabs"][0]["data"]["limitFifo"] = false; },
+                "spawnPoolPrefabs[0].poolObjectPrefabs[0].data.limitFifo", "unknown field"},
+        BadCase{"PooledObjectNoPoolHas", "itemdatabase", "ItemDatabase",
+                [](Json& d) { d["items"][IndexOf(d, 311)]["grenadeExplosion"]["prefabID"] = "GrenadeExplosoin"; },
+                "items[30].grenadeExplosion.prefabID", "\"GrenadeExplosoin\" names no template of PoolObjectDatabase"}),
     [](const ::testing::TestParamInfo<BadCase>& info) { return std::string(info.param.name); });
 
 TEST(ContentSetRefusesDocuments, MissingOrUnparsableDocumentNamesItsFile) {
@@ -251,6 +267,32 @@ TEST(ContentSetRefusesDocuments, FolderSourceKeepsNamesInsideItsFolder) {
     EXPECT_FALSE(folder.Load(bundle, asset, text, error)) << bundle << " " << asset;
     EXPECT_EQ(error, "invalid document name");
   }
+}
+
+// Emotes are played by the animator's hash of their trigger name; a hash written into the
+// document by hand does not get to disagree with the name.
+TEST(ContentSetData, EmoteTriggerHashesAreTheAnimatorsHashOfTheirNames) {
+  MemoryDocumentSource source = DataInMemory();
+  Json items = Document(source, "itemdatabase", "ItemDatabase");
+  std::size_t emotes = 0;
+  for (auto& item : items["items"])
+    if (item.contains("animatorTriggerName")) {
+      item["animatorTriggerHash"] = 12345;
+      ++emotes;
+    }
+  ASSERT_GE(emotes, 2u);
+  source.Set("itemdatabase", "ItemDatabase", items.dump());
+  const auto result = LoadContentSet(source);
+  ASSERT_TRUE(result.ok()) << result.ErrorText();
+  const auto loaded = result.content->itemDatabase.GetItemsOfType<EmotionItem>();
+  ASSERT_EQ(loaded.size(), emotes);
+  for (const auto* emote : loaded) {
+    EXPECT_NE(emote->animatorTriggerHash, 0) << emote->animatorTriggerName;
+    EXPECT_EQ(emote->animatorTriggerHash, engine::StringHash(emote->animatorTriggerName));
+  }
+  const auto* wave = loaded[0];
+  EXPECT_EQ(wave->animatorTriggerName, "Wave");
+  EXPECT_EQ(wave->animatorTriggerHash, static_cast<int32_t>(0x2C96CCF4u)) << "FNV-1a of \"Wave\"";
 }
 
 // ---- installing ---------------------------------------------------------------------------------

@@ -1,11 +1,14 @@
 // The template registry and the multiplayer layer's template table move together: a later
 // template of one identifier replaces the earlier one in both, and scene templates leave
-// with their scene.
+// with their scene; templates come from bundles.
 
 #include "content/templates/spawnable_prefab_manager.h"
 
 #include <gtest/gtest.h>
 
+#include "content/templates/template_bundles.h"
+#include "engine/content/resources.h"
+#include "engine/core/fields.h"
 #include "engine/net/network_client.h"
 #include "engine/net/network_identity.h"
 #include "engine/testing/driver.h"
@@ -58,45 +61,124 @@ TEST_F(Templates, PlainTemplatesStayOutOfTheLayerAndMissingOnesAreIgnored) {
   EXPECT_EQ(ClientScene::GetPrefab(7), bot);
 }
 
-TEST_F(Templates, SceneTemplatesLeaveWithTheirSceneAndAMissingOneIsReported) {
-  GameObject* zombie = Networked("Zombie", 201);
-  GameObject* boss = Networked("Boss", 202);
-  auto* holder = GameObject::Create("Spawners");
-  auto* scene = holder->AddComponent<SceneBasedSpawnablePrefabManager>();
-  scene->spawnablePrefabSetups = {{"Zombie", "monsters", "ZombieTemplate", zombie},
-                                  {"Ghost", "monsters", "GhostTemplate", nullptr},
-                                  {"Boss", "monsters", "BossTemplate", boss}};
+class SceneTemplates : public testing::TemplateBundles {
+ protected:
+  void SetUp() override {
+    Open({{"monsters/ZombieTemplate.prefab", testing::NetworkedTemplate("Zombie", 201)},
+          {"monsters/BossTemplate.prefab", testing::NetworkedTemplate("Boss", 202)},
+          {"soldiers/Soldier.prefab", testing::NetworkedTemplate("Soldier", 302)},
+          {"props/Crate.prefab", R"({"objects": [{"name": "Crate", "children": [{"name": "Lid"}]}]})"}},
+         {"monsters", "soldiers", "props"});
+  }
+  static SpawnablePrefabSetup Setup(std::string id, std::string bundle, std::string asset) {
+    SpawnablePrefabSetup setup;
+    setup.prefabId = std::move(id);
+    setup.prefab = AssetBundles::BundleGameObjectAssetReferenceProxy(std::move(bundle), std::move(asset));
+    return setup;
+  }
+  // A scene object with the component, its setups filled before it starts.
+  SceneBasedSpawnablePrefabManager* SceneWith(std::vector<SpawnablePrefabSetup> setups, bool unload = true) {
+    auto* holder = GameObject::Create("Spawners");
+    auto* scene = holder->AddComponent<SceneBasedSpawnablePrefabManager>();
+    scene->unloadPrefabsOnFinalize = unload;
+    scene->spawnablePrefabSetups.reserve(setups.size());  // references stay where they load
+    for (auto& setup : setups) scene->spawnablePrefabSetups.push_back(setup);
+    return scene;
+  }
+};
+
+TEST_F(SceneTemplates, SceneTemplatesComeFromTheirBundlesLeaveWithTheSceneAndAMissingOneIsReported) {
+  GameObject* zombie = Template("monsters", "ZombieTemplate");
+  GameObject* boss = Template("monsters", "BossTemplate");
+  ASSERT_TRUE(zombie && boss);
+  auto* scene = SceneWith({Setup("Zombie", "monsters", "ZombieTemplate"), Setup("Ghost", "monsters", "GhostTemplate"),
+                           Setup("Boss", "monsters", "BossTemplate")});
   d.Step();
   EXPECT_TRUE(d.capture().Contains(engine::LogSeverity::Error, "GhostTemplate@monsters Not Found"));
   EXPECT_EQ(SpawnablePrefabManager::GetSpawnablePrefab("Zombie"), zombie);
-  EXPECT_EQ(SpawnablePrefabManager::GetSpawnablePrefab("Boss"), boss);
+  EXPECT_EQ(SpawnablePrefabManager::GetSpawnablePrefab("Boss"), boss) << "the setups after the missing one register";
   EXPECT_EQ(SpawnablePrefabManager::GetSpawnablePrefab("Ghost"), nullptr);
   EXPECT_EQ(ClientScene::GetPrefab(202), boss);
+  EXPECT_TRUE(scene->spawnablePrefabSetups[0].prefab.isLoaded());
 
-  engine::Object::Destroy(holder);
+  const int passes = engine::Resources::unloadUnusedAssetsCount();
+  engine::Object::Destroy(scene->gameObject());
   d.Step();
   EXPECT_TRUE(SpawnablePrefabManager::prefabDict().empty());
   EXPECT_EQ(ClientScene::GetPrefab(201), nullptr);
   EXPECT_EQ(ClientScene::GetPrefab(202), nullptr);
+  d.Step();
+  EXPECT_EQ(engine::Resources::unloadUnusedAssetsCount(), passes + 1) << "a reclamation follows the scene's templates";
 }
 
-TEST_F(Templates, KeepingTheTemplatesLeavesTheLayersOtherEntriesButReleasesTheReferences) {
+TEST_F(SceneTemplates, KeepingTheTemplatesLeavesTheLayersOtherEntriesButReleasesTheReferences) {
   for (const bool unload : {false, true}) {
-    GameObject* soldier = Networked(unload ? "SoldierB" : "SoldierA", 301);
-    ClientScene::RegisterPrefab(soldier);                      // an entry under 301
-    soldier->GetComponent<engine::NetworkIdentity>()->SetAssetId(302);  // and the registry's under 302
-    auto* holder = GameObject::Create("Spawners");
-    auto* scene = holder->AddComponent<SceneBasedSpawnablePrefabManager>();
-    scene->unloadPrefabsOnFinalize = unload;
-    scene->spawnablePrefabSetups = {{"Soldier", "soldiers", "Soldier", soldier}};
+    GameObject* soldier = Template("soldiers", "Soldier");
+    ASSERT_TRUE(soldier);
+    auto* identity = soldier->GetComponent<engine::NetworkIdentity>();
+    identity->SetAssetId(301);
+    ClientScene::RegisterPrefab(soldier);  // an entry under 301
+    identity->SetAssetId(302);             // and the registry's under 302
+    auto* scene = SceneWith({Setup("Soldier", "soldiers", "Soldier")}, unload);
     d.Step();
     EXPECT_EQ(ClientScene::GetPrefab(302), soldier);
-    engine::Object::Destroy(holder);
+    engine::Object::Destroy(scene->gameObject());
     d.Step();
     EXPECT_EQ(SpawnablePrefabManager::GetSpawnablePrefab("Soldier"), nullptr);
     EXPECT_EQ(ClientScene::GetPrefab(302), nullptr);
     EXPECT_EQ(ClientScene::GetPrefab(301), unload ? nullptr : soldier) << unload;
+    d.Step();  // the reclamation the destruction asked for, before the next round loads again
+
+    SpawnablePrefabSetup setup = Setup("Soldier", "soldiers", "Soldier");
+    setup.Register();
+    ASSERT_TRUE(setup.prefab.isLoaded());
+    setup.Unregister(unload);
+    EXPECT_FALSE(setup.prefab.isLoaded()) << "released either way";
   }
+}
+
+TEST_F(SceneTemplates, AnInstantiatorPlacesOneCopyWhereItStandsAndTogglesIt) {
+  auto* place = GameObject::Create("CratePlace");
+  place->transform()->SetPositionAndRotation(engine::Vector3(4, 0, -2), engine::Quaternion::Euler(0, 90, 0));
+  auto* instantiator = place->AddComponent<BundleGameObjectInstantiator>();
+  instantiator->ToggleAsset(true);  // nothing to toggle yet
+  EXPECT_FALSE(instantiator->instantiatedAsset);
+  instantiator->bundleGameObjectAsset = AssetBundles::BundleGameObjectAssetReferenceProxy("props", "Crate");
+  d.Step();
+  GameObject* crate = instantiator->instantiatedAsset.Get();
+  ASSERT_TRUE(crate);
+  EXPECT_NE(crate, Template("props", "Crate"));
+  EXPECT_TRUE(crate->activeInHierarchy());
+  EXPECT_TRUE(crate->transform()->Find("Lid"));
+  EXPECT_EQ(crate->transform()->parent(), nullptr);
+  EXPECT_EQ(crate->transform()->position(), engine::Vector3(4, 0, -2));
+  EXPECT_NEAR(engine::Quaternion::Angle(crate->transform()->rotation(), engine::Quaternion::Euler(0, 90, 0)), 0, 1e-3);
+  instantiator->ToggleAsset(false);
+  EXPECT_FALSE(crate->activeSelf());
+  instantiator->ToggleAsset(true);
+  EXPECT_TRUE(crate->activeSelf());
+
+  // Without a reference, or with one whose template is missing, nothing is placed.
+  for (const char* asset : {"", "Barrel"}) {
+    auto* other = GameObject::Create("Elsewhere")->AddComponent<BundleGameObjectInstantiator>();
+    other->bundleGameObjectAsset = AssetBundles::BundleGameObjectAssetReferenceProxy("props", asset);
+    d.Step();
+    EXPECT_FALSE(other->instantiatedAsset) << asset;
+  }
+}
+
+TEST_F(SceneTemplates, ASceneDocumentCarriesTheSetupsAndTheInstantiator) {
+  auto* holder = GameObject::Create("FromDocument");
+  auto* scene = holder->AddComponent<SceneBasedSpawnablePrefabManager>();
+  auto* instantiator = holder->AddComponent<BundleGameObjectInstantiator>();
+  engine::FromJsonOverwrite(R"({"unloadPrefabsOnFinalize": false, "spawnablePrefabSetups": [
+      {"prefabId": "Zombie", "prefab": {"assetBundleName": "monsters", "assetName": "ZombieTemplate"}}]})",
+                   *scene);
+  engine::FromJsonOverwrite(R"({"bundleGameObjectAsset": {"assetBundleName": "props", "assetName": "Crate"}})", *instantiator);
+  d.Step();
+  EXPECT_FALSE(scene->unloadPrefabsOnFinalize);
+  EXPECT_EQ(SpawnablePrefabManager::GetSpawnablePrefab("Zombie"), Template("monsters", "ZombieTemplate"));
+  EXPECT_TRUE(instantiator->instantiatedAsset);
 }
 
 TEST(TemplatesPerWorld, EachWorldHasItsOwnRegistry) {

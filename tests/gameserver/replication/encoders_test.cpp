@@ -1,10 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <any>
-#include <bit>
 #include <cmath>
 #include <cstdint>
-#include <limits>
 #include <string>
 #include <vector>
 
@@ -14,6 +12,7 @@
 #include "engine/net/network_identity.h"
 #include "engine/testing/driver.h"
 #include "engine/math/color.h"
+#include "engine/math/half_cases.h"
 #include "engine/math/matrix4x4.h"
 #include "engine/math/plane.h"
 #include "engine/math/quaternion.h"
@@ -31,56 +30,15 @@ using engine::NetworkReader;
 using engine::NetworkWriter;
 using Ext = NetworkWriterReaderExtensions;
 
-float Bits(std::uint32_t bits) { return std::bit_cast<float>(bits); }
-
-TEST(WireEncoderHalf, GoldenBitsOfTheTruncatingConversion) {
-  struct Case {
-    float value;
-    std::uint16_t half;
-  };
-  const std::vector<Case> cases = {
-      {0.0f, 0x0000},
-      {-0.0f, 0x8000},
-      {1.0f, 0x3C00},
-      {-2.0f, 0xC000},
-      {1.0009765625f, 0x3C01},           // 1 + 2^-10: kept exactly
-      {1.00048828125f, 0x3C00},          // 1 + 2^-11: truncated, not rounded up
-      {1.0f + 3.0f / 2048.0f, 0x3C01},   // 1 + 1.5 * 2^-10: truncated, not to nearest
-      {65504.0f, 0x7BFF},
-      {65519.996f, 0x7BFF},
-      {Bits(0x477FFFFF), 0x7BFF},        // the largest single below 65536
-      {65536.0f, 0x7C00},
-      {-70000.0f, 0xFC00},
-      {1e30f, 0x7C00},
-      {std::ldexp(1.0f, -14), 0x0400},   // smallest normal
-      {std::ldexp(1.0f, -15), 0x0200},   // largest exponent of the subnormals
-      {std::ldexp(1.0f, -24), 0x0001},   // smallest subnormal
-      {-std::ldexp(1.0f, -24), 0x8001},
-      {std::ldexp(1.0f, -25), 0x0000},   // below the subnormals: zero
-      {-std::ldexp(1.0f, -25), 0x8000},  // of the same sign
-      {std::numeric_limits<float>::infinity(), 0x7C00},
-      {-std::numeric_limits<float>::infinity(), 0xFC00},
-      {Bits(0x7FC00000), 0x7E00},        // quiet NaN keeps its top mantissa bits
-  };
-  for (const Case& c : cases) {
+// The conversion's own table lives with the half type; here it shows what reaches the wire.
+TEST(WireEncoderHalf, AHalfTakesItsTwoBytesLowFirst) {
+  for (const auto& c : engine::testing::HalfCases()) {
     NetworkWriter w;
-    Ext::WriteHalf(w, Half::FromSingle(c.value));
+    Ext::WriteHalf(w, Half::FromSingle(c.single));
     const Bytes expected = {static_cast<std::uint8_t>(c.half & 0xFF), static_cast<std::uint8_t>(c.half >> 8)};
-    EXPECT_EQ(w.ToArray(), expected) << c.value;
+    EXPECT_EQ(w.ToArray(), expected) << c.single;
     NetworkReader r(w.AsSpan());
-    EXPECT_EQ(Ext::ReadHalf(r).bits, c.half) << c.value;
-  }
-}
-
-TEST(WireEncoderHalf, HalfToSingleIsExactForEveryPattern) {
-  for (std::uint32_t bits = 0; bits <= 0xFFFF; ++bits) {
-    const Half half{static_cast<std::uint16_t>(bits)};
-    const float single = half.ToSingle();
-    if (std::isnan(single)) {
-      EXPECT_EQ(bits & 0x7C00u, 0x7C00u);
-      continue;
-    }
-    ASSERT_EQ(Half::FromSingle(single).bits, half.bits) << bits;
+    EXPECT_EQ(Ext::ReadHalf(r).bits, c.half) << c.single;
   }
 }
 

@@ -200,12 +200,12 @@ TEST_F(KeyframePlayback, ReleasedEntriesGoBackToThePool) {
   Receive(0, 1.0f);
   Receive(10, 2.0f, false);
   Receive(10, 3.0f, false);
-  const std::size_t pooled = Korvane::AutoObjectPool::Pooled<PoseKeyframe>();
+  const std::size_t pooled = QeUtility::AutoObjectPool::PooledCount(typeid(PoseKeyframe));
   const auto* passed = handler->keyframeLists()[0];
   const QeSynchronization::Keyframe* passedKeyframe = passed->keyframes[0];
   handler->UpdatePlayback(0.001f, true);
-  EXPECT_EQ(Korvane::AutoObjectPool::Pooled<PoseKeyframe>(), pooled + 2);
-  EXPECT_EQ(Korvane::AutoObjectPool::Pooled<KeyframeSynchronizationHandler::KeyframeList>(), 2u);
+  EXPECT_EQ(QeUtility::AutoObjectPool::PooledCount(typeid(PoseKeyframe)), pooled + 2);
+  EXPECT_EQ(QeUtility::AutoObjectPool::PooledCount(typeid(KeyframeSynchronizationHandler::KeyframeList)), 2u);
   Receive(10, 4.0f, false);
   EXPECT_EQ(handler->keyframeLists().back(), passed) << "the list reused, not made anew";
   EXPECT_EQ(handler->keyframeLists().back()->keyframes[0], passedKeyframe);
@@ -271,7 +271,7 @@ TEST_F(KeyframePlayback, APartThatFailsToWriteEndsTheKeyframesWithItsErrorLogged
   two->OnSerialize(w, true);
   EXPECT_EQ(w.ToArray(), std::vector<std::uint8_t>{0}) << "the parts after the failing one are skipped";
   EXPECT_TRUE(logs.Contains(engine::LogSeverity::Error, "pose part cannot write"));
-  EXPECT_EQ(Korvane::AutoObjectPool::Pooled<PoseKeyframe>(), 1u) << "its keyframe went back to the pool";
+  EXPECT_EQ(QeUtility::AutoObjectPool::PooledCount(typeid(PoseKeyframe)), 1u) << "its keyframe went back to the pool";
 }
 
 TEST_F(KeyframePlayback, OwnerDrivenWithoutAuthorityNeverMarksItselfDirty) {
@@ -291,14 +291,14 @@ TEST(KeyframeInterpolationByte, TenMillisecondStepsTruncatedAndCapped) {
     EXPECT_EQ(KeyframeSynchronizationHandler::InterpolationByte(c.seconds), c.byte) << c.seconds;
 }
 
-TEST(AutoObjectPool, ReusesByExactTypeAndDeletesWhatHasNoQueue) {
+TEST(KeyframePool, ADisposedKeyframeComesBackResetAndEachWorldHasItsOwn) {
   engine::testing::Driver d;
-  auto* a = Korvane::AutoObjectPool::Obtain<PoseKeyframe>();
+  auto* a = QeUtility::AutoObjectPool::Obtain<PoseKeyframe>().release();
   a->x = 5;
   a->localKeyframeID = 9;
   a->Dispose();
-  EXPECT_EQ(Korvane::AutoObjectPool::Pooled<PoseKeyframe>(), 1u);
-  auto* b = Korvane::AutoObjectPool::Obtain<PoseKeyframe>();
+  EXPECT_EQ(QeUtility::AutoObjectPool::PooledCount(typeid(PoseKeyframe)), 1u);
+  auto* b = QeUtility::AutoObjectPool::Obtain<PoseKeyframe>().release();
   EXPECT_EQ(a, b);
   EXPECT_EQ(b->x, 0.0f) << "reset by OnRelease";
   EXPECT_EQ(b->localKeyframeID, 0u);
@@ -306,7 +306,7 @@ TEST(AutoObjectPool, ReusesByExactTypeAndDeletesWhatHasNoQueue) {
 
   // The pool is the world's: another world starts empty.
   engine::testing::Driver other;
-  EXPECT_EQ(Korvane::AutoObjectPool::Pooled<PoseKeyframe>(), 0u);
+  EXPECT_EQ(QeUtility::AutoObjectPool::PooledCount(typeid(PoseKeyframe)), 0u);
 }
 
 }  // namespace

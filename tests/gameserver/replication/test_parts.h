@@ -9,7 +9,7 @@
 #include "engine/core/behaviour.h"
 #include "engine/core/time.h"
 #include "engine/math/vector3.h"
-#include "gameserver/replication/auto_object_pool.h"
+#include "foundation/object_pool.h"
 #include "gameserver/replication/keyframe.h"
 #include "gameserver/replication/keyframe_synchronization_handler.h"
 #include "gameserver/replication/synchronization.h"
@@ -57,7 +57,7 @@ class PosePart final : public engine::Behaviour, public QeSynchronization::IKeyf
   int postCorrections = 0;
 
   QeSynchronization::Keyframe* CreateEmptyKeyframe() override {
-    auto* keyframe = Korvane::AutoObjectPool::Obtain<PoseKeyframe>();
+    auto* keyframe = QeUtility::AutoObjectPool::Obtain<PoseKeyframe>().release();
     keyframe->throwOnRead = throwOnRead;
     return keyframe;
   }
