@@ -16,6 +16,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/core/game_object.h"
@@ -154,6 +155,9 @@ class AccountsTest : public ::testing::Test {
         return false;
       }
       driver.Step();
+      // The sockets and the mailer run in real time: without a pause, frames of the manual
+      // clock race ahead and a busy machine sees requests time out in game time.
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
     return true;
   }
