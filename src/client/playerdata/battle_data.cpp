@@ -26,57 +26,56 @@ void PlayerBattleLevelingData::ClampBattlePassLevel() {
   }
 }
 
-void PlayerBattleLevelingData::Serialize(EngineBinaryWriter& writer) const {
+void PlayerBattleLevelingData::Serialize(engine::NetworkWriter& writer) const {
   writer.WritePackedUInt32(level);
   writer.WritePackedUInt32(experience);
 }
 
-void PlayerBattleLevelingData::Deserialize(EngineBinaryReader& reader) {
+void PlayerBattleLevelingData::Deserialize(engine::NetworkReader& reader) {
   level = reader.ReadPackedUInt32();
   experience = reader.ReadPackedUInt32();
 }
 
-void SerializeRewardedLevels(EngineBinaryWriter& writer, const std::vector<std::uint32_t>& levels) {
+void SerializeRewardedLevels(engine::NetworkWriter& writer, const std::vector<std::uint32_t>& levels) {
   writer.WritePackedUInt32(static_cast<std::uint32_t>(levels.size()));
   for (const std::uint32_t level : levels) writer.WritePackedUInt32(level);
 }
 
-void DeserializeRewardedLevels(EngineBinaryReader& reader, std::vector<std::uint32_t>& levels) {
+void DeserializeRewardedLevels(engine::NetworkReader& reader, std::vector<std::uint32_t>& levels) {
   levels.clear();
-  const std::uint32_t count = reader.ReadPackedUInt32();
-  if (count > reader.Remaining()) throw BinaryFormError("the level count exceeds the body");
+  const std::uint32_t count = CheckedCount(reader, reader.ReadPackedUInt32(), 1);
   for (std::uint32_t i = 0; i < count; ++i) levels.push_back(reader.ReadPackedUInt32());
 }
 
-void PlayerBattleData::Serialize(EngineBinaryWriter& writer) const {
-  writer.WriteString(Username);
+void PlayerBattleData::Serialize(engine::NetworkWriter& writer) const {
+  writer.Write(Username);
   LevelingData.Serialize(writer);
-  writer.WriteBool(IsEpicPass);
+  writer.Write(IsEpicPass);
   SerializeRewardedLevels(writer, RewardedLevels);
 }
 
 std::vector<std::uint8_t> PlayerBattleData::Serialize() const {
-  EngineBinaryWriter writer;
+  engine::NetworkWriter writer;
   Serialize(writer);
-  return writer.Take();
+  return writer.ToArray();
 }
 
-void PlayerBattleData::Deserialize(EngineBinaryReader& reader) {
+void PlayerBattleData::Deserialize(engine::NetworkReader& reader) {
   Username = reader.ReadString();
   LevelingData.Deserialize(reader);
-  IsEpicPass = reader.ReadBool();
+  IsEpicPass = reader.ReadBoolean();
   DeserializeRewardedLevels(reader, RewardedLevels);
 }
 
-void PlayerBattlePassData::Serialize(EngineBinaryWriter& writer) const {
-  writer.WriteString(Identifier);
-  writer.WriteBool(Purchased);
+void PlayerBattlePassData::Serialize(engine::NetworkWriter& writer) const {
+  writer.Write(Identifier);
+  writer.Write(Purchased);
   SerializeRewardedLevels(writer, RewardedLevels);
 }
 
-void PlayerBattlePassData::Deserialize(EngineBinaryReader& reader) {
+void PlayerBattlePassData::Deserialize(engine::NetworkReader& reader) {
   Identifier = reader.ReadString();
-  Purchased = reader.ReadBool();
+  Purchased = reader.ReadBoolean();
   DeserializeRewardedLevels(reader, RewardedLevels);
 }
 
@@ -89,24 +88,24 @@ void PlayerBattlePassSeasonData::Initialize(const std::vector<std::string>& seas
   }
 }
 
-void PlayerBattlePassSeasonData::Serialize(EngineBinaryWriter& writer) const {
-  writer.WriteString(Username);
+void PlayerBattlePassSeasonData::Serialize(engine::NetworkWriter& writer) const {
+  writer.Write(Username);
   LevelingData.Serialize(writer);
   writer.WritePackedUInt32(static_cast<std::uint32_t>(BattlePasses.size()));
   for (const PlayerBattlePassData& pass : BattlePasses) pass.Serialize(writer);
 }
 
 std::vector<std::uint8_t> PlayerBattlePassSeasonData::Serialize() const {
-  EngineBinaryWriter writer;
+  engine::NetworkWriter writer;
   Serialize(writer);
-  return writer.Take();
+  return writer.ToArray();
 }
 
-void PlayerBattlePassSeasonData::Deserialize(EngineBinaryReader& reader) {
+void PlayerBattlePassSeasonData::Deserialize(engine::NetworkReader& reader) {
   Username = reader.ReadString();
   LevelingData.Deserialize(reader);
-  const std::uint32_t count = reader.ReadPackedUInt32();
-  if (count > reader.Remaining()) throw BinaryFormError("the pass count exceeds the body");
+  // A pass takes at least four bytes: an empty identifier, the flag and an empty list.
+  const std::uint32_t count = CheckedCount(reader, reader.ReadPackedUInt32(), 4);
   BattlePasses.clear();
   for (std::uint32_t i = 0; i < count; ++i) {
     PlayerBattlePassData pass;
@@ -115,13 +114,13 @@ void PlayerBattlePassSeasonData::Deserialize(EngineBinaryReader& reader) {
   }
 }
 
-void RankedBattleSeasonInfo::Serialize(EngineBinaryWriter& writer) const {
+void RankedBattleSeasonInfo::Serialize(engine::NetworkWriter& writer) const {
   writer.WritePackedUInt32(seasonItemID);
-  writer.WriteString(seasonIdentifier);
+  writer.Write(seasonIdentifier);
   writer.WritePackedUInt32(static_cast<std::uint32_t>(seasonNumber));
 }
 
-RankedBattleSeasonInfo RankedBattleSeasonInfo::Deserialize(EngineBinaryReader& reader) {
+RankedBattleSeasonInfo RankedBattleSeasonInfo::Deserialize(engine::NetworkReader& reader) {
   RankedBattleSeasonInfo info;
   info.seasonItemID = reader.ReadPackedUInt32();
   info.seasonIdentifier = reader.ReadString();

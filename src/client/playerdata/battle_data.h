@@ -20,14 +20,14 @@ class PlayerBattleLevelingData {
 
   void GainExperience(std::uint32_t expGain);
   void ClampBattlePassLevel();
-  void Serialize(EngineBinaryWriter& writer) const;
-  void Deserialize(EngineBinaryReader& reader);
+  void Serialize(engine::NetworkWriter& writer) const;
+  void Deserialize(engine::NetworkReader& reader);
 };
 
 using PlayerBattlePassSeasonLevelingData = PlayerBattleLevelingData;
 
-void SerializeRewardedLevels(EngineBinaryWriter& writer, const std::vector<std::uint32_t>& levels);
-void DeserializeRewardedLevels(EngineBinaryReader& reader, std::vector<std::uint32_t>& levels);
+void SerializeRewardedLevels(engine::NetworkWriter& writer, const std::vector<std::uint32_t>& levels);
+void DeserializeRewardedLevels(engine::NetworkReader& reader, std::vector<std::uint32_t>& levels);
 
 class PlayerBattleData {
  public:
@@ -38,9 +38,9 @@ class PlayerBattleData {
   std::vector<std::uint32_t> RewardedLevels;
 
   void OnObtain() { LevelingData.ClampBattlePassLevel(); }
-  void Serialize(EngineBinaryWriter& writer) const;
+  void Serialize(engine::NetworkWriter& writer) const;
   std::vector<std::uint8_t> Serialize() const;
-  void Deserialize(EngineBinaryReader& reader);
+  void Deserialize(engine::NetworkReader& reader);
 };
 
 class PlayerBattlePassData {
@@ -49,8 +49,8 @@ class PlayerBattlePassData {
   bool Purchased = false;
   std::vector<std::uint32_t> RewardedLevels;
 
-  void Serialize(EngineBinaryWriter& writer) const;
-  void Deserialize(EngineBinaryReader& reader);
+  void Serialize(engine::NetworkWriter& writer) const;
+  void Deserialize(engine::NetworkReader& reader);
 };
 
 class PlayerBattlePassSeasonData {
@@ -63,9 +63,9 @@ class PlayerBattlePassSeasonData {
   // Appends the season's passes the record lacks, in the season's order; passes present
   // keep their state.
   void Initialize(const std::vector<std::string>& seasonPassIdentifiers);
-  void Serialize(EngineBinaryWriter& writer) const;
+  void Serialize(engine::NetworkWriter& writer) const;
   std::vector<std::uint8_t> Serialize() const;
-  void Deserialize(EngineBinaryReader& reader);
+  void Deserialize(engine::NetworkReader& reader);
 };
 
 class RankedBattleSeasonInfo {
@@ -78,8 +78,8 @@ class RankedBattleSeasonInfo {
   std::string seasonIdentifier;
   std::int32_t seasonNumber = 0;
 
-  void Serialize(EngineBinaryWriter& writer) const;
-  static RankedBattleSeasonInfo Deserialize(EngineBinaryReader& reader);
+  void Serialize(engine::NetworkWriter& writer) const;
+  static RankedBattleSeasonInfo Deserialize(engine::NetworkReader& reader);
 };
 
 }  // namespace Korvane

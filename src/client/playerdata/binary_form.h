@@ -1,25 +1,13 @@
 #pragma once
-// The engine binary form in which player records travel: little-endian fixed widths,
-// strings as a uint16 byte count and UTF-8, packed unsigned integers of 1 to 5 bytes, and
-// date-times as int64 ticks of 100 ns since 0001-01-01.
-//
-// The reader never reads past its bytes: a short or malformed body throws BinaryFormError,
-// so a handler can answer it instead of acting on half a record.
+// What the player records add to the multiplayer layer's byte form: date-times as int64
+// ticks of 100 ns since 0001-01-01, and a guard against counts no body can hold.
 
 #include <chrono>
 #include <cstdint>
-#include <span>
-#include <stdexcept>
-#include <string>
-#include <string_view>
-#include <vector>
+
+#include "engine/net/network_writer.h"
 
 namespace Korvane {
-
-class BinaryFormError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 using UtcTime = std::chrono::system_clock::time_point;
 
@@ -32,50 +20,14 @@ inline constexpr std::uint64_t kTicksMask = (1ULL << 62) - 1;
 std::int64_t TicksOf(UtcTime time);
 UtcTime TimeOfTicks(std::int64_t ticks);
 
-class EngineBinaryWriter {
- public:
-  void WriteByte(std::uint8_t value) { bytes_.push_back(value); }
-  void WriteBool(bool value) { WriteByte(value ? 1 : 0); }
-  void WriteInt32(std::int32_t value);
-  void WriteInt64(std::int64_t value);
-  void WriteFloat(float value);
-  // Throws BinaryFormError("Serialize(string) too long: <length>") from 32,768 bytes on.
-  void WriteString(std::string_view value);
-  void WritePackedUInt32(std::uint32_t value);
-  // A UTC date-time with the UTC mark.
-  void WriteUtcTime(UtcTime time);
-  void WriteBytes(std::span<const std::uint8_t> bytes) { bytes_.insert(bytes_.end(), bytes.begin(), bytes.end()); }
+// A UTC date-time with the UTC mark.
+void WriteUtcTime(engine::NetworkWriter& writer, UtcTime time);
+// The ticks of a date-time, whatever its kind mark.
+UtcTime ReadUtcTime(engine::NetworkReader& reader);
 
-  const std::vector<std::uint8_t>& Bytes() const { return bytes_; }
-  std::vector<std::uint8_t> Take() { return std::move(bytes_); }
-
- private:
-  std::vector<std::uint8_t> bytes_;
-};
-
-class EngineBinaryReader {
- public:
-  explicit EngineBinaryReader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
-
-  std::uint8_t ReadByte();
-  // True only for the byte 1.
-  bool ReadBool() { return ReadByte() == 1; }
-  std::int32_t ReadInt32();
-  std::int64_t ReadInt64();
-  float ReadFloat();
-  std::string ReadString();
-  std::uint32_t ReadPackedUInt32();
-  // The ticks of a date-time, whatever its kind mark.
-  UtcTime ReadUtcTime();
-
-  std::size_t Remaining() const { return bytes_.size() - position_; }
-  bool AtEnd() const { return Remaining() == 0; }
-
- private:
-  const std::uint8_t* Take(std::size_t count);
-
-  std::span<const std::uint8_t> bytes_;
-  std::size_t position_ = 0;
-};
+// A list count read from a peer: when `count` entries of at least `minEntryBytes` each
+// cannot fit in what is left, the reader fails and 0 comes back, so nobody loops or
+// reserves memory for a count the body cannot hold.
+std::uint32_t CheckedCount(engine::NetworkReader& reader, std::uint32_t count, int minEntryBytes);
 
 }  // namespace Korvane

@@ -28,12 +28,12 @@ void LevelingData::GainExperience(std::uint32_t expGain) {
   }
 }
 
-void LevelingData::Serialize(EngineBinaryWriter& writer) const {
+void LevelingData::Serialize(engine::NetworkWriter& writer) const {
   writer.WritePackedUInt32(level);
   writer.WritePackedUInt32(experience);
 }
 
-void LevelingData::Deserialize(EngineBinaryReader& reader) {
+void LevelingData::Deserialize(engine::NetworkReader& reader) {
   level = reader.ReadPackedUInt32();
   experience = reader.ReadPackedUInt32();
 }
@@ -69,7 +69,7 @@ std::uint32_t InventoryData::GetItemLevel(std::uint32_t itemID) const {
   return item ? item->itemLevel : 0;
 }
 
-void InventoryData::SerializeOwnedItemInfoList(EngineBinaryWriter& writer, const std::vector<OwnedItemInfo>& list) {
+void InventoryData::SerializeOwnedItemInfoList(engine::NetworkWriter& writer, const std::vector<OwnedItemInfo>& list) {
   writer.WritePackedUInt32(static_cast<std::uint32_t>(list.size()));
   for (const OwnedItemInfo& item : list) {
     writer.WritePackedUInt32(item.itemID);
@@ -77,12 +77,10 @@ void InventoryData::SerializeOwnedItemInfoList(EngineBinaryWriter& writer, const
   }
 }
 
-void InventoryData::DeserializeOwnedItemInfoList(EngineBinaryReader& reader, std::vector<OwnedItemInfo>& list) {
+void InventoryData::DeserializeOwnedItemInfoList(engine::NetworkReader& reader, std::vector<OwnedItemInfo>& list) {
   list.clear();
-  const std::uint32_t count = reader.ReadPackedUInt32();
-  // Each entry takes at least two bytes: a count beyond what is left is a broken body, not
-  // a reason to reserve memory for it.
-  if (count > reader.Remaining() / 2) throw BinaryFormError("the inventory count exceeds the body");
+  // Each entry takes at least two bytes.
+  const std::uint32_t count = CheckedCount(reader, reader.ReadPackedUInt32(), 2);
   list.reserve(count);
   for (std::uint32_t i = 0; i < count; ++i) {
     OwnedItemInfo item;
@@ -92,11 +90,11 @@ void InventoryData::DeserializeOwnedItemInfoList(EngineBinaryReader& reader, std
   }
 }
 
-void CurrencyData::Serialize(EngineBinaryWriter& writer) const {
+void CurrencyData::Serialize(engine::NetworkWriter& writer) const {
   for (const std::uint32_t balance : {Diamond, Coin, Medal, Steel, Copper, ArenaTicket}) writer.WritePackedUInt32(balance);
 }
 
-void CurrencyData::Deserialize(EngineBinaryReader& reader) {
+void CurrencyData::Deserialize(engine::NetworkReader& reader) {
   for (std::uint32_t* balance : {&Diamond, &Coin, &Medal, &Steel, &Copper, &ArenaTicket}) {
     *balance = reader.ReadPackedUInt32();
   }
@@ -110,13 +108,13 @@ bool VIPSubscriptionData::Extend(int hrs) {
   return true;
 }
 
-void VIPSubscriptionData::Serialize(EngineBinaryWriter& writer) const {
+void VIPSubscriptionData::Serialize(engine::NetworkWriter& writer) const {
   const auto left = std::chrono::duration<double>(GetRemainingTime()).count();
-  writer.WriteFloat(static_cast<float>(std::max(0.0, left)));
+  writer.Write(static_cast<float>(std::max(0.0, left)));
 }
 
-void VIPSubscriptionData::Deserialize(EngineBinaryReader& reader) {
-  const float seconds = reader.ReadFloat();
+void VIPSubscriptionData::Deserialize(engine::NetworkReader& reader) {
+  const float seconds = reader.ReadSingle();
   const auto now = std::chrono::system_clock::now();
   // A peer's NaN, infinity or negative value reads as no VIP time rather than as a time
   // the clock cannot hold.
@@ -182,15 +180,15 @@ ReadOnlyRestData RestData::GetReadOnlyData() const {
   return {lastOfflineUtcTime, stamina};
 }
 
-void RestData::Serialize(EngineBinaryWriter& writer) const {
+void RestData::Serialize(engine::NetworkWriter& writer) const {
   std::lock_guard lock(lock_);
-  writer.WriteUtcTime(lastOfflineUtcTime);
-  writer.WriteInt32(stamina);
+  WriteUtcTime(writer, lastOfflineUtcTime);
+  writer.Write(stamina);
 }
 
-void RestData::Deserialize(EngineBinaryReader& reader) {
+void RestData::Deserialize(engine::NetworkReader& reader) {
   std::lock_guard lock(lock_);
-  lastOfflineUtcTime = reader.ReadUtcTime();
+  lastOfflineUtcTime = ReadUtcTime(reader);
   stamina = reader.ReadInt32();
 }
 
@@ -229,12 +227,12 @@ PlayerData PlayerData::GuestData() {
   return guest;
 }
 
-void PlayerData::Serialize(EngineBinaryWriter& writer) const {
+void PlayerData::Serialize(engine::NetworkWriter& writer) const {
   std::lock_guard lock(lock_);
-  writer.WriteInt32(UserId);
-  writer.WriteString(Username.value_or(std::string()));
-  writer.WriteByte(static_cast<std::uint8_t>(CharacterType));
-  writer.WriteByte(static_cast<std::uint8_t>(Country));
+  writer.Write(UserId);
+  writer.Write(Username.value_or(std::string()));
+  writer.Write(static_cast<std::uint8_t>(CharacterType));
+  writer.Write(static_cast<std::uint8_t>(Country));
   LevelingData->Serialize(writer);
   InventoryData->Serialize(writer);
   CurrencyData->Serialize(writer);
@@ -244,12 +242,12 @@ void PlayerData::Serialize(EngineBinaryWriter& writer) const {
 
 std::vector<std::uint8_t> PlayerData::Serialize() const {
   std::lock_guard lock(lock_);
-  EngineBinaryWriter writer;
+  engine::NetworkWriter writer;
   Serialize(writer);
-  return writer.Take();
+  return writer.ToArray();
 }
 
-void PlayerData::Deserialize(EngineBinaryReader& reader) {
+void PlayerData::Deserialize(engine::NetworkReader& reader) {
   std::lock_guard lock(lock_);
   LevelingData = std::make_shared<Korvane::LevelingData>();
   InventoryData = std::make_shared<Korvane::InventoryData>();
@@ -267,10 +265,11 @@ void PlayerData::Deserialize(EngineBinaryReader& reader) {
   RestData->Deserialize(reader);
 }
 
-void PlayerData::Deserialize(std::span<const std::uint8_t> bytes) {
+bool PlayerData::Deserialize(std::span<const std::uint8_t> bytes) {
   std::lock_guard lock(lock_);
-  EngineBinaryReader reader(bytes);
+  engine::NetworkReader reader(bytes);
   Deserialize(reader);
+  return !reader.Failed();
 }
 
 ReadonlyPlayerData PlayerData::GetReadonlyData() const {
@@ -290,14 +289,14 @@ ReadonlyPlayerData PlayerData::GetReadonlyData() const {
 std::vector<std::uint8_t> PlayerData::SerializeParts(std::uint32_t mask) const {
   std::lock_guard lock(lock_);
   mask &= LevelingPart | InventoryPart | CurrencyPart | VIPPart | RestPart;
-  EngineBinaryWriter writer;
+  engine::NetworkWriter writer;
   writer.WritePackedUInt32(mask);
   if (mask & LevelingPart) LevelingData->Serialize(writer);
   if (mask & InventoryPart) InventoryData->Serialize(writer);
   if (mask & CurrencyPart) CurrencyData->Serialize(writer);
   if (mask & VIPPart) VIPSubscriptionData->Serialize(writer);
   if (mask & RestPart) RestData->Serialize(writer);
-  return writer.Take();
+  return writer.ToArray();
 }
 
 }  // namespace Korvane

@@ -15,10 +15,9 @@
 #include <vector>
 
 #include "client/playerdata/binary_form.h"
+#include "content/settings/settings_documents.h"
 
 namespace Korvane {
-
-enum class CharacterType : std::uint8_t { None = 0, Male = 1, Female = 2, Male2 = 3, Female2 = 4, Limit = 5 };
 
 // Countries are numbered from None 0 to HongKong 192.
 enum class Country : std::uint8_t { None = 0, Belarus = 1, Zimbabwe = 191, HongKong = 192 };
@@ -35,6 +34,9 @@ struct PlayerDefinition {
 struct RestRules {
   std::int32_t maxOfflineStamina = 50;
   float staminaPerOfflineMinutes = 0.5F;
+  static RestRules Of(const RestSettings& settings) {
+    return {settings.maxOfflineStamina, settings.staminaPerOfflineMinutes};
+  }
 };
 
 struct ReadOnlyLevelingData {
@@ -51,8 +53,8 @@ class LevelingData {
 
   void GainExperience(std::uint32_t expGain);
   ReadOnlyLevelingData GetReadOnlyData() const { return {level, experience}; }
-  void Serialize(EngineBinaryWriter& writer) const;
-  void Deserialize(EngineBinaryReader& reader);
+  void Serialize(engine::NetworkWriter& writer) const;
+  void Deserialize(engine::NetworkReader& reader);
 };
 
 struct OwnedItemInfo {
@@ -81,10 +83,10 @@ class InventoryData {
   bool CheckForItem(std::uint32_t itemID, std::uint32_t itemLevel) const;
   std::uint32_t GetItemLevel(std::uint32_t itemID) const;
 
-  void Serialize(EngineBinaryWriter& writer) const { SerializeOwnedItemInfoList(writer, items); }
-  void Deserialize(EngineBinaryReader& reader) { DeserializeOwnedItemInfoList(reader, items); }
-  static void SerializeOwnedItemInfoList(EngineBinaryWriter& writer, const std::vector<OwnedItemInfo>& list);
-  static void DeserializeOwnedItemInfoList(EngineBinaryReader& reader, std::vector<OwnedItemInfo>& list);
+  void Serialize(engine::NetworkWriter& writer) const { SerializeOwnedItemInfoList(writer, items); }
+  void Deserialize(engine::NetworkReader& reader) { DeserializeOwnedItemInfoList(reader, items); }
+  static void SerializeOwnedItemInfoList(engine::NetworkWriter& writer, const std::vector<OwnedItemInfo>& list);
+  static void DeserializeOwnedItemInfoList(engine::NetworkReader& reader, std::vector<OwnedItemInfo>& list);
 };
 
 struct ReadOnlyCurrencyData {
@@ -101,8 +103,8 @@ class CurrencyData {
   std::uint32_t ArenaTicket = 0;
 
   ReadOnlyCurrencyData GetReadOnlyData() const { return {Diamond, Coin, Medal, Steel, Copper, ArenaTicket}; }
-  void Serialize(EngineBinaryWriter& writer) const;
-  void Deserialize(EngineBinaryReader& reader);
+  void Serialize(engine::NetworkWriter& writer) const;
+  void Deserialize(engine::NetworkReader& reader);
 };
 
 struct ReadOnlyVIPSubscriptionData {
@@ -122,8 +124,8 @@ class VIPSubscriptionData {
   }
   bool Extend(int hrs);
   ReadOnlyVIPSubscriptionData GetReadOnlyData() const { return {subscriptionEndTime}; }
-  void Serialize(EngineBinaryWriter& writer) const;
-  void Deserialize(EngineBinaryReader& reader);
+  void Serialize(engine::NetworkWriter& writer) const;
+  void Deserialize(engine::NetworkReader& reader);
 };
 
 struct ReadOnlyRestData {
@@ -146,8 +148,8 @@ class RestData {
   void ObtainStaminaFromOfflineRest(const RestRules& rules);
   std::int32_t ChangeStamina(std::int32_t delta);
   ReadOnlyRestData GetReadOnlyData() const;
-  void Serialize(EngineBinaryWriter& writer) const;
-  void Deserialize(EngineBinaryReader& reader);
+  void Serialize(engine::NetworkWriter& writer) const;
+  void Deserialize(engine::NetworkReader& reader);
 
  private:
   mutable std::mutex lock_;
@@ -196,11 +198,13 @@ class PlayerData {
   // UserId 0, "GUEST", Male, country 1, fresh parts.
   static PlayerData GuestData();
 
-  void Serialize(EngineBinaryWriter& writer) const;
+  void Serialize(engine::NetworkWriter& writer) const;
   std::vector<std::uint8_t> Serialize() const;
   // Replaces every part with a new one, then fills it; parts held before stay untouched.
-  void Deserialize(EngineBinaryReader& reader);
-  void Deserialize(std::span<const std::uint8_t> bytes);
+  // A body that does not hold a whole record fails the reader.
+  void Deserialize(engine::NetworkReader& reader);
+  // False when the bytes do not hold a whole record.
+  bool Deserialize(std::span<const std::uint8_t> bytes);
   ReadonlyPlayerData GetReadonlyData() const;
 
   // The body of a 5025 push: the packed mask, then each part whose bit is set, in bit order.

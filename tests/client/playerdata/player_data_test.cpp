@@ -76,16 +76,17 @@ TEST(PlayerDataForm, ANullNameIsWrittenAsAnEmptyString) {
   EXPECT_EQ(read.Username, "");
 }
 
-TEST(PlayerDataForm, ShortOrBrokenBodiesThrowInsteadOfReadingPastTheEnd) {
+TEST(PlayerDataForm, ShortOrBrokenBodiesFailInsteadOfReadingPastTheEnd) {
   const Bytes whole = SampleRecord().Serialize();
   for (std::size_t size = 0; size < whole.size(); ++size) {
     PlayerData read;
-    EXPECT_THROW(read.Deserialize(std::span(whole.data(), size)), BinaryFormError) << size;
+    EXPECT_FALSE(read.Deserialize(std::span(whole.data(), size))) << size;
   }
-  // An inventory count far beyond the body.
+  // An inventory count far beyond the body fails at once rather than reading on.
   Bytes huge = {0, 0, 0, 0, 0, 0, 1, 1, 1, 0, 0xFB, 0xFF, 0xFF, 0xFF, 0xFF};
   PlayerData read;
-  EXPECT_THROW(read.Deserialize(huge), BinaryFormError);
+  EXPECT_FALSE(read.Deserialize(huge));
+  EXPECT_TRUE(read.InventoryData->items.empty());
 }
 
 TEST(PlayerDataForm, PushCarriesTheMaskThenTheChosenPartsInBitOrder) {
@@ -97,47 +98,6 @@ TEST(PlayerDataForm, PushCarriesTheMaskThenTheChosenPartsInBitOrder) {
   EXPECT_EQ(record.SerializeParts(LevelingPart | InventoryPart),
             (Bytes{0x03, 0x03, 0x4B, 0x02, 0x01, 0x00, 0xF1, 0x3C, 0x02}));
   EXPECT_EQ(record.SerializeParts(0), Bytes{0x00});
-}
-
-TEST(PackedIntegers, EachBoundaryTakesItsLength) {
-  struct Case {
-    std::uint32_t value;
-    Bytes bytes;
-  };
-  const Case cases[] = {
-      {0, {0x00}},
-      {240, {0xF0}},
-      {241, {0xF1, 0x01}},
-      {2287, {0xF8, 0xFF}},
-      {2288, {0xF9, 0x00, 0x00}},
-      {67823, {0xF9, 0xFF, 0xFF}},
-      {67824, {0xFA, 0xF0, 0x08, 0x01}},
-      {(1U << 24) - 1, {0xFA, 0xFF, 0xFF, 0xFF}},
-      {1U << 24, {0xFB, 0x00, 0x00, 0x00, 0x01}},
-      {UINT32_MAX, {0xFB, 0xFF, 0xFF, 0xFF, 0xFF}},
-  };
-  for (const Case& c : cases) {
-    EngineBinaryWriter writer;
-    writer.WritePackedUInt32(c.value);
-    EXPECT_EQ(writer.Bytes(), c.bytes) << c.value;
-    EngineBinaryReader reader(c.bytes);
-    EXPECT_EQ(reader.ReadPackedUInt32(), c.value);
-    EXPECT_TRUE(reader.AtEnd());
-  }
-  const Bytes unknownLead = {0xFC};
-  EngineBinaryReader reader(unknownLead);
-  EXPECT_THROW(reader.ReadPackedUInt32(), BinaryFormError);
-}
-
-TEST(BinaryStrings, TooLongIsRefusedWithItsLength) {
-  EngineBinaryWriter writer;
-  try {
-    writer.WriteString(std::string(32768, 'x'));
-    FAIL();
-  } catch (const BinaryFormError& error) {
-    EXPECT_STREQ(error.what(), "Serialize(string) too long: 32768");
-  }
-  EXPECT_NO_THROW(writer.WriteString(std::string(32767, 'x')));
 }
 
 TEST(Leveling, CurveAndGains) {
@@ -177,9 +137,9 @@ TEST(VipPass, ExtendFromNowOrFromTheEnd) {
 
 TEST(VipPass, APeersNonsenseSecondsReadAsNoTime) {
   for (const float seconds : {-5.0F, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
-    EngineBinaryWriter writer;
-    writer.WriteFloat(seconds);
-    EngineBinaryReader reader(writer.Bytes());
+    engine::NetworkWriter writer;
+    writer.Write(seconds);
+    engine::NetworkReader reader(writer.AsSpan());
     VIPSubscriptionData vip;
     vip.Deserialize(reader);
     EXPECT_LE(vip.GetRemainingTime(), 0s);
@@ -247,13 +207,13 @@ TEST(BattleForms, GoldenBytesOfTheRecords) {
   const Bytes seasonBytes = {0x02, 0x00, 'a', 'b', 0x03, 0x04, 0x01, 0x01, 0x00, 'p', 0x01, 0x02, 0x01, 0x02};
   EXPECT_EQ(season.Serialize(), seasonBytes);
   PlayerBattlePassSeasonData read;
-  EngineBinaryReader reader(seasonBytes);
+  engine::NetworkReader reader(seasonBytes);
   read.Deserialize(reader);
   EXPECT_EQ(read.Serialize(), seasonBytes);
 
-  EngineBinaryWriter writer;
+  engine::NetworkWriter writer;
   RankedBattleSeasonInfo(7, "s1", 3).Serialize(writer);
-  EXPECT_EQ(writer.Bytes(), (Bytes{0x07, 0x02, 0x00, 's', '1', 0x03}));
+  EXPECT_EQ(writer.ToArray(), (Bytes{0x07, 0x02, 0x00, 's', '1', 0x03}));
 }
 
 TEST(BattleLeveling, StepsOfTenUpToTwoHundred) {
