@@ -87,7 +87,9 @@ class GameOpsModule : public Vessik::MasterServer::ServerModuleBehaviour {
     std::function<void()> then = {};
 
     static Reply Refused(Vessik::Networking::ResponseStatus status, std::string_view code);
-    static Reply Ok(std::vector<std::uint8_t> data = {}) { return Reply{{}, std::move(data), {}, {}}; }
+    static Reply Ok(std::vector<std::uint8_t> data = {}) {
+      return Reply{Vessik::Networking::ResponseStatus::Success, std::move(data), {}, {}};
+    }
   };
 
   using Work = std::function<Reply(const Call&)>;
