@@ -67,6 +67,10 @@ GameOpsFixture::~GameOpsFixture() {
 }
 
 Answer GameOpsFixture::Ask(Client& from, std::int16_t opCode, Bytes payload) {
+  return AskOutside(master, from, opCode, std::move(payload));
+}
+
+Answer AskOutside(ms::Testing::MasterFixture& master, Client& from, std::int16_t opCode, Bytes payload) {
   std::optional<Answer> got;
   from.socket->SendMessage(opCode, std::move(payload),
                            [&](ResponseStatus status, const Vessik::Networking::IncommingMessagePtr& m) {

@@ -29,6 +29,11 @@ std::shared_ptr<const ContentSet> DataContent();
 
 Bytes TextBytes(std::string_view text);
 
+// Sends and waits (wall clock, generous) for the answer: the game's work runs on threads of
+// its own, and over real sockets the program's.
+Answer AskOutside(Vessik::MasterServer::Testing::MasterFixture& master, Client& from, std::int16_t opCode,
+                  Bytes payload = {});
+
 class GameOpsFixture {
  public:
   struct Options {
