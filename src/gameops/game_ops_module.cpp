@@ -219,8 +219,10 @@ void GameOpsModule::OnMessage(std::int16_t opCode, Sender sender, const Parser& 
 void GameOpsModule::RunForUser(const std::string& username, std::function<void()> work) {
   // The answers it posts go to this world.
   work = engine::MainThread::Bind(std::move(work));
-  if (FiberModule* fibers = fibers_.Get()) {
-    if (auto fiber = fibers->GetUserFiber(username); fiber && fiber->Enqueue(work)) return;
+  if (UseUserFibers) {
+    if (FiberModule* fibers = fibers_.Get()) {
+      if (auto fiber = fibers->GetUserFiber(username); fiber && fiber->Enqueue(work)) return;
+    }
   }
   const std::size_t index = std::hash<std::string>{}(ms::UsernameKey(username)) % workers_.size();
   workers_[index]->Enqueue(std::move(work));
