@@ -9,6 +9,8 @@
 #include "gameops/player_store.h"
 #include "masterserver/docdb/open_database.h"
 #include "masterserver/modules/fibers/fiber_module.h"
+#include "masterserver/modules/profiles/korvane_player_profile.h"
+#include "masterserver/modules/profiles/profiles_module.h"
 #include "masterserver/modules/rooms/room_access_packets.h"
 #include "masterserver/modules/rooms/room_options.h"
 #include "masterserver/modules/spawners/spawners_module.h"
@@ -51,6 +53,9 @@ GameOpsFixture::GameOpsFixture(Options options)
                   [this](engine::GameObject& object) {
                     object.AddComponent<FiberModule>();
                     object.AddComponent<ms::SpawnersModule>();
+                    // Profiles without a store: they start from their defaults and are not saved.
+                    object.AddComponent<ms::ProfilesModule>();
+                    object.AddComponent<KorvanePlayerProfile>();
                     rooms = object.AddComponent<ms::RoomsModule>();
                     rooms->RegisterRoomPermissionLevel = 100;
                     core = &AddGameOps(object, DataContent(), database, ms::MasterGameOpsSettings{});

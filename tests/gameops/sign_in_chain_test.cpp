@@ -7,6 +7,9 @@
 #include "client/playerdata/battle_data.h"
 #include "game_ops_fixture.h"
 #include "gameops/korvane_op_codes.h"
+#include "masterserver/modules/profiles/korvane_player_profile.h"
+#include "masterserver/modules/profiles/observable_scalars.h"
+#include "masterserver/modules/profiles/profiles_module.h"
 #include "masterserver/modules/testing/wire_ints.h"
 
 namespace Korvane::GameOps::Testing {
@@ -113,6 +116,9 @@ TEST_F(SignInChainTest, OfflineStaminaReturnsAtTheNextSignIn) {
 
 TEST_F(SignInChainTest, TheCharacterIsSetOncePerAccount) {
   Client& ann = game.SignedIn("ann");
+  Vessik::Networking::IPeer* peer = game.master.MasterPeer(ann);
+  ASSERT_NE(peer, nullptr);
+  game.master.AwaitOutside([&] { return peer->HasExtension<Vessik::MasterServer::ProfileExtension>(); });
   const auto body = [](std::int32_t type, std::int32_t country) {
     Bytes bytes = Vessik::MasterServer::Testing::Int32Bytes(type);
     const Bytes second = Vessik::MasterServer::Testing::Int32Bytes(country);
@@ -142,6 +148,9 @@ TEST_F(SignInChainTest, TheCharacterIsSetOncePerAccount) {
   const PlayerData record = game.Stored("ann");
   EXPECT_EQ(record.CharacterType, CharacterType::Female);
   EXPECT_EQ(static_cast<int>(record.Country), 16);
+  // The profile's copy follows.
+  const auto profile = peer->GetExtension<Vessik::MasterServer::ProfileExtension>()->Profile();
+  EXPECT_EQ(profile->GetProperty<Vessik::MasterServer::ObservableInt>(KorvanePlayerProfileKey::characterType)->Value(), 2);
 }
 
 // Every name-bearing read answers a client only about itself, and every body is checked
