@@ -18,14 +18,14 @@
 
 namespace Korvane {
 
-struct GameMapSetting {
+struct MatchSceneMap {
   std::string scenePath;
-  static void DeclareFields(engine::Fields<GameMapSetting>& f) { f.Field("scenePath", &GameMapSetting::scenePath); }
+  static void DeclareFields(engine::Fields<MatchSceneMap>& f) { f.Field("scenePath", &MatchSceneMap::scenePath); }
 };
 
-struct GameModeSetting {
-  std::vector<GameMapSetting> gameMapSettings;
-  static void DeclareFields(engine::Fields<GameModeSetting>& f) { f.Field("maps", &GameModeSetting::gameMapSettings); }
+struct MatchSceneMode {
+  std::vector<MatchSceneMap> gameMapSettings;
+  static void DeclareFields(engine::Fields<MatchSceneMode>& f) { f.Field("maps", &MatchSceneMode::gameMapSettings); }
 };
 
 struct GameLevelScene {
@@ -37,7 +37,7 @@ struct GameLevelScene {
 };
 
 struct MatchScenes {
-  std::vector<GameModeSetting> gameModeSettings;
+  std::vector<MatchSceneMode> gameModeSettings;
   std::vector<GameLevelScene> gameLevels;
 
   static void DeclareFields(engine::Fields<MatchScenes>& f) {
