@@ -13,6 +13,8 @@
 #include "engine/core/application.h"
 #include "engine/core/debug.h"
 #include "engine/core/game_object.h"
+#include "content/settings/content_set.h"
+#include "gameops/install.h"
 #include "masterserver/docdb/database.h"
 #include "masterserver/docdb/open_database.h"
 #include "masterserver/modules/auth_database.h"
@@ -133,23 +135,45 @@ bool StartMaster(MasterProcess& process) {
     engine::Debug::Log("korvane: settings from " + settings.source->string());
   }
 
+  // The game's content, read-only, before anything listens: a master that cannot serve the
+  // game's operations does not start half-way.
+  std::shared_ptr<const Korvane::ContentSet> content;
+  if (!settings.gameOps.contentFolder.empty()) {
+    const Korvane::ContentLoadResult loaded = Korvane::LoadContentSetFromFolder(settings.gameOps.contentFolder);
+    if (!loaded.ok()) {
+      engine::Debug::LogError("korvane: the game content in " + settings.gameOps.contentFolder +
+                              " cannot be loaded; the master server does not start:\n" + loaded.ErrorText());
+      return false;
+    }
+    if (const auto problem = Korvane::GameOps::CheckContent(*loaded.content)) {
+      engine::Debug::LogError("korvane: the game content cannot serve the game: " + *problem);
+      return false;
+    }
+    content = loaded.content;
+    engine::Debug::Log("korvane: game content loaded from " + settings.gameOps.contentFolder);
+  } else {
+    engine::Debug::LogWarning("korvane: no game content folder in the settings; the game's operations are not served");
+  }
+
   const std::filesystem::path dataFolder =
       settings.dataFolder.empty() ? std::filesystem::path(engine::Application::persistentDataPath())
                                   : std::filesystem::path(settings.dataFolder);
   // One connection per store: the accounts store commits bursts of requests in groups and
   // the profile store writes from its own worker, so neither joins the other's transaction
   // (each write is durable when its caller is told so).
-  std::shared_ptr<ms::DocDb::Database> shared, accountsDatabase, profilesDatabase;
+  std::shared_ptr<ms::DocDb::Database> shared, accountsDatabase, profilesDatabase, gameDatabase;
   try {
     shared = ms::DocDb::OpenDatabase(settings.dbConnectionString, dataFolder);
     accountsDatabase = ms::DocDb::OpenDatabase(settings.dbConnectionString, dataFolder);
     profilesDatabase = ms::DocDb::OpenDatabase(settings.dbConnectionString, dataFolder);
+    if (content) gameDatabase = ms::DocDb::OpenDatabase(settings.dbConnectionString, dataFolder);
   } catch (const std::exception& error) {
     // The connection string may carry a password: the error names the backend's problem only.
     engine::Debug::LogError(std::string("korvane: cannot open the database: ") + error.what());
     return false;
   }
   process.databases = {shared, accountsDatabase, profilesDatabase};
+  if (gameDatabase) process.databases.push_back(gameDatabase);
   engine::Debug::Log("korvane: database: " + std::string(shared->BackendName()));
   ms::Hrx::Server().DbAccessors.SetAccessor<ms::DocDb::Database>(shared);
   ms::Hrx::Server().DbAccessors.SetAccessor<ms::IAuthDatabase>(std::make_shared<ms::AuthDbMongo>(accountsDatabase));
@@ -197,6 +221,16 @@ bool StartMaster(MasterProcess& process) {
   object->AddComponent<Korvane::KorvanePlayerProfile>();
   AddLobbies(*object, settings.limits);
   object->AddComponent<ms::MatchmakerModule>()->MaxResults = settings.limits.findGamesResults;
+  if (content) {
+    auto& gameOps = Korvane::GameOps::AddGameOps(*object, content, gameDatabase, settings.gameOps);
+    gameOps.GameServerPermissionLevel = gameServerLevel;
+    gameOps.IsUserHostedBy = [rooms](Vessik::Networking::IPeer& gameServer, const std::string& username) {
+      return rooms->HostsUser(gameServer, username);
+    };
+    gameOps.IsSpawnedGameServer = [](Vessik::Networking::IPeer& peer) {
+      return ms::SpawnersModule::IsSpawnedProcess(peer);
+    };
+  }
   object->SetActive(true);
 
   master->StartServer();

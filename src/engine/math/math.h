@@ -3,6 +3,7 @@
 
 #include "engine/math/bounds.h"
 #include "engine/math/color.h"
+#include "engine/math/half.h"
 #include "engine/math/mathf.h"
 #include "engine/math/matrix4x4.h"
 #include "engine/math/plane.h"

@@ -1,5 +1,8 @@
 #include "masterserver/docdb/database.h"
 
+#include <cmath>
+#include <cstdint>
+
 #include "masterserver/docdb/document_rules.h"
 #include "masterserver/docdb/object_id.h"
 
@@ -65,6 +68,37 @@ std::size_t Collection::RemoveMany(const Filter& filter) const {
   detail::CheckFilter(filter);
   return database_->RemoveManyFrom(name_, filter);
 }
+
+bool Collection::ReplaceIfVersion(const std::string& id, std::int64_t version, const Document& document) const {
+  if (!IsObjectId(id)) throw InvalidArgumentError("ReplaceIfVersion needs a document id");
+  if (version == INT64_MAX) throw InvalidArgumentError("the version cannot grow");
+  std::string ownId;
+  Document body = BodyOf(document, ownId, false);
+  if (!ownId.empty() && ownId != id) throw InvalidArgumentError("the document's _id is not the one replaced");
+  return database_->ReplaceIfVersionIn(name_, id, version, body);
+}
+
+std::vector<Document> Collection::FindSorted(const Filter& equal, std::string_view path, bool descending,
+                                             std::size_t skip, std::size_t limit) const {
+  detail::CheckEqualFilter(equal);
+  const auto names = detail::SplitPath(path);
+  if (limit == 0) return {};
+  return database_->FindSortedIn(name_, equal, names, descending, skip, limit);
+}
+
+std::size_t Collection::CountWhere(const Filter& equal, std::string_view path, double greaterThan) const {
+  detail::CheckEqualFilter(equal);
+  const auto names = detail::SplitPath(path);
+  if (!std::isfinite(greaterThan)) throw InvalidArgumentError("CountWhere needs a finite bound");
+  return database_->CountWhereIn(name_, equal, names, greaterThan);
+}
+
+void Collection::CreateSortedIndex(std::string_view path) const {
+  const auto names = detail::SplitPath(path);
+  database_->CreateSortedIndexOn(name_, names);
+}
+
+void Database::Transaction(const std::function<void()>& work) { RunTransaction(work); }
 
 void Collection::CreateUniqueIndex(std::string_view field, bool sparse) const {
   detail::CheckFieldName(field);

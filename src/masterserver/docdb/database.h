@@ -16,8 +16,19 @@
 // at a time; open a second Database for independent traffic.
 //
 // Failures are thrown as the DbError family of errors.h; "not found" is not a failure.
+//
+// Versions: a mutable document carries an integer "Version" (missing counts as 0), and
+// ReplaceIfVersion writes only over the version the writer read, so two writers of one
+// document never silently lose each other's change; the loser reads again and retries.
+//
+// Sorted paths: FindSorted and CountWhere order and compare by a numeric field, which may
+// be nested ("LevelingData.level": at most four dot-separated field names). Documents
+// whose value there is not a number take no part. CreateSortedIndex declares such a path
+// with an index over its value, so pages and counts need not read the whole collection.
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -41,12 +52,19 @@ using Filter = std::vector<FieldMatch>;
 
 // The changes of a find-and-modify: `set` and `setOnInsert` are objects of top-level field
 // values (null or empty for none), `unset` names fields to remove. `setOnInsert` applies
-// only when the call inserts. A field may appear in only one of the three; "_id" in none.
+// only when the call inserts. `inc` adds integers to top-level integer fields (a missing
+// field counts as 0; a field holding anything but an integer, or a sum outside int64,
+// throws InvalidArgumentError and changes nothing). A field may appear in only one of the
+// four; "_id" in none.
 struct Update {
   nlohmann::json set = nlohmann::json::object();
   nlohmann::json setOnInsert = nlohmann::json::object();
   std::vector<std::string> unset = {};
+  nlohmann::json inc = nlohmann::json::object();
 };
+
+// The field every versioned document carries.
+inline constexpr std::string_view kVersionField = "Version";
 
 class Database;
 
@@ -74,6 +92,22 @@ class Collection {
   // `setOnInsert` (less `unset`, under the filter's "_id" or a new id) and returns that;
   // without, returns none.
   std::optional<Document> FindAndModify(const Filter& filter, const Update& update, bool upsert = false) const;
+
+  // Replaces the document of `id` with `document` only while its stored version equals
+  // `version`; the stored document then holds Version = version + 1 (whatever `document`
+  // said). False, and nothing changes, when the document is missing or holds another
+  // version.
+  bool ReplaceIfVersion(const std::string& id, std::int64_t version, const Document& document) const;
+
+  // Documents matching `equal` (which may be empty) with a number at `path`, ordered by it
+  // (ascending or descending, ties by id), from the `skip`th on, at most `limit`.
+  std::vector<Document> FindSorted(const Filter& equal, std::string_view path, bool descending, std::size_t skip,
+                                   std::size_t limit) const;
+  // How many documents matching `equal` (which may be empty) hold a number above
+  // `greaterThan` at `path`.
+  std::size_t CountWhere(const Filter& equal, std::string_view path, double greaterThan) const;
+  // Declares `path` a sorted path: makes sure an index over its value exists.
+  void CreateSortedIndex(std::string_view path) const;
 
   // Removes every document matching `filter`; returns how many went.
   std::size_t RemoveMany(const Filter& filter) const;
@@ -106,6 +140,14 @@ class Database : public std::enable_shared_from_this<Database> {
   // "sqlite" or "postgresql", for logs.
   virtual std::string_view BackendName() const noexcept = 0;
 
+  // Runs `work` with every call it makes through this database inside one transaction:
+  // they all stay, or (when `work` throws, which is rethrown, or the commit fails) none
+  // does. Other threads' calls on this database wait until it ends. Inside a group or
+  // another transaction it is a nested one that undoes only itself. A call that fails
+  // inside `work` should fail `work` too: PostgreSQL takes no more statements in a
+  // transaction after a failed one.
+  void Transaction(const std::function<void()>& work);
+
   // Group commit: from BeginGroup to EndGroup the writes of this connection share one
   // transaction, so a burst of them costs one flush to disk instead of one each. Every call
   // still succeeds or fails on its own and reads see the group's earlier writes; none of
@@ -131,6 +173,16 @@ class Database : public std::enable_shared_from_this<Database> {
                                                   const Update& update, bool upsert) = 0;
   virtual std::size_t RemoveManyFrom(const std::string& collection, const Filter& filter) = 0;
   virtual void CreateUniqueIndexOn(const std::string& collection, const std::string& field, bool sparse) = 0;
+  virtual bool ReplaceIfVersionIn(const std::string& collection, const std::string& id, std::int64_t version,
+                                  const Document& body) = 0;
+  // `path` arrives as its checked field names.
+  virtual std::vector<Document> FindSortedIn(const std::string& collection, const Filter& equal,
+                                             const std::vector<std::string>& path, bool descending, std::size_t skip,
+                                             std::size_t limit) = 0;
+  virtual std::size_t CountWhereIn(const std::string& collection, const Filter& equal,
+                                   const std::vector<std::string>& path, double greaterThan) = 0;
+  virtual void CreateSortedIndexOn(const std::string& collection, const std::vector<std::string>& path) = 0;
+  virtual void RunTransaction(const std::function<void()>& work) = 0;
 };
 
 }  // namespace Vessik::MasterServer::DocDb

@@ -1,6 +1,8 @@
 #include "masterserver/docdb/document_rules.h"
 
 #include <cmath>
+#include <cstdint>
+#include <utility>
 #include <set>
 
 #include "masterserver/docdb/object_id.h"
@@ -133,10 +135,46 @@ void CheckFilter(const Filter& filter) {
   }
 }
 
+void CheckEqualFilter(const Filter& filter) {
+  if (!filter.empty()) CheckFilter(filter);
+}
+
+std::vector<std::string> SplitPath(std::string_view path) {
+  constexpr std::size_t kMaxDepth = 4;
+  std::vector<std::string> names;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t dot = path.find('.', start);
+    const std::string_view name = path.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
+    CheckFieldName(name);
+    if (name == "_id") throw InvalidArgumentError("_id is not a sorted path");
+    names.emplace_back(name);
+    if (names.size() > kMaxDepth) throw InvalidArgumentError("a sorted path has at most four names");
+    if (dot == std::string_view::npos) break;
+    start = dot + 1;
+  }
+  return names;
+}
+
+std::string SortedIndexName(const std::string& collection, const std::vector<std::string>& path) {
+  std::string joined;
+  for (const auto& name : path) joined += (joined.empty() ? "" : "_") + name;
+  return "sx" + std::to_string(collection.size()) + "_" + collection + "_" + joined;
+}
+
 void CheckUpdate(const Update& update) {
   std::set<std::string> seen;
   CheckFieldsObject(update.set, "set", seen);
   CheckFieldsObject(update.setOnInsert, "setOnInsert", seen);
+  CheckFieldsObject(update.inc, "inc", seen);
+  if (update.inc.is_object()) {
+    for (const auto& [field, value] : update.inc.items()) {
+      if (!value.is_number_integer()) throw InvalidArgumentError("inc takes integers");
+      if (value.is_number_unsigned() && value.get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX)) {
+        throw InvalidArgumentError("inc takes integers within int64");
+      }
+    }
+  }
   for (const auto& field : update.unset) {
     CheckFieldName(field);
     if (field == "_id") throw InvalidArgumentError("an update cannot change _id");
@@ -150,9 +188,29 @@ Document WithId(Document body, const std::string& id) {
 }
 
 void ApplyUpdate(Document& body, const Update& update) {
+  // The additions are checked before anything changes, so a refused one leaves the body whole.
+  std::vector<std::pair<std::string, std::int64_t>> sums;
+  if (update.inc.is_object()) {
+    for (const auto& [field, delta] : update.inc.items()) {
+      std::int64_t current = 0;
+      if (const auto found = body.find(field); found != body.end() && !found->is_null()) {
+        if (!found->is_number_integer() ||
+            (found->is_number_unsigned() && found->get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX))) {
+          throw InvalidArgumentError("inc on field '" + field + "', which holds no integer");
+        }
+        current = found->get<std::int64_t>();
+      }
+      std::int64_t sum = 0;
+      if (__builtin_add_overflow(current, delta.get<std::int64_t>(), &sum)) {
+        throw InvalidArgumentError("inc on field '" + field + "' leaves int64");
+      }
+      sums.emplace_back(field, sum);
+    }
+  }
   if (update.set.is_object()) {
     for (const auto& [field, value] : update.set.items()) body[field] = value;
   }
+  for (const auto& [field, sum] : sums) body[field] = sum;
   for (const auto& field : update.unset) body.erase(field);
 }
 
@@ -201,6 +259,22 @@ std::optional<Document> ModifyFirst(Rows& rows, const std::string& collection, c
     return std::nullopt;
   }
   return WithId(std::move(*body), id);
+}
+
+bool ReplaceIfVersionRow(Rows& rows, const std::string& collection, const std::string& id, std::int64_t version,
+                         Document body) {
+  std::string found;
+  const auto stored = rows.SelectFirst(collection, {{"_id", id}}, found, true);
+  if (!stored) return false;
+  std::int64_t storedVersion = 0;
+  if (const auto field = stored->find(kVersionField); field != stored->end() && !field->is_null()) {
+    if (!field->is_number_integer()) return false;
+    storedVersion = field->get<std::int64_t>();
+  }
+  if (storedVersion != version) return false;
+  body[std::string(kVersionField)] = version + 1;
+  rows.UpdateRow(collection, id, body);
+  return true;
 }
 
 std::string DumpBody(const Document& body) {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "masterserver/docdb/database.h"
 
@@ -19,6 +20,12 @@ void CheckFieldName(std::string_view name);
 
 // Throws InvalidArgumentError for what the contract refuses.
 void CheckFilter(const Filter& filter);
+// The same for the equality part of a sorted query, which may be empty.
+void CheckEqualFilter(const Filter& filter);
+// The field names of a sorted path.
+std::vector<std::string> SplitPath(std::string_view path);
+// The name of the index over a sorted path.
+std::string SortedIndexName(const std::string& collection, const std::vector<std::string>& path);
 void CheckUpdate(const Update& update);
 // Strings and keys must be NUL-free UTF-8 (PostgreSQL's JSONB cannot hold U+0000), numbers
 // finite.
@@ -58,6 +65,9 @@ bool ReplaceRow(Rows& rows, const std::string& collection, const std::string& id
 // the caller's transaction, which it leaves to the caller to commit. The document as stored.
 std::optional<Document> ModifyFirst(Rows& rows, const std::string& collection, const Filter& filter,
                                     const Update& update, bool upsert);
+// Replaces the row of `id` when its version is `version`, inside the caller's transaction.
+bool ReplaceIfVersionRow(Rows& rows, const std::string& collection, const std::string& id, std::int64_t version,
+                         Document body);
 
 // Index names are unambiguous ("ux" or "un", the collection's length, the collection, the
 // field), so a refused write can be traced back to its field; "un" is the index that keeps

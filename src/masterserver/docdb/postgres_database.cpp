@@ -4,7 +4,11 @@
 
 #include <libpq-fe.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <functional>
+#include <string>
 #include <memory>
 #include <mutex>
 #include <unordered_set>
@@ -20,6 +24,13 @@ std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
 
 // The JSONB value of a checked field name, as SQL text.
 std::string ValueOf(const std::string& field) { return "doc -> '" + field + "'"; }
+
+// The JSONB value at checked field names, as SQL text.
+std::string ValueOf(const std::vector<std::string>& path) {
+  std::string names;
+  for (const auto& name : path) names += (names.empty() ? "" : ",") + name;
+  return "(doc #> '{" + names + "}')";
+}
 
 struct ResultDeleter {
   void operator()(PGresult* result) const { PQclear(result); }
@@ -62,26 +73,44 @@ class PostgresDatabase final : public Database, private detail::Rows {
                                           bool upsert) override;
   std::size_t RemoveManyFrom(const std::string& collection, const Filter& filter) override;
   void CreateUniqueIndexOn(const std::string& collection, const std::string& field, bool sparse) override;
+  bool ReplaceIfVersionIn(const std::string& collection, const std::string& id, std::int64_t version,
+                          const Document& body) override;
+  std::vector<Document> FindSortedIn(const std::string& collection, const Filter& equal,
+                                     const std::vector<std::string>& path, bool descending, std::size_t skip,
+                                     std::size_t limit) override;
+  std::size_t CountWhereIn(const std::string& collection, const Filter& equal, const std::vector<std::string>& path,
+                           double greaterThan) override;
+  void CreateSortedIndexOn(const std::string& collection, const std::vector<std::string>& path) override;
+  void RunTransaction(const std::function<void()>& work) override;
 
  private:
+  // Inside a caller's transaction it is a savepoint, so a failing call undoes only itself.
   class Transaction {
    public:
-    Transaction(PostgresDatabase& owner, const std::string& collection) : owner_(owner), collection_(collection) {
-      owner_.Execute("BEGIN", collection_);
+    Transaction(PostgresDatabase& owner, const std::string& collection)
+        : owner_(owner), collection_(collection), nested_(owner.transactionDepth_ > 0) {
+      owner_.Execute(nested_ ? "SAVEPOINT call" : "BEGIN", collection_);
     }
     ~Transaction() {
-      if (!done_) owner_.RollBack();
+      if (done_) return;
+      if (!nested_) {
+        owner_.RollBack();
+      } else if (PQstatus(owner_.conn_) == CONNECTION_OK) {
+        Result(PQexec(owner_.conn_, "ROLLBACK TO SAVEPOINT call"));
+        Result(PQexec(owner_.conn_, "RELEASE SAVEPOINT call"));
+      }
     }
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
     void Commit() {
-      owner_.Execute("COMMIT", collection_);
+      owner_.Execute(nested_ ? "RELEASE SAVEPOINT call" : "COMMIT", collection_);
       done_ = true;
     }
 
    private:
     PostgresDatabase& owner_;
     const std::string& collection_;
+    const bool nested_;
     bool done_ = false;
   };
 
@@ -94,18 +123,22 @@ class PostgresDatabase final : public Database, private detail::Rows {
   void ExecuteSchemaChange(const std::string& sql, const std::string& collection);
   void EnsureTable(const std::string& collection);
   static std::string WhereOf(const Filter& filter, Parameters& parameters);
+  // The filter, possibly empty, and a number at `value`, as SQL.
+  static std::string SortedWhereOf(const Filter& equal, const std::string& value, Parameters& parameters);
   // Runs `<verb> <table> WHERE <filter><tail>` on the collection's table.
   Result ExecuteWhere(const std::string& verb, const std::string& collection, const Filter& filter,
                       const std::string& tail = {});
   // Locks the database for one operation on the collection, connected and with its table.
-  std::unique_lock<std::mutex> Open(const std::string& collection);
+  std::unique_lock<std::recursive_mutex> Open(const std::string& collection);
 
   std::optional<Document> SelectFirst(const std::string& collection, const Filter& filter, std::string& id,
                                       bool forUpdate) override;
   void InsertRow(const std::string& collection, const std::string& id, const Document& body) override;
   long UpdateRow(const std::string& collection, const std::string& id, const Document& body) override;
 
-  std::mutex mutex_;
+  // Recursive: a transaction holds it for its whole run, while its calls take it again.
+  std::recursive_mutex mutex_;
+  int transactionDepth_ = 0;
   PGconn* conn_ = nullptr;
   std::unordered_set<std::string> tables_;
 };
@@ -139,6 +172,11 @@ PostgresDatabase::PostgresDatabase(const std::string& uri) {
 }
 
 void PostgresDatabase::Connect() {
+  if (transactionDepth_ > 0) {
+    // A reconnection would run the rest of the transaction outside it.
+    if (PQstatus(conn_) != CONNECTION_OK) throw IoError("postgresql: the connection broke inside a transaction");
+    return;
+  }
   if (PQstatus(conn_) == CONNECTION_OK) {
     // A transaction left open by a failed call must not swallow the next one.
     RollBack();
@@ -233,7 +271,7 @@ Result PostgresDatabase::ExecuteWhere(const std::string& verb, const std::string
   return Execute(verb + " " + Quoted(collection) + " WHERE " + where + tail, collection, parameters);
 }
 
-std::unique_lock<std::mutex> PostgresDatabase::Open(const std::string& collection) {
+std::unique_lock<std::recursive_mutex> PostgresDatabase::Open(const std::string& collection) {
   std::unique_lock lock(mutex_);
   Connect();
   EnsureTable(collection);
@@ -322,6 +360,82 @@ void PostgresDatabase::CreateUniqueIndexOn(const std::string& collection, const 
                             " ON " + Quoted(collection) + " ((coalesce(jsonb_typeof(" + value + "), 'null'))) WHERE " +
                             value + " IS NULL OR " + value + " = 'null'::jsonb",
                         collection);
+  }
+}
+
+std::string PostgresDatabase::SortedWhereOf(const Filter& equal, const std::string& value, Parameters& parameters) {
+  std::string where = equal.empty() ? std::string() : WhereOf(equal, parameters) + " AND ";
+  return where + "jsonb_typeof(" + value + ") = 'number'";
+}
+
+bool PostgresDatabase::ReplaceIfVersionIn(const std::string& collection, const std::string& id, std::int64_t version,
+                                          const Document& body) {
+  const auto lock = Open(collection);
+  Transaction transaction(*this, collection);
+  const bool replaced = detail::ReplaceIfVersionRow(*this, collection, id, version, body);
+  transaction.Commit();
+  return replaced;
+}
+
+std::vector<Document> PostgresDatabase::FindSortedIn(const std::string& collection, const Filter& equal,
+                                                     const std::vector<std::string>& path, bool descending,
+                                                     std::size_t skip, std::size_t limit) {
+  const auto lock = Open(collection);
+  Parameters parameters;
+  const auto value = ValueOf(path);
+  const auto where = SortedWhereOf(equal, value, parameters);
+  const auto clamp = [](std::size_t n) { return std::to_string(std::min<std::size_t>(n, static_cast<std::size_t>(INT64_MAX))); };
+  const auto limitParameter = parameters.Add(clamp(limit));
+  const auto skipParameter = parameters.Add(clamp(skip));
+  const auto result = Execute("SELECT id, doc::text FROM " + Quoted(collection) + " WHERE " + where + " ORDER BY " +
+                                  value + (descending ? " DESC" : " ASC") + ", id LIMIT " + limitParameter +
+                                  "::bigint OFFSET " + skipParameter + "::bigint",
+                              collection, parameters);
+  std::vector<Document> found;
+  for (int row = 0; row < PQntuples(result.get()); ++row) {
+    found.push_back(detail::WithId(detail::ParseBody(PQgetvalue(result.get(), row, 1), collection),
+                                   PQgetvalue(result.get(), row, 0)));
+  }
+  return found;
+}
+
+std::size_t PostgresDatabase::CountWhereIn(const std::string& collection, const Filter& equal,
+                                           const std::vector<std::string>& path, double greaterThan) {
+  const auto lock = Open(collection);
+  Parameters parameters;
+  const auto value = ValueOf(path);
+  const auto where = SortedWhereOf(equal, value, parameters);
+  const auto bound = parameters.Add(nlohmann::json(greaterThan).dump());
+  const auto result = Execute("SELECT count(*) FROM " + Quoted(collection) + " WHERE " + where + " AND " + value +
+                                  " > " + bound + "::jsonb",
+                              collection, parameters);
+  return static_cast<std::size_t>(std::strtoull(PQgetvalue(result.get(), 0, 0), nullptr, 10));
+}
+
+void PostgresDatabase::CreateSortedIndexOn(const std::string& collection, const std::vector<std::string>& path) {
+  const auto lock = Open(collection);
+  ExecuteSchemaChange("CREATE INDEX IF NOT EXISTS " + Quoted(detail::SortedIndexName(collection, path)) + " ON " +
+                          Quoted(collection) + " (" + ValueOf(path) + ")",
+                      collection);
+}
+
+void PostgresDatabase::RunTransaction(const std::function<void()>& work) {
+  std::unique_lock lock(mutex_);
+  Connect();
+  const std::string none;
+  Transaction transaction(*this, none);
+  ++transactionDepth_;
+  bool working = true;
+  try {
+    work();
+    working = false;
+    --transactionDepth_;
+    transaction.Commit();
+  } catch (...) {
+    if (working) --transactionDepth_;
+    // Tables made inside the transaction are gone with it.
+    tables_.clear();
+    throw;
   }
 }
 

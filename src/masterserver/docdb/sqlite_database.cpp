@@ -5,7 +5,10 @@
 
 #include <cstdint>
 #include <limits>
+#include <algorithm>
 #include <mutex>
+#include <string>
+#include <vector>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -23,6 +26,13 @@ std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
 // The JSON path of a checked field name, as SQL text.
 std::string PathOf(const std::string& field) { return "'$." + field + "'"; }
 
+// The JSON path of checked field names, as SQL text.
+std::string PathOf(const std::vector<std::string>& names) {
+  std::string path = "'$";
+  for (const auto& name : names) path += "." + name;
+  return path + "'";
+}
+
 class SqliteDatabase final : public Database, private detail::Rows {
  public:
   explicit SqliteDatabase(const std::filesystem::path& file);
@@ -39,6 +49,15 @@ class SqliteDatabase final : public Database, private detail::Rows {
                                           bool upsert) override;
   std::size_t RemoveManyFrom(const std::string& collection, const Filter& filter) override;
   void CreateUniqueIndexOn(const std::string& collection, const std::string& field, bool sparse) override;
+  bool ReplaceIfVersionIn(const std::string& collection, const std::string& id, std::int64_t version,
+                          const Document& body) override;
+  std::vector<Document> FindSortedIn(const std::string& collection, const Filter& equal,
+                                     const std::vector<std::string>& path, bool descending, std::size_t skip,
+                                     std::size_t limit) override;
+  std::size_t CountWhereIn(const std::string& collection, const Filter& equal, const std::vector<std::string>& path,
+                           double greaterThan) override;
+  void CreateSortedIndexOn(const std::string& collection, const std::vector<std::string>& path) override;
+  void RunTransaction(const std::function<void()>& work) override;
 
  public:
   void BeginGroup() override;
@@ -85,12 +104,12 @@ class SqliteDatabase final : public Database, private detail::Rows {
 
   // BEGIN IMMEDIATE takes the write lock up front, so the read and the write of a
   // find-and-modify see no other writer in between, in this process or another. Inside a
-  // group (which already holds the lock) it is a savepoint, so a failing call undoes only
-  // itself.
+  // group or a caller's transaction (which already hold the lock) it is a savepoint, so a
+  // failing call undoes only itself.
   class Transaction {
    public:
     Transaction(SqliteDatabase& owner, const std::string& collection)
-        : owner_(owner), collection_(collection), nested_(owner.inGroup_) {
+        : owner_(owner), collection_(collection), nested_(owner.inGroup_ || owner.transactionDepth_ > 0) {
       owner_.Execute(nested_ ? "SAVEPOINT call" : "BEGIN IMMEDIATE", collection_);
     }
     ~Transaction() {
@@ -118,6 +137,8 @@ class SqliteDatabase final : public Database, private detail::Rows {
   // The filter as SQL with ? placeholders; BindFilter binds its values in the same order.
   static std::string WhereOf(const Filter& filter);
   static void BindFilter(Use& use, int& index, const Filter& filter);
+  // The filter, possibly empty, and a number at `path`, as SQL.
+  static std::string SortedWhereOf(const Filter& equal, const std::string& path);
 
   // BEGIN IMMEDIATE already holds the whole database, so `forUpdate` needs nothing more.
   std::optional<Document> SelectFirst(const std::string& collection, const Filter& filter, std::string& id,
@@ -125,9 +146,11 @@ class SqliteDatabase final : public Database, private detail::Rows {
   void InsertRow(const std::string& collection, const std::string& id, const Document& body) override;
   long UpdateRow(const std::string& collection, const std::string& id, const Document& body) override;
 
-  std::mutex mutex_;
+  // Recursive: a transaction holds it for its whole run, while its calls take it again.
+  std::recursive_mutex mutex_;
   sqlite3* db_ = nullptr;
   bool inGroup_ = false;
+  int transactionDepth_ = 0;
   std::unordered_map<std::string, sqlite3_stmt*> statements_;
   std::unordered_set<std::string> tables_;
 };
@@ -380,6 +403,87 @@ void SqliteDatabase::CreateUniqueIndexOn(const std::string& collection, const st
             collection);
   }
   transaction.Commit();
+}
+
+std::string SqliteDatabase::SortedWhereOf(const Filter& equal, const std::string& path) {
+  std::string where = equal.empty() ? std::string() : WhereOf(equal) + " AND ";
+  return where + "json_type(doc, " + path + ") IN ('integer', 'real')";
+}
+
+bool SqliteDatabase::ReplaceIfVersionIn(const std::string& collection, const std::string& id, std::int64_t version,
+                                        const Document& body) {
+  std::lock_guard lock(mutex_);
+  EnsureTable(collection);
+  Transaction transaction(*this, collection);
+  const bool replaced = detail::ReplaceIfVersionRow(*this, collection, id, version, body);
+  transaction.Commit();
+  return replaced;
+}
+
+std::vector<Document> SqliteDatabase::FindSortedIn(const std::string& collection, const Filter& equal,
+                                                   const std::vector<std::string>& path, bool descending,
+                                                   std::size_t skip, std::size_t limit) {
+  std::lock_guard lock(mutex_);
+  EnsureTable(collection);
+  const auto value = "json_extract(doc, " + PathOf(path) + ")";
+  Use use(*this,
+          Prepare("SELECT id, doc FROM " + Quoted(collection) + " WHERE " + SortedWhereOf(equal, PathOf(path)) +
+                      " ORDER BY " + value + (descending ? " DESC" : " ASC") + ", id LIMIT ? OFFSET ?",
+                  collection),
+          collection);
+  int index = 1;
+  BindFilter(use, index, equal);
+  const auto clamp = [](std::size_t n) {
+    return static_cast<std::int64_t>(std::min<std::size_t>(n, static_cast<std::size_t>(INT64_MAX)));
+  };
+  use.Bind(index++, nlohmann::json(clamp(limit)));
+  use.Bind(index++, nlohmann::json(clamp(skip)));
+  std::vector<Document> found;
+  while (use.Step()) found.push_back(detail::WithId(detail::ParseBody(use.Text(1), collection), use.Text(0)));
+  return found;
+}
+
+std::size_t SqliteDatabase::CountWhereIn(const std::string& collection, const Filter& equal,
+                                         const std::vector<std::string>& path, double greaterThan) {
+  std::lock_guard lock(mutex_);
+  EnsureTable(collection);
+  Use use(*this,
+          Prepare("SELECT count(*) FROM " + Quoted(collection) + " WHERE " + SortedWhereOf(equal, PathOf(path)) +
+                      " AND json_extract(doc, " + PathOf(path) + ") > ?",
+                  collection),
+          collection);
+  int index = 1;
+  BindFilter(use, index, equal);
+  use.Bind(index++, nlohmann::json(greaterThan));
+  use.Step();
+  return static_cast<std::size_t>(std::stoull(use.Text(0)));
+}
+
+void SqliteDatabase::CreateSortedIndexOn(const std::string& collection, const std::vector<std::string>& path) {
+  std::lock_guard lock(mutex_);
+  EnsureTable(collection);
+  Execute("CREATE INDEX IF NOT EXISTS " + Quoted(detail::SortedIndexName(collection, path)) + " ON " +
+              Quoted(collection) + " (json_extract(doc, " + PathOf(path) + "))",
+          collection);
+}
+
+void SqliteDatabase::RunTransaction(const std::function<void()>& work) {
+  std::lock_guard lock(mutex_);
+  const std::string none;
+  Transaction transaction(*this, none);
+  ++transactionDepth_;
+  bool working = true;
+  try {
+    work();
+    working = false;
+    --transactionDepth_;
+    transaction.Commit();
+  } catch (...) {
+    if (working) --transactionDepth_;
+    // Tables made inside the transaction are gone with it.
+    tables_.clear();
+    throw;
+  }
 }
 
 void SqliteDatabase::BeginGroup() {

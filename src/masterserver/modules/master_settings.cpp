@@ -144,7 +144,7 @@ MasterSettings MasterSettings::Parse(std::string_view text, std::string_view sou
   if (!document.is_object()) reader.Fail("the settings must be one JSON object");
   reader.OnlyKeys(document, "",
                   {"bindAddress", "permissionKeys", "gameVersion", "smtp", "dataFolder", "dbConnectionString",
-                   "passwordSalt", "limits", "passwordHashIterations"});
+                   "passwordSalt", "limits", "passwordHashIterations", "gameOps"});
 
   MasterSettings settings;
   reader.Text(document, "", "bindAddress", settings.bindAddress);
@@ -160,6 +160,29 @@ MasterSettings MasterSettings::Parse(std::string_view text, std::string_view sou
   if (const auto iterations = document.find("passwordHashIterations"); iterations != document.end())
     settings.passwordHashIterations =
         static_cast<std::int32_t>(reader.Integer(*iterations, "passwordHashIterations", 1000, 10000000));
+
+  if (const auto gameOps = document.find("gameOps"); gameOps != document.end()) {
+    if (!gameOps->is_object()) reader.Fail("\"gameOps\" must be an object");
+    reader.OnlyKeys(*gameOps, "gameOps.",
+                    {"contentFolder", "requestsPerSecond", "requestBurst", "reportIntervalSeconds", "offlineWorkers"});
+    MasterGameOpsSettings& out = settings.gameOps;
+    reader.Text(*gameOps, "gameOps.", "contentFolder", out.contentFolder);
+    const struct {
+      const char* name;
+      std::int64_t min, max;
+      std::int32_t& value;
+    } numbers[] = {
+        {"requestsPerSecond", 1, 100000, out.requestsPerSecond},
+        {"requestBurst", 1, 1000000, out.requestBurst},
+        {"reportIntervalSeconds", 0, 86400, out.reportIntervalSeconds},
+        {"offlineWorkers", 1, 64, out.offlineWorkers},
+    };
+    for (const auto& number : numbers) {
+      if (const auto found = gameOps->find(number.name); found != gameOps->end())
+        number.value = static_cast<std::int32_t>(
+            reader.Integer(*found, std::string("gameOps.") + number.name, number.min, number.max));
+    }
+  }
 
   if (const auto smtp = document.find("smtp"); smtp != document.end()) {
     if (!smtp->is_object()) reader.Fail("\"smtp\" must be an object");

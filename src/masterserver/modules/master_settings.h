@@ -59,6 +59,20 @@ struct MasterLimits {
   friend bool operator==(const MasterLimits&, const MasterLimits&) = default;
 };
 
+// The "gameOps" object: the game's own operations (codes 5000 and up).
+struct MasterGameOpsSettings {
+  // The data folder of the game's content; empty: the master serves no game operations.
+  std::string contentFolder;
+  // Requests one peer may make, per second and in a burst.
+  std::int32_t requestsPerSecond = 10;
+  std::int32_t requestBurst = 30;
+  // Seconds between two reports (5028) of one peer.
+  std::int32_t reportIntervalSeconds = 30;
+  // Worker threads for the work of users who are not signed in.
+  std::int32_t offlineWorkers = 4;
+  friend bool operator==(const MasterGameOpsSettings&, const MasterGameOpsSettings&) = default;
+};
+
 struct MasterSettings {
   static constexpr std::string_view SettingsArgument = "-hrxSettings";
   static constexpr std::string_view SettingsVariable = "KORVANE_MASTER_SETTINGS";
@@ -86,6 +100,7 @@ struct MasterSettings {
   MasterLimits limits;
   // Key-derivation rounds of the password hashes made from now on.
   std::int32_t passwordHashIterations = 1000;
+  MasterGameOpsSettings gameOps;
 
   // The file the settings came from; none when no file was named or the named file did
   // not exist (the defaults then apply).

@@ -1,0 +1,205 @@
+#include "content/settings/content_set.h"
+
+#include <unordered_set>
+
+#include "content/localization/localization_table.h"
+
+namespace Korvane {
+namespace {
+
+// The loading order does not matter to references (they resolve after all are read); it
+// is the order errors are reported in.
+enum class Doc {
+  Items, Effects, Lootboxes, Stages, Missions, Levels, BattleRewards, Language, Game, Character, CharacterPreview,
+  Vip, Battle, Rest, MissionLimits, Tutorial, MissionTriggers, Countries, DailyRewards, Transactions, AppVersion
+};
+
+struct Entry {
+  Doc doc;
+  ContentDocument where;
+};
+
+const Entry kEntries[] = {
+    {Doc::Items, {"itemdatabase", "ItemDatabase"}},
+    {Doc::Effects, {"effectdatabase", "EffectDatabase"}},
+    {Doc::Lootboxes, {"lootboxdatabase", "LootboxDatabase"}},
+    {Doc::Stages, {"stagedatabase", "StageDatabase"}},
+    {Doc::Missions, {"missionitemdatabase", "MissionItemDatabase"}},
+    {Doc::Levels, {"gameleveldatabase", "GameLevelDatabase"}},
+    {Doc::BattleRewards, {"battlerewarddatabase", "BattleRewardDatabase"}},
+    {Doc::Language, {"settings/languagesettings", "I2LanguageSourceSettings"}},
+    {Doc::Game, {"settings/networking", "KorvaneGameSettings"}},
+    {Doc::Character, {"character/settings", "CharacterSettings"}},
+    {Doc::CharacterPreview, {"character/settings", "CharacterPreviewSettings"}},
+    {Doc::Vip, {"setting/general", "VIPSettings"}},
+    {Doc::Battle, {"setting/gameplay", "BattleSettings"}},
+    {Doc::Rest, {"setting/general", "RestSettings"}},
+    {Doc::MissionLimits, {"setting/general", "MissionSettings"}},
+    {Doc::Tutorial, {"settings/gamesettings", "KorvaneTutorialSettings"}},
+    {Doc::MissionTriggers, {"setting/gameplay", "MissionTriggeringConditions"}},
+    {Doc::Countries, {"setting/general", "CountrySettings"}},
+    {Doc::DailyRewards, {"setting/gameplay", "DailyRewardsSettings"}},
+    {Doc::Transactions, {"settings/general", "TransactionSettings"}},
+    {Doc::AppVersion, {"setting/appbuildversioncheck", "AppBuildVersion"}},
+};
+
+template <class T>
+void ReadDocument(LoadContext& ctx, const Json& json, T& document) {
+  ObjectReader r(ctx, json, "");
+  if (r.ok()) ReadRecord(r, document);
+}
+
+void Read(ContentSet& set, Doc doc, LoadContext& ctx, const Json& json) {
+  switch (doc) {
+    case Doc::Items: return ReadDatabase(ctx, json, set.itemDatabase);
+    case Doc::Effects: return ReadDatabase(ctx, json, set.effectDatabase);
+    case Doc::Lootboxes: return ReadDatabase(ctx, json, set.lootboxDatabase);
+    case Doc::Stages: return ReadDatabase(ctx, json, set.stageDatabase);
+    case Doc::Missions: return ReadDatabase(ctx, json, set.missionItemDatabase);
+    case Doc::Levels: return ReadDatabase(ctx, json, set.gameLevelDatabase);
+    case Doc::BattleRewards: return ReadDatabase(ctx, json, set.battleRewardDatabase);
+    case Doc::Language: return ReadDocument(ctx, json, set.languageSource);
+    case Doc::Game: return ReadDocument(ctx, json, set.gameSettings);
+    case Doc::Character: return ReadDocument(ctx, json, set.characterSettings);
+    case Doc::CharacterPreview: return ReadDocument(ctx, json, set.characterPreviewSettings);
+    case Doc::Vip: return ReadDocument(ctx, json, set.vipSettings);
+    case Doc::Battle: return ReadDocument(ctx, json, set.battleSettings);
+    case Doc::Rest: return ReadDocument(ctx, json, set.restSettings);
+    case Doc::MissionLimits: return ReadDocument(ctx, json, set.missionSettings);
+    case Doc::Tutorial: return ReadDocument(ctx, json, set.tutorialSettings);
+    case Doc::MissionTriggers: return ReadDocument(ctx, json, set.missionTriggeringConditions);
+    case Doc::Countries: return ReadDocument(ctx, json, set.countrySettings);
+    case Doc::DailyRewards: return ReadDocument(ctx, json, set.dailyRewards);
+    case Doc::Transactions: return ReadDocument(ctx, json, set.transactionSettings);
+    case Doc::AppVersion: return ReadDocument(ctx, json, set.appBuildVersion);
+  }
+}
+
+void CheckLanguageSource(LoadContext& ctx, const LanguageSource& source) {
+  std::unordered_set<std::string_view> seen;
+  for (std::size_t i = 0; i < source.terms.size(); ++i)
+    if (!seen.insert(source.terms[i].term).second)
+      ctx.Error("terms[" + std::to_string(i) + "].term", "duplicate term \"" + source.terms[i].term + "\"");
+}
+
+}  // namespace
+
+const std::vector<ContentDocument>& ContentDocuments() {
+  static const std::vector<ContentDocument> documents = [] {
+    std::vector<ContentDocument> list;
+    for (const auto& entry : kEntries) list.push_back(entry.where);
+    return list;
+  }();
+  return documents;
+}
+
+ItemDatabases ContentSet::databases() const {
+  return {&itemDatabase,        &effectDatabase,    &lootboxDatabase,     &stageDatabase,
+          &missionItemDatabase, &gameLevelDatabase, &battleRewardDatabase};
+}
+
+void ContentSet::Install() const {
+  ItemDatabase::SetInstance(&itemDatabase);
+  EffectDatabase::SetInstance(&effectDatabase);
+  LootboxDatabase::SetInstance(&lootboxDatabase);
+  StageDatabase::SetInstance(&stageDatabase);
+  MissionItemDatabase::SetInstance(&missionItemDatabase);
+  GameLevelDatabase::SetInstance(&gameLevelDatabase);
+  BattleRewardDatabase::SetInstance(&battleRewardDatabase);
+  LanguageSource::SetInstance(&languageSource);
+  KorvaneGameSettings::SetInstance(&gameSettings);
+  CharacterSettings::SetInstance(&characterSettings);
+  CharacterPreviewSettings::SetInstance(&characterPreviewSettings);
+  VIPSettings::SetInstance(&vipSettings);
+  BattleSettings::SetInstance(&battleSettings);
+  RestSettings::SetInstance(&restSettings);
+  MissionSettings::SetInstance(&missionSettings);
+  KorvaneTutorialSettings::SetInstance(&tutorialSettings);
+  MissionTriggeringConditions::SetInstance(&missionTriggeringConditions);
+  CountrySettings::SetInstance(&countrySettings);
+  DailyRewardsDocument::SetInstance(&dailyRewards);
+  TransactionSettings::SetInstance(&transactionSettings);
+  AppBuildVersion::SetInstance(&appBuildVersion);
+
+  auto& table = LocalizationTable::instance();
+  table.Reset(languageSource.languages);
+  for (const auto& term : languageSource.terms) table.SetTerm(term.term, term.texts);
+}
+
+namespace {
+template <class T>
+void ClearIfOurs(const T* ours) {
+  if (T::instance() == ours) T::SetInstance(nullptr);
+}
+}  // namespace
+
+void ContentSet::Uninstall() const {
+  ClearIfOurs(&itemDatabase);
+  ClearIfOurs(&effectDatabase);
+  ClearIfOurs(&lootboxDatabase);
+  ClearIfOurs(&stageDatabase);
+  ClearIfOurs(&missionItemDatabase);
+  ClearIfOurs(&gameLevelDatabase);
+  ClearIfOurs(&battleRewardDatabase);
+  ClearIfOurs(&languageSource);
+  ClearIfOurs(&gameSettings);
+  ClearIfOurs(&characterSettings);
+  ClearIfOurs(&characterPreviewSettings);
+  ClearIfOurs(&vipSettings);
+  ClearIfOurs(&battleSettings);
+  ClearIfOurs(&restSettings);
+  ClearIfOurs(&missionSettings);
+  ClearIfOurs(&tutorialSettings);
+  ClearIfOurs(&missionTriggeringConditions);
+  ClearIfOurs(&countrySettings);
+  ClearIfOurs(&dailyRewards);
+  ClearIfOurs(&transactionSettings);
+  ClearIfOurs(&appBuildVersion);
+}
+
+std::string ContentLoadResult::ErrorText() const {
+  std::string text;
+  for (const auto& e : errors) text += e.ToString() + "\n";
+  return text;
+}
+
+ContentLoadResult LoadContentSet(const DocumentSource& source) {
+  auto set = std::make_shared<ContentSet>();
+  LoadContext ctx;
+  for (const auto& entry : kEntries) {
+    ctx.file = DocumentSource::FileName(entry.where.bundle, entry.where.asset);
+    std::string text, why;
+    if (!source.Load(entry.where.bundle, entry.where.asset, text, why)) {
+      ctx.Error("(document)", why);
+      continue;
+    }
+    const Json json = Json::parse(text, nullptr, /*allow_exceptions=*/false);
+    if (json.is_discarded()) {
+      ctx.Error("(document)", "not valid JSON");
+      continue;
+    }
+    Read(*set, entry.doc, ctx, json);
+    if (entry.doc == Doc::Language) CheckLanguageSource(ctx, set->languageSource);
+  }
+  ctx.Link(set->databases());
+  ContentLoadResult result;
+  if (!ctx.errors.empty()) {
+    result.errors = std::move(ctx.errors);
+    return result;
+  }
+  FinishDatabase(set->itemDatabase);
+  FinishDatabase(set->effectDatabase);
+  FinishDatabase(set->lootboxDatabase);
+  FinishDatabase(set->stageDatabase);
+  FinishDatabase(set->missionItemDatabase);
+  FinishDatabase(set->gameLevelDatabase);
+  FinishDatabase(set->battleRewardDatabase);
+  result.content = std::move(set);
+  return result;
+}
+
+ContentLoadResult LoadContentSetFromFolder(const std::string& dataFolder) {
+  return LoadContentSet(FolderDocumentSource(dataFolder));
+}
+
+}  // namespace Korvane

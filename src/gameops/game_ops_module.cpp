@@ -1,0 +1,321 @@
+#include "gameops/game_ops_module.h"
+
+#include <algorithm>
+#include <exception>
+#include <functional>
+#include <stdexcept>
+#include <thread>
+
+#include "engine/core/time.h"
+#include "gameops/korvane_op_codes.h"
+#include "masterserver/modules/account_names.h"
+#include "masterserver/modules/auth_module.h"
+#include "masterserver/modules/fibers/fiber_module.h"
+#include "masterserver/modules/peer_security_extension.h"
+#include "masterserver/modules/user_extension.h"
+#include "masterserver/net/v_timer.h"
+
+namespace Korvane::GameOps {
+
+namespace ms = Vessik::MasterServer;
+using Vessik::Networking::IncommingMessagePtr;
+using Vessik::Networking::IPeer;
+using Vessik::Networking::ResponseStatus;
+
+// A peer's token bucket and the time of its last report; kept on the peer, so it goes
+// with the connection.
+struct GameOpsModule::RateState {
+  double tokens = 0;
+  double refilledAt = -1;
+  double reportedAt = -1;
+};
+
+GameOpsModule::Reply GameOpsModule::Reply::Refused(ResponseStatus status, std::string_view code) {
+  return Reply{status, std::vector<std::uint8_t>(code.begin(), code.end()), {}, {}};
+}
+
+GameOpsModule::GameOpsModule()
+    : logger_(&Vessik::Networking::LogManager::GetLogger("GameOpsModule")),
+      self_(std::make_shared<GameOpsModule*>(this)) {
+  AddDependency<ms::AuthModule>();
+  AddDependency<FiberModule>();
+}
+
+GameOpsModule::~GameOpsModule() {
+  self_.reset();
+  // Work handed to the workers holds the store: let it finish before the store goes.
+  for (const auto& worker : workers_) {
+    if (auto finalizer = worker->FinalizeFiber()) {
+      while (!finalizer->isFinalized()) std::this_thread::yield();
+    }
+  }
+}
+
+void GameOpsModule::Initialize(ms::IServer& server) {
+  ServerModuleBehaviour::Initialize(server);
+  if (!Content || !Database) throw std::logic_error("the game operations need the content and a database");
+  server_ = &server;
+  if (!Realtime) Realtime = [] { return engine::Time::realtimeSinceStartupAsDouble(); };
+  // The lookups below are read from many fibers at once: their indexes are built now.
+  Content->itemDatabase.InitializeItemDictionary();
+  Content->stageDatabase.InitializeItemDictionary();
+  Content->missionItemDatabase.InitializeItemDictionary();
+  Content->battleRewardDatabase.InitializeItemDictionary();
+  store_ = std::make_unique<PlayerStore>(Database);
+  store_->Setup();
+  for (int i = 0; i < std::max(1, Settings.offlineWorkers); ++i) {
+    workers_.push_back(QeConcurrencyUtility::PoolFiber::Create("GameOps" + std::to_string(i)));
+  }
+  auth_ = server.GetModule<ms::AuthModule>();
+  fibers_ = server.GetModule<FiberModule>();
+  std::weak_ptr<GameOpsModule*> weak = self_;
+  if (ms::AuthModule* auth = auth_.Get()) {
+    loggedInToken_ = auth->LoggedIn().Subscribe([weak](ms::IUserExtension& user) {
+      if (auto self = weak.lock()) (**self).OnLoggedIn(user);
+    });
+    loggedOutToken_ = auth->LoggedOut().Subscribe([weak](ms::IUserExtension& user) {
+      if (auto self = weak.lock()) (**self).OnLoggedOut(user);
+    });
+  }
+}
+
+void GameOpsModule::OnDestroy() {
+  if (ms::AuthModule* auth = auth_.Get()) {
+    auth->LoggedIn().Unsubscribe(loggedInToken_);
+    auth->LoggedOut().Unsubscribe(loggedOutToken_);
+  }
+}
+
+NewPlayerDefaults GameOpsModule::Defaults() const {
+  NewPlayerDefaults defaults;
+  const CharacterSettings& settings = Content->characterSettings;
+  const std::int64_t ids[] = {settings.defaultPrimaryWeapon.id, settings.defaultSecondaryWeapon.id,
+                              settings.defaultMeleeWeapon.id,   settings.defaultGrenade.id,
+                              settings.defaultHelmet.id,        settings.defaultVest.id,
+                              settings.defaultBag.id,           settings.defaultSkin.id,
+                              settings.defaultFullSkin.id};
+  for (const std::int64_t id : ids) {
+    if (id >= 0 && id <= UINT32_MAX) defaults.defaultItems.push_back(static_cast<std::uint32_t>(id));
+  }
+  for (const auto& emotion : settings.defaultEmotionItems) {
+    if (emotion.id >= 0 && emotion.id <= UINT32_MAX) defaults.defaultItems.push_back(static_cast<std::uint32_t>(emotion.id));
+  }
+  defaults.rest = Rest();
+  return defaults;
+}
+
+bool GameOpsModule::IsGameServer(IPeer& peer) const {
+  const auto security = peer.GetExtension<ms::PeerSecurityExtension>();
+  if (security && security->PermissionLevel >= GameServerPermissionLevel) return true;
+  return IsSpawnedGameServer && IsSpawnedGameServer(peer);
+}
+
+bool GameOpsModule::TakeToken(IPeer& peer) {
+  auto state = peer.GetExtension<RateState>();
+  if (!state) state = peer.AddExtension<RateState>(std::make_shared<RateState>());
+  const double now = Realtime();
+  const double burst = std::max(1, Settings.requestBurst);
+  if (state->refilledAt < 0) {
+    state->tokens = burst;
+  } else {
+    state->tokens = std::min(burst, state->tokens + (now - state->refilledAt) * Settings.requestsPerSecond);
+  }
+  state->refilledAt = now;
+  if (state->tokens < 1) return false;
+  state->tokens -= 1;
+  return true;
+}
+
+bool GameOpsModule::TakeReportSlot(IPeer& peer) {
+  auto state = peer.GetExtension<RateState>();
+  if (!state) state = peer.AddExtension<RateState>(std::make_shared<RateState>());
+  const double now = Realtime();
+  if (state->reportedAt >= 0 && now - state->reportedAt < Settings.reportIntervalSeconds) return false;
+  state->reportedAt = now;
+  return true;
+}
+
+void GameOpsModule::Handle(std::int16_t opCode, Sender sender, Parser parser) {
+  std::weak_ptr<GameOpsModule*> weak = self_;
+  server_->SetHandler(opCode, [weak, opCode, sender, parser = std::move(parser)](const IncommingMessagePtr& message) {
+    if (auto self = weak.lock()) (**self).OnMessage(opCode, sender, parser, message);
+  });
+}
+
+void GameOpsModule::OnMessage(std::int16_t opCode, Sender sender, const Parser& parser,
+                              const IncommingMessagePtr& message) {
+  const std::shared_ptr<IPeer> peer = message->Peer();
+  if (!peer) return;
+  if (!TakeToken(*peer)) {
+    message->Respond(GameOpsMsg::PleaseTryAgainLater, ResponseStatus::Failed);
+    return;
+  }
+  Call call;
+  call.message = message;
+  const auto user = peer->GetExtension<ms::IUserExtension>();
+  const std::string ownName = user ? user->Username() : std::string();
+  if (ownName.empty()) {
+    if (!IsGameServer(*peer)) {
+      message->Respond(GameOpsMsg::YouMustSigninFirst, ResponseStatus::Unauthorized);
+      return;
+    }
+    call.fromGameServer = true;
+  }
+  std::optional<Work> work = parser(call);
+  if (!work) {
+    message->Respond(GameOpsMsg::InvalidMessage, ResponseStatus::Invalid);
+    return;
+  }
+  bool permitted = true;
+  if (call.fromGameServer) {
+    // A game server names a player admitted to one of its rooms, and only where the code
+    // is one a game server sends.
+    if (sender == Sender::GameServer) {
+      permitted = call.username.empty();
+    } else {
+      permitted = sender != Sender::Self && !call.username.empty() && IsUserHostedBy &&
+                  IsUserHostedBy(*peer, call.username);
+    }
+    if (!permitted) Logger().Warn("a game server was refused code " + std::to_string(opCode));
+  } else if (sender == Sender::GameServer) {
+    permitted = false;
+  } else if (call.username.empty()) {
+    call.username = ownName;
+  } else if (sender != Sender::AnyName) {
+    permitted = call.username == ownName;
+  }
+  if (!permitted) {
+    message->Respond(GameOpsMsg::NotPermitted, ResponseStatus::Unauthorized);
+    return;
+  }
+
+  std::weak_ptr<GameOpsModule*> weak = self_;
+  RunForUser(call.username, [weak, opCode, call, work = std::move(*work)] {
+    auto self = weak.lock();
+    if (!self) return;
+    GameOpsModule& module = **self;
+    Reply reply;
+    if (opCode != KorvaneOpCode::GetPlayerData && module.IsTransferred(call.username)) {
+      reply = Reply::Refused(ResponseStatus::Failed, GameOpsMsg::AccountIsTransferred);
+    } else {
+      try {
+        reply = work(call);
+      } catch (const std::exception& error) {
+        module.Logger().Error("code " + std::to_string(opCode) + " failed: " + error.what());
+        reply = Reply::Refused(ResponseStatus::Error, GameOpsMsg::InternalServerError);
+      }
+    }
+    Vessik::Networking::VTimer::ExecuteOnMainThread([weak, call, reply = std::move(reply)]() mutable {
+      call.message->Respond(std::move(reply.data), reply.status);
+      auto alive = weak.lock();
+      if (!alive) return;
+      for (auto& push : reply.pushes) (**alive).PushToUser(push.username, push.opCode, std::move(push.data));
+      if (reply.then) reply.then();
+    });
+  });
+}
+
+void GameOpsModule::RunForUser(const std::string& username, std::function<void()> work) {
+  if (FiberModule* fibers = fibers_.Get()) {
+    if (auto fiber = fibers->GetUserFiber(username); fiber && fiber->Enqueue(work)) return;
+  }
+  const std::size_t index = std::hash<std::string>{}(ms::UsernameKey(username)) % workers_.size();
+  workers_[index]->Enqueue(std::move(work));
+}
+
+void GameOpsModule::PushToUser(const std::string& username, std::int16_t opCode, std::vector<std::uint8_t> data) {
+  ms::AuthModule* auth = auth_.Get();
+  if (!auth) return;
+  const auto user = auth->GetLoggedInUser(username);
+  if (!user || user->Username() != username) return;
+  user->Peer().SendMessage(opCode, std::move(data));
+}
+
+void GameOpsModule::PushToEveryone(std::int16_t opCode, std::function<std::vector<std::uint8_t>()> make) {
+  std::weak_ptr<GameOpsModule*> weak = self_;
+  workers_.front()->Enqueue([weak, opCode, make = std::move(make)] {
+    if (!weak.lock()) return;
+    std::vector<std::uint8_t> data;
+    try {
+      data = make();
+    } catch (const std::exception& error) {
+      if (auto self = weak.lock()) (**self).Logger().Error("push " + std::to_string(opCode) + " failed: " + error.what());
+      return;
+    }
+    Vessik::Networking::VTimer::ExecuteOnMainThread([weak, opCode, data = std::move(data)] {
+      auto self = weak.lock();
+      if (!self) return;
+      for (const std::string& user : (**self).online_) (**self).PushToUser(user, opCode, data);
+    });
+  });
+}
+
+bool GameOpsModule::IsSignedIn(const std::string& username) const {
+  ms::AuthModule* auth = auth_.Get();
+  return auth && auth->IsUserLoggedIn(username);
+}
+
+GameOpsModule::Push GameOpsModule::PlayerDataPush(const std::string& username, const PlayerData& committed,
+                                                  std::uint32_t parts) {
+  return Push{username, KorvaneOpCode::ClientRefreshPlayerData, committed.SerializeParts(parts)};
+}
+
+bool GameOpsModule::IsTransferred(const std::string& username) const {
+  std::lock_guard lock(transferredLock_);
+  return transferred_.contains(ms::UsernameKey(username));
+}
+
+void GameOpsModule::OnLoggedIn(ms::IUserExtension& user) {
+  const std::string username = user.Username();
+  if (username.empty()) return;
+  online_.insert(username);
+  std::weak_ptr<GameOpsModule*> weak = self_;
+  RunForUser(username, [weak, username] {
+    auto self = weak.lock();
+    if (!self) return;
+    GameOpsModule& module = **self;
+    try {
+      bool created = false;
+      StoredPlayer stored = module.Store().FindOrCreate(username, module.Defaults(), created);
+      {
+        std::lock_guard lock(module.transferredLock_);
+        if (stored.transferred) {
+          module.transferred_.insert(ms::UsernameKey(username));
+        } else {
+          module.transferred_.erase(ms::UsernameKey(username));
+        }
+      }
+      if (created || stored.transferred) return;
+      const RestRules rules = module.Rest();
+      module.Store().Update(username, [&rules](PlayerData& record) {
+        record.RestData->ObtainStaminaFromOfflineRest(rules);
+        record.RestData->RecordOnlineTime();
+        return RecordChange{RestPart, false};
+      });
+    } catch (const std::exception& error) {
+      module.Logger().Error(std::string("a sign-in's player record failed: ") + error.what());
+    }
+  });
+}
+
+void GameOpsModule::OnLoggedOut(ms::IUserExtension& user) {
+  const std::string username = user.Username();
+  if (username.empty()) return;
+  online_.erase(username);
+  std::weak_ptr<GameOpsModule*> weak = self_;
+  RunForUser(username, [weak, username] {
+    auto self = weak.lock();
+    if (!self) return;
+    GameOpsModule& module = **self;
+    try {
+      module.Store().Update(username, [](PlayerData& record) {
+        record.RestData->RecordOfflineTime();
+        return RecordChange{RestPart, false};
+      });
+    } catch (const std::exception& error) {
+      module.Logger().Error(std::string("a sign-out's player record failed: ") + error.what());
+    }
+  });
+}
+
+}  // namespace Korvane::GameOps

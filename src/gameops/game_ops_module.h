@@ -1,0 +1,175 @@
+#pragma once
+// The core of the master's game operations: the one road every request of the game's own
+// codes takes, and the player record's lifecycle around sign-in and sign-out. The family
+// modules (player data, progress, battle, ranked seasons, clans) register their handlers
+// through Handle and need this module on the same object.
+//
+// The road of a request:
+//   1. main thread: the peer's rate (requestsPerSecond, burst requestBurst) or "PTAL";
+//   2. who sends: a signed-in client, or a game server (the game-server level, or a
+//      process a spawner started); anybody else gets "YMSF";
+//   3. the family's parser reads the body; an unparsable one answers "IM" and changes
+//      nothing;
+//   4. whom it names: a client only itself, a game server only players admitted to its
+//      rooms; otherwise "NP";
+//   5. the work runs on the named user's fiber (a worker picked by the name when the user
+//      is not signed in), so one user's work stays in order;
+//   6. the answer, and after it the pushes of what the work committed, go out from the
+//      main thread.
+// A transferred account is refused ("AccountIsTransferred") on every code but 5002.
+//
+// Logs carry codes and refusal reasons, never bodies: report texts, e-mail addresses and
+// the like stay out.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "client/playerdata/player_data.h"
+#include "content/settings/content_set.h"
+#include "engine/core/event.h"
+#include "engine/core/ref.h"
+#include "foundation/pool_fiber.h"
+#include "gameops/player_store.h"
+#include "masterserver/docdb/database.h"
+#include "masterserver/modules/master_settings.h"
+#include "masterserver/net/incomming_message.h"
+#include "masterserver/net/logging.h"
+#include "masterserver/net/server_module_behaviour.h"
+
+namespace Vessik::MasterServer {
+class AuthModule;
+class IUserExtension;
+}  // namespace Vessik::MasterServer
+
+namespace Korvane {
+class FiberModule;
+}
+
+namespace Korvane::GameOps {
+
+class GameOpsModule : public Vessik::MasterServer::ServerModuleBehaviour {
+  KORVANE_TYPE(GameOpsModule, Vessik::MasterServer::ServerModuleBehaviour, "Korvane.GameOps.GameOpsModule")
+
+ public:
+  enum class Sender {
+    Self,              // a signed-in client, on its own account
+    SelfOrGameServer,  // or a game server, for a player admitted to its rooms
+    AnyName,           // a client naming anybody, or a game server one of its players
+    GameServer,        // a game server only, naming nobody
+  };
+
+  struct Call {
+    Vessik::Networking::IncommingMessagePtr message;
+    // The user the work is for: the client's own name, or the one the game server named.
+    std::string username;
+    bool fromGameServer = false;
+  };
+
+  struct Push {
+    std::string username;
+    std::int16_t opCode = 0;
+    std::vector<std::uint8_t> data;
+  };
+
+  struct Reply {
+    Vessik::Networking::ResponseStatus status = Vessik::Networking::ResponseStatus::Success;
+    std::vector<std::uint8_t> data;
+    // Sent after the answer, to users who are signed in then.
+    std::vector<Push> pushes;
+    // Main thread, after the answer and the pushes.
+    std::function<void()> then = {};
+
+    static Reply Refused(Vessik::Networking::ResponseStatus status, std::string_view code);
+    static Reply Ok(std::vector<std::uint8_t> data = {}) { return Reply{{}, std::move(data), {}, {}}; }
+  };
+
+  using Work = std::function<Reply(const Call&)>;
+  // Main thread: reads the body and returns the work, or none for an unparsable body. It
+  // may set call.username when the body names a user.
+  using Parser = std::function<std::optional<Work>(Call&)>;
+
+  GameOpsModule();
+  ~GameOpsModule() override;
+  GameOpsModule(const GameOpsModule&) = delete;
+  GameOpsModule& operator=(const GameOpsModule&) = delete;
+
+  // Set before the host initializes the module.
+  std::shared_ptr<const ContentSet> Content;
+  // A connection of the game's own: its transactions hold no other store's calls.
+  std::shared_ptr<Vessik::MasterServer::DocDb::Database> Database;
+  Vessik::MasterServer::MasterGameOpsSettings Settings;
+  std::int32_t GameServerPermissionLevel = 100;
+  // Whether the game server hosts the signed-in user in one of its rooms.
+  std::function<bool(Vessik::Networking::IPeer& gameServer, const std::string& username)> IsUserHostedBy;
+  // A game server that a spawner started, with no level of its own.
+  std::function<bool(Vessik::Networking::IPeer& peer)> IsSpawnedGameServer;
+  // Seconds, for the rate limits; the engine's real time by default.
+  std::function<double()> Realtime;
+
+  void Initialize(Vessik::MasterServer::IServer& server) override;
+
+  // Registers the handler of `opCode` on the host.
+  void Handle(std::int16_t opCode, Sender sender, Parser parser);
+
+  const ContentSet& GameContent() const { return *Content; }
+  PlayerStore& Store() { return *store_; }
+  NewPlayerDefaults Defaults() const;
+  RestRules Rest() const { return RestRules::Of(Content->restSettings); }
+
+  // Main thread: sends `data` as `opCode` to the user's client when the user is signed in.
+  void PushToUser(const std::string& username, std::int16_t opCode, std::vector<std::uint8_t> data);
+  bool IsSignedIn(const std::string& username) const;
+  // Main thread: `make` runs on a worker, and what it makes goes as `opCode` to every user
+  // signed in when it is done.
+  void PushToEveryone(std::int16_t opCode, std::function<std::vector<std::uint8_t>()> make);
+  // Main thread: the users signed in now.
+  const std::set<std::string>& OnlineUsers() const { return online_; }
+
+  // The 5025 push of a committed record's changed parts.
+  static Push PlayerDataPush(const std::string& username, const PlayerData& committed, std::uint32_t parts);
+
+  // Main thread: whether the peer may send a report now (one per reportIntervalSeconds).
+  bool TakeReportSlot(Vessik::Networking::IPeer& peer);
+
+  // Runs on the user's fiber (or the worker of the name); tests wait on it.
+  void RunForUser(const std::string& username, std::function<void()> work);
+
+  Vessik::Networking::WqLogger& Logger() const { return *logger_; }
+
+ protected:
+  void OnDestroy() override;
+
+ private:
+  struct RateState;
+
+  bool IsGameServer(Vessik::Networking::IPeer& peer) const;
+  bool TakeToken(Vessik::Networking::IPeer& peer);
+  void OnMessage(std::int16_t opCode, Sender sender, const Parser& parser,
+                 const Vessik::Networking::IncommingMessagePtr& message);
+  void OnLoggedIn(Vessik::MasterServer::IUserExtension& user);
+  void OnLoggedOut(Vessik::MasterServer::IUserExtension& user);
+  bool IsTransferred(const std::string& username) const;
+
+  Vessik::Networking::WqLogger* logger_ = nullptr;
+  std::unique_ptr<PlayerStore> store_;
+  std::vector<std::shared_ptr<QeConcurrencyUtility::PoolFiber>> workers_;
+  engine::Ref<Vessik::MasterServer::AuthModule> auth_;
+  engine::Ref<FiberModule> fibers_;
+  Vessik::MasterServer::IServer* server_ = nullptr;
+  engine::EventToken loggedInToken_;
+  engine::EventToken loggedOutToken_;
+  mutable std::mutex transferredLock_;
+  std::set<std::string> transferred_;
+  std::set<std::string> online_;
+  // Lets work that reaches the main thread after the module is gone do nothing.
+  std::shared_ptr<GameOpsModule*> self_;
+};
+
+}  // namespace Korvane::GameOps

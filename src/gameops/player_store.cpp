@@ -1,0 +1,254 @@
+#include "gameops/player_store.h"
+
+#include <random>
+#include <stdexcept>
+
+#include "gameops/player_documents.h"
+#include "masterserver/modules/account_names.h"
+
+namespace Korvane::GameOps {
+namespace {
+
+namespace DocDb = Vessik::MasterServer::DocDb;
+using nlohmann::json;
+
+constexpr const char* kPlayers = "playerData";
+constexpr const char* kCounters = "counters";
+constexpr const char* kMissions = "playerMissions";
+constexpr const char* kBattle = "playerBattleData";
+constexpr const char* kBattlePass = "playerBattlePass";
+constexpr const char* kRankedSeasons = "rankedSeasons";
+constexpr const char* kReports = "reports";
+constexpr const char* kLevelPath = "LevelingData.level";
+
+std::string Key(const std::string& username) { return Vessik::MasterServer::UsernameKey(username); }
+
+// (season, user) in one unique field.
+std::string SeasonKey(const std::string& season, const std::string& username) { return season + "\n" + Key(username); }
+
+StoredPlayer StoredOf(const json& document) {
+  StoredPlayer stored;
+  stored.record = PlayerDataOfDocument(document);
+  if (const auto version = document.find("Version"); version != document.end() && version->is_number_integer())
+    stored.version = version->get<std::int64_t>();
+  if (const auto moved = document.find("Transferred"); moved != document.end() && moved->is_boolean())
+    stored.transferred = moved->get<bool>();
+  return stored;
+}
+
+json FullDocument(const StoredPlayer& stored) {
+  json document = PlayerDataDocument(stored.record);
+  document["UsernameKey"] = Key(stored.record.Username.value_or(std::string()));
+  document["Transferred"] = stored.transferred;
+  return document;
+}
+
+std::int64_t NowTicks() { return TicksOf(std::chrono::system_clock::now()); }
+
+}  // namespace
+
+PlayerStore::PlayerStore(std::shared_ptr<DocDb::Database> database) : database_(std::move(database)) {}
+
+void PlayerStore::Setup() {
+  auto players = database_->GetCollection(kPlayers);
+  players.CreateUniqueIndex("UsernameKey");
+  players.CreateUniqueIndex("UserId");
+  players.CreateSortedIndex(kLevelPath);
+  database_->GetCollection(kCounters).CreateUniqueIndex("name");
+  database_->GetCollection(kMissions).CreateUniqueIndex("UsernameKey");
+  database_->GetCollection(kBattle).CreateUniqueIndex("SeasonUserKey");
+  database_->GetCollection(kBattlePass).CreateUniqueIndex("SeasonUserKey");
+  database_->GetCollection(kRankedSeasons).CreateUniqueIndex("SeasonIdentifier");
+  database_->GetCollection(kRankedSeasons).CreateSortedIndex("SeasonNumber");
+}
+
+std::optional<StoredPlayer> PlayerStore::Find(const std::string& username) const {
+  const auto document = database_->GetCollection(kPlayers).FindOne({{"UsernameKey", Key(username)}});
+  if (!document) return std::nullopt;
+  return StoredOf(*document);
+}
+
+StoredPlayer PlayerStore::FindOrCreate(const std::string& username, const NewPlayerDefaults& defaults, bool& created) {
+  created = false;
+  for (int attempt = 0; attempt < kVersionAttempts; ++attempt) {
+    if (auto found = Find(username)) return std::move(*found);
+    StoredPlayer stored;
+    PlayerData& record = stored.record;
+    record.Username = username;
+    *record.InventoryData = InventoryData(defaults.defaultItems);
+    *record.RestData = RestData(defaults.rest);
+    try {
+      database_->Transaction([&] {
+        const auto counter = database_->GetCollection(kCounters).FindAndModify(
+            {{"name", "UserId"}}, DocDb::Update{.inc = {{"value", 1}}}, true);
+        record.UserId = counter.value()["value"].get<std::int32_t>();
+        json document = FullDocument(stored);
+        document["Version"] = 0;
+        record.Id = database_->GetCollection(kPlayers).Insert(document);
+      });
+      created = true;
+      return stored;
+    } catch (const DocDb::DuplicateKeyError& error) {
+      // Another sign-in of the same name, here or in another process, made it first.
+      if (error.Field() != "UsernameKey") throw;
+    }
+  }
+  throw std::runtime_error("the player record could not be made");
+}
+
+std::optional<StoredPlayer> PlayerStore::Update(const std::string& username,
+                                                const std::function<RecordChange(PlayerData&)>& change,
+                                                RecordChange* applied) {
+  auto players = database_->GetCollection(kPlayers);
+  for (int attempt = 0; attempt < kVersionAttempts; ++attempt) {
+    auto stored = Find(username);
+    if (!stored) return std::nullopt;
+    const RecordChange changed = change(stored->record);
+    if (applied) *applied = changed;
+    if (!changed.Any()) return stored;
+    if (players.ReplaceIfVersion(stored->record.Id, stored->version, FullDocument(*stored))) {
+      ++stored->version;
+      return stored;
+    }
+  }
+  throw std::runtime_error("the player record kept changing under its update");
+}
+
+std::optional<PlayerData> PlayerStore::RandomPlayer(std::uint32_t minLevel,
+                                                    const std::function<bool(const std::string&)>& usable) {
+  auto players = database_->GetCollection(kPlayers);
+  const DocDb::Filter stay = {{"Transferred", false}};
+  const std::size_t count = players.CountWhere(stay, kLevelPath, static_cast<double>(minLevel) - 0.5);
+  if (count == 0) return std::nullopt;
+  constexpr std::size_t kPage = 16;
+  thread_local std::mt19937_64 random{std::random_device{}()};
+  const std::size_t start = std::uniform_int_distribution<std::size_t>(0, count - 1)(random);
+  // The page from the random place on, then from the top, so a run of signed-in players
+  // right there does not hide the others.
+  for (const std::size_t skip : {start, std::size_t{0}}) {
+    for (const auto& document : players.FindSorted(stay, kLevelPath, true, skip, kPage)) {
+      PlayerData record = PlayerDataOfDocument(document);
+      if (record.LevelingData->level >= minLevel && usable(record.Username.value_or(std::string()))) return record;
+    }
+  }
+  return std::nullopt;
+}
+
+PlayerBattleData PlayerStore::FindOrCreateBattleData(const std::string& season, const std::string& username) {
+  auto battle = database_->GetCollection(kBattle);
+  const std::string key = SeasonKey(season, username);
+  PlayerBattleData fresh;
+  fresh.Username = username;
+  json made = BattleDataDocument(fresh);
+  made["SeasonIdentifier"] = season;
+  made["Version"] = 0;
+  DocDb::Update update;
+  update.setOnInsert = made;
+  const auto document = battle.FindAndModify({{"SeasonUserKey", key}}, update, true);
+  return BattleDataOfDocument(document.value());
+}
+
+PlayerBattlePassSeasonData PlayerStore::FindOrCreateBattlePass(const std::string& season, const std::string& username,
+                                                               const std::vector<std::string>& passes) {
+  auto collection = database_->GetCollection(kBattlePass);
+  const std::string key = SeasonKey(season, username);
+  PlayerBattlePassSeasonData fresh;
+  fresh.Username = username;
+  fresh.Initialize(passes);
+  json made = BattlePassDocument(fresh);
+  made["SeasonIdentifier"] = season;
+  made["Version"] = 0;
+  DocDb::Update update;
+  update.setOnInsert = made;
+  auto record = BattlePassOfDocument(collection.FindAndModify({{"SeasonUserKey", key}}, update, true).value());
+  // A season that gained a pass since the record was made shows it too.
+  record.Initialize(passes);
+  return record;
+}
+
+std::vector<std::uint32_t> PlayerStore::CompletedStages(const std::string& username) const {
+  std::vector<std::uint32_t> stages;
+  const auto document = database_->GetCollection(kMissions).FindOne({{"UsernameKey", Key(username)}});
+  if (!document) return stages;
+  if (const auto list = document->find("CompletedStageRecordList"); list != document->end() && list->is_array()) {
+    for (const auto& entry : *list) {
+      if (entry.is_object() && entry.contains("Id") && entry["Id"].is_number_unsigned())
+        stages.push_back(entry["Id"].get<std::uint32_t>());
+    }
+  }
+  return stages;
+}
+
+bool PlayerStore::CompleteStage(const std::string& username, std::uint32_t stageId) {
+  auto missions = database_->GetCollection(kMissions);
+  for (int attempt = 0; attempt < kVersionAttempts; ++attempt) {
+    DocDb::Update made;
+    made.setOnInsert = {{"Username", username},
+                        {"MissionStateDataList", json::array()},
+                        {"CompletedMissionRecordList", json::array()},
+                        {"CompletedStageRecordList", json::array()},
+                        {"SoloPveRecordList", json::array()},
+                        {"Version", 0}};
+    json document = missions.FindAndModify({{"UsernameKey", Key(username)}}, made, true).value();
+    json& list = document["CompletedStageRecordList"];
+    if (!list.is_array()) list = json::array();
+    for (const auto& entry : list) {
+      if (entry.is_object() && entry.value("Id", json()) == stageId) return false;
+    }
+    list.push_back({{"Id", stageId}, {"CompleteTime", NowTicks()}});
+    const std::int64_t version = document.value("Version", json(0)).is_number_integer() ? document["Version"].get<std::int64_t>() : 0;
+    const std::string id = document["_id"].get<std::string>();
+    if (missions.ReplaceIfVersion(id, version, document)) return true;
+  }
+  throw std::runtime_error("the mission record kept changing under its update");
+}
+
+std::vector<PlayerStore::StoredMissionState> PlayerStore::MissionStates(const std::string& username) const {
+  std::vector<StoredMissionState> states;
+  const auto document = database_->GetCollection(kMissions).FindOne({{"UsernameKey", Key(username)}});
+  if (!document) return states;
+  const auto list = document->find("MissionStateDataList");
+  if (list == document->end() || !list->is_array()) return states;
+  for (const auto& entry : *list) {
+    if (!entry.is_object() || !entry.value("MissionItemID", json()).is_number_unsigned()) continue;
+    StoredMissionState state;
+    state.missionItemId = entry["MissionItemID"].get<std::uint32_t>();
+    if (const auto conditions = entry.find("MissionConditionStateDataList");
+        conditions != entry.end() && conditions->is_array()) {
+      for (const auto& condition : *conditions) {
+        if (!condition.is_object()) continue;
+        const json id = condition.value("MissionConditionItemID", json());
+        const json progression = condition.value("Progression", json());
+        if (id.is_number_unsigned() && progression.is_number_unsigned())
+          state.conditions.emplace_back(id.get<std::uint32_t>(), progression.get<std::uint32_t>());
+      }
+    }
+    states.push_back(std::move(state));
+  }
+  return states;
+}
+
+std::vector<PlayerStore::FinalizedRun> PlayerStore::LastFinalizedRuns(std::size_t limit) const {
+  std::vector<FinalizedRun> runs;
+  for (const auto& document :
+       database_->GetCollection(kRankedSeasons).FindSorted({{"Finalized", true}}, "SeasonNumber", true, 0, limit)) {
+    FinalizedRun run;
+    if (document.value("SeasonItemID", json()).is_number_unsigned()) run.seasonItemId = document["SeasonItemID"].get<std::uint32_t>();
+    if (document.value("SeasonIdentifier", json()).is_string()) run.seasonIdentifier = document["SeasonIdentifier"].get<std::string>();
+    if (document.value("SeasonNumber", json()).is_number_integer()) run.seasonNumber = document["SeasonNumber"].get<std::int32_t>();
+    runs.push_back(std::move(run));
+  }
+  return runs;
+}
+
+void PlayerStore::AddReport(const std::string& reporter, const std::string& reportType, const std::string& email,
+                            const std::string& title, const std::string& content) {
+  database_->GetCollection(kReports).Insert({{"Reporter", reporter},
+                                              {"ReportType", reportType},
+                                              {"Email", email},
+                                              {"Title", title},
+                                              {"Content", content},
+                                              {"Time", NowTicks()}});
+}
+
+}  // namespace Korvane::GameOps

@@ -1,0 +1,282 @@
+// The game's content set in data/: it loads whole, every reference and term is there, and a
+// broken document is refused with its file and field while nothing of the set loads.
+
+#include "content/settings/content_set.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <set>
+
+#include "content/localization/localization_message_center.h"
+#include "content/localization/localization_table.h"
+#include "engine/testing/driver.h"
+
+namespace Korvane {
+namespace {
+
+using Json = nlohmann::json;
+
+// Every document of data/ copied into memory, so that a case can break one of them.
+MemoryDocumentSource DataInMemory() {
+  FolderDocumentSource folder(KORVANE_DATA_DIR);
+  MemoryDocumentSource memory;
+  for (const auto& doc : ContentDocuments()) {
+    std::string text, error;
+    EXPECT_TRUE(folder.Load(doc.bundle, doc.asset, text, error)) << doc.bundle << "/" << doc.asset << ": " << error;
+    memory.Set(std::string(doc.bundle), std::string(doc.asset), text);
+  }
+  return memory;
+}
+
+Json Document(const MemoryDocumentSource& source, std::string_view bundle, std::string_view asset) {
+  std::string text, error;
+  EXPECT_TRUE(source.Load(bundle, asset, text, error));
+  return Json::parse(text);
+}
+
+const ContentSet& LoadedData() {
+  static const ContentLoadResult result = LoadContentSetFromFolder(KORVANE_DATA_DIR);
+  EXPECT_TRUE(result.ok()) << result.ErrorText();
+  return *result.content;
+}
+
+TEST(ContentSetData, LoadsWholeFromTheDataFolder) {
+  const auto result = LoadContentSetFromFolder(KORVANE_DATA_DIR);
+  ASSERT_TRUE(result.ok()) << result.ErrorText();
+  EXPECT_TRUE(result.errors.empty());
+}
+
+template <class TDatabase>
+void ExpectIdsBelowLatest(const TDatabase& database) {
+  for (const auto& item : database.GetItems())
+    if (item) {
+      EXPECT_LE(item->id, database.latestItemID) << TDatabase::kName << " " << item->GetAssetName();
+    }
+}
+
+TEST(ContentSetData, EveryDatabaseKeepsItsIdentifiersAtOrBelowItsLatest) {
+  const auto& c = LoadedData();
+  ExpectIdsBelowLatest(c.itemDatabase);
+  ExpectIdsBelowLatest(c.effectDatabase);
+  ExpectIdsBelowLatest(c.lootboxDatabase);
+  ExpectIdsBelowLatest(c.stageDatabase);
+  ExpectIdsBelowLatest(c.missionItemDatabase);
+  ExpectIdsBelowLatest(c.gameLevelDatabase);
+  ExpectIdsBelowLatest(c.battleRewardDatabase);
+}
+
+// Enough records of each kind that every rule has something to act on.
+TEST(ContentSetData, HoldsEveryKindInNumbersThatExerciseItsRules) {
+  const auto& c = LoadedData();
+  const auto& items = c.itemDatabase;
+  std::size_t primary = 0, secondary = 0, upgradedGuns = 0, gunsWithEnhancements = 0;
+  for (const auto* gun : items.GetItemsOfType<GenericWeaponItem>()) {
+    (gun->weaponType == WeaponType::PrimaryWeapon ? primary : secondary)++;
+    if (gun->upgradeInfos.size() >= 2) ++upgradedGuns;
+    if (!gun->enhancementItemToWeaponAttachments.empty()) ++gunsWithEnhancements;
+  }
+  EXPECT_GE(primary, 4u);
+  EXPECT_GE(secondary, 2u);
+  EXPECT_GE(upgradedGuns, 4u);
+  EXPECT_GE(gunsWithEnhancements, 2u);
+  EXPECT_GE(items.GetItemsOfType<WeaponScopeItem>().size(), 2u);
+  EXPECT_GE(items.GetItemsOfType<WeaponRailItem>().size(), 2u);
+  EXPECT_GE(items.GetItemsOfType<WeaponMuzzleItem>().size(), 2u);
+  EXPECT_GE(items.GetItemsOfType<WeaponSideRailItem>().size(), 2u);
+  EXPECT_GE(items.GetItemsOfType<WeaponSkinItem>().size(), 2u);
+  EXPECT_GE(items.GetItemsOfType<MeleeWeaponItem>().size(), 2u);
+  EXPECT_GE(items.GetItemsOfType<GrenadeItem>().size(), 2u);
+  EXPECT_GE(items.GetItemsOfType<AmmoItem>().size(), 3u);
+  for (const auto& kind : {items.GetItemsOfType<VestItem>().size(), items.GetItemsOfType<HelmetItem>().size(),
+                           items.GetItemsOfType<BagItem>().size(), items.GetItemsOfType<SkinItem>().size()})
+    EXPECT_GE(kind, 2u);
+  EXPECT_GE(items.GetItemsOfType<FullSkinItem>().size(), 1u);
+  EXPECT_GE(items.GetItemsOfType<EnhancementItem>().size(), 2u);
+  EXPECT_GE(items.GetItemsOfType<EmotionItem>().size(), 2u);
+  EXPECT_GE(items.GetItemsOfType<DummyItem>().size(), 1u);
+  EXPECT_GE(c.lootboxDatabase.GetItemsOfType<LootboxPVE>().size(), 2u);
+  EXPECT_GE(c.lootboxDatabase.GetItemsOfType<LootboxAds>().size(), 3u);
+  EXPECT_GE(c.effectDatabase.GetItemsOfType<SoundItem>().size(), 2u);
+  EXPECT_GE(c.effectDatabase.GetItemsOfType<MedalFeedItem>().size(), 1u);
+  EXPECT_GE(c.stageDatabase.GetItemsOfType<Stage>().size(), 2u);
+  EXPECT_GE(c.stageDatabase.GetItemsOfType<TutorialStage>().size(), 1u);
+  EXPECT_GE(c.missionItemDatabase.GetItemsOfType<MissionItem>().size(), 3u);
+  EXPECT_GE(c.missionItemDatabase.GetItemsOfType<HintMissionItem>().size(), 1u);
+  EXPECT_EQ(c.battleRewardDatabase.GetItemsOfType<BattlePassSeason>().size(), 1u);
+  EXPECT_EQ(c.battleRewardDatabase.GetItemsOfType<RankedBattleSeason>().size(), 1u);
+  EXPECT_GE(c.dailyRewards.dailyRewardItems.size(), 7u);
+
+  // Two maps, each with its levels of several difficulties, and modes that name them.
+  std::set<std::string> levelScenes;
+  for (const auto* level : c.gameLevelDatabase.GetItemsOfType<GameLevel>()) levelScenes.insert(level->scenePath);
+  EXPECT_TRUE(levelScenes.contains("MetroStation"));
+  EXPECT_TRUE(levelScenes.contains("HarborDocks"));
+  EXPECT_GE(c.gameLevelDatabase.GetGameLevels("MetroStation").size(), 3u);
+  std::set<std::string> pvpMaps;
+  for (const auto& mode : c.gameSettings.gameModeSettings)
+    if (mode.mapType == MapType::PVP)
+      for (const auto& map : mode.gameMapSettings) pvpMaps.insert(map.scenePath);
+  EXPECT_EQ(pvpMaps, (std::set<std::string>{"MetroStation", "HarborDocks"}));
+  ASSERT_NE(c.battleSettings.currentBattlePassSeason.get(), nullptr);
+  ASSERT_NE(c.battleSettings.currentRankedBattleSeason.get(), nullptr);
+}
+
+// Every name, description and parameter term of the records has English text, and so has
+// every fixed interface term.
+TEST(ContentSetData, EveryTermTheContentAndTheInterfaceNameIsInTheLanguageSource) {
+  const auto& c = LoadedData();
+  std::set<std::string> terms;
+  for (const auto& term : c.languageSource.terms) {
+    terms.insert(term.term);
+    ASSERT_EQ(term.texts.size(), 1u) << term.term;
+    EXPECT_FALSE(term.texts[0].empty()) << term.term;
+  }
+  auto check = [&](const auto& database) {
+    for (const auto& item : database.GetItems()) {
+      if (!item) continue;
+      EXPECT_TRUE(terms.contains(item->itemNameKey)) << item->GetAssetName() << ": " << item->itemNameKey;
+      if (!item->descriptionKey.empty()) {
+        EXPECT_TRUE(terms.contains(item->descriptionKey)) << item->descriptionKey;
+      }
+      for (const auto& p : item->itemNameParams) EXPECT_TRUE(terms.contains(p)) << p;
+      for (const auto& p : item->descriptionParams) EXPECT_TRUE(terms.contains(p)) << p;
+    }
+  };
+  check(c.itemDatabase);
+  check(c.effectDatabase);
+  check(c.lootboxDatabase);
+  check(c.stageDatabase);
+  check(c.missionItemDatabase);
+  check(c.gameLevelDatabase);
+  check(c.battleRewardDatabase);
+  for (const auto& [accessor, term] : LocalizationMessageCenter::AllTerms())
+    EXPECT_TRUE(terms.contains(std::string(term))) << accessor;
+  for (const auto& mode : c.gameSettings.m_gameModeSettings) EXPECT_TRUE(terms.contains(mode.displayName));
+}
+
+// ---- bad input -------------------------------------------------------------------------------
+
+struct BadCase {
+  const char* name;
+  const char* bundle;
+  const char* asset;
+  std::function<void(Json&)> breakIt;
+  const char* field;    // the field the error names
+  const char* message;  // a fragment of its text
+};
+
+class ContentSetRefuses : public ::testing::TestWithParam<BadCase> {};
+
+TEST_P(ContentSetRefuses, ReportsFileAndFieldAndLoadsNothing) {
+  const BadCase& c = GetParam();
+  MemoryDocumentSource source = DataInMemory();
+  Json doc = Document(source, c.bundle, c.asset);
+  c.breakIt(doc);
+  source.Set(c.bundle, c.asset, doc.dump());
+
+  const auto result = LoadContentSet(source);
+  EXPECT_FALSE(result.ok());
+  EXPECT_EQ(result.content, nullptr);
+  ASSERT_FALSE(result.errors.empty());
+  const std::string file = DocumentSource::FileName(c.bundle, c.asset);
+  bool found = false;
+  for (const auto& e : result.errors)
+    found |= e.file == file && e.field == c.field && e.message.find(c.message) != std::string::npos;
+  EXPECT_TRUE(found) << "expected " << file << ": " << c.field << ": ..." << c.message << "...\ngot:\n" << result.ErrorText();
+}
+
+// Index of the record with that identifier in a database document.
+std::size_t IndexOf(const Json& doc, uint32_t id) {
+  for (std::size_t i = 0; i < doc["items"].size(); ++i)
+    if (doc["items"][i].is_object() && doc["items"][i]["id"] == id) return i;
+  ADD_FAILURE() << "no record " << id;
+  return 0;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BadDocuments, ContentSetRefuses,
+    ::testing::Values(
+        BadCase{"WrongType", "itemdatabase", "ItemDatabase",
+                [](Json& d) { d["items"][IndexOf(d, 200)]["weaponInfo"]["maxDamage"] = "thirty"; },
+                "items[19].weaponInfo.maxDamage", "expected a number"},
+        BadCase{"UnknownField", "setting/general", "RestSettings", [](Json& d) { d["maxOfflineStamnia"] = 40; },
+                "maxOfflineStamnia", "unknown field"},
+        BadCase{"UnknownNestedField", "gameleveldatabase", "GameLevelDatabase",
+                [](Json& d) { d["items"][IndexOf(d, 10)]["rewards"]["expRewrd"] = 5; }, "items[3].rewards.expRewrd",
+                "unknown field"},
+        BadCase{"MissingReference", "gameleveldatabase", "GameLevelDatabase",
+                [](Json& d) { d["items"][IndexOf(d, 11)]["rewards"]["lootboxes"][1] = 99; },
+                "items[4].rewards.lootboxes[1]", "99 names no record of LootboxDatabase"},
+        BadCase{"ReferenceOfTheWrongKind", "character/settings", "CharacterSettings",
+                [](Json& d) { d["defaultMeleeWeapon"] = 200; }, "defaultMeleeWeapon", "not a Korvane.MeleeWeaponItem"},
+        BadCase{"DuplicateIdentifier", "lootboxdatabase", "LootboxDatabase",
+                [](Json& d) { d["items"][1]["id"] = d["items"][0]["id"]; }, "items[1].id", "duplicate identifier 1"},
+        BadCase{"KindTheDatabaseDoesNotHold", "stagedatabase", "StageDatabase",
+                [](Json& d) { d["items"][0]["kind"] = "GenericWeaponItem"; }, "items[0].kind", "unknown kind"},
+        BadCase{"UnknownEnumName", "missionitemdatabase", "MissionItemDatabase",
+                [](Json& d) { d["items"][IndexOf(d, 1)]["missionType"] = "Weekly"; }, "items[4].missionType",
+                "unknown value \"Weekly\""},
+        BadCase{"IntegerOutOfRange", "settings/general", "TransactionSettings",
+                [](Json& d) { d["itemDisintegrationBaseCost"]["coinAmount"] = -5; },
+                "itemDisintegrationBaseCost.coinAmount", "out of range"},
+        BadCase{"DuplicateTerm", "settings/languagesettings", "I2LanguageSourceSettings",
+                [](Json& d) { d["terms"][1]["term"] = d["terms"][0]["term"]; }, "terms[1].term", "duplicate term"},
+        BadCase{"RecordWithoutIdentifier", "effectdatabase", "EffectDatabase",
+                [](Json& d) { d["items"][0].erase("id"); }, "items[0].id", "missing identifier"},
+        BadCase{"DocumentNotAnObject", "setting/gameplay", "BattleSettings", [](Json& d) { d = Json::array(); },
+                "(document)", "expected an object"}),
+    [](const ::testing::TestParamInfo<BadCase>& info) { return std::string(info.param.name); });
+
+TEST(ContentSetRefusesDocuments, MissingOrUnparsableDocumentNamesItsFile) {
+  for (const bool missing : {true, false}) {
+    MemoryDocumentSource source = DataInMemory();
+    if (missing) source.Remove("setting/general", "VIPSettings");
+    else source.Set("setting/general", "VIPSettings", "{\"gameEndDiamondRewardsFactor\": ");
+    const auto result = LoadContentSet(source);
+    EXPECT_FALSE(result.ok());
+    ASSERT_EQ(result.errors.size(), 1u) << result.ErrorText();
+    EXPECT_EQ(result.errors[0].file, "setting/general/VIPSettings.json");
+    EXPECT_EQ(result.errors[0].message, missing ? "document not found" : "not valid JSON");
+  }
+}
+
+TEST(ContentSetRefusesDocuments, FolderSourceKeepsNamesInsideItsFolder) {
+  FolderDocumentSource folder(KORVANE_DATA_DIR "/itemdatabase");
+  std::string text, error;
+  for (const auto& [bundle, asset] : std::vector<std::pair<std::string, std::string>>{
+           {"..", "ItemDatabase"}, {"../setting/general", "VIPSettings"}, {"/etc", "passwd"}, {"a//b", "x"},
+           {"setting", "../general"}, {"setting", "a/b"}, {"", "x"}}) {
+    EXPECT_FALSE(folder.Load(bundle, asset, text, error)) << bundle << " " << asset;
+    EXPECT_EQ(error, "invalid document name");
+  }
+}
+
+// ---- installing ---------------------------------------------------------------------------------
+
+TEST(ContentSetInstall, InstancesProxiesAndTextsFollowTheInstalledSet) {
+  engine::testing::Driver d;
+  const auto& c = LoadedData();
+  const ItemSystem::ItemProxy<GameLevelDatabase, GameLevel> level{10};
+  EXPECT_EQ(level.GetItem(), nullptr);  // no database yet: resolves later
+  EXPECT_EQ(ItemDatabase::instance(), nullptr);
+
+  c.Install();
+  EXPECT_EQ(ItemDatabase::instance(), &c.itemDatabase);
+  EXPECT_EQ(RestSettings::instance(), &c.restSettings);
+  EXPECT_EQ(KorvaneGameSettings::instance(), &c.gameSettings);
+  ASSERT_NE(level.GetItem(), nullptr);
+  EXPECT_EQ(level.GetItem()->scenePath, "MetroStation");
+  // A proxy of the wrong kind names nothing.
+  EXPECT_EQ((ItemSystem::ItemProxy<GameLevelDatabase, GameDifficulty>{10}.GetItem()), nullptr);
+  EXPECT_EQ(LocalizationTable::instance().currentLanguage(), "English");
+  EXPECT_EQ(LocalizationMessageCenter::PleaseCheckYourConnection(), "Please check your internet connection");
+  EXPECT_EQ(c.itemDatabase.GetItemByID(142)->itemName(), "Tiger Skin");
+
+  c.Uninstall();
+  EXPECT_EQ(ItemDatabase::instance(), nullptr);
+  EXPECT_EQ(level.GetItem(), nullptr);
+}
+
+}  // namespace
+}  // namespace Korvane

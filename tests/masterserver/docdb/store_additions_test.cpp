@@ -1,0 +1,261 @@
+// Versioned replaces, transactions over several documents, integer additions and sorted
+// paths, on every backend.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <limits>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <thread>
+
+#include "masterserver/docdb/object_id.h"
+#include "test_backends.h"
+
+namespace docdb_test {
+namespace {
+
+using namespace Vessik::MasterServer::DocDb;
+using nlohmann::json;
+
+using StoreAdditionsTest = BackendTest;
+DOCDB_ALL_BACKENDS(StoreAdditionsTest);
+
+// --- versioned replace --------------------------------------------------------------------
+
+TEST_P(StoreAdditionsTest, ReplaceIfVersionWritesOnlyOverTheVersionRead) {
+  auto players = db_->GetCollection("playerData");
+  const auto id = players.Insert({{"Username", "ann"}, {"Coin", 1}, {"Version", 0}});
+
+  EXPECT_TRUE(players.ReplaceIfVersion(id, 0, {{"Username", "ann"}, {"Coin", 2}, {"Version", 0}}));
+  EXPECT_EQ(players.FindOne({{"_id", id}}).value()["Version"], 1);
+  // A second writer that read version 0 too loses and changes nothing.
+  EXPECT_FALSE(players.ReplaceIfVersion(id, 0, {{"Username", "ann"}, {"Coin", 99}}));
+  EXPECT_EQ(players.FindOne({{"_id", id}}).value()["Coin"], 2);
+  // The stored version wins over whatever the document says.
+  EXPECT_TRUE(players.ReplaceIfVersion(id, 1, {{"_id", id}, {"Username", "ann"}, {"Coin", 3}, {"Version", 40}}));
+  EXPECT_EQ(players.FindOne({{"_id", id}}), (json{{"_id", id}, {"Username", "ann"}, {"Coin", 3}, {"Version", 2}}));
+
+  EXPECT_FALSE(players.ReplaceIfVersion(NewObjectId(), 0, {{"Username", "nobody"}}));
+  EXPECT_FALSE(players.FindOne({{"Username", "nobody"}}));
+  EXPECT_THROW(players.ReplaceIfVersion("bad", 0, {{"Username", "x"}}), InvalidArgumentError);
+  EXPECT_THROW(players.ReplaceIfVersion(id, 2, {{"_id", NewObjectId()}, {"Username", "x"}}), InvalidArgumentError);
+}
+
+TEST_P(StoreAdditionsTest, ADocumentWithoutVersionCountsAsVersionZero) {
+  auto players = db_->GetCollection("playerData");
+  const auto id = players.Insert({{"Username", "old"}});
+  EXPECT_FALSE(players.ReplaceIfVersion(id, 1, {{"Username", "old"}, {"Coin", 1}}));
+  EXPECT_TRUE(players.ReplaceIfVersion(id, 0, {{"Username", "old"}, {"Coin", 1}}));
+  EXPECT_EQ(players.FindOne({{"_id", id}}).value()["Version"], 1);
+}
+
+// Two connections, as two processes would be, add one each from the same start: every
+// addition lands once, because the loser of a race reads again.
+TEST_P(StoreAdditionsTest, RacingWritersOfOneDocumentLoseNoChange) {
+  auto players = db_->GetCollection("playerData");
+  const auto id = players.Insert({{"Username", "race"}, {"Coin", 0}, {"Version", 0}});
+  auto other = Reopen();
+  constexpr int kEach = 25;
+  auto add = [&id](std::shared_ptr<Database> database) {
+    auto collection = database->GetCollection("playerData");
+    for (int i = 0; i < kEach; ++i) {
+      while (true) {
+        auto document = collection.FindOne({{"_id", id}}).value();
+        const auto version = document["Version"].get<std::int64_t>();
+        document["Coin"] = document["Coin"].get<int>() + 1;
+        if (collection.ReplaceIfVersion(id, version, document)) break;
+      }
+    }
+  };
+  std::thread first(add, db_);
+  std::thread second(add, other);
+  first.join();
+  second.join();
+  const auto stored = players.FindOne({{"_id", id}}).value();
+  EXPECT_EQ(stored["Coin"], 2 * kEach);
+  EXPECT_EQ(stored["Version"], 2 * kEach);
+}
+
+// --- transactions ---------------------------------------------------------------------------
+
+TEST_P(StoreAdditionsTest, ATransactionKeepsAllOfItsWritesOrNone) {
+  auto players = db_->GetCollection("playerData");
+  auto counters = db_->GetCollection("counters");
+  db_->Transaction([&] {
+    counters.FindAndModify({{"name", "UserId"}}, Update{.inc = {{"value", 1}}}, true);
+    players.Insert({{"Username", "kept"}, {"UserId", 1}});
+  });
+  EXPECT_TRUE(players.FindOne({{"Username", "kept"}}));
+
+  EXPECT_THROW(db_->Transaction([&] {
+                 counters.FindAndModify({{"name", "UserId"}}, Update{.inc = {{"value", 1}}}, true);
+                 players.Insert({{"Username", "lost"}, {"UserId", 2}});
+                 throw std::runtime_error("the record cannot be made");
+               }),
+               std::runtime_error);
+  EXPECT_FALSE(players.FindOne({{"Username", "lost"}}));
+  EXPECT_EQ(counters.FindOne({{"name", "UserId"}}).value()["value"], 1);
+
+  // A failing store call fails the transaction the same way.
+  players.CreateUniqueIndex("Username");
+  EXPECT_THROW(db_->Transaction([&] {
+                 counters.FindAndModify({{"name", "UserId"}}, Update{.inc = {{"value", 1}}}, true);
+                 players.Insert({{"Username", "kept"}});
+               }),
+               DuplicateKeyError);
+  EXPECT_EQ(counters.FindOne({{"name", "UserId"}}).value()["value"], 1);
+}
+
+TEST_P(StoreAdditionsTest, OthersSeeATransactionOnlyOnceItCommitted) {
+  auto players = db_->GetCollection("playerData");
+  auto other = Reopen()->GetCollection("playerData");
+  // Both connections know the table already, so the reader makes no schema change that
+  // would wait for the writer.
+  players.Insert({{"Username", "before"}});
+  ASSERT_TRUE(other.FindOne({{"Username", "before"}}));
+  bool seenInside = true;
+  db_->Transaction([&] {
+    players.Insert({{"Username", "pending"}});
+    seenInside = other.FindOne({{"Username", "pending"}}).has_value();
+  });
+  EXPECT_FALSE(seenInside);
+  EXPECT_TRUE(other.FindOne({{"Username", "pending"}}));
+}
+
+TEST_P(StoreAdditionsTest, AnInnerTransactionUndoesOnlyItself) {
+  auto players = db_->GetCollection("playerData");
+  db_->Transaction([&] {
+    players.Insert({{"Username", "outer"}});
+    try {
+      db_->Transaction([&] {
+        players.Insert({{"Username", "inner"}});
+        throw std::runtime_error("inner fails");
+      });
+    } catch (const std::runtime_error&) {
+    }
+  });
+  EXPECT_TRUE(players.FindOne({{"Username", "outer"}}));
+  EXPECT_FALSE(players.FindOne({{"Username", "inner"}}));
+}
+
+// Calls from another thread wait for the transaction instead of joining it.
+TEST_P(StoreAdditionsTest, AnotherThreadsCallsStayOutOfATransaction) {
+  auto players = db_->GetCollection("playerData");
+  std::atomic<bool> inside{false};
+  std::thread writer;
+  EXPECT_THROW(db_->Transaction([&] {
+                 players.Insert({{"Username", "undone"}});
+                 writer = std::thread([&] {
+                   inside = true;
+                   players.Insert({{"Username", "separate"}});
+                 });
+                 while (!inside) std::this_thread::yield();
+                 throw std::runtime_error("undo");
+               }),
+               std::runtime_error);
+  writer.join();
+  EXPECT_FALSE(players.FindOne({{"Username", "undone"}}));
+  EXPECT_TRUE(players.FindOne({{"Username", "separate"}}));
+}
+
+// --- integer additions ------------------------------------------------------------------------
+
+TEST_P(StoreAdditionsTest, IncAddsToIntegersAndStartsMissingOnesAtZero) {
+  auto counters = db_->GetCollection("counters");
+  const auto first = counters.FindAndModify({{"name", "UserId"}}, Update{.inc = {{"value", 1}}}, true);
+  EXPECT_EQ(first.value()["value"], 1);
+  const auto second =
+      counters.FindAndModify({{"name", "UserId"}}, Update{.set = {{"note", "x"}}, .inc = {{"value", 5}}}, true);
+  EXPECT_EQ(second.value()["value"], 6);
+  EXPECT_EQ(second.value()["note"], "x");
+  const auto down = counters.FindAndModify({{"name", "UserId"}}, Update{.inc = {{"value", -10}, {"other", 3}}});
+  EXPECT_EQ(down.value()["value"], -4);
+  EXPECT_EQ(down.value()["other"], 3);
+  EXPECT_FALSE(counters.FindAndModify({{"name", "none"}}, Update{.inc = {{"value", 1}}}));
+}
+
+TEST_P(StoreAdditionsTest, IncRefusesWhatIsNoIntegerAndChangesNothing) {
+  auto counters = db_->GetCollection("counters");
+  counters.Insert({{"name", "c"}, {"text", "1"}, {"real", 1.5}, {"big", INT64_MAX}, {"value", 1}});
+  struct Case {
+    json inc;
+  };
+  const Case refusedByTheStore[] = {{{{"text", 1}, {"value", 1}}}, {{{"real", 1}, {"value", 1}}}, {{{"big", 1}, {"value", 1}}}};
+  for (const auto& c : refusedByTheStore) {
+    EXPECT_THROW(counters.FindAndModify({{"name", "c"}}, Update{.inc = c.inc}), InvalidArgumentError) << c.inc.dump();
+  }
+  const Case refusedUpFront[] = {{{{"value", 1.5}}}, {{{"value", "1"}}}, {{{"_id", 1}}}, {{{"value", UINT64_MAX}}}};
+  for (const auto& c : refusedUpFront) {
+    EXPECT_THROW(counters.FindAndModify({{"name", "c"}}, Update{.inc = c.inc}), InvalidArgumentError) << c.inc.dump();
+  }
+  EXPECT_THROW(counters.FindAndModify({{"name", "c"}}, Update{.set = {{"value", 2}}, .inc = {{"value", 1}}}),
+               InvalidArgumentError);
+  EXPECT_EQ(counters.FindOne({{"name", "c"}}).value()["value"], 1);
+}
+
+// --- sorted paths -------------------------------------------------------------------------------
+
+class SortedPathTest : public BackendTest {
+ protected:
+  void SetUp() override {
+    BackendTest::SetUp();
+    players_.emplace(db_->GetCollection("playerData"));
+    players_->CreateSortedIndex("LevelingData.level");
+    players_->CreateSortedIndex("LevelingData.level");  // declaring twice is harmless
+    const std::pair<const char*, json> levels[] = {{"a", 3}, {"b", 1}, {"c", 7}, {"d", 3}, {"e", 50}, {"f", 2.5}};
+    for (const auto& [name, level] : levels) {
+      ids_[name] = players_->Insert({{"Username", name}, {"Transferred", false}, {"LevelingData", {{"level", level}}}});
+    }
+    players_->Insert({{"Username", "text"}, {"Transferred", false}, {"LevelingData", {{"level", "9"}}}});
+    players_->Insert({{"Username", "none"}, {"Transferred", false}});
+    players_->Insert({{"Username", "moved"}, {"Transferred", true}, {"LevelingData", {{"level", 40}}}});
+  }
+
+  std::vector<std::string> Names(const std::vector<Document>& documents) {
+    std::vector<std::string> names;
+    for (const auto& document : documents) names.push_back(document["Username"]);
+    return names;
+  }
+
+  std::optional<Collection> players_;
+  std::map<std::string, std::string> ids_;
+};
+DOCDB_ALL_BACKENDS(SortedPathTest);
+
+TEST_P(SortedPathTest, PagesInOrderOfTheNumberWithTiesById) {
+  const std::string tieFirst = std::min(ids_["a"], ids_["d"]) == ids_["a"] ? "a" : "d";
+  const std::string tieSecond = tieFirst == "a" ? "d" : "a";
+  EXPECT_EQ(Names(players_->FindSorted({}, "LevelingData.level", false, 0, 100)),
+            (std::vector<std::string>{"b", "f", tieFirst, tieSecond, "c", "moved", "e"}));
+  EXPECT_EQ(Names(players_->FindSorted({{"Transferred", false}}, "LevelingData.level", true, 1, 3)),
+            (std::vector<std::string>{"c", tieFirst, tieSecond}));
+  EXPECT_TRUE(players_->FindSorted({}, "LevelingData.level", true, 20, 5).empty());
+  EXPECT_TRUE(players_->FindSorted({}, "LevelingData.level", true, 0, 0).empty());
+  EXPECT_TRUE(players_->FindSorted({}, "Missing.path", true, 0, 10).empty());
+}
+
+TEST_P(SortedPathTest, CountsNumbersAboveTheBound) {
+  EXPECT_EQ(players_->CountWhere({}, "LevelingData.level", 2), 6U);
+  EXPECT_EQ(players_->CountWhere({{"Transferred", false}}, "LevelingData.level", 2), 5U);
+  EXPECT_EQ(players_->CountWhere({{"Transferred", false}}, "LevelingData.level", 3), 2U);
+  EXPECT_EQ(players_->CountWhere({}, "LevelingData.level", 2.4), 6U);
+  EXPECT_EQ(players_->CountWhere({}, "LevelingData.level", 50), 0U);
+  EXPECT_EQ(players_->CountWhere({{"Username", "zzz"}}, "LevelingData.level", -1), 0U);
+}
+
+TEST_P(SortedPathTest, PathsAreCheckedNamesNeverSqlText) {
+  for (const char* path : {"", "a.", ".a", "a'b", "a.b.c.d.e", "LevelingData.level) --", "_id", "a..b"}) {
+    EXPECT_THROW(players_->FindSorted({}, path, false, 0, 1), InvalidArgumentError) << path;
+    EXPECT_THROW(players_->CountWhere({}, path, 0), InvalidArgumentError) << path;
+    EXPECT_THROW(players_->CreateSortedIndex(path), InvalidArgumentError) << path;
+  }
+  EXPECT_THROW(players_->CountWhere({}, "LevelingData.level", std::numeric_limits<double>::infinity()),
+               InvalidArgumentError);
+  // A hostile value in the equality part stays a bound value.
+  EXPECT_TRUE(players_->FindSorted({{"Username", "a' OR '1'='1"}}, "LevelingData.level", false, 0, 10).empty());
+}
+
+}  // namespace
+}  // namespace docdb_test
