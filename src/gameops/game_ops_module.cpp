@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "engine/core/main_thread.h"
 #include "engine/core/time.h"
 #include "gameops/korvane_op_codes.h"
 #include "masterserver/modules/account_names.h"
@@ -216,8 +217,12 @@ void GameOpsModule::OnMessage(std::int16_t opCode, Sender sender, const Parser& 
 }
 
 void GameOpsModule::RunForUser(const std::string& username, std::function<void()> work) {
-  if (FiberModule* fibers = fibers_.Get()) {
-    if (auto fiber = fibers->GetUserFiber(username); fiber && fiber->Enqueue(work)) return;
+  // The answers it posts go to this world.
+  work = engine::MainThread::Bind(std::move(work));
+  if (UseUserFibers) {
+    if (FiberModule* fibers = fibers_.Get()) {
+      if (auto fiber = fibers->GetUserFiber(username); fiber && fiber->Enqueue(work)) return;
+    }
   }
   const std::size_t index = std::hash<std::string>{}(ms::UsernameKey(username)) % workers_.size();
   workers_[index]->Enqueue(std::move(work));

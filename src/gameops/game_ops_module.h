@@ -87,7 +87,9 @@ class GameOpsModule : public Vessik::MasterServer::ServerModuleBehaviour {
     std::function<void()> then = {};
 
     static Reply Refused(Vessik::Networking::ResponseStatus status, std::string_view code);
-    static Reply Ok(std::vector<std::uint8_t> data = {}) { return Reply{{}, std::move(data), {}, {}}; }
+    static Reply Ok(std::vector<std::uint8_t> data = {}) {
+      return Reply{Vessik::Networking::ResponseStatus::Success, std::move(data), {}, {}};
+    }
   };
 
   using Work = std::function<Reply(const Call&)>;
@@ -110,6 +112,9 @@ class GameOpsModule : public Vessik::MasterServer::ServerModuleBehaviour {
   std::function<bool(Vessik::Networking::IPeer& gameServer, const std::string& username)> IsUserHostedBy;
   // A game server that a spawner started, with no level of its own.
   std::function<bool(Vessik::Networking::IPeer& peer)> IsSpawnedGameServer;
+  // True: a signed-in user's work runs on the user's fiber. False: on the worker the name
+  // picks, signed in or not, which keeps one user's work in order as well.
+  bool UseUserFibers = true;
   // Seconds, for the rate limits; the engine's real time by default.
   std::function<double()> Realtime;
 

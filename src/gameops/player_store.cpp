@@ -45,6 +45,16 @@ json FullDocument(const StoredPlayer& stored) {
 
 std::int64_t NowTicks() { return TicksOf(std::chrono::system_clock::now()); }
 
+// A find-or-make of one document: when another writer made it between the find and the
+// insert, the second call finds it.
+json FindOrMake(const DocDb::Collection& collection, const DocDb::Filter& filter, const DocDb::Update& update) {
+  try {
+    return collection.FindAndModify(filter, update, true).value();
+  } catch (const DocDb::DuplicateKeyError&) {
+    return collection.FindAndModify(filter, update, true).value();
+  }
+}
+
 }  // namespace
 
 PlayerStore::PlayerStore(std::shared_ptr<DocDb::Database> database) : database_(std::move(database)) {}
@@ -89,8 +99,9 @@ StoredPlayer PlayerStore::FindOrCreate(const std::string& username, const NewPla
       created = true;
       return stored;
     } catch (const DocDb::DuplicateKeyError& error) {
-      // Another sign-in of the same name, here or in another process, made it first.
-      if (error.Field() != "UsernameKey") throw;
+      // Another sign-in of the same name, here or in another process, made it first; or
+      // another first record made the counter itself at the same moment.
+      if (error.Field() != "UsernameKey" && error.Field() != "name") throw;
     }
   }
   throw std::runtime_error("the player record could not be made");
@@ -144,8 +155,7 @@ PlayerBattleData PlayerStore::FindOrCreateBattleData(const std::string& season, 
   made["Version"] = 0;
   DocDb::Update update;
   update.setOnInsert = made;
-  const auto document = battle.FindAndModify({{"SeasonUserKey", key}}, update, true);
-  return BattleDataOfDocument(document.value());
+  return BattleDataOfDocument(FindOrMake(battle, {{"SeasonUserKey", key}}, update));
 }
 
 PlayerBattlePassSeasonData PlayerStore::FindOrCreateBattlePass(const std::string& season, const std::string& username,
@@ -160,7 +170,7 @@ PlayerBattlePassSeasonData PlayerStore::FindOrCreateBattlePass(const std::string
   made["Version"] = 0;
   DocDb::Update update;
   update.setOnInsert = made;
-  auto record = BattlePassOfDocument(collection.FindAndModify({{"SeasonUserKey", key}}, update, true).value());
+  auto record = BattlePassOfDocument(FindOrMake(collection, {{"SeasonUserKey", key}}, update));
   // A season that gained a pass since the record was made shows it too.
   record.Initialize(passes);
   return record;
@@ -189,7 +199,7 @@ bool PlayerStore::CompleteStage(const std::string& username, std::uint32_t stage
                         {"CompletedStageRecordList", json::array()},
                         {"SoloPveRecordList", json::array()},
                         {"Version", 0}};
-    json document = missions.FindAndModify({{"UsernameKey", Key(username)}}, made, true).value();
+    json document = FindOrMake(missions, {{"UsernameKey", Key(username)}}, made);
     json& list = document["CompletedStageRecordList"];
     if (!list.is_array()) list = json::array();
     for (const auto& entry : list) {

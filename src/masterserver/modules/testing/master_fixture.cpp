@@ -189,27 +189,43 @@ MasterFixture::Client& MasterFixture::SignedIn(const std::string& username) {
   static int accounts = 0;
   const std::string number = std::to_string(++accounts);
   const std::string loginId = "u" + std::string(6 - std::min<std::size_t>(6, number.size()), '0') + number;
-  const auto encrypted = [&](const Networking::StringMap& data) {
-    HrxSecurity security(client.socket);
-    return security.EncryptAES(Networking::SerializationExtensions::ToBytes(data), client.aesKey);
-  };
-  const Answer registered = Ask(client, HrxOpCodes::RegisterAccount,
-                                encrypted({{"signinmethod", "0"},
-                                           {"loginid", loginId},
-                                           {"username", username},
-                                           {"password", "password1"},
-                                           {"email", loginId + "@example.com"},
-                                           {"identifier", kAppId}}));
+  HrxSecurity security(client.socket);
+  const Answer registered =
+      Ask(client, HrxOpCodes::RegisterAccount,
+          security.EncryptAES(Networking::SerializationExtensions::ToBytes(Networking::StringMap{
+                                  {"signinmethod", "0"},
+                                  {"loginid", loginId},
+                                  {"username", username},
+                                  {"password", "password1"},
+                                  {"email", loginId + "@example.com"},
+                                  {"identifier", kAppId}}),
+                              client.aesKey));
   EXPECT_EQ(registered.status, ResponseStatus::Success) << "registering " << username << ": " << registered.Text();
-  const Answer signedIn = Ask(client, HrxOpCodes::LogIn,
-                              encrypted({{"version", kGameVersion},
-                                         {"signinmethod", "0"},
-                                         {"loginid", loginId},
-                                         {"password", "password1"}}));
-  EXPECT_EQ(signedIn.status, ResponseStatus::Success) << "signing in " << username << ": " << signedIn.Text();
+  client.loginId = loginId;
   client.username = username;
+  return LogIn(client);
+}
+
+MasterFixture::Client& MasterFixture::SignedInAgain(const Client& earlier) {
+  Client& client = Connect();
+  client.loginId = earlier.loginId;
+  client.username = earlier.username;
+  return LogIn(client);
+}
+
+MasterFixture::Client& MasterFixture::LogIn(Client& client) {
+  HrxSecurity security(client.socket);
+  const Answer signedIn =
+      Ask(client, HrxOpCodes::LogIn,
+          security.EncryptAES(Networking::SerializationExtensions::ToBytes(Networking::StringMap{
+                                  {"version", kGameVersion},
+                                  {"signinmethod", "0"},
+                                  {"loginid", client.loginId},
+                                  {"password", "password1"}}),
+                              client.aesKey));
+  EXPECT_EQ(signedIn.status, ResponseStatus::Success) << "signing in " << client.username << ": " << signedIn.Text();
   // The sign-in event reaches the other modules on the main thread; let it arrive.
-  if (auth_) Pump([&] { return auth_->IsUserLoggedIn(username); });
+  if (auth_) Pump([&] { return auth_->IsUserLoggedIn(client.username); });
   driver.Step();
   return client;
 }

@@ -62,6 +62,8 @@ class MasterFixture {
     std::shared_ptr<Networking::BaseClientSocket> socket;
     std::string username;
     std::string aesKey;
+    // The account's login id, for signing in to it again (SignedIn's accounts only).
+    std::string loginId;
   };
 
   explicit MasterFixture(Options options);
@@ -101,6 +103,8 @@ class MasterFixture {
   Client& Connect();
   // A connection signed in to a freshly registered normal account named `username`.
   Client& SignedIn(const std::string& username);
+  // A new connection signed in to the account an earlier SignedIn registered.
+  Client& SignedInAgain(const Client& earlier);
   // A connection that presented `key` (32002), as a game server or spawner does.
   Client& GameServer(const std::string& key = "game-server-key");
 
@@ -111,6 +115,9 @@ class MasterFixture {
   Networking::IPeer* MasterPeer(const Client& client);
 
  private:
+  // Signs the client in to the account of its login id.
+  Client& LogIn(Client& client);
+
   bool realSockets_ = false;
   std::filesystem::path folder_;
   std::shared_ptr<AuthDbMongo> store_;

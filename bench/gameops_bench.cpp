@@ -1,0 +1,275 @@
+// The sign-in chain of fresh guest accounts against one master on one core, over the
+// reliable-UDP sockets (ENet) on loopback, with SQLite stores in a temporary folder.
+//
+// A forked child runs the master (accounts, user fibers, rooms, spawners and every game
+// operations family over the content of data/) on the headless loop, pinned to CPU 0. The
+// clients run in this process on the other CPUs: guests registered (and their connections'
+// keys exchanged) before the clock starts, then, with kInFlight sessions at a time, each
+// session signs in and asks 5002, 5100, 5704, 5601 and 5803, each after the answer of the
+// one before, as the client's chain does. The first sign-in makes the player record, so a
+// chain carries every write a new player costs.
+//
+// Reports chains/s, the master's CPU use, and the p50 and p99 of every step.
+
+#include <sched.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "content/settings/content_set.h"
+#include "engine/core/game_object.h"
+#include "engine/core/realtime_loop.h"
+#include "engine/core/world.h"
+#include "gameops/install.h"
+#include "gameops/korvane_op_codes.h"
+#include "masterserver/docdb/open_database.h"
+#include "masterserver/modules/auth_db_mongo.h"
+#include "masterserver/modules/auth_module.h"
+#include "masterserver/modules/fibers/fiber_module.h"
+#include "masterserver/modules/hrx_security.h"
+#include "masterserver/modules/master_server_behaviour.h"
+#include "masterserver/modules/master_settings.h"
+#include "masterserver/modules/rooms/rooms_module.h"
+#include "masterserver/modules/spawners/spawners_module.h"
+#include "masterserver/modules/testing/master_fixture.h"
+#include "masterserver/net/hrx.h"
+#include "masterserver/net/hrx_op_codes.h"
+#include "masterserver/net/serialization_extensions.h"
+
+namespace {
+
+using namespace Vessik;
+using Networking::HrxOpCodes;
+using Networking::ResponseStatus;
+using Clock = std::chrono::steady_clock;
+namespace Op = Korvane::GameOps::KorvaneOpCode;
+
+constexpr const char* kVersion = "1.0.0";
+constexpr int kChains = 400;
+constexpr int kInFlight = 48;
+
+void PinTo(int first, int count) {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  for (int cpu = first; cpu < first + count; ++cpu) CPU_SET(cpu % CPU_SETSIZE, &set);
+  sched_setaffinity(0, sizeof set, &set);  // best effort: unpinned figures are still figures
+}
+
+[[noreturn]] void RunMaster(int portPipe, const std::filesystem::path& dir, bool withGameOps) {
+  PinTo(0, 1);
+  engine::World world;
+  engine::World::Scope scope(world);
+  using namespace Vessik::MasterServer;
+  auto content = Korvane::LoadContentSetFromFolder(KORVANE_DATA_DIR);
+  if (!content.ok()) _exit(3);
+  Hrx::Server().DbAccessors.SetAccessor<IAuthDatabase>(
+      std::make_shared<AuthDbMongo>("sqlite:" + (dir / "master.sqlite3").string(), dir));
+  engine::GameObject* object = engine::GameObject::Create("MasterServer");
+  object->SetActive(false);
+  auto* master = object->AddComponent<MasterServerBehaviour>();
+  MasterSettings settings;
+  // Every session comes from loopback, and waits unadmitted until its turn.
+  settings.limits.connections.connectionsPerAddress = 1 << 20;
+  settings.limits.connections.anonymousTimeoutSeconds = 3600;
+  master->ApplySettings(settings);
+  auto* accounts = object->AddComponent<AuthModule>();
+  accounts->GameVersion = kVersion;
+  accounts->SetAccountRegistrationLimit(1 << 30);
+  accounts->Config.RegistrationsPerAddressPerHour = 1 << 30;
+  object->AddComponent<Korvane::FiberModule>();
+  object->AddComponent<SpawnersModule>();
+  auto* rooms = object->AddComponent<RoomsModule>();
+  if (!withGameOps) {
+    object->SetActive(true);
+    master->StartServer(0);
+    const int port = master->IsRunning() ? master->ListeningPort() : 0;
+    if (write(portPipe, &port, sizeof port) != sizeof port) _exit(2);
+    close(portPipe);
+    engine::RealtimeLoop(world).Run();
+    _exit(0);
+  }
+  MasterGameOpsSettings limits;
+  // One client address carries every session here.
+  limits.requestsPerSecond = 1 << 20;
+  limits.requestBurst = 1 << 20;
+  auto& gameOps = Korvane::GameOps::AddGameOps(*object, content.content,
+                                               DocDb::OpenSqliteDatabase(dir / "game.sqlite3"), limits);
+  gameOps.UseUserFibers = std::getenv("KORVANE_BENCH_WORKERS") == nullptr;
+  gameOps.IsUserHostedBy = [rooms](Networking::IPeer& server, const std::string& name) {
+    return rooms->HostsUser(server, name);
+  };
+  object->SetActive(true);
+  master->StartServer(0);
+  const int port = master->IsRunning() ? master->ListeningPort() : 0;
+  if (write(portPipe, &port, sizeof port) != sizeof port) _exit(2);
+  close(portPipe);
+  engine::RealtimeLoop(world).Run();
+  _exit(0);
+}
+
+double CpuSecondsOf(pid_t pid) {
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
+  FILE* file = std::fopen(path, "r");
+  if (!file) return 0;
+  char buffer[2048];
+  const std::size_t n = std::fread(buffer, 1, sizeof buffer - 1, file);
+  std::fclose(file);
+  buffer[n] = 0;
+  const char* after = std::strrchr(buffer, ')');
+  if (!after) return 0;
+  unsigned long utime = 0, stime = 0;
+  // Fields 14 and 15 (user and system ticks), counted from the state after the name.
+  std::sscanf(after + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &utime, &stime);
+  return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+double Quantile(std::vector<double> values, double q) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  return values[std::min(values.size() - 1, static_cast<std::size_t>(q * static_cast<double>(values.size())))];
+}
+
+struct Session {
+  MasterServer::Testing::MasterFixture::Client* client = nullptr;
+  std::string username;
+  std::string token;
+  int step = 0;
+  Clock::time_point sent;
+  bool failed = false;
+  bool done = false;
+};
+
+// Argument 1: the whole chain on a master with the game's operations; 0: the sign-in
+// alone on a master without them, as the master signed players in before.
+void BM_SignInChain(benchmark::State& state) {
+  const bool chain = state.range(0) == 1;
+  std::random_device random;
+  const auto dir = std::filesystem::temp_directory_path() / ("korvane-gameops-bench-" + std::to_string(random()));
+  std::filesystem::create_directories(dir);
+  int fds[2];
+  if (pipe(fds) != 0) std::abort();
+  const pid_t child = fork();
+  if (child == 0) {
+    close(fds[0]);
+    RunMaster(fds[1], dir, chain);
+  }
+  close(fds[1]);
+  int port = 0;
+  if (read(fds[0], &port, sizeof port) != sizeof port || port == 0) {
+    state.SkipWithError("the master child did not start");
+    return;
+  }
+  close(fds[0]);
+  PinTo(1, std::max(1, static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN)) - 1));
+
+  {
+    MasterServer::Testing::MasterFixture master({.externalPort = port});
+    std::vector<Session> sessions(kChains);
+    // Before the clock: a connection with its secret and a guest account per session.
+    for (int i = 0; i < kChains; ++i) {
+      Session& session = sessions[static_cast<std::size_t>(i)];
+      session.client = &master.Connect();
+      session.username = "g" + std::to_string(i);
+      MasterServer::HrxSecurity security(session.client->socket);
+      std::optional<MasterServer::Testing::Answer> token;
+      session.client->socket->SendMessage(
+          HrxOpCodes::RegisterAccount,
+          security.EncryptAES(Networking::SerializationExtensions::ToBytes(Networking::StringMap{
+                                  {"signinmethod", "3"}, {"username", session.username},
+                                  {"identifier", "KorvaneMasterServer"}}),
+                              session.client->aesKey),
+          [&token](ResponseStatus status, const Networking::IncommingMessagePtr& m) {
+            token = MasterServer::Testing::Answer{status, {}};
+            if (m) token->data.assign(m->AsBytes().begin(), m->AsBytes().end());
+          });
+      master.Pump([&] { return token.has_value(); }, std::chrono::seconds(30));
+      if (!token || token->status != ResponseStatus::Success) {
+        state.SkipWithError("a guest could not register");
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+        return;
+      }
+      session.token = token->Text();
+    }
+
+    const std::int16_t steps[] = {HrxOpCodes::LogIn, Op::GetPlayerData, Op::GetPlayerMissionStates,
+                                  Op::GetPlayerBattlePassSeasonData, Op::GetAvailableStages,
+                                  Op::GetRankedBattleSeasonData};
+    const char* names[] = {"signin", "5002", "5100", "5704", "5601", "5803"};
+    const int kSteps = chain ? 6 : 1;
+    std::vector<double> micros[6];
+    int finished = 0, failed = 0, next = 0;
+
+    std::function<void(Session&)> send = [&](Session& session) {
+      Networking::BaseClientSocket& socket = *session.client->socket;
+      std::vector<std::uint8_t> body;
+      if (session.step == 0) {
+        MasterServer::HrxSecurity security(session.client->socket);
+        body = security.EncryptAES(Networking::SerializationExtensions::ToBytes(Networking::StringMap{
+                                       {"version", kVersion}, {"signinmethod", "3"}, {"logintoken", session.token}}),
+                                   session.client->aesKey);
+      } else if (session.step <= 3) {
+        body.assign(session.username.begin(), session.username.end());
+      }
+      session.sent = Clock::now();
+      socket.SendMessage(steps[session.step], std::move(body),
+                         [&, s = &session](ResponseStatus status, const Networking::IncommingMessagePtr&) {
+                           micros[s->step].push_back(
+                               std::chrono::duration<double, std::micro>(Clock::now() - s->sent).count());
+                           if (status != ResponseStatus::Success) {
+                             s->failed = true;
+                             ++failed;
+                           }
+                           if (s->failed || ++s->step == kSteps) {
+                             s->done = true;
+                             ++finished;
+                             if (next < kChains) send(sessions[static_cast<std::size_t>(next++)]);
+                             return;
+                           }
+                           send(*s);
+                         });
+    };
+
+    for (auto _ : state) {
+      const double cpuBefore = CpuSecondsOf(child);
+      const auto started = Clock::now();
+      while (next < std::min(kInFlight, kChains)) send(sessions[static_cast<std::size_t>(next++)]);
+      master.Pump([&] { return finished == kChains; }, std::chrono::seconds(300));
+      const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+      const double cpu = CpuSecondsOf(child) - cpuBefore;
+      state.SetIterationTime(seconds);
+      state.counters["chains/s"] = static_cast<double>(kChains - failed) / seconds;
+      state.counters["master_cpu_use"] = cpu / seconds;
+      if (cpu > 0) state.counters["chains_per_master_cpu_s"] = static_cast<double>(kChains - failed) / cpu;
+      state.counters["failed"] = failed;
+      for (int step = 0; step < kSteps; ++step) {
+        state.counters[std::string(names[step]) + "_p50_ms"] = Quantile(micros[step], 0.50) / 1000.0;
+        state.counters[std::string(names[step]) + "_p99_ms"] = Quantile(micros[step], 0.99) / 1000.0;
+      }
+    }
+  }
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  std::error_code ignored;
+  std::filesystem::remove_all(dir, ignored);
+}
+BENCHMARK(BM_SignInChain)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace

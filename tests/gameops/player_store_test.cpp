@@ -1,0 +1,128 @@
+// The game's store on SQLite and PostgreSQL: one record per user however many sign-ins
+// race, and versioned updates that lose no change.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <set>
+#include <stdexcept>
+#include <thread>
+
+#include "gameops/player_store.h"
+#include "masterserver/docdb/test_backends.h"
+
+namespace Korvane::GameOps {
+namespace {
+
+using docdb_test::BackendTest;
+
+using PlayerStoreTest = BackendTest;
+DOCDB_ALL_BACKENDS(PlayerStoreTest);
+
+NewPlayerDefaults Defaults() { return {{101, 102, 102}, RestRules{40, 0.5F}}; }
+
+TEST_P(PlayerStoreTest, AFirstSignInMakesTheRecordOnceWithTheNextUserId) {
+  PlayerStore store(db_);
+  store.Setup();
+  bool created = false;
+  const StoredPlayer ann = store.FindOrCreate("Ann", Defaults(), created);
+  EXPECT_TRUE(created);
+  EXPECT_EQ(ann.record.UserId, 1);
+  EXPECT_EQ(ann.record.InventoryData->items.size(), 3U);
+  EXPECT_EQ(ann.record.RestData->stamina, 40);
+  const StoredPlayer again = store.FindOrCreate("ann", Defaults(), created);
+  EXPECT_FALSE(created);
+  EXPECT_EQ(again.record.UserId, 1);
+  EXPECT_EQ(again.record.Username, "Ann");
+  EXPECT_EQ(store.FindOrCreate("bob", Defaults(), created).record.UserId, 2);
+}
+
+// Two connections, as two master processes, sign the same new users in at once.
+TEST_P(PlayerStoreTest, RacingFirstSignInsMakeOneRecordEach) {
+  PlayerStore first(db_);
+  first.Setup();
+  PlayerStore second(Reopen());
+  constexpr int kUsers = 12;
+  std::vector<std::int32_t> ids[2];
+  auto signIn = [](PlayerStore& store, std::vector<std::int32_t>& out) {
+    for (int i = 0; i < kUsers; ++i) {
+      bool created = false;
+      out.push_back(store.FindOrCreate("racer" + std::to_string(i), Defaults(), created).record.UserId);
+    }
+  };
+  std::thread a(signIn, std::ref(first), std::ref(ids[0]));
+  std::thread b(signIn, std::ref(second), std::ref(ids[1]));
+  a.join();
+  b.join();
+  EXPECT_EQ(ids[0], ids[1]);
+  EXPECT_EQ(std::set<std::int32_t>(ids[0].begin(), ids[0].end()).size(), static_cast<std::size_t>(kUsers));
+  for (int i = 0; i < kUsers; ++i) {
+    EXPECT_EQ(db_->GetCollection("playerData").Find({{"UsernameKey", "racer" + std::to_string(i)}}).size(), 1U);
+  }
+}
+
+TEST_P(PlayerStoreTest, UpdatesFromTwoWritersLoseNoChange) {
+  PlayerStore first(db_);
+  first.Setup();
+  PlayerStore second(Reopen());
+  bool created = false;
+  first.FindOrCreate("ann", Defaults(), created);
+  constexpr int kEach = 20;
+  std::atomic<int> landed{0};
+  auto grant = [&landed](PlayerStore& store) {
+    for (int i = 0; i < kEach; ++i) {
+      // Each writer yields in its change so the other's write lands in between. An update
+      // that lost every attempt says so and changed nothing.
+      try {
+        store.Update("ann", [](PlayerData& record) {
+          std::this_thread::yield();
+          record.CurrencyData->Coin += 1;
+          return RecordChange{CurrencyPart, false};
+        });
+        ++landed;
+      } catch (const std::runtime_error&) {
+      }
+    }
+  };
+  std::thread a(grant, std::ref(first));
+  std::thread b(grant, std::ref(second));
+  a.join();
+  b.join();
+  const auto stored = first.Find("ann");
+  ASSERT_TRUE(stored);
+  EXPECT_GE(landed.load(), kEach);
+  EXPECT_EQ(stored->record.CurrencyData->Coin, static_cast<std::uint32_t>(landed.load()));
+  EXPECT_EQ(stored->version, landed.load());
+}
+
+TEST_P(PlayerStoreTest, AChangeThatReportsNothingWritesNothing) {
+  PlayerStore store(db_);
+  store.Setup();
+  bool created = false;
+  store.FindOrCreate("ann", Defaults(), created);
+  const auto unchanged = store.Update("ann", [](PlayerData& record) {
+    record.CurrencyData->Coin = 99;  // not reported: dropped
+    return RecordChange{};
+  });
+  ASSERT_TRUE(unchanged);
+  EXPECT_EQ(store.Find("ann")->record.CurrencyData->Coin, 0U);
+  EXPECT_EQ(store.Find("ann")->version, 0);
+  EXPECT_FALSE(store.Update("nobody", [](PlayerData&) { return RecordChange{1, false}; }));
+}
+
+TEST_P(PlayerStoreTest, BattleRecordsAreMadeOnFirstUsePerSeason) {
+  PlayerStore store(db_);
+  store.Setup();
+  const PlayerBattlePassSeasonData made = store.FindOrCreateBattlePass("s1", "ann", {"free", "epic"});
+  ASSERT_EQ(made.BattlePasses.size(), 2U);
+  EXPECT_EQ(made.Username, "ann");
+  // A pass the season gained later shows; a record per season.
+  EXPECT_EQ(store.FindOrCreateBattlePass("s1", "ann", {"free", "epic", "new"}).BattlePasses.size(), 3U);
+  EXPECT_EQ(store.FindOrCreateBattlePass("s2", "ann", {}).BattlePasses.size(), 0U);
+  EXPECT_EQ(db_->GetCollection("playerBattlePass").Find({{"SeasonIdentifier", "s1"}}).size(), 1U);
+  EXPECT_EQ(store.FindOrCreateBattleData("s1", "ann").LevelingData.level, 1U);
+  EXPECT_EQ(db_->GetCollection("playerBattleData").Find({{"SeasonIdentifier", "s1"}}).size(), 1U);
+}
+
+}  // namespace
+}  // namespace Korvane::GameOps

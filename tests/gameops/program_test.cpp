@@ -1,0 +1,184 @@
+// The game's operations in the real program: a master started with the content of data/,
+// reached over reliable-UDP loopback by scripted clients.
+
+#include <signal.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <random>
+#include <set>
+
+#include "client/playerdata/player_data.h"
+#include "engine/testing/free_port.h"
+#include "game_ops_fixture.h"
+#include "gameops/korvane_op_codes.h"
+#include "masterserver/docdb/open_database.h"
+#include "masterserver/modules/hrx_security.h"
+#include "masterserver/modules/korvane_program.h"
+#include "masterserver/net/hrx_op_codes.h"
+#include "masterserver/net/serialization_extensions.h"
+
+namespace Korvane::GameOps::Testing {
+namespace {
+
+namespace ms = Vessik::MasterServer;
+using Vessik::Networking::HrxOpCodes;
+using Vessik::Networking::ResponseStatus;
+namespace Op = KorvaneOpCode;
+
+class ProgramTest : public ::testing::Test {
+ protected:
+  ProgramTest() {
+    std::random_device random;
+    folder_ = std::filesystem::temp_directory_path() / ("korvane-gameops-program-" + std::to_string(random()));
+    std::filesystem::create_directories(folder_);
+    std::ofstream(folder_ / "settings.json")
+        << R"({"permissionKeys": [{"key": "game-server-key", "level": 100}], "gameVersion": "1.0.0", )"
+        << R"("dataFolder": ")" << folder_.string() << R"(", "gameOps": {"contentFolder": ")" << KORVANE_DATA_DIR
+        << R"("}})";
+    port_ = engine::testing::FreeUdpPort();
+  }
+  ~ProgramTest() override {
+    if (program_.pid > 0) {
+      kill(program_.pid, SIGTERM);
+      program_.Wait();
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+  }
+
+  void Start() {
+    program_ = {};
+    program_.Start({"-hrxStartMaster", "-hrxSettings", (folder_ / "settings.json").string(), "-hrxMachinePort",
+                    std::to_string(port_)});
+    ASSERT_TRUE(program_.WaitFor("listening on 127.0.0.1:" + std::to_string(port_))) << program_.text;
+    EXPECT_NE(program_.text.find("game content loaded"), std::string::npos) << program_.text;
+  }
+
+  // A guest account, registered and signed in on a new connection.
+  Client& Guest(ms::Testing::MasterFixture& master, const std::string& username) {
+    Client& client = master.Connect();
+    ms::HrxSecurity security(client.socket);
+    const auto encrypted = [&](const Vessik::Networking::StringMap& data) {
+      return security.EncryptAES(Vessik::Networking::SerializationExtensions::ToBytes(data), client.aesKey);
+    };
+    const Answer token = AskOutside(master, client, HrxOpCodes::RegisterAccount,
+                                    encrypted({{"signinmethod", "3"}, {"username", username},
+                                               {"identifier", "KorvaneMasterServer"}}));
+    EXPECT_EQ(token.status, ResponseStatus::Success) << token.Text();
+    const Answer signedIn = AskOutside(master, client, HrxOpCodes::LogIn,
+                                       encrypted({{"version", "1.0.0"}, {"signinmethod", "3"}, {"logintoken", token.Text()}}));
+    EXPECT_EQ(signedIn.status, ResponseStatus::Success) << signedIn.Text();
+    client.username = username;
+    return client;
+  }
+
+  std::filesystem::path folder_;
+  int port_ = 0;
+  korvane_program::ProgramRun program_;
+};
+
+TEST_F(ProgramTest, ANewGuestCompletesTheSignInChain) {
+  Start();
+  ms::Testing::MasterFixture master({.externalPort = port_});
+  Client& guest = Guest(master, "guest_ann");
+  // Each request is answered before the next goes, as the client's chain does.
+  const std::pair<std::int16_t, Bytes> chain[] = {
+      {Op::GetPlayerData, TextBytes("guest_ann")},
+      {Op::GetPlayerMissionStates, TextBytes("guest_ann")},
+      {Op::GetPlayerBattlePassSeasonData, TextBytes("guest_ann")},
+      {Op::GetAvailableStages, {}},
+      {Op::GetRankedBattleSeasonData, {}},
+  };
+  for (const auto& [code, body] : chain) {
+    const Answer answer = AskOutside(master, guest, code, body);
+    EXPECT_EQ(answer.status, ResponseStatus::Success) << code << ": " << answer.Text();
+    if (code == Op::GetPlayerData) {
+      PlayerData record;
+      ASSERT_TRUE(record.Deserialize(answer.data));
+      EXPECT_EQ(record.Username, "guest_ann");
+      EXPECT_EQ(record.CharacterType, CharacterType::None);
+    }
+  }
+  // Nothing the client sends is logged with its content.
+  EXPECT_EQ(program_.text.find("guest_ann"), std::string::npos) << program_.text;
+}
+
+TEST_F(ProgramTest, AMissingContentFolderStopsTheStartWithAClearLine) {
+  std::ofstream(folder_ / "settings.json")
+      << R"({"dataFolder": ")" << folder_.string() << R"(", "gameOps": {"contentFolder": ")"
+      << (folder_ / "nowhere").string() << R"("}})";
+  program_.Start({"-hrxStartMaster", "-hrxSettings", (folder_ / "settings.json").string(), "-hrxMachinePort",
+                  std::to_string(port_)});
+  EXPECT_NE(program_.Wait(), 0);
+  EXPECT_NE(program_.text.find("the game content in"), std::string::npos) << program_.text;
+  EXPECT_EQ(program_.text.find("listening on"), std::string::npos) << program_.text;
+}
+
+// Killed in the middle of a run of first sign-ins, the master keeps every record it
+// answered for, and a restart makes no second record for anybody.
+TEST_F(ProgramTest, AKillDuringFirstSignInsLosesNoAnsweredRecordAndMakesNoSecond) {
+  Start();
+  std::map<std::string, std::int32_t> answered;  // name -> user id that 5002 answered
+  std::vector<Client> accounts;
+  {
+    ms::Testing::MasterFixture master({.externalPort = port_});
+    constexpr int kPlayers = 24;
+    for (int i = 0; i < kPlayers; ++i) {
+      const std::string name = "burst" + std::to_string(i);
+      Client& client = master.SignedIn(name);
+      accounts.push_back(client);
+      // Not waited for: the record requests pile up behind the sign-ins.
+      client.socket->SendMessage(Op::GetPlayerData, TextBytes(name),
+                                 [&answered, name](ResponseStatus status, const Vessik::Networking::IncommingMessagePtr& m) {
+                                   PlayerData record;
+                                   if (status == ResponseStatus::Success && m && record.Deserialize(m->AsBytes()))
+                                     answered[name] = record.UserId;
+                                 });
+      if (i == kPlayers * 2 / 3) {
+        program_.Kill();
+        break;
+      }
+    }
+  }
+  ASSERT_FALSE(answered.empty()) << "no record was answered before the kill";
+
+  {
+    auto database = ms::DocDb::OpenSqliteDatabase(folder_ / "masterserver.sqlite3");
+    auto players = database->GetCollection("playerData");
+    std::set<std::int32_t> ids;
+    std::set<std::string> names;
+    for (int i = 0; i < 24; ++i) {
+      const std::string name = "burst" + std::to_string(i);
+      const auto records = players.Find({{"UsernameKey", name}});
+      EXPECT_LE(records.size(), 1U) << name;
+      for (const auto& record : records) EXPECT_TRUE(ids.insert(record["UserId"].get<std::int32_t>()).second);
+      if (const auto found = answered.find(name); found != answered.end()) {
+        ASSERT_EQ(records.size(), 1U) << name << " was answered but is gone";
+        EXPECT_EQ(records[0]["UserId"], found->second) << name;
+      }
+    }
+  }
+
+  // After a restart the answered accounts sign in to the records they had.
+  Start();
+  ms::Testing::MasterFixture master({.externalPort = port_});
+  for (const auto& [name, userId] : answered) {
+    const auto earlier =
+        std::find_if(accounts.begin(), accounts.end(), [&](const Client& c) { return c.username == name; });
+    ASSERT_NE(earlier, accounts.end());
+    Client& again = master.SignedInAgain(*earlier);
+    const Answer answer = AskOutside(master, again, Op::GetPlayerData, TextBytes(name));
+    PlayerData record;
+    ASSERT_TRUE(record.Deserialize(answer.data)) << name << ": " << answer.Text();
+    EXPECT_EQ(record.UserId, userId) << name;
+  }
+}
+
+}  // namespace
+}  // namespace Korvane::GameOps::Testing
