@@ -1,5 +1,7 @@
 #include "client/playerdata/binary_form.h"
 
+#include <algorithm>
+
 namespace Korvane {
 
 namespace {
@@ -11,7 +13,13 @@ std::int64_t TicksOf(UtcTime time) {
 }
 
 UtcTime TimeOfTicks(std::int64_t ticks) {
-  return UtcTime(std::chrono::duration_cast<UtcTime::duration>(Ticks(ticks - kUnixEpochTicks)));
+  // The clock holds about 292 years either side of 1970 in nanoseconds: a peer's tick
+  // count beyond that (the year 1, say) is held at the edge instead of overflowing.
+  constexpr std::int64_t kNanosPerTick = 100;
+  constexpr std::int64_t kLimit =
+      std::chrono::duration_cast<std::chrono::nanoseconds>(UtcTime::duration::max()).count() / kNanosPerTick - 1;
+  const std::int64_t since = std::clamp(ticks, kUnixEpochTicks - kLimit, kUnixEpochTicks + kLimit) - kUnixEpochTicks;
+  return UtcTime(std::chrono::duration_cast<UtcTime::duration>(Ticks(since)));
 }
 
 void WriteUtcTime(engine::NetworkWriter& writer, UtcTime time) {

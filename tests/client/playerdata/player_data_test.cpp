@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <vector>
 
@@ -87,6 +88,21 @@ TEST(PlayerDataForm, ShortOrBrokenBodiesFailInsteadOfReadingPastTheEnd) {
   PlayerData read;
   EXPECT_FALSE(read.Deserialize(huge));
   EXPECT_TRUE(read.InventoryData->items.empty());
+}
+
+TEST(PlayerDataForm, TimesOutsideTheClocksRangeAreHeldAtItsEdge) {
+  for (const std::uint64_t ticks : {std::uint64_t{0}, kTicksMask, std::uint64_t{1}}) {
+    engine::NetworkWriter writer;
+    writer.Write(static_cast<std::int64_t>(ticks | kUtcKindBit));
+    writer.Write(std::int32_t{5});
+    engine::NetworkReader reader(writer.AsSpan());
+    RestData rest;
+    rest.Deserialize(reader);
+    EXPECT_FALSE(reader.Failed());
+    EXPECT_EQ(rest.stamina, 5);
+    const auto year = std::chrono::floor<std::chrono::years>(rest.lastOfflineUtcTime.time_since_epoch()).count();
+    EXPECT_LE(std::abs(year), 300) << ticks;
+  }
 }
 
 TEST(PlayerDataForm, PushCarriesTheMaskThenTheChosenPartsInBitOrder) {
