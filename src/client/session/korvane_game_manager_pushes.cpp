@@ -5,7 +5,8 @@
 #include "client/playerdata/binary_form.h"
 #include "client/playerdata/operations/korvane_op_code.h"
 #include "client/playerdata/operations/operation_replies.h"
-#include "client/playerdata/operations/player_data_manager.h"
+#include "client/playerdata/operations/battle_pass_manager.h"
+#include "client/playerdata/player_data_manager.h"
 #include "client/session/korvane_game_manager.h"
 #include "client/session/server_notification.h"
 #include "client/session/session_access.h"
@@ -73,25 +74,24 @@ void KorvaneGameManager::OnRefreshPlayerData(const IncommingMessagePtr& message)
     engine::Debug::LogError("Unreadable player data push: " + reader.Failure());
     return;
   }
-  PlayerDataManager& manager = PlayerDataManager::instance();
   if (parts.leveling) {
-    manager.SetLevelingData(parts.leveling);
+    PlayerDataManager::SetLevelingData(parts.leveling);
     engine::Debug::Log("LevelingData Refreshed");
   }
   if (parts.inventory) {
-    manager.SetInventoryData(parts.inventory);
+    PlayerDataManager::SetInventoryData(parts.inventory);
     engine::Debug::Log("InventoryData Refreshed");
   }
   if (parts.currency) {
-    manager.SetCurrencyData(parts.currency);
+    PlayerDataManager::SetCurrencyData(parts.currency);
     engine::Debug::Log("CurrencyData Refreshed");
   }
   if (parts.vip) {
-    manager.SetVIPSubscriptionData(parts.vip);
+    PlayerDataManager::SetVIPSubscriptionData(parts.vip);
     engine::Debug::Log("VIPSubscriptionData Refreshed");
   }
   if (parts.rest) {
-    manager.SetRestData(parts.rest);
+    PlayerDataManager::SetRestData(parts.rest);
     engine::Debug::Log("RestData Refreshed");
   }
 }
@@ -110,11 +110,12 @@ void KorvaneGameManager::OnClientNotifyRankedBattleRankingResult(const Incomming
 }
 
 void KorvaneGameManager::RefreshPlayerData(const PlayerData& playerData, const ms::AccountInfoPacket* accountInfo,
-                                           bool reloadLocalData) {
+                                           bool /*reloadLocalData*/) {
   State& state = SessionAccess::Mutable();
   state.username = playerData.Username.value_or("");
   state.userId = static_cast<std::uint32_t>(playerData.UserId);
-  PlayerDataManager::instance().SetPlayerData(playerData, accountInfo, reloadLocalData);
+  // The record replaces the cached one whole; the screens read it on OnLogin.
+  PlayerDataManager::SetPlayerData(playerData, accountInfo ? accountInfo->RegisterTime : UtcTime{});
 }
 
 void KorvaneGameManager::RefreshPlayerBattlePassSeasonData(const PlayerBattlePassSeasonData& data) {

@@ -3,7 +3,8 @@
 #include <cctype>
 #include <memory>
 
-#include "client/playerdata/operations/player_data_manager.h"
+#include "client/playerdata/operations/battle_pass_manager.h"
+#include "client/playerdata/player_data_manager.h"
 #include "client/session/korvane_game_manager.h"
 #include "client/session/platform.h"
 #include "client/session/session_access.h"

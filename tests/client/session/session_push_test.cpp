@@ -8,7 +8,8 @@
 #include <stdexcept>
 
 #include "client/playerdata/operations/korvane_op_code.h"
-#include "client/playerdata/operations/player_data_manager.h"
+#include "client/playerdata/operations/battle_pass_manager.h"
+#include "client/playerdata/player_data_manager.h"
 #include "client/session/korvane_game_manager.h"
 #include "client/session/server_notification.h"
 #include "client/session/session_fixture.h"
@@ -32,12 +33,11 @@ IncommingMessagePtr Message(std::int16_t opCode, std::vector<std::uint8_t> bytes
 struct PartEvents {
   std::vector<std::string> raised;
   void Watch() {
-    auto& m = PlayerDataManager::instance();
-    m.onLevelingDataChanged.Subscribe([this] { raised.push_back("leveling"); });
-    m.onInventoryDataChanged.Subscribe([this] { raised.push_back("inventory"); });
-    m.onCurrencyDataChanged.Subscribe([this] { raised.push_back("currency"); });
-    m.onVIPSubscriptionDataChanged.Subscribe([this] { raised.push_back("vip"); });
-    m.onRestDataChanged.Subscribe([this] { raised.push_back("rest"); });
+    PlayerDataManager::onLevelingDataUpdate().Subscribe([this] { raised.push_back("leveling"); });
+    PlayerDataManager::onInventoryDataUpdate().Subscribe([this] { raised.push_back("inventory"); });
+    PlayerDataManager::onCurrencyDataUpdate().Subscribe([this] { raised.push_back("currency"); });
+    PlayerDataManager::onVIPSubscriptionDataUpdate().Subscribe([this] { raised.push_back("vip"); });
+    PlayerDataManager::onRestDataUpdate().Subscribe([this] { raised.push_back("rest"); });
   }
 };
 
@@ -70,15 +70,12 @@ TEST(SessionPushTest, PlayerDataPushReplacesTheFlaggedPartsInBitOrder) {
       events.Watch();
       KGM::OnRefreshPlayerData(Message(KorvaneOpCode::ClientRefreshPlayerData, Changed().SerializeParts(c.mask)));
       EXPECT_EQ(events.raised, c.raised);
-      const PlayerData* cached = PlayerDataManager::instance().playerData();
-      if (c.mask == 0) {
-        EXPECT_EQ(cached, nullptr);
-        return;
+      const PlayerData& cached = PlayerDataManager::playerData();
+      EXPECT_EQ(cached.CurrencyData->Coin, c.mask == 0 ? 0u : 900u);
+      EXPECT_EQ(cached.LevelingData->level, (c.mask & 1) ? 7u : 1u);
+      if (c.mask != 0) {
+        EXPECT_EQ(cached.InventoryData->items, Changed().InventoryData->items);
       }
-      ASSERT_NE(cached, nullptr);
-      EXPECT_EQ(cached->CurrencyData->Coin, 900u);
-      EXPECT_EQ(cached->InventoryData->items.size(), 1u);
-      EXPECT_EQ(cached->LevelingData->level, (c.mask & 1) ? 7u : 1u);
     });
   }
 }
@@ -98,8 +95,8 @@ TEST(SessionPushTest, APlayerDataPushThatEndsBeforeItsFlaggedPartsAppliesNothing
     // A mask alone, promising a record that never comes.
     KGM::OnRefreshPlayerData(Message(KorvaneOpCode::ClientRefreshPlayerData, {6}));
     EXPECT_TRUE(events.raised.empty());
-    EXPECT_EQ(PlayerDataManager::instance().playerData()->CurrencyData->Coin, 5u);
-    EXPECT_EQ(PlayerDataManager::instance().playerData()->LevelingData->level, 1u);
+    EXPECT_EQ(PlayerDataManager::playerData().CurrencyData->Coin, 5u);
+    EXPECT_EQ(PlayerDataManager::playerData().LevelingData->level, 1u);
   });
 }
 

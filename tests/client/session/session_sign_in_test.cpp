@@ -5,7 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "client/playerdata/operations/korvane_op_code.h"
-#include "client/playerdata/operations/player_data_manager.h"
+#include "client/playerdata/operations/battle_pass_manager.h"
+#include "client/playerdata/player_data_manager.h"
 #include "client/session/korvane_game_manager.h"
 #include "client/session/safe_zone_login_setting.h"
 #include "client/session/session_fixture.h"
@@ -52,8 +53,7 @@ TEST(SessionSignInTest, HeadlessClientReadsTheListRegistersSignsInAsGuestAndComp
     EXPECT_TRUE(KGM::isGuest());
     EXPECT_TRUE(KGM::IsLoggedIn());
     EXPECT_FALSE(state.managingAccount);
-    ASSERT_NE(PlayerDataManager::instance().playerData(), nullptr);
-    EXPECT_EQ(PlayerDataManager::instance().playerData()->Username, "Ann");
+    EXPECT_EQ(PlayerDataManager::playerData().Username, "Ann");
     EXPECT_NE(PlayerBattlePassManager::instance().seasonData(), nullptr);
     EXPECT_FALSE(ClientStageManager::instance().availableStageIDs.empty());
     ASSERT_TRUE(state.currentRankedBattleSeasonInfo.has_value());

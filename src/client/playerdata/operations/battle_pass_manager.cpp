@@ -1,4 +1,4 @@
-#include "client/playerdata/operations/player_data_manager.h"
+#include "client/playerdata/operations/battle_pass_manager.h"
 
 #include "client/playerdata/operations/korvane_op_code.h"
 #include "engine/core/debug.h"
@@ -8,49 +8,9 @@
 namespace Korvane {
 
 namespace {
-engine::WorldLocal<PlayerDataManager> playerDataManager;
 engine::WorldLocal<PlayerBattlePassManager> battlePassManager;
 engine::WorldLocal<bool> dailyRewardRequested;
 }  // namespace
-
-PlayerDataManager& PlayerDataManager::instance() { return playerDataManager.Get(); }
-
-PlayerData& PlayerDataManager::Record() {
-  if (!playerData_) playerData_.emplace();
-  return *playerData_;
-}
-
-void PlayerDataManager::SetPlayerData(const PlayerData& playerData,
-                                      const Vessik::MasterServer::AccountInfoPacket* accountInfo, bool) {
-  playerData_ = playerData;
-  if (accountInfo) accountInfo_ = *accountInfo;
-  onPlayerDataChanged();
-}
-
-void PlayerDataManager::SetLevelingData(std::shared_ptr<LevelingData> data) {
-  Record().LevelingData = std::move(data);
-  onLevelingDataChanged();
-}
-
-void PlayerDataManager::SetInventoryData(std::shared_ptr<InventoryData> data) {
-  Record().InventoryData = std::move(data);
-  onInventoryDataChanged();
-}
-
-void PlayerDataManager::SetCurrencyData(std::shared_ptr<CurrencyData> data) {
-  Record().CurrencyData = std::move(data);
-  onCurrencyDataChanged();
-}
-
-void PlayerDataManager::SetVIPSubscriptionData(std::shared_ptr<VIPSubscriptionData> data) {
-  Record().VIPSubscriptionData = std::move(data);
-  onVIPSubscriptionDataChanged();
-}
-
-void PlayerDataManager::SetRestData(std::shared_ptr<RestData> data) {
-  Record().RestData = std::move(data);
-  onRestDataChanged();
-}
 
 PlayerBattlePassManager& PlayerBattlePassManager::instance() { return battlePassManager.Get(); }
 
