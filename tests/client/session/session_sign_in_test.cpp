@@ -44,6 +44,8 @@ TEST(SessionSignInTest, HeadlessClientReadsTheListRegistersSignsInAsGuestAndComp
   EXPECT_TRUE(outcome.hadAccount);
   EXPECT_EQ(outcome.error, std::nullopt);
   EXPECT_EQ(listener.events, (std::vector<std::string>{"OnConnected", "OnLogin", "OnRefreshMissionStates"}));
+  for (const auto& line : f.master().driver.logs())
+    EXPECT_EQ(line.text.find(token), std::string::npos) << "the guest token reached the log: " << line.text;
 
   client.Do([&] {
     const auto& state = KGM::state();
