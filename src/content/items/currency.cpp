@@ -71,8 +71,9 @@ CurrencyReward operator+(const CurrencyReward& a, const CurrencyReward& b) {
 
 namespace {
 uint32_t Scale(uint32_t v, float factor) {
-  // In double so that large amounts keep their digits; nearbyint rounds halves to even.
-  const double scaled = std::nearbyint(static_cast<double>(v) * static_cast<double>(factor));
+  // The product is taken in single precision like the rest of the reward arithmetic, so
+  // that 10 * 1.15 is the half 11.5 and rounds to the even 12; nearbyint rounds halves to even.
+  const double scaled = std::nearbyint(static_cast<double>(static_cast<float>(v) * factor));
   if (!(scaled > 0)) return 0;  // also NaN
   if (scaled >= static_cast<double>(std::numeric_limits<uint32_t>::max())) return std::numeric_limits<uint32_t>::max();
   return static_cast<uint32_t>(scaled);

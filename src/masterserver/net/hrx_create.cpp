@@ -24,6 +24,10 @@ Networking::Message HrxCreate::Message(std::int16_t opCode, std::int32_t value) 
   return MessageHelper::Create(opCode, value);
 }
 
+Networking::Message HrxCreate::Message(std::int16_t opCode, const engine::MessageBase& message) {
+  return MessageHelper::Create(opCode, message);
+}
+
 Networking::Message HrxCreate::Message(std::int16_t opCode, const Networking::ISerializablePacket& packet) {
   return Message(opCode, packet.ToBytes());
 }

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/net/network_message.h"
 #include "masterserver/net/hrx_advanced_settings.h"
 #include "masterserver/net/logging.h"
 #include "masterserver/net/message.h"
@@ -30,6 +31,8 @@ class HrxCreate {
   Networking::Message Message(std::int16_t opCode, std::string_view text);
   Networking::Message Message(std::int16_t opCode, const char* text) { return Message(opCode, std::string_view(text)); }
   Networking::Message Message(std::int16_t opCode, std::int32_t value);
+  // The bytes the engine message writes of itself.
+  Networking::Message Message(std::int16_t opCode, const engine::MessageBase& message);
   // The packet's bytes, as the bytes form.
   Networking::Message Message(std::int16_t opCode, const Networking::ISerializablePacket& packet);
 

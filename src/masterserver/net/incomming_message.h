@@ -5,6 +5,7 @@
 // (the id to answer with), the sender's response id as AckRequestId (the id of one of this
 // side's own requests).
 
+#include <concepts>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -13,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/net/network_message.h"
 #include "masterserver/net/message.h"
 #include "masterserver/net/payload.h"
 #include "masterserver/net/peer.h"
@@ -46,6 +48,7 @@ class IIncommingMessage {
   void Respond(std::string_view text, ResponseStatus statusCode);
   void Respond(const char* text, ResponseStatus statusCode) { Respond(std::string_view(text), statusCode); }
   void Respond(std::int32_t value, ResponseStatus statusCode);
+  void Respond(const engine::MessageBase& message, ResponseStatus statusCode);
 
   virtual std::span<const std::uint8_t> AsBytes() const = 0;
   // The payload as UTF-8 text (bytes as they are).
@@ -63,8 +66,38 @@ class IIncommingMessage {
   template <class Creator>
   auto DeserializeList(Creator&& packetCreator) const;
 
+  // An engine message read from the payload (the layer's reader); a read past the payload
+  // throws std::out_of_range, as the packet forms do.
+  template <class T>
+    requires std::derived_from<T, engine::MessageBase>
+  T Deserialize() const {
+    engine::NetworkReader reader(AsBytes());
+    T message;
+    message.Deserialize(reader);
+    ThrowIfFailed(reader);
+    return message;
+  }
+  // The reader's signed 32-bit count, then that many engine messages.
+  template <class T>
+    requires std::derived_from<T, engine::MessageBase>
+  std::vector<T> DeserializeList() const {
+    engine::NetworkReader reader(AsBytes());
+    const std::int32_t count = ReadEngineListCount(reader);
+    std::vector<T> list(static_cast<std::size_t>(count));
+    for (auto& message : list) {
+      message.Deserialize(reader);
+      ThrowIfFailed(reader);
+    }
+    return list;
+  }
+
   // The payload as text, or the type name when there is none.
   std::string ToString() const;
+
+ private:
+  static void ThrowIfFailed(const engine::NetworkReader& reader);
+  // Throws std::out_of_range for a negative count or one larger than the bytes left.
+  static std::int32_t ReadEngineListCount(engine::NetworkReader& reader);
 };
 
 class IncommingMessage final : public IIncommingMessage {

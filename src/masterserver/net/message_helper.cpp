@@ -3,6 +3,7 @@
 #include <array>
 #include <atomic>
 #include <mutex>
+#include <stdexcept>
 
 #include "masterserver/net/incomming_message.h"
 #include "masterserver/net/peer.h"
@@ -34,6 +35,14 @@ Message MessageHelper::Create(std::int16_t opCode, std::int32_t value) {
   std::array<std::uint8_t, 4> data;
   EndianBitConverter::Big.Store(value, data.data());
   return Factory().Create(opCode, Payload(std::span<const std::uint8_t>(data)));
+}
+
+Message MessageHelper::Create(std::int16_t opCode, const engine::MessageBase& message) {
+  // A writer of its own per message: the bytes are copied into the payload at once anyway,
+  // and a shared one would tie this to one thread.
+  engine::NetworkWriter writer;
+  message.Serialize(writer);
+  return Factory().Create(opCode, Payload(writer.AsSpan()));
 }
 
 // The sending and answering forms that build their message from plain values live with the
@@ -138,6 +147,42 @@ void IIncommingMessage::Respond(std::string_view text, ResponseStatus statusCode
 void IIncommingMessage::Respond(std::int32_t value, ResponseStatus statusCode) {
   Message reply = MessageHelper::Create(OpCode(), value);
   Respond(reply, statusCode);
+}
+
+void IMsgDispatcher::SendMessage(std::int16_t opCode, const engine::MessageBase& message) {
+  SendMessage(opCode, message, DeliveryMethod::Reliable);
+}
+
+void IMsgDispatcher::SendMessage(std::int16_t opCode, const engine::MessageBase& message, DeliveryMethod method) {
+  Message m = MessageHelper::Create(opCode, message);
+  SendPlainMessage(m, method);
+}
+
+void IMsgDispatcher::SendMessage(std::int16_t opCode, const engine::MessageBase& message,
+                                 ResponseCallback responseCallback) {
+  SendMessage(opCode, message, std::move(responseCallback), DefaultTimeoutSecs);
+}
+
+void IMsgDispatcher::SendMessage(std::int16_t opCode, const engine::MessageBase& message,
+                                 ResponseCallback responseCallback, int timeoutSecs) {
+  Message m = MessageHelper::Create(opCode, message);
+  SendAcknowledgedMessage(m, std::move(responseCallback), timeoutSecs, DeliveryMethod::Reliable);
+}
+
+void IIncommingMessage::Respond(const engine::MessageBase& message, ResponseStatus statusCode) {
+  Message reply = MessageHelper::Create(OpCode(), message);
+  Respond(reply, statusCode);
+}
+
+void IIncommingMessage::ThrowIfFailed(const engine::NetworkReader& reader) {
+  if (reader.Failed()) throw std::out_of_range(reader.Failure());
+}
+
+std::int32_t IIncommingMessage::ReadEngineListCount(engine::NetworkReader& reader) {
+  const std::int32_t count = reader.ReadInt32();
+  ThrowIfFailed(reader);
+  if (count < 0 || count > reader.Remaining()) throw std::out_of_range("List count is larger than its data");
+  return count;
 }
 
 }  // namespace Vessik::Networking

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/net/network_message.h"
 #include "masterserver/net/message_factory.h"
 #include "masterserver/net/serialization_extensions.h"
 
@@ -32,6 +33,8 @@ class MessageHelper {
   static Message Create(std::int16_t opCode, const char* text) { return Create(opCode, std::string_view(text)); }
   // The value's 4 big-endian bytes.
   static Message Create(std::int16_t opCode, std::int32_t value);
+  // The bytes an engine message writes of itself (the layer's little-endian form).
+  static Message Create(std::int16_t opCode, const engine::MessageBase& message);
 
   // Replaces the factory behind every form above (main thread, before traffic starts).
   static void SetFactory(std::shared_ptr<IMessageFactory> factory);

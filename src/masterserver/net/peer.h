@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/core/event.h"
+#include "engine/net/network_message.h"
 #include "masterserver/net/message.h"
 
 namespace Vessik::Networking {
@@ -40,6 +41,12 @@ class IMsgDispatcher {
   void SendMessage(std::int16_t opCode, const ISerializablePacket& packet, DeliveryMethod method);
   void SendMessage(std::int16_t opCode, const ISerializablePacket& packet, ResponseCallback responseCallback);
   void SendMessage(std::int16_t opCode, const ISerializablePacket& packet, ResponseCallback responseCallback,
+                   int timeoutSecs);
+  // The same four forms with an engine message as the payload.
+  void SendMessage(std::int16_t opCode, const engine::MessageBase& message);
+  void SendMessage(std::int16_t opCode, const engine::MessageBase& message, DeliveryMethod method);
+  void SendMessage(std::int16_t opCode, const engine::MessageBase& message, ResponseCallback responseCallback);
+  void SendMessage(std::int16_t opCode, const engine::MessageBase& message, ResponseCallback responseCallback,
                    int timeoutSecs);
   void SendMessage(std::int16_t opCode, ResponseCallback responseCallback);
   void SendMessage(std::int16_t opCode, std::vector<std::uint8_t> data);

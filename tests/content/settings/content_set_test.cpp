@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cmath>
 #include <set>
 
 #include "content/localization/localization_message_center.h"
@@ -276,6 +277,112 @@ TEST(ContentSetInstall, InstancesProxiesAndTextsFollowTheInstalledSet) {
   c.Uninstall();
   EXPECT_EQ(ItemDatabase::instance(), nullptr);
   EXPECT_EQ(level.GetItem(), nullptr);
+}
+
+}  // namespace
+}  // namespace Korvane
+
+namespace Korvane {
+namespace {
+
+// ---- settings documents -------------------------------------------------------------------------
+
+TEST(SettingsDocuments, DefaultsAreThoseOfTheDocuments) {
+  const KorvaneGameSettings game;
+  EXPECT_EQ(game.ironSourceAppKeyAndroid, "c3e6b8f4");
+  EXPECT_EQ(game.adArenaTicketRewardCountPerDay, 3u);
+  EXPECT_EQ(game.adStaminaReward, 6u);
+  EXPECT_EQ(game.dummyResetStartTime.year, 2019);
+  EXPECT_EQ(game.dummyResetStartTime.month, 9);
+  EXPECT_EQ(RestSettings{}.maxOfflineStamina, 50);
+  EXPECT_FLOAT_EQ(RestSettings{}.staminaPerOfflineMinutes, 0.5f);
+  EXPECT_EQ(KorvaneTutorialSettings{}.playerTutorialLevel, 12);
+  EXPECT_TRUE(std::isinf(AppBuildVersion{}.maxCompatibleVersion));
+  EXPECT_EQ(TransactionSettings{}.itemDisintegrationBaseCost, (CurrencyAmount{0, 250, 0, 0, 0, 0, 0}));
+  EXPECT_FLOAT_EQ(VIPSettings{}.gameEndCopperRewardsFactor, 2);
+  EXPECT_EQ(MissionSettings{}.dailyMissionLimitPerDay, 8);
+  const auto& data = LoadedData();
+  EXPECT_EQ(data.restSettings.maxOfflineStamina, 50);
+  EXPECT_EQ(data.transactionSettings.steelToCoinCostRadio, 100);
+  EXPECT_TRUE(std::isinf(data.appBuildVersion.maxCompatibleVersion));
+}
+
+TEST(SettingsDocuments, UrlsPickThePlatformEntryOrTheDefault) {
+  Url url{"http://default", {{11, "http://android"}, {8, "http://ios"}, {11, "http://second-android"}}};
+  EXPECT_EQ(url.GetUrl(11), "http://android");
+  EXPECT_EQ(url.GetUrl(8), "http://ios");
+  EXPECT_EQ(url.GetUrl(2), "http://default");
+  EXPECT_EQ((Url{"http://only", {}}.GetUrl(11)), "http://only");
+}
+
+TEST(SettingsDocuments, OnlyEnabledModesAndMapsAreOffered) {
+  const auto& game = LoadedData().gameSettings;
+  ASSERT_EQ(game.m_gameModeSettings.size(), 6u);
+  for (const auto& mode : game.gameModeSettings) {
+    EXPECT_TRUE(mode.enabled);
+    EXPECT_NE(mode.displayName, "Control");
+    for (const auto& map : mode.gameMapSettings) EXPECT_TRUE(map.enabled);
+  }
+  EXPECT_EQ(game.gameModeSettings.size(), 5u);
+  EXPECT_EQ(game.gameModeSettings[1].displayName, "Free For All");
+  EXPECT_EQ(game.gameModeSettings[1].gameMapSettings.size(), 1u);  // the harbor is off for this mode
+}
+
+TEST(SettingsDocuments, CountriesWithoutAnEntryHaveNoFlag) {
+  CountrySettings countries;
+  countries.countryDataList = {{2, {"flags", "China"}}, {1, {"flags", "Belarus"}}, {2, {"flags", "China2"}}};
+  countries.Initialize();
+  EXPECT_TRUE(countries.initialized);
+  ASSERT_NE(countries.GetTargetCountry(2), nullptr);
+  EXPECT_EQ(countries.GetTargetCountry(2)->assetName, "China2");  // the later entry wins
+  EXPECT_EQ(countries.GetTargetCountry(3), nullptr);
+  EXPECT_EQ(LoadedData().countrySettings.GetTargetCountry(0), nullptr);
+}
+
+TEST(SettingsDocuments, DefaultGunsOfTheWrongSlotAreClearedBeforeStoring) {
+  const auto& data = LoadedData();
+  CharacterSettings settings = data.characterSettings;
+  EXPECT_EQ(settings.defaultPrimaryWeapon->id, 200u);
+  settings.OnBeforeSerialize();
+  EXPECT_TRUE(settings.defaultPrimaryWeapon);
+  EXPECT_TRUE(settings.defaultSecondaryWeapon);
+  std::swap(settings.defaultPrimaryWeapon, settings.defaultSecondaryWeapon);
+  settings.OnBeforeSerialize();
+  EXPECT_FALSE(settings.defaultPrimaryWeapon);
+  EXPECT_FALSE(settings.defaultSecondaryWeapon);
+}
+
+}  // namespace
+}  // namespace Korvane
+
+#include "content/settings/bundle_document_source.h"
+#include "engine/content/bundle_builder.h"
+
+namespace Korvane {
+namespace {
+
+// The set as a deployment ships it: data/ packed by the bundle build, read back from the
+// platform folder of archives.
+TEST(ContentSetFromBundles, LoadsTheSameSetFromTheBuiltBundles) {
+  engine::testing::Driver d;
+  const auto out = std::filesystem::path(::testing::TempDir()) / "content_bundles";
+  std::filesystem::remove_all(out);
+  const auto built = engine::BuildBundles({KORVANE_DATA_DIR, out, "Android", ""});
+  ASSERT_TRUE(built.ok) << built.error;
+  const auto result = LoadContentSetFromBundles(out / "Android");
+  ASSERT_TRUE(result.ok()) << result.ErrorText();
+  const auto& fromFolder = LoadedData();
+  EXPECT_EQ(result.content->itemDatabase.GetItems().size(), fromFolder.itemDatabase.GetItems().size());
+  EXPECT_EQ(result.content->languageSource.terms.size(), fromFolder.languageSource.terms.size());
+  EXPECT_EQ(result.content->battleSettings.currentRankedBattleSeason->id, 20u);
+
+  // A bundle missing from the build names the document it should have held.
+  std::filesystem::remove(out / "Android" / "lootboxdatabase");
+  const auto missing = LoadContentSetFromBundles(out / "Android");
+  EXPECT_FALSE(missing.ok());
+  ASSERT_FALSE(missing.errors.empty());
+  EXPECT_EQ(missing.errors[0].file, "lootboxdatabase/LootboxDatabase.json");
+  std::filesystem::remove_all(out);
 }
 
 }  // namespace

@@ -1,0 +1,236 @@
+#include "engine/content/bundle_builder.h"
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <system_error>
+
+#include "engine/content/asset_bundle.h"
+#include "engine/content/bundle_archive.h"
+#include "engine/content/hash128.h"
+#include "engine/prefs/files.h"
+
+namespace engine {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kContentInfoBundle = "contentinfo/downloadcontentinfo";
+
+struct Source {
+  std::string name;  // bundle name
+  std::string variant;
+  std::vector<std::string> dependencies;  // bundle names
+  std::vector<fs::path> files;
+  std::string fullName;
+};
+
+bool ValidPart(std::string_view part) {
+  if (part.empty() || part == "." || part == "..") return false;
+  return std::all_of(part.begin(), part.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '.';
+  });
+}
+
+bool ValidBundleName(std::string_view name) {
+  if (name.empty()) return false;
+  size_t start = 0;
+  for (;;) {
+    const size_t slash = name.find('/', start);
+    if (!ValidPart(name.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start)))
+      return false;
+    if (slash == std::string_view::npos) return true;
+    start = slash + 1;
+  }
+}
+
+std::string Lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+  return text;
+}
+
+std::string Stem(const std::string& fileName) {
+  const auto dot = fileName.rfind('.');
+  return dot == std::string::npos || dot == 0 ? fileName : fileName.substr(0, dot);
+}
+
+AssetKind KindOf(const fs::path& file) {
+  const std::string ext = Lower(file.extension().string());
+  if (ext == ".json") return AssetKind::Document;
+  if (ext == ".scene") return AssetKind::Scene;
+  return AssetKind::Text;
+}
+
+struct Builder {
+  const BundleBuildOptions& options;
+  BundleBuildResult result;
+  std::map<std::string, Source> sources;  // by bundle name, sorted
+
+  bool Fail(std::string error) {
+    result.error = std::move(error);
+    return false;
+  }
+
+  bool Collect() {
+    std::error_code ec;
+    if (!fs::is_directory(options.dataFolder, ec)) return Fail("no data folder at " + options.dataFolder.string());
+    std::vector<fs::path> folders;
+    for (fs::recursive_directory_iterator it(options.dataFolder, ec), end; !ec && it != end; it.increment(ec))
+      if (it->is_directory()) folders.push_back(it->path());
+    if (ec) return Fail("cannot list " + options.dataFolder.string() + ": " + ec.message());
+    std::sort(folders.begin(), folders.end());
+    for (const fs::path& folder : folders) {
+      Source source;
+      for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string file = entry.path().filename().string();
+        if (!entry.is_regular_file() || file.empty() || file[0] == '.') continue;
+        if (file == "bundle.json") continue;
+        source.files.push_back(entry.path());
+      }
+      if (source.files.empty()) continue;
+      std::sort(source.files.begin(), source.files.end());
+      source.name = Lower(fs::relative(folder, options.dataFolder).generic_string());
+      if (!ValidBundleName(source.name))
+        return Fail(folder.string() + ": the bundle name \"" + source.name + "\" uses characters a bundle name cannot");
+      if (source.name == kContentInfoBundle || source.name == Lower(options.platform))
+        return Fail(folder.string() + ": the bundle name \"" + source.name + "\" is reserved");
+      if (!ReadDefinition(folder, source)) return false;
+      if (sources.count(source.name)) return Fail(folder.string() + ": a second folder is named " + source.name);
+      sources.emplace(source.name, std::move(source));
+    }
+    return true;
+  }
+
+  bool ReadDefinition(const fs::path& folder, Source& source) {
+    const fs::path file = folder / "bundle.json";
+    std::error_code ec;
+    if (!fs::exists(file, ec)) return true;
+    std::string text;
+    if (!ReadFile(file, text)) return Fail(file.string() + ": cannot read it");
+    const auto j = nlohmann::json::parse(text, nullptr, false);
+    if (j.is_discarded() || !j.is_object()) return Fail(file.string() + ": not a JSON object");
+    if (auto it = j.find("variant"); it != j.end()) {
+      if (!it->is_string() || (!it->get<std::string>().empty() && !ValidPart(Lower(it->get<std::string>()))) ||
+          it->get<std::string>().find('.') != std::string::npos)
+        return Fail(file.string() + ": \"variant\" must be a plain lower-case name");
+      source.variant = Lower(it->get<std::string>());
+    }
+    if (auto it = j.find("dependencies"); it != j.end()) {
+      if (!it->is_array()) return Fail(file.string() + ": \"dependencies\" must be a list of bundle names");
+      for (const auto& d : *it) {
+        if (!d.is_string() || !ValidBundleName(Lower(d.get<std::string>())))
+          return Fail(file.string() + ": \"dependencies\" must be a list of bundle names");
+        source.dependencies.push_back(Lower(d.get<std::string>()));
+      }
+    }
+    return true;
+  }
+
+  bool Resolve(std::map<std::string, std::vector<std::string>>& all) {
+    for (auto& [name, source] : sources) {
+      source.fullName = name;
+      if (!source.variant.empty()) source.fullName += "." + source.variant;
+      if (!options.extension.empty()) source.fullName += "." + options.extension;
+      for (const std::string& dep : source.dependencies)
+        if (!sources.count(dep)) return Fail(name + "/bundle.json: the dependency \"" + dep + "\" is no bundle");
+    }
+    for (auto& [name, source] : sources) {
+      std::vector<std::string> order;
+      std::set<std::string> seen, path{name};
+      std::function<bool(const std::string&)> visit = [&](const std::string& n) {
+        for (const std::string& dep : sources.at(n).dependencies) {
+          if (path.count(dep)) return Fail(name + ": its dependencies form a cycle through " + dep);
+          if (!seen.insert(dep).second) continue;
+          order.push_back(sources.at(dep).fullName);
+          path.insert(dep);
+          if (!visit(dep)) return false;
+          path.erase(dep);
+        }
+        return true;
+      };
+      if (!visit(name)) return false;
+      all[name] = std::move(order);
+    }
+    return true;
+  }
+
+  bool Pack(const Source& source, std::string& bytes) {
+    BundleArchive archive;
+    archive.name = source.fullName;
+    std::set<std::string> names;
+    for (const fs::path& file : source.files) {
+      ArchiveEntry entry;
+      entry.name = file.filename().string();
+      if (!IsValidArchiveName(entry.name)) return Fail(file.string() + ": the file name cannot name an asset");
+      if (!names.insert(Stem(entry.name)).second)
+        return Fail(file.string() + ": another file of the bundle has the asset name " + Stem(entry.name));
+      entry.kind = KindOf(file);
+      if (!ReadFile(file, entry.bytes)) return Fail(file.string() + ": cannot read it");
+      if (entry.kind != AssetKind::Text && nlohmann::json::parse(entry.bytes, nullptr, false).is_discarded())
+        return Fail(file.string() + ": not valid JSON");
+      archive.entries.push_back(std::move(entry));
+    }
+    bytes = archive.Write();
+    return true;
+  }
+
+  bool Write(const std::string& fullName, const std::string& bytes) {
+    std::string error;
+    if (!WriteFileAtomic(options.outputFolder / options.platform / fullName, bytes, &error))
+      return Fail("cannot write " + fullName + ": " + error);
+    return true;
+  }
+
+  bool Run() {
+    if (!ValidPart(Lower(options.platform)) || options.platform.find('.') != std::string::npos)
+      return Fail("the platform name \"" + options.platform + "\" cannot name a folder");
+    if (!options.extension.empty() && (!ValidPart(options.extension) || options.extension.find('.') != std::string::npos))
+      return Fail("the extension \"" + options.extension + "\" must be a plain lower-case name");
+    std::map<std::string, std::vector<std::string>> all;
+    if (!Collect() || !Resolve(all)) return false;
+    std::error_code ec;
+    fs::remove_all(options.outputFolder / options.platform, ec);
+
+    AssetBundleManifest manifest;
+    nlohmann::ordered_json info;
+    info["version"] = 0;
+    info["serializedContents"] = nlohmann::ordered_json::array();
+    info["serializedContentInfos"] = nlohmann::ordered_json::array();
+    for (const auto& [name, source] : sources) {
+      std::string bytes;
+      if (!Pack(source, bytes) || !Write(source.fullName, bytes)) return false;
+      AssetBundleManifest::Entry entry;
+      entry.name = source.fullName;
+      entry.variant = source.variant;
+      entry.hash = Hash128::Compute(bytes);
+      for (const std::string& dep : source.dependencies) entry.dependencies.push_back(sources.at(dep).fullName);
+      entry.allDependencies = all.at(name);
+      info["serializedContents"].push_back(entry.name);
+      info["serializedContentInfos"].push_back({{"bytes", bytes.size()}, {"hashString", entry.hash.ToString()}});
+      result.bundles.push_back(entry.name);
+      manifest.Add(std::move(entry));
+    }
+
+    BundleArchive manifestBundle;
+    manifestBundle.name = options.platform;
+    manifestBundle.entries.push_back({"AssetBundleManifest", AssetKind::Manifest, manifest.ToJson()});
+    BundleArchive infoBundle;
+    infoBundle.name = kContentInfoBundle;
+    infoBundle.entries.push_back({"DownloadContentInfo", AssetKind::Text, info.dump(2)});
+    if (!Write(options.platform, manifestBundle.Write()) || !Write(kContentInfoBundle, infoBundle.Write())) return false;
+    result.ok = true;
+    return true;
+  }
+};
+
+}  // namespace
+
+BundleBuildResult BuildBundles(const BundleBuildOptions& options) {
+  Builder builder{options, {}, {}};
+  builder.Run();
+  return std::move(builder.result);
+}
+
+}  // namespace engine

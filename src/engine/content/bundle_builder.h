@@ -1,0 +1,46 @@
+#pragma once
+// The bundle build: packs a data folder into bundle archives, a manifest and the
+// download-content information, in the layout a deployment serves over HTTP and the app
+// ships as its packaged data:
+//
+//   <output>/<platform>/<platform>                          the manifest bundle
+//   <output>/<platform>/contentinfo/downloadcontentinfo     sizes of every bundle
+//   <output>/<platform>/<full bundle name>                  one archive per bundle
+//
+// Packing rules:
+// - Every folder below the data folder that holds files is one bundle, named after its
+//   path relative to the data folder in lower case ("Settings/General" -> "settings/general";
+//   a top-level folder is one bundle named after the folder). Its subfolders are bundles of
+//   their own.
+// - The folder's files are its assets, by file name: "*.json" documents (checked to be
+//   JSON), "*.scene" scenes, everything else as text. Two files with the same name before
+//   the extension are refused. Files starting with "." are skipped.
+// - An optional "bundle.json" in the folder is not an asset; it may give
+//   {"dependencies": ["<bundle name>", ...], "variant": "<variant>"}.
+// - The full bundle name is the name, then "." + variant when one is set, then "." +
+//   extension when one is set. Names may use a-z, 0-9, '_', '-', '.' and '/' between parts.
+//
+// The output is the same for the same input (sorted order, no time stamps).
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+struct BundleBuildOptions {
+  std::filesystem::path dataFolder;
+  std::filesystem::path outputFolder;
+  std::string platform = "Android";
+  std::string extension;  // without the dot; empty for none
+};
+
+struct BundleBuildResult {
+  bool ok = false;
+  std::string error;                  // the first problem found, naming the file
+  std::vector<std::string> bundles;   // full names, in manifest order
+};
+
+BundleBuildResult BuildBundles(const BundleBuildOptions& options);
+
+}  // namespace engine

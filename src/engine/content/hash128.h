@@ -1,0 +1,29 @@
+#pragma once
+// Hash128: the 128-bit version of a bundle (its content hash in the manifest, or a pinned
+// version computed from a text). Valid when any of its four words is non-zero; written as
+// 32 lower-case hex digits (the 16 bytes in order).
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace engine {
+
+struct Hash128 {
+  std::array<uint32_t, 4> words{};
+
+  constexpr Hash128() = default;
+  constexpr Hash128(uint32_t a, uint32_t b, uint32_t c, uint32_t d) : words{a, b, c, d} {}
+
+  bool isValid() const { return words[0] || words[1] || words[2] || words[3]; }
+  std::string ToString() const;
+  // The hash written by ToString; all zero for anything else (wrong length, non-hex).
+  static Hash128 Parse(std::string_view text);
+  // A stable hash of the bytes (MD5). The same bytes give the same hash in every process.
+  static Hash128 Compute(std::string_view bytes);
+
+  friend bool operator==(const Hash128&, const Hash128&) = default;
+};
+
+}  // namespace engine

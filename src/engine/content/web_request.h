@@ -1,0 +1,92 @@
+#pragma once
+// WebRequest: GET and HEAD over libcurl (http, https and file addresses), and bundle
+// downloads through the version cache. Main thread only, apart from the transfer itself:
+// every world has one worker thread that runs all of its transfers (libcurl's multi
+// interface), and the results are handed over in the async-operations step of that world's
+// frames, never in the frame the request was sent.
+//
+//   auto request = engine::WebRequest::Head(url);
+//   request->timeout = 5;
+//   request->Send();
+//   co_await *request;
+//   auto size = request->GetResponseHeader("Content-Length");
+//
+// A bundle download (GetAssetBundle) opens the fetched archive. With a valid version it
+// first looks in the version cache under the cache name and opens the cached copy without
+// any transfer; a fetched copy is kept there once it opened. With a valid expected hash the
+// fetched bytes must hash to it (Hash128::Compute), otherwise the download fails and
+// nothing is cached.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "engine/content/hash128.h"
+#include "engine/scene/async_operation.h"
+
+namespace engine {
+
+class AssetBundle;
+
+class WebRequest : public AsyncOperation, public std::enable_shared_from_this<WebRequest> {
+ public:
+  static std::shared_ptr<WebRequest> Get(std::string url);
+  static std::shared_ptr<WebRequest> Head(std::string url);
+  static std::shared_ptr<WebRequest> GetAssetBundle(std::string url, std::string cacheName = {},
+                                                    Hash128 version = {}, Hash128 expectedHash = {});
+  ~WebRequest() override;
+
+  // Seconds for the whole transfer; 0 waits as long as the transfer goes on.
+  int timeout = 0;
+
+  // Starts the transfer (once). A request that is never sent never finishes.
+  void Send();
+  // Stops a running transfer: it finishes with a network error "Request aborted".
+  void Abort();
+  // Releases the response (and the opened bundle reference).
+  void Dispose();
+
+  const std::string& url() const { return url_; }
+  const std::string& method() const { return method_; }
+  long responseCode() const { return status_; }
+  bool isNetworkError() const { return networkError_; }
+  bool isHttpError() const { return httpError_; }
+  const std::string& error() const { return error_; }
+  float downloadProgress() const;
+  uint64_t downloadedBytes() const;
+  const std::string& text() const { return body_; }
+  const std::string& data() const { return body_; }
+  // Case-insensitive; empty when the answer had no such header (the last one wins).
+  std::string GetResponseHeader(std::string_view name) const;
+  const std::vector<std::pair<std::string, std::string>>& GetResponseHeaders() const { return headers_; }
+  // The opened bundle of a finished bundle download; null otherwise.
+  const std::shared_ptr<AssetBundle>& assetBundle() const { return bundle_; }
+  // Whether a bundle download was served from the version cache.
+  bool fromCache() const { return fromCache_; }
+
+  struct Job;  // the transfer as the worker sees it
+
+ private:
+  friend struct Job;
+  WebRequest() = default;
+  bool Finish();  // main thread: takes the worker's result once it is there
+
+  std::string url_, method_;
+  bool bundle_download_ = false;
+  std::string cacheName_;
+  Hash128 version_, expectedHash_;
+  bool sent_ = false;
+  long long sendFrame_ = 0;
+  std::shared_ptr<Job> job_;
+  long status_ = 0;
+  bool networkError_ = false, httpError_ = false, fromCache_ = false;
+  std::string error_, body_;
+  std::vector<std::pair<std::string, std::string>> headers_;
+  std::shared_ptr<AssetBundle> bundle_;
+  uint64_t finalBytes_ = 0;
+};
+
+}  // namespace engine

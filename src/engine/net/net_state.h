@@ -1,0 +1,60 @@
+#pragma once
+// The multiplayer layer's state of one world (internal to src/engine/net).
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "engine/core/world.h"
+#include "engine/core/world_local.h"
+#include "engine/net/network_client.h"
+#include "engine/net/network_server.h"
+
+namespace engine::detail {
+
+struct ServerState {
+  bool active = false;
+  int hostId = -1;
+  int listenPort = 0;
+  NetworkServerConfig config;
+  std::vector<std::unique_ptr<NetworkConnection>> owned;  // by connection id
+  std::vector<NetworkConnection*> connections;            // by connection id, null when free
+  std::map<std::int16_t, NetworkMessageDelegate> handlers;
+  std::map<std::uint32_t, Ref<NetworkIdentity>> objects;
+  std::uint32_t nextNetId = 1;
+  NetworkServer::Hooks hooks;
+  World::PhaseToken drainToken = 0;
+  World::PhaseToken flushToken = 0;
+  std::vector<std::uint8_t> buffer;
+  NetworkWriter writer;
+  NetworkWriter stateWriter;
+  std::vector<int> closing;  // connections dropped during a drain, freed after it
+  // Closed connections, kept until the next drain: a handler may still be running on one.
+  std::vector<std::unique_ptr<NetworkConnection>> retired;
+};
+
+struct ClientSceneState {
+  std::map<std::uint32_t, Ref<GameObject>> prefabs;
+  struct Handlers {
+    ClientScene::SpawnDelegate spawn;
+    ClientScene::UnSpawnDelegate unspawn;
+  };
+  std::map<std::uint32_t, Handlers> spawnHandlers;
+  std::map<std::uint32_t, Ref<NetworkIdentity>> objects;
+  std::vector<PlayerController> localPlayers;
+  NetworkConnection* readyConnection = nullptr;
+  bool ready = false;
+  // Owner messages that arrived before their object's spawn: netId -> player controller id.
+  std::map<std::uint32_t, std::int16_t> pendingOwners;
+  std::vector<NetworkClient*> clients;
+  NetworkWriter writer;
+};
+
+ServerState& Server();
+ClientSceneState& SceneState();
+
+// Seconds of the current world's real time.
+double Now();
+
+}  // namespace engine::detail

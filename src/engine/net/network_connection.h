@@ -1,0 +1,97 @@
+#pragma once
+// NetworkConnection: one end of a link between the server and a client. On the server, one
+// per client (connectionId is the transport's; the host's own client has the local
+// connection, id 0); on a client, the one to its server.
+//
+// Client handlers belong to the client's connection and can be replaced; the server's
+// handlers are one table of the server (see NetworkServer).
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "engine/core/ref.h"
+#include "engine/net/network_message.h"
+
+namespace engine {
+
+class GameObject;
+class NetworkIdentity;
+
+// A player object of a connection, with the id the client gave it in AddPlayer.
+struct PlayerController {
+  std::int16_t playerControllerId = -1;
+  Ref<NetworkIdentity> unetView;
+  Ref<GameObject> gameObject;
+  bool IsValid() const;
+};
+
+class NetworkConnection {
+ public:
+  NetworkConnection(int hostId, int connectionId, std::string address);
+  virtual ~NetworkConnection();
+  NetworkConnection(const NetworkConnection&) = delete;
+  NetworkConnection& operator=(const NetworkConnection&) = delete;
+
+  int hostId = -1;
+  int connectionId = -1;
+  std::string address;
+  bool isReady = false;
+  // realtimeSinceStartup of the last message received on it.
+  double lastMessageTime = 0;
+  // Whether this is the host's in-process link between its server and its own client.
+  virtual bool isLocal() const { return false; }
+  bool isConnected() const { return connected_; }
+
+  // The player objects, indexed by player controller id (empty slots stay).
+  const std::vector<PlayerController>& playerControllers() const { return players_; }
+  bool GetPlayerController(std::int16_t playerControllerId, PlayerController& out) const;
+  // netIds of the objects whose authority this connection holds (its players included).
+  const std::set<std::uint32_t>& clientOwnedObjects() const { return ownedObjects_; }
+
+  // Sends one message on the channel; false (logged) when it could not be sent.
+  bool Send(std::int16_t msgType, const MessageBase& message, int channelId = 0);
+  // A framed message (header included) as written by NetworkWriter::StartMessage.
+  virtual bool SendBytes(std::span<const std::uint8_t> bytes, int channelId);
+  // Closes the link; the other end sees its disconnect.
+  virtual void Disconnect();
+
+  // The handlers this connection dispatches to (a client's; the server's connections use
+  // the server table).
+  void RegisterHandler(std::int16_t msgType, NetworkMessageDelegate handler);
+  void UnregisterHandler(std::int16_t msgType);
+  bool CheckHandler(std::int16_t msgType) const { return handlers_.count(msgType) != 0; }
+
+  // ---- the layer's own bookkeeping
+  void SetHandlers(const std::map<std::int16_t, NetworkMessageDelegate>* handlers) { sharedHandlers_ = handlers; }
+  // Splits a received packet into its messages and dispatches each; false when the packet
+  // was malformed or a message was refused (the rest of the packet is dropped).
+  bool HandleBytes(std::span<const std::uint8_t> packet, int channelId);
+  // Dispatches one message; false when it had no handler or its reader failed.
+  bool InvokeHandler(std::int16_t msgType, NetworkReader& reader, int channelId);
+  void SetPlayerController(const PlayerController& player);
+  void RemovePlayerController(std::int16_t playerControllerId);
+  void AddOwnedObject(std::uint32_t netId) { ownedObjects_.insert(netId); }
+  void RemoveOwnedObject(std::uint32_t netId) { ownedObjects_.erase(netId); }
+  void MarkDisconnected() { connected_ = false; }
+  // Why the last message was refused, for the log line of HandleBytes's caller.
+  const std::string& lastError() const { return lastError_; }
+  // Refused messages in a row; reset by a good one.
+  int badMessages = 0;
+
+ protected:
+  bool connected_ = true;
+
+ private:
+  std::map<std::int16_t, NetworkMessageDelegate> handlers_;
+  const std::map<std::int16_t, NetworkMessageDelegate>* sharedHandlers_ = nullptr;
+  std::vector<PlayerController> players_;
+  std::set<std::uint32_t> ownedObjects_;
+  NetworkWriter writer_;
+  std::string lastError_;
+};
+
+}  // namespace engine

@@ -1,0 +1,105 @@
+#pragma once
+// NetworkServer: the server side of the current world's multiplayer layer (one per world).
+// It listens on a transport host, keeps the connections by id (empty slots stay), runs the
+// handlers of the world's one server table (the last registration of a type wins), spawns
+// objects and flushes their state after LateUpdate.
+//
+// Bad input: a message that is malformed, of an unknown type, or names an unknown object is
+// refused without reading past it, and its first refusal per connection is logged; a
+// connection that sends badMessageLimit of them in a row is disconnected.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "engine/net/network_connection.h"
+#include "engine/net/network_identity.h"
+#include "engine/net/transport.h"
+
+namespace engine {
+
+class GameObject;
+
+// The layer's default channels: 0 reliable sequenced, 1 unreliable.
+HostTopology DefaultHostTopology(int maxConnections);
+
+struct NetworkServerConfig {
+  HostTopology topology = DefaultHostTopology(8);
+  // Refused messages in a row after which a connection is dropped.
+  int badMessageLimit = 8;
+};
+
+class NetworkServer {
+ public:
+  static bool active();
+  static bool localClientActive();
+  static int listenPort();
+  static int serverHostId();
+
+  // Listens on the port (0: any free port); false (logged) when the transport cannot.
+  static bool Listen(int port, const NetworkServerConfig& config = {});
+  // Without a transport host: only the host's own client (StartHost with no listener).
+  static void ListenLocalOnly(const NetworkServerConfig& config = {});
+  // Disconnects every connection and destroys what was spawned (scene objects are reset).
+  static void Shutdown();
+
+  // Indexed by connection id; unused ids are null.
+  static const std::vector<NetworkConnection*>& connections();
+  static NetworkConnection* localConnection();
+
+  static void RegisterHandler(std::int16_t msgType, NetworkMessageDelegate handler);
+  static void UnregisterHandler(std::int16_t msgType);
+
+  static bool SendToAll(std::int16_t msgType, const MessageBase& message, int channelId = 0);
+  static bool SendToReady(NetworkIdentity* contextObject, std::int16_t msgType, const MessageBase& message,
+                          int channelId = 0);
+  // To the object's observers (the framed bytes of a message).
+  static void SendBytesToObservers(NetworkIdentity* identity, std::span<const std::uint8_t> bytes, int channelId);
+
+  // ---- spawning
+  static void Spawn(GameObject* object);
+  static bool SpawnWithClientAuthority(GameObject* object, NetworkConnection* conn);
+  // Spawns the scene objects with a sceneId (disabled ones too) that are not spawned yet.
+  static bool SpawnObjects();
+  // Destroys it on the server and on every client.
+  static void Destroy(GameObject* object);
+  // Takes it off the clients, leaving the server's object alive.
+  static void UnSpawn(GameObject* object);
+  static NetworkIdentity* FindLocalObject(std::uint32_t netId);
+  static const std::map<std::uint32_t, Ref<NetworkIdentity>>& objects();
+
+  // ---- players and readiness
+  static bool AddPlayerForConnection(NetworkConnection* conn, GameObject* player, std::int16_t playerControllerId);
+  static bool ReplacePlayerForConnection(NetworkConnection* conn, GameObject* player, std::int16_t playerControllerId);
+  // Marks the connection ready and shows it every object that admits it.
+  static void SetClientReady(NetworkConnection* conn);
+  static void SetClientNotReady(NetworkConnection* conn);
+  static void DestroyPlayersForConnection(NetworkConnection* conn);
+
+  // ---- what NetworkManager hangs its hooks on (called after the layer's bookkeeping)
+  struct Hooks {
+    std::function<void(NetworkConnection*)> onConnect;
+    std::function<void(NetworkConnection*)> onDisconnect;
+    std::function<void(NetworkConnection*)> onReady;
+    std::function<void(NetworkConnection*, std::int16_t, NetworkReader*)> onAddPlayer;
+    std::function<void(NetworkConnection*, int)> onError;
+  };
+  static void SetHooks(Hooks hooks);
+
+  // ---- the layer's own bookkeeping (the host's client and the frame)
+  static void SetLocalConnection(std::unique_ptr<NetworkConnection> conn);
+  static void RemoveLocalConnection();
+  // One drain of the transport host (NetworkDrain); the frame does this itself.
+  static void Update();
+  // State updates of dirty objects (ReplicationFlush); the frame does this itself.
+  static void FlushState();
+  // Sends the object's spawn to one connection.
+  static void ShowForConnection(NetworkIdentity* identity, NetworkConnection* conn);
+  static void HideForConnection(NetworkIdentity* identity, NetworkConnection* conn);
+  // A refused message from `conn`: logs the first of a row, counts, disconnects at the limit.
+  static void RefuseMessage(NetworkConnection* conn, const std::string& why);
+};
+
+}  // namespace engine

@@ -1,0 +1,317 @@
+#include "gameserver/transport/lidgren_network_transport.h"
+
+#include <cmath>
+#include <exception>
+
+#include "engine/core/debug.h"
+
+namespace Korvane {
+
+using engine::Debug;
+using engine::NetworkError;
+using engine::NetworkEventType;
+using engine::QosType;
+using engine::RudpConnectionStatus;
+using engine::RudpDeliveryMethod;
+using engine::RudpMessageType;
+
+namespace {
+constexpr int kClientConnectionId = 1;
+constexpr std::size_t kHeaderSize = 2;  // delivery method, sequence channel
+}  // namespace
+
+struct LidgrenNetworkTransport::NetworkPeer {
+  int peerID = 0;
+  ChannelMap unetToLidgrenChannelDict;
+  ReverseChannelMap lidgrenToUnetChannelDict;
+  std::unique_ptr<engine::RudpClient> client;  // a client peer
+  std::unique_ptr<engine::RudpServer> server;  // a server peer
+  int nextConnectionId = 1;
+  std::map<engine::RudpConnection*, int> connectionIdDict;
+  std::map<int, std::shared_ptr<engine::RudpConnection>> connectionDict;
+
+  bool isClient() const { return client != nullptr; }
+  engine::RudpPeer& peer() const {
+    if (client) return *client;
+    return *server;
+  }
+};
+
+RudpDeliveryMethod LidgrenNetworkTransport::DeliveryMethodOf(QosType kind) {
+  switch (kind) {
+    case QosType::Unreliable:
+    case QosType::UnreliableFragmented: return RudpDeliveryMethod::Unreliable;
+    case QosType::UnreliableSequenced:
+    case QosType::StateUpdate:
+    case QosType::UnreliableFragmentedSequenced: return RudpDeliveryMethod::UnreliableSequenced;
+    case QosType::Reliable: return RudpDeliveryMethod::ReliableUnordered;
+    case QosType::ReliableStateUpdate:
+    case QosType::ReliableFragmentedSequenced: return RudpDeliveryMethod::ReliableSequenced;
+    default: return RudpDeliveryMethod::ReliableOrdered;
+  }
+}
+
+std::pair<LidgrenNetworkTransport::ChannelMap, LidgrenNetworkTransport::ReverseChannelMap>
+LidgrenNetworkTransport::MapChannels(const engine::ConnectionConfig& config) {
+  ChannelMap forward;
+  ReverseChannelMap reverse;
+  std::map<QosType, int> earlier;
+  for (int id = 0; id < config.ChannelCount(); ++id) {
+    const QosType kind = config.GetChannel(id);
+    const LidgrenChannel channel{DeliveryMethodOf(kind), earlier[kind]++};
+    forward[id] = channel;
+    reverse[channel] = id;
+  }
+  return {std::move(forward), std::move(reverse)};
+}
+
+engine::RudpConfig LidgrenNetworkTransport::PeerConfig(int port, int maximumConnections) {
+  engine::RudpConfig config(AppIdentifier);
+  config.port = port;
+  config.maximumConnections = maximumConnections;
+  config.resendHandshakeInterval = 3.0F;
+  config.maximumHandshakeAttempts = 30;
+  config.pingInterval = 3.0F;
+  config.connectionTimeout = 180.0F;
+  config.localAddress = "::";
+  config.dualStack = true;
+  return config;
+}
+
+LidgrenNetworkTransport::LidgrenNetworkTransport() = default;
+LidgrenNetworkTransport::~LidgrenNetworkTransport() = default;
+
+LidgrenNetworkTransport::NetworkPeer* LidgrenNetworkTransport::FindPeer(int hostId, NetworkError& error) const {
+  auto it = networkPeerDict_.find(hostId);
+  if (it == networkPeerDict_.end()) {
+    error = NetworkError::WrongHost;
+    return nullptr;
+  }
+  return it->second.get();
+}
+
+std::shared_ptr<engine::RudpConnection> LidgrenNetworkTransport::FindConnection(const NetworkPeer& peer,
+                                                                                int connectionId) const {
+  // A client peer has the one connection, whatever id is asked for.
+  if (peer.isClient()) return peer.client->ServerConnection();
+  auto it = peer.connectionDict.find(connectionId);
+  return it == peer.connectionDict.end() ? nullptr : it->second;
+}
+
+int LidgrenNetworkTransport::AddHost(const engine::HostTopology& topology, int port) {
+  auto peer = std::make_unique<NetworkPeer>();
+  const bool isClient = port == 0;
+  auto config = PeerConfig(port, topology.MaxDefaultConnections());
+  if (isClient) peer->client = std::make_unique<engine::RudpClient>(std::move(config));
+  else peer->server = std::make_unique<engine::RudpServer>(std::move(config));
+  auto [forward, reverse] = MapChannels(topology.DefaultConfig());
+  peer->unetToLidgrenChannelDict = std::move(forward);
+  peer->lidgrenToUnetChannelDict = std::move(reverse);
+  if (!peer->peer().Start()) {
+    // The peer queued why; nothing can use a host that has no socket.
+    while (auto message = peer->peer().ReadMessage()) Debug::LogError(message->text);
+    Debug::LogError("LidgrenNetworkTransport: cannot open a " + std::string(isClient ? "client" : "server") +
+                    " peer on port " + std::to_string(port));
+    return -1;
+  }
+  peer->peerID = nextPeerId_++;
+  const int id = peer->peerID;
+  Debug::Log("LidgrenNetworkTransport AddHost " + std::to_string(id) + (isClient ? ": client peer" : ": server peer on port " + std::to_string(port)));
+  networkPeerDict_[id] = std::move(peer);
+  return id;
+}
+
+bool LidgrenNetworkTransport::RemoveHost(int hostId) {
+  NetworkError error = NetworkError::Ok;
+  NetworkPeer* peer = FindPeer(hostId, error);
+  if (!peer) return false;
+  peer->peer().Shutdown("");
+  return true;
+}
+
+int LidgrenNetworkTransport::HostPort(int hostId) const {
+  NetworkError error = NetworkError::Ok;
+  const NetworkPeer* peer = FindPeer(hostId, error);
+  return peer ? peer->peer().Port() : 0;
+}
+
+int LidgrenNetworkTransport::Connect(int hostId, const std::string& address, int port, NetworkError& error) {
+  NetworkPeer* peer = FindPeer(hostId, error);
+  if (!peer) return -1;
+  if (!peer->isClient()) {
+    error = NetworkError::WrongHost;
+    return -1;
+  }
+  error = NetworkError::Ok;
+  if (!peer->client->Connect(address, port)) {
+    while (auto message = peer->client->ReadMessage()) {
+      if (message->messageType == RudpMessageType::ErrorMessage) Debug::LogError(message->text);
+    }
+    Debug::LogError("LidgrenNetworkTransport: cannot connect to " + address + ":" + std::to_string(port));
+    return 0;
+  }
+  return kClientConnectionId;
+}
+
+bool LidgrenNetworkTransport::Disconnect(int hostId, int connectionId, NetworkError& error) {
+  NetworkPeer* peer = FindPeer(hostId, error);
+  if (!peer) return false;
+  if (peer->isClient()) {
+    error = NetworkError::Ok;
+    peer->client->Disconnect("");
+    return true;
+  }
+  auto connection = FindConnection(*peer, connectionId);
+  if (!connection) {
+    error = NetworkError::WrongConnection;
+    return false;
+  }
+  error = NetworkError::Ok;
+  connection->Disconnect("");
+  return true;
+}
+
+bool LidgrenNetworkTransport::Send(int hostId, int connectionId, int channelId, std::span<const std::uint8_t> bytes,
+                                   NetworkError& error) {
+  NetworkPeer* peer = FindPeer(hostId, error);
+  if (!peer) return false;
+  std::shared_ptr<engine::RudpConnection> connection;
+  if (peer->isClient()) {
+    error = NetworkError::Ok;
+    if (peer->client->ConnectionStatus() != RudpConnectionStatus::Connected) {
+      error = NetworkError::WrongConnection;
+      return false;
+    }
+    connection = peer->client->ServerConnection();
+  } else {
+    connection = FindConnection(*peer, connectionId);
+    if (!connection) {
+      error = NetworkError::WrongConnection;
+      return false;
+    }
+    error = NetworkError::Ok;
+  }
+  LidgrenChannel channel;
+  if (auto it = peer->unetToLidgrenChannelDict.find(channelId); it != peer->unetToLidgrenChannelDict.end()) {
+    channel = it->second;
+  }
+  engine::RudpOutgoingMessage message(bytes.size() + kHeaderSize);
+  const std::uint8_t header[kHeaderSize] = {static_cast<std::uint8_t>(channel.deliveryMethod),
+                                            static_cast<std::uint8_t>(channel.sequenceChannel)};
+  message.Write(header);
+  message.Write(bytes);
+  const auto result = connection->SendMessage(message, channel.deliveryMethod);
+  if (result != engine::RudpSendResult::Sent) {
+    Debug::LogError("LidgrenNetworkTransport: send on channel " + std::to_string(channelId) + " failed (" +
+                    std::to_string(static_cast<int>(result)) + ")");
+    return false;
+  }
+  return true;
+}
+
+engine::ReceivedEvent LidgrenNetworkTransport::Receive(int hostId, std::span<std::uint8_t> buffer) {
+  engine::ReceivedEvent event{NetworkEventType::Nothing, -1, -1, 0, NetworkError::Ok};
+  NetworkPeer* peer = FindPeer(hostId, event.error);
+  if (!peer) return event;
+  auto message = peer->peer().ReadMessage();
+  if (!message) return event;
+  try {
+    switch (message->messageType) {
+      case RudpMessageType::StatusChanged: {
+        engine::RudpConnection* sender = message->senderConnection.get();
+        if (!peer->isClient() && sender) {
+          Debug::Log(sender->RemoteAddress() + " status changed: " + std::string(engine::ToString(message->status)));
+        }
+        int id = -1;
+        if (message->status == RudpConnectionStatus::Connected) {
+          event.type = NetworkEventType::Connect;
+          if (peer->isClient()) {
+            id = kClientConnectionId;
+          } else if (sender) {
+            id = peer->nextConnectionId++;
+            peer->connectionIdDict[sender] = id;
+            peer->connectionDict[id] = message->senderConnection;
+          }
+        } else if (message->status == RudpConnectionStatus::Disconnected) {
+          event.type = NetworkEventType::Disconnect;
+          if (peer->isClient()) {
+            id = kClientConnectionId;
+          } else if (auto it = peer->connectionIdDict.find(sender); it != peer->connectionIdDict.end()) {
+            id = it->second;
+            peer->connectionIdDict.erase(it);
+            peer->connectionDict.erase(id);
+          }
+        }
+        event.connectionId = id;
+        break;
+      }
+      case RudpMessageType::Data: {
+        event.type = NetworkEventType::Data;
+        if (peer->isClient()) {
+          event.connectionId = kClientConnectionId;
+        } else if (auto it = peer->connectionIdDict.find(message->senderConnection.get());
+                   it != peer->connectionIdDict.end()) {
+          event.connectionId = it->second;
+        }
+        LidgrenChannel channel{RudpDeliveryMethod::Unknown, -1};
+        if (auto header = message->ReadBytes(kHeaderSize)) {
+          channel = {static_cast<RudpDeliveryMethod>((*header)[0]), (*header)[1]};
+        }
+        auto mapped = peer->lidgrenToUnetChannelDict.find(channel);
+        event.channelId = mapped == peer->lidgrenToUnetChannelDict.end() ? 0 : mapped->second;
+        const std::size_t unread = message->LengthBytes() - message->position;
+        event.receivedSize = static_cast<int>(unread);
+        if (unread > buffer.size()) {
+          event.error = NetworkError::MessageTooLong;
+        } else if (unread != 0) {
+          std::copy(message->data.begin() + static_cast<std::ptrdiff_t>(message->position), message->data.end(),
+                    buffer.begin());
+        }
+        break;
+      }
+      case RudpMessageType::ErrorMessage: Debug::LogError(message->text); break;
+      case RudpMessageType::WarningMessage: Debug::LogWarning(message->text); break;
+      case RudpMessageType::DebugMessage:
+      case RudpMessageType::VerboseDebugMessage: Debug::Log(message->text); break;
+      default: break;
+    }
+  } catch (const std::exception& failure) {
+    Debug::LogError(std::string("LidgrenNetworkTransport: ") + failure.what());
+  }
+  return event;
+}
+
+std::string LidgrenNetworkTransport::RemoteAddress(int hostId, int connectionId) const {
+  NetworkError error = NetworkError::Ok;
+  return GetConnectionInfo(hostId, connectionId, error).address;
+}
+
+LidgrenNetworkTransport::ConnectionInfo LidgrenNetworkTransport::GetConnectionInfo(int hostId, int connectionId,
+                                                                                  NetworkError& error) const {
+  ConnectionInfo info;
+  const NetworkPeer* peer = FindPeer(hostId, error);
+  if (!peer) return info;
+  auto connection = FindConnection(*peer, connectionId);
+  if (!connection) {
+    error = NetworkError::WrongConnection;
+    return info;
+  }
+  error = NetworkError::Ok;
+  info.address = connection->RemoteAddress();
+  info.port = connection->RemotePort();
+  return info;
+}
+
+int LidgrenNetworkTransport::GetCurrentRTT(int hostId, int connectionId, NetworkError& error) const {
+  const NetworkPeer* peer = FindPeer(hostId, error);
+  if (!peer) return 0;
+  auto connection = FindConnection(*peer, connectionId);
+  if (!connection) {
+    error = NetworkError::WrongConnection;
+    return 0;
+  }
+  error = NetworkError::Ok;
+  return static_cast<int>(std::floor(connection->AverageRoundtripTime() * 1000.0));
+}
+
+}  // namespace Korvane

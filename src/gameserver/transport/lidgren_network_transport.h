@@ -1,0 +1,90 @@
+#pragma once
+// LidgrenNetworkTransport: the transport the multiplayer layer uses between phones and game
+// servers, over the reliable-UDP peer. Every engine host is one peer: a client peer for a
+// host opened on port 0, a server peer on any other port. A client peer has one connection,
+// id 1; a server peer numbers its connected clients from 1, never reusing an id.
+//
+// Channels: each channel of the host's connection configuration goes by the delivery method
+// of its kind, on the sequence channel that counts the earlier channels of the same kind.
+// A channel without an entry sends reliable ordered on sequence channel 0, and what arrives
+// by a (method, sequence channel) pair without an entry is reported on channel 0.
+//
+// On the wire a data packet is the delivery method byte, the sequence channel byte, then the
+// engine's bytes. The peer carries no sequence channel of its own, and the leading method
+// byte (never 0) keeps a data packet from reading as the peer's reason packet.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <span>
+#include <string>
+#include <utility>
+
+#include "engine/net/transport.h"
+#include "engine/rudp/rudp.h"
+
+namespace Korvane {
+
+class LidgrenNetworkTransport final : public engine::INetworkTransport {
+ public:
+  static constexpr const char* AppIdentifier = "KorvaneServer";
+
+  struct LidgrenChannel {
+    engine::RudpDeliveryMethod deliveryMethod = engine::RudpDeliveryMethod::ReliableOrdered;
+    int sequenceChannel = 0;
+    friend auto operator<=>(const LidgrenChannel&, const LidgrenChannel&) = default;
+  };
+  using ChannelMap = std::map<int, LidgrenChannel>;
+  using ReverseChannelMap = std::map<LidgrenChannel, int>;
+
+  static engine::RudpDeliveryMethod DeliveryMethodOf(engine::QosType kind);
+  // Both maps of a connection configuration, as a peer builds them.
+  static std::pair<ChannelMap, ReverseChannelMap> MapChannels(const engine::ConnectionConfig& config);
+  // The peer settings of a host: server (port given) or client (port 0).
+  static engine::RudpConfig PeerConfig(int port, int maximumConnections);
+
+  LidgrenNetworkTransport();
+  ~LidgrenNetworkTransport() override;
+  LidgrenNetworkTransport(const LidgrenNetworkTransport&) = delete;
+  LidgrenNetworkTransport& operator=(const LidgrenNetworkTransport&) = delete;
+
+  void Init() override { isStarted_ = true; }
+  bool IsStarted() const override { return isStarted_; }
+  // Peers are left as they are.
+  void Shutdown() override { isStarted_ = false; }
+  int AddHost(const engine::HostTopology& topology, int port) override;
+  // The same as AddHost.
+  int AddWebsocketHost(const engine::HostTopology& topology, int port) { return AddHost(topology, port); }
+  // Stops the peer; its id stays taken.
+  bool RemoveHost(int hostId) override;
+  int HostPort(int hostId) const override;
+  int Connect(int hostId, const std::string& address, int port, engine::NetworkError& error) override;
+  bool Disconnect(int hostId, int connectionId, engine::NetworkError& error) override;
+  bool Send(int hostId, int connectionId, int channelId, std::span<const std::uint8_t> bytes,
+            engine::NetworkError& error) override;
+  engine::ReceivedEvent Receive(int hostId, std::span<std::uint8_t> buffer) override;
+  std::string RemoteAddress(int hostId, int connectionId) const override;
+
+  // The remote address and port of a connection; none, 0 and WrongConnection when there is
+  // none. network is all ones and node 0.
+  struct ConnectionInfo {
+    std::string address;
+    int port = 0;
+    std::uint64_t network = ~std::uint64_t{0};
+    std::uint16_t node = 0;
+  };
+  ConnectionInfo GetConnectionInfo(int hostId, int connectionId, engine::NetworkError& error) const;
+  // The connection's average round trip in milliseconds, rounded down.
+  int GetCurrentRTT(int hostId, int connectionId, engine::NetworkError& error) const;
+
+ private:
+  struct NetworkPeer;
+  NetworkPeer* FindPeer(int hostId, engine::NetworkError& error) const;
+  std::shared_ptr<engine::RudpConnection> FindConnection(const NetworkPeer& peer, int connectionId) const;
+
+  std::map<int, std::unique_ptr<NetworkPeer>> networkPeerDict_;
+  bool isStarted_ = false;
+  int nextPeerId_ = 1;
+};
+
+}  // namespace Korvane
