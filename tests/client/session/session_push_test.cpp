@@ -240,3 +240,22 @@ TEST(SessionRegistrationTest, UserNamesWithWhiteSpaceOrEmptyAreInvalid) {
 
 }  // namespace
 }  // namespace Korvane::Testing
+
+namespace Korvane::Testing {
+namespace {
+
+TEST(SessionOfflineTest, WithoutAConnectionSignInsRegistrationsAndConversionsSendNothingAndCallNothingBack) {
+  ClientWorld client;
+  client.Do([] {
+    bool called = false;
+    EXPECT_FALSE(KGM::NormalLogin("id0001", "pw", [&](auto, auto, auto) { called = true; }));
+    EXPECT_FALSE(KGM::RegisterGuestAccount("Ann", [&](auto, auto, auto) { called = true; }));
+    EXPECT_FALSE(KGM::ConvertGuestAccountToGoogleAccount("tok", "id", [&](auto, auto) { called = true; }));
+    EXPECT_FALSE(called);
+    EXPECT_FALSE(KGM::state().managingAccount);
+    EXPECT_EQ(KGM::state().loginId, std::nullopt);
+  });
+}
+
+}  // namespace
+}  // namespace Korvane::Testing
