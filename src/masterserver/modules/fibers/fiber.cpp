@@ -4,6 +4,7 @@
 #include <chrono>
 #include <exception>
 
+#include "engine/core/main_thread.h"
 #include "foundation/lock_scopes.h"
 #include "masterserver/modules/fibers/fiber_module.h"
 #include "masterserver/net/v_timer.h"
@@ -25,7 +26,8 @@ Fiber::~Fiber() {
 bool Fiber::Enqueue(Action action) {
   std::lock_guard guard(worksLock_);
   if (aborted()) return false;
-  works_.push_back(std::move(action));
+  // The work's posts go to the world that handed it over, never to whichever is current.
+  works_.push_back(engine::MainThread::Bind(std::move(action)));
   return true;
 }
 

@@ -1,0 +1,33 @@
+#pragma once
+// One player's progress in one mission, as the master sends it: the mission item's
+// identifier, then one packed count per condition of that item. The number of counts comes
+// from the content, so a state of a mission the content does not hold cannot be read, and
+// nothing after it can either.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "content/items/progression.h"
+#include "engine/net/network_writer.h"
+
+namespace Korvane {
+
+class MissionState {
+ public:
+  std::string username;
+  std::uint32_t missionItemID = 0;
+  const MissionItem* missionItem = nullptr;
+  std::vector<std::uint32_t> conditionProgressions;
+
+  // Null when the content's mission database does not hold the item; the reader has then
+  // read only the identifier.
+  static std::shared_ptr<MissionState> Deserialize(const std::string& username, engine::NetworkReader& reader);
+  void Serialize(engine::NetworkWriter& writer) const;
+};
+
+// Null entries stand for states of missions the content does not hold; users skip them.
+using MissionStateList = std::vector<std::shared_ptr<MissionState>>;
+
+}  // namespace Korvane
