@@ -43,8 +43,24 @@ struct VariantMaterialData {
   std::string variantName;
   std::vector<MaterialVariation> materialVariations;
   // Built on first use: the default material's (bundle, asset) -> the variant's reference.
+  // It points into this record, so a copy starts without it.
   std::map<AssetBundleAsset, BundleMaterialAssetReferenceProxy*> materialVariationDictionary;
   bool built = false;
+
+  VariantMaterialData() = default;
+  VariantMaterialData(std::string name, std::vector<MaterialVariation> variations)
+      : variantName(std::move(name)), materialVariations(std::move(variations)) {}
+  VariantMaterialData(const VariantMaterialData& other)
+      : variantName(other.variantName), materialVariations(other.materialVariations) {}
+  VariantMaterialData& operator=(const VariantMaterialData& other) {
+    if (this != &other) {
+      variantName = other.variantName;
+      materialVariations = other.materialVariations;
+      materialVariationDictionary.clear();
+      built = false;
+    }
+    return *this;
+  }
   static void DeclareFields(engine::Fields<VariantMaterialData>& f) {
     f.Field("variantName", &VariantMaterialData::variantName)
         .Field("materialVariations", &VariantMaterialData::materialVariations);

@@ -46,10 +46,7 @@ class BundleMaterialTest : public ::testing::Test {
     loader->bundleMaterialDataList.push_back({engine::Ref<engine::Renderer>(bodyRenderer), {Mat("Body"), Mat("Barrel")}});
     if (withVariant) {
       auto* variants = root->AddComponent<VariantMaterial>();
-      VariantMaterialData gold;
-      gold.variantName = "gold";
-      gold.materialVariations.push_back({Mat("Body"), Mat("GoldBody")});
-      variants->variantMaterialDataSet.push_back(gold);
+      variants->variantMaterialDataSet.push_back({"gold", {{Mat("Body"), Mat("GoldBody")}}});
     }
     return root;
   }
@@ -142,9 +139,8 @@ TEST_F(BundleMaterialTest, AModelDestroyedWhileItsMaterialsLoadIsLeftAlone) {
 TEST(VariantMaterialTest, LaterEntriesOfTheSameNameReplaceEarlierOnes) {
   engine::testing::Driver d;
   auto* variants = GameObject::Create("Model")->AddComponent<VariantMaterial>();
-  VariantMaterialData first{"camo", {{Mat("Body"), Mat("CamoA")}}, {}, false};
-  VariantMaterialData second{"camo", {{Mat("Body"), Mat("CamoB")}, {Mat("Body"), Mat("CamoC")}}, {}, false};
-  variants->variantMaterialDataSet = {first, second};
+  variants->variantMaterialDataSet = {{"camo", {{Mat("Body"), Mat("CamoA")}}},
+                                      {"camo", {{Mat("Body"), Mat("CamoB")}, {Mat("Body"), Mat("CamoC")}}}};
   auto* found = variants->GetMaterialProxy("camo", Mat("Body"));
   ASSERT_TRUE(found);
   EXPECT_EQ(found->assetName, "CamoC");
