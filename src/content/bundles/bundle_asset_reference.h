@@ -13,6 +13,8 @@
 
 #include "content/bundles/bundle_documents.h"
 #include "engine/core/world_local.h"
+#include "engine/render/material.h"
+#include "engine/routines/routine_waits.h"
 #include "engine/scene/scene_manager.h"
 
 namespace AssetBundles {
@@ -124,6 +126,15 @@ class BundleAssetReferenceProxyOf : public BundleAssetReferenceProxy {
     }
   }
 
+  // Sprite references: a routine for the caller to run that shows the sprite in an image (a
+  // behaviour with a `std::shared_ptr<engine::Sprite> sprite`). With disableWhenLoading the
+  // image is hidden while the sprite loads and then given back the enabled state it had.
+  template <class Image>
+    requires std::is_same_v<T, engine::Sprite>
+  engine::Routine LoadSpriteCoroutine(Image* image, bool disableWhenLoading, std::function<void()> callback = {}) {
+    return ShowSprite(this, alive_, engine::Ref<Image>(image), disableWhenLoading, std::move(callback));
+  }
+
   class LoadOperation : public ILoadOperation {
    public:
     bool isDone() override { return _isDone; }
@@ -154,6 +165,20 @@ class BundleAssetReferenceProxyOf : public BundleAssetReferenceProxy {
     return op;
   }
 
+  template <class Image>
+  static engine::Routine ShowSprite(BundleAssetReferenceProxyOf* self, std::shared_ptr<bool> alive,
+                                    engine::Ref<Image> image, bool disableWhenLoading, std::function<void()> callback) {
+    const bool wasEnabled = image && image->enabled();
+    if (image && disableWhenLoading) image->SetEnabled(false);
+    if (auto op = self->LoadAsync()) co_await engine::KeepWaiting<ILoadOperation>(*op);
+    else co_await engine::NextFrame{};
+    if (image) {
+      if (*alive) image->sprite = self->asset();
+      if (disableWhenLoading) image->SetEnabled(wasEnabled);
+    }
+    if (callback) callback();
+  }
+
   static engine::Routine Run(BundleAssetReferenceProxyOf* self, std::shared_ptr<LoadOperation> op,
                              std::function<void()> callback, std::shared_ptr<bool> alive) {
     op->_isDone = false;
@@ -181,6 +206,8 @@ class BundleAssetReferenceProxyOf : public BundleAssetReferenceProxy {
 };
 
 using BundleGameObjectAssetReferenceProxy = BundleAssetReferenceProxyOf<engine::TemplateAsset>;
+using BundleMaterialAssetReferenceProxy = BundleAssetReferenceProxyOf<engine::Material>;
+using BundleSpriteAssetReferenceProxy = BundleAssetReferenceProxyOf<engine::Sprite>;
 
 // A scene component that puts one object template from a bundle into the scene on demand.
 class BundleComponentProxyBase : public engine::Behaviour {

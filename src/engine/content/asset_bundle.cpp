@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
+#include "engine/anim/animator_controller.h"
 #include "engine/content/content_internal.h"
 #include "engine/core/debug.h"
 #include "engine/core/time.h"
@@ -178,6 +179,23 @@ std::shared_ptr<void> detail::MakeTemplate(const AssetSource& source) {
   return asset;
 }
 
+std::shared_ptr<void> detail::MakeController(const AssetSource& source) {
+  if (source.kind != AssetKind::AnimatorController) return nullptr;
+  const std::string file = (source.bundle ? source.bundle->name() + "/" : std::string()) + std::string(source.name);
+  auto loaded = AnimatorController::Load(source.bytes, file);
+  if (!loaded) {
+    Debug::LogError("AssetBundle: the controller " + file + " cannot be read: " + loaded.error);
+    return nullptr;
+  }
+  return std::const_pointer_cast<AnimatorController>(loaded.asset);
+}
+
+std::shared_ptr<void> detail::MakeShader(const AssetSource& source) {
+  auto shader = std::static_pointer_cast<Shader>(MakeNamedData<Shader, AssetKind::Shader>(source));
+  Shader::Add(shader);
+  return shader;
+}
+
 // ---- the world's open bundles --------------------------------------------------------------
 
 ContentInternal::ContentInternal() {
@@ -334,6 +352,10 @@ std::shared_ptr<AssetBundleRequest> AssetBundle::LoadAssetAsync(std::string_view
     return true;
   });
   return request;
+}
+
+bool AssetBundle::UnloadLoadedObject(const void* object) {
+  return std::erase_if(loadedObjects_, [object](const auto& entry) { return entry.second.get() == object; }) > 0;
 }
 
 void AssetBundle::Unload(bool unloadAllLoadedObjects) {

@@ -10,7 +10,10 @@
 // Asset names are the file names the build packed, without their extension ("ItemDatabase"
 // for ItemDatabase.json); the full file name finds the asset as well.
 //
-// Asset types: TextAsset (any asset's bytes), AssetBundleManifest (the manifest asset), and
+// Asset types: TextAsset (any asset's bytes), AssetBundleManifest (the manifest asset),
+// TemplateAsset, the rendering data Material, Sprite, Texture2D, Shader and Mesh (each from an
+// asset of its own kind; one without a name takes the asset's), AnimatorController (from a
+// controller asset; a loaded Shader becomes known to Shader::Find), and
 // any default-constructible class that declares its fields (fields.h), read from a JSON
 // document by engine::FromJson. A load of an asset that is missing, or that cannot be read
 // as the type asked for, gives null. Each (asset, type) is read once per open bundle and then
@@ -34,11 +37,14 @@
 #include "engine/core/fields.h"
 #include "engine/core/game_object.h"
 #include "engine/core/scene.h"
+#include "engine/render/material.h"
+#include "engine/render/texture.h"
 #include "engine/scene/async_operation.h"
 
 namespace engine {
 
 class AssetBundle;
+class AnimatorController;
 
 // An object template: its root object sleeps in a scene of its bundle that is never loaded,
 // ready for Object::Instantiate. Unloading the bundle with its objects destroys it, so the
@@ -102,6 +108,16 @@ namespace detail {
 std::shared_ptr<void> MakeText(const AssetSource& source);
 std::shared_ptr<void> MakeManifest(const AssetSource& source);
 std::shared_ptr<void> MakeTemplate(const AssetSource& source);
+std::shared_ptr<void> MakeController(const AssetSource& source);
+std::shared_ptr<void> MakeShader(const AssetSource& source);
+template <class T, AssetKind Kind>
+std::shared_ptr<void> MakeNamedData(const AssetSource& source) {
+  if (source.kind != Kind) return nullptr;
+  auto value = std::make_shared<T>();
+  if (!engine::FromJsonOverwrite(source.bytes, *value)) return nullptr;
+  if (value->name.empty()) value->name = std::string(source.name);
+  return value;
+}
 template <class T>
 std::shared_ptr<void> MakeDocument(const AssetSource& source) {
   if (source.kind != AssetKind::Document) return nullptr;
@@ -119,6 +135,17 @@ const AssetType& AssetTypeOf() {
       return AssetType{typeid(T), "TemplateAsset", &detail::MakeTemplate};
     else if constexpr (std::is_same_v<T, AssetBundleManifest>)
       return AssetType{typeid(T), "AssetBundleManifest", &detail::MakeManifest};
+    else if constexpr (std::is_same_v<T, Material>)
+      return AssetType{typeid(T), "Material", &detail::MakeNamedData<Material, AssetKind::Material>};
+    else if constexpr (std::is_same_v<T, Sprite>)
+      return AssetType{typeid(T), "Sprite", &detail::MakeNamedData<Sprite, AssetKind::Sprite>};
+    else if constexpr (std::is_same_v<T, Texture2D>)
+      return AssetType{typeid(T), "Texture2D", &detail::MakeNamedData<Texture2D, AssetKind::Texture>};
+    else if constexpr (std::is_same_v<T, Mesh>)
+      return AssetType{typeid(T), "Mesh", &detail::MakeNamedData<Mesh, AssetKind::Mesh>};
+    else if constexpr (std::is_same_v<T, Shader>) return AssetType{typeid(T), "Shader", &detail::MakeShader};
+    else if constexpr (std::is_same_v<T, AnimatorController>)
+      return AssetType{typeid(T), "AnimatorController", &detail::MakeController};
     else return AssetType{typeid(T), typeid(T).name(), &detail::MakeDocument<T>};
   }();
   return type;
@@ -183,6 +210,10 @@ class AssetBundle : public std::enable_shared_from_this<AssetBundle> {
 
   // Closes the bundle; with unloadAllLoadedObjects the objects it loaded are dropped too.
   void Unload(bool unloadAllLoadedObjects);
+
+  // Forgets a loaded object (Resources::UnloadAsset): a later load reads the asset anew.
+  // False when this bundle did not hold it.
+  bool UnloadLoadedObject(const void* object);
 
   // The text of a scene asset; null when the bundle holds no scene of that name.
   const std::string* FindScene(std::string_view sceneName) const;

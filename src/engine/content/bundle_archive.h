@@ -22,6 +22,14 @@ enum class AssetKind : uint8_t {
   Scene = 2,     // a scene document (.scene)
   Manifest = 3,  // the manifest of a build (only in the manifest bundle)
   Template = 4,  // an object template (.prefab): a scene document with one root object
+  // Rendering and animation data, each a JSON document of its kind. Newer than the kinds
+  // above; archives without them read as before.
+  Material = 5,            // .mat
+  Sprite = 6,              // .sprite
+  Texture = 7,             // .texture
+  Shader = 8,              // .shader
+  Mesh = 9,                // .mesh
+  AnimatorController = 10, // .controller
 };
 
 struct ArchiveEntry {

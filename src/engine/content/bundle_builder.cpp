@@ -61,6 +61,12 @@ AssetKind KindOf(const fs::path& file) {
   if (ext == ".json") return AssetKind::Document;
   if (ext == ".scene") return AssetKind::Scene;
   if (ext == ".prefab") return AssetKind::Template;
+  if (ext == ".mat") return AssetKind::Material;
+  if (ext == ".sprite") return AssetKind::Sprite;
+  if (ext == ".texture") return AssetKind::Texture;
+  if (ext == ".shader") return AssetKind::Shader;
+  if (ext == ".mesh") return AssetKind::Mesh;
+  if (ext == ".controller") return AssetKind::AnimatorController;
   return AssetKind::Text;
 }
 

@@ -9,6 +9,7 @@ namespace {
 struct Counts {
   int reclamations = 0;
   int collections = 0;
+  int assetUnloads = 0;
 };
 WorldLocal<Counts> counts;
 
@@ -30,6 +31,14 @@ std::shared_ptr<AsyncOperation> Resources::UnloadUnusedAssets() {
 }
 
 int Resources::unloadUnusedAssetsCount() { return counts.Get().reclamations; }
+
+void Resources::UnloadAsset(const void* asset) {
+  if (!asset) return;
+  ++counts.Get().assetUnloads;
+  for (auto& bundle : ContentInternal::Get().open) bundle->UnloadLoadedObject(asset);
+}
+
+int Resources::unloadAssetCount() { return counts.Get().assetUnloads; }
 
 void GC::Collect() { ++counts.Get().collections; }
 int GC::collectionCount() { return counts.Get().collections; }

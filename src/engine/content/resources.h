@@ -15,6 +15,10 @@ struct Resources {
   // Finishes in the next frame.
   static std::shared_ptr<AsyncOperation> UnloadUnusedAssets();
   static int unloadUnusedAssetsCount();
+  // Unloads one asset from memory: the open bundles that loaded it forget it, so it goes
+  // when its last holder lets go and a later load reads it anew. Counted per world.
+  static void UnloadAsset(const void* asset);
+  static int unloadAssetCount();
 };
 
 struct GC {

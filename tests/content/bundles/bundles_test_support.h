@@ -35,6 +35,23 @@ inline std::map<std::string, std::string> Tree() {
   };
 }
 
+// Packs a tree as the app's packaged bundles (no server) and reads their manifest; true when
+// the manager is ready to open them.
+inline bool OpenPackagedTree(engine::testing::Driver& d, const std::map<std::string, std::string>& files) {
+  const auto out = bundletest::PackTree(d.dataPath() / "site", files);
+  engine::StreamingAssets::SetPath(out.parent_path().string());
+  AssetBundles::AssetBundleManagerBase::state().allowLoadFromFile = true;
+  AssetBundles::AssetBundleManagerBase::SetBaseDownloadingURL(out.string());
+  auto init = AssetBundles::AssetBundleManager::Initialize();
+  return d.RunUntil([&] { return init->isDone(); }) && !init->isError();
+}
+
+// Opens one bundle (with its dependencies) through the manager.
+inline bool OpenBundle(engine::testing::Driver& d, const std::string& name) {
+  auto open = AssetBundles::AssetBundleManager::LoadAssetBundle(name);
+  return d.RunUntil([&] { return open->isDone(); }) && !open->isError();
+}
+
 class PipelineTest : public ::testing::Test {
  protected:
   PipelineTest() {

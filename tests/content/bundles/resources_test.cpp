@@ -162,19 +162,13 @@ class TurretProxy : public BundleComponentProxy<Turret> {
 class TemplateTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const auto out = bundletest::PackTree(d.dataPath() / "site", {
+    ASSERT_TRUE(bundlestest::OpenPackagedTree(d, {
         {"props/Turret.prefab", R"({"objects": [{"name": "TurretRoot", "components": [
             {"type": "BundlesTest.Turret", "fields": {"range": 12}}]}]})"},
         {"props/Preview.prefab", R"({"objects": [{"name": "PreviewRoot", "children": [{"name": "Rig", "components": [
-            {"type": "BundlesTest.TurretPreview", "fields": {"range": 3}}]}]}]})"}});
+            {"type": "BundlesTest.TurretPreview", "fields": {"range": 3}}]}]}]})"}}));
     (void)TurretPreview::StaticType();
-    engine::StreamingAssets::SetPath(out.parent_path().string());
-    AssetBundleManagerBase::state().allowLoadFromFile = true;
-    AssetBundleManagerBase::SetBaseDownloadingURL(out.string());
-    auto init = AssetBundleManager::Initialize();
-    ASSERT_TRUE(d.RunUntil([&] { return init->isDone(); }));
-    auto open = AssetBundleManager::LoadAssetBundle("props");
-    ASSERT_TRUE(d.RunUntil([&] { return open->isDone(); }));
+    ASSERT_TRUE(bundlestest::OpenBundle(d, "props"));
   }
   engine::testing::Driver d;
 };

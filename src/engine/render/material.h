@@ -1,0 +1,126 @@
+#pragma once
+// Rendering data (headless: nothing is drawn). Shaders are known by name; a material names
+// its shader and holds its render queue and its properties by name; sprites and meshes are
+// plain data. All of them are assets: bundles pack and load them as documents of their kind.
+//
+//   auto material = std::make_shared<engine::Material>();
+//   material->shader = "Standard";
+//   material->SetFloat("_Glossiness", 0.5f);
+//   material->renderQueue = engine::RenderQueue::Transparent;
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/fields.h"
+#include "engine/math/color.h"
+#include "engine/math/rect.h"
+#include "engine/math/vector2.h"
+#include "engine/math/vector3.h"
+
+namespace engine {
+
+// The usual render queue values; any integer is allowed.
+struct RenderQueue {
+  static constexpr int Background = 1000;
+  static constexpr int Geometry = 2000;
+  static constexpr int AlphaTest = 2450;
+  static constexpr int Transparent = 3000;
+  static constexpr int Overlay = 4000;
+};
+
+struct Shader {
+  std::string name;
+  int renderQueue = RenderQueue::Geometry;
+
+  static void DeclareFields(Fields<Shader>& f) {
+    f.Field("name", &Shader::name).Field("renderQueue", &Shader::renderQueue);
+  }
+
+  // The shader of that name known to the current world (null when none): shaders become
+  // known when they are loaded from a bundle or added here, and stay known while something
+  // holds them.
+  static std::shared_ptr<Shader> Find(std::string_view name);
+  static void Add(const std::shared_ptr<Shader>& shader);
+};
+
+class Material {
+ public:
+  struct FloatProperty {
+    std::string name;
+    float value = 0;
+    static void DeclareFields(Fields<FloatProperty>& f) {
+      f.Field("name", &FloatProperty::name).Field("value", &FloatProperty::value);
+    }
+  };
+  struct ColorProperty {
+    std::string name;
+    Color value{0, 0, 0, 0};
+    static void DeclareFields(Fields<ColorProperty>& f) {
+      f.Field("name", &ColorProperty::name).Field("value", &ColorProperty::value);
+    }
+  };
+  struct TextureProperty {
+    std::string name;
+    std::string texture;  // the texture's name
+    static void DeclareFields(Fields<TextureProperty>& f) {
+      f.Field("name", &TextureProperty::name).Field("texture", &TextureProperty::texture);
+    }
+  };
+
+  std::string name;
+  std::string shader;  // the shader's name
+  int renderQueue = RenderQueue::Geometry;
+  std::vector<FloatProperty> floats;
+  std::vector<ColorProperty> colors;
+  std::vector<TextureProperty> textures;
+  std::vector<std::string> shaderKeywords;
+
+  static void DeclareFields(Fields<Material>& f) {
+    f.Field("name", &Material::name)
+        .Field("shader", &Material::shader)
+        .Field("renderQueue", &Material::renderQueue)
+        .Field("floats", &Material::floats)
+        .Field("colors", &Material::colors)
+        .Field("textures", &Material::textures)
+        .Field("shaderKeywords", &Material::shaderKeywords);
+  }
+
+  bool HasProperty(std::string_view property) const;
+  // Unset properties read as 0, clear black and no texture.
+  float GetFloat(std::string_view property) const;
+  void SetFloat(std::string_view property, float value);
+  Color GetColor(std::string_view property) const;
+  void SetColor(std::string_view property, Color value);
+  std::string GetTexture(std::string_view property) const;
+  void SetTexture(std::string_view property, std::string texture);
+  bool IsKeywordEnabled(std::string_view keyword) const;
+  void EnableKeyword(std::string_view keyword);
+  void DisableKeyword(std::string_view keyword);
+};
+
+// A region of a texture shown by UI images.
+struct Sprite {
+  std::string name;
+  std::string texture;  // the texture's name
+  Rect rect{0, 0, 0, 0};
+  Vector2 pivot{0.5f, 0.5f};
+
+  static void DeclareFields(Fields<Sprite>& f) {
+    f.Field("name", &Sprite::name).Field("texture", &Sprite::texture).Field("rect", &Sprite::rect).Field("pivot", &Sprite::pivot);
+  }
+};
+
+struct Mesh {
+  std::string name;
+  std::vector<Vector3> vertices;
+  std::vector<int32_t> triangles;
+
+  static void DeclareFields(Fields<Mesh>& f) {
+    f.Field("name", &Mesh::name).Field("vertices", &Mesh::vertices).Field("triangles", &Mesh::triangles);
+  }
+};
+
+}  // namespace engine
