@@ -129,4 +129,52 @@ class AssetBundleScriptableObject {
 template <class T>
 class Document : public AssetBundleScriptableObject<T> {};
 
+// A component class whose one instance lives in an object template of a bundle: loading the
+// template finds the first T on it or its children, which is then read through asset().
+template <class T>
+class AssetBundleMonoBehaviour {
+ public:
+  static const BundleAssetAttribute* bundleAssetAttribute() {
+    static const BundleAssetAttribute* attribute = engine::TypeOf<T>().template GetAttribute<BundleAssetAttribute>(true);
+    return attribute;
+  }
+  static std::string assetBundleName() {
+    auto* a = bundleAssetAttribute();
+    return a ? a->assetBundleName : std::string();
+  }
+  static std::string assetName() {
+    auto* a = bundleAssetAttribute();
+    return a ? a->assetName : std::string();
+  }
+
+  static std::shared_ptr<ILoadOperation> LoadFromAssetBundle() {
+    auto op = std::make_shared<LoadAssetBundleScriptableObjectOperation>();
+    CoroutineHandler::StartStaticCoroutine(Load(op));
+    return op;
+  }
+
+  // The component on the loaded template; null (and "Use LoadFromAssetBundle() first") before.
+  static T* asset() {
+    T* held = _asset.Get().Get();
+    if (!held) engine::Debug::LogError(kUseLoadFromAssetBundleFirst);
+    return held;
+  }
+
+ private:
+  static engine::Routine Load(std::shared_ptr<LoadAssetBundleScriptableObjectOperation> op) {
+    op->_isDone = false;
+    auto assetOp = AssetBundleManager::LoadAssetAsync<engine::TemplateAsset>(assetBundleName(), assetName());
+    op->loadAssetOeration = assetOp;
+    co_await engine::KeepWaiting<ILoadOperation>(*assetOp);
+    if (!assetOp->isError()) {
+      auto asset = assetOp->asset();
+      T* component = asset && asset->gameObject ? asset->gameObject->template GetComponentInChildren<T>(true) : nullptr;
+      _asset.Get() = engine::Ref<T>(component);
+    }
+    op->_isDone = true;
+  }
+
+  static inline engine::WorldLocal<engine::Ref<T>> _asset;
+};
+
 }  // namespace AssetBundles

@@ -157,6 +157,27 @@ std::shared_ptr<void> detail::MakeManifest(const AssetSource& source) {
   return manifest;
 }
 
+std::shared_ptr<void> detail::MakeTemplate(const AssetSource& source) {
+  if (source.kind != AssetKind::Template || !source.bundle) return nullptr;
+  SceneDocument document;
+  if (!document.Parse(source.bytes, source.bundle->name() + "/" + std::string(source.name))) return nullptr;
+  const Scene scene = source.bundle->templateScene();
+  std::vector<GameObject*> before, after;
+  scene.GetRootGameObjects(before);
+  document.Instantiate(scene);
+  scene.GetRootGameObjects(after);
+  if (after.size() != before.size() + 1) {
+    Debug::LogError("AssetBundle: the template " + std::string(source.name) + " of " + source.bundle->name() +
+                    " must hold exactly one root object");
+    for (size_t i = before.size(); i < after.size(); ++i) Object::DestroyImmediate(after[i]);
+    return nullptr;
+  }
+  auto asset = std::make_shared<TemplateAsset>();
+  asset->name = std::string(source.name);
+  asset->gameObject = Ref<GameObject>(after.back());
+  return asset;
+}
+
 // ---- the world's open bundles --------------------------------------------------------------
 
 ContentInternal::ContentInternal() {
@@ -207,6 +228,13 @@ void StreamingAssets::SetPath(std::string path) { ContentInternal::Get().streami
 // ---- bundles ---------------------------------------------------------------------------------
 
 AssetBundle::AssetBundle(BundleArchive archive) : archive_(std::move(archive)) {}
+
+AssetBundle::~AssetBundle() = default;
+
+Scene AssetBundle::templateScene() {
+  if (!templates_.IsValid()) templates_ = World::Current().CreateScene("Templates of " + name(), {}, -1, false);
+  return templates_;
+}
 
 std::shared_ptr<AssetBundle> AssetBundle::LoadFromMemory(std::string_view bytes, std::string* error) {
   BundleArchive archive;
@@ -293,7 +321,7 @@ std::shared_ptr<void> AssetBundle::LoadAsset(std::string_view assetName, const A
   if (!entry || entry->kind == AssetKind::Scene) return nullptr;
   const auto key = std::make_pair(entry->name, type.type);
   if (auto it = loadedObjects_.find(key); it != loadedObjects_.end()) return it->second;
-  auto object = type.make(AssetSource{Stem(entry->name), entry->kind, entry->bytes});
+  auto object = type.make(AssetSource{Stem(entry->name), entry->kind, entry->bytes, this});
   if (object) loadedObjects_.emplace(key, object);
   return object;
 }
@@ -311,7 +339,11 @@ std::shared_ptr<AssetBundleRequest> AssetBundle::LoadAssetAsync(std::string_view
 void AssetBundle::Unload(bool unloadAllLoadedObjects) {
   if (!loaded_) return;
   loaded_ = false;
-  if (unloadAllLoadedObjects) loadedObjects_.clear();
+  if (unloadAllLoadedObjects) {
+    loadedObjects_.clear();
+    if (templates_.IsValid()) World::Current().RemoveScene(templates_);
+    templates_ = Scene();
+  }
   auto& open = ContentInternal::Get().open;
   std::erase_if(open, [this](const std::shared_ptr<AssetBundle>& b) { return b.get() == this; });
 }

@@ -32,9 +32,22 @@
 #include "engine/content/bundle_archive.h"
 #include "engine/content/hash128.h"
 #include "engine/core/fields.h"
+#include "engine/core/game_object.h"
+#include "engine/core/scene.h"
 #include "engine/scene/async_operation.h"
 
 namespace engine {
+
+class AssetBundle;
+
+// An object template: its root object sleeps in a scene of its bundle that is never loaded,
+// ready for Object::Instantiate. Unloading the bundle with its objects destroys it, so the
+// template is held by a Ref, which then reads null.
+class TemplateAsset {
+ public:
+  std::string name;
+  Ref<GameObject> gameObject;
+};
 
 class TextAsset {
  public:
@@ -76,6 +89,7 @@ struct AssetSource {
   std::string_view name;
   AssetKind kind;
   std::string_view bytes;
+  AssetBundle* bundle;
 };
 
 struct AssetType {
@@ -87,6 +101,7 @@ struct AssetType {
 namespace detail {
 std::shared_ptr<void> MakeText(const AssetSource& source);
 std::shared_ptr<void> MakeManifest(const AssetSource& source);
+std::shared_ptr<void> MakeTemplate(const AssetSource& source);
 template <class T>
 std::shared_ptr<void> MakeDocument(const AssetSource& source) {
   if (source.kind != AssetKind::Document) return nullptr;
@@ -100,14 +115,14 @@ template <class T>
 const AssetType& AssetTypeOf() {
   static const AssetType type = [] {
     if constexpr (std::is_same_v<T, TextAsset>) return AssetType{typeid(T), "TextAsset", &detail::MakeText};
+    else if constexpr (std::is_same_v<T, TemplateAsset>)
+      return AssetType{typeid(T), "TemplateAsset", &detail::MakeTemplate};
     else if constexpr (std::is_same_v<T, AssetBundleManifest>)
       return AssetType{typeid(T), "AssetBundleManifest", &detail::MakeManifest};
     else return AssetType{typeid(T), typeid(T).name(), &detail::MakeDocument<T>};
   }();
   return type;
 }
-
-class AssetBundle;
 
 class AssetBundleCreateRequest : public AsyncOperation {
  public:
@@ -173,6 +188,10 @@ class AssetBundle : public std::enable_shared_from_this<AssetBundle> {
   const std::string* FindScene(std::string_view sceneName) const;
 
   explicit AssetBundle(BundleArchive archive);
+  ~AssetBundle();
+
+  // The sleeping scene that holds this bundle's templates (made on first use).
+  Scene templateScene();
 
  private:
   const ArchiveEntry* Find(std::string_view assetName) const;
@@ -180,6 +199,7 @@ class AssetBundle : public std::enable_shared_from_this<AssetBundle> {
   BundleArchive archive_;
   bool loaded_ = true;
   std::map<std::pair<std::string, std::type_index>, std::shared_ptr<void>> loadedObjects_;
+  Scene templates_;
 };
 
 // A bundle name from a manifest, a server or a caller: a relative path of lower-level parts

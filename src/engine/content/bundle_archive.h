@@ -21,6 +21,7 @@ enum class AssetKind : uint8_t {
   Document = 1,  // a JSON document (.json)
   Scene = 2,     // a scene document (.scene)
   Manifest = 3,  // the manifest of a build (only in the manifest bundle)
+  Template = 4,  // an object template (.prefab): a scene document with one root object
 };
 
 struct ArchiveEntry {

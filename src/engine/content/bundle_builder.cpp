@@ -60,6 +60,7 @@ AssetKind KindOf(const fs::path& file) {
   const std::string ext = Lower(file.extension().string());
   if (ext == ".json") return AssetKind::Document;
   if (ext == ".scene") return AssetKind::Scene;
+  if (ext == ".prefab") return AssetKind::Template;
   return AssetKind::Text;
 }
 

@@ -13,7 +13,8 @@
 //   a top-level folder is one bundle named after the folder). Its subfolders are bundles of
 //   their own.
 // - The folder's files are its assets, by file name: "*.json" documents (checked to be
-//   JSON), "*.scene" scenes, everything else as text. Two files with the same name before
+//   JSON), "*.scene" scenes, "*.prefab" object templates (a scene document with one root
+//   object), everything else as text. Two files with the same name before
 //   the extension are refused. Files starting with "." are skipped.
 // - An optional "bundle.json" in the folder is not an asset; it may give
 //   {"dependencies": ["<bundle name>", ...], "variant": "<variant>"}.

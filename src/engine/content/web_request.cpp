@@ -22,6 +22,8 @@ struct WebRequest::Job {
   std::string url;
   bool head = false;
   long timeoutMs = 0;
+  uint64_t maxBytes = 0;
+  std::atomic<bool> tooLarge{false};
   std::atomic<uint64_t> received{0}, expected{0};
   std::atomic<bool> finished{false}, cancel{false};
   // Written by the worker before `finished` is set, read by the main thread after.
@@ -89,6 +91,10 @@ class WebClient {
 
   static size_t OnBody(char* data, size_t size, size_t count, void* user) {
     auto* job = static_cast<WebRequest::Job*>(user);
+    if (job->body.size() + size * count > job->maxBytes) {
+      job->tooLarge.store(true, std::memory_order_relaxed);
+      return 0;  // ends the transfer
+    }
     job->body.append(data, size * count);
     job->received.store(job->body.size(), std::memory_order_relaxed);
     return size * count;
@@ -237,6 +243,7 @@ void WebRequest::Send() {
   job_->url = url_;
   job_->head = method_ == "HEAD";
   job_->timeoutMs = timeout > 0 ? static_cast<long>(timeout) * 1000 : 0;
+  job_->maxBytes = maxBytes;
   web.Start(std::move(self), job_);
 }
 
@@ -294,7 +301,10 @@ bool WebRequest::Finish() {
   finalBytes_ = body_.size();
   if (job.code != CURLE_OK) {
     networkError_ = true;
-    error_ = job.cancel.load() ? "Request aborted" : job.curlError;
+    error_ = job.cancel.load()     ? "Request aborted"
+             : job.tooLarge.load() ? "the answer is larger than " + std::to_string(maxBytes) + " bytes"
+                                   : job.curlError;
+    body_.clear();
   } else if (status_ >= 400) {
     httpError_ = true;
     error_ = "HTTP/1.1 " + std::to_string(status_);

@@ -41,6 +41,9 @@ class WebRequest : public AsyncOperation, public std::enable_shared_from_this<We
 
   // Seconds for the whole transfer; 0 waits as long as the transfer goes on.
   int timeout = 0;
+  // The largest answer taken in; a longer one ends the transfer with a network error, so
+  // that a server cannot fill the memory.
+  uint64_t maxBytes = uint64_t{1} << 30;
 
   // Starts the transfer (once). A request that is never sent never finishes.
   void Send();

@@ -363,7 +363,7 @@ bool SceneDocument::Parse(std::string_view text, std::string source) {
 void SceneDocument::Instantiate(Scene scene) const {
   if (!impl_) return;
   World& world = World::Current();
-  if (!scene.isLoaded()) scene = world.activeScene();
+  if (!scene.IsValid()) scene = world.activeScene();
 
   ReadContext context(impl_->source, impl_->skippedIds);
   Filled filled;

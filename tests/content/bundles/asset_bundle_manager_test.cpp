@@ -3,6 +3,7 @@
 #include "content/bundles/bundles_test_support.h"
 #include "engine/content/caching.h"
 #include "engine/core/game_object.h"
+#include "engine/scene/scene_registry.h"
 
 namespace {
 
@@ -249,12 +250,42 @@ TEST(FullNameTest, ExtensionsAndDependencyNames) {
 TEST(ManagerComponentTest, ASecondManagerRemovesItself) {
   engine::testing::Driver d;
   auto* first = AssetBundleManager::instance();
-  auto* other = engine::GameObject::Create("Another")->AddComponent<AssetBundleManager>();
+  engine::Ref<AssetBundleManager> other(engine::GameObject::Create("Another")->AddComponent<AssetBundleManager>());
   d.Step();
   EXPECT_EQ(AssetBundleManager::instance(), first);
-  EXPECT_FALSE(engine::Ref<AssetBundleManager>(other));
+  EXPECT_FALSE(other);
   AssetBundleManager::LoadAssetBundleDirectly("x", nullptr);
   EXPECT_TRUE(d.capture().Contains(engine::LogSeverity::Error, "[AssetBundleManager] Asset Bundle cannot be null"));
+}
+
+TEST(SceneLinkerTest, ABuiltInSceneLoadsWithoutTheManager) {
+  engine::testing::Driver d;
+  engine::SceneRegistry::Register("Menu", [] { engine::GameObject::Create("MenuRoot"); });
+  const SceneLinker linker = SceneLinker::FromScenePath("Menu");
+  EXPECT_FALSE(linker.IsNull());
+  EXPECT_TRUE(SceneLinker{}.IsNull());
+  auto op = linker.LoadSceneAsync(false, false);
+  EXPECT_TRUE(AssetBundleManagerBase::state().inProgressOperations.empty()) << "not registered with the manager";
+  d.Steps(3);
+  EXPECT_FLOAT_EQ(op->progress(), 0.9f);
+  EXPECT_TRUE(op->keepWaiting());
+  op->SetAllowSceneActivation(true);
+  d.Steps(2);
+  EXPECT_TRUE(op->isDone());
+  EXPECT_FALSE(op->isError());
+  EXPECT_TRUE(op->assetBundleName().empty());
+  EXPECT_TRUE(engine::GameObject::Find("MenuRoot"));
+}
+
+TEST_F(PipelineTest, FinializeUnloadsEveryBundleAndDropsTheManifest) {
+  ASSERT_TRUE(InitializeManifest());
+  auto op = AssetBundleManager::LoadAssetBundle("a");
+  ASSERT_TRUE(Wait(op));
+  EXPECT_GE(engine::AssetBundle::GetAllLoadedAssetBundles().size(), 4u);
+  AssetBundleManager::Finialize();
+  EXPECT_TRUE(engine::AssetBundle::GetAllLoadedAssetBundles().empty());
+  EXPECT_FALSE(S().assetBundleManifest);
+  EXPECT_EQ(AssetBundleManager::DownloadAssetBundle("a"), nullptr);
 }
 
 }  // namespace

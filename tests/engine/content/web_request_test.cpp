@@ -95,6 +95,17 @@ TEST_F(WebRequestTest, BytesThatDoNotMatchTheHashOrAreNoBundleAreRefusedAndNotCa
   EXPECT_FALSE(Caching::IsVersionCached("junk", junkVersion));
 }
 
+TEST_F(WebRequestTest, AnAnswerLargerThanTheLimitEndsTheTransfer) {
+  bundletest::WriteTree(root / "out", {{"hello.txt", "hello world"}});
+  auto request = WebRequest::Get(server.base() + "hello.txt");
+  request->maxBytes = 5;
+  request->Send();
+  ASSERT_TRUE(StepUntil(d, [&] { return request->isDone(); }));
+  EXPECT_TRUE(request->isNetworkError());
+  EXPECT_NE(request->error().find("larger than 5 bytes"), std::string::npos) << request->error();
+  EXPECT_TRUE(request->text().empty());
+}
+
 TEST_F(WebRequestTest, FileAddressesAreReadWithoutAServer) {
   auto request = WebRequest::GetAssetBundle("file://" + (out / "a").string());
   request->Send();
