@@ -1,3 +1,6 @@
+// Routine calls are made into named routines before they are awaited: GCC 12 destroys
+// temporaries of a co_await expression (the text lambdas here) twice.
+
 #include "client/startup/initialization.h"
 
 #include <charconv>
@@ -397,8 +400,9 @@ engine::Routine Initialization::Initialize() {
       co_return;
     }
     auto basePath = ObtainBaseDownloadPath();
-    co_await OperationProcess(basePath, [] { return std::string("Preparing For Update"); },
+    auto phase0 = OperationProcess(basePath, [] { return std::string("Preparing For Update"); },
                               [] { return LocalizationMessageCenter::PleaseCheckYourConnection(); });
+    co_await std::move(phase0);
     if (phaseFailed_) {
       ShowCheckYourConnectionNotice();
       co_return;
@@ -409,8 +413,9 @@ engine::Routine Initialization::Initialize() {
   }
 
   auto checkConnection = [] { return LocalizationMessageCenter::PleaseCheckYourConnection(); };
-  co_await OperationProcess(AssetBundleManager::Initialize(), [] { return std::string("Updating Manifest"); },
+  auto phase1 = OperationProcess(AssetBundleManager::Initialize(), [] { return std::string("Updating Manifest"); },
                             checkConnection);
+  co_await std::move(phase1);
   if (phaseFailed_) {
     ShowCheckYourConnectionNotice();
     co_return;
@@ -421,16 +426,18 @@ engine::Routine Initialization::Initialize() {
     engine::Debug::LogError("Unable To Parse Current App Build Version");
   } else {
     if (auto download = AssetBundleManager::DownloadAssetBundle("setting/appbuildversioncheck")) {
-      co_await OperationProcess(download, [] { return std::string("Updating Latest Game Version"); },
+      auto phase2 = OperationProcess(download, [] { return std::string("Updating Latest Game Version"); },
                                 [] { return std::string("Failed To Update Latest Game Version"); });
+      co_await std::move(phase2);
       if (phaseFailed_) {
         ShowCheckYourConnectionNotice();
         co_return;
       }
     }
     auto versionLoad = AssetBundleManager::LoadAssetAsync<engine::TextAsset>("setting/appbuildversioncheck", "AppBuildVersion");
-    co_await OperationProcess(versionLoad, [] { return std::string("Checking Game Version"); },
+    auto phase3 = OperationProcess(versionLoad, [] { return std::string("Checking Game Version"); },
                               [] { return std::string("Failed To Check Game Version"); });
+    co_await std::move(phase3);
     AppBuildVersion bounds;
     std::string why;
     if (!phaseFailed_) {
@@ -456,7 +463,8 @@ engine::Routine Initialization::Initialize() {
 
   auto checkingText = [] { return std::string("Checking For Updates"); };
   auto checkFailedText = [] { return std::string("Failed To Check For Updates"); };
-  co_await OperationProcess(AssetBundles::AssetBundleInfoOverrider::LoadFromAssetBundle(), checkingText, checkFailedText);
+  auto phase4 = OperationProcess(AssetBundles::AssetBundleInfoOverrider::LoadFromAssetBundle(), checkingText, checkFailedText);
+  co_await std::move(phase4);
   if (phaseFailed_) {
     ShowCheckYourConnectionNotice();
     co_return;
@@ -465,9 +473,18 @@ engine::Routine Initialization::Initialize() {
     manager.assetBundleInfoOverrider = AssetBundles::AssetBundleInfoOverrider::instance();
 
   isAutoDownload_ = false;
-  co_await OperationProcess(AssetBundleManager::GetDownloadContentInfo(), checkingText, checkFailedText);
+  {
+    // Fetching the content information starts like a manifest load, which drops the manifest
+    // already loaded; the sizes and downloads below need it.
+    auto manifest = manager.assetBundleManifest;
+    auto contentInfo = AssetBundleManager::GetDownloadContentInfo();
+    if (!manager.assetBundleManifest) manager.assetBundleManifest = manifest;
+    auto phase5 = OperationProcess(contentInfo, checkingText, checkFailedText);
+    co_await std::move(phase5);
+  }
   auto sizeQuery = AssetBundleManager::GetDownloadSize(5);
-  co_await OperationProcess(sizeQuery, checkingText, checkFailedText);
+  auto phase6 = OperationProcess(sizeQuery, checkingText, checkFailedText);
+  co_await std::move(phase6);
 
   const size_t count = sizeQuery ? sizeQuery->undownloadedAssetBundles().size() : 0;
   const uint64_t totalBytes = sizeQuery ? sizeQuery->totalBytes() : 0;
@@ -495,7 +512,7 @@ engine::Routine Initialization::Initialize() {
   {
     auto op = downloadOperation_;
     const bool automatic = isAutoDownload_;
-    co_await OperationProcess(
+    auto phase7 = OperationProcess(
         op,
         [op, automatic] {
           if (automatic) return Translate("INITIALIZING");
@@ -506,14 +523,16 @@ engine::Routine Initialization::Initialize() {
         [op, automatic] {
           return automatic ? std::string("Failed To Initialize") : "Failed To Download " + op->downloadingAssetBundleName();
         });
+    co_await std::move(phase7);
   }
   if (phaseFailed_) {
     ShowCheckYourConnectionNotice();
     co_return;
   }
 
-  co_await OperationProcess(AssetBundleInitializationHelper::LoadFromAssetBundle(),
+  auto phase8 = OperationProcess(AssetBundleInitializationHelper::LoadFromAssetBundle(),
                             [] { return Translate("INITIALIZING"); }, [] { return std::string("Failed To Initialize"); });
+  co_await std::move(phase8);
   if (phaseFailed_) co_return;
 
   RegisterProcesses();
@@ -534,8 +553,9 @@ engine::Routine Initialization::Initialize() {
 
 engine::Routine Initialization::DoFinalizeInitialization() {
   auto list = ObtainMasterServerList();
-  co_await OperationProcess(list, [] { return std::string("Retrieving Server List"); },
+  auto phase9 = OperationProcess(list, [] { return std::string("Retrieving Server List"); },
                             [] { return LocalizationMessageCenter::PleaseCheckYourConnection(); });
+  co_await std::move(phase9);
   if (phaseFailed_) {
     ShowCheckYourConnectionNotice();
     co_return;
