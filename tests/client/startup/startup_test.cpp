@@ -20,7 +20,7 @@ TEST_F(StartupTest, ReachesTheMainMenuWithTheContentInstalled) {
   ASSERT_TRUE(RunToMainMenu()) << status();
   ExpectStatusesInOrder({"Preparing For Update", "Updating Manifest", "Checking Game Version", "Checking For Updates",
                          "Initializing", "Loading", "Retrieving Server List"});
-  EXPECT_TRUE(Logged("Base Downloading URL Path" + server->base().substr(0, server->base().size() - 1)));
+  EXPECT_TRUE(Logged("Base Downloading URL Path" + root()));
   EXPECT_TRUE(Logged("App Version Check Passed"));
   EXPECT_TRUE(Logged("Main Menu UI => MainMenuUI"));
   EXPECT_NE(engine::GameObject::Find("MainMenuUI"), nullptr);

@@ -1,8 +1,6 @@
 #pragma once
-// The start-up's fixture: the game's data/ (with per-test changes) packed into bundles and
-// served over a loopback HTTP server, with the per-platform base-path file and the
-// master-server list beside them, and a client world that loads "MainMenu" as the client
-// role does. A second world on the same user folder plays the next run of the app.
+// The start-up's fixture: the bundle site and a client world that loads "MainMenu" as the
+// client role does. A second world on the same user folder plays the next run of the app.
 
 #include <gtest/gtest.h>
 
@@ -15,12 +13,10 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "client/startup/initialization.h"
 #include "client/startup/startup_scenes.h"
 #include "content/bundles/asset_bundle_manager.h"
-#include "engine/content/bundle_test_support.h"
+#include "client/startup/bundle_site.h"
 #include "engine/core/application.h"
 #include "engine/core/game_object.h"
 #include "engine/scene/scene_manager.h"
@@ -32,47 +28,9 @@ namespace startuptest {
 
 namespace fs = std::filesystem;
 
-inline const char* kServerList =
-    R"({"masterServerInfos": [{"serverNameKey": "Asia", "address": "127.0.0.1", "port": 5000}]})";
-
-// The files of the game's data/ folder, by relative path.
-inline std::map<std::string, std::string> GameData() {
-  std::map<std::string, std::string> files;
-  for (const auto& entry : fs::recursive_directory_iterator(KORVANE_DATA_DIR))
-    if (entry.is_regular_file())
-      files[fs::relative(entry.path(), KORVANE_DATA_DIR).generic_string()] = bundletest::ReadAll(entry.path());
-  return files;
-}
-
-class StartupTest : public ::testing::Test {
+class StartupTest : public ::testing::Test, public BundleSite {
  protected:
-  StartupTest() {
-    static int counter = 0;
-    site = fs::temp_directory_path() / ("korvane-startup-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    fs::create_directories(site / "out");
-    server.emplace(site / "out");
-    files = GameData();
-    // The server list is looked up where the game settings say: here, on this server.
-    auto settings = nlohmann::json::parse(files.at("settings/networking/KorvaneGameSettings.json"));
-    settings["masterServerAddress"]["defaultUrl"] = server->base() + "android/MasterServerList.json";
-    for (auto& url : settings["masterServerAddress"]["platformSpecificUrls"])
-      url["url"] = server->base() + "android/MasterServerList.json";
-    files["settings/networking/KorvaneGameSettings.json"] = settings.dump(2);
-    serverList = kServerList;
-  }
-  ~StartupTest() override {
-    driver.reset();
-    server.reset();
-    std::error_code ec;
-    fs::remove_all(site, ec);
-  }
-
-  // Packs `files` and lays out the site; call before NewWorld.
-  void Publish() {
-    bundletest::PackTree(site, files);
-    bundletest::WriteTree(site / "out", {{"options/Android", "  " + server->base().substr(0, server->base().size() - 1) + "\n"},
-                                         {"android/MasterServerList.json", serverList}});
-  }
+  ~StartupTest() override { driver.reset(); }
 
   // A run of the app: a fresh world loading "MainMenu".
   void NewWorld() {
@@ -81,7 +39,7 @@ class StartupTest : public ::testing::Test {
     engine::Application::SetPersistentDataPath((site / "user").string());
     engine::Application::SetVersion(version);
     auto options = std::make_shared<Korvane::InitializationOptions>();
-    options->assetBundlesBaseDownloadPathContainerAddress = server->base() + "options";
+    options->assetBundlesBaseDownloadPathContainerAddress = optionsAddress();
     Korvane::InitializationOptions::SetBuiltIn(options);
     auto& scene = Korvane::StartupSceneOptions::current();
     scene.loadFromStreamingAsset = false;
@@ -151,10 +109,6 @@ class StartupTest : public ::testing::Test {
     }
   }
 
-  fs::path site;
-  std::optional<bundletest::HttpServer> server;
-  std::map<std::string, std::string> files;
-  std::string serverList;
   std::string version = "1.0";
   std::unique_ptr<engine::testing::Driver> driver;
   std::vector<std::string> statuses;
