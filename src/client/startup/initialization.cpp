@@ -352,6 +352,8 @@ void Initialization::RegisterProcesses() {
 bool Initialization::InitializeSettings() {
   engine::Debug::Log("Initializing Settings");
   auto& state = processState.Get();
+  // Without a version of its own the app never read the bounds; they then bound nothing.
+  documents_.try_emplace("setting/appbuildversioncheck/AppBuildVersion", "{}");
   auto loaded = LoadContentSet(TextDocumentSource(documents_));
   if (!loaded.ok()) {
     engine::Debug::LogError("The content does not load:\n" + loaded.ErrorText());

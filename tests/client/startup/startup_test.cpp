@@ -5,6 +5,7 @@
 #include "content/items/databases.h"
 #include "content/localization/localization_table.h"
 #include "content/settings/settings_documents.h"
+#include "engine/content/asset_bundle.h"
 #include "engine/prefs/player_prefs.h"
 
 namespace startuptest {
@@ -74,6 +75,17 @@ TEST_F(StartupTest, LoadingTheStartUpSceneAgainOnlyRefetchesTheListAndRecreatesT
   EXPECT_NE(engine::GameObject::Find("MainMenuUI"), nullptr);
 }
 
+TEST_F(StartupTest, PackagedBundlesNeedNeitherTheOptionsNorTheBasePath) {
+  Publish();
+  NewWorld();
+  Korvane::InitializationOptions::SetBuiltIn(nullptr);
+  engine::StreamingAssets::SetPath((site / "out").string());
+  Korvane::StartupSceneOptions::current().loadFromStreamingAsset = true;  // read when the scene builds
+  ASSERT_TRUE(RunToMainMenu()) << status();
+  EXPECT_EQ(server->log(), std::vector<std::string>{"GET /android/MasterServerList.json"});
+  EXPECT_FALSE(LoggedStarting("Base Downloading URL Path"));
+}
+
 // ---- the failure injection table
 
 TEST_F(StartupTest, AMissingManifestShowsTheConnectionDialogWhoseAnswerRestartsWithoutBundles) {
@@ -101,12 +113,16 @@ TEST_F(StartupTest, AppVersionsOutsideTheBoundsStopTheStartUpAndTheBoundsPass) {
     std::string version;
     bool passes;
   };
-  for (const Case& c : {Case{"1.5", true}, Case{"2.0", true}, Case{"1.49", false}, Case{"2.01", false}}) {
+  for (const Case& c : {Case{"1.5", true}, Case{"2.0", true}, Case{"1.49", false}, Case{"2.01", false},
+                        Case{"1.0.0", true}}) {
     SCOPED_TRACE(c.version);
     version = c.version;
     NewWorld();
     if (c.passes) {
       ASSERT_TRUE(RunToMainMenu()) << status();
+      // A version that is no number skips the check.
+      EXPECT_EQ(Logged("Unable To Parse Current App Build Version"), c.version == "1.0.0");
+      EXPECT_EQ(Logged("App Version Check Passed"), c.version != "1.0.0");
       continue;
     }
     ASSERT_TRUE(Run([&] { return status() == "A newer version of the game is required. Please update the app."; }));
