@@ -5,7 +5,11 @@
 
 #include "engine/content/resources.h"
 #include "engine/core/debug.h"
+#include "engine/core/application.h"
+#include "engine/core/time.h"
 #include "engine/core/world_local.h"
+#include "masterserver/modules/spawners/hrx_spawners_server.h"
+#include "masterserver/net/hrx.h"
 
 namespace Korvane {
 namespace {
@@ -97,6 +101,7 @@ engine::Routine SceneLoadingManager::StartLoadScene(AssetBundles::SceneLinker sc
     if (!operation) throw std::runtime_error("the scene " + sceneLinker.sceneName + " cannot be loaded");
   } catch (const std::exception& e) {
     engine::Debug::LogError(std::string("[SceneLoadingManager] ") + e.what());
+    if (IsSpawnedProcess()) engine::Application::Quit();
     co_return;
   }
   for (;;) {
@@ -121,6 +126,23 @@ void SceneLoadingManager::OnSceneLoaded(engine::Scene scene, engine::LoadSceneMo
   engine::SceneManager::SetActiveScene(scene);
   engine::SceneManager::sceneLoaded() -= &SceneLoadingManager::OnSceneLoaded;
   r.loading = false;
+}
+
+bool IsSpawnedProcess() {
+  namespace ms = Vessik::MasterServer;
+  // Asking must not make the framework's facade on a process that has none.
+  if (!ms::Hrx::Exists()) return false;
+  auto spawners = ms::Hrx::Server().Get<ms::HrxSpawnersServer>();
+  return spawners && spawners->IsSpawnedProccess();
+}
+
+void ResourcesUnloader::Start() {
+  if (spawnedProcessOnly && !IsSpawnedProcess()) SetEnabled(false);
+}
+
+void ResourcesUnloader::Update() {
+  const float now = static_cast<float>(engine::Time::realtimeSinceStartup());
+  if (now > nextUnloadTime) nextUnloadTime = now + unloadInterval;
 }
 
 void LoadSceneHelper::Awake() {

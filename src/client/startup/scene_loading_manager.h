@@ -107,6 +107,30 @@ class LoadSceneHelper : public engine::Behaviour {
   void Awake() override;
 };
 
+// Keeps a schedule of reclamation moments on a spawned game server; no work is attached to
+// them yet. On other processes (with spawnedProcessOnly) it disables itself at start.
+class ResourcesUnloader : public engine::Behaviour {
+  KORVANE_TYPE(ResourcesUnloader, engine::Behaviour, "Korvane.ResourcesUnloader")
+
+ public:
+  bool spawnedProcessOnly = true;
+  float unloadInterval = 60;
+  float nextUnloadTime = 0;  // real time since start-up
+
+  static void DeclareFields(engine::Fields<ResourcesUnloader>& f) {
+    f.Field("spawnedProcessOnly", &ResourcesUnloader::spawnedProcessOnly)
+        .Field("unloadInterval", &ResourcesUnloader::unloadInterval)
+        .Field("nextUnloadTime", &ResourcesUnloader::nextUnloadTime);
+  }
+
+ protected:
+  void Start() override;
+  void Update() override;
+};
+
+// Whether this process is a game server started by a spawner.
+bool IsSpawnedProcess();
+
 // "P0" in the fixed culture: 0.456 -> "46 %".
 std::string FormatPercent(float value);
 

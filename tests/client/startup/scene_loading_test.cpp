@@ -118,4 +118,22 @@ TEST_F(SceneLoadingTest, AnEmptyRequestIsDroppedAndTheHelperCanChangeSceneDirect
   EXPECT_EQ(loaded, (std::vector<std::string>{"Arena"}));
 }
 
+TEST_F(SceneLoadingTest, TheUnloaderKeepsItsScheduleOnlyWhereItIsMeantTo) {
+  auto* offHere = engine::GameObject::Create("Unloader")->AddComponent<Korvane::ResourcesUnloader>();
+  auto* everywhere = engine::GameObject::Create("Unloader")->AddComponent<Korvane::ResourcesUnloader>();
+  everywhere->spawnedProcessOnly = false;
+  everywhere->unloadInterval = 10;
+  d.Step();
+  EXPECT_FALSE(offHere->enabled()) << "this is no spawned game server";
+  ASSERT_TRUE(everywhere->enabled());
+  const float first = everywhere->nextUnloadTime;
+  EXPECT_GT(first, 10.0f);
+  d.AdvanceRealTime(5);
+  d.Step();
+  EXPECT_FLOAT_EQ(everywhere->nextUnloadTime, first) << "not yet due";
+  d.AdvanceRealTime(6);
+  d.Step();
+  EXPECT_GT(everywhere->nextUnloadTime, first + 10.0f);
+}
+
 }  // namespace
