@@ -28,11 +28,16 @@ struct Entry {
 std::map<std::string, std::string> Documents(int count) {
   std::map<std::string, std::string> files;
   for (int i = 0; i < count; ++i) {
+    const std::string number = std::to_string(i);
     std::string levels;
-    for (int l = 0; l < 200; ++l) levels += (l ? "," : "") + std::to_string(l * i);
-    files["items/Item" + std::to_string(i) + ".json"] =
-        R"({"id": )" + std::to_string(i) + R"(, "name": "item )" + std::to_string(i) + R"(", "levels": [)" + levels +
-        R"(], "weight": 1.5})";
+    for (int l = 0; l < 200; ++l) {
+      if (l) levels += ',';
+      levels += std::to_string(l * i);
+    }
+    std::string doc = R"({"id": )";
+    doc.append(number).append(R"(, "name": "item )").append(number).append(R"(", "levels": [)");
+    doc.append(levels).append(R"(], "weight": 1.5})");
+    files[std::string("items/Item").append(number).append(".json")] = std::move(doc);
   }
   return files;
 }

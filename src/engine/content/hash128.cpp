@@ -42,7 +42,7 @@ Hash128 Hash128::Parse(std::string_view text) {
 Hash128 Hash128::Compute(std::string_view bytes) {
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
-  EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_md5(), nullptr);
+  EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
   Hash128 hash;
   for (int i = 0; i < 16; ++i) hash.words[i / 4] |= static_cast<uint32_t>(digest[i]) << (8 * (i % 4));
   return hash;

@@ -20,7 +20,8 @@ struct Hash128 {
   std::string ToString() const;
   // The hash written by ToString; all zero for anything else (wrong length, non-hex).
   static Hash128 Parse(std::string_view text);
-  // A stable hash of the bytes (MD5). The same bytes give the same hash in every process.
+  // A stable hash of the bytes: the first 16 bytes of their SHA-256, so that nobody can make
+  // other bytes with the same hash. The same bytes give the same hash in every process.
   static Hash128 Compute(std::string_view bytes);
 
   friend bool operator==(const Hash128&, const Hash128&) = default;

@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <charconv>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -40,6 +41,7 @@ struct WebRequest::Job {
 namespace {
 
 std::once_flag curlInit;
+constexpr uint64_t kMaxReservation = uint64_t{64} << 20;
 
 bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -103,8 +105,17 @@ class WebClient {
     auto* job = static_cast<WebRequest::Job*>(user);
     const std::string_view line(data, size * count);
     if (line.rfind("HTTP/", 0) == 0) job->headers.clear();  // a new answer (after a redirect)
-    if (const auto colon = line.find(':'); colon != std::string_view::npos)
+    if (const auto colon = line.find(':'); colon != std::string_view::npos) {
       job->headers.emplace_back(std::string(Trim(line.substr(0, colon))), std::string(Trim(line.substr(colon + 1))));
+      // Room for the announced body at once spares copies while it grows; a server that
+      // announces more than it sends gets no more than a modest reservation.
+      uint64_t length = 0;
+      const std::string& value = job->headers.back().second;
+      if (!job->head && EqualsIgnoreCase(job->headers.back().first, "Content-Length") &&
+          std::from_chars(value.data(), value.data() + value.size(), length).ec == std::errc() &&
+          length <= job->maxBytes)
+        job->body.reserve(static_cast<size_t>(std::min<uint64_t>(length, kMaxReservation)));
+    }
     return size * count;
   }
   static int OnProgress(void* user, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t) {
