@@ -8,11 +8,34 @@
 #include "content/bundles/asset_bundle_manager.h"
 #include "engine/core/application.h"
 #include "engine/core/debug.h"
+#include "engine/core/game_object.h"
+#include "engine/core/world.h"
+#include "engine/ui/ui.h"
 #include "engine/scene/scene_manager.h"
 
 namespace korvane {
 
-bool StartClient(const std::vector<std::string>& args) {
+namespace {
+
+// For scripts: a start-up whose routine ended without the main menu, or that shows the
+// connection dialog, will not get further without a player.
+void QuitWhenStopped(bool& failed) {
+  engine::World::Current().AddPhaseCallback(engine::FramePhase::Input, [&failed, done = false]() mutable {
+    if (done || Korvane::Initialization::initialized()) return;
+    auto* init = engine::GameObject::FindObjectOfType<Korvane::Initialization>();
+    auto* dialog = KorvaneUI::ErrorDialog::instance();
+    if (!init || !(init->stopped() || (dialog && dialog->isShown()))) return;
+    done = true;
+    failed = true;
+    engine::Debug::LogError("korvane: start-up stopped: " +
+                            (init->statusText.Get() ? init->statusText.Get()->text : std::string()));
+    engine::Application::Quit();
+  });
+}
+
+}  // namespace
+
+bool StartClient(const std::vector<std::string>& args, bool& failed) {
   auto& options = Korvane::StartupSceneOptions::current();
   for (std::size_t i = 1; i < args.size(); ++i) {
     const std::string_view a = args[i];
@@ -29,6 +52,7 @@ bool StartClient(const std::vector<std::string>& args) {
         engine::Debug::Log("korvane: start-up finished; quitting");
         engine::Application::Quit();
       };
+      QuitWhenStopped(failed);
     } else if (a == "-bundleAddress" || a == "-bundleExtension") {
       engine::Debug::LogError("korvane: " + std::string(a) + " needs a value");
       return false;

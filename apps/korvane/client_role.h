@@ -6,9 +6,10 @@
 //                          built-in "InitializationOptions"); bundles then come over the web.
 //                          Without it they are read from the packaged data folder.
 //   -bundleExtension <ext> file-name extension of the bundle files (none by default)
-//   -quitAfterStartup      quit once the main menu is up (exit code 0)
-// A start-up that stops (a refused version, a failure) keeps waiting, as on the phone; with
-// -quitAfterStartup it still only quits after a finished start-up.
+//   -quitAfterStartup      quit once the main menu is up (exit code 0), or once the start-up
+//                          has stopped short of it (exit code 1, the status line logged)
+// Without -quitAfterStartup a start-up that stops keeps waiting on its status line or dialog,
+// as on the phone.
 
 #include <string>
 #include <vector>
@@ -18,7 +19,8 @@ namespace korvane {
 // The build's version, compared with the content's version bounds.
 inline constexpr const char* ClientBuildVersion = "1.0";
 
-// Prepares the world (platform, version, scenes) and loads "MainMenu". False on bad arguments.
-bool StartClient(const std::vector<std::string>& args);
+// Prepares the world (platform, version, scenes) and loads "MainMenu". False on bad arguments;
+// `failed` is set when a start-up that is to quit stopped short of the main menu.
+bool StartClient(const std::vector<std::string>& args, bool& failed);
 
 }  // namespace korvane

@@ -138,7 +138,7 @@ void InstallApiModules() {
 void StartUp(const Roles& roles, korvane::MasterProcess& master, bool& failed) {
   if (!roles.any()) {
     // Without a server role this is the client.
-    if (!korvane::StartClient(engine::Application::GetCommandLineArgs())) {
+    if (!korvane::StartClient(engine::Application::GetCommandLineArgs(), failed)) {
       failed = true;
       engine::Application::Quit();
     }

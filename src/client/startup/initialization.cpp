@@ -211,7 +211,10 @@ void Initialization::Awake() {
   processHandler_ = std::make_unique<AssetBundles::LoadOperationProcessHandler>();
 }
 
-void Initialization::Start() { StartCoroutine(Initialize()); }
+void Initialization::Start() {
+  begun_ = true;
+  routine_ = StartCoroutine(Initialize());
+}
 
 void Initialization::Update() {
   if (!processHandler_ || !processHandler_->started()) return;
@@ -372,7 +375,7 @@ void Initialization::LateInitialize() {
   ObjectPooling::PoolManager::Initialize();
 }
 
-void Initialization::FinalizeInitialization() { StartCoroutine(DoFinalizeInitialization()); }
+void Initialization::FinalizeInitialization() { finishing_ = StartCoroutine(DoFinalizeInitialization()); }
 
 void Initialization::Repair() {
   engine::Caching::ClearCache();

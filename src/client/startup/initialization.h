@@ -93,6 +93,8 @@ class Initialization : public engine::Behaviour {
   bool confirmedToDownloadUpdates = false;
 
   AssetBundles::LoadOperationProcessHandler& processHandler() { return *processHandler_; }
+  // Whether the start-up began and its routines (the finishing one included) have ended.
+  bool stopped() const { return begun_ && !routine_ && !finishing_; }
   const std::string& baseDownloadingURLPath() const { return baseDownloadingURLPath_; }
 
   static const std::vector<std::string>& args();
@@ -139,6 +141,8 @@ class Initialization : public engine::Behaviour {
   void RegisterDocument(const std::string& bundle, const std::string& asset, const std::string& failureText);
 
   std::unique_ptr<AssetBundles::LoadOperationProcessHandler> processHandler_;
+  engine::RoutineHandle routine_, finishing_;
+  bool begun_ = false;
   std::string baseDownloadingURLPath_;
   std::shared_ptr<const InitializationOptions> initializationOptions_;
   bool phaseFailed_ = false;

@@ -45,4 +45,15 @@ TEST_F(ClientProgramTest, StartsUpFromTheServedBundlesToTheMainMenuAndQuits) {
   for (const auto& line : server->log()) EXPECT_NE(line.rfind("HEAD ", 0), 0u) << line;
 }
 
+TEST_F(ClientProgramTest, AStartUpThatStopsShortQuitsWithAFailureWhenToldToQuit) {
+  files["setting/appbuildversioncheck/AppBuildVersion.json"] = R"({"minCompatibleVersion": 2.0})";
+  Publish();
+  korvane_program::ProgramRun client;
+  client.Start({"-bundleAddress", optionsAddress(), "-quitAfterStartup"}, {"XDG_DATA_HOME=" + (site / "user").string()});
+  EXPECT_EQ(client.Wait(), 1) << client.text;
+  EXPECT_NE(client.text.find("korvane: start-up stopped: A newer version of the game is required."), std::string::npos)
+      << client.text;
+  EXPECT_EQ(client.text.find("App Version Check Passed"), std::string::npos);
+}
+
 }  // namespace
