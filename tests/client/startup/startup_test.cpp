@@ -248,6 +248,15 @@ TEST_F(StartupTest, AServerListThatIsNotTheListShowsTheConnectionDialogWithAClea
   }
 }
 
+TEST_F(StartupTest, AnOversizedServerListEndsItsDownloadInsteadOfFillingTheMemory) {
+  serverList = std::string(Korvane::Initialization::TextDownloadOperation::kMaxBytes, ' ') + kServerList;
+  Publish();
+  NewWorld();
+  ASSERT_TRUE(Run([&] { return Shown(ErrorDialog::instance()); })) << status();
+  EXPECT_EQ(finalized, 0);
+  EXPECT_TRUE(Korvane::Initialization::masterServerList().masterServerInfos.empty());
+}
+
 TEST_F(StartupTest, AVersionDocumentWithNonsenseBoundsShowsTheConnectionDialog) {
   for (const std::string document : {R"({"minCompatibleVersion": 3.0, "maxCompatibleVersion": 1.0})",
                                      R"({"minCompatibleVersion": "soon"})", R"([])", "{{{"}) {
