@@ -218,7 +218,9 @@ void Initialization::Start() {
 
 void Initialization::Update() {
   if (!processHandler_ || !processHandler_->started()) return;
-  if (processHandler_->isError()) {
+  if (!afterTableFailure_.empty()) {
+    SetStatus(afterTableFailure_);
+  } else if (processHandler_->isError()) {
     SetStatus(processHandler_->error());
   } else {
     SetProgress(processHandler_->progress());
@@ -548,7 +550,8 @@ engine::Routine Initialization::Initialize() {
   }
 
   if (!InitializeSettings()) {
-    SetStatus("Failed To Load Settings");
+    afterTableFailure_ = "Failed To Load Settings";
+    SetStatus(afterTableFailure_);
     ShowCheckYourConnectionNotice();
     co_return;
   }
@@ -562,6 +565,7 @@ engine::Routine Initialization::DoFinalizeInitialization() {
                             [] { return LocalizationMessageCenter::PleaseCheckYourConnection(); });
   co_await std::move(phase9);
   if (phaseFailed_) {
+    afterTableFailure_ = LocalizationMessageCenter::PleaseCheckYourConnection();
     ShowCheckYourConnectionNotice();
     co_return;
   }
@@ -569,7 +573,8 @@ engine::Routine Initialization::DoFinalizeInitialization() {
   MasterServerListContent servers = MasterServerListContent::Load(list->result, &why);
   if (!why.empty()) {
     engine::Debug::LogError("The master-server list is not a list: " + why);
-    SetStatus(LocalizationMessageCenter::PleaseCheckYourConnection());
+    afterTableFailure_ = LocalizationMessageCenter::PleaseCheckYourConnection();
+    SetStatus(afterTableFailure_);
     ShowCheckYourConnectionNotice();
     co_return;
   }

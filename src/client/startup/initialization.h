@@ -143,6 +143,8 @@ class Initialization : public engine::Behaviour {
   std::unique_ptr<AssetBundles::LoadOperationProcessHandler> processHandler_;
   engine::RoutineHandle routine_, finishing_;
   bool begun_ = false;
+  // A failure after the table, which the table's own status must not cover.
+  std::string afterTableFailure_;
   std::string baseDownloadingURLPath_;
   std::shared_ptr<const InitializationOptions> initializationOptions_;
   bool phaseFailed_ = false;

@@ -242,10 +242,27 @@ TEST_F(StartupTest, AServerListThatIsNotTheListShowsTheConnectionDialogWithAClea
     Publish();
     NewWorld();
     ASSERT_TRUE(Run([&] { return Shown(ErrorDialog::instance()); })) << status();
+    Idle(3);
+    // In the words of the loaded language source.
+    EXPECT_EQ(status(), "Please check your internet connection") << "the failure stays on the status line";
     EXPECT_TRUE(LoggedStarting("The master-server list is not a list: "));
     EXPECT_EQ(finalized, 0);
     EXPECT_EQ(engine::GameObject::Find("MainMenuUI"), nullptr);
   }
+}
+
+TEST_F(StartupTest, ContentThatDoesNotReadStopsAfterTheTableWithTheSettingsText) {
+  files["itemdatabase/ItemDatabase.json"] = R"({"notAField": 1})";
+  Publish();
+  NewWorld();
+  ASSERT_TRUE(Run([&] { return Shown(ErrorDialog::instance()); })) << status();
+  Idle(3);
+  EXPECT_EQ(status(), "Failed To Load Settings");
+  EXPECT_TRUE(init()->processHandler().finished());
+  EXPECT_FALSE(init()->processHandler().isError());
+  EXPECT_TRUE(LoggedStarting("The content does not load:"));
+  EXPECT_EQ(Korvane::ItemDatabase::instance(), nullptr);
+  EXPECT_EQ(finalized, 0);
 }
 
 TEST_F(StartupTest, AnOversizedServerListEndsItsDownloadInsteadOfFillingTheMemory) {
