@@ -38,6 +38,7 @@
 #include "masterserver/modules/hrx_security.h"
 #include "masterserver/net/hrx.h"
 
+#include "client_role.h"
 #include "game_server_role.h"
 #include "master_role.h"
 #include "replication_test_scene.h"
@@ -137,8 +138,11 @@ void InstallApiModules() {
 // Runs on the first frame.
 void StartUp(const Roles& roles, korvane::MasterProcess& master, bool& failed) {
   if (!roles.any()) {
-    engine::Debug::Log("korvane: no role given (-hrxStartMaster, -hrxStartSpawner or -hrxSpawnCode); quitting");
-    engine::Application::Quit();
+    // Without a server role this is the client.
+    if (!korvane::StartClient(engine::Application::GetCommandLineArgs(), failed)) {
+      failed = true;
+      engine::Application::Quit();
+    }
     return;
   }
   master.withSpawner = roles.spawner;
@@ -179,6 +183,9 @@ int main(int argc, char** argv) {
       // The transport resends and pings from its per-frame update, so an idle server still
       // needs frames; received data wakes the loop at once in between.
       engine::Application::SetTargetFrameRate(30);
+      InstallStopSignals(world);
+    } else {
+      engine::Application::SetTargetFrameRate(60);
       InstallStopSignals(world);
     }
 

@@ -1,0 +1,68 @@
+#include "client_role.h"
+
+#include <memory>
+#include <string_view>
+
+#include "client/startup/initialization.h"
+#include "client/startup/startup_scenes.h"
+#include "content/bundles/asset_bundle_manager.h"
+#include "engine/core/application.h"
+#include "engine/core/debug.h"
+#include "engine/core/game_object.h"
+#include "engine/core/world.h"
+#include "engine/ui/ui.h"
+#include "engine/scene/scene_manager.h"
+
+namespace korvane {
+
+namespace {
+
+// For scripts: a start-up whose routine ended without the main menu, or that shows the
+// connection dialog, will not get further without a player.
+void QuitWhenStopped(bool& failed) {
+  engine::World::Current().AddPhaseCallback(engine::FramePhase::Input, [&failed, done = false]() mutable {
+    if (done || Korvane::Initialization::initialized()) return;
+    auto* init = engine::GameObject::FindObjectOfType<Korvane::Initialization>();
+    auto* dialog = KorvaneUI::ErrorDialog::instance();
+    if (!init || !(init->stopped() || (dialog && dialog->isShown()))) return;
+    done = true;
+    failed = true;
+    engine::Debug::LogError("korvane: start-up stopped: " +
+                            (init->statusText.Get() ? init->statusText.Get()->text : std::string()));
+    engine::Application::Quit();
+  });
+}
+
+}  // namespace
+
+bool StartClient(const std::vector<std::string>& args, bool& failed) {
+  auto& options = Korvane::StartupSceneOptions::current();
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const std::string_view a = args[i];
+    const bool hasValue = i + 1 < args.size();
+    if (a == "-bundleAddress" && hasValue) {
+      auto builtIn = std::make_shared<Korvane::InitializationOptions>();
+      builtIn->assetBundlesBaseDownloadPathContainerAddress = args[++i];
+      Korvane::InitializationOptions::SetBuiltIn(std::move(builtIn));
+      options.loadFromStreamingAsset = false;
+    } else if (a == "-bundleExtension" && hasValue) {
+      options.assetBundlesExtension = args[++i];
+    } else if (a == "-quitAfterStartup") {
+      options.onFinalized = [] {
+        engine::Debug::Log("korvane: start-up finished; quitting");
+        engine::Application::Quit();
+      };
+      QuitWhenStopped(failed);
+    } else if (a == "-bundleAddress" || a == "-bundleExtension") {
+      engine::Debug::LogError("korvane: " + std::string(a) + " needs a value");
+      return false;
+    }
+  }
+  engine::Application::SetVersion(ClientBuildVersion);
+  AssetBundles::AssetBundleManager::SetupAssetBundleManager();
+  Korvane::RegisterStartupScenes();
+  engine::SceneManager::LoadScene("MainMenu");
+  return true;
+}
+
+}  // namespace korvane

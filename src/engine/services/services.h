@@ -1,0 +1,54 @@
+#pragma once
+// The phone services the client's start-up calls: run-time permissions and quitting the app.
+// Headless, every device answer comes from the current world's script (HeadlessDevice), and
+// every call is recorded there, so a test can play a device that grants, refuses or sends the
+// player to the settings page. Main thread only.
+//
+// Unless a test scripts otherwise the device grants every permission, as a desktop does.
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+// What asking about a permission answers: granted; refused (asking again would not show the
+// system's prompt, only the app's settings page helps); or the system may still ask the player.
+enum class PermissionStatus { Granted, Denied, ShouldAsk };
+
+struct Permission {
+  static constexpr const char* ExternalStorageWrite = "android.permission.WRITE_EXTERNAL_STORAGE";
+
+  static bool HasUserAuthorizedPermission(std::string_view permission);
+  static PermissionStatus CheckPermission(std::string_view permission);
+  // Shows the system's prompt; the player's answer applies at once (headless).
+  static void RequestUserPermission(std::string_view permission);
+  // Opens the system's settings page of the app; what the player sets there applies at once.
+  static void OpenAppSettings();
+};
+
+struct Device {
+  // Quits the app (Application::Quit, at the end of the frame) and records the call.
+  static void Quit();
+};
+
+// The scripted device of the current world.
+struct HeadlessDevice {
+  static HeadlessDevice& current();
+
+  // A permission's state; one absent here reads as defaultStatus.
+  std::map<std::string, PermissionStatus, std::less<>> permissions;
+  PermissionStatus defaultStatus = PermissionStatus::Granted;
+  // What the player answers to the system's prompt, and what they set on the settings page.
+  PermissionStatus promptAnswer = PermissionStatus::Granted;
+  PermissionStatus settingsAnswer = PermissionStatus::Granted;
+
+  // Every call in order: "Check <name>", "Request <name>", "OpenAppSettings", "Quit".
+  std::vector<std::string> calls;
+  int quitCount = 0;
+
+  PermissionStatus StatusOf(std::string_view permission) const;
+};
+
+}  // namespace engine

@@ -1,0 +1,126 @@
+#pragma once
+// The least of the user-interface model the client's start-up needs: text elements, a
+// slider, buttons, and the modal dialogs with a confirm and a close button. Headless: every
+// widget is data that tests read back and click.
+//
+// Dialogs (namespace KorvaneUI): `Show(message, onConfirm)` activates a hidden dialog, sets
+// its text and stores the callback, replacing an earlier one. The confirm button calls
+// onConfirm(true), the close button onConfirm(false), each once, and hides the dialog; a
+// hidden dialog ignores both buttons. ErrorDialog, NoticeDialog and ConfirmOrTerminateDialog
+// are one-per-world dialogs reached through instance() (null until one exists).
+
+#include <functional>
+#include <string>
+
+#include "engine/core/behaviour.h"
+#include "engine/core/event.h"
+#include "engine/core/fields.h"
+#include "engine/core/ref.h"
+#include "engine/core/world_local.h"
+
+namespace engine {
+
+class GameObject;
+class Transform;
+
+class Text : public Behaviour {
+  KORVANE_TYPE(Text, Behaviour, "UI.Text")
+
+ public:
+  std::string text;
+  static void DeclareFields(Fields<Text>& f) { f.Field("text", &Text::text); }
+};
+
+// A value between minValue and maxValue (0 to 1 unless set); writes are clamped.
+class Slider : public Behaviour {
+  KORVANE_TYPE(Slider, Behaviour, "UI.Slider")
+
+ public:
+  float minValue = 0, maxValue = 1;
+  float value() const { return value_; }
+  void SetValue(float v);
+  static void DeclareFields(Fields<Slider>& f) {
+    f.Field("minValue", &Slider::minValue).Field("maxValue", &Slider::maxValue).Field("value", &Slider::value_);
+  }
+
+ private:
+  float value_ = 0;
+};
+
+class Button : public Behaviour {
+  KORVANE_TYPE(Button, Behaviour, "UI.Button")
+
+ public:
+  bool interactable = true;
+  Event<> onClick;
+  // A click reaches onClick only on an active, enabled, interactable button. True when it did.
+  bool Click();
+  static void DeclareFields(Fields<Button>& f) { f.Field("interactable", &Button::interactable); }
+};
+
+}  // namespace engine
+
+namespace KorvaneUI {
+
+class Dialog : public engine::Behaviour {
+  KORVANE_TYPE(Dialog, engine::Behaviour, "KorvaneUI.Dialog")
+
+ public:
+  void Show(const std::string& message, std::function<void(bool)> onConfirm);
+  bool isShown() const;
+  const std::string& message() const;
+
+  // The dialog's parts: a panel (shown or hidden) holding the text and the two buttons.
+  engine::GameObject* panel() const { return panel_.Get(); }
+  engine::Text* messageText() const { return text_.Get(); }
+  engine::Button* confirmButton() const { return confirm_.Get(); }
+  engine::Button* closeButton() const { return close_.Get(); }
+
+ protected:
+  void Awake() override;
+  void OnDestroy() override;
+  // Builds the panel "<name>/Panel" with "Text", "ConfirmButton" and "CloseButton".
+  void Build();
+
+ private:
+  void Answer(bool confirmed);
+  void OnConfirmClicked() { Answer(true); }
+  void OnCloseClicked() { Answer(false); }
+
+  engine::Ref<engine::GameObject> panel_;
+  engine::Ref<engine::Text> text_;
+  engine::Ref<engine::Button> confirm_, close_;
+  std::function<void(bool)> onConfirm_;
+};
+
+// One dialog of each kind per world: the latest one awakened, until it is destroyed.
+template <class T>
+class DialogSingleton : public Dialog {
+ public:
+  static T* instance() { return slot.Get().Get(); }
+
+ protected:
+  void Awake() override {
+    Dialog::Awake();
+    slot.Get() = engine::Ref<T>(static_cast<T*>(this));
+  }
+  void OnDestroy() override {
+    if (slot.Get().Get() == this) slot.Get() = {};
+    Dialog::OnDestroy();
+  }
+
+ private:
+  static inline engine::WorldLocal<engine::Ref<T>> slot;
+};
+
+class ErrorDialog : public DialogSingleton<ErrorDialog> {
+  KORVANE_TYPE(ErrorDialog, Dialog, "KorvaneUI.ErrorDialog")
+};
+class NoticeDialog : public DialogSingleton<NoticeDialog> {
+  KORVANE_TYPE(NoticeDialog, Dialog, "KorvaneUI.NoticeDialog")
+};
+class ConfirmOrTerminateDialog : public DialogSingleton<ConfirmOrTerminateDialog> {
+  KORVANE_TYPE(ConfirmOrTerminateDialog, Dialog, "KorvaneUI.ConfirmOrTerminateDialog")
+};
+
+}  // namespace KorvaneUI

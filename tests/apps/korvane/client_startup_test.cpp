@@ -1,0 +1,59 @@
+// The real korvane program as a client: no server role, bundles from a loopback HTTP server.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "client/startup/bundle_site.h"
+#include "masterserver/modules/korvane_program.h"
+
+namespace {
+
+class ClientProgramTest : public ::testing::Test, public startuptest::BundleSite {
+ protected:
+  // Runs the client to the end of its start-up, with its user folder in the site.
+  int RunClient(korvane_program::ProgramRun& client) {
+    client.Start({"-bundleAddress", optionsAddress(), "-quitAfterStartup", "-batchmode"},
+                 {"XDG_DATA_HOME=" + (site / "user").string()});
+    EXPECT_TRUE(client.WaitFor("korvane: start-up finished; quitting")) << client.text;
+    return client.Wait();
+  }
+};
+
+TEST_F(ClientProgramTest, StartsUpFromTheServedBundlesToTheMainMenuAndQuits) {
+  Publish();
+  korvane_program::ProgramRun cold;
+  ASSERT_EQ(RunClient(cold), 0) << cold.text;
+  // The status texts are not logged; the phases' own log lines are, in order.
+  size_t at = 0;
+  for (const std::string& line : std::vector<std::string>{"Base Downloading URL Path" + root(), "App Version Check Passed", "Initializing Settings",
+                                 "Finalizing Initialization", "Main Menu UI => MainMenuUI"}) {
+    at = cold.text.find(line, at);
+    ASSERT_NE(at, std::string::npos) << line << " missing or out of order in\n" << cold.text;
+  }
+  const std::string prefs = bundletest::ReadAll(site / "user/korvane/prefs.json");
+  EXPECT_NE(prefs.find("\"CompleteInitialization\""), std::string::npos) << prefs;
+
+  // A second run finds every bundle in its cache.
+  server->ClearLog();
+  korvane_program::ProgramRun warm;
+  ASSERT_EQ(RunClient(warm), 0) << warm.text;
+  EXPECT_EQ(server->Count("GET /android/MasterServerList.json"), 1u);
+  EXPECT_EQ(warm.text.find("[Analytics]"), std::string::npos) << "the milestone goes once per installation";
+  for (const auto& line : server->log()) EXPECT_NE(line.rfind("HEAD ", 0), 0u) << line;
+}
+
+TEST_F(ClientProgramTest, AStartUpThatStopsShortQuitsWithAFailureWhenToldToQuit) {
+  files["setting/appbuildversioncheck/AppBuildVersion.json"] = R"({"minCompatibleVersion": 2.0})";
+  Publish();
+  korvane_program::ProgramRun client;
+  client.Start({"-bundleAddress", optionsAddress(), "-quitAfterStartup"}, {"XDG_DATA_HOME=" + (site / "user").string()});
+  EXPECT_EQ(client.Wait(), 1) << client.text;
+  EXPECT_NE(client.text.find("korvane: start-up stopped: A newer version of the game is required."), std::string::npos)
+      << client.text;
+  EXPECT_EQ(client.text.find("App Version Check Passed"), std::string::npos);
+}
+
+}  // namespace
