@@ -14,6 +14,7 @@
 #include "content/localization/composite_format.h"
 #include "content/localization/localization_message_center.h"
 #include "content/localization/localization_table.h"
+#include "content/templates/pool_object_database_loader.h"
 #include "engine/content/asset_bundle.h"
 #include "engine/content/caching.h"
 #include "engine/core/application.h"
@@ -339,6 +340,9 @@ void Initialization::RegisterProcesses() {
   RegisterDocument("settings/general", "TransactionSettings", settingsFailed);
   RegisterDocument("effectdatabase", "EffectDatabase", databasesFailed);
   RegisterDocument("itemdatabase", "ItemDatabase", databasesFailed);
+  // The pool database's text joins the content set's checks; its templates load with it.
+  RegisterDocument("poolobjectdatabase", "PoolObjectDatabase", databasesFailed);
+  h.RegisterProcess([] { return LoadPoolObjectDatabaseFromAssetBundle(); }, loading, fixed(databasesFailed));
   RegisterDocument("battlerewarddatabase", "BattleRewardDatabase", settingsFailed);
   RegisterDocument("lootboxdatabase", "LootboxDatabase", databasesFailed);
   RegisterDocument("gameleveldatabase", "GameLevelDatabase", databasesFailed);

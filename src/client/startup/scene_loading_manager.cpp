@@ -101,7 +101,7 @@ engine::Routine SceneLoadingManager::StartLoadScene(AssetBundles::SceneLinker sc
     if (!operation) throw std::runtime_error("the scene " + sceneLinker.sceneName + " cannot be loaded");
   } catch (const std::exception& e) {
     engine::Debug::LogError(std::string("[SceneLoadingManager] ") + e.what());
-    if (IsSpawnedProcess()) engine::Application::Quit();
+    if (Vessik::MasterServer::HrxSpawnersServer::IsSpawnedProcess()) engine::Application::Quit();
     co_return;
   }
   for (;;) {
@@ -128,16 +128,8 @@ void SceneLoadingManager::OnSceneLoaded(engine::Scene scene, engine::LoadSceneMo
   r.loading = false;
 }
 
-bool IsSpawnedProcess() {
-  namespace ms = Vessik::MasterServer;
-  // Asking must not make the framework's facade on a process that has none.
-  if (!ms::Hrx::Exists()) return false;
-  auto spawners = ms::Hrx::Server().Get<ms::HrxSpawnersServer>();
-  return spawners && spawners->IsSpawnedProccess();
-}
-
 void ResourcesUnloader::Start() {
-  if (spawnedProcessOnly && !IsSpawnedProcess()) SetEnabled(false);
+  if (spawnedProcessOnly && !Vessik::MasterServer::HrxSpawnersServer::IsSpawnedProcess()) SetEnabled(false);
 }
 
 void ResourcesUnloader::Update() {

@@ -128,9 +128,6 @@ class ResourcesUnloader : public engine::Behaviour {
   void Update() override;
 };
 
-// Whether this process is a game server started by a spawner.
-bool IsSpawnedProcess();
-
 // "P0" in the fixed culture: 0.456 -> "46 %".
 std::string FormatPercent(float value);
 

@@ -110,7 +110,7 @@ void QeUnetHrxNetworkManager::Start() {
 }
 
 void QeUnetHrxNetworkManager::OnConnectedToMaster() {
-  if (Korvane::IsSpawnedProcess()) RegisterSpawnedProcess();
+  if (Vessik::MasterServer::HrxSpawnersServer::IsSpawnedProcess()) RegisterSpawnedProcess();
 }
 
 void QeUnetHrxNetworkManager::RegisterSpawnedProcess() {
@@ -212,7 +212,7 @@ std::int32_t QeUnetHrxNetworkManager::GetMaxPlayers(const std::shared_ptr<ms::Sp
 
 void QeUnetHrxNetworkManager::RegisterRoom() {
   Statics& shared = Class();
-  if (shared.isRoomRegistered || !Korvane::IsSpawnedProcess()) return;
+  if (shared.isRoomRegistered || !Vessik::MasterServer::HrxSpawnersServer::IsSpawnedProcess()) return;
   const ms::HrxArgs& args = ms::Hrx::Args();
   if (args.IsProvided(ms::HrxArgNames::MachineIp)) shared.roomPublicIP = args.MachineIp;
   if (!shared.roomPublicIP) {
@@ -440,7 +440,7 @@ void QeUnetHrxNetworkManager::Disconnect() {
   } else if (server) {
     StopServer();
   }
-  if (Korvane::IsSpawnedProcess()) engine::Application::Quit();
+  if (Vessik::MasterServer::HrxSpawnersServer::IsSpawnedProcess()) engine::Application::Quit();
   disconnectRequested_ = true;
 }
 
@@ -490,7 +490,7 @@ void QeUnetHrxNetworkManager::OnDestroy() {
     engine::NetworkManager::OnDestroy();
   }
   if (Class().instance == this) Class().instance = nullptr;
-  if (Korvane::IsSpawnedProcess()) engine::Application::Quit();
+  if (Vessik::MasterServer::HrxSpawnersServer::IsSpawnedProcess()) engine::Application::Quit();
 }
 
 }  // namespace QeHrx

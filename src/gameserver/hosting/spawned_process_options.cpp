@@ -14,18 +14,13 @@ engine::WorldLocal<KorvaneSpawnedProcessOptions> current;
 
 }  // namespace
 
-bool IsSpawnedProcess() {
-  const auto api = Vessik::MasterServer::Hrx::Server().Get<Vessik::MasterServer::HrxSpawnersServer>();
-  return api ? api->IsSpawnedProccess() : Vessik::MasterServer::Hrx::Args().SpawnCode.has_value();
-}
-
 KorvaneSpawnedProcessOptions& KorvaneSpawnedProcessOptions::Current() { return current.Get(); }
 
 void KorvaneSpawnedProcessOptions::Initialize() {
   if (!engine::Application::isPlaying()) return;
   const auto& args = Vessik::MasterServer::Hrx::Args();
   KorvaneSpawnedProcessOptions options;
-  options.isSpawnedProccess = IsSpawnedProcess();
+  options.isSpawnedProccess = Vessik::MasterServer::HrxSpawnersServer::IsSpawnedProcess();
   if (args.IsProvided(FramerateArgument)) options.framerate = args.ExtractValueInt(FramerateArgument, -1);
   if (args.IsProvided(CharacterFramerateArgument)) {
     options.characterUpdateInterval = 1.0F / static_cast<float>(args.ExtractValueInt(CharacterFramerateArgument, -1));

@@ -46,10 +46,6 @@ class DestroyIfSpawnedProcess : public engine::Behaviour {
   void Start() override;
 };
 
-// Whether the current world runs a spawned game server ("-hrxSpawnCode" on its command
-// line), as the spawners API tells.
-bool IsSpawnedProcess();
-
 // Switches vertical synchronisation off (a headless world has none) and aims for the
 // options' frame rate.
 void ApplyServerFramerate();

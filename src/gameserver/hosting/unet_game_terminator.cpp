@@ -11,6 +11,7 @@
 #include "engine/core/world_local.h"
 #include "gameserver/hosting/game_server_settings.h"
 #include "gameserver/hosting/spawned_process_options.h"
+#include "masterserver/modules/spawners/hrx_spawners_server.h"
 #include "masterserver/net/hrx.h"
 
 namespace QeHrx {
@@ -50,7 +51,7 @@ void UnetGameTerminator::OnDestroy() {
 
 void UnetGameTerminator::Start() {
   if (current.Get() != this) return;
-  if (!Korvane::IsSpawnedProcess()) {
+  if (!Vessik::MasterServer::HrxSpawnersServer::IsSpawnedProcess()) {
     engine::Object::Destroy(gameObject());
     return;
   }

@@ -25,6 +25,13 @@ bool IsUp(const HrxSpawnersServer::ConnectionPtr& connection) { return connectio
 HrxSpawnersServer::HrxSpawnersServer(ConnectionPtr connection)
     : HrxBaseClient(std::move(connection)), isSpawnedProccess_(HrxArgs().IsProvided(HrxArgNames::SpawnCode)) {}
 
+bool HrxSpawnersServer::IsSpawnedProcess() {
+  if (Hrx::Exists()) {
+    if (auto api = Hrx::Server().Get<HrxSpawnersServer>()) return api->IsSpawnedProccess();
+  }
+  return HrxArgs().IsProvided(HrxArgNames::SpawnCode);
+}
+
 void HrxSpawnersServer::Install() {
   Hrx::Install<HrxSpawnersServer>(HrxModulePlace::Server);
 }

@@ -50,6 +50,9 @@ class HrxSpawnersServer : public Networking::HrxBaseClient, public std::enable_s
 
   std::int32_t PortsStartFrom = 1500;
   bool IsSpawnedProccess() const { return isSpawnedProccess_; }
+  // Whether this process is a spawned game server: the installed module's answer, else the
+  // world's command line ("-hrxSpawnCode"). Asking makes no facade.
+  static bool IsSpawnedProcess();
 
   engine::Event<const std::shared_ptr<SpawnerController>&>& SpawnerRegistered() { return spawnerRegistered_; }
 
