@@ -140,7 +140,7 @@ TEST_F(PipelineTest, ThePackagedFolderServesEverythingWithoutAServer) {
   EXPECT_EQ(size->bytes(), std::filesystem::file_size(out / "b.bundle"));
 }
 
-TEST_F(PipelineTest, FailuresCarryThePartsTexts) {
+TEST_F(PipelineTest, FailuresCarryTheirFixedTexts) {
   auto early = AssetBundleManager::LoadAssetBundle("a");
   EXPECT_EQ(AssetBundleManager::DownloadAllAssetBundles(), nullptr);
   EXPECT_EQ(AssetBundleManager::GetDownloadSize(5), nullptr);
