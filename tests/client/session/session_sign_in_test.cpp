@@ -104,7 +104,7 @@ struct ChainFailure {
   std::string expectedError;
 };
 
-TEST(SessionSignInTest, AFailureAtEachStepOfTheChainReachesTheCallerWithThePartsText) {
+TEST(SessionSignInTest, AFailureAtEachStepOfTheChainReachesTheCallerWithItsText) {
   const std::vector<std::uint8_t> ise{'I', 'S', 'E'};
   const std::vector<ChainFailure> cases = {
       {"player record refused", KorvaneOpCode::GetPlayerData, ResponseStatus::Error, ise, "ISE"},
