@@ -485,11 +485,7 @@ engine::Routine Initialization::Initialize() {
 
   isAutoDownload_ = false;
   {
-    // Fetching the content information starts like a manifest load, which drops the manifest
-    // already loaded; the sizes and downloads below need it.
-    auto manifest = manager.assetBundleManifest;
     auto contentInfo = AssetBundleManager::GetDownloadContentInfo();
-    if (!manager.assetBundleManifest) manager.assetBundleManifest = manifest;
     auto phase5 = OperationProcess(contentInfo, checkingText, checkFailedText);
     co_await std::move(phase5);
   }

@@ -1,12 +1,8 @@
 #include "content/bundles/content_info.h"
 
-#include <exception>
-#include <fstream>
-#include <nlohmann/json.hpp>
 
 #include "content/bundles/asset_bundle_manager.h"
 #include "engine/content/asset_bundle.h"
-#include "engine/prefs/files.h"
 
 namespace AssetBundles {
 
@@ -86,36 +82,28 @@ bool AssetBundleInfoOverrider::GetHashOverride(const std::string& assetBundleNam
 
 // ---- the JSON record and the content information ---------------------------------------------
 
-void JsonSaver::Upgrade(int32_t) { Reset(); }
+namespace {
 
-void JsonSaver::FromJson(const std::string& jsonString) {
-  try {
-    if (!ReadJson(jsonString)) throw std::runtime_error("the text is not a JSON record of the expected form");
-    Deserialize();
-    if (version != currentVersion()) Upgrade(version);
-  } catch (const std::exception& e) {
-    Reset();
-    AssetBundleManagerBase::Log(LogType::Error, std::string("Reading ") + DownloadContentInfo::DefaultName + " failed: " + e.what());
-  }
+class TextInMemoryReader final : public Utilities::TextReader {
+ public:
+  explicit TextInMemoryReader(std::string text) : text_(std::move(text)) {}
+  std::string ReadToEnd() override { return text_; }
+
+ private:
+  std::string text_;
+};
+
+}  // namespace
+
+std::unique_ptr<Utilities::TextReader> DownloadContentInfo::GetStreamReader(const std::string& filePath) {
+  if (pendingText_) return std::make_unique<TextInMemoryReader>(*pendingText_);
+  return JsonSaver::GetStreamReader(filePath);
 }
 
-void JsonSaver::Save() {
-  try {
-    Serialize();
-    std::string error;
-    if (!engine::WriteFileAtomic(filePath(), WriteJson(), &error)) throw std::runtime_error(error);
-  } catch (const std::exception& e) {
-    AssetBundleManagerBase::Log(LogType::Error, std::string("Saving failed: ") + e.what());
-  }
-}
-
-void JsonSaver::Load() {
-  std::string text;
-  if (filePath().empty() || !engine::ReadFile(filePath(), text)) {
-    Reset();
-    return;
-  }
-  FromJson(text);
+void DownloadContentInfo::FromJson(const std::string& jsonString) {
+  pendingText_ = &jsonString;
+  JsonSaver::Load(DefaultName);
+  pendingText_ = nullptr;
 }
 
 void DownloadContentInfo::Reset() {
@@ -146,49 +134,6 @@ void DownloadContentInfo::Deserialize() {
     info.hash = engine::Hash128::Parse(info.hashString);
     contentInfos[serializedContents[i]] = info;
   }
-}
-
-bool DownloadContentInfo::ReadJson(const std::string& text) {
-  const auto root = nlohmann::json::parse(text, nullptr, false);
-  if (root.is_discarded() || !root.is_object()) return false;
-  // Members that are present overwrite the record; absent ones keep their values.
-  if (auto it = root.find("version"); it != root.end()) {
-    if (!it->is_number_integer()) return false;
-    version = it->get<int32_t>();
-  }
-  if (auto it = root.find("serializedContents"); it != root.end()) {
-    if (!it->is_array()) return false;
-    serializedContents.clear();
-    for (const auto& name : *it) {
-      if (!name.is_string()) return false;
-      serializedContents.push_back(name.get<std::string>());
-    }
-  }
-  if (auto it = root.find("serializedContentInfos"); it != root.end()) {
-    if (!it->is_array()) return false;
-    serializedContentInfos.clear();
-    for (const auto& entry : *it) {
-      if (!entry.is_object()) return false;
-      ContentInfo info;
-      if (auto b = entry.find("bytes"); b != entry.end()) {
-        if (!b->is_number_unsigned()) return false;
-        info.bytes = b->get<uint64_t>();
-      }
-      if (auto h = entry.find("hashString"); h != entry.end() && h->is_string()) info.hashString = h->get<std::string>();
-      serializedContentInfos.push_back(info);
-    }
-  }
-  return true;
-}
-
-std::string DownloadContentInfo::WriteJson() const {
-  nlohmann::ordered_json root;
-  root["version"] = version;
-  root["serializedContents"] = serializedContents;
-  root["serializedContentInfos"] = nlohmann::ordered_json::array();
-  for (const ContentInfo& info : serializedContentInfos)
-    root["serializedContentInfos"].push_back({{"bytes", info.bytes}, {"hashString", info.hashString}});
-  return root.dump(2);
 }
 
 }  // namespace AssetBundles

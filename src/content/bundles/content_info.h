@@ -13,6 +13,7 @@
 #include "engine/content/hash128.h"
 #include "engine/core/application.h"
 #include "engine/core/fields.h"
+#include "foundation/json_saver.h"
 
 namespace AssetBundles {
 
@@ -93,30 +94,11 @@ struct ContentInfo {
   }
 };
 
-// A JSON document with a format version, saved to and loaded from a file.
-class JsonSaver {
- public:
-  virtual ~JsonSaver() = default;
-  int32_t version = 0;
+// The byte sizes of the bundles, kept as a versioned JSON record. Without a file path it is
+// only read from text (the content-information bundle's text asset).
+class DownloadContentInfo : public Utilities::JsonSaver {
+  KORVANE_TYPE(DownloadContentInfo, Utilities::JsonSaver, "AssetBundles.DownloadContentInfo")
 
-  virtual int32_t currentVersion() const = 0;
-  virtual std::string filePath() const = 0;
-  virtual void Reset() = 0;
-  virtual void Serialize() = 0;
-  virtual void Deserialize() = 0;
-  virtual void Upgrade(int32_t previousVersion);
-
-  void Save();
-  void Load();
-  void FromJson(const std::string& jsonString);
-
- protected:
-  // The record's JSON members, read over the record and written from it.
-  virtual bool ReadJson(const std::string& text) = 0;
-  virtual std::string WriteJson() const = 0;
-};
-
-class DownloadContentInfo : public JsonSaver {
  public:
   static constexpr const char* DefaultName = "DownloadContentInfo.json";
   explicit DownloadContentInfo(std::string path = {}) : filePath_(std::move(path)) {}
@@ -125,18 +107,29 @@ class DownloadContentInfo : public JsonSaver {
   std::vector<std::string> serializedContents;
   std::vector<ContentInfo> serializedContentInfos;
 
-  int32_t currentVersion() const override { return 0; }
-  std::string filePath() const override { return filePath_; }
+  int currentVersion() const override { return 0; }
+  const std::string& filePath() const { return filePath_; }
   void Reset() override;
+  void Save() { JsonSaver::Save(filePath_); }
+  void Load() { JsonSaver::Load(filePath_); }
+  // Reads the record from JSON text, as a load from a file with that text would.
+  void FromJson(const std::string& jsonString);
+
+  std::unique_ptr<Utilities::TextReader> GetStreamReader(const std::string& filePath) override;
+
+  static void DeclareFields(engine::Fields<DownloadContentInfo>& f) {
+    f.Field("serializedContents", &DownloadContentInfo::serializedContents)
+        .Field("serializedContentInfos", &DownloadContentInfo::serializedContentInfos);
+  }
+
+ protected:
   void Serialize() override;
   void Deserialize() override;
 
- protected:
-  bool ReadJson(const std::string& text) override;
-  std::string WriteJson() const override;
-
  private:
   std::string filePath_;
+  // The text FromJson reads in place of a file, while it runs.
+  const std::string* pendingText_ = nullptr;
 };
 
 }  // namespace AssetBundles

@@ -28,7 +28,11 @@ float BundleProgress(const std::string& name) {
 // ---- bundle load -----------------------------------------------------------------------------
 
 void LoadAssetBundleOperation::Begin() {
-  if (startsLoad_) Base::LoadAssetBundleInternal(assetBundleName_);
+  if (!startsLoad_) return;
+  // Without a manifest no request is ever made, so the operation fails now; a waiter on
+  // it would otherwise wait for ever.
+  if (!Base::state().assetBundleManifest) error_ = kPleaseInitialize;
+  Base::LoadAssetBundleInternal(assetBundleName_);
 }
 
 bool LoadAssetBundleOperation::UpdateBundle() {
@@ -93,8 +97,16 @@ LoadAssetBundleManifestOperation::LoadAssetBundleManifestOperation(std::string m
 
 void LoadAssetBundleManifestOperation::Begin() {
   Base::state().assetBundleManifest.reset();
+  StartRawDownload();
+}
+
+void LoadAssetBundleManifestOperation::StartRawDownload() {
   Base::DownloadAssetBundleInternal(assetBundleName_, true, true);
 }
+
+// The content information is read beside a loaded manifest: sizes and downloads that
+// follow still need that manifest.
+void GetDownloadContentInfoOperation::Begin() { StartRawDownload(); }
 
 bool LoadAssetBundleManifestOperation::Update() {
   if (!request_) {

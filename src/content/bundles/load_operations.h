@@ -185,6 +185,7 @@ class LoadAssetBundleManifestOperation : public LoadAssetOperation, public ILoad
 
  protected:
   void Begin() override;
+  void StartRawDownload();
   // Hands the loaded manifest to the manager.
   virtual void OnAssetLoaded();
   bool manifestSet_ = false;
@@ -204,6 +205,7 @@ class GetDownloadContentInfoOperation : public LoadAssetBundleManifestOperation,
   std::shared_ptr<DownloadContentInfo> downloadContentInfo() const override { return downloadContentInfo_; }
 
  protected:
+  void Begin() override;
   void OnAssetLoaded() override;
   std::shared_ptr<DownloadContentInfo> downloadContentInfo_;
 };

@@ -140,6 +140,43 @@ TEST_F(PipelineTest, ThePackagedFolderServesEverythingWithoutAServer) {
   EXPECT_EQ(size->bytes(), std::filesystem::file_size(out / "b.bundle"));
 }
 
+TEST_F(PipelineTest, LoadsAskedForBeforeTheManifestFailAtOnce) {
+  const std::vector<std::pair<const char*, std::shared_ptr<ILoadOperation>>> cases = {
+      {"bundle", AssetBundleManager::LoadAssetBundle("a")},
+      {"typed asset", AssetBundleManager::LoadAssetAsync<Doc>("a", "Doc")},
+      {"asset", AssetBundleManager::LoadAssetAsync("a", "Doc", engine::AssetTypeOf<Doc>())},
+      {"level", AssetBundleManager::LoadLevelAsync("a", "Arena", false)},
+  };
+  for (const auto& [what, op] : cases) {
+    ASSERT_TRUE(op) << what;
+    EXPECT_TRUE(op->isDone()) << what << ": a waiter must not hang";
+    EXPECT_TRUE(op->isError()) << what;
+    EXPECT_EQ(op->error(), kPleaseInitialize) << what;
+  }
+  driver->Step();
+  EXPECT_TRUE(S().inProgressOperations.empty()) << "failed operations leave the update list";
+  EXPECT_TRUE(S().loadingAssetBudles.empty());
+  auto level = std::dynamic_pointer_cast<ILoadLevelOperation>(cases[3].second);
+  ASSERT_TRUE(level);
+  EXPECT_TRUE(level->isDone()) << "a level that never starts stays failed";
+}
+
+TEST_F(PipelineTest, TheContentInformationLeavesTheLoadedManifestInPlace) {
+  ASSERT_TRUE(InitializeManifest());
+  const auto manifest = S().assetBundleManifest;
+  auto info = AssetBundleManager::GetDownloadContentInfo();
+  EXPECT_EQ(S().assetBundleManifest, manifest) << "starting the fetch keeps the manifest";
+  ASSERT_TRUE(Wait(info));
+  ASSERT_FALSE(info->isError()) << info->error();
+  ASSERT_TRUE(info->downloadContentInfo());
+  EXPECT_EQ(S().downloadContentInfo, info->downloadContentInfo());
+  EXPECT_EQ(S().assetBundleManifest, manifest) << "finishing it keeps the manifest too";
+  auto sizes = AssetBundleManager::GetDownloadSize(5);
+  ASSERT_TRUE(sizes) << "sizes still see the manifest";
+  ASSERT_TRUE(Wait(sizes));
+  EXPECT_EQ(sizes->undownloadedAssetBundles().size(), manifest->GetAllAssetBundles().size());
+}
+
 TEST_F(PipelineTest, FailuresCarryTheirFixedTexts) {
   auto early = AssetBundleManager::LoadAssetBundle("a");
   EXPECT_EQ(AssetBundleManager::DownloadAllAssetBundles(), nullptr);

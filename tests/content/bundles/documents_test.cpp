@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "content/bundles/bundle_documents.h"
 #include "content/bundles/bundles_test_support.h"
 #include "content/bundles/content_info.h"
+#include "engine/prefs/files.h"
 
 namespace {
 
@@ -128,6 +131,17 @@ TEST(ContentInfoTest, ReadsTheRecordOrEmptiesIt) {
   DownloadContentInfo saved(file.string());
   saved.contentInfos["props.bundle"] = ContentInfo(engine::Hash128::Compute("p"), 1234);
   saved.Save();
+  std::string text;
+  ASSERT_TRUE(engine::ReadFile(file.string(), text));
+  const auto stored = nlohmann::ordered_json::parse(text, nullptr, false);
+  ASSERT_TRUE(stored.is_object()) << text;
+  std::vector<std::string> keys;
+  for (const auto& [key, value] : stored.items()) keys.push_back(key);
+  EXPECT_EQ(keys, (std::vector<std::string>{"version", "serializedContents", "serializedContentInfos"})) << text;
+  EXPECT_EQ(stored["version"], 0);
+  EXPECT_EQ(stored["serializedContents"], nlohmann::ordered_json::array({"props.bundle"}));
+  EXPECT_EQ(stored["serializedContentInfos"],
+            nlohmann::ordered_json::parse(R"([{"bytes": 1234, "hashString": ")" + engine::Hash128::Compute("p").ToString() + R"("}])"));
   DownloadContentInfo loaded(file.string());
   loaded.Load();
   EXPECT_EQ(loaded.contentInfos.at("props.bundle").bytes, 1234u);
