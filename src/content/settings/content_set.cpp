@@ -1,8 +1,9 @@
 #include "content/settings/content_set.h"
 
+#include <algorithm>
 #include <unordered_set>
 
-#include "content/localization/localization_table.h"
+#include "engine/core/fields.h"
 
 namespace Korvane {
 namespace {
@@ -45,6 +46,55 @@ const Entry kEntries[] = {
     {Doc::PoolObjects, {"poolobjectdatabase", "PoolObjectDatabase"}},
 };
 
+// The document's own fields read it (as when a client loads it from its bundle); what that
+// reading would pass over silently (a missing or misshapen list, sources without a language,
+// texts beyond the languages, a term given twice in one source) is an error of the set.
+void ReadLanguageSettings(LoadContext& ctx, const Json& json, AssetBundles::I2LanguageSourceSettings& settings) {
+  if (!json.is_object()) return ctx.Error("(document)", "expected an object");
+  const auto sources = json.find("languageSources");
+  if (sources == json.end() || !sources->is_array())
+    return ctx.Error("languageSources", "expected an array of language sources");
+  auto strings = [](const Json& list) {
+    return list.is_array() && std::all_of(list.begin(), list.end(), [](const Json& v) { return v.is_string(); });
+  };
+  bool shaped = true;
+  for (std::size_t i = 0; i < sources->size(); ++i) {
+    const std::string at = "languageSources[" + std::to_string(i) + "]";
+    const Json& source = (*sources)[i];
+    if (!source.is_object() || !strings(source.value("languages", Json()))) {
+      ctx.Error(at + ".languages", "expected an array of language names");
+      shaped = false;
+      continue;
+    }
+    const Json terms = source.value("terms", Json::array());
+    if (!terms.is_array()) {
+      ctx.Error(at + ".terms", "expected an array");
+      shaped = false;
+      continue;
+    }
+    for (std::size_t t = 0; t < terms.size(); ++t)
+      if (!terms[t].is_object() || !terms[t].value("term", Json()).is_string() ||
+          !strings(terms[t].value("texts", Json::array()))) {
+        ctx.Error(at + ".terms[" + std::to_string(t) + "]", "expected a term name and an array of texts");
+        shaped = false;
+      }
+  }
+  if (!shaped) return;
+  engine::FromJson(json.dump(), settings);
+  for (std::size_t i = 0; i < settings.languageSources.size(); ++i) {
+    const auto& source = settings.languageSources[i];
+    const std::string at = "languageSources[" + std::to_string(i) + "]";
+    if (source.languages.empty()) ctx.Error(at + ".languages", "a language source needs a language");
+    std::unordered_set<std::string_view> seen;
+    for (std::size_t t = 0; t < source.terms.size(); ++t) {
+      const std::string term = at + ".terms[" + std::to_string(t) + "]";
+      if (source.terms[t].texts.size() > source.languages.size()) ctx.Error(term + ".texts", "more texts than languages");
+      if (!seen.insert(source.terms[t].term).second)
+        ctx.Error(term + ".term", "duplicate term \"" + source.terms[t].term + "\"");
+    }
+  }
+}
+
 template <class T>
 void ReadDocument(LoadContext& ctx, const Json& json, T& document) {
   ObjectReader r(ctx, json, "");
@@ -60,7 +110,7 @@ void Read(ContentSet& set, Doc doc, LoadContext& ctx, const Json& json) {
     case Doc::Missions: return ReadDatabase(ctx, json, set.missionItemDatabase);
     case Doc::Levels: return ReadDatabase(ctx, json, set.gameLevelDatabase);
     case Doc::BattleRewards: return ReadDatabase(ctx, json, set.battleRewardDatabase);
-    case Doc::Language: return ReadDocument(ctx, json, set.languageSource);
+    case Doc::Language: return ReadLanguageSettings(ctx, json, set.languageSettings);
     case Doc::Game: return ReadDocument(ctx, json, set.gameSettings);
     case Doc::Character: return ReadDocument(ctx, json, set.characterSettings);
     case Doc::CharacterPreview: return ReadDocument(ctx, json, set.characterPreviewSettings);
@@ -76,13 +126,6 @@ void Read(ContentSet& set, Doc doc, LoadContext& ctx, const Json& json) {
     case Doc::AppVersion: return ReadDocument(ctx, json, set.appBuildVersion);
     case Doc::PoolObjects: return ReadDocument(ctx, json, set.poolObjectDatabase);
   }
-}
-
-void CheckLanguageSource(LoadContext& ctx, const LanguageSource& source) {
-  std::unordered_set<std::string_view> seen;
-  for (std::size_t i = 0; i < source.terms.size(); ++i)
-    if (!seen.insert(source.terms[i].term).second)
-      ctx.Error("terms[" + std::to_string(i) + "].term", "duplicate term \"" + source.terms[i].term + "\"");
 }
 
 }  // namespace
@@ -109,7 +152,6 @@ void ContentSet::Install() const {
   MissionItemDatabase::SetInstance(&missionItemDatabase);
   GameLevelDatabase::SetInstance(&gameLevelDatabase);
   BattleRewardDatabase::SetInstance(&battleRewardDatabase);
-  LanguageSource::SetInstance(&languageSource);
   KorvaneGameSettings::SetInstance(&gameSettings);
   CharacterSettings::SetInstance(&characterSettings);
   CharacterPreviewSettings::SetInstance(&characterPreviewSettings);
@@ -123,10 +165,7 @@ void ContentSet::Install() const {
   DailyRewardsDocument::SetInstance(&dailyRewards);
   TransactionSettings::SetInstance(&transactionSettings);
   AppBuildVersion::SetInstance(&appBuildVersion);
-
-  auto& table = LocalizationTable::instance();
-  table.Reset(languageSource.languages);
-  for (const auto& term : languageSource.terms) table.SetTerm(term.term, term.texts);
+  languageSettings.Initialize();
 }
 
 namespace {
@@ -144,7 +183,6 @@ void ContentSet::Uninstall() const {
   ClearIfOurs(&missionItemDatabase);
   ClearIfOurs(&gameLevelDatabase);
   ClearIfOurs(&battleRewardDatabase);
-  ClearIfOurs(&languageSource);
   ClearIfOurs(&gameSettings);
   ClearIfOurs(&characterSettings);
   ClearIfOurs(&characterPreviewSettings);
@@ -182,7 +220,6 @@ ContentLoadResult LoadContentSet(const DocumentSource& source) {
       continue;
     }
     Read(*set, entry.doc, ctx, json);
-    if (entry.doc == Doc::Language) CheckLanguageSource(ctx, set->languageSource);
   }
   ctx.Link(set->databases());
   ContentLoadResult result;

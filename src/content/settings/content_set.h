@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "content/bundles/bundle_settings.h"
 #include "content/items/content_reader.h"
 #include "content/items/databases.h"
 #include "content/items/pool_objects.h"
@@ -39,7 +40,8 @@ class ContentSet {
   GameLevelDatabase gameLevelDatabase;
   BattleRewardDatabase battleRewardDatabase;
 
-  LanguageSource languageSource;
+  // Read as the bundle document reads it, so both take the same file.
+  AssetBundles::I2LanguageSourceSettings languageSettings;
   KorvaneGameSettings gameSettings;
   CharacterSettings characterSettings;
   CharacterPreviewSettings characterPreviewSettings;

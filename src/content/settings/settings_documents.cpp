@@ -111,13 +111,5 @@ void ReadRecord(ObjectReader& r, TransactionSettings& v) {
   r("itemDisintegrationBaseCost", v.itemDisintegrationBaseCost)("steelToCoinCostRadio", v.steelToCoinCostRadio)(
       "copperToCoinCostRadio", v.copperToCoinCostRadio);
 }
-void ReadRecord(ObjectReader& r, LanguageSource::Term& v) { r("term", v.term)("texts", v.texts); }
-void ReadRecord(ObjectReader& r, LanguageSource& v) {
-  r("languages", v.languages)("terms", v.terms);
-  if (v.languages.empty()) r.context().Error(r.FieldPath("languages"), "a language source needs a language");
-  for (std::size_t i = 0; i < v.terms.size(); ++i)
-    if (v.terms[i].texts.size() > v.languages.size())
-      r.context().Error(r.FieldPath("terms[" + std::to_string(i) + "].texts"), "more texts than languages");
-}
 
 }  // namespace Korvane

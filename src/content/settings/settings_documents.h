@@ -168,16 +168,6 @@ struct TransactionSettings : SettingsDocument<TransactionSettings> {
   int32_t copperToCoinCostRadio = 10;
 };
 
-// The language source of the localization table.
-struct LanguageSource : SettingsDocument<LanguageSource> {
-  struct Term {
-    std::string term;
-    std::vector<std::string> texts;  // one per language, in the order of languages
-  };
-  std::vector<std::string> languages;
-  std::vector<Term> terms;
-};
-
 void ReadRecord(ObjectReader& r, KorvaneGameSettings& v);
 void ReadRecord(ObjectReader& r, CountrySettings& v);
 void ReadRecord(ObjectReader& r, CharacterSettings& v);
@@ -187,7 +177,6 @@ void ReadRecord(ObjectReader& r, KorvaneTutorialSettings& v);
 void ReadRecord(ObjectReader& r, AppBuildVersion& v);
 void ReadRecord(ObjectReader& r, VIPSettings& v);
 void ReadRecord(ObjectReader& r, TransactionSettings& v);
-void ReadRecord(ObjectReader& r, LanguageSource& v);
 
 template <>
 struct EnumNames<MapType> {

@@ -2,8 +2,10 @@
 
 #include "client/startup/startup_test_support.h"
 
+#include "client/startup/startup_scenes.h"
 #include "content/items/databases.h"
 #include "content/localization/localization_table.h"
+#include "content/settings/content_set.h"
 #include "content/settings/settings_documents.h"
 #include "engine/content/asset_bundle.h"
 #include "engine/prefs/player_prefs.h"
@@ -291,6 +293,26 @@ TEST_F(StartupTest, AVersionDocumentWithNonsenseBoundsShowsTheConnectionDialog) 
     EXPECT_FALSE(Logged("App Version Check Passed"));
     files.erase("setting/appbuildversioncheck/AppBuildVersion.txt");
   }
+}
+
+// The start-up shows its first texts before the language source arrives; once it has, the
+// same terms keep saying the same thing.
+TEST(StartupTexts, TheBuiltInTextsAreTheLanguageSourcesOwn) {
+  engine::testing::Driver d;
+  auto& table = Korvane::LocalizationTable::instance();
+  Korvane::InstallBuiltInTexts();
+  const char* terms[] = {"LOADING", "INITIALIZING", "DownloadDescription", "DownloadingDescription",
+                         "GameVersionUpdateRequired", "AskForExternalWritePermission"};
+  std::vector<std::string> builtIn;
+  for (const char* term : terms) {
+    ASSERT_TRUE(table.HasTranslation(term)) << term;
+    builtIn.push_back(table.GetTranslation(term));
+  }
+  const auto content = Korvane::LoadContentSetFromFolder(KORVANE_DATA_DIR);
+  ASSERT_TRUE(content.ok()) << content.ErrorText();
+  content.content->Install();
+  for (std::size_t i = 0; i < std::size(terms); ++i) EXPECT_EQ(table.GetTranslation(terms[i]), builtIn[i]) << terms[i];
+  content.content->Uninstall();
 }
 
 }  // namespace

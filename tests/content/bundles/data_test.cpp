@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "content/bundles/bundles_test_support.h"
+#include "content/bundles/bundle_settings.h"
 #include "content/bundles/content_info.h"
+#include "content/localization/localization_table.h"
 
 namespace {
 
@@ -30,6 +32,18 @@ TEST(ProjectDataTest, PacksAndOpensFromThePackagedFolder) {
   auto overrider = AssetBundleInfoOverrider::LoadFromAssetBundle();
   ASSERT_TRUE(d.RunUntil([&] { return overrider->isDone(); }));
   EXPECT_TRUE(AssetBundleInfoOverrider::hasInstance());
+
+  // The language source as the client loads it: the document's own list of sources.
+  auto language = I2LanguageSourceSettings::LoadFromAssetBundle();
+  ASSERT_TRUE(d.RunUntil([&] { return language->isDone(); }));
+  ASSERT_FALSE(language->isError()) << language->error();
+  ASSERT_TRUE(I2LanguageSourceSettings::hasInstance());
+  ASSERT_FALSE(I2LanguageSourceSettings::instance()->languageSources.empty());
+  I2LanguageSourceSettings::instance()->Initialize();
+  auto& table = Korvane::LocalizationTable::instance();
+  EXPECT_EQ(table.languages(), std::vector<std::string>{"English"});
+  EXPECT_EQ(table.GetTranslation("Ammo_556"), "5.56 mm rounds");
+  EXPECT_EQ(table.GetTranslation("LOADING"), "Loading");
 }
 
 }  // namespace

@@ -129,7 +129,8 @@ TEST(ContentSetData, HoldsEveryKindInNumbersThatExerciseItsRules) {
 TEST(ContentSetData, EveryTermTheContentAndTheInterfaceNameIsInTheLanguageSource) {
   const auto& c = LoadedData();
   std::set<std::string> terms;
-  for (const auto& term : c.languageSource.terms) {
+  ASSERT_EQ(c.languageSettings.languageSources.size(), 1u);
+  for (const auto& term : c.languageSettings.languageSources[0].terms) {
     terms.insert(term.term);
     ASSERT_EQ(term.texts.size(), 1u) << term.term;
     EXPECT_FALSE(term.texts[0].empty()) << term.term;
@@ -155,6 +156,10 @@ TEST(ContentSetData, EveryTermTheContentAndTheInterfaceNameIsInTheLanguageSource
   for (const auto& [accessor, term] : LocalizationMessageCenter::AllTerms())
     EXPECT_TRUE(terms.contains(std::string(term))) << accessor;
   for (const auto& mode : c.gameSettings.m_gameModeSettings) EXPECT_TRUE(terms.contains(mode.displayName));
+  // The client's start-up screens translate these before and while the content arrives.
+  for (const char* term : {"LOADING", "INITIALIZING", "DownloadDescription", "DownloadingDescription",
+                           "GameVersionUpdateRequired", "AskForExternalWritePermission", "MSG_PCYIC"})
+    EXPECT_TRUE(terms.contains(term)) << term;
 }
 
 // ---- bad input -------------------------------------------------------------------------------
@@ -223,7 +228,21 @@ INSTANTIATE_TEST_SUITE_P(
                 [](Json& d) { d["itemDisintegrationBaseCost"]["coinAmount"] = -5; },
                 "itemDisintegrationBaseCost.coinAmount", "out of range"},
         BadCase{"DuplicateTerm", "settings/languagesettings", "I2LanguageSourceSettings",
-                [](Json& d) { d["terms"][1]["term"] = d["terms"][0]["term"]; }, "terms[1].term", "duplicate term"},
+                [](Json& d) { d["languageSources"][0]["terms"][1]["term"] = d["languageSources"][0]["terms"][0]["term"]; },
+                "languageSources[0].terms[1].term", "duplicate term"},
+        // One source on its own, without the list the bundle document reads, would leave
+        // the client's table empty.
+        BadCase{"LanguageSourceWithoutItsList", "settings/languagesettings", "I2LanguageSourceSettings",
+                [](Json& d) { d = Json(d["languageSources"][0]); }, "languageSources", "expected an array of language sources"},
+        BadCase{"LanguageSourceWithoutLanguages", "settings/languagesettings", "I2LanguageSourceSettings",
+                [](Json& d) { d["languageSources"][0]["languages"] = Json::array(); },
+                "languageSources[0].languages", "a language source needs a language"},
+        BadCase{"TermTextOfTheWrongKind", "settings/languagesettings", "I2LanguageSourceSettings",
+                [](Json& d) { d["languageSources"][0]["terms"][2]["texts"] = Json::array({7}); },
+                "languageSources[0].terms[2]", "expected a term name and an array of texts"},
+        BadCase{"MoreTextsThanLanguages", "settings/languagesettings", "I2LanguageSourceSettings",
+                [](Json& d) { d["languageSources"][0]["terms"][3]["texts"].push_back("extra"); },
+                "languageSources[0].terms[3].texts", "more texts than languages"},
         BadCase{"RecordWithoutIdentifier", "effectdatabase", "EffectDatabase",
                 [](Json& d) { d["items"][0].erase("id"); }, "items[0].id", "missing identifier"},
         BadCase{"DocumentNotAnObject", "setting/gameplay", "BattleSettings", [](Json& d) { d = Json::array(); },
@@ -415,7 +434,9 @@ TEST(ContentSetFromBundles, LoadsTheSameSetFromTheBuiltBundles) {
   ASSERT_TRUE(result.ok()) << result.ErrorText();
   const auto& fromFolder = LoadedData();
   EXPECT_EQ(result.content->itemDatabase.GetItems().size(), fromFolder.itemDatabase.GetItems().size());
-  EXPECT_EQ(result.content->languageSource.terms.size(), fromFolder.languageSource.terms.size());
+  ASSERT_EQ(result.content->languageSettings.languageSources.size(), 1u);
+  EXPECT_EQ(result.content->languageSettings.languageSources[0].terms.size(),
+            fromFolder.languageSettings.languageSources[0].terms.size());
   EXPECT_EQ(result.content->battleSettings.currentRankedBattleSeason->id, 20u);
 
   // A bundle missing from the build names the document it should have held.
