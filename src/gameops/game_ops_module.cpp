@@ -1,6 +1,7 @@
 #include "gameops/game_ops_module.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <exception>
 #include <functional>
 #include <stdexcept>
@@ -31,20 +32,71 @@ struct GameOpsModule::RateState {
   double reportedAt = -1;
 };
 
+// The module as work on other threads sees it. Work holds the gate, not the module: while
+// the gate is open the work may go through it to the module, and closing it (when the
+// module goes down) waits for the work inside, so the module and everything it reads (the
+// store, the auth module, the content) stay until the last of that work is done. Work that
+// comes later finds the gate closed and does nothing.
+class GameOpsModule::Gate {
+ public:
+  explicit Gate(GameOpsModule& module) : module_(&module) {}
+
+  // Any thread: runs `use` on the module unless the gate is closed.
+  template <typename Use>
+  void Through(Use&& use) {
+    GameOpsModule* module = nullptr;
+    {
+      std::lock_guard guard(lock_);
+      if (!module_) return;
+      module = module_;
+      ++inside_;
+    }
+    struct Leave {
+      Gate& gate;
+      ~Leave() {
+        std::lock_guard guard(gate.lock_);
+        if (--gate.inside_ == 0) gate.idle_.notify_all();
+      }
+    } leave{*this};
+    use(*module);
+  }
+
+  // Main thread, where the gate is closed: the module, or null once it is going down. Not
+  // counted, so that main-thread work which brings the master down cannot wait for itself.
+  GameOpsModule* Open() const {
+    std::lock_guard guard(lock_);
+    return module_;
+  }
+
+  // Main thread. Later calls only wait as well.
+  void Close() {
+    std::unique_lock guard(lock_);
+    module_ = nullptr;
+    idle_.wait(guard, [this] { return inside_ == 0; });
+  }
+
+ private:
+  mutable std::mutex lock_;
+  std::condition_variable idle_;
+  GameOpsModule* module_;
+  int inside_ = 0;
+};
+
 GameOpsModule::Reply GameOpsModule::Reply::Refused(ResponseStatus status, std::string_view code) {
   return Reply{status, std::vector<std::uint8_t>(code.begin(), code.end()), {}, {}};
 }
 
 GameOpsModule::GameOpsModule()
     : logger_(&Vessik::Networking::LogManager::GetLogger("GameOpsModule")),
-      self_(std::make_shared<GameOpsModule*>(this)) {
+      gate_(std::make_shared<Gate>(*this)) {
   AddDependency<ms::AuthModule>();
   AddDependency<FiberModule>();
 }
 
 GameOpsModule::~GameOpsModule() {
-  self_.reset();
-  // Work handed to the workers holds the store: let it finish before the store goes.
+  // Also here: a module that was never awakened gets no OnDestroy.
+  gate_->Close();
+  // The queued work is bound to this world: none of it may run once the world is gone.
   for (const auto& worker : workers_) {
     if (auto finalizer = worker->FinalizeFiber()) {
       while (!finalizer->isFinalized()) std::this_thread::yield();
@@ -69,18 +121,20 @@ void GameOpsModule::Initialize(ms::IServer& server) {
   }
   auth_ = server.GetModule<ms::AuthModule>();
   fibers_ = server.GetModule<FiberModule>();
-  std::weak_ptr<GameOpsModule*> weak = self_;
   if (ms::AuthModule* auth = auth_.Get()) {
-    loggedInToken_ = auth->LoggedIn().Subscribe([weak](ms::IUserExtension& user) {
-      if (auto self = weak.lock()) (**self).OnLoggedIn(user);
+    loggedInToken_ = auth->LoggedIn().Subscribe([gate = gate_](ms::IUserExtension& user) {
+      if (GameOpsModule* self = gate->Open()) self->OnLoggedIn(user);
     });
-    loggedOutToken_ = auth->LoggedOut().Subscribe([weak](ms::IUserExtension& user) {
-      if (auto self = weak.lock()) (**self).OnLoggedOut(user);
+    loggedOutToken_ = auth->LoggedOut().Subscribe([gate = gate_](ms::IUserExtension& user) {
+      if (GameOpsModule* self = gate->Open()) self->OnLoggedOut(user);
     });
   }
 }
 
 void GameOpsModule::OnDestroy() {
+  // Now, while every module the work reads is still there: the host releases them in the
+  // order they were added, this one after the modules it depends on.
+  gate_->Close();
   if (ms::AuthModule* auth = auth_.Get()) {
     auth->LoggedIn().Unsubscribe(loggedInToken_);
     auth->LoggedOut().Unsubscribe(loggedOutToken_);
@@ -137,9 +191,9 @@ bool GameOpsModule::TakeReportSlot(IPeer& peer) {
 }
 
 void GameOpsModule::Handle(std::int16_t opCode, Sender sender, Parser parser) {
-  std::weak_ptr<GameOpsModule*> weak = self_;
-  server_->SetHandler(opCode, [weak, opCode, sender, parser = std::move(parser)](const IncommingMessagePtr& message) {
-    if (auto self = weak.lock()) (**self).OnMessage(opCode, sender, parser, message);
+  server_->SetHandler(opCode, [gate = gate_, opCode, sender, parser = std::move(parser)](
+                                  const IncommingMessagePtr& message) {
+    if (GameOpsModule* self = gate->Open()) self->OnMessage(opCode, sender, parser, message);
   });
 }
 
@@ -190,28 +244,26 @@ void GameOpsModule::OnMessage(std::int16_t opCode, Sender sender, const Parser& 
     return;
   }
 
-  std::weak_ptr<GameOpsModule*> weak = self_;
-  RunForUser(call.username, [weak, opCode, call, work = std::move(*work)] {
-    auto self = weak.lock();
-    if (!self) return;
-    GameOpsModule& module = **self;
-    Reply reply;
-    if (opCode != KorvaneOpCode::GetPlayerData && module.IsTransferred(call.username)) {
-      reply = Reply::Refused(ResponseStatus::Failed, GameOpsMsg::AccountIsTransferred);
-    } else {
-      try {
-        reply = work(call);
-      } catch (const std::exception& error) {
-        module.Logger().Error("code " + std::to_string(opCode) + " failed: " + error.what());
-        reply = Reply::Refused(ResponseStatus::Error, GameOpsMsg::InternalServerError);
+  RunForUser(call.username, [gate = gate_, opCode, call, work = std::move(*work)] {
+    gate->Through([&](GameOpsModule& module) {
+      Reply reply;
+      if (opCode != KorvaneOpCode::GetPlayerData && module.IsTransferred(call.username)) {
+        reply = Reply::Refused(ResponseStatus::Failed, GameOpsMsg::AccountIsTransferred);
+      } else {
+        try {
+          reply = work(call);
+        } catch (const std::exception& error) {
+          module.Logger().Error("code " + std::to_string(opCode) + " failed: " + error.what());
+          reply = Reply::Refused(ResponseStatus::Error, GameOpsMsg::InternalServerError);
+        }
       }
-    }
-    Vessik::Networking::VTimer::ExecuteOnMainThread([weak, call, reply = std::move(reply)]() mutable {
-      call.message->Respond(std::move(reply.data), reply.status);
-      auto alive = weak.lock();
-      if (!alive) return;
-      for (auto& push : reply.pushes) (**alive).PushToUser(push.username, push.opCode, std::move(push.data));
-      if (reply.then) reply.then();
+      Vessik::Networking::VTimer::ExecuteOnMainThread([gate, call, reply = std::move(reply)]() mutable {
+        call.message->Respond(std::move(reply.data), reply.status);
+        GameOpsModule* alive = gate->Open();
+        if (!alive) return;
+        for (auto& push : reply.pushes) alive->PushToUser(push.username, push.opCode, std::move(push.data));
+        if (reply.then) reply.then();
+      });
     });
   });
 }
@@ -237,20 +289,20 @@ void GameOpsModule::PushToUser(const std::string& username, std::int16_t opCode,
 }
 
 void GameOpsModule::PushToEveryone(std::int16_t opCode, std::function<std::vector<std::uint8_t>()> make) {
-  std::weak_ptr<GameOpsModule*> weak = self_;
-  workers_.front()->Enqueue([weak, opCode, make = std::move(make)] {
-    if (!weak.lock()) return;
-    std::vector<std::uint8_t> data;
-    try {
-      data = make();
-    } catch (const std::exception& error) {
-      if (auto self = weak.lock()) (**self).Logger().Error("push " + std::to_string(opCode) + " failed: " + error.what());
-      return;
-    }
-    Vessik::Networking::VTimer::ExecuteOnMainThread([weak, opCode, data = std::move(data)] {
-      auto self = weak.lock();
-      if (!self) return;
-      for (const std::string& user : (**self).online_) (**self).PushToUser(user, opCode, data);
+  workers_.front()->Enqueue([gate = gate_, opCode, make = std::move(make)] {
+    gate->Through([&](GameOpsModule& module) {
+      std::vector<std::uint8_t> data;
+      try {
+        data = make();
+      } catch (const std::exception& error) {
+        module.Logger().Error("push " + std::to_string(opCode) + " failed: " + error.what());
+        return;
+      }
+      Vessik::Networking::VTimer::ExecuteOnMainThread([gate, opCode, data = std::move(data)] {
+        GameOpsModule* self = gate->Open();
+        if (!self) return;
+        for (const std::string& user : self->online_) self->PushToUser(user, opCode, data);
+      });
     });
   });
 }
@@ -274,32 +326,30 @@ void GameOpsModule::OnLoggedIn(ms::IUserExtension& user) {
   const std::string username = user.Username();
   if (username.empty()) return;
   online_.insert(username);
-  std::weak_ptr<GameOpsModule*> weak = self_;
-  RunForUser(username, [weak, username] {
-    auto self = weak.lock();
-    if (!self) return;
-    GameOpsModule& module = **self;
-    try {
-      bool created = false;
-      StoredPlayer stored = module.Store().FindOrCreate(username, module.Defaults(), created);
-      {
-        std::lock_guard lock(module.transferredLock_);
-        if (stored.transferred) {
-          module.transferred_.insert(ms::UsernameKey(username));
-        } else {
-          module.transferred_.erase(ms::UsernameKey(username));
+  RunForUser(username, [gate = gate_, username] {
+    gate->Through([&](GameOpsModule& module) {
+      try {
+        bool created = false;
+        StoredPlayer stored = module.Store().FindOrCreate(username, module.Defaults(), created);
+        {
+          std::lock_guard lock(module.transferredLock_);
+          if (stored.transferred) {
+            module.transferred_.insert(ms::UsernameKey(username));
+          } else {
+            module.transferred_.erase(ms::UsernameKey(username));
+          }
         }
+        if (created || stored.transferred) return;
+        const RestRules rules = module.Rest();
+        module.Store().Update(username, [&rules](PlayerData& record) {
+          record.RestData->ObtainStaminaFromOfflineRest(rules);
+          record.RestData->RecordOnlineTime();
+          return RecordChange{RestPart, false};
+        });
+      } catch (const std::exception& error) {
+        module.Logger().Error(std::string("a sign-in's player record failed: ") + error.what());
       }
-      if (created || stored.transferred) return;
-      const RestRules rules = module.Rest();
-      module.Store().Update(username, [&rules](PlayerData& record) {
-        record.RestData->ObtainStaminaFromOfflineRest(rules);
-        record.RestData->RecordOnlineTime();
-        return RecordChange{RestPart, false};
-      });
-    } catch (const std::exception& error) {
-      module.Logger().Error(std::string("a sign-in's player record failed: ") + error.what());
-    }
+    });
   });
 }
 
@@ -307,19 +357,17 @@ void GameOpsModule::OnLoggedOut(ms::IUserExtension& user) {
   const std::string username = user.Username();
   if (username.empty()) return;
   online_.erase(username);
-  std::weak_ptr<GameOpsModule*> weak = self_;
-  RunForUser(username, [weak, username] {
-    auto self = weak.lock();
-    if (!self) return;
-    GameOpsModule& module = **self;
-    try {
-      module.Store().Update(username, [](PlayerData& record) {
-        record.RestData->RecordOfflineTime();
-        return RecordChange{RestPart, false};
-      });
-    } catch (const std::exception& error) {
-      module.Logger().Error(std::string("a sign-out's player record failed: ") + error.what());
-    }
+  RunForUser(username, [gate = gate_, username] {
+    gate->Through([&](GameOpsModule& module) {
+      try {
+        module.Store().Update(username, [](PlayerData& record) {
+          record.RestData->RecordOfflineTime();
+          return RecordChange{RestPart, false};
+        });
+      } catch (const std::exception& error) {
+        module.Logger().Error(std::string("a sign-out's player record failed: ") + error.what());
+      }
+    });
   });
 }
 

@@ -153,6 +153,7 @@ class GameOpsModule : public Vessik::MasterServer::ServerModuleBehaviour {
 
  private:
   struct RateState;
+  class Gate;
 
   bool IsGameServer(Vessik::Networking::IPeer& peer) const;
   bool TakeToken(Vessik::Networking::IPeer& peer);
@@ -173,8 +174,9 @@ class GameOpsModule : public Vessik::MasterServer::ServerModuleBehaviour {
   mutable std::mutex transferredLock_;
   std::set<std::string> transferred_;
   std::set<std::string> online_;
-  // Lets work that reaches the main thread after the module is gone do nothing.
-  std::shared_ptr<GameOpsModule*> self_;
+  // Work on the fibers and workers enters through it; going down closes it and waits for
+  // the work inside, so no work outlives the module or what it reads.
+  std::shared_ptr<Gate> gate_;
 };
 
 }  // namespace Korvane::GameOps

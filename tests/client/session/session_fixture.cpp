@@ -2,9 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <random>
-#include <set>
 #include <stdexcept>
 
 #include "gameops/install.h"
@@ -88,16 +86,6 @@ SessionFixture::SessionFixture(std::function<void(engine::GameObject&)> addModul
 }
 
 SessionFixture::~SessionFixture() {
-  // The game's work for a user runs on the user's fiber; the master must not go while some
-  // of it is still running.
-  if (gameOps && master_) {
-    const std::set<std::string> online = gameOps->OnlineUsers();
-    for (const std::string& username : online) {
-      auto done = std::make_shared<std::atomic<bool>>(false);
-      gameOps->RunForUser(username, [done] { done->store(true); });
-      master_->AwaitOutside([&] { return done->load(); });
-    }
-  }
   clients_.clear();
   master_.reset();
   gameOps = nullptr;
