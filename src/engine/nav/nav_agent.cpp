@@ -40,6 +40,7 @@ struct AgentState {
   NavMeshPathStatus status = NavMeshPathStatus::PathInvalid;
   Vector3 destination, pathEnd;
   float remaining = 0;
+  bool finalStretch = false;  // the steering target is the path's end
   bool warned = false;
   bool registered = false;
 
@@ -138,6 +139,7 @@ void ReadCorners(AgentState& s, const NavMeshData::Impl& mesh, const dtQueryFilt
     at = ToVec(&corners[3 * i]);
   }
   if (n == 0 || !(flags[n - 1] & DT_STRAIGHTPATH_END)) remaining += Vector3::Distance(at, s.pathEnd);
+  s.finalStretch = n <= 1;
   s.steeringTarget = n > 0 ? ToVec(corners) : s.pathEnd;
   s.remaining = remaining;
 }
@@ -221,7 +223,11 @@ void NavWorld::RunPass() {
     const NavMeshData::Impl* mesh = nav_detail::MeshOf(s);
     const dtQueryFilter filter = mesh->Filter(a.areaMask);
     if (dt > 0) {
-      const Vector3 chosen{bodies[i].nx, 0, bodies[i].nz};
+      Vector3 chosen{bodies[i].nx, 0, bodies[i].nz};
+      // The last stretch lands on the stopping point instead of braking past it.
+      const float left = s.remaining - std::max(0.0f, a.stoppingDistance);
+      if (s.hasPath && !a.isStopped && s.finalStretch && chosen.magnitude() * dt > left)
+        chosen = chosen.normalized() * (std::max(left, 0.0f) / dt);
       const Vector3 before = s.nextPosition;
       float to[3];
       FromVec(before + chosen * dt, to);

@@ -93,9 +93,10 @@ void Avoid(std::vector<AvoidBody>& bodies, float dt) {
         const float ax = rx + (ovx - vx) * dt, az = rz + (ovz - vz) * dt;
         const float after = std::sqrt(ax * ax + az * az), now = std::sqrt(nb.distanceSq);
         if (after < r && (now >= r || after < now)) cost += kRejected + (r - after) * 1e3f;
-        // Ahead, as a velocity obstacle (reciprocal: the other takes half the turn).
-        const float relx = nb.reciprocal ? 2 * vx - me.vx - ovx : vx - ovx;
-        const float relz = nb.reciprocal ? 2 * vz - me.vz - ovz : vz - ovz;
+        // Ahead, as a velocity obstacle; a reciprocal one assumes that the other takes half
+        // the turn from the velocities both had, so both halves agree.
+        const float relx = nb.reciprocal ? 2 * vx - me.vx - o.vx : vx - ovx;
+        const float relz = nb.reciprocal ? 2 * vz - me.vz - o.vz : vz - ovz;
         tmin = std::min(tmin, TimeToContact(rx, rz, relx, relz, r));
       }
       if (tmin < kHorizon) cost += kWeightCollision * (1.0f / (0.1f + tmin / kHorizon) - 1.0f / 1.1f);
