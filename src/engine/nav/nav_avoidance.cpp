@@ -7,12 +7,16 @@
 namespace engine::nav_detail {
 namespace {
 
-constexpr int kMaxNeighbours = 10;
+constexpr int kMaxNeighbours = 6;
 constexpr float kHorizon = 1.5f;  // seconds looked ahead
 constexpr int kDirections = 12;
-constexpr float kRings[] = {1.0f, 0.6f, 0.3f};
+constexpr float kRings[] = {1.0f, 0.5f};
 constexpr float kWeightDesired = 2.0f, kWeightCurrent = 0.75f, kWeightCollision = 2.5f;
 constexpr float kRejected = 1e6f;
+// Unit directions around the circle, the first one straight ahead.
+constexpr float kUnit[kDirections][2] = {{1, 0},         {0.8660254f, 0.5f},  {0.5f, 0.8660254f},   {0, 1},
+                                         {-0.5f, 0.8660254f}, {-0.8660254f, 0.5f}, {-1, 0},          {-0.8660254f, -0.5f},
+                                         {-0.5f, -0.8660254f}, {0, -1},         {0.5f, -0.8660254f}, {0.8660254f, -0.5f}};
 
 struct Neighbour {
   int index;
@@ -79,47 +83,73 @@ void Avoid(std::vector<AvoidBody>& bodies, float dt) {
       continue;
     }
 
+    // What each candidate is checked against, gathered once.
+    struct Obstacle {
+      float rx, rz, r, now;  // relative position, radii, distance now
+      float sx, sz;          // its settled velocity (its current one until it is settled)
+      float cx, cz;          // its current velocity
+      bool reciprocal;
+    };
+    Obstacle obstacles[kMaxNeighbours];
+    int count = 0;
+    for (const Neighbour& nb : near) {
+      const AvoidBody& o = bodies[nb.index];
+      const bool done = settled[nb.index] != 0;
+      obstacles[count++] = {o.px - me.px, o.pz - me.pz, me.radius + o.radius, std::sqrt(nb.distanceSq),
+                            done ? o.nx : o.vx, done ? o.nz : o.vz, o.vx, o.vz, nb.reciprocal};
+    }
     const float speedScale = 1.0f / std::max(me.maxSpeed, 0.1f);
-    const auto penalty = [&](float vx, float vz) {
-      float cost = kWeightDesired * std::hypot(vx - me.dx, vz - me.dz) * speedScale +
-                   kWeightCurrent * std::hypot(vx - me.vx, vz - me.vz) * speedScale;
-      float tmin = kHorizon;
-      for (const Neighbour& nb : near) {
-        const AvoidBody& o = bodies[nb.index];
-        const float ovx = settled[nb.index] ? o.nx : o.vx, ovz = settled[nb.index] ? o.nz : o.vz;
-        const float r = me.radius + o.radius;
-        const float rx = o.px - me.px, rz = o.pz - me.pz;
+    // The part of a candidate's cost that comes from the other agents.
+    const auto collision = [&](float vx, float vz) {
+      float cost = 0, tmin = kHorizon;
+      for (int k = 0; k < count; ++k) {
+        const Obstacle& o = obstacles[k];
         // Over the step, against the obstacle's own velocity.
-        const float ax = rx + (ovx - vx) * dt, az = rz + (ovz - vz) * dt;
-        const float after = std::sqrt(ax * ax + az * az), now = std::sqrt(nb.distanceSq);
-        if (after < r && (now >= r || after < now)) cost += kRejected + (r - after) * 1e3f;
+        const float ax = o.rx + (o.sx - vx) * dt, az = o.rz + (o.sz - vz) * dt;
+        const float afterSq = ax * ax + az * az;
+        if (afterSq < o.r * o.r && (o.now >= o.r || afterSq < o.now * o.now))
+          cost += kRejected + (o.r - std::sqrt(afterSq)) * 1e3f;
         // Ahead, as a velocity obstacle; a reciprocal one assumes that the other takes half
         // the turn from the velocities both had, so both halves agree.
-        const float relx = nb.reciprocal ? 2 * vx - me.vx - o.vx : vx - ovx;
-        const float relz = nb.reciprocal ? 2 * vz - me.vz - o.vz : vz - ovz;
-        tmin = std::min(tmin, TimeToContact(rx, rz, relx, relz, r));
+        const float relx = o.reciprocal ? 2 * vx - me.vx - o.cx : vx - o.sx;
+        const float relz = o.reciprocal ? 2 * vz - me.vz - o.cz : vz - o.sz;
+        tmin = std::min(tmin, TimeToContact(o.rx, o.rz, relx, relz, o.r));
       }
       if (tmin < kHorizon) cost += kWeightCollision * (1.0f / (0.1f + tmin / kHorizon) - 1.0f / 1.1f);
       return cost;
     };
 
-    float bestX = 0, bestZ = 0, best = INFINITY;
+    float bestX = 0, bestZ = 0;
+    reachable(me.dx, me.dz, bestX, bestZ);
+    // Nothing in the way of the desired velocity: no need to look further.
+    if (collision(bestX, bestZ) == 0) {
+      me.nx = bestX, me.nz = bestZ;
+      settled[i] = 1;
+      continue;
+    }
+    float best = INFINITY;
     const auto consider = [&](float cx, float cz) {
       float vx, vz;
       reachable(cx, cz, vx, vz);
-      const float p = penalty(vx, vz);
+      const float dx = vx - me.dx, dz = vz - me.dz, ux = vx - me.vx, uz = vz - me.vz;
+      float p = (kWeightDesired * std::sqrt(dx * dx + dz * dz) + kWeightCurrent * std::sqrt(ux * ux + uz * uz)) *
+                speedScale;
+      if (p >= best) return;  // the other agents only add to it
+      p += collision(vx, vz);
       if (p < best) best = p, bestX = vx, bestZ = vz;
     };
     consider(me.dx, me.dz);
     consider(me.vx, me.vz);
     consider(0, 0);
-    float base = std::atan2(me.dz, me.dx);
-    if (me.dx == 0 && me.dz == 0) base = std::atan2(me.vz, me.vx);
+    float bx = me.dx, bz = me.dz;
+    if (bx == 0 && bz == 0) bx = me.vx, bz = me.vz;
+    const float bl = std::sqrt(bx * bx + bz * bz);
+    const float cb = bl > 0 ? bx / bl : 1.0f, sb = bl > 0 ? bz / bl : 0.0f;
     for (const float ring : kRings) {
       const float s = ring * me.maxSpeed;
       for (int k = 0; k < kDirections; ++k) {
-        const float a = base + 6.2831853f * k / kDirections;
-        consider(std::cos(a) * s, std::sin(a) * s);
+        const float c = kUnit[k][0] * cb - kUnit[k][1] * sb, z = kUnit[k][0] * sb + kUnit[k][1] * cb;
+        consider(c * s, z * s);
       }
     }
     me.nx = bestX, me.nz = bestZ;

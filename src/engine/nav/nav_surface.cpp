@@ -6,6 +6,7 @@
 #include "engine/content/asset_bundle.h"
 #include "engine/core/debug.h"
 #include "engine/core/game_object.h"
+#include "engine/nav/nav_agent.h"
 #include "engine/nav/nav_bake.h"
 #include "engine/prefs/files.h"
 
@@ -41,6 +42,11 @@ std::shared_ptr<const NavMeshData> FindSceneMesh(Scene scene) {
 }
 
 }  // namespace
+
+void RegisterNavTypes() {
+  NavSurface::StaticType();
+  NavAgent::StaticType();
+}
 
 void NavSurface::OnEnable() {
   if (!data_ && !looked_) data_ = FindSceneMesh(gameObject()->scene());
