@@ -38,9 +38,9 @@ namespace engine {
 struct BundleBuildOptions {
   std::filesystem::path dataFolder;
   std::filesystem::path outputFolder;
-  std::vector<std::filesystem::path> extraFolders;
   std::string platform = "Android";
   std::string extension;  // without the dot; empty for none
+  std::vector<std::filesystem::path> extraFolders = {};
 };
 
 struct BundleBuildResult {

@@ -261,7 +261,7 @@ NavBakeResult BakeSceneNavigation(std::string_view sceneText, const std::string&
   const int nverts = static_cast<int>(g.verts.size() / 3);
   rcCalcBounds(g.verts.data(), nverts, cfg.bmin, cfg.bmax);
   rcCalcGridSize(cfg.bmin, cfg.bmax, cfg.cs, &cfg.width, &cfg.height);
-  if (static_cast<long long>(cfg.width) * cfg.height > 64LL * 1024 * 1024)
+  if (static_cast<long long>(cfg.width) * cfg.height > 16LL * 1024 * 1024)
     return Fail(result, source, "the scene is too large for one navigation tile at this cell size");
 
   rcContext ctx(false);

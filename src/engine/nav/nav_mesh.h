@@ -58,7 +58,8 @@ struct NavMeshTriangulation {
   std::vector<int> areas;    // one per triangle
 };
 
-// A loaded navigation mesh; shared by the worlds and surfaces that add it.
+// A loaded navigation mesh; shared by the worlds and surfaces that add it (on one thread:
+// its queries keep their search state inside it).
 class NavMeshData {
  public:
   // Null, with one error line naming `source`, for bytes that are not whole navigation
