@@ -64,6 +64,9 @@ namespace {
 
 int Priority(const NavAgent& a) { return std::clamp(a.avoidancePriority, 0, 99); }
 
+// A setting as the simulation uses it: not negative, and 0 for NaN or infinity.
+float Setting(float v) { return std::isfinite(v) ? std::max(v, 0.0f) : 0.0f; }
+
 Vector3 Flat(Vector3 v) { return {v.x, 0, v.z}; }
 
 bool Place(AgentState& s, Vector3 p, int areaMask) {
@@ -185,15 +188,15 @@ void NavWorld::RunPass() {
       float target[3];
       ReadCorners(s, *mesh, filter);
       FromVec(s.steeringTarget, target);
-      s.corridor.optimizePathVisibility(target, 30.0f * a->radius, mesh->query, &filter);
+      s.corridor.optimizePathVisibility(target, 30.0f * Setting(a->radius), mesh->query, &filter);
       ReadCorners(s, *mesh, filter);
     }
     Vector3 desired = Vector3::zero;
     if (s.hasPath && !a->isStopped) {
-      const float left = s.remaining - std::max(0.0f, a->stoppingDistance);
+      const float left = s.remaining - Setting(a->stoppingDistance);
       const Vector3 toward = Flat(s.steeringTarget - s.nextPosition);
       if (left > 0 && toward.sqrMagnitude() > 1e-12f) {
-        float want = std::min(a->speed, std::sqrt(2.0f * std::max(a->acceleration, 0.0f) * left));
+        float want = std::min(Setting(a->speed), std::sqrt(2.0f * Setting(a->acceleration) * left));
         if (dt > 0) want = std::min(want, left / dt);
         desired = toward.normalized() * std::max(want, 0.0f);
       }
@@ -207,12 +210,12 @@ void NavWorld::RunPass() {
     const NavAgent& a = *active[i];
     const AgentState& s = *a.state_;
     nav_detail::AvoidBody& b = bodies[i];
-    b.px = s.nextPosition.x, b.pz = s.nextPosition.z, b.y = s.nextPosition.y, b.height = a.height;
+    b.px = s.nextPosition.x, b.pz = s.nextPosition.z, b.y = s.nextPosition.y, b.height = Setting(a.height);
     b.vx = s.velocity.x, b.vz = s.velocity.z;
     b.dx = s.desiredVelocity.x, b.dz = s.desiredVelocity.z;
-    b.radius = std::max(a.radius, 0.0f);
-    b.maxSpeed = std::max({a.speed, 0.0f});
-    b.maxDelta = std::max(a.acceleration, 0.0f) * dt;
+    b.radius = Setting(a.radius);
+    b.maxSpeed = Setting(a.speed);
+    b.maxDelta = Setting(a.acceleration) * dt;
     b.priority = Priority(a);
   }
   if (dt > 0) nav_detail::Avoid(bodies, dt);
@@ -225,7 +228,7 @@ void NavWorld::RunPass() {
     if (dt > 0) {
       Vector3 chosen{bodies[i].nx, 0, bodies[i].nz};
       // The last stretch lands on the stopping point instead of braking past it.
-      const float left = s.remaining - std::max(0.0f, a.stoppingDistance);
+      const float left = s.remaining - Setting(a.stoppingDistance);
       if (s.hasPath && !a.isStopped && s.finalStretch && chosen.magnitude() * dt > left)
         chosen = chosen.normalized() * (std::max(left, 0.0f) / dt);
       const Vector3 before = s.nextPosition;
@@ -247,7 +250,7 @@ void NavWorld::RunPass() {
     }
     if (a.updateRotation && s.velocity.sqrMagnitude() > 1e-6f && dt > 0) {
       const Quaternion goal = Quaternion::LookRotation(Flat(s.velocity));
-      a.transform()->SetRotation(Quaternion::RotateTowards(a.transform()->rotation(), goal, a.angularSpeed * dt));
+      a.transform()->SetRotation(Quaternion::RotateTowards(a.transform()->rotation(), goal, Setting(a.angularSpeed) * dt));
     }
   }
   inPass = false;

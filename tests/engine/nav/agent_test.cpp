@@ -194,6 +194,21 @@ TEST_F(NavAgents, AnAgentOffTheMeshSaysSoAndStaysPut) {
   d.Step();
 }
 
+TEST_F(NavAgents, SettingsThatAreNotNumbersStopTheAgentInsteadOfBreakingThePass) {
+  NavAgent* broken = Make({2, 0, 8});
+  NavAgent* other = Make({2, 0, 6});
+  broken->speed = std::nanf("");
+  broken->acceleration = kInf;
+  broken->radius = -1;
+  broken->angularSpeed = std::nanf("");
+  broken->SetDestination({8, 0, 8});
+  other->SetDestination({8, 0, 6});
+  d.Steps(200);
+  EXPECT_EQ(broken->transform()->position().x, 2.0f);
+  EXPECT_EQ(broken->transform()->position().z, 8.0f);
+  EXPECT_NEAR(other->transform()->position().x, 8, 0.05f);
+}
+
 TEST_F(NavAgents, ADisabledAgentForgetsItsPath) {
   NavAgent* agent = Make({2, 0, 8});
   agent->SetDestination({8, 0, 8});
