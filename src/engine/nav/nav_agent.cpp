@@ -151,8 +151,12 @@ void ReadCorners(AgentState& s, const NavMeshData::Impl& mesh, const dtQueryFilt
 
 // ---- the navigation pass ------------------------------------------------------------------
 
-void NavWorld::AddAgent(NavAgent* agent) {
+void NavWorld::EnsurePass() {
   if (phaseToken == 0) phaseToken = World::Current().AddPhaseCallback(FramePhase::Navigation, [] { Get().RunPass(); });
+}
+
+void NavWorld::AddAgent(NavAgent* agent) {
+  EnsurePass();
   agents.push_back(agent);
 }
 
@@ -160,7 +164,6 @@ void NavWorld::RemoveAgent(NavAgent* agent) { std::erase(agents, agent); }
 
 void NavWorld::RunPass() {
   const float dt = Time::deltaTime();
-  inPass = true;
   std::vector<NavAgent*> active;
   active.reserve(agents.size());
   for (NavAgent* a : agents) {
@@ -253,7 +256,6 @@ void NavWorld::RunPass() {
       a.transform()->SetRotation(Quaternion::RotateTowards(a.transform()->rotation(), goal, Setting(a.angularSpeed) * dt));
     }
   }
-  inPass = false;
 }
 
 // ---- NavAgent -----------------------------------------------------------------------------

@@ -50,10 +50,12 @@ struct NavWorld {
   uint64_t nextId = 1;
   std::vector<NavAgent*> agents;
   uint64_t phaseToken = 0;
-  bool inPass = false;
 
   Located Locate(Vector3 p, const float* halfExtents, int areaMask) const;
   const MeshEntry* Find(uint64_t id) const;
+  // The pass joins the frame with the first mesh or agent (from the next frame when that
+  // happens during one).
+  void EnsurePass();
   void AddAgent(NavAgent* agent);
   void RemoveAgent(NavAgent* agent);
   void RunPass();

@@ -162,6 +162,7 @@ NavMeshDataInstance NavMesh::AddNavMeshData(std::shared_ptr<const NavMeshData> d
     return {};
   }
   NavWorld& w = NavWorld::Get();
+  w.EnsurePass();
   w.meshes.push_back({w.nextId++, std::move(data)});
   return {w.meshes.back().id};
 }
