@@ -2,6 +2,7 @@
 // download-content information (see engine/content/bundle_builder.h for the rules).
 //
 //   korvane-bundles --data data --out build/bundles [--platform Android] [--extension bundle]
+//                   [--extra <folder>]...   (files made by earlier steps, laid over data)
 
 #include <cstdio>
 #include <string>
@@ -18,8 +19,9 @@ int main(int argc, char** argv) {
     else if (arg == "--out" && hasValue) options.outputFolder = argv[++i];
     else if (arg == "--platform" && hasValue) options.platform = argv[++i];
     else if (arg == "--extension" && hasValue) options.extension = argv[++i];
+    else if (arg == "--extra" && hasValue) options.extraFolders.emplace_back(argv[++i]);
     else {
-      std::fprintf(stderr, "usage: korvane-bundles --data <folder> --out <folder> [--platform <name>] [--extension <ext>]\n");
+      std::fprintf(stderr, "usage: korvane-bundles --data <folder> --out <folder> [--platform <name>] [--extension <ext>] [--extra <folder>]...\n");
       return 2;
     }
   }

@@ -83,22 +83,38 @@ struct Builder {
   bool Collect() {
     std::error_code ec;
     if (!fs::is_directory(options.dataFolder, ec)) return Fail("no data folder at " + options.dataFolder.string());
-    std::vector<fs::path> folders;
-    for (fs::recursive_directory_iterator it(options.dataFolder, ec), end; !ec && it != end; it.increment(ec))
-      if (it->is_directory()) folders.push_back(it->path());
-    if (ec) return Fail("cannot list " + options.dataFolder.string() + ": " + ec.message());
-    std::sort(folders.begin(), folders.end());
-    for (const fs::path& folder : folders) {
-      Source source;
-      for (const auto& entry : fs::directory_iterator(folder)) {
-        const std::string file = entry.path().filename().string();
-        if (!entry.is_regular_file() || file.empty() || file[0] == '.') continue;
-        if (file == "bundle.json") continue;
-        source.files.push_back(entry.path());
+    // Relative folder -> its files, over the data folder and the extra ones.
+    std::map<fs::path, std::vector<fs::path>> folders;
+    std::vector<fs::path> roots{options.dataFolder};
+    roots.insert(roots.end(), options.extraFolders.begin(), options.extraFolders.end());
+    for (const fs::path& root : roots) {
+      if (root != options.dataFolder && !fs::is_directory(root, ec)) return Fail("no extra folder at " + root.string());
+      std::vector<fs::path> found{root};
+      for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec))
+        if (it->is_directory()) found.push_back(it->path());
+      if (ec) return Fail("cannot list " + root.string() + ": " + ec.message());
+      for (const fs::path& folder : found) {
+        if (folder == root) continue;
+        std::vector<fs::path>& files = folders[fs::relative(folder, root)];
+        for (const auto& entry : fs::directory_iterator(folder)) {
+          const std::string file = entry.path().filename().string();
+          if (!entry.is_regular_file() || file.empty() || file[0] == '.') continue;
+          if (file == "bundle.json") continue;
+          for (const fs::path& other : files)
+            if (other.filename() == entry.path().filename())
+              return Fail(entry.path().string() + ": the data folder has a file of that name already");
+          files.push_back(entry.path());
+        }
       }
+    }
+    for (auto& [relative, files] : folders) {
+      const fs::path folder = options.dataFolder / relative;
+      Source source;
+      source.files = std::move(files);
       if (source.files.empty()) continue;
-      std::sort(source.files.begin(), source.files.end());
-      source.name = Lower(fs::relative(folder, options.dataFolder).generic_string());
+      std::sort(source.files.begin(), source.files.end(),
+                [](const fs::path& a, const fs::path& b) { return a.filename() < b.filename(); });
+      source.name = Lower(relative.generic_string());
       if (!ValidBundleName(source.name))
         return Fail(folder.string() + ": the bundle name \"" + source.name + "\" uses characters a bundle name cannot");
       if (source.name == kContentInfoBundle || source.name == Lower(options.platform))

@@ -23,6 +23,10 @@
 // - The full bundle name is the name, then "." + variant when one is set, then "." +
 //   extension when one is set. Names may use a-z, 0-9, '_', '-', '.' and '/' between parts.
 //
+// - Extra folders (made by earlier build steps, such as the navigation bake) are laid over
+//   the data folder: their files join the bundle of the same relative folder, and a file
+//   that the data folder has as well is refused.
+//
 // The output is the same for the same input (sorted order, no time stamps).
 
 #include <filesystem>
@@ -36,6 +40,7 @@ struct BundleBuildOptions {
   std::filesystem::path outputFolder;
   std::string platform = "Android";
   std::string extension;  // without the dot; empty for none
+  std::vector<std::filesystem::path> extraFolders = {};
 };
 
 struct BundleBuildResult {
