@@ -7,7 +7,8 @@
 //    "rootMotion": {"positionX": [keys], "positionY": [keys], "positionZ": [keys], "rotationY": [keys]},
 //    "bones": [{"bone": "Hips", "keys": [{"time": 0, "position": [x, y, z], "rotation": [x, y, z, w]}]}]}
 //
-// Curve keys are {"time", "value", "inTangent", "outTangent"}; root motion is the root's
+// Curve keys are {"time", "value", "inTangent", "outTangent"} (a tangent of "Infinity" or
+// "-Infinity" makes a stepped key: the segment holds its start value); root motion is the root's
 // pose over the clip in the character's frame (yaw in degrees), evaluated as curves. Bone
 // keys hold local poses, interpolated linearly (positions) and spherically (rotations), so
 // that body-part colliders follow the bones on a headless server.
@@ -57,6 +58,8 @@ struct RootMotionTrack {
 
 class AnimationClip {
  public:
+  static constexpr float kMinLength = 0.001f;  // seconds
+  static constexpr float kMaxLength = 1e6f;
   std::string name;
   float length = 1;
   bool loop = false;
@@ -70,8 +73,8 @@ class AnimationClip {
     return i < 0 ? nullptr : &boneTracks[i];
   }
 
-  // Refuses (with file and field) a clip without a name, a length that is not positive,
-  // events outside the clip, unknown bones, keys out of order or outside the clip.
+  // Refuses (with file and field) a clip without a name, a length outside kMinLength ..
+  // kMaxLength, events outside the clip, unknown bones, keys out of order or outside the clip.
   static AssetLoad<AnimationClip> Load(std::string_view text, std::string_view file);
 };
 

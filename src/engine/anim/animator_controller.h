@@ -29,8 +29,13 @@
 // the callbacks of every state inside it.
 //
 // Loading refuses, naming the file and the field: unknown states, clips, parameters and
-// behaviour types, transitions to nowhere, a cycle of transitions that take no time (zero
-// duration and no exit time), and values out of range.
+// behaviour types, transitions to nowhere, values out of range (an Int condition's threshold
+// must fit an int), documents nested deeper than 160 levels, sub-machines or blend
+// trees nested deeper than kMaxNesting, entry transitions that lead back into their own
+// machine, and a cycle of transitions that take no time (zero duration, no exit time, no
+// trigger) whose conditions can all hold at once: such a layer would change state at every
+// evaluation without rest. An instant toggle (If/IfNot on one Bool, Equals/NotEqual on one
+// value) is no such cycle.
 
 #include <cstdint>
 #include <memory>
@@ -66,6 +71,9 @@ struct AnimatorCondition {
   AnimatorConditionMode mode = AnimatorConditionMode::If;
   int parameter = -1;  // index into parameters
   float threshold = 0;
+  // An Int parameter's threshold as an int: Greater compares with its floor, Less with its
+  // ceiling, Equals and NotEqual with its integer part.
+  int intThreshold = 0;
 };
 
 struct AnimatorStateTransition {
@@ -159,6 +167,9 @@ class AnimatorController {
   std::vector<BlendTree> trees;
   std::vector<StateMachineBehaviourDef> behaviours;  // authored order (layers, machines, states)
   int weightSlots = 0;  // blend-tree children in all
+
+  // Sub-machines within sub-machines, blend trees within blend trees.
+  static constexpr int kMaxNesting = 24;
 
   int FindParameter(int32_t nameHash) const;  // index or -1
   // Length in seconds of a motion, as the default blend (the average of a tree's children).
