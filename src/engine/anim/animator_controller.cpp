@@ -33,7 +33,8 @@ float AnimatorController::AverageLength(const Motion& motion) const {
 
 class AnimatorControllerLoader {
  public:
-  AnimatorControllerLoader(AssetReader& r, AnimatorController& c) : r_(r), c_(c) {}
+  AnimatorControllerLoader(AssetReader& r, AnimatorController& c, const AnimatorControllerLoadOptions& options)
+      : r_(r), c_(c), options_(options) {}
 
   bool Load(const JsonValue& doc, std::span<const std::shared_ptr<const AnimationClip>> extraClips) {
     if (!r_.String(doc, "name", "", c_.name)) return false;
@@ -380,10 +381,11 @@ class AnimatorControllerLoader {
       StateMachineBehaviourDef def;
       if (!r_.String(b, "type", bp, def.type, true)) return false;
       const TypeInfo* type = TypeRegistry::Find(def.type);
-      if (!type || !type->create || !type->IsA(StateMachineBehaviour::StaticType()))
+      const bool known = type && type->create && type->IsA(StateMachineBehaviour::StaticType());
+      if (!known && !options_.allowUnknownBehaviourTypes)
         return r_.Fail(bp + ".type", "'" + def.type + "' is not a state machine behaviour type");
       def.fieldsJson = b.dump();
-      def.shared = type->GetAttribute<SharedBetweenAnimators>() != nullptr;
+      def.shared = known && type->GetAttribute<SharedBetweenAnimators>() != nullptr;
       if (def.shared) def.sharedInstance = StateMachineBehaviour::Create(def.type, def.fieldsJson);
       out.push_back(static_cast<int>(c_.behaviours.size()));
       c_.behaviours.push_back(std::move(def));
@@ -736,6 +738,7 @@ class AnimatorControllerLoader {
 
   AssetReader& r_;
   AnimatorController& c_;
+  const AnimatorControllerLoadOptions& options_;
   std::unordered_map<std::string, int> clipByName_;
   std::unordered_map<int32_t, int> parameterByHash_;
   std::unordered_set<std::string> layerNames_;
@@ -745,13 +748,14 @@ class AnimatorControllerLoader {
 };
 
 AssetLoad<AnimatorController> AnimatorController::Load(std::string_view text, std::string_view file,
-                                                       std::span<const std::shared_ptr<const AnimationClip>> clips) {
+                                                       std::span<const std::shared_ptr<const AnimationClip>> clips,
+                                                       const AnimatorControllerLoadOptions& options) {
   AssetReader reader(file);
   JsonValue doc;
   auto controller = std::make_shared<AnimatorController>();
   AssetLoad<AnimatorController> result;
   if (reader.Parse(text, doc)) {
-    AnimatorControllerLoader loader(reader, *controller);
+    AnimatorControllerLoader loader(reader, *controller, options);
     if (loader.Load(doc, clips)) result.asset = std::move(controller);
   }
   if (!result.asset) {

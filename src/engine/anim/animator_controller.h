@@ -158,6 +158,12 @@ struct StateMachineBehaviourDef {
   std::shared_ptr<StateMachineBehaviour> sharedInstance;
 };
 
+struct AnimatorControllerLoadOptions {
+  // The content build reads controllers without the game's behaviour types linked in: an
+  // unknown type then loads as an entry that makes no instance.
+  bool allowUnknownBehaviourTypes = false;
+};
+
 class AnimatorController {
  public:
   std::string name;
@@ -177,7 +183,8 @@ class AnimatorController {
 
   // `clips` are the clip documents the controller may name besides its own "clips".
   static AssetLoad<AnimatorController> Load(std::string_view text, std::string_view file,
-                                            std::span<const std::shared_ptr<const AnimationClip>> clips = {});
+                                            std::span<const std::shared_ptr<const AnimationClip>> clips = {},
+                                            const AnimatorControllerLoadOptions& options = {});
 
  private:
   std::vector<std::pair<int32_t, int>> parameterIndex_;  // sorted by hash
