@@ -138,6 +138,24 @@ bool ReadClip(AssetReader& r, const JsonValue& doc, const std::string& path, Ani
       return false;
   }
 
+  if (const JsonValue* curves = r.Array(doc, "curves", path)) {
+    const std::string cp = AssetReader::Join(path, "curves");
+    for (std::size_t i = 0; i < curves->size(); ++i) {
+      const JsonValue& c = (*curves)[i];
+      const std::string p = AssetReader::At(cp, i);
+      if (!r.Object(c, p)) return false;
+      ParameterCurve pc;
+      if (!r.String(c, "parameter", p, pc.parameter, true)) return false;
+      for (const ParameterCurve& other : clip.parameterCurves)
+        if (other.parameter == pc.parameter) return r.Fail(p + ".parameter", "parameter '" + pc.parameter + "' has a curve already");
+      if (!ReadCurve(r, c, "keys", p, clip.length, pc.curve)) return false;
+      if (pc.curve.empty()) return r.Fail(p + ".keys", "must hold at least one key");
+      clip.parameterCurves.push_back(std::move(pc));
+    }
+  } else if (r.failed()) {
+    return false;
+  }
+
   clip.boneTrackIndex.fill(-1);
   if (const JsonValue* bones = r.Array(doc, "bones", path)) {
     const std::string bp = AssetReader::Join(path, "bones");

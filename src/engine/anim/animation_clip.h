@@ -5,13 +5,15 @@
 //    "events": [{"time": 0.2, "function": "FootL", "floatParameter": 0, "intParameter": 0,
 //                "stringParameter": "", "objectReferenceParameter": ""}],
 //    "rootMotion": {"positionX": [keys], "positionY": [keys], "positionZ": [keys], "rotationY": [keys]},
+//    "curves": [{"parameter": "DisableSecondaryHandPoser", "keys": [keys]}],
 //    "bones": [{"bone": "Hips", "keys": [{"time": 0, "position": [x, y, z], "rotation": [x, y, z, w]}]}]}
 //
 // Curve keys are {"time", "value", "inTangent", "outTangent"} (a tangent of "Infinity" or
 // "-Infinity" makes a stepped key: the segment holds its start value); root motion is the root's
 // pose over the clip in the character's frame (yaw in degrees), evaluated as curves. Bone
 // keys hold local poses, interpolated linearly (positions) and spherically (rotations), so
-// that body-part colliders follow the bones on a headless server.
+// that body-part colliders follow the bones on a headless server. A parameter curve drives the
+// Float parameter of that name in the controllers that have one (see Animator).
 
 #include <array>
 #include <cstdint>
@@ -49,6 +51,11 @@ struct BoneTrack {
   void Sample(float time, Vector3& position, Quaternion& rotation) const;
 };
 
+struct ParameterCurve {
+  std::string parameter;
+  AnimationCurve curve;
+};
+
 struct RootMotionTrack {
   AnimationCurve positionX, positionY, positionZ, rotationY;
   bool empty() const { return positionX.empty() && positionY.empty() && positionZ.empty() && rotationY.empty(); }
@@ -65,6 +72,7 @@ class AnimationClip {
   bool loop = false;
   std::vector<AnimationEvent> events;  // ascending time
   RootMotionTrack rootMotion;
+  std::vector<ParameterCurve> parameterCurves;  // one per parameter name
   std::vector<BoneTrack> boneTracks;
   std::array<int16_t, kHumanBoneCount> boneTrackIndex{};  // per bone: index into boneTracks or -1
 

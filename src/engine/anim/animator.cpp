@@ -194,6 +194,8 @@ void Animator::ResetState() {
     values_[i].b = c.parameters[i].defaultBool;
   }
   blendWeights_.assign(static_cast<std::size_t>(c.weightSlots), 0.0f);
+  curveSums_.assign(c.parameters.size(), 0.0f);
+  curveTotals_.assign(c.parameters.size(), 0.0f);
   layers_.resize(c.layers.size());
   for (std::size_t i = 0; i < c.layers.size(); ++i) {
     Layer& l = layers_[i];
@@ -482,7 +484,7 @@ void Animator::ForEachClip(const Motion& motion, float weight, F&& visit) const 
   if (weight <= 0) return;
   const AnimatorController& c = *controller_;
   if (motion.clip >= 0) {
-    visit(*c.clips[motion.clip], weight);
+    visit(*c.clips[motion.clip], weight, motion.clip);
   } else if (motion.tree >= 0) {
     const BlendTree& tree = c.trees[motion.tree];
     for (std::size_t i = 0; i < tree.children.size(); ++i)
@@ -505,6 +507,7 @@ void Animator::Evaluate(float dt) {
   enters_.clear();
   for (int i = 0; i < layerCount(); ++i)
     if (controller_->layers[i].syncedLayerIndex < 0) StepLayer(i, dt);
+  if (!controller_->curveParameters.empty()) RunParameterCurves();
   RunCallbacks();
   RunEvents();
   RunRootMotion();
@@ -843,7 +846,7 @@ void Animator::EmitEvents(int layerIndex, int state, float prev, float now, floa
   const bool forward = now >= prev;
   // Worked in double: at large normalized times a float step of one loop can vanish.
   const double from = forward ? prev : now, to = forward ? now : prev;
-  ForEachClip(def.motion, weight, [&](const AnimationClip& clip, float w) {
+  ForEachClip(def.motion, weight, [&](const AnimationClip& clip, float w, int) {
     if (clip.events.empty()) return;
     // An event at ne fires at each pass of the state's time over k + ne, in the order they
     // are passed: forward over (prev, now], backward over [now, prev), the end the state
@@ -891,7 +894,7 @@ void Animator::RunRootMotion() {
     const Layer& l = layers_[0];
     const float p = l.inTransition ? Mathf::Clamp01(l.progress) : 0.0f;
     auto accumulate = [&](int state, float prev, float now, float weight) {
-      ForEachClip(controller_->layers[0].states[state].motion, weight, [&](const AnimationClip& clip, float w) {
+      ForEachClip(controller_->layers[0].states[state].motion, weight, [&](const AnimationClip& clip, float w, int) {
         const RootMotionTrack& rm = clip.rootMotion;
         if (rm.empty()) return;
         auto at = [&](float n) { return clip.loop ? (n - std::floor(n)) * clip.length : Mathf::Clamp01(n) * clip.length; };
@@ -927,7 +930,7 @@ void Animator::RunRootMotion() {
     t->SetPositionAndRotation(t->position() + deltaPosition_, t->rotation() * deltaRotation_);
 }
 
-void Animator::CollectClips(int layerIndex, std::vector<ActiveClip>& out) const {
+void Animator::CollectClips(int layerIndex, std::vector<ActiveClip>& out, bool curves) const {
   out.clear();
   const int src = SourceLayer(layerIndex);
   const Layer& l = layers_[src];
@@ -935,15 +938,41 @@ void Animator::CollectClips(int layerIndex, std::vector<ActiveClip>& out) const 
   const auto& states = controller_->layers[src].states;
   const float p = l.inTransition ? Mathf::Clamp01(l.progress) : 0.0f;
   auto add = [&](int state, float n, float weight) {
-    ForEachClip(states[state].motion, weight, [&](const AnimationClip& clip, float w) {
-      if (clip.boneTracks.empty()) return;
+    ForEachClip(states[state].motion, weight, [&](const AnimationClip& clip, float w, int index) {
+      if (curves ? clip.parameterCurves.empty() : clip.boneTracks.empty()) return;
       const float t = clip.loop ? (n - std::floor(n)) * clip.length : Mathf::Clamp01(n) * clip.length;
-      out.push_back({&clip, w, t});
+      out.push_back({&clip, w, t, index});
     });
   };
   add(l.current, l.currentTime, (1 - p) * (1 - l.heldWeight));
   for (int i = 0; i < l.heldCount; ++i) add(l.held[i].state, l.held[i].time, (1 - p) * l.held[i].weight);
   if (l.inTransition) add(l.next, l.nextTime, p);
+}
+
+void Animator::RunParameterCurves() {
+  const AnimatorController& c = *controller_;
+  for (int p : c.curveParameters) values_[p].f = c.parameters[p].defaultFloat;
+  for (int li = 0; li < layerCount(); ++li) {
+    const float lw = GetLayerWeight(li);
+    if (lw <= 0) continue;
+    CollectClips(li, clipScratch_, true);
+    if (clipScratch_.empty()) continue;
+    for (int p : c.curveParameters) curveSums_[p] = curveTotals_[p] = 0;
+    for (const ActiveClip& a : clipScratch_) {
+      const std::vector<int>& bound = c.clipCurveParameters[a.index];
+      for (std::size_t k = 0; k < bound.size(); ++k) {
+        if (bound[k] < 0) continue;
+        curveSums_[bound[k]] += a.weight * a.clip->parameterCurves[k].curve.Evaluate(a.clipTime);
+        curveTotals_[bound[k]] += a.weight;
+      }
+    }
+    for (int p : c.curveParameters) {
+      const float total = curveTotals_[p];
+      if (total <= 0) continue;
+      const float value = curveSums_[p] / total;
+      values_[p].f += (value - values_[p].f) * lw * std::min(1.0f, total);
+    }
+  }
 }
 
 void Animator::RunBones() {
@@ -961,7 +990,7 @@ void Animator::RunBones() {
   for (int li = 0; li < layerCount(); ++li) {
     const float lw = GetLayerWeight(li);
     if (lw <= 0) continue;
-    CollectClips(li, clipScratch_);
+    CollectClips(li, clipScratch_, false);
     if (clipScratch_.empty()) continue;
     const AnimatorControllerLayer& def = controller_->layers[li];
     for (int b = 0; b < kHumanBoneCount; ++b) {

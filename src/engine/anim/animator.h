@@ -4,7 +4,10 @@
 //
 // An evaluation by dt (the engine's animation phase gives enabled animators deltaTime x
 // speed; Update(dt) evaluates by exactly dt, even while disabled) runs, in this order:
-//   1. per layer: the pending Play or cross-fade, then the transitions, then time;
+//   1. per layer: the pending Play or cross-fade, then the transitions, then time; then the
+//      Float parameters that clips' parameter curves drive: each starts from its default and
+//      follows the layers' playing curves as bones do (by clip and layer weight), so code's
+//      SetFloat on such a parameter lasts until the next evaluation;
 //   2. the state behaviours' callbacks: every exit, then every enter, then the updates
 //      (of the current state and, during a transition, of the next one);
 //   3. clip events, by function name, to the handlers on the object's components;
@@ -301,6 +304,7 @@ class Animator : public Behaviour {
     const AnimationClip* clip;
     float weight;
     float clipTime;
+    int index;  // in the controller's clips
   };
 
   friend struct AnimatorPass;
@@ -342,7 +346,9 @@ class Animator : public Behaviour {
   void RunBones();
   template <class F>
   void ForEachClip(const Motion& motion, float weight, F&& visit) const;
-  void CollectClips(int layerIndex, std::vector<ActiveClip>& out) const;
+  // The playing clips with bone tracks (or, with `curves`, with parameter curves).
+  void CollectClips(int layerIndex, std::vector<ActiveClip>& out, bool curves) const;
+  void RunParameterCurves();
 
   std::shared_ptr<const AnimatorController> controller_;
   std::vector<Layer> layers_;
@@ -352,6 +358,7 @@ class Animator : public Behaviour {
   std::vector<bool> ownsBehaviour_;  // made for this animator (not shared by the controller)
   std::vector<Callback> exits_, enters_;
   std::vector<ActiveClip> clipScratch_;
+  std::vector<float> curveSums_, curveTotals_;  // per parameter
   std::vector<int32_t> warnedParameters_, warnedStates_, warnedEvents_;
   std::vector<std::string> boneNames_;
   std::vector<Ref<Transform>> bones_;

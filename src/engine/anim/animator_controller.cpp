@@ -38,7 +38,7 @@ class AnimatorControllerLoader {
 
   bool Load(const JsonValue& doc, std::span<const std::shared_ptr<const AnimationClip>> extraClips) {
     if (!r_.String(doc, "name", "", c_.name)) return false;
-    if (!ReadClips(doc, extraClips) || !ReadParameters(doc)) return false;
+    if (!ReadClips(doc, extraClips) || !ReadParameters(doc) || !BindParameterCurves()) return false;
     const JsonValue* layers = r_.Array(doc, "layers", "");
     if (!layers) return r_.failed() ? false : r_.Fail("layers", "missing");
     if (layers->empty()) return r_.Fail("layers", "must hold at least one layer");
@@ -113,6 +113,26 @@ class AnimatorControllerLoader {
         return r_.Fail(path + ".name", "parameter '" + param.name + "' exists already");
       c_.parameters.push_back(std::move(param));
     }
+    return true;
+  }
+
+  bool BindParameterCurves() {
+    c_.clipCurveParameters.assign(c_.clips.size(), {});
+    std::vector<char> driven(c_.parameters.size(), 0);
+    for (std::size_t i = 0; i < c_.clips.size(); ++i) {
+      const AnimationClip& clip = *c_.clips[i];
+      for (std::size_t k = 0; k < clip.parameterCurves.size(); ++k) {
+        const std::string& name = clip.parameterCurves[k].parameter;
+        const int p = ParameterByName(name);
+        if (p >= 0 && c_.parameters[p].type != AnimatorControllerParameterType::Float)
+          return r_.Fail("clip '" + clip.name + "'.curves[" + std::to_string(k) + "].parameter",
+                         "'" + name + "' is not a Float parameter");
+        c_.clipCurveParameters[i].push_back(p);
+        if (p >= 0) driven[p] = 1;
+      }
+    }
+    for (std::size_t p = 0; p < driven.size(); ++p)
+      if (driven[p]) c_.curveParameters.push_back(static_cast<int>(p));
     return true;
   }
 

@@ -173,6 +173,10 @@ class AnimatorController {
   std::vector<BlendTree> trees;
   std::vector<StateMachineBehaviourDef> behaviours;  // authored order (layers, machines, states)
   int weightSlots = 0;  // blend-tree children in all
+  // Per clip, per parameter curve: the Float parameter it drives, or -1 when this controller
+  // has no parameter of that name.
+  std::vector<std::vector<int>> clipCurveParameters;
+  std::vector<int> curveParameters;  // the Float parameters some clip drives, ascending
 
   // Sub-machines within sub-machines, blend trees within blend trees.
   static constexpr int kMaxNesting = 24;
