@@ -507,6 +507,8 @@ void Animator::Evaluate(float dt) {
   enters_.clear();
   for (int i = 0; i < layerCount(); ++i)
     if (controller_->layers[i].syncedLayerIndex < 0) StepLayer(i, dt);
+  for (int i = 0; i < layerCount(); ++i)
+    if (controller_->layers[i].syncedLayerIndex >= 0) WeighSyncedTrees(i);
   if (!controller_->curveParameters.empty()) RunParameterCurves();
   RunCallbacks();
   RunEvents();
@@ -936,9 +938,11 @@ void Animator::CollectClips(int layerIndex, std::vector<ActiveClip>& out, bool c
   const Layer& l = layers_[src];
   if (l.current < 0) return;
   const auto& states = controller_->layers[src].states;
+  const auto& own = controller_->layers[layerIndex].stateMotions;
   const float p = l.inTransition ? Mathf::Clamp01(l.progress) : 0.0f;
   auto add = [&](int state, float n, float weight) {
-    ForEachClip(states[state].motion, weight, [&](const AnimationClip& clip, float w, int index) {
+    const Motion& motion = src != layerIndex ? own[state] : states[state].motion;
+    ForEachClip(motion, weight, [&](const AnimationClip& clip, float w, int index) {
       if (curves ? clip.parameterCurves.empty() : clip.boneTracks.empty()) return;
       const float t = clip.loop ? (n - std::floor(n)) * clip.length : Mathf::Clamp01(n) * clip.length;
       out.push_back({&clip, w, t, index});
@@ -947,6 +951,22 @@ void Animator::CollectClips(int layerIndex, std::vector<ActiveClip>& out, bool c
   add(l.current, l.currentTime, (1 - p) * (1 - l.heldWeight));
   for (int i = 0; i < l.heldCount; ++i) add(l.held[i].state, l.held[i].time, (1 - p) * l.held[i].weight);
   if (l.inTransition) add(l.next, l.nextTime, p);
+}
+
+void Animator::WeighSyncedTrees(int layerIndex) {
+  // The source layer weighed its own trees while stepping; a synced layer's own trees are
+  // weighed here, for the states its source plays.
+  const AnimatorControllerLayer& def = controller_->layers[layerIndex];
+  const AnimatorControllerLayer& source = controller_->layers[def.syncedLayerIndex];
+  const Layer& l = layers_[def.syncedLayerIndex];
+  auto weigh = [&](int state) {
+    const Motion& own = def.stateMotions[state];
+    if (own.tree >= 0 && own.tree != source.states[state].motion.tree) MotionLength(own);
+  };
+  if (l.current < 0) return;
+  weigh(l.current);
+  if (l.inTransition) weigh(l.next);
+  for (int i = 0; i < l.heldCount; ++i) weigh(l.held[i].state);
 }
 
 void Animator::RunParameterCurves() {

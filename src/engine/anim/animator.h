@@ -26,7 +26,8 @@
 // - CrossFade takes its duration as a fraction of the current state's length,
 //   CrossFadeInFixedTime in seconds; fading to the current state exits and re-enters it.
 // - Layer 0's weight is always 1. GetLayerIndex gives -1 for a missing name. A synced
-//   layer mirrors its source layer's states and keeps only its own weight.
+//   layer mirrors its source layer's states and keeps only its own weight and mask, and the
+//   motions it names for some of those states (played at the source state's time).
 // - Reactivating the object, swapping the controller or Rebind resets the animator:
 //   default states at time 0, default parameters and layer weights, new per-animator
 //   behaviours (the old ones read destroyed()). Clearing enabled keeps the pose.
@@ -349,6 +350,7 @@ class Animator : public Behaviour {
   // The playing clips with bone tracks (or, with `curves`, with parameter curves).
   void CollectClips(int layerIndex, std::vector<ActiveClip>& out, bool curves) const;
   void RunParameterCurves();
+  void WeighSyncedTrees(int layerIndex);
 
   std::shared_ptr<const AnimatorController> controller_;
   std::vector<Layer> layers_;

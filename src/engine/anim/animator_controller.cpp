@@ -46,7 +46,7 @@ class AnimatorControllerLoader {
       if (!ReadLayer((*layers)[i], AssetReader::At("layers", i), static_cast<int>(i), static_cast<int>(layers->size())))
         return false;
     for (std::size_t i = 0; i < c_.layers.size(); ++i)
-      if (!CheckSync(static_cast<int>(i)) || !CheckEntryCycles(static_cast<int>(i)) ||
+      if (!CheckSync(static_cast<int>(i)) || !ReadSyncedMotions(static_cast<int>(i)) || !CheckEntryCycles(static_cast<int>(i)) ||
           !CheckZeroLengthCycles(static_cast<int>(i)))
         return false;
     c_.parameterIndex_.clear();
@@ -167,8 +167,11 @@ class AnimatorControllerLoader {
       if (index == 0) return r_.Fail(path + ".syncedLayerIndex", "the first layer cannot be synced");
       if (layer.syncedLayerIndex == index) return r_.Fail(path + ".syncedLayerIndex", "a layer cannot sync to itself");
       if (l.contains("stateMachine")) return r_.Fail(path + ".stateMachine", "a synced layer has no state machine of its own");
+      // Its own motions are resolved once the source layer is read.
+      if (auto motions = l.find("motions"); motions != l.end()) syncedMotions_.push_back({index, &*motions, path + ".motions"});
       return true;
     }
+    if (l.contains("motions")) return r_.Fail(path + ".motions", "only a synced layer has motions of its own");
     auto it = l.find("stateMachine");
     if (it == l.end()) return r_.Fail(path + ".stateMachine", "missing");
     std::vector<PendingTransition> pending;
@@ -508,6 +511,41 @@ class AnimatorControllerLoader {
     return true;
   }
 
+  // A synced layer plays its source's states, each with the source's motion unless the layer
+  // names its own for that state.
+  bool ReadSyncedMotions(int index) {
+    AnimatorControllerLayer& layer = c_.layers[index];
+    if (layer.syncedLayerIndex < 0) return true;
+    const AnimatorControllerLayer& source = c_.layers[layer.syncedLayerIndex];
+    layer.stateMotions.clear();
+    for (const AnimatorStateDef& s : source.states) layer.stateMotions.push_back(s.motion);
+    const SyncedMotions* entry = nullptr;
+    for (const SyncedMotions& m : syncedMotions_)
+      if (m.layer == index) entry = &m;
+    if (!entry) return true;
+    if (!entry->json->is_array()) return r_.Fail(entry->path, "must be an array");
+    std::unordered_map<std::string, int> byPath;
+    for (std::size_t s = 0; s < source.states.size(); ++s) byPath.emplace(source.states[s].fullPath, static_cast<int>(s));
+    std::vector<char> seen(source.states.size(), 0);
+    for (std::size_t i = 0; i < entry->json->size(); ++i) {
+      const JsonValue& m = (*entry->json)[i];
+      const std::string mp = AssetReader::At(entry->path, i);
+      if (!r_.Object(m, mp)) return false;
+      std::string state;
+      if (!r_.String(m, "state", mp, state, true)) return false;
+      auto it = byPath.find(source.name + "." + state);
+      if (it == byPath.end()) return r_.Fail(mp + ".state", "unknown state '" + source.name + "." + state + "'");
+      if (seen[it->second]) return r_.Fail(mp + ".state", "state '" + state + "' has a motion already");
+      seen[it->second] = 1;
+      auto motion = m.find("motion");
+      if (motion == m.end()) return r_.Fail(mp + ".motion", "missing");
+      Motion own;
+      if (!ReadMotion(*motion, mp + ".motion", own, 0)) return false;
+      c_.layers[index].stateMotions[it->second] = own;
+    }
+    return true;
+  }
+
   // Entering a machine follows its entry transitions; one that leads back into a machine
   // already being entered would never end.
   bool CheckEntryCycles(int index) {
@@ -763,6 +801,12 @@ class AnimatorControllerLoader {
   std::unordered_map<int32_t, int> parameterByHash_;
   std::unordered_set<std::string> layerNames_;
   std::unordered_map<std::string, int> statePaths_, machinePaths_;  // of the layer being read
+  struct SyncedMotions {
+    int layer;
+    const JsonValue* json;
+    std::string path;
+  };
+  std::vector<SyncedMotions> syncedMotions_;
   std::vector<AnyPending> anyPending_;
   std::vector<StatePending> stateTransitions_;
 };

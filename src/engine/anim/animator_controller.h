@@ -8,6 +8,9 @@
 //    "layers": [{"name": "Base", "weight": 1, "blending": "Override"|"Additive",
 //                "mask": ["Hips", ...], "syncedLayerIndex": -1,
 //                "stateMachine": <machine>}]}                     (a synced layer has none)
+//   a synced layer may name its own motions for states of its source layer, played at the
+//   source state's normalized time:
+//             "motions": [{"state": "Machine.State", "motion": "<clip name>" | {"blendTree": <tree>}}]
 //   machine: {"name": (sub-machines only), "defaultState": "Idle", "states": [<state>],
 //             "stateMachines": [<machine>], "anyStateTransitions": [<transition>],
 //             "entryTransitions": [<transition>], "behaviours": [<behaviour>]}
@@ -146,6 +149,9 @@ struct AnimatorControllerLayer {
   AnimatorLayerBlendingMode blending = AnimatorLayerBlendingMode::Override;
   std::vector<HumanBodyBones> mask;  // empty: every bone
   int syncedLayerIndex = -1;
+  // A synced layer's motion for each state of its source layer (the source's own unless the
+  // layer names another); empty for other layers.
+  std::vector<Motion> stateMotions;
   std::vector<AnimatorStateMachineDef> machines;  // [0] is the root; empty for a synced layer
   std::vector<AnimatorStateDef> states;
   std::vector<AnimatorStateTransition> anyStateTransitions;
