@@ -1,14 +1,59 @@
 // korvane-bundles: packs a data folder into bundle archives, their manifest and the
-// download-content information (see engine/content/bundle_builder.h for the rules).
+// download-content information (see engine/content/bundle_builder.h for the rules). Animator
+// controllers ("*.controller") are packed with their description records baked in.
 //
 //   korvane-bundles --data data --out build/bundles [--platform Android] [--extension bundle]
 //                   [--extra <folder>]...   (files made by earlier steps, laid over data)
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <string_view>
+#include <system_error>
 
+#include "character/animation/animator_info_bake.h"
 #include "engine/content/bundle_builder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Copies the data folder to `stage` with every controller document baked; false with the
+// controller's file and field in `error` when one is refused.
+bool StageBakedControllers(const fs::path& data, const fs::path& stage, std::string& error) {
+  std::error_code ec;
+  fs::remove_all(stage, ec);
+  fs::copy(data, stage, fs::copy_options::recursive, ec);
+  if (ec) {
+    error = "cannot copy " + data.string() + " to " + stage.string() + ": " + ec.message();
+    return false;
+  }
+  for (const auto& entry : fs::recursive_directory_iterator(stage)) {
+    if (!entry.is_regular_file() || entry.path().extension() != ".controller") continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string name = fs::relative(entry.path(), stage).generic_string();
+    const Korvane::AnimatorInfoBake baked = Korvane::BakeAnimatorInfo(text.str(), name);
+    if (!baked) {
+      error = baked.error;
+      return false;
+    }
+    std::ofstream out(entry.path(), std::ios::binary | std::ios::trunc);
+    out << baked.text;
+    if (!out) {
+      error = "cannot write " + entry.path().string();
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   engine::BundleBuildOptions options;
@@ -29,7 +74,18 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "korvane-bundles: --data and --out are required\n");
     return 2;
   }
+  const fs::path stage = fs::temp_directory_path() / ("korvane-bundles-" + std::to_string(getpid()));
+  std::string error;
+  if (!StageBakedControllers(options.dataFolder, stage, error)) {
+    std::error_code ec;
+    fs::remove_all(stage, ec);
+    std::fprintf(stderr, "korvane-bundles: %s\n", error.c_str());
+    return 1;
+  }
+  options.dataFolder = stage;
   const engine::BundleBuildResult result = engine::BuildBundles(options);
+  std::error_code ec;
+  fs::remove_all(stage, ec);
   if (!result.ok) {
     std::fprintf(stderr, "korvane-bundles: %s\n", result.error.c_str());
     return 1;

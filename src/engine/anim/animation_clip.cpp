@@ -28,7 +28,9 @@ HumanBodyBones HumanBoneFromName(std::string_view name) {
 }
 
 void BoneTrack::Sample(float time, Vector3& position, Quaternion& rotation) const {
-  if (time <= keys.front().time) {
+  // Written so that a NaN time takes the first key: the search below needs a time strictly
+  // inside the keys.
+  if (!(time > keys.front().time)) {
     position = keys.front().position;
     rotation = keys.front().rotation;
     return;
@@ -60,6 +62,20 @@ bool ReadVector(AssetReader& r, const JsonValue& v, const std::string& path, flo
   return true;
 }
 
+// A tangent is a number, or "Infinity" / "-Infinity" for a stepped key (JSON has no
+// infinite numbers).
+bool ReadTangent(AssetReader& r, const JsonValue& key, std::string_view name, const std::string& path, float& out) {
+  auto it = key.find(name);
+  if (it != key.end() && it->is_string()) {
+    const std::string& text = it->get_ref<const std::string&>();
+    if (text != "Infinity" && text != "-Infinity")
+      return r.Fail(AssetReader::Join(path, name), "must be a number, \"Infinity\" or \"-Infinity\"");
+    out = text == "Infinity" ? std::numeric_limits<float>::infinity() : -std::numeric_limits<float>::infinity();
+    return true;
+  }
+  return r.Float(key, name, path, out);
+}
+
 bool ReadCurve(AssetReader& r, const JsonValue& object, std::string_view key, const std::string& path,
                float length, AnimationCurve& out) {
   const JsonValue* keys = r.Array(object, key, path);
@@ -71,11 +87,9 @@ bool ReadCurve(AssetReader& r, const JsonValue& object, std::string_view key, co
     const std::string kp = AssetReader::At(here, i);
     if (!r.Object(k, kp)) return false;
     CurveKey ck;
-    const float inf = std::numeric_limits<float>::infinity();
     if (!r.Float(k, "time", kp, ck.time, 0, length, true) || !r.Float(k, "value", kp, ck.value) ||
-        !r.Float(k, "inTangent", kp, ck.inTangent) || !r.Float(k, "outTangent", kp, ck.outTangent))
+        !ReadTangent(r, k, "inTangent", kp, ck.inTangent) || !ReadTangent(r, k, "outTangent", kp, ck.outTangent))
       return false;
-    (void)inf;
     if (!parsed.empty() && ck.time <= parsed.back().time) return r.Fail(kp + ".time", "keys must be in ascending time");
     parsed.push_back(ck);
   }
@@ -87,8 +101,10 @@ bool ReadCurve(AssetReader& r, const JsonValue& object, std::string_view key, co
 bool ReadClip(AssetReader& r, const JsonValue& doc, const std::string& path, AnimationClip& clip) {
   if (!r.Object(doc, path)) return false;
   if (!r.String(doc, "name", path, clip.name, true)) return false;
-  if (!r.Float(doc, "length", path, clip.length, 0, std::numeric_limits<float>::max(), true)) return false;
-  if (clip.length <= 0) return r.Fail(AssetReader::Join(path, "length"), "must be greater than 0");
+  // Bounded so that rates (speed / length) and normalized times stay finite.
+  if (!r.Float(doc, "length", path, clip.length, 0, AnimationClip::kMaxLength, true)) return false;
+  if (clip.length < AnimationClip::kMinLength)
+    return r.Fail(AssetReader::Join(path, "length"), "must be at least 0.001 s");
   if (!r.Bool(doc, "loop", path, clip.loop)) return false;
 
   if (const JsonValue* events = r.Array(doc, "events", path)) {
@@ -120,6 +136,24 @@ bool ReadClip(AssetReader& r, const JsonValue& doc, const std::string& path, Ani
         !ReadCurve(r, *it, "positionZ", rp, clip.length, clip.rootMotion.positionZ) ||
         !ReadCurve(r, *it, "rotationY", rp, clip.length, clip.rootMotion.rotationY))
       return false;
+  }
+
+  if (const JsonValue* curves = r.Array(doc, "curves", path)) {
+    const std::string cp = AssetReader::Join(path, "curves");
+    for (std::size_t i = 0; i < curves->size(); ++i) {
+      const JsonValue& c = (*curves)[i];
+      const std::string p = AssetReader::At(cp, i);
+      if (!r.Object(c, p)) return false;
+      ParameterCurve pc;
+      if (!r.String(c, "parameter", p, pc.parameter, true)) return false;
+      for (const ParameterCurve& other : clip.parameterCurves)
+        if (other.parameter == pc.parameter) return r.Fail(p + ".parameter", "parameter '" + pc.parameter + "' has a curve already");
+      if (!ReadCurve(r, c, "keys", p, clip.length, pc.curve)) return false;
+      if (pc.curve.empty()) return r.Fail(p + ".keys", "must hold at least one key");
+      clip.parameterCurves.push_back(std::move(pc));
+    }
+  } else if (r.failed()) {
+    return false;
   }
 
   clip.boneTrackIndex.fill(-1);

@@ -5,12 +5,15 @@
 //    "events": [{"time": 0.2, "function": "FootL", "floatParameter": 0, "intParameter": 0,
 //                "stringParameter": "", "objectReferenceParameter": ""}],
 //    "rootMotion": {"positionX": [keys], "positionY": [keys], "positionZ": [keys], "rotationY": [keys]},
+//    "curves": [{"parameter": "DisableSecondaryHandPoser", "keys": [keys]}],
 //    "bones": [{"bone": "Hips", "keys": [{"time": 0, "position": [x, y, z], "rotation": [x, y, z, w]}]}]}
 //
-// Curve keys are {"time", "value", "inTangent", "outTangent"}; root motion is the root's
+// Curve keys are {"time", "value", "inTangent", "outTangent"} (a tangent of "Infinity" or
+// "-Infinity" makes a stepped key: the segment holds its start value); root motion is the root's
 // pose over the clip in the character's frame (yaw in degrees), evaluated as curves. Bone
 // keys hold local poses, interpolated linearly (positions) and spherically (rotations), so
-// that body-part colliders follow the bones on a headless server.
+// that body-part colliders follow the bones on a headless server. A parameter curve drives the
+// Float parameter of that name in the controllers that have one (see Animator).
 
 #include <array>
 #include <cstdint>
@@ -48,6 +51,11 @@ struct BoneTrack {
   void Sample(float time, Vector3& position, Quaternion& rotation) const;
 };
 
+struct ParameterCurve {
+  std::string parameter;
+  AnimationCurve curve;
+};
+
 struct RootMotionTrack {
   AnimationCurve positionX, positionY, positionZ, rotationY;
   bool empty() const { return positionX.empty() && positionY.empty() && positionZ.empty() && rotationY.empty(); }
@@ -57,11 +65,14 @@ struct RootMotionTrack {
 
 class AnimationClip {
  public:
+  static constexpr float kMinLength = 0.001f;  // seconds
+  static constexpr float kMaxLength = 1e6f;
   std::string name;
   float length = 1;
   bool loop = false;
   std::vector<AnimationEvent> events;  // ascending time
   RootMotionTrack rootMotion;
+  std::vector<ParameterCurve> parameterCurves;  // one per parameter name
   std::vector<BoneTrack> boneTracks;
   std::array<int16_t, kHumanBoneCount> boneTrackIndex{};  // per bone: index into boneTracks or -1
 
@@ -70,8 +81,8 @@ class AnimationClip {
     return i < 0 ? nullptr : &boneTracks[i];
   }
 
-  // Refuses (with file and field) a clip without a name, a length that is not positive,
-  // events outside the clip, unknown bones, keys out of order or outside the clip.
+  // Refuses (with file and field) a clip without a name, a length outside kMinLength ..
+  // kMaxLength, events outside the clip, unknown bones, keys out of order or outside the clip.
   static AssetLoad<AnimationClip> Load(std::string_view text, std::string_view file);
 };
 

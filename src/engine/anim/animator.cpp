@@ -12,6 +12,15 @@
 
 namespace engine {
 
+namespace {
+// A state's time after dt at rate, kept finite and within the limit whatever the speed.
+float Advance(float time, float dt, float rate) {
+  const float t = time + dt * rate;
+  if (std::isnan(t)) return time;
+  return std::clamp(t, -Animator::kTimeLimit, Animator::kTimeLimit);
+}
+}  // namespace
+
 // ---- state machine behaviours ------------------------------------------------------------
 
 std::shared_ptr<StateMachineBehaviour> StateMachineBehaviour::Create(std::string_view type, std::string_view fieldsJson) {
@@ -185,6 +194,8 @@ void Animator::ResetState() {
     values_[i].b = c.parameters[i].defaultBool;
   }
   blendWeights_.assign(static_cast<std::size_t>(c.weightSlots), 0.0f);
+  curveSums_.assign(c.parameters.size(), 0.0f);
+  curveTotals_.assign(c.parameters.size(), 0.0f);
   layers_.resize(c.layers.size());
   for (std::size_t i = 0; i < c.layers.size(); ++i) {
     Layer& l = layers_[i];
@@ -235,14 +246,23 @@ void Animator::SetFloat(int32_t id, float value) {
 }
 void Animator::SetFloat(int32_t id, float value, float dampTime, float deltaTime) {
   const int i = Param(id, AnimatorControllerParameterType::Float, true);
-  if (i < 0 || !std::isfinite(value)) return;
+  if (i < 0 || !std::isfinite(value) || !std::isfinite(dampTime) || !std::isfinite(deltaTime)) return;
   ParameterValue& v = values_[i];
   if (dampTime <= 0) {
     v.f = value;
     v.velocity = 0;
     return;
   }
-  v.f = Mathf::SmoothDamp(v.f, value, v.velocity, dampTime, Mathf::Infinity, deltaTime);
+  float velocity = v.velocity;
+  const float damped = Mathf::SmoothDamp(v.f, value, velocity, dampTime, Mathf::Infinity, std::max(0.0f, deltaTime));
+  if (std::isfinite(damped) && std::isfinite(velocity)) {
+    v.f = damped;
+    v.velocity = velocity;
+  } else {
+    // A damping time too small to divide by: the value arrives at once.
+    v.f = value;
+    v.velocity = 0;
+  }
 }
 int Animator::GetInteger(int32_t id) const {
   const int i = Param(id, AnimatorControllerParameterType::Int);
@@ -376,7 +396,8 @@ void Animator::Request(int32_t stateHash, int layer, int kind, float time, float
 }
 
 void Animator::Play(int32_t stateHash, int layer, float normalizedTime) {
-  if (std::isnan(normalizedTime)) normalizedTime = kContinue;
+  if (!std::isfinite(normalizedTime)) normalizedTime = kContinue;
+  else normalizedTime = std::clamp(normalizedTime, -kTimeLimit, kTimeLimit);
   Request(stateHash, layer, kPlay, normalizedTime, 0, false);
 }
 
@@ -463,7 +484,7 @@ void Animator::ForEachClip(const Motion& motion, float weight, F&& visit) const 
   if (weight <= 0) return;
   const AnimatorController& c = *controller_;
   if (motion.clip >= 0) {
-    visit(*c.clips[motion.clip], weight);
+    visit(*c.clips[motion.clip], weight, motion.clip);
   } else if (motion.tree >= 0) {
     const BlendTree& tree = c.trees[motion.tree];
     for (std::size_t i = 0; i < tree.children.size(); ++i)
@@ -480,12 +501,15 @@ float Animator::Rate(const AnimatorStateDef& state, float length) const {
 
 void Animator::Evaluate(float dt) {
   if (!controller_ || evaluating_) return;
-  dt = std::max(0.0f, dt);
+  dt = std::isfinite(dt) ? std::max(0.0f, dt) : 0.0f;
   evaluating_ = true;
   exits_.clear();
   enters_.clear();
   for (int i = 0; i < layerCount(); ++i)
     if (controller_->layers[i].syncedLayerIndex < 0) StepLayer(i, dt);
+  for (int i = 0; i < layerCount(); ++i)
+    if (controller_->layers[i].syncedLayerIndex >= 0) WeighSyncedTrees(i);
+  if (!controller_->curveParameters.empty()) RunParameterCurves();
   RunCallbacks();
   RunEvents();
   RunRootMotion();
@@ -495,35 +519,43 @@ void Animator::Evaluate(float dt) {
 }
 
 void Animator::QueueExit(int layerIndex, int state, float time, float length) {
-  exits_.push_back({layerIndex, state, Snapshot(layerIndex, state, time, length)});
+  exits_.push_back({layerIndex, state, Snapshot(layerIndex, state, time, length), false});
 }
-void Animator::QueueEnter(int layerIndex, int state, float time, float length) {
-  enters_.push_back({layerIndex, state, Snapshot(layerIndex, state, time, length)});
+void Animator::QueueEnter(int layerIndex, int state, float time, float length, bool next) {
+  enters_.push_back({layerIndex, state, Snapshot(layerIndex, state, time, length), next});
 }
 
 int Animator::EnterMachine(const AnimatorControllerLayer& layer, int machine) {
-  const AnimatorStateMachineDef& m = layer.machines[machine];
-  for (const AnimatorStateTransition& t : m.entryTransitions) {
-    if (!ConditionsHold(t)) continue;
-    ConsumeTriggers(t);
-    return t.destinationMachine >= 0 ? EnterMachine(layer, t.destinationMachine) : t.destinationState;
+  // The loader refuses entry transitions that lead back into their machine, so this ends
+  // within one visit per machine; the bound only keeps a faulty asset from spinning.
+  for (std::size_t hops = 0; hops <= layer.machines.size(); ++hops) {
+    const AnimatorStateMachineDef& m = layer.machines[machine];
+    const AnimatorStateTransition* taken = nullptr;
+    for (const AnimatorStateTransition& t : m.entryTransitions)
+      if (ConditionsHold(t)) {
+        taken = &t;
+        break;
+      }
+    if (!taken) return m.defaultState;
+    ConsumeTriggers(*taken);
+    if (taken->destinationMachine < 0) return taken->destinationState;
+    machine = taken->destinationMachine;
   }
-  return m.defaultState;
+  return layer.machines[machine].defaultState;
 }
 
 bool Animator::ConditionsHold(const AnimatorStateTransition& t) const {
   for (const AnimatorCondition& c : t.conditions) {
     const ParameterValue& v = values_[c.parameter];
     const bool isInt = controller_->parameters[c.parameter].type == AnimatorControllerParameterType::Int;
-    const float value = isInt ? static_cast<float>(v.i) : v.f;
     bool ok = false;
     switch (c.mode) {
       case AnimatorConditionMode::If: ok = v.b; break;
       case AnimatorConditionMode::IfNot: ok = !v.b; break;
-      case AnimatorConditionMode::Greater: ok = value > c.threshold; break;
-      case AnimatorConditionMode::Less: ok = value < c.threshold; break;
-      case AnimatorConditionMode::Equals: ok = v.i == static_cast<int>(c.threshold); break;
-      case AnimatorConditionMode::NotEqual: ok = v.i != static_cast<int>(c.threshold); break;
+      case AnimatorConditionMode::Greater: ok = isInt ? v.i > c.intThreshold : v.f > c.threshold; break;
+      case AnimatorConditionMode::Less: ok = isInt ? v.i < c.intThreshold : v.f < c.threshold; break;
+      case AnimatorConditionMode::Equals: ok = v.i == c.intThreshold; break;
+      case AnimatorConditionMode::NotEqual: ok = v.i != c.intThreshold; break;
     }
     if (!ok) return false;
   }
@@ -536,11 +568,13 @@ void Animator::ConsumeTriggers(const AnimatorStateTransition& t) {
 }
 
 const AnimatorStateTransition* Animator::FindTransition(int layerIndex, int state, float prev, float now,
-                                                         const AnimatorStateTransition* limit) {
+                                                         const AnimatorStateTransition* limit,
+                                                         const AnimatorStateTransition* running) {
   const AnimatorStateDef& def = controller_->layers[layerIndex].states[state];
   const bool loops = MotionLoops(def.motion);
   for (const AnimatorStateTransition& t : def.transitions) {
     if (&t == limit) break;
+    if (&t == running) continue;
     if (t.hasExitTime) {
       const float e = t.exitTime;
       const bool reached = loops && e < 1 ? std::floor(now - e) > std::floor(prev - e) && now >= e : now >= e;
@@ -551,29 +585,65 @@ const AnimatorStateTransition* Animator::FindTransition(int layerIndex, int stat
   return nullptr;
 }
 
-const AnimatorStateTransition* Animator::FindAnyTransition(int layerIndex, int exclude) {
+const AnimatorStateTransition* Animator::FindAnyTransition(int layerIndex, int exclude,
+                                                            const AnimatorStateTransition* limit,
+                                                            const AnimatorStateTransition* running) {
   for (const AnimatorStateTransition& t : controller_->layers[layerIndex].anyStateTransitions) {
+    if (&t == limit) break;
+    if (&t == running) continue;
     if (!t.canTransitionToSelf && t.destinationState == exclude) continue;
     if (ConditionsHold(t)) return &t;
   }
   return nullptr;
 }
 
+void Animator::HoldInterrupted(int layerIndex, bool fromDestination) {
+  Layer& l = layers_[layerIndex];
+  // The pose so far is S (1 - p) + next p, where S is the current state with the held poses.
+  // It becomes the source side of the new transition: every held share scales by (1 - p) and
+  // the state given up is held at its time with what it contributed.
+  const float p = Mathf::Clamp01(l.progress);
+  Held leaving;
+  if (fromDestination) {
+    leaving = {l.current, l.currentTime, (1 - l.heldWeight) * (1 - p)};
+    l.current = l.next;
+    l.currentTime = l.nextTime;
+    l.currentPrev = l.nextPrev;
+    l.currentLength = l.nextLength;
+    l.currentFresh = l.nextFresh;
+  } else {
+    leaving = {l.next, l.nextTime, p};
+  }
+  float total = 0;
+  int kept = 0;
+  for (int i = 0; i < l.heldCount; ++i) {
+    Held h = l.held[i];
+    h.weight *= 1 - p;
+    if (h.weight >= 1e-4f) l.held[kept++] = h;
+  }
+  l.heldCount = kept;
+  if (leaving.weight >= 1e-4f) {
+    if (l.heldCount == kMaxHeld) {
+      // Full: the faintest held pose gives its share to the current state.
+      int faintest = 0;
+      for (int i = 1; i < l.heldCount; ++i)
+        if (l.held[i].weight < l.held[faintest].weight) faintest = i;
+      l.held[faintest] = l.held[--l.heldCount];
+    }
+    l.held[l.heldCount++] = leaving;
+  }
+  for (int i = 0; i < l.heldCount; ++i) total += l.held[i].weight;
+  l.heldWeight = std::min(total, 1.0f);
+  l.inTransition = false;
+}
+
 void Animator::StartTransition(int layerIndex, const AnimatorStateTransition& t, bool anyState, bool fromDestination) {
   Layer& l = layers_[layerIndex];
   const AnimatorControllerLayer& def = controller_->layers[layerIndex];
   if (l.inTransition) {
-    if (fromDestination) {
-      QueueExit(layerIndex, l.current, l.currentTime, l.currentLength);
-      l.current = l.next;
-      l.currentTime = l.nextTime;
-      l.currentPrev = l.nextPrev;
-      l.currentLength = l.nextLength;
-      l.currentFresh = l.nextFresh;
-    } else {
-      QueueExit(layerIndex, l.next, l.nextTime, l.nextLength);
-    }
-    l.inTransition = false;
+    QueueExit(layerIndex, fromDestination ? l.current : l.next, fromDestination ? l.currentTime : l.nextTime,
+              fromDestination ? l.currentLength : l.nextLength);
+    HoldInterrupted(layerIndex, fromDestination);
   }
   ConsumeTriggers(t);
   int destination = t.destinationState;
@@ -588,7 +658,7 @@ void Animator::StartTransition(int layerIndex, const AnimatorStateTransition& t,
   l.progress = 0;
   l.transition = &t;
   l.anyState = anyState;
-  QueueEnter(layerIndex, destination, l.nextTime, l.nextLength);
+  QueueEnter(layerIndex, destination, l.nextTime, l.nextLength, true);
 }
 
 void Animator::CompleteTransition(int layerIndex) {
@@ -605,6 +675,8 @@ void Animator::CompleteTransition(int layerIndex) {
   l.duration = 0;
   l.transition = nullptr;
   l.anyState = false;
+  l.heldCount = 0;
+  l.heldWeight = 0;
 }
 
 void Animator::ApplyPending(int layerIndex, bool currentEntered) {
@@ -623,13 +695,18 @@ void Animator::ApplyPending(int layerIndex, bool currentEntered) {
     l.inTransition = false;
     l.next = -1;
     l.transition = nullptr;
+    l.heldCount = 0;
+    l.heldWeight = 0;
     l.current = l.pendingState;
     l.currentTime = l.currentPrev = proceed ? 0.0f : l.pendingTime;
     l.currentLength = MotionLength(def.states[l.current].motion);
     l.currentFresh = true;
     QueueEnter(layerIndex, l.current, l.currentTime, l.currentLength);
   } else if (kind == kFade) {
-    if (l.inTransition) QueueExit(layerIndex, l.next, l.nextTime, l.nextLength);
+    if (l.inTransition) {
+      QueueExit(layerIndex, l.next, l.nextTime, l.nextLength);
+      HoldInterrupted(layerIndex, false);
+    }
     const float nextLength = MotionLength(def.states[l.pendingState].motion);
     l.duration = l.pendingFixed ? l.pendingDuration : l.pendingDuration * l.currentLength;
     l.next = l.pendingState;
@@ -640,13 +717,14 @@ void Animator::ApplyPending(int layerIndex, bool currentEntered) {
     l.progress = 0;
     l.transition = nullptr;
     l.anyState = false;
-    QueueEnter(layerIndex, l.next, l.nextTime, l.nextLength);
+    QueueEnter(layerIndex, l.next, l.nextTime, l.nextLength, true);
   }
 }
 
 void Animator::StepLayer(int layerIndex, float dt) {
   Layer& l = layers_[layerIndex];
   const AnimatorControllerLayer& def = controller_->layers[layerIndex];
+  l.left = -1;
   if (l.enterPending) {
     l.enterPending = false;
     // A Play that replaces the state set by a reset before it was ever entered skips it.
@@ -657,28 +735,27 @@ void Animator::StepLayer(int layerIndex, float dt) {
 
   // Transitions, judged on the times this step would reach.
   l.currentLength = MotionLength(def.states[l.current].motion);
-  const float currentNow = l.currentTime + dt * Rate(def.states[l.current], l.currentLength);
+  const float currentNow = Advance(l.currentTime, dt, Rate(def.states[l.current], l.currentLength));
   const AnimatorStateTransition* fired = nullptr;
   bool anyState = false, fromDestination = false;
   if (!l.inTransition) {
-    fired = FindAnyTransition(layerIndex, l.current);
+    fired = FindAnyTransition(layerIndex, l.current, nullptr, nullptr);
     anyState = fired != nullptr;
-    if (!fired) fired = FindTransition(layerIndex, l.current, l.currentTime, currentNow, nullptr);
+    if (!fired) fired = FindTransition(layerIndex, l.current, l.currentTime, currentNow, nullptr, nullptr);
   } else {
     l.nextLength = MotionLength(def.states[l.next].motion);
-    const auto source = l.transition ? l.transition->interruptionSource : TransitionInterruptionSource::None;
-    if (source != TransitionInterruptionSource::None) {
-      fired = FindAnyTransition(layerIndex, l.next);
-      anyState = fired != nullptr;
-    }
-    const float nextNow = l.nextTime + dt * Rate(def.states[l.next], l.nextLength);
+    const AnimatorStateTransition* running = l.transition;
+    // Any-state transitions interrupt whatever runs; among themselves, only those listed
+    // before the running one do, so two of them cannot keep replacing each other.
+    fired = FindAnyTransition(layerIndex, l.next, l.anyState ? running : nullptr, running);
+    anyState = fired != nullptr;
+    const auto source = running ? running->interruptionSource : TransitionInterruptionSource::None;
+    const float nextNow = Advance(l.nextTime, dt, Rate(def.states[l.next], l.nextLength));
     auto fromSource = [&] {
-      const AnimatorStateTransition* limit = l.transition->orderedInterruption && l.transition->sourceState == l.current
-                                                 ? l.transition
-                                                 : nullptr;
-      return FindTransition(layerIndex, l.current, l.currentTime, currentNow, limit);
+      const AnimatorStateTransition* limit = running->orderedInterruption && running->sourceState == l.current ? running : nullptr;
+      return FindTransition(layerIndex, l.current, l.currentTime, currentNow, limit, running);
     };
-    auto fromNext = [&] { return FindTransition(layerIndex, l.next, l.nextTime, nextNow, nullptr); };
+    auto fromNext = [&] { return FindTransition(layerIndex, l.next, l.nextTime, nextNow, nullptr, running); };
     if (!fired) {
       switch (source) {
         case TransitionInterruptionSource::None: break;
@@ -702,12 +779,22 @@ void Animator::StepLayer(int layerIndex, float dt) {
 
   // Time.
   l.currentPrev = l.currentTime;
-  l.currentTime += dt * Rate(def.states[l.current], l.currentLength);
+  l.currentTime = Advance(l.currentTime, dt, Rate(def.states[l.current], l.currentLength));
   if (l.inTransition) {
     l.nextPrev = l.nextTime;
-    l.nextTime += dt * Rate(def.states[l.next], l.nextLength);
+    l.nextTime = Advance(l.nextTime, dt, Rate(def.states[l.next], l.nextLength));
+    const float before = Mathf::Clamp01(l.progress);
     l.progress = l.duration > 0 ? l.progress + dt / l.duration : 1.0f;
-    if (l.progress >= 1) CompleteTransition(layerIndex);
+    if (l.progress >= 1) {
+      // The state given up still played this step: its events and root motion count.
+      l.left = l.current;
+      l.leftPrev = l.currentPrev;
+      l.leftTime = l.currentTime;
+      l.leftLength = l.currentLength;
+      l.leftFresh = l.currentFresh;
+      l.leftWeight = (1 - before) * (1 - l.heldWeight);
+      CompleteTransition(layerIndex);
+    }
   }
 }
 
@@ -718,10 +805,14 @@ void Animator::RunCallbacks() {
       if (StateMachineBehaviour* b = behaviours_[index].get()) (b->*hook)(*this, cb.snapshot, cb.layer);
   };
   // Snapshots of states still in place show this evaluation's time.
+  // A state entered as a transition's destination reads the next slot while the transition
+  // runs: with a fade to the current state both slots hold the same state at other times.
   auto refresh = [&](Callback& cb) {
     const Layer& l = layers_[cb.layer];
-    if (cb.state == l.current) cb.snapshot = Snapshot(cb.layer, l.current, l.currentTime, l.currentLength);
-    else if (l.inTransition && cb.state == l.next) cb.snapshot = Snapshot(cb.layer, l.next, l.nextTime, l.nextLength);
+    if (l.inTransition && cb.state == l.next && (cb.next || cb.state != l.current))
+      cb.snapshot = Snapshot(cb.layer, l.next, l.nextTime, l.nextLength);
+    else if (cb.state == l.current)
+      cb.snapshot = Snapshot(cb.layer, l.current, l.currentTime, l.currentLength);
   };
   for (std::size_t i = 0; i < exits_.size(); ++i) call(exits_[i], &StateMachineBehaviour::OnStateExit);
   for (std::size_t i = 0; i < enters_.size(); ++i) {
@@ -731,10 +822,10 @@ void Animator::RunCallbacks() {
   for (int li = 0; li < layerCount(); ++li) {
     if (c.layers[li].syncedLayerIndex >= 0) continue;
     const Layer& l = layers_[li];
-    Callback cb{li, l.current, Snapshot(li, l.current, l.currentTime, l.currentLength)};
+    Callback cb{li, l.current, Snapshot(li, l.current, l.currentTime, l.currentLength), false};
     call(cb, &StateMachineBehaviour::OnStateUpdate);
     if (l.inTransition) {
-      Callback nb{li, l.next, Snapshot(li, l.next, l.nextTime, l.nextLength)};
+      Callback nb{li, l.next, Snapshot(li, l.next, l.nextTime, l.nextLength), true};
       call(nb, &StateMachineBehaviour::OnStateUpdate);
     }
   }
@@ -745,25 +836,42 @@ void Animator::RunEvents() {
     if (controller_->layers[li].syncedLayerIndex >= 0 || GetLayerWeight(li) <= 0) continue;
     const Layer& l = layers_[li];
     const float p = l.inTransition ? Mathf::Clamp01(l.progress) : 0.0f;
-    EmitEvents(li, l.current, l.currentPrev, l.currentTime, l.currentLength, l.currentFresh, 1 - p);
+    if (l.left >= 0) EmitEvents(li, l.left, l.leftPrev, l.leftTime, l.leftLength, l.leftFresh, l.leftWeight);
+    EmitEvents(li, l.current, l.currentPrev, l.currentTime, l.currentLength, l.currentFresh, (1 - p) * (1 - l.heldWeight));
     if (l.inTransition) EmitEvents(li, l.next, l.nextPrev, l.nextTime, l.nextLength, l.nextFresh, p);
   }
 }
 
 void Animator::EmitEvents(int layerIndex, int state, float prev, float now, float length, bool fresh, float weight) {
-  if (now < prev) return;
+  if (now == prev && !fresh) return;
   const AnimatorStateDef& def = controller_->layers[layerIndex].states[state];
-  ForEachClip(def.motion, weight, [&](const AnimationClip& clip, float w) {
+  const bool forward = now >= prev;
+  // Worked in double: at large normalized times a float step of one loop can vanish.
+  const double from = forward ? prev : now, to = forward ? now : prev;
+  ForEachClip(def.motion, weight, [&](const AnimationClip& clip, float w, int) {
     if (clip.events.empty()) return;
-    for (const AnimationEvent& e : clip.events) {
-      const float ne = e.time / clip.length;
-      // Each pass of the state's normalized time over k + ne (k = 0 only for a clip that
-      // does not loop), the lower end included on the state's first evaluation.
-      float k = std::max(0.0f, std::ceil(prev - ne));
-      if (!fresh && k + ne <= prev) k += 1;
-      const float kLast = clip.loop ? std::floor(now - ne) : 0.0f;
-      for (int guard = 0; k <= kLast && guard < 4; k += 1, ++guard) {
-        if (k + ne > now) break;
+    // An event at ne fires at each pass of the state's time over k + ne, in the order they
+    // are passed: forward over (prev, now], backward over [now, prev), the end the state
+    // starts from included on its first evaluation. A clip that does not loop has k = 0.
+    double kFirst = 0, kLast = 0;
+    if (clip.loop) {
+      kFirst = std::floor(from) - 1;
+      kLast = std::floor(to);
+      if (from >= 0) kFirst = std::max(kFirst, 0.0);  // no loop before the first one
+    }
+    // A step over many loops delivers the events of the first few it passes.
+    if (forward) kLast = std::min(kLast, kFirst + 5);
+    else kFirst = std::max(kFirst, kLast - 5);
+    const std::size_t n = clip.events.size();
+    const int passes = static_cast<int>(kLast - kFirst);
+    for (int j = 0; j <= passes; ++j) {
+      const double k = forward ? kFirst + j : kLast - j;
+      for (std::size_t i = 0; i < n; ++i) {
+        const AnimationEvent& e = clip.events[forward ? i : n - 1 - i];
+        const double x = k + static_cast<double>(e.time) / clip.length;
+        const bool passed = forward ? (x > from || (fresh && x == from)) && x <= to
+                                    : (x < to || (fresh && x == to)) && x >= from;
+        if (!passed) continue;
         AnimationEventContext context{this, &clip, Snapshot(layerIndex, state, now, length), layerIndex, w};
         Dispatch(e, context);
       }
@@ -788,7 +896,7 @@ void Animator::RunRootMotion() {
     const Layer& l = layers_[0];
     const float p = l.inTransition ? Mathf::Clamp01(l.progress) : 0.0f;
     auto accumulate = [&](int state, float prev, float now, float weight) {
-      ForEachClip(controller_->layers[0].states[state].motion, weight, [&](const AnimationClip& clip, float w) {
+      ForEachClip(controller_->layers[0].states[state].motion, weight, [&](const AnimationClip& clip, float w, int) {
         const RootMotionTrack& rm = clip.rootMotion;
         if (rm.empty()) return;
         auto at = [&](float n) { return clip.loop ? (n - std::floor(n)) * clip.length : Mathf::Clamp01(n) * clip.length; };
@@ -805,7 +913,8 @@ void Animator::RunRootMotion() {
         yaw += dy * w;
       });
     };
-    accumulate(l.current, l.currentPrev, l.currentTime, 1 - p);
+    if (l.left >= 0) accumulate(l.left, l.leftPrev, l.leftTime, l.leftWeight);
+    accumulate(l.current, l.currentPrev, l.currentTime, (1 - p) * (1 - l.heldWeight));
     if (l.inTransition) accumulate(l.next, l.nextPrev, l.nextTime, p);
   }
   Transform* t = transform();
@@ -823,22 +932,67 @@ void Animator::RunRootMotion() {
     t->SetPositionAndRotation(t->position() + deltaPosition_, t->rotation() * deltaRotation_);
 }
 
-void Animator::CollectClips(int layerIndex, std::vector<ActiveClip>& out) const {
+void Animator::CollectClips(int layerIndex, std::vector<ActiveClip>& out, bool curves) const {
   out.clear();
   const int src = SourceLayer(layerIndex);
   const Layer& l = layers_[src];
   if (l.current < 0) return;
   const auto& states = controller_->layers[src].states;
+  const auto& own = controller_->layers[layerIndex].stateMotions;
   const float p = l.inTransition ? Mathf::Clamp01(l.progress) : 0.0f;
   auto add = [&](int state, float n, float weight) {
-    ForEachClip(states[state].motion, weight, [&](const AnimationClip& clip, float w) {
-      if (clip.boneTracks.empty()) return;
+    const Motion& motion = src != layerIndex ? own[state] : states[state].motion;
+    ForEachClip(motion, weight, [&](const AnimationClip& clip, float w, int index) {
+      if (curves ? clip.parameterCurves.empty() : clip.boneTracks.empty()) return;
       const float t = clip.loop ? (n - std::floor(n)) * clip.length : Mathf::Clamp01(n) * clip.length;
-      out.push_back({&clip, w, t});
+      out.push_back({&clip, w, t, index});
     });
   };
-  add(l.current, l.currentTime, 1 - p);
+  add(l.current, l.currentTime, (1 - p) * (1 - l.heldWeight));
+  for (int i = 0; i < l.heldCount; ++i) add(l.held[i].state, l.held[i].time, (1 - p) * l.held[i].weight);
   if (l.inTransition) add(l.next, l.nextTime, p);
+}
+
+void Animator::WeighSyncedTrees(int layerIndex) {
+  // The source layer weighed its own trees while stepping; a synced layer's own trees are
+  // weighed here, for the states its source plays.
+  const AnimatorControllerLayer& def = controller_->layers[layerIndex];
+  const AnimatorControllerLayer& source = controller_->layers[def.syncedLayerIndex];
+  const Layer& l = layers_[def.syncedLayerIndex];
+  auto weigh = [&](int state) {
+    const Motion& own = def.stateMotions[state];
+    if (own.tree >= 0 && own.tree != source.states[state].motion.tree) MotionLength(own);
+  };
+  if (l.current < 0) return;
+  weigh(l.current);
+  if (l.inTransition) weigh(l.next);
+  for (int i = 0; i < l.heldCount; ++i) weigh(l.held[i].state);
+}
+
+void Animator::RunParameterCurves() {
+  const AnimatorController& c = *controller_;
+  for (int p : c.curveParameters) values_[p].f = c.parameters[p].defaultFloat;
+  for (int li = 0; li < layerCount(); ++li) {
+    const float lw = GetLayerWeight(li);
+    if (lw <= 0) continue;
+    CollectClips(li, clipScratch_, true);
+    if (clipScratch_.empty()) continue;
+    for (int p : c.curveParameters) curveSums_[p] = curveTotals_[p] = 0;
+    for (const ActiveClip& a : clipScratch_) {
+      const std::vector<int>& bound = c.clipCurveParameters[a.index];
+      for (std::size_t k = 0; k < bound.size(); ++k) {
+        if (bound[k] < 0) continue;
+        curveSums_[bound[k]] += a.weight * a.clip->parameterCurves[k].curve.Evaluate(a.clipTime);
+        curveTotals_[bound[k]] += a.weight;
+      }
+    }
+    for (int p : c.curveParameters) {
+      const float total = curveTotals_[p];
+      if (total <= 0) continue;
+      const float value = curveSums_[p] / total;
+      values_[p].f += (value - values_[p].f) * lw * std::min(1.0f, total);
+    }
+  }
 }
 
 void Animator::RunBones() {
@@ -856,7 +1010,7 @@ void Animator::RunBones() {
   for (int li = 0; li < layerCount(); ++li) {
     const float lw = GetLayerWeight(li);
     if (lw <= 0) continue;
-    CollectClips(li, clipScratch_);
+    CollectClips(li, clipScratch_, false);
     if (clipScratch_.empty()) continue;
     const AnimatorControllerLayer& def = controller_->layers[li];
     for (int b = 0; b < kHumanBoneCount; ++b) {

@@ -4,7 +4,10 @@
 //
 // An evaluation by dt (the engine's animation phase gives enabled animators deltaTime x
 // speed; Update(dt) evaluates by exactly dt, even while disabled) runs, in this order:
-//   1. per layer: the pending Play or cross-fade, then the transitions, then time;
+//   1. per layer: the pending Play or cross-fade, then the transitions, then time; then the
+//      Float parameters that clips' parameter curves drive: each starts from its default and
+//      follows the layers' playing curves as bones do (by clip and layer weight), so code's
+//      SetFloat on such a parameter lasts until the next evaluation;
 //   2. the state behaviours' callbacks: every exit, then every enter, then the updates
 //      (of the current state and, during a transition, of the next one);
 //   3. clip events, by function name, to the handlers on the object's components;
@@ -17,12 +20,14 @@
 // - Normalized time keeps growing across loops: its integer part counts loops, and 1 or
 //   more means played to its end.
 // - Play with normalizedTime -infinity (the default) continues a state that is already
-//   current and otherwise starts it at 0; a finite time restarts the state there. Play and
-//   the cross-fades apply at the next evaluation (Update(0) applies them at once).
+//   current and otherwise starts it at 0; a finite time restarts the state there (any other
+//   non-finite time counts as -infinity). Play and the cross-fades apply at the next
+//   evaluation (Update(0) applies them at once).
 // - CrossFade takes its duration as a fraction of the current state's length,
 //   CrossFadeInFixedTime in seconds; fading to the current state exits and re-enters it.
 // - Layer 0's weight is always 1. GetLayerIndex gives -1 for a missing name. A synced
-//   layer mirrors its source layer's states and keeps only its own weight.
+//   layer mirrors its source layer's states and keeps only its own weight and mask, and the
+//   motions it names for some of those states (played at the source state's time).
 // - Reactivating the object, swapping the controller or Rebind resets the animator:
 //   default states at time 0, default parameters and layer weights, new per-animator
 //   behaviours (the old ones read destroyed()). Clearing enabled keeps the pose.
@@ -30,10 +35,17 @@
 //   across processes. A type marked SharedBetweenAnimators has one instance per controller.
 // - A parameter call with an unknown hash (or one of another type) warns once per hash and
 //   changes nothing; Play of an unknown state warns and changes nothing.
-// - A negative time step evaluates as 0 (states do not run backwards through transitions).
-// - A transition fires at most once per layer and evaluation; while one runs, only the
-//   any-state transitions and those its interruption source names may replace it. Exit
-//   transitions lead to the layer's entry. Root motion comes from layer 0.
+// - A negative or non-finite time step evaluates as 0 (states do not run backwards through
+//   transitions); a negative state speed plays the state backwards, its events included.
+//   Non-finite parameter values and damping times are refused; normalized times stay within
+//   +-kTimeLimit, so samplers always see finite times.
+// - A transition fires at most once per layer and evaluation and never interrupts itself;
+//   while one runs, the any-state transitions (those listed before it, when it is one itself)
+//   and those its interruption source names may replace it. An interrupted transition's pose
+//   is held and faded out under the new one, so the pose does not jump. Exit transitions lead
+//   to the layer's entry. Root motion comes from layer 0.
+// - A transition that completes within one evaluation still delivers the events and root
+//   motion of the state it left over that evaluation.
 
 #include <cmath>
 #include <limits>
@@ -123,6 +135,8 @@ class Animator : public Behaviour {
 
  public:
   static constexpr float kContinue = -std::numeric_limits<float>::infinity();
+  // The largest normalized time a state reaches (in either direction).
+  static constexpr float kTimeLimit = 1e8f;
 
   Animator();
   ~Animator() override;
@@ -241,6 +255,14 @@ class Animator : public Behaviour {
 
  private:
   enum PendingKind { kNone, kPlay, kFade };
+  // A pose held from an interrupted transition: a state at a fixed time, with its share of
+  // the source side of the running transition.
+  struct Held {
+    int state = -1;
+    float time = 0;
+    float weight = 0;
+  };
+  static constexpr int kMaxHeld = 4;
   struct Layer {
     float weight = 1;
     int current = -1;
@@ -253,6 +275,14 @@ class Animator : public Behaviour {
     float progress = 0, duration = 0;
     const AnimatorStateTransition* transition = nullptr;  // null for a cross-fade
     bool anyState = false;
+    Held held[kMaxHeld];
+    int heldCount = 0;
+    float heldWeight = 0;  // the sum of the held weights
+    // The state a transition completed away from in this evaluation (-1: none), with its
+    // window of this evaluation, for its events and root motion.
+    int left = -1;
+    float leftPrev = 0, leftTime = 0, leftLength = 1, leftWeight = 0;
+    bool leftFresh = false;
     bool enterPending = false;  // the state set by a reset has not been entered yet
     PendingKind pending = kNone;
     int pendingState = -1;
@@ -263,6 +293,7 @@ class Animator : public Behaviour {
     int layer;
     int state;
     StateSnapshot snapshot;
+    bool next;  // queued for the layer's next state (a transition's destination)
   };
   struct ParameterValue {
     float f = 0;
@@ -274,6 +305,7 @@ class Animator : public Behaviour {
     const AnimationClip* clip;
     float weight;
     float clipTime;
+    int index;  // in the controller's clips
   };
 
   friend struct AnimatorPass;
@@ -293,8 +325,11 @@ class Animator : public Behaviour {
   void ApplyPending(int layerIndex, bool currentEntered);
   void StartTransition(int layerIndex, const AnimatorStateTransition& t, bool anyState, bool fromDestination);
   void CompleteTransition(int layerIndex);
-  const AnimatorStateTransition* FindTransition(int layerIndex, int state, float prev, float now, const AnimatorStateTransition* limit);
-  const AnimatorStateTransition* FindAnyTransition(int layerIndex, int exclude);
+  const AnimatorStateTransition* FindTransition(int layerIndex, int state, float prev, float now,
+                                                const AnimatorStateTransition* limit, const AnimatorStateTransition* running);
+  const AnimatorStateTransition* FindAnyTransition(int layerIndex, int exclude, const AnimatorStateTransition* limit,
+                                                   const AnimatorStateTransition* running);
+  void HoldInterrupted(int layerIndex, bool fromDestination);
   bool ConditionsHold(const AnimatorStateTransition& t) const;
   void ConsumeTriggers(const AnimatorStateTransition& t);
   int EnterMachine(const AnimatorControllerLayer& layer, int machine);
@@ -303,7 +338,7 @@ class Animator : public Behaviour {
   float Rate(const AnimatorStateDef& state, float length) const;
   StateSnapshot Snapshot(int layerIndex, int state, float time, float length) const;
   void QueueExit(int layerIndex, int state, float time, float length);
-  void QueueEnter(int layerIndex, int state, float time, float length);
+  void QueueEnter(int layerIndex, int state, float time, float length, bool next = false);
   void RunCallbacks();
   void RunEvents();
   void EmitEvents(int layerIndex, int state, float prev, float now, float length, bool fresh, float weight);
@@ -312,7 +347,10 @@ class Animator : public Behaviour {
   void RunBones();
   template <class F>
   void ForEachClip(const Motion& motion, float weight, F&& visit) const;
-  void CollectClips(int layerIndex, std::vector<ActiveClip>& out) const;
+  // The playing clips with bone tracks (or, with `curves`, with parameter curves).
+  void CollectClips(int layerIndex, std::vector<ActiveClip>& out, bool curves) const;
+  void RunParameterCurves();
+  void WeighSyncedTrees(int layerIndex);
 
   std::shared_ptr<const AnimatorController> controller_;
   std::vector<Layer> layers_;
@@ -322,6 +360,7 @@ class Animator : public Behaviour {
   std::vector<bool> ownsBehaviour_;  // made for this animator (not shared by the controller)
   std::vector<Callback> exits_, enters_;
   std::vector<ActiveClip> clipScratch_;
+  std::vector<float> curveSums_, curveTotals_;  // per parameter
   std::vector<int32_t> warnedParameters_, warnedStates_, warnedEvents_;
   std::vector<std::string> boneNames_;
   std::vector<Ref<Transform>> bones_;

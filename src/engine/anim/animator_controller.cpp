@@ -1,8 +1,10 @@
 #include "engine/anim/animator_controller.h"
 
 #include <algorithm>
-#include <functional>
+#include <cmath>
+#include <limits>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "engine/anim/animator.h"
 #include "engine/anim/asset_reader_internal.h"
@@ -31,11 +33,12 @@ float AnimatorController::AverageLength(const Motion& motion) const {
 
 class AnimatorControllerLoader {
  public:
-  AnimatorControllerLoader(AssetReader& r, AnimatorController& c) : r_(r), c_(c) {}
+  AnimatorControllerLoader(AssetReader& r, AnimatorController& c, const AnimatorControllerLoadOptions& options)
+      : r_(r), c_(c), options_(options) {}
 
   bool Load(const JsonValue& doc, std::span<const std::shared_ptr<const AnimationClip>> extraClips) {
     if (!r_.String(doc, "name", "", c_.name)) return false;
-    if (!ReadClips(doc, extraClips) || !ReadParameters(doc)) return false;
+    if (!ReadClips(doc, extraClips) || !ReadParameters(doc) || !BindParameterCurves()) return false;
     const JsonValue* layers = r_.Array(doc, "layers", "");
     if (!layers) return r_.failed() ? false : r_.Fail("layers", "missing");
     if (layers->empty()) return r_.Fail("layers", "must hold at least one layer");
@@ -43,7 +46,9 @@ class AnimatorControllerLoader {
       if (!ReadLayer((*layers)[i], AssetReader::At("layers", i), static_cast<int>(i), static_cast<int>(layers->size())))
         return false;
     for (std::size_t i = 0; i < c_.layers.size(); ++i)
-      if (!CheckSync(static_cast<int>(i)) || !CheckZeroLengthCycles(static_cast<int>(i))) return false;
+      if (!CheckSync(static_cast<int>(i)) || !ReadSyncedMotions(static_cast<int>(i)) || !CheckEntryCycles(static_cast<int>(i)) ||
+          !CheckZeroLengthCycles(static_cast<int>(i)))
+        return false;
     c_.parameterIndex_.clear();
     for (std::size_t i = 0; i < c_.parameters.size(); ++i)
       c_.parameterIndex_.emplace_back(c_.parameters[i].nameHash, static_cast<int>(i));
@@ -104,26 +109,43 @@ class AnimatorControllerLoader {
       } else {
         return r_.Fail(path + ".type", "unknown parameter type '" + type + "'");
       }
-      for (const auto& other : c_.parameters)
-        if (other.nameHash == param.nameHash) return r_.Fail(path + ".name", "parameter '" + param.name + "' exists already");
+      if (!parameterByHash_.emplace(param.nameHash, static_cast<int>(c_.parameters.size())).second)
+        return r_.Fail(path + ".name", "parameter '" + param.name + "' exists already");
       c_.parameters.push_back(std::move(param));
     }
     return true;
   }
 
+  bool BindParameterCurves() {
+    c_.clipCurveParameters.assign(c_.clips.size(), {});
+    std::vector<char> driven(c_.parameters.size(), 0);
+    for (std::size_t i = 0; i < c_.clips.size(); ++i) {
+      const AnimationClip& clip = *c_.clips[i];
+      for (std::size_t k = 0; k < clip.parameterCurves.size(); ++k) {
+        const std::string& name = clip.parameterCurves[k].parameter;
+        const int p = ParameterByName(name);
+        if (p >= 0 && c_.parameters[p].type != AnimatorControllerParameterType::Float)
+          return r_.Fail("clip '" + clip.name + "'.curves[" + std::to_string(k) + "].parameter",
+                         "'" + name + "' is not a Float parameter");
+        c_.clipCurveParameters[i].push_back(p);
+        if (p >= 0) driven[p] = 1;
+      }
+    }
+    for (std::size_t p = 0; p < driven.size(); ++p)
+      if (driven[p]) c_.curveParameters.push_back(static_cast<int>(p));
+    return true;
+  }
+
   int ParameterByName(const std::string& name) const {
-    const int32_t h = StringHash(name);
-    for (std::size_t i = 0; i < c_.parameters.size(); ++i)
-      if (c_.parameters[i].nameHash == h) return static_cast<int>(i);
-    return -1;
+    auto it = parameterByHash_.find(StringHash(name));
+    return it != parameterByHash_.end() && c_.parameters[it->second].name == name ? it->second : -1;
   }
 
   bool ReadLayer(const JsonValue& l, const std::string& path, int index, int layerTotal) {
     if (!r_.Object(l, path)) return false;
     AnimatorControllerLayer& layer = c_.layers.emplace_back();
     if (!r_.String(l, "name", path, layer.name, true)) return false;
-    for (int i = 0; i < index; ++i)
-      if (c_.layers[i].name == layer.name) return r_.Fail(path + ".name", "layer '" + layer.name + "' exists already");
+    if (!layerNames_.insert(layer.name).second) return r_.Fail(path + ".name", "layer '" + layer.name + "' exists already");
     if (!r_.Float(l, "weight", path, layer.defaultWeight, 0, 1)) return false;
     std::string blending = "Override";
     if (!r_.String(l, "blending", path, blending)) return false;
@@ -145,13 +167,19 @@ class AnimatorControllerLoader {
       if (index == 0) return r_.Fail(path + ".syncedLayerIndex", "the first layer cannot be synced");
       if (layer.syncedLayerIndex == index) return r_.Fail(path + ".syncedLayerIndex", "a layer cannot sync to itself");
       if (l.contains("stateMachine")) return r_.Fail(path + ".stateMachine", "a synced layer has no state machine of its own");
+      // Its own motions are resolved once the source layer is read.
+      if (auto motions = l.find("motions"); motions != l.end()) syncedMotions_.push_back({index, &*motions, path + ".motions"});
       return true;
     }
+    if (l.contains("motions")) return r_.Fail(path + ".motions", "only a synced layer has motions of its own");
     auto it = l.find("stateMachine");
     if (it == l.end()) return r_.Fail(path + ".stateMachine", "missing");
     std::vector<PendingTransition> pending;
     const int layerIndex = static_cast<int>(c_.layers.size()) - 1;
-    if (ReadMachine(layerIndex, *it, path + ".stateMachine", -1, pending) < 0) return false;
+    statePaths_.clear();
+    machinePaths_.clear();
+    stateTransitions_.clear();
+    if (ReadMachine(layerIndex, *it, path + ".stateMachine", -1, pending, 0) < 0) return false;
     QueueStateTransitions(layerIndex, pending);
     // Vectors of states and machines are final now: resolve every transition against them.
     AnimatorControllerLayer& done = c_.layers[layerIndex];
@@ -171,8 +199,12 @@ class AnimatorControllerLoader {
 
   // Reads a machine and its contents in authored order; returns its index or -1.
   int ReadMachine(int layerIndex, const JsonValue& m, const std::string& path, int parent,
-                  std::vector<PendingTransition>& pending) {
+                  std::vector<PendingTransition>& pending, int depth) {
     if (!r_.Object(m, path)) return -1;
+    if (depth > AnimatorController::kMaxNesting) {
+      r_.Fail(path, "sub-machines nest deeper than " + std::to_string(AnimatorController::kMaxNesting) + " levels");
+      return -1;
+    }
     AnimatorControllerLayer& layer = c_.layers[layerIndex];
     const int index = static_cast<int>(layer.machines.size());
     {
@@ -184,6 +216,10 @@ class AnimatorControllerLoader {
       } else {
         if (!r_.String(m, "name", path, machine.name, true)) return -1;
         machine.fullPath = layer.machines[parent].fullPath + "." + machine.name;
+        if (!machinePaths_.emplace(machine.fullPath, index).second) {
+          r_.Fail(path + ".name", "state machine '" + machine.fullPath + "' exists already");
+          return -1;
+        }
       }
       machine.fullPathHash = StringHash(machine.fullPath);
       layer.machines.push_back(std::move(machine));
@@ -199,7 +235,8 @@ class AnimatorControllerLoader {
     }
     if (const JsonValue* machines = r_.Array(m, "stateMachines", path)) {
       for (std::size_t i = 0; i < machines->size(); ++i) {
-        const int child = ReadMachine(layerIndex, (*machines)[i], AssetReader::At(path + ".stateMachines", i), index, pending);
+        const int child =
+            ReadMachine(layerIndex, (*machines)[i], AssetReader::At(path + ".stateMachines", i), index, pending, depth + 1);
         if (child < 0) return -1;
         c_.layers[layerIndex].machines[index].machines.push_back(child);
       }
@@ -261,8 +298,8 @@ class AnimatorControllerLoader {
       if (!r_.String(s, "name", path, state.name, true)) return false;
       if (state.name.find('.') != std::string::npos) return r_.Fail(path + ".name", "a state name cannot hold a dot");
       state.fullPath = layer.machines[machine].fullPath + "." + state.name;
-      for (const AnimatorStateDef& other : layer.states)
-        if (other.fullPath == state.fullPath) return r_.Fail(path + ".name", "state '" + state.fullPath + "' exists already");
+      if (!statePaths_.emplace(state.fullPath, static_cast<int>(layer.states.size())).second)
+        return r_.Fail(path + ".name", "state '" + state.fullPath + "' exists already");
     }
     state.nameHash = StringHash(state.name);
     state.fullPathHash = StringHash(state.fullPath);
@@ -277,7 +314,7 @@ class AnimatorControllerLoader {
         return r_.Fail(path + ".speedParameter", "'" + speedParameter + "' is not a Float parameter");
     }
     if (auto it = s.find("motion"); it != s.end())
-      if (!ReadMotion(*it, path + ".motion", state.motion)) return false;
+      if (!ReadMotion(*it, path + ".motion", state.motion, 0)) return false;
     if (!ReadBehaviours(s, path, state.behaviourIndices)) return false;
     const JsonValue* transitions = r_.Array(s, "transitions", path);
     if (r_.failed()) return false;
@@ -290,7 +327,7 @@ class AnimatorControllerLoader {
     return true;
   }
 
-  bool ReadMotion(const JsonValue& m, const std::string& path, Motion& out) {
+  bool ReadMotion(const JsonValue& m, const std::string& path, Motion& out, int depth) {
     if (m.is_string()) {
       auto it = clipByName_.find(m.get<std::string>());
       if (it == clipByName_.end()) return r_.Fail(path, "unknown clip '" + m.get<std::string>() + "'");
@@ -301,6 +338,8 @@ class AnimatorControllerLoader {
     const JsonValue& t = m["blendTree"];
     const std::string tp = path + ".blendTree";
     if (!r_.Object(t, tp)) return false;
+    if (depth >= AnimatorController::kMaxNesting)
+      return r_.Fail(tp, "blend trees nest deeper than " + std::to_string(AnimatorController::kMaxNesting) + " levels");
     BlendTree tree;
     std::string type = "Simple1D";
     if (!r_.String(t, "type", tp, type)) return false;
@@ -329,7 +368,7 @@ class AnimatorControllerLoader {
       BlendTreeChild child;
       auto mm = ch.find("motion");
       if (mm == ch.end()) return r_.Fail(cp + ".motion", "missing");
-      if (!ReadMotion(*mm, cp + ".motion", child.motion)) return false;
+      if (!ReadMotion(*mm, cp + ".motion", child.motion, depth + 1)) return false;
       if (!r_.Float(ch, "timeScale", cp, child.timeScale, 0.001f, 1000)) return false;
       if (tree.type == BlendTreeType::Simple1D) {
         if (!r_.Float(ch, "threshold", cp, child.threshold, -1e6f, 1e6f, true)) return false;
@@ -365,10 +404,11 @@ class AnimatorControllerLoader {
       StateMachineBehaviourDef def;
       if (!r_.String(b, "type", bp, def.type, true)) return false;
       const TypeInfo* type = TypeRegistry::Find(def.type);
-      if (!type || !type->create || !type->IsA(StateMachineBehaviour::StaticType()))
+      const bool known = type && type->create && type->IsA(StateMachineBehaviour::StaticType());
+      if (!known && !options_.allowUnknownBehaviourTypes)
         return r_.Fail(bp + ".type", "'" + def.type + "' is not a state machine behaviour type");
       def.fieldsJson = b.dump();
-      def.shared = type->GetAttribute<SharedBetweenAnimators>() != nullptr;
+      def.shared = known && type->GetAttribute<SharedBetweenAnimators>() != nullptr;
       if (def.shared) def.sharedInstance = StateMachineBehaviour::Create(def.type, def.fieldsJson);
       out.push_back(static_cast<int>(c_.behaviours.size()));
       c_.behaviours.push_back(std::move(def));
@@ -386,14 +426,11 @@ class AnimatorControllerLoader {
     if (!out.isExit) {
       if (destination.empty()) return r_.Fail(path + ".destination", "a transition to nowhere (no destination, not an exit)");
       const std::string full = layer.name + "." + destination;
-      for (std::size_t s = 0; s < layer.states.size(); ++s)
-        if (layer.states[s].fullPath == full) out.destinationState = static_cast<int>(s);
-      if (out.destinationState < 0) {
-        for (std::size_t m = 1; m < layer.machines.size(); ++m)
-          if (layer.machines[m].fullPath == full) {
-            out.destinationMachine = static_cast<int>(m);
-            out.destinationState = layer.machines[m].defaultState;
-          }
+      if (auto s = statePaths_.find(full); s != statePaths_.end()) {
+        out.destinationState = s->second;
+      } else if (auto m = machinePaths_.find(full); m != machinePaths_.end()) {
+        out.destinationMachine = m->second;
+        out.destinationState = layer.machines[m->second].defaultState;
       }
       if (out.destinationState < 0) return r_.Fail(path + ".destination", "unknown state '" + full + "'");
     }
@@ -449,6 +486,15 @@ class AnimatorControllerLoader {
                           (type == AnimatorControllerParameterType::Float && ordering) ||
                           (type == AnimatorControllerParameterType::Int && !boolean);
         if (!fits) return r_.Fail(cp + ".mode", "'" + mode + "' does not apply to parameter '" + parameter + "'");
+        if (type == AnimatorControllerParameterType::Int) {
+          // Compared as ints: read exactly (not through a float) and refused outside the int range.
+          const double d = c.contains("threshold") ? c["threshold"].get<double>() : 0.0;
+          if (!(d >= std::numeric_limits<int>::min() && d <= std::numeric_limits<int>::max()))
+            return r_.Fail(cp + ".threshold", "out of range for an Int parameter");
+          cond.intThreshold = cond.mode == AnimatorConditionMode::Greater ? static_cast<int>(std::floor(d))
+                              : cond.mode == AnimatorConditionMode::Less  ? static_cast<int>(std::ceil(d))
+                                                                          : static_cast<int>(d);
+        }
         out.conditions.push_back(cond);
       }
     } else if (r_.failed()) {
@@ -465,8 +511,81 @@ class AnimatorControllerLoader {
     return true;
   }
 
-  // A transition that takes no time and needs no trigger can fire again at once; a loop of
-  // them would spin the layer within one evaluation.
+  // A synced layer plays its source's states, each with the source's motion unless the layer
+  // names its own for that state.
+  bool ReadSyncedMotions(int index) {
+    AnimatorControllerLayer& layer = c_.layers[index];
+    if (layer.syncedLayerIndex < 0) return true;
+    const AnimatorControllerLayer& source = c_.layers[layer.syncedLayerIndex];
+    layer.stateMotions.clear();
+    for (const AnimatorStateDef& s : source.states) layer.stateMotions.push_back(s.motion);
+    const SyncedMotions* entry = nullptr;
+    for (const SyncedMotions& m : syncedMotions_)
+      if (m.layer == index) entry = &m;
+    if (!entry) return true;
+    if (!entry->json->is_array()) return r_.Fail(entry->path, "must be an array");
+    std::unordered_map<std::string, int> byPath;
+    for (std::size_t s = 0; s < source.states.size(); ++s) byPath.emplace(source.states[s].fullPath, static_cast<int>(s));
+    std::vector<char> seen(source.states.size(), 0);
+    for (std::size_t i = 0; i < entry->json->size(); ++i) {
+      const JsonValue& m = (*entry->json)[i];
+      const std::string mp = AssetReader::At(entry->path, i);
+      if (!r_.Object(m, mp)) return false;
+      std::string state;
+      if (!r_.String(m, "state", mp, state, true)) return false;
+      auto it = byPath.find(source.name + "." + state);
+      if (it == byPath.end()) return r_.Fail(mp + ".state", "unknown state '" + source.name + "." + state + "'");
+      if (seen[it->second]) return r_.Fail(mp + ".state", "state '" + state + "' has a motion already");
+      seen[it->second] = 1;
+      auto motion = m.find("motion");
+      if (motion == m.end()) return r_.Fail(mp + ".motion", "missing");
+      Motion own;
+      if (!ReadMotion(*motion, mp + ".motion", own, 0)) return false;
+      c_.layers[index].stateMotions[it->second] = own;
+    }
+    return true;
+  }
+
+  // Entering a machine follows its entry transitions; one that leads back into a machine
+  // already being entered would never end.
+  bool CheckEntryCycles(int index) {
+    const AnimatorControllerLayer& layer = c_.layers[index];
+    const int n = static_cast<int>(layer.machines.size());
+    std::vector<char> color(n, 0);  // 0 unseen, 1 on the path, 2 done
+    std::vector<std::pair<int, std::size_t>> stack;
+    for (int root = 0; root < n; ++root) {
+      if (color[root]) continue;
+      stack.push_back({root, 0});
+      color[root] = 1;
+      while (!stack.empty()) {
+        auto& [m, next] = stack.back();
+        const auto& entries = layer.machines[m].entryTransitions;
+        if (next == entries.size()) {
+          color[m] = 2;
+          stack.pop_back();
+          continue;
+        }
+        const int to = entries[next++].destinationMachine;
+        if (to < 0 || color[to] == 2) continue;
+        if (color[to] == 1)
+          return r_.Fail(AssetReader::At("layers", index),
+                         "the entry transitions of state machine '" + layer.machines[to].fullPath + "' lead back into it");
+        color[to] = 1;
+        stack.push_back({to, 0});
+      }
+    }
+    return true;
+  }
+
+  // A cycle of transitions that take no time (no duration, no exit time) and need no trigger,
+  // whose conditions can all hold at once, would change the layer's state at every evaluation
+  // for as long as the parameters stay. Toggles whose conditions exclude each other (If and
+  // IfNot on a Bool, Equals and NotEqual on one value, disjoint ranges) are no such cycle.
+  //
+  // The search keeps, per parameter, what the conditions along the path demand of it, and
+  // goes only through strongly connected parts of the graph of instant transitions; the
+  // any-state transitions hang off one extra node that every state leads to. It is bounded:
+  // a layer too tangled to check is refused as well.
   bool CheckZeroLengthCycles(int index) {
     const AnimatorControllerLayer& layer = c_.layers[index];
     if (layer.machines.empty()) return true;
@@ -479,31 +598,173 @@ class AnimatorControllerLoader {
     auto target = [&](const AnimatorStateTransition& t) {
       return t.isExit ? layer.machines[0].defaultState : t.destinationState;
     };
+    struct Edge {
+      int to;
+      const AnimatorStateTransition* t;  // null for a state's edge to the any-state node
+    };
     const int n = static_cast<int>(layer.states.size());
-    std::vector<std::vector<int>> edges(n);
+    const int any = n;  // the any-state node
+    std::vector<std::vector<Edge>> edges(n + 1);
+    for (const auto& t : layer.anyStateTransitions)
+      if (instant(t)) edges[any].push_back({target(t), &t});
+    const bool anyInstant = !edges[any].empty();
     for (int s = 0; s < n; ++s) {
       for (const auto& t : layer.states[s].transitions)
-        if (instant(t)) edges[s].push_back(target(t));
-      for (const auto& t : layer.anyStateTransitions)
-        if (instant(t) && (t.canTransitionToSelf || target(t) != s)) edges[s].push_back(target(t));
+        if (instant(t)) edges[s].push_back({target(t), &t});
+      if (anyInstant) edges[s].push_back({any, nullptr});
     }
-    std::vector<int> color(n, 0);
-    std::function<int(int)> visit = [&](int s) -> int {
-      color[s] = 1;
-      for (int d : edges[s]) {
-        if (color[d] == 1) return d;
-        if (color[d] == 0)
-          if (int found = visit(d); found >= 0) return found;
-      }
-      color[s] = 2;
-      return -1;
+    const std::vector<int> component = Components(edges);
+
+    // What the path's conditions demand of each parameter.
+    struct Demand {
+      int8_t boolean = -1;  // -1 free, 0 false, 1 true
+      double above = -std::numeric_limits<double>::infinity(), below = std::numeric_limits<double>::infinity();  // floats: open
+      int64_t low = std::numeric_limits<int64_t>::min(), high = std::numeric_limits<int64_t>::max();  // ints: closed
     };
-    for (int s = 0; s < n; ++s)
-      if (color[s] == 0)
-        if (int found = visit(s); found >= 0)
+    std::vector<Demand> demand(c_.parameters.size());
+    std::vector<std::pair<int, int64_t>> excluded;         // NotEqual values on the path
+    std::vector<std::pair<int, Demand>> undo;              // demands as they were
+    std::vector<std::size_t> excludedMarks;
+    auto satisfiable = [&](int p) {
+      const Demand& d = demand[p];
+      if (d.above >= d.below || d.low > d.high) return false;
+      if (d.low == d.high)
+        for (const auto& [q, v] : excluded)
+          if (q == p && v == d.low) return false;
+      return true;
+    };
+    auto apply = [&](const AnimatorStateTransition& t) {
+      bool ok = true;
+      for (const AnimatorCondition& c : t.conditions) {
+        undo.push_back({c.parameter, demand[c.parameter]});
+        Demand& d = demand[c.parameter];
+        const bool isInt = c_.parameters[c.parameter].type == AnimatorControllerParameterType::Int;
+        switch (c.mode) {
+          case AnimatorConditionMode::If:
+          case AnimatorConditionMode::IfNot: {
+            const int8_t wanted = c.mode == AnimatorConditionMode::If ? 1 : 0;
+            if (d.boolean == 1 - wanted) ok = false;
+            d.boolean = wanted;
+            break;
+          }
+          case AnimatorConditionMode::Greater:
+            if (isInt) d.low = std::max<int64_t>(d.low, int64_t{c.intThreshold} + 1);
+            else d.above = std::max<double>(d.above, c.threshold);
+            break;
+          case AnimatorConditionMode::Less:
+            if (isInt) d.high = std::min<int64_t>(d.high, int64_t{c.intThreshold} - 1);
+            else d.below = std::min<double>(d.below, c.threshold);
+            break;
+          case AnimatorConditionMode::Equals:
+            d.low = std::max<int64_t>(d.low, c.intThreshold);
+            d.high = std::min<int64_t>(d.high, c.intThreshold);
+            break;
+          case AnimatorConditionMode::NotEqual: excluded.push_back({c.parameter, c.intThreshold}); break;
+        }
+        ok = ok && satisfiable(c.parameter);
+      }
+      return ok;
+    };
+    auto restore = [&](std::size_t mark, std::size_t excludedMark) {
+      while (undo.size() > mark) {
+        demand[undo.back().first] = undo.back().second;
+        undo.pop_back();
+      }
+      excluded.resize(excludedMark);
+    };
+
+    struct Frame {
+      int node;
+      std::size_t edge;
+      std::size_t undoMark, excludedMark;  // before the edge into this node
+    };
+    std::vector<Frame> path;
+    std::vector<char> onPath(n + 1, 0);
+    std::size_t budget = 200000;
+    for (int start = 0; start < n; ++start) {
+      if (component[start] < 0) continue;  // on no cycle
+      path.push_back({start, 0, 0, 0});
+      onPath[start] = 1;
+      while (!path.empty()) {
+        Frame& f = path.back();
+        if (f.edge == edges[f.node].size()) {
+          onPath[f.node] = 0;
+          restore(f.undoMark, f.excludedMark);
+          path.pop_back();
+          continue;
+        }
+        const Edge& e = edges[f.node][f.edge++];
+        // Cycles are found from their lowest state, within one component.
+        if (component[e.to] != component[start] || (e.to < start)) continue;
+        if (f.node == any && e.t && !e.t->canTransitionToSelf && path.size() >= 2 &&
+            path[path.size() - 2].node == e.to)
+          continue;
+        if (--budget == 0)
+          return r_.Fail(AssetReader::At("layers", index), "too many transitions that take no time to check for cycles");
+        const std::size_t mark = undo.size(), excludedMark = excluded.size();
+        if (e.t && !apply(*e.t)) {
+          restore(mark, excludedMark);
+          continue;
+        }
+        if (e.to == start)
           return r_.Fail(AssetReader::At("layers", index),
-                         "a cycle of transitions that take no time runs through state '" + layer.states[found].fullPath + "'");
+                         "a cycle of transitions that take no time runs through state '" + layer.states[start].fullPath + "'");
+        if (onPath[e.to]) {
+          restore(mark, excludedMark);
+          continue;
+        }
+        onPath[e.to] = 1;
+        path.push_back({e.to, 0, mark, excludedMark});
+      }
+    }
     return true;
+  }
+
+  // Strongly connected components (iterative Tarjan); -1 for a node on no cycle.
+  template <class Edges>
+  static std::vector<int> Components(const std::vector<Edges>& edges) {
+    const int n = static_cast<int>(edges.size());
+    std::vector<int> order(n, -1), low(n, 0), component(n, -1);
+    std::vector<char> onStack(n, 0);
+    std::vector<int> stack;
+    std::vector<std::pair<int, std::size_t>> work;
+    int counter = 0, components = 0;
+    for (int root = 0; root < n; ++root) {
+      if (order[root] >= 0) continue;
+      work.push_back({root, 0});
+      while (!work.empty()) {
+        auto& [v, i] = work.back();
+        if (i == 0) {
+          order[v] = low[v] = counter++;
+          stack.push_back(v);
+          onStack[v] = 1;
+        }
+        if (i < edges[v].size()) {
+          const int w = edges[v][i++].to;
+          if (order[w] < 0) work.push_back({w, 0});
+          else if (onStack[w]) low[v] = std::min(low[v], order[w]);
+          continue;
+        }
+        const int done = v;
+        work.pop_back();
+        if (!work.empty()) low[work.back().first] = std::min(low[work.back().first], low[done]);
+        if (low[done] == order[done]) {
+          std::vector<int> members;
+          int w;
+          do {
+            w = stack.back();
+            stack.pop_back();
+            onStack[w] = 0;
+            members.push_back(w);
+          } while (w != done);
+          bool cyclic = members.size() > 1;
+          for (const auto& e : edges[done]) cyclic = cyclic || e.to == done;
+          for (int m : members) component[m] = cyclic ? components : -1;
+          ++components;
+        }
+      }
+    }
+    return component;
   }
 
   struct AnyPending {
@@ -535,19 +796,30 @@ class AnimatorControllerLoader {
 
   AssetReader& r_;
   AnimatorController& c_;
+  const AnimatorControllerLoadOptions& options_;
   std::unordered_map<std::string, int> clipByName_;
+  std::unordered_map<int32_t, int> parameterByHash_;
+  std::unordered_set<std::string> layerNames_;
+  std::unordered_map<std::string, int> statePaths_, machinePaths_;  // of the layer being read
+  struct SyncedMotions {
+    int layer;
+    const JsonValue* json;
+    std::string path;
+  };
+  std::vector<SyncedMotions> syncedMotions_;
   std::vector<AnyPending> anyPending_;
   std::vector<StatePending> stateTransitions_;
 };
 
 AssetLoad<AnimatorController> AnimatorController::Load(std::string_view text, std::string_view file,
-                                                       std::span<const std::shared_ptr<const AnimationClip>> clips) {
+                                                       std::span<const std::shared_ptr<const AnimationClip>> clips,
+                                                       const AnimatorControllerLoadOptions& options) {
   AssetReader reader(file);
   JsonValue doc;
   auto controller = std::make_shared<AnimatorController>();
   AssetLoad<AnimatorController> result;
   if (reader.Parse(text, doc)) {
-    AnimatorControllerLoader loader(reader, *controller);
+    AnimatorControllerLoader loader(reader, *controller, options);
     if (loader.Load(doc, clips)) result.asset = std::move(controller);
   }
   if (!result.asset) {

@@ -8,6 +8,9 @@
 //    "layers": [{"name": "Base", "weight": 1, "blending": "Override"|"Additive",
 //                "mask": ["Hips", ...], "syncedLayerIndex": -1,
 //                "stateMachine": <machine>}]}                     (a synced layer has none)
+//   a synced layer may name its own motions for states of its source layer, played at the
+//   source state's normalized time:
+//             "motions": [{"state": "Machine.State", "motion": "<clip name>" | {"blendTree": <tree>}}]
 //   machine: {"name": (sub-machines only), "defaultState": "Idle", "states": [<state>],
 //             "stateMachines": [<machine>], "anyStateTransitions": [<transition>],
 //             "entryTransitions": [<transition>], "behaviours": [<behaviour>]}
@@ -29,8 +32,13 @@
 // the callbacks of every state inside it.
 //
 // Loading refuses, naming the file and the field: unknown states, clips, parameters and
-// behaviour types, transitions to nowhere, a cycle of transitions that take no time (zero
-// duration and no exit time), and values out of range.
+// behaviour types, transitions to nowhere, values out of range (an Int condition's threshold
+// must fit an int), documents nested deeper than 160 levels, sub-machines or blend
+// trees nested deeper than kMaxNesting, entry transitions that lead back into their own
+// machine, and a cycle of transitions that take no time (zero duration, no exit time, no
+// trigger) whose conditions can all hold at once: such a layer would change state at every
+// evaluation without rest. An instant toggle (If/IfNot on one Bool, Equals/NotEqual on one
+// value) is no such cycle.
 
 #include <cstdint>
 #include <memory>
@@ -66,6 +74,9 @@ struct AnimatorCondition {
   AnimatorConditionMode mode = AnimatorConditionMode::If;
   int parameter = -1;  // index into parameters
   float threshold = 0;
+  // An Int parameter's threshold as an int: Greater compares with its floor, Less with its
+  // ceiling, Equals and NotEqual with its integer part.
+  int intThreshold = 0;
 };
 
 struct AnimatorStateTransition {
@@ -138,6 +149,9 @@ struct AnimatorControllerLayer {
   AnimatorLayerBlendingMode blending = AnimatorLayerBlendingMode::Override;
   std::vector<HumanBodyBones> mask;  // empty: every bone
   int syncedLayerIndex = -1;
+  // A synced layer's motion for each state of its source layer (the source's own unless the
+  // layer names another); empty for other layers.
+  std::vector<Motion> stateMotions;
   std::vector<AnimatorStateMachineDef> machines;  // [0] is the root; empty for a synced layer
   std::vector<AnimatorStateDef> states;
   std::vector<AnimatorStateTransition> anyStateTransitions;
@@ -150,6 +164,12 @@ struct StateMachineBehaviourDef {
   std::shared_ptr<StateMachineBehaviour> sharedInstance;
 };
 
+struct AnimatorControllerLoadOptions {
+  // The content build reads controllers without the game's behaviour types linked in: an
+  // unknown type then loads as an entry that makes no instance.
+  bool allowUnknownBehaviourTypes = false;
+};
+
 class AnimatorController {
  public:
   std::string name;
@@ -159,6 +179,13 @@ class AnimatorController {
   std::vector<BlendTree> trees;
   std::vector<StateMachineBehaviourDef> behaviours;  // authored order (layers, machines, states)
   int weightSlots = 0;  // blend-tree children in all
+  // Per clip, per parameter curve: the Float parameter it drives, or -1 when this controller
+  // has no parameter of that name.
+  std::vector<std::vector<int>> clipCurveParameters;
+  std::vector<int> curveParameters;  // the Float parameters some clip drives, ascending
+
+  // Sub-machines within sub-machines, blend trees within blend trees.
+  static constexpr int kMaxNesting = 24;
 
   int FindParameter(int32_t nameHash) const;  // index or -1
   // Length in seconds of a motion, as the default blend (the average of a tree's children).
@@ -166,7 +193,8 @@ class AnimatorController {
 
   // `clips` are the clip documents the controller may name besides its own "clips".
   static AssetLoad<AnimatorController> Load(std::string_view text, std::string_view file,
-                                            std::span<const std::shared_ptr<const AnimationClip>> clips = {});
+                                            std::span<const std::shared_ptr<const AnimationClip>> clips = {},
+                                            const AnimatorControllerLoadOptions& options = {});
 
  private:
   std::vector<std::pair<int32_t, int>> parameterIndex_;  // sorted by hash

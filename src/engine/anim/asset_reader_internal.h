@@ -12,6 +12,8 @@ namespace engine::anim_detail {
 
 using JsonValue = nlohmann::ordered_json;
 
+inline constexpr int kMaxDocumentDepth = 160;
+
 class AssetReader {
  public:
   explicit AssetReader(std::string_view file) : file_(file) {}
@@ -32,7 +34,24 @@ class AssetReader {
     return path + "[" + std::to_string(index) + "]";
   }
 
-  bool Parse(std::string_view text, JsonValue& out) {
+  // Refuses a document nested deeper than maxDepth before the parser (whose values are
+  // destroyed and written out recursively) sees it.
+  bool Parse(std::string_view text, JsonValue& out, int maxDepth = kMaxDocumentDepth) {
+    int depth = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const char c = text[i];
+      if (inString) {
+        if (c == '\\') ++i;
+        else if (c == '"') inString = false;
+      } else if (c == '"') {
+        inString = true;
+      } else if (c == '[' || c == '{') {
+        if (++depth > maxDepth) return Fail("", "nested deeper than " + std::to_string(maxDepth) + " levels");
+      } else if (c == ']' || c == '}') {
+        --depth;
+      }
+    }
     out = JsonValue::parse(text.begin(), text.end(), nullptr, false);
     if (out.is_discarded()) return Fail("", "not valid JSON");
     if (!out.is_object()) return Fail("", "not a JSON object");

@@ -93,3 +93,64 @@ TEST(AnimatorLayers, SubMachinesEnterByTheirEntryTransitionsAndExitToTheLayersEn
 
 }  // namespace
 }  // namespace engine
+
+namespace engine {
+namespace {
+
+// Rifle follows Base's states; in Move it plays its own motion (a clip, or a tree over X),
+// elsewhere Base's. Hips: 0 in "zero", 1 in "one".
+std::string RifleController(const std::string& ownMotion) {
+  return R"({
+  "clips": [{"name": "zero", "length": 1, "loop": true, "bones": [{"bone": "Hips", "keys": [{"time": 0, "position": [0, 0, 0]}]}]},
+            {"name": "one", "length": 1, "loop": true, "bones": [{"bone": "Hips", "keys": [{"time": 0, "position": [0, 1, 0]}]}]}],
+  "parameters": [{"name": "X", "type": "Float", "default": 0.25}],
+  "layers": [
+    {"name": "Base", "stateMachine": {"states": [{"name": "Move", "motion": "zero"}, {"name": "Other", "motion": "zero"}]}},
+    {"name": "Rifle", "syncedLayerIndex": 0, "motions": [{"state": "Move", "motion": )" + ownMotion + "}]}]}";
+}
+
+TEST(AnimatorSyncedLayer, PlaysItsOwnMotionForTheStatesItNames) {
+  const std::string tree = R"({"blendTree": {"parameter": "X", "children": [{"motion": "zero", "threshold": 0}, {"motion": "one", "threshold": 1}]}})";
+  struct Case {
+    const char* name;
+    std::string motion;
+    const char* state;
+    float weight;
+    float hips;
+  } cases[] = {
+      {"its own clip", R"("one")", "Move", 1, 1},
+      {"its own clip at half weight", R"("one")", "Move", 0.5f, 0.5f},
+      {"its own blend tree", tree, "Move", 1, 0.25f},
+      {"a state it names no motion for", R"("one")", "Other", 1, 0},
+  };
+  for (const Case& c : cases) {
+    testing::Driver d;
+    Animator* a = anim_testing::MakeAnimator(anim_testing::LoadController(RifleController(c.motion)), true);
+    a->SetLayerWeight(1, c.weight);
+    a->Play(c.state, 0, 0);
+    a->Update(0.1f);
+    EXPECT_TRUE(a->GetCurrentStateSnapshot(1).IsName(c.state)) << c.name;
+    EXPECT_NEAR(a->GetBoneTransform(HumanBodyBones::Hips)->localPosition().y, c.hips, 1e-4f) << c.name;
+  }
+}
+
+TEST(AnimatorSyncedLayer, RefusesMotionsForUnknownStatesOrOnOtherLayers) {
+  struct Case {
+    std::string text;
+    std::string error;
+  } cases[] = {
+      {RifleController(R"("one")").replace(RifleController(R"("one")").find(R"("state": "Move")"), 15, R"("state": "Nope")"),
+       "m.json: layers[1].motions[0].state: unknown state 'Base.Nope'"},
+      {RifleController(R"("two")"), "m.json: layers[1].motions[0].motion: unknown clip 'two'"},
+      {R"({"layers": [{"name": "Base", "motions": [], "stateMachine": {"states": [{"name": "A"}]}}]})",
+       "m.json: layers[0].motions: only a synced layer has motions of its own"},
+  };
+  for (const Case& c : cases) {
+    testing::Driver d;
+    auto load = AnimatorController::Load(c.text, "m.json");
+    EXPECT_EQ(load.error, c.error);
+  }
+}
+
+}  // namespace
+}  // namespace engine

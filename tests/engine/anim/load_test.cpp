@@ -19,6 +19,15 @@ std::string Doc(const std::string& machine, const std::string& extra = "") {
          machine + "}" + extra + "]}";
 }
 
+// `open` repeated `levels` times, `inner`, then `close` as often.
+std::string Nested(const std::string& open, const std::string& close, int levels, const std::string& inner) {
+  std::string text;
+  for (int i = 0; i < levels; ++i) text += open;
+  text += inner;
+  for (int i = 0; i < levels; ++i) text += close;
+  return text;
+}
+
 TEST(AnimatorControllerLoad, RefusesBadDocumentsWithFileAndField) {
   struct Case {
     const char* name;
@@ -35,12 +44,68 @@ TEST(AnimatorControllerLoad, RefusesBadDocumentsWithFileAndField) {
       {"transition to nowhere",
        Doc(R"({"states": [{"name": "A", "transitions": [{"conditions": [{"parameter": "B", "mode": "If"}]}]}]})"),
        "ctl.json: layers[0].stateMachine.states[0].transitions[0].destination: a transition to nowhere"},
-      {"cycle of zero-length transitions",
+      {"cycle of zero-length transitions whose conditions can all hold",
        Doc(R"({"states": [
               {"name": "A", "transitions": [{"destination": "B", "conditions": [{"parameter": "B", "mode": "If"}]}]},
-              {"name": "B", "transitions": [{"destination": "C", "conditions": [{"parameter": "B", "mode": "IfNot"}]}]},
+              {"name": "B", "transitions": [{"destination": "C", "conditions": [{"parameter": "B", "mode": "If"}]}]},
               {"name": "C", "transitions": [{"destination": "A", "conditions": [{"parameter": "F", "mode": "Greater", "threshold": 1}]}]}]})"),
        "ctl.json: layers[0]: a cycle of transitions that take no time runs through state 'Base.A'"},
+      {"zero-length cycle through the any state",
+       Doc(R"({"states": [{"name": "A", "transitions": [{"destination": "B", "conditions": [{"parameter": "F", "mode": "Less", "threshold": 2}]}]},
+                          {"name": "B"}],
+               "anyStateTransitions": [{"destination": "A", "canTransitionToSelf": false,
+                                        "conditions": [{"parameter": "F", "mode": "Greater", "threshold": 1}]}]})"),
+       "ctl.json: layers[0]: a cycle of transitions that take no time runs through state 'Base.A'"},
+      {"entry transition back into its own sub-machine",
+       Doc(R"({"states": [{"name": "A", "transitions": [{"destination": "M", "duration": 0.1}]}],
+               "stateMachines": [{"name": "M", "states": [{"name": "S"}],
+                                  "entryTransitions": [{"destination": "M", "conditions": [{"parameter": "B", "mode": "If"}]}]}]})"),
+       "ctl.json: layers[0]: the entry transitions of state machine 'Base.M' lead back into it"},
+      {"entry transitions in a ring of sub-machines",
+       Doc(R"({"states": [{"name": "A"}], "stateMachines": [
+               {"name": "M", "states": [{"name": "S"}], "entryTransitions": [{"destination": "N"}]},
+               {"name": "N", "states": [{"name": "S"}], "entryTransitions": [{"destination": "M"}]}]})"),
+       "lead back into it"},
+      {"Int threshold beyond the int range",
+       R"({"parameters": [{"name": "I", "type": "Int"}], "layers": [{"name": "Base", "stateMachine": {"states": [
+           {"name": "A", "transitions": [{"destination": "A", "duration": 1,
+                                          "conditions": [{"parameter": "I", "mode": "Equals", "threshold": 3e9}]}]}]}}]})",
+       "ctl.json: layers[0].stateMachine.states[0].transitions[0].conditions[0].threshold: out of range for an Int parameter"},
+      {"Int threshold below the int range",
+       R"({"parameters": [{"name": "I", "type": "Int"}], "layers": [{"name": "Base", "stateMachine": {"states": [
+           {"name": "A", "transitions": [{"destination": "A", "duration": 1,
+                                          "conditions": [{"parameter": "I", "mode": "Less", "threshold": -2147483649}]}]}]}}]})",
+       "conditions[0].threshold: out of range for an Int parameter"},
+      {"clip too short to play",
+       R"({"clips": [{"name": "c", "length": 1e-45}], "layers": [{"name": "Base", "stateMachine": {"states": [{"name": "A"}]}}]})",
+       "ctl.json: clips[0].length: must be at least 0.001 s"},
+      {"tangent that is neither a number nor infinite",
+       R"({"clips": [{"name": "c", "length": 1, "rootMotion": {"positionX": [{"time": 0, "value": 0, "outTangent": "steep"}]}}],
+           "layers": [{"name": "Base", "stateMachine": {"states": [{"name": "A"}]}}]})",
+       "ctl.json: clips[0].rootMotion.positionX[0].outTangent: must be a number, \"Infinity\" or \"-Infinity\""},
+      {"document nested too deep",
+       Doc(R"({"states": [{"name": "A", "behaviours": [{"type": "Test.RecordingBehaviour", "label": )" + std::string(200, '[') +
+           std::string(200, ']') + "}]}]}"),
+       "ctl.json: (document): nested deeper than 160 levels"},
+      {"sub-machines nested too deep", Doc(Nested("{\"name\": \"M\", \"states\": [{\"name\": \"S\"}], \"stateMachines\": [", "]}", 30,
+                                                  "{\"name\": \"M\", \"states\": [{\"name\": \"S\"}]}")),
+       "sub-machines nest deeper than 24 levels"},
+      {"blend trees nested too deep",
+       Doc("{\"states\": [{\"name\": \"A\", \"motion\": " +
+           Nested("{\"blendTree\": {\"parameter\": \"F\", \"children\": [{\"threshold\": 0, \"motion\": ", "}]}}", 30, "\"c\"") +
+           "}]}"),
+       "blend trees nest deeper than 24 levels"},
+      {"parameter curve for a parameter of another type",
+       R"({"clips": [{"name": "c", "length": 1, "curves": [{"parameter": "B", "keys": [{"time": 0, "value": 1}]}]}],
+           "parameters": [{"name": "B", "type": "Bool"}], "layers": [{"name": "Base", "stateMachine": {"states": [{"name": "A"}]}}]})",
+       "ctl.json: clip 'c'.curves[0].parameter: 'B' is not a Float parameter"},
+      {"parameter curve without keys",
+       R"({"clips": [{"name": "c", "length": 1, "curves": [{"parameter": "F", "keys": []}]}],
+           "layers": [{"name": "Base", "stateMachine": {"states": [{"name": "A"}]}}]})",
+       "ctl.json: clips[0].curves[0].keys: must hold at least one key"},
+      {"two sub-machines with one path",
+       Doc(R"({"states": [{"name": "A"}], "stateMachines": [{"name": "M", "states": [{"name": "S"}]}, {"name": "M", "states": [{"name": "T"}]}]})"),
+       "ctl.json: layers[0].stateMachine.stateMachines[1].name: state machine 'Base.M' exists already"},
       {"any-state zero-length self transition",
        Doc(R"({"states": [{"name": "A"}], "anyStateTransitions": [{"destination": "A"}]})"),
        "ctl.json: layers[0]: a cycle of transitions that take no time"},
@@ -71,7 +136,7 @@ TEST(AnimatorControllerLoad, RefusesBadDocumentsWithFileAndField) {
        "motion.blendTree.parameter: 'B' is not a Float parameter"},
       {"clip with zero length",
        R"({"clips": [{"name": "c", "length": 0}], "layers": [{"name": "Base", "stateMachine": {"states": [{"name": "A"}]}}]})",
-       "ctl.json: clips[0].length: must be greater than 0"},
+       "ctl.json: clips[0].length: must be at least 0.001 s"},
       {"event after the clip's end",
        R"({"clips": [{"name": "c", "length": 1, "events": [{"time": 2, "function": "F"}]}],
            "layers": [{"name": "Base", "stateMachine": {"states": [{"name": "A"}]}}]})",
@@ -97,13 +162,90 @@ TEST(AnimatorControllerLoad, RefusesBadDocumentsWithFileAndField) {
   }
 }
 
-TEST(AnimatorControllerLoad, AcceptsLoopsThatNeedATriggerOrTime) {
-  const std::string text = Doc(R"({"states": [
-      {"name": "A", "transitions": [{"destination": "B", "conditions": [{"parameter": "T", "mode": "If"}]}]},
-      {"name": "B", "transitions": [{"destination": "A", "hasExitTime": true, "exitTime": 1}]},
-      {"name": "C", "transitions": [{"destination": "C", "duration": 0.1}]}]})");
+TEST(AnimatorControllerLoad, AcceptsLoopsThatCannotFireWithinOneEvaluation) {
+  auto toggle = [](const std::string& there, const std::string& back) {
+    return Doc(R"({"states": [{"name": "A", "transitions": [{"destination": "B", "conditions": [)" + there + R"(]}]},
+                              {"name": "B", "transitions": [{"destination": "A", "conditions": [)" + back + "]}]}]}");
+  };
+  const std::string i = R"("parameter": "I", "mode": )";
+  struct Case {
+    const char* name;
+    std::string text;
+  } cases[] = {
+      {"needs a trigger or time", Doc(R"({"states": [
+          {"name": "A", "transitions": [{"destination": "B", "conditions": [{"parameter": "T", "mode": "If"}]}]},
+          {"name": "B", "transitions": [{"destination": "A", "hasExitTime": true, "exitTime": 1}]},
+          {"name": "C", "transitions": [{"destination": "C", "duration": 0.1}]}]})")},
+      {"Bool toggle", toggle(R"({"parameter": "B", "mode": "If"})", R"({"parameter": "B", "mode": "IfNot"})")},
+      {"Float ranges apart", toggle(R"({"parameter": "F", "mode": "Greater", "threshold": 1})",
+                                    R"({"parameter": "F", "mode": "Less", "threshold": 0.5})")},
+      {"Int Equals and NotEqual", toggle("{" + i + R"("Equals", "threshold": 2})", "{" + i + R"("NotEqual", "threshold": 2})")},
+      {"Int values with nothing between", toggle("{" + i + R"("Greater", "threshold": 2})", "{" + i + R"("Less", "threshold": 3})")},
+      {"Int Equals two values", toggle("{" + i + R"("Equals", "threshold": 1})", "{" + i + R"("Equals", "threshold": 2})")},
+      {"any state back to where it came from, not to itself",
+       Doc(R"({"states": [{"name": "A"}], "anyStateTransitions": [{"destination": "A", "canTransitionToSelf": false}]})")},
+  };
+  for (Case& c : cases) {
+    const std::size_t at = c.text.find(R"({"name": "T", "type": "Trigger"})");
+    c.text.insert(at, R"({"name": "I", "type": "Int"}, )");
+    testing::Driver d;
+    auto load = AnimatorController::Load(c.text, "ok.json");
+    EXPECT_TRUE(load) << c.name << ": " << load.error;
+  }
+}
+
+// Rings of 10,000 states and chains of as many sub-machines: the loader's checks neither
+// recurse nor compare every pair, and entering a machine follows its entry transitions one
+// hop at a time.
+TEST(AnimatorControllerLoad, LongChainsLoadWithoutDeepRecursion) {
+  constexpr int kLength = 10000;
+  std::string states;
+  for (int k = 0; k < kLength; ++k)
+    states += (k ? "," : "") + std::string(R"({"name": "S)") + std::to_string(k) + R"(", "transitions": [{"destination": "S)" +
+              std::to_string((k + 1) % kLength) + "\"}]}";
   testing::Driver d;
-  EXPECT_TRUE(AnimatorController::Load(text, "ok.json")) << AnimatorController::Load(text, "ok.json").error;
+  auto closed = AnimatorController::Load(Doc(R"({"states": [)" + states + "]}"), "ring.json");
+  EXPECT_EQ(closed.error, "ring.json: layers[0]: a cycle of transitions that take no time runs through state 'Base.S0'");
+
+  std::string machines;
+  for (int k = 0; k < kLength; ++k)
+    machines += (k ? "," : "") + std::string(R"({"name": "M)") + std::to_string(k) + R"(", "states": [{"name": "S"}])" +
+                (k + 1 < kLength ? R"(, "entryTransitions": [{"destination": "M)" + std::to_string(k + 1) + "\"}]" : std::string()) +
+                "}";
+  auto entered = AnimatorController::Load(
+      Doc(R"({"states": [{"name": "A", "transitions": [{"destination": "M0", "duration": 0}]}], "stateMachines": [)" + machines + "]}"),
+      "machines.json");
+  ASSERT_TRUE(entered) << entered.error;
+  Animator* a = anim_testing::MakeAnimator(entered.asset);
+  a->Update(0.1f);
+  EXPECT_TRUE(a->GetCurrentStateSnapshot(0).IsName("Base.M" + std::to_string(kLength - 1) + ".S"));
+}
+
+TEST(AnimatorControllerLoad, IntThresholdsCompareAsInts) {
+  struct Case {
+    const char* mode;
+    const char* threshold;
+    int value;
+    bool holds;
+  } cases[] = {
+      {"Equals", "2147483647", 2147483647, true}, {"Equals", "-2147483648", -2147483647 - 1, true},
+      {"Equals", "2147483647", 2147483646, false}, {"Greater", "2.5", 3, true},
+      {"Greater", "2.5", 2, false},               {"Less", "2.5", 2, true},
+      {"Less", "2.5", 3, false},                  {"NotEqual", "16777217", 16777216, true},
+  };
+  for (const Case& c : cases) {
+    testing::Driver d;
+    auto load = AnimatorController::Load(
+        std::string(R"({"parameters": [{"name": "I", "type": "Int"}], "layers": [{"name": "Base", "stateMachine": {"states": [
+          {"name": "A", "transitions": [{"destination": "B", "conditions": [{"parameter": "I", "mode": ")") +
+            c.mode + R"(", "threshold": )" + c.threshold + "}]}]}, {\"name\": \"B\"}]}}]}",
+        "int.json");
+    ASSERT_TRUE(load) << load.error;
+    Animator* a = anim_testing::MakeAnimator(load.asset);
+    a->SetInteger("I", c.value);
+    a->Update(0.1f);
+    EXPECT_EQ(a->GetCurrentStateSnapshot(0).IsName("B"), c.holds) << c.mode << " " << c.threshold << " with " << c.value;
+  }
 }
 
 TEST(AnimationClipLoad, ReadsAClipDocumentOrNamesTheFaultyField) {
@@ -130,6 +272,21 @@ TEST(AnimationClipLoad, ReadsAClipDocumentOrNamesTheFaultyField) {
       std::vector<std::shared_ptr<const AnimationClip>>{good.asset});
   ASSERT_TRUE(controller) << controller.error;
   EXPECT_FLOAT_EQ(controller.asset->AverageLength(controller.asset->layers[0].states[0].motion), 0.8f);
+}
+
+TEST(AnimationClipLoad, SteppedKeysHoldTheirStartValue) {
+  testing::Driver d;
+  auto clip = AnimationClip::Load(R"({"name": "door", "length": 2, "rootMotion": {
+      "positionX": [{"time": 0, "value": 0, "outTangent": "Infinity"}, {"time": 1, "value": 1, "inTangent": 0, "outTangent": 0},
+                    {"time": 2, "value": 3, "inTangent": "-Infinity"}]}})",
+                                  "door.json");
+  ASSERT_TRUE(clip) << clip.error;
+  const AnimationCurve& x = clip.asset->rootMotion.positionX;
+  struct Case {
+    float time;
+    float value;
+  } cases[] = {{0.5f, 0}, {0.999f, 0}, {1, 1}, {1.5f, 1}, {2, 3}};
+  for (const Case& c : cases) EXPECT_FLOAT_EQ(x.Evaluate(c.time), c.value) << c.time;
 }
 
 }  // namespace

@@ -99,3 +99,49 @@ TEST(AnimatorParameter, UnknownHashWarnsOnceAndChangesNothing) {
 
 }  // namespace
 }  // namespace engine
+
+namespace engine {
+namespace {
+
+// "grip" drives Poser from 0 to 1 over its second; "plain" has no curve; Upper plays "hold"
+// (Poser at 1) at its own weight; the curve for Unknown names no parameter and is ignored.
+constexpr const char* kCurveController = R"({
+  "clips": [{"name": "grip", "length": 1, "loop": true,
+             "curves": [{"parameter": "Poser", "keys": [{"time": 0, "value": 0, "inTangent": 1, "outTangent": 1},
+                                                        {"time": 1, "value": 1, "inTangent": 1, "outTangent": 1}]},
+                        {"parameter": "Unknown", "keys": [{"time": 0, "value": 5}]}]},
+            {"name": "plain", "length": 1, "loop": true},
+            {"name": "hold", "length": 1, "loop": true, "curves": [{"parameter": "Poser", "keys": [{"time": 0, "value": 1}]}]}],
+  "parameters": [{"name": "Poser", "type": "Float"}, {"name": "Go", "type": "Trigger"}],
+  "layers": [
+    {"name": "Base", "stateMachine": {"states": [
+      {"name": "Grip", "motion": "grip", "transitions": [{"destination": "Plain", "duration": 1, "conditions": [{"parameter": "Go", "mode": "If"}]}]},
+      {"name": "Plain", "motion": "plain"}]}},
+    {"name": "Upper", "weight": 0, "stateMachine": {"states": [{"name": "Hold", "motion": "hold"}]}}]})";
+
+TEST(AnimatorParameterCurves, ClipsDriveTheirFloatParametersByWeight) {
+  struct Case {
+    const char* name;
+    bool fade;      // Grip -> Plain (1 s) starts at 0.25 s
+    float upper;    // weight of the layer holding Poser at 1
+    float expected;  // Poser after 0.5 s
+  } cases[] = {
+      {"the playing clip's curve", false, 0, 0.5f},
+      {"a quarter into a fade to a clip without the curve", true, 0, 0.5f * 0.75f},
+      {"a later layer overrides by its weight", false, 0.5f, 0.75f},
+  };
+  for (const Case& c : cases) {
+    testing::Driver d;
+    Animator* a = MakeAnimator(LoadController(kCurveController));
+    a->SetLayerWeight(1, c.upper);
+    a->Update(0.25f);
+    EXPECT_NEAR(a->GetFloat("Poser"), c.upper > 0 ? 0.25f + (1 - 0.25f) * c.upper : 0.25f, 1e-4f) << c.name;
+    if (c.fade) a->SetTrigger("Go");
+    a->SetFloat("Poser", 9);  // overwritten at the next evaluation
+    a->Update(0.25f);
+    EXPECT_NEAR(a->GetFloat("Poser"), c.expected, 1e-4f) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace engine

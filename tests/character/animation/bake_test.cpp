@@ -1,0 +1,62 @@
+// The content build's bake of the description records into controller documents.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "character/animation/animator_info_bake.h"
+#include "character/animation/soldier_support.h"
+#include "engine/testing/driver.h"
+
+namespace Korvane {
+namespace {
+
+using testing_support::kSoldierController;
+using testing_support::SoldierController;
+
+TEST(AnimatorInfoBake, AControllerReadBackCarriesItsDescription) {
+  engine::testing::Driver d;
+  const AnimatorInfoBake baked = BakeAnimatorInfo(kSoldierController, "soldier.controller");
+  ASSERT_TRUE(baked) << baked.error;
+  EXPECT_EQ(baked.entries, 1);
+
+  // As the game reads it from a bundle: nothing but the document.
+  engine::GameObject* go = engine::GameObject::Create("Soldier");
+  auto* animator = go->AddComponent<engine::Animator>();
+  animator->SetController(SoldierController(baked.text.c_str()));
+  auto cache = animator->GetBehaviour<AnimatorInfoManager>();
+  ASSERT_NE(cache, nullptr);
+  cache->Initialize(*animator);
+  ASSERT_EQ(cache->animatorLayerInfos.size(), 5u);
+  EXPECT_FALSE(cache->IsSyncLayer(0));
+  EXPECT_TRUE(cache->IsSyncLayer(4)) << "the group blender skips the synced layer";
+  DetailedAnimatorStateInfo sprint;
+  ASSERT_TRUE(cache->GetAnimatorStateInfo(0, engine::StringHash("Base.Sprint"), sprint));
+  EXPECT_EQ(sprint.tag, "Sprint");
+  EXPECT_FLOAT_EQ(sprint.averageDuration, 0.8f);
+  ASSERT_EQ(sprint.animatorStateTransitionInfos.size(), 1u);
+  EXPECT_EQ(sprint.animatorStateTransitionInfos[0].destinationStateFullPath, "Base.Locomotion");
+
+  const AnimatorInfoBake again = BakeAnimatorInfo(baked.text, "soldier.controller");
+  EXPECT_EQ(again.text, baked.text) << "baking a baked document changes nothing";
+}
+
+TEST(AnimatorInfoBake, LetsUnlinkedBehaviourTypesThroughAndRefusesBadDocuments) {
+  engine::testing::Driver d;
+  const AnimatorInfoBake unlinked = BakeAnimatorInfo(R"({"layers": [{"name": "Base", "stateMachine": {
+      "behaviours": [{"type": "Korvane.AnimatorInfoManager"}],
+      "states": [{"name": "A", "behaviours": [{"type": "Game.NotLinkedHere", "clip": "x"}]}]}}]})",
+                                                     "a.controller");
+  ASSERT_TRUE(unlinked) << unlinked.error;
+  EXPECT_EQ(unlinked.entries, 1);
+  EXPECT_NE(unlinked.text.find(R"({"type":"Game.NotLinkedHere","clip":"x"})"), std::string::npos);
+
+  const AnimatorInfoBake bad = BakeAnimatorInfo(R"({"layers": [{"name": "Base", "stateMachine": {"states": []}}]})",
+                                                "b.controller");
+  EXPECT_FALSE(bad);
+  EXPECT_EQ(bad.error, "b.controller: layers[0].stateMachine.states: a state machine needs at least one state");
+  EXPECT_TRUE(bad.text.empty());
+}
+
+}  // namespace
+}  // namespace Korvane
