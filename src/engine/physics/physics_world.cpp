@@ -281,8 +281,12 @@ void PhysicsWorld::SyncEntry(PhysicsEntry& e, bool structureChanged) {
     body = c->GetComponent<Rigidbody>();
     if (body && c->GetComponent<Collider>() != c) body = nullptr;  // the first collider carries it
   }
+  // Rotations leave float noise in the lossy scale; it must not rebuild shapes.
+  Vector3 scale = t->lossyScale();
+  for (float* v : {&scale.x, &scale.y, &scale.z})
+    if (std::isfinite(*v)) *v = std::round(*v * 1e5f) / 1e5f;
   ShapeKey key;
-  if (!ComputeKey(c, t->lossyScale(), key)) return;
+  if (!ComputeKey(c, scale, key)) return;
   if (!e.built || !(key == e.key) || body != e.linkedBody) {
     if (e.bad && key == e.key && body == e.linkedBody) return;
     RemoveObject(e);
@@ -313,7 +317,9 @@ void PhysicsWorld::SyncEntry(PhysicsEntry& e, bool structureChanged) {
   btCollisionObject* o = e.object.get();
   o->setWorldTransform(x);
   if (auto* rb = btRigidBody::upcast(o)) {
-    rb->setInterpolationWorldTransform(x);
+    // A kinematic body keeps its last pose as the interpolation pose: Bullet takes its
+    // velocity from the two, and that is how it pushes.
+    if (!rb->isKinematicObject()) rb->setInterpolationWorldTransform(x);
     if (e.motion) e.motion->setWorldTransform(x);
     rb->activate(true);
   }
@@ -330,6 +336,10 @@ void PhysicsWorld::SyncEntry(PhysicsEntry& e, bool structureChanged) {
 }
 
 bool PhysicsWorld::Build(PhysicsEntry& e, const ShapeKey& key, Rigidbody* body) {
+  if (auto* old = e.object ? btRigidBody::upcast(e.object.get()) : nullptr; old && e.body) {
+    e.body->pendingVelocity = FromBt(old->getLinearVelocity());
+    e.body->pendingAngular = FromBt(old->getAngularVelocity());
+  }
   e.object.reset();
   e.motion.reset();
   e.shape.reset();
@@ -492,6 +502,9 @@ bool PhysicsWorld::Build(PhysicsEntry& e, const ShapeKey& key, Rigidbody* body) 
       if (kinematic) {
         rb->setCollisionFlags(rb->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
         rb->setActivationState(DISABLE_DEACTIVATION);
+      } else if (body->entry_) {
+        rb->setLinearVelocity(ToBt(body->entry_->pendingVelocity));
+        rb->setAngularVelocity(ToBt(body->entry_->pendingAngular));
       }
       e.object = std::move(rb);
       BodyEntry* b = body->entry_;
@@ -605,7 +618,7 @@ void PhysicsWorld::SyncJoint(JointEntry& j) {
     const btTransform inB = b->getWorldTransform().inverse() * frame;
     j.constraint = std::make_unique<btConeTwistConstraint>(*a, *b, inA, inB);
   } else {
-    j.constraint = std::make_unique<btConeTwistConstraint>(*a, inA);
+    j.constraint = std::make_unique<btConeTwistConstraint>(*a, btTypedConstraint::getFixedBody(), inA, frame);
   }
   const float rad = SIMD_RADS_PER_DEG;
   j.constraint->setLimit(joint->swing1Limit * rad, joint->swing2Limit * rad, twist * rad);
@@ -616,6 +629,10 @@ void PhysicsWorld::SyncJoint(JointEntry& j) {
 
 void PhysicsWorld::Simulate() {
   for (auto& b : bodies_) {
+    if (!b->refSet && b->rigidbody->GetInstanceID() != 0 && b->rigidbody->transform()) {
+      b->ref = Ref<Rigidbody>(b->rigidbody);
+      b->refSet = true;
+    }
     if (!b->hasMove || !b->ref.Get()) continue;
     b->hasMove = false;
     if (Transform* t = b->rigidbody->transform()) t->SetPosition(b->move);
