@@ -57,40 +57,64 @@ class PairFilter final : public btOverlapFilterCallback {
   }
 };
 
-bool ComputeKey(const Collider* c, Vector3 scale, ShapeKey& key) {
+// The shape kind of a collider class, found once per collider.
+bool KindOf(const Collider* c, ShapeKind& kind) {
+  if (dynamic_cast<const BoxCollider*>(c)) kind = ShapeKind::Box;
+  else if (dynamic_cast<const SphereCollider*>(c)) kind = ShapeKind::Sphere;
+  else if (dynamic_cast<const CapsuleCollider*>(c)) kind = ShapeKind::Capsule;
+  else if (dynamic_cast<const CharacterController*>(c)) kind = ShapeKind::Controller;
+  else if (dynamic_cast<const MeshCollider*>(c)) kind = ShapeKind::Mesh;
+  else if (dynamic_cast<const TerrainCollider*>(c)) kind = ShapeKind::Terrain;
+  else return false;
+  return true;
+}
+
+void ComputeKey(const Collider* c, ShapeKind kind, Vector3 scale, ShapeKey& key) {
   auto set = [&](std::initializer_list<float> v) {
     int i = 0;
     for (float f : v) key.values[i++] = f;
   };
-  if (auto* b = dynamic_cast<const BoxCollider*>(c)) {
-    key.kind = ShapeKind::Box;
-    set({b->size.x, b->size.y, b->size.z, b->center.x, b->center.y, b->center.z, scale.x, scale.y, scale.z});
-  } else if (auto* s = dynamic_cast<const SphereCollider*>(c)) {
-    key.kind = ShapeKind::Sphere;
-    set({s->radius, 0, 0, s->center.x, s->center.y, s->center.z, scale.x, scale.y, scale.z});
-  } else if (auto* p = dynamic_cast<const CapsuleCollider*>(c)) {
-    key.kind = ShapeKind::Capsule;
-    set({p->radius, p->height, static_cast<float>(p->direction), p->center.x, p->center.y, p->center.z, scale.x,
-         scale.y, scale.z});
-  } else if (auto* k = dynamic_cast<const CharacterController*>(c)) {
-    key.kind = ShapeKind::Controller;
-    set({k->radius, k->height, 1, k->center.x, k->center.y, k->center.z, scale.x, scale.y, scale.z});
-  } else if (auto* m = dynamic_cast<const MeshCollider*>(c)) {
-    key.kind = m->convex ? ShapeKind::Convex : ShapeKind::Mesh;
-    set({0, 0, 0, 0, 0, 0, scale.x, scale.y, scale.z});
-    key.data = m->sharedMesh.get();
-    key.counts[0] = m->sharedMesh ? m->sharedMesh->vertices.size() : 0;
-    key.counts[1] = m->sharedMesh ? m->sharedMesh->triangles.size() : 0;
-  } else if (auto* t = dynamic_cast<const TerrainCollider*>(c)) {
-    key.kind = ShapeKind::Terrain;
-    const TerrainData& d = t->terrainData;
-    set({d.size.x, d.size.y, d.size.z, static_cast<float>(d.heightmapResolution), 0, 0, 1, 1, 1});
-    key.data = d.heights.data();
-    key.counts[0] = d.heights.size();
-  } else {
-    return false;
+  key.kind = kind;
+  switch (kind) {
+    case ShapeKind::Box: {
+      auto* b = static_cast<const BoxCollider*>(c);
+      set({b->size.x, b->size.y, b->size.z, b->center.x, b->center.y, b->center.z, scale.x, scale.y, scale.z});
+      break;
+    }
+    case ShapeKind::Sphere: {
+      auto* s = static_cast<const SphereCollider*>(c);
+      set({s->radius, 0, 0, s->center.x, s->center.y, s->center.z, scale.x, scale.y, scale.z});
+      break;
+    }
+    case ShapeKind::Capsule: {
+      auto* p = static_cast<const CapsuleCollider*>(c);
+      set({p->radius, p->height, static_cast<float>(p->direction), p->center.x, p->center.y, p->center.z, scale.x,
+           scale.y, scale.z});
+      break;
+    }
+    case ShapeKind::Controller: {
+      auto* k = static_cast<const CharacterController*>(c);
+      set({k->radius, k->height, 1, k->center.x, k->center.y, k->center.z, scale.x, scale.y, scale.z});
+      break;
+    }
+    case ShapeKind::Mesh:
+    case ShapeKind::Convex: {
+      auto* m = static_cast<const MeshCollider*>(c);
+      key.kind = m->convex ? ShapeKind::Convex : ShapeKind::Mesh;
+      set({0, 0, 0, 0, 0, 0, scale.x, scale.y, scale.z});
+      key.data = m->sharedMesh.get();
+      key.counts[0] = m->sharedMesh ? m->sharedMesh->vertices.size() : 0;
+      key.counts[1] = m->sharedMesh ? m->sharedMesh->triangles.size() : 0;
+      break;
+    }
+    case ShapeKind::Terrain: {
+      const TerrainData& d = static_cast<const TerrainCollider*>(c)->terrainData;
+      set({d.size.x, d.size.y, d.size.z, static_cast<float>(d.heightmapResolution), 0, 0, 1, 1, 1});
+      key.data = d.heights.data();
+      key.counts[0] = d.heights.size();
+      break;
+    }
   }
-  return true;
 }
 
 }  // namespace
@@ -281,12 +305,21 @@ void PhysicsWorld::SyncEntry(PhysicsEntry& e, bool structureChanged) {
     body = c->GetComponent<Rigidbody>();
     if (body && c->GetComponent<Collider>() != c) body = nullptr;  // the first collider carries it
   }
-  // Rotations leave float noise in the lossy scale; it must not rebuild shapes.
-  Vector3 scale = t->lossyScale();
-  for (float* v : {&scale.x, &scale.y, &scale.z})
-    if (std::isfinite(*v)) *v = std::round(*v * 1e5f) / 1e5f;
+  if (!e.kindKnown) {
+    if (!KindOf(c, e.kind)) return;
+    e.kindKnown = true;
+  }
+  const Matrix4x4& m = t->localToWorldMatrix();
+  if (!e.hasScale || std::memcmp(m.m, e.scalePose.m, sizeof m.m) != 0) {
+    // Rotations leave float noise in the lossy scale; it must not rebuild shapes.
+    e.scale = t->lossyScale();
+    for (float* v : {&e.scale.x, &e.scale.y, &e.scale.z})
+      if (std::isfinite(*v)) *v = std::round(*v * 1e5f) / 1e5f;
+    e.scalePose = m;
+    e.hasScale = true;
+  }
   ShapeKey key;
-  if (!ComputeKey(c, scale, key)) return;
+  ComputeKey(c, e.kind, e.scale, key);
   if (!e.built || !(key == e.key) || body != e.linkedBody) {
     if (e.bad && key == e.key && body == e.linkedBody) return;
     RemoveObject(e);
@@ -298,7 +331,6 @@ void PhysicsWorld::SyncEntry(PhysicsEntry& e, bool structureChanged) {
     if (e.bad) return;
   }
   if (e.bad) return;
-  const Matrix4x4& m = t->localToWorldMatrix();
   if (e.hasPose && std::memcmp(m.m, e.pose.m, sizeof m.m) == 0) return;
   const Vector3 p = t->position();
   const Quaternion q = t->rotation();

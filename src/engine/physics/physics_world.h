@@ -42,6 +42,11 @@ struct PhysicsEntry {
   int id = 0;
   bool isController = false;
 
+  ShapeKind kind = ShapeKind::Box;
+  bool kindKnown = false;
+  Matrix4x4 scalePose{};  // the pose `scale` was read at
+  Vector3 scale{1, 1, 1};
+  bool hasScale = false;
   ShapeKey key;
   bool built = false;
   bool bad = false;  // the last build was refused; `key` holds the refused data
