@@ -21,8 +21,9 @@ WorldLocal<PhysicsWorld> physicsOfWorld;
 bool Finite(float v) { return std::isfinite(v); }
 bool Finite(Vector3 v) { return Finite(v.x) && Finite(v.y) && Finite(v.z); }
 
+// "BoxCollider on 'Crate'"
 std::string Describe(const Collider* c) {
-  return "'" + c->name() + "' (" + c->GetType().name + ")";
+  return std::string(c->GetType().name) + " on '" + c->gameObject()->name() + "'";
 }
 
 // The dynamics world asks this for every pair it might simulate, and every step.
@@ -109,9 +110,12 @@ void ComputeKey(const Collider* c, ShapeKind kind, Vector3 scale, ShapeKey& key)
     }
     case ShapeKind::Terrain: {
       const TerrainData& d = static_cast<const TerrainCollider*>(c)->terrainData;
-      set({d.size.x, d.size.y, d.size.z, static_cast<float>(d.heightmapResolution), 0, 0, 1, 1, 1});
+      set({d.size.x, d.size.y, d.size.z, static_cast<float>(d.heightmapResolution),
+           static_cast<float>(d.alphamapWidth), static_cast<float>(d.alphamapHeight), 1, 1, 1,
+           static_cast<float>(d.alphamapLayers())});
       key.data = d.heights.data();
       key.counts[0] = d.heights.size();
+      key.counts[1] = d.alphamaps.size();
       break;
     }
   }
@@ -262,8 +266,7 @@ void PhysicsWorld::RemoveObject(PhysicsEntry& e) {
 }
 
 void PhysicsWorld::LogBad(PhysicsEntry& e, const std::string& why) {
-  Debug::LogError("Physics: collider " + Describe(e.collider) + " on '" + e.collider->gameObject()->name() +
-                  "' " + why + "; it is left out of physics");
+  Debug::LogError("Physics: " + Describe(e.collider) + " " + why + "; it is left out of physics");
 }
 
 // ---- sync
@@ -507,6 +510,10 @@ bool PhysicsWorld::Build(PhysicsEntry& e, const ShapeKey& key, Rigidbody* body) 
         }
         e.heights.push_back(h * d.size.y);
       }
+      if (!d.alphamapsMatch())
+        Debug::LogError("Physics: " + Describe(e.collider) + " declares " + std::to_string(d.alphamapWidth) + " x " + std::to_string(d.alphamapHeight) +
+                        " paint weights over " + std::to_string(d.alphamapLayers()) + " layers but supplies " +
+                        std::to_string(d.alphamaps.size()) + "; its paint weights are refused");
       const float top = std::max(d.size.y, 1e-3f);
       auto shape = std::make_unique<btHeightfieldTerrainShape>(res, res, e.heights.data(), 1.0f, 0.0f, top, 1,
                                                                PHY_FLOAT, false);
@@ -523,8 +530,7 @@ bool PhysicsWorld::Build(PhysicsEntry& e, const ShapeKey& key, Rigidbody* body) 
     btVector3 inertia(0, 0, 0);
     const float mass = kinematic ? 0.0f : std::max(body->mass, 1e-4f);
     if (key.kind == ShapeKind::Mesh || key.kind == ShapeKind::Terrain) {
-      Debug::LogError("Physics: collider " + Describe(e.collider) + " on '" + e.collider->gameObject()->name() +
-                      "' cannot carry a rigid body (only convex shapes move); it stays static");
+      Debug::LogError("Physics: " + Describe(e.collider) + " cannot carry a rigid body (only convex shapes move); it stays static");
       body = nullptr;
     } else {
       if (mass > 0) e.shape->calculateLocalInertia(mass, inertia);
