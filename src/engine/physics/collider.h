@@ -102,8 +102,10 @@ class CapsuleCollider final : public Collider {
   }
 };
 
-// A triangle mesh: static (rays see the front faces) or, with `convex`, the convex hull of
-// its vertices (the only kind a dynamic body can carry).
+// A triangle mesh: static (rays see only the side of a triangle that Vector3::Cross(v1 - v0,
+// v2 - v0) points to) or, with `convex`,
+// the convex hull of its vertices (the only kind a dynamic body can carry). Physics copies
+// the mesh when it builds the shape: assign a new mesh to change it.
 class MeshCollider final : public Collider {
   KORVANE_TYPE(MeshCollider, Collider, "MeshCollider")
 

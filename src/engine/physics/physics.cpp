@@ -76,7 +76,7 @@ struct Filter {
   bool operator()(const PhysicsEntry* e) const {
     if (!PhysicsWorld::Live(e)) return false;
     if (!triggers && e->collider->isTrigger) return false;
-    return ((mask >> e->collider->gameObject()->layer()) & 1) != 0;
+    return ((static_cast<uint32_t>(mask) >> e->collider->gameObject()->layer()) & 1u) != 0;
   }
 };
 

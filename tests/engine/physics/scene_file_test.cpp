@@ -51,6 +51,11 @@ TEST(PhysicsSceneFileTest, TheTestSceneLoadsWithItsColliders) {
   EXPECT_EQ(crate->GetComponent<engine::Rigidbody>()->mass, 5);
   d.Steps(100, 0.02);
   EXPECT_NEAR(crate->transform()->position().y, 0.5f, 0.05f) << "the crate fell onto the floor";
+
+  // A copy of a template carries its collider and body too.
+  engine::GameObject* copy = engine::Object::Instantiate(crate, Vector3{5, 3, -5}, engine::Quaternion::identity);
+  d.Steps(100, 0.02);
+  EXPECT_NEAR(copy->transform()->position().y, 0.5f, 0.05f) << "the copy fell as well";
   EXPECT_TRUE(d.logs().empty()) << d.logs().front().text;
 }
 
