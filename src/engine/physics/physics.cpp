@@ -469,38 +469,34 @@ btRigidBody* BodyOf(detail::PhysicsWorld* w, detail::BodyEntry* e) {
   w->Sync();
   return e->body();
 }
+
+// The linear or angular velocity: the body's while it simulates, else the one it will start
+// with.
+Vector3 ReadVelocity(detail::PhysicsWorld* w, detail::BodyEntry* e, bool kinematic, bool linear) {
+  btRigidBody* b = BodyOf(w, e);
+  if (b && !kinematic) return FromBt(linear ? b->getLinearVelocity() : b->getAngularVelocity());
+  return e ? (linear ? e->pendingVelocity : e->pendingAngular) : Vector3{0, 0, 0};
+}
+void WriteVelocity(detail::PhysicsWorld* w, detail::BodyEntry* e, const Rigidbody& r, Vector3 v, bool linear) {
+  if (!Finite(v)) {
+    Debug::LogError(std::string("Rigidbody.") + (linear ? "velocity" : "angularVelocity") + " refused on '" +
+                    r.name() + "': " + Text(v) + " is NaN or infinite");
+    return;
+  }
+  if (e) (linear ? e->pendingVelocity : e->pendingAngular) = v;
+  if (btRigidBody* b = BodyOf(w, e)) {
+    if (linear) b->setLinearVelocity(ToBt(v));
+    else b->setAngularVelocity(ToBt(v));
+    b->activate(true);
+  }
+}
+
 }  // namespace
 
-Vector3 Rigidbody::velocity() const {
-  btRigidBody* b = BodyOf(physics_, entry_);
-  return b && !isKinematic ? FromBt(b->getLinearVelocity()) : (entry_ ? entry_->pendingVelocity : Vector3{0, 0, 0});
-}
-void Rigidbody::SetVelocity(Vector3 v) {
-  if (!Finite(v)) {
-    Debug::LogError("Rigidbody.velocity refused on '" + name() + "': " + Text(v) + " is NaN or infinite");
-    return;
-  }
-  if (entry_) entry_->pendingVelocity = v;
-  if (btRigidBody* b = BodyOf(physics_, entry_)) {
-    b->setLinearVelocity(ToBt(v));
-    b->activate(true);
-  }
-}
-Vector3 Rigidbody::angularVelocity() const {
-  btRigidBody* b = BodyOf(physics_, entry_);
-  return b && !isKinematic ? FromBt(b->getAngularVelocity()) : (entry_ ? entry_->pendingAngular : Vector3{0, 0, 0});
-}
-void Rigidbody::SetAngularVelocity(Vector3 v) {
-  if (!Finite(v)) {
-    Debug::LogError("Rigidbody.angularVelocity refused on '" + name() + "': " + Text(v) + " is NaN or infinite");
-    return;
-  }
-  if (entry_) entry_->pendingAngular = v;
-  if (btRigidBody* b = BodyOf(physics_, entry_)) {
-    b->setAngularVelocity(ToBt(v));
-    b->activate(true);
-  }
-}
+Vector3 Rigidbody::velocity() const { return ReadVelocity(physics_, entry_, isKinematic, true); }
+void Rigidbody::SetVelocity(Vector3 v) { WriteVelocity(physics_, entry_, *this, v, true); }
+Vector3 Rigidbody::angularVelocity() const { return ReadVelocity(physics_, entry_, isKinematic, false); }
+void Rigidbody::SetAngularVelocity(Vector3 v) { WriteVelocity(physics_, entry_, *this, v, false); }
 Vector3 Rigidbody::centerOfMass() const {
   btRigidBody* b = BodyOf(physics_, entry_);
   return b ? FromBt(entry_->collider->offset) : Vector3{0, 0, 0};
