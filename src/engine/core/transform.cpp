@@ -18,6 +18,7 @@ Vector3 SafeDivide(Vector3 a, Vector3 b) {
 }  // namespace
 
 void Transform::MarkDirty() {
+  if (engine::World* world = engine::World::CurrentOrNull()) world->NotePoseChange();
   if (dirty_) return;  // a dirty transform's descendants are all dirty already
   dirty_ = true;
   for (Transform* child : children_) child->MarkDirty();

@@ -158,11 +158,17 @@ class World {
 
   bool IsMainThread() const { return std::this_thread::get_id() == mainThread_; }
 
+  // Rises with every change of a transform's pose in this world, so that a module that
+  // mirrors poses (physics) can skip its pass when nothing moved.
+  uint64_t poseVersion() const { return poseVersion_; }
+  void NotePoseChange() { ++poseVersion_; }
+
  private:
   std::unique_ptr<detail::WorldState> state_;
   std::vector<detail::LocalEntry> locals_;
   std::vector<int> localOrder_;  // creation order, destroyed in reverse
   std::thread::id mainThread_;
+  uint64_t poseVersion_ = 0;
 };
 
 }  // namespace engine

@@ -1,5 +1,6 @@
 #include "engine/physics/terrain.h"
 
+#include <algorithm>
 #include <cstddef>
 
 namespace engine {
@@ -19,11 +20,28 @@ float AlphamapArray::operator()(int row, int column, int layer) const {
   return At(values, Index(height, width, layers, row, column, layer));
 }
 
+bool TerrainData::alphamapsMatch() const {
+  if (alphamapWidth < 0 || alphamapHeight < 0) return false;
+  return alphamaps.size() ==
+         static_cast<std::size_t>(alphamapWidth) * static_cast<std::size_t>(alphamapHeight) * alphamapLayers();
+}
+
+namespace {
+// How much of a block of `size` cells from `start` can hold map cells: up to the far edge,
+// and never more than the map has.
+int BlockExtent(int start, int size, int mapSize) {
+  if (size <= 0 || mapSize <= 0) return 0;
+  const long long end = std::min<long long>(static_cast<long long>(start) + size, mapSize);
+  return static_cast<int>(std::clamp<long long>(end - start, 0, std::min(size, mapSize)));
+}
+}  // namespace
+
 AlphamapArray TerrainData::GetAlphamaps(int x, int y, int width, int height) const {
   AlphamapArray block;
-  block.width = width > 0 ? width : 0;
-  block.height = height > 0 ? height : 0;
-  block.layers = alphamapLayers();
+  const bool usable = alphamapsMatch();
+  block.width = usable ? BlockExtent(x, width, alphamapWidth) : 0;
+  block.height = usable ? BlockExtent(y, height, alphamapHeight) : 0;
+  block.layers = usable ? alphamapLayers() : 0;
   block.values.resize(static_cast<std::size_t>(block.width) * block.height * block.layers);
   std::size_t i = 0;
   for (int row = 0; row < block.height; ++row)

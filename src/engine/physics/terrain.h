@@ -14,7 +14,11 @@
 //      "alphamaps": [1, 0,  0, 1,  0.5, 0.5,  0, 1],
 //      "heightmapResolution": 2, "heights": [0, 0.5, 0.5, 1]}}}
 //
-// Missing samples (a list shorter than its dimensions) read as 0.
+// The paint weights count only when their list holds exactly alphamapHeight x alphamapWidth
+// x layers values: a declared size that does not match the weights supplied is refused (the
+// terrain then has no paint weights, and physics logs an error naming its object), so a
+// file's declared size never decides how much memory a read takes. Heights missing from a
+// shorter list read as 0 here; physics refuses such a heightfield.
 
 #include <string>
 #include <vector>
@@ -50,8 +54,11 @@ struct TerrainData {
   std::vector<TerrainLayer> terrainLayers;
 
   int alphamapLayers() const { return static_cast<int>(terrainLayers.size()); }
+  // Whether the weights supplied match the declared size.
+  bool alphamapsMatch() const;
   // The weights of the block of `width` columns and `height` rows from (x, y); cells outside
-  // the map read as 0.
+  // the map read as 0. The block stops at the map's far edges (and holds nothing when the
+  // weights are refused), so it is never larger than the weights supplied.
   AlphamapArray GetAlphamaps(int x, int y, int width, int height) const;
   // Writes the block at (x, y); cells outside the map are left out.
   void SetAlphamaps(int x, int y, const AlphamapArray& block);

@@ -1,7 +1,7 @@
 // Terrain data: a terrain collider read from a scene file, and the block reads and writes of
 // its paint weights and heights, with cells outside the map.
 
-#include "engine/physics/terrain.h"
+#include "engine/physics/physics.h"
 
 #include <gtest/gtest.h>
 
@@ -74,14 +74,47 @@ TEST(TerrainTest, BlockReadsAndWritesStayInsideTheMap) {
   EXPECT_FLOAT_EQ(back(1, 2, 0), 0.0f) << "past the last column";
   EXPECT_FLOAT_EQ(back(2, 0, 0), 0.0f) << "past the last row";
 
-  TerrainData ragged;  // a list shorter than its dimensions, as a hand-written file may have
-  ragged.alphamapWidth = 4;
-  ragged.alphamapHeight = 4;
-  ragged.terrainLayers.resize(3);
-  ragged.alphamaps = {0.5f};
-  const AlphamapArray read = ragged.GetAlphamaps(0, 0, 4, 4);
-  EXPECT_FLOAT_EQ(read(0, 0, 0), 0.5f);
-  EXPECT_FLOAT_EQ(read(3, 3, 2), 0.0f);
+  EXPECT_EQ(back.width, 2) << "the block stops at the map's edge";
+  EXPECT_EQ(back.height, 2);
+}
+
+TEST(TerrainTest, DeclaredAlphamapSizesThatDoNotMatchTheWeightsAreRefused) {
+  engine::testing::Driver d;
+  struct Case {
+    const char* name;
+    int width, height, layers;
+    std::size_t weights;
+    bool usable;
+  } cases[] = {
+      {"Huge", 4000, 4000, 4, 0, false},  // a file's size with nothing behind it
+      {"Ragged", 4, 4, 3, 1, false},
+      {"TooMany", 1, 1, 1, 2, false},
+      {"Negative", -2, 2, 1, 0, false},
+      {"Exact", 2, 3, 2, 12, true},
+  };
+  for (const Case& c : cases) {
+    engine::GameObject* go = engine::GameObject::Create(c.name);
+    auto* terrain = go->AddComponent<engine::TerrainCollider>();
+    TerrainData& data = terrain->terrainData;
+    data.heightmapResolution = 2;
+    data.heights = {0, 0, 0, 0};
+    data.alphamapWidth = c.width;
+    data.alphamapHeight = c.height;
+    data.terrainLayers.resize(static_cast<std::size_t>(c.layers));
+    data.alphamaps.assign(c.weights, 0.5f);
+    EXPECT_EQ(data.alphamapsMatch(), c.usable) << c.name;
+    const AlphamapArray all = data.GetAlphamaps(0, 0, c.width, c.height);
+    EXPECT_LE(all.values.size(), c.weights) << c.name << ": never more than the weights supplied";
+    EXPECT_FLOAT_EQ(all(0, 0, 0), c.usable ? 0.5f : 0.0f) << c.name;
+  }
+  engine::Physics::SyncTransforms();
+  for (const Case& c : cases) {
+    int lines = 0;
+    for (const auto& line : d.logs())
+      lines += line.text.find(std::string("on '") + c.name + "' declares") != std::string::npos;
+    EXPECT_EQ(lines, c.usable ? 0 : 1) << c.name;
+  }
+  EXPECT_TRUE(engine::Physics::Raycast({0.5f, 5, 0.5f}, {0, -1, 0})) << "the heightfield itself still collides";
 }
 
 }  // namespace

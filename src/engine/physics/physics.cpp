@@ -1,0 +1,562 @@
+// The Physics facade, the components' calls and the queries.
+
+#include "engine/physics/physics.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "engine/core/debug.h"
+#include "engine/core/game_object.h"
+#include "engine/core/time.h"
+#include "engine/core/transform.h"
+#include "engine/physics/physics_world.h"
+
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+
+namespace engine {
+
+using detail::EntryOfObject;
+using detail::FromBt;
+using detail::PhysicsEntry;
+using detail::PhysicsWorld;
+using detail::ShapeKind;
+using detail::SweepHit;
+using detail::ToBt;
+
+namespace {
+
+// Rays and sweeps without an end stop here: far past any level, near enough for floats.
+constexpr float kFarthest = 1e5f;
+
+bool Finite(Vector3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+std::string Text(Vector3 v) {
+  char buffer[96];
+  std::snprintf(buffer, sizeof buffer, "(%g, %g, %g)", v.x, v.y, v.z);
+  return buffer;
+}
+
+// The query's direction (unit) and length, or false with an error line.
+bool CheckQuery(const char* query, Vector3 origin, Vector3 direction, float maxDistance, float radius,
+                Vector3& unit, float& length) {
+  std::string why;
+  if (!Finite(origin)) {
+    why = "the origin " + Text(origin) + " is NaN or infinite";
+  } else if (!Finite(direction) || direction.sqrMagnitude() < 1e-12f) {
+    why = "the direction " + Text(direction) + " is NaN, infinite or zero";
+  } else if (std::isnan(maxDistance) || maxDistance < 0) {
+    why = "the distance " + std::to_string(maxDistance) + " is NaN or negative";
+  } else if (!(radius > 0) || !std::isfinite(radius)) {
+    why = "the radius " + std::to_string(radius) + " is not a positive number";
+  }
+  if (!why.empty()) {
+    Debug::LogError(std::string("Physics.") + query + " refused: " + why);
+    return false;
+  }
+  unit = direction.normalized();
+  length = std::min(maxDistance, kFarthest);
+  return true;
+}
+
+bool CheckShape(const char* query, Vector3 position, float radius) {
+  Vector3 unit;
+  float length;
+  return CheckQuery(query, position, Vector3::up, 0, radius, unit, length);
+}
+
+bool HitTriggers(const PhysicsWorld& w, TriggerMode mode) {
+  return mode == TriggerMode::Include || (mode == TriggerMode::Global && w.queriesHitTriggers);
+}
+
+// What every query asks of a candidate: alive in physics, on the mask, triggers as asked.
+struct Filter {
+  int mask;
+  bool triggers;
+  bool operator()(const PhysicsEntry* e) const {
+    if (!PhysicsWorld::Live(e)) return false;
+    if (!triggers && e->collider->isTrigger) return false;
+    return ((static_cast<uint32_t>(mask) >> e->collider->gameObject()->layer()) & 1u) != 0;
+  }
+};
+
+// Whether a world point lies inside the entry's shape (for the shapes that have an inside).
+bool Contains(const PhysicsEntry* e, const btVector3& world) {
+  const btVector3 p = e->object->getWorldTransform().invXform(world);
+  switch (e->key.kind) {
+    case ShapeKind::Box:
+      return std::fabs(p.x()) <= e->halfExtents.x() && std::fabs(p.y()) <= e->halfExtents.y() &&
+             std::fabs(p.z()) <= e->halfExtents.z();
+    case ShapeKind::Sphere:
+      return p.length2() <= e->radius * e->radius;
+    case ShapeKind::Capsule:
+    case ShapeKind::Controller: {
+      const int axis = static_cast<int>(e->halfExtents.x());
+      btVector3 q = p;
+      q[axis] = std::max(0.0f, std::fabs(p[axis]) - e->halfSegment);
+      return q.length2() <= e->radius * e->radius;
+    }
+    default:
+      return false;
+  }
+}
+
+struct RayCallback : btCollisionWorld::RayResultCallback {
+  Filter filter;
+  btVector3 from;
+  bool all = false;
+  PhysicsEntry* hit = nullptr;
+  float best = 1;
+  btVector3 normal{0, 0, 0};
+  std::vector<SweepHit>* hits = nullptr;
+
+  RayCallback(Filter f, const btVector3& origin) : filter(f), from(origin) {
+    m_collisionFilterGroup = -1;
+    m_collisionFilterMask = -1;
+    m_flags = btTriangleRaycastCallback::kF_FilterBackfaces;
+  }
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    const PhysicsEntry* e = EntryOfObject(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+    return e && filter(e);
+  }
+  btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
+    PhysicsEntry* e = EntryOfObject(r.m_collisionObject);
+    if (!e->ref.Get() || Contains(e, from) || (e->key.kind == ShapeKind::Convex && r.m_hitFraction <= 0))
+      return m_closestHitFraction;
+    const btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal
+                                           : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+    if (!all) {
+      // Ties go to the lower instance id; Bullet passes on only hits nearer than what we
+      // return, so we return a hair more than the best.
+      if (!hit || r.m_hitFraction < best || (r.m_hitFraction == best && e->id < hit->id)) {
+        best = r.m_hitFraction;
+        m_collisionObject = r.m_collisionObject;
+        hit = e;
+        normal = n;
+        m_closestHitFraction = std::nextafter(best, 2.0f);
+      }
+      return m_closestHitFraction;
+    }
+    for (SweepHit& h : *hits)
+      if (h.entry == e) {
+        if (r.m_hitFraction < h.fraction) h = {e, r.m_hitFraction, {}, n};
+        return m_closestHitFraction;
+      }
+    hits->push_back({e, r.m_hitFraction, {}, n});
+    return m_closestHitFraction;
+  }
+};
+
+RaycastHit MakeHit(const SweepHit& h, Vector3 origin, Vector3 unit, float length, bool rayPoint) {
+  RaycastHit hit;
+  hit.distance = h.fraction * length;
+  hit.point = rayPoint ? origin + unit * hit.distance : FromBt(h.point);
+  btVector3 n = h.normal;
+  if (n.length2() > 0) n.normalize();
+  hit.normal = FromBt(n);
+  hit.collider = h.entry->collider;
+  return hit;
+}
+
+void SortHits(std::vector<RaycastHit>& hits) {
+  std::sort(hits.begin(), hits.end(), [](const RaycastHit& a, const RaycastHit& b) {
+    if (a.distance != b.distance) return a.distance < b.distance;
+    return a.collider->GetInstanceID() < b.collider->GetInstanceID();
+  });
+}
+
+int CopyOut(const std::vector<RaycastHit>& hits, std::span<RaycastHit> out) {
+  const std::size_t n = std::min(hits.size(), out.size());
+  std::copy_n(hits.begin(), n, out.begin());
+  return static_cast<int>(n);
+}
+
+bool RayClosest(const char* query, Vector3 origin, Vector3 direction, float maxDistance, int mask, TriggerMode mode,
+                RaycastHit* out) {
+  Vector3 unit;
+  float length;
+  if (!CheckQuery(query, origin, direction, maxDistance, 1, unit, length)) return false;
+  PhysicsWorld& w = PhysicsWorld::Current();
+  w.SyncForQuery();
+  const btVector3 from = ToBt(origin), to = ToBt(origin + unit * length);
+  RayCallback cb({mask, HitTriggers(w, mode)}, from);
+  w.bullet().rayTest(from, to, cb);
+  if (!cb.hit) return false;
+  if (out) *out = MakeHit({cb.hit, cb.best, {}, cb.normal}, origin, unit, length, true);
+  return true;
+}
+
+std::vector<RaycastHit> RayAll(Vector3 origin, Vector3 direction, float maxDistance, int mask, TriggerMode mode,
+                               const char* query) {
+  std::vector<RaycastHit> result;
+  Vector3 unit;
+  float length;
+  if (!CheckQuery(query, origin, direction, maxDistance, 1, unit, length)) return result;
+  PhysicsWorld& w = PhysicsWorld::Current();
+  w.SyncForQuery();
+  std::vector<SweepHit> hits;
+  const btVector3 from = ToBt(origin), to = ToBt(origin + unit * length);
+  RayCallback cb({mask, HitTriggers(w, mode)}, from);
+  cb.all = true;
+  cb.hits = &hits;
+  w.bullet().rayTest(from, to, cb);
+  for (const SweepHit& h : hits) result.push_back(MakeHit(h, origin, unit, length, true));
+  SortHits(result);
+  return result;
+}
+
+// A sweep of a sphere (p0 == p1) or a capsule between two centres.
+struct SweptShape {
+  btSphereShape sphere{1};
+  btCapsuleShape capsule{1, 1};
+  btConvexShape* shape = nullptr;
+  btTransform at;
+  SweptShape(Vector3 p0, Vector3 p1, float radius) : sphere(radius), capsule(radius, (p1 - p0).magnitude()) {
+    const Vector3 axis = p1 - p0;
+    const Vector3 mid = (p0 + p1) * 0.5f;
+    at.setIdentity();
+    at.setOrigin(ToBt(mid));
+    if (axis.sqrMagnitude() < 1e-12f) {
+      shape = &sphere;
+    } else {
+      shape = &capsule;
+      at.setRotation(ToBt(Quaternion::FromToRotation(Vector3::up, axis)));
+    }
+  }
+};
+
+std::vector<RaycastHit> Sweep(const char* query, Vector3 p0, Vector3 p1, float radius, Vector3 direction,
+                              float maxDistance, int mask, TriggerMode mode, bool all) {
+  std::vector<RaycastHit> result;
+  Vector3 unit;
+  float length;
+  if (!CheckQuery(query, p0, direction, maxDistance, radius, unit, length)) return result;
+  if (!Finite(p1)) {
+    Debug::LogError(std::string("Physics.") + query + " refused: the second point " + Text(p1) + " is NaN or infinite");
+    return result;
+  }
+  PhysicsWorld& w = PhysicsWorld::Current();
+  w.SyncForQuery();
+  SweptShape s(p0, p1, radius);
+  const Filter filter{mask, HitTriggers(w, mode)};
+  std::vector<PhysicsEntry*> start;
+  w.Overlaps(*s.shape, s.at, filter, start);
+  btTransform to = s.at;
+  to.setOrigin(s.at.getOrigin() + ToBt(unit * length));
+  const Vector3 centre = (p0 + p1) * 0.5f;
+  if (!all) {
+    SweepHit hit;
+    auto accept = [&](const PhysicsEntry* e) { return filter(e) && std::find(start.begin(), start.end(), e) == start.end(); };
+    if (length > 0 && w.SweepClosest(*s.shape, s.at, to, accept, hit))
+      result.push_back(MakeHit(hit, centre, unit, length, false));
+    return result;
+  }
+  std::vector<SweepHit> hits;
+  auto accept = [&](const PhysicsEntry* e) { return filter(e) && std::find(start.begin(), start.end(), e) == start.end(); };
+  if (length > 0) w.SweepAll(*s.shape, s.at, to, accept, hits);
+  for (const SweepHit& h : hits) result.push_back(MakeHit(h, centre, unit, length, false));
+  for (PhysicsEntry* e : start) {
+    RaycastHit hit;
+    hit.point = centre;
+    hit.normal = -unit;
+    hit.collider = e->collider;
+    result.push_back(hit);
+  }
+  SortHits(result);
+  return result;
+}
+
+std::vector<Collider*> Overlap(const char* query, Vector3 p0, Vector3 p1, float radius, int mask, TriggerMode mode) {
+  std::vector<Collider*> result;
+  if (!CheckShape(query, p0, radius) || !CheckShape(query, p1, radius)) return result;
+  PhysicsWorld& w = PhysicsWorld::Current();
+  w.SyncForQuery();
+  SweptShape s(p0, p1, radius);
+  std::vector<PhysicsEntry*> found;
+  w.Overlaps(*s.shape, s.at, Filter{mask, HitTriggers(w, mode)}, found);
+  for (PhysicsEntry* e : found) result.push_back(e->collider);
+  std::sort(result.begin(), result.end(),
+            [](const Collider* a, const Collider* b) { return a->GetInstanceID() < b->GetInstanceID(); });
+  return result;
+}
+
+int CopyOut(const std::vector<Collider*>& found, std::span<Collider*> out) {
+  const std::size_t n = std::min(found.size(), out.size());
+  std::copy_n(found.begin(), n, out.begin());
+  return static_cast<int>(n);
+}
+
+}  // namespace
+
+// ---- settings
+
+Transform* RaycastHit::transform() const { return collider ? collider->transform() : nullptr; }
+
+Vector3 Physics::gravity() { return PhysicsWorld::Current().gravity; }
+void Physics::SetGravity(Vector3 gravity) {
+  if (!Finite(gravity)) {
+    Debug::LogError("Physics.gravity refused: " + Text(gravity) + " is NaN or infinite");
+    return;
+  }
+  PhysicsWorld::Current().gravity = gravity;
+}
+bool Physics::queriesHitTriggers() { return PhysicsWorld::Current().queriesHitTriggers; }
+void Physics::SetQueriesHitTriggers(bool hit) { PhysicsWorld::Current().queriesHitTriggers = hit; }
+bool Physics::autoSyncTransforms() { return PhysicsWorld::Current().autoSync_; }
+void Physics::SetAutoSyncTransforms(bool sync) { PhysicsWorld::Current().autoSync_ = sync; }
+void Physics::SyncTransforms() { PhysicsWorld::Current().Sync(true); }
+
+void Physics::IgnoreLayerCollision(int layer1, int layer2, bool ignore) {
+  if (layer1 < 0 || layer1 > 31 || layer2 < 0 || layer2 > 31) {
+    Debug::LogError("Physics.IgnoreLayerCollision refused: layers run from 0 to 31");
+    return;
+  }
+  PhysicsWorld& w = PhysicsWorld::Current();
+  auto set = [&](int a, int b) {
+    if (ignore) w.layerMask_[a] &= ~(1u << b);
+    else w.layerMask_[a] |= 1u << b;
+  };
+  set(layer1, layer2);
+  set(layer2, layer1);
+}
+
+bool Physics::GetIgnoreLayerCollision(int layer1, int layer2) {
+  if (layer1 < 0 || layer1 > 31 || layer2 < 0 || layer2 > 31) return false;
+  return !PhysicsWorld::Current().LayersMeet(layer1, layer2);
+}
+
+void Physics::IgnoreCollision(Collider* a, Collider* b, bool ignore) {
+  if (!a || !b) {
+    Debug::LogError("Physics.IgnoreCollision refused: a collider is missing");
+    return;
+  }
+  const std::pair<int, int> key{std::min(a->GetInstanceID(), b->GetInstanceID()),
+                                std::max(a->GetInstanceID(), b->GetInstanceID())};
+  auto& pairs = PhysicsWorld::Current().ignoredPairs;
+  if (ignore) pairs.insert(key);
+  else pairs.erase(key);
+}
+
+// ---- rays
+
+bool Physics::Raycast(Vector3 origin, Vector3 direction, RaycastHit& hit, float maxDistance, int layerMask,
+                      TriggerMode triggers) {
+  return RayClosest("Raycast", origin, direction, maxDistance, layerMask, triggers, &hit);
+}
+bool Physics::Raycast(Vector3 origin, Vector3 direction, float maxDistance, int layerMask, TriggerMode triggers) {
+  return RayClosest("Raycast", origin, direction, maxDistance, layerMask, triggers, nullptr);
+}
+std::vector<RaycastHit> Physics::RaycastAll(Vector3 origin, Vector3 direction, float maxDistance, int layerMask,
+                                            TriggerMode triggers) {
+  return RayAll(origin, direction, maxDistance, layerMask, triggers, "RaycastAll");
+}
+int Physics::RaycastNonAlloc(Vector3 origin, Vector3 direction, std::span<RaycastHit> results, float maxDistance,
+                             int layerMask, TriggerMode triggers) {
+  return CopyOut(RayAll(origin, direction, maxDistance, layerMask, triggers, "RaycastNonAlloc"), results);
+}
+bool Physics::Linecast(Vector3 start, Vector3 end, RaycastHit& hit, int layerMask, TriggerMode triggers) {
+  if (Finite(start) && Finite(end) && (end - start).sqrMagnitude() < 1e-12f) return false;
+  return RayClosest("Linecast", start, end - start, (end - start).magnitude(), layerMask, triggers, &hit);
+}
+bool Physics::Linecast(Vector3 start, Vector3 end, int layerMask, TriggerMode triggers) {
+  RaycastHit hit;
+  return Linecast(start, end, hit, layerMask, triggers);
+}
+
+// ---- sweeps and overlaps
+
+bool Physics::SphereCast(Vector3 origin, float radius, Vector3 direction, RaycastHit& hit, float maxDistance,
+                         int layerMask, TriggerMode triggers) {
+  auto hits = Sweep("SphereCast", origin, origin, radius, direction, maxDistance, layerMask, triggers, false);
+  if (hits.empty()) return false;
+  hit = hits.front();
+  return true;
+}
+int Physics::SphereCastNonAlloc(Vector3 origin, float radius, Vector3 direction, std::span<RaycastHit> results,
+                                float maxDistance, int layerMask, TriggerMode triggers) {
+  return CopyOut(Sweep("SphereCastNonAlloc", origin, origin, radius, direction, maxDistance, layerMask, triggers, true),
+                 results);
+}
+bool Physics::CapsuleCast(Vector3 point1, Vector3 point2, float radius, Vector3 direction, RaycastHit& hit,
+                          float maxDistance, int layerMask, TriggerMode triggers) {
+  auto hits = Sweep("CapsuleCast", point1, point2, radius, direction, maxDistance, layerMask, triggers, false);
+  if (hits.empty()) return false;
+  hit = hits.front();
+  return true;
+}
+std::vector<Collider*> Physics::OverlapSphere(Vector3 position, float radius, int layerMask, TriggerMode triggers) {
+  return Overlap("OverlapSphere", position, position, radius, layerMask, triggers);
+}
+int Physics::OverlapSphereNonAlloc(Vector3 position, float radius, std::span<Collider*> results, int layerMask,
+                                   TriggerMode triggers) {
+  return CopyOut(Overlap("OverlapSphereNonAlloc", position, position, radius, layerMask, triggers), results);
+}
+std::vector<Collider*> Physics::OverlapCapsule(Vector3 point0, Vector3 point1, float radius, int layerMask,
+                                               TriggerMode triggers) {
+  return Overlap("OverlapCapsule", point0, point1, radius, layerMask, triggers);
+}
+int Physics::OverlapCapsuleNonAlloc(Vector3 point0, Vector3 point1, float radius, std::span<Collider*> results,
+                                    int layerMask, TriggerMode triggers) {
+  return CopyOut(Overlap("OverlapCapsuleNonAlloc", point0, point1, radius, layerMask, triggers), results);
+}
+bool Physics::CheckSphere(Vector3 position, float radius, int layerMask, TriggerMode triggers) {
+  return !Overlap("CheckSphere", position, position, radius, layerMask, triggers).empty();
+}
+
+// ---- colliders
+
+Collider::Collider() {
+  if (World::CurrentOrNull()) PhysicsWorld::Current().Register(this);
+}
+
+Collider::~Collider() {
+  if (physics_) physics_->Unregister(this);
+}
+
+Rigidbody* Collider::attachedRigidbody() const { return GetComponentInParent<Rigidbody>(true); }
+
+Bounds Collider::bounds() const {
+  Bounds b{transform() ? transform()->position() : Vector3{0, 0, 0}, {0, 0, 0}};
+  if (!physics_) return b;
+  physics_->SyncForQuery();
+  if (!entry_ || !entry_->inWorld) return b;
+  btVector3 lo, hi;
+  entry_->shape->getAabb(entry_->object->getWorldTransform(), lo, hi);
+  b.SetMinMax(FromBt(lo), FromBt(hi));
+  return b;
+}
+
+Vector3 Collider::ClosestPoint(Vector3 position) const {
+  if (!physics_) return position;
+  physics_->SyncForQuery();
+  if (!entry_ || !entry_->inWorld) return position;
+  const PhysicsEntry* e = entry_;
+  const btTransform& x = e->object->getWorldTransform();
+  btVector3 p = x.invXform(ToBt(position));
+  switch (e->key.kind) {
+    case ShapeKind::Box:
+      for (int i = 0; i < 3; ++i) p[i] = std::clamp(p[i], -e->halfExtents[i], e->halfExtents[i]);
+      return FromBt(x * p);
+    case ShapeKind::Sphere:
+      if (p.length2() > e->radius * e->radius) p = p.normalized() * e->radius;
+      return FromBt(x * p);
+    case ShapeKind::Capsule:
+    case ShapeKind::Controller: {
+      const int axis = static_cast<int>(e->halfExtents.x());
+      btVector3 c(0, 0, 0);
+      c[axis] = std::clamp(p[axis], -e->halfSegment, e->halfSegment);
+      const btVector3 d = p - c;
+      if (d.length2() > e->radius * e->radius) p = c + d.normalized() * e->radius;
+      return FromBt(x * p);
+    }
+    default:
+      return bounds().ClosestPoint(position);
+  }
+}
+
+// ---- bodies
+
+Rigidbody::Rigidbody() {
+  if (World::CurrentOrNull()) PhysicsWorld::Current().Register(this);
+}
+Rigidbody::~Rigidbody() {
+  if (physics_) physics_->Unregister(this);
+}
+
+namespace {
+btRigidBody* BodyOf(detail::PhysicsWorld* w, detail::BodyEntry* e) {
+  if (!w || !e) return nullptr;
+  w->Sync();
+  return e->body();
+}
+
+// The linear or angular velocity: the body's while it simulates, else the one it will start
+// with.
+Vector3 ReadVelocity(detail::PhysicsWorld* w, detail::BodyEntry* e, bool kinematic, bool linear) {
+  btRigidBody* b = BodyOf(w, e);
+  if (b && !kinematic) return FromBt(linear ? b->getLinearVelocity() : b->getAngularVelocity());
+  return e ? (linear ? e->pendingVelocity : e->pendingAngular) : Vector3{0, 0, 0};
+}
+void WriteVelocity(detail::PhysicsWorld* w, detail::BodyEntry* e, const Rigidbody& r, Vector3 v, bool linear) {
+  if (!Finite(v)) {
+    Debug::LogError(std::string("Rigidbody.") + (linear ? "velocity" : "angularVelocity") + " refused on '" +
+                    r.name() + "': " + Text(v) + " is NaN or infinite");
+    return;
+  }
+  if (e) (linear ? e->pendingVelocity : e->pendingAngular) = v;
+  if (btRigidBody* b = BodyOf(w, e)) {
+    if (linear) b->setLinearVelocity(ToBt(v));
+    else b->setAngularVelocity(ToBt(v));
+    b->activate(true);
+  }
+}
+
+}  // namespace
+
+Vector3 Rigidbody::velocity() const { return ReadVelocity(physics_, entry_, isKinematic, true); }
+void Rigidbody::SetVelocity(Vector3 v) { WriteVelocity(physics_, entry_, *this, v, true); }
+Vector3 Rigidbody::angularVelocity() const { return ReadVelocity(physics_, entry_, isKinematic, false); }
+void Rigidbody::SetAngularVelocity(Vector3 v) { WriteVelocity(physics_, entry_, *this, v, false); }
+Vector3 Rigidbody::centerOfMass() const {
+  btRigidBody* b = BodyOf(physics_, entry_);
+  return b ? FromBt(entry_->collider->offset) : Vector3{0, 0, 0};
+}
+Vector3 Rigidbody::worldCenterOfMass() const {
+  btRigidBody* b = BodyOf(physics_, entry_);
+  return b ? FromBt(b->getCenterOfMassPosition()) : position();
+}
+Vector3 Rigidbody::position() const { return transform()->position(); }
+Quaternion Rigidbody::rotation() const { return transform()->rotation(); }
+
+void Rigidbody::AddForce(Vector3 force, ForceMode mode) {
+  if (!Finite(force)) {
+    Debug::LogError("Rigidbody.AddForce refused on '" + name() + "': " + Text(force) + " is NaN or infinite");
+    return;
+  }
+  btRigidBody* b = BodyOf(physics_, entry_);
+  if (!b || isKinematic) return;
+  const btVector3 f = ToBt(force);
+  switch (mode) {
+    case ForceMode::Force: b->applyCentralForce(f); break;
+    case ForceMode::Acceleration: b->applyCentralForce(f / b->getInvMass()); break;
+    case ForceMode::Impulse: b->applyCentralImpulse(f); break;
+    case ForceMode::VelocityChange: b->setLinearVelocity(b->getLinearVelocity() + f); break;
+  }
+  b->activate(true);
+}
+
+void Rigidbody::AddTorque(Vector3 torque, ForceMode mode) {
+  if (!Finite(torque)) {
+    Debug::LogError("Rigidbody.AddTorque refused on '" + name() + "': " + Text(torque) + " is NaN or infinite");
+    return;
+  }
+  btRigidBody* b = BodyOf(physics_, entry_);
+  if (!b || isKinematic) return;
+  const btVector3 t = ToBt(torque);
+  switch (mode) {
+    case ForceMode::Force: b->applyTorque(t); break;
+    case ForceMode::Acceleration: b->applyTorque(b->getInvInertiaTensorWorld().inverse() * t); break;
+    case ForceMode::Impulse: b->applyTorqueImpulse(t); break;
+    case ForceMode::VelocityChange: b->setAngularVelocity(b->getAngularVelocity() + t); break;
+  }
+  b->activate(true);
+}
+
+void Rigidbody::MovePosition(Vector3 position) {
+  if (!Finite(position)) {
+    Debug::LogError("Rigidbody.MovePosition refused on '" + name() + "': " + Text(position) + " is NaN or infinite");
+    return;
+  }
+  if (!entry_) return;
+  entry_->hasMove = true;
+  entry_->move = position;
+}
+
+CharacterJoint::CharacterJoint() {
+  if (World::CurrentOrNull()) PhysicsWorld::Current().Register(this);
+}
+CharacterJoint::~CharacterJoint() {
+  if (physics_) physics_->Unregister(this);
+}
+
+}  // namespace engine

@@ -1,0 +1,753 @@
+#include "engine/physics/physics_world.h"
+
+#include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "engine/core/debug.h"
+#include "engine/core/game_object.h"
+#include "engine/core/time.h"
+#include "engine/core/transform.h"
+#include "engine/core/world_local.h"
+
+namespace engine::detail {
+
+namespace {
+
+WorldLocal<PhysicsWorld> physicsOfWorld;
+
+bool Finite(float v) { return std::isfinite(v); }
+bool Finite(Vector3 v) { return Finite(v.x) && Finite(v.y) && Finite(v.z); }
+
+// "BoxCollider on 'Crate'"
+std::string Describe(const Collider* c) {
+  return std::string(c->GetType().name) + " on '" + c->gameObject()->name() + "'";
+}
+
+// The dynamics world asks this for every pair it might simulate, and every step.
+class Dispatcher final : public btCollisionDispatcher {
+ public:
+  Dispatcher(btCollisionConfiguration* config, PhysicsWorld* world) : btCollisionDispatcher(config), world_(world) {}
+  bool needsCollision(const btCollisionObject* a, const btCollisionObject* b) override {
+    const PhysicsEntry* ea = EntryOfObject(a);
+    const PhysicsEntry* eb = EntryOfObject(b);
+    if (!ea || !eb || !world_->Meet(ea, eb)) return false;
+    return btCollisionDispatcher::needsCollision(a, b);
+  }
+  bool needsResponse(const btCollisionObject* a, const btCollisionObject* b) override {
+    const PhysicsEntry* ea = EntryOfObject(a);
+    const PhysicsEntry* eb = EntryOfObject(b);
+    if (ea && ea->collider->isTrigger) return false;
+    if (eb && eb->collider->isTrigger) return false;
+    return btCollisionDispatcher::needsResponse(a, b);
+  }
+
+ private:
+  PhysicsWorld* world_;
+};
+
+// Static and kinematic shapes never need pairs among themselves.
+class PairFilter final : public btOverlapFilterCallback {
+ public:
+  bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
+    const auto* a = static_cast<const btCollisionObject*>(p0->m_clientObject);
+    const auto* b = static_cast<const btCollisionObject*>(p1->m_clientObject);
+    return !a->isStaticOrKinematicObject() || !b->isStaticOrKinematicObject();
+  }
+};
+
+// The shape kind of a collider class, found once per collider.
+bool KindOf(const Collider* c, ShapeKind& kind) {
+  if (dynamic_cast<const BoxCollider*>(c)) kind = ShapeKind::Box;
+  else if (dynamic_cast<const SphereCollider*>(c)) kind = ShapeKind::Sphere;
+  else if (dynamic_cast<const CapsuleCollider*>(c)) kind = ShapeKind::Capsule;
+  else if (dynamic_cast<const CharacterController*>(c)) kind = ShapeKind::Controller;
+  else if (dynamic_cast<const MeshCollider*>(c)) kind = ShapeKind::Mesh;
+  else if (dynamic_cast<const TerrainCollider*>(c)) kind = ShapeKind::Terrain;
+  else return false;
+  return true;
+}
+
+void ComputeKey(const Collider* c, ShapeKind kind, Vector3 scale, ShapeKey& key) {
+  auto set = [&](std::initializer_list<float> v) {
+    int i = 0;
+    for (float f : v) key.values[i++] = f;
+  };
+  key.kind = kind;
+  switch (kind) {
+    case ShapeKind::Box: {
+      auto* b = static_cast<const BoxCollider*>(c);
+      set({b->size.x, b->size.y, b->size.z, b->center.x, b->center.y, b->center.z, scale.x, scale.y, scale.z});
+      break;
+    }
+    case ShapeKind::Sphere: {
+      auto* s = static_cast<const SphereCollider*>(c);
+      set({s->radius, 0, 0, s->center.x, s->center.y, s->center.z, scale.x, scale.y, scale.z});
+      break;
+    }
+    case ShapeKind::Capsule: {
+      auto* p = static_cast<const CapsuleCollider*>(c);
+      set({p->radius, p->height, static_cast<float>(p->direction), p->center.x, p->center.y, p->center.z, scale.x,
+           scale.y, scale.z});
+      break;
+    }
+    case ShapeKind::Controller: {
+      auto* k = static_cast<const CharacterController*>(c);
+      set({k->radius, k->height, 1, k->center.x, k->center.y, k->center.z, scale.x, scale.y, scale.z});
+      break;
+    }
+    case ShapeKind::Mesh:
+    case ShapeKind::Convex: {
+      auto* m = static_cast<const MeshCollider*>(c);
+      key.kind = m->convex ? ShapeKind::Convex : ShapeKind::Mesh;
+      set({0, 0, 0, 0, 0, 0, scale.x, scale.y, scale.z});
+      key.data = m->sharedMesh.get();
+      key.counts[0] = m->sharedMesh ? m->sharedMesh->vertices.size() : 0;
+      key.counts[1] = m->sharedMesh ? m->sharedMesh->triangles.size() : 0;
+      break;
+    }
+    case ShapeKind::Terrain: {
+      const TerrainData& d = static_cast<const TerrainCollider*>(c)->terrainData;
+      set({d.size.x, d.size.y, d.size.z, static_cast<float>(d.heightmapResolution),
+           static_cast<float>(d.alphamapWidth), static_cast<float>(d.alphamapHeight), 1, 1, 1,
+           static_cast<float>(d.alphamapLayers())});
+      key.data = d.heights.data();
+      key.counts[0] = d.heights.size();
+      key.counts[1] = d.alphamaps.size();
+      break;
+    }
+  }
+}
+
+}  // namespace
+
+// ---- the world
+
+PhysicsWorld::PhysicsWorld() {
+  config_ = std::make_unique<btDefaultCollisionConfiguration>();
+  dispatcher_ = std::make_unique<Dispatcher>(config_.get(), this);
+  broadphase_ = std::make_unique<btDbvtBroadphase>();
+  solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
+  world_ = std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(), config_.get());
+  filter_ = std::make_unique<PairFilter>();
+  world_->getPairCache()->setOverlapFilterCallback(filter_.get());
+  world_->setGravity(ToBt(gravity));
+  std::fill(std::begin(layerMask_), std::end(layerMask_), ~0u);
+  if (World* w = World::CurrentOrNull()) {
+    owner_ = w;
+    simulateToken_ = w->AddPhaseCallback(FramePhase::PhysicsSimulate, [this] { Simulate(); });
+    reportToken_ = w->AddPhaseCallback(FramePhase::PhysicsReports, [this] { ReportTriggers(); });
+  }
+}
+
+PhysicsWorld::~PhysicsWorld() {
+  if (owner_) {
+    owner_->RemovePhaseCallback(simulateToken_);
+    owner_->RemovePhaseCallback(reportToken_);
+  }
+  for (auto& j : joints_) {
+    if (j->constraint) world_->removeConstraint(j->constraint.get());
+    j->joint->physics_ = nullptr;
+  }
+  for (auto& e : entries_) {
+    RemoveObject(*e);
+    e->collider->physics_ = nullptr;
+    e->collider->entry_ = nullptr;
+  }
+  for (auto& b : bodies_) {
+    b->rigidbody->physics_ = nullptr;
+    b->rigidbody->entry_ = nullptr;
+  }
+}
+
+PhysicsWorld& PhysicsWorld::Current() { return physicsOfWorld.Get(); }
+
+void PhysicsWorld::Register(Collider* c) {
+  auto e = std::make_unique<PhysicsEntry>();
+  e->collider = c;  // its handle and id come with attaching, after construction
+  c->entry_ = e.get();
+  c->physics_ = this;
+  entries_.push_back(std::move(e));
+  ++structure_;
+  needWalk_ = true;
+}
+
+void PhysicsWorld::Unregister(Collider* c) {
+  PhysicsEntry* e = c->entry_;
+  if (!e) return;
+  for (auto& j : joints_)
+    if (e->object && (j->a == e->object.get() || j->b == e->object.get())) {
+      if (j->constraint) world_->removeConstraint(j->constraint.get());
+      j->constraint.reset();
+      j->a = j->b = nullptr;
+    }
+  RemoveObject(*e);
+  if (e->body) e->body->collider = nullptr;
+  std::erase_if(ignoredPairs, [id = e->id](const std::pair<int, int>& p) { return p.first == id || p.second == id; });
+  std::erase_if(entries_, [e](const auto& p) { return p.get() == e; });
+  c->entry_ = nullptr;
+  c->physics_ = nullptr;
+  ++structure_;
+  needWalk_ = true;
+}
+
+void PhysicsWorld::Register(Rigidbody* r) {
+  auto b = std::make_unique<BodyEntry>();
+  b->rigidbody = r;
+  r->entry_ = b.get();
+  r->physics_ = this;
+  bodies_.push_back(std::move(b));
+  ++structure_;
+  needWalk_ = true;
+}
+
+void PhysicsWorld::Unregister(Rigidbody* r) {
+  BodyEntry* b = r->entry_;
+  if (!b) return;
+  for (auto& e : entries_)
+    if (e->body == b) {
+      e->body = nullptr;
+      e->linkedBody = nullptr;
+      RemoveObject(*e);
+      e->built = false;
+    }
+  std::erase_if(bodies_, [b](const auto& p) { return p.get() == b; });
+  r->entry_ = nullptr;
+  r->physics_ = nullptr;
+  ++structure_;
+  needWalk_ = true;
+}
+
+void PhysicsWorld::Register(CharacterJoint* j) {
+  auto entry = std::make_unique<JointEntry>();
+  entry->joint = j;
+  j->physics_ = this;
+  joints_.push_back(std::move(entry));
+  needWalk_ = true;
+}
+
+void PhysicsWorld::Unregister(CharacterJoint* j) {
+  for (auto& e : joints_)
+    if (e->joint == j && e->constraint) world_->removeConstraint(e->constraint.get());
+  std::erase_if(joints_, [j](const auto& p) { return p->joint == j; });
+  j->physics_ = nullptr;
+}
+
+bool PhysicsWorld::Live(const PhysicsEntry* e) {
+  const Collider* c = e->collider;
+  return e->inWorld && c->enabled && c->gameObject()->activeInHierarchy();
+}
+
+bool PhysicsWorld::Ignored(const PhysicsEntry* a, const PhysicsEntry* b) const {
+  if (ignoredPairs.empty()) return false;
+  return ignoredPairs.count({std::min(a->id, b->id), std::max(a->id, b->id)}) != 0;
+}
+
+bool PhysicsWorld::Meet(const PhysicsEntry* a, const PhysicsEntry* b) const {
+  if (!Live(a) || !Live(b)) return false;
+  if (!LayersMeet(a->collider->gameObject()->layer(), b->collider->gameObject()->layer())) return false;
+  auto passes = [](const PhysicsEntry* e) {
+    return !e->isController || static_cast<const CharacterController*>(e->collider)->detectCollisions;
+  };
+  if (!passes(a) || !passes(b)) return false;
+  return !Ignored(a, b);
+}
+
+void PhysicsWorld::RemoveObject(PhysicsEntry& e) {
+  if (!e.object || !e.inWorld) return;
+  if (auto* rb = btRigidBody::upcast(e.object.get())) {
+    world_->removeRigidBody(rb);
+  } else {
+    world_->removeCollisionObject(e.object.get());
+  }
+  e.inWorld = false;
+}
+
+void PhysicsWorld::LogBad(PhysicsEntry& e, const std::string& why) {
+  Debug::LogError("Physics: " + Describe(e.collider) + " " + why + "; it is left out of physics");
+}
+
+// ---- sync
+
+void PhysicsWorld::AbsorbPoseChange(uint64_t versionBefore) {
+  if (syncedVersion_ == versionBefore && !needWalk_ && owner_) syncedVersion_ = owner_->poseVersion();
+}
+
+void PhysicsWorld::Sync(bool always) {
+  World* w = owner_ ? owner_ : World::CurrentOrNull();
+  if (!w) return;
+  if (!always && !needWalk_ && w->poseVersion() == syncedVersion_) return;
+  const uint64_t structure = structure_;
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    PhysicsEntry& e = *entries_[i];
+    SyncEntry(e, e.structure != structure);
+    e.structure = structure;
+  }
+  for (auto& b : bodies_) SyncBody(*b);
+  for (auto& j : joints_) SyncJoint(*j);
+  syncedVersion_ = w->poseVersion();
+  needWalk_ = false;
+}
+
+void PhysicsWorld::SyncEntry(PhysicsEntry& e, bool structureChanged) {
+  Collider* c = e.collider;
+  if (e.id == 0) {
+    if (c->GetInstanceID() == 0 || !c->transform()) return;
+    e.id = c->GetInstanceID();
+    e.ref = Ref<Collider>(c);
+  }
+  if (!e.ref.Get()) {  // destroyed: out of every query until its memory goes
+    RemoveObject(e);
+    return;
+  }
+  Transform* t = c->transform();
+  Rigidbody* body = e.linkedBody;
+  if (structureChanged) {
+    body = c->GetComponent<Rigidbody>();
+    if (body && c->GetComponent<Collider>() != c) body = nullptr;  // the first collider carries it
+  }
+  if (!e.kindKnown) {
+    if (!KindOf(c, e.kind)) return;
+    e.kindKnown = true;
+  }
+  const Matrix4x4& m = t->localToWorldMatrix();
+  if (!e.hasScale || std::memcmp(m.m, e.scalePose.m, sizeof m.m) != 0) {
+    // Rotations leave float noise in the lossy scale; it must not rebuild shapes.
+    e.scale = t->lossyScale();
+    for (float* v : {&e.scale.x, &e.scale.y, &e.scale.z})
+      if (std::isfinite(*v)) *v = std::round(*v * 1e5f) / 1e5f;
+    e.scalePose = m;
+    e.hasScale = true;
+  }
+  ShapeKey key;
+  ComputeKey(c, e.kind, e.scale, key);
+  if (!e.built || !(key == e.key) || body != e.linkedBody) {
+    if (e.bad && key == e.key && body == e.linkedBody) return;
+    RemoveObject(e);
+    e.linkedBody = body;
+    e.key = key;
+    e.hasPose = false;
+    e.bad = !Build(e, key, body);
+    e.built = true;
+    if (e.bad) return;
+  }
+  if (e.bad) return;
+  if (e.hasPose && std::memcmp(m.m, e.pose.m, sizeof m.m) == 0) return;
+  const Vector3 p = t->position();
+  const Quaternion q = t->rotation();
+  if (!Finite(p) || !Finite(q.x) || !Finite(q.y) || !Finite(q.z) || !Finite(q.w)) {
+    if (!e.badPose) LogBad(e, "has a NaN or infinite position or rotation");
+    e.badPose = true;
+    RemoveObject(e);
+    e.hasPose = false;
+    return;
+  }
+  e.badPose = false;
+  e.pose = m;
+  e.hasPose = true;
+  btTransform x(ToBt(q), ToBt(p));
+  x.setOrigin(x * e.offset);
+  btCollisionObject* o = e.object.get();
+  o->setWorldTransform(x);
+  if (auto* rb = btRigidBody::upcast(o)) {
+    // A kinematic body keeps its last pose as the interpolation pose: Bullet takes its
+    // velocity from the two, and that is how it pushes.
+    if (!rb->isKinematicObject()) rb->setInterpolationWorldTransform(x);
+    if (e.motion) e.motion->setWorldTransform(x);
+    rb->activate(true);
+  }
+  if (!e.inWorld) {
+    if (auto* rb = btRigidBody::upcast(o)) {
+      world_->addRigidBody(rb);
+    } else {
+      world_->addCollisionObject(o);
+    }
+    e.inWorld = true;
+  } else {
+    world_->updateSingleAabb(o);
+  }
+}
+
+bool PhysicsWorld::Build(PhysicsEntry& e, const ShapeKey& key, Rigidbody* body) {
+  if (auto* old = e.object ? btRigidBody::upcast(e.object.get()) : nullptr; old && e.body) {
+    e.body->pendingVelocity = FromBt(old->getLinearVelocity());
+    e.body->pendingAngular = FromBt(old->getAngularVelocity());
+  }
+  e.object.reset();
+  e.motion.reset();
+  e.shape.reset();
+  e.mesh.reset();
+  e.vertices.clear();
+  e.indices.clear();
+  e.heights.clear();
+  e.isController = key.kind == ShapeKind::Controller;
+  const float* v = key.values;
+  const Vector3 scale{v[6], v[7], v[8]};
+  const Vector3 center{v[3], v[4], v[5]};
+  for (int i = 0; i < 9; ++i)
+    if (!Finite(v[i])) {
+      LogBad(e, "has a NaN or infinite size, centre or scale");
+      return false;
+    }
+  const Vector3 absScale{std::fabs(scale.x), std::fabs(scale.y), std::fabs(scale.z)};
+  e.offset = ToBt(Vector3::Scale(center, scale));
+  switch (key.kind) {
+    case ShapeKind::Box: {
+      const Vector3 half = Vector3::Scale(Vector3{v[0], v[1], v[2]}, absScale) * 0.5f;
+      if (!(half.x > 0 && half.y > 0 && half.z > 0)) {
+        LogBad(e, "has a size of 0 or less");
+        return false;
+      }
+      e.halfExtents = ToBt(half);
+      auto shape = std::make_unique<btBoxShape>(e.halfExtents);
+      shape->setMargin(std::min({0.04f, half.x * 0.5f, half.y * 0.5f, half.z * 0.5f}));
+      e.shape = std::move(shape);
+      break;
+    }
+    case ShapeKind::Sphere: {
+      e.radius = v[0] * std::max({absScale.x, absScale.y, absScale.z});
+      if (!(e.radius > 0)) {
+        LogBad(e, "has a radius of 0 or less");
+        return false;
+      }
+      e.shape = std::make_unique<btSphereShape>(e.radius);
+      break;
+    }
+    case ShapeKind::Capsule:
+    case ShapeKind::Controller: {
+      const int axis = static_cast<int>(v[2]);
+      if (axis < 0 || axis > 2) {
+        LogBad(e, "has a direction other than 0, 1 or 2");
+        return false;
+      }
+      const float along = axis == 0 ? absScale.x : axis == 1 ? absScale.y : absScale.z;
+      const float across = axis == 0 ? std::max(absScale.y, absScale.z)
+                           : axis == 1 ? std::max(absScale.x, absScale.z)
+                                       : std::max(absScale.x, absScale.y);
+      e.radius = v[0] * across;
+      const float height = v[1] * along;
+      if (!(e.radius > 0) || !(height >= 0)) {
+        LogBad(e, "has a radius of 0 or less or a negative height");
+        return false;
+      }
+      e.halfSegment = std::max(0.0f, height * 0.5f - e.radius);
+      if (axis == 0) {
+        e.shape = std::make_unique<btCapsuleShapeX>(e.radius, 2 * e.halfSegment);
+      } else if (axis == 1) {
+        e.shape = std::make_unique<btCapsuleShape>(e.radius, 2 * e.halfSegment);
+      } else {
+        e.shape = std::make_unique<btCapsuleShapeZ>(e.radius, 2 * e.halfSegment);
+      }
+      e.halfExtents = btVector3(static_cast<float>(axis), 0, 0);  // the axis, for containment
+      break;
+    }
+    case ShapeKind::Mesh:
+    case ShapeKind::Convex: {
+      const auto* mc = static_cast<const MeshCollider*>(e.collider);
+      const Mesh* mesh = mc->sharedMesh.get();
+      if (!mesh || mesh->triangles.empty() || mesh->triangles.size() % 3 != 0) {
+        LogBad(e, "has a mesh without triangles");
+        return false;
+      }
+      const int count = static_cast<int>(mesh->vertices.size());
+      for (int index : mesh->triangles)
+        if (index < 0 || index >= count) {
+          LogBad(e, "has a mesh with a triangle index out of range");
+          return false;
+        }
+      for (Vector3 p : mesh->vertices) {
+        if (!Finite(p)) {
+          LogBad(e, "has a mesh with a NaN or infinite vertex");
+          return false;
+        }
+        e.vertices.push_back(ToBt(Vector3::Scale(p, scale)));
+      }
+      if (key.kind == ShapeKind::Convex) {
+        auto hull = std::make_unique<btConvexHullShape>();
+        for (int index : mesh->triangles) hull->addPoint(e.vertices[static_cast<std::size_t>(index)], false);
+        hull->recalcLocalAabb();
+        hull->setMargin(0.01f);
+        e.shape = std::move(hull);
+      } else {
+        e.indices = mesh->triangles;
+        // Mirroring scales flip the winding: keep front faces facing out.
+        if (scale.x * scale.y * scale.z < 0)
+          for (std::size_t i = 0; i + 2 < e.indices.size(); i += 3) std::swap(e.indices[i + 1], e.indices[i + 2]);
+        btIndexedMesh part;
+        part.m_numTriangles = static_cast<int>(e.indices.size() / 3);
+        part.m_triangleIndexBase = reinterpret_cast<const unsigned char*>(e.indices.data());
+        part.m_triangleIndexStride = 3 * sizeof(int);
+        part.m_numVertices = count;
+        part.m_vertexBase = reinterpret_cast<const unsigned char*>(e.vertices.data());
+        part.m_vertexStride = sizeof(btVector3);
+        auto array = std::make_unique<btTriangleIndexVertexArray>();
+        array->addIndexedMesh(part, PHY_INTEGER);
+        auto shape = std::make_unique<btBvhTriangleMeshShape>(array.get(), true);
+        e.mesh = std::move(array);
+        e.shape = std::move(shape);
+      }
+      break;
+    }
+    case ShapeKind::Terrain: {
+      const auto* tc = static_cast<const TerrainCollider*>(e.collider);
+      const TerrainData& d = tc->terrainData;
+      const int res = d.heightmapResolution;
+      if (res < 2 || d.heights.size() != static_cast<std::size_t>(res) * res) {
+        LogBad(e, "has a heightmap whose resolution is below 2 or does not match its heights");
+        return false;
+      }
+      if (!(d.size.x > 0 && d.size.z > 0 && d.size.y >= 0)) {
+        LogBad(e, "has a size of 0 or less");
+        return false;
+      }
+      e.heights.reserve(d.heights.size());
+      for (float h : d.heights) {
+        if (!Finite(h)) {
+          LogBad(e, "has a NaN or infinite height");
+          return false;
+        }
+        e.heights.push_back(h * d.size.y);
+      }
+      if (!d.alphamapsMatch())
+        Debug::LogError("Physics: " + Describe(e.collider) + " declares " + std::to_string(d.alphamapWidth) + " x " + std::to_string(d.alphamapHeight) +
+                        " paint weights over " + std::to_string(d.alphamapLayers()) + " layers but supplies " +
+                        std::to_string(d.alphamaps.size()) + "; its paint weights are refused");
+      const float top = std::max(d.size.y, 1e-3f);
+      auto shape = std::make_unique<btHeightfieldTerrainShape>(res, res, e.heights.data(), 1.0f, 0.0f, top, 1,
+                                                               PHY_FLOAT, false);
+      shape->setLocalScaling(btVector3(d.size.x / (res - 1), 1, d.size.z / (res - 1)));
+      // Bullet centres a heightfield on its box; the terrain starts at its position.
+      e.offset = btVector3(d.size.x * 0.5f, top * 0.5f, d.size.z * 0.5f);
+      e.shape = std::move(shape);
+      break;
+    }
+  }
+
+  if (body) {
+    const bool kinematic = body->isKinematic;
+    btVector3 inertia(0, 0, 0);
+    const float mass = kinematic ? 0.0f : std::max(body->mass, 1e-4f);
+    if (key.kind == ShapeKind::Mesh || key.kind == ShapeKind::Terrain) {
+      Debug::LogError("Physics: " + Describe(e.collider) + " cannot carry a rigid body (only convex shapes move); it stays static");
+      body = nullptr;
+    } else {
+      if (mass > 0) e.shape->calculateLocalInertia(mass, inertia);
+      e.motion = std::make_unique<btDefaultMotionState>();
+      btRigidBody::btRigidBodyConstructionInfo info(mass, e.motion.get(), e.shape.get(), inertia);
+      auto rb = std::make_unique<btRigidBody>(info);
+      if (kinematic) {
+        rb->setCollisionFlags(rb->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
+        rb->setActivationState(DISABLE_DEACTIVATION);
+      } else if (body->entry_) {
+        rb->setLinearVelocity(ToBt(body->entry_->pendingVelocity));
+        rb->setAngularVelocity(ToBt(body->entry_->pendingAngular));
+      }
+      e.object = std::move(rb);
+      BodyEntry* b = body->entry_;
+      e.body = b;
+      if (b) {
+        b->collider = &e;
+        b->appliedMass = -1;
+        b->appliedKinematic = -1;
+        b->appliedGravity = -1;
+      }
+    }
+  }
+  if (!body) {
+    e.object = std::make_unique<btCollisionObject>();
+    e.body = nullptr;
+    int flags = btCollisionObject::CF_STATIC_OBJECT;
+    if (e.isController) flags = btCollisionObject::CF_KINEMATIC_OBJECT;
+    e.object->setCollisionFlags(flags);
+  }
+  e.object->setCollisionShape(e.shape.get());
+  e.object->setUserPointer(&e);
+  return true;
+}
+
+void PhysicsWorld::SyncBody(BodyEntry& b) {
+  Rigidbody* r = b.rigidbody;
+  if (!b.refSet && r->GetInstanceID() != 0 && r->transform()) {
+    b.ref = Ref<Rigidbody>(r);
+    b.refSet = true;
+  }
+  btRigidBody* rb = b.body();
+  if (!rb || !b.ref.Get()) return;
+  if (b.collider) {
+    const int kinematic = r->isKinematic ? 1 : 0;
+    if (kinematic != b.appliedKinematic || (!kinematic && r->mass != b.appliedMass)) {
+      const bool wasIn = b.collider->inWorld;
+      if (wasIn) world_->removeRigidBody(rb);
+      btVector3 inertia(0, 0, 0);
+      const float mass = kinematic ? 0.0f : std::max(Finite(r->mass) ? r->mass : 1.0f, 1e-4f);
+      if (mass > 0) rb->getCollisionShape()->calculateLocalInertia(mass, inertia);
+      rb->setMassProps(mass, inertia);
+      int flags = rb->getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT & ~btCollisionObject::CF_STATIC_OBJECT;
+      if (kinematic) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
+      rb->setCollisionFlags(flags);
+      rb->setActivationState(kinematic ? DISABLE_DEACTIVATION : ACTIVE_TAG);
+      rb->updateInertiaTensor();
+      if (wasIn) world_->addRigidBody(rb);
+      if (!kinematic && b.appliedKinematic != 0) {
+        rb->setLinearVelocity(ToBt(b.pendingVelocity));
+        rb->setAngularVelocity(ToBt(b.pendingAngular));
+      }
+      b.appliedKinematic = kinematic;
+      b.appliedMass = r->mass;
+      b.appliedGravity = -1;
+    }
+    const int gravity = r->useGravity ? 1 : 0;
+    if (gravity != b.appliedGravity) {
+      int flags = rb->getFlags();
+      flags = gravity ? (flags & ~BT_DISABLE_WORLD_GRAVITY) : (flags | BT_DISABLE_WORLD_GRAVITY);
+      rb->setFlags(flags);
+      rb->setGravity(gravity ? ToBt(this->gravity) : btVector3(0, 0, 0));
+      b.appliedGravity = gravity;
+    }
+    auto damping = [](float drag) { return Finite(drag) && drag > 0 ? 1.0f - std::exp(-drag) : 0.0f; };
+    rb->setDamping(damping(r->drag), damping(r->angularDrag));
+  }
+}
+
+void PhysicsWorld::SyncJoint(JointEntry& j) {
+  CharacterJoint* joint = j.joint;
+  if (!j.refSet && joint->GetInstanceID() != 0 && joint->transform()) {
+    j.ref = Ref<CharacterJoint>(joint);
+    j.refSet = true;
+  }
+  if (!j.ref.Get()) {
+    if (j.constraint) world_->removeConstraint(j.constraint.get());
+    j.constraint.reset();
+    return;
+  }
+  Rigidbody* own = joint->GetComponent<Rigidbody>();
+  btRigidBody* a = own && own->entry_ ? own->entry_->body() : nullptr;
+  Rigidbody* other = joint->connectedBody.Get();
+  btRigidBody* b = other && other->entry_ ? other->entry_->body() : nullptr;
+  if (a && !own->entry_->collider->inWorld) a = nullptr;
+  if (b && !other->entry_->collider->inWorld) b = nullptr;
+  if (j.constraint && a == j.a && b == j.b) return;
+  if (j.constraint) world_->removeConstraint(j.constraint.get());
+  j.constraint.reset();
+  j.a = a;
+  j.b = b;
+  if (!a || (other && !b)) return;
+  // The joint frame in the world: at the anchor, x along the twist axis, y along the swing axis.
+  Transform* t = joint->transform();
+  const btVector3 anchor = ToBt(t->TransformPoint(joint->anchor));
+  btVector3 x = ToBt(t->TransformDirection(joint->axis));
+  btVector3 y = ToBt(t->TransformDirection(joint->swingAxis));
+  if (x.length2() < 1e-8f) x = btVector3(1, 0, 0);
+  x.normalize();
+  y -= x * x.dot(y);
+  if (y.length2() < 1e-8f) {
+    btVector3 unused;
+    btPlaneSpace1(x, y, unused);
+  }
+  y.normalize();
+  const btVector3 z = x.cross(y);
+  btMatrix3x3 basis(x.x(), y.x(), z.x(), x.y(), y.y(), z.y(), x.z(), y.z(), z.z());
+  const btTransform frame(basis, anchor);
+  const btTransform inA = a->getWorldTransform().inverse() * frame;
+  const float twist = std::max(std::fabs(joint->lowTwistLimit), std::fabs(joint->highTwistLimit));
+  if (b) {
+    const btTransform inB = b->getWorldTransform().inverse() * frame;
+    j.constraint = std::make_unique<btConeTwistConstraint>(*a, *b, inA, inB);
+  } else {
+    j.constraint = std::make_unique<btConeTwistConstraint>(*a, btTypedConstraint::getFixedBody(), inA, frame);
+  }
+  const float rad = SIMD_RADS_PER_DEG;
+  j.constraint->setLimit(joint->swing1Limit * rad, joint->swing2Limit * rad, twist * rad);
+  world_->addConstraint(j.constraint.get(), true);
+}
+
+// ---- the step
+
+void PhysicsWorld::Simulate() {
+  for (auto& b : bodies_) {
+    if (!b->refSet && b->rigidbody->GetInstanceID() != 0 && b->rigidbody->transform()) {
+      b->ref = Ref<Rigidbody>(b->rigidbody);
+      b->refSet = true;
+    }
+    if (!b->hasMove || !b->ref.Get()) continue;
+    b->hasMove = false;
+    if (Transform* t = b->rigidbody->transform()) t->SetPosition(b->move);
+  }
+  Sync(true);
+  world_->setGravity(ToBt(gravity));
+  for (auto& b : bodies_)
+    if (b->appliedGravity == 0 && b->body()) b->body()->setGravity(btVector3(0, 0, 0));
+  world_->stepSimulation(static_cast<btScalar>(Time::fixedDeltaTime()), 0, static_cast<btScalar>(Time::fixedDeltaTime()));
+  for (auto& b : bodies_) {
+    btRigidBody* rb = b->body();
+    if (!rb || !b->collider->inWorld || b->rigidbody->isKinematic || !b->ref.Get()) continue;
+    if (!rb->isActive()) continue;
+    PhysicsEntry& e = *b->collider;
+    const btTransform x = rb->getWorldTransform();
+    const btQuaternion q = x.getRotation();
+    const btVector3 origin = x.getOrigin() - x.getBasis() * e.offset;
+    Transform* t = b->rigidbody->transform();
+    t->SetPositionAndRotation(FromBt(origin), FromBt(q));
+    e.pose = t->localToWorldMatrix();
+    e.hasPose = true;
+  }
+}
+
+void PhysicsWorld::ReportTriggers() {
+  Sync(true);
+  std::map<std::pair<int, int>, Pair> now;
+  std::vector<PhysicsEntry*> found;
+  auto mover = [](const PhysicsEntry* e) { return e->isController || e->collider->attachedRigidbody() != nullptr; };
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    PhysicsEntry* e = entries_[i].get();
+    if (!e->collider->isTrigger || !e->ref.Get() || !Live(e)) continue;
+    found.clear();
+    const btCollisionObject* self = e->object.get();
+    auto accept = [this, e, self](const PhysicsEntry* o) { return o->object.get() != self && Meet(e, o); };
+    OverlapCallback<decltype(accept)> cb(accept, self, found);
+    world_->contactTest(e->object.get(), cb);
+    const bool eMoves = mover(e);
+    for (PhysicsEntry* o : found) {
+      if (!eMoves && !mover(o)) continue;
+      const std::pair<int, int> key{std::min(e->id, o->id), std::max(e->id, o->id)};
+      if (now.count(key)) continue;
+      now[key] = e->id < o->id ? Pair{e->ref, o->ref} : Pair{o->ref, e->ref};
+    }
+  }
+  struct Report {
+    int kind;  // 0 enter, 1 stay, 2 exit
+    Pair pair;
+  };
+  std::vector<Report> reports;
+  for (auto& [key, pair] : now) reports.push_back({pairs_.count(key) ? 1 : 0, pair});
+  for (auto& [key, pair] : pairs_)
+    if (!now.count(key)) reports.push_back({2, pair});
+  std::stable_sort(reports.begin(), reports.end(), [](const Report& x, const Report& y) { return x.kind < y.kind; });
+  pairs_ = std::move(now);
+
+  std::vector<std::pair<Ref<Component>, ITriggerHandler*>> handlers;
+  auto deliver = [&](int kind, const Ref<Collider>& to, const Ref<Collider>& other) {
+    Collider* receiver = to.Get();
+    if (!receiver || !receiver->gameObject()->activeInHierarchy()) return;
+    GameObject* go = receiver->gameObject();
+    handlers.clear();
+    for (int i = 0; i < go->componentCount(); ++i)
+      if (auto* h = dynamic_cast<ITriggerHandler*>(go->GetComponentAt(i)))
+        handlers.push_back({Ref<Component>(go->GetComponentAt(i)), h});
+    for (auto& [ref, h] : handlers) {
+      if (!ref.Get()) continue;
+      Collider* o = other.Get();
+      if (kind == 0) h->OnTriggerEnter(o);
+      else if (kind == 1) h->OnTriggerStay(o);
+      else h->OnTriggerExit(o);
+    }
+  };
+  for (const Report& r : reports) {
+    deliver(r.kind, r.pair.a, r.pair.b);
+    deliver(r.kind, r.pair.b, r.pair.a);
+  }
+}
+
+}  // namespace engine::detail

@@ -1,0 +1,300 @@
+#pragma once
+// The physics of one world over Bullet: the module's own state, not for other modules.
+
+#include <btBulletCollisionCommon.h>
+#include <btBulletDynamicsCommon.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/core/ref.h"
+#include "engine/core/world.h"
+#include "engine/math/matrix4x4.h"
+#include "engine/physics/physics.h"
+
+namespace engine::detail {
+
+enum class ShapeKind { Box, Sphere, Capsule, Mesh, Convex, Terrain, Controller };
+
+// What a shape was built from: a change rebuilds it.
+struct ShapeKey {
+  ShapeKey() { std::memset(static_cast<void*>(this), 0, sizeof *this); }
+  ShapeKind kind = ShapeKind::Box;
+  float values[12] = {};
+  const void* data = nullptr;
+  std::size_t counts[2] = {};
+  // Bitwise, so that a NaN matches itself and bad data is not refused again every sync.
+  bool operator==(const ShapeKey& o) const { return std::memcmp(this, &o, sizeof *this) == 0; }
+};
+
+struct BodyEntry;
+
+struct PhysicsEntry {
+  Collider* collider = nullptr;
+  Ref<Collider> ref;
+  int id = 0;
+  bool isController = false;
+
+  ShapeKind kind = ShapeKind::Box;
+  bool kindKnown = false;
+  Matrix4x4 scalePose{};  // the pose `scale` was read at
+  Vector3 scale{1, 1, 1};
+  bool hasScale = false;
+  ShapeKey key;
+  bool built = false;
+  bool bad = false;  // the last build was refused; `key` holds the refused data
+  std::unique_ptr<btCollisionShape> shape;
+  std::unique_ptr<btStridingMeshInterface> mesh;
+  std::vector<btVector3> vertices;
+  std::vector<int> indices;
+  std::vector<float> heights;
+  std::unique_ptr<btCollisionObject> object;  // a btRigidBody when it carries a body
+  std::unique_ptr<btMotionState> motion;
+  bool inWorld = false;
+
+  // The shape's local frame relative to the object (the centre, scaled).
+  btVector3 offset{0, 0, 0};
+  // Analytic extents for containment and closest points: box half-size, or radius and
+  // half the segment (capsule and controller, along local y).
+  btVector3 halfExtents{0, 0, 0};
+  float radius = 0;
+  float halfSegment = 0;
+
+  Matrix4x4 pose{};
+  bool hasPose = false;
+  bool badPose = false;
+  uint64_t structure = 0;  // the world's structure version the body link was found at
+  Rigidbody* linkedBody = nullptr;
+  BodyEntry* body = nullptr;
+};
+
+struct BodyEntry {
+  Rigidbody* rigidbody = nullptr;
+  Ref<Rigidbody> ref;
+  PhysicsEntry* collider = nullptr;  // the collider whose object is the btRigidBody
+  btRigidBody* body() const { return collider ? static_cast<btRigidBody*>(collider->object.get()) : nullptr; }
+  bool hasMove = false;
+  Vector3 move{0, 0, 0};
+  Vector3 pendingVelocity{0, 0, 0};
+  Vector3 pendingAngular{0, 0, 0};
+  bool refSet = false;
+  float appliedMass = -1;
+  int appliedKinematic = -1;
+  int appliedGravity = -1;
+};
+
+struct JointEntry {
+  CharacterJoint* joint = nullptr;
+  Ref<CharacterJoint> ref;
+  std::unique_ptr<btConeTwistConstraint> constraint;
+  btRigidBody* a = nullptr;
+  btRigidBody* b = nullptr;
+  bool refSet = false;
+};
+
+struct SweepHit {
+  PhysicsEntry* entry = nullptr;
+  float fraction = 1;
+  btVector3 point{0, 0, 0};
+  btVector3 normal{0, 0, 0};
+};
+
+class PhysicsWorld {
+ public:
+  PhysicsWorld();
+  ~PhysicsWorld();
+  PhysicsWorld(const PhysicsWorld&) = delete;
+  PhysicsWorld& operator=(const PhysicsWorld&) = delete;
+
+  static PhysicsWorld& Current();
+  static PhysicsWorld* Of(const Collider* c) { return c->physics_; }
+  static PhysicsEntry* EntryOf(const Collider* c) { return c->entry_; }
+
+  void Register(Collider* c);
+  void Unregister(Collider* c);
+  void Register(Rigidbody* r);
+  void Unregister(Rigidbody* r);
+  void Register(CharacterJoint* j);
+  void Unregister(CharacterJoint* j);
+
+  // Brings shapes and poses up to date: when anything may have changed, or always.
+  void Sync(bool always = false);
+  // Before a query: follows autoSyncTransforms.
+  void SyncForQuery() {
+    if (autoSync_) Sync();
+  }
+  // After a module moved a transform it has already pushed to physics: keeps the sync
+  // skipped when that was the only change.
+  void AbsorbPoseChange(uint64_t versionBefore);
+  uint64_t syncedVersion() const { return syncedVersion_; }
+
+  void Simulate();
+  void ReportTriggers();
+
+  // Whether an entry takes part now (alive, enabled, active, shape in the world).
+  static bool Live(const PhysicsEntry* e);
+  bool LayersMeet(int a, int b) const { return (layerMask_[a] >> b) & 1u; }
+  bool Ignored(const PhysicsEntry* a, const PhysicsEntry* b) const;
+  bool Meet(const PhysicsEntry* a, const PhysicsEntry* b) const;
+
+  // Closest sweep of `shape` from `from` to `to` (rotation `rotation`), skipping `self` and
+  // what `accept` refuses. Returns false with no hit.
+  template <class Accept>
+  bool SweepClosest(const btConvexShape& shape, const btTransform& from, const btTransform& to, Accept accept,
+                    SweepHit& hit);
+  template <class Accept>
+  void SweepAll(const btConvexShape& shape, const btTransform& from, const btTransform& to, Accept accept,
+                std::vector<SweepHit>& hits);
+  // Every entry the shape overlaps at `at`, with `accept`, in no order, each once.
+  template <class Accept>
+  void Overlaps(btCollisionShape& shape, const btTransform& at, Accept accept, std::vector<PhysicsEntry*>& out);
+
+  btDiscreteDynamicsWorld& bullet() { return *world_; }
+
+  Vector3 gravity{0, -9.81f, 0};
+  bool queriesHitTriggers = true;
+  bool autoSync_ = true;
+  uint32_t layerMask_[32];
+  std::set<std::pair<int, int>> ignoredPairs;
+
+ private:
+  void SyncEntry(PhysicsEntry& e, bool structureChanged);
+  bool Build(PhysicsEntry& e, const ShapeKey& key, Rigidbody* body);
+  void RemoveObject(PhysicsEntry& e);
+  void SyncBody(BodyEntry& b);
+  void SyncJoint(JointEntry& j);
+  void LogBad(PhysicsEntry& e, const std::string& why);
+
+  std::unique_ptr<btDefaultCollisionConfiguration> config_;
+  std::unique_ptr<btCollisionDispatcher> dispatcher_;
+  std::unique_ptr<btBroadphaseInterface> broadphase_;
+  std::unique_ptr<btSequentialImpulseConstraintSolver> solver_;
+  std::unique_ptr<btDiscreteDynamicsWorld> world_;
+  std::unique_ptr<btOverlapFilterCallback> filter_;
+
+  std::vector<std::unique_ptr<PhysicsEntry>> entries_;
+  std::vector<std::unique_ptr<BodyEntry>> bodies_;
+  std::vector<std::unique_ptr<JointEntry>> joints_;
+  uint64_t structure_ = 1;
+  uint64_t syncedVersion_ = ~0ull;
+  bool needWalk_ = true;
+  World::PhaseToken simulateToken_ = 0;
+  World::PhaseToken reportToken_ = 0;
+  World* owner_ = nullptr;
+
+  struct Pair {
+    Ref<Collider> a, b;
+  };
+  std::map<std::pair<int, int>, Pair> pairs_;
+};
+
+inline PhysicsEntry* EntryOfObject(const btCollisionObject* o) { return static_cast<PhysicsEntry*>(o->getUserPointer()); }
+inline btVector3 ToBt(Vector3 v) { return {v.x, v.y, v.z}; }
+inline Vector3 FromBt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+inline btQuaternion ToBt(Quaternion q) { return {q.x, q.y, q.z, q.w}; }
+inline Quaternion FromBt(const btQuaternion& q) { return {q.x(), q.y(), q.z(), q.w()}; }
+
+// ---- sweeps and overlaps
+
+template <class Accept>
+struct SweepCallback : btCollisionWorld::ConvexResultCallback {
+  Accept& accept;
+  bool all;
+  SweepHit* closest = nullptr;
+  std::vector<SweepHit>* hits = nullptr;
+  SweepCallback(Accept& a, bool all) : accept(a), all(all) {
+    m_collisionFilterGroup = -1;
+    m_collisionFilterMask = -1;
+  }
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    const PhysicsEntry* e = EntryOfObject(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+    return e && accept(e);
+  }
+  btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
+    PhysicsEntry* e = EntryOfObject(r.m_hitCollisionObject);
+    if (!e->ref.Get()) return m_closestHitFraction;
+    const btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal
+                                           : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+    if (!all) {
+      // Ties go to the lower instance id (see the ray callback).
+      if (!closest->entry || r.m_hitFraction < closest->fraction ||
+          (r.m_hitFraction == closest->fraction && e->id < closest->entry->id)) {
+        *closest = {e, r.m_hitFraction, r.m_hitPointLocal, n};
+        m_closestHitFraction = std::nextafter(r.m_hitFraction, 2.0f);
+      }
+      return m_closestHitFraction;
+    }
+    for (SweepHit& h : *hits)
+      if (h.entry == e) {
+        if (r.m_hitFraction < h.fraction) h = {e, r.m_hitFraction, r.m_hitPointLocal, n};
+        return m_closestHitFraction;
+      }
+    hits->push_back({e, r.m_hitFraction, r.m_hitPointLocal, n});
+    return m_closestHitFraction;
+  }
+};
+
+template <class Accept>
+bool PhysicsWorld::SweepClosest(const btConvexShape& shape, const btTransform& from, const btTransform& to,
+                                Accept accept, SweepHit& hit) {
+  SweepCallback<Accept> cb(accept, false);
+  cb.closest = &hit;
+  hit = {};
+  world_->convexSweepTest(&shape, from, to, cb, 0);
+  return hit.entry != nullptr;
+}
+
+template <class Accept>
+void PhysicsWorld::SweepAll(const btConvexShape& shape, const btTransform& from, const btTransform& to,
+                            Accept accept, std::vector<SweepHit>& hits) {
+  SweepCallback<Accept> cb(accept, true);
+  cb.hits = &hits;
+  world_->convexSweepTest(&shape, from, to, cb, 0);
+}
+
+template <class Accept>
+struct OverlapCallback : btCollisionWorld::ContactResultCallback {
+  Accept& accept;
+  const btCollisionObject* probe;
+  std::vector<PhysicsEntry*>& out;
+  OverlapCallback(Accept& a, const btCollisionObject* p, std::vector<PhysicsEntry*>& o) : accept(a), probe(p), out(o) {
+    m_collisionFilterGroup = -1;
+    m_collisionFilterMask = -1;
+  }
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+    if (o == probe) return false;
+    const PhysicsEntry* e = EntryOfObject(o);
+    return e && accept(e);
+  }
+  btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* a, int, int,
+                           const btCollisionObjectWrapper* b, int, int) override {
+    if (cp.getDistance() > 0) return 0;
+    const btCollisionObject* other = a->getCollisionObject() == probe ? b->getCollisionObject() : a->getCollisionObject();
+    PhysicsEntry* e = EntryOfObject(other);
+    if (!e || !e->ref.Get()) return 0;
+    for (PhysicsEntry* seen : out)
+      if (seen == e) return 0;
+    out.push_back(e);
+    return 0;
+  }
+};
+
+template <class Accept>
+void PhysicsWorld::Overlaps(btCollisionShape& shape, const btTransform& at, Accept accept,
+                            std::vector<PhysicsEntry*>& out) {
+  btCollisionObject probe;
+  probe.setCollisionShape(&shape);
+  probe.setWorldTransform(at);
+  OverlapCallback<Accept> cb(accept, &probe, out);
+  world_->contactTest(&probe, cb);
+}
+
+}  // namespace engine::detail

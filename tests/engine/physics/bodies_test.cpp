@@ -1,0 +1,129 @@
+// Rigid bodies in the physics step: gravity, kinematic against dynamic, the four force
+// modes, MovePosition, and a cone-twist chain that settles under gravity.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "physics_fixture.h"
+
+namespace {
+
+using engine::ForceMode;
+using engine::Physics;
+using engine::Rigidbody;
+using engine::Vector3;
+using namespace physics_test;
+
+Rigidbody* Ball(const char* name, Vector3 position, float radius = 0.5f) {
+  return Sphere(name, position, radius)->gameObject()->AddComponent<Rigidbody>();
+}
+
+TEST(BodiesTest, DynamicBodiesFallAndRestWhileKinematicOnesHold) {
+  engine::testing::Driver d;
+  Box("Floor", {0, -0.5f, 0}, {20, 1, 20});
+  Rigidbody* falling = Ball("Falling", {0, 3, 0});
+  Rigidbody* held = Ball("Held", {3, 3, 0});
+  held->isKinematic = true;
+  Rigidbody* floating = Ball("Floating", {-3, 3, 0});
+  floating->useGravity = false;
+  d.Steps(10, 0.02);
+  EXPECT_NEAR(falling->velocity().y, -9.81f * 0.2f, 0.01f) << "ten steps of gravity";
+  EXPECT_LT(falling->position().y, 3.0f);
+  d.Steps(100, 0.02);
+  EXPECT_NEAR(falling->position().y, 0.5f, 0.05f) << "resting on the floor";
+  EXPECT_NEAR(falling->velocity().magnitude(), 0, 0.05f);
+  EXPECT_EQ(held->position(), (Vector3{3, 3, 0}));
+  EXPECT_EQ(floating->position(), (Vector3{-3, 3, 0}));
+
+  Physics::SetGravity({0, 0, 0});
+  Rigidbody* still = Ball("Still", {6, 3, 0});
+  d.Steps(5, 0.02);
+  EXPECT_EQ(still->position(), (Vector3{6, 3, 0}));
+}
+
+TEST(BodiesTest, ForceModesChangeVelocityByTheirRules) {
+  struct Case {
+    ForceMode mode;
+    float deltaV;  // for 10 units along x on a 2 kg body over one 0.02 s step
+  } cases[] = {{ForceMode::Force, 10.0f / 2 * 0.02f},
+               {ForceMode::Acceleration, 10.0f * 0.02f},
+               {ForceMode::Impulse, 10.0f / 2},
+               {ForceMode::VelocityChange, 10.0f}};
+  for (const Case& c : cases) {
+    engine::testing::Driver d;
+    Rigidbody* body = Ball("Body", {0, 0, 0});
+    body->mass = 2;
+    body->useGravity = false;
+    body->angularDrag = 0;
+    d.Step(0.02);
+    body->AddForce({10, 0, 0}, c.mode);
+    body->AddTorque({0, 10, 0}, c.mode);
+    d.Step(0.02);
+    EXPECT_NEAR(body->velocity().x, c.deltaV, 1e-4f) << static_cast<int>(c.mode);
+    EXPECT_GT(body->angularVelocity().y, 0) << static_cast<int>(c.mode);
+  }
+  engine::testing::Driver d;
+  Rigidbody* body = Ball("Body", {0, 0, 0});
+  body->useGravity = false;
+  body->AddForce({0, 0, std::nanf("")}, ForceMode::Impulse);
+  EXPECT_EQ(ErrorsContaining(d, "Rigidbody.AddForce refused on 'Body'"), 1);
+  d.Step(0.02);
+  EXPECT_EQ(body->position(), (Vector3{0, 0, 0}));
+}
+
+TEST(BodiesTest, AKinematicBodyMovedByMovePositionPushesADynamicOne) {
+  engine::testing::Driver d;
+  Physics::SetGravity({0, 0, 0});
+  auto* pusherBox = Box("Pusher", {-2, 0, 0}, {1, 1, 1});
+  auto* pusher = pusherBox->gameObject()->AddComponent<Rigidbody>();
+  pusher->isKinematic = true;
+  Rigidbody* ball = Ball("Ball", {0, 0, 0});
+  pusher->MovePosition({-1.5f, 0, 0});
+  EXPECT_EQ(pusher->position(), (Vector3{-2, 0, 0})) << "moves in the next step";
+  d.Step(0.02);
+  EXPECT_EQ(pusher->position(), (Vector3{-1.5f, 0, 0}));
+  for (int i = 0; i < 50; ++i) {
+    pusher->MovePosition(pusher->position() + Vector3{0.05f, 0, 0});
+    d.Step(0.02);
+  }
+  EXPECT_GT(ball->position().x, 0.5f) << "pushed along";
+  EXPECT_GT(ball->velocity().x, 0);
+}
+
+TEST(BodiesTest, AConeTwistChainHangsAndSettlesUnderGravity) {
+  engine::testing::Driver d;
+  Rigidbody* previous = nullptr;
+  Rigidbody* links[3];
+  for (int i = 0; i < 3; ++i) {
+    engine::GameObject* go = Object("Link" + std::to_string(i), {static_cast<float>(i), 5, 0});
+    auto* capsule = go->AddComponent<engine::CapsuleCollider>();
+    capsule->radius = 0.1f;
+    capsule->height = 1;
+    capsule->direction = 0;
+    links[i] = go->AddComponent<Rigidbody>();
+    links[i]->angularDrag = 2;
+    links[i]->drag = 0.5f;
+    auto* joint = go->AddComponent<engine::CharacterJoint>();
+    joint->anchor = {-0.5f, 0, 0};  // the link's left end
+    joint->connectedBody = previous;
+    previous = links[i];
+  }
+  Physics::IgnoreLayerCollision(0, 0);  // links overlap at their ends
+  d.Steps(500, 0.02);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_LT(links[i]->velocity().magnitude(), 0.1f) << i;
+    EXPECT_LT(links[i]->position().y, 5.0f) << "hangs below the pin: " << i;
+  }
+  // Each joint holds its link's left end where the previous link's right end is.
+  const Vector3 pin{-0.5f, 5, 0};
+  EXPECT_NEAR(Vector3::Distance(links[0]->transform()->TransformPoint({-0.5f, 0, 0}), pin), 0, 0.02f);
+  for (int i = 1; i < 3; ++i)
+    EXPECT_NEAR(Vector3::Distance(links[i]->transform()->TransformPoint({-0.5f, 0, 0}),
+                                  links[i - 1]->transform()->TransformPoint({0.5f, 0, 0})),
+                0, 0.02f)
+        << i;
+  EXPECT_LT(links[2]->position().y, links[0]->position().y) << "the chain hangs down";
+}
+
+}  // namespace

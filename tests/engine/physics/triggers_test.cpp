@@ -1,0 +1,114 @@
+// The physics step: FixedUpdate, then the simulation, then trigger reports (enter, stay,
+// exit, also on disable, deactivation and destroy), each collider reporting for itself.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/core/behaviour.h"
+#include "physics_fixture.h"
+
+namespace {
+
+using engine::Vector3;
+using namespace physics_test;
+
+std::vector<std::string>* trace = nullptr;
+
+class TriggerRecorder : public engine::Behaviour, public engine::ITriggerHandler {
+  KORVANE_TYPE(TriggerRecorder, engine::Behaviour, "PhysicsTest.TriggerRecorder")
+
+ public:
+  void OnTriggerEnter(engine::Collider* other) override { Log("Enter", other); }
+  void OnTriggerStay(engine::Collider* other) override { Log("Stay", other); }
+  void OnTriggerExit(engine::Collider* other) override { Log("Exit", other); }
+
+ protected:
+  void FixedUpdate() override {
+    if (name() == "Zone") trace->push_back("FixedUpdate");
+  }
+
+ private:
+  void Log(const char* what, engine::Collider* other) {
+    trace->push_back(name() + " " + what + " " + (other ? other->gameObject()->name() : "null"));
+  }
+};
+
+class TriggersTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    trace = &log;
+    zone = Box("Zone", {0, 0, 0}, {2, 2, 2});
+    zone->isTrigger = true;
+    zone->gameObject()->AddComponent<TriggerRecorder>();
+    ball = Sphere("Ball", {5, 0, 0}, 0.5f);
+    auto* body = ball->gameObject()->AddComponent<engine::Rigidbody>();
+    body->isKinematic = true;
+    ball->gameObject()->AddComponent<TriggerRecorder>();
+  }
+  void TearDown() override { trace = nullptr; }
+  // One frame of one physics step; the trace of that frame.
+  std::vector<std::string> Step() {
+    log.clear();
+    d.Step(0.02);
+    return log;
+  }
+  void MoveBall(Vector3 p) { ball->transform()->SetPosition(p); }
+
+  engine::testing::Driver d;
+  std::vector<std::string> log;
+  engine::BoxCollider* zone = nullptr;
+  engine::SphereCollider* ball = nullptr;
+};
+
+using Trace = std::vector<std::string>;
+
+TEST_F(TriggersTest, EnterStayExitComeToBothSidesAfterFixedUpdate) {
+  EXPECT_EQ(Step(), (Trace{"FixedUpdate"}));
+  MoveBall({0.5f, 0, 0});
+  EXPECT_EQ(Step(), (Trace{"FixedUpdate", "Zone Enter Ball", "Ball Enter Zone"}));
+  EXPECT_EQ(Step(), (Trace{"FixedUpdate", "Zone Stay Ball", "Ball Stay Zone"}));
+  EXPECT_EQ(Step(), (Trace{"FixedUpdate", "Zone Stay Ball", "Ball Stay Zone"}));
+  MoveBall({5, 0, 0});
+  EXPECT_EQ(Step(), (Trace{"FixedUpdate", "Zone Exit Ball", "Ball Exit Zone"}));
+  EXPECT_EQ(Step(), (Trace{"FixedUpdate"}));
+  log.clear();
+  d.Step(0.01);
+  EXPECT_EQ(log, Trace{}) << "no physics step in this frame, no reports";
+}
+
+TEST_F(TriggersTest, DisableDeactivateAndDestroyEndTheOverlap) {
+  MoveBall({0.5f, 0, 0});
+  Step();
+  ball->enabled = false;
+  EXPECT_EQ(Step(), (Trace{"FixedUpdate", "Zone Exit Ball", "Ball Exit Zone"}));
+  ball->enabled = true;
+  EXPECT_EQ(Step(), (Trace{"FixedUpdate", "Zone Enter Ball", "Ball Enter Zone"}));
+  ball->gameObject()->SetActive(false);
+  EXPECT_EQ(Step(), (Trace{"FixedUpdate", "Zone Exit Ball"})) << "an inactive object hears nothing";
+  ball->gameObject()->SetActive(true);
+  Step();
+  engine::Object::Destroy(ball->gameObject());
+  EXPECT_EQ(Step(), (Trace{"FixedUpdate", "Zone Stay Ball", "Ball Stay Zone"})) << "destroyed at the frame's end";
+  EXPECT_EQ(Step(), (Trace{"FixedUpdate", "Zone Exit null"}));
+  EXPECT_EQ(Step(), (Trace{"FixedUpdate"}));
+}
+
+TEST_F(TriggersTest, APairNeedsABodyOrAControllerAndMeetingLayers) {
+  engine::Object::DestroyImmediate(ball->GetComponent<engine::Rigidbody>());
+  MoveBall({0.5f, 0, 0});
+  EXPECT_EQ(Step(), (Trace{"FixedUpdate"})) << "two static colliders never report";
+
+  auto* walker = Object("Walker", {0, 0, 0.5f})->AddComponent<engine::CharacterController>();
+  walker->height = 1;
+  walker->radius = 0.3f;
+  walker->gameObject()->AddComponent<TriggerRecorder>();
+  EXPECT_EQ(Step(), (Trace{"FixedUpdate", "Zone Enter Walker", "Walker Enter Zone"}));
+
+  walker->gameObject()->SetLayer(9);
+  engine::Physics::IgnoreLayerCollision(0, 9);
+  EXPECT_EQ(Step(), (Trace{"FixedUpdate", "Zone Exit Walker", "Walker Exit Zone"}));
+}
+
+}  // namespace
