@@ -1,5 +1,42 @@
-# Helpers that keep the per-folder CMakeLists.txt files one line long.
+# Helpers that keep the per-folder CMakeLists.txt files one line long, and what makes the
+# three CI builds fast for every folder alike.
 include(GoogleTest)
+include(CheckLinkerFlag)
+
+# lld links the test binaries, with their debug information, several times faster than the
+# default linker; used wherever it is installed (scripts/setup installs it).
+option(KORVANE_LLD "Link with lld when it is installed" ON)
+if(KORVANE_LLD)
+  check_linker_flag(CXX "-fuse-ld=lld" KORVANE_HAS_LLD)
+  if(KORVANE_HAS_LLD)
+    add_link_options(-fuse-ld=lld)
+  endif()
+endif()
+
+# Every test file includes GoogleTest; one precompiled header, made once and shared by all
+# test binaries, saves parsing it (and the standard headers below) in each of them.
+# KORVANE_PCH=OFF checks that each test file includes what it uses.
+option(KORVANE_PCH "Precompile the headers every test includes" ON)
+if(KORVANE_PCH)
+  set(pch_source "${CMAKE_BINARY_DIR}/korvane_test_pch.cpp")
+  if(NOT EXISTS "${pch_source}")
+    file(WRITE "${pch_source}" "// The translation unit of the tests' shared precompiled header.\n")
+  endif()
+  add_library(korvane_test_pch OBJECT "${pch_source}")
+  target_link_libraries(korvane_test_pch PRIVATE GTest::gmock GTest::gtest)
+  target_precompile_headers(korvane_test_pch PRIVATE
+    <gtest/gtest.h> <gmock/gmock.h>
+    <algorithm> <atomic> <chrono> <cstdint> <functional> <map> <memory> <optional> <string>
+    <string_view> <thread> <unordered_map> <utility> <vector>)
+  # ccache caches files built with a precompiled header only when told that its macros and
+  # time stamps may be trusted; the rest of the configured sloppiness is kept.
+  if(CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache")
+    set(KORVANE_TEST_LAUNCHER "${CMAKE_COMMAND}" -E env
+        "CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_ctime,include_file_mtime"
+        ${CMAKE_CXX_COMPILER_LAUNCHER})
+    set_target_properties(korvane_test_pch PROPERTIES CXX_COMPILER_LAUNCHER "${KORVANE_TEST_LAUNCHER}")
+  endif()
+endif()
 
 # Adds every folder below `root` that carries a CMakeLists.txt.
 function(korvane_add_folders root)
@@ -51,6 +88,12 @@ function(korvane_test)
   add_executable(${name} ${sources})
   target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}/src" "${CMAKE_SOURCE_DIR}/tests")
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main)
+  if(TARGET korvane_test_pch)
+    target_precompile_headers(${name} REUSE_FROM korvane_test_pch)
+    if(KORVANE_TEST_LAUNCHER)
+      set_target_properties(${name} PROPERTIES CXX_COMPILER_LAUNCHER "${KORVANE_TEST_LAUNCHER}")
+    endif()
+  endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${ARG_LABELS}")
   # gtest_discover_tests keeps only the first of several labels; the folder's label
   # property gives every discovered test all of them.

@@ -6,6 +6,7 @@
 #include "engine/core/main_thread.h"
 #include "foundation/default_executor.h"
 #include "foundation/thread_pool.h"
+#include "foundation/work_in_flight.h"
 
 #if defined(__GLIBCXX__)
 #include <cxxabi.h>
@@ -58,6 +59,8 @@ void PoolFiber::EnqueueLocked(Action&& action) {
   std::shared_ptr<PoolFiber> owner = flushPending_ ? nullptr : shared_from_this();
   queue_.push_back(std::move(action));
   if (!owner) return;
+  // From here until the queue is empty again the fiber counts as working.
+  Threading::WorkInFlight::Begin();
   // A flush that starts at once still waits for fiberLock_, so it sees the flag set.
   Threading::ThreadPool::Shared().QueueWorkItem(&PoolFiber::FlushThunk, this);
   flushPending_ = true;
@@ -148,6 +151,7 @@ void PoolFiber::Flush() {
     return;
   }
   flushPending_ = false;
+  Threading::WorkInFlight::End();
   release = std::move(flushOwner_);
 }
 
@@ -155,6 +159,7 @@ bool PoolFiber::PollEnqueuedActions(std::shared_ptr<PoolFiber>& release) {
   std::lock_guard lock(fiberLock_);
   if (queue_.empty()) {
     flushPending_ = false;
+    Threading::WorkInFlight::End();
     release = std::move(flushOwner_);
     return false;
   }

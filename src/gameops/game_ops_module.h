@@ -31,7 +31,7 @@
 #include <string>
 #include <vector>
 
-#include "client/playerdata/player_data.h"
+#include "playerdata/player_data.h"
 #include "content/settings/content_set.h"
 #include "engine/core/event.h"
 #include "engine/core/ref.h"

@@ -5,8 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "client/playerdata/battle_data.h"
-#include "client/playerdata/player_data.h"
+#include "playerdata/battle_data.h"
+#include "playerdata/player_data.h"
 
 namespace Korvane::GameOps {
 

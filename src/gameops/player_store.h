@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "client/playerdata/battle_data.h"
-#include "client/playerdata/player_data.h"
+#include "playerdata/battle_data.h"
+#include "playerdata/player_data.h"
 #include "masterserver/docdb/database.h"
 
 namespace Korvane::GameOps {

@@ -13,6 +13,7 @@
 
 #include "foundation/concurrency_test_support.h"
 #include "foundation/default_executor.h"
+#include "foundation/work_in_flight.h"
 
 namespace {
 
@@ -271,6 +272,26 @@ TEST(DefaultExecutorTest, HandsFailuresToTheHandlerAndPassesOutOfMemoryOn) {
   EXPECT_EQ(handled, std::vector<std::string>{"bad"});
   EXPECT_THROW(executor.Execute([] { throw std::bad_alloc(); }), std::bad_alloc);
   EXPECT_EQ(handled.size(), 1u);
+}
+
+TEST_F(PoolFiberTest, WorkInFlightReachesZeroOnlyOnceWorkQueuedOnAnotherFiberHasRunToo) {
+  using namespace std::chrono_literals;
+  auto first = MakeFiber("first");
+  auto second = MakeFiber("second");
+  std::atomic<bool> done{false};
+  Signal release;
+  first->Enqueue([&, second] {
+    ASSERT_TRUE(release.Wait());
+    second->Enqueue([&] {
+      std::this_thread::sleep_for(20ms);
+      done = true;
+    });
+  });
+  EXPECT_FALSE(Threading::WorkInFlight::WaitUntilNone(20ms)) << "a blocked action is in flight";
+  release.Set();
+  ASSERT_TRUE(Threading::WorkInFlight::WaitUntilNone(10s));
+  EXPECT_TRUE(done.load());
+  EXPECT_EQ(Threading::WorkInFlight::Count(), 0);
 }
 
 TEST(ActionErrorHookTest, DefaultWritesTheErrorToStderr) {

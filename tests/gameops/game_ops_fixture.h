@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "client/playerdata/player_data.h"
+#include "playerdata/player_data.h"
 #include "content/settings/content_set.h"
 #include "gameops/game_ops_module.h"
 #include "masterserver/docdb/database.h"

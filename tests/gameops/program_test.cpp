@@ -13,7 +13,7 @@
 #include <random>
 #include <set>
 
-#include "client/playerdata/player_data.h"
+#include "playerdata/player_data.h"
 #include "engine/testing/free_port.h"
 #include "game_ops_fixture.h"
 #include "gameops/korvane_op_codes.h"

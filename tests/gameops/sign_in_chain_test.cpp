@@ -4,7 +4,7 @@
 
 #include <chrono>
 
-#include "client/playerdata/battle_data.h"
+#include "playerdata/battle_data.h"
 #include "game_ops_fixture.h"
 #include "gameops/korvane_op_codes.h"
 #include "masterserver/modules/profiles/korvane_player_profile.h"

@@ -13,7 +13,7 @@
 #include <span>
 #include <vector>
 
-#include "client/playerdata/player_data.h"
+#include "playerdata/player_data.h"
 #include "engine/core/event.h"
 
 namespace Korvane {

@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
-#include "client/playerdata/battle_data.h"
+#include "playerdata/battle_data.h"
 #include "client/playerdata/operations/player_operations.h"
-#include "client/playerdata/player_data.h"
+#include "playerdata/player_data.h"
 #include "client/session/client_event_listener.h"
 #include "client/session/master_server_info.h"
 #include "content/items/progression.h"

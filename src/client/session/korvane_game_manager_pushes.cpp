@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "client/playerdata/binary_form.h"
+#include "playerdata/binary_form.h"
 #include "client/playerdata/operations/korvane_op_code.h"
 #include "client/playerdata/operations/operation_replies.h"
 #include "client/playerdata/operations/battle_pass_manager.h"

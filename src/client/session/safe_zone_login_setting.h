@@ -14,9 +14,11 @@
 #include <string>
 #include <string_view>
 
+#include "masterserver/modules/signin_method.h"
+
 namespace Korvane {
 
-enum class SigninMethod { Normal = 0, Google = 1, Huawei = 2, Guest = 3, GameCenter = 4, Facebook = 5 };
+using SigninMethod = Vessik::MasterServer::SigninMethod;
 
 class KorvaneSafeZoneLoginSetting {
  public:

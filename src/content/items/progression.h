@@ -16,6 +16,7 @@
 #include "content/items/item.h"
 #include "content/items/lootbox.h"
 #include "engine/math/color.h"
+#include "masterserver/net/ladder_rank.h"
 
 namespace Korvane {
 
@@ -291,7 +292,7 @@ class BattlePassSeason final : public ItemSystem::Item {
   std::unordered_map<std::string, const BattlePass*> battlePassesDict;
 };
 
-enum class LadderRank { Undetermined, Private, Corporal, Sergeant, Lieutenant, Captain, Major, Colonel, General };
+using LadderRank = Vessik::MasterServer::LadderRank;
 
 struct LadderRankRewardItem {
   ItemSystem::ItemRef<ItemSystem::Item> item;

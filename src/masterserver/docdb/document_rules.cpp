@@ -1,5 +1,6 @@
 #include "masterserver/docdb/document_rules.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <utility>
@@ -160,6 +161,28 @@ std::string SortedIndexName(const std::string& collection, const std::vector<std
   std::string joined;
   for (const auto& name : path) joined += (joined.empty() ? "" : "_") + name;
   return "sx" + std::to_string(collection.size()) + "_" + collection + "_" + joined;
+}
+
+std::string SortedWhere(const std::string& equalWhere, const std::string& isNumber) {
+  return equalWhere.empty() ? isNumber : equalWhere + " AND " + isNumber;
+}
+
+std::string SortedPageQuery(const std::string& columns, const std::string& collection, const std::string& where,
+                            const std::string& value, bool descending, const std::string& limit,
+                            const std::string& offset) {
+  // The id breaks ties, so that pages never overlap or skip a document.
+  return "SELECT " + columns + " FROM \"" + collection + "\" WHERE " + where + " ORDER BY " + value +
+         (descending ? " DESC" : " ASC") + ", id LIMIT " + limit + " OFFSET " + offset;
+}
+
+std::string SortedIndexStatement(const std::string& collection, const std::vector<std::string>& path,
+                                 const std::string& value) {
+  return "CREATE INDEX IF NOT EXISTS \"" + SortedIndexName(collection, path) + "\" ON \"" + collection + "\" (" +
+         value + ")";
+}
+
+std::int64_t ClampedRowCount(std::size_t count) {
+  return static_cast<std::int64_t>(std::min<std::size_t>(count, static_cast<std::size_t>(INT64_MAX)));
 }
 
 void CheckUpdate(const Update& update) {

@@ -2,6 +2,8 @@
 // Checks and document handling shared by the backends, so that both accept, refuse and
 // change documents in exactly the same way. Not part of the stores' contract.
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,6 +28,18 @@ void CheckEqualFilter(const Filter& filter);
 std::vector<std::string> SplitPath(std::string_view path);
 // The name of the index over a sorted path.
 std::string SortedIndexName(const std::string& collection, const std::vector<std::string>& path);
+
+// The sorted queries' SQL around each backend's own expressions: `value` is the number at the
+// sorted path, `isNumber` the condition that it is one, `equalWhere` the equality filter's
+// condition (empty for none); `limit` and `offset` are the backend's parameter markers.
+std::string SortedWhere(const std::string& equalWhere, const std::string& isNumber);
+std::string SortedPageQuery(const std::string& columns, const std::string& collection, const std::string& where,
+                            const std::string& value, bool descending, const std::string& limit,
+                            const std::string& offset);
+std::string SortedIndexStatement(const std::string& collection, const std::vector<std::string>& path,
+                                 const std::string& value);
+// A skip or limit as the 64-bit signed number both databases take; larger ones mean "all".
+std::int64_t ClampedRowCount(std::size_t count);
 void CheckUpdate(const Update& update);
 // Strings and keys must be NUL-free UTF-8 (PostgreSQL's JSONB cannot hold U+0000), numbers
 // finite.

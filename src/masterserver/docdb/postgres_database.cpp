@@ -364,8 +364,8 @@ void PostgresDatabase::CreateUniqueIndexOn(const std::string& collection, const 
 }
 
 std::string PostgresDatabase::SortedWhereOf(const Filter& equal, const std::string& value, Parameters& parameters) {
-  std::string where = equal.empty() ? std::string() : WhereOf(equal, parameters) + " AND ";
-  return where + "jsonb_typeof(" + value + ") = 'number'";
+  return detail::SortedWhere(equal.empty() ? std::string() : WhereOf(equal, parameters),
+                             "jsonb_typeof(" + value + ") = 'number'");
 }
 
 bool PostgresDatabase::ReplaceIfVersionIn(const std::string& collection, const std::string& id, std::int64_t version,
@@ -384,12 +384,10 @@ std::vector<Document> PostgresDatabase::FindSortedIn(const std::string& collecti
   Parameters parameters;
   const auto value = ValueOf(path);
   const auto where = SortedWhereOf(equal, value, parameters);
-  const auto clamp = [](std::size_t n) { return std::to_string(std::min<std::size_t>(n, static_cast<std::size_t>(INT64_MAX))); };
-  const auto limitParameter = parameters.Add(clamp(limit));
-  const auto skipParameter = parameters.Add(clamp(skip));
-  const auto result = Execute("SELECT id, doc::text FROM " + Quoted(collection) + " WHERE " + where + " ORDER BY " +
-                                  value + (descending ? " DESC" : " ASC") + ", id LIMIT " + limitParameter +
-                                  "::bigint OFFSET " + skipParameter + "::bigint",
+  const auto limitParameter = parameters.Add(std::to_string(detail::ClampedRowCount(limit)));
+  const auto skipParameter = parameters.Add(std::to_string(detail::ClampedRowCount(skip)));
+  const auto result = Execute(detail::SortedPageQuery("id, doc::text", collection, where, value, descending,
+                                                      limitParameter + "::bigint", skipParameter + "::bigint"),
                               collection, parameters);
   std::vector<Document> found;
   for (int row = 0; row < PQntuples(result.get()); ++row) {
@@ -414,9 +412,7 @@ std::size_t PostgresDatabase::CountWhereIn(const std::string& collection, const 
 
 void PostgresDatabase::CreateSortedIndexOn(const std::string& collection, const std::vector<std::string>& path) {
   const auto lock = Open(collection);
-  ExecuteSchemaChange("CREATE INDEX IF NOT EXISTS " + Quoted(detail::SortedIndexName(collection, path)) + " ON " +
-                          Quoted(collection) + " (" + ValueOf(path) + ")",
-                      collection);
+  ExecuteSchemaChange(detail::SortedIndexStatement(collection, path, ValueOf(path)), collection);
 }
 
 void PostgresDatabase::RunTransaction(const std::function<void()>& work) {

@@ -406,8 +406,8 @@ void SqliteDatabase::CreateUniqueIndexOn(const std::string& collection, const st
 }
 
 std::string SqliteDatabase::SortedWhereOf(const Filter& equal, const std::string& path) {
-  std::string where = equal.empty() ? std::string() : WhereOf(equal) + " AND ";
-  return where + "json_type(doc, " + path + ") IN ('integer', 'real')";
+  return detail::SortedWhere(equal.empty() ? std::string() : WhereOf(equal),
+                             "json_type(doc, " + path + ") IN ('integer', 'real')");
 }
 
 bool SqliteDatabase::ReplaceIfVersionIn(const std::string& collection, const std::string& id, std::int64_t version,
@@ -427,17 +427,14 @@ std::vector<Document> SqliteDatabase::FindSortedIn(const std::string& collection
   EnsureTable(collection);
   const auto value = "json_extract(doc, " + PathOf(path) + ")";
   Use use(*this,
-          Prepare("SELECT id, doc FROM " + Quoted(collection) + " WHERE " + SortedWhereOf(equal, PathOf(path)) +
-                      " ORDER BY " + value + (descending ? " DESC" : " ASC") + ", id LIMIT ? OFFSET ?",
+          Prepare(detail::SortedPageQuery("id, doc", collection, SortedWhereOf(equal, PathOf(path)), value, descending,
+                                          "?", "?"),
                   collection),
           collection);
   int index = 1;
   BindFilter(use, index, equal);
-  const auto clamp = [](std::size_t n) {
-    return static_cast<std::int64_t>(std::min<std::size_t>(n, static_cast<std::size_t>(INT64_MAX)));
-  };
-  use.Bind(index++, nlohmann::json(clamp(limit)));
-  use.Bind(index++, nlohmann::json(clamp(skip)));
+  use.Bind(index++, nlohmann::json(detail::ClampedRowCount(limit)));
+  use.Bind(index++, nlohmann::json(detail::ClampedRowCount(skip)));
   std::vector<Document> found;
   while (use.Step()) found.push_back(detail::WithId(detail::ParseBody(use.Text(1), collection), use.Text(0)));
   return found;
@@ -462,9 +459,7 @@ std::size_t SqliteDatabase::CountWhereIn(const std::string& collection, const Fi
 void SqliteDatabase::CreateSortedIndexOn(const std::string& collection, const std::vector<std::string>& path) {
   std::lock_guard lock(mutex_);
   EnsureTable(collection);
-  Execute("CREATE INDEX IF NOT EXISTS " + Quoted(detail::SortedIndexName(collection, path)) + " ON " +
-              Quoted(collection) + " (json_extract(doc, " + PathOf(path) + "))",
-          collection);
+  Execute(detail::SortedIndexStatement(collection, path, "json_extract(doc, " + PathOf(path) + ")"), collection);
 }
 
 void SqliteDatabase::RunTransaction(const std::function<void()>& work) {

@@ -10,17 +10,9 @@
 #include <string>
 
 #include "engine/core/event.h"
+#include "masterserver/modules/signin_method.h"
 
 namespace Vessik::MasterServer {
-
-enum class SigninMethod : std::int32_t {
-  Normal = 0,
-  Google = 1,
-  Huawei = 2,
-  Guest = 3,
-  GameCenter = 4,
-  Facebook = 5,
-};
 
 class IAccountData {
  public:

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "masterserver/net/ladder_rank.h"
 #include "masterserver/net/serializable_packet.h"
 
 namespace Vessik::MasterServer {
@@ -20,20 +21,6 @@ enum class ChatMessageType : std::uint8_t {
   SystemMessage = 3,
 };
 
-// A player's rank on the ladder, as a chat line carries its sender's. A byte from the wire
-// beyond General is kept as it came.
-enum class LadderRank : std::uint8_t {
-  Undetermined = 0,
-  Private = 1,
-  Corporal = 2,
-  Sergeant = 3,
-  Lieutenant = 4,
-  Captain = 5,
-  Major = 6,
-  Colonel = 7,
-  General = 8,
-};
-
 class ChatMessagePacket final : public Networking::SerializablePacket {
  public:
   ChatMessageType Type = ChatMessageType::Unknown;
@@ -42,6 +29,7 @@ class ChatMessagePacket final : public Networking::SerializablePacket {
   std::string Receiver;
   std::string Sender;
   std::string Message;
+  // A byte on the wire.
   LadderRank ladderRank = LadderRank::Undetermined;
 
   void ToBinaryWriter(Networking::EndianBinaryWriter& writer) const override;

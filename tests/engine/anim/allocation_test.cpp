@@ -1,40 +1,11 @@
-// A warm animator allocates nothing per evaluation. This binary replaces the global
-// operator new to count calls (not under AddressSanitizer, which owns the allocator).
+// A warm animator allocates nothing per evaluation. Counted with the test driver's
+// allocation counter (off under AddressSanitizer).
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
 #include "engine/anim/anim_test_support.h"
+#include "engine/testing/allocation_counter.h"
 #include "engine/testing/driver.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define KORVANE_COUNT_ALLOCATIONS 0
-#else
-#define KORVANE_COUNT_ALLOCATIONS 1
-#endif
-
-namespace {
-std::atomic<long> allocations{0};
-}
-
-#if KORVANE_COUNT_ALLOCATIONS
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return ::operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
-#endif
 
 namespace engine {
 namespace {
@@ -56,7 +27,7 @@ constexpr const char* kBusy = R"({
 })";
 
 TEST(AnimatorAllocation, AWarmAnimatorAllocatesNothingPerEvaluation) {
-  if (!KORVANE_COUNT_ALLOCATIONS) GTEST_SKIP() << "allocation counting is off under AddressSanitizer";
+  if (!engine::testing::AllocationsCounted()) GTEST_SKIP() << "allocation counting is off under AddressSanitizer";
   testing::Driver d;
   Animator* a = anim_testing::MakeAnimator(anim_testing::LoadController(kBusy), true);
   a->gameObject()->AddComponent<anim_testing::EventRecorder>()->handles = {"Step"};
@@ -70,9 +41,9 @@ TEST(AnimatorAllocation, AWarmAnimatorAllocatesNothingPerEvaluation) {
   anim_testing::Journal().reserve(1000);
   for (int i = 0; i < 100; ++i) drive(i);
   anim_testing::Journal().clear();
-  const long before = allocations.load();
+  const long long before = engine::testing::Allocations();
   for (int i = 100; i < 400; ++i) drive(i);
-  const long after = allocations.load();
+  const long long after = engine::testing::Allocations();
   anim_testing::Journal().clear();
   // The recording behaviour's short lines fit the strings' own buffers and reserved room.
   EXPECT_EQ(after - before, 0);

@@ -1,39 +1,13 @@
-// The frame loop makes no heap allocation when nothing changes. This binary replaces the
-// global operator new to count calls (not under AddressSanitizer, which owns the allocator).
+// The frame loop makes no heap allocation when nothing changes. Counted with the test
+// driver's allocation counter (off under AddressSanitizer).
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
 #include "engine/core/game_object.h"
 #include "engine/core/world.h"
+#include "engine/testing/allocation_counter.h"
 #include "engine/testing/driver.h"
 #include "test_components.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define KORVANE_COUNT_ALLOCATIONS 0
-#else
-#define KORVANE_COUNT_ALLOCATIONS 1
-#endif
-
-namespace {
-std::atomic<long> allocations{0};
-}
-
-#if KORVANE_COUNT_ALLOCATIONS
-void* operator new(std::size_t size) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return ::operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-#endif
 
 namespace coretest {
 namespace {
@@ -44,7 +18,7 @@ engine::Routine Forever() {
 engine::Routine LongWait() { co_await engine::WaitForSeconds(1000.0f); }
 
 TEST(AllocationTest, AnUnchangingFrameAllocatesNothing) {
-  if (!KORVANE_COUNT_ALLOCATIONS) GTEST_SKIP() << "allocation counting is off under AddressSanitizer";
+  if (!engine::testing::AllocationsCounted()) GTEST_SKIP() << "allocation counting is off under AddressSanitizer";
   engine::testing::Driver d;
   engine::GameObject* parent = engine::GameObject::Create("Parent");
   for (int i = 0; i < 500; ++i) {
@@ -58,10 +32,10 @@ TEST(AllocationTest, AnUnchangingFrameAllocatesNothing) {
   d.world().AddPhaseCallback(engine::FramePhase::Render, [] {});
   for (int i = 0; i < 10; ++i) d.Step(0.03);  // settle: starts done, buffers grown
 
-  const long before = allocations.load();
+  const long long before = engine::testing::Allocations();
   ASSERT_GT(before, 0) << "the counter sees the set-up's allocations";
   for (int i = 0; i < 200; ++i) d.Step(i % 3 ? 0.013 : 0.05);
-  EXPECT_EQ(allocations.load() - before, 0);
+  EXPECT_EQ(engine::testing::Allocations() - before, 0);
   EXPECT_GT(parent->transform()->GetChild(0)->GetComponent<Counter>()->updates, 200);
 }
 

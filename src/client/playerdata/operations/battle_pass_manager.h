@@ -5,7 +5,7 @@
 
 #include <optional>
 
-#include "client/playerdata/battle_data.h"
+#include "playerdata/battle_data.h"
 #include "engine/core/event.h"
 
 namespace Korvane {

@@ -1,6 +1,6 @@
 #include "client/playerdata/operations/mission_state.h"
 
-#include "client/playerdata/binary_form.h"
+#include "playerdata/binary_form.h"
 #include "content/items/databases.h"
 
 namespace Korvane {

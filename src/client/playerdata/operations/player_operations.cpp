@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "client/playerdata/binary_form.h"
+#include "playerdata/binary_form.h"
 #include "client/playerdata/operations/korvane_op_code.h"
 #include "client/playerdata/operations/operation_replies.h"
 #include "engine/core/world_local.h"

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "client/playerdata/battle_data.h"
+#include "playerdata/battle_data.h"
 #include "client/playerdata/operations/mission_state.h"
-#include "client/playerdata/player_data.h"
+#include "playerdata/player_data.h"
 #include "content/items/currency.h"
 #include "content/items/progression.h"
 #include "engine/core/event.h"

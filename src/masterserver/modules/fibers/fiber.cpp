@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <chrono>
 #include <exception>
+#include <memory>
 
 #include "engine/core/main_thread.h"
 #include "foundation/lock_scopes.h"
+#include "foundation/work_in_flight.h"
 #include "masterserver/modules/fibers/fiber_module.h"
 #include "masterserver/net/v_timer.h"
 
@@ -26,8 +28,14 @@ Fiber::~Fiber() {
 bool Fiber::Enqueue(Action action) {
   std::lock_guard guard(worksLock_);
   if (aborted()) return false;
+  // Counted until the action has run, or is dropped with the queue of an aborted fiber.
+  Threading::WorkInFlight::Begin();
+  struct Counted {
+    ~Counted() { Threading::WorkInFlight::End(); }
+  };
   // The work's posts go to the world that handed it over, never to whichever is current.
-  works_.push_back(engine::MainThread::Bind(std::move(action)));
+  works_.push_back(engine::MainThread::Bind(
+      [action = std::move(action), counted = std::make_shared<Counted>()] { action(); }));
   return true;
 }
 
@@ -92,6 +100,12 @@ void Fiber::Run() {
     }
     // Also after an action: a fiber runs at most one action per millisecond.
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  // What an abort left queued never runs; dropping it here ends its count as work in flight.
+  std::deque<Action> dropped;
+  {
+    std::lock_guard guard(worksLock_);
+    dropped.swap(works_);
   }
   finished_.store(true, std::memory_order_release);
 }

@@ -12,6 +12,7 @@
 
 #include "engine/net/memory_transport.h"
 #include "engine/net/network_transport.h"
+#include "foundation/work_in_flight.h"
 
 #include "masterserver/modules/auth_db_mongo.h"
 #include "masterserver/modules/auth_module.h"
@@ -120,8 +121,10 @@ bool MasterFixture::Pump(const std::function<bool()>& done, std::chrono::millise
       std::this_thread::sleep_until(
           started + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                         std::chrono::duration<double>(static_cast<double>(frame) * frameLength)));
-    } else if (auth_) {
-      auth_->WaitForQueuedWork();
+    } else if (!Threading::WorkInFlight::WaitUntilNone(kWorkInFlightLimit)) {
+      ADD_FAILURE() << "the worker threads were still busy after "
+                    << std::chrono::duration<double>(kWorkInFlightLimit).count() << " s of wall time";
+      return false;
     }
     driver.Step(frameLength);
   }

@@ -6,9 +6,10 @@
 //
 // By default host and clients meet on the world's in-process transport and every clock is
 // the driver's: a frame is always kDefaultFrame long, so the master's time-outs, sweeps and
-// checks see the same times however loaded the machine is. Only the accounts module's
-// database fiber runs on a thread of its own; Pump lets it finish before each frame, so
-// its answers arrive in the same frame every run. With realSockets (or an external master)
+// checks see the same times however loaded the machine is. The modules' worker threads
+// (the accounts and profile stores, the user fibers, the game operations' workers) are the
+// only things that run beside it; Pump lets all their work finish before each frame
+// (Threading::WorkInFlight), so their answers arrive in the same frame every run. With realSockets (or an external master)
 // the clients are reliable-UDP connections to 127.0.0.1, for the end-to-end roads.
 //
 //   Testing::MasterFixture master({.addModules = [](engine::GameObject& o) { o.AddComponent<RoomsModule>(); }});
@@ -45,6 +46,8 @@ struct Answer {
 
 class MasterFixture {
  public:
+  static constexpr std::chrono::seconds kWorkInFlightLimit{60};
+
   struct Options {
     std::vector<PermissionEntry> permissionKeys{{"game-server-key", 100}};
     // Runs on the master's object before it becomes active: the host then initializes the
@@ -84,8 +87,9 @@ class MasterFixture {
   bool RealSockets() const { return realSockets_; }
 
   // Steps frames until `done` holds; fails the test when `limit` of the world's time passes
-  // first. In process, frames last kDefaultFrame and the accounts fiber's queued work is
-  // done before each. Over real sockets frames last 1 ms and go no faster than the wall
+  // first. In process, frames last kDefaultFrame and every worker thread's work is done
+  // before each (failing after kWorkInFlightLimit of wall time: a worker that waits on the
+  // main thread). Over real sockets frames last 1 ms and go no faster than the wall
   // clock, so that the world's time never runs ahead of the network.
   bool Pump(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(10));
   // Waits for work outside the world (a child process, a thread of its own) until `done`

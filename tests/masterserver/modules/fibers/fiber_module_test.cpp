@@ -16,6 +16,7 @@
 #include "engine/core/game_object.h"
 #include "engine/testing/driver.h"
 #include "foundation/lock_scopes.h"
+#include "foundation/work_in_flight.h"
 #include "masterserver/modules/auth_db_mongo.h"
 #include "masterserver/modules/fibers/fiber_module.h"
 #include "masterserver/modules/testing/master_fixture.h"
@@ -143,6 +144,27 @@ TEST_F(FiberModuleTest, AFiberWhoseLastUserLeftEndsAndTakesNoMoreWork) {
 
   SignIn("bob");
   EXPECT_NE(module_->GetUserFiber("bob"), fiber);
+}
+
+TEST_F(FiberModuleTest, QueuedWorkCountsAsInFlightUntilItRanOrItsAbortedFiberDroppedIt) {
+  using namespace std::chrono_literals;
+  SignIn("ann");
+  const auto fiber = module_->GetUserFiber("ann");
+  Latch latch;
+  latch.Block(*fiber);
+  std::atomic<bool> ran{false};
+  ASSERT_TRUE(fiber->Enqueue([&ran] { ran = true; }));
+  EXPECT_FALSE(Threading::WorkInFlight::WaitUntilNone(20ms)) << "blocked and queued work are in flight";
+  latch.Release();
+  ASSERT_TRUE(Threading::WorkInFlight::WaitUntilNone(10s));
+  EXPECT_TRUE(ran.load()) << "the count reached zero only after the queued action ran";
+
+  Latch second;
+  second.Block(*fiber);
+  ASSERT_TRUE(fiber->Enqueue([] { ADD_FAILURE() << "an aborted fiber's queue never runs"; }));
+  fiber->Abort();
+  second.Release();
+  EXPECT_TRUE(Threading::WorkInFlight::WaitUntilNone(10s)) << "the dropped action no longer counts";
 }
 
 TEST_F(FiberModuleTest, AnActionThatThrowsDoesNotStopTheActionsAfterIt) {

@@ -12,10 +12,12 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -27,6 +29,7 @@
 #include "masterserver/docdb/errors.h"
 #include "masterserver/docdb/open_database.h"
 #include "masterserver/docdb/test_backends.h"
+#include "foundation/work_in_flight.h"
 #include "masterserver/modules/auth_db_mongo.h"
 #include "masterserver/modules/auth_module.h"
 #include "masterserver/modules/hrx_security.h"
@@ -82,12 +85,43 @@ bool Eventually(const std::function<bool()>& done) {
   return true;
 }
 
+// Holds the store's loads back while closed. A load waiting here does not count as work in
+// flight, so the test's frames go on meanwhile; opening counts it again before it wakes, so
+// the next frame waits for what it does.
+class Gate {
+ public:
+  void Close() {
+    std::lock_guard lock(mutex_);
+    closed_ = true;
+  }
+  void Open() {
+    std::lock_guard lock(mutex_);
+    for (; waiting_ > 0; --waiting_) Threading::WorkInFlight::Begin();
+    closed_ = false;
+    opened_.notify_all();
+  }
+  // On the store's worker.
+  void Pass() {
+    std::unique_lock lock(mutex_);
+    if (!closed_) return;
+    Threading::WorkInFlight::End();
+    ++waiting_;
+    opened_.wait(lock, [this] { return !closed_; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable opened_;
+  bool closed_ = false;
+  int waiting_ = 0;
+};
+
 // The real store, counting finished saves, and able to hold loads back.
 class CountingStore final : public IProfilesDatabase {
  public:
   explicit CountingStore(std::shared_ptr<IProfilesDatabase> inner) : inner_(std::move(inner)) {}
   void RestoreProfile(ProfileRecord& profile, DoneCallback done) override {
-    while (holding) std::this_thread::yield();
+    holding.Pass();
     if (failing) throw DocDb::IoError("the database is down");
     inner_->RestoreProfile(profile, std::move(done));
     ++restores;
@@ -98,7 +132,7 @@ class CountingStore final : public IProfilesDatabase {
   }
   std::atomic<int> saves{0};
   std::atomic<int> restores{0};
-  std::atomic<bool> holding{false};
+  Gate holding;
   std::atomic<bool> failing{false};
 
  private:
@@ -121,7 +155,7 @@ class ProfilesModuleTest : public docdb_test::BackendTest {
     }});
   }
   void TearDown() override {
-    if (store_) store_->holding = false;
+    if (store_) store_->holding.Open();
     master_.reset();
   }
 
@@ -417,7 +451,7 @@ TEST_P(ProfilesModuleTest, ProfileRequestsAreAnsweredByWhoAsksAndWhatIsLoaded) {
 }
 
 TEST_P(ProfilesModuleTest, RequestsForAProfileStillLoadingAreAnsweredOnceItHasLoaded) {
-  store_->holding = true;
+  store_->holding.Close();
   auto& ann = M().SignedIn("ann");
   auto& gameServer = M().GameServer();
   std::optional<ResponseStatus> clientAnswer;
@@ -435,14 +469,14 @@ TEST_P(ProfilesModuleTest, RequestsForAProfileStillLoadingAreAnsweredOnceItHasLo
   EXPECT_FALSE(clientAnswer.has_value());
   EXPECT_FALSE(serverAnswer.has_value());
 
-  store_->holding = false;
+  store_->holding.Open();
   ASSERT_TRUE(M().Pump([&] { return clientAnswer && serverAnswer; }));
   EXPECT_EQ(clientAnswer, ResponseStatus::Success);
   EXPECT_EQ(serverAnswer, ResponseStatus::Success);
 }
 
 TEST_P(ProfilesModuleTest, AProfileThatCannotBeLoadedIsNeitherServedNorSaved) {
-  store_->holding = true;
+  store_->holding.Close();
   store_->failing = true;
   auto& ann = M().SignedIn("ann");
   std::optional<Answer> answer;
@@ -452,7 +486,7 @@ TEST_P(ProfilesModuleTest, AProfileThatCannotBeLoadedIsNeitherServedNorSaved) {
                             if (message) answer->data.assign(message->AsBytes().begin(), message->AsBytes().end());
                           });
   M().Ask(ann, HrxOpCodes::PeerGuidRequest);
-  store_->holding = false;
+  store_->holding.Open();
   ASSERT_TRUE(M().Pump([&] { return answer.has_value(); }));
   EXPECT_EQ(answer->status, ResponseStatus::Failed);
   EXPECT_EQ(answer->Text(), "PNF");

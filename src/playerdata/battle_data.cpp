@@ -1,8 +1,8 @@
-#include "client/playerdata/battle_data.h"
+#include "playerdata/battle_data.h"
 
 #include <algorithm>
 
-#include "client/playerdata/player_data.h"
+#include "playerdata/player_data.h"
 
 namespace Korvane {
 

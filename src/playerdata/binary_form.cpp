@@ -1,4 +1,4 @@
-#include "client/playerdata/binary_form.h"
+#include "playerdata/binary_form.h"
 
 #include <algorithm>
 

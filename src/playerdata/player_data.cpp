@@ -1,4 +1,4 @@
-#include "client/playerdata/player_data.h"
+#include "playerdata/player_data.h"
 
 #include <algorithm>
 #include <cmath>

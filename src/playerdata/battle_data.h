@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "client/playerdata/binary_form.h"
+#include "playerdata/binary_form.h"
 
 namespace Korvane {
 

@@ -8,9 +8,9 @@
 #include <limits>
 #include <vector>
 
-#include "client/playerdata/battle_data.h"
-#include "client/playerdata/binary_form.h"
-#include "client/playerdata/player_data.h"
+#include "playerdata/battle_data.h"
+#include "playerdata/binary_form.h"
+#include "playerdata/player_data.h"
 
 namespace Korvane {
 namespace {

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "client/playerdata/binary_form.h"
+#include "playerdata/binary_form.h"
 #include "content/settings/settings_documents.h"
 
 namespace Korvane {
