@@ -162,14 +162,20 @@ void QeUnetHrxNetworkManager::OnStartServer() {
 }
 
 void QeUnetHrxNetworkManager::StartLocal() {
+  // A host (or server, or client) still running holds the layer: no port would ever do.
+  if (engine::NetworkServer::active() || client()) StopHost();
   if (engine::NetworkTransport::IsStarted()) engine::NetworkTransport::Shutdown();
   engine::NetworkTransport::SetActive(nullptr);
   engine::NetworkTransport::Init();
   maxConnections = 100;
-  // A port someone else holds makes the host fail; another random one is tried.
-  do {
+  // A port someone else holds makes the host fail; another random one is tried, a bounded
+  // number of times.
+  for (int attempt = 0; attempt < MaxLocalHostAttempts; ++attempt) {
     networkPort = engine::Random::Range(0, 65535);
-  } while (!engine::NetworkManager::StartHost(maxConnections));
+    if (engine::NetworkManager::StartHost(maxConnections)) return;
+  }
+  engine::Debug::LogError("StartLocal: no local game could be hosted after " + std::to_string(MaxLocalHostAttempts) +
+                          " ports were tried");
 }
 
 void QeUnetHrxNetworkManager::StartClient(const ms::RoomAccessPacket& access) {
@@ -327,10 +333,6 @@ void QeUnetHrxNetworkManager::HandleRoomAccessValidation(engine::NetworkMessage&
   message.ReadMessage(body);
   // The layer counts a failed read as a bad message; no token then reaches the master.
   if (message.reader->Failed()) return;
-  if (GetPlayerByConn(conn)) {
-    logger_->Error(ConnectionText(conn) + " presented a token again after its admission; ignored");
-    return;
-  }
   if (validating_.contains(conn)) {
     logger_->Error(ConnectionText(conn) + " presented a second token while its first is checked; ignored");
     return;
@@ -392,6 +394,13 @@ void QeUnetHrxNetworkManager::HandleRoomAccessValidation(engine::NetworkMessage&
 void QeUnetHrxNetworkManager::Admit(engine::NetworkConnection* conn, const ms::PeerAccountInfoPacket& account) {
   logger_->Debug("Got peer account info: " + account.ToString());
   auto player = std::make_shared<QeUnetHrxPlayer>(conn, account);
+  // A connection admitted again (a second token the master confirmed) is one player: the
+  // earlier one leaves, so that no lookup keeps a player whom no close would remove.
+  if (PlayerPtr earlier = GetPlayerByConn(conn)) {
+    UnregisterPlayerLookup(earlier);
+    if (roomController_ && earlier->peerId() != player->peerId()) roomController_->PlayerLeft(earlier->peerId());
+    onPlayerLeft_.Invoke(earlier);
+  }
   // A second player of the same master peer replaces the first in the lookups.
   if (PlayerPtr earlier = GetPlayerByPeerId(player->peerId())) std::erase(players_, earlier);
   RegisterPlayerLookup(player);
@@ -408,6 +417,23 @@ void QeUnetHrxNetworkManager::OnServerDisconnect(engine::NetworkConnection* conn
   UnregisterPlayerLookup(player);
   if (roomController_) roomController_->PlayerLeft(player->peerId());
   onPlayerLeft_.Invoke(player);
+}
+
+void QeUnetHrxNetworkManager::OnStopServer() {
+  engine::NetworkManager::OnStopServer();
+  // The server's connections go with it (a restart may take the same addresses for new
+  // ones): every player leaves, as the master hears.
+  const std::vector<PlayerPtr> leaving = players_;
+  validating_.clear();
+  scheduledDisconnections_.clear();
+  for (const PlayerPtr& player : leaving) {
+    UnregisterPlayerLookup(player);
+    if (roomController_) roomController_->PlayerLeft(player->peerId());
+    onPlayerLeft_.Invoke(player);
+  }
+  players_.clear();
+  playersByPeerId_.clear();
+  playersByConn_.clear();
 }
 
 void QeUnetHrxNetworkManager::HandleDisconnectRequest(engine::NetworkMessage& message) {

@@ -62,6 +62,8 @@ class QeUnetHrxNetworkManager : public engine::NetworkManager {
  public:
   // The longest token the server sends to the master; the master's are 36 characters.
   static constexpr std::size_t MaxTokenBytes = 256;
+  // Random ports StartLocal tries before it gives up.
+  static constexpr int MaxLocalHostAttempts = 64;
 
   struct Statics {
     std::optional<std::string> roomPublicIP;
@@ -122,7 +124,8 @@ class QeUnetHrxNetworkManager : public engine::NetworkManager {
   virtual void ValidateRoomAccess(const std::string& accessToken);
   // Server side; quits the application when the server does not start.
   virtual void StartServer(std::int32_t port, std::int32_t maxConnections, bool useWebSockets);
-  // Hosts a game on this device on a random free port.
+  // Hosts a game on this device on a random free port, stopping what runs first; gives up
+  // (logged) after MaxLocalHostAttempts ports.
   virtual void StartLocal();
   void RegisterSpawnedProcess();
   virtual std::int32_t GetMaxPlayers(const std::shared_ptr<Vessik::MasterServer::SpawnTaskController>& task);
@@ -142,6 +145,8 @@ class QeUnetHrxNetworkManager : public engine::NetworkManager {
   void OnServerDisconnect(engine::NetworkConnection* conn) override;
   void OnClientConnect(engine::NetworkConnection* conn) override;
   void OnStartServer() override;
+  // Every admitted player leaves with the server's connections.
+  void OnStopServer() override;
   void OnStartClient(engine::NetworkClient* client) override;
 
  protected:

@@ -212,7 +212,7 @@ TEST_F(AdmissionTest, ATokenTheMasterDoesNotConfirmIsDisconnectedWithoutAdmissio
   EXPECT_TRUE(first.Connected());
 }
 
-TEST_F(AdmissionTest, ATokenBeforeTheRoomExistsTwiceOrAfterAdmissionAdmitsNobodyElse) {
+TEST_F(AdmissionTest, ATokenBeforeTheRoomExistsOrWhileAnotherIsCheckedAdmitsNobodyElse) {
   // No room yet: refused without asking the master.
   GameClient& early = Connect();
   early.SendToken("00000000-0000-0000-0000-000000000000");
@@ -224,16 +224,55 @@ TEST_F(AdmissionTest, ATokenBeforeTheRoomExistsTwiceOrAfterAdmissionAdmitsNobody
   Client& bob = master.SignedIn("bob");
   const std::string second = Access(bob).Token;
   GameClient& game = Connect();
-  // The second token comes while the first is with the master, and another one after the
-  // admission: the connection stays ann's alone.
+  // The second token comes while the first is with the master: the connection is ann's alone.
   game.SendToken(first);
   game.SendToken(second);
   ASSERT_TRUE(Pump([&] { return Admitted("ann"); }));
-  game.SendToken(second);
   Wait(0.5);
   EXPECT_EQ(joined, std::vector<std::string>{"ann"});
   EXPECT_EQ(manager->GetPlayers().size(), 1u);
   EXPECT_TRUE(game.Connected());
+}
+
+// Every token goes to the master, an admitted connection's too: the spent one is refused
+// and its connection dropped, and its player leaves.
+TEST_F(AdmissionTest, ATokenPresentedAgainAfterAdmissionIsRefusedByTheMaster) {
+  RegisterRoom();
+  Client& ann = master.SignedIn("ann");
+  const ms::RoomAccessPacket access = Access(ann);
+  GameClient& game = Join(access);
+  ASSERT_TRUE(Pump([&] { return Admitted("ann"); }));
+  game.SendToken(access.Token);
+  EXPECT_TRUE(Pump([&] { return !game.Connected() && !left.empty(); }));
+  EXPECT_EQ(left, std::vector<std::string>{"ann"});
+  EXPECT_TRUE(manager->GetPlayers().empty());
+}
+
+// A stop takes the players with the connections: nothing looks up a freed connection, and
+// the master hears that they left.
+TEST_F(AdmissionTest, StoppingTheServerLetsEveryPlayerLeave) {
+  RegisterRoom();
+  Client& ann = master.SignedIn("ann");
+  Join(Access(ann));
+  ASSERT_TRUE(Pump([&] { return Admitted("ann"); }));
+  const PlayerPtr player = manager->GetPlayers().front();
+  manager->StopServer();
+  EXPECT_TRUE(manager->GetPlayers().empty());
+  EXPECT_EQ(manager->GetPlayerByConn(player->unetConn), nullptr);
+  EXPECT_EQ(manager->GetPlayerByPeerId(player->peerId()), nullptr);
+  EXPECT_EQ(left, std::vector<std::string>{"ann"});
+  EXPECT_TRUE(Pump([&] { return !OnMaster(player); }));
+}
+
+// A local game asked for while a server runs replaces it instead of trying ports for ever.
+TEST_F(AdmissionTest, StartLocalWhileAServerRunsHostsInItsPlace) {
+  manager->StartLocal();
+  EXPECT_TRUE(engine::NetworkServer::active());
+  EXPECT_NE(manager->client(), nullptr);
+  manager->StartLocal();
+  EXPECT_TRUE(engine::NetworkServer::active());
+  EXPECT_TRUE(engine::NetworkServer::localClientActive());
+  manager->StopHost();
 }
 
 TEST_F(AdmissionTest, ALeavingPlayerGetsItsAnswerIsDroppedTwoSecondsLaterAndTheMasterHearsIt) {
