@@ -207,6 +207,12 @@ void KeyframeSynchronizationHandler::DeserializeKeyframes(NetworkReader& reader,
         syncs_[i]->CorrectKeyframe(last->keyframes[i], list->keyframes[i], interpolationTime);
     }
     keyframeLists_.push_back(list);
+    if (keyframeLists_.size() > MaxBufferedKeyframeLists) {
+      // Playback restarts on the oldest entry kept.
+      keyframeLists_.front()->Dispose();
+      keyframeLists_.erase(keyframeLists_.begin());
+      playbackTime_ = 0;
+    }
     UpdatePlayback(0, false);
     for (IKeyframeSynchronization* sync : syncs_) sync->OnPostCorrectKeyframe();
   } catch (const std::exception& e) {

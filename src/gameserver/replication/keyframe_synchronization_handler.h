@@ -45,6 +45,9 @@ class KeyframeSynchronizationHandler : public engine::NetworkBehaviour {
  public:
   static constexpr std::int16_t LocalSyncMsg = 820;
   static constexpr std::int16_t LocalSyncForwardMsg = 830;
+  // Entries the buffer holds at most: when nothing plays it back (or a peer floods it),
+  // the oldest go first. Some seconds of keyframes at the default rates.
+  static constexpr std::size_t MaxBufferedKeyframeLists = 64;
 
   // One keyframe per part, in the handler's part order.
   class KeyframeList final : public QeUtility::IAutoPoolableObject {
