@@ -79,9 +79,20 @@ class NetworkConnection {
   void MarkDisconnected() { connected_ = false; }
   // Why the last message was refused, for the log line of HandleBytes's caller.
   const std::string& lastError() const { return lastError_; }
-  // Messages refused on this connection so far; good ones in between do not reset it, so
-  // that a peer cannot hide a stream of bad input between good messages.
+  // Messages refused on this connection so far (the first is logged).
   int badMessages = 0;
+  // Counts a refusal at `now` (real time) and returns how many fell in the current window of
+  // `window` seconds: the limit is a rate, so that rare refusals over a long match add up
+  // to nothing, while good messages in between hide no stream of bad ones.
+  int CountRefusal(double now, double window);
+
+  // The server stopped letting this connection own the object (destroyed, replaced or
+  // handed back): what the client sent for it before it heard is dropped quietly for
+  // TombstoneSeconds instead of counting as bad input.
+  static constexpr double TombstoneSeconds = 10;
+  static constexpr std::size_t MaxTombstones = 64;
+  void ForgetOwnership(std::uint32_t netId, double now);
+  bool RecentlyOwned(std::uint32_t netId, double now) const;
 
  protected:
   bool connected_ = true;
@@ -91,6 +102,10 @@ class NetworkConnection {
   const std::map<std::int16_t, NetworkMessageDelegate>* sharedHandlers_ = nullptr;
   std::vector<PlayerController> players_;
   std::set<std::uint32_t> ownedObjects_;
+  // (netId, until), oldest first.
+  std::vector<std::pair<std::uint32_t, double>> tombstones_;
+  double refusalWindowStart_ = 0;
+  int refusalsInWindow_ = 0;
   NetworkWriter writer_;
   std::string lastError_;
 };

@@ -39,6 +39,7 @@ bool NetworkManager::StartServer(int port, int max, bool /*useWebSockets*/) {
   NetworkServerConfig config;
   config.topology = Topology(max);
   config.badMessageLimit = badMessageLimit;
+  config.badMessageWindowSeconds = badMessageWindowSeconds;
   if (!NetworkServer::Listen(port, config)) return false;
   HookServer();
   if (GameObject* prefab = playerPrefab.Get()) ClientScene::RegisterPrefab(prefab);

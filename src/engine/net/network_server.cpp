@@ -114,15 +114,6 @@ void HandleData(const ReceivedEvent& event, double now) {
   if (!conn->HandleBytes(packet, event.channelId)) NetworkServer::RefuseMessage(conn, conn->lastError());
 }
 
-// Reads the netId of a message and finds the object, failing the reader when there is none.
-NetworkIdentity* ReadObject(NetworkReader& reader) {
-  const std::uint32_t netId = reader.ReadPackedUInt32();
-  if (reader.Failed()) return nullptr;
-  NetworkIdentity* identity = NetworkServer::FindLocalObject(netId);
-  if (!identity) reader.Fail("unknown netId " + std::to_string(netId));
-  return identity;
-}
-
 void OnReady(NetworkMessage& msg) {
   NetworkServer::SetClientReady(msg.conn);
   if (Server().hooks.onReady) Server().hooks.onReady(msg.conn);
@@ -165,18 +156,15 @@ void OnRemovePlayer(NetworkMessage& msg) {
 
 void OnCommand(NetworkMessage& msg) {
   NetworkReader& reader = *msg.reader;
-  NetworkIdentity* identity = ReadObject(reader);
+  const std::uint32_t netId = reader.ReadPackedUInt32();
   const std::uint32_t index = reader.ReadPackedUInt32();
   const std::int32_t hash = reader.ReadInt32();
   if (reader.Failed()) return;
+  NetworkIdentity* identity = NetworkServer::AcceptOwnerMessage(msg.conn, netId, "command");
+  if (!identity) return;
   const auto& behaviours = identity->NetworkBehaviours();
   if (index >= behaviours.size()) {
     reader.Fail("component " + std::to_string(index) + " of netId " + std::to_string(identity->netId()));
-    return;
-  }
-  if (identity->connectionToClient() != msg.conn && identity->clientAuthorityOwner() != msg.conn) {
-    reader.Fail("command for netId " + std::to_string(identity->netId()) +
-                " from a connection that does not own it");
     return;
   }
   if (!behaviours[index]->InvokeCommand(hash, reader)) {
@@ -206,6 +194,7 @@ void Start(const NetworkServerConfig& config) {
 }
 
 void WriteSpawn(NetworkWriter& w, NetworkIdentity* identity) {
+  w.SeekZero();
   w.StartMessage(identity->sceneId() != 0 ? MsgType::ObjectSpawnScene : MsgType::ObjectSpawn);
   w.WritePackedUInt32(identity->netId());
   w.Write(identity->sceneId() != 0 ? identity->sceneId() : identity->assetId());
@@ -216,11 +205,11 @@ void WriteSpawn(NetworkWriter& w, NetworkIdentity* identity) {
 }
 
 void SendNetIdMessage(NetworkConnection* conn, std::int16_t type, std::uint32_t netId) {
-  auto& w = Server().writer;
-  w.StartMessage(type);
-  w.WritePackedUInt32(netId);
-  w.FinishMessage();
-  conn->SendBytes(w.AsSpan(), 0);
+  detail::ScopedWriter w;
+  w->StartMessage(type);
+  w->WritePackedUInt32(netId);
+  w->FinishMessage();
+  conn->SendBytes(w->AsSpan(), 0);
 }
 
 }  // namespace
@@ -396,8 +385,12 @@ void NetworkServer::UnSpawn(GameObject* object) {
   if (!identity || identity->netId() == 0) return;
   auto& s = Server();
   for (auto* conn : identity->observers()) SendNetIdMessage(conn, MsgType::ObjectDestroy, identity->netId());
-  if (auto* owner = identity->clientAuthorityOwner()) owner->RemoveOwnedObject(identity->netId());
-  if (auto* owner = identity->connectionToClient()) owner->RemoveOwnedObject(identity->netId());
+  const double now = detail::Now();
+  for (auto* owner : {identity->clientAuthorityOwner(), identity->connectionToClient()}) {
+    if (!owner) continue;
+    owner->RemoveOwnedObject(identity->netId());
+    owner->ForgetOwnership(identity->netId(), now);
+  }
   s.objects.erase(identity->netId());
   identity->OnNetworkDestroy();
   identity->Reset();
@@ -427,12 +420,12 @@ bool NetworkServer::AddPlayerForConnection(NetworkConnection* conn, GameObject* 
   conn->AddOwnedObject(identity->netId());
   // The owner message follows the spawn on the same channel; a client not yet ready keeps
   // it until the spawn comes.
-  auto& w = Server().writer;
-  w.StartMessage(MsgType::Owner);
-  w.WritePackedUInt32(identity->netId());
-  w.Write(playerControllerId);
-  w.FinishMessage();
-  conn->SendBytes(w.AsSpan(), 0);
+  detail::ScopedWriter w;
+  w->StartMessage(MsgType::Owner);
+  w->WritePackedUInt32(identity->netId());
+  w->Write(playerControllerId);
+  w->FinishMessage();
+  conn->SendBytes(w->AsSpan(), 0);
   return true;
 }
 
@@ -444,6 +437,7 @@ bool NetworkServer::ReplacePlayerForConnection(NetworkConnection* conn, GameObje
     if (auto* identity = old.unetView.Get()) {
       identity->SetConnectionToClient(nullptr, -1);
       conn->RemoveOwnedObject(identity->netId());
+      conn->ForgetOwnership(identity->netId(), detail::Now());
     }
     conn->RemovePlayerController(playerControllerId);
   }
@@ -466,10 +460,10 @@ void NetworkServer::SetClientNotReady(NetworkConnection* conn) {
   for (auto& [netId, ref] : Server().objects) {
     if (NetworkIdentity* identity = ref.Get()) identity->RemoveObserver(conn);
   }
-  auto& w = Server().writer;
-  w.StartMessage(MsgType::NotReady);
-  w.FinishMessage();
-  conn->SendBytes(w.AsSpan(), 0);
+  detail::ScopedWriter w;
+  w->StartMessage(MsgType::NotReady);
+  w->FinishMessage();
+  conn->SendBytes(w->AsSpan(), 0);
 }
 
 void NetworkServer::DestroyPlayersForConnection(NetworkConnection* conn) {
@@ -536,32 +530,33 @@ void NetworkServer::FlushState() {
     }
     for (int channel = 0; channels != 0; ++channel, channels >>= 1) {
       if ((channels & 1) == 0) continue;
-      auto& w = s.writer;
-      w.StartMessage(MsgType::UpdateVars);
-      w.WritePackedUInt32(identity->netId());
-      if (!identity->SerializeState(w, false, channel, now)) continue;
-      w.FinishMessage();
-      if (w.Failed()) continue;
-      SendBytesToObservers(identity, w.AsSpan(), channel);
+      detail::ScopedWriter w;
+      w->StartMessage(MsgType::UpdateVars);
+      w->WritePackedUInt32(identity->netId());
+      if (!identity->SerializeState(*w, false, channel, now)) continue;
+      w->FinishMessage();
+      if (w->Failed()) continue;
+      SendBytesToObservers(identity, w->AsSpan(), channel);
     }
   }
 }
 
 void NetworkServer::ShowForConnection(NetworkIdentity* identity, NetworkConnection* conn) {
   if (!conn->isReady) return;
-  auto& w = Server().writer;
-  WriteSpawn(w, identity);
-  if (w.Failed()) {
+  detail::ScopedWriter w;
+  WriteSpawn(*w, identity);
+  if (w->Failed()) {
     Debug::LogError("NetworkServer: the spawn of " + identity->name() + " does not fit a message");
     return;
   }
-  conn->SendBytes(w.AsSpan(), 0);
+  conn->SendBytes(w->AsSpan(), 0);
   if (identity->clientAuthorityOwner() == conn) {
-    w.StartMessage(MsgType::ClientAuthority);
-    w.WritePackedUInt32(identity->netId());
-    w.Write(true);
-    w.FinishMessage();
-    conn->SendBytes(w.AsSpan(), 0);
+    w->SeekZero();
+    w->StartMessage(MsgType::ClientAuthority);
+    w->WritePackedUInt32(identity->netId());
+    w->Write(true);
+    w->FinishMessage();
+    conn->SendBytes(w->AsSpan(), 0);
   }
 }
 
@@ -569,17 +564,34 @@ void NetworkServer::HideForConnection(NetworkIdentity* identity, NetworkConnecti
   SendNetIdMessage(conn, MsgType::ObjectHide, identity->netId());
 }
 
-void NetworkServer::RefuseMessage(NetworkConnection* conn, const std::string& why) {
+NetworkIdentity* NetworkServer::AcceptOwnerMessage(NetworkConnection* conn, std::uint32_t netId,
+                                                   std::string_view what) {
+  NetworkIdentity* identity = FindLocalObject(netId);
+  const bool owns = identity && conn &&
+                    (identity->connectionToClient() == conn || identity->clientAuthorityOwner() == conn);
+  if (owns) return identity;
+  // In flight when the server destroyed the object, replaced the player or took the
+  // authority back: the client could not have known.
+  if (conn && conn->RecentlyOwned(netId, detail::Now())) return nullptr;
+  RefuseMessage(conn,
+                std::string(what) + " for netId " + std::to_string(netId) +
+                    (identity ? " from a connection that does not own it" : ", which is unknown"),
+                false);
+  return nullptr;
+}
+
+void NetworkServer::RefuseMessage(NetworkConnection* conn, const std::string& why, bool malformed) {
   auto& s = Server();
-  ++conn->badMessages;
+  if (!conn) return;
+  const int inWindow = conn->CountRefusal(detail::Now(), s.config.badMessageWindowSeconds);
   if (conn->badMessages == 1) {
     Debug::LogWarning("NetworkServer: refused a message from connection " + std::to_string(conn->connectionId) +
                       ": " + why);
   }
-  if (s.hooks.onError) s.hooks.onError(conn, static_cast<int>(NetworkError::BadMessage));
-  if (conn->badMessages >= s.config.badMessageLimit && conn->isConnected() && !conn->isLocal()) {
+  if (malformed && s.hooks.onError) s.hooks.onError(conn, static_cast<int>(NetworkError::BadMessage));
+  if (inWindow >= s.config.badMessageLimit && conn->isConnected() && !conn->isLocal()) {
     Debug::LogWarning("NetworkServer: connection " + std::to_string(conn->connectionId) + " disconnected after " +
-                      std::to_string(conn->badMessages) + " refused messages");
+                      std::to_string(inWindow) + " refused messages");
     conn->Disconnect();
     s.closing.push_back(conn->connectionId);
   }

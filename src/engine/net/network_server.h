@@ -4,14 +4,19 @@
 // handlers of the world's one server table (the last registration of a type wins), spawns
 // objects and flushes their state after LateUpdate.
 //
-// Bad input: a message that is malformed, of an unknown type, or names an unknown object is
-// refused without reading past it, and its first refusal per connection is logged; a
-// connection that has sent badMessageLimit of them is disconnected.
+// Bad input: a message that is malformed, of an unknown type, or names an object its sender
+// does not own is refused without reading past it, and its first refusal per connection is
+// logged; a connection refused badMessageLimit times within badMessageWindowSeconds is
+// disconnected. Only malformed input raises the error hook (BadMessage). A message for an
+// object the server just destroyed, replaced or took back from its sender was in flight
+// when that happened and is dropped quietly (NetworkConnection::RecentlyOwned).
 
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/net/network_connection.h"
@@ -27,8 +32,9 @@ HostTopology DefaultHostTopology(int maxConnections);
 
 struct NetworkServerConfig {
   HostTopology topology = DefaultHostTopology(8);
-  // Refused messages after which a connection is dropped.
+  // Refused messages within the window after which a connection is dropped.
   int badMessageLimit = 8;
+  double badMessageWindowSeconds = 10;
 };
 
 class NetworkServer {
@@ -98,8 +104,13 @@ class NetworkServer {
   // Sends the object's spawn to one connection.
   static void ShowForConnection(NetworkIdentity* identity, NetworkConnection* conn);
   static void HideForConnection(NetworkIdentity* identity, NetworkConnection* conn);
-  // A refused message from `conn`: logs the connection's first, counts, disconnects at the limit.
-  static void RefuseMessage(NetworkConnection* conn, const std::string& why);
+  // A refused message from `conn`: logs the connection's first, counts, disconnects at the
+  // limit; `malformed` (bytes that do not read) also raises the error hook.
+  static void RefuseMessage(NetworkConnection* conn, const std::string& why, bool malformed = true);
+  // The object of a message only its owner may send (a command, an owner's state): null
+  // when the sender does not own it, dropped quietly when it did until just now, refused
+  // otherwise.
+  static NetworkIdentity* AcceptOwnerMessage(NetworkConnection* conn, std::uint32_t netId, std::string_view what);
 };
 
 }  // namespace engine

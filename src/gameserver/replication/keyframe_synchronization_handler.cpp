@@ -157,11 +157,14 @@ void KeyframeSynchronizationHandler::OnDeserialize(NetworkReader& reader, bool i
   const float interpolationTime =
       synchronizeInterpolationTime ? reader.ReadByte() * 0.01f : GetNetworkSendInterval();
   if (reader.Failed()) return;
-  DeserializeKeyframes(reader, interpolationTime);
+  if (!DeserializeKeyframes(reader, interpolationTime)) {
+    if (!reader.Failed()) reader.Fail("the keyframes do not read");
+    return;
+  }
   lastClientSyncTime = Time::time();
 }
 
-void KeyframeSynchronizationHandler::DeserializeKeyframes(NetworkReader& reader, float interpolationTime) {
+bool KeyframeSynchronizationHandler::DeserializeKeyframes(NetworkReader& reader, float interpolationTime) {
   try {
     if (hasAuthority()) {
       for (IKeyframeSynchronization* sync : syncs_) {
@@ -170,7 +173,7 @@ void KeyframeSynchronizationHandler::DeserializeKeyframes(NetworkReader& reader,
         keyframe->Deserialize(reader);
         keyframe->Dispose();
       }
-      return;
+      return !reader.Failed();
     }
     KeyframeList* last = keyframeLists_.empty() ? nullptr : keyframeLists_.back();
     if (!last) interpolationTime = std::max(targetLatency, 0.01f);
@@ -193,7 +196,7 @@ void KeyframeSynchronizationHandler::DeserializeKeyframes(NetworkReader& reader,
     }
     if (reader.Failed()) {
       list->Dispose();
-      return;
+      return false;
     }
 
     float buffered = interpolationTime - playbackTime_;
@@ -215,8 +218,10 @@ void KeyframeSynchronizationHandler::DeserializeKeyframes(NetworkReader& reader,
     }
     UpdatePlayback(0, false);
     for (IKeyframeSynchronization* sync : syncs_) sync->OnPostCorrectKeyframe();
+    return true;
   } catch (const std::exception& e) {
     engine::Debug::LogError(e.what());
+    return false;
   }
 }
 
@@ -245,43 +250,20 @@ void KeyframeSynchronizationHandler::UpdatePlayback(float deltaTime, bool skipKe
                                      deltaTime);
 }
 
-void KeyframeSynchronizationHandler::HandleLocalSync(engine::NetworkMessage& msg, bool onServer) {
-  NetworkReader& reader = *msg.reader;
-  const std::uint32_t netId = reader.ReadPackedUInt32();
-  if (reader.Failed()) return;
-  auto* handler = detail::FindLocalSyncTarget<KeyframeSynchronizationHandler>(
-      msg, netId, onServer, "KeyframeSynchronizationHandler Not Found");
-  if (!handler) return;
+bool KeyframeSynchronizationHandler::ApplyOwnerRecord(NetworkReader& record, std::optional<std::uint8_t> byte) {
+  const float interpolationTime = byte ? *byte * 0.01f : GetNetworkSendInterval();
+  return DeserializeKeyframes(record, interpolationTime);
+}
 
-  std::uint8_t interpolationByte = 0;
-  float interpolationTime = handler->GetNetworkSendInterval();
-  if (handler->synchronizeInterpolationTime) {
-    interpolationByte = reader.ReadByte();
-    interpolationTime = interpolationByte * 0.01f;
-  }
-  detail::LocalSyncBuffers& b = Buffers();
-  const std::uint16_t count = reader.ReadBytesAndSize(std::span<std::uint8_t>(b.dataBytes));
-  if (reader.Failed()) return;
-  b.dataReader.Replace(std::span<const std::uint8_t>(b.dataBytes.data(), count));
-  handler->DeserializeKeyframes(b.dataReader, interpolationTime);
-  const float now = Time::time();
-  handler->lastLocalSyncTime = now;
-  if (!onServer) {
-    handler->lastClientSyncTime = now;
-    return;
-  }
-
-  NetworkWriter& w = b.localWriter;
-  w.SeekZero();
-  w.StartMessage(LocalSyncForwardMsg);
-  w.WritePackedUInt32(netId);
+std::uint8_t KeyframeSynchronizationHandler::ForwardByte(std::uint8_t received) const {
   // The received byte is passed on as it came: a round trip through seconds would lose a
   // step to float rounding for some values.
-  if (handler->synchronizeInterpolationTime) w.Write(handler->lastLocalSyncForwardingTime > 0 ? interpolationByte : std::uint8_t{0});
-  w.WriteBytesAndSize(std::span<const std::uint8_t>(b.dataBytes.data(), count));
-  w.FinishMessage();
-  detail::ForwardToOtherObservers(handler->networkIdentity(), msg.conn, w.AsSpan(), handler->channel);
-  handler->lastLocalSyncForwardingTime = now;
+  return lastLocalSyncForwardingTime > 0 ? received : std::uint8_t{0};
+}
+
+void KeyframeSynchronizationHandler::HandleLocalSync(engine::NetworkMessage& msg, bool onServer) {
+  detail::HandleOwnerMessage<KeyframeSynchronizationHandler>(msg, onServer, "KeyframeSynchronizationHandler Not Found",
+                                                             LocalSyncForwardMsg, Buffers());
 }
 
 }  // namespace QeSynchronization
