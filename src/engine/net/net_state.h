@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <memory>
 #include <vector>
 
@@ -21,6 +22,7 @@ struct ServerState {
   std::vector<std::unique_ptr<NetworkConnection>> owned;  // by connection id
   std::vector<NetworkConnection*> connections;            // by connection id, null when free
   std::map<std::int16_t, NetworkMessageDelegate> handlers;
+  std::set<std::int16_t> allowedBeforeAdmission;
   std::map<std::uint32_t, Ref<NetworkIdentity>> objects;
   std::uint32_t nextNetId = 1;
   NetworkServer::Hooks hooks;

@@ -90,6 +90,8 @@ bool NetworkConnection::InvokeHandler(std::int16_t msgType, NetworkReader& reade
     lastError_ = "unknown message type " + std::to_string(msgType);
     return false;
   }
+  // Not for an unadmitted connection: dropped, as it is nothing malformed.
+  if (!isAdmitted && admissionGate_ && !admissionGate_->contains(msgType)) return true;
   NetworkMessage message{msgType, this, &reader, channelId};
   // A copy: the handler may replace itself.
   const NetworkMessageDelegate run = *handler;

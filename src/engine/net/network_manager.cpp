@@ -40,6 +40,10 @@ bool NetworkManager::StartServer(int port, int max, bool /*useWebSockets*/) {
   config.topology = Topology(max);
   config.badMessageLimit = badMessageLimit;
   config.badMessageWindowSeconds = badMessageWindowSeconds;
+  config.requireAdmission = requireAdmission;
+  config.admissionTimeoutSeconds = admissionTimeoutSeconds;
+  config.maxUnadmitted = maxUnadmitted;
+  config.maxUnadmittedPerAddress = maxUnadmittedPerAddress;
   if (!NetworkServer::Listen(port, config)) return false;
   HookServer();
   if (GameObject* prefab = playerPrefab.Get()) ClientScene::RegisterPrefab(prefab);

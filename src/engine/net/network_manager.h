@@ -39,6 +39,11 @@ class NetworkManager : public Behaviour {
   // Refused messages within badMessageWindowSeconds after which a server drops a connection.
   int badMessageLimit = 8;
   double badMessageWindowSeconds = 10;
+  // Admission of the server's connections (see NetworkServerConfig): off by default.
+  bool requireAdmission = false;
+  double admissionTimeoutSeconds = 10;
+  int maxUnadmitted = 0;
+  int maxUnadmittedPerAddress = 0;
 
   // ---- start and stop
   // useWebSockets: the same host (the transport decides what a web-socket host is).

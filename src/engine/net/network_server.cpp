@@ -84,16 +84,66 @@ void CloseConnection(NetworkConnection* conn) {
   }
 }
 
+void DropConnection(NetworkConnection* conn, const std::string& why) {
+  auto& s = Server();
+  Debug::LogWarning("NetworkServer: connection " + std::to_string(conn->connectionId) + " (" + conn->address +
+                    ") dropped: " + why);
+  conn->Disconnect();
+  s.closing.push_back(conn->connectionId);
+}
+
+// Room for one more unadmitted connection from `address`: false when its address holds its
+// share already; the oldest unadmitted one of all goes when the total is reached.
+bool MakeRoomForUnadmitted(const std::string& address) {
+  auto& s = Server();
+  int total = 0;
+  int fromAddress = 0;
+  NetworkConnection* oldest = nullptr;
+  for (auto* conn : s.connections) {
+    if (!conn || conn->isAdmitted || !conn->isConnected()) continue;
+    ++total;
+    if (!address.empty() && conn->address == address) ++fromAddress;
+    if (!oldest || conn->connectedAt < oldest->connectedAt) oldest = conn;
+  }
+  if (s.config.maxUnadmittedPerAddress > 0 && !address.empty() && fromAddress >= s.config.maxUnadmittedPerAddress) {
+    return false;
+  }
+  if (s.config.maxUnadmitted > 0 && total >= s.config.maxUnadmitted && oldest) {
+    DropConnection(oldest, "the oldest of too many connections not admitted yet");
+  }
+  return true;
+}
+
 void HandleConnect(int connectionId) {
   auto& s = Server();
   if (Find(connectionId)) return;
-  auto conn = std::make_unique<NetworkConnection>(s.hostId, connectionId,
-                                                  NetworkTransport::RemoteAddress(s.hostId, connectionId));
+  const std::string address = NetworkTransport::RemoteAddress(s.hostId, connectionId);
+  const bool roomForIt = !s.config.requireAdmission || MakeRoomForUnadmitted(address);
+  auto conn = std::make_unique<NetworkConnection>(s.hostId, connectionId, address);
   NetworkConnection* raw = conn.get();
   raw->SetHandlers(&s.handlers);
-  raw->lastMessageTime = detail::Now();
+  raw->lastMessageTime = raw->connectedAt = detail::Now();
+  if (s.config.requireAdmission) {
+    raw->isAdmitted = false;
+    raw->SetAdmissionGate(&s.allowedBeforeAdmission);
+  }
   Place(raw, std::move(conn));
+  if (!roomForIt) {
+    // Known to the server until its disconnect comes back, but never handed to the hooks.
+    DropConnection(raw, "too many connections not admitted yet from its address");
+    return;
+  }
   if (s.hooks.onConnect) s.hooks.onConnect(raw);
+}
+
+void DropUnadmittedInTime(double now) {
+  auto& s = Server();
+  if (!s.config.requireAdmission) return;
+  for (auto* conn : s.connections) {
+    if (conn && !conn->isAdmitted && conn->isConnected() && now - conn->connectedAt > s.config.admissionTimeoutSeconds) {
+      DropConnection(conn, "not admitted in time");
+    }
+  }
 }
 
 void HandleDisconnect(int connectionId) {
@@ -115,13 +165,34 @@ void HandleData(const ReceivedEvent& event, double now) {
 }
 
 void OnReady(NetworkMessage& msg) {
+  if (!msg.conn->isAdmitted) {
+    msg.conn->readyBeforeAdmission = true;
+    return;
+  }
   NetworkServer::SetClientReady(msg.conn);
   if (Server().hooks.onReady) Server().hooks.onReady(msg.conn);
 }
 
-void OnNotReady(NetworkMessage& msg) { NetworkServer::SetClientNotReady(msg.conn); }
+void OnNotReady(NetworkMessage& msg) {
+  msg.conn->readyBeforeAdmission = false;
+  NetworkServer::SetClientNotReady(msg.conn);
+}
+
+// AddPlayer messages an unadmitted connection may have waiting.
+constexpr std::size_t kMaxAddPlayersBeforeAdmission = 4;
 
 constexpr std::int16_t kMaxPlayersPerConnection = 32;
+
+void AddPlayer(NetworkConnection* conn, std::int16_t playerControllerId, std::span<const std::uint8_t> extra) {
+  PlayerController existing;
+  if (conn->GetPlayerController(playerControllerId, existing)) {
+    Debug::LogWarning("NetworkServer: connection " + std::to_string(conn->connectionId) + " already has player " +
+                      std::to_string(playerControllerId));
+    return;
+  }
+  NetworkReader extraReader(extra);
+  if (Server().hooks.onAddPlayer) Server().hooks.onAddPlayer(conn, playerControllerId, &extraReader);
+}
 
 void OnAddPlayer(NetworkMessage& msg) {
   NetworkReader& reader = *msg.reader;
@@ -132,14 +203,12 @@ void OnAddPlayer(NetworkMessage& msg) {
     reader.Fail("player controller id " + std::to_string(playerControllerId) + " out of range");
     return;
   }
-  PlayerController existing;
-  if (msg.conn->GetPlayerController(playerControllerId, existing)) {
-    Debug::LogWarning("NetworkServer: connection " + std::to_string(msg.conn->connectionId) +
-                      " already has player " + std::to_string(playerControllerId));
+  if (!msg.conn->isAdmitted) {
+    auto& waiting = msg.conn->addPlayersBeforeAdmission;
+    if (waiting.size() < kMaxAddPlayersBeforeAdmission) waiting.emplace_back(playerControllerId, extra);
     return;
   }
-  NetworkReader extraReader(extra);
-  if (Server().hooks.onAddPlayer) Server().hooks.onAddPlayer(msg.conn, playerControllerId, &extraReader);
+  AddPlayer(msg.conn, playerControllerId, extra);
 }
 
 void OnRemovePlayer(NetworkMessage& msg) {
@@ -179,6 +248,9 @@ void RegisterSystemHandlers() {
   h[MsgType::AddPlayer] = OnAddPlayer;
   h[MsgType::RemovePlayer] = OnRemovePlayer;
   h[MsgType::Command] = OnCommand;
+  // What an unadmitted connection may send; Ready and AddPlayer wait for its admission.
+  auto& allowed = Server().allowedBeforeAdmission;
+  allowed.insert({MsgType::Ready, MsgType::NotReady, MsgType::AddPlayer});
 }
 
 void Start(const NetworkServerConfig& config) {
@@ -283,6 +355,7 @@ void NetworkServer::Shutdown() {
   s.hostId = -1;
   s.listenPort = 0;
   s.handlers.clear();
+  s.allowedBeforeAdmission.clear();
   s.hooks = {};
 }
 
@@ -302,6 +375,28 @@ void NetworkServer::RegisterHandler(std::int16_t msgType, NetworkMessageDelegate
 }
 
 void NetworkServer::UnregisterHandler(std::int16_t msgType) { Server().handlers.erase(msgType); }
+
+void NetworkServer::AllowBeforeAdmission(std::int16_t msgType) { Server().allowedBeforeAdmission.insert(msgType); }
+
+void NetworkServer::Admit(NetworkConnection* conn) {
+  if (!conn || conn->isAdmitted) return;
+  conn->isAdmitted = true;
+  if (std::exchange(conn->readyBeforeAdmission, false) && conn->isConnected()) {
+    SetClientReady(conn);
+    if (Server().hooks.onReady) Server().hooks.onReady(conn);
+  }
+  for (auto& [id, extra] : std::exchange(conn->addPlayersBeforeAdmission, {})) {
+    if (!conn->isConnected()) break;
+    AddPlayer(conn, id, extra);
+  }
+}
+
+bool NetworkServer::SendBytesToReady(std::span<const std::uint8_t> bytes, int channelId) {
+  bool all = true;
+  for (auto* conn : connections())
+    if (conn && conn->isReady) all = conn->SendBytes(bytes, channelId) && all;
+  return all;
+}
 
 bool NetworkServer::SendToAll(std::int16_t msgType, const MessageBase& message, int channelId) {
   bool all = true;
@@ -446,6 +541,11 @@ bool NetworkServer::ReplacePlayerForConnection(NetworkConnection* conn, GameObje
 
 void NetworkServer::SetClientReady(NetworkConnection* conn) {
   if (!conn || conn->isReady) return;
+  // Admission gates observation: an unadmitted connection is shown nothing yet.
+  if (!conn->isAdmitted) {
+    conn->readyBeforeAdmission = true;
+    return;
+  }
   conn->isReady = true;
   for (auto& [netId, ref] : Server().objects) {
     NetworkIdentity* identity = ref.Get();
@@ -505,6 +605,7 @@ void NetworkServer::Update() {
     }
     if (!s.active) return;
   }
+  DropUnadmittedInTime(now);
   // Connections the server dropped itself (bad input) are released once nothing uses them.
   for (int id : std::exchange(s.closing, {})) HandleDisconnect(id);
 }

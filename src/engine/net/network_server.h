@@ -35,6 +35,19 @@ struct NetworkServerConfig {
   // Refused messages within the window after which a connection is dropped.
   int badMessageLimit = 8;
   double badMessageWindowSeconds = 10;
+
+  // Admission. Off, a connection is admitted as it connects. On, it is admitted only by
+  // NetworkServer::Admit (a token checked, say); until then it observes nothing, only the
+  // message types allowed before admission reach their handlers (AllowBeforeAdmission),
+  // its Ready and AddPlayer wait for the admission (the first few AddPlayer), and anything
+  // else is dropped. The local connection of a host is always admitted.
+  bool requireAdmission = false;
+  // Real-time seconds a connection may stay unadmitted before it is dropped.
+  double admissionTimeoutSeconds = 10;
+  // Unadmitted connections at once, in total (a new arrival over it drops the oldest
+  // unadmitted one) and per source address (a new arrival over it is dropped); 0: no bound.
+  int maxUnadmitted = 0;
+  int maxUnadmittedPerAddress = 0;
 };
 
 class NetworkServer {
@@ -58,7 +71,16 @@ class NetworkServer {
   static void RegisterHandler(std::int16_t msgType, NetworkMessageDelegate handler);
   static void UnregisterHandler(std::int16_t msgType);
 
+  // ---- admission (see NetworkServerConfig::requireAdmission)
+  // A program's message type that an unadmitted connection may send (its token, its leave).
+  static void AllowBeforeAdmission(std::int16_t msgType);
+  // Admits the connection: what it asked for before (Ready, AddPlayer) takes effect now.
+  static void Admit(NetworkConnection* conn);
+
   static bool SendToAll(std::int16_t msgType, const MessageBase& message, int channelId = 0);
+  // A framed message (NetworkWriter::StartMessage ... FinishMessage) to every ready
+  // connection; false when a send failed.
+  static bool SendBytesToReady(std::span<const std::uint8_t> bytes, int channelId = 0);
   static bool SendToReady(NetworkIdentity* contextObject, std::int16_t msgType, const MessageBase& message,
                           int channelId = 0);
   // To the object's observers (the framed bytes of a message).

@@ -48,7 +48,12 @@ std::string ConnectionText(const engine::NetworkConnection* conn) {
 
 }  // namespace
 
-QeUnetHrxNetworkManager::QeUnetHrxNetworkManager() = default;
+QeUnetHrxNetworkManager::QeUnetHrxNetworkManager() {
+  // A connection is a player's only once the master confirmed its token.
+  requireAdmission = true;
+  admissionTimeoutSeconds = AdmissionTimeoutSeconds;
+  maxUnadmittedPerAddress = MaxUnadmittedPerAddress;
+}
 QeUnetHrxNetworkManager::~QeUnetHrxNetworkManager() = default;
 
 QeUnetHrxNetworkManager::Statics& QeUnetHrxNetworkManager::Class() { return statics.Get(); }
@@ -143,6 +148,9 @@ void QeUnetHrxNetworkManager::RegisterSpawnedProcess() {
 void QeUnetHrxNetworkManager::StartServer(std::int32_t port, std::int32_t maxConnections, bool useWebSockets) {
   networkPort = port;
   this->maxConnections = maxConnections;
+  // Fewer unadmitted connections than the room has places, so that connections that never
+  // present a token cannot keep its players out.
+  maxUnadmitted = std::max(1, std::min(GetMaxPlayers(spawnTask_), maxConnections) - 1);
   if (!engine::NetworkManager::StartServer(port, maxConnections, useWebSockets)) {
     Korvane::ServerQuit::Fail("The game server could not start on port " + std::to_string(port));
   }
@@ -157,6 +165,8 @@ void QeUnetHrxNetworkManager::OnStartServer() {
   engine::NetworkServer::RegisterHandler(roomAccessValidationMsgType, [weak](engine::NetworkMessage& message) {
     if (auto self = weak.lock()) (*self)->HandleRoomAccessValidation(message);
   });
+  engine::NetworkServer::AllowBeforeAdmission(roomAccessValidationMsgType);
+  engine::NetworkServer::AllowBeforeAdmission(disconnectRequestMsgType);
   RegisterRoom();
   disconnectRequested_ = false;
 }
@@ -404,6 +414,8 @@ void QeUnetHrxNetworkManager::Admit(engine::NetworkConnection* conn, const ms::P
   // A second player of the same master peer replaces the first in the lookups.
   if (PlayerPtr earlier = GetPlayerByPeerId(player->peerId())) std::erase(players_, earlier);
   RegisterPlayerLookup(player);
+  // What it asked of the layer before (Ready, AddPlayer) takes effect now.
+  engine::NetworkServer::Admit(conn);
   onPlayerJoined_.Invoke(player);
 }
 

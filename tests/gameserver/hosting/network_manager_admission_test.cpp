@@ -354,5 +354,53 @@ TEST_F(AdmissionTest, GarbageAndUnknownMessagesDropTheirSenderAndTheOthersPlayOn
   EXPECT_EQ(joined, std::vector<std::string>{"ann"});
 }
 
+// Connections that never present a token hold no slot for long, no more than a few per
+// address, and none of what they send reaches the game: a player with a token still gets in.
+TEST_F(AdmissionTest, ConnectionsWithoutATokenNeitherKeepPlayersOutNorReachTheGame) {
+  RegisterRoom();
+  std::vector<GameClient*> squatters;
+  for (int i = 0; i < 6; ++i) {
+    clients.push_back(std::make_unique<GameClient>(false, "10.9.9.9"));
+    GameClient& squatter = *clients.back();
+    ms::RoomAccessPacket access;
+    access.RoomIp = "127.0.0.1";
+    access.RoomPort = engine::NetworkServer::listenPort();
+    squatter.Start(access);
+    squatters.push_back(&squatter);
+  }
+  Wait(0.5);
+  int connected = 0;
+  for (GameClient* squatter : squatters) {
+    if (!squatter->Connected()) continue;
+    ++connected;
+    // Ready (sent as it connected), a player and a message of the game: none of it reaches
+    // past the layer.
+    squatter->In([&] { engine::ClientScene::AddPlayer(squatter->manager->client()->connection(), 0); });
+    squatter->SendBytes(4005, {1, 2, 3});
+  }
+  EXPECT_EQ(connected, QeUnetHrxNetworkManager::MaxUnadmittedPerAddress);
+  Wait(0.5);
+  for (engine::NetworkConnection* conn : engine::NetworkServer::connections()) {
+    if (!conn) continue;
+    EXPECT_FALSE(conn->isReady);
+  }
+
+  Client& ann = master.SignedIn("ann");
+  GameClient& game = Join(Access(ann));
+  ASSERT_TRUE(Pump([&] { return Admitted("ann"); }));
+  EXPECT_TRUE(manager->GetPlayers().front()->unetConn->isReady) << "its Ready took effect with its admission";
+
+  // In time the squatters go; ann stays.
+  EXPECT_TRUE(Pump(
+      [&] {
+        for (GameClient* squatter : squatters)
+          if (squatter->Connected()) return false;
+        return true;
+      },
+      std::chrono::seconds(15)));
+  EXPECT_TRUE(game.Connected());
+  EXPECT_TRUE(Admitted("ann"));
+}
+
 }  // namespace
 }  // namespace QeHrx
