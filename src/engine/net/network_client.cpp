@@ -6,6 +6,7 @@
 #include "engine/core/game_object.h"
 #include "engine/net/net_state.h"
 #include "engine/net/network_behaviour.h"
+#include "engine/net/network_scene.h"
 #include "engine/net/network_transport.h"
 
 namespace engine {
@@ -274,6 +275,9 @@ void NetworkClient::Connect(const std::string& address, int port) {
   buffer_.resize(kReceiveBuffer);
   connecting_ = true;
   drainToken_ = World::Current().AddPhaseCallback(FramePhase::NetworkDrain, [this] { Update(); });
+  // A pure client's scene objects wait for their spawn.
+  NetworkScene::Watch();
+  if (!NetworkServer::active()) NetworkScene::MakeSceneObjectsDormant();
 }
 
 void NetworkClient::ConnectLocalServer() {

@@ -7,6 +7,7 @@
 #include "engine/core/time.h"
 #include "engine/net/net_state.h"
 #include "engine/net/network_behaviour.h"
+#include "engine/net/network_scene.h"
 #include "engine/net/network_transport.h"
 
 namespace engine {
@@ -313,6 +314,7 @@ bool NetworkServer::Listen(int port, const NetworkServerConfig& config) {
   s.hostId = hostId;
   s.listenPort = NetworkTransport::HostPort(hostId);
   Start(config);
+  NetworkScene::Watch();
   return true;
 }
 

@@ -13,6 +13,8 @@
 #include "engine/net/network_behaviour.h"
 #include "engine/net/network_manager.h"
 #include "engine/net/network_transport.h"
+#include "engine/scene/scene_manager.h"
+#include "engine/scene/scene_registry.h"
 #include "engine/testing/driver.h"
 
 namespace engine {
@@ -236,6 +238,31 @@ TEST_F(SpawnRules, SceneObjectsAreMatchedBySceneIdAndWokenOnTheClient) {
   NetworkServer::Destroy(placed[0]);
   ASSERT_TRUE(d_.RunUntil([&] { return !Sees(1, netId); }, 20));
   EXPECT_FALSE(placed[1]->activeSelf()) << "a scene object is put away, not destroyed";
+}
+
+// A server that starts in its match scene spawns the scene's objects; a template scene
+// (not loaded through the scene manager) gives its objects no sceneId.
+TEST(SceneStart, AServerStartedInItsSceneSpawnsItsSceneObjects) {
+  engine::testing::Driver d;
+  NetworkTransport::SetActive(std::make_shared<MemoryTransport>(MemoryTransport::NewHub()));
+  GameObject* door = nullptr;
+  SceneRegistry::Register("Match", [&] {
+    door = GameObject::Create("Door");
+    door->AddComponent<NetworkIdentity>();
+    GameObject::Create("manager")->AddComponent<NetworkManager>();
+  });
+  SceneManager::LoadScene("Match");
+  d.Step();
+  Scene templates = World::Current().CreateScene("templates", {}, -1, false);
+  auto* crate = GameObject::Create("Crate", templates);
+  crate->AddComponent<NetworkIdentity>();
+  ASSERT_NE(door, nullptr);
+  auto* manager = GameObject::FindObjectOfType<NetworkManager>();
+  ASSERT_TRUE(manager->StartServer(0, 4));
+  EXPECT_NE(door->GetComponent<NetworkIdentity>()->netId(), 0u);
+  EXPECT_EQ(crate->GetComponent<NetworkIdentity>()->netId(), 0u);
+  EXPECT_EQ(crate->GetComponent<NetworkIdentity>()->sceneId(), 0u);
+  manager->StopServer();
 }
 
 TEST_F(SpawnRules, SpawnHandlersTakeThePlaceOfTheTemplate) {
