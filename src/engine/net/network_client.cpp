@@ -365,6 +365,11 @@ void NetworkClient::RegisterHandler(std::int16_t msgType, NetworkMessageDelegate
   if (connection_) connection_->RegisterHandler(msgType, std::move(handler));
 }
 
+void NetworkClient::UnregisterHandler(std::int16_t msgType) {
+  pendingHandlers_.erase(msgType);
+  if (connection_) connection_->UnregisterHandler(msgType);
+}
+
 bool NetworkClient::Send(std::int16_t msgType, const MessageBase& message, int channelId) {
   if (!connection_) {
     Debug::LogError("NetworkClient Send when not connected to a server");

@@ -15,6 +15,7 @@
 #include "gameserver/hosting/server_quit.h"
 #include "gameserver/hosting/spawned_process_options.h"
 #include "masterserver/modules/hrx_auth_server.h"
+#include "masterserver/modules/profiles/observable_profile.h"
 #include "masterserver/modules/rooms/hrx_rooms_server.h"
 #include "masterserver/modules/rooms/room_controller.h"
 #include "masterserver/modules/rooms/room_player_packets.h"
@@ -219,6 +220,11 @@ void QeUnetHrxNetworkManager::ValidateRoomAccess(const std::string& accessToken)
   AccessTokenMessage message;
   message.token = accessToken;
   client()->Send(roomAccessValidationMsgType, message, 0);
+}
+
+std::shared_ptr<ms::ObservableServerProfile> QeUnetHrxNetworkManager::CreateProfileInServer(
+    const std::string& username) {
+  return std::make_shared<ms::ObservableServerProfile>(username);
 }
 
 std::int32_t QeUnetHrxNetworkManager::GetMaxPlayers(const std::shared_ptr<ms::SpawnTaskController>& task) {

@@ -31,6 +31,7 @@
 #include "masterserver/net/serialization_extensions.h"
 
 namespace Vessik::MasterServer {
+class ObservableServerProfile;
 class RoomController;
 class SpawnTaskController;
 }  // namespace Vessik::MasterServer
@@ -133,6 +134,10 @@ class QeUnetHrxNetworkManager : public engine::NetworkManager {
   // (logged) after MaxLocalHostAttempts ports.
   virtual void StartLocal();
   void RegisterSpawnedProcess();
+  // A new server profile for that user (the game's manager gives the game's profile); the
+  // manager itself never calls it.
+  virtual std::shared_ptr<Vessik::MasterServer::ObservableServerProfile> CreateProfileInServer(
+      const std::string& username);
   virtual std::int32_t GetMaxPlayers(const std::shared_ptr<Vessik::MasterServer::SpawnTaskController>& task);
   virtual void RegisterRoom();
   virtual void OnRoomRegistered(const std::shared_ptr<Vessik::MasterServer::RoomController>& controller);

@@ -332,6 +332,42 @@ TEST(HandlerTables, TheServersLastRegistrationWinsAndAClientsHandlerCanBeReplace
   NetworkServer::Shutdown();
 }
 
+// A handler the client removed stays removed, on this connection and on the next one.
+TEST(HandlerTables, AClientsRemovedHandlerStaysRemovedAcrossReconnects) {
+  engine::testing::MultiDriver d(2);
+  auto hub = MemoryTransport::NewHub();
+  for (int i = 0; i < 2; ++i) {
+    d.MakeCurrent(i);
+    NetworkTransport::SetActive(std::make_shared<MemoryTransport>(hub));
+  }
+  d.MakeCurrent(0);
+  ASSERT_TRUE(NetworkServer::Listen(0));
+  NetworkServer::RegisterHandler(100, [](NetworkMessage& m) { m.conn->Send(101, EmptyMessage{}); });
+  const int port = NetworkServer::listenPort();
+  d.MakeCurrent(1);
+  NetworkClient client;
+  int heard = 0;
+  client.RegisterHandler(101, [&](NetworkMessage&) { ++heard; });
+  for (int round = 0; round < 2; ++round) {
+    client.Connect("127.0.0.1", port);
+    ASSERT_TRUE(d.RunUntil([&] { return client.isConnected(); }, 20));
+    if (round == 0) client.UnregisterHandler(101);
+    d.ClearLogs();
+    client.Send(100, EmptyMessage{});
+    ASSERT_TRUE(d.RunUntil(
+        [&] {
+          for (const auto& line : d.logs())
+            if (line.text.find("unknown message type 101") != std::string::npos) return true;
+          return false;
+        },
+        20));
+  }
+  EXPECT_EQ(heard, 0);
+  client.Shutdown();
+  d.MakeCurrent(0);
+  NetworkServer::Shutdown();
+}
+
 class RecordingManager : public NetworkManager {
   KORVANE_TYPE(RecordingManager, NetworkManager, "NetRules.RecordingManager")
 
