@@ -291,15 +291,21 @@ TEST_F(SpawnRules, SpawnHandlersTakeThePlaceOfTheTemplate) {
   d_.MakeCurrent(0);
 }
 
-TEST(HandlerTables, TheServersLastRegistrationWinsAndAClientsHandlerCanBeReplaced) {
-  engine::testing::MultiDriver d(2);
+// Every world on one hub of their own; world 0 listens, and is current after.
+void ListenOnHubOfTheirOwn(engine::testing::MultiDriver& d) {
   auto hub = MemoryTransport::NewHub();
-  for (int i = 0; i < 2; ++i) {
+  for (int i = 0; i < d.size(); ++i) {
     d.MakeCurrent(i);
     NetworkTransport::SetActive(std::make_shared<MemoryTransport>(hub));
   }
   d.MakeCurrent(0);
-  ASSERT_TRUE(NetworkServer::Listen(0));
+  NetworkServer::Listen(0);
+}
+
+TEST(HandlerTables, TheServersLastRegistrationWinsAndAClientsHandlerCanBeReplaced) {
+  engine::testing::MultiDriver d(2);
+  ListenOnHubOfTheirOwn(d);
+  ASSERT_TRUE(NetworkServer::active());
   std::vector<std::string> calls;
   NetworkServer::RegisterHandler(100, [&](NetworkMessage&) { calls.push_back("first"); });
   NetworkServer::RegisterHandler(100, [&](NetworkMessage& m) {
@@ -335,13 +341,8 @@ TEST(HandlerTables, TheServersLastRegistrationWinsAndAClientsHandlerCanBeReplace
 // A handler the client removed stays removed, on this connection and on the next one.
 TEST(HandlerTables, AClientsRemovedHandlerStaysRemovedAcrossReconnects) {
   engine::testing::MultiDriver d(2);
-  auto hub = MemoryTransport::NewHub();
-  for (int i = 0; i < 2; ++i) {
-    d.MakeCurrent(i);
-    NetworkTransport::SetActive(std::make_shared<MemoryTransport>(hub));
-  }
-  d.MakeCurrent(0);
-  ASSERT_TRUE(NetworkServer::Listen(0));
+  ListenOnHubOfTheirOwn(d);
+  ASSERT_TRUE(NetworkServer::active());
   NetworkServer::RegisterHandler(100, [](NetworkMessage& m) { m.conn->Send(101, EmptyMessage{}); });
   const int port = NetworkServer::listenPort();
   d.MakeCurrent(1);
@@ -554,13 +555,8 @@ TEST(ScriptedNetwork, ASlowSpawnStillComesBeforeTheFirstDeltaAndLostDeltasAreJus
 // until the handler and the rest of its packet are done (ASan catches a use after free).
 TEST(HandlerTables, AClientHandlerMayDisconnectItsOwnClient) {
   engine::testing::MultiDriver d(2);
-  auto hub = MemoryTransport::NewHub();
-  for (int i = 0; i < 2; ++i) {
-    d.MakeCurrent(i);
-    NetworkTransport::SetActive(std::make_shared<MemoryTransport>(hub));
-  }
-  d.MakeCurrent(0);
-  ASSERT_TRUE(NetworkServer::Listen(0));
+  ListenOnHubOfTheirOwn(d);
+  ASSERT_TRUE(NetworkServer::active());
   const int port = NetworkServer::listenPort();
   d.MakeCurrent(1);
   NetworkClient client;
