@@ -82,43 +82,30 @@ void KeyframeSynchronizationHandler::SetDirty() {
 }
 
 void KeyframeSynchronizationHandler::UpdateServer() {
-  if (useLocalSync && !hasAuthority()) return;
-  if (syncVarDirtyBits() != 0 && isDirty) return;
-  if (!engine::NetworkServer::active() || !isServer() || syncInterval == 0) return;
   const float now = Time::time();
-  if (now >= lastServerDirtTime + syncInterval && IsDirty()) {
-    SetDirty();
-    lastServerDirtTime = now;
+  if (!detail::ServerMarkingDue(*this, useLocalSync, syncVarDirtyBits() != 0 && isDirty, syncInterval,
+                                lastServerDirtTime, now) ||
+      !IsDirty()) {
+    return;
   }
+  SetDirty();
+  lastServerDirtTime = now;
 }
 
 void KeyframeSynchronizationHandler::LocalSync() {
-  if (syncInterval == 0 || !IsDirty() || !detail::OwnerConnectionReady(*this)) return;
-  if (Time::time() > lastClientSendTime + localSyncInterval) SendLocalSync();
+  if (IsDirty() && detail::OwnerSendDue(*this, syncInterval, localSyncInterval, lastClientSendTime, Time::time())) {
+    SendLocalSync();
+  }
 }
 
 void KeyframeSynchronizationHandler::SendLocalSync() {
-  engine::NetworkConnection* server = connectionToServer();
-  if (!server) return;
   const float now = Time::time();
-  detail::LocalSyncBuffers& b = Buffers();
-  b.dataWriter.SeekZero();
-  SerializeKeyframes(b.dataWriter);
-  if (b.dataWriter.Position() > static_cast<int>(detail::kDataBytes)) {
-    engine::Debug::LogError("KeyframeSynchronizationHandler: the keyframes of " + std::to_string(netId()) +
-                            " take " + std::to_string(b.dataWriter.Position()) + " bytes, more than " +
-                            std::to_string(detail::kDataBytes) + "; not sent");
-    return;
+  std::optional<std::uint8_t> byte;
+  if (synchronizeInterpolationTime) byte = InterpolationByte(lastClientSendTime > 0 ? now - lastClientSendTime : 0);
+  if (detail::SendOwnerMessage(*this, LocalSyncMsg, "KeyframeSynchronizationHandler: the keyframes", byte, channel,
+                               Buffers(), [this](NetworkWriter& w) { SerializeKeyframes(w); })) {
+    lastClientSendTime = now;
   }
-  NetworkWriter& w = b.localWriter;
-  w.SeekZero();
-  w.StartMessage(LocalSyncMsg);
-  w.WritePackedUInt32(netId());
-  if (synchronizeInterpolationTime) w.Write(InterpolationByte(lastClientSendTime > 0 ? now - lastClientSendTime : 0));
-  w.WriteBytesAndSize(b.dataWriter.AsSpan());
-  w.FinishMessage();
-  server->SendBytes(w.AsSpan(), channel);
-  lastClientSendTime = now;
 }
 
 void KeyframeSynchronizationHandler::SerializeKeyframes(NetworkWriter& writer) {

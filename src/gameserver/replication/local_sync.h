@@ -38,6 +38,43 @@ std::string DescribeConnection(const engine::NetworkConnection* conn);
 // The owner may send: it has authority and its connection to the server is ready.
 bool OwnerConnectionReady(const engine::NetworkBehaviour& component);
 
+// The server-driven timer: whether the server should mark the object dirty now. Never in
+// owner-driven mode without authority, while it is marked already, off the server, or with
+// a zero interval.
+bool ServerMarkingDue(const engine::NetworkBehaviour& component, bool useLocalSync, bool alreadyMarked,
+                      float syncInterval, float lastServerDirtTime, float now);
+// The owner's timer: whether the owner should send its state now.
+bool OwnerSendDue(const engine::NetworkBehaviour& component, float syncInterval, float localSyncInterval,
+                  float lastClientSendTime, float now);
+
+// The owner's message (800, 820): `writeRecord` fills the shared buffer's writer, then the
+// netId, the optional interpolation byte and the record as a blob go to the server on
+// `channel`. A record over the shared buffer is not sent (logged, naming `what`). Whether
+// it was sent.
+template <class WriteRecord>
+bool SendOwnerMessage(const engine::NetworkBehaviour& owner, std::int16_t type, std::string_view what,
+                      std::optional<std::uint8_t> byte, int channel, LocalSyncBuffers& b, WriteRecord&& writeRecord) {
+  engine::NetworkConnection* server = owner.connectionToServer();
+  if (!server) return false;
+  b.dataWriter.SeekZero();
+  writeRecord(b.dataWriter);
+  if (b.dataWriter.Position() > static_cast<int>(kDataBytes)) {
+    engine::Debug::LogError(std::string(what) + " of " + std::to_string(owner.netId()) + ": " +
+                            std::to_string(b.dataWriter.Position()) + " bytes, more than " +
+                            std::to_string(kDataBytes) + "; not sent");
+    return false;
+  }
+  engine::NetworkWriter& w = b.localWriter;
+  w.SeekZero();
+  w.StartMessage(type);
+  w.WritePackedUInt32(owner.netId());
+  if (byte) w.Write(*byte);
+  w.WriteBytesAndSize(b.dataWriter.AsSpan());
+  w.FinishMessage();
+  server->SendBytes(w.AsSpan(), channel);
+  return true;
+}
+
 // Steps 1 to 4 of a received owner message once its netId is read: on the server the
 // sender must own the object ("<netId> Is Not Owned By <connection>", counted as a refusal;
 // a message for an object the sender owned until just now was in flight and is dropped

@@ -53,41 +53,26 @@ void SynchronizationBinder::SetDirty() {
 }
 
 void SynchronizationBinder::FixedUpdateServer() {
-  if (useLocalSync && !hasAuthority()) return;
-  if (syncVarDirtyBits() != 0) return;
-  if (!engine::NetworkServer::active() || !isServer() || syncInterval == 0) return;
   const float now = Time::time();
-  if (now >= lastServerDirtTime + syncInterval && IsDirt()) {
-    SetDirty();
-    lastServerDirtTime = now;
+  if (!detail::ServerMarkingDue(*this, useLocalSync, syncVarDirtyBits() != 0, syncInterval, lastServerDirtTime, now) ||
+      !IsDirt()) {
+    return;
   }
+  SetDirty();
+  lastServerDirtTime = now;
 }
 
 void SynchronizationBinder::LocalSync() {
-  if (syncInterval == 0 || !IsDirt() || !detail::OwnerConnectionReady(*this)) return;
-  if (Time::time() > lastClientSendTime + localSyncInterval) SendLocalSync();
+  if (IsDirt() && detail::OwnerSendDue(*this, syncInterval, localSyncInterval, lastClientSendTime, Time::time())) {
+    SendLocalSync();
+  }
 }
 
 void SynchronizationBinder::SendLocalSync() {
-  engine::NetworkConnection* server = connectionToServer();
-  if (!server) return;
-  detail::LocalSyncBuffers& b = buffers_.Get();
-  b.dataWriter.SeekZero();
-  Serialize(b.dataWriter);
-  if (b.dataWriter.Position() > static_cast<int>(detail::kDataBytes)) {
-    engine::Debug::LogError("SynchronizationBinder: the record of " + std::to_string(netId()) + " takes " +
-                            std::to_string(b.dataWriter.Position()) + " bytes, more than " +
-                            std::to_string(detail::kDataBytes) + "; not sent");
-    return;
+  if (detail::SendOwnerMessage(*this, LocalSyncMsg, "SynchronizationBinder: the record", std::nullopt, channel,
+                               buffers_.Get(), [this](NetworkWriter& w) { Serialize(w); })) {
+    lastClientSendTime = Time::time();
   }
-  NetworkWriter& w = b.localWriter;
-  w.SeekZero();
-  w.StartMessage(LocalSyncMsg);
-  w.WritePackedUInt32(netId());
-  w.WriteBytesAndSize(b.dataWriter.AsSpan());
-  w.FinishMessage();
-  server->SendBytes(w.AsSpan(), channel);
-  lastClientSendTime = Time::time();
 }
 
 void SynchronizationBinder::Serialize(NetworkWriter& writer) {
