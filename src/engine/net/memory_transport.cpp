@@ -32,6 +32,8 @@ struct MemoryTransport::Host {
     int remoteConnectionId = 0;
     bool accepted = false;  // came in, and takes a place under the limit
     std::string remoteAddress;
+    // The other end closed it: what it sent before still arrives, then the disconnect.
+    bool closing = false;
   };
   struct Pending {
     NetworkEventType type;
@@ -53,6 +55,20 @@ struct MemoryTransport::Host {
          it != lastDelivery.end() && it->first.first == connectionId;) {
       it = lastDelivery.erase(it);
     }
+  }
+  // The other end closed the connection: its messages on the way are delivered first, as a
+  // reliable transport delivers what was sent before a disconnect.
+  void Close(int connectionId) {
+    auto link = connections.find(connectionId);
+    if (link == connections.end()) return;
+    link->second.closing = true;
+    link->second.remote = nullptr;
+    double after = kAtOnce;
+    for (auto it = lastDelivery.lower_bound({connectionId, -1});
+         it != lastDelivery.end() && it->first.first == connectionId; ++it) {
+      after = std::max(after, it->second);
+    }
+    Push(NetworkEventType::Disconnect, connectionId, -1, after);
   }
   double Now() const { return world ? world->realtimeSinceStartup() : 0.0; }
   void Push(NetworkEventType type, int connectionId, int channelId = -1, double deliverAt = kAtOnce,
@@ -210,10 +226,7 @@ bool MemoryTransport::Disconnect(int hostId, int connectionId, NetworkError& err
   Host* host = FindHost(hosts_, hostId, error);
   const Host::Link* link = host ? FindConnection(host->connections, connectionId, error) : nullptr;
   if (!link) return false;
-  if (Host* remote = link->remote) {
-    remote->Forget(link->remoteConnectionId);
-    remote->Push(NetworkEventType::Disconnect, link->remoteConnectionId);
-  }
+  if (Host* remote = link->remote) remote->Close(link->remoteConnectionId);
   host->Forget(connectionId);
   host->Push(NetworkEventType::Disconnect, connectionId);
   error = NetworkError::Ok;
@@ -227,7 +240,7 @@ bool MemoryTransport::Send(int hostId, int connectionId, int channelId, std::spa
   const Host::Link* link = found ? FindConnection(found->connections, connectionId, error) : nullptr;
   if (!link) return false;
   if (!link->remote) {
-    error = NetworkError::WrongConnection;  // not answered yet
+    error = NetworkError::WrongConnection;  // not answered yet, or closed by the other end
     return false;
   }
   Host& host = *found;
@@ -279,6 +292,10 @@ ReceivedEvent MemoryTransport::Receive(int hostId, std::span<std::uint8_t> buffe
     if (pending->type == NetworkEventType::Data) {
       event = DataEvent(pending->connectionId, pending->channelId, pending->bytes, buffer);
     } else {
+      if (pending->type == NetworkEventType::Disconnect) {
+        auto link = host.connections.find(pending->connectionId);
+        if (link != host.connections.end() && link->second.closing) host.Forget(pending->connectionId);
+      }
       event.type = pending->type;
       event.connectionId = pending->connectionId;
       event.channelId = pending->channelId;

@@ -6,6 +6,7 @@
 // A connect to a port with a host is accepted at once (both ends see Connect at their next
 // Receive), refused with a Disconnect when that host has accepted its limit, and never
 // answered when no host has the port. Messages wait in the receiving host in the order they were sent.
+// A disconnect reaches the other end after the messages its closer sent before it.
 //
 // A connection carries no address unless the connecting transport was given one
 // (SetSourceAddress): then the accepting end reads it as the connection's remote address,

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <memory>
 #include <vector>
 
@@ -21,14 +22,18 @@ struct ServerState {
   std::vector<std::unique_ptr<NetworkConnection>> owned;  // by connection id
   std::vector<NetworkConnection*> connections;            // by connection id, null when free
   std::map<std::int16_t, NetworkMessageDelegate> handlers;
+  std::set<std::int16_t> allowedBeforeAdmission;
   std::map<std::uint32_t, Ref<NetworkIdentity>> objects;
   std::uint32_t nextNetId = 1;
   NetworkServer::Hooks hooks;
   World::PhaseToken drainToken = 0;
   World::PhaseToken flushToken = 0;
   std::vector<std::uint8_t> buffer;
-  NetworkWriter writer;
-  NetworkWriter stateWriter;
+  // Writers for the messages the server composes, one per level of nesting: a component's
+  // OnSerialize may send (a remote call, a spawn, an authority change) while its own state
+  // message is being built. Warm writers keep their buffers.
+  std::vector<std::unique_ptr<NetworkWriter>> writers;
+  std::size_t writersInUse = 0;
   std::vector<int> closing;  // connections dropped during a drain, freed after it
   // Closed connections, kept until the next drain: a handler may still be running on one.
   std::vector<std::unique_ptr<NetworkConnection>> retired;
@@ -53,6 +58,25 @@ struct ClientSceneState {
 
 ServerState& Server();
 ClientSceneState& SceneState();
+
+// A writer of the server's pool for as long as it lives, emptied.
+class ScopedWriter {
+ public:
+  ScopedWriter() {
+    auto& s = Server();
+    if (s.writers.size() <= s.writersInUse) s.writers.push_back(std::make_unique<NetworkWriter>());
+    writer_ = s.writers[s.writersInUse++].get();
+    writer_->SeekZero();
+  }
+  ~ScopedWriter() { --Server().writersInUse; }
+  ScopedWriter(const ScopedWriter&) = delete;
+  ScopedWriter& operator=(const ScopedWriter&) = delete;
+  NetworkWriter& operator*() { return *writer_; }
+  NetworkWriter* operator->() { return writer_; }
+
+ private:
+  NetworkWriter* writer_;
+};
 
 // Seconds of the current world's real time.
 double Now();

@@ -84,7 +84,7 @@ bool NetworkBehaviour::OnSerialize(NetworkWriter& writer, bool initialState) {
 
 void NetworkBehaviour::OnDeserialize(NetworkReader& reader, bool initialState) {
   if (initialState) {
-    for (auto* field : replicated_) field->Read(reader);
+    ReadFields(reader, ~0u);
     return;
   }
   const std::uint32_t mask = reader.ReadPackedUInt32();
@@ -92,8 +92,23 @@ void NetworkBehaviour::OnDeserialize(NetworkReader& reader, bool initialState) {
     reader.Fail("a dirty mask names fields this component does not have");
     return;
   }
+  ReadFields(reader, mask);
+}
+
+void NetworkBehaviour::ReadFields(NetworkReader& reader, std::uint32_t mask) {
+  auto included = [mask](const detail::ReplicatedBase* field) {
+    return field->bit() < 32 && (mask & (1u << field->bit())) != 0;
+  };
+  // A dry run on a copy first, so that a state cut short changes no field.
+  NetworkReader probe = reader;
   for (auto* field : replicated_)
-    if (field->bit() < 32 && (mask & (1u << field->bit()))) field->Read(reader);
+    if (included(field)) field->Skip(probe);
+  if (probe.Failed()) {
+    reader.Fail(probe.Failure());
+    return;
+  }
+  for (auto* field : replicated_)
+    if (included(field)) field->Read(reader);
 }
 
 void NetworkBehaviour::ClearAllDirtyBits() { dirtyBits_ = 0; }
@@ -168,9 +183,9 @@ bool NetworkBehaviour::SendRpc(std::string_view name, int channelId) {
   }
   auto* id = netIdentity();
   const auto& args = detail::SceneState().writer;
-  auto& message = detail::Server().writer;
-  WriteCall(message, MsgType::Rpc, netId(), componentIndex(), StringHash(name), args.AsSpan());
-  NetworkServer::SendBytesToObservers(id, message.AsSpan(), channelId);
+  detail::ScopedWriter message;
+  WriteCall(*message, MsgType::Rpc, netId(), componentIndex(), StringHash(name), args.AsSpan());
+  NetworkServer::SendBytesToObservers(id, message->AsSpan(), channelId);
   return true;
 }
 

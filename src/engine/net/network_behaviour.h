@@ -8,17 +8,22 @@
 // The default OnSerialize/OnDeserialize carry the component's Replicated<T> fields: all of
 // them at spawn, and as a delta the packed dirty mask then the dirty fields.
 //
+// A received state is applied only when it reads whole: a state that is cut short or
+// malformed changes no field.
+//
 // Commands (client to server) and remote calls (server to the object's observers) are
 // named "Type.Method" and travel as StringHash of that name. A subclass declares what runs
 // them with RegisterCommand/RegisterRpc and sends them with SendCommand/SendRpc. Commands
 // are accepted only from the owner's connection. On a host, the host client's commands run
-// inside SendCommand, while remote calls reach its client at the next drain.
+// inside SendCommand, while remote calls reach its client at the next drain. A typed call
+// reads its arguments first and runs its body only when they all read.
 
 #include <cstdint>
 #include <functional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <type_traits>
 #include <vector>
 
@@ -49,6 +54,7 @@ T ReadValue(NetworkReader& r) {
   else if constexpr (std::is_same_v<T, Vector3>) return r.ReadVector3();
   else if constexpr (std::is_same_v<T, Quaternion>) return r.ReadQuaternion();
   else if constexpr (std::is_same_v<T, Color>) return r.ReadColor();
+  else if constexpr (std::is_same_v<T, NetworkIdentity*>) return r.ReadNetworkIdentity();
   else static_assert(sizeof(T) == 0, "no reader for this replicated type");
 }
 
@@ -58,6 +64,8 @@ class ReplicatedBase {
   ReplicatedBase& operator=(const ReplicatedBase&) = delete;
   virtual void Write(NetworkWriter& w) const = 0;
   virtual void Read(NetworkReader& r) = 0;
+  // Reads a value and drops it (the dry run before a state is applied).
+  virtual void Skip(NetworkReader& r) const = 0;
   std::uint32_t bit() const { return bit_; }
 
  protected:
@@ -90,6 +98,7 @@ class Replicated final : public detail::ReplicatedBase {
   }
   void Write(NetworkWriter& w) const override { w.Write(value_); }
   void Read(NetworkReader& r) override { value_ = detail::ReadValue<T>(r); }
+  void Skip(NetworkReader& r) const override { (void)detail::ReadValue<T>(r); }
 
  private:
   T value_;
@@ -159,11 +168,24 @@ class NetworkBehaviour : public Behaviour {
  protected:
   NetworkBehaviour() = default;
 
-  // What runs a command or remote call, declared in the subclass's constructor:
-  //   RegisterCommand("Gun.CmdFire", [this](engine::NetworkReader& r) { Fire(r.ReadVector3()); });
+  // What runs a command or remote call, declared in the subclass's constructor, with its
+  // argument types (any type a replicated field may have, and NetworkIdentity*):
+  //   RegisterCommand<Vector3>("Gun.CmdFire", [this](const Vector3& at) { Fire(at); });
+  // The body runs only when every argument read. A handler of the raw reader decides for
+  // itself (it must check the reader before it changes anything).
   using CallHandler = std::function<void(NetworkReader&)>;
   void RegisterCommand(std::string_view name, CallHandler handler);
   void RegisterRpc(std::string_view name, CallHandler handler);
+  template <class... Args, class F>
+    requires std::is_invocable_v<F&, Args...>
+  void RegisterCommand(std::string_view name, F body) {
+    RegisterCommand(name, Typed<Args...>(std::move(body)));
+  }
+  template <class... Args, class F>
+    requires std::is_invocable_v<F&, Args...>
+  void RegisterRpc(std::string_view name, F body) {
+    RegisterRpc(name, Typed<Args...>(std::move(body)));
+  }
 
  private:
   friend class detail::ReplicatedBase;
@@ -174,9 +196,20 @@ class NetworkBehaviour : public Behaviour {
     CallHandler handler;
   };
   const Call* FindCall(std::int32_t hash, bool command) const;
+  template <class... Args, class F>
+  static CallHandler Typed(F body) {
+    return [body = std::move(body)](NetworkReader& r) mutable {
+      // Braces read the arguments in order.
+      std::tuple<std::decay_t<Args>...> args{detail::ReadValue<std::decay_t<Args>>(r)...};
+      if (r.Failed()) return;
+      std::apply(body, std::move(args));
+    };
+  }
   std::vector<Call> calls_;
   std::uint32_t dirtyBits_ = 0;
   double lastSendTime_ = -1e300;
+  // The fields of the mask, applied only when all of them read.
+  void ReadFields(NetworkReader& reader, std::uint32_t mask);
   std::vector<detail::ReplicatedBase*> replicated_;
 };
 

@@ -6,6 +6,7 @@
 #include "engine/core/game_object.h"
 #include "engine/net/net_state.h"
 #include "engine/net/network_behaviour.h"
+#include "engine/net/network_scene.h"
 #include "engine/net/network_transport.h"
 
 namespace engine {
@@ -274,6 +275,9 @@ void NetworkClient::Connect(const std::string& address, int port) {
   buffer_.resize(kReceiveBuffer);
   connecting_ = true;
   drainToken_ = World::Current().AddPhaseCallback(FramePhase::NetworkDrain, [this] { Update(); });
+  // A pure client's scene objects wait for their spawn.
+  NetworkScene::Watch();
+  if (!NetworkServer::active()) NetworkScene::MakeSceneObjectsDormant();
 }
 
 void NetworkClient::ConnectLocalServer() {
@@ -359,6 +363,11 @@ void NetworkClient::RegisterHandler(std::int16_t msgType, NetworkMessageDelegate
   }
   pendingHandlers_[msgType] = handler;
   if (connection_) connection_->RegisterHandler(msgType, std::move(handler));
+}
+
+void NetworkClient::UnregisterHandler(std::int16_t msgType) {
+  pendingHandlers_.erase(msgType);
+  if (connection_) connection_->UnregisterHandler(msgType);
 }
 
 bool NetworkClient::Send(std::int16_t msgType, const MessageBase& message, int channelId) {

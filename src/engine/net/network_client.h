@@ -42,8 +42,10 @@ class NetworkClient {
   bool isLocalClient() const { return local_; }
   int hostId() const { return hostId_; }
 
-  // Handlers of this client's connection (can be replaced).
+  // Handlers of this client's connection (can be replaced), kept for its next connections.
   void RegisterHandler(std::int16_t msgType, NetworkMessageDelegate handler);
+  // Removes it from this connection and from the next ones.
+  void UnregisterHandler(std::int16_t msgType);
   bool Send(std::int16_t msgType, const MessageBase& message, int channelId = 0);
 
   // One drain (NetworkDrain); the frame does this itself.

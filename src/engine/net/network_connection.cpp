@@ -90,6 +90,8 @@ bool NetworkConnection::InvokeHandler(std::int16_t msgType, NetworkReader& reade
     lastError_ = "unknown message type " + std::to_string(msgType);
     return false;
   }
+  // Not for an unadmitted connection: dropped, as it is nothing malformed.
+  if (!isAdmitted && admissionGate_ && !admissionGate_->contains(msgType)) return true;
   NetworkMessage message{msgType, this, &reader, channelId};
   // A copy: the handler may replace itself.
   const NetworkMessageDelegate run = *handler;
@@ -99,6 +101,27 @@ bool NetworkConnection::InvokeHandler(std::int16_t msgType, NetworkReader& reade
     return false;
   }
   return true;
+}
+
+int NetworkConnection::CountRefusal(double now, double window) {
+  if (refusalsInWindow_ == 0 || now - refusalWindowStart_ >= window) {
+    refusalWindowStart_ = now;
+    refusalsInWindow_ = 0;
+  }
+  ++badMessages;
+  return ++refusalsInWindow_;
+}
+
+void NetworkConnection::ForgetOwnership(std::uint32_t netId, double now) {
+  std::erase_if(tombstones_, [&](const auto& entry) { return entry.first == netId || entry.second <= now; });
+  if (tombstones_.size() >= MaxTombstones) tombstones_.erase(tombstones_.begin());
+  tombstones_.emplace_back(netId, now + TombstoneSeconds);
+}
+
+bool NetworkConnection::RecentlyOwned(std::uint32_t netId, double now) const {
+  for (const auto& [id, until] : tombstones_)
+    if (id == netId && now < until) return true;
+  return false;
 }
 
 void NetworkConnection::SetPlayerController(const PlayerController& player) {

@@ -40,6 +40,9 @@ class NetworkConnection {
   int connectionId = -1;
   std::string address;
   bool isReady = false;
+  // Admitted to the server (see NetworkServerConfig::requireAdmission); the client's own
+  // connection is always.
+  bool isAdmitted = true;
   // realtimeSinceStartup of the last message received on it.
   double lastMessageTime = 0;
   // Whether this is the host's in-process link between its server and its own client.
@@ -67,6 +70,8 @@ class NetworkConnection {
 
   // ---- the layer's own bookkeeping
   void SetHandlers(const std::map<std::int16_t, NetworkMessageDelegate>* handlers) { sharedHandlers_ = handlers; }
+  // Until it is admitted, only these types reach a handler; the others are dropped.
+  void SetAdmissionGate(const std::set<std::int16_t>* allowed) { admissionGate_ = allowed; }
   // Splits a received packet into its messages and dispatches each; false when the packet
   // was malformed or a message was refused (the rest of the packet is dropped).
   bool HandleBytes(std::span<const std::uint8_t> packet, int channelId);
@@ -79,9 +84,25 @@ class NetworkConnection {
   void MarkDisconnected() { connected_ = false; }
   // Why the last message was refused, for the log line of HandleBytes's caller.
   const std::string& lastError() const { return lastError_; }
-  // Messages refused on this connection so far; good ones in between do not reset it, so
-  // that a peer cannot hide a stream of bad input between good messages.
+  // The server's admission bookkeeping: when it connected, and what it asked for before
+  // it was admitted.
+  double connectedAt = 0;
+  bool readyBeforeAdmission = false;
+  std::vector<std::pair<std::int16_t, std::vector<std::uint8_t>>> addPlayersBeforeAdmission;
+  // Messages refused on this connection so far (the first is logged).
   int badMessages = 0;
+  // Counts a refusal at `now` (real time) and returns how many fell in the current window of
+  // `window` seconds: the limit is a rate, so that rare refusals over a long match add up
+  // to nothing, while good messages in between hide no stream of bad ones.
+  int CountRefusal(double now, double window);
+
+  // The server stopped letting this connection own the object (destroyed, replaced or
+  // handed back): what the client sent for it before it heard is dropped quietly for
+  // TombstoneSeconds instead of counting as bad input.
+  static constexpr double TombstoneSeconds = 10;
+  static constexpr std::size_t MaxTombstones = 64;
+  void ForgetOwnership(std::uint32_t netId, double now);
+  bool RecentlyOwned(std::uint32_t netId, double now) const;
 
  protected:
   bool connected_ = true;
@@ -89,8 +110,13 @@ class NetworkConnection {
  private:
   std::map<std::int16_t, NetworkMessageDelegate> handlers_;
   const std::map<std::int16_t, NetworkMessageDelegate>* sharedHandlers_ = nullptr;
+  const std::set<std::int16_t>* admissionGate_ = nullptr;
   std::vector<PlayerController> players_;
   std::set<std::uint32_t> ownedObjects_;
+  // (netId, until), oldest first.
+  std::vector<std::pair<std::uint32_t, double>> tombstones_;
+  double refusalWindowStart_ = 0;
+  int refusalsInWindow_ = 0;
   NetworkWriter writer_;
   std::string lastError_;
 };

@@ -6,12 +6,21 @@
 #include "engine/core/game_object.h"
 #include "engine/net/net_state.h"
 #include "engine/net/network_behaviour.h"
+#include "engine/net/network_client.h"
 #include "engine/net/network_server.h"
 
 namespace engine {
 
 namespace {
 constexpr int kMaxComponents = 32;  // one bit each in the state mask
+}
+
+void NetworkWriter::Write(const NetworkIdentity* identity) { WritePackedUInt32(identity ? identity->netId() : 0); }
+
+NetworkIdentity* NetworkReader::ReadNetworkIdentity() {
+  const std::uint32_t netId = ReadPackedUInt32();
+  if (Failed() || netId == 0) return nullptr;
+  return NetworkServer::active() ? NetworkServer::FindLocalObject(netId) : ClientScene::FindLocalObject(netId);
 }
 
 const std::vector<NetworkBehaviour*>& NetworkIdentity::NetworkBehaviours() {
@@ -123,12 +132,12 @@ bool NetworkIdentity::AssignClientAuthority(NetworkConnection* conn) {
   clientAuthorityOwner_ = conn;
   conn->AddOwnedObject(netId_);
   if (!conn->isLocal()) ForceAuthority(false);
-  auto& writer = detail::Server().writer;
-  writer.StartMessage(MsgType::ClientAuthority);
-  writer.WritePackedUInt32(netId_);
-  writer.Write(true);
-  writer.FinishMessage();
-  conn->SendBytes(writer.AsSpan(), 0);
+  detail::ScopedWriter writer;
+  writer->StartMessage(MsgType::ClientAuthority);
+  writer->WritePackedUInt32(netId_);
+  writer->Write(true);
+  writer->FinishMessage();
+  conn->SendBytes(writer->AsSpan(), 0);
   return true;
 }
 
@@ -143,12 +152,13 @@ bool NetworkIdentity::RemoveClientAuthority(NetworkConnection* conn) {
   }
   clientAuthorityOwner_ = nullptr;
   conn->RemoveOwnedObject(netId_);
-  auto& writer = detail::Server().writer;
-  writer.StartMessage(MsgType::ClientAuthority);
-  writer.WritePackedUInt32(netId_);
-  writer.Write(false);
-  writer.FinishMessage();
-  conn->SendBytes(writer.AsSpan(), 0);
+  conn->ForgetOwnership(netId_, detail::Now());
+  detail::ScopedWriter writer;
+  writer->StartMessage(MsgType::ClientAuthority);
+  writer->WritePackedUInt32(netId_);
+  writer->Write(false);
+  writer->FinishMessage();
+  conn->SendBytes(writer->AsSpan(), 0);
   if (!conn->isLocal()) ForceAuthority(true);
   return true;
 }
@@ -179,8 +189,8 @@ void NetworkIdentity::RebuildObservers(bool initialize) {
 }
 
 bool NetworkIdentity::SerializeState(NetworkWriter& writer, bool initialState, int channelId, double now) {
-  auto& parts = detail::Server().stateWriter;
-  parts.SeekZero();
+  detail::ScopedWriter partsWriter;
+  NetworkWriter& parts = *partsWriter;
   std::uint32_t mask = 0;
   const auto& behaviours = NetworkBehaviours();
   for (std::size_t i = 0; i < behaviours.size(); ++i) {

@@ -3,12 +3,15 @@
 #include "engine/core/debug.h"
 #include "engine/core/game_object.h"
 #include "engine/core/world.h"
+#include "engine/net/network_scene.h"
 
 namespace engine {
 
 NetworkManager::NetworkManager() {
   connectionConfig.AddChannel(QosType::ReliableSequenced);
   connectionConfig.AddChannel(QosType::Unreliable);
+  // The scene that holds the manager is still being built: its load is caught too.
+  if (World::CurrentOrNull()) NetworkScene::Watch();
 }
 
 NetworkManager::~NetworkManager() = default;
@@ -39,8 +42,15 @@ bool NetworkManager::StartServer(int port, int max, bool /*useWebSockets*/) {
   NetworkServerConfig config;
   config.topology = Topology(max);
   config.badMessageLimit = badMessageLimit;
+  config.badMessageWindowSeconds = badMessageWindowSeconds;
+  config.requireAdmission = requireAdmission;
+  config.admissionTimeoutSeconds = admissionTimeoutSeconds;
+  config.maxUnadmitted = maxUnadmitted;
+  config.maxUnadmittedPerAddress = maxUnadmittedPerAddress;
   if (!NetworkServer::Listen(port, config)) return false;
   HookServer();
+  // The scene it starts in holds the match's scene objects.
+  NetworkServer::SpawnObjects();
   if (GameObject* prefab = playerPrefab.Get()) ClientScene::RegisterPrefab(prefab);
   isNetworkActive_ = true;
   OnStartServer();

@@ -36,7 +36,14 @@ class NetworkManager : public Behaviour {
   Ref<GameObject> playerPrefab;
   // The default OnClientConnect sends Ready and, with this set, AddPlayer(0).
   bool autoCreatePlayer = true;
+  // Refused messages within badMessageWindowSeconds after which a server drops a connection.
   int badMessageLimit = 8;
+  double badMessageWindowSeconds = 10;
+  // Admission of the server's connections (see NetworkServerConfig): off by default.
+  bool requireAdmission = false;
+  double admissionTimeoutSeconds = 10;
+  int maxUnadmitted = 0;
+  int maxUnadmittedPerAddress = 0;
 
   // ---- start and stop
   // useWebSockets: the same host (the transport decides what a web-socket host is).
@@ -61,7 +68,7 @@ class NetworkManager : public Behaviour {
   virtual void OnServerDisconnect(NetworkConnection* conn);
   virtual void OnServerReady(NetworkConnection* conn);
   virtual void OnServerAddPlayer(NetworkConnection* conn, std::int16_t playerControllerId, NetworkReader* extra);
-  // errorCode 5: a bad message.
+  // errorCode 5 (BadMessage): input that does not read; NetworkErrorName names every code.
   virtual void OnServerError(NetworkConnection* /*conn*/, int /*errorCode*/) {}
   virtual void OnClientConnect(NetworkConnection* conn);
   virtual void OnClientDisconnect(NetworkConnection* conn);

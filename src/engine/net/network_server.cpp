@@ -7,6 +7,7 @@
 #include "engine/core/time.h"
 #include "engine/net/net_state.h"
 #include "engine/net/network_behaviour.h"
+#include "engine/net/network_scene.h"
 #include "engine/net/network_transport.h"
 
 namespace engine {
@@ -84,16 +85,66 @@ void CloseConnection(NetworkConnection* conn) {
   }
 }
 
+void DropConnection(NetworkConnection* conn, const std::string& why) {
+  auto& s = Server();
+  Debug::LogWarning("NetworkServer: connection " + std::to_string(conn->connectionId) + " (" + conn->address +
+                    ") dropped: " + why);
+  conn->Disconnect();
+  s.closing.push_back(conn->connectionId);
+}
+
+// Room for one more unadmitted connection from `address`: false when its address holds its
+// share already; the oldest unadmitted one of all goes when the total is reached.
+bool MakeRoomForUnadmitted(const std::string& address) {
+  auto& s = Server();
+  int total = 0;
+  int fromAddress = 0;
+  NetworkConnection* oldest = nullptr;
+  for (auto* conn : s.connections) {
+    if (!conn || conn->isAdmitted || !conn->isConnected()) continue;
+    ++total;
+    if (!address.empty() && conn->address == address) ++fromAddress;
+    if (!oldest || conn->connectedAt < oldest->connectedAt) oldest = conn;
+  }
+  if (s.config.maxUnadmittedPerAddress > 0 && !address.empty() && fromAddress >= s.config.maxUnadmittedPerAddress) {
+    return false;
+  }
+  if (s.config.maxUnadmitted > 0 && total >= s.config.maxUnadmitted && oldest) {
+    DropConnection(oldest, "the oldest of too many connections not admitted yet");
+  }
+  return true;
+}
+
 void HandleConnect(int connectionId) {
   auto& s = Server();
   if (Find(connectionId)) return;
-  auto conn = std::make_unique<NetworkConnection>(s.hostId, connectionId,
-                                                  NetworkTransport::RemoteAddress(s.hostId, connectionId));
+  const std::string address = NetworkTransport::RemoteAddress(s.hostId, connectionId);
+  const bool roomForIt = !s.config.requireAdmission || MakeRoomForUnadmitted(address);
+  auto conn = std::make_unique<NetworkConnection>(s.hostId, connectionId, address);
   NetworkConnection* raw = conn.get();
   raw->SetHandlers(&s.handlers);
-  raw->lastMessageTime = detail::Now();
+  raw->lastMessageTime = raw->connectedAt = detail::Now();
+  if (s.config.requireAdmission) {
+    raw->isAdmitted = false;
+    raw->SetAdmissionGate(&s.allowedBeforeAdmission);
+  }
   Place(raw, std::move(conn));
+  if (!roomForIt) {
+    // Known to the server until its disconnect comes back, but never handed to the hooks.
+    DropConnection(raw, "too many connections not admitted yet from its address");
+    return;
+  }
   if (s.hooks.onConnect) s.hooks.onConnect(raw);
+}
+
+void DropUnadmittedInTime(double now) {
+  auto& s = Server();
+  if (!s.config.requireAdmission) return;
+  for (auto* conn : s.connections) {
+    if (conn && !conn->isAdmitted && conn->isConnected() && now - conn->connectedAt > s.config.admissionTimeoutSeconds) {
+      DropConnection(conn, "not admitted in time");
+    }
+  }
 }
 
 void HandleDisconnect(int connectionId) {
@@ -114,23 +165,35 @@ void HandleData(const ReceivedEvent& event, double now) {
   if (!conn->HandleBytes(packet, event.channelId)) NetworkServer::RefuseMessage(conn, conn->lastError());
 }
 
-// Reads the netId of a message and finds the object, failing the reader when there is none.
-NetworkIdentity* ReadObject(NetworkReader& reader) {
-  const std::uint32_t netId = reader.ReadPackedUInt32();
-  if (reader.Failed()) return nullptr;
-  NetworkIdentity* identity = NetworkServer::FindLocalObject(netId);
-  if (!identity) reader.Fail("unknown netId " + std::to_string(netId));
-  return identity;
-}
-
 void OnReady(NetworkMessage& msg) {
+  if (!msg.conn->isAdmitted) {
+    msg.conn->readyBeforeAdmission = true;
+    return;
+  }
   NetworkServer::SetClientReady(msg.conn);
   if (Server().hooks.onReady) Server().hooks.onReady(msg.conn);
 }
 
-void OnNotReady(NetworkMessage& msg) { NetworkServer::SetClientNotReady(msg.conn); }
+void OnNotReady(NetworkMessage& msg) {
+  msg.conn->readyBeforeAdmission = false;
+  NetworkServer::SetClientNotReady(msg.conn);
+}
+
+// AddPlayer messages an unadmitted connection may have waiting.
+constexpr std::size_t kMaxAddPlayersBeforeAdmission = 4;
 
 constexpr std::int16_t kMaxPlayersPerConnection = 32;
+
+void AddPlayer(NetworkConnection* conn, std::int16_t playerControllerId, std::span<const std::uint8_t> extra) {
+  PlayerController existing;
+  if (conn->GetPlayerController(playerControllerId, existing)) {
+    Debug::LogWarning("NetworkServer: connection " + std::to_string(conn->connectionId) + " already has player " +
+                      std::to_string(playerControllerId));
+    return;
+  }
+  NetworkReader extraReader(extra);
+  if (Server().hooks.onAddPlayer) Server().hooks.onAddPlayer(conn, playerControllerId, &extraReader);
+}
 
 void OnAddPlayer(NetworkMessage& msg) {
   NetworkReader& reader = *msg.reader;
@@ -141,14 +204,12 @@ void OnAddPlayer(NetworkMessage& msg) {
     reader.Fail("player controller id " + std::to_string(playerControllerId) + " out of range");
     return;
   }
-  PlayerController existing;
-  if (msg.conn->GetPlayerController(playerControllerId, existing)) {
-    Debug::LogWarning("NetworkServer: connection " + std::to_string(msg.conn->connectionId) +
-                      " already has player " + std::to_string(playerControllerId));
+  if (!msg.conn->isAdmitted) {
+    auto& waiting = msg.conn->addPlayersBeforeAdmission;
+    if (waiting.size() < kMaxAddPlayersBeforeAdmission) waiting.emplace_back(playerControllerId, extra);
     return;
   }
-  NetworkReader extraReader(extra);
-  if (Server().hooks.onAddPlayer) Server().hooks.onAddPlayer(msg.conn, playerControllerId, &extraReader);
+  AddPlayer(msg.conn, playerControllerId, extra);
 }
 
 void OnRemovePlayer(NetworkMessage& msg) {
@@ -165,18 +226,15 @@ void OnRemovePlayer(NetworkMessage& msg) {
 
 void OnCommand(NetworkMessage& msg) {
   NetworkReader& reader = *msg.reader;
-  NetworkIdentity* identity = ReadObject(reader);
+  const std::uint32_t netId = reader.ReadPackedUInt32();
   const std::uint32_t index = reader.ReadPackedUInt32();
   const std::int32_t hash = reader.ReadInt32();
   if (reader.Failed()) return;
+  NetworkIdentity* identity = NetworkServer::AcceptOwnerMessage(msg.conn, netId, "command");
+  if (!identity) return;
   const auto& behaviours = identity->NetworkBehaviours();
   if (index >= behaviours.size()) {
     reader.Fail("component " + std::to_string(index) + " of netId " + std::to_string(identity->netId()));
-    return;
-  }
-  if (identity->connectionToClient() != msg.conn && identity->clientAuthorityOwner() != msg.conn) {
-    reader.Fail("command for netId " + std::to_string(identity->netId()) +
-                " from a connection that does not own it");
     return;
   }
   if (!behaviours[index]->InvokeCommand(hash, reader)) {
@@ -191,6 +249,9 @@ void RegisterSystemHandlers() {
   h[MsgType::AddPlayer] = OnAddPlayer;
   h[MsgType::RemovePlayer] = OnRemovePlayer;
   h[MsgType::Command] = OnCommand;
+  // What an unadmitted connection may send; Ready and AddPlayer wait for its admission.
+  auto& allowed = Server().allowedBeforeAdmission;
+  allowed.insert({MsgType::Ready, MsgType::NotReady, MsgType::AddPlayer});
 }
 
 void Start(const NetworkServerConfig& config) {
@@ -206,6 +267,7 @@ void Start(const NetworkServerConfig& config) {
 }
 
 void WriteSpawn(NetworkWriter& w, NetworkIdentity* identity) {
+  w.SeekZero();
   w.StartMessage(identity->sceneId() != 0 ? MsgType::ObjectSpawnScene : MsgType::ObjectSpawn);
   w.WritePackedUInt32(identity->netId());
   w.Write(identity->sceneId() != 0 ? identity->sceneId() : identity->assetId());
@@ -216,11 +278,11 @@ void WriteSpawn(NetworkWriter& w, NetworkIdentity* identity) {
 }
 
 void SendNetIdMessage(NetworkConnection* conn, std::int16_t type, std::uint32_t netId) {
-  auto& w = Server().writer;
-  w.StartMessage(type);
-  w.WritePackedUInt32(netId);
-  w.FinishMessage();
-  conn->SendBytes(w.AsSpan(), 0);
+  detail::ScopedWriter w;
+  w->StartMessage(type);
+  w->WritePackedUInt32(netId);
+  w->FinishMessage();
+  conn->SendBytes(w->AsSpan(), 0);
 }
 
 }  // namespace
@@ -252,6 +314,7 @@ bool NetworkServer::Listen(int port, const NetworkServerConfig& config) {
   s.hostId = hostId;
   s.listenPort = NetworkTransport::HostPort(hostId);
   Start(config);
+  NetworkScene::Watch();
   return true;
 }
 
@@ -294,6 +357,7 @@ void NetworkServer::Shutdown() {
   s.hostId = -1;
   s.listenPort = 0;
   s.handlers.clear();
+  s.allowedBeforeAdmission.clear();
   s.hooks = {};
 }
 
@@ -313,6 +377,28 @@ void NetworkServer::RegisterHandler(std::int16_t msgType, NetworkMessageDelegate
 }
 
 void NetworkServer::UnregisterHandler(std::int16_t msgType) { Server().handlers.erase(msgType); }
+
+void NetworkServer::AllowBeforeAdmission(std::int16_t msgType) { Server().allowedBeforeAdmission.insert(msgType); }
+
+void NetworkServer::Admit(NetworkConnection* conn) {
+  if (!conn || conn->isAdmitted) return;
+  conn->isAdmitted = true;
+  if (std::exchange(conn->readyBeforeAdmission, false) && conn->isConnected()) {
+    SetClientReady(conn);
+    if (Server().hooks.onReady) Server().hooks.onReady(conn);
+  }
+  for (auto& [id, extra] : std::exchange(conn->addPlayersBeforeAdmission, {})) {
+    if (!conn->isConnected()) break;
+    AddPlayer(conn, id, extra);
+  }
+}
+
+bool NetworkServer::SendBytesToReady(std::span<const std::uint8_t> bytes, int channelId) {
+  bool all = true;
+  for (auto* conn : connections())
+    if (conn && conn->isReady) all = conn->SendBytes(bytes, channelId) && all;
+  return all;
+}
 
 bool NetworkServer::SendToAll(std::int16_t msgType, const MessageBase& message, int channelId) {
   bool all = true;
@@ -396,8 +482,12 @@ void NetworkServer::UnSpawn(GameObject* object) {
   if (!identity || identity->netId() == 0) return;
   auto& s = Server();
   for (auto* conn : identity->observers()) SendNetIdMessage(conn, MsgType::ObjectDestroy, identity->netId());
-  if (auto* owner = identity->clientAuthorityOwner()) owner->RemoveOwnedObject(identity->netId());
-  if (auto* owner = identity->connectionToClient()) owner->RemoveOwnedObject(identity->netId());
+  const double now = detail::Now();
+  for (auto* owner : {identity->clientAuthorityOwner(), identity->connectionToClient()}) {
+    if (!owner) continue;
+    owner->RemoveOwnedObject(identity->netId());
+    owner->ForgetOwnership(identity->netId(), now);
+  }
   s.objects.erase(identity->netId());
   identity->OnNetworkDestroy();
   identity->Reset();
@@ -427,12 +517,12 @@ bool NetworkServer::AddPlayerForConnection(NetworkConnection* conn, GameObject* 
   conn->AddOwnedObject(identity->netId());
   // The owner message follows the spawn on the same channel; a client not yet ready keeps
   // it until the spawn comes.
-  auto& w = Server().writer;
-  w.StartMessage(MsgType::Owner);
-  w.WritePackedUInt32(identity->netId());
-  w.Write(playerControllerId);
-  w.FinishMessage();
-  conn->SendBytes(w.AsSpan(), 0);
+  detail::ScopedWriter w;
+  w->StartMessage(MsgType::Owner);
+  w->WritePackedUInt32(identity->netId());
+  w->Write(playerControllerId);
+  w->FinishMessage();
+  conn->SendBytes(w->AsSpan(), 0);
   return true;
 }
 
@@ -444,6 +534,7 @@ bool NetworkServer::ReplacePlayerForConnection(NetworkConnection* conn, GameObje
     if (auto* identity = old.unetView.Get()) {
       identity->SetConnectionToClient(nullptr, -1);
       conn->RemoveOwnedObject(identity->netId());
+      conn->ForgetOwnership(identity->netId(), detail::Now());
     }
     conn->RemovePlayerController(playerControllerId);
   }
@@ -452,6 +543,11 @@ bool NetworkServer::ReplacePlayerForConnection(NetworkConnection* conn, GameObje
 
 void NetworkServer::SetClientReady(NetworkConnection* conn) {
   if (!conn || conn->isReady) return;
+  // Admission gates observation: an unadmitted connection is shown nothing yet.
+  if (!conn->isAdmitted) {
+    conn->readyBeforeAdmission = true;
+    return;
+  }
   conn->isReady = true;
   for (auto& [netId, ref] : Server().objects) {
     NetworkIdentity* identity = ref.Get();
@@ -466,10 +562,10 @@ void NetworkServer::SetClientNotReady(NetworkConnection* conn) {
   for (auto& [netId, ref] : Server().objects) {
     if (NetworkIdentity* identity = ref.Get()) identity->RemoveObserver(conn);
   }
-  auto& w = Server().writer;
-  w.StartMessage(MsgType::NotReady);
-  w.FinishMessage();
-  conn->SendBytes(w.AsSpan(), 0);
+  detail::ScopedWriter w;
+  w->StartMessage(MsgType::NotReady);
+  w->FinishMessage();
+  conn->SendBytes(w->AsSpan(), 0);
 }
 
 void NetworkServer::DestroyPlayersForConnection(NetworkConnection* conn) {
@@ -511,6 +607,7 @@ void NetworkServer::Update() {
     }
     if (!s.active) return;
   }
+  DropUnadmittedInTime(now);
   // Connections the server dropped itself (bad input) are released once nothing uses them.
   for (int id : std::exchange(s.closing, {})) HandleDisconnect(id);
 }
@@ -536,32 +633,33 @@ void NetworkServer::FlushState() {
     }
     for (int channel = 0; channels != 0; ++channel, channels >>= 1) {
       if ((channels & 1) == 0) continue;
-      auto& w = s.writer;
-      w.StartMessage(MsgType::UpdateVars);
-      w.WritePackedUInt32(identity->netId());
-      if (!identity->SerializeState(w, false, channel, now)) continue;
-      w.FinishMessage();
-      if (w.Failed()) continue;
-      SendBytesToObservers(identity, w.AsSpan(), channel);
+      detail::ScopedWriter w;
+      w->StartMessage(MsgType::UpdateVars);
+      w->WritePackedUInt32(identity->netId());
+      if (!identity->SerializeState(*w, false, channel, now)) continue;
+      w->FinishMessage();
+      if (w->Failed()) continue;
+      SendBytesToObservers(identity, w->AsSpan(), channel);
     }
   }
 }
 
 void NetworkServer::ShowForConnection(NetworkIdentity* identity, NetworkConnection* conn) {
   if (!conn->isReady) return;
-  auto& w = Server().writer;
-  WriteSpawn(w, identity);
-  if (w.Failed()) {
+  detail::ScopedWriter w;
+  WriteSpawn(*w, identity);
+  if (w->Failed()) {
     Debug::LogError("NetworkServer: the spawn of " + identity->name() + " does not fit a message");
     return;
   }
-  conn->SendBytes(w.AsSpan(), 0);
+  conn->SendBytes(w->AsSpan(), 0);
   if (identity->clientAuthorityOwner() == conn) {
-    w.StartMessage(MsgType::ClientAuthority);
-    w.WritePackedUInt32(identity->netId());
-    w.Write(true);
-    w.FinishMessage();
-    conn->SendBytes(w.AsSpan(), 0);
+    w->SeekZero();
+    w->StartMessage(MsgType::ClientAuthority);
+    w->WritePackedUInt32(identity->netId());
+    w->Write(true);
+    w->FinishMessage();
+    conn->SendBytes(w->AsSpan(), 0);
   }
 }
 
@@ -569,17 +667,34 @@ void NetworkServer::HideForConnection(NetworkIdentity* identity, NetworkConnecti
   SendNetIdMessage(conn, MsgType::ObjectHide, identity->netId());
 }
 
-void NetworkServer::RefuseMessage(NetworkConnection* conn, const std::string& why) {
+NetworkIdentity* NetworkServer::AcceptOwnerMessage(NetworkConnection* conn, std::uint32_t netId,
+                                                   std::string_view what) {
+  NetworkIdentity* identity = FindLocalObject(netId);
+  const bool owns = identity && conn &&
+                    (identity->connectionToClient() == conn || identity->clientAuthorityOwner() == conn);
+  if (owns) return identity;
+  // In flight when the server destroyed the object, replaced the player or took the
+  // authority back: the client could not have known.
+  if (conn && conn->RecentlyOwned(netId, detail::Now())) return nullptr;
+  RefuseMessage(conn,
+                std::string(what) + " for netId " + std::to_string(netId) +
+                    (identity ? " from a connection that does not own it" : ", which is unknown"),
+                false);
+  return nullptr;
+}
+
+void NetworkServer::RefuseMessage(NetworkConnection* conn, const std::string& why, bool malformed) {
   auto& s = Server();
-  ++conn->badMessages;
+  if (!conn) return;
+  const int inWindow = conn->CountRefusal(detail::Now(), s.config.badMessageWindowSeconds);
   if (conn->badMessages == 1) {
     Debug::LogWarning("NetworkServer: refused a message from connection " + std::to_string(conn->connectionId) +
                       ": " + why);
   }
-  if (s.hooks.onError) s.hooks.onError(conn, static_cast<int>(NetworkError::BadMessage));
-  if (conn->badMessages >= s.config.badMessageLimit && conn->isConnected() && !conn->isLocal()) {
+  if (malformed && s.hooks.onError) s.hooks.onError(conn, static_cast<int>(NetworkError::BadMessage));
+  if (inWindow >= s.config.badMessageLimit && conn->isConnected() && !conn->isLocal()) {
     Debug::LogWarning("NetworkServer: connection " + std::to_string(conn->connectionId) + " disconnected after " +
-                      std::to_string(conn->badMessages) + " refused messages");
+                      std::to_string(inWindow) + " refused messages");
     conn->Disconnect();
     s.closing.push_back(conn->connectionId);
   }

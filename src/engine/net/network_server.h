@@ -4,14 +4,19 @@
 // handlers of the world's one server table (the last registration of a type wins), spawns
 // objects and flushes their state after LateUpdate.
 //
-// Bad input: a message that is malformed, of an unknown type, or names an unknown object is
-// refused without reading past it, and its first refusal per connection is logged; a
-// connection that has sent badMessageLimit of them is disconnected.
+// Bad input: a message that is malformed, of an unknown type, or names an object its sender
+// does not own is refused without reading past it, and its first refusal per connection is
+// logged; a connection refused badMessageLimit times within badMessageWindowSeconds is
+// disconnected. Only malformed input raises the error hook (BadMessage). A message for an
+// object the server just destroyed, replaced or took back from its sender was in flight
+// when that happened and is dropped quietly (NetworkConnection::RecentlyOwned).
 
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/net/network_connection.h"
@@ -27,8 +32,22 @@ HostTopology DefaultHostTopology(int maxConnections);
 
 struct NetworkServerConfig {
   HostTopology topology = DefaultHostTopology(8);
-  // Refused messages after which a connection is dropped.
+  // Refused messages within the window after which a connection is dropped.
   int badMessageLimit = 8;
+  double badMessageWindowSeconds = 10;
+
+  // Admission. Off, a connection is admitted as it connects. On, it is admitted only by
+  // NetworkServer::Admit (a token checked, say); until then it observes nothing, only the
+  // message types allowed before admission reach their handlers (AllowBeforeAdmission),
+  // its Ready and AddPlayer wait for the admission (the first few AddPlayer), and anything
+  // else is dropped. The local connection of a host is always admitted.
+  bool requireAdmission = false;
+  // Real-time seconds a connection may stay unadmitted before it is dropped.
+  double admissionTimeoutSeconds = 10;
+  // Unadmitted connections at once, in total (a new arrival over it drops the oldest
+  // unadmitted one) and per source address (a new arrival over it is dropped); 0: no bound.
+  int maxUnadmitted = 0;
+  int maxUnadmittedPerAddress = 0;
 };
 
 class NetworkServer {
@@ -52,7 +71,16 @@ class NetworkServer {
   static void RegisterHandler(std::int16_t msgType, NetworkMessageDelegate handler);
   static void UnregisterHandler(std::int16_t msgType);
 
+  // ---- admission (see NetworkServerConfig::requireAdmission)
+  // A program's message type that an unadmitted connection may send (its token, its leave).
+  static void AllowBeforeAdmission(std::int16_t msgType);
+  // Admits the connection: what it asked for before (Ready, AddPlayer) takes effect now.
+  static void Admit(NetworkConnection* conn);
+
   static bool SendToAll(std::int16_t msgType, const MessageBase& message, int channelId = 0);
+  // A framed message (NetworkWriter::StartMessage ... FinishMessage) to every ready
+  // connection; false when a send failed.
+  static bool SendBytesToReady(std::span<const std::uint8_t> bytes, int channelId = 0);
   static bool SendToReady(NetworkIdentity* contextObject, std::int16_t msgType, const MessageBase& message,
                           int channelId = 0);
   // To the object's observers (the framed bytes of a message).
@@ -98,8 +126,13 @@ class NetworkServer {
   // Sends the object's spawn to one connection.
   static void ShowForConnection(NetworkIdentity* identity, NetworkConnection* conn);
   static void HideForConnection(NetworkIdentity* identity, NetworkConnection* conn);
-  // A refused message from `conn`: logs the connection's first, counts, disconnects at the limit.
-  static void RefuseMessage(NetworkConnection* conn, const std::string& why);
+  // A refused message from `conn`: logs the connection's first, counts, disconnects at the
+  // limit; `malformed` (bytes that do not read) also raises the error hook.
+  static void RefuseMessage(NetworkConnection* conn, const std::string& why, bool malformed = true);
+  // The object of a message only its owner may send (a command, an owner's state): null
+  // when the sender does not own it, dropped quietly when it did until just now, refused
+  // otherwise.
+  static NetworkIdentity* AcceptOwnerMessage(NetworkConnection* conn, std::uint32_t netId, std::string_view what);
 };
 
 }  // namespace engine

@@ -34,6 +34,8 @@
 
 namespace engine {
 
+class NetworkIdentity;
+
 class NetworkWriter {
  public:
   static constexpr int MaxMessageSize = 32767;  // the position is a signed 16-bit quantity
@@ -76,6 +78,8 @@ class NetworkWriter {
   void Write(const Quaternion& value);
   void Write(const Color& value);
   void Write(const Color32& value);
+  // An object reference: its packed netId, 0 for none (or an object not spawned).
+  void Write(const NetworkIdentity* identity);
 
   void WritePackedUInt32(std::uint32_t value);
   void WritePackedUInt64(std::uint64_t value);
@@ -140,6 +144,10 @@ class NetworkReader {
   Quaternion ReadQuaternion();
   Color ReadColor();
   Color32 ReadColor32();
+  // An object reference (see NetworkWriter::Write(const NetworkIdentity*)): the server's
+  // object of that netId while a server runs in this world, else the client's; null for 0
+  // or an object this side does not have.
+  NetworkIdentity* ReadNetworkIdentity();
 
   // Fails on a 32-bit form with a first byte over 251.
   std::uint32_t ReadPackedUInt32();

@@ -121,6 +121,9 @@ enum class NetworkError : std::uint8_t {
   MessageTooLong = 7,  // a received message did not fit the buffer
 };
 
+// The error's name for log lines ("BadMessage"); "Error <code>" for a code without one.
+std::string NetworkErrorName(int code);
+
 // One event taken from a host. For Data, receivedSize is the message's full size; with
 // MessageTooLong the message did not fit, nothing was copied and it is gone.
 struct ReceivedEvent {

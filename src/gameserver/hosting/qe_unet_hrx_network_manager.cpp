@@ -15,6 +15,7 @@
 #include "gameserver/hosting/server_quit.h"
 #include "gameserver/hosting/spawned_process_options.h"
 #include "masterserver/modules/hrx_auth_server.h"
+#include "masterserver/modules/profiles/observable_profile.h"
 #include "masterserver/modules/rooms/hrx_rooms_server.h"
 #include "masterserver/modules/rooms/room_controller.h"
 #include "masterserver/modules/rooms/room_player_packets.h"
@@ -48,7 +49,12 @@ std::string ConnectionText(const engine::NetworkConnection* conn) {
 
 }  // namespace
 
-QeUnetHrxNetworkManager::QeUnetHrxNetworkManager() = default;
+QeUnetHrxNetworkManager::QeUnetHrxNetworkManager() {
+  // A connection is a player's only once the master confirmed its token.
+  requireAdmission = true;
+  admissionTimeoutSeconds = AdmissionTimeoutSeconds;
+  maxUnadmittedPerAddress = MaxUnadmittedPerAddress;
+}
 QeUnetHrxNetworkManager::~QeUnetHrxNetworkManager() = default;
 
 QeUnetHrxNetworkManager::Statics& QeUnetHrxNetworkManager::Class() { return statics.Get(); }
@@ -143,6 +149,9 @@ void QeUnetHrxNetworkManager::RegisterSpawnedProcess() {
 void QeUnetHrxNetworkManager::StartServer(std::int32_t port, std::int32_t maxConnections, bool useWebSockets) {
   networkPort = port;
   this->maxConnections = maxConnections;
+  // Fewer unadmitted connections than the room has places, so that connections that never
+  // present a token cannot keep its players out.
+  maxUnadmitted = std::max(1, std::min(GetMaxPlayers(spawnTask_), maxConnections) - 1);
   if (!engine::NetworkManager::StartServer(port, maxConnections, useWebSockets)) {
     Korvane::ServerQuit::Fail("The game server could not start on port " + std::to_string(port));
   }
@@ -157,19 +166,27 @@ void QeUnetHrxNetworkManager::OnStartServer() {
   engine::NetworkServer::RegisterHandler(roomAccessValidationMsgType, [weak](engine::NetworkMessage& message) {
     if (auto self = weak.lock()) (*self)->HandleRoomAccessValidation(message);
   });
+  engine::NetworkServer::AllowBeforeAdmission(roomAccessValidationMsgType);
+  engine::NetworkServer::AllowBeforeAdmission(disconnectRequestMsgType);
   RegisterRoom();
   disconnectRequested_ = false;
 }
 
 void QeUnetHrxNetworkManager::StartLocal() {
+  // A host (or server, or client) still running holds the layer: no port would ever do.
+  if (engine::NetworkServer::active() || client()) StopHost();
   if (engine::NetworkTransport::IsStarted()) engine::NetworkTransport::Shutdown();
   engine::NetworkTransport::SetActive(nullptr);
   engine::NetworkTransport::Init();
   maxConnections = 100;
-  // A port someone else holds makes the host fail; another random one is tried.
-  do {
+  // A port someone else holds makes the host fail; another random one is tried, a bounded
+  // number of times.
+  for (int attempt = 0; attempt < MaxLocalHostAttempts; ++attempt) {
     networkPort = engine::Random::Range(0, 65535);
-  } while (!engine::NetworkManager::StartHost(maxConnections));
+    if (engine::NetworkManager::StartHost(maxConnections)) return;
+  }
+  engine::Debug::LogError("StartLocal: no local game could be hosted after " + std::to_string(MaxLocalHostAttempts) +
+                          " ports were tried");
 }
 
 void QeUnetHrxNetworkManager::StartClient(const ms::RoomAccessPacket& access) {
@@ -203,6 +220,11 @@ void QeUnetHrxNetworkManager::ValidateRoomAccess(const std::string& accessToken)
   AccessTokenMessage message;
   message.token = accessToken;
   client()->Send(roomAccessValidationMsgType, message, 0);
+}
+
+std::shared_ptr<ms::ObservableServerProfile> QeUnetHrxNetworkManager::CreateProfileInServer(
+    const std::string& username) {
+  return std::make_shared<ms::ObservableServerProfile>(username);
 }
 
 std::int32_t QeUnetHrxNetworkManager::GetMaxPlayers(const std::shared_ptr<ms::SpawnTaskController>& task) {
@@ -327,10 +349,6 @@ void QeUnetHrxNetworkManager::HandleRoomAccessValidation(engine::NetworkMessage&
   message.ReadMessage(body);
   // The layer counts a failed read as a bad message; no token then reaches the master.
   if (message.reader->Failed()) return;
-  if (GetPlayerByConn(conn)) {
-    logger_->Error(ConnectionText(conn) + " presented a token again after its admission; ignored");
-    return;
-  }
   if (validating_.contains(conn)) {
     logger_->Error(ConnectionText(conn) + " presented a second token while its first is checked; ignored");
     return;
@@ -392,9 +410,18 @@ void QeUnetHrxNetworkManager::HandleRoomAccessValidation(engine::NetworkMessage&
 void QeUnetHrxNetworkManager::Admit(engine::NetworkConnection* conn, const ms::PeerAccountInfoPacket& account) {
   logger_->Debug("Got peer account info: " + account.ToString());
   auto player = std::make_shared<QeUnetHrxPlayer>(conn, account);
+  // A connection admitted again (a second token the master confirmed) is one player: the
+  // earlier one leaves, so that no lookup keeps a player whom no close would remove.
+  if (PlayerPtr earlier = GetPlayerByConn(conn)) {
+    UnregisterPlayerLookup(earlier);
+    if (roomController_ && earlier->peerId() != player->peerId()) roomController_->PlayerLeft(earlier->peerId());
+    onPlayerLeft_.Invoke(earlier);
+  }
   // A second player of the same master peer replaces the first in the lookups.
   if (PlayerPtr earlier = GetPlayerByPeerId(player->peerId())) std::erase(players_, earlier);
   RegisterPlayerLookup(player);
+  // What it asked of the layer before (Ready, AddPlayer) takes effect now.
+  engine::NetworkServer::Admit(conn);
   onPlayerJoined_.Invoke(player);
 }
 
@@ -408,6 +435,23 @@ void QeUnetHrxNetworkManager::OnServerDisconnect(engine::NetworkConnection* conn
   UnregisterPlayerLookup(player);
   if (roomController_) roomController_->PlayerLeft(player->peerId());
   onPlayerLeft_.Invoke(player);
+}
+
+void QeUnetHrxNetworkManager::OnStopServer() {
+  engine::NetworkManager::OnStopServer();
+  // The server's connections go with it (a restart may take the same addresses for new
+  // ones): every player leaves, as the master hears.
+  const std::vector<PlayerPtr> leaving = players_;
+  validating_.clear();
+  scheduledDisconnections_.clear();
+  for (const PlayerPtr& player : leaving) {
+    UnregisterPlayerLookup(player);
+    if (roomController_) roomController_->PlayerLeft(player->peerId());
+    onPlayerLeft_.Invoke(player);
+  }
+  players_.clear();
+  playersByPeerId_.clear();
+  playersByConn_.clear();
 }
 
 void QeUnetHrxNetworkManager::HandleDisconnectRequest(engine::NetworkMessage& message) {

@@ -31,6 +31,7 @@
 #include "masterserver/net/serialization_extensions.h"
 
 namespace Vessik::MasterServer {
+class ObservableServerProfile;
 class RoomController;
 class SpawnTaskController;
 }  // namespace Vessik::MasterServer
@@ -62,6 +63,12 @@ class QeUnetHrxNetworkManager : public engine::NetworkManager {
  public:
   // The longest token the server sends to the master; the master's are 36 characters.
   static constexpr std::size_t MaxTokenBytes = 256;
+  // A connection without a confirmed token is dropped after this many seconds; one address
+  // holds at most this many of them (see StartServer for the total).
+  static constexpr double AdmissionTimeoutSeconds = 10;
+  static constexpr int MaxUnadmittedPerAddress = 4;
+  // Random ports StartLocal tries before it gives up.
+  static constexpr int MaxLocalHostAttempts = 64;
 
   struct Statics {
     std::optional<std::string> roomPublicIP;
@@ -120,11 +127,17 @@ class QeUnetHrxNetworkManager : public engine::NetworkManager {
   virtual void StartClient(const Vessik::MasterServer::RoomAccessPacket& access);
   // Sends 3000 with the token when the client is connected.
   virtual void ValidateRoomAccess(const std::string& accessToken);
-  // Server side; quits the application when the server does not start.
+  // Server side; quits the application when the server does not start. Connections are
+  // admitted by token (below); fewer than the room's players may wait unadmitted at once.
   virtual void StartServer(std::int32_t port, std::int32_t maxConnections, bool useWebSockets);
-  // Hosts a game on this device on a random free port.
+  // Hosts a game on this device on a random free port, stopping what runs first; gives up
+  // (logged) after MaxLocalHostAttempts ports.
   virtual void StartLocal();
   void RegisterSpawnedProcess();
+  // A new server profile for that user (the game's manager gives the game's profile); the
+  // manager itself never calls it.
+  virtual std::shared_ptr<Vessik::MasterServer::ObservableServerProfile> CreateProfileInServer(
+      const std::string& username);
   virtual std::int32_t GetMaxPlayers(const std::shared_ptr<Vessik::MasterServer::SpawnTaskController>& task);
   virtual void RegisterRoom();
   virtual void OnRoomRegistered(const std::shared_ptr<Vessik::MasterServer::RoomController>& controller);
@@ -142,6 +155,8 @@ class QeUnetHrxNetworkManager : public engine::NetworkManager {
   void OnServerDisconnect(engine::NetworkConnection* conn) override;
   void OnClientConnect(engine::NetworkConnection* conn) override;
   void OnStartServer() override;
+  // Every admitted player leaves with the server's connections.
+  void OnStopServer() override;
   void OnStartClient(engine::NetworkClient* client) override;
 
  protected:

@@ -82,43 +82,30 @@ void KeyframeSynchronizationHandler::SetDirty() {
 }
 
 void KeyframeSynchronizationHandler::UpdateServer() {
-  if (useLocalSync && !hasAuthority()) return;
-  if (syncVarDirtyBits() != 0 && isDirty) return;
-  if (!engine::NetworkServer::active() || !isServer() || syncInterval == 0) return;
   const float now = Time::time();
-  if (now >= lastServerDirtTime + syncInterval && IsDirty()) {
-    SetDirty();
-    lastServerDirtTime = now;
+  if (!detail::ServerMarkingDue(*this, useLocalSync, syncVarDirtyBits() != 0 && isDirty, syncInterval,
+                                lastServerDirtTime, now) ||
+      !IsDirty()) {
+    return;
   }
+  SetDirty();
+  lastServerDirtTime = now;
 }
 
 void KeyframeSynchronizationHandler::LocalSync() {
-  if (syncInterval == 0 || !IsDirty() || !detail::OwnerConnectionReady(*this)) return;
-  if (Time::time() > lastClientSendTime + localSyncInterval) SendLocalSync();
+  if (IsDirty() && detail::OwnerSendDue(*this, syncInterval, localSyncInterval, lastClientSendTime, Time::time())) {
+    SendLocalSync();
+  }
 }
 
 void KeyframeSynchronizationHandler::SendLocalSync() {
-  engine::NetworkConnection* server = connectionToServer();
-  if (!server) return;
   const float now = Time::time();
-  detail::LocalSyncBuffers& b = Buffers();
-  b.dataWriter.SeekZero();
-  SerializeKeyframes(b.dataWriter);
-  if (b.dataWriter.Position() > static_cast<int>(detail::kDataBytes)) {
-    engine::Debug::LogError("KeyframeSynchronizationHandler: the keyframes of " + std::to_string(netId()) +
-                            " take " + std::to_string(b.dataWriter.Position()) + " bytes, more than " +
-                            std::to_string(detail::kDataBytes) + "; not sent");
-    return;
+  std::optional<std::uint8_t> byte;
+  if (synchronizeInterpolationTime) byte = InterpolationByte(lastClientSendTime > 0 ? now - lastClientSendTime : 0);
+  if (detail::SendOwnerMessage(*this, LocalSyncMsg, "KeyframeSynchronizationHandler: the keyframes", byte, channel,
+                               Buffers(), [this](NetworkWriter& w) { SerializeKeyframes(w); })) {
+    lastClientSendTime = now;
   }
-  NetworkWriter& w = b.localWriter;
-  w.SeekZero();
-  w.StartMessage(LocalSyncMsg);
-  w.WritePackedUInt32(netId());
-  if (synchronizeInterpolationTime) w.Write(InterpolationByte(lastClientSendTime > 0 ? now - lastClientSendTime : 0));
-  w.WriteBytesAndSize(b.dataWriter.AsSpan());
-  w.FinishMessage();
-  server->SendBytes(w.AsSpan(), channel);
-  lastClientSendTime = now;
 }
 
 void KeyframeSynchronizationHandler::SerializeKeyframes(NetworkWriter& writer) {
@@ -157,11 +144,14 @@ void KeyframeSynchronizationHandler::OnDeserialize(NetworkReader& reader, bool i
   const float interpolationTime =
       synchronizeInterpolationTime ? reader.ReadByte() * 0.01f : GetNetworkSendInterval();
   if (reader.Failed()) return;
-  DeserializeKeyframes(reader, interpolationTime);
+  if (!DeserializeKeyframes(reader, interpolationTime)) {
+    if (!reader.Failed()) reader.Fail("the keyframes do not read");
+    return;
+  }
   lastClientSyncTime = Time::time();
 }
 
-void KeyframeSynchronizationHandler::DeserializeKeyframes(NetworkReader& reader, float interpolationTime) {
+bool KeyframeSynchronizationHandler::DeserializeKeyframes(NetworkReader& reader, float interpolationTime) {
   try {
     if (hasAuthority()) {
       for (IKeyframeSynchronization* sync : syncs_) {
@@ -170,7 +160,7 @@ void KeyframeSynchronizationHandler::DeserializeKeyframes(NetworkReader& reader,
         keyframe->Deserialize(reader);
         keyframe->Dispose();
       }
-      return;
+      return !reader.Failed();
     }
     KeyframeList* last = keyframeLists_.empty() ? nullptr : keyframeLists_.back();
     if (!last) interpolationTime = std::max(targetLatency, 0.01f);
@@ -193,7 +183,7 @@ void KeyframeSynchronizationHandler::DeserializeKeyframes(NetworkReader& reader,
     }
     if (reader.Failed()) {
       list->Dispose();
-      return;
+      return false;
     }
 
     float buffered = interpolationTime - playbackTime_;
@@ -207,10 +197,18 @@ void KeyframeSynchronizationHandler::DeserializeKeyframes(NetworkReader& reader,
         syncs_[i]->CorrectKeyframe(last->keyframes[i], list->keyframes[i], interpolationTime);
     }
     keyframeLists_.push_back(list);
+    if (keyframeLists_.size() > MaxBufferedKeyframeLists) {
+      // Playback restarts on the oldest entry kept.
+      keyframeLists_.front()->Dispose();
+      keyframeLists_.erase(keyframeLists_.begin());
+      playbackTime_ = 0;
+    }
     UpdatePlayback(0, false);
     for (IKeyframeSynchronization* sync : syncs_) sync->OnPostCorrectKeyframe();
+    return true;
   } catch (const std::exception& e) {
     engine::Debug::LogError(e.what());
+    return false;
   }
 }
 
@@ -239,43 +237,20 @@ void KeyframeSynchronizationHandler::UpdatePlayback(float deltaTime, bool skipKe
                                      deltaTime);
 }
 
-void KeyframeSynchronizationHandler::HandleLocalSync(engine::NetworkMessage& msg, bool onServer) {
-  NetworkReader& reader = *msg.reader;
-  const std::uint32_t netId = reader.ReadPackedUInt32();
-  if (reader.Failed()) return;
-  auto* handler = detail::FindLocalSyncTarget<KeyframeSynchronizationHandler>(
-      msg, netId, onServer, "KeyframeSynchronizationHandler Not Found");
-  if (!handler) return;
+bool KeyframeSynchronizationHandler::ApplyOwnerRecord(NetworkReader& record, std::optional<std::uint8_t> byte) {
+  const float interpolationTime = byte ? *byte * 0.01f : GetNetworkSendInterval();
+  return DeserializeKeyframes(record, interpolationTime);
+}
 
-  std::uint8_t interpolationByte = 0;
-  float interpolationTime = handler->GetNetworkSendInterval();
-  if (handler->synchronizeInterpolationTime) {
-    interpolationByte = reader.ReadByte();
-    interpolationTime = interpolationByte * 0.01f;
-  }
-  detail::LocalSyncBuffers& b = Buffers();
-  const std::uint16_t count = reader.ReadBytesAndSize(std::span<std::uint8_t>(b.dataBytes));
-  if (reader.Failed()) return;
-  b.dataReader.Replace(std::span<const std::uint8_t>(b.dataBytes.data(), count));
-  handler->DeserializeKeyframes(b.dataReader, interpolationTime);
-  const float now = Time::time();
-  handler->lastLocalSyncTime = now;
-  if (!onServer) {
-    handler->lastClientSyncTime = now;
-    return;
-  }
-
-  NetworkWriter& w = b.localWriter;
-  w.SeekZero();
-  w.StartMessage(LocalSyncForwardMsg);
-  w.WritePackedUInt32(netId);
+std::uint8_t KeyframeSynchronizationHandler::ForwardByte(std::uint8_t received) const {
   // The received byte is passed on as it came: a round trip through seconds would lose a
   // step to float rounding for some values.
-  if (handler->synchronizeInterpolationTime) w.Write(handler->lastLocalSyncForwardingTime > 0 ? interpolationByte : std::uint8_t{0});
-  w.WriteBytesAndSize(std::span<const std::uint8_t>(b.dataBytes.data(), count));
-  w.FinishMessage();
-  detail::ForwardToOtherObservers(handler->networkIdentity(), msg.conn, w.AsSpan(), handler->channel);
-  handler->lastLocalSyncForwardingTime = now;
+  return lastLocalSyncForwardingTime > 0 ? received : std::uint8_t{0};
+}
+
+void KeyframeSynchronizationHandler::HandleLocalSync(engine::NetworkMessage& msg, bool onServer) {
+  detail::HandleOwnerMessage<KeyframeSynchronizationHandler>(msg, onServer, "KeyframeSynchronizationHandler Not Found",
+                                                             LocalSyncForwardMsg, Buffers());
 }
 
 }  // namespace QeSynchronization

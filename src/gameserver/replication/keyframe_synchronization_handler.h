@@ -29,6 +29,7 @@
 // a received blob larger than that is refused.
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "engine/core/world_local.h"
@@ -45,6 +46,9 @@ class KeyframeSynchronizationHandler : public engine::NetworkBehaviour {
  public:
   static constexpr std::int16_t LocalSyncMsg = 820;
   static constexpr std::int16_t LocalSyncForwardMsg = 830;
+  // Entries the buffer holds at most: when nothing plays it back (or a peer floods it),
+  // the oldest go first. Some seconds of keyframes at the default rates.
+  static constexpr std::size_t MaxBufferedKeyframeLists = 64;
 
   // One keyframe per part, in the handler's part order.
   class KeyframeList final : public QeUtility::IAutoPoolableObject {
@@ -106,6 +110,12 @@ class KeyframeSynchronizationHandler : public engine::NetworkBehaviour {
   // The interpolation byte of an interval (0 for one not above 0).
   static std::uint8_t InterpolationByte(float seconds);
 
+  // ---- the owner-driven route's hooks (detail::HandleOwnerMessage)
+  bool CarriesInterpolationByte() const { return synchronizeInterpolationTime; }
+  bool ApplyOwnerRecord(engine::NetworkReader& record, std::optional<std::uint8_t> byte);
+  bool ShouldForward(float) const { return true; }
+  std::uint8_t ForwardByte(std::uint8_t received) const;
+
   bool OnSerialize(engine::NetworkWriter& writer, bool initialState) override;
   void OnDeserialize(engine::NetworkReader& reader, bool initialState) override;
   float GetNetworkSendInterval() const override { return useLocalSync ? localSyncInterval : syncInterval; }
@@ -122,7 +132,9 @@ class KeyframeSynchronizationHandler : public engine::NetworkBehaviour {
   void UpdateServer();
   void LocalSync();
   void SerializeKeyframes(engine::NetworkWriter& writer);
-  void DeserializeKeyframes(engine::NetworkReader& reader, float interpolationTime);
+  // False when the keyframes did not read (nothing changed then, unless a part threw after
+  // the buffer took the entry).
+  bool DeserializeKeyframes(engine::NetworkReader& reader, float interpolationTime);
   void ReleaseBuffer();
   static void HandleLocalSync(engine::NetworkMessage& msg, bool onServer);
   static detail::LocalSyncBuffers& Buffers() { return buffers_.Get(); }

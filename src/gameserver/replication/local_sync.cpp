@@ -15,6 +15,19 @@ bool OwnerConnectionReady(const engine::NetworkBehaviour& component) {
          engine::ClientScene::readyConnection() == conn;
 }
 
+bool ServerMarkingDue(const engine::NetworkBehaviour& component, bool useLocalSync, bool alreadyMarked,
+                      float syncInterval, float lastServerDirtTime, float now) {
+  if (useLocalSync && !component.hasAuthority()) return false;
+  if (alreadyMarked) return false;
+  if (!engine::NetworkServer::active() || !component.isServer() || syncInterval == 0) return false;
+  return now >= lastServerDirtTime + syncInterval;
+}
+
+bool OwnerSendDue(const engine::NetworkBehaviour& component, float syncInterval, float localSyncInterval,
+                  float lastClientSendTime, float now) {
+  return syncInterval != 0 && OwnerConnectionReady(component) && now > lastClientSendTime + localSyncInterval;
+}
+
 void ForwardToOtherObservers(engine::NetworkIdentity* identity, const engine::NetworkConnection* sender,
                              std::span<const std::uint8_t> message, int channel) {
   const bool hostClient = engine::NetworkServer::localClientActive();

@@ -53,56 +53,49 @@ void SynchronizationBinder::SetDirty() {
 }
 
 void SynchronizationBinder::FixedUpdateServer() {
-  if (useLocalSync && !hasAuthority()) return;
-  if (syncVarDirtyBits() != 0) return;
-  if (!engine::NetworkServer::active() || !isServer() || syncInterval == 0) return;
   const float now = Time::time();
-  if (now >= lastServerDirtTime + syncInterval && IsDirt()) {
-    SetDirty();
-    lastServerDirtTime = now;
+  if (!detail::ServerMarkingDue(*this, useLocalSync, syncVarDirtyBits() != 0, syncInterval, lastServerDirtTime, now) ||
+      !IsDirt()) {
+    return;
   }
+  SetDirty();
+  lastServerDirtTime = now;
 }
 
 void SynchronizationBinder::LocalSync() {
-  if (syncInterval == 0 || !IsDirt() || !detail::OwnerConnectionReady(*this)) return;
-  if (Time::time() > lastClientSendTime + localSyncInterval) SendLocalSync();
+  if (IsDirt() && detail::OwnerSendDue(*this, syncInterval, localSyncInterval, lastClientSendTime, Time::time())) {
+    SendLocalSync();
+  }
 }
 
 void SynchronizationBinder::SendLocalSync() {
-  engine::NetworkConnection* server = connectionToServer();
-  if (!server) return;
-  detail::LocalSyncBuffers& b = buffers_.Get();
-  b.dataWriter.SeekZero();
-  Serialize(b.dataWriter);
-  if (b.dataWriter.Position() > static_cast<int>(detail::kDataBytes)) {
-    engine::Debug::LogError("SynchronizationBinder: the record of " + std::to_string(netId()) + " takes " +
-                            std::to_string(b.dataWriter.Position()) + " bytes, more than " +
-                            std::to_string(detail::kDataBytes) + "; not sent");
-    return;
+  if (detail::SendOwnerMessage(*this, LocalSyncMsg, "SynchronizationBinder: the record", std::nullopt, channel,
+                               buffers_.Get(), [this](NetworkWriter& w) { Serialize(w); })) {
+    lastClientSendTime = Time::time();
   }
-  NetworkWriter& w = b.localWriter;
-  w.SeekZero();
-  w.StartMessage(LocalSyncMsg);
-  w.WritePackedUInt32(netId());
-  w.WriteBytesAndSize(b.dataWriter.AsSpan());
-  w.FinishMessage();
-  server->SendBytes(w.AsSpan(), channel);
-  lastClientSendTime = Time::time();
 }
 
 void SynchronizationBinder::Serialize(NetworkWriter& writer) {
   for (ISynchronization* sync : syncs_) sync->Serialization(writer);
 }
 
-void SynchronizationBinder::Deserialize(NetworkReader& reader) {
-  const bool authority = hasAuthority();
+bool SynchronizationBinder::Deserialize(NetworkReader& reader) {
+  // A dry run first: ClearReader consumes exactly what Deserialization reads, so a record
+  // that is cut short or malformed is found before any part applies anything.
+  NetworkReader probe = reader;
   for (ISynchronization* sync : syncs_) {
-    if (authority) {
-      sync->ClearReader(reader);
-    } else {
-      sync->Deserialization(reader);
+    sync->ClearReader(probe);
+    if (probe.Failed()) {
+      reader.Fail(probe.Failure());
+      return false;
     }
   }
+  if (hasAuthority()) {
+    reader = probe;
+    return true;
+  }
+  for (ISynchronization* sync : syncs_) sync->Deserialization(reader);
+  return !reader.Failed();
 }
 
 bool SynchronizationBinder::OnSerialize(NetworkWriter& writer, bool initialState) {
@@ -117,40 +110,21 @@ bool SynchronizationBinder::OnSerialize(NetworkWriter& writer, bool initialState
 
 void SynchronizationBinder::OnDeserialize(NetworkReader& reader, bool initialState) {
   if (!initialState && reader.ReadPackedUInt32() == 0) return;
-  if (reader.Failed()) return;
-  Deserialize(reader);
+  if (reader.Failed() || !Deserialize(reader)) return;
   lastClientSyncTime = Time::time();
 }
 
+bool SynchronizationBinder::ApplyOwnerRecord(NetworkReader& record, std::optional<std::uint8_t>) {
+  return Deserialize(record);
+}
+
+bool SynchronizationBinder::ShouldForward(float now) const {
+  return now > lastLocalSyncForwardingTime + localSyncInterval * 0.5f;
+}
+
 void SynchronizationBinder::HandleLocalSync(engine::NetworkMessage& msg, bool onServer) {
-  NetworkReader& reader = *msg.reader;
-  const std::uint32_t netId = reader.ReadPackedUInt32();
-  if (reader.Failed()) return;
-  auto* binder =
-      detail::FindLocalSyncTarget<SynchronizationBinder>(msg, netId, onServer, "Synchronization Binder Not Found");
-  if (!binder) return;
-
-  detail::LocalSyncBuffers& b = buffers_.Get();
-  const std::uint16_t count = reader.ReadBytesAndSize(std::span<std::uint8_t>(b.dataBytes));
-  if (reader.Failed()) return;
-  b.dataReader.Replace(std::span<const std::uint8_t>(b.dataBytes.data(), count));
-  binder->Deserialize(b.dataReader);
-  const float now = Time::time();
-  binder->lastLocalSyncTime = now;
-  if (!onServer) {
-    binder->lastClientSyncTime = now;
-    return;
-  }
-  if (!(now > binder->lastLocalSyncForwardingTime + binder->localSyncInterval * 0.5f)) return;
-
-  NetworkWriter& w = b.localWriter;
-  w.SeekZero();
-  w.StartMessage(LocalSyncForwardMsg);
-  w.WritePackedUInt32(netId);
-  w.WriteBytesAndSize(std::span<const std::uint8_t>(b.dataBytes.data(), count));
-  w.FinishMessage();
-  detail::ForwardToOtherObservers(binder->networkIdentity(), msg.conn, w.AsSpan(), binder->channel);
-  binder->lastLocalSyncForwardingTime = now;
+  detail::HandleOwnerMessage<SynchronizationBinder>(msg, onServer, "Synchronization Binder Not Found",
+                                                    LocalSyncForwardMsg, buffers_.Get());
 }
 
 }  // namespace QeSynchronization

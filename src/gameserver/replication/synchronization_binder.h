@@ -17,6 +17,7 @@
 // larger than that is refused.
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "engine/core/world_local.h"
@@ -63,6 +64,12 @@ class SynchronizationBinder : public engine::NetworkBehaviour {
   // Registers the 810 handler on a client's connection to the server.
   static void RegisterHandler(engine::NetworkConnection* connection);
 
+  // ---- the owner-driven route's hooks (detail::HandleOwnerMessage)
+  bool CarriesInterpolationByte() const { return false; }
+  bool ApplyOwnerRecord(engine::NetworkReader& record, std::optional<std::uint8_t> byte);
+  bool ShouldForward(float now) const;
+  std::uint8_t ForwardByte(std::uint8_t received) const { return received; }
+
   bool OnSerialize(engine::NetworkWriter& writer, bool initialState) override;
   void OnDeserialize(engine::NetworkReader& reader, bool initialState) override;
   int GetNetworkChannel() const override { return channel; }
@@ -77,7 +84,8 @@ class SynchronizationBinder : public engine::NetworkBehaviour {
   void FixedUpdateServer();
   void LocalSync();
   void Serialize(engine::NetworkWriter& writer);
-  void Deserialize(engine::NetworkReader& reader);
+  // Applies the record only when every part reads it cleanly; false (reader failed) else.
+  bool Deserialize(engine::NetworkReader& reader);
   static void HandleLocalSync(engine::NetworkMessage& msg, bool onServer);
 
   static inline engine::WorldLocal<detail::LocalSyncBuffers> buffers_;

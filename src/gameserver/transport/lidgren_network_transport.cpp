@@ -75,6 +75,9 @@ engine::RudpConfig LidgrenNetworkTransport::PeerConfig(int port, int maximumConn
   config.connectionTimeout = 180.0F;
   config.localAddress = "::";
   config.dualStack = true;
+  // The layer's messages are at most this long, and a packet carries the method and sequence
+  // channel bytes before them; ENet would otherwise set aside room for 32 MiB per peer.
+  config.maximumMessageSize = kMaxPacketBytes;
   return config;
 }
 

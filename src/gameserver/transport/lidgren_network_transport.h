@@ -20,6 +20,7 @@
 #include <string>
 #include <utility>
 
+#include "engine/net/network_writer.h"
 #include "engine/net/transport.h"
 #include "engine/rudp/rudp.h"
 
@@ -28,6 +29,8 @@ namespace Korvane {
 class LidgrenNetworkTransport final : public engine::INetworkTransport {
  public:
   static constexpr const char* AppIdentifier = "KorvaneServer";
+  // The longest packet a peer takes in: the two header bytes and one message of the layer.
+  static constexpr std::size_t kMaxPacketBytes = 2 + engine::NetworkWriter::MaxMessageSize;
 
   struct LidgrenChannel {
     engine::RudpDeliveryMethod deliveryMethod = engine::RudpDeliveryMethod::ReliableOrdered;

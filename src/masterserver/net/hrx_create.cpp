@@ -24,7 +24,7 @@ Networking::Message HrxCreate::Message(std::int16_t opCode, std::int32_t value) 
   return MessageHelper::Create(opCode, value);
 }
 
-Networking::Message HrxCreate::Message(std::int16_t opCode, const engine::MessageBase& message) {
+std::optional<Networking::Message> HrxCreate::Message(std::int16_t opCode, const engine::MessageBase& message) {
   return MessageHelper::Create(opCode, message);
 }
 

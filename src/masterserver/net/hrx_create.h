@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,8 +32,8 @@ class HrxCreate {
   Networking::Message Message(std::int16_t opCode, std::string_view text);
   Networking::Message Message(std::int16_t opCode, const char* text) { return Message(opCode, std::string_view(text)); }
   Networking::Message Message(std::int16_t opCode, std::int32_t value);
-  // The bytes the engine message writes of itself.
-  Networking::Message Message(std::int16_t opCode, const engine::MessageBase& message);
+  // The bytes the engine message writes of itself; none when the writer refused them.
+  std::optional<Networking::Message> Message(std::int16_t opCode, const engine::MessageBase& message);
   // The packet's bytes, as the bytes form.
   Networking::Message Message(std::int16_t opCode, const Networking::ISerializablePacket& packet);
 

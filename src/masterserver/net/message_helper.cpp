@@ -5,6 +5,7 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "engine/core/debug.h"
 #include "masterserver/net/incomming_message.h"
 #include "masterserver/net/peer.h"
 
@@ -37,11 +38,12 @@ Message MessageHelper::Create(std::int16_t opCode, std::int32_t value) {
   return Factory().Create(opCode, Payload(std::span<const std::uint8_t>(data)));
 }
 
-Message MessageHelper::Create(std::int16_t opCode, const engine::MessageBase& message) {
+std::optional<Message> MessageHelper::Create(std::int16_t opCode, const engine::MessageBase& message) {
   // A writer of its own per message: the bytes are copied into the payload at once anyway,
   // and a shared one would tie this to one thread.
   engine::NetworkWriter writer;
   message.Serialize(writer);
+  if (writer.Failed()) return std::nullopt;
   return Factory().Create(opCode, Payload(writer.AsSpan()));
 }
 
@@ -154,8 +156,12 @@ void IMsgDispatcher::SendMessage(std::int16_t opCode, const engine::MessageBase&
 }
 
 void IMsgDispatcher::SendMessage(std::int16_t opCode, const engine::MessageBase& message, DeliveryMethod method) {
-  Message m = MessageHelper::Create(opCode, message);
-  SendPlainMessage(m, method);
+  std::optional<Message> m = MessageHelper::Create(opCode, message);
+  if (!m) {
+    engine::Debug::LogError("Message " + std::to_string(opCode) + " not sent: its body could not be written");
+    return;
+  }
+  SendPlainMessage(*m, method);
 }
 
 void IMsgDispatcher::SendMessage(std::int16_t opCode, const engine::MessageBase& message,
@@ -165,13 +171,24 @@ void IMsgDispatcher::SendMessage(std::int16_t opCode, const engine::MessageBase&
 
 void IMsgDispatcher::SendMessage(std::int16_t opCode, const engine::MessageBase& message,
                                  ResponseCallback responseCallback, int timeoutSecs) {
-  Message m = MessageHelper::Create(opCode, message);
-  SendAcknowledgedMessage(m, std::move(responseCallback), timeoutSecs, DeliveryMethod::Reliable);
+  std::optional<Message> m = MessageHelper::Create(opCode, message);
+  if (!m) {
+    engine::Debug::LogError("Message " + std::to_string(opCode) + " not sent: its body could not be written");
+    // The caller hears of the failure as of any other request that did not go out.
+    if (responseCallback) responseCallback(ResponseStatus::Failed, nullptr);
+    return;
+  }
+  SendAcknowledgedMessage(*m, std::move(responseCallback), timeoutSecs, DeliveryMethod::Reliable);
 }
 
 void IIncommingMessage::Respond(const engine::MessageBase& message, ResponseStatus statusCode) {
-  Message reply = MessageHelper::Create(OpCode(), message);
-  Respond(reply, statusCode);
+  std::optional<Message> reply = MessageHelper::Create(OpCode(), message);
+  if (!reply) {
+    engine::Debug::LogError("The answer to " + std::to_string(OpCode()) + " could not be written");
+    Respond("The answer could not be written", ResponseStatus::Error);
+    return;
+  }
+  Respond(*reply, statusCode);
 }
 
 void IIncommingMessage::ThrowIfFailed(const engine::NetworkReader& reader) {

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -33,8 +34,10 @@ class MessageHelper {
   static Message Create(std::int16_t opCode, const char* text) { return Create(opCode, std::string_view(text)); }
   // The value's 4 big-endian bytes.
   static Message Create(std::int16_t opCode, std::int32_t value);
-  // The bytes an engine message writes of itself (the layer's little-endian form).
-  static Message Create(std::int16_t opCode, const engine::MessageBase& message);
+  // The bytes an engine message writes of itself (the layer's little-endian form); none
+  // when the writer refused them (a string or blob over its limit, or more than a message
+  // holds), which the writer has logged.
+  static std::optional<Message> Create(std::int16_t opCode, const engine::MessageBase& message);
 
   // Replaces the factory behind every form above (main thread, before traffic starts).
   static void SetFactory(std::shared_ptr<IMessageFactory> factory);

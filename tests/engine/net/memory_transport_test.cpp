@@ -106,7 +106,10 @@ TEST_F(MemoryTransportTest, TheAcceptingEndSeesTheSourceAddressTheConnectionWasS
   EXPECT_EQ(transport.RemoteAddress(client, second), "");  // the connecting end was given nothing
 
   ASSERT_TRUE(transport.Disconnect(client, second, error));
-  EXPECT_EQ(transport.RemoteAddress(server, serverConn + 1), "");  // gone
+  // Known until the accepting end hears of the close, then gone.
+  EXPECT_EQ(transport.RemoteAddress(server, serverConn + 1), "10.0.0.7");
+  ASSERT_EQ(transport.Receive(server, buffer).type, NetworkEventType::Disconnect);
+  EXPECT_EQ(transport.RemoteAddress(server, serverConn + 1), "");
   EXPECT_EQ(transport.RemoteAddress(99, 1), "");
 }
 
@@ -245,6 +248,34 @@ TEST_F(MemoryTransportTest, DisconnectIsSeenByBothEndsAndEndsTheConnection) {
   EXPECT_EQ(error, NetworkError::WrongConnection);
   EXPECT_FALSE(transport.Disconnect(client, clientConn, error));
   EXPECT_EQ(error, NetworkError::WrongConnection);
+}
+
+// What the closing end sent just before its disconnect arrives first, delayed or not, and
+// the other end cannot send on the connection meanwhile.
+TEST_F(MemoryTransportTest, WhatWasSentBeforeADisconnectArrivesBeforeIt) {
+  // The events waiting at the server: a message by its first byte, 'x' for the disconnect.
+  auto events = [&] {
+    std::string got;
+    for (;;) {
+      ReceivedEvent e = transport.Receive(server, buffer);
+      if (e.type == NetworkEventType::Nothing) return got;
+      got += e.type == NetworkEventType::Data ? static_cast<char>('0' + buffer[0]) : 'x';
+    }
+  };
+  for (double delay : {0.0, 0.15}) {
+    SCOPED_TRACE(delay);
+    SetUp();
+    transport.SetConditions(QosType::Reliable, {delay, 0});
+    ASSERT_TRUE(Send(client, clientConn, kReliable, Message(3, 1)));
+    ASSERT_TRUE(Send(client, clientConn, kUnreliable, Message(3, 2)));
+    NetworkError error;
+    ASSERT_TRUE(transport.Disconnect(client, clientConn, error));
+    EXPECT_FALSE(transport.Send(server, serverConn, kReliable, Message(1, 1), error));
+    EXPECT_EQ(error, NetworkError::WrongConnection);
+    const std::string before = events();
+    driver.AdvanceRealTime(delay);
+    EXPECT_EQ(before + events(), delay > 0 ? "21x" : "12x");
+  }
 }
 
 TEST_F(MemoryTransportTest, RemovingAHostDisconnectsItsPeersAndFreesItsPort) {

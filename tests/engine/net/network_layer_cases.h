@@ -19,7 +19,10 @@
 #include "engine/net/memory_transport.h"
 #include "engine/net/network_behaviour.h"
 #include "engine/net/network_manager.h"
+#include "engine/net/network_scene.h"
 #include "engine/net/network_transport.h"
+#include "engine/scene/scene_manager.h"
+#include "engine/scene/scene_registry.h"
 #include "engine/testing/driver.h"
 #include "engine/testing/free_port.h"
 
@@ -303,6 +306,45 @@ TEST_P(NetworkLayerTest, SpawnStateArrivesBeforeTheFirstDelta) {
     // The host's client sees the server's own object: nothing is spawned twice.
     EXPECT_EQ(CopyIn(kServer, netId), crate);
     EXPECT_TRUE(In(kServer, [&] { return crate->netIdentity()->isClient(); }));
+  }
+}
+
+// The scene road: every end loads the same scene, its networked objects get the same
+// sceneIds, a pure client keeps them asleep, the server spawns them as it loads the scene,
+// and each client wakes its own scene object (no copy) with the server's state.
+TEST_P(NetworkLayerTest, SceneObjectsGetTheSameIdsSleepOnClientsAndWakeWithTheirSpawn) {
+  GameObject* doors[3] = {};
+  for (int world : {kClientA, kClientB, kServer}) {
+    In(world, [&] {
+      SceneRegistry::Register("Arena", [&doors, world] {
+        for (const char* name : {"Lamp", "Door"}) {
+          auto* go = GameObject::Create(name);
+          go->AddComponent<NetworkIdentity>();
+          go->AddComponent<Counter>()->value = 3;
+          if (std::string(name) == "Door") doors[world] = go;
+        }
+      });
+      SceneManager::LoadScene("Arena", LoadSceneMode::Additive);
+    });
+    Settle(2);
+  }
+  const std::uint32_t sceneId = In(kServer, [&] { return doors[kServer]->GetComponent<NetworkIdentity>()->sceneId(); });
+  EXPECT_EQ(sceneId, NetworkScene::SceneIdFor("Arena", 1));
+  const std::uint32_t netId = In(kServer, [&] { return doors[kServer]->GetComponent<NetworkIdentity>()->netId(); });
+  ASSERT_NE(netId, 0u) << "the server spawned its scene objects as the scene loaded";
+  In(kServer, [&] { doors[kServer]->GetComponent<Counter>()->value = 8; });
+  for (int client : {kClientA, kClientB}) {
+    SCOPED_TRACE(client);
+    EXPECT_EQ(In(client, [&] { return doors[client]->GetComponent<NetworkIdentity>()->sceneId(); }), sceneId);
+    ASSERT_TRUE(Pump([&] { return CopyIn(client, netId) && CopyIn(client, netId)->value == 8; }));
+    EXPECT_EQ(CopyIn(client, netId)->gameObject(), doors[client]) << "the scene's own object";
+    EXPECT_TRUE(In(client, [&] { return doors[client]->activeSelf(); }));
+  }
+  In(kServer, [&] { NetworkServer::Destroy(doors[kServer]); });
+  if (GetParam().host) return;  // the host's own scene object is the server's, destroyed
+  for (int client : {kClientA, kClientB}) {
+    ASSERT_TRUE(Pump([&] { return !CopyIn(client, netId); }));
+    EXPECT_FALSE(In(client, [&] { return doors[client]->activeSelf(); })) << "asleep again, not destroyed";
   }
 }
 

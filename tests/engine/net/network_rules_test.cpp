@@ -13,6 +13,8 @@
 #include "engine/net/network_behaviour.h"
 #include "engine/net/network_manager.h"
 #include "engine/net/network_transport.h"
+#include "engine/scene/scene_manager.h"
+#include "engine/scene/scene_registry.h"
 #include "engine/testing/driver.h"
 
 namespace engine {
@@ -238,6 +240,31 @@ TEST_F(SpawnRules, SceneObjectsAreMatchedBySceneIdAndWokenOnTheClient) {
   EXPECT_FALSE(placed[1]->activeSelf()) << "a scene object is put away, not destroyed";
 }
 
+// A server that starts in its match scene spawns the scene's objects; a template scene
+// (not loaded through the scene manager) gives its objects no sceneId.
+TEST(SceneStart, AServerStartedInItsSceneSpawnsItsSceneObjects) {
+  engine::testing::Driver d;
+  NetworkTransport::SetActive(std::make_shared<MemoryTransport>(MemoryTransport::NewHub()));
+  GameObject* door = nullptr;
+  SceneRegistry::Register("Match", [&] {
+    door = GameObject::Create("Door");
+    door->AddComponent<NetworkIdentity>();
+    GameObject::Create("manager")->AddComponent<NetworkManager>();
+  });
+  SceneManager::LoadScene("Match");
+  d.Step();
+  Scene templates = World::Current().CreateScene("templates", {}, -1, false);
+  auto* crate = GameObject::Create("Crate", templates);
+  crate->AddComponent<NetworkIdentity>();
+  ASSERT_NE(door, nullptr);
+  auto* manager = GameObject::FindObjectOfType<NetworkManager>();
+  ASSERT_TRUE(manager->StartServer(0, 4));
+  EXPECT_NE(door->GetComponent<NetworkIdentity>()->netId(), 0u);
+  EXPECT_EQ(crate->GetComponent<NetworkIdentity>()->netId(), 0u);
+  EXPECT_EQ(crate->GetComponent<NetworkIdentity>()->sceneId(), 0u);
+  manager->StopServer();
+}
+
 TEST_F(SpawnRules, SpawnHandlersTakeThePlaceOfTheTemplate) {
   const std::uint32_t assetId = crate_[0]->GetComponent<NetworkIdentity>()->assetId();
   GameObject* pooled = nullptr;
@@ -264,15 +291,21 @@ TEST_F(SpawnRules, SpawnHandlersTakeThePlaceOfTheTemplate) {
   d_.MakeCurrent(0);
 }
 
-TEST(HandlerTables, TheServersLastRegistrationWinsAndAClientsHandlerCanBeReplaced) {
-  engine::testing::MultiDriver d(2);
+// Every world on one hub of their own; world 0 listens, and is current after.
+void ListenOnHubOfTheirOwn(engine::testing::MultiDriver& d) {
   auto hub = MemoryTransport::NewHub();
-  for (int i = 0; i < 2; ++i) {
+  for (int i = 0; i < d.size(); ++i) {
     d.MakeCurrent(i);
     NetworkTransport::SetActive(std::make_shared<MemoryTransport>(hub));
   }
   d.MakeCurrent(0);
-  ASSERT_TRUE(NetworkServer::Listen(0));
+  NetworkServer::Listen(0);
+}
+
+TEST(HandlerTables, TheServersLastRegistrationWinsAndAClientsHandlerCanBeReplaced) {
+  engine::testing::MultiDriver d(2);
+  ListenOnHubOfTheirOwn(d);
+  ASSERT_TRUE(NetworkServer::active());
   std::vector<std::string> calls;
   NetworkServer::RegisterHandler(100, [&](NetworkMessage&) { calls.push_back("first"); });
   NetworkServer::RegisterHandler(100, [&](NetworkMessage& m) {
@@ -300,6 +333,37 @@ TEST(HandlerTables, TheServersLastRegistrationWinsAndAClientsHandlerCanBeReplace
   EXPECT_GE(NetworkServer::connections().at(1)->lastMessageTime, 100.0);
   EXPECT_LT(NetworkServer::connections().at(1)->lastMessageTime, 101.0);
   d.MakeCurrent(1);
+  client.Shutdown();
+  d.MakeCurrent(0);
+  NetworkServer::Shutdown();
+}
+
+// A handler the client removed stays removed, on this connection and on the next one.
+TEST(HandlerTables, AClientsRemovedHandlerStaysRemovedAcrossReconnects) {
+  engine::testing::MultiDriver d(2);
+  ListenOnHubOfTheirOwn(d);
+  ASSERT_TRUE(NetworkServer::active());
+  NetworkServer::RegisterHandler(100, [](NetworkMessage& m) { m.conn->Send(101, EmptyMessage{}); });
+  const int port = NetworkServer::listenPort();
+  d.MakeCurrent(1);
+  NetworkClient client;
+  int heard = 0;
+  client.RegisterHandler(101, [&](NetworkMessage&) { ++heard; });
+  for (int round = 0; round < 2; ++round) {
+    client.Connect("127.0.0.1", port);
+    ASSERT_TRUE(d.RunUntil([&] { return client.isConnected(); }, 20));
+    if (round == 0) client.UnregisterHandler(101);
+    d.ClearLogs();
+    client.Send(100, EmptyMessage{});
+    ASSERT_TRUE(d.RunUntil(
+        [&] {
+          for (const auto& line : d.logs())
+            if (line.text.find("unknown message type 101") != std::string::npos) return true;
+          return false;
+        },
+        20));
+  }
+  EXPECT_EQ(heard, 0);
   client.Shutdown();
   d.MakeCurrent(0);
   NetworkServer::Shutdown();
@@ -491,13 +555,8 @@ TEST(ScriptedNetwork, ASlowSpawnStillComesBeforeTheFirstDeltaAndLostDeltasAreJus
 // until the handler and the rest of its packet are done (ASan catches a use after free).
 TEST(HandlerTables, AClientHandlerMayDisconnectItsOwnClient) {
   engine::testing::MultiDriver d(2);
-  auto hub = MemoryTransport::NewHub();
-  for (int i = 0; i < 2; ++i) {
-    d.MakeCurrent(i);
-    NetworkTransport::SetActive(std::make_shared<MemoryTransport>(hub));
-  }
-  d.MakeCurrent(0);
-  ASSERT_TRUE(NetworkServer::Listen(0));
+  ListenOnHubOfTheirOwn(d);
+  ASSERT_TRUE(NetworkServer::active());
   const int port = NetworkServer::listenPort();
   d.MakeCurrent(1);
   NetworkClient client;

@@ -5,11 +5,14 @@
 // the in-process transport of the test's own worlds.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/core/game_object.h"
+#include "engine/net/memory_transport.h"
 #include "engine/net/network_client.h"
+#include "engine/net/network_transport.h"
 #include "engine/net/network_writer.h"
 #include "engine/testing/driver.h"
 #include "gameserver/hosting/qe_unet_hrx_network_manager.h"
@@ -18,8 +21,14 @@ namespace QeHrx::Testing {
 
 class GameClient {
  public:
-  explicit GameClient(bool gameTransport = false) {
+  // `address`: the source address its in-process connections carry.
+  explicit GameClient(bool gameTransport = false, const std::string& address = "") {
     engine::World::Scope scope(test.world());
+    if (!gameTransport && !address.empty()) {
+      auto transport = std::make_shared<engine::MemoryTransport>();
+      transport->SetSourceAddress(address);
+      engine::NetworkTransport::SetActive(transport);
+    }
     engine::GameObject* object = engine::GameObject::Create("NetworkManager");
     object->SetActive(false);
     manager = object->AddComponent<QeUnetHrxNetworkManager>();

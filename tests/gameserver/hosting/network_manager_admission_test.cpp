@@ -212,7 +212,7 @@ TEST_F(AdmissionTest, ATokenTheMasterDoesNotConfirmIsDisconnectedWithoutAdmissio
   EXPECT_TRUE(first.Connected());
 }
 
-TEST_F(AdmissionTest, ATokenBeforeTheRoomExistsTwiceOrAfterAdmissionAdmitsNobodyElse) {
+TEST_F(AdmissionTest, ATokenBeforeTheRoomExistsOrWhileAnotherIsCheckedAdmitsNobodyElse) {
   // No room yet: refused without asking the master.
   GameClient& early = Connect();
   early.SendToken("00000000-0000-0000-0000-000000000000");
@@ -224,16 +224,55 @@ TEST_F(AdmissionTest, ATokenBeforeTheRoomExistsTwiceOrAfterAdmissionAdmitsNobody
   Client& bob = master.SignedIn("bob");
   const std::string second = Access(bob).Token;
   GameClient& game = Connect();
-  // The second token comes while the first is with the master, and another one after the
-  // admission: the connection stays ann's alone.
+  // The second token comes while the first is with the master: the connection is ann's alone.
   game.SendToken(first);
   game.SendToken(second);
   ASSERT_TRUE(Pump([&] { return Admitted("ann"); }));
-  game.SendToken(second);
   Wait(0.5);
   EXPECT_EQ(joined, std::vector<std::string>{"ann"});
   EXPECT_EQ(manager->GetPlayers().size(), 1u);
   EXPECT_TRUE(game.Connected());
+}
+
+// Every token goes to the master, an admitted connection's too: the spent one is refused
+// and its connection dropped, and its player leaves.
+TEST_F(AdmissionTest, ATokenPresentedAgainAfterAdmissionIsRefusedByTheMaster) {
+  RegisterRoom();
+  Client& ann = master.SignedIn("ann");
+  const ms::RoomAccessPacket access = Access(ann);
+  GameClient& game = Join(access);
+  ASSERT_TRUE(Pump([&] { return Admitted("ann"); }));
+  game.SendToken(access.Token);
+  EXPECT_TRUE(Pump([&] { return !game.Connected() && !left.empty(); }));
+  EXPECT_EQ(left, std::vector<std::string>{"ann"});
+  EXPECT_TRUE(manager->GetPlayers().empty());
+}
+
+// A stop takes the players with the connections: nothing looks up a freed connection, and
+// the master hears that they left.
+TEST_F(AdmissionTest, StoppingTheServerLetsEveryPlayerLeave) {
+  RegisterRoom();
+  Client& ann = master.SignedIn("ann");
+  Join(Access(ann));
+  ASSERT_TRUE(Pump([&] { return Admitted("ann"); }));
+  const PlayerPtr player = manager->GetPlayers().front();
+  manager->StopServer();
+  EXPECT_TRUE(manager->GetPlayers().empty());
+  EXPECT_EQ(manager->GetPlayerByConn(player->unetConn), nullptr);
+  EXPECT_EQ(manager->GetPlayerByPeerId(player->peerId()), nullptr);
+  EXPECT_EQ(left, std::vector<std::string>{"ann"});
+  EXPECT_TRUE(Pump([&] { return !OnMaster(player); }));
+}
+
+// A local game asked for while a server runs replaces it instead of trying ports for ever.
+TEST_F(AdmissionTest, StartLocalWhileAServerRunsHostsInItsPlace) {
+  manager->StartLocal();
+  EXPECT_TRUE(engine::NetworkServer::active());
+  EXPECT_NE(manager->client(), nullptr);
+  manager->StartLocal();
+  EXPECT_TRUE(engine::NetworkServer::active());
+  EXPECT_TRUE(engine::NetworkServer::localClientActive());
+  manager->StopHost();
 }
 
 TEST_F(AdmissionTest, ALeavingPlayerGetsItsAnswerIsDroppedTwoSecondsLaterAndTheMasterHearsIt) {
@@ -313,6 +352,54 @@ TEST_F(AdmissionTest, GarbageAndUnknownMessagesDropTheirSenderAndTheOthersPlayOn
   annGame.Leave();
   EXPECT_TRUE(Pump([&] { return !Admitted("ann"); }, std::chrono::seconds(5)));
   EXPECT_EQ(joined, std::vector<std::string>{"ann"});
+}
+
+// Connections that never present a token hold no slot for long, no more than a few per
+// address, and none of what they send reaches the game: a player with a token still gets in.
+TEST_F(AdmissionTest, ConnectionsWithoutATokenNeitherKeepPlayersOutNorReachTheGame) {
+  RegisterRoom();
+  std::vector<GameClient*> squatters;
+  for (int i = 0; i < 6; ++i) {
+    clients.push_back(std::make_unique<GameClient>(false, "10.9.9.9"));
+    GameClient& squatter = *clients.back();
+    ms::RoomAccessPacket access;
+    access.RoomIp = "127.0.0.1";
+    access.RoomPort = engine::NetworkServer::listenPort();
+    squatter.Start(access);
+    squatters.push_back(&squatter);
+  }
+  Wait(0.5);
+  int connected = 0;
+  for (GameClient* squatter : squatters) {
+    if (!squatter->Connected()) continue;
+    ++connected;
+    // Ready (sent as it connected), a player and a message of the game: none of it reaches
+    // past the layer.
+    squatter->In([&] { engine::ClientScene::AddPlayer(squatter->manager->client()->connection(), 0); });
+    squatter->SendBytes(4005, {1, 2, 3});
+  }
+  EXPECT_EQ(connected, QeUnetHrxNetworkManager::MaxUnadmittedPerAddress);
+  Wait(0.5);
+  for (engine::NetworkConnection* conn : engine::NetworkServer::connections()) {
+    if (!conn) continue;
+    EXPECT_FALSE(conn->isReady);
+  }
+
+  Client& ann = master.SignedIn("ann");
+  GameClient& game = Join(Access(ann));
+  ASSERT_TRUE(Pump([&] { return Admitted("ann"); }));
+  EXPECT_TRUE(manager->GetPlayers().front()->unetConn->isReady) << "its Ready took effect with its admission";
+
+  // In time the squatters go; ann stays.
+  EXPECT_TRUE(Pump(
+      [&] {
+        for (GameClient* squatter : squatters)
+          if (squatter->Connected()) return false;
+        return true;
+      },
+      std::chrono::seconds(15)));
+  EXPECT_TRUE(game.Connected());
+  EXPECT_TRUE(Admitted("ann"));
 }
 
 }  // namespace

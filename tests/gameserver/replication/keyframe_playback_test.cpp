@@ -196,6 +196,15 @@ TEST_F(KeyframePlayback, ATruncatedOrUnreadableKeyframeLeavesTheBufferAsItWas) {
   EXPECT_TRUE(logs.Contains(engine::LogSeverity::Error, "pose part cannot read"));
 }
 
+// Nothing plays the buffer back: it keeps the newest entries only.
+TEST_F(KeyframePlayback, WithoutPlaybackTheBufferKeepsOnlyTheNewestEntries) {
+  Receive(0, 0.0f);
+  for (int i = 1; i < 500; ++i) Receive(10, static_cast<float>(i), false);
+  EXPECT_EQ(Buffered(), KeyframeSynchronizationHandler::MaxBufferedKeyframeLists);
+  handler->UpdatePlayback(0.001f, true);
+  EXPECT_EQ(part->applied.back().x, 499.0f);
+}
+
 TEST_F(KeyframePlayback, ReleasedEntriesGoBackToThePool) {
   Receive(0, 1.0f);
   Receive(10, 2.0f, false);

@@ -389,6 +389,25 @@ TEST_F(ReplicationMatch, MalformedOwnerMessagesChangeNothingAndTheServerKeepsSer
   EXPECT_TRUE(stillConnected);
 }
 
+// The owner's state for an object the server just destroyed was on its way: dropped
+// without a word, however much of it comes.
+TEST_F(ReplicationMatch, OwnerStateInFlightForADestroyedObjectIsDroppedQuietly) {
+  Start({.useLocalSync = true});
+  ASSERT_TRUE(d.RunUntil([&] { return PlayerOf(kOwnerA) != 0; }));
+  const std::uint32_t a = PlayerOf(kOwnerA);
+  Steps(5);
+  d.MakeCurrent(kServer);
+  engine::NetworkServer::Destroy(engine::NetworkServer::FindLocalObject(a)->gameObject());
+  engine::LogCapture logs;
+  for (int i = 0; i < 20; ++i) {
+    SendFrom(kOwnerA, OwnerMessage(KeyframeSynchronizationHandler::LocalSyncMsg, a, 8, FloatBytes(1)));
+    SendFrom(kOwnerA, OwnerMessage(SynchronizationBinder::LocalSyncMsg, a, std::nullopt, {1, 2, 3, 4}));
+  }
+  Steps(20);
+  EXPECT_EQ(logs.Count(engine::LogSeverity::Error, "Is Not Owned By"), 0u);
+  EXPECT_FALSE(ClientStopped(kOwnerA));
+}
+
 TEST_F(ReplicationMatch, TheBinderForwardsAtMostTwicePerLocalInterval) {
   Start({.useLocalSync = true});
   ASSERT_TRUE(d.RunUntil([&] { return PlayerOf(kOwnerA) != 0 && PlayerOf(kOwnerB) != 0; }));
@@ -457,6 +476,31 @@ TEST_F(ReplicationMatch, ServerDrivenRecordsReachEveryObserverAndTheOwnerOnlyCle
   handler->OnDeserialize(kr, true);
   EXPECT_TRUE(handler->keyframeLists().empty());
   EXPECT_EQ(kr.Remaining(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A record that reads for the first part and not for the second applies to neither.
+TEST(BinderRecords, ARecordCutShortAppliesToNoPart) {
+  engine::testing::Driver d;
+  auto* go = GameObject::Create("Body");
+  go->AddComponent<NetworkIdentity>();
+  auto* first = go->AddComponent<CounterPart>();
+  auto* second = go->AddComponent<CounterPart>();
+  auto* binder = go->AddComponent<SynchronizationBinder>();
+  const std::uint8_t cut[] = {1, 0, 0, 0, 2, 0};  // one int32, then half of the next
+  engine::NetworkReader reader(cut);
+  binder->OnDeserialize(reader, true);
+  EXPECT_TRUE(reader.Failed());
+  EXPECT_TRUE(first->received.empty());
+  EXPECT_TRUE(second->received.empty());
+  const std::uint8_t whole[] = {1, 0, 0, 0, 2, 0, 0, 0};
+  engine::NetworkReader good(whole);
+  binder->OnDeserialize(good, true);
+  EXPECT_EQ(first->received, std::vector<std::int32_t>{1});
+  EXPECT_EQ(second->received, std::vector<std::int32_t>{2});
 }
 
 }  // namespace

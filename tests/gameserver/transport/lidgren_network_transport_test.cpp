@@ -213,21 +213,27 @@ TEST_F(LidgrenLoopbackTest, ConnectionInfoAndRoundTripOfKnownAndUnknownConnectio
   EXPECT_EQ(error, NetworkError::WrongConnection);
 }
 
-TEST_F(LidgrenLoopbackTest, PacketsCarryTheMethodAndSequenceChannelBeforeTheBytes) {
-  // A bare peer of the same settings on the client's side sees the packet as it travels.
-  engine::RudpClient bare(LidgrenNetworkTransport::PeerConfig(0, 1));
-  ASSERT_TRUE(bare.Start());
-  ASSERT_NE(bare.Connect("127.0.0.1", serverPort_), nullptr);
+// Connects a bare peer to the fixture's server; the server's connection id, or -1.
+int ConnectBare(engine::RudpClient& bare, LidgrenNetworkTransport& transport, int server, int port) {
+  if (!bare.Start() || !bare.Connect("127.0.0.1", port)) return -1;
   int serverSide = -1;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while ((serverSide < 0 || bare.ConnectionStatus() != engine::RudpConnectionStatus::Connected) &&
          std::chrono::steady_clock::now() < deadline) {
     bare.ReadMessage();
     std::vector<std::uint8_t> scratch(64);
-    const ReceivedEvent event = transport_.Receive(server_, scratch);
+    const ReceivedEvent event = transport.Receive(server, scratch);
     if (event.type == NetworkEventType::Connect) serverSide = event.connectionId;
   }
-  ASSERT_EQ(bare.ConnectionStatus(), engine::RudpConnectionStatus::Connected);
+  return bare.ConnectionStatus() == engine::RudpConnectionStatus::Connected ? serverSide : -1;
+}
+
+TEST_F(LidgrenLoopbackTest, PacketsCarryTheMethodAndSequenceChannelBeforeTheBytes) {
+  // A bare peer of the same settings on the client's side sees the packet as it travels.
+  engine::RudpClient bare(LidgrenNetworkTransport::PeerConfig(0, 1));
+  const int serverSide = ConnectBare(bare, transport_, server_, serverPort_);
+  ASSERT_GE(serverSide, 0);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
 
   NetworkError error = NetworkError::BadMessage;
   ASSERT_TRUE(transport_.Send(server_, serverSide, 0, std::vector<std::uint8_t>{0x00, 0x00, 0x23, 0x00}, error));
@@ -255,6 +261,26 @@ TEST_F(LidgrenLoopbackTest, PacketsCarryTheMethodAndSequenceChannelBeforeTheByte
     EXPECT_EQ(event.receivedSize, 1);
     EXPECT_EQ(buffer[0], 9);
   }
+}
+
+// A peer takes in no packet longer than one message of the layer: a larger one is dropped
+// before ENet sets memory aside for it (what the sender then does with its stalled channel
+// is its own affair), and the other channels carry on.
+TEST_F(LidgrenLoopbackTest, APacketLongerThanAMessageOfTheLayerIsNeverTakenIn) {
+  engine::RudpClient bare(LidgrenNetworkTransport::PeerConfig(0, 1));
+  ASSERT_GE(ConnectBare(bare, transport_, server_, serverPort_), 0);
+  engine::RudpOutgoingMessage big;
+  big.Write(std::vector<std::uint8_t>(LidgrenNetworkTransport::kMaxPacketBytes + 1, 0x01));
+  bare.SendMessage(big, engine::RudpDeliveryMethod::Unreliable);
+  bare.FlushSendQueue();
+  engine::RudpOutgoingMessage small;
+  small.Write(std::vector<std::uint8_t>{0x43, 0x00, 9});
+  bare.SendMessage(small, engine::RudpDeliveryMethod::ReliableOrdered);
+  bare.FlushSendQueue();
+  std::vector<std::uint8_t> buffer(65536);
+  const ReceivedEvent event = WaitFor(server_, NetworkEventType::Data, buffer);
+  EXPECT_EQ(event.receivedSize, 1);
+  EXPECT_EQ(event.error, NetworkError::Ok);
 }
 
 TEST_F(LidgrenLoopbackTest, MisusedHostsAndConnectionsReportTheirErrors) {

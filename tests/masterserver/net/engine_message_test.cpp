@@ -1,6 +1,7 @@
 // The message layer's forms that carry the multiplayer layer's own messages.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -48,11 +49,32 @@ Token MakeToken(std::uint32_t id, std::string text) {
 const Bytes kTokenBytes = {241, 10, 2, 0, 'o', 'k'};  // 250 packed, then "ok"
 
 TEST(EngineMessageForms, CreateAndTheFacadeWriteTheMessagesOwnBytes) {
-  EXPECT_EQ(ToBytes(MessageHelper::Create(3000, MakeToken(250, "ok")).Data()), kTokenBytes);
-  EXPECT_EQ(MessageHelper::Create(3000, engine::EmptyMessage{}).ToBytes(), (Bytes{0, 0x0B, 0xB8, 0, 0, 0, 0}));
+  EXPECT_EQ(ToBytes(MessageHelper::Create(3000, MakeToken(250, "ok"))->Data()), kTokenBytes);
+  EXPECT_EQ(MessageHelper::Create(3000, engine::EmptyMessage{})->ToBytes(), (Bytes{0, 0x0B, 0xB8, 0, 0, 0, 0}));
   MasterServer::HrxAdvancedSettings settings;
   MasterServer::HrxCreate create(settings);
-  EXPECT_EQ(ToBytes(create.Message(30000, MakeToken(250, "ok")).Data()), kTokenBytes);
+  EXPECT_EQ(ToBytes(create.Message(30000, MakeToken(250, "ok"))->Data()), kTokenBytes);
+}
+
+// A body the writer refuses is no message: nothing goes out, a waiting caller hears Failed,
+// and a request is answered with an error rather than with a cut-down body.
+TEST(EngineMessageForms, ABodyTheWriterRefusesIsNeverSent) {
+  const Token tooLong = MakeToken(1, std::string(40000, 'x'));
+  EXPECT_FALSE(MessageHelper::Create(3000, tooLong).has_value());
+  MasterServer::HrxAdvancedSettings settings;
+  EXPECT_FALSE(MasterServer::HrxCreate(settings).Message(3000, tooLong).has_value());
+
+  auto peer = std::make_shared<RecordingPeer>();
+  peer->SendMessage(1, tooLong);
+  std::optional<ResponseStatus> heard;
+  peer->SendMessage(2, tooLong, [&](ResponseStatus status, const IncommingMessagePtr&) { heard = status; });
+  EXPECT_TRUE(peer->sent.empty());
+  EXPECT_EQ(heard, ResponseStatus::Failed);
+
+  IncommingMessagePtr request = MessageHelper::FromBytes(Bytes{0x01, 0x0B, 0xB8, 0, 0, 0, 0, 0, 0, 0, 5}, 0, peer);
+  request->Respond(tooLong, ResponseStatus::Success);
+  ASSERT_EQ(peer->sent.size(), 1u);
+  EXPECT_EQ(peer->sent[0].back(), static_cast<std::uint8_t>(ResponseStatus::Error));
 }
 
 TEST(EngineMessageForms, SendFormsGoReliableAndAskForAnAnswerOnlyWithACallback) {
