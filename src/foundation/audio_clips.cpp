@@ -26,8 +26,7 @@ IAudioSourcePoolObject* AudioClips::Play(int index, engine::Transform* parent, f
   return AudioSourcePoolManager::PlayClip(clips[static_cast<std::size_t>(index)], parent, options, volumeScale, priority);
 }
 
-int AudioClips::PickIndex() {
-  const int n = static_cast<int>(clips.size());
+int AudioClips::PickIndex(int n, int32_t& lastClipIndex) {
   int a = engine::Random::Range(0, n);
   if (a == lastClipIndex) {
     if (n == 1) {
@@ -41,20 +40,22 @@ int AudioClips::PickIndex() {
   return a;
 }
 
+std::size_t AudioClips::Pick() { return static_cast<std::size_t>(PickIndex(static_cast<int>(clips.size()), lastClipIndex)); }
+
 std::shared_ptr<engine::AudioClip> AudioClips::GetRandomClip() {
   if (clips.empty()) return nullptr;
-  return clips[static_cast<std::size_t>(PickIndex())];
+  return clips[Pick()];
 }
 
 IAudioSourcePoolObject* AudioClips::PlayRandom(engine::Vector3 position, float volumeScale, uint32_t priority) {
   if (clips.empty()) return nullptr;
-  return AudioSourcePoolManager::PlayClip(clips[static_cast<std::size_t>(PickIndex())], position, options, volumeScale,
+  return AudioSourcePoolManager::PlayClip(clips[Pick()], position, options, volumeScale,
                                           priority);
 }
 
 IAudioSourcePoolObject* AudioClips::PlayRandom(engine::Transform* parent, float volumeScale, uint32_t priority) {
   if (clips.empty()) return nullptr;
-  return AudioSourcePoolManager::PlayClip(clips[static_cast<std::size_t>(PickIndex())], parent, options, volumeScale,
+  return AudioSourcePoolManager::PlayClip(clips[Pick()], parent, options, volumeScale,
                                           priority);
 }
 

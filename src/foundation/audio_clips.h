@@ -32,13 +32,16 @@ struct AudioClips {
   // Null for an empty set (nothing changes then).
   std::shared_ptr<engine::AudioClip> GetRandomClip();
 
+  // The pick GetRandomClip makes among n clips, updating `lastClipIndex` (n > 0).
+  static int PickIndex(int n, int32_t& lastClipIndex);
+
   static void DeclareFields(engine::Fields<AudioClips>& f) {
     f.Field("options", &AudioClips::options).Field("lastClipIndex", &AudioClips::lastClipIndex);
   }
 
  private:
   bool InRange(int index) const;
-  int PickIndex();
+  std::size_t Pick();
 };
 
 }  // namespace AudioSourcePooling
