@@ -88,6 +88,15 @@ class Material {
         .Field("shaderKeywords", &Material::shaderKeywords);
   }
 
+  // A property's numeric id: the same name gives the same id in every world; 0 is never an
+  // id. The id forms below find the name the id was made from (none: unset, ignored).
+  static int PropertyToID(std::string_view property);
+  static std::string_view PropertyName(int id);
+  float GetFloat(int id) const { return GetFloat(PropertyName(id)); }
+  void SetFloat(int id, float value);
+  void SetTexture(int id, std::string texture);
+  bool HasProperty(int id) const { return HasProperty(PropertyName(id)); }
+
   bool HasProperty(std::string_view property) const;
   // Unset properties read as 0, clear black and no texture.
   float GetFloat(std::string_view property) const;
