@@ -124,4 +124,11 @@ void Material::SetTexture(int id, std::string texture) {
   if (!name.empty()) SetTexture(name, std::move(texture));
 }
 
+const std::vector<int32_t>& Mesh::GetTriangles(int subMesh) const {
+  static const std::vector<int32_t> kNone;
+  if (subMesh == 0) return triangles;
+  if (subMesh < 0 || static_cast<std::size_t>(subMesh) > subMeshes.size()) return kNone;
+  return subMeshes[static_cast<std::size_t>(subMesh - 1)];
+}
+
 }  // namespace engine

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/game_object.h"
+#include "engine/core/world_local.h"
 
 namespace engine {
 
@@ -33,5 +34,22 @@ const Mesh* MeshRenderer::boundsMesh() const {
   const auto* filter = GetComponent<MeshFilter>();
   return filter ? filter->sharedMesh.get() : nullptr;
 }
+
+}  // namespace engine
+
+namespace engine {
+
+namespace {
+WorldLocal<std::vector<std::vector<int>>> staticBatches;
+}
+
+void StaticBatchingUtility::Combine(const std::vector<GameObject*>& objects, GameObject*) {
+  std::vector<int> ids;
+  for (GameObject* go : objects)
+    if (go) ids.push_back(go->GetInstanceID());
+  staticBatches.Get().push_back(std::move(ids));
+}
+
+const std::vector<std::vector<int>>& StaticBatchingUtility::batches() { return staticBatches.Get(); }
 
 }  // namespace engine

@@ -80,3 +80,16 @@ class MeshFilter : public Component {
 };
 
 }  // namespace engine
+
+namespace engine {
+
+class GameObject;
+
+// The platform's static batching: headless it records each call's objects (their instance
+// ids, in the order given) for the code that asked.
+struct StaticBatchingUtility {
+  static void Combine(const std::vector<GameObject*>& objects, GameObject* staticBatchRoot = nullptr);
+  static const std::vector<std::vector<int>>& batches();
+};
+
+}  // namespace engine
