@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <map>
+#include <mutex>
+#include <unordered_map>
 
+#include "engine/core/debug.h"
 #include "engine/core/world_local.h"
 
 namespace engine {
@@ -81,5 +84,51 @@ void Material::EnableKeyword(std::string_view keyword) {
   if (!IsKeywordEnabled(keyword)) shaderKeywords.emplace_back(keyword);
 }
 void Material::DisableKeyword(std::string_view keyword) { std::erase(shaderKeywords, keyword); }
+
+namespace {
+// Property names by id: process-wide, as the ids are the same in every world.
+std::mutex propertyMutex;
+std::unordered_map<int, std::string>& PropertyNames() {
+  static std::unordered_map<int, std::string> names;
+  return names;
+}
+}  // namespace
+
+int Material::PropertyToID(std::string_view property) {
+  // FNV-1a; 0 is kept for "no property".
+  uint32_t h = 2166136261u;
+  for (unsigned char c : property) h = (h ^ c) * 16777619u;
+  int id = static_cast<int>(h);
+  if (id == 0) id = 1;
+  std::lock_guard lock(propertyMutex);
+  auto [it, fresh] = PropertyNames().try_emplace(id, property);
+  if (!fresh && it->second != property)
+    Debug::LogWarning("Material.PropertyToID: '" + std::string(property) + "' and '" + it->second +
+                      "' share an id; the first keeps it");
+  return id;
+}
+
+std::string_view Material::PropertyName(int id) {
+  std::lock_guard lock(propertyMutex);
+  auto it = PropertyNames().find(id);
+  return it == PropertyNames().end() ? std::string_view() : std::string_view(it->second);
+}
+
+void Material::SetFloat(int id, float value) {
+  const std::string_view name = PropertyName(id);
+  if (!name.empty()) SetFloat(name, value);
+}
+
+void Material::SetTexture(int id, std::string texture) {
+  const std::string_view name = PropertyName(id);
+  if (!name.empty()) SetTexture(name, std::move(texture));
+}
+
+const std::vector<int32_t>& Mesh::GetTriangles(int subMesh) const {
+  static const std::vector<int32_t> kNone;
+  if (subMesh == 0) return triangles;
+  if (subMesh < 0 || static_cast<std::size_t>(subMesh) > subMeshes.size()) return kNone;
+  return subMeshes[static_cast<std::size_t>(subMesh - 1)];
+}
 
 }  // namespace engine

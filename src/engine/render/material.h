@@ -19,6 +19,7 @@
 #include "engine/math/rect.h"
 #include "engine/math/vector2.h"
 #include "engine/math/vector3.h"
+#include "engine/math/vector4.h"
 
 namespace engine {
 
@@ -88,6 +89,15 @@ class Material {
         .Field("shaderKeywords", &Material::shaderKeywords);
   }
 
+  // A property's numeric id: the same name gives the same id in every world; 0 is never an
+  // id. The id forms below find the name the id was made from (none: unset, ignored).
+  static int PropertyToID(std::string_view property);
+  static std::string_view PropertyName(int id);
+  float GetFloat(int id) const { return GetFloat(PropertyName(id)); }
+  void SetFloat(int id, float value);
+  void SetTexture(int id, std::string texture);
+  bool HasProperty(int id) const { return HasProperty(PropertyName(id)); }
+
   bool HasProperty(std::string_view property) const;
   // Unset properties read as 0, clear black and no texture.
   float GetFloat(std::string_view property) const;
@@ -113,13 +123,52 @@ struct Sprite {
   }
 };
 
+// Skin weights of one vertex: up to four bones (index -1: none), heaviest usually first.
+struct BoneWeight {
+  int32_t boneIndex0 = -1, boneIndex1 = -1, boneIndex2 = -1, boneIndex3 = -1;
+  float weight0 = 0, weight1 = 0, weight2 = 0, weight3 = 0;
+
+  static void DeclareFields(Fields<BoneWeight>& f) {
+    f.Field("boneIndex0", &BoneWeight::boneIndex0).Field("boneIndex1", &BoneWeight::boneIndex1)
+        .Field("boneIndex2", &BoneWeight::boneIndex2).Field("boneIndex3", &BoneWeight::boneIndex3)
+        .Field("weight0", &BoneWeight::weight0).Field("weight1", &BoneWeight::weight1)
+        .Field("weight2", &BoneWeight::weight2).Field("weight3", &BoneWeight::weight3);
+  }
+};
+
+// A mesh as data. `triangles` is sub-mesh 0; further sub-meshes sit in `subMeshes` (index i
+// is sub-mesh i + 1). Attribute lists are empty when the mesh has none, else one entry per
+// vertex. Indices are 32-bit; `indexFormat32` says whether the source needed them.
 struct Mesh {
   std::string name;
   std::vector<Vector3> vertices;
   std::vector<int32_t> triangles;
+  std::vector<std::vector<int32_t>> subMeshes;
+  std::vector<Vector2> uv, uv2, uv3, uv4;
+  std::vector<Vector3> normals;
+  std::vector<Vector4> tangents;
+  std::vector<Color32> colors32;
+  std::vector<BoneWeight> boneWeights;
+  bool indexFormat32 = false;
+
+  int subMeshCount() const { return static_cast<int>(1 + subMeshes.size()); }
+  // The index list of a sub-mesh; empty out of range.
+  const std::vector<int32_t>& GetTriangles(int subMesh) const;
 
   static void DeclareFields(Fields<Mesh>& f) {
-    f.Field("name", &Mesh::name).Field("vertices", &Mesh::vertices).Field("triangles", &Mesh::triangles);
+    f.Field("name", &Mesh::name)
+        .Field("vertices", &Mesh::vertices)
+        .Field("triangles", &Mesh::triangles)
+        .Field("subMeshes", &Mesh::subMeshes)
+        .Field("uv", &Mesh::uv)
+        .Field("uv2", &Mesh::uv2)
+        .Field("uv3", &Mesh::uv3)
+        .Field("uv4", &Mesh::uv4)
+        .Field("normals", &Mesh::normals)
+        .Field("tangents", &Mesh::tangents)
+        .Field("colors32", &Mesh::colors32)
+        .Field("boneWeights", &Mesh::boneWeights)
+        .Field("indexFormat32", &Mesh::indexFormat32);
   }
 };
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <system_error>
 
+#include "engine/audio/audio_mixer.h"
 #include "engine/core/application.h"
 #include "engine/core/time.h"
 
@@ -49,7 +50,9 @@ void TestWorld::Step(double dt) {
   world_->RunFrame(dt);
 }
 
-Driver::Driver() : scope_(test_.world()) {}
+Driver::Driver() : scope_(test_.world()) { AudioMixer::current().SetRecording(true); }
+
+AudioMixer& Driver::audio() { return AudioMixer::current(); }
 Driver::~Driver() = default;
 
 void Driver::Step(double dt) { test_.Step(dt); }

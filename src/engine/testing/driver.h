@@ -18,6 +18,10 @@
 #include "engine/core/debug.h"
 #include "engine/core/world.h"
 
+namespace engine {
+class AudioMixer;
+}
+
 namespace engine::testing {
 
 inline constexpr double kDefaultFrame = 1.0 / 60.0;
@@ -68,6 +72,11 @@ class Driver {
   std::vector<LogLine> logs() const { return capture_.lines(); }
   const LogCapture& capture() const { return capture_; }
   void ClearLogs() { capture_.Clear(); }
+
+  // The headless mixer of the driver's world, recording every play, stop and property
+  // write of its audio sources with the dsp time (on from the start; a test that counts
+  // allocations turns it off).
+  AudioMixer& audio();
 
  private:
   LogCapture capture_;

@@ -1,0 +1,44 @@
+#include "engine/render/render_settings.h"
+
+#include <algorithm>
+
+#include "engine/core/world_local.h"
+
+namespace engine {
+
+namespace {
+struct Settings {
+  int width = 1920;
+  int height = 1080;
+  bool fog = false;
+  float shadowDistance = 150;
+  int shadowCascades = 1;
+  float shadowNearPlaneOffset = 3;
+  ShadowProjection shadowProjection = ShadowProjection::StableFit;
+  int masterTextureLimit = 0;
+};
+WorldLocal<Settings> settings;
+}  // namespace
+
+int Screen::width() { return settings.Get().width; }
+int Screen::height() { return settings.Get().height; }
+void Screen::SetResolution(int width, int height) {
+  settings.Get().width = std::max(0, width);
+  settings.Get().height = std::max(0, height);
+}
+
+bool RenderSettings::fog() { return settings.Get().fog; }
+void RenderSettings::SetFog(bool on) { settings.Get().fog = on; }
+
+float QualitySettings::shadowDistance() { return settings.Get().shadowDistance; }
+void QualitySettings::SetShadowDistance(float distance) { settings.Get().shadowDistance = distance; }
+int QualitySettings::shadowCascades() { return settings.Get().shadowCascades; }
+void QualitySettings::SetShadowCascades(int cascades) { settings.Get().shadowCascades = cascades; }
+float QualitySettings::shadowNearPlaneOffset() { return settings.Get().shadowNearPlaneOffset; }
+void QualitySettings::SetShadowNearPlaneOffset(float offset) { settings.Get().shadowNearPlaneOffset = offset; }
+ShadowProjection QualitySettings::shadowProjection() { return settings.Get().shadowProjection; }
+void QualitySettings::SetShadowProjection(ShadowProjection projection) { settings.Get().shadowProjection = projection; }
+int QualitySettings::masterTextureLimit() { return settings.Get().masterTextureLimit; }
+void QualitySettings::SetMasterTextureLimit(int limit) { settings.Get().masterTextureLimit = limit; }
+
+}  // namespace engine
