@@ -108,6 +108,22 @@ TEST_F(StartupTest, AMissingManifestShowsTheConnectionDialogWhoseAnswerRestartsW
   EXPECT_FALSE(Korvane::Initialization::initialized());
 }
 
+// An outage while starting up: the dialog's restart must succeed once the server answers.
+TEST_F(StartupTest, TheConnectionDialogsRestartSucceedsOnceTheMissingFileIsBack) {
+  for (const std::string file : {"Android/Android", "Android/itemdatabase"}) {
+    SCOPED_TRACE(file);
+    fs::remove_all(site / "user");
+    Publish();
+    fs::rename(site / "out" / file, site / "aside");
+    NewWorld();
+    ASSERT_TRUE(Run([&] { return Shown(ErrorDialog::instance()); })) << status();
+    fs::rename(site / "aside", site / "out" / file);
+    ASSERT_TRUE(ErrorDialog::instance()->confirmButton()->Click());
+    ASSERT_TRUE(RunToMainMenu()) << status();
+    EXPECT_NE(Korvane::ItemDatabase::instance(), nullptr);
+  }
+}
+
 TEST_F(StartupTest, AppVersionsOutsideTheBoundsStopTheStartUpAndTheBoundsPass) {
   files["setting/appbuildversioncheck/AppBuildVersion.json"] = R"({"minCompatibleVersion": 1.5, "maxCompatibleVersion": 2.0})";
   Publish();

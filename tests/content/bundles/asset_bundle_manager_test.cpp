@@ -326,4 +326,36 @@ TEST_F(PipelineTest, FinializeUnloadsEveryBundleAndDropsTheManifest) {
   EXPECT_EQ(AssetBundleManager::DownloadAssetBundle("a"), nullptr);
 }
 
+// The restart after an outage asks for the same bundles again; what failed then must not
+// answer for them now.
+TEST_F(PipelineTest, FinializeForgetsTheErrorsAndCountsOfTheRunSoThatARestartSucceeds) {
+  ASSERT_TRUE(InitializeManifest());
+  const auto c = site / "out" / "Android" / "c.bundle";
+  std::filesystem::rename(c, site / "c.aside");
+  auto load = AssetBundleManager::LoadAssetBundle("a");
+  ASSERT_TRUE(Wait([&] { return S().loadingErrors.count("c") && S().loadingAssetBudles.empty(); }));
+  auto download = AssetBundleManager::DownloadAssetBundle("c");
+  ASSERT_TRUE(Wait(download));
+  ASSERT_TRUE(download->isError());
+  EXPECT_EQ(AssetBundleManagerBase::GetDependencyCount("b"), 1);
+
+  AssetBundleManager::Finialize();
+  EXPECT_TRUE(S().downloadingErrors.empty());
+  EXPECT_TRUE(S().loadingErrors.empty());
+  EXPECT_TRUE(S().dependencyCount.empty());
+  EXPECT_TRUE(S().assetBundleDependencies.empty());
+  EXPECT_TRUE(S().isAssetBundleDownloaded.empty());
+  EXPECT_TRUE(S().inProgressOperations.empty());
+
+  std::filesystem::rename(site / "c.aside", c);
+  ASSERT_TRUE(InitializeManifest());
+  auto again = AssetBundleManager::DownloadAssetBundle("c");
+  ASSERT_TRUE(Wait(again));
+  EXPECT_FALSE(again->isError()) << again->error();
+  auto reload = AssetBundleManager::LoadAssetBundle("a");
+  ASSERT_TRUE(Wait(reload));
+  EXPECT_FALSE(reload->isError()) << reload->error();
+  EXPECT_EQ(AssetBundleManagerBase::GetDependencyCount("b"), 1) << "counted once, not once per run";
+}
+
 }  // namespace
