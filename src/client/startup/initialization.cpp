@@ -171,7 +171,9 @@ bool Initialization::TextDownloadOperation::isDone() {
   if (!request_ || !request_->isDone()) return false;
   if (!judged_) {
     judged_ = true;
-    if (isError()) engine::Debug::LogError(request_->error());
+    // A network error names its address already; a status does not.
+    if (isError())
+      engine::Debug::LogError(request_->isHttpError() ? request_->error() + " (" + request_->url() + ")" : request_->error());
     else result = request_->text();
   }
   return true;

@@ -8,6 +8,7 @@
 #include "content/settings/content_set.h"
 #include "content/settings/settings_documents.h"
 #include "engine/content/asset_bundle.h"
+#include "engine/content/web_request.h"
 #include "engine/prefs/player_prefs.h"
 
 namespace startuptest {
@@ -122,6 +123,22 @@ TEST_F(StartupTest, TheConnectionDialogsRestartSucceedsOnceTheMissingFileIsBack)
     ASSERT_TRUE(RunToMainMenu()) << status();
     EXPECT_NE(Korvane::ItemDatabase::instance(), nullptr);
   }
+}
+
+// A bundle server that accepts and never answers: the start-up stops with the dialog and
+// says which address failed, instead of waiting for ever.
+TEST_F(StartupTest, ASilentBundleServerStopsTheStartUpWithTheAddressLogged) {
+  bundletest::SilentServer silent;
+  Publish();
+  const std::string silentRoot = silent.base().substr(0, silent.base().size() - 1);
+  bundletest::WriteTree(site / "out", {{"options/Android", silentRoot + "\n"}});
+  NewWorld();
+  engine::WebRequestLimits::current().timeoutSeconds = 1;
+  ASSERT_TRUE(Run([&] { return Shown(ErrorDialog::instance()); })) << status();
+  EXPECT_EQ(finalized, 0);
+  bool named = false;
+  for (const auto& l : driver->logs()) named |= l.text.find(silentRoot + "/Android/Android") != std::string::npos;
+  EXPECT_TRUE(named) << "the log names the address that failed";
 }
 
 TEST_F(StartupTest, AppVersionsOutsideTheBoundsStopTheStartUpAndTheBoundsPass) {

@@ -235,6 +235,29 @@ TEST_F(PipelineTest, ManifestNamesThatCouldLeaveTheirFolderAreRefused) {
   }
 }
 
+// The silent-download decision rests on the announced sizes: a GET may not bring more.
+TEST_F(PipelineTest, ABundleLargerThanItsAnnouncedSizeIsRefusedAndNotCached) {
+  ASSERT_TRUE(InitializeManifest());
+  S().bytesCaches["a.bundle"] = 100;
+  auto download = AssetBundleManager::DownloadAssetBundle("a");
+  ASSERT_TRUE(Wait(download));
+  EXPECT_TRUE(download->isError());
+  EXPECT_NE(download->error().find("is larger than 100 bytes"), std::string::npos) << download->error();
+  EXPECT_FALSE(engine::Caching::IsVersionCached("a", S().assetBundleManifest->GetAssetBundleHash("a.bundle")));
+  // Sized by the content information instead: the same holds.
+  auto info = AssetBundleManager::GetDownloadContentInfo();
+  ASSERT_TRUE(Wait(info));
+  ASSERT_TRUE(S().downloadContentInfo);
+  S().downloadContentInfo->contentInfos["b.bundle"].bytes = 10;
+  auto other = AssetBundleManager::DownloadAssetBundle("b");
+  ASSERT_TRUE(Wait(other));
+  EXPECT_NE(other->error().find("is larger than 10 bytes"), std::string::npos) << other->error();
+  S().downloadContentInfo->contentInfos["c.bundle"].bytes = std::filesystem::file_size(out / "c.bundle");
+  auto exact = AssetBundleManager::DownloadAssetBundle("c");
+  ASSERT_TRUE(Wait(exact));
+  EXPECT_FALSE(exact->isError()) << exact->error();
+}
+
 TEST_F(PipelineTest, AServerThatNeverAnswersCountsAsZeroBytes) {
   bundletest::SilentServer silent;
   ASSERT_TRUE(InitializeManifest());
