@@ -9,6 +9,7 @@
 #include "engine/core/application.h"
 #include "engine/core/debug.h"
 #include "engine/core/game_object.h"
+#include "engine/core/time.h"
 #include "engine/core/world.h"
 #include "engine/ui/ui.h"
 #include "engine/scene/scene_manager.h"
@@ -18,18 +19,35 @@ namespace korvane {
 namespace {
 
 // For scripts: a start-up whose routine ended without the main menu, or that shows the
-// connection dialog, will not get further without a player.
+// connection dialog, will not get further without a player. It is judged after the frame's
+// updates, one frame after it stopped, so that the logged status is the one the stop left.
 void QuitWhenStopped(bool& failed) {
-  engine::World::Current().AddPhaseCallback(engine::FramePhase::Input, [&failed, done = false]() mutable {
+  engine::World::Current().AddPhaseCallback(engine::FramePhase::Render,
+                                            [&failed, done = false, stoppedAt = -1LL]() mutable {
     if (done || Korvane::Initialization::initialized()) return;
     auto* init = engine::GameObject::FindObjectOfType<Korvane::Initialization>();
     auto* dialog = KorvaneUI::ErrorDialog::instance();
-    if (!init || !(init->stopped() || (dialog && dialog->isShown()))) return;
+    if (!init || !(init->stopped() || (dialog && dialog->isShown()))) {
+      stoppedAt = -1;
+      return;
+    }
+    if (stoppedAt < 0) stoppedAt = engine::Time::frameCount();
+    if (engine::Time::frameCount() == stoppedAt) return;
     done = true;
     failed = true;
     engine::Debug::LogError("korvane: start-up stopped: " +
                             (init->statusText.Get() ? init->statusText.Get()->text : std::string()));
     engine::Application::Quit();
+  });
+}
+
+// The download notice waits for a player's answer; a script that is to quit answers it.
+void AnswerTheDownloadNotice() {
+  engine::World::Current().AddPhaseCallback(engine::FramePhase::Input, [] {
+    auto* notice = KorvaneUI::NoticeDialog::instance();
+    if (!notice || !notice->isShown() || Korvane::Initialization::initialized()) return;
+    engine::Debug::Log("korvane: answering the download notice: " + notice->message());
+    notice->confirmButton()->Click();
   });
 }
 
@@ -53,6 +71,7 @@ bool StartClient(const std::vector<std::string>& args, bool& failed) {
         engine::Application::Quit();
       };
       QuitWhenStopped(failed);
+      AnswerTheDownloadNotice();
     } else if (a == "-bundleAddress" || a == "-bundleExtension") {
       engine::Debug::LogError("korvane: " + std::string(a) + " needs a value");
       return false;

@@ -7,7 +7,8 @@
 //                          Without it they are read from the packaged data folder.
 //   -bundleExtension <ext> file-name extension of the bundle files (none by default)
 //   -quitAfterStartup      quit once the main menu is up (exit code 0), or once the start-up
-//                          has stopped short of it (exit code 1, the status line logged)
+//                          has stopped short of it (exit code 1, the status line logged);
+//                          the download notice (more than 1 MiB to fetch) is answered
 // Without -quitAfterStartup a start-up that stops keeps waiting on its status line or dialog,
 // as on the phone.
 

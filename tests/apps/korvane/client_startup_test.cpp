@@ -28,7 +28,7 @@ TEST_F(ClientProgramTest, StartsUpFromTheServedBundlesToTheMainMenuAndQuits) {
   ASSERT_EQ(RunClient(cold), 0) << cold.text;
   // The status texts are not logged; the phases' own log lines are, in order.
   size_t at = 0;
-  for (const std::string& line : std::vector<std::string>{"Base Downloading URL Path" + root(), "App Version Check Passed", "Initializing Settings",
+  for (const std::string& line : std::vector<std::string>{"Base Downloading URL Path: " + root(), "App Version Check Passed", "Initializing Settings",
                                  "Finalizing Initialization", "Main Menu UI => MainMenuUI"}) {
     at = cold.text.find(line, at);
     ASSERT_NE(at, std::string::npos) << line << " missing or out of order in\n" << cold.text;

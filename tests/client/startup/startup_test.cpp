@@ -7,6 +7,7 @@
 #include "content/localization/localization_table.h"
 #include "content/settings/content_set.h"
 #include "content/settings/settings_documents.h"
+#include "client/session/korvane_game_manager.h"
 #include "engine/content/asset_bundle.h"
 #include "engine/content/web_request.h"
 #include "engine/prefs/player_prefs.h"
@@ -24,7 +25,10 @@ TEST_F(StartupTest, ReachesTheMainMenuWithTheContentInstalled) {
   ASSERT_TRUE(RunToMainMenu()) << status();
   ExpectStatusesInOrder({"Preparing For Update", "Updating Manifest", "Checking Game Version", "Checking For Updates",
                          "Initializing", "Loading", "Retrieving Server List"});
-  EXPECT_TRUE(Logged("Base Downloading URL Path" + root()));
+  EXPECT_TRUE(Logged("Base Downloading URL Path: " + root()));
+  // The phases' texts are logged once each, the counting ones not at every change.
+  EXPECT_TRUE(Logged("Initialization status: Updating Manifest"));
+  EXPECT_TRUE(Logged("Initialization status: Retrieving Server List"));
   EXPECT_TRUE(Logged("App Version Check Passed"));
   EXPECT_TRUE(Logged("Main Menu UI => MainMenuUI"));
   EXPECT_NE(engine::GameObject::Find("MainMenuUI"), nullptr);
@@ -39,6 +43,8 @@ TEST_F(StartupTest, ReachesTheMainMenuWithTheContentInstalled) {
   EXPECT_EQ(Korvane::LocalizationTable::instance().GetTranslation("Ammo_9mm"), "9 mm rounds");
   ASSERT_EQ(Korvane::Initialization::masterServerList().masterServerInfos.size(), 1u);
   EXPECT_EQ(Korvane::Initialization::masterServerList().masterServerInfos[0].serverNameKey, "Asia");
+  EXPECT_EQ(&Korvane::Initialization::masterServerList(), &Korvane::KorvaneGameManager::state().masterServerList)
+      << "the session keeps the list it signs in with";
   EXPECT_FALSE(Shown(ErrorDialog::instance()));
   EXPECT_FALSE(Shown(ConfirmOrTerminateDialog::instance()));
 }
@@ -97,8 +103,8 @@ TEST_F(StartupTest, AMissingManifestShowsTheConnectionDialogWhoseAnswerRestartsW
   fs::remove(site / "out/Android/Android");
   NewWorld();
   ASSERT_TRUE(Run([&] { return Shown(ErrorDialog::instance()); })) << status();
-  EXPECT_EQ(status(), "Please check your internet connection.");
-  EXPECT_EQ(ErrorDialog::instance()->message(), "Please check your internet connection.");
+  EXPECT_EQ(status(), "Please check your internet connection");
+  EXPECT_EQ(ErrorDialog::instance()->message(), "Please check your internet connection");
   auto* first = init();
   ASSERT_TRUE(ErrorDialog::instance()->confirmButton()->Click());
   // The answer unloads every bundle and loads the start-up scene anew, which starts over.
@@ -266,7 +272,7 @@ TEST_F(StartupTest, ACorruptManifestShowsTheConnectionDialog) {
   std::ofstream(site / "out/Android/Android", std::ios::binary | std::ios::trunc) << "\x01garbage\xff not an archive";
   NewWorld();
   ASSERT_TRUE(Run([&] { return Shown(ErrorDialog::instance()); })) << status();
-  EXPECT_EQ(status(), "Please check your internet connection.");
+  EXPECT_EQ(status(), "Please check your internet connection");
   EXPECT_EQ(finalized, 0);
 }
 
@@ -309,9 +315,18 @@ TEST_F(StartupTest, AnOversizedServerListEndsItsDownloadInsteadOfFillingTheMemor
   EXPECT_TRUE(Korvane::Initialization::masterServerList().masterServerInfos.empty());
 }
 
+TEST_F(StartupTest, BoundsThatAdmitNoVersionAskForAnUpdate) {
+  files["setting/appbuildversioncheck/AppBuildVersion.json"] = R"({"minCompatibleVersion": 3.0, "maxCompatibleVersion": 1.0})";
+  Publish();
+  NewWorld();
+  ASSERT_TRUE(Run([&] { return status() == "A newer version of the game is required. Please update the app."; }));
+  Idle();
+  EXPECT_FALSE(Shown(ErrorDialog::instance()));
+  EXPECT_TRUE(Logged("Initialization status: A newer version of the game is required. Please update the app."));
+}
+
 TEST_F(StartupTest, AVersionDocumentWithNonsenseBoundsShowsTheConnectionDialog) {
-  for (const std::string document : {R"({"minCompatibleVersion": 3.0, "maxCompatibleVersion": 1.0})",
-                                     R"({"minCompatibleVersion": "soon"})", R"([])", "{{{"}) {
+  for (const std::string document : {R"({"minCompatibleVersion": "soon"})", R"([])", "{{{"}) {
     SCOPED_TRACE(document);
     files["setting/appbuildversioncheck/AppBuildVersion.json"] = document;
     if (document == "{{{") {
@@ -335,7 +350,7 @@ TEST(StartupTexts, TheBuiltInTextsAreTheLanguageSourcesOwn) {
   auto& table = Korvane::LocalizationTable::instance();
   Korvane::InstallBuiltInTexts();
   const char* terms[] = {"LOADING", "INITIALIZING", "DownloadDescription", "DownloadingDescription",
-                         "GameVersionUpdateRequired", "AskForExternalWritePermission"};
+                         "GameVersionUpdateRequired", "AskForExternalWritePermission", "MSG_PCYIC"};
   std::vector<std::string> builtIn;
   for (const char* term : terms) {
     ASSERT_TRUE(table.HasTranslation(term)) << term;

@@ -238,11 +238,11 @@ TEST_F(PipelineTest, ManifestNamesThatCouldLeaveTheirFolderAreRefused) {
 // The silent-download decision rests on the announced sizes: a GET may not bring more.
 TEST_F(PipelineTest, ABundleLargerThanItsAnnouncedSizeIsRefusedAndNotCached) {
   ASSERT_TRUE(InitializeManifest());
-  S().bytesCaches["a.bundle"] = 100;
+  S().bytesCaches["a.bundle"] = 10;
   auto download = AssetBundleManager::DownloadAssetBundle("a");
   ASSERT_TRUE(Wait(download));
   EXPECT_TRUE(download->isError());
-  EXPECT_NE(download->error().find("is larger than 100 bytes"), std::string::npos) << download->error();
+  EXPECT_NE(download->error().find("is larger than 10 bytes"), std::string::npos) << download->error();
   EXPECT_FALSE(engine::Caching::IsVersionCached("a", S().assetBundleManifest->GetAssetBundleHash("a.bundle")));
   // Sized by the content information instead: the same holds.
   auto info = AssetBundleManager::GetDownloadContentInfo();
