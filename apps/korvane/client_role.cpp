@@ -1,11 +1,13 @@
 #include "client_role.h"
 
+#include <filesystem>
 #include <memory>
 #include <string_view>
 
 #include "client/startup/initialization.h"
 #include "client/startup/startup_scenes.h"
 #include "content/bundles/asset_bundle_manager.h"
+#include "engine/content/asset_bundle.h"
 #include "engine/core/application.h"
 #include "engine/core/debug.h"
 #include "engine/core/game_object.h"
@@ -53,8 +55,15 @@ void AnswerTheDownloadNotice() {
 
 }  // namespace
 
+std::string PackagedDataFolder() {
+  std::error_code ec;
+  const auto program = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::string("bundles") : (program.parent_path() / "bundles").string();
+}
+
 bool StartClient(const std::vector<std::string>& args, bool& failed) {
   auto& options = Korvane::StartupSceneOptions::current();
+  std::string bundleFolder = PackagedDataFolder();
   for (std::size_t i = 1; i < args.size(); ++i) {
     const std::string_view a = args[i];
     const bool hasValue = i + 1 < args.size();
@@ -63,6 +72,8 @@ bool StartClient(const std::vector<std::string>& args, bool& failed) {
       builtIn->assetBundlesBaseDownloadPathContainerAddress = args[++i];
       Korvane::InitializationOptions::SetBuiltIn(std::move(builtIn));
       options.loadFromStreamingAsset = false;
+    } else if (a == "-bundleFolder" && hasValue) {
+      bundleFolder = args[++i];
     } else if (a == "-bundleExtension" && hasValue) {
       options.assetBundlesExtension = args[++i];
     } else if (a == "-quitAfterStartup") {
@@ -72,10 +83,17 @@ bool StartClient(const std::vector<std::string>& args, bool& failed) {
       };
       QuitWhenStopped(failed);
       AnswerTheDownloadNotice();
-    } else if (a == "-bundleAddress" || a == "-bundleExtension") {
+    } else if (a == "-bundleAddress" || a == "-bundleExtension" || a == "-bundleFolder") {
       engine::Debug::LogError("korvane: " + std::string(a) + " needs a value");
       return false;
     }
+  }
+  if (options.loadFromStreamingAsset) {
+    // The packaged bundles are read where they lie: the manager tells them by this prefix.
+    std::error_code ec;
+    const auto absolute = std::filesystem::weakly_canonical(bundleFolder, ec);
+    engine::StreamingAssets::SetPath(ec ? bundleFolder : absolute.string());
+    engine::Debug::Log("korvane: packaged bundles in " + engine::StreamingAssets::path());
   }
   engine::Application::SetVersion(ClientBuildVersion);
   AssetBundles::AssetBundleManager::SetupAssetBundleManager();

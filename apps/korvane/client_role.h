@@ -4,7 +4,10 @@
 //
 //   -bundleAddress <url>   the folder that holds the per-platform base-path text files (the
 //                          built-in "InitializationOptions"); bundles then come over the web.
-//                          Without it they are read from the packaged data folder.
+//                          Without it they are read from the packaged data folder: the
+//                          platform folders the build packs (build/<preset>/bundles, linked
+//                          beside the program as bundles/), or those of -bundleFolder.
+//   -bundleFolder <dir>    the packaged data folder (holds Android/, as the build writes it)
 //   -bundleExtension <ext> file-name extension of the bundle files (none by default)
 //   -quitAfterStartup      quit once the main menu is up (exit code 0), or once the start-up
 //                          has stopped short of it (exit code 1, the status line logged);

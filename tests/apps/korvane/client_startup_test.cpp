@@ -56,4 +56,47 @@ TEST_F(ClientProgramTest, AStartUpThatStopsShortQuitsWithAFailureWhenToldToQuit)
   EXPECT_EQ(client.text.find("App Version Check Passed"), std::string::npos);
 }
 
+TEST_F(ClientProgramTest, AStoppedTableLogsTheFailureItLeftOnTheStatusLine) {
+  files.erase("itemdatabase/ItemDatabase.json");
+  Publish();
+  korvane_program::ProgramRun client;
+  client.Start({"-bundleAddress", optionsAddress(), "-quitAfterStartup"}, {"XDG_DATA_HOME=" + (site / "user").string()});
+  EXPECT_EQ(client.Wait(), 1) << client.text;
+  EXPECT_NE(client.text.find("korvane: start-up stopped: Failed To Load Databases"), std::string::npos) << client.text;
+}
+
+// More than 1 MiB to fetch shows the download notice, which a script that is to quit answers.
+TEST_F(ClientProgramTest, AHeadlessRunAnswersTheDownloadNoticeAboveOneMebibyte) {
+  std::string filler;
+  for (std::size_t i = 0; filler.size() < (std::size_t{1} << 20) + 4096; ++i) filler += std::to_string(i * 2654435761u) + "\n";
+  files["filler/Filler.txt"] = filler;
+  Publish();
+  korvane_program::ProgramRun client;
+  ASSERT_EQ(RunClient(client), 0) << client.text;
+  EXPECT_NE(client.text.find("korvane: answering the download notice: "), std::string::npos) << client.text;
+}
+
+// Without -bundleAddress the bundles are the packaged ones: nothing but the server list is
+// fetched.
+TEST_F(ClientProgramTest, ThePackagedFolderStartsUpWithoutABundleServer) {
+  Publish();
+  korvane_program::ProgramRun client;
+  client.Start({"-bundleFolder", (site / "out").string(), "-quitAfterStartup"},
+               {"XDG_DATA_HOME=" + (site / "user").string()});
+  ASSERT_EQ(client.Wait(), 0) << client.text;
+  EXPECT_EQ(server->log(), std::vector<std::string>{"GET /android/MasterServerList.json"});
+  EXPECT_NE(client.text.find("Main Menu UI => MainMenuUI"), std::string::npos) << client.text;
+}
+
+TEST_F(ClientProgramTest, ThePackagedFolderIsTheBuildsBundlesBesideTheProgram) {
+  korvane_program::ProgramRun client;
+  client.Start({"-quitAfterStartup"}, {"XDG_DATA_HOME=" + (site / "user").string()});
+  // Every bundle opened from the build's folder: only the server list is left to fetch (from
+  // wherever the game settings name it, which may or may not answer here).
+  EXPECT_TRUE(client.WaitFor("Initialization status: Retrieving Server List")) << client.text;
+  const auto packaged = std::filesystem::canonical(std::filesystem::path(KORVANE_BINARY).parent_path() / "bundles");
+  EXPECT_NE(client.text.find("korvane: packaged bundles in " + packaged.string()), std::string::npos) << client.text;
+  client.Wait();
+}
+
 }  // namespace
