@@ -308,6 +308,21 @@ void Initialization::ShowCheckYourConnectionNotice() {
   else engine::Debug::LogError("No dialog for the connection notice");
 }
 
+void Initialization::ShowRepairNotice() {
+  engine::Ref<Initialization> self(this);
+  auto repair = [self](bool) {
+    if (auto* me = self.Get()) {
+      engine::Debug::Log("Repairing the content on the device");
+      me->Repair();
+    } else {
+      AssetBundleManager::Finialize();
+      engine::SceneManager::LoadScene("MainMenu");
+    }
+  };
+  if (auto* dialog = KorvaneUI::ErrorDialog::instance()) dialog->Show(LocalizationMessageCenter::PleaseCheckYourConnection(), repair);
+  else engine::Debug::LogError("No dialog for the connection notice");
+}
+
 std::string Initialization::GetLoadingText(const std::string&) { return Translate("LOADING"); }
 
 void Initialization::RegisterDocument(const std::string& bundle, const std::string& asset,
@@ -552,14 +567,14 @@ engine::Routine Initialization::Initialize() {
   RegisterProcesses();
   co_await processHandler_->Start();
   if (processHandler_->isError()) {
-    ShowCheckYourConnectionNotice();
+    ShowRepairNotice();
     co_return;
   }
 
   if (!InitializeSettings()) {
     afterTableFailure_ = "Failed To Load Settings";
     ShowStatus(afterTableFailure_);
-    ShowCheckYourConnectionNotice();
+    ShowRepairNotice();
     co_return;
   }
   LateInitialize();

@@ -136,6 +136,10 @@ class Initialization : public engine::Behaviour {
   void Update() override;
 
  private:
+  // The connection dialog after every bundle was on the device and the content still did
+  // not load: its copy is suspect, so the answer repairs (empties the bundle cache) before
+  // the start-up runs again.
+  void ShowRepairNotice();
   void SetStatus(const std::string& text);
   // Sets the status and logs it when it differs from the last one logged: the phases' texts
   // and failures, not the texts that count progress.

@@ -228,6 +228,34 @@ TEST_F(StartupTest, AFailingLoadProcessShowsItsTextAndStopsTheTable) {
   Idle();
   EXPECT_EQ(table.processed(), 14);
   EXPECT_EQ(finalized, 0);
+
+  // Every bundle was on the device and the content still did not load: the answer repairs
+  // (empties the bundle cache) and starts over, which then succeeds with the content back.
+  files["itemdatabase/ItemDatabase.json"] = GameData().at("itemdatabase/ItemDatabase.json");
+  Publish();
+  ASSERT_TRUE(ErrorDialog::instance()->confirmButton()->Click());
+  ASSERT_TRUE(Run([&] { return engine::SceneManager::GetActiveScene().name() == "InitializationScene"; }));
+  EXPECT_TRUE(Logged("Repairing the content on the device"));
+  server->ClearLog();
+  ASSERT_TRUE(RunToMainMenu()) << status();
+  EXPECT_GT(Gets("GET /Android/"), 10u) << "everything is fetched again";
+}
+
+TEST_F(StartupTest, ADamagedCachedBundleIsFetchedAgain) {
+  Publish();
+  NewWorld();
+  ASSERT_TRUE(RunToMainMenu()) << status();
+  const auto hash = AssetBundles::AssetBundleManagerBase::state().assetBundleManifest->GetAssetBundleHash("itemdatabase");
+  const auto cached = site / "user/BundleCache/itemdatabase" / hash.ToString();
+  std::string bytes = bundletest::ReadAll(cached);
+  ASSERT_FALSE(bytes.empty());
+  bytes[bytes.size() / 2] ^= 0x20;
+  std::ofstream(cached, std::ios::binary | std::ios::trunc) << bytes;
+  server->ClearLog();
+  NewWorld();
+  ASSERT_TRUE(RunToMainMenu()) << status();
+  EXPECT_EQ(server->Count("GET /Android/itemdatabase"), 1u);
+  EXPECT_NE(Korvane::ItemDatabase::instance(), nullptr);
 }
 
 TEST_F(StartupTest, ADeclinedPermissionQuitsAndAConfirmedOneLeadsToTheSettingsPage) {
