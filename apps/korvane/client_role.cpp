@@ -2,8 +2,12 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <random>
 #include <string_view>
 
+#include "client/session/korvane_game_manager.h"
+#include "client/session/safe_zone_login_setting.h"
 #include "client/startup/initialization.h"
 #include "client/startup/startup_scenes.h"
 #include "content/bundles/asset_bundle_manager.h"
@@ -12,6 +16,7 @@
 #include "engine/core/debug.h"
 #include "engine/core/game_object.h"
 #include "engine/core/time.h"
+#include "engine/core/world_local.h"
 #include "engine/core/world.h"
 #include "engine/ui/ui.h"
 #include "engine/scene/scene_manager.h"
@@ -43,6 +48,74 @@ void QuitWhenStopped(bool& failed) {
   });
 }
 
+// -signInAsGuest: once the main menu is up, the first available master of the downloaded
+// list is connected and signed in to as a guest: with the guest token remembered for that
+// server, else with a new guest account whose token is then remembered.
+class GuestSignIn final : public Korvane::IClientEventListener {
+ public:
+  bool quitAfter = false;
+  bool* failed = nullptr;
+
+  void Begin() {
+    const Korvane::MasterServerInfo* chosen = nullptr;
+    for (const auto& info : Korvane::KorvaneGameManager::state().masterServerList.masterServerInfos)
+      if (info.status == Korvane::ServerStatus::Available) {
+        chosen = &info;
+        break;
+      }
+    if (!chosen) return Fail("the master-server list names no available server");
+    server_ = *chosen;
+    Korvane::KorvaneGameManager::RegisterEventListener(this);
+    engine::Debug::Log("korvane: signing in as a guest on " + server_.serverNameKey + " (" + server_.address + ":" +
+                       std::to_string(server_.port) + ")");
+    Korvane::KorvaneGameManager::ConnectToMasterSrevrer(server_);
+  }
+  void OnConnected() override {
+    std::optional<std::string> token;
+    if (Korvane::KorvaneSafeZoneLoginSetting::GetGuestLoginData(server_.serverNameKey, token)) return SignIn(*token);
+    std::random_device random;
+    const std::string name = "Guest" + std::to_string(100000 + random() % 900000);
+    const bool sent = Korvane::KorvaneGameManager::RegisterGuestAccount(
+        name, [this](bool ok, const std::string& guestToken, const Korvane::OptionalText& error) {
+          if (!ok) return Fail("the guest account was refused: " + error.value_or(""));
+          Korvane::KorvaneSafeZoneLoginSetting::RememberGuestLogin(server_.serverNameKey, guestToken);
+          SignIn(guestToken);
+        });
+    if (!sent) Fail("the guest registration could not be sent");
+  }
+  void OnDisconnected() override {
+    if (!done_) Fail("the master connection was lost");
+  }
+
+ private:
+  void SignIn(const std::string& token) {
+    const bool sent = Korvane::KorvaneGameManager::GuestLogin(
+        token, [this](Vessik::Networking::ResponseStatus status, const Vessik::MasterServer::AccountInfoPacket* account,
+                      const Korvane::OptionalText& error) {
+          if (status != Vessik::Networking::ResponseStatus::Success || !account)
+            return Fail("the guest sign-in failed: " + error.value_or(""));
+          done_ = true;
+          engine::Debug::Log("korvane: signed in as a guest: " + account->Username);
+          if (quitAfter) engine::Application::Quit();
+        });
+    if (!sent) Fail("the guest sign-in could not be sent");
+  }
+  void Fail(const std::string& why) {
+    if (done_) return;
+    done_ = true;
+    engine::Debug::LogError("korvane: " + why);
+    if (quitAfter) {
+      if (failed) *failed = true;
+      engine::Application::Quit();
+    }
+  }
+
+  Korvane::MasterServerInfo server_;
+  bool done_ = false;
+};
+
+engine::WorldLocal<GuestSignIn> guestSignIn;
+
 // The download notice waits for a player's answer; a script that is to quit answers it.
 void AnswerTheDownloadNotice() {
   engine::World::Current().AddPhaseCallback(engine::FramePhase::Input, [] {
@@ -64,6 +137,7 @@ std::string PackagedDataFolder() {
 bool StartClient(const std::vector<std::string>& args, bool& failed) {
   auto& options = Korvane::StartupSceneOptions::current();
   std::string bundleFolder = PackagedDataFolder();
+  bool quitAfterStartup = false, signInAsGuest = false;
   for (std::size_t i = 1; i < args.size(); ++i) {
     const std::string_view a = args[i];
     const bool hasValue = i + 1 < args.size();
@@ -77,16 +151,31 @@ bool StartClient(const std::vector<std::string>& args, bool& failed) {
     } else if (a == "-bundleExtension" && hasValue) {
       options.assetBundlesExtension = args[++i];
     } else if (a == "-quitAfterStartup") {
-      options.onFinalized = [] {
-        engine::Debug::Log("korvane: start-up finished; quitting");
-        engine::Application::Quit();
-      };
+      quitAfterStartup = true;
       QuitWhenStopped(failed);
       AnswerTheDownloadNotice();
+    } else if (a == "-signInAsGuest") {
+      signInAsGuest = true;
     } else if (a == "-bundleAddress" || a == "-bundleExtension" || a == "-bundleFolder") {
       engine::Debug::LogError("korvane: " + std::string(a) + " needs a value");
       return false;
     }
+  }
+  if (signInAsGuest) {
+    GuestSignIn& signIn = guestSignIn.Get();
+    signIn.quitAfter = quitAfterStartup;
+    signIn.failed = &failed;
+    // The main menu comes up again whenever the start-up scene loads: sign in once.
+    options.onFinalized = [&signIn, begun = false]() mutable {
+      if (begun) return;
+      begun = true;
+      signIn.Begin();
+    };
+  } else if (quitAfterStartup) {
+    options.onFinalized = [] {
+      engine::Debug::Log("korvane: start-up finished; quitting");
+      engine::Application::Quit();
+    };
   }
   if (options.loadFromStreamingAsset) {
     // The packaged bundles are read where they lie: the manager tells them by this prefix.

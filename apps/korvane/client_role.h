@@ -12,6 +12,10 @@
 //   -quitAfterStartup      quit once the main menu is up (exit code 0), or once the start-up
 //                          has stopped short of it (exit code 1, the status line logged);
 //                          the download notice (more than 1 MiB to fetch) is answered
+//   -signInAsGuest         once the main menu is up, connect to the first available master
+//                          of the downloaded list and sign in as a guest (the guest token
+//                          remembered for that server, else a new guest account); with
+//                          -quitAfterStartup quit once signed in (0) or refused (1)
 // Without -quitAfterStartup a start-up that stops keeps waiting on its status line or dialog,
 // as on the phone.
 

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "client/startup/bundle_site.h"
 #include "masterserver/modules/korvane_program.h"
+#include "program_master.h"
 
 namespace {
 
@@ -97,6 +99,35 @@ TEST_F(ClientProgramTest, ThePackagedFolderIsTheBuildsBundlesBesideTheProgram) {
   const auto packaged = std::filesystem::canonical(std::filesystem::path(KORVANE_BINARY).parent_path() / "bundles");
   EXPECT_NE(client.text.find("korvane: packaged bundles in " + packaged.string()), std::string::npos) << client.text;
   client.Wait();
+}
+
+// The local back end as scripts/run starts it (a master serving the game's operations over
+// the content, a spawner announcing 127.0.0.1) and a client started against it: the client
+// reaches its main menu and signs in as a guest; its next run signs in with the token it kept.
+class LocalBackEndTest : public Vessik::MasterServer::Testing::ProgramMasterTest, public startuptest::BundleSite {};
+
+TEST_F(LocalBackEndTest, AClientReachesItsMainMenuAndSignsInAsAGuest) {
+  std::ofstream(folder_ / "settings.json") << R"({"gameVersion": "1.0.0", "dataFolder": ")" << folder_.string()
+                                           << R"(", "gameOps": {"contentFolder": ")" << KORVANE_DATA_DIR << R"("}})";
+  const int port = StartMaster({"-hrxStartSpawner", "-useLocalhost"}, "Spawner successfully created");
+  serverList = R"({"masterServerInfos": [{"serverNameKey": "Local", "address": "127.0.0.1", "port": )" +
+               std::to_string(port) + "}]}";
+  Publish();
+  std::string name;
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    korvane_program::ProgramRun client;
+    client.Start({"-bundleAddress", optionsAddress(), "-signInAsGuest", "-quitAfterStartup"},
+                 {"XDG_DATA_HOME=" + (site / "user").string()});
+    ASSERT_TRUE(client.WaitFor("Main Menu UI => MainMenuUI")) << client.text;
+    const std::string signedIn = "korvane: signed in as a guest: ";
+    ASSERT_TRUE(client.WaitFor(signedIn)) << client.text;
+    ASSERT_EQ(client.Wait(), 0) << client.text;
+    const auto at = client.text.find(signedIn) + signedIn.size();
+    const std::string now = client.text.substr(at, client.text.find('\n', at) - at);
+    if (run == 0) name = now;
+    EXPECT_EQ(now, name) << "the second run signs in to the same guest account";
+  }
 }
 
 }  // namespace
