@@ -69,6 +69,19 @@ inline bool StepUntil(engine::testing::Driver& d, const std::function<bool()>& d
   return true;
 }
 
+// Accepts connections until `stopping`, each served on a thread of its own.
+template <class Serve>
+void AcceptEach(boost::asio::io_context& io, boost::asio::ip::tcp::acceptor& acceptor, const std::atomic<bool>& stopping,
+                std::vector<std::thread>& sessions, Serve serve) {
+  while (!stopping) {
+    auto socket = std::make_shared<boost::asio::ip::tcp::socket>(io);
+    boost::system::error_code ec;
+    acceptor.accept(*socket, ec);
+    if (ec || stopping) break;
+    sessions.emplace_back([serve, socket] { serve(socket); });
+  }
+}
+
 // Serves the files below `root` over HTTP/1.1 on 127.0.0.1 (a free port), one connection
 // at a time per thread. Every request is logged as "<METHOD> <target>".
 class HttpServer {
@@ -111,17 +124,13 @@ class HttpServer {
 
  private:
   void Accept() {
-    while (!stopping_) {
-      auto socket = std::make_shared<boost::asio::ip::tcp::socket>(io_);
-      boost::system::error_code ec;
-      acceptor_.accept(*socket, ec);
-      if (ec || stopping_) break;
+    AcceptEach(io_, acceptor_, stopping_, sessions_, [this](const std::shared_ptr<boost::asio::ip::tcp::socket>& socket) {
       {
         std::lock_guard lock(mutex_);
         sockets_.push_back(socket);
       }
-      sessions_.emplace_back([this, socket] { Serve(*socket); });
-    }
+      Serve(*socket);
+    });
   }
   void Serve(boost::asio::ip::tcp::socket& socket) {
     namespace http = boost::beast::http;
@@ -203,13 +212,8 @@ class HostileServer {
 
  private:
   void Accept() {
-    while (!stopping_) {
-      auto socket = std::make_shared<boost::asio::ip::tcp::socket>(io_);
-      boost::system::error_code ec;
-      acceptor_.accept(*socket, ec);
-      if (ec || stopping_) break;
-      sessions_.emplace_back([this, socket] { Serve(*socket); });
-    }
+    AcceptEach(io_, acceptor_, stopping_, sessions_,
+               [this](const std::shared_ptr<boost::asio::ip::tcp::socket>& socket) { Serve(*socket); });
   }
   void Serve(boost::asio::ip::tcp::socket& socket) {
     boost::system::error_code ec;
