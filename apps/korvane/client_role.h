@@ -4,10 +4,18 @@
 //
 //   -bundleAddress <url>   the folder that holds the per-platform base-path text files (the
 //                          built-in "InitializationOptions"); bundles then come over the web.
-//                          Without it they are read from the packaged data folder.
+//                          Without it they are read from the packaged data folder: the
+//                          platform folders the build packs (build/<preset>/bundles, linked
+//                          beside the program as bundles/), or those of -bundleFolder.
+//   -bundleFolder <dir>    the packaged data folder (holds Android/, as the build writes it)
 //   -bundleExtension <ext> file-name extension of the bundle files (none by default)
 //   -quitAfterStartup      quit once the main menu is up (exit code 0), or once the start-up
-//                          has stopped short of it (exit code 1, the status line logged)
+//                          has stopped short of it (exit code 1, the status line logged);
+//                          the download notice (more than 1 MiB to fetch) is answered
+//   -signInAsGuest         once the main menu is up, connect to the first available master
+//                          of the downloaded list and sign in as a guest (the guest token
+//                          remembered for that server, else a new guest account); with
+//                          -quitAfterStartup quit once signed in (0) or refused (1)
 // Without -quitAfterStartup a start-up that stops keeps waiting on its status line or dialog,
 // as on the phone.
 

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <exception>
 
+#include "client/session/korvane_game_manager.h"
 #include "client/startup/scene_loading_manager.h"
 #include "content/bundles/asset_bundle_manager.h"
 #include "content/bundles/content_info.h"
@@ -33,15 +34,12 @@ using AssetBundles::AssetBundleManager;
 using AssetBundles::ILoadOperation;
 
 constexpr uint64_t kSilentDownloadBytes = 1048576;
-// The runtime platform code the content's per-platform addresses use for this client.
-constexpr int32_t kAndroidPlatformCode = 11;
 
 struct ProcessState {
   bool initialized = false;
   std::vector<std::string> args;
   bool argsRead = false;
   std::shared_ptr<const ContentSet> content;
-  MasterServerListContent masterServerList;
   std::shared_ptr<const InitializationOptions> builtInOptions;
 };
 engine::WorldLocal<ProcessState> processState;
@@ -118,8 +116,7 @@ std::string TrimBlanks(const std::string& text) {
   return text.substr(first, text.find_last_not_of(blanks) - first + 1);
 }
 
-// Reads the version bounds; refuses a document that is not one, and bounds that cannot hold
-// any version.
+// Reads the version bounds; refuses a document that is not one.
 bool ReadAppBuildVersion(const std::string& text, AppBuildVersion& bounds, std::string& why) {
   const Json json = Json::parse(text, nullptr, /*allow_exceptions=*/false);
   if (json.is_discarded() || !json.is_object()) {
@@ -136,10 +133,10 @@ bool ReadAppBuildVersion(const std::string& text, AppBuildVersion& bounds, std::
     why = ctx.errors.front().ToString();
     return false;
   }
-  if (std::isnan(bounds.minCompatibleVersion) || std::isnan(bounds.maxCompatibleVersion) ||
-      bounds.minCompatibleVersion > bounds.maxCompatibleVersion) {
-    why = "the bounds " + FloatText(bounds.minCompatibleVersion) + " to " + FloatText(bounds.maxCompatibleVersion) +
-          " admit no version";
+  // Bounds that admit no version (min above max) are read as they are: every app then needs
+  // an update. A bound that is no number would admit every version: refused.
+  if (std::isnan(bounds.minCompatibleVersion) || std::isnan(bounds.maxCompatibleVersion)) {
+    why = "a bound is not a number";
     return false;
   }
   return true;
@@ -171,7 +168,9 @@ bool Initialization::TextDownloadOperation::isDone() {
   if (!request_ || !request_->isDone()) return false;
   if (!judged_) {
     judged_ = true;
-    if (isError()) engine::Debug::LogError(request_->error());
+    // A network error names its address already; a status does not.
+    if (isError())
+      engine::Debug::LogError(request_->isHttpError() ? request_->error() + " (" + request_->url() + ")" : request_->error());
     else result = request_->text();
   }
   return true;
@@ -205,7 +204,7 @@ bool Initialization::isBatchmode() {
 bool Initialization::initialized() { return processState.Get().initialized; }
 void Initialization::SetInitialized(bool value) { processState.Get().initialized = value; }
 std::shared_ptr<const ContentSet> Initialization::content() { return processState.Get().content; }
-const MasterServerListContent& Initialization::masterServerList() { return processState.Get().masterServerList; }
+const MasterServerListContent& Initialization::masterServerList() { return KorvaneGameManager::state().masterServerList; }
 
 void Initialization::Awake() {
   if (auto* text = statusText.Get()) text->text.clear();
@@ -220,9 +219,9 @@ void Initialization::Start() {
 void Initialization::Update() {
   if (!processHandler_ || !processHandler_->started()) return;
   if (!afterTableFailure_.empty()) {
-    SetStatus(afterTableFailure_);
+    ShowStatus(afterTableFailure_);
   } else if (processHandler_->isError()) {
-    SetStatus(processHandler_->error());
+    ShowStatus(processHandler_->error());
   } else {
     SetProgress(processHandler_->progress());
     SetStatus(processHandler_->status());
@@ -233,6 +232,13 @@ void Initialization::SetStatus(const std::string& text) {
   if (auto* t = statusText.Get()) t->text = text;
 }
 
+void Initialization::ShowStatus(const std::string& text) {
+  SetStatus(text);
+  if (text == loggedStatus_) return;
+  loggedStatus_ = text;
+  engine::Debug::Log("Initialization status: " + text);
+}
+
 void Initialization::SetProgress(float value) {
   if (auto* s = progressSlider.Get()) s->SetValue(value);
 }
@@ -241,6 +247,7 @@ engine::Routine Initialization::OperationProcess(std::shared_ptr<ILoadOperation>
                                                  std::function<std::string()> loadingText,
                                                  std::function<std::string()> failedText) {
   bool failed = false;
+  ShowStatus(loadingText());
   for (;;) {
     SetStatus(loadingText());
     SetProgress(loadOperation->progress());
@@ -254,7 +261,7 @@ engine::Routine Initialization::OperationProcess(std::shared_ptr<ILoadOperation>
     }
   }
   phaseFailed_ = failed || loadOperation->isError();
-  if (phaseFailed_) SetStatus(failedText());
+  if (phaseFailed_) ShowStatus(failedText());
 }
 
 engine::Routine Initialization::RequestPermission() {
@@ -288,8 +295,8 @@ std::shared_ptr<Initialization::TextDownloadOperation> Initialization::ObtainBas
 
 std::shared_ptr<Initialization::TextDownloadOperation> Initialization::ObtainMasterServerList() {
   const KorvaneGameSettings* settings = KorvaneGameSettings::instance();
-  return std::make_shared<TextDownloadOperation>(settings ? settings->masterServerAddress.GetUrl(kAndroidPlatformCode)
-                                                          : std::string());
+  const auto platform = static_cast<int32_t>(engine::Application::platform());
+  return std::make_shared<TextDownloadOperation>(settings ? settings->masterServerAddress.GetUrl(platform) : std::string());
 }
 
 void Initialization::ShowCheckYourConnectionNotice() {
@@ -298,6 +305,21 @@ void Initialization::ShowCheckYourConnectionNotice() {
     engine::SceneManager::LoadScene("MainMenu");
   };
   if (auto* dialog = KorvaneUI::ErrorDialog::instance()) dialog->Show(LocalizationMessageCenter::PleaseCheckYourConnection(), restart);
+  else engine::Debug::LogError("No dialog for the connection notice");
+}
+
+void Initialization::ShowRepairNotice() {
+  engine::Ref<Initialization> self(this);
+  auto repair = [self](bool) {
+    if (auto* me = self.Get()) {
+      engine::Debug::Log("Repairing the content on the device");
+      me->Repair();
+    } else {
+      AssetBundleManager::Finialize();
+      engine::SceneManager::LoadScene("MainMenu");
+    }
+  };
+  if (auto* dialog = KorvaneUI::ErrorDialog::instance()) dialog->Show(LocalizationMessageCenter::PleaseCheckYourConnection(), repair);
   else engine::Debug::LogError("No dialog for the connection notice");
 }
 
@@ -407,7 +429,7 @@ engine::Routine Initialization::Initialize() {
   } else {
     initializationOptions_ = InitializationOptions::Load();
     if (!initializationOptions_) {
-      SetStatus("Failed To Initialize. Please Try To Reinstall The APP.");
+      ShowStatus("Failed To Initialize. Please Try To Reinstall The APP.");
       co_return;
     }
     auto basePath = ObtainBaseDownloadPath();
@@ -419,7 +441,7 @@ engine::Routine Initialization::Initialize() {
       co_return;
     }
     baseDownloadingURLPath_ = TrimBlanks(basePath->result);
-    engine::Debug::Log("Base Downloading URL Path" + baseDownloadingURLPath_);
+    engine::Debug::Log("Base Downloading URL Path: " + baseDownloadingURLPath_);
     AssetBundles::AssetBundleManagerBase::SetBaseDownloadingURL(baseDownloadingURLPath_ + "/" + platform + "/");
   }
 
@@ -456,7 +478,7 @@ engine::Routine Initialization::Initialize() {
       documents_["setting/appbuildversioncheck/AppBuildVersion"] = text ? text->text : std::string();
       if (!ReadAppBuildVersion(text ? text->text : std::string(), bounds, why)) {
         engine::Debug::LogError("The version document is refused: " + why);
-        SetStatus("Failed To Check Game Version");
+        ShowStatus("Failed To Check Game Version");
         phaseFailed_ = true;
       }
     }
@@ -466,7 +488,7 @@ engine::Routine Initialization::Initialize() {
     }
     engine::Debug::Log("Compatible Version: " + FloatText(bounds.minCompatibleVersion));
     if (appVersion < bounds.minCompatibleVersion || appVersion > bounds.maxCompatibleVersion) {
-      SetStatus(Translate("GameVersionUpdateRequired"));
+      ShowStatus(Translate("GameVersionUpdateRequired"));
       co_return;
     }
     engine::Debug::Log("App Version Check Passed");
@@ -545,14 +567,14 @@ engine::Routine Initialization::Initialize() {
   RegisterProcesses();
   co_await processHandler_->Start();
   if (processHandler_->isError()) {
-    ShowCheckYourConnectionNotice();
+    ShowRepairNotice();
     co_return;
   }
 
   if (!InitializeSettings()) {
     afterTableFailure_ = "Failed To Load Settings";
-    SetStatus(afterTableFailure_);
-    ShowCheckYourConnectionNotice();
+    ShowStatus(afterTableFailure_);
+    ShowRepairNotice();
     co_return;
   }
   LateInitialize();
@@ -570,15 +592,15 @@ engine::Routine Initialization::DoFinalizeInitialization() {
     co_return;
   }
   std::string why;
-  MasterServerListContent servers = MasterServerListContent::Load(list->result, &why);
+  MasterServerListContent::Load(list->result, &why);
   if (!why.empty()) {
     engine::Debug::LogError("The master-server list is not a list: " + why);
     afterTableFailure_ = LocalizationMessageCenter::PleaseCheckYourConnection();
-    SetStatus(afterTableFailure_);
+    ShowStatus(afterTableFailure_);
     ShowCheckYourConnectionNotice();
     co_return;
   }
-  processState.Get().masterServerList = std::move(servers);
+  KorvaneGameManager::LoadMasterServerListContent(list->result);
   engine::Debug::Log("Finalizing Initialization");
   if (!engine::PlayerPrefs::HasKey("CompleteInitialization")) {
     engine::Debug::Log("[Analytics] level complete: successfully_initialized");

@@ -101,7 +101,8 @@ class Initialization : public engine::Behaviour {
   static bool isBatchmode();
   static bool initialized();
   static void SetInitialized(bool value);
-  // The content loaded by the table, and the master-server list of the last start-up.
+  // The content loaded by the table, and the master-server list of the last start-up (the
+  // one KorvaneGameManager keeps).
   static std::shared_ptr<const ContentSet> content();
   static const MasterServerListContent& masterServerList();
 
@@ -135,7 +136,14 @@ class Initialization : public engine::Behaviour {
   void Update() override;
 
  private:
+  // The connection dialog after every bundle was on the device and the content still did
+  // not load: its copy is suspect, so the answer repairs (empties the bundle cache) before
+  // the start-up runs again.
+  void ShowRepairNotice();
   void SetStatus(const std::string& text);
+  // Sets the status and logs it when it differs from the last one logged: the phases' texts
+  // and failures, not the texts that count progress.
+  void ShowStatus(const std::string& text);
   void SetProgress(float value);
   // Registers one row that reads a content document's text from its bundle.
   void RegisterDocument(const std::string& bundle, const std::string& asset, const std::string& failureText);
@@ -146,6 +154,7 @@ class Initialization : public engine::Behaviour {
   // A failure after the table, which the table's own status must not cover.
   std::string afterTableFailure_;
   std::string baseDownloadingURLPath_;
+  std::string loggedStatus_;
   std::shared_ptr<const InitializationOptions> initializationOptions_;
   bool phaseFailed_ = false;
   bool isAutoDownload_ = false;

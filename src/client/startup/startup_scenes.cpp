@@ -63,7 +63,7 @@ void InstallBuiltInTexts() {
   table.SetTerm("DownloadingDescription", {"Downloading {0}/{1} ({2} MB)"});
   table.SetTerm("INITIALIZING", {"Initializing"});
   table.SetTerm("LOADING", {"Loading"});
-  table.SetTerm("MSG_PCYIC", {"Please check your internet connection."});
+  table.SetTerm("MSG_PCYIC", {"Please check your internet connection"});
 }
 
 }  // namespace Korvane

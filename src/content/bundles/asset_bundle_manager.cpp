@@ -407,8 +407,25 @@ void AssetBundleManager::LoadAssetBundleDirectly(const std::string& assetBundleN
 
 void AssetBundleManager::Finialize() {
   engine::AssetBundle::UnloadAllAssetBundles(true);
-  state().loadedAssetBundles.clear();
-  state().assetBundleManifest.reset();
+  AssetBundleManagerState& s = state();
+  // A restart asks for the same bundles again: nothing of this run may answer for them, or
+  // one failure during an outage would fail every later try.
+  for (auto& [name, request] : s.downloadingAssetBundles) request->Dispose();
+  for (auto& [name, request] : s.loadingAssetBudles) request->Dispose();
+  s.downloadingAssetBundles.clear();
+  s.downloadingAssetBundleNames.clear();
+  s.loadingAssetBudles.clear();
+  s.loadingAssetBundleNames.clear();
+  s.inProgressOperations.clear();
+  s.loadedAssetBundles.clear();
+  s.dependencyCount.clear();
+  s.assetBundleDependencies.clear();
+  s.downloadingErrors.clear();
+  s.loadingErrors.clear();
+  s.isAssetBundleDownloaded.clear();
+  s.bytesCaches.clear();
+  s.downloadContentInfo.reset();
+  s.assetBundleManifest.reset();
 }
 
 std::shared_ptr<ILoadAssetBundleOperation> AssetBundleManager::LoadAssetBundle(const std::string& assetBundleName) {

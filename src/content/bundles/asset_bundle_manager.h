@@ -131,6 +131,8 @@ class AssetBundleManager : public AssetBundleManagerBase {
   static std::shared_ptr<ILoadAssetBundleManifestOperation> Initialize(const std::string& manifestAssetBundleName);
 
   static void LoadAssetBundleDirectly(const std::string& assetBundleName, LoadedAssetBundle bundle);
+  // Unloads every bundle and forgets the run: the manifest, running requests and
+  // operations, recorded errors, download flags, dependency records and counts, sizes.
   static void Finialize();
 
   static std::shared_ptr<ILoadAssetBundleOperation> LoadAssetBundle(const std::string& assetBundleName);

@@ -1,6 +1,7 @@
 #include "content/bundles/content_requests.h"
 
 #include "content/bundles/asset_bundle_manager.h"
+#include "content/bundles/content_info.h"
 #include "content/bundles/load_operations.h"
 #include "engine/content/caching.h"
 #include "engine/core/debug.h"
@@ -19,6 +20,19 @@ Hash128 ExpectedContentHash(const std::string& fullAssetBundleName, const Option
   return listed == *hash ? listed : Hash128{};
 }
 
+// The size a bundle's GET may reach: what a header request announced (the size the silent
+// download was decided on), else what the content information lists, else a bound for a
+// bundle nobody sized.
+uint64_t DownloadLimit(const std::string& fullAssetBundleName) {
+  const auto& s = AssetBundleManagerBase::state();
+  if (auto it = s.bytesCaches.find(fullAssetBundleName); it != s.bytesCaches.end() && it->second > 0) return it->second;
+  if (s.downloadContentInfo) {
+    const auto& infos = s.downloadContentInfo->contentInfos;
+    if (auto it = infos.find(fullAssetBundleName); it != infos.end() && it->second.bytes > 0) return it->second.bytes;
+  }
+  return kUnsizedBundleBytes;
+}
+
 std::shared_ptr<engine::WebRequest> StartBundleDownload(const std::string& assetBundleName,
                                                         const std::string& fullAssetBundleName,
                                                         const OptionalHash& hash) {
@@ -26,6 +40,7 @@ std::shared_ptr<engine::WebRequest> StartBundleDownload(const std::string& asset
   auto request = hash ? engine::WebRequest::GetAssetBundle(url, WebRequestCreator::ShortName(assetBundleName), *hash,
                                                            ExpectedContentHash(fullAssetBundleName, hash))
                       : engine::WebRequest::GetAssetBundle(url);
+  request->maxBytes = DownloadLimit(fullAssetBundleName);
   request->Send();
   return request;
 }

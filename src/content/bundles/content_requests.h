@@ -20,6 +20,11 @@ using OptionalHash = std::optional<Hash128>;
 using LoadedAssetBundle = std::shared_ptr<engine::AssetBundle>;
 using AssetBundleManifest = engine::AssetBundleManifest;
 
+// The largest bundle fetched when neither a header request nor the content information
+// gave its size (the manifest and the content information themselves, or an unsized
+// server). A bundle's GET is otherwise held to its known size.
+inline constexpr uint64_t kUnsizedBundleBytes = uint64_t{256} << 20;
+
 // The text form of an optional hash in log lines ("none" when absent).
 std::string HashText(const OptionalHash& hash);
 

@@ -111,6 +111,9 @@ bool AssetBundleManifest::FromJson(std::string_view text, AssetBundleManifest& o
   if (root.is_discarded() || !root.is_object()) return fail("not a JSON object");
   const auto bundles = root.find("bundles");
   if (bundles == root.end() || !bundles->is_array()) return fail("no \"bundles\" array");
+  if (bundles->size() > kMaxBundles)
+    return fail("it names " + std::to_string(bundles->size()) + " bundles, more than the " +
+                std::to_string(kMaxBundles) + " a client takes");
   AssetBundleManifest manifest;
   auto names = [](const nlohmann::json& j, const char* key, std::vector<std::string>& into) {
     const auto it = j.find(key);

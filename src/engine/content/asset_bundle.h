@@ -82,6 +82,10 @@ class AssetBundleManifest {
   const std::vector<Entry>& entries() const { return entries_; }
   void Add(Entry entry) { entries_.push_back(std::move(entry)); }
 
+  // A client sizes and fetches every bundle a manifest names, one request each: more than
+  // this many is refused, so that a manifest cannot keep a start-up busy for hours.
+  static constexpr std::size_t kMaxBundles = 1024;
+
   std::string ToJson() const;
   static bool FromJson(std::string_view text, AssetBundleManifest& out, std::string* error = nullptr);
 

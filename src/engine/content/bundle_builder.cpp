@@ -213,6 +213,9 @@ struct Builder {
       return Fail("the extension \"" + options.extension + "\" must be a plain lower-case name");
     std::map<std::string, std::vector<std::string>> all;
     if (!Collect() || !Resolve(all)) return false;
+    if (sources.size() > AssetBundleManifest::kMaxBundles)
+      return Fail(std::to_string(sources.size()) + " bundles: a client takes at most " +
+                  std::to_string(AssetBundleManifest::kMaxBundles));
     std::error_code ec;
     fs::remove_all(options.outputFolder / options.platform, ec);
 

@@ -1,6 +1,9 @@
 #include "engine/content/caching.h"
 
+#include <atomic>
 #include <system_error>
+
+#include <unistd.h>
 
 #include "engine/core/application.h"
 #include "engine/prefs/files.h"
@@ -47,6 +50,36 @@ bool Caching::Store(std::string_view name, const Hash128& version, std::string_v
     return false;
   }
   return WriteFileAtomic(path, bytes, error);
+}
+
+std::filesystem::path Caching::TemporaryPathOf(std::string_view name, const Hash128& version) {
+  static std::atomic<unsigned> counter{0};
+  auto path = PathOf(name, version);
+  if (path.empty()) return {};
+  std::error_code ec;
+  std::filesystem::create_directories(path.parent_path(), ec);
+  if (ec) return {};
+  path += ".part-" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
+  return path;
+}
+
+bool Caching::Adopt(std::string_view name, const Hash128& version, const std::filesystem::path& temporary,
+                    std::string* error) {
+  const auto path = PathOf(name, version);
+  std::error_code ec;
+  if (!path.empty()) std::filesystem::rename(temporary, path, ec);
+  if (path.empty() || ec) {
+    if (error) *error = path.empty() ? "refused cache name \"" + std::string(name) + "\" or empty version" : ec.message();
+    std::filesystem::remove(temporary, ec);
+    return false;
+  }
+  return true;
+}
+
+bool Caching::Evict(std::string_view name, const Hash128& version) {
+  const auto path = PathOf(name, version);
+  std::error_code ec;
+  return !path.empty() && std::filesystem::remove(path, ec);
 }
 
 bool Caching::ClearCache() {

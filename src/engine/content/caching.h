@@ -25,6 +25,16 @@ struct Caching {
   // Writes the bytes as that version (atomically). False with a reason otherwise.
   static bool Store(std::string_view name, const Hash128& version, std::string_view bytes,
                     std::string* error = nullptr);
+  // A new, unique file beside the version's place, for a download to be written into before
+  // it is known to be whole; empty for an invalid name or version (or when the folder
+  // cannot be made). Versions never list it.
+  static std::filesystem::path TemporaryPathOf(std::string_view name, const Hash128& version);
+  // Moves a finished temporary file into the version's place. False with a reason otherwise
+  // (the temporary file is then removed).
+  static bool Adopt(std::string_view name, const Hash128& version, const std::filesystem::path& temporary,
+                    std::string* error = nullptr);
+  // Removes one cached version (a damaged copy).
+  static bool Evict(std::string_view name, const Hash128& version);
   // Removes every cached bundle.
   static bool ClearCache();
 };

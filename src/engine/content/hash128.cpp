@@ -39,13 +39,39 @@ Hash128 Hash128::Parse(std::string_view text) {
   return hash;
 }
 
+namespace {
+Hash128 FromDigest(const unsigned char* digest) {
+  Hash128 hash;
+  for (int i = 0; i < 16; ++i) hash.words[i / 4] |= static_cast<uint32_t>(digest[i]) << (8 * (i % 4));
+  return hash;
+}
+}  // namespace
+
 Hash128 Hash128::Compute(std::string_view bytes) {
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
   EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
-  Hash128 hash;
-  for (int i = 0; i < 16; ++i) hash.words[i / 4] |= static_cast<uint32_t>(digest[i]) << (8 * (i % 4));
-  return hash;
+  return FromDigest(digest);
+}
+
+struct Hash128Builder::Context {
+  EVP_MD_CTX* md = EVP_MD_CTX_new();
+  ~Context() { EVP_MD_CTX_free(md); }
+};
+
+Hash128Builder::Hash128Builder() : context_(std::make_unique<Context>()) {
+  EVP_DigestInit_ex(context_->md, EVP_sha256(), nullptr);
+}
+
+Hash128Builder::~Hash128Builder() = default;
+
+void Hash128Builder::Update(std::string_view bytes) { EVP_DigestUpdate(context_->md, bytes.data(), bytes.size()); }
+
+Hash128 Hash128Builder::Finish() {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  EVP_DigestFinal_ex(context_->md, digest, &length);
+  return FromDigest(digest);
 }
 
 }  // namespace engine

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,21 @@ struct Hash128 {
   static Hash128 Compute(std::string_view bytes);
 
   friend bool operator==(const Hash128&, const Hash128&) = default;
+};
+
+// Compute over bytes that arrive in pieces: Finish gives what Compute gives for all of them.
+class Hash128Builder {
+ public:
+  Hash128Builder();
+  ~Hash128Builder();
+  Hash128Builder(const Hash128Builder&) = delete;
+  Hash128Builder& operator=(const Hash128Builder&) = delete;
+  void Update(std::string_view bytes);
+  Hash128 Finish();
+
+ private:
+  struct Context;
+  std::unique_ptr<Context> context_;
 };
 
 }  // namespace engine

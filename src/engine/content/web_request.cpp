@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -16,14 +17,22 @@
 #include "engine/core/time.h"
 #include "engine/core/world.h"
 #include "engine/core/world_local.h"
+#include "engine/prefs/files.h"
 
 namespace engine {
 
 struct WebRequest::Job {
   std::string url;
   bool head = false;
-  long timeoutMs = 0;
+  long timeoutMs = 0, connectTimeoutMs = 0, lowSpeedBytes = 0, lowSpeedSeconds = 0;
   uint64_t maxBytes = 0;
+  // A versioned bundle streams into this file (worker only until `finished`), the others
+  // into `body`; with an expected hash the bytes are hashed as they arrive.
+  std::FILE* file = nullptr;
+  std::filesystem::path filePath;
+  std::unique_ptr<Hash128Builder> hasher;
+  bool writeFailed = false;
+  uint64_t written = 0;
   std::atomic<bool> tooLarge{false};
   std::atomic<uint64_t> received{0}, expected{0};
   std::atomic<bool> finished{false}, cancel{false};
@@ -41,6 +50,11 @@ struct WebRequest::Job {
 namespace {
 
 std::once_flag curlInit;
+
+void RemoveQuietly(const std::filesystem::path& path) {
+  std::error_code ec;
+  if (!path.empty()) std::filesystem::remove(path, ec);
+}
 constexpr uint64_t kMaxReservation = uint64_t{64} << 20;
 
 bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
@@ -93,13 +107,23 @@ class WebClient {
 
   static size_t OnBody(char* data, size_t size, size_t count, void* user) {
     auto* job = static_cast<WebRequest::Job*>(user);
-    if (job->body.size() + size * count > job->maxBytes) {
+    const size_t n = size * count;
+    if (job->written + n > job->maxBytes) {
       job->tooLarge.store(true, std::memory_order_relaxed);
       return 0;  // ends the transfer
     }
-    job->body.append(data, size * count);
-    job->received.store(job->body.size(), std::memory_order_relaxed);
-    return size * count;
+    if (job->file) {
+      if (std::fwrite(data, 1, n, job->file) != n) {
+        job->writeFailed = true;
+        return 0;
+      }
+    } else {
+      job->body.append(data, n);
+    }
+    if (job->hasher) job->hasher->Update(std::string_view(data, n));
+    job->written += n;
+    job->received.store(job->written, std::memory_order_relaxed);
+    return n;
   }
   static size_t OnHeader(char* data, size_t size, size_t count, void* user) {
     auto* job = static_cast<WebRequest::Job*>(user);
@@ -107,14 +131,19 @@ class WebClient {
     if (line.rfind("HTTP/", 0) == 0) job->headers.clear();  // a new answer (after a redirect)
     if (const auto colon = line.find(':'); colon != std::string_view::npos) {
       job->headers.emplace_back(std::string(Trim(line.substr(0, colon))), std::string(Trim(line.substr(colon + 1))));
-      // Room for the announced body at once spares copies while it grows; a server that
-      // announces more than it sends gets no more than a modest reservation.
+      // An answer announced larger than the limit is refused before its body. Room for the
+      // announced body at once spares copies while it grows; a server that announces more
+      // than it sends gets no more than a modest reservation.
       uint64_t length = 0;
       const std::string& value = job->headers.back().second;
       if (!job->head && EqualsIgnoreCase(job->headers.back().first, "Content-Length") &&
-          std::from_chars(value.data(), value.data() + value.size(), length).ec == std::errc() &&
-          length <= job->maxBytes)
-        job->body.reserve(static_cast<size_t>(std::min<uint64_t>(length, kMaxReservation)));
+          std::from_chars(value.data(), value.data() + value.size(), length).ec == std::errc()) {
+        if (length > job->maxBytes) {
+          job->tooLarge.store(true, std::memory_order_relaxed);
+          return 0;
+        }
+        if (!job->file) job->body.reserve(static_cast<size_t>(std::min<uint64_t>(length, kMaxReservation)));
+      }
     }
     return size * count;
   }
@@ -135,6 +164,11 @@ class WebClient {
     curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     if (job->head) curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
     if (job->timeoutMs > 0) curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, job->timeoutMs);
+    if (job->connectTimeoutMs > 0) curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, job->connectTimeoutMs);
+    if (job->lowSpeedBytes > 0 && job->lowSpeedSeconds > 0) {
+      curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, job->lowSpeedBytes);
+      curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, job->lowSpeedSeconds);
+    }
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &OnBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, job.get());
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &OnHeader);
@@ -169,6 +203,7 @@ class WebClient {
         curl_easy_getinfo(it->easy, CURLINFO_RESPONSE_CODE, &job.status);
         if (job.code != CURLE_OK)
           job.curlError = job.errorBuffer[0] ? job.errorBuffer : curl_easy_strerror(job.code);
+        CloseFile(job, job.code != CURLE_OK);
         curl_multi_remove_handle(multi_, it->easy);
         curl_easy_cleanup(it->easy);
         job.finished.store(true, std::memory_order_release);
@@ -178,6 +213,7 @@ class WebClient {
       curl_multi_poll(multi_, nullptr, 0, 100, nullptr);
     }
     for (Transfer& t : transfers_) {
+      CloseFile(*t.job, true);
       curl_multi_remove_handle(multi_, t.easy);
       curl_easy_cleanup(t.easy);
     }
@@ -194,6 +230,13 @@ class WebClient {
     if (!waiting_.empty()) world_->RequestWakeAt(world_->realtimeSinceStartup() + 0.05);
   }
   static bool Finish(WebRequest& request);
+  // A failed transfer leaves no part file behind, even when nobody takes its result.
+  static void CloseFile(WebRequest::Job& job, bool failed) {
+    if (!job.file) return;
+    if (std::fclose(job.file) != 0) job.writeFailed = true;
+    job.file = nullptr;
+    if (failed) RemoveQuietly(job.filePath);
+  }
 
   World* world_;
   CURLM* multi_;
@@ -207,6 +250,7 @@ class WebClient {
 };
 
 WorldLocal<WebClient> client;
+WorldLocal<WebRequestLimits> limits;
 
 }  // namespace
 
@@ -235,27 +279,49 @@ std::shared_ptr<WebRequest> WebRequest::GetAssetBundle(std::string url, std::str
   return r;
 }
 
+WebRequestLimits& WebRequestLimits::current() { return limits.Get(); }
+
 WebRequest::~WebRequest() {
   if (job_) job_->cancel.store(true, std::memory_order_relaxed);
+  // A finished transfer whose result nobody took: its part file goes with it (the worker
+  // removes those of failed transfers itself).
+  if (job_ && job_->finished.load(std::memory_order_acquire)) RemoveQuietly(temporary_);
 }
 
 void WebRequest::Send() {
   if (sent_) return;
   sent_ = true;
-  auto self = shared_from_this();
-  WebClient& web = client.Get();
   sendFrame_ = Time::frameCount();
   if (bundle_download_ && version_.isValid() && Caching::IsVersionCached(cacheName_, version_)) {
     fromCache_ = true;
-    web.Keep(std::move(self));
+    client.Get().Keep(shared_from_this());
     return;
   }
+  StartTransfer();
+  client.Get().Start(shared_from_this(), job_);
+}
+
+void WebRequest::StartTransfer() {
+  const WebRequestLimits& l = WebRequestLimits::current();
   job_ = std::make_shared<Job>();
   job_->url = url_;
   job_->head = method_ == "HEAD";
-  job_->timeoutMs = timeout > 0 ? static_cast<long>(timeout) * 1000 : 0;
+  job_->timeoutMs = static_cast<long>(timeout > 0 ? timeout : l.timeoutSeconds) * 1000;
+  job_->connectTimeoutMs = static_cast<long>(l.connectTimeoutSeconds) * 1000;
+  job_->lowSpeedBytes = l.lowSpeedBytesPerSecond;
+  job_->lowSpeedSeconds = l.lowSpeedSeconds;
   job_->maxBytes = maxBytes;
-  web.Start(std::move(self), job_);
+  if (bundle_download_ && expectedHash_.isValid()) job_->hasher = std::make_unique<Hash128Builder>();
+  if (bundle_download_ && version_.isValid()) {
+    temporary_ = Caching::TemporaryPathOf(cacheName_, version_);
+    if (!temporary_.empty()) job_->file = std::fopen(temporary_.c_str(), "wb");
+    job_->filePath = temporary_;
+    if (!job_->file) {
+      Debug::LogWarning("WebRequest: the bundle from " + url_ + " cannot be cached: " + temporary_.generic_string() +
+                        " does not open for writing");
+      temporary_.clear();
+    }
+  }
 }
 
 void WebRequest::Abort() {
@@ -291,17 +357,35 @@ std::string WebRequest::GetResponseHeader(std::string_view name) const {
   return {};
 }
 
+// A cached copy that does not open, or whose bytes miss the expected hash, is damaged: it is
+// evicted and the bundle fetched again. True when the request is done.
+bool WebRequest::OpenCached() {
+  const auto path = Caching::PathOf(cacheName_, version_);
+  std::string bytes, why;
+  if (ReadFile(path, bytes, &why)) {
+    if (expectedHash_.isValid() && Hash128::Compute(bytes) != expectedHash_) {
+      why = "its bytes do not match the hash " + expectedHash_.ToString();
+    } else if ((bundle_ = AssetBundle::LoadFromMemory(bytes, &why))) {
+      status_ = 200;
+      Complete();
+      return true;
+    }
+  }
+  Debug::LogWarning("WebRequest: the cached bundle " + path.generic_string() + " is damaged (" + why +
+                    "); it is removed and fetched again from " + url_);
+  Caching::Evict(cacheName_, version_);
+  fromCache_ = false;
+  sendFrame_ = Time::frameCount();
+  StartTransfer();
+  client.Get().Start(shared_from_this(), job_);
+  return false;
+}
+
 bool WebRequest::Finish() {
   if (Time::frameCount() <= sendFrame_) return false;
   if (fromCache_) {
-    std::string why;
-    bundle_ = AssetBundle::LoadFromFile(Caching::PathOf(cacheName_, version_), &why);
-    status_ = 200;
-    if (!bundle_) {
-      networkError_ = true;
-      error_ = "the cached bundle cannot be opened: " + why;
-    }
-    Complete();
+    // Started again from the network: this entry of the waiting list is done, the new one waits.
+    OpenCached();
     return true;
   }
   if (!job_->finished.load(std::memory_order_acquire)) return false;
@@ -309,38 +393,45 @@ bool WebRequest::Finish() {
   status_ = job.status;
   headers_ = std::move(job.headers);
   body_ = std::move(job.body);
-  finalBytes_ = body_.size();
+  finalBytes_ = job.written;
   if (job.code != CURLE_OK) {
     networkError_ = true;
     error_ = job.cancel.load()     ? "Request aborted"
-             : job.tooLarge.load() ? "the answer is larger than " + std::to_string(maxBytes) + " bytes"
-                                   : job.curlError;
+             : job.tooLarge.load() ? "the answer from " + url_ + " is larger than " + std::to_string(maxBytes) + " bytes"
+             : job.writeFailed     ? "the bundle from " + url_ + " cannot be written to " + temporary_.generic_string()
+                                   : job.curlError + " (" + url_ + ")";
     body_.clear();
   } else if (status_ >= 400) {
     httpError_ = true;
     error_ = "HTTP/1.1 " + std::to_string(status_);
   }
-  if (bundle_download_ && !networkError_ && !httpError_) {
-    if (expectedHash_.isValid() && Hash128::Compute(body_) != expectedHash_) {
-      networkError_ = true;
-      error_ = "the downloaded bundle does not match its hash " + expectedHash_.ToString();
-    } else {
-      std::string why;
-      bundle_ = AssetBundle::LoadFromMemory(body_, &why);
-      if (!bundle_) {
-        networkError_ = true;
-        error_ = "the downloaded file is not a bundle: " + why;
-      } else if (version_.isValid()) {
-        std::string cacheError;
-        if (!Caching::Store(cacheName_, version_, body_, &cacheError))
-          Debug::LogWarning("WebRequest: the bundle from " + url_ + " was not cached: " + cacheError);
-      }
-    }
-    body_.clear();
-  }
+  if (bundle_download_ && !networkError_ && !httpError_) FinishBundle();
+  RemoveQuietly(temporary_);
+  temporary_.clear();
   job_.reset();
   Complete();
   return true;
+}
+
+void WebRequest::FinishBundle() {
+  Job& job = *job_;
+  if (job.hasher && job.hasher->Finish() != expectedHash_) {
+    networkError_ = true;
+    error_ = "the downloaded bundle does not match its hash " + expectedHash_.ToString();
+    return;
+  }
+  std::string why;
+  bundle_ = temporary_.empty() ? AssetBundle::LoadFromMemory(body_, &why) : AssetBundle::LoadFromFile(temporary_, &why);
+  body_.clear();
+  if (!bundle_) {
+    networkError_ = true;
+    error_ = "the downloaded file is not a bundle: " + why;
+    return;
+  }
+  if (temporary_.empty()) return;
+  std::string cacheError;
+  if (!Caching::Adopt(cacheName_, version_, temporary_, &cacheError))
+    Debug::LogWarning("WebRequest: the bundle from " + url_ + " was not cached: " + cacheError);
 }
 
 }  // namespace engine

@@ -13,11 +13,19 @@
 //
 // A bundle download (GetAssetBundle) opens the fetched archive. With a valid version it
 // first looks in the version cache under the cache name and opens the cached copy without
-// any transfer; a fetched copy is kept there once it opened. With a valid expected hash the
-// fetched bytes must hash to it (Hash128::Compute), otherwise the download fails and
-// nothing is cached.
+// any transfer; a cached copy that does not open, or whose bytes miss the expected hash, is
+// removed and fetched again. A fetched copy with a version streams into a temporary file of
+// the cache and takes its place once it opened. With a valid expected hash the fetched bytes
+// must hash to it (Hash128::Compute, checked as they arrive), otherwise the download fails
+// and nothing is cached.
+//
+// No transfer may hang: each has a connect time-out, a whole-transfer time-out and a
+// low-speed limit (the world's WebRequestLimits unless the request sets its own time-out),
+// and stops at maxBytes, already at the header when the server announces more. A failure
+// that is no HTTP status names the address in its error text.
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -31,6 +39,18 @@ namespace engine {
 
 class AssetBundle;
 
+// What every transfer of a world is held to.
+struct WebRequestLimits {
+  int connectTimeoutSeconds = 10;
+  // The whole transfer, for requests that set no time-out of their own.
+  int timeoutSeconds = 600;
+  // A transfer slower than this for lowSpeedSeconds in a row fails.
+  long lowSpeedBytesPerSecond = 1024;
+  int lowSpeedSeconds = 15;
+
+  static WebRequestLimits& current();  // of the current world
+};
+
 class WebRequest : public AsyncOperation, public std::enable_shared_from_this<WebRequest> {
  public:
   static std::shared_ptr<WebRequest> Get(std::string url);
@@ -39,10 +59,10 @@ class WebRequest : public AsyncOperation, public std::enable_shared_from_this<We
                                                     Hash128 version = {}, Hash128 expectedHash = {});
   ~WebRequest() override;
 
-  // Seconds for the whole transfer; 0 waits as long as the transfer goes on.
+  // Seconds for the whole transfer; 0: the world's WebRequestLimits::timeoutSeconds.
   int timeout = 0;
-  // The largest answer taken in; a longer one ends the transfer with a network error, so
-  // that a server cannot fill the memory.
+  // The largest answer taken in; a longer one (or a longer announced one) ends the transfer
+  // with a network error, so that a server cannot fill the memory or the disk.
   uint64_t maxBytes = uint64_t{1} << 30;
 
   // Starts the transfer (once). A request that is never sent never finishes.
@@ -76,6 +96,9 @@ class WebRequest : public AsyncOperation, public std::enable_shared_from_this<We
   friend struct Job;
   WebRequest() = default;
   bool Finish();  // main thread: takes the worker's result once it is there
+  void StartTransfer();
+  bool OpenCached();
+  void FinishBundle();
 
   std::string url_, method_;
   bool bundle_download_ = false;
@@ -90,6 +113,7 @@ class WebRequest : public AsyncOperation, public std::enable_shared_from_this<We
   std::vector<std::pair<std::string, std::string>> headers_;
   std::shared_ptr<AssetBundle> bundle_;
   uint64_t finalBytes_ = 0;
+  std::filesystem::path temporary_;  // the cache file a versioned download streams into
 };
 
 }  // namespace engine

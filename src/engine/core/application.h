@@ -10,9 +10,10 @@
 
 namespace engine {
 
+// Numbered as content documents write platforms (per-platform addresses and overrides).
 enum class RuntimePlatform {
-  Android,      // the client role
-  LinuxServer,  // master, spawner and game-server roles
+  Android = 11,      // the client role
+  LinuxServer = 13,  // master, spawner and game-server roles
 };
 
 struct Application {

@@ -41,7 +41,8 @@ class BundleSite {
     files = GameData();
     // The server list is looked up where the game settings say: here, on this server.
     auto settings = nlohmann::json::parse(files.at("settings/networking/KorvaneGameSettings.json"));
-    settings["masterServerAddress"]["defaultUrl"] = server->base() + "android/MasterServerList.json";
+    // The running platform's entry, not the default, names it.
+    settings["masterServerAddress"]["defaultUrl"] = server->base() + "default/MasterServerList.json";
     for (auto& url : settings["masterServerAddress"]["platformSpecificUrls"])
       url["url"] = server->base() + "android/MasterServerList.json";
     files["settings/networking/KorvaneGameSettings.json"] = settings.dump(2);

@@ -7,7 +7,9 @@
 #include "content/localization/localization_table.h"
 #include "content/settings/content_set.h"
 #include "content/settings/settings_documents.h"
+#include "client/session/korvane_game_manager.h"
 #include "engine/content/asset_bundle.h"
+#include "engine/content/web_request.h"
 #include "engine/prefs/player_prefs.h"
 
 namespace startuptest {
@@ -23,7 +25,10 @@ TEST_F(StartupTest, ReachesTheMainMenuWithTheContentInstalled) {
   ASSERT_TRUE(RunToMainMenu()) << status();
   ExpectStatusesInOrder({"Preparing For Update", "Updating Manifest", "Checking Game Version", "Checking For Updates",
                          "Initializing", "Loading", "Retrieving Server List"});
-  EXPECT_TRUE(Logged("Base Downloading URL Path" + root()));
+  EXPECT_TRUE(Logged("Base Downloading URL Path: " + root()));
+  // The phases' texts are logged once each, the counting ones not at every change.
+  EXPECT_TRUE(Logged("Initialization status: Updating Manifest"));
+  EXPECT_TRUE(Logged("Initialization status: Retrieving Server List"));
   EXPECT_TRUE(Logged("App Version Check Passed"));
   EXPECT_TRUE(Logged("Main Menu UI => MainMenuUI"));
   EXPECT_NE(engine::GameObject::Find("MainMenuUI"), nullptr);
@@ -38,6 +43,8 @@ TEST_F(StartupTest, ReachesTheMainMenuWithTheContentInstalled) {
   EXPECT_EQ(Korvane::LocalizationTable::instance().GetTranslation("Ammo_9mm"), "9 mm rounds");
   ASSERT_EQ(Korvane::Initialization::masterServerList().masterServerInfos.size(), 1u);
   EXPECT_EQ(Korvane::Initialization::masterServerList().masterServerInfos[0].serverNameKey, "Asia");
+  EXPECT_EQ(&Korvane::Initialization::masterServerList(), &Korvane::KorvaneGameManager::state().masterServerList)
+      << "the session keeps the list it signs in with";
   EXPECT_FALSE(Shown(ErrorDialog::instance()));
   EXPECT_FALSE(Shown(ConfirmOrTerminateDialog::instance()));
 }
@@ -96,8 +103,8 @@ TEST_F(StartupTest, AMissingManifestShowsTheConnectionDialogWhoseAnswerRestartsW
   fs::remove(site / "out/Android/Android");
   NewWorld();
   ASSERT_TRUE(Run([&] { return Shown(ErrorDialog::instance()); })) << status();
-  EXPECT_EQ(status(), "Please check your internet connection.");
-  EXPECT_EQ(ErrorDialog::instance()->message(), "Please check your internet connection.");
+  EXPECT_EQ(status(), "Please check your internet connection");
+  EXPECT_EQ(ErrorDialog::instance()->message(), "Please check your internet connection");
   auto* first = init();
   ASSERT_TRUE(ErrorDialog::instance()->confirmButton()->Click());
   // The answer unloads every bundle and loads the start-up scene anew, which starts over.
@@ -106,6 +113,38 @@ TEST_F(StartupTest, AMissingManifestShowsTheConnectionDialogWhoseAnswerRestartsW
   EXPECT_EQ(engine::SceneManager::GetActiveScene().name(), "MainMenu");
   ASSERT_TRUE(Run([&] { return Shown(ErrorDialog::instance()); }));
   EXPECT_FALSE(Korvane::Initialization::initialized());
+}
+
+// An outage while starting up: the dialog's restart must succeed once the server answers.
+TEST_F(StartupTest, TheConnectionDialogsRestartSucceedsOnceTheMissingFileIsBack) {
+  for (const std::string file : {"Android/Android", "Android/itemdatabase"}) {
+    SCOPED_TRACE(file);
+    fs::remove_all(site / "user");
+    Publish();
+    fs::rename(site / "out" / file, site / "aside");
+    NewWorld();
+    ASSERT_TRUE(Run([&] { return Shown(ErrorDialog::instance()); })) << status();
+    fs::rename(site / "aside", site / "out" / file);
+    ASSERT_TRUE(ErrorDialog::instance()->confirmButton()->Click());
+    ASSERT_TRUE(RunToMainMenu()) << status();
+    EXPECT_NE(Korvane::ItemDatabase::instance(), nullptr);
+  }
+}
+
+// A bundle server that accepts and never answers: the start-up stops with the dialog and
+// says which address failed, instead of waiting for ever.
+TEST_F(StartupTest, ASilentBundleServerStopsTheStartUpWithTheAddressLogged) {
+  bundletest::SilentServer silent;
+  Publish();
+  const std::string silentRoot = silent.base().substr(0, silent.base().size() - 1);
+  bundletest::WriteTree(site / "out", {{"options/Android", silentRoot + "\n"}});
+  NewWorld();
+  engine::WebRequestLimits::current().timeoutSeconds = 1;
+  ASSERT_TRUE(Run([&] { return Shown(ErrorDialog::instance()); })) << status();
+  EXPECT_EQ(finalized, 0);
+  bool named = false;
+  for (const auto& l : driver->logs()) named |= l.text.find(silentRoot + "/Android/Android") != std::string::npos;
+  EXPECT_TRUE(named) << "the log names the address that failed";
 }
 
 TEST_F(StartupTest, AppVersionsOutsideTheBoundsStopTheStartUpAndTheBoundsPass) {
@@ -189,6 +228,34 @@ TEST_F(StartupTest, AFailingLoadProcessShowsItsTextAndStopsTheTable) {
   Idle();
   EXPECT_EQ(table.processed(), 14);
   EXPECT_EQ(finalized, 0);
+
+  // Every bundle was on the device and the content still did not load: the answer repairs
+  // (empties the bundle cache) and starts over, which then succeeds with the content back.
+  files["itemdatabase/ItemDatabase.json"] = GameData().at("itemdatabase/ItemDatabase.json");
+  Publish();
+  ASSERT_TRUE(ErrorDialog::instance()->confirmButton()->Click());
+  ASSERT_TRUE(Run([&] { return engine::SceneManager::GetActiveScene().name() == "InitializationScene"; }));
+  EXPECT_TRUE(Logged("Repairing the content on the device"));
+  server->ClearLog();
+  ASSERT_TRUE(RunToMainMenu()) << status();
+  EXPECT_GT(Gets("GET /Android/"), 10u) << "everything is fetched again";
+}
+
+TEST_F(StartupTest, ADamagedCachedBundleIsFetchedAgain) {
+  Publish();
+  NewWorld();
+  ASSERT_TRUE(RunToMainMenu()) << status();
+  const auto hash = AssetBundles::AssetBundleManagerBase::state().assetBundleManifest->GetAssetBundleHash("itemdatabase");
+  const auto cached = site / "user/BundleCache/itemdatabase" / hash.ToString();
+  std::string bytes = bundletest::ReadAll(cached);
+  ASSERT_FALSE(bytes.empty());
+  bytes[bytes.size() / 2] ^= 0x20;
+  std::ofstream(cached, std::ios::binary | std::ios::trunc) << bytes;
+  server->ClearLog();
+  NewWorld();
+  ASSERT_TRUE(RunToMainMenu()) << status();
+  EXPECT_EQ(server->Count("GET /Android/itemdatabase"), 1u);
+  EXPECT_NE(Korvane::ItemDatabase::instance(), nullptr);
 }
 
 TEST_F(StartupTest, ADeclinedPermissionQuitsAndAConfirmedOneLeadsToTheSettingsPage) {
@@ -233,7 +300,7 @@ TEST_F(StartupTest, ACorruptManifestShowsTheConnectionDialog) {
   std::ofstream(site / "out/Android/Android", std::ios::binary | std::ios::trunc) << "\x01garbage\xff not an archive";
   NewWorld();
   ASSERT_TRUE(Run([&] { return Shown(ErrorDialog::instance()); })) << status();
-  EXPECT_EQ(status(), "Please check your internet connection.");
+  EXPECT_EQ(status(), "Please check your internet connection");
   EXPECT_EQ(finalized, 0);
 }
 
@@ -276,9 +343,18 @@ TEST_F(StartupTest, AnOversizedServerListEndsItsDownloadInsteadOfFillingTheMemor
   EXPECT_TRUE(Korvane::Initialization::masterServerList().masterServerInfos.empty());
 }
 
+TEST_F(StartupTest, BoundsThatAdmitNoVersionAskForAnUpdate) {
+  files["setting/appbuildversioncheck/AppBuildVersion.json"] = R"({"minCompatibleVersion": 3.0, "maxCompatibleVersion": 1.0})";
+  Publish();
+  NewWorld();
+  ASSERT_TRUE(Run([&] { return status() == "A newer version of the game is required. Please update the app."; }));
+  Idle();
+  EXPECT_FALSE(Shown(ErrorDialog::instance()));
+  EXPECT_TRUE(Logged("Initialization status: A newer version of the game is required. Please update the app."));
+}
+
 TEST_F(StartupTest, AVersionDocumentWithNonsenseBoundsShowsTheConnectionDialog) {
-  for (const std::string document : {R"({"minCompatibleVersion": 3.0, "maxCompatibleVersion": 1.0})",
-                                     R"({"minCompatibleVersion": "soon"})", R"([])", "{{{"}) {
+  for (const std::string document : {R"({"minCompatibleVersion": "soon"})", R"([])", "{{{"}) {
     SCOPED_TRACE(document);
     files["setting/appbuildversioncheck/AppBuildVersion.json"] = document;
     if (document == "{{{") {
@@ -302,7 +378,7 @@ TEST(StartupTexts, TheBuiltInTextsAreTheLanguageSourcesOwn) {
   auto& table = Korvane::LocalizationTable::instance();
   Korvane::InstallBuiltInTexts();
   const char* terms[] = {"LOADING", "INITIALIZING", "DownloadDescription", "DownloadingDescription",
-                         "GameVersionUpdateRequired", "AskForExternalWritePermission"};
+                         "GameVersionUpdateRequired", "AskForExternalWritePermission", "MSG_PCYIC"};
   std::vector<std::string> builtIn;
   for (const char* term : terms) {
     ASSERT_TRUE(table.HasTranslation(term)) << term;

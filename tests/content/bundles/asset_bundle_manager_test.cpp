@@ -235,6 +235,29 @@ TEST_F(PipelineTest, ManifestNamesThatCouldLeaveTheirFolderAreRefused) {
   }
 }
 
+// The silent-download decision rests on the announced sizes: a GET may not bring more.
+TEST_F(PipelineTest, ABundleLargerThanItsAnnouncedSizeIsRefusedAndNotCached) {
+  ASSERT_TRUE(InitializeManifest());
+  S().bytesCaches["a.bundle"] = 10;
+  auto download = AssetBundleManager::DownloadAssetBundle("a");
+  ASSERT_TRUE(Wait(download));
+  EXPECT_TRUE(download->isError());
+  EXPECT_NE(download->error().find("is larger than 10 bytes"), std::string::npos) << download->error();
+  EXPECT_FALSE(engine::Caching::IsVersionCached("a", S().assetBundleManifest->GetAssetBundleHash("a.bundle")));
+  // Sized by the content information instead: the same holds.
+  auto info = AssetBundleManager::GetDownloadContentInfo();
+  ASSERT_TRUE(Wait(info));
+  ASSERT_TRUE(S().downloadContentInfo);
+  S().downloadContentInfo->contentInfos["b.bundle"].bytes = 10;
+  auto other = AssetBundleManager::DownloadAssetBundle("b");
+  ASSERT_TRUE(Wait(other));
+  EXPECT_NE(other->error().find("is larger than 10 bytes"), std::string::npos) << other->error();
+  S().downloadContentInfo->contentInfos["c.bundle"].bytes = std::filesystem::file_size(out / "c.bundle");
+  auto exact = AssetBundleManager::DownloadAssetBundle("c");
+  ASSERT_TRUE(Wait(exact));
+  EXPECT_FALSE(exact->isError()) << exact->error();
+}
+
 TEST_F(PipelineTest, AServerThatNeverAnswersCountsAsZeroBytes) {
   bundletest::SilentServer silent;
   ASSERT_TRUE(InitializeManifest());
@@ -324,6 +347,38 @@ TEST_F(PipelineTest, FinializeUnloadsEveryBundleAndDropsTheManifest) {
   EXPECT_TRUE(engine::AssetBundle::GetAllLoadedAssetBundles().empty());
   EXPECT_FALSE(S().assetBundleManifest);
   EXPECT_EQ(AssetBundleManager::DownloadAssetBundle("a"), nullptr);
+}
+
+// The restart after an outage asks for the same bundles again; what failed then must not
+// answer for them now.
+TEST_F(PipelineTest, FinializeForgetsTheErrorsAndCountsOfTheRunSoThatARestartSucceeds) {
+  ASSERT_TRUE(InitializeManifest());
+  const auto c = site / "out" / "Android" / "c.bundle";
+  std::filesystem::rename(c, site / "c.aside");
+  auto load = AssetBundleManager::LoadAssetBundle("a");
+  ASSERT_TRUE(Wait([&] { return S().loadingErrors.count("c") && S().loadingAssetBudles.empty(); }));
+  auto download = AssetBundleManager::DownloadAssetBundle("c");
+  ASSERT_TRUE(Wait(download));
+  ASSERT_TRUE(download->isError());
+  EXPECT_EQ(AssetBundleManagerBase::GetDependencyCount("b"), 1);
+
+  AssetBundleManager::Finialize();
+  EXPECT_TRUE(S().downloadingErrors.empty());
+  EXPECT_TRUE(S().loadingErrors.empty());
+  EXPECT_TRUE(S().dependencyCount.empty());
+  EXPECT_TRUE(S().assetBundleDependencies.empty());
+  EXPECT_TRUE(S().isAssetBundleDownloaded.empty());
+  EXPECT_TRUE(S().inProgressOperations.empty());
+
+  std::filesystem::rename(site / "c.aside", c);
+  ASSERT_TRUE(InitializeManifest());
+  auto again = AssetBundleManager::DownloadAssetBundle("c");
+  ASSERT_TRUE(Wait(again));
+  EXPECT_FALSE(again->isError()) << again->error();
+  auto reload = AssetBundleManager::LoadAssetBundle("a");
+  ASSERT_TRUE(Wait(reload));
+  EXPECT_FALSE(reload->isError()) << reload->error();
+  EXPECT_EQ(AssetBundleManagerBase::GetDependencyCount("b"), 1) << "counted once, not once per run";
 }
 
 }  // namespace

@@ -80,13 +80,13 @@ TEST(OverriderTest, PlaceholdersPlatformsAndTheLaterOverride) {
   engine::StreamingAssets::SetPath("/app/data");
   AssetBundleInfoOverrider doc;
   ASSERT_TRUE(engine::FromJson(R"({"platformAssetBundleInfoOverrides": [
-      {"platform": 0, "overrides": [
+      {"platform": 11, "overrides": [
           {"assetBundleName": "a.bundle", "overrideBaseDownloadingUrl": true, "baseDownloadingUrl": "[StreamingAssetsPath]/[PlatformName]"},
           {"assetBundleName": "b.bundle", "overrideHash": true, "version": "1"},
           {"assetBundleName": "b.bundle", "overrideHash": true, "version": "7"},
           {"assetBundleName": "c.bundle", "overrideHash": true, "version": ""},
           {"assetBundleName": "d.bundle", "overrideBaseDownloadingUrl": true, "baseDownloadingUrl": ""}]},
-      {"platform": 1, "overrides": [{"assetBundleName": "e.bundle", "overrideHash": true, "version": "1"}]}]})", doc));
+      {"platform": 8, "overrides": [{"assetBundleName": "e.bundle", "overrideHash": true, "version": "1"}]}]})", doc));
   doc.OnEnable();
   std::string url;
   engine::Hash128 hash;

@@ -94,6 +94,21 @@ TEST(ManifestTest, MalformedOrEscapingManifestsAreRefused) {
   EXPECT_FALSE(ok.GetAssetBundleHash("shared/common.bundle").isValid()) << "an unreadable hash is no hash";
 }
 
+// Every bundle a manifest names costs the client a size query and a download.
+TEST(ManifestTest, AManifestNamingMoreBundlesThanAClientTakesIsRefused) {
+  auto manifestOf = [](std::size_t count) {
+    std::string text = "{\"bundles\": [";
+    for (std::size_t i = 0; i < count; ++i) text += (i ? ",{\"name\": \"b" : "{\"name\": \"b") + std::to_string(i) + "\"}";
+    return text + "]}";
+  };
+  AssetBundleManifest manifest;
+  std::string error;
+  EXPECT_TRUE(AssetBundleManifest::FromJson(manifestOf(AssetBundleManifest::kMaxBundles), manifest, &error)) << error;
+  EXPECT_FALSE(AssetBundleManifest::FromJson(manifestOf(AssetBundleManifest::kMaxBundles + 1), manifest, &error));
+  EXPECT_NE(error.find("more than the 1024 a client takes"), std::string::npos) << error;
+  EXPECT_TRUE(manifest.entries().empty());
+}
+
 class BundleFixture : public ::testing::Test {
  protected:
   engine::testing::Driver d;

@@ -69,6 +69,19 @@ inline bool StepUntil(engine::testing::Driver& d, const std::function<bool()>& d
   return true;
 }
 
+// Accepts connections until `stopping`, each served on a thread of its own.
+template <class Serve>
+void AcceptEach(boost::asio::io_context& io, boost::asio::ip::tcp::acceptor& acceptor, const std::atomic<bool>& stopping,
+                std::vector<std::thread>& sessions, Serve serve) {
+  while (!stopping) {
+    auto socket = std::make_shared<boost::asio::ip::tcp::socket>(io);
+    boost::system::error_code ec;
+    acceptor.accept(*socket, ec);
+    if (ec || stopping) break;
+    sessions.emplace_back([serve, socket] { serve(socket); });
+  }
+}
+
 // Serves the files below `root` over HTTP/1.1 on 127.0.0.1 (a free port), one connection
 // at a time per thread. Every request is logged as "<METHOD> <target>".
 class HttpServer {
@@ -111,17 +124,13 @@ class HttpServer {
 
  private:
   void Accept() {
-    while (!stopping_) {
-      auto socket = std::make_shared<boost::asio::ip::tcp::socket>(io_);
-      boost::system::error_code ec;
-      acceptor_.accept(*socket, ec);
-      if (ec || stopping_) break;
+    AcceptEach(io_, acceptor_, stopping_, sessions_, [this](const std::shared_ptr<boost::asio::ip::tcp::socket>& socket) {
       {
         std::lock_guard lock(mutex_);
         sockets_.push_back(socket);
       }
-      sessions_.emplace_back([this, socket] { Serve(*socket); });
-    }
+      Serve(*socket);
+    });
   }
   void Serve(boost::asio::ip::tcp::socket& socket) {
     namespace http = boost::beast::http;
@@ -181,6 +190,51 @@ class SilentServer {
  private:
   boost::asio::io_context io_;
   boost::asio::ip::tcp::acceptor acceptor_;
+};
+
+// A server that answers every request badly: it drips one byte a second, or announces a
+// huge body and sends it for ever (fast enough for any low-speed limit).
+class HostileServer {
+ public:
+  enum class Mode { Drip, Endless };
+  explicit HostileServer(Mode mode) : mode_(mode), acceptor_(io_, {boost::asio::ip::make_address("127.0.0.1"), 0}) {
+    thread_ = std::thread([this] { Accept(); });
+  }
+  ~HostileServer() {
+    stopping_ = true;
+    boost::system::error_code ec;
+    boost::asio::ip::tcp::socket poke(io_);
+    poke.connect(acceptor_.local_endpoint(), ec);
+    thread_.join();
+    for (auto& t : sessions_) t.join();
+  }
+  std::string base() const { return "http://127.0.0.1:" + std::to_string(acceptor_.local_endpoint().port()) + "/"; }
+
+ private:
+  void Accept() {
+    AcceptEach(io_, acceptor_, stopping_, sessions_,
+               [this](const std::shared_ptr<boost::asio::ip::tcp::socket>& socket) { Serve(*socket); });
+  }
+  void Serve(boost::asio::ip::tcp::socket& socket) {
+    boost::system::error_code ec;
+    boost::asio::streambuf request;
+    boost::asio::read_until(socket, request, "\r\n\r\n", ec);
+    if (ec) return;
+    const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 5368709120\r\n\r\n";
+    boost::asio::write(socket, boost::asio::buffer(head), ec);
+    const std::string chunk(mode_ == Mode::Drip ? 1 : 16384, 'x');
+    while (!ec && !stopping_) {
+      boost::asio::write(socket, boost::asio::buffer(chunk), ec);
+      std::this_thread::sleep_for(std::chrono::milliseconds(mode_ == Mode::Drip ? 1000 : 50));
+    }
+  }
+
+  Mode mode_;
+  boost::asio::io_context io_;
+  boost::asio::ip::tcp::acceptor acceptor_;
+  std::atomic<bool> stopping_{false};
+  std::thread thread_;
+  std::vector<std::thread> sessions_;
 };
 
 }  // namespace bundletest

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+
 #include "engine/content/asset_bundle.h"
 #include "engine/content/bundle_test_support.h"
 #include "engine/content/caching.h"
@@ -53,6 +56,69 @@ TEST_F(WebRequestTest, AServerThatNeverAnswersTimesOut) {
   EXPECT_NE(head->error().find("timed out"), std::string::npos) << head->error();
 }
 
+// No server can hold a transfer for ever: not one that accepts and stays silent, nor one
+// that drips a byte a second, nor one that sends for ever faster than the low-speed limit.
+TEST_F(WebRequestTest, HostileServersFailWithinTheLimitsAndTheErrorNamesTheAddress) {
+  auto& limits = WebRequestLimits::current();
+  limits.timeoutSeconds = 3;
+  limits.lowSpeedBytesPerSecond = 1024;
+  limits.lowSpeedSeconds = 1;
+  bundletest::SilentServer silent;
+  bundletest::HostileServer drip(bundletest::HostileServer::Mode::Drip);
+  bundletest::HostileServer endless(bundletest::HostileServer::Mode::Endless);
+  std::vector<std::shared_ptr<WebRequest>> requests = {
+      WebRequest::Get(silent.base() + "list.json"), WebRequest::Head(silent.base() + "a"),
+      WebRequest::Get(drip.base() + "list.json"), WebRequest::GetAssetBundle(endless.base() + "Android/a")};
+  requests.back()->maxBytes = uint64_t{16} << 30;  // the announced 5 GiB pass: only time ends it
+  for (auto& r : requests) r->Send();
+  ASSERT_TRUE(StepUntil(d, [&] {
+    return std::all_of(requests.begin(), requests.end(), [](const auto& r) { return r->isDone(); });
+  }));
+  for (auto& r : requests) {
+    EXPECT_TRUE(r->isNetworkError()) << r->url();
+    EXPECT_NE(r->error().find(r->url()), std::string::npos) << r->error();
+  }
+}
+
+TEST_F(WebRequestTest, AnAnswerAnnouncedLargerThanTheLimitIsRefusedBeforeItsBody) {
+  bundletest::HostileServer drip(bundletest::HostileServer::Mode::Drip);
+  auto request = WebRequest::GetAssetBundle(drip.base() + "Android/a", "a", Hash128::Compute("v"));
+  request->maxBytes = 1 << 20;
+  request->Send();
+  // A byte a second: only the announced length can end this at once.
+  ASSERT_TRUE(StepUntil(d, [&] { return request->isDone(); }));
+  EXPECT_LT(request->downloadedBytes(), 3u);
+  EXPECT_NE(request->error().find("larger than 1048576 bytes"), std::string::npos) << request->error();
+  std::error_code ec;
+  EXPECT_TRUE(std::filesystem::is_empty(Caching::cachePath() / "a", ec)) << "no part file stays behind";
+}
+
+TEST_F(WebRequestTest, ADamagedCachedCopyIsRemovedAndFetchedAgain) {
+  const Hash128 hash = Hash128::Compute(bundletest::ReadAll(out / "a"));
+  auto first = WebRequest::GetAssetBundle(server.base() + "Android/a", "a", hash, hash);
+  first->Send();
+  ASSERT_TRUE(StepUntil(d, [&] { return first->isDone(); }));
+  ASSERT_TRUE(first->assetBundle()) << first->error();
+  first->assetBundle()->Unload(true);
+  const std::string good = bundletest::ReadAll(Caching::PathOf("a", hash));
+  for (const std::string damage : {"flip", "truncate"}) {
+    SCOPED_TRACE(damage);
+    std::string bytes = good;
+    if (damage == "flip") bytes[bytes.size() / 2] ^= 0x40;
+    else bytes.resize(bytes.size() / 2);
+    std::ofstream(Caching::PathOf("a", hash), std::ios::binary | std::ios::trunc) << bytes;
+    const size_t before = server.Count("GET /Android/a");
+    auto again = WebRequest::GetAssetBundle(server.base() + "Android/a", "a", hash, hash);
+    again->Send();
+    ASSERT_TRUE(StepUntil(d, [&] { return again->isDone(); }));
+    ASSERT_TRUE(again->assetBundle()) << again->error();
+    EXPECT_EQ(again->assetBundle()->LoadAsset<TextAsset>("Note")->text, "hi");
+    again->assetBundle()->Unload(true);
+    EXPECT_EQ(server.Count("GET /Android/a"), before + 1);
+    EXPECT_EQ(bundletest::ReadAll(Caching::PathOf("a", hash)), good) << "the cache holds the good copy again";
+  }
+}
+
 TEST_F(WebRequestTest, ABundleDownloadWithAVersionIsCachedAndNeverFetchedAgain) {
   const Hash128 hash = Hash128::Compute(bundletest::ReadAll(out / "a"));
   auto first = WebRequest::GetAssetBundle(server.base() + "Android/a", "a", hash, hash);
@@ -93,6 +159,9 @@ TEST_F(WebRequestTest, BytesThatDoNotMatchTheHashOrAreNoBundleAreRefusedAndNotCa
   EXPECT_FALSE(junk->assetBundle());
   EXPECT_TRUE(junk->isNetworkError());
   EXPECT_FALSE(Caching::IsVersionCached("junk", junkVersion));
+  std::error_code ec;
+  EXPECT_TRUE(std::filesystem::is_empty(Caching::cachePath() / "a", ec)) << "no part file stays behind";
+  EXPECT_TRUE(std::filesystem::is_empty(Caching::cachePath() / "junk", ec));
 }
 
 TEST_F(WebRequestTest, AnAnswerLargerThanTheLimitEndsTheTransfer) {
