@@ -128,6 +128,14 @@ void GameOpsModule::Initialize(ms::IServer& server) {
     loggedOutToken_ = auth->LoggedOut().Subscribe([gate = gate_](ms::IUserExtension& user) {
       if (GameOpsModule* self = gate->Open()) self->OnLoggedOut(user);
     });
+    auth->BeforeSignInAnswer = [gate = gate_](ms::IUserExtension& user, std::function<void(bool)> ready) {
+      GameOpsModule* self = gate->Open();
+      if (!self || user.Username().empty()) {
+        ready(self != nullptr);
+        return;
+      }
+      self->PrepareRecord(user.Username(), std::move(ready));
+    };
   }
 }
 
@@ -138,6 +146,7 @@ void GameOpsModule::OnDestroy() {
   if (ms::AuthModule* auth = auth_.Get()) {
     auth->LoggedIn().Unsubscribe(loggedInToken_);
     auth->LoggedOut().Unsubscribe(loggedOutToken_);
+    auth->BeforeSignInAnswer = nullptr;
   }
 }
 
@@ -324,32 +333,41 @@ bool GameOpsModule::IsTransferred(const std::string& username) const {
 
 void GameOpsModule::OnLoggedIn(ms::IUserExtension& user) {
   const std::string username = user.Username();
-  if (username.empty()) return;
-  online_.insert(username);
-  RunForUser(username, [gate = gate_, username] {
+  if (!username.empty()) online_.insert(username);
+}
+
+void GameOpsModule::PrepareRecord(const std::string& username, std::function<void(bool)> ready) {
+  // The sign-in waits for this: a first sign-in is acknowledged only once its record is
+  // stored, so a crash in between leaves a sign-in the player sees fail, never one that
+  // seemed to work and has no record.
+  RunForUser(username, [gate = gate_, username, ready = std::move(ready)] {
+    bool stored = false;
     gate->Through([&](GameOpsModule& module) {
       try {
         bool created = false;
-        StoredPlayer stored = module.Store().FindOrCreate(username, module.Defaults(), created);
+        StoredPlayer record = module.Store().FindOrCreate(username, module.Defaults(), created);
         {
           std::lock_guard lock(module.transferredLock_);
-          if (stored.transferred) {
+          if (record.transferred) {
             module.transferred_.insert(ms::UsernameKey(username));
           } else {
             module.transferred_.erase(ms::UsernameKey(username));
           }
         }
-        if (created || stored.transferred) return;
-        const RestRules rules = module.Rest();
-        module.Store().Update(username, [&rules](PlayerData& record) {
-          record.RestData->ObtainStaminaFromOfflineRest(rules);
-          record.RestData->RecordOnlineTime();
-          return RecordChange{RestPart, false};
-        });
+        if (!created && !record.transferred) {
+          const RestRules rules = module.Rest();
+          module.Store().Update(username, [&rules](PlayerData& changed) {
+            changed.RestData->ObtainStaminaFromOfflineRest(rules);
+            changed.RestData->RecordOnlineTime();
+            return RecordChange{RestPart, false};
+          });
+        }
+        stored = true;
       } catch (const std::exception& error) {
         module.Logger().Error(std::string("a sign-in's player record failed: ") + error.what());
       }
     });
+    ready(stored);
   });
 }
 

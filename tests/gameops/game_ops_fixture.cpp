@@ -64,7 +64,8 @@ GameOpsFixture::GameOpsFixture(Options options)
                       return rooms->HostsUser(server, name);
                     };
                   },
-              .realSockets = options.realSockets}) {}
+              .realSockets = options.realSockets,
+              .signInsWaitOutside = true}) {}
 
 GameOpsFixture::~GameOpsFixture() {
   std::error_code ignored;

@@ -10,6 +10,7 @@
 #include <thread>
 #include <utility>
 
+#include "engine/core/main_thread.h"
 #include "masterserver/modules/account_names.h"
 #include "masterserver/modules/peer_account_info_packet.h"
 #include "masterserver/modules/peer_security_extension.h"
@@ -553,7 +554,28 @@ void AuthModule::FinishSignIn(Request& request, const std::shared_ptr<IAccountDa
           if (auto alive = weak.lock()) (**alive).OnUserDisconnect(peer);
         });
     if (!module.loggedIn_.empty()) module.loggedIn_(*extension);
-    request.message->Respond(std::move(packet), ResponseStatus::Success);
+    if (!module.BeforeSignInAnswer) {
+      request.message->Respond(std::move(packet), ResponseStatus::Success);
+      return;
+    }
+    auto answer = std::make_shared<std::vector<std::uint8_t>>(std::move(packet));
+    std::weak_ptr<Networking::IPeer> peer = request.peer;
+    module.BeforeSignInAnswer(*extension, [weak, answer, peer, message = request.message](bool stored) {
+      engine::MainThread::Post([weak, answer, peer, message, stored] {
+        if (stored) {
+          message->Respond(std::move(*answer), ResponseStatus::Success);
+          return;
+        }
+        // Not signed in after all: the connection may try again.
+        const auto self = weak.lock();
+        const auto alive = peer.lock();
+        if (self && alive) {
+          (**self).OnUserDisconnect(*alive);
+          alive->AddExtension<IUserExtension>(nullptr);
+        }
+        message->Respond(std::string_view(AuthMsg::InternalServerError), ResponseStatus::Error);
+      });
+    });
   });
 }
 

@@ -137,6 +137,14 @@ class AuthModule : public ServerModuleBehaviour {
   RealtimeFunction Realtime;
   NowFunction Now = [] { return std::chrono::system_clock::now(); };
 
+  // Main thread, after LoggedIn and before the sign-in is answered: makes or brings up to date
+  // what the game keeps for the user, then calls `ready` once, from any thread working for
+  // this world. The sign-in is acknowledged only when `ready(true)` says all that is
+  // stored; `ready(false)` undoes the sign-in (LoggedOut follows) and answers "ISE". Null:
+  // answered at once.
+  using SignInReady = std::function<void(bool stored)>;
+  std::function<void(IUserExtension& user, SignInReady ready)> BeforeSignInAnswer;
+
   // Provider sign-ins (Google, Huawei, GameCenter, Facebook) go through these.
   void SetVerifier(SigninMethod method, std::shared_ptr<IAuthProviderVerifier> verifier);
 
