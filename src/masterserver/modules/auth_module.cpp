@@ -408,7 +408,7 @@ void AuthModule::SignIn(Request& request) {
         Answer(request.message, std::string(AuthMsg::InvalidRequest), ResponseStatus::Invalid);
         return;
       }
-      if (SignInHeld(failedSignInsByAccount_, *loginId, Config.FailedSignInsPerAccount, request.arrival)) {
+      if (AccountSignInHeld(*loginId, request)) {
         refuse();
         return;
       }
@@ -418,7 +418,7 @@ void AuthModule::SignIn(Request& request) {
         refuse();
         return;
       }
-      failedSignInsByAccount_.Forget(*loginId);
+      failedSignInsByAccountAddress_.Forget(AccountAddressKey(*loginId, request.address));
       break;
     }
     case SigninMethod::Guest: {
@@ -473,10 +473,39 @@ bool AuthModule::SignInHeld(AttemptWindows& failures, const std::string& key, in
   return now < counted->last + backOff;
 }
 
+std::string AuthModule::AccountAddressKey(const std::string& loginId, const std::string& address) {
+  return loginId + '\n' + address;
+}
+
+bool AuthModule::AccountSignInHeld(const std::string& loginId, const Request& request) {
+  // Only an address that has failed on this account itself is ever held for it: failures
+  // from elsewhere never keep the owner out. From its own address the account's limit
+  // applies in full; guesses spread over many addresses share one back-off across them.
+  const std::string pair = AccountAddressKey(loginId, request.address);
+  const double now = request.arrival;
+  const double window = Config.FailedSignInWindowSeconds;
+  const AttemptWindows::Window* own =
+      Bounded(failedSignInsByAccountAddress_, Config.TrackedKeysLimit).Find(pair, now, window);
+  if (!own) return false;
+  const int ownCount = own->count;
+  if (SignInHeld(failedSignInsByAccountAddress_, pair, Config.FailedSignInsPerAccount, now)) return true;
+  const AttemptWindows::Window* spread = Bounded(failedSignInsByAccount_, Config.TrackedKeysLimit).Find(loginId, now, window);
+  if (!spread) return false;
+  const int elsewhere = spread->count - ownCount;
+  const int free = std::max(1, Config.FailedSignInsPerAccount / 2);
+  if (elsewhere < free) return false;
+  const double backOff =
+      std::min({window, kLongestAccountBackOffSeconds, std::ldexp(1.0, std::min(elsewhere - free, 30))});
+  return now < spread->last + backOff;
+}
+
 void AuthModule::CountFailedSignIn(const Request& request, const std::string* loginId) {
   const double window = Config.FailedSignInWindowSeconds;
   Bounded(failedSignInsByAddress_, Config.TrackedKeysLimit).Add(request.address, request.arrival, window);
-  if (loginId) Bounded(failedSignInsByAccount_, Config.TrackedKeysLimit).Add(*loginId, request.arrival, window);
+  if (!loginId) return;
+  Bounded(failedSignInsByAccount_, Config.TrackedKeysLimit).Add(*loginId, request.arrival, window);
+  Bounded(failedSignInsByAccountAddress_, Config.TrackedKeysLimit)
+      .Add(AccountAddressKey(*loginId, request.address), request.arrival, window);
 }
 
 void AuthModule::FinishSignIn(Request& request, const std::shared_ptr<IAccountData>& account) {

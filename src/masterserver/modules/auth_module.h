@@ -242,6 +242,12 @@ class AuthModule : public ServerModuleBehaviour {
   // Whether `key` must wait (back-off) or is refused (limit) after its failed sign-ins.
   bool SignInHeld(AttemptWindows& failures, const std::string& key, int limit, double now);
   void CountFailedSignIn(const Request& request, const std::string* loginId);
+  // Whether a sign-in to the login id from the request's address must wait or is refused.
+  bool AccountSignInHeld(const std::string& loginId, const Request& request);
+  static std::string AccountAddressKey(const std::string& loginId, const std::string& address);
+  // The account-wide back-off never grows past this, so guessing from many addresses slows
+  // down without the account being shut for the window.
+  static constexpr double kLongestAccountBackOffSeconds = 60;
   void FinishSignIn(Request& request, const std::shared_ptr<IAccountData>& account);
   void OnUserDisconnect(Networking::IPeer& peer);
   void Register(Request& request, const Networking::StringMap& data);
@@ -271,7 +277,9 @@ class AuthModule : public ServerModuleBehaviour {
   // leastMailSendInterval.
   AttemptWindows lastMailSentTime{100000};
   AttemptWindows registrationsByAddress_{100000};
+  // Failures per login id (from every address) and per login id and address.
   AttemptWindows failedSignInsByAccount_{100000};
+  AttemptWindows failedSignInsByAccountAddress_{100000};
   AttemptWindows failedSignInsByAddress_{100000};
   // The same for confirmation mails, by the account's name key.
   AttemptWindows lastConfirmationMailTime_{100000};

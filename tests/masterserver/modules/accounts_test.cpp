@@ -758,6 +758,36 @@ TEST_F(AccountsOnTheMasterTest, FailedSignInsOfAnAccountBackOffThenAreRefusedRev
   EXPECT_EQ(guess("victim02", "password1").status, ResponseStatus::Success);
 }
 
+// Wrong passwords from one address hold back that address only; guesses spread over many
+// addresses wait a shared back-off at each address that has failed, never the owner's.
+TEST_F(AccountsOnTheMasterTest, FailuresFromOtherAddressesNeverKeepTheOwnerOut) {
+  master.clientAddress = "127.0.0.5";
+  ASSERT_EQ(Register(master.Connect(), "victim01", "Victim").status, ResponseStatus::Success);
+  master.clientAddress = "127.0.0.66";
+  Client& attacker = master.Connect();
+  for (int i = 0; i < 10; ++i, now += 20) EXPECT_EQ(SignIn(attacker, "victim01", "wrong").Text(), "IC") << i;
+  EXPECT_EQ(SignIn(attacker, "victim01", "password1").Text(), "IC");
+  const auto ownerSignsIn = [&] {
+    master.clientAddress = "127.0.0.5";
+    Client& owner = master.Connect();
+    EXPECT_EQ(SignIn(owner, "victim01", "password1").status, ResponseStatus::Success);
+    owner.socket->Disconnect();
+    master.Pump([&] { return !master.Auth().IsUserLoggedIn("Victim"); });
+  };
+  ownerSignsIn();
+
+  // More addresses, one wrong try each: each of them now waits for the others.
+  for (int a = 0; a < 3; ++a) {
+    master.clientAddress = "127.0.1." + std::to_string(10 + a);
+    EXPECT_EQ(SignInFresh("victim01", "wrong").Text(), "IC") << a;
+  }
+  EXPECT_EQ(SignInFresh("victim01", "password1").Text(), "IC");  // from 127.0.1.12
+  ownerSignsIn();
+  master.clientAddress = "127.0.1.12";
+  now += 60;
+  EXPECT_EQ(SignInFresh("victim01", "password1").status, ResponseStatus::Success);
+}
+
 TEST_F(AccountsOnTheMasterTest, FailedSignInsFromOneAddressAreLimitedAcrossAccounts) {
   master.Auth().Config.FailedSignInsPerAddress = 8;
   Client& owner = master.Connect();
