@@ -196,6 +196,7 @@ bool StartMaster(MasterProcess& process) {
   accounts->mailer = AddMailer(*object, settings.smtp, settings.limits.mailQueueLimit);
   ms::AuthModuleConfig& accountLimits = accounts->Config;
   accountLimits.RegistrationsPerAddressPerHour = settings.limits.registrationsPerAddressPerHour;
+  accountLimits.RegistrationsPerNetworkPerHour = settings.limits.registrationsPerNetworkPerHour;
   accountLimits.FailedSignInsPerAccount = settings.limits.failedSignInsPerAccount;
   accountLimits.FailedSignInsPerAddress = settings.limits.failedSignInsPerAddress;
   accountLimits.FailedSignInWindowSeconds = settings.limits.failedSignInWindowSeconds;

@@ -12,6 +12,7 @@
 
 #include "engine/core/main_thread.h"
 #include "masterserver/modules/account_names.h"
+#include "masterserver/modules/address_network.h"
 #include "masterserver/modules/peer_account_info_packet.h"
 #include "masterserver/modules/peer_security_extension.h"
 #include "masterserver/net/hrx.h"
@@ -669,10 +670,14 @@ void AuthModule::Register(Request& request, const StringMap& data) {
       return;
     }
   }
-  // One address may not use up the hour's total for everybody else.
+  // One address, or one network, may not use up the hour's total for everybody else.
   AttemptWindows& byAddress = Bounded(registrationsByAddress_, Config.TrackedKeysLimit);
-  if (const auto* window = byAddress.Find(request.address, request.arrival, kHour);
-      window && window->count >= Config.RegistrationsPerAddressPerHour) {
+  AttemptWindows& byNetwork = Bounded(registrationsByNetwork_, Config.TrackedKeysLimit);
+  const std::string network = NetworkOfAddress(request.address);
+  const auto* ofAddress = byAddress.Find(request.address, request.arrival, kHour);
+  const auto* ofNetwork = byNetwork.Find(network, request.arrival, kHour);
+  if ((ofAddress && ofAddress->count >= Config.RegistrationsPerAddressPerHour) ||
+      (ofNetwork && ofNetwork->count >= Config.RegistrationsPerNetworkPerHour)) {
     Answer(request.message, std::string(AuthMsg::PleaseTryAgainLater), ResponseStatus::Failed);
     return;
   }
@@ -764,6 +769,7 @@ void AuthModule::Register(Request& request, const StringMap& data) {
   OnAccountRegistered();
   // Counted once it is made: refusals (a taken name, a short password) use up nothing.
   byAddress.Add(request.address, request.arrival, kHour);
+  byNetwork.Add(network, request.arrival, kHour);
   std::weak_ptr<AuthModule*> weak = self_;
   AfterCommit(
       [weak, request, account, text = *successText] {

@@ -78,6 +78,9 @@ struct AuthModuleConfig {
   // Accounts one source address may register in an hour, besides the hourly total
   // (accountRegistrationLimit); more are answered "PTAL".
   int RegistrationsPerAddressPerHour = 20;
+  // The same for the network an address belongs to (its /24 for IPv4, its /64 for IPv6),
+  // so that many addresses of one network cannot use up the hour's total either.
+  int RegistrationsPerNetworkPerHour = 100;
   // Failed sign-ins counted per login id (an unknown one counts the same) and per source
   // address, in a window that opens with the first failure. From half the limit on, each
   // further attempt waits for a back-off that doubles from one second; at the limit every
@@ -277,6 +280,7 @@ class AuthModule : public ServerModuleBehaviour {
   // leastMailSendInterval.
   AttemptWindows lastMailSentTime{100000};
   AttemptWindows registrationsByAddress_{100000};
+  AttemptWindows registrationsByNetwork_{100000};
   // Failures per login id (from every address) and per login id and address.
   AttemptWindows failedSignInsByAccount_{100000};
   AttemptWindows failedSignInsByAccountAddress_{100000};

@@ -93,6 +93,7 @@ class Reader {
         {"lobbies", 1, kMany, count(limits.lobbies)},
         {"findGamesResults", 1, kMany, count(limits.findGamesResults)},
         {"registrationsPerAddressPerHour", 1, kMany, count(limits.registrationsPerAddressPerHour)},
+        {"registrationsPerNetworkPerHour", 1, kMany, count(limits.registrationsPerNetworkPerHour)},
         {"failedSignInsPerAccount", 1, kMany, count(limits.failedSignInsPerAccount)},
         {"failedSignInsPerAddress", 1, kMany, count(limits.failedSignInsPerAddress)},
         {"failedSignInWindowSeconds", 1, 31 * 86400, count(limits.failedSignInWindowSeconds)},

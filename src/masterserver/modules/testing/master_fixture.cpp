@@ -82,6 +82,7 @@ MasterFixture::MasterFixture(Options options)
   auth_->SetAccountRegistrationLimit(1000000);
   // Every test client registers from clientAddress.
   auth_->Config.RegistrationsPerAddressPerHour = 1000000;
+  auth_->Config.RegistrationsPerNetworkPerHour = 1000000;
   if (options.addModules) options.addModules(*object);
   object->SetActive(true);
   master_->StartServer(0);
