@@ -89,6 +89,7 @@ class Reader {
         {"messageBytesBeforeAdmission", 1024, kMessageBound, bytes(host.messageBytesBeforeAdmission)},
         {"messageBytes", 4096, kMessageBound, bytes(host.messageBytes)},
         {"unsentBytesPerPeer", 65536, std::int64_t{1} << 30, bytes(host.unsentBytesPerPeer)},
+        {"unsentBytes", 1 << 20, std::int64_t{1} << 40, bytes(host.unsentBytes)},
         {"lobbiesPerConnection", 1, 1000, count(limits.lobbiesPerConnection)},
         {"lobbies", 1, kMany, count(limits.lobbies)},
         {"findGamesResults", 1, kMany, count(limits.findGamesResults)},

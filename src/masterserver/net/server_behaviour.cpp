@@ -208,6 +208,7 @@ void ServerBehaviour::ApplySocketLimits() {
   if (auto* enet = dynamic_cast<Networking::ServerSocketLidgren*>(socket_.get())) {
     enet->SetMaxMessageSize(message);
     enet->SetMaxUnsentBytesPerPeer(Limits.unsentBytesPerPeer);
+    enet->SetMaxUnsentBytesTotal(Limits.unsentBytes);
     enet->SetDisconnectGracePeriod(static_cast<float>(Limits.disconnectGraceSeconds));
   } else if (auto* ws = dynamic_cast<Networking::ServerSocketWs*>(socket_.get())) {
     ws->SetMaxMessageSize(message);

@@ -67,6 +67,9 @@ struct ConnectionLimits {
   // Seconds a connection the host disconnects may take to acknowledge it before it is
   // dropped (reliable UDP), so a client that ignores it cannot keep its slot.
   double disconnectGraceSeconds = 5;
+  // What the host may hold unsent for all its peers together; past it the peers holding the
+  // most are dropped first, so a crowd of clients that stop reading cannot exhaust memory.
+  std::size_t unsentBytes = 256 * 1024 * 1024;
   friend bool operator==(const ConnectionLimits&, const ConnectionLimits&) = default;
 };
 
