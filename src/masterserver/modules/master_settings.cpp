@@ -90,6 +90,7 @@ class Reader {
         {"messageBytes", 4096, kMessageBound, bytes(host.messageBytes)},
         {"unsentBytesPerPeer", 65536, std::int64_t{1} << 30, bytes(host.unsentBytesPerPeer)},
         {"unsentBytes", 1 << 20, std::int64_t{1} << 40, bytes(host.unsentBytes)},
+        {"unadmittedConnections", 1, kMany, count(host.unadmittedConnections)},
         {"lobbiesPerConnection", 1, 1000, count(limits.lobbiesPerConnection)},
         {"lobbies", 1, kMany, count(limits.lobbies)},
         {"findGamesResults", 1, kMany, count(limits.findGamesResults)},

@@ -16,6 +16,7 @@
 #include "masterserver/modules/master_server_behaviour.h"
 #include "masterserver/modules/testing/master_fixture.h"
 #include "masterserver/net/client_socket_lidgren.h"
+#include "masterserver/net/hrx_op_codes.h"
 
 namespace Vessik::MasterServer {
 namespace {
@@ -77,6 +78,31 @@ TEST(UnsentBudgetTest, ClientsThatNeverReadAreShedLargestFirstAndOthersAreServed
     engine::World::Scope scope(silent.world());
     readers.clear();
   }
+}
+
+// Connections that never sign in, from a few addresses, displace one another, never a
+// connection that got in.
+TEST(UnadmittedConnectionsTest, ANewArrivalDisplacesTheOldestUnadmittedOne) {
+  Testing::MasterFixture master({.addModules = [](engine::GameObject& object) {
+    object.GetComponent<MasterServerBehaviour>()->Limits.unadmittedConnections = 3;
+  }});
+  const auto waiting = [&] {
+    std::size_t count = 0;
+    for (const auto& [id, peer] : master.Master().ConnectedPeers()) count += peer->IsAdmitted() ? 0 : 1;
+    return count;
+  };
+  std::vector<Testing::MasterFixture::Client*> flood;
+  master.clientAddress = "127.0.0.31";
+  for (int i = 0; i < 2; ++i) flood.push_back(&master.Connect());
+  master.clientAddress = "127.0.0.7";
+  auto& player = master.SignedIn("ann");
+  master.clientAddress = "127.0.0.32";
+  for (int i = 0; i < 5; ++i) flood.push_back(&master.Connect());
+  master.Pump([&] { return !flood[0]->socket->IsConnected() && !flood[3]->socket->IsConnected(); });
+  EXPECT_EQ(waiting(), 3U);
+  EXPECT_TRUE(player.socket->IsConnected());
+  EXPECT_TRUE(flood.back()->socket->IsConnected());
+  EXPECT_EQ(master.Ask(player, Networking::HrxOpCodes::PeerGuidRequest).status, ResponseStatus::Success);
 }
 
 }  // namespace
