@@ -225,6 +225,7 @@ bool StartMaster(MasterProcess& process) {
   if (content) {
     auto& gameOps = Korvane::GameOps::AddGameOps(*object, content, gameDatabase, settings.gameOps);
     gameOps.GameServerPermissionLevel = gameServerLevel;
+    gameOps.PlacesHostedBy = [rooms](Vessik::Networking::IPeer& gameServer) { return rooms->PlacesHostedBy(gameServer); };
     gameOps.IsUserHostedBy = [rooms](Vessik::Networking::IPeer& gameServer, const std::string& username) {
       return rooms->HostsUser(gameServer, username);
     };

@@ -174,15 +174,19 @@ bool GameOpsModule::IsGameServer(IPeer& peer) const {
   return IsSpawnedGameServer && IsSpawnedGameServer(peer);
 }
 
-bool GameOpsModule::TakeToken(IPeer& peer) {
+bool GameOpsModule::TakeToken(IPeer& peer, bool gameServer) {
   auto state = peer.GetExtension<RateState>();
   if (!state) state = peer.AddExtension<RateState>(std::make_shared<RateState>());
   const double now = Realtime();
-  const double burst = std::max(1, Settings.requestBurst);
+  // A game server's budget grows with the rooms it hosts: it reads each player it admits.
+  const double hosted =
+      gameServer && PlacesHostedBy ? kReadsPerHostedPlace * static_cast<double>(PlacesHostedBy(peer)) : 0.0;
+  const double burst = std::max(1, Settings.requestBurst) + hosted;
+  const double rate = Settings.requestsPerSecond + hosted;
   if (state->refilledAt < 0) {
     state->tokens = burst;
   } else {
-    state->tokens = std::min(burst, state->tokens + (now - state->refilledAt) * Settings.requestsPerSecond);
+    state->tokens = std::min(burst, state->tokens + (now - state->refilledAt) * rate);
   }
   state->refilledAt = now;
   if (state->tokens < 1) return false;
@@ -210,16 +214,17 @@ void GameOpsModule::OnMessage(std::int16_t opCode, Sender sender, const Parser& 
                               const IncommingMessagePtr& message) {
   const std::shared_ptr<IPeer> peer = message->Peer();
   if (!peer) return;
-  if (!TakeToken(*peer)) {
-    message->Respond(GameOpsMsg::PleaseTryAgainLater, ResponseStatus::Failed);
-    return;
-  }
   Call call;
   call.message = message;
   const auto user = peer->GetExtension<ms::IUserExtension>();
   const std::string ownName = user ? user->Username() : std::string();
+  const bool gameServer = ownName.empty() && IsGameServer(*peer);
+  if (!TakeToken(*peer, gameServer)) {
+    message->Respond(GameOpsMsg::PleaseTryAgainLater, ResponseStatus::Failed);
+    return;
+  }
   if (ownName.empty()) {
-    if (!IsGameServer(*peer)) {
+    if (!gameServer) {
       message->Respond(GameOpsMsg::YouMustSigninFirst, ResponseStatus::Unauthorized);
       return;
     }
@@ -292,8 +297,10 @@ void GameOpsModule::RunForUser(const std::string& username, std::function<void()
 void GameOpsModule::PushToUser(const std::string& username, std::int16_t opCode, std::vector<std::uint8_t> data) {
   ms::AuthModule* auth = auth_.Get();
   if (!auth) return;
+  // By the name's key, as the accounts module keeps it: a game server or a friend may spell
+  // the name in other letter cases than the player chose.
   const auto user = auth->GetLoggedInUser(username);
-  if (!user || user->Username() != username) return;
+  if (!user) return;
   user->Peer().SendMessage(opCode, std::move(data));
 }
 
@@ -333,7 +340,7 @@ bool GameOpsModule::IsTransferred(const std::string& username) const {
 
 void GameOpsModule::OnLoggedIn(ms::IUserExtension& user) {
   const std::string username = user.Username();
-  if (!username.empty()) online_.insert(username);
+  if (!username.empty()) online_.insert(ms::UsernameKey(username));
 }
 
 void GameOpsModule::PrepareRecord(const std::string& username, std::function<void(bool)> ready) {
@@ -374,7 +381,7 @@ void GameOpsModule::PrepareRecord(const std::string& username, std::function<voi
 void GameOpsModule::OnLoggedOut(ms::IUserExtension& user) {
   const std::string username = user.Username();
   if (username.empty()) return;
-  online_.erase(username);
+  online_.erase(ms::UsernameKey(username));
   RunForUser(username, [gate = gate_, username] {
     gate->Through([&](GameOpsModule& module) {
       try {

@@ -60,6 +60,9 @@ GameOpsFixture::GameOpsFixture(Options options)
                     rooms->RegisterRoomPermissionLevel = 100;
                     core = &AddGameOps(object, DataContent(), database, ms::MasterGameOpsSettings{});
                     core->GameServerPermissionLevel = 100;
+                    core->PlacesHostedBy = [this](Vessik::Networking::IPeer& server) {
+                      return rooms->PlacesHostedBy(server);
+                    };
                     core->IsUserHostedBy = [this](Vessik::Networking::IPeer& server, const std::string& name) {
                       return rooms->HostsUser(server, name);
                     };
@@ -119,7 +122,7 @@ void GameOpsFixture::SignOut(Client& client) {
   Settle(username);
 }
 
-Client& GameOpsFixture::GameServerWithRoom(std::int32_t& roomId) {
+Client& GameOpsFixture::GameServerWithRoom(std::int32_t& roomId, std::int32_t maxPlayers) {
   Client& server = master.GameServer();
   server.socket->SetHandler(HrxOpCodes::ProvideRoomAccessCheck, [](const Vessik::Networking::IncommingMessagePtr& m) {
     ms::RoomAccessProvideCheckPacket check;
@@ -129,7 +132,9 @@ Client& GameOpsFixture::GameServerWithRoom(std::int32_t& roomId) {
     access.RoomId = check.RoomId;
     m->Respond(access, ResponseStatus::Success);
   });
-  const Answer registered = master.Ask(server, HrxOpCodes::RegisterRoom, ms::RoomOptions().ToBytes());
+  ms::RoomOptions options;
+  options.MaxPlayers = maxPlayers;
+  const Answer registered = master.Ask(server, HrxOpCodes::RegisterRoom, options.ToBytes());
   EXPECT_EQ(registered.status, ResponseStatus::Success);
   roomId = ms::Testing::Int32Of(registered.data);
   return server;

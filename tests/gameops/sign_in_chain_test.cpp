@@ -117,6 +117,18 @@ TEST_F(SignInChainTest, AFirstSignInIsAcknowledgedOnlyWithItsRecordStored) {
   game.master.AwaitOutside([&] { return !game.core->IsSignedIn("bob"); });
 }
 
+// One user key, the case fold: pushes reach a player however its name is spelled.
+TEST_F(SignInChainTest, PushesFindThePlayerWhateverTheCaseOfItsName) {
+  Client& ann = game.SignedIn("Ann");
+  auto& pushes = game.Pushes(ann, Op::ClientRefreshPlayerData);
+  EXPECT_TRUE(game.core->OnlineUsers().contains("ann"));
+  game.core->PushToUser("aNN", Op::ClientRefreshPlayerData, Bytes{0});
+  game.master.AwaitOutside([&] { return !pushes.empty(); });
+  ASSERT_EQ(pushes.size(), 1U);
+  game.SignOut(ann);
+  EXPECT_TRUE(game.core->OnlineUsers().empty());
+}
+
 TEST_F(SignInChainTest, OfflineStaminaReturnsAtTheNextSignIn) {
   Client& ann = game.SignedIn("ann");
   game.SignOut(ann);
