@@ -196,6 +196,7 @@ bool StartMaster(MasterProcess& process) {
   accounts->mailer = AddMailer(*object, settings.smtp, settings.limits.mailQueueLimit);
   ms::AuthModuleConfig& accountLimits = accounts->Config;
   accountLimits.RegistrationsPerAddressPerHour = settings.limits.registrationsPerAddressPerHour;
+  accountLimits.RegistrationsPerNetworkPerHour = settings.limits.registrationsPerNetworkPerHour;
   accountLimits.FailedSignInsPerAccount = settings.limits.failedSignInsPerAccount;
   accountLimits.FailedSignInsPerAddress = settings.limits.failedSignInsPerAddress;
   accountLimits.FailedSignInWindowSeconds = settings.limits.failedSignInWindowSeconds;
@@ -224,6 +225,7 @@ bool StartMaster(MasterProcess& process) {
   if (content) {
     auto& gameOps = Korvane::GameOps::AddGameOps(*object, content, gameDatabase, settings.gameOps);
     gameOps.GameServerPermissionLevel = gameServerLevel;
+    gameOps.PlacesHostedBy = [rooms](Vessik::Networking::IPeer& gameServer) { return rooms->PlacesHostedBy(gameServer); };
     gameOps.IsUserHostedBy = [rooms](Vessik::Networking::IPeer& gameServer, const std::string& username) {
       return rooms->HostsUser(gameServer, username);
     };

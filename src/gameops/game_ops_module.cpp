@@ -128,6 +128,14 @@ void GameOpsModule::Initialize(ms::IServer& server) {
     loggedOutToken_ = auth->LoggedOut().Subscribe([gate = gate_](ms::IUserExtension& user) {
       if (GameOpsModule* self = gate->Open()) self->OnLoggedOut(user);
     });
+    auth->BeforeSignInAnswer = [gate = gate_](ms::IUserExtension& user, std::function<void(bool)> ready) {
+      GameOpsModule* self = gate->Open();
+      if (!self || user.Username().empty()) {
+        ready(self != nullptr);
+        return;
+      }
+      self->PrepareRecord(user.Username(), std::move(ready));
+    };
   }
 }
 
@@ -138,6 +146,7 @@ void GameOpsModule::OnDestroy() {
   if (ms::AuthModule* auth = auth_.Get()) {
     auth->LoggedIn().Unsubscribe(loggedInToken_);
     auth->LoggedOut().Unsubscribe(loggedOutToken_);
+    auth->BeforeSignInAnswer = nullptr;
   }
 }
 
@@ -165,15 +174,19 @@ bool GameOpsModule::IsGameServer(IPeer& peer) const {
   return IsSpawnedGameServer && IsSpawnedGameServer(peer);
 }
 
-bool GameOpsModule::TakeToken(IPeer& peer) {
+bool GameOpsModule::TakeToken(IPeer& peer, bool gameServer) {
   auto state = peer.GetExtension<RateState>();
   if (!state) state = peer.AddExtension<RateState>(std::make_shared<RateState>());
   const double now = Realtime();
-  const double burst = std::max(1, Settings.requestBurst);
+  // A game server's budget grows with the rooms it hosts: it reads each player it admits.
+  const double hosted =
+      gameServer && PlacesHostedBy ? kReadsPerHostedPlace * static_cast<double>(PlacesHostedBy(peer)) : 0.0;
+  const double burst = std::max(1, Settings.requestBurst) + hosted;
+  const double rate = Settings.requestsPerSecond + hosted;
   if (state->refilledAt < 0) {
     state->tokens = burst;
   } else {
-    state->tokens = std::min(burst, state->tokens + (now - state->refilledAt) * Settings.requestsPerSecond);
+    state->tokens = std::min(burst, state->tokens + (now - state->refilledAt) * rate);
   }
   state->refilledAt = now;
   if (state->tokens < 1) return false;
@@ -201,16 +214,17 @@ void GameOpsModule::OnMessage(std::int16_t opCode, Sender sender, const Parser& 
                               const IncommingMessagePtr& message) {
   const std::shared_ptr<IPeer> peer = message->Peer();
   if (!peer) return;
-  if (!TakeToken(*peer)) {
-    message->Respond(GameOpsMsg::PleaseTryAgainLater, ResponseStatus::Failed);
-    return;
-  }
   Call call;
   call.message = message;
   const auto user = peer->GetExtension<ms::IUserExtension>();
   const std::string ownName = user ? user->Username() : std::string();
+  const bool gameServer = ownName.empty() && IsGameServer(*peer);
+  if (!TakeToken(*peer, gameServer)) {
+    message->Respond(GameOpsMsg::PleaseTryAgainLater, ResponseStatus::Failed);
+    return;
+  }
   if (ownName.empty()) {
-    if (!IsGameServer(*peer)) {
+    if (!gameServer) {
       message->Respond(GameOpsMsg::YouMustSigninFirst, ResponseStatus::Unauthorized);
       return;
     }
@@ -283,8 +297,10 @@ void GameOpsModule::RunForUser(const std::string& username, std::function<void()
 void GameOpsModule::PushToUser(const std::string& username, std::int16_t opCode, std::vector<std::uint8_t> data) {
   ms::AuthModule* auth = auth_.Get();
   if (!auth) return;
+  // By the name's key, as the accounts module keeps it: a game server or a friend may spell
+  // the name in other letter cases than the player chose.
   const auto user = auth->GetLoggedInUser(username);
-  if (!user || user->Username() != username) return;
+  if (!user) return;
   user->Peer().SendMessage(opCode, std::move(data));
 }
 
@@ -324,39 +340,48 @@ bool GameOpsModule::IsTransferred(const std::string& username) const {
 
 void GameOpsModule::OnLoggedIn(ms::IUserExtension& user) {
   const std::string username = user.Username();
-  if (username.empty()) return;
-  online_.insert(username);
-  RunForUser(username, [gate = gate_, username] {
+  if (!username.empty()) online_.insert(ms::UsernameKey(username));
+}
+
+void GameOpsModule::PrepareRecord(const std::string& username, std::function<void(bool)> ready) {
+  // The sign-in waits for this: a first sign-in is acknowledged only once its record is
+  // stored, so a crash in between leaves a sign-in the player sees fail, never one that
+  // seemed to work and has no record.
+  RunForUser(username, [gate = gate_, username, ready = std::move(ready)] {
+    bool stored = false;
     gate->Through([&](GameOpsModule& module) {
       try {
         bool created = false;
-        StoredPlayer stored = module.Store().FindOrCreate(username, module.Defaults(), created);
+        StoredPlayer record = module.Store().FindOrCreate(username, module.Defaults(), created);
         {
           std::lock_guard lock(module.transferredLock_);
-          if (stored.transferred) {
+          if (record.transferred) {
             module.transferred_.insert(ms::UsernameKey(username));
           } else {
             module.transferred_.erase(ms::UsernameKey(username));
           }
         }
-        if (created || stored.transferred) return;
-        const RestRules rules = module.Rest();
-        module.Store().Update(username, [&rules](PlayerData& record) {
-          record.RestData->ObtainStaminaFromOfflineRest(rules);
-          record.RestData->RecordOnlineTime();
-          return RecordChange{RestPart, false};
-        });
+        if (!created && !record.transferred) {
+          const RestRules rules = module.Rest();
+          module.Store().Update(username, [&rules](PlayerData& changed) {
+            changed.RestData->ObtainStaminaFromOfflineRest(rules);
+            changed.RestData->RecordOnlineTime();
+            return RecordChange{RestPart, false};
+          });
+        }
+        stored = true;
       } catch (const std::exception& error) {
         module.Logger().Error(std::string("a sign-in's player record failed: ") + error.what());
       }
     });
+    ready(stored);
   });
 }
 
 void GameOpsModule::OnLoggedOut(ms::IUserExtension& user) {
   const std::string username = user.Username();
   if (username.empty()) return;
-  online_.erase(username);
+  online_.erase(ms::UsernameKey(username));
   RunForUser(username, [gate = gate_, username] {
     gate->Through([&](GameOpsModule& module) {
       try {

@@ -110,6 +110,11 @@ class GameOpsModule : public Vessik::MasterServer::ServerModuleBehaviour {
   std::int32_t GameServerPermissionLevel = 100;
   // Whether the game server hosts the signed-in user in one of its rooms.
   std::function<bool(Vessik::Networking::IPeer& gameServer, const std::string& username)> IsUserHostedBy;
+  // The places of the rooms a game server hosts: its rate grows by kReadsPerHostedPlace a
+  // second (and in a burst) per place, so admitting a full room never waits on a client's
+  // limit. Null: none.
+  std::function<std::size_t(Vessik::Networking::IPeer& gameServer)> PlacesHostedBy;
+  static constexpr double kReadsPerHostedPlace = 4;
   // A game server that a spawner started, with no level of its own.
   std::function<bool(Vessik::Networking::IPeer& peer)> IsSpawnedGameServer;
   // True: a signed-in user's work runs on the user's fiber. False: on the worker the name
@@ -134,7 +139,7 @@ class GameOpsModule : public Vessik::MasterServer::ServerModuleBehaviour {
   // Main thread: `make` runs on a worker, and what it makes goes as `opCode` to every user
   // signed in when it is done.
   void PushToEveryone(std::int16_t opCode, std::function<std::vector<std::uint8_t>()> make);
-  // Main thread: the users signed in now.
+  // Main thread: the keys (UsernameKey) of the users signed in now.
   const std::set<std::string>& OnlineUsers() const { return online_; }
 
   // The 5025 push of a committed record's changed parts.
@@ -156,10 +161,13 @@ class GameOpsModule : public Vessik::MasterServer::ServerModuleBehaviour {
   class Gate;
 
   bool IsGameServer(Vessik::Networking::IPeer& peer) const;
-  bool TakeToken(Vessik::Networking::IPeer& peer);
+  bool TakeToken(Vessik::Networking::IPeer& peer, bool gameServer);
   void OnMessage(std::int16_t opCode, Sender sender, const Parser& parser,
                  const Vessik::Networking::IncommingMessagePtr& message);
   void OnLoggedIn(Vessik::MasterServer::IUserExtension& user);
+  // Makes the record on a first sign-in, else brings its rest up to date; `ready` learns
+  // whether that is stored.
+  void PrepareRecord(const std::string& username, std::function<void(bool)> ready);
   void OnLoggedOut(Vessik::MasterServer::IUserExtension& user);
   bool IsTransferred(const std::string& username) const;
 

@@ -60,11 +60,15 @@ GameOpsFixture::GameOpsFixture(Options options)
                     rooms->RegisterRoomPermissionLevel = 100;
                     core = &AddGameOps(object, DataContent(), database, ms::MasterGameOpsSettings{});
                     core->GameServerPermissionLevel = 100;
+                    core->PlacesHostedBy = [this](Vessik::Networking::IPeer& server) {
+                      return rooms->PlacesHostedBy(server);
+                    };
                     core->IsUserHostedBy = [this](Vessik::Networking::IPeer& server, const std::string& name) {
                       return rooms->HostsUser(server, name);
                     };
                   },
-              .realSockets = options.realSockets}) {}
+              .realSockets = options.realSockets,
+              .signInsWaitOutside = true}) {}
 
 GameOpsFixture::~GameOpsFixture() {
   std::error_code ignored;
@@ -118,7 +122,7 @@ void GameOpsFixture::SignOut(Client& client) {
   Settle(username);
 }
 
-Client& GameOpsFixture::GameServerWithRoom(std::int32_t& roomId) {
+Client& GameOpsFixture::GameServerWithRoom(std::int32_t& roomId, std::int32_t maxPlayers) {
   Client& server = master.GameServer();
   server.socket->SetHandler(HrxOpCodes::ProvideRoomAccessCheck, [](const Vessik::Networking::IncommingMessagePtr& m) {
     ms::RoomAccessProvideCheckPacket check;
@@ -128,7 +132,9 @@ Client& GameOpsFixture::GameServerWithRoom(std::int32_t& roomId) {
     access.RoomId = check.RoomId;
     m->Respond(access, ResponseStatus::Success);
   });
-  const Answer registered = master.Ask(server, HrxOpCodes::RegisterRoom, ms::RoomOptions().ToBytes());
+  ms::RoomOptions options;
+  options.MaxPlayers = maxPlayers;
+  const Answer registered = master.Ask(server, HrxOpCodes::RegisterRoom, options.ToBytes());
   EXPECT_EQ(registered.status, ResponseStatus::Success);
   roomId = ms::Testing::Int32Of(registered.data);
   return server;

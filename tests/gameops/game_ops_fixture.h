@@ -65,7 +65,7 @@ class GameOpsFixture {
 
   // A game server at the game-server level with a room of its own, and a player admitted
   // to it.
-  Client& GameServerWithRoom(std::int32_t& roomId);
+  Client& GameServerWithRoom(std::int32_t& roomId, std::int32_t maxPlayers = 0);
   void Admit(Client& gameServer, std::int32_t roomId, Client& player);
 
   // Pushes of `opCode` that reached the client since it was made.

@@ -48,6 +48,28 @@ TEST_F(GameServerReadsTest, AGameServerReadsOnlyThePlayersAdmittedToItsRooms) {
   EXPECT_EQ(game.Ask(otherServer, Op::GetPlayerData, TextBytes("ann")).Text(), "NP");
 }
 
+// Admitting a full room reads three records per player at once: the game server's budget
+// grows with the places it hosts, so none of them is refused as too many.
+TEST_F(GameServerReadsTest, AdmittingAFullRoomIsNotHeldToAClientsRate) {
+  std::int32_t room = -1;
+  Client& server = game.GameServerWithRoom(room, 16);
+  Client& ann = game.SignedIn("ann");
+  game.Admit(server, room, ann);
+  int answered = 0;
+  int refused = 0;
+  for (int player = 0; player < 16; ++player) {
+    for (const std::int16_t code : {Op::GetPlayerData, Op::GetPlayerMissionStates, Op::GetPlayerClanData}) {
+      server.socket->SendMessage(code, TextBytes("ann"),
+                                 [&](ResponseStatus status, const Vessik::Networking::IncommingMessagePtr&) {
+                                   ++answered;
+                                   if (status != ResponseStatus::Success) ++refused;
+                                 });
+    }
+  }
+  game.master.AwaitOutside([&] { return answered == 48; });
+  EXPECT_EQ(refused, 0);
+}
+
 TEST_F(GameServerReadsTest, ARandomRecordIsOfAPlayerAwayWithItsMoneyBlanked) {
   Client& carol = game.SignedIn("carol");
   game.core->Store().Update("carol", [](PlayerData& record) {

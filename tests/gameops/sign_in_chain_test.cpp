@@ -98,6 +98,37 @@ TEST_F(SignInChainTest, TheRecordIsMadeOnceAndEachAccountGetsItsOwnUserId) {
   EXPECT_NE(game.Stored("bob").UserId, first);
 }
 
+// A sign-in is acknowledged only once the record it opens is stored: one whose record cannot
+// be made fails, and the player is not left signed in to nothing.
+TEST_F(SignInChainTest, AFirstSignInIsAcknowledgedOnlyWithItsRecordStored) {
+  Client& ann = game.master.Registered("ann");
+  const Answer first = game.master.LogInAnswer(ann);
+  ASSERT_EQ(first.status, ResponseStatus::Success) << first.Text();
+  EXPECT_TRUE(game.core->Store().Find("ann")) << "acknowledged before the record was stored";
+
+  // The next user id is taken by a record of nobody's: bob's record cannot be made.
+  const std::int32_t next = game.Stored("ann").UserId + 1;
+  game.database->GetCollection("playerData").Insert({{"UsernameKey", "squatter"}, {"UserId", next}, {"Version", 0}});
+  Client& bob = game.master.Registered("bob");
+  const Answer refused = game.master.LogInAnswer(bob);
+  EXPECT_EQ(refused.status, ResponseStatus::Error);
+  EXPECT_EQ(refused.Text(), "ISE");
+  EXPECT_FALSE(game.core->Store().Find("bob"));
+  game.master.AwaitOutside([&] { return !game.core->IsSignedIn("bob"); });
+}
+
+// One user key, the case fold: pushes reach a player however its name is spelled.
+TEST_F(SignInChainTest, PushesFindThePlayerWhateverTheCaseOfItsName) {
+  Client& ann = game.SignedIn("Ann");
+  auto& pushes = game.Pushes(ann, Op::ClientRefreshPlayerData);
+  EXPECT_TRUE(game.core->OnlineUsers().contains("ann"));
+  game.core->PushToUser("aNN", Op::ClientRefreshPlayerData, Bytes{0});
+  game.master.AwaitOutside([&] { return !pushes.empty(); });
+  ASSERT_EQ(pushes.size(), 1U);
+  game.SignOut(ann);
+  EXPECT_TRUE(game.core->OnlineUsers().empty());
+}
+
 TEST_F(SignInChainTest, OfflineStaminaReturnsAtTheNextSignIn) {
   Client& ann = game.SignedIn("ann");
   game.SignOut(ann);

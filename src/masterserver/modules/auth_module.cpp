@@ -10,7 +10,9 @@
 #include <thread>
 #include <utility>
 
+#include "engine/core/main_thread.h"
 #include "masterserver/modules/account_names.h"
+#include "masterserver/modules/address_network.h"
 #include "masterserver/modules/peer_account_info_packet.h"
 #include "masterserver/modules/peer_security_extension.h"
 #include "masterserver/net/hrx.h"
@@ -407,7 +409,7 @@ void AuthModule::SignIn(Request& request) {
         Answer(request.message, std::string(AuthMsg::InvalidRequest), ResponseStatus::Invalid);
         return;
       }
-      if (SignInHeld(failedSignInsByAccount_, *loginId, Config.FailedSignInsPerAccount, request.arrival)) {
+      if (AccountSignInHeld(*loginId, request)) {
         refuse();
         return;
       }
@@ -417,7 +419,7 @@ void AuthModule::SignIn(Request& request) {
         refuse();
         return;
       }
-      failedSignInsByAccount_.Forget(*loginId);
+      failedSignInsByAccountAddress_.Forget(AccountAddressKey(*loginId, request.address));
       break;
     }
     case SigninMethod::Guest: {
@@ -472,10 +474,39 @@ bool AuthModule::SignInHeld(AttemptWindows& failures, const std::string& key, in
   return now < counted->last + backOff;
 }
 
+std::string AuthModule::AccountAddressKey(const std::string& loginId, const std::string& address) {
+  return loginId + '\n' + address;
+}
+
+bool AuthModule::AccountSignInHeld(const std::string& loginId, const Request& request) {
+  // Only an address that has failed on this account itself is ever held for it: failures
+  // from elsewhere never keep the owner out. From its own address the account's limit
+  // applies in full; guesses spread over many addresses share one back-off across them.
+  const std::string pair = AccountAddressKey(loginId, request.address);
+  const double now = request.arrival;
+  const double window = Config.FailedSignInWindowSeconds;
+  const AttemptWindows::Window* own =
+      Bounded(failedSignInsByAccountAddress_, Config.TrackedKeysLimit).Find(pair, now, window);
+  if (!own) return false;
+  const int ownCount = own->count;
+  if (SignInHeld(failedSignInsByAccountAddress_, pair, Config.FailedSignInsPerAccount, now)) return true;
+  const AttemptWindows::Window* spread = Bounded(failedSignInsByAccount_, Config.TrackedKeysLimit).Find(loginId, now, window);
+  if (!spread) return false;
+  const int elsewhere = spread->count - ownCount;
+  const int free = std::max(1, Config.FailedSignInsPerAccount / 2);
+  if (elsewhere < free) return false;
+  const double backOff =
+      std::min({window, kLongestAccountBackOffSeconds, std::ldexp(1.0, std::min(elsewhere - free, 30))});
+  return now < spread->last + backOff;
+}
+
 void AuthModule::CountFailedSignIn(const Request& request, const std::string* loginId) {
   const double window = Config.FailedSignInWindowSeconds;
   Bounded(failedSignInsByAddress_, Config.TrackedKeysLimit).Add(request.address, request.arrival, window);
-  if (loginId) Bounded(failedSignInsByAccount_, Config.TrackedKeysLimit).Add(*loginId, request.arrival, window);
+  if (!loginId) return;
+  Bounded(failedSignInsByAccount_, Config.TrackedKeysLimit).Add(*loginId, request.arrival, window);
+  Bounded(failedSignInsByAccountAddress_, Config.TrackedKeysLimit)
+      .Add(AccountAddressKey(*loginId, request.address), request.arrival, window);
 }
 
 void AuthModule::FinishSignIn(Request& request, const std::shared_ptr<IAccountData>& account) {
@@ -553,7 +584,28 @@ void AuthModule::FinishSignIn(Request& request, const std::shared_ptr<IAccountDa
           if (auto alive = weak.lock()) (**alive).OnUserDisconnect(peer);
         });
     if (!module.loggedIn_.empty()) module.loggedIn_(*extension);
-    request.message->Respond(std::move(packet), ResponseStatus::Success);
+    if (!module.BeforeSignInAnswer) {
+      request.message->Respond(std::move(packet), ResponseStatus::Success);
+      return;
+    }
+    auto answer = std::make_shared<std::vector<std::uint8_t>>(std::move(packet));
+    std::weak_ptr<Networking::IPeer> peer = request.peer;
+    module.BeforeSignInAnswer(*extension, [weak, answer, peer, message = request.message](bool stored) {
+      engine::MainThread::Post([weak, answer, peer, message, stored] {
+        if (stored) {
+          message->Respond(std::move(*answer), ResponseStatus::Success);
+          return;
+        }
+        // Not signed in after all: the connection may try again.
+        const auto self = weak.lock();
+        const auto alive = peer.lock();
+        if (self && alive) {
+          (**self).OnUserDisconnect(*alive);
+          alive->AddExtension<IUserExtension>(nullptr);
+        }
+        message->Respond(std::string_view(AuthMsg::InternalServerError), ResponseStatus::Error);
+      });
+    });
   });
 }
 
@@ -618,10 +670,14 @@ void AuthModule::Register(Request& request, const StringMap& data) {
       return;
     }
   }
-  // One address may not use up the hour's total for everybody else.
+  // One address, or one network, may not use up the hour's total for everybody else.
   AttemptWindows& byAddress = Bounded(registrationsByAddress_, Config.TrackedKeysLimit);
-  if (const auto* window = byAddress.Find(request.address, request.arrival, kHour);
-      window && window->count >= Config.RegistrationsPerAddressPerHour) {
+  AttemptWindows& byNetwork = Bounded(registrationsByNetwork_, Config.TrackedKeysLimit);
+  const std::string network = NetworkOfAddress(request.address);
+  const auto* ofAddress = byAddress.Find(request.address, request.arrival, kHour);
+  const auto* ofNetwork = byNetwork.Find(network, request.arrival, kHour);
+  if ((ofAddress && ofAddress->count >= Config.RegistrationsPerAddressPerHour) ||
+      (ofNetwork && ofNetwork->count >= Config.RegistrationsPerNetworkPerHour)) {
     Answer(request.message, std::string(AuthMsg::PleaseTryAgainLater), ResponseStatus::Failed);
     return;
   }
@@ -713,6 +769,7 @@ void AuthModule::Register(Request& request, const StringMap& data) {
   OnAccountRegistered();
   // Counted once it is made: refusals (a taken name, a short password) use up nothing.
   byAddress.Add(request.address, request.arrival, kHour);
+  byNetwork.Add(network, request.arrival, kHour);
   std::weak_ptr<AuthModule*> weak = self_;
   AfterCommit(
       [weak, request, account, text = *successText] {

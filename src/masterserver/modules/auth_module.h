@@ -78,6 +78,9 @@ struct AuthModuleConfig {
   // Accounts one source address may register in an hour, besides the hourly total
   // (accountRegistrationLimit); more are answered "PTAL".
   int RegistrationsPerAddressPerHour = 20;
+  // The same for the network an address belongs to (its /24 for IPv4, its /64 for IPv6),
+  // so that many addresses of one network cannot use up the hour's total either.
+  int RegistrationsPerNetworkPerHour = 100;
   // Failed sign-ins counted per login id (an unknown one counts the same) and per source
   // address, in a window that opens with the first failure. From half the limit on, each
   // further attempt waits for a back-off that doubles from one second; at the limit every
@@ -136,6 +139,14 @@ class AuthModule : public ServerModuleBehaviour {
   // Clocks; tests drive them by hand.
   RealtimeFunction Realtime;
   NowFunction Now = [] { return std::chrono::system_clock::now(); };
+
+  // Main thread, after LoggedIn and before the sign-in is answered: makes or brings up to date
+  // what the game keeps for the user, then calls `ready` once, from any thread working for
+  // this world. The sign-in is acknowledged only when `ready(true)` says all that is
+  // stored; `ready(false)` undoes the sign-in (LoggedOut follows) and answers "ISE". Null:
+  // answered at once.
+  using SignInReady = std::function<void(bool stored)>;
+  std::function<void(IUserExtension& user, SignInReady ready)> BeforeSignInAnswer;
 
   // Provider sign-ins (Google, Huawei, GameCenter, Facebook) go through these.
   void SetVerifier(SigninMethod method, std::shared_ptr<IAuthProviderVerifier> verifier);
@@ -234,6 +245,12 @@ class AuthModule : public ServerModuleBehaviour {
   // Whether `key` must wait (back-off) or is refused (limit) after its failed sign-ins.
   bool SignInHeld(AttemptWindows& failures, const std::string& key, int limit, double now);
   void CountFailedSignIn(const Request& request, const std::string* loginId);
+  // Whether a sign-in to the login id from the request's address must wait or is refused.
+  bool AccountSignInHeld(const std::string& loginId, const Request& request);
+  static std::string AccountAddressKey(const std::string& loginId, const std::string& address);
+  // The account-wide back-off never grows past this, so guessing from many addresses slows
+  // down without the account being shut for the window.
+  static constexpr double kLongestAccountBackOffSeconds = 60;
   void FinishSignIn(Request& request, const std::shared_ptr<IAccountData>& account);
   void OnUserDisconnect(Networking::IPeer& peer);
   void Register(Request& request, const Networking::StringMap& data);
@@ -263,7 +280,10 @@ class AuthModule : public ServerModuleBehaviour {
   // leastMailSendInterval.
   AttemptWindows lastMailSentTime{100000};
   AttemptWindows registrationsByAddress_{100000};
+  AttemptWindows registrationsByNetwork_{100000};
+  // Failures per login id (from every address) and per login id and address.
   AttemptWindows failedSignInsByAccount_{100000};
+  AttemptWindows failedSignInsByAccountAddress_{100000};
   AttemptWindows failedSignInsByAddress_{100000};
   // The same for confirmation mails, by the account's name key.
   AttemptWindows lastConfirmationMailTime_{100000};

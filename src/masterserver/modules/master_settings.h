@@ -52,6 +52,7 @@ struct MasterLimits {
   // Games in one FindGames answer.
   std::int32_t findGamesResults = 100;
   std::int32_t registrationsPerAddressPerHour = 20;
+  std::int32_t registrationsPerNetworkPerHour = 100;
   std::int32_t failedSignInsPerAccount = 10;
   std::int32_t failedSignInsPerAddress = 50;
   std::int32_t failedSignInWindowSeconds = 900;

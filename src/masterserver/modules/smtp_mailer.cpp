@@ -9,6 +9,7 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "engine/core/main_thread.h"
 #include "masterserver/modules/base64.h"
 
 namespace Vessik::MasterServer {
@@ -153,7 +154,15 @@ bool SmtpMailer::SendMail(const std::string& to, const std::string& subject, con
 bool SmtpMailer::SendMail(const std::string& to, const std::string& subject, const std::string& body,
                           SendCallback onSent) {
   Job job{SmtpHost, SmtpPort, SmtpUsername, SmtpPassword, EmailFrom, SenderDisplayName, SmtpCaFile,
-          to,       subject,  body,         std::move(onSent)};
+          to,       subject,  body,         nullptr,          nullptr};
+  if (onSent) {
+    // The worker belongs to no world: the outcome is reported working for the world of the
+    // thread that handed the mail over, so that what the callback posts reaches it.
+    job.outcome = std::make_shared<Outcome>();
+    job.report = engine::MainThread::Bind([onSent = std::move(onSent), outcome = job.outcome] {
+      onSent(outcome->sent, outcome->error);
+    });
+  }
   SetupSmtpClient();
   {
     std::lock_guard lock(queueLock_);
@@ -191,7 +200,11 @@ void SmtpMailer::Run() {
       std::lock_guard lock(sendMailExceptionsLock_);
       _sendMailExceptions.push_back("Mail to " + job.to + " was not sent: " + *error);
     }
-    if (job.onSent) job.onSent(!error, error);
+    if (job.report) {
+      job.outcome->sent = !error;
+      job.outcome->error = error;
+      job.report();
+    }
   }
 }
 

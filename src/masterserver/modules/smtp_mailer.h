@@ -5,7 +5,8 @@
 // returns at once on any thread.
 //
 // Threads: SendMail may be called from any thread. The completion callback runs on the
-// worker thread; a caller that must answer on its own thread hands the result over itself.
+// worker thread, working for the world of the thread that called SendMail (so what it posts
+// with engine::MainThread::Post reaches that world).
 // Failed sends are also queued, under the list's lock, for the main thread, which logs them
 // at error level on the next frame (Update). Mails still queued when the component is
 // destroyed are sent before it goes.
@@ -13,6 +14,8 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -80,6 +83,10 @@ class SmtpMailer : public Mailer {
   virtual void SetupSmtpClient();
 
  private:
+  struct Outcome {
+    bool sent = false;
+    std::optional<std::string> error;
+  };
   struct Job {
     std::string host;
     std::int32_t port;
@@ -91,7 +98,9 @@ class SmtpMailer : public Mailer {
     std::string to;
     std::string subject;
     std::string body;
-    SendCallback onSent;
+    // Set by the worker before it calls `report`, the caller's callback bound to its world.
+    std::shared_ptr<Outcome> outcome;
+    std::function<void()> report;
   };
 
   // The framework logger named after the class, looked up on each use (main thread).

@@ -21,7 +21,10 @@ void PeerLidgrenServer::Disconnect(std::string_view reason) { conn_->Disconnect(
 
 void PeerLidgrenServer::SendPlainMessage(IMessage& message, DeliveryMethod /*method*/) {
   if (!IsConnected()) return;
-  conn_->SendMessage(ToDatagramPayload(message), engine::RudpDeliveryMethod::ReliableOrdered);
+  engine::RudpOutgoingMessage payload = ToDatagramPayload(message);
+  const std::size_t size = payload.LengthBytes();
+  conn_->SendMessage(std::move(payload), engine::RudpDeliveryMethod::ReliableOrdered);
+  if (budget_) budget_->Sent(size);
   const std::size_t limit = maxUnsentBytes_;
   if (limit == 0) return;
   const std::size_t unsent = conn_->QueuedBytes();

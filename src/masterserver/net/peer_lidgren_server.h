@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -17,6 +18,28 @@
 #include "masterserver/net/base_peer.h"
 
 namespace Vessik::Networking {
+
+// What every peer of one server socket holds unsent, as an estimate that only errs high:
+// the socket recounts it from the connections now and then (Recounted), and each send adds
+// its size. Once the estimate passes the limit the socket is asked to shed (`shed`, on the
+// sending thread, which is the main thread).
+class UnsentBudget {
+ public:
+  // 0: no bound.
+  std::atomic<std::size_t> limit{0};
+  std::function<void()> shed;
+
+  void Sent(std::size_t bytes) {
+    const std::size_t bound = limit;
+    if (bound == 0) return;
+    if (estimate_.fetch_add(bytes) + bytes > bound && shed) shed();
+  }
+  void Recounted(std::size_t bytes) { estimate_ = bytes; }
+  std::size_t Estimate() const { return estimate_; }
+
+ private:
+  std::atomic<std::size_t> estimate_{0};
+};
 
 class PeerLidgrenServer final : public BasePeer {
  public:
@@ -34,6 +57,8 @@ class PeerLidgrenServer final : public BasePeer {
   static constexpr std::string_view UnsentDataReason = "Too much unsent data";
   // 0: no bound.
   void SetMaxUnsentBytes(std::size_t bytes) { maxUnsentBytes_ = bytes; }
+  // The socket's bound on all its peers together; null: none.
+  void SetUnsentBudget(std::shared_ptr<UnsentBudget> budget) { budget_ = std::move(budget); }
 
   // The server socket's number for this peer (its key there); Id() is the process-wide one.
   const std::uint32_t id;
@@ -45,6 +70,7 @@ class PeerLidgrenServer final : public BasePeer {
  private:
   std::shared_ptr<engine::RudpConnection> conn_;
   std::atomic<std::size_t> maxUnsentBytes_{0};
+  std::shared_ptr<UnsentBudget> budget_;
 };
 
 }  // namespace Vessik::Networking

@@ -208,6 +208,7 @@ void ServerBehaviour::ApplySocketLimits() {
   if (auto* enet = dynamic_cast<Networking::ServerSocketLidgren*>(socket_.get())) {
     enet->SetMaxMessageSize(message);
     enet->SetMaxUnsentBytesPerPeer(Limits.unsentBytesPerPeer);
+    enet->SetMaxUnsentBytesTotal(Limits.unsentBytes);
     enet->SetDisconnectGracePeriod(static_cast<float>(Limits.disconnectGraceSeconds));
   } else if (auto* ws = dynamic_cast<Networking::ServerSocketWs*>(socket_.get())) {
     ws->SetMaxMessageSize(message);
@@ -256,6 +257,10 @@ void ServerBehaviour::HandlePeerConnected(IPeer& peer) {
     }
     open.push_back(&peer);
   }
+  if (!peer.IsAdmitted() && Limits.unadmittedConnections > 0) {
+    DisplaceOldestUnadmitted();
+    unadmitted_.push_back(peer.Id());
+  }
   if (!peer.IsAdmitted() && Limits.anonymousTimeoutSeconds > 0) {
     const double deadline = engine::Time::realtimeSinceStartupAsDouble() + Limits.anonymousTimeoutSeconds;
     admissionDeadlines_.emplace_back(deadline, peer.Id());
@@ -270,6 +275,28 @@ void ServerBehaviour::HandlePeerConnected(IPeer& peer) {
   peerRecords_[&peer] = record;
   peerConnected_.Invoke(peer);
   OnPeerConnected(peer);
+}
+
+void ServerBehaviour::DisplaceOldestUnadmitted() {
+  const auto limit = static_cast<std::size_t>(Limits.unadmittedConnections);
+  // Drops what is no longer waiting from the front, then counts what still waits. The
+  // admitted and the gone in the middle are dropped when the queue grows past twice the
+  // limit, so it stays bounded.
+  const auto waiting = [this](std::int32_t id) {
+    IPeer* other = GetPeer(id);
+    return other && other->IsConnected() && !other->IsAdmitted();
+  };
+  while (!unadmitted_.empty() && !waiting(unadmitted_.front())) unadmitted_.pop_front();
+  if (unadmitted_.size() >= 2 * limit) std::erase_if(unadmitted_, [&](std::int32_t id) { return !waiting(id); });
+  if (unadmitted_.size() < limit) return;
+  const std::size_t count =
+      static_cast<std::size_t>(std::count_if(unadmitted_.begin(), unadmitted_.end(), waiting));
+  if (count < limit) return;
+  IPeer* oldest = GetPeer(unadmitted_.front());
+  unadmitted_.pop_front();
+  Logger().Warn("Disconnected the oldest connection waiting to sign in, from " + oldest->RemoteAddress() + ": " +
+                std::to_string(count) + " are waiting");
+  oldest->Disconnect(DisplacedReason);
 }
 
 void ServerBehaviour::HandlePeerDisconnected(IPeer& peer) {

@@ -67,6 +67,12 @@ struct ConnectionLimits {
   // Seconds a connection the host disconnects may take to acknowledge it before it is
   // dropped (reliable UDP), so a client that ignores it cannot keep its slot.
   double disconnectGraceSeconds = 5;
+  // What the host may hold unsent for all its peers together; past it the peers holding the
+  // most are dropped first, so a crowd of clients that stop reading cannot exhaust memory.
+  std::size_t unsentBytes = 256 * 1024 * 1024;
+  // Connections not yet admitted, in all; a new one beyond it displaces the oldest of them,
+  // so connections from a few addresses cannot take every slot from those that sign in.
+  std::int32_t unadmittedConnections = 1000;
   friend bool operator==(const ConnectionLimits&, const ConnectionLimits&) = default;
 };
 
@@ -125,6 +131,7 @@ class ServerBehaviour : public engine::Behaviour, public IServer {
   // Why the host ends a connection that breaks a limit; the client is told.
   static constexpr std::string_view TooManyConnectionsReason = "Too many connections";
   static constexpr std::string_view AdmissionTimeoutReason = "Not signed in in time";
+  static constexpr std::string_view DisplacedReason = "Too many connections waiting to sign in";
   static constexpr std::string_view MessageTooLargeReason = "Message too large";
   // What a frame adds to its payload on the wire (length, header, ids), with room to spare.
   static constexpr std::size_t FrameOverheadBytes = 64;
@@ -220,6 +227,10 @@ class ServerBehaviour : public engine::Behaviour, public IServer {
   std::unordered_map<std::string, std::vector<Networking::IPeer*>> connectionsByAddress_;
   // (deadline in real time, peer id), in connection order, which is deadline order.
   std::deque<std::pair<double, std::int32_t>> admissionDeadlines_;
+  // Unadmitted connections in the order they came (peer ids; admitted or gone ones are
+  // skipped as they are met).
+  std::deque<std::int32_t> unadmitted_;
+  void DisplaceOldestUnadmitted();
   // Insertion order; the Ref tells a module that was destroyed.
   std::vector<std::pair<const engine::TypeInfo*, engine::Ref<ServerModuleBehaviour>>> modules_;
   std::unordered_set<const engine::TypeInfo*> initializedModules_;

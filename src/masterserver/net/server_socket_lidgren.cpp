@@ -22,7 +22,9 @@ ServerSocketLidgren::ServerSocketLidgren(std::string appIdentifier, int maxConne
       maxConnections_(maxConnections),
       pingInterval_(pingInterval),
       connectionTimeout_(std::max(connectionTimeout, 4 * pingInterval)),
-      onModifyNetPeerConfig_(std::move(onModifyNetPeerConfig)) {}
+      onModifyNetPeerConfig_(std::move(onModifyNetPeerConfig)) {
+  budget_->shed = [this] { ShedUnsent(true); };
+}
 
 ServerSocketLidgren::~ServerSocketLidgren() {
   if (WqUpdateRunner* runner = runner_.Get()) runner->Remove(this);
@@ -138,6 +140,7 @@ void ServerSocketLidgren::Update() {
   toExecuteQueue_.clear();
 
   if (!started_) return;
+  ShedUnsent(false);
   while (started_ && server_->Status() == engine::RudpPeerStatus::Running) {
     std::optional<engine::RudpIncomingMessage> message = server_->ReadMessage();
     if (!message) break;
@@ -194,6 +197,7 @@ void ServerSocketLidgren::AddClient(const std::shared_ptr<engine::RudpConnection
     const std::uint32_t id = nextPeerID_++;
     peer = std::make_shared<PeerLidgrenServer>(connection, id);
     peer->SetMaxUnsentBytes(maxUnsentBytesPerPeer_);
+    peer->SetUnsentBudget(budget_);
     peerByIdDictionary_[id] = peer;
     peerByConnDictionary_[connection.get()] = peer;
     peer->Disconnected().Subscribe([this](IPeer& disconnected) { Disconnected().Invoke(disconnected); });
@@ -211,6 +215,37 @@ void ServerSocketLidgren::RemoveClient(const engine::RudpConnection* connection)
   peerByConnDictionary_.erase(connection);
   peerByIdDictionary_.erase(peer->id);
   peer->Dispose();
+}
+
+void ServerSocketLidgren::ShedUnsent(bool force) {
+  const std::size_t limit = budget_->limit;
+  if (limit == 0 || shedding_) return;
+  if (!force && budget_->Estimate() < limit / 2) return;
+  shedding_ = true;
+  std::vector<std::pair<std::size_t, std::shared_ptr<PeerLidgrenServer>>> holders;
+  std::size_t total = 0;
+  for (auto& peer : GetPeers()) {
+    const std::size_t unsent = peer->conn()->QueuedBytes();
+    total += unsent;
+    if (unsent > 0) holders.emplace_back(unsent, std::move(peer));
+  }
+  if (total > limit) {
+    // The largest holders first: those are the clients that stopped reading, and freeing
+    // them keeps everybody else served.
+    std::sort(holders.begin(), holders.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    const std::size_t target = limit / 4 * 3;
+    int dropped = 0;
+    for (auto& [unsent, peer] : holders) {
+      if (total <= target) break;
+      peer->conn()->Drop(PeerLidgrenServer::UnsentDataReason);
+      total -= unsent;
+      ++dropped;
+    }
+    Warn("Dropped " + std::to_string(dropped) + " connections holding the most unsent data: the server held more than " +
+         std::to_string(limit) + " bytes for its clients");
+  }
+  budget_->Recounted(total);
+  shedding_ = false;
 }
 
 std::shared_ptr<PeerLidgrenServer> ServerSocketLidgren::GetPeer(std::uint32_t peerID) const {

@@ -65,6 +65,9 @@ class ServerSocketLidgren : public IServerSocket, public IUpdatable {
   // For peers connected from now on: what one may have sent that its client has not
   // acknowledged (PeerLidgrenServer); 0, the default: no bound.
   void SetMaxUnsentBytesPerPeer(std::size_t bytes) { maxUnsentBytesPerPeer_ = bytes; }
+  // What all peers together may hold unsent; past it the peers holding the most are dropped
+  // (and their buffers freed) until three quarters of it are left. 0, the default: no bound.
+  void SetMaxUnsentBytesTotal(std::size_t bytes) { budget_->limit = bytes; }
   // For the next Listen: seconds a connection the socket closes may take to acknowledge it
   // before it is dropped (engine::RudpConfig::disconnectGracePeriod); 0, the default: the
   // library waits until the connection times out.
@@ -87,6 +90,9 @@ class ServerSocketLidgren : public IServerSocket, public IUpdatable {
   void Handle(engine::RudpIncomingMessage& message);
   void AddClient(const std::shared_ptr<engine::RudpConnection>& connection);
   void RemoveClient(const engine::RudpConnection* connection);
+  // Recounts what the peers hold unsent and drops the largest holders while it is above
+  // the bound (only the recount when `force` is false and the estimate is well under it).
+  void ShedUnsent(bool force);
 
   WqLogger& logger_;
   bool started_ = false;
@@ -98,6 +104,8 @@ class ServerSocketLidgren : public IServerSocket, public IUpdatable {
   ConfigCallback onModifyNetPeerConfig_;
   std::size_t maxMessageSize_ = 0;
   std::size_t maxUnsentBytesPerPeer_ = 0;
+  std::shared_ptr<UnsentBudget> budget_ = std::make_shared<UnsentBudget>();
+  bool shedding_ = false;
   float disconnectGracePeriod_ = 0.0F;
 
   std::mutex executeLock_;

@@ -78,7 +78,7 @@ class HostileLoadTest : public Testing::ProgramMasterTest {
     // The flood's connections are timed out after 3 s, within the test.
     std::ofstream(folder_ / "settings.json")
         << R"({"permissionKeys": [{"key": "game-server-key", "level": 100}], "gameVersion": "1.0.0",)"
-        << R"("limits": {"anonymousTimeoutSeconds": 3, "registrationsPerAddressPerHour": 1000},)"
+        << R"("limits": {"anonymousTimeoutSeconds": 3, "registrationsPerAddressPerHour": 1000, "registrationsPerNetworkPerHour": 1000},)"
         << R"("dataFolder": ")" << folder_.string() << R"("})";
     if (kSanitized) {
       // The master's freed memory goes back to the system instead of waiting in quarantine.

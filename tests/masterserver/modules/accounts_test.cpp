@@ -23,6 +23,7 @@
 #include "engine/testing/driver.h"
 #include "masterserver/docdb/errors.h"
 #include "masterserver/modules/account_info_packet.h"
+#include "masterserver/modules/address_network.h"
 #include "masterserver/modules/aes_key_request.h"
 #include "masterserver/modules/auth_db_mongo.h"
 #include "masterserver/modules/auth_module.h"
@@ -758,6 +759,36 @@ TEST_F(AccountsOnTheMasterTest, FailedSignInsOfAnAccountBackOffThenAreRefusedRev
   EXPECT_EQ(guess("victim02", "password1").status, ResponseStatus::Success);
 }
 
+// Wrong passwords from one address hold back that address only; guesses spread over many
+// addresses wait a shared back-off at each address that has failed, never the owner's.
+TEST_F(AccountsOnTheMasterTest, FailuresFromOtherAddressesNeverKeepTheOwnerOut) {
+  master.clientAddress = "127.0.0.5";
+  ASSERT_EQ(Register(master.Connect(), "victim01", "Victim").status, ResponseStatus::Success);
+  master.clientAddress = "127.0.0.66";
+  Client& attacker = master.Connect();
+  for (int i = 0; i < 10; ++i, now += 20) EXPECT_EQ(SignIn(attacker, "victim01", "wrong").Text(), "IC") << i;
+  EXPECT_EQ(SignIn(attacker, "victim01", "password1").Text(), "IC");
+  const auto ownerSignsIn = [&] {
+    master.clientAddress = "127.0.0.5";
+    Client& owner = master.Connect();
+    EXPECT_EQ(SignIn(owner, "victim01", "password1").status, ResponseStatus::Success);
+    owner.socket->Disconnect();
+    master.Pump([&] { return !master.Auth().IsUserLoggedIn("Victim"); });
+  };
+  ownerSignsIn();
+
+  // More addresses, one wrong try each: each of them now waits for the others.
+  for (int a = 0; a < 3; ++a) {
+    master.clientAddress = "127.0.1." + std::to_string(10 + a);
+    EXPECT_EQ(SignInFresh("victim01", "wrong").Text(), "IC") << a;
+  }
+  EXPECT_EQ(SignInFresh("victim01", "password1").Text(), "IC");  // from 127.0.1.12
+  ownerSignsIn();
+  master.clientAddress = "127.0.1.12";
+  now += 60;
+  EXPECT_EQ(SignInFresh("victim01", "password1").status, ResponseStatus::Success);
+}
+
 TEST_F(AccountsOnTheMasterTest, FailedSignInsFromOneAddressAreLimitedAcrossAccounts) {
   master.Auth().Config.FailedSignInsPerAddress = 8;
   Client& owner = master.Connect();
@@ -800,6 +831,43 @@ TEST_F(AccountsOnTheMasterTest, OneAddressRegistersOnlyItsShareOfAnHour) {
   }
   now += 3600;
   EXPECT_EQ(Register(second, "spam0004", "Spam4").status, ResponseStatus::Success);
+}
+
+// Many addresses of one network share its hourly share, so they cannot use up the total that
+// players of other networks register under.
+TEST_F(AccountsOnTheMasterTest, OneNetworkRegistersOnlyItsShareOfAnHour) {
+  master.Auth().Config.RegistrationsPerAddressPerHour = 2;
+  master.Auth().Config.RegistrationsPerNetworkPerHour = 3;
+  const std::vector<std::string> addresses = {"127.0.3.1", "127.0.3.2", "127.0.3.3"};
+  int made = 0;
+  for (const std::string& address : addresses) {
+    master.clientAddress = address;
+    const Testing::Answer answer = Register(master.Connect(), "net0000" + std::to_string(made), "Net" + std::to_string(made));
+    if (answer.status == ResponseStatus::Success) ++made;
+  }
+  master.clientAddress = "127.0.3.4";
+  const Testing::Answer refused = Register(master.Connect(), "net00009", "Net9");
+  EXPECT_EQ(made, 3);
+  EXPECT_EQ(refused.status, ResponseStatus::Failed);
+  EXPECT_EQ(refused.Text(), "PTAL");
+  // Another network still registers; the hour over, this one does too.
+  master.clientAddress = "127.0.4.1";
+  EXPECT_EQ(Register(master.Connect(), "net00010", "Net10").status, ResponseStatus::Success);
+  now += 3600;
+  master.clientAddress = "127.0.3.4";
+  EXPECT_EQ(Register(master.Connect(), "net00009", "Net9").status, ResponseStatus::Success);
+}
+
+TEST(AddressNetworkTest, AddressesFallIntoTheirSlash24OrSlash64) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"127.0.3.1", "127.0.3.0/24"},
+      {"10.1.2.255", "10.1.2.0/24"},
+      {"::ffff:10.1.2.3", "10.1.2.0/24"},
+      {"2001:db8:1:2:3:4:5:6", "2001:0db8:0001:0002::/64"},
+      {"2001:db8:1:2::9", "2001:0db8:0001:0002::/64"},
+      {"not an address", "not an address"},
+  };
+  for (const auto& [address, network] : cases) EXPECT_EQ(NetworkOfAddress(address), network) << address;
 }
 
 TEST_F(AccountsOnTheMasterTest, NewPasswordsAreHashedWithTheConfiguredIterations) {

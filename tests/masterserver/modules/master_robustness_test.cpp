@@ -256,7 +256,7 @@ TEST_P(MasterKillTest, KilledMasterKeepsEveryAcknowledgedRegistration) {
   // The registrars share one address: the settings lift its hourly share, which also shows
   // that the limits of the settings file reach the accounts module.
   std::ofstream(settings) << R"({"dataFolder": ")" + data.string() +
-                                 R"(", "limits": {"registrationsPerAddressPerHour": 1000}})";
+                                 R"(", "limits": {"registrationsPerAddressPerHour": 1000, "registrationsPerNetworkPerHour": 1000}})";
 
   const int port = engine::testing::FreeUdpPort();
   std::vector<std::string> args = {"-hrxStartMaster", "-hrxMachinePort", std::to_string(port), "-hrxSettings",

@@ -108,6 +108,7 @@ TEST_F(MasterSettingsTest, LimitsHaveTheirDefaultsAndTheLimitsObjectSetsEach) {
   EXPECT_EQ(d.lobbies, 1000);
   EXPECT_EQ(d.findGamesResults, 100);
   EXPECT_EQ(d.registrationsPerAddressPerHour, 20);
+  EXPECT_EQ(d.registrationsPerNetworkPerHour, 100);
   EXPECT_EQ(d.failedSignInsPerAccount, 10);
   EXPECT_EQ(d.failedSignInsPerAddress, 50);
   EXPECT_EQ(d.failedSignInWindowSeconds, 900);
@@ -117,7 +118,8 @@ TEST_F(MasterSettingsTest, LimitsHaveTheirDefaultsAndTheLimitsObjectSetsEach) {
   const MasterSettings set = Load({"-hrxSettings", Write(R"({"passwordHashIterations": 20000, "limits": {
     "connectionsPerAddress": 7, "anonymousTimeoutSeconds": 12, "messageBytesBeforeAdmission": 2048,
     "messageBytes": 8192, "unsentBytesPerPeer": 100000, "lobbiesPerConnection": 2, "lobbies": 30,
-    "findGamesResults": 9, "registrationsPerAddressPerHour": 3, "failedSignInsPerAccount": 4,
+    "findGamesResults": 9, "registrationsPerAddressPerHour": 3, "registrationsPerNetworkPerHour": 8,
+    "failedSignInsPerAccount": 4,
     "failedSignInsPerAddress": 5, "failedSignInWindowSeconds": 60, "mailQueueLimit": 6}})")});
   const MasterLimits& l = set.limits;
   EXPECT_EQ(l.connections, (ConnectionLimits{7, 12, 2048, 8192, 100000}));
@@ -125,6 +127,7 @@ TEST_F(MasterSettingsTest, LimitsHaveTheirDefaultsAndTheLimitsObjectSetsEach) {
   EXPECT_EQ(l.lobbies, 30);
   EXPECT_EQ(l.findGamesResults, 9);
   EXPECT_EQ(l.registrationsPerAddressPerHour, 3);
+  EXPECT_EQ(l.registrationsPerNetworkPerHour, 8);
   EXPECT_EQ(l.failedSignInsPerAccount, 4);
   EXPECT_EQ(l.failedSignInsPerAddress, 5);
   EXPECT_EQ(l.failedSignInWindowSeconds, 60);

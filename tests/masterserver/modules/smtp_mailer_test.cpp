@@ -31,8 +31,11 @@
 #include "masterserver/docdb/open_database.h"
 #include "masterserver/docdb/test_backends.h"
 #include "masterserver/modules/auth_db_mongo.h"
+#include "masterserver/modules/auth_module.h"
 #include "masterserver/modules/base64.h"
 #include "masterserver/modules/smtp_mailer.h"
+#include "masterserver/modules/testing/master_fixture.h"
+#include "masterserver/net/hrx_op_codes.h"
 #include "masterserver/net/log_capture.h"
 
 namespace {
@@ -539,6 +542,53 @@ TEST_F(SmtpMailerTest, MailsBeyondTheQueueLimitAreRefusedAtOnce) {
   engine::Object::DestroyImmediate(mailer->gameObject());
   EXPECT_EQ(outcomes.load(), 4);
   EXPECT_EQ(sent.load(), 0);
+}
+
+// --- through the accounts module ----------------------------------------------------------
+
+// The mailer's worker reports on a thread of its own: the answers to a reset request and to a
+// confirmation request must still reach the peer that asked.
+TEST(SmtpMailerAccountsTest, ResetAndConfirmationRequestsAreAnsweredOnceTheMailIsSent) {
+  using Vessik::Networking::HrxOpCodes;
+  using Vessik::Networking::ResponseStatus;
+  docdb_test::TempDir dir;
+  const Identity ca = MakeIdentity("Korvane Test CA", nullptr);
+  const Identity server = MakeIdentity("127.0.0.1", &ca);
+  WritePem(ca, dir.Path() / "ca.pem");
+  SmtpSink sink(server, {});
+  SmtpMailer* mailer = nullptr;
+  Testing::MasterFixture master({.addModules = [&](engine::GameObject& o) {
+    mailer = o.AddComponent<SmtpMailer>();
+    mailer->SmtpHost = "127.0.0.1";
+    mailer->SmtpPort = sink.Port();
+    mailer->SmtpUsername = "mailer@game.test";
+    mailer->SmtpPassword = "s3cret pass";
+    mailer->EmailFrom = "noreply@game.test";
+    mailer->SmtpCaFile = (dir.Path() / "ca.pem").string();
+  }});
+  master.Auth().mailer = mailer;
+  auto& player = master.SignedIn("mailed");
+
+  const auto ask = [&](std::int16_t opCode, const std::string& text) {
+    std::optional<Testing::Answer> got;
+    player.socket->SendMessage(opCode, std::vector<std::uint8_t>(text.begin(), text.end()),
+                               [&](ResponseStatus status, const Vessik::Networking::IncommingMessagePtr& m) {
+                                 Testing::Answer answer{status, {}};
+                                 if (m) answer.data.assign(m->AsBytes().begin(), m->AsBytes().end());
+                                 got = std::move(answer);
+                               });
+    master.AwaitOutside([&] { return got.has_value(); }, kGiveUp);
+    return got.value_or(Testing::Answer{});
+  };
+  const auto reset = ask(HrxOpCodes::PasswordResetCodeRequest, player.loginId + "@example.com");
+  EXPECT_EQ(reset.status, ResponseStatus::Success) << reset.Text();
+  const auto confirm = ask(HrxOpCodes::RequestEmailConfirmCode, "");
+  EXPECT_EQ(confirm.status, ResponseStatus::Success) << confirm.Text();
+
+  const auto mails = sink.Mails();
+  ASSERT_EQ(mails.size(), 2u);
+  EXPECT_NE(mails[0].data.find("Subject: Password Reset"), std::string::npos);
+  EXPECT_EQ(mails[1].recipients, std::vector<std::string>{"<" + player.loginId + "@example.com>"});
 }
 
 TEST(MailerTest, BaseSendsNothing) {

@@ -37,6 +37,12 @@ void MatchmakerModule::AddProvider(IGamesProvider* provider) {
 void MatchmakerModule::HandleFindGames(const IncommingMessagePtr& message) {
   const std::shared_ptr<Networking::IPeer> peer = message->Peer();
   if (!peer) return;
+  // A game list is the largest answer the master gives: nobody gets one for a connection
+  // that costs nothing to open (unadmitted: not signed in, no key, no spawned process).
+  if (!peer->IsAdmitted()) {
+    message->Respond(SystemMsg::YouMustSigninFirst, ResponseStatus::Unauthorized);
+    return;
+  }
   Networking::StringMap filters;
   try {
     Networking::SerializationExtensions::FromBytes(filters, message->AsBytes());

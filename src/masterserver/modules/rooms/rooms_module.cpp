@@ -1,5 +1,7 @@
 #include "masterserver/modules/rooms/rooms_module.h"
 
+#include <algorithm>
+
 #include <any>
 #include <charconv>
 #include <optional>
@@ -97,6 +99,12 @@ std::vector<std::shared_ptr<RegisteredRoom>> RoomsModule::RoomsOf(IPeer& peer) c
   for (const auto& [roomId, weakRoom] : **peerRooms)
     if (auto room = weakRoom.lock()) owned.push_back(std::move(room));
   return owned;
+}
+
+std::size_t RoomsModule::PlacesHostedBy(IPeer& gameServer) const {
+  std::size_t places = 0;
+  for (const auto& room : RoomsOf(gameServer)) places += static_cast<std::size_t>(std::max(1, room->Options().MaxPlayers));
+  return places;
 }
 
 bool RoomsModule::HasAskedForAccess(IPeer& gameServer, std::int32_t peerId) const {

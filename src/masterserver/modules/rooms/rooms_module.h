@@ -83,6 +83,8 @@ class RoomsModule : public ServerModuleBehaviour, public IGamesProvider {
   // Whether the signed-in user is a player admitted to one of the rooms `gameServer`
   // registered.
   bool HostsUser(Networking::IPeer& gameServer, const std::string& username) const;
+  // The places (MaxPlayers, at least 1 each) of the rooms the peer registered.
+  std::size_t PlacesHostedBy(Networking::IPeer& gameServer) const;
 
   // Every public room; the filters are not applied.
   std::vector<GameInfoPacket> GetPublicGames(Networking::IPeer& peer, const Networking::StringMap& filters) override;

@@ -379,19 +379,22 @@ void SpawnersModule::HandleRegisterSpawnedProcess(const IncommingMessagePtr& mes
   RegisterSpawnedProcessPacket packet;
   message->Deserialize(packet);
   const double now = engine::Time::realtimeSinceStartupAsDouble();
-  // Counted per source address, so that new connections bring a guesser no new tries.
+  // A right code always registers: nobody guesses one, so wrong codes from the spawner's own
+  // address must not keep its processes out. Wrong ones are only rate-limited per source
+  // address (new connections bring a guesser no new tries): a locked address's are refused
+  // unlooked-at and uncounted.
   const std::string address = peer->RemoteAddress();
-  if (codeRefusals_.IsLocked(address, now)) {
-    message->Respond(SystemMsg::InvalidCodeProvided, ResponseStatus::Unauthorized);
-    return;
-  }
   const TaskPtr task = FindSpawnTask(packet.SpawnId);
-  if (!task) {
-    Logger().Error("Process tried to register to an unknown task");
-    message->Respond(SystemMsg::InvalidSpawnTask, ResponseStatus::Failed);
-    return;
-  }
-  if (!SameCode(packet.SpawnCode, task->UniqueCode())) {
+  if (!task || !SameCode(packet.SpawnCode, task->UniqueCode())) {
+    if (codeRefusals_.IsLocked(address, now)) {
+      message->Respond(SystemMsg::InvalidCodeProvided, ResponseStatus::Unauthorized);
+      return;
+    }
+    if (!task) {
+      Logger().Error("Process tried to register to an unknown task");
+      message->Respond(SystemMsg::InvalidSpawnTask, ResponseStatus::Failed);
+      return;
+    }
     codeRefusals_.Count(address, now);
     Logger().Error("Spawned process tried to register, but failed due to mismaching unique code");
     message->Respond(SystemMsg::InvalidCodeProvided, ResponseStatus::Unauthorized);

@@ -50,7 +50,9 @@ std::filesystem::path NewFolder() {
 MasterFixture::MasterFixture() : MasterFixture(Options{}) {}
 
 MasterFixture::MasterFixture(Options options)
-    : realSockets_(options.realSockets || options.externalPort != 0), folder_(NewFolder()) {
+    : realSockets_(options.realSockets || options.externalPort != 0),
+      signInsWaitOutside_(options.signInsWaitOutside),
+      folder_(NewFolder()) {
   if (options.externalPort != 0) {
     port_ = options.externalPort;
     return;
@@ -81,6 +83,7 @@ MasterFixture::MasterFixture(Options options)
   auth_->SetAccountRegistrationLimit(1000000);
   // Every test client registers from clientAddress.
   auth_->Config.RegistrationsPerAddressPerHour = 1000000;
+  auth_->Config.RegistrationsPerNetworkPerHour = 1000000;
   if (options.addModules) options.addModules(*object);
   object->SetActive(true);
   master_->StartServer(0);
@@ -187,7 +190,7 @@ MasterFixture::Client& MasterFixture::Connect() {
   return client;
 }
 
-MasterFixture::Client& MasterFixture::SignedIn(const std::string& username) {
+MasterFixture::Client& MasterFixture::Registered(const std::string& username) {
   Client& client = Connect();
   static int accounts = 0;
   const std::string number = std::to_string(++accounts);
@@ -206,8 +209,10 @@ MasterFixture::Client& MasterFixture::SignedIn(const std::string& username) {
   EXPECT_EQ(registered.status, ResponseStatus::Success) << "registering " << username << ": " << registered.Text();
   client.loginId = loginId;
   client.username = username;
-  return LogIn(client);
+  return client;
 }
+
+MasterFixture::Client& MasterFixture::SignedIn(const std::string& username) { return LogIn(Registered(username)); }
 
 MasterFixture::Client& MasterFixture::SignedInAgain(const Client& earlier) {
   Client& client = Connect();
@@ -216,16 +221,28 @@ MasterFixture::Client& MasterFixture::SignedInAgain(const Client& earlier) {
   return LogIn(client);
 }
 
-MasterFixture::Client& MasterFixture::LogIn(Client& client) {
+Answer MasterFixture::LogInAnswer(Client& client) {
   HrxSecurity security(client.socket);
-  const Answer signedIn =
-      Ask(client, HrxOpCodes::LogIn,
-          security.EncryptAES(Networking::SerializationExtensions::ToBytes(Networking::StringMap{
-                                  {"version", kGameVersion},
-                                  {"signinmethod", "0"},
-                                  {"loginid", client.loginId},
-                                  {"password", "password1"}}),
-                              client.aesKey));
+  auto payload = security.EncryptAES(Networking::SerializationExtensions::ToBytes(Networking::StringMap{
+                                         {"version", kGameVersion},
+                                         {"signinmethod", "0"},
+                                         {"loginid", client.loginId},
+                                         {"password", "password1"}}),
+                                     client.aesKey);
+  if (!signInsWaitOutside_) return Ask(client, HrxOpCodes::LogIn, std::move(payload));
+  std::optional<Answer> got;
+  client.socket->SendMessage(HrxOpCodes::LogIn, std::move(payload),
+                             [&](ResponseStatus status, const IncommingMessagePtr& m) {
+                               Answer answer{status, {}};
+                               if (m) answer.data.assign(m->AsBytes().begin(), m->AsBytes().end());
+                               got = std::move(answer);
+                             });
+  AwaitOutside([&] { return got.has_value(); });
+  return got.value_or(Answer{});
+}
+
+MasterFixture::Client& MasterFixture::LogIn(Client& client) {
+  const Answer signedIn = LogInAnswer(client);
   EXPECT_EQ(signedIn.status, ResponseStatus::Success) << "signing in " << client.username << ": " << signedIn.Text();
   // The sign-in event reaches the other modules on the main thread; let it arrive.
   if (auth_) Pump([&] { return auth_->IsUserLoggedIn(client.username); });

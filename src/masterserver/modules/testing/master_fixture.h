@@ -59,6 +59,9 @@ class MasterFixture {
     int externalPort = 0;
     // Host and clients on reliable-UDP loopback sockets instead of the in-process transport.
     bool realSockets = false;
+    // Sign-ins are answered after work on threads of their own (the game's records): the
+    // fixture waits for them on the wall clock (AwaitOutside) instead of in frames.
+    bool signInsWaitOutside = false;
   };
 
   struct Client {
@@ -107,6 +110,10 @@ class MasterFixture {
   Client& Connect();
   // A connection signed in to a freshly registered normal account named `username`.
   Client& SignedIn(const std::string& username);
+  // A connection with a freshly registered normal account named `username`, not signed in.
+  Client& Registered(const std::string& username);
+  // Sends the sign-in of the client's login id and waits for its answer, whatever it is.
+  Answer LogInAnswer(Client& client);
   // A new connection signed in to the account an earlier SignedIn registered.
   Client& SignedInAgain(const Client& earlier);
   // A connection that presented `key` (32002), as a game server or spawner does.
@@ -123,6 +130,7 @@ class MasterFixture {
   Client& LogIn(Client& client);
 
   bool realSockets_ = false;
+  bool signInsWaitOutside_ = false;
   std::filesystem::path folder_;
   std::shared_ptr<AuthDbMongo> store_;
   MasterServerBehaviour* master_ = nullptr;

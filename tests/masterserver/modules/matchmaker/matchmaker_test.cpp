@@ -110,12 +110,14 @@ TEST_F(MatchmakerTest, OneAnswerHoldsAtMostMaxResultsGamesRoomsFirst) {
   EXPECT_EQ(names, (std::vector<std::string>{"Dock", "one", "two"}));
 }
 
-TEST(MatchmakerAloneTest, AnswersAnEmptyListWithoutProviders) {
+TEST(MatchmakerAloneTest, AnswersAnEmptyListWithoutProvidersAndNothingBeforeSignIn) {
   Testing::MasterFixture master(
       {.addModules = [](engine::GameObject& object) { object.AddComponent<MatchmakerModule>(); }});
-  auto& player = master.Connect();
-  const Testing::Answer answer =
-      master.Ask(player, HrxOpCodes::FindGames, Networking::SerializationExtensions::ToBytes(StringMap{}));
+  const auto request = Networking::SerializationExtensions::ToBytes(StringMap{});
+  const Testing::Answer anonymous = master.Ask(master.Connect(), HrxOpCodes::FindGames, request);
+  EXPECT_EQ(anonymous.status, ResponseStatus::Unauthorized);
+  EXPECT_EQ(anonymous.Text(), "YMSF");
+  const Testing::Answer answer = master.Ask(master.SignedIn("ann"), HrxOpCodes::FindGames, request);
   EXPECT_EQ(answer.status, ResponseStatus::Success);
   EXPECT_EQ(answer.data, (std::vector<std::uint8_t>{0, 0, 0, 0}));
 }

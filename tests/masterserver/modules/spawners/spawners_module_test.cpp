@@ -179,7 +179,7 @@ TEST_F(SpawnersModuleTest, OneSpawnFromRequestToFinalizationAndEnd) {
                                               SpawnStatus::Finalized, SpawnStatus::Killed}));
 }
 
-TEST_F(SpawnersModuleTest, WrongCodesLockTheirAddressOutAcrossConnections) {
+TEST_F(SpawnersModuleTest, WrongCodesAreLimitedPerAddressAndNeverKeepTheRightOneOut) {
   AddSpawner();
   const SpawnTaskPtr task = module->Spawn({{"hrx.roomName", "r"}});
   ASSERT_NE(task, nullptr);
@@ -199,19 +199,15 @@ TEST_F(SpawnersModuleTest, WrongCodesLockTheirAddressOutAcrossConnections) {
     EXPECT_EQ(refused.Text(), "ICP");
     guesser.socket->Disconnect();
   }
-  // Locked out: even the right code is refused unseen, on a connection that never guessed.
-  auto& fresh = master.Connect();
-  const Answer locked =
-      master.Ask(fresh, HrxOpCodes::RegisterSpawnedProcess, Registration(task->SpawnId(), task->UniqueCode()));
+  // Locked: further wrong codes, even of tasks nobody has, get the same answer unlooked-at.
+  const Answer locked = master.Ask(master.Connect(), HrxOpCodes::RegisterSpawnedProcess, Registration(77, wrong));
   EXPECT_EQ(locked.status, ResponseStatus::Unauthorized);
   EXPECT_EQ(locked.Text(), "ICP");
-  EXPECT_FALSE(task->IsProcessRegistered());
 
-  master.driver.AdvanceRealTime(SpawnersModule::CodeRefusalLockSeconds + 1);
-  // A connection that waited that long unadmitted is gone by now: the process comes back.
-  auto& later = master.Connect();
+  // The spawner's own process, from the same address, registers all the same.
+  auto& process = master.Connect();
   const Answer accepted =
-      master.Ask(later, HrxOpCodes::RegisterSpawnedProcess, Registration(task->SpawnId(), task->UniqueCode()));
+      master.Ask(process, HrxOpCodes::RegisterSpawnedProcess, Registration(task->SpawnId(), task->UniqueCode()));
   EXPECT_EQ(accepted.status, ResponseStatus::Success);
   EXPECT_EQ(ReadMap(accepted), (StringMap{{"hrx.roomName", "r"}}));
   EXPECT_EQ(task->Status(), SpawnStatus::ProcessRegistered);
