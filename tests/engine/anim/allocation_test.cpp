@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/anim/anim_test_support.h"
-#include "engine/testing/allocation_counter.h"
+#include "engine/testing/allocations/allocation_counter.h"
 #include "engine/testing/driver.h"
 
 namespace engine {

@@ -5,7 +5,7 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/world.h"
-#include "engine/testing/allocation_counter.h"
+#include "engine/testing/allocations/allocation_counter.h"
 #include "engine/testing/driver.h"
 #include "test_components.h"
 
