@@ -15,6 +15,7 @@
 #include "engine/core/behaviour.h"
 #include "engine/core/ref.h"
 #include "engine/physics/collider.h"
+#include "engine/physics/physics.h"
 #include "foundation/singleton.h"
 
 namespace Korvane {
@@ -78,15 +79,15 @@ class MusicTriggerProxy : public Singleton<MusicTriggerProxy> {
   engine::Ref<engine::Collider> collider_;
 };
 
-class MusicTrigger : public engine::Behaviour {
+class MusicTrigger : public engine::Behaviour, public engine::ITriggerHandler {
   KORVANE_TYPE(MusicTrigger, engine::Behaviour, "Korvane.MusicTrigger")
 
  public:
   MusicEvent musicEvent;
 
   // Trigger reports of its volume.
-  void OnTriggerEnter(engine::Collider* other);
-  void OnTriggerExit(engine::Collider* other);
+  void OnTriggerEnter(engine::Collider* other) override;
+  void OnTriggerExit(engine::Collider* other) override;
 
   static void DeclareFields(engine::Fields<MusicTrigger>& f) { f.Field("musicEvent", &MusicTrigger::musicEvent); }
 

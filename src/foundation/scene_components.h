@@ -10,6 +10,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/ref.h"
 #include "engine/physics/collider.h"
+#include "engine/physics/physics.h"
 #include "foundation/object_pool.h"
 
 namespace Korvane {
@@ -80,11 +81,11 @@ class DisableObject : public engine::Behaviour {
 };
 
 // A trigger volume that switches its own object off once the local player is inside it.
-class DisableOnPlayerEnter : public engine::Behaviour {
+class DisableOnPlayerEnter : public engine::Behaviour, public engine::ITriggerHandler {
   KORVANE_TYPE(DisableOnPlayerEnter, engine::Behaviour, "Korvane.DisableOnPlayerEnter")
 
  public:
-  void OnTriggerStay(engine::Collider* other);
+  void OnTriggerStay(engine::Collider* other) override;
 };
 
 // Only carries its flag: the frame-rate counter it names is not part of the program.

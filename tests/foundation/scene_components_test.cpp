@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/physics/character_controller.h"
+#include "engine/physics/physics.h"
+
 #include <array>
 #include <cmath>
 
@@ -117,6 +120,27 @@ TEST(DisableOnPlayerEnterTrigger, OnlyTheLocalPlayerSwitchesTheVolumeOff) {
   EXPECT_TRUE(zone->gameObject()->activeSelf());
   zone->OnTriggerStay(playerBody);
   EXPECT_FALSE(zone->gameObject()->activeSelf());
+}
+
+TEST(DisableOnPlayerEnterTrigger, TheLocalPlayerWalkingIntoTheVolumeSwitchesItOff) {
+  engine::testing::Driver d;
+  auto* volume = GameObject::Create("Zone");
+  auto* box = volume->AddComponent<engine::BoxCollider>();
+  box->size = {2, 2, 2};
+  box->isTrigger = true;
+  volume->AddComponent<Korvane::DisableOnPlayerEnter>();
+  auto* player = GameObject::Create("Player");
+  player->transform()->SetPosition({5, 0, 0});
+  auto* walker = player->AddComponent<engine::CharacterController>();
+  walker->height = 1;
+  walker->radius = 0.3f;
+  Korvane::PlayerReferences::SetLocalPlayer(player);
+  d.Step(0.02);
+  EXPECT_TRUE(volume->activeSelf());
+  player->transform()->SetPosition({0.5f, 0, 0});
+  d.Step(0.02);  // enter
+  d.Step(0.02);  // stay
+  EXPECT_FALSE(volume->activeSelf());
 }
 
 TEST(DisableObjectStart, DeactivatesItsTargetAtStart) {
