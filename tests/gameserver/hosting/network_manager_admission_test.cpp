@@ -79,6 +79,11 @@ class AdmissionTest : public ::testing::Test {
     ASSERT_TRUE(engine::NetworkServer::active());
   }
 
+  // A stop lets every player leave; stop here, while the lists the handlers fill still live.
+  void TearDown() override {
+    if (engine::NetworkServer::active()) manager->StopServer();
+  }
+
   // Steps the master's world, and the game clients' worlds beside it, until `done` holds.
   bool Pump(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
     return master.Pump(
