@@ -5,35 +5,14 @@
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <string>
 #include <vector>
 
 #include "character/animation/animator_info_manager.h"
 #include "engine/anim/animator.h"
 #include "engine/core/game_object.h"
+#include "engine/testing/allocations/allocation_counter.h"
 #include "engine/testing/driver.h"
-
-namespace {
-std::atomic<long long> allocations{0};
-}
-
-// GCC pairs the inlined malloc with these frees and warns; they do match.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return ::operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
 
 namespace {
 
@@ -159,7 +138,7 @@ void BM_AnimatorUpdate(benchmark::State& state) {
     Drive(soldiers[0]);
     soldiers[0].animator->Update(1.0f / 30);
   }
-  const long long before = allocations.load();
+  const long long before = engine::testing::Allocations();
   long long updates = 0;
   for (auto _ : state) {
     Drive(soldiers[0]);
@@ -167,7 +146,7 @@ void BM_AnimatorUpdate(benchmark::State& state) {
     ++updates;
   }
   state.SetItemsProcessed(updates);
-  state.counters["allocs_per_update"] = static_cast<double>(allocations.load() - before) / static_cast<double>(updates);
+  state.counters["allocs_per_update"] = static_cast<double>(engine::testing::Allocations() - before) / static_cast<double>(updates);
 }
 BENCHMARK(BM_AnimatorUpdate)->Unit(benchmark::kMicrosecond);
 
@@ -180,7 +159,7 @@ void BM_TwoHundredSoldiersTick(benchmark::State& state) {
       Drive(s);
       s.animator->Update(1.0f / 30);
     }
-  const long long before = allocations.load();
+  const long long before = engine::testing::Allocations();
   long long ticks = 0;
   for (auto _ : state) {
     for (Soldier& s : soldiers) {
@@ -190,7 +169,7 @@ void BM_TwoHundredSoldiersTick(benchmark::State& state) {
     ++ticks;
   }
   state.SetItemsProcessed(ticks * 200);
-  state.counters["allocs_per_update"] = static_cast<double>(allocations.load() - before) / static_cast<double>(ticks * 200);
+  state.counters["allocs_per_update"] = static_cast<double>(engine::testing::Allocations() - before) / static_cast<double>(ticks * 200);
   state.counters["core_share_at_30Hz"] =
       benchmark::Counter(static_cast<double>(ticks) / 30.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
