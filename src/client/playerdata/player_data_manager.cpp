@@ -1,5 +1,6 @@
 #include "client/playerdata/player_data_manager.h"
 
+#include "engine/core/debug.h"
 #include "engine/core/world_local.h"
 
 namespace Korvane {
@@ -76,37 +77,22 @@ bool PlayerDataManager::ApplyRefreshPlayerData(std::span<const std::uint8_t> bod
   engine::NetworkReader reader(body);
   const std::uint32_t mask = reader.ReadPackedUInt32();
   if (reader.Failed()) return false;
-  // Each part is read whole before it replaces the cached one.
-  const auto read = [&reader](auto part) {
+  // Each part is read whole before it replaces the cached one; a part cut short is not applied,
+  // and the parts before it stay, as each stands on its own.
+  const auto apply = [&reader, mask](std::uint32_t bit, auto part, auto set, const char* refreshed) {
+    if ((mask & bit) == 0) return true;
     part->Deserialize(reader);
-    return reader.Failed() ? nullptr : part;
+    if (reader.Failed()) return false;
+    set(std::move(part));
+    engine::Debug::Log(refreshed);
+    return true;
   };
-  if (mask & LevelingPart) {
-    auto part = read(std::make_shared<LevelingData>());
-    if (!part) return false;
-    SetLevelingData(std::move(part));
-  }
-  if (mask & InventoryPart) {
-    auto part = read(std::make_shared<InventoryData>());
-    if (!part) return false;
-    SetInventoryData(std::move(part));
-  }
-  if (mask & CurrencyPart) {
-    auto part = read(std::make_shared<CurrencyData>());
-    if (!part) return false;
-    SetCurrencyData(std::move(part));
-  }
-  if (mask & VIPPart) {
-    auto part = read(std::make_shared<VIPSubscriptionData>());
-    if (!part) return false;
-    SetVIPSubscriptionData(std::move(part));
-  }
-  if (mask & RestPart) {
-    auto part = read(std::make_shared<RestData>());
-    if (!part) return false;
-    SetRestData(std::move(part));
-  }
-  return true;
+  return apply(LevelingPart, std::make_shared<LevelingData>(), &SetLevelingData, "LevelingData Refreshed") &&
+         apply(InventoryPart, std::make_shared<InventoryData>(), &SetInventoryData, "InventoryData Refreshed") &&
+         apply(CurrencyPart, std::make_shared<CurrencyData>(), &SetCurrencyData, "CurrencyData Refreshed") &&
+         apply(VIPPart, std::make_shared<VIPSubscriptionData>(), &SetVIPSubscriptionData,
+               "VIPSubscriptionData Refreshed") &&
+         apply(RestPart, std::make_shared<RestData>(), &SetRestData, "RestData Refreshed");
 }
 
 }  // namespace Korvane

@@ -28,23 +28,6 @@ namespace {
 
 constexpr float kNotificationSeconds = 15;
 
-// The parts of one 5025 push, read whole before any is applied.
-struct PushedParts {
-  std::shared_ptr<LevelingData> leveling;
-  std::shared_ptr<InventoryData> inventory;
-  std::shared_ptr<CurrencyData> currency;
-  std::shared_ptr<VIPSubscriptionData> vip;
-  std::shared_ptr<RestData> rest;
-};
-
-template <class Part>
-std::shared_ptr<Part> ReadPart(engine::NetworkReader& reader, std::uint32_t mask, std::uint32_t bit) {
-  if ((mask & bit) == 0) return nullptr;
-  auto part = std::make_shared<Part>();
-  part->Deserialize(reader);
-  return part;
-}
-
 std::string Username() { return KorvaneGameManager::state().username.value_or(""); }
 
 }  // namespace
@@ -60,40 +43,8 @@ void KorvaneGameManager::RegisterHandlers() {
 }
 
 void KorvaneGameManager::OnRefreshPlayerData(const IncommingMessagePtr& message) {
-  engine::NetworkReader reader(AnswerBytes(message));
-  const std::uint32_t mask = reader.ReadPackedUInt32();
-  PushedParts parts;
-  parts.leveling = ReadPart<LevelingData>(reader, mask, LevelingPart);
-  parts.inventory = ReadPart<InventoryData>(reader, mask, InventoryPart);
-  parts.currency = ReadPart<CurrencyData>(reader, mask, CurrencyPart);
-  parts.vip = ReadPart<VIPSubscriptionData>(reader, mask, VIPPart);
-  parts.rest = ReadPart<RestData>(reader, mask, RestPart);
-  // A push that ends before its flagged parts do is not applied at all: the screens never
-  // see a record that is half old and half new.
-  if (reader.Failed()) {
-    engine::Debug::LogError("Unreadable player data push: " + reader.Failure());
-    return;
-  }
-  if (parts.leveling) {
-    PlayerDataManager::SetLevelingData(parts.leveling);
-    engine::Debug::Log("LevelingData Refreshed");
-  }
-  if (parts.inventory) {
-    PlayerDataManager::SetInventoryData(parts.inventory);
-    engine::Debug::Log("InventoryData Refreshed");
-  }
-  if (parts.currency) {
-    PlayerDataManager::SetCurrencyData(parts.currency);
-    engine::Debug::Log("CurrencyData Refreshed");
-  }
-  if (parts.vip) {
-    PlayerDataManager::SetVIPSubscriptionData(parts.vip);
-    engine::Debug::Log("VIPSubscriptionData Refreshed");
-  }
-  if (parts.rest) {
-    PlayerDataManager::SetRestData(parts.rest);
-    engine::Debug::Log("RestData Refreshed");
-  }
+  if (!PlayerDataManager::ApplyRefreshPlayerData(AnswerBytes(message)))
+    engine::Debug::LogError("Unreadable player data push");
 }
 
 void KorvaneGameManager::OnClientGetNotification(const IncommingMessagePtr& message) {

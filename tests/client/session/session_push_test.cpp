@@ -80,23 +80,28 @@ TEST(SessionPushTest, PlayerDataPushReplacesTheFlaggedPartsInBitOrder) {
   }
 }
 
-TEST(SessionPushTest, APlayerDataPushThatEndsBeforeItsFlaggedPartsAppliesNothing) {
+TEST(SessionPushTest, APlayerDataPushCutShortKeepsThePartsReadWholeAndAppliesNoneAfter) {
   ClientWorld client;
   client.Do([&] {
     PlayerData before;
     before.Username = "Ann";
     before.CurrencyData->Coin = 5;
+    before.RestData->stamina = 4;
     KGM::RefreshPlayerData(before, nullptr, true);
     PartEvents events;
     events.Watch();
+    // The rest record, last of the five, loses its final bytes.
     std::vector<std::uint8_t> body = Changed().SerializeParts(31);
-    body.resize(body.size() - 3);
+    body.resize(body.size() - 1);
     KGM::OnRefreshPlayerData(Message(KorvaneOpCode::ClientRefreshPlayerData, body));
-    // A mask alone, promising a record that never comes.
+    EXPECT_EQ(events.raised, (std::vector<std::string>{"leveling", "inventory", "currency", "vip"}));
+    EXPECT_EQ(PlayerDataManager::playerData().CurrencyData->Coin, 900u);
+    EXPECT_EQ(PlayerDataManager::playerData().RestData->stamina, 4u);
+    // A mask alone, promising a record that never comes, changes nothing.
+    events.raised.clear();
     KGM::OnRefreshPlayerData(Message(KorvaneOpCode::ClientRefreshPlayerData, {6}));
     EXPECT_TRUE(events.raised.empty());
-    EXPECT_EQ(PlayerDataManager::playerData().CurrencyData->Coin, 5u);
-    EXPECT_EQ(PlayerDataManager::playerData().LevelingData->level, 1u);
+    EXPECT_EQ(PlayerDataManager::playerData().CurrencyData->Coin, 900u);
   });
 }
 
