@@ -1,6 +1,5 @@
 // Sign-in with its chain, registration and guest conversion.
 
-#include <cctype>
 #include <memory>
 
 #include "client/playerdata/operations/battle_pass_manager.h"
@@ -10,6 +9,7 @@
 #include "client/session/session_access.h"
 #include "content/localization/localization_message_center.h"
 #include "engine/core/debug.h"
+#include "foundation/utf8.h"
 #include "masterserver/net/hrx.h"
 #include "masterserver/net/system_terms.h"
 
@@ -128,9 +128,10 @@ bool KorvaneGameManager::Login(StringMap signinData, LoginCallback callback, boo
   state.loginId.reset();
   const auto auth = Auth();
   if (!IsConnected() || !auth) return false;
+  // A caller is always answered: an overlapping sign-in is refused at once, as a registration is.
   if (state.managingAccount) {
     if (callback) callback(ResponseStatus::Failed, nullptr, std::string(LoginAlreadyInProgress));
-    return false;
+    return true;
   }
   state.username.reset();
   state.managingAccount = true;
@@ -191,10 +192,22 @@ bool KorvaneGameManager::GameCenterLogin(const std::string& playerId, const std:
 
 // ---- registration ----
 
+namespace {
+
+// Every code point with the Unicode White_Space property.
+bool IsWhiteSpace(char32_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+}  // namespace
+
 bool KorvaneGameManager::IsUsernameValid(const std::string& username) {
-  if (username.empty()) return false;
-  for (const char c : username)
-    if (std::isspace(static_cast<unsigned char>(c))) return false;
+  // A name that is not UTF-8 cannot be shown to other players, so it is no name either.
+  const std::optional<std::u32string> codePoints = Utf8::Decode(username);
+  if (!codePoints || codePoints->empty()) return false;
+  for (const char32_t c : *codePoints)
+    if (IsWhiteSpace(c)) return false;
   return true;
 }
 

@@ -238,9 +238,12 @@ TEST(SessionListTest, AServerListThatIsNotTheJsonGivesAnEmptyList) {
   });
 }
 
-TEST(SessionRegistrationTest, UserNamesWithWhiteSpaceOrEmptyAreInvalid) {
-  for (const char* bad : {"", " ", "a b", "tab\tname"}) EXPECT_FALSE(KGM::IsUsernameValid(bad)) << bad;
-  EXPECT_TRUE(KGM::IsUsernameValid("Ann_01"));
+TEST(SessionRegistrationTest, UserNamesWithAnyUnicodeWhiteSpaceOrEmptyAreInvalid) {
+  // No-break, ideographic, em, line-separator and next-line spaces, and a name cut inside a character.
+  for (const char* bad : {"", " ", "a b", "tab\tname", "a\u00A0b", "a\u3000b", "a\u2003b", "a\u2028b",
+                          "a\u0085b", "\xE6\x97"})
+    EXPECT_FALSE(KGM::IsUsernameValid(bad)) << bad;
+  for (const char* good : {"Ann_01", "\u6F22\u5B57", "Zo\u00EB"}) EXPECT_TRUE(KGM::IsUsernameValid(good)) << good;
 }
 
 }  // namespace

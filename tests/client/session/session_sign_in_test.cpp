@@ -154,7 +154,7 @@ TEST(SessionSignInTest, AWrongGuestTokenFailsAtTheSignInWithoutTheChain) {
   });
 }
 
-TEST(SessionSignInTest, ASignInAskedForWhileOneIsInFlightIsRefusedAtOnce) {
+TEST(SessionSignInTest, ASignInAskedForWhileOneIsInFlightIsAcceptedAndRefusedAtOnce) {
   SessionFixture f;
   ClientWorld& client = f.NewClient();
   ASSERT_TRUE(f.Connect(client));
@@ -164,7 +164,7 @@ TEST(SessionSignInTest, ASignInAskedForWhileOneIsInFlightIsRefusedAtOnce) {
   bool registered = true;
   client.Do([&] {
     ASSERT_TRUE(KGM::GuestLogin(token, first.Callback()));
-    EXPECT_FALSE(KGM::GuestLogin(token, second.Callback()));
+    EXPECT_TRUE(KGM::GuestLogin(token, second.Callback()));
     registered = KGM::RegisterGuestAccount("Eve", [&](bool ok, const std::string&, const OptionalText& error) {
       EXPECT_FALSE(ok);
       EXPECT_EQ(error, KGM::LoginAlreadyInProgress);
