@@ -5,10 +5,11 @@
 #include <vector>
 
 #include "client/playerdata/operations/mission_state.h"
+#include "client/session/listener_list.h"
 
 namespace Korvane {
 
-class IClientEventListener {
+class IClientEventListener : public ListenerLife {
  public:
   virtual ~IClientEventListener() = default;
   virtual void OnConnected() {}
@@ -17,7 +18,7 @@ class IClientEventListener {
   virtual void OnRefreshMissionStates(const MissionStateList& /*missionStates*/) {}
 };
 
-class IClientMatchingEventListener {
+class IClientMatchingEventListener : public ListenerLife {
  public:
   virtual ~IClientMatchingEventListener() = default;
   virtual void OnTryMatching() {}

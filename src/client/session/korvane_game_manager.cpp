@@ -140,45 +140,27 @@ bool KorvaneGameManager::IsLoggedIn() {
 
 // ---- listeners ----
 
-void KorvaneGameManager::RegisterEventListener(IClientEventListener* listener) {
-  auto& listeners = Mutable().listeners;
-  if (std::find(listeners.begin(), listeners.end(), listener) == listeners.end()) listeners.push_back(listener);
-}
+void KorvaneGameManager::RegisterEventListener(IClientEventListener* listener) { Mutable().listeners.Add(listener); }
 
 void KorvaneGameManager::UnregisterEventListener(IClientEventListener* listener) {
-  auto& listeners = Mutable().listeners;
-  listeners.erase(std::remove(listeners.begin(), listeners.end(), listener), listeners.end());
+  Mutable().listeners.Remove(listener);
 }
 
 void KorvaneGameManager::RegisterMatchingEventListener(IClientMatchingEventListener* listener) {
-  auto& listeners = Mutable().clientMatchingEventListeners;
-  if (std::find(listeners.begin(), listeners.end(), listener) == listeners.end()) listeners.push_back(listener);
+  Mutable().clientMatchingEventListeners.Add(listener);
 }
 
 void KorvaneGameManager::UnregisterMatchingEventListener(IClientMatchingEventListener* listener) {
-  auto& listeners = Mutable().clientMatchingEventListeners;
-  listeners.erase(std::remove(listeners.begin(), listeners.end(), listener), listeners.end());
+  Mutable().clientMatchingEventListeners.Remove(listener);
 }
 
 void KorvaneGameManager::PopulateEvent(const std::function<void(IClientEventListener&)>& action) {
-  auto& listeners = Mutable().listeners;
-  // By index: a listener may unregister itself, or register another, while it is told.
-  for (std::size_t i = 0; i < listeners.size();) {
-    IClientEventListener* listener = listeners[i];
-    if (!listener) {
-      listeners.erase(listeners.begin() + static_cast<std::ptrdiff_t>(i));
-      continue;
-    }
-    CallGuarded(*listener, action);
-    if (i < listeners.size() && listeners[i] == listener) ++i;
-  }
+  Mutable().listeners.ForEach([&action](IClientEventListener& listener) { CallGuarded(listener, action); });
 }
 
 void KorvaneGameManager::PopulateMatchingEvent(const std::function<void(IClientMatchingEventListener&)>& action) {
-  auto& listeners = Mutable().clientMatchingEventListeners;
-  for (std::size_t i = 0; i < listeners.size(); ++i) {
-    if (listeners[i]) CallGuarded(*listeners[i], action);
-  }
+  Mutable().clientMatchingEventListeners.ForEach(
+      [&action](IClientMatchingEventListener& listener) { CallGuarded(listener, action); });
 }
 
 const MasterServerListContent& KorvaneGameManager::LoadMasterServerListContent(std::string_view json) {

@@ -50,7 +50,7 @@ class KorvaneGameManager {
 
   // Session state of the current world, in the order the screens read it.
   struct State {
-    std::vector<IClientMatchingEventListener*> clientMatchingEventListeners;
+    ListenerList<IClientMatchingEventListener> clientMatchingEventListeners;
     bool isCurrentlyMatching = false;
     bool manualDisconnect = false;
     std::optional<std::string> username;
@@ -64,7 +64,7 @@ class KorvaneGameManager {
     std::optional<LocalTime> currentRankedBattleSeasonEndTime;
     std::vector<RankedBattleSeasonInfo> recentRankedBattleSeasonInfos;
     MasterServerListContent masterServerList;
-    std::vector<IClientEventListener*> listeners;
+    ListenerList<IClientEventListener> listeners;
     std::optional<MasterServerInfo> connectingMasterServerInfo;
     std::optional<MasterServerInfo> connectedMasterServerInfo;
     std::optional<std::string> guestLoginToken;

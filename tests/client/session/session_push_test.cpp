@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <memory>
 #include <stdexcept>
 
 #include "client/playerdata/operations/korvane_op_code.h"
@@ -185,6 +186,31 @@ TEST(SessionListenerTest, AThrowingListenerDoesNotStopTheOthersAndATwiceRegister
     EXPECT_EQ(KGM::state().listeners.size(), 2u) << "the null entry is dropped";
     KGM::UnregisterEventListener(&thrower);
     KGM::UnregisterEventListener(&recorder);
+  });
+}
+
+TEST(SessionListenerTest, AListenerDestroyedWithoutUnregisteringIsDroppedAndNeverCalled) {
+  ClientWorld client;
+  client.Do([&] {
+    RecordingListener kept;
+    auto screen = std::make_unique<RecordingListener>();
+    KGM::RegisterEventListener(screen.get());
+    KGM::RegisterEventListener(&kept);
+    struct Matching : IClientMatchingEventListener {
+      int tries = 0;
+      void OnTryMatching() override { ++tries; }
+    };
+    auto matching = std::make_unique<Matching>();
+    KGM::RegisterMatchingEventListener(matching.get());
+    screen.reset();
+    matching.reset();
+    // Under ASan a call into the destroyed screen fails here.
+    KGM::PopulateEvent([](IClientEventListener& l) { l.OnLogin(); });
+    KGM::PopulateMatchingEvent([](IClientMatchingEventListener& l) { l.OnTryMatching(); });
+    EXPECT_EQ(kept.events, (std::vector<std::string>{"OnLogin"}));
+    EXPECT_EQ(KGM::state().listeners.size(), 1u);
+    EXPECT_EQ(KGM::state().clientMatchingEventListeners.size(), 0u);
+    KGM::UnregisterEventListener(&kept);
   });
 }
 
