@@ -45,22 +45,11 @@ namespace {
 
 namespace ms = Vessik::MasterServer;
 
-// The game-server level: that of the strongest permission key the deployment hands out (its
-// game servers' and spawners'). Asking who another peer is, registering a spawner and
-// registering a room need it, so a peer that presented no key, or a weaker one, is refused.
-// Game servers that a spawner started get no level: their spawn code gives them rights over
-// their own spawn and rooms only.
-std::int32_t GameServerPermissionLevel(const ms::MasterSettings& settings) {
-  std::int32_t level = 1;
-  for (const ms::PermissionEntry& entry : settings.permissionKeys) level = std::max(level, entry.PermissionLevel);
-  return level;
-}
-
 // A key for a spawner in this process, at the game-server level: made here from the
 // system's random generator, held only in memory and never logged, so a deployment needs no
 // key in its settings to run a spawner beside its master.
 std::string AddLocalSpawnerKey(ms::MasterSettings& settings) {
-  const std::int32_t level = GameServerPermissionLevel(settings);
+  const std::int32_t level = settings.GameServerPermissionLevel();
   std::string key = ms::HrxHelper::NewGuidText() + ms::HrxHelper::NewGuidText();
   settings.permissionKeys.push_back(ms::PermissionEntry{key, level});
   return key;
@@ -190,7 +179,10 @@ bool StartMaster(MasterProcess& process) {
   // initializes it.
   auto* accounts = object->AddComponent<ms::AuthModule>();
   accounts->GameVersion = settings.gameVersion;
-  const std::int32_t gameServerLevel = GameServerPermissionLevel(settings);
+  // Asking who another peer is, registering a spawner and registering a room need the
+  // game-server level. Game servers that a spawner started get no level: their spawn code
+  // gives them rights over their own spawn and rooms only.
+  const std::int32_t gameServerLevel = settings.GameServerPermissionLevel();
   accounts->GetPeerDataPermissionsLevel = gameServerLevel;
   accounts->Security = settings.Security();
   accounts->mailer = AddMailer(*object, settings.smtp, settings.limits.mailQueueLimit);

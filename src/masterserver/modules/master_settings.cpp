@@ -1,5 +1,6 @@
 #include "masterserver/modules/master_settings.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -147,7 +148,8 @@ MasterSettings MasterSettings::Parse(std::string_view text, std::string_view sou
   if (!document.is_object()) reader.Fail("the settings must be one JSON object");
   reader.OnlyKeys(document, "",
                   {"bindAddress", "permissionKeys", "gameVersion", "smtp", "dataFolder", "dbConnectionString",
-                   "passwordSalt", "limits", "passwordHashIterations", "gameOps"});
+                   "passwordSalt", "limits", "passwordHashIterations", "gameOps", "deployment",
+                   "gameServerPermissionLevel"});
 
   MasterSettings settings;
   reader.Text(document, "", "bindAddress", settings.bindAddress);
@@ -187,6 +189,15 @@ MasterSettings MasterSettings::Parse(std::string_view text, std::string_view sou
     }
   }
 
+  reader.Text(document, "", "deployment", settings.deployment);
+  if (!settings.deployment.empty() && settings.deployment != "game" && settings.deployment != "framework")
+    reader.Fail("\"deployment\" must be \"game\" or \"framework\"");
+  if (settings.IsGameDeployment() && settings.gameOps.contentFolder.empty())
+    reader.Fail("a \"game\" deployment needs \"gameOps.contentFolder\"");
+  if (const auto level = document.find("gameServerPermissionLevel"); level != document.end())
+    settings.gameServerPermissionLevel = static_cast<std::int32_t>(
+        reader.Integer(*level, "gameServerPermissionLevel", 1, std::numeric_limits<std::int32_t>::max()));
+
   if (const auto smtp = document.find("smtp"); smtp != document.end()) {
     if (!smtp->is_object()) reader.Fail("\"smtp\" must be an object");
     reader.OnlyKeys(*smtp, "smtp.", {"host", "port", "user", "password", "from", "displayName", "caFile"});
@@ -200,6 +211,13 @@ MasterSettings MasterSettings::Parse(std::string_view text, std::string_view sou
     reader.Text(*smtp, "smtp.", "caFile", out.caFile);
   }
   return settings;
+}
+
+std::int32_t MasterSettings::GameServerPermissionLevel() const {
+  if (gameServerPermissionLevel) return *gameServerPermissionLevel;
+  std::int32_t level = 1;
+  for (const PermissionEntry& entry : permissionKeys) level = std::max(level, entry.PermissionLevel);
+  return level;
 }
 
 std::optional<std::string> MasterSettings::ProcessEnvironment(std::string_view name) {

@@ -102,6 +102,18 @@ struct MasterSettings {
   // Key-derivation rounds of the password hashes made from now on.
   std::int32_t passwordHashIterations = 1000;
   MasterGameOpsSettings gameOps;
+  // What kind of master this is: "game" serves the game's own operations and will not start
+  // without `gameOps.contentFolder`; "framework" serves them only when a content folder is
+  // given. Empty (the key absent) is "framework".
+  std::string deployment;
+  // The level a key must grant for the game-server rights (spawners, rooms, peer lookups,
+  // any profile). None: that of the strongest key, so a stronger operator key raises it;
+  // a deployment with operator keys sets it.
+  std::optional<std::int32_t> gameServerPermissionLevel;
+
+  // The level of the game-server rights under these settings, at least 1.
+  std::int32_t GameServerPermissionLevel() const;
+  bool IsGameDeployment() const { return deployment == "game"; }
 
   // The file the settings came from; none when no file was named or the named file did
   // not exist (the defaults then apply).

@@ -204,6 +204,10 @@ TEST_F(MasterSettingsTest, MalformedFileIsRefusedWithItsReasonButNoValue) {
       {"too few hash iterations", R"({"passwordHashIterations": 999})",
        "\"passwordHashIterations\" must be from 1000 to"},
       {"empty file", "", "not valid JSON"},
+      {"unknown deployment", R"({"deployment": "hunter2-secret"})", "\"deployment\" must be \"game\" or \"framework\""},
+      {"game deployment without content", R"({"deployment": "game"})",
+       "a \"game\" deployment needs \"gameOps.contentFolder\""},
+      {"game-server level of zero", R"({"gameServerPermissionLevel": 0})", "\"gameServerPermissionLevel\" must be from 1"},
   };
   for (const Case& c : cases) {
     const std::string path = Write(c.text);
@@ -217,6 +221,29 @@ TEST_F(MasterSettingsTest, MalformedFileIsRefusedWithItsReasonButNoValue) {
       EXPECT_THAT(message, Not(HasSubstr("hunter2"))) << c.name;
     }
   }
+}
+
+TEST_F(MasterSettingsTest, TheGameServerLevelIsItsOwnSettingAndElseTheStrongestKeys) {
+  struct Case {
+    const char* name;
+    const char* text;
+    std::int32_t level;
+  };
+  const std::vector<Case> cases = {
+      {"no keys", "{}", 1},
+      {"strongest key", R"({"permissionKeys": [{"key": "a-key", "level": 100}, {"key": "b-key", "level": 7}]})", 100},
+      // An operator key above the game servers' leaves their level where the setting puts it.
+      {"set apart from an operator key",
+       R"({"permissionKeys": [{"key": "a-key", "level": 100}, {"key": "op-key", "level": 500}],
+           "gameServerPermissionLevel": 100})",
+       100},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Load({"-hrxSettings", Write(c.text)}).GameServerPermissionLevel(), c.level) << c.name;
+  }
+  const MasterSettings game = Load({"-hrxSettings", Write(R"({"deployment": "game", "gameOps": {"contentFolder": "data"}})")});
+  EXPECT_TRUE(game.IsGameDeployment());
+  EXPECT_FALSE(Load({}).IsGameDeployment());
 }
 
 TEST_F(MasterSettingsTest, SettingsArgumentWithoutAPathOrAFolderIsRefused) {
