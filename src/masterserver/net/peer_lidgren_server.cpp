@@ -10,12 +10,15 @@ PeerLidgrenServer::PeerLidgrenServer(std::shared_ptr<engine::RudpConnection> con
 
 bool PeerLidgrenServer::IsConnected() const { return conn_->Status() == engine::RudpConnectionStatus::Connected; }
 
-std::string PeerLidgrenServer::RemoteAddress() const {
+std::string ClientAddress(const engine::RudpConnection& connection) {
+  // The socket listens on both families: an IPv4 client shows as an IPv4-mapped address.
   constexpr std::string_view mapped = "::ffff:";
-  const std::string& address = conn_->RemoteAddress();
+  const std::string& address = connection.RemoteAddress();
   if (address.starts_with(mapped) && address.find('.') != std::string::npos) return address.substr(mapped.size());
   return address;
 }
+
+std::string PeerLidgrenServer::RemoteAddress() const { return ClientAddress(*conn_); }
 
 void PeerLidgrenServer::Disconnect(std::string_view reason) { conn_->Disconnect(reason); }
 

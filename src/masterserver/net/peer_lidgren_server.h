@@ -41,6 +41,9 @@ class UnsentBudget {
   std::atomic<std::size_t> estimate_{0};
 };
 
+// The client's address as the limits count it: an IPv4 client as plain IPv4.
+std::string ClientAddress(const engine::RudpConnection& connection);
+
 class PeerLidgrenServer final : public BasePeer {
  public:
   PeerLidgrenServer(std::shared_ptr<engine::RudpConnection> conn, std::uint32_t id);

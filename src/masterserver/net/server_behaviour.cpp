@@ -64,8 +64,10 @@ void ServerBehaviour::OnDestroy() {
   connectedPeers_.clear();
   peersByGuidLookup_.clear();
   connectionsByAddress_.clear();
+  admittingByAddress_.clear();
   admissionDeadlines_.clear();
   if (socket_) {
+    if (auto* enet = dynamic_cast<Networking::ServerSocketLidgren*>(socket_.get())) enet->SetAdmissionFilter({});
     socket_->Connected().Unsubscribe(connectedToken_);
     socket_->Disconnected().Unsubscribe(disconnectedToken_);
     if (isRunning_) socket_->Stop();
@@ -210,6 +212,9 @@ void ServerBehaviour::ApplySocketLimits() {
     enet->SetMaxUnsentBytesPerPeer(Limits.unsentBytesPerPeer);
     enet->SetMaxUnsentBytesTotal(Limits.unsentBytes);
     enet->SetDisconnectGracePeriod(static_cast<float>(Limits.disconnectGraceSeconds));
+    // Refused before the admission, so the client never counts itself connected.
+    if (Limits.connectionsPerAddress > 0)
+      enet->SetAdmissionFilter([this](const std::string& address) { return RefusalBeforeAdmission(address); });
   } else if (auto* ws = dynamic_cast<Networking::ServerSocketWs*>(socket_.get())) {
     ws->SetMaxMessageSize(message);
     ws->SetMaxUnsentBytesPerPeer(Limits.unsentBytesPerPeer);
@@ -235,12 +240,32 @@ void ServerBehaviour::StartServer(int port) {
 
 void ServerBehaviour::StopServer() {
   isRunning_ = false;
+  admittingByAddress_.clear();
   if (socket_) socket_->Stop();
+}
+
+std::optional<std::string> ServerBehaviour::RefusalBeforeAdmission(const std::string& address) {
+  if (address.empty() || Limits.connectionsPerAddress <= 0) return std::nullopt;
+  std::size_t count = admittingByAddress_[address];
+  if (const auto found = connectionsByAddress_.find(address); found != connectionsByAddress_.end()) {
+    std::erase_if(found->second, [](IPeer* other) { return !other->IsConnected(); });
+    count += found->second.size();
+  }
+  if (count >= static_cast<std::size_t>(Limits.connectionsPerAddress)) {
+    if (admittingByAddress_[address] == 0) admittingByAddress_.erase(address);
+    Logger().Warn("Refused a connection from " + address + ": " + std::to_string(count) + " are open");
+    return std::string(TooManyConnectionsReason);
+  }
+  ++admittingByAddress_[address];
+  return std::nullopt;
 }
 
 void ServerBehaviour::HandlePeerConnected(IPeer& peer) {
   ConnectedPeer record;
   record.address = peer.RemoteAddress();
+  if (const auto admitting = admittingByAddress_.find(record.address); admitting != admittingByAddress_.end()) {
+    if (--admitting->second == 0) admittingByAddress_.erase(admitting);
+  }
   if (!record.address.empty() && Limits.connectionsPerAddress > 0) {
     std::vector<IPeer*>& open = connectionsByAddress_[record.address];
     const auto limit = static_cast<std::size_t>(Limits.connectionsPerAddress);

@@ -225,6 +225,10 @@ class ServerBehaviour : public engine::Behaviour, public IServer {
   std::unordered_map<PeerGuidBytes, Networking::IPeer*, GuidHash> peersByGuidLookup_;
   // The announced peers of each source address.
   std::unordered_map<std::string, std::vector<Networking::IPeer*>> connectionsByAddress_;
+  // Connections of each source address that were let in and are not yet announced.
+  std::unordered_map<std::string, std::size_t> admittingByAddress_;
+  // The reason to refuse a new connection from `address` before it is let in; none to let it in.
+  std::optional<std::string> RefusalBeforeAdmission(const std::string& address);
   // (deadline in real time, peer id), in connection order, which is deadline order.
   std::deque<std::pair<double, std::int32_t>> admissionDeadlines_;
   // Unadmitted connections in the order they came (peer ids; admitted or gone ones are

@@ -77,6 +77,7 @@ void ServerSocketLidgren::Listen(int port) {
   config.DisableMessageType(engine::RudpMessageType::WarningMessage);
   if (maxMessageSize_ > 0) config.maximumMessageSize = maxMessageSize_;
   config.disconnectGracePeriod = disconnectGracePeriod_;
+  if (admissionFilter_) config.EnableMessageType(engine::RudpMessageType::ConnectionApproval);
   if (onModifyNetPeerConfig_) onModifyNetPeerConfig_(config);
 
   server_ = std::make_unique<engine::RudpServer>(std::move(config));
@@ -166,7 +167,14 @@ void ServerSocketLidgren::Handle(engine::RudpIncomingMessage& message) {
       }
       break;
     case RudpMessageType::ConnectionApproval:
-      // Every connection is accepted: the layer itself refuses those beyond the limit.
+      // The layer itself refuses those beyond its connection limit.
+      if (!connection) break;
+      if (admissionFilter_ && connection->Status() == engine::RudpConnectionStatus::RespondedAwaitingApproval) {
+        if (const auto reason = admissionFilter_(ClientAddress(*connection))) {
+          connection->Deny(*reason);
+          break;
+        }
+      }
       connection->Approve();
       break;
     case RudpMessageType::Data: {

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -73,6 +74,12 @@ class ServerSocketLidgren : public IServerSocket, public IUpdatable {
   // library waits until the connection times out.
   void SetDisconnectGracePeriod(float seconds) { disconnectGracePeriod_ = seconds; }
 
+  // For the next Listen: asked about each new connection, by its client's address, before the
+  // connection is admitted; a reason refuses it with that reason and without the admission,
+  // so a refused client never counts itself connected. Empty, the default: all are admitted.
+  using AdmissionFilter = std::function<std::optional<std::string>(const std::string& address)>;
+  void SetAdmissionFilter(AdmissionFilter filter) { admissionFilter_ = std::move(filter); }
+
   bool started() const { return started_; }
   const std::string& appIdentifier() const { return appIdentifier_; }
   int maxConnections() const { return maxConnections_; }
@@ -107,6 +114,7 @@ class ServerSocketLidgren : public IServerSocket, public IUpdatable {
   std::shared_ptr<UnsentBudget> budget_ = std::make_shared<UnsentBudget>();
   bool shedding_ = false;
   float disconnectGracePeriod_ = 0.0F;
+  AdmissionFilter admissionFilter_;
 
   std::mutex executeLock_;
   std::vector<std::function<void()>> executeOnUpdate_;

@@ -148,10 +148,15 @@ class ServerLimitsTest : public ::testing::TestWithParam<Transport> {
     return client;
   }
   // Why the host ended a new connection that it refuses.
+  // On the reliable-UDP transport the refusal comes before the admission: the client never
+  // counts itself connected.
   std::string RefusalOfANewConnection() {
     if (GetParam() == Transport::Enet) {
       auto& client = static_cast<Networking::ClientSocketLidgren&>(NewClient());
+      bool connected = false;
+      client.Connected().Subscribe([&] { connected = true; });
       Pump([&] { return client.disconnectReason().has_value(); });
+      EXPECT_FALSE(connected) << "a refused connection was admitted first";
       return client.disconnectReason().value_or("(none)");
     }
     Networking::WebSocket socket("ws://127.0.0.1:" + std::to_string(host->ListeningPort()) + "/w");
