@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/debug.h"
 #include "engine/core/game_object.h"
 #include "engine/core/world_local.h"
 #include "engine/math/mathf.h"
 #include "engine/net/network_client.h"
+#include "engine/physics/physics.h"
 
 namespace QeUtility {
 
@@ -63,3 +65,37 @@ void DistanceEqualizer::LateUpdate() {
 }
 
 }  // namespace QeUtility
+
+void DistanceEqualizer::Start() {
+  listener_ = engine::GameObject::FindObjectOfType<engine::AudioListener>();
+  source_ = GetComponent<engine::AudioSource>();
+  auto* filter = GetComponent<engine::AudioLowPassFilter>();
+  if (!filter) filter = gameObject()->AddComponent<engine::AudioLowPassFilter>();
+  filter->SetEnabled(true);
+  filter_ = filter;
+}
+
+void DistanceEqualizer::FixedUpdate() {
+  engine::AudioListener* listener = listener_.Get();
+  engine::AudioSource* source = source_.Get();
+  if (!listener || !source) return;
+  const engine::Vector3 from = transform()->position();
+  const engine::Vector3 toListener = listener->transform()->position() - from;
+  distance = toListener.magnitude();
+  if (!(distance < source->maxDistance())) return;
+  walls_ = distance > 0 ? static_cast<int>(engine::Physics::RaycastAll(from, toListener / distance, distance).size()) : 0;
+  const float walls = static_cast<float>(walls_);
+  if (VolumeDecrease) source->SetVolume(std::max(0.0f, 1.0f - VolDecPerWall * walls));
+  if (Cutoff) {
+    const float power = DistanceCutoff * 10.0f;
+    distcut = 22000.0f * std::pow(0.6f, (distance - StartCutoffFrom) * power * power * power / 1000.0f);
+    wallcut = std::atan((WallCutoff * 10.0f + 1.0f) * walls) * distcut * WallCutoff;
+    if (engine::AudioLowPassFilter* filter = filter_.Get()) filter->SetCutoffFrequency(distcut - wallcut);
+  }
+  if (Debugging) {
+    const float cutoff = filter_ ? filter_->cutoffFrequency() : 0.0f;
+    engine::Debug::Log("Gameobject '" + gameObject()->name() + "' :: Walls: " + std::to_string(walls_) +
+                       "; current volume: " + std::to_string(source->volume()) +
+                       "; current cutoff: " + std::to_string(cutoff));
+  }
+}

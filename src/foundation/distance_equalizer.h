@@ -67,3 +67,48 @@ class DistanceEqualizer : public engine::Behaviour {
 };
 
 }  // namespace QeUtility
+
+// Muffling through walls, for scene sounds: each physics step, while the listener is within
+// the source's maximum distance, every collider a ray from the source to the listener crosses
+// counts as a wall:
+//   volume  = 1 - VolDecPerWall × walls                          (with VolumeDecrease)
+//   distcut = 22000 × 0.6 ^ ((d - StartCutoffFrom) × (DistanceCutoff × 10)³ ÷ 1000)
+//   wallcut = atan((WallCutoff × 10 + 1) × walls) × distcut × WallCutoff
+//   cutoff  = distcut - wallcut                                  (with Cutoff)
+class DistanceEqualizer : public engine::Behaviour {
+  KORVANE_TYPE(DistanceEqualizer, engine::Behaviour, "DistanceEqualizer")
+
+ public:
+  bool Cutoff = true;
+  bool VolumeDecrease = true;
+  bool Debugging = true;
+  float StartCutoffFrom = 10;
+  float WallCutoff = 0.5f;
+  float DistanceCutoff = 0.3f;
+  float VolDecPerWall = 0.05f;
+
+  float distance = 0;
+  float distcut = 0;
+  float wallcut = 0;
+  int walls() const { return walls_; }
+
+  static void DeclareFields(engine::Fields<DistanceEqualizer>& f) {
+    f.Field("Cutoff", &DistanceEqualizer::Cutoff)
+        .Field("VolumeDecrease", &DistanceEqualizer::VolumeDecrease)
+        .Field("Debugging", &DistanceEqualizer::Debugging)
+        .Field("StartCutoffFrom", &DistanceEqualizer::StartCutoffFrom)
+        .Field("WallCutoff", &DistanceEqualizer::WallCutoff)
+        .Field("DistanceCutoff", &DistanceEqualizer::DistanceCutoff)
+        .Field("VolDecPerWall", &DistanceEqualizer::VolDecPerWall);
+  }
+
+ protected:
+  void Start() override;
+  void FixedUpdate() override;
+
+ private:
+  engine::Ref<engine::AudioListener> listener_;
+  engine::Ref<engine::AudioSource> source_;
+  engine::Ref<engine::AudioLowPassFilter> filter_;
+  int walls_ = 0;
+};

@@ -11,6 +11,7 @@
 #include "engine/core/game_object.h"
 #include "engine/net/network_client.h"
 #include "engine/net/network_server.h"
+#include "engine/physics/collider.h"
 #include "engine/testing/driver.h"
 #include "foundation/ambient_audio.h"
 #include "foundation/audio_test_support.h"
@@ -183,6 +184,40 @@ TEST(DistanceEqualizerCutoff, TheCutoffFallsWithDistanceFromTheListeningPoint) {
     EXPECT_NEAR(filter->cutoffFrequency(), c.cutoff, 1.0f) << c.distance;
   }
   EXPECT_NEAR(eq->CutoffAt(10), 16390, 5);
+}
+
+TEST(WallDistanceEqualizer, EachWallCrossedLowersTheVolumeAndTheCutoff) {
+  engine::testing::Driver d;
+  engine::GameObject::Create("Listener")->AddComponent<engine::AudioListener>();
+  auto* speaker = engine::GameObject::Create("Radio");
+  speaker->transform()->SetPosition({0, 0, 20});
+  auto* source = speaker->AddComponent<engine::AudioSource>();
+  auto* eq = speaker->AddComponent<DistanceEqualizer>();
+  eq->Debugging = false;
+  d.Step(kFrame);
+  auto* filter = speaker->GetComponent<engine::AudioLowPassFilter>();
+  ASSERT_NE(filter, nullptr);
+  const float power = 0.3f * 10;
+  const float open = 22000 * std::pow(0.6f, (20 - 10) * power * power * power / 1000);
+  EXPECT_EQ(eq->walls(), 0);
+  EXPECT_NEAR(source->volume(), 1.0f, 1e-5f);
+  EXPECT_NEAR(filter->cutoffFrequency(), open, 1.0f);
+
+  for (float z : {5.0f, 12.0f}) {
+    auto* wall = engine::GameObject::Create("Wall")->AddComponent<engine::BoxCollider>();
+    wall->size = {10, 10, 0.5f};
+    wall->transform()->SetPosition({0, 0, z});
+  }
+  d.Step(kFrame);
+  EXPECT_EQ(eq->walls(), 2);
+  EXPECT_NEAR(source->volume(), 0.9f, 1e-5f);
+  EXPECT_NEAR(filter->cutoffFrequency(), open - std::atan(6.0f * 2) * open * 0.5f, 1.0f);
+
+  // Beyond the source's reach nothing is recomputed.
+  source->SetMaxDistance(15);
+  source->SetVolume(0.3f);
+  d.Step(kFrame);
+  EXPECT_FLOAT_EQ(source->volume(), 0.3f);
 }
 
 struct Ambience {
