@@ -8,10 +8,11 @@
 
 namespace Korvane {
 
-AnimatorInfoBake BakeAnimatorInfo(std::string_view text, std::string_view file) {
+AnimatorInfoBake BakeAnimatorInfo(std::string_view text, std::string_view file, ClipAssetLookup clipAsset) {
   AnimatorInfoBake out;
   engine::AnimatorControllerLoadOptions options;
   options.allowUnknownBehaviourTypes = true;
+  options.clipAsset = std::move(clipAsset);
   const auto load = engine::AnimatorController::Load(text, file, {}, options);
   if (!load) {
     out.error = load.error;

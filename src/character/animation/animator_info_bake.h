@@ -3,8 +3,12 @@
 // entry (of any machine or state) receives the description records of its controller, so a
 // controller loaded from a bundle carries them.
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
+
+#include "engine/anim/animation_clip.h"
 
 namespace Korvane {
 
@@ -16,7 +20,9 @@ struct AnimatorInfoBake {
 };
 
 // Behaviour types the content build does not link are let through; everything else is
-// checked as when the game loads the controller.
-AnimatorInfoBake BakeAnimatorInfo(std::string_view text, std::string_view file);
+// checked as when the game loads the controller. `clipAsset` finds the clip assets the
+// controller names ("clipAssets"), as its bundle would.
+using ClipAssetLookup = std::function<std::shared_ptr<const engine::AnimationClip>(std::string_view name)>;
+AnimatorInfoBake BakeAnimatorInfo(std::string_view text, std::string_view file, ClipAssetLookup clipAsset = {});
 
 }  // namespace Korvane

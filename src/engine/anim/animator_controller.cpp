@@ -76,6 +76,22 @@ class AnimatorControllerLoader {
     }
     for (const auto& clip : extraClips)
       if (clip && !AddClip(clip, "clip '" + clip->name + "'")) return false;
+    return ReadClipAssets(doc);
+  }
+
+  // Clip assets are loaded once by their bundle and shared by every controller naming them.
+  bool ReadClipAssets(const JsonValue& doc) {
+    const JsonValue* names = r_.Array(doc, "clipAssets", "");
+    if (!names) return !r_.failed();
+    for (std::size_t i = 0; i < names->size(); ++i) {
+      const std::string path = AssetReader::At("clipAssets", i);
+      const JsonValue& name = (*names)[i];
+      if (!name.is_string() || name.get<std::string>().empty()) return r_.Fail(path, "must be a clip asset's name");
+      if (!options_.clipAsset) return r_.Fail(path, "clip assets are found only in a bundle");
+      std::shared_ptr<const AnimationClip> clip = options_.clipAsset(name.get<std::string>());
+      if (!clip) return r_.Fail(path, "no clip asset named '" + name.get<std::string>() + "'");
+      if (!AddClip(std::move(clip), path)) return false;
+    }
     return true;
   }
 

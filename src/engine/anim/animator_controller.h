@@ -4,6 +4,7 @@
 //
 //   {"name": "Soldier",
 //    "clips": [<clip documents, see animation_clip.h>],          (optional; more can be passed in)
+//    "clipAssets": ["Run", ...],    (optional: clip assets of the bundle, shared by its controllers)
 //    "parameters": [{"name": "Speed", "type": "Float"|"Int"|"Bool"|"Trigger", "default": 0}],
 //    "layers": [{"name": "Base", "weight": 1, "blending": "Override"|"Additive",
 //                "mask": ["Hips", ...], "syncedLayerIndex": -1,
@@ -41,6 +42,7 @@
 // value) is no such cycle.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -168,6 +170,9 @@ struct AnimatorControllerLoadOptions {
   // The content build reads controllers without the game's behaviour types linked in: an
   // unknown type then loads as an entry that makes no instance.
   bool allowUnknownBehaviourTypes = false;
+  // Finds the clip asset a controller names in "clipAssets"; null when there is none. Without
+  // it a controller that names clip assets is refused.
+  std::function<std::shared_ptr<const AnimationClip>(std::string_view name)> clipAsset;
 };
 
 class AnimatorController {

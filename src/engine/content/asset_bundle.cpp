@@ -185,12 +185,33 @@ std::shared_ptr<void> detail::MakeTemplate(const AssetSource& source) {
 std::shared_ptr<void> detail::MakeController(const AssetSource& source) {
   if (source.kind != AssetKind::AnimatorController) return nullptr;
   const std::string file = (source.bundle ? source.bundle->name() + "/" : std::string()) + std::string(source.name);
-  auto loaded = AnimatorController::Load(source.bytes, file);
+  AnimatorControllerLoadOptions options;
+  // The controller's own bundle first, then the bundles it may depend on.
+  options.clipAsset = [own = source.bundle](std::string_view name) -> std::shared_ptr<const AnimationClip> {
+    if (own)
+      if (auto clip = own->LoadAsset<AnimationClip>(name)) return clip;
+    for (const auto& bundle : AssetBundle::GetAllLoadedAssetBundles())
+      if (bundle.get() != own)
+        if (auto clip = bundle->LoadAsset<AnimationClip>(name)) return clip;
+    return nullptr;
+  };
+  auto loaded = AnimatorController::Load(source.bytes, file, {}, options);
   if (!loaded) {
     Debug::LogError("AssetBundle: the controller " + file + " cannot be read: " + loaded.error);
     return nullptr;
   }
   return std::const_pointer_cast<AnimatorController>(loaded.asset);
+}
+
+std::shared_ptr<void> detail::MakeClip(const AssetSource& source) {
+  if (source.kind != AssetKind::AnimationClip) return nullptr;
+  const std::string file = (source.bundle ? source.bundle->name() + "/" : std::string()) + std::string(source.name);
+  auto loaded = AnimationClip::Load(source.bytes, file);
+  if (!loaded) {
+    Debug::LogError("AssetBundle: the clip " + file + " cannot be read: " + loaded.error);
+    return nullptr;
+  }
+  return std::const_pointer_cast<AnimationClip>(loaded.asset);
 }
 
 std::shared_ptr<void> detail::MakeShader(const AssetSource& source) {

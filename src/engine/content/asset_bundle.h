@@ -12,8 +12,10 @@
 //
 // Asset types: TextAsset (any asset's bytes), AssetBundleManifest (the manifest asset),
 // TemplateAsset, the rendering data Material, Sprite, Texture2D, Shader and Mesh (each from an
-// asset of its own kind; one without a name takes the asset's), AnimatorController (from a
-// controller asset; a loaded Shader becomes known to Shader::Find), and
+// asset of its own kind; one without a name takes the asset's), AnimationClip (from a clip
+// asset), AnimatorController (from a controller asset, with the clip assets it names taken
+// from its own bundle, else from another open bundle; a loaded Shader becomes known to
+// Shader::Find), and
 // any default-constructible class that declares its fields (fields.h), read from a JSON
 // document by engine::FromJson. A load of an asset that is missing, or that cannot be read
 // as the type asked for, gives null. Each (asset, type) is read once per open bundle and then
@@ -44,6 +46,7 @@
 namespace engine {
 
 class AssetBundle;
+class AnimationClip;
 class AnimatorController;
 
 // An object template: its root object sleeps in a scene of its bundle that is never loaded,
@@ -113,6 +116,7 @@ std::shared_ptr<void> MakeText(const AssetSource& source);
 std::shared_ptr<void> MakeManifest(const AssetSource& source);
 std::shared_ptr<void> MakeTemplate(const AssetSource& source);
 std::shared_ptr<void> MakeController(const AssetSource& source);
+std::shared_ptr<void> MakeClip(const AssetSource& source);
 std::shared_ptr<void> MakeShader(const AssetSource& source);
 template <class T, AssetKind Kind>
 std::shared_ptr<void> MakeNamedData(const AssetSource& source) {
@@ -150,6 +154,8 @@ const AssetType& AssetTypeOf() {
     else if constexpr (std::is_same_v<T, Shader>) return AssetType{typeid(T), "Shader", &detail::MakeShader};
     else if constexpr (std::is_same_v<T, AnimatorController>)
       return AssetType{typeid(T), "AnimatorController", &detail::MakeController};
+    else if constexpr (std::is_same_v<T, AnimationClip>)
+      return AssetType{typeid(T), "AnimationClip", &detail::MakeClip};
     else return AssetType{typeid(T), typeid(T).name(), &detail::MakeDocument<T>};
   }();
   return type;

@@ -114,7 +114,7 @@ bool BundleArchive::Read(std::string_view bytes, BundleArchive& out, std::string
     if (!in.GetName(e.name) || !in.Get(kind) || !in.Get(sizes[i]))
       return Fail(error, "the asset table is cut short");
     if (!IsValidArchiveName(e.name)) return Fail(error, "an asset name is empty or malformed");
-    if (kind > static_cast<uint8_t>(AssetKind::AnimatorController)) return Fail(error, "unknown asset kind in " + e.name);
+    if (kind > static_cast<uint8_t>(AssetKind::AnimationClip)) return Fail(error, "unknown asset kind in " + e.name);
     e.kind = static_cast<AssetKind>(kind);
   }
   for (uint32_t i = 0; i < count; ++i) {

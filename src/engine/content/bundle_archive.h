@@ -30,6 +30,8 @@ enum class AssetKind : uint8_t {
   Shader = 8,              // .shader
   Mesh = 9,                // .mesh
   AnimatorController = 10, // .controller
+  AnimationClip = 11,      // .anim: a clip that controllers of the bundle name in "clipAssets"
+  // A new kind goes last, and the reader's bound follows it.
 };
 
 struct ArchiveEntry {

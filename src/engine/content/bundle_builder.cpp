@@ -67,6 +67,7 @@ AssetKind KindOf(const fs::path& file) {
   if (ext == ".shader") return AssetKind::Shader;
   if (ext == ".mesh") return AssetKind::Mesh;
   if (ext == ".controller") return AssetKind::AnimatorController;
+  if (ext == ".anim") return AssetKind::AnimationClip;
   return AssetKind::Text;
 }
 

@@ -58,5 +58,22 @@ TEST(AnimatorInfoBake, LetsUnlinkedBehaviourTypesThroughAndRefusesBadDocuments) 
   EXPECT_TRUE(bad.text.empty());
 }
 
+TEST(AnimatorInfoBake, FindsTheClipAssetsAControllerNamesThroughItsLookup) {
+  engine::testing::Driver d;
+  const char* controller = R"({"clipAssets": ["Run"], "layers": [{"name": "Base", "stateMachine": {
+      "behaviours": [{"type": "Korvane.AnimatorInfoManager"}], "states": [{"name": "Run", "motion": "Run"}]}}]})";
+  const auto run = engine::AnimationClip::Load(R"({"name": "Run", "length": 0.8})", "Run.anim");
+  ASSERT_TRUE(run);
+  const AnimatorInfoBake baked = BakeAnimatorInfo(controller, "c.controller", [&](std::string_view name) {
+    return name == "Run" ? run.asset : nullptr;
+  });
+  ASSERT_TRUE(baked) << baked.error;
+  EXPECT_EQ(baked.entries, 1);
+  const AnimatorInfoBake missing = BakeAnimatorInfo(controller, "c.controller", [](std::string_view) {
+    return std::shared_ptr<const engine::AnimationClip>();
+  });
+  EXPECT_EQ(missing.error, "c.controller: clipAssets[0]: no clip asset named 'Run'");
+}
+
 }  // namespace
 }  // namespace Korvane

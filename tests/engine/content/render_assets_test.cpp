@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/anim/animation_clip.h"
 #include "engine/anim/animator_controller.h"
 #include "engine/content/asset_bundle.h"
 #include "engine/content/bundle_test_support.h"
@@ -80,6 +81,51 @@ TEST_F(RenderAssetsTest, UnloadingAnAssetMakesItsBundleReadItAnew) {
   EXPECT_NE(second, first);
 }
 
+// A clip document with one event, as the clip loader reads it.
+std::string ClipDocument(const std::string& name, float length) {
+  return R"({"name": ")" + name + R"(", "length": )" + std::to_string(length) + "}";
+}
+
+std::string ControllerNaming(const std::string& clip) {
+  return R"({"clipAssets": [")" + clip + R"("], "layers": [{"name": "Base", "stateMachine": {"states": [{"name": "Run", "motion": ")" +
+         clip + R"("}]}}]})";
+}
+
+TEST(ClipAssetsTest, ControllersShareTheClipAssetsTheyNameFromTheirBundleOrAnOpenOne) {
+  engine::testing::Driver d;
+  const auto out = bundletest::PackTree(d.dataPath() / "site", {
+      {"anims/Run.anim", ClipDocument("Run", 0.8f)},
+      {"anims/Walk.anim", ClipDocument("Walk", 1.2f)},
+      {"soldier/Soldier.controller", ControllerNaming("Run")},
+      {"soldier/Rifleman.controller", ControllerNaming("Run")},
+      {"soldier/Walker.controller", ControllerNaming("Walk")},
+      {"soldier/Lost.controller", ControllerNaming("Sprint")}});
+  auto soldier = AssetBundle::LoadFromFile(out / "soldier");
+  ASSERT_TRUE(soldier);
+  // The clips' bundle is not open yet.
+  EXPECT_FALSE(soldier->LoadAsset<AnimatorController>("Walker"));
+  EXPECT_GE(d.capture().Count(LogSeverity::Error, "clipAssets[0]: no clip asset named 'Walk'"), 1u);
+
+  auto anims = AssetBundle::LoadFromFile(out / "anims");
+  ASSERT_TRUE(anims);
+  auto first = soldier->LoadAsset<AnimatorController>("Soldier");
+  auto second = soldier->LoadAsset<AnimatorController>("Rifleman");
+  ASSERT_TRUE(first && second);
+  ASSERT_EQ(first->clips.size(), 1u);
+  EXPECT_EQ(first->clips[0], second->clips[0]) << "one clip object, shared";
+  EXPECT_EQ(first->clips[0], anims->LoadAsset<AnimationClip>("Run"));
+  EXPECT_FLOAT_EQ(first->clips[0]->length, 0.8f);
+  EXPECT_FALSE(soldier->LoadAsset<AnimatorController>("Lost"));
+  EXPECT_FALSE(anims->LoadAsset<AnimatorController>("Run")) << "a clip is no controller";
+}
+
+TEST(ClipAssetsTest, ControllersNamingClipAssetsOutsideABundleAreRefused) {
+  engine::testing::Driver d;
+  const auto loaded = AnimatorController::Load(ControllerNaming("Run"), "Loose.controller");
+  EXPECT_FALSE(loaded);
+  EXPECT_NE(loaded.error.find("clipAssets[0]: clip assets are found only in a bundle"), std::string::npos) << loaded.error;
+}
+
 TEST(BundleArchiveKindsTest, ArchivesOfTheFirstKindsStillReadAndUnknownKindsAreRefused) {
   BundleArchive archive;
   archive.name = "old";
@@ -92,7 +138,7 @@ TEST(BundleArchiveKindsTest, ArchivesOfTheFirstKindsStillReadAndUnknownKindsAreR
 
   // The kind byte of the second entry, past the header and the first table row.
   const size_t kindAt = 8 + 4 + 2 + 3 + 4 + (2 + 8 + 1 + 8) + 2 + 8;
-  bytes[kindAt] = 11;
+  bytes[kindAt] = 12;
   bytes.resize(bytes.size() - 16);
   const Hash128 digest = Hash128::Compute(bytes);
   for (uint32_t word : digest.words)
