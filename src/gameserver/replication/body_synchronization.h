@@ -51,8 +51,8 @@ class PoseSynchronizationKeyframe final : public QeSynchronization::Keyframe {
   std::uint8_t states = 0;  // reserved
   bool isGrounded = false;
   std::uint8_t continuityID = 0;
-  engine::Vector3 position;
-  engine::Vector3 velocity;
+  engine::Vector3 position{};
+  engine::Vector3 velocity{};
   engine::Quaternion rotation = engine::Quaternion::identity;
   engine::Quaternion angularVelocity = engine::Quaternion::identity;
   // Set on the receiving side when the keyframe starts a new continuity.
@@ -81,10 +81,10 @@ class PoseSynchronization : public engine::Behaviour, public QeSynchronization::
   std::optional<engine::Quaternion> prevRotation;
   float currentPlaybackTime = 0;
   PoseSynchronizationKeyframe* currentKeyframe = nullptr;
-  engine::Vector3 extrapolationPositionDrift;
+  engine::Vector3 extrapolationPositionDrift{};
   engine::Quaternion extrapolationRotationDrift = engine::Quaternion::identity;
   std::uint8_t continuityID = 0;
-  engine::Vector3 positionBeforeCorrection;
+  engine::Vector3 positionBeforeCorrection{};
   engine::Quaternion rotationBeforeCorrection = engine::Quaternion::identity;
   bool resetExtrapolationAfterCorrection = false;
 

@@ -17,6 +17,7 @@ class TestUnit : public Korvane::Unit, public QeOptimization::IUpdateHandler {
   std::int8_t team = 0;
   Korvane::IUnitTarget* target = nullptr;
   bool shouldBeVisible = true;
+  bool dead = false;
   int visibilitySets = 0;
   std::vector<int> updateLods;
 
@@ -24,6 +25,7 @@ class TestUnit : public Korvane::Unit, public QeOptimization::IUpdateHandler {
   Korvane::Health* GetHealthComp() override { return nullptr; }
   Korvane::IUnitTarget* GetTarget() const override { return target; }
   bool ShouldBeVisible() override { return shouldBeVisible; }
+  bool IsDead() const override { return dead; }
   void SetVisibility(bool value) override {
     ++visibilitySets;
     Unit::SetVisibility(value);

@@ -15,7 +15,7 @@ class WalkingBody final : public engine::Behaviour, public Korvane::IActorBody {
   bool grounded = false;
   float radius = 0.3f;
   float skinWidth = 0.05f;
-  engine::Vector3 extraMovement;
+  engine::Vector3 extraMovement{};
   int extraMovementCalls = 0;
 
   engine::Vector3 position() const override { return transform()->position(); }
