@@ -32,6 +32,8 @@ class TestUnit : public Korvane::Unit, public QeOptimization::IUpdateHandler {
   }
   void HandleUpdate(float, int lod) override { updateLods.push_back(lod); }
   void HandleInterpolation(float, float, float) override {}
+
+  static void DeclareFields(engine::Fields<TestUnit>& f) { f.Field("team", &TestUnit::team); }
 };
 
 }  // namespace unit_test

@@ -9,7 +9,7 @@
 namespace replication_test {
 
 class WalkingBody final : public engine::Behaviour, public Korvane::IActorBody {
-  KORVANE_TYPE(WalkingBody, engine::Behaviour, "ReplicationTestBody")
+  KORVANE_TYPE(WalkingBody, engine::Behaviour, "ReplicationTestWalkingBody")
 
  public:
   bool grounded = false;

@@ -72,9 +72,9 @@ class NetWorlds {
     }
   }
 
-  bool StartServer() {
+  bool StartServer(int listenPort = 0) {
     d.MakeCurrent(0);
-    if (!managers_[0]->StartServer(0, 32)) return false;
+    if (!managers_[0]->StartServer(listenPort, 32)) return false;
     port = engine::NetworkServer::listenPort();
     return true;
   }
