@@ -337,6 +337,13 @@ void Physics::IgnoreCollision(Collider* a, Collider* b, bool ignore) {
   else pairs.erase(key);
 }
 
+bool Physics::GetIgnoreCollision(Collider* a, Collider* b) {
+  if (!a || !b) return false;
+  const std::pair<int, int> key{std::min(a->GetInstanceID(), b->GetInstanceID()),
+                                std::max(a->GetInstanceID(), b->GetInstanceID())};
+  return PhysicsWorld::Current().ignoredPairs.count(key) != 0;
+}
+
 // ---- rays
 
 bool Physics::Raycast(Vector3 origin, Vector3 direction, RaycastHit& hit, float maxDistance, int layerMask,

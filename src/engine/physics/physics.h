@@ -77,6 +77,8 @@ class Physics {
   static bool GetIgnoreLayerCollision(int layer1, int layer2);
   // Whether the two colliders meet (both directions; forgotten when either is destroyed).
   static void IgnoreCollision(Collider* a, Collider* b, bool ignore = true);
+  // Whether IgnoreCollision keeps the two apart now (false when either is missing).
+  static bool GetIgnoreCollision(Collider* a, Collider* b);
 
   // ---- rays
   static bool Raycast(Vector3 origin, Vector3 direction, RaycastHit& hit, float maxDistance = Infinity,

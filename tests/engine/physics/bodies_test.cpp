@@ -127,3 +127,20 @@ TEST(BodiesTest, AConeTwistChainHangsAndSettlesUnderGravity) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(BodiesTest, IgnoredPairsReadBackBothWaysUntilSwitchedOn) {
+  engine::testing::Driver d;
+  auto* a = physics_test::Sphere("A", {0, 0, 0}, 0.5f);
+  auto* b = physics_test::Sphere("B", {5, 0, 0}, 0.5f);
+  EXPECT_FALSE(Physics::GetIgnoreCollision(a, b));
+  Physics::IgnoreCollision(b, a);
+  EXPECT_TRUE(Physics::GetIgnoreCollision(a, b));
+  EXPECT_TRUE(Physics::GetIgnoreCollision(b, a));
+  Physics::IgnoreCollision(a, b, false);
+  EXPECT_FALSE(Physics::GetIgnoreCollision(b, a));
+  EXPECT_FALSE(Physics::GetIgnoreCollision(a, nullptr));
+}
+
+}  // namespace
