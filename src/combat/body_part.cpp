@@ -32,7 +32,7 @@ void CharacterBodyPart::Setup(ITeamIdentity* team, IDamageReceiver* receiver) {
   damageReceiver_ = receiver;
 }
 
-engine::NetworkIdentity* CharacterBodyPart::networkIdentity() const {
+engine::NetworkIdentity* CharacterBodyPart::networkIdentity() {
   ITeamIdentity* team = teamIdentity_.Get();
   return team ? team->networkIdentity() : nullptr;
 }
@@ -42,7 +42,7 @@ bool CharacterBodyPart::IsPlayer() const {
   return receiver && receiver->IsPlayer();
 }
 
-std::uint8_t CharacterBodyPart::GetTeamID() const {
+std::int8_t CharacterBodyPart::GetTeamID() const {
   ITeamIdentity* team = teamIdentity_.Get();
   return team ? team->GetTeamID() : 0;
 }

@@ -33,9 +33,9 @@ class CharacterBodyPart final : public engine::Behaviour,
 
   std::uint8_t GetBodyPart() const override { return humanBodyPart; }
   IDamageReceiver* GetDamageReceiver() const override { return damageReceiver_.Get(); }
-  engine::NetworkIdentity* networkIdentity() const override;
+  engine::NetworkIdentity* networkIdentity() override;
   bool IsPlayer() const override;
-  std::uint8_t GetTeamID() const override;
+  std::int8_t GetTeamID() const override;
 
   static void DeclareFields(engine::Fields<CharacterBodyPart>& f) {
     f.Field("humanBodyPart", &CharacterBodyPart::humanBodyPart);

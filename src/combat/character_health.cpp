@@ -252,7 +252,7 @@ void CharacterHealth::Intake(std::uint32_t d, IDamageDealer* dealer, Kind kind, 
       Health* dealerHealth = dealer->GetHealthComp();
       if (dealerHealth && dealerHealth->health() == 0) return;
       ITeamIdentity* team = teamIdentity();
-      const std::uint8_t ownTeam = team ? team->GetTeamID() : 0;
+      const std::int8_t ownTeam = team ? team->GetTeamID() : 0;
       if (ownTeam != 0 && ownTeam == dealer->GetTeamID()) return;
     }
   }

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "combat/damage_types.h"
-#include "combat/team_identity.h"
+#include "character/player/unit_interfaces.h"
 #include "engine/core/object.h"
 #include "engine/core/ref.h"
 #include "engine/math/vector3.h"

@@ -208,7 +208,7 @@ void Health::RecordDamageDealing(float damage, IDamageDealer* dealer) {
   engine::NetworkIdentity* own = netIdentity();
   if (own && dealer->networkIdentity() == own) return;
   ITeamIdentity* team = teamIdentity();
-  const std::uint8_t ownTeam = team ? team->GetTeamID() : 0;
+  const std::int8_t ownTeam = team ? team->GetTeamID() : 0;
   if (dealer->GetTeamID() != 0 && dealer->GetTeamID() == ownTeam) return;
   RecordLastDamagedTime();
   const float now = engine::Time::time();

@@ -38,7 +38,7 @@ class ICombatMatch {
     return false;
   }
   // False: no spawn point known; the unit respawns where it stands.
-  virtual bool GetSpawnPoint(std::uint8_t /*teamID*/, engine::Vector3& /*position*/,
+  virtual bool GetSpawnPoint(std::int8_t /*teamID*/, engine::Vector3& /*position*/,
                              engine::Quaternion& /*rotation*/) {
     return false;
   }
