@@ -289,7 +289,8 @@ void Health::InternalSyncDie(engine::NetworkIdentity* killer, engine::NetworkIde
 void Health::RequestRespawn() {
   if (CombatMatch().IsMatchOver() || requestingRespawn_ || health_ > 0) return;
   if (isServer()) {
-    requestingRespawn_ = true;
+    // The flag is the owner's; a server asking for a client's unit leaves it to that client.
+    if (hasAuthority()) requestingRespawn_ = true;
     ServerRespawnRequest();
   } else if (hasAuthority()) {
     requestingRespawn_ = true;

@@ -205,6 +205,20 @@ class TestFeedback : public IPlayerHitFeedback {
   void ShakeCamera(float, const ShakeOptions& options) override { shakes.push_back(options.numberOfShakes); }
 };
 
+// Melee hit windows 0, 1 and 2 of strength Low, Medium and High.
+class TestMeleeInfos : public engine::Behaviour, public IMeleeAttackInfoManager {
+  KORVANE_TYPE(TestMeleeInfos, engine::Behaviour, "CombatTest.TestMeleeInfos")
+
+ public:
+  MeleeAttackInfo infos[3] = {{1, false, 0.5f, DamageLevel::Low},
+                              {1, false, 0.5f, DamageLevel::Medium},
+                              {1, false, 0.5f, DamageLevel::High}};
+  std::uint8_t GetMeleeAttackInfoID(const MeleeAttackInfo* info) const override {
+    return static_cast<std::uint8_t>(info - infos);
+  }
+  const MeleeAttackInfo* GetMeleeAttackInfoByID(std::uint8_t id) const override { return id < 3 ? &infos[id] : nullptr; }
+};
+
 // A soldier object as the templates build it.
 inline engine::GameObject* MakeSoldier(const std::string& name, engine::Scene* scene = nullptr) {
   auto* go = scene ? engine::GameObject::Create(name, *scene) : engine::GameObject::Create(name);
@@ -212,6 +226,7 @@ inline engine::GameObject* MakeSoldier(const std::string& name, engine::Scene* s
   go->AddComponent<TestSoldier>();
   go->AddComponent<TestArmour>();
   go->AddComponent<TestPlayerHealth>();
+  go->AddComponent<TestMeleeInfos>();
   go->AddComponent<TestDealingHandler>();
   return go;
 }
