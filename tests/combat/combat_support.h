@@ -32,6 +32,7 @@ class TestSoldier : public engine::Behaviour, public IDamageDealer, public IDama
   std::int8_t team = 0;
   bool player = true;
   std::int32_t armour = 0;
+  std::int32_t pveLevel = 0;
   const WeaponItem* weapon = nullptr;
   const MeleeWeaponItem* melee = nullptr;
   const GrenadeItem* grenade = nullptr;
@@ -40,6 +41,7 @@ class TestSoldier : public engine::Behaviour, public IDamageDealer, public IDama
   bool IsPlayer() const override { return player; }
   std::int8_t GetTeamID() const override { return team; }
   UnitType GetUnitType() const override { return player ? UnitType::Player : UnitType::Trash; }
+  std::int32_t GetDamageReceivingPveLevel() const override { return pveLevel; }
   Health* GetHealthComp() const override { return GetComponent<Health>(); }
   const WeaponItem* GetCurrentWeaponItem() const override { return weapon; }
   const MeleeWeaponItem* GetCurrentMeleeWeaponItem() const override { return melee; }
