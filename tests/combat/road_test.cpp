@@ -301,8 +301,82 @@ TEST_P(CombatRoad, MeleeBlowsShakeTheVictimsCameraByTheirStrength) {
   EXPECT_EQ(In(kClientB, [&] { return Own(kClientB).health()->heard; }), (std::vector<std::string>{"melee 0", "melee 2"}));
 }
 
+TEST_P(CombatRoad, NoticesOfShotsAreSpacedThoseOfExplosionsAreNot) {
+  Soldier bot = SpawnBot(1);
+  In(kServer, [&] { bot.handler()->baseDamage = 10; });
+  auto heard = [&] { return In(kClientB, [&] { return Own(kClientB).health()->heard; }); };
+  In(kServer, [&] {
+    for (int i = 0; i < 3; ++i) bot.handler()->Shoot(ServerSoldier(kClientB).soldier, BodyPart::Chest, true);
+    for (int i = 0; i < 2; ++i) ServerSoldier(kClientB)->TakeExplosionDamage(1, bot.soldier);
+  });
+  Settle();
+  EXPECT_EQ(heard(), (std::vector<std::string>{"shot", "explosion", "explosion"}));
+  for (int i = 0; i < 15; ++i) d_.Step();  // 0.25 s
+  In(kServer, [&] { bot.handler()->Shoot(ServerSoldier(kClientB).soldier, BodyPart::Chest, true); });
+  Settle();
+  EXPECT_EQ(heard().size(), 4u);
+  // A dead player's late shot is dropped entirely: no damage, no notice.
+  In(kServer, [&] { ServerSoldier(kClientA).health()->SyncDie(); });
+  for (int i = 0; i < 15; ++i) d_.Step();
+  const std::uint32_t before = ServerHealth(kClientB);
+  Shoot(kClientA, kClientB, BodyPart::Chest, true);
+  Settle();
+  EXPECT_EQ(ServerHealth(kClientB), before);
+  EXPECT_EQ(heard().size(), 4u);
+}
+
+TEST_P(CombatRoad, TheLocalPlayerSeesEveryHitAndHearsThemAtMostOnceInTheirCooldown) {
+  if (!GetParam().host) GTEST_SKIP() << "the host's own player is the server's to tell at once";
+  Soldier bot = SpawnBot(2);
+  GenericWeaponItem gun;
+  gun.playTakeDamageSound = true;
+  gun.takeDamageSound.id = 5;
+  In(kServer, [&] {
+    bot->weapon = &gun;
+    TestSoldier* mine = engine::ClientScene::localPlayers()[0].gameObject->GetComponent<TestSoldier>();
+    mine->GetComponent<TestPlayerHealth>()->takeShootDamageSound = 9;
+    bot.handler()->Shoot(mine, BodyPart::Chest, true);
+  });
+  for (int i = 0; i < 6; ++i) d_.Step();  // 0.1 s
+  In(kServer, [&] {
+    TestSoldier* mine = engine::ClientScene::localPlayers()[0].gameObject->GetComponent<TestSoldier>();
+    bot.handler()->Shoot(mine, BodyPart::Chest, true);
+  });
+  EXPECT_EQ(feedback_[kServer].directions, 2);
+  EXPECT_EQ(feedback_[kServer].sounds, (std::vector<std::int64_t>{5, 9}));
+  for (int i = 0; i < 6; ++i) d_.Step();
+  In(kServer, [&] {
+    TestSoldier* mine = engine::ClientScene::localPlayers()[0].gameObject->GetComponent<TestSoldier>();
+    bot.handler()->Shoot(mine, BodyPart::Chest, true);
+  });
+  EXPECT_EQ(feedback_[kServer].sounds.size(), 4u);
+}
+
 INSTANTIATE_TEST_SUITE_P(Memory, CombatRoad,
                          ::testing::Values(RoadCase{"Memory", false, false}, RoadCase{"Memory", false, true}), RoadName);
+
+// With the server's usual limit of refused messages.
+class CombatRoadLimit : public CombatRoad {
+ protected:
+  CombatRoadLimit() { badMessageLimit_ = 8; }
+};
+
+TEST_P(CombatRoadLimit, AClientThatKeepsSendingBadDamageIsDisconnectedAtTheLimit) {
+  for (int i = 0; i < 8; ++i) {
+    In(kClientA, [&] {
+      TestPlayerHealth* h = Own(kClientA).health();
+      engine::NetworkWriter& args = h->CallArguments();
+      args.Write(-1.0f);
+      args.WritePackedUInt32(NetId(kClientB));
+      args.WritePackedUInt32(0);
+      h->SendCommand("CharacterHealth.CmdSyncTakeDamage");
+    });
+  }
+  ASSERT_TRUE(Pump([&] { return In(kClientA, [&] { return !managers_[kClientA]->client()->isConnected(); }); }));
+  EXPECT_TRUE(In(kClientB, [&] { return managers_[kClientB]->client()->isConnected(); }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Memory, CombatRoadLimit, ::testing::Values(RoadCase{"Memory", false, false}), RoadName);
 
 // One road over the game's own transport on loopback sockets.
 class CombatRoadUdp : public CombatRoad {};
