@@ -372,8 +372,14 @@ TEST_P(CombatRoadLimit, AClientThatKeepsSendingBadDamageIsDisconnectedAtTheLimit
       h->SendCommand("CharacterHealth.CmdSyncTakeDamage");
     });
   }
-  ASSERT_TRUE(Pump([&] { return In(kClientA, [&] { return !managers_[kClientA]->client()->isConnected(); }); }));
-  EXPECT_TRUE(In(kClientB, [&] { return managers_[kClientB]->client()->isConnected(); }));
+  auto connected = [&](int client) {
+    return In(client, [&] {
+      engine::NetworkClient* c = managers_[client]->client();
+      return c && c->isConnected();
+    });
+  };
+  ASSERT_TRUE(Pump([&] { return !connected(kClientA); }));
+  EXPECT_TRUE(connected(kClientB));
 }
 
 INSTANTIATE_TEST_SUITE_P(Memory, CombatRoadLimit, ::testing::Values(RoadCase{"Memory", false, false}), RoadName);
