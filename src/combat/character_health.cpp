@@ -56,7 +56,7 @@ void HandleNotice(engine::NetworkMessage& msg, bool withLevel, F call) {
 
 }  // namespace
 
-// The notices call the protected hooks; a friend-free way in for the handlers.
+// The handlers of the notices reach the victim's protected hooks through this friend.
 struct CharacterHealthNotices {
   static void Shot(CharacterHealth& h, IDamageDealer* d) { h.OnTakeDamage(d); }
   static void Melee(CharacterHealth& h, IDamageDealer* d, DamageLevel l) { h.OnTakeMeleeDamage(d, l); }
@@ -103,15 +103,8 @@ bool CharacterHealth::AmountReads(float damage, engine::NetworkReader& r) {
 }
 
 IDamageDealer* CharacterHealth::ResolveCommandDealer(std::uint32_t netId, engine::NetworkReader& r) const {
-  if (netId == 0) {
-    r.Fail("damage without a dealer");
-    return nullptr;
-  }
-  engine::NetworkIdentity* identity = engine::NetworkServer::FindLocalObject(netId);
-  if (!identity) {
-    if (!RecentlyDestroyedDamageable(netId)) r.Fail("dealer " + std::to_string(netId) + " is unknown");
-    return nullptr;
-  }
+  engine::NetworkIdentity* identity = FindDamageCommandObject(netId, r, "dealer");
+  if (!identity) return nullptr;
   auto* dealer = identity->GetComponent<IDamageDealer>();
   if (!dealer) {
     r.Fail("object " + std::to_string(netId) + " deals no damage");
@@ -256,9 +249,9 @@ void CharacterHealth::Intake(std::uint32_t d, IDamageDealer* dealer, Kind kind, 
       if (ownTeam != 0 && ownTeam == dealer->GetTeamID()) return;
     }
   }
-  const double scaled = static_cast<double>(GetDamageTakingMultiplier(dealer)) * d;
-  const std::uint32_t taken =
-      scaled > 0 ? static_cast<std::uint32_t>(std::min(scaled, static_cast<double>(kMaxDamage))) : 0;
+  // In single precision, as the multiplier is; truncated toward zero.
+  const float scaled = GetDamageTakingMultiplier(dealer) * static_cast<float>(d);
+  const std::uint32_t taken = scaled > 0 ? static_cast<std::uint32_t>(std::min(scaled, kMaxDamage)) : 0;
   totalDamageReceived_ += static_cast<float>(taken);
   RecordDamageDealing(static_cast<float>(taken), dealer);
   if (taken < health()) SetHealth(health() - taken);

@@ -88,15 +88,8 @@ void DamageDealingHandler::Route(Kind kind, IDamageReceiver* receiver, std::uint
 
 engine::NetworkIdentity* DamageDealingHandler::ResolveCommandReceiver(std::uint32_t netId,
                                                                       engine::NetworkReader& r) const {
-  if (netId == 0) {
-    r.Fail("hit without a receiver");
-    return nullptr;
-  }
-  engine::NetworkIdentity* identity = engine::NetworkServer::FindLocalObject(netId);
-  if (!identity) {
-    if (!RecentlyDestroyedDamageable(netId)) r.Fail("receiver " + std::to_string(netId) + " is unknown");
-    return nullptr;
-  }
+  engine::NetworkIdentity* identity = FindDamageCommandObject(netId, r, "receiver");
+  if (!identity) return nullptr;
   if (!identity->GetComponent<IDamageReceiver>()) {
     r.Fail("object " + std::to_string(netId) + " takes no damage");
     return nullptr;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <deque>
 #include <limits>
+#include <string>
 #include <utility>
 
 #include "combat/match_hook.h"
@@ -38,13 +39,25 @@ std::int32_t KillerWeaponID(IDamageDealer* killer, const KillInfo& info) {
 
 }  // namespace
 
-bool RecentlyDestroyedDamageable(std::uint32_t netId) {
+namespace {
+bool RecentlyDestroyed(std::uint32_t netId) {
   const double now = engine::Time::realtimeSinceStartupAsDouble();
   auto& t = tombstones.Get();
   while (!t.entries.empty() && t.entries.front().second < now - Tombstones::Seconds) t.entries.pop_front();
   for (const auto& [id, when] : t.entries)
     if (id == netId) return true;
   return false;
+}
+}  // namespace
+
+engine::NetworkIdentity* FindDamageCommandObject(std::uint32_t netId, engine::NetworkReader& r, const char* role) {
+  if (netId == 0) {
+    r.Fail(std::string("damage command without a ") + role);
+    return nullptr;
+  }
+  engine::NetworkIdentity* identity = engine::NetworkServer::FindLocalObject(netId);
+  if (!identity && !RecentlyDestroyed(netId)) r.Fail(std::string(role) + " " + std::to_string(netId) + " is unknown");
+  return identity;
 }
 
 Health::Health() {

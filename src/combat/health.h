@@ -142,8 +142,14 @@ class Health : public engine::NetworkBehaviour {
   std::uint32_t dirty_ = 0;
 };
 
-// Server: network ids of damageable objects destroyed in the last seconds. A damage message
-// naming one was in flight when it went, and is dropped quietly rather than counted as bad.
-bool RecentlyDestroyedDamageable(std::uint32_t netId);
+// Marks an object that takes part in kills; it has no state or behaviour of its own.
+class KillHandler final : public engine::Behaviour {
+  KORVANE_TYPE(KillHandler, engine::Behaviour, "Korvane.KillHandler")
+};
+
+// Server: the object a damage command names by netId. Null for none or an unknown one, and
+// then the reader fails (bad input), unless it was a damageable object destroyed in the
+// last seconds: the command was in flight when it went, and is dropped quietly.
+engine::NetworkIdentity* FindDamageCommandObject(std::uint32_t netId, engine::NetworkReader& r, const char* role);
 
 }  // namespace Korvane

@@ -325,8 +325,13 @@ TEST_P(CombatRoad, NoticesOfShotsAreSpacedThoseOfExplosionsAreNot) {
   EXPECT_EQ(heard().size(), 4u);
 }
 
-TEST_P(CombatRoad, TheLocalPlayerSeesEveryHitAndHearsThemAtMostOnceInTheirCooldown) {
-  if (!GetParam().host) GTEST_SKIP() << "the host's own player is the server's to tell at once";
+INSTANTIATE_TEST_SUITE_P(Memory, CombatRoad,
+                         ::testing::Values(RoadCase{"Memory", false, false}, RoadCase{"Memory", false, true}), RoadName);
+
+// On a host, whose own player the server tells of its hits at once.
+class CombatRoadHost : public CombatRoad {};
+
+TEST_P(CombatRoadHost, TheLocalPlayerSeesEveryHitAndHearsThemAtMostOnceInTheirCooldown) {
   Soldier bot = SpawnBot(2);
   GenericWeaponItem gun;
   gun.playTakeDamageSound = true;
@@ -352,8 +357,7 @@ TEST_P(CombatRoad, TheLocalPlayerSeesEveryHitAndHearsThemAtMostOnceInTheirCooldo
   EXPECT_EQ(feedback_[kServer].sounds.size(), 4u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Memory, CombatRoad,
-                         ::testing::Values(RoadCase{"Memory", false, false}, RoadCase{"Memory", false, true}), RoadName);
+INSTANTIATE_TEST_SUITE_P(Memory, CombatRoadHost, ::testing::Values(RoadCase{"Memory", false, true}), RoadName);
 
 // With the server's usual limit of refused messages.
 class CombatRoadLimit : public CombatRoad {
