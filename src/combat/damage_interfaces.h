@@ -27,7 +27,7 @@ class GrenadeItem;
 class IDamageDealer : public virtual ITeamIdentity {
  public:
   virtual UnitType GetUnitType() const = 0;
-  virtual Health* GetHealthComp() const = 0;
+  virtual Health* GetHealthComp() = 0;
   // The items a kill reports (none when the dealer carries none).
   virtual const WeaponItem* GetCurrentWeaponItem() const { return nullptr; }
   virtual const MeleeWeaponItem* GetCurrentMeleeWeaponItem() const { return nullptr; }
@@ -41,7 +41,7 @@ class IDamageReceiver : public virtual ITeamIdentity {
   virtual std::int32_t GetDamageReceivingPveLevel() const { return 0; }
   virtual UnitType GetUnitType() const = 0;
   virtual engine::Vector3 GetPosition() const = 0;
-  virtual Health* GetHealthComp() const = 0;
+  virtual Health* GetHealthComp() = 0;
   virtual std::uint8_t GetLifeId() const = 0;
   virtual bool TakeDamage(float damage, IDamageDealer* dealer) = 0;
   virtual bool TakeDamage(float damage, IDamageDealer* dealer, std::uint8_t bodyPart) = 0;
@@ -65,18 +65,21 @@ class IDamageableCharacterBodyPart {
 };
 
 // A weak handle to a component seen through one of its interfaces: null once the component
-// is destroyed, so a dealer that died with its object counts as absent.
+// is destroyed, so a dealer that died with its object counts as absent. It keeps the
+// interface pointer it was given: a unit may hold an interface twice (its own team identity
+// and the one its dealer and receiver roles share), and a cast back could not choose.
 template <class I>
 class InterfaceRef {
  public:
   InterfaceRef() = default;
-  InterfaceRef(I* p) : ref_(dynamic_cast<engine::Object*>(p)) {}
-  I* Get() const { return dynamic_cast<I*>(ref_.Get()); }
+  InterfaceRef(I* p) : ref_(p ? dynamic_cast<engine::Object*>(p) : nullptr), pointer_(p) {}
+  I* Get() const { return ref_.Get() ? pointer_ : nullptr; }
   friend bool operator==(const InterfaceRef& a, const InterfaceRef& b) { return a.ref_ == b.ref_; }
   std::size_t Hash() const { return ref_.Hash(); }
 
  private:
   engine::Ref<engine::Object> ref_;
+  I* pointer_ = nullptr;
 };
 
 }  // namespace Korvane

@@ -42,14 +42,14 @@ class TestSoldier : public engine::Behaviour, public IDamageDealer, public IDama
   std::int8_t GetTeamID() const override { return team; }
   UnitType GetUnitType() const override { return player ? UnitType::Player : UnitType::Trash; }
   std::int32_t GetDamageReceivingPveLevel() const override { return pveLevel; }
-  Health* GetHealthComp() const override { return GetComponent<Health>(); }
+  Health* GetHealthComp() override { return GetComponent<Health>(); }
   const WeaponItem* GetCurrentWeaponItem() const override { return weapon; }
   const MeleeWeaponItem* GetCurrentMeleeWeaponItem() const override { return melee; }
   const GrenadeItem* GetCurrentGrenadeItem() const override { return grenade; }
   engine::Transform* GetTransform() const override { return transform(); }
   std::string GetName() const override { return name(); }
   engine::Vector3 GetPosition() const override { return transform()->position(); }
-  std::uint8_t GetLifeId() const override { return GetHealthComp()->lifeId(); }
+  std::uint8_t GetLifeId() const override { return GetComponent<Health>()->lifeId(); }
   CharacterHealth* health() const { return GetComponent<CharacterHealth>(); }
   bool TakeDamage(float damage, IDamageDealer* dealer) override {
     health()->TakeDamage(damage, dealer);
@@ -71,7 +71,7 @@ class TestSoldier : public engine::Behaviour, public IDamageDealer, public IDama
     health()->TakeRegionalDamage(damage, dealer);
     return true;
   }
-  bool IsDead() const override { return GetHealthComp()->health() == 0; }
+  bool IsDead() const override { return GetComponent<Health>()->health() == 0; }
 };
 
 class TestArmour : public engine::Behaviour, public ICharacterArmour {

@@ -6,12 +6,41 @@
 #include <memory>
 
 #include "combat_support.h"
+#include "character/player/unit.h"
 #include "content/items/progression.h"
 #include "engine/core/time.h"
 #include "engine/net/network_server.h"
 
 namespace Korvane::combattest {
 namespace {
+
+// A soldier on the unit base: one team identity serves the unit, the dealer and the receiver.
+class UnitSoldier : public Unit, public IDamageDealer, public IDamageReceiver {
+  KORVANE_TYPE(UnitSoldier, Unit, "CombatTest.UnitSoldier")
+
+ public:
+  std::int8_t team = 0;
+  engine::NetworkIdentity* networkIdentity() override { return Unit::networkIdentity(); }
+  bool IsPlayer() const override { return true; }
+  std::int8_t GetTeamID() const override { return team; }
+  Health* GetHealthComp() override { return GetComponent<Health>(); }
+  engine::Vector3 GetPosition() const override { return Unit::GetPosition(); }
+  bool IsDead() const override { return GetComponent<Health>()->health() == 0; }
+  std::string GetName() const override { return name(); }
+  UnitType GetUnitType() const override { return UnitType::Player; }
+  engine::Transform* GetTransform() const override { return Unit::transform(); }
+  std::uint8_t GetLifeId() const override { return GetComponent<Health>()->lifeId(); }
+  CharacterHealth* health() const { return GetComponent<CharacterHealth>(); }
+  bool TakeDamage(float d, IDamageDealer* dealer) override { return health()->TakeDamage(d, dealer), true; }
+  bool TakeDamage(float d, IDamageDealer* dealer, std::uint8_t part) override {
+    return health()->TakeDamage(d, dealer, part), true;
+  }
+  bool TakeExplosionDamage(float d, IDamageDealer* dealer) override { return health()->TakeExplosionDamage(d, dealer), true; }
+  bool TakeMeleeDamage(float d, DamageLevel l, IDamageDealer* dealer) override {
+    return health()->TakeMeleeDamage(d, l, dealer), true;
+  }
+  bool TakeRegionalDamage(float d, IDamageDealer* dealer) override { return health()->TakeRegionalDamage(d, dealer), true; }
+};
 
 class HealthRules : public ::testing::Test {
  protected:
@@ -289,6 +318,31 @@ TEST_F(HealthRules, PlayerMeleeOnAComputerEnemyFollowsTheLevelsGap) {
   enemy->pveLevel = 9;
   player->GetComponent<TestDealingHandler>()->MeleeAttack(enemy, 0);
   EXPECT_EQ(200 - H(enemy)->health(), 70u);
+}
+
+TEST_F(HealthRules, AUnitsBodyPartsLeadHitsToItAndItsHealth) {
+  auto* go = engine::GameObject::Create("unit soldier");
+  go->AddComponent<engine::NetworkIdentity>();
+  auto* unit = go->AddComponent<UnitSoldier>();
+  unit->team = 2;
+  auto* limbs = engine::GameObject::Create("limbs");
+  limbs->transform()->SetParent(go->transform(), false);
+  auto* head = engine::GameObject::Create("head");
+  head->transform()->SetParent(limbs->transform(), false);
+  auto* part = head->AddComponent<CharacterBodyPart>();
+  part->humanBodyPart = BodyPart::Head;
+  auto* health = go->AddComponent<TestPlayerHealth>();
+  health->characterLimbRoot = limbs->transform();
+  engine::NetworkServer::Spawn(go);
+  d_.Step();
+  EXPECT_EQ(part->GetDamageReceiver(), unit);
+  EXPECT_EQ(part->GetTeamID(), 2);
+  EXPECT_EQ(part->networkIdentity(), go->GetComponent<engine::NetworkIdentity>());
+  TestSoldier* bot = Spawn(1, false);
+  // What a shot's trace does with the collider it struck.
+  part->GetDamageReceiver()->TakeDamage(60, bot, part->GetBodyPart());
+  EXPECT_EQ(health->health(), 140u);
+  EXPECT_FALSE(unit->IsDead());
 }
 
 }  // namespace
