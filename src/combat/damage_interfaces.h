@@ -1,0 +1,90 @@
+#pragma once
+// The roles a unit plays in damage: dealer (shoots, strikes) and receiver (takes the four
+// kinds of damage), and what a hit collider answers (its receiver and body part). Motors and
+// test stand-ins implement them as components; a receiver answers each take with whether the
+// damage was accepted on this peer.
+
+#include <cstdint>
+#include <string>
+
+#include "combat/damage_types.h"
+#include "character/player/unit_interfaces.h"
+#include "engine/core/object.h"
+#include "engine/core/ref.h"
+#include "engine/math/vector3.h"
+
+namespace engine {
+class Transform;
+}
+
+namespace Korvane {
+
+class Health;
+class WeaponItem;
+class MeleeWeaponItem;
+class GrenadeItem;
+
+class IDamageDealer : public virtual ITeamIdentity {
+ public:
+  virtual UnitType GetUnitType() const = 0;
+  virtual Health* GetHealthComp() = 0;
+  // The items a kill reports (none when the dealer carries none).
+  virtual const WeaponItem* GetCurrentWeaponItem() const { return nullptr; }
+  virtual const MeleeWeaponItem* GetCurrentMeleeWeaponItem() const { return nullptr; }
+  virtual const GrenadeItem* GetCurrentGrenadeItem() const { return nullptr; }
+  virtual engine::Transform* GetTransform() const = 0;
+  virtual std::string GetName() const = 0;
+};
+
+class IDamageReceiver : public virtual ITeamIdentity {
+ public:
+  virtual std::int32_t GetDamageReceivingPveLevel() const { return 0; }
+  virtual UnitType GetUnitType() const = 0;
+  virtual engine::Vector3 GetPosition() const = 0;
+  virtual Health* GetHealthComp() = 0;
+  virtual std::uint8_t GetLifeId() const = 0;
+  virtual bool TakeDamage(float damage, IDamageDealer* dealer) = 0;
+  virtual bool TakeDamage(float damage, IDamageDealer* dealer, std::uint8_t bodyPart) = 0;
+  virtual bool TakeExplosionDamage(float damage, IDamageDealer* dealer) = 0;
+  virtual bool TakeMeleeDamage(float damage, DamageLevel level, IDamageDealer* dealer) = 0;
+  virtual bool TakeRegionalDamage(float damage, IDamageDealer* dealer) = 0;
+  virtual bool IsDead() const = 0;
+};
+
+// On hit colliders.
+class IDamageable {
+ public:
+  virtual ~IDamageable() = default;
+  virtual IDamageReceiver* GetDamageReceiver() const = 0;
+};
+
+class IDamageableCharacterBodyPart {
+ public:
+  virtual ~IDamageableCharacterBodyPart() = default;
+  virtual std::uint8_t GetBodyPart() const = 0;
+};
+
+// A weak handle to a component seen through one of its interfaces: null once the component
+// is destroyed, so a dealer that died with its object counts as absent. It keeps the
+// interface pointer it was given: a unit may hold an interface twice (its own team identity
+// and the one its dealer and receiver roles share), and a cast back could not choose.
+template <class I>
+class InterfaceRef {
+ public:
+  InterfaceRef() = default;
+  InterfaceRef(I* p) : ref_(p ? dynamic_cast<engine::Object*>(p) : nullptr), pointer_(p) {}
+  I* Get() const { return ref_.Get() ? pointer_ : nullptr; }
+  friend bool operator==(const InterfaceRef& a, const InterfaceRef& b) { return a.ref_ == b.ref_; }
+  std::size_t Hash() const { return ref_.Hash(); }
+
+ private:
+  engine::Ref<engine::Object> ref_;
+  I* pointer_ = nullptr;
+};
+
+}  // namespace Korvane
+
+template <class I>
+struct std::hash<Korvane::InterfaceRef<I>> {
+  std::size_t operator()(const Korvane::InterfaceRef<I>& r) const { return r.Hash(); }
+};
