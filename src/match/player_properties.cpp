@@ -327,15 +327,17 @@ void PlayerProperties::OnDeserialize(engine::NetworkReader& reader, bool initial
     inventory_ = std::move(loadout);
     clan_ = std::move(clan);
     if (score) {
-      if (scoreData_) {
-        if (ScoreManager* scores = ScoreManager::instance()) scores->UnregisterPlayerScoreData(scoreData_.get());
-      }
+      ScoreManager* scores = ScoreManager::instance();
+      if (scoreData_ && scores) scores->UnregisterPlayerScoreData(scoreData_.get());
+      ScoreData counts;
+      counts.CopyCountsFrom(*score);
       scoreData_ = std::move(score);
       scoreData_->SetPlayerProps(this);
-      if (ScoreManager* scores = ScoreManager::instance()) {
-        scores->RegisterPlayerScoreData(scoreData_.get());
-        scores->RefreshScoreBoard();
-      }
+      // Registered before its counts are taken: the server's counts win over a copy this
+      // client kept of a player who left.
+      if (scores) scores->RegisterPlayerScoreData(scoreData_.get());
+      scoreData_->CopyCountsFrom(counts);
+      if (scores) scores->RefreshScoreBoard();
     }
     enhancementItemIds_ = std::move(enhancementIds);
     enhancementItems_ = LookUpEnhancements(enhancementItemIds_);
