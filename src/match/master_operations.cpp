@@ -34,7 +34,9 @@ std::shared_ptr<IMsgDispatcher> Connection() {
 std::shared_ptr<IMsgDispatcher> ConnectedOrNull() {
   auto connection = Connection();
   if (!connection) return nullptr;
-  auto peer = connection->Peer();
+  // A peer answers for itself; a client socket through the peer it holds.
+  auto peer = std::dynamic_pointer_cast<Vessik::Networking::IPeer>(connection);
+  if (!peer) peer = connection->Peer();
   return peer && peer->IsConnected() ? connection : nullptr;
 }
 
