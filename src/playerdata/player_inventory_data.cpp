@@ -45,16 +45,16 @@ void ReadWeapon(engine::NetworkReader& reader, WeaponWithAttachments& weapon) {
 }
 
 template <class T>
-void WriteEquipped(engine::NetworkWriter& writer, const EquippedItem<T>& equipped) {
+void WriteEquipped(engine::NetworkWriter& writer, const EquippedItemOf<T>& equipped) {
   writer.WritePackedUInt32(IdOf(equipped.item));
   writer.WritePackedUInt32(equipped.itemLevel);
 }
 
 template <class T>
-EquippedItem<T> ReadEquipped(engine::NetworkReader& reader) {
+EquippedItemOf<T> ReadEquipped(engine::NetworkReader& reader) {
   const T* item = Resolve<T>(reader.ReadPackedUInt32());
   const std::uint32_t level = reader.ReadPackedUInt32();
-  return EquippedItem<T>(item, level);
+  return EquippedItemOf<T>(item, level);
 }
 
 }  // namespace

@@ -33,12 +33,13 @@ class WeaponWithAttachments {
   std::uint32_t itemLevel = 0;
 };
 
-// Worn equipment of one kind and its upgrade level.
+// Worn equipment of one kind and its upgrade level. (The content's EquippedItem is the
+// document form of a preview setup: an identifier reference, not a resolved item.)
 template <class T>
-class EquippedItem {
+class EquippedItemOf {
  public:
-  EquippedItem() = default;
-  EquippedItem(const T* item, std::uint32_t itemLevel) : item(item), itemLevel(itemLevel) {}
+  EquippedItemOf() = default;
+  EquippedItemOf(const T* item, std::uint32_t itemLevel) : item(item), itemLevel(itemLevel) {}
 
   const T* item = nullptr;
   std::uint32_t itemLevel = 0;
@@ -46,14 +47,14 @@ class EquippedItem {
   const EquipmentItem* GetItem() const { return item; }
   std::uint32_t GetItemLevel() const { return itemLevel; }
   // The equipment items' own ordering of the two items.
-  int CompareTo(const EquippedItem& other) const { return item ? item->CompareTo(other.item) : 0; }
+  int CompareTo(const EquippedItemOf& other) const { return item ? item->CompareTo(other.item) : 0; }
 };
 
-using EquippedHelmetItem = EquippedItem<HelmetItem>;
-using EquippedVestItem = EquippedItem<VestItem>;
-using EquippedBagItem = EquippedItem<BagItem>;
-using EquippedSkinItem = EquippedItem<SkinItem>;
-using EquippedFullSkinItem = EquippedItem<FullSkinItem>;
+using EquippedHelmetItem = EquippedItemOf<HelmetItem>;
+using EquippedVestItem = EquippedItemOf<VestItem>;
+using EquippedBagItem = EquippedItemOf<BagItem>;
+using EquippedSkinItem = EquippedItemOf<SkinItem>;
+using EquippedFullSkinItem = EquippedItemOf<FullSkinItem>;
 
 class PlayerInventoryData : public engine::MessageBase {
  public:
