@@ -142,6 +142,13 @@ std::shared_ptr<net::BaseClientSocket> KorvaneNetworkManager::Master() const {
   return masterConnection ? masterConnection : ms::Hrx::Connection();
 }
 
+void KorvaneNetworkManager::Ask(std::int16_t opCode, const std::string& playerName, net::ResponseCallback callback) {
+  if (masterRequest) return masterRequest(opCode, TextBody(playerName), std::move(callback));
+  const auto master = Master();
+  if (!master || !master->IsConnected()) return callback(net::ResponseStatus::NotConnected, nullptr);
+  master->SendMessage(opCode, TextBody(playerName), std::move(callback));
+}
+
 // ---- local games ----
 
 void KorvaneNetworkManager::StartPveSoloGame(const PveSoloGameAccessPacket& access) {
@@ -241,16 +248,9 @@ void KorvaneNetworkManager::RequestPlayerSpawn(engine::NetworkConnection* conn, 
   admission->inventory = playerInventoryData;
   admission->callback = std::move(callback);
 
-  const auto master = Master();
-  if (!master || !master->IsConnected()) {
-    engine::Debug::LogError("Failed To Get Server Player Data: not connected to the master");
-    admission->Finish(false);
-    return;
-  }
   admitting_.insert(conn);
   std::weak_ptr<KorvaneNetworkManager*> weak = alive_;
-  master->SendMessage(
-      kGetPlayerData, TextBody(playerName),
+  Ask(kGetPlayerData, playerName,
       [weak, admission](net::ResponseStatus status, const net::IncommingMessagePtr& answer) {
         auto self = weak.lock();
         if (!self) return;
@@ -263,7 +263,7 @@ void KorvaneNetworkManager::RequestPlayerSpawn(engine::NetworkConnection* conn, 
         std::string error;
         if (status != net::ResponseStatus::Success) {
           error = net::RefusalText(answer);
-        } else if (!record.Deserialize(answer->AsBytes())) {
+        } else if (!answer || !record.Deserialize(answer->AsBytes())) {
           error = "the answer is not a player record";
         }
         if (!error.empty()) {
@@ -291,8 +291,7 @@ void KorvaneNetworkManager::FetchMissionStates(const std::shared_ptr<Admission>&
     return;
   }
   std::weak_ptr<KorvaneNetworkManager*> weak = alive_;
-  Master()->SendMessage(
-      kGetPlayerMissionStates, TextBody(admission->playerName),
+  Ask(kGetPlayerMissionStates, admission->playerName,
       [weak, admission](net::ResponseStatus status, const net::IncommingMessagePtr& answer) {
         auto self = weak.lock();
         if (!self) return;
@@ -317,7 +316,6 @@ void KorvaneNetworkManager::FetchMissionStates(const std::shared_ptr<Admission>&
 
 void KorvaneNetworkManager::FetchClanAndSpawn(const std::shared_ptr<Admission>& admission) {
   std::weak_ptr<KorvaneNetworkManager*> weak = alive_;
-  const auto master = Master();
   const auto spawn = [weak, admission](const std::vector<std::uint8_t>* clan) {
     auto self = weak.lock();
     if (!self) return;
@@ -336,21 +334,16 @@ void KorvaneNetworkManager::FetchClanAndSpawn(const std::shared_ptr<Admission>& 
     }
     admission->Finish(true);
   };
-  if (!master || !master->IsConnected()) {
-    spawn(nullptr);
-    return;
-  }
-  master->SendMessage(kGetPlayerClanData, TextBody(admission->playerName),
-                      [spawn](net::ResponseStatus status, const net::IncommingMessagePtr& answer) {
-                        // No clan and a failed request alike give no record.
-                        if (status != net::ResponseStatus::Success || !answer || answer->AsBytes().empty()) {
-                          spawn(nullptr);
-                          return;
-                        }
-                        const auto bytes = answer->AsBytes();
-                        const std::vector<std::uint8_t> clan(bytes.begin(), bytes.end());
-                        spawn(&clan);
-                      });
+  Ask(kGetPlayerClanData, admission->playerName, [spawn](net::ResponseStatus status, const net::IncommingMessagePtr& answer) {
+    // No clan and a failed request alike give no record.
+    if (status != net::ResponseStatus::Success || !answer || answer->AsBytes().empty()) {
+      spawn(nullptr);
+      return;
+    }
+    const auto bytes = answer->AsBytes();
+    const std::vector<std::uint8_t> clan(bytes.begin(), bytes.end());
+    spawn(&clan);
+  });
 }
 
 void KorvaneNetworkManager::OnServerConnect(engine::NetworkConnection* conn) {

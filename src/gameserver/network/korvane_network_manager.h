@@ -24,6 +24,7 @@
 
 #include "gameserver/network/local_game_access_packets.h"
 #include "gameserver/network/qe_unet_hrx_network_manager.h"
+#include "masterserver/net/peer.h"
 #include "playerdata/player_data.h"
 #include "playerdata/player_inventory_data.h"
 
@@ -55,6 +56,10 @@ class KorvaneNetworkManager : public QeHrx::QeUnetHrxNetworkManager {
   std::int16_t requestPlayerSpawnMsgType = 4005;
   // The master connection the admission's requests and RoomEcho use; null: the world's.
   std::shared_ptr<Vessik::Networking::BaseClientSocket> masterConnection;
+  // Set: admission asks the master through this instead (a stand-in master of a test).
+  using MasterRequest = std::function<void(std::int16_t opCode, std::vector<std::uint8_t> body,
+                                           Vessik::Networking::ResponseCallback callback)>;
+  MasterRequest masterRequest;
 
   static void DeclareFields(engine::Fields<KorvaneNetworkManager>& f) {
     f.Field("unloadLoadingScreenAfterPlayerSpawned", &KorvaneNetworkManager::unloadLoadingScreenAfterPlayerSpawned);
@@ -115,6 +120,8 @@ class KorvaneNetworkManager : public QeHrx::QeUnetHrxNetworkManager {
   void FetchClanAndSpawn(const std::shared_ptr<Admission>& admission);
   bool StillConnected(const Admission& admission) const;
   std::shared_ptr<Vessik::Networking::BaseClientSocket> Master() const;
+  // NotConnected at once while the master connection is down.
+  void Ask(std::int16_t opCode, const std::string& playerName, Vessik::Networking::ResponseCallback callback);
 
   std::map<std::string, Vessik::Networking::StringMap> propertiesDictionary_;
   std::map<std::string, std::vector<std::string>> teammatesDictionary_;
