@@ -12,7 +12,7 @@
 #include "gameserver/hosting/game_server_settings.h"
 #include "gameserver/hosting/hosting_types.h"
 #include "gameserver/hosting/match_scenes.h"
-#include "gameserver/hosting/server_quit.h"
+#include "gameserver/network/server_quit.h"
 #include "gameserver/hosting/spawned_process_options.h"
 #include "gameserver/hosting/unet_game_terminator.h"
 #include "masterserver/modules/rooms/hrx_rooms_server.h"

@@ -1,4 +1,4 @@
-#include "gameserver/hosting/server_match_settings.h"
+#include "gameserver/network/server_match_settings.h"
 
 #include "engine/core/debug.h"
 #include "engine/core/world_local.h"
