@@ -1,58 +1,18 @@
 #pragma once
-// The two player records the match carries for each player besides the account data: the
-// equipped loadout (which the client sends on admission and with message 15000) and the
-// clan record. Item identifiers are the item database's; 0 is an empty slot.
+// The clan record the match carries for each player besides the account data and the
+// loadout (playerdata/player_inventory_data.h).
 //
-// Neither record belongs to the match: they are defined here until the player-data and
-// clan records that the master's operations also read land beside the account data.
+// The record does not belong to the match: it is defined here until the clan record that
+// the master's operations also read lands beside the account data.
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "engine/net/network_writer.h"
+#include "playerdata/player_inventory_data.h"
 
 namespace Korvane {
-
-struct EquippedItemData {
-  std::uint32_t item = 0;
-  std::uint32_t itemLevel = 0;
-  friend bool operator==(const EquippedItemData&, const EquippedItemData&) = default;
-};
-
-struct WeaponWithAttachments {
-  std::uint32_t weapon = 0;
-  std::vector<std::uint32_t> weaponAttachments;
-  std::uint32_t itemLevel = 0;
-  friend bool operator==(const WeaponWithAttachments&, const WeaponWithAttachments&) = default;
-};
-
-class PlayerInventoryData {
- public:
-  // More attachments than a weapon can carry is not an honest loadout.
-  static constexpr std::uint32_t kMaxAttachments = 16;
-
-  WeaponWithAttachments primaryWeapon;
-  WeaponWithAttachments secondaryWeapon;
-  EquippedItemData meleeWeapon;
-  EquippedItemData grenade;
-  EquippedItemData helmet;
-  EquippedItemData vest;
-  EquippedItemData bag;
-  EquippedItemData skin;
-  EquippedItemData fullSkin;
-
-  // Every field as packed unsigned 32-bit numbers, in declaration order; a weapon is its
-  // identifier, the attachment count and identifiers, then its level.
-  void Serialize(engine::NetworkWriter& writer) const;
-  // Fails the reader (and leaves this record as it was) when the bytes do not hold a whole
-  // record or list more attachments than allowed.
-  void Deserialize(engine::NetworkReader& reader);
-  // The nine item identifiers that are set, primary weapon first.
-  std::vector<std::uint32_t> EquippedItemIds() const;
-
-  friend bool operator==(const PlayerInventoryData&, const PlayerInventoryData&) = default;
-};
 
 class PlayerClanData {
  public:

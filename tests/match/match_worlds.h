@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "content/items/databases.h"
 #include "content/templates/spawnable_prefab_manager.h"
 #include "engine/core/game_object.h"
 #include "engine/core/world.h"
@@ -58,11 +59,17 @@ class TimedRule final : public Korvane::PvpGameRule {
   void OnGameEnd() override { ++endCalls; }
 };
 
-struct Client {
-  std::string name;
-  Korvane::PlayerInventoryData loadout;
-  bool joined = false;
-};
+// The identifiers of a loadout's items in slot order (0 for an empty slot), for comparing
+// loadouts across worlds.
+inline std::vector<std::uint32_t> LoadoutIds(const Korvane::PlayerInventoryData& l) {
+  auto id = [](const ItemSystem::Item* item) { return item ? item->GetID() : 0u; };
+  std::vector<std::uint32_t> ids = {id(l.primaryWeapon.weapon), l.primaryWeapon.itemLevel};
+  for (const auto* a : l.primaryWeapon.weaponAttachments) ids.push_back(id(a));
+  for (std::uint32_t x : {id(l.secondaryWeapon.weapon), id(l.meleeWeapon), id(l.grenade), id(l.helmet.item),
+                          l.helmet.itemLevel, id(l.vest.item), id(l.bag.item), id(l.skin.item), id(l.fullSkin.item)})
+    ids.push_back(x);
+  return ids;
+}
 
 class MatchManager final : public engine::NetworkManager {
   KORVANE_TYPE(MatchManager, engine::NetworkManager, "MatchTest.MatchManager")
@@ -85,6 +92,7 @@ class MatchWorlds {
   explicit MatchWorlds(int clients) : d(clients + 1), hub_(engine::MemoryTransport::NewHub()) {
     for (int i = 0; i < d.size(); ++i) {
       d.MakeCurrent(i);
+      MakeItems();
       engine::NetworkTransport::SetActive(std::make_shared<engine::MemoryTransport>(hub_));
       MakeTemplate("Player");
       MakeTemplate("FemalePlayer");
@@ -121,7 +129,7 @@ class MatchWorlds {
     managers_[index]->request.level = 7;
     managers_[index]->request.characterType = characterType;
     managers_[index]->request.country = 3;
-    managers_[index]->request.inventory.helmet = {42, 2};
+    managers_[index]->request.inventory.helmet = {Item<Korvane::HelmetItem>(index, 42), 2};
     managers_[index]->StartClient("localhost", port_);
     d.MakeCurrent(kServer);
   }
@@ -162,13 +170,43 @@ class MatchWorlds {
     });
   }
   MatchManager* NetManager(int index) { return managers_[index]; }
+  // An item of world `index`'s database (each world holds the same items).
+  template <class T>
+  const T* Item(int index, std::uint32_t id) {
+    return dynamic_cast<const T*>(databases_[index]->GetItemByID(id));
+  }
   void Steps(int frames, double dt = engine::testing::kDefaultFrame) {
     for (int i = 0; i < frames; ++i) d.Step(dt);
   }
 
+  // Declared before the worlds, so the worlds go first.
+ private:
+  std::vector<std::unique_ptr<Korvane::ItemDatabase>> databases_;
+
+ public:
   engine::testing::MultiDriver d;
 
  private:
+  template <class T>
+  void Add(Korvane::ItemDatabase& database, std::uint32_t id) {
+    auto item = std::make_unique<T>();
+    item->Setup("item", id);
+    database.items.push_back(std::move(item));
+  }
+  void MakeItems() {
+    auto database = std::make_unique<Korvane::ItemDatabase>();
+    Add<Korvane::GenericWeaponItem>(*database, 101);
+    Add<Korvane::WeaponScopeItem>(*database, 201);
+    Add<Korvane::WeaponRailItem>(*database, 202);
+    Add<Korvane::GrenadeItem>(*database, 55);
+    Add<Korvane::HelmetItem>(*database, 42);
+    Add<Korvane::VestItem>(*database, 9);
+    Add<Korvane::VestItem>(*database, 31);
+    Add<Korvane::BagItem>(*database, 5);
+    Korvane::ItemDatabase::SetInstance(database.get());
+    databases_.push_back(std::move(database));
+  }
+
   void MakeTemplate(const std::string& id) {
     auto sleeping = engine::World::Current().CreateScene("Templates " + id, {}, -1, false);
     auto* go = engine::GameObject::Create(id, sleeping);

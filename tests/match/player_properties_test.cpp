@@ -57,7 +57,8 @@ TEST_F(PlayerRecord, TheFullRecordCarriesWhoThePlayerIsAndTheScoreKind) {
   EXPECT_EQ(seen->characterType(), 1);
   EXPECT_EQ(seen->country(), 3);
   ASSERT_TRUE(seen->playerInventoryData());
-  EXPECT_EQ(seen->playerInventoryData()->helmet.item, 42u);
+  ASSERT_TRUE(seen->playerInventoryData()->helmet.item);
+  EXPECT_EQ(seen->playerInventoryData()->helmet.item->GetID(), 42u);
   ASSERT_TRUE(seen->hasScoreData()) << "the kind identifier makes the client's record";
   EXPECT_EQ(seen->scoreData()->ScoreDataID(), Korvane::PvpScoreData::kScoreDataID);
   EXPECT_EQ(m.In(2, [] { return Korvane::ScoreManager::instance()->GetScoreDataList().size(); }), 2u);
@@ -74,21 +75,23 @@ struct MaskCase {
 TEST_F(PlayerRecord, TheChangeRecordCarriesEachSetPartInMaskOrderWithTheLoadoutBeforeTheScore) {
   Korvane::EnhancementItem boost;
   boost.id = 77;
+  const auto* vest = m.Item<Korvane::VestItem>(kServer, 9);
+  const auto* bag = m.Item<Korvane::BagItem>(kServer, 5);
   const std::vector<MaskCase> cases = {
       {"level", [](PlayerProperties& p) { p.SetLevel(12); }, 1},
       {"team", [](PlayerProperties& p) { p.SetTeamID(2); }, 2},
       {"score", [](PlayerProperties& p) { p.scoreData()->score = 400, p.scoreData()->SetDirty(); }, 4},
       {"loadout",
-       [](PlayerProperties& p) {
+       [&](PlayerProperties& p) {
          auto l = std::make_shared<PlayerInventoryData>();
-         l->vest = {9, 1};
+         l->vest = {vest, 1};
          p.SetPlayerInventoryData(l);
        },
        8},
       {"loadout and score",
-       [](PlayerProperties& p) {
+       [&](PlayerProperties& p) {
          auto l = std::make_shared<PlayerInventoryData>();
-         l->bag = {5, 0};
+         l->bag = {bag, 0};
          p.SetPlayerInventoryData(l);
          p.scoreData()->killCount = 3;
          p.scoreData()->SetDirty();
@@ -129,7 +132,7 @@ TEST_F(PlayerRecord, TheChangeRecordCarriesEachSetPartInMaskOrderWithTheLoadoutB
       r.ReadByte();
       PlayerInventoryData loadout;
       loadout.Deserialize(r);
-      EXPECT_EQ(loadout.bag.item, 5u);
+      EXPECT_EQ(loadout.bag.item, bag);
       EXPECT_EQ(r.ReadPackedUInt32(), 3u) << "kills";
     }
 
@@ -142,7 +145,8 @@ TEST_F(PlayerRecord, TheChangeRecordCarriesEachSetPartInMaskOrderWithTheLoadoutB
     EXPECT_EQ(client->level(), server->level());
     EXPECT_EQ(client->teamID(), server->teamID());
     EXPECT_EQ(client->ladderRank(), server->ladderRank());
-    EXPECT_EQ(*client->playerInventoryData(), *server->playerInventoryData());
+    EXPECT_EQ(match_test::LoadoutIds(*client->playerInventoryData()),
+              match_test::LoadoutIds(*server->playerInventoryData()));
     EXPECT_EQ(client->scoreData()->score, server->scoreData()->score);
     EXPECT_EQ(client->scoreData()->killCount, server->scoreData()->killCount);
     EXPECT_EQ(client->scoreData()->deathCount, server->scoreData()->deathCount);
@@ -176,12 +180,16 @@ TEST_F(PlayerRecord, ARankSetBeforeALaterObserversFullRecordFollowsInTheNextChan
 
 TEST_F(PlayerRecord, ALoadoutUpdateIsHonouredOnlyForTheSendersOwnPlayer) {
   PlayerInventoryData loadout;
-  loadout.primaryWeapon = {101, {201, 202}, 3};
-  loadout.grenade = {55, 0};
+  loadout.primaryWeapon.weapon = m.Item<Korvane::GenericWeaponItem>(1, 101);
+  loadout.primaryWeapon.weaponAttachments = {m.Item<Korvane::WeaponScopeItem>(1, 201),
+                                             m.Item<Korvane::WeaponRailItem>(1, 202)};
+  loadout.primaryWeapon.itemLevel = 3;
+  loadout.grenade = m.Item<Korvane::GrenadeItem>(1, 55);
+  const auto sent = match_test::LoadoutIds(loadout);
 
   Send15000(1, NetIdOf(1, "bravo"), loadout);
   m.Steps(12);
-  EXPECT_EQ(m.Props(kServer, "bravo")->playerInventoryData()->primaryWeapon.weapon, 0u)
+  EXPECT_EQ(m.Props(kServer, "bravo")->playerInventoryData()->primaryWeapon.weapon, nullptr)
       << "another player's object: dropped";
   EXPECT_TRUE(m.In(kServer, [] { return engine::NetworkServer::connections()[1] != nullptr; }))
       << "dropped silently, the sender stays";
@@ -189,9 +197,10 @@ TEST_F(PlayerRecord, ALoadoutUpdateIsHonouredOnlyForTheSendersOwnPlayer) {
   Send15000(1, 987654, loadout);  // no such object
   Send15000(1, NetIdOf(1, "alpha"), loadout);
   m.Steps(12);
-  EXPECT_EQ(*m.Props(kServer, "alpha")->playerInventoryData(), loadout);
-  EXPECT_EQ(*m.Props(2, "alpha")->playerInventoryData(), loadout) << "every client gets it in the next change";
-  EXPECT_EQ(m.Props(2, "bravo")->playerInventoryData()->primaryWeapon.weapon, 0u);
+  EXPECT_EQ(match_test::LoadoutIds(*m.Props(kServer, "alpha")->playerInventoryData()), sent);
+  EXPECT_EQ(match_test::LoadoutIds(*m.Props(2, "alpha")->playerInventoryData()), sent)
+      << "every client gets it in the next change";
+  EXPECT_EQ(m.Props(2, "bravo")->playerInventoryData()->primaryWeapon.weapon, nullptr);
 }
 
 TEST_F(PlayerRecord, ALoadoutUpdateThatDoesNotReadIsRefusedAndChangesNothing) {
@@ -205,8 +214,8 @@ TEST_F(PlayerRecord, ALoadoutUpdateThatDoesNotReadIsRefusedAndChangesNothing) {
     engine::ClientScene::readyConnection()->SendBytes(w.ToArray(), 0);
   });
   m.Steps(6);
-  EXPECT_EQ(m.Props(kServer, "alpha")->playerInventoryData()->primaryWeapon.weapon, 0u);
-  EXPECT_EQ(m.Props(kServer, "alpha")->playerInventoryData()->helmet.item, 42u);
+  EXPECT_EQ(m.Props(kServer, "alpha")->playerInventoryData()->primaryWeapon.weapon, nullptr);
+  EXPECT_EQ(m.Props(kServer, "alpha")->playerInventoryData()->helmet.item->GetID(), 42u);
 }
 
 TEST_F(PlayerRecord, AHumanWhoLeavesAndReturnsGetsTheScoreBack) {

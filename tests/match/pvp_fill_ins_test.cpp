@@ -96,7 +96,7 @@ TEST_F(FillIns, ABorrowedProfileComesFromTheMasterAndAHumanOfTheSameNameMakesItV
   master->randomPlayer = borrowed;
   auto rule = FillingRule();
   Korvane::PlayerInventoryData preset;
-  preset.vest = {31, 0};
+  preset.vest = {m.Item<Korvane::VestItem>(kServer, 31), 0};
   rule->playerInventoryDataList = {{preset, 1}};
   m.StartServer(rule);
   m.Join(1, "alpha");
@@ -108,7 +108,7 @@ TEST_F(FillIns, ABorrowedProfileComesFromTheMasterAndAHumanOfTheSameNameMakesItV
   EXPECT_EQ(fake->level(), 11u);
   EXPECT_EQ(fake->country(), 7);
   EXPECT_EQ(fake->characterType(), 2);
-  EXPECT_EQ(fake->playerInventoryData()->vest.item, 31u);
+  EXPECT_EQ(fake->playerInventoryData()->vest.item, m.Item<Korvane::VestItem>(kServer, 31));
   const auto asked = master->Of(Korvane::MasterOperationCodes::GetRandomPlayerData);
   ASSERT_EQ(asked.size(), 1u);
   engine::NetworkReader r(asked[0].body);
