@@ -15,6 +15,7 @@
 #include "match/game_rule.h"
 #include "match/master_operations.h"
 #include "match/score_data.h"
+#include "playerdata/player_inventory_data.h"
 
 namespace engine {
 class GameObject;

@@ -18,6 +18,7 @@
 #include "engine/net/network_manager.h"
 #include "engine/net/network_server.h"
 #include "engine/net/network_transport.h"
+#include "engine/scene/scene_document.h"
 #include "engine/testing/driver.h"
 #include "match/game_manager.h"
 #include "match/game_rule.h"
@@ -89,7 +90,10 @@ class MatchWorlds {
  public:
   static constexpr int kServer = 0;
 
-  explicit MatchWorlds(int clients) : d(clients + 1), hub_(engine::MemoryTransport::NewHub()) {
+  // templateDocument: the player template as a content document (every template identifier
+  // is that one template); by default the code's template with a test equipment handler.
+  explicit MatchWorlds(int clients, const engine::SceneDocument* templateDocument = nullptr)
+      : d(clients + 1), hub_(engine::MemoryTransport::NewHub()), templateDocument_(templateDocument) {
     for (int i = 0; i < d.size(); ++i) {
       d.MakeCurrent(i);
       MakeItems();
@@ -209,6 +213,13 @@ class MatchWorlds {
 
   void MakeTemplate(const std::string& id) {
     auto sleeping = engine::World::Current().CreateScene("Templates " + id, {}, -1, false);
+    if (templateDocument_) {
+      templateDocument_->Instantiate(sleeping);
+      std::vector<engine::GameObject*> roots;
+      sleeping.GetRootGameObjects(roots);
+      Korvane::SpawnablePrefabManager::AddSpawnablePrefab(id, roots.at(0));
+      return;
+    }
     auto* go = engine::GameObject::Create(id, sleeping);
     go->AddComponent<engine::NetworkIdentity>()->SetAssetId(engine::StringHash(id));
     go->AddComponent<Korvane::PlayerProperties>();
@@ -217,6 +228,7 @@ class MatchWorlds {
   }
 
   std::shared_ptr<engine::MemoryHub> hub_;
+  const engine::SceneDocument* templateDocument_ = nullptr;
   std::vector<MatchManager*> managers_;
   int port_ = 0;
 };
