@@ -164,6 +164,8 @@ void GameManager::OnDestroy() {
   }
   auto& slot = instanceSlot.Get();
   if (slot.Get() == this) slot = nullptr;
+  // The rule goes with the match: answers still on their way find it gone.
+  gameRule_.reset();
 }
 
 void GameManager::OnStartServer() {
@@ -287,6 +289,14 @@ void GameManager::SetFailFlag(bool failed) {
 
 void GameManager::OnTerminationPended() {
   if (gameRule_ && gameState_ == GameState::Playing) SetFailFlag(true);
+}
+
+void GameManager::OnStopServer(bool isSoloGame) {
+  engine::Debug::Log(std::string("OnStopServer: ") + (isSoloGame ? "True" : "False") + ":" +
+                     std::string(GameStateName(gameState_)));
+  if (!isSoloGame || gameState_ != GameState::Playing) return;
+  ApplyGameState(GameState::GameFailed);
+  if (gameRule_) gameRule_->OnGameFailed();
 }
 
 // ---- the frame

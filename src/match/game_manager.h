@@ -132,6 +132,9 @@ class GameManager : public engine::NetworkBehaviour {
   void SetFailFlag(bool failed);
   // Server: the terminator announced that the process will end.
   void OnTerminationPended();
+  // The network manager stops the server; a solo game on the phone that is still playing
+  // fails at once.
+  void OnStopServer(bool isSoloGame);
 
   // ---- players and scores
   std::vector<PlayerProperties*> GetAllPlayerProperties() const;

@@ -59,6 +59,7 @@ void PvpGameRule::ProgressMission(const std::string& username, const char* id) {
 
 void PvpGameRule::Initialize(GameManager& gameManager) {
   GameRuleOf::Initialize(gameManager);
+  lifeToken_ = std::make_shared<int>(0);
   spawningFakePlayerCooldown.Trigger();
 }
 
@@ -207,8 +208,10 @@ void PvpGameRule::SpawnBot() {
   const int minLevel = GameManager::serverSettings().serverIsTutorial ? 0 : engine::Random::Range(5, 10);
   engine::Debug::Log("Requesting To Spawn Bot");
   try {
-    MatchMasterOperations::GetRandomPlayerData(minLevel,
-                                               [this](std::shared_ptr<PlayerData> data) { OnRandomPlayerData(data); });
+    std::weak_ptr<int> life = lifeToken_;
+    MatchMasterOperations::GetRandomPlayerData(minLevel, [this, life](std::shared_ptr<PlayerData> data) {
+      if (!life.expired()) OnRandomPlayerData(data);
+    });
   } catch (const std::exception& e) {
     engine::Debug::LogError(std::string("Requesting a fill-in failed: ") + e.what());
     isSpawningBot_ = false;
@@ -216,8 +219,6 @@ void PvpGameRule::SpawnBot() {
 }
 
 void PvpGameRule::OnRandomPlayerData(std::shared_ptr<PlayerData> data) {
-  // The rule may be gone by the time the master answers.
-  if (!gameManager() || GameManager::instance() != gameManager() || gameManager()->gameRule() != this) return;
   try {
     if (gameManager()->GetPlayerCount() >= desiredPlayerCount) {
       isSpawningBot_ = false;
@@ -239,8 +240,9 @@ void PvpGameRule::OnRandomPlayerData(std::shared_ptr<PlayerData> data) {
       profile.loadout = GetRandomInventoryData(*data);
       profile.restData = data->RestData;
       profile.invented = false;
-      MatchMasterOperations::GetPlayerClanData(profile.name, [this, profile](std::shared_ptr<PlayerClanData> clan) mutable {
-        if (!gameManager() || GameManager::instance() != gameManager() || gameManager()->gameRule() != this) return;
+      std::weak_ptr<int> life = lifeToken_;
+      MatchMasterOperations::GetPlayerClanData(profile.name, [this, life, profile](std::shared_ptr<PlayerClanData> clan) mutable {
+        if (life.expired()) return;
         profile.clan = std::move(clan);
         SpawnBotWith(profile);
       });

@@ -83,6 +83,8 @@ class PvpGameRule : public GameRuleOf<PvpScoreData> {
   void SpawnBotWith(const BotProfile& profile);
   static void ProgressMission(const std::string& username, const char* id);
 
+  // The master's answers may come after this match's rule is gone: they hold this weakly.
+  std::shared_ptr<int> lifeToken_;
   std::map<std::uint32_t, float> lastKillTimeDictionary_;  // by the killer's netId
   std::vector<engine::Ref<PlayerProperties>> fakePlayers_;
   bool isFailed_ = false;

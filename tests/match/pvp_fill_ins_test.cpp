@@ -126,4 +126,17 @@ TEST_F(FillIns, ABorrowedProfileComesFromTheMasterAndAHumanOfTheSameNameMakesItV
       << "the master's account is in the match already: an invented profile";
 }
 
+TEST_F(FillIns, AnAnswerThatComesAfterTheMatchIsGoneIsDropped) {
+  auto master = std::make_shared<match_test::ScriptedMaster>();
+  master->randomPlayer = Korvane::PlayerData::GuestData();
+  m.StartServer(FillingRule());
+  m.Join(1, "alpha");
+  ASSERT_TRUE(m.d.RunUntil([&] { return !master->Of(Korvane::MasterOperationCodes::GetRandomPlayerData).empty(); },
+                           2000, kFrame));
+  m.In(kServer, [] { engine::Object::DestroyImmediate(GameManager::instance()); });
+  m.Steps(10);
+  EXPECT_EQ(m.In(kServer, [] { return Korvane::PlayerProperties::playerPropertiesList().size(); }), 1u)
+      << "no fill-in spawns for a match that has ended";
+}
+
 }  // namespace
