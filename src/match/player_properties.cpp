@@ -251,8 +251,9 @@ bool PlayerProperties::OnSerialize(engine::NetworkWriter& writer, bool initialSt
       writer.WritePackedUInt32(0);
     }
     WriteEnhancementItems(writer);
-    isLevelDirty_ = isTeamIdDirty_ = isInventoryDataDirty_ = isEnhancementItemsDirty_ = false;
-    isLadderRankDirty_ = ladderRank_ != 0;
+    // A full record goes to one new observer; the others still wait for the pending parts,
+    // so their flags stay. The rank is not in it: it follows in the next change record.
+    if (ladderRank_ != 0) isLadderRankDirty_ = true;
     return true;
   }
   const bool score = scoreData_ && scoreData_->isDirty();

@@ -5,7 +5,8 @@
 // first byte (the mask) says which parts follow:
 //   1 level, 2 team, 8 loadout, 4 score, 16 ladder rank, 32 enhancement items
 // written in that order (the loadout before the score). The full record carries no rank;
-// a rank set before it follows in the next change record.
+// a rank set before it follows in the next change record. Writing a full record for a new
+// observer leaves the pending parts pending, so the other observers still get them.
 //
 // Message 15000 (client to server): the object's netId, then the loadout; honoured only for
 // an object the sender owns, dropped silently otherwise.

@@ -178,6 +178,19 @@ TEST_F(PlayerRecord, ARankSetBeforeALaterObserversFullRecordFollowsInTheNextChan
   EXPECT_EQ(m.Props(3, "alpha")->ladderRank(), 5u) << "the full record carries no rank: a change follows it";
 }
 
+TEST_F(PlayerRecord, AFullRecordForANewObserverDoesNotSwallowAChangeTheOthersWaitFor) {
+  m.In(kServer, [&] {
+    PlayerProperties* alpha = m.Props(kServer, "alpha");
+    alpha->SetLevel(12);
+    alpha->SetTeamID(1);
+    engine::NetworkWriter full;
+    alpha->OnSerialize(full, true);  // a client that joins before the next flush
+  });
+  m.Steps(12);
+  EXPECT_EQ(m.Props(1, "alpha")->level(), 12u);
+  EXPECT_EQ(m.Props(2, "alpha")->teamID(), 1);
+}
+
 TEST_F(PlayerRecord, ALoadoutUpdateIsHonouredOnlyForTheSendersOwnPlayer) {
   PlayerInventoryData loadout;
   loadout.primaryWeapon.weapon = m.Item<Korvane::GenericWeaponItem>(1, 101);
