@@ -5,6 +5,8 @@
 #include <exception>
 #include <stdexcept>
 
+#include "content/items/databases.h"
+#include "content/settings/settings_documents.h"
 #include "content/templates/spawnable_prefab_manager.h"
 #include "engine/core/debug.h"
 #include "engine/core/game_object.h"
@@ -14,6 +16,7 @@
 #include "engine/core/world_local.h"
 #include "engine/net/network_identity.h"
 #include "engine/net/network_server.h"
+#include "foundation/list_extension.h"
 #include "match/game_manager.h"
 #include "match/player_properties.h"
 #include "match/score_manager.h"
@@ -196,10 +199,88 @@ std::shared_ptr<PlayerInventoryData> PvpGameRule::GetRandomInventoryData() {
   return std::make_shared<PlayerInventoryData>(playerInventoryDataList.back().first);
 }
 
-std::shared_ptr<PlayerInventoryData> PvpGameRule::GetRandomInventoryData(const PlayerData& /*borrowed*/) {
+std::shared_ptr<PlayerInventoryData> PvpGameRule::GetRandomInventoryData(const PlayerData& borrowed) {
+  if (!borrowed.InventoryData) return GetRandomInventoryData();
   auto preset = GetRandomInventoryData();
   if (!preset) throw std::runtime_error("a borrowed profile needs a preset loadout");
-  return preset;
+  InventoryData& owned = *borrowed.InventoryData;
+  auto own = [&](const ItemSystem::Item* item) {
+    if (item) owned.TryAddItem(item->GetID(), 0);
+  };
+  own(preset->primaryWeapon.weapon);
+  own(preset->secondaryWeapon.weapon);
+  own(preset->helmet.item);
+  own(preset->vest.item);
+  own(preset->skin.item);
+  own(preset->fullSkin.item);
+  const CharacterSettings* character = CharacterSettings::instance();
+  if (character) {
+    std::vector<std::uint32_t> defaults;
+    for (const ItemSystem::Item* item :
+         {static_cast<const ItemSystem::Item*>(character->defaultPrimaryWeapon.get()),
+          static_cast<const ItemSystem::Item*>(character->defaultSecondaryWeapon.get()),
+          static_cast<const ItemSystem::Item*>(character->defaultMeleeWeapon.get()),
+          static_cast<const ItemSystem::Item*>(character->defaultGrenade.get()),
+          static_cast<const ItemSystem::Item*>(character->defaultHelmet.get()),
+          static_cast<const ItemSystem::Item*>(character->defaultVest.get()),
+          static_cast<const ItemSystem::Item*>(character->defaultBag.get()),
+          static_cast<const ItemSystem::Item*>(character->defaultSkin.get()),
+          static_cast<const ItemSystem::Item*>(character->defaultFullSkin.get())})
+      if (item) defaults.push_back(item->GetID());
+    for (const auto& emotion : character->defaultEmotionItems)
+      if (emotion) defaults.push_back(emotion->GetID());
+    owned.Fix(defaults);
+  }
+
+  // The owned items by kind (the scratch lists live only for this build).
+  std::vector<const HelmetItem*> helmets;
+  std::vector<const VestItem*> vests;
+  std::vector<const BagItem*> bags;
+  std::vector<const SkinItem*> skins;
+  std::vector<const FullSkinItem*> fullSkins;
+  std::vector<const WeaponItem*> primaries, secondaries;
+  std::vector<const GrenadeItem*> grenades;
+  std::vector<const MeleeWeaponItem*> melees;
+  if (const ItemDatabase* database = ItemDatabase::instance()) {
+    for (const auto& entry : owned.items) {
+      const ItemSystem::Item* item = database->GetItemByID(entry.itemID);
+      if (auto* x = dynamic_cast<const HelmetItem*>(item)) helmets.push_back(x);
+      else if (auto* x = dynamic_cast<const VestItem*>(item)) vests.push_back(x);
+      else if (auto* x = dynamic_cast<const BagItem*>(item)) bags.push_back(x);
+      else if (auto* x = dynamic_cast<const SkinItem*>(item)) skins.push_back(x);
+      else if (auto* x = dynamic_cast<const FullSkinItem*>(item)) fullSkins.push_back(x);
+      else if (auto* x = dynamic_cast<const WeaponItem*>(item))
+        (x->weaponType == WeaponType::PrimaryWeapon ? primaries : secondaries).push_back(x);
+      else if (auto* x = dynamic_cast<const GrenadeItem*>(item)) grenades.push_back(x);
+      else if (auto* x = dynamic_cast<const MeleeWeaponItem*>(item)) melees.push_back(x);
+    }
+  }
+  using QeUtility::ListExtension;
+  auto loadout = std::make_shared<PlayerInventoryData>();
+  const WeaponItem* primary = ListExtension::Sample(primaries);
+  const auto* generic = dynamic_cast<const GenericWeaponItem*>(primary);
+  // Fill-ins fight with automatic guns.
+  if (!generic || generic->weaponInfo.fireMode != FireMode::Auto)
+    primary = character ? character->defaultPrimaryWeapon.get() : nullptr;
+  loadout->primaryWeapon.weapon = primary;
+  if (primary) loadout->primaryWeapon.weaponAttachments = primary->GetDefaultWeaponAttachmentItems();
+  const WeaponItem* secondary = ListExtension::Sample(secondaries);
+  if (!dynamic_cast<const GenericWeaponItem*>(secondary)) secondary = nullptr;
+  loadout->secondaryWeapon.weapon = secondary;
+  if (secondary) loadout->secondaryWeapon.weaponAttachments = secondary->GetDefaultWeaponAttachmentItems();
+  loadout->meleeWeapon = ListExtension::Sample(melees);
+  loadout->grenade = ListExtension::Sample(grenades);
+  loadout->helmet = {ListExtension::Sample(helmets), 0};
+  loadout->vest = {ListExtension::Sample(vests), 0};
+  loadout->bag = {ListExtension::Sample(bags), 0};
+  loadout->skin = {ListExtension::Sample(skins), 0};
+  // An owned full skin with probability 4 / (n + 5), else the default one.
+  const int n = static_cast<int>(fullSkins.size());
+  const int draw = engine::Random::Range(0, n + 5);
+  const FullSkinItem* fullSkin = draw > n ? ListExtension::Sample(fullSkins) : nullptr;
+  if (!fullSkin && draw <= n && character) fullSkin = character->defaultFullSkin.get();
+  loadout->fullSkin = {fullSkin, 0};
+  return loadout;
 }
 
 void PvpGameRule::SpawnBot() {

@@ -93,6 +93,7 @@ TEST_F(FillIns, ABorrowedProfileComesFromTheMasterAndAHumanOfTheSameNameMakesItV
   borrowed.CharacterType = Korvane::CharacterType::Female;
   borrowed.Country = static_cast<Korvane::Country>(7);
   borrowed.LevelingData->level = 11;
+  borrowed.InventoryData->items = {{101, 4}, {42, 1}};  // an automatic rifle and a helmet
   master->randomPlayer = borrowed;
   auto rule = FillingRule();
   Korvane::PlayerInventoryData preset;
@@ -108,7 +109,13 @@ TEST_F(FillIns, ABorrowedProfileComesFromTheMasterAndAHumanOfTheSameNameMakesItV
   EXPECT_EQ(fake->level(), 11u);
   EXPECT_EQ(fake->country(), 7);
   EXPECT_EQ(fake->characterType(), 2);
-  EXPECT_EQ(fake->playerInventoryData()->vest.item, m.Item<Korvane::VestItem>(kServer, 31));
+  // Dressed from the account's own items, with the preset's pieces added to them.
+  const auto& worn = *fake->playerInventoryData();
+  EXPECT_EQ(worn.vest.item, m.Item<Korvane::VestItem>(kServer, 31));
+  EXPECT_EQ(worn.helmet.item, m.Item<Korvane::HelmetItem>(kServer, 42));
+  EXPECT_EQ(worn.helmet.itemLevel, 0u) << "every borrowed piece at level 0";
+  EXPECT_EQ(worn.primaryWeapon.weapon, m.Item<Korvane::GenericWeaponItem>(kServer, 101));
+  EXPECT_EQ(worn.bag.item, nullptr) << "the account owns no bag";
   const auto asked = master->Of(Korvane::MasterOperationCodes::GetRandomPlayerData);
   ASSERT_EQ(asked.size(), 1u);
   engine::NetworkReader r(asked[0].body);
