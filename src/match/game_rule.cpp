@@ -116,7 +116,11 @@ PlayerProperties* GameRule::InternalSpawnPlayer(engine::NetworkConnection* conn,
   props->SetIsFake(false);
   props->RefreshLadderRank();
   OnSpawnPlayerInternal(*props);
-  engine::NetworkServer::AddPlayerForConnection(conn, player, playerControllerId);
+  if (!engine::NetworkServer::AddPlayerForConnection(conn, player, playerControllerId)) {
+    engine::Debug::LogError("The player \"" + info.playerName + "\" could not join its connection");
+    engine::Object::Destroy(player);
+    return nullptr;
+  }
   return props;
 }
 
