@@ -95,15 +95,17 @@ std::vector<std::uint8_t> TextBody(const std::string& text) { return {text.begin
 
 // Every equipped piece against the owned inventory: weapons, helmet, vest, bag, skin and
 // full skin with their levels, melee weapon and grenade by identifier only. Attachments are
-// not compared. An empty slot fails.
+// not compared. An empty slot carries nothing to check and passes: the content's defaults
+// leave some slots empty for a new player (no full skin), and an identifier the content does
+// not hold reads as empty, so it brings nothing into the match either.
 bool MatchesInventory(const PlayerInventoryData& loadout, const InventoryData& inventory) {
-  if (loadout.HasEmptySlot()) return false;
   const auto withLevel = [&](const ItemSystem::Item* item, std::uint32_t level) {
-    return inventory.CheckForItem(item->GetID(), level);
+    return !item || inventory.CheckForItem(item->GetID(), level);
   };
+  const auto owned = [&](const ItemSystem::Item* item) { return !item || inventory.CheckForItem(item->GetID()); };
   return withLevel(loadout.primaryWeapon.weapon, loadout.primaryWeapon.itemLevel) &&
          withLevel(loadout.secondaryWeapon.weapon, loadout.secondaryWeapon.itemLevel) &&
-         inventory.CheckForItem(loadout.meleeWeapon->GetID()) && inventory.CheckForItem(loadout.grenade->GetID()) &&
+         owned(loadout.meleeWeapon) && owned(loadout.grenade) &&
          withLevel(loadout.helmet.item, loadout.helmet.itemLevel) &&
          withLevel(loadout.vest.item, loadout.vest.itemLevel) && withLevel(loadout.bag.item, loadout.bag.itemLevel) &&
          withLevel(loadout.skin.item, loadout.skin.itemLevel) &&
