@@ -143,5 +143,35 @@ TEST_F(SpawnAdmissionRoadTest, ACreatedRoomsPlayerIsAdmittedByTokenAndLoadoutAnd
   Pump([&] { return game->Stopped(); }, std::chrono::seconds(10));
 }
 
+TEST_F(SpawnAdmissionRoadTest, ARefusedSpawnFailsTheCreationWithTheReasonAndAJoinWaitsForItsAnswer) {
+  const int port = StartMaster({"-hrxStartSpawner", "-hrxMachineIp", "127.0.0.1"}, "Spawner successfully created");
+  fixture = std::make_unique<Testing::MasterFixture>(Testing::MasterFixture::Options{.externalPort = port});
+  Client& ann = fixture->SignedIn("ann");
+  QeHrx::RoomLogicHelper::connection() = ann.socket;
+  std::vector<QeHrx::RoomCreationStatus> heard;
+  // An option a client may not set: the master starts nothing.
+  const auto creation =
+      QeHrx::RoomLogicHelper::CreateRoom("Arena", "", [](Networking::StringMap& options) { options["-evil"] = "1"; });
+  creation->AddStatusListener([&](QeHrx::RoomCreationStatus status) { heard.push_back(status); });
+  ASSERT_TRUE(Pump([&] { return creation->roomCreationStatus() == QeHrx::RoomCreationStatus::Failed; }));
+  EXPECT_EQ(heard, std::vector<QeHrx::RoomCreationStatus>{QeHrx::RoomCreationStatus::Failed});
+  EXPECT_TRUE(creation->failureReason().has_value());
+  EXPECT_FALSE(QeHrx::RoomLogicHelper::processing());
+  // Nothing to abort.
+  EXPECT_FALSE(creation->Abort(nullptr));
+
+  // A join of a room that does not exist is refused; a second join while it waits calls nothing.
+  int succeeded = 0;
+  std::vector<std::string> failed;
+  QeHrx::RoomLogicHelper::JoinRoom(
+      12345, "", [&](const RoomAccessPacket&) { ++succeeded; }, [&](const std::string& e) { failed.push_back(e); });
+  EXPECT_TRUE(QeHrx::RoomLogicHelper::processing());
+  QeHrx::RoomLogicHelper::JoinRoom(
+      12345, "", [&](const RoomAccessPacket&) { ++succeeded; }, [&](const std::string& e) { failed.push_back(e); });
+  ASSERT_TRUE(Pump([&] { return !QeHrx::RoomLogicHelper::processing(); }));
+  EXPECT_EQ(succeeded, 0);
+  EXPECT_EQ(failed.size(), 1u);
+}
+
 }  // namespace
 }  // namespace Vessik::MasterServer
