@@ -27,13 +27,13 @@ namespace Korvane {
 namespace {
 
 engine::WorldLocal<engine::Ref<GameManager>> instanceSlot;
-engine::WorldLocal<GameServerSettings> settingsSlot;
+engine::WorldLocal<MatchServerSettings> settingsSlot;
 engine::WorldLocal<GameManager::RuleProvider> ruleProviderSlot;
 
 constexpr std::string_view kRpcSetGameState = "GameManager.RpcSetGameState";
 constexpr std::string_view kRpcSetGameStartTime = "GameManager.RpcSetGameStartTime";
 
-GameServerSettings& Settings() { return settingsSlot.Get(); }
+MatchServerSettings& Settings() { return settingsSlot.Get(); }
 
 bool DedicatedServer() { return engine::NetworkServer::active() && !engine::NetworkServer::localClientActive(); }
 
@@ -71,7 +71,7 @@ bool ConnectionHasPlayer(engine::NetworkConnection* conn) {
 // ---- process-wide settings
 
 GameManager* GameManager::instance() { return instanceSlot.Get().Get(); }
-const GameServerSettings& GameManager::serverSettings() { return Settings(); }
+const MatchServerSettings& GameManager::serverSettings() { return Settings(); }
 
 void GameManager::SetServerIsCustomGame(bool value) {
   LogSetting("SetServerIsCustomGame", value);

@@ -53,7 +53,7 @@ class SpawnPlayerRequestMessage final : public engine::MessageBase {
 
 // Process-wide settings of a game server, read from its command line before the match scene
 // loads (the network manager reads them for the room, the rules for their awards).
-struct GameServerSettings {
+struct MatchServerSettings {
   bool serverIsCustomGame = false;
   bool serverIsTutorial = false;
   bool serverIsRankedBattle = false;
@@ -77,7 +77,7 @@ class GameManager : public engine::NetworkBehaviour {
   static GameManager* instance();
 
   // ---- process-wide settings (each setter logs its name and value)
-  static const GameServerSettings& serverSettings();
+  static const MatchServerSettings& serverSettings();
   static void SetServerIsCustomGame(bool value);
   static void SetServerIsTutorial(bool value);
   static void SetServerIsRankedBattle(bool value);

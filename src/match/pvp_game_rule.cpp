@@ -405,7 +405,7 @@ std::vector<const PvpScoreDataRecord*> PvpGameRule::GetPvpScoreDataRecords() con
 }
 
 void PvpGameRule::SubmitPlayerResults() {
-  const GameServerSettings& settings = GameManager::serverSettings();
+  const MatchServerSettings& settings = GameManager::serverSettings();
   if (settings.serverIsCustomGame || !GameManager::IsSpawnedGameServer()) return;
   const auto now = std::chrono::system_clock::now();
   std::vector<PvpScoreData*> present;

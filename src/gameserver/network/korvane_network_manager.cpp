@@ -11,6 +11,8 @@
 #include "engine/scene/scene_manager.h"
 #include "gameserver/network/match_hooks.h"
 #include "gameserver/network/server_match_settings.h"
+#include "match/game_manager.h"
+#include "match/game_rule.h"
 #include "masterserver/modules/profiles/observable_profile.h"
 #include "masterserver/modules/spawners/hrx_spawners_server.h"
 #include "masterserver/net/client_socket.h"
@@ -48,19 +50,62 @@ engine::WorldLocal<Statics> statics;
 
 bool IsSpawnedProcess() { return ms::HrxSpawnersServer::IsSpawnedProcess(); }
 
+// The scene's real match manager behind the hook, when no other fills it.
+class GameManagerSpawner final : public IMatchSpawner {
+ public:
+  void SpawnPlayer(const PlayerSpawnRequest& request) override {
+    GameManager* manager = GameManager::instance();
+    if (!manager) return;
+    std::shared_ptr<const PlayerClanData> clan;
+    if (request.clanData) {
+      auto record = std::make_shared<PlayerClanData>();
+      engine::NetworkReader reader(*request.clanData);
+      record->Deserialize(reader);
+      // A record that does not read is no record.
+      if (!reader.Failed()) clan = std::move(record);
+    }
+    manager->SpawnPlayer(request.conn, request.playerName, request.playerControllerId, *request.playerData,
+                         std::make_shared<const PlayerInventoryData>(*request.inventory), std::move(clan));
+  }
+  void SpawnPlayer(engine::NetworkConnection* conn, std::int16_t playerControllerId,
+                   engine::NetworkReader* extra) override {
+    if (GameManager* manager = GameManager::instance()) manager->SpawnPlayer(conn, playerControllerId, extra);
+  }
+  // The match has no simple spawn of a plain host's player yet.
+  void ServerSimplePlayerSpawn() override {}
+  // Nor a safe-zone rule.
+  bool IsSafeZoneRule() const override { return false; }
+  bool IsGameOver() const override {
+    const GameManager* manager = GameManager::instance();
+    return manager && (manager->gameState() == GameState::GameEnded || manager->gameState() == GameState::GameFailed);
+  }
+  // The match hears the stop as a networked behaviour of its own.
+  void OnStopServer() override {}
+  std::string ServerScenePath() const override { return GameManager::serverSettings().serverScenePath; }
+};
+engine::WorldLocal<GameManagerSpawner> gameManagerSpawner;
+
+// The match manager: the hook's when one is filled, else the scene's GameManager, else none.
+IMatchSpawner* Match() {
+  if (IMatchSpawner* match = MatchHooks::Current().match) return match;
+  return GameManager::instance() ? &gameManagerSpawner.Get() : nullptr;
+}
+
 std::vector<std::uint8_t> TextBody(const std::string& text) { return {text.begin(), text.end()}; }
 
 // Every equipped piece against the owned inventory: weapons, helmet, vest, bag, skin and
 // full skin with their levels, melee weapon and grenade by identifier only. Attachments are
-// not compared. An empty slot fails.
+// not compared. An empty slot carries nothing to check and passes: the content's defaults
+// leave some slots empty for a new player (no full skin), and an identifier the content does
+// not hold reads as empty, so it brings nothing into the match either.
 bool MatchesInventory(const PlayerInventoryData& loadout, const InventoryData& inventory) {
-  if (loadout.HasEmptySlot()) return false;
   const auto withLevel = [&](const ItemSystem::Item* item, std::uint32_t level) {
-    return inventory.CheckForItem(item->GetID(), level);
+    return !item || inventory.CheckForItem(item->GetID(), level);
   };
+  const auto owned = [&](const ItemSystem::Item* item) { return !item || inventory.CheckForItem(item->GetID()); };
   return withLevel(loadout.primaryWeapon.weapon, loadout.primaryWeapon.itemLevel) &&
          withLevel(loadout.secondaryWeapon.weapon, loadout.secondaryWeapon.itemLevel) &&
-         inventory.CheckForItem(loadout.meleeWeapon->GetID()) && inventory.CheckForItem(loadout.grenade->GetID()) &&
+         owned(loadout.meleeWeapon) && owned(loadout.grenade) &&
          withLevel(loadout.helmet.item, loadout.helmet.itemLevel) &&
          withLevel(loadout.vest.item, loadout.vest.itemLevel) && withLevel(loadout.bag.item, loadout.bag.itemLevel) &&
          withLevel(loadout.skin.item, loadout.skin.itemLevel) &&
@@ -203,7 +248,7 @@ void KorvaneNetworkManager::OnStartServer() {
 void KorvaneNetworkManager::OnStopServer() {
   QeUnetHrxNetworkManager::OnStopServer();
   admitting_.clear();
-  if (IMatchSpawner* match = MatchHooks::Current().match) match->OnStopServer();
+  if (IMatchSpawner* match = Match()) match->OnStopServer();
 }
 
 void KorvaneNetworkManager::OnPlayerJoined(const QeHrx::PlayerPtr& player) {
@@ -322,7 +367,7 @@ void KorvaneNetworkManager::FetchClanAndSpawn(const std::shared_ptr<Admission>& 
     KorvaneNetworkManager& manager = **self;
     manager.admitting_.erase(admission->conn);
     if (!manager.StillConnected(*admission)) return;
-    if (IMatchSpawner* match = MatchHooks::Current().match) {
+    if (IMatchSpawner* match = Match()) {
       PlayerSpawnRequest request;
       request.conn = admission->conn;
       request.playerName = admission->playerName;
@@ -358,7 +403,7 @@ void KorvaneNetworkManager::OnServerConnect(engine::NetworkConnection* conn) {
 void KorvaneNetworkManager::OnServerAddPlayer(engine::NetworkConnection* conn, std::int16_t playerControllerId,
                                               engine::NetworkReader* extra) {
   if (IsSpawnedProcess()) return;
-  if (IMatchSpawner* match = MatchHooks::Current().match) match->SpawnPlayer(conn, playerControllerId, extra);
+  if (IMatchSpawner* match = Match()) match->SpawnPlayer(conn, playerControllerId, extra);
 }
 
 void KorvaneNetworkManager::OnServerError(engine::NetworkConnection* conn, int errorCode) {
@@ -395,7 +440,7 @@ void KorvaneNetworkManager::OnAllowPlayerToSpawn(engine::NetworkMessage& message
 void KorvaneNetworkManager::Update() {
   QeUnetHrxNetworkManager::Update();
   if (waitingForMatchToSpawnHost_) {
-    if (IMatchSpawner* match = MatchHooks::Current().match) {
+    if (IMatchSpawner* match = Match()) {
       waitingForMatchToSpawnHost_ = false;
       match->ServerSimplePlayerSpawn();
     }
@@ -426,7 +471,7 @@ void KorvaneNetworkManager::CreateRoomAccess(const ms::RoomAccessProvideCheckPac
 }
 
 std::string KorvaneNetworkManager::GetSceneName() {
-  if (IMatchSpawner* match = MatchHooks::Current().match) {
+  if (IMatchSpawner* match = Match()) {
     if (std::string path = match->ServerScenePath(); !path.empty()) return path;
   }
   return QeUnetHrxNetworkManager::GetSceneName();
@@ -452,7 +497,7 @@ void KorvaneNetworkManager::OnModifyRoomOptions(ms::RoomOptions& options) {
 }
 
 bool KorvaneNetworkManager::ShouldRoomBePublic() {
-  IMatchSpawner* match = MatchHooks::Current().match;
+  IMatchSpawner* match = Match();
   if (match && match->IsSafeZoneRule()) {
     return engine::Time::realtimeSinceStartupAsDouble() - gameStartTime_ <= SafeZonePublicSeconds &&
            !serverErrorOccurred_;

@@ -10,8 +10,9 @@
 // of the phone (solo player-versus-environment and the single safe zone), where the host's
 // own connection is admitted the same way with the local loadout.
 //
-// A loadout with an empty slot (no item, or an identifier the content does not hold) fails
-// the check: every honest sender fills every slot. Main thread only.
+// An empty slot of the loadout (no item, or an identifier the content does not hold) has
+// nothing to check and passes: a new player owns no item for some slots (the content has no
+// default full skin), and an empty slot brings nothing into the match. Main thread only.
 
 #include <cstdint>
 #include <functional>

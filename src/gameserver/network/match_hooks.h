@@ -1,7 +1,7 @@
 #pragma once
-// What the game network manager asks of the match and of the mission manager, which sit
-// below it and fill these slots at start-up (per world). An empty slot means the scene has
-// no such manager: admission then spawns nobody, and goes on without missions.
+// What the game network manager asks of the match and of the mission manager (per world).
+// An empty match slot means the scene's GameManager (none: admission spawns nobody); an empty
+// mission slot means no mission manager runs, and admission goes on without missions.
 
 #include <cstdint>
 #include <span>

@@ -1,8 +1,8 @@
 #pragma once
 // The match parameters a game server takes from its command line, kept for the match manager
 // of the scene it loads: the level or the game mode and map, the tutorial, ranked and custom
-// flags, the ranked season, the process start time and the scene path. Each setter logs its
-// value at info level. Per world.
+// flags, the ranked season, the process start time and the scene path. Each setter hands its
+// value on to the match manager's own settings (GameManager, which logs it). Per world.
 
 #include <cstdint>
 #include <optional>

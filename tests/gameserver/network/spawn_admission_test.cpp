@@ -321,8 +321,13 @@ TEST_F(SpawnAdmissionTest, EveryEquippedPieceIsComparedWithTheOwnedInventory) {
       {"attachment not owned (attachments are not compared)", [](auto&, auto&) {}, true},
       {"the first record of an identifier is the one compared",
        [](auto&, auto& o) { o.insert(o.begin(), OwnedItemInfo{200, 1}); }, false},
-      {"an empty slot (an identifier the content does not hold)", [](auto& l, auto&) { l.grenade = nullptr; },
-       false},
+      // Nothing to check, nothing brought in (a new player owns no full skin).
+      {"an empty slot (an identifier the content does not hold)",
+       [&](auto& l, auto& o) {
+         l.fullSkin = {nullptr, 0};
+         drop(o, 440);
+       },
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
