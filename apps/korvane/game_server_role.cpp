@@ -1,18 +1,22 @@
 #include "game_server_role.h"
 
+#include <filesystem>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
+#include "content/settings/content_set.h"
 #include "engine/core/debug.h"
 #include "engine/core/game_object.h"
 #include "engine/core/object.h"
+#include "engine/core/world_local.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/scene/scene_registry.h"
 #include "gameserver/hosting/game_server_scene_selection.h"
 #include "gameserver/hosting/game_server_settings.h"
 #include "gameserver/hosting/hosting_types.h"
 #include "gameserver/hosting/match_scenes.h"
-#include "gameserver/hosting/server_quit.h"
+#include "gameserver/network/server_quit.h"
 #include "gameserver/hosting/spawned_process_options.h"
 #include "gameserver/hosting/unet_game_terminator.h"
 #include "masterserver/modules/rooms/hrx_rooms_server.h"
@@ -27,6 +31,9 @@ namespace ms = Vessik::MasterServer;
 constexpr const char* BootScene = "GameServerBoot";
 // As long as the room may take to register once the master answers.
 constexpr float MasterConnectSeconds = 30.0F;
+
+// The content the game server reads players' loadouts against, for the process's life.
+engine::WorldLocal<std::shared_ptr<const Korvane::ContentSet>> content;
 
 bool Refuse(const std::string& why) {
   engine::Debug::LogError("korvane: game server: " + why);
@@ -54,6 +61,11 @@ bool StartGameServer() {
   if (!Korvane::MatchScenes::LoadFile(scenes + "/match_scenes.json", Korvane::MatchScenes::Current(), error)) {
     return Refuse("match scenes: " + error);
   }
+  // The content beside the scenes: the items every player's loadout names.
+  const auto loaded = Korvane::LoadContentSetFromFolder(std::filesystem::path(scenes).parent_path().string());
+  if (!loaded.ok()) return Refuse("content: " + loaded.ErrorText());
+  content.Get() = loaded.content;
+  loaded.content->Install();
 
   Korvane::RegisterHostingTypes();
   // The boot scene comes first: the match scenes are those from build index 1 on.

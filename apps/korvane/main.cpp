@@ -24,7 +24,7 @@
 #include "engine/core/main_thread.h"
 #include "engine/core/realtime_loop.h"
 #include "engine/core/world.h"
-#include "gameserver/hosting/server_quit.h"
+#include "gameserver/network/server_quit.h"
 #include "masterserver/modules/hrx_auth_client.h"
 #include "masterserver/modules/hrx_auth_server.h"
 #include "masterserver/modules/rooms/hrx_rooms_client.h"

@@ -6,7 +6,7 @@
 #include "engine/core/debug.h"
 #include "engine/core/game_object.h"
 #include "gameserver/hosting/game_server_settings.h"
-#include "gameserver/hosting/server_quit.h"
+#include "gameserver/network/server_quit.h"
 #include "gameserver/hosting/spawner_behaviour.h"
 #include "masterserver/modules/hrx_security.h"
 #include "masterserver/modules/spawners/hrx_spawners_client.h"

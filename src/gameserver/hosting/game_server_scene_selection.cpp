@@ -12,8 +12,8 @@
 #include "engine/scene/scene_manager.h"
 #include "engine/scene/scene_registry.h"
 #include "gameserver/hosting/match_scenes.h"
-#include "gameserver/hosting/server_match_settings.h"
-#include "gameserver/hosting/server_quit.h"
+#include "gameserver/network/server_match_settings.h"
+#include "gameserver/network/server_quit.h"
 #include "gameserver/hosting/spawned_process_options.h"
 #include "masterserver/net/hrx.h"
 

@@ -1,7 +1,8 @@
 #include "gameserver/hosting/hosting_types.h"
 
 #include "gameserver/hosting/game_server_scene_selection.h"
-#include "gameserver/hosting/qe_unet_hrx_network_manager.h"
+#include "gameserver/network/korvane_network_manager.h"
+#include "gameserver/network/qe_unet_hrx_network_manager.h"
 #include "gameserver/hosting/spawned_process_options.h"
 #include "gameserver/hosting/spawner_behaviour.h"
 #include "gameserver/hosting/unet_game_terminator.h"
@@ -10,6 +11,7 @@ namespace Korvane {
 
 void RegisterHostingTypes() {
   QeHrx::QeUnetHrxNetworkManager::StaticType();
+  KorvaneNetworkManager::StaticType();
   QeHrx::UnetGameTerminator::StaticType();
   QeHrx::SpawnerBehaviour::StaticType();
   GameServerSceneSelection::StaticType();

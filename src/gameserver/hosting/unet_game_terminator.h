@@ -16,7 +16,7 @@
 #include "engine/core/event.h"
 #include "engine/core/ref.h"
 #include "engine/routines/routine.h"
-#include "gameserver/hosting/qe_unet_hrx_network_manager.h"
+#include "gameserver/network/qe_unet_hrx_network_manager.h"
 
 namespace QeHrx {
 

@@ -2,7 +2,8 @@
 // A player's game client for tests: a world of its own holding the network manager on the
 // client side, stepped beside the world of the test's master. With `gameTransport` the world
 // talks over the game's reliable-UDP transport (to a real game-server process); without, over
-// the in-process transport of the test's own worlds.
+// the in-process transport of the test's own worlds. `Manager` is the network manager kind
+// the client's world holds.
 
 #include <cstdint>
 #include <memory>
@@ -15,14 +16,15 @@
 #include "engine/net/network_transport.h"
 #include "engine/net/network_writer.h"
 #include "engine/testing/driver.h"
-#include "gameserver/hosting/qe_unet_hrx_network_manager.h"
+#include "gameserver/network/qe_unet_hrx_network_manager.h"
 
 namespace QeHrx::Testing {
 
-class GameClient {
+template <class Manager = QeUnetHrxNetworkManager>
+class BasicGameClient {
  public:
   // `address`: the source address its in-process connections carry.
-  explicit GameClient(bool gameTransport = false, const std::string& address = "") {
+  explicit BasicGameClient(bool gameTransport = false, const std::string& address = "") {
     engine::World::Scope scope(test.world());
     if (!gameTransport && !address.empty()) {
       auto transport = std::make_shared<engine::MemoryTransport>();
@@ -31,14 +33,14 @@ class GameClient {
     }
     engine::GameObject* object = engine::GameObject::Create("NetworkManager");
     object->SetActive(false);
-    manager = object->AddComponent<QeUnetHrxNetworkManager>();
+    manager = object->AddComponent<Manager>();
     manager->installGameTransport = gameTransport;
     manager->autoCreatePlayer = false;
     object->SetActive(true);
   }
 
   engine::testing::TestWorld test;
-  QeUnetHrxNetworkManager* manager = nullptr;
+  Manager* manager = nullptr;
 
   void Step(double dt = engine::testing::kDefaultFrame) { test.Step(dt); }
 
@@ -78,5 +80,7 @@ class GameClient {
     });
   }
 };
+
+using GameClient = BasicGameClient<>;
 
 }  // namespace QeHrx::Testing

@@ -4,7 +4,7 @@
 // (3000) from game clients in worlds of their own over the in-process transport, orderly
 // leaving (30000, 30001), and what a misbehaving connection gets.
 
-#include "gameserver/hosting/qe_unet_hrx_network_manager.h"
+#include "gameserver/network/qe_unet_hrx_network_manager.h"
 
 #include "game_client.h"
 

@@ -24,8 +24,8 @@
 #include "engine/testing/driver.h"
 #include "gameserver/hosting/game_server_settings.h"
 #include "gameserver/hosting/match_scenes.h"
-#include "gameserver/hosting/server_match_settings.h"
-#include "gameserver/hosting/server_quit.h"
+#include "gameserver/network/server_match_settings.h"
+#include "gameserver/network/server_quit.h"
 #include "gameserver/hosting/server_utility.h"
 #include "gameserver/hosting/spawned_process_options.h"
 

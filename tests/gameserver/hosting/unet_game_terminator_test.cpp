@@ -14,7 +14,7 @@
 #include "engine/core/game_object.h"
 #include "engine/testing/driver.h"
 #include "gameserver/hosting/game_server_settings.h"
-#include "gameserver/hosting/qe_unet_hrx_network_manager.h"
+#include "gameserver/network/qe_unet_hrx_network_manager.h"
 
 namespace QeHrx {
 namespace {

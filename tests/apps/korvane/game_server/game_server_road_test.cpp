@@ -132,7 +132,9 @@ TEST_F(GameServerRoadTest, APlayerIsAdmittedWithItsTokenLeavesInOrderAndTheEmpty
   const RoomAccessPacket access = Access(ann, roomId);
   EXPECT_EQ(access.RoomPort, firstPort);
   EXPECT_EQ(access.SceneName, "TestMatch");
-  EXPECT_EQ(access.Properties.at("hrx.mapName"), "Test Map");
+  // The game network manager writes the match settings in place of the scene and map names.
+  EXPECT_EQ(access.Properties.count("hrx.mapName"), 0u);
+  EXPECT_EQ(access.Properties.at("gameModeIndex"), "0");
 
   GameClient& game = Join(access);
   ASSERT_TRUE(game.Connected());

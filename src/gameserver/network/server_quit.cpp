@@ -1,4 +1,4 @@
-#include "gameserver/hosting/server_quit.h"
+#include "gameserver/network/server_quit.h"
 
 #include "engine/core/application.h"
 #include "engine/core/debug.h"

@@ -1,4 +1,4 @@
-#include "gameserver/hosting/qe_unet_hrx_network_manager.h"
+#include "gameserver/network/qe_unet_hrx_network_manager.h"
 
 #include <algorithm>
 
@@ -12,8 +12,7 @@
 #include "engine/net/network_transport.h"
 #include "gameserver/transport/lidgren_network_transport.h"
 #include "engine/scene/scene_manager.h"
-#include "gameserver/hosting/server_quit.h"
-#include "gameserver/hosting/spawned_process_options.h"
+#include "gameserver/network/server_quit.h"
 #include "masterserver/modules/hrx_auth_server.h"
 #include "masterserver/modules/profiles/observable_profile.h"
 #include "masterserver/modules/rooms/hrx_rooms_server.h"

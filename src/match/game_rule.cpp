@@ -1,0 +1,148 @@
+#include "match/game_rule.h"
+
+#include "content/localization/localization_table.h"
+#include "content/templates/spawnable_prefab_manager.h"
+#include "engine/core/debug.h"
+#include "engine/core/game_object.h"
+#include "engine/core/object.h"
+#include "engine/core/time.h"
+#include "engine/net/network_connection.h"
+#include "engine/net/network_server.h"
+#include "match/game_manager.h"
+#include "match/player_properties.h"
+#include "match/score_manager.h"
+#include "playerdata/player_data.h"
+
+namespace Korvane {
+
+namespace {
+engine::WorldLocal<std::function<void()>> respawnAllSlot;
+}
+
+void GameRule::SetRespawnAllHandler(std::function<void()> handler) { respawnAllSlot.Get() = std::move(handler); }
+
+GameState GameRule::gameState() const { return gameManager_ ? gameManager_->gameState() : GameState::Inactive; }
+
+void GameRule::SetGameRuleDataDirty() {
+  if (gameManager_) gameManager_->SetGameRuleDataDirty();
+}
+
+void GameRule::Initialize(GameManager& gameManager) { gameManager_ = &gameManager; }
+
+bool GameRule::CanStartGame() {
+  if (!gameManager_) return false;
+  gameManager_->GetAllPlayerPropertiesNonAlloc(propsList_);
+  return static_cast<std::int32_t>(propsList_.size()) >= minPlayerCountToStart;
+}
+
+void GameRule::OnGameStart() {
+  if (ScoreManager* scores = ScoreManager::instance()) scores->Reset();
+  gameStartTime_ = engine::Time::realtimeSinceStartup();
+  if (gameManager_) gameManager_->SetGameStartTime();
+}
+
+void GameRule::OnGameRestart() {
+  if (const auto& respawnAll = respawnAllSlot.Get()) respawnAll();
+}
+
+bool GameRule::GetWaitingToStartMessage(std::string& title, std::string& content) {
+  if (!CanStartGame()) {
+    const auto& table = LocalizationTable::instance();
+    title = table.GetTranslation("waitingToStartTitle");
+    content = table.GetTranslation("waitingToStartContent");
+    return true;
+  }
+  title.clear();
+  content.clear();
+  return false;
+}
+
+void GameRule::GetSpawnPoint(std::uint8_t teamID, engine::Vector3& position, engine::Quaternion& rotation) {
+  if (gameManager_) {
+    gameManager_->GetSpawnPoint(teamID, position, rotation);
+  } else {
+    position = engine::Vector3{};
+    rotation = engine::Quaternion::identity;
+  }
+}
+
+std::string GameRule::GetPlayerRichTextName(PlayerProperties& playerProperties) {
+  return playerProperties.playerName();
+}
+
+void GameRule::SpawnPlayer(engine::NetworkConnection* conn, std::int16_t playerControllerId,
+                           const PlayerSpawnInfo& info) {
+  InternalSpawnPlayer(conn, playerControllerId, info);
+}
+
+const std::string& GameRule::PlayerTemplateFor(std::uint8_t characterType) const {
+  const auto type = static_cast<CharacterType>(characterType);
+  return type == CharacterType::Male || type == CharacterType::Male2 ? playerTemplateID : femalePlayerTemplateID;
+}
+
+PlayerProperties* GameRule::InternalSpawnPlayer(engine::NetworkConnection* conn, std::int16_t playerControllerId,
+                                                const PlayerSpawnInfo& info) {
+  if (!conn) return nullptr;
+  if (!conn->isReady) {
+    conn->Disconnect();
+    return nullptr;
+  }
+  const std::string& templateId = PlayerTemplateFor(info.characterType);
+  engine::GameObject* prefab = SpawnablePrefabManager::GetSpawnablePrefab(templateId);
+  if (!prefab) {
+    engine::Debug::LogError("No player template \"" + templateId + "\": the player is not spawned");
+    return nullptr;
+  }
+  const std::uint8_t teamID = GetNextPlayerTeamID(conn);
+  engine::Vector3 position;
+  engine::Quaternion rotation = engine::Quaternion::identity;
+  GetSpawnPoint(teamID, position, rotation);
+  engine::GameObject* player = engine::Object::Instantiate(prefab, position, rotation);
+  auto* props = player ? player->GetComponent<PlayerProperties>() : nullptr;
+  if (!props) {
+    engine::Debug::LogError("The player template \"" + templateId + "\" has no PlayerProperties");
+    if (player) engine::Object::Destroy(player);
+    return nullptr;
+  }
+  props->SetPlayerName(info.playerName);
+  props->SetCharacterType(info.characterType);
+  props->SetTeamID(teamID);
+  props->SetLevel(info.level);
+  props->SetCountry(info.country);
+  props->SetPlayerInventoryData(info.inventoryData);
+  props->SetPlayerClanData(info.playerClanData);
+  props->SetPlayerRestData(info.restData);
+  props->SetEnhancementItems(info.enhancementItems);
+  props->SetIsFake(false);
+  props->RefreshLadderRank();
+  OnSpawnPlayerInternal(*props);
+  if (!engine::NetworkServer::AddPlayerForConnection(conn, player, playerControllerId)) {
+    engine::Debug::LogError("The player \"" + info.playerName + "\" could not join its connection");
+    engine::Object::Destroy(player);
+    return nullptr;
+  }
+  return props;
+}
+
+void GameRule::OnSpawnPlayerInternal(PlayerProperties& playerProperties) {
+  maxConcurrentPlayerCount_ = static_cast<std::int32_t>(PlayerProperties::playerPropertiesList().size());
+  OnSpawnPlayer(playerProperties);
+}
+
+template <class TScoreData>
+std::unique_ptr<ScoreData> GameRuleOf<TScoreData>::CreateScoreData(PlayerProperties& playerProperties) {
+  auto record = std::make_unique<TScoreData>();
+  record->SetPlayerProps(&playerProperties);
+  return record;
+}
+
+template <class TScoreData>
+TScoreData* GameRuleOf<TScoreData>::GetPlayerScoreData(PlayerProperties* playerProperties) const {
+  ScoreManager* scores = ScoreManager::instance();
+  return scores ? dynamic_cast<TScoreData*>(scores->GetPlayerScoreData(playerProperties)) : nullptr;
+}
+
+template class GameRuleOf<PvpScoreData>;
+template class GameRuleOf<PveScoreData>;
+
+}  // namespace Korvane

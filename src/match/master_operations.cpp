@@ -1,0 +1,178 @@
+#include "match/master_operations.h"
+
+#include <exception>
+
+#include "engine/core/debug.h"
+#include "engine/core/world_local.h"
+#include "engine/net/network_writer.h"
+#include "masterserver/net/client_socket.h"
+#include "masterserver/net/hrx.h"
+#include "masterserver/net/incomming_message.h"
+#include "masterserver/net/peer.h"
+#include "match/player_records.h"
+#include "playerdata/player_data.h"
+
+namespace Korvane {
+
+namespace {
+
+using Vessik::Networking::IMsgDispatcher;
+using Vessik::Networking::IncommingMessagePtr;
+using Vessik::Networking::ResponseStatus;
+
+// An honest match holds a few dozen players.
+constexpr std::uint32_t kMaxResults = 1024;
+
+engine::WorldLocal<std::shared_ptr<IMsgDispatcher>> connectionSlot;
+
+std::shared_ptr<IMsgDispatcher> Connection() {
+  if (auto& set = connectionSlot.Get()) return set;
+  if (Vessik::MasterServer::Hrx::Exists()) return Vessik::MasterServer::Hrx::Connection();
+  return nullptr;
+}
+
+std::shared_ptr<IMsgDispatcher> ConnectedOrNull() {
+  auto connection = Connection();
+  if (!connection) return nullptr;
+  // A peer answers for itself; a client socket through the peer it holds.
+  auto peer = std::dynamic_pointer_cast<Vessik::Networking::IPeer>(connection);
+  if (!peer) peer = connection->Peer();
+  return peer && peer->IsConnected() ? connection : nullptr;
+}
+
+void WriteResult(engine::NetworkWriter& w, const PlayerPvpResult& r) {
+  w.Write(r.playerName);
+  w.Write(r.country);
+  w.WritePackedUInt32(r.killCount);
+  w.WritePackedUInt32(r.assistCount);
+  w.WritePackedUInt32(r.deathCount);
+  w.WritePackedUInt32(r.score);
+  w.WritePackedUInt32(static_cast<std::uint32_t>(r.gameResult));
+}
+
+bool ReadResult(engine::NetworkReader& r, PlayerPvpResult& out) {
+  out.playerName = r.ReadString();
+  out.country = r.ReadByte();
+  out.killCount = r.ReadPackedUInt32();
+  out.assistCount = r.ReadPackedUInt32();
+  out.deathCount = r.ReadPackedUInt32();
+  out.score = r.ReadPackedUInt32();
+  const std::uint32_t result = r.ReadPackedUInt32();
+  if (r.Failed() || result > static_cast<std::uint32_t>(GameResult::Draw)) return false;
+  out.gameResult = static_cast<GameResult>(result);
+  return true;
+}
+
+template <class T, class ReadOne>
+bool ReadList(std::span<const std::uint8_t> body, std::vector<T>& results, ReadOne readOne) {
+  engine::NetworkReader r(body);
+  const std::uint32_t count = r.ReadPackedUInt32();
+  if (r.Failed() || count > kMaxResults) return false;
+  std::vector<T> read(count);
+  for (auto& one : read)
+    if (!readOne(r, one)) return false;
+  if (r.Remaining() != 0) return false;
+  results = std::move(read);
+  return true;
+}
+
+}  // namespace
+
+void MatchMasterOperations::SetConnection(std::shared_ptr<IMsgDispatcher> connection) {
+  connectionSlot.Get() = std::move(connection);
+}
+
+void MatchMasterOperations::GetRandomPlayerData(std::int32_t minLevel,
+                                                std::function<void(std::shared_ptr<PlayerData>)> callback) {
+  auto connection = ConnectedOrNull();
+  if (!connection) {
+    callback(nullptr);
+    return;
+  }
+  engine::NetworkWriter w;
+  w.Write(minLevel);
+  connection->SendMessage(MasterOperationCodes::GetRandomPlayerData, w.ToArray(),
+                          [callback](ResponseStatus status, const IncommingMessagePtr& response) {
+                            if (status != ResponseStatus::Success || !response) {
+                              callback(nullptr);
+                              return;
+                            }
+                            auto data = std::make_shared<PlayerData>();
+                            callback(data->Deserialize(response->AsBytes()) ? data : nullptr);
+                          });
+}
+
+void MatchMasterOperations::GetPlayerClanData(const std::string& username,
+                                              std::function<void(std::shared_ptr<PlayerClanData>)> callback) {
+  auto connection = ConnectedOrNull();
+  if (!connection) {
+    callback(nullptr);
+    return;
+  }
+  engine::NetworkWriter w;
+  w.Write(username);
+  connection->SendMessage(MasterOperationCodes::GetPlayerClanData, w.ToArray(),
+                          [callback](ResponseStatus status, const IncommingMessagePtr& response) {
+                            if (status != ResponseStatus::Success || !response || !response->HasData()) {
+                              callback(nullptr);
+                              return;
+                            }
+                            engine::NetworkReader r(response->AsBytes());
+                            auto clan = std::make_shared<PlayerClanData>();
+                            clan->Deserialize(r);
+                            callback(r.Failed() ? nullptr : clan);
+                          });
+}
+
+std::vector<std::uint8_t> MatchMasterOperations::WritePvpResults(const std::vector<PlayerPvpResult>& results) {
+  engine::NetworkWriter w;
+  w.WritePackedUInt32(static_cast<std::uint32_t>(results.size()));
+  for (const auto& result : results) WriteResult(w, result);
+  return w.ToArray();
+}
+
+std::vector<std::uint8_t> MatchMasterOperations::WriteRankedBattleResults(
+    const std::vector<PlayerRankedBattleResult>& results) {
+  engine::NetworkWriter w;
+  w.WritePackedUInt32(static_cast<std::uint32_t>(results.size()));
+  for (const auto& result : results) {
+    WriteResult(w, result);
+    w.Write(result.meritsChanged);
+  }
+  return w.ToArray();
+}
+
+bool MatchMasterOperations::ReadPvpResults(std::span<const std::uint8_t> body, std::vector<PlayerPvpResult>& results) {
+  return ReadList(body, results, ReadResult);
+}
+
+bool MatchMasterOperations::ReadRankedBattleResults(std::span<const std::uint8_t> body,
+                                                    std::vector<PlayerRankedBattleResult>& results) {
+  return ReadList(body, results, [](engine::NetworkReader& r, PlayerRankedBattleResult& out) {
+    if (!ReadResult(r, out)) return false;
+    out.meritsChanged = r.ReadInt32();
+    return !r.Failed();
+  });
+}
+
+void MatchMasterOperations::SubmitPlayerPvpResults(const std::vector<PlayerPvpResult>& results) {
+  if (results.empty()) return;
+  auto connection = ConnectedOrNull();
+  if (!connection) {
+    engine::Debug::LogWarning("The match's results are not submitted: no master connection");
+    return;
+  }
+  connection->SendMessage(MasterOperationCodes::SubmitPlayerPvpResults, WritePvpResults(results));
+}
+
+void MatchMasterOperations::SubmitPlayerRankedBattleResults(const std::vector<PlayerRankedBattleResult>& results) {
+  if (results.empty()) return;
+  auto connection = ConnectedOrNull();
+  if (!connection) {
+    engine::Debug::LogWarning("The ranked results are not submitted: no master connection");
+    return;
+  }
+  connection->SendMessage(MasterOperationCodes::SubmitPlayerRankedBattleResults, WriteRankedBattleResults(results));
+}
+
+}  // namespace Korvane

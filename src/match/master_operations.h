@@ -1,0 +1,66 @@
+#pragma once
+// The master's operations that the match rules send: a random account for a fill-in (5029),
+// a player's clan record (6016), and the match's results (5150, and 5800 in ranked matches).
+// They go over the process's master connection; a test or another host sets its own.
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "match/game_rule.h"
+
+namespace Vessik::Networking {
+class IMsgDispatcher;
+}
+
+namespace Korvane {
+
+class PlayerData;
+class PlayerClanData;
+
+struct PlayerPvpResult {
+  std::string playerName;
+  std::uint8_t country = 0;
+  std::uint32_t killCount = 0;
+  std::uint32_t assistCount = 0;
+  std::uint32_t deathCount = 0;
+  std::uint32_t score = 0;
+  GameResult gameResult = GameResult::Win;
+  friend bool operator==(const PlayerPvpResult&, const PlayerPvpResult&) = default;
+};
+
+struct PlayerRankedBattleResult : PlayerPvpResult {
+  std::int32_t meritsChanged = 0;
+  friend bool operator==(const PlayerRankedBattleResult&, const PlayerRankedBattleResult&) = default;
+};
+
+namespace MasterOperationCodes {
+inline constexpr std::int16_t GetRandomPlayerData = 5029;
+inline constexpr std::int16_t SubmitPlayerPvpResults = 5150;
+inline constexpr std::int16_t SubmitPlayerRankedBattleResults = 5800;
+inline constexpr std::int16_t GetPlayerClanData = 6016;
+}  // namespace MasterOperationCodes
+
+namespace MatchMasterOperations {
+// The connection the requests go over; by default the framework's master connection.
+void SetConnection(std::shared_ptr<Vessik::Networking::IMsgDispatcher> connection);
+
+// Without a connection: at once with none. Else the account read from the reply, none on
+// a failed or unreadable reply.
+void GetRandomPlayerData(std::int32_t minLevel, std::function<void(std::shared_ptr<PlayerData>)> callback);
+void GetPlayerClanData(const std::string& username, std::function<void(std::shared_ptr<PlayerClanData>)> callback);
+// Nothing for an empty list; no reply is awaited.
+void SubmitPlayerPvpResults(const std::vector<PlayerPvpResult>& results);
+void SubmitPlayerRankedBattleResults(const std::vector<PlayerRankedBattleResult>& results);
+
+// The bodies of 5150 and 5800, and their reading (false on a body that does not read).
+std::vector<std::uint8_t> WritePvpResults(const std::vector<PlayerPvpResult>& results);
+std::vector<std::uint8_t> WriteRankedBattleResults(const std::vector<PlayerRankedBattleResult>& results);
+bool ReadPvpResults(std::span<const std::uint8_t> body, std::vector<PlayerPvpResult>& results);
+bool ReadRankedBattleResults(std::span<const std::uint8_t> body, std::vector<PlayerRankedBattleResult>& results);
+}  // namespace MatchMasterOperations
+
+}  // namespace Korvane

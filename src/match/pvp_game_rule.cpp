@@ -1,0 +1,455 @@
+#include "match/pvp_game_rule.h"
+
+#include <algorithm>
+#include <chrono>
+#include <exception>
+#include <stdexcept>
+
+#include "content/items/databases.h"
+#include "content/settings/settings_documents.h"
+#include "content/templates/spawnable_prefab_manager.h"
+#include "engine/core/debug.h"
+#include "engine/core/game_object.h"
+#include "engine/core/object.h"
+#include "engine/core/random.h"
+#include "engine/core/time.h"
+#include "engine/core/world_local.h"
+#include "engine/net/network_identity.h"
+#include "engine/net/network_server.h"
+#include "foundation/list_extension.h"
+#include "match/game_manager.h"
+#include "match/player_properties.h"
+#include "match/score_manager.h"
+#include "playerdata/player_data.h"
+
+namespace Korvane {
+
+namespace {
+
+engine::WorldLocal<std::function<void(const std::string&, const std::string&)>> missionSinkSlot;
+
+PlayerProperties* PropsOf(engine::NetworkIdentity* identity) {
+  return identity ? identity->GetComponent<PlayerProperties>() : nullptr;
+}
+
+void RefreshBoard() {
+  if (ScoreManager* scores = ScoreManager::instance()) scores->RefreshScoreBoard();
+}
+
+}  // namespace
+
+struct PvpGameRule::BotProfile {
+  std::uint8_t characterType = 1;
+  std::string name;
+  std::uint32_t level = 1;
+  std::uint8_t country = 0;
+  std::shared_ptr<const PlayerInventoryData> loadout;
+  std::shared_ptr<const RestData> restData;
+  std::shared_ptr<const PlayerClanData> clan;
+  bool invented = true;
+};
+
+PvpGameRule::PvpGameRule() = default;
+
+void PvpGameRule::SetMissionProgressSink(std::function<void(const std::string&, const std::string&)> sink) {
+  missionSinkSlot.Get() = std::move(sink);
+}
+
+void PvpGameRule::ProgressMission(const std::string& username, const char* id) {
+  if (username.empty()) return;
+  if (const auto& sink = missionSinkSlot.Get()) sink(username, id);
+}
+
+void PvpGameRule::Initialize(GameManager& gameManager) {
+  GameRuleOf::Initialize(gameManager);
+  lifeToken_ = std::make_shared<int>(0);
+  spawningFakePlayerCooldown.Trigger();
+}
+
+void PvpGameRule::OnGameFailed() {
+  engine::Debug::Log("PVP Game Failed");
+  OnGameEnd();
+}
+
+// ---- scoring
+
+void PvpGameRule::HandleKill(engine::NetworkIdentity* killed, engine::NetworkIdentity* killer, bool provideScore,
+                             KillInfo& killInfo) {
+  GameRuleOf::HandleKill(killed, killer, provideScore, killInfo);
+  if (!provideScore || !killed || !killer) return;
+  const bool canScore = gameManager() && gameManager()->CanScore();
+  const float now = engine::Time::time();
+  if (killed != killer) {
+    auto last = lastKillTimeDictionary_.find(killer->netId());
+    killInfo.doubleKill = last != lastKillTimeDictionary_.end() && now - last->second < doubleKillTimeThreshold;
+    std::uint32_t points = killScore;
+    if (killInfo.meleeKill) points += meleeKillBonusScore;
+    if (killInfo.headshot) points += headshotBonusScore;
+    if (killInfo.doubleKill) points += doubleKillBonusScore;
+    if (canScore) {
+      if (PvpScoreData* victim = GetPlayerScoreData(PropsOf(killed))) {
+        ++victim->deathCount;
+        victim->SetDirty();
+      }
+      PlayerProperties* killerProps = PropsOf(killer);
+      if (PvpScoreData* scorer = GetPlayerScoreData(killerProps)) {
+        ++scorer->killCount;
+        scorer->score += points;
+        scorer->SetDirty();
+        const std::string& name = killerProps->playerName();
+        ProgressMission(name, "KillPlayer");
+        if (killInfo.headshot) ProgressMission(name, "KillPlayerByHeadshot");
+        if (killInfo.meleeKill) ProgressMission(name, "KillPlayerByMelee");
+        if (killInfo.explosionKill) ProgressMission(name, "KillPlayerByGrenade");
+        if (killInfo.doubleKill) ProgressMission(name, "DoubleKill");
+      }
+      // The window opens at any kill that scored, also one by a killer without a record.
+      lastKillTimeDictionary_[killer->netId()] = now;
+    }
+  } else {
+    killInfo.headshot = false;
+    killInfo.doubleKill = false;
+    killInfo.regionalKill = false;
+    killInfo.suicide = true;
+    if (canScore) {
+      if (PvpScoreData* victim = GetPlayerScoreData(PropsOf(killed))) {
+        ++victim->deathCount;
+        const std::int64_t left = static_cast<std::int64_t>(victim->score) - suicidePenalty;
+        victim->score = static_cast<std::uint32_t>(std::max<std::int64_t>(0, left));
+        victim->SetDirty();
+      }
+    }
+  }
+  RefreshBoard();
+}
+
+bool PvpGameRule::HandleAssist(engine::NetworkIdentity* killed, engine::NetworkIdentity* killer,
+                               engine::NetworkIdentity* assistant, bool provideScore) {
+  if (!provideScore || !killed || !killer || !assistant || !gameManager() || !gameManager()->CanScore()) return false;
+  PlayerProperties* props = PropsOf(assistant);
+  PvpScoreData* scoreData = GetPlayerScoreData(props);
+  if (!scoreData) return false;
+  ++scoreData->assistCount;
+  scoreData->score += assistScore;
+  scoreData->SetDirty();
+  ProgressMission(props->playerName(), "AssistKillPlayer");
+  RefreshBoard();
+  return true;
+}
+
+// ---- fill-in players
+
+void PvpGameRule::OnGameUpdate(GameState gameState) {
+  GameRuleOf::OnGameUpdate(gameState);
+  if (gameState != GameState::WaitingToStart && gameState != GameState::StartUp && gameState != GameState::Playing)
+    return;
+  if (!gameManager()) return;
+  const int humans = gameManager()->GetPlayerCount();
+  if (GameManager::serverSettings().serverIsCustomGame || humans < 1 || !enableSpawningFakePlayer) return;
+  const int missing = desiredPlayerCount - humans - static_cast<int>(fakePlayers_.size());
+  if (missing >= 1) {
+    if (spawningFakePlayerCooldown.IsCooldownFinish(0)) SpawnBot();
+  } else if (missing == 0) {
+    spawningFakePlayerCooldown.Trigger();
+  } else {
+    for (int i = 0; i < -missing && !fakePlayers_.empty(); ++i) {
+      PlayerProperties* newest = GetFakePlayerToRemove();
+      if (!newest) break;  // its object is gone already: the entry stays
+      fakePlayers_.pop_back();
+      engine::NetworkServer::Destroy(newest->gameObject());
+    }
+  }
+  // A human who plays under a fill-in's name makes the fill-in vanish; its entry stays.
+  for (const auto& fake : fakePlayers_) {
+    PlayerProperties* props = fake.Get();
+    if (!props) continue;
+    for (PlayerProperties* other : PlayerProperties::playerPropertiesList()) {
+      if (other != props && !other->isFake() && other->playerName() == props->playerName()) {
+        engine::NetworkServer::Destroy(props->gameObject());
+        break;
+      }
+    }
+  }
+}
+
+PlayerProperties* PvpGameRule::GetFakePlayerToRemove() const {
+  return fakePlayers_.empty() ? nullptr : fakePlayers_.back().Get();
+}
+
+std::uint32_t PvpGameRule::GetRandomLevel() { return static_cast<std::uint32_t>(engine::Random::Range(1, 5)); }
+
+std::uint8_t PvpGameRule::GetRandomCountry() {
+  return static_cast<std::uint8_t>(engine::Random::Range(0, kCountryCount));
+}
+
+std::string PvpGameRule::GetRandomName() {
+  if (nameList.empty()) return "Unknown";
+  return nameList[static_cast<std::size_t>(engine::Random::Range(0, static_cast<int>(nameList.size())))];
+}
+
+std::shared_ptr<PlayerInventoryData> PvpGameRule::GetRandomInventoryData() {
+  std::uint64_t total = 0;
+  for (const auto& [loadout, chance] : playerInventoryDataList) total += chance;
+  if (total == 0) return nullptr;
+  auto draw = static_cast<std::uint64_t>(engine::Random::Fraction() * static_cast<double>(total));
+  for (const auto& [loadout, chance] : playerInventoryDataList) {
+    if (draw < chance) return std::make_shared<PlayerInventoryData>(loadout);
+    draw -= chance;
+  }
+  return std::make_shared<PlayerInventoryData>(playerInventoryDataList.back().first);
+}
+
+std::shared_ptr<PlayerInventoryData> PvpGameRule::GetRandomInventoryData(const PlayerData& borrowed) {
+  if (!borrowed.InventoryData) return GetRandomInventoryData();
+  auto preset = GetRandomInventoryData();
+  if (!preset) throw std::runtime_error("a borrowed profile needs a preset loadout");
+  InventoryData& owned = *borrowed.InventoryData;
+  auto own = [&](const ItemSystem::Item* item) {
+    if (item) owned.TryAddItem(item->GetID(), 0);
+  };
+  own(preset->primaryWeapon.weapon);
+  own(preset->secondaryWeapon.weapon);
+  own(preset->helmet.item);
+  own(preset->vest.item);
+  own(preset->skin.item);
+  own(preset->fullSkin.item);
+  const CharacterSettings* character = CharacterSettings::instance();
+  if (character) {
+    std::vector<std::uint32_t> defaults;
+    for (const ItemSystem::Item* item :
+         {static_cast<const ItemSystem::Item*>(character->defaultPrimaryWeapon.get()),
+          static_cast<const ItemSystem::Item*>(character->defaultSecondaryWeapon.get()),
+          static_cast<const ItemSystem::Item*>(character->defaultMeleeWeapon.get()),
+          static_cast<const ItemSystem::Item*>(character->defaultGrenade.get()),
+          static_cast<const ItemSystem::Item*>(character->defaultHelmet.get()),
+          static_cast<const ItemSystem::Item*>(character->defaultVest.get()),
+          static_cast<const ItemSystem::Item*>(character->defaultBag.get()),
+          static_cast<const ItemSystem::Item*>(character->defaultSkin.get()),
+          static_cast<const ItemSystem::Item*>(character->defaultFullSkin.get())})
+      if (item) defaults.push_back(item->GetID());
+    for (const auto& emotion : character->defaultEmotionItems)
+      if (emotion) defaults.push_back(emotion->GetID());
+    owned.Fix(defaults);
+  }
+
+  // The owned items by kind (the scratch lists live only for this build).
+  std::vector<const HelmetItem*> helmets;
+  std::vector<const VestItem*> vests;
+  std::vector<const BagItem*> bags;
+  std::vector<const SkinItem*> skins;
+  std::vector<const FullSkinItem*> fullSkins;
+  std::vector<const WeaponItem*> primaries, secondaries;
+  std::vector<const GrenadeItem*> grenades;
+  std::vector<const MeleeWeaponItem*> melees;
+  if (const ItemDatabase* database = ItemDatabase::instance()) {
+    for (const auto& entry : owned.items) {
+      const ItemSystem::Item* item = database->GetItemByID(entry.itemID);
+      if (auto* x = dynamic_cast<const HelmetItem*>(item)) helmets.push_back(x);
+      else if (auto* x = dynamic_cast<const VestItem*>(item)) vests.push_back(x);
+      else if (auto* x = dynamic_cast<const BagItem*>(item)) bags.push_back(x);
+      else if (auto* x = dynamic_cast<const SkinItem*>(item)) skins.push_back(x);
+      else if (auto* x = dynamic_cast<const FullSkinItem*>(item)) fullSkins.push_back(x);
+      else if (auto* x = dynamic_cast<const WeaponItem*>(item))
+        (x->weaponType == WeaponType::PrimaryWeapon ? primaries : secondaries).push_back(x);
+      else if (auto* x = dynamic_cast<const GrenadeItem*>(item)) grenades.push_back(x);
+      else if (auto* x = dynamic_cast<const MeleeWeaponItem*>(item)) melees.push_back(x);
+    }
+  }
+  using QeUtility::ListExtension;
+  auto loadout = std::make_shared<PlayerInventoryData>();
+  const WeaponItem* primary = ListExtension::Sample(primaries);
+  const auto* generic = dynamic_cast<const GenericWeaponItem*>(primary);
+  // Fill-ins fight with automatic guns.
+  if (!generic || generic->weaponInfo.fireMode != FireMode::Auto)
+    primary = character ? character->defaultPrimaryWeapon.get() : nullptr;
+  loadout->primaryWeapon.weapon = primary;
+  if (primary) loadout->primaryWeapon.weaponAttachments = primary->GetDefaultWeaponAttachmentItems();
+  const WeaponItem* secondary = ListExtension::Sample(secondaries);
+  if (!dynamic_cast<const GenericWeaponItem*>(secondary)) secondary = nullptr;
+  loadout->secondaryWeapon.weapon = secondary;
+  if (secondary) loadout->secondaryWeapon.weaponAttachments = secondary->GetDefaultWeaponAttachmentItems();
+  loadout->meleeWeapon = ListExtension::Sample(melees);
+  loadout->grenade = ListExtension::Sample(grenades);
+  loadout->helmet = {ListExtension::Sample(helmets), 0};
+  loadout->vest = {ListExtension::Sample(vests), 0};
+  loadout->bag = {ListExtension::Sample(bags), 0};
+  loadout->skin = {ListExtension::Sample(skins), 0};
+  // An owned full skin with probability 4 / (n + 5), else the default one.
+  const int n = static_cast<int>(fullSkins.size());
+  const int draw = engine::Random::Range(0, n + 5);
+  const FullSkinItem* fullSkin = draw > n ? ListExtension::Sample(fullSkins) : nullptr;
+  if (!fullSkin && draw <= n && character) fullSkin = character->defaultFullSkin.get();
+  loadout->fullSkin = {fullSkin, 0};
+  return loadout;
+}
+
+void PvpGameRule::SpawnBot() {
+  if (isSpawningBot_) return;
+  isSpawningBot_ = true;
+  const int minLevel = GameManager::serverSettings().serverIsTutorial ? 0 : engine::Random::Range(5, 10);
+  engine::Debug::Log("Requesting To Spawn Bot");
+  try {
+    std::weak_ptr<int> life = lifeToken_;
+    MatchMasterOperations::GetRandomPlayerData(minLevel, [this, life](std::shared_ptr<PlayerData> data) {
+      if (!life.expired()) OnRandomPlayerData(data);
+    });
+  } catch (const std::exception& e) {
+    engine::Debug::LogError(std::string("Requesting a fill-in failed: ") + e.what());
+    isSpawningBot_ = false;
+  }
+}
+
+void PvpGameRule::OnRandomPlayerData(std::shared_ptr<PlayerData> data) {
+  try {
+    if (gameManager()->GetPlayerCount() >= desiredPlayerCount) {
+      isSpawningBot_ = false;
+      engine::Debug::Log("Bot count over desiredPlayerCount");
+      return;
+    }
+    BotProfile profile;
+    bool borrowed = data && data->Username;
+    if (borrowed) {
+      for (PlayerProperties* props : PlayerProperties::playerPropertiesList())
+        if (props->playerName() == *data->Username) borrowed = false;
+    }
+    if (borrowed) {
+      profile.characterType =
+          static_cast<std::uint8_t>(std::clamp(static_cast<int>(data->CharacterType), 1, 4));
+      profile.name = *data->Username;
+      profile.level = data->LevelingData ? data->LevelingData->level : 1;
+      profile.country = static_cast<std::uint8_t>(data->Country);
+      profile.loadout = GetRandomInventoryData(*data);
+      profile.restData = data->RestData;
+      profile.invented = false;
+      std::weak_ptr<int> life = lifeToken_;
+      MatchMasterOperations::GetPlayerClanData(profile.name, [this, life, profile](std::shared_ptr<PlayerClanData> clan) mutable {
+        if (life.expired()) return;
+        profile.clan = std::move(clan);
+        SpawnBotWith(profile);
+      });
+      return;
+    }
+    profile.characterType = static_cast<std::uint8_t>(engine::Random::Range(1, 5));
+    profile.name = GetRandomName();
+    profile.level = GetRandomLevel();
+    profile.country = GetRandomCountry();
+    profile.loadout = GetRandomInventoryData();
+    profile.invented = true;
+    SpawnBotWith(profile);
+  } catch (const std::exception& e) {
+    engine::Debug::LogError(std::string("Spawning a fill-in failed: ") + e.what());
+    isSpawningBot_ = false;
+  }
+}
+
+void PvpGameRule::SpawnBotWith(const BotProfile& profile) {
+  try {
+    engine::Debug::Log("Spawning Bot");
+    const bool female = profile.characterType == 2 || profile.characterType == 4;
+    const std::string& templateId = female ? fakeFemalePlayerTemplateID : fakePlayerTemplateID;
+    engine::GameObject* prefab = SpawnablePrefabManager::GetSpawnablePrefab(templateId);
+    if (!prefab) throw std::runtime_error("no fill-in template \"" + templateId + "\"");
+    const std::uint8_t team = GetNextPlayerTeamID(nullptr);
+    engine::Vector3 position;
+    engine::Quaternion rotation = engine::Quaternion::identity;
+    GetSpawnPoint(team, position, rotation);
+    engine::GameObject* bot = engine::Object::Instantiate(prefab, position, rotation);
+    auto* props = bot ? bot->GetComponent<PlayerProperties>() : nullptr;
+    if (!props) {
+      if (bot) engine::Object::Destroy(bot);
+      throw std::runtime_error("the fill-in template \"" + templateId + "\" has no PlayerProperties");
+    }
+    props->SetIsFake(true);
+    props->SetIsFakeData(profile.invented);
+    props->SetPlayerName(profile.name);
+    props->SetCharacterType(profile.characterType);
+    props->SetTeamID(team);
+    props->SetLevel(profile.level);
+    props->SetCountry(profile.country);
+    props->SetPlayerInventoryData(profile.loadout);
+    props->SetPlayerClanData(profile.clan);
+    props->RefreshLadderRank();
+    if (profile.restData) props->SetPlayerRestData(profile.restData);
+    OnSpawnPlayerInternal(*props);
+    engine::NetworkServer::Spawn(bot);
+    spawningFakePlayerCooldown.Trigger();
+    fakePlayers_.emplace_back(props);
+  } catch (const std::exception& e) {
+    engine::Debug::LogError(std::string("Spawning a fill-in failed: ") + e.what());
+  }
+  isSpawningBot_ = false;
+}
+
+// ---- results
+
+std::vector<PvpScoreData*> PvpGameRule::GetPvpScoreDatas(bool includeFakePlayers) const {
+  std::vector<PvpScoreData*> list;
+  ScoreManager* scores = ScoreManager::instance();
+  if (!scores) return list;
+  for (ScoreData* scoreData : scores->GetScoreDataList()) {
+    auto* pvp = dynamic_cast<PvpScoreData*>(scoreData);
+    if (!pvp || !pvp->playerProps()) continue;
+    if (pvp->playerProps()->isFake() && !includeFakePlayers) continue;
+    list.push_back(pvp);
+  }
+  return list;
+}
+
+std::vector<const PvpScoreDataRecord*> PvpGameRule::GetPvpScoreDataRecords() const {
+  std::vector<const PvpScoreDataRecord*> list;
+  if (ScoreManager* scores = ScoreManager::instance()) {
+    for (const ScoreDataRecord* record : scores->GetPlayerScoreDataRecordList())
+      if (const auto* pvp = dynamic_cast<const PvpScoreDataRecord*>(record)) list.push_back(pvp);
+  }
+  return list;
+}
+
+void PvpGameRule::SubmitPlayerResults() {
+  const MatchServerSettings& settings = GameManager::serverSettings();
+  if (settings.serverIsCustomGame || !GameManager::IsSpawnedGameServer()) return;
+  const auto now = std::chrono::system_clock::now();
+  std::vector<PvpScoreData*> present;
+  for (PvpScoreData* scoreData : GetPvpScoreDatas(true)) {
+    PlayerProperties* props = scoreData->playerProps();
+    if (!props->isFake()) {
+      present.push_back(scoreData);
+      continue;
+    }
+    const RestData* rest = props->restData().get();
+    if (!rest) continue;
+    const bool drawn = engine::Random::Fraction() < 0.5f;
+    if (drawn && now - rest->lastOfflineUtcTime > std::chrono::hours(24 * 30)) present.push_back(scoreData);
+  }
+  std::vector<const PvpScoreDataRecord*> left;
+  for (const PvpScoreDataRecord* record : GetPvpScoreDataRecords()) {
+    const bool back = std::any_of(present.begin(), present.end(),
+                                  [&](const PvpScoreData* s) { return s->playerName == record->playerName; });
+    if (!back) left.push_back(record);
+  }
+  std::vector<PlayerPvpResult> results;
+  std::vector<GameResult> outcomes;
+  for (PvpScoreData* scoreData : present) {
+    PlayerProperties* props = scoreData->playerProps();
+    const GameResult outcome = GetGameResult(props);
+    outcomes.push_back(outcome);
+    results.push_back({props->playerName(), props->country(), scoreData->killCount, scoreData->assistCount,
+                       scoreData->deathCount, scoreData->score, outcome});
+  }
+  for (const PvpScoreDataRecord* record : left) {
+    results.push_back({record->playerName, record->country, record->killCount, record->assistCount,
+                       record->deathCount, record->score, GameResult::Lose});
+  }
+  MatchMasterOperations::SubmitPlayerPvpResults(results);
+  if (!settings.serverIsRankedBattle) return;
+  std::vector<PlayerRankedBattleResult> ranked;
+  for (std::size_t i = 0; i < results.size(); ++i) {
+    PlayerRankedBattleResult entry;
+    static_cast<PlayerPvpResult&>(entry) = results[i];
+    entry.meritsChanged = i < present.size() ? GetPlayerMeritsChanged(present[i], outcomes[i])
+                                             : GetPlayerMeritsChanged(nullptr, GameResult::Lose);
+    ranked.push_back(entry);
+  }
+  MatchMasterOperations::SubmitPlayerRankedBattleResults(ranked);
+}
+
+}  // namespace Korvane

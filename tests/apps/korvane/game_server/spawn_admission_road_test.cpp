@@ -1,0 +1,177 @@
+// The road from a created room to the match with real processes: a master serving the game's
+// operations over data/, a spawner beside it and the game server it starts, and in this test
+// a signed-in player who creates a room with RoomLogicHelper and joins it with the game's
+// network manager. The game server admits the player by token, invites it (4000), reads its
+// loadout (4005), fetches its record (5002) and clan (6016) from the master and hands it to
+// the match.
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "client/session/room_logic_helper.h"
+#include "content/settings/content_set.h"
+#include "gameserver/network/korvane_network_manager.h"
+#include "masterserver/modules/rooms/hrx_rooms_client.h"
+#include "masterserver/modules/testing/master_fixture.h"
+#include "playerdata/player_data.h"
+#include "../program_master.h"
+#include "../../../gameserver/hosting/game_client.h"
+
+namespace Vessik::MasterServer {
+namespace {
+
+using Client = Testing::MasterFixture::Client;
+using GameClient = QeHrx::Testing::BasicGameClient<Korvane::KorvaneNetworkManager>;
+
+class SpawnAdmissionRoadTest : public Testing::ProgramMasterTest {
+ protected:
+  SpawnAdmissionRoadTest() {
+    std::ofstream(folder_ / "settings.json") << R"({"permissionKeys": [{"key": "game-server-key", "level": 100}],)"
+                                             << R"("gameVersion": "1.0.0", "dataFolder": ")" << folder_.string()
+                                             << R"(", "gameOps": {"contentFolder": ")" << KORVANE_DATA_DIR << R"("}})";
+  }
+
+  // What the program wrote so far, without waiting for more.
+  void ReadOutput() {
+    char buffer[4096];
+    for (;;) {
+      pollfd fd{program.output, POLLIN, 0};
+      if (poll(&fd, 1, 0) <= 0) return;
+      const ssize_t n = read(program.output, buffer, sizeof buffer);
+      if (n <= 0) return;
+      program.text.append(buffer, static_cast<std::size_t>(n));
+    }
+  }
+  bool Logged(const std::string& text) {
+    ReadOutput();
+    return program.text.find(text) != std::string::npos;
+  }
+
+  bool Pump(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(30)) {
+    return fixture->Pump(
+        [&] {
+          if (game) game->Step(0.001);
+          return done();
+        },
+        limit);
+  }
+
+  // A loadout of the items every new player owns (the content's defaults), at level 0.
+  static Korvane::PlayerInventoryData DefaultLoadout(const Korvane::ContentSet& content) {
+    content.Install();
+    const Korvane::CharacterSettings& settings = *Korvane::CharacterSettings::instance();
+    Korvane::PlayerInventoryData loadout;
+    loadout.primaryWeapon.weapon = settings.defaultPrimaryWeapon.get();
+    loadout.secondaryWeapon.weapon = settings.defaultSecondaryWeapon.get();
+    loadout.meleeWeapon = settings.defaultMeleeWeapon.get();
+    loadout.grenade = settings.defaultGrenade.get();
+    loadout.helmet = {settings.defaultHelmet.get(), 0};
+    loadout.vest = {settings.defaultVest.get(), 0};
+    loadout.bag = {settings.defaultBag.get(), 0};
+    loadout.skin = {settings.defaultSkin.get(), 0};
+    loadout.fullSkin = {settings.defaultFullSkin.get(), 0};
+    return loadout;
+  }
+
+  std::unique_ptr<Testing::MasterFixture> fixture;
+  std::unique_ptr<GameClient> game;
+};
+
+TEST_F(SpawnAdmissionRoadTest, ACreatedRoomsPlayerIsAdmittedByTokenAndLoadoutAndHandedToTheMatch) {
+  const auto content = Korvane::LoadContentSetFromFolder(KORVANE_DATA_DIR);
+  ASSERT_TRUE(content.ok()) << content.ErrorText();
+  const int port = StartMaster({"-hrxStartSpawner", "-hrxMachineIp", "127.0.0.1"}, "Spawner successfully created");
+  fixture = std::make_unique<Testing::MasterFixture>(Testing::MasterFixture::Options{.externalPort = port});
+  Client& ann = fixture->SignedIn("ann");
+  // The player's own record first, as the sign-in chain asks it.
+  const Testing::Answer record = fixture->Ask(ann, 5002, {'a', 'n', 'n'});
+  ASSERT_EQ(record.status, Networking::ResponseStatus::Success) << record.Text();
+  const Korvane::PlayerInventoryData loadout = DefaultLoadout(*content.content);
+  ASSERT_NE(loadout.primaryWeapon.weapon, nullptr);
+
+  // The room: spawn, finalization, access.
+  QeHrx::RoomLogicHelper::connection() = ann.socket;
+  std::optional<RoomAccessPacket> access;
+  const auto creation = QeHrx::RoomLogicHelper::CreateRoom(
+      "Arena", "", [](Networking::StringMap& options) { options["gameModeIndex"] = "0", options["mapIndex"] = "0"; },
+      [&](std::int32_t roomId, const std::string& password, RoomAccessCallback callback) {
+        HrxRoomsClient(ann.socket).GetAccess(
+            roomId,
+            [&, callback](const RoomAccessPacket* granted, const std::optional<std::string>& error) {
+              if (granted) access = *granted;
+              callback(granted, error);
+            },
+            password);
+      });
+  // A second creation while this one runs is the same one.
+  EXPECT_EQ(QeHrx::RoomLogicHelper::CreateRoom("Other", "", nullptr), creation);
+  ASSERT_TRUE(Pump([&] { return creation->roomCreationStatus() == QeHrx::RoomCreationStatus::JoiningRoom ||
+                                creation->roomCreationStatus() == QeHrx::RoomCreationStatus::Failed; }))
+      << program.text;
+  ASSERT_EQ(creation->roomCreationStatus(), QeHrx::RoomCreationStatus::JoiningRoom)
+      << creation->failureReason().value_or("") << program.text;
+  EXPECT_FALSE(QeHrx::RoomLogicHelper::processing());
+  ASSERT_TRUE(access.has_value());
+  // The room's properties come from the match settings, without the scene and map names.
+  EXPECT_EQ(access->Properties.count("hrx.mapName"), 0u);
+  EXPECT_EQ(access->Properties.at("gameModeIndex"), "0");
+
+  // The game client: connects, presents the token, answers the invitation with the loadout.
+  game = std::make_unique<GameClient>(/*gameTransport=*/true);
+  game->In([&] { Korvane::KorvaneNetworkManager::LocalLoadoutSource() = [loadout] { return loadout; }; });
+  game->Start(*access);
+  ASSERT_TRUE(Pump([&] { return Logged("MissionManager Not Found") || Logged("Matching To Inventory Data Failed") ||
+                                Logged("Failed To Get Server Player Data"); }))
+      << program.text;
+  EXPECT_TRUE(Logged("OnPlayerJoined: ann"));
+  EXPECT_FALSE(Logged("Matching To Inventory Data Failed")) << program.text;
+  EXPECT_FALSE(Logged("Failed To Get Server Player Data")) << program.text;
+  // Admitted and handed on: the player stays.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+  Pump([&] { return std::chrono::steady_clock::now() >= until; });
+  EXPECT_TRUE(game->Connected());
+  game->Leave();
+  Pump([&] { return game->Stopped(); }, std::chrono::seconds(10));
+}
+
+TEST_F(SpawnAdmissionRoadTest, ARefusedSpawnFailsTheCreationWithTheReasonAndAJoinWaitsForItsAnswer) {
+  const int port = StartMaster({"-hrxStartSpawner", "-hrxMachineIp", "127.0.0.1"}, "Spawner successfully created");
+  fixture = std::make_unique<Testing::MasterFixture>(Testing::MasterFixture::Options{.externalPort = port});
+  Client& ann = fixture->SignedIn("ann");
+  QeHrx::RoomLogicHelper::connection() = ann.socket;
+  std::vector<QeHrx::RoomCreationStatus> heard;
+  // An option a client may not set: the master starts nothing.
+  const auto creation =
+      QeHrx::RoomLogicHelper::CreateRoom("Arena", "", [](Networking::StringMap& options) { options["-evil"] = "1"; });
+  creation->AddStatusListener([&](QeHrx::RoomCreationStatus status) { heard.push_back(status); });
+  ASSERT_TRUE(Pump([&] { return creation->roomCreationStatus() == QeHrx::RoomCreationStatus::Failed; }));
+  EXPECT_EQ(heard, std::vector<QeHrx::RoomCreationStatus>{QeHrx::RoomCreationStatus::Failed});
+  EXPECT_TRUE(creation->failureReason().has_value());
+  EXPECT_FALSE(QeHrx::RoomLogicHelper::processing());
+  // Nothing to abort.
+  EXPECT_FALSE(creation->Abort(nullptr));
+
+  // A join of a room that does not exist is refused; a second join while it waits calls nothing.
+  int succeeded = 0;
+  std::vector<std::string> failed;
+  QeHrx::RoomLogicHelper::JoinRoom(
+      12345, "", [&](const RoomAccessPacket&) { ++succeeded; }, [&](const std::string& e) { failed.push_back(e); });
+  EXPECT_TRUE(QeHrx::RoomLogicHelper::processing());
+  QeHrx::RoomLogicHelper::JoinRoom(
+      12345, "", [&](const RoomAccessPacket&) { ++succeeded; }, [&](const std::string& e) { failed.push_back(e); });
+  ASSERT_TRUE(Pump([&] { return !QeHrx::RoomLogicHelper::processing(); }));
+  EXPECT_EQ(succeeded, 0);
+  EXPECT_EQ(failed.size(), 1u);
+}
+
+}  // namespace
+}  // namespace Vessik::MasterServer

@@ -1,0 +1,76 @@
+#pragma once
+// The master's side of the match's requests, scripted: an in-process wire whose far end
+// records every request and answers 5029 and 6016 as the test says. The wire is pumped once
+// a frame by a component of the world it is made in.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "engine/core/behaviour.h"
+#include "engine/core/game_object.h"
+#include "masterserver/net/incomming_message.h"
+#include "masterserver/net/loopback_peer.h"
+#include "match/master_operations.h"
+#include "playerdata/player_data.h"
+
+namespace match_test {
+
+class WirePump final : public engine::Behaviour {
+  KORVANE_TYPE(WirePump, engine::Behaviour, "MatchTest.WirePump")
+
+ public:
+  Vessik::Networking::LoopbackPeer::Pair wire;
+
+ protected:
+  void Update() override {
+    if (wire.first) wire.first->Update();
+    if (wire.second) wire.second->Update();
+  }
+};
+
+class ScriptedMaster {
+ public:
+  struct Request {
+    std::int16_t opCode;
+    std::vector<std::uint8_t> body;
+  };
+
+  // Made with the server world current.
+  ScriptedMaster() {
+    pump_ = engine::GameObject::Create("Master wire")->AddComponent<WirePump>();
+    pump_->wire = Vessik::Networking::LoopbackPeer::CreatePair();
+    pump_->wire.second->MessageReceived().Subscribe([this](const Vessik::Networking::IncommingMessagePtr& message) {
+      const auto bytes = message->AsBytes();
+      requests.push_back({message->OpCode(), {bytes.begin(), bytes.end()}});
+      if (message->OpCode() == Korvane::MasterOperationCodes::GetRandomPlayerData) {
+        if (randomPlayer) {
+          message->Respond(randomPlayer->Serialize(), Vessik::Networking::ResponseStatus::Success);
+        } else {
+          message->Respond(Vessik::Networking::ResponseStatus::Failed);
+        }
+      } else if (message->OpCode() == Korvane::MasterOperationCodes::GetPlayerClanData) {
+        message->Respond(Vessik::Networking::ResponseStatus::Success);
+      }
+    });
+    Korvane::MatchMasterOperations::SetConnection(pump_->wire.first);
+  }
+
+  std::vector<Request> Of(std::int16_t opCode) const {
+    std::vector<Request> found;
+    for (const auto& r : requests)
+      if (r.opCode == opCode) found.push_back(r);
+    return found;
+  }
+
+  // What 5029 answers with; none: a failed answer.
+  std::optional<Korvane::PlayerData> randomPlayer;
+  std::vector<Request> requests;
+
+ private:
+  WirePump* pump_ = nullptr;
+};
+
+}  // namespace match_test
