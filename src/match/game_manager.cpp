@@ -5,6 +5,7 @@
 #include <exception>
 #include <string>
 
+#include "combat/health.h"
 #include "content/items/databases.h"
 #include "engine/core/application.h"
 #include "engine/core/debug.h"
@@ -15,6 +16,7 @@
 #include "engine/net/network_connection.h"
 #include "engine/net/network_server.h"
 #include "masterserver/modules/spawners/hrx_spawners_server.h"
+#include "match/combat_match.h"
 #include "match/game_rule.h"
 #include "match/player_properties.h"
 #include "match/player_records.h"
@@ -140,6 +142,10 @@ void GameManager::Awake() {
   }
   slot = this;
   gameState_ = GameState::Inactive;
+  // Health and damage reach the match through the combat slot while this manager lives.
+  combat_ = std::make_unique<CombatMatchOfGameManager>(*this);
+  SetCombatMatch(combat_.get());
+  GameRule::SetRespawnAllHandler([] { Health::SyncRespawnAll(); });
 }
 
 void GameManager::Start() {
@@ -163,7 +169,12 @@ void GameManager::OnDestroy() {
     scores->onScoreDataUnregistered.Unsubscribe(unregisteredToken_);
   }
   auto& slot = instanceSlot.Get();
-  if (slot.Get() == this) slot = nullptr;
+  if (slot.Get() == this) {
+    slot = nullptr;
+    SetCombatMatch(nullptr);
+    GameRule::SetRespawnAllHandler({});
+  }
+  combat_.reset();
   // The rule goes with the match: answers still on their way find it gone.
   gameRule_.reset();
 }

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "combat/damage_types.h"
+#include "combat/match_hook.h"
 #include "content/items/currency.h"
 #include "engine/core/event.h"
 #include "engine/core/ref.h"
@@ -24,7 +26,6 @@
 #include "engine/math/quaternion.h"
 #include "engine/net/network_behaviour.h"
 #include "match/game_state.h"
-#include "match/kill_info.h"
 #include "match/player_records.h"
 
 namespace Korvane {
@@ -222,6 +223,7 @@ class GameManager : public engine::NetworkBehaviour {
   engine::EventToken registeredToken_;
   engine::EventToken unregisteredToken_;
   std::vector<std::function<void(GameRule&)>> onGameRuleInitialized_;
+  std::unique_ptr<ICombatMatch> combat_;
 };
 
 }  // namespace Korvane

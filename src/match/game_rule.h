@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "combat/damage_types.h"
 #include "content/items/currency.h"
 #include "engine/math/quaternion.h"
 #include "engine/math/vector3.h"
 #include "engine/net/network_writer.h"
 #include "match/game_state.h"
-#include "match/kill_info.h"
 
 namespace engine {
 class NetworkConnection;

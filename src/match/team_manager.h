@@ -29,6 +29,15 @@ class TeamManager final : public Singleton<TeamManager> {
   void AddTeammate(std::uint8_t teamID, Unit* unit);
   // False when the unit was not in that team.
   bool RemoveTeammate(std::uint8_t teamID, Unit* unit);
+  // To and from the list of the team the unit reports now; a later change of its team does
+  // not move it between lists.
+  void AddUnit(Unit& unit);
+  void RemoveUnit(Unit& unit);
+
+ protected:
+  // While it lives, enabled units join its lists.
+  void Awake() override;
+  void OnDestroy() override;
 };
 
 }  // namespace Korvane

@@ -9,7 +9,7 @@
 
 #include "engine/core/application.h"
 #include "match/game_manager.h"
-#include "match/kill_info.h"
+#include "combat/damage_types.h"
 #include "match/match_worlds.h"
 #include "match/team_manager.h"
 #include "playerdata/player_data.h"

@@ -48,7 +48,7 @@ struct UnitTeamLists {
   static UnitTeamLists& Current();
 };
 
-class Unit : public engine::Behaviour, public ITeamIdentity, public IUnitTarget, public IUnitObstacle {
+class Unit : public engine::Behaviour, public virtual ITeamIdentity, public IUnitTarget, public IUnitObstacle {
   KORVANE_TYPE(Unit, engine::Behaviour, "Korvane.Unit")
 
  public:
