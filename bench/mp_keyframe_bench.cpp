@@ -7,8 +7,6 @@
 // this thread's CPU clock) as a share of one core, and the engine bytes each client sends
 // and receives (the transport's payloads, without the UDP and peer headers).
 
-#include <time.h>
-
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -30,7 +28,7 @@
 #include "engine/testing/driver.h"
 #include "engine/testing/free_port.h"
 #include "foundation/object_pool.h"
-#include "counting_transport.h"
+#include "mp_bench_support.h"
 #include "gameserver/replication/keyframe_synchronization_handler.h"
 #include "gameserver/replication/network_writer_reader_extensions.h"
 #include "gameserver/transport/lidgren_network_transport.h"
@@ -40,7 +38,7 @@ namespace {
 using Ext = NetworkWriterReaderExtensions;
 using QeSynchronization::Keyframe;
 using QeSynchronization::KeyframeSynchronizationHandler;
-using bench::CountingTransport;
+using bench::LockstepWorlds;
 
 constexpr int kClients = 50;
 constexpr double kFrame = 1.0 / 60.0;
@@ -125,12 +123,6 @@ class BenchManager final : public engine::NetworkManager {
   }
 };
 
-struct Side {
-  std::unique_ptr<engine::testing::TestWorld> world;
-  std::shared_ptr<CountingTransport> transport;
-  BenchManager* manager = nullptr;
-};
-
 engine::GameObject* MakeBodyTemplate() {
   auto* go = engine::GameObject::Create("BenchBody");
   auto* identity = go->AddComponent<engine::NetworkIdentity>();
@@ -141,81 +133,37 @@ engine::GameObject* MakeBodyTemplate() {
   return go;
 }
 
-double ThreadCpuSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
 void BM_FiftyOwnersForwardedByOneServer(benchmark::State& state) {
   engine::Debug::SetStderrEnabled(false);
   const int port = engine::testing::FreeUdpPort();
-  std::vector<Side> sides(kClients + 1);
+  LockstepWorlds worlds(kClients);
   for (int i = 0; i <= kClients; ++i) {
-    Side& side = sides[i];
-    side.world = std::make_unique<engine::testing::TestWorld>();
-    engine::World::Scope scope(side.world->world());
-    side.transport = std::make_shared<CountingTransport>(std::make_shared<Korvane::LidgrenNetworkTransport>());
-    engine::NetworkTransport::SetActive(side.transport);
+    engine::World::Scope scope(worlds.world(i));
     engine::GameObject* body = MakeBodyTemplate();
-    side.manager = engine::GameObject::Create("Manager")->AddComponent<BenchManager>();
-    side.manager->playerPrefab = body;
+    auto* manager = engine::GameObject::Create("Manager")->AddComponent<BenchManager>();
+    manager->playerPrefab = body;
     if (i == 0) {
-      if (!side.manager->StartServer(port, kClients + 4)) {
+      if (!manager->StartServer(port, kClients + 4)) {
         state.SkipWithError("the server cannot listen");
         return;
       }
     } else {
       engine::ClientScene::RegisterPrefab(body);
-      side.manager->StartClient("127.0.0.1", port);
+      manager->StartClient("127.0.0.1", port);
     }
   }
-  auto stepAll = [&] {
-    for (Side& side : sides) side.world->Step(kFrame);
-  };
-  auto everyoneSeesEveryone = [&] {
-    for (int i = 1; i <= kClients; ++i) {
-      engine::World::Scope scope(sides[i].world->world());
-      if (engine::ClientScene::objects().size() < static_cast<std::size_t>(kClients)) return false;
-    }
-    return true;
-  };
-  int frames = 0;
-  while (!everyoneSeesEveryone() && frames < 6000) {
-    stepAll();
-    ++frames;
-  }
-  if (frames >= 6000) {
+  if (!worlds.WaitForObjects(kClients, kFrame)) {
     state.SkipWithError("the clients did not all connect and spawn");
     return;
   }
-  for (int i = 0; i < 60; ++i) stepAll();
 
   double serverCpu = 0;
-  std::uint64_t clientSent = 0, clientReceived = 0;
-  for (auto _ : state) {
-    for (Side& side : sides) side.transport->sent = side.transport->received = 0;
-    serverCpu = 0;
-    for (int frame = 0; frame < 60 * kMeasuredSeconds; ++frame) {
-      const double before = ThreadCpuSeconds();
-      sides[0].world->Step(kFrame);
-      serverCpu += ThreadCpuSeconds() - before;
-      for (int i = 1; i <= kClients; ++i) sides[i].world->Step(kFrame);
-    }
-    clientSent = clientReceived = 0;
-    for (int i = 1; i <= kClients; ++i) {
-      clientSent += sides[i].transport->sent;
-      clientReceived += sides[i].transport->received;
-    }
-  }
+  for (auto _ : state) serverCpu = worlds.Measure(60 * kMeasuredSeconds, kFrame);
   const double perClient = static_cast<double>(kClients) * kMeasuredSeconds;
   state.counters["server_cpu_percent_of_core"] = serverCpu / kMeasuredSeconds * 100.0;
-  state.counters["client_bytes_sent_per_s"] = static_cast<double>(clientSent) / perClient;
-  state.counters["client_bytes_received_per_s"] = static_cast<double>(clientReceived) / perClient;
-  state.counters["server_bytes_sent_per_s"] = static_cast<double>(sides[0].transport->sent) / kMeasuredSeconds;
-
-  // The clients go first, the server last.
-  while (!sides.empty()) sides.pop_back();
+  state.counters["client_bytes_sent_per_s"] = static_cast<double>(worlds.ClientBytesSent()) / perClient;
+  state.counters["client_bytes_received_per_s"] = static_cast<double>(worlds.ClientBytesReceived()) / perClient;
+  state.counters["server_bytes_sent_per_s"] = static_cast<double>(worlds.ServerBytesSent()) / kMeasuredSeconds;
 }
 BENCHMARK(BM_FiftyOwnersForwardedByOneServer)->Iterations(1)->Unit(benchmark::kMillisecond);
 

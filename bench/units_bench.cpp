@@ -9,18 +9,14 @@
 // the server sends (payloads, without the UDP and peer headers). On a shared machine these
 // are upper bounds.
 
-#include <time.h>
-
 #include <cmath>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
-#include "counting_transport.h"
+#include "mp_bench_support.h"
 #include "engine/anim/animator.h"
 #include "engine/anim/animator_controller.h"
 #include "engine/core/debug.h"
@@ -34,6 +30,7 @@
 #include "engine/testing/driver.h"
 #include "engine/testing/free_port.h"
 #include "gameserver/replication/actor_body.h"
+#include "gameserver/replication/animator_support.h"
 #include "gameserver/replication/animator_synchronization.h"
 #include "gameserver/replication/body_synchronization.h"
 #include "gameserver/replication/keyframe_synchronization_handler.h"
@@ -41,7 +38,7 @@
 
 namespace {
 
-using bench::CountingTransport;
+using bench::LockstepWorlds;
 using QeSynchronization::KeyframeAnimatorSynchronization;
 using QeSynchronization::KeyframeSynchronizationHandler;
 
@@ -50,13 +47,6 @@ constexpr int kUnits = 50;
 constexpr double kFrame = 1.0 / 60.0;
 constexpr int kMeasuredSeconds = 5;
 constexpr std::uint32_t kAssetId = 0x554E4954;
-
-std::shared_ptr<const engine::AnimatorController> Controller() {
-  std::ifstream in(std::string(KORVANE_DATA_DIR) + "/units/TestUnit.controller.json");
-  std::stringstream text;
-  text << in.rdbuf();
-  return engine::AnimatorController::Load(text.str(), "TestUnit.controller.json").asset;
-}
 
 // The body: the pose on the transform. On the server it walks a circle and runs its
 // animator; on a client it plays the keyframes back as a unit's motor would.
@@ -104,19 +94,7 @@ engine::GameObject* MakeUnit(const std::shared_ptr<const engine::AnimatorControl
   auto* sync = go->AddComponent<KeyframeAnimatorSynchronization>();
   sync->animator = engine::Ref<engine::Animator>(animator);
   sync->updateAnimatorManually = true;
-  QeSynchronization::AnimatorLayerInfo base;
-  base.layer = "Base";
-  QeSynchronization::AnimatorLayerInfo upper;
-  upper.layer = "Upper";
-  upper.layerIndex = 1;
-  upper.synchronizeWeight = true;
-  upper.useEmptyState = true;
-  upper.emptyState = QeSynchronization::SyncedAnimatorState("Upper.Empty");
-  sync->layerInfos = {base, upper};
-  QeSynchronization::AnimatorParameterInfo speed;
-  speed.parameter = "Speed";
-  speed.parameterHash = engine::StringHash("Speed");
-  sync->parameterInfos = {speed};
+  replication_test::ConfigureTestUnitAnimator(*sync);
   go->AddComponent<KeyframeSynchronizationHandler>();
   go->SetActive(true);
   return go;
@@ -132,37 +110,21 @@ class BenchManager final : public engine::NetworkManager {
   }
 };
 
-struct Side {
-  std::unique_ptr<engine::testing::TestWorld> world;
-  std::shared_ptr<CountingTransport> transport;
-  BenchManager* manager = nullptr;
-};
-
-double ThreadCpuSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
 void BM_FiftyUnitsObservedByTwentyClients(benchmark::State& state) {
   engine::Debug::SetStderrEnabled(false);
   const int port = engine::testing::FreeUdpPort();
-  const auto controller = Controller();
+  const auto controller = replication_test::TestUnitController();
   if (!controller) {
     state.SkipWithError("the test unit's controller does not load");
     return;
   }
-  std::vector<Side> sides(kClients + 1);
+  LockstepWorlds worlds(kClients);
   for (int i = 0; i <= kClients; ++i) {
-    Side& side = sides[static_cast<std::size_t>(i)];
-    side.world = std::make_unique<engine::testing::TestWorld>();
-    engine::World::Scope scope(side.world->world());
-    side.transport = std::make_shared<CountingTransport>(std::make_shared<Korvane::LidgrenNetworkTransport>());
-    engine::NetworkTransport::SetActive(side.transport);
-    side.manager = engine::GameObject::Create("Manager")->AddComponent<BenchManager>();
-    side.manager->autoCreatePlayer = false;
+    engine::World::Scope scope(worlds.world(i));
+    auto* manager = engine::GameObject::Create("Manager")->AddComponent<BenchManager>();
+    manager->autoCreatePlayer = false;
     if (i == 0) {
-      if (!side.manager->StartServer(port, kClients + 4)) {
+      if (!manager->StartServer(port, kClients + 4)) {
         state.SkipWithError("the server cannot listen");
         return;
       }
@@ -180,51 +142,20 @@ void BM_FiftyUnitsObservedByTwentyClients(benchmark::State& state) {
             return copy;
           },
           [](engine::GameObject* copy) { engine::Object::Destroy(copy); });
-      side.manager->StartClient("127.0.0.1", port);
+      manager->StartClient("127.0.0.1", port);
     }
   }
-  auto stepAll = [&] {
-    for (Side& side : sides) side.world->Step(kFrame);
-  };
-  auto everyoneSeesEveryUnit = [&] {
-    for (int i = 1; i <= kClients; ++i) {
-      engine::World::Scope scope(sides[static_cast<std::size_t>(i)].world->world());
-      if (engine::ClientScene::objects().size() < static_cast<std::size_t>(kUnits)) return false;
-    }
-    return true;
-  };
-  int frames = 0;
-  while (!everyoneSeesEveryUnit() && frames < 6000) {
-    stepAll();
-    ++frames;
-  }
-  if (frames >= 6000) {
+  if (!worlds.WaitForObjects(kUnits, kFrame)) {
     state.SkipWithError("the clients did not all connect and spawn");
     return;
   }
-  for (int i = 0; i < 60; ++i) stepAll();
 
   double serverCpu = 0;
-  std::uint64_t clientReceived = 0;
-  for (auto _ : state) {
-    for (Side& side : sides) side.transport->sent = side.transport->received = 0;
-    serverCpu = 0;
-    for (int frame = 0; frame < 60 * kMeasuredSeconds; ++frame) {
-      const double before = ThreadCpuSeconds();
-      sides[0].world->Step(kFrame);
-      serverCpu += ThreadCpuSeconds() - before;
-      for (int i = 1; i <= kClients; ++i) sides[static_cast<std::size_t>(i)].world->Step(kFrame);
-    }
-    clientReceived = 0;
-    for (int i = 1; i <= kClients; ++i) clientReceived += sides[static_cast<std::size_t>(i)].transport->received;
-  }
+  for (auto _ : state) serverCpu = worlds.Measure(60 * kMeasuredSeconds, kFrame);
   state.counters["server_cpu_percent_of_core"] = serverCpu / kMeasuredSeconds * 100.0;
   state.counters["client_bytes_received_per_s"] =
-      static_cast<double>(clientReceived) / (static_cast<double>(kClients) * kMeasuredSeconds);
-  state.counters["server_bytes_sent_per_s"] = static_cast<double>(sides[0].transport->sent) / kMeasuredSeconds;
-
-  // The clients go first, the server last.
-  while (!sides.empty()) sides.pop_back();
+      static_cast<double>(worlds.ClientBytesReceived()) / (static_cast<double>(kClients) * kMeasuredSeconds);
+  state.counters["server_bytes_sent_per_s"] = static_cast<double>(worlds.ServerBytesSent()) / kMeasuredSeconds;
 }
 BENCHMARK(BM_FiftyUnitsObservedByTwentyClients)->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -18,22 +18,14 @@
 #include "engine/net/network_identity.h"
 #include "engine/testing/driver.h"
 #include "gameserver/replication/animator_support.h"
+#include "gameserver/replication/hex.h"
 
 namespace {
 
 using QeSynchronization::AnimatorSynchronization;
 using QeSynchronization::KeyframeAnimatorSynchronization;
 
-std::string Hex(const std::vector<std::uint8_t>& bytes) {
-  static const char* digits = "0123456789ABCDEF";
-  std::string out;
-  for (std::uint8_t b : bytes) {
-    if (!out.empty()) out += ' ';
-    out += digits[b >> 4];
-    out += digits[b & 15];
-  }
-  return out;
-}
+using replication_test::Hex;
 
 struct Call {
   std::string kind;  // "play" or "fade"

@@ -42,15 +42,6 @@ class AuthorityDistribution : public ::testing::Test {
   std::size_t Held(engine::NetworkConnection* conn) {
     return manager->ownersDictionary.count(conn) ? manager->ownersDictionary.at(conn)->ownedObjects.size() : 0;
   }
-  // How many copies the client of `world` has authority over.
-  int AuthoritiesOn(int world) {
-    net.d.MakeCurrent(world);
-    int count = 0;
-    for (const auto& [id, ref] : engine::ClientScene::objects())
-      if (ref.Get() && ref.Get()->hasAuthority()) ++count;
-    net.d.MakeCurrent(0);
-    return count;
-  }
 
   NetWorlds net{3, MakeProp, false};
   std::vector<engine::NetworkConnection*> conns;
@@ -70,8 +61,8 @@ TEST_F(AuthorityDistribution, EachObjectGoesToTheLeastLoadedConnection) {
   EXPECT_FALSE(next->hasAuthority()) << "the server gave it away";
 
   // The clients hear it.
-  ASSERT_TRUE(net.d.RunUntil([&] { return AuthoritiesOn(1) + AuthoritiesOn(2) == 9; }, 120));
-  EXPECT_EQ(AuthoritiesOn(3), 0) << "a client never gains authority the server did not give";
+  ASSERT_TRUE(net.d.RunUntil([&] { return net.AuthoritiesOn(1) + net.AuthoritiesOn(2) == 9; }, 120));
+  EXPECT_EQ(net.AuthoritiesOn(3), 0) << "a client never gains authority the server did not give";
 
   // Registering twice changes nothing.
   PlayerConnectionEvents::Current().joined.Invoke(conns[0]);
@@ -105,8 +96,8 @@ TEST_F(AuthorityDistribution, ALeavingPlayersObjectsGoToTheOthersInTheSamePass) 
     auto* identity = engine::NetworkServer::FindLocalObject(id);
     EXPECT_TRUE(identity->clientAuthorityOwner() == conns[1] || identity->clientAuthorityOwner() == conns[2]);
   }
-  ASSERT_TRUE(net.d.RunUntil([&] { return AuthoritiesOn(2) == 6 && AuthoritiesOn(3) == 6; }, 120));
-  EXPECT_EQ(AuthoritiesOn(1), 0) << "taken back from the player who left";
+  ASSERT_TRUE(net.d.RunUntil([&] { return net.AuthoritiesOn(2) == 6 && net.AuthoritiesOn(3) == 6; }, 120));
+  EXPECT_EQ(net.AuthoritiesOn(1), 0) << "taken back from the player who left";
 }
 
 TEST_F(AuthorityDistribution, UnregisteringForgetsTheObjectWithoutTakingItBack) {

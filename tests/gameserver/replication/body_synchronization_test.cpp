@@ -18,6 +18,7 @@
 #include "engine/physics/physics.h"
 #include "engine/testing/driver.h"
 #include "gameserver/replication/body_support.h"
+#include "gameserver/replication/hex.h"
 #include "gameserver/replication/keyframe_synchronization_handler.h"
 
 namespace {
@@ -31,16 +32,7 @@ using Korvane::TransformSynchronization;
 using QeSynchronization::KeyframeSynchronizationHandler;
 using replication_test::WalkingBody;
 
-std::string Hex(const std::vector<std::uint8_t>& bytes) {
-  static const char* digits = "0123456789ABCDEF";
-  std::string out;
-  for (std::uint8_t b : bytes) {
-    if (!out.empty()) out += ' ';
-    out += digits[b >> 4];
-    out += digits[b & 15];
-  }
-  return out;
-}
+using replication_test::Hex;
 
 class BodySync : public ::testing::Test {
  protected:

@@ -128,6 +128,16 @@ class NetWorlds {
     d.MakeCurrent(was);
     return netId;
   }
+  // How many copies the client of `world` has authority over.
+  int AuthoritiesOn(int world) {
+    const int was = d.current();
+    d.MakeCurrent(world);
+    int count = 0;
+    for (const auto& [id, ref] : engine::ClientScene::objects())
+      if (ref.Get() && ref.Get()->hasAuthority()) ++count;
+    d.MakeCurrent(was);
+    return count;
+  }
   void Steps(int frames, double dt = engine::testing::kDefaultFrame) {
     for (int i = 0; i < frames; ++i) d.Step(dt);
   }

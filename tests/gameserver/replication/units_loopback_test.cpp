@@ -114,14 +114,6 @@ class UnitsLoopback : public ::testing::Test {
     net.d.MakeCurrent(0);
     return p;
   }
-  int AuthoritiesOn(int world) {
-    net.d.MakeCurrent(world);
-    int count = 0;
-    for (const auto& [id, ref] : engine::ClientScene::objects())
-      if (ref.Get() && ref.Get()->hasAuthority()) ++count;
-    net.d.MakeCurrent(0);
-    return count;
-  }
 
   NetWorlds net{2, MakeTestUnit, false, [](int) { return std::make_shared<Korvane::LidgrenNetworkTransport>(); }};
 };
@@ -180,7 +172,7 @@ TEST_F(UnitsLoopback, AuthorityGoesToTheLeastLoadedAndALeaversUnitsToTheOther) {
     ids.push_back(SpawnUnit());
     manager->RegisterDistributedAuthorityObject(engine::NetworkServer::FindLocalObject(ids.back()));
   }
-  ASSERT_TRUE(PumpUntil([&] { return AuthoritiesOn(1) == 2 && AuthoritiesOn(2) == 2; }));
+  ASSERT_TRUE(PumpUntil([&] { return net.AuthoritiesOn(1) == 2 && net.AuthoritiesOn(2) == 2; }));
 
   // Forged keyframes: for a unit the sender does not own, and a NaN pose for one it owns.
   net.d.MakeCurrent(0);
@@ -222,7 +214,7 @@ TEST_F(UnitsLoopback, AuthorityGoesToTheLeastLoadedAndALeaversUnitsToTheOther) {
   PlayerConnectionEvents::Current().left.Invoke(conns[0]);
   EXPECT_EQ(manager->ownersDictionary.at(second)->ownedObjects.size(), 4u);
   EXPECT_TRUE(manager->undistributedAuthorityObjects.empty());
-  ASSERT_TRUE(PumpUntil([&] { return AuthoritiesOn(2) == 4 && AuthoritiesOn(1) == 0; }));
+  ASSERT_TRUE(PumpUntil([&] { return net.AuthoritiesOn(2) == 4 && net.AuthoritiesOn(1) == 0; }));
 }
 
 }  // namespace
