@@ -8,6 +8,7 @@
 #include "engine/core/transform.h"
 #include "engine/math/mathf.h"
 #include "engine/prefs/player_prefs.h"
+#include "character/player/unit_update_manager.h"
 #include "foundation/cullable.h"
 #include "foundation/math_utility.h"
 
@@ -48,6 +49,8 @@ void PlayerCameraState::BlendTowards(const PlayerCameraState& to, float t) {
 
 void PlayerCameraController::Awake() {
   Singleton::Awake();
+  if (!camera) camera = gameObject()->GetComponent<engine::Camera>();
+  UnitUpdateRequest::SetCamera(CameraTransform());  // the scheduler ranks units by nearness to it
   cameraStatesDict.clear();
   for (const PlayerCameraState& s : cameraStates) cameraStatesDict[s.name] = s;  // a later one replaces
   auto it = cameraStatesDict.find(defaultCameraState);
@@ -58,6 +61,11 @@ void PlayerCameraController::Awake() {
 }
 
 void PlayerCameraController::Start() {}
+
+void PlayerCameraController::OnDestroy() {
+  Singleton::OnDestroy();
+  if (UnitUpdateRequest::camera() == CameraTransform()) UnitUpdateRequest::SetCamera(nullptr);
+}
 
 void PlayerCameraController::Update() {
   if (auto* manager = QeOptimization::CullingGroupManager::instance())

@@ -164,6 +164,7 @@ class PlayerCameraController : public Singleton<PlayerCameraController> {
   void Awake() override;
   void Start() override;
   void Update() override;
+  void OnDestroy() override;
 
  private:
   engine::Transform* CameraTransform() const;

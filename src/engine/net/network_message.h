@@ -8,6 +8,7 @@
 #include <functional>
 #include <string_view>
 
+#include "engine/anim/string_hash.h"
 #include "engine/net/network_writer.h"
 
 namespace engine {
@@ -67,15 +68,7 @@ struct NetworkMessage {
 
 using NetworkMessageDelegate = std::function<void(NetworkMessage&)>;
 
-// The id of a command or remote call: a 32-bit FNV-1a hash of "Type.Method", stable
-// across builds and platforms, so both ends compute it alike.
-constexpr std::int32_t StringHash(std::string_view text) {
-  std::uint32_t hash = 2166136261u;
-  for (char c : text) {
-    hash ^= static_cast<std::uint8_t>(c);
-    hash *= 16777619u;
-  }
-  return static_cast<std::int32_t>(hash);
-}
+// The id of a command or remote call is StringHash("Type.Method") (engine/anim/string_hash.h,
+// the one hash of names every process shares), so both ends compute it alike.
 
 }  // namespace engine
