@@ -52,7 +52,8 @@ class TestSoldier : public PlayerController {
 // A soldier body with its controller; `remote` soldiers carry a network identity without
 // authority (the other players' soldiers on a client).
 template <class T = TestSoldier>
-T* MakeSoldier(engine::Vector3 at, bool remote, std::int8_t team = 0, const char* name = "Soldier") {
+T* MakeSoldier(engine::Vector3 at, bool remote, std::int8_t team = 0, const char* name = "Soldier",
+               bool cameraStates = false) {
   engine::GameObject* go = engine::GameObject::Create(name);
   go->SetActive(false);
   go->SetLayer(kSoldierLayer);
@@ -62,6 +63,7 @@ T* MakeSoldier(engine::Vector3 at, bool remote, std::int8_t team = 0, const char
   auto* controller = go->AddComponent<engine::CharacterController>();
   controller->center = {0, 1, 0};
   go->AddComponent<Actor>()->groundLayer = 1 << 0;
+  if (cameraStates) go->AddComponent<PlayerCameraStateController>();
   T* soldier = go->AddComponent<T>();
   go->SetActive(true);
   return soldier;
