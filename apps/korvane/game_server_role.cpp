@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "character/player/player_motor.h"
 #include "engine/core/debug.h"
 #include "engine/core/game_object.h"
 #include "engine/core/object.h"
@@ -47,6 +48,11 @@ bool StartGameServer() {
     Korvane::KorvaneSpawnedProcessOptions::Initialize();
   } catch (const std::invalid_argument& error) {
     return Refuse(std::string("Args failed: ") + error.what());
+  }
+  {
+    // Character physics runs at -characterPhysicsFramerate on a spawned game server.
+    const auto& options = Korvane::KorvaneSpawnedProcessOptions::Current();
+    Korvane::CharacterPhysicsSchedule::Current() = {options.isSpawnedProccess, options.characterPhysicsUpdateInterval};
   }
   std::string error;
   if (!Korvane::GameServerSettings::LoadCurrent(error)) return Refuse("settings: " + error);
