@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "character/animation/hash.h"
 #include "character/player/player_camera_controller.h"
 #include "engine/core/game_object.h"
 #include "engine/core/time.h"
@@ -202,13 +203,27 @@ void PlayerController::PostUpdate(float deltaTime, bool dead, bool, bool, bool) 
   }
   if (!dead) {
     if (hasAuthority()) {
-      if (PlayerCameraController* camera = playerCameraController())
-        UpdateFaceDirectionAndAimTarget(camera->GetForwardDirection(), camera->GetAimTarget(), true, deltaTime);
+      if (PlayerCameraController* camera = playerCameraController()) {
+        // While throwing a grenade from cover the aim stays where the throw began.
+        const engine::Vector3 target = IsThrowingGrenadeFromCover() ? aimTarget : camera->GetAimTarget();
+        UpdateFaceDirectionAndAimTarget(camera->GetForwardDirection(), target, true, deltaTime);
+      }
     }
     UpdateRotation(GetAngleToForward(), rotateSpeed, 180, deltaTime);
   }
   if (engine::Animator* a = animator()) a->SetEnabled(false);
   updatedOnce = true;
+}
+
+bool PlayerController::IsThrowingGrenadeFromCover() const {
+  const engine::Animator* a = animator();
+  if (!a || a->layerCount() == 0) return false;
+  auto throwing = [](int32_t tag) {
+    return tag == Hash::throwGrenadeWhenCoveringTag || tag == Hash::throwGrenadeFromCoverTag ||
+           tag == Hash::throwGrenadeFromCoverUpTag;
+  };
+  return throwing(a->GetCurrentStateSnapshot(0).tagHash) ||
+         (a->IsInTransition(0) && throwing(a->GetNextStateSnapshot(0).tagHash));
 }
 
 void PlayerController::PrepareForInterpolation(bool, bool, float deltaTime, int) {

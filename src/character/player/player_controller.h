@@ -86,6 +86,8 @@ class PlayerController : public PlayerMotor, public QeOptimization::IUpdateHandl
   virtual void OnDie(IDamageDealer* dealer, std::uint32_t deathCount);
   virtual void OnRespawn();
   void UpdateCameraState();
+  // The base layer is in (or fading to) a grenade throw from cover.
+  bool IsThrowingGrenadeFromCover() const;
 
   void OnCoverPeek() override;
   void OnEvade() override;

@@ -8,7 +8,7 @@
 #include "character/player/unit_update_manager.h"
 #include "engine/core/time.h"
 #include "engine/testing/driver.h"
-#include "soldier_support.h"
+#include "soldier_fixture.h"
 
 namespace Korvane {
 namespace {

@@ -7,7 +7,7 @@
 #include "character/player/player_motor.h"
 #include "engine/core/time.h"
 #include "engine/testing/driver.h"
-#include "soldier_support.h"
+#include "soldier_fixture.h"
 
 namespace Korvane {
 namespace {

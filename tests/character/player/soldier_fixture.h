@@ -3,11 +3,13 @@
 // world (visibility, culling, line of sight, death) is plain fields and whose requests to
 // the scheduler are recorded.
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "character/player/player_controller.h"
+#include "engine/anim/animator.h"
 #include "engine/core/game_object.h"
 #include "engine/net/network_identity.h"
 #include "player_fixture.h"
@@ -53,7 +55,7 @@ class TestSoldier : public PlayerController {
 // authority (the other players' soldiers on a client).
 template <class T = TestSoldier>
 T* MakeSoldier(engine::Vector3 at, bool remote, std::int8_t team = 0, const char* name = "Soldier",
-               bool cameraStates = false) {
+               bool cameraStates = false, std::shared_ptr<const engine::AnimatorController> model = nullptr) {
   engine::GameObject* go = engine::GameObject::Create(name);
   go->SetActive(false);
   go->SetLayer(kSoldierLayer);
@@ -64,6 +66,7 @@ T* MakeSoldier(engine::Vector3 at, bool remote, std::int8_t team = 0, const char
   controller->center = {0, 1, 0};
   go->AddComponent<Actor>()->groundLayer = 1 << 0;
   if (cameraStates) go->AddComponent<PlayerCameraStateController>();
+  if (model) engine::GameObject::Create("Model", go->transform())->AddComponent<engine::Animator>()->SetController(model);
   T* soldier = go->AddComponent<T>();
   go->SetActive(true);
   return soldier;
