@@ -21,6 +21,7 @@
 #include "engine/math/vector2.h"
 #include "engine/math/vector3.h"
 #include "engine/physics/physics.h"
+#include "content/items/weapons.h"  // ShakeOptions
 #include "engine/render/camera.h"
 #include "foundation/singleton.h"
 
@@ -51,24 +52,6 @@ struct CameraKick {
   engine::Vector3 kickVelocity{0, 0, 0};         // m/s
   engine::Vector3 kickAngularVelocity{0, 0, 0};  // degrees/s
   float remainingTime = 0;
-};
-
-// One camera shake's description.
-struct ShakeOptions {
-  int numberOfShakes = 3;
-  engine::Vector3 shakeAmount{1, 1, 1};
-  engine::Vector3 rotationAmount{1, 1, 1};
-  float distance = 0.015f;
-  float speed = 50;
-  float decay = 0.2f;
-  bool multiplyByTimeScale = true;
-
-  ShakeOptions() = default;
-  ShakeOptions(int shakes, bool byTimeScale, engine::Vector3 amount, engine::Vector3 rotation, float dist, float spd,
-               float dec)
-      : numberOfShakes(shakes), shakeAmount(amount), rotationAmount(rotation), distance(dist), speed(spd),
-        decay(dec), multiplyByTimeScale(byTimeScale) {}
-  static ShakeOptions Default() { return {}; }
 };
 
 class PlayerCameraController : public Singleton<PlayerCameraController> {

@@ -180,57 +180,42 @@ void QueuedInputSource::Poll(InputDeviceState& state) {
 
 // ---- scripted source
 
-void ScriptedInputSource::SetAxis(std::string name, float value) {
+namespace {
+
+InputEvent Named(InputEvent::Kind kind, std::string name, float value = 0) {
   InputEvent e;
-  e.kind = InputEvent::Kind::Axis;
+  e.kind = kind;
   e.name = std::move(name);
   e.value = value;
-  Push(std::move(e));
+  return e;
 }
-void ScriptedInputSource::PressButton(std::string name) {
+
+InputEvent Keyed(InputEvent::Kind kind, KeyCode key) {
   InputEvent e;
-  e.kind = InputEvent::Kind::ButtonDown;
-  e.name = std::move(name);
-  Push(std::move(e));
-}
-void ScriptedInputSource::ReleaseButton(std::string name) {
-  InputEvent e;
-  e.kind = InputEvent::Kind::ButtonUp;
-  e.name = std::move(name);
-  Push(std::move(e));
-}
-void ScriptedInputSource::PressKey(KeyCode key) {
-  InputEvent e;
-  e.kind = InputEvent::Kind::KeyDown;
+  e.kind = kind;
   e.key = key;
-  Push(std::move(e));
+  return e;
 }
-void ScriptedInputSource::ReleaseKey(KeyCode key) {
+
+InputEvent Fingered(InputEvent::Kind kind, int fingerId, Vector2 position = {0, 0}) {
   InputEvent e;
-  e.kind = InputEvent::Kind::KeyUp;
-  e.key = key;
-  Push(std::move(e));
-}
-void ScriptedInputSource::TouchDown(int fingerId, Vector2 position) {
-  InputEvent e;
-  e.kind = InputEvent::Kind::TouchDown;
+  e.kind = kind;
   e.fingerId = fingerId;
   e.position = position;
-  Push(std::move(e));
+  return e;
 }
-void ScriptedInputSource::TouchMove(int fingerId, Vector2 position) {
-  InputEvent e;
-  e.kind = InputEvent::Kind::TouchMove;
-  e.fingerId = fingerId;
-  e.position = position;
-  Push(std::move(e));
-}
-void ScriptedInputSource::TouchUp(int fingerId) {
-  InputEvent e;
-  e.kind = InputEvent::Kind::TouchUp;
-  e.fingerId = fingerId;
-  Push(std::move(e));
-}
+
+}  // namespace
+
+using Kind = InputEvent::Kind;
+void ScriptedInputSource::SetAxis(std::string name, float value) { Push(Named(Kind::Axis, std::move(name), value)); }
+void ScriptedInputSource::PressButton(std::string name) { Push(Named(Kind::ButtonDown, std::move(name))); }
+void ScriptedInputSource::ReleaseButton(std::string name) { Push(Named(Kind::ButtonUp, std::move(name))); }
+void ScriptedInputSource::PressKey(KeyCode key) { Push(Keyed(Kind::KeyDown, key)); }
+void ScriptedInputSource::ReleaseKey(KeyCode key) { Push(Keyed(Kind::KeyUp, key)); }
+void ScriptedInputSource::TouchDown(int fingerId, Vector2 p) { Push(Fingered(Kind::TouchDown, fingerId, p)); }
+void ScriptedInputSource::TouchMove(int fingerId, Vector2 p) { Push(Fingered(Kind::TouchMove, fingerId, p)); }
+void ScriptedInputSource::TouchUp(int fingerId) { Push(Fingered(Kind::TouchUp, fingerId)); }
 
 const ScriptedInputSource::Held* ScriptedInputSource::held(std::string_view control) const {
   for (const auto& h : held_)
