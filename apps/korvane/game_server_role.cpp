@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "character/player/player_motor.h"
 #include "content/settings/content_set.h"
 #include "engine/core/debug.h"
 #include "engine/core/game_object.h"
@@ -54,6 +55,11 @@ bool StartGameServer() {
     Korvane::KorvaneSpawnedProcessOptions::Initialize();
   } catch (const std::invalid_argument& error) {
     return Refuse(std::string("Args failed: ") + error.what());
+  }
+  {
+    // Character physics runs at -characterPhysicsFramerate on a spawned game server.
+    const auto& options = Korvane::KorvaneSpawnedProcessOptions::Current();
+    Korvane::CharacterPhysicsSchedule::Current() = {options.isSpawnedProccess, options.characterPhysicsUpdateInterval};
   }
   std::string error;
   if (!Korvane::GameServerSettings::LoadCurrent(error)) return Refuse("settings: " + error);

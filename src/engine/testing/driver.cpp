@@ -10,6 +10,7 @@
 #include "engine/audio/audio_mixer.h"
 #include "engine/core/application.h"
 #include "engine/core/time.h"
+#include "engine/input/input.h"
 
 namespace engine::testing {
 namespace {
@@ -54,6 +55,15 @@ Driver::Driver() : scope_(test_.world()) { AudioMixer::current().SetRecording(tr
 
 AudioMixer& Driver::audio() { return AudioMixer::current(); }
 Driver::~Driver() = default;
+
+ScriptedInputSource& Driver::input() {
+  if (!input_) {
+    World::Scope scope(world());
+    input_ = std::make_shared<ScriptedInputSource>();
+    Input::SetSource(input_);
+  }
+  return *input_;
+}
 
 void Driver::Step(double dt) { test_.Step(dt); }
 

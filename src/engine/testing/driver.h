@@ -20,6 +20,7 @@
 
 namespace engine {
 class AudioMixer;
+class ScriptedInputSource;
 }
 
 namespace engine::testing {
@@ -78,7 +79,13 @@ class Driver {
   // allocations turns it off).
   AudioMixer& audio();
 
+  // The scripted input of the driver's world (installed as its input source on first use):
+  // axes, buttons, keys, touches, touch-kit controls by name and the back key. Each change
+  // applies at the next Step.
+  ScriptedInputSource& input();
+
  private:
+  std::shared_ptr<ScriptedInputSource> input_;
   LogCapture capture_;
   TestWorld test_;
   World::Scope scope_;

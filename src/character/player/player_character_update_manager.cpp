@@ -1,0 +1,9 @@
+#include "character/player/player_character_update_manager.h"
+
+namespace Korvane {
+
+void PlayerCharacterUpdateManager::DeclareFields(engine::Fields<PlayerCharacterUpdateManager>& f) {
+  UpdateManager::DeclareFields(f);
+}
+
+}  // namespace Korvane

@@ -1,0 +1,209 @@
+#include "character/player/player_motor.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "character/player/player_camera_controller.h"
+#include "engine/core/game_object.h"
+#include "engine/core/object.h"
+#include "engine/core/time.h"
+#include "engine/core/transform.h"
+#include "engine/math/mathf.h"
+#include "engine/math/quaternion.h"
+#include "engine/net/network_client.h"
+#include "engine/net/network_server.h"
+
+namespace Korvane {
+namespace {
+
+using engine::Mathf;
+using engine::Vector3;
+
+engine::WorldLocal<CharacterPhysicsSchedule> schedules;
+
+bool Finite(Vector3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+}  // namespace
+
+CharacterPhysicsSchedule& CharacterPhysicsSchedule::Current() { return schedules.Get(); }
+
+// ---- Player
+
+void Player::Awake() {
+  Unit::Awake();
+  properties_ = gameObject()->GetComponent<IPlayerProperties>();
+  Initialize();
+}
+
+void Player::Start() {
+  Unit::Start();
+  Setup();
+}
+
+// ---- set-up
+
+void PlayerMotor::Initialize() {
+  Player::Initialize();
+  actor_ = gameObject()->GetComponent<Actor>();
+  actionManager_ = ActionManager();
+  pendingToShoot = shooting = isDead = waitingToRespawn = false;
+  faceDirection = transform()->forward();
+}
+
+void PlayerMotor::Setup() {
+  Player::Setup();
+  if (hasAuthority()) {
+    mine_.Get() = engine::Ref<PlayerMotor>(this);
+    receiver_ = PlayerInputReceiver::instance();
+    SetupActionManager();
+    ApplyWeaponSwitch();
+  } else {
+    SetVisibility(false);  // until its first keyframe
+  }
+  if (Actor* a = actor()) a->checkGroundOnFixedUpdate = false;
+  lastPhysicsUpdateTime = engine::Time::time();
+}
+
+void PlayerMotor::OnDestroy() {}
+
+void PlayerMotor::OnApplicationQuit() { engine::Object::DestroyImmediate(gameObject()); }
+
+PlayerInput* PlayerMotor::playerInput() const {
+  PlayerInputReceiver* r = receiver_.Get();
+  return r ? &r->playerInput : nullptr;
+}
+
+PlayerCameraController* PlayerMotor::playerCameraController() const { return PlayerCameraController::instance(); }
+
+// ---- input
+
+void PlayerMotor::UpdateInput() {
+  if (!hasAuthority()) return;
+  if (!receiver_) receiver_ = PlayerInputReceiver::instance();
+  if (PlayerInputReceiver* r = receiver_.Get()) r->UpdateInput();
+  UpdateCameraInput();
+  UpdateMoveVector();
+}
+
+void PlayerMotor::UpdateCameraInput() {
+  if (restrict_.look) return;
+  PlayerInput* in = playerInput();
+  PlayerCameraController* camera = playerCameraController();
+  if (in && camera) camera->UpdateInput(in->lookVector.x, in->lookVector.y);
+}
+
+void PlayerMotor::UpdateMoveVector() {
+  PlayerInput* in = playerInput();
+  if (restrict_.move || !in) {
+    globalMoveVector = rawGlobalMoveVector = localMoveVector = Vector3::zero;
+    return;
+  }
+  const Vector3 right = engine::Quaternion::AngleAxis(90, Vector3::up) * faceDirection;
+  globalMoveVector = right * in->moveVector.x + faceDirection * in->moveVector.y;
+  rawGlobalMoveVector = right * in->rawMoveVector.x + faceDirection * in->rawMoveVector.y;
+  localMoveVector = actor() ? actor()->InverseTransformVector(globalMoveVector)
+                            : transform()->InverseTransformVector(globalMoveVector);
+}
+
+// ---- camera
+
+Vector3 PlayerMotor::GetEffectiveForward() const { return actor() ? actor()->forward() : transform()->forward(); }
+
+void PlayerMotor::UpdateCamera() {
+  if (!hasAuthority()) return;
+  PlayerCameraController* camera = playerCameraController();
+  if (!camera) return;
+  // Without a weapon (the weapon code adds its speeds and magnification): 1, 1, 0.
+  const Vector3 root = actor() ? actor()->position() : transform()->position();
+  camera->UpdateCamera(usingScope, root, GetEffectiveForward(), 0.0f, 1.0f, 1.0f);
+}
+
+void PlayerMotor::UpdateFaceDirectionAndAimTarget(Vector3 forward, Vector3 target, bool updateAim, float) {
+  const Vector3 flat{forward.x, 0, forward.z};
+  if (Finite(flat) && flat.sqrMagnitude() > 1e-8f) faceDirection = flat.normalized();
+  if (updateAim && Finite(target)) aimTarget = target;
+}
+
+// ---- rotation
+
+float PlayerMotor::GetNextAngle(float a, float s, float m, float dt) {
+  if (!std::isfinite(a) || !std::isfinite(s) || !std::isfinite(dt)) return 0.0f;
+  float step = a * s * dt;
+  step = a > 0 ? std::min(step, a) : std::max(step, a);
+  if (a > m) return Mathf::Clamp(step, a - m, a);
+  if (a < -m) return Mathf::Clamp(step, a, a + m);
+  return Mathf::Clamp(step, a - m, a + m);
+}
+
+void PlayerMotor::UpdateRotation(float angleToForward, float rotateSpeed, float maxAngleToForward, float deltaTime) {
+  engine::Transform* body = actor() ? actor()->transform() : transform();
+  if (hasAuthority() || !syncInitialized || syncRotationInitialized) {
+    const float step = GetNextAngle(angleToForward, rotateSpeed, maxAngleToForward, deltaTime);
+    body->SetRotation(engine::Quaternion::Euler(0, body->eulerAngles().y + step, 0));
+  } else {
+    body->SetRotation(engine::Quaternion::LookRotation(syncFaceDirection, Vector3::up));
+    syncRotationInitialized = true;
+  }
+}
+
+Vector3 PlayerMotor::GetLocalFaceDirection() const {
+  return actor() ? actor()->InverseTransformDirection(faceDirection) : transform()->InverseTransformDirection(faceDirection);
+}
+
+float PlayerMotor::GetAngleToForward() const {
+  const Vector3 local = GetLocalFaceDirection();
+  return Mathf::Atan2(local.x, local.z) * Mathf::Rad2Deg;
+}
+
+bool PlayerMotor::IsHeadlessServer() {
+  return engine::NetworkServer::active() && !engine::NetworkServer::localClientActive() &&
+         !engine::NetworkClient::active();
+}
+
+// ---- physics step
+
+bool PlayerMotor::CanPhysicsUpdate() const {
+  const CharacterPhysicsSchedule& s = CharacterPhysicsSchedule::Current();
+  if (!s.isSpawnedProcess) return true;
+  const float interval = s.characterPhysicsUpdateInterval;
+  if (!std::isfinite(interval) || interval <= 0) return true;
+  return engine::Time::time() > lastPhysicsUpdateTime + interval;
+}
+
+void PlayerMotor::FinalizePhysicsUpdate() {
+  if (CanPhysicsUpdate()) lastPhysicsUpdateTime = engine::Time::time();
+}
+
+float PlayerMotor::physicsDeltaTime() const {
+  return std::max(engine::Time::fixedDeltaTime(), engine::Time::time() - lastPhysicsUpdateTime);
+}
+
+// ---- visibility and relationship
+
+bool PlayerMotor::ShouldBeVisible() {
+  if (hasAuthority()) return true;
+  if (isInvulnerableInvisible && isInvulnerableInvisible()) return false;
+  if (!syncInitialized) return false;
+  return !healthInvisible;
+}
+
+Relationship PlayerMotor::GetRelationship() const {
+  const PlayerMotor* local = mine();
+  if (!local) return Relationship::Neutral;
+  const std::int8_t team = local->GetTeamID();
+  return team == 0 || team != GetTeamID() ? Relationship::Enemy : Relationship::Allied;
+}
+
+Vector3 PlayerMotor::GetObstaclePosition() const { return actor() ? actor()->position() : transform()->position(); }
+
+void PlayerMotor::TeleportTo(Vector3 position, engine::Quaternion rotation) {
+  if (Actor* a = actor()) {
+    a->SetPosition(position);
+    a->SetRotation(rotation);
+    a->ResetInertia();
+  } else {
+    transform()->SetPositionAndRotation(position, rotation);
+  }
+}
+
+}  // namespace Korvane
