@@ -5,9 +5,6 @@
 // loadout (4005), fetches its record (5002) and clan (6016) from the master and hands it to
 // the match.
 
-#include <poll.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -40,19 +37,8 @@ class SpawnAdmissionRoadTest : public Testing::ProgramMasterTest {
                                              << R"(", "gameOps": {"contentFolder": ")" << KORVANE_DATA_DIR << R"("}})";
   }
 
-  // What the program wrote so far, without waiting for more.
-  void ReadOutput() {
-    char buffer[4096];
-    for (;;) {
-      pollfd fd{program.output, POLLIN, 0};
-      if (poll(&fd, 1, 0) <= 0) return;
-      const ssize_t n = read(program.output, buffer, sizeof buffer);
-      if (n <= 0) return;
-      program.text.append(buffer, static_cast<std::size_t>(n));
-    }
-  }
   bool Logged(const std::string& text) {
-    ReadOutput();
+    program.ReadAvailable();
     return program.text.find(text) != std::string::npos;
   }
 
