@@ -43,6 +43,7 @@
 #include "masterserver/modules/testing/master_fixture.h"
 #include "../tests/apps/korvane/program_master.h"
 #include "../tests/gameserver/hosting/game_client.h"
+#include "../tests/playerdata/test_items.h"
 
 namespace {
 
@@ -204,23 +205,6 @@ void BM_SpawnToAdmission(benchmark::State& state) {
 }
 BENCHMARK(BM_SpawnToAdmission)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// The loadout of a new player: the content's default items at level 0.
-Korvane::PlayerInventoryData DefaultLoadout(const Korvane::ContentSet& content) {
-  content.Install();
-  const Korvane::CharacterSettings& settings = *Korvane::CharacterSettings::instance();
-  Korvane::PlayerInventoryData loadout;
-  loadout.primaryWeapon.weapon = settings.defaultPrimaryWeapon.get();
-  loadout.secondaryWeapon.weapon = settings.defaultSecondaryWeapon.get();
-  loadout.meleeWeapon = settings.defaultMeleeWeapon.get();
-  loadout.grenade = settings.defaultGrenade.get();
-  loadout.helmet = {settings.defaultHelmet.get(), 0};
-  loadout.vest = {settings.defaultVest.get(), 0};
-  loadout.bag = {settings.defaultBag.get(), 0};
-  loadout.skin = {settings.defaultSkin.get(), 0};
-  loadout.fullSkin = {settings.defaultFullSkin.get(), 0};
-  return loadout;
-}
-
 std::size_t Occurrences(const std::string& text, const std::string& needle) {
   std::size_t count = 0;
   for (auto at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++count;
@@ -233,7 +217,8 @@ void BM_TokenToSpawnHandOver(benchmark::State& state) {
     state.SkipWithError("the content did not load");
     return;
   }
-  const Korvane::PlayerInventoryData loadout = DefaultLoadout(*content.content);
+  content.content->Install();
+  const Korvane::PlayerInventoryData loadout = Korvane::Testing::DefaultLoadout(*Korvane::CharacterSettings::instance());
   Deployment d(/*gameOps=*/true);
   if (!d.ready) {
     state.SkipWithError("the master did not start");

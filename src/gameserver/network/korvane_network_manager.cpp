@@ -112,6 +112,14 @@ bool MatchesInventory(const PlayerInventoryData& loadout, const InventoryData& i
          withLevel(loadout.fullSkin.item, loadout.fullSkin.itemLevel);
 }
 
+// An admission's callback that drops the connection (while it is still the same one) when
+// the player did not pass.
+std::function<void(bool)> DisconnectUnlessPassed(engine::NetworkConnection* conn) {
+  return [conn, id = conn->connectionId](bool passed) {
+    if (!passed && QeHrx::IsServerConnection(conn, id)) conn->Disconnect();
+  };
+}
+
 std::int64_t NowTicks() { return TicksOf(std::chrono::system_clock::now()); }
 
 }  // namespace
@@ -268,9 +276,7 @@ void KorvaneNetworkManager::OnRequestPlayerSpawn(engine::NetworkMessage& message
     conn->Disconnect();
     return;
   }
-  RequestPlayerSpawn(conn, player->username(), inventory, [conn, id = conn->connectionId](bool passed) {
-    if (!passed && QeHrx::IsServerConnection(conn, id)) conn->Disconnect();
-  });
+  RequestPlayerSpawn(conn, player->username(), inventory, DisconnectUnlessPassed(conn));
 }
 
 bool KorvaneNetworkManager::StillConnected(const Admission& admission) const {
@@ -395,9 +401,7 @@ void KorvaneNetworkManager::OnServerConnect(engine::NetworkConnection* conn) {
   QeUnetHrxNetworkManager::OnServerConnect(conn);
   if (!engine::NetworkServer::active() || IsSpawnedProcess() || !isSoloGame()) return;
   const std::string name = singleSafeZoneAccess_ ? singleSafeZoneAccess_->username : pveSoloGameAccess_->username;
-  RequestPlayerSpawn(conn, name, GetPlayerInventoryData(), [conn, id = conn->connectionId](bool passed) {
-    if (!passed && QeHrx::IsServerConnection(conn, id)) conn->Disconnect();
-  });
+  RequestPlayerSpawn(conn, name, GetPlayerInventoryData(), DisconnectUnlessPassed(conn));
 }
 
 void KorvaneNetworkManager::OnServerAddPlayer(engine::NetworkConnection* conn, std::int16_t playerControllerId,
