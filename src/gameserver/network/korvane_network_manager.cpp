@@ -283,6 +283,16 @@ bool KorvaneNetworkManager::StillConnected(const Admission& admission) const {
   return engine::NetworkServer::active() && QeHrx::IsServerConnection(admission.conn, admission.connectionId);
 }
 
+KorvaneNetworkManager* KorvaneNetworkManager::Resumed(const std::weak_ptr<KorvaneNetworkManager*>& weak,
+                                                      const Admission& admission) {
+  const auto self = weak.lock();
+  if (!self) return nullptr;
+  KorvaneNetworkManager& manager = **self;
+  if (manager.StillConnected(admission)) return &manager;
+  manager.admitting_.erase(admission.conn);
+  return nullptr;
+}
+
 void KorvaneNetworkManager::RequestPlayerSpawn(engine::NetworkConnection* conn, const std::string& playerName,
                                                const PlayerInventoryData& playerInventoryData,
                                                std::function<void(bool)> callback) {
@@ -303,13 +313,9 @@ void KorvaneNetworkManager::RequestPlayerSpawn(engine::NetworkConnection* conn, 
   std::weak_ptr<KorvaneNetworkManager*> weak = alive_;
   Ask(kGetPlayerData, playerName,
       [weak, admission](net::ResponseStatus status, const net::IncommingMessagePtr& answer) {
-        auto self = weak.lock();
-        if (!self) return;
-        KorvaneNetworkManager& manager = **self;
-        if (!manager.StillConnected(*admission)) {
-          manager.admitting_.erase(admission->conn);
-          return;
-        }
+        KorvaneNetworkManager* resumed = Resumed(weak, *admission);
+        if (!resumed) return;
+        KorvaneNetworkManager& manager = *resumed;
         PlayerData record;
         std::string error;
         if (status != net::ResponseStatus::Success) {
@@ -344,13 +350,9 @@ void KorvaneNetworkManager::FetchMissionStates(const std::shared_ptr<Admission>&
   std::weak_ptr<KorvaneNetworkManager*> weak = alive_;
   Ask(kGetPlayerMissionStates, admission->playerName,
       [weak, admission](net::ResponseStatus status, const net::IncommingMessagePtr& answer) {
-        auto self = weak.lock();
-        if (!self) return;
-        KorvaneNetworkManager& manager = **self;
-        if (!manager.StillConnected(*admission)) {
-          manager.admitting_.erase(admission->conn);
-          return;
-        }
+        KorvaneNetworkManager* resumed = Resumed(weak, *admission);
+        if (!resumed) return;
+        KorvaneNetworkManager& manager = *resumed;
         if (status != net::ResponseStatus::Success) {
           manager.admitting_.erase(admission->conn);
           engine::Debug::LogError("Failed To Get Mission States: " + net::RefusalText(answer));
