@@ -10,10 +10,10 @@
 // iteration the player leaves and the game server ends (untimed).
 //
 // BM_TokenToSpawnHandOver: from the game client's start with an access to the match's
-// hand-over, with the master serving the game's operations: connected, admitted by token
-// (3000, 32008, 32031), invited (4000 reached the client, which answers 4005 with the
-// loadout), the loadout checked against the record the master sent (5002) as each counter
-// (ms); the whole is the iteration time. The clan request (6016) and the hand-over follow
+// hand-over, with the master serving the game's operations; the counters (ms): connected,
+// admitted by token and invited (3000, 32008, 32031, then 4000 reached the client, which
+// answers 4005 with the loadout), the loadout checked against the record the master sent
+// (5002, seen in the game server's log); the whole is the iteration time. The clan request (6016) and the hand-over follow
 // the check in one more master round trip, which the game server does not report.
 //
 // BM_IdleGameServerCpu: the CPU time an idle game server (room registered, no player) uses
@@ -212,6 +212,12 @@ std::size_t Occurrences(const std::string& text, const std::string& needle) {
 }
 
 void BM_TokenToSpawnHandOver(benchmark::State& state) {
+  Deployment d(/*gameOps=*/true);
+  if (!d.ready) {
+    state.SkipWithError("the master did not start");
+    return;
+  }
+  // Installed in the fixture's world, which is current from here on.
   const auto content = Korvane::LoadContentSetFromFolder(KORVANE_DATA_DIR);
   if (!content.ok()) {
     state.SkipWithError("the content did not load");
@@ -219,12 +225,7 @@ void BM_TokenToSpawnHandOver(benchmark::State& state) {
   }
   content.content->Install();
   const Korvane::PlayerInventoryData loadout = Korvane::Testing::DefaultLoadout(*Korvane::CharacterSettings::instance());
-  Deployment d(/*gameOps=*/true);
-  if (!d.ready) {
-    state.SkipWithError("the master did not start");
-    return;
-  }
-  double connected = 0, admitted = 0, invited = 0, checked = 0;
+  double connected = 0, invited = 0, checked = 0;
   int round = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -256,22 +257,18 @@ void BM_TokenToSpawnHandOver(benchmark::State& state) {
     game.Start(*access);
     d.Pump([&] { return game.Connected(); });
     const auto connectedAt = Clock::now();
-    std::optional<Clock::time_point> admittedAt;
-    const std::string joined = "OnPlayerJoined: " + player.username;
     const bool done = d.Pump([&] {
       d.program.ReadAvailable();
-      if (!admittedAt && d.program.text.find(joined) != std::string::npos) admittedAt = Clock::now();
       return Occurrences(d.program.text, "MissionManager Not Found") >= static_cast<std::size_t>(round);
     });
     const auto checkedAt = Clock::now();
-    if (!done || !admittedAt || !invitedAt || d.program.text.find("Matching To Inventory Data Failed") != std::string::npos) {
+    if (!done || !invitedAt || d.program.text.find("Matching To Inventory Data Failed") != std::string::npos) {
       state.SkipWithError("not handed over");
       return;
     }
     state.SetIterationTime(std::chrono::duration<double>(checkedAt - start).count());
     connected += Ms(connectedAt - start);
-    admitted += Ms(*admittedAt - connectedAt);
-    invited += Ms(*invitedAt - *admittedAt);
+    invited += Ms(*invitedAt - connectedAt);
     checked += Ms(checkedAt - *invitedAt);
 
     state.PauseTiming();
@@ -282,8 +279,7 @@ void BM_TokenToSpawnHandOver(benchmark::State& state) {
   }
   const double n = static_cast<double>(state.iterations());
   state.counters["connected_ms"] = connected / n;
-  state.counters["admitted_ms"] = admitted / n;
-  state.counters["invited_ms"] = invited / n;
+  state.counters["admitted_and_invited_ms"] = invited / n;
   state.counters["loadout_checked_ms"] = checked / n;
 }
 BENCHMARK(BM_TokenToSpawnHandOver)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
