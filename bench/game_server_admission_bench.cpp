@@ -9,6 +9,13 @@
 // client connected, the player admitted (3000 confirmed with 32008 and 32031). After each
 // iteration the player leaves and the game server ends (untimed).
 //
+// BM_TokenToSpawnHandOver: from the game client's start with an access to the match's
+// hand-over, with the master serving the game's operations; the counters (ms): connected,
+// admitted by token and invited (3000, 32008, 32031, then 4000 reached the client, which
+// answers 4005 with the loadout), the loadout checked against the record the master sent
+// (5002, seen in the game server's log); the whole is the iteration time. The clan request (6016) and the hand-over follow
+// the check in one more master round trip, which the game server does not report.
+//
 // BM_IdleGameServerCpu: the CPU time an idle game server (room registered, no player) uses
 // over 3 s of wall time, as a share of one core.
 
@@ -29,11 +36,14 @@
 #include <thread>
 #include <vector>
 
+#include "content/settings/content_set.h"
+#include "gameserver/network/korvane_network_manager.h"
 #include "masterserver/modules/rooms/hrx_rooms_client.h"
 #include "masterserver/modules/spawners/hrx_spawners_client.h"
 #include "masterserver/modules/testing/master_fixture.h"
 #include "../tests/apps/korvane/program_master.h"
 #include "../tests/gameserver/hosting/game_client.h"
+#include "../tests/playerdata/test_items.h"
 
 namespace {
 
@@ -46,12 +56,17 @@ double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(
 // last player left.
 class Deployment {
  public:
-  Deployment() {
+  // `gameOps`: the master serves the game's operations over data/.
+  explicit Deployment(bool gameOps = false) {
     std::random_device random;
     folder_ = std::filesystem::temp_directory_path() / ("korvane-admission-bench-" + std::to_string(random()));
     std::filesystem::create_directories(folder_);
     std::ofstream(folder_ / "settings.json") << R"({"permissionKeys": [{"key": "game-server-key", "level": 100}],)"
-                                             << R"("gameVersion": "1.0.0", "dataFolder": ")" << folder_.string() << R"("})";
+                                             << R"("gameVersion": "1.0.0", "dataFolder": ")" << folder_.string() << R"(")"
+                                             << (gameOps ? std::string(R"(, "gameOps": {"contentFolder": ")") +
+                                                               KORVANE_DATA_DIR + R"("})"
+                                                         : std::string())
+                                             << "}";
     std::ofstream(folder_ / "game-server.json") << R"({"terminator": {"terminationDelay": 0.2}})";
     const int port = engine::testing::FreeUdpPort();
     program.Start({"-hrxStartMaster", "-hrxSettings", (folder_ / "settings.json").string(), "-hrxMachinePort",
@@ -62,6 +77,7 @@ class Deployment {
   }
   ~Deployment() {
     games.clear();
+    korvaneGames.clear();
     fixture.reset();
     if (program.pid > 0) {
       kill(program.pid, SIGTERM);
@@ -75,6 +91,7 @@ class Deployment {
     return fixture->Pump(
         [&] {
           for (auto& game : games) game->Step(0.001);
+          for (auto& game : korvaneGames) game->Step(0.001);
           return done();
         },
         std::chrono::seconds(30));
@@ -85,6 +102,7 @@ class Deployment {
   bool ready = false;
   std::unique_ptr<ms::Testing::MasterFixture> fixture;
   std::vector<std::unique_ptr<QeHrx::Testing::GameClient>> games;
+  std::vector<std::unique_ptr<QeHrx::Testing::BasicGameClient<Korvane::KorvaneNetworkManager>>> korvaneGames;
 };
 
 struct Spawned {
@@ -186,6 +204,85 @@ void BM_SpawnToAdmission(benchmark::State& state) {
   state.counters["admitted_ms"] = admitted / n;
 }
 BENCHMARK(BM_SpawnToAdmission)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+std::size_t Occurrences(const std::string& text, const std::string& needle) {
+  std::size_t count = 0;
+  for (auto at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++count;
+  return count;
+}
+
+void BM_TokenToSpawnHandOver(benchmark::State& state) {
+  Deployment d(/*gameOps=*/true);
+  if (!d.ready) {
+    state.SkipWithError("the master did not start");
+    return;
+  }
+  // Installed in the fixture's world, which is current from here on.
+  const auto content = Korvane::LoadContentSetFromFolder(KORVANE_DATA_DIR);
+  if (!content.ok()) {
+    state.SkipWithError("the content did not load");
+    return;
+  }
+  content.content->Install();
+  const Korvane::PlayerInventoryData loadout = Korvane::Testing::DefaultLoadout(*Korvane::CharacterSettings::instance());
+  double connected = 0, invited = 0, checked = 0;
+  int round = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto& player = d.fixture->SignedIn("player" + std::to_string(++round));
+    d.fixture->Ask(player, 5002, std::vector<std::uint8_t>(player.username.begin(), player.username.end()));
+    auto spawn = RequestSpawn(player);
+    if (!d.Pump([&] { return spawn->Status() == ms::SpawnStatus::Finalized; })) {
+      state.SkipWithError("the spawn did not finalize");
+      return;
+    }
+    const auto access = AccessTo(d, player, *spawn);
+    if (!access) {
+      state.SkipWithError("no access");
+      return;
+    }
+    d.korvaneGames.push_back(
+        std::make_unique<QeHrx::Testing::BasicGameClient<Korvane::KorvaneNetworkManager>>(/*gameTransport=*/true));
+    auto& game = *d.korvaneGames.back();
+    std::optional<Clock::time_point> invitedAt;
+    game.In([&] {
+      Korvane::KorvaneNetworkManager::LocalLoadoutSource() = [&invitedAt, loadout] {
+        invitedAt = Clock::now();
+        return loadout;
+      };
+    });
+    state.ResumeTiming();
+
+    const auto start = Clock::now();
+    game.Start(*access);
+    d.Pump([&] { return game.Connected(); });
+    const auto connectedAt = Clock::now();
+    const bool done = d.Pump([&] {
+      d.program.ReadAvailable();
+      return Occurrences(d.program.text, "MissionManager Not Found") >= static_cast<std::size_t>(round);
+    });
+    const auto checkedAt = Clock::now();
+    if (!done || !invitedAt || d.program.text.find("Matching To Inventory Data Failed") != std::string::npos) {
+      state.SkipWithError("not handed over");
+      return;
+    }
+    state.SetIterationTime(std::chrono::duration<double>(checkedAt - start).count());
+    connected += Ms(connectedAt - start);
+    invited += Ms(*invitedAt - connectedAt);
+    checked += Ms(checkedAt - *invitedAt);
+
+    state.PauseTiming();
+    game.Leave();
+    d.Pump([&] { return Ended(*spawn); });
+    d.korvaneGames.clear();
+    state.ResumeTiming();
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["connected_ms"] = connected / n;
+  state.counters["admitted_and_invited_ms"] = invited / n;
+  state.counters["loadout_checked_ms"] = checked / n;
+}
+BENCHMARK(BM_TokenToSpawnHandOver)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // utime + stime of a process, in seconds.
 double CpuSeconds(pid_t pid) {

@@ -11,6 +11,7 @@
 #include "engine/core/world.h"
 #include "engine/testing/driver.h"
 #include "playerdata/player_inventory_data.h"
+#include "playerdata/test_items.h"
 
 namespace Korvane {
 namespace {
@@ -21,30 +22,21 @@ class LoadoutForm : public ::testing::Test {
  protected:
   engine::testing::TestWorld test;
   engine::World::Scope scope{test.world()};
-  ItemDatabase database;
+  Testing::TestItems items;
 
-  template <class T>
-  const T* Add(std::uint32_t id) {
-    auto item = std::make_unique<T>();
-    item->Setup("item", id);
-    const T* raw = item.get();
-    database.items.push_back(std::move(item));
-    return raw;
-  }
+  const GenericWeaponItem* rifle = items.Add<GenericWeaponItem>(200);
+  const GenericWeaponItem* pistol = items.Add<GenericWeaponItem>(210);
+  const WeaponScopeItem* scope100 = items.Add<WeaponScopeItem>(100);
+  const WeaponRailItem* rail110 = items.Add<WeaponRailItem>(110);
+  const MeleeWeaponItem* knife = items.Add<MeleeWeaponItem>(300);
+  const GrenadeItem* frag = items.Add<GrenadeItem>(310);
+  const VestItem* vest = items.Add<VestItem>(400);
+  const HelmetItem* helmet = items.Add<HelmetItem>(410);
+  const BagItem* bag = items.Add<BagItem>(420);
+  const SkinItem* skin = items.Add<SkinItem>(430);
+  const FullSkinItem* fullSkin = items.Add<FullSkinItem>(440);
 
-  const GenericWeaponItem* rifle = Add<GenericWeaponItem>(200);
-  const GenericWeaponItem* pistol = Add<GenericWeaponItem>(210);
-  const WeaponScopeItem* scope100 = Add<WeaponScopeItem>(100);
-  const WeaponRailItem* rail110 = Add<WeaponRailItem>(110);
-  const MeleeWeaponItem* knife = Add<MeleeWeaponItem>(300);
-  const GrenadeItem* frag = Add<GrenadeItem>(310);
-  const VestItem* vest = Add<VestItem>(400);
-  const HelmetItem* helmet = Add<HelmetItem>(410);
-  const BagItem* bag = Add<BagItem>(420);
-  const SkinItem* skin = Add<SkinItem>(430);
-  const FullSkinItem* fullSkin = Add<FullSkinItem>(440);
-
-  void SetUp() override { ItemDatabase::SetInstance(&database); }
+  void SetUp() override { ItemDatabase::SetInstance(&items.database); }
   void TearDown() override { ItemDatabase::SetInstance(nullptr); }
 
   PlayerInventoryData Sample() const {

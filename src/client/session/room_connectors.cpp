@@ -43,7 +43,8 @@ void UnetRoomConnector::ConnectToGame(const ms::RoomAccessPacket& access) {
 void UnetRoomConnector::LoadScene(const std::string& scenePath) { engine::SceneManager::LoadScene(scenePath); }
 
 void UnetRoomConnector::Start() {
-  if (roomAccessPacket()) InternalConnectToGame(*roomAccessPacket());
+  // A copy: connecting clears the waiting access.
+  if (const auto access = roomAccessPacket()) InternalConnectToGame(*access);
 }
 
 void UnetRoomConnector::InternalConnectToGame(const ms::RoomAccessPacket& access) {
@@ -194,10 +195,11 @@ void KorvaneRoomConnector::StartSingleSafeZoneGame(const SingleSafeZoneAccessPac
 
 void KorvaneRoomConnector::Start() {
   UnetRoomConnector::Start();
-  if (waiting().pveSoloGameAccess) {
-    InternalStartPveSoloGame(*waiting().pveSoloGameAccess);
-  } else if (waiting().singleSafeZoneGameAccess) {
-    InternalStartSingleSafeZoneGame(*waiting().singleSafeZoneGameAccess);
+  // Copies: starting clears the waiting access.
+  if (const auto solo = waiting().pveSoloGameAccess) {
+    InternalStartPveSoloGame(*solo);
+  } else if (const auto zone = waiting().singleSafeZoneGameAccess) {
+    InternalStartSingleSafeZoneGame(*zone);
   }
 }
 

@@ -112,6 +112,14 @@ bool MatchesInventory(const PlayerInventoryData& loadout, const InventoryData& i
          withLevel(loadout.fullSkin.item, loadout.fullSkin.itemLevel);
 }
 
+// An admission's callback that drops the connection (while it is still the same one) when
+// the player did not pass.
+std::function<void(bool)> DisconnectUnlessPassed(engine::NetworkConnection* conn) {
+  return [conn, id = conn->connectionId](bool passed) {
+    if (!passed && QeHrx::IsServerConnection(conn, id)) conn->Disconnect();
+  };
+}
+
 std::int64_t NowTicks() { return TicksOf(std::chrono::system_clock::now()); }
 
 }  // namespace
@@ -268,13 +276,21 @@ void KorvaneNetworkManager::OnRequestPlayerSpawn(engine::NetworkMessage& message
     conn->Disconnect();
     return;
   }
-  RequestPlayerSpawn(conn, player->username(), inventory, [conn, id = conn->connectionId](bool passed) {
-    if (!passed && QeHrx::IsServerConnection(conn, id)) conn->Disconnect();
-  });
+  RequestPlayerSpawn(conn, player->username(), inventory, DisconnectUnlessPassed(conn));
 }
 
 bool KorvaneNetworkManager::StillConnected(const Admission& admission) const {
   return engine::NetworkServer::active() && QeHrx::IsServerConnection(admission.conn, admission.connectionId);
+}
+
+KorvaneNetworkManager* KorvaneNetworkManager::Resumed(const std::weak_ptr<KorvaneNetworkManager*>& weak,
+                                                      const Admission& admission) {
+  const auto self = weak.lock();
+  if (!self) return nullptr;
+  KorvaneNetworkManager& manager = **self;
+  if (manager.StillConnected(admission)) return &manager;
+  manager.admitting_.erase(admission.conn);
+  return nullptr;
 }
 
 void KorvaneNetworkManager::RequestPlayerSpawn(engine::NetworkConnection* conn, const std::string& playerName,
@@ -297,13 +313,9 @@ void KorvaneNetworkManager::RequestPlayerSpawn(engine::NetworkConnection* conn, 
   std::weak_ptr<KorvaneNetworkManager*> weak = alive_;
   Ask(kGetPlayerData, playerName,
       [weak, admission](net::ResponseStatus status, const net::IncommingMessagePtr& answer) {
-        auto self = weak.lock();
-        if (!self) return;
-        KorvaneNetworkManager& manager = **self;
-        if (!manager.StillConnected(*admission)) {
-          manager.admitting_.erase(admission->conn);
-          return;
-        }
+        KorvaneNetworkManager* resumed = Resumed(weak, *admission);
+        if (!resumed) return;
+        KorvaneNetworkManager& manager = *resumed;
         PlayerData record;
         std::string error;
         if (status != net::ResponseStatus::Success) {
@@ -338,13 +350,9 @@ void KorvaneNetworkManager::FetchMissionStates(const std::shared_ptr<Admission>&
   std::weak_ptr<KorvaneNetworkManager*> weak = alive_;
   Ask(kGetPlayerMissionStates, admission->playerName,
       [weak, admission](net::ResponseStatus status, const net::IncommingMessagePtr& answer) {
-        auto self = weak.lock();
-        if (!self) return;
-        KorvaneNetworkManager& manager = **self;
-        if (!manager.StillConnected(*admission)) {
-          manager.admitting_.erase(admission->conn);
-          return;
-        }
+        KorvaneNetworkManager* resumed = Resumed(weak, *admission);
+        if (!resumed) return;
+        KorvaneNetworkManager& manager = *resumed;
         if (status != net::ResponseStatus::Success) {
           manager.admitting_.erase(admission->conn);
           engine::Debug::LogError("Failed To Get Mission States: " + net::RefusalText(answer));
@@ -395,9 +403,7 @@ void KorvaneNetworkManager::OnServerConnect(engine::NetworkConnection* conn) {
   QeUnetHrxNetworkManager::OnServerConnect(conn);
   if (!engine::NetworkServer::active() || IsSpawnedProcess() || !isSoloGame()) return;
   const std::string name = singleSafeZoneAccess_ ? singleSafeZoneAccess_->username : pveSoloGameAccess_->username;
-  RequestPlayerSpawn(conn, name, GetPlayerInventoryData(), [conn, id = conn->connectionId](bool passed) {
-    if (!passed && QeHrx::IsServerConnection(conn, id)) conn->Disconnect();
-  });
+  RequestPlayerSpawn(conn, name, GetPlayerInventoryData(), DisconnectUnlessPassed(conn));
 }
 
 void KorvaneNetworkManager::OnServerAddPlayer(engine::NetworkConnection* conn, std::int16_t playerControllerId,

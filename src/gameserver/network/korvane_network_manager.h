@@ -120,6 +120,9 @@ class KorvaneNetworkManager : public QeHrx::QeUnetHrxNetworkManager {
   void FetchMissionStates(const std::shared_ptr<Admission>& admission);
   void FetchClanAndSpawn(const std::shared_ptr<Admission>& admission);
   bool StillConnected(const Admission& admission) const;
+  // The manager an answer for `admission` comes back to; null when the manager is gone or
+  // the connection closed meanwhile (the admission then ends quietly).
+  static KorvaneNetworkManager* Resumed(const std::weak_ptr<KorvaneNetworkManager*>& weak, const Admission& admission);
   std::shared_ptr<Vessik::Networking::BaseClientSocket> Master() const;
   // NotConnected at once while the master connection is down.
   void Ask(std::int16_t opCode, const std::string& playerName, Vessik::Networking::ResponseCallback callback);

@@ -18,6 +18,7 @@
 #include "engine/net/network_server.h"
 #include "engine/testing/driver.h"
 #include "gameserver/network/match_hooks.h"
+#include "playerdata/test_items.h"
 #include "masterserver/net/incomming_message.h"
 
 namespace Korvane {
@@ -42,38 +43,30 @@ class LocalGames : public ::testing::Test {
  protected:
   engine::testing::TestWorld test;
   engine::World::Scope scope{test.world()};
-  ItemDatabase database;
+  Testing::TestItems items;
   SpawnRecorder match;
   KorvaneNetworkManager* manager = nullptr;
   std::vector<std::string> asked;
   std::vector<OwnedItemInfo> owned;
   engine::LogCapture log;
 
-  template <class T>
-  const T* Add(std::uint32_t id) {
-    auto item = std::make_unique<T>();
-    item->Setup("item", id);
-    const T* raw = item.get();
-    database.items.push_back(std::move(item));
-    return raw;
-  }
 
   PlayerInventoryData loadout = [this] {
     PlayerInventoryData data;
-    data.primaryWeapon.weapon = Add<GenericWeaponItem>(200);
-    data.secondaryWeapon.weapon = Add<GenericWeaponItem>(210);
-    data.meleeWeapon = Add<MeleeWeaponItem>(300);
-    data.grenade = Add<GrenadeItem>(310);
-    data.helmet = {Add<HelmetItem>(410), 0};
-    data.vest = {Add<VestItem>(400), 0};
-    data.bag = {Add<BagItem>(420), 0};
-    data.skin = {Add<SkinItem>(430), 0};
-    data.fullSkin = {Add<FullSkinItem>(440), 0};
+    data.primaryWeapon.weapon = items.Add<GenericWeaponItem>(200);
+    data.secondaryWeapon.weapon = items.Add<GenericWeaponItem>(210);
+    data.meleeWeapon = items.Add<MeleeWeaponItem>(300);
+    data.grenade = items.Add<GrenadeItem>(310);
+    data.helmet = {items.Add<HelmetItem>(410), 0};
+    data.vest = {items.Add<VestItem>(400), 0};
+    data.bag = {items.Add<BagItem>(420), 0};
+    data.skin = {items.Add<SkinItem>(430), 0};
+    data.fullSkin = {items.Add<FullSkinItem>(440), 0};
     return data;
   }();
 
   void SetUp() override {
-    ItemDatabase::SetInstance(&database);
+    ItemDatabase::SetInstance(&items.database);
     MatchHooks::Current() = {&match, nullptr};
     owned = {{200, 0}, {210, 0}, {300, 0}, {310, 0}, {410, 0}, {400, 0}, {420, 0}, {430, 0}, {440, 0}};
     KorvaneNetworkManager::LocalLoadoutSource() = [this] { return loadout; };

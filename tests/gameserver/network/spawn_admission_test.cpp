@@ -23,6 +23,7 @@
 #include "engine/core/time.h"
 #include "engine/net/network_server.h"
 #include "gameserver/network/match_hooks.h"
+#include "playerdata/test_items.h"
 #include "masterserver/modules/auth_module.h"
 #include "masterserver/modules/hrx_auth_server.h"
 #include "masterserver/modules/master_server_behaviour.h"
@@ -110,17 +111,17 @@ class SpawnAdmissionTest : public ::testing::Test {
   RecordingMissions missions;
   engine::LogCapture log;
 
-  ItemDatabase database;
-  const WeaponItem* rifle = Add<GenericWeaponItem>(200);
-  const WeaponItem* pistol = Add<GenericWeaponItem>(210);
-  const WeaponAttachmentItem* scope = Add<WeaponScopeItem>(100);
-  const MeleeWeaponItem* knife = Add<MeleeWeaponItem>(300);
-  const GrenadeItem* frag = Add<GrenadeItem>(310);
-  const VestItem* vest = Add<VestItem>(400);
-  const HelmetItem* helmet = Add<HelmetItem>(410);
-  const BagItem* bag = Add<BagItem>(420);
-  const SkinItem* skin = Add<SkinItem>(430);
-  const FullSkinItem* fullSkin = Add<FullSkinItem>(440);
+  Testing::TestItems items;
+  const WeaponItem* rifle = items.Add<GenericWeaponItem>(200);
+  const WeaponItem* pistol = items.Add<GenericWeaponItem>(210);
+  const WeaponAttachmentItem* scope = items.Add<WeaponScopeItem>(100);
+  const MeleeWeaponItem* knife = items.Add<MeleeWeaponItem>(300);
+  const GrenadeItem* frag = items.Add<GrenadeItem>(310);
+  const VestItem* vest = items.Add<VestItem>(400);
+  const HelmetItem* helmet = items.Add<HelmetItem>(410);
+  const BagItem* bag = items.Add<BagItem>(420);
+  const SkinItem* skin = items.Add<SkinItem>(430);
+  const FullSkinItem* fullSkin = items.Add<FullSkinItem>(440);
 
   // What the master holds and answers; the record's inventory is `owned`.
   std::vector<OwnedItemInfo> owned;
@@ -130,14 +131,6 @@ class SpawnAdmissionTest : public ::testing::Test {
   int playerDataAsked = 0;
   int missionsAsked = 0;
 
-  template <class T>
-  const T* Add(std::uint32_t id) {
-    auto item = std::make_unique<T>();
-    item->Setup("item", id);
-    const T* raw = item.get();
-    database.items.push_back(std::move(item));
-    return raw;
-  }
 
   PlayerInventoryData Loadout() const {
     PlayerInventoryData data;
@@ -160,7 +153,7 @@ class SpawnAdmissionTest : public ::testing::Test {
 
   void SetUp() override {
     engine::Application::SetCommandLineArgs({"korvane", "-hrxSpawnCode", "code"});
-    ItemDatabase::SetInstance(&database);
+    ItemDatabase::SetInstance(&items.database);
     MatchHooks::Current() = {&match, nullptr};
     owned = OwnedForLoadout();
     const auto socket = gameServer.socket;

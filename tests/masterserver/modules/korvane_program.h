@@ -56,6 +56,17 @@ struct ProgramRun {
     close(pipeFds[1]);
     output = pipeFds[0];
   }
+  // Appends what the program wrote so far, without waiting for more.
+  void ReadAvailable() {
+    char buffer[4096];
+    for (;;) {
+      pollfd fd{output, POLLIN, 0};
+      if (poll(&fd, 1, 0) <= 0) return;
+      const ssize_t n = read(output, buffer, sizeof buffer);
+      if (n <= 0) return;
+      text.append(buffer, static_cast<std::size_t>(n));
+    }
+  }
   // Reads output until it holds `needle` or the program closes it; bounded in time.
   bool WaitFor(const std::string& needle) {
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);

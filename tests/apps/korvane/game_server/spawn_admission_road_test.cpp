@@ -5,9 +5,6 @@
 // loadout (4005), fetches its record (5002) and clan (6016) from the master and hands it to
 // the match.
 
-#include <poll.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -23,6 +20,7 @@
 #include "masterserver/modules/rooms/hrx_rooms_client.h"
 #include "masterserver/modules/testing/master_fixture.h"
 #include "playerdata/player_data.h"
+#include "playerdata/test_items.h"
 #include "../program_master.h"
 #include "../../../gameserver/hosting/game_client.h"
 
@@ -40,19 +38,8 @@ class SpawnAdmissionRoadTest : public Testing::ProgramMasterTest {
                                              << R"(", "gameOps": {"contentFolder": ")" << KORVANE_DATA_DIR << R"("}})";
   }
 
-  // What the program wrote so far, without waiting for more.
-  void ReadOutput() {
-    char buffer[4096];
-    for (;;) {
-      pollfd fd{program.output, POLLIN, 0};
-      if (poll(&fd, 1, 0) <= 0) return;
-      const ssize_t n = read(program.output, buffer, sizeof buffer);
-      if (n <= 0) return;
-      program.text.append(buffer, static_cast<std::size_t>(n));
-    }
-  }
   bool Logged(const std::string& text) {
-    ReadOutput();
+    program.ReadAvailable();
     return program.text.find(text) != std::string::npos;
   }
 
@@ -63,23 +50,6 @@ class SpawnAdmissionRoadTest : public Testing::ProgramMasterTest {
           return done();
         },
         limit);
-  }
-
-  // A loadout of the items every new player owns (the content's defaults), at level 0.
-  static Korvane::PlayerInventoryData DefaultLoadout(const Korvane::ContentSet& content) {
-    content.Install();
-    const Korvane::CharacterSettings& settings = *Korvane::CharacterSettings::instance();
-    Korvane::PlayerInventoryData loadout;
-    loadout.primaryWeapon.weapon = settings.defaultPrimaryWeapon.get();
-    loadout.secondaryWeapon.weapon = settings.defaultSecondaryWeapon.get();
-    loadout.meleeWeapon = settings.defaultMeleeWeapon.get();
-    loadout.grenade = settings.defaultGrenade.get();
-    loadout.helmet = {settings.defaultHelmet.get(), 0};
-    loadout.vest = {settings.defaultVest.get(), 0};
-    loadout.bag = {settings.defaultBag.get(), 0};
-    loadout.skin = {settings.defaultSkin.get(), 0};
-    loadout.fullSkin = {settings.defaultFullSkin.get(), 0};
-    return loadout;
   }
 
   std::unique_ptr<Testing::MasterFixture> fixture;
@@ -95,7 +65,8 @@ TEST_F(SpawnAdmissionRoadTest, ACreatedRoomsPlayerIsAdmittedByTokenAndLoadoutAnd
   // The player's own record first, as the sign-in chain asks it.
   const Testing::Answer record = fixture->Ask(ann, 5002, {'a', 'n', 'n'});
   ASSERT_EQ(record.status, Networking::ResponseStatus::Success) << record.Text();
-  const Korvane::PlayerInventoryData loadout = DefaultLoadout(*content.content);
+  content.content->Install();
+  const Korvane::PlayerInventoryData loadout = Korvane::Testing::DefaultLoadout(*Korvane::CharacterSettings::instance());
   ASSERT_NE(loadout.primaryWeapon.weapon, nullptr);
 
   // The room: spawn, finalization, access.
