@@ -61,6 +61,7 @@ PlayerGameEndReward ClampReward(const PlayerGameEndReward& entry, const ResultCa
 
 class ResultsStore {
  public:
+  // `players` works on the same connection, so its updates share an entry's transaction.
   ResultsStore(std::shared_ptr<Vessik::MasterServer::DocDb::Database> database, PlayerStore& players);
 
   // The ledger's and the score collections' indexes; at start-up.
@@ -82,6 +83,10 @@ class ResultsStore {
   EntryOutcome ReduceStamina(const std::string& username, std::int32_t stamina, CommittedReward& committed);
   // 5901 and 5900: takes the fee when every amount is covered; all or nothing.
   EntryOutcome Charge(const std::string& username, const CurrencyAmount& fee, CommittedReward& committed);
+
+  // Runs after an entry's transaction committed, before its answer goes: where a test
+  // kills the process to show that a resent report finds its row.
+  std::function<void()> AfterCommit;
 
   PlayerStore& Players() { return players_; }
   Vessik::MasterServer::DocDb::Database& Database() { return *database_; }
