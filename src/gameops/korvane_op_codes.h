@@ -19,6 +19,7 @@ inline constexpr std::int16_t SubmitPlayerPvpResults = 5150;
 inline constexpr std::int16_t GetPlayerRankings = 5151;
 inline constexpr std::int16_t GetMyPlayerRankings = 5152;
 inline constexpr std::int16_t GetMyPlayerRankingOnly = 5153;
+inline constexpr std::int16_t EndPveSoloGame = 5513;
 inline constexpr std::int16_t ClientRefreshAvailableStages = 5600;
 inline constexpr std::int16_t GetAvailableStages = 5601;
 inline constexpr std::int16_t CompleteStage = 5602;
@@ -33,8 +34,10 @@ inline constexpr std::int16_t GetPlayerBattleRankingDataInfosPage = 5802;
 inline constexpr std::int16_t GetRankedBattleSeasonData = 5803;
 inline constexpr std::int16_t ClientRefreshCurrentSeasonData = 5804;
 inline constexpr std::int16_t ClientNotifyRankedBattleRankingResult = 5805;
+inline constexpr std::int16_t RequestPveSoloGamePaidRespawn = 5900;
 inline constexpr std::int16_t ChargeForFee = 5901;
 inline constexpr std::int16_t GetPlayerClanData = 6016;
+inline constexpr std::int16_t GivePveReward = 7100;
 }  // namespace KorvaneOpCode
 
 namespace GameOpsMsg {

@@ -127,8 +127,11 @@ void ResultsOpsModule::Register(GameOpsModule& core) {
   state_->rankings = std::make_shared<RankingStore>(core.Database);
   state_->results->Setup();
   state_->rankings->Setup();
+  state_->solo = std::make_shared<SoloGrantStore>(core.Database);
+  state_->solo->Setup();
   RegisterReports(core);
   RegisterRankings(core);
+  RegisterSoloGames(core);
 
   if (auto* auth = Server()->GetModule<ms::AuthModule>()) {
     auth_ = auth;
@@ -460,6 +463,179 @@ void ResultsOpsModule::RegisterRankings(GameOpsModule& core) {
     return [state, season = *season, page](const Call&) {
       const RankedPage answer = state->rankings->RankedPageOf(season, static_cast<std::uint32_t>(page));
       return Reply::Ok(PageAnswer(answer.maxPages, answer.rows));
+    };
+  });
+}
+
+// ---- cooperative draws and solo games ---------------------------------------------------------------
+
+namespace {
+
+// A draw kept in the ledger's row, so a resent request hears the same one.
+std::string DrawText(const std::optional<LootboxPveInfo>& draw) {
+  return draw ? std::to_string(draw->lootboxPveID) + ":" + std::to_string(draw->lootboxPveItemIndex) : std::string();
+}
+
+std::optional<LootboxPveInfo> DrawOfText(const std::string& text) {
+  const auto colon = text.find(':');
+  if (colon == std::string::npos) return std::nullopt;
+  try {
+    return LootboxPveInfo{static_cast<std::uint32_t>(std::stoul(text.substr(0, colon))),
+                          static_cast<std::uint32_t>(std::stoul(text.substr(colon + 1)))};
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+// Undoes a transaction whose second step found the first one's read changed.
+struct Raced {};
+
+}  // namespace
+
+void ResultsOpsModule::RegisterSoloGames(GameOpsModule& core) {
+  const auto state = state_;
+  core.Handle(Op::GivePveReward, Sender::GameServer, [&core, state](Call& call) -> std::optional<Work> {
+    engine::NetworkReader reader(call.message->AsBytes());
+    const std::uint32_t levelId = reader.ReadPackedUInt32();
+    const auto name = ReadName(reader);
+    if (!name || reader.Failed() || reader.Remaining() != 0) return std::nullopt;
+    if (!state->rooms.HasRoom || !state->rooms.RoomOf || !state->rooms.HasRoom(*call.message->Peer()))
+      return RefusedWork(ResponseStatus::Unauthorized, GameOpsMsg::NotPermitted);
+    const auto room = state->rooms.RoomOf(*call.message->Peer(), *name);
+    if (!room) return RefusedWork(ResponseStatus::Unauthorized, GameOpsMsg::NotPermitted);
+    const GameLevel* level = LevelOf(core.GameContent(), *room);
+    if (!level || level->id != levelId || room->customGame) {
+      core.Logger().Warn("7100: a level other than the room's was refused");
+      return RefusedWork(ResponseStatus::Failed, GameOpsMsg::InvalidRequest);
+    }
+    return [state, name = *name, level, uid = room->uid](const Call&) {
+      std::string kept;
+      CommittedReward committed;
+      std::optional<LootboxPveInfo> draw;
+      const EntryOutcome outcome = state->results->ApplyOnce(
+          uid, Op::GivePveReward, name, state->caps.reportMinInterval,
+          [&] {
+            RecordChange applied;
+            committed.player = state->players->Update(
+                name,
+                [&](PlayerData& record) {
+                  std::uint32_t parts = 0;
+                  draw = DrawLootbox(*level, record, RandomFrom(state->random), parts);
+                  return RecordChange{parts, false};
+                },
+                &applied);
+            committed.parts = applied.parts;
+            kept = DrawText(draw);
+            return committed.player ? EntryOutcome::Applied : EntryOutcome::NoRecord;
+          },
+          &kept);
+      if (outcome == EntryOutcome::NoRecord) return Reply::Refused(ResponseStatus::Failed, GameOpsMsg::NotAvailable);
+      if (outcome == EntryOutcome::Duplicate) draw = DrawOfText(kept);
+      engine::NetworkWriter writer;
+      std::vector<LootboxPveInfo> draws;
+      if (draw) draws.push_back(*draw);
+      LootboxPveInfo::SerializeList(writer, draws);
+      Reply reply = Reply::Ok(writer.ToArray());
+      if (outcome == EntryOutcome::Applied) AddCommittedPushes(reply, name, committed);
+      return reply;
+    };
+  });
+
+  core.Handle(Op::EndPveSoloGame, Sender::Self, [&core, state](Call& call) -> std::optional<Work> {
+    const auto end = ReadSoloGameEnd(call.message->AsBytes());
+    if (!end) return std::nullopt;
+    const auto& season = core.GameContent().battleSettings.currentBattlePassSeason;
+    BattleSeasons seasons;
+    if (season) seasons = {season->seasonIdentifier, season->seasonIdentifier};
+    return [&core, state, end = *end, seasons](const Call& call) {
+      const ContentSet& content = core.GameContent();
+      const auto now = std::chrono::system_clock::now();
+      const auto grant = state->solo->FindOpen(call.username, content, now);
+      if (!grant) return Reply::Refused(ResponseStatus::Failed, GameOpsMsg::NotAvailable);
+      // The phone cannot have played longer than since the grant (a second of slack for
+      // the clocks' steps).
+      const double since = std::chrono::duration<double>(now - grant->time).count() + 1.0;
+      if (end.infos.timeSpent > since) {
+        core.Logger().Warn("5513: a time spent beyond the grant's age was refused");
+        return Reply::Refused(ResponseStatus::Failed, GameOpsMsg::InvalidRequest);
+      }
+      const auto* level = dynamic_cast<const GameLevel*>(content.gameLevelDatabase.GetItemByID(grant->levelId));
+      const auto stored = state->players->Find(call.username);
+      if (!level || !stored) return Reply::Refused(ResponseStatus::Failed, GameOpsMsg::NotAvailable);
+      bool clamped = false;
+      const PlayerGameEndReward reward = ClampReward(SoloRewards(content, *level, stored->record, end), state->caps, clamped);
+      CommittedReward committed;
+      CommittedReward drawn;
+      std::optional<LootboxPveInfo> draw;
+      bool stageDone = false;
+      const bool win = end.gameResult == GameResult::Win;
+      try {
+        state->players->Database().Transaction([&] {
+          if (!state->solo->Close(*grant)) throw Raced{};
+          committed = {};
+          state->results->GiveGameEndReward(reward, seasons, committed);
+          if (win) {
+            RecordChange applied;
+            drawn.player = state->players->Update(
+                call.username,
+                [&](PlayerData& record) {
+                  std::uint32_t parts = 0;
+                  draw = DrawLootbox(*level, record, RandomFrom(state->random), parts);
+                  return RecordChange{parts, false};
+                },
+                &applied);
+            drawn.parts = applied.parts;
+            if (level->stageToComplete.id >= 0)
+              stageDone = state->players->CompleteStage(call.username, static_cast<std::uint32_t>(level->stageToComplete.id));
+          }
+          KeepSoloRecord(state->players->Database(), call.username, reward, end.infos);
+        });
+      } catch (const Raced&) {
+        return Reply::Refused(ResponseStatus::Failed, GameOpsMsg::NotAvailable);  // ended by another request
+      }
+      PveSoloRewardsInfo info;
+      info.experienceGain = reward.experience;
+      info.currencyReward = reward.currencyReward;
+      if (draw) info.lootboxPveInfos.push_back(*draw);
+      engine::NetworkWriter writer;
+      writer.WritePackedUInt32(1);
+      info.Serialize(writer);
+      Reply reply = Reply::Ok(writer.ToArray());
+      if (drawn.player) {
+        committed.parts |= drawn.parts;
+        committed.player = drawn.player;
+      }
+      AddCommittedPushes(reply, call.username, committed);
+      if (stageDone)
+        reply.pushes.push_back({call.username, Op::ClientRefreshAvailableStages,
+                                StagePush(content, state->players->CompletedStages(call.username))});
+      return reply;
+    };
+  });
+
+  core.Handle(Op::RequestPveSoloGamePaidRespawn, Sender::Self, [&core, state](Call& call) -> std::optional<Work> {
+    if (call.message->HasData()) return std::nullopt;
+    return [&core, state](const Call& call) {
+      const auto grant = state->solo->FindOpen(call.username, core.GameContent(), std::chrono::system_clock::now());
+      if (!grant) return Reply::Refused(ResponseStatus::Failed, GameOpsMsg::NotAvailable);
+      const auto* level = dynamic_cast<const GameLevel*>(core.GameContent().gameLevelDatabase.GetItemByID(grant->levelId));
+      if (!level || !level->allowPaidRespawn || grant->respawns >= SoloGrantStore::kMaxPaidRespawns)
+        return Reply::Refused(ResponseStatus::Failed, GameOpsMsg::NotAvailable);
+      CommittedReward committed;
+      EntryOutcome outcome = EntryOutcome::NoRecord;
+      try {
+        state->players->Database().Transaction([&] {
+          outcome = state->results->Charge(call.username, level->paidRespawnFee, committed);
+          if (outcome == EntryOutcome::Applied && !state->solo->CountRespawn(*grant)) throw Raced{};
+        });
+      } catch (const Raced&) {
+        return Reply::Refused(ResponseStatus::Failed, GameOpsMsg::PleaseTryAgainLater);
+      }
+      if (outcome == EntryOutcome::NotAffordable) return Reply::Refused(ResponseStatus::Failed, GameOpsMsg::NotAffordable);
+      if (outcome != EntryOutcome::Applied) return Reply::Refused(ResponseStatus::Failed, GameOpsMsg::NotAvailable);
+      Reply reply = Reply::Ok();
+      AddCommittedPushes(reply, call.username, committed);
+      return reply;
     };
   });
 }

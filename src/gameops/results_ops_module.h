@@ -3,6 +3,8 @@
 //   reports of game servers  5024 rewards, 5027 stamina, 5901 paid respawn fee, 5602 stage,
 //                            5150 results, 5800 ranked results (each entry applies once:
 //                            results_store.h);
+//   cooperative draws        7100 a lootbox draw for a player of a level's room (once);
+//   solo games (phones)      5513 the end, once per open grant, 5900 a paid respawn;
 //   rankings                 5151 page, 5152 the sender's page, 5153 the sender's place,
 //                            5801 a player's ranked place, 5802 a ranked page;
 //   ranked seasons           a finished run is finalized in batches, 5805 tells each player
@@ -23,6 +25,7 @@
 #include "gameops/ranked_finalization.h"
 #include "gameops/ranking_store.h"
 #include "gameops/results_store.h"
+#include "gameops/solo_games.h"
 
 namespace Vessik::MasterServer {
 class AuthModule;
@@ -63,6 +66,8 @@ class ResultsOpsModule final : public GameOpsFamily {
   // Null before the module is initialized.
   ResultsStore* Results() { return state_->results.get(); }
   RankingStore* Rankings() { return state_->rankings.get(); }
+  // Where the matching family opens a solo game's grant (on the user's fiber).
+  SoloGrantStore* SoloGrants() { return state_->solo.get(); }
 
   // Finalizes the run on a worker unless it is finalized; `done` (main thread) hears how
   // many grants were made. The scheduler calls it for the run before the current one.
@@ -75,6 +80,7 @@ class ResultsOpsModule final : public GameOpsFamily {
  private:
   void RegisterReports(GameOpsModule& core);
   void RegisterRankings(GameOpsModule& core);
+  void RegisterSoloGames(GameOpsModule& core);
   engine::Routine WatchFinishedRuns();
 
   // What the handlers and the work on other threads share; it outlives the module while
@@ -86,6 +92,8 @@ class ResultsOpsModule final : public GameOpsFamily {
     std::shared_ptr<PlayerStore> players;
     std::shared_ptr<ResultsStore> results;
     std::shared_ptr<RankingStore> rankings;
+    std::shared_ptr<SoloGrantStore> solo;
+    ThreadSafeRandom random;
     std::atomic<bool> stopping{false};
     bool finalizing = false;  // main thread
   };
