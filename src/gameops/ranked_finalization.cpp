@@ -69,7 +69,8 @@ bool IsRunFinalized(DocDb::Database& database, const std::string& identifier) {
 
 std::size_t FinalizeRankedRun(DocDb::Database& database, PlayerStore& players, const RankingStore& rankings,
                               const RankedRun& run,
-                              const std::function<void(const LadderGrant&)>& granted, std::size_t batchSize) {
+                              const std::function<void(const LadderGrant&)>& granted, std::size_t batchSize,
+                              bool groupCommit) {
   if (!run.season || batchSize == 0) return 0;
   auto rewards = database.GetCollection(kRewards);
   rewards.CreateUniqueIndex("Key");
@@ -85,6 +86,22 @@ std::size_t FinalizeRankedRun(DocDb::Database& database, PlayerStore& players, c
   std::size_t made = 0;
   while (true) {
     const auto batch = rankings.RankedBatch(run.identifier, skip, batchSize);
+    // With a connection of its own, one flush for the batch where the backend can (each
+    // grant stays its own transaction inside it); nothing of a batch is told before it is
+    // durable.
+    std::vector<LadderGrant> committed;
+    if (groupCommit) database.BeginGroup();
+    struct GroupEnd {
+      DocDb::Database& database;
+      bool ended = false;
+      ~GroupEnd() {
+        if (ended) return;
+        try {
+          database.EndGroup();
+        } catch (...) {
+        }
+      }
+    } group{database, !groupCommit};
     for (const RankedEntry& entry : batch) {
       LadderGrant grant;
       grant.username = entry.username;
@@ -112,8 +129,15 @@ std::size_t FinalizeRankedRun(DocDb::Database& database, PlayerStore& players, c
         if (error.Field() != "Key") throw;
         continue;  // granted by an earlier run of the finalization
       }
-      ++made;
-      if (granted) granted(grant);
+      committed.push_back(std::move(grant));
+    }
+    if (groupCommit) {
+      group.ended = true;
+      database.EndGroup();
+    }
+    made += committed.size();
+    if (granted) {
+      for (const LadderGrant& grant : committed) granted(grant);
     }
     skip += batch.size();
     const bool done = batch.size() < batchSize;

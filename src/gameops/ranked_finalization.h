@@ -32,12 +32,14 @@ struct LadderGrant {
   std::uint32_t parts = 0;
 };
 
-// Finalizes the run; `granted` hears each grant as it commits (from this thread). Returns
+// Finalizes the run; `granted` hears each grant once its batch is durable (from this
+// thread). `groupCommit` flushes a batch at once: only on a connection nobody else writes
+// through, as the group would hold their writes too. Returns
 // the number of grants made now (a resumed run counts only the new ones).
 std::size_t FinalizeRankedRun(Vessik::MasterServer::DocDb::Database& database, PlayerStore& players,
                               const RankingStore& rankings, const RankedRun& run,
                               const std::function<void(const LadderGrant&)>& granted,
-                              std::size_t batchSize = kFinalizationBatch);
+                              std::size_t batchSize = kFinalizationBatch, bool groupCommit = false);
 
 // Whether the run's document says it is finalized.
 bool IsRunFinalized(Vessik::MasterServer::DocDb::Database& database, const std::string& identifier);

@@ -84,6 +84,16 @@ std::optional<PlayerRankingSorting> SortingOf(std::int32_t value) {
   return static_cast<PlayerRankingSorting>(value);
 }
 
+// A body that is one sorting: the work `make` gives for it, "IR" for a sorting that does
+// not exist.
+std::optional<Work> WithSorting(const Call& call, const std::function<Work(PlayerRankingSorting)>& make) {
+  const auto value = Int32Body(call.message->AsBytes());
+  if (!value) return std::nullopt;
+  const auto sorting = SortingOf(*value);
+  if (!sorting) return RefusedWork(ResponseStatus::Failed, GameOpsMsg::InvalidRequest);
+  return make(*sorting);
+}
+
 template <typename Row>
 std::vector<std::uint8_t> PageAnswer(std::uint32_t maxPages, const std::vector<Row>& rows) {
   engine::NetworkWriter writer;
@@ -399,31 +409,27 @@ void ResultsOpsModule::RegisterRankings(GameOpsModule& core) {
     };
   });
 
-  core.Handle(Op::GetMyPlayerRankings, Sender::Self, [state](Call& call) -> std::optional<Work> {
-    const auto value = Int32Body(call.message->AsBytes());
-    if (!value) return std::nullopt;
-    const auto sorting = SortingOf(*value);
-    if (!sorting) return RefusedWork(ResponseStatus::Failed, GameOpsMsg::InvalidRequest);
-    return [state, sorting = *sorting](const Call& call) {
-      const auto place = state->rankings->Place(sorting, call.username);
-      const std::uint32_t page = place ? (place->first - 1) / kRankingPageRows : 0;
-      const RankingPage answer = state->rankings->Page(sorting, page);
-      return Reply::Ok(PageAnswer(answer.maxPages, answer.rows));
-    };
+  core.Handle(Op::GetMyPlayerRankings, Sender::Self, [state](Call& call) {
+    return WithSorting(call, [state](PlayerRankingSorting sorting) -> Work {
+      return [state, sorting](const Call& call) {
+        const auto place = state->rankings->Place(sorting, call.username);
+        const std::uint32_t page = place ? (place->first - 1) / kRankingPageRows : 0;
+        const RankingPage answer = state->rankings->Page(sorting, page);
+        return Reply::Ok(PageAnswer(answer.maxPages, answer.rows));
+      };
+    });
   });
 
-  core.Handle(Op::GetMyPlayerRankingOnly, Sender::Self, [state](Call& call) -> std::optional<Work> {
-    const auto value = Int32Body(call.message->AsBytes());
-    if (!value) return std::nullopt;
-    const auto sorting = SortingOf(*value);
-    if (!sorting) return RefusedWork(ResponseStatus::Failed, GameOpsMsg::InvalidRequest);
-    return [state, sorting = *sorting](const Call& call) {
-      const auto place = state->rankings->Place(sorting, call.username);
-      engine::NetworkWriter writer;
-      writer.WritePackedUInt32(place ? place->first : 0);
-      (place ? place->second : PlayerScoreDataInfo{}).Serialize(writer);
-      return Reply::Ok(writer.ToArray());
-    };
+  core.Handle(Op::GetMyPlayerRankingOnly, Sender::Self, [state](Call& call) {
+    return WithSorting(call, [state](PlayerRankingSorting sorting) -> Work {
+      return [state, sorting](const Call& call) {
+        const auto place = state->rankings->Place(sorting, call.username);
+        engine::NetworkWriter writer;
+        writer.WritePackedUInt32(place ? place->first : 0);
+        (place ? place->second : PlayerScoreDataInfo{}).Serialize(writer);
+        return Reply::Ok(writer.ToArray());
+      };
+    });
   });
 
   core.Handle(Op::GetPlayerBattleRankingDataInfo, Sender::AnyName, [state](Call& call) -> std::optional<Work> {

@@ -133,39 +133,37 @@ void PveSoloRewardsInfo::Deserialize(engine::NetworkReader& reader) {
   lootboxPveInfos = LootboxPveInfo::DeserializeList(reader);
 }
 
-void PlayerPvpResult::Serialize(engine::NetworkWriter& writer) const {
-  writer.Write(playerName);
-  writer.Write(country);
-  for (const std::uint32_t value : {killCount, assistCount, deathCount, score, static_cast<std::uint32_t>(gameResult)})
+namespace {
+
+// What both kinds of result carry first: the name, the country and the packed counts.
+template <typename Result>
+void WriteResultFields(engine::NetworkWriter& writer, const Result& r) {
+  writer.Write(r.playerName);
+  writer.Write(r.country);
+  for (const std::uint32_t value : {r.killCount, r.assistCount, r.deathCount, r.score, static_cast<std::uint32_t>(r.gameResult)})
     writer.WritePackedUInt32(value);
 }
 
-void PlayerPvpResult::Deserialize(engine::NetworkReader& reader) {
-  playerName = reader.ReadString();
-  country = reader.ReadByte();
-  killCount = reader.ReadPackedUInt32();
-  assistCount = reader.ReadPackedUInt32();
-  deathCount = reader.ReadPackedUInt32();
-  score = reader.ReadPackedUInt32();
-  gameResult = static_cast<GameResult>(reader.ReadPackedUInt32());
+template <typename Result>
+void ReadResultFields(engine::NetworkReader& reader, Result& r) {
+  r.playerName = reader.ReadString();
+  r.country = reader.ReadByte();
+  for (std::uint32_t* value : {&r.killCount, &r.assistCount, &r.deathCount, &r.score}) *value = reader.ReadPackedUInt32();
+  r.gameResult = static_cast<GameResult>(reader.ReadPackedUInt32());
 }
+
+}  // namespace
+
+void PlayerPvpResult::Serialize(engine::NetworkWriter& writer) const { WriteResultFields(writer, *this); }
+void PlayerPvpResult::Deserialize(engine::NetworkReader& reader) { ReadResultFields(reader, *this); }
 
 void PlayerRankedBattleResult::Serialize(engine::NetworkWriter& writer) const {
-  writer.Write(playerName);
-  writer.Write(country);
-  for (const std::uint32_t value : {killCount, assistCount, deathCount, score, static_cast<std::uint32_t>(gameResult)})
-    writer.WritePackedUInt32(value);
+  WriteResultFields(writer, *this);
   writer.Write(meritsChanged);
 }
 
 void PlayerRankedBattleResult::Deserialize(engine::NetworkReader& reader) {
-  playerName = reader.ReadString();
-  country = reader.ReadByte();
-  killCount = reader.ReadPackedUInt32();
-  assistCount = reader.ReadPackedUInt32();
-  deathCount = reader.ReadPackedUInt32();
-  score = reader.ReadPackedUInt32();
-  gameResult = static_cast<GameResult>(reader.ReadPackedUInt32());
+  ReadResultFields(reader, *this);
   meritsChanged = reader.ReadInt32();
 }
 
