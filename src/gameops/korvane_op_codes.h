@@ -10,17 +10,34 @@ namespace KorvaneOpCode {
 inline constexpr std::int16_t SetCharacterInfo = 5001;
 inline constexpr std::int16_t GetPlayerData = 5002;
 inline constexpr std::int16_t ClientRefreshPlayerData = 5025;
+inline constexpr std::int16_t GivePlayersGameEndRewards = 5024;
+inline constexpr std::int16_t ReduceStamina = 5027;
 inline constexpr std::int16_t Report = 5028;
 inline constexpr std::int16_t GetRandomPlayerData = 5029;
 inline constexpr std::int16_t GetPlayerMissionStates = 5100;
+inline constexpr std::int16_t SubmitPlayerPvpResults = 5150;
+inline constexpr std::int16_t GetPlayerRankings = 5151;
+inline constexpr std::int16_t GetMyPlayerRankings = 5152;
+inline constexpr std::int16_t GetMyPlayerRankingOnly = 5153;
+inline constexpr std::int16_t EndPveSoloGame = 5513;
 inline constexpr std::int16_t ClientRefreshAvailableStages = 5600;
 inline constexpr std::int16_t GetAvailableStages = 5601;
+inline constexpr std::int16_t CompleteStage = 5602;
 inline constexpr std::int16_t CompleteTutorialStageByClient = 5604;
 inline constexpr std::int16_t GetPlayerBattleData = 5700;
+inline constexpr std::int16_t ClientRefreshPlayerBattleData = 5703;
 inline constexpr std::int16_t GetPlayerBattlePassSeasonData = 5704;
+inline constexpr std::int16_t ClientRefreshPlayerBattlePassSeasonData = 5706;
+inline constexpr std::int16_t SubmitPlayerRankedBattleResult = 5800;
+inline constexpr std::int16_t GetPlayerBattleRankingDataInfo = 5801;
+inline constexpr std::int16_t GetPlayerBattleRankingDataInfosPage = 5802;
 inline constexpr std::int16_t GetRankedBattleSeasonData = 5803;
 inline constexpr std::int16_t ClientRefreshCurrentSeasonData = 5804;
+inline constexpr std::int16_t ClientNotifyRankedBattleRankingResult = 5805;
+inline constexpr std::int16_t RequestPveSoloGamePaidRespawn = 5900;
+inline constexpr std::int16_t ChargeForFee = 5901;
 inline constexpr std::int16_t GetPlayerClanData = 6016;
+inline constexpr std::int16_t GivePveReward = 7100;
 }  // namespace KorvaneOpCode
 
 namespace GameOpsMsg {
@@ -30,6 +47,8 @@ inline constexpr const char* PleaseTryAgainLater = "PTAL";
 inline constexpr const char* InvalidOperation = "IO";
 inline constexpr const char* InvalidRequest = "IR";
 inline constexpr const char* NotAvailable = "NAV";
+inline constexpr const char* NotAffordable = "NAFF";
+inline constexpr const char* NoRankingData = "NRD";
 inline constexpr const char* InternalServerError = "ISE";
 inline constexpr const char* YouMustSigninFirst = "YMSF";
 inline constexpr const char* AccountIsTransferred = "AccountIsTransferred";

@@ -47,7 +47,7 @@ Bytes TextBytes(std::string_view text) { return Bytes(text.begin(), text.end());
 GameOpsFixture::GameOpsFixture() : GameOpsFixture(Options{}) {}
 
 GameOpsFixture::GameOpsFixture(Options options)
-    : folder(NewFolder()),
+    : folder(options.folder.empty() ? NewFolder() : options.folder),
       database(ms::DocDb::OpenSqliteDatabase(folder / "game.sqlite3")),
       master({.addModules =
                   [this](engine::GameObject& object) {
@@ -68,9 +68,11 @@ GameOpsFixture::GameOpsFixture(Options options)
                     };
                   },
               .realSockets = options.realSockets,
-              .signInsWaitOutside = true}) {}
+              .signInsWaitOutside = true}),
+      ownsFolder_(options.folder.empty()) {}
 
 GameOpsFixture::~GameOpsFixture() {
+  if (!ownsFolder_) return;
   std::error_code ignored;
   std::filesystem::remove_all(folder, ignored);
 }

@@ -38,6 +38,8 @@ class GameOpsFixture {
  public:
   struct Options {
     bool realSockets = false;
+    // The folder of the game's database; empty: a new one, removed at the end.
+    std::filesystem::path folder = {};
   };
   GameOpsFixture();
   explicit GameOpsFixture(Options options);
@@ -73,6 +75,7 @@ class GameOpsFixture {
 
  private:
   std::vector<std::unique_ptr<std::vector<Bytes>>> pushes_;
+  bool ownsFolder_ = true;
 };
 
 }  // namespace Korvane::GameOps::Testing
