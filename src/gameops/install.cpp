@@ -1,6 +1,7 @@
 #include "gameops/install.h"
 
 #include "gameops/family_modules.h"
+#include "gameops/matching_ops_module.h"
 
 namespace Korvane::GameOps {
 
@@ -22,6 +23,7 @@ GameOpsModule& AddGameOps(engine::GameObject& masterObject, std::shared_ptr<cons
   masterObject.AddComponent<BattleOpsModule>();
   masterObject.AddComponent<RankedSeasonOpsModule>();
   masterObject.AddComponent<ClanOpsModule>();
+  masterObject.AddComponent<MatchingOpsModule>();
   return *core;
 }
 

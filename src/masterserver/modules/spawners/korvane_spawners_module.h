@@ -1,6 +1,11 @@
 #pragma once
 // The game's spawners module on the master: a spawn for a region without spawners goes to
-// a spawner of any region instead of failing.
+// a spawner of any region instead of failing, and a client's own spawn request gets the
+// game-server arguments the game's code makes from its options.
+
+#include <functional>
+#include <optional>
+#include <string>
 
 #include "masterserver/modules/spawners/spawners_module.h"
 
@@ -10,6 +15,14 @@ class KorvaneSpawnersModule : public SpawnersModule {
   KORVANE_TYPE(KorvaneSpawnersModule, SpawnersModule, "Vessik.MasterServer.KorvaneSpawnersModule")
 
  public:
+  // The arguments of a client's spawn from its options; none refuses the spawn. Null: the
+  // game server gets none (and quits, naming no scene).
+  std::function<std::optional<std::string>(const Networking::StringMap& options)> ClientSpawnArguments;
+
+  using SpawnersModule::Spawn;
+  TaskPtr Spawn(IUserExtension* requester, const Networking::StringMap& properties, const std::string& region,
+                const std::string& customArgs) override;
+
   std::vector<SpawnerPtr> GetFilteredSpawners(const Networking::StringMap& properties,
                                               const std::string& region) override;
 };
