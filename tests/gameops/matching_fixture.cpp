@@ -110,6 +110,11 @@ void MatchingFixture::Until(const std::function<bool()>& done) {
   EXPECT_TRUE(done());
 }
 
+void MatchingFixture::Wait(std::chrono::milliseconds time) {
+  const auto until = std::chrono::steady_clock::now() + time;
+  game.master.AwaitOutside([until] { return std::chrono::steady_clock::now() >= until; });
+}
+
 Bytes MatchingFixture::Matching(const std::string& type, StringMap properties, bool disableAutoMatching) {
   MatchingPacket packet;
   packet.matchingType = type;

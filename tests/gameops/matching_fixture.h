@@ -42,6 +42,8 @@ class MatchingFixture {
 
   // Pumps until `done` holds (fails the test after the limit).
   void Until(const std::function<bool()>& done);
+  // Lets the master run for about that long of wall time.
+  void Wait(std::chrono::milliseconds time);
 
  private:
   void RunGameServer(const Vessik::MasterServer::SpawnRequestPacket& request);

@@ -270,6 +270,46 @@ TEST_F(MatchingTest, StoppingEndsTheSendersMatchingAndJoiningNeedsARoomStillGath
   EXPECT_EQ(join(cid, "pw").Text(), "GINR");
 }
 
+TEST_F(MatchingTest, ACustomRoomsTextsNeverReachItsGameServersCommandLine) {
+  fx.AddSpawner();
+  fx.runGameServers = false;
+  Client& ann = game.SignedIn("ann");
+  game.core->Store().Update("ann", [](PlayerData& record) {
+    record.VIPSubscriptionData->subscriptionEndTime = std::chrono::system_clock::now() + std::chrono::hours(1);
+    return RecordChange{VIPPart, false};
+  });
+  Client& bob = game.SignedIn("bob");
+  const std::string description = "a\" -hrxExe \"/bin/sh";
+  const std::string password = "-batchmode";
+  ASSERT_EQ(game.Ask(ann, Op::StartMatching,
+                     fx.Matching("CustomPVP", {{"gameModeIndex", "0"},
+                                               {"mapIndex", "0"},
+                                               {"maxPlayers", "2"},
+                                               {"description", description},
+                                               {"password", password}}))
+                .status,
+            ResponseStatus::Success);
+  fx.Until([&] { return fx.matching->MatchingRoomOf("ann") != 0; });
+  const StringMap join{{"id", std::to_string(fx.matching->MatchingRoomOf("ann"))}, {"pw", password}};
+  ASSERT_EQ(game.Ask(bob, Op::JoinMatchingRoom, Vessik::Networking::SerializationExtensions::ToBytes(join)).status,
+            ResponseStatus::Success);
+  // Bob's custom team is his own text too.
+  game.Ask(bob, Op::MatchingRoomRequest, Vessik::Networking::SerializationExtensions::ToBytes(StringMap{{"Team", "A"}}));
+  ASSERT_EQ(Vessik::MasterServer::Testing::Int32Of(game.Ask(ann, Op::ClientMatchingStarted).data), 0);
+  fx.Until([&] { return !fx.spawns.empty(); });
+  const auto arguments = engine::SplitArguments(fx.spawns[0].CustomArgs);
+  for (const std::string& argument : arguments) {
+    EXPECT_EQ(argument.find("hrxExe"), std::string::npos) << argument;
+    EXPECT_EQ(argument.find("batchmode"), std::string::npos) << argument;
+    EXPECT_EQ(argument.find("/bin/sh"), std::string::npos) << argument;
+  }
+  EXPECT_NE(std::find(arguments.begin(), arguments.end(), "-isCustomGame"), arguments.end());
+  for (const auto& [key, value] : fx.spawns[0].Properties) {
+    EXPECT_NE(value, description);
+    EXPECT_NE(value, password);
+  }
+}
+
 TEST_F(MatchingTest, AHubWithoutSpawnersIsPlayedOnThePhone) {
   Client& ann = game.SignedIn("ann");
   auto& access = game.Pushes(ann, Op::ClientObtainSingleSafeZoneGameAccess);
