@@ -6,6 +6,8 @@
 
 #include "client/playerdata/operations/korvane_op_code.h"
 #include "client/session/korvane_game_manager.h"
+#include "client/session/matching_room_advertising_manager.h"
+#include "engine/core/game_object.h"
 #include "client/session/session_fixture.h"
 #include "gameops/matching_ops_module.h"
 #include "masterserver/modules/testing/wire_ints.h"
@@ -306,6 +308,53 @@ TEST_F(SessionMatchingTest, TwoPhonesMatchPvpAgainstTheRealMaster) {
   EXPECT_EQ(*hub, "Bob");
   ann.Do([&] { KGM::UnregisterMatchingEventListener(&annHeard); });
   bob.Do([&] { KGM::UnregisterMatchingEventListener(&bobHeard); });
+}
+
+TEST_F(SessionMatchingTest, TheAdvertChannelIsJoinedOnceAndBadAdvertsAreDropped) {
+  ClientWorld& client = SignedIn("Ann");
+  int joins = 0;
+  f.ReplaceHandler(KorvaneOpCode::JoinMatchingRoomAdvertisingChannel, [&](const IncommingMessagePtr& m) {
+    ++joins;
+    m->Respond(joins == 1 ? ResponseStatus::Failed : ResponseStatus::Success);
+  });
+  MatchingRoomAdvertisingManager* manager = nullptr;
+  client.Do([&] { manager = engine::GameObject::Create("Adverts")->AddComponent<MatchingRoomAdvertisingManager>(); });
+  ASSERT_TRUE(f.Pump([&] { return joins == 1 && client.Get([&] { return !manager->joiningChannel(); }); }));
+  // A failed join leaves both flags clear, so enabling again asks again; twice asks once.
+  EXPECT_FALSE(client.Get([&] { return manager->joinedChannel(); }));
+  client.Do([&] {
+    manager->SetEnabled(false);
+    manager->SetEnabled(true);
+    manager->JoinChannel();
+  });
+  ASSERT_TRUE(f.Pump([&] { return client.Get([&] { return manager->joinedChannel(); }); }));
+  EXPECT_EQ(joins, 2);
+
+  std::vector<std::pair<std::string, std::int32_t>> heard;
+  client.Do([&] {
+    manager->onReceiveMatchingRoomAdvertising().Subscribe(
+        [&](const std::string& user, LadderRank, std::int32_t room, const StringMap&) { heard.emplace_back(user, room); });
+  });
+  const auto advert = [](StringMap map) { return Vessik::Networking::SerializationExtensions::ToBytes(map); };
+  f.PushTo("Ann", KorvaneOpCode::ClientReceiveMatchingRoomAdvertising, advert({{"username", "Bob"}, {"roomid", "4"}}));
+  f.PushTo("Ann", KorvaneOpCode::ClientReceiveMatchingRoomAdvertising,
+           advert({{"username", "Bob"}, {"roomid", "x"}, {"rank", "1"}}));
+  f.PushTo("Ann", KorvaneOpCode::ClientReceiveMatchingRoomAdvertising, {1, 2});
+  f.PushTo("Ann", KorvaneOpCode::ClientReceiveMatchingRoomAdvertising,
+           advert({{"username", "Bob"}, {"roomid", "4"}, {"rank", "2"}, {"mapType", "1"}}));
+  ASSERT_TRUE(f.Pump([&] { return !heard.empty(); }));
+  EXPECT_EQ(heard, (std::vector<std::pair<std::string, std::int32_t>>{{"Bob", 4}}));
+  // Disabled: the handler is gone, so later adverts reach nobody.
+  client.Do([&] { manager->SetEnabled(false); });
+  f.PushTo("Ann", KorvaneOpCode::ClientReceiveMatchingRoomAdvertising,
+           advert({{"username", "Cid"}, {"roomid", "5"}, {"rank", "2"}}));
+  f.PushTo("Ann", KorvaneOpCode::ClientRefreshTeamInfo, {0});
+  TeamRecorder team;
+  client.Do([&] { KGM::RegisterEventListener(&team); });
+  f.PushTo("Ann", KorvaneOpCode::ClientRefreshTeamInfo, {0});
+  ASSERT_TRUE(f.Pump([&] { return !team.events.empty(); }));
+  EXPECT_EQ(heard.size(), 1u);
+  client.Do([&] { KGM::UnregisterEventListener(&team); });
 }
 
 }  // namespace
