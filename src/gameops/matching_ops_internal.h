@@ -10,9 +10,28 @@
 
 #include "engine/core/event.h"
 #include "gameops/matching_ops_module.h"
+#include "masterserver/modules/user_extension.h"
 #include "masterserver/net/base_peer.h"
 
 namespace Korvane::GameOps {
+
+namespace MatchingWork {
+
+// Work whose answer the main thread has decided already.
+inline GameOpsModule::Work Decided(GameOpsModule::Reply reply) {
+  return [reply = std::move(reply)](const GameOpsModule::Call&) { return reply; };
+}
+inline GameOpsModule::Work Refusal(const char* code) {
+  return Decided(GameOpsModule::Reply::Refused(Vessik::Networking::ResponseStatus::Failed, code));
+}
+// The sender's signed-in name, as the accounts module spells it.
+inline std::string OwnName(const GameOpsModule::Call& call) {
+  const auto peer = call.message->Peer();
+  const auto user = peer ? peer->GetExtension<Vessik::MasterServer::IUserExtension>() : nullptr;
+  return user ? user->Username() : std::string();
+}
+
+}  // namespace MatchingWork
 
 // The shared handle of a signed-in user's connection; null once it is gone.
 inline std::shared_ptr<Vessik::Networking::IPeer> SharedPeer(Vessik::Networking::IPeer& peer) {

@@ -33,19 +33,13 @@ using Call = GameOpsModule::Call;
 using Reply = GameOpsModule::Reply;
 using Sender = GameOpsModule::Sender;
 using Work = GameOpsModule::Work;
+using MatchingWork::Decided;
+using MatchingWork::OwnName;
+using MatchingWork::Refusal;
 
 namespace {
 
-Work Decided(Reply reply) {
-  return [reply = std::move(reply)](const Call&) { return reply; };
-}
-Work Refusal(const char* code) { return Decided(Reply::Refused(ResponseStatus::Failed, code)); }
 
-std::string OwnName(const Call& call) {
-  const auto peer = call.message->Peer();
-  const auto user = peer ? peer->GetExtension<ms::IUserExtension>() : nullptr;
-  return user ? user->Username() : std::string();
-}
 
 std::vector<std::uint8_t> Ended(std::int32_t roomId, bool success) {
   MatchingEndedPacket ended;
@@ -61,7 +55,7 @@ const std::string* Property(const StringMap& map, const char* key) {
 
 template <typename T>
 std::optional<T> DecimalValue(const std::string* text, std::uint64_t most) {
-  if (!text || text->empty() || text->size() > 10) return std::nullopt;
+  if (!text || text->empty() || text->size() > 19) return std::nullopt;
   std::uint64_t value = 0;
   for (const char c : *text) {
     if (c < '0' || c > '9') return std::nullopt;
@@ -170,10 +164,6 @@ std::string MatchingOpsModule::NewRoomUid() {
   return uid;
 }
 
-namespace {
-
-}  // namespace
-
 MatchingOpsModule::MatchingOpsModule() : self_(std::make_shared<MatchingOpsModule*>(this)) {}
 
 MatchingOpsModule::~MatchingOpsModule() { *self_ = nullptr; }
@@ -205,6 +195,24 @@ std::optional<MatchingRoomStatus> MatchingOpsModule::MatchingStatus(std::int32_t
   const auto it = matchingRooms_.find(matchingRoomId);
   if (it == matchingRooms_.end()) return std::nullopt;
   return it->second->status;
+}
+
+bool MatchingOpsModule::IsChannelMember(const std::string& username, const std::string& channel) const {
+  const std::string key = ms::UsernameKey(username);
+  const auto suffix = [&channel](const char* prefix) -> std::optional<std::string> {
+    const std::string_view text(prefix);
+    if (channel.size() <= text.size() || channel.compare(0, text.size(), text) != 0) return std::nullopt;
+    return channel.substr(text.size());
+  };
+  if (const auto team = suffix(TeamChannelPrefix)) {
+    const auto id = DecimalValue<std::uint64_t>(&*team, UINT64_MAX);
+    return id && *id != 0 && TeamOf(username) == *id;
+  }
+  if (const auto room = suffix(RoomChannelPrefix)) {
+    const auto id = DecimalValue<std::int32_t>(&*room, 0x7FFFFFFF);
+    return id && *id != 0 && MatchingRoomOf(username) == *id;
+  }
+  return false;
 }
 
 bool MatchingOpsModule::IsBusy(const std::string& key) const {

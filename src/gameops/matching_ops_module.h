@@ -155,6 +155,12 @@ class MatchingOpsModule final : public GameOpsFamily {
   std::optional<MatchingRoomStatus> MatchingStatus(std::int32_t matchingRoomId) const;
   std::uint64_t TeamOf(const std::string& username) const;
 
+  // The chat channels of teams ("KRM_TEAM_" and the team id) and of matching rooms
+  // ("KRM_ROOM_" and the room id) belong to their members; false for every other channel.
+  static constexpr const char* TeamChannelPrefix = "KRM_TEAM_";
+  static constexpr const char* RoomChannelPrefix = "KRM_ROOM_";
+  bool IsChannelMember(const std::string& username, const std::string& channel) const;
+
  protected:
   void Register(GameOpsModule& core) override;
   void OnDestroy() override;

@@ -16,20 +16,9 @@ using Call = GameOpsModule::Call;
 using Reply = GameOpsModule::Reply;
 using Sender = GameOpsModule::Sender;
 using Work = GameOpsModule::Work;
-
-namespace {
-
-Work Decided(Reply reply) {
-  return [reply = std::move(reply)](const Call&) { return reply; };
-}
-
-std::string OwnName(const Call& call) {
-  const auto peer = call.message->Peer();
-  const auto user = peer ? peer->GetExtension<ms::IUserExtension>() : nullptr;
-  return user ? user->Username() : std::string();
-}
-
-}  // namespace
+using MatchingWork::Decided;
+using MatchingWork::OwnName;
+using MatchingWork::Refusal;
 
 void MatchingOpsModule::RegisterAdverts(GameOpsModule& core) {
   for (const bool join : {true, false}) {

@@ -22,15 +22,14 @@ using Call = GameOpsModule::Call;
 using Reply = GameOpsModule::Reply;
 using Sender = GameOpsModule::Sender;
 using Work = GameOpsModule::Work;
+using MatchingWork::Decided;
+using MatchingWork::OwnName;
+using MatchingWork::Refusal;
 
 namespace {
 
 constexpr std::size_t kMaxAdmittedNames = 1024;
 
-Work Decided(Reply reply) {
-  return [reply = std::move(reply)](const Call&) { return reply; };
-}
-Work Refusal(const char* code) { return Decided(Reply::Refused(ResponseStatus::Failed, code)); }
 
 std::optional<std::uint32_t> Number(const StringMap& map, const char* key, std::uint64_t most) {
   const auto it = map.find(key);
@@ -46,11 +45,6 @@ bool BoundedFilters(const StringMap& filters) {
   return true;
 }
 
-std::string OwnName(const Call& call) {
-  const auto peer = call.message->Peer();
-  const auto user = peer ? peer->GetExtension<ms::IUserExtension>() : nullptr;
-  return user ? user->Username() : std::string();
-}
 
 }  // namespace
 

@@ -18,19 +18,11 @@ using Call = GameOpsModule::Call;
 using Reply = GameOpsModule::Reply;
 using Sender = GameOpsModule::Sender;
 using Work = GameOpsModule::Work;
+using MatchingWork::Decided;
+using MatchingWork::OwnName;
+using MatchingWork::Refusal;
 
 namespace {
-
-Work Decided(Reply reply) {
-  return [reply = std::move(reply)](const Call&) { return reply; };
-}
-Work Refusal(const char* code) { return Decided(Reply::Refused(ResponseStatus::Failed, code)); }
-
-std::string OwnName(const Call& call) {
-  const auto peer = call.message->Peer();
-  const auto user = peer ? peer->GetExtension<ms::IUserExtension>() : nullptr;
-  return user ? user->Username() : std::string();
-}
 
 bool Contains(const std::vector<std::string>& names, const std::string& key) {
   return std::any_of(names.begin(), names.end(), [&key](const std::string& name) { return ms::UsernameKey(name) == key; });

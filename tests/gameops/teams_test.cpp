@@ -98,6 +98,14 @@ TEST_F(TeamsTest, InvitationsMakeATeamWhoseChangesArePushedToEveryone) {
   EXPECT_EQ(game.Ask(cid, Op::TeamMemberInvitation, TextBytes("ann")).Text(), "IPIAIT");
   EXPECT_EQ(game.Ask(bob, Op::TeamMemberInvitation, TextBytes("cid")).Text(), "YANTL");
 
+  // The team's chat channel is its members' only.
+  const std::string channel = "KRM_TEAM_" + std::to_string(founded.id);
+  EXPECT_TRUE(fx.matching->IsChannelMember("bob", channel));
+  EXPECT_FALSE(fx.matching->IsChannelMember("cid", channel));
+  EXPECT_FALSE(fx.matching->IsChannelMember("bob", channel + "0"));
+  EXPECT_FALSE(fx.matching->IsChannelMember("bob", "KRM_TEAM_"));
+  EXPECT_FALSE(fx.matching->IsChannelMember("bob", "KRM_ROOM_0"));
+
   // The leader leaves: a team of one dissolves and both are told they are in none.
   ASSERT_EQ(game.Ask(ann, Op::LeaveTeam).status, ResponseStatus::Success);
   EXPECT_EQ(ReadTeam(annTeam.back()).status, 0u);
@@ -176,6 +184,9 @@ TEST_F(TeamsTest, StoppingATeamMatchingEndsItForTheWholeTeam) {
   auto& bobEnded = game.Pushes(bob, Op::ClientMatchingEnded);
   ASSERT_EQ(game.Ask(ann, Op::StartMatchingWithTeam, MatchingFixture::Matching("PVP")).status, ResponseStatus::Success);
   fx.Until([&] { return fx.matching->MatchingRoomOf("bob") != 0; });
+  const std::string channel = "KRM_ROOM_" + std::to_string(fx.matching->MatchingRoomOf("bob"));
+  EXPECT_TRUE(fx.matching->IsChannelMember("ann", channel));
+  EXPECT_FALSE(fx.matching->IsChannelMember("nobody", channel));
   EXPECT_EQ(game.Ask(bob, Op::TeamMemberInvitation, TextBytes("ann")).Text(), "IPIAIT");
   ASSERT_EQ(game.Ask(bob, Op::StopMatchingWithTeam).status, ResponseStatus::Success);
   ASSERT_EQ(annEnded.size(), 1u);

@@ -55,15 +55,17 @@ std::string RoomFailure(const IncommingMessagePtr& message) {
   return net::SystemTerms::Translate(std::string(bytes.begin(), bytes.end()));
 }
 
-void SendForStatus(std::int16_t opCode, std::vector<std::uint8_t> data, SuccessCallback callback) {
-  SendToMaster(opCode, std::move(data), [callback = std::move(callback)](ResponseStatus status, const IncommingMessagePtr& m) {
-    if (!callback) return;
-    if (status == ResponseStatus::Success) {
-      callback(true, std::nullopt);
-    } else {
-      callback(false, TranslatedFailure(m));
-    }
-  });
+// `roomForm`: a failure without text reports an empty text, not "Unknown error".
+void SendForStatus(std::int16_t opCode, std::vector<std::uint8_t> data, SuccessCallback callback, bool roomForm = false) {
+  SendToMaster(opCode, std::move(data),
+               [callback = std::move(callback), roomForm](ResponseStatus status, const IncommingMessagePtr& m) {
+                 if (!callback) return;
+                 if (status == ResponseStatus::Success) {
+                   callback(true, std::nullopt);
+                 } else {
+                   callback(false, roomForm ? RoomFailure(m) : TranslatedFailure(m));
+                 }
+               });
 }
 
 UtcTime TimeOrNow(std::int64_t ticks) { return ticks < 0 ? std::chrono::system_clock::now() : TimeOfTicks(ticks); }
@@ -144,15 +146,7 @@ bool KorvaneGameManager::StartSafeZoneMatching() { return StartMatching(false, M
 
 void KorvaneGameManager::StopMatching(bool withTeam, SuccessCallback callback) {
   if (NotConnected()) return;
-  SendToMaster(withTeam ? KorvaneOpCode::StopMatchingWithTeam : KorvaneOpCode::StopMatching, {},
-               [callback = std::move(callback)](ResponseStatus status, const IncommingMessagePtr& m) {
-                 if (!callback) return;
-                 if (status == ResponseStatus::Success) {
-                   callback(true, std::nullopt);
-                 } else {
-                   callback(false, TranslatedFailure(m));
-                 }
-               });
+  SendForStatus(withTeam ? KorvaneOpCode::StopMatchingWithTeam : KorvaneOpCode::StopMatching, {}, std::move(callback));
 }
 
 // ---- matching rooms ----
@@ -197,15 +191,7 @@ bool KorvaneGameManager::JoinMatchingRoom(std::int32_t matchingRoomID, const std
   if (NotConnected()) return false;
   StringMap body{{"id", std::to_string(matchingRoomID)}};
   if (!password.empty()) body["pw"] = password;
-  SendToMaster(KorvaneOpCode::JoinMatchingRoom, ser::ToBytes(body),
-               [callback = std::move(callback)](ResponseStatus status, const IncommingMessagePtr& m) {
-                 if (!callback) return;
-                 if (status == ResponseStatus::Success) {
-                   callback(true, std::nullopt);
-                 } else {
-                   callback(false, RoomFailure(m));
-                 }
-               });
+  SendForStatus(KorvaneOpCode::JoinMatchingRoom, ser::ToBytes(body), std::move(callback), true);
   return true;
 }
 
@@ -227,19 +213,7 @@ bool KorvaneGameManager::MatchingRoomStartGame(StartGameCallback callback) {
 
 bool KorvaneGameManager::SendMatchingRoomRequest(const StringMap& request, SuccessCallback callback) {
   if (NotConnected()) return false;
-  if (!callback) {
-    SendToMaster(KorvaneOpCode::MatchingRoomRequest, ser::ToBytes(request),
-                 [](ResponseStatus, const IncommingMessagePtr&) {});
-    return true;
-  }
-  SendToMaster(KorvaneOpCode::MatchingRoomRequest, ser::ToBytes(request),
-               [callback = std::move(callback)](ResponseStatus status, const IncommingMessagePtr& m) {
-                 if (status == ResponseStatus::Success) {
-                   callback(true, std::nullopt);
-                 } else {
-                   callback(false, RoomFailure(m));
-                 }
-               });
+  SendForStatus(KorvaneOpCode::MatchingRoomRequest, ser::ToBytes(request), std::move(callback), true);
   return true;
 }
 
