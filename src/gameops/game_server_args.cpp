@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 
+#include "engine/os/process.h"
+
 #include "masterserver/modules/spawners/spawn_option_rules.h"
 #include "masterserver/net/hrx_dict_keys.h"
 
@@ -96,7 +98,7 @@ std::optional<std::string> GameServerArgs::CustomArgs() const {
 }
 
 std::optional<GameServerArgs> GameServerArgs::FromClientOptions(const Vessik::Networking::StringMap& options,
-                                                                const ContentSet& content) {
+                                                                const ContentSet* content) {
   namespace rules = ms::SpawnOptionRules;
   if (!rules::AreClientOptionsAllowed(options)) return std::nullopt;
   const auto get = [&options](std::string_view key) -> const std::string* {
@@ -107,27 +109,34 @@ std::optional<GameServerArgs> GameServerArgs::FromClientOptions(const Vessik::Ne
   if (const std::string* type = get(rules::MapType)) args.mapType = Decimal<std::uint8_t>(*type, 3);
   if (const std::string* level = get(rules::GameLevelId)) {
     args.gameLevelId = Decimal<std::uint32_t>(*level, 0xFFFFFFFFu);
-    const auto* found = dynamic_cast<const GameLevel*>(content.gameLevelDatabase.GetItemByID(*args.gameLevelId));
-    if (!found || !found->available) return std::nullopt;
+    if (content) {
+      const auto* found = dynamic_cast<const GameLevel*>(content->gameLevelDatabase.GetItemByID(*args.gameLevelId));
+      if (!found || !found->available) return std::nullopt;
+    }
   } else if (const std::string* mode = get(rules::GameModeIndex)) {
     const auto index = Decimal<std::uint8_t>(*mode, 255);
-    const auto& modes = content.gameSettings.gameModeSettings;
-    if (!index || *index >= modes.size() || modes[*index].gameMapSettings.empty()) return std::nullopt;
+    const auto* modes = content ? &content->gameSettings.gameModeSettings : nullptr;
+    if (modes && (*index >= modes->size() || (*modes)[*index].gameMapSettings.empty())) return std::nullopt;
     args.gameModeIndex = index;
     std::uint8_t map = 0;
     if (const std::string* chosen = get(rules::MapIndex)) {
       const auto mapIndex = Decimal<std::uint8_t>(*chosen, 255);
-      if (!mapIndex || *mapIndex >= modes[*index].gameMapSettings.size()) return std::nullopt;
+      if (modes && *mapIndex >= (*modes)[*index].gameMapSettings.size()) return std::nullopt;
       map = *mapIndex;
     }
     args.mapIndex = map;
   }
   if (const std::string* players = get(rules::MaxPlayers)) args.maxPlayers = Decimal<std::uint16_t>(*players, 255);
-  if (const std::string* name = get(HrxDictKeys::RoomName)) {
-    if (!IsPlainValue(*name)) return std::nullopt;
-    args.roomName = *name;
-  }
+  // A name that is not plain text stays off the command line; the room keeps it in its options.
+  if (const std::string* name = get(HrxDictKeys::RoomName); name && IsPlainValue(*name)) args.roomName = *name;
   return args;
+}
+
+bool GameServerArgs::NamesMatch(const std::string& customArgs) {
+  for (const std::string& argument : engine::SplitArguments(customArgs)) {
+    if (argument == "-gameLevelId" || argument == "-gameModeIndex") return true;
+  }
+  return false;
 }
 
 }  // namespace Korvane::GameOps

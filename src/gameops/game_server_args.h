@@ -46,10 +46,14 @@ struct GameServerArgs {
   // splitting reads them.
   static std::string Quote(const std::string& argument);
 
-  // A client's own spawn request (room creation on the phone): the keys the phone sends,
-  // each of its form, become typed values; any other key or form refuses the request.
+  // A spawn the master did not make itself (a phone's room creation, a lobby's game): the
+  // keys the phone sends, each of its form, become typed values; any other key or form
+  // refuses the spawn. With the content, the level, mode and map must be in its tables;
+  // without it (a master that serves no game operations) the game server checks them.
   static std::optional<GameServerArgs> FromClientOptions(const Vessik::Networking::StringMap& options,
-                                                         const ContentSet& content);
+                                                         const ContentSet* content);
+  // Whether a spawn's custom arguments already name the match.
+  static bool NamesMatch(const std::string& customArgs);
 };
 
 }  // namespace Korvane::GameOps

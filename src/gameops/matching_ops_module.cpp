@@ -228,9 +228,10 @@ void MatchingOpsModule::Register(GameOpsModule& core) {
   if (auto* spawners = dynamic_cast<ms::KorvaneSpawnersModule*>(spawners_)) {
     const std::shared_ptr<const ContentSet> content = core.Content;
     spawners->ClientSpawnArguments = [content](const StringMap& options) -> std::optional<std::string> {
-      const auto args = GameServerArgs::FromClientOptions(options, *content);
+      const auto args = GameServerArgs::FromClientOptions(options, content.get());
       return args ? args->CustomArgs() : std::nullopt;
     };
+    spawners->NamesMatch = &GameServerArgs::NamesMatch;
   }
   // Looked up from many fibers: the index is built now.
   core.GameContent().gameLevelDatabase.InitializeItemDictionary();

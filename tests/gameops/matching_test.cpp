@@ -365,16 +365,17 @@ TEST(GameServerArgsTest, HostileTextNeverReachesTheCommandLine) {
       {"an unknown key", {{"gameModeIndex", "0"}, {"-hrxExe", "/bin/sh"}}, false},
       {"an option in a value", {{"gameModeIndex", "0 -hrxExe /bin/sh"}}, false},
       {"a mode beyond the table", {{"gameModeIndex", "200"}}, false},
-      {"a hostile room name", {{"gameModeIndex", "0"}, {"hrx.roomName", "-batchmode"}}, false},
+      {"a hostile room name stays off", {{"gameModeIndex", "0"}, {"hrx.roomName", "-batchmode"}}, true},
       {"a level that does not exist", {{"gameLevelId", "4000000000"}}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto built = GameServerArgs::FromClientOptions(c.options, content);
+    const auto built = GameServerArgs::FromClientOptions(c.options, &content);
     EXPECT_EQ(built.has_value(), c.accepted);
     if (built) {
       const auto arguments = engine::SplitArguments(built->CustomArgs().value());
       EXPECT_EQ(std::count(arguments.begin(), arguments.end(), "-hrxExe"), 0);
+      EXPECT_EQ(std::count(arguments.begin(), arguments.end(), "-batchmode"), 0);
     }
   }
 }
