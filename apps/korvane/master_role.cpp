@@ -14,6 +14,8 @@
 #include "engine/core/debug.h"
 #include "engine/core/game_object.h"
 #include "content/settings/content_set.h"
+#include "gameops/game_server_args.h"
+#include "masterserver/modules/spawners/korvane_spawners_module.h"
 #include "gameops/install.h"
 #include "masterserver/docdb/database.h"
 #include "masterserver/docdb/open_database.h"
@@ -193,7 +195,14 @@ bool StartMaster(MasterProcess& process) {
   accountLimits.FailedSignInsPerAddress = settings.limits.failedSignInsPerAddress;
   accountLimits.FailedSignInWindowSeconds = settings.limits.failedSignInWindowSeconds;
   accountLimits.PasswordHashIterations = settings.passwordHashIterations;
-  AddSpawnersModule(*object, gameServerLevel);
+  auto* spawners = AddSpawnersModule(*object, gameServerLevel);
+  // The master writes every game server's match arguments; with the game's content the
+  // matchmaking family checks them against its tables as well.
+  spawners->ClientSpawnArguments = [](const Vessik::Networking::StringMap& options) -> std::optional<std::string> {
+    const auto args = Korvane::GameOps::GameServerArgs::FromClientOptions(options, nullptr);
+    return args ? args->CustomArgs() : std::nullopt;
+  };
+  spawners->NamesMatch = &Korvane::GameOps::GameServerArgs::NamesMatch;
   auto* rooms = object->AddComponent<ms::RoomsModule>();
   rooms->RegisterRoomPermissionLevel = gameServerLevel;
   auto* chat = object->AddComponent<ms::ChatModule>();

@@ -83,7 +83,7 @@ class GameOpsModule::Gate {
 };
 
 GameOpsModule::Reply GameOpsModule::Reply::Refused(ResponseStatus status, std::string_view code) {
-  return Reply{status, std::vector<std::uint8_t>(code.begin(), code.end()), {}, {}};
+  return Reply{status, std::vector<std::uint8_t>(code.begin(), code.end()), {}, {}, false};
 }
 
 GameOpsModule::GameOpsModule()
@@ -272,7 +272,7 @@ void GameOpsModule::OnMessage(std::int16_t opCode, Sender sender, const Parser& 
         }
       }
       Vessik::Networking::VTimer::ExecuteOnMainThread([gate, call, reply = std::move(reply)]() mutable {
-        call.message->Respond(std::move(reply.data), reply.status);
+        if (!reply.deferred) call.message->Respond(std::move(reply.data), reply.status);
         GameOpsModule* alive = gate->Open();
         if (!alive) return;
         for (auto& push : reply.pushes) alive->PushToUser(push.username, push.opCode, std::move(push.data));

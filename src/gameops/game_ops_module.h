@@ -85,10 +85,12 @@ class GameOpsModule : public Vessik::MasterServer::ServerModuleBehaviour {
     std::vector<Push> pushes;
     // Main thread, after the answer and the pushes.
     std::function<void()> then = {};
+    // The answer waits for something on the main thread: `then` sends it.
+    bool deferred = false;
 
     static Reply Refused(Vessik::Networking::ResponseStatus status, std::string_view code);
     static Reply Ok(std::vector<std::uint8_t> data = {}) {
-      return Reply{Vessik::Networking::ResponseStatus::Success, std::move(data), {}, {}};
+      return Reply{Vessik::Networking::ResponseStatus::Success, std::move(data), {}, {}, false};
     }
   };
 

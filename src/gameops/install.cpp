@@ -2,6 +2,7 @@
 
 #include "gameops/family_modules.h"
 #include "gameops/results_ops_module.h"
+#include "gameops/matching_ops_module.h"
 
 namespace Korvane::GameOps {
 
@@ -24,6 +25,7 @@ GameOpsModule& AddGameOps(engine::GameObject& masterObject, std::shared_ptr<cons
   masterObject.AddComponent<RankedSeasonOpsModule>();
   masterObject.AddComponent<ClanOpsModule>();
   masterObject.AddComponent<ResultsOpsModule>();
+  masterObject.AddComponent<MatchingOpsModule>();
   return *core;
 }
 

@@ -24,6 +24,8 @@
 #include "playerdata/player_data.h"
 #include "client/session/client_event_listener.h"
 #include "client/session/master_server_info.h"
+#include "client/session/matching_room_info.h"
+#include "masterserver/modules/rooms/room_access_packets.h"
 #include "content/items/progression.h"
 #include "content/settings/settings_documents.h"
 #include "masterserver/modules/account_info_packet.h"
@@ -153,6 +155,67 @@ class KorvaneGameManager {
   static bool OnRefreshCurrentRankedBattleSeasonDataInternal(const Vessik::Networking::IncommingMessagePtr& message);
   // The content's season of a reference; null when the content does not hold it.
   static const RankedBattleSeason* SeasonOf(const RankedBattleSeasonInfo& info);
+
+  // ---- matchmaking (korvane_game_manager_matching.cpp) ----
+  using MatchAvaliablityDelegate = std::function<void(bool available, const MatchingAvailability& availability)>;
+  using SimpleMatchAvaliablityDelegate =
+      std::function<void(bool available, const SimpleMatchingAvailability& availability)>;
+  using FindMatchingRoomsCallback =
+      std::function<void(bool isSuccessful, const std::vector<SimpleMatchingRoomDataPacket>* rooms)>;
+  using StartGameCallback =
+      std::function<void(bool isSuccessful, const OptionalText& error, StartGameResponse response)>;
+  // The room the player gathers in; empty outside a matching.
+  static const MatchingRoomInfo& currentMatchingInfo();
+  static bool StartMatching(bool withTeam, const std::string& matchingType, bool disableAutoMatching,
+                            const StringMap& matchingProperties);
+  static bool StartPVPMatching(bool withTeam, std::uint8_t gameModeIndex);
+  static bool StartRankedPVPMatching(bool withTeam);
+  static bool StartPVEMatching(bool withTeam, std::uint32_t gameLevelId, bool autoMatching, bool isTutorial);
+  static bool StartCustomPVPMatching(bool withTeam, std::uint8_t gameModeIndex, std::uint8_t mapIndex,
+                                     std::int32_t maxPlayers, const std::string& description, const std::string& password);
+  static bool StartSafeZoneMatching();
+  static void StopMatching(bool withTeam, SuccessCallback callback);
+  static bool FindPVEMatchingRooms(std::uint32_t gameLevelId, FindMatchingRoomsCallback callback);
+  static bool FindCustomPVPMatchingRooms(FindMatchingRoomsCallback callback);
+  static bool JoinMatchingRoom(std::int32_t matchingRoomID, const std::string& password, SuccessCallback callback);
+  static bool MatchingRoomStartGame(StartGameCallback callback);
+  static bool SendMatchingRoomRequest(const StringMap& request, SuccessCallback callback = {});
+  static bool CheckForMatchAvailabitiy(const std::string& matchingType, const StringMap& matchingProperties,
+                                       MatchAvaliablityDelegate callback);
+  static bool CheckForRankedMatchAvailabitiy(MatchAvaliablityDelegate callback);
+  static bool CheckForRaidAvailabitiy(MatchAvaliablityDelegate callback);
+  static bool GetNextAvailableMatchTime(const std::string& matchingType, const StringMap& matchingProperties,
+                                        SimpleMatchAvaliablityDelegate callback);
+  static bool GetNextRankedMatchAvailabitiy(SimpleMatchAvaliablityDelegate callback);
+  static bool GetNextRaidAvailabitiy(SimpleMatchAvaliablityDelegate callback);
+  static void RegisterMatchingHandlers();
+  static void ClearMatchingInfo();
+  // Room access (5510-5514) and the direct ways into rooms.
+  static bool JoinRandomGame(std::uint8_t mapType, std::uint8_t gameModeIndex,
+                             std::function<void(const Vessik::MasterServer::RoomAccessPacket&)> onJoinRoomSucceed,
+                             std::function<void()> onRoomNotFound, std::function<void(const std::string&)> onJoinRoomFailed,
+                             std::function<void(StringMap&)> onModifyFilters, bool withTeam = false);
+  static void GetConcurrentRoomCount(std::uint8_t mapType, std::int32_t leastAvailableSlots,
+                                     std::function<void(std::int32_t)> callback);
+  // The phone's own games (a solo stage, the single safe zone) go to whoever hosts them.
+  static void SetLocalGameHandlers(std::function<void(const std::string& username, std::uint32_t gameLevelId)> soloPve,
+                                   std::function<void(const std::string& username)> singleSafeZone);
+
+  // ---- friends, teams and readiness ----
+  static void SendFriendInvitation(std::int32_t inviteeId, SuccessCallback callback);
+  static void SendFriendInvitation(const std::string& inviteeName, SuccessCallback callback);
+  static void AcceptFriendInvitation(const std::string& inviter, SuccessCallback callback);
+  static void DeclineFriendInvitation(const std::string& inviter, SuccessCallback callback);
+  static void RemoveFriend(const std::string& friendToRemove, SuccessCallback callback);
+  static void SendTeamMemberInvitation(const std::string& invitee, SuccessCallback callback);
+  static void AcceptTeamMemberInvitation(SuccessCallback callback);
+  static void DeclineTeamMemberInvitation(SuccessCallback callback);
+  static void RemoveTeamMember(const std::string& teamMemberToRemove, SuccessCallback callback);
+  static void LeaveTeam(SuccessCallback callback);
+  static void SetReadyFrag(bool isReady, SuccessCallback callback);
+  static void InitiateTeamReadinessQuery(SuccessCallback callback, std::function<void()> onTeamReadyCallback);
+  static void ReplyTeamReadinessQuery(bool ready, SuccessCallback callback);
+  static void RegisterTeamHandlers();
 
  private:
   friend struct SessionAccess;

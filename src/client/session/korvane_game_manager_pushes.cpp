@@ -34,6 +34,8 @@ std::string Username() { return KorvaneGameManager::state().username.value_or(""
 
 void KorvaneGameManager::RegisterHandlers() {
   PlayerBattlePassManager::RegisterHandlers();
+  RegisterMatchingHandlers();
+  RegisterTeamHandlers();
   auto& client = ms::Hrx::Client();
   client.SetHandler(KorvaneOpCode::ClientRefreshPlayerData, &OnRefreshPlayerData);
   client.SetHandler(KorvaneOpCode::ClientRefreshMissionStates, &OnRefreshMissionStates);

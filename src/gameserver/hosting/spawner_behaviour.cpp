@@ -6,8 +6,6 @@
 #include "gameserver/hosting/server_utility.h"
 #include "masterserver/modules/hrx_security.h"
 #include "masterserver/modules/peer_security_extension.h"
-#include "engine/os/process.h"
-#include "masterserver/modules/spawners/spawn_option_rules.h"
 #include "masterserver/modules/spawners/spawner_controller.h"
 #include "masterserver/net/hrx.h"
 
@@ -63,30 +61,6 @@ void SpawnerBehaviour::OnConnectedToMaster() {
         }
         self->ms::SpawnerBehaviour::OnConnectedToMaster();
       });
-}
-
-std::string SpawnerBehaviour::MatchArguments(const ms::SpawnRequestPacket& packet) {
-  std::string arguments = packet.CustomArgs;
-  for (const std::string& argument : engine::SplitArguments(packet.CustomArgs)) {
-    if (argument == "-gameLevelId" || argument == "-gameModeIndex" || argument == "-mapIndex") return arguments;
-  }
-  const auto option = [&](std::string_view key, std::uint64_t most, std::string_view name) {
-    auto it = packet.Properties.find(std::string(key));
-    if (it == packet.Properties.end() || !ms::SpawnOptionRules::IsDecimalUpTo(it->second, most)) return;
-    if (!arguments.empty()) arguments += ' ';
-    arguments.append(name).append(" ").append(it->second);
-  };
-  option(ms::SpawnOptionRules::GameLevelId, 4294967295ULL, "-gameLevelId");
-  option(ms::SpawnOptionRules::GameModeIndex, 255, "-gameModeIndex");
-  option(ms::SpawnOptionRules::MapIndex, 255, "-mapIndex");
-  return arguments;
-}
-
-void SpawnerBehaviour::HandleSpawnRequest(const ms::SpawnRequestPacket& packet,
-                                          const Vessik::Networking::IncommingMessagePtr& message) {
-  ms::SpawnRequestPacket withArguments = packet;
-  withArguments.CustomArgs = MatchArguments(packet);
-  ms::SpawnerBehaviour::HandleSpawnRequest(withArguments, message);
 }
 
 void SpawnerBehaviour::StartSpawner() {

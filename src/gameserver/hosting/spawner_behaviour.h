@@ -54,13 +54,6 @@ class SpawnerBehaviour : public Vessik::MasterServer::SpawnerBehaviour {
   static SpawnerBehaviour* Instance();
 
   void StartSpawner() override;
-  // Starts the game server of the request. Until the master writes the match arguments into
-  // a spawn's custom arguments, a spawn that carries none takes them from its options
-  // "gameLevelId", "gameModeIndex" and "mapIndex" (decimal, checked again here).
-  void HandleSpawnRequest(const Vessik::MasterServer::SpawnRequestPacket& packet,
-                          const Vessik::Networking::IncommingMessagePtr& message) override;
-  // The custom arguments the request's game server gets.
-  static std::string MatchArguments(const Vessik::MasterServer::SpawnRequestPacket& packet);
   // On the master: the level of a game server that registered for `task`.
   void SpawnedProcessRegistered(const Vessik::MasterServer::SpawnersModule::TaskPtr& task,
                                 Vessik::Networking::IPeer& peer);

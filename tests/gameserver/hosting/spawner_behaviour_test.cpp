@@ -1,10 +1,11 @@
-// The game's spawner component: the match arguments a spawn's game server gets, and the
+// The game's spawner component: the arguments a spawn's game server gets, and the
 // level the master gives a game server that registers for its spawn.
 
 #include "gameserver/hosting/spawner_behaviour.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,8 @@
 #include "engine/core/game_object.h"
 #include "engine/testing/driver.h"
 #include "masterserver/modules/peer_security_extension.h"
+#include "masterserver/modules/spawners/spawner_controller.h"
+#include "masterserver/net/hrx_args.h"
 #include "masterserver/net/loopback_peer.h"
 
 namespace QeHrx {
@@ -19,28 +22,18 @@ namespace {
 
 namespace ms = Vessik::MasterServer;
 
-TEST(SpawnerBehaviourTest, ASpawnWithoutMatchArgumentsTakesThemFromItsCheckedOptions) {
-  struct Case {
-    std::string name;
-    Vessik::Networking::StringMap options;
-    std::string customArgs;
-    std::string arguments;
-  };
-  const std::vector<Case> cases = {
-      {"mode and map", {{"gameModeIndex", "1"}, {"mapIndex", "0"}}, "", "-gameModeIndex 1 -mapIndex 0"},
-      {"a level", {{"gameLevelId", "4294967295"}}, "-hrxLobbyId 3", "-hrxLobbyId 3 -gameLevelId 4294967295"},
-      {"the master's own arguments win", {{"gameModeIndex", "1"}}, "-gameModeIndex 2 -mapIndex 1",
-       "-gameModeIndex 2 -mapIndex 1"},
-      {"values that are no numbers", {{"gameModeIndex", "1 -hrxExe /bin/sh"}, {"mapIndex", "256"}}, "", ""},
-      {"nothing to add", {{"hrx.roomName", "Arena"}}, "", ""},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    ms::SpawnRequestPacket packet;
-    packet.Properties = c.options;
-    packet.CustomArgs = c.customArgs;
-    EXPECT_EQ(SpawnerBehaviour::MatchArguments(packet), c.arguments);
-  }
+// The master writes a game server's match arguments; a spawn's options never become
+// arguments on the spawner, whatever they hold.
+TEST(SpawnerBehaviourTest, ASpawnsGameServerGetsTheMastersArgumentsAndNothingFromItsOptions) {
+  ms::SpawnRequestPacket packet;
+  packet.Properties = {{"gameModeIndex", "1"}, {"mapIndex", "0"}, {"hrx.roomName", "Arena -hrxExe /bin/sh"}};
+  packet.CustomArgs = "\"-gameModeIndex\" \"2\" \"-mapIndex\" \"1\"";
+  const auto line = ms::SpawnCommandLine::Build(packet, ms::DefaultSpawnerConfig{}, ms::HrxArgs(std::vector<std::string>{}),
+                                                "127.0.0.1", 5000, 1500);
+  const std::vector<std::string> tail(line.arguments.end() - 4, line.arguments.end());
+  EXPECT_EQ(tail, (std::vector<std::string>{"-gameModeIndex", "2", "-mapIndex", "1"}));
+  EXPECT_EQ(std::count(line.arguments.begin(), line.arguments.end(), "-gameModeIndex"), 1);
+  EXPECT_EQ(std::count(line.arguments.begin(), line.arguments.end(), "-hrxExe"), 0);
 }
 
 TEST(SpawnerBehaviourTest, ARegisteringGameServerGetsItsLevelWithinTheMastersBound) {

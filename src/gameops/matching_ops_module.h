@@ -1,0 +1,250 @@
+#pragma once
+// The master's matchmaking family, beside GameOpsModule on the master's object: teams and
+// their readiness, matching and game access, and the room adverts. All of its live state
+// belongs to the main thread; the player records it reads (level, stamina, tickets, VIP)
+// are read on the user's fiber before the main thread acts.
+//
+//   teams      5011-5017 (pushes 5018, 5019), readiness 5200/5201 (push 5202);
+//   matching   5500-5508, 5515 (pushes 5507-5509), access pushes 5510-5512, 5514;
+//   rooms      5020, 5021, 5023, 5026 and the index of registered rooms (echo 10000);
+//   adverts    12000-12002 (push 12004).
+//
+// A matching room gathers players of one kind and key; it starts at its target or after its
+// gathering time, the game's rules filling the empty seats. Its game server is spawned with
+// GameServerArgs only, and every member then gets access (5510, 5511 for a team) and 5509.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/core/event.h"
+#include "engine/routines/routine.h"
+#include "gameops/family_modules.h"
+#include "gameops/game_server_args.h"
+#include "playerdata/matching_packets.h"
+
+namespace Vessik::MasterServer {
+class RoomsModule;
+class SpawnersModule;
+class RegisteredRoom;
+class SpawnTask;
+class AuthModule;
+}  // namespace Vessik::MasterServer
+
+namespace Korvane::GameOps {
+
+namespace MatchingOpCode {
+inline constexpr std::int16_t ClientRefreshTeamInfo = 5018;
+inline constexpr std::int16_t ClientObtainTeamInvitation = 5019;
+inline constexpr std::int16_t TeamMemberInvitation = 5011;
+inline constexpr std::int16_t AcceptTeamMemberInvitation = 5012;
+inline constexpr std::int16_t DeclineTeamMemberInvitation = 5013;
+inline constexpr std::int16_t RemoveTeamMember = 5014;
+inline constexpr std::int16_t LeaveTeam = 5015;
+inline constexpr std::int16_t SetReadyFlag = 5016;
+inline constexpr std::int16_t UnsetReadyFlag = 5017;
+inline constexpr std::int16_t JoinRandomRoom = 5020;
+inline constexpr std::int16_t JoinRandomRoomWithTeam = 5021;
+inline constexpr std::int16_t GetRoomAccessesWithTeam = 5023;
+inline constexpr std::int16_t GetConcurrentRoomCount = 5026;
+inline constexpr std::int16_t InitiateTeamReadinessQuery = 5200;
+inline constexpr std::int16_t ReplyTeamReadinessQuery = 5201;
+inline constexpr std::int16_t TeamReadinessStateRefresh = 5202;
+inline constexpr std::int16_t StartMatching = 5500;
+inline constexpr std::int16_t StartMatchingWithTeam = 5501;
+inline constexpr std::int16_t StopMatching = 5502;
+inline constexpr std::int16_t StopMatchingWithTeam = 5503;
+inline constexpr std::int16_t CheckForMatchAvailablity = 5504;
+inline constexpr std::int16_t FindMatchingRooms = 5505;
+inline constexpr std::int16_t JoinMatchingRoom = 5506;
+inline constexpr std::int16_t ClientMatchingStarted = 5507;  // also the leader's start request
+inline constexpr std::int16_t ClientRefreshMatchingRoomData = 5508;  // also the next-window request
+inline constexpr std::int16_t ClientMatchingEnded = 5509;
+inline constexpr std::int16_t ClientObtainRoomAccess = 5510;
+inline constexpr std::int16_t ClientObtainRoomAccessWithTeam = 5511;
+inline constexpr std::int16_t ClientObtainSoloPveGameAccess = 5512;
+inline constexpr std::int16_t ClientObtainSingleSafeZoneGameAccess = 5514;
+inline constexpr std::int16_t MatchingRoomRequest = 5515;
+inline constexpr std::int16_t RoomEcho = 10000;
+inline constexpr std::int16_t JoinMatchingRoomAdvertisingChannel = 12000;
+inline constexpr std::int16_t LeaveMatchingRoomAdvertisingChannel = 12001;
+inline constexpr std::int16_t AdvertiseCurrentMatchingRoom = 12002;
+inline constexpr std::int16_t ClientReceiveMatchingRoomAdvertising = 12004;
+}  // namespace MatchingOpCode
+
+namespace MatchingMsg {
+inline constexpr const char* YouAlreadyHaveARequest = "YAHAR";
+inline constexpr const char* InviteeNotOnline = "INO";
+inline constexpr const char* InviteeAlreadyInTeam = "IPIAIT";
+inline constexpr const char* PlayerIsBusy = "IPIB";
+inline constexpr const char* YouAreNotTeamLeader = "YANTL";
+inline constexpr const char* ReachedMaxTeamMembers = "RMTMC";
+inline constexpr const char* FailedToJoinTeam = "FTJT";
+inline constexpr const char* NotAffordable = "NAFF";
+inline constexpr const char* NotUnlockedYet = "NUY";
+inline constexpr const char* InvalidPassword = "IP";
+inline constexpr const char* RoomIsAlreadyFull = "RIAF";
+inline constexpr const char* GameIsNotRunning = "GINR";
+}  // namespace MatchingMsg
+
+struct MatchingSettings {
+  std::uint8_t pvpTargetPlayers = 6;
+  float pvpGatherSeconds = 8;
+  std::uint8_t rankedTargetPlayers = 6;
+  float rankedGatherSeconds = 15;
+  std::uint8_t pveTargetPlayers = 4;
+  float pveGatherSeconds = 10;
+  std::uint8_t rankedGameModeIndex = 0;
+  bool soloPveWhenAlone = true;
+  float echoTimeoutSeconds = 3;
+  float spawnRetrySeconds = 5;
+  float spawnRetryForSeconds = 60;
+  float readinessSeconds = 20;
+  float advertIntervalSeconds = 15;
+  float startIntervalSeconds = 2;
+  // How often the gathering rooms and the readiness queries are looked at.
+  float tickSeconds = 0.25F;
+};
+
+class MatchingOpsModule final : public GameOpsFamily {
+  KORVANE_TYPE(MatchingOpsModule, GameOpsFamily, "Korvane.GameOps.MatchingOpsModule")
+
+ public:
+  static constexpr std::size_t kTeamMaxMembers = 4;
+  static constexpr std::size_t kDescriptionMaxChars = 64;
+  static constexpr std::size_t kPasswordMaxChars = 16;
+  static constexpr std::size_t kMaxMatchingProperties = 16;
+  static constexpr std::size_t kMaxFilters = 16;
+
+  MatchingSettings Settings;
+  // The sender's ladder rank in the current ranked run, for adverts; runs on the user's
+  // fiber. Null: 0 (the ranked records fill it).
+  std::function<std::uint32_t(const std::string& username)> LadderRankOf;
+
+  MatchingOpsModule();
+  ~MatchingOpsModule() override;
+
+  // What a registered room is, for picking it for a matching and counting rooms of a map type.
+  struct RoomKind {
+    std::int32_t mapType = 0;
+    // The matching key: "PVP:<mode>", "RankedPVP:<mode>", "PVE:<level>", "SafeZone"; empty for
+    // a custom room, which no matching picks.
+    std::string key;
+    std::string season;
+    bool custom = false;
+    std::optional<std::uint32_t> gameModeIndex;
+    std::optional<std::uint32_t> gameLevelId;
+  };
+  struct IndexedRoom {
+    std::string uid;  // 128 bits, hexadecimal
+    RoomKind kind;
+    std::set<std::string> admitted;  // user keys
+  };
+  // Main thread; null for a room the index does not hold.
+  const IndexedRoom* Indexed(std::int32_t roomId) const;
+  static std::string NewRoomUid();
+
+  // Main thread, for tests: the matching room a user is in (0 for none), and its status.
+  std::int32_t MatchingRoomOf(const std::string& username) const;
+  std::optional<MatchingRoomStatus> MatchingStatus(std::int32_t matchingRoomId) const;
+  std::uint64_t TeamOf(const std::string& username) const;
+
+  // The chat channels of teams ("KRM_TEAM_" and the team id) and of matching rooms
+  // ("KRM_ROOM_" and the room id) belong to their members; false for every other channel.
+  static constexpr const char* TeamChannelPrefix = "KRM_TEAM_";
+  static constexpr const char* RoomChannelPrefix = "KRM_ROOM_";
+  bool IsChannelMember(const std::string& username, const std::string& channel) const;
+
+ protected:
+  void Register(GameOpsModule& core) override;
+  void OnDestroy() override;
+
+ private:
+  struct Team;
+  struct Member;
+  struct MatchingRoom;
+  struct Party;
+
+  static GameOpsModule::Parser Live(GameOpsModule::Parser parser);
+  void RegisterTeams(GameOpsModule& core);
+  void RegisterMatching(GameOpsModule& core);
+  void RegisterRooms(GameOpsModule& core);
+  void RegisterAdverts(GameOpsModule& core);
+
+  // Teams.
+  Team* TeamOfUser(const std::string& key);
+  void PushTeam(const Team& team);
+  void PushNotInTeam(const std::string& username);
+  void RemoveFromTeam(const std::string& username, bool pushRemoved);
+  void PushReadiness(const Team& team, std::uint32_t status);
+  void EndReadiness(Team& team);
+
+  // Matching.
+  bool IsBusy(const std::string& key) const;
+  void StartParty(Party party);
+  void JoinOrOpenRoom(Party party);
+  void OpenRoom(Party party);
+  void StartRoom(MatchingRoom& room);
+  void TrySpawn(std::int32_t roomId);
+  void OnSpawnDone(std::int32_t roomId, std::int32_t spawnId);
+  void GiveAccess(std::int32_t roomId, const std::shared_ptr<Vessik::MasterServer::RegisteredRoom>& gameRoom);
+  void GiveAccessToParty(const Party& party, std::int32_t matchingRoomId,
+                         const std::shared_ptr<Vessik::MasterServer::RegisteredRoom>& gameRoom);
+  void EndMatchingFor(const std::string& username, std::int32_t roomId, bool success);
+  void EndRoom(std::int32_t roomId, bool success);
+  // Takes the user out of the room (and a team leaving with them, when `withTeam`).
+  void LeaveRoom(const std::string& key, bool withTeam);
+  MatchingRoomDataPacket RoomData(const MatchingRoom& room) const;
+  void PushRoom(const MatchingRoom& room, std::int16_t opCode);
+  std::optional<GameServerArgs> ArgsOf(const MatchingRoom& room) const;
+  engine::Routine Tick();
+
+  // Rooms.
+  void OnRoomRegistered(Vessik::MasterServer::RegisteredRoom& room);
+  void OnRoomDestroyed(Vessik::MasterServer::RegisteredRoom& room);
+  RoomKind KindOf(const MatchingRoom& room) const;
+  // Answers `message` with the sender's access to the room; teammates get theirs as 5511.
+  void AccessForTeam(const Vessik::Networking::IncommingMessagePtr& message, const std::string& sender,
+                     const std::shared_ptr<Vessik::MasterServer::RegisteredRoom>& room, bool withTeam);
+  std::shared_ptr<Vessik::MasterServer::RegisteredRoom> FindPublicRoom(const std::string& key, std::int32_t places,
+                                                                       const Vessik::Networking::StringMap* filters);
+
+  void OnSignedOut(const std::string& username);
+
+  Vessik::MasterServer::RoomsModule* rooms_ = nullptr;
+  Vessik::MasterServer::SpawnersModule* spawners_ = nullptr;
+  Vessik::MasterServer::AuthModule* auth_ = nullptr;
+  engine::EventToken roomRegisteredToken_, roomDestroyedToken_, loggedOutToken_;
+
+  std::uint64_t nextTeamId_ = 0;
+  std::map<std::uint64_t, std::unique_ptr<Team>> teams_;
+  std::map<std::string, std::uint64_t> teamOfUser_;
+  // Latest invitation per invitee key.
+  std::map<std::string, std::uint64_t> invitationOf_;
+  std::set<std::string> readyFlag_;
+
+  std::int32_t nextMatchingRoomId_ = 0;
+  std::map<std::int32_t, std::unique_ptr<MatchingRoom>> matchingRooms_;
+  std::map<std::string, std::int32_t> roomOfUser_;
+  // Users whose start is being checked, or whose party waits for a room's echo.
+  std::set<std::string> requested_;
+  std::map<std::string, double> lastStart_;
+  std::map<std::int32_t, RoomKind> spawnKinds_;  // what the master spawned, for the index
+
+  std::map<std::int32_t, IndexedRoom> index_;
+
+  std::set<std::string> advertChannel_;
+  std::map<std::string, double> lastAdvert_;
+  std::mt19937 random_{std::random_device{}()};
+
+  // Lets callbacks that outlive the module do nothing.
+  std::shared_ptr<MatchingOpsModule*> self_;
+};
+
+}  // namespace Korvane::GameOps

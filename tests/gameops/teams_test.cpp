@@ -1,0 +1,237 @@
+// Teams, their readiness queries, a team entering a match together, and room adverts.
+
+#include <gtest/gtest.h>
+
+#include "engine/net/network_writer.h"
+#include "matching_fixture.h"
+#include "masterserver/net/serialization_extensions.h"
+
+namespace Korvane::GameOps::Testing {
+namespace {
+
+using Vessik::Networking::ResponseStatus;
+using Vessik::Networking::StringMap;
+namespace Op = MatchingOpCode;
+
+struct TeamInfo {
+  std::uint32_t status = 0;
+  std::uint64_t id = 0;
+  std::vector<std::string> members, pending;
+};
+
+TeamInfo ReadTeam(const Bytes& bytes) {
+  engine::NetworkReader reader(bytes);
+  TeamInfo info;
+  info.status = reader.ReadPackedUInt32();
+  if (info.status != 0) {
+    info.id = reader.ReadPackedUInt64();
+    for (std::uint32_t n = reader.ReadPackedUInt32(); n > 0; --n) info.members.push_back(reader.ReadString());
+    for (std::uint32_t n = reader.ReadPackedUInt32(); n > 0; --n) info.pending.push_back(reader.ReadString());
+  }
+  EXPECT_FALSE(reader.Failed());
+  EXPECT_EQ(reader.Remaining(), 0u);
+  return info;
+}
+
+struct Readiness {
+  std::uint32_t status = 0;
+  std::vector<std::pair<std::string, std::uint32_t>> entries;
+};
+
+Readiness ReadReadiness(const Bytes& bytes) {
+  engine::NetworkReader reader(bytes);
+  Readiness readiness;
+  readiness.status = reader.ReadPackedUInt32();
+  if (readiness.status != 3) {
+    for (std::uint32_t n = reader.ReadPackedUInt32(); n > 0; --n) {
+      std::string name = reader.ReadString();
+      readiness.entries.emplace_back(std::move(name), reader.ReadPackedUInt32());
+    }
+  }
+  EXPECT_EQ(reader.Remaining(), 0u);
+  return readiness;
+}
+
+Bytes Int(std::int32_t value) {
+  return {static_cast<std::uint8_t>(value >> 24), static_cast<std::uint8_t>(value >> 16),
+          static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value)};
+}
+
+class TeamsTest : public ::testing::Test {
+ protected:
+  MatchingFixture fx;
+  GameOpsFixture& game = fx.game;
+
+  // Ann leads a team of ann and bob.
+  void Team(Client& ann, Client& bob) {
+    ASSERT_EQ(game.Ask(ann, Op::TeamMemberInvitation, TextBytes("bob")).status, ResponseStatus::Success);
+    ASSERT_EQ(game.Ask(bob, Op::AcceptTeamMemberInvitation).status, ResponseStatus::Success);
+  }
+};
+
+TEST_F(TeamsTest, InvitationsMakeATeamWhoseChangesArePushedToEveryone) {
+  Client& ann = game.SignedIn("ann");
+  Client& bob = game.SignedIn("Bob");
+  Client& cid = game.SignedIn("cid");
+  auto& annTeam = game.Pushes(ann, Op::ClientRefreshTeamInfo);
+  auto& bobTeam = game.Pushes(bob, Op::ClientRefreshTeamInfo);
+  auto& bobInvited = game.Pushes(bob, Op::ClientObtainTeamInvitation);
+
+  EXPECT_EQ(game.Ask(ann, Op::TeamMemberInvitation, TextBytes("nobody")).Text(), "INO");
+  EXPECT_EQ(game.Ask(ann, Op::TeamMemberInvitation, TextBytes("ann")).Text(), "INO");
+  ASSERT_EQ(game.Ask(ann, Op::TeamMemberInvitation, TextBytes("bob")).status, ResponseStatus::Success);
+  game.master.Pump([&] { return !bobInvited.empty() && !annTeam.empty(); });
+  EXPECT_EQ(std::string(bobInvited[0].begin(), bobInvited[0].end()), "ann");
+  TeamInfo founded = ReadTeam(annTeam.back());
+  EXPECT_EQ(founded.status, 2u);
+  EXPECT_EQ(founded.members, std::vector<std::string>{"ann"});
+  EXPECT_EQ(founded.pending, std::vector<std::string>{"Bob"});
+  EXPECT_EQ(game.Ask(ann, Op::TeamMemberInvitation, TextBytes("BOB")).Text(), "RMTMC");
+
+  ASSERT_EQ(game.Ask(bob, Op::AcceptTeamMemberInvitation).status, ResponseStatus::Success);
+  EXPECT_EQ(game.Ask(bob, Op::AcceptTeamMemberInvitation).Text(), "FTJT");
+  const TeamInfo joined = ReadTeam(bobTeam.back());
+  EXPECT_EQ(joined.status, 1u);
+  EXPECT_EQ(joined.id, founded.id);
+  EXPECT_EQ(joined.members, (std::vector<std::string>{"ann", "Bob"}));
+  EXPECT_TRUE(joined.pending.empty());
+  EXPECT_EQ(game.Ask(cid, Op::TeamMemberInvitation, TextBytes("ann")).Text(), "IPIAIT");
+  EXPECT_EQ(game.Ask(bob, Op::TeamMemberInvitation, TextBytes("cid")).Text(), "YANTL");
+
+  // The team's chat channel is its members' only.
+  const std::string channel = "KRM_TEAM_" + std::to_string(founded.id);
+  EXPECT_TRUE(fx.matching->IsChannelMember("bob", channel));
+  EXPECT_FALSE(fx.matching->IsChannelMember("cid", channel));
+  EXPECT_FALSE(fx.matching->IsChannelMember("bob", channel + "0"));
+  EXPECT_FALSE(fx.matching->IsChannelMember("bob", "KRM_TEAM_"));
+  EXPECT_FALSE(fx.matching->IsChannelMember("bob", "KRM_ROOM_0"));
+
+  // The leader leaves: a team of one dissolves and both are told they are in none.
+  ASSERT_EQ(game.Ask(ann, Op::LeaveTeam).status, ResponseStatus::Success);
+  EXPECT_EQ(ReadTeam(annTeam.back()).status, 0u);
+  EXPECT_EQ(annTeam.back().size(), 1u);
+  EXPECT_EQ(ReadTeam(bobTeam.back()).status, 0u);
+  EXPECT_EQ(fx.matching->TeamOf("bob"), 0u);
+}
+
+TEST_F(TeamsTest, AReadinessQueryEndsOnceWithEveryAnswerOrSilenceAsNo) {
+  Client& ann = game.SignedIn("ann");
+  Client& bob = game.SignedIn("bob");
+  Client& cid = game.SignedIn("cid");
+  Team(ann, bob);
+  ASSERT_EQ(game.Ask(ann, Op::TeamMemberInvitation, TextBytes("cid")).status, ResponseStatus::Success);
+  ASSERT_EQ(game.Ask(cid, Op::AcceptTeamMemberInvitation).status, ResponseStatus::Success);
+  auto& annReady = game.Pushes(ann, Op::TeamReadinessStateRefresh);
+
+  EXPECT_EQ(game.Ask(bob, Op::InitiateTeamReadinessQuery).Text(), "YANTL");
+  ASSERT_EQ(game.Ask(cid, Op::SetReadyFlag).status, ResponseStatus::Success);
+  ASSERT_EQ(game.Ask(ann, Op::InitiateTeamReadinessQuery).status, ResponseStatus::Success);
+  const Readiness initiative = ReadReadiness(annReady.at(0));
+  EXPECT_EQ(initiative.status, 0u);
+  EXPECT_EQ(initiative.entries, (std::vector<std::pair<std::string, std::uint32_t>>{{"ann", 1}, {"bob", 2}, {"cid", 1}}));
+  EXPECT_EQ(game.Ask(ann, Op::InitiateTeamReadinessQuery).Text(), "YAHAR");
+  EXPECT_EQ(game.Ask(bob, Op::ReplyTeamReadinessQuery, Int(2)).status, ResponseStatus::Invalid);
+  ASSERT_EQ(game.Ask(bob, Op::ReplyTeamReadinessQuery, Int(1)).status, ResponseStatus::Success);
+  ASSERT_EQ(annReady.size(), 3u);
+  EXPECT_EQ(ReadReadiness(annReady[1]).status, 1u);
+  const Readiness end = ReadReadiness(annReady[2]);
+  EXPECT_EQ(end.status, 2u);
+  EXPECT_EQ(end.entries, (std::vector<std::pair<std::string, std::uint32_t>>{{"ann", 1}, {"bob", 1}, {"cid", 1}}));
+  // A late reply changes nothing.
+  ASSERT_EQ(game.Ask(bob, Op::ReplyTeamReadinessQuery, Int(0)).status, ResponseStatus::Success);
+  EXPECT_EQ(annReady.size(), 3u);
+
+  // Nobody answers: after the query's time one end, with the silent as not ready.
+  ASSERT_EQ(game.Ask(cid, Op::UnsetReadyFlag).status, ResponseStatus::Success);
+  ASSERT_EQ(game.Ask(ann, Op::InitiateTeamReadinessQuery).status, ResponseStatus::Success);
+  fx.Until([&] { return annReady.size() == 5; });
+  const Readiness timedOut = ReadReadiness(annReady[4]);
+  EXPECT_EQ(timedOut.status, 2u);
+  EXPECT_EQ(timedOut.entries, (std::vector<std::pair<std::string, std::uint32_t>>{{"ann", 1}, {"bob", 0}, {"cid", 0}}));
+  fx.Wait(std::chrono::milliseconds(300));
+  EXPECT_EQ(annReady.size(), 5u);
+}
+
+TEST_F(TeamsTest, ATeamEntersTogetherAndAMemberMatchingAloneBlocksIt) {
+  fx.AddSpawner();
+  Client& ann = game.SignedIn("ann");
+  Client& bob = game.SignedIn("bob");
+  Team(ann, bob);
+  auto& annAccess = game.Pushes(ann, Op::ClientObtainRoomAccessWithTeam);
+  auto& bobAccess = game.Pushes(bob, Op::ClientObtainRoomAccessWithTeam);
+  auto& bobEnded = game.Pushes(bob, Op::ClientMatchingEnded);
+
+  EXPECT_EQ(game.Ask(bob, Op::StartMatchingWithTeam, MatchingFixture::Matching("PVP")).Text(), "YANTL");
+  ASSERT_EQ(game.Ask(ann, Op::StartMatchingWithTeam, MatchingFixture::Matching("PVP")).status, ResponseStatus::Success);
+  fx.Until([&] { return !bobEnded.empty(); });
+  EXPECT_TRUE(MatchingFixture::EndedOf(bobEnded[0]).endedSuccessfully);
+  EXPECT_EQ(annAccess.size(), 1u);
+  EXPECT_EQ(bobAccess.size(), 1u);
+
+  // Bob matches alone (the team is still there): the leader's team start meets a busy member.
+  fx.matching->Settings.pvpTargetPlayers = 4;
+  ASSERT_EQ(game.Ask(bob, Op::StartMatching, MatchingFixture::Matching("PVP")).status, ResponseStatus::Success);
+  fx.Until([&] { return fx.matching->MatchingRoomOf("bob") != 0; });
+  EXPECT_EQ(game.Ask(ann, Op::StartMatchingWithTeam, MatchingFixture::Matching("PVP")).Text(), "IPIB");
+}
+
+TEST_F(TeamsTest, StoppingATeamMatchingEndsItForTheWholeTeam) {
+  Client& ann = game.SignedIn("ann");
+  Client& bob = game.SignedIn("bob");
+  Team(ann, bob);
+  fx.matching->Settings.pvpTargetPlayers = 4;
+  auto& annEnded = game.Pushes(ann, Op::ClientMatchingEnded);
+  auto& bobEnded = game.Pushes(bob, Op::ClientMatchingEnded);
+  ASSERT_EQ(game.Ask(ann, Op::StartMatchingWithTeam, MatchingFixture::Matching("PVP")).status, ResponseStatus::Success);
+  fx.Until([&] { return fx.matching->MatchingRoomOf("bob") != 0; });
+  const std::string channel = "KRM_ROOM_" + std::to_string(fx.matching->MatchingRoomOf("bob"));
+  EXPECT_TRUE(fx.matching->IsChannelMember("ann", channel));
+  EXPECT_FALSE(fx.matching->IsChannelMember("nobody", channel));
+  EXPECT_EQ(game.Ask(bob, Op::TeamMemberInvitation, TextBytes("ann")).Text(), "IPIAIT");
+  ASSERT_EQ(game.Ask(bob, Op::StopMatchingWithTeam).status, ResponseStatus::Success);
+  ASSERT_EQ(annEnded.size(), 1u);
+  ASSERT_EQ(bobEnded.size(), 1u);
+  EXPECT_FALSE(MatchingFixture::EndedOf(annEnded[0]).endedSuccessfully);
+  EXPECT_EQ(fx.matching->MatchingRoomOf("ann"), 0);
+  EXPECT_EQ(game.Ask(ann, Op::StopMatching).Text(), "IO");
+}
+
+TEST_F(TeamsTest, AdvertsReachTheChannelAtMostOncePerIntervalAndCarryOnlyTheMastersFacts) {
+  Client& ann = game.SignedIn("ann");
+  Client& bob = game.SignedIn("bob");
+  auto& heard = game.Pushes(bob, Op::ClientReceiveMatchingRoomAdvertising);
+  ASSERT_EQ(game.Ask(bob, Op::JoinMatchingRoomAdvertisingChannel).status, ResponseStatus::Success);
+  // Outside a cooperative room an advert is dropped.
+  ann.socket->SendMessage(Op::AdvertiseCurrentMatchingRoom, Bytes{});
+  game.Ask(ann, Op::JoinMatchingRoomAdvertisingChannel);
+  EXPECT_TRUE(heard.empty());
+
+  // Ann waits in a listed cooperative room she opened (past the tutorial, with stamina).
+  const ContentSet& content = game.core->GameContent();
+  for (const auto* stage : content.stageDatabase.GetItemsOfType<TutorialStage>()) game.core->Store().CompleteStage("ann", stage->id);
+  ASSERT_EQ(game.Ask(ann, Op::StartMatching,
+                     MatchingFixture::Matching("PVE", {{"gameLevelId", "10"}, {"description", "\"quoted\" -x"}}, true))
+                .status,
+            ResponseStatus::Success);
+  fx.Until([&] { return fx.matching->MatchingRoomOf("ann") != 0; });
+  for (int i = 0; i < 3; ++i) ann.socket->SendMessage(Op::AdvertiseCurrentMatchingRoom, Bytes{});
+  fx.Until([&] { return !heard.empty(); });
+  game.Ask(ann, Op::JoinMatchingRoomAdvertisingChannel);
+  ASSERT_EQ(heard.size(), 1u);
+  StringMap advert;
+  Vessik::Networking::SerializationExtensions::FromBytes(advert, heard[0]);
+  EXPECT_EQ(advert, (StringMap{{"username", "ann"},
+                               {"roomid", std::to_string(fx.matching->MatchingRoomOf("ann"))},
+                               {"rank", "0"},
+                               {"mapType", "1"},
+                               {"gameLevelId", "10"}}));
+  // A member who has left hears nothing more.
+  fx.Wait(std::chrono::milliseconds(100));
+  ASSERT_EQ(game.Ask(bob, Op::LeaveMatchingRoomAdvertisingChannel).status, ResponseStatus::Success);
+  ann.socket->SendMessage(Op::AdvertiseCurrentMatchingRoom, Bytes{});
+  game.Ask(ann, Op::JoinMatchingRoomAdvertisingChannel);
+  EXPECT_EQ(heard.size(), 1u);
+}
+
+}  // namespace
+}  // namespace Korvane::GameOps::Testing
