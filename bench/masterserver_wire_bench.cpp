@@ -2,46 +2,19 @@
 // trip between two in-process peers, each next to a plain copy of the same bytes. Every
 // benchmark reports the heap allocations it makes per operation.
 
-#include <atomic>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <new>
 #include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
+#include "engine/testing/allocations/allocation_counter.h"
 #include "masterserver/net/loopback_peer.h"
 #include "masterserver/net/message.h"
 #include "masterserver/net/message_helper.h"
 #include "masterserver/net/serialization_extensions.h"
-
-// ---- allocation counting: every global operator new of the program goes through here.
-namespace {
-std::atomic<std::uint64_t> allocations{0};
-void* Allocate(std::size_t n, std::size_t align) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  void* p = align <= alignof(std::max_align_t) ? std::malloc(n ? n : 1)
-                                                : std::aligned_alloc(align, (n + align - 1) / align * align);
-  if (p == nullptr) throw std::bad_alloc();
-  return p;
-}
-}  // namespace
-
-void* operator new(std::size_t n) { return Allocate(n, alignof(std::max_align_t)); }
-void* operator new[](std::size_t n) { return Allocate(n, alignof(std::max_align_t)); }
-void* operator new(std::size_t n, std::align_val_t a) { return Allocate(n, static_cast<std::size_t>(a)); }
-void* operator new[](std::size_t n, std::align_val_t a) { return Allocate(n, static_cast<std::size_t>(a)); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -50,15 +23,15 @@ using namespace Vessik::Networking;
 // Counts the allocations made while it lives and reports them per iteration.
 class AllocationCounter {
  public:
-  explicit AllocationCounter(benchmark::State& state) : state_(state), start_(allocations.load()) {}
+  explicit AllocationCounter(benchmark::State& state) : state_(state), start_(engine::testing::Allocations()) {}
   ~AllocationCounter() {
-    state_.counters["allocs/op"] = benchmark::Counter(static_cast<double>(allocations.load() - start_),
+    state_.counters["allocs/op"] = benchmark::Counter(static_cast<double>(engine::testing::Allocations() - start_),
                                                       benchmark::Counter::kAvgIterations);
   }
 
  private:
   benchmark::State& state_;
-  std::uint64_t start_;
+  long long start_;
 };
 
 constexpr std::size_t kPayload = 100;

@@ -3,22 +3,18 @@
 // reader, next to a memcpy of the same bytes in the same run. Each case reports the heap
 // allocations per batch once warm ("allocs", expected 0) and the batch size.
 
-#include <atomic>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
-#include <new>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
 #include "engine/math/vector3.h"
 #include "engine/net/network_writer.h"
+#include "engine/testing/allocations/allocation_counter.h"
 #include "gameserver/replication/network_writer_reader_extensions.h"
 
 namespace {
-
-std::atomic<std::uint64_t> allocations{0};
 
 using Ext = NetworkWriterReaderExtensions;
 
@@ -60,7 +56,7 @@ void BM_KeyframeBatchWriteAndRead(benchmark::State& state) {
   engine::NetworkReader r;
   Batch in, out;
   Write(w, in);  // warm: the writer's buffer has grown once
-  const std::uint64_t before = allocations.load();
+  const long long before = engine::testing::Allocations();
   for (auto _ : state) {
     w.SeekZero();
     Write(w, in);
@@ -69,7 +65,7 @@ void BM_KeyframeBatchWriteAndRead(benchmark::State& state) {
     benchmark::DoNotOptimize(out);
     in.position.x += 0.001f;
   }
-  state.counters["allocs"] = benchmark::Counter(static_cast<double>(allocations.load() - before),
+  state.counters["allocs"] = benchmark::Counter(static_cast<double>(engine::testing::Allocations() - before),
                                                 benchmark::Counter::kAvgIterations);
   state.counters["bytes"] = static_cast<double>(w.Position());
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * w.Position());
@@ -81,7 +77,7 @@ void BM_KeyframeBatchMemcpy(benchmark::State& state) {
   Write(w, Batch{});
   const std::vector<std::uint8_t> source = w.ToArray();
   std::vector<std::uint8_t> there(source.size()), back(source.size());
-  const std::uint64_t before = allocations.load();
+  const long long before = engine::testing::Allocations();
   for (auto _ : state) {
     std::memcpy(there.data(), source.data(), source.size());
     benchmark::ClobberMemory();
@@ -89,7 +85,7 @@ void BM_KeyframeBatchMemcpy(benchmark::State& state) {
     benchmark::DoNotOptimize(back.data());
     benchmark::ClobberMemory();
   }
-  state.counters["allocs"] = benchmark::Counter(static_cast<double>(allocations.load() - before),
+  state.counters["allocs"] = benchmark::Counter(static_cast<double>(engine::testing::Allocations() - before),
                                                 benchmark::Counter::kAvgIterations);
   state.counters["bytes"] = static_cast<double>(source.size());
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(source.size()));
@@ -97,16 +93,3 @@ void BM_KeyframeBatchMemcpy(benchmark::State& state) {
 BENCHMARK(BM_KeyframeBatchMemcpy);
 
 }  // namespace
-
-// Counts every heap allocation of this program (the benchmark's own included, outside the
-// timed loops). The replacements pair malloc with free, which the compiler cannot see.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop

@@ -5,27 +5,13 @@
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <vector>
 
 #include "engine/core/behaviour.h"
 #include "engine/core/game_object.h"
+#include "engine/testing/allocations/allocation_counter.h"
 #include "engine/testing/driver.h"
 #include "foundation/update_manager.h"
-
-namespace {
-std::atomic<long long> allocations{0};
-}  // namespace
-
-void* operator new(std::size_t size) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -86,10 +72,10 @@ struct Scene {
 void Run(benchmark::State& state, bool withManager) {
   Scene scene(withManager);
   for (int i = 0; i < 20; ++i) scene.Frame();  // warm: pools, lists and the handler set grown
-  const long long before = allocations.load();
+  const long long before = engine::testing::Allocations();
   for (auto _ : state) scene.Frame();
   state.counters["allocs"] =
-      benchmark::Counter(static_cast<double>(allocations.load() - before) / static_cast<double>(state.iterations()));
+      benchmark::Counter(static_cast<double>(engine::testing::Allocations() - before) / static_cast<double>(state.iterations()));
   state.SetItemsProcessed(state.iterations() * kControllers);
 }
 

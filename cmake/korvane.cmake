@@ -38,6 +38,21 @@ if(KORVANE_PCH)
   endif()
 endif()
 
+# A test folder compiles as a few combined units instead of one per file: most of a test
+# file's compile time goes to instantiating and generating the same templates and inline
+# functions (GoogleTest's, the engine's, the standard library's) that its neighbours
+# generate again. Files of one folder then share one scope: names in their unnamed
+# namespaces must differ. A file that cannot share goes in korvane_test's SEPARATE list;
+# KORVANE_UNITY=OFF builds every file alone.
+option(KORVANE_UNITY "Compile the files of each test folder in combined units" ON)
+set(KORVANE_UNITY_BATCH 8 CACHE STRING "Test files per combined unit")
+
+# The test binaries with a label in KORVANE_THREAD_LABELS, the ones CI runs under
+# ThreadSanitizer: `cmake --build --preset tsan --target korvane_thread_tests` builds them and
+# what they link, and nothing else.
+set(KORVANE_THREAD_LABELS stress threads)
+add_custom_target(korvane_thread_tests)
+
 # Adds every folder below `root` that carries a CMakeLists.txt.
 function(korvane_add_folders root)
   file(GLOB_RECURSE lists CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/${root}/*/CMakeLists.txt")
@@ -73,10 +88,11 @@ function(korvane_library)
   endif()
 endfunction()
 
-# korvane_test(DEPS <targets...> [LABELS <labels...>]): one GoogleTest binary per
-# test folder, registered with ctest. Tests carry the label "unit" unless told otherwise.
+# korvane_test(DEPS <targets...> [LABELS <labels...>] [SEPARATE <files...>]): one
+# GoogleTest binary per test folder, registered with ctest. Tests carry the label "unit"
+# unless told otherwise. SEPARATE files compile alone, outside the combined units.
 function(korvane_test)
-  cmake_parse_arguments(ARG "" "" "DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;LABELS;SEPARATE" ${ARGN})
   korvane_folder_name(name "test_")
   if(NOT ARG_LABELS)
     set(ARG_LABELS unit)
@@ -94,6 +110,18 @@ function(korvane_test)
       set_target_properties(${name} PROPERTIES CXX_COMPILER_LAUNCHER "${KORVANE_TEST_LAUNCHER}")
     endif()
   endif()
+  if(KORVANE_UNITY)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${KORVANE_UNITY_BATCH})
+    foreach(file IN LISTS ARG_SEPARATE)
+      set_source_files_properties("${CMAKE_CURRENT_SOURCE_DIR}/${file}" PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endforeach()
+  endif()
+  foreach(label IN LISTS ARG_LABELS)
+    if(label IN_LIST KORVANE_THREAD_LABELS)
+      add_dependencies(korvane_thread_tests ${name})
+      break()
+    endif()
+  endforeach()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${ARG_LABELS}")
   # gtest_discover_tests keeps only the first of several labels; the folder's label
   # property gives every discovered test all of them.

@@ -26,7 +26,7 @@ using engine::AudioSettings;
 using QeUtility::ConsecutiveAudioPlayer;
 using QeUtility::ConsecutiveAudioSource;
 
-constexpr double kFrame = 0.02;
+constexpr double kAmbientFrame = 0.02;
 
 // A host in the test's world, so that the client's networking is active.
 struct ClientNetworking {
@@ -94,8 +94,8 @@ TEST(ConsecutiveAudioStream, ShotsAreScheduledAheadAtTheIntervalAndTheRhythmHold
   Stream s(d);
   const double t = AudioSettings::dspTime();
   s.player->Play(s.clips, {}, 10, 0.1);
-  d.Step(kFrame);  // the late update schedules one shot per free sub-source
-  const double t0 = t + kFrame;
+  d.Step(kAmbientFrame);  // the late update schedules one shot per free sub-source
+  const double t0 = t + kAmbientFrame;
   std::vector<double> starts = s.Starts(d);
   ASSERT_EQ(starts.size(), 5u);
   for (int i = 0; i < 5; ++i) EXPECT_NEAR(starts[static_cast<std::size_t>(i)], t0 + 0.1 * i, 1e-9);
@@ -104,12 +104,12 @@ TEST(ConsecutiveAudioStream, ShotsAreScheduledAheadAtTheIntervalAndTheRhythmHold
     auto& subs = s.source->subAudioSources();
     EXPECT_NE(subs[static_cast<std::size_t>(i)].audioSource->clip(), subs[static_cast<std::size_t>(i - 1)].audioSource->clip());
   }
-  d.RunUntil([&] { return s.Starts(d).size() > 5; }, 100, kFrame);
+  d.RunUntil([&] { return s.Starts(d).size() > 5; }, 100, kAmbientFrame);
   starts = s.Starts(d);
   EXPECT_NEAR(starts[5], t0 + 0.5, 1e-9);  // the first sub-source is free again after T + 0.1
   EXPECT_GE(AudioSettings::dspTime(), t0 + 0.1);
-  EXPECT_LT(AudioSettings::dspTime(), t0 + 0.1 + 2 * kFrame);
-  d.Steps(30, kFrame);
+  EXPECT_LT(AudioSettings::dspTime(), t0 + 0.1 + 2 * kAmbientFrame);
+  d.Steps(30, kAmbientFrame);
   starts = s.Starts(d);
   for (std::size_t i = 1; i < starts.size(); ++i) EXPECT_NEAR(starts[i] - starts[i - 1], 0.1, 1e-9);
 }
@@ -119,9 +119,9 @@ TEST(ConsecutiveAudioStream, StopCancelsWhatHasNotStartedAndTheNextPlayStartsANe
   ClientNetworking net;
   Stream fresh(d);
   fresh.player->Play(fresh.clips, {}, 10, 0.1);
-  d.Step(kFrame);
+  d.Step(kAmbientFrame);
   const double start = fresh.Starts(d).front();
-  d.Steps(12, kFrame);
+  d.Steps(12, kAmbientFrame);
   d.Step(0.01);  // 0.25 s after the first shot
   ASSERT_NEAR(AudioSettings::dspTime() - start, 0.25, 1e-6);
   d.audio().Clear();
@@ -137,7 +137,7 @@ TEST(ConsecutiveAudioStream, StopCancelsWhatHasNotStartedAndTheNextPlayStartsANe
   fresh.player->Play(fresh.clips, {}, 10, 0.1);
   fresh.player->Stop();
   fresh.player->Play(fresh.clips, {}, 10, 0.1);
-  d.Step(kFrame);
+  d.Step(kAmbientFrame);
   const std::vector<double> restarted = fresh.Starts(d);
   ASSERT_FALSE(restarted.empty());
   EXPECT_NEAR(restarted.front(), AudioSettings::dspTime(), 1e-9);
@@ -180,7 +180,7 @@ TEST(DistanceEqualizerCutoff, TheCutoffFallsWithDistanceFromTheListeningPoint) {
   const Case cases[] = {{0.5f, 22000}, {1, 22000}, {10, 22000 * std::pow(0.6f, 0.576f)}};
   for (const Case& c : cases) {
     go->transform()->SetPosition(engine::Vector3(0, 0, c.distance));
-    d.Step(kFrame);
+    d.Step(kAmbientFrame);
     EXPECT_NEAR(filter->cutoffFrequency(), c.cutoff, 1.0f) << c.distance;
   }
   EXPECT_NEAR(eq->CutoffAt(10), 16390, 5);
@@ -252,10 +252,10 @@ TEST(AmbientAudioFades, FadesInOverFadeTimeAndStopPlaysTheEndSoundAtOnce) {
   EXPECT_TRUE(a.bed->isPlaying());
   int frames = 0;
   while (a.bed->volume() < 0.6f && frames < 1000) {
-    d.Step(kFrame);
+    d.Step(kAmbientFrame);
     ++frames;
   }
-  EXPECT_NEAR(frames * kFrame, 3.0, 2 * kFrame);
+  EXPECT_NEAR(frames * kAmbientFrame, 3.0, 2 * kAmbientFrame);
   EXPECT_NEAR(a.shots->volume(), 0.5f, 1e-5);
 
   a.ambient->StopAudio();
@@ -263,10 +263,10 @@ TEST(AmbientAudioFades, FadesInOverFadeTimeAndStopPlaysTheEndSoundAtOnce) {
   EXPECT_TRUE(a.ambient->audioPlaying());
   frames = 0;
   while (a.bed->isPlaying() && frames < 1000) {
-    d.Step(kFrame);
+    d.Step(kAmbientFrame);
     ++frames;
   }
-  EXPECT_NEAR(frames * kFrame, 3.0, 2 * kFrame);
+  EXPECT_NEAR(frames * kAmbientFrame, 3.0, 2 * kAmbientFrame);
   EXPECT_FALSE(a.ambient->audioPlaying());
   EXPECT_EQ(a.bed->volume(), 0.0f);
 }
@@ -283,7 +283,7 @@ TEST(AmbientAudioOneShots, OneShotsComeAtRandomIntervalsWithinTheVariation) {
   a.ambient->force2D = true;
   a.go->SetActive(true);
   EXPECT_EQ(a.bed->spatialBlend(), 0.0f);
-  d.Steps(1000, kFrame);  // 20 s
+  d.Steps(1000, kAmbientFrame);  // 20 s
   const int shots = d.audio().Count(AudioEventKind::OneShot, a.shots);
   EXPECT_GE(shots, 9);
   EXPECT_LE(shots, 21);
@@ -295,7 +295,7 @@ TEST(AmbientAudioOneShots, OneShotsComeAtRandomIntervalsWithinTheVariation) {
   }
   a.ambient->StopAudio();
   d.audio().Clear();
-  d.Steps(200, kFrame);
+  d.Steps(200, kAmbientFrame);
   EXPECT_EQ(d.audio().Count(AudioEventKind::OneShot, a.shots), 0);
 
   Ambience quiet;

@@ -22,7 +22,7 @@ namespace {
 using engine::PlayerPrefs;
 using Utilities::AudioSetting;
 
-constexpr double kFrame = 0.05;
+constexpr double kSettingFrame = 0.05;
 
 TEST(AudioSettingValues, AFreshInstallReadsHalfAndStoresBothKeys) {
   engine::testing::Driver d;
@@ -99,7 +99,7 @@ TEST(AudioSettingReceivers, ReceiversHearTheirKindAndDestroyedOnesAreDropped) {
 
   calls.clear();
   engine::Object::Destroy(listeners[1]->gameObject());
-  d.Step(kFrame);  // B is gone without unregistering
+  d.Step(kSettingFrame);  // B is gone without unregistering
   AudioSetting::SetMusicVolume(0.2f);
   EXPECT_EQ(std::string(calls.begin(), calls.end()), "AC");
   calls.clear();
@@ -129,7 +129,7 @@ TEST(AudioSourceVolumeControllerApply, ScalesItsSourceByItsKindAndFollowsOnlyTha
   EXPECT_FLOAT_EQ(c->trueVolume(), 0.5f);
   EXPECT_FLOAT_EQ(s->volume(), 0.125f);
   engine::Object::Destroy(s->gameObject());
-  d.Step(kFrame);
+  d.Step(kSettingFrame);
   AudioSetting::SetMusicVolume(0.5f);  // nothing left to call
 }
 
@@ -143,20 +143,20 @@ TEST(AudioSourceAvoiderDuck, DucksWhileAnAvoidedSourceIsAudibleAndComesBackAtIts
   avoider->audioSource = music;
   avoider->audioSourcesToAvoid = {voice};
   voice->Play();
-  d.Step(kFrame);
+  d.Step(kSettingFrame);
   EXPECT_FLOAT_EQ(music->volume(), 0.0f);  // the first update jumps to the target
-  d.Steps(10, kFrame);  // the voice ended at 0.5 s: two frames back up at 1.5 a second
-  EXPECT_NEAR(music->volume(), 2 * 1.5f * kFrame, 1e-4);
-  d.Steps(15, kFrame);
+  d.Steps(10, kSettingFrame);  // the voice ended at 0.5 s: two frames back up at 1.5 a second
+  EXPECT_NEAR(music->volume(), 2 * 1.5f * kSettingFrame, 1e-4);
+  d.Steps(15, kSettingFrame);
   EXPECT_FLOAT_EQ(music->volume(), 1.0f);
   voice->SetClip(audio_test::Clip("long speech", 5));
   voice->Play();
   int frames = 0;
   while (music->volume() > 0 && frames < 100) {
-    d.Step(kFrame);
+    d.Step(kSettingFrame);
     ++frames;
   }
-  EXPECT_NEAR(frames * kFrame, 1.0 / 1.5, kFrame);
+  EXPECT_NEAR(frames * kSettingFrame, 1.0 / 1.5, kSettingFrame);
 }
 
 TEST(AudioSourceVolumeControlCurve, ShapesTheVolumeOverTheCurvesScaledLength) {
@@ -171,14 +171,14 @@ TEST(AudioSourceVolumeControlCurve, ShapesTheVolumeOverTheCurvesScaledLength) {
   control->OnBeforeSerialize();
   EXPECT_FLOAT_EQ(control->length, 2.0f);
   go->SetActive(true);
-  d.Steps(20, kFrame);  // 1 s of 2: half way along the curve
+  d.Steps(20, kSettingFrame);  // 1 s of 2: half way along the curve
   EXPECT_NEAR(s->volume(), 0.25f, 0.02f);
-  d.Steps(40, kFrame);
+  d.Steps(40, kSettingFrame);
   EXPECT_FLOAT_EQ(s->volume(), 0.5f);
 
   auto* flat = SourceWithVolume(1.0f)->gameObject()->AddComponent<Korvane::AudioSourceVolumeControl>();
   d.ClearLogs();
-  d.Steps(2, kFrame);
+  d.Steps(2, kSettingFrame);
   EXPECT_EQ(d.capture().Count(engine::LogSeverity::Warning, "has no positive length"), 1u);
   (void)flat;
 }

@@ -31,7 +31,7 @@ using audio_test::Clip;
 using audio_test::MakePool;
 using engine::Vector3;
 
-constexpr double kFrame = 0.05;
+constexpr double kPoolFrame = 0.05;
 
 TEST(AudioSourcePool, CreatesItsSourcesAsDisabledChildrenWithTheRollOffCurve) {
   engine::testing::Driver d;
@@ -74,7 +74,7 @@ TEST(AudioSourcePool, FreeSourcesAreReusedInQueueOrder) {
   EXPECT_EQ(AudioSourcePoolManager::PlayClip(clip, Vector3(0, 0, 0), AudioSourceOptions::Default(), 1, 0), firstRound[1]);
   EXPECT_EQ(AudioSourcePoolManager::PlayClip(clip, Vector3(0, 0, 0), AudioSourceOptions::Default(), 1, 0), firstRound[0]);
   // Every sound ends after its clip: the late update gives them all back.
-  d.Steps(4, kFrame);
+  d.Steps(4, kPoolFrame);
   EXPECT_EQ(pool->freeCount(), 3);
   EXPECT_TRUE(pool->spawnedAudioSources().empty());
 }
@@ -169,11 +169,11 @@ TEST(AudioSourcePool, FadeOutSilencesLinearlyAndGivesTheSourceBack) {
   h->FadeOut(0.5f);
   EXPECT_TRUE(h->fadingOut());
   h->FadeOut(5.0f);  // ignored while fading
-  d.Steps(5, kFrame);
+  d.Steps(5, kPoolFrame);
   EXPECT_NEAR(h->audioSource()->volume(), 0.4f, 1e-4);
   bool despawned = false;
   h->onDespawned().Subscribe([&] { despawned = true; });
-  d.Steps(5, kFrame);
+  d.Steps(5, kPoolFrame);
   EXPECT_TRUE(despawned);
   EXPECT_FALSE(h->fadingOut());
   EXPECT_EQ(pool->freeCount(), 1);
@@ -187,13 +187,13 @@ TEST(AudioSourcePool, ASoundFollowsItsParentUntilTheParentIsGone) {
   carrier->transform()->SetPosition(Vector3(5, 0, 0));
   auto* h = AudioSourcePoolManager::PlayClip(Clip("engine", 10), carrier->transform(), {}, 1, 0);
   EXPECT_EQ(h->parent(), carrier->transform());
-  d.Step(kFrame);
+  d.Step(kPoolFrame);
   EXPECT_EQ(h->transform()->position(), Vector3(5, 0, 0));
   carrier->transform()->SetPosition(Vector3(6, 0, 0));
-  d.Step(kFrame);
+  d.Step(kPoolFrame);
   EXPECT_EQ(h->transform()->position(), Vector3(6, 0, 0));
   engine::Object::Destroy(carrier);
-  d.Steps(2, kFrame);
+  d.Steps(2, kPoolFrame);
   EXPECT_EQ(h->transform()->position(), Vector3(6, 0, 0));
   EXPECT_TRUE(h->audioSource()->isPlaying());
 }
@@ -253,14 +253,14 @@ TEST(RandomSoundEffectPlay, ProbabilityGatesTheSoundAndEveryAllowedTryTriggersTh
   EXPECT_FALSE(effect.IsPlaying());
   EXPECT_FALSE(timer->IsCooldownFinish());
 
-  d.Steps(25, kFrame);  // past the cooldown
+  d.Steps(25, kPoolFrame);  // past the cooldown
   effect.probability = 1;
   effect.Play(Vector3(0, 0, 0), 0.5f, 10);
   ASSERT_TRUE(effect.IsPlaying());
   EXPECT_FLOAT_EQ(effect.audioSourcePoolObject->audioSource()->volume(), 0.25f);  // 0.5 setting x 0.5
   effect.Play(Vector3(0, 0, 0), 1, 10);  // cooling down: nothing
   EXPECT_EQ(d.audio().Count(engine::AudioEventKind::Play), 1);
-  d.Steps(6, kFrame);  // the clip ends and the pool takes the source back
+  d.Steps(6, kPoolFrame);  // the clip ends and the pool takes the source back
   EXPECT_FALSE(effect.IsPlaying());
 }
 
@@ -273,7 +273,7 @@ TEST(PlayAudioComponent, PlaysAtStartAndOnEveryLaterEnablingWithinTheCameraReach
   play->audioClips.clips = {Clip("ding", 5)};
   play->audioClips.options.maxDistance = 10;
   go->SetActive(true);
-  d.Step(kFrame);
+  d.Step(kPoolFrame);
   EXPECT_TRUE(play->started);
   EXPECT_EQ(d.audio().Count(engine::AudioEventKind::Play), 1);
   play->SetEnabled(false);

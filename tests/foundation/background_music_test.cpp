@@ -20,7 +20,7 @@ namespace {
 using audio_test::Clip;
 using Korvane::BGMManager;
 
-constexpr double kFrame = 0.02;
+constexpr double kMusicFrame = 0.02;
 
 BGMManager* MakeManager() {
   auto* go = engine::GameObject::Create("Music");
@@ -45,12 +45,12 @@ TEST(BGMManagerLayers, TheHighestLayerSoundsAndStoppingItCrossFadesToTheNext) {
   auto menu = Clip("menu", 60), boss = Clip("boss", 60);
   auto low = m->PlayClip(menu, 0.8f, 1, 0.5f, true);
   auto high = m->PlayClip(boss, 1.0f, 2, 0.3f, true);
-  d.RunUntil([&] { return s->clip() == boss && m->fadeVolumeMultiplier() > 0.99f; }, 200, kFrame);
+  d.RunUntil([&] { return s->clip() == boss && m->fadeVolumeMultiplier() > 0.99f; }, 200, kMusicFrame);
   EXPECT_FLOAT_EQ(s->volume(), m->fadeVolumeMultiplier());
 
   high->Stop();
   d.audio().Clear();
-  d.RunUntil([&] { return s->clip() == menu && m->fadeVolumeMultiplier() > 0.99f; }, 400, kFrame);
+  d.RunUntil([&] { return s->clip() == menu && m->fadeVolumeMultiplier() > 0.99f; }, 400, kMusicFrame);
   EXPECT_EQ(m->currentBGMHandle()->clip, menu);
   EXPECT_FLOAT_EQ(m->audioVolume(), 0.8f);
   // Down every frame to the switch, then up every frame.
@@ -63,8 +63,8 @@ TEST(BGMManagerLayers, TheHighestLayerSoundsAndStoppingItCrossFadesToTheNext) {
   EXPECT_NEAR(v.back(), 0.8, 0.01);
   // The smoothing time is the layer-1 request's 0.5 s both ways: a critically damped fade
   // takes a few smoothing times to reach the 0.01 switch point.
-  EXPECT_GT(switched * kFrame, 0.5);
-  EXPECT_LT(switched * kFrame, 2.5);
+  EXPECT_GT(switched * kMusicFrame, 0.5);
+  EXPECT_LT(switched * kMusicFrame, 2.5);
   EXPECT_EQ(d.audio().Count(engine::AudioEventKind::Play, s), 1);
   (void)low;
 }
@@ -76,11 +76,11 @@ TEST(BGMManagerLayers, TheEarlierOfEqualLayersWinsAndTheSameClipIsNotRestarted) 
   auto a = Clip("a", 60), b = Clip("b", 60);
   auto first = m->PlayClip(a, 0.5f, 3, 0.2f, true);
   m->PlayClip(b, 1.0f, 3, 0.2f, true);
-  d.Steps(100, kFrame);
+  d.Steps(100, kMusicFrame);
   EXPECT_EQ(s->clip(), a);
   const int plays = d.audio().Count(engine::AudioEventKind::Play, s);
   auto again = m->PlayClip(a, 0.1f, 9, 0.2f, true);  // the clip already on the source
-  d.Steps(50, kFrame);
+  d.Steps(50, kMusicFrame);
   EXPECT_EQ(d.audio().Count(engine::AudioEventKind::Play, s), plays);
   EXPECT_FLOAT_EQ(m->audioVolume(), 0.5f);  // the earlier request's volume stays
   (void)first;
@@ -92,18 +92,18 @@ TEST(BGMManagerLayers, StoppingTheLastRequestFadesOutAndLeavesSilence) {
   BGMManager* m = MakeManager();
   engine::AudioSource* s = m->audioSource();
   auto h = m->PlayClip(Clip("hub", 60), 1, 0, 0.2f, true);
-  d.Steps(100, kFrame);
+  d.Steps(100, kMusicFrame);
   h->Stop();
   int frames = 0;
   while (s->clip() && frames < 500) {
-    d.Step(kFrame);
+    d.Step(kMusicFrame);
     ++frames;
   }
   EXPECT_EQ(s->clip(), nullptr);
   EXPECT_EQ(m->audioVolume(), 0.0f);
   EXPECT_EQ(s->volume(), 0.0f);
   EXPECT_EQ(m->currentBGMHandle(), nullptr);
-  EXPECT_GT(frames * kFrame, 1.0);  // emptyFadeOutDuration 1 s as the smoothing time
+  EXPECT_GT(frames * kMusicFrame, 1.0);  // emptyFadeOutDuration 1 s as the smoothing time
 }
 
 TEST(BGMPlayerRequests, AutoPlayWaitsItsDelayAndStopWhenDisableRequestsAgain) {
@@ -117,9 +117,9 @@ TEST(BGMPlayerRequests, AutoPlayWaitsItsDelayAndStopWhenDisableRequestsAgain) {
   p->startDelay = 2;
   p->stopWhenDisable = true;
   go->SetActive(true);
-  d.Steps(99, kFrame);
+  d.Steps(99, kMusicFrame);
   EXPECT_EQ(p->bgmHandle(), nullptr);
-  d.Steps(2, kFrame);
+  d.Steps(2, kMusicFrame);
   ASSERT_NE(p->bgmHandle(), nullptr);
   EXPECT_FALSE(p->init());
   auto firstRequest = p->bgmHandle();
@@ -128,7 +128,7 @@ TEST(BGMPlayerRequests, AutoPlayWaitsItsDelayAndStopWhenDisableRequestsAgain) {
   p->SetEnabled(true);
   EXPECT_NE(p->bgmHandle(), firstRequest);
   EXPECT_FALSE(p->bgmHandle()->isStopped());
-  d.Step(kFrame);
+  d.Step(kMusicFrame);
   EXPECT_EQ(m->currentBGMHandle()->clip, p->clip);
 
   engine::Object::DestroyImmediate(m);
@@ -162,18 +162,18 @@ TEST(MusicManagerTriggers, TheHighestPriorityZoneSoundsAndLeavingItFadesThroughS
   EXPECT_TRUE(Korvane::MusicManager::instance()->musicEvents().empty());
   field->OnTriggerEnter(probe);
   castle->OnTriggerEnter(probe);
-  d.RunUntil([&] { return s->clip() == castle->musicEvent.audioClip && s->volume() == 1.0f; }, 200, kFrame);
+  d.RunUntil([&] { return s->clip() == castle->musicEvent.audioClip && s->volume() == 1.0f; }, 200, kMusicFrame);
 
   castle->OnTriggerExit(probe);
   int down = 0;
   while (s->clip() == castle->musicEvent.audioClip && down < 200) {
-    d.Step(kFrame);
+    d.Step(kMusicFrame);
     ++down;
   }
-  EXPECT_NEAR(down * kFrame, 0.5, kFrame + 1e-6);  // 1 to 0 at 2 a second
+  EXPECT_NEAR(down * kMusicFrame, 0.5, kMusicFrame + 1e-6);  // 1 to 0 at 2 a second
   EXPECT_EQ(s->clip(), field->musicEvent.audioClip);
   EXPECT_TRUE(s->isPlaying());
-  d.Steps(20, kFrame);
+  d.Steps(20, kMusicFrame);
   EXPECT_FLOAT_EQ(s->volume(), 0.6f);
 
   engine::Object::DestroyImmediate(field);

@@ -17,7 +17,7 @@ namespace {
 
 using engine::RenderRecord;
 
-constexpr double kFrame = 0.1;
+constexpr double kCameraFrame = 0.1;
 
 // Reads the exposure while the camera renders (after the effects' pre-render hooks).
 class ExposureProbe : public engine::Behaviour, public engine::CameraRenderHooks {
@@ -59,7 +59,7 @@ struct FlashCamera {
 TEST(FlashbangPhases, BlindsAtFullStrengthThenFadesLinearlyThenSwitchesOff) {
   engine::testing::Driver d;
   FlashCamera c;
-  d.Step(kFrame);
+  d.Step(kCameraFrame);
   EXPECT_FALSE(c.flash->enabled());
   c.flash->blindExplosure = 4;
   c.flash->Flashbang(1, 0.8f, 1, 2, 3);
@@ -68,7 +68,7 @@ TEST(FlashbangPhases, BlindsAtFullStrengthThenFadesLinearlyThenSwitchesOff) {
   EXPECT_EQ(c.flash->afterimage()->width, 960);  // half the camera's size by default
   std::vector<std::pair<float, float>> blind;  // (seconds since the flash, _Blind)
   for (int i = 0; i < 60; ++i) {
-    d.Step(kFrame);
+    d.Step(kCameraFrame);
     if (const auto* b = FlashCamera::LastFlashBlit()) blind.emplace_back(engine::Time::time() - start, BlitFloat(*b, "_Blind"));
     EXPECT_FLOAT_EQ(c.grading->exposure, 0.5f);  // restored at the end of every frame
   }
@@ -77,7 +77,7 @@ TEST(FlashbangPhases, BlindsAtFullStrengthThenFadesLinearlyThenSwitchesOff) {
     if (t <= 2) EXPECT_FLOAT_EQ(value, 0.8f) << t;
     else EXPECT_NEAR(value, 0.8f * (5 - t) / 3, 1e-4) << t;
   }
-  EXPECT_NEAR(blind.back().first, 5.0, kFrame + 1e-4);
+  EXPECT_NEAR(blind.back().first, 5.0, kCameraFrame + 1e-4);
   EXPECT_FALSE(c.flash->enabled());
   // While blinding the camera rendered at the pushed exposure: 0.5 + (4 - 0.5) x 1.
   ASSERT_GE(c.probe->seen.size(), 3u);
@@ -99,15 +99,15 @@ class Trigger : public engine::Behaviour {
 TEST(FlashbangPhases, TheCaptureRunsInTheFlashFrameAndTheNextOnly) {
   engine::testing::Driver d;
   FlashCamera c;
-  d.Step(kFrame);
+  d.Step(kCameraFrame);
   auto* trigger = c.go->AddComponent<Trigger>();
   trigger->flash = c.flash;
-  d.Step(kFrame);
+  d.Step(kCameraFrame);
   RenderRecord::current().Clear();
   trigger->fire = true;
   std::vector<int> captures;
   for (int i = 0; i < 4; ++i) {
-    d.Step(kFrame);
+    d.Step(kCameraFrame);
     int n = 0;
     for (const auto& b : RenderRecord::current().blits())
       if (b.commandBuffer == MobileGraphics::FlashbangEffectBase::kCaptureBufferName && b.frame == engine::Time::frameCount()) ++n;
@@ -129,12 +129,12 @@ TEST(FlashbangPhases, AWeakerFlashDuringTheBlindPhaseIsIgnored) {
     SCOPED_TRACE(k.second);
     engine::testing::Driver d;
     FlashCamera c;
-    d.Step(kFrame);
+    d.Step(kCameraFrame);
     c.flash->Flashbang(1, 0.8f, 1, 2, 1);
     const long long first = engine::Time::frameCount();
-    d.Steps(static_cast<int>(k.after / kFrame + 0.5), kFrame);
+    d.Steps(static_cast<int>(k.after / kCameraFrame + 0.5), kCameraFrame);
     c.flash->Flashbang(1, k.second, 1, 2, 1);
-    d.Step(kFrame);
+    d.Step(kCameraFrame);
     const auto* b = FlashCamera::LastFlashBlit();
     ASSERT_NE(b, nullptr);
     EXPECT_FLOAT_EQ(BlitFloat(*b, "_Blind"), k.accepted ? k.second : 0.8f);

@@ -14,11 +14,11 @@ using Korvane::FixedCooldownTimer;
 using Korvane::RandomCooldownTimer;
 using Korvane::Range;
 
-constexpr double kFrame = 0.25;  // exact in binary, so the game clock lands on the ends
+constexpr double kCooldownFrame = 0.25;  // exact in binary, so the game clock lands on the ends
 
 TEST(CooldownTimerBaseTest, FixedCooldownFinishesAfterItsCooldownOrEarlierWithTolerance) {
   engine::testing::Driver d;
-  d.Steps(4, kFrame);  // now = 1
+  d.Steps(4, kCooldownFrame);  // now = 1
   FixedCooldownTimer timer(2.0f);
   EXPECT_TRUE(timer.IsCooldownFinish()) << "a new timer is finished";
   timer.Trigger();
@@ -37,7 +37,7 @@ TEST(CooldownTimerBaseTest, FixedCooldownFinishesAfterItsCooldownOrEarlierWithTo
   };
   int stepped = 0;
   for (const Case& c : cases) {
-    d.Steps(c.frames - stepped, kFrame);
+    d.Steps(c.frames - stepped, kCooldownFrame);
     stepped = c.frames;
     EXPECT_EQ(timer.IsCooldownFinish(c.tolerance), c.finished) << "frame " << c.frames << " tol " << c.tolerance;
     EXPECT_FLOAT_EQ(timer.GetRemainingTime(), c.remaining) << "frame " << c.frames;
@@ -46,7 +46,7 @@ TEST(CooldownTimerBaseTest, FixedCooldownFinishesAfterItsCooldownOrEarlierWithTo
 
 TEST(CooldownTimerBaseTest, SetCooldownAndCopyingMoveTheEnd) {
   engine::testing::Driver d;
-  d.Steps(2, kFrame);  // now = 0.5
+  d.Steps(2, kCooldownFrame);  // now = 0.5
   FixedCooldownTimer a(10.0f);
   a.SetCooldown(1.5f);
   EXPECT_FLOAT_EQ(a.timer, 2.0f) << "an explicit cooldown ignores the timer's own";
@@ -81,12 +81,12 @@ TEST(CooldownTimerBaseTest, PausedGameTimeHoldsTheCooldownWhileRealTimeRuns) {
   FixedCooldownTimer timer(1.0f);
   timer.Trigger();
   d.SetTimeScale(0.0f);
-  d.Steps(20, kFrame);
+  d.Steps(20, kCooldownFrame);
   d.AdvanceRealTime(30.0);
   EXPECT_FALSE(timer.IsCooldownFinish());
   EXPECT_FLOAT_EQ(timer.GetRemainingTime(), 1.0f);
   d.SetTimeScale(1.0f);
-  d.Steps(4, kFrame);
+  d.Steps(4, kCooldownFrame);
   EXPECT_TRUE(timer.IsCooldownFinish());
 }
 
@@ -95,7 +95,7 @@ TEST(CooldownTimerTest, NonForcedCooldownNeverCutsARunningOneShortAndFinishIsStr
   Utilities::CooldownTimer timer(2.0f);
   EXPECT_FLOAT_EQ(timer.cooldownEndTime(), 0.0f);
   EXPECT_FALSE(timer.IsFinished()) << "strict: at exactly the end time it is not finished yet";
-  d.Step(kFrame);
+  d.Step(kCooldownFrame);
   EXPECT_TRUE(timer.IsFinished());
 
   timer.SetCooldown(5.0f, true);  // now 0.25: ends 5.25
@@ -109,9 +109,9 @@ TEST(CooldownTimerTest, NonForcedCooldownNeverCutsARunningOneShortAndFinishIsStr
   timer.SetCooldown();
   EXPECT_FLOAT_EQ(timer.cooldownEndTime(), 2.25f) << "the default cooldown, not forced";
 
-  d.Steps(8, kFrame);  // now = 2.25
+  d.Steps(8, kCooldownFrame);  // now = 2.25
   EXPECT_FALSE(timer.IsFinished());
-  d.Step(kFrame);
+  d.Step(kCooldownFrame);
   EXPECT_TRUE(timer.IsFinished());
 }
 

@@ -17,7 +17,7 @@ namespace {
 using Korvane::MaterialEffectHandler;
 using Korvane::RenderQueueHelper;
 
-constexpr double kFrame = 0.1;
+constexpr double kMaterialFrame = 0.1;
 
 std::shared_ptr<engine::Material> MaterialNamed(const char* name) {
   auto m = std::make_shared<engine::Material>();
@@ -58,12 +58,12 @@ TEST(MaterialEffectPlay, APropertyHoldsItsMinThroughTheDelayAndReachesItsMaxAtTh
   auto copy = u.renderer->sharedMaterials()[0];
   EXPECT_NE(copy, dissolve);
   EXPECT_FLOAT_EQ(copy->GetFloat("_Cutoff"), 0.2f);
-  d.Steps(5, kFrame);  // 0.5 s
+  d.Steps(5, kMaterialFrame);  // 0.5 s
   EXPECT_NEAR(copy->GetFloat("_Cutoff"), 0.2f, 1e-5);
-  d.Steps(5, kFrame);  // 1.0 s: half way
+  d.Steps(5, kMaterialFrame);  // 1.0 s: half way
   EXPECT_NEAR(copy->GetFloat("_Cutoff"), 0.6f, 1e-4);
   EXPECT_NE(u.handler->currentMaterialEffect(), nullptr);
-  d.Steps(6, kFrame);
+  d.Steps(6, kMaterialFrame);
   EXPECT_FLOAT_EQ(copy->GetFloat("_Cutoff"), 1.0f);
   EXPECT_EQ(u.handler->currentMaterialEffect(), nullptr);
   EXPECT_EQ(u.renderer->sharedMaterials()[0], copy);  // the final look stays until Reset
@@ -94,7 +94,7 @@ TEST(MaterialEffectPool, CopiesAreReusedAndFreeOnesGoWhenASceneUnloads) {
   EXPECT_EQ(MaterialEffectHandler::FreeCopies(dissolve.get()), 1);
   engine::Scene extra = engine::World::Current().CreateScene("Extra");
   engine::SceneManager::UnloadScene(extra);
-  d.Step(kFrame);  // the unload takes effect at the frame's end
+  d.Step(kMaterialFrame);  // the unload takes effect at the frame's end
   EXPECT_EQ(MaterialEffectHandler::FreeCopies(dissolve.get()), 0);
   EXPECT_EQ(second.renderer->sharedMaterials()[0], firstCopy);  // a live handler keeps its copy
 }

@@ -10,6 +10,7 @@
 #include "engine/core/game_object.h"
 #include "engine/math/mathf.h"
 #include "engine/testing/driver.h"
+#include "foundation/pose_expectations.h"
 
 namespace {
 
@@ -19,14 +20,8 @@ using engine::Transform;
 using engine::Vector3;
 using Utilities::MirrorHelper;
 
-void ExpectNear(Vector3 a, Vector3 b, const std::string& what) {
-  EXPECT_NEAR(a.x, b.x, 1e-4f) << what;
-  EXPECT_NEAR(a.y, b.y, 1e-4f) << what;
-  EXPECT_NEAR(a.z, b.z, 1e-4f) << what;
-}
-void ExpectSameRotation(Quaternion a, Quaternion b, const std::string& what) {
-  EXPECT_GT(std::fabs(Quaternion::Dot(a, b)), 0.9999f) << what;
-}
+using foundation_test::ExpectNear;
+using foundation_test::ExpectSameRotation;
 
 class MirrorHelperTest : public ::testing::Test {
  protected:

@@ -4,8 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "character/animation/animator_info_manager.h"
+#include "character/animation/animator_state_sets.h"
 #include "engine/anim/animator.h"
 #include "engine/core/game_object.h"
 
@@ -117,6 +121,15 @@ inline void Pose(engine::Animator* a, int layer, const char* from, const char* t
     a->speed = 1;
     a->Update(t);
   }
+}
+
+// A state set over the given full paths, initialised as a loaded one is.
+inline AnimatorStates Set(std::vector<std::string> paths) {
+  AnimatorStates s;
+  s.fullPaths = std::move(paths);
+  s.OnBeforeSerialize();
+  s.Init();
+  return s;
 }
 
 }  // namespace Korvane::testing_support

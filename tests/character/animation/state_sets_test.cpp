@@ -12,14 +12,7 @@ namespace {
 
 using testing_support::MakeSoldier;
 using testing_support::Pose;
-
-AnimatorStates Set(std::vector<std::string> paths) {
-  AnimatorStates s;
-  s.fullPaths = std::move(paths);
-  s.OnBeforeSerialize();
-  s.Init();
-  return s;
-}
+using testing_support::Set;
 
 engine::StateSnapshot State(const char* path) {
   engine::StateSnapshot s;

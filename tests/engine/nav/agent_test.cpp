@@ -24,7 +24,7 @@ using engine::NavMesh;
 using engine::NavMeshHit;
 using engine::Vector3;
 
-constexpr float kInf = std::numeric_limits<float>::infinity();
+using navtest::kInf;
 
 // Reads the agent in Update (before the pass) and LateUpdate (after it).
 class PassProbe : public engine::Behaviour {

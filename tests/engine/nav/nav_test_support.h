@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -20,6 +21,8 @@
 #include "engine/prefs/files.h"
 
 namespace navtest {
+
+inline constexpr float kInf = std::numeric_limits<float>::infinity();
 
 inline std::string SceneText() {
   std::string text;

@@ -19,7 +19,7 @@ using engine::NavMeshPathStatus;
 using engine::Vector3;
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float kInf = std::numeric_limits<float>::infinity();
+using navtest::kInf;
 
 class NavQuery : public ::testing::Test {
  protected:

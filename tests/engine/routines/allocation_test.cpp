@@ -31,7 +31,6 @@ void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 namespace engine::routines_test {
 namespace {
 
-const char kOwner = 'o';
 
 Routine LoopNextFrame() {
   for (;;) co_await NextFrame();

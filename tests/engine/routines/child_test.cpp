@@ -15,7 +15,6 @@ namespace {
 
 using ::testing::ElementsAre;
 
-const char kOwner = 'o';
 const char kOther = 'x';
 
 Routine Leaf(Log* log, Await what, FrameCounter* live) {

@@ -17,7 +17,6 @@ namespace {
 
 using ::testing::ElementsAre;
 
-const char kOwner = 'o';
 
 std::string Message(const std::exception_ptr& e) {
   try {

@@ -14,6 +14,9 @@
 
 namespace engine::routines_test {
 
+// The owner the tests start their routines under; only its address counts.
+inline const char kOwner = 'o';
+
 enum class Phase { Idle, Fixed, Update, AfterUpdate, Late, EndOfFrame };
 
 class FakeFrames {

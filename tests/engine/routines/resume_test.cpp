@@ -18,7 +18,6 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 
-const int kOwner = 0;
 
 Routine Instant(Log* log) {
   log->Mark("ran");

@@ -68,14 +68,14 @@ int FreeLoopbackPort() {
   return port;
 }
 
-struct Account {
+struct ServerAccount {
   uid_t uid;
   gid_t gid;
 };
 
 // Runs a program to its end, as `account` when given, in `folder`, output appended to
 // `log`; returns its exit status (-1 when it could not run).
-int Run(const std::vector<std::string>& args, const Account* account, const std::filesystem::path& folder,
+int Run(const std::vector<std::string>& args, const ServerAccount* account, const std::filesystem::path& folder,
         const std::filesystem::path& log) {
   std::vector<char*> argv;
   for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
@@ -149,20 +149,20 @@ bool PostgresServer::Start() {
   }
   root_ = pattern;
 
-  std::optional<Account> account;
+  std::optional<ServerAccount> account;
   if (geteuid() == 0) {
     const passwd* user = getpwnam("postgres");
     if (!user) {
       problem_ = "running as root, and there is no 'postgres' user to run the PostgreSQL server as";
       return false;
     }
-    account = Account{user->pw_uid, user->pw_gid};
+    account = ServerAccount{user->pw_uid, user->pw_gid};
     if (chown(root_.c_str(), user->pw_uid, user->pw_gid) != 0) {
       problem_ = "cannot hand the server folder to the postgres user";
       return false;
     }
   }
-  const Account* as = account ? &*account : nullptr;
+  const ServerAccount* as = account ? &*account : nullptr;
   const auto data = root_ / "data";
   const auto log = root_ / "setup.log";
   if (Run({(bin_ / "initdb").string(), "-D", data.string(), "-U", "postgres", "-A", "trust", "-E", "UTF8",
@@ -190,9 +190,9 @@ bool PostgresServer::Start() {
 void PostgresServer::TearDown() {
   if (root_.empty()) return;
   if (running_) {
-    std::optional<Account> account;
+    std::optional<ServerAccount> account;
     if (geteuid() == 0) {
-      if (const passwd* user = getpwnam("postgres")) account = Account{user->pw_uid, user->pw_gid};
+      if (const passwd* user = getpwnam("postgres")) account = ServerAccount{user->pw_uid, user->pw_gid};
     }
     Run({(bin_ / "pg_ctl").string(), "-D", (root_ / "data").string(), "-m", "immediate", "-w", "stop"},
         account ? &*account : nullptr, root_, root_ / "setup.log");

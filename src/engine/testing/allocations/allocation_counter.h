@@ -1,7 +1,7 @@
 #pragma once
 // Counts the heap allocations of a test or benchmark binary that links this library (and no
-// replacement of its own): using these functions links in
-// replacements of the global operator new and delete (over malloc and free) that count every
+// replacement of its own): using these functions links in replacements of the global
+// operator new and delete, the aligned forms included, over malloc and free, that count every
 // new. Under AddressSanitizer, which owns the allocator, nothing is replaced and the count
 // stays at zero.
 //
