@@ -17,11 +17,14 @@
 #include "gameops/game_server_args.h"
 #include "masterserver/modules/spawners/korvane_spawners_module.h"
 #include "gameops/install.h"
+#include "gameops/matching_ops_module.h"
+#include "gameops/results_ops_module.h"
 #include "masterserver/docdb/database.h"
 #include "masterserver/docdb/open_database.h"
 #include "masterserver/modules/auth_database.h"
 #include "masterserver/modules/auth_db_mongo.h"
 #include "masterserver/modules/auth_module.h"
+#include "masterserver/modules/account_names.h"
 #include "masterserver/modules/chat/chat_module.h"
 #include "masterserver/modules/fibers/fiber_module.h"
 #include "masterserver/modules/lobbies/demo_lobby_factories.h"
@@ -75,9 +78,8 @@ ms::Mailer* AddMailer(engine::GameObject& object, const ms::MasterSmtpSettings& 
   return mailer;
 }
 
-// A region channel ("KRM_Region_" and a room id) belongs to the players of that room. Teams
-// and cooperative matching rooms have no members on the master yet, so their channels stay
-// closed.
+// A region channel ("KRM_Region_" and a room id) belongs to the players of that room; team and
+// matching-room channels belong to their members, as the matching family knows them.
 bool IsChannelMember(ms::RoomsModule& rooms, ms::IUserExtension& user, const std::string& channel) {
   const std::string prefix = ms::ChatModule::RegionChannelPrefix;
   if (channel.rfind(prefix, 0) != 0) return false;
@@ -99,6 +101,32 @@ void AddLobbies(engine::GameObject& object, const ms::MasterLimits& limits) {
       {"ThreeVsThreeQueue", ms::DemoLobbyFactories::ThreeVsThreeQueue},
   };
   for (const auto& [id, kind] : kinds) lobbies->AddFactory(std::make_shared<ms::LobbyFactoryAnonymous>(id, *lobbies, kind));
+}
+
+// A game server's reports count for the players the matching family admitted to its rooms,
+// those who left during the match included.
+void WireResultRooms(engine::GameObject& object, ms::RoomsModule& rooms) {
+  auto* results = object.GetComponent<Korvane::GameOps::ResultsOpsModule>();
+  auto* matching = object.GetComponent<Korvane::GameOps::MatchingOpsModule>();
+  if (!results || !matching) return;
+  results->Rooms().HasRoom = [&rooms](Vessik::Networking::IPeer& gameServer) {
+    return !rooms.RoomsOf(gameServer).empty();
+  };
+  results->Rooms().RoomOf = [&rooms, matching](Vessik::Networking::IPeer& gameServer, const std::string& username)
+      -> std::optional<Korvane::GameOps::ReportRoom> {
+    const std::string key = ms::UsernameKey(username);
+    for (const auto& room : rooms.RoomsOf(gameServer)) {
+      const auto* indexed = matching->Indexed(room->RoomId());
+      if (!indexed || !indexed->admitted.contains(key)) continue;
+      Korvane::GameOps::ReportRoom report;
+      report.uid = indexed->uid;
+      report.gameLevelId = indexed->kind.gameLevelId.value_or(0);
+      report.rankedSeason = indexed->kind.season;
+      report.customGame = indexed->kind.custom;
+      return report;
+    }
+    return std::nullopt;
+  };
 }
 
 }  // namespace
@@ -206,7 +234,10 @@ bool StartMaster(MasterProcess& process) {
   auto* rooms = object->AddComponent<ms::RoomsModule>();
   rooms->RegisterRoomPermissionLevel = gameServerLevel;
   auto* chat = object->AddComponent<ms::ChatModule>();
-  chat->IsMember = [rooms](ms::IUserExtension& user, const std::string& channel) {
+  chat->IsMember = [rooms, object](ms::IUserExtension& user, const std::string& channel) {
+    if (auto* matching = object->GetComponent<Korvane::GameOps::MatchingOpsModule>();
+        matching && matching->IsChannelMember(user.Username(), channel))
+      return true;
     return IsChannelMember(*rooms, user, channel);
   };
   object->AddComponent<Korvane::FiberModule>();
@@ -233,6 +264,7 @@ bool StartMaster(MasterProcess& process) {
     gameOps.IsSpawnedGameServer = [](Vessik::Networking::IPeer& peer) {
       return ms::SpawnersModule::IsSpawnedProcess(peer);
     };
+    WireResultRooms(*object, *rooms);
   }
   object->SetActive(true);
 

@@ -15,6 +15,7 @@
 #include "engine/core/transform.h"
 #include "engine/net/network_connection.h"
 #include "engine/net/network_server.h"
+#include "gameserver/replication/network_interest.h"
 #include "masterserver/modules/spawners/hrx_spawners_server.h"
 #include "match/combat_match.h"
 #include "match/game_rule.h"
@@ -146,6 +147,13 @@ void GameManager::Awake() {
   combat_ = std::make_unique<CombatMatchOfGameManager>(*this);
   SetCombatMatch(combat_.get());
   GameRule::SetRespawnAllHandler([] { Health::SyncRespawnAll(); });
+  // Network interest asks whether the match wants an area of interest, and for its players.
+  MatchInterest& interest = MatchInterest::Current();
+  interest.useAreaOfInterest = [this] { return UseAreaOfInterest(); };
+  interest.players = [](std::vector<engine::NetworkIdentity*>& out) {
+    for (PlayerProperties* properties : PlayerProperties::playerPropertiesList())
+      if (engine::NetworkIdentity* identity = properties->networkIdentity()) out.push_back(identity);
+  };
 }
 
 void GameManager::Start() {
@@ -173,6 +181,7 @@ void GameManager::OnDestroy() {
     slot = nullptr;
     SetCombatMatch(nullptr);
     GameRule::SetRespawnAllHandler({});
+    MatchInterest::Current() = {};
   }
   combat_.reset();
   // The rule goes with the match: answers still on their way find it gone.

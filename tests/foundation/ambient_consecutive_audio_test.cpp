@@ -194,7 +194,7 @@ TEST(WallDistanceEqualizer, EachWallCrossedLowersTheVolumeAndTheCutoff) {
   auto* source = speaker->AddComponent<engine::AudioSource>();
   auto* eq = speaker->AddComponent<DistanceEqualizer>();
   eq->Debugging = false;
-  d.Step(kFrame);
+  d.Step(kAmbientFrame);
   auto* filter = speaker->GetComponent<engine::AudioLowPassFilter>();
   ASSERT_NE(filter, nullptr);
   const float power = 0.3f * 10;
@@ -208,7 +208,7 @@ TEST(WallDistanceEqualizer, EachWallCrossedLowersTheVolumeAndTheCutoff) {
     wall->size = {10, 10, 0.5f};
     wall->transform()->SetPosition({0, 0, z});
   }
-  d.Step(kFrame);
+  d.Step(kAmbientFrame);
   EXPECT_EQ(eq->walls(), 2);
   EXPECT_NEAR(source->volume(), 0.9f, 1e-5f);
   EXPECT_NEAR(filter->cutoffFrequency(), open - std::atan(6.0f * 2) * open * 0.5f, 1.0f);
@@ -216,7 +216,7 @@ TEST(WallDistanceEqualizer, EachWallCrossedLowersTheVolumeAndTheCutoff) {
   // Beyond the source's reach nothing is recomputed.
   source->SetMaxDistance(15);
   source->SetVolume(0.3f);
-  d.Step(kFrame);
+  d.Step(kAmbientFrame);
   EXPECT_FLOAT_EQ(source->volume(), 0.3f);
 }
 

@@ -48,6 +48,7 @@ void Actor::SetDetectCollisions(bool detect) {
 }
 float Actor::height() const { return controller_ ? controller_->height : 0.0f; }
 float Actor::radius() const { return controller_ ? controller_->radius : 0.0f; }
+float Actor::controllerSkinWidth() const { return controller_ ? controller_->skinWidth : 0.0f; }
 Vector3 Actor::center() const { return controller_ ? controller_->center : Vector3::zero; }
 bool Actor::isStrictlyGrounded() const { return controller_ && controller_->isGrounded(); }
 

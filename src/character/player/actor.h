@@ -18,10 +18,12 @@
 #include "engine/math/quaternion.h"
 #include "engine/math/vector3.h"
 #include "engine/physics/physics.h"
+#include "gameserver/replication/actor_body.h"
 
 namespace Korvane {
 
-class Actor : public engine::Behaviour {
+// Replication and the pushers reach the body through IActorBody.
+class Actor : public engine::Behaviour, public IActorBody {
   KORVANE_TYPE(Actor, engine::Behaviour, "Actor")
 
  public:
@@ -42,7 +44,7 @@ class Actor : public engine::Behaviour {
   // ---- state
   engine::Vector3 extraMovement{0, 0, 0};
   engine::Vector3 inertiaVelocity{0, 0, 0};
-  bool isGrounded() const { return isGrounded_; }
+  bool isGrounded() const override { return isGrounded_; }
   float groundDistance() const { return groundDistance_; }
   std::optional<engine::Vector3> lastGroundedPosition() const { return lastGroundedPosition_; }
   engine::Vector3 velocity() const { return velocity_; }
@@ -50,10 +52,15 @@ class Actor : public engine::Behaviour {
   void SetGroundedInternal(bool grounded) { isGrounded_ = grounded; }
 
   // ---- pose and capsule
-  engine::Vector3 position() const;
-  void SetPosition(engine::Vector3 position);  // clears extraMovement, keeps inertia
-  engine::Quaternion rotation() const;
-  void SetRotation(engine::Quaternion rotation);
+  engine::Vector3 position() const override;
+  void SetPosition(engine::Vector3 position) override;  // clears extraMovement, keeps inertia
+  engine::Quaternion rotation() const override;
+  void SetRotation(engine::Quaternion rotation) override;
+  // ---- what replication and the pushers ask of the body
+  void SetGroundedState(bool grounded) override { isGrounded_ = grounded; }
+  float controllerRadius() const override { return radius(); }
+  float controllerSkinWidth() const override;
+  void AddExtraMovement(engine::Vector3 displacement) override { extraMovement += displacement; }
   engine::Vector3 forward() const;
   engine::Vector3 right() const;
   engine::Vector3 up() const;

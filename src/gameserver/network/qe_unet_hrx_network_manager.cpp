@@ -9,6 +9,7 @@
 #include "engine/core/random.h"
 #include "engine/net/network_client.h"
 #include "engine/net/network_server.h"
+#include "gameserver/replication/authority_distribution_manager.h"
 #include "engine/net/network_transport.h"
 #include "gameserver/transport/lidgren_network_transport.h"
 #include "engine/scene/scene_manager.h"
@@ -415,6 +416,7 @@ void QeUnetHrxNetworkManager::Admit(engine::NetworkConnection* conn, const ms::P
     UnregisterPlayerLookup(earlier);
     if (roomController_ && earlier->peerId() != player->peerId()) roomController_->PlayerLeft(earlier->peerId());
     onPlayerLeft_.Invoke(earlier);
+    QeSynchronization::PlayerConnectionEvents::Current().left.Invoke(earlier->unetConn);
   }
   // A second player of the same master peer replaces the first in the lookups.
   if (PlayerPtr earlier = GetPlayerByPeerId(player->peerId())) std::erase(players_, earlier);
@@ -422,6 +424,8 @@ void QeUnetHrxNetworkManager::Admit(engine::NetworkConnection* conn, const ms::P
   // What it asked of the layer before (Ready, AddPlayer) takes effect now.
   engine::NetworkServer::Admit(conn);
   onPlayerJoined_.Invoke(player);
+  // Authority distribution hands units to the connections of the players.
+  QeSynchronization::PlayerConnectionEvents::Current().joined.Invoke(player->unetConn);
 }
 
 void QeUnetHrxNetworkManager::OnServerDisconnect(engine::NetworkConnection* conn) {
@@ -434,6 +438,7 @@ void QeUnetHrxNetworkManager::OnServerDisconnect(engine::NetworkConnection* conn
   UnregisterPlayerLookup(player);
   if (roomController_) roomController_->PlayerLeft(player->peerId());
   onPlayerLeft_.Invoke(player);
+  QeSynchronization::PlayerConnectionEvents::Current().left.Invoke(player->unetConn);
 }
 
 void QeUnetHrxNetworkManager::OnStopServer() {
@@ -447,6 +452,7 @@ void QeUnetHrxNetworkManager::OnStopServer() {
     UnregisterPlayerLookup(player);
     if (roomController_) roomController_->PlayerLeft(player->peerId());
     onPlayerLeft_.Invoke(player);
+    QeSynchronization::PlayerConnectionEvents::Current().left.Invoke(player->unetConn);
   }
   players_.clear();
   playersByPeerId_.clear();

@@ -85,6 +85,8 @@ class RoomsModule : public ServerModuleBehaviour, public IGamesProvider {
   bool HostsUser(Networking::IPeer& gameServer, const std::string& username) const;
   // The places (MaxPlayers, at least 1 each) of the rooms the peer registered.
   std::size_t PlacesHostedBy(Networking::IPeer& gameServer) const;
+  // The rooms the peer registered, alive; empty for a peer that registered none.
+  std::vector<std::shared_ptr<RegisteredRoom>> RoomsOf(Networking::IPeer& peer) const;
 
   // Every public room; the filters are not applied.
   std::vector<GameInfoPacket> GetPublicGames(Networking::IPeer& peer, const Networking::StringMap& filters) override;
@@ -109,8 +111,6 @@ class RoomsModule : public ServerModuleBehaviour, public IGamesProvider {
 
   engine::Routine SweepTimedOutAccesses();
   void OnRoomOwnerDisconnected(Networking::IPeer& peer);
-  // The rooms the peer registered, alive; empty for a peer that registered none.
-  std::vector<std::shared_ptr<RegisteredRoom>> RoomsOf(Networking::IPeer& peer) const;
   // The room of `roomId` when the sender owns it; otherwise answers the refusal and gives null.
   std::shared_ptr<RegisteredRoom> OwnedRoom(const Networking::IncommingMessagePtr& message, std::int32_t roomId);
 
