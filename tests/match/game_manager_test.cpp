@@ -10,6 +10,7 @@
 #include "engine/core/application.h"
 #include "match/game_manager.h"
 #include "combat/damage_types.h"
+#include "combat/match_hook.h"
 #include "match/match_worlds.h"
 #include "match/team_manager.h"
 #include "playerdata/player_data.h"
@@ -79,7 +80,10 @@ TEST_F(GameManagerRoad, ServerAndClientsWalkTheStatesUnderAShortRuleAndTheServer
     EXPECT_NEAR(since, 1000, 100) << world;
   }
 
+  EXPECT_FALSE(m.In(0, [] { return Korvane::CombatMatch().IsMatchOver(); }));
   ASSERT_TRUE(m.d.RunUntil([&] { return m.State(0) == GameState::GameEnded; }, 200));
+  EXPECT_TRUE(m.In(0, [] { return Korvane::CombatMatch().IsMatchOver(); }))
+      << "health refuses respawns once the match the combat slot reaches has ended";
   EXPECT_EQ(rule->endCalls, 0) << "the asset is never changed: the match owns a copy";
   EXPECT_EQ(static_cast<TimedRule*>(m.Manager(0)->gameRule())->endCalls, 1);
   m.Steps(2);

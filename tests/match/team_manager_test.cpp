@@ -4,6 +4,7 @@
 
 #include "engine/core/game_object.h"
 #include "engine/testing/driver.h"
+#include "character/player/unit.h"
 #include "match/team_manager.h"
 
 namespace {
@@ -35,6 +36,49 @@ TEST(TeamManager, UnitsJoinTheirTeamOnceAndLeaveOnlyTheTeamTheyAreIn) {
   engine::GameObject::Create("Second")->AddComponent<TeamManager>();
   d.Step();
   EXPECT_EQ(TeamManager::instance(), manager) << "a second manager in the scene removes itself";
+}
+
+// A unit of a team the test chooses.
+class TeamUnit final : public Unit {
+  KORVANE_TYPE(TeamUnit, Unit, "MatchTest.TeamUnit")
+
+ public:
+  std::int8_t team = 1;
+  std::int8_t GetTeamID() const override { return team; }
+  Korvane::Health* GetHealthComp() override { return nullptr; }
+};
+
+TEST(TeamManager, EnabledUnitsJoinTheListOfTheirTeamWhileTheManagerLives) {
+  engine::testing::Driver d;
+  auto* early = engine::GameObject::Create("Early")->AddComponent<TeamUnit>();
+  auto* teams = engine::GameObject::Create("Teams");
+  auto* manager = teams->AddComponent<TeamManager>();
+  EXPECT_TRUE(manager->GetTeam(1).teammateList.empty()) << "a unit enabled before the manager is not listed";
+
+  auto* alpha = engine::GameObject::Create("Alpha")->AddComponent<TeamUnit>();
+  auto* bravoObject = engine::GameObject::Create("Bravo");
+  bravoObject->SetActive(false);
+  auto* bravo = bravoObject->AddComponent<TeamUnit>();
+  bravo->team = 2;
+  bravoObject->SetActive(true);
+  EXPECT_EQ(manager->GetTeam(1).teammateList, std::vector<Unit*>{alpha});
+  EXPECT_EQ(manager->GetTeam(2).teammateList, std::vector<Unit*>{bravo});
+
+  // Leaving takes the unit off the list of the team it reports then.
+  alpha->team = 2;
+  alpha->SetEnabled(false);
+  EXPECT_EQ(manager->GetTeam(1).teammateList, std::vector<Unit*>{alpha});
+  alpha->team = 1;
+  alpha->SetEnabled(true);
+  alpha->SetEnabled(false);
+  EXPECT_TRUE(manager->GetTeam(1).teammateList.empty());
+
+  engine::Object::Destroy(teams);
+  d.Step();
+  bravo->SetEnabled(false);
+  early->SetEnabled(false);
+  alpha->SetEnabled(true);  // no manager: the registry alone
+  EXPECT_EQ(Unit::units().back(), alpha);
 }
 
 }  // namespace
