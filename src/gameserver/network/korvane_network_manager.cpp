@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "character/animation/animator_descriptions.h"
 #include "engine/core/debug.h"
 #include "engine/core/time.h"
 #include "engine/core/world_local.h"
@@ -177,6 +178,8 @@ KorvaneNetworkManager::~KorvaneNetworkManager() = default;
 void KorvaneNetworkManager::Awake() {
   QeUnetHrxNetworkManager::Awake();
   statics.Get().instance = this;
+  // Every role of a match runs this manager: its animators' states are described from here on.
+  InstallAnimatorDescriptions();
   gameStartTime_ = engine::Time::realtimeSinceStartupAsDouble();
   startTicks_ = NowTicks();
   std::weak_ptr<KorvaneNetworkManager*> weak = alive_;

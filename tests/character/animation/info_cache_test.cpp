@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "character/animation/animator_descriptions.h"
 #include "character/animation/animator_info_manager.h"
 #include "character/animation/hash.h"
 #include "character/animation/soldier_support.h"
@@ -189,4 +190,25 @@ TEST(AnimatorInfoCache, RegistryIsEmptiedAtSceneUnloadAndRefilledOnLookup) {
 }
 
 }  // namespace
+TEST(AnimatorDescriptionsForReplication, AnAnimatorIsDescribedFromItsInfoCache) {
+  engine::testing::Driver d;
+  auto soldier = MakeSoldier();
+  InstallAnimatorDescriptions();
+  const auto& find = QeSynchronization::AnimatorDescriptions::Current().find;
+  ASSERT_TRUE(find);
+  const auto description = find(soldier.animator);
+  ASSERT_NE(description, nullptr);
+  DetailedAnimatorStateInfo cached;
+  ASSERT_TRUE(soldier.cache->GetAnimatorStateInfo(0, engine::StringHash("Base.Vault"), cached));
+  QeSynchronization::AnimatorStateDescription state;
+  ASSERT_TRUE(description->GetState(0, engine::StringHash("Base.Vault"), state));
+  EXPECT_EQ(state.fullPathHash, cached.fullPathHash);
+  EXPECT_FLOAT_EQ(state.averageDuration, cached.averageDuration);
+  EXPECT_EQ(state.transitions.size(), cached.animatorStateTransitionInfos.size());
+  EXPECT_FALSE(description->GetState(0, engine::StringHash("Base.Nowhere"), state));
+  EXPECT_FALSE(description->GetState(99, engine::StringHash("Base.Vault"), state));
+  auto* bare = engine::GameObject::Create("Bare")->AddComponent<engine::Animator>();
+  EXPECT_EQ(find(bare), nullptr) << "no cache, no description";
+}
+
 }  // namespace Korvane

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "character/animation/animator_descriptions.h"
 #include "character/animation/animator_info_manager.h"
 #include "engine/anim/animator.h"
 #include "engine/anim/animator_controller.h"
@@ -36,13 +37,7 @@ class BakedDescription final : public QeSynchronization::IAnimatorDescription {
     if (layer < 0 || layer >= static_cast<int>(layers_.size())) return false;
     for (const auto& state : layers_[static_cast<std::size_t>(layer)].animatorStateInfos) {
       if (state.fullPathHash != hash) continue;
-      out = {};
-      out.fullPathHash = state.fullPathHash;
-      out.parentStateMachineFullPathHash = state.parentStateMachineFullPathHash;
-      out.averageDuration = state.averageDuration;
-      for (const auto& t : state.animatorStateTransitionInfos)
-        out.transitions.push_back({t.destinationStateFullPathHash, t.destinationStateMachineFullPathHash, t.duration,
-                                   t.hasFixedDuration});
+      out = Korvane::DescribeState(state);
       return true;
     }
     return false;
