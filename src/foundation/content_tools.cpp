@@ -7,6 +7,7 @@
 
 #include "engine/core/application.h"
 #include "engine/core/debug.h"
+#include "engine/physics/collider.h"
 #include "engine/prefs/files.h"
 #include "engine/render/render_settings.h"
 #include "engine/render/render_texture.h"
@@ -153,6 +154,74 @@ bool IconCapturer::CaptureIcon(engine::Transform* target, int mask, const std::s
 }
 
 }  // namespace QeUtility::IconCapturer
+
+namespace QeUtility {
+
+void MeshColldierGeneratorForSkinnedMesh::Generate() {
+  engine::SkinnedMeshRenderer* skin = skinnedMeshRenderer.Get();
+  if (!skin || !skin->sharedMesh) {
+    engine::Debug::LogWarning("MeshColldierGeneratorForSkinnedMesh: no skinned mesh to generate from");
+    return;
+  }
+  const engine::Mesh& mesh = *skin->sharedMesh;
+  const std::size_t boneCount = skin->bones.size();
+  const std::size_t vertexCount = mesh.vertices.size();
+  std::vector<Bone> bones(boneCount);
+
+  const std::size_t weighted = std::min(vertexCount, mesh.boneWeights.size());
+  for (std::size_t v = 0; v < weighted; ++v) {
+    const engine::BoneWeight& w = mesh.boneWeights[v];
+    std::vector<BoneAndWeight> pairs;
+    for (BoneAndWeight pair : {BoneAndWeight{w.boneIndex0, w.weight0}, BoneAndWeight{w.boneIndex1, w.weight1},
+                               BoneAndWeight{w.boneIndex2, w.weight2}, BoneAndWeight{w.boneIndex3, w.weight3}}) {
+      // An index past the renderer's bones names nothing this mesh can be cut for.
+      if (pair.boneIndex >= 0 && static_cast<std::size_t>(pair.boneIndex) < boneCount && pair.boneWeight > 0.001f)
+        pairs.push_back(pair);
+    }
+    std::stable_sort(pairs.begin(), pairs.end());
+    const std::size_t keep = std::min<std::size_t>(pairs.size(), twoBones ? 2 : 1);
+    for (std::size_t i = 0; i < keep; ++i)
+      bones[static_cast<std::size_t>(pairs[i].boneIndex)].vertexIndexes.push_back(static_cast<int32_t>(v));
+  }
+
+  for (std::size_t b = 0; b < boneCount; ++b) {
+    Bone& bone = bones[b];
+    engine::Transform* boneTransform = skin->bones[b].Get();
+    if (bone.vertexIndexes.empty() || !boneTransform) continue;
+    const engine::Matrix4x4 bindpose = b < mesh.bindposes.size() ? mesh.bindposes[b] : engine::Matrix4x4::identity;
+    std::vector<bool> mine(vertexCount, false);
+    for (int32_t v : bone.vertexIndexes) mine[static_cast<std::size_t>(v)] = true;
+    auto map = [&](int32_t source) {
+      auto [it, fresh] = bone.conversion.try_emplace(source, static_cast<int32_t>(bone.verticesList.size()));
+      if (fresh) bone.verticesList.push_back(bindpose.MultiplyPoint3x4(mesh.vertices[static_cast<std::size_t>(source)]));
+      bone.trianglesList.push_back(it->second);
+    };
+    for (int sub = 0; sub < mesh.subMeshCount(); ++sub) {
+      const std::vector<int32_t>& list = mesh.GetTriangles(sub);
+      for (std::size_t i = 0; i + 2 < list.size(); i += 3) {
+        const int32_t t[3] = {list[i], list[i + 1], list[i + 2]};
+        bool inRange = true, touches = false;
+        for (int32_t index : t) {
+          if (index < 0 || static_cast<std::size_t>(index) >= vertexCount) inRange = false;
+          else if (mine[static_cast<std::size_t>(index)]) touches = true;
+        }
+        if (!inRange || !touches) continue;
+        for (int32_t index : t) map(index);
+      }
+    }
+    if (bone.verticesList.empty()) continue;
+    auto part = std::make_shared<engine::Mesh>();
+    part->name = mesh.name + "_" + boneTransform->gameObject()->name();
+    part->vertices = bone.verticesList;
+    part->triangles = bone.trianglesList;
+    part->indexFormat32 = part->vertices.size() > 65535;
+    part->RecalculateNormals();
+    part->RecalculateTangents();
+    boneTransform->gameObject()->AddComponent<engine::MeshCollider>()->sharedMesh = std::move(part);
+  }
+}
+
+}  // namespace QeUtility
 
 namespace QeMaterialAtlasingTool {
 

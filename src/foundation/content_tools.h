@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/behaviour.h"
@@ -14,6 +15,7 @@
 #include "engine/math/vector3.h"
 #include "engine/render/camera.h"
 #include "engine/render/material.h"
+#include "engine/render/renderer.h"
 
 namespace QeUtility::IconCapturer {
 
@@ -58,6 +60,40 @@ class IconCapturer : public engine::Behaviour {
 };
 
 }  // namespace QeUtility::IconCapturer
+
+namespace QeUtility {
+
+// One mesh collider per bone of a skinned mesh, made of the triangles that bone mainly moves,
+// in the bone's own space: hit boxes that follow the skeleton without skinning at run time.
+class MeshColldierGeneratorForSkinnedMesh : public engine::Behaviour {
+  KORVANE_TYPE(MeshColldierGeneratorForSkinnedMesh, engine::Behaviour, "QeUtility.MeshColldierGeneratorForSkinnedMesh")
+
+ public:
+  struct Bone {
+    std::vector<int32_t> vertexIndexes;         // source vertices this bone mainly moves
+    std::vector<engine::Vector3> verticesList;  // the new mesh's vertices, in bone space
+    std::vector<int32_t> trianglesList;
+    std::unordered_map<int32_t, int32_t> conversion;  // source index to new index
+  };
+  struct BoneAndWeight {
+    int32_t boneIndex = -1;
+    float boneWeight = 0;
+    // Heaviest first.
+    bool operator<(const BoneAndWeight& o) const { return boneWeight > o.boneWeight; }
+  };
+
+  bool twoBones = false;  // each vertex goes to its two strongest bones instead of one
+  engine::Ref<engine::SkinnedMeshRenderer> skinnedMeshRenderer;
+
+  void Generate();
+
+  static void DeclareFields(engine::Fields<MeshColldierGeneratorForSkinnedMesh>& f) {
+    f.Field("twoBones", &MeshColldierGeneratorForSkinnedMesh::twoBones)
+        .Field("skinnedMeshRenderer", &MeshColldierGeneratorForSkinnedMesh::skinnedMeshRenderer);
+  }
+};
+
+}  // namespace QeUtility
 
 namespace QeMaterialAtlasingTool {
 

@@ -135,6 +135,12 @@ void MaterialFloatPropertyController::Awake() {
 
 void MaterialFloatPropertyController::MakeCopy() {
   if (material_ || !originalMaterial) return;
+  if (auto* image = GetComponent<engine::Image>()) {
+    graphic_ = engine::Ref<engine::Image>(image);
+    material_ = std::make_shared<engine::Material>(*originalMaterial);
+    image->material = material_;
+    return;
+  }
   renderer_ = GetComponent<engine::Renderer>();
   engine::Renderer* r = renderer_.Get();
   if (!r) return;
@@ -172,7 +178,12 @@ void MaterialFloatPropertyController::LateUpdate() {
 
 void MaterialFloatPropertyController::OnDestroy() {
   material_.reset();
-  if (!originalMaterial || materialIndex_ < 0) return;
+  if (!originalMaterial) return;
+  if (engine::Image* image = graphic_.Get()) {
+    image->material = originalMaterial;
+    return;
+  }
+  if (materialIndex_ < 0) return;
   if (engine::Renderer* r = renderer_.Get()) {
     auto slots = r->sharedMaterials();
     if (static_cast<std::size_t>(materialIndex_) < slots.size()) {

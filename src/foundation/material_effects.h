@@ -19,6 +19,7 @@
 #include "engine/core/ref.h"
 #include "engine/render/material.h"
 #include "engine/render/renderer.h"
+#include "engine/ui/ui.h"
 #include "foundation/range.h"
 
 namespace Korvane {
@@ -91,8 +92,9 @@ class MaterialFloatPropertyController : public engine::Behaviour {
   std::string propertyName;
   float value = 0;
 
-  // The private copy, made on first use (null when the renderer has no slot with
-  // originalMaterial).
+  // The private copy, made on first use: given to the image element on this object when
+  // there is one, else put into the renderer's slot that held originalMaterial (null when
+  // no slot holds it).
   engine::Material* material();
   // Writes `value` when it changed since the last write.
   void ApplyValue(engine::Material& material);
@@ -119,6 +121,7 @@ class MaterialFloatPropertyController : public engine::Behaviour {
   std::optional<float> lastAppliedValue_;
   std::shared_ptr<engine::Material> material_;
   engine::Ref<engine::Renderer> renderer_;
+  engine::Ref<engine::Image> graphic_;
   int materialIndex_ = -1;
 };
 

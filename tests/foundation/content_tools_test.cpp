@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/core/game_object.h"
+#include "engine/physics/collider.h"
 #include "engine/prefs/files.h"
 #include "engine/render/render_settings.h"
 #include "engine/render/renderer.h"
@@ -163,3 +164,79 @@ TEST(BonesDrawerGizmos, ASphereAtEveryNodeAndALineToEveryChild) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two quads in a strip along x, skinned to three bones: the left pair of vertices to bone 0,
+// the middle pair mostly to 0 and partly to 1, the right pair to 1 with traces of 0 and of
+// 2 (below the weight that counts) and one of a bone the renderer does not have.
+struct SkinnedStrip {
+  SkinnedStrip() {
+    auto* root = engine::GameObject::Create("Soldier");
+    for (const char* name : {"Spine", "Arm", "Hand"}) bones.push_back(engine::GameObject::Create(name, root->transform()));
+    auto mesh = std::make_shared<engine::Mesh>();
+    mesh->name = "Body";
+    mesh->vertices = {{0, 0, 0}, {0, 1, 0}, {1, 0, 0}, {1, 1, 0}, {2, 0, 0}, {2, 1, 0}};
+    mesh->triangles = {0, 1, 2, 2, 1, 3};
+    mesh->subMeshes = {{2, 3, 4, 4, 3, 5}};
+    auto weights = [](int32_t b0, float w0, int32_t b1, float w1, int32_t b2 = -1, float w2 = 0) {
+      engine::BoneWeight w;
+      w.boneIndex0 = b0, w.weight0 = w0, w.boneIndex1 = b1, w.weight1 = w1, w.boneIndex2 = b2, w.weight2 = w2;
+      w.boneIndex3 = 7, w.weight3 = 0.5f;  // no such bone
+      return w;
+    };
+    mesh->boneWeights = {weights(0, 1, -1, 0),   weights(0, 1, -1, 0),          weights(1, 0.4f, 0, 0.6f),
+                         weights(1, 0.4f, 0, 0.6f), weights(0, 0.1f, 1, 0.9f, 2, 0.0005f),
+                         weights(0, 0.1f, 1, 0.9f, 2, 0.0005f)};
+    mesh->bindposes = {engine::Matrix4x4::identity, engine::Matrix4x4::TRS({-1, 0, 0}, engine::Quaternion::identity, {1, 1, 1}),
+                       engine::Matrix4x4::identity};
+    auto* skin = root->AddComponent<engine::SkinnedMeshRenderer>();
+    skin->sharedMesh = mesh;
+    for (engine::GameObject* bone : bones) skin->bones.emplace_back(bone->transform());
+    generator = root->AddComponent<QeUtility::MeshColldierGeneratorForSkinnedMesh>();
+    generator->skinnedMeshRenderer = engine::Ref<engine::SkinnedMeshRenderer>(skin);
+  }
+  const engine::Mesh* ColliderOf(int bone) const {
+    auto* collider = bones[static_cast<std::size_t>(bone)]->GetComponent<engine::MeshCollider>();
+    return collider ? collider->sharedMesh.get() : nullptr;
+  }
+  std::vector<engine::GameObject*> bones;
+  QeUtility::MeshColldierGeneratorForSkinnedMesh* generator = nullptr;
+};
+
+}  // namespace
+
+TEST(SkinnedMeshColliders, EachBoneGetsTheTrianglesItMainlyMovesInItsOwnSpace) {
+  engine::testing::Driver d;
+  SkinnedStrip strip;
+  strip.generator->Generate();
+
+  const engine::Mesh* spine = strip.ColliderOf(0);
+  ASSERT_NE(spine, nullptr);
+  EXPECT_EQ(spine->vertices.size(), 6u) << "the right quad touches the middle pair, so it comes along";
+  EXPECT_EQ(spine->triangles, (std::vector<int32_t>{0, 1, 2, 2, 1, 3, 2, 3, 4, 4, 3, 5}));
+  ASSERT_EQ(spine->normals.size(), 6u);
+  EXPECT_EQ(spine->normals[0], engine::Vector3(0, 0, -1));
+
+  // The right quad, renumbered in first use order and moved into the arm's bind space.
+  const engine::Mesh* arm = strip.ColliderOf(1);
+  ASSERT_NE(arm, nullptr);
+  EXPECT_EQ(arm->triangles, (std::vector<int32_t>{0, 1, 2, 2, 1, 3}));
+  ASSERT_EQ(arm->vertices.size(), 4u);
+  EXPECT_EQ(arm->vertices[0], engine::Vector3(0, 0, 0)) << "source vertex 2 at x 1, bind pose -1";
+  EXPECT_EQ(arm->vertices[2], engine::Vector3(1, 0, 0));
+
+  EXPECT_EQ(strip.ColliderOf(2), nullptr) << "a bone that moves no triangle gets no collider";
+}
+
+TEST(SkinnedMeshColliders, WithTwoBonesAVertexAlsoCountsForItsSecondStrongest) {
+  engine::testing::Driver d;
+  SkinnedStrip strip;
+  strip.generator->twoBones = true;
+  strip.generator->Generate();
+
+  ASSERT_NE(strip.ColliderOf(1), nullptr);
+  EXPECT_EQ(strip.ColliderOf(1)->vertices.size(), 6u) << "the middle pair's share of the arm now counts";
+  EXPECT_EQ(strip.ColliderOf(1)->triangles, (std::vector<int32_t>{0, 1, 2, 2, 1, 3, 2, 3, 4, 4, 3, 5}));
+  EXPECT_EQ(strip.ColliderOf(2), nullptr) << "a weight of 0.0005 never counts";
+}

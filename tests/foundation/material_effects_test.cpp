@@ -129,6 +129,29 @@ TEST(MaterialFloatProperty, WritesItsValueOnlyWhenItChangesAndPutsTheOriginalBac
   EXPECT_EQ(bare->material(), nullptr);  // no renderer with that material
 }
 
+TEST(MaterialFloatProperty, OnAnImageTheCopyGoesToTheImageAndTheOriginalComesBack) {
+  engine::testing::Driver d;
+  auto glow = MaterialNamed("Glow");
+  auto* go = engine::GameObject::Create("Icon");
+  go->SetActive(false);
+  auto* image = go->AddComponent<engine::Image>();
+  auto* r = go->AddComponent<engine::MeshRenderer>();  // the image takes precedence
+  r->SetSharedMaterials({glow});
+  auto* c = go->AddComponent<Korvane::MaterialFloatPropertyController>();
+  c->originalMaterial = glow;
+  c->propertyName = "_Fill";
+  go->SetActive(true);
+  ASSERT_NE(c->material(), nullptr);
+  EXPECT_EQ(image->material.get(), c->material());
+  EXPECT_EQ(r->sharedMaterials()[0], glow);
+  c->value = 0.5f;
+  d.Step();
+  EXPECT_EQ(image->material->GetFloat("_Fill"), 0.5f);
+  EXPECT_FALSE(glow->HasProperty("_Fill"));
+  engine::Object::DestroyImmediate(c);
+  EXPECT_EQ(image->material, glow);
+}
+
 TEST(RenderQueueSwitch, CopiesCarryTheQueueAndAreSharedOnlyOnceGivenBack) {
   engine::testing::Driver d;
   auto skin = MaterialNamed("Skin");

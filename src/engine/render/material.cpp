@@ -131,4 +131,81 @@ const std::vector<int32_t>& Mesh::GetTriangles(int subMesh) const {
   return subMeshes[static_cast<std::size_t>(subMesh - 1)];
 }
 
+namespace {
+
+// Calls f(a, b, c) for every triangle of every sub-mesh whose indices are all in range.
+template <class F>
+void ForEachTriangle(const Mesh& mesh, F&& f) {
+  const auto n = static_cast<int32_t>(mesh.vertices.size());
+  for (int sub = 0; sub < mesh.subMeshCount(); ++sub) {
+    const std::vector<int32_t>& list = mesh.GetTriangles(sub);
+    for (std::size_t i = 0; i + 2 < list.size(); i += 3) {
+      const int32_t a = list[i], b = list[i + 1], c = list[i + 2];
+      if (a < 0 || b < 0 || c < 0 || a >= n || b >= n || c >= n) continue;
+      f(static_cast<std::size_t>(a), static_cast<std::size_t>(b), static_cast<std::size_t>(c));
+    }
+  }
+}
+
+}  // namespace
+
+void Mesh::RecalculateNormals() {
+  normals.assign(vertices.size(), Vector3{0, 0, 0});
+  ForEachTriangle(*this, [&](std::size_t a, std::size_t b, std::size_t c) {
+    // The cross product's length is twice the area, so summing it weights by area.
+    const Vector3 face = Vector3::Cross(vertices[b] - vertices[a], vertices[c] - vertices[a]);
+    normals[a] = normals[a] + face;
+    normals[b] = normals[b] + face;
+    normals[c] = normals[c] + face;
+  });
+  for (Vector3& normal : normals) normal = normal.normalized();
+}
+
+void Mesh::RecalculateTangents() {
+  const std::size_t n = vertices.size();
+  if (uv.size() != n || normals.size() != n) {
+    tangents.clear();
+    return;
+  }
+  std::vector<Vector3> tan(n, Vector3{0, 0, 0}), bitan(n, Vector3{0, 0, 0});
+  ForEachTriangle(*this, [&](std::size_t a, std::size_t b, std::size_t c) {
+    const Vector3 e1 = vertices[b] - vertices[a], e2 = vertices[c] - vertices[a];
+    const Vector2 d1 = uv[b] - uv[a], d2 = uv[c] - uv[a];
+    const float det = d1.x * d2.y - d2.x * d1.y;
+    if (det == 0) return;
+    const float r = 1.0f / det;
+    const Vector3 t = (e1 * d2.y - e2 * d1.y) * r;
+    const Vector3 bt = (e2 * d1.x - e1 * d2.x) * r;
+    for (std::size_t v : {a, b, c}) {
+      tan[v] = tan[v] + t;
+      bitan[v] = bitan[v] + bt;
+    }
+  });
+  tangents.resize(n);
+  for (std::size_t v = 0; v < n; ++v) {
+    const Vector3 normal = normals[v];
+    const Vector3 t = (tan[v] - normal * Vector3::Dot(normal, tan[v])).normalized();
+    const float w = Vector3::Dot(Vector3::Cross(normal, t), bitan[v]) < 0 ? -1.0f : 1.0f;
+    tangents[v] = Vector4{t.x, t.y, t.z, w};
+  }
+}
+
+std::vector<std::vector<float>> Mesh::bindposeValues() const {
+  std::vector<std::vector<float>> out;
+  out.reserve(bindposes.size());
+  for (const Matrix4x4& pose : bindposes) out.emplace_back(std::begin(pose.m), std::end(pose.m));
+  return out;
+}
+
+void Mesh::SetBindposeValues(std::vector<std::vector<float>> values) {
+  bindposes.clear();
+  for (const std::vector<float>& value : values) {
+    // A pose of another size is not a matrix: it reads as the identity, so that the bone
+    // indices of the others stay where they are.
+    Matrix4x4 pose = Matrix4x4::identity;
+    if (value.size() == 16) std::copy(value.begin(), value.end(), pose.m);
+    bindposes.push_back(pose);
+  }
+}
+
 }  // namespace engine

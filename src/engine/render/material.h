@@ -16,6 +16,7 @@
 
 #include "engine/core/fields.h"
 #include "engine/math/color.h"
+#include "engine/math/matrix4x4.h"
 #include "engine/math/rect.h"
 #include "engine/math/vector2.h"
 #include "engine/math/vector3.h"
@@ -149,11 +150,23 @@ struct Mesh {
   std::vector<Vector4> tangents;
   std::vector<Color32> colors32;
   std::vector<BoneWeight> boneWeights;
+  // Per bone of a skinned mesh: mesh space to the bone's space at bind time.
+  std::vector<Matrix4x4> bindposes;
   bool indexFormat32 = false;
 
   int subMeshCount() const { return static_cast<int>(1 + subMeshes.size()); }
   // The index list of a sub-mesh; empty out of range.
   const std::vector<int32_t>& GetTriangles(int subMesh) const;
+  // Vertex normals from the faces around each vertex, weighted by face area.
+  void RecalculateNormals();
+  // Tangents from the first UV set and the normals (w: the bitangent's handedness); left
+  // empty when the mesh has no UVs or normals. Bounds need no recalculation: they are taken
+  // from the vertices whenever asked.
+  void RecalculateTangents();
+
+  // Bind poses travel as 16 numbers each, column by column.
+  std::vector<std::vector<float>> bindposeValues() const;
+  void SetBindposeValues(std::vector<std::vector<float>> values);
 
   static void DeclareFields(Fields<Mesh>& f) {
     f.Field("name", &Mesh::name)
@@ -168,6 +181,7 @@ struct Mesh {
         .Field("tangents", &Mesh::tangents)
         .Field("colors32", &Mesh::colors32)
         .Field("boneWeights", &Mesh::boneWeights)
+        .Property("bindposes", &Mesh::bindposeValues, &Mesh::SetBindposeValues)
         .Field("indexFormat32", &Mesh::indexFormat32);
   }
 };

@@ -67,6 +67,10 @@ class SkinnedMeshRenderer : public Renderer {
 
  public:
   std::shared_ptr<Mesh> sharedMesh;
+  // The transforms the mesh's bone indices name, in that order.
+  std::vector<Ref<Transform>> bones;
+
+  static void DeclareFields(Fields<SkinnedMeshRenderer>& f) { f.Field("bones", &SkinnedMeshRenderer::bones); }
 
  protected:
   const Mesh* boundsMesh() const override { return sharedMesh.get(); }

@@ -1,6 +1,6 @@
 #pragma once
-// The least of the user-interface model the client's start-up needs: text elements, a
-// slider, buttons, and the modal dialogs with a confirm and a close button. Headless: every
+// The least of the user-interface model the client's start-up needs: text elements, images
+// with the material they are drawn with, a slider, buttons, and the modal dialogs with a confirm and a close button. Headless: every
 // widget is data that tests read back and click.
 //
 // Dialogs (namespace KorvaneUI): `Show(message, onConfirm)` activates a hidden dialog, sets
@@ -10,6 +10,7 @@
 // are one-per-world dialogs reached through instance() (null until one exists).
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "engine/core/behaviour.h"
@@ -17,6 +18,7 @@
 #include "engine/core/fields.h"
 #include "engine/core/ref.h"
 #include "engine/core/world_local.h"
+#include "engine/render/material.h"
 
 namespace engine {
 
@@ -29,6 +31,14 @@ class Text : public Behaviour {
  public:
   std::string text;
   static void DeclareFields(Fields<Text>& f) { f.Field("text", &Text::text); }
+};
+
+// An image element; `material` is the one it is drawn with (none: the default).
+class Image : public Behaviour {
+  KORVANE_TYPE(Image, Behaviour, "UI.Image")
+
+ public:
+  std::shared_ptr<Material> material;
 };
 
 // A value between minValue and maxValue (0 to 1 unless set); writes are clamped.
