@@ -110,7 +110,6 @@ void PinTo(int first, int count) {
   limits.requestBurst = 1 << 20;
   auto& gameOps = Korvane::GameOps::AddGameOps(*object, content.content,
                                                DocDb::OpenSqliteDatabase(dir / "game.sqlite3"), limits);
-  gameOps.UseUserFibers = std::getenv("KORVANE_BENCH_WORKERS") == nullptr;
   gameOps.IsUserHostedBy = [rooms](Networking::IPeer& server, const std::string& name) {
     return rooms->HostsUser(server, name);
   };

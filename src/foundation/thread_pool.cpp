@@ -1,12 +1,32 @@
 #include "foundation/thread_pool.h"
 
+#include <pthread.h>
+
 #include <algorithm>
+#include <atomic>
 
 namespace Threading {
 
+namespace {
+
+std::atomic<ThreadPool*> shared{nullptr};
+
+// A forked child has none of the parent's threads, so the parent's pool would take work and
+// never run it: the child makes a pool of its own on first use. The old one is left as it
+// is (its locks may be held by threads that did not come along).
+void ForgetSharedInChild() { shared.store(nullptr, std::memory_order_relaxed); }
+
+}  // namespace
+
 ThreadPool& ThreadPool::Shared() {
-  static ThreadPool* const pool = new ThreadPool(std::max(2u, std::thread::hardware_concurrency()));
-  return *pool;
+  if (ThreadPool* pool = shared.load(std::memory_order_acquire)) return *pool;
+  static const int registered = pthread_atfork(nullptr, nullptr, &ForgetSharedInChild);
+  (void)registered;
+  auto* made = new ThreadPool(std::max(2u, std::thread::hardware_concurrency()));
+  ThreadPool* expected = nullptr;
+  if (shared.compare_exchange_strong(expected, made, std::memory_order_acq_rel)) return *made;
+  delete made;  // another thread made one first
+  return *expected;
 }
 
 ThreadPool::ThreadPool(unsigned threadCount) : ring_(64) {

@@ -17,7 +17,8 @@ class ThreadPool {
   using WorkCallback = void (*)(void* state);
 
   // The process-wide pool, one thread per hardware thread (at least two). It is never
-  // torn down, so work still running at exit cannot meet a destroyed queue.
+  // torn down, so work still running at exit cannot meet a destroyed queue. A forked child
+  // gets a pool of its own on first use.
   static ThreadPool& Shared();
 
   explicit ThreadPool(unsigned threadCount);

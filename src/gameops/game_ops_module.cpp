@@ -12,7 +12,6 @@
 #include "gameops/korvane_op_codes.h"
 #include "masterserver/modules/account_names.h"
 #include "masterserver/modules/auth_module.h"
-#include "masterserver/modules/fibers/fiber_module.h"
 #include "masterserver/modules/peer_security_extension.h"
 #include "masterserver/modules/user_extension.h"
 #include "masterserver/net/v_timer.h"
@@ -90,18 +89,13 @@ GameOpsModule::GameOpsModule()
     : logger_(&Vessik::Networking::LogManager::GetLogger("GameOpsModule")),
       gate_(std::make_shared<Gate>(*this)) {
   AddDependency<ms::AuthModule>();
-  AddDependency<FiberModule>();
 }
 
 GameOpsModule::~GameOpsModule() {
   // Also here: a module that was never awakened gets no OnDestroy.
   gate_->Close();
   // The queued work is bound to this world: none of it may run once the world is gone.
-  for (const auto& worker : workers_) {
-    if (auto finalizer = worker->FinalizeFiber()) {
-      while (!finalizer->isFinalized()) std::this_thread::yield();
-    }
-  }
+  strands_.reset();
 }
 
 void GameOpsModule::Initialize(ms::IServer& server) {
@@ -109,18 +103,15 @@ void GameOpsModule::Initialize(ms::IServer& server) {
   if (!Content || !Database) throw std::logic_error("the game operations need the content and a database");
   server_ = &server;
   if (!Realtime) Realtime = [] { return engine::Time::realtimeSinceStartupAsDouble(); };
-  // The lookups below are read from many fibers at once: their indexes are built now.
+  // The lookups below are read from many strands at once: their indexes are built now.
   Content->itemDatabase.InitializeItemDictionary();
   Content->stageDatabase.InitializeItemDictionary();
   Content->missionItemDatabase.InitializeItemDictionary();
   Content->battleRewardDatabase.InitializeItemDictionary();
   store_ = std::make_unique<PlayerStore>(Database);
   store_->Setup();
-  for (int i = 0; i < std::max(1, Settings.offlineWorkers); ++i) {
-    workers_.push_back(QeConcurrencyUtility::PoolFiber::Create("GameOps" + std::to_string(i)));
-  }
+  strands_ = std::make_unique<NameStrands>(Settings.offlineWorkers);
   auth_ = server.GetModule<ms::AuthModule>();
-  fibers_ = server.GetModule<FiberModule>();
   if (ms::AuthModule* auth = auth_.Get()) {
     loggedInToken_ = auth->LoggedIn().Subscribe([gate = gate_](ms::IUserExtension& user) {
       if (GameOpsModule* self = gate->Open()) self->OnLoggedIn(user);
@@ -284,14 +275,7 @@ void GameOpsModule::OnMessage(std::int16_t opCode, Sender sender, const Parser& 
 
 void GameOpsModule::RunForUser(const std::string& username, std::function<void()> work) {
   // The answers it posts go to this world.
-  work = engine::MainThread::Bind(std::move(work));
-  if (UseUserFibers) {
-    if (FiberModule* fibers = fibers_.Get()) {
-      if (auto fiber = fibers->GetUserFiber(username); fiber && fiber->Enqueue(work)) return;
-    }
-  }
-  const std::size_t index = std::hash<std::string>{}(ms::UsernameKey(username)) % workers_.size();
-  workers_[index]->Enqueue(std::move(work));
+  strands_->Post(ms::UsernameKey(username), engine::MainThread::Bind(std::move(work)));
 }
 
 void GameOpsModule::PushToUser(const std::string& username, std::int16_t opCode, std::vector<std::uint8_t> data) {
@@ -305,7 +289,8 @@ void GameOpsModule::PushToUser(const std::string& username, std::int16_t opCode,
 }
 
 void GameOpsModule::PushToEveryone(std::int16_t opCode, std::function<std::vector<std::uint8_t>()> make) {
-  workers_.front()->Enqueue([gate = gate_, opCode, make = std::move(make)] {
+  // A key no user name has (names hold no white space), so no user's work waits for it.
+  strands_->Post("\n everyone", engine::MainThread::Bind([gate = gate_, opCode, make = std::move(make)] {
     gate->Through([&](GameOpsModule& module) {
       std::vector<std::uint8_t> data;
       try {
@@ -320,7 +305,7 @@ void GameOpsModule::PushToEveryone(std::int16_t opCode, std::function<std::vecto
         for (const std::string& user : self->online_) self->PushToUser(user, opCode, data);
       });
     });
-  });
+  }));
 }
 
 bool GameOpsModule::IsSignedIn(const std::string& username) const {

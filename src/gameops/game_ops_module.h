@@ -12,8 +12,8 @@
 //      nothing;
 //   4. whom it names: a client only itself, a game server only players admitted to its
 //      rooms; otherwise "NP";
-//   5. the work runs on the named user's fiber (a worker picked by the name when the user
-//      is not signed in), so one user's work stays in order;
+//   5. the work runs on the named user's strand (by the name's key, signed in or not), so
+//      one user's work stays in order while different users' work runs side by side;
 //   6. the answer, and after it the pushes of what the work committed, go out from the
 //      main thread.
 // A transferred account is refused ("AccountIsTransferred") on every code but 5002.
@@ -35,7 +35,7 @@
 #include "content/settings/content_set.h"
 #include "engine/core/event.h"
 #include "engine/core/ref.h"
-#include "foundation/pool_fiber.h"
+#include "gameops/name_strands.h"
 #include "gameops/player_store.h"
 #include "masterserver/docdb/database.h"
 #include "masterserver/modules/master_settings.h"
@@ -47,10 +47,6 @@ namespace Vessik::MasterServer {
 class AuthModule;
 class IUserExtension;
 }  // namespace Vessik::MasterServer
-
-namespace Korvane {
-class FiberModule;
-}
 
 namespace Korvane::GameOps {
 
@@ -119,9 +115,6 @@ class GameOpsModule : public Vessik::MasterServer::ServerModuleBehaviour {
   static constexpr double kReadsPerHostedPlace = 4;
   // A game server that a spawner started, with no level of its own.
   std::function<bool(Vessik::Networking::IPeer& peer)> IsSpawnedGameServer;
-  // True: a signed-in user's work runs on the user's fiber. False: on the worker the name
-  // picks, signed in or not, which keeps one user's work in order as well.
-  bool UseUserFibers = true;
   // Seconds, for the rate limits; the engine's real time by default.
   std::function<double()> Realtime;
 
@@ -150,7 +143,7 @@ class GameOpsModule : public Vessik::MasterServer::ServerModuleBehaviour {
   // Main thread: whether the peer may send a report now (one per reportIntervalSeconds).
   bool TakeReportSlot(Vessik::Networking::IPeer& peer);
 
-  // Runs on the user's fiber (or the worker of the name); tests wait on it.
+  // Runs on the user's strand; tests wait on it.
   void RunForUser(const std::string& username, std::function<void()> work);
 
   Vessik::Networking::WqLogger& Logger() const { return *logger_; }
@@ -175,9 +168,8 @@ class GameOpsModule : public Vessik::MasterServer::ServerModuleBehaviour {
 
   Vessik::Networking::WqLogger* logger_ = nullptr;
   std::unique_ptr<PlayerStore> store_;
-  std::vector<std::shared_ptr<QeConcurrencyUtility::PoolFiber>> workers_;
+  std::unique_ptr<NameStrands> strands_;
   engine::Ref<Vessik::MasterServer::AuthModule> auth_;
-  engine::Ref<FiberModule> fibers_;
   Vessik::MasterServer::IServer* server_ = nullptr;
   engine::EventToken loggedInToken_;
   engine::EventToken loggedOutToken_;

@@ -40,11 +40,8 @@ void RegisterProbe(GameOpsModule& core, const std::shared_ptr<Probe>& probe) {
   });
 }
 
-class ModuleShutdownTest : public ::testing::TestWithParam<bool> {};
-
-TEST_P(ModuleShutdownTest, MasterWaitsForTheWorkThatIsRunning) {
+TEST(ModuleShutdownTest, MasterWaitsForTheWorkThatIsRunning) {
   auto game = std::make_unique<GameOpsFixture>();
-  game->core->UseUserFibers = GetParam();
   Client& player = game->SignedIn("ann");
   const auto probe = std::make_shared<Probe>();
   RegisterProbe(*game->core, probe);
@@ -58,9 +55,6 @@ TEST_P(ModuleShutdownTest, MasterWaitsForTheWorkThatIsRunning) {
   EXPECT_TRUE(probe->finished);
   EXPECT_EQ(probe->reads, 300);
 }
-
-INSTANTIATE_TEST_SUITE_P(UserFiberOrNameWorker, ModuleShutdownTest, ::testing::Bool(),
-                         [](const auto& info) { return info.param ? "UserFiber" : "NameWorker"; });
 
 }  // namespace
 }  // namespace Korvane::GameOps::Testing

@@ -69,7 +69,8 @@ struct MasterGameOpsSettings {
   std::int32_t requestBurst = 30;
   // Seconds between two reports (5028) of one peer.
   std::int32_t reportIntervalSeconds = 30;
-  // Worker threads for the work of users who are not signed in.
+  // Threads for the game operations' work (the key keeps its older name): each user's work
+  // runs in order on a strand of the name, different users' side by side.
   std::int32_t offlineWorkers = 4;
   friend bool operator==(const MasterGameOpsSettings&, const MasterGameOpsSettings&) = default;
 };

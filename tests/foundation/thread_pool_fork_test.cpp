@@ -1,0 +1,39 @@
+// The shared pool in a forked child: the parent's threads do not come along, so the child
+// must get threads of its own, or work queued there would never run.
+
+#include "foundation/thread_pool.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+TEST(SharedPoolAfterFork, AForkedChildRunsTheWorkItQueues) {
+  std::atomic<bool> ranInParent{false};
+  Threading::ThreadPool::Shared().QueueWorkItem([](void* flag) { static_cast<std::atomic<bool>*>(flag)->store(true); },
+                                                &ranInParent);
+  while (!ranInParent.load()) std::this_thread::yield();
+
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::atomic<bool> ran{false};
+    Threading::ThreadPool::Shared().QueueWorkItem([](void* flag) { static_cast<std::atomic<bool>*>(flag)->store(true); },
+                                                  &ran);
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!ran.load() && std::chrono::steady_clock::now() < limit) std::this_thread::yield();
+    _exit(ran.load() ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the child's work never ran";
+}
+
+}  // namespace
