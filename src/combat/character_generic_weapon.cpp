@@ -8,7 +8,7 @@
 #include "content/items/weapons.h"
 #include "engine/core/random.h"
 #include "engine/core/time.h"
-#include "engine/net/network_client.h"
+#include "character/player/unit.h"
 #include "engine/net/network_identity.h"
 
 namespace Korvane {
@@ -139,7 +139,7 @@ void CharacterGenericWeapon::FixedStep() {
 }
 
 void CharacterGenericWeapon::AfterSuccessfulShooting() {
-  if (engine::NetworkClient::active() && motor_)
+  if (Unit::RunsClient() && motor_)
     if (IWeaponEffects* effects = WeaponEffects()) effects->AfterShot(*this, motor_->weaponRecoilInfo().recoilControl);
   CharacterWeapon::AfterSuccessfulShooting();
 }

@@ -22,7 +22,7 @@ class PlayerGenericWeaponMotor : public GenericWeaponMotor {
                    int layerMask);
 
  private:
-  long long lastFakeBulletProjectileSpawnFrame_ = 0;
+  long long lastFakeBulletProjectileSpawnFrame_ = -1;  // no frame yet
 };
 
 }  // namespace Korvane

@@ -8,7 +8,7 @@
 #include "combat/health.h"
 #include "engine/core/game_object.h"
 #include "engine/core/world_local.h"
-#include "engine/net/network_client.h"
+#include "character/player/unit.h"
 
 namespace Korvane {
 namespace {
@@ -25,7 +25,7 @@ void InstallPlayerShooting() {
 void SetDamageDigitIndicator(IDamageDigitIndicator* indicator) { indicators.Get() = indicator; }
 
 void IndicateDamageDigit(engine::Vector3 point, int damage, bool isCritical) {
-  if (!engine::NetworkClient::active()) return;
+  if (!Unit::RunsClient()) return;
   if (IDamageDigitIndicator* i = indicators.Get()) i->IndicateDamageDigit(point, damage, isCritical);
 }
 

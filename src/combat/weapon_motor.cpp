@@ -5,7 +5,7 @@
 #include "content/items/weapons.h"
 #include "engine/core/random.h"
 #include "engine/core/transform.h"
-#include "engine/net/network_client.h"
+#include "character/player/unit.h"
 
 namespace Korvane {
 
@@ -29,7 +29,7 @@ engine::Quaternion WeaponMotor::RandomInaccuracy(float inaccuracy) {
 }
 
 void WeaponMotor::FireFakeBulletProjectile(engine::Vector3 origin, engine::Vector3 hitPoint) {
-  if (!engine::NetworkClient::active()) return;
+  if (!Unit::RunsClient()) return;
   const WeaponItem* item = weapon_ ? weapon_->GetIdentity() : nullptr;
   if (!item || item->fakeBulletProjectile.prefabID.empty()) return;
   if (IWeaponEffects* effects = WeaponEffects()) effects->FireFakeBullet(*item, origin, hitPoint);
@@ -37,7 +37,7 @@ void WeaponMotor::FireFakeBulletProjectile(engine::Vector3 origin, engine::Vecto
 
 void WeaponMotor::FireFakeBulletShoot(engine::Vector3 aimTarget, float distance, float inaccuracy,
                                       float maxShootingAdjustmentAngle, int layerMask) {
-  if (!engine::NetworkClient::active() || !weapon_) return;
+  if (!Unit::RunsClient() || !weapon_) return;
   engine::Transform* muzzle = weapon_->muzzle();
   if (!muzzle) return;
   const engine::Vector3 origin = muzzle->position();

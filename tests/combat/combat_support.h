@@ -47,18 +47,19 @@ class TestSoldier : public engine::Behaviour,
   engine::Vector3 aimTarget{0, 0, 0};
   bool aiming = false;
   int shotsFired = 0;  // told by the gun
-  int hitsTraced = 0;
+  std::vector<std::pair<IDamageReceiver*, int>> traced;  // receiver, body part (−1 for none)
+  bool dealHits = true;  // hand traced hits to the dealing handler
 
   CharacterWeapon* GetCurrentWeapon() const override { return gun.Get(); }
   void AfterSuccessfulShooting() override { ++shotsFired; }
   engine::Vector3 GetAimTarget() const override { return aimTarget; }
   void Shoot(IDamageReceiver* receiver, engine::Vector3 hitPoint) override {
-    ++hitsTraced;
-    DealPlayerShot(*this, *GetComponent<DamageDealingHandler>(), receiver, hitPoint, aiming);
+    traced.emplace_back(receiver, -1);
+    if (dealHits) DealPlayerShot(*this, *GetComponent<DamageDealingHandler>(), receiver, hitPoint, aiming);
   }
   void Shoot(IDamageReceiver* receiver, engine::Vector3 hitPoint, std::uint8_t bodyPart) override {
-    ++hitsTraced;
-    DealPlayerShot(*this, *GetComponent<DamageDealingHandler>(), receiver, hitPoint, bodyPart, aiming);
+    traced.emplace_back(receiver, bodyPart);
+    if (dealHits) DealPlayerShot(*this, *GetComponent<DamageDealingHandler>(), receiver, hitPoint, bodyPart, aiming);
   }
 
   engine::NetworkIdentity* networkIdentity() override { return GetComponent<engine::NetworkIdentity>(); }

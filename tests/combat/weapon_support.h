@@ -10,6 +10,8 @@
 
 #include "combat/ammo_inventory.h"
 #include "combat/character_generic_weapon.h"
+#include "combat/weapon_effects.h"
+#include "engine/physics/physics.h"
 #include "combat_support.h"
 #include "engine/core/time.h"
 #include "engine/net/network_identity.h"
@@ -65,6 +67,36 @@ class TestAmmo : public IAmmoInventory {
     return current + n;
   }
 };
+
+// What shots showed: tracers (origin, end), hit markers and impacts.
+class TestEffects : public IWeaponEffects {
+ public:
+  std::vector<std::pair<engine::Vector3, engine::Vector3>> tracers;
+  int hitMarkers = 0;
+  std::vector<engine::Collider*> impacts;
+  int afterShots = 0;
+  void FireFakeBullet(const WeaponItem&, engine::Vector3 origin, engine::Vector3 hitPoint) override {
+    tracers.emplace_back(origin, hitPoint);
+  }
+  void ShowHitMarker() override { ++hitMarkers; }
+  void BulletImpact(const AmmoItem*, const engine::RaycastHit& hit) override { impacts.push_back(hit.collider); }
+  void AfterShot(CharacterWeapon&, const RecoilControl&) override { ++afterShots; }
+};
+
+// A body a shot can strike: a box of 1 × 2 × 1 standing on the soldier's feet, on layer 8.
+inline engine::BoxCollider* GiveBody(engine::GameObject* soldierObject, std::uint8_t part = BodyPart::Chest) {
+  auto* soldier = soldierObject->GetComponent<TestSoldier>();
+  auto* body = engine::GameObject::Create("Body");
+  body->transform()->SetParent(soldierObject->transform(), false);
+  body->SetLayer(8);
+  auto* box = body->AddComponent<engine::BoxCollider>();
+  box->center = {0, 1, 0};
+  box->size = {1, 2, 1};
+  auto* bodyPart = body->AddComponent<CharacterBodyPart>();
+  bodyPart->humanBodyPart = part;
+  bodyPart->Setup(soldier, soldier);
+  return box;
+}
 
 // Holds the soldier's trigger on each physics step as the test sets it.
 class TestTrigger : public engine::Behaviour {
