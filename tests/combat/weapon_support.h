@@ -83,15 +83,17 @@ class TestEffects : public IWeaponEffects {
   void AfterShot(CharacterWeapon&, const RecoilControl&) override { ++afterShots; }
 };
 
-// A body a shot can strike: a box of 1 × 2 × 1 standing on the soldier's feet, on layer 8.
-inline engine::BoxCollider* GiveBody(engine::GameObject* soldierObject, std::uint8_t part = BodyPart::Chest) {
+// A body a shot can strike: a box (1 × 2 × 1 unless told) standing on the soldier's feet,
+// on layer 8.
+inline engine::BoxCollider* GiveBody(engine::GameObject* soldierObject, std::uint8_t part = BodyPart::Chest,
+                                     engine::Vector3 size = {1, 2, 1}) {
   auto* soldier = soldierObject->GetComponent<TestSoldier>();
   auto* body = engine::GameObject::Create("Body");
   body->transform()->SetParent(soldierObject->transform(), false);
   body->SetLayer(8);
   auto* box = body->AddComponent<engine::BoxCollider>();
-  box->center = {0, 1, 0};
-  box->size = {1, 2, 1};
+  box->center = {0, size.y / 2, 0};
+  box->size = size;
   auto* bodyPart = body->AddComponent<CharacterBodyPart>();
   bodyPart->humanBodyPart = part;
   bodyPart->Setup(soldier, soldier);
