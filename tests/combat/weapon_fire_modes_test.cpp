@@ -186,6 +186,47 @@ TEST_F(WeaponBench, InaccuracyGrowsWhileFiringStaysInItsBoundsAndRecovers) {
   EXPECT_FLOAT_EQ(motor->weaponInaccuracy(), 1);
 }
 
+TEST_F(WeaponBench, TheScopeDecidesAimingAndAnAutomaticZoomLastsItsDuration) {
+  auto item = MakeRifle(FireMode::Single);
+  WeaponScopeItem scope;
+  scope.canAim = true;
+  scope.canAutoAim = true;
+  scope.autoAimDuration = 0.5f;
+  scope.aimSpeed = 8;
+  scope.aimMagnification = 2;
+  item->defaultScope = {1, &scope};
+  item->OnLoaded();
+  WeaponScopeItem other;  // not allowed on this gun: dropped by the set-up
+  soldier_ = MakeSoldier("Shooter");
+  soldier_->GetComponent<engine::NetworkIdentity>()->ForceAuthority(true);
+  PlayerGenericWeapon* gun = Arm(soldier_, item.get(), nullptr, {&other, &scope});
+  EXPECT_EQ(gun->scope(), &scope);
+  EXPECT_TRUE(gun->CanWeaponAim());
+  EXPECT_TRUE(gun->CanAim());
+  EXPECT_FALSE(gun->CanUseScope());
+  EXPECT_FLOAT_EQ(gun->aimSpeed(), 8);
+  EXPECT_FLOAT_EQ(gun->aimMagnification(), 2);
+  gun->WhileAiming(true, false);
+  EXPECT_TRUE(gun->aiming());
+  // A pending bolt forbids aiming until it is worked.
+  Hold(false, 1);
+  Hold(true, 1);
+  EXPECT_FALSE(gun->CanAim());
+  gun->BoltAction();
+  EXPECT_TRUE(gun->CanAim());
+
+  // A short tap zooms in for the scope's duration.
+  EXPECT_TRUE(gun->TryAutoAim(true));
+  d_.Step(0.3);
+  EXPECT_TRUE(gun->TryAutoAim(false));
+  d_.Step(0.3);
+  EXPECT_FALSE(gun->TryAutoAim(false));
+  // With an empty magazine it does not start.
+  gun->EmptyAmmo();
+  d_.Step(1);
+  EXPECT_FALSE(gun->TryAutoAim(true));
+}
+
 TEST_F(WeaponBench, AGunWithoutAnItemHasNoMotorAndAnswersNo) {
   PlayerGenericWeapon* gun = Equip(nullptr);
   EXPECT_EQ(gun->weaponMotor(), nullptr);

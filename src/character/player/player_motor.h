@@ -132,6 +132,8 @@ class PlayerMotor : public Player, public IAfterSuccessfulShootingCallbackReceiv
   // horizontal forward, and aims at the camera's target.
   virtual void UpdateFaceDirectionAndAimTarget(engine::Vector3 forward, engine::Vector3 target, bool updateAim,
                                                float deltaTime);
+  // Where aim assistance may move the aim target of the local player (the animated layer's).
+  virtual void CorrectAimTarget(engine::Vector3& /*aimTarget*/, float /*deltaTime*/) {}
   void UpdateRotation(float angleToForward, float rotateSpeed, float maxAngleToForward, float deltaTime);
   static float GetNextAngle(float angleToForward, float rotateSpeed, float maxAngleToForward, float deltaTime);
   engine::Vector3 GetLocalFaceDirection() const;
