@@ -29,6 +29,10 @@ class DamageDealingHandler : public engine::NetworkBehaviour {
   void MeleeAttack(IDamageReceiver* damageReceiver, std::uint8_t meleeAttackInfoID);
   void RegionalAttack(IDamageReceiver* damageReceiver, std::uint8_t regionID);
 
+  // The damage this dealer's shot would deal now (the shooter's own preview of its hit).
+  float PreviewShootDamage(IDamageReceiver* receiver, std::uint8_t bodyPart, bool aiming, bool& isCritical) {
+    return CalculateShootDamage(receiver, bodyPart, aiming, isCritical);
+  }
   float totalDamageDealed() const { return totalDamageDealed_; }
   virtual IDamageDealer* GetDamageDealer() const { return damageDealer_.Get(); }
 

@@ -24,6 +24,8 @@ class WeaponItem;
 class MeleeWeaponItem;
 class GrenadeItem;
 
+class IDamageReceiver;
+
 class IDamageDealer : public virtual ITeamIdentity {
  public:
   virtual UnitType GetUnitType() const = 0;
@@ -34,6 +36,11 @@ class IDamageDealer : public virtual ITeamIdentity {
   virtual const GrenadeItem* GetCurrentGrenadeItem() const { return nullptr; }
   virtual engine::Transform* GetTransform() const = 0;
   virtual std::string GetName() const = 0;
+  // The world point the dealer aims at (observers' tracers fly towards it).
+  virtual engine::Vector3 GetAimTarget() const { return engine::Vector3::zero; }
+  // A traced hit of the dealer's gun: on a body part, or elsewhere on the receiver.
+  virtual void Shoot(IDamageReceiver* /*receiver*/, engine::Vector3 /*hitPoint*/) {}
+  virtual void Shoot(IDamageReceiver* /*receiver*/, engine::Vector3 /*hitPoint*/, std::uint8_t /*bodyPart*/) {}
 };
 
 class IDamageReceiver : public virtual ITeamIdentity {
@@ -49,6 +56,9 @@ class IDamageReceiver : public virtual ITeamIdentity {
   virtual bool TakeMeleeDamage(float damage, DamageLevel level, IDamageDealer* dealer) = 0;
   virtual bool TakeRegionalDamage(float damage, IDamageDealer* dealer) = 0;
   virtual bool IsDead() const = 0;
+  // The receiver's own immediate reaction on the shooter's peer, before the server decides.
+  virtual void PredictTakeDamage(IDamageDealer* /*dealer*/) {}
+  virtual void PredictTakeDamage(IDamageDealer* /*dealer*/, std::uint8_t /*bodyPart*/) {}
 };
 
 // On hit colliders.

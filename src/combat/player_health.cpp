@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "combat/character_weapon.h"
+#include "combat/level_damage.h"
 #include "combat/match_hook.h"
 #include "content/items/progression.h"
 #include "engine/core/game_object.h"
@@ -136,6 +138,14 @@ void PlayerDamageDealingHandler::RecordReload() {
   SendCommand("PlayerDamageDealingHandler.CmdRecordReload");
 }
 
+float PlayerDamageDealingHandler::CalculateShootDamage(IDamageReceiver* receiver, std::uint8_t bodyPart, bool aiming,
+                                                      bool& isCritical) {
+  isCritical = false;
+  auto* owner = GetComponent<ICharacterWeaponOwner>();
+  CharacterWeapon* weapon = owner ? owner->GetCurrentWeapon() : nullptr;
+  return weapon ? weapon->CalculateDamage(receiver, bodyPart, aiming, isCritical) : 0;
+}
+
 float PlayerDamageDealingHandler::GetMeleeAttackDamage(IDamageReceiver* receiver, std::uint8_t meleeAttackInfoID) {
   IMeleeAttackInfoManager* manager = meleeAttackInfoManager();
   const MeleeAttackInfo* info = manager ? manager->GetMeleeAttackInfoByID(meleeAttackInfoID) : nullptr;
@@ -149,16 +159,7 @@ float PlayerDamageDealingHandler::GetMeleeAttackDamage(IDamageReceiver* receiver
   if (receiver->GetUnitType() == UnitType::Player || !level) return base * m;
   const std::int32_t w = item->GetPveLevel(0);
   const std::int32_t r = receiver->GetDamageReceivingPveLevel();
-  float k = 0;
-  float t = 0;
-  if (w > r) {
-    k = level->damageAdvantageMultiplier;
-    t = engine::Mathf::InverseLerp(0, static_cast<float>(level->maxDamageAdvantageLevel), static_cast<float>(w - r));
-  } else {
-    k = level->damageDisadvantageMultiplier;
-    t = engine::Mathf::InverseLerp(0, static_cast<float>(level->maxDamageDisadvantageLevel), static_cast<float>(r - w));
-  }
-  return (item->additionalPveDamage + base * m * item->additionalPveDamageMultiplier) * engine::Mathf::Lerp(1, k, t);
+  return (item->additionalPveDamage + base * m * item->additionalPveDamageMultiplier) * LevelDamageFactor(*level, w, r);
 }
 
 }  // namespace Korvane

@@ -3,8 +3,9 @@
 // motor (the object's team identity and damage receiver): armour lowers the damage taken,
 // the match grants spawn protection and allows or charges respawns, health recovers when the
 // rule allows it, and the local player hears, sees and feels being hit.
-// PlayerDamageDealingHandler computes the player's melee damage from the melee weapon and
-// counts reloads on the server.
+// PlayerDamageDealingHandler computes the player's shot damage with the gun in hand (the
+// object's weapon owner) and melee damage from the melee weapon, and counts reloads on the
+// server.
 
 #include <cstdint>
 #include <functional>
@@ -99,6 +100,7 @@ class PlayerDamageDealingHandler : public DamageDealingHandler {
   std::uint32_t totalReloadCount() const { return totalReloadCount_; }
 
  protected:
+  float CalculateShootDamage(IDamageReceiver* receiver, std::uint8_t bodyPart, bool aiming, bool& isCritical) override;
   float GetMeleeAttackDamage(IDamageReceiver* receiver, std::uint8_t meleeAttackInfoID) override;
 
  private:

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "combat/body_part.h"
+#include "combat/character_weapon.h"
+#include "combat/player_shooting.h"
 #include "combat/match_hook.h"
 #include "combat/player_health.h"
 #include "engine/core/game_object.h"
@@ -24,8 +26,13 @@
 
 namespace Korvane::combattest {
 
-// Deals and takes damage like a motor would; its team and kind are the server's to set.
-class TestSoldier : public engine::Behaviour, public IDamageDealer, public IDamageReceiver {
+// Deals and takes damage like a motor would; its team and kind are the server's to set. It
+// holds at most one gun and hands that gun's traced hits to its dealing handler as a player.
+class TestSoldier : public engine::Behaviour,
+                    public IDamageDealer,
+                    public IDamageReceiver,
+                    public ICharacterWeaponOwner,
+                    public IAfterSuccessfulShootingCallbackReceiver {
   KORVANE_TYPE(TestSoldier, engine::Behaviour, "CombatTest.TestSoldier")
 
  public:
@@ -36,6 +43,24 @@ class TestSoldier : public engine::Behaviour, public IDamageDealer, public IDama
   const WeaponItem* weapon = nullptr;
   const MeleeWeaponItem* melee = nullptr;
   const GrenadeItem* grenade = nullptr;
+  engine::Ref<CharacterWeapon> gun;
+  engine::Vector3 aimTarget{0, 0, 0};
+  bool aiming = false;
+  int shotsFired = 0;  // told by the gun
+  std::vector<std::pair<IDamageReceiver*, int>> traced;  // receiver, body part (−1 for none)
+  bool dealHits = true;  // hand traced hits to the dealing handler
+
+  CharacterWeapon* GetCurrentWeapon() const override { return gun.Get(); }
+  void AfterSuccessfulShooting() override { ++shotsFired; }
+  engine::Vector3 GetAimTarget() const override { return aimTarget; }
+  void Shoot(IDamageReceiver* receiver, engine::Vector3 hitPoint) override {
+    traced.emplace_back(receiver, -1);
+    if (dealHits) DealPlayerShot(*this, *GetComponent<DamageDealingHandler>(), receiver, hitPoint, aiming);
+  }
+  void Shoot(IDamageReceiver* receiver, engine::Vector3 hitPoint, std::uint8_t bodyPart) override {
+    traced.emplace_back(receiver, bodyPart);
+    if (dealHits) DealPlayerShot(*this, *GetComponent<DamageDealingHandler>(), receiver, hitPoint, bodyPart, aiming);
+  }
 
   engine::NetworkIdentity* networkIdentity() override { return GetComponent<engine::NetworkIdentity>(); }
   bool IsPlayer() const override { return player; }
@@ -120,9 +145,11 @@ class TestDealingHandler : public PlayerDamageDealingHandler {
   float baseDamage = 100;
   BodyPartDamageMultiplier multiplier;
   float regionalDamage = 0;
+  bool useWeapon = false;  // the gun in hand computes the damage, as for a real player
 
  protected:
-  float CalculateShootDamage(IDamageReceiver*, std::uint8_t bodyPart, bool aiming, bool& isCritical) override {
+  float CalculateShootDamage(IDamageReceiver* receiver, std::uint8_t bodyPart, bool aiming, bool& isCritical) override {
+    if (useWeapon) return PlayerDamageDealingHandler::CalculateShootDamage(receiver, bodyPart, aiming, isCritical);
     isCritical = false;
     return baseDamage * GetDamageMultiplier(multiplier, bodyPart, aiming);
   }
@@ -162,6 +189,9 @@ class TestMatch : public ICombatMatch {
   int shownKills = 0;
   int shownAssists = 0;
 
+  const GameLevel* level = nullptr;
+
+  const GameLevel* GetGameLevel() const override { return level; }
   bool IsMatchOver() const override { return over; }
   bool isPvp() const override { return pvp; }
   void HandleKill(engine::NetworkIdentity* killed, engine::NetworkIdentity* killer, bool, KillInfo& info) override {

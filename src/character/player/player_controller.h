@@ -120,7 +120,7 @@ class PlayerController : public PlayerMotor, public QeOptimization::IUpdateHandl
   virtual void PostUpdate(float deltaTime, bool isDead, bool isVisible, bool isSphereVisible, bool isInSight);
   virtual void PrepareForInterpolation(bool, bool, float deltaTime, int);
   virtual void ApplyInterpolation(bool, bool, bool, float) {}
-  virtual void HandleAimingAndShooting() {}
+  virtual void HandleAimingAndShooting() { PlayerMotor::HandleAimingAndShooting(IsRagdolled()); }
   virtual void FixedUpdateRagdoll() {}
   virtual void LateUpdateRagdoll() {}
   virtual void HandleRespawn() {}

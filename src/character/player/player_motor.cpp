@@ -118,10 +118,13 @@ void PlayerMotor::UpdateCamera() {
   camera->UpdateCamera(usingScope, root, GetEffectiveForward(), 0.0f, 1.0f, 1.0f);
 }
 
-void PlayerMotor::UpdateFaceDirectionAndAimTarget(Vector3 forward, Vector3 target, bool updateAim, float) {
+void PlayerMotor::UpdateFaceDirectionAndAimTarget(Vector3 forward, Vector3 target, bool updateAim, float deltaTime) {
   const Vector3 flat{forward.x, 0, forward.z};
   if (Finite(flat) && flat.sqrMagnitude() > 1e-8f) faceDirection = flat.normalized();
-  if (updateAim && Finite(target)) aimTarget = target;
+  if (updateAim && Finite(target)) {
+    CorrectAimTarget(target, deltaTime);
+    aimTarget = target;
+  }
 }
 
 // ---- rotation

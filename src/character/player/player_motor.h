@@ -19,6 +19,7 @@
 #include "character/player/action_manager.h"
 #include "character/player/actor.h"
 #include "character/player/player_input.h"
+#include "character/player/player_weapon.h"
 #include "character/player/unit.h"
 #include "engine/core/ref.h"
 #include "engine/core/world_local.h"
@@ -76,7 +77,7 @@ struct PlayerRestrict {
        switchWeapon = false, reload = false;
 };
 
-class PlayerMotor : public Player {
+class PlayerMotor : public Player, public IAfterSuccessfulShootingCallbackReceiver {
   KORVANE_TYPE(PlayerMotor, Player, "PlayerMotor")
 
  public:
@@ -104,6 +105,10 @@ class PlayerMotor : public Player {
   bool isDead = false;
   bool invelnerable = false;
   bool pendingToShoot = false;
+  // A shot was fired since the last keyframe; the aim button was held in the last step.
+  bool shouldSyncShoot = false, shouldSyncAim = false;
+  // Aiming and shooting as last replicated, for a soldier this process has no authority over.
+  bool syncIsAiming = false, syncIsShooting = false;
   float lastPhysicsUpdateTime = 0;
   // Keyframe replication's flags (set by the replication code).
   bool syncInitialized = false;
@@ -127,6 +132,8 @@ class PlayerMotor : public Player {
   // horizontal forward, and aims at the camera's target.
   virtual void UpdateFaceDirectionAndAimTarget(engine::Vector3 forward, engine::Vector3 target, bool updateAim,
                                                float deltaTime);
+  // Where aim assistance may move the aim target of the local player (the animated layer's).
+  virtual void CorrectAimTarget(engine::Vector3& /*aimTarget*/, float /*deltaTime*/) {}
   void UpdateRotation(float angleToForward, float rotateSpeed, float maxAngleToForward, float deltaTime);
   static float GetNextAngle(float angleToForward, float rotateSpeed, float maxAngleToForward, float deltaTime);
   engine::Vector3 GetLocalFaceDirection() const;
@@ -140,6 +147,24 @@ class PlayerMotor : public Player {
   bool CanPhysicsUpdate() const;
   void FinalizePhysicsUpdate();
   float physicsDeltaTime() const;
+
+  // ---- aiming and shooting
+  // The gun the soldier holds now (none unarmed); the weapons code fills it.
+  static inline engine::WorldLocal<std::function<IPlayerWeapon*(const PlayerMotor&)>> currentWeaponOf;
+  // The player's control setting that lets the gun zoom in by itself, switched off; the
+  // settings code fills it.
+  static inline engine::WorldLocal<bool> autoAimDisabled;
+  IPlayerWeapon* currentWeapon() const;
+  // Once per physics step: decides aiming, scope and trigger, and tells the gun.
+  void HandleAimingAndShooting(bool ragdolled);
+  virtual bool CanShoot();
+  virtual bool CanAim();
+  virtual bool CanUseScope();
+  virtual bool CanAssistAim();
+  bool CanWeaponAim();
+  bool CanWeaponAutoAim();
+  engine::Vector3 GetAimTarget() const { return aimTarget; }
+  void AfterSuccessfulShooting() override;
 
   // ---- actions
   bool TakeAction(int actionID) { return actionManager_.TakeAction(actionID); }

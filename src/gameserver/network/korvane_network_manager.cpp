@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "character/animation/animator_descriptions.h"
+#include "combat/player_shooting.h"
 #include "engine/core/debug.h"
 #include "engine/core/time.h"
 #include "engine/core/world_local.h"
@@ -178,8 +179,10 @@ KorvaneNetworkManager::~KorvaneNetworkManager() = default;
 void KorvaneNetworkManager::Awake() {
   QeUnetHrxNetworkManager::Awake();
   statics.Get().instance = this;
-  // Every role of a match runs this manager: its animators' states are described from here on.
+  // Every role of a match runs this manager: its animators' states are described from here on,
+  // and player soldiers shoot with the gun their equipment holds.
   InstallAnimatorDescriptions();
+  InstallPlayerShooting();
   gameStartTime_ = engine::Time::realtimeSinceStartupAsDouble();
   startTicks_ = NowTicks();
   std::weak_ptr<KorvaneNetworkManager*> weak = alive_;

@@ -1,0 +1,96 @@
+#pragma once
+// CharacterGenericWeapon: the firearm. Its identity is the gun's content item; its authority
+// is that of its owner's network identity (taken from the damage dealer at set-up), so a
+// copy on a peer that does not own the shooter fires with unlimited rounds. The scope that
+// decides aiming is the first scope among the attachments the gun was set up with.
+// PlayerGenericWeapon is the gun of a player soldier: it traces the local player's shots and
+// kicks the local camera.
+
+#include <memory>
+
+#include "combat/character_weapon.h"
+#include "combat/generic_weapon_motor.h"
+
+namespace Korvane {
+
+class GenericWeaponItem;
+class WeaponScopeItem;
+
+class CharacterGenericWeapon : public CharacterWeapon {
+  KORVANE_TYPE(CharacterGenericWeapon, CharacterWeapon, "Korvane.CharacterGenericWeapon")
+
+ public:
+  const GenericWeaponItem* identity = nullptr;
+  bool boltActionBeforeReload = false;
+  bool showCrosshairWhenNotAiming = true;
+
+  const WeaponItem* GetIdentity() const override;
+  bool hasAuthority() const override;
+  bool isLocalPlayer() const override;
+  WeaponMotor* weaponMotor() override { return genericWeaponMotor(); }
+  GenericWeaponMotor* genericWeaponMotor();
+  engine::NetworkIdentity* networkIdentity() const { return networkIdentity_.Get(); }
+  const GenericWeaponInfo& weaponInfo();
+  const WeaponScopeItem* scope() const { return scope_; }
+
+  bool aiming() const override { return aiming_; }
+  void SetAiming(bool value) override { aiming_ = value; }
+  float aimSpeed() const override;
+  float aimMagnification() const override;
+  float additionalKickbackReturnSpeed() const override;
+
+  void SetupWeapon(std::uint8_t characterType, IAmmoInventory* ammoInventory, IDamageDealer* damageDealer,
+                   IAfterSuccessfulShootingCallbackReceiver* receiver) override;
+  void SetupWeaponAttachment(std::uint32_t weaponLevel, std::vector<const WeaponAttachmentItem*>& items,
+                             const std::vector<const EnhancementItem*>* enhancementItems) override;
+  void ResetWeapon() override;
+  void EnableScope(bool) {}
+
+  bool CanShoot() override { return true; }
+  bool CanAim() override;
+  bool CanUseScope() override;
+  bool CanWeaponAim() override;
+  bool CanWeaponAutoAim() override;
+  bool TryAutoAim(bool attempt) override;
+  void WhileAiming(bool aiming, bool usingScope) override;
+  bool WhileShooting(bool shooting, float deltaTime) override;
+  bool CanReload() override;
+  bool CanBoltAction() override;
+  bool IsProcessingShooting() override;
+  void AfterSuccessfulShooting() override;
+  void EmptyAmmo() override;
+  void Reload() override;
+  void BoltAction() override;
+  bool isAttachmentReady() const { return isAttachmentReady_; }
+  bool shooting() const { return shooting_; }
+
+ protected:
+  virtual std::unique_ptr<GenericWeaponMotor> CreateGenericWeaponMotor();
+  void FixedStep() override;
+  void OnDisable() override { isAttachmentReady_ = false; }
+  const WeaponMotor* existingMotor() const override { return motor_.get(); }
+  bool BoltPending() const;
+
+ private:
+  std::unique_ptr<GenericWeaponMotor> motor_;
+  engine::Ref<engine::NetworkIdentity> networkIdentity_;
+  const WeaponScopeItem* scope_ = nullptr;
+  bool aiming_ = false;
+  bool shooting_ = false;
+  float lastAutoZoomTime_ = 0;
+  bool activatedAutoAim_ = false;
+  bool isAttachmentReady_ = false;
+};
+
+class PlayerGenericWeapon : public CharacterGenericWeapon {
+  KORVANE_TYPE(PlayerGenericWeapon, CharacterGenericWeapon, "Korvane.PlayerGenericWeapon")
+
+ public:
+  bool displayCrosshair() const override;
+  void AfterSuccessfulShooting() override;
+
+ protected:
+  std::unique_ptr<GenericWeaponMotor> CreateGenericWeaponMotor() override;
+};
+
+}  // namespace Korvane

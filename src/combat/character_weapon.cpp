@@ -1,0 +1,106 @@
+#include "combat/character_weapon.h"
+
+#include <limits>
+
+#include "content/items/weapons.h"
+#include "engine/core/game_object.h"
+
+namespace Korvane {
+
+float CharacterWeapon::aimSpeed() const { return std::numeric_limits<float>::infinity(); }
+
+engine::Transform* CharacterWeapon::muzzle() const {
+  engine::Transform* t = shootTransform.Get();
+  return t ? t : transform();
+}
+
+void CharacterWeapon::SetupWeapon(std::uint8_t type, IAmmoInventory* inventory, IDamageDealer* dealer,
+                                  IAfterSuccessfulShootingCallbackReceiver* receiver) {
+  characterType = type;
+  ammoInventory_ = inventory;
+  damageDealer_ = dealer;
+  afterShotReceiver_ = receiver;
+  if (WeaponMotor* motor = weaponMotor()) motor->OnSetupWeapon();
+}
+
+void CharacterWeapon::SetupWeaponAttachment(std::uint32_t weaponLevel, std::vector<const WeaponAttachmentItem*>& items,
+                                            const std::vector<const EnhancementItem*>* enhancementItems) {
+  if (const WeaponItem* item = GetIdentity())
+    item->FilterAllowedWeaponAttachments(static_cast<std::int32_t>(weaponLevel), enhancementItems, items);
+  if (WeaponMotor* motor = weaponMotor()) motor->UpgradeWeapon(weaponLevel, items);
+  weaponAttachmentItems_ = items;
+  initialized_ = true;
+}
+
+void CharacterWeapon::Reset() {
+  if (WeaponMotor* motor = weaponMotor()) motor->Reset();
+}
+
+float CharacterWeapon::detectionRange() const {
+  const WeaponMotor* m = existingMotor();
+  return m ? m->detectionRange() : 0;
+}
+float CharacterWeapon::baseInaccuracy() const {
+  const WeaponMotor* m = existingMotor();
+  return m ? m->baseInaccuracy() : 0;
+}
+float CharacterWeapon::inaccuracy() const {
+  const WeaponMotor* m = existingMotor();
+  return m ? m->inaccuracy() : 0;
+}
+bool CharacterWeapon::HasAmmoToShoot() const {
+  const WeaponMotor* m = existingMotor();
+  return m && m->HasAmmoToShoot();
+}
+std::int32_t CharacterWeapon::GetCurrentClipCapacity() const {
+  const WeaponMotor* m = existingMotor();
+  return m ? m->currentClipCapacity : 0;
+}
+std::int32_t CharacterWeapon::GetMaxClipCapacity() const {
+  const WeaponMotor* m = existingMotor();
+  return m ? m->maxClipCapacity() : 0;
+}
+
+void CharacterWeapon::AfterSuccessfulShooting() {
+  if (IAfterSuccessfulShootingCallbackReceiver* r = afterShotReceiver_.Get()) r->AfterSuccessfulShooting();
+}
+
+float CharacterWeapon::CalculateDamage(IDamageReceiver* receiver, std::uint8_t bodyPart, bool aiming, bool& isCritical) {
+  isCritical = false;
+  WeaponMotor* m = weaponMotor();
+  return m ? m->CalculateDamage(receiver, bodyPart, aiming, isCritical) : 0;
+}
+
+bool CharacterWeapon::GetAimAssistPoint(engine::Vector3 cameraPosition, engine::Vector3 cameraForward, int& aimLevel,
+                                        engine::Vector3& aimPoint) {
+  aimLevel = -1;
+  aimPoint = engine::Vector3::zero;
+  WeaponMotor* m = weaponMotor();
+  return m && m->GetAimAssistPoint(cameraPosition, cameraForward, aimLevel, aimPoint);
+}
+
+bool CharacterWeapon::DamageFilter(engine::Collider* collider) {
+  WeaponMotor* m = weaponMotor();
+  return m && m->GetCachedDamageFilter()(collider);
+}
+bool CharacterWeapon::IsAttackTarget(engine::Collider* collider) {
+  WeaponMotor* m = weaponMotor();
+  return m && m->IsAttackTarget(collider);
+}
+int CharacterWeapon::GetAttackableLayer() {
+  WeaponMotor* m = weaponMotor();
+  return m ? m->GetAttackableLayer() : 0;
+}
+float CharacterWeapon::GetAttackRange() {
+  WeaponMotor* m = weaponMotor();
+  return m ? m->GetAttackRange() : 0;
+}
+
+void CharacterWeapon::Enable() {
+  if (!gameObject()->activeSelf()) gameObject()->SetActive(true);
+}
+void CharacterWeapon::Disable() {
+  if (gameObject()->activeSelf()) gameObject()->SetActive(false);
+}
+
+}  // namespace Korvane

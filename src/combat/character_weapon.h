@@ -1,0 +1,118 @@
+#pragma once
+// CharacterWeapon: a character's gun model as the rest of the match sees it. The character's
+// equipment sets it up with its owner (damage dealer, carried ammunition, the receiver told
+// of each shot) and its attachments; the character's motor asks it each physics step to aim
+// and to shoot; the damage dealing handler asks it for the damage of a hit. It owns the
+// weapon motor, which does the firing, and performs what a shot does besides damage.
+// The base answers for a model without firing logic; CharacterGenericWeapon is the firearm.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "character/player/player_weapon.h"
+#include "combat/damage_interfaces.h"
+#include "combat/weapon_motor.h"
+#include "engine/core/behaviour.h"
+#include "engine/core/ref.h"
+
+namespace Korvane {
+
+class EnhancementItem;
+class IAmmoInventory;
+class WeaponItem;
+
+class CharacterWeapon : public engine::Behaviour, public IPlayerWeapon {
+  KORVANE_TYPE(CharacterWeapon, engine::Behaviour, "Korvane.CharacterWeapon")
+
+ public:
+  // Set on the model.
+  engine::Ref<engine::Transform> shootTransform;  // muzzle point and tracer direction
+  std::int32_t weaponAnimationID = 0;
+  engine::Vector3 weaponPositionOffset{0, 0, 0};
+  std::int32_t reloadType = 1, boltActionType = 1;
+  std::uint8_t characterType = 0;
+
+  virtual const WeaponItem* GetIdentity() const { return nullptr; }
+  virtual bool hasAuthority() const { return false; }
+  virtual bool isLocalPlayer() const { return false; }
+  // Created on first request; none without an identity.
+  virtual WeaponMotor* weaponMotor() { return nullptr; }
+  virtual bool aiming() const { return false; }
+  virtual void SetAiming(bool) {}
+  virtual bool displayCrosshair() const { return false; }
+  virtual float aimSpeed() const;
+  virtual float aimMagnification() const { return 1; }
+  virtual float additionalKickbackReturnSpeed() const { return 0; }
+  bool initialized() const { return initialized_; }
+
+  IDamageDealer* damageDealer() const { return damageDealer_.Get(); }
+  IAmmoInventory* ammoInventory() const { return ammoInventory_; }
+  engine::Transform* muzzle() const;
+
+  // In this order when the weapon is equipped.
+  virtual void SetupWeapon(std::uint8_t characterType, IAmmoInventory* ammoInventory, IDamageDealer* damageDealer,
+                           IAfterSuccessfulShootingCallbackReceiver* afterSuccessfulShootingCallbackReceiver);
+  // Drops from `items` what the level and enhancements do not allow (the caller's list).
+  virtual void SetupWeaponAttachment(std::uint32_t weaponLevel, std::vector<const WeaponAttachmentItem*>& items,
+                                     const std::vector<const EnhancementItem*>* enhancementItems);
+  virtual void Reset();
+  virtual void ResetWeapon() {}
+
+  // ---- what the carrier asks
+  bool CanShoot() override { return false; }
+  bool CanAim() override { return false; }
+  bool CanUseScope() override { return false; }
+  bool CanWeaponAim() override { return false; }
+  bool CanWeaponAutoAim() override { return false; }
+  virtual bool TryAutoAim(bool /*attempt*/) { return false; }
+  void WhileAiming(bool, bool) override {}
+  bool WhileShooting(bool, float) override { return false; }
+  float detectionRange() const override;
+  float baseInaccuracy() const;
+  float inaccuracy() const;
+  bool HasAmmoToShoot() const;
+  std::int32_t GetCurrentClipCapacity() const;
+  std::int32_t GetMaxClipCapacity() const;
+  virtual bool CanReload() { return false; }
+  virtual bool CanBoltAction() { return false; }
+  virtual bool IsProcessingShooting() { return false; }
+  virtual void AfterSuccessfulShooting();
+  virtual void EmptyAmmo() {}
+  virtual void Reload() {}
+  virtual void BoltAction() {}
+
+  // ---- damage and casts (the motor's)
+  float CalculateDamage(IDamageReceiver* receiver, std::uint8_t bodyPart, bool aiming, bool& isCritical);
+  bool GetAimAssistPoint(engine::Vector3 cameraPosition, engine::Vector3 cameraForward, int& aimLevel,
+                         engine::Vector3& aimPoint);
+  bool DamageFilter(engine::Collider* collider);
+  bool IsAttackTarget(engine::Collider* collider);
+  int GetAttackableLayer();
+  float GetAttackRange();
+
+  void Enable();
+  void Disable();
+
+ protected:
+  void FixedUpdate() override { FixedStep(); }
+  virtual void FixedStep() {}
+  // The motor, for the const queries (never creates one).
+  virtual const WeaponMotor* existingMotor() const { return nullptr; }
+
+ private:
+  InterfaceRef<IDamageDealer> damageDealer_;
+  IAmmoInventory* ammoInventory_ = nullptr;
+  InterfaceRef<IAfterSuccessfulShootingCallbackReceiver> afterShotReceiver_;
+  std::vector<const WeaponAttachmentItem*> weaponAttachmentItems_;
+  bool initialized_ = false;
+};
+
+// Whoever holds guns answers which one is in hand (none when unarmed or between weapons).
+class ICharacterWeaponOwner {
+ public:
+  virtual ~ICharacterWeaponOwner() = default;
+  virtual CharacterWeapon* GetCurrentWeapon() const = 0;
+};
+
+}  // namespace Korvane
