@@ -10,8 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "content/templates/spawnable_prefab_manager.h"
-#include "engine/core/object.h"
 #include "engine/net/network_connection.h"
 #include "engine/net/network_server.h"
 #include "match/game_manager.h"
@@ -38,11 +36,7 @@ class TeamRules : public ::testing::Test {
   }
   TeamDeathmatch& Rule() { return *static_cast<TeamDeathmatch*>(m.Manager(MatchWorlds::kServer)->gameRule()); }
   PlayerProperties* Add(const std::string& name, std::uint8_t team = 0) {
-    auto* player = engine::Object::Instantiate(Korvane::SpawnablePrefabManager::GetSpawnablePrefab("Player"));
-    auto* props = player->GetComponent<PlayerProperties>();
-    props->SetPlayerName(name);
-    props->SetTeamID(team);
-    engine::NetworkServer::Spawn(player);
+    auto* props = m.SpawnBare(name, team);
     players[name] = props;
     return props;
   }

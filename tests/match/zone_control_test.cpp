@@ -10,8 +10,6 @@
 #include <memory>
 #include <string>
 
-#include "content/templates/spawnable_prefab_manager.h"
-#include "engine/core/object.h"
 #include "engine/core/time.h"
 #include "engine/net/network_server.h"
 #include "engine/physics/collider.h"
@@ -79,11 +77,7 @@ class Zones : public ::testing::Test {
   }
   // A fill-in-like player without a client, with a collider.
   void Add(const std::string& name, std::uint8_t team) {
-    auto* player = engine::Object::Instantiate(Korvane::SpawnablePrefabManager::GetSpawnablePrefab("Player"));
-    auto* props = player->GetComponent<PlayerProperties>();
-    props->SetPlayerName(name);
-    props->SetTeamID(team);
-    engine::NetworkServer::Spawn(player);
+    auto* props = m.SpawnBare(name, team);
     Collide(props);
     players[name] = props;
   }
