@@ -167,6 +167,9 @@ class GameRule {
   // nothing is sent.
   void GivePlayerGameEndRewards(bool award);
   void HandleExperienceAwardEvent(engine::NetworkReader& reader);
+  // A spawned game server only: asks the master to take that stamina (a player who leaves
+  // a costly match early).
+  static void ReducePlayerStamina(const std::string& playerName, std::int32_t staminaUsage);
   static void SendGameEndRewardEvent(engine::NetworkConnection* conn, std::uint32_t experienceGain,
                                      const CurrencyReward& currencyReward);
 

@@ -99,6 +99,10 @@ void GameRule::HandleExperienceAwardEvent(engine::NetworkReader& reader) {
                                       experience, currency);
 }
 
+void GameRule::ReducePlayerStamina(const std::string& playerName, std::int32_t staminaUsage) {
+  if (GameManager::IsSpawnedGameServer()) MatchMasterOperations::ReduceStamina(playerName, staminaUsage);
+}
+
 void GameRule::GivePlayerGameEndRewards() { GivePlayerGameEndRewards(!GameManager::serverSettings().serverIsCustomGame); }
 
 void GameRule::GivePlayerGameEndRewards(bool award) {

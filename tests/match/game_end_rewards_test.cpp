@@ -97,11 +97,25 @@ TEST_F(Awards, FailedPlayersGetNothingPlayersWithoutRecordsOnlyChargeStaminaAndB
   EXPECT_EQ(entries, expected);
 }
 
+TEST_F(Awards, StaminaIsTakenByNameAndFourByteUsage) {
+  m.In(kServer, [] { Korvane::GameRule::ReducePlayerStamina("alpha", 258); });
+  m.Steps(3);
+  const auto sent = master->Of(Op::ReduceStamina);
+  ASSERT_EQ(sent.size(), 1u);
+  engine::NetworkWriter expected;
+  expected.Write(std::string("alpha"));
+  expected.Write(std::int32_t{258});
+  EXPECT_EQ(sent[0].body, expected.ToArray());
+}
+
 TEST_F(Awards, OutsideASpawnedGameServerNothingHappens) {
-  m.In(kServer, [] { GameManager::SetIsSpawnedProcess(false); });
+  m.In(kServer, [] {
+    GameManager::SetIsSpawnedProcess(false);
+    Korvane::GameRule::ReducePlayerStamina("alpha", 5);
+  });
   Give();
   EXPECT_EQ(heard[1], 0u);
-  EXPECT_TRUE(master->Of(Op::GivePlayersGameEndRewards).empty());
+  EXPECT_TRUE(master->requests.empty());
 }
 
 }  // namespace

@@ -52,7 +52,8 @@ class ScriptedMaster {
           message->Respond(Vessik::Networking::ResponseStatus::Failed);
         }
       } else if (message->OpCode() == Korvane::MasterOperationCodes::GetPlayerClanData ||
-                 message->OpCode() == Korvane::MasterOperationCodes::GivePlayersGameEndRewards) {
+                 message->OpCode() == Korvane::MasterOperationCodes::GivePlayersGameEndRewards ||
+                 message->OpCode() == Korvane::MasterOperationCodes::ReduceStamina) {
         message->Respond(Vessik::Networking::ResponseStatus::Success);
       }
     });
