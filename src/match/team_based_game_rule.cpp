@@ -45,6 +45,12 @@ std::uint8_t LocalTeam() {
 
 }  // namespace
 
+engine::Color TeamColors::GetTeamColor(std::uint8_t teamID) const {
+  const PlayerProperties* mine = PlayerProperties::mine();
+  if (teamID == 0 || !mine) return neutralColor;
+  return teamID == mine->teamID() ? alliedTeamColor : enemyTeamColor;
+}
+
 void TeamBasedGameRule::SetTeamAScore(std::int16_t score) {
   teamAScore_ = score;
   teamAScoreDirty_ = true;

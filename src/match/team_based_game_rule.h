@@ -19,6 +19,15 @@
 
 namespace Korvane {
 
+// The colour of a team as this player sees it: its own team allied, the other enemy, and
+// neutral for no team or while it has no soldier of its own.
+struct TeamColors {
+  engine::Color neutralColor{1, 1, 1, 1};
+  engine::Color alliedTeamColor{0, 0, 1, 1};
+  engine::Color enemyTeamColor{1, 0, 0, 1};
+  engine::Color GetTeamColor(std::uint8_t teamID) const;
+};
+
 class TeamBasedGameRule : public PvpGameRule {
  public:
   static constexpr std::uint8_t kTeamA = 1;

@@ -117,6 +117,19 @@ TEST_F(TeamMatch, ThePartyPlaysTogetherScoresReachClientsAndTheEndRewardsEachHum
   ASSERT_EQ(fakes.size(), 2u);
   for (auto* fake : fakes) EXPECT_NE(fake->teamID(), team) << "the fill-ins take the other side";
 
+  // Names and colours as alpha's client sees them.
+  m.In(1, [&] {
+    auto* bravo = m.Props(1, "bravo");
+    auto* enemy = m.Props(1, fakes[0]->playerName());
+    ASSERT_TRUE(bravo && enemy);
+    EXPECT_EQ(ClientRule(1).GetPlayerRichTextName(*bravo), "<color=#0000FF>bravo</color>");
+    EXPECT_EQ(ClientRule(1).GetPlayerRichTextName(*enemy), "<color=#FF0000>" + enemy->playerName() + "</color>");
+    const Korvane::TeamColors colors;
+    EXPECT_EQ(colors.GetTeamColor(team).b, 1.0f);
+    EXPECT_EQ(colors.GetTeamColor(enemy->teamID()).r, 1.0f);
+    EXPECT_EQ(colors.GetTeamColor(0).g, 1.0f) << "no team: neutral";
+  });
+
   Kill(fakes[0], "alpha");
   m.Steps(15);  // past the manager's send interval
   const auto clientScore = [&](int i) {
