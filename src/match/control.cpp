@@ -103,15 +103,17 @@ bool ControlZone::IsFullyCaptured(std::uint8_t capturerTeamID) const {
 void ControlZone::OnTriggerStay(engine::Collider* other) {
   if (!controlMotor_ || !other || !engine::NetworkServer::active()) return;
   PlayerProperties* props = nullptr;
-  if (auto cached = playerDictionary_.find(other); cached != playerDictionary_.end()) {
-    props = cached->second;
+  if (auto cached = playerDictionary_.find(other->GetInstanceID()); cached != playerDictionary_.end()) {
+    props = cached->second.Get();
   } else {
     props = other->gameObject()->GetComponentInParent<PlayerProperties>();
     // Monsters and props are not remembered: they are looked at again, and stay ignored.
-    if (props) playerDictionary_[other] = props;
+    if (props) playerDictionary_[other->GetInstanceID()] = engine::Ref<PlayerProperties>(props);
   }
-  if (props && std::find(playersInZone_.begin(), playersInZone_.end(), props) == playersInZone_.end())
-    playersInZone_.push_back(props);
+  if (!props) return;
+  const bool seen = std::any_of(playersInZone_.begin(), playersInZone_.end(),
+                                [props](const engine::Ref<PlayerProperties>& p) { return p.Get() == props; });
+  if (!seen) playersInZone_.emplace_back(props);
 }
 
 void ControlZone::FixedUpdate() {
@@ -125,17 +127,17 @@ void ControlZone::FixedUpdate() {
 }
 
 const std::vector<PlayerProperties*>& ControlZone::RefreshCapturers(std::uint8_t& capturingTeam) {
-  const auto countOf = [this](std::uint8_t team) {
-    return std::count_if(playersInZone_.begin(), playersInZone_.end(),
-                         [team](const PlayerProperties* p) { return p->teamID() == team; });
-  };
-  const auto a = countOf(TeamBasedGameRule::kTeamA);
-  const auto b = countOf(TeamBasedGameRule::kTeamB);
+  std::ptrdiff_t a = 0, b = 0;
+  for (const auto& ref : playersInZone_) {
+    const PlayerProperties* p = ref.Get();
+    if (p && p->teamID() == TeamBasedGameRule::kTeamA) ++a;
+    if (p && p->teamID() == TeamBasedGameRule::kTeamB) ++b;
+  }
   capturingTeam = a == b ? 0 : a > b ? TeamBasedGameRule::kTeamA : TeamBasedGameRule::kTeamB;
   capturers_.clear();
   if (capturingTeam != 0) {
-    for (PlayerProperties* p : playersInZone_)
-      if (p->teamID() == capturingTeam) capturers_.push_back(p);
+    for (const auto& ref : playersInZone_)
+      if (PlayerProperties* p = ref.Get(); p && p->teamID() == capturingTeam) capturers_.push_back(p);
   }
   return capturers_;
 }

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "engine/core/behaviour.h"
+#include "engine/core/ref.h"
 #include "engine/math/color.h"
 #include "engine/math/vector3.h"
 #include "engine/physics/physics.h"
@@ -84,7 +85,6 @@ class ControlZone final : public engine::Behaviour, public engine::ITriggerHandl
   float radius() const { return radius_; }
   engine::Vector3 extents() const { return extents_; }
   engine::Collider* collider() const { return collider_; }
-  const std::vector<PlayerProperties*>& playersInZone() const { return playersInZone_; }
   std::uint8_t GetZoneOwnerTeam() const;
   bool IsFullyCaptured(std::uint8_t capturerTeamID) const;
   // The team with more players in the zone (0 on a tie) and its players as capturers.
@@ -104,9 +104,11 @@ class ControlZone final : public engine::Behaviour, public engine::ITriggerHandl
   float radius_ = 0;
   engine::Vector3 extents_{};
   engine::Collider* collider_ = nullptr;
-  std::vector<PlayerProperties*> playersInZone_;
+  // Held weakly: a player may leave between the trigger's report and the next step.
+  std::vector<engine::Ref<PlayerProperties>> playersInZone_;
   std::vector<PlayerProperties*> capturers_;
-  std::map<const engine::Collider*, PlayerProperties*> playerDictionary_;
+  // By the collider's instance id, which no later collider reuses.
+  std::map<int, engine::Ref<PlayerProperties>> playerDictionary_;
 };
 
 class Control final : public TeamBasedGameRule {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/core/object.h"
 #include "engine/core/time.h"
 #include "engine/net/network_server.h"
 #include "engine/physics/collider.h"
@@ -108,6 +109,12 @@ class Zones : public ::testing::Test {
 };
 
 TEST_F(Zones, OneCapturerTakesANeutralZoneInFiveSecondsEarnsTheBonusAndHearsTheEvent) {
+  m.In(kServer, [] {
+    auto* crate = engine::GameObject::Create("Crate");  // no player: ignored
+    crate->AddComponent<engine::Rigidbody>()->isKinematic = true;
+    crate->AddComponent<engine::SphereCollider>();
+    crate->transform()->SetPosition(kZoneAt);
+  });
   Play();
   Place("alpha", true);
   const double seconds = SecondsUntil([&] { return Rule().GetZoneOwnerTeam(0) == 1; });
@@ -135,6 +142,18 @@ TEST_F(Zones, AnEnemyZoneTurnsNeutralAfterFiveSecondsAndIsTakenAfterTen) {
   EXPECT_EQ(Score("bravo"), 200u);
   EXPECT_EQ(Score("charlie"), 0u) << "only capturers in the zone are paid";
   EXPECT_EQ(captureEvents, 1) << "bravo has no client; alpha heard only its own capture";
+}
+
+TEST_F(Zones, APlayerWhoLeavesWhileInTheZoneStopsCounting) {
+  Add("bravo", 2);
+  Play();
+  Place("alpha", true);
+  Place("bravo", true);
+  m.Steps(10, kStep);
+  m.In(kServer, [&] { engine::Object::Destroy(players["bravo"]->gameObject()); });
+  players.erase("bravo");
+  m.Steps(static_cast<int>(1.0 / kStep), kStep);
+  EXPECT_LT(Rule().GetZoneWeight(0), -15) << "alpha alone pulls again";
 }
 
 TEST_F(Zones, MorePlayersCaptureFasterAndAnEvenZoneStandsStill) {
