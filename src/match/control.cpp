@@ -311,7 +311,8 @@ Control::Sample Control::TakeSample() {
 
 bool Control::ReadZones(engine::NetworkReader& reader) {
   const std::size_t zones = zoneOccupations_.size();
-  std::vector<std::uint8_t> owners(zones);
+  std::vector<std::uint8_t>& owners = ownersScratch_;
+  owners.assign(zones, 0);
   Sample sample = TakeSample();
   sample->assign(zones, 0);
   for (std::size_t i = 0; i < zones; ++i) {
@@ -322,7 +323,7 @@ bool Control::ReadZones(engine::NetworkReader& reader) {
     dictPool_.push_back(std::move(sample));
     return false;
   }
-  zoneOccupations_ = std::move(owners);
+  zoneOccupations_.swap(owners);
   zoneWeights_ = *sample;
   if (zoneWeightsDelayBuffer_) zoneWeightsDelayBuffer_->Add(std::move(sample));
   return true;

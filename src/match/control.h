@@ -171,6 +171,7 @@ class Control final : public TeamBasedGameRule {
   std::vector<Sample> dictPool_;
   std::shared_ptr<DelayBuffer<Sample>> zoneWeightsDelayBuffer_;
   std::vector<std::uint8_t> zoneOccupations_;
+  std::vector<std::uint8_t> ownersScratch_;  // a received update reads here first
   std::vector<float> zoneWeights_;
   std::vector<float> delayedZoneWeights_;
   std::vector<float> smoothZoneWeights_;

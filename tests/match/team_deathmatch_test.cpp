@@ -116,6 +116,9 @@ TEST_F(TeamMatch, ThePartyPlaysTogetherScoresReachClientsAndTheEndRewardsEachHum
   for (const auto& f : ServerRule().fakePlayers()) fakes.push_back(f.Get());
   ASSERT_EQ(fakes.size(), 2u);
   for (auto* fake : fakes) EXPECT_NE(fake->teamID(), team) << "the fill-ins take the other side";
+  EXPECT_EQ(m.In(kServer, [&] { return ServerRule().GetPlayerCount(team); }), 2);
+  EXPECT_EQ(m.In(kServer, [&] { return ServerRule().GetPlayerCount(team == 1 ? 2 : 1); }), 0) << "humans only";
+  EXPECT_EQ(ServerRule().GetTeamList(team == 1 ? 2 : 1).size(), 2u) << "the lists hold the fill-ins";
 
   // Names and colours as alpha's client sees them.
   m.In(1, [&] {

@@ -207,6 +207,19 @@ TEST_F(Zones, AHeldZoneGivesItsTeamAPointEveryTwoSecondsAndTheClientSeesTheWeigh
   EXPECT_EQ(ClientRule().GetTeamAScore(), Rule().GetTeamAScore());
 }
 
+TEST(ZoneActivation, ZonesAreOffInOtherModesAndOnUnderZoneControlWhateverRunsFirst) {
+  engine::testing::Driver d;
+  MakeZones();
+  d.Step();
+  for (ControlZone* zone : ControlMotor::instance()->controlZones())
+    EXPECT_FALSE(zone->gameObject()->activeSelf()) << "no zone-control rule bound them";
+  GameManager* manager = engine::GameObject::Create("Match")->AddComponent<GameManager>();
+  Control late;
+  late.Initialize(*manager);
+  d.Step();
+  for (ControlZone* zone : ControlMotor::instance()->controlZones()) EXPECT_TRUE(zone->gameObject()->activeSelf());
+}
+
 TEST(ZoneRuleData, AChangeCarriesTheZonesOnlyWhenTheyMoved) {
   engine::testing::Driver d;
   MakeZones();
