@@ -175,4 +175,43 @@ void MatchMasterOperations::SubmitPlayerRankedBattleResults(const std::vector<Pl
   connection->SendMessage(MasterOperationCodes::SubmitPlayerRankedBattleResults, WriteRankedBattleResults(results));
 }
 
+void MatchMasterOperations::GivePlayersGameEndRewards(std::vector<std::uint8_t> body) {
+  auto connection = ConnectedOrNull();
+  if (!connection) {
+    engine::Debug::LogError("Award Players Unsuccessfully: no master connection");
+    return;
+  }
+  connection->SendMessage(MasterOperationCodes::GivePlayersGameEndRewards, std::move(body),
+                          [](ResponseStatus status, const IncommingMessagePtr& response) {
+                            if (status == ResponseStatus::Success) {
+                              engine::Debug::Log("Award Players Successfully");
+                              return;
+                            }
+                            std::string error = response && response->HasData() ? response->AsString() : "";
+                            if (error.empty()) error = "status " + std::to_string(static_cast<int>(status));
+                            engine::Debug::LogError("Award Players Unsuccessfully: " + error);
+                          });
+}
+
+void MatchMasterOperations::ReduceStamina(const std::string& playerName, std::int32_t staminaUsage) {
+  auto connection = ConnectedOrNull();
+  if (!connection) {
+    engine::Debug::Log("Reduce stamina unsuccessfully: no master connection");
+    return;
+  }
+  engine::NetworkWriter w;
+  w.Write(playerName);
+  w.Write(staminaUsage);
+  connection->SendMessage(MasterOperationCodes::ReduceStamina, w.ToArray(),
+                          [](ResponseStatus status, const IncommingMessagePtr& response) {
+                            if (status == ResponseStatus::Success) {
+                              engine::Debug::Log("Reduce stamina successfully");
+                              return;
+                            }
+                            std::string error = response && response->HasData() ? response->AsString() : "";
+                            if (error.empty()) error = "status " + std::to_string(static_cast<int>(status));
+                            engine::Debug::Log("Reduce stamina unsuccessfully: " + error);
+                          });
+}
+
 }  // namespace Korvane

@@ -11,6 +11,7 @@
 #include "content/items/databases.h"
 #include "content/templates/spawnable_prefab_manager.h"
 #include "engine/core/game_object.h"
+#include "engine/core/object.h"
 #include "engine/core/world.h"
 #include "engine/net/memory_transport.h"
 #include "engine/net/network_client.h"
@@ -174,6 +175,18 @@ class MatchWorlds {
     });
   }
   MatchManager* NetManager(int index) { return managers_[index]; }
+  // A player without a client in the server world: the player template spawned with that
+  // name and team; its score record registers with the rule.
+  Korvane::PlayerProperties* SpawnBare(const std::string& name, std::uint8_t team = 0) {
+    return In(kServer, [&] {
+      auto* player = engine::Object::Instantiate(Korvane::SpawnablePrefabManager::GetSpawnablePrefab("Player"));
+      auto* props = player->GetComponent<Korvane::PlayerProperties>();
+      props->SetPlayerName(name);
+      props->SetTeamID(team);
+      engine::NetworkServer::Spawn(player);
+      return props;
+    });
+  }
   // An item of world `index`'s database (each world holds the same items).
   template <class T>
   const T* Item(int index, std::uint32_t id) {

@@ -51,7 +51,9 @@ class ScriptedMaster {
         } else {
           message->Respond(Vessik::Networking::ResponseStatus::Failed);
         }
-      } else if (message->OpCode() == Korvane::MasterOperationCodes::GetPlayerClanData) {
+      } else if (message->OpCode() == Korvane::MasterOperationCodes::GetPlayerClanData ||
+                 message->OpCode() == Korvane::MasterOperationCodes::GivePlayersGameEndRewards ||
+                 message->OpCode() == Korvane::MasterOperationCodes::ReduceStamina) {
         message->Respond(Vessik::Networking::ResponseStatus::Success);
       }
     });
