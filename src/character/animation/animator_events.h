@@ -51,7 +51,7 @@ struct CharacterAnimatorEvent {
   std::string eventIdentity;
   float triggerNormalizedTime = 0;
   float smoothTime = 0;
-  engine::Vector3 magazineDropVelocity;
+  engine::Vector3 magazineDropVelocity{};
   bool clientOnly = false;
   AudioTarget audioTarget = AudioTarget::All;
   bool fadeOutSpeak = false;
@@ -63,21 +63,21 @@ struct CharacterAnimatorEvent {
   std::string poolName;
   std::string identifier;
   bool spawnObjectWhenVisibile = false;
-  engine::Vector3 spawnedObjectPositionOffset;
-  engine::Vector3 spawnedObjecRotationOffset;
+  engine::Vector3 spawnedObjectPositionOffset{};
+  engine::Vector3 spawnedObjecRotationOffset{};
   bool isSpawnedObjectGrounded = false;
   int spawnedObjectGroundLayer = 0;
   std::string projectile;
-  engine::Vector3 projectilePositionOffset;
-  engine::Vector3 projectileRotationOffset;
-  engine::Vector3 projectileVelocity;
-  engine::Vector3 projecttileAcceleration;
+  engine::Vector3 projectilePositionOffset{};
+  engine::Vector3 projectileRotationOffset{};
+  engine::Vector3 projectileVelocity{};
+  engine::Vector3 projecttileAcceleration{};
   float projectileDamage = 0;
   bool activateObject = false;
   std::string objectIdentifier;
   std::string customSpawnIdentifier;
   std::string flexibleSpawnTemplateId;
-  engine::Vector3 flexibleSpawnPositionOffset;
+  engine::Vector3 flexibleSpawnPositionOffset{};
   float flexibleSpawnRotationOffset = 0;
   std::string flexibleSpawnAnimation;
 

@@ -84,3 +84,17 @@ class ISoldierIdentity {
 };
 
 }  // namespace Korvane
+
+namespace Korvane {
+
+// The registry's numbers of the actions the soldier's animation takes.
+namespace SoldierActionId {
+inline constexpr int SwitchWeapon = 8;
+inline constexpr int Reload = 9;
+inline constexpr int BoltAction = 10;
+inline constexpr int ThrowGrenade = 11;
+inline constexpr int MeleeAttack = 16;
+inline constexpr int Evade = 17;
+}  // namespace SoldierActionId
+
+}  // namespace Korvane

@@ -1,0 +1,310 @@
+// The soldier's animator on the shipped controller: what it refuses at load, locomotion
+// parameters, the mix of scripted and root motion, the weapon swap at the switch animation's
+// thresholds, reloads cut off by other actions, and the action gates.
+
+#include "character/animation/soldier_animator.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/core/game_object.h"
+#include "engine/testing/driver.h"
+
+namespace Korvane {
+namespace {
+
+std::string SoldierDocument() {
+  std::ifstream in(KORVANE_DATA_DIR "/character/animators/Soldier.json");
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class RecordingActor : public ISoldierActor {
+ public:
+  engine::Transform* body = engine::GameObject::Create("Body")->transform();
+  std::vector<engine::Vector3> moves;
+  engine::Transform* transform() const override { return body; }
+  void Move(engine::Vector3 velocity, float deltaTime) override {
+    moves.push_back(velocity);
+    body->SetPosition(body->position() + velocity * deltaTime);
+  }
+};
+
+class RecordingActions : public ISoldierActions {
+ public:
+  std::vector<int> taken, stopped;
+  int running = -1;
+  bool IsTakingAction() const override { return running >= 0; }
+  bool IsTakingAction(int action) const override { return running == action; }
+  bool TakeAction(int action) override {
+    taken.push_back(action);
+    running = action;
+    return true;
+  }
+  void StopAction(int action) override {
+    stopped.push_back(action);
+    running = -1;
+  }
+};
+
+class TestWeapon : public ISoldierWeapon {
+ public:
+  bool shooting = false;
+  bool reloadable = true;
+  int weaponAnimationID() const override { return 3; }
+  int reloadType() const override { return 2; }
+  bool isProcessingShot() const override { return shooting; }
+  bool CanReload() const override { return reloadable; }
+};
+
+class CountingInventory : public ISoldierInventory {
+ public:
+  TestWeapon weapon;
+  bool switchDue = false;
+  int applied = 0, forced = 0, enabled = 0, disabled = 0;
+  ISoldierWeapon* currentWeapon() const override { return const_cast<TestWeapon*>(&weapon); }
+  bool ShouldSwitchWeapon(int& animationID) const override {
+    animationID = 5;
+    return switchDue;
+  }
+  void ApplyWeaponSwitch(bool) override { ++applied; }
+  void ForceApplyingWeaponSwitch() override { ++forced; }
+  void EnableCurrentWeapon() override { ++enabled; }
+  void DisableAllWeapons(bool) override { ++disabled; }
+};
+
+class Authority : public ISoldierIdentity {
+ public:
+  bool mine = true;
+  bool hasAuthority() const override { return mine; }
+  bool isLocalPlayer() const override { return mine; }
+  int8_t GetTeamID() const override { return 1; }
+};
+
+struct SoldierRig {
+  engine::testing::Driver driver;
+  engine::Animator* animator = nullptr;
+  RecordingActor actor;
+  RecordingActions actions;
+  CountingInventory inventory;
+  Authority identity;
+  SoldierAnimator soldier;
+
+  SoldierRig() {
+    auto load = LoadSoldierController(SoldierDocument(), "Soldier.json");
+    EXPECT_TRUE(load) << load.error;
+    auto* go = engine::GameObject::Create("Soldier");
+    animator = go->AddComponent<engine::Animator>();
+    animator->SetEnabled(false);  // stepped by Step
+    animator->SetController(load.asset);
+    auto cache = animator->GetBehaviour<AnimatorInfoManager>();
+    cache->animatorLayerInfos = AnimatorInfoManager::Bake(*load.asset);
+    cache->Initialize(*animator);
+    soldier.holsterStateInfos.Set(engine::StringHash("SwitchingWeapon.Holster"), 0.5f);
+    soldier.equipStateInfos.Set(engine::StringHash("SwitchingWeapon.Equip"), 0.6f);
+    soldier.reloadEmptyState.SetFullPath("Reloading.Empty");
+    soldier.Initialize(animator, &actor, &actions, &identity);
+    animator->Update(0);
+  }
+  // One frame: the animator, then what runs after it.
+  void Step(float dt) {
+    animator->Update(dt);
+    soldier.HandleCurrentWeapon(inventory);
+    soldier.HandleReloadingLayer();
+  }
+  float F(const char* name) const { return animator->GetFloat(name); }
+};
+
+TEST(SoldierController, RefusedWhenALayerOrParameterTheSoldierDrivesIsMissing) {
+  engine::testing::Driver d;
+  struct Case {
+    const char* name;
+    std::function<void(nlohmann::json&)> damage;
+    std::vector<std::string> said;  // all in the error
+  } cases[] = {
+      {"no turning layer",
+       [](nlohmann::json& j) { j["layers"][1]["name"] = "Spinning"; },
+       {"Soldier.json: layers:", "\"Turning\"", "turningLayer"}},
+      {"no reloading-with-upper-body layer",
+       [](nlohmann::json& j) { j["layers"][8]["name"] = "Upper"; },
+       {"layers:", "ReloadingWithUpperBody"}},
+      {"no reload type",
+       [](nlohmann::json& j) {
+         auto& p = j["parameters"];
+         for (auto it = p.begin(); it != p.end(); ++it)
+           if ((*it)["name"] == "ReloadType") { p.erase(it); break; }
+       },
+       {"Soldier.json: parameters:", "\"ReloadType\""}},
+      {"melee attack type of the wrong type",
+       [](nlohmann::json& j) {
+         for (auto& p : j["parameters"])
+           if (p["name"] == "MeleeAttackType") p["type"] = "Float";
+       },
+       {"parameters:", "\"MeleeAttackType\" must be of type Int"}},
+  };
+  const nlohmann::json good = nlohmann::json::parse(SoldierDocument());
+  ASSERT_TRUE(LoadSoldierController(good.dump(), "Soldier.json"));
+  for (const Case& c : cases) {
+    nlohmann::json j = good;
+    c.damage(j);
+    auto load = LoadSoldierController(j.dump(), "Soldier.json");
+    EXPECT_FALSE(load) << c.name;
+    for (const std::string& s : c.said) EXPECT_NE(load.error.find(s), std::string::npos) << c.name << ": " << load.error;
+  }
+  EXPECT_FALSE(LoadSoldierController("{\"layers\": 3}", "Soldier.json")) << "a broken document is refused, not a crash";
+}
+
+TEST(SoldierAnimator, LocomotionParametersFollowTheStickAtTheirRates) {
+  struct Case {
+    const char* name;
+    engine::Vector3 stick;
+    int frames;
+    float horizontal, vertical, running;
+  } cases[] = {
+      // 2.5 per second over 0.1 s frames.
+      {"forward (running starts above 0.45)", {0, 0, 1}, 2, 0, 0.5f, 0.142857f},
+      {"forward, long", {0, 0, 1}, 8, 0, 1, 1},
+      {"a short stick still follows sideways, not forward", {0.04f, 0, 0.02f}, 4, 0.04f, 0, 0},
+      {"diagonal is kept within length 1", {1, 0, 1}, 8, 0.7071f, 0.7071f, 1},
+  };
+  for (const Case& c : cases) {
+    SoldierRig rig;
+    for (int i = 0; i < c.frames; ++i) {
+      rig.soldier.HandleLocomotion(0.1f, c.stick);
+      rig.Step(0.1f);
+    }
+    EXPECT_NEAR(rig.F("MoveHorizontal"), c.horizontal, 1e-4f) << c.name;
+    EXPECT_NEAR(rig.F("MoveVertical"), c.vertical, 1e-4f) << c.name;
+    EXPECT_NEAR(rig.F("MoveMagnitude"), std::hypot(c.horizontal, c.vertical), 1e-4f) << c.name;
+    EXPECT_NEAR(rig.F("RunningWeight"), c.running, 1e-4f) << c.name;
+  }
+}
+
+TEST(SoldierAnimator, VelocityMixesScriptedAndRootMotion) {
+  // Walking forward the root moves 1.5 m/s; evading it moves 2.5 m/s.
+  struct Case {
+    const char* name;
+    bool evade;
+    float evadeMultiplier;
+    float velocity;  // forward
+  } cases[] = {
+      // moveVelocity = lerp(0, 3.5, 7 x 0.1) = 2.45; in full locomotion half of each.
+      {"locomotion: half scripted, half root motion", false, 1, 0.5f * 2.45f + 0.5f * 1.5f},
+      {"outside locomotion root motion alone", true, 1, 2.5f},
+      {"evade root motion scaled", true, 2, 5},
+  };
+  for (const Case& c : cases) {
+    SoldierRig rig;
+    rig.soldier.evadeRootMotionMultiplier = c.evadeMultiplier;
+    rig.animator->SetFloat("MoveVertical", 1);
+    if (c.evade) {
+      rig.animator->SetTrigger("Evade");
+      rig.Step(0.1f);  // the 0.1 s fade
+    }
+    rig.Step(0.1f);
+    rig.Step(0.1f);
+    rig.soldier.OnAnimatorMotion(0.1f, {0, 0, 1}, {0, 0, 1}, false);
+    ASSERT_EQ(rig.actor.moves.size(), 1u) << c.name;
+    EXPECT_NEAR(rig.actor.moves[0].z, c.velocity, 1e-3f) << c.name;
+    EXPECT_NEAR(rig.soldier.moveVelocity().z, 2.45f, 1e-4f) << c.name;
+  }
+  SoldierRig rig;
+  rig.soldier.OnAnimatorMotion(0, {0, 0, 1}, {0, 0, 1}, false);
+  rig.soldier.OnAnimatorMotion(0.1f, {0, 0, 1}, {0, 0, 1}, true);
+  rig.identity.mine = false;
+  rig.soldier.OnAnimatorMotion(0.1f, {0, 0, 1}, {0, 0, 1}, false);
+  EXPECT_TRUE(rig.actor.moves.empty()) << "no step, a secondary update, or a remote copy: no move";
+}
+
+TEST(SoldierAnimator, EquipAndHolsterMomentsFireOncePerAnimation) {
+  SoldierRig rig;
+  for (int round = 1; round <= 2; ++round) {
+    rig.inventory.switchDue = true;
+    ASSERT_TRUE(rig.soldier.HandleWeaponSwitch(rig.inventory));
+    EXPECT_EQ(rig.animator->GetInteger("NextWeaponAnimationID"), 5);
+    rig.actions.running = -1;
+    rig.animator->SetTrigger("SwitchWeapon");
+    rig.inventory.switchDue = false;
+    // Large steps: the holster (0.5 s) and equip (0.5 s) times jump past their thresholds.
+    for (int i = 0; i < 8; ++i) rig.Step(0.2f);
+    EXPECT_EQ(rig.inventory.disabled, round) << "holster moment, round " << round;
+    EXPECT_EQ(rig.inventory.applied, round) << "equip moment, round " << round;
+  }
+  EXPECT_EQ(rig.inventory.forced, 0) << "the copy with authority never forces the switch";
+  rig.identity.mine = false;
+  rig.Step(0.1f);
+  EXPECT_EQ(rig.inventory.forced, 1);
+}
+
+TEST(SoldierAnimator, AReloadIsCutOffByASwitchVaultOrClimb) {
+  struct Case {
+    const char* trigger;  // what starts while reloading
+    bool cut;
+  } cases[] = {{"SwitchWeapon", true}, {"Vault", true}, {"LongVault", true}, {"Climb", true}, {"Evade", false}, {"", false}};
+  for (const Case& c : cases) {
+    SoldierRig rig;
+    rig.animator->SetTrigger("Reload");
+    rig.Step(0.2f);
+    rig.Step(0.2f);
+    ASSERT_TRUE(rig.soldier.animatorStateCheck.Reloading());
+    if (*c.trigger) rig.animator->SetTrigger(c.trigger);
+    rig.Step(0.05f);  // the other action fades in
+    rig.Step(0.01f);  // the cut-off applies at this evaluation
+    const int reloading = rig.soldier.reloadingLayerIndex();
+    const bool fading = rig.animator->IsInTransition(reloading) &&
+                        rig.animator->GetNextStateSnapshot(reloading).IsName("Reloading.Empty");
+    EXPECT_EQ(fading, c.cut) << c.trigger;
+    if (c.cut) {
+      EXPECT_NEAR(rig.animator->GetTransitionSnapshot(reloading).duration, 0.15f, 1e-5f) << c.trigger;
+    }
+  }
+}
+
+TEST(SoldierAnimator, ActionsAndTheirGates) {
+  SoldierRig rig;
+  // Reload: only with a weapon that can and is not shooting.
+  rig.inventory.weapon.shooting = true;
+  EXPECT_FALSE(rig.soldier.HandleReloading(true, rig.inventory));
+  rig.inventory.weapon.shooting = false;
+  EXPECT_FALSE(rig.soldier.HandleReloading(false, rig.inventory));
+  ASSERT_TRUE(rig.soldier.HandleReloading(true, rig.inventory));
+  EXPECT_EQ(rig.animator->GetInteger("ReloadType"), 2);
+  EXPECT_EQ(rig.actions.taken, std::vector<int>{SoldierActionId::Reload});
+  EXPECT_FALSE(rig.soldier.HandleWeaponSwitch(rig.inventory)) << "another action runs";
+  rig.actions.running = -1;
+
+  // Melee: stopped in the registry once the animation no longer allows it.
+  rig.actions.running = SoldierActionId::MeleeAttack;
+  rig.animator->SetTrigger("Evade");
+  rig.Step(0.05f);
+  EXPECT_FALSE(rig.soldier.HandleMeleeAttack(true, false, 1));
+  EXPECT_EQ(rig.actions.stopped, std::vector<int>{SoldierActionId::MeleeAttack});
+
+  // Evading blocks aiming and shooting.
+  EXPECT_FALSE(rig.soldier.CanShoot(true));
+  EXPECT_FALSE(rig.soldier.CanAim(true));
+  for (int i = 0; i < 12; ++i) rig.Step(0.1f);  // back in locomotion
+  EXPECT_TRUE(rig.soldier.CanShoot(false));
+  EXPECT_TRUE(rig.soldier.CanAim(false));
+  EXPECT_FALSE(rig.soldier.CanExitCover()) << "not in cover";
+
+  // Sprint: wanted, then the cooldown after it.
+  rig.driver.Step();  // a cooldown ends strictly after its end time
+  rig.soldier.HandleSprinting(true);
+  EXPECT_TRUE(rig.animator->GetBool("Sprint"));
+  rig.soldier.HandleSprinting(false);
+  rig.soldier.HandleSprinting(true);
+  EXPECT_FALSE(rig.animator->GetBool("Sprint")) << "within the 0.7 s cooldown";
+  rig.driver.Steps(25, 1.0 / 30);
+  rig.soldier.HandleSprinting(true);
+  EXPECT_TRUE(rig.animator->GetBool("Sprint"));
+}
+
+}  // namespace
+}  // namespace Korvane
