@@ -12,7 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "character/animation/animator_events.h"
 #include "engine/core/game_object.h"
+#include "engine/core/time.h"
+#include "engine/net/network_client.h"
+#include "engine/net/network_server.h"
+#include "foundation/audio_setting.h"
+#include "foundation/player_references.h"
 #include "engine/testing/driver.h"
 
 namespace Korvane {
@@ -96,12 +102,12 @@ struct SoldierRig {
   Authority identity;
   SoldierAnimator soldier;
 
-  SoldierRig() {
+  explicit SoldierRig(bool byHand = true) {
     auto load = LoadSoldierController(SoldierDocument(), "Soldier.json");
     EXPECT_TRUE(load) << load.error;
     auto* go = engine::GameObject::Create("Soldier");
     animator = go->AddComponent<engine::Animator>();
-    animator->SetEnabled(false);  // stepped by Step
+    animator->SetEnabled(!byHand);  // by hand: stepped by Step
     animator->SetController(load.asset);
     auto cache = animator->GetBehaviour<AnimatorInfoManager>();
     cache->animatorLayerInfos = AnimatorInfoManager::Bake(*load.asset);
@@ -304,6 +310,109 @@ TEST(SoldierAnimator, ActionsAndTheirGates) {
   rig.driver.Steps(25, 1.0 / 30);
   rig.soldier.HandleSprinting(true);
   EXPECT_TRUE(rig.animator->GetBool("Sprint"));
+}
+
+
+// A weapon whose magazine the reload animation moves.
+class MagazineWeapon : public TestWeapon {
+ public:
+  std::vector<std::string> calls;
+  void MountMagazineToWeaponSmoothly(float) override { calls.push_back("to weapon"); }
+  void MountMagazineToSecondaryHand() override { calls.push_back("to hand"); }
+  void DropMagazine(engine::Vector3) override { calls.push_back("drop"); }
+  void ShowMagazine(bool show) override { calls.push_back(show ? "show" : "hide"); }
+};
+
+// The player component's part: the soldier's steps in the frame around the animation pass.
+class SoldierFrame : public engine::Behaviour, public ISoldierWeaponOwner {
+  KORVANE_TYPE(SoldierFrame, engine::Behaviour, "Test.SoldierAnimator.SoldierFrame")
+
+ public:
+  SoldierRig* rig = nullptr;
+  MagazineWeapon weapon;
+  bool tryToReload = false;
+  ISoldierWeapon* currentWeapon() const override { return const_cast<MagazineWeapon*>(&weapon); }
+
+ protected:
+  void Update() override {
+    const float dt = engine::Time::deltaTime();
+    rig->soldier.HandleLocomotion(dt, {0, 0, 1});
+    if (rig->soldier.HandleReloading(tryToReload, rig->inventory)) rig->animator->SetTrigger("Reload");
+    tryToReload = false;
+  }
+  void LateUpdate() override {
+    const float dt = engine::Time::deltaTime();
+    rig->soldier.OnAnimatorMotion(dt, {0, 0, 1}, {0, 0, 1}, false);
+    rig->soldier.HandleCurrentWeapon(rig->inventory);
+    rig->soldier.HandleReloadingLayer();
+    rig->soldier.HandleFootstep(dt);
+  }
+};
+
+TEST(SoldierAnimator, RunsHeadlessOnTheDriversClockAndItsReloadMovesTheMagazineOnce) {
+  SoldierRig rig(false);
+  ASSERT_TRUE(engine::NetworkServer::Listen(0));  // the reload's events are for clients
+  engine::NetworkClient client;
+  client.ConnectLocalServer();
+  engine::GameObject* go = rig.animator->gameObject();
+  go->AddComponent<CharacterAnimatorEventHandler>();
+  auto* frame = go->AddComponent<SoldierFrame>();
+  frame->rig = &rig;
+  frame->tryToReload = true;
+  rig.inventory.weapon.reloadable = true;
+  rig.driver.Steps(90, 1.0 / 30);  // 3 s at 30 Hz; the reload lasts 2 s
+  EXPECT_EQ(frame->weapon.calls, (std::vector<std::string>{"to hand", "drop", "hide", "show", "to weapon"}));
+  EXPECT_FALSE(rig.soldier.animatorStateCheck.Reloading()) << "the reload is over";
+  EXPECT_NEAR(rig.F("MoveVertical"), 1, 1e-5f);
+  EXPECT_GT(rig.actor.body->position().z, 5) << "walking forward for 3 s";
+  AnimatorEventSMB::ReleaseAll(*rig.animator);
+  client.Shutdown();
+  engine::NetworkServer::Shutdown();
+}
+
+TEST(SoldierAnimator, FootstepVolumeFollowsSpeedAndRemoteFeetFollowTheCamera) {
+  SoldierRig rig;
+  Utilities::AudioSetting::SetSoundEffectVolume(1);
+  auto* feet = engine::GameObject::Create("Feet");
+  auto* left = feet->AddComponent<FootstepTrigger>();
+  auto* right = feet->AddComponent<FootstepTrigger>();
+  rig.soldier.footstepTriggers = {left, right};
+  rig.soldier.Setup();
+  ASSERT_TRUE(left->footstepEnabled()) << "on for the copy with authority";
+  struct Case {
+    float metres;  // moved in 0.1 s
+    float scale;
+  } cases[] = {{0, 0.3f}, {0.25f, 0.65f}, {0.5f, 1}, {2, 1}};
+  for (const Case& c : cases) {
+    rig.actor.body->SetPosition(rig.actor.body->position() + engine::Vector3{0, 0, c.metres});
+    rig.soldier.HandleFootstep(0.1f);
+    EXPECT_NEAR(left->volumeScale(), c.scale, 1e-5f) << c.metres;
+    EXPECT_NEAR(right->volumeScale(), c.scale, 1e-5f) << c.metres;
+    EXPECT_EQ(left->priority, 50u);
+  }
+
+  // A remote copy: feet on within 10 m of the camera, checked every 0.1 s.
+  rig.identity.mine = false;
+  rig.soldier.EnableFootstepTrigger(false);
+  auto* camera = engine::GameObject::Create("Camera");
+  PlayerReferences::SetCameraRig(camera->transform());
+  struct Remote {
+    float distance;
+    double wait;  // before the check
+    bool enabled;
+  } remote[] = {{5, 0.2, true}, {15, 0.02, true}, {15, 0.2, false}, {9.9f, 0.2, true}};
+  for (const Remote& r : remote) {
+    rig.driver.Step(r.wait);
+    camera->transform()->SetPosition(rig.actor.body->position() + engine::Vector3{r.distance, 0, 0});
+    rig.soldier.HandleFootstepTriggers();
+    EXPECT_EQ(left->footstepEnabled(), r.enabled) << r.distance << " m after " << r.wait << " s";
+  }
+  rig.soldier.HandleFootstep(0.1f);
+  EXPECT_EQ(left->priority, 100u) << "remote soldiers' steps are less important";
+  rig.soldier.advancedFootsteps = false;
+  rig.soldier.HandleFootstepTriggers();
+  EXPECT_FALSE(left->footstepEnabled()) << "off with advanced footsteps off";
+  PlayerReferences::SetCameraRig(nullptr);
 }
 
 }  // namespace
