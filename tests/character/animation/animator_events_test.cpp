@@ -12,6 +12,7 @@
 #include "engine/net/network_client.h"
 #include "engine/net/network_server.h"
 #include "engine/testing/driver.h"
+#include "foundation/player_references.h"
 
 namespace Korvane {
 namespace {
@@ -242,6 +243,121 @@ TEST(AnimatorEvents, IdentitiesActOnTheCharacterWhereTheClientRuns) {
   EXPECT_EQ(weapon.calls.size(), 5u);
   client.Shutdown();
   engine::NetworkServer::Shutdown();
+}
+
+
+class TeamMember : public engine::Behaviour, public ISoldierIdentity {
+  KORVANE_TYPE(TeamMember, engine::Behaviour, "Test.AnimatorEvents.TeamMember")
+
+ public:
+  bool authority = false, local = false;
+  int8_t team = 0;
+  bool hasAuthority() const override { return authority; }
+  bool isLocalPlayer() const override { return local; }
+  int8_t GetTeamID() const override { return team; }
+};
+
+class RecordingEventActions : public ICharacterAnimatorEventActions {
+ public:
+  std::vector<uint32_t> audio;  // priorities
+  std::vector<std::string> sounds;
+  void PlayAudio(CharacterAnimatorEventHandler&, const CharacterAnimatorEvent&, uint32_t priority) override {
+    audio.push_back(priority);
+  }
+  void SpawnObjectFromPool(CharacterAnimatorEventHandler&, const CharacterAnimatorEvent&) override {}
+  void FireProjectile(CharacterAnimatorEventHandler&, const CharacterAnimatorEvent&) override {}
+  void SpawnCustom(CharacterAnimatorEventHandler&, const CharacterAnimatorEvent&) override {}
+  void FlexibleSpawn(CharacterAnimatorEventHandler&, const CharacterAnimatorEvent&) override {}
+  void PlaySound(std::string_view sound, engine::Vector3, float, uint32_t priority) override {
+    sounds.push_back(std::string(sound) + "@" + std::to_string(priority));
+  }
+};
+
+struct HearingRig {
+  engine::testing::Driver driver;
+  RecordingEventActions actions;
+  engine::NetworkClient client;
+  TeamMember* me = nullptr;
+  TeamMember* other = nullptr;
+  CharacterAnimatorEventHandler* handler = nullptr;
+  engine::GameObject* camera = engine::GameObject::Create("Camera");
+  HearingRig() {
+    EXPECT_TRUE(engine::NetworkServer::Listen(0));
+    client.ConnectLocalServer();
+    ICharacterAnimatorEventActions::Install(&actions);
+    auto* mine = engine::GameObject::Create("Me");
+    me = mine->AddComponent<TeamMember>();
+    me->local = me->authority = true;
+    PlayerReferences::SetLocalPlayer(mine);
+    PlayerReferences::SetCameraRig(camera->transform());
+    auto* go = engine::GameObject::Create("Other");
+    other = go->AddComponent<TeamMember>();
+    handler = go->AddComponent<CharacterAnimatorEventHandler>();
+  }
+  ~HearingRig() {
+    ICharacterAnimatorEventActions::Install(nullptr);
+    PlayerReferences::SetLocalPlayer(nullptr);
+    PlayerReferences::SetCameraRig(nullptr);
+    client.Shutdown();
+    engine::NetworkServer::Shutdown();
+  }
+};
+
+TEST(AnimatorEvents, WhoHearsPlayAudio) {
+  struct Case {
+    const char* name;
+    AudioTarget target;
+    int8_t myTeam, theirTeam;
+    bool theirsIsMine;  // the character is the local player's own
+    float leastDistance, cameraDistance;
+    bool plays;
+  } cases[] = {
+      {"allies only, an enemy", AudioTarget::Allies, 1, 2, false, 0, 0, false},
+      {"allies only, an ally", AudioTarget::Allies, 1, 1, false, 0, 0, true},
+      {"allies only, the local player has no team", AudioTarget::Allies, 0, 0, false, 0, 0, false},
+      {"allies only, the local player's own character", AudioTarget::Allies, 1, 2, true, 0, 0, true},
+      {"enemies only, an ally", AudioTarget::Emenies, 1, 1, false, 0, 0, false},
+      {"enemies only, an enemy", AudioTarget::Emenies, 1, 2, false, 0, 0, true},
+      {"enemies only, no teams: everyone is an enemy", AudioTarget::Emenies, 0, 0, false, 0, 0, true},
+      {"within hearing distance", AudioTarget::All, 1, 2, false, 5, 3, true},
+      {"beyond hearing distance", AudioTarget::All, 1, 2, false, 5, 10, false},
+  };
+  for (const Case& c : cases) {
+    HearingRig rig;
+    rig.me->team = c.myTeam;
+    rig.other->team = c.theirTeam;
+    rig.other->local = rig.other->authority = c.theirsIsMine;
+    rig.camera->transform()->SetPosition({c.cameraDistance, 0, 0});
+    CharacterAnimatorEvent e;
+    e.eventIdentity = "PlayAudio";
+    e.audioTarget = c.target;
+    e.leastDistanceToPlayAudio = c.leastDistance;
+    rig.handler->TriggerEvent({}, 0, e);
+    EXPECT_EQ(rig.actions.audio.size(), c.plays ? 1u : 0u) << c.name;
+    if (c.plays) {
+      EXPECT_EQ(rig.actions.audio[0], c.theirsIsMine ? 0u : 50u) << c.name;
+    }
+  }
+}
+
+TEST(AnimatorEvents, CharacterSoundsAreHeardWithinTheirDistance) {
+  struct Case {
+    float distance;
+    bool authority;
+    float probability;
+    const char* heard;  // null: nothing
+  } cases[] = {{10, false, 1, "Grunt@50"}, {20, false, 1, nullptr}, {20, true, 1, "Grunt@0"}, {10, false, 0, nullptr}};
+  for (const Case& c : cases) {
+    HearingRig rig;
+    rig.other->authority = c.authority;
+    rig.camera->transform()->SetPosition({c.distance, 0, 0});
+    CharacterSoundEventSMB sounds;
+    sounds.sounds = {"Grunt"};
+    sounds.triggerProbability = c.probability;
+    sounds.OnTriggerEvent(*rig.handler, {}, 0, CharacterAnimatorEvent{});
+    EXPECT_EQ(rig.actions.sounds, c.heard ? std::vector<std::string>{c.heard} : std::vector<std::string>{})
+        << c.distance << " m";
+  }
 }
 
 }  // namespace
