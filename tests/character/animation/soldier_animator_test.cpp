@@ -415,5 +415,54 @@ TEST(SoldierAnimator, FootstepVolumeFollowsSpeedAndRemoteFeetFollowTheCamera) {
   PlayerReferences::SetCameraRig(nullptr);
 }
 
+
+TEST(SoldierAnimator, BodyRotationLimitsAndTheTurningLayer) {
+  CharacterBasicControl control;
+  control.canRotate = 1;
+  control.rotateSpeed = 5;
+  control.maxAngleToForward = 60;
+  control.maxAngleToForwardTriggeringTurning = 45;
+  control.angleToStopTurning = 5;
+  struct Case {
+    const char* name;
+    int canRotate;
+    float angle;
+    bool visible;
+    float moveVertical;
+    float rotateSpeed, maxAngle;
+    bool started;
+  } cases[] = {
+      {"standing, past the turning angle", 1, 50, true, 0, 5, 60, true},
+      {"standing, within it: no turn", 1, 30, true, 0, 0, 60, false},
+      {"not visible: snaps to the face direction", 1, 30, false, 0, 0, 0, false},
+      {"walking at full stick", 1, 10, true, 1, 7, 20, true},
+      {"walking at half stick", 1, 10, true, 0.5f, 6, 40, true},
+      {"the state group forbids turning", 0, 90, true, 0, 0, 60, false},
+  };
+  for (const Case& c : cases) {
+    SoldierRig rig;
+    control.canRotate = c.canRotate;
+    rig.animator->SetFloat("MoveVertical", c.moveVertical);
+    float rotateSpeed = -1, maxAngle = -1;
+    rig.soldier.HandleRotation(control, c.angle, c.visible, rotateSpeed, maxAngle);
+    EXPECT_NEAR(rotateSpeed, c.rotateSpeed, 1e-4f) << c.name;
+    EXPECT_NEAR(maxAngle, c.maxAngle, 1e-4f) << c.name;
+    EXPECT_EQ(rig.soldier.startedToRotate(), c.started) << c.name;
+  }
+
+  // Turning in place: the layer is on while standing in locomotion and the speed heads for
+  // 7 per 180 degrees; at full stick the layer is off.
+  SoldierRig rig;
+  control.canRotate = 1;
+  float rotateSpeed, maxAngle;
+  rig.soldier.HandleRotation(control, 90, true, rotateSpeed, maxAngle);
+  for (int i = 0; i < 20; ++i) rig.soldier.HandleTurning(0.05f, 90);
+  EXPECT_NEAR(rig.F("TurningSpeed"), 3.5f, 0.01f);
+  EXPECT_NEAR(rig.animator->GetLayerWeight(rig.soldier.turningLayerIndex()), 1, 1e-5f);
+  rig.animator->SetFloat("MoveVertical", 0.95f);
+  rig.soldier.HandleTurning(0.05f, 90);
+  EXPECT_NEAR(rig.animator->GetLayerWeight(rig.soldier.turningLayerIndex()), 0, 1e-5f);
+}
+
 }  // namespace
 }  // namespace Korvane
