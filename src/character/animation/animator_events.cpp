@@ -1,5 +1,7 @@
 #include "character/animation/animator_events.h"
 
+#include "character/animation/footsteps.h"
+#include "character/animation/weapon_layers.h"
 #include "engine/core/random.h"
 #include "engine/core/world_local.h"
 #include "engine/net/network_server.h"
@@ -180,6 +182,16 @@ void CharacterSoundEventSMB::OnTriggerEvent(CharacterAnimatorEventHandler& handl
   if (ICharacterAnimatorEventActions* actions = ICharacterAnimatorEventActions::installed())
     for (const std::string& sound : sounds) actions->PlaySound(sound, position, volume, priority);
   audioClips.PlayRandom(position, volume, priority);
+}
+
+void RegisterCharacterAnimationTypes() {
+  CharacterAnimatorEventSMB::StaticType();
+  CharacterAbsoluteAnimatorEventSMB::StaticType();
+  CharacterSoundEventSMB::StaticType();
+  CharacterAnimatorEventHandler::StaticType();
+  WeaponLayerHandler::StaticType();
+  AnimatorLayerOptimizer::StaticType();
+  FootstepTrigger::StaticType();
 }
 
 }  // namespace Korvane
