@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "character/animation/animator_events.h"
 #include "character/animation/hash.h"
+#include "engine/net/network_client.h"
 #include "engine/core/time.h"
 #include "engine/math/mathf.h"
 #include "foundation/audio_setting.h"
@@ -370,6 +372,11 @@ void SoldierAnimator::HandleCurrentWeapon(ISoldierInventory& inventory) {
   }
 }
 
+void SoldierAnimator::HandleCurrentMeleeWeapon(ISoldierInventory& inventory) {
+  if (animatorStateCheck.MeleeAttacking()) inventory.EnableCurrentMeleeWeapons();
+  else inventory.DisableAllMeleeWeapons();
+}
+
 void SoldierAnimator::HandleReloadingLayer() {
   engine::Animator* a = cAnimator_.Get();
   if (!a) return;
@@ -477,6 +484,19 @@ void SoldierAnimator::OnRespawn() {
   moveVelocity_ = Vector3{};
   if (actor_) lastActorPosition_ = actor_->transform()->position();
   SetFootstepTriggerVolumeScale(0);
+}
+
+void SoldierAnimator::OnDie() {
+  if (deathSound.empty() || !actor_ || !engine::NetworkClient::active()) return;
+  engine::Transform* camera = PlayerReferences::cameraRig();
+  const Vector3 body = actor_->transform()->position();
+  if (!camera || !((camera->position() - body).sqrMagnitude() < 900)) return;
+  if (ICharacterAnimatorEventActions* actions = ICharacterAnimatorEventActions::installed())
+    actions->PlaySound(deathSound, body, Utilities::AudioSetting::soundEffectVolume(), 0);
+}
+
+void SoldierAnimator::Release() {
+  if (engine::Animator* a = cAnimator_.Get()) AnimatorEventSMB::ReleaseAll(*a);
 }
 
 }  // namespace Korvane

@@ -69,6 +69,7 @@ class SoldierAnimator {
   uint32_t myFootstepPriority = 50;
   uint32_t otherFootstepPriority = 100;
   std::vector<engine::Ref<FootstepTrigger>> footstepTriggers;
+  std::string deathSound;  // a sound item's content name; empty for none
 
   // The character attributes' movement speed factor; the owner keeps it current.
   float characterMovementSpeed = 1;
@@ -122,6 +123,7 @@ class SoldierAnimator {
 
   // ---- weapon in hand and layers (every copy)
   void HandleCurrentWeapon(ISoldierInventory& inventory);
+  void HandleCurrentMeleeWeapon(ISoldierInventory& inventory);
   void HandleReloadingLayer();
   float GetReloadWithoutUpperBodyWeight() const;
   void ResetLayer(int layerIndex, const AnimatorState& emptyState, float transitionDuration);
@@ -145,6 +147,10 @@ class SoldierAnimator {
 
   // ---- life
   void OnRespawn();
+  // The death sound, where a client runs and the local camera is within 30 m of the body.
+  void OnDie();
+  // Forgets the event bookkeeping of this soldier's animator; call when the soldier goes away.
+  void Release();
 
   int turningLayerIndex() const { return turningLayerIndex_; }
   int reloadingLayerIndex() const { return reloadingLayerIndex_; }

@@ -48,6 +48,9 @@ class ISoldierInventory {
   virtual void ForceApplyingWeaponSwitch() = 0;
   virtual void EnableCurrentWeapon() = 0;
   virtual void DisableAllWeapons(bool forceDisableOnly) = 0;
+  // The melee weapons of the current loadout.
+  virtual void EnableCurrentMeleeWeapons() {}
+  virtual void DisableAllMeleeWeapons() {}
 };
 
 // The soldier's body in the world: where it stands and how it moves.

@@ -464,5 +464,61 @@ TEST(SoldierAnimator, BodyRotationLimitsAndTheTurningLayer) {
   EXPECT_NEAR(rig.animator->GetLayerWeight(rig.soldier.turningLayerIndex()), 0, 1e-5f);
 }
 
+
+class DeathSoundActions : public ICharacterAnimatorEventActions {
+ public:
+  std::vector<std::string> sounds;
+  void PlayAudio(CharacterAnimatorEventHandler&, const CharacterAnimatorEvent&, uint32_t) override {}
+  void SpawnObjectFromPool(CharacterAnimatorEventHandler&, const CharacterAnimatorEvent&) override {}
+  void FireProjectile(CharacterAnimatorEventHandler&, const CharacterAnimatorEvent&) override {}
+  void SpawnCustom(CharacterAnimatorEventHandler&, const CharacterAnimatorEvent&) override {}
+  void FlexibleSpawn(CharacterAnimatorEventHandler&, const CharacterAnimatorEvent&) override {}
+  void PlaySound(std::string_view sound, engine::Vector3, float, uint32_t) override { sounds.emplace_back(sound); }
+};
+
+TEST(SoldierAnimator, TheDeathSoundIsHeardWithin30Metres) {
+  struct Case {
+    float distance;
+    bool client;
+    bool heard;
+  } cases[] = {{29, true, true}, {31, true, false}, {5, false, false}};
+  for (const Case& c : cases) {
+    SoldierRig rig;
+    DeathSoundActions actions;
+    ICharacterAnimatorEventActions::Install(&actions);
+    auto* camera = engine::GameObject::Create("Camera");
+    camera->transform()->SetPosition({0, 0, c.distance});
+    PlayerReferences::SetCameraRig(camera->transform());
+    engine::NetworkClient client;
+    if (c.client) {
+      ASSERT_TRUE(engine::NetworkServer::Listen(0));
+      client.ConnectLocalServer();
+    }
+    rig.soldier.deathSound = "Scream";
+    rig.soldier.OnDie();
+    EXPECT_EQ(actions.sounds.size(), c.heard ? 1u : 0u) << c.distance << " m";
+    PlayerReferences::SetCameraRig(nullptr);
+    ICharacterAnimatorEventActions::Install(nullptr);
+    client.Shutdown();
+    engine::NetworkServer::Shutdown();
+  }
+}
+
+TEST(SoldierAnimator, MeleeWeaponsShowOnlyWhileMeleeAttacking) {
+  struct MeleeInventory : CountingInventory {
+    int shown = 0, hidden = 0;
+    void EnableCurrentMeleeWeapons() override { ++shown; }
+    void DisableAllMeleeWeapons() override { ++hidden; }
+  };
+  SoldierRig rig;
+  MeleeInventory inventory;
+  rig.soldier.HandleCurrentMeleeWeapon(inventory);
+  rig.animator->SetTrigger("MeleeAttack");
+  rig.Step(0.05f);
+  rig.soldier.HandleCurrentMeleeWeapon(inventory);
+  EXPECT_EQ(inventory.hidden, 1);
+  EXPECT_EQ(inventory.shown, 1);
+}
+
 }  // namespace
 }  // namespace Korvane
