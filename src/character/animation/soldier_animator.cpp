@@ -102,6 +102,65 @@ void SoldierAnimator::Initialize(engine::Animator* characterAnimator, ISoldierAc
   sprintCooldownTimer_ = Utilities::CooldownTimer(sprintCooldown);
 }
 
+// ---- replication
+
+void SoldierAnimator::SetupSynchronization(QeSynchronization::KeyframeSynchronizationHandler* synchronizationHandler,
+                                           QeSynchronization::AnimatorSynchronizationBase* animatorSynchronization) {
+  synchronizationHandler_ = synchronizationHandler;
+  animatorSynchronization_ = animatorSynchronization;
+}
+
+bool SoldierAnimator::ApplyAnimatorSynchronization(float deltaTime) {
+  shouldProcessSecondaryAnimatorUpdate_ = false;
+  if (QeSynchronization::AnimatorSynchronizationBase* sync = animatorSynchronization_.Get())
+    sync->UpdateAnimator([this](int32_t h, int layer, float t) { SyncPlayAnimation(h, layer, t); },
+                         [this](int32_t h, int layer, float t, float d) { SyncCrossfadeAnimation(h, layer, t, d); },
+                         deltaTime);
+  return shouldProcessSecondaryAnimatorUpdate_;
+}
+
+void SoldierAnimator::AfterSync() {
+  if (QeSynchronization::KeyframeSynchronizationHandler* handler = synchronizationHandler_.Get()) {
+    engine::NetworkIdentity* identity = handler->networkIdentity();
+    if (identity && identity->hasAuthority()) handler->SendLocalSync();
+    else handler->SetDirty();
+  }
+}
+
+void SoldierAnimator::SyncPlayAnimation(int32_t fullPathHash, int layer, float normalizedTime) {
+  engine::Animator* a = cAnimator_.Get();
+  if (a && ShouldSyncAnimation(fullPathHash, layer, normalizedTime)) {
+    a->Play(fullPathHash, layer, normalizedTime);
+    shouldProcessSecondaryAnimatorUpdate_ = true;
+    AfterSync();
+  }
+  if (matchingInfo_) matchingInfo_->SynchronizeMatchingID();
+}
+
+void SoldierAnimator::SyncCrossfadeAnimation(int32_t fullPathHash, int layer, float normalizedTime,
+                                             float transitionDuration) {
+  engine::Animator* a = cAnimator_.Get();
+  if (a && ShouldSyncAnimation(fullPathHash, layer, normalizedTime)) {
+    // An unseen body needs no blend: it jumps to the state.
+    if (a->renderersVisible()) a->CrossFade(fullPathHash, transitionDuration, layer, normalizedTime);
+    else a->Play(fullPathHash, layer, normalizedTime);
+    AfterSync();
+  }
+  if (matchingInfo_) matchingInfo_->SynchronizeMatchingID();
+}
+
+bool SoldierAnimator::ShouldSyncAnimation(int32_t fullPathHash, int layer, float normalizedTime) {
+  (void)normalizedTime;
+  if (layer != 0) return true;
+  std::shared_ptr<AnimatorInfoManager> cache = animatorStateCheck.cAnimatorInfoManager();
+  DetailedAnimatorStateInfo info;
+  if (!cache || !cache->GetAnimatorStateInfo(layer, fullPathHash, info)) return true;
+  if (!matchingInfo_ || !matchingInfo_->syncIsMatching() || matchingInfo_->matchingID() == 0 ||
+      matchingInfo_->syncMatchingID() != matchingInfo_->matchingID())
+    return true;
+  return info.tagHash != Hash::vaultTag && info.tagHash != Hash::climbTag;
+}
+
 // ---- locomotion, turning, rotation
 
 void SoldierAnimator::HandleLocomotion(float deltaTime, Vector3 localMoveVector) {

@@ -28,6 +28,8 @@
 #include "engine/math/quaternion.h"
 #include "engine/math/vector3.h"
 #include "foundation/cooldown_timer.h"
+#include "gameserver/replication/animator_synchronization.h"
+#include "gameserver/replication/keyframe_synchronization_handler.h"
 
 namespace Korvane {
 
@@ -91,6 +93,23 @@ class SoldierAnimator {
                   const ISoldierIdentity* identity);
   void Setup() { EnableFootstepTrigger(hasAuthority()); }
   bool hasAuthority() const { return !identity_ || identity_->hasAuthority(); }
+
+  // Replication: the keyframe handler and animator synchronization of this soldier, and the
+  // player's matching state (each may be null).
+  void SetupSynchronization(QeSynchronization::KeyframeSynchronizationHandler* synchronizationHandler,
+                            QeSynchronization::AnimatorSynchronizationBase* animatorSynchronization);
+  void SetupMatchingAnimator(ISoldierMatchingInfo* matchingInfo) { matchingInfo_ = matchingInfo; }
+
+  // ---- replicated animator state (remote copies)
+  // Plays back the replicated parameters and states; true when a state was played at once,
+  // so that the animator needs another evaluation.
+  bool ApplyAnimatorSynchronization(float deltaTime);
+  void SyncPlayAnimation(int32_t fullPathHash, int layer, float normalizedTime);
+  // transitionDuration: a fraction of the current state's length, as the synchronization gives it.
+  void SyncCrossfadeAnimation(int32_t fullPathHash, int layer, float normalizedTime, float transitionDuration);
+  // False only for a vault or climb state of layer 0 that replays the matching this copy is
+  // already doing.
+  bool ShouldSyncAnimation(int32_t fullPathHash, int layer, float normalizedTime);
 
   // ---- per step
   void HandleLocomotion(float deltaTime, engine::Vector3 localMoveVector);
@@ -166,6 +185,11 @@ class SoldierAnimator {
   ISoldierActor* actor_ = nullptr;
   ISoldierActions* actionManager_ = nullptr;
   const ISoldierIdentity* identity_ = nullptr;
+  engine::Ref<QeSynchronization::KeyframeSynchronizationHandler> synchronizationHandler_;
+  engine::Ref<QeSynchronization::AnimatorSynchronizationBase> animatorSynchronization_;
+  ISoldierMatchingInfo* matchingInfo_ = nullptr;
+  bool shouldProcessSecondaryAnimatorUpdate_ = false;
+  void AfterSync();
   engine::Vector3 moveVelocity_{};
   int turningLayerIndex_ = -1;
   int coverAimingRightLayerIndex_ = -1;

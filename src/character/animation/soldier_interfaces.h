@@ -90,6 +90,17 @@ class ISoldierIdentity {
 
 namespace Korvane {
 
+// The player's vault and climb matching as replication sees it.
+class ISoldierMatchingInfo {
+ public:
+  virtual ~ISoldierMatchingInfo() = default;
+  virtual bool syncIsMatching() const = 0;
+  virtual bool syncIsMatchingEnded() const = 0;
+  virtual uint8_t matchingID() const = 0;
+  virtual uint8_t syncMatchingID() const = 0;
+  virtual void SynchronizeMatchingID() = 0;
+};
+
 // The registry's numbers of the actions the soldier's animation takes.
 namespace SoldierActionId {
 inline constexpr int SwitchWeapon = 8;

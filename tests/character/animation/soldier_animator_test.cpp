@@ -520,5 +520,57 @@ TEST(SoldierAnimator, MeleeWeaponsShowOnlyWhileMeleeAttacking) {
   EXPECT_EQ(inventory.shown, 1);
 }
 
+
+class ReplicatedMatching : public ISoldierMatchingInfo {
+ public:
+  bool matching = false;
+  uint8_t mine = 0, theirs = 0;
+  int synchronized = 0;
+  bool syncIsMatching() const override { return matching; }
+  bool syncIsMatchingEnded() const override { return false; }
+  uint8_t matchingID() const override { return mine; }
+  uint8_t syncMatchingID() const override { return theirs; }
+  void SynchronizeMatchingID() override { ++synchronized; }
+};
+
+TEST(SoldierAnimator, ReplicatedVaultsAndClimbsAreNotReplayedDuringTheSameMatching) {
+  struct Case {
+    const char* name;
+    const char* state;
+    int layer;
+    bool matching;
+    uint8_t mine, theirs;
+    bool played;
+  } cases[] = {
+      {"the vault this copy is matching", "Base Layer.Vault", 0, true, 3, 3, false},
+      {"the climb this copy is matching", "Base Layer.Climb", 0, true, 3, 3, false},
+      {"another state during that matching", "Base Layer.Evade", 0, true, 3, 3, true},
+      {"another matching", "Base Layer.Vault", 0, true, 3, 4, true},
+      {"no matching of ours yet", "Base Layer.Vault", 0, true, 0, 0, true},
+      {"not matching", "Base Layer.Vault", 0, false, 3, 3, true},
+      {"another layer", "Reloading.Reload", 7, true, 3, 3, true},
+  };
+  for (const Case& c : cases) {
+    SoldierRig rig;
+    ReplicatedMatching matching;
+    matching.matching = c.matching;
+    matching.mine = c.mine;
+    matching.theirs = c.theirs;
+    rig.soldier.SetupMatchingAnimator(&matching);
+    rig.soldier.SyncPlayAnimation(engine::StringHash(c.state), c.layer, 0.2f);
+    rig.animator->Update(0);
+    EXPECT_EQ(rig.animator->GetCurrentStateSnapshot(c.layer).IsName(c.state), c.played) << c.name;
+    EXPECT_EQ(matching.synchronized, 1) << c.name << ": the matching identifier is taken over in every case";
+  }
+  // A cross-fade of an unseen body plays at once; a seen one blends.
+  for (bool visible : {false, true}) {
+    SoldierRig rig;
+    rig.animator->SetRenderersVisible(visible);
+    rig.soldier.SyncCrossfadeAnimation(engine::StringHash("Base Layer.Evade"), 0, 0, 0.5f);
+    rig.animator->Update(0.01f);
+    EXPECT_EQ(rig.animator->IsInTransition(0), visible) << (visible ? "visible" : "unseen");
+  }
+}
+
 }  // namespace
 }  // namespace Korvane
