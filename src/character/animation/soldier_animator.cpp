@@ -105,9 +105,34 @@ void SoldierAnimator::Initialize(engine::Animator* characterAnimator, ISoldierAc
 // ---- replication
 
 void SoldierAnimator::SetupSynchronization(QeSynchronization::KeyframeSynchronizationHandler* synchronizationHandler,
-                                           QeSynchronization::AnimatorSynchronizationBase* animatorSynchronization) {
+                                           QeSynchronization::AnimatorSynchronizationBase* animatorSynchronization,
+                                           ActorSynchronization* actorSynchronization) {
   synchronizationHandler_ = synchronizationHandler;
   animatorSynchronization_ = animatorSynchronization;
+  actorSynchronization_ = actorSynchronization;
+}
+
+bool SoldierAnimator::ShouldApplyActorSynchronization() const {
+  QeSynchronization::KeyframeSynchronizationHandler* handler = synchronizationHandler_.Get();
+  if (!handler || !(handler->lastSyncTime() > lastMatchingTime_)) return false;
+  return !matchingInfo_ || !matchingInfo_->syncIsMatching() || matchingInfo_->syncIsMatchingEnded();
+}
+
+void SoldierAnimator::OnSyncAnimatorMove(float deltaTime) {
+  (void)deltaTime;
+  if (!ShouldApplyActorSynchronization()) return;
+  ActorSynchronization* sync = actorSynchronization_.Get();
+  if (wasMatching_ && sync && actor_) {
+    // The body continues from where the local matching left it.
+    sync->extrapolationPositionDrift = actor_->transform()->position() - sync->syncPositionWithOutErrorCorrection();
+    wasMatching_ = false;
+  }
+  ApplyPositionSynchronization();
+}
+
+void SoldierAnimator::ApplyPositionSynchronization() {
+  if (ActorSynchronization* sync = actorSynchronization_.Get()) sync->ApplyPositionSynchronization();
+  appliedPositionSynchronization_ = true;
 }
 
 bool SoldierAnimator::ApplyAnimatorSynchronization(float deltaTime) {
@@ -257,8 +282,10 @@ void SoldierAnimator::OnAnimatorMotion(float deltaTime, Vector3 globalMoveVector
                                        bool isProcessingSecondaryAnimatorUpdate) {
   engine::Animator* a = cAnimator_.Get();
   if (!(deltaTime > 0) || !a || !actor_) return;
+  appliedPositionSynchronization_ = false;
   if (isProcessingSecondaryAnimatorUpdate) return;
   if (hasAuthority()) {
+    wasMatching_ = false;
     float locomotion = 0, melee = 0;
     if (!animatorStateCheck.InLocomotion(locomotion)) locomotion = 0;
     if (!animatorStateCheck.MeleeAttacking(melee)) melee = 0;
@@ -270,6 +297,8 @@ void SoldierAnimator::OnAnimatorMotion(float deltaTime, Vector3 globalMoveVector
     moveVelocity_ = Vector3::Lerp(moveVelocity_, target, moveBlendSpeed * deltaTime);
     const Vector3 velocity = Vector3::Lerp(moveVelocity_, rootVelocity, Mathf::Lerp(1, rootMotionWeight, l));
     actor_->Move(velocity, deltaTime);
+  } else {
+    OnSyncAnimatorMove(deltaTime);
   }
   OnAnimatorRotate(faceDirection);
 }

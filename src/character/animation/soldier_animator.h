@@ -29,6 +29,7 @@
 #include "engine/math/vector3.h"
 #include "foundation/cooldown_timer.h"
 #include "gameserver/replication/animator_synchronization.h"
+#include "gameserver/replication/body_synchronization.h"
 #include "gameserver/replication/keyframe_synchronization_handler.h"
 
 namespace Korvane {
@@ -97,7 +98,8 @@ class SoldierAnimator {
   // Replication: the keyframe handler and animator synchronization of this soldier, and the
   // player's matching state (each may be null).
   void SetupSynchronization(QeSynchronization::KeyframeSynchronizationHandler* synchronizationHandler,
-                            QeSynchronization::AnimatorSynchronizationBase* animatorSynchronization);
+                            QeSynchronization::AnimatorSynchronizationBase* animatorSynchronization,
+                            ActorSynchronization* actorSynchronization = nullptr);
   void SetupMatchingAnimator(ISoldierMatchingInfo* matchingInfo) { matchingInfo_ = matchingInfo; }
 
   // ---- replicated animator state (remote copies)
@@ -121,6 +123,12 @@ class SoldierAnimator {
   void OnAnimatorMotion(float deltaTime, engine::Vector3 globalMoveVector, engine::Vector3 faceDirection,
                         bool isProcessingSecondaryAnimatorUpdate);
   void OnAnimatorRotate(engine::Vector3 faceDirection);
+  // A remote copy's body follows the replicated position once a sync newer than its last
+  // matching has come and the replicated matching is over.
+  void OnSyncAnimatorMove(float deltaTime);
+  bool ShouldApplyActorSynchronization() const;
+  void ApplyPositionSynchronization();
+  bool appliedPositionSynchronization() const { return appliedPositionSynchronization_; }
   engine::Vector3 moveVelocity() const { return moveVelocity_; }
   bool startedToRotate() const { return startedToRotate_; }
 
@@ -188,6 +196,10 @@ class SoldierAnimator {
   engine::Ref<QeSynchronization::KeyframeSynchronizationHandler> synchronizationHandler_;
   engine::Ref<QeSynchronization::AnimatorSynchronizationBase> animatorSynchronization_;
   ISoldierMatchingInfo* matchingInfo_ = nullptr;
+  engine::Ref<ActorSynchronization> actorSynchronization_;
+  bool appliedPositionSynchronization_ = false;
+  bool wasMatching_ = false;
+  float lastMatchingTime_ = 0;  // set by the vault and climb matching
   bool shouldProcessSecondaryAnimatorUpdate_ = false;
   void AfterSync();
   engine::Vector3 moveVelocity_{};

@@ -16,6 +16,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/time.h"
 #include "engine/net/network_client.h"
+#include "engine/net/network_identity.h"
 #include "engine/net/network_server.h"
 #include "foundation/audio_setting.h"
 #include "foundation/player_references.h"
@@ -569,6 +570,43 @@ TEST(SoldierAnimator, ReplicatedVaultsAndClimbsAreNotReplayedDuringTheSameMatchi
     rig.soldier.SyncCrossfadeAnimation(engine::StringHash("Base Layer.Evade"), 0, 0, 0.5f);
     rig.animator->Update(0.01f);
     EXPECT_EQ(rig.animator->IsInTransition(0), visible) << (visible ? "visible" : "unseen");
+  }
+}
+
+
+TEST(SoldierAnimator, ARemoteBodyFollowsTheReplicatedPositionOnceASyncCameAndMatchingIsOver) {
+  struct Case {
+    const char* name;
+    bool authority;
+    float lastSync;
+    bool matching, matchingEnded;
+    bool applied;
+  } cases[] = {
+      {"no sync yet", false, 0, false, false, false},
+      {"a sync came", false, 1, false, false, true},
+      {"the replicated matching runs", false, 1, true, false, false},
+      {"the replicated matching ended", false, 1, true, true, true},
+      {"the copy with authority moves itself", true, 1, false, false, false},
+  };
+  for (const Case& c : cases) {
+    SoldierRig rig;
+    auto* go = engine::GameObject::Create("Replicated");
+    go->AddComponent<engine::NetworkIdentity>();
+    auto* handler = go->AddComponent<QeSynchronization::KeyframeSynchronizationHandler>();
+    handler->lastClientSyncTime = c.lastSync;
+    struct Matching : ReplicatedMatching {
+      bool ended = false;
+      bool syncIsMatchingEnded() const override { return ended; }
+    } matching;
+    matching.matching = c.matching;
+    matching.ended = c.matchingEnded;
+    rig.identity.mine = c.authority;
+    rig.soldier.SetupSynchronization(handler, nullptr);
+    rig.soldier.SetupMatchingAnimator(&matching);
+    rig.Step(0.1f);
+    rig.soldier.OnAnimatorMotion(0.1f, {0, 0, 1}, {0, 0, 1}, false);
+    EXPECT_EQ(rig.soldier.appliedPositionSynchronization(), c.applied) << c.name;
+    EXPECT_EQ(rig.actor.moves.empty(), !c.authority) << c.name;
   }
 }
 
