@@ -1,0 +1,104 @@
+#include "character/animation/footsteps.h"
+
+#include <algorithm>
+
+#include "engine/core/game_object.h"
+#include "engine/core/random.h"
+#include "engine/core/time.h"
+#include "engine/core/world_local.h"
+#include "engine/physics/physics.h"
+#include "foundation/audio_setting.h"
+#include "foundation/player_references.h"
+#include "foundation/terrain_utility.h"
+#include "masterserver/modules/spawners/hrx_spawners_server.h"
+
+namespace Korvane {
+
+namespace {
+engine::WorldLocal<IFootstepSurfaceDatabase*> installedDatabase;
+
+template <class M>
+auto Lookup(const M& map, const std::string& key) -> const typename M::mapped_type* {
+  auto it = map.find(key);
+  return it == map.end() ? nullptr : &it->second;
+}
+}  // namespace
+
+IFootstepSurfaceDatabase* IFootstepSurfaceDatabase::installed() { return installedDatabase.Get(); }
+void IFootstepSurfaceDatabase::Install(IFootstepSurfaceDatabase* database) { installedDatabase.Get() = database; }
+
+const FootstepMakerData* FootstepSurfaceTables::FindFootstepMaker(const std::string& id) const { return Lookup(makers, id); }
+const FootstepData* FootstepSurfaceTables::FindFootstep(const std::string& id) const { return Lookup(footsteps, id); }
+const std::string* FootstepSurfaceTables::FindTerrainSurface(const engine::Texture2D* texture) const {
+  return texture ? Lookup(terrainSurfaceByTexture, texture->name) : nullptr;
+}
+
+void FootstepMaker::MakeFootstep(const std::string& tag, const Options& options, uint32_t priority,
+                                 engine::Vector3 position) const {
+  MakeFootstep(position, options, priority, [&](const FootstepData& data) {
+    return std::find(data.tags.begin(), data.tags.end(), tag) != data.tags.end();
+  });
+}
+
+void FootstepMaker::MakeFootstep(const engine::Texture2D* texture, const Options& options, uint32_t priority,
+                                 engine::Vector3 position) const {
+  IFootstepSurfaceDatabase* db = IFootstepSurfaceDatabase::installed();
+  const std::string* surface = db ? db->FindTerrainSurface(texture) : nullptr;
+  if (!surface) return;
+  MakeFootstep(position, options, priority, [&](const FootstepData& data) {
+    return std::find(data.terrainSurfaceIDs.begin(), data.terrainSurfaceIDs.end(), *surface) != data.terrainSurfaceIDs.end();
+  });
+}
+
+void FootstepMaker::MakeFootstep(engine::Vector3 position, const Options& options, uint32_t priority,
+                                 const std::function<bool(const FootstepData&)>& predicate) const {
+  IFootstepSurfaceDatabase* db = IFootstepSurfaceDatabase::installed();
+  const FootstepMakerData* maker = db ? db->FindFootstepMaker(footstepMakerDataID) : nullptr;
+  if (!maker) return;
+  for (const std::string& id : maker->footstepDataIDs) {
+    const FootstepData* data = db->FindFootstep(id);
+    if (data && predicate(*data)) {
+      MakeFootstep(position, options, priority, *data);
+      return;
+    }
+  }
+}
+
+void FootstepMaker::MakeFootstep(engine::Vector3 position, Options options, uint32_t priority, const FootstepData& data) {
+  if (data.footstepAudioClips.empty()) return;
+  options.pitch *= engine::Time::timeScale();
+  const int n = static_cast<int>(data.footstepAudioClips.size());
+  const int pick = std::min(n - 1, static_cast<int>(engine::Random::value() * static_cast<float>(n)));
+  AudioSourcePooling::AudioSourcePoolManager::PlayClip(data.footstepAudioClips[pick], position, options,
+                                                       Utilities::AudioSetting::soundEffectVolume(), priority);
+}
+
+void FootstepTrigger::SetVolumeScale(float scale) {
+  volumeScale_ = scale > 1 ? 1.0f : scale > 0 ? scale : 0.0f;  // NaN reads as 0
+}
+
+void FootstepTrigger::FixedUpdate() {
+  if (!footstepEnabled_ || Vessik::MasterServer::HrxSpawnersServer::IsSpawnedProcess()) return;
+  const float now = engine::Time::time();
+  if (!(now > lastTriggerTime_ + leastInterval)) return;
+  const engine::Vector3 foot = transform()->position();
+  const engine::Vector3 down{0, -1, 0};
+  if (!canTrigger_) {
+    if (!engine::Physics::Raycast(foot, down, checkDistance, floorLayer, engine::TriggerMode::Ignore)) canTrigger_ = true;
+    return;
+  }
+  engine::Transform* camera = PlayerReferences::cameraRig();
+  if (!camera || !(engine::Vector3::Distance(camera->position(), foot) < audioSourceOptions.maxDistance)) return;
+  engine::RaycastHit hit;
+  if (!engine::Physics::Raycast(foot, down, hit, checkDistance, floorLayer, engine::TriggerMode::Ignore)) return;
+  FootstepMaker::Options options = audioSourceOptions;
+  options.volume *= volumeScale_;
+  if (engine::TerrainCollider* terrain = Utilities::TerrainUtility::GetTerrain(hit.collider))
+    footstepMaker.MakeFootstep(Utilities::TerrainUtility::GetMainTexture(terrain, foot), options, priority, foot);
+  else
+    footstepMaker.MakeFootstep(hit.collider->gameObject()->tag(), options, priority, foot);
+  canTrigger_ = false;
+  lastTriggerTime_ = now;
+}
+
+}  // namespace Korvane
