@@ -6,6 +6,7 @@
 #include <random>
 #include <string_view>
 
+#include "character/animation/animator_events.h"
 #include "client/session/korvane_game_manager.h"
 #include "client/session/safe_zone_login_setting.h"
 #include "client/startup/initialization.h"
@@ -187,6 +188,8 @@ bool StartClient(const std::vector<std::string>& args, bool& failed) {
   engine::Application::SetVersion(ClientBuildVersion);
   AssetBundles::AssetBundleManager::SetupAssetBundleManager();
   Korvane::RegisterStartupScenes();
+  // The soldiers' animation behaviours are named only in content.
+  Korvane::RegisterCharacterAnimationTypes();
   engine::SceneManager::LoadScene("MainMenu");
   return true;
 }

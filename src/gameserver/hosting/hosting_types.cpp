@@ -1,5 +1,6 @@
 #include "gameserver/hosting/hosting_types.h"
 
+#include "character/animation/animator_events.h"
 #include "gameserver/hosting/game_server_scene_selection.h"
 #include "gameserver/network/korvane_network_manager.h"
 #include "gameserver/network/qe_unet_hrx_network_manager.h"
@@ -17,6 +18,8 @@ void RegisterHostingTypes() {
   GameServerSceneSelection::StaticType();
   SetServerFramerate::StaticType();
   DestroyIfSpawnedProcess::StaticType();
+  // The soldiers' animation behaviours are named only in content.
+  RegisterCharacterAnimationTypes();
 }
 
 }  // namespace Korvane

@@ -1,9 +1,11 @@
 #include "gameserver/network/korvane_network_manager.h"
 
 #include <chrono>
+#include <utility>
 
 #include "character/animation/animator_descriptions.h"
 #include "combat/player_shooting.h"
+#include "match/match_room.h"
 #include "engine/core/debug.h"
 #include "engine/core/time.h"
 #include "engine/core/world_local.h"
@@ -183,6 +185,7 @@ void KorvaneNetworkManager::Awake() {
   // and player soldiers shoot with the gun their equipment holds.
   InstallAnimatorDescriptions();
   InstallPlayerShooting();
+  MatchRoom::Set(&matchRoom_);
   gameStartTime_ = engine::Time::realtimeSinceStartupAsDouble();
   startTicks_ = NowTicks();
   std::weak_ptr<KorvaneNetworkManager*> weak = alive_;
@@ -195,6 +198,7 @@ void KorvaneNetworkManager::OnDestroy() {
   onPlayerJoined().Unsubscribe(joinedToken_);
   QeUnetHrxNetworkManager::OnDestroy();
   if (statics.Get().instance == this) statics.Get().instance = nullptr;
+  if (MatchRoom::Current() == &matchRoom_) MatchRoom::Set(nullptr);
 }
 
 std::shared_ptr<net::BaseClientSocket> KorvaneNetworkManager::Master() const {
@@ -525,6 +529,10 @@ const net::StringMap* KorvaneNetworkManager::GetProperties(const std::string& us
 const std::vector<std::string>* KorvaneNetworkManager::GetTeammates(const std::string& username) const {
   const auto it = teammatesDictionary_.find(username);
   return it == teammatesDictionary_.end() ? nullptr : &it->second;
+}
+
+PlayerData* KorvaneNetworkManager::MutableServerPlayerData(const std::string& username) {
+  return const_cast<PlayerData*>(std::as_const(*this).GetServerPlayerData(username));
 }
 
 const PlayerData* KorvaneNetworkManager::GetServerPlayerData(const std::string& username) const {

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "gameserver/network/local_game_access_packets.h"
+#include "gameserver/network/network_match_room.h"
 #include "gameserver/network/qe_unet_hrx_network_manager.h"
 #include "masterserver/net/peer.h"
 #include "playerdata/player_data.h"
@@ -83,6 +84,8 @@ class KorvaneNetworkManager : public QeHrx::QeUnetHrxNetworkManager {
   const std::vector<std::string>* GetTeammates(const std::string& username) const;
   // Null when the server is not active or the user unknown.
   const PlayerData* GetServerPlayerData(const std::string& username) const;
+  // The same copy, for the match's end-of-match awards (they raise its level).
+  PlayerData* MutableServerPlayerData(const std::string& username);
   static PlayerInventoryData GetPlayerInventoryData();
   void TryUnloadLoadingScene();
 
@@ -127,6 +130,8 @@ class KorvaneNetworkManager : public QeHrx::QeUnetHrxNetworkManager {
   // NotConnected at once while the master connection is down.
   void Ask(std::int16_t opCode, const std::string& playerName, Vessik::Networking::ResponseCallback callback);
 
+  // The match rules' view of this room, installed for the world while the manager lives.
+  NetworkMatchRoom matchRoom_{*this};
   std::map<std::string, Vessik::Networking::StringMap> propertiesDictionary_;
   std::map<std::string, std::vector<std::string>> teammatesDictionary_;
   std::map<std::string, PlayerData> serverPlayerDataDictionary_;

@@ -4,6 +4,7 @@
 // The match and the mission manager are recording stand-ins in their hook slots.
 
 #include "gameserver/network/korvane_network_manager.h"
+#include "match/match_room.h"
 
 #include "gameserver/hosting/game_client.h"
 
@@ -451,6 +452,14 @@ TEST_F(SpawnAdmissionTest, AccessPropertiesAndTeammatesAreKeptPerUserAndReplaced
   EXPECT_TRUE(manager->GetTeammates("ann")->empty());
   EXPECT_EQ(manager->GetProperties("bob"), nullptr);
   EXPECT_EQ(manager->GetTeammates("bob"), nullptr);
+  // The match rules see the same through the room the manager installs for its world.
+  IMatchRoom* matchRoom = MatchRoom::Current();
+  ASSERT_NE(matchRoom, nullptr);
+  EXPECT_EQ(matchRoom->GetProperty("ann", "Team"), std::optional<std::string>("A"));
+  EXPECT_EQ(matchRoom->GetProperty("ann", "Colour"), std::nullopt);
+  EXPECT_EQ(matchRoom->GetProperty("bob", "Team"), std::nullopt);
+  EXPECT_EQ(matchRoom->GetTeammates("bob"), nullptr);
+  EXPECT_EQ(matchRoom->GetMaxPlayers(), manager->GetMaxPlayers(manager->spawnTaskController()));
 
   // A team request of the same user: its teammates, and its properties replace the earlier.
   ms::RoomAccessProvideCheckPacket request;
@@ -462,6 +471,11 @@ TEST_F(SpawnAdmissionTest, AccessPropertiesAndTeammatesAreKeptPerUserAndReplaced
   EXPECT_TRUE(answered);
   EXPECT_EQ(*manager->GetProperties("ann"), net::StringMap{});
   EXPECT_EQ(*manager->GetTeammates("ann"), (std::vector<std::string>{"bob", "cat"}));
+  EXPECT_EQ(*matchRoom->GetTeammates("ann"), (std::vector<std::string>{"bob", "cat"}));
+
+  manager->StopServer();
+  engine::Object::DestroyImmediate(manager->gameObject());
+  EXPECT_EQ(MatchRoom::Current(), nullptr) << "the room goes with its manager";
 }
 
 TEST(TeamData, ReadsACountedListOfNamesAndStopsAtWhatDoesNotRead) {
