@@ -24,8 +24,13 @@ GameOpsModule& AddGameOps(engine::GameObject& masterObject, std::shared_ptr<cons
   masterObject.AddComponent<BattleOpsModule>();
   masterObject.AddComponent<RankedSeasonOpsModule>();
   masterObject.AddComponent<ClanOpsModule>();
-  masterObject.AddComponent<ResultsOpsModule>();
-  masterObject.AddComponent<MatchingOpsModule>();
+  auto* results = masterObject.AddComponent<ResultsOpsModule>();
+  auto* matching = masterObject.AddComponent<MatchingOpsModule>();
+  // A solo game's end is checked against the grant matching opens when it hands the game out.
+  matching->SoloGameOpened = [results = engine::Ref<ResultsOpsModule>(results)](const std::string& username,
+                                                                                std::uint32_t levelId) {
+    if (ResultsOpsModule* alive = results.Get()) alive->OpenSoloGrant(username, levelId);
+  };
   return *core;
 }
 

@@ -678,6 +678,7 @@ void MatchingOpsModule::StartParty(Party party) {
   const std::string leader = party.members.front().username;
   if (party.solo) {
     // A solo game runs on the phone: the access names the player and the level.
+    if (SoloGameOpened) SoloGameOpened(leader, party.args.gameLevelId.value_or(0));
     Vessik::Networking::Serializer access = Vessik::Networking::Serializer::Write(
         [&](Vessik::Networking::EndianBinaryWriter& writer) {
           writer.Write(leader);
@@ -778,6 +779,7 @@ void MatchingOpsModule::StartRoom(MatchingRoom& room) {
     const std::uint32_t level = room.args.gameLevelId.value_or(0);
     roomOfUser_.erase(ms::UsernameKey(player));
     matchingRooms_.erase(id);  // `room` is gone from here on
+    if (SoloGameOpened) SoloGameOpened(player, level);
     Vessik::Networking::Serializer access = Vessik::Networking::Serializer::Write(
         [&](Vessik::Networking::EndianBinaryWriter& writer) {
           writer.Write(player);

@@ -126,6 +126,10 @@ class MatchingOpsModule final : public GameOpsFamily {
   // The sender's ladder rank in the current ranked run, for adverts; runs on the user's
   // fiber. Null: 0 (the ranked records fill it).
   std::function<std::uint32_t(const std::string& username)> LadderRankOf;
+  // Main thread, before the phone hears of its solo game: where the game's end and paid
+  // respawns will be checked against (the results family's grant). Null: nothing is opened,
+  // and the phone's report of that game is refused.
+  std::function<void(const std::string& username, std::uint32_t levelId)> SoloGameOpened;
 
   MatchingOpsModule();
   ~MatchingOpsModule() override;

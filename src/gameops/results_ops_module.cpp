@@ -646,6 +646,22 @@ void ResultsOpsModule::RegisterSoloGames(GameOpsModule& core) {
   });
 }
 
+void ResultsOpsModule::OpenSoloGrant(const std::string& username, std::uint32_t levelId) {
+  GameOpsModule* core = state_->core.Get();
+  if (!core || !state_->solo) return;
+  core->RunForUser(username, [state = state_, username, levelId] {
+    if (state->stopping) return;
+    try {
+      state->solo->Open(username, levelId);
+    } catch (const std::exception& error) {
+      // The phone's report of this game is then refused, as for a game never granted.
+      Vessik::Networking::VTimer::ExecuteOnMainThread([state, what = std::string(error.what())] {
+        if (GameOpsModule* alive = state->core.Get()) alive->Logger().Error("a solo game's grant failed: " + what);
+      });
+    }
+  });
+}
+
 // ---- ranked season finalization ------------------------------------------------------------------
 
 void ResultsOpsModule::Finalize(const RankedRun& run, std::function<void(std::size_t)> done) {

@@ -66,8 +66,11 @@ class ResultsOpsModule final : public GameOpsFamily {
   // Null before the module is initialized.
   ResultsStore* Results() { return state_->results.get(); }
   RankingStore* Rankings() { return state_->rankings.get(); }
-  // Where the matching family opens a solo game's grant (on the user's fiber).
+  // The solo games' grants; blocking calls, for the user's strand.
   SoloGrantStore* SoloGrants() { return state_->solo.get(); }
+  // Main thread: opens the user's grant for a solo game of that level on the user's strand,
+  // so that the game's end, which comes later on the same strand, finds it.
+  void OpenSoloGrant(const std::string& username, std::uint32_t levelId);
 
   // Finalizes the run on a worker unless it is finalized; `done` (main thread) hears how
   // many grants were made. The scheduler calls it for the run before the current one.

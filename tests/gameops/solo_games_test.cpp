@@ -9,6 +9,7 @@
 
 #include "game_ops_fixture.h"
 #include "gameops/korvane_op_codes.h"
+#include "gameops/matching_ops_module.h"
 #include "results_rooms.h"
 
 namespace Korvane::GameOps::Testing {
@@ -37,6 +38,17 @@ class SoloGamesTest : public ::testing::Test {
   ResultsRooms roomIndex;
   ResultsOpsModule& results;
 };
+
+TEST_F(SoloGamesTest, TheGrantMatchingOpensWhenItHandsTheGameOutIsTheOneItsEndFinds) {
+  Client& ann = game.SignedIn("ann");
+  auto* matching = game.core->GetComponent<MatchingOpsModule>();
+  ASSERT_NE(matching, nullptr);
+  ASSERT_TRUE(matching->SoloGameOpened) << "the game operations wire it when they are added";
+  matching->SoloGameOpened("ann", kLevel);
+  // The end is asked at once: it runs after the opening on the player's strand.
+  const Answer won = game.Ask(ann, Op::EndPveSoloGame, SoloEnd(GameResult::Win, 0));
+  EXPECT_EQ(won.status, ResponseStatus::Success) << won.Text();
+}
 
 TEST_F(SoloGamesTest, AGrantsEndPaysOnceWithinItsTime) {
   Client& ann = game.SignedIn("ann");
