@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "character/equipment/loadout_message.h"
 #include "character/equipment/saved_loadouts.h"
 #include "character/equipment/equipment_support.h"
 #include "engine/core/application.h"
@@ -212,6 +213,35 @@ TEST_F(Loadouts, EveryUserHasAFileOfItsOwnInTheDataFolder) {
   SavedLoadouts::SetUsername("first");
   SavedLoadouts::Load();
   EXPECT_EQ(SavedLoadouts::playerLoadouts()[0].primaryWeapon, DataItem<WeaponItem>(203));
+}
+
+TEST_F(Loadouts, TheSpawnMessageTakesOnlyWhatThePlayerOwns) {
+  const auto& settings = *CharacterSettings::instance();
+  std::vector<std::uint32_t> defaults;
+  for (const ItemSystem::Item* item :
+       std::initializer_list<const ItemSystem::Item*>{settings.defaultPrimaryWeapon.get(), settings.defaultSecondaryWeapon.get(),
+                                                      settings.defaultMeleeWeapon.get(), settings.defaultGrenade.get(),
+                                                      settings.defaultHelmet.get(), settings.defaultVest.get(),
+                                                      settings.defaultBag.get(), settings.defaultSkin.get()})
+    defaults.push_back(item->GetID());
+  InventoryData owned(defaults);
+  owned.TryAddItem(411, 2);  // a ballistic helmet at level 2
+  PlayerLoadout loadout;
+  loadout.primaryWeapon = DataItem<WeaponItem>(204);  // not owned
+  loadout.helmet = DataItem<HelmetItem>(411);
+  ASSERT_NE(loadout.fullSkin, nullptr) << "a new loadout wears the first full skin, which nobody owns at first";
+
+  const PlayerInventoryData message = LoadoutMessage(loadout, owned);
+  EXPECT_EQ(message.primaryWeapon.weapon, DataItem<WeaponItem>(200));
+  EXPECT_EQ(message.secondaryWeapon.weapon, DataItem<WeaponItem>(210));
+  EXPECT_EQ(message.helmet.item, DataItem<HelmetItem>(411));
+  EXPECT_EQ(message.helmet.itemLevel, 2u);
+  EXPECT_EQ(message.fullSkin.item, nullptr) << "the settings' default full skin is none";
+  EXPECT_EQ(loadout.primaryWeapon, DataItem<WeaponItem>(200)) << "the loadout itself is repaired";
+  FixPlayerLoadout(loadout, owned);
+  EXPECT_EQ(loadout.helmet, DataItem<HelmetItem>(411)) << "owned pieces stay";
+  for (const WeaponAttachmentItem* a : message.primaryWeapon.weaponAttachments)
+    EXPECT_TRUE(DataItem<WeaponItem>(200)->GetAllowedWeaponAttachmentItems(0, nullptr).contains(a));
 }
 
 }  // namespace
