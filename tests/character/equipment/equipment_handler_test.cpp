@@ -163,7 +163,7 @@ TEST_F(EquipmentHandlerTest, AnAsynchronousChangeKeepsTheOldPiecesUntilTheNewAre
                            [&] { done = true; });
   ASSERT_TRUE(d.RunUntil([&] { return done; }));
   EXPECT_EQ(Names(handler->currentEquipments()), (std::vector<std::string>{"Vest_Light", "Helmet_Cap"}));
-  Equipment* oldVest = handler->currentEquipments()[0];
+  const engine::Ref<Equipment> oldVest(handler->currentEquipments()[0]);
 
   // A second request while a first loads replaces it; the old pieces stay on meanwhile.
   int first = 0, second = 0;
@@ -174,12 +174,12 @@ TEST_F(EquipmentHandlerTest, AnAsynchronousChangeKeepsTheOldPiecesUntilTheNewAre
   EXPECT_EQ(handler->characterAttributesHandler()->characterAttributes().armor, 25)
       << "the attributes follow the request at once";
   d.Step();
-  EXPECT_TRUE(engine::Ref<Equipment>(oldVest)) << "the old vest is still on while the new loads";
+  EXPECT_TRUE(oldVest) << "the old vest is still on while the new loads";
   EXPECT_EQ(rig.headMount->childCount(), 1);
   ASSERT_TRUE(d.RunUntil([&] { return second == 1; }));
   d.Step();
   EXPECT_EQ(first, 0);
-  EXPECT_FALSE(engine::Ref<Equipment>(oldVest));
+  EXPECT_FALSE(oldVest);
   EXPECT_EQ(Names(handler->currentEquipments()), (std::vector<std::string>{"Vest_Heavy", "Bag_Backpack"}));
   EXPECT_EQ(rig.headMount->childCount(), 0);
   EXPECT_EQ(rig.backMount->childCount(), 1);
