@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "character/equipment/equipment_support.h"
+#include "character/equipment/player_inventory.h"
 #include "content/bundles/asset_bundle_manager.h"
 #include "engine/content/bundle_test_support.h"
 #include "gameserver/replication/net_worlds.h"
@@ -261,6 +262,70 @@ TEST_F(EquipmentHandlerTest, AMeleeWeaponMissingInASlotEndsTheSlots) {
   EXPECT_TRUE(handler->currentMeleeWeaponProxies().empty()) << "missing in slot 0: taken for no slot";
   for (CharacterMeleeWeaponProxy* proxy : handler->meleeWeaponProxies())
     if (proxy->meleeWeapon()) EXPECT_FALSE(proxy->meleeWeapon()->gameObject()->activeSelf());
+}
+
+// The player's record for the switch tests.
+class SwitchTestSource final : public engine::Behaviour, public IPlayerEquipmentSource {
+  KORVANE_TYPE(SwitchTestSource, engine::Behaviour, "EquipmentTestSwitchSource")
+
+ public:
+  PlayerInventoryData loadout;
+  PlayerInventoryData* inventoryData() override { return &loadout; }
+  const std::vector<const EnhancementItem*>* enhancementItems() override { return nullptr; }
+  CharacterType characterType() override { return CharacterType::Female; }
+  int GetRendererLayer() override { return 9; }
+  engine::Transform* GetProbeAnchor() override { return nullptr; }
+};
+
+TEST_F(EquipmentHandlerTest, ThePlayersInventorySwitchesGunsAndFollowsItsLoadout) {
+  ASSERT_TRUE(Open({"character/equipment", "character/weapons", "character/melee"}));
+  PlayerInventory* inventory = MakeSoldier<PlayerInventory>(rig, DataGuns(), {DataMelee()}, [](PlayerInventory& p) {
+    auto* source = p.gameObject()->AddComponent<SwitchTestSource>();
+    source->loadout.primaryWeapon.weapon = DataItem<WeaponItem>(201);
+    source->loadout.secondaryWeapon.weapon = DataItem<WeaponItem>(211);
+    source->loadout.meleeWeapon = DataItem<MeleeWeaponItem>(301);
+    source->loadout.helmet = {DataItem<HelmetItem>(410), 0};
+  });
+  ASSERT_TRUE(d.RunUntil([&] { return inventory->started() && !inventory->isLoadingEquipment(); }));
+  EXPECT_EQ(Names(inventory->currentEquipments()), std::vector<std::string>{"Helmet_Cap_F"});
+  CharacterWeaponProxy* pistol = inventory->GetCharacterWeaponProxy(211);
+  ASSERT_NE(pistol, nullptr);
+  ASSERT_NE(pistol->weapon(), nullptr) << "preloaded";
+  EXPECT_FALSE(pistol->weapon()->gameObject()->activeSelf()) << "and hidden";
+  EXPECT_NE(inventory->GetMeleeWeaponProxy(0, 301)->meleeWeapon(), nullptr);
+
+  inventory->ApplyWeaponSwitch(true);
+  ASSERT_TRUE(d.RunUntil([&] { return !inventory->isLoadingWeapon(); }));
+  EXPECT_EQ(inventory->currentWeaponProxy()->GetID(), 201u);
+  int animation = -1;
+  EXPECT_FALSE(inventory->ShouldSwitchWeapon(animation));
+  inventory->targetWeaponType = WeaponType::SecondaryWeapon;
+  EXPECT_TRUE(inventory->ShouldSwitchWeapon(animation));
+  EXPECT_EQ(animation, 2) << "the pistol's animation";
+  inventory->ApplyWeaponSwitchIfNeeded(false);
+  EXPECT_EQ(inventory->currentWeaponType, WeaponType::SecondaryWeapon);
+  EXPECT_EQ(inventory->currentWeapon(), pistol->weapon());
+  EXPECT_TRUE(pistol->weapon()->gameObject()->activeSelf());
+  EXPECT_FALSE(inventory->GetCharacterWeaponProxy(201)->weapon()->gameObject()->activeSelf());
+
+  // A loadout record arrives again: one that does not read whole changes nothing.
+  PlayerInventoryData next = inventory->inventoryData();
+  next.helmet = {DataItem<HelmetItem>(411), 1};
+  engine::NetworkWriter writer;
+  next.SerializeInventoryData(writer);
+  auto bytes = writer.ToArray();
+  std::vector<std::uint8_t> cut(bytes.begin(), bytes.end() - 1);
+  engine::NetworkReader broken(cut);
+  EXPECT_FALSE(inventory->DeserializeInventory(broken));
+  EXPECT_FALSE(inventory->inventorySynchronized());
+  EXPECT_EQ(inventory->inventoryData().helmet.item, DataItem<HelmetItem>(410));
+  engine::NetworkReader whole(bytes);
+  EXPECT_TRUE(inventory->DeserializeInventory(whole));
+  EXPECT_TRUE(inventory->inventorySynchronized());
+  ASSERT_TRUE(d.RunUntil([&] { return !inventory->isLoadingEquipment(); }));
+  EXPECT_EQ(Names(inventory->currentEquipments()), std::vector<std::string>{"Helmet_Ballistic_F"});
+  ASSERT_EQ(rig.headMount->childCount(), 1);
+  EXPECT_EQ(rig.headMount->GetChild(0)->gameObject()->layer(), 9) << "worn pieces go on the player's layer";
 }
 
 TEST(EquipmentOnAServer, AServerOnlyProcessLoadsOnlyGuns) {
