@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "character/equipment/character_equipment_handler.h"
 #include "engine/core/game_object.h"
 
 namespace Korvane {
@@ -102,6 +103,25 @@ void Equipment::ApplyEquipmentMountings(const BonesMap& armatureBonesMap) {
   if (!collected_) OnBeforeSerialize();
   for (const auto& mounting : equipmentMountings_)
     if (EquipmentMounting* m = mounting.Get()) m->Mount(armatureBonesMap);
+}
+
+void CountrySpecifiedEquipment::Setup(CharacterEquipmentHandler* handler) {
+  Equipment::Setup(handler);
+  const IPlayerCountry* player = handler ? handler->GetComponent<IPlayerCountry>() : nullptr;
+  if (!player) return;
+  const Country country = player->GetCountry();
+  for (const CountrySpecifiedRenderer& entry : countrySpecifiedRenderers) {
+    engine::Renderer* renderer = entry.renderer.Get();
+    if (!renderer || entry.materialIndex < 0) continue;
+    auto materials = renderer->sharedMaterials();
+    if (static_cast<std::size_t>(entry.materialIndex) >= materials.size()) continue;
+    for (const CountrySpecifiedMaterial& m : entry.materials) {
+      if (m.country != country) continue;
+      materials[static_cast<std::size_t>(entry.materialIndex)] = m.material;
+      renderer->SetSharedMaterials(std::move(materials));
+      break;
+    }
+  }
 }
 
 void CharacterTypeHandler::SetCharacterType(CharacterType characterType) {

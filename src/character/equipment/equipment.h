@@ -18,6 +18,7 @@
 #include "engine/core/transform.h"
 #include "engine/render/material.h"
 #include "engine/render/renderer.h"
+#include "playerdata/player_data.h"
 
 namespace Korvane {
 
@@ -106,6 +107,42 @@ class Equipment : public engine::Behaviour {
   engine::Ref<UnequippedWeaponMountingPoint> unequippedWeaponMountingPoint_;
   std::vector<engine::Ref<EquipmentMounting>> equipmentMountings_;
   bool collected_ = false;
+};
+
+// The country of the player whose character a handler equips; the player's replicated record
+// carries it. Found on the handler's object.
+class IPlayerCountry {
+ public:
+  virtual ~IPlayerCountry() = default;
+  virtual Country GetCountry() const = 0;
+};
+
+struct CountrySpecifiedMaterial {
+  Country country = Country::None;
+  std::shared_ptr<engine::Material> material;
+};
+
+struct CountrySpecifiedRenderer {
+  engine::Ref<engine::Renderer> renderer;
+  int32_t materialIndex = 0;
+  std::vector<CountrySpecifiedMaterial> materials;
+  static void DeclareFields(engine::Fields<CountrySpecifiedRenderer>& f) {
+    f.Field("renderer", &CountrySpecifiedRenderer::renderer).Field("materialIndex", &CountrySpecifiedRenderer::materialIndex);
+  }
+};
+
+// A piece whose materials follow the player's country: the first entry of that country
+// replaces the renderer's material at the index; without one (or without a player, as in a
+// preview) the renderer keeps its materials.
+class CountrySpecifiedEquipment : public Equipment {
+  KORVANE_TYPE(CountrySpecifiedEquipment, Equipment, "Korvane.CountrySpecifiedEquipment")
+
+ public:
+  std::vector<CountrySpecifiedRenderer> countrySpecifiedRenderers;
+  static void DeclareFields(engine::Fields<CountrySpecifiedEquipment>& f) {
+    f.Field("countrySpecifiedRenderers", &CountrySpecifiedEquipment::countrySpecifiedRenderers);
+  }
+  void Setup(CharacterEquipmentHandler* handler) override;
 };
 
 struct CharacterTypeSetup {

@@ -7,6 +7,7 @@ namespace Korvane {
 
 void RegisterEquipmentTypes() {
   Equipment::StaticType();
+  CountrySpecifiedEquipment::StaticType();
   EquipmentMounting::StaticType();
   UnequippedWeaponMountingPoint::StaticType();
   CharacterTypeHandler::StaticType();

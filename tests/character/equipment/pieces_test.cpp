@@ -143,3 +143,63 @@ TEST_F(GunProxyTest, PreloadingLeavesTheModelHidden) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace Korvane;
+
+class CountryTestPlayer final : public engine::Behaviour, public IPlayerCountry {
+  KORVANE_TYPE(CountryTestPlayer, engine::Behaviour, "EquipmentTestCountryPlayer")
+
+ public:
+  Country country = Country::Belarus;
+  Country GetCountry() const override { return country; }
+};
+
+TEST(EquipmentPieces, CountryMaterialsFollowThePlayersCountry) {
+  engine::testing::Driver d;
+  auto original = std::make_shared<engine::Material>();
+  auto flagA = std::make_shared<engine::Material>();
+  auto flagB = std::make_shared<engine::Material>();
+  auto* piece = engine::GameObject::Create("Piece");
+  auto* renderer = piece->AddComponent<engine::MeshRenderer>();
+  auto* equipment = piece->AddComponent<CountrySpecifiedEquipment>();
+  auto reset = [&] { renderer->SetSharedMaterials({original, original}); };
+  equipment->countrySpecifiedRenderers = {
+      {engine::Ref<engine::Renderer>(renderer), 1, {{Country::Zimbabwe, flagB}, {Country::Belarus, flagA}, {Country::Belarus, flagB}}},
+      {engine::Ref<engine::Renderer>(renderer), 2, {{Country::Belarus, flagB}}},  // beyond its materials
+  };
+  struct Case {
+    bool withPlayer;
+    Country country;
+    std::shared_ptr<engine::Material> second;
+  };
+  const Case cases[] = {{true, Country::Belarus, flagA}, {true, Country::Zimbabwe, flagB},
+                        {true, Country::HongKong, original}, {false, Country::Belarus, original}};
+  for (const Case& c : cases) {
+    reset();
+    auto* character = engine::GameObject::Create("Character");
+    character->SetActive(false);
+    if (c.withPlayer) character->AddComponent<CountryTestPlayer>()->country = c.country;
+    auto* handler = character->AddComponent<CharacterEquipmentHandler>();
+    handler->SetupEquipment(equipment);
+    ASSERT_EQ(renderer->sharedMaterials().size(), 2u);
+    EXPECT_EQ(renderer->sharedMaterials()[0], original);
+    EXPECT_EQ(renderer->sharedMaterials()[1], c.second) << static_cast<int>(c.country) << c.withPlayer;
+  }
+}
+
+TEST(EquipmentPieces, DestroyingTheCharacterTakesItsDetachedHolders) {
+  engine::testing::Driver d;
+  equipment_test::Rig rig;
+  auto* handler = equipment_test::MakeSoldier<CharacterEquipmentHandler>(rig, {}, {{}});
+  const engine::Ref<engine::Transform> weapons(rig.weapons), melee(rig.melee[0]);
+  ASSERT_EQ(rig.weapons->parent(), nullptr);
+  ASSERT_NE(handler->weaponInventoryProxyTransform(), nullptr);
+  engine::Object::Destroy(rig.root);
+  d.Step();
+  EXPECT_FALSE(weapons);
+  EXPECT_FALSE(melee);
+}
+
+}  // namespace
