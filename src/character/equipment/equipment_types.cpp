@@ -1,6 +1,7 @@
 #include "character/equipment/equipment_types.h"
 
 #include "character/equipment/character_equipment_handler.h"
+#include "character/equipment/character_preview_equipment_handler.h"
 #include "character/equipment/player_inventory.h"
 
 namespace Korvane {
@@ -18,6 +19,7 @@ void RegisterEquipmentTypes() {
   CharacterMeleeWeaponProxy::StaticType();
   OnAnimatorMoveReceiver::StaticType();
   CharacterEquipmentHandler::StaticType();
+  CharacterPreviewEquipmentHandler::StaticType();
   PlayerEquipmentHandler::StaticType();
   PlayerInventory::StaticType();
 }

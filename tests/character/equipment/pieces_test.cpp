@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "character/equipment/character_preview_equipment_handler.h"
 #include "character/equipment/equipment_support.h"
 #include "content/bundles/bundle_material_loader.h"
 #include "engine/content/bundle_test_support.h"
@@ -187,6 +188,35 @@ TEST(EquipmentPieces, CountryMaterialsFollowThePlayersCountry) {
     EXPECT_EQ(renderer->sharedMaterials()[0], original);
     EXPECT_EQ(renderer->sharedMaterials()[1], c.second) << static_cast<int>(c.country) << c.withPlayer;
   }
+}
+
+TEST(EquipmentPieces, APreviewSetsItsPiecesUpForTheLocalPlayer) {
+  engine::testing::Driver d;
+  auto flag = std::make_shared<engine::Material>();
+  auto* piece = engine::GameObject::Create("Piece");
+  auto* renderer = piece->AddComponent<engine::MeshRenderer>();
+  auto* equipment = piece->AddComponent<CountrySpecifiedEquipment>();
+  equipment->countrySpecifiedRenderers = {{engine::Ref<engine::Renderer>(renderer), 0, {{Country::Zimbabwe, flag}}}};
+  auto* preview = engine::GameObject::Create("Preview")->AddComponent<CharacterPreviewEquipmentHandler>();
+
+  renderer->SetSharedMaterials({nullptr});
+  preview->SetupEquipment(equipment);
+  EXPECT_EQ(renderer->sharedMaterial(), nullptr) << "no local player: set up for itself, which has no country";
+
+  auto* hub = engine::GameObject::Create("HubAvatar");
+  hub->AddComponent<CountryTestPlayer>()->country = Country::Zimbabwe;
+  LocalEquipmentHandlers::Current().hubAvatar =
+      engine::Ref<CharacterEquipmentHandler>(hub->AddComponent<CharacterEquipmentHandler>());
+  preview->SetupEquipment(equipment);
+  EXPECT_EQ(renderer->sharedMaterial(), flag);
+
+  auto* player = engine::GameObject::Create("Player");
+  player->AddComponent<CountryTestPlayer>()->country = Country::Belarus;
+  LocalEquipmentHandlers::Current().matchPlayer =
+      engine::Ref<CharacterEquipmentHandler>(player->AddComponent<CharacterEquipmentHandler>());
+  renderer->SetSharedMaterials({nullptr});
+  preview->SetupEquipment(equipment);
+  EXPECT_EQ(renderer->sharedMaterial(), nullptr) << "the match player comes first; no entry for its country";
 }
 
 TEST(EquipmentPieces, DestroyingTheCharacterTakesItsDetachedHolders) {
