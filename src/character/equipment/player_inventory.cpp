@@ -217,8 +217,9 @@ void PlayerInventory::Preload() {
       proxy->InstantiateCharacterWeapon(true, SkinOf(SetAttachments(weapon)), false, {});
   }
   if (const MeleeWeaponItem* melee = GetCurrentMeleeWeaponItem())
-    for (std::size_t slot = 0; CharacterMeleeWeaponProxy* proxy = GetMeleeWeaponProxy(slot, melee->GetID()); ++slot)
-      proxy->InstantiateCharacterWeapon(true, false, {});
+    for (std::size_t slot = 0; slot < meleeWeaponInventoryTransforms.size(); ++slot)
+      if (CharacterMeleeWeaponProxy* proxy = GetMeleeWeaponProxy(slot, melee->GetID()))
+        proxy->InstantiateCharacterWeapon(true, false, {});
 }
 
 // ---- ammunition ------------------------------------------------------------------------------
