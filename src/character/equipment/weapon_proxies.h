@@ -15,6 +15,7 @@
 #include "content/bundles/bundle_asset_reference.h"
 #include "content/items/weapons.h"
 #include "content/settings/settings_documents.h"
+#include "engine/anim/animator.h"
 #include "engine/core/behaviour.h"
 #include "engine/core/event.h"
 
@@ -134,12 +135,13 @@ class CharacterMeleeWeaponProxy : public AssetBundles::BundleComponentProxy<Char
 };
 
 // Hands the animator's root-motion callback on to whoever subscribed.
-class OnAnimatorMoveReceiver : public engine::Behaviour {
+// On the animator's object, it takes over the animator's root motion.
+class OnAnimatorMoveReceiver : public engine::Behaviour, public engine::IAnimatorMoveHandler {
   KORVANE_TYPE(OnAnimatorMoveReceiver, engine::Behaviour, "Korvane.OnAnimatorMoveReceiver")
 
  public:
   engine::Event<> onAnimatorMove;
-  void OnAnimatorMove() {
+  void OnAnimatorMove() override {
     if (!onAnimatorMove.empty()) onAnimatorMove.Invoke();
   }
 };

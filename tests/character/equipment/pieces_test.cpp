@@ -6,6 +6,7 @@
 #include "character/equipment/character_preview_equipment_handler.h"
 #include "character/equipment/equipment_support.h"
 #include "content/bundles/bundle_material_loader.h"
+#include "engine/anim/anim_test_support.h"
 #include "engine/content/bundle_test_support.h"
 #include "playerdata/test_items.h"
 
@@ -217,6 +218,29 @@ TEST(EquipmentPieces, APreviewSetsItsPiecesUpForTheLocalPlayer) {
   renderer->SetSharedMaterials({nullptr});
   preview->SetupEquipment(equipment);
   EXPECT_EQ(renderer->sharedMaterial(), nullptr) << "the match player comes first; no entry for its country";
+}
+
+TEST(EquipmentPieces, TheRootMotionReceiverHandsTheAnimatorsCallbackOn) {
+  engine::testing::Driver d;
+  engine::Animator* animator = engine::anim_testing::MakeAnimator(engine::anim_testing::LoadController(R"({
+    "clips": [{"name": "walk", "length": 1, "loop": true,
+               "rootMotion": {"positionZ": [{"time": 0, "value": 0}, {"time": 1, "value": 1}]}}],
+    "layers": [{"name": "Base", "stateMachine": {"states": [{"name": "Walk", "motion": "walk"}]}}]})"));
+  auto* receiver = animator->gameObject()->AddComponent<OnAnimatorMoveReceiver>();
+  struct Counter {
+    int calls = 0;
+    void OnMove() { ++calls; }
+  } counter;
+  d.Steps(2);
+  const engine::Vector3 unmoved = animator->transform()->position();
+  receiver->onAnimatorMove.Add(&counter, &Counter::OnMove);
+  d.Steps(3);
+  EXPECT_GE(counter.calls, 3);
+  EXPECT_EQ(animator->transform()->position(), unmoved) << "the receiver takes the root motion over";
+  receiver->onAnimatorMove.Remove(&counter, &Counter::OnMove);
+  const int before = counter.calls;
+  d.Steps(2);
+  EXPECT_EQ(counter.calls, before);
 }
 
 TEST(EquipmentPieces, DestroyingTheCharacterTakesItsDetachedHolders) {
