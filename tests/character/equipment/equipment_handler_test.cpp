@@ -261,7 +261,9 @@ TEST_F(EquipmentHandlerTest, AMeleeWeaponMissingInASlotEndsTheSlots) {
   handler->EquipMeleeWeapon(machete, true, -1, nullptr);
   EXPECT_TRUE(handler->currentMeleeWeaponProxies().empty()) << "missing in slot 0: taken for no slot";
   for (CharacterMeleeWeaponProxy* proxy : handler->meleeWeaponProxies())
-    if (proxy->meleeWeapon()) EXPECT_FALSE(proxy->meleeWeapon()->gameObject()->activeSelf());
+    if (proxy->meleeWeapon()) {
+      EXPECT_FALSE(proxy->meleeWeapon()->gameObject()->activeSelf());
+    }
 }
 
 // The player's record for the switch tests.
