@@ -3,6 +3,8 @@
 #include <optional>
 
 #include "playerdata/binary_form.h"
+#include "character/equipment/loadout_message.h"
+#include "character/equipment/saved_loadouts.h"
 #include "client/playerdata/operations/korvane_op_code.h"
 #include "client/playerdata/operations/operation_replies.h"
 #include "client/playerdata/operations/battle_pass_manager.h"
@@ -11,6 +13,7 @@
 #include "client/session/server_notification.h"
 #include "client/session/session_access.h"
 #include "content/items/databases.h"
+#include "gameserver/network/korvane_network_manager.h"
 #include "engine/core/debug.h"
 #include "masterserver/net/endian_bit_converter.h"
 #include "masterserver/net/hrx.h"
@@ -69,6 +72,14 @@ void KorvaneGameManager::RefreshPlayerData(const PlayerData& playerData, const m
   state.userId = static_cast<std::uint32_t>(playerData.UserId);
   // The record replaces the cached one whole; the screens read it on OnLogin.
   PlayerDataManager::SetPlayerData(playerData, accountInfo ? accountInfo->RegisterTime : UtcTime{});
+  // The loadouts saved on this phone under the player's name; the first goes with every
+  // spawn request, repaired against what the player owns.
+  SavedLoadouts::SetUsername(*state.username);
+  SavedLoadouts::Load();
+  KorvaneNetworkManager::LocalLoadoutSource() = [] {
+    const auto& owned = PlayerDataManager::playerData().InventoryData;
+    return owned ? LoadoutMessage(SavedLoadouts::playerLoadouts().front(), *owned) : PlayerInventoryData{};
+  };
 }
 
 void KorvaneGameManager::RefreshPlayerBattlePassSeasonData(const PlayerBattlePassSeasonData& data) {

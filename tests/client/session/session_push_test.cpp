@@ -5,9 +5,11 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
 #include <memory>
 #include <stdexcept>
 
+#include "character/equipment/saved_loadouts.h"
 #include "client/playerdata/operations/korvane_op_code.h"
 #include "client/playerdata/operations/battle_pass_manager.h"
 #include "client/playerdata/player_data_manager.h"
@@ -15,6 +17,9 @@
 #include "client/session/server_notification.h"
 #include "client/session/session_fixture.h"
 #include "content/items/databases.h"
+#include "content/settings/content_set.h"
+#include "engine/core/application.h"
+#include "gameserver/network/korvane_network_manager.h"
 #include "masterserver/modules/testing/wire_ints.h"
 
 namespace Korvane::Testing {
@@ -103,6 +108,33 @@ TEST(SessionPushTest, APlayerDataPushCutShortKeepsThePartsReadWholeAndAppliesNon
     KGM::OnRefreshPlayerData(Message(KorvaneOpCode::ClientRefreshPlayerData, {6}));
     EXPECT_TRUE(events.raised.empty());
     EXPECT_EQ(PlayerDataManager::playerData().CurrencyData->Coin, 900u);
+  });
+}
+
+TEST(SessionPushTest, SignInLoadsTheUsersSavedLoadoutsAndSpawnsWithTheFirstRepaired) {
+  static const ContentLoadResult content = LoadContentSetFromFolder(KORVANE_DATA_DIR);
+  ASSERT_TRUE(content.ok()) << content.ErrorText();
+  ClientWorld client;
+  client.Do([&] {
+    content.content->Install();
+    // Ann's phone keeps a loadout with a sniper rifle she does not own and a helmet she does.
+    std::ofstream(engine::Application::persistentDataPath() + "/Ann.dat")
+        << R"({"version":0,"playerLoadoutList":[{"primaryWeaponID":204,"secondaryWeaponID":210,"meleeWeaponID":300,)"
+           R"("grenadeID":310,"helmetID":411,"vestID":400,"bagID":420,"skinID":430,"fullSkinID":440,"weaponConfigs":[]}]})";
+    PlayerData record;
+    record.Username = "Ann";
+    record.InventoryData->Fix({200, 210, 300, 310, 410, 400, 420, 430});
+    record.InventoryData->TryAddItem(411, 3);
+    KGM::RefreshPlayerData(record, nullptr, true);
+    ASSERT_TRUE(KorvaneNetworkManager::LocalLoadoutSource());
+    const PlayerInventoryData loadout = KorvaneNetworkManager::LocalLoadoutSource()();
+    ASSERT_NE(loadout.primaryWeapon.weapon, nullptr);
+    EXPECT_EQ(loadout.primaryWeapon.weapon->GetID(), 200u) << "not owned: the default";
+    ASSERT_NE(loadout.helmet.item, nullptr);
+    EXPECT_EQ(loadout.helmet.item->GetID(), 411u);
+    EXPECT_EQ(loadout.helmet.itemLevel, 3u);
+    EXPECT_EQ(loadout.fullSkin.item, nullptr);
+    KorvaneNetworkManager::LocalLoadoutSource() = nullptr;
   });
 }
 
