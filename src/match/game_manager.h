@@ -101,6 +101,12 @@ class GameManager : public engine::NetworkBehaviour {
 
   // ---- events (every process)
   engine::Event<GameState> onGameStateChanged;
+  // A client's end-of-match reward: level and experience when the match scene started, the
+  // experience gained and the currencies (no arena tickets).
+  engine::Event<std::uint32_t, std::uint32_t, std::uint32_t, CurrencyReward> onObtainGameEndReward;
+  // The local player's values when the match scene started (the client session sets them).
+  std::uint32_t preGamePlayerLevel = 1;
+  std::uint32_t preGamePlayerExperience = 0;
 
   // ---- state and time
   GameState gameState() const { return gameState_; }

@@ -9,6 +9,7 @@
 #include "engine/net/network_connection.h"
 #include "engine/net/network_server.h"
 #include "match/game_manager.h"
+#include "match/game_rule_events.h"
 #include "match/player_properties.h"
 #include "match/score_manager.h"
 #include "playerdata/player_data.h"
@@ -21,13 +22,20 @@ engine::WorldLocal<std::function<void()>> respawnAllSlot;
 
 void GameRule::SetRespawnAllHandler(std::function<void()> handler) { respawnAllSlot.Get() = std::move(handler); }
 
+void GameRule::RespawnAll() {
+  if (const auto& respawnAll = respawnAllSlot.Get()) respawnAll();
+}
+
 GameState GameRule::gameState() const { return gameManager_ ? gameManager_->gameState() : GameState::Inactive; }
 
 void GameRule::SetGameRuleDataDirty() {
   if (gameManager_) gameManager_->SetGameRuleDataDirty();
 }
 
-void GameRule::Initialize(GameManager& gameManager) { gameManager_ = &gameManager; }
+void GameRule::Initialize(GameManager& gameManager) {
+  gameManager_ = &gameManager;
+  GameRuleEvents::InstallClientHandler();
+}
 
 bool GameRule::CanStartGame() {
   if (!gameManager_) return false;
@@ -41,9 +49,7 @@ void GameRule::OnGameStart() {
   if (gameManager_) gameManager_->SetGameStartTime();
 }
 
-void GameRule::OnGameRestart() {
-  if (const auto& respawnAll = respawnAllSlot.Get()) respawnAll();
-}
+void GameRule::OnGameRestart() { RespawnAll(); }
 
 bool GameRule::GetWaitingToStartMessage(std::string& title, std::string& content) {
   if (!CanStartGame()) {

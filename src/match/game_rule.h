@@ -84,6 +84,8 @@ class GameRule {
   void OnSpawnPlayerInternal(PlayerProperties& playerProperties);
   // What a restart runs to bring every unit back (the health module fills it).
   static void SetRespawnAllHandler(std::function<void()> handler);
+  // Brings every unit back through that handler (the modes' starts).
+  static void RespawnAll();
 
   // ---- hooks
   virtual void Initialize(GameManager& gameManager);
@@ -138,6 +140,35 @@ class GameRule {
   virtual void ServerRequestPaidRespawn(PlayerProperties* /*playerProperties*/, std::function<void(bool)> callback) {
     if (callback) callback(true);
   }
+
+  // ---- end-of-match awards (game_rule_events.cpp); the modes override the amounts
+  virtual std::int32_t GetStaminaUsage(ScoreData& /*scoreData*/) { return 0; }
+  virtual std::uint32_t GetPlayerExperienceGain(std::int32_t /*staminaUsage*/, ScoreData& /*scoreData*/,
+                                                const std::vector<ScoreData*>& /*sorted*/) {
+    return 0;
+  }
+  virtual std::uint32_t GetPlayerBattleExperienceGain(ScoreData& /*scoreData*/,
+                                                      const std::vector<ScoreData*>& /*sorted*/) {
+    return 0;
+  }
+  // False: no currency (the output is zeroed).
+  virtual bool GetPlayerCurrencyGain(std::int32_t /*staminaUsage*/, ScoreData& /*scoreData*/,
+                                     const std::vector<ScoreData*>& /*sorted*/, CurrencyReward& currencyReward) {
+    currencyReward = {};
+    return false;
+  }
+  // A client's rule event (message 1001); the base handles the reward event (code 0), the
+  // modes call it first and then handle their own codes.
+  virtual void OnGameRuleEventCall(std::uint8_t eventCode, engine::NetworkReader& reader);
+  // Awards unless the server hosts a custom game.
+  void GivePlayerGameEndRewards();
+  // Server of a spawned process only: every rewarded player hears its reward event; with
+  // `award` the amounts are the hooks' and the master gets the list (5024), else zeros and
+  // nothing is sent.
+  void GivePlayerGameEndRewards(bool award);
+  void HandleExperienceAwardEvent(engine::NetworkReader& reader);
+  static void SendGameEndRewardEvent(engine::NetworkConnection* conn, std::uint32_t experienceGain,
+                                     const CurrencyReward& currencyReward);
 
  protected:
   GameRule() = default;

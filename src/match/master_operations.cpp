@@ -175,4 +175,22 @@ void MatchMasterOperations::SubmitPlayerRankedBattleResults(const std::vector<Pl
   connection->SendMessage(MasterOperationCodes::SubmitPlayerRankedBattleResults, WriteRankedBattleResults(results));
 }
 
+void MatchMasterOperations::GivePlayersGameEndRewards(std::vector<std::uint8_t> body) {
+  auto connection = ConnectedOrNull();
+  if (!connection) {
+    engine::Debug::LogError("Award Players Unsuccessfully: no master connection");
+    return;
+  }
+  connection->SendMessage(MasterOperationCodes::GivePlayersGameEndRewards, std::move(body),
+                          [](ResponseStatus status, const IncommingMessagePtr& response) {
+                            if (status == ResponseStatus::Success) {
+                              engine::Debug::Log("Award Players Successfully");
+                              return;
+                            }
+                            std::string error = response && response->HasData() ? response->AsString() : "";
+                            if (error.empty()) error = "status " + std::to_string(static_cast<int>(status));
+                            engine::Debug::LogError("Award Players Unsuccessfully: " + error);
+                          });
+}
+
 }  // namespace Korvane

@@ -1,6 +1,7 @@
 #pragma once
 // The master's operations that the match rules send: a random account for a fill-in (5029),
-// a player's clan record (6016), and the match's results (5150, and 5800 in ranked matches).
+// a player's clan record (6016), the match's results (5150, and 5800 in ranked matches) and
+// the end-of-match awards (5024).
 // They go over the process's master connection; a test or another host sets its own.
 
 #include <cstdint>
@@ -38,6 +39,7 @@ struct PlayerRankedBattleResult : PlayerPvpResult {
 };
 
 namespace MasterOperationCodes {
+inline constexpr std::int16_t GivePlayersGameEndRewards = 5024;
 inline constexpr std::int16_t GetRandomPlayerData = 5029;
 inline constexpr std::int16_t SubmitPlayerPvpResults = 5150;
 inline constexpr std::int16_t SubmitPlayerRankedBattleResults = 5800;
@@ -55,6 +57,8 @@ void GetPlayerClanData(const std::string& username, std::function<void(std::shar
 // Nothing for an empty list; no reply is awaited.
 void SubmitPlayerPvpResults(const std::vector<PlayerPvpResult>& results);
 void SubmitPlayerRankedBattleResults(const std::vector<PlayerRankedBattleResult>& results);
+// The awards list in its own form (GameEndRewardsRequest::Body); the answer is only logged.
+void GivePlayersGameEndRewards(std::vector<std::uint8_t> body);
 
 // The bodies of 5150 and 5800, and their reading (false on a body that does not read).
 std::vector<std::uint8_t> WritePvpResults(const std::vector<PlayerPvpResult>& results);

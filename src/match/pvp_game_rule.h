@@ -75,13 +75,13 @@ class PvpGameRule : public GameRuleOf<PvpScoreData> {
 
  protected:
   PvpGameRule(const PvpGameRule&) = default;
+  static void ProgressMission(const std::string& username, const char* id);
 
  private:
   void SpawnBot();
   void OnRandomPlayerData(std::shared_ptr<PlayerData> data);
   struct BotProfile;
   void SpawnBotWith(const BotProfile& profile);
-  static void ProgressMission(const std::string& username, const char* id);
 
   // The master's answers may come after this match's rule is gone: they hold this weakly.
   std::shared_ptr<int> lifeToken_;

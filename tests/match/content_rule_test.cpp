@@ -55,7 +55,7 @@ TEST(ContentRule, AnAssetThatDoesNotReadIsRefusedWithTheReason) {
   const Case cases[] = {
       {"not json", "not a JSON object"},
       {R"({"fields": {}})", "\"type\" names no rule kind"},
-      {R"({"type": "Korvane.NoSuchRule"})", "unknown rule kind Korvane.NoSuchRule"},
+      {R"({"type": "Korvane.NoSuchRule"})", "type: unknown rule kind Korvane.NoSuchRule"},
       {R"({"type": "Korvane.PvpGameRule", "fields": {"gameStartDelai": 1}})", "fields.gameStartDelai: no such setting"},
       {R"({"type": "Korvane.PvpGameRule", "fields": {"minPlayerCountToStart": "two"}})",
        "fields.minPlayerCountToStart: a value of the wrong kind"},

@@ -51,7 +51,8 @@ class ScriptedMaster {
         } else {
           message->Respond(Vessik::Networking::ResponseStatus::Failed);
         }
-      } else if (message->OpCode() == Korvane::MasterOperationCodes::GetPlayerClanData) {
+      } else if (message->OpCode() == Korvane::MasterOperationCodes::GetPlayerClanData ||
+                 message->OpCode() == Korvane::MasterOperationCodes::GivePlayersGameEndRewards) {
         message->Respond(Vessik::Networking::ResponseStatus::Success);
       }
     });
