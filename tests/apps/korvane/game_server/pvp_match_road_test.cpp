@@ -6,7 +6,8 @@
 // loads the match scene and connects over the game's UDP transport. Both are admitted by
 // token, invited (4000), send their loadout (4005) and are spawned from the template of their
 // character type with the record the game server fetched (5002); both see the match wait,
-// count down and run, and a player who comes back later reads the same time since the start.
+// count down, run and end, a player who comes back later reads the same time since the start,
+// and the game server ends itself once the match is over.
 
 #include <gtest/gtest.h>
 
@@ -49,6 +50,9 @@ namespace {
 using Korvane::GameState;
 using Client = Testing::MasterFixture::Client;
 using Clock = std::chrono::steady_clock;
+
+// The test mode's duration (data/match/PvpTestMatchRule.json).
+constexpr std::int32_t kDurationMs = 15000;
 
 // The built bundles beside the program, as the spawned game servers read them.
 std::filesystem::path MatchBundlesFolder() {
@@ -107,6 +111,14 @@ class MatchPlayer {
     return In([] {
       const auto* manager = Korvane::GameManager::instance();
       return manager ? manager->gameState() : GameState::Inactive;
+    });
+  }
+  std::optional<std::int32_t> RemainingTime() {
+    return In([]() -> std::optional<std::int32_t> {
+      std::int32_t left = 0;
+      const auto* manager = Korvane::GameManager::instance();
+      if (!manager || !manager->GetGameRemainingTime(left)) return std::nullopt;
+      return left;
     });
   }
   std::optional<std::int32_t> TimeSinceStart() {
@@ -216,13 +228,12 @@ std::uint32_t TemplateOf(Korvane::CharacterType type) {
   return male ? engine::StringHash("Player") : engine::StringHash("FemalePlayer");
 }
 
-TEST_F(PvpMatchRoadTest, TwoPlayersAreAdmittedSpawnedFromTheirRecordsAndSeeTheMatchWaitCountDownAndRun) {
+TEST_F(PvpMatchRoadTest, TwoPlayersAreAdmittedSpawnedFromTheirRecordsAndSeeTheMatchWaitCountDownRunAndEnd) {
   ASSERT_TRUE(content.ok()) << content.ErrorText();
   std::string error;
   ASSERT_TRUE(Korvane::MatchScenes::LoadFile(std::string(KORVANE_DATA_DIR) + "/scenes/match_scenes.json", table, error))
       << error;
-  // A spawned game server that ends when its last player left, soon.
-  GameServerSettings(R"({"terminationDelay": 1})");
+
   const int port = StartMaster({"-hrxStartSpawner", "-hrxMachineIp", "127.0.0.1"}, "Spawner successfully created");
   fixture = std::make_unique<Testing::MasterFixture>(Testing::MasterFixture::Options{.externalPort = port});
   Client& ann = fixture->SignedIn("ann");
@@ -232,8 +243,9 @@ TEST_F(PvpMatchRoadTest, TwoPlayersAreAdmittedSpawnedFromTheirRecordsAndSeeTheMa
   content.content->Install();
   loadout = Korvane::Testing::DefaultLoadout(*Korvane::CharacterSettings::instance());
 
-  // Ann creates the room of the test mode (mode 1: its rule wants two players, counts down
-  // 2 s): spawn, finalization, access.
+  // Ann creates the room of the test mode (mode 1: team deathmatch for two players or more,
+  // a countdown of 2 s, 15 s of play, then 5 s until the process ends): spawn,
+  // finalization, access.
   QeHrx::RoomLogicHelper::connection() = ann.socket;
   std::optional<RoomAccessPacket> annAccess;
   std::int32_t roomId = -1;
@@ -306,12 +318,31 @@ TEST_F(PvpMatchRoadTest, TwoPlayersAreAdmittedSpawnedFromTheirRecordsAndSeeTheMa
       << "ann " << *annSince << " ms, late " << *lateSince << " ms";
   EXPECT_GT(*lateSince, 0);
 
-  // Everybody leaves: the game server ends, and the spawner sees its process gone.
-  annGame.Leave();
-  late.Leave();
-  ASSERT_TRUE(Pump([&] { return annGame.Stopped() && late.Stopped(); })) << program.text;
-  EXPECT_TRUE(Pump([&] { return Logged("Termination Pended: 1"); })) << program.text;
+  // The remaining time is the mode's duration less the time since the start.
+  const auto lateLeft = late.RemainingTime();
+  const auto lateSinceAgain = late.TimeSinceStart();
+  ASSERT_TRUE(lateLeft && lateSinceAgain);
+  EXPECT_GT(*lateLeft, 0);
+  EXPECT_NEAR(*lateLeft + *lateSinceAgain, kDurationMs, 5);
+
+  // The duration runs out: the match ends for both while they are still there, and the game
+  // server ends itself after the terminate delay (nobody left, so not the terminator).
+  ASSERT_TRUE(Pump([&] { return annGame.State() == GameState::GameEnded && late.State() == GameState::GameEnded; },
+                   std::chrono::seconds(60)))
+      << program.text;
+  EXPECT_EQ(annGame.states, (std::vector<GameState>{GameState::WaitingToStart, GameState::StartUp, GameState::Playing,
+                                                    GameState::GameEnded}));
+  EXPECT_EQ(late.states, (std::vector<GameState>{GameState::Playing, GameState::GameEnded}));
+  EXPECT_FALSE(annGame.RemainingTime().has_value());
+  // Seen ended on the client long before the delay is up: the process is still there.
+  EXPECT_FALSE(Testing::ChildrenOf(program.pid).empty());
+  EXPECT_FALSE(Logged("The match is over: the game server ends"));
   ASSERT_TRUE(Pump([&] { return Testing::ChildrenOf(program.pid).empty(); })) << program.text;
+  EXPECT_TRUE(Pump([&] { return Logged("The match is over: the game server ends"); })) << program.text;
+  // The terminator hears the players go only as the process ends.
+  EXPECT_LT(program.text.find("The match is over: the game server ends"), program.text.find("Termination Pended"))
+      << program.text;
+  EXPECT_TRUE(Pump([&] { return annGame.Stopped() && late.Stopped(); })) << program.text;
 }
 
 }  // namespace
