@@ -11,6 +11,7 @@
 #include "engine/core/debug.h"
 #include "engine/core/world_local.h"
 #include "engine/net/network_writer.h"
+#include "client/session/room_connectors.h"
 #include "masterserver/modules/rooms/room_connector.h"
 #include "masterserver/net/endian_bit_converter.h"
 #include "masterserver/net/hrx.h"
@@ -349,7 +350,11 @@ void OnSoloPveAccess(const IncommingMessagePtr& message) {
     engine::Debug::LogError("Unreadable solo game access");
     return;
   }
-  if (matching.Get().soloPve) matching.Get().soloPve(username, level);
+  if (matching.Get().soloPve) return matching.Get().soloPve(username, level);
+  PveSoloGameAccessPacket access;
+  access.username = username;
+  access.gameLevelId = level;
+  Korvane::KorvaneRoomConnector::AccessPveSoloGmae(access);
 }
 
 void OnSingleSafeZoneAccess(const IncommingMessagePtr& message) {
@@ -361,7 +366,10 @@ void OnSingleSafeZoneAccess(const IncommingMessagePtr& message) {
     engine::Debug::LogError("Unreadable safe zone access");
     return;
   }
-  if (matching.Get().singleSafeZone) matching.Get().singleSafeZone(username);
+  if (matching.Get().singleSafeZone) return matching.Get().singleSafeZone(username);
+  SingleSafeZoneAccessPacket access;
+  access.username = username;
+  Korvane::KorvaneRoomConnector::AccessSingleSafeZoneGmae(access);
 }
 
 }  // namespace

@@ -24,19 +24,17 @@ engine::WorldLocal<std::optional<ms::RoomAccessPacket>> waitingAccess;
 // registers scenes by name, with the path of their file. A path resolves to the scene whose
 // file it ends, without the extension; anything else stays as it is.
 std::string UnetRoomConnector::SceneNameOf(const std::string& scenePath) {
-  if (scenePath.empty() || engine::SceneRegistry::IndexOf(scenePath) >= 0) {
-    const int index = engine::SceneRegistry::IndexOf(scenePath);
-    return index >= 0 ? engine::SceneRegistry::GetNameAt(index) : scenePath;
+  if (scenePath.empty()) return scenePath;
+  if (const int index = engine::SceneRegistry::IndexOf(scenePath); index >= 0) {
+    return engine::SceneRegistry::GetNameAt(index);
   }
   for (int index = 0; index < engine::SceneRegistry::count(); ++index) {
     std::string path = engine::SceneRegistry::GetPathAt(index);
     if (const auto dot = path.rfind('.'); dot != std::string::npos && path.find('/', dot) == std::string::npos) {
       path.resize(dot);
     }
-    if (path == scenePath ||
-        (path.size() > scenePath.size() && path.ends_with(scenePath) && path[path.size() - scenePath.size() - 1] == '/')) {
-      return engine::SceneRegistry::GetNameAt(index);
-    }
+    const bool atFolder = path.size() > scenePath.size() && path[path.size() - scenePath.size() - 1] == '/';
+    if (path == scenePath || (atFolder && path.ends_with(scenePath))) return engine::SceneRegistry::GetNameAt(index);
   }
   return scenePath;
 }
