@@ -223,6 +223,31 @@ std::size_t Occurrences(const std::string& text, const std::string& needle) {
   return count;
 }
 
+// A fresh player with its record at the master and a finalized spawn of that mode; the
+// player's access to the room, none (with the benchmark skipped) when a step failed.
+std::optional<ms::RoomAccessPacket> PlayerWithRoom(benchmark::State& state, Deployment& d, int round,
+                                                   const std::string& mode, std::unique_ptr<Spawned>& spawn) {
+  auto& player = d.fixture->SignedIn("player" + std::to_string(round));
+  d.fixture->Ask(player, 5002, std::vector<std::uint8_t>(player.username.begin(), player.username.end()));
+  spawn = RequestSpawn(player, mode);
+  if (!d.Pump([&] { return spawn->Status() == ms::SpawnStatus::Finalized; })) {
+    state.SkipWithError("the spawn did not finalize");
+    return std::nullopt;
+  }
+  auto access = AccessTo(d, player, *spawn);
+  if (!access) state.SkipWithError("no access");
+  return access;
+}
+
+// A loadout source that notes when the game server's invitation (4000) asked for it.
+std::function<Korvane::PlayerInventoryData()> NotingLoadout(std::optional<Clock::time_point>& invitedAt,
+                                                           const Korvane::PlayerInventoryData& loadout) {
+  return [&invitedAt, loadout] {
+    invitedAt = Clock::now();
+    return loadout;
+  };
+}
+
 void BM_TokenToSpawnHandOver(benchmark::State& state) {
   Deployment d(/*gameOps=*/true);
   if (!d.ready) {
@@ -241,28 +266,14 @@ void BM_TokenToSpawnHandOver(benchmark::State& state) {
   int round = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    auto& player = d.fixture->SignedIn("player" + std::to_string(++round));
-    d.fixture->Ask(player, 5002, std::vector<std::uint8_t>(player.username.begin(), player.username.end()));
-    auto spawn = RequestSpawn(player);
-    if (!d.Pump([&] { return spawn->Status() == ms::SpawnStatus::Finalized; })) {
-      state.SkipWithError("the spawn did not finalize");
-      return;
-    }
-    const auto access = AccessTo(d, player, *spawn);
-    if (!access) {
-      state.SkipWithError("no access");
-      return;
-    }
+    std::unique_ptr<Spawned> spawn;
+    const auto access = PlayerWithRoom(state, d, ++round, "0", spawn);
+    if (!access) return;
     d.korvaneGames.push_back(
         std::make_unique<QeHrx::Testing::BasicGameClient<Korvane::KorvaneNetworkManager>>(/*gameTransport=*/true));
     auto& game = *d.korvaneGames.back();
     std::optional<Clock::time_point> invitedAt;
-    game.In([&] {
-      Korvane::KorvaneNetworkManager::LocalLoadoutSource() = [&invitedAt, loadout] {
-        invitedAt = Clock::now();
-        return loadout;
-      };
-    });
+    game.In([&] { Korvane::KorvaneNetworkManager::LocalLoadoutSource() = NotingLoadout(invitedAt, loadout); });
     state.ResumeTiming();
 
     const auto start = Clock::now();
@@ -316,27 +327,14 @@ void BM_TokenToSpawnPlayer(benchmark::State& state) {
   int round = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    auto& player = d.fixture->SignedIn("player" + std::to_string(++round));
-    d.fixture->Ask(player, 5002, std::vector<std::uint8_t>(player.username.begin(), player.username.end()));
-    auto spawn = RequestSpawn(player, "1");
-    if (!d.Pump([&] { return spawn->Status() == ms::SpawnStatus::Finalized; })) {
-      state.SkipWithError("the spawn did not finalize");
-      return;
-    }
-    const auto access = AccessTo(d, player, *spawn);
-    if (!access) {
-      state.SkipWithError("no access");
-      return;
-    }
+    std::unique_ptr<Spawned> spawn;
+    const auto access = PlayerWithRoom(state, d, ++round, "1", spawn);
+    if (!access) return;
+    const std::string username = "player" + std::to_string(round);
     d.matchPlayers.push_back(std::make_unique<Korvane::Testing::MatchPlayer>(*content.content, table, loadout));
     auto& game = *d.matchPlayers.back();
     std::optional<Clock::time_point> invitedAt;
-    game.In([&] {
-      Korvane::KorvaneNetworkManager::LocalLoadoutSource() = [&invitedAt, loadout] {
-        invitedAt = Clock::now();
-        return loadout;
-      };
-    });
+    game.In([&] { Korvane::KorvaneNetworkManager::LocalLoadoutSource() = NotingLoadout(invitedAt, loadout); });
     state.ResumeTiming();
 
     const auto start = Clock::now();
@@ -350,7 +348,7 @@ void BM_TokenToSpawnPlayer(benchmark::State& state) {
         if (Occurrences(d.program.text, "MissionManager Not Found") >= static_cast<std::size_t>(round))
           checkedAt = Clock::now();
       }
-      return game.Player(player.username) != nullptr;
+      return game.Player(username) != nullptr;
     });
     const auto spawnedAt = Clock::now();
     if (!done || !invitedAt) {
