@@ -78,7 +78,9 @@ class MatchPlayer {
     test.Step(std::max(dt, 0.0005));
     In([&] {
       const Korvane::GameManager* manager = Korvane::GameManager::instance();
-      if (!manager || !manager->isClient()) return;
+      // The scene's manager waits Inactive until the game server's first full state: a game
+      // server is past Inactive before anybody joins.
+      if (!manager || !manager->isClient() || manager->gameState() == Korvane::GameState::Inactive) return;
       if (!fullStateAt) fullStateAt = MatchClock::now();
       if (states.empty() || states.back() != manager->gameState()) states.push_back(manager->gameState());
     });
@@ -135,6 +137,7 @@ class MatchPlayer {
 
   std::vector<Korvane::GameState> states;
   MatchClock::time_point connectStarted{};
+  // When the first full state of the game manager arrived.
   std::optional<MatchClock::time_point> fullStateAt;
 
  private:

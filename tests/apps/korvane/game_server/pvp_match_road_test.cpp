@@ -191,7 +191,8 @@ TEST_F(PvpMatchRoadTest, TwoPlayersAreAdmittedSpawnedFromTheirRecordsAndSeeTheMa
 
   // Bob leaves and comes back in a new game process: the match is running when he arrives,
   // and he reads its time since the start as ann does. Each reading may be off by as long as
-  // its first full state took to arrive, at most the time from connecting to it.
+  // its first full state took to arrive (at most the time from connecting to it), and by the
+  // game server's frame the clock in it was read in (allowed a quarter of a second).
   bobGame.Leave();
   ASSERT_TRUE(Pump([&] { return bobGame.Stopped(); })) << program.text;
   ASSERT_TRUE(Pump([&] { return Logged("OnPlayerLeft: bob"); })) << program.text;
@@ -206,16 +207,19 @@ TEST_F(PvpMatchRoadTest, TwoPlayersAreAdmittedSpawnedFromTheirRecordsAndSeeTheMa
   const auto took = [](const MatchPlayer& p) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(*p.fullStateAt - p.connectStarted).count();
   };
-  EXPECT_LE(std::abs(*annSince - *lateSince), took(annGame) + took(late) + 50)
-      << "ann " << *annSince << " ms, late " << *lateSince << " ms";
+  EXPECT_LE(std::abs(*annSince - *lateSince), took(annGame) + took(late) + 250)
+      << "ann " << *annSince << " ms (joined in " << took(annGame) << " ms), late " << *lateSince << " ms (joined in "
+      << took(late) << " ms)";
   EXPECT_GT(*lateSince, 0);
 
   // The remaining time is the mode's duration less the time since the start.
+  const auto sinceBefore = late.TimeSinceStart();
   const auto lateLeft = late.RemainingTime();
-  const auto lateSinceAgain = late.TimeSinceStart();
-  ASSERT_TRUE(lateLeft && lateSinceAgain);
+  const auto sinceAfter = late.TimeSinceStart();
+  ASSERT_TRUE(sinceBefore && lateLeft && sinceAfter);
   EXPECT_GT(*lateLeft, 0);
-  EXPECT_NEAR(*lateLeft + *lateSinceAgain, kDurationMs, 5);
+  EXPECT_GE(kDurationMs - *lateLeft, *sinceBefore);
+  EXPECT_LE(kDurationMs - *lateLeft, *sinceAfter);
 
   // The duration runs out: the match ends for both while they are still there, and the game
   // server ends itself after the terminate delay (nobody left, so not the terminator).
