@@ -16,6 +16,14 @@
 // (5002, seen in the game server's log); the whole is the iteration time. The clan request (6016) and the hand-over follow
 // the check in one more master round trip, which the game server does not report.
 //
+// BM_TokenToSpawnPlayer: the same road to its end on the test match scene (mode 1: the game
+// manager, its rule from the built bundles, the player templates), the player's game process
+// being the game's own client code (its room connector loads the scene and connects). The
+// counters (ms): connected, admitted by token and invited (4000 reached the client), the
+// loadout checked against the fetched record (seen in the game server's log), and spawned:
+// the match's SpawnPlayer made the player, whose object reached the client. The whole is the
+// iteration time, from the access handed to the connector to the player's object.
+//
 // BM_IdleGameServerCpu: the CPU time an idle game server (room registered, no player) uses
 // over 3 s of wall time, as a share of one core.
 
@@ -41,6 +49,7 @@
 #include "masterserver/modules/rooms/hrx_rooms_client.h"
 #include "masterserver/modules/spawners/hrx_spawners_client.h"
 #include "masterserver/modules/testing/master_fixture.h"
+#include "../tests/apps/korvane/game_server/match_player.h"
 #include "../tests/apps/korvane/program_master.h"
 #include "../tests/gameserver/hosting/game_client.h"
 #include "../tests/playerdata/test_items.h"
@@ -78,6 +87,7 @@ class Deployment {
   ~Deployment() {
     games.clear();
     korvaneGames.clear();
+    matchPlayers.clear();
     fixture.reset();
     if (program.pid > 0) {
       kill(program.pid, SIGTERM);
@@ -92,6 +102,7 @@ class Deployment {
         [&] {
           for (auto& game : games) game->Step(0.001);
           for (auto& game : korvaneGames) game->Step(0.001);
+          for (auto& player : matchPlayers) player->Step();
           return done();
         },
         std::chrono::seconds(30));
@@ -103,6 +114,7 @@ class Deployment {
   std::unique_ptr<ms::Testing::MasterFixture> fixture;
   std::vector<std::unique_ptr<QeHrx::Testing::GameClient>> games;
   std::vector<std::unique_ptr<QeHrx::Testing::BasicGameClient<Korvane::KorvaneNetworkManager>>> korvaneGames;
+  std::vector<std::unique_ptr<Korvane::Testing::MatchPlayer>> matchPlayers;
 };
 
 struct Spawned {
@@ -112,11 +124,11 @@ struct Spawned {
   ms::SpawnStatus Status() const { return request ? request->Status() : ms::SpawnStatus::None; }
 };
 
-std::unique_ptr<Spawned> RequestSpawn(ms::Testing::MasterFixture::Client& player) {
+std::unique_ptr<Spawned> RequestSpawn(ms::Testing::MasterFixture::Client& player, const std::string& mode = "0") {
   auto spawn = std::make_unique<Spawned>();
   spawn->api = std::make_shared<ms::HrxSpawnersClient>(player.socket);
   Spawned* raw = spawn.get();
-  spawn->api->RequestSpawn({{"gameModeIndex", "0"}, {"mapIndex", "0"}}, "", [raw](const auto& controller, const auto&) {
+  spawn->api->RequestSpawn({{"gameModeIndex", mode}, {"mapIndex", "0"}}, "", [raw](const auto& controller, const auto&) {
     raw->request = controller;
     if (!controller) return;
     controller->StatusChanged().Subscribe([raw](ms::SpawnStatus s) {
@@ -211,6 +223,31 @@ std::size_t Occurrences(const std::string& text, const std::string& needle) {
   return count;
 }
 
+// A fresh player with its record at the master and a finalized spawn of that mode; the
+// player's access to the room, none (with the benchmark skipped) when a step failed.
+std::optional<ms::RoomAccessPacket> PlayerWithRoom(benchmark::State& state, Deployment& d, int round,
+                                                   const std::string& mode, std::unique_ptr<Spawned>& spawn) {
+  auto& player = d.fixture->SignedIn("player" + std::to_string(round));
+  d.fixture->Ask(player, 5002, std::vector<std::uint8_t>(player.username.begin(), player.username.end()));
+  spawn = RequestSpawn(player, mode);
+  if (!d.Pump([&] { return spawn->Status() == ms::SpawnStatus::Finalized; })) {
+    state.SkipWithError("the spawn did not finalize");
+    return std::nullopt;
+  }
+  auto access = AccessTo(d, player, *spawn);
+  if (!access) state.SkipWithError("no access");
+  return access;
+}
+
+// A loadout source that notes when the game server's invitation (4000) asked for it.
+std::function<Korvane::PlayerInventoryData()> NotingLoadout(std::optional<Clock::time_point>& invitedAt,
+                                                           const Korvane::PlayerInventoryData& loadout) {
+  return [&invitedAt, loadout] {
+    invitedAt = Clock::now();
+    return loadout;
+  };
+}
+
 void BM_TokenToSpawnHandOver(benchmark::State& state) {
   Deployment d(/*gameOps=*/true);
   if (!d.ready) {
@@ -229,28 +266,14 @@ void BM_TokenToSpawnHandOver(benchmark::State& state) {
   int round = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    auto& player = d.fixture->SignedIn("player" + std::to_string(++round));
-    d.fixture->Ask(player, 5002, std::vector<std::uint8_t>(player.username.begin(), player.username.end()));
-    auto spawn = RequestSpawn(player);
-    if (!d.Pump([&] { return spawn->Status() == ms::SpawnStatus::Finalized; })) {
-      state.SkipWithError("the spawn did not finalize");
-      return;
-    }
-    const auto access = AccessTo(d, player, *spawn);
-    if (!access) {
-      state.SkipWithError("no access");
-      return;
-    }
+    std::unique_ptr<Spawned> spawn;
+    const auto access = PlayerWithRoom(state, d, ++round, "0", spawn);
+    if (!access) return;
     d.korvaneGames.push_back(
         std::make_unique<QeHrx::Testing::BasicGameClient<Korvane::KorvaneNetworkManager>>(/*gameTransport=*/true));
     auto& game = *d.korvaneGames.back();
     std::optional<Clock::time_point> invitedAt;
-    game.In([&] {
-      Korvane::KorvaneNetworkManager::LocalLoadoutSource() = [&invitedAt, loadout] {
-        invitedAt = Clock::now();
-        return loadout;
-      };
-    });
+    game.In([&] { Korvane::KorvaneNetworkManager::LocalLoadoutSource() = NotingLoadout(invitedAt, loadout); });
     state.ResumeTiming();
 
     const auto start = Clock::now();
@@ -283,6 +306,76 @@ void BM_TokenToSpawnHandOver(benchmark::State& state) {
   state.counters["loadout_checked_ms"] = checked / n;
 }
 BENCHMARK(BM_TokenToSpawnHandOver)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_TokenToSpawnPlayer(benchmark::State& state) {
+  Deployment d(/*gameOps=*/true);
+  if (!d.ready) {
+    state.SkipWithError("the master did not start");
+    return;
+  }
+  const auto content = Korvane::LoadContentSetFromFolder(KORVANE_DATA_DIR);
+  Korvane::MatchScenes table;
+  std::string error;
+  if (!content.ok() ||
+      !Korvane::MatchScenes::LoadFile(std::string(KORVANE_DATA_DIR) + "/scenes/match_scenes.json", table, error)) {
+    state.SkipWithError("the content did not load");
+    return;
+  }
+  content.content->Install();
+  const Korvane::PlayerInventoryData loadout = Korvane::Testing::DefaultLoadout(*Korvane::CharacterSettings::instance());
+  double connected = 0, invited = 0, checked = 0, spawned = 0;
+  int round = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::unique_ptr<Spawned> spawn;
+    const auto access = PlayerWithRoom(state, d, ++round, "1", spawn);
+    if (!access) return;
+    const std::string username = "player" + std::to_string(round);
+    d.matchPlayers.push_back(std::make_unique<Korvane::Testing::MatchPlayer>(*content.content, table, loadout));
+    auto& game = *d.matchPlayers.back();
+    std::optional<Clock::time_point> invitedAt;
+    game.In([&] { Korvane::KorvaneNetworkManager::LocalLoadoutSource() = NotingLoadout(invitedAt, loadout); });
+    state.ResumeTiming();
+
+    const auto start = Clock::now();
+    game.Connect(*access);
+    d.Pump([&] { return game.Connected(); });
+    const auto connectedAt = Clock::now();
+    std::optional<Clock::time_point> checkedAt;
+    const bool done = d.Pump([&] {
+      if (!checkedAt) {
+        d.program.ReadAvailable();
+        if (Occurrences(d.program.text, "MissionManager Not Found") >= static_cast<std::size_t>(round))
+          checkedAt = Clock::now();
+      }
+      return game.Player(username) != nullptr;
+    });
+    const auto spawnedAt = Clock::now();
+    if (!done || !invitedAt) {
+      state.SkipWithError("not spawned");
+      return;
+    }
+    state.SetIterationTime(std::chrono::duration<double>(spawnedAt - start).count());
+    connected += Ms(connectedAt - start);
+    invited += Ms(*invitedAt - connectedAt);
+    // The log line may be read after the object arrived: the step ends no later than that.
+    const auto checkedBy = std::min(checkedAt.value_or(spawnedAt), spawnedAt);
+    checked += Ms(checkedBy - *invitedAt);
+    spawned += Ms(spawnedAt - checkedBy);
+
+    state.PauseTiming();
+    game.Leave();
+    d.Pump([&] { return Ended(*spawn); });
+    d.matchPlayers.clear();
+    state.ResumeTiming();
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["connected_ms"] = connected / n;
+  state.counters["admitted_and_invited_ms"] = invited / n;
+  state.counters["loadout_checked_ms"] = checked / n;
+  state.counters["spawned_ms"] = spawned / n;
+}
+BENCHMARK(BM_TokenToSpawnPlayer)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // utime + stime of a process, in seconds.
 double CpuSeconds(pid_t pid) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "character/player/player_motor.h"
+#include "client/session/room_connectors.h"
 #include "content/settings/content_set.h"
 #include "engine/core/debug.h"
 #include "engine/core/game_object.h"
@@ -16,6 +17,7 @@
 #include "gameserver/hosting/game_server_scene_selection.h"
 #include "gameserver/hosting/game_server_settings.h"
 #include "gameserver/hosting/hosting_types.h"
+#include "gameserver/hosting/match_bundles.h"
 #include "gameserver/hosting/match_scenes.h"
 #include "gameserver/network/server_quit.h"
 #include "gameserver/hosting/spawned_process_options.h"
@@ -73,7 +75,15 @@ bool StartGameServer() {
   content.Get() = loaded.content;
   loaded.content->Install();
 
+  // The match's rules and player templates, from the bundles the table names.
+  if (!Korvane::MatchBundles::Install(Korvane::MatchScenes::Current(), Korvane::GameServerSettings::Current().BundlesFolder(),
+                                      error)) {
+    return Refuse("match bundles: " + error);
+  }
+
   Korvane::RegisterHostingTypes();
+  // Match scenes are the players' scenes too: their connector stays idle on a game server.
+  Korvane::KorvaneRoomConnector::StaticType();
   // The boot scene comes first: the match scenes are those from build index 1 on.
   engine::SceneRegistry::Register(BootScene, [] {
     engine::GameObject::Create("SceneSelection")->AddComponent<Korvane::GameServerSceneSelection>();

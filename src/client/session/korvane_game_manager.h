@@ -197,7 +197,8 @@ class KorvaneGameManager {
                              std::function<void(StringMap&)> onModifyFilters, bool withTeam = false);
   static void GetConcurrentRoomCount(std::uint8_t mapType, std::int32_t leastAvailableSlots,
                                      std::function<void(std::int32_t)> callback);
-  // The phone's own games (a solo stage, the single safe zone) go to whoever hosts them.
+  // The phone's own games (a solo stage, the single safe zone) go to whoever hosts them; by
+  // default the scene's room connector.
   static void SetLocalGameHandlers(std::function<void(const std::string& username, std::uint32_t gameLevelId)> soloPve,
                                    std::function<void(const std::string& username)> singleSafeZone);
 

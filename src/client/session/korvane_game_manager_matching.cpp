@@ -7,6 +7,7 @@
 #include "client/playerdata/operations/korvane_op_code.h"
 #include "client/playerdata/operations/operation_replies.h"
 #include "client/session/korvane_game_manager.h"
+#include "client/session/room_connectors.h"
 #include "client/session/session_access.h"
 #include "engine/core/debug.h"
 #include "engine/core/world_local.h"
@@ -349,7 +350,11 @@ void OnSoloPveAccess(const IncommingMessagePtr& message) {
     engine::Debug::LogError("Unreadable solo game access");
     return;
   }
-  if (matching.Get().soloPve) matching.Get().soloPve(username, level);
+  if (matching.Get().soloPve) return matching.Get().soloPve(username, level);
+  PveSoloGameAccessPacket access;
+  access.username = username;
+  access.gameLevelId = level;
+  Korvane::KorvaneRoomConnector::AccessPveSoloGmae(access);
 }
 
 void OnSingleSafeZoneAccess(const IncommingMessagePtr& message) {
@@ -361,7 +366,10 @@ void OnSingleSafeZoneAccess(const IncommingMessagePtr& message) {
     engine::Debug::LogError("Unreadable safe zone access");
     return;
   }
-  if (matching.Get().singleSafeZone) matching.Get().singleSafeZone(username);
+  if (matching.Get().singleSafeZone) return matching.Get().singleSafeZone(username);
+  SingleSafeZoneAccessPacket access;
+  access.username = username;
+  Korvane::KorvaneRoomConnector::AccessSingleSafeZoneGmae(access);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "engine/core/world_local.h"
 #include "engine/net/network_client.h"
 #include "engine/scene/scene_manager.h"
+#include "engine/scene/scene_registry.h"
 #include "gameserver/network/server_match_settings.h"
 #include "masterserver/net/client_socket.h"
 #include "masterserver/net/hrx.h"
@@ -19,6 +20,25 @@ namespace {
 engine::WorldLocal<std::optional<ms::RoomAccessPacket>> waitingAccess;
 }
 
+// A game server names its scene by the path of its mode table ("scenes/Arena"); the phone
+// registers scenes by name, with the path of their file. A path resolves to the scene whose
+// file it ends, without the extension; anything else stays as it is.
+std::string UnetRoomConnector::SceneNameOf(const std::string& scenePath) {
+  if (scenePath.empty()) return scenePath;
+  if (const int index = engine::SceneRegistry::IndexOf(scenePath); index >= 0) {
+    return engine::SceneRegistry::GetNameAt(index);
+  }
+  for (int index = 0; index < engine::SceneRegistry::count(); ++index) {
+    std::string path = engine::SceneRegistry::GetPathAt(index);
+    if (const auto dot = path.rfind('.'); dot != std::string::npos && path.find('/', dot) == std::string::npos) {
+      path.resize(dot);
+    }
+    const bool atFolder = path.size() > scenePath.size() && path[path.size() - scenePath.size() - 1] == '/';
+    if (path == scenePath || (atFolder && path.ends_with(scenePath))) return engine::SceneRegistry::GetNameAt(index);
+  }
+  return scenePath;
+}
+
 std::optional<ms::RoomAccessPacket>& UnetRoomConnector::roomAccessPacket() { return waitingAccess.Get(); }
 
 QeUnetHrxNetworkManager* UnetRoomConnector::Manager() const {
@@ -27,7 +47,7 @@ QeUnetHrxNetworkManager* UnetRoomConnector::Manager() const {
 
 bool UnetRoomConnector::ShouldSwitchScene(const std::string& scenePath) const {
   return alwaysSwitchSceneWhenConnectedToGame ||
-         (switchScenesIfWrongScene && engine::SceneManager::GetActiveScene().name() != scenePath);
+         (switchScenesIfWrongScene && engine::SceneManager::GetActiveScene().name() != SceneNameOf(scenePath));
 }
 
 void UnetRoomConnector::ConnectToGame(const ms::RoomAccessPacket& access) {
@@ -40,7 +60,9 @@ void UnetRoomConnector::ConnectToGame(const ms::RoomAccessPacket& access) {
   }
 }
 
-void UnetRoomConnector::LoadScene(const std::string& scenePath) { engine::SceneManager::LoadScene(scenePath); }
+void UnetRoomConnector::LoadScene(const std::string& scenePath) {
+  engine::SceneManager::LoadScene(SceneNameOf(scenePath));
+}
 
 void UnetRoomConnector::Start() {
   // A copy: connecting clears the waiting access.
@@ -154,7 +176,7 @@ void KorvaneRoomConnector::ConnectToGame(const ms::RoomAccessPacket& access) {
 
 void KorvaneRoomConnector::LoadScene(const std::string& scenePath) {
   if (const auto& loader = GameSceneLoader()) return loader(scenePath);
-  engine::SceneManager::LoadScene(scenePath, engine::LoadSceneMode::Additive);
+  engine::SceneManager::LoadScene(SceneNameOf(scenePath), engine::LoadSceneMode::Additive);
 }
 
 void KorvaneRoomConnector::StartPveSoloGame(const PveSoloGameAccessPacket& access) {

@@ -52,6 +52,8 @@ class UnetRoomConnector : public Vessik::MasterServer::RoomConnector {
   virtual void OnFailedToConnect();
 
   bool isWaiting() const { return wait_.has_value(); }
+  // The registered scene a game server's scene path names (see the definition).
+  static std::string SceneNameOf(const std::string& scenePath);
 
  protected:
   void Start() override;

@@ -86,4 +86,12 @@ std::string GameServerSettings::ScenesFolder() const {
 #endif
 }
 
+std::string GameServerSettings::BundlesFolder() const {
+  if (!bundlesFolder.empty()) return bundlesFolder;
+  std::error_code ec;
+  const auto program = std::filesystem::read_symlink("/proc/self/exe", ec);
+  const std::filesystem::path beside = ec ? std::filesystem::path("bundles") : program.parent_path() / "bundles";
+  return (beside / "Android").string();
+}
+
 }  // namespace Korvane

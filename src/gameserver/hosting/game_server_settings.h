@@ -30,6 +30,9 @@ struct GameServerSettings {
   std::int32_t portsStartFrom = 1500;
   // Empty: "data/scenes" of the working folder, else the one of the source tree.
   std::string scenesFolder;
+  // The platform folder of built bundles the match's assets are read from; empty: the
+  // "bundles/Android" folder beside the program.
+  std::string bundlesFolder;
   // The terminator's fields that replace the scene's values (a JSON object, "" for none).
   std::string terminatorFields;
 
@@ -37,7 +40,8 @@ struct GameServerSettings {
     f.Field("publicAddressUrl", &GameServerSettings::publicAddressUrl)
         .Field("publicAddressTimeoutSeconds", &GameServerSettings::publicAddressTimeoutSeconds)
         .Field("portsStartFrom", &GameServerSettings::portsStartFrom)
-        .Field("scenesFolder", &GameServerSettings::scenesFolder);
+        .Field("scenesFolder", &GameServerSettings::scenesFolder)
+        .Field("bundlesFolder", &GameServerSettings::bundlesFolder);
   }
 
   // The file's path from the current world's command line or the environment; none when
@@ -56,6 +60,7 @@ struct GameServerSettings {
 
   // The folder match scenes are registered from.
   std::string ScenesFolder() const;
+  std::string BundlesFolder() const;
 };
 
 }  // namespace Korvane

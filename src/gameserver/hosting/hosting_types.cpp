@@ -7,6 +7,12 @@
 #include "gameserver/hosting/spawned_process_options.h"
 #include "gameserver/hosting/spawner_behaviour.h"
 #include "gameserver/hosting/unet_game_terminator.h"
+#include "content/templates/spawnable_prefab_manager.h"
+#include "match/game_manager.h"
+#include "match/game_rule.h"
+#include "match/player_properties.h"
+#include "match/score_manager.h"
+#include "match/team_manager.h"
 
 namespace Korvane {
 
@@ -18,6 +24,12 @@ void RegisterHostingTypes() {
   GameServerSceneSelection::StaticType();
   SetServerFramerate::StaticType();
   DestroyIfSpawnedProcess::StaticType();
+  // What a match scene holds.
+  GameManager::StaticType();
+  ScoreManager::StaticType();
+  TeamManager::StaticType();
+  PlayerProperties::StaticType();
+  SceneBasedSpawnablePrefabManager::StaticType();
   // The soldiers' animation behaviours are named only in content.
   RegisterCharacterAnimationTypes();
 }

@@ -3,8 +3,14 @@
 // its item identifier, or map number m of game mode number g. Until the content databases
 // serve the game levels and the game modes' map settings, a content file fills this table:
 //
-//   {"gameModes": [{"maps": [{"scenePath": "Scenes/TestMatch"}]}],
-//    "gameLevels": [{"id": 1, "scenePath": "Scenes/TestMatch"}]}
+//   {"gameModes": [{"maps": [{"scenePath": "Scenes/TestMatch"}],
+//                   "gameRule": {"bundleName": "match", "assetName": "PvpTestMatchRule"}}],
+//    "gameLevels": [{"id": 1, "scenePath": "Scenes/TestMatch"}],
+//    "bundles": ["match"]}
+//
+// A mode's rule asset is a document of a bundle (see match/game_rule_asset.h); a mode without
+// one leaves its match without a rule. "bundles" names the bundles a match scene takes its
+// assets from (the rules, the player templates), opened before the first scene loads.
 //
 // Per world; empty until filled.
 
@@ -23,9 +29,22 @@ struct MatchSceneMap {
   static void DeclareFields(engine::Fields<MatchSceneMap>& f) { f.Field("scenePath", &MatchSceneMap::scenePath); }
 };
 
+// An asset of a bundle, by the bundle's and the asset's names; empty: none.
+struct MatchBundleAsset {
+  std::string bundleName;
+  std::string assetName;
+  bool assigned() const { return !bundleName.empty() && !assetName.empty(); }
+  static void DeclareFields(engine::Fields<MatchBundleAsset>& f) {
+    f.Field("bundleName", &MatchBundleAsset::bundleName).Field("assetName", &MatchBundleAsset::assetName);
+  }
+};
+
 struct MatchSceneMode {
   std::vector<MatchSceneMap> gameMapSettings;
-  static void DeclareFields(engine::Fields<MatchSceneMode>& f) { f.Field("maps", &MatchSceneMode::gameMapSettings); }
+  MatchBundleAsset gameRule;
+  static void DeclareFields(engine::Fields<MatchSceneMode>& f) {
+    f.Field("maps", &MatchSceneMode::gameMapSettings).Field("gameRule", &MatchSceneMode::gameRule);
+  }
 };
 
 struct GameLevelScene {
@@ -39,9 +58,12 @@ struct GameLevelScene {
 struct MatchScenes {
   std::vector<MatchSceneMode> gameModeSettings;
   std::vector<GameLevelScene> gameLevels;
+  std::vector<std::string> bundles;
 
   static void DeclareFields(engine::Fields<MatchScenes>& f) {
-    f.Field("gameModes", &MatchScenes::gameModeSettings).Field("gameLevels", &MatchScenes::gameLevels);
+    f.Field("gameModes", &MatchScenes::gameModeSettings)
+        .Field("gameLevels", &MatchScenes::gameLevels)
+        .Field("bundles", &MatchScenes::bundles);
   }
 
   // The scene path of the game level with that identifier; none when there is no such level.

@@ -18,6 +18,7 @@
 #include "engine/net/network_manager.h"
 #include "engine/net/network_server.h"
 #include "engine/scene/scene_manager.h"
+#include "engine/scene/scene_registry.h"
 #include "engine/testing/driver.h"
 #include "gameserver/network/server_match_settings.h"
 
@@ -176,6 +177,22 @@ TEST_F(RoomConnectors, WithTheDefaultsTheAccessLoadsItsSceneAndTheNextScenesConn
   ASSERT_TRUE(worlds.RunUntil([&] { return PhoneConnected(); }));
   worlds.MakeCurrent(1);
   EXPECT_FALSE(QeHrx::UnetRoomConnector::roomAccessPacket().has_value());
+}
+
+TEST_F(RoomConnectors, AGameServersScenePathNamesTheSceneWhoseFileItEnds) {
+  worlds.MakeCurrent(1);
+  engine::SceneRegistry::Register("Arena", [] {}, "/srv/data/scenes/Arena.scene");
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"scenes/Arena", "Arena"},
+      {"Arena", "Arena"},
+      {"/srv/data/scenes/Arena.scene", "Arena"},
+      {"/srv/data/scenes/Arena", "Arena"},
+      // Not at a folder boundary, or no such scene: as it is.
+      {"enes/Arena", "enes/Arena"},
+      {"scenes/Bunker", "scenes/Bunker"},
+      {"", ""},
+  };
+  for (const auto& [path, name] : cases) EXPECT_EQ(QeHrx::UnetRoomConnector::SceneNameOf(path), name) << path;
 }
 
 TEST_F(RoomConnectors, ASoloGameOfTheActiveScenesLevelHostsAtOnceAndItsAccessIsConsumed) {

@@ -7,6 +7,7 @@
 #include "client/playerdata/operations/korvane_op_code.h"
 #include "client/session/korvane_game_manager.h"
 #include "client/session/matching_room_advertising_manager.h"
+#include "client/session/room_connectors.h"
 #include "engine/core/game_object.h"
 #include "client/session/session_fixture.h"
 #include "gameops/matching_ops_module.h"
@@ -306,6 +307,16 @@ TEST_F(SessionMatchingTest, TwoPhonesMatchPvpAgainstTheRealMaster) {
   });
   ASSERT_TRUE(f.Pump([&] { return hub.has_value() && bobHeard.events.back() == "stop ok"; }));
   EXPECT_EQ(*hub, "Bob");
+  // Without a handler of its own the session hands the hub to the scene's connector.
+  bob.Do([&] {
+    KGM::SetLocalGameHandlers(nullptr, nullptr);
+    engine::GameObject::Create("Connector")->AddComponent<KorvaneRoomConnector>();
+    EXPECT_TRUE(KGM::StartSafeZoneMatching());
+  });
+  ASSERT_TRUE(f.Pump([&] {
+    return bob.Get([] { return KorvaneRoomConnector::waiting().singleSafeZoneGameAccess.has_value(); });
+  }));
+  EXPECT_EQ(bob.Get([] { return KorvaneRoomConnector::waiting().singleSafeZoneGameAccess->username; }), "Bob");
   ann.Do([&] { KGM::UnregisterMatchingEventListener(&annHeard); });
   bob.Do([&] { KGM::UnregisterMatchingEventListener(&bobHeard); });
 }

@@ -1,0 +1,147 @@
+#pragma once
+// A player's game process for the match roads (tests and benchmarks): a world of its own with
+// the content, the match scenes and their bundles, and a room connector in its first scene,
+// beside the master's world of the caller. KORVANE_BINARY and KORVANE_DATA_DIR name the
+// program (the built bundles lie beside it) and the data folder.
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "client/session/room_connectors.h"
+#include "content/settings/content_set.h"
+#include "engine/core/game_object.h"
+#include "engine/scene/scene_registry.h"
+#include "engine/testing/driver.h"
+#include "gameserver/hosting/hosting_types.h"
+#include "gameserver/hosting/match_bundles.h"
+#include "gameserver/hosting/match_scenes.h"
+#include "gameserver/network/korvane_network_manager.h"
+#include "masterserver/modules/rooms/room_connector.h"
+#include "match/game_manager.h"
+#include "match/game_rule.h"
+#include "match/player_properties.h"
+
+namespace Korvane::Testing {
+
+// The built bundles beside the program, as the spawned game servers read them.
+inline std::filesystem::path MatchBundlesFolder() {
+  return std::filesystem::path(KORVANE_BINARY).parent_path() / "bundles" / "Android";
+}
+
+using MatchClock = std::chrono::steady_clock;
+
+// A player's game process: a world with the content, the match scenes and their bundles, and
+// a room connector in its first scene. Its clock follows the wall clock, as a phone's does,
+// so that the times it reads against the game server's clock are real ones.
+class MatchPlayer {
+ public:
+  engine::testing::TestWorld test;
+
+  template <class F>
+  auto In(F&& work) {
+    engine::World::Scope scope(test.world());
+    return work();
+  }
+
+  MatchPlayer(const Korvane::ContentSet& content, const Korvane::MatchScenes& table,
+              const Korvane::PlayerInventoryData& loadout) {
+    In([&] {
+      content.Install();
+      // The program registers every type its scenes name.
+      Korvane::RegisterHostingTypes();
+      engine::SceneRegistry::RegisterFolder(std::string(KORVANE_DATA_DIR) + "/scenes");
+      std::string error;
+      EXPECT_TRUE(Korvane::MatchBundles::Install(table, MatchBundlesFolder(), error)) << error;
+      Korvane::KorvaneNetworkManager::LocalLoadoutSource() = [loadout] { return loadout; };
+      engine::GameObject::Create("Menu")->AddComponent<Korvane::KorvaneRoomConnector>();
+    });
+    last_ = MatchClock::now();
+  }
+
+  // The access goes to the connector, as the master's answer hands it on.
+  void Connect(const Vessik::MasterServer::RoomAccessPacket& access) {
+    connectStarted = MatchClock::now();
+    In([&] { Vessik::MasterServer::RoomConnector::Connect(access); });
+  }
+
+  // One frame of the time since the last one; notes each state the match shows.
+  void Step() {
+    const auto now = MatchClock::now();
+    const double dt = std::chrono::duration<double>(now - last_).count();
+    last_ = now;
+    test.Step(std::max(dt, 0.0005));
+    In([&] {
+      const Korvane::GameManager* manager = Korvane::GameManager::instance();
+      // The scene's manager waits Inactive until the game server's first full state: a game
+      // server is past Inactive before anybody joins.
+      if (!manager || !manager->isClient() || manager->gameState() == Korvane::GameState::Inactive) return;
+      if (!fullStateAt) fullStateAt = MatchClock::now();
+      if (states.empty() || states.back() != manager->gameState()) states.push_back(manager->gameState());
+    });
+  }
+
+  Korvane::GameState State() {
+    return In([] {
+      const auto* manager = Korvane::GameManager::instance();
+      return manager ? manager->gameState() : Korvane::GameState::Inactive;
+    });
+  }
+  std::optional<std::int32_t> RemainingTime() {
+    return In([]() -> std::optional<std::int32_t> {
+      std::int32_t left = 0;
+      const auto* manager = Korvane::GameManager::instance();
+      if (!manager || !manager->GetGameRemainingTime(left)) return std::nullopt;
+      return left;
+    });
+  }
+  std::optional<std::int32_t> TimeSinceStart() {
+    return In([]() -> std::optional<std::int32_t> {
+      std::int32_t since = 0;
+      const auto* manager = Korvane::GameManager::instance();
+      if (!manager || !manager->GetGameTimeSinceStart(since)) return std::nullopt;
+      return since;
+    });
+  }
+  // The player named `name` as this world sees it, null when not there.
+  const Korvane::PlayerProperties* Player(const std::string& name) {
+    return In([&]() -> const Korvane::PlayerProperties* {
+      for (const auto* props : Korvane::PlayerProperties::playerPropertiesList())
+        if (props->playerName() == name) return props;
+      return nullptr;
+    });
+  }
+  bool Connected() {
+    return In([] {
+      auto* manager = Korvane::KorvaneNetworkManager::instance();
+      return manager && manager->client() && manager->client()->isConnected();
+    });
+  }
+  void Leave() {
+    In([] {
+      if (auto* manager = Korvane::KorvaneNetworkManager::instance()) manager->Disconnect();
+    });
+  }
+  // Whether the client it had has stopped.
+  bool Stopped() {
+    return In([] {
+      auto* manager = Korvane::KorvaneNetworkManager::instance();
+      return manager && manager->client() == nullptr;
+    });
+  }
+
+  std::vector<Korvane::GameState> states;
+  MatchClock::time_point connectStarted{};
+  // When the first full state of the game manager arrived.
+  std::optional<MatchClock::time_point> fullStateAt;
+
+ private:
+  MatchClock::time_point last_;
+};
+
+}  // namespace Korvane::Testing

@@ -1,0 +1,245 @@
+// One player-against-player match with real processes: a master serving the game's operations
+// over data/, the spawner beside it and the game server it starts on the test match scene
+// (game manager, scores, teams, the rule of its mode read from the built bundles), and in
+// this test two players of the game's own client code. A player creates the room with
+// RoomLogicHelper, the other joins it; each hands the access to its room connector, which
+// loads the match scene and connects over the game's UDP transport. Both are admitted by
+// token, invited (4000), send their loadout (4005) and are spawned from the template of their
+// character type with the record the game server fetched (5002); both see the match wait,
+// count down, run and end, a player who comes back later reads the same time since the start,
+// and the game server ends itself once the match is over.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "client/session/room_connectors.h"
+#include "client/session/room_logic_helper.h"
+#include "content/settings/content_set.h"
+#include "engine/anim/string_hash.h"
+#include "engine/core/game_object.h"
+#include "engine/net/network_identity.h"
+#include "engine/scene/scene_registry.h"
+#include "engine/testing/driver.h"
+#include "gameserver/hosting/hosting_types.h"
+#include "gameserver/hosting/match_bundles.h"
+#include "gameserver/hosting/match_scenes.h"
+#include "gameserver/network/korvane_network_manager.h"
+#include "masterserver/modules/rooms/hrx_rooms_client.h"
+#include "masterserver/modules/rooms/room_connector.h"
+#include "masterserver/modules/testing/master_fixture.h"
+#include "match/game_manager.h"
+#include "match/game_rule.h"
+#include "match/player_properties.h"
+#include "playerdata/player_data.h"
+#include "playerdata/test_items.h"
+#include "../program_master.h"
+#include "match_player.h"
+
+namespace Vessik::MasterServer {
+namespace {
+
+using Korvane::GameState;
+using Client = Testing::MasterFixture::Client;
+using Korvane::Testing::MatchPlayer;
+using Clock = std::chrono::steady_clock;
+
+// The test mode's duration (data/match/PvpTestMatchRule.json).
+constexpr std::int32_t kDurationMs = 15000;
+
+class PvpMatchRoadTest : public Testing::ProgramMasterTest {
+ protected:
+  PvpMatchRoadTest() {
+    std::ofstream(folder_ / "settings.json") << R"({"permissionKeys": [{"key": "game-server-key", "level": 100}],)"
+                                             << R"("gameVersion": "1.0.0", "dataFolder": ")" << folder_.string()
+                                             << R"(", "gameOps": {"contentFolder": ")" << KORVANE_DATA_DIR << R"("}})";
+  }
+
+  bool Pump(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(60)) {
+    return fixture->Pump(
+        [&] {
+          for (auto& player : players) player->Step();
+          return done();
+        },
+        limit);
+  }
+
+  bool Logged(const std::string& text) {
+    program.ReadAvailable();
+    return program.text.find(text) != std::string::npos;
+  }
+
+  // The player's record as the master holds it, asked as the sign-in chain asks it (the
+  // game server fetches the same one).
+  Korvane::PlayerData Record(Client& player) {
+    const Testing::Answer answer =
+        fixture->Ask(player, 5002, std::vector<std::uint8_t>(player.username.begin(), player.username.end()));
+    EXPECT_EQ(answer.status, Networking::ResponseStatus::Success) << answer.Text();
+    Korvane::PlayerData record;
+    EXPECT_TRUE(record.Deserialize(answer.data));
+    return record;
+  }
+
+  MatchPlayer& NewPlayer() {
+    players.push_back(std::make_unique<MatchPlayer>(*content.content, table, loadout));
+    return *players.back();
+  }
+
+  // `player` joins the room through RoomLogicHelper; its access.
+  RoomAccessPacket JoinAs(Client& player, std::int32_t roomId) {
+    QeHrx::RoomLogicHelper::connection() = player.socket;
+    std::optional<RoomAccessPacket> access;
+    std::optional<std::string> failed;
+    QeHrx::RoomLogicHelper::JoinRoom(
+        roomId, "", [&](const RoomAccessPacket& granted) { access = granted; },
+        [&](const std::string& error) { failed = error; });
+    EXPECT_TRUE(Pump([&] { return access || failed; }));
+    EXPECT_FALSE(failed) << *failed;
+    return access.value_or(RoomAccessPacket{});
+  }
+
+  Korvane::ContentLoadResult content = Korvane::LoadContentSetFromFolder(KORVANE_DATA_DIR);
+  Korvane::MatchScenes table;
+  Korvane::PlayerInventoryData loadout;
+  std::unique_ptr<Testing::MasterFixture> fixture;
+  std::vector<std::unique_ptr<MatchPlayer>> players;
+};
+
+// The template a record's character type spawns from (the test match's two templates).
+std::uint32_t TemplateOf(Korvane::CharacterType type) {
+  const bool male = type == Korvane::CharacterType::Male || type == Korvane::CharacterType::Male2;
+  return male ? engine::StringHash("Player") : engine::StringHash("FemalePlayer");
+}
+
+TEST_F(PvpMatchRoadTest, TwoPlayersAreAdmittedSpawnedFromTheirRecordsAndSeeTheMatchWaitCountDownRunAndEnd) {
+  ASSERT_TRUE(content.ok()) << content.ErrorText();
+  std::string error;
+  ASSERT_TRUE(Korvane::MatchScenes::LoadFile(std::string(KORVANE_DATA_DIR) + "/scenes/match_scenes.json", table, error))
+      << error;
+
+  const int port = StartMaster({"-hrxStartSpawner", "-hrxMachineIp", "127.0.0.1"}, "Spawner successfully created");
+  fixture = std::make_unique<Testing::MasterFixture>(Testing::MasterFixture::Options{.externalPort = port});
+  Client& ann = fixture->SignedIn("ann");
+  Client& bob = fixture->SignedIn("bob");
+  const Korvane::PlayerData annRecord = Record(ann);
+  const Korvane::PlayerData bobRecord = Record(bob);
+  content.content->Install();
+  loadout = Korvane::Testing::DefaultLoadout(*Korvane::CharacterSettings::instance());
+
+  // Ann creates the room of the test mode (mode 1: team deathmatch for two players or more,
+  // a countdown of 2 s, 15 s of play, then 5 s until the process ends): spawn,
+  // finalization, access.
+  QeHrx::RoomLogicHelper::connection() = ann.socket;
+  std::optional<RoomAccessPacket> annAccess;
+  std::int32_t roomId = -1;
+  const auto creation = QeHrx::RoomLogicHelper::CreateRoom(
+      "Arena", "", [](Networking::StringMap& options) { options["gameModeIndex"] = "1", options["mapIndex"] = "0"; },
+      [&](std::int32_t room, const std::string& password, RoomAccessCallback callback) {
+        roomId = room;
+        HrxRoomsClient(ann.socket).GetAccess(
+            room,
+            [&, callback](const RoomAccessPacket* granted, const std::optional<std::string>& why) {
+              if (granted) annAccess = *granted;
+              callback(granted, why);
+            },
+            password);
+      });
+  ASSERT_TRUE(Pump([&] { return annAccess || creation->roomCreationStatus() == QeHrx::RoomCreationStatus::Failed; }))
+      << program.text;
+  ASSERT_TRUE(annAccess) << creation->failureReason().value_or("") << program.text;
+  EXPECT_EQ(annAccess->SceneName, "scenes/PvpTestMatch");
+
+  MatchPlayer& annGame = NewPlayer();
+  annGame.Connect(*annAccess);
+  ASSERT_TRUE(Pump([&] { return annGame.Player("ann") != nullptr; })) << program.text;
+  EXPECT_TRUE(Logged("OnPlayerJoined: ann")) << program.text;
+  // Spawned with the record the game server fetched, from its character type's template.
+  const Korvane::PlayerProperties* annSelf = annGame.Player("ann");
+  ASSERT_NE(annSelf, nullptr) << program.text;
+  EXPECT_EQ(annSelf->level(), annRecord.LevelingData->level);
+  EXPECT_EQ(annSelf->characterType(), static_cast<std::uint8_t>(annRecord.CharacterType));
+  EXPECT_EQ(annSelf->country(), static_cast<std::uint8_t>(annRecord.Country));
+  EXPECT_EQ(annSelf->GetComponent<engine::NetworkIdentity>()->assetId(), TemplateOf(annRecord.CharacterType));
+  EXPECT_FALSE(Logged("Matching To Inventory Data Failed")) << program.text;
+  // Alone, the match waits.
+  EXPECT_EQ(annGame.State(), GameState::WaitingToStart);
+
+  MatchPlayer& bobGame = NewPlayer();
+  bobGame.Connect(JoinAs(bob, roomId));
+  ASSERT_TRUE(Pump([&] { return annGame.Player("bob") != nullptr && bobGame.Player("ann") != nullptr; }))
+      << program.text;
+  const Korvane::PlayerProperties* bobSeen = annGame.Player("bob");
+  EXPECT_EQ(bobSeen->level(), bobRecord.LevelingData->level);
+  EXPECT_EQ(bobSeen->GetComponent<engine::NetworkIdentity>()->assetId(), TemplateOf(bobRecord.CharacterType));
+
+  // Two players: the countdown, then the match runs for both.
+  ASSERT_TRUE(Pump([&] { return annGame.State() == GameState::Playing && bobGame.State() == GameState::Playing; }))
+      << program.text;
+  const std::vector<GameState> sequence = {GameState::WaitingToStart, GameState::StartUp, GameState::Playing};
+  EXPECT_EQ(annGame.states, sequence);
+  EXPECT_EQ(bobGame.states, sequence);
+  ASSERT_TRUE(annGame.TimeSinceStart().has_value());
+
+  // Bob leaves and comes back in a new game process: the match is running when he arrives,
+  // and he reads its time since the start as ann does. Each reading may be off by as long as
+  // its first full state took to arrive (at most the time from connecting to it), and by the
+  // game server's frame the clock in it was read in (allowed a quarter of a second).
+  bobGame.Leave();
+  ASSERT_TRUE(Pump([&] { return bobGame.Stopped(); })) << program.text;
+  ASSERT_TRUE(Pump([&] { return Logged("OnPlayerLeft: bob"); })) << program.text;
+  MatchPlayer& late = NewPlayer();
+  late.Connect(JoinAs(bob, roomId));
+  ASSERT_TRUE(Pump([&] { return late.Player("bob") != nullptr && late.TimeSinceStart().has_value(); }))
+      << program.text;
+  EXPECT_EQ(late.states, std::vector<GameState>{GameState::Playing});
+  const auto annSince = annGame.TimeSinceStart();
+  const auto lateSince = late.TimeSinceStart();
+  ASSERT_TRUE(annSince && lateSince);
+  const auto took = [](const MatchPlayer& p) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(*p.fullStateAt - p.connectStarted).count();
+  };
+  EXPECT_LE(std::abs(*annSince - *lateSince), took(annGame) + took(late) + 250)
+      << "ann " << *annSince << " ms (joined in " << took(annGame) << " ms), late " << *lateSince << " ms (joined in "
+      << took(late) << " ms)";
+  EXPECT_GT(*lateSince, 0);
+
+  // The remaining time is the mode's duration less the time since the start.
+  const auto sinceBefore = late.TimeSinceStart();
+  const auto lateLeft = late.RemainingTime();
+  const auto sinceAfter = late.TimeSinceStart();
+  ASSERT_TRUE(sinceBefore && lateLeft && sinceAfter);
+  EXPECT_GT(*lateLeft, 0);
+  EXPECT_GE(kDurationMs - *lateLeft, *sinceBefore);
+  EXPECT_LE(kDurationMs - *lateLeft, *sinceAfter);
+
+  // The duration runs out: the match ends for both while they are still there, and the game
+  // server ends itself after the terminate delay (nobody left, so not the terminator).
+  ASSERT_TRUE(Pump([&] { return annGame.State() == GameState::GameEnded && late.State() == GameState::GameEnded; },
+                   std::chrono::seconds(60)))
+      << program.text;
+  EXPECT_EQ(annGame.states, (std::vector<GameState>{GameState::WaitingToStart, GameState::StartUp, GameState::Playing,
+                                                    GameState::GameEnded}));
+  EXPECT_EQ(late.states, (std::vector<GameState>{GameState::Playing, GameState::GameEnded}));
+  EXPECT_FALSE(annGame.RemainingTime().has_value());
+  // Seen ended on the client long before the delay is up: the process is still there.
+  EXPECT_FALSE(Testing::ChildrenOf(program.pid).empty());
+  EXPECT_FALSE(Logged("The match is over: the game server ends"));
+  ASSERT_TRUE(Pump([&] { return Testing::ChildrenOf(program.pid).empty(); })) << program.text;
+  EXPECT_TRUE(Pump([&] { return Logged("The match is over: the game server ends"); })) << program.text;
+  // The terminator hears the players go only as the process ends.
+  EXPECT_LT(program.text.find("The match is over: the game server ends"), program.text.find("Termination Pended"))
+      << program.text;
+  EXPECT_TRUE(Pump([&] { return annGame.Stopped() && late.Stopped(); })) << program.text;
+}
+
+}  // namespace
+}  // namespace Vessik::MasterServer
