@@ -135,7 +135,10 @@ std::uint8_t TeamBasedGameRule::GetNextPlayerTeamID(engine::NetworkConnection* c
     if (const std::optional<std::string> name = room->GetUsername(conn)) {
       if (const std::optional<std::string> team = room->GetProperty(*name, "Team"))
         return *team == "A" ? kTeamA : kTeamB;
-      if (const std::vector<std::string>* mates = room->GetTeammates(*name)) {
+      // A player who joined alone has an empty party: that is no party, and the smaller team
+      // takes it below. Drawing its side would let two lone players land on one side, and a
+      // match that needs both sides filled would then never start.
+      if (const std::vector<std::string>* mates = room->GetTeammates(*name); mates && !mates->empty()) {
         const std::size_t cap = static_cast<std::size_t>(TeamCap());
         if (teamA.size() >= cap) return kTeamB;
         if (teamB.size() >= cap) return kTeamA;

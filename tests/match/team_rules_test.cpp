@@ -105,6 +105,15 @@ TEST_F(TeamRules, AJoiningPlayerFollowsItsPartyUnlessASideIsFullElseTheSmallerTe
   EXPECT_EQ(Rule().GetNextPlayerTeamID(&conn), 2) << "team A is full";
 }
 
+TEST_F(TeamRules, APlayerWhoCameAloneGoesToTheSmallerTeamEveryTime) {
+  room.maxPlayers = 10;
+  Add("a1", 1);
+  engine::NetworkConnection conn(0, 99, "test");
+  room.usernames[&conn] = "loner";
+  room.teammates["loner"] = {};  // the access of a player without a party
+  for (int draw = 0; draw < 32; ++draw) EXPECT_EQ(Rule().GetNextPlayerTeamID(&conn), 2) << "draw " << draw;
+}
+
 TEST_F(TeamRules, KillsCountForTheKillersTeamAndASuicideCostsAPointButNeverBelowZero) {
   Add("a1", 1);
   Add("a2", 1);
