@@ -1,5 +1,6 @@
 #include "gameops/install.h"
 
+#include "gameops/economy_ops_module.h"
 #include "gameops/family_modules.h"
 #include "gameops/results_ops_module.h"
 #include "gameops/matching_ops_module.h"
@@ -26,6 +27,7 @@ GameOpsModule& AddGameOps(engine::GameObject& masterObject, std::shared_ptr<cons
   masterObject.AddComponent<ClanOpsModule>();
   masterObject.AddComponent<ResultsOpsModule>();
   masterObject.AddComponent<MatchingOpsModule>();
+  masterObject.AddComponent<EconomyOpsModule>();
   return *core;
 }
 
