@@ -16,6 +16,7 @@ namespace {
 namespace DocDb = Vessik::MasterServer::DocDb;
 using nlohmann::json;
 
+constexpr const char* kPlayers = "playerData";
 constexpr const char* kDailyRewards = "dailyRewards";
 constexpr const char* kAdRewards = "adRewards";
 constexpr const char* kBattle = "playerBattleData";
@@ -34,6 +35,8 @@ std::int64_t VersionOf(const json& document) {
 
 // Another writer changed a side document between our read and our write.
 struct StepConflict {};
+
+constexpr int kClaimAttempts = 64;
 
 // Makes the user's document of a collection keyed by the user when there is none; a
 // writer that made it first wins, which is as good.
@@ -72,6 +75,27 @@ CurrencyAmount AmountOf(const json& document) {
   return amount;
 }
 
+// Writes the player's record over itself, which holds its row until the transaction ends
+// (PostgreSQL) or the whole database (SQLite): every step of the user's that touches side
+// documents begins this way, so two of them, in two processes, run one after the other
+// instead of reading the same side documents and one of them failing late, again and
+// again. False when the user has no record; a writer that got in first is a conflict.
+bool ClaimRecord(DocDb::Database& database, const std::string& username) {
+  auto players = database.GetCollection(kPlayers);
+  // A claim that waited for another writer's commit finds a new version: it reads again
+  // inside the same transaction, so the writer that waited is next in line rather than
+  // starting over behind a writer that never waits.
+  for (int attempt = 0; attempt < kClaimAttempts; ++attempt) {
+    auto document = players.FindOne({{"UsernameKey", Key(username)}});
+    if (!document) return false;
+    const std::string id = (*document)["_id"].get<std::string>();
+    const std::int64_t version = VersionOf(*document);
+    document->erase("_id");
+    if (players.ReplaceIfVersion(id, version, *document)) return true;
+  }
+  throw StepConflict{};
+}
+
 }  // namespace
 
 EconomyStore::EconomyStore(std::shared_ptr<DocDb::Database> database, PlayerStore& players)
@@ -94,6 +118,10 @@ StepResult EconomyStore::Step(const std::string& username, const std::vector<Sid
     try {
       database_->Transaction([&] {
         result = StepResult{};
+        if (!sides.empty() && !ClaimRecord(*database_, username)) {
+          result.noRecord = true;
+          return;
+        }
         std::vector<json> read;
         for (const auto& side : sides) {
           auto document = database_->GetCollection(side.collection).FindOne({{side.keyField, side.key}});

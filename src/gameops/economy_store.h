@@ -51,7 +51,7 @@ struct RedeemReward {
 
 class EconomyStore {
  public:
-  static constexpr int kStepAttempts = 8;
+  static constexpr int kStepAttempts = 16;
 
   EconomyStore(std::shared_ptr<Vessik::MasterServer::DocDb::Database> database, PlayerStore& players);
 
