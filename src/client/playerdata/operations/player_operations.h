@@ -57,6 +57,9 @@ struct PlayerMissionOperations {
 struct PlayerBattlePassOperations {
   static void GetPlayerBattlePassSeasonData(const std::string& username,
                                             GetPlayerBattlePassSeasonDataCallback callback);
+  // A pass level's reward; the claimed level reaches the cache by the 5707 push.
+  static void RequestPlayerBattlePassReward(const std::string& battlePassIdentifier, std::uint32_t battleLevel,
+                                            SuccessCallback callback);
 };
 
 class ClientStageManager {
