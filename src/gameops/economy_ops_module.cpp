@@ -45,8 +45,6 @@ constexpr std::uint32_t kRewardedLevels = 4;
 constexpr std::uint32_t kPassPurchasedInfo = 1;
 constexpr std::uint32_t kPassRewardedLevels = 2;
 
-constexpr std::int64_t kTicksPerDay = 864'000'000'000LL;
-
 Reply Refused(const char* code) { return Reply::Refused(ResponseStatus::Failed, code); }
 
 std::vector<std::uint8_t> BigEndianInt(std::int32_t value) {
@@ -108,8 +106,6 @@ std::optional<Work> Empty(const Call& call, Work work) {
   if (call.message->HasData()) return std::nullopt;
   return work;
 }
-
-std::int64_t DayOf(std::int64_t ticks) { return ticks >= 0 ? ticks / kTicksPerDay : -1 - (-1 - ticks) / kTicksPerDay; }
 
 std::int64_t TicksField(const json& document, const char* name) {
   const json value = document.is_object() ? document.value(name, json()) : json();
@@ -173,7 +169,7 @@ AdKindFields FieldsOf(AdRewardKind kind) {
 
 // A new day gives every kind its daily maximum again; true when it did.
 bool RefreshAdCounts(json& record, const KorvaneGameSettings& settings, std::int64_t now) {
-  if (DayOf(TicksField(record, "lastRefreshAdRewardTime")) == DayOf(now) && TicksField(record, "lastRefreshAdRewardTime") != 0)
+  if (DayOfTicks(TicksField(record, "lastRefreshAdRewardTime")) == DayOfTicks(now) && TicksField(record, "lastRefreshAdRewardTime") != 0)
     return false;
   for (const AdRewardKind kind : {AdRewardKind::Lootbox, AdRewardKind::Stamina, AdRewardKind::ArenaTicket}) {
     const AdKindFields fields = FieldsOf(kind);
@@ -386,7 +382,7 @@ void EconomyOpsModule::RegisterDailyRewards(GameOpsModule& core) {
           [&](PlayerData& record, std::vector<json>& docs, RecordChange& change) -> const char* {
             json& daily = docs[0];
             const std::int64_t signedAt = TicksField(daily, "signRewardDate");
-            if (signedAt != 0 && DayOf(signedAt) == DayOf(now)) return EconomyMsg::AlreadyObtained;
+            if (signedAt != 0 && DayOfTicks(signedAt) == DayOfTicks(now)) return EconomyMsg::AlreadyObtained;
             const json current = daily.value("currentIndex", json(0));
             index = (current.is_number_unsigned() ? current.get<std::uint32_t>() : 0) % calendar.size();
             change.parts |= Give(record, DailyAmount(calendar[index]));

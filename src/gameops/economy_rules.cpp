@@ -12,7 +12,13 @@ bool Covers(std::uint32_t balance, std::uint32_t price) { return balance >= pric
 
 void Take(std::uint32_t& balance, std::uint32_t price) { balance -= std::min(balance, price); }
 
+constexpr std::int64_t kTicksPerDay = 864'000'000'000LL;
+
 }  // namespace
+
+std::int64_t DayOfTicks(std::int64_t ticks) {
+  return ticks >= 0 ? ticks / kTicksPerDay : -1 - (-1 - ticks) / kTicksPerDay;
+}
 
 bool Fits(TargetCustomer target, CharacterType character) {
   const bool male = character == CharacterType::Male || character == CharacterType::Male2;

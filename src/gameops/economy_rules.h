@@ -81,6 +81,9 @@ const char* PurchaseMarketItem(const MarketOffer& offer, InGameTransactionCurren
 const char* PurchaseMarketCurrencyItem(const MarketCurrencyOffer& offer, InGameTransactionCurrency currency,
                                        PlayerData& record, RecordChange& change);
 
+// The UTC day of a date in ticks, for the once-a-day rewards and missions.
+std::int64_t DayOfTicks(std::int64_t ticks);
+
 // Whether the character type may wear what is meant for `target`.
 bool Fits(TargetCustomer target, CharacterType character);
 

@@ -19,6 +19,7 @@ using nlohmann::json;
 constexpr const char* kPlayers = "playerData";
 constexpr const char* kDailyRewards = "dailyRewards";
 constexpr const char* kAdRewards = "adRewards";
+constexpr const char* kMissions = "playerMissions";
 constexpr const char* kBattle = "playerBattleData";
 constexpr const char* kBattlePass = "playerBattlePass";
 constexpr const char* kRedeemCodes = "redeemCodes";
@@ -187,6 +188,18 @@ SideDocument EconomyStore::AdRewards(const std::string& username) {
                               {"remainingAdRewardCount", 0},
                               {"remainingAdStaminaRecoveryCount", 0},
                               {"remainingAdArenaTickRewardCount", 0}});
+          }};
+}
+
+SideDocument EconomyStore::Missions(const std::string& username) {
+  return {kMissions, "UsernameKey", Key(username), [this, username] {
+            MakeUserDocument(*database_, kMissions, username,
+                             {{"MissionStateDataList", json::array()},
+                              {"CompletedMissionRecordList", json::array()},
+                              {"CompletedStageRecordList", json::array()},
+                              {"SoloPveRecordList", json::array()},
+                              {"DailyDate", 0},
+                              {"DailyAccepted", 0}});
           }};
 }
 

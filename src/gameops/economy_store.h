@@ -68,6 +68,7 @@ class EconomyStore {
   // battle records of a season.
   SideDocument DailyRewards(const std::string& username);
   SideDocument AdRewards(const std::string& username);
+  SideDocument Missions(const std::string& username);
   SideDocument BattleData(const std::string& season, const std::string& username);
   SideDocument BattlePass(const std::string& season, const std::string& username, const std::vector<std::string>& passes);
 

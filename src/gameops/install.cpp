@@ -2,6 +2,7 @@
 
 #include "gameops/economy_ops_module.h"
 #include "gameops/family_modules.h"
+#include "gameops/mission_ops_module.h"
 #include "gameops/results_ops_module.h"
 #include "gameops/matching_ops_module.h"
 
@@ -28,6 +29,7 @@ GameOpsModule& AddGameOps(engine::GameObject& masterObject, std::shared_ptr<cons
   masterObject.AddComponent<ResultsOpsModule>();
   masterObject.AddComponent<MatchingOpsModule>();
   masterObject.AddComponent<EconomyOpsModule>();
+  masterObject.AddComponent<MissionOpsModule>();
   return *core;
 }
 
