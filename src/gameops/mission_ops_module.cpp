@@ -7,6 +7,7 @@
 #include "gameops/results_store.h"
 #include "gameops/request_forms.h"
 #include "masterserver/modules/account_names.h"
+#include "masterserver/modules/user_extension.h"
 #include "playerdata/binary_form.h"
 #include "playerdata/transactions.h"
 
@@ -391,11 +392,17 @@ void MissionOpsModule::Register(GameOpsModule& core) {
     if (reader.Failed() || reader.Remaining() != 0) return std::nullopt;
     call.username = username;
     // Main thread: the increase of each count over the sender's mark becomes the work's.
+    // Only a sender the core will let through keeps marks (it refuses the others after).
     const ContentSet& content = core.GameContent();
-    const std::int32_t peer = call.message->Peer()->Id();
+    Vessik::Networking::IPeer& sender = *call.message->Peer();
+    const std::int32_t peer = sender.Id();
     const std::string key = Vessik::MasterServer::UsernameKey(username);
+    const auto user = sender.GetExtension<Vessik::MasterServer::IUserExtension>();
+    const bool permitted = call.fromGameServer
+                               ? core.IsUserHostedBy && core.IsUserHostedBy(sender, username)
+                               : user && Vessik::MasterServer::UsernameKey(user->Username()) == key;
     std::vector<ProgressInfo> deltas;
-    for (const ProgressInfo& info : infos) {
+    for (const ProgressInfo& info : permitted ? infos : std::vector<ProgressInfo>{}) {
       const MissionItem* mission = MissionOf(content, info.missionItemId);
       if (!mission || info.counts.size() != mission->missionConditions.size()) continue;
       if (!call.fromGameServer && mission->isServerAuthoritative) continue;

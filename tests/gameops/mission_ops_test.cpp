@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "client/playerdata/operations/mission_progress.h"
+#include "client/playerdata/operations/player_operations.h"
 #include "game_ops_fixture.h"
 #include "gameops/korvane_op_codes.h"
 #include "masterserver/modules/testing/wire_ints.h"
@@ -95,6 +97,44 @@ TEST(MissionOpsTest, AMissionRunsFromAcceptThroughCountedProgressToItsRewardOnce
   EXPECT_EQ(game.Stored("ann").CurrencyData->Coin, after.CurrencyData->Coin);
   EXPECT_EQ(BoardOf(game.Ask(ann, kBoard)), std::pair(std::vector<std::uint32_t>{2, 5}, 1U))
       << "a daily mission done today stays off the board";
+}
+
+// The game server's own counting: it loads the player's states (5100), counts the match's
+// kills on them and submits at the end; the phone completes the mission.
+TEST(MissionOpsTest, TheGameServersCountsOfTwoMatchesCompleteTheMission) {
+  GameOpsFixture game;
+  DataContent()->Install();
+  Client& ann = game.SignedIn("ann");
+  std::int32_t room = -1;
+  Client& server = game.GameServerWithRoom(room);
+  game.Admit(server, room, ann);
+  ASSERT_EQ(game.Ask(ann, kAccept, Int32Bytes(1)).status, ResponseStatus::Success);
+
+  const auto playMatch = [&](int kills) {
+    const Answer loaded = game.Ask(server, KorvaneOpCode::GetPlayerMissionStates, TextBytes("ann"));
+    engine::NetworkReader reader(loaded.data);
+    MissionManager& manager = MissionManager::instance();
+    manager.RemoveUser("ann");
+    for (auto& state : PlayerMissionOperations::ReadMissionStates(reader, "ann")) manager.ManageMissionState("ann", state);
+    for (int i = 0; i < kills; ++i) manager.TryProgressMission("ann", "KillEnemies");
+    manager.TryProgressMission("ann", "WinPvp");  // no condition of ann's counts it
+    engine::NetworkWriter body;
+    body.Write(std::string("ann"));
+    manager.GetMissionProgressionInfos("ann").Serialize(body);
+    ASSERT_EQ(game.Ask(server, kProgress, body.ToArray()).status, ResponseStatus::Success);
+    game.Settle("ann");
+  };
+  playMatch(5);
+  EXPECT_EQ(game.Ask(ann, KorvaneOpCode::GetPlayerMissionStates, TextBytes("ann")).data, States({{1, 5}}));
+  // The next match loads the states again and counts from nothing: all of its 9 count.
+  playMatch(9);
+  EXPECT_EQ(game.Ask(ann, KorvaneOpCode::GetPlayerMissionStates, TextBytes("ann")).data, States({{1, 14}}));
+  playMatch(6);
+  EXPECT_EQ(game.Ask(ann, KorvaneOpCode::GetPlayerMissionStates, TextBytes("ann")).data, States({{1, 20}}));
+  const std::uint32_t coins = game.Stored("ann").CurrencyData->Coin;
+  ASSERT_EQ(game.Ask(ann, kComplete, Int32Bytes(1)).status, ResponseStatus::Success);
+  EXPECT_EQ(game.Stored("ann").CurrencyData->Coin, coins + 300);
+  DataContent()->Uninstall();
 }
 
 TEST(MissionOpsTest, RefusalsCarryTheirCodesAndChangeNothing) {

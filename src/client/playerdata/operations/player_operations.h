@@ -52,6 +52,8 @@ struct PlayerMissionOperations {
   static void Write(engine::NetworkWriter& writer, const MissionStateList& missionStates);
   // Sent without waiting for an answer; a null stage sends nothing.
   static void CompleteStage(const std::string& username, const BaseStage* stage);
+  // The states' unsubmitted steps as 5104, without an answer; nothing when none has any.
+  static void ProgressMission(const std::string& username, const MissionStateList& missionStates);
 };
 
 struct PlayerBattlePassOperations {
