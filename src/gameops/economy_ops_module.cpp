@@ -10,24 +10,6 @@
 
 namespace Korvane::GameOps {
 
-namespace KorvaneOpCode {
-inline constexpr std::int16_t PurchaseMarketItem = 5400;
-inline constexpr std::int16_t PurchaseMarketCurrencyItem = 5401;
-inline constexpr std::int16_t UpgradeItem = 5402;
-inline constexpr std::int16_t DisintegrateItem = 5404;
-inline constexpr std::int16_t SubmitRedeemCode = 5405;
-inline constexpr std::int16_t RequestPlayerBattleReward = 5701;
-inline constexpr std::int16_t RequestPlayerBattlePassReward = 5705;
-inline constexpr std::int16_t ClientRefreshPlayerBattlePassData = 5707;
-inline constexpr std::int16_t RequestObtainDailyReward = 7000;
-inline constexpr std::int16_t ObtainAdRewardRecord = 7010;
-inline constexpr std::int16_t ObtainAdReward = 7011;
-inline constexpr std::int16_t ObtainAdStaminaRewardRecord = 7012;
-inline constexpr std::int16_t ObtainAdStaminaReward = 7013;
-inline constexpr std::int16_t ObtainAdArenaTicketRewardRecord = 7014;
-inline constexpr std::int16_t ObtainAdArenaTicketReward = 7016;
-}  // namespace KorvaneOpCode
-
 namespace {
 
 using nlohmann::json;

@@ -13,16 +13,6 @@
 
 namespace Korvane::GameOps {
 
-namespace KorvaneOpCode {
-inline constexpr std::int16_t GetAvailableMissions = 5101;
-inline constexpr std::int16_t AcceptMission = 5102;
-inline constexpr std::int16_t DeclineMission = 5103;
-inline constexpr std::int16_t ProgressMission = 5104;
-inline constexpr std::int16_t CompleteMission = 5105;
-inline constexpr std::int16_t ClientRefreshMissionStates = 5106;
-inline constexpr std::int16_t ImmediatelyCompleteMission = 5403;
-}  // namespace KorvaneOpCode
-
 namespace {
 
 using nlohmann::json;
