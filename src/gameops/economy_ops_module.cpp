@@ -6,7 +6,10 @@
 #include "gameops/korvane_op_codes.h"
 #include "gameops/player_documents.h"
 #include "gameops/request_forms.h"
+#include "masterserver/modules/auth_module.h"
+#include "masterserver/modules/user_extension.h"
 #include "masterserver/net/endian_bit_converter.h"
+#include "masterserver/net/v_timer.h"
 
 namespace Korvane::GameOps {
 
@@ -172,6 +175,40 @@ void EconomyOpsModule::Register(GameOpsModule& core) {
   RegisterTransactions(core);
   RegisterBattleRewards(core);
   RegisterDailyRewards(core);
+
+  if (auto* auth = Server()->GetModule<Vessik::MasterServer::AuthModule>()) {
+    auth_ = auth;
+    engine::Ref<GameOpsModule> coreRef = &core;
+    loggedInToken_ = auth->LoggedIn().Subscribe([state = state_, coreRef](Vessik::MasterServer::IUserExtension& user) {
+      GameOpsModule* alive = coreRef.Get();
+      const std::string username = user.Username();
+      if (!alive || username.empty()) return;
+      // Queued behind the core's own sign-in work on the user's fiber, so the record exists.
+      alive->RunForUser(username, [state, coreRef, username] {
+        GameOpsModule* core = coreRef.Get();
+        if (!core) return;
+        RecordChange change;
+        std::optional<StoredPlayer> stored;
+        try {
+          stored = core->Store().Update(username, [&](PlayerData& record) {
+            return RecordChange{ResetDummyItems(core->GameContent(), record, state->now()), false};
+          }, &change);
+        } catch (const std::exception&) {
+          return;  // due again at the next sign-in
+        }
+        if (!stored || change.parts == 0) return;
+        auto push = GameOpsModule::PlayerDataPush(username, stored->record, change.parts);
+        Vessik::Networking::VTimer::ExecuteOnMainThread([coreRef, push = std::move(push)]() mutable {
+          if (GameOpsModule* main = coreRef.Get()) main->PushToUser(push.username, push.opCode, std::move(push.data));
+        });
+      });
+    });
+  }
+}
+
+void EconomyOpsModule::OnDestroy() {
+  if (auto* auth = auth_.Get()) auth->LoggedIn().Unsubscribe(loggedInToken_);
+  GameOpsFamily::OnDestroy();
 }
 
 // ---- transactions ----------------------------------------------------------------------------

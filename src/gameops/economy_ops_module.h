@@ -7,7 +7,8 @@
 //   battle rewards      5701 a battle level's reward (5703), 5705 a pass level's (5707);
 //   daily rewards       7000 today's sign-in reward;
 //   advertisements      7010/7012/7014 what is left of each kind today, 7011/7013/7016
-//                       a claim after a watched video.
+//                       a claim after a watched video;
+//   at each sign-in     the weekly reset of the items that reset weekly.
 // Each request is one atomic step of the economy store on the user's fiber.
 
 #include <cstdint>
@@ -18,6 +19,10 @@
 #include "gameops/economy_rules.h"
 #include "gameops/economy_store.h"
 #include "gameops/family_modules.h"
+
+namespace Vessik::MasterServer {
+class AuthModule;
+}
 
 namespace Korvane::GameOps {
 
@@ -57,6 +62,7 @@ class EconomyOpsModule final : public GameOpsFamily {
 
  protected:
   void Register(GameOpsModule& core) override;
+  void OnDestroy() override;
 
  private:
   void RegisterTransactions(GameOpsModule& core);
@@ -72,6 +78,8 @@ class EconomyOpsModule final : public GameOpsFamily {
     std::int32_t cooldownSeconds = 300;
   };
   std::shared_ptr<State> state_;
+  engine::EventToken loggedInToken_;
+  engine::Ref<Vessik::MasterServer::AuthModule> auth_;
 };
 
 }  // namespace Korvane::GameOps

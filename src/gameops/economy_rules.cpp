@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "content/items/weapons.h"
 #include "gameops/korvane_op_codes.h"
 #include "gameops/results_store.h"
 
@@ -18,6 +19,22 @@ constexpr std::int64_t kTicksPerDay = 864'000'000'000LL;
 
 std::int64_t DayOfTicks(std::int64_t ticks) {
   return ticks >= 0 ? ticks / kTicksPerDay : -1 - (-1 - ticks) / kTicksPerDay;
+}
+
+std::uint32_t ResetDummyItems(const ContentSet& content, PlayerData& record, UtcTime now) {
+  using Weeks = std::chrono::duration<std::int64_t, std::ratio<7 * 86400>>;
+  const auto start = content.gameSettings.dummyResetStartTime.GetDateTime(std::chrono::floor<std::chrono::seconds>(now));
+  if (now < start) return 0;
+  const auto weeks = std::chrono::floor<Weeks>(now - start).count();
+  InventoryData& inventory = *record.InventoryData;
+  if (inventory.lastDummyItemResetSeason >= weeks) return 0;
+  inventory.lastDummyItemResetSeason = static_cast<std::int32_t>(std::min<std::int64_t>(weeks, INT32_MAX));
+  const auto weekly = [&content](const OwnedItemInfo& owned) {
+    const auto* dummy = dynamic_cast<const DummyItem*>(content.itemDatabase.GetItemByID(owned.itemID));
+    return dummy && dummy->resetType == DummyResetType::PerWeek;
+  };
+  inventory.items.erase(std::remove_if(inventory.items.begin(), inventory.items.end(), weekly), inventory.items.end());
+  return InventoryPart;
 }
 
 bool Fits(TargetCustomer target, CharacterType character) {

@@ -81,6 +81,10 @@ const char* PurchaseMarketItem(const MarketOffer& offer, InGameTransactionCurren
 const char* PurchaseMarketCurrencyItem(const MarketCurrencyOffer& offer, InGameTransactionCurrency currency,
                                        PlayerData& record, RecordChange& change);
 
+// Once a week since the content's dummy reset date, the owned items that reset weekly go,
+// so once-a-week bundles can be bought again. The parts it changed, 0 when nothing was due.
+std::uint32_t ResetDummyItems(const ContentSet& content, PlayerData& record, UtcTime now);
+
 // The UTC day of a date in ticks, for the once-a-day rewards and missions.
 std::int64_t DayOfTicks(std::int64_t ticks);
 

@@ -9,6 +9,7 @@
 
 #include "game_ops_fixture.h"
 #include "gameops/economy_ops_module.h"
+#include "gameops/economy_rules.h"
 #include "gameops/korvane_op_codes.h"
 #include "masterserver/modules/testing/wire_ints.h"
 #include "playerdata/transactions.h"
@@ -411,6 +412,39 @@ TEST_F(EconomyOpsTest, RequestsSentTogetherNeverSpendTheSameMoneyTwice) {
   EXPECT_EQ(answered.load(), kSent);
   EXPECT_EQ(succeeded.load(), 10);
   EXPECT_EQ(game.Stored("ann").CurrencyData->Coin, 0U);
+}
+
+// data/'s item 600 resets weekly, 601 never; the weeks count from dummyResetStartTime.
+TEST(DummyResetTest, WeeklyItemsGoOncePerWeekSinceTheResetDate) {
+  const ContentSet& content = *DataContent();
+  const auto start = std::chrono::system_clock::time_point(content.gameSettings.dummyResetStartTime.GetDateTime());
+  PlayerData record;
+  record.InventoryData->items = {{600, 0}, {601, 0}, {kWeapon, 2}};
+  const auto at = [&](int days) { return start + std::chrono::hours(24 * days); };
+  EXPECT_EQ(ResetDummyItems(content, record, at(-1)), 0U) << "before the reset date";
+  EXPECT_EQ(ResetDummyItems(content, record, at(6)), 0U) << "within the first week";
+  EXPECT_EQ(ResetDummyItems(content, record, at(22)), static_cast<std::uint32_t>(InventoryPart));
+  EXPECT_EQ(record.InventoryData->items, (std::vector<OwnedItemInfo>{{601, 0}, {kWeapon, 2}}));
+  EXPECT_EQ(record.InventoryData->lastDummyItemResetSeason, 3);
+  record.InventoryData->items.push_back({600, 0});
+  EXPECT_EQ(ResetDummyItems(content, record, at(27)), 0U) << "bought again in the same week";
+  EXPECT_TRUE(record.InventoryData->CheckForItem(600));
+}
+
+TEST_F(EconomyOpsTest, ASignInResetsTheWeeklyItemsDue) {
+  Client& ann = game.SignedIn("ann");
+  game.core->Store().Update("ann", [](PlayerData& record) {
+    record.InventoryData->items.push_back({600, 0});
+    record.InventoryData->items.push_back({601, 0});
+    record.InventoryData->lastDummyItemResetSeason = 0;
+    return RecordChange{InventoryPart, false};
+  });
+  game.SignOut(ann);
+  game.SignedInAgain(ann);
+  const PlayerData record = game.Stored("ann");
+  EXPECT_FALSE(record.InventoryData->CheckForItem(600));
+  EXPECT_TRUE(record.InventoryData->CheckForItem(601));
+  EXPECT_GT(record.InventoryData->lastDummyItemResetSeason, 0);
 }
 
 }  // namespace
