@@ -298,13 +298,30 @@ void EconomyOpsModule::RegisterTransactions(GameOpsModule& core) {
   itemStep(Op::UpgradeItem, UpgradeItem);
   itemStep(Op::DisintegrateItem, DisintegrateItem);
 
-  core.Handle(Op::SubmitRedeemCode, Sender::Self, [state](Call& call) -> std::optional<Work> {
+  core.Handle(Op::SubmitRedeemCode, Sender::Self, [this, &core, state](Call& call) -> std::optional<Work> {
     const auto packet = ReadWholePacket<RedeemCodePacket>(call.message->AsBytes());
     if (!packet || packet->redeemCode.size() > kRedeemCodeMaxBytes) return std::nullopt;
     const auto code = EconomyStore::NormalizeCode(packet->redeemCode);
     if (!code) return std::nullopt;
-    return [state, code = *code](const Call& call) {
-      return Answer(state->store->Redeem(call.username, code, state->now()), call.username);
+    // Main thread: codes are guessed by typing, so failures are limited per peer.
+    const std::int32_t peer = call.message->Peer()->Id();
+    const double now = core.Realtime();
+    auto& failures = failedCodes_[peer];
+    std::erase_if(failures, [now](double at) { return now - at > kFailedCodeWindowSeconds; });
+    if (failures.empty()) failedCodes_.erase(peer);
+    if (failures.size() >= kFailedCodesAllowed) {
+      return [](const Call&) { return Refused(GameOpsMsg::PleaseTryAgainLater); };
+    }
+    engine::Ref<EconomyOpsModule> self = this;
+    return [state, self, peer, now, code = *code](const Call& call) {
+      const StepResult result = state->store->Redeem(call.username, code, state->now());
+      Reply reply = Answer(result, call.username);
+      if (result.refusal) {
+        reply.then = [self, peer, now] {
+          if (EconomyOpsModule* module = self.Get()) module->failedCodes_[peer].push_back(now);
+        };
+      }
+      return reply;
     };
   });
 }

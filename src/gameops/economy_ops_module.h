@@ -13,6 +13,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <vector>
 #include <memory>
 #include <string>
 
@@ -47,6 +49,9 @@ class EconomyOpsModule final : public GameOpsFamily {
   static constexpr std::size_t kMarketIdMaxBytes = 64;
   static constexpr std::size_t kRedeemCodeMaxBytes = 64;
   static constexpr std::size_t kPassIdentifierMaxBytes = 64;
+  // A peer that typed this many codes that did not work in the window waits ("PTAL").
+  static constexpr std::size_t kFailedCodesAllowed = 5;
+  static constexpr double kFailedCodeWindowSeconds = 600;
 
   EconomyOpsModule();
 
@@ -78,6 +83,8 @@ class EconomyOpsModule final : public GameOpsFamily {
     std::int32_t cooldownSeconds = 300;
   };
   std::shared_ptr<State> state_;
+  // Main thread: the times (core's Realtime) of each peer's redeem codes that did not work.
+  std::map<std::int32_t, std::vector<double>> failedCodes_;
   engine::EventToken loggedInToken_;
   engine::Ref<Vessik::MasterServer::AuthModule> auth_;
 };

@@ -393,6 +393,15 @@ TEST_F(EconomyOpsTest, ARedeemCodeWorksOncePerAccountWithinItsUsesAndTime) {
   EXPECT_EQ(game.Stored("cid").CurrencyData->Diamond, 0U);
 }
 
+TEST_F(EconomyOpsTest, TypingCodesThatDoNotWorkIsLimited) {
+  Client& ann = game.SignedIn("ann");
+  economy.Store()->AddRedeemCode("REAL", {.currencyAmount = {.diamondAmount = 1}}, 0,
+                                 std::chrono::system_clock::now() + std::chrono::hours(1));
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(Code(game.Ask(ann, kRedeem, Code("GUESS" + std::to_string(i)))), "ICP");
+  EXPECT_EQ(Code(game.Ask(ann, kRedeem, Code("REAL"))), "PTAL") << "even a good code waits";
+  EXPECT_EQ(game.Stored("ann").CurrencyData->Diamond, 0U);
+}
+
 // Requests sent together, none waiting for the one before; the balance covers only some.
 // (Two masters on one store race the same way: economy_store_test.cpp.)
 TEST_F(EconomyOpsTest, RequestsSentTogetherNeverSpendTheSameMoneyTwice) {
