@@ -306,11 +306,11 @@ void EconomyOpsModule::RegisterTransactions(GameOpsModule& core) {
     // Main thread: codes are guessed by typing, so failures are limited per peer.
     const std::int32_t peer = call.message->Peer()->Id();
     const double now = core.Realtime();
-    auto& failures = failedCodes_[peer];
-    std::erase_if(failures, [now](double at) { return now - at > kFailedCodeWindowSeconds; });
-    if (failures.empty()) failedCodes_.erase(peer);
-    if (failures.size() >= kFailedCodesAllowed) {
-      return [](const Call&) { return Refused(GameOpsMsg::PleaseTryAgainLater); };
+    if (const auto found = failedCodes_.find(peer); found != failedCodes_.end()) {
+      std::erase_if(found->second, [now](double at) { return now - at > kFailedCodeWindowSeconds; });
+      const std::size_t recent = found->second.size();
+      if (recent == 0) failedCodes_.erase(found);
+      if (recent >= kFailedCodesAllowed) return [](const Call&) { return Refused(GameOpsMsg::PleaseTryAgainLater); };
     }
     engine::Ref<EconomyOpsModule> self = this;
     return [state, self, peer, now, code = *code](const Call& call) {
