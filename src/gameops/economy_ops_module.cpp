@@ -7,6 +7,7 @@
 #include "gameops/player_documents.h"
 #include "gameops/request_forms.h"
 #include "masterserver/modules/auth_module.h"
+#include "masterserver/modules/account_names.h"
 #include "masterserver/modules/user_extension.h"
 #include "masterserver/net/endian_bit_converter.h"
 #include "masterserver/net/v_timer.h"
@@ -303,22 +304,31 @@ void EconomyOpsModule::RegisterTransactions(GameOpsModule& core) {
     if (!packet || packet->redeemCode.size() > kRedeemCodeMaxBytes) return std::nullopt;
     const auto code = EconomyStore::NormalizeCode(packet->redeemCode);
     if (!code) return std::nullopt;
-    // Main thread: codes are guessed by typing, so failures are limited per peer.
-    const std::int32_t peer = call.message->Peer()->Id();
+    // Main thread: codes are guessed by typing, so failures are limited per account.
+    const auto user = call.message->Peer()->GetExtension<Vessik::MasterServer::IUserExtension>();
+    const std::string account = user ? Vessik::MasterServer::UsernameKey(user->Username()) : std::string();
     const double now = core.Realtime();
-    if (const auto found = failedCodes_.find(peer); found != failedCodes_.end()) {
-      std::erase_if(found->second, [now](double at) { return now - at > kFailedCodeWindowSeconds; });
+    const auto stale = [now](double at) { return now - at > kFailedCodeWindowSeconds; };
+    if (++codesSinceSweep_ >= 256) {
+      codesSinceSweep_ = 0;
+      for (auto it = failedCodes_.begin(); it != failedCodes_.end();) {
+        std::erase_if(it->second, stale);
+        it = it->second.empty() ? failedCodes_.erase(it) : std::next(it);
+      }
+    }
+    if (const auto found = failedCodes_.find(account); found != failedCodes_.end()) {
+      std::erase_if(found->second, stale);
       const std::size_t recent = found->second.size();
       if (recent == 0) failedCodes_.erase(found);
       if (recent >= kFailedCodesAllowed) return [](const Call&) { return Refused(GameOpsMsg::PleaseTryAgainLater); };
     }
     engine::Ref<EconomyOpsModule> self = this;
-    return [state, self, peer, now, code = *code](const Call& call) {
+    return [state, self, account, now, code = *code](const Call& call) {
       const StepResult result = state->store->Redeem(call.username, code, state->now());
       Reply reply = Answer(result, call.username);
       if (result.refusal) {
-        reply.then = [self, peer, now] {
-          if (EconomyOpsModule* module = self.Get()) module->failedCodes_[peer].push_back(now);
+        reply.then = [self, account, now] {
+          if (EconomyOpsModule* module = self.Get()) module->failedCodes_[account].push_back(now);
         };
       }
       return reply;

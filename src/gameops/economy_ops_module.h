@@ -49,7 +49,8 @@ class EconomyOpsModule final : public GameOpsFamily {
   static constexpr std::size_t kMarketIdMaxBytes = 64;
   static constexpr std::size_t kRedeemCodeMaxBytes = 64;
   static constexpr std::size_t kPassIdentifierMaxBytes = 64;
-  // A peer that typed this many codes that did not work in the window waits ("PTAL").
+  // An account that typed this many codes that did not work in the window waits ("PTAL"),
+  // whichever connections it typed them on.
   static constexpr std::size_t kFailedCodesAllowed = 5;
   static constexpr double kFailedCodeWindowSeconds = 600;
 
@@ -83,8 +84,10 @@ class EconomyOpsModule final : public GameOpsFamily {
     std::int32_t cooldownSeconds = 300;
   };
   std::shared_ptr<State> state_;
-  // Main thread: the times (core's Realtime) of each peer's redeem codes that did not work.
-  std::map<std::int32_t, std::vector<double>> failedCodes_;
+  // Main thread: the times (core's Realtime) of each account's redeem codes that did not
+  // work; swept of old entries as it is used.
+  std::map<std::string, std::vector<double>> failedCodes_;
+  std::size_t codesSinceSweep_ = 0;
   engine::EventToken loggedInToken_;
   engine::Ref<Vessik::MasterServer::AuthModule> auth_;
 };

@@ -8,6 +8,7 @@
 #include "gameops/request_forms.h"
 #include "masterserver/modules/account_names.h"
 #include "masterserver/modules/user_extension.h"
+#include "masterserver/net/server_behaviour.h"
 #include "playerdata/binary_form.h"
 #include "playerdata/transactions.h"
 
@@ -255,8 +256,19 @@ void MissionOpsModule::ResetProgressMarks(Vessik::Networking::IPeer& sender, con
   }
 }
 
+void MissionOpsModule::OnDestroy() {
+  if (auto* server = dynamic_cast<Vessik::MasterServer::ServerBehaviour*>(Server()))
+    server->PeerDisconnected().Unsubscribe(disconnectedToken_);
+  GameOpsFamily::OnDestroy();
+}
+
 void MissionOpsModule::Register(GameOpsModule& core) {
   store_ = std::make_shared<EconomyStore>(core.Database, core.Store());
+  if (auto* server = dynamic_cast<Vessik::MasterServer::ServerBehaviour*>(Server())) {
+    disconnectedToken_ = server->PeerDisconnected().Subscribe([this](Vessik::Networking::IPeer& peer) {
+      std::erase_if(marks_, [id = peer.Id()](const auto& entry) { return std::get<0>(entry.first) == id; });
+    });
+  }
   const auto store = store_;
   const auto now = [] { return TicksOf(std::chrono::system_clock::now()); };
   engine::Ref<MissionOpsModule> self = this;

@@ -40,12 +40,15 @@ class MissionOpsModule final : public GameOpsFamily {
 
  protected:
   void Register(GameOpsModule& core) override;
+  void OnDestroy() override;
 
  private:
   // (sender peer id, user key, mission) -> counts last reported, per condition.
   using MarkKey = std::tuple<std::int32_t, std::string, std::uint32_t>;
   std::map<MarkKey, std::vector<std::uint32_t>> marks_;
   std::shared_ptr<EconomyStore> store_;
+  // A closed connection's marks go with it.
+  engine::EventToken disconnectedToken_;
 };
 
 }  // namespace Korvane::GameOps

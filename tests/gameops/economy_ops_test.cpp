@@ -399,6 +399,9 @@ TEST_F(EconomyOpsTest, TypingCodesThatDoNotWorkIsLimited) {
                                  std::chrono::system_clock::now() + std::chrono::hours(1));
   for (int i = 0; i < 5; ++i) EXPECT_EQ(Code(game.Ask(ann, kRedeem, Code("GUESS" + std::to_string(i)))), "ICP");
   EXPECT_EQ(Code(game.Ask(ann, kRedeem, Code("REAL"))), "PTAL") << "even a good code waits";
+  game.SignOut(ann);
+  Client& again = game.SignedInAgain(ann);
+  EXPECT_EQ(Code(game.Ask(again, kRedeem, Code("REAL"))), "PTAL") << "a new connection of the account waits too";
   EXPECT_EQ(game.Stored("ann").CurrencyData->Diamond, 0U);
 }
 
