@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "gameops/korvane_op_codes.h"
+#include "gameops/mission_ops_module.h"
 #include "gameops/request_forms.h"
 #include "masterserver/modules/profiles/korvane_player_profile.h"
 #include "masterserver/modules/profiles/observable_scalars.h"
@@ -156,7 +157,12 @@ std::vector<std::uint8_t> StageList(const std::vector<std::uint32_t>& stages) {
 }  // namespace
 
 void ProgressOpsModule::Register(GameOpsModule& core) {
-  core.Handle(KorvaneOpCode::GetPlayerMissionStates, Sender::SelfOrGameServer, [&core](Call& call) {
+  core.Handle(KorvaneOpCode::GetPlayerMissionStates, Sender::SelfOrGameServer, [this, &core](Call& call) {
+    // A game server loading the states counts from them again: its progress marks go.
+    const auto name = NameBody(call.message->AsBytes());
+    if (name && call.fromGameServer) {
+      if (auto* missions = Server()->GetModule<MissionOpsModule>()) missions->ResetProgressMarks(*call.message->Peer(), *name);
+    }
     return Named(call, [&core](const Call& call) {
       const MissionItemDatabase& missions = core.GameContent().missionItemDatabase;
       engine::NetworkWriter states;

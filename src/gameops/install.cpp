@@ -1,6 +1,8 @@
 #include "gameops/install.h"
 
+#include "gameops/economy_ops_module.h"
 #include "gameops/family_modules.h"
+#include "gameops/mission_ops_module.h"
 #include "gameops/results_ops_module.h"
 #include "gameops/matching_ops_module.h"
 
@@ -26,6 +28,8 @@ GameOpsModule& AddGameOps(engine::GameObject& masterObject, std::shared_ptr<cons
   masterObject.AddComponent<ClanOpsModule>();
   auto* results = masterObject.AddComponent<ResultsOpsModule>();
   auto* matching = masterObject.AddComponent<MatchingOpsModule>();
+  masterObject.AddComponent<EconomyOpsModule>();
+  masterObject.AddComponent<MissionOpsModule>();
   // A solo game's end is checked against the grant matching opens when it hands the game out.
   matching->SoloGameOpened = [results = engine::Ref<ResultsOpsModule>(results)](const std::string& username,
                                                                                 std::uint32_t levelId) {

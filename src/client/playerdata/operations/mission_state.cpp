@@ -17,7 +17,38 @@ std::shared_ptr<MissionState> MissionState::Deserialize(const std::string& usern
   state->conditionProgressions.reserve(item->missionConditions.size());
   for (std::size_t i = 0; i < item->missionConditions.size(); ++i)
     state->conditionProgressions.push_back(reader.ReadPackedUInt32());
+  state->unsubmittedProgressions.assign(state->conditionProgressions.size(), 0);
+  if (reader.Failed()) return nullptr;
   return state;
+}
+
+std::uint32_t MissionState::GetMaxProgression(std::size_t i) const {
+  if (!missionItem || i >= missionItem->missionConditions.size()) return 0;
+  const auto& condition = missionItem->missionConditions[i];
+  return condition && condition->targetAmount > 0 ? static_cast<std::uint32_t>(condition->targetAmount) : 0;
+}
+
+bool MissionState::HandleProgression(std::size_t i) {
+  if (i >= conditionProgressions.size()) return false;
+  if (conditionProgressions[i] >= GetMaxProgression(i)) return false;
+  ++conditionProgressions[i];
+  unsubmittedProgressions.resize(conditionProgressions.size(), 0);
+  ++unsubmittedProgressions[i];
+  return true;
+}
+
+bool MissionState::IsFulfilled() const {
+  for (std::size_t i = 0; i < conditionProgressions.size(); ++i) {
+    if (conditionProgressions[i] < GetMaxProgression(i)) return false;
+  }
+  return true;
+}
+
+bool MissionState::HasUnsubmittedProgression() const {
+  for (const std::uint32_t count : unsubmittedProgressions) {
+    if (count != 0) return true;
+  }
+  return false;
 }
 
 void MissionState::Serialize(engine::NetworkWriter& writer) const {

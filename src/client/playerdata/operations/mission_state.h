@@ -20,6 +20,16 @@ class MissionState {
   std::uint32_t missionItemID = 0;
   const MissionItem* missionItem = nullptr;
   std::vector<std::uint32_t> conditionProgressions;
+  // Steps counted on this object since it was made, per condition; stored steps never count.
+  std::vector<std::uint32_t> unsubmittedProgressions;
+
+  // One event for condition i: the count rises by one up to the condition's maximum, and
+  // when it rose, so does the unsubmitted count. False when it was at the maximum.
+  bool HandleProgression(std::size_t i);
+  std::uint32_t GetMaxProgression(std::size_t i) const;
+  // Every condition at its maximum; a mission without conditions is fulfilled.
+  bool IsFulfilled() const;
+  bool HasUnsubmittedProgression() const;
 
   // Null when the content's mission database does not hold the item; the reader has then
   // read only the identifier.

@@ -52,11 +52,16 @@ struct PlayerMissionOperations {
   static void Write(engine::NetworkWriter& writer, const MissionStateList& missionStates);
   // Sent without waiting for an answer; a null stage sends nothing.
   static void CompleteStage(const std::string& username, const BaseStage* stage);
+  // The states' unsubmitted steps as 5104, without an answer; nothing when none has any.
+  static void ProgressMission(const std::string& username, const MissionStateList& missionStates);
 };
 
 struct PlayerBattlePassOperations {
   static void GetPlayerBattlePassSeasonData(const std::string& username,
                                             GetPlayerBattlePassSeasonDataCallback callback);
+  // A pass level's reward; the claimed level reaches the cache by the 5707 push.
+  static void RequestPlayerBattlePassReward(const std::string& battlePassIdentifier, std::uint32_t battleLevel,
+                                            SuccessCallback callback);
 };
 
 class ClientStageManager {

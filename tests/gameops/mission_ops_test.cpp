@@ -1,0 +1,202 @@
+// The mission board through the master's handlers: a mission runs from accept through the
+// progress a game server counts to its reward; progress counts once however often it is
+// reported; refusals carry their codes and change nothing.
+
+#include <gtest/gtest.h>
+
+#include "client/playerdata/operations/mission_progress.h"
+#include "client/playerdata/operations/player_operations.h"
+#include "game_ops_fixture.h"
+#include "gameops/korvane_op_codes.h"
+#include "masterserver/modules/testing/wire_ints.h"
+
+namespace Korvane::GameOps::Testing {
+namespace {
+
+using Vessik::MasterServer::Testing::Int32Bytes;
+using Vessik::Networking::ResponseStatus;
+
+// data/'s missions: 1 daily, "KillEnemies" x 20, 300 coins and 120 experience, finished at
+// once for 5 diamonds; 2 daily, not finished at once; 3 one-time, needs tutorial stages;
+// 5 one-time, no conditions, counted by the phone.
+constexpr std::int16_t kBoard = 5101, kAccept = 5102, kDecline = 5103, kProgress = 5104, kComplete = 5105,
+                       kCompleteNow = 5403;
+
+Bytes Progress(const std::string& name, std::uint32_t mission, std::vector<std::uint32_t> counts) {
+  engine::NetworkWriter writer;
+  writer.Write(name);
+  writer.WritePackedUInt32(1);
+  writer.WritePackedUInt32(mission);
+  writer.WritePackedUInt32(static_cast<std::uint32_t>(counts.size()));
+  for (const std::uint32_t count : counts) writer.WritePackedUInt32(count);
+  return writer.ToArray();
+}
+
+// The board answer as (ids, daily count).
+std::pair<std::vector<std::uint32_t>, std::uint32_t> BoardOf(const Answer& answer) {
+  engine::NetworkReader reader(answer.data);
+  std::vector<std::uint32_t> ids(reader.ReadPackedUInt32());
+  for (auto& id : ids) id = reader.ReadPackedUInt32();
+  const std::uint32_t daily = reader.ReadPackedUInt32();
+  EXPECT_FALSE(reader.Failed());
+  return {ids, daily};
+}
+
+// A one-condition mission-state list: {mission, count}.
+Bytes States(std::vector<std::pair<std::uint32_t, std::uint32_t>> states) {
+  engine::NetworkWriter writer;
+  writer.WritePackedUInt32(static_cast<std::uint32_t>(states.size()));
+  for (const auto& [id, count] : states) {
+    writer.WritePackedUInt32(id);
+    if (id != 5) writer.WritePackedUInt32(count);
+  }
+  return writer.ToArray();
+}
+
+std::string Text(const Answer& answer) { return std::string(answer.data.begin(), answer.data.end()); }
+
+TEST(MissionOpsTest, AMissionRunsFromAcceptThroughCountedProgressToItsRewardOnce) {
+  GameOpsFixture game;
+  Client& ann = game.SignedIn("ann");
+  std::int32_t room = -1;
+  Client& server = game.GameServerWithRoom(room);
+  game.Admit(server, room, ann);
+
+  EXPECT_EQ(BoardOf(game.Ask(ann, kBoard)), std::pair(std::vector<std::uint32_t>{1, 2, 5}, 0U));
+  const Answer accepted = game.Ask(ann, kAccept, Int32Bytes(1));
+  ASSERT_EQ(accepted.status, ResponseStatus::Success);
+  EXPECT_EQ(accepted.data, States({{1, 0}}));
+  EXPECT_EQ(BoardOf(game.Ask(ann, kBoard)), std::pair(std::vector<std::uint32_t>{2, 5}, 1U));
+  EXPECT_EQ(Text(game.Ask(ann, kComplete, Int32Bytes(1))), "FAM") << "not fulfilled yet";
+
+  // The match's counts: each report holds the counts since the states were loaded.
+  ASSERT_EQ(game.Ask(server, kProgress, Progress("ann", 1, {12})).status, ResponseStatus::Success);
+  ASSERT_EQ(game.Ask(server, kProgress, Progress("ann", 1, {12})).status, ResponseStatus::Success);
+  ASSERT_EQ(game.Ask(server, kProgress, Progress("ann", 1, {15})).status, ResponseStatus::Success);
+  game.Settle("ann");
+  const Answer states = game.Ask(ann, KorvaneOpCode::GetPlayerMissionStates, TextBytes("ann"));
+  EXPECT_EQ(states.data, States({{1, 15}})) << "a resent report counts once";
+  ASSERT_EQ(game.Ask(server, kProgress, Progress("ann", 1, {70})).status, ResponseStatus::Success);
+  game.Settle("ann");
+  EXPECT_EQ(game.Ask(ann, KorvaneOpCode::GetPlayerMissionStates, TextBytes("ann")).data, States({{1, 15}}))
+      << "a step above 50 is refused";
+  ASSERT_EQ(game.Ask(server, kProgress, Progress("ann", 1, {30})).status, ResponseStatus::Success);
+  game.Settle("ann");
+  EXPECT_EQ(game.Ask(ann, KorvaneOpCode::GetPlayerMissionStates, TextBytes("ann")).data, States({{1, 20}}))
+      << "counts stop at the maximum";
+
+  const PlayerData before = game.Stored("ann");
+  const Answer completed = game.Ask(ann, kComplete, Int32Bytes(1));
+  ASSERT_EQ(completed.status, ResponseStatus::Success);
+  EXPECT_EQ(completed.data, States({}));
+  const PlayerData after = game.Stored("ann");
+  EXPECT_EQ(after.CurrencyData->Coin, before.CurrencyData->Coin + 300);
+  EXPECT_NE(after.LevelingData->experience + after.LevelingData->level * 1000,
+            before.LevelingData->experience + before.LevelingData->level * 1000);
+  EXPECT_EQ(Text(game.Ask(ann, kComplete, Int32Bytes(1))), "FAM") << "rewarded once";
+  EXPECT_EQ(game.Stored("ann").CurrencyData->Coin, after.CurrencyData->Coin);
+  EXPECT_EQ(BoardOf(game.Ask(ann, kBoard)), std::pair(std::vector<std::uint32_t>{2, 5}, 1U))
+      << "a daily mission done today stays off the board";
+}
+
+// The game server's own counting: it loads the player's states (5100), counts the match's
+// kills on them and submits at the end; the phone completes the mission.
+TEST(MissionOpsTest, TheGameServersCountsOfTwoMatchesCompleteTheMission) {
+  GameOpsFixture game;
+  DataContent()->Install();
+  Client& ann = game.SignedIn("ann");
+  std::int32_t room = -1;
+  Client& server = game.GameServerWithRoom(room);
+  game.Admit(server, room, ann);
+  ASSERT_EQ(game.Ask(ann, kAccept, Int32Bytes(1)).status, ResponseStatus::Success);
+
+  const auto playMatch = [&](int kills) {
+    const Answer loaded = game.Ask(server, KorvaneOpCode::GetPlayerMissionStates, TextBytes("ann"));
+    engine::NetworkReader reader(loaded.data);
+    MissionManager& manager = MissionManager::instance();
+    manager.RemoveUser("ann");
+    for (auto& state : PlayerMissionOperations::ReadMissionStates(reader, "ann")) manager.ManageMissionState("ann", state);
+    for (int i = 0; i < kills; ++i) manager.TryProgressMission("ann", "KillEnemies");
+    manager.TryProgressMission("ann", "WinPvp");  // no condition of ann's counts it
+    engine::NetworkWriter body;
+    body.Write(std::string("ann"));
+    manager.GetMissionProgressionInfos("ann").Serialize(body);
+    ASSERT_EQ(game.Ask(server, kProgress, body.ToArray()).status, ResponseStatus::Success);
+    game.Settle("ann");
+  };
+  playMatch(5);
+  EXPECT_EQ(game.Ask(ann, KorvaneOpCode::GetPlayerMissionStates, TextBytes("ann")).data, States({{1, 5}}));
+  // The next match loads the states again and counts from nothing: all of its 9 count.
+  playMatch(9);
+  EXPECT_EQ(game.Ask(ann, KorvaneOpCode::GetPlayerMissionStates, TextBytes("ann")).data, States({{1, 14}}));
+  playMatch(6);
+  EXPECT_EQ(game.Ask(ann, KorvaneOpCode::GetPlayerMissionStates, TextBytes("ann")).data, States({{1, 20}}));
+  const std::uint32_t coins = game.Stored("ann").CurrencyData->Coin;
+  ASSERT_EQ(game.Ask(ann, kComplete, Int32Bytes(1)).status, ResponseStatus::Success);
+  EXPECT_EQ(game.Stored("ann").CurrencyData->Coin, coins + 300);
+  DataContent()->Uninstall();
+}
+
+TEST(MissionOpsTest, RefusalsCarryTheirCodesAndChangeNothing) {
+  GameOpsFixture game;
+  Client& ann = game.SignedIn("ann");
+  ASSERT_EQ(game.Ask(ann, kAccept, Int32Bytes(2)).status, ResponseStatus::Success);
+  struct Case {
+    const char* what;
+    std::int16_t code;
+    Bytes body;
+    ResponseStatus status;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"accepting an unknown mission", kAccept, Int32Bytes(999), ResponseStatus::Failed, "IR"},
+      {"accepting a mission not on the board", kAccept, Int32Bytes(3), ResponseStatus::Failed, "FAM"},
+      {"accepting a mission in progress", kAccept, Int32Bytes(2), ResponseStatus::Failed, "FAM"},
+      {"declining a mission not accepted", kDecline, Int32Bytes(1), ResponseStatus::Failed, "FTDM"},
+      {"completing a mission not accepted", kComplete, Int32Bytes(1), ResponseStatus::Failed, "FAM"},
+      {"completing an unfinished mission", kComplete, Int32Bytes(2), ResponseStatus::Failed, "FAM"},
+      {"finishing at once a mission not accepted", kCompleteNow, Int32Bytes(1), ResponseStatus::Failed, "FAM"},
+      {"finishing at once a mission that does not allow it", kCompleteNow, Int32Bytes(2), ResponseStatus::Failed, "FAM"},
+      {"a short body", kAccept, Bytes{0, 1}, ResponseStatus::Invalid, "IM"},
+      {"a board request with a body", kBoard, Int32Bytes(1), ResponseStatus::Invalid, "IM"},
+      {"progress for another player", kProgress, Progress("bob", 2, {1}), ResponseStatus::Unauthorized, "NP"},
+  };
+  const Bytes statesBefore = game.Ask(ann, KorvaneOpCode::GetPlayerMissionStates, TextBytes("ann")).data;
+  const std::uint32_t coins = game.Stored("ann").CurrencyData->Coin;
+  for (const Case& c : cases) {
+    const Answer answer = game.Ask(ann, c.code, c.body);
+    EXPECT_EQ(answer.status, c.status) << c.what;
+    EXPECT_EQ(Text(answer), c.message) << c.what;
+    game.Settle("ann");
+    EXPECT_EQ(game.Ask(ann, KorvaneOpCode::GetPlayerMissionStates, TextBytes("ann")).data, statesBefore) << c.what;
+    EXPECT_EQ(game.Stored("ann").CurrencyData->Coin, coins) << c.what;
+  }
+  // The phone counts only missions that are not server-authoritative: its report of
+  // mission 2 changes nothing.
+  game.Ask(ann, kProgress, Progress("ann", 2, {3}));
+  game.Settle("ann");
+  EXPECT_EQ(game.Ask(ann, KorvaneOpCode::GetPlayerMissionStates, TextBytes("ann")).data, statesBefore);
+
+  ASSERT_EQ(game.Ask(ann, kDecline, Int32Bytes(2)).status, ResponseStatus::Success);
+  EXPECT_EQ(game.Ask(ann, KorvaneOpCode::GetPlayerMissionStates, TextBytes("ann")).data, States({}));
+}
+
+TEST(MissionOpsTest, FinishingAtOnceChargesItsFeeAndRewardsOnce) {
+  GameOpsFixture game;
+  Client& ann = game.SignedIn("ann");
+  ASSERT_EQ(game.Ask(ann, kAccept, Int32Bytes(1)).status, ResponseStatus::Success);
+  EXPECT_EQ(Text(game.Ask(ann, kCompleteNow, Int32Bytes(1))), "NAFF");
+  game.core->Store().Update("ann", [](PlayerData& record) {
+    record.CurrencyData->Diamond = 7;
+    return RecordChange{CurrencyPart, false};
+  });
+  const std::uint32_t coins = game.Stored("ann").CurrencyData->Coin;
+  ASSERT_EQ(game.Ask(ann, kCompleteNow, Int32Bytes(1)).status, ResponseStatus::Success);
+  EXPECT_EQ(game.Stored("ann").CurrencyData->Diamond, 2U);
+  EXPECT_EQ(game.Stored("ann").CurrencyData->Coin, coins + 300);
+  EXPECT_EQ(Text(game.Ask(ann, kCompleteNow, Int32Bytes(1))), "FAM");
+  EXPECT_EQ(game.Stored("ann").CurrencyData->Diamond, 2U);
+}
+
+}  // namespace
+}  // namespace Korvane::GameOps::Testing
