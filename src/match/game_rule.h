@@ -121,6 +121,8 @@ class GameRule {
   virtual void SubmitPlayerResults() {}
   virtual void OnSerializeGameRuleData(engine::NetworkWriter& /*writer*/, bool /*initialState*/) {}
   virtual void OnDeserializeGameRuleData(engine::NetworkReader& /*reader*/, bool /*initialState*/) {}
+  // Client: an event of message 1001 with its code; the payload follows in the reader.
+  virtual void OnGameRuleEventCall(std::uint8_t /*eventCode*/, engine::NetworkReader& /*reader*/) {}
   virtual void OnFixedUpdate() {}
   virtual bool IsPlayerFailed(ScoreData& /*scoreData*/) { return false; }
   virtual void SpawnPlayer(engine::NetworkConnection* conn, std::int16_t playerControllerId,
