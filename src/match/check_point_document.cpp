@@ -165,6 +165,10 @@ CheckPointDocument Parse(const Json& root) {
     if (!a.is_object()) throw Refusal{field, "is not an object"};
     CheckPointDocument::Area area;
     area.name = r.String(a, "name", field, true);
+    if (std::string type = r.String(a, "type", field, false); !type.empty()) area.type = std::move(type);
+    const engine::TypeInfo* kind = engine::TypeRegistry::Find(area.type);
+    if (!kind || !kind->create || !kind->IsA(engine::TypeOf<CheckPoint>()))
+      throw Refusal{field + ".type", "\"" + area.type + "\" is not a checkpoint type"};
     area.position = r.Vector(a, "position", field, {});
     area.size = r.Vector(a, "size", field, {1, 1, 1});
     if (area.size.x <= 0 || area.size.y <= 0 || area.size.z <= 0) throw Refusal{field + ".size", "is not positive"};
@@ -262,7 +266,7 @@ CheckPointManager* CheckPointDocument::Instantiate(std::uint32_t sceneId, engine
     area->isTrigger = true;
     area->size = a.size;
     go->AddComponent<engine::Rigidbody>()->isKinematic = true;
-    auto* checkPoint = go->AddComponent<CheckPoint>();
+    auto* checkPoint = dynamic_cast<CheckPoint*>(go->AddComponent(a.type));
     checkPoint->startCondition = go->AddComponent<CheckPointCondition>();
     checkPoint->endDelay = a.endDelay;
     if (a.startProcess) checkPoint->startProcess = processComponents[*a.startProcess];

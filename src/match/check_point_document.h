@@ -11,7 +11,7 @@
 //                    "units": [{"spawner": "grunt", "position": {"x": 0, "y": 0, "z": 5}, "delay": 0}],
 //                    "customSpawns": [{"identifier": "extra", "spawner": "grunt",
 //                                      "points": [{"x": 1, "y": 0, "z": 1}]}]}],
-//    "checkPoints": [{"name": "Gate", "position": {...}, "size": {...}, "endDelay": 0,
+//    "checkPoints": [{"name": "Gate", "type": "Korvane.CheckPoint", "position": {...}, "size": {...}, "endDelay": 0,
 //                     "startProcess": "wave", "spawnPoints": [{"x": 0, "y": 0, "z": 0}]}],
 //    "endGameCheckPoints": ["Gate"]}
 
@@ -54,6 +54,7 @@ struct CheckPointDocument {
   };
   struct Area {
     std::string name;
+    std::string type = "Korvane.CheckPoint";  // a checkpoint kind
     engine::Vector3 position;
     engine::Vector3 size{1, 1, 1};
     float endDelay = 0;

@@ -74,3 +74,29 @@ inline void MakeStageUnitTemplate() {
 }
 
 }  // namespace match_test
+
+#include <vector>
+
+#include "engine/core/world_local.h"
+#include "match/check_point.h"
+
+namespace match_test {
+
+// The hooks a checkpoint ran in this world, as "start Gate", "finish Gate".
+inline engine::WorldLocal<std::vector<std::string>> checkPointHooks;
+
+class RecordingCheckPoint final : public Korvane::CheckPoint {
+  KORVANE_TYPE(RecordingCheckPoint, Korvane::CheckPoint, "MatchTest.RecordingCheckPoint")
+
+ public:
+  void OnStartCheckPoint() override { checkPointHooks.Get().push_back("start " + Name()); }
+  void OnFinishCheckPoint() override { checkPointHooks.Get().push_back("finish " + Name()); }
+
+ private:
+  std::string Name() const {
+    const std::string& name = gameObject()->name();
+    return name.substr(name.find(' ') + 1);
+  }
+};
+
+}  // namespace match_test
