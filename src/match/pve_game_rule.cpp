@@ -66,6 +66,8 @@ void PveGameRule::SetKillIndicator(std::function<void(const std::string&)> indic
 
 void PveGameRule::Initialize(GameManager& gameManager) {
   GameRuleOf::Initialize(gameManager);
+  // A copy of the asset answers for itself: answers meant for another copy find theirs gone.
+  lifeToken_ = std::make_shared<int>(0);
   gameLevel_ = gameManager.GetGameLevel();
   if (!gameManager.isServer()) GameRuleEventMessage::InstallClientHandler(gameManager.connectionToServer());
 }

@@ -3,6 +3,7 @@
 #include <limits>
 #include <utility>
 
+#include "engine/core/random.h"
 #include "engine/core/time.h"
 #include "engine/nav/nav_mesh.h"
 #include "engine/physics/physics.h"
@@ -121,6 +122,24 @@ void RandomSpawnPointHandler::GetSpawnPointInternal(std::uint8_t teamID, engine:
   pointDelay_[point] = now + spawnPointDelayTime;
   position = point->position();
   rotation = point->rotation();
+}
+
+// ---- zone handler
+
+void ControlSpawnPointHandler::GetSpawnPointInternal(std::uint8_t teamID, engine::Vector3& position,
+                                                     engine::Quaternion& rotation) {
+  std::vector<IControlZoneSpawn*> held;
+  for (const auto& zone : controlZones)
+    if (auto* spawn = dynamic_cast<IControlZoneSpawn*>(zone.Get()); spawn && spawn->GetOwnerTeamID() == teamID)
+      held.push_back(spawn);
+  SpawnPointHandler* handler =
+      held.empty() ? nullptr : held[static_cast<size_t>(engine::Random::Range(0, static_cast<int>(held.size())))]
+                                   ->GetZoneSpawnPointHandler();
+  if (!handler || handler == this) {
+    RandomSpawnPointHandler::GetSpawnPointInternal(teamID, position, rotation);
+    return;
+  }
+  handler->GetSpawnPoint(teamID, position, rotation);
 }
 
 // ---- managers

@@ -80,6 +80,28 @@ class RandomSpawnPointHandler : public SpawnPointHandler {
   std::map<engine::Transform*, float> pointDelay_;
 };
 
+// What the zone handler needs of a control zone: who holds it and where its holders spawn.
+// The zone-control mode's zone implements it.
+class IControlZoneSpawn {
+ public:
+  virtual ~IControlZoneSpawn() = default;
+  virtual std::uint8_t GetOwnerTeamID() const = 0;
+  virtual SpawnPointHandler* GetZoneSpawnPointHandler() const = 0;
+};
+
+// Spawns a team at one of the zones it holds (chosen uniformly), through that zone's own
+// handler; a team that holds none spawns from this handler's own lists.
+class ControlSpawnPointHandler : public RandomSpawnPointHandler {
+  KORVANE_TYPE(ControlSpawnPointHandler, RandomSpawnPointHandler, "Korvane.ControlSpawnPointHandler")
+
+ public:
+  // Components that implement IControlZoneSpawn; others are skipped.
+  std::vector<engine::Ref<engine::Component>> controlZones;
+
+ protected:
+  void GetSpawnPointInternal(std::uint8_t teamID, engine::Vector3& position, engine::Quaternion& rotation) override;
+};
+
 class SpawnPointManager : public engine::Behaviour {
   KORVANE_TYPE(SpawnPointManager, engine::Behaviour, "Korvane.SpawnPointManager")
 

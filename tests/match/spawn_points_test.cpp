@@ -273,3 +273,55 @@ TEST(GameManagerSpawnPoints, APlayerAppearsAtThePointOfTheHandlerSetForTheRule) 
 }
 
 }  // namespace
+
+namespace match_test {
+
+class TestSpawnZone final : public engine::Behaviour, public Korvane::IControlZoneSpawn {
+  KORVANE_TYPE(TestSpawnZone, engine::Behaviour, "MatchTest.TestSpawnZone")
+
+ public:
+  std::uint8_t owner = 0;
+  engine::Ref<Korvane::SpawnPointHandler> handler;
+  std::uint8_t GetOwnerTeamID() const override { return owner; }
+  Korvane::SpawnPointHandler* GetZoneSpawnPointHandler() const override { return handler.Get(); }
+};
+
+}  // namespace match_test
+
+namespace {
+
+TEST_F(SpawnPointChoice, AZoneHandlerSpawnsAtAZoneTheTeamHoldsElseFromItsOwnPoints) {
+  auto* zoneHandler = engine::GameObject::Create("Zone handler")->AddComponent<Korvane::ControlSpawnPointHandler>();
+  auto* own = engine::GameObject::Create("Own point");
+  own->transform()->SetPosition({-5, 0, 0});
+  zoneHandler->neutralSpawnPoints = own->transform();
+  zoneHandler->floorLayer = 0;
+  zoneHandler->BuildPointLists();
+  auto* zonePoint = engine::GameObject::Create("Zone point");
+  zonePoint->transform()->SetPosition({8, 0, 8});
+  auto* atZone = zonePoint->AddComponent<Korvane::SpawnPointHandler>();
+  atZone->floorLayer = 0;
+  auto* zone = engine::GameObject::Create("Zone")->AddComponent<match_test::TestSpawnZone>();
+  zone->handler = atZone;
+  zoneHandler->controlZones = {zone, own->transform()};  // the transform is no zone: skipped
+  struct Case {
+    const char* name;
+    std::uint8_t owner;
+    Korvane::SpawnPointHandler* zoneSpawns;
+    Vector3 expected;
+  };
+  const Case cases[] = {
+      {"the team holds no zone", 2, atZone, {-5, 0, 0}},
+      {"the team holds the zone", 1, atZone, {8, 0, 8}},
+      {"a zone that names the handler itself", 1, zoneHandler, {-5, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    zone->owner = c.owner;
+    zone->handler = c.zoneSpawns;
+    d.AdvanceRealTime(3);
+    EXPECT_EQ(Choose(*zoneHandler, 1), c.expected);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,157 @@
+// How checkpoints and their processes step on the game server: the order of starts, the end
+// delay, the start delay of a process, the end by sub-processes alone, and the watch of a
+// spawned unit's health.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "engine/core/game_object.h"
+#include "engine/net/memory_transport.h"
+#include "engine/net/network_server.h"
+#include "engine/net/network_transport.h"
+#include "engine/testing/driver.h"
+#include "match/check_point.h"
+#include "match/check_point_document.h"
+#include "match/check_point_manager.h"
+#include "match/check_point_process.h"
+#include "match/stage_units.h"
+#include "match/sub_check_point_process.h"
+
+namespace match_test {
+
+// A process that always has work of its own, counting its updates.
+class BusyProcess final : public Korvane::CheckPointProcess {
+  KORVANE_TYPE(BusyProcess, Korvane::CheckPointProcess, "MatchTest.BusyProcess")
+
+ public:
+  int updates = 0;
+  bool OnUpdateProcess() override {
+    ++updates;
+    return true;
+  }
+};
+
+// A sub-process the test finishes, counting its updates.
+class HeldSubProcess final : public Korvane::SubCheckPointProcess {
+  KORVANE_TYPE(HeldSubProcess, Korvane::SubCheckPointProcess, "MatchTest.HeldSubProcess")
+
+ public:
+  int updates = 0;
+  bool finished = false;
+
+ protected:
+  void OnUpdateProcess() override { ++updates; }
+  bool IsFinished() override { return finished; }
+};
+
+}  // namespace match_test
+
+namespace {
+
+using Korvane::CheckPointStatus;
+
+// 1/50 s frames: each frame is one physics step.
+constexpr double kStep = 0.02;
+
+class ServerStage : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine::NetworkTransport::SetActive(std::make_shared<engine::MemoryTransport>(engine::MemoryTransport::NewHub()));
+    ASSERT_TRUE(engine::NetworkServer::Listen(0));
+  }
+  Korvane::CheckPointManager* Build(const std::string& text) {
+    std::string error;
+    auto doc = Korvane::CheckPointDocument::Load(text, "test.json", error);
+    EXPECT_TRUE(doc) << error;
+    return doc ? doc->Instantiate(5) : nullptr;
+  }
+  CheckPointStatus Status(int index) { return manager->checkPoints.at(index)->status(); }
+
+  engine::testing::Driver d;
+  Korvane::CheckPointManager* manager = nullptr;
+};
+
+TEST_F(ServerStage, CheckpointsStartOneAtATimeInOrderAndAnEndDelayHoldsThemFinishing) {
+  manager = Build(R"({"checkPoints": [{"name": "A"}, {"name": "B", "endDelay": 2}]})");
+  EXPECT_EQ(manager->currentCheckPoint(), nullptr);
+  d.Step(kStep);
+  // Both could start: the first does, and without processes finishes in the same step.
+  EXPECT_EQ(Status(0), CheckPointStatus::Finished);
+  EXPECT_EQ(Status(1), CheckPointStatus::NotStarted);
+  d.Step(kStep);
+  EXPECT_EQ(manager->currentCheckPointIndex(), 1);
+  EXPECT_EQ(Status(1), CheckPointStatus::Finishing);
+  d.Steps(95, kStep);  // 1.9 s
+  EXPECT_EQ(Status(1), CheckPointStatus::Finishing);
+  d.Steps(10, kStep);
+  EXPECT_EQ(Status(1), CheckPointStatus::Finished);
+  d.Steps(10, kStep);
+  EXPECT_EQ(manager->currentCheckPointIndex(), 1);  // a finished checkpoint never starts again
+  EXPECT_EQ(Status(0), CheckPointStatus::Finished);
+}
+
+TEST_F(ServerStage, NothingOfAProcessRunsDuringItsStartDelay) {
+  manager = Build(R"({"processes": [{"id": "p", "startDelay": 3}],
+                      "checkPoints": [{"name": "A", "startProcess": "p"}]})");
+  Korvane::CheckPointProcess* process = manager->checkPoints[0]->startProcess.Get();
+  auto* sub = process->gameObject()->AddComponent<match_test::HeldSubProcess>();
+  sub->finished = true;
+  process->subProcesses.push_back(sub);
+  d.Steps(140, kStep);  // 2.8 s
+  EXPECT_EQ(sub->updates, 0);
+  EXPECT_EQ(Status(0), CheckPointStatus::Started);
+  d.Steps(15, kStep);
+  EXPECT_GT(sub->updates, 0);
+  EXPECT_EQ(Status(0), CheckPointStatus::Finished);
+}
+
+TEST_F(ServerStage, AProcessCountingOnlyItsSubProcessesEndsWhenTheLastFinishes) {
+  manager = Build(R"({"checkPoints": [{"name": "A"}]})");
+  auto* busy = engine::GameObject::Create("Busy")->AddComponent<match_test::BusyProcess>();
+  auto* first = busy->gameObject()->AddComponent<match_test::HeldSubProcess>();
+  auto* second = busy->gameObject()->AddComponent<match_test::HeldSubProcess>();
+  busy->subProcesses = {first, nullptr, second};  // a missing entry is skipped
+  manager->checkPoints[0]->startProcess = busy;
+  d.Steps(3, kStep);
+  first->finished = true;
+  d.Steps(3, kStep);
+  EXPECT_EQ(Status(0), CheckPointStatus::Started);  // its own work goes on: it counts too
+  busy->onlyCheckIfSubProcessesFulfilled = true;
+  d.Step(kStep);
+  EXPECT_EQ(Status(0), CheckPointStatus::Started);
+  second->finished = true;
+  const int updates = busy->updates;
+  d.Step(kStep);
+  EXPECT_EQ(Status(0), CheckPointStatus::Finished);
+  EXPECT_EQ(busy->updates, updates + 1);  // its own update still ran in that last step
+}
+
+TEST_F(ServerStage, AHealthCheckIsFinishedAtExactlyTheFractionAndAtDeath) {
+  match_test::MakeStageUnitTemplate();
+  manager = Build(R"({"spawners": [{"id": "grunt", "type": "MatchTest.StageUnitSpawner"}],
+                      "processes": [{"id": "p", "units": [{"spawner": "grunt", "delay": 0.1}]}],
+                      "checkPoints": [{"name": "A", "startProcess": "p"}]})");
+  Korvane::CheckPointProcess* process = manager->checkPoints[0]->startProcess.Get();
+  auto* spawn = dynamic_cast<Korvane::UnitSpawnSubCheckPointProcess*>(process->subProcesses.at(0).Get());
+  ASSERT_NE(spawn, nullptr);
+  auto* half = process->gameObject()->AddComponent<Korvane::UnitHealthCheckSubCheckPointProcess>();
+  half->unitSpawnProcess = spawn;
+  half->healthPercentage = 0.5f;
+  Korvane::SubCheckPointProcess* watchHalf = half;
+  EXPECT_FALSE(watchHalf->IsFinishedInternal());  // not spawned yet
+  ASSERT_TRUE(d.RunUntil([&] { return spawn->isUnitSpawned(); }, 50, kStep));
+  Korvane::Health* health = spawn->spawnedUnit()->GetHealthComp();
+  health->SetHealth(51);
+  EXPECT_FALSE(watchHalf->IsFinishedInternal());
+  health->SetHealth(50);
+  EXPECT_TRUE(watchHalf->IsFinishedInternal());
+  EXPECT_EQ(Status(0), CheckPointStatus::Started);  // the document's own watch waits for death
+  health->SyncDie();
+  EXPECT_TRUE(spawn->isSpawnedUnitDead());
+  d.Step(kStep);
+  EXPECT_EQ(Status(0), CheckPointStatus::Finished);
+}
+
+}  // namespace
