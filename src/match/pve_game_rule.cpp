@@ -80,9 +80,7 @@ void PveGameRule::HandleKill(engine::NetworkIdentity* killed, engine::NetworkIde
   if (!provideScore || !killed || !killer) return;
   const bool canScore = gameManager() && gameManager()->CanScore();
   if (killed != killer) {
-    std::uint32_t points = killScore;
-    if (killInfo.meleeKill) points += meleeKillBonusScore;
-    if (killInfo.headshot) points += headshotBonusScore;
+    const std::uint32_t points = KillPoints(killInfo);
     if (canScore) {
       if (PveScoreData* victim = GetPlayerScoreData(PropertiesOf(killed))) {
         ++victim->deathCount;
@@ -101,18 +99,9 @@ void PveGameRule::HandleKill(engine::NetworkIdentity* killed, engine::NetworkIde
       }
     }
   } else {
-    killInfo.headshot = false;
-    killInfo.doubleKill = false;
-    killInfo.regionalKill = false;
-    killInfo.suicide = true;
-    if (canScore) {
-      if (PveScoreData* victim = GetPlayerScoreData(PropertiesOf(killed))) {
-        ++victim->deathCount;
-        const std::int64_t left = static_cast<std::int64_t>(victim->score) - suicidePenalty;
-        victim->score = static_cast<std::uint32_t>(std::max<std::int64_t>(0, left));
-        victim->SetDirty();
-      }
-    }
+    MarkSuicide(killInfo);
+    if (canScore)
+      if (PveScoreData* victim = GetPlayerScoreData(PropertiesOf(killed))) ChargeSuicide(*victim);
   }
   RefreshScoreBoard();
 }
