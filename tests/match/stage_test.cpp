@@ -156,6 +156,35 @@ TEST_F(Stage, ACustomSpawnBringsAUnitThatTheProcessKeepsUntilItDies) {
   });
 }
 
+TEST_F(Stage, ACutscenePlaysOnTheClientsAndAnIdentifierOutsideTheListIsIgnored) {
+  m.Join(1, "alpha");
+  ASSERT_TRUE(m.d.RunUntil([&] { return StatusIs(1, 0, CheckPointStatus::Started); }, 400));
+  // Each peer's scene lists the same cutscenes; the server sends only the identifier.
+  std::vector<Korvane::CheckPointCutscene*> onClient;
+  for (int world : {kServer, 1})
+    m.In(world, [&] {
+      for (std::uint32_t id : {0u, 1u}) {
+        auto* cutscene = engine::GameObject::Create("Cutscene")->AddComponent<Korvane::CheckPointCutscene>();
+        cutscene->cutsceneID = id;
+        CheckPointManager::instance()->checkPointCutscenes.push_back(cutscene);
+        if (world == 1) onClient.push_back(cutscene);
+      }
+    });
+  std::vector<std::uint32_t> played;
+  m.In(1, [&] {
+    for (auto* cutscene : onClient) cutscene->onPlay.Subscribe([&played, cutscene] { played.push_back(cutscene->cutsceneID); });
+  });
+  m.In(kServer, [&] {
+    auto* manager = CheckPointManager::instance();
+    Korvane::CheckPointCutscene* second = manager->checkPointCutscenes[1].Get();
+    manager->ServerPlayCutscene(*second, 2);
+    second->cutsceneID = 2;  // the list's length: no cutscene of the client's
+    manager->ServerPlayCutscene(*second, 2);
+  });
+  m.Steps(10);
+  EXPECT_EQ(played, (std::vector<std::uint32_t>{1}));
+}
+
 class LateStage : public Stage {
  protected:
   LateStage() : Stage(2) {}
