@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -15,6 +16,7 @@
 #include "match/check_point.h"
 #include "match/check_point_document.h"
 #include "match/check_point_manager.h"
+#include "match/check_point_object.h"
 #include "match/check_point_process.h"
 #include "match/stage_units.h"
 #include "match/sub_check_point_process.h"
@@ -44,6 +46,18 @@ class HeldSubProcess final : public Korvane::SubCheckPointProcess {
  protected:
   void OnUpdateProcess() override { ++updates; }
   bool IsFinished() override { return finished; }
+};
+
+// Fades by half its way per frame.
+class HalfStepBlocker final : public engine::Behaviour, public Korvane::ICheckPointBlocker {
+  KORVANE_TYPE(HalfStepBlocker, engine::Behaviour, "MatchTest.HalfStepBlocker")
+
+ public:
+  int visibleSteps = 0;  // 0 hidden, 2 fully shown
+  void UpdateCheckPointBlocker(bool show) override {
+    visibleSteps = show ? std::min(2, visibleSteps + 1) : std::max(0, visibleSteps - 1);
+  }
+  bool IsBlockerVisible() const override { return visibleSteps > 0; }
 };
 
 }  // namespace match_test
@@ -152,6 +166,35 @@ TEST_F(ServerStage, AHealthCheckIsFinishedAtExactlyTheFractionAndAtDeath) {
   EXPECT_TRUE(spawn->isSpawnedUnitDead());
   d.Step(kStep);
   EXPECT_EQ(Status(0), CheckPointStatus::Finished);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CheckPointObjects, AnObjectStaysUntilItsBlockersHaveFadedOut) {
+  engine::testing::Driver d;
+  auto* barrier = engine::GameObject::Create("Barrier");
+  auto* blocker = barrier->AddComponent<match_test::HalfStepBlocker>();
+  auto* hidden = engine::GameObject::Create("Hidden part", barrier->transform());
+  hidden->AddComponent<match_test::HalfStepBlocker>();
+  hidden->SetActive(false);  // inactive children's blockers are not collected
+  auto* object = barrier->AddComponent<Korvane::CheckPointObject>();
+  EXPECT_EQ(object->blockerCount(), 1u);
+  object->SetActive(true);
+  d.Steps(3);
+  EXPECT_EQ(blocker->visibleSteps, 2);
+  object->SetActive(false);
+  d.Step();
+  EXPECT_TRUE(barrier->activeSelf());  // still fading
+  d.Step();
+  EXPECT_FALSE(barrier->activeSelf());
+  object->SetActive(true);
+  EXPECT_TRUE(barrier->activeSelf());
+
+  auto* bare = engine::GameObject::Create("Bare")->AddComponent<Korvane::CheckPointObject>();
+  d.Step();
+  EXPECT_FALSE(bare->gameObject()->activeSelf());  // no blockers: off at the first step
 }
 
 }  // namespace
