@@ -3,6 +3,8 @@
 #include "character/player/unit.h"
 #include "combat/health.h"
 #include "engine/core/game_object.h"
+#include "engine/core/random.h"
+#include "engine/core/world_local.h"
 #include "engine/core/time.h"
 #include "engine/net/network_identity.h"
 #include "engine/net/network_server.h"
@@ -61,6 +63,33 @@ bool DestroySpawnSubCheckPointProcess::IsFinished() {
     }
   }
   return true;
+}
+
+namespace {
+engine::WorldLocal<AmmoDroppingSubCheckPointProcess::DropAmmo> dropAmmoSlot;
+}  // namespace
+
+void AmmoDroppingSubCheckPointProcess::SetDropAmmo(DropAmmo drop) { dropAmmoSlot.Get() = std::move(drop); }
+
+void AmmoDroppingSubCheckPointProcess::OnStartProcess(CheckPoint* /*checkPoint*/, CheckPointProcess* /*process*/) {
+  dropAmmoCooldown.Trigger();
+}
+
+void AmmoDroppingSubCheckPointProcess::OnUpdateProcess() {
+  if (!dropAmmoCooldown.IsCooldownFinish()) return;
+  std::erase_if(droppedAmmos_, [](const engine::Ref<engine::GameObject>& drop) { return !drop; });
+  std::erase_if(ammoDropPoints, [](const engine::Ref<engine::Transform>& point) { return !point; });
+  const DropAmmo& drop = dropAmmoSlot.Get();
+  if (static_cast<std::int32_t>(droppedAmmos_.size()) < droppedAmmosLimit &&
+      engine::Random::Fraction() < dropAmmoProbability && !ammoDropPoints.empty() && drop) {
+    engine::Transform* point =
+        ammoDropPoints[static_cast<size_t>(engine::Random::Range(0, static_cast<int>(ammoDropPoints.size())))].Get();
+    engine::Vector3 offset = engine::Random::insideUnitSphere() * dropRadiusRange;
+    offset.y = 0;
+    if (engine::GameObject* created = drop(point->position() + offset, 1, primaryClipAmount, secondaryClipAmount, 0))
+      droppedAmmos_.push_back(created);
+  }
+  dropAmmoCooldown.Trigger();
 }
 
 }  // namespace Korvane

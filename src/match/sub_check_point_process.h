@@ -2,7 +2,12 @@
 // Small tasks that run beside a checkpoint process: spawn one unit after a delay, watch that
 // unit's health, remove it. The process calls them only through the *Internal wrappers.
 
+#include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
+
+#include "foundation/cooldown_timer.h"
 
 #include "engine/core/behaviour.h"
 #include "engine/core/event.h"
@@ -90,6 +95,40 @@ class DestroySpawnSubCheckPointProcess : public SubCheckPointProcess {
 
  protected:
   bool IsFinished() override;
+};
+
+}  // namespace Korvane
+
+namespace Korvane {
+
+// Drops ammunition at random points from time to time, up to a number of drops lying about;
+// never holds its process open.
+class AmmoDroppingSubCheckPointProcess : public SubCheckPointProcess {
+  KORVANE_TYPE(AmmoDroppingSubCheckPointProcess, SubCheckPointProcess, "Korvane.AmmoDroppingSubCheckPointProcess")
+
+ public:
+  // Creates a drop for a team with clips and grenades, null when none was made; the
+  // dropped-ammunition manager fills it. Without one nothing is dropped.
+  using DropAmmo = std::function<engine::GameObject*(engine::Vector3 position, std::uint8_t teamID,
+                                                     std::uint32_t primaryClips, std::uint32_t secondaryClips,
+                                                     std::uint32_t grenades)>;
+  static void SetDropAmmo(DropAmmo drop);
+
+  RandomCooldownTimer dropAmmoCooldown{10, 15};
+  float dropRadiusRange = 2;
+  float dropAmmoProbability = 1;
+  std::uint32_t primaryClipAmount = 1;
+  std::uint32_t secondaryClipAmount = 2;
+  std::int32_t droppedAmmosLimit = 5;
+  std::vector<engine::Ref<engine::Transform>> ammoDropPoints;
+  const std::vector<engine::Ref<engine::GameObject>>& droppedAmmos() const { return droppedAmmos_; }
+
+ protected:
+  void OnStartProcess(CheckPoint* checkPoint, CheckPointProcess* process) override;
+  void OnUpdateProcess() override;
+
+ private:
+  std::vector<engine::Ref<engine::GameObject>> droppedAmmos_;
 };
 
 }  // namespace Korvane

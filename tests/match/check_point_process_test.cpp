@@ -198,3 +198,50 @@ TEST(CheckPointObjects, AnObjectStaysUntilItsBlockersHaveFadedOut) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(AmmoDropping, DropsWhileFewerThanTheLimitLieAboutAndNeverWithProbabilityZero) {
+  engine::testing::Driver d;
+  std::vector<engine::GameObject*> drops;
+  Korvane::AmmoDroppingSubCheckPointProcess::SetDropAmmo(
+      [&](engine::Vector3 at, std::uint8_t team, std::uint32_t primary, std::uint32_t secondary, std::uint32_t grenades) {
+        EXPECT_EQ(team, 1);
+        EXPECT_EQ(primary, 1u);
+        EXPECT_EQ(secondary, 2u);
+        EXPECT_EQ(grenades, 0u);
+        EXPECT_EQ(at.y, 3);  // the point's height: the scatter is flat
+        EXPECT_LE((at - engine::Vector3{10, 3, 0}).magnitude(), 2.0f);
+        drops.push_back(engine::GameObject::Create("Drop"));
+        return drops.back();
+      });
+  auto* point = engine::GameObject::Create("Drop point");
+  point->transform()->SetPosition({10, 3, 0});
+  auto* dropping = point->AddComponent<Korvane::AmmoDroppingSubCheckPointProcess>();
+  dropping->ammoDropPoints = {point->transform()};
+  dropping->droppedAmmosLimit = 2;
+  Korvane::SubCheckPointProcess* sub = dropping;
+  EXPECT_TRUE(sub->IsFinishedInternal());  // it never holds a process open
+  sub->OnStartProcessInternal(nullptr, nullptr);
+  auto runFor = [&](double seconds) {
+    for (double t = 0; t < seconds; t += 0.5) {
+      d.Step(0.5);
+      sub->OnUpdateProcessInternal();
+    }
+  };
+  runFor(9.5);
+  EXPECT_TRUE(drops.empty());  // the first cool-down is at least 10 s
+  runFor(60);
+  EXPECT_EQ(drops.size(), 2u);  // the limit
+  engine::Object::Destroy(drops[0]);  // picked up
+  runFor(16);
+  EXPECT_EQ(drops.size(), 3u);
+  EXPECT_EQ(dropping->droppedAmmos().size(), 2u);
+
+  dropping->dropAmmoProbability = 0;
+  engine::Object::Destroy(drops[1]);
+  runFor(60);
+  EXPECT_EQ(drops.size(), 3u);
+}
+
+}  // namespace
