@@ -172,6 +172,26 @@ TEST_F(ServerStage, AHealthCheckIsFinishedAtExactlyTheFractionAndAtDeath) {
 
 namespace {
 
+TEST_F(ServerStage, ADestroySpawnRemovesTheWatchedUnitOnceItIsUp) {
+  match_test::MakeStageUnitTemplate();
+  manager = Build(R"({"spawners": [{"id": "grunt", "type": "MatchTest.StageUnitSpawner"}],
+                      "processes": [{"id": "p", "units": [{"spawner": "grunt", "delay": 0.1}]}],
+                      "checkPoints": [{"name": "A", "startProcess": "p"}]})");
+  Korvane::CheckPointProcess* process = manager->checkPoints[0]->startProcess.Get();
+  auto* spawn = dynamic_cast<Korvane::UnitSpawnSubCheckPointProcess*>(process->subProcesses.at(0).Get());
+  ASSERT_NE(spawn, nullptr);
+  auto* destroy = process->gameObject()->AddComponent<Korvane::DestroySpawnSubCheckPointProcess>();
+  destroy->unitSpawnProcess = spawn;
+  Korvane::SubCheckPointProcess* sub = destroy;
+  EXPECT_FALSE(sub->IsFinishedInternal());
+  ASSERT_TRUE(d.RunUntil([&] { return spawn->isUnitSpawned(); }, 50, kStep));
+  ASSERT_NE(spawn->spawnedUnit(), nullptr);
+  EXPECT_TRUE(sub->IsFinishedInternal());
+  d.Step(kStep);
+  EXPECT_EQ(spawn->spawnedUnit(), nullptr);
+  EXPECT_FALSE(spawn->isSpawnedUnitDead());  // removed, not killed
+}
+
 TEST(CheckPointObjects, AnObjectStaysUntilItsBlockersHaveFadedOut) {
   engine::testing::Driver d;
   auto* barrier = engine::GameObject::Create("Barrier");
