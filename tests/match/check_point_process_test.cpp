@@ -82,6 +82,17 @@ class ServerStage : public ::testing::Test {
     return doc ? doc->Instantiate(5) : nullptr;
   }
   CheckPointStatus Status(int index) { return manager->checkPoints.at(index)->status(); }
+  // One checkpoint whose process spawns one unit after 0.1 s and waits for its death; the
+  // unit's spawn sub-process.
+  Korvane::UnitSpawnSubCheckPointProcess* OneUnitStage() {
+    match_test::MakeStageUnitTemplate();
+    manager = Build(R"({"spawners": [{"id": "grunt", "type": "MatchTest.StageUnitSpawner"}],
+                        "processes": [{"id": "p", "units": [{"spawner": "grunt", "delay": 0.1}]}],
+                        "checkPoints": [{"name": "A", "startProcess": "p"}]})");
+    if (!manager) return nullptr;
+    Korvane::CheckPointProcess* process = manager->checkPoints[0]->startProcess.Get();
+    return dynamic_cast<Korvane::UnitSpawnSubCheckPointProcess*>(process->subProcesses.at(0).Get());
+  }
 
   engine::testing::Driver d;
   Korvane::CheckPointManager* manager = nullptr;
@@ -143,13 +154,9 @@ TEST_F(ServerStage, AProcessCountingOnlyItsSubProcessesEndsWhenTheLastFinishes) 
 }
 
 TEST_F(ServerStage, AHealthCheckIsFinishedAtExactlyTheFractionAndAtDeath) {
-  match_test::MakeStageUnitTemplate();
-  manager = Build(R"({"spawners": [{"id": "grunt", "type": "MatchTest.StageUnitSpawner"}],
-                      "processes": [{"id": "p", "units": [{"spawner": "grunt", "delay": 0.1}]}],
-                      "checkPoints": [{"name": "A", "startProcess": "p"}]})");
-  Korvane::CheckPointProcess* process = manager->checkPoints[0]->startProcess.Get();
-  auto* spawn = dynamic_cast<Korvane::UnitSpawnSubCheckPointProcess*>(process->subProcesses.at(0).Get());
+  Korvane::UnitSpawnSubCheckPointProcess* spawn = OneUnitStage();
   ASSERT_NE(spawn, nullptr);
+  Korvane::CheckPointProcess* process = manager->checkPoints[0]->startProcess.Get();
   auto* half = process->gameObject()->AddComponent<Korvane::UnitHealthCheckSubCheckPointProcess>();
   half->unitSpawnProcess = spawn;
   half->healthPercentage = 0.5f;
@@ -173,13 +180,9 @@ TEST_F(ServerStage, AHealthCheckIsFinishedAtExactlyTheFractionAndAtDeath) {
 namespace {
 
 TEST_F(ServerStage, ADestroySpawnRemovesTheWatchedUnitOnceItIsUp) {
-  match_test::MakeStageUnitTemplate();
-  manager = Build(R"({"spawners": [{"id": "grunt", "type": "MatchTest.StageUnitSpawner"}],
-                      "processes": [{"id": "p", "units": [{"spawner": "grunt", "delay": 0.1}]}],
-                      "checkPoints": [{"name": "A", "startProcess": "p"}]})");
-  Korvane::CheckPointProcess* process = manager->checkPoints[0]->startProcess.Get();
-  auto* spawn = dynamic_cast<Korvane::UnitSpawnSubCheckPointProcess*>(process->subProcesses.at(0).Get());
+  Korvane::UnitSpawnSubCheckPointProcess* spawn = OneUnitStage();
   ASSERT_NE(spawn, nullptr);
+  Korvane::CheckPointProcess* process = manager->checkPoints[0]->startProcess.Get();
   auto* destroy = process->gameObject()->AddComponent<Korvane::DestroySpawnSubCheckPointProcess>();
   destroy->unitSpawnProcess = spawn;
   Korvane::SubCheckPointProcess* sub = destroy;
