@@ -14,7 +14,7 @@
 #include "engine/net/network_identity.h"
 #include "engine/net/network_server.h"
 #include "match/game_manager.h"
-#include "match/game_rule_event_message.h"
+#include "match/game_rule_events.h"
 #include "match/master_operations.h"
 #include "match/player_properties.h"
 #include "match/score_manager.h"
@@ -69,7 +69,6 @@ void PveGameRule::Initialize(GameManager& gameManager) {
   // A copy of the asset answers for itself: answers meant for another copy find theirs gone.
   lifeToken_ = std::make_shared<int>(0);
   gameLevel_ = gameManager.GetGameLevel();
-  if (!gameManager.isServer()) GameRuleEventMessage::InstallClientHandler(gameManager.connectionToServer());
 }
 
 // ---- scoring
@@ -192,18 +191,18 @@ void PveGameRule::GivePlayerLootboxRewards(bool award, bool requireStamina) {
 void PveGameRule::SendLootboxRewardEvent(engine::NetworkConnection* connection,
                                          const std::vector<LootboxDraw>& infos) {
   if (!connection || !connection->isConnected()) return;
-  engine::NetworkWriter& writer = GameRuleEventMessage::BeginWriting(kLootboxRewardEventCode);
+  engine::NetworkWriter& writer = GameRuleEvents::BeginWritingGameRuleEventMessage(GameRuleEvents::kLootboxReward);
   writer.WritePackedUInt32(static_cast<std::uint32_t>(infos.size()));
   for (const LootboxDraw& info : infos) {
     writer.WritePackedUInt32(info.lootboxPveID);
     writer.WritePackedUInt32(info.lootboxPveItemIndex);
   }
-  GameRuleEventMessage::Send(connection);
+  GameRuleEvents::SendGameRuleEventMessage(connection);
 }
 
 void PveGameRule::OnGameRuleEventCall(std::uint8_t eventCode, engine::NetworkReader& reader) {
   GameRuleOf::OnGameRuleEventCall(eventCode, reader);
-  if (eventCode != kLootboxRewardEventCode) return;
+  if (eventCode != GameRuleEvents::kLootboxReward) return;
   const std::uint32_t count = reader.ReadPackedUInt32();
   if (reader.Failed() || count > kMaxLootboxPairs) return;
   std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs(count);

@@ -26,8 +26,6 @@ class GameLevel;
 
 class PveGameRule : public GameRuleOf<PveScoreData> {
  public:
-  static constexpr std::uint8_t kLootboxRewardEventCode = 2;
-
   PveGameRule() = default;
   std::unique_ptr<GameRule> Clone() const override { return std::unique_ptr<GameRule>(new PveGameRule(*this)); }
 
@@ -45,14 +43,14 @@ class PveGameRule : public GameRuleOf<PveScoreData> {
                     const KillInfo& killInfo) override;
 
   // ---- the end-of-match figures (each 0, or no reward, without a level)
-  virtual std::int32_t GetStaminaUsage(ScoreData& scoreData);
-  virtual std::uint32_t GetPlayerBattleExperienceGain(ScoreData& scoreData,
-                                                      const std::vector<ScoreData*>& sortedScoreDataList);
-  virtual std::uint32_t GetPlayerExperienceGain(std::int32_t staminaUsage, ScoreData& scoreData,
-                                                const std::vector<ScoreData*>& sortedScoreDataList);
-  virtual bool GetPlayerCurrencyGain(std::int32_t staminaUsage, ScoreData& scoreData,
-                                     const std::vector<ScoreData*>& sortedScoreDataList,
-                                     CurrencyReward& currencyReward);
+  std::int32_t GetStaminaUsage(ScoreData& scoreData) override;
+  std::uint32_t GetPlayerBattleExperienceGain(ScoreData& scoreData,
+                                              const std::vector<ScoreData*>& sortedScoreDataList) override;
+  std::uint32_t GetPlayerExperienceGain(std::int32_t staminaUsage, ScoreData& scoreData,
+                                        const std::vector<ScoreData*>& sortedScoreDataList) override;
+  bool GetPlayerCurrencyGain(std::int32_t staminaUsage, ScoreData& scoreData,
+                             const std::vector<ScoreData*>& sortedScoreDataList,
+                             CurrencyReward& currencyReward) override;
 
   // ---- lootbox rewards (server)
   // Every player with a rest record either gets the master's draws or, when not eligible,

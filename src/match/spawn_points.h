@@ -81,7 +81,7 @@ class RandomSpawnPointHandler : public SpawnPointHandler {
 };
 
 // What the zone handler needs of a control zone: who holds it and where its holders spawn.
-// The zone-control mode's zone implements it.
+// ControlZone implements it.
 class IControlZoneSpawn {
  public:
   virtual ~IControlZoneSpawn() = default;
