@@ -25,6 +25,7 @@
 #include "engine/physics/physics.h"
 #include "foundation/jitter_buffer.h"
 #include "foundation/singleton.h"
+#include "match/spawn_points.h"
 #include "match/team_based_game_rule.h"
 
 namespace engine {
@@ -63,7 +64,7 @@ class ControlMotor final : public Singleton<ControlMotor> {
   bool zonesLookedUp_ = false;
 };
 
-class ControlZone final : public engine::Behaviour, public engine::ITriggerHandler {
+class ControlZone final : public engine::Behaviour, public engine::ITriggerHandler, public IControlZoneSpawn {
   KORVANE_TYPE(ControlZone, engine::Behaviour, "Korvane.ControlZone")
 
  public:
@@ -71,6 +72,8 @@ class ControlZone final : public engine::Behaviour, public engine::ITriggerHandl
   engine::Color neutralColor{1, 1, 1, 1};
   engine::Color alliedTeamColor{0, 0, 1, 1};
   engine::Color enemyTeamColor{1, 0, 0, 1};
+  // Where the zone's holders spawn (set in the scene).
+  engine::Ref<RandomSpawnPointHandler> spawnPointHandler;
 
   static void DeclareFields(engine::Fields<ControlZone>& f) {
     f.Field("zoneScore", &ControlZone::zoneScore)
@@ -86,6 +89,8 @@ class ControlZone final : public engine::Behaviour, public engine::ITriggerHandl
   engine::Vector3 extents() const { return extents_; }
   engine::Collider* collider() const { return collider_; }
   std::uint8_t GetZoneOwnerTeam() const;
+  std::uint8_t GetOwnerTeamID() const override { return GetZoneOwnerTeam(); }
+  SpawnPointHandler* GetZoneSpawnPointHandler() const override { return spawnPointHandler.Get(); }
   bool IsFullyCaptured(std::uint8_t capturerTeamID) const;
   // The team with more players in the zone (0 on a tie) and its players as capturers.
   const std::vector<PlayerProperties*>& RefreshCapturers(std::uint8_t& capturingTeam);

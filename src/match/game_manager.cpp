@@ -23,6 +23,7 @@
 #include "match/player_records.h"
 #include "match/pvp_game_rule.h"
 #include "match/score_manager.h"
+#include "match/spawn_points.h"
 #include "playerdata/player_data.h"
 
 namespace Korvane {
@@ -142,6 +143,7 @@ void GameManager::Awake() {
     return;
   }
   slot = this;
+  spawnPointManager_ = gameObject()->GetComponent<SpawnPointManager>();
   gameState_ = GameState::Inactive;
   // Health and damage reach the match through the combat slot while this manager lives.
   combat_ = std::make_unique<CombatMatchOfGameManager>(*this);
@@ -542,10 +544,37 @@ void GameManager::ServerRequestPaidRespawn(PlayerProperties* playerProps, std::f
   }
 }
 
-void GameManager::GetSpawnPoint(std::uint8_t /*teamID*/, engine::Vector3& position,
+void GameManager::GetSpawnPoint(std::uint8_t teamID, engine::Vector3& position,
                                 engine::Quaternion& rotation) const {
+  if (SpawnPointManager* manager = spawnPointManager_.Get()) {
+    manager->GetSpawnPoint(gameRuleAsset_.get(), teamID, position, rotation);
+    return;
+  }
   position = transform()->position();
   rotation = transform()->rotation();
+}
+
+const GameLevel* GameManager::GetGameLevel() {
+  if (initializedGameLevel_) return gameLevel_;
+  const GameLevelDatabase* levels = GameLevelDatabase::instance();
+  if (levels && Settings().serverGameLevelId != 0) {
+    gameLevel_ = dynamic_cast<const GameLevel*>(levels->GetItemByID(Settings().serverGameLevelId));
+    if (gameLevel_) engine::Debug::Log("Game Level: " + gameLevel_->itemName());
+  }
+  if (!gameLevel_ && levels) {
+    std::string scene = gameObject()->scene().name();
+    if (const auto slash = scene.rfind('/'); slash != std::string::npos) scene = scene.substr(slash + 1);
+    gameLevel_ = levels->GetGameLevel(scene);
+  }
+  initializedGameLevel_ = true;
+  return gameLevel_;
+}
+
+void GameManager::ObtainLootboxPveReward(const std::vector<const LootboxPVEItem*>& items) {
+  for (const LootboxPVEItem* item : items)
+    engine::Debug::Log("LootboxReward: " + std::to_string(static_cast<int>(item->rewardType)) + ": " +
+                       std::to_string(item->amount));
+  onObtainLootboxPveItemReward.Invoke(items);
 }
 
 // ---- spawning

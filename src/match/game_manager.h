@@ -27,6 +27,7 @@
 #include "engine/net/network_behaviour.h"
 #include "match/game_state.h"
 #include "match/player_records.h"
+#include "match/spawn_points.h"
 
 namespace Korvane {
 
@@ -36,6 +37,8 @@ class PlayerClanData;
 class PlayerProperties;
 class ScoreData;
 class ScoreManager;
+class GameLevel;
+struct LootboxPVEItem;
 
 // The extra message of the engine's add-player request (local games and simple spawns).
 class SpawnPlayerRequestMessage final : public engine::MessageBase {
@@ -168,8 +171,18 @@ class GameManager : public engine::NetworkBehaviour {
   bool IsAllowedToRespawn(PlayerProperties* playerProps, bool& isPaidRespawn, CurrencyAmount& fee) const;
   std::int32_t GetRespawnLimit(PlayerProperties* playerProps) const;
   void ServerRequestPaidRespawn(PlayerProperties* playerProps, std::function<void(bool)> successCallback);
-  // This object's pose (there are no spawn points yet).
+  // The spawn point manager's answer for the match's rule asset; this object's pose when
+  // the object carries no manager.
   void GetSpawnPoint(std::uint8_t teamID, engine::Vector3& position, engine::Quaternion& rotation) const;
+  SpawnPointManager* spawnPointManager() const { return spawnPointManager_.Get(); }
+
+  // ---- level and cooperative rewards
+  // The staged level of this server (serverGameLevelId), else the level of the active
+  // scene's name; resolved once. Null when none.
+  const GameLevel* GetGameLevel();
+  // Client: the lootbox items this player won, logged and raised for the result screen.
+  engine::Event<const std::vector<const LootboxPVEItem*>&> onObtainLootboxPveItemReward;
+  void ObtainLootboxPveReward(const std::vector<const LootboxPVEItem*>& items);
 
   // ---- spawning (server)
   // The network manager's admitted player. Nothing without a rule or when the connection
@@ -226,6 +239,9 @@ class GameManager : public engine::NetworkBehaviour {
   bool subscribedToScores_ = false;
   bool quitRequested_ = false;
   engine::Ref<ScoreManager> scoreManager_;
+  engine::Ref<SpawnPointManager> spawnPointManager_;
+  bool initializedGameLevel_ = false;
+  const GameLevel* gameLevel_ = nullptr;
   engine::EventToken registeredToken_;
   engine::EventToken unregisteredToken_;
   std::vector<std::function<void(GameRule&)>> onGameRuleInitialized_;

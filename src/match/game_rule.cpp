@@ -1,5 +1,7 @@
 #include "match/game_rule.h"
 
+#include <algorithm>
+
 #include "content/localization/localization_table.h"
 #include "content/templates/spawnable_prefab_manager.h"
 #include "engine/core/debug.h"
@@ -70,6 +72,27 @@ void GameRule::GetSpawnPoint(std::uint8_t teamID, engine::Vector3& position, eng
     position = engine::Vector3{};
     rotation = engine::Quaternion::identity;
   }
+}
+
+std::uint32_t GameRule::KillPoints(const KillInfo& killInfo) const {
+  std::uint32_t points = killScore;
+  if (killInfo.meleeKill) points += meleeKillBonusScore;
+  if (killInfo.headshot) points += headshotBonusScore;
+  return points;
+}
+
+void GameRule::MarkSuicide(KillInfo& killInfo) {
+  killInfo.headshot = false;
+  killInfo.doubleKill = false;
+  killInfo.regionalKill = false;
+  killInfo.suicide = true;
+}
+
+void GameRule::ChargeSuicide(ScoreData& victim) const {
+  ++victim.deathCount;
+  const std::int64_t left = static_cast<std::int64_t>(victim.score) - suicidePenalty;
+  victim.score = static_cast<std::uint32_t>(std::max<std::int64_t>(0, left));
+  victim.SetDirty();
 }
 
 std::string GameRule::GetPlayerRichTextName(PlayerProperties& playerProperties) {

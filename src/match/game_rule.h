@@ -180,6 +180,12 @@ class GameRule {
   // Creates the player object from a template at the spawn point and fills its record.
   PlayerProperties* InternalSpawnPlayer(engine::NetworkConnection* conn, std::int16_t playerControllerId,
                                         const PlayerSpawnInfo& info);
+  // The score of a kill: killScore with the melee and headshot bonuses.
+  std::uint32_t KillPoints(const KillInfo& killInfo) const;
+  // A self-kill's flags: a suicide, with no headshot, double or regional kill.
+  static void MarkSuicide(KillInfo& killInfo);
+  // The victim of a self-kill: one more death, the score down by suicidePenalty, never below 0.
+  void ChargeSuicide(ScoreData& victim) const;
   // The male template for character types 1 and 3, the female one for the others.
   const std::string& PlayerTemplateFor(std::uint8_t characterType) const;
 

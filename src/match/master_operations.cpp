@@ -10,6 +10,7 @@
 #include "masterserver/net/incomming_message.h"
 #include "masterserver/net/peer.h"
 #include "match/player_records.h"
+#include "content/items/progression.h"
 #include "playerdata/player_data.h"
 
 namespace Korvane {
@@ -121,6 +122,42 @@ void MatchMasterOperations::GetPlayerClanData(const std::string& username,
                             auto clan = std::make_shared<PlayerClanData>();
                             clan->Deserialize(r);
                             callback(r.Failed() ? nullptr : clan);
+                          });
+}
+
+void MatchMasterOperations::GivePveReward(
+    const GameLevel* gameLevel, const std::string& playerName,
+    std::function<void(bool isSuccessful, const std::vector<LootboxDraw>& draws)> callback) {
+  auto connection = ConnectedOrNull();
+  if (!gameLevel || playerName.empty() || !connection) {
+    callback(false, {});
+    return;
+  }
+  engine::NetworkWriter w;
+  w.WritePackedUInt32(gameLevel->id);
+  w.Write(playerName);
+  connection->SendMessage(MasterOperationCodes::GivePveReward, w.ToArray(),
+                          [callback](ResponseStatus status, const IncommingMessagePtr& response) {
+                            if (status != ResponseStatus::Success || !response) {
+                              callback(false, {});
+                              return;
+                            }
+                            engine::NetworkReader r(response->AsBytes());
+                            const std::uint32_t count = r.ReadPackedUInt32();
+                            if (r.Failed() || count > kMaxResults) {
+                              callback(false, {});
+                              return;
+                            }
+                            std::vector<LootboxDraw> draws(count);
+                            for (auto& draw : draws) {
+                              draw.lootboxPveID = r.ReadPackedUInt32();
+                              draw.lootboxPveItemIndex = r.ReadPackedUInt32();
+                            }
+                            if (r.Failed()) {
+                              callback(false, {});
+                              return;
+                            }
+                            callback(true, draws);
                           });
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The master's operations that the match rules send: a random account for a fill-in (5029),
 // a player's clan record (6016), the match's results (5150, and 5800 in ranked matches) and
-// the end-of-match awards (5024) and stamina (5027).
+// the end-of-match awards (5024), stamina (5027) and a cooperative player's lootbox draws (7100).
 // They go over the process's master connection; a test or another host sets its own.
 
 #include <cstdint>
@@ -19,6 +19,7 @@ class IMsgDispatcher;
 
 namespace Korvane {
 
+class GameLevel;
 class PlayerData;
 class PlayerClanData;
 
@@ -33,6 +34,13 @@ struct PlayerPvpResult {
   friend bool operator==(const PlayerPvpResult&, const PlayerPvpResult&) = default;
 };
 
+// One lootbox draw: the lootbox's identifier and the index of the won entry in its list.
+struct LootboxDraw {
+  std::uint32_t lootboxPveID = 0;
+  std::uint32_t lootboxPveItemIndex = 0;
+  friend bool operator==(const LootboxDraw&, const LootboxDraw&) = default;
+};
+
 struct PlayerRankedBattleResult : PlayerPvpResult {
   std::int32_t meritsChanged = 0;
   friend bool operator==(const PlayerRankedBattleResult&, const PlayerRankedBattleResult&) = default;
@@ -45,6 +53,7 @@ inline constexpr std::int16_t GetRandomPlayerData = 5029;
 inline constexpr std::int16_t SubmitPlayerPvpResults = 5150;
 inline constexpr std::int16_t SubmitPlayerRankedBattleResults = 5800;
 inline constexpr std::int16_t GetPlayerClanData = 6016;
+inline constexpr std::int16_t GivePveReward = 7100;
 }  // namespace MasterOperationCodes
 
 namespace MatchMasterOperations {
@@ -55,6 +64,10 @@ void SetConnection(std::shared_ptr<Vessik::Networking::IMsgDispatcher> connectio
 // a failed or unreadable reply.
 void GetRandomPlayerData(std::int32_t minLevel, std::function<void(std::shared_ptr<PlayerData>)> callback);
 void GetPlayerClanData(const std::string& username, std::function<void(std::shared_ptr<PlayerClanData>)> callback);
+// The level's lootbox draws for one player. A null level, an empty name or no connection
+// answer (false, empty) at once; a failed or unreadable reply (false, empty).
+void GivePveReward(const GameLevel* gameLevel, const std::string& playerName,
+                   std::function<void(bool isSuccessful, const std::vector<LootboxDraw>& draws)> callback);
 // Nothing for an empty list; no reply is awaited.
 void SubmitPlayerPvpResults(const std::vector<PlayerPvpResult>& results);
 void SubmitPlayerRankedBattleResults(const std::vector<PlayerRankedBattleResult>& results);

@@ -82,9 +82,7 @@ void PvpGameRule::HandleKill(engine::NetworkIdentity* killed, engine::NetworkIde
   if (killed != killer) {
     auto last = lastKillTimeDictionary_.find(killer->netId());
     killInfo.doubleKill = last != lastKillTimeDictionary_.end() && now - last->second < doubleKillTimeThreshold;
-    std::uint32_t points = killScore;
-    if (killInfo.meleeKill) points += meleeKillBonusScore;
-    if (killInfo.headshot) points += headshotBonusScore;
+    std::uint32_t points = KillPoints(killInfo);
     if (killInfo.doubleKill) points += doubleKillBonusScore;
     if (canScore) {
       if (PvpScoreData* victim = GetPlayerScoreData(PropsOf(killed))) {
@@ -107,18 +105,9 @@ void PvpGameRule::HandleKill(engine::NetworkIdentity* killed, engine::NetworkIde
       lastKillTimeDictionary_[killer->netId()] = now;
     }
   } else {
-    killInfo.headshot = false;
-    killInfo.doubleKill = false;
-    killInfo.regionalKill = false;
-    killInfo.suicide = true;
-    if (canScore) {
-      if (PvpScoreData* victim = GetPlayerScoreData(PropsOf(killed))) {
-        ++victim->deathCount;
-        const std::int64_t left = static_cast<std::int64_t>(victim->score) - suicidePenalty;
-        victim->score = static_cast<std::uint32_t>(std::max<std::int64_t>(0, left));
-        victim->SetDirty();
-      }
-    }
+    MarkSuicide(killInfo);
+    if (canScore)
+      if (PvpScoreData* victim = GetPlayerScoreData(PropsOf(killed))) ChargeSuicide(*victim);
   }
   RefreshBoard();
 }

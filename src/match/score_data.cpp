@@ -50,16 +50,29 @@ void ScoreData::Reset() {
   SetDirty();
 }
 
+namespace {
+void TakeCounts(ScoreData& entry, const ScoreDataRecord& record) {
+  entry.killCount = record.killCount;
+  entry.assistCount = record.assistCount;
+  entry.deathCount = record.deathCount;
+  entry.score = record.score;
+}
+}  // namespace
+
 std::unique_ptr<ScoreDataRecord> PvpScoreData::CreateScoreDataRecord() const {
   return std::make_unique<PvpScoreDataRecord>(playerName, country, killCount, assistCount, deathCount, score);
 }
 
 void PvpScoreData::AdaptScoreDataRecord(const ScoreDataRecord* record) {
-  if (!dynamic_cast<const PvpScoreDataRecord*>(record)) return;
-  killCount = record->killCount;
-  assistCount = record->assistCount;
-  deathCount = record->deathCount;
-  score = record->score;
+  if (dynamic_cast<const PvpScoreDataRecord*>(record)) TakeCounts(*this, *record);
+}
+
+std::unique_ptr<ScoreDataRecord> PveScoreData::CreateScoreDataRecord() const {
+  return std::make_unique<PveScoreDataRecord>(playerName, country, killCount, assistCount, deathCount, score);
+}
+
+void PveScoreData::AdaptScoreDataRecord(const ScoreDataRecord* record) {
+  if (dynamic_cast<const PveScoreDataRecord*>(record)) TakeCounts(*this, *record);
 }
 
 std::unique_ptr<ScoreData> ScoreDataFactory::CreateScoreData(std::uint32_t scoreDataID) {

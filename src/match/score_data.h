@@ -85,10 +85,18 @@ class PvpScoreData final : public ScoreData {
   std::uint32_t ScoreDataID() const override { return kScoreDataID; }
 };
 
-// The cooperative rules' kind; its own fields come with those rules.
+class PveScoreDataRecord : public ScoreDataRecord {
+ public:
+  using ScoreDataRecord::ScoreDataRecord;
+};
+
+// The cooperative rules' kind.
 class PveScoreData : public ScoreData {
  public:
   static constexpr std::uint32_t kScoreDataID = 2;
+  std::unique_ptr<ScoreDataRecord> CreateScoreDataRecord() const override;
+  // Takes the counts of a cooperative record only.
+  void AdaptScoreDataRecord(const ScoreDataRecord* record) override;
   std::uint32_t ScoreDataID() const override { return kScoreDataID; }
 };
 

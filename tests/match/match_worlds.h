@@ -4,6 +4,7 @@
 // ScoreManager), the player templates in a sleeping scene, and an equipment handler that
 // carries the loadout in its own form.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -93,7 +94,10 @@ class MatchWorlds {
 
   // templateDocument: the player template as a content document (every template identifier
   // is that one template); by default the code's template with a test equipment handler.
-  explicit MatchWorlds(int clients, const engine::SceneDocument* templateDocument = nullptr)
+  // decorate: runs in each world after the templates are made, on the match object before
+  // the GameManager is added (so the manager finds what it adds, a spawn point manager).
+  using Decorate = std::function<void(int world, engine::GameObject& matchObject)>;
+  explicit MatchWorlds(int clients, const engine::SceneDocument* templateDocument = nullptr, Decorate decorate = {})
       : d(clients + 1), hub_(engine::MemoryTransport::NewHub()), templateDocument_(templateDocument) {
     for (int i = 0; i < d.size(); ++i) {
       d.MakeCurrent(i);
@@ -106,6 +110,7 @@ class MatchWorlds {
       auto* scene = engine::GameObject::Create("Match");
       auto* identity = scene->AddComponent<engine::NetworkIdentity>();
       identity->SetSceneId(1);
+      if (decorate) decorate(i, *scene);
       scene->AddComponent<Korvane::GameManager>();
       scene->AddComponent<Korvane::ScoreManager>();
       managers_.push_back(scene->AddComponent<MatchManager>());

@@ -1,6 +1,6 @@
 #pragma once
 // The master's side of the match's requests, scripted: an in-process wire whose far end
-// records every request and answers 5029 and 6016 as the test says. The wire is pumped once
+// records every request and answers 5029, 6016 and 7100 as the test says. The wire is pumped once
 // a frame by a component of the world it is made in.
 
 #include <functional>
@@ -55,6 +55,18 @@ class ScriptedMaster {
                  message->OpCode() == Korvane::MasterOperationCodes::GivePlayersGameEndRewards ||
                  message->OpCode() == Korvane::MasterOperationCodes::ReduceStamina) {
         message->Respond(Vessik::Networking::ResponseStatus::Success);
+      } else if (message->OpCode() == Korvane::MasterOperationCodes::GivePveReward) {
+        if (!pveDraws) {
+          message->Respond(Vessik::Networking::ResponseStatus::Failed);
+          return;
+        }
+        engine::NetworkWriter w;
+        w.WritePackedUInt32(static_cast<std::uint32_t>(pveDraws->size()));
+        for (const auto& draw : *pveDraws) {
+          w.WritePackedUInt32(draw.lootboxPveID);
+          w.WritePackedUInt32(draw.lootboxPveItemIndex);
+        }
+        message->Respond(w.ToArray(), Vessik::Networking::ResponseStatus::Success);
       }
     });
     Korvane::MatchMasterOperations::SetConnection(pump_->wire.first);
@@ -67,6 +79,8 @@ class ScriptedMaster {
     return found;
   }
 
+  // What 7100 answers with; none: a failed answer.
+  std::optional<std::vector<Korvane::LootboxDraw>> pveDraws;
   // What 5029 answers with; none: a failed answer.
   std::optional<Korvane::PlayerData> randomPlayer;
   std::vector<Request> requests;

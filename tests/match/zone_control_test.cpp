@@ -19,6 +19,7 @@
 #include "match/game_manager.h"
 #include "match/match_worlds.h"
 #include "match/score_data.h"
+#include "match/spawn_points.h"
 
 namespace {
 
@@ -125,6 +126,42 @@ TEST_F(Zones, OneCapturerTakesANeutralZoneInFiveSecondsEarnsTheBonusAndHearsTheE
   m.Steps(10, kStep);
   EXPECT_EQ(captureEvents, 1);
   EXPECT_EQ(Score("alpha"), 200u) << "a held zone pays once";
+}
+
+TEST_F(Zones, AHeldZoneIsWhereTheZoneSpawnHandlerSpawnsItsHolders) {
+  Korvane::ControlSpawnPointHandler* handler = m.In(kServer, [] {
+    auto* own = engine::GameObject::Create("Own point");
+    own->transform()->SetPosition({-5, 0, 0});
+    auto* zoneHandler = engine::GameObject::Create("Zone handler")->AddComponent<Korvane::ControlSpawnPointHandler>();
+    zoneHandler->neutralSpawnPoints = own->transform();
+    zoneHandler->floorLayer = 0;
+    zoneHandler->BuildPointLists();
+    for (ControlZone* zone : ControlMotor::instance()->controlZones()) {
+      auto* point = engine::GameObject::Create("Zone point");
+      point->transform()->SetPosition(zone->transform()->position() + engine::Vector3{0, 0, 3});
+      auto* atZone = engine::GameObject::Create("Zone points")->AddComponent<Korvane::RandomSpawnPointHandler>();
+      atZone->neutralSpawnPoints = point->transform();
+      atZone->floorLayer = 0;
+      atZone->BuildPointLists();
+      zone->spawnPointHandler = atZone;
+      zoneHandler->controlZones.push_back(zone);
+    }
+    return zoneHandler;
+  });
+  auto choose = [&](std::uint8_t team) {
+    return m.In(kServer, [&] {
+      engine::Vector3 position;
+      engine::Quaternion rotation;
+      handler->GetSpawnPoint(team, position, rotation);
+      return position;
+    });
+  };
+  EXPECT_EQ(choose(1), (engine::Vector3{-5, 0, 0})) << "no zone held yet";
+  Play();
+  Place("alpha", true);
+  ASSERT_LT(SecondsUntil([&] { return Rule().GetZoneOwnerTeam(0) == 1; }), 30);
+  EXPECT_EQ(choose(1), (engine::Vector3{0, 0, 3})) << "the holder spawns at its zone";
+  EXPECT_EQ(choose(2), (engine::Vector3{-5, 0, 0})) << "the other team holds none";
 }
 
 TEST_F(Zones, AnEnemyZoneTurnsNeutralAfterFiveSecondsAndIsTakenAfterTen) {

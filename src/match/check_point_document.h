@@ -1,0 +1,78 @@
+#pragma once
+// The checkpoints of a cooperative stage as a JSON document: the checkpoints in play order
+// (area, player spawn points, end delay, first process), the processes (start delay, the
+// units each spawns and waits for, custom spawns, the next process) and the spawners by
+// identifier. Load checks the whole document and refuses it, naming the file and the field,
+// when it does not read, names a process or spawner it does not define, or chains processes
+// into a cycle; Instantiate builds the manager, checkpoints, processes and spawners.
+//
+//   {"spawners":   [{"id": "grunt", "type": "Korvane.SomeSpawner", "spawnAnimatorState": "Idle"}],
+//    "processes":  [{"id": "wave", "startDelay": 1, "showEmergency": false, "next": "wave2",
+//                    "units": [{"spawner": "grunt", "position": {"x": 0, "y": 0, "z": 5}, "delay": 0}],
+//                    "customSpawns": [{"identifier": "extra", "spawner": "grunt",
+//                                      "points": [{"x": 1, "y": 0, "z": 1}]}]}],
+//    "checkPoints": [{"name": "Gate", "type": "Korvane.CheckPoint", "position": {...}, "size": {...}, "endDelay": 0,
+//                     "startProcess": "wave", "spawnPoints": [{"x": 0, "y": 0, "z": 0}]}],
+//    "endGameCheckPoints": ["Gate"]}
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/scene.h"
+#include "engine/math/vector3.h"
+
+namespace Korvane {
+
+class CheckPointManager;
+
+struct CheckPointDocument {
+  struct Spawner {
+    std::string id;
+    std::string type;
+    std::string spawnAnimatorState;
+  };
+  struct UnitSpawn {
+    size_t spawner = 0;  // index into spawners
+    engine::Vector3 position;
+    float delay = 0;
+  };
+  struct CustomSpawn {
+    std::string identifier;
+    size_t spawner = 0;
+    std::vector<engine::Vector3> points;
+  };
+  struct Process {
+    std::string id;
+    float startDelay = 0;
+    bool showEmergency = false;
+    std::optional<size_t> next;
+    std::vector<UnitSpawn> units;
+    std::vector<CustomSpawn> customSpawns;
+  };
+  struct Area {
+    std::string name;
+    std::string type = "Korvane.CheckPoint";  // a checkpoint kind
+    engine::Vector3 position;
+    engine::Vector3 size{1, 1, 1};
+    float endDelay = 0;
+    std::optional<size_t> startProcess;
+    std::vector<engine::Vector3> spawnPoints;
+  };
+
+  std::vector<Spawner> spawners;
+  std::vector<Process> processes;
+  std::vector<Area> checkPoints;
+  std::vector<size_t> endGameCheckPoints;
+
+  // The document, or none with `error` set to one line "<source>: <field>: <why>".
+  static std::optional<CheckPointDocument> Load(std::string_view text, const std::string& source, std::string& error);
+
+  // Builds everything as a new root object of `scene` (the active scene when invalid) whose
+  // network identity has `sceneId`; the same document and id on every peer.
+  CheckPointManager* Instantiate(std::uint32_t sceneId, engine::Scene scene = {}) const;
+};
+
+}  // namespace Korvane

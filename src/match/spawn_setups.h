@@ -1,0 +1,103 @@
+#pragma once
+// The spawners of computer-driven enemies and the weighted choice among them that the
+// checkpoint processes use: each setup has a chance, a soft limit of living units and a
+// round of points it walks through, shuffling them again at every turn of the round.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/behaviour.h"
+#include "engine/core/ref.h"
+#include "engine/core/transform.h"
+#include "engine/math/quaternion.h"
+#include "engine/math/vector3.h"
+
+namespace Korvane {
+
+class CheckPoint;
+class IDamageDealer;
+class Unit;
+
+// A scene object a spawn shows when it happens (a door that opens, a light).
+class CheckPointEventObject : public engine::Behaviour {
+  KORVANE_TYPE(CheckPointEventObject, engine::Behaviour, "Korvane.CheckPointEventObject")
+
+ public:
+  virtual void Activate();
+};
+
+class BaseSpawner : public engine::Behaviour {
+  KORVANE_TYPE(BaseSpawner, engine::Behaviour, "Korvane.BaseSpawner")
+
+ public:
+  // The animator state in which spawned units start.
+  std::string spawnAnimatorState;
+  // The spawned unit, or null. destination may be null (the unit stays where it appears).
+  virtual Unit* Spawn(CheckPoint* checkPoint, engine::Vector3 position, engine::Quaternion rotation,
+                      engine::Transform* destination, const std::string& spawnAnimatorStateOverride) = 0;
+};
+
+struct SpawnPointSetup {
+  engine::Ref<engine::Transform> spawnPoint;
+  engine::Ref<engine::Transform> optionalDestination;
+  engine::Ref<CheckPointEventObject> activateWhenSpawn;
+  std::string spawnAnimatorStateOverride;
+};
+
+using OnUnitSpawned = std::function<void(Unit&)>;
+using OnUnitDespawned = std::function<void(Unit&, IDamageDealer*)>;
+
+// Spawns `unit` from `spawner` at the point and hooks its death to onDespawned; the shared
+// helper of the random and the custom spawns.
+Unit* SpawnAt(BaseSpawner* spawner, CheckPoint* checkPoint, engine::Vector3 position, engine::Quaternion rotation,
+              engine::Transform* destination, const std::string& animatorStateOverride, const OnUnitSpawned& onSpawned,
+              const OnUnitDespawned& onDespawned);
+
+// Walks a round of points: shuffled when the index comes back to 0, then positions
+// 1 .. count - 2 and 0 in turn (the last position of an order is never used directly).
+// Null when there are no points.
+const SpawnPointSetup* NextSpawnPoint(std::vector<SpawnPointSetup>& spawnPoints, std::int32_t& spawnPointIndex);
+
+class RandomSpawnSetup {
+ public:
+  engine::Ref<BaseSpawner> spawner;
+  std::int32_t chance = 1;
+  // Soft limit of this setup's units alive at once; 0 or less: none.
+  std::int32_t deseriedMaxCoexistenceCount = 0;
+  std::vector<SpawnPointSetup> spawnPoints;
+  std::int32_t spawnPointIndex = 0;
+
+  void Setup(CheckPoint* checkPoint, OnUnitSpawned onSpawned, OnUnitDespawned onDespawned);
+  // At the next point of the round; nothing without points or when the spawner gives none.
+  Unit* Spawn();
+
+  CheckPoint* checkPoint() const { return checkPoint_; }
+  void SetCheckPoint(CheckPoint* checkPoint) { checkPoint_ = checkPoint; }
+  std::int32_t currentCoexistenceCount() const { return *count_; }
+  void SetCurrentCoexistenceCount(std::int32_t value) { *count_ = value; }
+  bool AtLimit() const { return deseriedMaxCoexistenceCount > 0 && *count_ >= deseriedMaxCoexistenceCount; }
+
+ private:
+  OnUnitSpawned onSpawned_;
+  OnUnitDespawned onDespawned_;
+  CheckPoint* checkPoint_ = nullptr;
+  // Shared with the death hooks of the units, which may outlive a reordering of the list.
+  std::shared_ptr<std::int32_t> count_ = std::make_shared<std::int32_t>(0);
+};
+
+class RandomSpawnSetups {
+ public:
+  std::vector<RandomSpawnSetup> spawns;
+
+  // Orders the setups by chance, highest first, and gives each the checkpoint and callbacks.
+  void Setup(CheckPoint* checkPoint, OnUnitSpawned onSpawned, OnUnitDespawned onDespawned);
+  Unit* SpawnRandomly();
+  // Weighted among the setups under their limits (all of them when none is); the limit is
+  // soft, so a setup is returned even when every one has reached it. Null when empty.
+  RandomSpawnSetup* GetRandomSpawn();
+};
+
+}  // namespace Korvane
