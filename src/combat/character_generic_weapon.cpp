@@ -2,7 +2,7 @@
 
 #include "character/player/player_camera_controller.h"
 #include "character/player/player_motor.h"
-#include "combat/ammo_inventory.h"
+#include "character/equipment/inventories.h"
 #include "combat/player_generic_weapon_motor.h"
 #include "combat/weapon_effects.h"
 #include "content/items/weapons.h"

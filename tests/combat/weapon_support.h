@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "combat/ammo_inventory.h"
+#include "character/equipment/inventories.h"
 #include "combat/character_generic_weapon.h"
 #include "combat/weapon_effects.h"
 #include "engine/physics/physics.h"
@@ -53,16 +53,22 @@ inline std::unique_ptr<GenericWeaponItem> MakeRifle(FireMode mode = FireMode::Au
 // Carried rounds of one kind; a reload takes from them.
 class TestAmmo : public IAmmoInventory {
  public:
-  std::int32_t carried = 0;
-  std::int32_t GetAmmoAmount(const AmmoItem*) const override { return carried; }
-  std::int32_t ReloadIncrement(const AmmoItem*, std::int32_t current, std::int32_t maxClip,
-                               std::int32_t amount) override {
-    const std::int32_t n = std::min({amount, maxClip - current, carried});
+  int carried = 0;
+  engine::GameObject* owner() override { return nullptr; }
+  void ResetAmmo() override { carried = 0; }
+  void SetAmmoAmount(const AmmoItem*, int amount) override { carried = amount; }
+  bool AmmoAmountChange(const AmmoItem*, int changedAmount) override {
+    carried += changedAmount;
+    return true;
+  }
+  int GetAmmoAmount(const AmmoItem*) override { return carried; }
+  int ReloadIncrement(const AmmoItem*, int current, int maxClip, int amount) override {
+    const int n = std::min({amount, maxClip - current, carried});
     carried -= n;
     return current + n;
   }
-  std::int32_t ReloadFill(const AmmoItem*, std::int32_t current, std::int32_t maxClip) override {
-    const std::int32_t n = std::min(maxClip - current, carried);
+  int ReloadFill(const AmmoItem*, int current, int maxClip) override {
+    const int n = std::min(maxClip - current, carried);
     carried -= n;
     return current + n;
   }
