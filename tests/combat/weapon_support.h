@@ -129,7 +129,7 @@ inline PlayerGenericWeapon* Arm(engine::GameObject* soldierObject, const Generic
   model->transform()->SetParent(soldierObject->transform(), false);
   auto* gun = model->AddComponent<PlayerGenericWeapon>();
   gun->identity = item;
-  gun->SetupWeapon(0, ammo, soldier, soldier);
+  gun->SetupWeapon(CharacterType::None, ammo, nullptr, soldier, soldier);
   gun->SetupWeaponAttachment(0, attachments, nullptr);
   soldier->gun = engine::Ref<CharacterWeapon>(gun);
   if (!soldierObject->GetComponent<TestTrigger>()) soldierObject->AddComponent<TestTrigger>();
