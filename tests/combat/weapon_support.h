@@ -115,7 +115,7 @@ class TestTrigger : public engine::Behaviour {
 
  protected:
   void FixedUpdate() override {
-    if (CharacterWeapon* gun = GetComponent<TestSoldier>()->GetCurrentWeapon())
+    if (CharacterWeapon* gun = CurrentWeaponOf(*this))
       gun->WhileShooting(held, engine::Time::fixedDeltaTime());
   }
 };
