@@ -13,7 +13,6 @@
 #include "character/equipment/equipment_support.h"
 #include "character/equipment/player_inventory.h"
 #include "combat/combat_types.h"
-#include "combat/local_shot_view.h"
 #include "content/bundles/asset_bundle_manager.h"
 #include "engine/content/bundle_test_support.h"
 #include "road_support.h"
@@ -29,25 +28,7 @@ const GenericWeaponItem* EquippedRifle() {
   return dynamic_cast<const GenericWeaponItem*>(equipment_test::DataContent().itemDatabase.GetItemByID(kEquippedRifle));
 }
 
-// The player's record as the equipment asks it: its loadout, and the soldier as dealer and
-// shot receiver.
-class EquippedSource : public engine::Behaviour, public IPlayerEquipmentSource {
-  KORVANE_TYPE(EquippedSource, engine::Behaviour, "CombatTest.EquippedSource")
-
- public:
-  PlayerInventoryData loadout;
-  int reloads = 0;
-  PlayerInventoryData* inventoryData() override { return &loadout; }
-  const std::vector<const EnhancementItem*>* enhancementItems() override { return nullptr; }
-  CharacterType characterType() override { return CharacterType::Male; }
-  int GetRendererLayer() override { return 0; }
-  engine::Transform* GetProbeAnchor() override { return nullptr; }
-  IDamageDealer* damageDealer() override { return GetComponent<TestSoldier>(); }
-  IAfterSuccessfulShootingCallbackReceiver* afterSuccessfulShootingCallbackReceiver() override {
-    return GetComponent<TestSoldier>();
-  }
-  void RecordReload() override { ++reloads; }
-};
+using equipment_test::TestEquipmentSource;
 
 class EquippedWeaponRoad : public CombatRoad {
  protected:
@@ -62,7 +43,7 @@ class EquippedWeaponRoad : public CombatRoad {
       proxy->weaponIdentityID = kEquippedRifle;
       proxy->assetInBundle.assetBundleName = "character/weapons";
       proxy->assetInBundle.assetName = EquippedRifle()->itemNameKey;
-      soldier->AddComponent<EquippedSource>();
+      soldier->AddComponent<TestEquipmentSource>();
       soldier->AddComponent<CharacterAttributesHandler>();
       soldier->AddComponent<PlayerInventory>()->weaponInventoryTransform = engine::Ref<engine::Transform>(holder->transform());
       soldier->AddComponent<TestTrigger>();
@@ -102,7 +83,10 @@ class EquippedWeaponRoad : public CombatRoad {
     for (int w : {kServer, kClientA}) {
       In(w, [&] {
         TestSoldier* a = On(w, NetId(kClientA)).soldier;
-        a->GetComponent<EquippedSource>()->loadout.primaryWeapon.weapon = rifle_;
+        auto* source = a->GetComponent<TestEquipmentSource>();
+        source->loadout.primaryWeapon.weapon = rifle_;
+        source->dealer = a;
+        source->receiver = a;
         a->GetComponent<TestDealingHandler>()->useWeapon = true;
         auto* inventory = a->GetComponent<PlayerInventory>();
         inventory->ResetAmmo();
@@ -112,16 +96,7 @@ class EquippedWeaponRoad : public CombatRoad {
     }
     In(kClientA, [&] {
       engine::NetworkIdentity* a = Own(kClientA)->networkIdentity();
-      SetLocalShotViewSource([a](LocalShotView& v) {
-        v.unit = a;
-        v.viewPosition = {0, 1.5f, 0};
-        v.viewForward = {0, 0, 1};
-        v.cameraPosition = {0.3f, 1.6f, -2};
-        v.cameraForward = {0, 0, 1};
-        v.bodyPosition = {0, 1, 0};
-        v.aimTarget = {0.3f, 1.5f, kRange};
-        return true;
-      });
+      ViewDownZ(a, kRange);
     });
   }
   void TearDown() override {
@@ -190,7 +165,7 @@ TEST_P(EquippedWeaponRoad, TheMountedRifleFiresAndReloadsFromTheCarriedAmmunitio
   const int moved = std::min(rifle_->weaponInfo.reloadType == ReloadType::Increment ? 1 : shots, carried);
   EXPECT_EQ(In(kClientA, [&] { return GunOfA(kClientA)->GetCurrentClipCapacity(); }), magazine - shots + moved);
   EXPECT_EQ(In(kClientA, [&] { return InventoryOfA(kClientA)->GetAmmoAmount(ammo); }), carried - moved);
-  EXPECT_EQ(In(kClientA, [&] { return Own(kClientA)->GetComponent<EquippedSource>()->reloads; }), 1);
+  EXPECT_EQ(In(kClientA, [&] { return Own(kClientA)->GetComponent<TestEquipmentSource>()->reloads; }), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Memory, EquippedWeaponRoad, ::testing::Values(RoadCase{"Memory", false, false}), RoadName);

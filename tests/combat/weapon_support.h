@@ -10,6 +10,7 @@
 
 #include "character/equipment/inventories.h"
 #include "combat/character_generic_weapon.h"
+#include "combat/local_shot_view.h"
 #include "combat/weapon_effects.h"
 #include "engine/physics/physics.h"
 #include "combat_support.h"
@@ -134,6 +135,21 @@ inline PlayerGenericWeapon* Arm(engine::GameObject* soldierObject, const Generic
   soldier->gun = engine::Ref<CharacterWeapon>(gun);
   if (!soldierObject->GetComponent<TestTrigger>()) soldierObject->AddComponent<TestTrigger>();
   return gun;
+}
+
+// The local player's view for its shots: the unit at the origin looking down +z, the
+// camera behind its right shoulder, aiming at a point `distance` ahead.
+inline void ViewDownZ(engine::NetworkIdentity* unit, float distance) {
+  SetLocalShotViewSource([unit, distance](LocalShotView& v) {
+    v.unit = unit;
+    v.viewPosition = {0, 1.5f, 0};
+    v.viewForward = {0, 0, 1};
+    v.cameraPosition = {0.3f, 1.6f, -2};
+    v.cameraForward = {0, 0, 1};
+    v.bodyPosition = {0, 1, 0};
+    v.aimTarget = {0.3f, 1.5f, distance};
+    return true;
+  });
 }
 
 class WeaponBench : public ::testing::Test {
