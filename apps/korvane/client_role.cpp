@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "character/animation/animator_events.h"
+#include "combat/combat_types.h"
 #include "client/session/korvane_game_manager.h"
 #include "client/session/safe_zone_login_setting.h"
 #include "client/startup/initialization.h"
@@ -188,8 +189,9 @@ bool StartClient(const std::vector<std::string>& args, bool& failed) {
   engine::Application::SetVersion(ClientBuildVersion);
   AssetBundles::AssetBundleManager::SetupAssetBundleManager();
   Korvane::RegisterStartupScenes();
-  // The soldiers' animation behaviours are named only in content.
+  // The soldiers' animation behaviours, guns, equipment and health are named only in content.
   Korvane::RegisterCharacterAnimationTypes();
+  Korvane::RegisterCombatTypes();
   engine::SceneManager::LoadScene("MainMenu");
   return true;
 }

@@ -2,9 +2,10 @@
 
 #include "character/player/player_camera_controller.h"
 #include "character/player/player_motor.h"
-#include "combat/ammo_inventory.h"
+#include "character/equipment/inventories.h"
 #include "combat/player_generic_weapon_motor.h"
 #include "combat/weapon_effects.h"
+#include "content/items/databases.h"
 #include "content/items/weapons.h"
 #include "engine/core/random.h"
 #include "engine/core/time.h"
@@ -49,18 +50,22 @@ float CharacterGenericWeapon::additionalKickbackReturnSpeed() const {
   return motor_ ? motor_->weaponRecoilInfo().additionalKickbackReturnSpeed : 0;
 }
 
-void CharacterGenericWeapon::SetupWeapon(std::uint8_t type, IAmmoInventory* inventory, IDamageDealer* dealer,
-                                         IAfterSuccessfulShootingCallbackReceiver* receiver) {
-  CharacterWeapon::SetupWeapon(type, inventory, dealer, receiver);
+void CharacterGenericWeapon::SetupWeapon(CharacterType type, IAmmoInventory* inventory, CharacterPoseHandler* pose,
+                                         IDamageDealer* dealer, IAfterSuccessfulShootingCallbackReceiver* receiver) {
+  if (!identity)
+    if (auto* proxy = GetComponentInParent<CharacterWeaponProxy>(true))
+      if (const ItemDatabase* database = ItemDatabase::instance())
+        identity = dynamic_cast<const GenericWeaponItem*>(database->GetItemByID(proxy->GetID()));
+  CharacterWeapon::SetupWeapon(type, inventory, pose, dealer, receiver);
   if (dealer) networkIdentity_ = dealer->networkIdentity();
 }
 
 void CharacterGenericWeapon::SetupWeaponAttachment(std::uint32_t weaponLevel,
-                                                   std::vector<const WeaponAttachmentItem*>& items,
+                                                   const std::vector<const WeaponAttachmentItem*>& items,
                                                    const std::vector<const EnhancementItem*>* enhancementItems) {
   CharacterWeapon::SetupWeaponAttachment(weaponLevel, items, enhancementItems);
   scope_ = nullptr;
-  for (const WeaponAttachmentItem* item : items)
+  for (const WeaponAttachmentItem* item : weaponAttachmentItems())
     if (auto* s = dynamic_cast<const WeaponScopeItem*>(item)) {
       scope_ = s;
       break;

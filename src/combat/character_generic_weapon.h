@@ -39,9 +39,10 @@ class CharacterGenericWeapon : public CharacterWeapon {
   float aimMagnification() const override;
   float additionalKickbackReturnSpeed() const override;
 
-  void SetupWeapon(std::uint8_t characterType, IAmmoInventory* ammoInventory, IDamageDealer* damageDealer,
-                   IAfterSuccessfulShootingCallbackReceiver* receiver) override;
-  void SetupWeaponAttachment(std::uint32_t weaponLevel, std::vector<const WeaponAttachmentItem*>& items,
+  // A gun mounted from a template without an identity takes that of its proxy's item.
+  void SetupWeapon(CharacterType characterType, IAmmoInventory* ammoInventory, CharacterPoseHandler* poseHandler,
+                   IDamageDealer* damageDealer, IAfterSuccessfulShootingCallbackReceiver* receiver) override;
+  void SetupWeaponAttachment(std::uint32_t weaponLevel, const std::vector<const WeaponAttachmentItem*>& items,
                              const std::vector<const EnhancementItem*>* enhancementItems) override;
   void ResetWeapon() override;
   void EnableScope(bool) {}

@@ -1,7 +1,9 @@
 #include "combat/character_weapon.h"
 
 #include <limits>
+#include <utility>
 
+#include "character/equipment/character_equipment_handler.h"
 #include "content/items/weapons.h"
 #include "engine/core/game_object.h"
 
@@ -14,8 +16,8 @@ engine::Transform* CharacterWeapon::muzzle() const {
   return t ? t : transform();
 }
 
-void CharacterWeapon::SetupWeapon(std::uint8_t type, IAmmoInventory* inventory, IDamageDealer* dealer,
-                                  IAfterSuccessfulShootingCallbackReceiver* receiver) {
+void CharacterWeapon::SetupWeapon(CharacterType type, IAmmoInventory* inventory, CharacterPoseHandler*,
+                                  IDamageDealer* dealer, IAfterSuccessfulShootingCallbackReceiver* receiver) {
   characterType = type;
   ammoInventory_ = inventory;
   damageDealer_ = dealer;
@@ -23,12 +25,14 @@ void CharacterWeapon::SetupWeapon(std::uint8_t type, IAmmoInventory* inventory, 
   if (WeaponMotor* motor = weaponMotor()) motor->OnSetupWeapon();
 }
 
-void CharacterWeapon::SetupWeaponAttachment(std::uint32_t weaponLevel, std::vector<const WeaponAttachmentItem*>& items,
+void CharacterWeapon::SetupWeaponAttachment(std::uint32_t weaponLevel,
+                                            const std::vector<const WeaponAttachmentItem*>& attachments,
                                             const std::vector<const EnhancementItem*>* enhancementItems) {
+  std::vector<const WeaponAttachmentItem*> items = attachments;
   if (const WeaponItem* item = GetIdentity())
     item->FilterAllowedWeaponAttachments(static_cast<std::int32_t>(weaponLevel), enhancementItems, items);
   if (WeaponMotor* motor = weaponMotor()) motor->UpgradeWeapon(weaponLevel, items);
-  weaponAttachmentItems_ = items;
+  weaponAttachmentItems_ = std::move(items);
   initialized_ = true;
 }
 
@@ -96,11 +100,11 @@ float CharacterWeapon::GetAttackRange() {
   return m ? m->GetAttackRange() : 0;
 }
 
-void CharacterWeapon::Enable() {
-  if (!gameObject()->activeSelf()) gameObject()->SetActive(true);
-}
-void CharacterWeapon::Disable() {
-  if (gameObject()->activeSelf()) gameObject()->SetActive(false);
+CharacterWeapon* CurrentWeaponOf(const engine::Component& character) {
+  if (auto* equipment = character.GetComponent<CharacterEquipmentHandler>())
+    return dynamic_cast<CharacterWeapon*>(equipment->currentWeapon());
+  auto* owner = character.GetComponent<ICharacterWeaponOwner>();
+  return owner ? owner->GetCurrentWeapon() : nullptr;
 }
 
 }  // namespace Korvane

@@ -1,5 +1,6 @@
 #pragma once
-// CharacterWeapon: a character's gun model as the rest of the match sees it. The character's
+// CharacterWeapon: a character's gun model as the rest of the match sees it. It is the root
+// component of a gun template, so the gun the equipment mounts is this; the character's
 // equipment sets it up with its owner (damage dealer, carried ammunition, the receiver told
 // of each shot) and its attachments; the character's motor asks it each physics step to aim
 // and to shoot; the damage dealing handler asks it for the damage of a hit. It owns the
@@ -10,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "character/equipment/weapon_proxies.h"
 #include "character/player/player_weapon.h"
 #include "combat/damage_interfaces.h"
 #include "combat/weapon_motor.h"
@@ -18,20 +20,17 @@
 
 namespace Korvane {
 
-class EnhancementItem;
-class IAmmoInventory;
 class WeaponItem;
 
-class CharacterWeapon : public engine::Behaviour, public IPlayerWeapon {
-  KORVANE_TYPE(CharacterWeapon, engine::Behaviour, "Korvane.CharacterWeapon")
+class CharacterWeapon : public CharacterWeaponModel, public IPlayerWeapon {
+  KORVANE_TYPE(CharacterWeapon, CharacterWeaponModel, "Korvane.CharacterWeapon")
 
  public:
   // Set on the model.
   engine::Ref<engine::Transform> shootTransform;  // muzzle point and tracer direction
-  std::int32_t weaponAnimationID = 0;
   engine::Vector3 weaponPositionOffset{0, 0, 0};
   std::int32_t reloadType = 1, boltActionType = 1;
-  std::uint8_t characterType = 0;
+  CharacterType characterType = CharacterType::None;
 
   virtual const WeaponItem* GetIdentity() const { return nullptr; }
   virtual bool hasAuthority() const { return false; }
@@ -50,14 +49,15 @@ class CharacterWeapon : public engine::Behaviour, public IPlayerWeapon {
   IAmmoInventory* ammoInventory() const { return ammoInventory_; }
   engine::Transform* muzzle() const;
 
-  // In this order when the weapon is equipped.
-  virtual void SetupWeapon(std::uint8_t characterType, IAmmoInventory* ammoInventory, IDamageDealer* damageDealer,
-                           IAfterSuccessfulShootingCallbackReceiver* afterSuccessfulShootingCallbackReceiver);
-  // Drops from `items` what the level and enhancements do not allow (the caller's list).
-  virtual void SetupWeaponAttachment(std::uint32_t weaponLevel, std::vector<const WeaponAttachmentItem*>& items,
-                                     const std::vector<const EnhancementItem*>* enhancementItems);
+  // In this order when the weapon is equipped. The pose handler is not used by the guns.
+  void SetupWeapon(CharacterType characterType, IAmmoInventory* ammoInventory, CharacterPoseHandler* poseHandler,
+                   IDamageDealer* damageDealer,
+                   IAfterSuccessfulShootingCallbackReceiver* afterSuccessfulShootingCallbackReceiver) override;
+  // Keeps of `items` what the level and enhancements allow.
+  void SetupWeaponAttachment(std::uint32_t weaponLevel, const std::vector<const WeaponAttachmentItem*>& items,
+                             const std::vector<const EnhancementItem*>* enhancementItems) override;
+  const std::vector<const WeaponAttachmentItem*>& weaponAttachmentItems() const { return weaponAttachmentItems_; }
   virtual void Reset();
-  virtual void ResetWeapon() {}
 
   // ---- what the carrier asks
   bool CanShoot() override { return false; }
@@ -91,9 +91,6 @@ class CharacterWeapon : public engine::Behaviour, public IPlayerWeapon {
   int GetAttackableLayer();
   float GetAttackRange();
 
-  void Enable();
-  void Disable();
-
  protected:
   void FixedUpdate() override { FixedStep(); }
   virtual void FixedStep() {}
@@ -114,5 +111,10 @@ class ICharacterWeaponOwner {
   virtual ~ICharacterWeaponOwner() = default;
   virtual CharacterWeapon* GetCurrentWeapon() const = 0;
 };
+
+// The gun a character holds: the one its equipment handler has mounted where it has one,
+// else its weapon owner's answer; none when unarmed, between weapons or when the mounted
+// model is no gun of this code.
+CharacterWeapon* CurrentWeaponOf(const engine::Component& character);
 
 }  // namespace Korvane

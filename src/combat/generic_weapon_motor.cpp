@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "combat/ammo_inventory.h"
+#include "character/equipment/inventories.h"
 #include "combat/body_part.h"
 #include "combat/character_weapon.h"
 #include "combat/level_damage.h"

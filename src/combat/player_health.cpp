@@ -141,8 +141,7 @@ void PlayerDamageDealingHandler::RecordReload() {
 float PlayerDamageDealingHandler::CalculateShootDamage(IDamageReceiver* receiver, std::uint8_t bodyPart, bool aiming,
                                                       bool& isCritical) {
   isCritical = false;
-  auto* owner = GetComponent<ICharacterWeaponOwner>();
-  CharacterWeapon* weapon = owner ? owner->GetCurrentWeapon() : nullptr;
+  CharacterWeapon* weapon = CurrentWeaponOf(*this);
   return weapon ? weapon->CalculateDamage(receiver, bodyPart, aiming, isCritical) : 0;
 }
 

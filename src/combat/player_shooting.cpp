@@ -16,10 +16,7 @@ engine::WorldLocal<IDamageDigitIndicator*> indicators;
 }
 
 void InstallPlayerShooting() {
-  PlayerMotor::currentWeaponOf.Get() = [](const PlayerMotor& motor) -> IPlayerWeapon* {
-    auto* owner = motor.GetComponent<ICharacterWeaponOwner>();
-    return owner ? owner->GetCurrentWeapon() : nullptr;
-  };
+  PlayerMotor::currentWeaponOf.Get() = [](const PlayerMotor& motor) -> IPlayerWeapon* { return CurrentWeaponOf(motor); };
 }
 
 void SetDamageDigitIndicator(IDamageDigitIndicator* indicator) { indicators.Get() = indicator; }

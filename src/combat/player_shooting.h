@@ -1,6 +1,6 @@
 #pragma once
 // The weapons' side of the player soldier's shooting: the soldier's current gun is the one
-// its object's weapon owner holds (installed into the player's slot), and a traced hit of
+// its equipment has mounted (installed into the player's slot), and a traced hit of
 // the player becomes the receiver's prediction, the command to the server and, for a body
 // part, the floating damage number.
 

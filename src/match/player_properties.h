@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "character/equipment/equipment.h"
 #include "engine/core/event.h"
 #include "engine/net/network_behaviour.h"
 #include "match/player_records.h"
@@ -46,7 +47,8 @@ class ICharacterTypeHandler {
   virtual void ApplyCharacterType(std::uint8_t characterType) = 0;
 };
 
-class PlayerProperties : public engine::NetworkBehaviour {
+// Its country is the one the worn equipment's country-specific materials follow.
+class PlayerProperties : public engine::NetworkBehaviour, public IPlayerCountry {
   KORVANE_TYPE(PlayerProperties, engine::NetworkBehaviour, "Korvane.PlayerProperties")
 
  public:
@@ -81,6 +83,7 @@ class PlayerProperties : public engine::NetworkBehaviour {
   std::uint8_t teamID() const { return teamID_; }
   std::uint32_t level() const { return level_; }
   std::uint8_t country() const { return country_; }
+  Country GetCountry() const override { return static_cast<Country>(country_); }
   std::uint32_t ladderRank() const { return ladderRank_; }
   const std::shared_ptr<const PlayerInventoryData>& playerInventoryData() const { return inventory_; }
   const std::vector<const EnhancementItem*>& enhancementItems() const { return enhancementItems_; }

@@ -84,6 +84,7 @@ class CombatRoad : public ::testing::TestWithParam<RoadCase> {
       else engine::NetworkTransport::SetActive(std::make_shared<engine::MemoryTransport>(hub_));
       engine::Scene scene = engine::World::Current().CreateScene("templates-" + std::to_string(i), {}, -1, false);
       soldier_[i] = MakeSoldier("Soldier", &scene);
+      if (dressSoldier_) dressSoldier_(soldier_[i]);
       bot_[i] = MakeSoldier("Bot", &scene);
       engine::ClientScene::RegisterPrefab(soldier_[i]);
       engine::ClientScene::RegisterPrefab(bot_[i]);
@@ -208,6 +209,8 @@ class CombatRoad : public ::testing::TestWithParam<RoadCase> {
   int BadMessages(int client) { return In(kServer, [&] { return serverConn_[client]->badMessages; }); }
 
   int badMessageLimit_ = 100;
+  // Adds to each world's player soldier template before anything is spawned.
+  std::function<void(engine::GameObject*)> dressSoldier_;
   engine::testing::MultiDriver d_{3};
   std::shared_ptr<engine::MemoryHub> hub_;
   engine::GameObject* soldier_[3] = {};

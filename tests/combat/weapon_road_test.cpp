@@ -49,16 +49,7 @@ class WeaponRoad : public CombatRoad {
     }
     In(kClientA, [&] {
       engine::NetworkIdentity* a = Own(kClientA)->networkIdentity();
-      SetLocalShotViewSource([a](LocalShotView& v) {
-        v.unit = a;
-        v.viewPosition = {0, 1.5f, 0};
-        v.viewForward = {0, 0, 1};
-        v.cameraPosition = {0.3f, 1.6f, -2};
-        v.cameraForward = {0, 0, 1};
-        v.bodyPosition = {0, 1, 0};
-        v.aimTarget = {0.3f, 1.5f, kDistance};
-        return true;
-      });
+      ViewDownZ(a, kDistance);
     });
   }
   void TearDown() override {

@@ -8,8 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "combat/ammo_inventory.h"
+#include "character/equipment/inventories.h"
 #include "combat/character_generic_weapon.h"
+#include "combat/local_shot_view.h"
 #include "combat/weapon_effects.h"
 #include "engine/physics/physics.h"
 #include "combat_support.h"
@@ -53,16 +54,22 @@ inline std::unique_ptr<GenericWeaponItem> MakeRifle(FireMode mode = FireMode::Au
 // Carried rounds of one kind; a reload takes from them.
 class TestAmmo : public IAmmoInventory {
  public:
-  std::int32_t carried = 0;
-  std::int32_t GetAmmoAmount(const AmmoItem*) const override { return carried; }
-  std::int32_t ReloadIncrement(const AmmoItem*, std::int32_t current, std::int32_t maxClip,
-                               std::int32_t amount) override {
-    const std::int32_t n = std::min({amount, maxClip - current, carried});
+  int carried = 0;
+  engine::GameObject* owner() override { return nullptr; }
+  void ResetAmmo() override { carried = 0; }
+  void SetAmmoAmount(const AmmoItem*, int amount) override { carried = amount; }
+  bool AmmoAmountChange(const AmmoItem*, int changedAmount) override {
+    carried += changedAmount;
+    return true;
+  }
+  int GetAmmoAmount(const AmmoItem*) override { return carried; }
+  int ReloadIncrement(const AmmoItem*, int current, int maxClip, int amount) override {
+    const int n = std::min({amount, maxClip - current, carried});
     carried -= n;
     return current + n;
   }
-  std::int32_t ReloadFill(const AmmoItem*, std::int32_t current, std::int32_t maxClip) override {
-    const std::int32_t n = std::min(maxClip - current, carried);
+  int ReloadFill(const AmmoItem*, int current, int maxClip) override {
+    const int n = std::min(maxClip - current, carried);
     carried -= n;
     return current + n;
   }
@@ -109,7 +116,7 @@ class TestTrigger : public engine::Behaviour {
 
  protected:
   void FixedUpdate() override {
-    if (CharacterWeapon* gun = GetComponent<TestSoldier>()->GetCurrentWeapon())
+    if (CharacterWeapon* gun = CurrentWeaponOf(*this))
       gun->WhileShooting(held, engine::Time::fixedDeltaTime());
   }
 };
@@ -123,11 +130,26 @@ inline PlayerGenericWeapon* Arm(engine::GameObject* soldierObject, const Generic
   model->transform()->SetParent(soldierObject->transform(), false);
   auto* gun = model->AddComponent<PlayerGenericWeapon>();
   gun->identity = item;
-  gun->SetupWeapon(0, ammo, soldier, soldier);
+  gun->SetupWeapon(CharacterType::None, ammo, nullptr, soldier, soldier);
   gun->SetupWeaponAttachment(0, attachments, nullptr);
   soldier->gun = engine::Ref<CharacterWeapon>(gun);
   if (!soldierObject->GetComponent<TestTrigger>()) soldierObject->AddComponent<TestTrigger>();
   return gun;
+}
+
+// The local player's view for its shots: the unit at the origin looking down +z, the
+// camera behind its right shoulder, aiming at a point `distance` ahead.
+inline void ViewDownZ(engine::NetworkIdentity* unit, float distance) {
+  SetLocalShotViewSource([unit, distance](LocalShotView& v) {
+    v.unit = unit;
+    v.viewPosition = {0, 1.5f, 0};
+    v.viewForward = {0, 0, 1};
+    v.cameraPosition = {0.3f, 1.6f, -2};
+    v.cameraForward = {0, 0, 1};
+    v.bodyPosition = {0, 1, 0};
+    v.aimTarget = {0.3f, 1.5f, distance};
+    return true;
+  });
 }
 
 class WeaponBench : public ::testing::Test {

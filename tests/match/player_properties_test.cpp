@@ -56,6 +56,10 @@ TEST_F(PlayerRecord, TheFullRecordCarriesWhoThePlayerIsAndTheScoreKind) {
   EXPECT_EQ(seen->level(), 7u);
   EXPECT_EQ(seen->characterType(), 1);
   EXPECT_EQ(seen->country(), 3);
+  // The worn equipment finds the country on the soldier's object.
+  const auto* country = seen->GetComponent<Korvane::IPlayerCountry>();
+  ASSERT_NE(country, nullptr);
+  EXPECT_EQ(country->GetCountry(), static_cast<Korvane::Country>(3));
   ASSERT_TRUE(seen->playerInventoryData());
   ASSERT_TRUE(seen->playerInventoryData()->helmet.item);
   EXPECT_EQ(seen->playerInventoryData()->helmet.item->GetID(), 42u);

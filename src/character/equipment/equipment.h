@@ -14,6 +14,7 @@
 
 #include "content/settings/settings_documents.h"
 #include "engine/core/behaviour.h"
+#include "engine/core/game_object.h"
 #include "engine/core/ref.h"
 #include "engine/core/transform.h"
 #include "engine/render/material.h"

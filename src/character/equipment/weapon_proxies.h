@@ -5,13 +5,13 @@
 //
 // The models' own components are the weapon code's: it derives its gun and melee weapon from
 // CharacterWeaponModel and CharacterMeleeWeaponModel (on the template's root) and fills the
-// hooks. The counts the guns draw on (IAmmoInventory) and the grenades (IGrenadeInventory)
-// are the player's. Main thread only.
+// hooks. Main thread only.
 
 #include <cstdint>
 #include <functional>
 #include <vector>
 
+#include "character/equipment/inventories.h"
 #include "content/bundles/bundle_asset_reference.h"
 #include "content/items/weapons.h"
 #include "content/settings/settings_documents.h"
@@ -24,32 +24,6 @@ namespace Korvane {
 class IDamageDealer;                            // the combat code's dealer of damage
 class IAfterSuccessfulShootingCallbackReceiver;  // told of every shot that hit
 class CharacterPoseHandler;                     // the character's pose after the animator
-
-// Cartridges carried outside the magazine, per ammunition kind.
-class IAmmoInventory {
- public:
-  virtual ~IAmmoInventory() = default;
-  virtual engine::GameObject* owner() = 0;
-  virtual void ResetAmmo() = 0;
-  virtual void SetAmmoAmount(const AmmoItem* ammo, int amount) = 0;
-  virtual bool AmmoAmountChange(const AmmoItem* ammo, int changedAmount) = 0;
-  virtual int GetAmmoAmount(const AmmoItem* ammo) = 0;
-  // Both return the new magazine content.
-  virtual int ReloadFill(const AmmoItem* ammo, int currentClipCapacity, int maxClipCapacity) = 0;
-  virtual int ReloadIncrement(const AmmoItem* ammo, int currentClipCapacity, int maxClipCapacity,
-                              int incrementAmount) = 0;
-};
-
-class IGrenadeInventory {
- public:
-  virtual ~IGrenadeInventory() = default;
-  virtual engine::GameObject* owner() = 0;
-  virtual const GrenadeItem* GetCurrentGrenadeItem() = 0;
-  virtual void ResetGrenade() = 0;
-  virtual void SetGrenadeAmount(const GrenadeItem* grenade, int amount) = 0;
-  virtual bool GrenadeAmountChange(const GrenadeItem* grenade, int changedAmount) = 0;
-  virtual int GetGrenadeAmount(const GrenadeItem* grenade) = 0;
-};
 
 // The gun model's root component.
 class CharacterWeaponModel : public engine::Behaviour {

@@ -1,6 +1,7 @@
 #include "gameserver/hosting/hosting_types.h"
 
 #include "character/animation/animator_events.h"
+#include "combat/combat_types.h"
 #include "gameserver/hosting/game_server_scene_selection.h"
 #include "gameserver/network/korvane_network_manager.h"
 #include "gameserver/network/qe_unet_hrx_network_manager.h"
@@ -30,8 +31,9 @@ void RegisterHostingTypes() {
   TeamManager::StaticType();
   PlayerProperties::StaticType();
   SceneBasedSpawnablePrefabManager::StaticType();
-  // The soldiers' animation behaviours are named only in content.
+  // The soldiers' animation behaviours, guns, equipment and health are named only in content.
   RegisterCharacterAnimationTypes();
+  RegisterCombatTypes();
 }
 
 }  // namespace Korvane

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "character/equipment/character_equipment_handler.h"
+#include "character/equipment/player_inventory.h"
 #include "content/settings/content_set.h"
 #include "engine/core/game_object.h"
 #include "engine/testing/driver.h"
@@ -43,6 +44,28 @@ inline void AddDataFolder(std::map<std::string, std::string>& tree, const std::s
     tree[folder + "/" + entry.path().filename().string()] = text.str();
   }
 }
+
+// The player's record as the player code gives it: a loadout, the reloads it was told of,
+// and the dealer and shot receiver the guns are set up with (none unless set).
+class TestEquipmentSource final : public engine::Behaviour, public Korvane::IPlayerEquipmentSource {
+  KORVANE_TYPE(TestEquipmentSource, engine::Behaviour, "EquipmentTestInventorySource")
+
+ public:
+  Korvane::PlayerInventoryData loadout;
+  int reloads = 0;
+  Korvane::IDamageDealer* dealer = nullptr;
+  Korvane::IAfterSuccessfulShootingCallbackReceiver* receiver = nullptr;
+  Korvane::PlayerInventoryData* inventoryData() override { return &loadout; }
+  const std::vector<const Korvane::EnhancementItem*>* enhancementItems() override { return nullptr; }
+  Korvane::CharacterType characterType() override { return Korvane::CharacterType::Male; }
+  int GetRendererLayer() override { return 0; }
+  engine::Transform* GetProbeAnchor() override { return nullptr; }
+  Korvane::IDamageDealer* damageDealer() override { return dealer; }
+  Korvane::IAfterSuccessfulShootingCallbackReceiver* afterSuccessfulShootingCallbackReceiver() override {
+    return receiver;
+  }
+  void RecordReload() override { ++reloads; }
+};
 
 struct GunProxy {
   std::uint32_t id;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "character/equipment/equipment_support.h"
 #include "character/equipment/player_inventory.h"
 #include "engine/core/game_object.h"
 #include "engine/testing/driver.h"
@@ -13,20 +14,7 @@ namespace {
 
 using namespace Korvane;
 
-// The player's record as the player code gives it.
-class InventoryTestSource final : public engine::Behaviour, public IPlayerEquipmentSource {
-  KORVANE_TYPE(InventoryTestSource, engine::Behaviour, "EquipmentTestInventorySource")
-
- public:
-  PlayerInventoryData loadout;
-  int reloads = 0;
-  PlayerInventoryData* inventoryData() override { return &loadout; }
-  const std::vector<const EnhancementItem*>* enhancementItems() override { return nullptr; }
-  CharacterType characterType() override { return CharacterType::Male; }
-  int GetRendererLayer() override { return 0; }
-  engine::Transform* GetProbeAnchor() override { return nullptr; }
-  void RecordReload() override { ++reloads; }
-};
+using equipment_test::TestEquipmentSource;
 
 class InventoryCounts : public ::testing::Test {
  protected:
@@ -45,7 +33,7 @@ class InventoryCounts : public ::testing::Test {
   // withBag, the bag; started (its counts reset) after one frame.
   PlayerInventory* Soldier(bool withBag) {
     auto* go = engine::GameObject::Create("Soldier");
-    source = go->AddComponent<InventoryTestSource>();
+    source = go->AddComponent<TestEquipmentSource>();
     source->loadout.primaryWeapon.weapon = gun;
     source->loadout.grenade = grenade;
     if (withBag) source->loadout.bag = {bag, 0};
@@ -59,7 +47,7 @@ class InventoryCounts : public ::testing::Test {
   GenericWeaponItem* gun = nullptr;
   GrenadeItem* grenade = nullptr;
   BagItem* bag = nullptr;
-  InventoryTestSource* source = nullptr;
+  TestEquipmentSource* source = nullptr;
 };
 
 TEST_F(InventoryCounts, BagRaisesStartingAmmunitionAndCapacity) {

@@ -1,0 +1,25 @@
+#include "combat/combat_types.h"
+
+#include "character/equipment/equipment_types.h"
+#include "combat/body_part.h"
+#include "combat/character_generic_weapon.h"
+#include "combat/health.h"
+#include "combat/player_health.h"
+
+namespace Korvane {
+
+void RegisterCombatTypes() {
+  RegisterEquipmentTypes();
+  CharacterWeapon::StaticType();
+  CharacterGenericWeapon::StaticType();
+  PlayerGenericWeapon::StaticType();
+  CharacterBodyPart::StaticType();
+  Health::StaticType();
+  CharacterHealth::StaticType();
+  PlayerHealth::StaticType();
+  KillHandler::StaticType();
+  DamageDealingHandler::StaticType();
+  PlayerDamageDealingHandler::StaticType();
+}
+
+}  // namespace Korvane
