@@ -14,11 +14,27 @@
 
 namespace {
 
+// Holds every thread of the pool until all of them run one: afterwards each has finished
+// starting up. A fork while a thread is still starting can copy a lock that thread holds
+// (the sanitizers' thread registry), and the child's own threads would then never start.
+struct AllThreadsUp {
+  unsigned count;
+  std::atomic<unsigned> started{0};
+};
+
 TEST(SharedPoolAfterFork, AForkedChildRunsTheWorkItQueues) {
-  std::atomic<bool> ranInParent{false};
-  Threading::ThreadPool::Shared().QueueWorkItem([](void* flag) { static_cast<std::atomic<bool>*>(flag)->store(true); },
-                                                &ranInParent);
-  while (!ranInParent.load()) std::this_thread::yield();
+  Threading::ThreadPool& pool = Threading::ThreadPool::Shared();
+  AllThreadsUp up{pool.ThreadCount()};
+  for (unsigned i = 0; i < up.count; ++i) {
+    pool.QueueWorkItem(
+        [](void* state) {
+          auto* all = static_cast<AllThreadsUp*>(state);
+          all->started.fetch_add(1);
+          while (all->started.load() < all->count) std::this_thread::yield();
+        },
+        &up);
+  }
+  while (up.started.load() < up.count) std::this_thread::yield();
 
   const pid_t child = fork();
   ASSERT_GE(child, 0);
