@@ -7,6 +7,7 @@
 #include "gameops/economy_rules.h"
 #include "gameops/player_documents.h"
 #include "gameops/request_forms.h"
+#include "gameops/store_collections.h"
 #include "masterserver/modules/account_names.h"
 #include "playerdata/binary_form.h"
 
@@ -16,12 +17,12 @@ namespace {
 namespace DocDb = Vessik::MasterServer::DocDb;
 using nlohmann::json;
 
-constexpr const char* kPlayers = "playerData";
+using Collections::kPlayers;
 constexpr const char* kDailyRewards = "dailyRewards";
 constexpr const char* kAdRewards = "adRewards";
-constexpr const char* kMissions = "playerMissions";
-constexpr const char* kBattle = "playerBattleData";
-constexpr const char* kBattlePass = "playerBattlePass";
+using Collections::kMissions;
+using Collections::kBattle;
+using Collections::kBattlePass;
 constexpr const char* kRedeemCodes = "redeemCodes";
 constexpr const char* kRedeemUses = "redeemUses";
 constexpr std::size_t kRedeemCodeMaxBytes = 64;

@@ -3,8 +3,8 @@
 // name; work of different names runs side by side on the strands' own threads, as many
 // names at a time as there are threads. A name with nothing queued holds nothing, so every
 // user of the master can have a strand without a thread or a queue each. The threads are
-// the strands' own (not the process's shared pool) so that a process forked from this one
-// starts its strands with threads of its own.
+// the strands' own, not the process's shared pool: their number bounds how many users'
+// database work runs at once, and that work never holds the threads the fibers run on.
 //
 // A strand counts as work in flight (Threading::WorkInFlight) from its first queued work
 // until its queue is empty again, so tests step their world only once it is done.

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "gameops/player_documents.h"
+#include "gameops/store_collections.h"
 #include "masterserver/modules/account_names.h"
 
 namespace Korvane::GameOps {
@@ -12,12 +13,12 @@ namespace {
 namespace DocDb = Vessik::MasterServer::DocDb;
 using nlohmann::json;
 
-constexpr const char* kPlayers = "playerData";
+using Collections::kPlayers;
 constexpr const char* kCounters = "counters";
-constexpr const char* kMissions = "playerMissions";
-constexpr const char* kBattle = "playerBattleData";
-constexpr const char* kBattlePass = "playerBattlePass";
-constexpr const char* kRankedSeasons = "rankedSeasons";
+using Collections::kMissions;
+using Collections::kBattle;
+using Collections::kBattlePass;
+using Collections::kRankedSeasons;
 constexpr const char* kReports = "reports";
 constexpr const char* kLevelPath = "LevelingData.level";
 

@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "gameops/store_collections.h"
 #include "masterserver/modules/account_names.h"
 #include "playerdata/binary_form.h"
 
@@ -12,7 +13,7 @@ namespace DocDb = Vessik::MasterServer::DocDb;
 using nlohmann::json;
 
 constexpr const char* kRewards = "rankedRewards";
-constexpr const char* kSeasons = "rankedSeasons";
+constexpr const char* kSeasons = Collections::kRankedSeasons;
 
 std::uint32_t Add(std::uint32_t a, std::uint32_t b) { return a > UINT32_MAX - b ? UINT32_MAX : a + b; }
 

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "gameops/player_documents.h"
+#include "gameops/store_collections.h"
 #include "masterserver/modules/account_names.h"
 #include "playerdata/binary_form.h"
 
@@ -14,8 +15,8 @@ namespace DocDb = Vessik::MasterServer::DocDb;
 using nlohmann::json;
 
 constexpr const char* kReports = "gameReports";
-constexpr const char* kBattle = "playerBattleData";
-constexpr const char* kBattlePass = "playerBattlePass";
+using Collections::kBattle;
+using Collections::kBattlePass;
 constexpr std::int64_t kTicksPerSecond = 10'000'000;
 
 std::string SeasonUserKey(const std::string& season, const std::string& username) {

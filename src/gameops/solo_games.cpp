@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "gameops/store_collections.h"
 #include "masterserver/modules/account_names.h"
 
 namespace Korvane::GameOps {
@@ -167,7 +168,7 @@ std::optional<LootboxPveInfo> DrawLootbox(const GameLevel& level, PlayerData& re
 
 void KeepSoloRecord(DocDb::Database& database, const std::string& username, const PlayerGameEndReward& reward,
                     const EndGameInfos& infos) {
-  auto missions = database.GetCollection("playerMissions");
+  auto missions = database.GetCollection(Collections::kMissions);
   const DocDb::Filter filter = {{"UsernameKey", Vessik::MasterServer::UsernameKey(username)}};
   const CurrencyReward& c = reward.currencyReward;
   const json entry = {{"Reward",
