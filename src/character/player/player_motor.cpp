@@ -21,7 +21,6 @@ using engine::Vector3;
 
 engine::WorldLocal<CharacterPhysicsSchedule> schedules;
 
-bool Finite(Vector3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 }  // namespace
 
@@ -120,8 +119,8 @@ void PlayerMotor::UpdateCamera() {
 
 void PlayerMotor::UpdateFaceDirectionAndAimTarget(Vector3 forward, Vector3 target, bool updateAim, float deltaTime) {
   const Vector3 flat{forward.x, 0, forward.z};
-  if (Finite(flat) && flat.sqrMagnitude() > 1e-8f) faceDirection = flat.normalized();
-  if (updateAim && Finite(target)) {
+  if (IsFinite(flat) && flat.sqrMagnitude() > 1e-8f) faceDirection = flat.normalized();
+  if (updateAim && IsFinite(target)) {
     CorrectAimTarget(target, deltaTime);
     aimTarget = target;
   }
