@@ -53,6 +53,8 @@ void PoseSmoother::StartSmoothing(float duration) {
 void PoseSmoother::ApplySmoothing(float deltaTime) {
   if (!recordedOnce_ || !(smoothingRemainingTime_ > 0)) return;
   smoothingRemainingTime_ = std::max(0.0f, smoothingRemainingTime_ - deltaTime);
+  // Frames that add up to the duration end it, whatever the rounding of the sum.
+  if (smoothingRemainingTime_ < 1e-5f) smoothingRemainingTime_ = 0;
   const float t = smoothingDuration_ > 0 ? 1 - smoothingRemainingTime_ / smoothingDuration_ : 1.0f;
   for (const BoneInfo& info : boneInfos_) {
     Transform* bone = info.transform.Get();
