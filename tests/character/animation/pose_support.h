@@ -50,7 +50,7 @@ inline engine::Transform* Bone(engine::GameObject* root, std::string_view name) 
 inline constexpr const char* kPoseController = R"({
   "name": "PoseRig",
   "clips": [{"name": "loop", "length": 1, "loop": true}, {"name": "reload", "length": 2}],
-  "parameters": [{"name": "DisableSecondaryHandPoser", "type": "Float"}],
+  "parameters": [{"name": "DisableSecondaryHandPoser", "type": "Float"}, {"name": "LeftHandedWeight", "type": "Float"}],
   "layers": [
     {"name": "Base", "stateMachine": {"defaultState": "Aim",
       "behaviours": [{"type": "Korvane.AnimatorInfoManager"}],
