@@ -124,6 +124,8 @@ engine::Animator* CharacterPoseHandler::cAnimator() {
 }
 
 AnimatorInfoManager* CharacterPoseHandler::cAnimatorInfoManager() {
+  if (cAnimatorInfoManager_ && !cAnimatorInfoManager_->destroyed() && cAnimatorInfoManager_->initialized())
+    return cAnimatorInfoManager_.get();
   engine::Animator* animator = cAnimator();
   if (!animator) return nullptr;
   AnimatorInfoManager* cache = RefreshAnimatorInfoManager(cAnimatorInfoManager_, animator).get();
@@ -140,7 +142,10 @@ Transform* CharacterPoseHandler::rightHand() const { return ChainBone(rightArmIK
 // ---- weights
 
 float CharacterPoseHandler::GetLayeredWeight(const AnimatorStates& states) {
-  AnimatorInfoManager* cache = cAnimatorInfoManager();
+  return LayeredWeight(states, cAnimatorInfoManager());
+}
+
+float CharacterPoseHandler::LayeredWeight(const AnimatorStates& states, const AnimatorInfoManager* cache) {
   if (!cache) return 0;
   float best = 0;
   for (int layer = 0; layer < cache->layerCount(); ++layer) {
@@ -152,24 +157,27 @@ float CharacterPoseHandler::GetLayeredWeight(const AnimatorStates& states) {
 }
 
 float CharacterPoseHandler::GetLeftHandedWeight() {
-  return std::min(GetLayeredWeight(leftHandedStates), 1 - GetLayeredWeight(forcedRightHandedStates));
+  const AnimatorInfoManager* cache = cAnimatorInfoManager();
+  return std::min(LayeredWeight(leftHandedStates, cache), 1 - LayeredWeight(forcedRightHandedStates, cache));
 }
 
 float CharacterPoseHandler::GetTwoHandedWeight() {
-  return std::min(GetLayeredWeight(twoHandedStates), 1 - GetLayeredWeight(forcedSingleHandedStates));
+  const AnimatorInfoManager* cache = cAnimatorInfoManager();
+  return std::min(LayeredWeight(twoHandedStates, cache), 1 - LayeredWeight(forcedSingleHandedStates, cache));
 }
 
 void CharacterPoseHandler::GetWeaponHoldingWeight(float& auxiliaryWeight, float& positionHoldWeight,
                                                   float& rotationHoldWeight) {
-  auxiliaryWeight = GetLayeredWeight(useWeaponAuxiliaryStates);
-  positionHoldWeight = GetLayeredWeight(secondaryHandHoldingWeaponPosStates);
-  rotationHoldWeight = GetLayeredWeight(secondaryHandHoldingWeaponRotStates);
+  const AnimatorInfoManager* cache = cAnimatorInfoManager();
+  auxiliaryWeight = LayeredWeight(useWeaponAuxiliaryStates, cache);
+  positionHoldWeight = LayeredWeight(secondaryHandHoldingWeaponPosStates, cache);
+  rotationHoldWeight = LayeredWeight(secondaryHandHoldingWeaponRotStates, cache);
 }
 
 float CharacterPoseHandler::GetWeaponHandlingWeight(int32_t& fullPathHash, float& normalizedTime) {
   fullPathHash = 0;
   normalizedTime = 0;
-  AnimatorInfoManager* cache = cAnimatorInfoManager();
+  const AnimatorInfoManager* cache = cAnimatorInfoManager();
   if (!cache) return 0;
   float best = 0;
   for (int layer = 0; layer < cache->layerCount(); ++layer) {
@@ -189,8 +197,18 @@ float CharacterPoseHandler::GetWeaponHandlingWeight(int32_t& fullPathHash, float
 
 // ---- visibility
 
+bool CharacterPoseHandler::ServerOnly() {
+  // The process's role does not change within a frame; asking it reads the command line.
+  const long long frame = engine::Time::frameCount();
+  if (frame != serverOnlyFrame_) {
+    serverOnlyFrame_ = frame;
+    serverOnly_ = IsServerOnlyProcess();
+  }
+  return serverOnly_;
+}
+
 bool CharacterPoseHandler::IsVisible() {
-  if (IsServerOnlyProcess()) return false;
+  if (ServerOnly()) return false;
   if (renderers.empty()) return true;
   // Headless, a renderer counts as seen while it is on: there is no camera to cull it.
   for (const auto& ref : renderers)
@@ -199,7 +217,7 @@ bool CharacterPoseHandler::IsVisible() {
 }
 
 bool CharacterPoseHandler::IsCharacterVisible() {
-  if (IsServerOnlyProcess()) return false;
+  if (ServerOnly()) return false;
   if (visibilityChecks_.empty()) return true;
   for (IVisibilityCheck* check : visibilityChecks_)
     if (check->IsVisible()) return true;

@@ -171,6 +171,8 @@ class CharacterPoseHandler : public engine::Behaviour, public IVisibilityCheck {
  private:
   // The transforms the step cannot do without; warns once when one is missing.
   bool RigComplete();
+  static float LayeredWeight(const AnimatorStates& states, const AnimatorInfoManager* cache);
+  bool ServerOnly();
 
   engine::Ref<engine::AimIK> aimIK_;
   engine::Ref<engine::Transform> leftHandTarget_, rightHandTarget_;
@@ -190,6 +192,8 @@ class CharacterPoseHandler : public engine::Behaviour, public IVisibilityCheck {
   bool hasSecondaryHandPoserFloat_ = false;
   bool warnedRig_ = false;
   bool warnedTarget_ = false;
+  long long serverOnlyFrame_ = -1;
+  bool serverOnly_ = false;
 };
 
 }  // namespace Korvane

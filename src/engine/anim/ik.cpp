@@ -178,6 +178,12 @@ bool AimIK::Solve() {
   animated_.clear();
   for (const Bone& bone : bones) animated_.push_back(bone.transform.Get() ? bone.transform.Get()->rotation() : Quaternion::identity);
   for (int pass = 0; pass < passes; ++pass) {
+    // Done once the aim is on the point (within about 0.05 degrees).
+    if (pass > 0) {
+      const Vector3 current = (aimed->rotation() * axis).normalized();
+      const Vector3 desired = (point - aimed->position()).normalized();
+      if (Vector3::Dot(current, desired) > 0.9999996f) break;
+    }
     for (const Bone& bone : bones) {
       Transform* t = bone.transform.Get();
       const float bw = Mathf::Clamp01(bone.weight);

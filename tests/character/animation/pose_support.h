@@ -100,11 +100,13 @@ struct PoseRig {
   engine::Transform* holder = nullptr;
   StandInGun gun;
 
-  explicit PoseRig(bool complete = true) {
+  // `controllerFor` gives the controller's text for the instantiated rig (default: kPoseController).
+  explicit PoseRig(bool complete = true, std::string (*controllerFor)(engine::GameObject*) = nullptr) {
     root = InstantiatePrefab("character/rigs/HumanRig.prefab", "HumanRig");
     root->SetActive(false);
     animator = root->AddComponent<engine::Animator>();
-    auto controller = engine::AnimatorController::Load(kPoseController, "pose.json");
+    const std::string text = controllerFor ? controllerFor(root) : std::string(kPoseController);
+    auto controller = engine::AnimatorController::Load(text, "pose.json");
     EXPECT_TRUE(controller) << controller.error;
     animator->SetController(controller.asset);
     leftArm = root->AddComponent<engine::LimbIK>();
