@@ -173,7 +173,6 @@ TEST(PoseHandlerTest, ALeftHandedPoseMakesTheLeftHandPrimaryAndAHalfwayPoseHasNo
         rig.pose->AddRecoil(1, control);
         d.Step(0.02);
       }
-      rig.animator->Update(0);  // the animated pose again before each step
       rig.pose->UpdatePose(kAhead, &rig.gun, PoseSetting(0, 1, 0));
       goals[shot][0] = rig.pose->leftHandGoal()->position();
       goals[shot][1] = rig.pose->rightHandGoal()->position();
@@ -192,6 +191,34 @@ TEST(PoseHandlerTest, ShotsOfTinyMagnitudeGiveNoRecoil) {
   EXPECT_TRUE(rig.pose->recoilHandler().isFinished());
   rig.pose->AddRecoil(0.02f, control);
   EXPECT_FALSE(rig.pose->recoilHandler().isFinished());
+}
+
+struct Check : IVisibilityCheck {
+  bool visible = false;
+  bool IsVisible() override { return visible; }
+};
+
+TEST(PoseHandlerTest, VisibilityComesFromTheRenderersAndTheRegisteredChecks) {
+  engine::testing::Driver d;
+  PoseRig rig;
+  EXPECT_TRUE(rig.pose->IsVisible());  // no renderers listed
+  auto* body = Bone(rig.root, "Hips")->gameObject()->AddComponent<engine::SkinnedMeshRenderer>();
+  rig.pose->renderers = {body};
+  EXPECT_TRUE(rig.pose->IsCharacterVisible());
+  body->SetEnabled(false);
+  EXPECT_FALSE(rig.pose->IsVisible());
+  EXPECT_FALSE(rig.pose->IsCharacterVisible());
+  // An unseen character is left as animated.
+  const Quaternion chest = Bone(rig.root, "Chest")->rotation();
+  rig.pose->UpdatePose({5, 3, 4}, &rig.gun, PoseSetting(1, 1));
+  ExpectNearQ(Bone(rig.root, "Chest")->rotation(), chest);
+  Check other;
+  rig.pose->RegisterVisibilityCheck(&other);
+  EXPECT_FALSE(rig.pose->IsCharacterVisible());
+  other.visible = true;
+  EXPECT_TRUE(rig.pose->IsCharacterVisible());
+  rig.pose->UnregisterVisibilityCheck(&other);
+  EXPECT_FALSE(rig.pose->IsCharacterVisible());
 }
 
 TEST(PoseHandlerTest, NothingOfThePoseRunsInASpawnedGameServer) {
