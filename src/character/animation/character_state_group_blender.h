@@ -44,14 +44,14 @@ struct CharacterAimPoseControl {
   float aimIKWeightWhenLookingForward = 0;
   float aimIKWeightWhenLookingUp = 0;
   float aimIKWeightWhenLookingDown = 0;
-  engine::Vector3 armsOffsetWhenLookingUp;
-  engine::Vector3 armsOffsetWhenLookingDown;
+  engine::Vector3 armsOffsetWhenLookingUp{0, 0, 0};
+  engine::Vector3 armsOffsetWhenLookingDown{0, 0, 0};
   float armBendGoalOffset = 0;
   float armBendGoalRotationWeight = 0;
-  engine::Vector3 leftArmBendGoalOffsetWhenLookingDown;
-  engine::Vector3 leftArmBendGoalOffsetWhenLookingUp;
-  engine::Vector3 rightArmBendGoalOffsetWhenLookingDown;
-  engine::Vector3 rightArmBendGoalOffsetWhenLookingUp;
+  engine::Vector3 leftArmBendGoalOffsetWhenLookingDown{0, 0, 0};
+  engine::Vector3 leftArmBendGoalOffsetWhenLookingUp{0, 0, 0};
+  engine::Vector3 rightArmBendGoalOffsetWhenLookingDown{0, 0, 0};
+  engine::Vector3 rightArmBendGoalOffsetWhenLookingUp{0, 0, 0};
 
   CharacterAimPoseControl Multiply(float scalar) const;
   CharacterAimPoseControl Add(const CharacterAimPoseControl& other) const;

@@ -102,6 +102,42 @@ void SoldierAnimator::Initialize(engine::Animator* characterAnimator, ISoldierAc
   sprintCooldownTimer_ = Utilities::CooldownTimer(sprintCooldown);
 }
 
+void SoldierAnimator::SetupPose(CharacterPoseHandler* poseHandler, PoseSmoother* poseSmoother) {
+  poseHandler_ = poseHandler;
+  poseSmoother_ = poseSmoother;
+}
+
+bool SoldierAnimator::ShouldStartSmoothing() {
+  engine::Animator* a = cAnimator_.Get();
+  if (!a) return false;
+  bool inGroup;
+  if (auto cache = AnimatorExtensionForAnimatorInfoManager::GetAnimatorInfoManager(a); cache && cache->initialized() &&
+                                                                                         cache->layerCount() > 0) {
+    inGroup = poseSmoothingGroup.Contains(cache->IsInTransition(0) ? cache->GetNextStateSnapshot(0).fullPathHash
+                                                                  : cache->GetCurrentStateSnapshot(0).fullPathHash);
+  } else {
+    inGroup = poseSmoothingGroup.Contains(a->IsInTransition(0) ? a->GetNextStateSnapshot(0).fullPathHash
+                                                               : a->GetCurrentStateSnapshot(0).fullPathHash);
+  }
+  const bool changed = inGroup != lastPoseSmoothingGroup_;
+  lastPoseSmoothingGroup_ = inGroup;
+  return changed;
+}
+
+void SoldierAnimator::HandlePoseSmoothing() {
+  if (ShouldStartSmoothing())
+    if (PoseSmoother* smoother = poseSmoother_.Get()) smoother->StartSmoothing();
+}
+
+void SoldierAnimator::UpdateLeftHandedWeight() {
+  engine::Animator* a = cAnimator_.Get();
+  CharacterPoseHandler* pose = poseHandler_.Get();
+  if (!a || !pose) return;
+  AnimatorInfoManager* cache = pose->cAnimatorInfoManager();
+  const float w = cache && cache->layerCount() > 0 ? pose->leftHandedStates.GetWeight(*cache, 0) : 0.0f;
+  a->SetFloat(Hash::leftHandedWeightFloat, w);
+}
+
 // ---- replication
 
 void SoldierAnimator::SetupSynchronization(QeSynchronization::KeyframeSynchronizationHandler* synchronizationHandler,
@@ -167,7 +203,9 @@ void SoldierAnimator::SyncCrossfadeAnimation(int32_t fullPathHash, int layer, fl
   engine::Animator* a = cAnimator_.Get();
   if (a && ShouldSyncAnimation(fullPathHash, layer, normalizedTime)) {
     // An unseen body needs no blend: it jumps to the state.
-    if (a->renderersVisible()) a->CrossFade(fullPathHash, transitionDuration, layer, normalizedTime);
+    CharacterPoseHandler* pose = poseHandler_.Get();
+    const bool visible = pose ? pose->IsCharacterVisible() : a->renderersVisible();
+    if (visible) a->CrossFade(fullPathHash, transitionDuration, layer, normalizedTime);
     else a->Play(fullPathHash, layer, normalizedTime);
     AfterSync();
   }

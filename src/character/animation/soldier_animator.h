@@ -20,8 +20,10 @@
 
 #include "character/animation/animator_state_check.h"
 #include "character/animation/animator_state_sets.h"
+#include "character/animation/character_pose_handler.h"
 #include "character/animation/character_state_group_blender.h"
 #include "character/animation/footsteps.h"
+#include "character/animation/pose_smoother.h"
 #include "character/animation/soldier_interfaces.h"
 #include "engine/anim/animator.h"
 #include "engine/core/ref.h"
@@ -55,6 +57,8 @@ class SoldierAnimator {
   float sprintCooldown = 0.7f;
   float setSprintDirectionSpeed = 1.5f;
   AnimatorStates nonCoveringStates;
+  // Entering or leaving one of these states blends the pose from the last frame's.
+  AnimatorStates poseSmoothingGroup;
   std::string coverAimingRightLayer = "CoverAimingRight";
   std::string coverAimingLeftLayer = "CoverAimingLeft";
   std::string switchingWeaponLayer = "SwitchingWeapon";
@@ -101,6 +105,10 @@ class SoldierAnimator {
                             QeSynchronization::AnimatorSynchronizationBase* animatorSynchronization,
                             ActorSynchronization* actorSynchronization = nullptr);
   void SetupMatchingAnimator(ISoldierMatchingInfo* matchingInfo) { matchingInfo_ = matchingInfo; }
+  // The soldier's pose finishing (either may be null: no smoothing, no handedness).
+  void SetupPose(CharacterPoseHandler* poseHandler, PoseSmoother* poseSmoother);
+  CharacterPoseHandler* poseHandler() const { return poseHandler_.Get(); }
+  PoseSmoother* poseSmoother() const { return poseSmoother_.Get(); }
 
   // ---- replicated animator state (remote copies)
   // Plays back the replicated parameters and states; true when a state was played at once,
@@ -129,6 +137,14 @@ class SoldierAnimator {
   bool ShouldApplyActorSynchronization() const;
   void ApplyPositionSynchronization();
   bool appliedPositionSynchronization() const { return appliedPositionSynchronization_; }
+
+  // ---- pose (every copy on a client, after the pose step)
+  // True when the soldier entered or left poseSmoothingGroup since the last call (during a
+  // transition the next state counts).
+  bool ShouldStartSmoothing();
+  void HandlePoseSmoothing();
+  // The float LeftHandedWeight: the pose handler's left-handed states' weight on layer 0.
+  void UpdateLeftHandedWeight();
   engine::Vector3 moveVelocity() const { return moveVelocity_; }
   bool startedToRotate() const { return startedToRotate_; }
 
@@ -197,6 +213,9 @@ class SoldierAnimator {
   engine::Ref<QeSynchronization::AnimatorSynchronizationBase> animatorSynchronization_;
   ISoldierMatchingInfo* matchingInfo_ = nullptr;
   engine::Ref<ActorSynchronization> actorSynchronization_;
+  engine::Ref<CharacterPoseHandler> poseHandler_;
+  engine::Ref<PoseSmoother> poseSmoother_;
+  bool lastPoseSmoothingGroup_ = false;
   bool appliedPositionSynchronization_ = false;
   bool wasMatching_ = false;
   float lastMatchingTime_ = 0;  // set by the vault and climb matching

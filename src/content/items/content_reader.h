@@ -23,6 +23,10 @@
 #include "engine/math/vector2.h"
 #include "engine/math/vector3.h"
 
+namespace engine {
+struct CurveKey;
+}
+
 namespace Korvane {
 
 using Json = nlohmann::json;
@@ -191,6 +195,7 @@ void ReadRecord(ObjectReader& r, ItemSystem::BundleAssetReference& v);
 void ReadRecord(ObjectReader& r, engine::Vector2& v);
 void ReadRecord(ObjectReader& r, engine::Vector3& v);
 void ReadRecord(ObjectReader& r, engine::Color& v);
+void ReadRecord(ObjectReader& r, engine::CurveKey& v);
 
 // ---- where documents come from --------------------------------------------------------------
 

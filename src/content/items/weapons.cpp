@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "content/items/content_reader.h"
+#include "engine/anim/animation_curve.h"
 #include "content/items/databases.h"
 #include "content/items/pool_objects.h"
 #include "engine/anim/string_hash.h"
@@ -224,7 +225,20 @@ void ReadRecord(ObjectReader& r, GenericWeaponInfo& v) {
       "maximizeInaccuracyWhenEquip", v.maximizeInaccuracyWhenEquip)("inaccuracyMultiplier", v.inaccuracyMultiplier)(
       "aimDetectRadius", v.aimDetectRadius)("aimDetectStep", v.aimDetectStep);
 }
-void ReadRecord(ObjectReader& r, RecoilControl& v) { r("handRecoil", v.handRecoil)("lookRecoil", v.lookRecoil); }
+void ReadRecord(ObjectReader& r, engine::CurveKey& v) {
+  r("time", v.time)("value", v.value)("inTangent", v.inTangent)("outTangent", v.outTangent);
+}
+void ReadRecord(ObjectReader& r, RecoilControl& v) {
+  std::vector<engine::CurveKey> keys;
+  r("recoilWeight", keys)("magnitudeMultiplier", v.magnitudeMultiplier)("durationMultiplier", v.durationMultiplier)(
+      "magnitudeRandom", v.magnitudeRandom)("lookRotationRandom", v.lookRotationRandom)(
+      "handPositionOffset", v.handPositionOffset)("handPositionOffsetRandom", v.handPositionOffsetRandom)(
+      "handRotationOffset", v.handRotationOffset)("handRotationOffsetRandom", v.handRotationOffsetRandom)(
+      "recoilAdditivity", v.recoilAdditivity)("maxAdditiveOffsetMagnitude", v.maxAdditiveOffsetMagnitude)(
+      "blendTimeBetweenShots", v.blendTimeBetweenShots)("handRecoil", v.handRecoil)("lookRecoil", v.lookRecoil);
+  std::sort(keys.begin(), keys.end(), [](const engine::CurveKey& a, const engine::CurveKey& b) { return a.time < b.time; });
+  if (!keys.empty()) v.recoilWeight = engine::AnimationCurve(std::move(keys));
+}
 void ReadRecord(ObjectReader& r, WeaponRecoilInfo& v) {
   r("cameraKickUpPosRange", v.cameraKickUpPosRange)("cameraKickLeftPosRange", v.cameraKickLeftPosRange)(
       "cameraKickRightPosRange", v.cameraKickRightPosRange)("cameraKickFrontPosRange", v.cameraKickFrontPosRange)(

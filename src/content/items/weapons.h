@@ -11,6 +11,8 @@
 
 #include "content/items/currency.h"
 #include "content/items/item.h"
+#include "engine/anim/animation_curve.h"
+#include "engine/math/vector3.h"
 
 namespace Korvane {
 
@@ -73,8 +75,24 @@ struct GenericWeaponInfo {
   float aimDetectStep = 0;
 };
 
-// The hand and look recoil the pose code reads; the item records only carry it.
+// The kick a shot gives the shooter's weapon hand, as the pose code plays it: a weight curve
+// over the seconds since the shot scales the hand offsets; the random parts are drawn per
+// shot. Angles are Euler degrees. `durationMultiplier` is carried for the content.
+// In the item files `recoilWeight` is a list of curve keys {time, value, inTangent, outTangent}.
 struct RecoilControl {
+  engine::AnimationCurve recoilWeight;
+  float magnitudeMultiplier = 1;
+  float durationMultiplier = 1;
+  float magnitudeRandom = 0;
+  engine::Vector3 lookRotationRandom{0, 0, 0};
+  engine::Vector3 handPositionOffset{0, 0, 0};
+  engine::Vector3 handPositionOffsetRandom{0, 0, 0};
+  engine::Vector3 handRotationOffset{0, 0, 0};
+  engine::Vector3 handRotationOffsetRandom{0, 0, 0};
+  float recoilAdditivity = 0;
+  float maxAdditiveOffsetMagnitude = 0;
+  float blendTimeBetweenShots = 0.1f;
+  // Older item files' summary figures, read and kept.
   float handRecoil = 0;
   float lookRecoil = 0;
 };

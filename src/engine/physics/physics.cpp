@@ -476,6 +476,12 @@ btRigidBody* BodyOf(detail::PhysicsWorld* w, detail::BodyEntry* e) {
   w->Sync();
   return e->body();
 }
+// The body with a kinematic switch made since the last sync already applied, so that a push
+// right after the switch (a ragdoll's death impulse) acts on the dynamic body.
+btRigidBody* SwitchedBodyOf(detail::PhysicsWorld* w, detail::BodyEntry* e, bool kinematic) {
+  if (w && e && e->appliedKinematic != (kinematic ? 1 : 0) && e->body()) w->Sync(true);
+  return BodyOf(w, e);
+}
 
 // The linear or angular velocity: the body's while it simulates, else the one it will start
 // with.
@@ -520,7 +526,7 @@ void Rigidbody::AddForce(Vector3 force, ForceMode mode) {
     Debug::LogError("Rigidbody.AddForce refused on '" + name() + "': " + Text(force) + " is NaN or infinite");
     return;
   }
-  btRigidBody* b = BodyOf(physics_, entry_);
+  btRigidBody* b = SwitchedBodyOf(physics_, entry_, isKinematic);
   if (!b || isKinematic) return;
   const btVector3 f = ToBt(force);
   switch (mode) {
@@ -537,7 +543,7 @@ void Rigidbody::AddTorque(Vector3 torque, ForceMode mode) {
     Debug::LogError("Rigidbody.AddTorque refused on '" + name() + "': " + Text(torque) + " is NaN or infinite");
     return;
   }
-  btRigidBody* b = BodyOf(physics_, entry_);
+  btRigidBody* b = SwitchedBodyOf(physics_, entry_, isKinematic);
   if (!b || isKinematic) return;
   const btVector3 t = ToBt(torque);
   switch (mode) {

@@ -72,6 +72,24 @@ TEST(BodiesTest, ForceModesChangeVelocityByTheirRules) {
   EXPECT_EQ(body->position(), (Vector3{0, 0, 0}));
 }
 
+TEST(BodiesTest, ABodyMadeDynamicTakesAnImpulseAtOnce) {
+  // A ragdoll's death: kinematic bodies switch to dynamic and are pushed in the same frame,
+  // with nothing else moved since the last step.
+  engine::testing::Driver d;
+  Rigidbody* body = Ball("Body", {0, 5, 0});
+  body->isKinematic = true;
+  body->mass = 2;
+  body->useGravity = false;
+  d.Steps(3, 0.02);
+  body->isKinematic = false;
+  body->AddForce({0, 0, 8}, ForceMode::Impulse);
+  body->AddTorque({0, 1, 0}, ForceMode::VelocityChange);
+  EXPECT_NEAR(body->velocity().z, 4, 1e-4f);
+  EXPECT_NEAR(body->angularVelocity().y, 1, 1e-4f);
+  d.Step(0.02);
+  EXPECT_GT(body->position().z, 0.05f);
+}
+
 TEST(BodiesTest, AKinematicBodyMovedByMovePositionPushesADynamicOne) {
   engine::testing::Driver d;
   Physics::SetGravity({0, 0, 0});

@@ -1,0 +1,120 @@
+#include "character/animation/ragdoll_handler.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "engine/core/debug.h"
+#include "engine/core/object.h"
+
+namespace Korvane {
+
+using engine::Transform;
+
+void RagdollHandler::Awake() {
+  if (Transform* root = ragdollRoot.Get()) root->SetParent(nullptr, true);
+  SetRagdollKinematic(true);
+  ragdolled_ = false;
+}
+
+void RagdollHandler::OnDestroy() {
+  if (Transform* root = ragdollRoot.Get()) engine::Object::Destroy(root->gameObject());
+}
+
+void RagdollHandler::SwitchToRagdolledState(engine::Vector3 impact) {
+  SetRagdollKinematic(false);
+  ragdolled_ = true;
+  ImpactRagdoll(impact);
+}
+
+void RagdollHandler::SwitchToRagdolledState() {
+  SetRagdollKinematic(false);
+  ragdolled_ = true;
+}
+
+void RagdollHandler::SwitchToAnimatedState() {
+  SetRagdollKinematic(true);
+  ragdolled_ = false;
+}
+
+void RagdollHandler::UpdateRagdoll() {
+  if (ragdolled_) {
+    MapRigToRagdoll();
+  } else {
+    MapRagdollToRig();
+  }
+}
+
+void RagdollHandler::MapRigToRagdoll() {
+  for (const Mapping& m : mappings) {
+    Transform* rig = m.rigTransform.Get();
+    engine::Rigidbody* body = m.ragdollRigidbody.Get();
+    if (rig && body) rig->SetPositionAndRotation(body->transform()->position(), body->transform()->rotation());
+  }
+}
+
+void RagdollHandler::MapRagdollToRig() {
+  for (const Mapping& m : mappings) {
+    Transform* rig = m.rigTransform.Get();
+    engine::Rigidbody* body = m.ragdollRigidbody.Get();
+    if (rig && body) body->transform()->SetPositionAndRotation(rig->position(), rig->rotation());
+  }
+}
+
+void RagdollHandler::SetRagdollKinematic(bool value) {
+  for (const Mapping& m : mappings) {
+    if (engine::Rigidbody* body = m.ragdollRigidbody.Get()) body->isKinematic = value;
+    if (engine::Collider* c = m.collider.Get()) c->isTrigger = value;
+  }
+}
+
+void RagdollHandler::ImpactRagdoll(engine::Vector3 impact) {
+  const engine::Vector3 impulse = impact * overallImpactFactor;
+  for (const Mapping& m : mappings)
+    if (engine::Rigidbody* body = m.ragdollRigidbody.Get()) body->AddForce(impulse, engine::ForceMode::Impulse);
+}
+
+void RagdollHandler::ConstructMapping() {
+  mappings.clear();
+  const Map<Transform> rig(rigRoot.Get());
+  const Map<engine::Rigidbody> bodies(ragdollRoot.Get());
+  // In the ragdoll's own order, so the mapping does not depend on the table's.
+  std::vector<engine::Rigidbody*> ordered;
+  if (Transform* root = ragdollRoot.Get()) {
+    auto add = [&](Transform* t) {
+      if (auto* b = t->GetComponent<engine::Rigidbody>()) {
+        auto it = bodies.byName.find(t->name());
+        if (it != bodies.byName.end() && it->second == b) ordered.push_back(b);
+      }
+      return false;
+    };
+    add(root);
+    root->VisitDescendants(add);
+  }
+  for (engine::Rigidbody* body : ordered) {
+    auto bone = rig.byName.find(body->name());
+    if (bone == rig.byName.end()) {
+      engine::Debug::LogError("Mapping Failed");
+      return;
+    }
+    mappings.emplace_back(bone->second, body, body->GetComponent<engine::Collider>(), 0.0f);
+  }
+}
+
+void RagdollHandler::FindCollidersAndSetAsTrigger() {
+  for (Mapping& m : mappings) {
+    engine::Rigidbody* body = m.ragdollRigidbody.Get();
+    engine::Collider* c = body ? body->GetComponent<engine::Collider>() : nullptr;
+    if (c) c->isTrigger = true;
+    m.collider = c;
+  }
+}
+
+void RagdollHandler::FixImpactFactors() {
+  for (Mapping& m : mappings) {
+    std::string name = m.rigTransform.Get() ? m.rigTransform.Get()->name() : std::string();
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
+    m.impactFactor = name.find("head") != std::string::npos || name.find("chest") != std::string::npos ? 1.0f : 0.5f;
+  }
+}
+
+}  // namespace Korvane
