@@ -246,6 +246,18 @@ struct ProgressInfo {
 
 }  // namespace
 
+void AddMissionSteps(const ContentSet& content, json& missions, const std::vector<MissionSteps>& steps) {
+  for (const MissionSteps& delta : steps) {
+    const MissionItem* mission = MissionOf(content, delta.missionItemId);
+    json* state = StateOf(missions, delta.missionItemId);
+    if (!mission || !state || delta.steps.size() != mission->missionConditions.size()) continue;
+    auto counts = CountsOf(*mission, *state);
+    for (std::size_t i = 0; i < counts.size(); ++i)
+      counts[i] = std::min(SaturatingAdd(counts[i], delta.steps[i]), MaxOf(mission->missionConditions[i]));
+    WriteCounts(*mission, *state, counts);
+  }
+}
+
 MissionOpsModule::MissionOpsModule() = default;
 
 void MissionOpsModule::ResetProgressMarks(Vessik::Networking::IPeer& sender, const std::string& username) {
@@ -403,7 +415,7 @@ void MissionOpsModule::Register(GameOpsModule& core) {
     const bool permitted = call.fromGameServer
                                ? core.IsUserHostedBy && core.IsUserHostedBy(sender, username)
                                : user && Vessik::MasterServer::UsernameKey(user->Username()) == key;
-    std::vector<ProgressInfo> deltas;
+    std::vector<MissionSteps> deltas;
     for (const ProgressInfo& info : permitted ? infos : std::vector<ProgressInfo>{}) {
       const MissionItem* mission = MissionOf(content, info.missionItemId);
       if (!mission || info.counts.size() != mission->missionConditions.size()) continue;
@@ -414,12 +426,12 @@ void MissionOpsModule::Register(GameOpsModule& core) {
       const bool restarted = std::any_of(info.counts.begin(), info.counts.end(),
                                          [&, i = std::size_t{0}](std::uint32_t c) mutable { return c < mark[i++]; });
       if (restarted) std::fill(mark.begin(), mark.end(), 0);
-      ProgressInfo delta{info.missionItemId, {}};
+      MissionSteps delta{info.missionItemId, {}};
       bool any = false, tooMuch = false;
       for (std::size_t i = 0; i < info.counts.size(); ++i) {
         const std::uint32_t step = info.counts[i] - mark[i];
         tooMuch = tooMuch || step > kMaxProgressDelta;
-        delta.counts.push_back(step);
+        delta.steps.push_back(step);
         any = any || step > 0;
       }
       if (tooMuch) {
@@ -433,15 +445,7 @@ void MissionOpsModule::Register(GameOpsModule& core) {
       if (deltas.empty()) return Reply::Ok();
       store->Step(call.username, {store->Missions(call.username)},
                   [&](PlayerData&, std::vector<json>& docs, RecordChange&) -> const char* {
-                    for (const ProgressInfo& delta : deltas) {
-                      const MissionItem* mission = MissionOf(core.GameContent(), delta.missionItemId);
-                      json* state = StateOf(docs[0], delta.missionItemId);
-                      if (!mission || !state) continue;  // not accepted: nothing counts
-                      auto counts = CountsOf(*mission, *state);
-                      for (std::size_t i = 0; i < counts.size(); ++i)
-                        counts[i] = std::min(SaturatingAdd(counts[i], delta.counts[i]), MaxOf(mission->missionConditions[i]));
-                      WriteCounts(*mission, *state, counts);
-                    }
+                    AddMissionSteps(core.GameContent(), docs[0], deltas);
                     return nullptr;
                   });
       return Reply::Ok();

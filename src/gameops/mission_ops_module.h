@@ -21,6 +21,7 @@
 
 #include "gameops/economy_store.h"
 #include "gameops/family_modules.h"
+#include "gameops/mission_steps.h"
 
 namespace Korvane::GameOps {
 
@@ -29,8 +30,7 @@ class MissionOpsModule final : public GameOpsFamily {
 
  public:
   static constexpr std::size_t kMaxProgressInfos = 64;
-  // A single report's step above the mark that no honest sender reaches.
-  static constexpr std::uint32_t kMaxProgressDelta = 50;
+  static constexpr std::uint32_t kMaxProgressDelta = kMaxMissionStep;
 
   MissionOpsModule();
 

@@ -594,7 +594,7 @@ void ResultsOpsModule::RegisterSoloGames(GameOpsModule& core) {
             if (level->stageToComplete.id >= 0)
               stageDone = state->players->CompleteStage(call.username, static_cast<std::uint32_t>(level->stageToComplete.id));
           }
-          KeepSoloRecord(state->players->Database(), call.username, reward, end.infos);
+          KeepSoloRecord(state->players->Database(), content, call.username, reward, end);
         });
       } catch (const Raced&) {
         return Reply::Refused(ResponseStatus::Failed, GameOpsMsg::NotAvailable);  // ended by another request
