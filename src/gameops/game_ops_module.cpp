@@ -334,6 +334,7 @@ void GameOpsModule::PrepareRecord(const std::string& username, std::function<voi
   // seemed to work and has no record.
   RunForUser(username, [gate = gate_, username, ready = std::move(ready)] {
     bool stored = false;
+    std::vector<Push> pushes;
     gate->Through([&](GameOpsModule& module) {
       try {
         bool created = false;
@@ -358,8 +359,23 @@ void GameOpsModule::PrepareRecord(const std::string& username, std::function<voi
       } catch (const std::exception& error) {
         module.Logger().Error(std::string("a sign-in's player record failed: ") + error.what());
       }
+      for (const SignInStep& step : stored ? module.signInSteps_ : std::vector<SignInStep>{}) {
+        try {
+          auto made = step(module, username);
+          pushes.insert(pushes.end(), std::make_move_iterator(made.begin()), std::make_move_iterator(made.end()));
+        } catch (const std::exception& error) {
+          module.Logger().Error(std::string("a sign-in step failed: ") + error.what());
+        }
+      }
     });
     ready(stored);
+    if (pushes.empty()) return;
+    // Behind the answer, which the accounts module posts the same way.
+    engine::MainThread::Post([gate, pushes = std::move(pushes)]() mutable {
+      GameOpsModule* self = gate->Open();
+      if (!self) return;
+      for (Push& push : pushes) self->PushToUser(push.username, push.opCode, std::move(push.data));
+    });
   });
 }
 

@@ -23,6 +23,10 @@
 #include "gameops/family_modules.h"
 #include "gameops/mission_steps.h"
 
+namespace Vessik::MasterServer {
+class AuthModule;
+}
+
 namespace Korvane::GameOps {
 
 class MissionOpsModule final : public GameOpsFamily {
@@ -38,6 +42,11 @@ class MissionOpsModule final : public GameOpsFamily {
   // calls it, as the sender's states start again from the stored ones.
   void ResetProgressMarks(Vessik::Networking::IPeer& sender, const std::string& username);
 
+  // Main thread: on the user's strand, a new day's refresh and the missions the record's
+  // level hands the player now join those in progress; a changed list goes to the phone
+  // as 5106. Sign-in calls it, and so does a report or solo game that raised the level.
+  void RefreshTriggeredMissions(const std::string& username);
+
  protected:
   void Register(GameOpsModule& core) override;
   void OnDestroy() override;
@@ -49,6 +58,7 @@ class MissionOpsModule final : public GameOpsFamily {
   std::shared_ptr<EconomyStore> store_;
   // A closed connection's marks go with it.
   engine::EventToken disconnectedToken_;
+  engine::Ref<Vessik::MasterServer::AuthModule> auth_;
 };
 
 }  // namespace Korvane::GameOps

@@ -111,7 +111,7 @@ TEST_F(SoloGamesTest, TheGamesMissionStepsCountOnceWithItsEnd) {
   // Three entries: mission 1 seven kills, mission 2 a step of 60, mission 3 (not accepted) one.
   const Bytes missions = {0x03, 0x01, 0x01, 0x07, 0x02, 0x01, 0x3C, 0x03, 0x01, 0x01};
   ASSERT_EQ(game.Ask(ann, Op::EndPveSoloGame, SoloEnd(GameResult::Lose, 0.5F, missions)).status, ResponseStatus::Success);
-  const Bytes expected = {0x02, 0x01, 0x07, 0x02, 0x00};
+  const Bytes expected = {0x03, 0x05, 0x01, 0x07, 0x02, 0x00};  // 5 was handed at sign-in
   EXPECT_EQ(game.Ask(ann, Op::GetPlayerMissionStates, TextBytes("ann")).data, expected);
   // Resent after the grant closed: refused, and nothing counts twice.
   EXPECT_EQ(game.Ask(ann, Op::EndPveSoloGame, SoloEnd(GameResult::Lose, 0.5F, missions)).Text(), "NAV");
