@@ -183,7 +183,8 @@ TEST(MissionOpsTest, RefusalsCarryTheirCodesAndChangeNothing) {
 }
 
 // The triggering conditions' missions join at sign-in, before the chain reads the list, and
-// the phone hears the change; a sign-in that hands out nothing new pushes nothing.
+// the phone hears the change once the chain has ended; a sign-in that hands out nothing new
+// pushes nothing.
 TEST(MissionOpsTest, AtSignInTheHandedOutMissionsJoinAndThePhoneHearsIt) {
   GameOpsFixture game;
   // A connection of the account, listening for 5106 before it signs in.
@@ -191,6 +192,8 @@ TEST(MissionOpsTest, AtSignInTheHandedOutMissionsJoinAndThePhoneHearsIt) {
     heard = &game.Pushes(client, KorvaneOpCode::ClientRefreshMissionStates);
     EXPECT_EQ(game.master.LogInAnswer(client).status, ResponseStatus::Success);
     game.Settle("ann");
+    EXPECT_TRUE(heard->empty()) << "the pushes wait for the sign-in chain's end";
+    EXPECT_EQ(game.Ask(client, KorvaneOpCode::GetRankedBattleSeasonData).status, ResponseStatus::Success);
     return client;
   };
   std::vector<Bytes>* first = nullptr;
