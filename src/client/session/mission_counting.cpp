@@ -2,6 +2,7 @@
 
 #include "client/playerdata/operations/mission_progress.h"
 #include "client/playerdata/operations/player_operations.h"
+#include "engine/core/debug.h"
 #include "engine/core/main_thread.h"
 #include "engine/core/ref.h"
 #include "engine/core/world_local.h"
@@ -25,6 +26,7 @@ class MatchMissionCounting final : public IServerMissionManager {
     manager.RemoveUser(playerName);
     for (auto& state : PlayerMissionOperations::ReadMissionStates(reader, playerName))
       manager.ManageMissionState(playerName, std::move(state));
+    engine::Debug::Log("Mission States Managed: " + playerName);
   }
 
  private:
