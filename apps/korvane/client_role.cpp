@@ -9,6 +9,8 @@
 #include "character/animation/animator_events.h"
 #include "combat/combat_types.h"
 #include "client/session/korvane_game_manager.h"
+#include "client/session/mission_counting.h"
+#include "client/session/network_event_listener.h"
 #include "client/session/safe_zone_login_setting.h"
 #include "client/startup/initialization.h"
 #include "client/startup/startup_scenes.h"
@@ -192,6 +194,9 @@ bool StartClient(const std::vector<std::string>& args, bool& failed) {
   // The soldiers' animation behaviours, guns, equipment and health are named only in content.
   Korvane::RegisterCharacterAnimationTypes();
   Korvane::RegisterCombatTypes();
+  // The phone hosts its own games: their counts travel in the game's end.
+  Korvane::InstallMissionCounting();
+  Korvane::NetworkEventListener::Initialize();
   engine::SceneManager::LoadScene("MainMenu");
   return true;
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "character/player/player_motor.h"
+#include "client/session/mission_counting.h"
 #include "client/session/room_connectors.h"
 #include "content/settings/content_set.h"
 #include "engine/core/debug.h"
@@ -82,6 +83,7 @@ bool StartGameServer() {
   }
 
   Korvane::RegisterHostingTypes();
+  Korvane::InstallMissionCounting();
   // Match scenes are the players' scenes too: their connector stays idle on a game server.
   Korvane::KorvaneRoomConnector::StaticType();
   // The boot scene comes first: the match scenes are those from build index 1 on.

@@ -10,6 +10,7 @@
 #include "engine/core/main_thread.h"
 #include "engine/core/time.h"
 #include "gameops/korvane_op_codes.h"
+#include <utility>
 #include "masterserver/modules/account_names.h"
 #include "masterserver/modules/auth_module.h"
 #include "masterserver/modules/peer_security_extension.h"
@@ -262,10 +263,16 @@ void GameOpsModule::OnMessage(std::int16_t opCode, Sender sender, const Parser& 
           reply = Reply::Refused(ResponseStatus::Error, GameOpsMsg::InternalServerError);
         }
       }
-      Vessik::Networking::VTimer::ExecuteOnMainThread([gate, call, reply = std::move(reply)]() mutable {
+      Vessik::Networking::VTimer::ExecuteOnMainThread([gate, opCode, call, reply = std::move(reply)]() mutable {
         if (!reply.deferred) call.message->Respond(std::move(reply.data), reply.status);
         GameOpsModule* alive = gate->Open();
         if (!alive) return;
+        if (opCode == KorvaneOpCode::GetRankedBattleSeasonData && !call.fromGameServer) {
+          AfterChain& after = alive->afterChain_[ms::UsernameKey(call.username)];
+          after.chainDone = true;
+          for (auto& push : std::exchange(after.waiting, {}))
+            alive->PushToUser(push.username, push.opCode, std::move(push.data));
+        }
         for (auto& push : reply.pushes) alive->PushToUser(push.username, push.opCode, std::move(push.data));
         if (reply.then) reply.then();
       });
@@ -334,6 +341,7 @@ void GameOpsModule::PrepareRecord(const std::string& username, std::function<voi
   // seemed to work and has no record.
   RunForUser(username, [gate = gate_, username, ready = std::move(ready)] {
     bool stored = false;
+    std::vector<Push> pushes;
     gate->Through([&](GameOpsModule& module) {
       try {
         bool created = false;
@@ -358,8 +366,24 @@ void GameOpsModule::PrepareRecord(const std::string& username, std::function<voi
       } catch (const std::exception& error) {
         module.Logger().Error(std::string("a sign-in's player record failed: ") + error.what());
       }
+      for (const SignInStep& step : stored ? module.signInSteps_ : std::vector<SignInStep>{}) {
+        try {
+          auto made = step(module, username);
+          pushes.insert(pushes.end(), std::make_move_iterator(made.begin()), std::make_move_iterator(made.end()));
+        } catch (const std::exception& error) {
+          module.Logger().Error(std::string("a sign-in step failed: ") + error.what());
+        }
+      }
     });
     ready(stored);
+    // Behind the answer, which the accounts module posts the same way: a new sign-in's
+    // chain starts, and its pushes wait for the chain's end.
+    engine::MainThread::Post([gate, username, pushes = std::move(pushes)]() mutable {
+      GameOpsModule* self = gate->Open();
+      if (!self) return;
+      AfterChain& after = self->afterChain_[ms::UsernameKey(username)];
+      after = AfterChain{false, std::move(pushes)};
+    });
   });
 }
 
@@ -367,6 +391,7 @@ void GameOpsModule::OnLoggedOut(ms::IUserExtension& user) {
   const std::string username = user.Username();
   if (username.empty()) return;
   online_.erase(ms::UsernameKey(username));
+  afterChain_.erase(ms::UsernameKey(username));
   RunForUser(username, [gate = gate_, username] {
     gate->Through([&](GameOpsModule& module) {
       try {

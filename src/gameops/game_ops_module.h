@@ -24,6 +24,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -148,6 +149,13 @@ class GameOpsModule : public Vessik::MasterServer::ServerModuleBehaviour {
   // Main thread: whether the peer may send a report now (one per reportIntervalSeconds).
   bool TakeReportSlot(Vessik::Networking::IPeer& peer);
 
+  // A family's work at each sign-in, on the user's strand once the record is stored and
+  // before any request of the user; the pushes it returns wait for the sign-in chain's last
+  // answer (5803), so they never race the chain's own answers.
+  // Registered at the family's start-up; a step that throws is logged and skipped.
+  using SignInStep = std::function<std::vector<Push>(GameOpsModule& core, const std::string& username)>;
+  void AddSignInStep(SignInStep step) { signInSteps_.push_back(std::move(step)); }
+
   // Runs on the user's strand; tests wait on it.
   void RunForUser(const std::string& username, std::function<void()> work);
 
@@ -181,6 +189,14 @@ class GameOpsModule : public Vessik::MasterServer::ServerModuleBehaviour {
   mutable std::mutex transferredLock_;
   std::set<std::string> transferred_;
   std::set<std::string> online_;
+  std::vector<SignInStep> signInSteps_;
+  // Main thread, by user key: the sign-in pushes waiting for the chain's end, and whether
+  // it ended since the sign-in.
+  struct AfterChain {
+    bool chainDone = false;
+    std::vector<Push> waiting;
+  };
+  std::map<std::string, AfterChain> afterChain_;
   // Work on the fibers and workers enters through it; going down closes it and waits for
   // the work inside, so no work outlives the module or what it reads.
   std::shared_ptr<Gate> gate_;

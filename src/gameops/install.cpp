@@ -35,6 +35,23 @@ GameOpsModule& AddGameOps(engine::GameObject& masterObject, std::shared_ptr<cons
                                                                                 std::uint32_t levelId) {
     if (ResultsOpsModule* alive = results.Get()) alive->OpenSoloGrant(username, levelId);
   };
+  // An advert carries the sender's ladder rank in the running ranked run: the rank its
+  // place among the run's players gives now, Undetermined (0) without a ranked record.
+  matching->LadderRankOf = [core = engine::Ref<GameOpsModule>(core),
+                            results = engine::Ref<ResultsOpsModule>(results)](const std::string& username) -> std::uint32_t {
+    GameOpsModule* alive = core.Get();
+    ResultsOpsModule* family = results.Get();
+    RankingStore* rankings = family ? family->Rankings() : nullptr;
+    if (!alive || !rankings) return 0;
+    const ContentSet& content = alive->GameContent();
+    const RankedBattleSeason* season = content.battleSettings.currentRankedBattleSeason.get();
+    const auto run = RankedSeasonOpsModule::CurrentRun(content, std::chrono::system_clock::now());
+    const auto now = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+    if (!season || !run || !season->IsSeasonRunning(now)) return 0;
+    const auto place = rankings->RankedPlaceOf(run->info.seasonIdentifier, username);
+    if (!place || place->rank == 0) return 0;
+    return static_cast<std::uint32_t>(season->GetLadderRank(place->rank, place->total));
+  };
   return *core;
 }
 

@@ -4,9 +4,12 @@
 
 #include "gameops/economy_rules.h"
 #include "gameops/korvane_op_codes.h"
+#include "gameops/player_documents.h"
 #include "gameops/results_store.h"
 #include "gameops/request_forms.h"
 #include "masterserver/modules/account_names.h"
+#include "masterserver/modules/auth_module.h"
+#include "masterserver/net/v_timer.h"
 #include "masterserver/modules/user_extension.h"
 #include "masterserver/net/server_behaviour.h"
 #include "playerdata/binary_form.h"
@@ -164,6 +167,40 @@ std::vector<std::uint32_t> Board(const ContentSet& content, json& missions, cons
   return board;
 }
 
+// The missions the triggering conditions hand the record now (the level in range, the
+// prerequisite missions done) join the missions in progress with nothing counted. A mission
+// in progress, unavailable, done once for good or done today as a daily one stays out.
+// True when any joined.
+bool TriggerMissions(const ContentSet& content, json& missions, const PlayerData& record, std::int64_t now) {
+  std::vector<std::uint32_t> completed;
+  std::vector<std::uint32_t> completedToday;
+  for (const auto& entry : ListOf(missions, "CompletedMissionRecordList")) {
+    completed.push_back(UintField(entry, "MissionItemID"));
+    if (DayOfTicks(TicksField(entry, "completeTime")) == DayOfTicks(now)) completedToday.push_back(completed.back());
+  }
+  const std::int64_t level = record.LevelingData->level;
+  bool joined = false;
+  for (const MissionTriggeringCondition& condition : content.missionTriggeringConditions.missionTriggeringConditions) {
+    if (condition.requiredMinLevel >= 0 && level < condition.requiredMinLevel) continue;
+    if (condition.requiredMaxLevel >= 0 && level > condition.requiredMaxLevel) continue;
+    if (!std::all_of(condition.requiredCompletenessOfOtherMissions.begin(),
+                     condition.requiredCompletenessOfOtherMissions.end(),
+                     [&](const auto& ref) { return HasStage(completed, ref.id); }))
+      continue;
+    for (const auto& ref : condition.missions) {
+      const MissionItem* mission = ref.id >= 0 ? MissionOf(content, static_cast<std::uint32_t>(ref.id)) : nullptr;
+      if (!mission || !mission->isAvailable || StateOf(missions, mission->id)) continue;
+      if (mission->missionType == MissionType::OneTime && HasStage(completed, mission->id)) continue;
+      if (mission->missionType == MissionType::Daily && HasStage(completedToday, mission->id)) continue;
+      json state = {{"MissionItemID", mission->id}};
+      WriteCounts(*mission, state, std::vector<std::uint32_t>(mission->missionConditions.size(), 0));
+      ListOf(missions, "MissionStateDataList").push_back(std::move(state));
+      joined = true;
+    }
+  }
+  return joined;
+}
+
 CurrencyAmount AmountOf(const CurrencyReward& reward) {
   CurrencyAmount amount;
   amount.diamondAmount = reward.DiamondReward;
@@ -180,14 +217,22 @@ std::uint32_t Scaled(std::uint32_t value, float factor) {
   return scaled <= 0 ? 0 : scaled >= 4294967295.0 ? UINT32_MAX : static_cast<std::uint32_t>(scaled + 0.5);
 }
 
+// What a completion changed beside the record and the mission document.
+struct Completion {
+  bool stagesChanged = false;
+  std::uint32_t battleExperience = 0;  // for the battle records of the season
+};
+
 // Completes a mission in progress: its rewards (with the mission VIP factors while VIP
-// runs), its record, its stages; the mission leaves the list. True when stages changed.
-bool Complete(const ContentSet& content, PlayerData& record, json& missions, const MissionItem& mission,
-              std::int64_t now, RecordChange& change) {
+// runs), its record, its stages; the mission leaves the list, and the missions the new
+// level or the completion hands the record join it.
+void Complete(const ContentSet& content, PlayerData& record, json& missions, const MissionItem& mission,
+              std::int64_t now, RecordChange& change, Completion& completion) {
   std::uint32_t experience = 0;
   CurrencyReward currency;
   for (const auto& reward : mission.missionRewards) {
     experience = SaturatingAdd(experience, reward.experienceReward);
+    completion.battleExperience = SaturatingAdd(completion.battleExperience, reward.battleExperienceReward);
     currency = currency + reward.currencyReward;
   }
   if (record.VIPSubscriptionData->GetRemainingTime().count() > 0) {
@@ -228,7 +273,24 @@ bool Complete(const ContentSet& content, PlayerData& record, json& missions, con
                  stages.end());
     stagesChanged = stagesChanged || stages.size() != before;
   }
-  return stagesChanged;
+  completion.stagesChanged = stagesChanged;
+  TriggerMissions(content, missions, record, now);
+}
+
+// The 5703 and 5706 pushes of a levelling record (flag 1: the levelling part).
+GameOpsModule::Push LevelPush(const std::string& username, std::int16_t code, const PlayerBattleLevelingData& leveling) {
+  engine::NetworkWriter writer;
+  writer.WritePackedUInt32(1);
+  leveling.Serialize(writer);
+  return {username, code, writer.ToArray()};
+}
+
+std::vector<std::string> SeasonPasses(const BattlePassSeason& season) {
+  std::vector<std::string> passes;
+  for (const auto& pass : season.battlePasses) {
+    if (pass) passes.push_back(pass->identifier);
+  }
+  return passes;
 }
 
 std::vector<std::uint8_t> StagePush(const ContentSet& content, json missions) {
@@ -239,12 +301,42 @@ std::vector<std::uint8_t> StagePush(const ContentSet& content, json missions) {
   return writer.ToArray();
 }
 
+// The day's refresh and the triggered missions on the stored list; the new list when it
+// changed.
+std::optional<std::vector<std::uint8_t>> RefreshBoard(const ContentSet& content, EconomyStore& store,
+                                                      const std::string& username) {
+  const std::int64_t at = TicksOf(std::chrono::system_clock::now());
+  bool changed = false;
+  const StepResult result = store.Step(username, {store.Missions(username)},
+                                       [&](PlayerData& record, std::vector<json>& docs, RecordChange&) -> const char* {
+                                         const auto before = StateList(content, docs[0]);
+                                         StartDay(content, docs[0], at);
+                                         TriggerMissions(content, docs[0], record, at);
+                                         changed = StateList(content, docs[0]) != before;
+                                         return nullptr;
+                                       });
+  if (!result.Applied() || !changed) return std::nullopt;
+  return StateList(content, result.sides[0]);
+}
+
 struct ProgressInfo {
   std::uint32_t missionItemId = 0;
   std::vector<std::uint32_t> counts;
 };
 
 }  // namespace
+
+void AddMissionSteps(const ContentSet& content, json& missions, const std::vector<MissionSteps>& steps) {
+  for (const MissionSteps& delta : steps) {
+    const MissionItem* mission = MissionOf(content, delta.missionItemId);
+    json* state = StateOf(missions, delta.missionItemId);
+    if (!mission || !state || delta.steps.size() != mission->missionConditions.size()) continue;
+    auto counts = CountsOf(*mission, *state);
+    for (std::size_t i = 0; i < counts.size(); ++i)
+      counts[i] = std::min(SaturatingAdd(counts[i], delta.steps[i]), MaxOf(mission->missionConditions[i]));
+    WriteCounts(*mission, *state, counts);
+  }
+}
 
 MissionOpsModule::MissionOpsModule() = default;
 
@@ -254,6 +346,35 @@ void MissionOpsModule::ResetProgressMarks(Vessik::Networking::IPeer& sender, con
   for (auto it = marks_.begin(); it != marks_.end();) {
     it = std::get<0>(it->first) == peer && std::get<1>(it->first) == key ? marks_.erase(it) : std::next(it);
   }
+}
+
+void MissionOpsModule::RefreshTriggeredMissions(const std::string& username) {
+  if (!store_) return;
+  GameOpsModule& core = Core();
+  engine::Ref<MissionOpsModule> self = this;
+  engine::Ref<GameOpsModule> coreRef = &core;
+  core.RunForUser(username, [self, coreRef, store = store_, username] {
+    GameOpsModule* worker = coreRef.Get();
+    if (!worker) return;
+    std::optional<std::vector<std::uint8_t>> list;
+    try {
+      list = RefreshBoard(worker->GameContent(), *store, username);
+    } catch (const std::exception&) {
+      return;  // due again at the next sign-in or level
+    }
+    if (!list) return;
+    Vessik::Networking::VTimer::ExecuteOnMainThread(
+        [self, coreRef, username, list = std::move(*list)]() mutable {
+          GameOpsModule* main = coreRef.Get();
+          MissionOpsModule* module = self.Get();
+          if (!main || !module) return;
+          // The phone's counts start over with the list it gets.
+          if (auto* auth = module->auth_.Get()) {
+            if (const auto user = auth->GetLoggedInUser(username)) module->ResetProgressMarks(user->Peer(), username);
+          }
+          main->PushToUser(username, Op::ClientRefreshMissionStates, std::move(list));
+        });
+  });
 }
 
 void MissionOpsModule::OnDestroy() {
@@ -269,20 +390,31 @@ void MissionOpsModule::Register(GameOpsModule& core) {
       std::erase_if(marks_, [id = peer.Id()](const auto& entry) { return std::get<0>(entry.first) == id; });
     });
   }
+  auth_ = Server()->GetModule<Vessik::MasterServer::AuthModule>();
+  // Each sign-in: the day's refresh and the triggered missions, before the chain's 5100
+  // reads the list; the phone hears a change as 5106.
+  core.AddSignInStep([store = store_](GameOpsModule& module, const std::string& username) {
+    std::vector<GameOpsModule::Push> pushes;
+    if (auto list = RefreshBoard(module.GameContent(), *store, username))
+      pushes.push_back({username, Op::ClientRefreshMissionStates, std::move(*list)});
+    return pushes;
+  });
   const auto store = store_;
   const auto now = [] { return TicksOf(std::chrono::system_clock::now()); };
   engine::Ref<MissionOpsModule> self = this;
 
   // The answer of a change to the board: the list, and the pushes of what it committed.
   // A list sent to the phone starts its counts over, so its marks go.
-  const auto listReply = [&core, self](const Call& call, const StepResult& result, bool stagesChanged) {
+  const auto listReply = [&core, self](const Call& call, const StepResult& result, const Completion& completion,
+                                       const std::vector<GameOpsModule::Push>& levels) {
     if (result.noRecord) return Refused(GameOpsMsg::NotAvailable);
     if (result.refusal) return Refused(result.refusal);
     const ContentSet& content = core.GameContent();
     Reply reply = Reply::Ok(StateList(content, result.sides[0]));
     if (result.player && result.change.parts != 0)
       reply.pushes.push_back(GameOpsModule::PlayerDataPush(call.username, result.player->record, result.change.parts));
-    if (stagesChanged)
+    reply.pushes.insert(reply.pushes.end(), levels.begin(), levels.end());
+    if (completion.stagesChanged)
       reply.pushes.push_back({call.username, KorvaneOpCode::ClientRefreshAvailableStages, StagePush(content, result.sides[0])});
     std::weak_ptr<Vessik::Networking::IPeer> peer = call.message->Peer();
     reply.then = [self, peer, username = call.username] {
@@ -314,8 +446,10 @@ void MissionOpsModule::Register(GameOpsModule& core) {
     };
   });
 
-  // A request naming one mission: the work the rule gives for it.
-  using MissionRule = std::function<const char*(const MissionItem&, PlayerData&, json&, std::int64_t, RecordChange&, bool&)>;
+  // A request naming one mission: the work the rule gives for it. A completion's battle
+  // experience feeds the season's battle level and battle pass in the same step.
+  using MissionRule =
+      std::function<const char*(const MissionItem&, PlayerData&, json&, std::int64_t, RecordChange&, Completion&)>;
   const auto missionOp = [&core, store, now, listReply](std::int16_t code, MissionRule rule) {
     core.Handle(code, Sender::Self, [&core, store, now, listReply, rule](Call& call) -> std::optional<Work> {
       const auto packet = ReadWholePacket<ImmediateCompletingMissionTransactionPacket>(call.message->AsBytes());
@@ -324,21 +458,38 @@ void MissionOpsModule::Register(GameOpsModule& core) {
         const MissionItem* mission = MissionOf(core.GameContent(), id);
         if (!mission) return Refused(GameOpsMsg::InvalidRequest);
         const std::int64_t at = now();
-        bool stagesChanged = false;
+        const BattlePassSeason* season = core.GameContent().battleSettings.currentBattlePassSeason.get();
+        std::vector<SideDocument> sides = {store->Missions(call.username)};
+        if (season) {
+          sides.push_back(store->BattleData(season->seasonIdentifier, call.username));
+          sides.push_back(store->BattlePass(season->seasonIdentifier, call.username, SeasonPasses(*season)));
+        }
+        Completion completion;
+        std::vector<GameOpsModule::Push> levels;
         const StepResult result = store->Step(
-            call.username, {store->Missions(call.username)},
-            [&](PlayerData& record, std::vector<json>& docs, RecordChange& change) -> const char* {
-              stagesChanged = false;
+            call.username, sides, [&](PlayerData& record, std::vector<json>& docs, RecordChange& change) -> const char* {
+              completion = {};
+              levels.clear();
               StartDay(core.GameContent(), docs[0], at);
-              return rule(*mission, record, docs[0], at, change, stagesChanged);
+              const char* refusal = rule(*mission, record, docs[0], at, change, completion);
+              if (refusal || completion.battleExperience == 0 || docs.size() < 3) return refusal;
+              PlayerBattleData battle = docs[1].is_object() ? BattleDataOfDocument(docs[1]) : PlayerBattleData();
+              battle.LevelingData.GainExperience(completion.battleExperience);
+              docs[1].update(BattleDataDocument(battle));
+              PlayerBattlePassSeasonData pass = docs[2].is_object() ? BattlePassOfDocument(docs[2]) : PlayerBattlePassSeasonData();
+              pass.LevelingData.GainExperience(completion.battleExperience);
+              docs[2].update(BattlePassDocument(pass));
+              levels.push_back(LevelPush(call.username, Op::ClientRefreshPlayerBattleData, battle.LevelingData));
+              levels.push_back(LevelPush(call.username, Op::ClientRefreshPlayerBattlePassSeasonData, pass.LevelingData));
+              return nullptr;
             });
-        return listReply(call, result, stagesChanged);
+        return listReply(call, result, completion, levels);
       };
     });
   };
 
   missionOp(Op::AcceptMission, [&core](const MissionItem& mission, PlayerData& record, json& missions, std::int64_t at,
-                                       RecordChange&, bool&) -> const char* {
+                                       RecordChange&, Completion&) -> const char* {
     const auto board = Board(core.GameContent(), missions, record, at);
     if (std::find(board.begin(), board.end(), mission.id) == board.end()) return EconomyMsg::FailedMission;
     json state = {{"MissionItemID", mission.id}};
@@ -349,7 +500,7 @@ void MissionOpsModule::Register(GameOpsModule& core) {
   });
 
   missionOp(Op::DeclineMission, [](const MissionItem& mission, PlayerData&, json& missions, std::int64_t, RecordChange&,
-                                   bool&) -> const char* {
+                                   Completion&) -> const char* {
     if (!StateOf(missions, mission.id) || !mission.isCancelable) return EconomyMsg::FailedToDecline;
     json& states = ListOf(missions, "MissionStateDataList");
     states.erase(std::remove_if(states.begin(), states.end(),
@@ -359,20 +510,20 @@ void MissionOpsModule::Register(GameOpsModule& core) {
   });
 
   missionOp(Op::CompleteMission, [&core](const MissionItem& mission, PlayerData& record, json& missions, std::int64_t at,
-                                         RecordChange& change, bool& stagesChanged) -> const char* {
+                                         RecordChange& change, Completion& completion) -> const char* {
     const json* state = StateOf(missions, mission.id);
     if (!state || !Fulfilled(mission, *state)) return EconomyMsg::FailedMission;
-    stagesChanged = Complete(core.GameContent(), record, missions, mission, at, change);
+    Complete(core.GameContent(), record, missions, mission, at, change, completion);
     return nullptr;
   });
 
   missionOp(Op::ImmediatelyCompleteMission,
             [&core](const MissionItem& mission, PlayerData& record, json& missions, std::int64_t at, RecordChange& change,
-                    bool& stagesChanged) -> const char* {
+                    Completion& completion) -> const char* {
               if (!StateOf(missions, mission.id) || !mission.allowImmediateCompleting) return EconomyMsg::FailedMission;
               if (!Affords(record, mission.immediateCompletingCost)) return GameOpsMsg::NotAffordable;
               change.parts |= Pay(record, mission.immediateCompletingCost);
-              stagesChanged = Complete(core.GameContent(), record, missions, mission, at, change);
+              Complete(core.GameContent(), record, missions, mission, at, change, completion);
               return nullptr;
             });
 
@@ -403,7 +554,7 @@ void MissionOpsModule::Register(GameOpsModule& core) {
     const bool permitted = call.fromGameServer
                                ? core.IsUserHostedBy && core.IsUserHostedBy(sender, username)
                                : user && Vessik::MasterServer::UsernameKey(user->Username()) == key;
-    std::vector<ProgressInfo> deltas;
+    std::vector<MissionSteps> deltas;
     for (const ProgressInfo& info : permitted ? infos : std::vector<ProgressInfo>{}) {
       const MissionItem* mission = MissionOf(content, info.missionItemId);
       if (!mission || info.counts.size() != mission->missionConditions.size()) continue;
@@ -414,12 +565,12 @@ void MissionOpsModule::Register(GameOpsModule& core) {
       const bool restarted = std::any_of(info.counts.begin(), info.counts.end(),
                                          [&, i = std::size_t{0}](std::uint32_t c) mutable { return c < mark[i++]; });
       if (restarted) std::fill(mark.begin(), mark.end(), 0);
-      ProgressInfo delta{info.missionItemId, {}};
+      MissionSteps delta{info.missionItemId, {}};
       bool any = false, tooMuch = false;
       for (std::size_t i = 0; i < info.counts.size(); ++i) {
         const std::uint32_t step = info.counts[i] - mark[i];
         tooMuch = tooMuch || step > kMaxProgressDelta;
-        delta.counts.push_back(step);
+        delta.steps.push_back(step);
         any = any || step > 0;
       }
       if (tooMuch) {
@@ -433,15 +584,7 @@ void MissionOpsModule::Register(GameOpsModule& core) {
       if (deltas.empty()) return Reply::Ok();
       store->Step(call.username, {store->Missions(call.username)},
                   [&](PlayerData&, std::vector<json>& docs, RecordChange&) -> const char* {
-                    for (const ProgressInfo& delta : deltas) {
-                      const MissionItem* mission = MissionOf(core.GameContent(), delta.missionItemId);
-                      json* state = StateOf(docs[0], delta.missionItemId);
-                      if (!mission || !state) continue;  // not accepted: nothing counts
-                      auto counts = CountsOf(*mission, *state);
-                      for (std::size_t i = 0; i < counts.size(); ++i)
-                        counts[i] = std::min(SaturatingAdd(counts[i], delta.counts[i]), MaxOf(mission->missionConditions[i]));
-                      WriteCounts(*mission, *state, counts);
-                    }
+                    AddMissionSteps(core.GameContent(), docs[0], deltas);
                     return nullptr;
                   });
       return Reply::Ok();

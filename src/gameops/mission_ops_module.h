@@ -21,6 +21,11 @@
 
 #include "gameops/economy_store.h"
 #include "gameops/family_modules.h"
+#include "gameops/mission_steps.h"
+
+namespace Vessik::MasterServer {
+class AuthModule;
+}
 
 namespace Korvane::GameOps {
 
@@ -29,14 +34,18 @@ class MissionOpsModule final : public GameOpsFamily {
 
  public:
   static constexpr std::size_t kMaxProgressInfos = 64;
-  // A single report's step above the mark that no honest sender reaches.
-  static constexpr std::uint32_t kMaxProgressDelta = 50;
+  static constexpr std::uint32_t kMaxProgressDelta = kMaxMissionStep;
 
   MissionOpsModule();
 
   // Main thread: forgets the marks of that sender for the user; the 5100 of a game server
   // calls it, as the sender's states start again from the stored ones.
   void ResetProgressMarks(Vessik::Networking::IPeer& sender, const std::string& username);
+
+  // Main thread: on the user's strand, a new day's refresh and the missions the record's
+  // level hands the player now join those in progress; a changed list goes to the phone
+  // as 5106. Sign-in calls it, and so does a report or solo game that raised the level.
+  void RefreshTriggeredMissions(const std::string& username);
 
  protected:
   void Register(GameOpsModule& core) override;
@@ -49,6 +58,7 @@ class MissionOpsModule final : public GameOpsFamily {
   std::shared_ptr<EconomyStore> store_;
   // A closed connection's marks go with it.
   engine::EventToken disconnectedToken_;
+  engine::Ref<Vessik::MasterServer::AuthModule> auth_;
 };
 
 }  // namespace Korvane::GameOps

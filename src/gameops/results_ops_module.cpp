@@ -5,6 +5,7 @@
 
 #include "engine/core/main_thread.h"
 #include "gameops/korvane_op_codes.h"
+#include "gameops/mission_ops_module.h"
 #include "gameops/request_forms.h"
 #include "masterserver/modules/auth_module.h"
 #include "masterserver/modules/user_extension.h"
@@ -72,6 +73,19 @@ void AddCommittedPushes(Reply& reply, const std::string& username, const Committ
     reply.pushes.push_back({username, Op::ClientRefreshPlayerBattleData, LevelPush(1, *committed.battleLevel)});
   if (committed.passLevel)
     reply.pushes.push_back({username, Op::ClientRefreshPlayerBattlePassSeasonData, LevelPush(1, *committed.passLevel)});
+}
+
+// After the answer, the players whose level may have risen get the missions it hands them.
+void RefreshMissionsAfter(Reply& reply, GameOpsModule& core, std::vector<std::string> usernames) {
+  if (usernames.empty()) return;
+  engine::Ref<GameOpsModule> coreRef = &core;
+  reply.then = [previous = std::move(reply.then), coreRef, usernames = std::move(usernames)] {
+    if (previous) previous();
+    GameOpsModule* alive = coreRef.Get();
+    auto* missions = alive ? alive->GetComponent<MissionOpsModule>() : nullptr;
+    if (!missions) return;
+    for (const auto& username : usernames) missions->RefreshTriggeredMissions(username);
+  };
 }
 
 const GameLevel* LevelOf(const ContentSet& content, const ReportRoom& room) {
@@ -217,6 +231,7 @@ void ResultsOpsModule::RegisterReports(GameOpsModule& core) {
     if (season) seasons = {season->seasonIdentifier, season->seasonIdentifier};
     return [&core, state, targets = std::move(targets), seasons](const Call&) {
       Reply reply = Reply::Ok();
+      std::vector<std::string> levelled;
       for (const auto& [entry, room] : targets) {
         CommittedReward committed;
         const EntryOutcome outcome = state->results->ApplyOnce(room.uid, Op::GivePlayersGameEndRewards, entry.username,
@@ -229,7 +244,9 @@ void ResultsOpsModule::RegisterReports(GameOpsModule& core) {
           continue;
         }
         AddCommittedPushes(reply, entry.username, committed);
+        if (committed.parts & LevelingPart) levelled.push_back(entry.username);
       }
+      RefreshMissionsAfter(reply, core, std::move(levelled));
       return reply;
     };
   });
@@ -594,7 +611,7 @@ void ResultsOpsModule::RegisterSoloGames(GameOpsModule& core) {
             if (level->stageToComplete.id >= 0)
               stageDone = state->players->CompleteStage(call.username, static_cast<std::uint32_t>(level->stageToComplete.id));
           }
-          KeepSoloRecord(state->players->Database(), call.username, reward, end.infos);
+          KeepSoloRecord(state->players->Database(), content, call.username, reward, end);
         });
       } catch (const Raced&) {
         return Reply::Refused(ResponseStatus::Failed, GameOpsMsg::NotAvailable);  // ended by another request
@@ -612,6 +629,7 @@ void ResultsOpsModule::RegisterSoloGames(GameOpsModule& core) {
         committed.player = drawn.player;
       }
       AddCommittedPushes(reply, call.username, committed);
+      if (committed.parts & LevelingPart) RefreshMissionsAfter(reply, core, {call.username});
       if (stageDone)
         reply.pushes.push_back({call.username, Op::ClientRefreshAvailableStages,
                                 StagePush(content, state->players->CompletedStages(call.username))});
@@ -699,12 +717,38 @@ void ResultsOpsModule::Finalize(const RankedRun& run, std::function<void(std::si
   });
 }
 
+void ResultsOpsModule::PruneLedger(std::chrono::system_clock::time_point before, std::function<void(std::size_t)> done) {
+  GameOpsModule* core = state_->core.Get();
+  if (!core || state_->pruning || !state_->results) return;
+  state_->pruning = true;
+  core->RunForUser("\x01ledger-pruning", [state = state_, before, done = std::move(done)] {
+    std::size_t removed = 0;
+    std::string failure;
+    try {
+      while (!state->stopping) {
+        const std::size_t batch = state->results->PruneLedger(before, kLedgerPruneBatch);
+        removed += batch;
+        if (batch < kLedgerPruneBatch) break;
+      }
+    } catch (const std::exception& error) {
+      failure = error.what();  // the next minute tries again
+    }
+    Vessik::Networking::VTimer::ExecuteOnMainThread([state, removed, failure, done] {
+      state->pruning = false;
+      if (GameOpsModule* alive = state->core.Get(); alive && !failure.empty())
+        alive->Logger().Warn("the report ledger's pruning stopped: " + failure);
+      if (done) done(removed);
+    });
+  });
+}
+
 engine::Routine ResultsOpsModule::WatchFinishedRuns() {
   while (true) {
     co_await engine::WaitForSecondsRealtime(kFinalizationCheckSeconds);
     GameOpsModule* core = state_->core.Get();
     if (!core) co_return;
     const auto now = std::chrono::system_clock::now();
+    PruneLedger(now - state_->caps.reportMinInterval - kLedgerKeptBeyondInterval);
     const auto run = RankedSeasonOpsModule::CurrentRun(core->GameContent(), now);
     const RankedBattleSeason* season = core->GameContent().battleSettings.currentRankedBattleSeason.get();
     if (!run || !season || run->info.seasonNumber <= 0) continue;

@@ -15,6 +15,7 @@
 // skipped and logged; a sender without a registered room is refused "NP".
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -56,6 +57,10 @@ class ResultsOpsModule final : public GameOpsFamily {
   static constexpr std::size_t kMaxReportEntries = 64;
   static constexpr std::size_t kSeasonIdentifierMaxBytes = 64;
   static constexpr float kFinalizationCheckSeconds = 60;
+  // Ledger rows outlive the report interval by this much before the minute's pruning takes
+  // them: past the interval a row no longer makes an entry a duplicate.
+  static constexpr std::chrono::hours kLedgerKeptBeyondInterval{1};
+  static constexpr std::size_t kLedgerPruneBatch = 500;
 
   ResultsOpsModule();
 
@@ -75,6 +80,9 @@ class ResultsOpsModule final : public GameOpsFamily {
   // Finalizes the run on a worker unless it is finalized; `done` (main thread) hears how
   // many grants were made. The scheduler calls it for the run before the current one.
   void Finalize(const RankedRun& run, std::function<void(std::size_t)> done = {});
+  // Removes the ledger rows written before `before` on a worker, in batches; `done` (main
+  // thread) hears how many went. The minute's check calls it with the keeping time past.
+  void PruneLedger(std::chrono::system_clock::time_point before, std::function<void(std::size_t)> done = {});
 
  protected:
   void Register(GameOpsModule& core) override;
@@ -99,6 +107,7 @@ class ResultsOpsModule final : public GameOpsFamily {
     ThreadSafeRandom random;
     std::atomic<bool> stopping{false};
     bool finalizing = false;  // main thread
+    bool pruning = false;     // main thread
   };
 
   std::shared_ptr<State> state_;

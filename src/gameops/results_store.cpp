@@ -90,7 +90,24 @@ PlayerGameEndReward ClampReward(const PlayerGameEndReward& entry, const ResultCa
 ResultsStore::ResultsStore(std::shared_ptr<DocDb::Database> database, PlayerStore& players)
     : database_(std::move(database)), players_(players) {}
 
-void ResultsStore::Setup() { database_->GetCollection(kReports).CreateUniqueIndex("Key"); }
+void ResultsStore::Setup() {
+  auto reports = database_->GetCollection(kReports);
+  reports.CreateUniqueIndex("Key");
+  reports.CreateSortedIndex("Time");
+}
+
+std::size_t ResultsStore::PruneLedger(std::chrono::system_clock::time_point before, std::size_t batch) {
+  auto reports = database_->GetCollection(kReports);
+  const std::int64_t cutoff = TicksOf(before);
+  std::size_t removed = 0;
+  for (const auto& row : reports.FindSorted({}, "Time", false, 0, batch)) {
+    const json& time = row["Time"];
+    if (!time.is_number_integer() || time.get<std::int64_t>() >= cutoff) break;
+    // The time in the filter keeps a row that a later match's entry rewrote since the read.
+    removed += reports.RemoveMany({{"_id", row["_id"]}, {"Time", time}});
+  }
+  return removed;
+}
 
 EntryOutcome ResultsStore::ApplyOnce(const std::string& roomUid, std::int16_t code, const std::string& username,
                                      std::chrono::seconds minInterval, const std::function<EntryOutcome()>& effect,

@@ -75,6 +75,12 @@ class ResultsStore {
                          std::chrono::seconds minInterval, const std::function<EntryOutcome()>& effect,
                          std::string* payload = nullptr);
 
+  // Removes up to `batch` ledger rows written before `before`, oldest first; returns how
+  // many went. A row rewritten meanwhile by a later match's entry is kept. Rows older than
+  // the minimum interval can no longer make an entry a duplicate, so pruning them behind
+  // that interval changes no outcome.
+  std::size_t PruneLedger(std::chrono::system_clock::time_point before, std::size_t batch);
+
   // 5024: stamina, experience (VIP already applied by the game server), five currencies
   // and battle experience on both battle records. The entry must be clamped already.
   EntryOutcome GiveGameEndReward(const PlayerGameEndReward& entry, const BattleSeasons& seasons,

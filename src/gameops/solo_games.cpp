@@ -38,10 +38,16 @@ std::optional<SoloGameEnd> ReadSoloGameEnd(std::span<const std::uint8_t> body) {
   const std::uint32_t infos = reader.ReadPackedUInt32();
   if (reader.Failed() || result > 1 || infos > kMaxMissionInfos) return std::nullopt;
   for (std::uint32_t i = 0; i < infos && !reader.Failed(); ++i) {
-    reader.ReadPackedUInt32();  // the mission
+    MissionSteps entry;
+    entry.missionItemId = reader.ReadPackedUInt32();
     const std::uint32_t count = reader.ReadPackedUInt32();
     if (count > kMaxProgressions) return std::nullopt;
-    for (std::uint32_t c = 0; c < count; ++c) reader.ReadPackedUInt32();
+    bool tooMuch = false;
+    for (std::uint32_t c = 0; c < count; ++c) {
+      entry.steps.push_back(reader.ReadPackedUInt32());
+      tooMuch = tooMuch || entry.steps.back() > kMaxMissionStep;
+    }
+    if (!tooMuch) end.progress.push_back(std::move(entry));
   }
   if (reader.Failed() || reader.Remaining() != 0) return std::nullopt;
   if (!Finite(end.infos.timeSpent) || !Finite(end.infos.totalDamageDealed) || !Finite(end.infos.totalDamageReceived))
@@ -166,8 +172,9 @@ std::optional<LootboxPveInfo> DrawLootbox(const GameLevel& level, PlayerData& re
   return LootboxPveInfo{box->id, index};
 }
 
-void KeepSoloRecord(DocDb::Database& database, const std::string& username, const PlayerGameEndReward& reward,
-                    const EndGameInfos& infos) {
+void KeepSoloRecord(DocDb::Database& database, const ContentSet& content, const std::string& username,
+                    const PlayerGameEndReward& reward, const SoloGameEnd& end) {
+  const EndGameInfos& infos = end.infos;
   auto missions = database.GetCollection(Collections::kMissions);
   const DocDb::Filter filter = {{"UsernameKey", Vessik::MasterServer::UsernameKey(username)}};
   const CurrencyReward& c = reward.currencyReward;
@@ -183,6 +190,7 @@ void KeepSoloRecord(DocDb::Database& database, const std::string& username, cons
   for (int attempt = 0; attempt < 5; ++attempt) {
     auto document = missions.FindOne(filter);
     if (!document) {
+      // No mission record: no mission in progress for the steps to count toward.
       json made = {{"UsernameKey", filter[0].value}, {"Username", username}, {"MissionStateDataList", json::array()},
                    {"CompletedMissionRecordList", json::array()}, {"CompletedStageRecordList", json::array()},
                    {"SoloPveRecordList", json::array({entry})}, {"Version", 0}};
@@ -199,6 +207,7 @@ void KeepSoloRecord(DocDb::Database& database, const std::string& username, cons
     withId["Id"] = list.empty() ? 1 : IntOf(list.back(), "Id") + 1;
     list.push_back(withId);
     while (list.size() > 20) list.erase(list.begin());
+    AddMissionSteps(content, *document, end.progress);
     const std::string id = (*document)["_id"].get<std::string>();
     const std::int64_t version = IntOf(*document, "Version");
     document->erase("_id");

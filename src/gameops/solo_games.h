@@ -16,6 +16,7 @@
 
 #include "content/items/lootbox.h"
 #include "content/settings/content_set.h"
+#include "gameops/mission_steps.h"
 #include "masterserver/docdb/database.h"
 #include "playerdata/binary_form.h"
 #include "playerdata/match_results.h"
@@ -37,11 +38,15 @@ struct SoloGrant {
 struct SoloGameEnd {
   GameResult gameResult = GameResult::Lose;
   EndGameInfos infos;
+  // What this game counted for the player's missions; the phone hosted the game, so
+  // every mission counts, the server-authoritative ones too. Entries with a step above
+  // kMaxMissionStep are left out when read.
+  std::vector<MissionSteps> progress;
 };
 
-// The body of 5513: the result, the statistics and the mission progress (read and bounded,
-// left to the missions family). None when it is not one whole, plausible body: negative or
-// non-finite numbers, a result other than Win or Lose, or more progress than a game makes.
+// The body of 5513: the result, the statistics and the mission progress. None when it is
+// not one whole, plausible body: negative or non-finite numbers, a result other than Win
+// or Lose, or more progress entries than a game makes.
 std::optional<SoloGameEnd> ReadSoloGameEnd(std::span<const std::uint8_t> body);
 
 class SoloGrantStore {
@@ -79,8 +84,9 @@ namespace Korvane::GameOps {
 std::optional<LootboxPveInfo> DrawLootbox(const GameLevel& level, PlayerData& record, const RandomValueSource& random,
                                           std::uint32_t& parts);
 
-// Keeps the record of a finished solo game (the last 20) beside the player's missions.
-void KeepSoloRecord(Vessik::MasterServer::DocDb::Database& database, const std::string& username,
-                    const PlayerGameEndReward& reward, const EndGameInfos& infos);
+// Keeps the record of a finished solo game (the last 20) beside the player's missions, and
+// adds the game's mission steps to the missions in progress, in the same update.
+void KeepSoloRecord(Vessik::MasterServer::DocDb::Database& database, const ContentSet& content,
+                    const std::string& username, const PlayerGameEndReward& reward, const SoloGameEnd& end);
 
 }  // namespace Korvane::GameOps

@@ -18,7 +18,8 @@ using Vessik::Networking::ResponseStatus;
 
 // data/'s missions: 1 daily, "KillEnemies" x 20, 300 coins and 120 experience, finished at
 // once for 5 diamonds; 2 daily, not finished at once; 3 one-time, needs tutorial stages;
-// 5 one-time, no conditions, counted by the phone.
+// 5 one-time, no conditions, counted by the phone; the triggering conditions hand it to
+// every player of levels 1 to 3 at sign-in, so it is in progress from the start.
 constexpr std::int16_t kBoard = 5101, kAccept = 5102, kDecline = 5103, kProgress = 5104, kComplete = 5105,
                        kCompleteNow = 5403;
 
@@ -62,11 +63,11 @@ TEST(MissionOpsTest, AMissionRunsFromAcceptThroughCountedProgressToItsRewardOnce
   Client& server = game.GameServerWithRoom(room);
   game.Admit(server, room, ann);
 
-  EXPECT_EQ(BoardOf(game.Ask(ann, kBoard)), std::pair(std::vector<std::uint32_t>{1, 2, 5}, 0U));
+  EXPECT_EQ(BoardOf(game.Ask(ann, kBoard)), std::pair(std::vector<std::uint32_t>{1, 2}, 0U));
   const Answer accepted = game.Ask(ann, kAccept, Int32Bytes(1));
   ASSERT_EQ(accepted.status, ResponseStatus::Success);
-  EXPECT_EQ(accepted.data, States({{1, 0}}));
-  EXPECT_EQ(BoardOf(game.Ask(ann, kBoard)), std::pair(std::vector<std::uint32_t>{2, 5}, 1U));
+  EXPECT_EQ(accepted.data, States({{5, 0}, {1, 0}}));
+  EXPECT_EQ(BoardOf(game.Ask(ann, kBoard)), std::pair(std::vector<std::uint32_t>{2}, 1U));
   EXPECT_EQ(Text(game.Ask(ann, kComplete, Int32Bytes(1))), "FAM") << "not fulfilled yet";
 
   // The match's counts: each report holds the counts since the states were loaded.
@@ -75,27 +76,27 @@ TEST(MissionOpsTest, AMissionRunsFromAcceptThroughCountedProgressToItsRewardOnce
   ASSERT_EQ(game.Ask(server, kProgress, Progress("ann", 1, {15})).status, ResponseStatus::Success);
   game.Settle("ann");
   const Answer states = game.Ask(ann, KorvaneOpCode::GetPlayerMissionStates, TextBytes("ann"));
-  EXPECT_EQ(states.data, States({{1, 15}})) << "a resent report counts once";
+  EXPECT_EQ(states.data, States({{5, 0}, {1, 15}})) << "a resent report counts once";
   ASSERT_EQ(game.Ask(server, kProgress, Progress("ann", 1, {70})).status, ResponseStatus::Success);
   game.Settle("ann");
-  EXPECT_EQ(game.Ask(ann, KorvaneOpCode::GetPlayerMissionStates, TextBytes("ann")).data, States({{1, 15}}))
+  EXPECT_EQ(game.Ask(ann, KorvaneOpCode::GetPlayerMissionStates, TextBytes("ann")).data, States({{5, 0}, {1, 15}}))
       << "a step above 50 is refused";
   ASSERT_EQ(game.Ask(server, kProgress, Progress("ann", 1, {30})).status, ResponseStatus::Success);
   game.Settle("ann");
-  EXPECT_EQ(game.Ask(ann, KorvaneOpCode::GetPlayerMissionStates, TextBytes("ann")).data, States({{1, 20}}))
+  EXPECT_EQ(game.Ask(ann, KorvaneOpCode::GetPlayerMissionStates, TextBytes("ann")).data, States({{5, 0}, {1, 20}}))
       << "counts stop at the maximum";
 
   const PlayerData before = game.Stored("ann");
   const Answer completed = game.Ask(ann, kComplete, Int32Bytes(1));
   ASSERT_EQ(completed.status, ResponseStatus::Success);
-  EXPECT_EQ(completed.data, States({}));
+  EXPECT_EQ(completed.data, States({{5, 0}}));
   const PlayerData after = game.Stored("ann");
   EXPECT_EQ(after.CurrencyData->Coin, before.CurrencyData->Coin + 300);
   EXPECT_NE(after.LevelingData->experience + after.LevelingData->level * 1000,
             before.LevelingData->experience + before.LevelingData->level * 1000);
   EXPECT_EQ(Text(game.Ask(ann, kComplete, Int32Bytes(1))), "FAM") << "rewarded once";
   EXPECT_EQ(game.Stored("ann").CurrencyData->Coin, after.CurrencyData->Coin);
-  EXPECT_EQ(BoardOf(game.Ask(ann, kBoard)), std::pair(std::vector<std::uint32_t>{2, 5}, 1U))
+  EXPECT_EQ(BoardOf(game.Ask(ann, kBoard)), std::pair(std::vector<std::uint32_t>{2}, 1U))
       << "a daily mission done today stays off the board";
 }
 
@@ -125,12 +126,12 @@ TEST(MissionOpsTest, TheGameServersCountsOfTwoMatchesCompleteTheMission) {
     game.Settle("ann");
   };
   playMatch(5);
-  EXPECT_EQ(game.Ask(ann, KorvaneOpCode::GetPlayerMissionStates, TextBytes("ann")).data, States({{1, 5}}));
+  EXPECT_EQ(game.Ask(ann, KorvaneOpCode::GetPlayerMissionStates, TextBytes("ann")).data, States({{5, 0}, {1, 5}}));
   // The next match loads the states again and counts from nothing: all of its 9 count.
   playMatch(9);
-  EXPECT_EQ(game.Ask(ann, KorvaneOpCode::GetPlayerMissionStates, TextBytes("ann")).data, States({{1, 14}}));
+  EXPECT_EQ(game.Ask(ann, KorvaneOpCode::GetPlayerMissionStates, TextBytes("ann")).data, States({{5, 0}, {1, 14}}));
   playMatch(6);
-  EXPECT_EQ(game.Ask(ann, KorvaneOpCode::GetPlayerMissionStates, TextBytes("ann")).data, States({{1, 20}}));
+  EXPECT_EQ(game.Ask(ann, KorvaneOpCode::GetPlayerMissionStates, TextBytes("ann")).data, States({{5, 0}, {1, 20}}));
   const std::uint32_t coins = game.Stored("ann").CurrencyData->Coin;
   ASSERT_EQ(game.Ask(ann, kComplete, Int32Bytes(1)).status, ResponseStatus::Success);
   EXPECT_EQ(game.Stored("ann").CurrencyData->Coin, coins + 300);
@@ -178,7 +179,71 @@ TEST(MissionOpsTest, RefusalsCarryTheirCodesAndChangeNothing) {
   EXPECT_EQ(game.Ask(ann, KorvaneOpCode::GetPlayerMissionStates, TextBytes("ann")).data, statesBefore);
 
   ASSERT_EQ(game.Ask(ann, kDecline, Int32Bytes(2)).status, ResponseStatus::Success);
-  EXPECT_EQ(game.Ask(ann, KorvaneOpCode::GetPlayerMissionStates, TextBytes("ann")).data, States({}));
+  EXPECT_EQ(game.Ask(ann, KorvaneOpCode::GetPlayerMissionStates, TextBytes("ann")).data, States({{5, 0}}));
+}
+
+// The triggering conditions' missions join at sign-in, before the chain reads the list, and
+// the phone hears the change once the chain has ended; a sign-in that hands out nothing new
+// pushes nothing.
+TEST(MissionOpsTest, AtSignInTheHandedOutMissionsJoinAndThePhoneHearsIt) {
+  GameOpsFixture game;
+  // A connection of the account, listening for 5106 before it signs in.
+  const auto signIn = [&game](Client& client, std::vector<Bytes>*& heard) -> Client& {
+    heard = &game.Pushes(client, KorvaneOpCode::ClientRefreshMissionStates);
+    EXPECT_EQ(game.master.LogInAnswer(client).status, ResponseStatus::Success);
+    game.Settle("ann");
+    EXPECT_TRUE(heard->empty()) << "the pushes wait for the sign-in chain's end";
+    EXPECT_EQ(game.Ask(client, KorvaneOpCode::GetRankedBattleSeasonData).status, ResponseStatus::Success);
+    return client;
+  };
+  std::vector<Bytes>* first = nullptr;
+  Client& ann = signIn(game.master.Registered("ann"), first);
+  game.master.AwaitOutside([&] { return !first->empty(); });
+  EXPECT_EQ(*first, std::vector<Bytes>{States({{5, 0}})});
+  EXPECT_EQ(game.Ask(ann, KorvaneOpCode::GetPlayerMissionStates, TextBytes("ann")).data, States({{5, 0}}));
+
+  // Level 2 hands out the daily missions 1 and 2; level 1's mission stays.
+  game.core->Store().Update("ann", [](PlayerData& record) {
+    record.LevelingData->level = 2;
+    return RecordChange{LevelingPart, false};
+  });
+  const auto again = [&game, &ann]() -> Client& {
+    Client& client = game.master.Connect();
+    client.loginId = ann.loginId;
+    client.username = ann.username;
+    return client;
+  };
+  game.SignOut(ann);
+  std::vector<Bytes>* second = nullptr;
+  Client& back = signIn(again(), second);
+  game.master.AwaitOutside([&] { return !second->empty(); });
+  EXPECT_EQ(*second, std::vector<Bytes>{States({{5, 0}, {1, 0}, {2, 0}})});
+  game.SignOut(back);
+  std::vector<Bytes>* none = nullptr;
+  signIn(again(), none);
+  EXPECT_TRUE(none->empty()) << "nothing new was handed out";
+}
+
+// A completed mission's battle experience raises the season's battle level and battle
+// pass in the same step, and the phone hears both.
+TEST(MissionOpsTest, ACompletedMissionsBattleExperienceRaisesBothBattleLevels) {
+  GameOpsFixture game;
+  Client& ann = game.SignedIn("ann");
+  auto& battle = game.Pushes(ann, KorvaneOpCode::ClientRefreshPlayerBattleData);
+  auto& pass = game.Pushes(ann, KorvaneOpCode::ClientRefreshPlayerBattlePassSeasonData);
+  ASSERT_EQ(game.Ask(ann, kAccept, Int32Bytes(1)).status, ResponseStatus::Success);
+  game.core->Store().Update("ann", [](PlayerData& record) {
+    record.CurrencyData->Diamond = 5;
+    return RecordChange{CurrencyPart, false};
+  });
+  ASSERT_EQ(game.Ask(ann, kCompleteNow, Int32Bytes(1)).status, ResponseStatus::Success);
+  game.master.AwaitOutside([&] { return !battle.empty() && !pass.empty(); });
+  // Mission 1 gives 20 battle experience: level 1 becomes 3, flag 1 first.
+  const Bytes level3 = {0x01, 0x03, 0x00};
+  EXPECT_EQ(battle, std::vector<Bytes>{level3});
+  EXPECT_EQ(pass, std::vector<Bytes>{level3});
+  const auto season = DataContent()->battleSettings.currentBattlePassSeason->seasonIdentifier;
+  EXPECT_EQ(game.core->Store().FindOrCreateBattleData(season, "ann").LevelingData.level, 3U);
 }
 
 TEST(MissionOpsTest, FinishingAtOnceChargesItsFeeAndRewardsOnce) {

@@ -62,6 +62,25 @@ class ResultsOpsTest : public ::testing::Test {
   ResultsOpsModule& results;
 };
 
+// A report that raises a level hands out the missions of that level, and the phone hears
+// the new list.
+TEST_F(ResultsOpsTest, AReportThatRaisesTheLevelHandsOutItsMissions) {
+  Client& ann = game.SignedIn("ann");
+  auto& missions = game.Pushes(ann, Op::ClientRefreshMissionStates);
+  Client& server = MatchOf(Kind("match-1", kLevel), ann);
+  PlayerGameEndReward entry = Entry("ann");
+  entry.experience = 5000;
+  ASSERT_EQ(game.Ask(server, Op::GivePlayersGameEndRewards, Rewards({entry})).status, ResponseStatus::Success);
+  ASSERT_GE(game.Stored("ann").LevelingData->level, 2U);
+  game.Settle("ann");
+  game.Settle("ann");
+  game.master.AwaitOutside([&] { return !missions.empty(); });
+  // Mission 5 from the sign-in, then the dailies 1 and 2 of level 2 (one condition each).
+  const Bytes list = {0x03, 0x05, 0x01, 0x00, 0x02, 0x00};
+  EXPECT_EQ(missions, std::vector<Bytes>{list});
+  EXPECT_EQ(game.Ask(ann, Op::GetPlayerMissionStates, TextBytes("ann")).data, list);
+}
+
 TEST_F(ResultsOpsTest, AMatchReportPaysTheAdmittedPlayersOnce) {
   Client& ann = game.SignedIn("ann");
   game.SignedIn("bob");  // signed in, not admitted

@@ -19,6 +19,7 @@ namespace {
 
 using docdb_test::BackendTest;
 using namespace std::chrono_literals;
+namespace DocDb = Vessik::MasterServer::DocDb;
 
 class ResultsStoreTest : public BackendTest {
  protected:
@@ -95,6 +96,28 @@ TEST_P(ResultsStoreTest, AnEntryAppliesOncePerRoomWithinTheInterval) {
   // Nobody's record: nothing applies and no row is left to block a later one.
   EXPECT_EQ(Reward(*results, "room-a", Entry("nobody")), EntryOutcome::NoRecord);
   EXPECT_TRUE(db_->GetCollection("gameReports").Find({{"UsernameKey", "nobody"}}).empty());
+}
+
+// Pruning takes the rows past the keeping time, oldest first and a batch at a time; a
+// young row stays and still makes a resent report a duplicate.
+TEST_P(ResultsStoreTest, PruningTakesOnlyTheLedgerRowsPastTheKeepingTime) {
+  Make("ann");
+  for (const char* room : {"old-1", "old-2", "young"}) ASSERT_EQ(Reward(*results, room, Entry("ann")), EntryOutcome::Applied);
+  auto reports = db_->GetCollection("gameReports");
+  const auto now = std::chrono::system_clock::now();
+  const auto age = [&](const char* room, std::chrono::hours hours) {
+    DocDb::Update update;
+    update.set = {{"Time", TicksOf(now - hours)}};
+    ASSERT_TRUE(reports.FindAndModify({{"RoomUid", room}}, update));
+  };
+  age("old-1", 3h);
+  age("old-2", 2h);
+  EXPECT_EQ(results->PruneLedger(now - 1h, 1), 1U);
+  EXPECT_TRUE(reports.Find({{"RoomUid", "old-1"}}).empty()) << "the oldest goes first";
+  EXPECT_EQ(results->PruneLedger(now - 1h, 10), 1U);
+  EXPECT_EQ(results->PruneLedger(now - 1h, 10), 0U);
+  EXPECT_EQ(reports.Find({{"UsernameKey", "ann"}}).size(), 1U);
+  EXPECT_EQ(Reward(*results, "young", Entry("ann")), EntryOutcome::Duplicate);
 }
 
 // Two masters on one database get the same resent report at once: one of them pays.

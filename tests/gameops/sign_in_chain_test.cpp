@@ -57,7 +57,7 @@ TEST_F(SignInChainTest, ANewGuestCompletesTheChain) {
 
   const Answer missions = game.Ask(ann, Op::GetPlayerMissionStates, TextBytes("ann"));
   ASSERT_EQ(missions.status, ResponseStatus::Success);
-  EXPECT_EQ(missions.data, Bytes{0x00});
+  EXPECT_EQ(missions.data, (Bytes{0x01, 0x05})) << "the mission a new player is handed, with no conditions";
 
   const Answer pass = game.Ask(ann, Op::GetPlayerBattlePassSeasonData, TextBytes("ann"));
   ASSERT_EQ(pass.status, ResponseStatus::Success);

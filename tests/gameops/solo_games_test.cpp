@@ -10,6 +10,7 @@
 #include "game_ops_fixture.h"
 #include "gameops/korvane_op_codes.h"
 #include "gameops/matching_ops_module.h"
+#include "masterserver/modules/testing/wire_ints.h"
 #include "results_rooms.h"
 
 namespace Korvane::GameOps::Testing {
@@ -17,6 +18,7 @@ namespace {
 
 using Vessik::Networking::ResponseStatus;
 namespace Op = KorvaneOpCode;
+using Vessik::MasterServer::Testing::Int32Bytes;
 
 constexpr std::uint32_t kLevel = 10;  // data/'s Metro Station: lootbox 1, stage 11, fee 10 diamonds
 
@@ -97,6 +99,23 @@ TEST_F(SoloGamesTest, AGrantsEndPaysOnceWithinItsTime) {
   const Answer lost = game.Ask(ann, Op::EndPveSoloGame, SoloEnd(GameResult::Lose, 0));
   ASSERT_EQ(lost.status, ResponseStatus::Success);
   EXPECT_EQ(lost.data, (Bytes{0x01, 0, 0, 0, 0, 0, 0, 0, 0x00}));
+}
+
+// The phone hosted the game, so what it counted goes to the missions in progress once,
+// with the end that pays; a step no game makes counts nothing.
+TEST_F(SoloGamesTest, TheGamesMissionStepsCountOnceWithItsEnd) {
+  Client& ann = game.SignedIn("ann");
+  ASSERT_EQ(game.Ask(ann, KorvaneOpCode::AcceptMission, Int32Bytes(1)).status, ResponseStatus::Success);
+  ASSERT_EQ(game.Ask(ann, KorvaneOpCode::AcceptMission, Int32Bytes(2)).status, ResponseStatus::Success);
+  results.SoloGrants()->Open("ann", kLevel);
+  // Three entries: mission 1 seven kills, mission 2 a step of 60, mission 3 (not accepted) one.
+  const Bytes missions = {0x03, 0x01, 0x01, 0x07, 0x02, 0x01, 0x3C, 0x03, 0x01, 0x01};
+  ASSERT_EQ(game.Ask(ann, Op::EndPveSoloGame, SoloEnd(GameResult::Lose, 0.5F, missions)).status, ResponseStatus::Success);
+  const Bytes expected = {0x03, 0x05, 0x01, 0x07, 0x02, 0x00};  // 5 was handed at sign-in
+  EXPECT_EQ(game.Ask(ann, Op::GetPlayerMissionStates, TextBytes("ann")).data, expected);
+  // Resent after the grant closed: refused, and nothing counts twice.
+  EXPECT_EQ(game.Ask(ann, Op::EndPveSoloGame, SoloEnd(GameResult::Lose, 0.5F, missions)).Text(), "NAV");
+  EXPECT_EQ(game.Ask(ann, Op::GetPlayerMissionStates, TextBytes("ann")).data, expected);
 }
 
 TEST_F(SoloGamesTest, PaidRespawnsChargeTheLevelsFeeAtMostFiveTimesAGrant) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/net/network_writer.h"
+#include "gameops/results_ops_module.h"
 #include "matching_fixture.h"
 #include "masterserver/net/serialization_extensions.h"
 
@@ -214,6 +215,16 @@ TEST_F(TeamsTest, AdvertsReachTheChannelAtMostOncePerIntervalAndCarryOnlyTheMast
                 .status,
             ResponseStatus::Success);
   fx.Until([&] { return fx.matching->MatchingRoomOf("ann") != 0; });
+  // Ann's ranked record in the current run: her place gives the rank while the run runs.
+  const RankedBattleSeason* season = content.battleSettings.currentRankedBattleSeason.get();
+  const auto run = RankedSeasonOpsModule::CurrentRun(content, std::chrono::system_clock::now());
+  ASSERT_TRUE(run);
+  PlayerRankedBattleResult ranked;
+  ranked.playerName = "ann";
+  ranked.meritsChanged = 30;
+  game.core->GetComponent<ResultsOpsModule>()->Rankings()->RecordRankedResult(run->info.seasonIdentifier, ranked);
+  const bool running = season->IsSeasonRunning(std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()));
+  const std::string rank = running ? std::to_string(static_cast<int>(season->GetLadderRank(1, 1))) : "0";
   for (int i = 0; i < 3; ++i) ann.socket->SendMessage(Op::AdvertiseCurrentMatchingRoom, Bytes{});
   fx.Until([&] { return !heard.empty(); });
   game.Ask(ann, Op::JoinMatchingRoomAdvertisingChannel);
@@ -222,7 +233,7 @@ TEST_F(TeamsTest, AdvertsReachTheChannelAtMostOncePerIntervalAndCarryOnlyTheMast
   Vessik::Networking::SerializationExtensions::FromBytes(advert, heard[0]);
   EXPECT_EQ(advert, (StringMap{{"username", "ann"},
                                {"roomid", std::to_string(fx.matching->MatchingRoomOf("ann"))},
-                               {"rank", "0"},
+                               {"rank", rank},
                                {"mapType", "1"},
                                {"gameLevelId", "10"}}));
   // A member who has left hears nothing more.

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <exception>
 
+#include "client/playerdata/operations/mission_progress.h"
 #include "engine/core/debug.h"
 #include "engine/core/world_local.h"
 #include "masterserver/net/hrx.h"
@@ -17,8 +18,19 @@ using ms::Hrx;
 
 namespace {
 
+// The phone's mission counter hears the session from the start: every mission-state list
+// from the master replaces what it counts, and a lost connection drops it.
+class ClientMissionListener final : public IClientEventListener {
+ public:
+  void OnRefreshMissionStates(const MissionStateList& states) override {
+    ClientMissionManager::instance().OnRefreshMissionStates(states);
+  }
+  void OnDisconnected() override { ClientMissionManager::instance().OnDisconnected(); }
+};
+
 // The state and the facade's hooks on the world's master connection, made on first use.
 struct Session {
+  ClientMissionListener missions;
   KorvaneGameManager::State state;
   std::weak_ptr<Vessik::Networking::BaseClientSocket> socket;
   engine::EventToken connected;
@@ -76,6 +88,7 @@ KorvaneGameManager::State& KorvaneGameManager::Mutable() {
   Session& current = session.Get();
   if (!current.hooked) {
     current.hooked = true;
+    current.state.listeners.Add(&current.missions);
     if (const auto& connection = Hrx::Connection()) {
       current.socket = connection;
       current.connected = connection->Connected().Subscribe([] { OnConnectedHook(); });

@@ -5,6 +5,7 @@
 
 #include "client/playerdata/operations/korvane_op_code.h"
 #include "client/playerdata/operations/player_operations.h"
+#include "client/playerdata/operations/mission_progress.h"
 #include "client/session/korvane_game_manager.h"
 #include "client/session/session_fixture.h"
 #include "masterserver/modules/testing/wire_ints.h"
@@ -109,6 +110,26 @@ TEST(SessionMissionTest, AStateOfAMissionTheContentLacksEndsTheListWithANullEntr
     PlayerMissionOperations::Write(writer, read);
     EXPECT_EQ(writer.ToArray(), good);
   });
+}
+
+// The phone's mission counter follows the session from the first sign-in: it manages the
+// pushed list's missions the phone counts (data's mission 5, not server-authoritative)
+// and forgets them when the connection goes.
+TEST(SessionMissionTest, ThePhonesMissionCounterFollowsTheListsAndForgetsThemOnDisconnection) {
+  SessionFixture f;
+  ClientWorld& client = f.NewClient();
+  ASSERT_TRUE(f.Connect(client));
+  ASSERT_TRUE(f.GuestLogin(client, f.RegisterGuest(client, "Hal")).hadAccount);
+  const auto managed = [&client] {
+    return client.Get([] {
+      std::vector<std::uint32_t> ids;
+      for (const auto& state : ClientMissionManager::instance().managedMissionStates()) ids.push_back(state->missionItemID);
+      return ids;
+    });
+  };
+  ASSERT_TRUE(f.Pump([&] { return managed() == std::vector<std::uint32_t>{5}; }));
+  client.Do([] { KGM::Disconnect(); });
+  ASSERT_TRUE(f.Pump([&] { return managed().empty(); }));
 }
 
 }  // namespace

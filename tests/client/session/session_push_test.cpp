@@ -215,7 +215,8 @@ TEST(SessionListenerTest, AThrowingListenerDoesNotStopTheOthersAndATwiceRegister
     KGM::RegisterEventListener(nullptr);
     KGM::PopulateEvent([](IClientEventListener& l) { l.OnLogin(); });
     EXPECT_EQ(recorder.events, (std::vector<std::string>{"OnLogin"}));
-    EXPECT_EQ(KGM::state().listeners.size(), 2u) << "the null entry is dropped";
+    // The phone's mission counter listens from the start.
+    EXPECT_EQ(KGM::state().listeners.size(), 3u) << "the null entry is dropped";
     KGM::UnregisterEventListener(&thrower);
     KGM::UnregisterEventListener(&recorder);
   });
@@ -240,7 +241,7 @@ TEST(SessionListenerTest, AListenerDestroyedWithoutUnregisteringIsDroppedAndNeve
     KGM::PopulateEvent([](IClientEventListener& l) { l.OnLogin(); });
     KGM::PopulateMatchingEvent([](IClientMatchingEventListener& l) { l.OnTryMatching(); });
     EXPECT_EQ(kept.events, (std::vector<std::string>{"OnLogin"}));
-    EXPECT_EQ(KGM::state().listeners.size(), 1u);
+    EXPECT_EQ(KGM::state().listeners.size(), 2u) << "the mission counter and the kept one";
     EXPECT_EQ(KGM::state().clientMatchingEventListeners.size(), 0u);
     KGM::UnregisterEventListener(&kept);
   });

@@ -43,7 +43,11 @@ TEST(SessionSignInTest, HeadlessClientReadsTheListRegistersSignsInAsGuestAndComp
   EXPECT_EQ(outcome.status, ResponseStatus::Success);
   EXPECT_TRUE(outcome.hadAccount);
   EXPECT_EQ(outcome.error, std::nullopt);
-  EXPECT_EQ(listener.events, (std::vector<std::string>{"OnConnected", "OnLogin", "OnRefreshMissionStates"}));
+  // The chain's mission list, then the master's push of the mission a new player is
+  // handed at sign-in, which waits for the chain's end.
+  ASSERT_TRUE(f.Pump([&] { return client.Get([&] { return listener.events.size() >= 4; }); }));
+  EXPECT_EQ(listener.events,
+            (std::vector<std::string>{"OnConnected", "OnLogin", "OnRefreshMissionStates", "OnRefreshMissionStates"}));
   for (const auto& line : f.master().driver.logs())
     EXPECT_EQ(line.text.find(token), std::string::npos) << "the guest token reached the log: " << line.text;
 

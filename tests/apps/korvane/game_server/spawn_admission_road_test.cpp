@@ -100,12 +100,16 @@ TEST_F(SpawnAdmissionRoadTest, ACreatedRoomsPlayerIsAdmittedByTokenAndLoadoutAnd
   game = std::make_unique<GameClient>(/*gameTransport=*/true);
   game->In([&] { Korvane::KorvaneNetworkManager::LocalLoadoutSource() = [loadout] { return loadout; }; });
   game->Start(*access);
+  // Past the record and the loadout, the player's mission states are fetched for the match's
+  // mission counting.
   ASSERT_TRUE(Pump([&] { return Logged("MissionManager Not Found") || Logged("Matching To Inventory Data Failed") ||
+                                Logged("Mission States Managed: ann") || Logged("Failed To Get Mission States") ||
                                 Logged("Failed To Get Server Player Data"); }))
       << program.text;
   EXPECT_TRUE(Logged("OnPlayerJoined: ann"));
   EXPECT_FALSE(Logged("Matching To Inventory Data Failed")) << program.text;
   EXPECT_FALSE(Logged("Failed To Get Server Player Data")) << program.text;
+  EXPECT_TRUE(Logged("Mission States Managed: ann")) << program.text;
   // Admitted and handed on: the player stays.
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
   Pump([&] { return std::chrono::steady_clock::now() >= until; });
