@@ -3,9 +3,13 @@
 // game's own client code. Each signs in as a guest through the sign-in chain and asks to
 // match "PVP"; the master gathers them, spawns a game server with the match's typed
 // arguments, and hands both the room's access (5510); the game server admits them by token
-// and spawns them.
+// and spawns them. The match runs to its end: the game server awards both, reports the
+// awards and results to the master, which applies each once and pushes the new records;
+// the game server ends and its spawner reports it. On SQLite and on PostgreSQL.
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <chrono>
 #include <fstream>
@@ -16,6 +20,9 @@
 #include <vector>
 
 #include "content/settings/content_set.h"
+#include "masterserver/docdb/open_database.h"
+#include "masterserver/docdb/test_backends.h"
+#include "masterserver/modules/account_names.h"
 #include "engine/core/debug.h"
 #include "gameserver/hosting/match_scenes.h"
 #include "playerdata/test_items.h"
@@ -26,8 +33,9 @@ namespace Vessik::MasterServer {
 namespace {
 
 using Korvane::Testing::RoadPlayer;
+using docdb_test::Backend;
 
-class MatchRoadTest : public Testing::ProgramMasterTest {
+class MatchRoadTest : public Testing::ProgramMasterTest, public ::testing::WithParamInterface<Backend> {
  protected:
   MatchRoadTest() {
     // Both phones reach the master from the one loopback address.
@@ -38,6 +46,11 @@ class MatchRoadTest : public Testing::ProgramMasterTest {
   }
 
   void SetUp() override {
+    if (GetParam() == Backend::Postgres) {
+      auto& server = docdb_test::PostgresServer::Get();
+      ASSERT_TRUE(server.Running()) << server.Problem();
+      database = server.NewDatabase();
+    }
     ASSERT_TRUE(content.ok()) << content.ErrorText();
     std::string error;
     ASSERT_TRUE(Korvane::MatchScenes::LoadFile(std::string(KORVANE_DATA_DIR) + "/scenes/match_scenes.json", table, error))
@@ -61,6 +74,36 @@ class MatchRoadTest : public Testing::ProgramMasterTest {
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return true;
+  }
+
+  // The master with its spawner, on the test's database; its port.
+  int StartMasterAndSpawner() {
+    std::vector<std::string> arguments = {"-hrxStartSpawner", "-hrxMachineIp", "127.0.0.1"};
+    if (!database.empty()) arguments.insert(arguments.end(), {"-hrxDbConnectionString", database});
+    return StartMaster(arguments, "Spawner successfully created");
+  }
+
+  // Ann and Bob sign in as guests, match PVP in mode 1 (the test match's team deathmatch)
+  // and are admitted to the game server the master spawned for them.
+  void TwoGuestsMatch(int port) {
+    ann = &NewPlayer();
+    bob = &NewPlayer();
+    SignInAsGuest(*ann, "Ann", port);
+    SignInAsGuest(*bob, "Bob", port);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(ann->MatchPvp(1));
+    ASSERT_TRUE(bob->MatchPvp(1));
+    ASSERT_TRUE(Pump([&] { return ann->heard.matchingRoomId && bob->heard.matchingRoomId; })) << program.text;
+    ASSERT_TRUE(Pump([&] {
+      return ann->Player("Ann") && ann->Player("Bob") && bob->Player("Ann") && bob->Player("Bob");
+    })) << program.text;
+  }
+
+  // The applied ledger rows of one report code for that user, read from the master's store
+  // as another process of the back end would.
+  std::size_t AppliedReports(std::int16_t code, const std::string& username) {
+    const auto store = DocDb::OpenDatabase(database, folder_);
+    return store->GetCollection("gameReports").Find({{"Code", code}, {"UsernameKey", UsernameKey(username)}}).size();
   }
 
   bool Logged(const std::string& text) {
@@ -89,12 +132,16 @@ class MatchRoadTest : public Testing::ProgramMasterTest {
   Korvane::ContentLoadResult content = Korvane::LoadContentSetFromFolder(KORVANE_DATA_DIR);
   Korvane::MatchScenes table;
   Korvane::PlayerInventoryData loadout;
+  // Empty: SQLite in the master's data folder.
+  std::string database;
   std::vector<std::unique_ptr<RoadPlayer>> players;
+  RoadPlayer* ann = nullptr;
+  RoadPlayer* bob = nullptr;
   engine::LogCapture logs;
 };
 
-TEST_F(MatchRoadTest, TwoGuestsMatchPvpAndAreAdmittedToTheGameServerTheMasterSpawnedWithTypedArguments) {
-  const int port = StartMaster({"-hrxStartSpawner", "-hrxMachineIp", "127.0.0.1"}, "Spawner successfully created");
+TEST_P(MatchRoadTest, TwoGuestsMatchPvpAndAreAdmittedToTheGameServerTheMasterSpawnedWithTypedArguments) {
+  const int port = StartMasterAndSpawner();
   RoadPlayer& ann = NewPlayer();
   RoadPlayer& bob = NewPlayer();
   SignInAsGuest(ann, "Ann", port);
@@ -128,6 +175,76 @@ TEST_F(MatchRoadTest, TwoGuestsMatchPvpAndAreAdmittedToTheGameServerTheMasterSpa
     EXPECT_TRUE(player->Connected());
   }
 }
+
+TEST_P(MatchRoadTest, TheMatchEndsTheAwardsApplyOnceReachThePhonesAndTheGameServerEndsAndIsReported) {
+  const int port = StartMasterAndSpawner();
+  TwoGuestsMatch(port);
+  if (HasFatalFailure()) return;
+  struct Before {
+    Korvane::ReadOnlyLevelingData leveling;
+    Korvane::ReadOnlyCurrencyData currency;
+  };
+  const Before annBefore{ann->Leveling(), ann->Currency()};
+  const Before bobBefore{bob->Leveling(), bob->Currency()};
+
+  // The test mode plays 15 s; at its end each phone hears its award (1001) and then the
+  // master's push of its new record (5025).
+  const auto pushed = [](RoadPlayer& player, const Before& before) {
+    return player.rewardEvents > 0 && player.Currency().coin != before.currency.coin;
+  };
+  ASSERT_TRUE(Pump([&] { return pushed(*ann, annBefore) && pushed(*bob, bobBefore); })) << program.text;
+  for (auto [player, before] : {std::pair{ann, annBefore}, std::pair{bob, bobBefore}}) {
+    SCOPED_TRACE(player->Username());
+    EXPECT_EQ(player->State(), Korvane::GameState::GameEnded);
+    EXPECT_EQ(player->rewardEvents, 1);
+    EXPECT_GT(player->awardedExperience, 0u);
+    EXPECT_GT(player->awardedCoins, 0u);
+    EXPECT_EQ(player->Currency().coin, before.currency.coin + player->awardedCoins);
+    const auto leveling = player->Leveling();
+    if (leveling.level == before.leveling.level) {
+      EXPECT_EQ(leveling.experience, before.leveling.experience + player->awardedExperience);
+    } else {
+      EXPECT_GT(leveling.level, before.leveling.level);
+    }
+  }
+
+  // The game server ends itself after the match (code 0), and its spawner tells the master.
+  ASSERT_TRUE(Pump([&] { return Testing::ChildrenOf(program.pid).empty(); })) << program.text;
+  ASSERT_TRUE(Pump([&] { return Logged("its spawner reports the process gone"); })) << program.text;
+  EXPECT_TRUE(Logged("its process ended with code 0; telling the master")) << program.text;
+  EXPECT_TRUE(Logged("The match is over: the game server ends")) << program.text;
+
+  // Each award and each result applied exactly once per player.
+  for (const char* name : {"Ann", "Bob"}) {
+    EXPECT_EQ(AppliedReports(5024, name), 1u) << name;
+    EXPECT_EQ(AppliedReports(5150, name), 1u) << name;
+  }
+
+  // A restarted master on the same store still holds what was applied: signing in again,
+  // the phone reads the awarded record.
+  const auto annCoins = ann->Currency().coin;
+  const auto annLeveling = ann->Leveling();
+  kill(program.pid, SIGTERM);
+  EXPECT_EQ(program.Wait(), 0) << program.text;
+  close(program.output);
+  program.output = -1;
+  program.text.clear();
+  const int again = StartMasterAndSpawner();
+  RoadPlayer& annAgain = NewPlayer();
+  annAgain.guestToken = ann->guestToken;
+  annAgain.ConnectToMaster(again);
+  ASSERT_TRUE(Pump([&] { return annAgain.ConnectedToMaster(); })) << program.text;
+  annAgain.SignIn();
+  ASSERT_TRUE(Pump([&] { return annAgain.signedIn.has_value(); })) << program.text;
+  EXPECT_EQ(annAgain.Username(), "Ann");
+  EXPECT_EQ(annAgain.Currency().coin, annCoins);
+  EXPECT_EQ(annAgain.Leveling().level, annLeveling.level);
+  EXPECT_EQ(annAgain.Leveling().experience, annLeveling.experience);
+  for (const char* name : {"Ann", "Bob"}) EXPECT_EQ(AppliedReports(5024, name), 1u) << name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, MatchRoadTest, ::testing::Values(Backend::Sqlite, Backend::Postgres),
+                         docdb_test::BackendName);
 
 }  // namespace
 }  // namespace Vessik::MasterServer

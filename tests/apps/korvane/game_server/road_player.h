@@ -93,6 +93,23 @@ class RoadPlayer : public MatchPlayer {
           }));
     });
   }
+  // A frame; also listens for the match's end-of-match award once its game manager is there.
+  void Step() {
+    MatchPlayer::Step();
+    In([&] {
+      GameManager* manager = GameManager::instance();
+      if (!manager) watched_ = nullptr;
+      if (!manager || manager == watched_) return;
+      watched_ = manager;
+      manager->onObtainGameEndReward.Subscribe(
+          [this](std::uint32_t, std::uint32_t, std::uint32_t experience, CurrencyReward currency) {
+            ++rewardEvents;
+            awardedExperience = experience;
+            awardedCoins = currency.CoinReward;
+          });
+    });
+  }
+
   bool MatchPvp(std::uint8_t gameModeIndex) {
     return In([&] { return KorvaneGameManager::StartPVPMatching(false, gameModeIndex); });
   }
@@ -110,6 +127,13 @@ class RoadPlayer : public MatchPlayer {
   RoadEvents heard;
   std::optional<std::string> guestToken;
   std::optional<bool> signedIn;
+  // The end-of-match award events (1001) this phone heard, and the last one's figures.
+  int rewardEvents = 0;
+  std::uint32_t awardedExperience = 0;
+  std::uint32_t awardedCoins = 0;
+
+ private:
+  const GameManager* watched_ = nullptr;
 };
 
 }  // namespace Korvane::Testing
