@@ -243,6 +243,71 @@ TEST_P(MatchRoadTest, TheMatchEndsTheAwardsApplyOnceReachThePhonesAndTheGameServ
   for (const char* name : {"Ann", "Bob"}) EXPECT_EQ(AppliedReports(5024, name), 1u) << name;
 }
 
+// A phone that goes away mid-match (its process ends: both its connections close) leaves the
+// match to the other: the game server plays on, awards the one still there, and ends well.
+TEST_P(MatchRoadTest, APhoneThatGoesAwayMidMatchLeavesTheMatchToTheOtherAndGetsNoAward) {
+  const int port = StartMasterAndSpawner();
+  TwoGuestsMatch(port);
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(Pump([&] { return ann->State() == Korvane::GameState::Playing; })) << program.text;
+  std::erase_if(players, [&](const auto& player) { return player.get() == bob; });
+  bob = nullptr;
+  ASSERT_TRUE(Pump([&] { return Logged("OnPlayerLeft: Bob"); })) << program.text;
+  const auto coins = ann->Currency().coin;
+  ASSERT_TRUE(Pump([&] { return ann->rewardEvents > 0 && ann->Currency().coin != coins; })) << program.text;
+  ASSERT_TRUE(Pump([&] { return Logged("its spawner reports the process gone"); })) << program.text;
+  EXPECT_TRUE(Logged("its process ended with code 0; telling the master")) << program.text;
+  EXPECT_EQ(AppliedReports(5024, "Ann"), 1u);
+  EXPECT_EQ(AppliedReports(5024, "Bob"), 0u);
+}
+
+// A game server killed mid-match: the master frees its room, the phones find their game gone
+// and can match again, and the next match's awards apply once; the killed one reported none.
+TEST_P(MatchRoadTest, AGameServerKilledMidMatchFreesItsRoomAndThePlayersMatchAgain) {
+  const int port = StartMasterAndSpawner();
+  TwoGuestsMatch(port);
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(Pump([&] { return ann->State() == Korvane::GameState::Playing; })) << program.text;
+  const std::vector<pid_t> spawned = Testing::ChildrenOf(program.pid);
+  ASSERT_EQ(spawned.size(), 1u);
+  ASSERT_EQ(kill(spawned.front(), SIGKILL), 0);
+  ASSERT_TRUE(Pump([&] { return Logged("its spawner reports the process gone"); })) << program.text;
+  EXPECT_TRUE(Logged("its process ended with code 137; telling the master")) << program.text;
+  // A silent game server counts as gone only after the transport's 180 s: the players
+  // leave the stalled game themselves.
+  ann->Leave();
+  bob->Leave();
+  ASSERT_TRUE(Pump([&] { return ann->Stopped() && bob->Stopped(); })) << program.text;
+  for (const char* name : {"Ann", "Bob"}) EXPECT_EQ(AppliedReports(5024, name), 0u) << name;
+
+  const auto annCoins = ann->Currency().coin;
+  const auto bobCoins = bob->Currency().coin;
+  ann->heard.matchingRoomId.reset();
+  bob->heard.matchingRoomId.reset();
+  ASSERT_TRUE(ann->MatchPvp(1));
+  ASSERT_TRUE(bob->MatchPvp(1));
+  ASSERT_TRUE(Pump([&] {
+    return ann->Player("Ann") && ann->Player("Bob") && bob->Player("Ann") && bob->Player("Bob");
+  })) << program.text;
+  EXPECT_EQ(logs.Count(engine::LogSeverity::Info, "OnObtainRoomAccess"), 4u);
+  // A new game server for the new match; the killed one's room is gone from the master.
+  program.ReadAvailable();
+  std::size_t spawns = 0;
+  for (auto at = program.text.find("Trying to spawn: "); at != std::string::npos;
+       at = program.text.find("Trying to spawn: ", at + 1)) {
+    ++spawns;
+  }
+  EXPECT_EQ(spawns, 2u);
+  ASSERT_TRUE(Pump([&] { return ann->Currency().coin != annCoins && bob->Currency().coin != bobCoins; }))
+      << program.text;
+  for (const char* name : {"Ann", "Bob"}) {
+    EXPECT_EQ(AppliedReports(5024, name), 1u) << name;
+    EXPECT_EQ(AppliedReports(5150, name), 1u) << name;
+  }
+  EXPECT_EQ(ann->rewardEvents, 1);
+  EXPECT_EQ(bob->rewardEvents, 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, MatchRoadTest, ::testing::Values(Backend::Sqlite, Backend::Postgres),
                          docdb_test::BackendName);
 
