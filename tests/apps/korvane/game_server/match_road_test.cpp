@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "client/startup/bundle_site.h"
 #include "content/settings/content_set.h"
 #include "masterserver/docdb/open_database.h"
 #include "masterserver/docdb/test_backends.h"
@@ -119,6 +120,9 @@ class MatchRoadTest : public Testing::ProgramMasterTest, public ::testing::WithP
   // Connects, registers a guest of that name and signs in through the chain.
   void SignInAsGuest(RoadPlayer& player, const std::string& name, int port) {
     player.ConnectToMaster(port);
+    SignInAsGuest(player, name);
+  }
+  void SignInAsGuest(RoadPlayer& player, const std::string& name) {
     ASSERT_TRUE(Pump([&] { return player.ConnectedToMaster(); })) << program.text;
     player.RegisterGuest(name);
     ASSERT_TRUE(Pump([&] { return player.guestToken.has_value(); })) << program.text;
@@ -306,6 +310,41 @@ TEST_P(MatchRoadTest, AGameServerKilledMidMatchFreesItsRoomAndThePlayersMatchAga
   }
   EXPECT_EQ(ann->rewardEvents, 1);
   EXPECT_EQ(bob->rewardEvents, 1);
+}
+
+// Each phone starts from nothing: its start-up fetches the bundles and the master-server
+// list over HTTP, reaches the main menu, and the phone signs in on the listed master and
+// matches from there.
+TEST_P(MatchRoadTest, PhonesStartUpFromServedBundlesToTheMainMenuThenSignInOnTheListedMasterAndMatch) {
+  const int port = StartMasterAndSpawner();
+  startuptest::BundleSite site;
+  site.serverList = R"({"masterServerInfos": [{"serverNameKey": "Local", "address": "127.0.0.1", "port": )" +
+                    std::to_string(port) + "}]}";
+  site.Publish();
+  ann = &NewPlayer();
+  bob = &NewPlayer();
+  for (RoadPlayer* player : {ann, bob}) player->StartUp(site.optionsAddress());
+  ASSERT_TRUE(Pump([&] { return ann->mainMenus > 0 && bob->mainMenus > 0; })) << program.text;
+  EXPECT_NE(site.server->Count("GET /android/MasterServerList.json"), 0u);
+  for (auto [player, name] : {std::pair{ann, "Ann"}, std::pair{bob, "Bob"}}) {
+    const auto listed = player->ListedMaster();
+    ASSERT_TRUE(listed.has_value());
+    EXPECT_EQ(listed->serverNameKey, "Local");
+    EXPECT_EQ(listed->port, port);
+    // The match's templates and rules come from the served site too.
+    const auto match = player->FetchBundle("match");
+    ASSERT_TRUE(Pump([&] { return match->isDone(); })) << program.text;
+    ASSERT_FALSE(match->isError());
+    player->AddRoomConnector();
+    player->ConnectToMaster(*listed);
+    SignInAsGuest(*player, name);
+    if (HasFatalFailure()) return;
+  }
+  ASSERT_TRUE(ann->MatchPvp(1));
+  ASSERT_TRUE(bob->MatchPvp(1));
+  ASSERT_TRUE(Pump([&] {
+    return ann->Player("Ann") && ann->Player("Bob") && bob->Player("Ann") && bob->Player("Bob");
+  })) << program.text;
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, MatchRoadTest, ::testing::Values(Backend::Sqlite, Backend::Postgres),

@@ -14,6 +14,14 @@
 #include "client/session/client_event_listener.h"
 #include "client/session/korvane_game_manager.h"
 #include "client/session/master_server_info.h"
+#include "client/session/room_connectors.h"
+#include "client/startup/initialization.h"
+#include "client/startup/startup_scenes.h"
+#include "content/bundles/asset_bundle_manager.h"
+#include "content/bundles/load_operations.h"
+#include "engine/core/application.h"
+#include "engine/core/game_object.h"
+#include "engine/scene/scene_manager.h"
 #include "masterserver/modules/hrx_auth_client.h"
 #include "masterserver/modules/hrx_security.h"
 #include "masterserver/net/hrx.h"
@@ -59,6 +67,41 @@ class RoadPlayer : public MatchPlayer {
       const auto& connection = Vessik::MasterServer::Hrx::Connection();
       if (connection && (connection->IsConnected() || connection->IsConnecting())) connection->Disconnect();
     });
+  }
+
+  // Starts up as the client role does: the main menu's scene, whose start-up fetches the
+  // bundles and the master-server list from the site behind `optionsAddress`.
+  void StartUp(const std::string& optionsAddress) {
+    In([&] {
+      engine::Application::SetVersion("1.0");
+      auto options = std::make_shared<InitializationOptions>();
+      options->assetBundlesBaseDownloadPathContainerAddress = optionsAddress;
+      InitializationOptions::SetBuiltIn(options);
+      auto& scene = StartupSceneOptions::current();
+      scene.loadFromStreamingAsset = false;
+      scene.onFinalized = [this] { ++mainMenus; };
+      RegisterStartupScenes();
+      engine::SceneManager::LoadScene("MainMenu");
+    });
+  }
+  // Fetches a bundle the way the start-up's manager does, from where the start-up pointed it.
+  std::shared_ptr<AssetBundles::ILoadAssetBundleOperation> FetchBundle(const std::string& name) {
+    return In([&] { return AssetBundles::AssetBundleManager::LoadAssetBundle(name); });
+  }
+  // The menu's room connector, which the master's room access reaches.
+  void AddRoomConnector() {
+    In([] { engine::GameObject::Create("Menu")->AddComponent<KorvaneRoomConnector>(); });
+  }
+  // The first master of the list the start-up fetched; none when it holds none.
+  std::optional<MasterServerInfo> ListedMaster() {
+    return In([]() -> std::optional<MasterServerInfo> {
+      const auto& list = KorvaneGameManager::state().masterServerList.masterServerInfos;
+      if (list.empty()) return std::nullopt;
+      return list.front();
+    });
+  }
+  void ConnectToMaster(const MasterServerInfo& info) {
+    In([&] { KorvaneGameManager::ConnectToMasterSrevrer(info); });
   }
 
   void ConnectToMaster(int port) {
@@ -127,6 +170,8 @@ class RoadPlayer : public MatchPlayer {
   RoadEvents heard;
   std::optional<std::string> guestToken;
   std::optional<bool> signedIn;
+  // Times the start-up reached the main menu.
+  int mainMenus = 0;
   // The end-of-match award events (1001) this phone heard, and the last one's figures.
   int rewardEvents = 0;
   std::uint32_t awardedExperience = 0;
