@@ -11,6 +11,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -105,6 +106,18 @@ class MatchRoadTest : public Testing::ProgramMasterTest, public ::testing::WithP
   std::size_t AppliedReports(std::int16_t code, const std::string& username) {
     const auto store = DocDb::OpenDatabase(database, folder_);
     return store->GetCollection("gameReports").Find({{"Code", code}, {"UsernameKey", UsernameKey(username)}}).size();
+  }
+
+  // Waits until the game server's results (5150) for these players are applied: the master
+  // applies a report after the game server sent it, not before the awards' push.
+  bool ResultsApplied(const std::vector<std::string>& names) {
+    auto checked = std::chrono::steady_clock::time_point{};
+    return Pump([&] {
+      // The store is opened for each look: not every frame.
+      if (std::chrono::steady_clock::now() - checked < std::chrono::milliseconds(200)) return false;
+      checked = std::chrono::steady_clock::now();
+      return std::all_of(names.begin(), names.end(), [&](const std::string& name) { return AppliedReports(5150, name) > 0; });
+    });
   }
 
   bool Logged(const std::string& text) {
@@ -219,6 +232,7 @@ TEST_P(MatchRoadTest, TheMatchEndsTheAwardsApplyOnceReachThePhonesAndTheGameServ
   EXPECT_TRUE(Logged("The match is over: the game server ends")) << program.text;
 
   // Each award and each result applied exactly once per player.
+  ASSERT_TRUE(ResultsApplied({"Ann", "Bob"})) << program.text;
   for (const char* name : {"Ann", "Bob"}) {
     EXPECT_EQ(AppliedReports(5024, name), 1u) << name;
     EXPECT_EQ(AppliedReports(5150, name), 1u) << name;
@@ -304,6 +318,8 @@ TEST_P(MatchRoadTest, AGameServerKilledMidMatchFreesItsRoomAndThePlayersMatchAga
   EXPECT_EQ(spawns, 2u);
   ASSERT_TRUE(Pump([&] { return ann->Currency().coin != annCoins && bob->Currency().coin != bobCoins; }))
       << program.text;
+  ASSERT_TRUE(ResultsApplied({"Ann", "Bob"})) << program.text;
+  ASSERT_TRUE(Pump([&] { return Testing::ChildrenOf(program.pid).empty(); })) << program.text;
   for (const char* name : {"Ann", "Bob"}) {
     EXPECT_EQ(AppliedReports(5024, name), 1u) << name;
     EXPECT_EQ(AppliedReports(5150, name), 1u) << name;
