@@ -43,26 +43,6 @@ using Korvane::Testing::RoadPlayer;
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
-// utime + stime of a process, in seconds.
-double CpuSeconds(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  std::getline(stat, line);
-  const auto close = line.rfind(')');
-  if (close == std::string::npos) return 0;
-  std::istringstream fields(line.substr(close + 2));
-  std::string field;
-  unsigned long utime = 0, stime = 0;
-  for (int index = 3; fields >> field; ++index) {
-    if (index == 14) utime = std::stoul(field);
-    if (index == 15) {
-      stime = std::stoul(field);
-      break;
-    }
-  }
-  return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
 class Road {
  public:
   Road() {
@@ -175,13 +155,13 @@ void BM_MatchRoad(benchmark::State& state) {
     const auto admitted = Clock::now();
     const std::vector<pid_t> spawned = ms::Testing::ChildrenOf(road.program.pid);
     ok = ok && spawned.size() == 1 && road.Pump([&] { return ann.State() == Korvane::GameState::Playing; });
-    const double cpuBefore = ok ? CpuSeconds(spawned.front()) : 0;
+    const double cpuBefore = ok ? ms::Testing::CpuSeconds(spawned.front()) : 0;
     const auto playing = Clock::now();
     const auto coins = std::pair{ann.Currency().coin, bob.Currency().coin};
     ok = ok && road.Pump([&] {
       return ann.State() == Korvane::GameState::GameEnded && bob.State() == Korvane::GameState::GameEnded;
     });
-    const double cpuAfter = ok ? CpuSeconds(spawned.front()) : 0;
+    const double cpuAfter = ok ? ms::Testing::CpuSeconds(spawned.front()) : 0;
     const auto ended = Clock::now();
     ok = ok && road.Pump([&] { return ann.Currency().coin != coins.first && bob.Currency().coin != coins.second; });
     const auto paid = Clock::now();
