@@ -377,26 +377,6 @@ void BM_TokenToSpawnPlayer(benchmark::State& state) {
 }
 BENCHMARK(BM_TokenToSpawnPlayer)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// utime + stime of a process, in seconds.
-double CpuSeconds(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  std::getline(stat, line);
-  const auto close = line.rfind(')');
-  if (close == std::string::npos) return 0;
-  std::istringstream fields(line.substr(close + 2));
-  std::string field;
-  unsigned long utime = 0, stime = 0;
-  for (int index = 3; fields >> field; ++index) {
-    if (index == 14) utime = std::stoul(field);
-    if (index == 15) {
-      stime = std::stoul(field);
-      break;
-    }
-  }
-  return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
 void BM_IdleGameServerCpu(benchmark::State& state) {
   Deployment d;
   if (!d.ready) {
@@ -416,11 +396,11 @@ void BM_IdleGameServerCpu(benchmark::State& state) {
   }
   double share = 0;
   for (auto _ : state) {
-    const double before = CpuSeconds(children.front());
+    const double before = ms::Testing::CpuSeconds(children.front());
     const auto start = Clock::now();
     std::this_thread::sleep_for(std::chrono::seconds(3));
     const double wall = std::chrono::duration<double>(Clock::now() - start).count();
-    share = (CpuSeconds(children.front()) - before) / wall;
+    share = (ms::Testing::CpuSeconds(children.front()) - before) / wall;
     state.SetIterationTime(wall);
   }
   state.counters["cpu_share_of_one_core"] = share;

@@ -486,6 +486,8 @@ void QeUnetHrxNetworkManager::Disconnect() {
     } else if (client()->connection()) {
       client()->connection()->Send(disconnectRequestMsgType, engine::EmptyMessage{}, 0);
     }
+    disconnectAnswerDue_ = engine::Time::realtimeSinceStartupAsDouble() + DisconnectAnswerSeconds;
+    engine::World::Current().RequestWakeAt(*disconnectAnswerDue_);
   } else if (server) {
     StopServer();
   }
@@ -502,8 +504,15 @@ void QeUnetHrxNetworkManager::RemoveStoppedConnection() {
 }
 
 void QeUnetHrxNetworkManager::Update() {
+  if (!client()) disconnectAnswerDue_.reset();
+  if (disconnectAnswerDue_ && engine::Time::realtimeSinceStartupAsDouble() >= *disconnectAnswerDue_) {
+    // A game server that died says nothing; the transport would hold on for minutes.
+    logger_->Warn("No answer to the disconnect request: the client stops");
+    clientStopPending_ = true;
+  }
   if (clientStopPending_) {
     clientStopPending_ = false;
+    disconnectAnswerDue_.reset();
     StopClient();
   }
   if (!engine::NetworkServer::active()) return;

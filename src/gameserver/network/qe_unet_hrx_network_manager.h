@@ -94,6 +94,8 @@ class QeUnetHrxNetworkManager : public engine::NetworkManager {
 
   // Settings (the scene may change them).
   float serverDisconnectionDelay = 2.0F;
+  // Seconds a leaving client waits for the server's answer (30001) before it stops anyway.
+  static constexpr double DisconnectAnswerSeconds = 5.0;
   std::int16_t disconnectRequestMsgType = 30000;
   std::int16_t disconnectResponseMsgType = 30001;
   std::string mapName = "Map";
@@ -192,6 +194,8 @@ class QeUnetHrxNetworkManager : public engine::NetworkManager {
   std::vector<ScheduledDisconnection> scheduledDisconnections_;
   bool disconnectRequested_ = false;
   bool clientStopPending_ = false;
+  // When a leaving client stops without the server's answer.
+  std::optional<double> disconnectAnswerDue_;
   engine::EventToken masterListener_;
   engine::Event<const PlayerPtr&> onPlayerJoined_;
   engine::Event<const PlayerPtr&> onPlayerLeft_;

@@ -7,6 +7,7 @@
 // that tests running side by side do not meet), and the terminator's timings are the test's.
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <sstream>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -44,6 +46,26 @@ inline std::vector<pid_t> ChildrenOf(pid_t parent) {
 }
 
 inline bool Gone(pid_t pid) { return kill(pid, 0) != 0; }
+
+// The CPU time (user and system) a process has used, in seconds.
+inline double CpuSeconds(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const auto close = line.rfind(')');
+  if (close == std::string::npos) return 0;
+  std::istringstream fields(line.substr(close + 2));
+  std::string field;
+  unsigned long utime = 0, stime = 0;
+  for (int index = 3; fields >> field; ++index) {
+    if (index == 14) utime = std::stoul(field);
+    if (index == 15) {
+      stime = std::stoul(field);
+      break;
+    }
+  }
+  return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
 
 class ProgramMasterTest : public ::testing::Test {
  protected:

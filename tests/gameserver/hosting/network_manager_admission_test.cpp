@@ -322,6 +322,22 @@ TEST_F(AdmissionTest, TheServerDropsALeaverThatStaysConnectedAfterTheDelay) {
   EXPECT_TRUE(Pump([&] { return !game.Connected(); }));
 }
 
+// A game server that died mid-match never answers: the leaving client stops by itself
+// rather than wait out the transport's time-out of minutes.
+TEST_F(AdmissionTest, ALeaverWhoseServerNeverAnswersStopsAfterTheAnswerTimeOut) {
+  RegisterRoom();
+  Client& ann = master.SignedIn("ann");
+  GameClient& game = Join(Access(ann));
+  ASSERT_TRUE(Pump([&] { return Admitted("ann"); }));
+  engine::NetworkServer::RegisterHandler(30000, [](engine::NetworkMessage&) {});
+  const double leftAt = game.In([] { return engine::Time::realtimeSinceStartupAsDouble(); });
+  game.Leave();
+  ASSERT_TRUE(Pump([&] { return game.Stopped(); }, std::chrono::seconds(10)));
+  const double waited = game.In([] { return engine::Time::realtimeSinceStartupAsDouble(); }) - leftAt;
+  EXPECT_GE(waited, QeUnetHrxNetworkManager::DisconnectAnswerSeconds);
+  EXPECT_LT(waited, QeUnetHrxNetworkManager::DisconnectAnswerSeconds + 1);
+}
+
 TEST_F(AdmissionTest, GarbageAndUnknownMessagesDropTheirSenderAndTheOthersPlayOn) {
   RegisterRoom();
   Client& ann = master.SignedIn("ann");

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "engine/core/application.h"
+#include "engine/core/debug.h"
 #include "engine/core/world.h"
 #include "masterserver/modules/master_settings.h"
 #include "masterserver/modules/spawners/hrx_spawners_server.h"
@@ -273,8 +274,13 @@ void SpawnerController::DefaultSpawnRequestHandler(const SpawnRequestPacket& pac
         message->Respond(result, ResponseStatus::Success);
         if (auto self = weakSelf.lock()) self->NotifyProcessStarted(spawnId, pid, line);
       });
-      child->Wait();
-      table->Post([pid] { Logger().Info("Process Exited: " + std::to_string(pid)); });
+      const int exitCode = child->Wait();
+      table->Post([pid, spawnId, exitCode] {
+        Logger().Info("Process Exited: " + std::to_string(pid));
+        // Operators read why a match's process went without the controller's own log.
+        engine::Debug::Log("Spawn " + std::to_string(spawnId) + ": its process ended with code " +
+                           std::to_string(exitCode) + "; telling the master");
+      });
     } else {
       table->Post([message, executable, error] {
         message->Respond(ResponseStatus::Failed);

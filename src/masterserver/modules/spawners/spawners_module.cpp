@@ -467,7 +467,9 @@ void SpawnersModule::HandleProcessStarted(const IncommingMessagePtr& message) {
 
 void SpawnersModule::HandleProcessKilled(const IncommingMessagePtr& message) {
   const TaskPtr task = FindSpawnTask(message->AsInt());
-  if (task && IsFromTasksSpawner(message, *task)) task->OnProcessKilled();
+  if (!task || !IsFromTasksSpawner(message, *task)) return;
+  Networking::VTimer::ThreadSafeLog("Spawn " + std::to_string(task->SpawnId()) + ": its spawner reports the process gone");
+  task->OnProcessKilled();
 }
 
 void SpawnersModule::HandleAbortSpawnRequest(const IncommingMessagePtr& message) {

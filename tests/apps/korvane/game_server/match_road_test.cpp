@@ -1,0 +1,370 @@
+// The road of one player-against-player match between real processes: the master serving
+// the game's operations over data/ with its spawner, and in this test two phones of the
+// game's own client code. Each signs in as a guest through the sign-in chain and asks to
+// match "PVP"; the master gathers them, spawns a game server with the match's typed
+// arguments, and hands both the room's access (5510); the game server admits them by token
+// and spawns them. The match runs to its end: the game server awards both, reports the
+// awards and results to the master, which applies each once and pushes the new records;
+// the game server ends and its spawner reports it. On SQLite and on PostgreSQL.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "client/startup/bundle_site.h"
+#include "content/settings/content_set.h"
+#include "masterserver/docdb/open_database.h"
+#include "masterserver/docdb/test_backends.h"
+#include "masterserver/modules/account_names.h"
+#include "engine/core/debug.h"
+#include "gameserver/hosting/match_scenes.h"
+#include "playerdata/test_items.h"
+#include "../program_master.h"
+#include "road_player.h"
+
+namespace Vessik::MasterServer {
+namespace {
+
+using Korvane::Testing::RoadPlayer;
+using docdb_test::Backend;
+
+class MatchRoadTest : public Testing::ProgramMasterTest, public ::testing::WithParamInterface<Backend> {
+ protected:
+  MatchRoadTest() {
+    // Both phones reach the master from the one loopback address.
+    std::ofstream(folder_ / "settings.json")
+        << R"({"permissionKeys": [{"key": "game-server-key", "level": 100}], "gameVersion": "1.0.0", "dataFolder": ")"
+        << folder_.string() << R"(", "gameOps": {"contentFolder": ")" << KORVANE_DATA_DIR
+        << R"(", "requestsPerSecond": 1000, "requestBurst": 1000}})";
+  }
+
+  void SetUp() override {
+    if (GetParam() == Backend::Postgres) {
+      auto& server = docdb_test::PostgresServer::Get();
+      ASSERT_TRUE(server.Running()) << server.Problem();
+      database = server.NewDatabase();
+    }
+    ASSERT_TRUE(content.ok()) << content.ErrorText();
+    std::string error;
+    ASSERT_TRUE(Korvane::MatchScenes::LoadFile(std::string(KORVANE_DATA_DIR) + "/scenes/match_scenes.json", table, error))
+        << error;
+    engine::World::Scope scope(home.world());
+    content.content->Install();
+    loadout = Korvane::Testing::DefaultLoadout(*Korvane::CharacterSettings::instance());
+  }
+
+  // Frames every phone by the wall clock until `done` holds; `limit` only bounds a road
+  // that never gets there.
+  bool Pump(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(90)) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > until) {
+        program.ReadAvailable();
+        ADD_FAILURE() << "not reached in " << limit.count() << " ms";
+        return false;
+      }
+      for (auto& player : players) player->Step();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+  }
+
+  // The master with its spawner, on the test's database; its port.
+  int StartMasterAndSpawner() {
+    std::vector<std::string> arguments = {"-hrxStartSpawner", "-hrxMachineIp", "127.0.0.1"};
+    if (!database.empty()) arguments.insert(arguments.end(), {"-hrxDbConnectionString", database});
+    return StartMaster(arguments, "Spawner successfully created");
+  }
+
+  // Ann and Bob sign in as guests, match PVP in mode 1 (the test match's team deathmatch)
+  // and are admitted to the game server the master spawned for them.
+  void TwoGuestsMatch(int port) {
+    ann = &NewPlayer();
+    bob = &NewPlayer();
+    SignInAsGuest(*ann, "Ann", port);
+    SignInAsGuest(*bob, "Bob", port);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(ann->MatchPvp(1));
+    ASSERT_TRUE(bob->MatchPvp(1));
+    ASSERT_TRUE(Pump([&] { return ann->heard.matchingRoomId && bob->heard.matchingRoomId; })) << program.text;
+    ASSERT_TRUE(Pump([&] {
+      return ann->Player("Ann") && ann->Player("Bob") && bob->Player("Ann") && bob->Player("Bob");
+    })) << program.text;
+  }
+
+  // The applied ledger rows of one report code for that user, read from the master's store
+  // as another process of the back end would.
+  std::size_t AppliedReports(std::int16_t code, const std::string& username) {
+    const auto store = DocDb::OpenDatabase(database, folder_);
+    return store->GetCollection("gameReports").Find({{"Code", code}, {"UsernameKey", UsernameKey(username)}}).size();
+  }
+
+  // Waits until the game server's results (5150) for these players are applied: the master
+  // applies a report after the game server sent it, not before the awards' push.
+  bool ResultsApplied(const std::vector<std::string>& names) {
+    auto checked = std::chrono::steady_clock::time_point{};
+    return Pump([&] {
+      // The store is opened for each look: not every frame.
+      if (std::chrono::steady_clock::now() - checked < std::chrono::milliseconds(200)) return false;
+      checked = std::chrono::steady_clock::now();
+      return std::all_of(names.begin(), names.end(), [&](const std::string& name) { return AppliedReports(5150, name) > 0; });
+    });
+  }
+
+  bool Logged(const std::string& text) {
+    program.ReadAvailable();
+    return program.text.find(text) != std::string::npos;
+  }
+
+  RoadPlayer& NewPlayer() {
+    players.push_back(std::make_unique<RoadPlayer>(*content.content, table, loadout));
+    return *players.back();
+  }
+
+  // Connects, registers a guest of that name and signs in through the chain.
+  void SignInAsGuest(RoadPlayer& player, const std::string& name, int port) {
+    player.ConnectToMaster(port);
+    SignInAsGuest(player, name);
+  }
+  void SignInAsGuest(RoadPlayer& player, const std::string& name) {
+    ASSERT_TRUE(Pump([&] { return player.ConnectedToMaster(); })) << program.text;
+    player.RegisterGuest(name);
+    ASSERT_TRUE(Pump([&] { return player.guestToken.has_value(); })) << program.text;
+    player.SignIn();
+    ASSERT_TRUE(Pump([&] { return player.signedIn.has_value(); })) << program.text;
+    ASSERT_TRUE(*player.signedIn);
+  }
+
+  // The test's own world, where the content is read from.
+  engine::testing::TestWorld home;
+  Korvane::ContentLoadResult content = Korvane::LoadContentSetFromFolder(KORVANE_DATA_DIR);
+  Korvane::MatchScenes table;
+  Korvane::PlayerInventoryData loadout;
+  // Empty: SQLite in the master's data folder.
+  std::string database;
+  std::vector<std::unique_ptr<RoadPlayer>> players;
+  RoadPlayer* ann = nullptr;
+  RoadPlayer* bob = nullptr;
+  engine::LogCapture logs;
+};
+
+TEST_P(MatchRoadTest, TwoGuestsMatchPvpAndAreAdmittedToTheGameServerTheMasterSpawnedWithTypedArguments) {
+  const int port = StartMasterAndSpawner();
+  RoadPlayer& ann = NewPlayer();
+  RoadPlayer& bob = NewPlayer();
+  SignInAsGuest(ann, "Ann", port);
+  SignInAsGuest(bob, "Bob", port);
+  if (HasFatalFailure()) return;
+  for (RoadPlayer* player : {&ann, &bob}) {
+    EXPECT_EQ(player->heard.events, (std::vector<std::string>{"connected", "login", "missions"}));
+  }
+  EXPECT_EQ(ann.Username(), "Ann");
+  EXPECT_EQ(bob.Username(), "Bob");
+
+  // Mode 1 is the test match's team deathmatch; both gather in one matching room.
+  ASSERT_TRUE(ann.MatchPvp(1));
+  ASSERT_TRUE(bob.MatchPvp(1));
+  ASSERT_TRUE(Pump([&] { return ann.heard.matchingRoomId && bob.heard.matchingRoomId; })) << program.text;
+  EXPECT_EQ(*ann.heard.matchingRoomId, *bob.heard.matchingRoomId);
+
+  // The gathering time runs out with two of six seats taken: the master spawns the match
+  // with typed arguments only, and both get the room's access and are admitted and spawned.
+  ASSERT_TRUE(Pump([&] {
+    return ann.Player("Ann") && ann.Player("Bob") && bob.Player("Ann") && bob.Player("Bob");
+  })) << program.text;
+  EXPECT_EQ(logs.Count(engine::LogSeverity::Info, "OnObtainRoomAccess"), 2u);
+  EXPECT_TRUE(Logged("Trying to spawn: \"-gameModeIndex\" \"1\" \"-mapIndex\" ")) << program.text;
+  EXPECT_TRUE(Logged("\"-mapPlayers\" \"6\"")) << program.text;
+  EXPECT_TRUE(Logged("OnPlayerJoined: Ann")) << program.text;
+  EXPECT_TRUE(Logged("OnPlayerJoined: Bob")) << program.text;
+  EXPECT_EQ(Testing::ChildrenOf(program.pid).size(), 1u);
+  for (RoadPlayer* player : {&ann, &bob}) {
+    EXPECT_TRUE(player->heard.Heard("matched")) << ::testing::PrintToString(player->heard.events);
+    EXPECT_TRUE(player->Connected());
+  }
+}
+
+TEST_P(MatchRoadTest, TheMatchEndsTheAwardsApplyOnceReachThePhonesAndTheGameServerEndsAndIsReported) {
+  const int port = StartMasterAndSpawner();
+  TwoGuestsMatch(port);
+  if (HasFatalFailure()) return;
+  struct Before {
+    Korvane::ReadOnlyLevelingData leveling;
+    Korvane::ReadOnlyCurrencyData currency;
+  };
+  const Before annBefore{ann->Leveling(), ann->Currency()};
+  const Before bobBefore{bob->Leveling(), bob->Currency()};
+
+  // The test mode plays 15 s; at its end each phone hears its award (1001) and then the
+  // master's push of its new record (5025).
+  const auto pushed = [](RoadPlayer& player, const Before& before) {
+    return player.rewardEvents > 0 && player.Currency().coin != before.currency.coin;
+  };
+  ASSERT_TRUE(Pump([&] { return pushed(*ann, annBefore) && pushed(*bob, bobBefore); })) << program.text;
+  for (auto [player, before] : {std::pair{ann, annBefore}, std::pair{bob, bobBefore}}) {
+    SCOPED_TRACE(player->Username());
+    EXPECT_EQ(player->State(), Korvane::GameState::GameEnded);
+    EXPECT_EQ(player->rewardEvents, 1);
+    EXPECT_GT(player->awardedExperience, 0u);
+    EXPECT_GT(player->awardedCoins, 0u);
+    EXPECT_EQ(player->Currency().coin, before.currency.coin + player->awardedCoins);
+    const auto leveling = player->Leveling();
+    if (leveling.level == before.leveling.level) {
+      EXPECT_EQ(leveling.experience, before.leveling.experience + player->awardedExperience);
+    } else {
+      EXPECT_GT(leveling.level, before.leveling.level);
+    }
+  }
+
+  // The game server ends itself after the match (code 0), and its spawner tells the master.
+  ASSERT_TRUE(Pump([&] { return Testing::ChildrenOf(program.pid).empty(); })) << program.text;
+  ASSERT_TRUE(Pump([&] { return Logged("its spawner reports the process gone"); })) << program.text;
+  EXPECT_TRUE(Logged("its process ended with code 0; telling the master")) << program.text;
+  EXPECT_TRUE(Logged("The match is over: the game server ends")) << program.text;
+
+  // Each award and each result applied exactly once per player.
+  ASSERT_TRUE(ResultsApplied({"Ann", "Bob"})) << program.text;
+  for (const char* name : {"Ann", "Bob"}) {
+    EXPECT_EQ(AppliedReports(5024, name), 1u) << name;
+    EXPECT_EQ(AppliedReports(5150, name), 1u) << name;
+  }
+
+  // A restarted master on the same store still holds what was applied: signing in again,
+  // the phone reads the awarded record.
+  const auto annCoins = ann->Currency().coin;
+  const auto annLeveling = ann->Leveling();
+  kill(program.pid, SIGTERM);
+  EXPECT_EQ(program.Wait(), 0) << program.text;
+  close(program.output);
+  program.output = -1;
+  program.text.clear();
+  const int again = StartMasterAndSpawner();
+  RoadPlayer& annAgain = NewPlayer();
+  annAgain.guestToken = ann->guestToken;
+  annAgain.ConnectToMaster(again);
+  ASSERT_TRUE(Pump([&] { return annAgain.ConnectedToMaster(); })) << program.text;
+  annAgain.SignIn();
+  ASSERT_TRUE(Pump([&] { return annAgain.signedIn.has_value(); })) << program.text;
+  EXPECT_EQ(annAgain.Username(), "Ann");
+  EXPECT_EQ(annAgain.Currency().coin, annCoins);
+  EXPECT_EQ(annAgain.Leveling().level, annLeveling.level);
+  EXPECT_EQ(annAgain.Leveling().experience, annLeveling.experience);
+  for (const char* name : {"Ann", "Bob"}) EXPECT_EQ(AppliedReports(5024, name), 1u) << name;
+}
+
+// A phone that goes away mid-match (its process ends: both its connections close) leaves the
+// match to the other: the game server plays on, awards the one still there, and ends well.
+TEST_P(MatchRoadTest, APhoneThatGoesAwayMidMatchLeavesTheMatchToTheOtherAndGetsNoAward) {
+  const int port = StartMasterAndSpawner();
+  TwoGuestsMatch(port);
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(Pump([&] { return ann->State() == Korvane::GameState::Playing; })) << program.text;
+  std::erase_if(players, [&](const auto& player) { return player.get() == bob; });
+  bob = nullptr;
+  ASSERT_TRUE(Pump([&] { return Logged("OnPlayerLeft: Bob"); })) << program.text;
+  const auto coins = ann->Currency().coin;
+  ASSERT_TRUE(Pump([&] { return ann->rewardEvents > 0 && ann->Currency().coin != coins; })) << program.text;
+  ASSERT_TRUE(Pump([&] { return Logged("its spawner reports the process gone"); })) << program.text;
+  EXPECT_TRUE(Logged("its process ended with code 0; telling the master")) << program.text;
+  EXPECT_EQ(AppliedReports(5024, "Ann"), 1u);
+  EXPECT_EQ(AppliedReports(5024, "Bob"), 0u);
+}
+
+// A game server killed mid-match: the master frees its room, the phones find their game gone
+// and can match again, and the next match's awards apply once; the killed one reported none.
+TEST_P(MatchRoadTest, AGameServerKilledMidMatchFreesItsRoomAndThePlayersMatchAgain) {
+  const int port = StartMasterAndSpawner();
+  TwoGuestsMatch(port);
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(Pump([&] { return ann->State() == Korvane::GameState::Playing; })) << program.text;
+  const std::vector<pid_t> spawned = Testing::ChildrenOf(program.pid);
+  ASSERT_EQ(spawned.size(), 1u);
+  ASSERT_EQ(kill(spawned.front(), SIGKILL), 0);
+  ASSERT_TRUE(Pump([&] { return Logged("its spawner reports the process gone"); })) << program.text;
+  EXPECT_TRUE(Logged("its process ended with code 137; telling the master")) << program.text;
+  // A silent game server counts as gone only after the transport's 180 s: the players
+  // leave the stalled game themselves.
+  ann->Leave();
+  bob->Leave();
+  ASSERT_TRUE(Pump([&] { return ann->Stopped() && bob->Stopped(); })) << program.text;
+  for (const char* name : {"Ann", "Bob"}) EXPECT_EQ(AppliedReports(5024, name), 0u) << name;
+
+  const auto annCoins = ann->Currency().coin;
+  const auto bobCoins = bob->Currency().coin;
+  ann->heard.matchingRoomId.reset();
+  bob->heard.matchingRoomId.reset();
+  ASSERT_TRUE(ann->MatchPvp(1));
+  ASSERT_TRUE(bob->MatchPvp(1));
+  ASSERT_TRUE(Pump([&] {
+    return ann->Player("Ann") && ann->Player("Bob") && bob->Player("Ann") && bob->Player("Bob");
+  })) << program.text;
+  EXPECT_EQ(logs.Count(engine::LogSeverity::Info, "OnObtainRoomAccess"), 4u);
+  // A new game server for the new match; the killed one's room is gone from the master.
+  program.ReadAvailable();
+  std::size_t spawns = 0;
+  for (auto at = program.text.find("Trying to spawn: "); at != std::string::npos;
+       at = program.text.find("Trying to spawn: ", at + 1)) {
+    ++spawns;
+  }
+  EXPECT_EQ(spawns, 2u);
+  ASSERT_TRUE(Pump([&] { return ann->Currency().coin != annCoins && bob->Currency().coin != bobCoins; }))
+      << program.text;
+  ASSERT_TRUE(ResultsApplied({"Ann", "Bob"})) << program.text;
+  ASSERT_TRUE(Pump([&] { return Testing::ChildrenOf(program.pid).empty(); })) << program.text;
+  for (const char* name : {"Ann", "Bob"}) {
+    EXPECT_EQ(AppliedReports(5024, name), 1u) << name;
+    EXPECT_EQ(AppliedReports(5150, name), 1u) << name;
+  }
+  EXPECT_EQ(ann->rewardEvents, 1);
+  EXPECT_EQ(bob->rewardEvents, 1);
+}
+
+// Each phone starts from nothing: its start-up fetches the bundles and the master-server
+// list over HTTP, reaches the main menu, and the phone signs in on the listed master and
+// matches from there.
+TEST_P(MatchRoadTest, PhonesStartUpFromServedBundlesToTheMainMenuThenSignInOnTheListedMasterAndMatch) {
+  const int port = StartMasterAndSpawner();
+  startuptest::BundleSite site;
+  site.serverList = R"({"masterServerInfos": [{"serverNameKey": "Local", "address": "127.0.0.1", "port": )" +
+                    std::to_string(port) + "}]}";
+  site.Publish();
+  ann = &NewPlayer();
+  bob = &NewPlayer();
+  for (RoadPlayer* player : {ann, bob}) player->StartUp(site.optionsAddress());
+  ASSERT_TRUE(Pump([&] { return ann->mainMenus > 0 && bob->mainMenus > 0; })) << program.text;
+  EXPECT_NE(site.server->Count("GET /android/MasterServerList.json"), 0u);
+  for (auto [player, name] : {std::pair{ann, "Ann"}, std::pair{bob, "Bob"}}) {
+    const auto listed = player->ListedMaster();
+    ASSERT_TRUE(listed.has_value());
+    EXPECT_EQ(listed->serverNameKey, "Local");
+    EXPECT_EQ(listed->port, port);
+    // The match's templates and rules come from the served site too.
+    const auto match = player->FetchBundle("match");
+    ASSERT_TRUE(Pump([&] { return match->isDone(); })) << program.text;
+    ASSERT_FALSE(match->isError());
+    player->AddRoomConnector();
+    player->ConnectToMaster(*listed);
+    SignInAsGuest(*player, name);
+    if (HasFatalFailure()) return;
+  }
+  ASSERT_TRUE(ann->MatchPvp(1));
+  ASSERT_TRUE(bob->MatchPvp(1));
+  ASSERT_TRUE(Pump([&] {
+    return ann->Player("Ann") && ann->Player("Bob") && bob->Player("Ann") && bob->Player("Bob");
+  })) << program.text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, MatchRoadTest, ::testing::Values(Backend::Sqlite, Backend::Postgres),
+                         docdb_test::BackendName);
+
+}  // namespace
+}  // namespace Vessik::MasterServer

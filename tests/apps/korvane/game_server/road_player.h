@@ -1,0 +1,184 @@
+#pragma once
+// A phone on the whole road of a match: the game process of MatchPlayer with, in the same
+// world, the client's master session (the accounts client, its security and the game's
+// facade). It signs in as a guest through the facade's sign-in chain, asks to match, and
+// the master's room access (5510) reaches the room connector in its scene as on a phone.
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "client/playerdata/player_data_manager.h"
+#include "client/session/client_event_listener.h"
+#include "client/session/korvane_game_manager.h"
+#include "client/session/master_server_info.h"
+#include "client/session/room_connectors.h"
+#include "client/startup/initialization.h"
+#include "client/startup/startup_scenes.h"
+#include "content/bundles/asset_bundle_manager.h"
+#include "content/bundles/load_operations.h"
+#include "engine/core/application.h"
+#include "engine/core/game_object.h"
+#include "engine/scene/scene_manager.h"
+#include "masterserver/modules/hrx_auth_client.h"
+#include "masterserver/modules/hrx_security.h"
+#include "masterserver/net/hrx.h"
+#include "match_player.h"
+
+namespace Korvane::Testing {
+
+// What the session's listeners heard, in order.
+struct RoadEvents : IClientEventListener, IClientMatchingEventListener {
+  std::vector<std::string> events;
+  std::optional<std::int32_t> matchingRoomId;
+  void OnConnected() override { events.push_back("connected"); }
+  void OnDisconnected() override { events.push_back("disconnected"); }
+  void OnLogin() override { events.push_back("login"); }
+  void OnRefreshMissionStates(const MissionStateList&) override { events.push_back("missions"); }
+  void OnTryMatchingFailed() override { events.push_back("matching refused"); }
+  void OnStartMatching(const MatchingRoomInfo& info) override {
+    events.push_back("matching");
+    matchingRoomId = info.matchingRoomID;
+  }
+  void OnStopMatching(bool success) override { events.push_back(success ? "matched" : "matching stopped"); }
+  bool Heard(const std::string& event) const {
+    return std::find(events.begin(), events.end(), event) != events.end();
+  }
+};
+
+class RoadPlayer : public MatchPlayer {
+ public:
+  RoadPlayer(const ContentSet& content, const MatchScenes& table, const PlayerInventoryData& loadout)
+      : MatchPlayer(content, table, loadout) {
+    In([&] {
+      Vessik::MasterServer::HrxAuthClient::Install();
+      Vessik::MasterServer::HrxSecurity::Install(Vessik::MasterServer::SecuritySettings{});
+      KorvaneGameManager::RegisterEventListener(&heard);
+      KorvaneGameManager::RegisterMatchingEventListener(&heard);
+    });
+  }
+  ~RoadPlayer() {
+    In([&] {
+      KorvaneGameManager::UnregisterEventListener(&heard);
+      KorvaneGameManager::UnregisterMatchingEventListener(&heard);
+      if (!Vessik::MasterServer::Hrx::Exists()) return;
+      const auto& connection = Vessik::MasterServer::Hrx::Connection();
+      if (connection && (connection->IsConnected() || connection->IsConnecting())) connection->Disconnect();
+    });
+  }
+
+  // Starts up as the client role does: the main menu's scene, whose start-up fetches the
+  // bundles and the master-server list from the site behind `optionsAddress`.
+  void StartUp(const std::string& optionsAddress) {
+    In([&] {
+      engine::Application::SetVersion("1.0");
+      auto options = std::make_shared<InitializationOptions>();
+      options->assetBundlesBaseDownloadPathContainerAddress = optionsAddress;
+      InitializationOptions::SetBuiltIn(options);
+      auto& scene = StartupSceneOptions::current();
+      scene.loadFromStreamingAsset = false;
+      scene.onFinalized = [this] { ++mainMenus; };
+      RegisterStartupScenes();
+      engine::SceneManager::LoadScene("MainMenu");
+    });
+  }
+  // Fetches a bundle the way the start-up's manager does, from where the start-up pointed it.
+  std::shared_ptr<AssetBundles::ILoadAssetBundleOperation> FetchBundle(const std::string& name) {
+    return In([&] { return AssetBundles::AssetBundleManager::LoadAssetBundle(name); });
+  }
+  // The menu's room connector, which the master's room access reaches.
+  void AddRoomConnector() {
+    In([] { engine::GameObject::Create("Menu")->AddComponent<KorvaneRoomConnector>(); });
+  }
+  // The first master of the list the start-up fetched; none when it holds none.
+  std::optional<MasterServerInfo> ListedMaster() {
+    return In([]() -> std::optional<MasterServerInfo> {
+      const auto& list = KorvaneGameManager::state().masterServerList.masterServerInfos;
+      if (list.empty()) return std::nullopt;
+      return list.front();
+    });
+  }
+  void ConnectToMaster(const MasterServerInfo& info) {
+    In([&] { KorvaneGameManager::ConnectToMasterSrevrer(info); });
+  }
+
+  void ConnectToMaster(int port) {
+    MasterServerInfo info;
+    info.serverNameKey = "Loopback";
+    info.address = "127.0.0.1";
+    info.port = port;
+    In([&] { KorvaneGameManager::ConnectToMasterSrevrer(info); });
+  }
+  bool ConnectedToMaster() {
+    return In([] { return KorvaneGameManager::IsConnected(); });
+  }
+  // Registers a guest account; its token arrives in `guestToken`.
+  void RegisterGuest(const std::string& username) {
+    In([&] {
+      EXPECT_TRUE(KorvaneGameManager::RegisterGuestAccount(
+          username, [this](bool ok, const std::string& token, const OptionalText& error) {
+            EXPECT_TRUE(ok) << error.value_or("");
+            guestToken = token;
+          }));
+    });
+  }
+  // Signs in with the guest token; the chain's outcome arrives in `signedIn`.
+  void SignIn() {
+    In([&] {
+      EXPECT_TRUE(KorvaneGameManager::GuestLogin(
+          guestToken.value_or(""), [this](Vessik::Networking::ResponseStatus status,
+                                          const Vessik::MasterServer::AccountInfoPacket* account,
+                                          const std::optional<std::string>& error) {
+            EXPECT_EQ(status, Vessik::Networking::ResponseStatus::Success) << error.value_or("");
+            signedIn = account != nullptr && status == Vessik::Networking::ResponseStatus::Success;
+          }));
+    });
+  }
+  // A frame; also listens for the match's end-of-match award once its game manager is there.
+  void Step() {
+    MatchPlayer::Step();
+    In([&] {
+      GameManager* manager = GameManager::instance();
+      if (!manager) watched_ = nullptr;
+      if (!manager || manager == watched_) return;
+      watched_ = manager;
+      manager->onObtainGameEndReward.Subscribe(
+          [this](std::uint32_t, std::uint32_t, std::uint32_t experience, CurrencyReward currency) {
+            ++rewardEvents;
+            awardedExperience = experience;
+            awardedCoins = currency.CoinReward;
+          });
+    });
+  }
+
+  bool MatchPvp(std::uint8_t gameModeIndex) {
+    return In([&] { return KorvaneGameManager::StartPVPMatching(false, gameModeIndex); });
+  }
+  // Of the record the session holds.
+  std::string Username() {
+    return In([] { return PlayerDataManager::playerData().Username.value_or(""); });
+  }
+  ReadOnlyLevelingData Leveling() {
+    return In([] { return PlayerDataManager::GetLevelingData(); });
+  }
+  ReadOnlyCurrencyData Currency() {
+    return In([] { return PlayerDataManager::GetCurrencyData(); });
+  }
+
+  RoadEvents heard;
+  std::optional<std::string> guestToken;
+  std::optional<bool> signedIn;
+  // Times the start-up reached the main menu.
+  int mainMenus = 0;
+  // The end-of-match award events (1001) this phone heard, and the last one's figures.
+  int rewardEvents = 0;
+  std::uint32_t awardedExperience = 0;
+  std::uint32_t awardedCoins = 0;
+
+ private:
+  const GameManager* watched_ = nullptr;
+};
+
+}  // namespace Korvane::Testing
