@@ -48,6 +48,7 @@ class TestSoldier : public engine::Behaviour,
   bool aiming = false;
   int shotsFired = 0;  // told by the gun
   std::vector<std::pair<IDamageReceiver*, int>> traced;  // receiver, body part (−1 for none)
+  std::vector<std::pair<IDamageReceiver*, int>> struck;  // receiver, melee window
   bool dealHits = true;  // hand traced hits to the dealing handler
 
   CharacterWeapon* GetCurrentWeapon() const override { return gun.Get(); }
@@ -60,6 +61,11 @@ class TestSoldier : public engine::Behaviour,
   void Shoot(IDamageReceiver* receiver, engine::Vector3 hitPoint, std::uint8_t bodyPart) override {
     traced.emplace_back(receiver, bodyPart);
     if (dealHits) DealPlayerShot(*this, *GetComponent<DamageDealingHandler>(), receiver, hitPoint, bodyPart, aiming);
+  }
+
+  void MeleeAttack(IDamageReceiver* receiver, std::uint8_t window) override {
+    struck.emplace_back(receiver, window);
+    if (dealHits) GetComponent<DamageDealingHandler>()->MeleeAttack(receiver, window);
   }
 
   engine::NetworkIdentity* networkIdentity() override { return GetComponent<engine::NetworkIdentity>(); }
