@@ -1,0 +1,373 @@
+// The player soldier's life: damage it refuses, death with the ragdoll's push by kill kind,
+// the local player's respawn and life count, and another player's soldier that follows its
+// replicated health and keyframes.
+
+#include "combat/player_soldier.h"
+
+#include <memory>
+#include <vector>
+
+#include "combat/grenade.h"
+#include "combat/grenade_manager.h"
+#include "content/items/databases.h"
+#include "content/templates/spawnable_prefab_manager.h"
+#include "road_support.h"
+
+namespace Korvane::combattest {
+namespace {
+
+using engine::Vector3;
+
+constexpr int kBodyLayer = 9;
+constexpr std::uint32_t kBlastItemID = 77;
+
+class SoldierRecord : public engine::Behaviour, public IPlayerProperties {
+  KORVANE_TYPE(SoldierRecord, engine::Behaviour, "CombatTest.SoldierRecord")
+
+ public:
+  std::int8_t team = 0;
+  std::int8_t teamID() const override { return team; }
+  std::string playerName() const override { return "soldier"; }
+  int characterType() const override { return 0; }
+};
+
+// What the soldier asked of its ragdoll.
+class RecordingRagdoll : public engine::Behaviour, public ISoldierRagdoll {
+  KORVANE_TYPE(RecordingRagdoll, engine::Behaviour, "CombatTest.RecordingRagdoll")
+
+ public:
+  bool ragdolled = false;
+  std::vector<std::optional<Vector3>> switches;  // an impulse, or none
+  int animated = 0;
+  bool IsRagdolled() const override { return ragdolled; }
+  void SwitchToRagdolledState() override { ragdolled = true, switches.emplace_back(); }
+  void SwitchToRagdolledState(Vector3 impulse) override { ragdolled = true, switches.emplace_back(impulse); }
+  void SwitchToAnimatedState() override { ragdolled = false, ++animated; }
+  void UpdateRagdoll() override {}
+};
+
+class SoldierBody : public engine::Behaviour, public IDamageable {
+  KORVANE_TYPE(SoldierBody, engine::Behaviour, "CombatTest.SoldierBody")
+
+ public:
+  IDamageReceiver* GetDamageReceiver() const override { return GetComponent<PlayerSoldier>(); }
+};
+
+// A killer with every kind of item.
+class Killer : public engine::Behaviour, public IDamageDealer {
+  KORVANE_TYPE(Killer, engine::Behaviour, "CombatTest.Killer")
+
+ public:
+  const GrenadeItem* grenade = nullptr;
+  MeleeWeaponItem melee;
+  GenericWeaponItem gun;
+  engine::NetworkIdentity* networkIdentity() override { return GetComponent<engine::NetworkIdentity>(); }
+  bool IsPlayer() const override { return false; }
+  std::int8_t GetTeamID() const override { return 1; }
+  UnitType GetUnitType() const override { return UnitType::Trash; }
+  Health* GetHealthComp() override { return nullptr; }
+  const WeaponItem* GetCurrentWeaponItem() const override { return &gun; }
+  const MeleeWeaponItem* GetCurrentMeleeWeaponItem() const override { return &melee; }
+  const GrenadeItem* GetCurrentGrenadeItem() const override { return grenade; }
+  engine::Transform* GetTransform() const override { return transform(); }
+  std::string GetName() const override { return "killer"; }
+};
+
+class AmmoRequests : public IDroppedAmmo {
+ public:
+  std::vector<std::int8_t> teams;
+  void RequestDropAmmo(Vector3, std::int8_t team, int primary, int secondary, int grenades) override {
+    EXPECT_EQ(primary, 2);
+    EXPECT_EQ(secondary, 2);
+    EXPECT_EQ(grenades, 0);
+    teams.push_back(team);
+  }
+};
+
+class SoldierLife : public ::testing::Test {
+ protected:
+  static constexpr int kServer = 0;
+  static constexpr int kClient = 1;
+
+  template <class F>
+  auto In(int world, F&& f) {
+    struct Restore {
+      engine::testing::MultiDriver& d;
+      int previous;
+      ~Restore() { d.MakeCurrent(previous); }
+    } restore{d_, d_.current()};
+    d_.MakeCurrent(world);
+    return f();
+  }
+  bool Pump(const std::function<bool()>& pred, int frames = 600) {
+    for (int frame = 0; frame < frames; ++frame) {
+      if (pred()) return true;
+      d_.Step();
+    }
+    return pred();
+  }
+
+  void SetUp() override {
+    hub_ = engine::MemoryTransport::NewHub();
+    for (int i = 0; i < d_.size(); ++i) {
+      d_.MakeCurrent(i);
+      engine::NetworkTransport::SetActive(std::make_shared<engine::MemoryTransport>(hub_));
+      auto database = std::make_unique<ItemDatabase>();
+      auto item = std::make_unique<GrenadeItem>();
+      item->Setup("grenade", kBlastItemID);
+      item->targetLayer = 1 << kBodyLayer;
+      item->environmentLayer = 1 << 0;
+      items_[i] = item.get();
+      database->items.push_back(std::move(item));
+      ItemDatabase::SetInstance(database.get());
+      databases_[i] = std::move(database);
+
+      engine::Scene sleeping = engine::World::Current().CreateScene("soldier-templates", {}, -1, false);
+      auto* soldier = engine::GameObject::Create("Soldier", sleeping);
+      soldier->SetLayer(kBodyLayer);
+      soldier->AddComponent<engine::NetworkIdentity>();
+      soldier->AddComponent<SoldierRecord>();
+      soldier->AddComponent<TestPlayerHealth>();
+      soldier->AddComponent<TestDealingHandler>();
+      soldier->AddComponent<RecordingRagdoll>();
+      auto* capsule = soldier->AddComponent<engine::CapsuleCollider>();
+      capsule->radius = 0.3f;
+      capsule->height = 2;
+      soldier->AddComponent<SoldierBody>();
+      soldier->AddComponent<PlayerSoldier>();
+      engine::ClientScene::RegisterPrefab(soldier);
+      auto* killer = engine::GameObject::Create("Killer", sleeping);
+      killer->AddComponent<engine::NetworkIdentity>();
+      killer->AddComponent<Killer>();
+      engine::ClientScene::RegisterPrefab(killer);
+      killerTemplate_[i] = killer;
+      auto* grenade = engine::GameObject::Create("Grenade", sleeping);
+      grenade->AddComponent<engine::SphereCollider>()->radius = 0.1f;
+      grenade->AddComponent<engine::Rigidbody>();
+      grenade->AddComponent<Grenade>()->groundLayer = 1 << 0;
+      SpawnablePrefabManager::AddSpawnablePrefab("Grenade", grenade);
+      auto* grenades = engine::GameObject::Create("GrenadeManager", sleeping);
+      grenades->AddComponent<engine::NetworkIdentity>();
+      grenades->AddComponent<GrenadeManager>();
+      engine::ClientScene::RegisterPrefab(grenades);
+      grenadesTemplate_[i] = grenades;
+      auto* floor = engine::GameObject::Create("floor");
+      floor->transform()->SetPosition({0, -0.5f, 0});
+      floor->AddComponent<engine::BoxCollider>()->size = {100, 1, 100};
+
+      managers_[i] = engine::GameObject::Create("manager")->AddComponent<engine::NetworkManager>();
+      managers_[i]->playerPrefab = soldier;
+      SetCombatMatch(&match_[i]);
+      SetDroppedAmmo(&ammo_[i]);
+    }
+    In(kServer, [&] { ASSERT_TRUE(managers_[kServer]->StartServer(0, 4)); });
+    const int port = In(kServer, [] { return engine::NetworkServer::listenPort(); });
+    In(kClient, [&] { CharacterHealth::RegisterHandlers(managers_[kClient]->StartClient("127.0.0.1", port)); });
+    ASSERT_TRUE(Pump([&] { return Own() != nullptr; }));
+    netId_ = In(kClient, [&] { return Own()->networkIdentity()->netId(); });
+    In(kServer, [&] {
+      engine::NetworkServer::Spawn(engine::Object::Instantiate(grenadesTemplate_[kServer]));
+      auto* killer = engine::Object::Instantiate(killerTemplate_[kServer]);
+      killer->transform()->SetPosition({0, 1, -3});
+      killer->GetComponent<Killer>()->grenade = items_[kServer];
+      engine::NetworkServer::Spawn(killer);
+      killerNetId_ = killer->GetComponent<engine::NetworkIdentity>()->netId();
+    });
+    ASSERT_TRUE(Pump([&] { return ClientKiller() && In(kClient, [] { return GrenadeManager::instance() != nullptr; }); }));
+    In(kClient, [&] { ClientKiller()->grenade = items_[kClient]; });
+  }
+
+  void TearDown() override {
+    for (int i = d_.size() - 1; i >= 0; --i)
+      In(i, [&] {
+        SetCombatMatch(nullptr);
+        SetDroppedAmmo(nullptr);
+        if (i == kServer) managers_[i]->StopServer();
+        else managers_[i]->StopClient();
+        ItemDatabase::SetInstance(nullptr);
+      });
+    d_.Step();
+  }
+
+  PlayerSoldier* Own() {
+    return In(kClient, [] {
+      const auto& players = engine::ClientScene::localPlayers();
+      if (players.size() != 1 || !players[0].IsValid()) return static_cast<PlayerSoldier*>(nullptr);
+      return players[0].gameObject->GetComponent<PlayerSoldier>();
+    });
+  }
+  PlayerSoldier* ServerCopy() {
+    return In(kServer, [&] {
+      auto* identity = engine::NetworkServer::FindLocalObject(netId_);
+      return identity ? identity->GetComponent<PlayerSoldier>() : nullptr;
+    });
+  }
+  Killer* ClientKiller() {
+    return In(kClient, [&] {
+      auto* identity = engine::ClientScene::FindLocalObject(killerNetId_);
+      return identity ? identity->GetComponent<Killer>() : nullptr;
+    });
+  }
+  Killer* ServerKiller() {
+    return In(kServer, [&] { return engine::NetworkServer::FindLocalObject(killerNetId_)->GetComponent<Killer>(); });
+  }
+  static RecordingRagdoll* Ragdoll(PlayerSoldier* s) { return s->GetComponent<RecordingRagdoll>(); }
+  static PlayerHealth* HealthOf(PlayerSoldier* s) { return s->playerHealth(); }
+  // The server kills the client's soldier, then the client asks to respawn and does.
+  void DieAndRespawn() {
+    In(kServer, [&] { HealthOf(ServerCopy())->SyncDie(); });
+    ASSERT_TRUE(Pump([&] { return In(kClient, [&] { return Own()->isDead; }); }));
+    In(kClient, [&] { Own()->RequestRespawn(); });
+    ASSERT_TRUE(Pump([&] { return In(kClient, [&] { return !Own()->isDead; }); }));
+  }
+
+  engine::testing::MultiDriver d_{2};
+  std::shared_ptr<engine::MemoryHub> hub_;
+  engine::NetworkManager* managers_[2] = {};
+  TestMatch match_[2];
+  AmmoRequests ammo_[2];
+  std::unique_ptr<ItemDatabase> databases_[2];
+  GrenadeItem* items_[2] = {};
+  engine::GameObject* killerTemplate_[2] = {};
+  engine::GameObject* grenadesTemplate_[2] = {};
+  std::uint32_t netId_ = 0;
+  std::uint32_t killerNetId_ = 0;
+};
+
+TEST_F(SoldierLife, TheLocalPlayersLifeIsEmptyUntilItsFirstRespawnThenCountsUpAndWraps) {
+  In(kClient, [&] {
+    EXPECT_FALSE(Own()->life.has_value());
+    EXPECT_EQ(Own()->GetLifeId(), HealthOf(Own())->lifeId());
+  });
+  DieAndRespawn();
+  In(kClient, [&] {
+    EXPECT_EQ(Own()->life, std::optional<std::uint8_t>(0));
+    EXPECT_EQ(Ragdoll(Own())->animated, 1);
+    EXPECT_FALSE(Ragdoll(Own())->ragdolled);
+  });
+  DieAndRespawn();
+  In(kClient, [&] { EXPECT_EQ(Own()->life, std::optional<std::uint8_t>(1)); });
+  In(kClient, [&] { Own()->life = 255; });
+  DieAndRespawn();
+  In(kClient, [&] {
+    EXPECT_EQ(Own()->life, std::optional<std::uint8_t>(0));
+    // Deaths without a killer fall without a push and drop nothing.
+    for (const auto& s : Ragdoll(Own())->switches) EXPECT_FALSE(s.has_value());
+  });
+  EXPECT_TRUE(ammo_[kClient].teams.empty());
+}
+
+TEST_F(SoldierLife, ASecondDeathNoticeOfTheSameLifeChangesNothing) {
+  In(kServer, [&] { HealthOf(ServerCopy())->SyncDie(); });
+  ASSERT_TRUE(Pump([&] { return In(kClient, [&] { return Own()->isDead; }); }));
+  In(kClient, [&] {
+    const std::size_t switches = Ragdoll(Own())->switches.size();
+    Own()->Die();
+    Own()->Die(nullptr, KillInfo{}, 3);
+    EXPECT_EQ(Ragdoll(Own())->switches.size(), switches);
+  });
+}
+
+TEST_F(SoldierLife, DamageIsRefusedWhileInvulnerableAndOnceTheMatchIsOverAndRegionalDamageAnswersFalse) {
+  struct Case {
+    const char* name;
+    bool invulnerable, over, regional;
+    bool answer, lands;
+  } cases[] = {{"playing", false, false, false, true, true},
+               {"invulnerable", true, false, false, false, false},
+               {"after the match", false, true, false, false, false},
+               {"regional", false, false, true, false, true}};
+  for (const Case& c : cases) {
+    In(kServer, [&] {
+      PlayerSoldier* s = ServerCopy();
+      HealthOf(s)->SetHealth(200);
+      s->invelnerable = c.invulnerable;
+      match_[kServer].over = c.over;
+      const bool answer = c.regional ? s->TakeRegionalDamage(30, ServerKiller()) : s->TakeDamage(30, ServerKiller());
+      EXPECT_EQ(answer, c.answer) << c.name;
+      EXPECT_EQ(HealthOf(s)->health() < 200, c.lands) << c.name;
+      s->invelnerable = false;
+      match_[kServer].over = false;
+    });
+  }
+}
+
+TEST_F(SoldierLife, TheRagdollIsPushedAwayFromTheKillerOrItsBlastAndTheVictimDropsAmmunition) {
+  struct Case {
+    const char* name;
+    KillInfo info;
+    bool pushed;
+  } cases[] = {{"shot", KillInfo{}, true},
+               {"melee", [] { KillInfo k; k.meleeKill = true; return k; }(), true},
+               {"explosion without a blast of the killer", [] { KillInfo k; k.explosionKill = true; return k; }(), false}};
+  for (const Case& c : cases) {
+    In(kClient, [&] {
+      PlayerSoldier* s = Own();
+      s->transform()->SetPosition({0, 1, 0});
+      Ragdoll(s)->switches.clear();
+      s->SwitchToRagdolledState(ClientKiller(), c.info);
+      ASSERT_FALSE(Ragdoll(s)->switches.empty()) << c.name;
+      const std::optional<Vector3> impulse = Ragdoll(s)->switches.back();
+      ASSERT_EQ(impulse.has_value(), c.pushed) << c.name;
+      // The killer stands at z = -3: the body goes towards +z, as hard as the item says.
+      if (c.pushed) {
+        const float strength = c.info.meleeKill ? ClientKiller()->melee.killImpact : ClientKiller()->gun.killImpact;
+        EXPECT_NEAR(impulse->z, strength, 1e-4f) << c.name;
+        EXPECT_NEAR(impulse->x, 0, 1e-4f) << c.name;
+      }
+      // A suicide falls without a push.
+      Ragdoll(s)->switches.clear();
+      s->SwitchToRagdolledState(s, c.info);
+      EXPECT_FALSE(Ragdoll(s)->switches.back().has_value()) << c.name;
+    });
+  }
+  In(kServer, [&] { HealthOf(ServerCopy())->SyncDie(ServerKiller(), KillInfo{}); });
+  ASSERT_TRUE(Pump([&] { return In(kClient, [&] { return Own()->isDead; }); }));
+  EXPECT_EQ(ammo_[kClient].teams, std::vector<std::int8_t>{1});
+}
+
+TEST_F(SoldierLife, AGrenadeKillPushesTheBodyAwayFromWhereTheServersGrenadeExploded) {
+  In(kServer, [&] {
+    ServerCopy()->transform()->SetPosition({1.5f, 1, 0.5f});
+    HealthOf(ServerCopy())->SetHealth(5);
+    engine::GameObject* killer = ServerKiller()->gameObject();
+    killer->transform()->SetPosition({-20, 1, 0});
+    GrenadeManager::instance()->RequestThrowGrenade(ServerKiller(), items_[kServer], {0, 0.3f, 0},
+                                                    engine::Quaternion::identity, Vector3::zero, Vector3::zero);
+  });
+  ASSERT_TRUE(Pump([&] { return In(kClient, [&] { return Own()->isDead; }); }));
+  const Vector3 blast =
+      In(kServer, [&] { return GrenadeManager::instance()->GetLastExplodedGrenadePosition(ServerKiller()).value(); });
+  In(kClient, [&] {
+    PlayerSoldier* s = Own();
+    EXPECT_EQ(GrenadeManager::instance()->GetLastExplodedGrenadePosition(ClientKiller()), std::optional<Vector3>(blast));
+    const std::optional<Vector3> impulse = Ragdoll(s)->switches.back();
+    ASSERT_TRUE(impulse.has_value());
+    Vector3 away = s->transform()->position() - blast;
+    away.y = 0;
+    EXPECT_GT(Vector3::Dot(impulse->normalized(), away.normalized()), 0.999f);
+    EXPECT_NEAR(impulse->magnitude(), items_[kClient]->killImpact, 1e-3f);
+  });
+}
+
+TEST_F(SoldierLife, AnotherPlayersSoldierDiesWithItsHealthAndRespawnsOnlyOnceAKeyframeSaysAlive) {
+  // On the server the client's soldier is another process's: it follows its health there.
+  In(kServer, [&] { HealthOf(ServerCopy())->SyncDie(); });
+  ASSERT_TRUE(Pump([&] { return In(kServer, [&] { return ServerCopy()->isDead; }); }));
+  In(kServer, [&] {
+    PlayerSoldier* s = ServerCopy();
+    const std::uint8_t dead = s->GetLifeId();
+    s->syncIsDead = true;
+    Health::SyncRespawnAll();
+    ASSERT_NE(HealthOf(s)->lifeId(), dead);
+    ASSERT_GT(HealthOf(s)->health(), 0u);
+  });
+  for (int i = 0; i < 20; ++i) d_.Step();
+  EXPECT_TRUE(In(kServer, [&] { return ServerCopy()->isDead; }));
+  In(kServer, [&] { ServerCopy()->syncIsDead = false; });
+  ASSERT_TRUE(Pump([&] { return In(kServer, [&] { return !ServerCopy()->isDead; }); }));
+  In(kServer, [&] { EXPECT_EQ(ServerCopy()->life, std::optional<std::uint8_t>(HealthOf(ServerCopy())->lifeId())); });
+}
+
+}  // namespace
+}  // namespace Korvane::combattest
