@@ -28,6 +28,7 @@ constexpr float kGrenadeAimDistance = 15;  // m down the camera ray
 constexpr float kGrenadeLift = 0.15f;
 constexpr float kCameraTurnToTarget = 0.6f;  // s
 constexpr int kDroppedClips = 2;
+constexpr float kAngleTolerance = 1e-3f;  // degrees
 
 Vector3 Flat(Vector3 v) { return {v.x, 0, v.z}; }
 
@@ -148,7 +149,8 @@ void PlayerSoldier::SelectMeleeAttackTarget(float detectionRadius, float angleLi
     const Vector3 to = receiver->GetPosition();
     const Vector3 flat = Flat(to - body);
     const float angle = Vector3::Angle(faceDirection, flat);
-    if (angle > angleLimit) continue;
+    // A unit exactly at the limit counts, whatever the rounding of the angle.
+    if (angle > angleLimit + kAngleTolerance) continue;
     const Vector3 eye = body + Vector3::up * halfHeight;
     const float distance = Vector3::Distance(body, to);
     const bool blocked = distance > 0 && engine::Physics::Raycast(eye, to - eye, distance, meleeAttackBlockLayer,

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "character/equipment/player_inventory.h"
 #include "combat/grenade.h"
 #include "combat/grenade_manager.h"
 #include "content/items/databases.h"
@@ -130,6 +131,7 @@ class SoldierLife : public ::testing::Test {
       soldier->AddComponent<TestPlayerHealth>();
       soldier->AddComponent<TestDealingHandler>();
       soldier->AddComponent<RecordingRagdoll>();
+      soldier->AddComponent<PlayerInventory>();
       auto* capsule = soldier->AddComponent<engine::CapsuleCollider>();
       capsule->radius = 0.3f;
       capsule->height = 2;
@@ -367,6 +369,122 @@ TEST_F(SoldierLife, AnotherPlayersSoldierDiesWithItsHealthAndRespawnsOnlyOnceAKe
   In(kServer, [&] { ServerCopy()->syncIsDead = false; });
   ASSERT_TRUE(Pump([&] { return In(kServer, [&] { return !ServerCopy()->isDead; }); }));
   In(kServer, [&] { EXPECT_EQ(ServerCopy()->life, std::optional<std::uint8_t>(HealthOf(ServerCopy())->lifeId())); });
+}
+
+TEST_F(SoldierLife, AGrenadeIsThrownDownTheCameraRayOnlyWhileOneIsLeftAndOnlyByItsOwner) {
+  In(kClient, [&] {
+    PlayerSoldier* s = Own();
+    s->transform()->SetPositionAndRotation({0, 0, 0}, engine::Quaternion::identity);
+    s->playerInventory()->inventoryData().grenade = items_[kClient];
+    s->playerInventory()->SetGrenadeAmount(items_[kClient], 1);
+    s->aimTarget = {0, 1.5f, 40};
+    EXPECT_TRUE(s->CanThrowGrenade());
+    s->ThrowGrenade({0, 1.5f, 0.5f});
+    // Without a camera the ray starts at the hand: straight at the aim, lifted by 0.15.
+    Grenade* grenade = GrenadeManager::instance()->GetLocalGrenade(0);
+    ASSERT_NE(grenade, nullptr);
+    EXPECT_EQ(grenade->damageDealer(), Own());
+    EXPECT_EQ(grenade->transform()->position(), (Vector3{0, 1.5f, 0.5f}));
+    const Vector3 expected = Vector3{0, 0.15f, 1}.normalized() * items_[kClient]->throwVelocity;
+    EXPECT_NEAR(Vector3::Distance(grenade->rigidbody()->velocity(), expected), 0, 1e-3f);
+    EXPECT_EQ(s->playerInventory()->GetCurrentGrenadeAmount(), 0);
+    EXPECT_FALSE(s->CanThrowGrenade());
+    s->ThrowGrenade({0, 1.5f, 0.5f});  // none left: nothing happens
+  });
+  ASSERT_TRUE(Pump([&] { return In(kServer, [] { return GrenadeManager::instance()->nextGlobalGrenadeID() == 1; }); }));
+  for (int i = 0; i < 10; ++i) d_.Step();
+  EXPECT_EQ(In(kServer, [] { return GrenadeManager::instance()->nextGlobalGrenadeID(); }), 1u);
+  In(kServer, [&] {
+    PlayerSoldier* copy = ServerCopy();
+    copy->playerInventory()->inventoryData().grenade = items_[kServer];
+    copy->playerInventory()->SetGrenadeAmount(items_[kServer], 3);
+    EXPECT_FALSE(copy->CanThrowGrenade());
+  });
+}
+
+// A unit to pick as melee target.
+class MeleeCandidate : public engine::Behaviour, public IDamageReceiver {
+  KORVANE_TYPE(MeleeCandidate, engine::Behaviour, "CombatTest.MeleeCandidate")
+
+ public:
+  std::int8_t team = 0;
+  bool dead = false;
+  engine::NetworkIdentity* networkIdentity() override { return nullptr; }
+  bool IsPlayer() const override { return true; }
+  std::int8_t GetTeamID() const override { return team; }
+  UnitType GetUnitType() const override { return UnitType::Player; }
+  Health* GetHealthComp() override { return nullptr; }
+  Vector3 GetPosition() const override { return transform()->position(); }
+  std::uint8_t GetLifeId() const override { return 0; }
+  bool TakeDamage(float, IDamageDealer*) override { return true; }
+  bool TakeDamage(float, IDamageDealer*, std::uint8_t) override { return true; }
+  bool TakeExplosionDamage(float, IDamageDealer*) override { return true; }
+  bool TakeMeleeDamage(float, DamageLevel, IDamageDealer*) override { return true; }
+  bool TakeRegionalDamage(float, IDamageDealer*) override { return true; }
+  bool IsDead() const override { return dead; }
+};
+
+TEST(MeleeTargeting, TheSmallestAngleWithinTheLimitWinsAmongUnblockedEnemies) {
+  struct Candidate {
+    float angle;  // degrees right of the face direction, two metres off
+    std::int8_t team;
+    bool dead;
+    bool walled;
+  };
+  struct Case {
+    const char* name;
+    std::int8_t ownTeam;
+    std::vector<Candidate> candidates;
+    int chosen;  // -1: none
+  } cases[] = {
+      {"the smaller angle", 1, {{30, 2, false, false}, {10, 2, false, false}}, 1},
+      {"exactly at the limit", 1, {{45, 2, false, false}}, 0},
+      {"past the limit", 1, {{46, 2, false, false}}, -1},
+      {"a teammate is never chosen", 1, {{5, 1, false, false}, {20, 2, false, false}}, 1},
+      {"without a team everyone is a candidate", 0, {{5, 0, false, false}}, 0},
+      {"the dead are not", 1, {{5, 2, true, false}, {20, 2, false, false}}, 1},
+      {"a wall hides the best", 1, {{5, 2, false, true}, {20, 2, false, false}}, 1},
+  };
+  for (const Case& c : cases) {
+    engine::testing::Driver driver;
+    auto* go = engine::GameObject::Create("soldier");
+    go->SetActive(false);
+    go->AddComponent<SoldierRecord>()->team = c.ownTeam;
+    PlayerSoldier* soldier = go->AddComponent<PlayerSoldier>();
+    auto* sensor = engine::GameObject::Create("sensor", go->transform());
+    soldier->detector = engine::Ref<Detector>(sensor->AddComponent<Detector>());
+    soldier->meleeAttackBlockLayer = 1 << 0;
+    go->SetActive(true);
+    driver.Step();
+    soldier->faceDirection = {0, 0, 1};
+    std::vector<MeleeCandidate*> units;
+    for (const Candidate& k : c.candidates) {
+      const Vector3 at = engine::Quaternion::AngleAxis(k.angle, Vector3::up) * Vector3{0, 0, 2};
+      auto* unit = engine::GameObject::Create("unit");
+      unit->SetLayer(kBodyLayer);
+      unit->transform()->SetPosition(at);
+      auto* capsule = unit->AddComponent<engine::CapsuleCollider>();
+      capsule->radius = 0.2f;
+      auto* candidate = unit->AddComponent<MeleeCandidate>();
+      candidate->team = k.team;
+      candidate->dead = k.dead;
+      soldier->detector->OnTriggerEnter(capsule);
+      units.push_back(candidate);
+      if (k.walled) {
+        auto* wall = engine::GameObject::Create("wall");
+        wall->transform()->SetPositionAndRotation(at * 0.5f + Vector3{0, 0.9f, 0},
+                                                  engine::Quaternion::AngleAxis(k.angle, Vector3::up));
+        wall->AddComponent<engine::BoxCollider>()->size = {0.2f, 2, 0.1f};
+      }
+    }
+    soldier->SelectMeleeAttackTarget(3, 45);
+    IDamageReceiver* want = c.chosen < 0 ? nullptr : units[static_cast<std::size_t>(c.chosen)];
+    EXPECT_EQ(soldier->meleeTarget(), want) << c.name;
+    if (want) {
+      const Vector3 flat = want->GetPosition().normalized();
+      EXPECT_NEAR(Vector3::Distance(soldier->originalDirectionToMeleeTarget, flat), 0, 1e-4f) << c.name;
+    }
+  }
 }
 
 }  // namespace
