@@ -105,6 +105,29 @@ class TestSoldier : public engine::Behaviour,
   bool IsDead() const override { return GetComponent<Health>()->health() == 0; }
 };
 
+// A receiver without health or network, for hit tests and target choices: its team and
+// whether it is dead are the test's to set; it accepts every take.
+class PlainReceiver : public engine::Behaviour, public virtual IDamageReceiver {
+  KORVANE_TYPE(PlainReceiver, engine::Behaviour, "CombatTest.PlainReceiver")
+
+ public:
+  std::int8_t team = 0;
+  bool dead = false;
+  engine::NetworkIdentity* networkIdentity() override { return nullptr; }
+  bool IsPlayer() const override { return true; }
+  std::int8_t GetTeamID() const override { return team; }
+  UnitType GetUnitType() const override { return UnitType::Player; }
+  Health* GetHealthComp() override { return nullptr; }
+  engine::Vector3 GetPosition() const override { return transform()->position(); }
+  std::uint8_t GetLifeId() const override { return 0; }
+  bool TakeDamage(float, IDamageDealer*) override { return true; }
+  bool TakeDamage(float, IDamageDealer*, std::uint8_t) override { return true; }
+  bool TakeExplosionDamage(float, IDamageDealer*) override { return true; }
+  bool TakeMeleeDamage(float, DamageLevel, IDamageDealer*) override { return true; }
+  bool TakeRegionalDamage(float, IDamageDealer*) override { return true; }
+  bool IsDead() const override { return dead; }
+};
+
 class TestArmour : public engine::Behaviour, public ICharacterArmour {
   KORVANE_TYPE(TestArmour, engine::Behaviour, "CombatTest.TestArmour")
 
@@ -256,6 +279,18 @@ class TestMeleeInfos : public engine::Behaviour, public IMeleeAttackInfoManager 
   }
   const MeleeAttackInfo* GetMeleeAttackInfoByID(std::uint8_t id) const override { return id < 3 ? &infos[id] : nullptr; }
 };
+
+// Runs f with that world current, then makes the caller's world current again.
+template <class F>
+auto InWorld(engine::testing::MultiDriver& d, int world, F&& f) {
+  struct Restore {
+    engine::testing::MultiDriver& d;
+    int previous;
+    ~Restore() { d.MakeCurrent(previous); }
+  } restore{d, d.current()};
+  d.MakeCurrent(world);
+  return f();
+}
 
 // A soldier object as the templates build it.
 inline engine::GameObject* MakeSoldier(const std::string& name, engine::Scene* scene = nullptr) {

@@ -36,6 +36,44 @@ inline void GiveBlastBody(engine::GameObject* go) {
   go->AddComponent<BlastTarget>();
 }
 
+struct GrenadeContent {
+  std::unique_ptr<ItemDatabase> database;  // installed
+  GrenadeItem* item = nullptr;
+  engine::GameObject* managerTemplate = nullptr;  // registered for spawning
+};
+
+// In the current world: the item database with one grenade (blasting the target layer,
+// stopped by layer 0), the grenade template, the grenade manager's template and a floor.
+inline GrenadeContent MakeGrenadeContent(std::uint32_t itemID, int targetLayer) {
+  GrenadeContent content;
+  content.database = std::make_unique<ItemDatabase>();
+  auto item = std::make_unique<GrenadeItem>();
+  item->Setup("grenade", itemID);
+  item->targetLayer = 1 << targetLayer;
+  item->environmentLayer = 1 << 0;
+  content.item = item.get();
+  content.database->items.push_back(std::move(item));
+  ItemDatabase::SetInstance(content.database.get());
+
+  engine::Scene sleeping = engine::World::Current().CreateScene("grenade-templates", {}, -1, false);
+  auto* grenade = engine::GameObject::Create("Grenade", sleeping);
+  grenade->SetLayer(kGrenadeLayer);
+  grenade->AddComponent<engine::SphereCollider>()->radius = 0.1f;
+  grenade->AddComponent<engine::Rigidbody>();
+  grenade->AddComponent<Grenade>()->groundLayer = 1 << 0;
+  SpawnablePrefabManager::AddSpawnablePrefab("Grenade", grenade);
+
+  content.managerTemplate = engine::GameObject::Create("GrenadeManager", sleeping);
+  content.managerTemplate->AddComponent<engine::NetworkIdentity>();
+  content.managerTemplate->AddComponent<GrenadeManager>();
+  engine::ClientScene::RegisterPrefab(content.managerTemplate);
+
+  auto* floor = engine::GameObject::Create("floor");
+  floor->transform()->SetPosition({0, -0.5f, 0});
+  floor->AddComponent<engine::BoxCollider>()->size = {100, 1, 100};
+  return content;
+}
+
 class GrenadeRoad : public CombatRoad {
  protected:
   GrenadeRoad() { dressSoldier_ = GiveBlastBody; }
@@ -43,33 +81,10 @@ class GrenadeRoad : public CombatRoad {
   void SetUp() override {
     for (int i = 0; i < d_.size(); ++i) {
       d_.MakeCurrent(i);
-      auto database = std::make_unique<ItemDatabase>();
-      auto item = std::make_unique<GrenadeItem>();
-      item->Setup("grenade", kGrenadeItemID);
-      item->targetLayer = 1 << kTargetLayer;
-      item->environmentLayer = 1 << 0;
-      items_[i] = item.get();
-      database->items.push_back(std::move(item));
-      ItemDatabase::SetInstance(database.get());
-      databases_[i] = std::move(database);
-
-      engine::Scene sleeping = engine::World::Current().CreateScene("grenade-templates", {}, -1, false);
-      auto* grenade = engine::GameObject::Create("Grenade", sleeping);
-      grenade->SetLayer(kGrenadeLayer);
-      grenade->AddComponent<engine::SphereCollider>()->radius = 0.1f;
-      grenade->AddComponent<engine::Rigidbody>();
-      grenade->AddComponent<Grenade>()->groundLayer = 1 << 0;
-      SpawnablePrefabManager::AddSpawnablePrefab("Grenade", grenade);
-
-      auto* manager = engine::GameObject::Create("GrenadeManager", sleeping);
-      manager->AddComponent<engine::NetworkIdentity>();
-      manager->AddComponent<GrenadeManager>();
-      engine::ClientScene::RegisterPrefab(manager);
-      managerTemplate_[i] = manager;
-
-      auto* floor = engine::GameObject::Create("floor");
-      floor->transform()->SetPosition({0, -0.5f, 0});
-      floor->AddComponent<engine::BoxCollider>()->size = {100, 1, 100};
+      GrenadeContent content = MakeGrenadeContent(kGrenadeItemID, kTargetLayer);
+      items_[i] = content.item;
+      managerTemplate_[i] = content.managerTemplate;
+      databases_[i] = std::move(content.database);
     }
     d_.MakeCurrent(kServer);
     CombatRoad::SetUp();

@@ -15,12 +15,10 @@ namespace {
 using engine::Vector3;
 
 // A character that strikes and can be struck, without a network: this process's own.
-class MeleeUnit : public engine::Behaviour, public IDamageDealer, public IDamageReceiver {
-  KORVANE_TYPE(MeleeUnit, engine::Behaviour, "CombatTest.MeleeUnit")
+class MeleeUnit : public PlainReceiver, public IDamageDealer {
+  KORVANE_TYPE(MeleeUnit, PlainReceiver, "CombatTest.MeleeUnit")
 
  public:
-  std::int8_t team = 0;
-  bool dead = false;
   std::vector<std::pair<IDamageReceiver*, int>> struck;
 
   void MeleeAttack(IDamageReceiver* receiver, std::uint8_t window) override { struck.emplace_back(receiver, window); }
@@ -31,14 +29,6 @@ class MeleeUnit : public engine::Behaviour, public IDamageDealer, public IDamage
   Health* GetHealthComp() override { return nullptr; }
   engine::Transform* GetTransform() const override { return transform(); }
   std::string GetName() const override { return name(); }
-  Vector3 GetPosition() const override { return transform()->position(); }
-  std::uint8_t GetLifeId() const override { return 0; }
-  bool TakeDamage(float, IDamageDealer*) override { return true; }
-  bool TakeDamage(float, IDamageDealer*, std::uint8_t) override { return true; }
-  bool TakeExplosionDamage(float, IDamageDealer*) override { return true; }
-  bool TakeMeleeDamage(float, DamageLevel, IDamageDealer*) override { return true; }
-  bool TakeRegionalDamage(float, IDamageDealer*) override { return true; }
-  bool IsDead() const override { return dead; }
 };
 
 // Records the multiplier of every hit.

@@ -12,14 +12,14 @@
 #include "combat/grenade_manager.h"
 #include "content/items/databases.h"
 #include "content/templates/spawnable_prefab_manager.h"
-#include "road_support.h"
+#include "grenade_support.h"
 
 namespace Korvane::combattest {
 namespace {
 
 using engine::Vector3;
 
-constexpr int kBodyLayer = 9;
+constexpr int kBodyLayer = kTargetLayer;
 constexpr std::uint32_t kBlastItemID = 77;
 
 class SoldierRecord : public engine::Behaviour, public IPlayerProperties {
@@ -92,13 +92,7 @@ class SoldierLife : public ::testing::Test {
 
   template <class F>
   auto In(int world, F&& f) {
-    struct Restore {
-      engine::testing::MultiDriver& d;
-      int previous;
-      ~Restore() { d.MakeCurrent(previous); }
-    } restore{d_, d_.current()};
-    d_.MakeCurrent(world);
-    return f();
+    return InWorld(d_, world, std::forward<F>(f));
   }
   bool Pump(const std::function<bool()>& pred, int frames = 600) {
     for (int frame = 0; frame < frames; ++frame) {
@@ -113,15 +107,10 @@ class SoldierLife : public ::testing::Test {
     for (int i = 0; i < d_.size(); ++i) {
       d_.MakeCurrent(i);
       engine::NetworkTransport::SetActive(std::make_shared<engine::MemoryTransport>(hub_));
-      auto database = std::make_unique<ItemDatabase>();
-      auto item = std::make_unique<GrenadeItem>();
-      item->Setup("grenade", kBlastItemID);
-      item->targetLayer = 1 << kBodyLayer;
-      item->environmentLayer = 1 << 0;
-      items_[i] = item.get();
-      database->items.push_back(std::move(item));
-      ItemDatabase::SetInstance(database.get());
-      databases_[i] = std::move(database);
+      GrenadeContent content = MakeGrenadeContent(kBlastItemID, kBodyLayer);
+      items_[i] = content.item;
+      grenadesTemplate_[i] = content.managerTemplate;
+      databases_[i] = std::move(content.database);
 
       engine::Scene sleeping = engine::World::Current().CreateScene("soldier-templates", {}, -1, false);
       auto* soldier = engine::GameObject::Create("Soldier", sleeping);
@@ -143,20 +132,6 @@ class SoldierLife : public ::testing::Test {
       killer->AddComponent<Killer>();
       engine::ClientScene::RegisterPrefab(killer);
       killerTemplate_[i] = killer;
-      auto* grenade = engine::GameObject::Create("Grenade", sleeping);
-      grenade->AddComponent<engine::SphereCollider>()->radius = 0.1f;
-      grenade->AddComponent<engine::Rigidbody>();
-      grenade->AddComponent<Grenade>()->groundLayer = 1 << 0;
-      SpawnablePrefabManager::AddSpawnablePrefab("Grenade", grenade);
-      auto* grenades = engine::GameObject::Create("GrenadeManager", sleeping);
-      grenades->AddComponent<engine::NetworkIdentity>();
-      grenades->AddComponent<GrenadeManager>();
-      engine::ClientScene::RegisterPrefab(grenades);
-      grenadesTemplate_[i] = grenades;
-      auto* floor = engine::GameObject::Create("floor");
-      floor->transform()->SetPosition({0, -0.5f, 0});
-      floor->AddComponent<engine::BoxCollider>()->size = {100, 1, 100};
-
       managers_[i] = engine::GameObject::Create("manager")->AddComponent<engine::NetworkManager>();
       managers_[i]->playerPrefab = soldier;
       SetCombatMatch(&match_[i]);
@@ -402,27 +377,7 @@ TEST_F(SoldierLife, AGrenadeIsThrownDownTheCameraRayOnlyWhileOneIsLeftAndOnlyByI
   });
 }
 
-// A unit to pick as melee target.
-class MeleeCandidate : public engine::Behaviour, public IDamageReceiver {
-  KORVANE_TYPE(MeleeCandidate, engine::Behaviour, "CombatTest.MeleeCandidate")
-
- public:
-  std::int8_t team = 0;
-  bool dead = false;
-  engine::NetworkIdentity* networkIdentity() override { return nullptr; }
-  bool IsPlayer() const override { return true; }
-  std::int8_t GetTeamID() const override { return team; }
-  UnitType GetUnitType() const override { return UnitType::Player; }
-  Health* GetHealthComp() override { return nullptr; }
-  Vector3 GetPosition() const override { return transform()->position(); }
-  std::uint8_t GetLifeId() const override { return 0; }
-  bool TakeDamage(float, IDamageDealer*) override { return true; }
-  bool TakeDamage(float, IDamageDealer*, std::uint8_t) override { return true; }
-  bool TakeExplosionDamage(float, IDamageDealer*) override { return true; }
-  bool TakeMeleeDamage(float, DamageLevel, IDamageDealer*) override { return true; }
-  bool TakeRegionalDamage(float, IDamageDealer*) override { return true; }
-  bool IsDead() const override { return dead; }
-};
+using MeleeCandidate = PlainReceiver;
 
 TEST(MeleeTargeting, TheSmallestAngleWithinTheLimitWinsAmongUnblockedEnemies) {
   struct Candidate {
