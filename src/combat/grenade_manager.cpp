@@ -120,6 +120,15 @@ std::optional<engine::Vector3> GrenadeManager::GetLastExplodedGrenadePosition(ID
 
 // ---- throws
 
+std::size_t GrenadeManager::GrenadesInFlight(IDamageDealer* dealer) {
+  // A thrower who left never sees his grenades explode: they stop counting.
+  std::erase_if(throwsInFlight_, [](const auto& entry) { return entry.second.Get() == nullptr; });
+  std::size_t count = 0;
+  for (const auto& [id, thrower] : throwsInFlight_)
+    if (thrower.Get() == dealer) ++count;
+  return count;
+}
+
 void GrenadeManager::StoreLocal(std::uint32_t localID, Grenade* grenade) {
   // A reused identifier forgets the grenade it named before.
   if (auto old = localGrenades_.find(localID); old != localGrenades_.end())
@@ -207,6 +216,10 @@ void GrenadeManager::HandleThrowingGrenadeRequest(engine::NetworkMessage& messag
   if (!dealer) return r.Fail("a grenade throw by an object that deals no damage");
   // Thrown just before the death reached the thrower's client: dropped.
   if (auto* receiver = dynamic_cast<IDamageReceiver*>(dealer); receiver && receiver->IsDead()) return;
+  if (GrenadesInFlight(dealer) >= kMaxGrenadesInFlightPerThrower) {
+    engine::NetworkServer::RefuseMessage(message.conn, "a grenade throw past the thrower's grenades in flight", false);
+    return;
+  }
   InternalHandleThrowingGrenadeRequest(item, dealer, localID, t);
 }
 
@@ -214,6 +227,7 @@ void GrenadeManager::InternalHandleThrowingGrenadeRequest(const GrenadeItem* ite
                                                           std::uint32_t localID, const Throw& t) {
   if (!engine::NetworkServer::active() || !item || !dealer) return;
   const std::uint32_t globalID = nextGlobalGrenadeID_++;
+  throwsInFlight_[globalID] = dealer;
   SyncThrowGrenade(dealer, localID, globalID, item, t);
 }
 
@@ -261,6 +275,7 @@ void GrenadeManager::SyncExplode(IDamageDealer* dealer, Grenade* grenade, engine
   if (HeadlessServer()) InternalDoSyncExplode(dealer, grenade, position);
   else if (globalID) InternalSyncExplode(identity, *globalID, position);
   if (!globalID) return;
+  throwsInFlight_.erase(*globalID);
   engine::NetworkWriter& w = CallArguments();
   w.Write(identity);
   w.WritePackedUInt32(*globalID);
@@ -287,6 +302,9 @@ void GrenadeManager::InternalDoSyncExplode(IDamageDealer* dealer, Grenade* grena
       inversedLocalGrenades_.erase(it);
     }
   }
+  // Throwers that are gone throw no more: their entries go once many have gathered.
+  if (lastExplodedGrenadePosition_.size() >= 256)
+    std::erase_if(lastExplodedGrenadePosition_, [](const auto& entry) { return entry.first.Get() == nullptr; });
   lastExplodedGrenadePosition_[InterfaceRef<IDamageDealer>(dealer)] = position;
   grenade->ExplodeAndDestroy(position);
 }

@@ -9,7 +9,8 @@
 // tells every client where it exploded, before the blast's damage is dealt.
 //
 // A 5001 from a connection that does not control the thrower, naming an item that is not a
-// grenade or with numbers that are not finite is refused as bad input; one that raced the
+// grenade, with numbers that are not finite or past the thrower's grenades in flight is
+// refused as bad input; one that raced the
 // thrower's death or departure is dropped quietly. The carried count is the thrower's own
 // check before it throws.
 
@@ -37,6 +38,9 @@ class GrenadeManager : public engine::NetworkBehaviour {
 
  public:
   static constexpr std::int16_t throwGrenadeRequestMsgType = 5001;
+  // A thrower's grenades in flight on the server at once; no honest client comes near it
+  // (a fuse lasts at most a few seconds and the carried count is small).
+  static constexpr std::size_t kMaxGrenadesInFlightPerThrower = 16;
 
   GrenadeManager();
   static GrenadeManager* instance();
@@ -89,6 +93,7 @@ class GrenadeManager : public engine::NetworkBehaviour {
   void SyncExplode(IDamageDealer* dealer, Grenade* grenade, engine::Vector3 position);
   void InternalSyncExplode(engine::NetworkIdentity* dealerIdentity, std::uint32_t globalID, engine::Vector3 position);
   void InternalDoSyncExplode(IDamageDealer* dealer, Grenade* grenade, engine::Vector3 position);
+  std::size_t GrenadesInFlight(IDamageDealer* dealer);
   void StoreLocal(std::uint32_t localID, Grenade* grenade);
   void BindGlobal(std::uint32_t globalID, Grenade* grenade);
 
@@ -100,6 +105,8 @@ class GrenadeManager : public engine::NetworkBehaviour {
   std::unordered_map<const Grenade*, std::uint32_t> inversedLocalGrenades_;
   std::unordered_map<const Grenade*, std::uint32_t> inversedGlobalGrenades_;
   std::unordered_map<InterfaceRef<IDamageDealer>, engine::Vector3> lastExplodedGrenadePosition_;
+  // Server: the thrower of every global identifier handed out and not yet exploded.
+  std::unordered_map<std::uint32_t, InterfaceRef<IDamageDealer>> throwsInFlight_;
 };
 
 }  // namespace Korvane

@@ -172,6 +172,15 @@ TEST_P(GrenadeRoad, AThrowThatNoHonestClientSendsIsRefusedAndChangesNothing) {
   }
 }
 
+TEST_P(GrenadeRoad, AThrowerFloodingTheServerHasNoMoreGrenadesInFlightThanTheBound) {
+  Place(ServerSoldier(kClientB), {20, 1, 20});
+  const std::size_t bound = GrenadeManager::kMaxGrenadesInFlightPerThrower;
+  for (std::size_t i = 0; i <= bound; ++i) Drop(kClientB, {20, 0.3f, 10 + static_cast<float>(i)});
+  Settle();
+  EXPECT_EQ(Manager(kServer)->nextGlobalGrenadeID(), bound);
+  EXPECT_EQ(BadMessages(kClientB), 1);
+}
+
 TEST_P(GrenadeRoad, AThrowThatRacedTheThrowersDeathIsDroppedQuietly) {
   In(kServer, [&] { ServerSoldier(kClientB).health()->SetHealth(0); });
   ASSERT_TRUE(ClientsAgree(kClientB));
