@@ -41,6 +41,8 @@ class IDamageDealer : public virtual ITeamIdentity {
   // A traced hit of the dealer's gun: on a body part, or elsewhere on the receiver.
   virtual void Shoot(IDamageReceiver* /*receiver*/, engine::Vector3 /*hitPoint*/) {}
   virtual void Shoot(IDamageReceiver* /*receiver*/, engine::Vector3 /*hitPoint*/, std::uint8_t /*bodyPart*/) {}
+  // A melee hit of the window with this identifier (the dealer's melee handler numbers them).
+  virtual void MeleeAttack(IDamageReceiver* /*receiver*/, std::uint8_t /*meleeAttackInfoID*/) {}
 };
 
 class IDamageReceiver : public virtual ITeamIdentity {
@@ -59,6 +61,7 @@ class IDamageReceiver : public virtual ITeamIdentity {
   // The receiver's own immediate reaction on the shooter's peer, before the server decides.
   virtual void PredictTakeDamage(IDamageDealer* /*dealer*/) {}
   virtual void PredictTakeDamage(IDamageDealer* /*dealer*/, std::uint8_t /*bodyPart*/) {}
+  virtual void PredictTakeMeleeDamage(IDamageDealer* /*dealer*/) {}
 };
 
 // On hit colliders.

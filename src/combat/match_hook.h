@@ -26,6 +26,8 @@ class ICombatMatch {
   virtual ~ICombatMatch() = default;
   // GameEnded or GameFailed.
   virtual bool IsMatchOver() const { return false; }
+  // Playing or earlier: units take damage; not once the match ended, failed or restarts.
+  virtual bool AcceptsDamage() const { return !IsMatchOver(); }
   virtual bool isPvp() const { return false; }
   // The staged match's level; none without a match manager or level.
   virtual const GameLevel* GetGameLevel() const { return nullptr; }

@@ -21,6 +21,10 @@ bool CombatMatchOfGameManager::IsMatchOver() const {
   return state == GameState::GameEnded || state == GameState::GameFailed;
 }
 
+bool CombatMatchOfGameManager::AcceptsDamage() const {
+  return static_cast<int>(manager_.gameState()) <= static_cast<int>(GameState::Playing);
+}
+
 bool CombatMatchOfGameManager::isPvp() const { return manager_.isPvp(); }
 
 void CombatMatchOfGameManager::HandleKill(engine::NetworkIdentity* killed, engine::NetworkIdentity* killer,

@@ -14,6 +14,7 @@ class CombatMatchOfGameManager final : public ICombatMatch {
   explicit CombatMatchOfGameManager(GameManager& manager) : manager_(manager) {}
 
   bool IsMatchOver() const override;
+  bool AcceptsDamage() const override;
   bool isPvp() const override;
   void HandleKill(engine::NetworkIdentity* killed, engine::NetworkIdentity* killer, bool provideScore,
                   KillInfo& info) override;

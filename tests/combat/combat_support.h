@@ -48,6 +48,7 @@ class TestSoldier : public engine::Behaviour,
   bool aiming = false;
   int shotsFired = 0;  // told by the gun
   std::vector<std::pair<IDamageReceiver*, int>> traced;  // receiver, body part (−1 for none)
+  std::vector<std::pair<IDamageReceiver*, int>> struck;  // receiver, melee window
   bool dealHits = true;  // hand traced hits to the dealing handler
 
   CharacterWeapon* GetCurrentWeapon() const override { return gun.Get(); }
@@ -60,6 +61,11 @@ class TestSoldier : public engine::Behaviour,
   void Shoot(IDamageReceiver* receiver, engine::Vector3 hitPoint, std::uint8_t bodyPart) override {
     traced.emplace_back(receiver, bodyPart);
     if (dealHits) DealPlayerShot(*this, *GetComponent<DamageDealingHandler>(), receiver, hitPoint, bodyPart, aiming);
+  }
+
+  void MeleeAttack(IDamageReceiver* receiver, std::uint8_t window) override {
+    struck.emplace_back(receiver, window);
+    if (dealHits) GetComponent<DamageDealingHandler>()->MeleeAttack(receiver, window);
   }
 
   engine::NetworkIdentity* networkIdentity() override { return GetComponent<engine::NetworkIdentity>(); }
@@ -97,6 +103,29 @@ class TestSoldier : public engine::Behaviour,
     return true;
   }
   bool IsDead() const override { return GetComponent<Health>()->health() == 0; }
+};
+
+// A receiver without health or network, for hit tests and target choices: its team and
+// whether it is dead are the test's to set; it accepts every take.
+class PlainReceiver : public engine::Behaviour, public virtual IDamageReceiver {
+  KORVANE_TYPE(PlainReceiver, engine::Behaviour, "CombatTest.PlainReceiver")
+
+ public:
+  std::int8_t team = 0;
+  bool dead = false;
+  engine::NetworkIdentity* networkIdentity() override { return nullptr; }
+  bool IsPlayer() const override { return true; }
+  std::int8_t GetTeamID() const override { return team; }
+  UnitType GetUnitType() const override { return UnitType::Player; }
+  Health* GetHealthComp() override { return nullptr; }
+  engine::Vector3 GetPosition() const override { return transform()->position(); }
+  std::uint8_t GetLifeId() const override { return 0; }
+  bool TakeDamage(float, IDamageDealer*) override { return true; }
+  bool TakeDamage(float, IDamageDealer*, std::uint8_t) override { return true; }
+  bool TakeExplosionDamage(float, IDamageDealer*) override { return true; }
+  bool TakeMeleeDamage(float, DamageLevel, IDamageDealer*) override { return true; }
+  bool TakeRegionalDamage(float, IDamageDealer*) override { return true; }
+  bool IsDead() const override { return dead; }
 };
 
 class TestArmour : public engine::Behaviour, public ICharacterArmour {
@@ -250,6 +279,18 @@ class TestMeleeInfos : public engine::Behaviour, public IMeleeAttackInfoManager 
   }
   const MeleeAttackInfo* GetMeleeAttackInfoByID(std::uint8_t id) const override { return id < 3 ? &infos[id] : nullptr; }
 };
+
+// Runs f with that world current, then makes the caller's world current again.
+template <class F>
+auto InWorld(engine::testing::MultiDriver& d, int world, F&& f) {
+  struct Restore {
+    engine::testing::MultiDriver& d;
+    int previous;
+    ~Restore() { d.MakeCurrent(previous); }
+  } restore{d, d.current()};
+  d.MakeCurrent(world);
+  return f();
+}
 
 // A soldier object as the templates build it.
 inline engine::GameObject* MakeSoldier(const std::string& name, engine::Scene* scene = nullptr) {

@@ -38,16 +38,9 @@ class CombatRoad : public ::testing::TestWithParam<RoadCase> {
   static constexpr int kClientA = 1;
   static constexpr int kClientB = 2;
 
-  // Runs f with that world current, then makes the caller's world current again.
   template <class F>
   auto In(int world, F&& f) {
-    struct Restore {
-      engine::testing::MultiDriver& d;
-      int previous;
-      ~Restore() { d.MakeCurrent(previous); }
-    } restore{d_, d_.current()};
-    d_.MakeCurrent(world);
-    return f();
+    return InWorld(d_, world, std::forward<F>(f));
   }
 
   bool Pump(const std::function<bool()>& pred) {

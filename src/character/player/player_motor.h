@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "character/player/action_manager.h"
@@ -103,6 +104,11 @@ class PlayerMotor : public Player, public IAfterSuccessfulShootingCallbackReceiv
   bool healthInvisible = false;
   bool waitingToRespawn = false;
   bool isDead = false;
+  // The life this soldier believes current (damage aimed at it carries it); empty until the
+  // local player's first respawn. Keyframes carry it with the dead flag, which lands in
+  // `syncIsDead` on the other processes.
+  std::optional<std::uint8_t> life;
+  bool syncIsDead = false;
   bool invelnerable = false;
   bool pendingToShoot = false;
   // A shot was fired since the last keyframe; the aim button was held in the last step.
