@@ -32,11 +32,11 @@ inline std::shared_ptr<const engine::AnimatorController> CoverSoldierController(
 // The cover state sets of that controller on a state check and a soldier animator.
 inline void NameCoverStates(CharacterAnimatorStateCheck& check) {
   check.coveringStates = Set({"Base.GoingToCoverL", "Base.GoingToCoverR", "Base.GoingToCrouchCoverL",
-                              "Base.GoingToCrouchCoverR", "Base.CoverIdleL", "Base.CoverIdleR", "Base.CoverMoveL",
-                              "Base.CoverMoveR", "Base.CrouchCoverIdleL", "Base.CrouchCoverIdleR"});
+                              "Base.GoingToCrouchCoverR", "Base.CoverIdleL", "Base.CoverIdleR", "Base.CoverMoveToRightL",
+                              "Base.CoverMoveToLeftL", "Base.CoverMoveToRightR", "Base.CoverMoveToLeftR", "Base.CrouchCoverIdleL", "Base.CrouchCoverIdleR"});
   check.crouchCoveringStates =
       Set({"Base.GoingToCrouchCoverL", "Base.GoingToCrouchCoverR", "Base.CrouchCoverIdleL", "Base.CrouchCoverIdleR"});
-  check.leftCoveringStates = Set({"Base.GoingToCoverL", "Base.GoingToCrouchCoverL", "Base.CoverIdleL", "Base.CoverMoveL",
+  check.leftCoveringStates = Set({"Base.GoingToCoverL", "Base.GoingToCrouchCoverL", "Base.CoverIdleL", "Base.CoverMoveToRightL", "Base.CoverMoveToLeftL",
                                   "Base.CoverEdgeAimL", "Base.CrouchCoverIdleL", "Base.CrouchCoverAimUpL",
                                   "Base.ExitingCrouchCoverAimUpAltL"});
   check.coverEdgeAimingStates = Set({"Base.CoverEdgeAimL", "Base.CoverEdgeAimR"});
@@ -48,7 +48,7 @@ inline void NameCoverStates(SoldierAnimator& soldier) {
   NameCoverStates(soldier.animatorStateCheck);
   soldier.leftCoveringStates = soldier.animatorStateCheck.leftCoveringStates;
   soldier.rightCoveringStates = Set({"Base.GoingToCoverR", "Base.GoingToCrouchCoverR", "Base.CoverIdleR",
-                                     "Base.CoverMoveR", "Base.CoverEdgeAimR", "Base.CrouchCoverIdleR",
+                                     "Base.CoverMoveToRightR", "Base.CoverMoveToLeftR", "Base.CoverEdgeAimR", "Base.CrouchCoverIdleR",
                                      "Base.CrouchCoverAimUpR", "Base.ExitingCrouchCoverAimUpAltR"});
   soldier.nonCoveringStates = Set({"Base.Locomotion", "Base.Sprint", "Base.Evade", "Base.Vault", "Base.LongVault",
                                    "Base.Climb", "Base.ExitingCover"});
