@@ -17,6 +17,8 @@
 #include "character/player/soldier_action.h"
 #include "engine/core/game_object.h"
 #include "engine/core/time.h"
+#include "engine/net/network_identity.h"
+#include "gameserver/replication/body_synchronization.h"
 #include "engine/testing/driver.h"
 #include "soldier_fixture.h"
 
@@ -358,6 +360,72 @@ TEST_F(AnimatedScene, StandingStillTheCameraDoesNotBob) {
   EXPECT_GT(soldier->bobInfo().bobMagnitude, 0.01f);
   EXPECT_GT(soldier->bobPhase, phase);
   d.input().ReleaseControl("Stick");
+}
+
+}  // namespace
+}  // namespace Korvane
+
+namespace Korvane {
+namespace {
+
+// A remote soldier whose interpolation steps the test calls itself.
+class RemoteLayeredSoldier : public PlayerAnimator {
+  KORVANE_TYPE(RemoteLayeredSoldier, PlayerAnimator, "Test.RemoteLayeredSoldier")
+ public:
+  using PlayerAnimator::ApplyInterpolation;
+  using PlayerAnimator::PreHandleUpdate;
+  using PlayerAnimator::PrepareForInterpolation;
+};
+
+TEST(RemoteInterpolation, TheVisualRootSlidesBetweenStepsAndJumpsOnATeleport) {
+  engine::testing::Driver d;
+  engine::GameObject* go = engine::GameObject::Create("Remote");
+  go->SetActive(false);
+  go->AddComponent<engine::NetworkIdentity>();
+  go->AddComponent<player_test::TestProperties>();
+  go->AddComponent<engine::CharacterController>()->center = {0, 1, 0};
+  go->AddComponent<Actor>();
+  auto* sync = go->AddComponent<ActorSynchronization>();
+  auto* s = go->AddComponent<RemoteLayeredSoldier>();
+  engine::Transform* visual = engine::GameObject::Create("Visual")->transform();
+  s->interpolatedTransform = visual;
+  go->SetActive(true);
+  d.Step(0.02);
+  ASSERT_FALSE(s->hasAuthority());
+  Actor* body = s->actor();
+  const float now = engine::Time::time();
+
+  // The first step starts from the body's own pose.
+  s->PrepareForInterpolation(true, true, 0.1f, 0);
+  s->PreHandleUpdate(0.1f, 0);
+  body->SetPosition({1, 0, 0});
+  body->SetRotation(engine::Quaternion::Euler(0, 90, 0));
+  s->PrepareForInterpolation(true, true, 0.1f, 0);
+  const float start = s->interpolationStartTime, end = s->interpolationEndTime;
+  EXPECT_NEAR(end - now, 0.1f, 1e-5f);
+  struct Case {
+    float at;  // 0 at the start, 1 at the end of the window
+    float x, yaw;
+  } cases[] = {{0, 0, 0}, {0.5f, 0.5f, 45}, {1, 1, 90}, {3, 1, 90}};
+  for (const Case& c : cases) {
+    s->ApplyInterpolation(true, true, true, start + (end - start) * c.at);
+    EXPECT_NEAR(visual->position().x, c.x, 1e-4f) << c.at;
+    EXPECT_NEAR(visual->eulerAngles().y, c.yaw, 1e-2f) << c.at;
+  }
+  // Out of sight the rotation takes the end at once.
+  s->PreHandleUpdate(0.1f, 0);
+  body->SetRotation(engine::Quaternion::Euler(0, 180, 0));
+  s->PrepareForInterpolation(true, true, 0.1f, 0);
+  s->ApplyInterpolation(true, true, false, s->interpolationStartTime);
+  EXPECT_NEAR(visual->eulerAngles().y, 180, 1e-2f);
+
+  // A teleport: a new continuity identifier, and the root jumps instead of sliding.
+  s->PreHandleUpdate(0.1f, 0);
+  body->SetPosition({10, 0, 0});
+  s->PrepareForInterpolation(true, true, 0.1f, 0);
+  ++sync->continuityID;
+  s->ApplyInterpolation(true, true, true, s->interpolationStartTime);
+  EXPECT_NEAR(visual->position().x, 10, 1e-4f);
 }
 
 }  // namespace
