@@ -232,6 +232,29 @@ TEST(SoldierCoverAim, LeavingAnAimUpPastNinetyDegreesGoesTheOtherWay) {
   EXPECT_TRUE(rig.animator->GetBool(Hash::crouchCoverAimUpBool));
 }
 
+TEST(SoldierCoverAim, AThrowFromCoverKeepsTheAimOnTheCoversSide) {
+  CoverRig rig;
+  rig.Hold("Base.ThrowFromCoverR");
+  rig.cover.forward = {0, 0, -1};
+  struct Case {
+    Vector3 aim, corrected;
+  } cases[] = {
+      // Past the cover's side: turned back to 5 degrees off the cover's direction, height kept.
+      {{10, 2, 0}, {-10 * std::sin(5 * 0.0174533f), 2, -10 * std::cos(5 * 0.0174533f)}},
+      {{-10, 2, -1}, {-10, 2, -1}},  // on the open side: left alone
+  };
+  for (const Case& c : cases) {
+    Vector3 aim = c.aim;
+    rig.soldier.CorrectAimTarget(0.02f, aim);
+    EXPECT_NEAR(Vector3::Distance(aim, c.corrected), 0, 1e-3f) << c.aim.x << "," << c.aim.z;
+  }
+  // Outside the throw and the peeks nothing is corrected.
+  rig.Hold("Base.CoverIdleR");
+  Vector3 aim{10, 2, 0};
+  rig.soldier.CorrectAimTarget(0.02f, aim);
+  EXPECT_EQ(aim, (Vector3{10, 2, 0}));
+}
+
 TEST(SoldierMatching, AClimbLandsExactlyOnItsDestinationHoweverItEnds) {
   struct Case {
     const char* what;
