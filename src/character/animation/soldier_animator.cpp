@@ -321,6 +321,11 @@ void SoldierAnimator::OnAnimatorMotion(float deltaTime, Vector3 globalMoveVector
   engine::Animator* a = cAnimator_.Get();
   if (!(deltaTime > 0) || !a || !actor_) return;
   appliedPositionSynchronization_ = false;
+  isAnimatorMatching_ = OnAnimatorMatching();
+  if (isAnimatorMatching_) {
+    wasMatching_ = true;
+    return;
+  }
   if (isProcessingSecondaryAnimatorUpdate) return;
   if (hasAuthority()) {
     wasMatching_ = false;
@@ -607,6 +612,7 @@ bool SoldierAnimator::CanExitCover() {
 
 void SoldierAnimator::OnRespawn() {
   startedToRotate_ = false;
+  startedVaultingMatching_ = endedVaultingMatching_ = false;
   moveVelocity_ = Vector3{};
   if (actor_) lastActorPosition_ = actor_->transform()->position();
   SetFootstepTriggerVolumeScale(0);

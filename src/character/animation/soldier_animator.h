@@ -7,7 +7,9 @@
 // player component; everything runs on the main thread in that component's frame steps.
 //
 // What it needs of the weapons, inventory, body and registry comes through the interfaces of
-// soldier_interfaces.h. Cover, vault and climb matching are not part of this class.
+// soldier_interfaces.h; the cover and the vault and climb targets through soldier_cover.h.
+// Cover aiming, the peek and aim-up decisions, vault and climb matching and the aim-target
+// correction live in soldier_animator_cover.cpp.
 //
 // LoadSoldierController refuses a controller that lacks a layer or a parameter the soldier
 // drives, naming the file and the field.
@@ -24,6 +26,7 @@
 #include "character/animation/character_state_group_blender.h"
 #include "character/animation/footsteps.h"
 #include "character/animation/pose_smoother.h"
+#include "character/animation/soldier_cover.h"
 #include "character/animation/soldier_interfaces.h"
 #include "engine/anim/animator.h"
 #include "engine/core/ref.h"
@@ -78,6 +81,33 @@ class SoldierAnimator {
   std::vector<engine::Ref<FootstepTrigger>> footstepTriggers;
   std::string deathSound;  // a sound item's content name; empty for none
 
+  // ---- cover aiming and matching settings
+  float aimTargetCorrectionLerpSpeed = 15;
+  AnimatorStates rightCoveringStates;
+  AnimatorStates leftCoveringStates;
+  float forceFacingStartingLimit = 55;
+  float forceFacingEndingLimit = 85;
+  float coverAimSpeed = 7;
+  float resetCoverAimSpeed = 3.5f;
+  float coverAimingAngleLimitMin = 30;
+  float coverAimingAngleLimitMax = 330;
+  float disableCoverAimTime = 0.15f;
+  float coverEdgeAimingAngleLimitWhenCoverEdgeAiming = 70;
+  float coverEdgeAimingAngleLimitWhenNotCoverEdgeAiming = 60;
+  float disableCoverEdgeAimTime = 0.3f;
+  float angleToForceCrouchCoverAimUp = 10;
+  float crouchCoverAimingUpAngleStartingLimitWhenCrouchCoverAimingUp = 70;
+  float crouchCoverAimingUpAngleEndingLimitWhenCrouchCoverAimingUp = 90;
+  float crouchCoverAimingUpAngleStartingLimitWhenNotCrouchCoverAimingUp = 60;
+  float crouchCoverAimingUpAngleEndingLimitWhenNotCrouchCoverAimingUp = 80;
+  float disableCoverAimUpTime = 0.3f;
+  AnimatorStates keepCoverAimReloadingStates;
+  float throwingGrenadeWhenCoveringAngleLimitMin = 60;
+  float throwingGrenadeWhenCoveringAngleLimitMax = 300;
+  VaultControl vaultControl;
+  VaultControl longVaultControl;
+  ClimbControl climbControl;
+
   // The character attributes' movement speed factor; the owner keeps it current.
   float characterMovementSpeed = 1;
   // The quality setting for remote soldiers' footsteps.
@@ -109,6 +139,42 @@ class SoldierAnimator {
   void SetupPose(CharacterPoseHandler* poseHandler, PoseSmoother* poseSmoother);
   CharacterPoseHandler* poseHandler() const { return poseHandler_.Get(); }
   PoseSmoother* poseSmoother() const { return poseSmoother_.Get(); }
+  void SetupMatchingAnimator(ISoldierMatchingInfo* matchingInfo, ISoldierVaultingInfo* vaultingInfo,
+                             ISoldierClimbingInfo* climbingInfo) {
+    matchingInfo_ = matchingInfo;
+    vaultingInfo_ = vaultingInfo;
+    climbingInfo_ = climbingInfo;
+  }
+  void SetupCoverAnimator(ISoldierCoveringInfo* coveringInfo, CoverPlacement moveToCoverPosRot,
+                          CoverPlacement moveToCoverEdgeAimingPosRot, CoverEdgeAimingPointCheck checkForCoverEdgeAimingPoint,
+                          CoverPlacement moveToCrouchCoverAimingUpPosRot);
+
+  // ---- cover aiming (true: the aim began this step)
+  bool HandleCoverAiming(float deltaTime, bool tryCoverAiming);
+  bool HandleCoverEdgeAiming(bool tryCoverEdgeAiming);
+  bool HandleCrouchCoverAimingUp(bool tryCrouchCoverAimingUp);
+  void HandleCoverFaceDirection();
+  bool HandleThrowingGrenadeWhenCovering(bool tryToThrowGrenade, const ISoldierInventory& inventory);
+  void UpdateCoverAimingState();
+  void UpdateCoverPeekingWeight();
+  bool CanCoverAim() { return animatorStateCheck.CanCoverAim(); }
+  bool CanCoverEdgeAiming();
+  bool CanCrouchCoverAimingUp();
+  bool CoverAiming() const;
+  bool ShouldForceChangingFaceDirection(float startingLimit, float endingLimit, bool& forceFacingRight) const;
+  float coverAimWeight() const { return coverAimWeight_; }
+
+  // ---- vault, climb and cover matching (the first part of every root-motion step)
+  bool OnAnimatorMatching();
+  bool ClimbingMatch();
+  bool VaultingMatch();
+  bool IsVaultingMatching();
+  bool IsLongVaultingMatching();
+  bool IsClimbingMatching();
+  bool isAnimatorMatching() const { return isAnimatorMatching_; }
+  // While leaving cover, throwing from it or peeking past its edge, keeps the aim on the
+  // cover's side.
+  void CorrectAimTarget(float deltaTime, engine::Vector3& aimTarget);
 
   // ---- replicated animator state (remote copies)
   // Plays back the replicated parameters and states; true when a state was played at once,
@@ -216,6 +282,30 @@ class SoldierAnimator {
   engine::Ref<CharacterPoseHandler> poseHandler_;
   engine::Ref<PoseSmoother> poseSmoother_;
   bool lastPoseSmoothingGroup_ = false;
+  // Cover and matching state.
+  float FaceAngle() const;
+  float CoverAimAngle(bool facingLeft) const;
+  bool FacingLeftInTransition();
+  bool CurrentOrNextTagged(int32_t tag);
+  float MatchingTime(int32_t tag);
+  bool Match(bool active, const InteractionMatching& control, const InteractionTarget& target, int32_t tag,
+             engine::Vector3& startPos, engine::Quaternion& startRot, bool& anticlockwise, bool& started, bool& ended,
+             engine::Vector3 inertiaAtEnd, engine::Vector3 inertiaOnSnap);
+  ISoldierCoveringInfo* coveringInfo_ = nullptr;
+  ISoldierVaultingInfo* vaultingInfo_ = nullptr;
+  ISoldierClimbingInfo* climbingInfo_ = nullptr;
+  CoverPlacement moveToCoverPosRot_, moveToCoverEdgeAimingPosRot_, moveToCrouchCoverAimingUpPosRot_;
+  CoverEdgeAimingPointCheck checkForCoverEdgeAimingPoint_;
+  float disableCoverAimTimer_ = 0, disableCoverEdgeAimTimer_ = 0, disableCoverAimUpTimer_ = 0;
+  float coverAimWeightSmoothTimer_ = 0;
+  float coverAimWeight_ = 0;
+  bool startedVaultingMatching_ = false, endedVaultingMatching_ = false;
+  bool startedClimbingMatching_ = false, endedClimbingMatching_ = false;
+  bool anticlockwiseVaulting_ = false, anticlockwiseClimbing_ = false;
+  bool isAnimatorMatching_ = false;
+  engine::Vector3 vaultingStartPos_{}, climbingStartPos_{};
+  engine::Quaternion vaultingStartRot_ = engine::Quaternion::identity, climbingStartRot_ = engine::Quaternion::identity;
+  engine::Vector3 lastCorrectedAimTarget_{};
   bool appliedPositionSynchronization_ = false;
   bool wasMatching_ = false;
   float lastMatchingTime_ = 0;  // set by the vault and climb matching

@@ -59,6 +59,11 @@ class ISoldierActor {
   virtual ~ISoldierActor() = default;
   virtual engine::Transform* transform() const = 0;
   virtual void Move(engine::Vector3 velocity, float deltaTime) = 0;
+  // The vault and climb matching places the body exactly: a move by exactly `movement` that
+  // drops any carried speed, and the carried speed itself.
+  virtual void StrictlyMove(engine::Vector3 movement) { transform()->SetPosition(transform()->position() + movement); }
+  virtual void ResetInertia() {}
+  virtual void SetInertia(engine::Vector3 velocity) { (void)velocity; }
 };
 
 // The action registry of the soldier.
@@ -103,6 +108,18 @@ class ISoldierMatchingInfo {
 
 // The registry's numbers of the actions the soldier's animation takes.
 namespace SoldierActionId {
+inline constexpr int CoverL = 0;
+inline constexpr int CoverR = 1;
+inline constexpr int CrouchCoverL = 2;
+inline constexpr int CrouchCoverR = 3;
+inline constexpr int ExitCover = 4;
+inline constexpr int Vault = 5;
+inline constexpr int LongVault = 6;
+inline constexpr int Climb = 7;
+inline constexpr int ThrowGrenadeWhenCovering = 12;
+inline constexpr int ThrowGrenadeFromCoverLeft = 13;
+inline constexpr int ThrowGrenadeFromCoverRight = 14;
+inline constexpr int ThrowGrenadeFromCoverUp = 15;
 inline constexpr int SwitchWeapon = 8;
 inline constexpr int Reload = 9;
 inline constexpr int BoltAction = 10;

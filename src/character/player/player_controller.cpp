@@ -95,6 +95,7 @@ void PlayerController::OnDestroy() {
 void PlayerController::Update() {
   const float frameTime = engine::Time::deltaTime();
   if (engine::Animator* a = animator()) a->SetEnabled(false);
+  if (auto* handler = synchronizationHandler()) handler->UpdatePlayback(frameTime, IsHeadlessServer());
 
   if (IsHeadlessServer()) {
     if (updateManager()) RegisterUpdate(false, CoarseLevel());
@@ -196,7 +197,7 @@ void PlayerController::LateUpdate() {
   handledUpdate = false;
 }
 
-void PlayerController::PostUpdate(float deltaTime, bool dead, bool, bool, bool) {
+void PlayerController::PostUpdate(float deltaTime, bool dead, bool isVisible, bool, bool) {
   if (hasAuthority()) {
     UpdateCameraState();
     if (cameraFollowPlayer) UpdateCamera();
@@ -208,6 +209,8 @@ void PlayerController::PostUpdate(float deltaTime, bool dead, bool, bool, bool) 
         const engine::Vector3 target = IsThrowingGrenadeFromCover() ? aimTarget : camera->GetAimTarget();
         UpdateFaceDirectionAndAimTarget(camera->GetForwardDirection(), target, true, deltaTime);
       }
+    } else {
+      SyncUpdateFaceDirectionAndAimTarget(deltaTime, isVisible);
     }
     UpdateRotation(GetAngleToForward(), rotateSpeed, 180, deltaTime);
   }

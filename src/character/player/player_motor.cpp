@@ -44,6 +44,7 @@ void Player::Start() {
 void PlayerMotor::Initialize() {
   Player::Initialize();
   actor_ = gameObject()->GetComponent<Actor>();
+  handler_ = gameObject()->GetComponent<QeSynchronization::KeyframeSynchronizationHandler>();
   actionManager_ = ActionManager();
   pendingToShoot = shooting = isDead = waitingToRespawn = false;
   faceDirection = transform()->forward();
@@ -117,13 +118,12 @@ void PlayerMotor::UpdateCamera() {
   camera->UpdateCamera(usingScope, root, GetEffectiveForward(), 0.0f, 1.0f, 1.0f);
 }
 
-void PlayerMotor::UpdateFaceDirectionAndAimTarget(Vector3 forward, Vector3 target, bool updateAim, float deltaTime) {
+void PlayerMotor::UpdateFaceDirectionAndAimTarget(Vector3 forward, Vector3 target, bool correction, float deltaTime) {
   const Vector3 flat{forward.x, 0, forward.z};
   if (IsFinite(flat) && flat.sqrMagnitude() > 1e-8f) faceDirection = flat.normalized();
-  if (updateAim && IsFinite(target)) {
-    CorrectAimTarget(target, deltaTime);
-    aimTarget = target;
-  }
+  if (!IsFinite(target)) return;
+  if (correction) CorrectAimTarget(target, deltaTime);
+  aimTarget = target;
 }
 
 // ---- rotation

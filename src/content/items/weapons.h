@@ -285,6 +285,14 @@ struct ShakeOptions {
   float speed = 50;
   float decay = 0.2f;
   bool multiplyByTimeScale = true;
+
+  ShakeOptions() = default;
+  ShakeOptions(int32_t numberOfShakes, engine::Vector3 shakeAmount, engine::Vector3 rotationAmount, float distance,
+               float speed, float decay, bool multiplyByTimeScale)
+      : numberOfShakes(numberOfShakes), shakeAmount(shakeAmount), rotationAmount(rotationAmount), distance(distance),
+        speed(speed), decay(decay), multiplyByTimeScale(multiplyByTimeScale) {}
+  // What a shake uses when its content names none.
+  static ShakeOptions Default() { return {}; }
 };
 
 class GrenadeItem final : public ItemSystem::Item {

@@ -309,6 +309,22 @@ void TouchControl::ReleaseTouches() {
   pressedNow_ = false;
 }
 
+void TouchControl::SetHidden(bool hidden, bool skipAnim) {
+  hidden_ = hidden;
+  lastChangeSkippedAnim_ = skipAnim;
+  if (hidden) ReleaseTouches();
+}
+
+void TouchControl::SetEnabled(bool enabled) {
+  enabled_ = enabled;
+  if (!enabled) ReleaseTouches();
+}
+
+void TouchControl::SetActive(bool active) {
+  active_ = active;
+  if (!active) ReleaseTouches();
+}
+
 TouchRig::~TouchRig() {
   World* world = World::CurrentOrNull();
   if (world && states.Exists(*world) && states.Get(*world).rig == this) states.Get(*world).rig = nullptr;
@@ -348,7 +364,7 @@ void TouchRig::Process(const std::vector<Touch>& touches) {
       if (c->fingerId_ == t.fingerId) owner = c.get();
     if (!owner && t.phase == TouchPhase::Began && shown_) {
       for (auto& c : controls_)
-        if (!c->pressed() && c->HitTest(t.position)) {
+        if (!c->pressed() && c->TakesTouches() && c->HitTest(t.position)) {
           owner = c.get();
           owner->fingerId_ = t.fingerId;
           break;

@@ -198,8 +198,30 @@ class TouchControl {
   // Lets go of the finger on it (the finger stays on the screen but no longer drives it).
   void ReleaseTouches();
 
+  // Only a control that is active, shown and enabled takes a touch; hiding, disabling or
+  // deactivating one lets go of its finger. The kit animates a show or hide unless told to
+  // skip it; headless, whether the last change skipped it is kept to be read back.
+  bool isHidden() const { return hidden_; }
+  void Show(bool skipAnim) { SetHidden(false, skipAnim); }
+  void Hide(bool skipAnim) { SetHidden(true, skipAnim); }
+  bool lastChangeSkippedAnim() const { return lastChangeSkippedAnim_; }
+  bool enabled() const { return enabled_; }
+  void SetEnabled(bool enabled);
+  bool activeSelf() const { return active_; }
+  void SetActive(bool active);
+  // Makes the control set itself up again for its current state; counted.
+  void ForceInitialize() { ++initializations_; }
+  int initializations() const { return initializations_; }
+
  private:
   friend class TouchRig;
+  void SetHidden(bool hidden, bool skipAnim);
+  bool TakesTouches() const { return active_ && enabled_ && !hidden_; }
+  bool hidden_ = false;
+  bool enabled_ = true;
+  bool active_ = true;
+  bool lastChangeSkippedAnim_ = false;
+  int initializations_ = 0;
   int fingerId_ = -1;
   Vector2 value_{0, 0};
   bool wasPressed_ = false;

@@ -236,6 +236,38 @@ TEST_F(RigFixture, HitTestsUseTheRadiusAndHiddenRigsTakeNoTouches) {
   EXPECT_EQ(rig.FindByAxis("Mouse Y")->name, "Look");
 }
 
+TEST_F(RigFixture, OnlyActiveShownEnabledControlsTakeTouches) {
+  engine::TouchControl* shoot = rig.Find("ShootButton");
+  struct Case {
+    const char* what;
+    void (*change)(engine::TouchControl&);
+    void (*undo)(engine::TouchControl&);
+  } cases[] = {
+      {"hidden", [](engine::TouchControl& c) { c.Hide(true); }, [](engine::TouchControl& c) { c.Show(false); }},
+      {"disabled", [](engine::TouchControl& c) { c.SetEnabled(false); }, [](engine::TouchControl& c) { c.SetEnabled(true); }},
+      {"inactive", [](engine::TouchControl& c) { c.SetActive(false); }, [](engine::TouchControl& c) { c.SetActive(true); }},
+  };
+  for (const Case& c : cases) {
+    d.input().PressControl("ShootButton");
+    d.Step();
+    ASSERT_TRUE(rig.GetButton("Shoot")) << c.what;
+    c.change(*shoot);  // lets go of the finger at once
+    EXPECT_FALSE(shoot->pressed()) << c.what;
+    d.input().ReleaseControl("ShootButton");
+    d.Step();
+    d.input().PressControl("ShootButton");
+    d.Step();
+    EXPECT_FALSE(rig.GetButton("Shoot")) << c.what;
+    d.input().ReleaseControl("ShootButton");
+    d.Step();
+    c.undo(*shoot);
+  }
+  EXPECT_FALSE(shoot->isHidden());
+  EXPECT_FALSE(shoot->lastChangeSkippedAnim());  // the last show was animated
+  shoot->ForceInitialize();
+  EXPECT_EQ(shoot->initializations(), 1);
+}
+
 TEST(InputRig, AnActiveRigThatGoesAwayIsForgotten) {
   engine::testing::Driver d;
   {

@@ -1,0 +1,28 @@
+#pragma once
+// The baked cover points of a level as the player's cover code reads them. The cover-point
+// system of the computer-driven soldiers owns the points and fills `coverPointQuery` of its
+// world when it starts; without it no point is ever near.
+
+#include <functional>
+#include <vector>
+
+#include "engine/core/world_local.h"
+#include "engine/math/vector3.h"
+
+namespace Korvane {
+
+struct CoverPointInfo {
+  engine::Vector3 coveringPosition{};
+  engine::Vector3 coveringForward{0, 0, 1};
+  bool crouchCovering = false;
+  bool leftEdgeCovering = false;
+  bool rightEdgeCovering = false;
+  bool coverEdgePeeking() const { return leftEdgeCovering || rightEdgeCovering; }
+};
+
+// The points within `radius` of `position` into `results` (cleared first).
+using CoverPointQuery =
+    std::function<void(engine::Vector3 position, float radius, std::vector<CoverPointInfo>& results)>;
+inline engine::WorldLocal<CoverPointQuery> coverPointQuery;
+
+}  // namespace Korvane
