@@ -235,3 +235,53 @@ void PlayerMotor::UpdateCoveringLocalFaceDirection() {
 }
 
 }  // namespace Korvane
+
+namespace Korvane {
+namespace {
+
+// A tracker looks at no more than this many cover points around where it suspects the soldier.
+constexpr std::size_t kMaxSuspectedCoverPoints = 10;
+
+}  // namespace
+
+// ---- where a tracking enemy believes the soldier is
+
+Vector3 PlayerMotor::GetPosition(IUnitTracker* tracker, bool forceExact) const {
+  return forceExact || !tracker ? GetPosition() : GetPosition(tracker, GetPosition());
+}
+
+Vector3 PlayerMotor::GetPosition(IUnitTracker* tracker, Vector3 suspectedPos) const {
+  const Vector3 body = GetPosition();
+  if (!tracker) return body;
+  const int obstacles = tracker->GetVisionObstacleLayer();
+  const Vector3 eye = tracker->GetVisionPosition(this);
+  if (!Physics::Linecast(body + Vector3::up * GetAimablePointOffset(false), eye, obstacles)) return body;
+
+  sortedCoverPointInfos_.clear();
+  if (const CoverPointQuery& query = coverPointQuery.Get())
+    query(suspectedPos, maxSuspectedCoverPointsDistance, sortedCoverPointInfos_);
+  std::sort(sortedCoverPointInfos_.begin(), sortedCoverPointInfos_.end(),
+            [suspectedPos](const CoverPointInfo& a, const CoverPointInfo& b) {
+              return (a.coveringPosition - suspectedPos).sqrMagnitude() <
+                     (b.coveringPosition - suspectedPos).sqrMagnitude();
+            });
+  const Vector3 trackerAt = tracker->GetPosition();
+  const std::size_t count = std::min(kMaxSuspectedCoverPoints, sortedCoverPointInfos_.size());
+  Vector3 found = body;
+  for (std::size_t i = 0; i < count; ++i) {
+    const CoverPointInfo& p = sortedCoverPointInfos_[i];
+    if (Vector3::Dot(trackerAt - p.coveringPosition, p.coveringForward) <= 0) continue;  // on its near side
+    const float height = p.crouchCovering ? crouchAimablePointOffset : aimablePointOffset;
+    if (!Physics::Linecast(eye, p.coveringPosition + Vector3::up * height, obstacles)) continue;
+    if (p.crouchCovering) found = p.coveringPosition;
+    else if (p.leftEdgeCovering)
+      found = p.coveringPosition + Quaternion::LookRotation(p.coveringForward) * leftCoverEdgeAimingPositionOffset;
+    else if (p.rightEdgeCovering)
+      found = p.coveringPosition + Quaternion::LookRotation(p.coveringForward) * rightCoverEdgeAimingPositionOffset;
+    break;
+  }
+  sortedCoverPointInfos_.clear();
+  return found;
+}
+
+}  // namespace Korvane

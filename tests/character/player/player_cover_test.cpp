@@ -232,5 +232,70 @@ TEST_F(CoverScene, TheSoldierFacesRightUnlessTheNearestEdgePointOnItsLineIsALeft
   EXPECT_TRUE(s->ShouldCoverFaceRight());
 }
 
+
+// A tracking enemy whose eye is 1.5 m above its feet and whose view walls are `obstacles`.
+class StandInTracker : public IUnitTracker {
+ public:
+  Vector3 at;
+  int obstacles = 1 << kCoverWallLayer;
+  Vector3 GetPosition() const override { return at; }
+  Vector3 GetVisionPosition(const IUnitTarget*) const override { return at + Vector3{0, 1.5f, 0}; }
+  int GetVisionObstacleLayer() const override { return obstacles; }
+};
+
+TEST_F(CoverScene, ATrackerThatCannotSeeTheSoldierSuspectsTheNearestCoverThatHidesIt) {
+  TestSoldier* s = Soldier({0, 0, 0});
+  StandInTracker tracker;
+  tracker.at = {0, 0, 12};
+  auto point = [](Vector3 at, Vector3 forward, bool crouch, bool left, bool right) {
+    CoverPointInfo p;
+    p.coveringPosition = at;
+    p.coveringForward = forward;
+    p.crouchCovering = crouch;
+    p.leftEdgeCovering = left;
+    p.rightEdgeCovering = right;
+    return p;
+  };
+  const Vector3 towards{0, 0, 1}, away{0, 0, -1};
+  std::vector<CoverPointInfo> points;
+  coverPointQuery.Get() = [&points](Vector3, float radius, std::vector<CoverPointInfo>& out) {
+    EXPECT_EQ(radius, 4.0f);
+    out = points;
+  };
+  d.Step();
+  // Nothing in the way: the tracker sees the soldier, cover points or not.
+  points = {point({3, 0, 4.7f}, towards, true, false, false)};
+  EXPECT_EQ(s->GetPosition(&tracker, Vector3{3, 0, 4}), s->GetPosition());
+
+  LayeredBox("Screen", kCoverWallLayer, {0, 1.5f, 5.25f}, {10, 3, 0.5f});
+  d.Step();
+  struct Case {
+    const char* what;
+    std::vector<CoverPointInfo> points;
+    Vector3 expected;
+  } cases[] = {
+      {"a crouching point", {point({3, 0, 4.7f}, towards, true, false, false)}, {3, 0, 4.7f}},
+      {"a left edge point", {point({-1, 0, 4.7f}, towards, false, true, false)}, {-1 - 0.65f, 0, 4.4f}},
+      {"a right edge point", {point({-1, 0, 4.7f}, towards, false, false, true)}, {-1 + 0.65f, 0, 4.4f}},
+      {"a plain point", {point({-1, 0, 4.7f}, towards, false, false, false)}, {0, 0, 0}},
+      {"facing the tracker's side only", {point({3, 0, 4.7f}, away, true, false, false)}, {0, 0, 0}},
+      {"the nearer of two",
+       {point({3, 0, 4.7f}, towards, true, false, false), point({1, 0, 4.7f}, towards, false, true, false)},
+       {1 - 0.65f, 0, 4.4f}},
+      {"none", {}, {0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    points = c.points;
+    ExpectNear(s->GetPosition(&tracker, Vector3{0, 0, 4}), c.expected, c.what);
+  }
+  // Only the ten nearest are looked at.
+  points.clear();
+  for (int i = 0; i < 10; ++i) points.push_back(point({float(i) * 0.1f, 0, 4.7f}, away, true, false, false));
+  points.push_back(point({3, 0, 4.7f}, towards, true, false, false));
+  ExpectNear(s->GetPosition(&tracker, Vector3{0, 0, 4.7f}), {0, 0, 0}, "eleventh");
+  ExpectNear(s->GetPosition(&tracker, true), {0, 0, 0}, "exact");
+  coverPointQuery.Get() = nullptr;
+}
+
 }  // namespace
 }  // namespace Korvane
