@@ -36,6 +36,25 @@ bool Ray(Vector3 origin, Vector3 direction, float distance, int mask) {
   return Ray(origin, direction, hit, distance, mask);
 }
 
+// The wall probe of cover, with the soldier's own distances.
+EnvironmentQuery::WallProbe CoverProbe(const PlayerMotor& m, const engine::Collider* body, float reach,
+                                       float tolerance) {
+  EnvironmentQuery::WallProbe probe;
+  probe.wallLayer = m.coverTrigger;
+  probe.blockLayer = m.coverBlock;
+  probe.floorLayer = m.floorLayer;
+  probe.ignoredColiider = body;
+  probe.checkDistance = reach;
+  probe.checkDistanceAfterSnapped = m.checkDistanceWhenCovering;
+  probe.checkGroundDistance = m.coveringCheckGroundDistance;
+  probe.checkOffset = m.checkForCoverOffset;
+  probe.edgeOffset = m.edgeOffset;
+  probe.edgeDetectionTolerance = tolerance;
+  probe.wallOffset = m.wallOffset;
+  probe.minWallThickness = m.minWallThickness;
+  return probe;
+}
+
 }  // namespace
 
 // ---- the body as the probes see it
@@ -71,20 +90,8 @@ bool PlayerMotor::BodySweepHits(Vector3 from, Vector3 offset, float radius, int 
 
 bool PlayerMotor::CheckForCoverPoint() {
   if (additionalCheckForCoverRaysNumber < 0) return false;
-  EnvironmentQuery::WallProbe probe;
-  probe.wallLayer = coverTrigger;
-  probe.blockLayer = coverBlock;
-  probe.floorLayer = floorLayer;
-  probe.ignoredColiider = BodyCollider();
-  probe.checkDistance = checkDistance;
-  probe.checkDistanceAfterSnapped = checkDistanceWhenCovering;
-  probe.checkGroundDistance = coveringCheckGroundDistance;
-  probe.checkOffset = checkForCoverOffset;
-  probe.edgeOffset = edgeOffset;
-  probe.edgeDetectionTolerance = edgeDetectionToleranceWhenEnterCoverPoint;
-  probe.wallOffset = wallOffset;
-  probe.minWallThickness = minWallThickness;
-
+  const EnvironmentQuery::WallProbe probe =
+      CoverProbe(*this, BodyCollider(), checkDistance, edgeDetectionToleranceWhenEnterCoverPoint);
   const Vector3 body = BodyPosition();
   Vector3 direction = Flat(faceDirection).normalized();
   for (int k = 0; k <= additionalCheckForCoverRaysNumber; ++k) {
@@ -137,18 +144,8 @@ bool PlayerMotor::CoveringMove(Vector3 deltaPosition) {
 }
 
 bool PlayerMotor::CoveringMove(Vector3 deltaPosition, bool isMovingRight) {
-  EnvironmentQuery::WallProbe probe;
-  probe.wallLayer = coverTrigger;
-  probe.blockLayer = coverBlock;
-  probe.floorLayer = floorLayer;
-  probe.ignoredColiider = BodyCollider();
-  probe.checkDistance = checkDistanceWhenCovering;
-  probe.checkGroundDistance = coveringCheckGroundDistance;
-  probe.checkOffset = checkForCoverOffset;
-  probe.edgeOffset = edgeOffset;
-  probe.edgeDetectionTolerance = edgeDetectionTolerance;
-  probe.wallOffset = wallOffset;
-  probe.minWallThickness = minWallThickness;
+  const EnvironmentQuery::WallProbe probe =
+      CoverProbe(*this, BodyCollider(), checkDistanceWhenCovering, edgeDetectionTolerance);
   EnvironmentQuery::CheckForWallAndEdgeResult result;
   if (!EnvironmentQuery::CheckForWallAndEdge(isMovingRight, probe, true, result, coveringPosition, coveringForward,
                                              deltaPosition))
