@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,34 @@ TEST_F(CoverScene, LowWallsGiveCrouchingCoverHigherOnesStandingCoverAndKneeHighN
       EXPECT_EQ(s->preferCrouchCoverEdgeAiming, c.crouch) << what;
     }
     engine::Object::DestroyImmediate(wall->gameObject());
+    engine::Object::DestroyImmediate(s->gameObject());
+  }
+}
+
+TEST_F(CoverScene, NoCoverBehindABlockerOrOnAWallTooNarrowToStandBetweenItsEnds) {
+  using Boxes = std::vector<engine::BoxCollider*>;
+  struct Case {
+    const char* what;
+    std::function<Boxes()> build;
+    bool found;
+  } cases[] = {
+      {"a wall 1.2 m wide", [] { return Boxes{LayeredBox("Wide", kCoverWallLayer, {0, 1.5f, 2.25f}, {1.2f, 3, 0.5f})}; },
+       true},
+      {"a wall 0.8 m wide",
+       [] { return Boxes{LayeredBox("Narrow", kCoverWallLayer, {0, 1.5f, 2.25f}, {0.8f, 3, 0.5f})}; }, false},
+      {"a blocker before the wall",
+       [] {
+         return Boxes{LayeredBox("Wall", kCoverWallLayer, {0, 1.5f, 2.25f}, {4, 3, 0.5f}),
+                      LayeredBox("Fence", kCoverBlockLayer, {0, 1, 1.1f}, {6, 2, 0.2f})};
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    const Boxes boxes = c.build();
+    TestSoldier* s = Soldier({0, 0, 0});
+    d.Step();
+    EXPECT_EQ(s->CheckForCoverPoint(), c.found) << c.what;
+    for (engine::BoxCollider* box : boxes) engine::Object::DestroyImmediate(box->gameObject());
     engine::Object::DestroyImmediate(s->gameObject());
   }
 }
