@@ -40,6 +40,36 @@ void Player::Start() {
   Setup();
 }
 
+void PlayerMotor::DeclareFields(engine::Fields<PlayerMotor>& f) {
+  f.Field("aimablePointOffset", &Self::aimablePointOffset)
+      .Field("crouchAimablePointOffset", &Self::crouchAimablePointOffset)
+      .Field("maxSuspectedCoverPointsDistance", &Self::maxSuspectedCoverPointsDistance)
+      .Field("wallOffset", &Self::wallOffset)
+      .Field("edgeOffset", &Self::edgeOffset)
+      .Field("edgeDetectionTolerance", &Self::edgeDetectionTolerance)
+      .Field("coverShootEdgeDetectionTolerance", &Self::coverShootEdgeDetectionTolerance)
+      .Field("edgeDetectionToleranceWhenEnterCoverPoint", &Self::edgeDetectionToleranceWhenEnterCoverPoint)
+      .Field("minWallThickness", &Self::minWallThickness)
+      .Field("additionalCheckForCoverRaysNumber", &Self::additionalCheckForCoverRaysNumber)
+      .Field("checkForCoverRayDeltaAngle", &Self::checkForCoverRayDeltaAngle)
+      .Field("checkForCoverOffset", &Self::checkForCoverOffset)
+      .Field("checkForCrouchCoveringOffset", &Self::checkForCrouchCoveringOffset)
+      .Field("coveringCheckGroundDistance", &Self::coveringCheckGroundDistance)
+      .Field("checkDistance", &Self::checkDistance)
+      .Field("checkDistanceWhenCovering", &Self::checkDistanceWhenCovering)
+      .Field("coverTrigger", &Self::coverTrigger)
+      .Field("coverBlock", &Self::coverBlock)
+      .Field("coverEdgeAimingBlock", &Self::coverEdgeAimingBlock)
+      .Field("floorLayer", &Self::floorLayer)
+      .Field("coverEdgePeekingPointCheckDistance", &Self::coverEdgePeekingPointCheckDistance)
+      .Field("coverEdgePeekingPointMaxForwardDistance", &Self::coverEdgePeekingPointMaxForwardDistance)
+      .Field("leftCoverEdgeAimingPositionOffset", &Self::leftCoverEdgeAimingPositionOffset)
+      .Field("leftCoverEdgeAimingRotationOffset", &Self::leftCoverEdgeAimingRotationOffset)
+      .Field("rightCoverEdgeAimingPositionOffset", &Self::rightCoverEdgeAimingPositionOffset)
+      .Field("rightCoverEdgeAimingRotationOffset", &Self::rightCoverEdgeAimingRotationOffset)
+      .Field("networkAimTargetLerpSmoothness", &Self::networkAimTargetLerpSmoothness);
+}
+
 // ---- set-up
 
 void PlayerMotor::Initialize() {

@@ -375,6 +375,9 @@ class PlayerMotor : public Player,
   void Initialize() override;
   void Setup() override;
 
+  // The tuning the soldier's template sets.
+  static void DeclareFields(engine::Fields<PlayerMotor>& f);
+
  protected:
   void OnDestroy() override;
   void OnApplicationQuit() override;

@@ -12,6 +12,7 @@
 #include "character/player/player_motor.h"
 #include "engine/core/game_object.h"
 #include "engine/math/quaternion.h"
+#include "engine/scene/scene_document.h"
 #include "engine/testing/driver.h"
 #include "soldier_fixture.h"
 
@@ -324,6 +325,28 @@ TEST_F(CoverScene, ATrackerThatCannotSeeTheSoldierSuspectsTheNearestCoverThatHid
   ExpectNear(s->GetPosition(&tracker, Vector3{0, 0, 4.7f}), {0, 0, 0}, "eleventh");
   ExpectNear(s->GetPosition(&tracker, true), {0, 0, 0}, "exact");
   coverPointQuery.Get() = nullptr;
+}
+
+
+TEST(CoverTuning, TheSoldiersTemplateSetsTheCoverLayersAndDistances) {
+  engine::testing::Driver d;
+  engine::SceneDocument doc;
+  ASSERT_TRUE(doc.Parse(R"({"objects": [{"name": "Tuned", "layer": 8, "components": [
+      {"type": "CharacterController", "fields": {"center": {"x": 0, "y": 1, "z": 0}}},
+      {"type": "Actor"},
+      {"type": "PlayerController", "fields": {"wallOffset": 0.25, "coverTrigger": 512, "floorLayer": 1,
+          "additionalCheckForCoverRaysNumber": 1,
+          "rightCoverEdgeAimingPositionOffset": {"x": 0.5, "y": 0, "z": -0.25}}}]}]})",
+                        "tuned"));
+  doc.Instantiate();
+  auto* soldier = engine::GameObject::Find("Tuned")->GetComponent<PlayerController>();
+  ASSERT_NE(soldier, nullptr);
+  EXPECT_EQ(soldier->wallOffset, 0.25f);
+  EXPECT_EQ(soldier->coverTrigger, 512);
+  EXPECT_EQ(soldier->floorLayer, 1);
+  EXPECT_EQ(soldier->additionalCheckForCoverRaysNumber, 1);
+  EXPECT_EQ(soldier->rightCoverEdgeAimingPositionOffset, (Vector3{0.5f, 0, -0.25f}));
+  EXPECT_EQ(soldier->edgeOffset, 0.495f);  // not named: the default
 }
 
 }  // namespace
