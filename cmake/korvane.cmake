@@ -38,14 +38,20 @@ if(KORVANE_PCH)
   endif()
 endif()
 
-# A test folder compiles as a few combined units instead of one per file: most of a test
-# file's compile time goes to instantiating and generating the same templates and inline
-# functions (GoogleTest's, the engine's, the standard library's) that its neighbours
-# generate again. Files of one folder then share one scope: names in their unnamed
-# namespaces must differ. A file that cannot share goes in korvane_test's SEPARATE list;
-# KORVANE_UNITY=OFF builds every file alone.
-option(KORVANE_UNITY "Compile the files of each test folder in combined units" ON)
-set(KORVANE_UNITY_BATCH 8 CACHE STRING "Test files per combined unit")
+# Each library and test folder compiles as a few combined units instead of one per file:
+# most of a file's compile time goes to parsing the same headers and instantiating the same
+# templates and inline functions (the standard library's, the engine's, GoogleTest's) that its
+# neighbours generate again. Files of one folder then share one scope: names in their unnamed
+# namespaces must differ (a helper two files need goes in a header of the folder). A test file
+# that cannot share goes in korvane_test's SEPARATE list; KORVANE_UNITY=OFF builds every file
+# alone.
+option(KORVANE_UNITY "Compile the files of each folder in combined units" ON)
+set(KORVANE_UNITY_BATCH 8 CACHE STRING "Files per combined unit")
+function(korvane_unity target)
+  if(KORVANE_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${KORVANE_UNITY_BATCH})
+  endif()
+endfunction()
 
 # The test binaries with a label in KORVANE_THREAD_LABELS, the ones CI runs under
 # ThreadSanitizer: `cmake --build --preset tsan --target korvane_thread_tests` builds them and
@@ -79,6 +85,13 @@ function(korvane_library)
   file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
   if(sources)
     add_library(${name} STATIC ${sources})
+    korvane_unity(${name})
+    # In a combined unit every file but the first reads as an included one, so GCC's warning
+    # about a type of an unnamed namespace inside another type (meant for headers) fires on
+    # ordinary source files.
+    if(KORVANE_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+    endif()
     target_include_directories(${name} PUBLIC "${CMAKE_SOURCE_DIR}/src")
     target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
   else()
@@ -110,8 +123,8 @@ function(korvane_test)
       set_target_properties(${name} PROPERTIES CXX_COMPILER_LAUNCHER "${KORVANE_TEST_LAUNCHER}")
     endif()
   endif()
+  korvane_unity(${name})
   if(KORVANE_UNITY)
-    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${KORVANE_UNITY_BATCH})
     foreach(file IN LISTS ARG_SEPARATE)
       set_source_files_properties("${CMAKE_CURRENT_SOURCE_DIR}/${file}" PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
     endforeach()

@@ -88,10 +88,6 @@ std::vector<std::string> SeasonPasses(const BattlePassSeason& season) {
 
 Grant GrantOf(const BattleLevelReward& reward) { return {reward.content.items, reward.content.currencyAmount}; }
 
-std::optional<Work> Empty(const Call& call, Work work) {
-  if (call.message->HasData()) return std::nullopt;
-  return work;
-}
 
 std::int64_t TicksField(const json& document, const char* name) {
   const json value = document.is_object() ? document.value(name, json()) : json();
@@ -418,7 +414,7 @@ void EconomyOpsModule::RegisterDailyRewards(GameOpsModule& core) {
   const auto state = state_;
 
   core.Handle(Op::RequestObtainDailyReward, Sender::Self, [&core, state](Call& call) {
-    return Empty(call, [&core, state](const Call& call) {
+    return GameOpsModule::WithEmptyBody(call, [&core, state](const Call& call) {
       const auto& calendar = core.GameContent().dailyRewards.dailyRewardItems;
       if (calendar.empty()) return Refused(GameOpsMsg::NotAvailable);
       const std::int64_t now = TicksOf(state->now());
@@ -442,7 +438,7 @@ void EconomyOpsModule::RegisterDailyRewards(GameOpsModule& core) {
 
   const auto record = [&core, state](std::int16_t code, AdRewardKind kind) {
     core.Handle(code, Sender::Self, [&core, state, kind](Call& call) {
-      return Empty(call, [&core, state, kind](const Call& call) {
+      return GameOpsModule::WithEmptyBody(call, [&core, state, kind](const Call& call) {
         const std::int64_t now = TicksOf(state->now());
         const StepResult result =
             state->store->Step(call.username, {state->store->AdRewards(call.username)},
@@ -466,7 +462,7 @@ void EconomyOpsModule::RegisterDailyRewards(GameOpsModule& core) {
 
   const auto claim = [&core, state](std::int16_t code, AdRewardKind kind) {
     core.Handle(code, Sender::Self, [&core, state, kind](Call& call) {
-      return Empty(call, [&core, state, kind](const Call& call) {
+      return GameOpsModule::WithEmptyBody(call, [&core, state, kind](const Call& call) {
         if (state->verifier && !state->verifier(call.username, kind)) return Refused(GameOpsMsg::NotPermitted);
         const ContentSet& content = core.GameContent();
         const std::int64_t now = TicksOf(state->now());

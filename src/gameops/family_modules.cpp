@@ -31,10 +31,6 @@ std::optional<Work> Named(Call& call, Work work) {
   return work;
 }
 
-std::optional<Work> Empty(const Call& call, Work work) {
-  if (call.message->HasData()) return std::nullopt;
-  return work;
-}
 
 }  // namespace
 
@@ -189,7 +185,7 @@ void ProgressOpsModule::Register(GameOpsModule& core) {
   });
 
   core.Handle(KorvaneOpCode::GetAvailableStages, Sender::Self, [&core](Call& call) {
-    return Empty(call, [&core](const Call& call) {
+    return GameOpsModule::WithEmptyBody(call, [&core](const Call& call) {
       return Reply::Ok(StageList(AvailableStages(core.GameContent(), core.Store().CompletedStages(call.username))));
     });
   });
@@ -278,7 +274,7 @@ std::vector<std::uint8_t> SeasonData(GameOpsModule& core, const RankedSeasonOpsM
 
 void RankedSeasonOpsModule::Register(GameOpsModule& core) {
   core.Handle(KorvaneOpCode::GetRankedBattleSeasonData, Sender::Self, [&core](Call& call) {
-    return Empty(call, [&core](const Call&) {
+    return GameOpsModule::WithEmptyBody(call, [&core](const Call&) {
       const auto run = CurrentRun(core.GameContent(), std::chrono::system_clock::now());
       // The start-up refuses content without a ranked season, so there always is a run.
       if (!run) return Refused(ResponseStatus::Error, GameOpsMsg::InternalServerError);

@@ -94,6 +94,11 @@ class GameOpsModule : public Vessik::MasterServer::ServerModuleBehaviour {
   // Main thread: reads the body and returns the work, or none for an unparsable body. It
   // may set call.username when the body names a user.
   using Parser = std::function<std::optional<Work>(Call&)>;
+  // The work, for a request that must carry no body; none when it carries one.
+  static std::optional<Work> WithEmptyBody(const Call& call, Work work) {
+    if (call.message->HasData()) return std::nullopt;
+    return work;
+  }
 
   GameOpsModule();
   ~GameOpsModule() override;

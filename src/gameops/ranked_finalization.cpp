@@ -19,7 +19,7 @@ std::uint32_t Add(std::uint32_t a, std::uint32_t b) { return a > UINT32_MAX - b 
 
 // The reward on the record: items not owned at level 0, the compensation of owned ones
 // where the content gives one, and the amounts.
-std::uint32_t Grant(PlayerData& record, const LadderRankReward& reward) {
+std::uint32_t GrantLadderReward(PlayerData& record, const LadderRankReward& reward) {
   std::uint32_t parts = 0;
   CurrencyAmount amount = reward.content.currencyAmount;
   for (const auto& entry : reward.content.items) {
@@ -123,7 +123,7 @@ std::size_t FinalizeRankedRun(DocDb::Database& database, PlayerStore& players, c
           if (!reward) return;
           RecordChange applied;
           grant.player = players.Update(
-              entry.username, [&](PlayerData& record) { return RecordChange{Grant(record, *reward), false}; }, &applied);
+              entry.username, [&](PlayerData& record) { return RecordChange{GrantLadderReward(record, *reward), false}; }, &applied);
           grant.parts = applied.parts;
         });
       } catch (const DocDb::DuplicateKeyError& error) {

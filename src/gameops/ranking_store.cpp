@@ -21,7 +21,7 @@ constexpr std::size_t kHistoryLimit = 20;
 constexpr int kAttempts = 5;
 constexpr std::uint64_t kWinsBits = 21;
 
-std::string Key(const std::string& username) { return Vessik::MasterServer::UsernameKey(username); }
+std::string RankingKey(const std::string& username) { return Vessik::MasterServer::UsernameKey(username); }
 
 std::uint32_t SaturatingSum(std::uint32_t a, std::uint32_t b) { return a > UINT32_MAX - b ? UINT32_MAX : a + b; }
 
@@ -71,7 +71,7 @@ std::string Text(const json& document, const char* field) {
   return found != document.end() && found->is_string() ? found->get<std::string>() : std::string();
 }
 
-std::int64_t NowTicks() { return TicksOf(std::chrono::system_clock::now()); }
+std::int64_t RecordTimeNow() { return TicksOf(std::chrono::system_clock::now()); }
 
 // The fields both kinds of record share, changed by one result.
 template <typename Result>
@@ -85,7 +85,7 @@ void AddResult(json& document, const Result& result, const char* allTimeField, c
   allTime["assistCount"] = SaturatingSum(U32(allTime, "assistCount"), result.assistCount);
   allTime["deathCount"] = SaturatingSum(U32(allTime, "deathCount"), result.deathCount);
   allTime["score"] = SaturatingSum(U32(allTime, "score"), result.score);
-  allTime["recordTime"] = NowTicks();
+  allTime["recordTime"] = RecordTimeNow();
   document[allTimeField] = allTime;
   json history = document.value(historyField, json::array());
   if (!history.is_array()) history = json::array();
@@ -97,7 +97,7 @@ void AddResult(json& document, const Result& result, const char* allTimeField, c
 json HistoryEntry(const PlayerPvpResult& result) {
   return {{"killCount", result.killCount},   {"assistCount", result.assistCount},
           {"deathCount", result.deathCount}, {"score", result.score},
-          {"gameResult", static_cast<std::uint32_t>(result.gameResult)}, {"recordTime", NowTicks()}};
+          {"gameResult", static_cast<std::uint32_t>(result.gameResult)}, {"recordTime", RecordTimeNow()}};
 }
 
 // Finds the record of `filter`, changes it and writes it back over its version; a missing
@@ -167,7 +167,7 @@ void NameOrderTies(std::vector<json>& documents, const char* path) {
   std::stable_sort(documents.begin(), documents.end(), [path](const json& a, const json& b) {
     const std::int64_t va = IntOf(a, path), vb = IntOf(b, path);
     if (va != vb) return va > vb;
-    return Key(Text(a, "Username")) < Key(Text(b, "Username"));
+    return RankingKey(Text(a, "Username")) < RankingKey(Text(b, "Username"));
   });
 }
 
@@ -192,7 +192,7 @@ void RankingStore::Setup() {
 }
 
 void RankingStore::RecordPvpResult(const PlayerPvpResult& result) {
-  const std::string key = Key(result.playerName);
+  const std::string key = RankingKey(result.playerName);
   const json made = {{"UsernameKey", key}, {"Username", result.playerName}, {kNameOrder, NameOrder(key)}};
   UpdateRecord(database_->GetCollection(kScores), {{"UsernameKey", key}}, made, key, key, [&](json& document) {
     AddResult(document, result, "AllTimeScoreData", "PlayerScoreDataHistory", HistoryEntry(result));
@@ -204,7 +204,7 @@ void RankingStore::RecordPvpResult(const PlayerPvpResult& result) {
 }
 
 void RankingStore::RecordRankedResult(const std::string& season, const PlayerRankedBattleResult& result) {
-  const std::string key = Key(result.playerName);
+  const std::string key = RankingKey(result.playerName);
   const std::string seasonUser = season + "\n" + key;
   const json made = {{"SeasonUserKey", seasonUser}, {"SeasonIdentifier", season}, {"UsernameKey", key},
                      {"Username", result.playerName}, {"Merits", 0}, {kNameOrder, NameOrder(key)}};
@@ -216,7 +216,7 @@ void RankingStore::RecordRankedResult(const std::string& season, const PlayerRan
                                {"score", result.score},
                                {"meritsChanged", result.meritsChanged},
                                {"gameResult", static_cast<std::uint32_t>(result.gameResult)},
-                               {"recordTime", NowTicks()}};
+                               {"recordTime", RecordTimeNow()}};
                  AddResult(document, result, "AllTimeBattleScoreData", "PlayerBattleScoreDataHistory", std::move(entry));
                  const std::int64_t merits =
                      std::clamp<std::int64_t>(static_cast<std::int64_t>(I32(document, "Merits")) + result.meritsChanged, 0,
@@ -241,7 +241,7 @@ RankingPage RankingStore::Page(PlayerRankingSorting sorting, std::uint32_t page)
 std::optional<std::pair<std::uint32_t, PlayerScoreDataInfo>> RankingStore::Place(PlayerRankingSorting sorting,
                                                                                   const std::string& username) const {
   auto scores = database_->GetCollection(kScores);
-  const auto document = scores.FindOne({{"UsernameKey", Key(username)}});
+  const auto document = scores.FindOne({{"UsernameKey", RankingKey(username)}});
   if (!document) return std::nullopt;
   const char* path = SortPath(sorting);
   const std::int64_t value = IntOf(*document, path);
@@ -263,7 +263,7 @@ RankedPage RankingStore::RankedPageOf(const std::string& season, std::uint32_t p
 
 std::optional<RankedPlace> RankingStore::RankedPlaceOf(const std::string& season, const std::string& username) const {
   auto ranked = database_->GetCollection(kRanked);
-  const auto document = ranked.FindOne({{"SeasonUserKey", season + "\n" + Key(username)}});
+  const auto document = ranked.FindOne({{"SeasonUserKey", season + "\n" + RankingKey(username)}});
   if (!document) return std::nullopt;
   const std::int64_t value = IntOf(*document, kRankKey);
   const std::size_t ahead =

@@ -16,6 +16,7 @@
 #include "engine/math/vector3.h"
 #include "engine/net/network_writer.h"
 #include "match/game_state.h"
+#include "playerdata/match_results.h"
 
 namespace engine {
 class NetworkConnection;
@@ -31,8 +32,6 @@ class PlayerProperties;
 class RestData;
 class ScoreData;
 class EnhancementItem;
-
-enum class GameResult : std::uint8_t { Win = 0, Lose = 1, Draw = 2 };
 
 // What a spawn hands to the rule.
 struct PlayerSpawnInfo {

@@ -1,6 +1,7 @@
 #include "match/master_operations.h"
 
 #include <exception>
+#include <optional>
 
 #include "engine/core/debug.h"
 #include "engine/core/world_local.h"
@@ -41,39 +42,13 @@ std::shared_ptr<IMsgDispatcher> ConnectedOrNull() {
   return peer && peer->IsConnected() ? connection : nullptr;
 }
 
-void WriteResult(engine::NetworkWriter& w, const PlayerPvpResult& r) {
-  w.Write(r.playerName);
-  w.Write(r.country);
-  w.WritePackedUInt32(r.killCount);
-  w.WritePackedUInt32(r.assistCount);
-  w.WritePackedUInt32(r.deathCount);
-  w.WritePackedUInt32(r.score);
-  w.WritePackedUInt32(static_cast<std::uint32_t>(r.gameResult));
-}
-
-bool ReadResult(engine::NetworkReader& r, PlayerPvpResult& out) {
-  out.playerName = r.ReadString();
-  out.country = r.ReadByte();
-  out.killCount = r.ReadPackedUInt32();
-  out.assistCount = r.ReadPackedUInt32();
-  out.deathCount = r.ReadPackedUInt32();
-  out.score = r.ReadPackedUInt32();
-  const std::uint32_t result = r.ReadPackedUInt32();
-  if (r.Failed() || result > static_cast<std::uint32_t>(GameResult::Draw)) return false;
-  out.gameResult = static_cast<GameResult>(result);
-  return true;
-}
-
-template <class T, class ReadOne>
-bool ReadList(std::span<const std::uint8_t> body, std::vector<T>& results, ReadOne readOne) {
-  engine::NetworkReader r(body);
-  const std::uint32_t count = r.ReadPackedUInt32();
-  if (r.Failed() || count > kMaxResults) return false;
-  std::vector<T> read(count);
-  for (auto& one : read)
-    if (!readOne(r, one)) return false;
-  if (r.Remaining() != 0) return false;
-  results = std::move(read);
+// Only the three results a match can end with.
+template <typename Result>
+bool ReadResults(std::optional<std::vector<Result>> read, std::vector<Result>& results) {
+  if (!read || read->size() > kMaxResults) return false;
+  for (const Result& result : *read)
+    if (static_cast<std::uint32_t>(result.gameResult) > static_cast<std::uint32_t>(GameResult::Draw)) return false;
+  results = std::move(*read);
   return true;
 }
 
@@ -162,34 +137,21 @@ void MatchMasterOperations::GivePveReward(
 }
 
 std::vector<std::uint8_t> MatchMasterOperations::WritePvpResults(const std::vector<PlayerPvpResult>& results) {
-  engine::NetworkWriter w;
-  w.WritePackedUInt32(static_cast<std::uint32_t>(results.size()));
-  for (const auto& result : results) WriteResult(w, result);
-  return w.ToArray();
+  return SerializeResultList(results);
 }
 
 std::vector<std::uint8_t> MatchMasterOperations::WriteRankedBattleResults(
     const std::vector<PlayerRankedBattleResult>& results) {
-  engine::NetworkWriter w;
-  w.WritePackedUInt32(static_cast<std::uint32_t>(results.size()));
-  for (const auto& result : results) {
-    WriteResult(w, result);
-    w.Write(result.meritsChanged);
-  }
-  return w.ToArray();
+  return SerializeResultList(results);
 }
 
 bool MatchMasterOperations::ReadPvpResults(std::span<const std::uint8_t> body, std::vector<PlayerPvpResult>& results) {
-  return ReadList(body, results, ReadResult);
+  return ReadResults(DeserializePvpResults(body), results);
 }
 
 bool MatchMasterOperations::ReadRankedBattleResults(std::span<const std::uint8_t> body,
                                                     std::vector<PlayerRankedBattleResult>& results) {
-  return ReadList(body, results, [](engine::NetworkReader& r, PlayerRankedBattleResult& out) {
-    if (!ReadResult(r, out)) return false;
-    out.meritsChanged = r.ReadInt32();
-    return !r.Failed();
-  });
+  return ReadResults(DeserializeRankedResults(body), results);
 }
 
 void MatchMasterOperations::SubmitPlayerPvpResults(const std::vector<PlayerPvpResult>& results) {

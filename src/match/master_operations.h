@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "match/game_rule.h"
+#include "playerdata/match_results.h"
 
 namespace Vessik::Networking {
 class IMsgDispatcher;
@@ -23,27 +24,11 @@ class GameLevel;
 class PlayerData;
 class PlayerClanData;
 
-struct PlayerPvpResult {
-  std::string playerName;
-  std::uint8_t country = 0;
-  std::uint32_t killCount = 0;
-  std::uint32_t assistCount = 0;
-  std::uint32_t deathCount = 0;
-  std::uint32_t score = 0;
-  GameResult gameResult = GameResult::Win;
-  friend bool operator==(const PlayerPvpResult&, const PlayerPvpResult&) = default;
-};
-
 // One lootbox draw: the lootbox's identifier and the index of the won entry in its list.
 struct LootboxDraw {
   std::uint32_t lootboxPveID = 0;
   std::uint32_t lootboxPveItemIndex = 0;
   friend bool operator==(const LootboxDraw&, const LootboxDraw&) = default;
-};
-
-struct PlayerRankedBattleResult : PlayerPvpResult {
-  std::int32_t meritsChanged = 0;
-  friend bool operator==(const PlayerRankedBattleResult&, const PlayerRankedBattleResult&) = default;
 };
 
 namespace MasterOperationCodes {

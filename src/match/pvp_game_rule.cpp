@@ -432,8 +432,9 @@ void PvpGameRule::SubmitPlayerResults() {
   if (!settings.serverIsRankedBattle) return;
   std::vector<PlayerRankedBattleResult> ranked;
   for (std::size_t i = 0; i < results.size(); ++i) {
-    PlayerRankedBattleResult entry;
-    static_cast<PlayerPvpResult&>(entry) = results[i];
+    const PlayerPvpResult& result = results[i];
+    PlayerRankedBattleResult entry{result.playerName, result.country,   result.killCount, result.assistCount,
+                                   result.deathCount, result.score, result.gameResult};
     entry.meritsChanged = i < present.size() ? GetPlayerMeritsChanged(present[i], outcomes[i])
                                              : GetPlayerMeritsChanged(nullptr, GameResult::Lose);
     ranked.push_back(entry);

@@ -89,6 +89,7 @@ struct PlayerPvpResult {
   std::uint8_t country = 0;
   std::uint32_t killCount = 0, assistCount = 0, deathCount = 0, score = 0;
   GameResult gameResult = GameResult::Win;
+  friend bool operator==(const PlayerPvpResult&, const PlayerPvpResult&) = default;
 
   void Serialize(engine::NetworkWriter& writer) const;
   void Deserialize(engine::NetworkReader& reader);
@@ -100,6 +101,7 @@ struct PlayerRankedBattleResult {
   std::uint32_t killCount = 0, assistCount = 0, deathCount = 0, score = 0;
   GameResult gameResult = GameResult::Win;
   std::int32_t meritsChanged = 0;  // 4 bytes, never packed
+  friend bool operator==(const PlayerRankedBattleResult&, const PlayerRankedBattleResult&) = default;
 
   void Serialize(engine::NetworkWriter& writer) const;
   void Deserialize(engine::NetworkReader& reader);

@@ -13,8 +13,7 @@ namespace {
 
 using engine::Vector3;
 
-bool Finite(Vector3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-Vector3 FiniteOrZero(Vector3 v) { return Finite(v) ? v : Vector3::zero; }
+Vector3 FiniteOrZero(Vector3 v) { return IsFinite(v) ? v : Vector3::zero; }
 bool GoodStep(float dt) { return std::isfinite(dt) && dt > 0; }
 
 }  // namespace
@@ -35,7 +34,7 @@ void Actor::FixedUpdate() {
 Vector3 Actor::position() const { return transform()->position(); }
 void Actor::SetPosition(Vector3 p) {
   extraMovement = Vector3::zero;
-  if (Finite(p)) transform()->SetPosition(p);
+  if (IsFinite(p)) transform()->SetPosition(p);
 }
 engine::Quaternion Actor::rotation() const { return transform()->rotation(); }
 void Actor::SetRotation(engine::Quaternion r) { transform()->SetRotation(r); }

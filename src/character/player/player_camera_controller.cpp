@@ -19,8 +19,7 @@ using engine::Mathf;
 using engine::Quaternion;
 using engine::Vector3;
 
-float Finite(float v) { return std::isfinite(v) ? v : 0.0f; }
-bool Finite(Vector3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+float IsFinite(float v) { return std::isfinite(v) ? v : 0.0f; }
 
 // The point at most `maxDistance` from `anchor` on the way to `point`.
 Vector3 WithinReach(Vector3 anchor, Vector3 point, float maxDistance) {
@@ -83,7 +82,7 @@ float PlayerCameraController::SensitivitySetting() { return engine::PlayerPrefs:
 void PlayerCameraController::UpdateInput(float h, float v) {
   const float dt = engine::Time::deltaTime();
   const float scale = currentCameraState.sensitivity * SensitivitySetting() / (currentAimMagnifcation * 10.0f);
-  engine::Vector2 input{Finite(h * scale), Finite(v * scale)};
+  engine::Vector2 input{IsFinite(h * scale), IsFinite(v * scale)};
 
   if (useInputSmoothBuffer) {
     const float now = engine::Time::realtimeSinceStartup();
@@ -117,11 +116,11 @@ void PlayerCameraController::UpdateCamera(bool centeralize, Vector3 rootPosition
                                           float additionalKickbackReturnSpeed, float aimMagnification,
                                           float aimSpeed) {
   const float dt = engine::Time::deltaTime();
-  if (!Finite(rootPosition)) return;  // nothing sensible to follow
-  if (!Finite(forwardDirection)) forwardDirection = Vector3::zero;
+  if (!IsFinite(rootPosition)) return;  // nothing sensible to follow
+  if (!IsFinite(forwardDirection)) forwardDirection = Vector3::zero;
   aimMagnification = std::isfinite(aimMagnification) && aimMagnification > 0 ? aimMagnification : 1.0f;
-  aimSpeed = Finite(aimSpeed);
-  additionalKickbackReturnSpeed = Finite(additionalKickbackReturnSpeed);
+  aimSpeed = IsFinite(aimSpeed);
+  additionalKickbackReturnSpeed = IsFinite(additionalKickbackReturnSpeed);
 
   // 1. culling mask
   if (camera) camera->cullingMask = isScopeEnabled && isScopeEnabled() ? scopeCullingLayerMask : normalCullingLayerMask;
@@ -258,13 +257,13 @@ void PlayerCameraController::CalculateRotation(Vector3 forward, float& yaw, floa
 }
 
 void PlayerCameraController::SetRotation(Vector3 direction) {
-  if (!Finite(direction)) return;
+  if (!IsFinite(direction)) return;
   CalculateRotation(direction, horizontal, vertical);
 }
 
 void PlayerCameraController::SetRotation(float yaw, float pitch) {
-  horizontal = Finite(yaw);
-  vertical = Finite(pitch);
+  horizontal = IsFinite(yaw);
+  vertical = IsFinite(pitch);
 }
 
 void PlayerCameraController::Reset(Vector3 lookDirection, const std::string& cameraState) {
@@ -280,7 +279,7 @@ void PlayerCameraController::Reset(Vector3 lookDirection, const std::string& cam
 }
 
 void PlayerCameraController::RotateTo(Vector3 targetDirection, float duration) {
-  if (!Finite(targetDirection) || !std::isfinite(duration)) return;
+  if (!IsFinite(targetDirection) || !std::isfinite(duration)) return;
   Vector3 flat{targetDirection.x, 0, targetDirection.z};
   targetRotation = Quaternion::LookRotation(flat);
   constrainRotationDuration = duration;
@@ -288,7 +287,7 @@ void PlayerCameraController::RotateTo(Vector3 targetDirection, float duration) {
 }
 
 void PlayerCameraController::KickCamera(Vector3 kickPosition, Vector3 kickRotation, float smoothTime) {
-  if (!Finite(kickPosition) || !Finite(kickRotation)) return;
+  if (!IsFinite(kickPosition) || !IsFinite(kickRotation)) return;
   if (!(smoothTime > 0) || !std::isfinite(smoothTime)) {
     cameraKickbackPosition += kickPosition;
     cameraKickbackRotation += kickRotation;

@@ -8,6 +8,7 @@
 
 #include "character/player/environment_query.h"
 #include "character/player/player_motor.h"
+#include "character/player/wall_probe_math.h"
 #include "engine/core/transform.h"
 #include "engine/math/quaternion.h"
 
@@ -25,16 +26,9 @@ constexpr float kThinSweepRadius = 1e-3f;
 // Walls that face more than about 75.5 degrees away from where the soldier looks are not taken.
 constexpr float kMinWallFacing = 0.25f;
 
-Vector3 TurnRight(Vector3 v) { return {v.z, v.y, -v.x}; }
-Vector3 Flat(Vector3 v) { return {v.x, 0, v.z}; }
-
-bool Ray(Vector3 origin, Vector3 direction, RaycastHit& hit, float distance, int mask) {
-  return distance > 0 && mask != 0 && Physics::Raycast(origin, direction, hit, distance, mask);
-}
-bool Ray(Vector3 origin, Vector3 direction, float distance, int mask) {
-  RaycastHit hit;
-  return Ray(origin, direction, hit, distance, mask);
-}
+using WallProbeMath::Flat;
+using WallProbeMath::Ray;
+using WallProbeMath::TurnRight;
 
 // The wall probe of cover, with the soldier's own distances.
 EnvironmentQuery::WallProbe CoverProbe(const PlayerMotor& m, const engine::Collider* body, float reach,

@@ -21,8 +21,6 @@ using engine::Vector3;
 
 engine::WorldLocal<CharacterPhysicsSchedule> schedules;
 
-bool Finite(Vector3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-
 }  // namespace
 
 CharacterPhysicsSchedule& CharacterPhysicsSchedule::Current() { return schedules.Get(); }
@@ -151,8 +149,8 @@ void PlayerMotor::UpdateCamera() {
 
 void PlayerMotor::UpdateFaceDirectionAndAimTarget(Vector3 forward, Vector3 target, bool correction, float deltaTime) {
   const Vector3 flat{forward.x, 0, forward.z};
-  if (Finite(flat) && flat.sqrMagnitude() > 1e-8f) faceDirection = flat.normalized();
-  if (!Finite(target)) return;
+  if (IsFinite(flat) && flat.sqrMagnitude() > 1e-8f) faceDirection = flat.normalized();
+  if (!IsFinite(target)) return;
   if (correction) CorrectAimTarget(target, deltaTime);
   aimTarget = target;
 }

@@ -6,7 +6,7 @@
 
 #include "character/player/environment_query.h"
 #include "character/player/player_motor.h"
-#include "engine/core/game_object.h"
+#include "character/player/wall_probe_math.h"
 
 namespace Korvane {
 namespace {
@@ -20,15 +20,9 @@ constexpr float kDestinationProbeRise = 1.0f;
 // A climb lands at most 0.5 m below the roof: the probe starts 1 m above and reaches 1.5 m.
 constexpr float kClimbDestinationProbeLength = 1.5f;
 
-Vector3 TurnRight(Vector3 v) { return {v.z, v.y, -v.x}; }
-
-bool InMask(const engine::Collider* collider, int mask) {
-  return collider && collider->gameObject() && ((1 << collider->gameObject()->layer()) & mask) != 0;
-}
-
-bool Ray(Vector3 origin, Vector3 direction, RaycastHit& hit, float distance, int mask) {
-  return distance > 0 && mask != 0 && Physics::Raycast(origin, direction, hit, distance, mask);
-}
+using WallProbeMath::InMask;
+using WallProbeMath::Ray;
+using WallProbeMath::TurnRight;
 
 // The first probe: a capsule covering the heights checkOffset to roofCheckingOffset, swept
 // ahead. The hit must be on `wanted`: a blocker in front means no vault or climb.

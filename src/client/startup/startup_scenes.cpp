@@ -1,6 +1,7 @@
 #include "client/startup/startup_scenes.h"
 
 #include "client/startup/initialization.h"
+#include "client/startup/safe_zone_connecting_manager.h"
 #include "client/startup/scene_loading_manager.h"
 #include "content/localization/localization_table.h"
 #include "engine/core/game_object.h"
@@ -48,6 +49,9 @@ void BuildLoadingScene() {
 StartupSceneOptions& StartupSceneOptions::current() { return options.Get(); }
 
 void RegisterStartupScenes() {
+  // Named only by the content's safe-zone waiting scene.
+  SafeZoneConnectingManager::StaticType();
+  engine::CanvasGroup::StaticType();
   engine::SceneRegistry::Register("MainMenu", engine::SceneRegistry::Builder(&BuildMainMenu));
   engine::SceneRegistry::Register("InitializationScene", engine::SceneRegistry::Builder(&BuildMainMenu));
   engine::SceneRegistry::Register(SceneLoadingManager::LoadingSceneName, engine::SceneRegistry::Builder(&BuildLoadingScene));

@@ -9,7 +9,6 @@
 namespace AssetBundles {
 namespace {
 
-bool IsWebAddress(const std::string& url) { return url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0; }
 
 // The manifest's content hash, when the version asked for is that hash: then the bytes of a
 // fresh download must match it. A pinned version (an override) names a cache slot only.
@@ -53,6 +52,8 @@ std::string WebRequestCreator::ShortName(const std::string& assetBundleName) {
   const auto slash = assetBundleName.rfind('/');
   return slash == std::string::npos ? assetBundleName : assetBundleName.substr(slash + 1);
 }
+
+bool IsWebAddress(const std::string& url) { return url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0; }
 
 bool WebRequestCreator::IsAssetBundleDownloaded(const std::string& assetBundleName,
                                                 const std::string& fullAssetBundleName, const OptionalHash& hash) {

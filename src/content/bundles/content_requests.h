@@ -27,6 +27,8 @@ inline constexpr uint64_t kUnsizedBundleBytes = uint64_t{256} << 20;
 
 // The text form of an optional hash in log lines ("none" when absent).
 std::string HashText(const OptionalHash& hash);
+// Whether a bundle address is fetched over HTTP(S) rather than read from the data folder.
+bool IsWebAddress(const std::string& url);
 
 class IDownloadRequest {
  public:

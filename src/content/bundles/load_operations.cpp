@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "content/bundles/content_info.h"
+#include "content/bundles/content_requests.h"
 #include "engine/scene/scene_registry.h"
 
 namespace AssetBundles {
@@ -14,7 +15,6 @@ constexpr const char* kManifestAssetName = "AssetBundleManifest";
 constexpr const char* kContentInfoBundle = "contentinfo/downloadcontentinfo";
 constexpr const char* kContentInfoAssetName = "DownloadContentInfo";
 
-bool IsWebAddress(const std::string& url) { return url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0; }
 
 // Progress of one bundle: its running load, 1 once loaded, else 0.
 float BundleProgress(const std::string& name) {

@@ -84,6 +84,7 @@ constexpr Vector3 operator/(Vector3 a, float d) { return {a.x / d, a.y / d, a.z 
 // Approximate: closer than 1e-5.
 constexpr bool operator==(Vector3 a, Vector3 b) { return (a - b).sqrMagnitude() < 1e-10f; }
 constexpr bool operator!=(Vector3 a, Vector3 b) { return !(a == b); }
+inline bool IsFinite(Vector3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 inline constexpr Vector3 Vector3::zero{0.0f, 0.0f, 0.0f};
 inline constexpr Vector3 Vector3::one{1.0f, 1.0f, 1.0f};

@@ -14,6 +14,11 @@
 
 namespace engine::detail {
 
+// Both ends read datagrams into a buffer of this size, and a drain stops after
+// kMaxEventsPerDrain events so that a flooding peer cannot hold the frame.
+inline constexpr std::size_t kReceiveBuffer = 65536;
+inline constexpr int kMaxEventsPerDrain = 4096;
+
 struct ServerState {
   bool active = false;
   int hostId = -1;

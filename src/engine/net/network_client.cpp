@@ -22,8 +22,8 @@ namespace {
 
 using detail::SceneState;
 
-constexpr std::size_t kReceiveBuffer = 65536;
-constexpr int kMaxEventsPerDrain = 4096;
+using detail::kMaxEventsPerDrain;
+using detail::kReceiveBuffer;
 constexpr int kLocalConnectionId = 0;
 
 // The host's own client as its server sees it: what the server sends waits in the client

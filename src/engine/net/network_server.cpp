@@ -27,9 +27,8 @@ namespace {
 
 using detail::Server;
 
-constexpr std::size_t kReceiveBuffer = 65536;
-// A drain stops after this many events so that a flooding peer cannot hold the frame.
-constexpr int kMaxEventsPerDrain = 4096;
+using detail::kMaxEventsPerDrain;
+using detail::kReceiveBuffer;
 
 void Place(NetworkConnection* conn, std::unique_ptr<NetworkConnection> owned) {
   auto& s = Server();

@@ -37,7 +37,7 @@ struct ProtectedState {
   PrefsStore store;
 };
 
-WorldLocal<ProtectedState> state;
+WorldLocal<ProtectedState> secretsState;
 
 std::string Reason(const char* what, const std::filesystem::path& path) {
   return std::string(what) + " '" + path.string() + "': " + std::strerror(errno);
@@ -187,8 +187,8 @@ void Load(ProtectedState& secrets) {
   }
 }
 
-ProtectedState& Current() {
-  ProtectedState& secrets = state.Get();
+ProtectedState& Secrets() {
+  ProtectedState& secrets = secretsState.Get();
   if (!secrets.loaded) Load(secrets);
   return secrets;
 }
@@ -210,21 +210,21 @@ void Write(const ProtectedState& secrets) {
 }  // namespace
 
 std::optional<std::string> ProtectedStore::GetString(std::string_view key) {
-  ProtectedState& secrets = Current();
+  ProtectedState& secrets = Secrets();
   if (!secrets.store.HasKey(key)) return std::nullopt;
   return secrets.store.GetString(key);
 }
 
 void ProtectedStore::SetString(std::string_view key, std::string_view value) {
-  ProtectedState& secrets = Current();
+  ProtectedState& secrets = Secrets();
   secrets.store.SetString(key, value);
   Write(secrets);
 }
 
-bool ProtectedStore::HasKey(std::string_view key) { return Current().store.HasKey(key); }
+bool ProtectedStore::HasKey(std::string_view key) { return Secrets().store.HasKey(key); }
 
 void ProtectedStore::DeleteKey(std::string_view key) {
-  ProtectedState& secrets = Current();
+  ProtectedState& secrets = Secrets();
   if (secrets.store.DeleteKey(key)) Write(secrets);
 }
 

@@ -1,12 +1,17 @@
 #include "engine/ui/ui.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/core/game_object.h"
 
 namespace engine {
 
 void Slider::SetValue(float v) { value_ = std::clamp(v, minValue, maxValue); }
+
+void CanvasGroup::SetAlpha(float alpha) {
+  if (std::isfinite(alpha)) alpha_ = std::clamp(alpha, 0.0f, 1.0f);
+}
 
 bool Button::Click() {
   if (!interactable || !isActiveAndEnabled()) return false;

@@ -57,6 +57,25 @@ class Slider : public Behaviour {
   float value_ = 0;
 };
 
+// The opacity and input switches of a group of elements; alpha writes are clamped to 0..1.
+class CanvasGroup : public Behaviour {
+  KORVANE_TYPE(CanvasGroup, Behaviour, "UI.CanvasGroup")
+
+ public:
+  bool interactable = true;
+  bool blocksRaycasts = true;
+  float alpha() const { return alpha_; }
+  void SetAlpha(float alpha);
+  static void DeclareFields(Fields<CanvasGroup>& f) {
+    f.Field("alpha", &CanvasGroup::alpha_)
+        .Field("interactable", &CanvasGroup::interactable)
+        .Field("blocksRaycasts", &CanvasGroup::blocksRaycasts);
+  }
+
+ private:
+  float alpha_ = 1;
+};
+
 class Button : public Behaviour {
   KORVANE_TYPE(Button, Behaviour, "UI.Button")
 

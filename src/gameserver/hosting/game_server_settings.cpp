@@ -12,7 +12,7 @@
 namespace Korvane {
 namespace {
 
-engine::WorldLocal<GameServerSettings> current;
+engine::WorldLocal<GameServerSettings> currentSettings;
 
 }  // namespace
 
@@ -62,9 +62,9 @@ std::optional<GameServerSettings> GameServerSettings::Load(const std::string& pa
   return settings;
 }
 
-GameServerSettings& GameServerSettings::Current() { return current.Get(); }
+GameServerSettings& GameServerSettings::Current() { return currentSettings.Get(); }
 
-void GameServerSettings::Use(GameServerSettings settings) { current.Get() = std::move(settings); }
+void GameServerSettings::Use(GameServerSettings settings) { currentSettings.Get() = std::move(settings); }
 
 bool GameServerSettings::LoadCurrent(std::string& error) {
   const auto path = SettingsPath();

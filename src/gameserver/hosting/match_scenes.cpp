@@ -9,7 +9,7 @@
 namespace Korvane {
 namespace {
 
-engine::WorldLocal<MatchScenes> current;
+engine::WorldLocal<MatchScenes> currentScenes;
 
 }  // namespace
 
@@ -49,6 +49,6 @@ bool MatchScenes::LoadFile(const std::string& path, MatchScenes& scenes, std::st
   return true;
 }
 
-MatchScenes& MatchScenes::Current() { return current.Get(); }
+MatchScenes& MatchScenes::Current() { return currentScenes.Get(); }
 
 }  // namespace Korvane

@@ -10,11 +10,11 @@
 namespace Korvane {
 namespace {
 
-engine::WorldLocal<KorvaneSpawnedProcessOptions> current;
+engine::WorldLocal<KorvaneSpawnedProcessOptions> currentOptions;
 
 }  // namespace
 
-KorvaneSpawnedProcessOptions& KorvaneSpawnedProcessOptions::Current() { return current.Get(); }
+KorvaneSpawnedProcessOptions& KorvaneSpawnedProcessOptions::Current() { return currentOptions.Get(); }
 
 void KorvaneSpawnedProcessOptions::Initialize() {
   if (!engine::Application::isPlaying()) return;
@@ -29,7 +29,7 @@ void KorvaneSpawnedProcessOptions::Initialize() {
     options.characterPhysicsUpdateInterval =
         1.0F / static_cast<float>(args.ExtractValueInt(CharacterPhysicsFramerateArgument, -1));
   }
-  current.Get() = options;
+  currentOptions.Get() = options;
 }
 
 void ApplyServerFramerate() { engine::Application::SetTargetFrameRate(KorvaneSpawnedProcessOptions::Current().framerate); }

@@ -17,7 +17,7 @@
 namespace QeHrx {
 namespace {
 
-engine::WorldLocal<UnetGameTerminator*> current;
+engine::WorldLocal<UnetGameTerminator*> currentTerminator;
 
 std::string Seconds(double seconds) {
   std::string text = std::to_string(seconds);
@@ -28,10 +28,10 @@ std::string Seconds(double seconds) {
 
 }  // namespace
 
-UnetGameTerminator* UnetGameTerminator::instance() { return current.Get(); }
+UnetGameTerminator* UnetGameTerminator::instance() { return currentTerminator.Get(); }
 
 void UnetGameTerminator::Awake() {
-  UnetGameTerminator*& first = current.Get();
+  UnetGameTerminator*& first = currentTerminator.Get();
   if (first && first != this) {
     engine::Object::Destroy(gameObject());
     return;
@@ -46,11 +46,11 @@ void UnetGameTerminator::OnDestroy() {
     networkManager->onPlayerJoined().Unsubscribe(joinedToken_);
     networkManager->onPlayerLeft().Unsubscribe(leftToken_);
   }
-  if (current.Get() == this) current.Get() = nullptr;
+  if (currentTerminator.Get() == this) currentTerminator.Get() = nullptr;
 }
 
 void UnetGameTerminator::Start() {
-  if (current.Get() != this) return;
+  if (currentTerminator.Get() != this) return;
   if (!Vessik::MasterServer::HrxSpawnersServer::IsSpawnedProcess()) {
     engine::Object::Destroy(gameObject());
     return;

@@ -19,6 +19,8 @@ inline constexpr std::size_t kMaxNameLength = 63;
 bool IsValidName(std::string_view name) noexcept;
 void CheckCollectionName(std::string_view name);
 void CheckFieldName(std::string_view name);
+// A checked name as an SQL identifier.
+inline std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
 
 // Throws InvalidArgumentError for what the contract refuses.
 void CheckFilter(const Filter& filter);

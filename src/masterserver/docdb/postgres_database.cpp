@@ -20,7 +20,7 @@
 namespace Vessik::MasterServer::DocDb {
 namespace {
 
-std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
+using detail::Quoted;
 
 // The JSONB value of a checked field name, as SQL text.
 std::string ValueOf(const std::string& field) { return "doc -> '" + field + "'"; }

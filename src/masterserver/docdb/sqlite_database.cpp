@@ -18,10 +18,9 @@
 namespace Vessik::MasterServer::DocDb {
 namespace {
 
+using detail::Quoted;
 // How long a call waits for another process's write lock before it reports IoError.
 constexpr int kBusyTimeoutMs = 5000;
-
-std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
 
 // The JSON path of a checked field name, as SQL text.
 std::string PathOf(const std::string& field) { return "'$." + field + "'"; }

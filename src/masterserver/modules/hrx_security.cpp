@@ -1,8 +1,11 @@
 #include "masterserver/modules/hrx_security.h"
 
 // The raw SHA-1 block function (SHA1_Transform) is what makes the password derivation
-// fast; OpenSSL 3 marks the low-level digest calls deprecated but keeps them.
+// fast; OpenSSL 3 marks the low-level digest calls deprecated but keeps them. (The pragma
+// covers a combined unit in which another file included OpenSSL's headers first.)
 #define OPENSSL_SUPPRESS_DEPRECATED
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -653,3 +656,5 @@ std::vector<std::uint8_t> HrxSecurity::Hash(std::string_view value, std::span<co
 }
 
 }  // namespace Vessik::MasterServer
+
+#pragma GCC diagnostic pop

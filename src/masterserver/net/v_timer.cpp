@@ -16,12 +16,12 @@ namespace Vessik::Networking {
 
 namespace {
 
-engine::WorldLocal<engine::Ref<VTimer>> instance;
+engine::WorldLocal<engine::Ref<VTimer>> timer;
 
 }  // namespace
 
 VTimer& VTimer::Instance() {
-  engine::Ref<VTimer>& current = instance.Get();
+  engine::Ref<VTimer>& current = timer.Get();
   if (!current) {
     engine::GameObject* object = engine::GameObject::Create("VTimer");
     object->AddComponent<VTimer>();  // Awake records it
@@ -32,7 +32,7 @@ VTimer& VTimer::Instance() {
 std::int64_t VTimer::CurrentTick() { return Instance().ticks_->CurrentTick(); }
 
 void VTimer::Awake() {
-  instance.Get() = this;
+  timer.Get() = this;
   world_ = &engine::World::Current();
   engine::Object::DontDestroyOnLoad(gameObject());
   StartCoroutine(Ticker());

@@ -10,11 +10,11 @@
 namespace Vessik::Networking {
 
 namespace {
-engine::WorldLocal<engine::Ref<WqUpdateRunner>> instance;
+engine::WorldLocal<engine::Ref<WqUpdateRunner>> runner;
 }
 
 WqUpdateRunner& WqUpdateRunner::Instance() {
-  engine::Ref<WqUpdateRunner>& current = instance.Get();
+  engine::Ref<WqUpdateRunner>& current = runner.Get();
   if (!current) {
     engine::GameObject* object = engine::GameObject::Create("Update Runner");
     object->AddComponent<WqUpdateRunner>();  // Awake records it
@@ -23,7 +23,7 @@ WqUpdateRunner& WqUpdateRunner::Instance() {
 }
 
 void WqUpdateRunner::Awake() {
-  instance.Get() = this;
+  runner.Get() = this;
   engine::Object::DontDestroyOnLoad(gameObject());
 }
 

@@ -2,7 +2,10 @@
 // properties, a client that asks for the game list over and over and never reads, a flood
 // of connections from one address and oversized anonymous messages, while a client from
 // another address keeps signing in. The master's resident memory stays under a stated
-// bound while it lasts and comes back down once it is over.
+// bound while it lasts and comes back down once it is over. Then the same from many
+// addresses: connection floods past the bound on unadmitted connections, a burst of
+// connections from one address and registrations spread over one network, while an admitted
+// client stays and others keep signing in.
 
 #include <poll.h>
 #include <unistd.h>
@@ -74,11 +77,13 @@ std::shared_ptr<ClientSocketLidgren> NewClient(const std::string& address) {
 
 class HostileLoadTest : public Testing::ProgramMasterTest {
  protected:
-  HostileLoadTest() {
-    // The flood's connections are timed out after 3 s, within the test.
+  // The flood's connections are timed out after 3 s, within the test.
+  explicit HostileLoadTest(
+      std::string_view limits =
+          R"({"anonymousTimeoutSeconds": 3, "registrationsPerAddressPerHour": 1000, "registrationsPerNetworkPerHour": 1000})") {
     std::ofstream(folder_ / "settings.json")
         << R"({"permissionKeys": [{"key": "game-server-key", "level": 100}], "gameVersion": "1.0.0",)"
-        << R"("limits": {"anonymousTimeoutSeconds": 3, "registrationsPerAddressPerHour": 1000, "registrationsPerNetworkPerHour": 1000},)"
+        << R"("limits": )" << limits << ","
         << R"("dataFolder": ")" << folder_.string() << R"("})";
     if (kSanitized) {
       // The master's freed memory goes back to the system instead of waiting in quarantine.
@@ -241,6 +246,95 @@ TEST_F(HostileLoadTest, TheMasterStaysWithinItsMemoryBoundAndKeepsServingAWellBe
     engine::World::Scope scope(silentWorld.world());
     reader.reset();
   }
+}
+
+// Unadmitted connections may hold 200 places, 20 per address; a network registers 10
+// accounts an hour. Flooders wait for their sign-in time-out of 60 s, which the test
+// outlasts by far.
+class ManyAddressLoadTest : public HostileLoadTest {
+ protected:
+  ManyAddressLoadTest()
+      : HostileLoadTest(R"({"anonymousTimeoutSeconds": 60, "connectionsPerAddress": 20, "unadmittedConnections": 200,)"
+                        R"( "registrationsPerAddressPerHour": 1000, "registrationsPerNetworkPerHour": 10})") {}
+
+  using Sockets = std::vector<std::shared_ptr<ClientSocketLidgren>>;
+  static Sockets ConnectAll(const std::vector<std::string>& addresses, int perAddress, int port) {
+    Sockets sockets;
+    for (const std::string& address : addresses)
+      for (int i = 0; i < perAddress; ++i) {
+        sockets.push_back(NewClient(address));
+        sockets.back()->Connect("127.0.0.1", port);
+      }
+    return sockets;
+  }
+  static std::size_t Count(const Sockets& sockets, const std::function<bool(const ClientSocketLidgren&)>& which) {
+    return static_cast<std::size_t>(std::count_if(sockets.begin(), sockets.end(), [&](const auto& c) { return which(*c); }));
+  }
+  static std::vector<std::string> Addresses(const std::string& network, int count) {
+    std::vector<std::string> addresses;
+    for (int i = 1; i <= count; ++i) addresses.push_back(network + std::to_string(i));
+    return addresses;
+  }
+};
+
+TEST_F(ManyAddressLoadTest, FloodsFromManyAddressesNeitherDisplaceTheAdmittedNorKeepNewPlayersOut) {
+  const int port = StartMaster({}, "master server listening");
+  Testing::MasterFixture master({.externalPort = port});
+  const auto pump = [&](const std::function<bool()>& done) {
+    return master.Pump([&] { return Resident() > 0 && done(); }, std::chrono::seconds(60));
+  };
+  int signIns = 0;
+  const auto signInFrom = [&](const std::string& address) {
+    master.clientAddress = address;
+    auto& player = master.SignedIn("many" + std::to_string(++signIns));
+    EXPECT_TRUE(player.socket->IsConnected()) << "sign-in " << signIns << " from " << address;
+    player.socket->Disconnect();
+  };
+  master.clientAddress = "127.0.1.2";
+  auto& keeper = master.SignedIn("keeper");
+  const auto keeperServed = [&] {
+    EXPECT_TRUE(keeper.socket->IsConnected());
+    const Testing::Answer games =
+        master.Ask(keeper, HrxOpCodes::FindGames, Networking::SerializationExtensions::ToBytes(StringMap{}));
+    EXPECT_EQ(games.status, ResponseStatus::Success) << games.Text();
+  };
+  const std::size_t idle = Resident();
+  TakePeak();
+
+  // 30 addresses of 20 anonymous connections each: 600 arrivals for 200 places. Each arrival
+  // past them displaces the oldest waiting one, so 400 are told why and 200 stay waiting.
+  Sockets flood = ConnectAll(Addresses("127.0.2.", 30), 20, port);
+  const auto displaced = [&] {
+    return Count(flood, [](const auto& c) { return c.disconnectReason() == ServerBehaviour::DisplacedReason; });
+  };
+  const auto waiting = [&] { return Count(flood, [](const auto& c) { return c.IsConnected(); }); };
+  ASSERT_TRUE(pump([&] { return displaced() == 400 && waiting() == 200; }))
+      << displaced() << " displaced, " << waiting() << " waiting";
+  keeperServed();
+  // A newcomer takes the place of the oldest flooder; once signed in it holds a place of its
+  // own that the flood can no longer take.
+  signInFrom("127.0.3.1");
+  EXPECT_EQ(waiting(), 199u);
+  keeperServed();
+
+  // A burst of 300 connections from one address: 20 get in (each displacing a flooder), the
+  // rest are refused at once, and none of it keeps a player from another address out.
+  Sockets burst = ConnectAll({"127.0.4.1"}, 300, port);
+  ASSERT_TRUE(pump([&] {
+    return Count(burst, [](const auto& c) { return c.disconnectReason() == ServerBehaviour::TooManyConnectionsReason; }) ==
+           280;
+  }));
+  EXPECT_EQ(Count(burst, [](const auto& c) { return c.IsConnected(); }), 20u);
+  signInFrom("127.0.5.1");
+  keeperServed();
+
+  // Ten addresses of one network use up its hourly registrations; other networks go on.
+  for (const std::string& address : Addresses("127.0.6.", 10)) signInFrom(address);
+  signInFrom("127.0.7.1");
+  keeperServed();
+  const std::size_t peak = TakePeak();
+  std::cout << "resident MiB: idle " << idle / kMiB << ", peak under the floods " << peak / kMiB << "\n";
+  EXPECT_LE(peak, idle + kAttackBound);
 }
 
 }  // namespace
