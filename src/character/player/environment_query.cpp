@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/core/game_object.h"
+#include "character/player/wall_probe_math.h"
 
 namespace Korvane::EnvironmentQuery {
 namespace {
@@ -11,21 +11,13 @@ namespace {
 using engine::Physics;
 using engine::RaycastHit;
 using engine::Vector3;
+using WallProbeMath::Flat;
+using WallProbeMath::InMask;
+using WallProbeMath::Ray;
+using WallProbeMath::TurnLeft;
+using WallProbeMath::TurnRight;
 
-constexpr int kMaxPasses = 64;
-
-Vector3 TurnRight(Vector3 v) { return {v.z, v.y, -v.x}; }
-Vector3 TurnLeft(Vector3 v) { return {-v.z, v.y, v.x}; }
-Vector3 Flat(Vector3 v) { return {v.x, 0, v.z}; }
-
-bool Ray(Vector3 origin, Vector3 direction, RaycastHit& hit, float distance, int mask) {
-  if (!(distance > 0)) return false;
-  return Physics::Raycast(origin, direction, hit, distance, mask);
-}
-
-bool InMask(const engine::Collider* collider, int mask) {
-  return collider && collider->gameObject() && ((1 << collider->gameObject()->layer()) & mask) != 0;
-}
+constexpr int kMaxSelectiveRayPasses = 64;
 
 }  // namespace
 
@@ -33,7 +25,7 @@ bool SelectiveRaycast(Vector3 origin, Vector3 direction, RaycastHit& hit, float 
                       const engine::Collider* ignored) {
   hit = {};
   const Vector3 dir = direction.normalized();
-  for (int pass = 0; pass < kMaxPasses && distance > 0; ++pass) {
+  for (int pass = 0; pass < kMaxSelectiveRayPasses && distance > 0; ++pass) {
     RaycastHit found;
     if (!Physics::Raycast(origin, dir, found, distance, layerMask, engine::TriggerMode::Include)) return false;
     if (found.collider != ignored || !ignored) {

@@ -8,6 +8,7 @@
 
 #include "character/player/environment_query.h"
 #include "character/player/player_motor.h"
+#include "character/player/wall_probe_math.h"
 #include "engine/core/transform.h"
 #include "engine/math/quaternion.h"
 
@@ -25,15 +26,27 @@ constexpr float kThinSweepRadius = 1e-3f;
 // Walls that face more than about 75.5 degrees away from where the soldier looks are not taken.
 constexpr float kMinWallFacing = 0.25f;
 
-Vector3 TurnRight(Vector3 v) { return {v.z, v.y, -v.x}; }
-Vector3 Flat(Vector3 v) { return {v.x, 0, v.z}; }
+using WallProbeMath::Flat;
+using WallProbeMath::Ray;
+using WallProbeMath::TurnRight;
 
-bool Ray(Vector3 origin, Vector3 direction, RaycastHit& hit, float distance, int mask) {
-  return distance > 0 && mask != 0 && Physics::Raycast(origin, direction, hit, distance, mask);
-}
-bool Ray(Vector3 origin, Vector3 direction, float distance, int mask) {
-  RaycastHit hit;
-  return Ray(origin, direction, hit, distance, mask);
+// The wall probe of cover, with the soldier's own distances.
+EnvironmentQuery::WallProbe CoverProbe(const PlayerMotor& m, const engine::Collider* body, float reach,
+                                       float tolerance) {
+  EnvironmentQuery::WallProbe probe;
+  probe.wallLayer = m.coverTrigger;
+  probe.blockLayer = m.coverBlock;
+  probe.floorLayer = m.floorLayer;
+  probe.ignoredColiider = body;
+  probe.checkDistance = reach;
+  probe.checkDistanceAfterSnapped = m.checkDistanceWhenCovering;
+  probe.checkGroundDistance = m.coveringCheckGroundDistance;
+  probe.checkOffset = m.checkForCoverOffset;
+  probe.edgeOffset = m.edgeOffset;
+  probe.edgeDetectionTolerance = tolerance;
+  probe.wallOffset = m.wallOffset;
+  probe.minWallThickness = m.minWallThickness;
+  return probe;
 }
 
 }  // namespace
@@ -71,20 +84,8 @@ bool PlayerMotor::BodySweepHits(Vector3 from, Vector3 offset, float radius, int 
 
 bool PlayerMotor::CheckForCoverPoint() {
   if (additionalCheckForCoverRaysNumber < 0) return false;
-  EnvironmentQuery::WallProbe probe;
-  probe.wallLayer = coverTrigger;
-  probe.blockLayer = coverBlock;
-  probe.floorLayer = floorLayer;
-  probe.ignoredColiider = BodyCollider();
-  probe.checkDistance = checkDistance;
-  probe.checkDistanceAfterSnapped = checkDistanceWhenCovering;
-  probe.checkGroundDistance = coveringCheckGroundDistance;
-  probe.checkOffset = checkForCoverOffset;
-  probe.edgeOffset = edgeOffset;
-  probe.edgeDetectionTolerance = edgeDetectionToleranceWhenEnterCoverPoint;
-  probe.wallOffset = wallOffset;
-  probe.minWallThickness = minWallThickness;
-
+  const EnvironmentQuery::WallProbe probe =
+      CoverProbe(*this, BodyCollider(), checkDistance, edgeDetectionToleranceWhenEnterCoverPoint);
   const Vector3 body = BodyPosition();
   Vector3 direction = Flat(faceDirection).normalized();
   for (int k = 0; k <= additionalCheckForCoverRaysNumber; ++k) {
@@ -137,18 +138,8 @@ bool PlayerMotor::CoveringMove(Vector3 deltaPosition) {
 }
 
 bool PlayerMotor::CoveringMove(Vector3 deltaPosition, bool isMovingRight) {
-  EnvironmentQuery::WallProbe probe;
-  probe.wallLayer = coverTrigger;
-  probe.blockLayer = coverBlock;
-  probe.floorLayer = floorLayer;
-  probe.ignoredColiider = BodyCollider();
-  probe.checkDistance = checkDistanceWhenCovering;
-  probe.checkGroundDistance = coveringCheckGroundDistance;
-  probe.checkOffset = checkForCoverOffset;
-  probe.edgeOffset = edgeOffset;
-  probe.edgeDetectionTolerance = edgeDetectionTolerance;
-  probe.wallOffset = wallOffset;
-  probe.minWallThickness = minWallThickness;
+  const EnvironmentQuery::WallProbe probe =
+      CoverProbe(*this, BodyCollider(), checkDistanceWhenCovering, edgeDetectionTolerance);
   EnvironmentQuery::CheckForWallAndEdgeResult result;
   if (!EnvironmentQuery::CheckForWallAndEdge(isMovingRight, probe, true, result, coveringPosition, coveringForward,
                                              deltaPosition))
@@ -232,6 +223,56 @@ bool PlayerMotor::CheckForCoverEdgeAimingPoint(bool checkForRight) {
 void PlayerMotor::UpdateCoveringLocalFaceDirection() {
   if (coveringForward.sqrMagnitude() > 0)
     coveringLocalFaceDirection = Quaternion::Inverse(Quaternion::LookRotation(coveringForward)) * faceDirection;
+}
+
+}  // namespace Korvane
+
+namespace Korvane {
+namespace {
+
+// A tracker looks at no more than this many cover points around where it suspects the soldier.
+constexpr std::size_t kMaxSuspectedCoverPoints = 10;
+
+}  // namespace
+
+// ---- where a tracking enemy believes the soldier is
+
+Vector3 PlayerMotor::GetPosition(IUnitTracker* tracker, bool forceExact) const {
+  return forceExact || !tracker ? GetPosition() : GetPosition(tracker, GetPosition());
+}
+
+Vector3 PlayerMotor::GetPosition(IUnitTracker* tracker, Vector3 suspectedPos) const {
+  const Vector3 body = GetPosition();
+  if (!tracker) return body;
+  const int obstacles = tracker->GetVisionObstacleLayer();
+  const Vector3 eye = tracker->GetVisionPosition(this);
+  if (!Physics::Linecast(body + Vector3::up * GetAimablePointOffset(false), eye, obstacles)) return body;
+
+  sortedCoverPointInfos_.clear();
+  if (const CoverPointQuery& query = coverPointQuery.Get())
+    query(suspectedPos, maxSuspectedCoverPointsDistance, sortedCoverPointInfos_);
+  std::sort(sortedCoverPointInfos_.begin(), sortedCoverPointInfos_.end(),
+            [suspectedPos](const CoverPointInfo& a, const CoverPointInfo& b) {
+              return (a.coveringPosition - suspectedPos).sqrMagnitude() <
+                     (b.coveringPosition - suspectedPos).sqrMagnitude();
+            });
+  const Vector3 trackerAt = tracker->GetPosition();
+  const std::size_t count = std::min(kMaxSuspectedCoverPoints, sortedCoverPointInfos_.size());
+  Vector3 found = body;
+  for (std::size_t i = 0; i < count; ++i) {
+    const CoverPointInfo& p = sortedCoverPointInfos_[i];
+    if (Vector3::Dot(trackerAt - p.coveringPosition, p.coveringForward) <= 0) continue;  // on its near side
+    const float height = p.crouchCovering ? crouchAimablePointOffset : aimablePointOffset;
+    if (!Physics::Linecast(eye, p.coveringPosition + Vector3::up * height, obstacles)) continue;
+    if (p.crouchCovering) found = p.coveringPosition;
+    else if (p.leftEdgeCovering)
+      found = p.coveringPosition + Quaternion::LookRotation(p.coveringForward) * leftCoverEdgeAimingPositionOffset;
+    else if (p.rightEdgeCovering)
+      found = p.coveringPosition + Quaternion::LookRotation(p.coveringForward) * rightCoverEdgeAimingPositionOffset;
+    break;
+  }
+  sortedCoverPointInfos_.clear();
+  return found;
 }
 
 }  // namespace Korvane

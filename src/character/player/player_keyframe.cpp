@@ -19,8 +19,6 @@ constexpr std::uint32_t kMaxThetaSteps = 180;
 
 void WriteYaw(NetworkWriter& w, float degrees) { Ext::WriteImpreciseFloat(w, degrees / PlayerKeyframe::kYawStep, 0, 1); }
 
-bool Finite(float v) { return std::isfinite(v); }
-bool Finite(Vector3 v) { return Finite(v.x) && Finite(v.y) && Finite(v.z); }
 
 // Reads that fail the reader with the reason of the first value out of range.
 struct Reading {
@@ -38,12 +36,12 @@ struct Reading {
   float Yaw(const char* what) { return Steps(PlayerKeyframe::kMaxYawSteps, what) * PlayerKeyframe::kYawStep; }
   float Single(const char* what) {
     const float v = r.ReadSingle();
-    if (ok() && !Finite(v)) Refuse(std::string(what) + " is not a finite number");
+    if (ok() && !std::isfinite(v)) Refuse(std::string(what) + " is not a finite number");
     return v;
   }
   Vector3 Point(const char* what) {
     const Vector3 v = r.ReadVector3();
-    if (ok() && !Finite(v)) Refuse(std::string(what) + " is not a finite point");
+    if (ok() && !engine::IsFinite(v)) Refuse(std::string(what) + " is not a finite point");
     return v;
   }
 };
@@ -136,7 +134,7 @@ void PlayerKeyframe::Deserialize(NetworkReader& reader) {
     k.coveringPosition = in.Point("coveringPosition");
     k.coveringForwardAngle = in.Yaw("coveringForwardAngle");
     k.coverMovement = Ext::ReadHalf(reader).ToSingle();
-    if (in.ok() && !Finite(k.coverMovement)) in.Refuse("coverMovement is not a finite number");
+    if (in.ok() && !std::isfinite(k.coverMovement)) in.Refuse("coverMovement is not a finite number");
   }
   if (in.ok() && k.isMatching) {
     const std::uint8_t matching = reader.ReadByte();

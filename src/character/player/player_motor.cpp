@@ -21,7 +21,6 @@ using engine::Vector3;
 
 engine::WorldLocal<CharacterPhysicsSchedule> schedules;
 
-
 }  // namespace
 
 CharacterPhysicsSchedule& CharacterPhysicsSchedule::Current() { return schedules.Get(); }
@@ -37,6 +36,36 @@ void Player::Awake() {
 void Player::Start() {
   Unit::Start();
   Setup();
+}
+
+void PlayerMotor::DeclareFields(engine::Fields<PlayerMotor>& f) {
+  f.Field("aimablePointOffset", &Self::aimablePointOffset)
+      .Field("crouchAimablePointOffset", &Self::crouchAimablePointOffset)
+      .Field("maxSuspectedCoverPointsDistance", &Self::maxSuspectedCoverPointsDistance)
+      .Field("wallOffset", &Self::wallOffset)
+      .Field("edgeOffset", &Self::edgeOffset)
+      .Field("edgeDetectionTolerance", &Self::edgeDetectionTolerance)
+      .Field("coverShootEdgeDetectionTolerance", &Self::coverShootEdgeDetectionTolerance)
+      .Field("edgeDetectionToleranceWhenEnterCoverPoint", &Self::edgeDetectionToleranceWhenEnterCoverPoint)
+      .Field("minWallThickness", &Self::minWallThickness)
+      .Field("additionalCheckForCoverRaysNumber", &Self::additionalCheckForCoverRaysNumber)
+      .Field("checkForCoverRayDeltaAngle", &Self::checkForCoverRayDeltaAngle)
+      .Field("checkForCoverOffset", &Self::checkForCoverOffset)
+      .Field("checkForCrouchCoveringOffset", &Self::checkForCrouchCoveringOffset)
+      .Field("coveringCheckGroundDistance", &Self::coveringCheckGroundDistance)
+      .Field("checkDistance", &Self::checkDistance)
+      .Field("checkDistanceWhenCovering", &Self::checkDistanceWhenCovering)
+      .Field("coverTrigger", &Self::coverTrigger)
+      .Field("coverBlock", &Self::coverBlock)
+      .Field("coverEdgeAimingBlock", &Self::coverEdgeAimingBlock)
+      .Field("floorLayer", &Self::floorLayer)
+      .Field("coverEdgePeekingPointCheckDistance", &Self::coverEdgePeekingPointCheckDistance)
+      .Field("coverEdgePeekingPointMaxForwardDistance", &Self::coverEdgePeekingPointMaxForwardDistance)
+      .Field("leftCoverEdgeAimingPositionOffset", &Self::leftCoverEdgeAimingPositionOffset)
+      .Field("leftCoverEdgeAimingRotationOffset", &Self::leftCoverEdgeAimingRotationOffset)
+      .Field("rightCoverEdgeAimingPositionOffset", &Self::rightCoverEdgeAimingPositionOffset)
+      .Field("rightCoverEdgeAimingRotationOffset", &Self::rightCoverEdgeAimingRotationOffset)
+      .Field("networkAimTargetLerpSmoothness", &Self::networkAimTargetLerpSmoothness);
 }
 
 // ---- set-up

@@ -286,6 +286,13 @@ class PlayerMotor : public Player,
   virtual float GetCoverMovement() const { return 0; }
   // Cover points within this distance of the soldier count as occupied.
   float coverPointOccupationDistance() const;
+  float maxSuspectedCoverPointsDistance = 4;  // m around a suspected position
+  // The body position, and where a tracker believes the soldier is: the body position when
+  // it sees the soldier (or forceExact); else the nearest baked cover point around the
+  // suspected position that hides the soldier from it, or the body position with none.
+  engine::Vector3 GetPosition() const override { return BodyPosition(); }
+  engine::Vector3 GetPosition(IUnitTracker* tracker, bool forceExact) const override;
+  engine::Vector3 GetPosition(IUnitTracker* tracker, engine::Vector3 suspectedPos) const override;
 
   // ---- vault and climb (player_vault.cpp)
   // The point in front of the obstacle, the direction across it, its top and the landing
@@ -370,6 +377,9 @@ class PlayerMotor : public Player,
   void Initialize() override;
   void Setup() override;
 
+  // The tuning the soldier's template sets.
+  static void DeclareFields(engine::Fields<PlayerMotor>& f);
+
  protected:
   void OnDestroy() override;
   void OnApplicationQuit() override;
@@ -384,7 +394,8 @@ class PlayerMotor : public Player,
   std::uint8_t matchingID_ = 0;
   bool syncIsMatching_ = false, syncIsMatchingEnded_ = false;
   std::uint8_t syncMatchingID_ = 0;
-  std::vector<CoverPointInfo> coverPoints_;  // reused by each search
+  std::vector<CoverPointInfo> coverPoints_;                    // reused by each facing search
+  mutable std::vector<CoverPointInfo> sortedCoverPointInfos_;  // reused by each tracker's search
 
   // The body capsule's end-sphere centres standing at `at`; the lower one raised by the
   // controller's step offset when `raised`.

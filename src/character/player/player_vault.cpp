@@ -6,7 +6,7 @@
 
 #include "character/player/environment_query.h"
 #include "character/player/player_motor.h"
-#include "engine/core/game_object.h"
+#include "character/player/wall_probe_math.h"
 
 namespace Korvane {
 namespace {
@@ -20,15 +20,9 @@ constexpr float kDestinationProbeRise = 1.0f;
 // A climb lands at most 0.5 m below the roof: the probe starts 1 m above and reaches 1.5 m.
 constexpr float kClimbDestinationProbeLength = 1.5f;
 
-Vector3 TurnRight(Vector3 v) { return {v.z, v.y, -v.x}; }
-
-bool InMask(const engine::Collider* collider, int mask) {
-  return collider && collider->gameObject() && ((1 << collider->gameObject()->layer()) & mask) != 0;
-}
-
-bool Ray(Vector3 origin, Vector3 direction, RaycastHit& hit, float distance, int mask) {
-  return distance > 0 && mask != 0 && Physics::Raycast(origin, direction, hit, distance, mask);
-}
+using WallProbeMath::InMask;
+using WallProbeMath::Ray;
+using WallProbeMath::TurnRight;
 
 // The first probe: a capsule covering the heights checkOffset to roofCheckingOffset, swept
 // ahead. The hit must be on `wanted`: a blocker in front means no vault or climb.
@@ -70,6 +64,23 @@ bool ClampToObstacle(const ObstacleCheckControl& c, int wall, int block, int flo
   return sideways < c.maxHorizontalSnapping;
 }
 
+// The start point before the obstacle's face, clamped between its sides, then its roof,
+// which must stand minHeight above the start. Writes each point as it finds it, so a check
+// that fails late leaves the earlier ones.
+bool FindStartAndRoof(const ObstacleCheckControl& c, int wall, int block, int floor, const engine::Collider* body,
+                      Vector3 checkPosition, Vector3 checkDirection, float hitHeight, float minHeight,
+                      Vector3& position, Vector3& forward, Vector3& roof) {
+  EnvironmentQuery::ClampResult clamp;
+  if (!ClampToObstacle(c, wall, block, floor, body, checkPosition, checkDirection, hitHeight, clamp)) return false;
+  position = clamp.clampedPosition;
+  forward = clamp.correctedForward;
+  RaycastHit hit;
+  const Vector3 roofProbe = position + Vector3::up * c.roofCheckingOffset + forward * (c.wallOffset + c.minWallThickness);
+  if (!Ray(roofProbe, Vector3::down, hit, c.roofCheckingOffset - hitHeight, wall)) return false;
+  roof = hit.point;
+  return roof.y - position.y >= minHeight;
+}
+
 }  // namespace
 
 bool PlayerMotor::CheckForVaulting(Vector3 checkDirection, const VaultControl& vc) {
@@ -82,20 +93,11 @@ bool PlayerMotor::CheckForVaulting(Vector3 checkDirection, const VaultControl& v
 bool PlayerMotor::CheckForVaulting(const VaultControl& vc, Vector3 checkPosition, Vector3 checkDirection,
                                    Vector3 hitPoint) {
   const float hitHeight = hitPoint.y - checkPosition.y;
-  EnvironmentQuery::ClampResult clamp;
-  if (!ClampToObstacle(vc, vc.vaultableLayer, vc.blockLayer, vc.floorLayer, BodyCollider(), checkPosition,
-                       checkDirection, hitHeight, clamp))
+  if (!FindStartAndRoof(vc, vc.vaultableLayer, vc.blockLayer, vc.floorLayer, BodyCollider(), checkPosition,
+                        checkDirection, hitHeight, vc.minHeightToVault, vaultingPosition, vaultingForward, vaultingRoof))
     return false;
-  vaultingPosition = clamp.clampedPosition;
-  vaultingForward = clamp.correctedForward;
 
   RaycastHit hit;
-  const Vector3 roofProbe =
-      vaultingPosition + Vector3::up * vc.roofCheckingOffset + vaultingForward * (vc.wallOffset + vc.minWallThickness);
-  if (!Ray(roofProbe, Vector3::down, hit, vc.roofCheckingOffset - hitHeight, vc.vaultableLayer)) return false;
-  vaultingRoof = hit.point;
-  if (vaultingRoof.y - vaultingPosition.y < vc.minHeightToVault) return false;
-
   const Vector3 across = vaultingRoof + vaultingForward * vc.vaultingDistance;
   const bool hitAny = Ray(across + Vector3::up * kDestinationProbeRise, Vector3::down, hit,
                           vc.groundCheckDistance + kDestinationProbeRise,
@@ -134,20 +136,11 @@ bool PlayerMotor::CheckForClimbing(Vector3 checkDirection, const ClimbControl& c
 bool PlayerMotor::CheckForClimbing(const ClimbControl& cc, Vector3 checkPosition, Vector3 checkDirection,
                                    Vector3 hitPoint) {
   const float hitHeight = hitPoint.y - checkPosition.y;
-  EnvironmentQuery::ClampResult clamp;
-  if (!ClampToObstacle(cc, cc.climbableLayer, cc.blockLayer, cc.floorLayer, BodyCollider(), checkPosition,
-                       checkDirection, hitHeight, clamp))
+  if (!FindStartAndRoof(cc, cc.climbableLayer, cc.blockLayer, cc.floorLayer, BodyCollider(), checkPosition,
+                        checkDirection, hitHeight, cc.minHeightToClimb, climbingPosition, climbingForward, climbingRoof))
     return false;
-  climbingPosition = clamp.clampedPosition;
-  climbingForward = clamp.correctedForward;
 
   RaycastHit hit;
-  const Vector3 roofProbe =
-      climbingPosition + Vector3::up * cc.roofCheckingOffset + climbingForward * (cc.wallOffset + cc.minWallThickness);
-  if (!Ray(roofProbe, Vector3::down, hit, cc.roofCheckingOffset - hitHeight, cc.climbableLayer)) return false;
-  climbingRoof = hit.point;
-  if (climbingRoof.y - climbingPosition.y < cc.minHeightToClimb) return false;
-
   const Vector3 across = climbingRoof + climbingForward * cc.climbingDistance;
   if (!Ray(across + Vector3::up * kDestinationProbeRise, Vector3::down, hit, kClimbDestinationProbeLength,
            cc.floorLayer | cc.climbableLayer | cc.blockLayer) ||

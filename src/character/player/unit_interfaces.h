@@ -17,9 +17,19 @@ class NetworkIdentity;
 namespace Korvane {
 
 class EnvDataset;    // an area's environment dataset (the computer-driven soldiers' code)
-class IUnitTracker;  // whoever keeps track of a unit (the computer-driven soldiers' code)
+class IUnitTarget;
 
 enum class Relationship : int { Allied = 0, Enemy = 1, Neutral = 2 };
+
+// Whoever keeps track of a unit (the computer-driven soldiers implement it): where it is,
+// where it looks at a target from, and what blocks its view.
+class IUnitTracker {
+ public:
+  virtual ~IUnitTracker() = default;
+  virtual engine::Vector3 GetPosition() const = 0;
+  virtual engine::Vector3 GetVisionPosition(const IUnitTarget* target) const = 0;
+  virtual int GetVisionObstacleLayer() const = 0;
+};
 
 class ITeamIdentity {
  public:

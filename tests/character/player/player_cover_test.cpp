@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "character/player/player_motor.h"
 #include "engine/core/game_object.h"
 #include "engine/math/quaternion.h"
+#include "engine/scene/scene_document.h"
 #include "engine/testing/driver.h"
 #include "soldier_fixture.h"
 
@@ -81,6 +83,34 @@ TEST_F(CoverScene, LowWallsGiveCrouchingCoverHigherOnesStandingCoverAndKneeHighN
       EXPECT_EQ(s->preferCrouchCoverEdgeAiming, c.crouch) << what;
     }
     engine::Object::DestroyImmediate(wall->gameObject());
+    engine::Object::DestroyImmediate(s->gameObject());
+  }
+}
+
+TEST_F(CoverScene, NoCoverBehindABlockerOrOnAWallTooNarrowToStandBetweenItsEnds) {
+  using Boxes = std::vector<engine::BoxCollider*>;
+  struct Case {
+    const char* what;
+    std::function<Boxes()> build;
+    bool found;
+  } cases[] = {
+      {"a wall 1.2 m wide", [] { return Boxes{LayeredBox("Wide", kCoverWallLayer, {0, 1.5f, 2.25f}, {1.2f, 3, 0.5f})}; },
+       true},
+      {"a wall 0.8 m wide",
+       [] { return Boxes{LayeredBox("Narrow", kCoverWallLayer, {0, 1.5f, 2.25f}, {0.8f, 3, 0.5f})}; }, false},
+      {"a blocker before the wall",
+       [] {
+         return Boxes{LayeredBox("Wall", kCoverWallLayer, {0, 1.5f, 2.25f}, {4, 3, 0.5f}),
+                      LayeredBox("Fence", kCoverBlockLayer, {0, 1, 1.1f}, {6, 2, 0.2f})};
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    const Boxes boxes = c.build();
+    TestSoldier* s = Soldier({0, 0, 0});
+    d.Step();
+    EXPECT_EQ(s->CheckForCoverPoint(), c.found) << c.what;
+    for (engine::BoxCollider* box : boxes) engine::Object::DestroyImmediate(box->gameObject());
     engine::Object::DestroyImmediate(s->gameObject());
   }
 }
@@ -230,6 +260,93 @@ TEST_F(CoverScene, TheSoldierFacesRightUnlessTheNearestEdgePointOnItsLineIsALeft
   }
   coverPointQuery.Get() = nullptr;
   EXPECT_TRUE(s->ShouldCoverFaceRight());
+}
+
+
+// A tracking enemy whose eye is 1.5 m above its feet and whose view walls are `obstacles`.
+class StandInTracker : public IUnitTracker {
+ public:
+  Vector3 at;
+  int obstacles = 1 << kCoverWallLayer;
+  Vector3 GetPosition() const override { return at; }
+  Vector3 GetVisionPosition(const IUnitTarget*) const override { return at + Vector3{0, 1.5f, 0}; }
+  int GetVisionObstacleLayer() const override { return obstacles; }
+};
+
+TEST_F(CoverScene, ATrackerThatCannotSeeTheSoldierSuspectsTheNearestCoverThatHidesIt) {
+  TestSoldier* s = Soldier({0, 0, 0});
+  StandInTracker tracker;
+  tracker.at = {0, 0, 12};
+  auto point = [](Vector3 at, Vector3 forward, bool crouch, bool left, bool right) {
+    CoverPointInfo p;
+    p.coveringPosition = at;
+    p.coveringForward = forward;
+    p.crouchCovering = crouch;
+    p.leftEdgeCovering = left;
+    p.rightEdgeCovering = right;
+    return p;
+  };
+  const Vector3 towards{0, 0, 1}, away{0, 0, -1};
+  std::vector<CoverPointInfo> points;
+  coverPointQuery.Get() = [&points](Vector3, float radius, std::vector<CoverPointInfo>& out) {
+    EXPECT_EQ(radius, 4.0f);
+    out = points;
+  };
+  d.Step();
+  // Nothing in the way: the tracker sees the soldier, cover points or not.
+  points = {point({3, 0, 4.7f}, towards, true, false, false)};
+  EXPECT_EQ(s->GetPosition(&tracker, Vector3{3, 0, 4}), s->GetPosition());
+
+  LayeredBox("Screen", kCoverWallLayer, {0, 1.5f, 5.25f}, {10, 3, 0.5f});
+  d.Step();
+  struct Case {
+    const char* what;
+    std::vector<CoverPointInfo> points;
+    Vector3 expected;
+  } cases[] = {
+      {"a crouching point", {point({3, 0, 4.7f}, towards, true, false, false)}, {3, 0, 4.7f}},
+      {"a left edge point", {point({-1, 0, 4.7f}, towards, false, true, false)}, {-1 - 0.65f, 0, 4.4f}},
+      {"a right edge point", {point({-1, 0, 4.7f}, towards, false, false, true)}, {-1 + 0.65f, 0, 4.4f}},
+      {"a plain point", {point({-1, 0, 4.7f}, towards, false, false, false)}, {0, 0, 0}},
+      {"facing the tracker's side only", {point({3, 0, 4.7f}, away, true, false, false)}, {0, 0, 0}},
+      {"the nearer of two",
+       {point({3, 0, 4.7f}, towards, true, false, false), point({1, 0, 4.7f}, towards, false, true, false)},
+       {1 - 0.65f, 0, 4.4f}},
+      {"none", {}, {0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    points = c.points;
+    ExpectNear(s->GetPosition(&tracker, Vector3{0, 0, 4}), c.expected, c.what);
+  }
+  // Only the ten nearest are looked at.
+  points.clear();
+  for (int i = 0; i < 10; ++i) points.push_back(point({float(i) * 0.1f, 0, 4.7f}, away, true, false, false));
+  points.push_back(point({3, 0, 4.7f}, towards, true, false, false));
+  ExpectNear(s->GetPosition(&tracker, Vector3{0, 0, 4.7f}), {0, 0, 0}, "eleventh");
+  ExpectNear(s->GetPosition(&tracker, true), {0, 0, 0}, "exact");
+  coverPointQuery.Get() = nullptr;
+}
+
+
+TEST(CoverTuning, TheSoldiersTemplateSetsTheCoverLayersAndDistances) {
+  engine::testing::Driver d;
+  engine::SceneDocument doc;
+  ASSERT_TRUE(doc.Parse(R"({"objects": [{"name": "Tuned", "layer": 8, "components": [
+      {"type": "CharacterController", "fields": {"center": {"x": 0, "y": 1, "z": 0}}},
+      {"type": "Actor"},
+      {"type": "PlayerController", "fields": {"wallOffset": 0.25, "coverTrigger": 512, "floorLayer": 1,
+          "additionalCheckForCoverRaysNumber": 1,
+          "rightCoverEdgeAimingPositionOffset": {"x": 0.5, "y": 0, "z": -0.25}}}]}]})",
+                        "tuned"));
+  doc.Instantiate();
+  auto* soldier = engine::GameObject::Find("Tuned")->GetComponent<PlayerController>();
+  ASSERT_NE(soldier, nullptr);
+  EXPECT_EQ(soldier->wallOffset, 0.25f);
+  EXPECT_EQ(soldier->coverTrigger, 512);
+  EXPECT_EQ(soldier->floorLayer, 1);
+  EXPECT_EQ(soldier->additionalCheckForCoverRaysNumber, 1);
+  EXPECT_EQ(soldier->rightCoverEdgeAimingPositionOffset, (Vector3{0.5f, 0, -0.25f}));
+  EXPECT_EQ(soldier->edgeOffset, 0.495f);  // not named: the default
 }
 
 }  // namespace

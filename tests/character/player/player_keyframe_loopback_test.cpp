@@ -6,10 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <functional>
 #include <memory>
-#include <thread>
 
 #include "character/player/player_controller.h"
 #include "engine/core/game_object.h"
@@ -70,17 +68,7 @@ class PlayerKeyframeLoopback : public ::testing::Test {
     observer = net.On<LoopbackSoldier>(2, id);
     server = net.On<LoopbackSoldier>(0, id);
   }
-  // Frames until the condition holds, with a deadline in real time only: the sockets are the
-  // operating system's, so a slow machine takes more frames, never a failure.
-  bool PumpUntil(const std::function<bool()>& done, double seconds = 30) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      net.d.Step();
-      std::this_thread::yield();
-    }
-    return true;
-  }
+  bool PumpUntil(const std::function<bool()>& done) { return net.PumpUntil(done); }
 
   replication_test::NetWorlds net{2, MakeLoopbackSoldier, true,
                                   [](int) { return std::make_shared<LidgrenNetworkTransport>(); }};

@@ -4,8 +4,10 @@
 // the server calls it for the objects a test spawns and for each client's player object,
 // the clients' spawn handler calls it for every copy.
 
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "engine/core/game_object.h"
@@ -140,6 +142,18 @@ class NetWorlds {
   }
   void Steps(int frames, double dt = engine::testing::kDefaultFrame) {
     for (int i = 0; i < frames; ++i) d.Step(dt);
+  }
+  // Frames until the condition holds, with a deadline in real time only: over real sockets
+  // the operating system's timing decides, so a slow machine takes more frames, never a
+  // failure.
+  bool PumpUntil(const std::function<bool()>& done, double seconds = 30) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      d.Step();
+      std::this_thread::yield();
+    }
+    return true;
   }
 
   engine::testing::MultiDriver d;
