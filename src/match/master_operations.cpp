@@ -1,4 +1,5 @@
 #include "match/master_operations.h"
+#include "match/master_connection.h"
 
 #include <exception>
 
@@ -78,6 +79,8 @@ bool ReadList(std::span<const std::uint8_t> body, std::vector<T>& results, ReadO
 }
 
 }  // namespace
+
+std::shared_ptr<IMsgDispatcher> MatchMasterOperations::ConnectedConnection() { return ConnectedOrNull(); }
 
 void MatchMasterOperations::SetConnection(std::shared_ptr<IMsgDispatcher> connection) {
   connectionSlot.Get() = std::move(connection);
