@@ -27,8 +27,20 @@ engine::WorldLocal<DungeonRule::Services> servicesSlot;
 
 float Now() { return engine::Time::realtimeSinceStartup(); }
 
-bool IsUnitAlive(const PlayerProperties* props) { return props && props->unit() && !props->unit()->IsDead(); }
-bool IsUnitDead(const PlayerProperties* props) { return props && props->unit() && props->unit()->IsDead(); }
+// The player's unit: the one its record names, else the soldier on its object.
+const Unit* UnitOf(const PlayerProperties* props) {
+  if (!props) return nullptr;
+  if (props->unit()) return props->unit();
+  return props->gameObject()->GetComponent<Unit>();
+}
+bool IsUnitAlive(const PlayerProperties* props) {
+  const Unit* unit = UnitOf(props);
+  return unit && !unit->IsDead();
+}
+bool IsUnitDead(const PlayerProperties* props) {
+  const Unit* unit = UnitOf(props);
+  return unit && unit->IsDead();
+}
 
 const std::vector<ScoreData*>& ScoreEntries() {
   static const std::vector<ScoreData*> none;
