@@ -1,6 +1,7 @@
 #include "match/dropped_ammo.h"
 
 #include <cmath>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -20,6 +21,9 @@
 #include "engine/net/network_identity.h"
 #include "engine/net/network_message.h"
 #include "engine/net/network_server.h"
+#include "match/game_manager.h"
+#include "match/game_rule.h"
+#include "match/player_properties.h"
 #include "match/sub_check_point_process.h"
 #include "playerdata/player_inventory_data.h"
 
@@ -98,6 +102,13 @@ void OnDestroyMessage(engine::NetworkMessage& message) {
   if (DroppedAmmoManager* manager = DroppedAmmoManager::instance()) manager->SyncDestroyDropped(netId);
 }
 
+// The local player's team: its match record's, else its soldier's; none without one.
+std::optional<int> LocalTeam() {
+  if (PlayerProperties* props = PlayerProperties::mine()) return props->teamID();
+  if (PlayerMotor* motor = PlayerMotor::mine()) return motor->GetTeamID();
+  return std::nullopt;
+}
+
 }  // namespace
 
 // ---- the manager
@@ -121,7 +132,19 @@ void DroppedAmmoManager::Awake() {
   if (engine::NetworkServer::active()) OnStartServer();
 }
 
+void DroppedAmmoManager::Start() {
+  GameManager* game = GameManager::instance();
+  if (!game) return;
+  engine::Ref<DroppedAmmoManager> self = this;
+  restartToken_ = game->onGameStateChanged.Subscribe([self](GameState state) {
+    if (self && state == GameState::Restarting) self->SyncDestroyAllDropped();
+  });
+  subscribed_ = true;
+}
+
 void DroppedAmmoManager::OnDestroy() {
+  if (subscribed_)
+    if (GameManager* game = GameManager::instance()) game->onGameStateChanged.Unsubscribe(restartToken_);
   if (managerSlot.Get().Get() != this) return;
   managerSlot.Get() = nullptr;
   AmmoDroppingSubCheckPointProcess::SetDropAmmo({});
@@ -212,6 +235,12 @@ void DroppedAmmo::SetPickupSoundPlayer(std::function<void(const SoundItem&)> pla
   pickupSoundSlot.Get() = std::move(player);
 }
 
+engine::GameObject* DroppedAmmo::contentObject() const {
+  if (engine::GameObject* shown = content.Get()) return shown;
+  engine::Transform* child = transform()->GetChild(0);
+  return child ? child->gameObject() : nullptr;
+}
+
 void DroppedAmmo::Setup(std::uint8_t observableTeam, std::uint32_t primaryClipAmount,
                         std::uint32_t secondaryClipAmount, std::uint32_t grenadeAmount) {
   observableTeam_ = observableTeam;
@@ -222,7 +251,7 @@ void DroppedAmmo::Setup(std::uint8_t observableTeam, std::uint32_t primaryClipAm
 }
 
 void DroppedAmmo::HideLocally() {
-  if (content) content->SetActive(false);
+  if (engine::GameObject* shown = contentObject()) shown->SetActive(false);
 }
 
 int DroppedAmmo::GetAmmoClipSize(const WeaponWithAttachments& weapon, const AmmoItem*& ammo) {
@@ -259,8 +288,7 @@ void DroppedAmmo::OnDeserialize(engine::NetworkReader& reader, bool initialState
   primaryClipAmount_ = primary;
   sceondaryClipAmount_ = secondary;
   grenadeAmount_ = grenades;
-  PlayerMotor* local = PlayerMotor::mine();
-  if (!local || local->GetTeamID() != static_cast<std::int8_t>(observableTeam_)) HideLocally();
+  if (LocalTeam() != std::optional<int>(observableTeam_)) HideLocally();
 }
 
 void DroppedAmmo::OnTriggerEnter(engine::Collider* other) {

@@ -22,6 +22,8 @@
 #include <set>
 #include <string>
 
+#include "engine/core/event.h"
+#include "engine/core/fields.h"
 #include "engine/core/ref.h"
 #include "engine/math/vector3.h"
 #include "engine/net/network_behaviour.h"
@@ -71,13 +73,25 @@ class DroppedAmmoManager : public engine::NetworkBehaviour {
 
   void OnStartServer() override;
 
+  static void DeclareFields(engine::Fields<DroppedAmmoManager>& f) {
+    f.Field("droppedAmmoTemplateID", &DroppedAmmoManager::droppedAmmoTemplateID)
+        .Field("droppedGrenadeTemplateID", &DroppedAmmoManager::droppedGrenadeTemplateID)
+        .Field("checkGroundOffset", &DroppedAmmoManager::checkGroundOffset)
+        .Field("checkGroundDistance", &DroppedAmmoManager::checkGroundDistance)
+        .Field("groundLayer", &DroppedAmmoManager::groundLayer);
+  }
+
  protected:
   void Awake() override;
+  // A match restart clears every pack.
+  void Start() override;
   void Update() override;
   void OnDestroy() override;
 
  private:
   std::set<std::uint32_t> droppedAmmos_;
+  engine::EventToken restartToken_{};
+  bool subscribed_ = false;
 };
 
 class DroppedAmmo : public engine::NetworkBehaviour, public engine::ITriggerHandler {
@@ -87,10 +101,13 @@ class DroppedAmmo : public engine::NetworkBehaviour, public engine::ITriggerHand
   // Plays a pick-up sound two-dimensionally at the sound-effect volume; the audio side sets it.
   static void SetPickupSoundPlayer(std::function<void(const SoundItem&)> player);
 
+  // The visible part; a template that names none shows its first child.
   engine::Ref<engine::GameObject> content;
   std::int32_t pickupSound = -1;  // a sound item's identifier; negative: none
   float destroyAfter = 20;
 
+  // content, else the first child.
+  engine::GameObject* contentObject() const;
   std::uint8_t observableTeam() const { return observableTeam_; }
   std::uint32_t primaryClipAmount() const { return primaryClipAmount_; }
   std::uint32_t secondaryClipAmount() const { return sceondaryClipAmount_; }
@@ -108,6 +125,12 @@ class DroppedAmmo : public engine::NetworkBehaviour, public engine::ITriggerHand
   bool OnSerialize(engine::NetworkWriter& writer, bool initialState) override;
   void OnDeserialize(engine::NetworkReader& reader, bool initialState) override;
   void OnTriggerEnter(engine::Collider* other) override;
+
+  static void DeclareFields(engine::Fields<DroppedAmmo>& f) {
+    f.Field("content", &DroppedAmmo::content)
+        .Field("pickupSound", &DroppedAmmo::pickupSound)
+        .Field("destroyAfter", &DroppedAmmo::destroyAfter);
+  }
 
  private:
   std::uint8_t observableTeam_ = 0;
