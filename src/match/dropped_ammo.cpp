@@ -235,11 +235,6 @@ void DroppedAmmo::SetPickupSoundPlayer(std::function<void(const SoundItem&)> pla
   pickupSoundSlot.Get() = std::move(player);
 }
 
-engine::GameObject* DroppedAmmo::contentObject() const {
-  if (engine::GameObject* shown = content.Get()) return shown;
-  engine::Transform* child = transform()->GetChild(0);
-  return child ? child->gameObject() : nullptr;
-}
 
 void DroppedAmmo::Setup(std::uint8_t observableTeam, std::uint32_t primaryClipAmount,
                         std::uint32_t secondaryClipAmount, std::uint32_t grenadeAmount) {
@@ -251,7 +246,7 @@ void DroppedAmmo::Setup(std::uint8_t observableTeam, std::uint32_t primaryClipAm
 }
 
 void DroppedAmmo::HideLocally() {
-  if (engine::GameObject* shown = contentObject()) shown->SetActive(false);
+  if (content) content->SetActive(false);
 }
 
 int DroppedAmmo::GetAmmoClipSize(const WeaponWithAttachments& weapon, const AmmoItem*& ammo) {

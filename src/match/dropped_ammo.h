@@ -101,13 +101,10 @@ class DroppedAmmo : public engine::NetworkBehaviour, public engine::ITriggerHand
   // Plays a pick-up sound two-dimensionally at the sound-effect volume; the audio side sets it.
   static void SetPickupSoundPlayer(std::function<void(const SoundItem&)> player);
 
-  // The visible part; a template that names none shows its first child.
   engine::Ref<engine::GameObject> content;
   std::int32_t pickupSound = -1;  // a sound item's identifier; negative: none
   float destroyAfter = 20;
 
-  // content, else the first child.
-  engine::GameObject* contentObject() const;
   std::uint8_t observableTeam() const { return observableTeam_; }
   std::uint32_t primaryClipAmount() const { return primaryClipAmount_; }
   std::uint32_t secondaryClipAmount() const { return sceondaryClipAmount_; }

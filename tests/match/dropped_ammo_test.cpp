@@ -154,6 +154,10 @@ class Drops : public ::testing::Test {
       return pack ? pack->netId() : 0;
     });
   }
+  // Refs read in the world they belong to.
+  bool Shown(int world, std::uint32_t netId) {
+    return m.In(world, [&] { return Pack(world, netId)->content->activeSelf(); });
+  }
   bool EverywhereGone(std::uint32_t netId) { return !Pack(kServer, netId) && !Pack(1, netId) && !Pack(2, netId); }
   void Walk(int world, engine::Vector3 to) {
     m.In(world, [&] { Local(world)->transform()->SetPosition(to); });
@@ -187,8 +191,8 @@ TEST_F(Drops, AKillsPackLiesOnTheGroundAndOnlyTheKillersTeamSeesIt) {
   EXPECT_EQ(seen->primaryClipAmount(), 2u);
   EXPECT_EQ(seen->secondaryClipAmount(), 2u);
   EXPECT_EQ(seen->grenadeAmount(), 0u);
-  EXPECT_TRUE(Pack(2, netId)->contentObject()->activeSelf());
-  EXPECT_FALSE(Pack(1, netId)->contentObject()->activeSelf());
+  EXPECT_TRUE(Shown(2, netId));
+  EXPECT_FALSE(Shown(1, netId));
 }
 
 TEST_F(Drops, APackWithGrenadesUsesItsOwnTemplateAndNoGroundWithinReachMeansNoPack) {
@@ -226,7 +230,7 @@ TEST_F(Drops, APlayerWithEverythingFullWalksThroughWithoutTakingIt) {
   Walk(1, {-8, 0.5f, 8});
   m.Steps(30);
   EXPECT_NE(Pack(kServer, netId), nullptr);
-  EXPECT_TRUE(Pack(1, netId)->contentObject()->activeSelf());
+  EXPECT_TRUE(Shown(1, netId));
 }
 
 TEST_F(Drops, AClientsDropRequestPlacesAPackAndOneThatDoesNotReadPlacesNone) {
@@ -237,7 +241,7 @@ TEST_F(Drops, AClientsDropRequestPlacesAPackAndOneThatDoesNotReadPlacesNone) {
   const std::uint32_t netId = m.In(kServer, [] { return *DroppedAmmoManager::instance()->droppedAmmos().begin(); });
   ASSERT_TRUE(m.d.RunUntil([&] { return Pack(2, netId) != nullptr; }, 30));
   EXPECT_EQ(Pack(2, netId)->primaryClipAmount(), 3u);
-  EXPECT_FALSE(Pack(2, netId)->contentObject()->activeSelf());
+  EXPECT_FALSE(Shown(2, netId));
 
   SendRaw(2, DroppedAmmoManager::kDropMsgType, {1, 2, 3});  // cut short
   engine::NetworkWriter greedy;
