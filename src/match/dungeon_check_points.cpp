@@ -55,6 +55,16 @@ bool IsFinishedOrNone(const engine::Ref<CheckPoint>& checkPoint) {
   return !checkPoint || checkPoint->status() == CheckPointStatus::Finished;
 }
 
+// The random spawns land in the process's own list and leave it when they die; the hooks
+// outlive a process that is gone.
+template <class Process>
+void SetupRandomSpawns(Process* process, RandomSpawnSetups& setups, CheckPoint* checkPoint) {
+  engine::Ref<Process> self = process;
+  setups.Setup(
+      checkPoint, [self](Unit& unit) { if (self) self->RegisterUnit(unit); },
+      [self](Unit& unit, IDamageDealer* killer) { if (self) self->UnregisterUnit(unit, killer); });
+}
+
 }  // namespace
 
 // ---- the checkpoint
@@ -117,10 +127,7 @@ void DungeonBossProcessBase::UnregisterUnit(Unit& unit, IDamageDealer* /*killer*
 
 void DungeonBossProcessBase::OnSetup(CheckPoint* checkPoint) {
   CheckPointProcess::OnSetup(checkPoint);
-  engine::Ref<DungeonBossProcessBase> self = this;
-  randomSpawnSetups.Setup(
-      checkPoint, [self](Unit& unit) { if (self) self->RegisterUnit(unit); },
-      [self](Unit& unit, IDamageDealer* killer) { if (self) self->UnregisterUnit(unit, killer); });
+  SetupRandomSpawns(this, randomSpawnSetups, checkPoint);
 }
 
 void DungeonBossProcessBase::OnStartProcess() { lastSpawnTime_ = 0; }
@@ -182,10 +189,7 @@ void DungeonSurvivalCheckPointProcess::UnregisterUnit(Unit& unit, IDamageDealer*
 
 void DungeonSurvivalCheckPointProcess::OnSetup(CheckPoint* checkPoint) {
   CheckPointProcess::OnSetup(checkPoint);
-  engine::Ref<DungeonSurvivalCheckPointProcess> self = this;
-  randomSpawnSetups.Setup(
-      checkPoint, [self](Unit& unit) { if (self) self->RegisterUnit(unit); },
-      [self](Unit& unit, IDamageDealer* killer) { if (self) self->UnregisterUnit(unit, killer); });
+  SetupRandomSpawns(this, randomSpawnSetups, checkPoint);
 }
 
 void DungeonSurvivalCheckPointProcess::OnStartProcess() {

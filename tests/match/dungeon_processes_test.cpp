@@ -242,8 +242,7 @@ TEST_F(DungeonStage, AStartTriggerCountsOnlyAnEntryAfterThePreviousCheckpointFin
   soldier->transform()->SetPosition({50, 0, 0});  // in before the gate is cleared
   m.Steps(10);
   EXPECT_FALSE(trigger->IsFullfilled());
-  for (Korvane::Unit* unit : Korvane::Unit::units())
-    if (auto* ghoul = dynamic_cast<StageUnit*>(unit)) ghoul->GetHealthComp()->SyncDie();
+  for (StageUnit* ghoul : match_test::LivingStageUnits()) ghoul->GetHealthComp()->SyncDie();
   ASSERT_TRUE(m.d.RunUntil([&] { return StatusIs(0, CheckPointStatus::Finished); }, 10));
   EXPECT_TRUE(trigger->WaitingToTrigger());
   m.Steps(30);  // staying inside does not count
@@ -268,8 +267,7 @@ TEST_F(DungeonStage, ADungeonCheckpointShowsItsObjectsWhileItRuns) {
   ASSERT_TRUE(m.d.RunUntil([&] { return spawner->spawned == 1; }, 300));
   EXPECT_TRUE(barrier->activeSelf());
   EXPECT_TRUE(light->activeSelf());
-  for (Korvane::Unit* unit : Korvane::Unit::units())
-    if (auto* ghoul = dynamic_cast<StageUnit*>(unit)) ghoul->GetHealthComp()->SyncDie();
+  for (StageUnit* ghoul : match_test::LivingStageUnits()) ghoul->GetHealthComp()->SyncDie();
   ASSERT_TRUE(m.d.RunUntil([&] { return StatusIs(0, CheckPointStatus::Finished); }, 10));
   m.Steps(2);  // a checkpoint object without blockers goes at its next step
   EXPECT_FALSE(barrier->activeSelf());

@@ -152,14 +152,7 @@ class Dungeon : public ::testing::Test {
       for (auto* guard : Guards()) guard->GetHealthComp()->SyncDie();
     });
   }
-  std::vector<match_test::StageUnit*> Guards() {
-    return m.In(kServer, [] {
-      std::vector<match_test::StageUnit*> living;
-      for (Korvane::Unit* unit : Korvane::Unit::units())
-        if (auto* stage = dynamic_cast<match_test::StageUnit*>(unit); stage && !stage->dead) living.push_back(stage);
-      return living;
-    });
-  }
+  std::vector<match_test::StageUnit*> Guards() { return m.In(kServer, match_test::LivingStageUnits); }
   std::set<std::string> NamesOf(std::int16_t opCode) {
     std::set<std::string> names;
     for (const auto& request : master->Of(opCode)) {
