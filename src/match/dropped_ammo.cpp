@@ -11,6 +11,7 @@
 #include "content/items/effects.h"
 #include "content/items/weapons.h"
 #include "content/templates/spawnable_prefab_manager.h"
+#include "engine/core/debug.h"
 #include "engine/core/game_object.h"
 #include "engine/core/object.h"
 #include "engine/core/time.h"
@@ -67,6 +68,9 @@ bool ReadDrop(engine::NetworkReader& r, DropRequest& drop) {
 
 // A peer asking for more than a gun's own load is lying; the figure only bounds the refill.
 constexpr std::uint32_t kMaxClipsPerPack = 64;
+// Packs lying about at once: a match's deaths within a pack's lifetime stay far below it, so
+// only a flood of requests meets it, and its further drops are refused.
+constexpr size_t kMaxPacks = 256;
 
 void SendToServer(std::int16_t msgType, const std::function<void(engine::NetworkWriter&)>& body) {
   engine::NetworkConnection* conn = engine::ClientScene::readyConnection();
@@ -170,6 +174,10 @@ DroppedAmmo* DroppedAmmoManager::SyncDropAmmo(engine::Vector3 position, std::uin
                                               std::uint32_t primaryClipAmount, std::uint32_t secondaryClipAmount,
                                               std::uint32_t grenadeAmount) {
   if (!engine::NetworkServer::active()) return nullptr;
+  if (droppedAmmos_.size() >= kMaxPacks) {
+    engine::Debug::LogWarning("A drop was refused: too many packs lie about");
+    return nullptr;
+  }
   engine::RaycastHit hit;
   const engine::Vector3 origin = position + engine::Vector3{0, checkGroundOffset, 0};
   if (!engine::Physics::Raycast(origin, engine::Vector3{0, -1, 0}, hit, checkGroundDistance, groundLayer,

@@ -59,7 +59,7 @@ class DroppedAmmoManager : public engine::NetworkBehaviour {
                        std::uint32_t secondaryClipAmount, std::uint32_t grenadeAmount);
   // Server only (null elsewhere): the new pack on the ground below `position`, spawned on
   // every client; null when no ground lies within checkGroundDistance of a point
-  // checkGroundOffset above it, or the template has no DroppedAmmo.
+  // checkGroundOffset above it, the template has no DroppedAmmo, or 256 packs already lie about.
   DroppedAmmo* SyncDropAmmo(engine::Vector3 position, std::uint8_t observableTeam, std::uint32_t primaryClipAmount,
                             std::uint32_t secondaryClipAmount, std::uint32_t grenadeAmount);
   // Client: asks the server to destroy a pack.

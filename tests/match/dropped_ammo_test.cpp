@@ -287,3 +287,17 @@ TEST_F(Drops, AnUntouchedPackExpiresAfterTwentySecondsAndARestartClearsThemAll) 
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Drops, AFloodOfDropsStopsAtTheBoundOfPacksLyingAbout) {
+  engine::NetworkWriter drop;
+  for (float v : {1.0f, 0.5f, 1.0f}) drop.Write(v);
+  drop.Write(std::uint8_t{1});
+  for (std::uint32_t v : {1u, 1u, 0u}) drop.WritePackedUInt32(v);
+  for (int i = 0; i < 300; ++i) SendRaw(2, DroppedAmmoManager::kDropMsgType, drop.ToArray());
+  m.Steps(10);
+  m.In(kServer, [] { EXPECT_EQ(DroppedAmmoManager::instance()->droppedAmmos().size(), 256u); });
+}
+
+}  // namespace
