@@ -1,7 +1,8 @@
 // The dungeon rule over the in-process transport: the start at once on team 1 at the current
 // checkpoint, the dead times of players and of the group, the end checkpoint's success with
 // the master's requests for players who did not fail (7100, 5024, 5602), the respawn
-// answers and fees, the stamina of a player who leaves, and a solo game that sends only 5513.
+// answers and fees, the stamina of a player who leaves, a solo game that sends only 5513,
+// and the rule as the content names it.
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,7 @@
 #include "match/dungeon_rule.h"
 #include "match/dungeon_support.h"
 #include "match/game_manager.h"
+#include "match/game_rule_asset.h"
 #include "match/match_worlds.h"
 #include "match/scripted_master.h"
 #include "match/scripted_room.h"
@@ -441,6 +443,25 @@ TEST_F(SoloDungeon, OnlyTheSoloPlayerMayPayForARespawn) {
   EXPECT_EQ(answers, (std::vector<bool>{true}));
   EXPECT_EQ(master->Of(Codes::RequestPveSoloGamePaidRespawn).size(), 1u);
   EXPECT_TRUE(master->Of(Codes::ChargeForFee).empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DungeonRuleAsset, TheContentNamesTheKindAndItsDelaysAndRefusesANegativeDelay) {
+  std::string error;
+  auto rule = Korvane::LoadGameRuleAsset(
+      R"({"type": "Korvane.DungeonRule", "fields": {"deadFailDelay": 20, "respawnLimit": -1, "gameStartDelay": 0}})",
+      "Dungeon.json", &error);
+  auto* dungeon = dynamic_cast<const DungeonRule*>(rule.get());
+  ASSERT_NE(dungeon, nullptr) << error;
+  EXPECT_FLOAT_EQ(dungeon->deadFailDelay, 20);
+  EXPECT_EQ(dungeon->respawnLimit, -1);
+  EXPECT_EQ(Korvane::LoadGameRuleAsset(R"({"type": "Korvane.DungeonRule", "fields": {"deadFailDelay": -1}})",
+                                       "Dungeon.json", &error),
+            nullptr);
+  EXPECT_NE(error.find("deadFailDelay"), std::string::npos) << error;
 }
 
 }  // namespace
