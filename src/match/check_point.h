@@ -28,13 +28,46 @@ namespace Korvane {
 enum class CheckPointStatus : std::uint8_t { NotStarted = 0, Started = 1, Finishing = 2, Finished = 3 };
 inline constexpr std::uint8_t kCheckPointStatusCount = 4;
 
+class GameDifficulty;
+
+// The HUD's canvas of location indicators, as the condition uses it; a client with a HUD
+// sets it. Handles are the canvas's own; 0 is none.
+class ICheckPointIndicatorCanvas {
+ public:
+  virtual ~ICheckPointIndicatorCanvas() = default;
+  virtual std::uint32_t InstantiateIndicator(const std::string& templateId, engine::Transform* target) = 0;
+  virtual void SetTrackedTarget(std::uint32_t indicator, engine::Transform* target) = 0;
+  virtual void DestroyIndicator(std::uint32_t indicator) = 0;
+};
+
 // What starts a checkpoint. This one is fulfilled whenever it is asked: such checkpoints
-// start one after the other in their order.
+// start one after the other in their order. While a condition waits for the players (on a
+// client) it shows its display objects and a location indicator over its point.
 class CheckPointCondition : public engine::Behaviour {
   KORVANE_TYPE(CheckPointCondition, engine::Behaviour, "Korvane.CheckPointCondition")
 
  public:
+  static void SetIndicatorCanvas(ICheckPointIndicatorCanvas* canvas);
+
+  // The level difficulty the condition applies to; none matches a level without one.
+  const GameDifficulty* gameDifficulty = nullptr;
+  std::string locationIndicatorTemplate;  // empty: no indicator
+  engine::Ref<engine::Transform> checkPointLocation;
+  std::vector<engine::Ref<engine::GameObject>> displayObjects;
+
+  virtual void Reset() {}
   virtual bool IsFullfilled() { return true; }
+  virtual bool WaitingToTrigger();
+  // False without a game manager; true without a level; else the level's difficulty is ours.
+  virtual bool CheckForGameDifficulty();
+  void DestroyIndicator();
+  std::uint32_t locationIndicator() const { return locationIndicator_; }
+
+ protected:
+  void LateUpdate() override;
+
+ private:
+  std::uint32_t locationIndicator_ = 0;
 };
 
 class CheckPoint : public engine::Behaviour, public engine::ITriggerHandler {

@@ -12,18 +12,9 @@
 #include "engine/core/ref.h"
 #include "engine/net/network_behaviour.h"
 #include "match/check_point.h"
+#include "match/cutscene.h"
 
 namespace Korvane {
-
-// A cutscene of the scene's list; its identifier is its index there.
-class CheckPointCutscene : public engine::Behaviour {
-  KORVANE_TYPE(CheckPointCutscene, engine::Behaviour, "Korvane.CheckPointCutscene")
-
- public:
-  std::uint32_t cutsceneID = 0;
-  engine::Event<> onPlay;
-  virtual void Play() { onPlay.Invoke(); }
-};
 
 class CheckPointManager : public engine::NetworkBehaviour {
   KORVANE_TYPE(CheckPointManager, engine::NetworkBehaviour, "Korvane.CheckPointManager")

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "match/control.h"
+#include "match/dungeon_rule.h"
 #include "match/free_for_all.h"
 #include "match/pvp_game_rule.h"
 #include "match/team_based_game_rule.h"
@@ -53,7 +54,7 @@ bool MustNotBeNegative(const std::string& name) {
       "minTimeToWait", "targetKillCount", "gameDuration", "delay", "targetBufferSize", "maxBufferSize",
       "maxDebufferSize", "capturingSpeed", "capturerSpeedUpFactor", "scoreUpdateInterval", "updateInterval",
       "targetScore", "firstRankedPlayerExp", "playerExpDecreaseStep", "firstRankedPlayerCoin",
-      "playerCoinDecreaseStep"};
+      "playerCoinDecreaseStep", "deadFailDelay"};
   return names.count(name) != 0;
 }
 
@@ -212,6 +213,14 @@ const std::map<std::string, Setter>& FreeForAllFields() {
   return fields;
 }
 
+const std::map<std::string, Setter>& DungeonFields() {
+  static const std::map<std::string, Setter> fields = {
+      {"deadFailDelay", NonNegative(&DungeonRule::deadFailDelay)},
+      {"respawnLimit", Field(&DungeonRule::respawnLimit)},
+  };
+  return fields;
+}
+
 using FieldTables = std::vector<const std::map<std::string, Setter>*>;
 
 struct RuleKind {
@@ -242,6 +251,7 @@ const std::map<std::string, RuleKind>& Kinds() {
         {"Korvane.Control", {Make<Control>(), control}},
         {"Korvane.FreeForAll", {Make<FreeForAll>(), ffa}},
         {"Korvane.TestRule", {Make<TestRule>(), pvp}},
+        {"Korvane.DungeonRule", {Make<DungeonRule>(), {&BaseFields(), &DungeonFields()}}},
     };
   }();
   return kinds;

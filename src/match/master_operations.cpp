@@ -1,4 +1,5 @@
 #include "match/master_operations.h"
+#include "match/master_connection.h"
 
 #include <exception>
 #include <optional>
@@ -53,6 +54,8 @@ bool ReadResults(std::optional<std::vector<Result>> read, std::vector<Result>& r
 }
 
 }  // namespace
+
+std::shared_ptr<IMsgDispatcher> MatchMasterOperations::ConnectedConnection() { return ConnectedOrNull(); }
 
 void MatchMasterOperations::SetConnection(std::shared_ptr<IMsgDispatcher> connection) {
   connectionSlot.Get() = std::move(connection);

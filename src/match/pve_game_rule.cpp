@@ -60,6 +60,10 @@ void PveGameRule::SetMissionProgressSink(std::function<void(const std::string&, 
   pveMissionSinkSlot.Get() = std::move(sink);
 }
 
+void PveGameRule::ProgressPlayerMission(const std::string& username, const std::string& id) {
+  ProgressMission(username, id.c_str());
+}
+
 void PveGameRule::SetKillIndicator(std::function<void(const std::string&)> indicator) {
   killIndicatorSlot.Get() = std::move(indicator);
 }
@@ -211,13 +215,18 @@ void PveGameRule::OnGameRuleEventCall(std::uint8_t eventCode, engine::NetworkRea
     pair.second = reader.ReadPackedUInt32();
   }
   if (reader.Failed()) return;
+  if (gameManager()) gameManager()->ObtainLootboxPveReward(ResolveLootboxDraws(pairs));
+}
+
+std::vector<const LootboxPVEItem*> PveGameRule::ResolveLootboxDraws(
+    const std::vector<std::pair<std::uint32_t, std::uint32_t>>& draws) {
   std::vector<const LootboxPVEItem*> items;
   const LootboxDatabase* lootboxes = LootboxDatabase::instance();
-  for (const auto& [id, index] : pairs) {
+  for (const auto& [id, index] : draws) {
     const auto* lootbox = lootboxes ? dynamic_cast<const LootboxPVE*>(lootboxes->GetItemByID(id)) : nullptr;
     if (lootbox && index < lootbox->items.size()) items.push_back(&lootbox->items[index]);
   }
-  if (gameManager()) gameManager()->ObtainLootboxPveReward(items);
+  return items;
 }
 
 }  // namespace Korvane

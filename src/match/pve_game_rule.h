@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "content/items/currency.h"
@@ -23,6 +24,7 @@ class NetworkReader;
 namespace Korvane {
 
 class GameLevel;
+struct LootboxPVEItem;
 
 class PveGameRule : public GameRuleOf<PveScoreData> {
  public:
@@ -65,6 +67,12 @@ class PveGameRule : public GameRuleOf<PveScoreData> {
 
  protected:
   PveGameRule(const PveGameRule&) = default;
+  // Through the mission progress sink; nothing for an empty name.
+  static void ProgressPlayerMission(const std::string& username, const std::string& id);
+  // The won items of (lootbox identifier, item index) pairs: pairs naming no cooperative
+  // lootbox, or an index past its list, are skipped.
+  static std::vector<const LootboxPVEItem*> ResolveLootboxDraws(
+      const std::vector<std::pair<std::uint32_t, std::uint32_t>>& draws);
 
  private:
   const GameLevel* gameLevel_ = nullptr;

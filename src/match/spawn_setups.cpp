@@ -10,8 +10,6 @@
 
 namespace Korvane {
 
-void CheckPointEventObject::Activate() { gameObject()->SetActive(true); }
-
 Unit* SpawnAt(BaseSpawner* spawner, CheckPoint* checkPoint, engine::Vector3 position, engine::Quaternion rotation,
               engine::Transform* destination, const std::string& animatorStateOverride, const OnUnitSpawned& onSpawned,
               const OnUnitDespawned& onDespawned) {

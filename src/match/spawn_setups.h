@@ -14,6 +14,7 @@
 #include "engine/core/transform.h"
 #include "engine/math/quaternion.h"
 #include "engine/math/vector3.h"
+#include "engine/net/network_behaviour.h"
 
 namespace Korvane {
 
@@ -21,12 +22,23 @@ class CheckPoint;
 class IDamageDealer;
 class Unit;
 
-// A scene object a spawn shows when it happens (a door that opens, a light).
-class CheckPointEventObject : public engine::Behaviour {
-  KORVANE_TYPE(CheckPointEventObject, engine::Behaviour, "Korvane.CheckPointEventObject")
+// A piece of networked scenery a spawn shows when it happens (a door that opens, an effect):
+// its content is hidden until the server activates it, then shown on every peer.
+class CheckPointEventObject : public engine::NetworkBehaviour {
+  KORVANE_TYPE(CheckPointEventObject, engine::NetworkBehaviour, "Korvane.CheckPointEventObject")
 
  public:
+  CheckPointEventObject();
+  engine::Ref<engine::GameObject> content;
+  // Server only; nothing without content or when it already is as asked.
   virtual void Activate();
+  virtual void Deactivate();
+
+ protected:
+  void Awake() override;
+
+ private:
+  void Show(bool shown);
 };
 
 class BaseSpawner : public engine::Behaviour {

@@ -4,6 +4,7 @@
 // a frame by a component of the world it is made in.
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -45,6 +46,13 @@ class ScriptedMaster {
     pump_->wire.second->MessageReceived().Subscribe([this](const Vessik::Networking::IncommingMessagePtr& message) {
       const auto bytes = message->AsBytes();
       requests.push_back({message->OpCode(), {bytes.begin(), bytes.end()}});
+      if (auto answer = answers.find(message->OpCode()); answer != answers.end()) {
+        if (answer->second)
+          message->Respond(*answer->second, Vessik::Networking::ResponseStatus::Success);
+        else
+          message->Respond(Vessik::Networking::ResponseStatus::Failed);
+        return;
+      }
       if (message->OpCode() == Korvane::MasterOperationCodes::GetRandomPlayerData) {
         if (randomPlayer) {
           message->Respond(randomPlayer->Serialize(), Vessik::Networking::ResponseStatus::Success);
@@ -79,6 +87,8 @@ class ScriptedMaster {
     return found;
   }
 
+  // Scripted answers of other operations: a successful body, or none for a failed answer.
+  std::map<std::int16_t, std::optional<std::vector<std::uint8_t>>> answers;
   // What 7100 answers with; none: a failed answer.
   std::optional<std::vector<Korvane::LootboxDraw>> pveDraws;
   // What 5029 answers with; none: a failed answer.

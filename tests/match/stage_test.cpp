@@ -77,14 +77,7 @@ class Stage : public ::testing::Test {
     return m.In(world, [] { return CheckPointManager::instance()->currentCheckPointIndex(); });
   }
   bool StatusIs(int world, int index, CheckPointStatus status) { return Status(world, index) == status; }
-  std::vector<match_test::StageUnit*> LivingUnits() {
-    return m.In(kServer, [] {
-      std::vector<match_test::StageUnit*> living;
-      for (Korvane::Unit* unit : Korvane::Unit::units())
-        if (auto* stage = dynamic_cast<match_test::StageUnit*>(unit); stage && !stage->dead) living.push_back(stage);
-      return living;
-    });
-  }
+  std::vector<match_test::StageUnit*> LivingUnits() { return m.In(kServer, match_test::LivingStageUnits); }
   // Kills the living units on the server once `count` of them are up.
   void KillWhenUp(size_t count) {
     ASSERT_TRUE(m.d.RunUntil([&] { return LivingUnits().size() == count; }, 400));

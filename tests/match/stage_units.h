@@ -4,6 +4,7 @@
 // spawns it on every peer, and the template itself.
 
 #include <string>
+#include <vector>
 
 #include "character/player/unit.h"
 #include "combat/health.h"
@@ -62,6 +63,14 @@ class StageUnitSpawner final : public Korvane::BaseSpawner {
     return go->GetComponent<StageUnit>();
   }
 };
+
+// The stage units of the current world that are still alive.
+inline std::vector<StageUnit*> LivingStageUnits() {
+  std::vector<StageUnit*> living;
+  for (Korvane::Unit* unit : Korvane::Unit::units())
+    if (auto* stage = dynamic_cast<StageUnit*>(unit); stage && !stage->dead) living.push_back(stage);
+  return living;
+}
 
 // The "StageUnit" template in a sleeping scene of the current world.
 inline void MakeStageUnitTemplate() {
