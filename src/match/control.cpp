@@ -25,11 +25,6 @@ constexpr std::size_t kPooledSamples = 10;
 // More zones than any map holds: a change that announces more is not this scene's.
 constexpr std::size_t kMaxZones = 64;
 
-std::uint8_t LocalTeam() {
-  const PlayerProperties* mine = PlayerProperties::mine();
-  return mine ? mine->teamID() : 0;
-}
-
 engine::WorldLocal<engine::Event<std::uint32_t>> zoneCapturedSlot;
 
 }  // namespace
@@ -144,7 +139,7 @@ const std::vector<PlayerProperties*>& ControlZone::RefreshCapturers(std::uint8_t
 
 engine::Color ControlZone::GetZoneColor() const {
   if (!controlMotor_) return neutralColor;
-  const std::uint8_t local = LocalTeam();
+  const std::uint8_t local = PlayerProperties::mineTeamID();
   const std::uint8_t owner = controlMotor_->GetZoneOwnerTeam(zoneID_);
   const float weight = controlMotor_->GetZoneWeight(zoneID_);
   if (owner == TeamBasedGameRule::kTeamA && weight < 0) return local == owner ? alliedTeamColor : enemyTeamColor;

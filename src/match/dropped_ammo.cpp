@@ -107,7 +107,7 @@ void OnDestroyMessage(engine::NetworkMessage& message) {
 }
 
 // The local player's team: its match record's, else its soldier's; none without one.
-std::optional<int> LocalTeam() {
+std::optional<int> LocalPlayerTeam() {
   if (PlayerProperties* props = PlayerProperties::mine()) return props->teamID();
   if (PlayerMotor* motor = PlayerMotor::mine()) return motor->GetTeamID();
   return std::nullopt;
@@ -291,7 +291,7 @@ void DroppedAmmo::OnDeserialize(engine::NetworkReader& reader, bool initialState
   primaryClipAmount_ = primary;
   sceondaryClipAmount_ = secondary;
   grenadeAmount_ = grenades;
-  if (LocalTeam() != std::optional<int>(observableTeam_)) HideLocally();
+  if (LocalPlayerTeam() != std::optional<int>(observableTeam_)) HideLocally();
 }
 
 void DroppedAmmo::OnTriggerEnter(engine::Collider* other) {

@@ -25,7 +25,7 @@ namespace {
 
 engine::WorldLocal<DungeonRule::Services> servicesSlot;
 
-float Now() { return engine::Time::realtimeSinceStartup(); }
+float RealNow() { return engine::Time::realtimeSinceStartup(); }
 
 // The player's unit: the one its record names, else the soldier on its object.
 const Unit* UnitOf(const PlayerProperties* props) {
@@ -103,7 +103,7 @@ void DungeonRule::OnGameUpdate(GameState state) {
     if (!props || IsUnitAlive(props)) {
       deadTimeDictionary_.erase(entry);
     } else if (IsUnitDead(props)) {
-      deadTimeDictionary_.try_emplace(entry, Now());
+      deadTimeDictionary_.try_emplace(entry, RealNow());
     }
   }
 }
@@ -112,7 +112,7 @@ void DungeonRule::OnGameUpdate(GameState state) {
 
 bool DungeonRule::IsPlayerFailed(ScoreData& scoreData) {
   const auto found = deadTimeDictionary_.find(&scoreData);
-  return found != deadTimeDictionary_.end() && Now() - found->second > deadFailDelay;
+  return found != deadTimeDictionary_.end() && RealNow() - found->second > deadFailDelay;
 }
 
 bool DungeonRule::CheckForDeadFail() {
@@ -123,9 +123,9 @@ bool DungeonRule::CheckForDeadFail() {
     }
   }
   // Every player is dead (or there is none): the group gets a second more than one player.
-  if (!wasAllDead_) lastAllDeadTime_ = Now();
+  if (!wasAllDead_) lastAllDeadTime_ = RealNow();
   wasAllDead_ = true;
-  return Now() > lastAllDeadTime_ + deadFailDelay + 1;
+  return RealNow() > lastAllDeadTime_ + deadFailDelay + 1;
 }
 
 bool DungeonRule::IsGameFailed() {
@@ -217,7 +217,7 @@ void DungeonRule::SubmitPveSoloGameResults(bool complete, const std::string& sol
   try {
     SoloGameStatistics statistics;
     if (const auto& figures = servicesSlot.Get().soloStatistics) figures(statistics);
-    statistics.timeSpent = Now() - gameStartTime();
+    statistics.timeSpent = RealNow() - gameStartTime();
     std::vector<std::uint8_t> missions;
     if (const auto& progression = servicesSlot.Get().soloMissionProgression) missions = progression(soloUser);
     DungeonOperations::EndPveSoloGame(

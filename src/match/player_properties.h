@@ -67,6 +67,11 @@ class PlayerProperties : public engine::NetworkBehaviour, public IPlayerCountry 
 
   // The local player's own record, null when none.
   static PlayerProperties* mine();
+  // The local player's team; 0 without a record of its own.
+  static std::uint8_t mineTeamID() {
+    const PlayerProperties* own = mine();
+    return own ? own->teamID() : 0;
+  }
   // Every live record, in creation order.
   static const std::vector<PlayerProperties*>& playerPropertiesList();
   // Raised with the local player's record when it starts.

@@ -38,11 +38,6 @@ std::uint8_t CoinFlipTeam() {
   return engine::Random::Fraction() > 0.5f ? TeamBasedGameRule::kTeamA : TeamBasedGameRule::kTeamB;
 }
 
-std::uint8_t LocalTeam() {
-  const PlayerProperties* mine = PlayerProperties::mine();
-  return mine ? mine->teamID() : 0;
-}
-
 }  // namespace
 
 engine::Color TeamColors::GetTeamColor(std::uint8_t teamID) const {
@@ -234,7 +229,7 @@ void TeamBasedGameRule::HandleKill(engine::NetworkIdentity* killed, engine::Netw
 std::string TeamBasedGameRule::GetPlayerRichTextName(PlayerProperties& playerProperties) {
   const std::uint8_t team = playerProperties.teamID();
   const std::string& color = team == 0               ? neutralColorHexString_
-                             : team == LocalTeam() ? alliedTeamColorHexString_
+                             : team == PlayerProperties::mineTeamID() ? alliedTeamColorHexString_
                                                    : enemyTeamColorHexString_;
   return "<color=#" + color + ">" + playerProperties.playerName() + "</color>";
 }

@@ -7,6 +7,7 @@
 #include "character/equipment/weapon_proxies.h"
 #include "character/player/player_camera_controller.h"
 #include "character/player/soldier_action.h"
+#include "character/player/wall_probe_math.h"
 #include "engine/core/game_object.h"
 #include "engine/core/time.h"
 #include "engine/math/mathf.h"
@@ -22,7 +23,7 @@ using engine::Vector3;
 
 namespace {
 
-Vector3 Flat(Vector3 v) { return {v.x, 0, v.z}; }
+using WallProbeMath::Flat;
 
 // The spawned game server poses nothing and plays no footsteps.
 bool IsSpawnedGameServer() { return CharacterPhysicsSchedule::Current().isSpawnedProcess; }

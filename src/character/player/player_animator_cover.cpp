@@ -9,6 +9,7 @@
 #include "character/player/cover_point_indicator.h"
 #include "character/player/player_animator.h"
 #include "character/player/soldier_action.h"
+#include "character/player/wall_probe_math.h"
 #include "engine/core/time.h"
 #include "engine/math/mathf.h"
 #include "engine/physics/physics.h"
@@ -22,7 +23,7 @@ using engine::Vector3;
 
 namespace {
 
-Vector3 Flat(Vector3 v) { return {v.x, 0, v.z}; }
+using WallProbeMath::Flat;
 Vector3 FlatNormalized(Vector3 v) {
   v.y = 0;
   return v.sqrMagnitude() > 1e-12f ? v.normalized() : Vector3{};

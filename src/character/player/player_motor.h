@@ -123,7 +123,6 @@ class PlayerMotor : public Player,
   // local player's first respawn. Keyframes carry it with the dead flag, which lands in
   // `syncIsDead` on the other processes.
   std::optional<std::uint8_t> life;
-  bool syncIsDead = false;
   bool invelnerable = false;
   bool pendingToShoot = false;
   // A shot was fired since the last keyframe; the aim button was held in the last step.
