@@ -21,6 +21,8 @@
 namespace Korvane {
 
 class WeaponItem;
+class WeaponAttachment;
+class IWeaponHolderPose;
 
 class CharacterWeapon : public CharacterWeaponModel, public IPlayerWeapon {
   KORVANE_TYPE(CharacterWeapon, CharacterWeaponModel, "Korvane.CharacterWeapon")
@@ -57,6 +59,11 @@ class CharacterWeapon : public CharacterWeaponModel, public IPlayerWeapon {
   void SetupWeaponAttachment(std::uint32_t weaponLevel, const std::vector<const WeaponAttachmentItem*>& items,
                              const std::vector<const EnhancementItem*>* enhancementItems) override;
   const std::vector<const WeaponAttachmentItem*>& weaponAttachmentItems() const { return weaponAttachmentItems_; }
+  // Every attachment model under the gun, inactive ones included (found on the first
+  // attachment set-up, all hidden then).
+  const std::vector<engine::Ref<WeaponAttachment>>& weaponAttachments() const { return weaponAttachments_; }
+  // The character's pose as the gun's cosmetic parts see it (none before set-up).
+  IWeaponHolderPose* weaponHolderPose() const;
   virtual void Reset();
 
   // ---- what the carrier asks
@@ -102,6 +109,9 @@ class CharacterWeapon : public CharacterWeaponModel, public IPlayerWeapon {
   IAmmoInventory* ammoInventory_ = nullptr;
   InterfaceRef<IAfterSuccessfulShootingCallbackReceiver> afterShotReceiver_;
   std::vector<const WeaponAttachmentItem*> weaponAttachmentItems_;
+  std::vector<engine::Ref<WeaponAttachment>> weaponAttachments_;
+  bool attachmentsCollected_ = false;
+  InterfaceRef<IWeaponHolderPose> pose_;
   bool initialized_ = false;
 };
 
