@@ -64,15 +64,17 @@ TEST(GunSoundPlayer, FourVoicesHoldTheNextFourShotsAtTheRateAndStopCancelsOnlyFu
   ASSERT_EQ(starts.size(), 4u);
   for (int i = 0; i < 4; ++i) EXPECT_NEAR(starts[i], t0 + 0.1 * i, 1e-9) << i;
 
-  // The first voice takes shot 4 once its shot sounded an interval ago, not before.
-  while (engine::AudioSettings::dspTime() <= t0 + 0.2 - 0.001) {
+  // A voice takes its next shot once its last one began an interval ago: shot 4 goes to the
+  // first voice just after 0.1 s.
+  while (engine::AudioSettings::dspTime() + 0.02 <= t0 + 0.1) {
     d.Step(0.02);
-    if (engine::AudioSettings::dspTime() < t0 + 0.1 + 0.1) EXPECT_EQ(ScheduledStarts(d).size(), 4u);
+    EXPECT_EQ(ScheduledStarts(d).size(), 4u);
   }
-  d.Step(0.02);
+  d.Steps(2, 0.02);
   starts = ScheduledStarts(d);
-  ASSERT_GE(starts.size(), 5u);
+  ASSERT_EQ(starts.size(), 5u);
   EXPECT_NEAR(starts[4], t0 + 0.4, 1e-9);
+  EXPECT_EQ(d.audio().EventsOf(player->gunSoundAudioSources()[0].audioSource.Get()).back().value, starts[4]);
 
   // Stopped while shot 2 sounds: the shots ahead are cancelled, the sounding one plays out.
   while (engine::AudioSettings::dspTime() < t0 + 0.22) d.Step(0.02);
@@ -105,10 +107,12 @@ TEST(GunSoundPlayer, AChangedRateRestartsTheRhythm) {
   d.audio().Clear();
   player->Play(300, clips, {});
   d.Step(0.02);
-  EXPECT_EQ(player->startShootingTime(), engine::AudioSettings::dspTime());
+  const double restart = player->startShootingTime();
+  EXPECT_EQ(restart, engine::AudioSettings::dspTime());
+  d.Steps(20, 0.02);
   const auto starts = ScheduledStarts(d);
-  ASSERT_FALSE(starts.empty());
-  EXPECT_NEAR(starts[0], player->startShootingTime(), 1e-9);
+  ASSERT_GE(starts.size(), 3u);
+  for (std::size_t k = 0; k < starts.size(); ++k) EXPECT_NEAR(starts[k], restart + 0.2 * k, 1e-9) << k;
 }
 
 struct Flash {
@@ -199,6 +203,7 @@ TEST(RotationFireEffect, SpinsUpHoldsForItsDurationThenSlowsToAStand) {
   auto* spin = go->AddComponent<RotationFireEffect>();
   spin->rotationTarget = go->transform();
   spin->Setup(nullptr);
+  d.Step(0.02);
   // 0.8 s of shots, one each frame.
   for (int i = 0; i < 40; ++i) {
     spin->Show(true);
