@@ -89,7 +89,7 @@ void DamageDealerProjectile::FixedUpdate() {
     t->SetRotation(engine::Quaternion::RotateTowards(t->rotation(), engine::Quaternion::LookRotation(velocity),
                                                      rotateTowardVelocityDirectionSpeed * dt));
 
-  if (IsGoneOrDead(damageDealer_.Get())) return;
+  if (burst_ || IsGoneOrDead(damageDealer_.Get())) return;
   if (!IsServerProcess() && !damageReceiverAuthoritative) return;
 
   const engine::Vector3 position = t->position();
@@ -112,6 +112,7 @@ void DamageDealerProjectile::FixedUpdate() {
   }
   lastPosition = position;
   if (hitEnvironment) {
+    burst_ = true;
     DropDot(environmentHit.point);
     Explode(environmentHit.point, environmentHit.normal);
   }

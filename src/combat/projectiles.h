@@ -8,8 +8,9 @@
 //   its damage and announces its explosions; nothing a client sends makes one, and one a
 //   client made by itself removes itself at once. With `damageReceiverAuthoritative` every
 //   process tests the units it controls instead.
-//   After an environment hit the projectile flies on (content hidden), still sweeping, until
-//   its life ends.
+//   Its first environment hit ends its part in the fight: it explodes there and flies on
+//   hidden until its life ends, sweeping no more, so nothing behind the wall it burst on is
+//   hit.
 // - Projectile: the purely visual tracer of a bullet, handed out by a pool and flying
 //   straight towards the hit point; it goes back `bulletAdvance` short of it, at the latest
 //   after `lifeTime`.
@@ -126,6 +127,7 @@ class DamageDealerProjectile : public engine::NetworkBehaviour {
   InterfaceRef<IDamageDealer> damageDealer_;
   std::vector<InterfaceRef<IDamageReceiver>> hittedDamageReceivers_;
   bool started_ = false;
+  bool burst_ = false;
 };
 
 class Projectile : public engine::Behaviour, public ObjectPooling::IPoolObjectCallback {
