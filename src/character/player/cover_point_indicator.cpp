@@ -33,6 +33,8 @@ void CoverPointIndicator::LateUpdate() {
   const float target = indicatorEnabled ? 1.0f : 0.0f;
   float alpha = group->alpha < target ? std::min(group->alpha + step, target) : std::max(group->alpha - step, target);
   alpha = std::min(alpha, maxAlpha);
+  // Rounding must not leave an invisible rest that keeps the marker's object on.
+  if (alpha < 1e-5f) alpha = 0;
   group->alpha = alpha;
   const bool visible = alpha > 0;
   if (group->gameObject()->activeSelf() != visible) group->gameObject()->SetActive(visible);
