@@ -28,6 +28,7 @@ void CharacterWeapon::SetupWeapon(CharacterType type, IAmmoInventory* inventory,
   if (engine::Transform* t = dealer ? dealer->GetTransform() : nullptr) pose = t->GetComponent<IWeaponHolderPose>();
   if (!pose) pose = GetComponentInParent<IWeaponHolderPose>(true);
   pose_ = pose;
+  FillCorrections();
   if (WeaponMotor* motor = weaponMotor()) motor->OnSetupWeapon();
 }
 
