@@ -195,3 +195,21 @@ TEST(ScopeOverlay, ASecondShotDuringAKickRestartsItFromTheStartOfTheCurve) {
 
 }  // namespace
 }  // namespace Korvane
+
+namespace Korvane {
+namespace {
+
+TEST(Crosshair, WithoutALocalPlayerTheDesignHidesItself) {
+  engine::testing::Driver d;
+  auto* design = engine::GameObject::Create("Design");
+  auto* controller = design->AddComponent<CrosshairController>();
+  controller->crosshairComponents.push_back(Element(false));
+  controller->crosshairComponents.back().crosshairTransform.Get()->transform()->SetParent(design->transform(), false);
+  controller->SetCrosshairActive(true);
+  d.Step(0.02);
+  EXPECT_FALSE(controller->crosshairActive);
+  EXPECT_FALSE(controller->crosshairComponents[0].crosshairTransform.Get()->gameObject()->activeSelf());
+}
+
+}  // namespace
+}  // namespace Korvane

@@ -159,6 +159,27 @@ TEST(DamageDealerProjectile, ADeadOrMissingDealerHitsNothingButTheShotFliesUntil
   EXPECT_EQ(shot.Get(), nullptr);
 }
 
+TEST(DamageDealerProjectile, ANetworkedShotOnAHeadlessServerHitsAndAnnouncesButShowsNoExplosion) {
+  ServerWorld w;
+  ProjUnit* shooter = MakeUnit("Shooter", -50, 1);
+  ProjUnit* target = MakeUnit("Target", 3, 2);
+  auto* wall = engine::GameObject::Create("Wall");
+  wall->transform()->SetPosition({0, 0, 7});
+  wall->AddComponent<engine::BoxCollider>()->size = {10, 10, 0.5f};
+  auto* go = engine::GameObject::Create("Spray");
+  go->AddComponent<engine::NetworkIdentity>();
+  auto* p = go->AddComponent<ProjWatched>();
+  p->networkSpawn = true;
+  p->targetLayer = 1 << kUnitLayer;
+  p->environmentLayer = 1;
+  p->explosion = engine::GameObject::Create("Boom");
+  p->Setup(shooter, 40, {0, 0, 500}, {0, 0, 0});
+  w.d.Steps(5, 0.02);
+  EXPECT_EQ(target->blows, (std::vector<float>{40}));
+  EXPECT_TRUE(p->explodedAt.empty());
+  EXPECT_NE(go->GetComponent<engine::NetworkIdentity>()->netId(), 0u);
+}
+
 TEST(DamageDealerProjectile, ANetworkedShotMadeWithoutAServerRemovesItself) {
   engine::testing::Driver d;
   auto* go = engine::GameObject::Create("Spray");
