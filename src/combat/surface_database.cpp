@@ -1,30 +1,16 @@
 #include "combat/surface_database.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <random>
 
 #include "engine/core/game_object.h"
 #include "engine/core/world_local.h"
 #include "engine/physics/collider.h"
 #include "foundation/terrain_utility.h"
+#include "foundation/utility.h"
 
 namespace Korvane {
 
 namespace {
-
-std::string NewIdentifier() {
-  static std::random_device device;
-  std::uniform_int_distribution<unsigned> byte(0, 255);
-  unsigned char b[16];
-  for (auto& v : b) v = static_cast<unsigned char>(byte(device));
-  b[6] = static_cast<unsigned char>((b[6] & 0x0F) | 0x40);
-  b[8] = static_cast<unsigned char>((b[8] & 0x3F) | 0x80);
-  char text[37];
-  std::snprintf(text, sizeof text, "%02x%02x%02x%02x-%02x%02x-%02x%02x-%02x%02x-%02x%02x%02x%02x%02x%02x", b[0], b[1],
-                b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]);
-  return text;
-}
 
 const TerrainSurfaceData kNullTerrainSurfaceData{};
 const FootstepData kNullFootstepData{};
@@ -52,7 +38,7 @@ bool Lookup(const std::unordered_map<std::string, const T*>& dict, const std::st
 
 }  // namespace
 
-TerrainSurfaceData::TerrainSurfaceData(std::string surfaceName) : id(NewIdentifier()), name(std::move(surfaceName)) {}
+TerrainSurfaceData::TerrainSurfaceData(std::string surfaceName) : id(Utilities::Utility::NewIdentifier()), name(std::move(surfaceName)) {}
 
 // ---- the database
 
