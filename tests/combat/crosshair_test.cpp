@@ -213,3 +213,26 @@ TEST(Crosshair, WithoutALocalPlayerTheDesignHidesItself) {
 
 }  // namespace
 }  // namespace Korvane
+
+namespace Korvane {
+namespace {
+
+TEST(Crosshair, AScopeShowsItsOwnDesignElseTheOneItsItemNames) {
+  engine::testing::Driver d;
+  auto* dot = engine::GameObject::Create("Dot design");
+  auto* ring = engine::GameObject::Create("Ring design");
+  CrosshairDesigns::Register("Dot", dot);
+  WeaponScopeItem item;
+  item.crosshair = "Dot";
+  auto* scope = engine::GameObject::Create("Scope")->AddComponent<WeaponScope>();
+  scope->identity = &item;
+  EXPECT_EQ(scope->GetCrosshair(), dot);
+  scope->crosshair = ring;
+  EXPECT_EQ(scope->GetCrosshair(), ring);
+  scope->crosshair = nullptr;
+  item.crosshair = "Unknown";
+  EXPECT_EQ(scope->GetCrosshair(), nullptr);
+}
+
+}  // namespace
+}  // namespace Korvane

@@ -7,7 +7,9 @@
 
 #include <vector>
 
+#include "combat/gun_effects.h"
 #include "combat/projectiles.h"
+#include "content/items/weapons.h"
 #include "engine/core/game_object.h"
 #include "engine/net/network_identity.h"
 #include "engine/net/network_server.h"
@@ -211,6 +213,46 @@ TEST(Projectile, ATracerGoesBackShortOfItsTargetOrAtTheEndOfItsLife) {
     }
     EXPECT_EQ(frames, c.framesActive) << c.distance << " " << c.initialAdvance;
   }
+}
+
+}  // namespace
+}  // namespace Korvane
+
+
+namespace Korvane {
+namespace {
+
+TEST(GunEffects, ATracerFliesFromItsPoolTowardsTheHitPoint) {
+  engine::testing::Driver d;
+  auto* tracerTemplate = engine::GameObject::Create("Tracer template");
+  tracerTemplate->SetActive(false);
+  tracerTemplate->AddComponent<Projectile>();
+  ObjectPooling::PoolObjectPrefabData prefab;
+  prefab.prefab = tracerTemplate;
+  prefab.preloadAmount = 1;
+  ObjectPooling::PoolObjectDatabase pools;
+  pools.spawnPoolPrefabs = {{"Bullets", {ObjectPooling::PoolObjectPrefab("Tracer", prefab)}}};
+  ObjectPooling::PoolObjectDatabase::SetInstance(&pools);
+  ObjectPooling::PoolManager::Initialize();
+
+  GenericWeaponItem rifle;
+  rifle.fakeBulletProjectile.prefabID = "Tracer";
+  rifle.fakeBulletProjectileInitialAdvance = 1;
+  GunEffects effects;
+  effects.FireFakeBullet(rifle, {0, 1, 0}, {10, 1, 0});
+  ObjectPooling::SpawnPool* pool = ObjectPooling::PoolManager::GetPool("Bullets");
+  ASSERT_NE(pool, nullptr);
+  ASSERT_EQ(pool->prefabPools()[0]->spawnedObjects.size(), 1u);
+  engine::GameObject* tracer = pool->prefabPools()[0]->spawnedObjects[0].Get();
+  EXPECT_LT((tracer->transform()->position() - engine::Vector3{1, 1, 0}).magnitude(), 1e-4f);  // advanced 1 at once
+  EXPECT_LT((tracer->transform()->forward() - engine::Vector3{1, 0, 0}).magnitude(), 1e-4f);
+  d.Step(0.02);  // 6 more: past the 8 it may fly
+  d.Step(0.02);
+  EXPECT_TRUE(pool->prefabPools()[0]->spawnedObjects.empty());
+
+  rifle.fakeBulletProjectile.prefabID = "Unknown";
+  effects.FireFakeBullet(rifle, {0, 1, 0}, {10, 1, 0});  // shows nothing
+  ObjectPooling::PoolObjectDatabase::SetInstance(nullptr);
 }
 
 }  // namespace
