@@ -224,7 +224,7 @@ class WeaponScopeItem final : public WeaponAttachmentItem {
   ItemSystem::BundleAssetReference scopeTexture;
   bool animatedPopUp = false;
   float popUpDurationMultiplier = 1;
-  engine::Vector2 posOffset;
+  engine::Vector2 posOffset{0, 0};
   float scaleOffset = 0;
   bool useScopeKick = false;
   float kickDurationMultiplier = 1;
