@@ -1,9 +1,13 @@
 #include "combat/character_generic_weapon.h"
 
+#include <algorithm>
+
 #include "character/player/player_camera_controller.h"
 #include "character/player/player_motor.h"
 #include "character/equipment/inventories.h"
+#include "combat/crosshair.h"
 #include "combat/player_generic_weapon_motor.h"
+#include "combat/weapon_pose.h"
 #include "combat/weapon_effects.h"
 #include "content/items/databases.h"
 #include "content/items/weapons.h"
@@ -58,19 +62,87 @@ void CharacterGenericWeapon::SetupWeapon(CharacterType type, IAmmoInventory* inv
         identity = dynamic_cast<const GenericWeaponItem*>(database->GetItemByID(proxy->GetID()));
   CharacterWeapon::SetupWeapon(type, inventory, pose, dealer, receiver);
   if (dealer) networkIdentity_ = dealer->networkIdentity();
+  if (IWeaponHolderPose* holder = weaponHolderPose())
+    for (auto& effect : fireEffects)
+      if (FireEffect* e = effect.Get()) e->Setup(holder->poseObject());
 }
 
 void CharacterGenericWeapon::SetupWeaponAttachment(std::uint32_t weaponLevel,
                                                    const std::vector<const WeaponAttachmentItem*>& items,
                                                    const std::vector<const EnhancementItem*>* enhancementItems) {
   CharacterWeapon::SetupWeaponAttachment(weaponLevel, items, enhancementItems);
-  scope_ = nullptr;
-  for (const WeaponAttachmentItem* item : weaponAttachmentItems())
-    if (auto* s = dynamic_cast<const WeaponScopeItem*>(item)) {
-      scope_ = s;
-      break;
-    }
+  const auto& equipped = weaponAttachmentItems();
+  SetupWeaponScope(equipped);
+  SetupWeaponMuzzle(equipped);
+  SetupWeaponRail(equipped);
+  SetupWeaponSideRail(equipped);
+  SetupWeaponSkin(equipped);
   isAttachmentReady_ = true;
+}
+
+namespace {
+template <class Kind, class Item>
+Kind* Choose(const CharacterWeapon& weapon, const std::vector<const WeaponAttachmentItem*>& items,
+             const ItemSystem::ItemRef<Item>& defaultItem) {
+  return dynamic_cast<Kind*>(GetWeaponAttachment<Item>(weapon.weaponAttachments(), items, defaultItem.get()));
+}
+template <class Kind>
+void Replace(engine::Ref<Kind>& shown, Kind* chosen) {
+  if (Kind* old = shown.Get()) old->Hide();
+  shown = chosen;
+  if (chosen) chosen->Show();
+}
+}  // namespace
+
+void CharacterGenericWeapon::SetupWeaponScope(const std::vector<const WeaponAttachmentItem*>& items) {
+  if (WeaponScope* old = weaponScope_.Get()) {
+    old->EnableScope(false);
+    old->Hide();
+  }
+  weaponScope_ = identity ? Choose<WeaponScope>(*this, items, identity->defaultScope) : nullptr;
+  WeaponScope* chosen = weaponScope_.Get();
+  if (isLocalPlayer()) {
+    if (chosen) {
+      if (PlayerWeaponScopeCanvas* canvas = PlayerWeaponScopeCanvas::instance()) canvas->SetupScope(chosen);
+      CrosshairManager::SwitchCrosshair(chosen->GetCrosshair());
+    } else {
+      CrosshairManager::SwitchCrosshair(nullptr);
+    }
+  }
+  // The scope item decides aiming: the shown model's; a gun modelled without scopes takes
+  // the first equipped scope item.
+  scope_ = chosen ? chosen->identity : nullptr;
+  if (!chosen && std::none_of(weaponAttachments().begin(), weaponAttachments().end(),
+                              [](const auto& a) { return dynamic_cast<WeaponScope*>(a.Get()) != nullptr; }))
+    for (const WeaponAttachmentItem* item : items)
+      if (auto* s = dynamic_cast<const WeaponScopeItem*>(item)) {
+        scope_ = s;
+        break;
+      }
+  if (chosen) chosen->Show();
+}
+
+void CharacterGenericWeapon::SetupWeaponMuzzle(const std::vector<const WeaponAttachmentItem*>& items) {
+  if (WeaponMuzzle* old = weaponMuzzle_.Get()) old->Hide();
+  weaponMuzzle_ = identity ? Choose<WeaponMuzzle>(*this, items, identity->defaultMuzzle) : nullptr;
+  if (WeaponMuzzle* chosen = weaponMuzzle_.Get()) {
+    chosen->Setup(this, weaponHolderPose());
+    chosen->Show();
+  }
+}
+
+void CharacterGenericWeapon::SetupWeaponRail(const std::vector<const WeaponAttachmentItem*>& items) {
+  Replace(weaponRail_, identity ? Choose<WeaponRail>(*this, items, identity->defaultRail) : nullptr);
+}
+void CharacterGenericWeapon::SetupWeaponSideRail(const std::vector<const WeaponAttachmentItem*>& items) {
+  Replace(weaponSideRail_, identity ? Choose<WeaponSideRail>(*this, items, identity->defaultSideRail) : nullptr);
+}
+void CharacterGenericWeapon::SetupWeaponSkin(const std::vector<const WeaponAttachmentItem*>& items) {
+  Replace(weaponSkin_, identity ? Choose<WeaponSkin>(*this, items, identity->defaultSkin) : nullptr);
+}
+
+void CharacterGenericWeapon::EnableScope(bool enable) {
+  if (WeaponScope* s = weaponScope_.Get()) s->EnableScope(enable);
 }
 
 void CharacterGenericWeapon::ResetWeapon() {
@@ -111,7 +183,9 @@ bool CharacterGenericWeapon::WhileShooting(bool shoot, float deltaTime) {
   GenericWeaponMotor* m = genericWeaponMotor();
   if (!m) return false;
   shooting_ = shoot;
-  return m->WhileShooting(shoot, deltaTime);
+  const bool result = m->WhileShooting(shoot, deltaTime);
+  if (WeaponMuzzle* muzzle = weaponMuzzle_.Get()) muzzle->ShootingAttempt(result);
+  return result;
 }
 
 bool CharacterGenericWeapon::CanReload() {
@@ -144,8 +218,14 @@ void CharacterGenericWeapon::FixedStep() {
 }
 
 void CharacterGenericWeapon::AfterSuccessfulShooting() {
-  if (Unit::RunsClient() && motor_)
+  if (Unit::RunsClient() && motor_) {
     if (IWeaponEffects* effects = WeaponEffects()) effects->AfterShot(*this, motor_->weaponRecoilInfo().recoilControl);
+    IWeaponHolderPose* pose = weaponHolderPose();
+    const bool visible = pose && pose->IsCharacterVisible();
+    for (auto& effect : fireEffects)
+      if (FireEffect* e = effect.Get()) e->Show(visible);
+    if (WeaponMuzzle* muzzle = weaponMuzzle_.Get()) muzzle->Shoot();
+  }
   CharacterWeapon::AfterSuccessfulShooting();
 }
 
@@ -173,6 +253,7 @@ void PlayerGenericWeapon::AfterSuccessfulShooting() {
                                          engine::Random::Range(-pos(r.cameraKickLeftRotRange), pos(r.cameraKickRightRotRange)),
                                          0};
       camera->KickCamera(kickPosition, kickRotation, r.cameraKickSmoothTime);
+      if (PlayerWeaponScopeCanvas* canvas = PlayerWeaponScopeCanvas::instance()) canvas->Kick();
     }
   CharacterGenericWeapon::AfterSuccessfulShooting();
 }

@@ -9,7 +9,9 @@
 #include <memory>
 
 #include "combat/character_weapon.h"
+#include "combat/fire_effects.h"
 #include "combat/generic_weapon_motor.h"
+#include "combat/weapon_attachments.h"
 
 namespace Korvane {
 
@@ -23,6 +25,7 @@ class CharacterGenericWeapon : public CharacterWeapon {
   const GenericWeaponItem* identity = nullptr;
   bool boltActionBeforeReload = false;
   bool showCrosshairWhenNotAiming = true;
+  std::vector<engine::Ref<FireEffect>> fireEffects;
 
   const WeaponItem* GetIdentity() const override;
   bool hasAuthority() const override;
@@ -45,7 +48,21 @@ class CharacterGenericWeapon : public CharacterWeapon {
   void SetupWeaponAttachment(std::uint32_t weaponLevel, const std::vector<const WeaponAttachmentItem*>& items,
                              const std::vector<const EnhancementItem*>* enhancementItems) override;
   void ResetWeapon() override;
-  void EnableScope(bool) {}
+  // Switches the scope attachment, if any.
+  void EnableScope(bool enable);
+  // The attachment models now shown, one per kind (none when the kind shows nothing).
+  WeaponScope* weaponScope() const { return weaponScope_.Get(); }
+  WeaponMuzzle* weaponMuzzle() const { return weaponMuzzle_.Get(); }
+  WeaponRail* weaponRail() const { return weaponRail_.Get(); }
+  WeaponSideRail* weaponSideRail() const { return weaponSideRail_.Get(); }
+  WeaponSkin* weaponSkin() const { return weaponSkin_.Get(); }
+  // Each given the equipped items (already filtered); the skin alone also from the skin
+  // selection screen's preview.
+  void SetupWeaponScope(const std::vector<const WeaponAttachmentItem*>& items);
+  void SetupWeaponMuzzle(const std::vector<const WeaponAttachmentItem*>& items);
+  void SetupWeaponRail(const std::vector<const WeaponAttachmentItem*>& items);
+  void SetupWeaponSideRail(const std::vector<const WeaponAttachmentItem*>& items);
+  void SetupWeaponSkin(const std::vector<const WeaponAttachmentItem*>& items);
 
   bool CanShoot() override { return true; }
   bool CanAim() override;
@@ -76,6 +93,11 @@ class CharacterGenericWeapon : public CharacterWeapon {
   std::unique_ptr<GenericWeaponMotor> motor_;
   engine::Ref<engine::NetworkIdentity> networkIdentity_;
   const WeaponScopeItem* scope_ = nullptr;
+  engine::Ref<WeaponScope> weaponScope_;
+  engine::Ref<WeaponMuzzle> weaponMuzzle_;
+  engine::Ref<WeaponRail> weaponRail_;
+  engine::Ref<WeaponSideRail> weaponSideRail_;
+  engine::Ref<WeaponSkin> weaponSkin_;
   bool aiming_ = false;
   bool shooting_ = false;
   float lastAutoZoomTime_ = 0;

@@ -4,6 +4,8 @@
 #include <utility>
 
 #include "character/equipment/character_equipment_handler.h"
+#include "combat/weapon_attachments.h"
+#include "combat/weapon_pose.h"
 #include "content/items/weapons.h"
 #include "engine/core/game_object.h"
 
@@ -22,12 +24,26 @@ void CharacterWeapon::SetupWeapon(CharacterType type, IAmmoInventory* inventory,
   ammoInventory_ = inventory;
   damageDealer_ = dealer;
   afterShotReceiver_ = receiver;
+  IWeaponHolderPose* pose = nullptr;
+  if (engine::Transform* t = dealer ? dealer->GetTransform() : nullptr) pose = t->GetComponent<IWeaponHolderPose>();
+  if (!pose) pose = GetComponentInParent<IWeaponHolderPose>(true);
+  pose_ = pose;
+  FillCorrections();
   if (WeaponMotor* motor = weaponMotor()) motor->OnSetupWeapon();
 }
 
 void CharacterWeapon::SetupWeaponAttachment(std::uint32_t weaponLevel,
                                             const std::vector<const WeaponAttachmentItem*>& attachments,
                                             const std::vector<const EnhancementItem*>* enhancementItems) {
+  if (!attachmentsCollected_) {
+    attachmentsCollected_ = true;
+    std::vector<WeaponAttachment*> found;
+    GetComponentsInChildren<WeaponAttachment>(found, true);
+    for (WeaponAttachment* a : found) {
+      a->Hide();
+      weaponAttachments_.emplace_back(a);
+    }
+  }
   std::vector<const WeaponAttachmentItem*> items = attachments;
   if (const WeaponItem* item = GetIdentity())
     item->FilterAllowedWeaponAttachments(static_cast<std::int32_t>(weaponLevel), enhancementItems, items);
@@ -35,6 +51,8 @@ void CharacterWeapon::SetupWeaponAttachment(std::uint32_t weaponLevel,
   weaponAttachmentItems_ = std::move(items);
   initialized_ = true;
 }
+
+IWeaponHolderPose* CharacterWeapon::weaponHolderPose() const { return pose_.Get(); }
 
 void CharacterWeapon::Reset() {
   if (WeaponMotor* motor = weaponMotor()) motor->Reset();

@@ -14,13 +14,18 @@
 #include "character/equipment/weapon_proxies.h"
 #include "character/player/player_weapon.h"
 #include "combat/damage_interfaces.h"
+#include "combat/magazine_mounting.h"
 #include "combat/weapon_motor.h"
 #include "engine/core/behaviour.h"
 #include "engine/core/ref.h"
+#include "engine/physics/rigidbody.h"
+#include <unordered_map>
 
 namespace Korvane {
 
 class WeaponItem;
+class WeaponAttachment;
+class IWeaponHolderPose;
 
 class CharacterWeapon : public CharacterWeaponModel, public IPlayerWeapon {
   KORVANE_TYPE(CharacterWeapon, CharacterWeaponModel, "Korvane.CharacterWeapon")
@@ -57,6 +62,11 @@ class CharacterWeapon : public CharacterWeaponModel, public IPlayerWeapon {
   void SetupWeaponAttachment(std::uint32_t weaponLevel, const std::vector<const WeaponAttachmentItem*>& items,
                              const std::vector<const EnhancementItem*>* enhancementItems) override;
   const std::vector<const WeaponAttachmentItem*>& weaponAttachmentItems() const { return weaponAttachmentItems_; }
+  // Every attachment model under the gun, inactive ones included (found on the first
+  // attachment set-up, all hidden then).
+  const std::vector<engine::Ref<WeaponAttachment>>& weaponAttachments() const { return weaponAttachments_; }
+  // The character's pose as the gun's cosmetic parts see it (none before set-up).
+  IWeaponHolderPose* weaponHolderPose() const;
   virtual void Reset();
 
   // ---- what the carrier asks
@@ -82,6 +92,38 @@ class CharacterWeapon : public CharacterWeaponModel, public IPlayerWeapon {
   virtual void Reload() {}
   virtual void BoltAction() {}
 
+  // ---- the magazine (cosmetic)
+  engine::Ref<engine::Rigidbody> magazine;  // none: nothing of this happens
+  MagazineMountingState magazineMountingState = MagazineMountingState::MountedToWeapon;
+  engine::Ref<engine::Transform> magazineMountingTransform;  // the home pose, made at start-up
+  bool enableMagazineMounting = false;
+  MagazineMounting magazineMounting;
+  float leftHandedWeight = 0;
+  float magazineMountingStartTime = 0, magazineMountingEndTime = 0;
+  WeaponHandlingAnimationCorrectionsSetting weaponHandlingAnimationCorrectionsSettingForMale;
+  WeaponHandlingAnimationCorrectionsSetting weaponHandlingAnimationCorrectionsSettingForFemale;
+
+  // The character's animation events (acted on only where a client runs).
+  void MountMagazineToWeapon();
+  void MountMagazineToSecondaryHand();
+  void MountMagazineToWeaponSmoothly(float smoothTime);
+  void MountMagazineToSecondaryHandSmoothly(float smoothTime);
+  void DropMagazine(engine::Vector3 dropVelocity);
+  void ShowMagazine();
+  void HideMagazine();
+  // The pose handler's, each frame after the animator.
+  void EnableMagazineMounting(bool enable) { enableMagazineMounting = enable; }
+  void UpdateMagazineMountingSetup(const MagazineMounting& mounting, float leftHandedWeightValue) {
+    magazineMounting = mounting;
+    leftHandedWeight = leftHandedWeightValue;
+  }
+  // False (and a zero correction) for a state without corrections.
+  bool GetCorrection(std::int32_t animatorStateFullPathHash, float normalizedTime,
+                     WeaponHandlingAnimationCorrection& correction) const;
+  void SortWeaponHandlingAnimationCorrections();
+  // Places the magazine between its home pose (0) and the hand (1).
+  void HandleMountMagazineToSecondaryHand(float t);
+
   // ---- damage and casts (the motor's)
   float CalculateDamage(IDamageReceiver* receiver, std::uint8_t bodyPart, bool aiming, bool& isCritical);
   bool GetAimAssistPoint(engine::Vector3 cameraPosition, engine::Vector3 cameraForward, int& aimLevel,
@@ -92,7 +134,9 @@ class CharacterWeapon : public CharacterWeaponModel, public IPlayerWeapon {
   float GetAttackRange();
 
  protected:
+  void Awake() override { InitializeMagazine(); }
   void FixedUpdate() override { FixedStep(); }
+  void LateUpdate() override { PlaceMagazine(); }
   virtual void FixedStep() {}
   // The motor, for the const queries (never creates one).
   virtual const WeaponMotor* existingMotor() const { return nullptr; }
@@ -102,6 +146,13 @@ class CharacterWeapon : public CharacterWeaponModel, public IPlayerWeapon {
   IAmmoInventory* ammoInventory_ = nullptr;
   InterfaceRef<IAfterSuccessfulShootingCallbackReceiver> afterShotReceiver_;
   std::vector<const WeaponAttachmentItem*> weaponAttachmentItems_;
+  std::vector<engine::Ref<WeaponAttachment>> weaponAttachments_;
+  bool attachmentsCollected_ = false;
+  InterfaceRef<IWeaponHolderPose> pose_;
+  std::unordered_map<std::int32_t, const WeaponHandlingAnimationCorrections*> weaponHandlingAnimationCorrectionsDict_;
+  void InitializeMagazine();
+  void PlaceMagazine();
+  void FillCorrections();
   bool initialized_ = false;
 };
 

@@ -5,6 +5,7 @@
 #include "combat/character_generic_weapon.h"
 #include "combat/health.h"
 #include "combat/player_health.h"
+#include "combat/presentation_types.h"
 
 namespace Korvane {
 
@@ -20,6 +21,7 @@ void RegisterCombatTypes() {
   KillHandler::StaticType();
   DamageDealingHandler::StaticType();
   PlayerDamageDealingHandler::StaticType();
+  RegisterWeaponPresentationTypes();
 }
 
 }  // namespace Korvane

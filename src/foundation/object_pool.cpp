@@ -1,29 +1,14 @@
 #include "foundation/object_pool.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <random>
 
 #include "engine/core/debug.h"
 #include "engine/routines/routine_waits.h"
 #include "engine/scene/scene_manager.h"
+#include "foundation/utility.h"
 
 namespace ObjectPooling {
 namespace {
-
-// A new identifier in the 36-character text form of a random (version 4) unique identifier.
-std::string NewIdentifier() {
-  std::random_device device;
-  std::uniform_int_distribution<int> byte(0, 255);
-  unsigned char b[16];
-  for (auto& x : b) x = static_cast<unsigned char>(byte(device));
-  b[6] = static_cast<unsigned char>((b[6] & 0x0F) | 0x40);
-  b[8] = static_cast<unsigned char>((b[8] & 0x3F) | 0x80);
-  char text[37];
-  std::snprintf(text, sizeof text, "%02x%02x%02x%02x-%02x%02x-%02x%02x-%02x%02x-%02x%02x%02x%02x%02x%02x", b[0], b[1],
-                b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]);
-  return text;
-}
 
 std::string TextOf(const engine::GameObject* object) {
   return object ? object->name() + " (GameObject)" : std::string("null");
@@ -39,7 +24,7 @@ engine::WorldLocal<const PoolObjectDatabase*> database;
 
 }  // namespace
 
-PoolObjectPrefab::PoolObjectPrefab() : _id(NewIdentifier()) {}
+PoolObjectPrefab::PoolObjectPrefab() : _id(Utilities::Utility::NewIdentifier()) {}
 
 const PoolObjectDatabase* PoolObjectDatabase::instance() { return database.Get(); }
 void PoolObjectDatabase::SetInstance(const PoolObjectDatabase* db) { database.Get() = db; }
@@ -135,7 +120,7 @@ void SpawnPool::OnDestroy() {
 }
 
 void SpawnPool::Initialize() {
-  if (m_PoolName.empty()) m_PoolName = NewIdentifier();
+  if (m_PoolName.empty()) m_PoolName = Utilities::Utility::NewIdentifier();
   Initialize(m_PoolName, m_DontDestroyOnLoad);
 }
 

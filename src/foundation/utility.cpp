@@ -1,5 +1,6 @@
 #include "foundation/utility.h"
 
+#include <cstdio>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -27,6 +28,19 @@ std::vector<int> Utility::ShuffleNumbers(int min, int max, int length) {
   }
   pool.resize(static_cast<size_t>(count));
   return pool;
+}
+
+std::string Utility::NewIdentifier() {
+  std::random_device device;
+  std::uniform_int_distribution<int> byte(0, 255);
+  unsigned char b[16];
+  for (auto& x : b) x = static_cast<unsigned char>(byte(device));
+  b[6] = static_cast<unsigned char>((b[6] & 0x0F) | 0x40);
+  b[8] = static_cast<unsigned char>((b[8] & 0x3F) | 0x80);
+  char text[37];
+  std::snprintf(text, sizeof text, "%02x%02x%02x%02x-%02x%02x-%02x%02x-%02x%02x-%02x%02x%02x%02x%02x%02x", b[0], b[1],
+                b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]);
+  return text;
 }
 
 }  // namespace Utilities

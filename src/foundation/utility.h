@@ -1,6 +1,7 @@
 #pragma once
 // General helpers of the in-house utility library.
 
+#include <string>
 #include <vector>
 
 namespace Utilities {
@@ -13,6 +14,9 @@ class Utility {
   // random cyclic permutation of that run: no number stays in its starting position. Throws
   // std::invalid_argument when max < min or when length exceeds max - min.
   static std::vector<int> ShuffleNumbers(int min, int max, int length);
+  // A new identifier in the 36-character text form of a random (version 4) unique
+  // identifier, from the system's random device.
+  static std::string NewIdentifier();
 };
 
 }  // namespace Utilities

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include "content/items/content_reader.h"
 
 #include <filesystem>
@@ -56,6 +57,16 @@ void ReadRecord(ObjectReader& r, ItemSystem::BundleAssetReference& v) {
 void ReadRecord(ObjectReader& r, engine::Vector2& v) { r("x", v.x)("y", v.y); }
 void ReadRecord(ObjectReader& r, engine::Vector3& v) { r("x", v.x)("y", v.y)("z", v.z); }
 void ReadRecord(ObjectReader& r, engine::Color& v) { r("r", v.r)("g", v.g)("b", v.b)("a", v.a); }
+void ReadRecord(ObjectReader& r, engine::CurveKey& v) {
+  r("time", v.time)("value", v.value)("inTangent", v.inTangent)("outTangent", v.outTangent);
+}
+void ReadRecord(ObjectReader& r, engine::AnimationCurve& v) {
+  std::vector<engine::CurveKey> keys;
+  r("keys", keys);
+  // Keys evaluate in ascending time.
+  std::stable_sort(keys.begin(), keys.end(), [](const engine::CurveKey& a, const engine::CurveKey& b) { return a.time < b.time; });
+  v = engine::AnimationCurve(std::move(keys));
+}
 
 std::string DocumentSource::FileName(std::string_view bundle, std::string_view asset) {
   return std::string(bundle) + "/" + std::string(asset) + ".json";

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "content/items/item.h"
+#include "engine/anim/animation_curve.h"
 #include "engine/math/color.h"
 #include "engine/math/vector2.h"
 #include "engine/math/vector3.h"
@@ -196,6 +197,8 @@ void ReadRecord(ObjectReader& r, engine::Vector2& v);
 void ReadRecord(ObjectReader& r, engine::Vector3& v);
 void ReadRecord(ObjectReader& r, engine::Color& v);
 void ReadRecord(ObjectReader& r, engine::CurveKey& v);
+// A curve as {"keys": [{time, value, inTangent, outTangent}, ...]}.
+void ReadRecord(ObjectReader& r, engine::AnimationCurve& v);
 
 // ---- where documents come from --------------------------------------------------------------
 

@@ -302,7 +302,8 @@ void WeaponScopeItem::ReadFields(ObjectReader& r) {
       "crosshair", crosshair)("canUseScope", canUseScope)("scopeTexture", scopeTexture)("animatedPopUp", animatedPopUp)(
       "popUpDurationMultiplier", popUpDurationMultiplier)("posOffset", posOffset)("scaleOffset", scaleOffset)(
       "useScopeKick", useScopeKick)("kickDurationMultiplier", kickDurationMultiplier)(
-      "kickCrossfadeDuration", kickCrossfadeDuration)("kickAmount", kickAmount);
+      "kickCrossfadeDuration", kickCrossfadeDuration)("kickAmount", kickAmount)("xCurve", xCurve)("yCurve", yCurve)(
+      "scaleCurve", scaleCurve)("kickCurve", kickCurve);
 }
 void WeaponSkinItem::ReadFields(ObjectReader& r) {
   WeaponAttachmentItem::ReadFields(r);

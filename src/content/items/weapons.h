@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "content/items/currency.h"
+#include "engine/anim/animation_curve.h"
 #include "content/items/item.h"
 #include "engine/anim/animation_curve.h"
 #include "engine/math/vector3.h"
@@ -241,12 +242,14 @@ class WeaponScopeItem final : public WeaponAttachmentItem {
   ItemSystem::BundleAssetReference scopeTexture;
   bool animatedPopUp = false;
   float popUpDurationMultiplier = 1;
-  engine::Vector2 posOffset;
+  engine::Vector2 posOffset{0, 0};
   float scaleOffset = 0;
   bool useScopeKick = false;
   float kickDurationMultiplier = 1;
   float kickCrossfadeDuration = 0.05f;
   float kickAmount = 1;
+  // The scope overlay's pop-up (offsets and scale over time) and its kick on each shot.
+  engine::AnimationCurve xCurve, yCurve, scaleCurve, kickCurve;
   int32_t contributionPriority() const override { return 0; }
   void ReadFields(ObjectReader& r) override;
 };

@@ -18,6 +18,9 @@
 #include "engine/core/fields.h"
 #include "engine/core/ref.h"
 #include "engine/core/world_local.h"
+#include "engine/math/color.h"
+#include "engine/math/rect.h"
+#include "engine/math/vector2.h"
 #include "engine/render/material.h"
 
 namespace engine {
@@ -33,14 +36,37 @@ class Text : public Behaviour {
   static void DeclareFields(Fields<Text>& f) { f.Field("text", &Text::text); }
 };
 
-// An image element; `material` is the one it is drawn with (none: the default).
+// An image element; `material` is the one it is drawn with (none: the default), `color`
+// its tint.
 class Image : public Behaviour {
   KORVANE_TYPE(Image, Behaviour, "UI.Image")
 
  public:
   std::shared_ptr<Material> material;
+  Color color = Color::white;
 };
 
+// A screen rectangle: its anchored position and its size (anchors together, so the size is
+// the rectangle's own width and height).
+class RectTransform : public Behaviour {
+  KORVANE_TYPE(RectTransform, Behaviour, "UI.RectTransform")
+
+ public:
+  Vector2 anchoredPosition{0, 0};
+  Vector2 sizeDelta{100, 100};
+  Rect rect() const { return {-sizeDelta.x / 2, -sizeDelta.y / 2, sizeDelta.x, sizeDelta.y}; }
+};
+
+// A texture drawn through a window of its UV space ((0, 0, 1, 1) shows all of it).
+class RawImage : public Behaviour {
+  KORVANE_TYPE(RawImage, Behaviour, "UI.RawImage")
+
+ public:
+  std::string texture;  // by name, as content refers to textures
+  Rect uvRect{0, 0, 1, 1};
+};
+
+// The opacity of an element and everything under it.
 // A value between minValue and maxValue (0 to 1 unless set); writes are clamped.
 class Slider : public Behaviour {
   KORVANE_TYPE(Slider, Behaviour, "UI.Slider")
