@@ -14,32 +14,6 @@ namespace Korvane {
 
 // ---- corrections
 
-WeaponHandlingAnimationCorrection WeaponHandlingAnimationCorrections::GetCorrection(float t) const {
-  if (corrections.empty()) return {};
-  if (t <= corrections.front().normalizedTime) return corrections.front();
-  if (t >= corrections.back().normalizedTime) return corrections.back();
-  auto next = std::upper_bound(corrections.begin(), corrections.end(), t,
-                               [](float v, const WeaponHandlingAnimationCorrection& c) { return v < c.normalizedTime; });
-  const auto& b = *next;
-  const auto& a = *(next - 1);
-  const float span = b.normalizedTime - a.normalizedTime;
-  const float w = span > 0 ? (t - a.normalizedTime) / span : 1;
-  auto lerp = [w](engine::Vector3 x, engine::Vector3 y) { return x + (y - x) * w; };
-  WeaponHandlingAnimationCorrection out;
-  out.normalizedTime = t;
-  out.secondaryHandPositionOffset = lerp(a.secondaryHandPositionOffset, b.secondaryHandPositionOffset);
-  out.magazineMountingOnSecondaryHand.positionOffset =
-      lerp(a.magazineMountingOnSecondaryHand.positionOffset, b.magazineMountingOnSecondaryHand.positionOffset);
-  out.magazineMountingOnSecondaryHand.rotationOffset =
-      lerp(a.magazineMountingOnSecondaryHand.rotationOffset, b.magazineMountingOnSecondaryHand.rotationOffset);
-  return out;
-}
-
-void WeaponHandlingAnimationCorrections::Sort() {
-  std::stable_sort(corrections.begin(), corrections.end(),
-                   [](const auto& a, const auto& b) { return a.normalizedTime < b.normalizedTime; });
-}
-
 void CharacterWeapon::SortWeaponHandlingAnimationCorrections() {
   for (auto* setting : {&weaponHandlingAnimationCorrectionsSettingForMale, &weaponHandlingAnimationCorrectionsSettingForFemale})
     for (auto& entry : setting->weaponHandlingAnimationCorrectionsList) entry.Sort();
@@ -48,10 +22,13 @@ void CharacterWeapon::SortWeaponHandlingAnimationCorrections() {
 void CharacterWeapon::FillCorrections() {
   weaponHandlingAnimationCorrectionsDict_.clear();
   const bool female = characterType == CharacterType::Female || characterType == CharacterType::Female2;
-  const auto& setting =
+  auto& setting =
       female ? weaponHandlingAnimationCorrectionsSettingForFemale : weaponHandlingAnimationCorrectionsSettingForMale;
-  for (const auto& entry : setting.weaponHandlingAnimationCorrectionsList)
+  for (auto& entry : setting.weaponHandlingAnimationCorrectionsList) {
+    // The lookup reads the sorted copy, which loading the gun's fields does not make.
+    entry.OnAfterDeserialize();
     weaponHandlingAnimationCorrectionsDict_[entry.animatorState] = &entry;
+  }
 }
 
 bool CharacterWeapon::GetCorrection(std::int32_t hash, float normalizedTime,

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "character/animation/pose_recoil.h"
 #include "engine/math/vector3.h"
 
 namespace Korvane {
@@ -18,27 +19,6 @@ enum class MagazineMountingState : std::int32_t {
   MountingToWeapon = 1,
   MountedToSecondaryHand = 2,
   MountingToSecondaryHand = 3,
-};
-
-struct MagazineMounting {
-  engine::Vector3 positionOffset{0, 0, 0};  // in the left hand's space
-  engine::Vector3 rotationOffset{0, 0, 0};  // Euler degrees
-};
-
-struct WeaponHandlingAnimationCorrection {
-  float normalizedTime = 0;
-  engine::Vector3 secondaryHandPositionOffset{0, 0, 0};
-  MagazineMounting magazineMountingOnSecondaryHand;
-};
-
-// The corrections of one animator state (its full-path hash), by normalized time.
-struct WeaponHandlingAnimationCorrections {
-  std::int32_t animatorState = 0;
-  std::vector<WeaponHandlingAnimationCorrection> corrections;
-  // Blended linearly between the two keys around the time, held before the first and after
-  // the last; all zero without keys. Expects the keys sorted.
-  WeaponHandlingAnimationCorrection GetCorrection(float normalizedTime) const;
-  void Sort();
 };
 
 struct WeaponHandlingAnimationCorrectionsSetting {

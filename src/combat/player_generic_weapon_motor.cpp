@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "character/player/wall_probe_math.h"
 #include "combat/character_weapon.h"
 #include "combat/local_shot_view.h"
 #include "combat/weapon_effects.h"
@@ -14,7 +15,7 @@ namespace Korvane {
 using engine::Vector3;
 
 namespace {
-Vector3 Flat(Vector3 v) { return {v.x, 0, v.z}; }
+using WallProbeMath::Flat;
 }  // namespace
 
 void PlayerGenericWeaponMotor::FireShoot(float distance, float inaccuracy, int layerMask) {

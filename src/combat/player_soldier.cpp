@@ -5,6 +5,7 @@
 #include "character/equipment/player_inventory.h"
 #include "character/player/player_camera_controller.h"
 #include "character/player/player_input.h"
+#include "character/player/wall_probe_math.h"
 #include "combat/character_weapon.h"
 #include "combat/damage_dealing_handler.h"
 #include "combat/grenade_manager.h"
@@ -30,7 +31,7 @@ constexpr float kCameraTurnToTarget = 0.6f;  // s
 constexpr int kDroppedClips = 2;
 constexpr float kAngleTolerance = 1e-3f;  // degrees
 
-Vector3 Flat(Vector3 v) { return {v.x, 0, v.z}; }
+using WallProbeMath::Flat;
 
 }  // namespace
 

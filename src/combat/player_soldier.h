@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "character/animation/respawn_callbacks.h"
 #include "character/player/player_controller.h"
 #include "combat/damage_interfaces.h"
 #include "combat/detector.h"
@@ -52,19 +53,6 @@ class IDroppedAmmo {
 };
 void SetDroppedAmmo(IDroppedAmmo* droppedAmmo);
 IDroppedAmmo* DroppedAmmo();
-
-// Components of a soldier that react to its respawn: first every OnRespawn, then every
-// OnRespawnLate.
-class IRespawnCallbackReceiver {
- public:
-  virtual ~IRespawnCallbackReceiver() = default;
-  virtual void OnRespawn() = 0;
-};
-class IRespawnLateCallbackReceiver {
- public:
-  virtual ~IRespawnLateCallbackReceiver() = default;
-  virtual void OnRespawnLate() = 0;
-};
 
 class PlayerSoldier : public PlayerController,
                       public IDamageDealer,

@@ -143,7 +143,8 @@ TEST(MagazineMounting, NoMagazineOrAHeadlessServerIgnoresEveryEvent) {
 TEST(WeaponHandlingCorrections, LookedUpByStateAndBlendedByTime) {
   Reloading r;
   WeaponHandlingAnimationCorrections reload;
-  reload.animatorState = 1234;
+  reload.animatorState.SetFullPath("Base Layer.Reload");
+  const std::int32_t state = reload.animatorState.fullPathHash();
   reload.corrections = {{0.5f, {0, 2, 0}, {}}, {0, {0, 0, 0}, {}}};
   r.gun->weaponHandlingAnimationCorrectionsSettingForMale.weaponHandlingAnimationCorrectionsList = {reload};
   r.gun->SortWeaponHandlingAnimationCorrections();
@@ -151,12 +152,12 @@ TEST(WeaponHandlingCorrections, LookedUpByStateAndBlendedByTime) {
   WeaponHandlingAnimationCorrection c;
   EXPECT_FALSE(r.gun->GetCorrection(99, 0.5f, c));
   EXPECT_EQ(c.secondaryHandPositionOffset, engine::Vector3::zero);
-  ASSERT_TRUE(r.gun->GetCorrection(1234, 0.25f, c));
+  ASSERT_TRUE(r.gun->GetCorrection(state, 0.25f, c));
   ExpectAt(c.secondaryHandPositionOffset, {0, 1, 0});
-  ASSERT_TRUE(r.gun->GetCorrection(1234, 0.9f, c));
+  ASSERT_TRUE(r.gun->GetCorrection(state, 0.9f, c));
   ExpectAt(c.secondaryHandPositionOffset, {0, 2, 0});
   r.gun->SetupWeapon(CharacterType::Female, nullptr, nullptr, nullptr, nullptr);
-  EXPECT_FALSE(r.gun->GetCorrection(1234, 0.25f, c));  // the female set is empty
+  EXPECT_FALSE(r.gun->GetCorrection(state, 0.25f, c));  // the female set is empty
 }
 
 }  // namespace

@@ -10,19 +10,13 @@
 
 #include <vector>
 
+#include "character/animation/respawn_callbacks.h"
 #include "engine/anim/animator.h"
 #include "engine/core/behaviour.h"
 #include "engine/core/ref.h"
 #include "engine/core/transform.h"
 
 namespace Korvane {
-
-// Told when the character respawns.
-class IRespawnCallbackReceiver {
- public:
-  virtual ~IRespawnCallbackReceiver() = default;
-  virtual void OnRespawn() = 0;
-};
 
 class PoseSmoother : public engine::Behaviour, public IRespawnCallbackReceiver {
   KORVANE_TYPE(PoseSmoother, engine::Behaviour, "Korvane.PoseSmoother")

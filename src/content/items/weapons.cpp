@@ -225,9 +225,6 @@ void ReadRecord(ObjectReader& r, GenericWeaponInfo& v) {
       "maximizeInaccuracyWhenEquip", v.maximizeInaccuracyWhenEquip)("inaccuracyMultiplier", v.inaccuracyMultiplier)(
       "aimDetectRadius", v.aimDetectRadius)("aimDetectStep", v.aimDetectStep);
 }
-void ReadRecord(ObjectReader& r, engine::CurveKey& v) {
-  r("time", v.time)("value", v.value)("inTangent", v.inTangent)("outTangent", v.outTangent);
-}
 void ReadRecord(ObjectReader& r, RecoilControl& v) {
   std::vector<engine::CurveKey> keys;
   r("recoilWeight", keys)("magnitudeMultiplier", v.magnitudeMultiplier)("durationMultiplier", v.durationMultiplier)(
