@@ -165,7 +165,13 @@ TEST_P(MatchRoadTest, TwoGuestsMatchPvpAndAreAdmittedToTheGameServerTheMasterSpa
   SignInAsGuest(bob, "Bob", port);
   if (HasFatalFailure()) return;
   for (RoadPlayer* player : {&ann, &bob}) {
-    EXPECT_EQ(player->heard.events, (std::vector<std::string>{"connected", "login", "missions"}));
+    // The sign-in chain's mission states, then those the first sign-in hands out (5106),
+    // which may still be on their way.
+    const std::vector<std::string>& events = player->heard.events;
+    ASSERT_GE(events.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(events.begin(), events.begin() + 3),
+              (std::vector<std::string>{"connected", "login", "missions"}));
+    EXPECT_TRUE(std::all_of(events.begin() + 3, events.end(), [](const std::string& e) { return e == "missions"; }));
   }
   EXPECT_EQ(ann.Username(), "Ann");
   EXPECT_EQ(bob.Username(), "Bob");
