@@ -70,17 +70,7 @@ class Armoury : public engine::Behaviour, public IPlayerAnimatorWeapons, public 
 struct AnimatedScene : ::testing::Test {
   AnimatedScene() {
     auto add = [&](const char* name, engine::TouchControlKind kind, Vector2 at, const char* axisX, const char* axisY,
-                   const char* button) {
-      engine::TouchControl c;
-      c.name = name;
-      c.kind = kind;
-      c.center = at;
-      c.radius = 80;
-      c.axisX = axisX;
-      c.axisY = axisY;
-      c.button = button;
-      rig.Add(c);
-    };
+                   const char* button) { player_test::AddTouchControl(rig, name, kind, at, axisX, axisY, button); };
     using K = engine::TouchControlKind;
     add("Stick", K::Joystick, {200, 200}, "Horizontal", "Vertical", "");
     add("ShootButton", K::Button, {1700, 200}, "", "", "Shoot");

@@ -5,6 +5,7 @@
 
 #include "character/player/actor.h"
 #include "engine/core/game_object.h"
+#include "engine/input/input.h"
 #include "engine/physics/physics.h"
 
 namespace Korvane::player_test {
@@ -36,6 +37,20 @@ inline Actor* MakeBody(engine::Vector3 at, const char* name = "Soldier") {
   auto* actor = go->AddComponent<Actor>();
   actor->groundLayer = 1 << 0;
   return actor;
+}
+
+// A control of radius 80 on the touch rig; empty names leave that part unbound.
+inline void AddTouchControl(engine::TouchRig& rig, const char* name, engine::TouchControlKind kind, engine::Vector2 at,
+                            const char* axisX, const char* axisY, const char* button) {
+  engine::TouchControl c;
+  c.name = name;
+  c.kind = kind;
+  c.center = at;
+  c.radius = 80;
+  c.axisX = axisX;
+  c.axisY = axisY;
+  c.button = button;
+  rig.Add(c);
 }
 
 }  // namespace Korvane::player_test

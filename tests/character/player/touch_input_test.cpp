@@ -7,6 +7,7 @@
 #include "engine/core/time.h"
 #include "engine/math/mathf.h"
 #include "engine/testing/driver.h"
+#include "player_fixture.h"
 
 namespace Korvane {
 namespace {
@@ -17,18 +18,8 @@ constexpr double kFrame = 0.035;  // no step lands exactly on a threshold
 
 struct TouchInput : ::testing::Test {
   TouchInput() {
-    auto add = [&](const char* name, engine::TouchControlKind kind, Vector2 at, const char* axisX,
-                   const char* axisY, const char* button) {
-      engine::TouchControl c;
-      c.name = name;
-      c.kind = kind;
-      c.center = at;
-      c.radius = 80;
-      c.axisX = axisX;
-      c.axisY = axisY;
-      c.button = button;
-      rig.Add(c);
-    };
+    auto add = [&](const char* name, engine::TouchControlKind kind, Vector2 at, const char* axisX, const char* axisY,
+                   const char* button) { player_test::AddTouchControl(rig, name, kind, at, axisX, axisY, button); };
     using K = engine::TouchControlKind;
     add("Stick", K::Joystick, {200, 200}, "Horizontal", "Vertical", "");
     add("ShootButton", K::Button, {1700, 200}, "", "", "Shoot");
