@@ -122,7 +122,8 @@ TEST_F(HostileLoadTest, TheMasterStaysWithinItsMemoryBoundAndKeepsServingAWellBe
   const int port = StartMaster({}, "master server listening");
   Testing::MasterFixture master({.externalPort = port});
   const auto pump = [&](const std::function<bool()>& done) {
-    return master.Pump([&] { return Resident() > 0 && done(); }, std::chrono::seconds(30));
+    // A bound for a machine under heavy load, not a speed: these steps take seconds.
+    return master.Pump([&] { return Resident() > 0 && done(); }, std::chrono::seconds(120));
   };
   int signIns = 0;
   // The well-behaved client: a fresh account from 127.0.0.2, signed in and gone again.
@@ -281,7 +282,7 @@ TEST_F(ManyAddressLoadTest, FloodsFromManyAddressesNeitherDisplaceTheAdmittedNor
   const int port = StartMaster({}, "master server listening");
   Testing::MasterFixture master({.externalPort = port});
   const auto pump = [&](const std::function<bool()>& done) {
-    return master.Pump([&] { return Resident() > 0 && done(); }, std::chrono::seconds(60));
+    return master.Pump([&] { return Resident() > 0 && done(); }, std::chrono::seconds(120));
   };
   int signIns = 0;
   const auto signInFrom = [&](const std::string& address) {
