@@ -10,7 +10,7 @@
 // - Evaluate shows the current time at once (one evaluation is recorded) and changes no state.
 // - Stop ends playing and puts the time back to 0.
 // - SetTime moves the time (clamped to 0 .. duration) without playing.
-// Used by the cutscenes of cooperative levels (Parts 9.145, 14.112).
+// Used by the cutscenes of cooperative levels and dungeon checkpoints.
 
 #include <string>
 #include <vector>
