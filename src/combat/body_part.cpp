@@ -48,3 +48,5 @@ std::int8_t CharacterBodyPart::GetTeamID() const {
 }
 
 }  // namespace Korvane
+
+KORVANE_DEFINE_TYPE(Korvane::CharacterBodyPart)

@@ -24,7 +24,7 @@ class CharacterBodyPart final : public engine::Behaviour,
                                 public IDamageable,
                                 public IDamageableCharacterBodyPart,
                                 public virtual ITeamIdentity {
-  KORVANE_TYPE(CharacterBodyPart, engine::Behaviour, "Korvane.CharacterBodyPart")
+  KORVANE_DECLARE_TYPE(CharacterBodyPart, engine::Behaviour, "Korvane.CharacterBodyPart")
 
  public:
   std::uint8_t humanBodyPart = BodyPart::Hips;

@@ -259,3 +259,6 @@ void PlayerGenericWeapon::AfterSuccessfulShooting() {
 }
 
 }  // namespace Korvane
+
+KORVANE_DEFINE_TYPE(Korvane::CharacterGenericWeapon)
+KORVANE_DEFINE_TYPE(Korvane::PlayerGenericWeapon)

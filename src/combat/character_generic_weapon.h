@@ -19,7 +19,7 @@ class GenericWeaponItem;
 class WeaponScopeItem;
 
 class CharacterGenericWeapon : public CharacterWeapon {
-  KORVANE_TYPE(CharacterGenericWeapon, CharacterWeapon, "Korvane.CharacterGenericWeapon")
+  KORVANE_DECLARE_TYPE(CharacterGenericWeapon, CharacterWeapon, "Korvane.CharacterGenericWeapon")
 
  public:
   const GenericWeaponItem* identity = nullptr;
@@ -106,7 +106,7 @@ class CharacterGenericWeapon : public CharacterWeapon {
 };
 
 class PlayerGenericWeapon : public CharacterGenericWeapon {
-  KORVANE_TYPE(PlayerGenericWeapon, CharacterGenericWeapon, "Korvane.PlayerGenericWeapon")
+  KORVANE_DECLARE_TYPE(PlayerGenericWeapon, CharacterGenericWeapon, "Korvane.PlayerGenericWeapon")
 
  public:
   bool displayCrosshair() const override;

@@ -299,3 +299,5 @@ void CharacterHealth::RegisterHandlers(engine::NetworkClient* client) {
 }
 
 }  // namespace Korvane
+
+KORVANE_DEFINE_TYPE(Korvane::CharacterHealth)

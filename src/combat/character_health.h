@@ -26,7 +26,7 @@ class NetworkClient;
 namespace Korvane {
 
 class CharacterHealth : public Health {
-  KORVANE_TYPE(CharacterHealth, Health, "Korvane.CharacterHealth")
+  KORVANE_DECLARE_TYPE(CharacterHealth, Health, "Korvane.CharacterHealth")
 
  public:
   static constexpr std::int16_t onTakeDamageMsgType = 16000;

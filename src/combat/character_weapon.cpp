@@ -126,3 +126,5 @@ CharacterWeapon* CurrentWeaponOf(const engine::Component& character) {
 }
 
 }  // namespace Korvane
+
+KORVANE_DEFINE_TYPE(Korvane::CharacterWeapon)

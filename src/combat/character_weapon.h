@@ -28,7 +28,7 @@ class WeaponAttachment;
 class IWeaponHolderPose;
 
 class CharacterWeapon : public CharacterWeaponModel, public IPlayerWeapon {
-  KORVANE_TYPE(CharacterWeapon, CharacterWeaponModel, "Korvane.CharacterWeapon")
+  KORVANE_DECLARE_TYPE(CharacterWeapon, CharacterWeaponModel, "Korvane.CharacterWeapon")
 
  public:
   // Set on the model.

@@ -254,3 +254,8 @@ void PlayerWeaponScopeCanvas::UpdateWeaponScope(engine::Vector2 pos, float scale
 }
 
 }  // namespace Korvane
+
+KORVANE_DEFINE_TYPE(Korvane::ProceduralCrosshair)
+KORVANE_DEFINE_TYPE(Korvane::CrosshairController)
+KORVANE_DEFINE_TYPE(Korvane::CrosshairManager)
+KORVANE_DEFINE_TYPE(Korvane::PlayerWeaponScopeCanvas)

@@ -39,7 +39,7 @@ class CharacterWeapon;
 
 // The element a procedural crosshair kit draws: the game hands it a recoil value.
 class ProceduralCrosshair : public engine::Behaviour {
-  KORVANE_TYPE(ProceduralCrosshair, engine::Behaviour, "Korvane.ProceduralCrosshair")
+  KORVANE_DECLARE_TYPE(ProceduralCrosshair, engine::Behaviour, "Korvane.ProceduralCrosshair")
 
  public:
   float recoil = 0;
@@ -73,7 +73,7 @@ struct CrosshairAssemblerSetup {
 };
 
 class CrosshairController : public engine::Behaviour {
-  KORVANE_TYPE(CrosshairController, engine::Behaviour, "Korvane.CrosshairController")
+  KORVANE_DECLARE_TYPE(CrosshairController, engine::Behaviour, "Korvane.CrosshairController")
 
  public:
   engine::Color baseColor = engine::Color::white;
@@ -109,7 +109,7 @@ class CrosshairDesigns {
 };
 
 class CrosshairManager : public engine::Behaviour {
-  KORVANE_TYPE(CrosshairManager, engine::Behaviour, "Korvane.CrosshairManager")
+  KORVANE_DECLARE_TYPE(CrosshairManager, engine::Behaviour, "Korvane.CrosshairManager")
 
  public:
   engine::Ref<engine::Transform> crosshairPivot;
@@ -131,7 +131,7 @@ class CrosshairManager : public engine::Behaviour {
 };
 
 class PlayerWeaponScopeCanvas : public Singleton<PlayerWeaponScopeCanvas> {
-  KORVANE_TYPE(PlayerWeaponScopeCanvas, engine::Behaviour, "Korvane.PlayerWeaponScopeCanvas")
+  KORVANE_DECLARE_TYPE(PlayerWeaponScopeCanvas, engine::Behaviour, "Korvane.PlayerWeaponScopeCanvas")
 
  public:
   engine::Ref<engine::RawImage> scopeImage;

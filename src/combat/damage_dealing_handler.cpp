@@ -128,3 +128,5 @@ void DamageDealingHandler::HitStep(Kind kind, engine::NetworkIdentity* receiverI
 }
 
 }  // namespace Korvane
+
+KORVANE_DEFINE_TYPE(Korvane::DamageDealingHandler)

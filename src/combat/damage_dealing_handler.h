@@ -20,7 +20,7 @@ namespace Korvane {
 class Health;
 
 class DamageDealingHandler : public engine::NetworkBehaviour {
-  KORVANE_TYPE(DamageDealingHandler, engine::NetworkBehaviour, "Korvane.DamageDealingHandler")
+  KORVANE_DECLARE_TYPE(DamageDealingHandler, engine::NetworkBehaviour, "Korvane.DamageDealingHandler")
 
  public:
   DamageDealingHandler();

@@ -27,3 +27,5 @@ void Detector::OnTriggerExit(engine::Collider* other) {
 }
 
 }  // namespace Korvane
+
+KORVANE_DEFINE_TYPE(Korvane::Detector)

@@ -13,7 +13,7 @@
 namespace Korvane {
 
 class Detector : public engine::Behaviour, public engine::ITriggerHandler {
-  KORVANE_TYPE(Detector, engine::Behaviour, "Korvane.Detector")
+  KORVANE_DECLARE_TYPE(Detector, engine::Behaviour, "Korvane.Detector")
 
  public:
   // The colliders inside now; destroyed or disabled ones are left out.

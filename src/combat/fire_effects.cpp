@@ -231,3 +231,9 @@ void GunSoundPlayer::LateUpdate() {
 }
 
 }  // namespace Korvane
+
+KORVANE_DEFINE_TYPE(Korvane::FireEffect)
+KORVANE_DEFINE_TYPE(Korvane::MuzzleFlash)
+KORVANE_DEFINE_TYPE(Korvane::RotationFireEffect)
+KORVANE_DEFINE_TYPE(Korvane::LoopSoundFireEffect)
+KORVANE_DEFINE_TYPE(Korvane::GunSoundPlayer)

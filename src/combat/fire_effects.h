@@ -34,7 +34,7 @@ namespace Korvane {
 class PlayerMotor;
 
 class FireEffect : public engine::Behaviour {
-  KORVANE_TYPE(FireEffect, engine::Behaviour, "Korvane.FireEffect")
+  KORVANE_DECLARE_TYPE(FireEffect, engine::Behaviour, "Korvane.FireEffect")
 
  public:
   virtual void Setup(engine::GameObject* owner) { owner_ = owner; }
@@ -48,7 +48,7 @@ class FireEffect : public engine::Behaviour {
 };
 
 class MuzzleFlash : public FireEffect {
-  KORVANE_TYPE(MuzzleFlash, FireEffect, "Korvane.MuzzleFlash")
+  KORVANE_DECLARE_TYPE(MuzzleFlash, FireEffect, "Korvane.MuzzleFlash")
 
  public:
   float cooldown = 0;
@@ -92,7 +92,7 @@ class MuzzleFlash : public FireEffect {
 };
 
 class RotationFireEffect : public FireEffect {
-  KORVANE_TYPE(RotationFireEffect, FireEffect, "Korvane.RotationFireEffect")
+  KORVANE_DECLARE_TYPE(RotationFireEffect, FireEffect, "Korvane.RotationFireEffect")
 
  public:
   engine::Ref<engine::Transform> rotationTarget;
@@ -120,7 +120,7 @@ class RotationFireEffect : public FireEffect {
 };
 
 class LoopSoundFireEffect : public FireEffect {
-  KORVANE_TYPE(LoopSoundFireEffect, FireEffect, "Korvane.LoopSoundFireEffect")
+  KORVANE_DECLARE_TYPE(LoopSoundFireEffect, FireEffect, "Korvane.LoopSoundFireEffect")
 
  public:
   using Options = AudioSourcePooling::AudioSourceOptions;
@@ -175,7 +175,7 @@ class LoopSoundFireEffect : public FireEffect {
 };
 
 class GunSoundPlayer : public engine::Behaviour {
-  KORVANE_TYPE(GunSoundPlayer, engine::Behaviour, "Korvane.GunSoundPlayer")
+  KORVANE_DECLARE_TYPE(GunSoundPlayer, engine::Behaviour, "Korvane.GunSoundPlayer")
 
  public:
   struct GunSoundAudioSource {

@@ -148,3 +148,5 @@ void Grenade::ExplodeAndDestroy(engine::Vector3 position) {
 }
 
 }  // namespace Korvane
+
+KORVANE_DEFINE_TYPE(Korvane::Grenade)

@@ -24,7 +24,7 @@ class GrenadeItem;
 float GrenadeDamageAt(const GrenadeItem& item, float distance, bool receiverIsPlayer);
 
 class Grenade : public engine::Behaviour {
-  KORVANE_TYPE(Grenade, engine::Behaviour, "Korvane.Grenade")
+  KORVANE_DECLARE_TYPE(Grenade, engine::Behaviour, "Korvane.Grenade")
 
  public:
   // ---- set on the template

@@ -310,3 +310,5 @@ void GrenadeManager::InternalDoSyncExplode(IDamageDealer* dealer, Grenade* grena
 }
 
 }  // namespace Korvane
+
+KORVANE_DEFINE_TYPE(Korvane::GrenadeManager)

@@ -34,7 +34,7 @@ class Grenade;
 class GrenadeItem;
 
 class GrenadeManager : public engine::NetworkBehaviour {
-  KORVANE_TYPE(GrenadeManager, engine::NetworkBehaviour, "Korvane.GrenadeManager")
+  KORVANE_DECLARE_TYPE(GrenadeManager, engine::NetworkBehaviour, "Korvane.GrenadeManager")
 
  public:
   static constexpr std::int16_t throwGrenadeRequestMsgType = 5001;

@@ -398,3 +398,6 @@ bool Health::IsAllowedToRespawn(bool& isPaidRespawn) {
 void Health::ServerRequestPaidRespawn(std::function<void(bool)> callback) { callback(true); }
 
 }  // namespace Korvane
+
+KORVANE_DEFINE_TYPE(Korvane::Health)
+KORVANE_DEFINE_TYPE(Korvane::KillHandler)

@@ -19,7 +19,7 @@
 namespace Korvane {
 
 class Health : public engine::NetworkBehaviour {
-  KORVANE_TYPE(Health, engine::NetworkBehaviour, "Korvane.Health")
+  KORVANE_DECLARE_TYPE(Health, engine::NetworkBehaviour, "Korvane.Health")
 
  public:
   enum class DirtyProperty : std::uint32_t { LifeId = 1, Health = 2, IsInvulnerable = 4, IsInvulnerableInvisible = 8 };
@@ -144,7 +144,7 @@ class Health : public engine::NetworkBehaviour {
 
 // Marks an object that takes part in kills; it has no state or behaviour of its own.
 class KillHandler final : public engine::Behaviour {
-  KORVANE_TYPE(KillHandler, engine::Behaviour, "Korvane.KillHandler")
+  KORVANE_DECLARE_TYPE(KillHandler, engine::Behaviour, "Korvane.KillHandler")
 };
 
 // Server: the object a damage command names by netId. Null for none or an unknown one, and

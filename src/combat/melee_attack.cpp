@@ -189,3 +189,7 @@ void MeleeAttackSMB::OnStateExit(engine::Animator& animator, const engine::State
 }
 
 }  // namespace Korvane
+
+KORVANE_DEFINE_TYPE(Korvane::MeleeAttackHandler)
+KORVANE_DEFINE_TYPE(Korvane::CharacterMeleeAttackHandler)
+KORVANE_DEFINE_TYPE(Korvane::MeleeAttackSMB)

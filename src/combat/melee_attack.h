@@ -36,7 +36,7 @@ class IMeleeAttackBehaviour {
 class MeleeAttackSMB;
 
 class MeleeAttackHandler : public engine::Behaviour, public IMeleeAttackInfoManager {
-  KORVANE_TYPE(MeleeAttackHandler, engine::Behaviour, "Korvane.MeleeAttackHandler")
+  KORVANE_DECLARE_TYPE(MeleeAttackHandler, engine::Behaviour, "Korvane.MeleeAttackHandler")
 
  public:
   // ---- set on the template
@@ -84,7 +84,7 @@ class MeleeAttackHandler : public engine::Behaviour, public IMeleeAttackInfoMana
 
 // The player's handler also shakes the local player's camera for its own hits.
 class CharacterMeleeAttackHandler : public MeleeAttackHandler {
-  KORVANE_TYPE(CharacterMeleeAttackHandler, MeleeAttackHandler, "Korvane.CharacterMeleeAttackHandler")
+  KORVANE_DECLARE_TYPE(CharacterMeleeAttackHandler, MeleeAttackHandler, "Korvane.CharacterMeleeAttackHandler")
 
  public:
   ShakeOptions lowShake{1, {1, 1, 1}, {1, 1, 1}, 0.01f, 50, 0.2f, true};
@@ -95,7 +95,7 @@ class CharacterMeleeAttackHandler : public MeleeAttackHandler {
 };
 
 class MeleeAttackSMB : public engine::StateMachineBehaviour {
-  KORVANE_TYPE(MeleeAttackSMB, engine::StateMachineBehaviour, "Korvane.MeleeAttackSMB")
+  KORVANE_DECLARE_TYPE(MeleeAttackSMB, engine::StateMachineBehaviour, "Korvane.MeleeAttackSMB")
 
  public:
   bool canCombo = false;

@@ -162,3 +162,6 @@ float PlayerDamageDealingHandler::GetMeleeAttackDamage(IDamageReceiver* receiver
 }
 
 }  // namespace Korvane
+
+KORVANE_DEFINE_TYPE(Korvane::PlayerHealth)
+KORVANE_DEFINE_TYPE(Korvane::PlayerDamageDealingHandler)

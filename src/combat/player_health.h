@@ -43,7 +43,7 @@ IPlayerHitFeedback* PlayerHitFeedback();
 void SetPlayerHitFeedback(IPlayerHitFeedback* feedback);
 
 class PlayerHealth : public CharacterHealth {
-  KORVANE_TYPE(PlayerHealth, CharacterHealth, "Korvane.PlayerHealth")
+  KORVANE_DECLARE_TYPE(PlayerHealth, CharacterHealth, "Korvane.PlayerHealth")
 
  public:
   float takeDamageSoundCooldown = 0.15f;
@@ -90,7 +90,7 @@ class PlayerHealth : public CharacterHealth {
 };
 
 class PlayerDamageDealingHandler : public DamageDealingHandler {
-  KORVANE_TYPE(PlayerDamageDealingHandler, DamageDealingHandler, "Korvane.PlayerDamageDealingHandler")
+  KORVANE_DECLARE_TYPE(PlayerDamageDealingHandler, DamageDealingHandler, "Korvane.PlayerDamageDealingHandler")
 
  public:
   PlayerDamageDealingHandler();

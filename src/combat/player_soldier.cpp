@@ -400,3 +400,5 @@ void PlayerSoldier::ApplyLifeSynchronization() {
 }
 
 }  // namespace Korvane
+
+KORVANE_DEFINE_TYPE(Korvane::PlayerSoldier)

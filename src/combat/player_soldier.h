@@ -60,7 +60,7 @@ class PlayerSoldier : public PlayerController,
                       public IMeleeAttackBehaviour,
                       public IRespawnCallbackReceiver,
                       public IRespawnLateCallbackReceiver {
-  KORVANE_TYPE(PlayerSoldier, PlayerController, "Korvane.PlayerSoldier")
+  KORVANE_DECLARE_TYPE(PlayerSoldier, PlayerController, "Korvane.PlayerSoldier")
 
  public:
   // ---- set on the template

@@ -246,3 +246,6 @@ void Projectile::Update() {
 }
 
 }  // namespace Korvane
+
+KORVANE_DEFINE_TYPE(Korvane::DamageDealerProjectile)
+KORVANE_DEFINE_TYPE(Korvane::Projectile)

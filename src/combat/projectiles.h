@@ -40,7 +40,7 @@ class IDamageOverTimeArea {
 };
 
 class DamageDealerProjectile : public engine::NetworkBehaviour {
-  KORVANE_TYPE(DamageDealerProjectile, engine::NetworkBehaviour, "Korvane.DamageDealerProjectile")
+  KORVANE_DECLARE_TYPE(DamageDealerProjectile, engine::NetworkBehaviour, "Korvane.DamageDealerProjectile")
 
  public:
   static constexpr int kHitBufferSize = 32;
@@ -131,7 +131,7 @@ class DamageDealerProjectile : public engine::NetworkBehaviour {
 };
 
 class Projectile : public engine::Behaviour, public ObjectPooling::IPoolObjectCallback {
-  KORVANE_TYPE(Projectile, engine::Behaviour, "Korvane.Projectile")
+  KORVANE_DECLARE_TYPE(Projectile, engine::Behaviour, "Korvane.Projectile")
 
  public:
   float lifeTime = 2;

@@ -198,3 +198,5 @@ void BulletImpact::Impact(const AmmoItem* ammo, const engine::RaycastHit& hit) {
 }
 
 }  // namespace Korvane
+
+KORVANE_DEFINE_TYPE(Korvane::TerrainSurfaceDataExtension)

@@ -97,7 +97,7 @@ class SurfaceDatabase final : public IFootstepSurfaceDatabase {
 };
 
 class TerrainSurfaceDataExtension : public engine::Behaviour {
-  KORVANE_TYPE(TerrainSurfaceDataExtension, engine::Behaviour, "Korvane.TerrainSurfaceDataExtension")
+  KORVANE_DECLARE_TYPE(TerrainSurfaceDataExtension, engine::Behaviour, "Korvane.TerrainSurfaceDataExtension")
 
  public:
   std::vector<ExtendedTerrainSurfaceData> extendedTerrainSurfaceDataList;

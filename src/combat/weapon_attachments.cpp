@@ -111,3 +111,10 @@ void WeaponMuzzle::Hide() {
 }
 
 }  // namespace Korvane
+
+KORVANE_DEFINE_TYPE(Korvane::WeaponAttachment)
+KORVANE_DEFINE_TYPE(Korvane::WeaponScope)
+KORVANE_DEFINE_TYPE(Korvane::WeaponRail)
+KORVANE_DEFINE_TYPE(Korvane::WeaponSideRail)
+KORVANE_DEFINE_TYPE(Korvane::WeaponSkin)
+KORVANE_DEFINE_TYPE(Korvane::WeaponMuzzle)

@@ -35,7 +35,7 @@ class CharacterGenericWeapon;
 class IWeaponHolderPose;
 
 class WeaponAttachment : public engine::Behaviour {
-  KORVANE_TYPE(WeaponAttachment, engine::Behaviour, "Korvane.WeaponAttachment")
+  KORVANE_DECLARE_TYPE(WeaponAttachment, engine::Behaviour, "Korvane.WeaponAttachment")
 
  public:
   // The objects that make the attachment visible.
@@ -51,7 +51,7 @@ class WeaponAttachment : public engine::Behaviour {
 };
 
 class WeaponScope : public WeaponAttachment {
-  KORVANE_TYPE(WeaponScope, WeaponAttachment, "Korvane.WeaponScope")
+  KORVANE_DECLARE_TYPE(WeaponScope, WeaponAttachment, "Korvane.WeaponScope")
 
  public:
   const WeaponScopeItem* identity = nullptr;
@@ -69,7 +69,7 @@ class WeaponScope : public WeaponAttachment {
 };
 
 class WeaponRail : public WeaponAttachment {
-  KORVANE_TYPE(WeaponRail, WeaponAttachment, "Korvane.WeaponRail")
+  KORVANE_DECLARE_TYPE(WeaponRail, WeaponAttachment, "Korvane.WeaponRail")
 
  public:
   const WeaponRailItem* identity = nullptr;
@@ -79,7 +79,7 @@ class WeaponRail : public WeaponAttachment {
 };
 
 class WeaponSideRail : public WeaponAttachment {
-  KORVANE_TYPE(WeaponSideRail, WeaponAttachment, "Korvane.WeaponSideRail")
+  KORVANE_DECLARE_TYPE(WeaponSideRail, WeaponAttachment, "Korvane.WeaponSideRail")
 
  public:
   const WeaponSideRailItem* identity = nullptr;
@@ -87,7 +87,7 @@ class WeaponSideRail : public WeaponAttachment {
 };
 
 class WeaponSkin : public WeaponAttachment {
-  KORVANE_TYPE(WeaponSkin, WeaponAttachment, "Korvane.WeaponSkin")
+  KORVANE_DECLARE_TYPE(WeaponSkin, WeaponAttachment, "Korvane.WeaponSkin")
 
  public:
   const WeaponSkinItem* identity = nullptr;
@@ -95,7 +95,7 @@ class WeaponSkin : public WeaponAttachment {
 };
 
 class WeaponMuzzle : public WeaponAttachment {
-  KORVANE_TYPE(WeaponMuzzle, WeaponAttachment, "Korvane.WeaponMuzzle")
+  KORVANE_DECLARE_TYPE(WeaponMuzzle, WeaponAttachment, "Korvane.WeaponMuzzle")
 
  public:
   const WeaponMuzzleItem* identity = nullptr;

@@ -143,3 +143,5 @@ void AmbientAudio::PlayOneShot() {
   sound->SetPanStereo(std::clamp(engine::Random::Range(defaultPan_ - pan, defaultPan_ + pan), -1.0f, 1.0f));
   sound->PlayOneShot(clip);
 }
+
+KORVANE_DEFINE_TYPE(AmbientAudio)

@@ -12,7 +12,7 @@
 #include "engine/routines/routine.h"
 
 class AmbientAudio : public engine::Behaviour {
-  KORVANE_TYPE(AmbientAudio, engine::Behaviour, "AmbientAudio")
+  KORVANE_DECLARE_TYPE(AmbientAudio, engine::Behaviour, "AmbientAudio")
 
  public:
   engine::Ref<engine::AudioSource> loopAudioSource;

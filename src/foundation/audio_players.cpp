@@ -65,3 +65,6 @@ void AudioClipPlayer::PlayAudioClip(const std::shared_ptr<engine::AudioClip>& cl
 }
 
 }  // namespace Korvane
+
+KORVANE_DEFINE_TYPE(Korvane::PlayAudio)
+KORVANE_DEFINE_TYPE(Korvane::AudioClipPlayer)

@@ -42,7 +42,7 @@ struct RandomSoundEffect {
 };
 
 class PlayAudio : public engine::Behaviour {
-  KORVANE_TYPE(PlayAudio, engine::Behaviour, "Korvane.PlayAudio")
+  KORVANE_DECLARE_TYPE(PlayAudio, engine::Behaviour, "Korvane.PlayAudio")
 
  public:
   bool started = false;
@@ -58,7 +58,7 @@ class PlayAudio : public engine::Behaviour {
 };
 
 class AudioClipPlayer : public engine::Behaviour {
-  KORVANE_TYPE(AudioClipPlayer, engine::Behaviour, "Korvane.AudioClipPlayer")
+  KORVANE_DECLARE_TYPE(AudioClipPlayer, engine::Behaviour, "Korvane.AudioClipPlayer")
 
  public:
   float volume = 1.0f;

@@ -212,3 +212,5 @@ void AudioSourcePoolManager::LateUpdate() {
 }
 
 }  // namespace AudioSourcePooling
+
+KORVANE_DEFINE_TYPE(AudioSourcePooling::AudioSourcePoolManager)

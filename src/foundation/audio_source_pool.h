@@ -85,7 +85,7 @@ class IAudioSourcePoolObject {
 
 class AudioSourcePoolManager : public Korvane::Singleton<AudioSourcePoolManager>,
                                public Utilities::IOnAudioVolumeChanged {
-  KORVANE_TYPE(AudioSourcePoolManager, engine::Behaviour, "AudioSourcePooling.AudioSourcePoolManager")
+  KORVANE_DECLARE_TYPE(AudioSourcePoolManager, engine::Behaviour, "AudioSourcePooling.AudioSourcePoolManager")
 
  public:
   class AudioSourcePoolObject final : public IAudioSourcePoolObject {

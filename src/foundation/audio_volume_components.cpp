@@ -106,3 +106,7 @@ void AudioSourceVolumeControl::Update() {
 }
 
 }  // namespace Korvane
+
+KORVANE_DEFINE_TYPE(Utilities::AudioSourceVolumeController)
+KORVANE_DEFINE_TYPE(Korvane::AudioSourceAvoider)
+KORVANE_DEFINE_TYPE(Korvane::AudioSourceVolumeControl)

@@ -22,7 +22,7 @@ enum class AudioType { Music = 0, SoundEffect = 1 };
 namespace Utilities {
 
 class AudioSourceVolumeController : public engine::Behaviour, public IOnAudioVolumeChanged {
-  KORVANE_TYPE(AudioSourceVolumeController, engine::Behaviour, "Utilities.AudioSourceVolumeController")
+  KORVANE_DECLARE_TYPE(AudioSourceVolumeController, engine::Behaviour, "Utilities.AudioSourceVolumeController")
 
  public:
   AudioType audioType = AudioType::Music;
@@ -57,7 +57,7 @@ namespace Korvane {
 
 // Not registered with the settings: its late update keeps it current.
 class AudioSourceAvoider : public engine::Behaviour, public Utilities::IOnAudioVolumeChanged {
-  KORVANE_TYPE(AudioSourceAvoider, engine::Behaviour, "Korvane.AudioSourceAvoider")
+  KORVANE_DECLARE_TYPE(AudioSourceAvoider, engine::Behaviour, "Korvane.AudioSourceAvoider")
 
  public:
   AudioType audioType = AudioType::Music;
@@ -91,7 +91,7 @@ class AudioSourceAvoider : public engine::Behaviour, public Utilities::IOnAudioV
 // (and at creation). A length of 0 cannot be walked: the component warns once and holds
 // the curve's start value.
 class AudioSourceVolumeControl : public engine::Behaviour {
-  KORVANE_TYPE(AudioSourceVolumeControl, engine::Behaviour, "Korvane.AudioSourceVolumeControl")
+  KORVANE_DECLARE_TYPE(AudioSourceVolumeControl, engine::Behaviour, "Korvane.AudioSourceVolumeControl")
 
  public:
   engine::AnimationCurve volumeCurve;

@@ -113,3 +113,7 @@ void BGMRandomPlayer::Awake() {
 }
 
 }  // namespace Korvane
+
+KORVANE_DEFINE_TYPE(Korvane::BGMManager)
+KORVANE_DEFINE_TYPE(Korvane::BGMPlayer)
+KORVANE_DEFINE_TYPE(Korvane::BGMRandomPlayer)

@@ -28,7 +28,7 @@ class IBGMHandle {
 };
 
 class BGMManager : public Singleton<BGMManager>, public Utilities::IOnAudioVolumeChanged {
-  KORVANE_TYPE(BGMManager, engine::Behaviour, "Korvane.BGMManager")
+  KORVANE_DECLARE_TYPE(BGMManager, engine::Behaviour, "Korvane.BGMManager")
 
  public:
   class BGMHandle final : public IBGMHandle {
@@ -86,7 +86,7 @@ class BGMManager : public Singleton<BGMManager>, public Utilities::IOnAudioVolum
 
 // A scene's music request.
 class BGMPlayer : public engine::Behaviour {
-  KORVANE_TYPE(BGMPlayer, engine::Behaviour, "Korvane.BGMPlayer")
+  KORVANE_DECLARE_TYPE(BGMPlayer, engine::Behaviour, "Korvane.BGMPlayer")
 
  public:
   std::shared_ptr<engine::AudioClip> clip;
@@ -130,7 +130,7 @@ class BGMPlayer : public engine::Behaviour {
 // A BGMPlayer whose clip is drawn from `clips` when it wakes; its object's source plays in
 // 2D, bypassing reverb zones.
 class BGMRandomPlayer : public BGMPlayer {
-  KORVANE_TYPE(BGMRandomPlayer, BGMPlayer, "Korvane.BGMRandomPlayer")
+  KORVANE_DECLARE_TYPE(BGMRandomPlayer, BGMPlayer, "Korvane.BGMRandomPlayer")
 
  public:
   std::vector<std::shared_ptr<engine::AudioClip>> clips;

@@ -105,3 +105,9 @@ void DisableScreenSpaceFog::OnPreRender() {
 void DisableScreenSpaceFog::OnPostRender() { engine::RenderSettings::SetFog(wasEnablingFog_); }
 
 }  // namespace Korvane
+
+KORVANE_DEFINE_TYPE(QeUtility::CameraEffectReference)
+KORVANE_DEFINE_TYPE(QeUtility::CameraEffectUser)
+KORVANE_DEFINE_TYPE(Korvane::CameraPerformanceOptimization)
+KORVANE_DEFINE_TYPE(Korvane::DisableDepthTextureMode)
+KORVANE_DEFINE_TYPE(Korvane::DisableScreenSpaceFog)

@@ -15,7 +15,7 @@ namespace QeUtility {
 // components with their settings (as field JSON), then destroys its own object. The record
 // lives in the world for later cameras.
 class CameraEffectReference : public engine::Behaviour {
-  KORVANE_TYPE(CameraEffectReference, engine::Behaviour, "QeUtility.CameraEffectReference")
+  KORVANE_DECLARE_TYPE(CameraEffectReference, engine::Behaviour, "QeUtility.CameraEffectReference")
 
  public:
   struct CameraEffect {
@@ -41,7 +41,7 @@ class CameraEffectReference : public engine::Behaviour {
 };
 
 class CameraEffectUser : public engine::Behaviour {
-  KORVANE_TYPE(CameraEffectUser, engine::Behaviour, "QeUtility.CameraEffectUser")
+  KORVANE_DECLARE_TYPE(CameraEffectUser, engine::Behaviour, "QeUtility.CameraEffectUser")
 
  public:
   bool autoAddCameraEffects = true;
@@ -63,7 +63,7 @@ namespace Korvane {
 
 // Switches shadows and the depth texture off while its camera renders, and restores them.
 class CameraPerformanceOptimization : public engine::Behaviour, public engine::CameraRenderHooks {
-  KORVANE_TYPE(CameraPerformanceOptimization, engine::Behaviour, "Korvane.CameraPerformanceOptimization")
+  KORVANE_DECLARE_TYPE(CameraPerformanceOptimization, engine::Behaviour, "Korvane.CameraPerformanceOptimization")
 
  public:
   int eventMask = 0;
@@ -91,7 +91,7 @@ class CameraPerformanceOptimization : public engine::Behaviour, public engine::C
 // Its camera takes no events and no depth texture, and leaves the shadow distance at 0 for
 // every camera rendering after it.
 class DisableDepthTextureMode : public engine::Behaviour, public engine::CameraRenderHooks {
-  KORVANE_TYPE(DisableDepthTextureMode, engine::Behaviour, "Korvane.DisableDepthTextureMode")
+  KORVANE_DECLARE_TYPE(DisableDepthTextureMode, engine::Behaviour, "Korvane.DisableDepthTextureMode")
 
  public:
   void OnPreRender() override;
@@ -105,7 +105,7 @@ class DisableDepthTextureMode : public engine::Behaviour, public engine::CameraR
 
 // Fog is off while its camera renders.
 class DisableScreenSpaceFog : public engine::Behaviour, public engine::CameraRenderHooks {
-  KORVANE_TYPE(DisableScreenSpaceFog, engine::Behaviour, "Korvane.DisableScreenSpaceFog")
+  KORVANE_DECLARE_TYPE(DisableScreenSpaceFog, engine::Behaviour, "Korvane.DisableScreenSpaceFog")
 
  public:
   void OnPreRender() override;

@@ -198,3 +198,9 @@ void LinearExplosure::OnRenderImage(const std::shared_ptr<engine::RenderTexture>
 }
 
 }  // namespace QeImageEffect
+
+KORVANE_DEFINE_TYPE(MobileGraphics::FlashbangEffectBase)
+KORVANE_DEFINE_TYPE(MobileGraphics::FlashbangEffect)
+KORVANE_DEFINE_TYPE(MobileGraphics::MobileVignette)
+KORVANE_DEFINE_TYPE(QeImageEffect::LinearExplosure)
+KORVANE_DEFINE_TYPE(QeImageEffect::LUTCapturer)

@@ -16,7 +16,7 @@
 namespace MobileGraphics {
 
 class FlashbangEffectBase : public engine::Behaviour, public engine::CameraRenderHooks, public engine::ImageEffect {
-  KORVANE_TYPE(FlashbangEffectBase, engine::Behaviour, "MobileGraphics.FlashbangEffectBase")
+  KORVANE_DECLARE_TYPE(FlashbangEffectBase, engine::Behaviour, "MobileGraphics.FlashbangEffectBase")
 
  public:
   static constexpr const char* kShader = "Hidden/MobileGraphics/FlashbangEffectShader";
@@ -74,7 +74,7 @@ class FlashbangEffectBase : public engine::Behaviour, public engine::CameraRende
 // The flash with its exposure on the camera's colour grading (without one the exposure part
 // is skipped: it reads 0 and writes are ignored).
 class FlashbangEffect : public FlashbangEffectBase {
-  KORVANE_TYPE(FlashbangEffect, FlashbangEffectBase, "MobileGraphics.FlashbangEffect")
+  KORVANE_DECLARE_TYPE(FlashbangEffect, FlashbangEffectBase, "MobileGraphics.FlashbangEffect")
 
  public:
   float currentBlindExplosure() override;
@@ -87,7 +87,7 @@ class FlashbangEffect : public FlashbangEffectBase {
 };
 
 class MobileVignette : public engine::Behaviour, public engine::ImageEffect {
-  KORVANE_TYPE(MobileVignette, engine::Behaviour, "MobileGraphics.MobileVignette")
+  KORVANE_DECLARE_TYPE(MobileVignette, engine::Behaviour, "MobileGraphics.MobileVignette")
 
  public:
   static constexpr const char* kMaskShader = "Hidden/MobileGraphics/VignettingShader";
@@ -126,7 +126,7 @@ class MobileVignette : public engine::Behaviour, public engine::ImageEffect {
 namespace QeImageEffect {
 
 class LinearExplosure : public engine::Behaviour, public engine::ImageEffect {
-  KORVANE_TYPE(LinearExplosure, engine::Behaviour, "QeImageEffect.LinearExplosure")
+  KORVANE_DECLARE_TYPE(LinearExplosure, engine::Behaviour, "QeImageEffect.LinearExplosure")
 
  public:
   static constexpr const char* kShader = "Hidden/QeImageEffect/LinearExplosure";
@@ -142,7 +142,7 @@ class LinearExplosure : public engine::Behaviour, public engine::ImageEffect {
 };
 
 class LUTCapturer : public engine::Behaviour {
-  KORVANE_TYPE(LUTCapturer, engine::Behaviour, "QeImageEffect.LUTCapturer")
+  KORVANE_DECLARE_TYPE(LUTCapturer, engine::Behaviour, "QeImageEffect.LUTCapturer")
 };
 
 }  // namespace QeImageEffect

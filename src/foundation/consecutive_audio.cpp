@@ -192,3 +192,7 @@ void ConsecutiveAudioPlayer::OnDisable() {
 }
 
 }  // namespace QeUtility
+
+KORVANE_DEFINE_TYPE(QeUtility::ConsecutiveAudioSource)
+KORVANE_DEFINE_TYPE(QeUtility::DistanceEqualizedConsecutiveAudioSource)
+KORVANE_DEFINE_TYPE(QeUtility::ConsecutiveAudioPlayer)

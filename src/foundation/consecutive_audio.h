@@ -27,7 +27,7 @@
 namespace QeUtility {
 
 class ConsecutiveAudioSource : public engine::Behaviour {
-  KORVANE_TYPE(ConsecutiveAudioSource, engine::Behaviour, "QeUtility.ConsecutiveAudioSource")
+  KORVANE_DECLARE_TYPE(ConsecutiveAudioSource, engine::Behaviour, "QeUtility.ConsecutiveAudioSource")
 
  public:
   struct SubAudioSource {
@@ -72,7 +72,7 @@ class ConsecutiveAudioSource : public engine::Behaviour {
 };
 
 class DistanceEqualizedConsecutiveAudioSource : public ConsecutiveAudioSource {
-  KORVANE_TYPE(DistanceEqualizedConsecutiveAudioSource, ConsecutiveAudioSource,
+  KORVANE_DECLARE_TYPE(DistanceEqualizedConsecutiveAudioSource, ConsecutiveAudioSource,
                "QeUtility.DistanceEqualizedConsecutiveAudioSource")
 
  public:
@@ -93,7 +93,7 @@ class DistanceEqualizedConsecutiveAudioSource : public ConsecutiveAudioSource {
 };
 
 class ConsecutiveAudioPlayer : public engine::Behaviour {
-  KORVANE_TYPE(ConsecutiveAudioPlayer, engine::Behaviour, "QeUtility.ConsecutiveAudioPlayer")
+  KORVANE_DECLARE_TYPE(ConsecutiveAudioPlayer, engine::Behaviour, "QeUtility.ConsecutiveAudioPlayer")
 
  public:
   engine::Ref<ConsecutiveAudioSource> audioSource;

@@ -303,3 +303,8 @@ void BonesDrawer::OnDrawGizmos(std::vector<Sphere>& spheres, std::vector<Line>& 
 }
 
 }  // namespace Utilities
+
+KORVANE_DEFINE_TYPE(QeUtility::IconCapturer::IconCapturer)
+KORVANE_DEFINE_TYPE(QeUtility::MeshColldierGeneratorForSkinnedMesh)
+KORVANE_DEFINE_TYPE(QeMaterialAtlasingTool::EditorMonoBehaviour)
+KORVANE_DEFINE_TYPE(Utilities::BonesDrawer)

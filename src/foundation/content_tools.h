@@ -22,7 +22,7 @@ namespace QeUtility::IconCapturer {
 // Renders each child of its object, one at a time, with the orthographic camera on the same
 // object fitted to the child's bounds, into one PNG per child.
 class IconCapturer : public engine::Behaviour {
-  KORVANE_TYPE(IconCapturer, engine::Behaviour, "QeUtility.IconCapturer.IconCapturer")
+  KORVANE_DECLARE_TYPE(IconCapturer, engine::Behaviour, "QeUtility.IconCapturer.IconCapturer")
 
  public:
   // Each answers whether to go on.
@@ -66,7 +66,7 @@ namespace QeUtility {
 // One mesh collider per bone of a skinned mesh, made of the triangles that bone mainly moves,
 // in the bone's own space: hit boxes that follow the skeleton without skinning at run time.
 class MeshColldierGeneratorForSkinnedMesh : public engine::Behaviour {
-  KORVANE_TYPE(MeshColldierGeneratorForSkinnedMesh, engine::Behaviour, "QeUtility.MeshColldierGeneratorForSkinnedMesh")
+  KORVANE_DECLARE_TYPE(MeshColldierGeneratorForSkinnedMesh, engine::Behaviour, "QeUtility.MeshColldierGeneratorForSkinnedMesh")
 
  public:
   struct Bone {
@@ -104,7 +104,7 @@ struct MeshExtension {
 };
 
 class EditorMonoBehaviour : public engine::Behaviour {
-  KORVANE_TYPE(EditorMonoBehaviour, engine::Behaviour, "QeMaterialAtlasingTool.EditorMonoBehaviour")
+  KORVANE_DECLARE_TYPE(EditorMonoBehaviour, engine::Behaviour, "QeMaterialAtlasingTool.EditorMonoBehaviour")
 };
 
 }  // namespace QeMaterialAtlasingTool
@@ -120,7 +120,7 @@ namespace Utilities {
 // Draws its skeleton as gizmos while the scene view draws them: a sphere at each node and a
 // line from each node to each child.
 class BonesDrawer : public engine::Behaviour {
-  KORVANE_TYPE(BonesDrawer, engine::Behaviour, "Utilities.BonesDrawer")
+  KORVANE_DECLARE_TYPE(BonesDrawer, engine::Behaviour, "Utilities.BonesDrawer")
 
  public:
   struct Sphere {

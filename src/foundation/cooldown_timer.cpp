@@ -32,3 +32,7 @@ void CooldownTimer::SetCooldown(float cooldown, bool force) {
 bool CooldownTimer::IsFinished() const { return engine::Time::time() > cooldownEndTime_; }
 
 }  // namespace Utilities
+
+KORVANE_DEFINE_TYPE(Korvane::CooldownTimerBase)
+KORVANE_DEFINE_TYPE(Korvane::FixedCooldownTimer)
+KORVANE_DEFINE_TYPE(Korvane::RandomCooldownTimer)

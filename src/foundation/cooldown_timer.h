@@ -13,7 +13,7 @@
 namespace Korvane {
 
 class CooldownTimerBase {
-  KORVANE_TYPE(CooldownTimerBase, void, "Korvane.CooldownTimerBase")
+  KORVANE_DECLARE_TYPE(CooldownTimerBase, void, "Korvane.CooldownTimerBase")
 
  public:
   virtual ~CooldownTimerBase() = default;
@@ -42,7 +42,7 @@ class CooldownTimerBase {
 };
 
 class FixedCooldownTimer : public CooldownTimerBase {
-  KORVANE_TYPE(FixedCooldownTimer, CooldownTimerBase, "Korvane.FixedCooldownTimer")
+  KORVANE_DECLARE_TYPE(FixedCooldownTimer, CooldownTimerBase, "Korvane.FixedCooldownTimer")
 
  public:
   FixedCooldownTimer() = default;
@@ -58,7 +58,7 @@ class FixedCooldownTimer : public CooldownTimerBase {
 };
 
 class RandomCooldownTimer : public CooldownTimerBase {
-  KORVANE_TYPE(RandomCooldownTimer, CooldownTimerBase, "Korvane.RandomCooldownTimer")
+  KORVANE_DECLARE_TYPE(RandomCooldownTimer, CooldownTimerBase, "Korvane.RandomCooldownTimer")
 
  public:
   RandomCooldownTimer() = default;

@@ -93,3 +93,5 @@ void Cullable::Dispose() {
 }
 
 }  // namespace QeOptimization
+
+KORVANE_DEFINE_TYPE(QeOptimization::CullingGroupManager)

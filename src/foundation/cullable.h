@@ -44,7 +44,7 @@ struct LocalBoundingSphere {
 };
 
 class CullingGroupManager : public engine::Behaviour {
-  KORVANE_TYPE(CullingGroupManager, engine::Behaviour, "QeOptimization.CullingGroupManager")
+  KORVANE_DECLARE_TYPE(CullingGroupManager, engine::Behaviour, "QeOptimization.CullingGroupManager")
 
  public:
   // The most recently created manager of the current world (null once destroyed).

@@ -99,3 +99,7 @@ void DistanceEqualizer::FixedUpdate() {
                        "; current cutoff: " + std::to_string(cutoff));
   }
 }
+
+KORVANE_DEFINE_TYPE(QeUtility::AudioListenerTarget)
+KORVANE_DEFINE_TYPE(QeUtility::DistanceEqualizer)
+KORVANE_DEFINE_TYPE(DistanceEqualizer)

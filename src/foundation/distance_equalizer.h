@@ -18,7 +18,7 @@
 namespace QeUtility {
 
 class AudioListenerTarget : public engine::Behaviour {
-  KORVANE_TYPE(AudioListenerTarget, engine::Behaviour, "QeUtility.AudioListenerTarget")
+  KORVANE_DECLARE_TYPE(AudioListenerTarget, engine::Behaviour, "QeUtility.AudioListenerTarget")
 
  public:
   // The first enabled target while the client's networking is active, else null.
@@ -32,7 +32,7 @@ class AudioListenerTarget : public engine::Behaviour {
 };
 
 class DistanceEqualizer : public engine::Behaviour {
-  KORVANE_TYPE(DistanceEqualizer, engine::Behaviour, "QeUtility.DistanceEqualizer")
+  KORVANE_DECLARE_TYPE(DistanceEqualizer, engine::Behaviour, "QeUtility.DistanceEqualizer")
 
  public:
   float cutoffStartDistance = 1.0f;
@@ -76,7 +76,7 @@ class DistanceEqualizer : public engine::Behaviour {
 //   wallcut = atan((WallCutoff × 10 + 1) × walls) × distcut × WallCutoff
 //   cutoff  = distcut - wallcut                                  (with Cutoff)
 class DistanceEqualizer : public engine::Behaviour {
-  KORVANE_TYPE(DistanceEqualizer, engine::Behaviour, "DistanceEqualizer")
+  KORVANE_DECLARE_TYPE(DistanceEqualizer, engine::Behaviour, "DistanceEqualizer")
 
  public:
   bool Cutoff = true;

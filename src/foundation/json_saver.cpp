@@ -84,3 +84,5 @@ void JsonSaver::Load(const std::string& filePath) {
 }
 
 }  // namespace Utilities
+
+KORVANE_DEFINE_TYPE(Utilities::JsonSaver)

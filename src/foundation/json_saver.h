@@ -38,7 +38,7 @@ class TextReader {
 };
 
 class JsonSaver {
-  KORVANE_TYPE(JsonSaver, void, "Utilities.JsonSaver")
+  KORVANE_DECLARE_TYPE(JsonSaver, void, "Utilities.JsonSaver")
 
  public:
   virtual ~JsonSaver() = default;

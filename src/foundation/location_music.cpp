@@ -70,3 +70,7 @@ void MusicTrigger::OnDestroy() {
 }
 
 }  // namespace Korvane
+
+KORVANE_DEFINE_TYPE(Korvane::MusicManager)
+KORVANE_DEFINE_TYPE(Korvane::MusicTriggerProxy)
+KORVANE_DEFINE_TYPE(Korvane::MusicTrigger)

@@ -36,7 +36,7 @@ struct MusicEvent {
 };
 
 class MusicManager : public Singleton<MusicManager> {
-  KORVANE_TYPE(MusicManager, engine::Behaviour, "Korvane.MusicManager")
+  KORVANE_DECLARE_TYPE(MusicManager, engine::Behaviour, "Korvane.MusicManager")
 
  public:
   float transitionSpeed = 2.0f;
@@ -62,7 +62,7 @@ class MusicManager : public Singleton<MusicManager> {
 // Carries the music triggers' detection to wherever `reference` goes: each physics step
 // its object moves to the reference's position.
 class MusicTriggerProxy : public Singleton<MusicTriggerProxy> {
-  KORVANE_TYPE(MusicTriggerProxy, engine::Behaviour, "Korvane.MusicTriggerProxy")
+  KORVANE_DECLARE_TYPE(MusicTriggerProxy, engine::Behaviour, "Korvane.MusicTriggerProxy")
 
  public:
   engine::Ref<engine::Transform> reference;
@@ -80,7 +80,7 @@ class MusicTriggerProxy : public Singleton<MusicTriggerProxy> {
 };
 
 class MusicTrigger : public engine::Behaviour, public engine::ITriggerHandler {
-  KORVANE_TYPE(MusicTrigger, engine::Behaviour, "Korvane.MusicTrigger")
+  KORVANE_DECLARE_TYPE(MusicTrigger, engine::Behaviour, "Korvane.MusicTrigger")
 
  public:
   MusicEvent musicEvent;

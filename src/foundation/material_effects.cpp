@@ -194,3 +194,6 @@ void MaterialFloatPropertyController::OnDestroy() {
 }
 
 }  // namespace Korvane
+
+KORVANE_DEFINE_TYPE(Korvane::MaterialEffectHandler)
+KORVANE_DEFINE_TYPE(Korvane::MaterialFloatPropertyController)

@@ -25,7 +25,7 @@
 namespace Korvane {
 
 class MaterialEffectHandler : public engine::Behaviour {
-  KORVANE_TYPE(MaterialEffectHandler, engine::Behaviour, "Korvane.MaterialEffectHandler")
+  KORVANE_DECLARE_TYPE(MaterialEffectHandler, engine::Behaviour, "Korvane.MaterialEffectHandler")
 
  public:
   struct MaterialEffect {
@@ -85,7 +85,7 @@ class MaterialEffectHandler : public engine::Behaviour {
 };
 
 class MaterialFloatPropertyController : public engine::Behaviour {
-  KORVANE_TYPE(MaterialFloatPropertyController, engine::Behaviour, "Korvane.MaterialFloatPropertyController")
+  KORVANE_DECLARE_TYPE(MaterialFloatPropertyController, engine::Behaviour, "Korvane.MaterialFloatPropertyController")
 
  public:
   std::shared_ptr<engine::Material> originalMaterial;

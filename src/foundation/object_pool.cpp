@@ -366,3 +366,7 @@ std::size_t AutoObjectPool::PooledCount(std::type_index type) {
 }
 
 }  // namespace QeUtility
+
+KORVANE_DEFINE_TYPE(ObjectPooling::SpawnPool)
+KORVANE_DEFINE_TYPE(ObjectPooling::AutoDespawn)
+KORVANE_DEFINE_TYPE(ObjectPooling::ChildOf)

@@ -89,7 +89,7 @@ class IPoolObjectCallback {
 };
 
 class SpawnPool : public engine::Behaviour {
-  KORVANE_TYPE(SpawnPool, engine::Behaviour, "ObjectPooling.SpawnPool")
+  KORVANE_DECLARE_TYPE(SpawnPool, engine::Behaviour, "ObjectPooling.SpawnPool")
 
  public:
   class PrefabPool {
@@ -181,7 +181,7 @@ class PoolManager {
 
 // Returns its object to the pool that spawned it despawnAfter seconds after each spawn.
 class AutoDespawn : public engine::Behaviour, public IPoolObjectCallback {
-  KORVANE_TYPE(AutoDespawn, engine::Behaviour, "ObjectPooling.AutoDespawn")
+  KORVANE_DECLARE_TYPE(AutoDespawn, engine::Behaviour, "ObjectPooling.AutoDespawn")
 
  public:
   float despawnAfter = 1;
@@ -199,7 +199,7 @@ class AutoDespawn : public engine::Behaviour, public IPoolObjectCallback {
 
 // Follows a transform without being its child: bullet impacts that stay on what they hit.
 class ChildOf : public engine::Behaviour, public IPoolObjectCallback {
-  KORVANE_TYPE(ChildOf, engine::Behaviour, "ObjectPooling.ChildOf")
+  KORVANE_DECLARE_TYPE(ChildOf, engine::Behaviour, "ObjectPooling.ChildOf")
 
  public:
   void SetParent(engine::Transform* parent);

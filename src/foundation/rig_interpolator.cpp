@@ -110,3 +110,5 @@ void RigInterpolator::ScanNode(const Transform* node) {
 }
 
 }  // namespace QeOptimization
+
+KORVANE_DEFINE_TYPE(QeOptimization::RigInterpolator)

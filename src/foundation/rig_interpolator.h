@@ -65,7 +65,7 @@ struct InterpolatableTransform {
 };
 
 class RigInterpolator : public engine::Behaviour {
-  KORVANE_TYPE(RigInterpolator, engine::Behaviour, "QeOptimization.RigInterpolator")
+  KORVANE_DECLARE_TYPE(RigInterpolator, engine::Behaviour, "QeOptimization.RigInterpolator")
 
  public:
   struct TransformInfo {

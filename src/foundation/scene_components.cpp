@@ -55,3 +55,12 @@ void DisableOnPlayerEnter::OnTriggerStay(engine::Collider* other) {
 }
 
 }  // namespace Korvane
+
+KORVANE_DEFINE_TYPE(Korvane::Billboard)
+KORVANE_DEFINE_TYPE(Korvane::DetachAndAutoFollow)
+KORVANE_DEFINE_TYPE(Korvane::RandomActivation)
+KORVANE_DEFINE_TYPE(Korvane::DisableObject)
+KORVANE_DEFINE_TYPE(Korvane::DisableOnPlayerEnter)
+KORVANE_DEFINE_TYPE(Korvane::EnableFpsCounter)
+KORVANE_DEFINE_TYPE(Korvane::MustActivate)
+KORVANE_DEFINE_TYPE(Korvane::ExcludeFromServerSceneStripping)

@@ -17,7 +17,7 @@ namespace Korvane {
 
 // Turns its object about the vertical to face the player camera (else the main camera).
 class Billboard : public engine::Behaviour {
-  KORVANE_TYPE(Billboard, engine::Behaviour, "Korvane.Billboard")
+  KORVANE_DECLARE_TYPE(Billboard, engine::Behaviour, "Korvane.Billboard")
 
  public:
   bool faceToCamera = true;
@@ -36,7 +36,7 @@ class Billboard : public engine::Behaviour {
 // While enabled, the follower sits at the scene root and copies the target's world pose
 // each frame; disabled, it goes back under the target (while the target exists).
 class DetachAndAutoFollow : public engine::Behaviour {
-  KORVANE_TYPE(DetachAndAutoFollow, engine::Behaviour, "Korvane.DetachAndAutoFollow")
+  KORVANE_DECLARE_TYPE(DetachAndAutoFollow, engine::Behaviour, "Korvane.DetachAndAutoFollow")
 
  public:
   engine::Ref<engine::Transform> target;
@@ -54,7 +54,7 @@ class DetachAndAutoFollow : public engine::Behaviour {
 
 // On each spawn from a pool, exactly one of its objects (chosen uniformly) is active.
 class RandomActivation : public engine::Behaviour, public ObjectPooling::IPoolObjectCallback {
-  KORVANE_TYPE(RandomActivation, engine::Behaviour, "Korvane.RandomActivation")
+  KORVANE_DECLARE_TYPE(RandomActivation, engine::Behaviour, "Korvane.RandomActivation")
 
  public:
   std::vector<engine::Ref<engine::GameObject>> gameObjectToActivate;
@@ -69,7 +69,7 @@ class RandomActivation : public engine::Behaviour, public ObjectPooling::IPoolOb
 
 // Deactivates its target when it starts.
 class DisableObject : public engine::Behaviour {
-  KORVANE_TYPE(DisableObject, engine::Behaviour, "Korvane.DisableObject")
+  KORVANE_DECLARE_TYPE(DisableObject, engine::Behaviour, "Korvane.DisableObject")
 
  public:
   engine::Ref<engine::GameObject> target;
@@ -82,7 +82,7 @@ class DisableObject : public engine::Behaviour {
 
 // A trigger volume that switches its own object off once the local player is inside it.
 class DisableOnPlayerEnter : public engine::Behaviour, public engine::ITriggerHandler {
-  KORVANE_TYPE(DisableOnPlayerEnter, engine::Behaviour, "Korvane.DisableOnPlayerEnter")
+  KORVANE_DECLARE_TYPE(DisableOnPlayerEnter, engine::Behaviour, "Korvane.DisableOnPlayerEnter")
 
  public:
   void OnTriggerStay(engine::Collider* other) override;
@@ -90,7 +90,7 @@ class DisableOnPlayerEnter : public engine::Behaviour, public engine::ITriggerHa
 
 // Only carries its flag: the frame-rate counter it names is not part of the program.
 class EnableFpsCounter : public engine::Behaviour {
-  KORVANE_TYPE(EnableFpsCounter, engine::Behaviour, "Korvane.EnableFpsCounter")
+  KORVANE_DECLARE_TYPE(EnableFpsCounter, engine::Behaviour, "Korvane.EnableFpsCounter")
 
  public:
   bool enableForDev = true;
@@ -103,11 +103,11 @@ class EnableFpsCounter : public engine::Behaviour {
 // Markers read by the server build's scene stripping (objects that must be active, objects
 // left out of stripping) and annotations of types and fields for the settings inspector.
 class MustActivate : public engine::Behaviour {
-  KORVANE_TYPE(MustActivate, engine::Behaviour, "Korvane.MustActivate")
+  KORVANE_DECLARE_TYPE(MustActivate, engine::Behaviour, "Korvane.MustActivate")
 };
 
 class ExcludeFromServerSceneStripping : public engine::Behaviour {
-  KORVANE_TYPE(ExcludeFromServerSceneStripping, engine::Behaviour, "Korvane.ExcludeFromServerSceneStripping")
+  KORVANE_DECLARE_TYPE(ExcludeFromServerSceneStripping, engine::Behaviour, "Korvane.ExcludeFromServerSceneStripping")
 };
 
 struct DisableServerSceneStrippingAttribute : engine::Attribute {};

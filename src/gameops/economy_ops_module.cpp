@@ -507,3 +507,5 @@ void EconomyOpsModule::RegisterDailyRewards(GameOpsModule& core) {
 }
 
 }  // namespace Korvane::GameOps
+
+KORVANE_DEFINE_TYPE(Korvane::GameOps::EconomyOpsModule)

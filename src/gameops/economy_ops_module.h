@@ -43,7 +43,7 @@ enum class AdRewardKind { Lootbox, Stamina, ArenaTicket };
 using AdRewardVerifier = std::function<bool(const std::string& username, AdRewardKind kind)>;
 
 class EconomyOpsModule final : public GameOpsFamily {
-  KORVANE_TYPE(EconomyOpsModule, GameOpsFamily, "Korvane.GameOps.EconomyOpsModule")
+  KORVANE_DECLARE_TYPE(EconomyOpsModule, GameOpsFamily, "Korvane.GameOps.EconomyOpsModule")
 
  public:
   static constexpr std::size_t kMarketIdMaxBytes = 64;

@@ -310,3 +310,10 @@ void ClanOpsModule::Register(GameOpsModule& core) {
 }
 
 }  // namespace Korvane::GameOps
+
+KORVANE_DEFINE_TYPE(Korvane::GameOps::GameOpsFamily)
+KORVANE_DEFINE_TYPE(Korvane::GameOps::PlayerOpsModule)
+KORVANE_DEFINE_TYPE(Korvane::GameOps::ProgressOpsModule)
+KORVANE_DEFINE_TYPE(Korvane::GameOps::BattleOpsModule)
+KORVANE_DEFINE_TYPE(Korvane::GameOps::RankedSeasonOpsModule)
+KORVANE_DEFINE_TYPE(Korvane::GameOps::ClanOpsModule)

@@ -23,7 +23,7 @@ inline constexpr std::size_t kReportTitleMaxBytes = 100;
 inline constexpr std::size_t kReportContentMaxBytes = 2000;
 
 class GameOpsFamily : public Vessik::MasterServer::ServerModuleBehaviour {
-  KORVANE_TYPE(GameOpsFamily, Vessik::MasterServer::ServerModuleBehaviour, "Korvane.GameOps.GameOpsFamily")
+  KORVANE_DECLARE_TYPE(GameOpsFamily, Vessik::MasterServer::ServerModuleBehaviour, "Korvane.GameOps.GameOpsFamily")
 
  public:
   void Initialize(Vessik::MasterServer::IServer& server) override;
@@ -38,14 +38,14 @@ class GameOpsFamily : public Vessik::MasterServer::ServerModuleBehaviour {
 };
 
 class PlayerOpsModule final : public GameOpsFamily {
-  KORVANE_TYPE(PlayerOpsModule, GameOpsFamily, "Korvane.GameOps.PlayerOpsModule")
+  KORVANE_DECLARE_TYPE(PlayerOpsModule, GameOpsFamily, "Korvane.GameOps.PlayerOpsModule")
 
  protected:
   void Register(GameOpsModule& core) override;
 };
 
 class ProgressOpsModule final : public GameOpsFamily {
-  KORVANE_TYPE(ProgressOpsModule, GameOpsFamily, "Korvane.GameOps.ProgressOpsModule")
+  KORVANE_DECLARE_TYPE(ProgressOpsModule, GameOpsFamily, "Korvane.GameOps.ProgressOpsModule")
 
  public:
   // The stages the record makes available, in the content's order.
@@ -56,14 +56,14 @@ class ProgressOpsModule final : public GameOpsFamily {
 };
 
 class BattleOpsModule final : public GameOpsFamily {
-  KORVANE_TYPE(BattleOpsModule, GameOpsFamily, "Korvane.GameOps.BattleOpsModule")
+  KORVANE_DECLARE_TYPE(BattleOpsModule, GameOpsFamily, "Korvane.GameOps.BattleOpsModule")
 
  protected:
   void Register(GameOpsModule& core) override;
 };
 
 class RankedSeasonOpsModule final : public GameOpsFamily {
-  KORVANE_TYPE(RankedSeasonOpsModule, GameOpsFamily, "Korvane.GameOps.RankedSeasonOpsModule")
+  KORVANE_DECLARE_TYPE(RankedSeasonOpsModule, GameOpsFamily, "Korvane.GameOps.RankedSeasonOpsModule")
 
  public:
   static constexpr float CheckIntervalSeconds = 60;
@@ -85,7 +85,7 @@ class RankedSeasonOpsModule final : public GameOpsFamily {
 };
 
 class ClanOpsModule final : public GameOpsFamily {
-  KORVANE_TYPE(ClanOpsModule, GameOpsFamily, "Korvane.GameOps.ClanOpsModule")
+  KORVANE_DECLARE_TYPE(ClanOpsModule, GameOpsFamily, "Korvane.GameOps.ClanOpsModule")
 
  protected:
   void Register(GameOpsModule& core) override;

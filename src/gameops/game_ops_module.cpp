@@ -407,3 +407,5 @@ void GameOpsModule::OnLoggedOut(ms::IUserExtension& user) {
 }
 
 }  // namespace Korvane::GameOps
+
+KORVANE_DEFINE_TYPE(Korvane::GameOps::GameOpsModule)

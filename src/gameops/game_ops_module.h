@@ -52,7 +52,7 @@ class IUserExtension;
 namespace Korvane::GameOps {
 
 class GameOpsModule : public Vessik::MasterServer::ServerModuleBehaviour {
-  KORVANE_TYPE(GameOpsModule, Vessik::MasterServer::ServerModuleBehaviour, "Korvane.GameOps.GameOpsModule")
+  KORVANE_DECLARE_TYPE(GameOpsModule, Vessik::MasterServer::ServerModuleBehaviour, "Korvane.GameOps.GameOpsModule")
 
  public:
   enum class Sender {

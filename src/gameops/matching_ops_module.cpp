@@ -979,3 +979,5 @@ engine::Routine MatchingOpsModule::Tick() {
 }
 
 }  // namespace Korvane::GameOps
+
+KORVANE_DEFINE_TYPE(Korvane::GameOps::MatchingOpsModule)

@@ -113,7 +113,7 @@ struct MatchingSettings {
 };
 
 class MatchingOpsModule final : public GameOpsFamily {
-  KORVANE_TYPE(MatchingOpsModule, GameOpsFamily, "Korvane.GameOps.MatchingOpsModule")
+  KORVANE_DECLARE_TYPE(MatchingOpsModule, GameOpsFamily, "Korvane.GameOps.MatchingOpsModule")
 
  public:
   static constexpr std::size_t kTeamMaxMembers = 4;

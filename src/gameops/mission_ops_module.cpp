@@ -593,3 +593,5 @@ void MissionOpsModule::Register(GameOpsModule& core) {
 }
 
 }  // namespace Korvane::GameOps
+
+KORVANE_DEFINE_TYPE(Korvane::GameOps::MissionOpsModule)

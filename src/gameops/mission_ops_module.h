@@ -30,7 +30,7 @@ class AuthModule;
 namespace Korvane::GameOps {
 
 class MissionOpsModule final : public GameOpsFamily {
-  KORVANE_TYPE(MissionOpsModule, GameOpsFamily, "Korvane.GameOps.MissionOpsModule")
+  KORVANE_DECLARE_TYPE(MissionOpsModule, GameOpsFamily, "Korvane.GameOps.MissionOpsModule")
 
  public:
   static constexpr std::size_t kMaxProgressInfos = 64;

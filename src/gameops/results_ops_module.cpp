@@ -761,3 +761,5 @@ engine::Routine ResultsOpsModule::WatchFinishedRuns() {
 }
 
 }  // namespace Korvane::GameOps
+
+KORVANE_DEFINE_TYPE(Korvane::GameOps::ResultsOpsModule)

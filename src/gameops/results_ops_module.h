@@ -51,7 +51,7 @@ struct ReportRooms {
 };
 
 class ResultsOpsModule final : public GameOpsFamily {
-  KORVANE_TYPE(ResultsOpsModule, GameOpsFamily, "Korvane.GameOps.ResultsOpsModule")
+  KORVANE_DECLARE_TYPE(ResultsOpsModule, GameOpsFamily, "Korvane.GameOps.ResultsOpsModule")
 
  public:
   static constexpr std::size_t kMaxReportEntries = 64;

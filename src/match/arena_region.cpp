@@ -66,3 +66,6 @@ void ArenaRegionManager::UnregisterArenaRegion(const ArenaRegion& region) {
 }
 
 }  // namespace Korvane
+
+KORVANE_DEFINE_TYPE(Korvane::ArenaRegion)
+KORVANE_DEFINE_TYPE(Korvane::ArenaRegionManager)

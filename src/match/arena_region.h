@@ -20,7 +20,7 @@ namespace Korvane {
 class Unit;
 
 class ArenaRegion : public engine::Behaviour, public engine::ITriggerHandler {
-  KORVANE_TYPE(ArenaRegion, engine::Behaviour, "Korvane.ArenaRegion")
+  KORVANE_DECLARE_TYPE(ArenaRegion, engine::Behaviour, "Korvane.ArenaRegion")
 
  public:
   std::string regionIdentifier;
@@ -44,7 +44,7 @@ class ArenaRegion : public engine::Behaviour, public engine::ITriggerHandler {
 };
 
 class ArenaRegionManager : public Singleton<ArenaRegionManager> {
-  KORVANE_TYPE(ArenaRegionManager, engine::Behaviour, "Korvane.ArenaRegionManager")
+  KORVANE_DECLARE_TYPE(ArenaRegionManager, engine::Behaviour, "Korvane.ArenaRegionManager")
 
  public:
   // None for an unknown identifier.

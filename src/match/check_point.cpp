@@ -164,3 +164,6 @@ void CheckPoint::OnCheckPointDeserialize(CheckPointStatus status) {
 }
 
 }  // namespace Korvane
+
+KORVANE_DEFINE_TYPE(Korvane::CheckPointCondition)
+KORVANE_DEFINE_TYPE(Korvane::CheckPoint)

@@ -44,7 +44,7 @@ class ICheckPointIndicatorCanvas {
 // start one after the other in their order. While a condition waits for the players (on a
 // client) it shows its display objects and a location indicator over its point.
 class CheckPointCondition : public engine::Behaviour {
-  KORVANE_TYPE(CheckPointCondition, engine::Behaviour, "Korvane.CheckPointCondition")
+  KORVANE_DECLARE_TYPE(CheckPointCondition, engine::Behaviour, "Korvane.CheckPointCondition")
 
  public:
   static void SetIndicatorCanvas(ICheckPointIndicatorCanvas* canvas);
@@ -71,7 +71,7 @@ class CheckPointCondition : public engine::Behaviour {
 };
 
 class CheckPoint : public engine::Behaviour, public engine::ITriggerHandler {
-  KORVANE_TYPE(CheckPoint, engine::Behaviour, "Korvane.CheckPoint")
+  KORVANE_DECLARE_TYPE(CheckPoint, engine::Behaviour, "Korvane.CheckPoint")
 
  public:
   // Covers the screen while `action` runs; the process's fader, or at once without one.

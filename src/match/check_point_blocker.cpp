@@ -41,3 +41,5 @@ void CheckPointBlocker::TransparentBlockerSetup::Apply(float value) {
 }
 
 }  // namespace Korvane
+
+KORVANE_DEFINE_TYPE(Korvane::CheckPointBlocker)

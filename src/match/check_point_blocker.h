@@ -24,7 +24,7 @@ namespace Korvane {
 enum class TrasparentControlType : std::uint8_t { Color = 0, Float = 1 };
 
 class CheckPointBlocker : public engine::Behaviour, public ICheckPointBlocker {
-  KORVANE_TYPE(CheckPointBlocker, engine::Behaviour, "Korvane.CheckPointBlocker")
+  KORVANE_DECLARE_TYPE(CheckPointBlocker, engine::Behaviour, "Korvane.CheckPointBlocker")
 
  public:
   struct TransparentBlockerSetup {

@@ -160,3 +160,5 @@ void CheckPointManager::OnDeserialize(engine::NetworkReader& reader, bool initia
 }
 
 }  // namespace Korvane
+
+KORVANE_DEFINE_TYPE(Korvane::CheckPointManager)

@@ -17,7 +17,7 @@
 namespace Korvane {
 
 class CheckPointManager : public engine::NetworkBehaviour {
-  KORVANE_TYPE(CheckPointManager, engine::NetworkBehaviour, "Korvane.CheckPointManager")
+  KORVANE_DECLARE_TYPE(CheckPointManager, engine::NetworkBehaviour, "Korvane.CheckPointManager")
 
  public:
   // The replicated mask has one bit per checkpoint.

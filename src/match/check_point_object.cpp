@@ -28,3 +28,5 @@ void CheckPointObject::LateUpdate() {
 }
 
 }  // namespace Korvane
+
+KORVANE_DEFINE_TYPE(Korvane::CheckPointObject)

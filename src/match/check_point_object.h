@@ -20,7 +20,7 @@ class ICheckPointBlocker {
 };
 
 class CheckPointObject : public engine::Behaviour {
-  KORVANE_TYPE(CheckPointObject, engine::Behaviour, "Korvane.CheckPointObject")
+  KORVANE_DECLARE_TYPE(CheckPointObject, engine::Behaviour, "Korvane.CheckPointObject")
 
  public:
   bool active = false;

@@ -144,3 +144,6 @@ void CheckPointProcess::KillAllUnits(const std::vector<engine::Ref<Unit>>& units
 }
 
 }  // namespace Korvane
+
+KORVANE_DEFINE_TYPE(Korvane::CheckPointProcess)
+KORVANE_DEFINE_TYPE(Korvane::ChainedCheckPointProcess)

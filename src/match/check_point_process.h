@@ -22,7 +22,7 @@ class GameDifficulty;
 class SubCheckPointProcess;
 
 class CheckPointProcess : public engine::Behaviour {
-  KORVANE_TYPE(CheckPointProcess, engine::Behaviour, "Korvane.CheckPointProcess")
+  KORVANE_DECLARE_TYPE(CheckPointProcess, engine::Behaviour, "Korvane.CheckPointProcess")
 
  public:
   struct CustomSpawnSetup {
@@ -104,7 +104,7 @@ class CheckPointProcess : public engine::Behaviour {
 
 // A process that hands over to a fixed next one: the chains of the scene documents.
 class ChainedCheckPointProcess : public CheckPointProcess {
-  KORVANE_TYPE(ChainedCheckPointProcess, CheckPointProcess, "Korvane.ChainedCheckPointProcess")
+  KORVANE_DECLARE_TYPE(ChainedCheckPointProcess, CheckPointProcess, "Korvane.ChainedCheckPointProcess")
 
  public:
   engine::Ref<CheckPointProcess> nextProcess;

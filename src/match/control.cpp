@@ -361,3 +361,6 @@ void Control::OnFixedUpdate() {
 }
 
 }  // namespace Korvane
+
+KORVANE_DEFINE_TYPE(Korvane::ControlMotor)
+KORVANE_DEFINE_TYPE(Korvane::ControlZone)

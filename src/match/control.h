@@ -38,7 +38,7 @@ class Control;
 class ControlZone;
 
 class ControlMotor final : public Singleton<ControlMotor> {
-  KORVANE_TYPE(ControlMotor, engine::Behaviour, "Korvane.ControlMotor")
+  KORVANE_DECLARE_TYPE(ControlMotor, engine::Behaviour, "Korvane.ControlMotor")
 
  public:
   Control* gameRule() const { return gameRule_; }
@@ -65,7 +65,7 @@ class ControlMotor final : public Singleton<ControlMotor> {
 };
 
 class ControlZone final : public engine::Behaviour, public engine::ITriggerHandler, public IControlZoneSpawn {
-  KORVANE_TYPE(ControlZone, engine::Behaviour, "Korvane.ControlZone")
+  KORVANE_DECLARE_TYPE(ControlZone, engine::Behaviour, "Korvane.ControlZone")
 
  public:
   std::int16_t zoneScore = 1;

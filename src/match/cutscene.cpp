@@ -153,3 +153,8 @@ void CutsceneCharacterHandler::OnDisable() {
 }
 
 }  // namespace Korvane
+
+KORVANE_DEFINE_TYPE(Korvane::Cutscene)
+KORVANE_DEFINE_TYPE(Korvane::CheckPointCutscene)
+KORVANE_DEFINE_TYPE(Korvane::CutsceneAvoider)
+KORVANE_DEFINE_TYPE(Korvane::CutsceneCharacterHandler)

@@ -21,7 +21,7 @@
 namespace Korvane {
 
 class Cutscene : public engine::Behaviour {
-  KORVANE_TYPE(Cutscene, engine::Behaviour, "Korvane.Cutscene")
+  KORVANE_DECLARE_TYPE(Cutscene, engine::Behaviour, "Korvane.Cutscene")
 
  public:
   engine::Ref<engine::GameObject> content;
@@ -47,7 +47,7 @@ class Cutscene : public engine::Behaviour {
 
 // A cutscene of the checkpoint manager's list; its identifier is its index there.
 class CheckPointCutscene : public Cutscene {
-  KORVANE_TYPE(CheckPointCutscene, Cutscene, "Korvane.CheckPointCutscene")
+  KORVANE_DECLARE_TYPE(CheckPointCutscene, Cutscene, "Korvane.CheckPointCutscene")
 
  public:
   static constexpr float kCancelInvulnerableDelay = 3;
@@ -64,7 +64,7 @@ class CheckPointCutscene : public Cutscene {
 };
 
 class CutsceneAvoider : public engine::Behaviour {
-  KORVANE_TYPE(CutsceneAvoider, engine::Behaviour, "Korvane.CutsceneAvoider")
+  KORVANE_DECLARE_TYPE(CutsceneAvoider, engine::Behaviour, "Korvane.CutsceneAvoider")
 
  public:
   // Hidden while a cutscene plays.
@@ -82,7 +82,7 @@ class CutsceneAvoider : public engine::Behaviour {
 };
 
 class CutsceneCharacterHandler : public engine::Behaviour {
-  KORVANE_TYPE(CutsceneCharacterHandler, engine::Behaviour, "Korvane.CutsceneCharacterHandler")
+  KORVANE_DECLARE_TYPE(CutsceneCharacterHandler, engine::Behaviour, "Korvane.CutsceneCharacterHandler")
 
  public:
   // The local player's character type, from the player's data; none: no player data.

@@ -324,3 +324,6 @@ void DroppedAmmo::OnTriggerEnter(engine::Collider* other) {
 }
 
 }  // namespace Korvane
+
+KORVANE_DEFINE_TYPE(Korvane::DroppedAmmoManager)
+KORVANE_DEFINE_TYPE(Korvane::DroppedAmmo)

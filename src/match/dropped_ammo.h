@@ -37,7 +37,7 @@ class SoundItem;
 class WeaponWithAttachments;
 
 class DroppedAmmoManager : public engine::NetworkBehaviour {
-  KORVANE_TYPE(DroppedAmmoManager, engine::NetworkBehaviour, "Korvane.DroppedAmmoManager")
+  KORVANE_DECLARE_TYPE(DroppedAmmoManager, engine::NetworkBehaviour, "Korvane.DroppedAmmoManager")
 
  public:
   static constexpr std::int16_t kDestroyMsgType = 6001;
@@ -95,7 +95,7 @@ class DroppedAmmoManager : public engine::NetworkBehaviour {
 };
 
 class DroppedAmmo : public engine::NetworkBehaviour, public engine::ITriggerHandler {
-  KORVANE_TYPE(DroppedAmmo, engine::NetworkBehaviour, "Korvane.DroppedAmmo")
+  KORVANE_DECLARE_TYPE(DroppedAmmo, engine::NetworkBehaviour, "Korvane.DroppedAmmo")
 
  public:
   // Plays a pick-up sound two-dimensionally at the sound-effect volume; the audio side sets it.

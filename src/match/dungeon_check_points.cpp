@@ -254,3 +254,12 @@ void DungeonCheckPointStartTrigger::OnTriggerEnter(engine::Collider* other) {
 }
 
 }  // namespace Korvane
+
+KORVANE_DEFINE_TYPE(Korvane::DungeonCheckPoint)
+KORVANE_DEFINE_TYPE(Korvane::DungeonCheckPointProcess)
+KORVANE_DEFINE_TYPE(Korvane::DungeonBossProcessBase)
+KORVANE_DEFINE_TYPE(Korvane::DungeonBossCheckPointProcess)
+KORVANE_DEFINE_TYPE(Korvane::DungeonBossMultiStateCheckPointProcess)
+KORVANE_DEFINE_TYPE(Korvane::DungeonSurvivalCheckPointProcess)
+KORVANE_DEFINE_TYPE(Korvane::DungeonCheckPointAutoStart)
+KORVANE_DEFINE_TYPE(Korvane::DungeonCheckPointStartTrigger)

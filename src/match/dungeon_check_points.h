@@ -27,7 +27,7 @@ namespace Korvane {
 class CheckPointCutscene;
 
 class DungeonCheckPoint : public CheckPoint {
-  KORVANE_TYPE(DungeonCheckPoint, CheckPoint, "Korvane.DungeonCheckPoint")
+  KORVANE_DECLARE_TYPE(DungeonCheckPoint, CheckPoint, "Korvane.DungeonCheckPoint")
 
  public:
   bool teleportToSpawnPointOnStart = false;
@@ -57,7 +57,7 @@ struct DungeonSpawnSetup {
 // Spawns its list one after the other (shuffled when randomizeSpawns) and runs while one of
 // its units lives: it ends as soon as none does, even with entries still to spawn.
 class DungeonCheckPointProcess : public CheckPointProcess {
-  KORVANE_TYPE(DungeonCheckPointProcess, CheckPointProcess, "Korvane.DungeonCheckPointProcess")
+  KORVANE_DECLARE_TYPE(DungeonCheckPointProcess, CheckPointProcess, "Korvane.DungeonCheckPointProcess")
 
  public:
   using SpawnSetup = DungeonSpawnSetup;
@@ -86,7 +86,7 @@ class DungeonCheckPointProcess : public CheckPointProcess {
 // nonBossCoexistingCount alive, nonBossMaxSpawnCount in all, a pause after the cap was
 // seen) while a boss is pending or alive, then the wait for the last escorts.
 class DungeonBossProcessBase : public CheckPointProcess {
-  KORVANE_TYPE(DungeonBossProcessBase, CheckPointProcess, "Korvane.DungeonBossProcessBase")
+  KORVANE_DECLARE_TYPE(DungeonBossProcessBase, CheckPointProcess, "Korvane.DungeonBossProcessBase")
 
  public:
   using BossSpawnSetup = DungeonSpawnSetup;
@@ -132,7 +132,7 @@ class DungeonBossProcessBase : public CheckPointProcess {
 
 // A list of bosses, each bossSpawnInterval after the one before, with escorts.
 class DungeonBossCheckPointProcess : public DungeonBossProcessBase {
-  KORVANE_TYPE(DungeonBossCheckPointProcess, DungeonBossProcessBase, "Korvane.DungeonBossCheckPointProcess")
+  KORVANE_DECLARE_TYPE(DungeonBossCheckPointProcess, DungeonBossProcessBase, "Korvane.DungeonBossCheckPointProcess")
 
  public:
   Range bossSpawnInterval{0.5f, 1};
@@ -148,7 +148,7 @@ class DungeonBossCheckPointProcess : public DungeonBossProcessBase {
 
 // One boss, spawned at the first update, with escorts.
 class DungeonBossMultiStateCheckPointProcess : public DungeonBossProcessBase {
-  KORVANE_TYPE(DungeonBossMultiStateCheckPointProcess, DungeonBossProcessBase,
+  KORVANE_DECLARE_TYPE(DungeonBossMultiStateCheckPointProcess, DungeonBossProcessBase,
                "Korvane.DungeonBossMultiStateCheckPointProcess")
 
  public:
@@ -165,7 +165,7 @@ class DungeonBossMultiStateCheckPointProcess : public DungeonBossProcessBase {
 // them; runs until the count is reached and the last is dead, or, with
 // spawnOnlyWhenSubProcessNotFinished, until its sub-processes are done and its units dead.
 class DungeonSurvivalCheckPointProcess : public CheckPointProcess {
-  KORVANE_TYPE(DungeonSurvivalCheckPointProcess, CheckPointProcess, "Korvane.DungeonSurvivalCheckPointProcess")
+  KORVANE_DECLARE_TYPE(DungeonSurvivalCheckPointProcess, CheckPointProcess, "Korvane.DungeonSurvivalCheckPointProcess")
 
  public:
   engine::Ref<CheckPointProcess> nextProcess;
@@ -200,7 +200,7 @@ class DungeonSurvivalCheckPointProcess : public CheckPointProcess {
 // Fulfilled `delay` seconds after the previous checkpoint finished (after the match began
 // playing, without one), counted only while the match is playing.
 class DungeonCheckPointAutoStart : public CheckPointCondition {
-  KORVANE_TYPE(DungeonCheckPointAutoStart, CheckPointCondition, "Korvane.DungeonCheckPointAutoStart")
+  KORVANE_DECLARE_TYPE(DungeonCheckPointAutoStart, CheckPointCondition, "Korvane.DungeonCheckPointAutoStart")
 
  public:
   engine::Ref<CheckPoint> previousCheckPoint;
@@ -223,7 +223,7 @@ class DungeonCheckPointAutoStart : public CheckPointCondition {
 // Fulfilled when a player walks into its trigger once the previous checkpoint finished; an
 // entry before that does not count, even when the player stays inside.
 class DungeonCheckPointStartTrigger : public CheckPointCondition, public engine::ITriggerHandler {
-  KORVANE_TYPE(DungeonCheckPointStartTrigger, CheckPointCondition, "Korvane.DungeonCheckPointStartTrigger")
+  KORVANE_DECLARE_TYPE(DungeonCheckPointStartTrigger, CheckPointCondition, "Korvane.DungeonCheckPointStartTrigger")
 
  public:
   engine::Ref<CheckPoint> previousCheckPoint;

@@ -640,3 +640,5 @@ void SpawnPlayerRequestMessage::Deserialize(engine::NetworkReader& reader) {
 }
 
 }  // namespace Korvane
+
+KORVANE_DEFINE_TYPE(Korvane::GameManager)

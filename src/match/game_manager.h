@@ -72,7 +72,7 @@ struct MatchServerSettings {
 };
 
 class GameManager : public engine::NetworkBehaviour {
-  KORVANE_TYPE(GameManager, engine::NetworkBehaviour, "Korvane.GameManager")
+  KORVANE_DECLARE_TYPE(GameManager, engine::NetworkBehaviour, "Korvane.GameManager")
 
  public:
   using RuleProvider = std::function<std::shared_ptr<const GameRule>(std::uint8_t gameModeIndex)>;

@@ -66,3 +66,5 @@ void GameStateSoundManager::PlaySet(std::vector<AudioSourcePooling::AudioClips>&
 }
 
 }  // namespace Korvane
+
+KORVANE_DEFINE_TYPE(Korvane::GameStateSoundManager)

@@ -21,7 +21,7 @@ struct GameStateSound {
 };
 
 class GameStateSoundManager final : public engine::Behaviour {
-  KORVANE_TYPE(GameStateSoundManager, engine::Behaviour, "Korvane.GameStateSoundManager")
+  KORVANE_DECLARE_TYPE(GameStateSoundManager, engine::Behaviour, "Korvane.GameStateSoundManager")
 
  public:
   GameStateSound maleGameStateSound;

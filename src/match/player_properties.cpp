@@ -399,3 +399,5 @@ void PlayerProperties::OnDeserialize(engine::NetworkReader& reader, bool initial
 }
 
 }  // namespace Korvane
+
+KORVANE_DEFINE_TYPE(Korvane::PlayerProperties)

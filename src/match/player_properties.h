@@ -49,7 +49,7 @@ class ICharacterTypeHandler {
 
 // Its country is the one the worn equipment's country-specific materials follow.
 class PlayerProperties : public engine::NetworkBehaviour, public IPlayerCountry {
-  KORVANE_TYPE(PlayerProperties, engine::NetworkBehaviour, "Korvane.PlayerProperties")
+  KORVANE_DECLARE_TYPE(PlayerProperties, engine::NetworkBehaviour, "Korvane.PlayerProperties")
 
  public:
   static constexpr std::int16_t kSynchronizeInventoryDataMsgType = 15000;

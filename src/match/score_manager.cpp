@@ -61,3 +61,5 @@ void ScoreManager::LateUpdate() {
 }
 
 }  // namespace Korvane
+
+KORVANE_DEFINE_TYPE(Korvane::ScoreManager)

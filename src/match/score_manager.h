@@ -15,7 +15,7 @@
 namespace Korvane {
 
 class ScoreManager final : public Singleton<ScoreManager> {
-  KORVANE_TYPE(ScoreManager, engine::Behaviour, "Korvane.ScoreManager")
+  KORVANE_DECLARE_TYPE(ScoreManager, engine::Behaviour, "Korvane.ScoreManager")
 
  public:
   engine::Event<ScoreData&> onScoreDataRegistered;

@@ -169,3 +169,9 @@ void GameRuleBasedSpawnPointManager::GetSpawnPoint(const GameRule* gameRule, std
 }
 
 }  // namespace Korvane
+
+KORVANE_DEFINE_TYPE(Korvane::SpawnPointHandler)
+KORVANE_DEFINE_TYPE(Korvane::RandomSpawnPointHandler)
+KORVANE_DEFINE_TYPE(Korvane::ControlSpawnPointHandler)
+KORVANE_DEFINE_TYPE(Korvane::SpawnPointManager)
+KORVANE_DEFINE_TYPE(Korvane::GameRuleBasedSpawnPointManager)

@@ -23,7 +23,7 @@ namespace Korvane {
 class GameRule;
 
 class SpawnPointHandler : public engine::Behaviour {
-  KORVANE_TYPE(SpawnPointHandler, engine::Behaviour, "Korvane.SpawnPointHandler")
+  KORVANE_DECLARE_TYPE(SpawnPointHandler, engine::Behaviour, "Korvane.SpawnPointHandler")
 
  public:
   static constexpr int kDefaultFloorLayer = (1 << 0) | (1 << 27) | (1 << 29);
@@ -48,7 +48,7 @@ struct SpawnPointInfo {
 };
 
 class RandomSpawnPointHandler : public SpawnPointHandler {
-  KORVANE_TYPE(RandomSpawnPointHandler, SpawnPointHandler, "Korvane.RandomSpawnPointHandler")
+  KORVANE_DECLARE_TYPE(RandomSpawnPointHandler, SpawnPointHandler, "Korvane.RandomSpawnPointHandler")
 
  public:
   float spawnPointDelayTime = 2;
@@ -92,7 +92,7 @@ class IControlZoneSpawn {
 // Spawns a team at one of the zones it holds (chosen uniformly), through that zone's own
 // handler; a team that holds none spawns from this handler's own lists.
 class ControlSpawnPointHandler : public RandomSpawnPointHandler {
-  KORVANE_TYPE(ControlSpawnPointHandler, RandomSpawnPointHandler, "Korvane.ControlSpawnPointHandler")
+  KORVANE_DECLARE_TYPE(ControlSpawnPointHandler, RandomSpawnPointHandler, "Korvane.ControlSpawnPointHandler")
 
  public:
   // Components that implement IControlZoneSpawn; others are skipped.
@@ -103,7 +103,7 @@ class ControlSpawnPointHandler : public RandomSpawnPointHandler {
 };
 
 class SpawnPointManager : public engine::Behaviour {
-  KORVANE_TYPE(SpawnPointManager, engine::Behaviour, "Korvane.SpawnPointManager")
+  KORVANE_DECLARE_TYPE(SpawnPointManager, engine::Behaviour, "Korvane.SpawnPointManager")
 
  public:
   // The base answers the origin with no rotation.
@@ -117,7 +117,7 @@ struct GameRuleBasedSpawnPoint {
 };
 
 class GameRuleBasedSpawnPointManager final : public SpawnPointManager {
-  KORVANE_TYPE(GameRuleBasedSpawnPointManager, SpawnPointManager, "Korvane.GameRuleBasedSpawnPointManager")
+  KORVANE_DECLARE_TYPE(GameRuleBasedSpawnPointManager, SpawnPointManager, "Korvane.GameRuleBasedSpawnPointManager")
 
  public:
   engine::Ref<SpawnPointHandler> defaultSpawnPointHandler;

@@ -97,3 +97,6 @@ RandomSpawnSetup* RandomSpawnSetups::GetRandomSpawn() {
 }
 
 }  // namespace Korvane
+
+KORVANE_DEFINE_TYPE(Korvane::CheckPointEventObject)
+KORVANE_DEFINE_TYPE(Korvane::BaseSpawner)

@@ -25,7 +25,7 @@ class Unit;
 // A piece of networked scenery a spawn shows when it happens (a door that opens, an effect):
 // its content is hidden until the server activates it, then shown on every peer.
 class CheckPointEventObject : public engine::NetworkBehaviour {
-  KORVANE_TYPE(CheckPointEventObject, engine::NetworkBehaviour, "Korvane.CheckPointEventObject")
+  KORVANE_DECLARE_TYPE(CheckPointEventObject, engine::NetworkBehaviour, "Korvane.CheckPointEventObject")
 
  public:
   CheckPointEventObject();
@@ -42,7 +42,7 @@ class CheckPointEventObject : public engine::NetworkBehaviour {
 };
 
 class BaseSpawner : public engine::Behaviour {
-  KORVANE_TYPE(BaseSpawner, engine::Behaviour, "Korvane.BaseSpawner")
+  KORVANE_DECLARE_TYPE(BaseSpawner, engine::Behaviour, "Korvane.BaseSpawner")
 
  public:
   // The animator state in which spawned units start.

@@ -93,3 +93,9 @@ void AmmoDroppingSubCheckPointProcess::OnUpdateProcess() {
 }
 
 }  // namespace Korvane
+
+KORVANE_DEFINE_TYPE(Korvane::SubCheckPointProcess)
+KORVANE_DEFINE_TYPE(Korvane::UnitSpawnSubCheckPointProcess)
+KORVANE_DEFINE_TYPE(Korvane::UnitHealthCheckSubCheckPointProcess)
+KORVANE_DEFINE_TYPE(Korvane::DestroySpawnSubCheckPointProcess)
+KORVANE_DEFINE_TYPE(Korvane::AmmoDroppingSubCheckPointProcess)

@@ -21,7 +21,7 @@ class CheckPoint;
 class CheckPointProcess;
 
 class SubCheckPointProcess : public engine::Behaviour {
-  KORVANE_TYPE(SubCheckPointProcess, engine::Behaviour, "Korvane.SubCheckPointProcess")
+  KORVANE_DECLARE_TYPE(SubCheckPointProcess, engine::Behaviour, "Korvane.SubCheckPointProcess")
 
  public:
   void OnStartProcessInternal(CheckPoint* checkPoint, CheckPointProcess* process) { OnStartProcess(checkPoint, process); }
@@ -40,7 +40,7 @@ class SubCheckPointProcess : public engine::Behaviour {
 
 // Spawns one unit once its delay has passed; finished once it tried.
 class UnitSpawnSubCheckPointProcess : public SubCheckPointProcess {
-  KORVANE_TYPE(UnitSpawnSubCheckPointProcess, SubCheckPointProcess, "Korvane.UnitSpawnSubCheckPointProcess")
+  KORVANE_DECLARE_TYPE(UnitSpawnSubCheckPointProcess, SubCheckPointProcess, "Korvane.UnitSpawnSubCheckPointProcess")
 
  public:
   float spawnDelay = 0;
@@ -75,7 +75,7 @@ class UnitSpawnSubCheckPointProcess : public SubCheckPointProcess {
 // Finished once the watched unit is dead or down to healthPercentage of its maximum. A spawn
 // that gave no unit counts as finished: there is nothing left to wait for.
 class UnitHealthCheckSubCheckPointProcess : public SubCheckPointProcess {
-  KORVANE_TYPE(UnitHealthCheckSubCheckPointProcess, SubCheckPointProcess,
+  KORVANE_DECLARE_TYPE(UnitHealthCheckSubCheckPointProcess, SubCheckPointProcess,
                "Korvane.UnitHealthCheckSubCheckPointProcess")
 
  public:
@@ -88,7 +88,7 @@ class UnitHealthCheckSubCheckPointProcess : public SubCheckPointProcess {
 
 // Removes the watched unit from every peer once it was spawned.
 class DestroySpawnSubCheckPointProcess : public SubCheckPointProcess {
-  KORVANE_TYPE(DestroySpawnSubCheckPointProcess, SubCheckPointProcess, "Korvane.DestroySpawnSubCheckPointProcess")
+  KORVANE_DECLARE_TYPE(DestroySpawnSubCheckPointProcess, SubCheckPointProcess, "Korvane.DestroySpawnSubCheckPointProcess")
 
  public:
   engine::Ref<UnitSpawnSubCheckPointProcess> unitSpawnProcess;
@@ -104,7 +104,7 @@ namespace Korvane {
 // Drops ammunition at random points from time to time, up to a number of drops lying about;
 // never holds its process open.
 class AmmoDroppingSubCheckPointProcess : public SubCheckPointProcess {
-  KORVANE_TYPE(AmmoDroppingSubCheckPointProcess, SubCheckPointProcess, "Korvane.AmmoDroppingSubCheckPointProcess")
+  KORVANE_DECLARE_TYPE(AmmoDroppingSubCheckPointProcess, SubCheckPointProcess, "Korvane.AmmoDroppingSubCheckPointProcess")
 
  public:
   // Creates a drop for a team with clips and grenades, null when none was made; the

@@ -40,3 +40,5 @@ void TeamManager::OnDestroy() {
 }
 
 }  // namespace Korvane
+
+KORVANE_DEFINE_TYPE(Korvane::TeamManager)

@@ -18,7 +18,7 @@ class Team {
 };
 
 class TeamManager final : public Singleton<TeamManager> {
-  KORVANE_TYPE(TeamManager, engine::Behaviour, "Korvane.TeamManager")
+  KORVANE_DECLARE_TYPE(TeamManager, engine::Behaviour, "Korvane.TeamManager")
 
  public:
   std::map<std::uint8_t, Team> teamDictionary;

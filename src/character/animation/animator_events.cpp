@@ -195,3 +195,9 @@ void RegisterCharacterAnimationTypes() {
 }
 
 }  // namespace Korvane
+
+KORVANE_DEFINE_TYPE(Korvane::AnimatorEventSMB)
+KORVANE_DEFINE_TYPE(Korvane::CharacterAnimatorEventHandler)
+KORVANE_DEFINE_TYPE(Korvane::CharacterAnimatorEventSMB)
+KORVANE_DEFINE_TYPE(Korvane::CharacterAbsoluteAnimatorEventSMB)
+KORVANE_DEFINE_TYPE(Korvane::CharacterSoundEventSMB)

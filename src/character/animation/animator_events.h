@@ -92,7 +92,7 @@ struct CharacterAnimatorEvent {
 
 // The base of every event behaviour.
 class AnimatorEventSMB : public engine::StateMachineBehaviour {
-  KORVANE_TYPE(AnimatorEventSMB, engine::StateMachineBehaviour, "Korvane.AnimatorEventSMB")
+  KORVANE_DECLARE_TYPE(AnimatorEventSMB, engine::StateMachineBehaviour, "Korvane.AnimatorEventSMB")
 
  public:
   // Forgets everything kept for the animator.
@@ -220,7 +220,7 @@ class ICharacterAnimatorEventActions {
 
 // Performs the events of a character's animation by their identity.
 class CharacterAnimatorEventHandler : public engine::Behaviour {
-  KORVANE_TYPE(CharacterAnimatorEventHandler, engine::Behaviour, "Korvane.CharacterAnimatorEventHandler")
+  KORVANE_DECLARE_TYPE(CharacterAnimatorEventHandler, engine::Behaviour, "Korvane.CharacterAnimatorEventHandler")
 
  public:
   engine::Ref<engine::Transform> root;  // none: the handler's own
@@ -253,7 +253,7 @@ class CharacterAnimatorEventHandler : public engine::Behaviour {
 };
 
 class CharacterAnimatorEventSMB : public AnimatorEventSMBOf<CharacterAnimatorEvent, CharacterAnimatorEventHandler> {
-  KORVANE_TYPE(CharacterAnimatorEventSMB, AnimatorEventSMB, "Korvane.CharacterAnimatorEventSMB", engine::SharedBetweenAnimators())
+  KORVANE_DECLARE_TYPE(CharacterAnimatorEventSMB, AnimatorEventSMB, "Korvane.CharacterAnimatorEventSMB", engine::SharedBetweenAnimators())
 
  public:
   static void DeclareFields(engine::Fields<CharacterAnimatorEventSMB>& f);
@@ -261,7 +261,7 @@ class CharacterAnimatorEventSMB : public AnimatorEventSMBOf<CharacterAnimatorEve
 
 class CharacterAbsoluteAnimatorEventSMB
     : public AnimatorEventSMBOf<CharacterAnimatorEvent, CharacterAnimatorEventHandler> {
-  KORVANE_TYPE(CharacterAbsoluteAnimatorEventSMB, AnimatorEventSMB, "Korvane.CharacterAbsoluteAnimatorEventSMB",
+  KORVANE_DECLARE_TYPE(CharacterAbsoluteAnimatorEventSMB, AnimatorEventSMB, "Korvane.CharacterAbsoluteAnimatorEventSMB",
                engine::SharedBetweenAnimators())
 
  public:
@@ -274,7 +274,7 @@ class CharacterAbsoluteAnimatorEventSMB
 // Plays sounds at the character instead of calling the handler (whose position and authority
 // it reads).
 class CharacterSoundEventSMB : public AnimatorEventSMBOf<CharacterAnimatorEvent, CharacterAnimatorEventHandler> {
-  KORVANE_TYPE(CharacterSoundEventSMB, AnimatorEventSMB, "Korvane.CharacterSoundEventSMB", engine::SharedBetweenAnimators())
+  KORVANE_DECLARE_TYPE(CharacterSoundEventSMB, AnimatorEventSMB, "Korvane.CharacterSoundEventSMB", engine::SharedBetweenAnimators())
 
  public:
   float triggerProbability = 1;

@@ -189,3 +189,5 @@ bool AnimatorExtensions::CheckTag(const engine::Animator& animator, int layerInd
 }
 
 }  // namespace Korvane
+
+KORVANE_DEFINE_TYPE(Korvane::AnimatorInfoManager)

@@ -92,7 +92,7 @@ struct DetailedAnimatorLayerInfo {
 };
 
 class AnimatorInfoManager : public engine::StateMachineBehaviour {
-  KORVANE_TYPE(AnimatorInfoManager, engine::StateMachineBehaviour, "Korvane.AnimatorInfoManager")
+  KORVANE_DECLARE_TYPE(AnimatorInfoManager, engine::StateMachineBehaviour, "Korvane.AnimatorInfoManager")
 
  public:
   // Baked with the controller; the only stored field.

@@ -612,3 +612,5 @@ void CharacterPoseHandler::UpdateIK() {
 }
 
 }  // namespace Korvane
+
+KORVANE_DEFINE_TYPE(Korvane::CharacterPoseHandler)

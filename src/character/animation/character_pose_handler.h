@@ -69,7 +69,7 @@ class IWeaponDropInfo {
 };
 
 class CharacterPoseHandler : public engine::Behaviour, public IVisibilityCheck {
-  KORVANE_TYPE(CharacterPoseHandler, engine::Behaviour, "Korvane.CharacterPoseHandler")
+  KORVANE_DECLARE_TYPE(CharacterPoseHandler, engine::Behaviour, "Korvane.CharacterPoseHandler")
 
  public:
   engine::Ref<engine::Animator> targetAnimator;

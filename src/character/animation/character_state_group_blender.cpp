@@ -228,3 +228,5 @@ CharacterStateGroupSetting CharacterStateGroupBlender::RefineBlendedGroupSetting
 }
 
 }  // namespace Korvane
+
+KORVANE_DEFINE_TYPE(Korvane::CharacterStateGroupBlender)

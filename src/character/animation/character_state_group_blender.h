@@ -93,7 +93,7 @@ struct CharacterStateGroupSetting {
 };
 
 class CharacterStateGroupBlender : public GroupBlenderBase<CharacterStateGroupSetting> {
-  KORVANE_TYPE(CharacterStateGroupBlender, GroupBlenderBase<CharacterStateGroupSetting>, "Korvane.CharacterStateGroupBlender")
+  KORVANE_DECLARE_TYPE(CharacterStateGroupBlender, GroupBlenderBase<CharacterStateGroupSetting>, "Korvane.CharacterStateGroupBlender")
 
  public:
   float initialNormalizedTimeOfGoingToCoverEdgeAimForIK = 0.4f;

@@ -102,3 +102,5 @@ void FootstepTrigger::FixedUpdate() {
 }
 
 }  // namespace Korvane
+
+KORVANE_DEFINE_TYPE(Korvane::FootstepTrigger)

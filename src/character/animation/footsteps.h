@@ -79,7 +79,7 @@ struct FootstepMaker {
 };
 
 class FootstepTrigger : public engine::Behaviour {
-  KORVANE_TYPE(FootstepTrigger, engine::Behaviour, "Korvane.FootstepTrigger")
+  KORVANE_DECLARE_TYPE(FootstepTrigger, engine::Behaviour, "Korvane.FootstepTrigger")
 
  public:
   FootstepMaker footstepMaker;

@@ -154,3 +154,6 @@ void HandPoser::Apply() {
 }
 
 }  // namespace Korvane
+
+KORVANE_DEFINE_TYPE(Korvane::HandPoserTarget)
+KORVANE_DEFINE_TYPE(Korvane::HandPoser)

@@ -41,7 +41,7 @@ struct HandPoserFinger {
 int32_t FingerHashCodeOfName(std::string_view name);
 
 class HandPoserTarget : public engine::Component {
-  KORVANE_TYPE(HandPoserTarget, engine::Component, "Korvane.HandPoserTarget")
+  KORVANE_DECLARE_TYPE(HandPoserTarget, engine::Component, "Korvane.HandPoserTarget")
 
  public:
   std::vector<HandPoserFinger> handPoserFingers;
@@ -66,7 +66,7 @@ class HandPoserTarget : public engine::Component {
 };
 
 class HandPoser : public engine::Behaviour {
-  KORVANE_TYPE(HandPoser, engine::Behaviour, "Korvane.HandPoser")
+  KORVANE_DECLARE_TYPE(HandPoser, engine::Behaviour, "Korvane.HandPoser")
 
  public:
   static constexpr float ApproxZero = 0.015f;

@@ -110,3 +110,5 @@ void PoseSmoother::Scan() {
 }
 
 }  // namespace Korvane
+
+KORVANE_DEFINE_TYPE(Korvane::PoseSmoother)

@@ -19,7 +19,7 @@
 namespace Korvane {
 
 class PoseSmoother : public engine::Behaviour, public IRespawnCallbackReceiver {
-  KORVANE_TYPE(PoseSmoother, engine::Behaviour, "Korvane.PoseSmoother")
+  KORVANE_DECLARE_TYPE(PoseSmoother, engine::Behaviour, "Korvane.PoseSmoother")
 
  public:
   struct BoneInfo {

@@ -118,3 +118,5 @@ void RagdollHandler::FixImpactFactors() {
 }
 
 }  // namespace Korvane
+
+KORVANE_DEFINE_TYPE(Korvane::RagdollHandler)

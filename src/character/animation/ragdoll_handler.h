@@ -31,7 +31,7 @@
 namespace Korvane {
 
 class RagdollHandler : public engine::Behaviour {
-  KORVANE_TYPE(RagdollHandler, engine::Behaviour, "Korvane.RagdollHandler")
+  KORVANE_DECLARE_TYPE(RagdollHandler, engine::Behaviour, "Korvane.RagdollHandler")
 
  public:
   struct Mapping {

@@ -55,3 +55,6 @@ void AnimatorLayerOptimizer::Optimize() {
 }
 
 }  // namespace Korvane
+
+KORVANE_DEFINE_TYPE(Korvane::WeaponLayerHandler)
+KORVANE_DEFINE_TYPE(Korvane::AnimatorLayerOptimizer)

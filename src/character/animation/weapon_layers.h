@@ -49,7 +49,7 @@ class WeaponLayer {
 };
 
 class WeaponLayerHandler : public engine::Behaviour {
-  KORVANE_TYPE(WeaponLayerHandler, engine::Behaviour, "Korvane.WeaponLayerHandler")
+  KORVANE_DECLARE_TYPE(WeaponLayerHandler, engine::Behaviour, "Korvane.WeaponLayerHandler")
 
  public:
   engine::Ref<engine::Animator> animator;
@@ -80,7 +80,7 @@ struct LayerDisablingInfo {
 
 // Runs after every other late update.
 class AnimatorLayerOptimizer : public engine::Behaviour {
-  KORVANE_TYPE(AnimatorLayerOptimizer, engine::Behaviour, "Korvane.AnimatorLayerOptimizer", engine::ExecutionOrder(10000000))
+  KORVANE_DECLARE_TYPE(AnimatorLayerOptimizer, engine::Behaviour, "Korvane.AnimatorLayerOptimizer", engine::ExecutionOrder(10000000))
 
  public:
   std::vector<LayerDisablingInfo> layerDisablingInfos;

@@ -31,3 +31,5 @@ void CharacterAttributesHandler::UpdateAttributes(std::vector<EquippedPiece>& cu
 }
 
 }  // namespace Korvane
+
+KORVANE_DEFINE_TYPE(Korvane::CharacterAttributesHandler)

@@ -26,7 +26,7 @@ struct EquippedPiece {
 };
 
 class CharacterAttributesHandler : public engine::Behaviour {
-  KORVANE_TYPE(CharacterAttributesHandler, engine::Behaviour, "Korvane.CharacterAttributesHandler")
+  KORVANE_DECLARE_TYPE(CharacterAttributesHandler, engine::Behaviour, "Korvane.CharacterAttributesHandler")
 
  public:
   const CharacterAttributes& characterAttributes() const { return attributes_; }

@@ -414,3 +414,5 @@ void CharacterEquipmentHandler::UpdateEquipmentMountings() {
 }
 
 }  // namespace Korvane
+
+KORVANE_DEFINE_TYPE(Korvane::CharacterEquipmentHandler)

@@ -51,7 +51,7 @@ EquippedPiece PieceOf(const EquippedItemOf<T>& equipped) {
 const ItemSystem::BundleAssetReference& EquipmentModelFor(const EquipmentItem& item, CharacterType characterType);
 
 class CharacterEquipmentHandler : public engine::Behaviour {
-  KORVANE_TYPE(CharacterEquipmentHandler, engine::Behaviour, "Korvane.CharacterEquipmentHandler")
+  KORVANE_DECLARE_TYPE(CharacterEquipmentHandler, engine::Behaviour, "Korvane.CharacterEquipmentHandler")
 
  public:
   using Attachments = std::vector<const WeaponAttachmentItem*>;

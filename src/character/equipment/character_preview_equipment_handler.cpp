@@ -18,3 +18,5 @@ void CharacterPreviewEquipmentHandler::SetupEquipment(Equipment* equipment) {
 }
 
 }  // namespace Korvane
+
+KORVANE_DEFINE_TYPE(Korvane::CharacterPreviewEquipmentHandler)

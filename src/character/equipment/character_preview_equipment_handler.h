@@ -16,7 +16,7 @@ struct LocalEquipmentHandlers {
 };
 
 class CharacterPreviewEquipmentHandler : public CharacterEquipmentHandler {
-  KORVANE_TYPE(CharacterPreviewEquipmentHandler, CharacterEquipmentHandler, "Korvane.CharacterPreviewEquipmentHandler")
+  KORVANE_DECLARE_TYPE(CharacterPreviewEquipmentHandler, CharacterEquipmentHandler, "Korvane.CharacterPreviewEquipmentHandler")
 
  public:
   void SetupEquipment(Equipment* equipment) override;

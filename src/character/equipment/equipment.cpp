@@ -131,3 +131,9 @@ void CharacterTypeHandler::SetCharacterType(CharacterType characterType) {
 }
 
 }  // namespace Korvane
+
+KORVANE_DEFINE_TYPE(Korvane::EquipmentMounting)
+KORVANE_DEFINE_TYPE(Korvane::UnequippedWeaponMountingPoint)
+KORVANE_DEFINE_TYPE(Korvane::Equipment)
+KORVANE_DEFINE_TYPE(Korvane::CountrySpecifiedEquipment)
+KORVANE_DEFINE_TYPE(Korvane::CharacterTypeHandler)

@@ -52,7 +52,7 @@ struct CharacterSkinMaterialInfo {
 // A part whose parent is named like a bone of the character: it keeps, relative to the
 // character's bone, the offset it has relative to the template's bone.
 class EquipmentMounting : public engine::Behaviour {
-  KORVANE_TYPE(EquipmentMounting, engine::Behaviour, "Korvane.EquipmentMounting")
+  KORVANE_DECLARE_TYPE(EquipmentMounting, engine::Behaviour, "Korvane.EquipmentMounting")
 
  public:
   engine::Vector3 localPosition{0, 0, 0};
@@ -64,7 +64,7 @@ class EquipmentMounting : public engine::Behaviour {
 };
 
 class UnequippedWeaponMountingPoint : public engine::Behaviour {
-  KORVANE_TYPE(UnequippedWeaponMountingPoint, engine::Behaviour, "Korvane.UnequippedWeaponMountingPoint")
+  KORVANE_DECLARE_TYPE(UnequippedWeaponMountingPoint, engine::Behaviour, "Korvane.UnequippedWeaponMountingPoint")
 
  public:
   // False (zero, identity) when the point's parent is not a bone of the character.
@@ -73,7 +73,7 @@ class UnequippedWeaponMountingPoint : public engine::Behaviour {
 };
 
 class Equipment : public engine::Behaviour {
-  KORVANE_TYPE(Equipment, engine::Behaviour, "Korvane.Equipment")
+  KORVANE_DECLARE_TYPE(Equipment, engine::Behaviour, "Korvane.Equipment")
 
  public:
   int32_t priority = 0;  // lower applies its skin materials first
@@ -136,7 +136,7 @@ struct CountrySpecifiedRenderer {
 // replaces the renderer's material at the index; without one (or without a player, as in a
 // preview) the renderer keeps its materials.
 class CountrySpecifiedEquipment : public Equipment {
-  KORVANE_TYPE(CountrySpecifiedEquipment, Equipment, "Korvane.CountrySpecifiedEquipment")
+  KORVANE_DECLARE_TYPE(CountrySpecifiedEquipment, Equipment, "Korvane.CountrySpecifiedEquipment")
 
  public:
   std::vector<CountrySpecifiedRenderer> countrySpecifiedRenderers;
@@ -157,7 +157,7 @@ struct CharacterTypeSetup {
 // Shows the body model of one character type: an object listed by several setups ends in
 // the state of the last that lists it.
 class CharacterTypeHandler : public engine::Behaviour {
-  KORVANE_TYPE(CharacterTypeHandler, engine::Behaviour, "Korvane.CharacterTypeHandler")
+  KORVANE_DECLARE_TYPE(CharacterTypeHandler, engine::Behaviour, "Korvane.CharacterTypeHandler")
 
  public:
   std::vector<CharacterTypeSetup> characterTypeSetups;

@@ -374,3 +374,6 @@ void PlayerInventory::OnRespawn() {
 }
 
 }  // namespace Korvane
+
+KORVANE_DEFINE_TYPE(Korvane::PlayerEquipmentHandler)
+KORVANE_DEFINE_TYPE(Korvane::PlayerInventory)

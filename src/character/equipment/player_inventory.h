@@ -39,7 +39,7 @@ class IPlayerEquipmentSource {
 };
 
 class PlayerEquipmentHandler : public CharacterEquipmentHandler {
-  KORVANE_TYPE(PlayerEquipmentHandler, CharacterEquipmentHandler, "Korvane.PlayerEquipmentHandler")
+  KORVANE_DECLARE_TYPE(PlayerEquipmentHandler, CharacterEquipmentHandler, "Korvane.PlayerEquipmentHandler")
 
  public:
   using CharacterEquipmentHandler::UpdateEquipment;
@@ -92,7 +92,7 @@ class PlayerInventory : public PlayerEquipmentHandler,
                         public QeSynchronization::IKeyframeSynchronization,
                         public IAmmoInventory,
                         public IGrenadeInventory {
-  KORVANE_TYPE(PlayerInventory, PlayerEquipmentHandler, "Korvane.PlayerInventory")
+  KORVANE_DECLARE_TYPE(PlayerInventory, PlayerEquipmentHandler, "Korvane.PlayerInventory")
 
  public:
   static constexpr int kUnlimitedCapacity = 32767;

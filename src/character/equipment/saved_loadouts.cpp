@@ -70,3 +70,5 @@ void SavedLoadouts::Load() {
 }
 
 }  // namespace Korvane
+
+KORVANE_DEFINE_TYPE(Korvane::PlayerDataSerializationModel)

@@ -17,7 +17,7 @@
 namespace Korvane {
 
 class PlayerDataSerializationModel : public Utilities::JsonSaver {
-  KORVANE_TYPE(PlayerDataSerializationModel, Utilities::JsonSaver, "Korvane.PlayerDataSerializationModel")
+  KORVANE_DECLARE_TYPE(PlayerDataSerializationModel, Utilities::JsonSaver, "Korvane.PlayerDataSerializationModel")
 
  public:
   static constexpr std::size_t maxPlayerLoadoutCount = 1;

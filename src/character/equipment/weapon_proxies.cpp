@@ -108,3 +108,9 @@ void CharacterMeleeWeaponProxy::Reset() {
 }
 
 }  // namespace Korvane
+
+KORVANE_DEFINE_TYPE(Korvane::CharacterWeaponModel)
+KORVANE_DEFINE_TYPE(Korvane::CharacterMeleeWeaponModel)
+KORVANE_DEFINE_TYPE(Korvane::CharacterWeaponProxy)
+KORVANE_DEFINE_TYPE(Korvane::CharacterMeleeWeaponProxy)
+KORVANE_DEFINE_TYPE(Korvane::OnAnimatorMoveReceiver)

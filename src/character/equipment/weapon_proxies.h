@@ -27,7 +27,7 @@ class CharacterPoseHandler;                     // the character's pose after th
 
 // The gun model's root component.
 class CharacterWeaponModel : public engine::Behaviour {
-  KORVANE_TYPE(CharacterWeaponModel, engine::Behaviour, "Korvane.CharacterWeaponModel")
+  KORVANE_DECLARE_TYPE(CharacterWeaponModel, engine::Behaviour, "Korvane.CharacterWeaponModel")
 
  public:
   // The animator's parameter value that picks this gun's holster and draw states.
@@ -48,7 +48,7 @@ class CharacterWeaponModel : public engine::Behaviour {
 };
 
 class CharacterMeleeWeaponModel : public engine::Behaviour {
-  KORVANE_TYPE(CharacterMeleeWeaponModel, engine::Behaviour, "Korvane.CharacterMeleeWeaponModel")
+  KORVANE_DECLARE_TYPE(CharacterMeleeWeaponModel, engine::Behaviour, "Korvane.CharacterMeleeWeaponModel")
 
  public:
   virtual void EnableMeleeWeapon() { gameObject()->SetActive(true); }
@@ -57,7 +57,7 @@ class CharacterMeleeWeaponModel : public engine::Behaviour {
 };
 
 class CharacterWeaponProxy : public AssetBundles::BundleComponentProxy<CharacterWeaponModel> {
-  KORVANE_TYPE(CharacterWeaponProxy, AssetBundles::BundleComponentProxyBase, "Korvane.CharacterWeaponProxy")
+  KORVANE_DECLARE_TYPE(CharacterWeaponProxy, AssetBundles::BundleComponentProxyBase, "Korvane.CharacterWeaponProxy")
 
  public:
   uint32_t weaponIdentityID = 0;
@@ -90,7 +90,7 @@ class CharacterWeaponProxy : public AssetBundles::BundleComponentProxy<Character
 };
 
 class CharacterMeleeWeaponProxy : public AssetBundles::BundleComponentProxy<CharacterMeleeWeaponModel> {
-  KORVANE_TYPE(CharacterMeleeWeaponProxy, AssetBundles::BundleComponentProxyBase, "Korvane.CharacterMeleeWeaponProxy")
+  KORVANE_DECLARE_TYPE(CharacterMeleeWeaponProxy, AssetBundles::BundleComponentProxyBase, "Korvane.CharacterMeleeWeaponProxy")
 
  public:
   uint32_t meleeWeaponIdentityID = 0;
@@ -111,7 +111,7 @@ class CharacterMeleeWeaponProxy : public AssetBundles::BundleComponentProxy<Char
 // Hands the animator's root-motion callback on to whoever subscribed.
 // On the animator's object, it takes over the animator's root motion.
 class OnAnimatorMoveReceiver : public engine::Behaviour, public engine::IAnimatorMoveHandler {
-  KORVANE_TYPE(OnAnimatorMoveReceiver, engine::Behaviour, "Korvane.OnAnimatorMoveReceiver")
+  KORVANE_DECLARE_TYPE(OnAnimatorMoveReceiver, engine::Behaviour, "Korvane.OnAnimatorMoveReceiver")
 
  public:
   engine::Event<> onAnimatorMove;

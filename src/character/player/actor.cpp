@@ -180,3 +180,5 @@ void Actor::StrictlyMove(Vector3 movement, float dt) {
 }
 
 }  // namespace Korvane
+
+KORVANE_DEFINE_TYPE(Korvane::Actor)

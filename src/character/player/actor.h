@@ -24,7 +24,7 @@ namespace Korvane {
 
 // Replication and the pushers reach the body through IActorBody.
 class Actor : public engine::Behaviour, public IActorBody {
-  KORVANE_TYPE(Actor, engine::Behaviour, "Actor")
+  KORVANE_DECLARE_TYPE(Actor, engine::Behaviour, "Actor")
 
  public:
   // ---- tuning

@@ -189,3 +189,8 @@ void TeamColliderHandler::FixedUpdate() {
 }
 
 }  // namespace Korvane
+
+KORVANE_DEFINE_TYPE(Korvane::ActorPusher)
+KORVANE_DEFINE_TYPE(Korvane::TeamUnitActorPusher)
+KORVANE_DEFINE_TYPE(Korvane::ActorPusherTrigger)
+KORVANE_DEFINE_TYPE(Korvane::TeamColliderHandler)

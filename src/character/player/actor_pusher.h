@@ -24,7 +24,7 @@ namespace Korvane {
 class ActorPusherTrigger;
 
 class ActorPusher : public engine::Behaviour {
-  KORVANE_TYPE(ActorPusher, engine::Behaviour, "Korvane.ActorPusher")
+  KORVANE_DECLARE_TYPE(ActorPusher, engine::Behaviour, "Korvane.ActorPusher")
 
  public:
   engine::Ref<engine::Component> actor;  // an IActorBody; none: never pushed
@@ -57,7 +57,7 @@ class ActorPusher : public engine::Behaviour {
 };
 
 class TeamUnitActorPusher final : public ActorPusher {
-  KORVANE_TYPE(TeamUnitActorPusher, ActorPusher, "Korvane.TeamUnitActorPusher")
+  KORVANE_DECLARE_TYPE(TeamUnitActorPusher, ActorPusher, "Korvane.TeamUnitActorPusher")
 
  public:
   Unit* unit() const { return unit_.Get(); }
@@ -74,7 +74,7 @@ class TeamUnitActorPusher final : public ActorPusher {
 };
 
 class ActorPusherTrigger final : public engine::Behaviour, public engine::ITriggerHandler {
-  KORVANE_TYPE(ActorPusherTrigger, engine::Behaviour, "Korvane.ActorPusherTrigger")
+  KORVANE_DECLARE_TYPE(ActorPusherTrigger, engine::Behaviour, "Korvane.ActorPusherTrigger")
 
  public:
   ActorPusher* actorPusher() const { return actorPusher_.Get(); }
@@ -98,7 +98,7 @@ class ActorPusherTrigger final : public engine::Behaviour, public engine::ITrigg
 };
 
 class TeamColliderHandler final : public engine::Behaviour {
-  KORVANE_TYPE(TeamColliderHandler, engine::Behaviour, "Korvane.TeamColliderHandler")
+  KORVANE_DECLARE_TYPE(TeamColliderHandler, engine::Behaviour, "Korvane.TeamColliderHandler")
 
  public:
   engine::Ref<Unit> unit;

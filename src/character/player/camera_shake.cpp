@@ -116,3 +116,5 @@ engine::Routine CameraShake::ShakeRoutine(engine::Vector3 seed, ShakeOptions o, 
 }
 
 }  // namespace Korvane
+
+KORVANE_DEFINE_TYPE(Korvane::CameraShake)

@@ -32,7 +32,7 @@ struct ShakeState {
 };
 
 class CameraShake : public engine::Behaviour {
-  KORVANE_TYPE(CameraShake, engine::Behaviour, "Korvane.CameraShake")
+  KORVANE_DECLARE_TYPE(CameraShake, engine::Behaviour, "Korvane.CameraShake")
 
  public:
   static constexpr float minShakeValue = 0.001f;

@@ -41,3 +41,5 @@ void CoverPointIndicator::LateUpdate() {
 }
 
 }  // namespace Korvane
+
+KORVANE_DEFINE_TYPE(Korvane::CoverPointIndicator)

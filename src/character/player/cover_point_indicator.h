@@ -13,7 +13,7 @@
 namespace Korvane {
 
 class CoverPointIndicator : public Billboard {
-  KORVANE_TYPE(CoverPointIndicator, Billboard, "Korvane.CoverPointIndicator")
+  KORVANE_DECLARE_TYPE(CoverPointIndicator, Billboard, "Korvane.CoverPointIndicator")
 
  public:
   engine::Ref<engine::CanvasGroup> canvasGroup;

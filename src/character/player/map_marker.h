@@ -17,7 +17,7 @@ struct MapMarkerPrefab {
 };
 
 class MapMarker : public engine::Behaviour {
-  KORVANE_TYPE(MapMarker, engine::Behaviour, "Korvane.MapMarker")
+  KORVANE_DECLARE_TYPE(MapMarker, engine::Behaviour, "Korvane.MapMarker")
 
  public:
   // Whether the marker shows itself when it starts; a unit clears it to decide itself.

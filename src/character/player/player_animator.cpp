@@ -631,3 +631,5 @@ void PlayerAnimator::ApplyInterpolation(bool, bool isSphereVisible, bool isInSig
 }
 
 }  // namespace Korvane
+
+KORVANE_DEFINE_TYPE(Korvane::PlayerAnimator)

@@ -50,7 +50,7 @@ struct BobInfo {
 };
 
 class PlayerAnimator : public PlayerController {
-  KORVANE_TYPE(PlayerAnimator, PlayerController, "PlayerAnimator")
+  KORVANE_DECLARE_TYPE(PlayerAnimator, PlayerController, "PlayerAnimator")
 
  public:
   struct Timing {

@@ -308,3 +308,5 @@ Vector3 PlayerCameraController::GetAimTarget() const {
 Vector3 PlayerCameraController::GetForwardDirection() const { return CameraTransform()->forward(); }
 
 }  // namespace Korvane
+
+KORVANE_DEFINE_TYPE(Korvane::PlayerCameraController)

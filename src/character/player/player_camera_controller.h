@@ -55,7 +55,7 @@ struct CameraKick {
 };
 
 class PlayerCameraController : public Singleton<PlayerCameraController> {
-  KORVANE_TYPE(PlayerCameraController, engine::Behaviour, "PlayerCameraController")
+  KORVANE_DECLARE_TYPE(PlayerCameraController, engine::Behaviour, "PlayerCameraController")
 
  public:
   static constexpr float kMaxPitch = 70;

@@ -39,3 +39,5 @@ void PlayerCameraStateController::UpdateCameraState() {
 }
 
 }  // namespace Korvane
+
+KORVANE_DEFINE_TYPE(Korvane::PlayerCameraStateController)

@@ -22,7 +22,7 @@ struct CameraStateSetup {
 };
 
 class PlayerCameraStateController : public engine::Behaviour {
-  KORVANE_TYPE(PlayerCameraStateController, engine::Behaviour, "PlayerCameraStateController")
+  KORVANE_DECLARE_TYPE(PlayerCameraStateController, engine::Behaviour, "PlayerCameraStateController")
 
  public:
   std::string deafultCameraState = "Default";

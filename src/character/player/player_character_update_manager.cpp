@@ -7,3 +7,5 @@ void PlayerCharacterUpdateManager::DeclareFields(engine::Fields<PlayerCharacterU
 }
 
 }  // namespace Korvane
+
+KORVANE_DEFINE_TYPE(Korvane::PlayerCharacterUpdateManager)

@@ -32,7 +32,7 @@ class PlayerCharacterUpdateRequest final : public QeOptimization::UpdateRequest<
 
 class PlayerCharacterUpdateManager final
     : public QeOptimization::UpdateManager<PlayerCharacterUpdateManager, PlayerCharacterUpdateRequest> {
-  KORVANE_TYPE(PlayerCharacterUpdateManager, engine::Behaviour, "Korvane.PlayerCharacterUpdateManager")
+  KORVANE_DECLARE_TYPE(PlayerCharacterUpdateManager, engine::Behaviour, "Korvane.PlayerCharacterUpdateManager")
 
  public:
   template <class H>

@@ -311,3 +311,5 @@ void PlayerController::OnSwitchWeapon() { PlayerMotor::OnSwitchWeapon(); onSwitc
 void PlayerController::OnReload() { PlayerMotor::OnReload(); onReload.Invoke(); }
 
 }  // namespace Korvane
+
+KORVANE_DEFINE_TYPE(Korvane::PlayerController)

@@ -26,7 +26,7 @@
 namespace Korvane {
 
 class PlayerController : public PlayerMotor, public QeOptimization::IUpdateHandler {
-  KORVANE_TYPE(PlayerController, PlayerMotor, "PlayerController")
+  KORVANE_DECLARE_TYPE(PlayerController, PlayerMotor, "PlayerController")
 
  public:
   // ---- tuning

@@ -152,3 +152,5 @@ void PlayerInputReceiver::PressResume() {
 }
 
 }  // namespace Korvane
+
+KORVANE_DEFINE_TYPE(Korvane::PlayerInputReceiver)

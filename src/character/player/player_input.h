@@ -57,7 +57,7 @@ struct PlayerInput {
 };
 
 class PlayerInputReceiver : public Singleton<PlayerInputReceiver> {
-  KORVANE_TYPE(PlayerInputReceiver, engine::Behaviour, "PlayerInputReceiver")
+  KORVANE_DECLARE_TYPE(PlayerInputReceiver, engine::Behaviour, "PlayerInputReceiver")
 
  public:
   // Filled by the match's game manager at start-up: whether the match lets the local

@@ -238,3 +238,6 @@ void PlayerMotor::TeleportTo(Vector3 position, engine::Quaternion rotation) {
 }
 
 }  // namespace Korvane
+
+KORVANE_DEFINE_TYPE(Korvane::Player)
+KORVANE_DEFINE_TYPE(Korvane::PlayerMotor)

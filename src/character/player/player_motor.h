@@ -59,7 +59,7 @@ struct CharacterPhysicsSchedule {
 };
 
 class Player : public Unit {
-  KORVANE_TYPE(Player, Unit, "Player")
+  KORVANE_DECLARE_TYPE(Player, Unit, "Player")
 
  public:
   IPlayerProperties* playerProperties() const { return properties_; }
@@ -91,7 +91,7 @@ class PlayerMotor : public Player,
                     public IAfterSuccessfulShootingCallbackReceiver,
                     public QeSynchronization::IKeyframeSynchronization,
                     public ISoldierMatchingInfo {
-  KORVANE_TYPE(PlayerMotor, Player, "PlayerMotor")
+  KORVANE_DECLARE_TYPE(PlayerMotor, Player, "PlayerMotor")
 
  public:
   static constexpr float kObstacleSpread = 5;

@@ -92,3 +92,8 @@ void ActionIndicatorCanvas::LateUpdate() {
 }
 
 }  // namespace Korvane
+
+KORVANE_DEFINE_TYPE(Korvane::TouchControlsReference)
+KORVANE_DEFINE_TYPE(Korvane::TouchControlActivator)
+KORVANE_DEFINE_TYPE(Korvane::AimButton)
+KORVANE_DEFINE_TYPE(Korvane::ActionIndicatorCanvas)

@@ -16,7 +16,7 @@
 namespace Korvane {
 
 class TouchControlsReference : public Singleton<TouchControlsReference> {
-  KORVANE_TYPE(TouchControlsReference, engine::Behaviour, "TouchControlsReference")
+  KORVANE_DECLARE_TYPE(TouchControlsReference, engine::Behaviour, "TouchControlsReference")
 
  public:
   using Controls = std::vector<engine::TouchControl*>;
@@ -29,7 +29,7 @@ class TouchControlsReference : public Singleton<TouchControlsReference> {
 };
 
 class TouchControlActivator : public engine::Behaviour {
-  KORVANE_TYPE(TouchControlActivator, engine::Behaviour, "TouchControlActivator")
+  KORVANE_DECLARE_TYPE(TouchControlActivator, engine::Behaviour, "TouchControlActivator")
 
  public:
   engine::TouchControl* tocuhControl = nullptr;
@@ -54,7 +54,7 @@ class TouchControlActivator : public engine::Behaviour {
 };
 
 class AimButton : public engine::Behaviour {
-  KORVANE_TYPE(AimButton, engine::Behaviour, "AimButton")
+  KORVANE_DECLARE_TYPE(AimButton, engine::Behaviour, "AimButton")
 
  public:
   static constexpr const char* kAimAxis = "Aim";
@@ -66,7 +66,7 @@ class AimButton : public engine::Behaviour {
 };
 
 class ActionIndicatorCanvas : public Singleton<ActionIndicatorCanvas> {
-  KORVANE_TYPE(ActionIndicatorCanvas, engine::Behaviour, "ActionIndicatorCanvas")
+  KORVANE_DECLARE_TYPE(ActionIndicatorCanvas, engine::Behaviour, "ActionIndicatorCanvas")
 
  public:
   engine::Ref<engine::GameObject> vaulting, climbing, cover;

@@ -236,3 +236,5 @@ void Unit::DeclareFields(engine::Fields<Unit>& f) {
 }
 
 }  // namespace Korvane
+
+KORVANE_DEFINE_TYPE(Korvane::Unit)

@@ -49,7 +49,7 @@ struct UnitTeamLists {
 };
 
 class Unit : public engine::Behaviour, public virtual ITeamIdentity, public IUnitTarget, public IUnitObstacle {
-  KORVANE_TYPE(Unit, engine::Behaviour, "Korvane.Unit")
+  KORVANE_DECLARE_TYPE(Unit, engine::Behaviour, "Korvane.Unit")
 
  public:
   static constexpr float kDefaultEnemyMarkerSeconds = 3;

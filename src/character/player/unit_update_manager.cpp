@@ -71,3 +71,5 @@ void UnitUpdateManager::DeclareFields(engine::Fields<UnitUpdateManager>& f) {
 }
 
 }  // namespace Korvane
+
+KORVANE_DEFINE_TYPE(Korvane::UnitUpdateManager)

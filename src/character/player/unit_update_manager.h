@@ -44,7 +44,7 @@ class UnitUpdateRequest final : public QeOptimization::UpdateRequest<UnitUpdateR
 
 class UnitUpdateManager final
     : public QeOptimization::UpdateManager<UnitUpdateManager, UnitUpdateRequest> {
-  KORVANE_TYPE(UnitUpdateManager, engine::Behaviour, "Korvane.UnitUpdateManager")
+  KORVANE_DECLARE_TYPE(UnitUpdateManager, engine::Behaviour, "Korvane.UnitUpdateManager")
 
  public:
   std::string identifier;

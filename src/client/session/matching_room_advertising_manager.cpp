@@ -101,3 +101,5 @@ void MatchingRoomAdvertisingManager::HandleClientReceiveMatchingRoomAdvertising(
 }
 
 }  // namespace Korvane
+
+KORVANE_DEFINE_TYPE(Korvane::MatchingRoomAdvertisingManager)

@@ -19,7 +19,7 @@
 namespace Korvane {
 
 class MatchingRoomAdvertisingManager : public Singleton<MatchingRoomAdvertisingManager> {
-  KORVANE_TYPE(MatchingRoomAdvertisingManager, engine::Behaviour, "Korvane.MatchingRoomAdvertisingManager")
+  KORVANE_DECLARE_TYPE(MatchingRoomAdvertisingManager, engine::Behaviour, "Korvane.MatchingRoomAdvertisingManager")
 
  public:
   using ReceiveMatchingRoomAdvertisingDelegate =

@@ -74,3 +74,6 @@ void RaidGameEntrance::Refresh(bool available) {
 }
 
 }  // namespace Korvane
+
+KORVANE_DEFINE_TYPE(Korvane::RaidGameAvailabilityCheck)
+KORVANE_DEFINE_TYPE(Korvane::RaidGameEntrance)

@@ -14,7 +14,7 @@
 namespace Korvane {
 
 class RaidGameAvailabilityCheck : public Singleton<RaidGameAvailabilityCheck> {
-  KORVANE_TYPE(RaidGameAvailabilityCheck, engine::Behaviour, "Korvane.RaidGameAvailabilityCheck")
+  KORVANE_DECLARE_TYPE(RaidGameAvailabilityCheck, engine::Behaviour, "Korvane.RaidGameAvailabilityCheck")
 
  public:
   float autoCheckInterval = 60;
@@ -51,7 +51,7 @@ class RaidGameAvailabilityCheck : public Singleton<RaidGameAvailabilityCheck> {
 };
 
 class RaidGameEntrance : public engine::Behaviour {
-  KORVANE_TYPE(RaidGameEntrance, engine::Behaviour, "Korvane.RaidGameEntrance")
+  KORVANE_DECLARE_TYPE(RaidGameEntrance, engine::Behaviour, "Korvane.RaidGameEntrance")
 
  public:
   engine::Ref<RaidGameAvailabilityCheck> availabilityCheck;

@@ -244,3 +244,6 @@ void KorvaneRoomConnector::InternalStartSingleSafeZoneGame(const SingleSafeZoneA
 }
 
 }  // namespace Korvane
+
+KORVANE_DEFINE_TYPE(QeHrx::UnetRoomConnector)
+KORVANE_DEFINE_TYPE(Korvane::KorvaneRoomConnector)

@@ -20,7 +20,7 @@
 namespace QeHrx {
 
 class UnetRoomConnector : public Vessik::MasterServer::RoomConnector {
-  KORVANE_TYPE(UnetRoomConnector, Vessik::MasterServer::RoomConnector, "QeHrx.UnetRoomConnector")
+  KORVANE_DECLARE_TYPE(UnetRoomConnector, Vessik::MasterServer::RoomConnector, "QeHrx.UnetRoomConnector")
 
  public:
   // The access waiting for the next scene's connector.
@@ -84,7 +84,7 @@ class UnetRoomConnector : public Vessik::MasterServer::RoomConnector {
 namespace Korvane {
 
 class KorvaneRoomConnector : public QeHrx::UnetRoomConnector {
-  KORVANE_TYPE(KorvaneRoomConnector, QeHrx::UnetRoomConnector, "Korvane.KorvaneRoomConnector")
+  KORVANE_DECLARE_TYPE(KorvaneRoomConnector, QeHrx::UnetRoomConnector, "Korvane.KorvaneRoomConnector")
 
  public:
   struct Waiting {

@@ -621,3 +621,6 @@ engine::Routine Initialization::DoFinalizeInitialization() {
 }
 
 }  // namespace Korvane
+
+KORVANE_DEFINE_TYPE(Korvane::AssetBundleInitializationHelper)
+KORVANE_DEFINE_TYPE(Korvane::Initialization)

@@ -41,7 +41,7 @@ struct AssetBundleIntialization {
 };
 
 class AssetBundleInitializationHelper : public AssetBundles::Document<AssetBundleInitializationHelper> {
-  KORVANE_TYPE(AssetBundleInitializationHelper, void, "Korvane.AssetBundleInitializationHelper",
+  KORVANE_DECLARE_TYPE(AssetBundleInitializationHelper, void, "Korvane.AssetBundleInitializationHelper",
                AssetBundles::DocumentAttribute("Settings", "settings/initialization", "AssetBundleInitializationHelper",
                                                ""))
 
@@ -64,7 +64,7 @@ struct InitializationOptions {
 };
 
 class Initialization : public engine::Behaviour {
-  KORVANE_TYPE(Initialization, engine::Behaviour, "Korvane.Initialization")
+  KORVANE_DECLARE_TYPE(Initialization, engine::Behaviour, "Korvane.Initialization")
 
  public:
   // A GET of one text; an ILoadOperation and a wait object at once.

@@ -49,3 +49,5 @@ void SafeZoneConnectingManager::LoadFailedScene() {
 }
 
 }  // namespace Korvane
+
+KORVANE_DEFINE_TYPE(Korvane::SafeZoneConnectingManager)

@@ -15,7 +15,7 @@
 namespace Korvane {
 
 class SafeZoneConnectingManager : public engine::Behaviour, public IClientMatchingEventListener {
-  KORVANE_TYPE(SafeZoneConnectingManager, engine::Behaviour, "Korvane.SafeZoneConnectingManager")
+  KORVANE_DECLARE_TYPE(SafeZoneConnectingManager, engine::Behaviour, "Korvane.SafeZoneConnectingManager")
 
  public:
   Vessik::Networking::SceneField sceneToLoadWhenFailed;

@@ -147,3 +147,8 @@ void LoadSceneHelper::LoadScene() {
 }
 
 }  // namespace Korvane
+
+KORVANE_DEFINE_TYPE(Korvane::KorvaneBundleSceneManager)
+KORVANE_DEFINE_TYPE(Korvane::SceneLoadingManager)
+KORVANE_DEFINE_TYPE(Korvane::LoadSceneHelper)
+KORVANE_DEFINE_TYPE(Korvane::ResourcesUnloader)

@@ -27,7 +27,7 @@ struct BundleScene {
 };
 
 class KorvaneBundleSceneManager : public AssetBundles::Document<KorvaneBundleSceneManager> {
-  KORVANE_TYPE(KorvaneBundleSceneManager, void, "Korvane.KorvaneBundleSceneManager",
+  KORVANE_DECLARE_TYPE(KorvaneBundleSceneManager, void, "Korvane.KorvaneBundleSceneManager",
                AssetBundles::DocumentAttribute("Settings", "settings/general", "KorvaneBundleSceneManager", ""))
 
  public:
@@ -42,7 +42,7 @@ class KorvaneBundleSceneManager : public AssetBundles::Document<KorvaneBundleSce
 };
 
 class SceneLoadingManager : public engine::Behaviour {
-  KORVANE_TYPE(SceneLoadingManager, engine::Behaviour, "Korvane.SceneLoadingManager")
+  KORVANE_DECLARE_TYPE(SceneLoadingManager, engine::Behaviour, "Korvane.SceneLoadingManager")
 
  public:
   static constexpr const char* LoadingSceneName = "LoadingScene";
@@ -89,7 +89,7 @@ class SceneLoadingManager : public engine::Behaviour {
 
 // Lets a scene start a load by itself.
 class LoadSceneHelper : public engine::Behaviour {
-  KORVANE_TYPE(LoadSceneHelper, engine::Behaviour, "Korvane.LoadSceneHelper")
+  KORVANE_DECLARE_TYPE(LoadSceneHelper, engine::Behaviour, "Korvane.LoadSceneHelper")
 
  public:
   bool loadOnAwake = false;
@@ -110,7 +110,7 @@ class LoadSceneHelper : public engine::Behaviour {
 // Keeps a schedule of reclamation moments on a spawned game server; no work is attached to
 // them yet. On other processes (with spawnedProcessOnly) it disables itself at start.
 class ResourcesUnloader : public engine::Behaviour {
-  KORVANE_TYPE(ResourcesUnloader, engine::Behaviour, "Korvane.ResourcesUnloader")
+  KORVANE_DECLARE_TYPE(ResourcesUnloader, engine::Behaviour, "Korvane.ResourcesUnloader")
 
  public:
   bool spawnedProcessOnly = true;

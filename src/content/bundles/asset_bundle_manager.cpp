@@ -502,3 +502,6 @@ std::shared_ptr<IGetDownloadContentInfoOperation> AssetBundleManager::GetDownloa
 }
 
 }  // namespace AssetBundles
+
+KORVANE_DEFINE_TYPE(AssetBundles::AssetBundleManagerBase)
+KORVANE_DEFINE_TYPE(AssetBundles::AssetBundleManager)

@@ -74,7 +74,7 @@ struct AssetBundleManagerState {
 };
 
 class AssetBundleManagerBase : public engine::Behaviour {
-  KORVANE_TYPE(AssetBundleManagerBase, engine::Behaviour, "AssetBundles.AssetBundleManagerBase")
+  KORVANE_DECLARE_TYPE(AssetBundleManagerBase, engine::Behaviour, "AssetBundles.AssetBundleManagerBase")
 
  public:
   static AssetBundleManagerState& state();
@@ -119,7 +119,7 @@ class AssetBundleManagerBase : public engine::Behaviour {
 };
 
 class AssetBundleManager : public AssetBundleManagerBase {
-  KORVANE_TYPE(AssetBundleManager, AssetBundleManagerBase, "AssetBundles.AssetBundleManager")
+  KORVANE_DECLARE_TYPE(AssetBundleManager, AssetBundleManagerBase, "AssetBundles.AssetBundleManager")
 
  public:
   static AssetBundleManager* instance();

@@ -30,3 +30,5 @@ void BundleAssetReferenceProxy::ClearAllAssetReferences() {
 }
 
 }  // namespace AssetBundles
+
+KORVANE_DEFINE_TYPE(AssetBundles::BundleComponentProxyBase)

@@ -211,7 +211,7 @@ using BundleSpriteAssetReferenceProxy = BundleAssetReferenceProxyOf<engine::Spri
 
 // A scene component that puts one object template from a bundle into the scene on demand.
 class BundleComponentProxyBase : public engine::Behaviour {
-  KORVANE_TYPE(BundleComponentProxyBase, engine::Behaviour, "AssetBundles.BundleComponentProxyBase")
+  KORVANE_DECLARE_TYPE(BundleComponentProxyBase, engine::Behaviour, "AssetBundles.BundleComponentProxyBase")
 
  public:
   BundleGameObjectAssetReferenceProxy assetInBundle;

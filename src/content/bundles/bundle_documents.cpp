@@ -24,3 +24,5 @@ engine::RoutineHandle CoroutineHandler::StartStaticCoroutine(engine::Routine rou
 void CoroutineHandler::StopStaticCoroutine(engine::RoutineHandle handle) { instance()->StopCoroutine(std::move(handle)); }
 
 }  // namespace AssetBundles
+
+KORVANE_DEFINE_TYPE(AssetBundles::CoroutineHandler)

@@ -52,7 +52,7 @@ inline constexpr const char* kUseLoadFromAssetBundleFirst = "Use LoadFromAssetBu
 // The persistent routine runner "CoroutineHandler": lets plain objects and documents run
 // stepwise routines that survive scene changes.
 class CoroutineHandler : public engine::Behaviour {
-  KORVANE_TYPE(CoroutineHandler, engine::Behaviour, "AssetBundles.CoroutineHandler")
+  KORVANE_DECLARE_TYPE(CoroutineHandler, engine::Behaviour, "AssetBundles.CoroutineHandler")
 
  public:
   static CoroutineHandler* instance();

@@ -129,3 +129,6 @@ void BundleMaterialLoader::OnDestroy() {
 }
 
 }  // namespace AssetBundles
+
+KORVANE_DEFINE_TYPE(AssetBundles::VariantMaterial)
+KORVANE_DEFINE_TYPE(AssetBundles::BundleMaterialLoader)

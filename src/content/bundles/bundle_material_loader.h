@@ -68,7 +68,7 @@ struct VariantMaterialData {
 };
 
 class VariantMaterial : public engine::Behaviour {
-  KORVANE_TYPE(VariantMaterial, engine::Behaviour, "AssetBundles.VariantMaterial")
+  KORVANE_DECLARE_TYPE(VariantMaterial, engine::Behaviour, "AssetBundles.VariantMaterial")
 
  public:
   std::vector<VariantMaterialData> variantMaterialDataSet;
@@ -95,7 +95,7 @@ struct BundleMaterialData {
 };
 
 class BundleMaterialLoader : public engine::Behaviour {
-  KORVANE_TYPE(BundleMaterialLoader, engine::Behaviour, "AssetBundles.BundleMaterialLoader")
+  KORVANE_DECLARE_TYPE(BundleMaterialLoader, engine::Behaviour, "AssetBundles.BundleMaterialLoader")
 
  public:
   std::vector<BundleMaterialData> bundleMaterialDataList;

@@ -67,3 +67,6 @@ void DependentAssetBundleDefinition::OnValidate() {
 }
 
 }  // namespace AssetBundles
+
+KORVANE_DEFINE_TYPE(AssetBundles::PreloadSettings)
+KORVANE_DEFINE_TYPE(AssetBundles::I2LanguageSourceSettings)

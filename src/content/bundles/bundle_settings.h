@@ -24,7 +24,7 @@ struct PreloadAsset {
 // Loading the document loads every listed asset with it; they stay loaded for as long as the
 // document is held. Audio clips are kept as their bytes (the engine has no clip type).
 class PreloadSettings : public Document<PreloadSettings> {
-  KORVANE_TYPE(PreloadSettings, void, "AssetBundles.PreloadSettings",
+  KORVANE_DECLARE_TYPE(PreloadSettings, void, "AssetBundles.PreloadSettings",
                DocumentAttribute("Settings", "settings/gamesettings", "PreloadSettings", ""))
 
  public:
@@ -69,7 +69,7 @@ struct LanguageSourceData {
 };
 
 class I2LanguageSourceSettings : public Document<I2LanguageSourceSettings> {
-  KORVANE_TYPE(I2LanguageSourceSettings, void, "AssetBundles.I2LanguageSourceSettings",
+  KORVANE_DECLARE_TYPE(I2LanguageSourceSettings, void, "AssetBundles.I2LanguageSourceSettings",
                DocumentAttribute("Settings", "settings/languagesettings", "I2LanguageSourceSettings", ""))
 
  public:

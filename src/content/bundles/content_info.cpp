@@ -137,3 +137,6 @@ void DownloadContentInfo::Deserialize() {
 }
 
 }  // namespace AssetBundles
+
+KORVANE_DEFINE_TYPE(AssetBundles::AssetBundleInfoOverrider)
+KORVANE_DEFINE_TYPE(AssetBundles::DownloadContentInfo)

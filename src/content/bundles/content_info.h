@@ -61,7 +61,7 @@ struct RuntimeAssetBundleInfoOverride {
 };
 
 class AssetBundleInfoOverrider : public Document<AssetBundleInfoOverrider> {
-  KORVANE_TYPE(AssetBundleInfoOverrider, void, "AssetBundles.AssetBundleInfoOverrider",
+  KORVANE_DECLARE_TYPE(AssetBundleInfoOverrider, void, "AssetBundles.AssetBundleInfoOverrider",
                DocumentAttribute("Helpers", "settings/general", "AssetBundleInfoOverrider", "Assets/Settings"))
 
  public:
@@ -97,7 +97,7 @@ struct ContentInfo {
 // The byte sizes of the bundles, kept as a versioned JSON record. Without a file path it is
 // only read from text (the content-information bundle's text asset).
 class DownloadContentInfo : public Utilities::JsonSaver {
-  KORVANE_TYPE(DownloadContentInfo, Utilities::JsonSaver, "AssetBundles.DownloadContentInfo")
+  KORVANE_DECLARE_TYPE(DownloadContentInfo, Utilities::JsonSaver, "AssetBundles.DownloadContentInfo")
 
  public:
   static constexpr const char* DefaultName = "DownloadContentInfo.json";

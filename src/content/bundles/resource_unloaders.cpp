@@ -119,3 +119,7 @@ void AnimatorControllerResourcesUnloader::OnDestroy() {
 }
 
 }  // namespace AssetBundles
+
+KORVANE_DEFINE_TYPE(AssetBundles::MaterialResourcesUnloader)
+KORVANE_DEFINE_TYPE(AssetBundles::MeshResourcesUnloader)
+KORVANE_DEFINE_TYPE(AssetBundles::AnimatorControllerResourcesUnloader)

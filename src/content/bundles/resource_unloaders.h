@@ -22,7 +22,7 @@ template <class Asset>
 using AssetRefCountDictionary = std::map<std::weak_ptr<Asset>, uint32_t, std::owner_less<>>;
 
 class MaterialResourcesUnloader : public engine::Behaviour {
-  KORVANE_TYPE(MaterialResourcesUnloader, engine::Behaviour, "AssetBundles.MaterialResourcesUnloader")
+  KORVANE_DECLARE_TYPE(MaterialResourcesUnloader, engine::Behaviour, "AssetBundles.MaterialResourcesUnloader")
 
  public:
   std::vector<engine::Ref<engine::Renderer>> renderers;
@@ -46,7 +46,7 @@ class MaterialResourcesUnloader : public engine::Behaviour {
 };
 
 class MeshResourcesUnloader : public engine::Behaviour {
-  KORVANE_TYPE(MeshResourcesUnloader, engine::Behaviour, "AssetBundles.MeshResourcesUnloader")
+  KORVANE_DECLARE_TYPE(MeshResourcesUnloader, engine::Behaviour, "AssetBundles.MeshResourcesUnloader")
 
  public:
   std::vector<engine::Ref<engine::MeshFilter>> meshFilters;
@@ -72,7 +72,7 @@ class MeshResourcesUnloader : public engine::Behaviour {
 };
 
 class AnimatorControllerResourcesUnloader : public engine::Behaviour {
-  KORVANE_TYPE(AnimatorControllerResourcesUnloader, engine::Behaviour,
+  KORVANE_DECLARE_TYPE(AnimatorControllerResourcesUnloader, engine::Behaviour,
                "AssetBundles.AnimatorControllerResourcesUnloader")
 
  public:

@@ -56,3 +56,5 @@ engine::Routine ResourcesHelper::Reclaim(ResourcesHelper* self, bool triggerGC, 
 }
 
 }  // namespace AssetBundles
+
+KORVANE_DEFINE_TYPE(AssetBundles::ResourcesHelper)

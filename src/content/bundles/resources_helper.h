@@ -10,7 +10,7 @@
 namespace AssetBundles {
 
 class ResourcesHelper : public engine::Behaviour {
-  KORVANE_TYPE(ResourcesHelper, engine::Behaviour, "AssetBundles.ResourcesHelper")
+  KORVANE_DECLARE_TYPE(ResourcesHelper, engine::Behaviour, "AssetBundles.ResourcesHelper")
 
  public:
   static ResourcesHelper* instance();

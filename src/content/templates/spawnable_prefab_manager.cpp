@@ -109,3 +109,6 @@ void BundleGameObjectInstantiator::ToggleAsset(bool isActive) {
 }
 
 }  // namespace Korvane
+
+KORVANE_DEFINE_TYPE(Korvane::SceneBasedSpawnablePrefabManager)
+KORVANE_DEFINE_TYPE(Korvane::BundleGameObjectInstantiator)

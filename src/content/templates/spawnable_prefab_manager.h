@@ -52,7 +52,7 @@ struct SpawnablePrefabSetup {
 };
 
 class SceneBasedSpawnablePrefabManager : public engine::Behaviour {
-  KORVANE_TYPE(SceneBasedSpawnablePrefabManager, engine::Behaviour, "Korvane.SceneBasedSpawnablePrefabManager")
+  KORVANE_DECLARE_TYPE(SceneBasedSpawnablePrefabManager, engine::Behaviour, "Korvane.SceneBasedSpawnablePrefabManager")
 
  public:
   bool unloadPrefabsOnFinalize = true;
@@ -70,7 +70,7 @@ class SceneBasedSpawnablePrefabManager : public engine::Behaviour {
 
 // One object from a bundle template, placed where this component is when it starts.
 class BundleGameObjectInstantiator : public engine::Behaviour {
-  KORVANE_TYPE(BundleGameObjectInstantiator, engine::Behaviour, "Korvane.BundleGameObjectInstantiator")
+  KORVANE_DECLARE_TYPE(BundleGameObjectInstantiator, engine::Behaviour, "Korvane.BundleGameObjectInstantiator")
 
  public:
   AssetBundles::BundleGameObjectAssetReferenceProxy bundleGameObjectAsset;

@@ -1050,3 +1050,6 @@ void Animator::RunBones() {
 }
 
 }  // namespace engine
+
+KORVANE_DEFINE_TYPE(engine::StateMachineBehaviour)
+KORVANE_DEFINE_TYPE(engine::Animator)

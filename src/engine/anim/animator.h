@@ -72,7 +72,7 @@ struct SharedBetweenAnimators : Attribute {};
 // Code attached to states and state machines of a controller. Register a derived class with
 // KORVANE_TYPE(Derived, StateMachineBehaviour, "Name") and declare its stored fields.
 class StateMachineBehaviour {
-  KORVANE_TYPE(StateMachineBehaviour, void, "StateMachineBehaviour")
+  KORVANE_DECLARE_TYPE(StateMachineBehaviour, void, "StateMachineBehaviour")
 
  public:
   StateMachineBehaviour() = default;
@@ -131,7 +131,7 @@ class IAnimatorMoveHandler {
 };
 
 class Animator : public Behaviour {
-  KORVANE_TYPE(Animator, Behaviour, "Animator")
+  KORVANE_DECLARE_TYPE(Animator, Behaviour, "Animator")
 
  public:
   static constexpr float kContinue = -std::numeric_limits<float>::infinity();

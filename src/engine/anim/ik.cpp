@@ -205,3 +205,6 @@ bool AimIK::Solve() {
 }
 
 }  // namespace engine
+
+KORVANE_DEFINE_TYPE(engine::LimbIK)
+KORVANE_DEFINE_TYPE(engine::AimIK)

@@ -28,7 +28,7 @@ namespace engine {
 // goal and the bend goal, with the middle joint on the bend goal's side. A goal out of reach
 // stretches the limb straight toward it. Bone lengths are taken from the pose at each solve.
 class LimbIK : public Behaviour {
-  KORVANE_TYPE(LimbIK, Behaviour, "LimbIK")
+  KORVANE_DECLARE_TYPE(LimbIK, Behaviour, "LimbIK")
 
  public:
   Ref<Transform> root;  // the transform the chain belongs to (not moved)
@@ -71,7 +71,7 @@ class LimbIK : public Behaviour {
 // 0 lets it turn freely, 1 not at all, in between the aim turns by at most
 // (1 - clampWeight) x 180 degrees away from the animated direction.
 class AimIK : public Behaviour {
-  KORVANE_TYPE(AimIK, Behaviour, "AimIK")
+  KORVANE_DECLARE_TYPE(AimIK, Behaviour, "AimIK")
 
  public:
   struct Bone {

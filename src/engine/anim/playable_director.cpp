@@ -39,3 +39,5 @@ void PlayableDirector::Update() {
 }
 
 }  // namespace engine
+
+KORVANE_DEFINE_TYPE(engine::PlayableDirector)

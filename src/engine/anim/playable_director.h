@@ -20,7 +20,7 @@
 namespace engine {
 
 class PlayableDirector : public Behaviour {
-  KORVANE_TYPE(PlayableDirector, Behaviour, "PlayableDirector")
+  KORVANE_DECLARE_TYPE(PlayableDirector, Behaviour, "PlayableDirector")
 
  public:
   enum class Call { Play, Evaluate, Stop, SetTime };

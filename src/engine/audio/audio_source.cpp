@@ -267,3 +267,7 @@ void AudioLowPassFilter::SetLowpassResonanceQ(float q) {
 }
 
 }  // namespace engine
+
+KORVANE_DEFINE_TYPE(engine::AudioSource)
+KORVANE_DEFINE_TYPE(engine::AudioListener)
+KORVANE_DEFINE_TYPE(engine::AudioLowPassFilter)

@@ -34,7 +34,7 @@ enum class AudioRolloffMode { Logarithmic = 0, Linear = 1, Custom = 2 };
 enum class AudioSourceCurveType { CustomRolloff = 0, SpatialBlend = 1, ReverbZoneMix = 2, Spread = 3 };
 
 class AudioSource : public Behaviour {
-  KORVANE_TYPE(AudioSource, Behaviour, "AudioSource")
+  KORVANE_DECLARE_TYPE(AudioSource, Behaviour, "AudioSource")
 
  public:
   AudioSource();
@@ -138,13 +138,13 @@ class AudioSource : public Behaviour {
 
 // Marks the scene's listening point.
 class AudioListener : public Behaviour {
-  KORVANE_TYPE(AudioListener, Behaviour, "AudioListener")
+  KORVANE_DECLARE_TYPE(AudioListener, Behaviour, "AudioListener")
 };
 
 // A low-pass filter on its object's sources: cutoffFrequency in Hz, 10..22000 (default
 // 5000), lowpassResonanceQ 1..10 (default 1). Writes are recorded like a source's.
 class AudioLowPassFilter : public Behaviour {
-  KORVANE_TYPE(AudioLowPassFilter, Behaviour, "AudioLowPassFilter")
+  KORVANE_DECLARE_TYPE(AudioLowPassFilter, Behaviour, "AudioLowPassFilter")
 
  public:
   float cutoffFrequency() const { return cutoff_; }

@@ -25,3 +25,5 @@ void Behaviour::StopCoroutine(RoutineHandle handle) { detail::Lifecycle::State()
 void Behaviour::StopAllCoroutines() { detail::Lifecycle::State().routines->StopAll(this); }
 
 }  // namespace engine
+
+KORVANE_DEFINE_TYPE(engine::Behaviour)

@@ -28,7 +28,7 @@
 namespace engine {
 
 class Behaviour : public Component {
-  KORVANE_TYPE(Behaviour, Component, "Behaviour")
+  KORVANE_DECLARE_TYPE(Behaviour, Component, "Behaviour")
 
  public:
   bool enabled() const { return enabled_; }

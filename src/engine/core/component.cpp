@@ -10,3 +10,5 @@ const std::string& Component::tag() const { return gameObject_->tag(); }
 bool Component::CompareTag(std::string_view tag) const { return gameObject_->CompareTag(tag); }
 
 }  // namespace engine
+
+KORVANE_DEFINE_TYPE(engine::Component)

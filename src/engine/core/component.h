@@ -78,7 +78,7 @@ void FindAllInParents(const GameObject* object, std::vector<T*>& out, bool inclu
 }  // namespace detail
 
 class Component : public Object {
-  KORVANE_TYPE(Component, Object, "Component")
+  KORVANE_DECLARE_TYPE(Component, Object, "Component")
 
  public:
   GameObject* gameObject() const { return gameObject_; }

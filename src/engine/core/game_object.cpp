@@ -132,3 +132,5 @@ void detail::VisitInParents(const GameObject* object, bool includeInactive, Func
 }
 
 }  // namespace engine
+
+KORVANE_DEFINE_TYPE(engine::GameObject)

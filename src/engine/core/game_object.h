@@ -27,7 +27,7 @@
 namespace engine {
 
 class GameObject final : public Object {
-  KORVANE_TYPE(GameObject, Object, "GameObject")
+  KORVANE_DECLARE_TYPE(GameObject, Object, "GameObject")
 
  public:
   // A new active object at the root of the active scene.

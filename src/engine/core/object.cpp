@@ -129,3 +129,5 @@ Object* detail::InstantiateObject(const Object* original, Transform* parent, con
 }
 
 }  // namespace engine
+
+KORVANE_DEFINE_TYPE(engine::Object)

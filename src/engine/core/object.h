@@ -34,7 +34,7 @@ Object* InstantiateObject(const Object* original, Transform* parent, const Vecto
 }  // namespace detail
 
 class Object {
-  KORVANE_TYPE(Object, void, "Object")
+  KORVANE_DECLARE_TYPE(Object, void, "Object")
 
  public:
   virtual ~Object();

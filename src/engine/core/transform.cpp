@@ -208,3 +208,5 @@ bool Transform::VisitDescendants(detail::FunctionRef<bool(Transform*)> visit) co
 }
 
 }  // namespace engine
+
+KORVANE_DEFINE_TYPE(engine::Transform)

@@ -19,7 +19,7 @@ namespace engine {
 enum class Space { World, Self };
 
 class Transform final : public Component {
-  KORVANE_TYPE(Transform, Component, "Transform")
+  KORVANE_DECLARE_TYPE(Transform, Component, "Transform")
 
  public:
   // ---- local pose (relative to the parent)

@@ -3,23 +3,30 @@
 // type has its base, a factory (when it is a concrete class with a public default
 // constructor), its declared fields (see fields.h) and its attributes.
 //
-// A class registers with one line at the top of its body:
+// A class in a header registers with one line at the top of its body, and one line in a
+// source file of its library:
 //
 //   class Health : public engine::Behaviour {
-//     KORVANE_TYPE(Health, engine::Behaviour, "Korvane.Health", engine::ExecutionOrder(100))
+//     KORVANE_DECLARE_TYPE(Health, engine::Behaviour, "Korvane.Health", engine::ExecutionOrder(100))
 //    public:
 //     float maxHealth = 100;
 //     static void DeclareFields(engine::Fields<Health>& f) { f.Field("maxHealth", &Health::maxHealth); }
 //   };
 //
+//   KORVANE_DEFINE_TYPE(Korvane::Health)      // in health.cpp, at namespace scope
+//
+// A class in a source file, or a class template, uses KORVANE_TYPE with the same arguments,
+// which does both at once. Keeping the registration out of headers matters: it instantiates
+// the field table and every field's codec, and doing that in every file that includes the
+// header was most of the build's time.
+//
 // Base is the nearest registered base class (void for a root). The optional trailing
 // arguments are attribute objects (classes derived from engine::Attribute).
 //
-// Registration happens during static initialisation of any program that includes the
-// class's header in a linked object (an inline static member defined by the macro), and
-// otherwise on the type's first use. A class that nothing in the program mentions is not
-// linked in and so not registered: a module whose types are only named by data (scene
-// files) lists them in one function that the program calls at start-up.
+// Registration happens during static initialisation of any program that links the file
+// holding the registration, and otherwise on the type's first use. A class whose file the
+// program does not link is not registered: a module whose types are only named by data
+// (scene files) lists them in one function that the program calls at start-up.
 
 #include <cstdint>
 #include <memory>
@@ -159,15 +166,17 @@ const TypeInfo& RegisterType(const char* name, uint32_t hooks, Attrs&&... attrs)
 #define KORVANE_DETAIL_HOOK(K, Hook, Bit) \
   (std::is_same_v<decltype(&K::Hook), void (::engine::Behaviour::*)()> ? 0u : (Bit))
 
-// See the top of this header. Leaves the class in `public:` access.
-#define KORVANE_TYPE(Type, BaseType, Name, ...)                                                    \
+// What both forms below declare. KorvaneRegister is a template so that a file that only
+// includes the class's header instantiates none of the registration (the field table, the
+// codecs of every field, the factory): that work is done once, where StaticType is defined.
+#define KORVANE_DETAIL_TYPE_BODY(Type, BaseType, Name, ...)                                        \
  public:                                                                                          \
   using Self = Type;                                                                              \
   using Base = BaseType;                                                                          \
-  static const ::engine::TypeInfo& StaticType() {                                                 \
-    static const ::engine::TypeInfo& info = ::engine::detail::RegisterType<Type, BaseType>(        \
-        Name, Type::KorvaneHookMask() __VA_OPT__(, ) __VA_ARGS__);                                \
-    return info;                                                                                  \
+  template <class KorvaneK = Type>                                                                \
+  static const ::engine::TypeInfo& KorvaneRegister() {                                            \
+    return ::engine::detail::RegisterType<KorvaneK, BaseType>(                                    \
+        Name, KorvaneK::KorvaneHookMask() __VA_OPT__(, ) __VA_ARGS__);                            \
   }                                                                                               \
   template <class KorvaneK = Type>                                                                \
   static constexpr uint32_t KorvaneHookMask() {                                                   \
@@ -189,6 +198,39 @@ const TypeInfo& RegisterType(const char* name, uint32_t hooks, Attrs&&... attrs)
  private:                                                                                         \
   template <class>                                                                                \
   friend struct ::engine::detail::FieldTableBuilder;                                              \
+                                                                                                  \
+ public:
+
+// See the top of this header: the whole registration inline, for a class in a source file or
+// a class template. Leaves the class in `public:` access.
+#define KORVANE_TYPE(Type, BaseType, Name, ...)                                                    \
+  KORVANE_DETAIL_TYPE_BODY(Type, BaseType, Name __VA_OPT__(, ) __VA_ARGS__)                        \
+  static const ::engine::TypeInfo& StaticType() {                                                 \
+    static const ::engine::TypeInfo& info = KorvaneRegister<>();                                  \
+    return info;                                                                                  \
+  }                                                                                               \
+                                                                                                  \
+ private:                                                                                         \
   static inline const ::engine::TypeInfo& korvaneRegistration_ = StaticType();                    \
                                                                                                   \
  public:
+
+// The form for a class in a header: the registration is compiled once, by
+// KORVANE_DEFINE_TYPE(Namespace::Type) at namespace scope in one source file of the class's
+// library (scripts/check-types checks that every header class has its line).
+#define KORVANE_DECLARE_TYPE(Type, BaseType, Name, ...)                                            \
+  KORVANE_DETAIL_TYPE_BODY(Type, BaseType, Name __VA_OPT__(, ) __VA_ARGS__)                        \
+  static const ::engine::TypeInfo& StaticType();
+
+#define KORVANE_DETAIL_CONCAT2(a, b) a##b
+#define KORVANE_DETAIL_CONCAT(a, b) KORVANE_DETAIL_CONCAT2(a, b)
+// Registers the type during static initialisation of any program that links this file.
+#define KORVANE_DEFINE_TYPE(Type)                                                                  \
+  const ::engine::TypeInfo& Type::StaticType() {                                                  \
+    static const ::engine::TypeInfo& info = Type::KorvaneRegister<>();                            \
+    return info;                                                                                  \
+  }                                                                                               \
+  namespace {                                                                                     \
+  [[maybe_unused]] const ::engine::TypeInfo& KORVANE_DETAIL_CONCAT(korvaneRegistered_, __COUNTER__) = \
+      Type::StaticType();                                                                         \
+  }

@@ -409,3 +409,5 @@ bool NavAgent::SamplePathPosition(int mask, float maxDistance, NavMeshHit& hit) 
 }
 
 }  // namespace engine
+
+KORVANE_DEFINE_TYPE(engine::NavAgent)

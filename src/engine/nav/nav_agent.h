@@ -33,7 +33,7 @@ struct AgentState;
 }  // namespace nav_detail
 
 class NavAgent : public Behaviour {
-  KORVANE_TYPE(NavAgent, Behaviour, "NavAgent")
+  KORVANE_DECLARE_TYPE(NavAgent, Behaviour, "NavAgent")
 
  public:
   NavAgent();

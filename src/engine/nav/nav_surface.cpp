@@ -60,3 +60,5 @@ void NavSurface::OnDisable() {
 }
 
 }  // namespace engine
+
+KORVANE_DEFINE_TYPE(engine::NavSurface)

@@ -15,7 +15,7 @@
 namespace engine {
 
 class NavSurface : public Behaviour {
-  KORVANE_TYPE(NavSurface, Behaviour, "NavSurface")
+  KORVANE_DECLARE_TYPE(NavSurface, Behaviour, "NavSurface")
 
  public:
   // The mesh it adds; null until the first enable found one. Setting it (for scenes built

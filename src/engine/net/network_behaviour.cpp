@@ -212,3 +212,5 @@ bool NetworkBehaviour::InvokeRpc(std::int32_t hash, NetworkReader& args) {
 }
 
 }  // namespace engine
+
+KORVANE_DEFINE_TYPE(engine::NetworkBehaviour)

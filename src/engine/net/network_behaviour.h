@@ -105,7 +105,7 @@ class Replicated final : public detail::ReplicatedBase {
 };
 
 class NetworkBehaviour : public Behaviour {
-  KORVANE_TYPE(NetworkBehaviour, Behaviour, "NetworkBehaviour")
+  KORVANE_DECLARE_TYPE(NetworkBehaviour, Behaviour, "NetworkBehaviour")
 
  public:
   static constexpr float DefaultSendInterval = 0.1f;

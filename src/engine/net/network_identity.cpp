@@ -234,3 +234,5 @@ bool NetworkIdentity::DeserializeState(NetworkReader& reader, bool initialState)
 }
 
 }  // namespace engine
+
+KORVANE_DEFINE_TYPE(engine::NetworkIdentity)

@@ -25,7 +25,7 @@ namespace engine {
 class NetworkBehaviour;
 
 class NetworkIdentity final : public Behaviour {
-  KORVANE_TYPE(NetworkIdentity, Behaviour, "NetworkIdentity")
+  KORVANE_DECLARE_TYPE(NetworkIdentity, Behaviour, "NetworkIdentity")
 
  public:
   std::uint32_t netId() const { return netId_; }

@@ -143,3 +143,5 @@ void NetworkManager::OnDestroy() {
 }
 
 }  // namespace engine
+
+KORVANE_DEFINE_TYPE(engine::NetworkManager)

@@ -22,7 +22,7 @@ namespace engine {
 class GameObject;
 
 class NetworkManager : public Behaviour {
-  KORVANE_TYPE(NetworkManager, Behaviour, "NetworkManager")
+  KORVANE_DECLARE_TYPE(NetworkManager, Behaviour, "NetworkManager")
 
  public:
   NetworkManager();

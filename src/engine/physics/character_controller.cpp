@@ -145,3 +145,5 @@ CollisionFlags CharacterController::Move(Vector3 motion) {
 }
 
 }  // namespace engine
+
+KORVANE_DEFINE_TYPE(engine::CharacterController)

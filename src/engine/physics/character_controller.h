@@ -22,7 +22,7 @@ namespace engine {
 enum CollisionFlags : uint8_t { None = 0, Sides = 1, Above = 2, Below = 4 };
 
 class CharacterController final : public Collider {
-  KORVANE_TYPE(CharacterController, Collider, "CharacterController")
+  KORVANE_DECLARE_TYPE(CharacterController, Collider, "CharacterController")
 
  public:
   float height = 2.0f;

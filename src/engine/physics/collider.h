@@ -30,7 +30,7 @@ class PhysicsWorld;
 }  // namespace detail
 
 class Collider : public Component {
-  KORVANE_TYPE(Collider, Component, "Collider")
+  KORVANE_DECLARE_TYPE(Collider, Component, "Collider")
 
  public:
   ~Collider() override;
@@ -61,7 +61,7 @@ class Collider : public Component {
 };
 
 class BoxCollider final : public Collider {
-  KORVANE_TYPE(BoxCollider, Collider, "BoxCollider")
+  KORVANE_DECLARE_TYPE(BoxCollider, Collider, "BoxCollider")
 
  public:
   Vector3 center{0, 0, 0};
@@ -73,7 +73,7 @@ class BoxCollider final : public Collider {
 };
 
 class SphereCollider final : public Collider {
-  KORVANE_TYPE(SphereCollider, Collider, "SphereCollider")
+  KORVANE_DECLARE_TYPE(SphereCollider, Collider, "SphereCollider")
 
  public:
   Vector3 center{0, 0, 0};
@@ -86,7 +86,7 @@ class SphereCollider final : public Collider {
 
 // A capsule along the local axis `direction` (0 x, 1 y, 2 z); `height` includes both caps.
 class CapsuleCollider final : public Collider {
-  KORVANE_TYPE(CapsuleCollider, Collider, "CapsuleCollider")
+  KORVANE_DECLARE_TYPE(CapsuleCollider, Collider, "CapsuleCollider")
 
  public:
   Vector3 center{0, 0, 0};
@@ -107,7 +107,7 @@ class CapsuleCollider final : public Collider {
 // the convex hull of its vertices (the only kind a dynamic body can carry). Physics copies
 // the mesh when it builds the shape: assign a new mesh to change it.
 class MeshCollider final : public Collider {
-  KORVANE_TYPE(MeshCollider, Collider, "MeshCollider")
+  KORVANE_DECLARE_TYPE(MeshCollider, Collider, "MeshCollider")
 
  public:
   std::shared_ptr<Mesh> sharedMesh;

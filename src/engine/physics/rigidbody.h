@@ -24,7 +24,7 @@ class PhysicsWorld;
 enum class ForceMode { Force, Acceleration, Impulse, VelocityChange };
 
 class Rigidbody final : public Component {
-  KORVANE_TYPE(Rigidbody, Component, "Rigidbody")
+  KORVANE_DECLARE_TYPE(Rigidbody, Component, "Rigidbody")
 
  public:
   Rigidbody();
@@ -70,7 +70,7 @@ class Rigidbody final : public Component {
 // (the world when null), at `anchor` in this object's space. `axis` is the twist axis and
 // `swingAxis` the first swing axis, both in this object's space; limits are degrees.
 class CharacterJoint final : public Component {
-  KORVANE_TYPE(CharacterJoint, Component, "CharacterJoint")
+  KORVANE_DECLARE_TYPE(CharacterJoint, Component, "CharacterJoint")
 
  public:
   CharacterJoint();

@@ -69,3 +69,5 @@ float TerrainData::GetHeight(int x, int z) const {
 }
 
 }  // namespace engine
+
+KORVANE_DEFINE_TYPE(engine::TerrainCollider)

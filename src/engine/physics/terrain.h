@@ -77,7 +77,7 @@ struct TerrainData {
 };
 
 class TerrainCollider final : public Collider {
-  KORVANE_TYPE(TerrainCollider, Collider, "TerrainCollider")
+  KORVANE_DECLARE_TYPE(TerrainCollider, Collider, "TerrainCollider")
 
  public:
   TerrainData terrainData;

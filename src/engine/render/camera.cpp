@@ -173,3 +173,5 @@ Camera* Camera::main() {
 }
 
 }  // namespace engine
+
+KORVANE_DEFINE_TYPE(engine::Camera)

@@ -55,7 +55,7 @@ struct DepthTextureMode {
 };
 
 class Camera : public Behaviour {
-  KORVANE_TYPE(Camera, Behaviour, "Camera")
+  KORVANE_DECLARE_TYPE(Camera, Behaviour, "Camera")
 
  public:
   Camera();

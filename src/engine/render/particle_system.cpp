@@ -29,3 +29,5 @@ void ParticleSystem::Stop(bool withChildren) {
 }
 
 }  // namespace engine
+
+KORVANE_DEFINE_TYPE(engine::ParticleSystem)

@@ -8,7 +8,7 @@
 namespace engine {
 
 class ParticleSystem : public Behaviour {
-  KORVANE_TYPE(ParticleSystem, Behaviour, "ParticleSystem")
+  KORVANE_DECLARE_TYPE(ParticleSystem, Behaviour, "ParticleSystem")
 
  public:
   bool isPlaying() const { return playing_; }

@@ -42,3 +42,5 @@ int QualitySettings::masterTextureLimit() { return settings.Get().masterTextureL
 void QualitySettings::SetMasterTextureLimit(int limit) { settings.Get().masterTextureLimit = limit; }
 
 }  // namespace engine
+
+KORVANE_DEFINE_TYPE(engine::ColorGrading)

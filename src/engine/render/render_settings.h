@@ -40,7 +40,7 @@ struct SystemInfo {
 
 // The colour-grading image effect of a camera: only its exposure is read.
 class ColorGrading : public Behaviour {
-  KORVANE_TYPE(ColorGrading, Behaviour, "ColorGrading")
+  KORVANE_DECLARE_TYPE(ColorGrading, Behaviour, "ColorGrading")
 
  public:
   float exposure = 0.0f;

@@ -53,3 +53,9 @@ void StaticBatchingUtility::Combine(const std::vector<GameObject*>& objects, Gam
 const std::vector<std::vector<int>>& StaticBatchingUtility::batches() { return staticBatches.Get(); }
 
 }  // namespace engine
+
+KORVANE_DEFINE_TYPE(engine::Renderer)
+KORVANE_DEFINE_TYPE(engine::MeshRenderer)
+KORVANE_DEFINE_TYPE(engine::ParticleSystemRenderer)
+KORVANE_DEFINE_TYPE(engine::SkinnedMeshRenderer)
+KORVANE_DEFINE_TYPE(engine::MeshFilter)

@@ -15,7 +15,7 @@
 namespace engine {
 
 class Renderer : public Behaviour {
-  KORVANE_TYPE(Renderer, Behaviour, "Renderer")
+  KORVANE_DECLARE_TYPE(Renderer, Behaviour, "Renderer")
 
  public:
   // The materials of the slots, in order (copied on set, as the caller's list stays its own).
@@ -52,18 +52,18 @@ class Renderer : public Behaviour {
 };
 
 class MeshRenderer : public Renderer {
-  KORVANE_TYPE(MeshRenderer, Renderer, "MeshRenderer")
+  KORVANE_DECLARE_TYPE(MeshRenderer, Renderer, "MeshRenderer")
 
  protected:
   const Mesh* boundsMesh() const override;
 };
 
 class ParticleSystemRenderer : public Renderer {
-  KORVANE_TYPE(ParticleSystemRenderer, Renderer, "ParticleSystemRenderer")
+  KORVANE_DECLARE_TYPE(ParticleSystemRenderer, Renderer, "ParticleSystemRenderer")
 };
 
 class SkinnedMeshRenderer : public Renderer {
-  KORVANE_TYPE(SkinnedMeshRenderer, Renderer, "SkinnedMeshRenderer")
+  KORVANE_DECLARE_TYPE(SkinnedMeshRenderer, Renderer, "SkinnedMeshRenderer")
 
  public:
   std::shared_ptr<Mesh> sharedMesh;
@@ -77,7 +77,7 @@ class SkinnedMeshRenderer : public Renderer {
 };
 
 class MeshFilter : public Component {
-  KORVANE_TYPE(MeshFilter, Component, "MeshFilter")
+  KORVANE_DECLARE_TYPE(MeshFilter, Component, "MeshFilter")
 
  public:
   std::shared_ptr<Mesh> sharedMesh;

@@ -68,3 +68,15 @@ void Dialog::Answer(bool confirmed) {
 }
 
 }  // namespace KorvaneUI
+
+KORVANE_DEFINE_TYPE(engine::Text)
+KORVANE_DEFINE_TYPE(engine::Image)
+KORVANE_DEFINE_TYPE(engine::RectTransform)
+KORVANE_DEFINE_TYPE(engine::RawImage)
+KORVANE_DEFINE_TYPE(engine::Slider)
+KORVANE_DEFINE_TYPE(engine::CanvasGroup)
+KORVANE_DEFINE_TYPE(engine::Button)
+KORVANE_DEFINE_TYPE(KorvaneUI::Dialog)
+KORVANE_DEFINE_TYPE(KorvaneUI::ErrorDialog)
+KORVANE_DEFINE_TYPE(KorvaneUI::NoticeDialog)
+KORVANE_DEFINE_TYPE(KorvaneUI::ConfirmOrTerminateDialog)

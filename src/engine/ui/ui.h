@@ -29,7 +29,7 @@ class GameObject;
 class Transform;
 
 class Text : public Behaviour {
-  KORVANE_TYPE(Text, Behaviour, "UI.Text")
+  KORVANE_DECLARE_TYPE(Text, Behaviour, "UI.Text")
 
  public:
   std::string text;
@@ -39,7 +39,7 @@ class Text : public Behaviour {
 // An image element; `material` is the one it is drawn with (none: the default), `color`
 // its tint.
 class Image : public Behaviour {
-  KORVANE_TYPE(Image, Behaviour, "UI.Image")
+  KORVANE_DECLARE_TYPE(Image, Behaviour, "UI.Image")
 
  public:
   std::shared_ptr<Material> material;
@@ -49,7 +49,7 @@ class Image : public Behaviour {
 // A screen rectangle: its anchored position and its size (anchors together, so the size is
 // the rectangle's own width and height).
 class RectTransform : public Behaviour {
-  KORVANE_TYPE(RectTransform, Behaviour, "UI.RectTransform")
+  KORVANE_DECLARE_TYPE(RectTransform, Behaviour, "UI.RectTransform")
 
  public:
   Vector2 anchoredPosition{0, 0};
@@ -59,7 +59,7 @@ class RectTransform : public Behaviour {
 
 // A texture drawn through a window of its UV space ((0, 0, 1, 1) shows all of it).
 class RawImage : public Behaviour {
-  KORVANE_TYPE(RawImage, Behaviour, "UI.RawImage")
+  KORVANE_DECLARE_TYPE(RawImage, Behaviour, "UI.RawImage")
 
  public:
   std::string texture;  // by name, as content refers to textures
@@ -69,7 +69,7 @@ class RawImage : public Behaviour {
 // The opacity of an element and everything under it.
 // A value between minValue and maxValue (0 to 1 unless set); writes are clamped.
 class Slider : public Behaviour {
-  KORVANE_TYPE(Slider, Behaviour, "UI.Slider")
+  KORVANE_DECLARE_TYPE(Slider, Behaviour, "UI.Slider")
 
  public:
   float minValue = 0, maxValue = 1;
@@ -85,7 +85,7 @@ class Slider : public Behaviour {
 
 // The opacity and input switches of a group of elements; alpha writes are clamped to 0..1.
 class CanvasGroup : public Behaviour {
-  KORVANE_TYPE(CanvasGroup, Behaviour, "UI.CanvasGroup")
+  KORVANE_DECLARE_TYPE(CanvasGroup, Behaviour, "UI.CanvasGroup")
 
  public:
   bool interactable = true;
@@ -103,7 +103,7 @@ class CanvasGroup : public Behaviour {
 };
 
 class Button : public Behaviour {
-  KORVANE_TYPE(Button, Behaviour, "UI.Button")
+  KORVANE_DECLARE_TYPE(Button, Behaviour, "UI.Button")
 
  public:
   bool interactable = true;
@@ -118,7 +118,7 @@ class Button : public Behaviour {
 namespace KorvaneUI {
 
 class Dialog : public engine::Behaviour {
-  KORVANE_TYPE(Dialog, engine::Behaviour, "KorvaneUI.Dialog")
+  KORVANE_DECLARE_TYPE(Dialog, engine::Behaviour, "KorvaneUI.Dialog")
 
  public:
   void Show(const std::string& message, std::function<void(bool)> onConfirm);
@@ -169,13 +169,13 @@ class DialogSingleton : public Dialog {
 };
 
 class ErrorDialog : public DialogSingleton<ErrorDialog> {
-  KORVANE_TYPE(ErrorDialog, Dialog, "KorvaneUI.ErrorDialog")
+  KORVANE_DECLARE_TYPE(ErrorDialog, Dialog, "KorvaneUI.ErrorDialog")
 };
 class NoticeDialog : public DialogSingleton<NoticeDialog> {
-  KORVANE_TYPE(NoticeDialog, Dialog, "KorvaneUI.NoticeDialog")
+  KORVANE_DECLARE_TYPE(NoticeDialog, Dialog, "KorvaneUI.NoticeDialog")
 };
 class ConfirmOrTerminateDialog : public DialogSingleton<ConfirmOrTerminateDialog> {
-  KORVANE_TYPE(ConfirmOrTerminateDialog, Dialog, "KorvaneUI.ConfirmOrTerminateDialog")
+  KORVANE_DECLARE_TYPE(ConfirmOrTerminateDialog, Dialog, "KorvaneUI.ConfirmOrTerminateDialog")
 };
 
 }  // namespace KorvaneUI

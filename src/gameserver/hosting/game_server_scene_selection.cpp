@@ -110,3 +110,5 @@ void GameServerSceneSelection::OnConnectedToMaster() {
 }
 
 }  // namespace Korvane
+
+KORVANE_DEFINE_TYPE(Korvane::GameServerSceneSelection)

@@ -21,7 +21,7 @@
 namespace Korvane {
 
 class GameServerSceneSelection : public engine::Behaviour {
-  KORVANE_TYPE(GameServerSceneSelection, engine::Behaviour, "Korvane.GameServerSceneSelection")
+  KORVANE_DECLARE_TYPE(GameServerSceneSelection, engine::Behaviour, "Korvane.GameServerSceneSelection")
 
  public:
   static constexpr std::string_view GameLevelIdArgument = "-gameLevelId";

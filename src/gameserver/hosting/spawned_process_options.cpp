@@ -41,3 +41,6 @@ void DestroyIfSpawnedProcess::Start() {
 }
 
 }  // namespace Korvane
+
+KORVANE_DEFINE_TYPE(Korvane::SetServerFramerate)
+KORVANE_DEFINE_TYPE(Korvane::DestroyIfSpawnedProcess)

@@ -33,14 +33,14 @@ struct KorvaneSpawnedProcessOptions {
 };
 
 class SetServerFramerate : public engine::Behaviour {
-  KORVANE_TYPE(SetServerFramerate, engine::Behaviour, "Korvane.SetServerFramerate")
+  KORVANE_DECLARE_TYPE(SetServerFramerate, engine::Behaviour, "Korvane.SetServerFramerate")
 
  protected:
   void Start() override;
 };
 
 class DestroyIfSpawnedProcess : public engine::Behaviour {
-  KORVANE_TYPE(DestroyIfSpawnedProcess, engine::Behaviour, "Korvane.DestroyIfSpawnedProcess")
+  KORVANE_DECLARE_TYPE(DestroyIfSpawnedProcess, engine::Behaviour, "Korvane.DestroyIfSpawnedProcess")
 
  protected:
   void Start() override;

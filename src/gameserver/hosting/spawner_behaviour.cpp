@@ -82,3 +82,5 @@ void SpawnerBehaviour::StartSpawner() {
 }
 
 }  // namespace QeHrx
+
+KORVANE_DEFINE_TYPE(QeHrx::SpawnerBehaviour)

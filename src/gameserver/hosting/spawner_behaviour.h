@@ -24,7 +24,7 @@
 namespace QeHrx {
 
 class SpawnerBehaviour : public Vessik::MasterServer::SpawnerBehaviour {
-  KORVANE_TYPE(SpawnerBehaviour, Vessik::MasterServer::SpawnerBehaviour, "QeHrx.SpawnerBehaviour")
+  KORVANE_DECLARE_TYPE(SpawnerBehaviour, Vessik::MasterServer::SpawnerBehaviour, "QeHrx.SpawnerBehaviour")
 
  public:
   engine::Ref<Vessik::MasterServer::SpawnersModule> spawnersModule;

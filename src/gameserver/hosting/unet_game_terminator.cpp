@@ -144,3 +144,5 @@ void UnetGameTerminator::Update() {
 }
 
 }  // namespace QeHrx
+
+KORVANE_DEFINE_TYPE(QeHrx::UnetGameTerminator)

@@ -21,7 +21,7 @@
 namespace QeHrx {
 
 class UnetGameTerminator : public engine::Behaviour {
-  KORVANE_TYPE(UnetGameTerminator, engine::Behaviour, "QeHrx.UnetGameTerminator")
+  KORVANE_DECLARE_TYPE(UnetGameTerminator, engine::Behaviour, "QeHrx.UnetGameTerminator")
 
  public:
   // The master-connection watch: its first check, then its period.

@@ -542,3 +542,5 @@ const PlayerData* KorvaneNetworkManager::GetServerPlayerData(const std::string& 
 }
 
 }  // namespace Korvane
+
+KORVANE_DEFINE_TYPE(Korvane::KorvaneNetworkManager)

@@ -37,7 +37,7 @@ class BaseClientSocket;
 namespace Korvane {
 
 class KorvaneNetworkManager : public QeHrx::QeUnetHrxNetworkManager {
-  KORVANE_TYPE(KorvaneNetworkManager, QeHrx::QeUnetHrxNetworkManager, "Korvane.KorvaneNetworkManager")
+  KORVANE_DECLARE_TYPE(KorvaneNetworkManager, QeHrx::QeUnetHrxNetworkManager, "Korvane.KorvaneNetworkManager")
 
  public:
   // A safe zone is listed for this long (real time) after the process started.

@@ -552,3 +552,5 @@ void QeUnetHrxNetworkManager::OnDestroy() {
 }
 
 }  // namespace QeHrx
+
+KORVANE_DEFINE_TYPE(QeHrx::QeUnetHrxNetworkManager)

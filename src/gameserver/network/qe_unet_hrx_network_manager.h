@@ -58,7 +58,7 @@ class AccessTokenMessage final : public engine::MessageBase {
 };
 
 class QeUnetHrxNetworkManager : public engine::NetworkManager {
-  KORVANE_TYPE(QeUnetHrxNetworkManager, engine::NetworkManager, "QeHrx.QeUnetHrxNetworkManager")
+  KORVANE_DECLARE_TYPE(QeUnetHrxNetworkManager, engine::NetworkManager, "QeHrx.QeUnetHrxNetworkManager")
 
  public:
   // The longest token the server sends to the master; the master's are 36 characters.

@@ -468,3 +468,7 @@ void KeyframeAnimatorSynchronization::ApplyKeyframePlayback(Keyframe* keyframe, 
 }
 
 }  // namespace QeSynchronization
+
+KORVANE_DEFINE_TYPE(QeSynchronization::AnimatorSynchronizationBase)
+KORVANE_DEFINE_TYPE(QeSynchronization::AnimatorSynchronization)
+KORVANE_DEFINE_TYPE(QeSynchronization::KeyframeAnimatorSynchronization)

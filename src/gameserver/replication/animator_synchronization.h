@@ -143,7 +143,7 @@ struct AnimatorParameterInfo {
 };
 
 class AnimatorSynchronizationBase : public engine::Behaviour {
-  KORVANE_TYPE(AnimatorSynchronizationBase, engine::Behaviour, "AnimatorSynchronizationBase")
+  KORVANE_DECLARE_TYPE(AnimatorSynchronizationBase, engine::Behaviour, "AnimatorSynchronizationBase")
 
  public:
   using PlayAnimationDelegate = std::function<void(std::int32_t fullPathHash, int layer, float normalizedTime)>;
@@ -220,7 +220,7 @@ class AnimatorSynchronizationBase : public engine::Behaviour {
 };
 
 class AnimatorSynchronization final : public AnimatorSynchronizationBase, public ISynchronization {
-  KORVANE_TYPE(AnimatorSynchronization, AnimatorSynchronizationBase, "AnimatorSynchronization")
+  KORVANE_DECLARE_TYPE(AnimatorSynchronization, AnimatorSynchronizationBase, "AnimatorSynchronization")
 
  public:
   float GetSyncInterval() const override;
@@ -237,7 +237,7 @@ class AnimatorSynchronization final : public AnimatorSynchronizationBase, public
 };
 
 class KeyframeAnimatorSynchronization final : public AnimatorSynchronizationBase, public IKeyframeSynchronization {
-  KORVANE_TYPE(KeyframeAnimatorSynchronization, AnimatorSynchronizationBase, "KeyframeAnimatorSynchronization")
+  KORVANE_DECLARE_TYPE(KeyframeAnimatorSynchronization, AnimatorSynchronizationBase, "KeyframeAnimatorSynchronization")
 
  public:
   class AnimatorSynchronizationKeyframe final : public Keyframe {

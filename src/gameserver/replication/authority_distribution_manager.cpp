@@ -119,3 +119,5 @@ void AuthorityDistributionManager::TryDistributeAuthorities() {
 }
 
 }  // namespace QeSynchronization
+
+KORVANE_DEFINE_TYPE(QeSynchronization::AuthorityDistributionManager)

@@ -32,7 +32,7 @@ struct PlayerConnectionEvents {
 };
 
 class AuthorityDistributionManager final : public engine::NetworkBehaviour {
-  KORVANE_TYPE(AuthorityDistributionManager, engine::NetworkBehaviour, "AuthorityDistributionManager")
+  KORVANE_DECLARE_TYPE(AuthorityDistributionManager, engine::NetworkBehaviour, "AuthorityDistributionManager")
 
  public:
   struct DistributedAuthorityObjectsOwner {

@@ -249,3 +249,9 @@ void PhysicsSyncTransforms::FixedUpdate() {
 }
 
 }  // namespace Korvane
+
+KORVANE_DEFINE_TYPE(Korvane::PoseSynchronization)
+KORVANE_DEFINE_TYPE(Korvane::ActorSynchronization)
+KORVANE_DEFINE_TYPE(Korvane::TransformSynchronization)
+KORVANE_DEFINE_TYPE(Korvane::InterpolatedTransformSynchronization)
+KORVANE_DEFINE_TYPE(Korvane::PhysicsSyncTransforms)

@@ -65,7 +65,7 @@ class PoseSynchronizationKeyframe final : public QeSynchronization::Keyframe {
 
 // What the two kinds share; they differ in where the pose is read and written.
 class PoseSynchronization : public engine::Behaviour, public QeSynchronization::IKeyframeSynchronization {
-  KORVANE_TYPE(PoseSynchronization, engine::Behaviour, "Korvane.PoseSynchronization")
+  KORVANE_DECLARE_TYPE(PoseSynchronization, engine::Behaviour, "Korvane.PoseSynchronization")
 
  public:
   static constexpr std::uint8_t kContinuityCount = 8;
@@ -137,7 +137,7 @@ class PoseSynchronization : public engine::Behaviour, public QeSynchronization::
 };
 
 class ActorSynchronization final : public PoseSynchronization {
-  KORVANE_TYPE(ActorSynchronization, PoseSynchronization, "Korvane.ActorSynchronization")
+  KORVANE_DECLARE_TYPE(ActorSynchronization, PoseSynchronization, "Korvane.ActorSynchronization")
 
  public:
   using ActorSynchronizationKeyframe = PoseSynchronizationKeyframe;
@@ -168,7 +168,7 @@ class ActorSynchronization final : public PoseSynchronization {
 };
 
 class TransformSynchronization : public PoseSynchronization {
-  KORVANE_TYPE(TransformSynchronization, PoseSynchronization, "Korvane.TransformSynchronization")
+  KORVANE_DECLARE_TYPE(TransformSynchronization, PoseSynchronization, "Korvane.TransformSynchronization")
 
  public:
   using TransformSynchronizationKeyframe = PoseSynchronizationKeyframe;
@@ -182,7 +182,7 @@ class TransformSynchronization : public PoseSynchronization {
 };
 
 class InterpolatedTransformSynchronization final : public TransformSynchronization {
-  KORVANE_TYPE(InterpolatedTransformSynchronization, TransformSynchronization,
+  KORVANE_DECLARE_TYPE(InterpolatedTransformSynchronization, TransformSynchronization,
                "Korvane.InterpolatedTransformSynchronization")
 
  public:
@@ -207,7 +207,7 @@ class InterpolatedTransformSynchronization final : public TransformSynchronizati
 // automatic synchronization is off and the first physics step after each frame's late
 // update synchronizes once.
 class PhysicsSyncTransforms final : public engine::Behaviour {
-  KORVANE_TYPE(PhysicsSyncTransforms, engine::Behaviour, "Korvane.PhysicsSyncTransforms")
+  KORVANE_DECLARE_TYPE(PhysicsSyncTransforms, engine::Behaviour, "Korvane.PhysicsSyncTransforms")
 
  public:
   bool syncTransformsPended = false;

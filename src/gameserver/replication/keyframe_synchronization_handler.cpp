@@ -254,3 +254,5 @@ void KeyframeSynchronizationHandler::HandleLocalSync(engine::NetworkMessage& msg
 }
 
 }  // namespace QeSynchronization
+
+KORVANE_DEFINE_TYPE(QeSynchronization::KeyframeSynchronizationHandler)

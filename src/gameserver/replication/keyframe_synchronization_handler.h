@@ -41,7 +41,7 @@
 namespace QeSynchronization {
 
 class KeyframeSynchronizationHandler : public engine::NetworkBehaviour {
-  KORVANE_TYPE(KeyframeSynchronizationHandler, engine::NetworkBehaviour, "KeyframeSynchronizationHandler")
+  KORVANE_DECLARE_TYPE(KeyframeSynchronizationHandler, engine::NetworkBehaviour, "KeyframeSynchronizationHandler")
 
  public:
   static constexpr std::int16_t LocalSyncMsg = 820;

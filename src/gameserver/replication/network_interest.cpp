@@ -222,3 +222,9 @@ bool UnetNetworkPlayerDistanceChecker::ObtainObservers(std::set<engine::NetworkC
 }
 
 }  // namespace Korvane
+
+KORVANE_DEFINE_TYPE(Korvane::NetworkInterestChecker)
+KORVANE_DEFINE_TYPE(Korvane::NetworkInterestCheckerManager)
+KORVANE_DEFINE_TYPE(Korvane::UnetNetworkChecker)
+KORVANE_DEFINE_TYPE(Korvane::UnetNetworkProximityChecker)
+KORVANE_DEFINE_TYPE(Korvane::UnetNetworkPlayerDistanceChecker)

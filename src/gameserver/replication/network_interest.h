@@ -57,7 +57,7 @@ class INetworkInterestChecker {
 };
 
 class NetworkInterestChecker : public engine::NetworkBehaviour, public INetworkInterestChecker {
-  KORVANE_TYPE(NetworkInterestChecker, engine::NetworkBehaviour, "Korvane.NetworkInterestChecker")
+  KORVANE_DECLARE_TYPE(NetworkInterestChecker, engine::NetworkBehaviour, "Korvane.NetworkInterestChecker")
 
  public:
   static constexpr std::size_t kColliderBuffer = 64;
@@ -97,7 +97,7 @@ class NetworkInterestChecker : public engine::NetworkBehaviour, public INetworkI
 };
 
 class NetworkInterestCheckerManager final : public Singleton<NetworkInterestCheckerManager> {
-  KORVANE_TYPE(NetworkInterestCheckerManager, engine::Behaviour, "Korvane.NetworkInterestCheckerManager")
+  KORVANE_DECLARE_TYPE(NetworkInterestCheckerManager, engine::Behaviour, "Korvane.NetworkInterestCheckerManager")
 
  public:
   struct Entry {
@@ -131,7 +131,7 @@ class NetworkInterestCheckerManager final : public Singleton<NetworkInterestChec
 };
 
 class UnetNetworkChecker : public engine::NetworkBehaviour {
-  KORVANE_TYPE(UnetNetworkChecker, engine::NetworkBehaviour, "UnetNetworkChecker")
+  KORVANE_DECLARE_TYPE(UnetNetworkChecker, engine::NetworkBehaviour, "UnetNetworkChecker")
 
  public:
   engine::Ref<engine::NetworkIdentity> networkIdentity;
@@ -164,7 +164,7 @@ class UnetNetworkChecker : public engine::NetworkBehaviour {
 };
 
 class UnetNetworkProximityChecker final : public UnetNetworkChecker {
-  KORVANE_TYPE(UnetNetworkProximityChecker, UnetNetworkChecker, "UnetNetworkProximityChecker")
+  KORVANE_DECLARE_TYPE(UnetNetworkProximityChecker, UnetNetworkChecker, "UnetNetworkProximityChecker")
 
  public:
   enum class CheckMethod { Physics3D = 0, Physics2D = 1 };
@@ -183,7 +183,7 @@ class UnetNetworkProximityChecker final : public UnetNetworkChecker {
 };
 
 class UnetNetworkPlayerDistanceChecker final : public UnetNetworkChecker {
-  KORVANE_TYPE(UnetNetworkPlayerDistanceChecker, UnetNetworkChecker, "Korvane.UnetNetworkPlayerDistanceChecker")
+  KORVANE_DECLARE_TYPE(UnetNetworkPlayerDistanceChecker, UnetNetworkChecker, "Korvane.UnetNetworkPlayerDistanceChecker")
 
  public:
   float visDistance = 40;

@@ -42,3 +42,5 @@ void NetworkVariation::OnDeserialize(engine::NetworkReader& reader, bool initial
 }
 
 }  // namespace Korvane
+
+KORVANE_DEFINE_TYPE(Korvane::NetworkVariation)

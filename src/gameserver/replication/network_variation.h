@@ -15,7 +15,7 @@
 namespace Korvane {
 
 class NetworkVariation final : public engine::NetworkBehaviour {
-  KORVANE_TYPE(NetworkVariation, engine::NetworkBehaviour, "Korvane.NetworkVariation")
+  KORVANE_DECLARE_TYPE(NetworkVariation, engine::NetworkBehaviour, "Korvane.NetworkVariation")
 
  public:
   struct Variation {

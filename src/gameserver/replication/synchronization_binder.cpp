@@ -128,3 +128,6 @@ void SynchronizationBinder::HandleLocalSync(engine::NetworkMessage& msg, bool on
 }
 
 }  // namespace QeSynchronization
+
+KORVANE_DEFINE_TYPE(QeSynchronization::SynchronizationBinder)
+KORVANE_DEFINE_TYPE(Korvane::PlayerSynchronizationBinder)

@@ -29,7 +29,7 @@
 namespace QeSynchronization {
 
 class SynchronizationBinder : public engine::NetworkBehaviour {
-  KORVANE_TYPE(SynchronizationBinder, engine::NetworkBehaviour, "SynchronizationBinder")
+  KORVANE_DECLARE_TYPE(SynchronizationBinder, engine::NetworkBehaviour, "SynchronizationBinder")
 
  public:
   static constexpr std::int16_t LocalSyncMsg = 800;
@@ -100,7 +100,7 @@ namespace Korvane {
 
 // The binder of player objects.
 class PlayerSynchronizationBinder final : public QeSynchronization::SynchronizationBinder {
-  KORVANE_TYPE(PlayerSynchronizationBinder, QeSynchronization::SynchronizationBinder, "PlayerSynchronizationBinder")
+  KORVANE_DECLARE_TYPE(PlayerSynchronizationBinder, QeSynchronization::SynchronizationBinder, "PlayerSynchronizationBinder")
 };
 
 }  // namespace Korvane

@@ -1020,3 +1020,5 @@ void AuthModule::HandleGetPeerAccountInfo(const IncommingMessagePtr& message) {
 }
 
 }  // namespace Vessik::MasterServer
+
+KORVANE_DEFINE_TYPE(Vessik::MasterServer::AuthModule)

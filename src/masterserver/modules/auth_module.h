@@ -99,7 +99,7 @@ struct AuthModuleConfig {
 // A component on the master's object: the host initializes it, and it takes its store from
 // the server's accessor registry (the IAuthDatabase accessor).
 class AuthModule : public ServerModuleBehaviour {
-  KORVANE_TYPE(AuthModule, ServerModuleBehaviour, "Vessik.MasterServer.AuthModule")
+  KORVANE_DECLARE_TYPE(AuthModule, ServerModuleBehaviour, "Vessik.MasterServer.AuthModule")
 
  public:
   using AuthEventHandler = engine::Event<IUserExtension&>;

@@ -13,3 +13,5 @@ bool Mailer::SendMail(const std::string&, const std::string&, const std::string&
 }
 
 }  // namespace Vessik::MasterServer
+
+KORVANE_DEFINE_TYPE(Vessik::MasterServer::Mailer)

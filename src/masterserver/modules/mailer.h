@@ -11,7 +11,7 @@
 namespace Vessik::MasterServer {
 
 class Mailer : public engine::Behaviour {
-  KORVANE_TYPE(Mailer, engine::Behaviour, "Vessik.MasterServer.Mailer")
+  KORVANE_DECLARE_TYPE(Mailer, engine::Behaviour, "Vessik.MasterServer.Mailer")
 
  public:
   // Called once with the outcome of one mail: sent, or the reason it was not.

@@ -133,3 +133,5 @@ std::optional<PeerGuidBytes> MasterServerBehaviour::PeerGuid(const IPeer& peer) 
 }
 
 }  // namespace Vessik::MasterServer
+
+KORVANE_DEFINE_TYPE(Vessik::MasterServer::MasterServerBehaviour)

@@ -23,7 +23,7 @@ namespace Vessik::MasterServer {
 struct MasterSettings;
 
 class MasterServerBehaviour : public ServerBehaviour {
-  KORVANE_TYPE(MasterServerBehaviour, ServerBehaviour, "Vessik.MasterServer.MasterServerBehaviour")
+  KORVANE_DECLARE_TYPE(MasterServerBehaviour, ServerBehaviour, "Vessik.MasterServer.MasterServerBehaviour")
 
  public:
   Networking::HelpBox header{"This component is responsible for starting a Master Server and initializing its modules",

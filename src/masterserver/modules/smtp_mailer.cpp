@@ -285,3 +285,5 @@ std::optional<std::string> SmtpMailer::Send(const Job& job) {
 }
 
 }  // namespace Vessik::MasterServer
+
+KORVANE_DEFINE_TYPE(Vessik::MasterServer::SmtpMailer)

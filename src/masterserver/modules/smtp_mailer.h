@@ -28,7 +28,7 @@
 namespace Vessik::MasterServer {
 
 class SmtpMailer : public Mailer {
-  KORVANE_TYPE(SmtpMailer, Mailer, "Vessik.MasterServer.SmtpMailer")
+  KORVANE_DECLARE_TYPE(SmtpMailer, Mailer, "Vessik.MasterServer.SmtpMailer")
 
  public:
   SmtpMailer();

@@ -117,3 +117,5 @@ void ConnectionToMaster::OnApplicationQuit() {
 }
 
 }  // namespace Vessik::Networking
+
+KORVANE_DEFINE_TYPE(Vessik::Networking::ConnectionToMaster)

@@ -21,7 +21,7 @@
 namespace Vessik::Networking {
 
 class ConnectionToMaster : public engine::Behaviour {
-  KORVANE_TYPE(ConnectionToMaster, engine::Behaviour, "Vessik.Networking.ConnectionToMaster")
+  KORVANE_DECLARE_TYPE(ConnectionToMaster, engine::Behaviour, "Vessik.Networking.ConnectionToMaster")
 
  public:
   HelpBox header{"This script automatically connects to any server. Most likely, you'll use it to connect to Master server",

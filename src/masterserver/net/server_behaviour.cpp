@@ -450,3 +450,5 @@ void ServerBehaviour::HandleGetPeerGuidRequest(const IncommingMessagePtr& messag
 }
 
 }  // namespace Vessik::MasterServer
+
+KORVANE_DEFINE_TYPE(Vessik::MasterServer::ServerBehaviour)

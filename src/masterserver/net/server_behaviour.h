@@ -106,7 +106,7 @@ class IServer {
 };
 
 class ServerBehaviour : public engine::Behaviour, public IServer {
-  KORVANE_TYPE(ServerBehaviour, engine::Behaviour, "Vessik.MasterServer.ServerBehaviour")
+  KORVANE_DECLARE_TYPE(ServerBehaviour, engine::Behaviour, "Vessik.MasterServer.ServerBehaviour")
 
  public:
   ~ServerBehaviour() override;

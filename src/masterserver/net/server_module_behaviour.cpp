@@ -26,3 +26,5 @@ bool ServerModuleBehaviour::DestroyIfExists() {
 }
 
 }  // namespace Vessik::MasterServer
+
+KORVANE_DEFINE_TYPE(Vessik::MasterServer::ServerModuleBehaviour)

@@ -27,7 +27,7 @@ class IServerModule {
 };
 
 class ServerModuleBehaviour : public engine::Behaviour, public IServerModule {
-  KORVANE_TYPE(ServerModuleBehaviour, engine::Behaviour, "Vessik.MasterServer.ServerModuleBehaviour")
+  KORVANE_DECLARE_TYPE(ServerModuleBehaviour, engine::Behaviour, "Vessik.MasterServer.ServerModuleBehaviour")
 
  public:
   const std::vector<const engine::TypeInfo*>& Dependencies() const override { return dependencies_; }

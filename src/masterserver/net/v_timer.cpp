@@ -96,3 +96,5 @@ void VTimer::ThreadSafeLogError(std::string_view text) { engine::Debug::LogError
 void VTimer::ThreadSafeLogError(const std::exception& error) { engine::Debug::LogError(error.what()); }
 
 }  // namespace Vessik::Networking
+
+KORVANE_DEFINE_TYPE(Vessik::Networking::VTimer)

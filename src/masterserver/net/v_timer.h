@@ -29,7 +29,7 @@ class World;
 namespace Vessik::Networking {
 
 class VTimer final : public engine::Behaviour {
-  KORVANE_TYPE(VTimer, engine::Behaviour, "Vessik.Networking.VTimer")
+  KORVANE_DECLARE_TYPE(VTimer, engine::Behaviour, "Vessik.Networking.VTimer")
 
  public:
   // Called once when a conditional wait ends: true when the condition was met in time.

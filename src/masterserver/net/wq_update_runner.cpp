@@ -57,3 +57,5 @@ void WqUpdateRunner::Update() {
 void WqUpdateRunner::OnApplicationQuit() { applicationQuit_.Invoke(); }
 
 }  // namespace Vessik::Networking
+
+KORVANE_DEFINE_TYPE(Vessik::Networking::WqUpdateRunner)

@@ -14,7 +14,7 @@
 namespace Vessik::Networking {
 
 class WqUpdateRunner final : public engine::Behaviour {
-  KORVANE_TYPE(WqUpdateRunner, engine::Behaviour, "Vessik.Networking.WqUpdateRunner")
+  KORVANE_DECLARE_TYPE(WqUpdateRunner, engine::Behaviour, "Vessik.Networking.WqUpdateRunner")
 
  public:
   // The current world's runner; makes a scene object "Update Runner" with it when there is none.

@@ -267,3 +267,5 @@ void ChatModule::SendPrivateMessage(const IncommingMessagePtr& message, ChatMess
 }
 
 }  // namespace Vessik::MasterServer
+
+KORVANE_DEFINE_TYPE(Vessik::MasterServer::ChatModule)

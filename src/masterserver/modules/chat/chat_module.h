@@ -29,7 +29,7 @@ namespace Vessik::MasterServer {
 class AuthModule;
 
 class ChatModule : public ServerModuleBehaviour {
-  KORVANE_TYPE(ChatModule, ServerModuleBehaviour, "Vessik.MasterServer.ChatModule")
+  KORVANE_DECLARE_TYPE(ChatModule, ServerModuleBehaviour, "Vessik.MasterServer.ChatModule")
 
  public:
   // Names whose channels only their members may join or list, each followed by an id.

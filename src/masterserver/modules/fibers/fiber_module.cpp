@@ -198,3 +198,5 @@ void FiberModule::ScheduleRemovingUserFromFiber(const std::string& username) {
 void FiberModule::TryRemovingFiber(Fiber& fiber) { tables_->TryRemovingFiber(fiber); }
 
 }  // namespace Korvane
+
+KORVANE_DEFINE_TYPE(Korvane::FiberModule)

@@ -33,7 +33,7 @@ class IUserExtension;
 namespace Korvane {
 
 class FiberModule : public Vessik::MasterServer::ServerModuleBehaviour {
-  KORVANE_TYPE(FiberModule, Vessik::MasterServer::ServerModuleBehaviour, "Korvane.FiberModule")
+  KORVANE_DECLARE_TYPE(FiberModule, Vessik::MasterServer::ServerModuleBehaviour, "Korvane.FiberModule")
 
  public:
   // Drops a user's binding, on the user's fiber; a job that has not run can be cancelled.

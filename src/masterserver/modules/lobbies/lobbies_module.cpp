@@ -433,3 +433,5 @@ void LobbiesModule::HandleGetLobbyInfo(const IncommingMessagePtr& message) {
 }
 
 }  // namespace Vessik::MasterServer
+
+KORVANE_DEFINE_TYPE(Vessik::MasterServer::LobbiesModule)

@@ -50,7 +50,7 @@ class RoomsModule;
 class SpawnersModule;
 
 class LobbiesModule : public ServerModuleBehaviour, public IGamesProvider {
-  KORVANE_TYPE(LobbiesModule, ServerModuleBehaviour, "Vessik.MasterServer.LobbiesModule")
+  KORVANE_DECLARE_TYPE(LobbiesModule, ServerModuleBehaviour, "Vessik.MasterServer.LobbiesModule")
 
  public:
   using LobbyPtr = std::shared_ptr<ILobby>;

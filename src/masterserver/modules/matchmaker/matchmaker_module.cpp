@@ -66,3 +66,5 @@ void MatchmakerModule::HandleFindGames(const IncommingMessagePtr& message) {
 }
 
 }  // namespace Vessik::MasterServer
+
+KORVANE_DEFINE_TYPE(Vessik::MasterServer::MatchmakerModule)

@@ -20,7 +20,7 @@
 namespace Vessik::MasterServer {
 
 class MatchmakerModule : public ServerModuleBehaviour {
-  KORVANE_TYPE(MatchmakerModule, ServerModuleBehaviour, "Vessik.MasterServer.MatchmakerModule")
+  KORVANE_DECLARE_TYPE(MatchmakerModule, ServerModuleBehaviour, "Vessik.MasterServer.MatchmakerModule")
 
  public:
   MatchmakerModule();

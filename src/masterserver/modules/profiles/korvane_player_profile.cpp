@@ -140,3 +140,6 @@ void KorvanePlayerProfileHandlerModule::OnLoggedOut(IUserExtension& user) {
 }
 
 }  // namespace Korvane
+
+KORVANE_DEFINE_TYPE(Korvane::KorvanePlayerProfile)
+KORVANE_DEFINE_TYPE(Korvane::KorvanePlayerProfileHandlerModule)

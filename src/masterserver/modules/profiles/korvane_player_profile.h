@@ -30,7 +30,7 @@ struct KorvanePlayerProfileKey {
 };
 
 class KorvanePlayerProfile : public Vessik::MasterServer::ServerModuleBehaviour {
-  KORVANE_TYPE(KorvanePlayerProfile, Vessik::MasterServer::ServerModuleBehaviour, "Korvane.KorvanePlayerProfile")
+  KORVANE_DECLARE_TYPE(KorvanePlayerProfile, Vessik::MasterServer::ServerModuleBehaviour, "Korvane.KorvanePlayerProfile")
 
  public:
   static constexpr std::int32_t DefaultCharacterType = -1;
@@ -49,7 +49,7 @@ class KorvanePlayerProfile : public Vessik::MasterServer::ServerModuleBehaviour 
 };
 
 class KorvanePlayerProfileHandlerModule : public Vessik::MasterServer::ServerModuleBehaviour {
-  KORVANE_TYPE(KorvanePlayerProfileHandlerModule, Vessik::MasterServer::ServerModuleBehaviour,
+  KORVANE_DECLARE_TYPE(KorvanePlayerProfileHandlerModule, Vessik::MasterServer::ServerModuleBehaviour,
                "Korvane.KorvanePlayerProfileHandlerModule")
 
  public:

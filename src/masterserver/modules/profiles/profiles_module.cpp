@@ -525,3 +525,5 @@ void ProfilesModule::HandleProfileUpdates(const IncommingMessagePtr& message) {
 }
 
 }  // namespace Vessik::MasterServer
+
+KORVANE_DEFINE_TYPE(Vessik::MasterServer::ProfilesModule)

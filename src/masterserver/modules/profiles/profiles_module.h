@@ -73,7 +73,7 @@ class ProfileExtension {
 };
 
 class ProfilesModule : public ServerModuleBehaviour {
-  KORVANE_TYPE(ProfilesModule, ServerModuleBehaviour, "Vessik.MasterServer.ProfilesModule")
+  KORVANE_DECLARE_TYPE(ProfilesModule, ServerModuleBehaviour, "Vessik.MasterServer.ProfilesModule")
 
  public:
   ProfilesModule();

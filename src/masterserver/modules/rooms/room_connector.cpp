@@ -21,3 +21,5 @@ void RoomConnector::Connect(const RoomAccessPacket& access) {
 }
 
 }  // namespace Vessik::MasterServer
+
+KORVANE_DEFINE_TYPE(Vessik::MasterServer::RoomConnector)

@@ -9,7 +9,7 @@
 namespace Vessik::MasterServer {
 
 class RoomConnector : public engine::Behaviour {
-  KORVANE_TYPE(RoomConnector, engine::Behaviour, "Vessik.MasterServer.RoomConnector")
+  KORVANE_DECLARE_TYPE(RoomConnector, engine::Behaviour, "Vessik.MasterServer.RoomConnector")
 
  public:
   // The live connector of the current world, or null.

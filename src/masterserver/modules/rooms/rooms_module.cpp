@@ -326,3 +326,5 @@ void RoomsModule::HandlePlayerLeftRoom(const IncommingMessagePtr& message) {
 }
 
 }  // namespace Vessik::MasterServer
+
+KORVANE_DEFINE_TYPE(Vessik::MasterServer::RoomsModule)

@@ -44,7 +44,7 @@ class AuthModule;
 class SpawnersModule;
 
 class RoomsModule : public ServerModuleBehaviour, public IGamesProvider {
-  KORVANE_TYPE(RoomsModule, ServerModuleBehaviour, "Vessik.MasterServer.RoomsModule")
+  KORVANE_DECLARE_TYPE(RoomsModule, ServerModuleBehaviour, "Vessik.MasterServer.RoomsModule")
 
  public:
   using RoomMap = std::map<std::int32_t, std::shared_ptr<RegisteredRoom>>;

@@ -22,3 +22,5 @@ std::vector<SpawnersModule::SpawnerPtr> KorvaneSpawnersModule::GetFilteredSpawne
 }
 
 }  // namespace Vessik::MasterServer
+
+KORVANE_DEFINE_TYPE(Vessik::MasterServer::KorvaneSpawnersModule)

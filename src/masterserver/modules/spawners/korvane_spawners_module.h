@@ -13,7 +13,7 @@
 namespace Vessik::MasterServer {
 
 class KorvaneSpawnersModule : public SpawnersModule {
-  KORVANE_TYPE(KorvaneSpawnersModule, SpawnersModule, "Vessik.MasterServer.KorvaneSpawnersModule")
+  KORVANE_DECLARE_TYPE(KorvaneSpawnersModule, SpawnersModule, "Vessik.MasterServer.KorvaneSpawnersModule")
 
  public:
   // The match arguments of a spawn from its options; none refuses the spawn. Null: the game

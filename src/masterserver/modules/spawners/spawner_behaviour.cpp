@@ -106,3 +106,5 @@ void SpawnerBehaviour::OnDestroy() {
 }
 
 }  // namespace Vessik::MasterServer
+
+KORVANE_DEFINE_TYPE(Vessik::MasterServer::SpawnerBehaviour)

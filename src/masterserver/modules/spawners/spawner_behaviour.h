@@ -27,7 +27,7 @@ class HrxSpawnersServer;
 class SpawnerController;
 
 class SpawnerBehaviour : public engine::Behaviour {
-  KORVANE_TYPE(SpawnerBehaviour, engine::Behaviour, "Vessik.MasterServer.SpawnerBehaviour")
+  KORVANE_DECLARE_TYPE(SpawnerBehaviour, engine::Behaviour, "Vessik.MasterServer.SpawnerBehaviour")
 
  public:
   Networking::HelpBox header{"This creates and registers a spawner, which can spawn game servers and other processes",

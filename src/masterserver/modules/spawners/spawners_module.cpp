@@ -515,3 +515,5 @@ void SpawnersModule::HandleGetCompletionData(const IncommingMessagePtr& message)
 }
 
 }  // namespace Vessik::MasterServer
+
+KORVANE_DEFINE_TYPE(Vessik::MasterServer::SpawnersModule)

@@ -39,7 +39,7 @@ class AuthModule;
 class IUserExtension;
 
 class SpawnersModule : public ServerModuleBehaviour {
-  KORVANE_TYPE(SpawnersModule, ServerModuleBehaviour, "Vessik.MasterServer.SpawnersModule")
+  KORVANE_DECLARE_TYPE(SpawnersModule, ServerModuleBehaviour, "Vessik.MasterServer.SpawnersModule")
 
  public:
   using SpawnerPtr = std::shared_ptr<RegisteredSpawner>;
