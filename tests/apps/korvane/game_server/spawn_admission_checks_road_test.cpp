@@ -1,9 +1,10 @@
 // The spawn admission's checks with real processes: a master serving the game's operations
 // over data/, the spawner beside it and the game server it starts on the test match scene
-// (mode 1), and players of the game's own client code. One player is admitted and spawned and
-// stays; beside it, players whose loadout, record or mission states do not pass, and clients
-// whose 4005 comes before their token or does not read, are each disconnected without being
-// spawned, and the room plays on.
+// (mode 1), and players of the game's own client code. One player without a clan is admitted
+// and spawned and stays; beside it, players whose loadout, record or mission states do not
+// pass, and clients whose 4005 comes before their token or does not read, are each
+// disconnected without being spawned, and the room plays on. A second 4005 of the spawned
+// player runs the checks again, and the match refuses the second spawn without a disconnect.
 
 #include <gtest/gtest.h>
 
@@ -154,17 +155,6 @@ TEST_F(SpawnAdmissionChecksRoadTest, EachFailedCheckDisconnectsItsPlayerUnspawne
   EXPECT_EQ(annGame.Player("ann")->level(), annRecord.LevelingData->level);
   EXPECT_EQ(Count("Mission States Managed: ann"), 1u) << program.text;
 
-  // A second 4005: the checks run again, the match refuses the second spawn (the connection
-  // has its player) and ann stays, alone in the room (a second player would start the
-  // count-down).
-  annGame.In([&] { Korvane::KorvaneNetworkManager::instance()->client()->Send(4005, loadout, 0); });
-  ASSERT_TRUE(Pump([&] { return Count("Mission States Managed: ann") == 2; })) << program.text;
-  const auto settle = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-  Pump([&] { return std::chrono::steady_clock::now() >= settle; });
-  EXPECT_TRUE(annGame.Connected());
-  EXPECT_EQ(annGame.In([] { return Korvane::PlayerProperties::playerPropertiesList().size(); }), 1u);
-  EXPECT_EQ(annGame.State(), Korvane::GameState::WaitingToStart);
-
   // Players whose admission a check ends: signed in, admitted by token, invited, and
   // disconnected with the check's error before the match sees them.
   const Korvane::InventoryData& owned = *annRecord.InventoryData;
@@ -287,8 +277,38 @@ TEST_F(SpawnAdmissionChecksRoadTest, EachFailedCheckDisconnectsItsPlayerUnspawne
   // The room played on: ann is still in, alone.
   EXPECT_TRUE(annGame.Connected());
   EXPECT_EQ(annGame.In([] { return Korvane::PlayerProperties::playerPropertiesList().size(); }), 1u);
+
+  // A second 4005 from ann: the checks run again and the match refuses the second spawn, as
+  // the connection has its player; ann is not disconnected.
+  const auto requestSpawn = [&] {
+    annGame.In([&] { Korvane::KorvaneNetworkManager::instance()->client()->Send(4005, loadout, 0); });
+  };
+  const std::string busy = "A spawn request of ann arrived while its previous one is checked; ignored";
+  requestSpawn();
+  ASSERT_TRUE(Pump([&] { return Count("Mission States Managed: ann") == 2; })) << program.text;
+  // A third request is taken up only once the second's hand-over is done (before, it is
+  // ignored, and sent again): past its checks, the second spawn has been refused.
+  while (Count("Mission States Managed: ann") < 3) {
+    const std::size_t ignored = Count(busy);
+    requestSpawn();
+    ASSERT_TRUE(Pump([&] { return Count("Mission States Managed: ann") == 3 || Count(busy) > ignored; }))
+        << program.text;
+  }
+  // Kim is spawned after that: ann's client hears of kim after anything the second spawn
+  // would have sent it.
+  MatchPlayer& kimGame = NewPlayer(loadout);
+  kimGame.Connect(AccessFor(fixture->SignedIn("kim")));
+  ASSERT_TRUE(Pump([&] { return annGame.Player("kim") != nullptr; })) << program.text;
+  EXPECT_TRUE(annGame.Connected());
+  EXPECT_EQ(annGame.In([] {
+    std::size_t anns = 0;
+    for (const auto* props : Korvane::PlayerProperties::playerPropertiesList()) anns += props->playerName() == "ann";
+    return anns;
+  }),
+            1u);
   annGame.Leave();
-  Pump([&] { return annGame.Stopped(); }, std::chrono::seconds(10));
+  kimGame.Leave();
+  Pump([&] { return annGame.Stopped() && kimGame.Stopped(); }, std::chrono::seconds(10));
 }
 
 }  // namespace
