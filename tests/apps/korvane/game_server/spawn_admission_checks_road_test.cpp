@@ -17,7 +17,6 @@
 #include <string>
 #include <vector>
 
-#include "client/session/room_logic_helper.h"
 #include "content/items/databases.h"
 #include "content/settings/content_set.h"
 #include "engine/net/network_client.h"
@@ -32,6 +31,7 @@
 #include "playerdata/test_items.h"
 #include "../program_master.h"
 #include "../../../gameserver/hosting/game_client.h"
+#include "created_room.h"
 #include "match_player.h"
 
 namespace Vessik::MasterServer {
@@ -132,25 +132,13 @@ TEST_F(SpawnAdmissionChecksRoadTest, EachFailedCheckDisconnectsItsPlayerUnspawne
   ASSERT_NE(loadout.primaryWeapon.weapon, nullptr);
 
   // Ann creates the room of the test mode and is spawned: she has no clan.
-  QeHrx::RoomLogicHelper::connection() = ann.socket;
-  std::optional<RoomAccessPacket> annAccess;
-  const auto creation = QeHrx::RoomLogicHelper::CreateRoom(
-      "Arena", "", [](Networking::StringMap& options) { options["gameModeIndex"] = "1", options["mapIndex"] = "0"; },
-      [&](std::int32_t room, const std::string& password, RoomAccessCallback callback) {
-        roomId = room;
-        HrxRoomsClient(ann.socket).GetAccess(
-            room,
-            [&, callback](const RoomAccessPacket* granted, const std::optional<std::string>& why) {
-              if (granted) annAccess = *granted;
-              callback(granted, why);
-            },
-            password);
-      });
-  ASSERT_TRUE(Pump([&] { return annAccess || creation->roomCreationStatus() == QeHrx::RoomCreationStatus::Failed; }))
-      << program.text;
-  ASSERT_TRUE(annAccess) << creation->failureReason().value_or("") << program.text;
+  const auto room = Testing::CreateRoom(ann, "1");
+  ASSERT_TRUE(Pump([&] { return room->Settled(); })) << program.text;
+  ASSERT_TRUE(room->access) << room->creation->failureReason().value_or("") << program.text;
+  roomId = room->roomId;
+  const RoomAccessPacket annAccess = *room->access;
   MatchPlayer& annGame = NewPlayer(loadout);
-  annGame.Connect(*annAccess);
+  annGame.Connect(annAccess);
   ASSERT_TRUE(Pump([&] { return annGame.Player("ann") != nullptr; })) << program.text;
   EXPECT_EQ(annGame.Player("ann")->level(), annRecord.LevelingData->level);
   EXPECT_EQ(Count("Mission States Managed: ann"), 1u) << program.text;
@@ -251,7 +239,7 @@ TEST_F(SpawnAdmissionChecksRoadTest, EachFailedCheckDisconnectsItsPlayerUnspawne
   };
   for (const Unreadable& c : unreadable) {
     SCOPED_TRACE(c.name);
-    RoomAccessPacket access = *annAccess;
+    RoomAccessPacket access = annAccess;
     access.Token.clear();
     if (c.username) access = AccessFor(fixture->SignedIn(c.username));
     const std::size_t errors = Count("Exception Occurrs When Player Requesting Spawn");
