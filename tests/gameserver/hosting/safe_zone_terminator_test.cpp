@@ -16,12 +16,12 @@
 #include "engine/core/game_object.h"
 #include "engine/core/object.h"
 #include "engine/testing/driver.h"
+#include "gameserver/hosting/terminator_players.h"
 #include "gameserver/network/korvane_network_manager.h"
 
 namespace Korvane {
 namespace {
 
-namespace ms = Vessik::MasterServer;
 
 class SafeZoneTerminatorTest : public ::testing::Test {
  protected:
@@ -72,19 +72,8 @@ class SafeZoneTerminatorTest : public ::testing::Test {
     driver.Step();
   }
 
-  QeHrx::PlayerPtr Join(const std::string& name) {
-    ms::PeerAccountInfoPacket account;
-    account.PeerId = ++playerCount;
-    account.Username = name;
-    auto player = std::make_shared<QeHrx::QeUnetHrxPlayer>(nullptr, account);
-    manager->RegisterPlayerLookup(player);
-    manager->onPlayerJoined().Invoke(player);
-    return player;
-  }
-  void Leave(const QeHrx::PlayerPtr& player) {
-    manager->UnregisterPlayerLookup(player);
-    manager->onPlayerLeft().Invoke(player);
-  }
+  QeHrx::PlayerPtr Join(const std::string& name) { return QeHrx::Testing::JoinPlayer(*manager, ++playerCount, name); }
+  void Leave(const QeHrx::PlayerPtr& player) { QeHrx::Testing::LeavePlayer(*manager, player); }
   // A player came and went: the base's end is pending, due 15 s later.
   void Emptied() {
     Leave(Join("ann"));
