@@ -13,14 +13,16 @@
 // hand-over, with the master serving the game's operations; the counters (ms): connected,
 // admitted by token and invited (3000, 32008, 32031, then 4000 reached the client, which
 // answers 4005 with the loadout), the loadout checked against the record the master sent
-// (5002, seen in the game server's log); the whole is the iteration time. The clan request (6016) and the hand-over follow
-// the check in one more master round trip, which the game server does not report.
+// and the mission states read (5002, 5100, seen in the game server's log); the whole is the
+// iteration time. The clan request (6016) and the hand-over follow in one more master round
+// trip, which the game server does not report.
 //
 // BM_TokenToSpawnPlayer: the same road to its end on the test match scene (mode 1: the game
 // manager, its rule from the built bundles, the player templates), the player's game process
 // being the game's own client code (its room connector loads the scene and connects). The
 // counters (ms): connected, admitted by token and invited (4000 reached the client), the
-// loadout checked against the fetched record (seen in the game server's log), and spawned:
+// loadout checked against the fetched record and the mission states read (seen in the game
+// server's log), and spawned (the clan record, 6016):
 // the match's SpawnPlayer made the player, whose object reached the client. The whole is the
 // iteration time, from the access handed to the connector to the player's object.
 //
@@ -217,11 +219,9 @@ void BM_SpawnToAdmission(benchmark::State& state) {
 }
 BENCHMARK(BM_SpawnToAdmission)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-std::size_t Occurrences(const std::string& text, const std::string& needle) {
-  std::size_t count = 0;
-  for (auto at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++count;
-  return count;
-}
+// The game server's line once a round's player passed the loadout check and its mission
+// states were read (5002, the check, 5100); the clan (6016) and the hand-over follow.
+std::string ChecksPassed(int round) { return "Mission States Managed: player" + std::to_string(round) + "\n"; }
 
 // A fresh player with its record at the master and a finalized spawn of that mode; the
 // player's access to the room, none (with the benchmark skipped) when a step failed.
@@ -282,7 +282,7 @@ void BM_TokenToSpawnHandOver(benchmark::State& state) {
     const auto connectedAt = Clock::now();
     const bool done = d.Pump([&] {
       d.program.ReadAvailable();
-      return Occurrences(d.program.text, "MissionManager Not Found") >= static_cast<std::size_t>(round);
+      return d.program.text.find(ChecksPassed(round)) != std::string::npos;
     });
     const auto checkedAt = Clock::now();
     if (!done || !invitedAt || d.program.text.find("Matching To Inventory Data Failed") != std::string::npos) {
@@ -345,7 +345,7 @@ void BM_TokenToSpawnPlayer(benchmark::State& state) {
     const bool done = d.Pump([&] {
       if (!checkedAt) {
         d.program.ReadAvailable();
-        if (Occurrences(d.program.text, "MissionManager Not Found") >= static_cast<std::size_t>(round))
+        if (d.program.text.find(ChecksPassed(round)) != std::string::npos)
           checkedAt = Clock::now();
       }
       return game.Player(username) != nullptr;

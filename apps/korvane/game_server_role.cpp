@@ -1,11 +1,15 @@
 #include "game_server_role.h"
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "character/player/player_motor.h"
+#include "client/session/korvane_game_manager.h"
 #include "client/session/mission_counting.h"
 #include "client/session/room_connectors.h"
 #include "content/settings/content_set.h"
@@ -22,6 +26,7 @@
 #include "gameserver/hosting/match_scenes.h"
 #include "gameserver/network/server_quit.h"
 #include "gameserver/hosting/spawned_process_options.h"
+#include "gameserver/hosting/safe_zone_terminator.h"
 #include "gameserver/hosting/unet_game_terminator.h"
 #include "masterserver/modules/rooms/hrx_rooms_server.h"
 #include "masterserver/modules/spawners/hrx_spawners_server.h"
@@ -84,6 +89,11 @@ bool StartGameServer() {
 
   Korvane::RegisterHostingTypes();
   Korvane::InstallMissionCounting();
+  // A hub's terminator counts the spare hubs through the master's room count.
+  Korvane::SafeZoneTerminator::AskRoomCount() = [](std::uint8_t mapType, std::int32_t leastAvailableSlots,
+                                                    std::function<void(std::int32_t)> answer) {
+    Korvane::KorvaneGameManager::GetConcurrentRoomCount(mapType, leastAvailableSlots, std::move(answer));
+  };
   // Match scenes are the players' scenes too: their connector stays idle on a game server.
   Korvane::KorvaneRoomConnector::StaticType();
   // The boot scene comes first: the match scenes are those from build index 1 on.

@@ -8,6 +8,7 @@
 #include "gameserver/hosting/spawned_process_options.h"
 #include "gameserver/hosting/spawner_behaviour.h"
 #include "gameserver/hosting/unet_game_terminator.h"
+#include "gameserver/hosting/safe_zone_terminator.h"
 #include "content/templates/spawnable_prefab_manager.h"
 #include "match/game_manager.h"
 #include "match/game_rule.h"
@@ -21,6 +22,7 @@ void RegisterHostingTypes() {
   QeHrx::QeUnetHrxNetworkManager::StaticType();
   KorvaneNetworkManager::StaticType();
   QeHrx::UnetGameTerminator::StaticType();
+  SafeZoneTerminator::StaticType();
   QeHrx::SpawnerBehaviour::StaticType();
   GameServerSceneSelection::StaticType();
   SetServerFramerate::StaticType();

@@ -14,6 +14,7 @@
 #include "engine/net/transport.h"
 #include "engine/scene/scene_manager.h"
 #include "gameserver/network/match_hooks.h"
+#include "gameserver/network/safe_zone_termination.h"
 #include "gameserver/network/server_match_settings.h"
 #include "match/game_manager.h"
 #include "match/game_rule.h"
@@ -425,7 +426,10 @@ void KorvaneNetworkManager::OnServerAddPlayer(engine::NetworkConnection* conn, s
 void KorvaneNetworkManager::OnServerError(engine::NetworkConnection* conn, int errorCode) {
   QeUnetHrxNetworkManager::OnServerError(conn, errorCode);
   engine::Debug::LogError("Server Error: " + engine::NetworkErrorName(errorCode));
-  if (errorCode == kBadMessageError) serverErrorOccurred_ = true;
+  if (errorCode != kBadMessageError) return;
+  serverErrorOccurred_ = true;
+  // A hub that read garbage ends soon, without waiting for spare hubs to be counted.
+  if (ISafeZoneTermination* hub = ISafeZoneTermination::Current()) hub->EndAfterServerError(SafeZoneErrorTerminationDelay);
 }
 
 // ---- client ----

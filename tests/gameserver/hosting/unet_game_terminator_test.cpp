@@ -13,13 +13,13 @@
 #include "engine/core/debug.h"
 #include "engine/core/game_object.h"
 #include "engine/testing/driver.h"
+#include "gameserver/hosting/terminator_players.h"
 #include "gameserver/hosting/game_server_settings.h"
 #include "gameserver/network/qe_unet_hrx_network_manager.h"
 
 namespace QeHrx {
 namespace {
 
-namespace ms = Vessik::MasterServer;
 
 class TerminatorTest : public ::testing::Test {
  protected:
@@ -48,19 +48,8 @@ class TerminatorTest : public ::testing::Test {
     driver.Step();
   }
 
-  PlayerPtr Join(const std::string& name) {
-    ms::PeerAccountInfoPacket account;
-    account.PeerId = ++playerCount;
-    account.Username = name;
-    auto player = std::make_shared<QeUnetHrxPlayer>(nullptr, account);
-    manager->RegisterPlayerLookup(player);
-    manager->onPlayerJoined().Invoke(player);
-    return player;
-  }
-  void Leave(const PlayerPtr& player) {
-    manager->UnregisterPlayerLookup(player);
-    manager->onPlayerLeft().Invoke(player);
-  }
+  PlayerPtr Join(const std::string& name) { return Testing::JoinPlayer(*manager, ++playerCount, name); }
+  void Leave(const PlayerPtr& player) { Testing::LeavePlayer(*manager, player); }
 
   // Runs frames of 0.1 s until `seconds` of game time have passed or the process quits.
   void Run(double seconds) {

@@ -23,6 +23,7 @@
 #include "playerdata/test_items.h"
 #include "../program_master.h"
 #include "../../../gameserver/hosting/game_client.h"
+#include "created_room.h"
 
 namespace Vessik::MasterServer {
 namespace {
@@ -70,19 +71,9 @@ TEST_F(SpawnAdmissionRoadTest, ACreatedRoomsPlayerIsAdmittedByTokenAndLoadoutAnd
   ASSERT_NE(loadout.primaryWeapon.weapon, nullptr);
 
   // The room: spawn, finalization, access.
-  QeHrx::RoomLogicHelper::connection() = ann.socket;
-  std::optional<RoomAccessPacket> access;
-  const auto creation = QeHrx::RoomLogicHelper::CreateRoom(
-      "Arena", "", [](Networking::StringMap& options) { options["gameModeIndex"] = "0", options["mapIndex"] = "0"; },
-      [&](std::int32_t roomId, const std::string& password, RoomAccessCallback callback) {
-        HrxRoomsClient(ann.socket).GetAccess(
-            roomId,
-            [&, callback](const RoomAccessPacket* granted, const std::optional<std::string>& error) {
-              if (granted) access = *granted;
-              callback(granted, error);
-            },
-            password);
-      });
+  const auto room = Testing::CreateRoom(ann, "0");
+  const auto& creation = room->creation;
+  std::optional<RoomAccessPacket>& access = room->access;
   // A second creation while this one runs is the same one.
   EXPECT_EQ(QeHrx::RoomLogicHelper::CreateRoom("Other", "", nullptr), creation);
   ASSERT_TRUE(Pump([&] { return creation->roomCreationStatus() == QeHrx::RoomCreationStatus::JoiningRoom ||
