@@ -92,6 +92,7 @@ void PinTo(int first, int count) {
   accounts->GameVersion = kVersion;
   accounts->SetAccountRegistrationLimit(1 << 30);
   accounts->Config.RegistrationsPerAddressPerHour = 1 << 30;
+  accounts->Config.RegistrationsPerNetworkPerHour = 1 << 30;
   object->AddComponent<Korvane::FiberModule>();
   object->AddComponent<SpawnersModule>();
   auto* rooms = object->AddComponent<RoomsModule>();

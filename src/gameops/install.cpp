@@ -1,7 +1,11 @@
 #include "gameops/install.h"
 
+#include <filesystem>
+
+#include "engine/core/debug.h"
 #include "gameops/economy_ops_module.h"
 #include "gameops/family_modules.h"
+#include "gameops/market_catalog.h"
 #include "gameops/mission_ops_module.h"
 #include "gameops/results_ops_module.h"
 #include "gameops/matching_ops_module.h"
@@ -28,8 +32,23 @@ GameOpsModule& AddGameOps(engine::GameObject& masterObject, std::shared_ptr<cons
   masterObject.AddComponent<ClanOpsModule>();
   auto* results = masterObject.AddComponent<ResultsOpsModule>();
   auto* matching = masterObject.AddComponent<MatchingOpsModule>();
-  masterObject.AddComponent<EconomyOpsModule>();
+  auto* economy = masterObject.AddComponent<EconomyOpsModule>();
   masterObject.AddComponent<MissionOpsModule>();
+  // The market sells what the content folder's market document holds; a deployment handed
+  // its content in memory fills the catalog itself.
+  if (!settings.contentFolder.empty() && core->Content) {
+    const auto file = std::filesystem::path(settings.contentFolder) / "marketdatabase" / "MarketDatabase.json";
+    const MarketLoadResult market = LoadMarketContent(file, *core->Content);
+    if (market.ok()) {
+      economy->Catalog() = market.content->Catalog();
+      engine::Debug::Log("korvane: market loaded from " + file.string() + " (" +
+                         std::to_string(market.content->items.size()) + " items, " +
+                         std::to_string(market.content->currencyItems.size()) + " currency items)");
+    } else {
+      engine::Debug::LogError("korvane: nothing is for sale, the market document failed to load:\n" +
+                              market.ErrorText());
+    }
+  }
   // A solo game's end is checked against the grant matching opens when it hands the game out.
   matching->SoloGameOpened = [results = engine::Ref<ResultsOpsModule>(results)](const std::string& username,
                                                                                 std::uint32_t levelId) {

@@ -1,18 +1,21 @@
 #pragma once
 // The last social state the master pushed, kept for screens that open later: the friends,
-// the friend invitations, the team and its readiness answers, the mission states. It
+// the friend invitations, the team and its readiness answers, the mission states, the clan
+// lists. It
 // listens to the session like a screen, from Initialize on, and every value reads through
 // a class-wide getter. It also remembers whether the last loss of the master connection was
 // one the player asked for, and declines team invitations that arrive outside the hub.
 //
-// A disconnection empties the friends, invitations, team and readiness; the mission states
-// and the team id keep their last values.
+// A disconnection empties the friends, invitations, team and readiness; the mission states,
+// the team id and the clan lists keep their last values.
 
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
+#include "client/session/clan_infos.h"
 #include "client/session/client_event_listener.h"
 
 namespace Korvane {
@@ -41,6 +44,12 @@ class NetworkEventListener final : public IClientEventListener {
   static RefreshTeamReadinessQueryStatus readinessQueryStatus() { return instance().readinessQueryStatus_; }
   // The last disconnection was not asked for by the player.
   static bool nonManuallyDisconnected() { return instance().nonManuallyDisconnected_; }
+  static const std::vector<PlayerClanInfo>& playerClans() { return instance().playerClans_; }
+  static const std::vector<PlayerClanMemberInfo>& playerClanMember() { return instance().playerClanMember_; }
+
+  // The clan lists are not pushes the session hears: the clan screens hand them over.
+  void OnRefreshClanList(std::vector<PlayerClanInfo> clans) { playerClans_ = std::move(clans); }
+  void OnRefreshClanMember(std::vector<PlayerClanMemberInfo> clanMembers) { playerClanMember_ = std::move(clanMembers); }
 
   void OnConnected() override;
   void OnDisconnected() override;
@@ -66,6 +75,8 @@ class NetworkEventListener final : public IClientEventListener {
   std::optional<std::vector<PlayerTeamReadinessInfo>> readinessInfos_;
   RefreshTeamReadinessQueryStatus readinessQueryStatus_ = RefreshTeamReadinessQueryStatus::None;
   bool nonManuallyDisconnected_ = false;
+  std::vector<PlayerClanInfo> playerClans_;
+  std::vector<PlayerClanMemberInfo> playerClanMember_;
   std::function<bool()> hubMenusPresent_;
   bool registered_ = false;
 };

@@ -1,5 +1,5 @@
 // The session's event cache: it keeps the last pushes for screens that open later, a
-// disconnection empties the social state but keeps the mission states, it tells a lost
+// disconnection empties the social state but keeps the mission states and clan lists, it tells a lost
 // connection from one the player ended, and outside the hub a team invitation is declined.
 
 #include <gtest/gtest.h>
@@ -26,6 +26,12 @@ TEST(NetworkEventListenerTest, ADisconnectionEmptiesTheSocialStateAndKeepsTheMis
     const std::vector<PlayerTeamReadinessInfo> readiness = {{"bob", TeamMemberReadyState::Ready}};
     cache.OnRefreshTeamReadinessState(&readiness, RefreshTeamReadinessQueryStatus::Querying);
     cache.OnRefreshMissionStates(MissionStateList{});
+    PlayerClanInfo clan;
+    clan.clanname = "Wolves";
+    clan.clanStatus = ClanStatus::Open;
+    clan.clanMembers = {{1, "ann", 4, ClanPosition::Leader}};
+    cache.OnRefreshClanList({clan});
+    cache.OnRefreshClanMember({{"ann", ClanPosition::Leader}, {"bob", ClanPosition::Manager}});
     EXPECT_EQ(Cache::teamMembers().size(), 2U);
     ASSERT_NE(Cache::readinessInfos(), nullptr);
     EXPECT_EQ(*Cache::readinessInfos(), readiness);
@@ -41,6 +47,9 @@ TEST(NetworkEventListenerTest, ADisconnectionEmptiesTheSocialStateAndKeepsTheMis
     EXPECT_EQ(Cache::readinessQueryStatus(), RefreshTeamReadinessQueryStatus::None);
     EXPECT_EQ(Cache::teamId(), 77U) << "the team id keeps its value";
     EXPECT_NE(Cache::missionStates(), nullptr) << "the last mission states stay readable";
+    EXPECT_EQ(Cache::playerClans(), std::vector<PlayerClanInfo>{clan}) << "the clan lists keep their values";
+    EXPECT_EQ(Cache::playerClanMember(),
+              (std::vector<PlayerClanMemberInfo>{{"ann", ClanPosition::Leader}, {"bob", ClanPosition::Manager}}));
     EXPECT_TRUE(Cache::nonManuallyDisconnected()) << "nobody asked for this one";
   });
 }
