@@ -72,3 +72,5 @@ void SafeZoneTerminator::OnRoomCount(std::int32_t count) {
 }
 
 }  // namespace Korvane
+
+KORVANE_DEFINE_TYPE(Korvane::SafeZoneTerminator)

@@ -21,7 +21,7 @@
 namespace Korvane {
 
 class SafeZoneTerminator : public QeHrx::UnetGameTerminator, public ISafeZoneTermination {
-  KORVANE_TYPE(SafeZoneTerminator, QeHrx::UnetGameTerminator, "Korvane.SafeZoneTerminator")
+  KORVANE_DECLARE_TYPE(SafeZoneTerminator, QeHrx::UnetGameTerminator, "Korvane.SafeZoneTerminator")
 
  public:
   static constexpr std::uint8_t SafeZoneMapType = 2;
