@@ -1,5 +1,7 @@
 #include "game_server_role.h"
 
+#include "dungeon_wiring.h"
+
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
@@ -84,6 +86,7 @@ bool StartGameServer() {
 
   Korvane::RegisterHostingTypes();
   Korvane::InstallMissionCounting();
+  InstallDungeonServices();
   // Match scenes are the players' scenes too: their connector stays idle on a game server.
   Korvane::KorvaneRoomConnector::StaticType();
   // The boot scene comes first: the match scenes are those from build index 1 on.
