@@ -149,13 +149,14 @@ TEST_F(DungeonRoadTest, OnTheGameServerADungeonWhereNobodyStaysAliveFailsAfterTh
   EXPECT_TRUE(Logged("CheckForDeadFail")) << program.text;
   EXPECT_FALSE(StatusIs(2, CheckPointStatus::Finished));
 
-  // The results arrive; a failed dungeon completes no stage.
-  auto checked = std::chrono::steady_clock::time_point{};
-  ASSERT_TRUE(Run([&] {
-    if (std::chrono::steady_clock::now() - checked < std::chrono::milliseconds(200)) return false;
-    checked = std::chrono::steady_clock::now();
-    return AppliedReports(5150) > 0;
-  })) << program.text;
+  // The phone hears its end without an award, and the game server ends; a failed dungeon
+  // asks the master for no rewards, no lootbox and no stage.
+  ASSERT_TRUE(Run([&] { return phone->rewardEvents > 0; })) << program.text;
+  EXPECT_EQ(phone->awardedExperience, 0u);
+  EXPECT_EQ(phone->awardedCoins, 0u);
+  ASSERT_TRUE(Run([&] { return Logged("its spawner reports the process gone"); })) << program.text;
+  EXPECT_TRUE(Logged("its process ended with code 0; telling the master")) << program.text;
+  EXPECT_EQ(AppliedReports(5024), 0u);
   EXPECT_EQ(AppliedReports(5602), 0u);
   EXPECT_EQ(AppliedReports(7100), 0u);
   EXPECT_EQ(logs.Count(engine::LogSeverity::Info, "EndPveSoloGame"), 0u);
