@@ -203,7 +203,8 @@ TEST_F(DungeonRoadTest, AloneOnAPlainLevelThePhoneHostsTheDungeonAndSendsOnlyIts
   EXPECT_EQ(phone->rewardEvents, 1);
   EXPECT_GT(phone->awardedExperience, 0u);
   EXPECT_GT(phone->awardedCoins, 0u);
-  EXPECT_EQ(phone->Currency().coin, coins + phone->awardedCoins);
+  // The lootbox drawn with them, or a new level, may bring coins of their own.
+  EXPECT_GE(phone->Currency().coin, coins + phone->awardedCoins);
   EXPECT_EQ(logs.Count(engine::LogSeverity::Info, "EndPveSoloGame: True"), 1u);
   for (std::int16_t code : {5024, 5602, 7100, 5150}) EXPECT_EQ(AppliedReports(code), 0u) << code;
 }
