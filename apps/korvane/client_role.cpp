@@ -1,5 +1,7 @@
 #include "client_role.h"
 
+#include "dungeon_wiring.h"
+
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -196,6 +198,7 @@ bool StartClient(const std::vector<std::string>& args, bool& failed) {
   Korvane::RegisterCombatTypes();
   // The phone hosts its own games: their counts travel in the game's end.
   Korvane::InstallMissionCounting();
+  InstallDungeonServices();
   Korvane::NetworkEventListener::Initialize();
   engine::SceneManager::LoadScene("MainMenu");
   return true;

@@ -1,4 +1,5 @@
 #include "game_server_role.h"
+#include "dungeon_wiring.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -94,6 +95,7 @@ bool StartGameServer() {
                                                     std::function<void(std::int32_t)> answer) {
     Korvane::KorvaneGameManager::GetConcurrentRoomCount(mapType, leastAvailableSlots, std::move(answer));
   };
+  InstallDungeonServices();
   // Match scenes are the players' scenes too: their connector stays idle on a game server.
   Korvane::KorvaneRoomConnector::StaticType();
   // The boot scene comes first: the match scenes are those from build index 1 on.

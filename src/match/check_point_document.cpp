@@ -13,6 +13,8 @@
 #include "match/check_point.h"
 #include "match/check_point_manager.h"
 #include "match/check_point_process.h"
+#include "match/dungeon_check_points.h"
+#include "match/dungeon_stage.h"
 #include "match/spawn_setups.h"
 #include "match/sub_check_point_process.h"
 
@@ -78,6 +80,24 @@ class Reader {
 
 std::string At(const std::string& list, size_t index) { return list + "[" + std::to_string(index) + "]"; }
 
+// A window {min, max} of seconds; absent: the fallback.
+void SecondsWindow(Reader& r, const Json& object, const char* key, const std::string& field, float& min, float& max) {
+  auto it = object.find(key);
+  if (it == object.end()) return;
+  const std::string name = field + "." + key;
+  if (!it->is_object()) throw Refusal{name, "is not a window {min, max}"};
+  min = r.Number(*it, "min", name, min);
+  max = r.Number(*it, "max", name, max);
+  if (min < 0 || max < min) throw Refusal{name, "is not a window of 0 <= min <= max"};
+}
+
+std::int32_t WholeNumber(Reader& r, const Json& object, const char* key, const std::string& field, std::int32_t fallback) {
+  const float value = r.Number(object, key, field, static_cast<float>(fallback));
+  if (value < 0 || value > 100000 || value != std::floor(value))
+    throw Refusal{field + "." + key, "is not a whole number from 0 to 100000"};
+  return static_cast<std::int32_t>(value);
+}
+
 size_t Lookup(const std::map<std::string, size_t>& ids, const std::string& id, const std::string& field,
               const char* what) {
   auto found = ids.find(id);
@@ -100,6 +120,7 @@ CheckPointDocument Parse(const Json& root) {
     s.id = r.String(spawners[i], "id", field, true);
     s.type = r.String(spawners[i], "type", field, true);
     s.spawnAnimatorState = r.String(spawners[i], "spawnAnimatorState", field, false);
+    s.templateId = r.String(spawners[i], "template", field, false);
     const engine::TypeInfo* type = engine::TypeRegistry::Find(s.type);
     if (!type || !type->create || !type->IsA(engine::TypeOf<BaseSpawner>()))
       throw Refusal{field + ".type", "\"" + s.type + "\" is not a spawner type"};
@@ -123,16 +144,54 @@ CheckPointDocument Parse(const Json& root) {
     process.showEmergency = r.Bool(p, "showEmergency", field);
     if (const std::string next = r.String(p, "next", field, false); !next.empty())
       process.next = Lookup(processIds, next, field + ".next", "process");
-    const Json& units = r.List(p, "units", field, kMaxListEntries);
-    for (size_t u = 0; u < units.size(); ++u) {
-      const std::string unitField = At(field + ".units", u);
-      if (!units[u].is_object()) throw Refusal{unitField, "is not an object"};
-      CheckPointDocument::UnitSpawn unit;
-      unit.spawner = Lookup(spawnerIds, r.String(units[u], "spawner", unitField, true), unitField + ".spawner", "spawner");
-      unit.position = r.Vector(units[u], "position", unitField, {});
-      unit.delay = r.Number(units[u], "delay", unitField, 0);
-      process.units.push_back(unit);
+    const auto readUnits = [&](const char* key, std::vector<CheckPointDocument::UnitSpawn>& into) {
+      const Json& units = r.List(p, key, field, kMaxListEntries);
+      for (size_t u = 0; u < units.size(); ++u) {
+        const std::string unitField = At(field + "." + key, u);
+        if (!units[u].is_object()) throw Refusal{unitField, "is not an object"};
+        CheckPointDocument::UnitSpawn unit;
+        unit.spawner =
+            Lookup(spawnerIds, r.String(units[u], "spawner", unitField, true), unitField + ".spawner", "spawner");
+        unit.position = r.Vector(units[u], "position", unitField, {});
+        unit.delay = r.Number(units[u], "delay", unitField, 0);
+        into.push_back(unit);
+      }
+    };
+    readUnits("units", process.units);
+    using Kind = CheckPointDocument::ProcessKind;
+    static const std::map<std::string, Kind> kinds = {
+        {"chain", Kind::Chain}, {"spawns", Kind::Spawns}, {"boss", Kind::Boss}, {"survival", Kind::Survival}};
+    if (const std::string kind = r.String(p, "kind", field, false); !kind.empty()) {
+      const auto found = kinds.find(kind);
+      if (found == kinds.end()) throw Refusal{field + ".kind", "\"" + kind + "\" is not chain, spawns, boss or survival"};
+      process.kind = found->second;
     }
+    SecondsWindow(r, p, "spawnInterval", field, process.spawnIntervalMin, process.spawnIntervalMax);
+    SecondsWindow(r, p, "bossSpawnInterval", field, process.bossSpawnIntervalMin, process.bossSpawnIntervalMax);
+    process.coexistingCount = WholeNumber(r, p, "coexistingCount", field, process.coexistingCount);
+    process.maxSpawnCount = WholeNumber(r, p, "maxSpawnCount", field, process.maxSpawnCount);
+    process.spawnDelayAfterKill = r.Number(p, "spawnDelayAfterKill", field, process.spawnDelayAfterKill);
+    if (process.spawnDelayAfterKill < 0) throw Refusal{field + ".spawnDelayAfterKill", "is negative"};
+    process.spawnByWave = r.Bool(p, "spawnByWave", field);
+    readUnits("bosses", process.bosses);
+    const Json& randoms = r.List(p, "randomSpawns", field, kMaxListEntries);
+    for (size_t k = 0; k < randoms.size(); ++k) {
+      const std::string randomField = At(field + ".randomSpawns", k);
+      if (!randoms[k].is_object()) throw Refusal{randomField, "is not an object"};
+      CheckPointDocument::RandomSpawn random;
+      random.spawner =
+          Lookup(spawnerIds, r.String(randoms[k], "spawner", randomField, true), randomField + ".spawner", "spawner");
+      random.chance = WholeNumber(r, randoms[k], "chance", randomField, 1);
+      random.limit = WholeNumber(r, randoms[k], "limit", randomField, 0);
+      const Json& points = r.List(randoms[k], "points", randomField, kMaxListEntries);
+      for (size_t q = 0; q < points.size(); ++q) random.points.push_back(r.Vector(points[q], At(randomField + ".points", q)));
+      if (random.points.empty()) throw Refusal{randomField + ".points", "is empty"};
+      process.randomSpawns.push_back(std::move(random));
+    }
+    if ((process.kind == Kind::Boss && process.bosses.empty()) ||
+        (process.kind == Kind::Survival && process.randomSpawns.empty()))
+      throw Refusal{field, process.kind == Kind::Boss ? "is a boss process without bosses"
+                                                      : "is a survival process without randomSpawns"};
     const Json& customs = r.List(p, "customSpawns", field, kMaxListEntries);
     for (size_t c = 0; c < customs.size(); ++c) {
       const std::string customField = At(field + ".customSpawns", c);
@@ -177,6 +236,24 @@ CheckPointDocument Parse(const Json& root) {
       area.startProcess = Lookup(processIds, start, field + ".startProcess", "process");
     const Json& points = r.List(a, "spawnPoints", field, kMaxListEntries);
     for (size_t k = 0; k < points.size(); ++k) area.spawnPoints.push_back(r.Vector(points[k], At(field + ".spawnPoints", k)));
+    if (auto start = a.find("start"); start != a.end()) {
+      const std::string startField = field + ".start";
+      if (!start->is_object()) throw Refusal{startField, "is not an object"};
+      const std::string kind = r.String(*start, "kind", startField, true);
+      if (kind == "auto") {
+        area.start = CheckPointDocument::StartKind::Auto;
+        area.startDelay = r.Number(*start, "delay", startField, 0);
+        if (area.startDelay < 0) throw Refusal{startField + ".delay", "is negative"};
+      } else if (kind == "trigger") {
+        area.start = CheckPointDocument::StartKind::Trigger;
+        area.triggerPosition = r.Vector(*start, "position", startField, {});
+        area.triggerSize = r.Vector(*start, "size", startField, {1, 1, 1});
+        if (area.triggerSize.x <= 0 || area.triggerSize.y <= 0 || area.triggerSize.z <= 0)
+          throw Refusal{startField + ".size", "is not positive"};
+      } else {
+        throw Refusal{startField + ".kind", "\"" + kind + "\" is not auto or trigger"};
+      }
+    }
     if (!areaNames.emplace(area.name, i).second) throw Refusal{field + ".name", "\"" + area.name + "\" is defined twice"};
     doc.checkPoints.push_back(std::move(area));
   }
@@ -193,6 +270,124 @@ engine::GameObject* Child(const std::string& name, engine::Transform* parent, en
   engine::GameObject* go = engine::GameObject::Create(name, parent);
   go->transform()->SetLocalPosition(position);
   return go;
+}
+
+
+
+DungeonSpawnSetup Placed(const CheckPointDocument::UnitSpawn& unit, engine::Transform* parent, const std::string& name,
+                         const std::vector<BaseSpawner*>& spawners) {
+  DungeonSpawnSetup setup;
+  setup.spawner = spawners[unit.spawner];
+  setup.spawnPoint = Child(name, parent, unit.position)->transform();
+  return setup;
+}
+
+RandomSpawnSetups Randoms(const std::vector<CheckPointDocument::RandomSpawn>& randoms, engine::Transform* parent,
+                          const std::vector<BaseSpawner*>& spawners) {
+  RandomSpawnSetups setups;
+  for (size_t i = 0; i < randoms.size(); ++i) {
+    RandomSpawnSetup setup;
+    setup.spawner = spawners[randoms[i].spawner];
+    setup.chance = randoms[i].chance;
+    setup.deseriedMaxCoexistenceCount = randoms[i].limit;
+    for (size_t k = 0; k < randoms[i].points.size(); ++k) {
+      SpawnPointSetup point;
+      point.spawnPoint =
+          Child("Random " + std::to_string(i) + " " + std::to_string(k), parent, randoms[i].points[k])->transform();
+      setup.spawnPoints.push_back(std::move(point));
+    }
+    setups.spawns.push_back(std::move(setup));
+  }
+  return setups;
+}
+
+CheckPointProcess* BuildProcess(const CheckPointDocument::Process& p, engine::GameObject& go,
+                                const std::vector<BaseSpawner*>& spawners) {
+  using Kind = CheckPointDocument::ProcessKind;
+  engine::Transform* at = go.transform();
+  switch (p.kind) {
+    case Kind::Spawns: {
+      auto* process = go.AddComponent<DungeonCheckPointProcess>();
+      process->spawnInterval = Range(p.spawnIntervalMin, p.spawnIntervalMax);
+      process->randomizeSpawns = false;
+      for (size_t u = 0; u < p.units.size(); ++u)
+        process->spawns.push_back(Placed(p.units[u], at, "Unit " + std::to_string(u), spawners));
+      return process;
+    }
+    case Kind::Boss: {
+      auto* process = go.AddComponent<DungeonBossCheckPointProcess>();
+      process->bossSpawnInterval = Range(p.bossSpawnIntervalMin, p.bossSpawnIntervalMax);
+      process->nonBossSpawnInterval = Range(p.spawnIntervalMin, p.spawnIntervalMax);
+      process->nonBossSpawnDelayAfterKill = p.spawnDelayAfterKill;
+      process->nonBossCoexistingCount = p.coexistingCount;
+      process->nonBossMaxSpawnCount = p.maxSpawnCount;
+      process->randomSpawnSetups = Randoms(p.randomSpawns, at, spawners);
+      for (size_t u = 0; u < p.bosses.size(); ++u)
+        process->bossSpawns.push_back(Placed(p.bosses[u], at, "Boss " + std::to_string(u), spawners));
+      return process;
+    }
+    case Kind::Survival: {
+      auto* process = go.AddComponent<DungeonSurvivalCheckPointProcess>();
+      process->spawnInterval = Range(p.spawnIntervalMin, p.spawnIntervalMax);
+      process->nonBossSpawnDelayAfterKill = p.spawnDelayAfterKill;
+      process->coexistingCount = p.coexistingCount;
+      process->maxSpawnCount = p.maxSpawnCount;
+      process->spawnByWave = p.spawnByWave;
+      process->randomSpawnSetups = Randoms(p.randomSpawns, at, spawners);
+      return process;
+    }
+    case Kind::Chain:
+      break;
+  }
+  auto* process = go.AddComponent<ChainedCheckPointProcess>();
+  process->onlyCheckIfSubProcessesFulfilled = true;
+  for (size_t u = 0; u < p.units.size(); ++u) {
+    engine::GameObject* unitGo = Child("Unit " + std::to_string(u), at, p.units[u].position);
+    auto* spawn = unitGo->AddComponent<UnitSpawnSubCheckPointProcess>();
+    spawn->spawnDelay = p.units[u].delay;
+    spawn->spawner = spawners[p.units[u].spawner];
+    spawn->spawnPoint = unitGo->transform();
+    auto* watch = unitGo->AddComponent<UnitHealthCheckSubCheckPointProcess>();
+    watch->unitSpawnProcess = spawn;
+    watch->healthPercentage = 0;
+    process->subProcesses.push_back(spawn);
+    process->subProcesses.push_back(watch);
+  }
+  return process;
+}
+
+void SetNext(CheckPointProcess& process, CheckPointProcess* next) {
+  if (auto* chained = dynamic_cast<ChainedCheckPointProcess*>(&process)) chained->nextProcess = next;
+  if (auto* spawns = dynamic_cast<DungeonCheckPointProcess*>(&process)) spawns->nextProcess = next;
+  if (auto* boss = dynamic_cast<DungeonBossProcessBase*>(&process)) boss->nextProcess = next;
+  if (auto* survival = dynamic_cast<DungeonSurvivalCheckPointProcess*>(&process)) survival->nextProcess = next;
+}
+
+CheckPointCondition* BuildStart(const CheckPointDocument::Area& a, engine::GameObject& go, CheckPoint* previous) {
+  switch (a.start) {
+    case CheckPointDocument::StartKind::Auto: {
+      auto* start = go.AddComponent<DungeonCheckPointAutoStart>();
+      start->previousCheckPoint = previous;
+      start->delay = a.startDelay;
+      return start;
+    }
+    case CheckPointDocument::StartKind::Trigger: {
+      // Placed in the world, not in the area: the box may lie outside it.
+      engine::GameObject* box = Child("Start trigger", go.transform());
+      box->transform()->SetPosition(a.triggerPosition);
+      auto* collider = box->AddComponent<engine::BoxCollider>();
+      collider->isTrigger = true;
+      collider->size = a.triggerSize;
+      box->AddComponent<engine::Rigidbody>()->isKinematic = true;
+      auto* start = box->AddComponent<DungeonCheckPointStartTrigger>();
+      start->previousCheckPoint = previous;
+      start->checkPointLocation = box->transform();
+      return start;
+    }
+    case CheckPointDocument::StartKind::InTurn:
+      break;
+  }
+  return go.AddComponent<CheckPointCondition>();
 }
 
 }  // namespace
@@ -223,29 +418,17 @@ CheckPointManager* CheckPointDocument::Instantiate(std::uint32_t sceneId, engine
     engine::GameObject* go = Child("Spawner " + s.id, root->transform());
     auto* spawner = dynamic_cast<BaseSpawner*>(go->AddComponent(s.type));
     if (spawner) spawner->spawnAnimatorState = s.spawnAnimatorState;
+    if (auto* fromTemplate = dynamic_cast<DungeonTemplateSpawner*>(spawner)) fromTemplate->templateId = s.templateId;
     spawnerComponents.push_back(spawner);
   }
 
-  std::vector<ChainedCheckPointProcess*> processComponents;
+  std::vector<CheckPointProcess*> processComponents;
   engine::GameObject* processRoot = Child("Processes", root->transform());
   for (const Process& p : processes) {
     engine::GameObject* go = Child("Process " + p.id, processRoot->transform());
-    auto* process = go->AddComponent<ChainedCheckPointProcess>();
+    CheckPointProcess* process = BuildProcess(p, *go, spawnerComponents);
     process->startDelay = p.startDelay;
     process->showEmergency = p.showEmergency;
-    process->onlyCheckIfSubProcessesFulfilled = true;
-    for (size_t u = 0; u < p.units.size(); ++u) {
-      engine::GameObject* unitGo = Child("Unit " + std::to_string(u), go->transform(), p.units[u].position);
-      auto* spawn = unitGo->AddComponent<UnitSpawnSubCheckPointProcess>();
-      spawn->spawnDelay = p.units[u].delay;
-      spawn->spawner = spawnerComponents[p.units[u].spawner];
-      spawn->spawnPoint = unitGo->transform();
-      auto* watch = unitGo->AddComponent<UnitHealthCheckSubCheckPointProcess>();
-      watch->unitSpawnProcess = spawn;
-      watch->healthPercentage = 0;
-      process->subProcesses.push_back(spawn);
-      process->subProcesses.push_back(watch);
-    }
     for (const CustomSpawn& c : p.customSpawns) {
       CheckPointProcess::CustomSpawnSetup setup;
       setup.identifier = c.identifier;
@@ -258,7 +441,7 @@ CheckPointManager* CheckPointDocument::Instantiate(std::uint32_t sceneId, engine
     processComponents.push_back(process);
   }
   for (size_t i = 0; i < processes.size(); ++i)
-    if (processes[i].next) processComponents[i]->nextProcess = processComponents[*processes[i].next];
+    if (processes[i].next) SetNext(*processComponents[i], processComponents[*processes[i].next]);
 
   for (const Area& a : checkPoints) {
     engine::GameObject* go = Child("CheckPoint " + a.name, root->transform(), a.position);
@@ -267,7 +450,8 @@ CheckPointManager* CheckPointDocument::Instantiate(std::uint32_t sceneId, engine
     area->size = a.size;
     go->AddComponent<engine::Rigidbody>()->isKinematic = true;
     auto* checkPoint = dynamic_cast<CheckPoint*>(go->AddComponent(a.type));
-    checkPoint->startCondition = go->AddComponent<CheckPointCondition>();
+    CheckPoint* previous = manager->checkPoints.empty() ? nullptr : manager->checkPoints.back().Get();
+    checkPoint->startCondition = BuildStart(a, *go, previous);
     checkPoint->endDelay = a.endDelay;
     if (a.startProcess) checkPoint->startProcess = processComponents[*a.startProcess];
     if (!a.spawnPoints.empty()) {

@@ -14,6 +14,18 @@
 //    "checkPoints": [{"name": "Gate", "type": "Korvane.CheckPoint", "position": {...}, "size": {...}, "endDelay": 0,
 //                     "startProcess": "wave", "spawnPoints": [{"x": 0, "y": 0, "z": 0}]}],
 //    "endGameCheckPoints": ["Gate"]}
+//
+// A spawner's "template" names the spawnable template a Korvane.DungeonTemplateSpawner makes.
+// A process's "kind" picks what runs it: "chain" (the default: its units spawn after their
+// delays and the process waits for them all), "spawns" (its units one after the other every
+// "spawnInterval" {min, max}, ending as soon as none lives), "boss" (its "bosses" one after
+// the other every "bossSpawnInterval", with escorts drawn from "randomSpawns": at most
+// "coexistingCount" alive, "maxSpawnCount" in all, a pause of "spawnDelayAfterKill" after the
+// cap) or "survival" (a stream from "randomSpawns" with the same three counts, in waves when
+// "spawnByWave"). Random spawns read {"spawner", "chance", "limit", "points": [...]}.
+// A checkpoint's "start" is absent (it starts in its turn), {"kind": "auto", "delay": 3}
+// (that long after the checkpoint before it finished) or {"kind": "trigger", "position",
+// "size"} (a player walking into that box after the checkpoint before it finished).
 
 #include <cstdint>
 #include <optional>
@@ -33,6 +45,7 @@ struct CheckPointDocument {
     std::string id;
     std::string type;
     std::string spawnAnimatorState;
+    std::string templateId;  // "template": what a template spawner makes
   };
   struct UnitSpawn {
     size_t spawner = 0;  // index into spawners
@@ -44,8 +57,27 @@ struct CheckPointDocument {
     size_t spawner = 0;
     std::vector<engine::Vector3> points;
   };
+  struct RandomSpawn {
+    size_t spawner = 0;
+    std::int32_t chance = 1;
+    std::int32_t limit = 0;
+    std::vector<engine::Vector3> points;
+  };
+  enum class ProcessKind : std::uint8_t { Chain, Spawns, Boss, Survival };
+  enum class StartKind : std::uint8_t { InTurn, Auto, Trigger };
   struct Process {
     std::string id;
+    ProcessKind kind = ProcessKind::Chain;
+    float spawnIntervalMin = 0.5f;
+    float spawnIntervalMax = 1;
+    float bossSpawnIntervalMin = 0.5f;
+    float bossSpawnIntervalMax = 1;
+    std::int32_t coexistingCount = 4;
+    std::int32_t maxSpawnCount = 20;
+    float spawnDelayAfterKill = 4;
+    bool spawnByWave = false;
+    std::vector<UnitSpawn> bosses;
+    std::vector<RandomSpawn> randomSpawns;
     float startDelay = 0;
     bool showEmergency = false;
     std::optional<size_t> next;
@@ -60,6 +92,10 @@ struct CheckPointDocument {
     float endDelay = 0;
     std::optional<size_t> startProcess;
     std::vector<engine::Vector3> spawnPoints;
+    StartKind start = StartKind::InTurn;
+    float startDelay = 0;
+    engine::Vector3 triggerPosition;
+    engine::Vector3 triggerSize{1, 1, 1};
   };
 
   std::vector<Spawner> spawners;

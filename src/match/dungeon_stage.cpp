@@ -1,0 +1,101 @@
+#include "match/dungeon_stage.h"
+
+#include <memory>
+
+#include "content/bundles/asset_bundle_manager.h"
+#include "content/templates/spawnable_prefab_manager.h"
+#include "engine/content/asset_bundle.h"
+#include "engine/core/debug.h"
+#include "engine/core/game_object.h"
+#include "engine/core/object.h"
+#include "engine/net/network_server.h"
+#include "match/check_point_document.h"
+#include "match/check_point_manager.h"
+#include "match/dungeon_check_points.h"
+#include "match/dungeon_rule.h"
+#include "match/game_manager.h"
+#include "match/game_rule.h"
+#include "match/game_rule_asset.h"
+
+namespace Korvane {
+
+namespace {
+
+std::shared_ptr<engine::TextAsset> StageText(const std::string& bundle, const std::string& asset) {
+  if (bundle.empty() || asset.empty()) return nullptr;
+  return AssetBundles::AssetBundleManager::LoadAsset<engine::TextAsset>(bundle, asset);
+}
+
+}  // namespace
+
+void DungeonStage::Awake() {
+  const std::string where = "dungeon stage " + gameObject()->name() + ": ";
+  if (const auto text = StageText(bundleName, ruleAsset)) {
+    std::string error;
+    std::shared_ptr<GameRule> rule = LoadGameRuleAsset(text->text, ruleAsset + "@" + bundleName, &error);
+    GameManager* manager = GameManager::instance();
+    if (!rule) {
+      engine::Debug::LogError(where + error);
+    } else if (!manager) {
+      engine::Debug::LogError(where + "the scene has no game manager for its rule");
+    } else {
+      manager->constrainedGameRule = std::move(rule);
+    }
+  } else if (!ruleAsset.empty()) {
+    engine::Debug::LogError(where + "no rule " + ruleAsset + " in bundle " + bundleName);
+  }
+  const auto text = StageText(bundleName, checkPointsAsset);
+  if (!text) {
+    engine::Debug::LogError(where + "no checkpoints " + checkPointsAsset + " in bundle " + bundleName);
+    return;
+  }
+  std::string error;
+  const auto document = CheckPointDocument::Load(text->text, checkPointsAsset + "@" + bundleName, error);
+  if (!document) {
+    engine::Debug::LogError(where + error);
+    return;
+  }
+  document->Instantiate(checkPointsSceneId, gameObject()->scene());
+}
+
+Unit* DungeonTemplateSpawner::Spawn(CheckPoint* /*checkPoint*/, engine::Vector3 position, engine::Quaternion rotation,
+                                    engine::Transform* /*destination*/, const std::string& /*spawnAnimatorStateOverride*/) {
+  engine::GameObject* prefab = SpawnablePrefabManager::GetSpawnablePrefab(templateId);
+  if (!prefab || !prefab->GetComponent<DungeonEnemy>()) return nullptr;
+  engine::GameObject* go = engine::Object::Instantiate(prefab, position, rotation);
+  if (engine::NetworkServer::active()) engine::NetworkServer::Spawn(go);
+  return go->GetComponent<DungeonEnemy>();
+}
+
+ITeamIdentity* DungeonEnemyHealth::teamIdentity() const { return gameObject()->GetComponent<DungeonEnemy>(); }
+
+void DungeonEnemyHealth::Die(engine::NetworkIdentity* /*killer*/, const KillInfo& /*info*/, std::uint32_t /*deathCount*/) {
+  auto* enemy = gameObject()->GetComponent<DungeonEnemy>();
+  if (!enemy || enemy->dead_) return;
+  enemy->dead_ = true;
+  enemy->InvokeOnDie(nullptr);
+}
+
+Health* DungeonEnemy::GetHealthComp() { return gameObject()->GetComponent<DungeonEnemyHealth>(); }
+
+void RegisterDungeonTypes() {
+  DungeonStage::StaticType();
+  DungeonTemplateSpawner::StaticType();
+  DungeonEnemy::StaticType();
+  DungeonEnemyHealth::StaticType();
+  CheckPointManager::StaticType();
+  DungeonCheckPoint::StaticType();
+  DungeonCheckPointProcess::StaticType();
+  DungeonBossCheckPointProcess::StaticType();
+  DungeonBossMultiStateCheckPointProcess::StaticType();
+  DungeonSurvivalCheckPointProcess::StaticType();
+  DungeonCheckPointAutoStart::StaticType();
+  DungeonCheckPointStartTrigger::StaticType();
+}
+
+}  // namespace Korvane
+
+KORVANE_DEFINE_TYPE(Korvane::DungeonStage)
+KORVANE_DEFINE_TYPE(Korvane::DungeonTemplateSpawner)
+KORVANE_DEFINE_TYPE(Korvane::DungeonEnemyHealth)
+KORVANE_DEFINE_TYPE(Korvane::DungeonEnemy)

@@ -1,0 +1,81 @@
+#pragma once
+// What a dungeon level's scene is built from at load:
+// - DungeonStage reads the level's checkpoint document and its rule from a bundle, builds the
+//   checkpoints into its scene and makes the rule the scene's own (whatever the game mode);
+//   a document or rule that does not read is logged and leaves the scene without them;
+// - DungeonTemplateSpawner makes its enemies from a spawnable template and, on the game
+//   server, spawns them on every peer;
+// - DungeonEnemy is the plainest enemy of team 2: it is dead once its health died.
+
+#include <cstdint>
+#include <string>
+
+#include "character/player/unit.h"
+#include "combat/health.h"
+#include "engine/core/behaviour.h"
+#include "match/spawn_setups.h"
+
+namespace Korvane {
+
+class DungeonStage : public engine::Behaviour {
+  KORVANE_DECLARE_TYPE(DungeonStage, engine::Behaviour, "Korvane.DungeonStage")
+
+ public:
+  std::string bundleName;
+  std::string checkPointsAsset;
+  std::string ruleAsset;
+  // The network scene identifier of the checkpoints' root, the same on every peer.
+  std::uint32_t checkPointsSceneId = 0;
+
+  static void DeclareFields(engine::Fields<DungeonStage>& f) {
+    f.Field("bundleName", &DungeonStage::bundleName)
+        .Field("checkPointsAsset", &DungeonStage::checkPointsAsset)
+        .Field("ruleAsset", &DungeonStage::ruleAsset)
+        .Field("checkPointsSceneId", &DungeonStage::checkPointsSceneId);
+  }
+
+ protected:
+  void Awake() override;
+};
+
+class DungeonTemplateSpawner : public BaseSpawner {
+  KORVANE_DECLARE_TYPE(DungeonTemplateSpawner, BaseSpawner, "Korvane.DungeonTemplateSpawner")
+
+ public:
+  std::string templateId;
+
+  static void DeclareFields(engine::Fields<DungeonTemplateSpawner>& f) {
+    f.Field("templateId", &DungeonTemplateSpawner::templateId);
+  }
+  // Null without the template or when it holds no DungeonEnemy.
+  Unit* Spawn(CheckPoint* checkPoint, engine::Vector3 position, engine::Quaternion rotation,
+              engine::Transform* destination, const std::string& spawnAnimatorStateOverride) override;
+};
+
+class DungeonEnemyHealth : public Health {
+  KORVANE_DECLARE_TYPE(DungeonEnemyHealth, Health, "Korvane.DungeonEnemyHealth")
+
+ public:
+  ITeamIdentity* teamIdentity() const override;
+
+ protected:
+  void Die(engine::NetworkIdentity* killer, const KillInfo& info, std::uint32_t deathCount) override;
+};
+
+class DungeonEnemy : public Unit {
+  KORVANE_DECLARE_TYPE(DungeonEnemy, Unit, "Korvane.DungeonEnemy")
+
+ public:
+  std::int8_t GetTeamID() const override { return 2; }
+  Health* GetHealthComp() override;
+  bool IsDead() const override { return dead_; }
+
+ private:
+  friend class DungeonEnemyHealth;
+  bool dead_ = false;
+};
+
+// Makes the scene's dungeon types known to the content readers.
+void RegisterDungeonTypes();
+
+}  // namespace Korvane
