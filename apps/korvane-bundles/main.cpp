@@ -1,7 +1,8 @@
 // korvane-bundles: packs a data folder into bundle archives, their manifest and the
 // download-content information (see engine/content/bundle_builder.h for the rules). Animator
 // controllers ("*.controller") are packed with their description records baked in; the clip
-// assets ("*.anim") they name are read for that and packed as they are.
+// assets ("*.anim") they name are read for that and packed as they are, and a controller
+// whose behaviours name a sound or a template the data folder lacks is refused.
 //
 //   korvane-bundles --data data --out build/bundles [--platform Android] [--extension bundle]
 //                   [--extra <folder>]...   (files made by earlier steps, laid over data)
@@ -13,13 +14,18 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <typeindex>
 
+#include "character/animation/animator_events.h"
 #include "character/animation/animator_info_bake.h"
 #include "engine/anim/animation_clip.h"
+#include "engine/audio/audio_clip.h"
+#include "engine/content/asset_bundle.h"
 #include "engine/content/bundle_builder.h"
 
 namespace {
@@ -33,32 +39,55 @@ std::string ReadFile(const fs::path& file) {
   return text.str();
 }
 
-// The clip assets of the data folder ("*.anim"), as a controller's bake looks them up: the one
-// beside the controller first (its bundle's), then any other of that name.
-class ClipAssets {
+// The assets of the data folder that controllers name, as a controller's bake looks them up:
+// clip assets ("*.anim", the one beside the controller first, as its bundle's), and the
+// sounds ("*.wav") and templates ("*.prefab") its behaviours' fields name, by file name
+// without the extension, as the game finds them in its open bundles.
+class StagedAssets {
  public:
   bool Load(const fs::path& stage, std::string& error) {
     for (const auto& entry : fs::recursive_directory_iterator(stage)) {
-      if (!entry.is_regular_file() || entry.path().extension() != ".anim") continue;
-      const std::string name = fs::relative(entry.path(), stage).generic_string();
-      auto clip = engine::AnimationClip::Load(ReadFile(entry.path()), name);
+      if (!entry.is_regular_file()) continue;
+      const fs::path& path = entry.path();
+      const std::string stem = path.stem().string();
+      if (path.extension() == ".wav") sounds_.emplace(stem, path);
+      if (path.extension() == ".prefab") templates_.insert(stem);
+      if (path.extension() != ".anim") continue;
+      const std::string name = fs::relative(path, stage).generic_string();
+      auto clip = engine::AnimationClip::Load(ReadFile(path), name);
       if (!clip) {
         error = clip.error;
         return false;
       }
-      byStem_.emplace(entry.path().stem().string(), Entry{entry.path().parent_path(), clip.asset});
+      clips_.emplace(stem, Entry{path.parent_path(), clip.asset});
     }
     return true;
   }
-  Korvane::ClipAssetLookup For(const fs::path& controller) const {
+  Korvane::ClipAssetLookup ClipsFor(const fs::path& controller) const {
     return [this, folder = controller.parent_path()](std::string_view name) {
       std::shared_ptr<const engine::AnimationClip> any;
-      const auto [first, last] = byStem_.equal_range(std::string(name));
+      const auto [first, last] = clips_.equal_range(std::string(name));
       for (auto it = first; it != last; ++it) {
         if (it->second.folder == folder) return it->second.clip;
         if (!any) any = it->second.clip;
       }
       return any;
+    };
+  }
+  // A sound must be a readable WAVE file; a template is only looked for (the build does not
+  // instantiate it).
+  Korvane::AssetLookup Assets() const {
+    return [this](std::type_index type, std::string_view name) -> std::shared_ptr<void> {
+      if (type == typeid(engine::AudioClip)) {
+        const auto it = sounds_.find(std::string(name));
+        return it == sounds_.end() ? nullptr : engine::AudioClip::FromWav(std::string(name), ReadFile(it->second));
+      }
+      if (type == typeid(engine::TemplateAsset) && templates_.count(std::string(name))) {
+        auto found = std::make_shared<engine::TemplateAsset>();
+        found->name = std::string(name);
+        return found;
+      }
+      return nullptr;
     };
   }
 
@@ -67,7 +96,9 @@ class ClipAssets {
     fs::path folder;
     std::shared_ptr<const engine::AnimationClip> clip;
   };
-  std::multimap<std::string, Entry> byStem_;
+  std::multimap<std::string, Entry> clips_;
+  std::map<std::string, fs::path> sounds_;
+  std::set<std::string> templates_;
 };
 
 // Copies the data folder to `stage` with every controller document baked; false with the
@@ -80,12 +111,12 @@ bool StageBakedControllers(const fs::path& data, const fs::path& stage, std::str
     error = "cannot copy " + data.string() + " to " + stage.string() + ": " + ec.message();
     return false;
   }
-  ClipAssets clips;
-  if (!clips.Load(stage, error)) return false;
+  StagedAssets assets;
+  if (!assets.Load(stage, error)) return false;
   for (const auto& entry : fs::recursive_directory_iterator(stage)) {
     if (!entry.is_regular_file() || entry.path().extension() != ".controller") continue;
     const std::string name = fs::relative(entry.path(), stage).generic_string();
-    const Korvane::AnimatorInfoBake baked = Korvane::BakeAnimatorInfo(ReadFile(entry.path()), name, clips.For(entry.path()));
+    const Korvane::AnimatorInfoBake baked = Korvane::BakeAnimatorInfo(ReadFile(entry.path()), name, assets.ClipsFor(entry.path()), assets.Assets());
     if (!baked) {
       error = baked.error;
       return false;
@@ -103,6 +134,8 @@ bool StageBakedControllers(const fs::path& data, const fs::path& stage, std::str
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The game's behaviour types, so that the assets their fields name are checked.
+  Korvane::RegisterCharacterAnimationTypes();
   engine::BundleBuildOptions options;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -69,6 +70,15 @@ bool StartGameServer() {
     // Character physics runs at -characterPhysicsFramerate on a spawned game server.
     const auto& options = Korvane::KorvaneSpawnedProcessOptions::Current();
     Korvane::CharacterPhysicsSchedule::Current() = {options.isSpawnedProccess, options.characterPhysicsUpdateInterval};
+    const Korvane::CharacterPhysicsSchedule& schedule = Korvane::CharacterPhysicsSchedule::Current();
+    std::ostringstream line;
+    line << "korvane: game server: character physics every ";
+    if (schedule.Throttled()) {
+      line << schedule.characterPhysicsUpdateInterval << " s";
+    } else {
+      line << "step";
+    }
+    engine::Debug::Log(line.str());
   }
   std::string error;
   if (!Korvane::GameServerSettings::LoadCurrent(error)) return Refuse("settings: " + error);

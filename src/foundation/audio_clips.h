@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/anim/asset_reference.h"
 #include "engine/audio/audio_clip.h"
 #include "engine/core/transform.h"
 #include "engine/math/vector3.h"
@@ -36,7 +37,9 @@ struct AudioClips {
   static int PickIndex(int n, int32_t& lastClipIndex);
 
   static void DeclareFields(engine::Fields<AudioClips>& f) {
-    f.Field("options", &AudioClips::options).Field("lastClipIndex", &AudioClips::lastClipIndex);
+    f.Field("options", &AudioClips::options)
+        .Field("clips", &AudioClips::clips)
+        .Field("lastClipIndex", &AudioClips::lastClipIndex);
   }
 
  private:

@@ -2,6 +2,7 @@
 
 #include "character/animation/footsteps.h"
 #include "character/animation/weapon_layers.h"
+#include "engine/content/asset_bundle.h"
 #include "engine/core/random.h"
 #include "engine/core/world_local.h"
 #include "engine/net/network_server.h"

@@ -9,11 +9,13 @@
 // animator when it goes away.
 //
 // Stored event data (a state behaviour's "events" array) uses the field names below as keys.
-// Assets an event names (sound, audioClip, projectile) are given by their content name; the
-// game's installed actions resolve them.
+// The clip and the projectile template an event names are assets its controller's loader
+// finds (asset_reference.h); a sound is a content item's name, which the game's installed
+// actions resolve.
 
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -21,6 +23,7 @@
 
 #include "character/animation/soldier_interfaces.h"
 #include "engine/anim/animator.h"
+#include "engine/anim/asset_reference.h"
 #include "engine/core/behaviour.h"
 #include "engine/core/debug.h"
 #include "engine/core/game_object.h"
@@ -28,6 +31,10 @@
 #include "engine/net/network_client.h"
 #include "foundation/audio_clips.h"
 #include "foundation/audio_source_pool.h"
+
+namespace engine {
+class TemplateAsset;
+}  // namespace engine
 
 namespace Korvane {
 
@@ -58,7 +65,7 @@ struct CharacterAnimatorEvent {
   bool parentAudio = false;
   float leastDistanceToPlayAudio = 0;
   std::string sound;
-  std::string audioClip;
+  std::shared_ptr<engine::AudioClip> audioClip;
   AudioSourcePooling::AudioSourceOptions audioSourceOptions;
   std::string poolName;
   std::string identifier;
@@ -67,7 +74,7 @@ struct CharacterAnimatorEvent {
   engine::Vector3 spawnedObjecRotationOffset{};
   bool isSpawnedObjectGrounded = false;
   int spawnedObjectGroundLayer = 0;
-  std::string projectile;
+  std::shared_ptr<engine::TemplateAsset> projectile;  // a damage dealer's projectile
   engine::Vector3 projectilePositionOffset{};
   engine::Vector3 projectileRotationOffset{};
   engine::Vector3 projectileVelocity{};

@@ -8,11 +8,13 @@
 
 namespace Korvane {
 
-AnimatorInfoBake BakeAnimatorInfo(std::string_view text, std::string_view file, ClipAssetLookup clipAsset) {
+AnimatorInfoBake BakeAnimatorInfo(std::string_view text, std::string_view file, ClipAssetLookup clipAsset,
+                                  AssetLookup asset) {
   AnimatorInfoBake out;
   engine::AnimatorControllerLoadOptions options;
   options.allowUnknownBehaviourTypes = true;
   options.clipAsset = std::move(clipAsset);
+  options.asset = std::move(asset);
   const auto load = engine::AnimatorController::Load(text, file, {}, options);
   if (!load) {
     out.error = load.error;

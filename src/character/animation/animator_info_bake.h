@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeindex>
 
 #include "engine/anim/animation_clip.h"
 
@@ -21,8 +22,11 @@ struct AnimatorInfoBake {
 
 // Behaviour types the content build does not link are let through; everything else is
 // checked as when the game loads the controller. `clipAsset` finds the clip assets the
-// controller names ("clipAssets"), as its bundle would.
+// controller names ("clipAssets"), and `asset` the assets its behaviours' fields name, as its
+// bundle would.
 using ClipAssetLookup = std::function<std::shared_ptr<const engine::AnimationClip>(std::string_view name)>;
-AnimatorInfoBake BakeAnimatorInfo(std::string_view text, std::string_view file, ClipAssetLookup clipAsset = {});
+using AssetLookup = std::function<std::shared_ptr<void>(std::type_index type, std::string_view name)>;
+AnimatorInfoBake BakeAnimatorInfo(std::string_view text, std::string_view file, ClipAssetLookup clipAsset = {},
+                                  AssetLookup asset = {});
 
 }  // namespace Korvane

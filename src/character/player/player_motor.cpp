@@ -195,10 +195,8 @@ bool PlayerMotor::IsHeadlessServer() {
 
 bool PlayerMotor::CanPhysicsUpdate() const {
   const CharacterPhysicsSchedule& s = CharacterPhysicsSchedule::Current();
-  if (!s.isSpawnedProcess) return true;
-  const float interval = s.characterPhysicsUpdateInterval;
-  if (!std::isfinite(interval) || interval <= 0) return true;
-  return engine::Time::time() > lastPhysicsUpdateTime + interval;
+  if (!s.Throttled()) return true;
+  return engine::Time::time() > lastPhysicsUpdateTime + s.characterPhysicsUpdateInterval;
 }
 
 void PlayerMotor::FinalizePhysicsUpdate() {

@@ -14,6 +14,7 @@
 // layer's state machines call; keyframe replication (player_sync.cpp) carries the state
 // that those layers read to the other processes.
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -55,6 +56,10 @@ class IPlayerProperties {
 struct CharacterPhysicsSchedule {
   bool isSpawnedProcess = false;
   float characterPhysicsUpdateInterval = 1.0f / 30.0f;  // s; not positive or not finite: every step
+  // Whether steps are spaced by the interval rather than run every time.
+  bool Throttled() const {
+    return isSpawnedProcess && std::isfinite(characterPhysicsUpdateInterval) && characterPhysicsUpdateInterval > 0;
+  }
   static CharacterPhysicsSchedule& Current();
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/anim/asset_reference.h"
 #include "engine/core/debug.h"
 #include "engine/core/fields.h"
 #include "engine/core/game_object.h"
@@ -23,14 +24,19 @@ float Advance(float time, float dt, float rate) {
 
 // ---- state machine behaviours ------------------------------------------------------------
 
-std::shared_ptr<StateMachineBehaviour> StateMachineBehaviour::Create(std::string_view type, std::string_view fieldsJson) {
+std::shared_ptr<StateMachineBehaviour> StateMachineBehaviour::Create(std::string_view type, std::string_view fieldsJson,
+                                                                     SerializeContext* context) {
+  json_io::Document doc;
+  if (fieldsJson.empty() || !doc.Parse(fieldsJson)) json_io::MakeObject(doc.root());
+  return CreateFromJson(type, doc.root(), context);
+}
+
+std::shared_ptr<StateMachineBehaviour> StateMachineBehaviour::CreateFromJson(std::string_view type, const Json& fields,
+                                                                             SerializeContext* context) {
   const TypeInfo* info = TypeRegistry::Find(type);
   if (!info || !info->create || !info->IsA(StaticType())) return nullptr;
   void* object = info->create();
-  if (!fieldsJson.empty()) {
-    json_io::Document doc;
-    if (doc.Parse(fieldsJson) && json_io::IsObject(doc.root())) info->fields->Read(object, doc.root(), nullptr);
-  }
+  if (json_io::IsObject(fields)) info->fields->Read(object, fields, context);
   return std::shared_ptr<StateMachineBehaviour>(static_cast<StateMachineBehaviour*>(info->UpcastTo(object, StaticType())));
 }
 
@@ -173,7 +179,8 @@ void Animator::MakeBehaviours() {
   if (!controller_) return;
   behaviours_.reserve(controller_->behaviours.size());
   for (const StateMachineBehaviourDef& def : controller_->behaviours) {
-    behaviours_.push_back(def.shared ? def.sharedInstance : StateMachineBehaviour::Create(def.type, def.fieldsJson));
+    behaviours_.push_back(def.shared ? def.sharedInstance
+                                     : StateMachineBehaviour::Create(def.type, def.fieldsJson, def.assets.get()));
     ownsBehaviour_.push_back(!def.shared);
   }
 }

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "engine/anim/animator.h"
+#include "engine/anim/asset_reference.h"
 #include "engine/anim/asset_reader_internal.h"
 #include "engine/anim/clip_reader_internal.h"
 #include "engine/core/debug.h"
@@ -30,6 +32,66 @@ float AnimatorController::AverageLength(const Motion& motion) const {
   for (const BlendTreeChild& child : tree.children) sum += AverageLength(child.motion) / child.timeScale;
   return tree.children.empty() ? 1 : sum / static_cast<float>(tree.children.size());
 }
+
+namespace {
+
+// The assets a behaviour's fields name: found through the loader's finder while the
+// controller loads, then handed to every instance the animators make.
+class BehaviourAssets final : public AssetResolver {
+ public:
+  using Finder = std::function<std::shared_ptr<void>(std::type_index, std::string_view)>;
+  explicit BehaviourAssets(const Finder& finder) : finder_(&finder) {}
+
+  std::shared_ptr<void> FindAsset(std::type_index type, std::string_view name) override {
+    const auto it = found_.find({type, std::string(name)});
+    if (it != found_.end()) return it->second;
+    if (!finder_ || !*finder_) return nullptr;
+    std::shared_ptr<void> asset = (*finder_)(type, name);
+    if (asset) found_.emplace(std::pair(type, std::string(name)), asset);
+    return asset;
+  }
+  void Missing(std::string_view name, const Json& at) override {
+    if (missing) return;
+    missing = &at;
+    missingName = std::string(name);
+  }
+  // After the load only the assets found then are given out.
+  void Seal() { finder_ = nullptr; }
+  bool empty() const { return found_.empty(); }
+
+  const Json* missing = nullptr;  // the first name that found nothing, in the document read
+  std::string missingName;
+
+ private:
+  const Finder* finder_;
+  std::map<std::pair<std::type_index, std::string>, std::shared_ptr<void>> found_;
+};
+
+// Appends to `path` the way from `value` down to `target`, a value inside it; false when it
+// is not there.
+bool PathTo(const JsonValue& value, const JsonValue* target, std::string& path) {
+  if (&value == target) return true;
+  if (value.is_object()) {
+    for (auto it = value.begin(); it != value.end(); ++it) {
+      std::string inner = AssetReader::Join(path, it.key());
+      if (PathTo(*it, target, inner)) {
+        path = std::move(inner);
+        return true;
+      }
+    }
+  } else if (value.is_array()) {
+    for (std::size_t i = 0; i < value.size(); ++i) {
+      std::string inner = AssetReader::At(path, i);
+      if (PathTo(value[i], target, inner)) {
+        path = std::move(inner);
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+}  // namespace
 
 class AnimatorControllerLoader {
  public:
@@ -424,8 +486,21 @@ class AnimatorControllerLoader {
       if (!known && !options_.allowUnknownBehaviourTypes)
         return r_.Fail(bp + ".type", "'" + def.type + "' is not a state machine behaviour type");
       def.fieldsJson = b.dump();
-      def.shared = known && type->GetAttribute<SharedBetweenAnimators>() != nullptr;
-      if (def.shared) def.sharedInstance = StateMachineBehaviour::Create(def.type, def.fieldsJson);
+      if (known) {
+        // One instance read now finds the assets its fields name; later ones take them.
+        auto assets = std::make_shared<BehaviourAssets>(options_.asset);
+        std::shared_ptr<StateMachineBehaviour> instance = StateMachineBehaviour::CreateFromJson(def.type, b, assets.get());
+        if (assets->missing) {
+          std::string at = bp;
+          PathTo(b, assets->missing, at);
+          return r_.Fail(at, "no asset '" + assets->missingName + "'" +
+                                 (options_.asset ? std::string() : " (assets are found only in a bundle)"));
+        }
+        assets->Seal();
+        if (!assets->empty()) def.assets = std::move(assets);
+        def.shared = type->GetAttribute<SharedBetweenAnimators>() != nullptr;
+        if (def.shared) def.sharedInstance = std::move(instance);
+      }
       out.push_back(static_cast<int>(c_.behaviours.size()));
       c_.behaviours.push_back(std::move(def));
     }

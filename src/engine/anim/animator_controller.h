@@ -27,18 +27,19 @@
 //                "interruptionSource": "None"|"Source"|"Destination"|"SourceThenDestination"|"DestinationThenSource",
 //                "orderedInterruption": true, "canTransitionToSelf": true}
 //   behaviour: {"type": "<registered StateMachineBehaviour type>", <its declared fields>}
+//              (a field that holds an asset names it: "clip": "Rifle_Shot", see asset_reference.h)
 //
 // Full paths are "Layer.Machine.State" (the root machine carries the layer's name), and
 // destinations are written relative to the layer's root machine. A machine behaviour gets
 // the callbacks of every state inside it.
 //
-// Loading refuses, naming the file and the field: unknown states, clips, parameters and
-// behaviour types, transitions to nowhere, values out of range (an Int condition's threshold
-// must fit an int), documents nested deeper than 160 levels, sub-machines or blend
-// trees nested deeper than kMaxNesting, entry transitions that lead back into their own
-// machine, and a cycle of transitions that take no time (zero duration, no exit time, no
-// trigger) whose conditions can all hold at once: such a layer would change state at every
-// evaluation without rest. An instant toggle (If/IfNot on one Bool, Equals/NotEqual on one
+// Loading refuses, naming the file and the field: unknown states, clips, parameters,
+// behaviour types and assets named in behaviour fields, transitions to nowhere, values out
+// of range (an Int condition's threshold must fit an int), documents nested deeper than 160
+// levels, sub-machines or blend trees nested deeper than kMaxNesting, entry transitions that
+// lead back into their own machine, and a cycle of transitions that take no time (zero
+// duration, no exit time, no trigger) whose conditions can all hold at once: such a layer
+// would change state at every evaluation without rest. An instant toggle (If/IfNot on one Bool, Equals/NotEqual on one
 // value) is no such cycle.
 
 #include <cstdint>
@@ -47,6 +48,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <typeindex>
 #include <vector>
 
 #include "engine/anim/anim_types.h"
@@ -55,6 +57,7 @@
 
 namespace engine {
 
+class AssetResolver;
 class StateMachineBehaviour;
 
 enum class AnimatorControllerParameterType { Float = 1, Int = 3, Bool = 4, Trigger = 9 };
@@ -164,6 +167,8 @@ struct StateMachineBehaviourDef {
   std::string fieldsJson;  // the behaviour's entry, applied to each new instance
   bool shared = false;     // one instance for every animator of this controller
   std::shared_ptr<StateMachineBehaviour> sharedInstance;
+  // The assets its fields name, found at load, for each new instance; null when none.
+  std::shared_ptr<AssetResolver> assets;
 };
 
 struct AnimatorControllerLoadOptions {
@@ -173,6 +178,10 @@ struct AnimatorControllerLoadOptions {
   // Finds the clip asset a controller names in "clipAssets"; null when there is none. Without
   // it a controller that names clip assets is refused.
   std::function<std::shared_ptr<const AnimationClip>(std::string_view name)> clipAsset;
+  // Finds the asset of a class that a behaviour's field names (asset_reference.h); null when
+  // there is none. A named asset it does not find, or any named asset without it, refuses
+  // the controller.
+  std::function<std::shared_ptr<void>(std::type_index type, std::string_view name)> asset;
 };
 
 class AnimatorController {

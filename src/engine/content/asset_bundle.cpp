@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/anim/animator_controller.h"
+#include "engine/audio/audio_clip.h"
 #include "engine/content/content_internal.h"
 #include "engine/core/debug.h"
 #include "engine/core/time.h"
@@ -182,18 +183,41 @@ std::shared_ptr<void> detail::MakeTemplate(const AssetSource& source) {
   return asset;
 }
 
+namespace {
+
+// What `find` gives from the bundle `own` first, else from the other open bundles in opening
+// order: how a controller finds the assets it names.
+template <class Find>
+auto FromOwnThenOpen(AssetBundle* own, const Find& find) -> decltype(find(*own)) {
+  if (own)
+    if (auto asset = find(*own)) return asset;
+  for (const auto& bundle : AssetBundle::GetAllLoadedAssetBundles())
+    if (bundle.get() != own)
+      if (auto asset = find(*bundle)) return asset;
+  return nullptr;
+}
+
+}  // namespace
+
 std::shared_ptr<void> detail::MakeController(const AssetSource& source) {
   if (source.kind != AssetKind::AnimatorController) return nullptr;
   const std::string file = (source.bundle ? source.bundle->name() + "/" : std::string()) + std::string(source.name);
   AnimatorControllerLoadOptions options;
-  // The controller's own bundle first, then the bundles it may depend on.
-  options.clipAsset = [own = source.bundle](std::string_view name) -> std::shared_ptr<const AnimationClip> {
-    if (own)
-      if (auto clip = own->LoadAsset<AnimationClip>(name)) return clip;
-    for (const auto& bundle : AssetBundle::GetAllLoadedAssetBundles())
-      if (bundle.get() != own)
-        if (auto clip = bundle->LoadAsset<AnimationClip>(name)) return clip;
-    return nullptr;
+  options.clipAsset = [own = source.bundle](std::string_view name) {
+    return FromOwnThenOpen(own, [name](AssetBundle& bundle) -> std::shared_ptr<const AnimationClip> {
+      return bundle.LoadAsset<AnimationClip>(name);
+    });
+  };
+  // Sounds are the bytes of a WAVE file.
+  options.asset = [own = source.bundle](std::type_index type, std::string_view name) {
+    return FromOwnThenOpen(own, [type, name](AssetBundle& bundle) -> std::shared_ptr<void> {
+      if (type == typeid(TemplateAsset)) return bundle.LoadAsset<TemplateAsset>(name);
+      if (type == typeid(AudioClip)) {
+        const auto bytes = bundle.LoadAsset<TextAsset>(name);
+        return bytes ? AudioClip::FromWav(std::string(name), bytes->bytes()) : nullptr;
+      }
+      return nullptr;
+    });
   };
   auto loaded = AnimatorController::Load(source.bytes, file, {}, options);
   if (!loaded) {

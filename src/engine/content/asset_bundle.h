@@ -14,7 +14,8 @@
 // TemplateAsset, the rendering data Material, Sprite, Texture2D, Shader and Mesh (each from an
 // asset of its own kind; one without a name takes the asset's), AnimationClip (from a clip
 // asset), AnimatorController (from a controller asset, with the clip assets it names taken
-// from its own bundle, else from another open bundle; a loaded Shader becomes known to
+// from its own bundle, else from another open bundle, and so are the sounds (WAVE bytes) and
+// templates its behaviours' fields name; a loaded Shader becomes known to
 // Shader::Find), and
 // any default-constructible class that declares its fields (fields.h), read from a JSON
 // document by engine::FromJson. A load of an asset that is missing, or that cannot be read

@@ -3,7 +3,9 @@
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "engine/core/debug.h"
@@ -70,39 +72,52 @@ bool KindOf(const Collider* c, ShapeKind& kind) {
   return true;
 }
 
+// Every sync computes each collider's key and compares it with the last one: the values are
+// stored one by one and compared word by word, so that the comparison reads what was just
+// written without waiting on it (a wide read of narrow fresh stores stalls).
+template <class... V>
+void SetValues(ShapeKey& key, V... values) {
+  int i = 0;
+  ((key.values[i++] = static_cast<float>(values)), ...);
+}
+
+bool SameKey(const ShapeKey& a, const ShapeKey& b) {
+  if (a.kind != b.kind || a.data != b.data || a.counts[0] != b.counts[0] || a.counts[1] != b.counts[1]) return false;
+  for (std::size_t i = 0; i < std::size(a.values); ++i)
+    if (std::bit_cast<uint32_t>(a.values[i]) != std::bit_cast<uint32_t>(b.values[i])) return false;
+  return true;
+}
+
 void ComputeKey(const Collider* c, ShapeKind kind, Vector3 scale, ShapeKey& key) {
-  auto set = [&](std::initializer_list<float> v) {
-    int i = 0;
-    for (float f : v) key.values[i++] = f;
-  };
+  const auto set = [&key](auto... values) { SetValues(key, values...); };
   key.kind = kind;
   switch (kind) {
     case ShapeKind::Box: {
       auto* b = static_cast<const BoxCollider*>(c);
-      set({b->size.x, b->size.y, b->size.z, b->center.x, b->center.y, b->center.z, scale.x, scale.y, scale.z});
+      set(b->size.x, b->size.y, b->size.z, b->center.x, b->center.y, b->center.z, scale.x, scale.y, scale.z);
       break;
     }
     case ShapeKind::Sphere: {
       auto* s = static_cast<const SphereCollider*>(c);
-      set({s->radius, 0, 0, s->center.x, s->center.y, s->center.z, scale.x, scale.y, scale.z});
+      set(s->radius, 0, 0, s->center.x, s->center.y, s->center.z, scale.x, scale.y, scale.z);
       break;
     }
     case ShapeKind::Capsule: {
       auto* p = static_cast<const CapsuleCollider*>(c);
-      set({p->radius, p->height, static_cast<float>(p->direction), p->center.x, p->center.y, p->center.z, scale.x,
-           scale.y, scale.z});
+      set(p->radius, p->height, static_cast<float>(p->direction), p->center.x, p->center.y, p->center.z, scale.x,
+           scale.y, scale.z);
       break;
     }
     case ShapeKind::Controller: {
       auto* k = static_cast<const CharacterController*>(c);
-      set({k->radius, k->height, 1, k->center.x, k->center.y, k->center.z, scale.x, scale.y, scale.z});
+      set(k->radius, k->height, 1, k->center.x, k->center.y, k->center.z, scale.x, scale.y, scale.z);
       break;
     }
     case ShapeKind::Mesh:
     case ShapeKind::Convex: {
       auto* m = static_cast<const MeshCollider*>(c);
       key.kind = m->convex ? ShapeKind::Convex : ShapeKind::Mesh;
-      set({0, 0, 0, 0, 0, 0, scale.x, scale.y, scale.z});
+      set(0, 0, 0, 0, 0, 0, scale.x, scale.y, scale.z);
       key.data = m->sharedMesh.get();
       key.counts[0] = m->sharedMesh ? m->sharedMesh->vertices.size() : 0;
       key.counts[1] = m->sharedMesh ? m->sharedMesh->triangles.size() : 0;
@@ -110,9 +125,9 @@ void ComputeKey(const Collider* c, ShapeKind kind, Vector3 scale, ShapeKey& key)
     }
     case ShapeKind::Terrain: {
       const TerrainData& d = static_cast<const TerrainCollider*>(c)->terrainData;
-      set({d.size.x, d.size.y, d.size.z, static_cast<float>(d.heightmapResolution),
+      set(d.size.x, d.size.y, d.size.z, static_cast<float>(d.heightmapResolution),
            static_cast<float>(d.alphamapWidth), static_cast<float>(d.alphamapHeight), 1, 1, 1,
-           static_cast<float>(d.alphamapLayers())});
+           static_cast<float>(d.alphamapLayers()));
       key.data = d.heights.data();
       key.counts[0] = d.heights.size();
       key.counts[1] = d.alphamaps.size();
@@ -323,8 +338,8 @@ void PhysicsWorld::SyncEntry(PhysicsEntry& e, bool structureChanged) {
   }
   ShapeKey key;
   ComputeKey(c, e.kind, e.scale, key);
-  if (!e.built || !(key == e.key) || body != e.linkedBody) {
-    if (e.bad && key == e.key && body == e.linkedBody) return;
+  if (!e.built || !SameKey(key, e.key) || body != e.linkedBody) {
+    if (e.bad && SameKey(key, e.key) && body == e.linkedBody) return;
     RemoveObject(e);
     e.linkedBody = body;
     e.key = key;

@@ -2,10 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <typeindex>
+#include <vector>
 
+#include "character/animation/animator_events.h"
 #include "character/animation/animator_info_bake.h"
 #include "character/animation/soldier_support.h"
+#include "engine/anim/animator_controller.h"
+#include "engine/audio/audio_clip.h"
+#include "engine/content/asset_bundle.h"
 #include "engine/testing/driver.h"
 
 namespace Korvane {
@@ -73,6 +80,48 @@ TEST(AnimatorInfoBake, FindsTheClipAssetsAControllerNamesThroughItsLookup) {
     return std::shared_ptr<const engine::AnimationClip>();
   });
   EXPECT_EQ(missing.error, "c.controller: clipAssets[0]: no clip asset named 'Run'");
+}
+
+TEST(AnimatorInfoBake, ChecksTheSoundsAndTemplatesTheEventBehavioursName) {
+  engine::testing::Driver d;
+  RegisterCharacterAnimationTypes();
+  const char* controller = R"({"layers": [{"name": "Base", "stateMachine": {"states": [{"name": "Fire", "behaviours": [
+      {"type": "Korvane.CharacterAnimatorEventSMB", "events": [
+          {"eventIdentity": "PlayAudio", "audioClip": "Shot"},
+          {"eventIdentity": "FireProjectile", "triggerNormalizedTime": 0.5, "projectile": "Rocket"}]},
+      {"type": "Korvane.CharacterSoundEventSMB", "audioClips": {"clips": ["Shot", "Step"]}}]}]}}]})";
+  const auto shot = engine::AudioClip::Create("Shot", 0.3f);
+  const auto step = engine::AudioClip::Create("Step", 0.1f);
+  auto rocket = std::make_shared<engine::TemplateAsset>();
+  rocket->name = "Rocket";
+  const auto lookup = [&](bool withStep) -> AssetLookup {
+    return [&, withStep](std::type_index type, std::string_view name) -> std::shared_ptr<void> {
+      if (type == typeid(engine::AudioClip) && name == "Shot") return shot;
+      if (type == typeid(engine::AudioClip) && name == "Step" && withStep) return step;
+      if (type == typeid(engine::TemplateAsset) && name == "Rocket") return rocket;
+      return nullptr;
+    };
+  };
+  const AnimatorInfoBake baked = BakeAnimatorInfo(controller, "gun.controller", {}, lookup(true));
+  EXPECT_TRUE(baked) << baked.error;
+  const AnimatorInfoBake missing = BakeAnimatorInfo(controller, "gun.controller", {}, lookup(false));
+  EXPECT_EQ(missing.error,
+            "gun.controller: layers[0].stateMachine.states[0].behaviours[1].audioClips.clips[1]: no asset 'Step'");
+
+  // The game's load hands the behaviours the assets themselves.
+  engine::AnimatorControllerLoadOptions options;
+  options.asset = lookup(true);
+  const auto loaded = engine::AnimatorController::Load(controller, "gun.controller", {}, options);
+  ASSERT_TRUE(loaded) << loaded.error;
+  auto* animator = engine::GameObject::Create("Gunner")->AddComponent<engine::Animator>();
+  animator->SetController(loaded.asset);
+  const auto events = animator->GetBehaviour<CharacterAnimatorEventSMB>();
+  const auto sounds = animator->GetBehaviour<CharacterSoundEventSMB>();
+  ASSERT_TRUE(events && sounds);
+  ASSERT_EQ(events->events.size(), 2u);
+  EXPECT_EQ(events->events[0].audioClip, shot);
+  EXPECT_EQ(events->events[1].projectile, rocket);
+  EXPECT_EQ(sounds->audioClips.clips, (std::vector<std::shared_ptr<engine::AudioClip>>{shot, step}));
 }
 
 }  // namespace

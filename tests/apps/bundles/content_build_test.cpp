@@ -1,0 +1,85 @@
+// korvane-bundles refuses a controller whose event behaviours name a sound or a template that
+// the data folder does not hold, naming the controller's file and the field.
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "engine/audio/wav_bytes.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct PackRun {
+  int exitCode = -1;
+  std::string output;  // stdout and stderr together
+};
+
+PackRun Pack(const fs::path& data, const fs::path& out) {
+  const std::string command = std::string(KORVANE_BUNDLES_BINARY) + " --data '" + data.string() + "' --out '" +
+                              out.string() + "' 2>&1";
+  PackRun run;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return run;
+  char buffer[512];
+  while (fgets(buffer, sizeof buffer, pipe)) run.output += buffer;
+  const int status = pclose(pipe);
+  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+const char* kGun = R"({"layers": [{"name": "Base", "stateMachine": {"states": [{"name": "Fire", "behaviours": [
+    {"type": "Korvane.CharacterAnimatorEventSMB", "events": [
+        {"eventIdentity": "PlayAudio", "audioClip": "Shot"},
+        {"eventIdentity": "FireProjectile", "projectile": "Rocket"}]}]}]}}]})";
+
+TEST(ContentBuildTest, AControllerIsPackedOnlyWhenTheSoundsAndTemplatesItsEventsNameAreThere) {
+  const fs::path root = fs::temp_directory_path() / ("korvane-content-build-" + std::to_string(getpid()));
+  const std::string at = "korvane-bundles: guns/Gun.controller: layers[0].stateMachine.states[0].behaviours[0].";
+  struct Case {
+    std::string name;
+    std::map<std::string, std::string> files;
+    std::string error;  // empty: packed
+  };
+  const std::string wav = engine::testing::Wav(1, 8000, 16, 8000);
+  const std::vector<Case> cases = {
+      {"all there", {{"sounds/Shot.wav", wav}, {"fx/Rocket.prefab", R"({"objects": [{"name": "Rocket"}]})"}}, ""},
+      {"no sound", {{"fx/Rocket.prefab", R"({"objects": [{"name": "Rocket"}]})"}}, at + "events[0].audioClip: no asset 'Shot'"},
+      {"a sound that is no WAVE file",
+       {{"sounds/Shot.wav", "OggS"}, {"fx/Rocket.prefab", R"({"objects": [{"name": "Rocket"}]})"}},
+       at + "events[0].audioClip: no asset 'Shot'"},
+      {"no template", {{"sounds/Shot.wav", wav}, {"fx/Rocket.txt", "not a template"}}, at + "events[1].projectile: no asset 'Rocket'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::error_code ignored;
+    fs::remove_all(root, ignored);
+    std::map<std::string, std::string> files = c.files;
+    files["guns/Gun.controller"] = kGun;
+    for (const auto& [name, bytes] : files) {
+      fs::create_directories((root / "data" / name).parent_path());
+      std::ofstream(root / "data" / name, std::ios::binary) << bytes;
+    }
+    const PackRun run = Pack(root / "data", root / "out");
+    if (c.error.empty()) {
+      EXPECT_EQ(run.exitCode, 0) << run.output;
+    } else {
+      EXPECT_EQ(run.exitCode, 1) << run.output;
+      EXPECT_NE(run.output.find(c.error), std::string::npos) << run.output;
+    }
+  }
+  std::error_code ignored;
+  fs::remove_all(root, ignored);
+}
+
+}  // namespace
