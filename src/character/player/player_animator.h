@@ -234,7 +234,7 @@ class PlayerAnimator : public PlayerController {
   std::shared_ptr<AnimatorInfoManager> cache() { return check().cAnimatorInfoManager(); }
   bool CoverFirstStep(engine::Animator& animator);
   float NonCoveringWeight();
-  engine::Transform* VisualRoot() const;
+  engine::Transform* VisualRoot() const override;
 
   ActorLink actorLink_;
   ActionsLink actionsLink_;

@@ -20,6 +20,7 @@
 #include "engine/net/network_identity.h"
 #include "gameserver/replication/body_synchronization.h"
 #include "engine/testing/driver.h"
+#include "animated_soldier.h"
 #include "soldier_fixture.h"
 
 namespace Korvane {
@@ -29,43 +30,10 @@ using engine::Vector2;
 using engine::Vector3;
 
 constexpr double kAnimStep = 1.0 / 60.0;
-constexpr int kWallLayer = 9, kClimbLayer = 13;
+constexpr int kWallLayer = player_test::kAnimatedWallLayer, kClimbLayer = 13;
 
-class LayeredSoldier : public PlayerAnimator {
-  KORVANE_TYPE(LayeredSoldier, PlayerAnimator, "Test.LayeredSoldier")
- public:
-  bool IsVisible() const override { return true; }
-  bool IsCulled() const override { return false; }
-  bool IsInSight() const override { return true; }
-};
-
-class SideArm : public ISoldierWeapon {
- public:
-  int weaponAnimationID() const override { return 1; }
-  bool CanReload() const override { return true; }
-};
-
-// The soldier's weapons as the animated layer sees them.
-class Armoury : public engine::Behaviour, public IPlayerAnimatorWeapons, public ISoldierInventory {
-  KORVANE_TYPE(Armoury, engine::Behaviour, "Test.Armoury")
- public:
-  SideArm gun;
-  bool empty = false, switchDue = false;
-  ISoldierInventory& inventory() override { return *this; }
-  bool hasCurrentWeapon() const override { return true; }
-  bool isMagazineEmpty() const override { return empty; }
-  bool TryAutoAim(bool) override { return false; }
-  std::optional<int> meleeAttackType() const override { return 1; }
-  ISoldierWeapon* currentWeapon() const override { return const_cast<SideArm*>(&gun); }
-  bool ShouldSwitchWeapon(int& id) const override {
-    id = 2;
-    return switchDue;
-  }
-  void ApplyWeaponSwitch(bool) override { switchDue = false; }
-  void ForceApplyingWeaponSwitch() override {}
-  void EnableCurrentWeapon() override {}
-  void DisableAllWeapons(bool) override {}
-};
+using player_test::Armoury;
+using player_test::LayeredSoldier;
 
 struct AnimatedScene : ::testing::Test {
   AnimatedScene() {
@@ -87,24 +55,9 @@ struct AnimatedScene : ::testing::Test {
     controller = testing_support::CoverSoldierController();
     engine::GameObject* go = engine::GameObject::Create("Soldier");
     go->SetActive(false);
-    go->SetLayer(player_test::kSoldierLayer);
     go->transform()->SetPosition(at);
-    go->AddComponent<player_test::TestProperties>();
-    auto* body = go->AddComponent<engine::CharacterController>();
-    body->center = {0, 1, 0};
-    body->radius = 0.4f;
-    go->AddComponent<Actor>()->groundLayer = 1 << 0;
-    armoury = go->AddComponent<Armoury>();
-    auto* model = engine::GameObject::Create("Model", go->transform())->AddComponent<engine::Animator>();
-    model->SetController(controller);
-    auto cache = model->GetBehaviour<AnimatorInfoManager>();
-    cache->animatorLayerInfos = AnimatorInfoManager::Bake(*controller);
-    cache->Initialize(*model);
-    soldier = go->AddComponent<LayeredSoldier>();
-    testing_support::NameCoverStates(soldier->soldierAnimator);
-    soldier->soldierAnimator.equipStateInfos.Set(engine::StringHash("SwitchingWeapon.Equip"), 0.5f);
-    soldier->coverTrigger = 1 << kWallLayer;
-    soldier->floorLayer = 1 << 0;
+    soldier = player_test::AddAnimatedSoldier(go, controller);
+    armoury = go->GetComponent<Armoury>();
     go->SetActive(true);
     for (auto* e : {&soldier->onReload, &soldier->onSwitchWeapon, &soldier->onThrowGrenade, &soldier->onMeleeAttack,
                     &soldier->onSprint, &soldier->onEvade, &soldier->onEnterCover, &soldier->onExitCover,
