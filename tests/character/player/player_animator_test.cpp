@@ -134,6 +134,31 @@ TEST_F(AnimatedScene, ButtonsTakeTheirActionsOncePossible) {
   Run(1);
 }
 
+TEST_F(AnimatedScene, AGrenadePressedWhileItIsForbiddenIsDroppedNotThrownOnceItIsAllowed) {
+  Soldier({0, 0, 0});
+  // How long a reload lasts.
+  Tap("ReloadButton");
+  ASSERT_TRUE(check().Reloading());
+  float reload = 0.1f + float(kAnimStep);
+  for (; check().Reloading(); reload += float(kAnimStep)) d.Step(kAnimStep);
+  Run(0.5f);
+
+  // A press a quarter of a second before the reload ends, well within the press's latch.
+  events.clear();
+  Tap("ReloadButton");
+  Run(reload - 0.1f - float(kAnimStep) - 0.25f - 0.1f - float(kAnimStep));
+  ASSERT_TRUE(check().Reloading());
+  Tap("GrenadeButton");
+  ASSERT_TRUE(check().Reloading());
+  Run(0.4f);
+  EXPECT_FALSE(check().Reloading());
+  EXPECT_EQ(events, std::vector<std::string>{"reload"});
+
+  // A fresh press now throws.
+  Tap("GrenadeButton");
+  EXPECT_EQ(events, (std::vector<std::string>{"reload", "throw"}));
+}
+
 TEST_F(AnimatedScene, HoldingShootAsTheMagazineRunsDryReloadsAfterTheDelay) {
   Soldier({0, 0, 0});
   d.input().PressControl("ShootButton");
