@@ -263,6 +263,22 @@ TEST_F(CoverWall, MovingAlongTheCoverStopsAtItsEdgeAndTheCoverMovementFallsToZer
   d.input().ReleaseControl("Stick");
 }
 
+TEST_F(AnimatedScene, EnemiesAimLowerOnlyAtASoldierCrouchedBehindALowCover) {
+  player_test::Box("LowWall", {0, 0.6f, 2.25f}, {4, 1.2f, 0.5f})->gameObject()->SetLayer(kWallLayer);
+  Soldier({0, 0, 0.5f});
+  auto expect = [&](float exact, float coarse, const char* what) {
+    EXPECT_EQ(soldier->GetAimablePointOffset(true), exact) << what;
+    EXPECT_EQ(soldier->GetVisionOffset(true), exact) << what;
+    EXPECT_EQ(soldier->GetAimablePointOffset(false), coarse) << what;
+    EXPECT_EQ(soldier->GetVisionOffset(false), coarse) << what;
+  };
+  expect(1.5f, 1.5f, "in the open");
+  Tap("ActionButton");
+  Run(1.5f);
+  ASSERT_TRUE(check().CrouchCovering());
+  expect(1.0f, 1.5f, "crouched in cover");
+}
+
 // A wall 1.2 m high and 0.3 m thick, its face at z 1.2, and a platform 0.9 m high behind
 // it: the wall can be vaulted and climbed.
 struct CrateScene : AnimatedScene {
