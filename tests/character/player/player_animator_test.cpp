@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -51,8 +53,8 @@ struct AnimatedScene : ::testing::Test {
     player_test::Box("Floor", {0, -0.5f, 0}, {40, 1, 40});
   }
 
-  LayeredSoldier* Soldier(Vector3 at) {
-    controller = testing_support::CoverSoldierController();
+  LayeredSoldier* Soldier(Vector3 at, std::shared_ptr<const engine::AnimatorController> model = nullptr) {
+    controller = model ? model : testing_support::CoverSoldierController();
     engine::GameObject* go = engine::GameObject::Create("Soldier");
     go->SetActive(false);
     go->transform()->SetPosition(at);
@@ -277,6 +279,51 @@ TEST_F(AnimatedScene, EnemiesAimLowerOnlyAtASoldierCrouchedBehindALowCover) {
   Run(1.5f);
   ASSERT_TRUE(check().CrouchCovering());
   expect(1.0f, 1.5f, "crouched in cover");
+}
+
+// The shipped soldier controller, whose base layer is "Base Layer".
+std::shared_ptr<const engine::AnimatorController> ShippedSoldierController() {
+  std::ifstream in(KORVANE_DATA_DIR "/character/animators/Soldier.json");
+  std::stringstream text;
+  text << in.rdbuf();
+  auto load = LoadSoldierController(text.str(), "Soldier.json");
+  EXPECT_TRUE(load) << load.error;
+  return load.asset;
+}
+
+AnimatorStates OnShippedBaseLayer(const AnimatorStates& states) {
+  std::vector<std::string> paths;
+  for (const std::string& path : states.fullPaths) paths.push_back("Base Layer." + path.substr(path.find('.') + 1));
+  return testing_support::Set(paths);
+}
+
+TEST_F(CoverWall, TheShippedSoldierTakesCoverMovesAlongItAndLeavesIt) {
+  Soldier({0, 0, 0.5f}, ShippedSoldierController());
+  CharacterAnimatorStateCheck& c = check();
+  for (AnimatorStates* set : {&c.coveringStates, &c.crouchCoveringStates, &c.leftCoveringStates,
+                              &c.coverEdgeAimingStates, &c.crouchCoverAimingUpStates,
+                              &soldier->soldierAnimator.leftCoveringStates, &soldier->soldierAnimator.rightCoveringStates,
+                              &soldier->soldierAnimator.nonCoveringStates})
+    *set = OnShippedBaseLayer(*set);
+  events.clear();
+  Tap("ActionButton");
+  Run(1.5f);
+  EXPECT_EQ(State(), engine::StringHash("Base Layer.CoverIdleR"));
+  EXPECT_NEAR(Vector3::Distance(soldier->actor()->position(), soldier->coveringPosition), 0, 1e-3f);
+
+  d.input().MoveControl("Stick", {1.5f, 0});
+  Run(0.3f);
+  EXPECT_TRUE(check().InCoverLocomotion());
+  Run(2);
+  EXPECT_TRUE(soldier->reachedRightCoverEdge);
+  EXPECT_GT(soldier->actor()->position().x, 1);
+
+  d.input().MoveControl("Stick", {0, -1.5f});
+  Run(1.5f);
+  d.input().ReleaseControl("Stick");
+  Run(0.5f);
+  EXPECT_EQ(events, (std::vector<std::string>{"cover", "exit cover"}));
+  EXPECT_TRUE(check().InLocomotion());
 }
 
 // A wall 1.2 m high and 0.3 m thick, its face at z 1.2, and a platform 0.9 m high behind
