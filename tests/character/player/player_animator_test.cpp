@@ -2,7 +2,7 @@
 // the actions its buttons take, cover taken facing the way the cover points say and left by
 // the stick, movement along a cover that stops at its edge, a climb preferred to a vault and
 // landing on its destination however it ends, and the camera bob and the interpolation of
-// remote soldiers.
+// remote soldiers, and enemies aiming lower at a soldier crouched behind a low cover.
 
 #include "character/player/player_animator.h"
 

@@ -1,6 +1,6 @@
-// The soldier's cover queries in small headless scenes: the search rays, which walls give standing or
-// crouching cover and which face too far away, sliding along a wall into a blocker and past
-// its end, the side wall and edge flags, the edge-aiming point and the choice of facing.
+// The soldier's cover queries in small headless scenes: the search rays, which walls give
+// standing or crouching cover and which face too far away, sliding along a wall into a blocker
+// and past its end, the side wall and edge flags, the edge-aiming point and the choice of facing.
 
 #include <gtest/gtest.h>
 
