@@ -1,8 +1,9 @@
 // The player soldier's animated layer in small headless scenes under scripted touch input:
-// the actions its buttons take, cover taken facing the way the cover points say and left by
-// the stick, movement along a cover that stops at its edge, a climb preferred to a vault and
-// landing on its destination however it ends, and the camera bob and the interpolation of
-// remote soldiers, and enemies aiming lower at a soldier crouched behind a low cover.
+// the actions its buttons take (and a press dropped while a state forbids it), cover taken
+// facing the way the cover points say and left by the stick, movement along a cover that stops
+// at its edge, the same on the shipped soldier controller, a climb preferred to a vault and
+// landing on its destination however it ends, the crouched aiming height, the camera bob and
+// the interpolation of remote soldiers.
 
 #include "character/player/player_animator.h"
 
