@@ -492,6 +492,12 @@ bool PlayerAnimator::ShouldSynchronizeCoverEdgeAimingInfo() {
          check().GoingToCoverEdgeAim() || check().CoverEdgeAiming();
 }
 
+float PlayerAnimator::GetAimablePointOffset(bool exact) const {
+  // The animator's cover state, not the motor's last found cover: copies share it.
+  const bool crouched = exact && const_cast<PlayerAnimator*>(this)->check().CrouchCovering();
+  return crouched ? crouchAimablePointOffset : aimablePointOffset;
+}
+
 bool PlayerAnimator::ShouldBeVisible() { return !ragdollInvisible && PlayerController::ShouldBeVisible(); }
 
 // ---- life

@@ -180,6 +180,9 @@ class PlayerAnimator : public PlayerController {
   bool ShouldSynchronizeCoveringInfo() override;
   bool ShouldSynchronizeCoverEdgeAimingInfo() override;
   bool ShouldBeVisible() override;
+  // Where enemies aim and see from: lower while crouching behind a low cover (when exact).
+  float GetAimablePointOffset(bool exact) const override;
+  float GetVisionOffset(bool exact) const override { return GetAimablePointOffset(exact); }
   void TeleportTo(engine::Vector3 position, engine::Quaternion rotation) override;
   void OnDie(IDamageDealer* dealer, std::uint32_t deathCount) override;
   void OnRespawn() override;
@@ -234,7 +237,7 @@ class PlayerAnimator : public PlayerController {
   std::shared_ptr<AnimatorInfoManager> cache() { return check().cAnimatorInfoManager(); }
   bool CoverFirstStep(engine::Animator& animator);
   float NonCoveringWeight();
-  engine::Transform* VisualRoot() const;
+  engine::Transform* VisualRoot() const override;
 
   ActorLink actorLink_;
   ActionsLink actionsLink_;

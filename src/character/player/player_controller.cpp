@@ -95,7 +95,10 @@ void PlayerController::OnDestroy() {
 void PlayerController::Update() {
   const float frameTime = engine::Time::deltaTime();
   if (engine::Animator* a = animator()) a->SetEnabled(false);
-  if (auto* handler = synchronizationHandler()) handler->UpdatePlayback(frameTime, IsHeadlessServer());
+  // The owner plays nothing back: what it buffered before it was given authority (the
+  // spawn's state) is stale, and would keep overwriting its own replicated parts.
+  if (auto* handler = synchronizationHandler(); handler && !hasAuthority())
+    handler->UpdatePlayback(frameTime, IsHeadlessServer());
 
   if (IsHeadlessServer()) {
     if (updateManager()) RegisterUpdate(false, CoarseLevel());
@@ -234,7 +237,12 @@ void PlayerController::PrepareForInterpolation(bool, bool, float deltaTime, int)
 }
 
 void PlayerController::UpdateInterpolation(bool isVisible, bool isSphereVisible, bool isInSight) {
-  if (!interpolationCurrentTime) return;
+  if (!interpolationCurrentTime) {
+    // Updated in full this frame (or not scheduled at all): the model shows the body as it is.
+    engine::Transform* root = VisualRoot();
+    if (Actor* body = actor(); root && body) root->SetPositionAndRotation(body->position(), body->rotation());
+    return;
+  }
   ApplyInterpolation(isVisible, isSphereVisible, isInSight, *interpolationCurrentTime);
   interpolationCurrentTime.reset();
 }

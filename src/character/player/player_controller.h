@@ -120,6 +120,8 @@ class PlayerController : public PlayerMotor, public QeOptimization::IUpdateHandl
   virtual void PostUpdate(float deltaTime, bool isDead, bool isVisible, bool isSphereVisible, bool isInSight);
   virtual void PrepareForInterpolation(bool, bool, float deltaTime, int);
   virtual void ApplyInterpolation(bool, bool, bool, float) {}
+  // The visual root that the interpolation moves; none without an animated layer.
+  virtual engine::Transform* VisualRoot() const { return nullptr; }
   virtual void HandleAimingAndShooting() { PlayerMotor::HandleAimingAndShooting(IsRagdolled()); }
   virtual void FixedUpdateRagdoll() {}
   virtual void LateUpdateRagdoll() {}

@@ -12,6 +12,8 @@
 #include "engine/math/quaternion.h"
 #include "engine/net/network_client.h"
 #include "engine/net/network_server.h"
+#include "engine/physics/physics.h"
+#include "gameserver/replication/body_synchronization.h"
 
 namespace Korvane {
 namespace {
@@ -233,6 +235,9 @@ void PlayerMotor::TeleportTo(Vector3 position, engine::Quaternion rotation) {
   } else {
     transform()->SetPositionAndRotation(position, rotation);
   }
+  engine::Physics::SyncTransforms();
+  // The copies jump to the new place instead of sliding there.
+  if (auto* sync = GetComponent<ActorSynchronization>()) sync->Teleported();
 }
 
 }  // namespace Korvane

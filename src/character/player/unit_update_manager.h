@@ -44,7 +44,9 @@ class UnitUpdateRequest final : public QeOptimization::UpdateRequest<UnitUpdateR
 
 class UnitUpdateManager final
     : public QeOptimization::UpdateManager<UnitUpdateManager, UnitUpdateRequest> {
-  KORVANE_DECLARE_TYPE(UnitUpdateManager, engine::Behaviour, "Korvane.UnitUpdateManager")
+  // After the units' own per-frame step, which asks for this frame's update (and turns the
+  // animator off until an update turns it on): the updates are handled in the same frame.
+  KORVANE_DECLARE_TYPE(UnitUpdateManager, engine::Behaviour, "Korvane.UnitUpdateManager", engine::ExecutionOrder(1000))
 
  public:
   std::string identifier;

@@ -1,13 +1,16 @@
 // The player soldier's animated layer in small headless scenes under scripted touch input:
-// the actions its buttons take, cover taken facing the way the cover points say and left by
-// the stick, movement along a cover that stops at its edge, a climb preferred to a vault and
-// landing on its destination however it ends, and the camera bob and the interpolation of
-// remote soldiers.
+// the actions its buttons take (and a press dropped while a state forbids it), cover taken
+// facing the way the cover points say and left by the stick, movement along a cover that stops
+// at its edge, the same on the shipped soldier controller, a climb preferred to a vault and
+// landing on its destination however it ends, the crouched aiming height, the camera bob and
+// the interpolation of remote soldiers.
 
 #include "character/player/player_animator.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,6 +23,7 @@
 #include "engine/net/network_identity.h"
 #include "gameserver/replication/body_synchronization.h"
 #include "engine/testing/driver.h"
+#include "animated_soldier.h"
 #include "soldier_fixture.h"
 
 namespace Korvane {
@@ -29,43 +33,10 @@ using engine::Vector2;
 using engine::Vector3;
 
 constexpr double kAnimStep = 1.0 / 60.0;
-constexpr int kWallLayer = 9, kClimbLayer = 13;
+constexpr int kWallLayer = player_test::kAnimatedWallLayer, kClimbLayer = 13;
 
-class LayeredSoldier : public PlayerAnimator {
-  KORVANE_TYPE(LayeredSoldier, PlayerAnimator, "Test.LayeredSoldier")
- public:
-  bool IsVisible() const override { return true; }
-  bool IsCulled() const override { return false; }
-  bool IsInSight() const override { return true; }
-};
-
-class SideArm : public ISoldierWeapon {
- public:
-  int weaponAnimationID() const override { return 1; }
-  bool CanReload() const override { return true; }
-};
-
-// The soldier's weapons as the animated layer sees them.
-class Armoury : public engine::Behaviour, public IPlayerAnimatorWeapons, public ISoldierInventory {
-  KORVANE_TYPE(Armoury, engine::Behaviour, "Test.Armoury")
- public:
-  SideArm gun;
-  bool empty = false, switchDue = false;
-  ISoldierInventory& inventory() override { return *this; }
-  bool hasCurrentWeapon() const override { return true; }
-  bool isMagazineEmpty() const override { return empty; }
-  bool TryAutoAim(bool) override { return false; }
-  std::optional<int> meleeAttackType() const override { return 1; }
-  ISoldierWeapon* currentWeapon() const override { return const_cast<SideArm*>(&gun); }
-  bool ShouldSwitchWeapon(int& id) const override {
-    id = 2;
-    return switchDue;
-  }
-  void ApplyWeaponSwitch(bool) override { switchDue = false; }
-  void ForceApplyingWeaponSwitch() override {}
-  void EnableCurrentWeapon() override {}
-  void DisableAllWeapons(bool) override {}
-};
+using player_test::Armoury;
+using player_test::LayeredSoldier;
 
 struct AnimatedScene : ::testing::Test {
   AnimatedScene() {
@@ -83,28 +54,13 @@ struct AnimatedScene : ::testing::Test {
     player_test::Box("Floor", {0, -0.5f, 0}, {40, 1, 40});
   }
 
-  LayeredSoldier* Soldier(Vector3 at) {
-    controller = testing_support::CoverSoldierController();
+  LayeredSoldier* Soldier(Vector3 at, std::shared_ptr<const engine::AnimatorController> model = nullptr) {
+    controller = model ? model : testing_support::CoverSoldierController();
     engine::GameObject* go = engine::GameObject::Create("Soldier");
     go->SetActive(false);
-    go->SetLayer(player_test::kSoldierLayer);
     go->transform()->SetPosition(at);
-    go->AddComponent<player_test::TestProperties>();
-    auto* body = go->AddComponent<engine::CharacterController>();
-    body->center = {0, 1, 0};
-    body->radius = 0.4f;
-    go->AddComponent<Actor>()->groundLayer = 1 << 0;
-    armoury = go->AddComponent<Armoury>();
-    auto* model = engine::GameObject::Create("Model", go->transform())->AddComponent<engine::Animator>();
-    model->SetController(controller);
-    auto cache = model->GetBehaviour<AnimatorInfoManager>();
-    cache->animatorLayerInfos = AnimatorInfoManager::Bake(*controller);
-    cache->Initialize(*model);
-    soldier = go->AddComponent<LayeredSoldier>();
-    testing_support::NameCoverStates(soldier->soldierAnimator);
-    soldier->soldierAnimator.equipStateInfos.Set(engine::StringHash("SwitchingWeapon.Equip"), 0.5f);
-    soldier->coverTrigger = 1 << kWallLayer;
-    soldier->floorLayer = 1 << 0;
+    soldier = player_test::AddAnimatedSoldier(go, controller);
+    armoury = go->GetComponent<Armoury>();
     go->SetActive(true);
     for (auto* e : {&soldier->onReload, &soldier->onSwitchWeapon, &soldier->onThrowGrenade, &soldier->onMeleeAttack,
                     &soldier->onSprint, &soldier->onEvade, &soldier->onEnterCover, &soldier->onExitCover,
@@ -179,6 +135,31 @@ TEST_F(AnimatedScene, ButtonsTakeTheirActionsOncePossible) {
   EXPECT_TRUE(check().Sprinting());
   d.input().ReleaseControl("Stick");
   Run(1);
+}
+
+TEST_F(AnimatedScene, AGrenadePressedWhileItIsForbiddenIsDroppedNotThrownOnceItIsAllowed) {
+  Soldier({0, 0, 0});
+  // How long a reload lasts.
+  Tap("ReloadButton");
+  ASSERT_TRUE(check().Reloading());
+  float reload = 0.1f + float(kAnimStep);
+  for (; check().Reloading(); reload += float(kAnimStep)) d.Step(kAnimStep);
+  Run(0.5f);
+
+  // A press a quarter of a second before the reload ends, well within the press's latch.
+  events.clear();
+  Tap("ReloadButton");
+  Run(reload - 0.1f - float(kAnimStep) - 0.25f - 0.1f - float(kAnimStep));
+  ASSERT_TRUE(check().Reloading());
+  Tap("GrenadeButton");
+  ASSERT_TRUE(check().Reloading());
+  Run(0.4f);
+  EXPECT_FALSE(check().Reloading());
+  EXPECT_EQ(events, std::vector<std::string>{"reload"});
+
+  // A fresh press now throws.
+  Tap("GrenadeButton");
+  EXPECT_EQ(events, (std::vector<std::string>{"reload", "throw"}));
 }
 
 TEST_F(AnimatedScene, HoldingShootAsTheMagazineRunsDryReloadsAfterTheDelay) {
@@ -283,6 +264,67 @@ TEST_F(CoverWall, MovingAlongTheCoverStopsAtItsEdgeAndTheCoverMovementFallsToZer
   EXPECT_GT(soldier->actor()->position().x, 1);
   EXPECT_LT(soldier->actor()->position().x, 2);
   d.input().ReleaseControl("Stick");
+}
+
+TEST_F(AnimatedScene, EnemiesAimLowerOnlyAtASoldierCrouchedBehindALowCover) {
+  player_test::Box("LowWall", {0, 0.6f, 2.25f}, {4, 1.2f, 0.5f})->gameObject()->SetLayer(kWallLayer);
+  Soldier({0, 0, 0.5f});
+  auto expect = [&](float exact, float coarse, const char* what) {
+    EXPECT_EQ(soldier->GetAimablePointOffset(true), exact) << what;
+    EXPECT_EQ(soldier->GetVisionOffset(true), exact) << what;
+    EXPECT_EQ(soldier->GetAimablePointOffset(false), coarse) << what;
+    EXPECT_EQ(soldier->GetVisionOffset(false), coarse) << what;
+  };
+  expect(1.5f, 1.5f, "in the open");
+  Tap("ActionButton");
+  Run(1.5f);
+  ASSERT_TRUE(check().CrouchCovering());
+  expect(1.0f, 1.5f, "crouched in cover");
+}
+
+// The shipped soldier controller, whose base layer is "Base Layer".
+std::shared_ptr<const engine::AnimatorController> ShippedSoldierController() {
+  std::ifstream in(KORVANE_DATA_DIR "/character/animators/Soldier.json");
+  std::stringstream text;
+  text << in.rdbuf();
+  auto load = LoadSoldierController(text.str(), "Soldier.json");
+  EXPECT_TRUE(load) << load.error;
+  return load.asset;
+}
+
+AnimatorStates OnShippedBaseLayer(const AnimatorStates& states) {
+  std::vector<std::string> paths;
+  for (const std::string& path : states.fullPaths) paths.push_back("Base Layer." + path.substr(path.find('.') + 1));
+  return testing_support::Set(paths);
+}
+
+TEST_F(CoverWall, TheShippedSoldierTakesCoverMovesAlongItAndLeavesIt) {
+  Soldier({0, 0, 0.5f}, ShippedSoldierController());
+  CharacterAnimatorStateCheck& c = check();
+  for (AnimatorStates* set : {&c.coveringStates, &c.crouchCoveringStates, &c.leftCoveringStates,
+                              &c.coverEdgeAimingStates, &c.crouchCoverAimingUpStates,
+                              &soldier->soldierAnimator.leftCoveringStates, &soldier->soldierAnimator.rightCoveringStates,
+                              &soldier->soldierAnimator.nonCoveringStates})
+    *set = OnShippedBaseLayer(*set);
+  events.clear();
+  Tap("ActionButton");
+  Run(1.5f);
+  EXPECT_EQ(State(), engine::StringHash("Base Layer.CoverIdleR"));
+  EXPECT_NEAR(Vector3::Distance(soldier->actor()->position(), soldier->coveringPosition), 0, 1e-3f);
+
+  d.input().MoveControl("Stick", {1.5f, 0});
+  Run(0.3f);
+  EXPECT_TRUE(check().InCoverLocomotion());
+  Run(2);
+  EXPECT_TRUE(soldier->reachedRightCoverEdge);
+  EXPECT_GT(soldier->actor()->position().x, 1);
+
+  d.input().MoveControl("Stick", {0, -1.5f});
+  Run(1.5f);
+  d.input().ReleaseControl("Stick");
+  Run(0.5f);
+  EXPECT_EQ(events, (std::vector<std::string>{"cover", "exit cover"}));
+  EXPECT_TRUE(check().InLocomotion());
 }
 
 // A wall 1.2 m high and 0.3 m thick, its face at z 1.2, and a platform 0.9 m high behind

@@ -1,6 +1,6 @@
-// The soldier's cover queries in small headless scenes: which walls give standing or
-// crouching cover and which face too far away, sliding along a wall into a blocker and past
-// its end, the side wall and edge flags, the edge-aiming point and the choice of facing.
+// The soldier's cover queries in small headless scenes: the search rays, which walls give
+// standing or crouching cover and which face too far away, sliding along a wall into a blocker
+// and past its end, the side wall and edge flags, the edge-aiming point and the choice of facing.
 
 #include <gtest/gtest.h>
 
@@ -150,6 +150,33 @@ TEST_F(CoverScene, AWallFacingTooFarAwayIsNeverTakenAndRestrictionsRefuseButStil
   EXPECT_TRUE(s->CheckForCoverPoint());
   s->additionalCheckForCoverRaysNumber = -1;
   EXPECT_FALSE(s->CheckForCoverPoint());
+}
+
+TEST_F(CoverScene, TheSearchRaysTurnRightThenLeftWideningByTheirStep) {
+  // A wall 1.2 m wide facing the soldier 3 m away, `yaw` degrees off its face direction
+  // (positive to the right): only rays within about 11 degrees of it reach it. With d = 15
+  // the rays run 0, +15, -15, +30, -30.
+  struct Case {
+    float yaw;
+    int extraRays;
+    bool found;
+  } cases[] = {{30, 3, true}, {30, 2, false}, {30, 0, false}, {-30, 3, false}, {-30, 4, true}, {0, 0, true}};
+  for (const Case& c : cases) {
+    const float rad = c.yaw * 3.14159265f / 180;
+    const Vector3 along{std::sin(rad), 0, std::cos(rad)};
+    engine::BoxCollider* wall =
+        LayeredBox("Panel", kCoverWallLayer, along * 3.25f + Vector3{0, 1.5f, 0}, {1.2f, 3, 0.5f}, c.yaw);
+    TestSoldier* s = Soldier({0, 0, 0});
+    s->additionalCheckForCoverRaysNumber = c.extraRays;
+    d.Step();
+    const std::string what = std::to_string(c.yaw) + " degrees, " + std::to_string(c.extraRays) + " extra rays";
+    EXPECT_EQ(s->CheckForCoverPoint(), c.found) << what;
+    if (c.found) {
+      ExpectNear(s->coveringForward, along, what, 1e-3f);
+    }
+    engine::Object::DestroyImmediate(wall->gameObject());
+    engine::Object::DestroyImmediate(s->gameObject());
+  }
 }
 
 TEST_F(CoverScene, SlidingMovesAlongTheWallIsRefusedByABlockAndStopsAtTheEnd) {
