@@ -21,7 +21,7 @@ inline constexpr std::uint32_t kGrenadeItemID = 55;
 
 // The blast finds a soldier's receiver through this on its capsule.
 class BlastTarget : public engine::Behaviour, public IDamageable {
-  KORVANE_TYPE(BlastTarget, engine::Behaviour, "CombatTest.BlastTarget")
+  KORVANE_DECLARE_TYPE(BlastTarget, engine::Behaviour, "CombatTest.BlastTarget")
 
  public:
   IDamageReceiver* GetDamageReceiver() const override { return GetComponent<TestSoldier>(); }

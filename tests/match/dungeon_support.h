@@ -15,7 +15,7 @@
 namespace match_test {
 
 class DungeonPlayerHealth final : public Korvane::Health {
-  KORVANE_TYPE(DungeonPlayerHealth, Korvane::Health, "MatchTest.DungeonPlayerHealth")
+  KORVANE_DECLARE_TYPE(DungeonPlayerHealth, Korvane::Health, "MatchTest.DungeonPlayerHealth")
 
  public:
   Korvane::ITeamIdentity* teamIdentity() const override { return gameObject()->GetComponent<Korvane::PlayerMotor>(); }

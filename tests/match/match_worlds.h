@@ -32,7 +32,7 @@ namespace match_test {
 
 // Carries the loadout as PlayerInventoryData's own form.
 class TestEquipment final : public engine::Behaviour, public Korvane::IPlayerEquipmentHandler {
-  KORVANE_TYPE(TestEquipment, engine::Behaviour, "MatchTest.TestEquipment")
+  KORVANE_DECLARE_TYPE(TestEquipment, engine::Behaviour, "MatchTest.TestEquipment")
 
  public:
   void WriteLoadout(engine::NetworkWriter& w, const Korvane::PlayerInventoryData& loadout) const override {
@@ -75,7 +75,7 @@ inline std::vector<std::uint32_t> LoadoutIds(const Korvane::PlayerInventoryData&
 }
 
 class MatchManager final : public engine::NetworkManager {
-  KORVANE_TYPE(MatchManager, engine::NetworkManager, "MatchTest.MatchManager")
+  KORVANE_DECLARE_TYPE(MatchManager, engine::NetworkManager, "MatchTest.MatchManager")
 
  public:
   Korvane::SpawnPlayerRequestMessage request;

@@ -20,7 +20,7 @@
 namespace match_test {
 
 class WirePump final : public engine::Behaviour {
-  KORVANE_TYPE(WirePump, engine::Behaviour, "MatchTest.WirePump")
+  KORVANE_DECLARE_TYPE(WirePump, engine::Behaviour, "MatchTest.WirePump")
 
  public:
   Vessik::Networking::LoopbackPeer::Pair wire;

@@ -20,7 +20,7 @@ namespace match_test {
 class StageUnit;
 
 class StageHealth final : public Korvane::Health {
-  KORVANE_TYPE(StageHealth, Korvane::Health, "MatchTest.StageHealth")
+  KORVANE_DECLARE_TYPE(StageHealth, Korvane::Health, "MatchTest.StageHealth")
 
  public:
   Korvane::ITeamIdentity* teamIdentity() const override;
@@ -30,7 +30,7 @@ class StageHealth final : public Korvane::Health {
 };
 
 class StageUnit final : public Korvane::Unit {
-  KORVANE_TYPE(StageUnit, Korvane::Unit, "MatchTest.StageUnit")
+  KORVANE_DECLARE_TYPE(StageUnit, Korvane::Unit, "MatchTest.StageUnit")
 
  public:
   std::int8_t GetTeamID() const override { return 2; }
@@ -49,7 +49,7 @@ inline void StageHealth::Die(engine::NetworkIdentity*, const Korvane::KillInfo&,
 }
 
 class StageUnitSpawner final : public Korvane::BaseSpawner {
-  KORVANE_TYPE(StageUnitSpawner, Korvane::BaseSpawner, "MatchTest.StageUnitSpawner")
+  KORVANE_DECLARE_TYPE(StageUnitSpawner, Korvane::BaseSpawner, "MatchTest.StageUnitSpawner")
 
  public:
   int spawned = 0;
@@ -95,7 +95,7 @@ namespace match_test {
 inline engine::WorldLocal<std::vector<std::string>> checkPointHooks;
 
 class RecordingCheckPoint final : public Korvane::CheckPoint {
-  KORVANE_TYPE(RecordingCheckPoint, Korvane::CheckPoint, "MatchTest.RecordingCheckPoint")
+  KORVANE_DECLARE_TYPE(RecordingCheckPoint, Korvane::CheckPoint, "MatchTest.RecordingCheckPoint")
 
  public:
   void OnStartCheckPoint() override { checkPointHooks.Get().push_back("start " + Name()); }

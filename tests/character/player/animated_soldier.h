@@ -18,7 +18,7 @@ namespace Korvane::player_test {
 inline constexpr int kAnimatedWallLayer = 9;
 
 class LayeredSoldier : public PlayerAnimator {
-  KORVANE_TYPE(LayeredSoldier, PlayerAnimator, "Test.LayeredSoldier")
+  KORVANE_DECLARE_TYPE(LayeredSoldier, PlayerAnimator, "Test.LayeredSoldier")
  public:
   bool IsVisible() const override { return true; }
   bool IsCulled() const override { return false; }
@@ -34,7 +34,7 @@ class SideArm : public ISoldierWeapon {
 
 // The soldier's weapons as the animated layer sees them.
 class Armoury : public engine::Behaviour, public IPlayerAnimatorWeapons, public ISoldierInventory {
-  KORVANE_TYPE(Armoury, engine::Behaviour, "Test.Armoury")
+  KORVANE_DECLARE_TYPE(Armoury, engine::Behaviour, "Test.Armoury")
  public:
   SideArm gun;
   bool empty = false, switchDue = false;

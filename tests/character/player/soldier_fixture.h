@@ -17,7 +17,7 @@
 namespace Korvane::player_test {
 
 class TestProperties : public engine::Behaviour, public IPlayerProperties {
-  KORVANE_TYPE(TestProperties, engine::Behaviour, "Test.PlayerProperties")
+  KORVANE_DECLARE_TYPE(TestProperties, engine::Behaviour, "Test.PlayerProperties")
 
  public:
   std::int8_t team = 0;
@@ -28,7 +28,7 @@ class TestProperties : public engine::Behaviour, public IPlayerProperties {
 };
 
 class TestSoldier : public PlayerController {
-  KORVANE_TYPE(TestSoldier, PlayerController, "Test.Soldier")
+  KORVANE_DECLARE_TYPE(TestSoldier, PlayerController, "Test.Soldier")
 
  public:
   bool seen = true;     // in the camera's view

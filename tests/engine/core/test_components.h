@@ -16,7 +16,7 @@ inline std::vector<std::string>& Trace() {
 }
 
 class Recorder : public engine::Behaviour {
-  KORVANE_TYPE(Recorder, engine::Behaviour, "Test.Recorder")
+  KORVANE_DECLARE_TYPE(Recorder, engine::Behaviour, "Test.Recorder")
 
  public:
   virtual std::string Suffix() const { return ""; }
@@ -36,21 +36,21 @@ class Recorder : public engine::Behaviour {
 
 // A second recorder type, to tell two components of one object apart.
 class RecorderB : public Recorder {
-  KORVANE_TYPE(RecorderB, Recorder, "Test.RecorderB")
+  KORVANE_DECLARE_TYPE(RecorderB, Recorder, "Test.RecorderB")
 
  public:
   std::string Suffix() const override { return ".B"; }
 };
 
 class EarlyRecorder : public Recorder {
-  KORVANE_TYPE(EarlyRecorder, Recorder, "Test.EarlyRecorder", engine::ExecutionOrder(-10))
+  KORVANE_DECLARE_TYPE(EarlyRecorder, Recorder, "Test.EarlyRecorder", engine::ExecutionOrder(-10))
 
  public:
   std::string Suffix() const override { return ".early"; }
 };
 
 class LateRecorder : public Recorder {
-  KORVANE_TYPE(LateRecorder, Recorder, "Test.LateRecorder", engine::ExecutionOrder(10000000))
+  KORVANE_DECLARE_TYPE(LateRecorder, Recorder, "Test.LateRecorder", engine::ExecutionOrder(10000000))
 
  public:
   std::string Suffix() const override { return ".late"; }
@@ -58,7 +58,7 @@ class LateRecorder : public Recorder {
 
 // Updates only; counts its calls.
 class Counter : public engine::Behaviour {
-  KORVANE_TYPE(Counter, engine::Behaviour, "Test.Counter")
+  KORVANE_DECLARE_TYPE(Counter, engine::Behaviour, "Test.Counter")
 
  public:
   int updates = 0;
@@ -71,7 +71,7 @@ class Counter : public engine::Behaviour {
 
 // No hooks at all.
 class Plain : public engine::Behaviour {
-  KORVANE_TYPE(Plain, engine::Behaviour, "Test.Plain")
+  KORVANE_DECLARE_TYPE(Plain, engine::Behaviour, "Test.Plain")
 };
 
 // An interface implemented by a component.
@@ -81,7 +81,7 @@ struct IDamageable {
 };
 
 class Armor : public engine::Behaviour, public IDamageable {
-  KORVANE_TYPE(Armor, engine::Behaviour, "Test.Armor")
+  KORVANE_DECLARE_TYPE(Armor, engine::Behaviour, "Test.Armor")
 
  public:
   int value = 1;

@@ -25,7 +25,7 @@ inline Lines& Trace() {
 }
 
 class Tracer : public engine::Behaviour {
-  KORVANE_TYPE(Tracer, engine::Behaviour, "SceneTest.Tracer")
+  KORVANE_DECLARE_TYPE(Tracer, engine::Behaviour, "SceneTest.Tracer")
 
  protected:
   void Log(const std::string& hook) { Trace().push_back(hook + " " + name()); }
@@ -39,7 +39,7 @@ class Tracer : public engine::Behaviour {
 // Fields of the kinds scene files carry, with Refs to other objects of the file. Awake
 // writes down what its refs point at, to show they were resolved before any Awake.
 class Health : public engine::Behaviour {
-  KORVANE_TYPE(Health, engine::Behaviour, "SceneTest.Health")
+  KORVANE_DECLARE_TYPE(Health, engine::Behaviour, "SceneTest.Health")
 
  public:
   float maxHealth = 100;
@@ -72,7 +72,7 @@ class Health : public engine::Behaviour {
 
 // Asks for another scene from its Awake, as a scene's own start-up component would.
 class Forwarder : public engine::Behaviour {
-  KORVANE_TYPE(Forwarder, engine::Behaviour, "SceneTest.Forwarder")
+  KORVANE_DECLARE_TYPE(Forwarder, engine::Behaviour, "SceneTest.Forwarder")
 
  public:
   std::string next;
@@ -86,7 +86,7 @@ class Forwarder : public engine::Behaviour {
 
 // A registered component type without a public default constructor.
 class Uncreatable : public engine::Behaviour {
-  KORVANE_TYPE(Uncreatable, engine::Behaviour, "SceneTest.Uncreatable")
+  KORVANE_DECLARE_TYPE(Uncreatable, engine::Behaviour, "SceneTest.Uncreatable")
 
  public:
   explicit Uncreatable(int) {}

@@ -33,7 +33,7 @@ class PoseKeyframe final : public QeSynchronization::Keyframe {
 };
 
 class PosePart final : public engine::Behaviour, public QeSynchronization::IKeyframeSynchronization {
-  KORVANE_TYPE(PosePart, engine::Behaviour, "ReplicationTestPosePart")
+  KORVANE_DECLARE_TYPE(PosePart, engine::Behaviour, "ReplicationTestPosePart")
 
  public:
   struct Applied {
@@ -86,7 +86,7 @@ class PosePart final : public engine::Behaviour, public QeSynchronization::IKeyf
 
 // The object's controller: plays the handler's buffer back once per frame.
 class PlaybackController final : public engine::Behaviour {
-  KORVANE_TYPE(PlaybackController, engine::Behaviour, "ReplicationTestPlaybackController")
+  KORVANE_DECLARE_TYPE(PlaybackController, engine::Behaviour, "ReplicationTestPlaybackController")
 
  protected:
   void Update() override {
@@ -96,7 +96,7 @@ class PlaybackController final : public engine::Behaviour {
 };
 
 class CounterPart final : public engine::Behaviour, public QeSynchronization::ISynchronization {
-  KORVANE_TYPE(CounterPart, engine::Behaviour, "ReplicationTestCounterPart")
+  KORVANE_DECLARE_TYPE(CounterPart, engine::Behaviour, "ReplicationTestCounterPart")
 
  public:
   std::int32_t value = 0;

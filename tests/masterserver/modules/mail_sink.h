@@ -14,7 +14,7 @@
 namespace Vessik::MasterServer::Testing {
 
 class MailSink : public Mailer {
-  KORVANE_TYPE(MailSink, Mailer, "Tests.MailSink")
+  KORVANE_DECLARE_TYPE(MailSink, Mailer, "Tests.MailSink")
 
  public:
   struct Mail {

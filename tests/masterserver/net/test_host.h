@@ -21,7 +21,7 @@ struct TestPeerRecord {
 };
 
 class TestHost : public ServerBehaviour {
-  KORVANE_TYPE(TestHost, ServerBehaviour, "Tests.ServerHost.TestHost")
+  KORVANE_DECLARE_TYPE(TestHost, ServerBehaviour, "Tests.ServerHost.TestHost")
 
  public:
   int nextGuid = 1;
