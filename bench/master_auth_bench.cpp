@@ -122,8 +122,9 @@ bool ReadAll(int fd, void* data, std::size_t size) {
   auto* accounts = object->AddComponent<AuthModule>();
   accounts->GameVersion = kVersion;
   accounts->SetAccountRegistrationLimit(1 << 30);
-  // Every client process registers from loopback.
+  // Every client process registers from loopback: one address, one network.
   accounts->Config.RegistrationsPerAddressPerHour = 1 << 30;
+  accounts->Config.RegistrationsPerNetworkPerHour = 1 << 30;
   // What raising the hash cost does to the rates: KORVANE_BENCH_HASH_ITERATIONS=10000.
   if (const char* iterations = std::getenv("KORVANE_BENCH_HASH_ITERATIONS")) {
     accounts->Config.PasswordHashIterations = std::atoi(iterations);
