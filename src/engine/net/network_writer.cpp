@@ -59,29 +59,17 @@ void NetworkWriter::Write(const Color32& value) {
 }
 
 void NetworkWriter::WritePackedUInt64(std::uint64_t value) {
-  std::uint8_t bytes[9];
-  std::size_t count;
-  if (value <= 240) {
-    bytes[0] = static_cast<std::uint8_t>(value);
-    count = 1;
-  } else if (value <= 2287) {
-    bytes[0] = static_cast<std::uint8_t>(((value - 240) >> 8) + 241);
-    bytes[1] = static_cast<std::uint8_t>((value - 240) & 0xFF);
-    count = 2;
-  } else if (value <= 67823) {
-    bytes[0] = 249;
-    bytes[1] = static_cast<std::uint8_t>((value - 2288) >> 8);
-    bytes[2] = static_cast<std::uint8_t>((value - 2288) & 0xFF);
-    count = 3;
-  } else {
-    // 250 + 3 bytes up to 2^24 - 1, then one more byte (and lead code) per 8 bits.
-    std::size_t width = 3;
-    while (width < 8 && (value >> (8 * width)) != 0) ++width;
-    bytes[0] = static_cast<std::uint8_t>(247 + width);
-    for (std::size_t i = 0; i < width; ++i) bytes[1 + i] = static_cast<std::uint8_t>((value >> (8 * i)) & 0xFF);
-    count = 1 + width;
+  if (value <= 0xFFFFFFFFu) {
+    WritePackedUInt32(static_cast<std::uint32_t>(value));
+    return;
   }
-  Put(bytes, count);
+  // One more byte (and lead code) per 8 bits past the 32-bit forms.
+  std::uint8_t bytes[9];
+  std::size_t width = 5;
+  while (width < 8 && (value >> (8 * width)) != 0) ++width;
+  bytes[0] = static_cast<std::uint8_t>(247 + width);
+  for (std::size_t i = 0; i < width; ++i) bytes[1 + i] = static_cast<std::uint8_t>((value >> (8 * i)) & 0xFF);
+  Put(bytes, 1 + width);
 }
 
 bool NetworkWriter::WriteBytesAndSize(std::span<const std::uint8_t> bytes) {
