@@ -10,6 +10,10 @@
 // and its private-key decrypt of the secret is spread over the client processes so that
 // the master stays the bottleneck.
 //
+// All the clients come from 127.0.0.1, and 64 connections are more than the master's
+// default 50 per address: the master here allows 256, room for the 64 and for the ones a
+// sign-in cycle has just closed that the master still counts.
+//
 // BM_Registrations: connections that exchanged keys beforehand register one new account
 // after another. Reports registrations/s and the p99 answer time.
 // New passwords are hashed with the module's default iteration count, or with the count in
@@ -112,13 +116,15 @@ bool ReadAll(int fd, void* data, std::size_t size) {
   engine::GameObject* object = engine::GameObject::Create("MasterServer");
   object->SetActive(false);
   auto* master = object->AddComponent<MasterServerBehaviour>();
-  const MasterSettings settings;  // the defaults: loopback, no mail
+  MasterSettings settings;  // the defaults (loopback, no mail) but the connections per address
+  settings.limits.connections.connectionsPerAddress = 4 * kClientProcesses * kConnectionsPerProcess;
   master->ApplySettings(settings);
   auto* accounts = object->AddComponent<AuthModule>();
   accounts->GameVersion = kVersion;
   accounts->SetAccountRegistrationLimit(1 << 30);
-  // Every client process registers from loopback.
+  // Every client process registers from loopback: one address, one network.
   accounts->Config.RegistrationsPerAddressPerHour = 1 << 30;
+  accounts->Config.RegistrationsPerNetworkPerHour = 1 << 30;
   // What raising the hash cost does to the rates: KORVANE_BENCH_HASH_ITERATIONS=10000.
   if (const char* iterations = std::getenv("KORVANE_BENCH_HASH_ITERATIONS")) {
     accounts->Config.PasswordHashIterations = std::atoi(iterations);

@@ -71,6 +71,18 @@ class UpdateHandlerRef {
     }
   }
 
+  // Member by member: a request's handler is copied right after it was made, and a copy as
+  // one wide block would read back stores of other widths, which the processor cannot
+  // forward.
+  UpdateHandlerRef(const UpdateHandlerRef& other)
+      : handler_(other.handler_), object_(other.object_), bound_(other.bound_) {}
+  UpdateHandlerRef& operator=(const UpdateHandlerRef& other) {
+    handler_ = other.handler_;
+    object_ = other.object_;
+    bound_ = other.bound_;
+    return *this;
+  }
+
   // The handler, or null when there is none or it is gone.
   IUpdateHandler* Get() const {
     if (!handler_) return nullptr;
@@ -197,6 +209,12 @@ class UpdateRequest {
 
  protected:
   UpdateRequest() = default;
+
+ private:
+  template <class, class>
+  friend class UpdateManager;
+  // The handler as registered: asked for once per registration, not at every use.
+  UpdateHandlerRef registeredHandler_;
 };
 
 template <class TManager, class TRequest>
@@ -275,6 +293,7 @@ class UpdateManager : public engine::Behaviour {
     }
     updateRequest->targetLodLevel = std::clamp(targetLodLevel, 0, GetMaxLodLevel());
     updateRequest->isTargetLodLevelStrict = isTargetLodLevelStrict;
+    updateRequest->registeredHandler_ = handler;
     pendingUpdateRequests.push_back(updateRequest);
     inProgressUpdateHandler.Insert(handler);
   }
@@ -320,7 +339,7 @@ class UpdateManager : public engine::Behaviour {
       // lists) from inside its update.
       for (std::size_t i = 0; i < specificLODRequestsLists[k].size(); ++i) {
         TRequest* request = specificLODRequestsLists[k][i];
-        IUpdateHandler* handler = request->GetUpdateHandler().Get();
+        IUpdateHandler* handler = request->registeredHandler_.Get();
         if (!handler) {
           // Gone since it registered: nothing will call it again, so its request ends here.
           FinishizeUpdateRequest(request);
@@ -340,7 +359,7 @@ class UpdateManager : public engine::Behaviour {
     for (auto& running : inProgressUpdateRequestsList)
       for (std::size_t i = 0; i < running.size(); ++i) {
         const InProgressUpdateRequest entry = running[i];
-        if (IUpdateHandler* handler = entry.updateRequest->GetUpdateHandler().Get())
+        if (IUpdateHandler* handler = entry.updateRequest->registeredHandler_.Get())
           handler->HandleInterpolation(entry.startTime, entry.endTime, now);
       }
   }
@@ -359,7 +378,7 @@ class UpdateManager : public engine::Behaviour {
   }
 
   void FinishizeUpdateRequest(TRequest* updateRequest) {
-    inProgressUpdateHandler.Erase(updateRequest->GetUpdateHandler());
+    inProgressUpdateHandler.Erase(updateRequest->registeredHandler_);
     TRequest::Release(updateRequest);
   }
 
@@ -398,6 +417,10 @@ class UpdateManager : public engine::Behaviour {
   // One placement list and one running list per level; they follow a changed `lods`.
   void EnsureLevels() {
     const std::size_t levels = lods.size() + 1;
+    if (specificLODRequestsLists.size() >= levels && inProgressUpdateRequestsList.size() >= levels) return;
+    AddLevels(levels);
+  }
+  void AddLevels(std::size_t levels) {
     if (specificLODRequestsLists.size() < levels) specificLODRequestsLists.resize(levels);
     if (inProgressUpdateRequestsList.size() < levels) inProgressUpdateRequestsList.resize(levels);
   }
@@ -407,7 +430,7 @@ class UpdateManager : public engine::Behaviour {
     bool found = false;
     for (auto& running : inProgressUpdateRequestsList) {
       for (std::size_t i = 0; i < running.size(); ++i) {
-        if (running[i].updateRequest->GetUpdateHandler() == handler) {
+        if (running[i].updateRequest->registeredHandler_ == handler) {
           FinishizeUpdateRequest(running[i].updateRequest);
           running.erase(running.begin() + static_cast<std::ptrdiff_t>(i));
           found = true;

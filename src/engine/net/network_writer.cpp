@@ -1,5 +1,6 @@
 #include "engine/net/network_writer.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -9,14 +10,12 @@ namespace engine {
 
 // ---- NetworkWriter ------------------------------------------------------------------------
 
-void NetworkWriter::SeekZero() {
-  buffer_.clear();
-  failed_ = false;
-  overflowLogged_ = false;
-}
-
-bool NetworkWriter::Fits(std::size_t count) {
-  if (buffer_.size() + count <= static_cast<std::size_t>(MaxMessageSize)) return true;
+bool NetworkWriter::Grow(std::size_t count) {
+  constexpr auto kMax = static_cast<std::size_t>(MaxMessageSize);
+  if (count <= kMax - length_) {
+    buffer_.resize(std::min(kMax, std::max({length_ + count, 2 * buffer_.size(), std::size_t{64}})));
+    return true;
+  }
   failed_ = true;
   if (!overflowLogged_) {
     overflowLogged_ = true;
@@ -24,37 +23,6 @@ bool NetworkWriter::Fits(std::size_t count) {
   }
   return false;
 }
-
-void NetworkWriter::Put(const void* data, std::size_t count) {
-  if (!Fits(count)) return;
-  const auto* bytes = static_cast<const std::uint8_t*>(data);
-  buffer_.insert(buffer_.end(), bytes, bytes + count);
-}
-
-template <class T>
-void NetworkWriter::PutLittle(T value) {
-  std::uint8_t bytes[sizeof(T)];
-  using U = std::make_unsigned_t<T>;
-  U bits = static_cast<U>(value);
-  for (std::size_t i = 0; i < sizeof(T); ++i) {
-    bytes[i] = static_cast<std::uint8_t>(bits & 0xFFu);
-    if constexpr (sizeof(T) > 1) bits = static_cast<U>(bits >> 8);
-  }
-  Put(bytes, sizeof(T));
-}
-
-void NetworkWriter::Write(std::uint8_t value) { PutLittle(value); }
-void NetworkWriter::Write(std::int8_t value) { PutLittle(value); }
-void NetworkWriter::Write(char value) { PutLittle(static_cast<std::uint8_t>(value)); }
-void NetworkWriter::Write(bool value) { PutLittle(static_cast<std::uint8_t>(value ? 1 : 0)); }
-void NetworkWriter::Write(std::int16_t value) { PutLittle(value); }
-void NetworkWriter::Write(std::uint16_t value) { PutLittle(value); }
-void NetworkWriter::Write(std::int32_t value) { PutLittle(value); }
-void NetworkWriter::Write(std::uint32_t value) { PutLittle(value); }
-void NetworkWriter::Write(std::int64_t value) { PutLittle(value); }
-void NetworkWriter::Write(std::uint64_t value) { PutLittle(value); }
-void NetworkWriter::Write(float value) { PutLittle(std::bit_cast<std::uint32_t>(value)); }
-void NetworkWriter::Write(double value) { PutLittle(std::bit_cast<std::uint64_t>(value)); }
 
 void NetworkWriter::Write(std::string_view value) {
   if (value.size() >= static_cast<std::size_t>(MaxStringLength)) {
@@ -67,15 +35,6 @@ void NetworkWriter::Write(std::string_view value) {
   Put(value.data(), value.size());
 }
 
-void NetworkWriter::Write(const Vector2& value) {
-  Write(value.x);
-  Write(value.y);
-}
-void NetworkWriter::Write(const Vector3& value) {
-  Write(value.x);
-  Write(value.y);
-  Write(value.z);
-}
 void NetworkWriter::Write(const Vector4& value) {
   Write(value.x);
   Write(value.y);
@@ -99,32 +58,18 @@ void NetworkWriter::Write(const Color32& value) {
   Put(bytes, 4);
 }
 
-void NetworkWriter::WritePackedUInt32(std::uint32_t value) { WritePackedUInt64(value); }
-
 void NetworkWriter::WritePackedUInt64(std::uint64_t value) {
-  std::uint8_t bytes[9];
-  std::size_t count;
-  if (value <= 240) {
-    bytes[0] = static_cast<std::uint8_t>(value);
-    count = 1;
-  } else if (value <= 2287) {
-    bytes[0] = static_cast<std::uint8_t>(((value - 240) >> 8) + 241);
-    bytes[1] = static_cast<std::uint8_t>((value - 240) & 0xFF);
-    count = 2;
-  } else if (value <= 67823) {
-    bytes[0] = 249;
-    bytes[1] = static_cast<std::uint8_t>((value - 2288) >> 8);
-    bytes[2] = static_cast<std::uint8_t>((value - 2288) & 0xFF);
-    count = 3;
-  } else {
-    // 250 + 3 bytes up to 2^24 - 1, then one more byte (and lead code) per 8 bits.
-    std::size_t width = 3;
-    while (width < 8 && (value >> (8 * width)) != 0) ++width;
-    bytes[0] = static_cast<std::uint8_t>(247 + width);
-    for (std::size_t i = 0; i < width; ++i) bytes[1 + i] = static_cast<std::uint8_t>((value >> (8 * i)) & 0xFF);
-    count = 1 + width;
+  if (value <= 0xFFFFFFFFu) {
+    WritePackedUInt32(static_cast<std::uint32_t>(value));
+    return;
   }
-  Put(bytes, count);
+  // One more byte (and lead code) per 8 bits past the 32-bit forms.
+  std::uint8_t bytes[9];
+  std::size_t width = 5;
+  while (width < 8 && (value >> (8 * width)) != 0) ++width;
+  bytes[0] = static_cast<std::uint8_t>(247 + width);
+  for (std::size_t i = 0; i < width; ++i) bytes[1 + i] = static_cast<std::uint8_t>((value >> (8 * i)) & 0xFF);
+  Put(bytes, 1 + width);
 }
 
 bool NetworkWriter::WriteBytesAndSize(std::span<const std::uint8_t> bytes) {
@@ -139,8 +84,6 @@ bool NetworkWriter::WriteBytesAndSize(std::span<const std::uint8_t> bytes) {
   return true;
 }
 
-void NetworkWriter::WriteBytes(std::span<const std::uint8_t> bytes) { Put(bytes.data(), bytes.size()); }
-
 void NetworkWriter::StartMessage(std::int16_t type) {
   SeekZero();
   PutLittle(static_cast<std::uint16_t>(0));
@@ -148,20 +91,13 @@ void NetworkWriter::StartMessage(std::int16_t type) {
 }
 
 void NetworkWriter::FinishMessage() {
-  if (buffer_.size() < 4) return;
-  const auto size = static_cast<std::uint16_t>(buffer_.size() - 4);
+  if (length_ < 4) return;
+  const auto size = static_cast<std::uint16_t>(length_ - 4);
   buffer_[0] = static_cast<std::uint8_t>(size & 0xFF);
   buffer_[1] = static_cast<std::uint8_t>(size >> 8);
 }
 
 // ---- NetworkReader ------------------------------------------------------------------------
-
-void NetworkReader::Replace(std::span<const std::uint8_t> bytes) {
-  bytes_ = bytes;
-  position_ = 0;
-  failed_ = false;
-  failure_.clear();
-}
 
 void NetworkReader::Fail(std::string why) {
   if (failed_) return;
@@ -169,38 +105,13 @@ void NetworkReader::Fail(std::string why) {
   failure_ = std::move(why);
 }
 
-bool NetworkReader::Take(std::size_t count, const char* what) {
-  if (failed_) return false;
-  if (count > bytes_.size() - position_) {
+bool NetworkReader::Short(std::size_t count, const char* what) {
+  if (!failed_) {
     Fail(std::string(what) + ": " + std::to_string(count) + " bytes needed at " + std::to_string(position_) +
          " of " + std::to_string(bytes_.size()));
-    return false;
   }
-  return true;
+  return false;
 }
-
-template <class T>
-T NetworkReader::GetLittle(const char* what) {
-  if (!Take(sizeof(T), what)) return T{};
-  using U = std::make_unsigned_t<T>;
-  U bits = 0;
-  for (std::size_t i = 0; i < sizeof(T); ++i) bits = static_cast<U>(bits | (static_cast<U>(bytes_[position_ + i]) << (8 * i)));
-  position_ += sizeof(T);
-  return static_cast<T>(bits);
-}
-
-std::uint8_t NetworkReader::ReadByte() { return GetLittle<std::uint8_t>("ReadByte"); }
-std::int8_t NetworkReader::ReadSByte() { return GetLittle<std::int8_t>("ReadSByte"); }
-char NetworkReader::ReadChar() { return static_cast<char>(GetLittle<std::uint8_t>("ReadChar")); }
-bool NetworkReader::ReadBoolean() { return GetLittle<std::uint8_t>("ReadBoolean") == 1; }
-std::int16_t NetworkReader::ReadInt16() { return GetLittle<std::int16_t>("ReadInt16"); }
-std::uint16_t NetworkReader::ReadUInt16() { return GetLittle<std::uint16_t>("ReadUInt16"); }
-std::int32_t NetworkReader::ReadInt32() { return GetLittle<std::int32_t>("ReadInt32"); }
-std::uint32_t NetworkReader::ReadUInt32() { return GetLittle<std::uint32_t>("ReadUInt32"); }
-std::int64_t NetworkReader::ReadInt64() { return GetLittle<std::int64_t>("ReadInt64"); }
-std::uint64_t NetworkReader::ReadUInt64() { return GetLittle<std::uint64_t>("ReadUInt64"); }
-float NetworkReader::ReadSingle() { return std::bit_cast<float>(GetLittle<std::uint32_t>("ReadSingle")); }
-double NetworkReader::ReadDouble() { return std::bit_cast<double>(GetLittle<std::uint64_t>("ReadDouble")); }
 
 std::string NetworkReader::ReadString() {
   const std::uint16_t count = ReadUInt16();
@@ -214,17 +125,6 @@ std::string NetworkReader::ReadString() {
   return out;
 }
 
-Vector2 NetworkReader::ReadVector2() {
-  const float x = ReadSingle();
-  const float y = ReadSingle();
-  return {x, y};
-}
-Vector3 NetworkReader::ReadVector3() {
-  const float x = ReadSingle();
-  const float y = ReadSingle();
-  const float z = ReadSingle();
-  return {x, y, z};
-}
 Vector4 NetworkReader::ReadVector4() {
   const float x = ReadSingle();
   const float y = ReadSingle();
@@ -254,7 +154,7 @@ Color32 NetworkReader::ReadColor32() {
   return {r, g, b, a};
 }
 
-std::uint32_t NetworkReader::ReadPackedUInt32() {
+std::uint32_t NetworkReader::ReadLongPackedUInt32() {
   if (failed_) return 0;
   if (position_ < bytes_.size() && bytes_[position_] > 251) {
     Fail("ReadPackedUInt32() failure: " + std::to_string(bytes_[position_]));

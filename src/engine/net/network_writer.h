@@ -19,7 +19,9 @@
 // packed form out of range) fails the reader, and from then on every read gives zero. A
 // handler checks Failed() once at its end instead of after each read.
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
@@ -45,35 +47,49 @@ class NetworkWriter {
   NetworkWriter() = default;
 
   // Bytes written so far.
-  int Position() const { return static_cast<int>(buffer_.size()); }
+  int Position() const { return static_cast<int>(length_); }
   // Starts over on the same buffer; clears a failure.
-  void SeekZero();
-  std::span<const std::uint8_t> AsSpan() const { return buffer_; }
-  std::vector<std::uint8_t> ToArray() const { return buffer_; }
+  void SeekZero() {
+    length_ = 0;
+    failed_ = false;
+    overflowLogged_ = false;
+  }
+  std::span<const std::uint8_t> AsSpan() const { return {buffer_.data(), length_}; }
+  std::vector<std::uint8_t> ToArray() const {
+    return {buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(length_)};
+  }
   // True once a write was refused: a string too long, or a write past MaxMessageSize (each
   // logged). A failed writer's bytes are not a message and are not sent.
   bool Failed() const { return failed_; }
 
-  void Write(std::uint8_t value);
-  void Write(std::int8_t value);
-  void Write(char value);
-  void Write(bool value);
-  void Write(std::int16_t value);
-  void Write(std::uint16_t value);
-  void Write(std::int32_t value);
-  void Write(std::uint32_t value);
-  void Write(std::int64_t value);
-  void Write(std::uint64_t value);
-  void Write(float value);
-  void Write(double value);
+  // The fixed-size writes are inline: a message is built from many of them.
+  void Write(std::uint8_t value) { PutLittle(value); }
+  void Write(std::int8_t value) { PutLittle(value); }
+  void Write(char value) { PutLittle(static_cast<std::uint8_t>(value)); }
+  void Write(bool value) { PutLittle(static_cast<std::uint8_t>(value ? 1 : 0)); }
+  void Write(std::int16_t value) { PutLittle(value); }
+  void Write(std::uint16_t value) { PutLittle(value); }
+  void Write(std::int32_t value) { PutLittle(value); }
+  void Write(std::uint32_t value) { PutLittle(value); }
+  void Write(std::int64_t value) { PutLittle(value); }
+  void Write(std::uint64_t value) { PutLittle(value); }
+  void Write(float value) { PutLittle(std::bit_cast<std::uint32_t>(value)); }
+  void Write(double value) { PutLittle(std::bit_cast<std::uint64_t>(value)); }
   // Refused (logged "Serialize(string) too long: " and the length, nothing written, the
   // writer failed) at MaxStringLength bytes or more.
   void Write(std::string_view value);
   void Write(const std::string& value) { Write(std::string_view(value)); }
   void Write(const char* value) { Write(std::string_view(value)); }
   void Write(Half value) { Write(value.bits); }
-  void Write(const Vector2& value);
-  void Write(const Vector3& value);
+  void Write(const Vector2& value) {
+    Write(value.x);
+    Write(value.y);
+  }
+  void Write(const Vector3& value) {
+    Write(value.x);
+    Write(value.y);
+    Write(value.z);
+  }
   void Write(const Vector4& value);
   void Write(const Quaternion& value);
   void Write(const Color& value);
@@ -81,14 +97,37 @@ class NetworkWriter {
   // An object reference: its packed netId, 0 for none (or an object not spawned).
   void Write(const NetworkIdentity* identity);
 
-  void WritePackedUInt32(std::uint32_t value);
+  void WritePackedUInt32(std::uint32_t value) {
+    if (value <= 240) {
+      PutLittle(static_cast<std::uint8_t>(value));
+      return;
+    }
+    std::uint8_t bytes[5];
+    std::size_t count;
+    if (value <= 2287) {
+      bytes[0] = static_cast<std::uint8_t>(((value - 240) >> 8) + 241);
+      bytes[1] = static_cast<std::uint8_t>((value - 240) & 0xFF);
+      count = 2;
+    } else if (value <= 67823) {
+      bytes[0] = 249;
+      bytes[1] = static_cast<std::uint8_t>((value - 2288) >> 8);
+      bytes[2] = static_cast<std::uint8_t>((value - 2288) & 0xFF);
+      count = 3;
+    } else {
+      const std::size_t width = value <= 0xFFFFFF ? 3 : 4;
+      bytes[0] = static_cast<std::uint8_t>(247 + width);
+      std::memcpy(bytes + 1, &value, 4);
+      count = 1 + width;
+    }
+    Put(bytes, count);
+  }
   void WritePackedUInt64(std::uint64_t value);
   // A u16 count and the bytes. Over MaxBlobSize: logged "NetworkWriter WriteBytesAndSize:
   // buffer is too large (n) bytes. The maximum buffer size is 64K bytes." and nothing is
   // written; returns whether it was written.
   bool WriteBytesAndSize(std::span<const std::uint8_t> bytes);
   // The bytes alone, without a count.
-  void WriteBytes(std::span<const std::uint8_t> bytes);
+  void WriteBytes(std::span<const std::uint8_t> bytes) { Put(bytes.data(), bytes.size()); }
 
   // A message: StartMessage writes the header (u16 payload size, filled in by
   // FinishMessage, then the i16 type); the payload follows.
@@ -96,12 +135,29 @@ class NetworkWriter {
   void FinishMessage();
 
  private:
-  bool Fits(std::size_t count);
-  void Put(const void* data, std::size_t count);
-  template <class T>
-  void PutLittle(T value);
+  static_assert(std::endian::native == std::endian::little, "values are copied as they lie in memory");
 
+  // Whether `count` more bytes fit. The buffer never grows past MaxMessageSize, so a write
+  // that fits the bytes already there needs no other test.
+  bool Fits(std::size_t count) { return count <= buffer_.size() - length_ || Grow(count); }
+  // Makes room for `count` more bytes; false (the writer failed, logged once) past
+  // MaxMessageSize.
+  bool Grow(std::size_t count);
+  void Put(const void* data, std::size_t count) {
+    if (!Fits(count)) return;
+    if (count != 0) std::memcpy(buffer_.data() + length_, data, count);
+    length_ += count;
+  }
+  template <class T>
+  void PutLittle(T value) {
+    if (!Fits(sizeof(T))) return;
+    std::memcpy(buffer_.data() + length_, &value, sizeof(T));
+    length_ += sizeof(T);
+  }
+
+  // Grown ahead of the bytes: its size is the room, `length_` the bytes written.
   std::vector<std::uint8_t> buffer_;
+  std::size_t length_ = 0;
   bool failed_ = false;
   bool overflowLogged_ = false;
 };
@@ -113,7 +169,12 @@ class NetworkReader {
 
   // Reads these bytes from the start; clears a failure. The bytes are not copied: they
   // must outlive the reads.
-  void Replace(std::span<const std::uint8_t> bytes);
+  void Replace(std::span<const std::uint8_t> bytes) {
+    bytes_ = bytes;
+    position_ = 0;
+    failed_ = false;
+    failure_.clear();
+  }
   int Position() const { return static_cast<int>(position_); }
   int Length() const { return static_cast<int>(bytes_.size()); }
   int Remaining() const { return static_cast<int>(bytes_.size() - position_); }
@@ -123,23 +184,33 @@ class NetworkReader {
   // Fails the reader from outside (a handler that finds a value out of range).
   void Fail(std::string why);
 
-  std::uint8_t ReadByte();
-  std::int8_t ReadSByte();
-  char ReadChar();
+  // The fixed-size reads are inline, like the writes.
+  std::uint8_t ReadByte() { return GetLittle<std::uint8_t>("ReadByte"); }
+  std::int8_t ReadSByte() { return GetLittle<std::int8_t>("ReadSByte"); }
+  char ReadChar() { return static_cast<char>(GetLittle<std::uint8_t>("ReadChar")); }
   // True only for the byte 1.
-  bool ReadBoolean();
-  std::int16_t ReadInt16();
-  std::uint16_t ReadUInt16();
-  std::int32_t ReadInt32();
-  std::uint32_t ReadUInt32();
-  std::int64_t ReadInt64();
-  std::uint64_t ReadUInt64();
-  float ReadSingle();
-  double ReadDouble();
+  bool ReadBoolean() { return GetLittle<std::uint8_t>("ReadBoolean") == 1; }
+  std::int16_t ReadInt16() { return GetLittle<std::int16_t>("ReadInt16"); }
+  std::uint16_t ReadUInt16() { return GetLittle<std::uint16_t>("ReadUInt16"); }
+  std::int32_t ReadInt32() { return GetLittle<std::int32_t>("ReadInt32"); }
+  std::uint32_t ReadUInt32() { return GetLittle<std::uint32_t>("ReadUInt32"); }
+  std::int64_t ReadInt64() { return GetLittle<std::int64_t>("ReadInt64"); }
+  std::uint64_t ReadUInt64() { return GetLittle<std::uint64_t>("ReadUInt64"); }
+  float ReadSingle() { return std::bit_cast<float>(GetLittle<std::uint32_t>("ReadSingle")); }
+  double ReadDouble() { return std::bit_cast<double>(GetLittle<std::uint64_t>("ReadDouble")); }
   std::string ReadString();
   Half ReadHalf() { return Half{ReadUInt16()}; }
-  Vector2 ReadVector2();
-  Vector3 ReadVector3();
+  Vector2 ReadVector2() {
+    const float x = ReadSingle();
+    const float y = ReadSingle();
+    return {x, y};
+  }
+  Vector3 ReadVector3() {
+    const float x = ReadSingle();
+    const float y = ReadSingle();
+    const float z = ReadSingle();
+    return {x, y, z};
+  }
   Vector4 ReadVector4();
   Quaternion ReadQuaternion();
   Color ReadColor();
@@ -150,7 +221,27 @@ class NetworkReader {
   NetworkIdentity* ReadNetworkIdentity();
 
   // Fails on a 32-bit form with a first byte over 251.
-  std::uint32_t ReadPackedUInt32();
+  std::uint32_t ReadPackedUInt32() {
+    if (!failed_ && position_ < bytes_.size()) {
+      const std::uint8_t* at = bytes_.data() + position_;
+      const std::size_t remaining = bytes_.size() - position_;
+      if (at[0] <= 240) {
+        ++position_;
+        return at[0];
+      }
+      if (at[0] <= 248 && remaining >= 2) {
+        position_ += 2;
+        return 240 + 256 * static_cast<std::uint32_t>(at[0] - 241) + at[1];
+      }
+      if (at[0] == 251 && remaining >= 5) {
+        std::uint32_t value;
+        std::memcpy(&value, at + 1, 4);
+        position_ += 5;
+        return value;
+      }
+    }
+    return ReadLongPackedUInt32();
+  }
   std::uint64_t ReadPackedUInt64();
   // A u16 count and that many bytes.
   std::vector<std::uint8_t> ReadBytesAndSize();
@@ -161,9 +252,20 @@ class NetworkReader {
   std::span<const std::uint8_t> ReadBytes(int count);
 
  private:
-  bool Take(std::size_t count, const char* what);
+  bool Take(std::size_t count, const char* what) {
+    return (!failed_ && count <= bytes_.size() - position_) || Short(count, what);
+  }
+  // Fails the reader for a read of `count` bytes that does not fit; always false.
+  bool Short(std::size_t count, const char* what);
   template <class T>
-  T GetLittle(const char* what);
+  T GetLittle(const char* what) {
+    if (!Take(sizeof(T), what)) return T{};
+    T value;
+    std::memcpy(&value, bytes_.data() + position_, sizeof(T));
+    position_ += sizeof(T);
+    return value;
+  }
+  std::uint32_t ReadLongPackedUInt32();
 
   std::span<const std::uint8_t> bytes_;
   std::size_t position_ = 0;

@@ -20,67 +20,6 @@
 using engine::NetworkReader;
 using engine::NetworkWriter;
 
-void NetworkWriterReaderExtensions::WriteHalf(NetworkWriter& writer, engine::Half value) {
-  writer.Write(value.bits);
-}
-
-engine::Half NetworkWriterReaderExtensions::ReadHalf(NetworkReader& reader) {
-  return engine::Half{reader.ReadUInt16()};
-}
-
-namespace {
-
-// The halves of a vector in one write: each write of the writer costs more than the bytes.
-template <std::size_t N>
-void WriteHalves(NetworkWriter& writer, const float (&values)[N]) {
-  std::uint8_t bytes[N * 2];
-  for (std::size_t i = 0; i < N; ++i) {
-    const std::uint16_t bits = engine::Half::FromSingle(values[i]).bits;
-    bytes[i * 2] = static_cast<std::uint8_t>(bits & 0xFF);
-    bytes[i * 2 + 1] = static_cast<std::uint8_t>(bits >> 8);
-  }
-  writer.WriteBytes(bytes);
-}
-
-}  // namespace
-
-void NetworkWriterReaderExtensions::WriteVector2Half(NetworkWriter& writer, engine::Vector2 value) {
-  WriteHalves(writer, {value.x, value.y});
-}
-
-void NetworkWriterReaderExtensions::WriteVector3Half(NetworkWriter& writer, engine::Vector3 value) {
-  WriteHalves(writer, {value.x, value.y, value.z});
-}
-
-engine::Vector2 NetworkWriterReaderExtensions::ReadVector2Half(NetworkReader& reader) {
-  const float x = ReadHalf(reader).ToSingle();
-  const float y = ReadHalf(reader).ToSingle();
-  return {x, y};
-}
-
-engine::Vector3 NetworkWriterReaderExtensions::ReadVector3Half(NetworkReader& reader) {
-  const float x = ReadHalf(reader).ToSingle();
-  const float y = ReadHalf(reader).ToSingle();
-  const float z = ReadHalf(reader).ToSingle();
-  return {x, y, z};
-}
-
-void NetworkWriterReaderExtensions::WriteImpreciseFloat(NetworkWriter& writer, float value, int min,
-                                                        int precision) {
-  const double floor = static_cast<double>(min) * precision;
-  // Nearest with halves to even (the default rounding mode); a NaN counts as the floor.
-  double k = std::nearbyint(static_cast<double>(precision) * value);
-  if (!(k >= floor)) k = floor;
-  // Only the packed form's range stops a huge value: a cast past it would be undefined.
-  const double stored = std::fmin(k - floor, static_cast<double>(std::numeric_limits<std::uint32_t>::max()));
-  writer.WritePackedUInt32(static_cast<std::uint32_t>(stored));
-}
-
-float NetworkWriterReaderExtensions::ReadImpreciseFloat(NetworkReader& reader, int min, int precision) {
-  return static_cast<float>(reader.ReadPackedUInt32()) / static_cast<float>(precision) +
-         static_cast<float>(min);
-}
-
 std::uint16_t NetworkWriterReaderExtensions::ReadBytesAndSizeNonAlloc(NetworkReader& reader,
                                                                       std::span<std::uint8_t> bytes) {
   return reader.ReadBytesAndSize(bytes);

@@ -14,7 +14,9 @@
 
 #include <any>
 #include <array>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <typeindex>
 #include <vector>
@@ -47,15 +49,40 @@ class NetworkWriterReaderExtensions {
     friend bool operator==(const NetworkInstanceId&, const NetworkInstanceId&) = default;
   };
 
-  static void WriteHalf(engine::NetworkWriter& writer, engine::Half value);
-  static engine::Half ReadHalf(engine::NetworkReader& reader);
-  static void WriteVector2Half(engine::NetworkWriter& writer, engine::Vector2 value);
-  static void WriteVector3Half(engine::NetworkWriter& writer, engine::Vector3 value);
-  static engine::Vector2 ReadVector2Half(engine::NetworkReader& reader);
-  static engine::Vector3 ReadVector3Half(engine::NetworkReader& reader);
+  // Inline, as the writer's own writes are: a keyframe is a handful of these.
+  static void WriteHalf(engine::NetworkWriter& writer, engine::Half value) { writer.Write(value.bits); }
+  static engine::Half ReadHalf(engine::NetworkReader& reader) { return engine::Half{reader.ReadUInt16()}; }
+  static void WriteVector2Half(engine::NetworkWriter& writer, engine::Vector2 value) {
+    WriteHalves(writer, {value.x, value.y});
+  }
+  static void WriteVector3Half(engine::NetworkWriter& writer, engine::Vector3 value) {
+    WriteHalves(writer, {value.x, value.y, value.z});
+  }
+  static engine::Vector2 ReadVector2Half(engine::NetworkReader& reader) {
+    const float x = ReadHalf(reader).ToSingle();
+    const float y = ReadHalf(reader).ToSingle();
+    return {x, y};
+  }
+  static engine::Vector3 ReadVector3Half(engine::NetworkReader& reader) {
+    const float x = ReadHalf(reader).ToSingle();
+    const float y = ReadHalf(reader).ToSingle();
+    const float z = ReadHalf(reader).ToSingle();
+    return {x, y, z};
+  }
 
-  static void WriteImpreciseFloat(engine::NetworkWriter& writer, float value, int min, int precision);
-  static float ReadImpreciseFloat(engine::NetworkReader& reader, int min, int precision);
+  static void WriteImpreciseFloat(engine::NetworkWriter& writer, float value, int min, int precision) {
+    const double floor = static_cast<double>(min) * precision;
+    // Nearest with halves to even (the default rounding mode); a NaN counts as the floor.
+    double k = std::nearbyint(static_cast<double>(precision) * value);
+    if (!(k >= floor)) k = floor;
+    // Only the packed form's range stops a huge value: a cast past it would be undefined.
+    constexpr double kLargest = std::numeric_limits<std::uint32_t>::max();
+    const double stored = k - floor < kLargest ? k - floor : kLargest;
+    writer.WritePackedUInt32(static_cast<std::uint32_t>(stored));
+  }
+  static float ReadImpreciseFloat(engine::NetworkReader& reader, int min, int precision) {
+    return static_cast<float>(reader.ReadPackedUInt32()) / static_cast<float>(precision) + static_cast<float>(min);
+  }
 
   // A u16 count and that many bytes into the start of `bytes`; returns the count. A count
   // larger than `bytes` fails the reader and copies nothing, so a peer cannot write past
@@ -76,6 +103,19 @@ class NetworkWriterReaderExtensions {
   // One value of the given kind; an empty any for a kind not in allowedTypes. References
   // resolve among the networked objects of the current world (none when not found).
   static std::any ReadObject(engine::NetworkReader& reader, std::type_index type);
+
+ private:
+  // The halves of a vector in one write.
+  template <std::size_t N>
+  static void WriteHalves(engine::NetworkWriter& writer, const float (&values)[N]) {
+    std::uint8_t bytes[N * 2];
+    for (std::size_t i = 0; i < N; ++i) {
+      const std::uint16_t bits = engine::Half::FromSingle(values[i]).bits;
+      bytes[i * 2] = static_cast<std::uint8_t>(bits & 0xFF);
+      bytes[i * 2 + 1] = static_cast<std::uint8_t>(bits >> 8);
+    }
+    writer.WriteBytes(bytes);
+  }
 };
 
 class NetworkWriterExtensions {

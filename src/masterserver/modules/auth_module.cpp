@@ -69,7 +69,8 @@ struct AuthModule::Request {
   IncommingMessagePtr message;
   std::shared_ptr<Networking::IPeer> peer;
   std::int32_t peerId = 0;
-  std::optional<std::string> aesKey;
+  // The connection's payload key; null until the peer has a shared secret.
+  std::shared_ptr<const PayloadKey> payloadKey;
   // Where the request came from, for the limits kept per address.
   std::string address;
   double arrival = 0;
@@ -243,7 +244,13 @@ void AuthModule::Queue(const IncommingMessagePtr& message, std::function<void(Re
   request.peer = message->Peer();
   if (!request.peer) return;  // gone: nobody to answer
   request.peerId = request.peer->Id();
-  if (auto security = request.peer->GetExtension<PeerSecurityExtension>()) request.aesKey = security->AesKey;
+  if (auto security = request.peer->GetExtension<PeerSecurityExtension>(); security && security->AesKey) {
+    // Derived on the worker by the first request that decrypts, then kept for the rest.
+    if (!security->KeptPayloadKey || !security->KeptPayloadKey->IsFor(*security->AesKey, cipher_->Salt())) {
+      security->KeptPayloadKey = std::make_shared<const PayloadKey>(*security->AesKey, cipher_->Salt());
+    }
+    request.payloadKey = security->KeptPayloadKey;
+  }
   request.address = request.peer->RemoteAddress();
   request.arrival = Realtime();
   QueueWork([request = std::move(request), work = std::move(work)]() mutable {
@@ -322,7 +329,7 @@ void AuthModule::Answer(const IncommingMessagePtr& message, const std::string& t
 }
 
 std::optional<StringMap> AuthModule::DecryptDictionary(const Request& request) const {
-  auto plain = cipher_->DecryptAES(request.message->AsBytes(), *request.aesKey);
+  auto plain = HrxSecurity::DecryptAES(request.message->AsBytes(), *request.payloadKey);
   if (!plain) return std::nullopt;
   StringMap data;
   try {
@@ -338,7 +345,7 @@ std::optional<StringMap> AuthModule::DecryptDictionary(const Request& request) c
 // internal error for the sender, and nothing more).
 std::optional<StringMap> AuthModule::ReadSecureDictionary(const Request& request,
                                                           ResponseStatus noSecretStatus) const {
-  if (!request.aesKey) {
+  if (!request.payloadKey) {
     Answer(request.message, std::string(AuthMsg::InsecureRequest), noSecretStatus);
     return std::nullopt;
   }

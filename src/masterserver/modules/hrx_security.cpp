@@ -165,7 +165,7 @@ std::optional<std::string> Utf16LeToUtf8(std::span<const std::uint8_t> bytes) {
 
 // AES-256-CBC with PKCS #7 padding. Encryption cannot fail on valid arguments; decryption
 // answers empty on a ciphertext that is not whole blocks or whose padding is wrong.
-std::vector<std::uint8_t> AesEncrypt(const std::vector<std::uint8_t>& key, const std::uint8_t* iv,
+std::vector<std::uint8_t> AesEncrypt(std::span<const std::uint8_t> key, const std::uint8_t* iv,
                                      std::span<const std::uint8_t> plain) {
   std::unique_ptr<EVP_CIPHER_CTX, CipherCtxFree> ctx(EVP_CIPHER_CTX_new());
   if (!ctx || EVP_EncryptInit_ex2(ctx.get(), EVP_aes_256_cbc(), key.data(), iv, nullptr) != 1) {
@@ -183,7 +183,7 @@ std::vector<std::uint8_t> AesEncrypt(const std::vector<std::uint8_t>& key, const
   return out;
 }
 
-std::optional<std::vector<std::uint8_t>> AesDecrypt(const std::vector<std::uint8_t>& key, const std::uint8_t* iv,
+std::optional<std::vector<std::uint8_t>> AesDecrypt(std::span<const std::uint8_t> key, const std::uint8_t* iv,
                                                     std::span<const std::uint8_t> cipher) {
   if (cipher.empty() || cipher.size() % kBlockBytes != 0 ||
       cipher.size() > static_cast<std::size_t>(std::numeric_limits<int>::max() - kBlockBytes)) {
@@ -423,13 +423,15 @@ std::vector<std::uint8_t> HrxSecurity::EncryptAES(std::span<const std::uint8_t> 
   return Envelope(iv, cipher);
 }
 
-std::optional<std::vector<std::uint8_t>> HrxSecurity::DecryptAES(std::span<const std::uint8_t> encryptedData,
-                                                                 std::string_view sharedSecret) const {
+namespace {
+
+// The inner layout of a byte payload: an int32 big-endian count, then the bytes.
+std::optional<std::vector<std::uint8_t>> DecryptCounted(std::span<const std::uint8_t> key,
+                                                        std::span<const std::uint8_t> encryptedData) {
   std::size_t position = 0;
   const std::optional<std::vector<std::uint8_t>> iv = ReadIv(encryptedData, position);
   if (!iv) return std::nullopt;
-  KeyBytes key{DeriveKey(sharedSecret)};
-  std::optional<std::vector<std::uint8_t>> inner = AesDecrypt(key.bytes, iv->data(), encryptedData.subspan(position));
+  std::optional<std::vector<std::uint8_t>> inner = AesDecrypt(key, iv->data(), encryptedData.subspan(position));
   if (!inner || inner->size() < 4) return std::nullopt;
   const std::uint32_t count = (std::uint32_t{(*inner)[0]} << 24) | (std::uint32_t{(*inner)[1]} << 16) |
                               (std::uint32_t{(*inner)[2]} << 8) | (*inner)[3];
@@ -439,6 +441,44 @@ std::optional<std::vector<std::uint8_t>> HrxSecurity::DecryptAES(std::span<const
   }
   inner->erase(inner->begin(), inner->begin() + 4);
   return inner;
+}
+
+}  // namespace
+
+std::optional<std::vector<std::uint8_t>> HrxSecurity::DecryptAES(std::span<const std::uint8_t> encryptedData,
+                                                                 std::string_view sharedSecret) const {
+  // The IV is checked before the derivation, so malformed bytes cost nothing.
+  std::size_t position = 0;
+  if (!ReadIv(encryptedData, position)) return std::nullopt;
+  KeyBytes key{DeriveKey(sharedSecret)};
+  return DecryptCounted(key.bytes, encryptedData);
+}
+
+std::optional<std::vector<std::uint8_t>> HrxSecurity::DecryptAES(std::span<const std::uint8_t> encryptedData,
+                                                                 const PayloadKey& key) {
+  std::size_t position = 0;
+  if (!ReadIv(encryptedData, position)) return std::nullopt;
+  return DecryptCounted(key.Bytes(), encryptedData);
+}
+
+PayloadKey::PayloadKey(std::string sharedSecret, std::vector<std::uint8_t> salt)
+    : secret_(std::move(sharedSecret)), salt_(std::move(salt)) {}
+
+PayloadKey::~PayloadKey() {
+  OPENSSL_cleanse(secret_.data(), secret_.size());
+  OPENSSL_cleanse(key_.data(), key_.size());
+}
+
+bool PayloadKey::IsFor(std::string_view sharedSecret, std::span<const std::uint8_t> salt) const {
+  return secret_ == sharedSecret && std::equal(salt_.begin(), salt_.end(), salt.begin(), salt.end());
+}
+
+std::span<const std::uint8_t> PayloadKey::Bytes() const {
+  std::call_once(derived_, [this] {
+    KeyBytes derived{HrxSecurity::PBKDF2(secret_, salt_, HrxSecurity::PBKDF2_ITERATIONS, kAesKeyBytes)};
+    std::copy(derived.bytes.begin(), derived.bytes.end(), key_.begin());
+  });
+  return key_;
 }
 
 std::string HrxSecurity::EncryptStringAES(std::string_view plainText, std::string_view sharedSecret) const {

@@ -14,8 +14,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <array>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -29,6 +31,29 @@
 #include "masterserver/net/hrx_base_client.h"
 
 namespace Vessik::MasterServer {
+
+// The AES key of one connection's payloads. It follows from the connection's shared secret
+// and the salt alone and costs as much to derive as a password hash, so the connection keeps
+// it: derived on the first payload that needs it (on whichever thread that is), reused for
+// every payload after. Safe to share between threads.
+class PayloadKey {
+ public:
+  PayloadKey(std::string sharedSecret, std::vector<std::uint8_t> salt);
+  ~PayloadKey();
+  PayloadKey(const PayloadKey&) = delete;
+  PayloadKey& operator=(const PayloadKey&) = delete;
+
+  // Whether this is the key of `sharedSecret` under `salt`.
+  bool IsFor(std::string_view sharedSecret, std::span<const std::uint8_t> salt) const;
+  // The 32 key bytes; the first call derives them.
+  std::span<const std::uint8_t> Bytes() const;
+
+ private:
+  std::string secret_;
+  std::vector<std::uint8_t> salt_;
+  mutable std::once_flag derived_;
+  mutable std::array<std::uint8_t, 32> key_{};
+};
 
 class HrxSecurity : public Networking::HrxBaseClient {
  public:
@@ -76,6 +101,9 @@ class HrxSecurity : public Networking::HrxBaseClient {
   // Empty unless the layout is whole, the padding checks out and the inner count matches.
   std::optional<std::vector<std::uint8_t>> DecryptAES(std::span<const std::uint8_t> encryptedData,
                                                       std::string_view sharedSecret) const;
+  // The same under a connection's kept key: the same bytes, without the derivation.
+  static std::optional<std::vector<std::uint8_t>> DecryptAES(std::span<const std::uint8_t> encryptedData,
+                                                             const PayloadKey& key);
 
   // Text layout: base64 of int32 little-endian 16, the IV, then the ciphertext of the UTF-8
   // text (no inner count).

@@ -5,6 +5,7 @@
 // the peer sends.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +14,8 @@
 
 namespace Vessik::MasterServer {
 
+class PayloadKey;
+
 struct PeerSecurityExtension {
   std::int32_t PermissionLevel = 0;
   // The shared secret; empty until the peer has asked for one. Never logged.
@@ -20,6 +23,8 @@ struct PeerSecurityExtension {
   // The secret as it was sent (RSA ciphertext), so a repeated request gets the same answer.
   // Empty until the peer has asked.
   std::vector<std::uint8_t> AesKeyEncrypted;
+  // The key the secret's payloads travel under, kept once the accounts module first needs it.
+  std::shared_ptr<const PayloadKey> KeptPayloadKey;
   Guid UniqueGuid = Guid::NewGuid();
 };
 

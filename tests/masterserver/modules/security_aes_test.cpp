@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <thread>
 
 #include "masterserver/modules/base64.h"
 #include "masterserver/modules/hrx_security.h"
@@ -177,6 +178,33 @@ TEST_F(SecurityAes, TextThatIsNotUtf8IsRefused) {
                                  std::string_view("\xed\xa0\x80"), std::string_view("ok\xe2\x82")}) {
     EXPECT_FALSE(security.DecryptStringAES(security.EncryptStringAES(bytes, kSecret), kSecret).has_value());
   }
+}
+
+TEST_F(SecurityAes, AConnectionsKeptKeyReadsWhatItsSecretReads) {
+  const PayloadKey key(std::string(kSecret), security.Salt());
+  EXPECT_TRUE(key.IsFor(kSecret, security.Salt()));
+  EXPECT_FALSE(key.IsFor("ffeeddccbbaa99887766554433221100", security.Salt()));
+  EXPECT_FALSE(key.IsFor(kSecret, BytesOf("our-own-salt")));
+  EXPECT_EQ(HrxSecurity::DecryptAES(kHelloDefaultSalt, key), BytesOf("hello, world"));
+  // Kept, not frozen to the first payload: every later one reads the same way.
+  const Bytes payload = BytesOf("second request");
+  EXPECT_EQ(HrxSecurity::DecryptAES(security.EncryptAES(payload, kSecret), key), payload);
+  EXPECT_FALSE(HrxSecurity::DecryptAES(kHelloOwnSalt, key).has_value());
+  EXPECT_FALSE(HrxSecurity::DecryptAES(Bytes{16, 0, 0}, key).has_value());
+
+  const PayloadKey own(std::string(kSecret), BytesOf("our-own-salt"));
+  EXPECT_EQ(HrxSecurity::DecryptAES(kHelloOwnSalt, own), BytesOf("hello, world"));
+}
+
+TEST_F(SecurityAes, AKeptKeyDerivedByTwoThreadsAtOnceIsTheSame) {
+  const PayloadKey key(std::string(kSecret), security.Salt());
+  std::optional<Bytes> first, second;
+  std::thread a([&] { first = HrxSecurity::DecryptAES(kHelloDefaultSalt, key); });
+  std::thread b([&] { second = HrxSecurity::DecryptAES(kHelloDefaultSalt, key); });
+  a.join();
+  b.join();
+  EXPECT_EQ(first, BytesOf("hello, world"));
+  EXPECT_EQ(second, BytesOf("hello, world"));
 }
 
 TEST(SecurityReadByteArray, ReadsLengthPrefixedBytesAndReportsWhyNot) {
