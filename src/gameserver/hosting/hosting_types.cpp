@@ -13,6 +13,7 @@
 #include "match/game_rule.h"
 #include "match/player_properties.h"
 #include "match/score_manager.h"
+#include "match/soldier_equipment.h"
 #include "match/team_manager.h"
 
 namespace Korvane {
@@ -30,6 +31,7 @@ void RegisterHostingTypes() {
   ScoreManager::StaticType();
   TeamManager::StaticType();
   PlayerProperties::StaticType();
+  PlayerSoldierEquipment::StaticType();
   SceneBasedSpawnablePrefabManager::StaticType();
   // The soldiers' animation behaviours, guns, equipment and health are named only in content.
   RegisterCharacterAnimationTypes();
