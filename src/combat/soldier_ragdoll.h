@@ -4,8 +4,6 @@
 // and respawn still read right.
 
 #include "character/animation/ragdoll_handler.h"
-#include "character/equipment/player_inventory.h"
-#include "combat/player_health.h"
 #include "combat/player_soldier.h"
 
 namespace Korvane {

@@ -1,4 +1,4 @@
-// Two soldiers of the test match's own template in a team deathmatch over the in-process
+// Two soldiers of the armed test template in a team deathmatch over the in-process
 // transport: the loadout's rifle is mounted on every process from the game's bundles, one
 // player holds the fire button until the other dies, and the match's boards count the kill.
 #include <gtest/gtest.h>
@@ -57,7 +57,7 @@ class SoldierFight : public ::testing::Test {
     Korvane::RegisterCombatTypes();
     Korvane::PlayerProperties::StaticType();
     Korvane::PlayerSoldierEquipment::StaticType();
-    ASSERT_TRUE(player_.Parse(ReadData("match/TestPlayer.prefab"), "match/TestPlayer.prefab"));
+    ASSERT_TRUE(player_.Parse(ReadData("match/TestSoldier.prefab"), "match/TestSoldier.prefab"));
     std::string error;
     rule_ = Korvane::LoadGameRuleAsset(ReadData("match/PvpTestMatchRule.json"), "PvpTestMatchRule.json", &error);
     ASSERT_TRUE(rule_) << error;
