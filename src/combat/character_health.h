@@ -52,6 +52,14 @@ class CharacterHealth : public Health {
 
   CharacterHealth();
 
+  static void DeclareFields(engine::Fields<CharacterHealth>& f) {
+    f.Field("characterLimbRoot", &CharacterHealth::characterLimbRoot)
+        .Field("headshotTimeThreshold", &CharacterHealth::headshotTimeThreshold)
+        .Field("headshotDamageThreshold", &CharacterHealth::headshotDamageThreshold)
+        .Field("sendOnTakeDamageMsg", &CharacterHealth::sendOnTakeDamageMsg)
+        .Field("leastSendOnTakeDamageMsgInterval", &CharacterHealth::leastSendOnTakeDamageMsgInterval);
+  }
+
   float totalDamageReceived() const { return totalDamageReceived_; }
 
   // Entry points, called by the unit's receiver on any peer.

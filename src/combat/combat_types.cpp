@@ -1,11 +1,15 @@
 #include "combat/combat_types.h"
 
+#include "character/animation/ragdoll_handler.h"
 #include "character/equipment/equipment_types.h"
+#include "character/player/actor.h"
 #include "combat/body_part.h"
 #include "combat/character_generic_weapon.h"
 #include "combat/health.h"
 #include "combat/player_health.h"
+#include "combat/player_soldier.h"
 #include "combat/presentation_types.h"
+#include "combat/soldier_ragdoll.h"
 
 namespace Korvane {
 
@@ -22,6 +26,11 @@ void RegisterCombatTypes() {
   DamageDealingHandler::StaticType();
   PlayerDamageDealingHandler::StaticType();
   RegisterWeaponPresentationTypes();
+  // The match soldier's own parts.
+  Actor::StaticType();
+  PlayerSoldier::StaticType();
+  SoldierRagdoll::StaticType();
+  RagdollHandler::StaticType();
 }
 
 }  // namespace Korvane

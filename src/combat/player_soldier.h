@@ -18,18 +18,16 @@
 #include <optional>
 
 #include "character/animation/respawn_callbacks.h"
+#include "character/equipment/player_inventory.h"
 #include "character/player/player_controller.h"
 #include "combat/damage_interfaces.h"
+#include "combat/player_health.h"
 #include "combat/detector.h"
 #include "combat/melee_attack.h"
 #include "engine/core/world_local.h"
 #include "engine/math/quaternion.h"
 
 namespace Korvane {
-
-class CharacterHealth;
-class PlayerHealth;
-class PlayerInventory;
 
 // The soldier's ragdoll (on the soldier's object).
 class ISoldierRagdoll {

@@ -35,6 +35,8 @@ class SpawnPointHandler : public engine::Behaviour {
   // navigation mesh within 0.5 m; a found floor is raised by 0.1 m. Otherwise unchanged.
   void SnapToFloor(engine::Vector3& position) const;
 
+  static void DeclareFields(engine::Fields<SpawnPointHandler>& f) { f.Field("floorLayer", &SpawnPointHandler::floorLayer); }
+
  protected:
   // This object's pose.
   virtual void GetSpawnPointInternal(std::uint8_t teamID, engine::Vector3& position, engine::Quaternion& rotation);
@@ -64,6 +66,15 @@ class RandomSpawnPointHandler : public SpawnPointHandler {
   // changing them).
   void BuildPointLists();
   const std::vector<SpawnPointInfo>& PointList(std::uint8_t teamID) const;
+
+  static void DeclareFields(engine::Fields<RandomSpawnPointHandler>& f) {
+    f.Field("spawnPointDelayTime", &RandomSpawnPointHandler::spawnPointDelayTime)
+        .Field("sightCheckingOffset", &RandomSpawnPointHandler::sightCheckingOffset)
+        .Field("sightBlockingLayer", &RandomSpawnPointHandler::sightBlockingLayer)
+        .Field("neutralSpawnPoints", &RandomSpawnPointHandler::neutralSpawnPoints)
+        .Field("teamASpawnPoints", &RandomSpawnPointHandler::teamASpawnPoints)
+        .Field("teamBSpawnPoints", &RandomSpawnPointHandler::teamBSpawnPoints);
+  }
 
  protected:
   void Awake() override { BuildPointLists(); }
@@ -128,6 +139,11 @@ class GameRuleBasedSpawnPointManager final : public SpawnPointManager {
   void BuildMap();
   void GetSpawnPoint(const GameRule* gameRule, std::uint8_t teamID, engine::Vector3& position,
                      engine::Quaternion& rotation) override;
+
+  // A scene names its default handler; the per-rule entries are set in code.
+  static void DeclareFields(engine::Fields<GameRuleBasedSpawnPointManager>& f) {
+    f.Field("defaultSpawnPointHandler", &GameRuleBasedSpawnPointManager::defaultSpawnPointHandler);
+  }
 
  protected:
   void Awake() override { BuildMap(); }

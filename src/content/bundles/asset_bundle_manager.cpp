@@ -157,6 +157,8 @@ bool AssetBundleManagerBase::DownloadAssetBundleInternal(const std::string& asse
 }
 
 void AssetBundleManagerBase::LoadAssetBundleInternal(const std::string& assetBundleName) {
+  // A bundle opened directly (a game server's match bundles) is there without a manifest.
+  if (state().loadedAssetBundles.count(assetBundleName)) return;
   if (!state().assetBundleManifest) {
     Log(LogType::Error, kPleaseInitialize);
     return;

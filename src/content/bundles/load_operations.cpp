@@ -30,8 +30,9 @@ float BundleProgress(const std::string& name) {
 void LoadAssetBundleOperation::Begin() {
   if (!startsLoad_) return;
   // Without a manifest no request is ever made, so the operation fails now; a waiter on
-  // it would otherwise wait for ever.
-  if (!Base::state().assetBundleManifest) error_ = kPleaseInitialize;
+  // it would otherwise wait for ever. A bundle opened directly needs none.
+  if (!Base::state().assetBundleManifest && !Base::state().loadedAssetBundles.count(assetBundleName_))
+    error_ = kPleaseInitialize;
   Base::LoadAssetBundleInternal(assetBundleName_);
 }
 

@@ -364,6 +364,9 @@ struct SceneLinker {
 template <class T>
 std::shared_ptr<ILoadAssetOperation<T>> AssetBundleManager::LoadAssetAsync(const std::string& assetBundleName,
                                                                           const std::string& assetName) {
+  // The manager's object runs the operation's updates; a world that only opened bundles
+  // directly has none yet.
+  instance();
   return LoadOperation::Make<TypedLoadAssetOperation<T>>(assetBundleName, assetName);
 }
 

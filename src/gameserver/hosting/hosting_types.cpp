@@ -1,6 +1,7 @@
 #include "gameserver/hosting/hosting_types.h"
 
 #include "character/animation/animator_events.h"
+#include "character/player/player_input.h"
 #include "combat/combat_types.h"
 #include "gameserver/hosting/game_server_scene_selection.h"
 #include "gameserver/network/korvane_network_manager.h"
@@ -14,6 +15,8 @@
 #include "match/game_rule.h"
 #include "match/player_properties.h"
 #include "match/score_manager.h"
+#include "match/soldier_equipment.h"
+#include "match/spawn_points.h"
 #include "match/team_manager.h"
 
 namespace Korvane {
@@ -32,6 +35,10 @@ void RegisterHostingTypes() {
   ScoreManager::StaticType();
   TeamManager::StaticType();
   PlayerProperties::StaticType();
+  PlayerSoldierEquipment::StaticType();
+  GameRuleBasedSpawnPointManager::StaticType();
+  RandomSpawnPointHandler::StaticType();
+  PlayerInputReceiver::StaticType();
   SceneBasedSpawnablePrefabManager::StaticType();
   // The soldiers' animation behaviours, guns, equipment and health are named only in content.
   RegisterCharacterAnimationTypes();

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "character/animation/animator_descriptions.h"
+#include "combat/character_health.h"
 #include "combat/player_shooting.h"
 #include "match/match_room.h"
 #include "engine/core/debug.h"
@@ -436,6 +437,8 @@ void KorvaneNetworkManager::OnServerError(engine::NetworkConnection* conn, int e
 
 void KorvaneNetworkManager::OnStartClient(engine::NetworkClient* client) {
   QeUnetHrxNetworkManager::OnStartClient(client);
+  // The soldiers' hit notices (the server tells a player it was shot, stabbed or blown up).
+  CharacterHealth::RegisterHandlers(client);
   std::weak_ptr<KorvaneNetworkManager*> weak = alive_;
   client->RegisterHandler(allowPlayerToSpawnMsgType, [weak](engine::NetworkMessage& message) {
     if (auto self = weak.lock()) (*self)->OnAllowPlayerToSpawn(message);

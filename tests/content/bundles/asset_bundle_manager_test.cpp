@@ -58,6 +58,24 @@ TEST_F(PipelineTest, SizesDownloadsAndASecondRunThatFetchesNothing) {
   EXPECT_EQ(server->log(), (std::vector<std::string>{"GET /Android/Android"})) << "only the raw manifest is fetched";
 }
 
+TEST_F(PipelineTest, ABundleOpenedDirectlyServesItsAssetsWithoutAManifest) {
+  // As a game server opens its match bundles from a folder, with no manifest to ask.
+  std::string why;
+  auto bundle = engine::AssetBundle::LoadFromFile(out / "b.bundle", &why);
+  ASSERT_TRUE(bundle) << why;
+  AssetBundleManager::LoadAssetBundleDirectly("b", bundle);
+  auto op = AssetBundleManager::LoadAssetAsync<Doc>("b", "Doc");
+  ASSERT_TRUE(Wait(op));
+  ASSERT_TRUE(op->asset()) << op->error();
+  EXPECT_EQ(op->asset()->value, 2);
+  const std::string refused = std::string("[AssetBundleManager] ") + AssetBundles::kPleaseInitialize;
+  EXPECT_FALSE(driver->capture().Contains(engine::LogSeverity::Error, refused));
+  // A bundle nobody opened still needs the manifest.
+  auto missing = AssetBundleManager::LoadAssetAsync<Doc>("a", "Doc");
+  ASSERT_TRUE(Wait(missing));
+  EXPECT_EQ(missing->error(), AssetBundles::kPleaseInitialize);
+}
+
 TEST_F(PipelineTest, ADocumentWithTwoDependenciesCountsThemOnceAndUnloadsInCascade) {
   ASSERT_TRUE(InitializeManifest());
   auto op = AssetBundleManager::LoadAssetAsync<Doc>("a", "Doc");
