@@ -31,3 +31,5 @@ void SoldierRagdoll::UpdateRagdoll() {
 }
 
 }  // namespace Korvane
+
+KORVANE_DEFINE_TYPE(Korvane::SoldierRagdoll)

@@ -9,7 +9,7 @@
 namespace Korvane {
 
 class SoldierRagdoll final : public engine::Behaviour, public ISoldierRagdoll {
-  KORVANE_TYPE(SoldierRagdoll, engine::Behaviour, "Korvane.SoldierRagdoll")
+  KORVANE_DECLARE_TYPE(SoldierRagdoll, engine::Behaviour, "Korvane.SoldierRagdoll")
 
  public:
   engine::Ref<RagdollHandler> ragdollHandler;  // by default the first below the soldier

@@ -53,3 +53,5 @@ void PlayerSoldierEquipment::RecordReload() {
 }
 
 }  // namespace Korvane
+
+KORVANE_DEFINE_TYPE(Korvane::PlayerSoldierEquipment)

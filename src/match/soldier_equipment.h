@@ -12,7 +12,7 @@ namespace Korvane {
 class PlayerSoldierEquipment final : public engine::Behaviour,
                                      public IPlayerEquipmentHandler,
                                      public IPlayerEquipmentSource {
-  KORVANE_TYPE(PlayerSoldierEquipment, engine::Behaviour, "Korvane.PlayerSoldierEquipment")
+  KORVANE_DECLARE_TYPE(PlayerSoldierEquipment, engine::Behaviour, "Korvane.PlayerSoldierEquipment")
 
  public:
   // ---- the player record's side
