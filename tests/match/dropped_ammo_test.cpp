@@ -32,7 +32,7 @@ using Korvane::DroppedAmmo;
 using Korvane::DroppedAmmoManager;
 using match_test::MatchWorlds;
 
-constexpr int kServer = MatchWorlds::kServer;
+using match_test::kServer;
 constexpr std::uint32_t kDropsSceneId = 3;
 
 // The first player to join is on team 1, the next on team 2.

@@ -31,7 +31,7 @@ using Korvane::DungeonCheckPoint;
 using match_test::MatchWorlds;
 using match_test::StageUnit;
 
-constexpr int kServer = MatchWorlds::kServer;
+using match_test::kServer;
 
 class DungeonStage : public ::testing::Test {
  protected:

@@ -41,7 +41,7 @@ using match_test::MatchWorlds;
 namespace Codes = Korvane::DungeonOperationCodes;
 namespace Op = Korvane::MasterOperationCodes;
 
-constexpr int kServer = MatchWorlds::kServer;
+using match_test::kServer;
 constexpr std::uint32_t kLevelId = 310;
 constexpr std::int64_t kStageId = 44;
 constexpr std::uint32_t kLootboxId = 901;

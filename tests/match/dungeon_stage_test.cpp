@@ -34,7 +34,7 @@ using Korvane::CheckPointStatus;
 using Korvane::GameState;
 using match_test::MatchWorlds;
 
-constexpr int kServer = MatchWorlds::kServer;
+using match_test::kServer;
 
 std::string DataFile(const std::string& name) {
   std::string text;

@@ -22,7 +22,7 @@ using Korvane::GameManager;
 using match_test::MatchWorlds;
 namespace Op = Korvane::MasterOperationCodes;
 
-constexpr int kServer = MatchWorlds::kServer;
+using match_test::kServer;
 
 class StaminaRule final : public Korvane::PvpGameRule {
  public:

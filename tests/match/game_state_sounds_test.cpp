@@ -23,7 +23,7 @@ using Korvane::GameResult;
 using Korvane::GameState;
 using match_test::MatchWorlds;
 
-constexpr int kServer = MatchWorlds::kServer;
+using match_test::kServer;
 
 // alpha wins, everyone else draws.
 class DrawRule final : public Korvane::PvpGameRule {

@@ -251,4 +251,7 @@ class MatchWorlds {
   int port_ = 0;
 };
 
+// The server's world index, shared by the folder's tests.
+inline constexpr int kServer = MatchWorlds::kServer;
+
 }  // namespace match_test

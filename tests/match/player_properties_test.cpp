@@ -20,7 +20,7 @@ using Korvane::PlayerInventoryData;
 using Korvane::PlayerProperties;
 using match_test::MatchWorlds;
 
-constexpr int kServer = MatchWorlds::kServer;
+using match_test::kServer;
 
 class PlayerRecord : public ::testing::Test {
  protected:

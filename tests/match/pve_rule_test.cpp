@@ -29,7 +29,7 @@ using Korvane::KillInfo;
 using Korvane::PveGameRule;
 using match_test::MatchWorlds;
 
-constexpr int kServer = MatchWorlds::kServer;
+using match_test::kServer;
 constexpr std::uint32_t kLevelId = 77;
 constexpr std::uint32_t kLootboxId = 900;
 

@@ -20,8 +20,8 @@ using Korvane::GameManager;
 using Korvane::PvpGameRule;
 using match_test::MatchWorlds;
 
-constexpr int kServer = MatchWorlds::kServer;
-constexpr double kFrame = 0.05;
+using match_test::kServer;
+constexpr double kFillInFrame = 0.05;
 
 std::shared_ptr<PvpGameRule> FillingRule() {
   auto rule = std::make_shared<PvpGameRule>();
@@ -58,13 +58,13 @@ TEST_F(FillIns, OneArrivesPerCooldownUntilTheMatchIsFullAndTheNewestLeaveWhenHum
         if (Fakes() > static_cast<int>(arrivals.size())) arrivals.push_back(Now());
         return arrivals.size() == 4;
       },
-      2000, kFrame));
-  EXPECT_GE(arrivals[0] - created, 5.0f - kFrame);
+      2000, kFillInFrame));
+  EXPECT_GE(arrivals[0] - created, 5.0f - kFillInFrame);
   for (std::size_t i = 1; i < arrivals.size(); ++i) {
-    EXPECT_GE(arrivals[i] - arrivals[i - 1], 5.0f - kFrame) << i;
-    EXPECT_LE(arrivals[i] - arrivals[i - 1], 15.0f + 2 * kFrame) << i;
+    EXPECT_GE(arrivals[i] - arrivals[i - 1], 5.0f - kFillInFrame) << i;
+    EXPECT_LE(arrivals[i] - arrivals[i - 1], 15.0f + 2 * kFillInFrame) << i;
   }
-  for (int i = 0; i < 20 * 20; ++i) m.d.Step(kFrame);
+  for (int i = 0; i < 20 * 20; ++i) m.d.Step(kFillInFrame);
   EXPECT_EQ(Fakes(), 4) << "6 desired: 2 humans and 4 fill-ins";
   EXPECT_EQ(m.In(1, [] { return Korvane::PlayerProperties::playerPropertiesList().size(); }), 6u)
       << "clients see the fill-ins as players";
@@ -80,8 +80,8 @@ TEST_F(FillIns, OneArrivesPerCooldownUntilTheMatchIsFullAndTheNewestLeaveWhenHum
   m.Join(4, "delta");
   m.Join(5, "echo");
   ASSERT_TRUE(m.d.RunUntil([&] { return m.In(kServer, [] { return GameManager::instance()->GetPlayerCount(); }) == 5; },
-                           200, kFrame));
-  m.d.Step(kFrame);
+                           200, kFillInFrame));
+  m.d.Step(kFillInFrame);
   EXPECT_EQ(Fakes(), 1) << "the three newest leave in one frame";
   EXPECT_EQ(Rule().fakePlayers()[0].Get(), first);
 }
@@ -101,7 +101,7 @@ TEST_F(FillIns, ABorrowedProfileComesFromTheMasterAndAHumanOfTheSameNameMakesItV
   rule->playerInventoryDataList = {{preset, 1}};
   m.StartServer(rule);
   m.Join(1, "alpha");
-  ASSERT_TRUE(m.d.RunUntil([&] { return Fakes() == 1; }, 2000, kFrame));
+  ASSERT_TRUE(m.d.RunUntil([&] { return Fakes() == 1; }, 2000, kFillInFrame));
 
   auto* fake = Rule().fakePlayers()[0].Get();
   EXPECT_EQ(fake->playerName(), "delta");
@@ -126,9 +126,9 @@ TEST_F(FillIns, ABorrowedProfileComesFromTheMasterAndAHumanOfTheSameNameMakesItV
       << "a borrowed profile asks for its clan before it spawns";
 
   m.Join(2, "delta");
-  ASSERT_TRUE(m.d.RunUntil([&] { return LiveFakes() == 0; }, 100, kFrame));
+  ASSERT_TRUE(m.d.RunUntil([&] { return LiveFakes() == 0; }, 100, kFillInFrame));
   EXPECT_EQ(Fakes(), 1) << "the entry stays and keeps counting";
-  ASSERT_TRUE(m.d.RunUntil([&] { return Fakes() == 2; }, 2000, kFrame));
+  ASSERT_TRUE(m.d.RunUntil([&] { return Fakes() == 2; }, 2000, kFillInFrame));
   EXPECT_TRUE(Rule().fakePlayers()[1].Get()->isFakeData())
       << "the master's account is in the match already: an invented profile";
 }
@@ -139,7 +139,7 @@ TEST_F(FillIns, AnAnswerThatComesAfterTheMatchIsGoneIsDropped) {
   m.StartServer(FillingRule());
   m.Join(1, "alpha");
   ASSERT_TRUE(m.d.RunUntil([&] { return !master->Of(Korvane::MasterOperationCodes::GetRandomPlayerData).empty(); },
-                           2000, kFrame));
+                           2000, kFillInFrame));
   m.In(kServer, [] { engine::Object::DestroyImmediate(GameManager::instance()); });
   m.Steps(10);
   EXPECT_EQ(m.In(kServer, [] { return Korvane::PlayerProperties::playerPropertiesList().size(); }), 1u)

@@ -25,7 +25,7 @@ using Korvane::PlayerRankedBattleResult;
 using match_test::MatchWorlds;
 namespace Op = Korvane::MasterOperationCodes;
 
-constexpr int kServer = MatchWorlds::kServer;
+using match_test::kServer;
 
 // Ends when told; alpha wins, everyone else loses.
 class EndingRule final : public Korvane::PvpGameRule {

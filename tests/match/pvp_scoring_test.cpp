@@ -20,9 +20,9 @@ using Korvane::KillInfo;
 using Korvane::PvpGameRule;
 using match_test::MatchWorlds;
 
-constexpr int kServer = MatchWorlds::kServer;
+using match_test::kServer;
 // Frames of 1/64 s keep game time exact, so the window's edge can be hit on the dot.
-constexpr double kFrame = 1.0 / 64.0;
+constexpr double kScoringFrame = 1.0 / 64.0;
 
 class PvpScoring : public ::testing::Test {
  protected:
@@ -36,10 +36,10 @@ class PvpScoring : public ::testing::Test {
     m.Join(1, "alpha");
     m.Join(2, "bravo");
     m.Join(3, "charlie");
-    ASSERT_TRUE(m.d.RunUntil([&] { return m.State(kServer) == GameState::StartUp; }, 200, kFrame));
+    ASSERT_TRUE(m.d.RunUntil([&] { return m.State(kServer) == GameState::StartUp; }, 200, kScoringFrame));
   }
   void Play() {
-    ASSERT_TRUE(m.d.RunUntil([&] { return m.State(kServer) == GameState::Playing; }, 200, kFrame));
+    ASSERT_TRUE(m.d.RunUntil([&] { return m.State(kServer) == GameState::Playing; }, 200, kScoringFrame));
   }
   engine::NetworkIdentity* Id(const std::string& name) { return m.Props(kServer, name)->netIdentity(); }
   Korvane::ScoreData& Score(const std::string& name) { return *m.Props(kServer, name)->scoreData(); }
@@ -52,7 +52,7 @@ class PvpScoring : public ::testing::Test {
                 [&] { return GameManager::instance()->HandleAssist(Id(victim), Id(killer), Id(assistant), true); });
   }
   void Wait(int frames) {
-    for (int i = 0; i < frames; ++i) m.d.Step(kFrame);
+    for (int i = 0; i < frames; ++i) m.d.Step(kScoringFrame);
   }
 
   MatchWorlds m{3};

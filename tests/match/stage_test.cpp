@@ -27,7 +27,7 @@ using Korvane::CheckPointManager;
 using Korvane::CheckPointStatus;
 using match_test::MatchWorlds;
 
-constexpr int kServer = MatchWorlds::kServer;
+using match_test::kServer;
 constexpr std::uint32_t kStageSceneId = 2;
 
 std::string StageText() {

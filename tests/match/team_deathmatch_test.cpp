@@ -26,7 +26,7 @@ using Korvane::TeamDeathmatch;
 using match_test::MatchWorlds;
 namespace Op = Korvane::MasterOperationCodes;
 
-constexpr int kServer = MatchWorlds::kServer;
+using match_test::kServer;
 
 struct Reward {
   std::uint32_t preLevel = 0, preExperience = 0, experience = 0;

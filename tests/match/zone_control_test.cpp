@@ -31,7 +31,7 @@ using Korvane::GameState;
 using Korvane::PlayerProperties;
 using match_test::MatchWorlds;
 
-constexpr int kServer = MatchWorlds::kServer;
+using match_test::kServer;
 constexpr int kClient = 1;
 constexpr double kStep = 0.02;  // one physics step a frame
 const engine::Vector3 kZoneAt{0, 0, 0};
