@@ -42,9 +42,10 @@ endif()
 # most of a file's compile time goes to parsing the same headers and instantiating the same
 # templates and inline functions (the standard library's, the engine's, GoogleTest's) that its
 # neighbours generate again. Files of one folder then share one scope: names in their unnamed
-# namespaces must differ (a helper two files need goes in a header of the folder). A test file
-# that cannot share goes in korvane_test's SEPARATE list; KORVANE_UNITY=OFF builds every file
-# alone.
+# namespaces must differ (a helper two files need goes in a header of the folder; a test file
+# whose helpers would clash keeps them in a namespace named after the file). A file compiled
+# alone costs nearly as much as a unit of eight, so korvane_test's SEPARATE list is for a file
+# that truly cannot share; KORVANE_UNITY=OFF builds every file alone.
 option(KORVANE_UNITY "Compile the files of each folder in combined units" ON)
 set(KORVANE_UNITY_BATCH 8 CACHE STRING "Files per combined unit")
 function(korvane_unity target)

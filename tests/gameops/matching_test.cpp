@@ -14,7 +14,7 @@
 #include "masterserver/modules/testing/wire_ints.h"
 
 namespace Korvane::GameOps::Testing {
-namespace {
+namespace matching_test {
 
 using Vessik::Networking::ResponseStatus;
 using Vessik::Networking::StringMap;
@@ -380,5 +380,5 @@ TEST(GameServerArgsTest, HostileTextNeverReachesTheCommandLine) {
   }
 }
 
-}  // namespace
+}  // namespace matching_test
 }  // namespace Korvane::GameOps::Testing

@@ -14,7 +14,7 @@
 #include "results_rooms.h"
 
 namespace Korvane::GameOps::Testing {
-namespace {
+namespace solo_games_test {
 
 using Vessik::Networking::ResponseStatus;
 namespace Op = KorvaneOpCode;
@@ -160,5 +160,5 @@ TEST_F(SoloGamesTest, ALootboxIsDrawnOncePerPlayerAndMatchOfTheRoomsLevel) {
   EXPECT_EQ(ask(kLevel, "bob").Text(), "NP");
 }
 
-}  // namespace
+}  // namespace solo_games_test
 }  // namespace Korvane::GameOps::Testing

@@ -8,7 +8,7 @@
 #include "masterserver/net/serialization_extensions.h"
 
 namespace Korvane::GameOps::Testing {
-namespace {
+namespace teams_test {
 
 using Vessik::Networking::ResponseStatus;
 using Vessik::Networking::StringMap;
@@ -244,5 +244,5 @@ TEST_F(TeamsTest, AdvertsReachTheChannelAtMostOncePerIntervalAndCarryOnlyTheMast
   EXPECT_EQ(heard.size(), 1u);
 }
 
-}  // namespace
+}  // namespace teams_test
 }  // namespace Korvane::GameOps::Testing

@@ -15,7 +15,7 @@
 #include "engine/testing/driver.h"
 
 namespace Korvane {
-namespace {
+namespace camera_shake_test {
 
 constexpr double kShakeFrame = 0.01;
 
@@ -129,5 +129,5 @@ TEST(CameraShake, AtTimeScaleZeroAShakeDoesNotMoveNorCountDown) {
   EXPECT_NEAR(rig.shake->states().front()->positionScale, 0.015f, 1e-7f);
 }
 
-}  // namespace
+}  // namespace camera_shake_test
 }  // namespace Korvane

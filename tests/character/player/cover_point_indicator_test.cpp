@@ -8,7 +8,7 @@
 #include "engine/testing/driver.h"
 
 namespace Korvane {
-namespace {
+namespace cover_point_indicator_test {
 
 TEST(CoverPointIndicator, FadesToItsCapWithinFourHundredthsAndOutTheSameWay) {
   engine::testing::Driver d;
@@ -45,5 +45,5 @@ TEST(CoverPointIndicator, FadesToItsCapWithinFourHundredthsAndOutTheSameWay) {
   EXPECT_EQ(CoverPointIndicator::instance(), nullptr);
 }
 
-}  // namespace
+}  // namespace cover_point_indicator_test
 }  // namespace Korvane

@@ -10,7 +10,7 @@
 #include "player_fixture.h"
 
 namespace Korvane {
-namespace {
+namespace touch_input_test {
 
 using engine::Vector2;
 
@@ -206,5 +206,5 @@ TEST_F(TouchInput, EmotionActionsLatch) {
   EXPECT_FALSE(in().emotionAction.value());
 }
 
-}  // namespace
+}  // namespace touch_input_test
 }  // namespace Korvane

@@ -3,7 +3,7 @@
 #include "content/bundles/bundle_asset_reference.h"
 #include "content/bundles/bundles_test_support.h"
 
-namespace {
+namespace sprite_reference_test {
 
 using namespace AssetBundles;
 
@@ -85,4 +85,4 @@ TEST_F(SpriteReferenceTest, AMaterialReferenceLoadsItsMaterial) {
   EXPECT_FALSE(wrongKind.asset()) << "a sprite is not a material";
 }
 
-}  // namespace
+}  // namespace sprite_reference_test

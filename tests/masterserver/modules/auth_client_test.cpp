@@ -24,7 +24,7 @@
 #include "masterserver/net/serialization_extensions.h"
 
 namespace Vessik::MasterServer {
-namespace {
+namespace auth_client_test {
 
 using Networking::ResponseStatus;
 using Networking::StringMap;
@@ -325,5 +325,5 @@ TEST_F(AuthClientTest, ShortSignInFormsSendTheirDictionaryEncrypted) {
   EXPECT_FALSE(auth.IsLoggedIn());
 }
 
-}  // namespace
+}  // namespace auth_client_test
 }  // namespace Vessik::MasterServer

@@ -28,7 +28,7 @@
 #include "masterserver/net/serialization_extensions.h"
 
 namespace Vessik::MasterServer {
-namespace {
+namespace auth_operations_test {
 
 using docdb_test::BackendTest;
 using Networking::HrxOpCodes;
@@ -422,5 +422,5 @@ TEST_F(AuthOperationsTest, GameServerLearnsWhoIsBehindAMasterPeer) {
   EXPECT_EQ(refused, std::optional<std::string>("Not connected to server"));
 }
 
-}  // namespace
+}  // namespace auth_operations_test
 }  // namespace Vessik::MasterServer

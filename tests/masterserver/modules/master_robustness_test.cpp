@@ -46,7 +46,7 @@
 extern char** environ;
 
 namespace Vessik::MasterServer {
-namespace {
+namespace master_robustness_test {
 
 using Networking::HrxOpCodes;
 using Networking::IncommingMessagePtr;
@@ -333,5 +333,5 @@ TEST_P(MasterKillTest, KilledMasterKeepsEveryAcknowledgedRegistration) {
 
 DOCDB_ALL_BACKENDS(MasterKillTest);
 
-}  // namespace
+}  // namespace master_robustness_test
 }  // namespace Vessik::MasterServer

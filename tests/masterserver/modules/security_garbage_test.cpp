@@ -12,7 +12,7 @@
 #include "security_bytes.h"
 
 namespace Vessik::MasterServer::testing {
-namespace {
+namespace security_garbage_test {
 
 constexpr std::string_view kSecret = "0f1e2d3c4b5a69788796a5b4c3d2e1f0";
 
@@ -70,5 +70,5 @@ TEST(SecurityGarbage, RandomBytesAreRefused) {
   }
 }
 
-}  // namespace
+}  // namespace security_garbage_test
 }  // namespace Vessik::MasterServer::testing

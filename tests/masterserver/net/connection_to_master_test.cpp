@@ -20,7 +20,7 @@
 #include "masterserver/net/hrx.h"
 
 namespace Vessik::Networking {
-namespace {
+namespace connection_to_master_test {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -245,5 +245,5 @@ TEST_F(ConnectionToMasterArgsTest, ABadCustomPortIsReportedAndTheSettingKept) {
                              "Argument -hrxConnMasterPort needs a decimal 32-bit integer, got \"five\"; using 5400"}));
 }
 
-}  // namespace
+}  // namespace connection_to_master_test
 }  // namespace Vessik::Networking

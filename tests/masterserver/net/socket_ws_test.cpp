@@ -40,7 +40,7 @@
 #include "peer_fixture.h"
 
 namespace Vessik::Networking {
-namespace {
+namespace socket_ws_test {
 
 namespace asio = boost::asio;
 namespace beast = boost::beast;
@@ -657,5 +657,5 @@ TEST_F(WsSocketTest, RandomAndMalformedInputNeverStopsTheServer) {
   EXPECT_GT(LogCount("Failed parsing an incomming message: "), 0u);
 }
 
-}  // namespace
+}  // namespace socket_ws_test
 }  // namespace Vessik::Networking

@@ -38,7 +38,7 @@
 #include "road_player.h"
 
 namespace Vessik::MasterServer {
-namespace {
+namespace dungeon_road_test {
 
 using Korvane::CheckPointStatus;
 using Korvane::GameState;
@@ -209,5 +209,5 @@ TEST_F(DungeonRoadTest, AloneOnAPlainLevelThePhoneHostsTheDungeonAndSendsOnlyIts
   for (std::int16_t code : {5024, 5602, 7100, 5150}) EXPECT_EQ(AppliedReports(code), 0u) << code;
 }
 
-}  // namespace
+}  // namespace dungeon_road_test
 }  // namespace Vessik::MasterServer

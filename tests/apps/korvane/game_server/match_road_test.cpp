@@ -32,7 +32,7 @@
 #include "road_player.h"
 
 namespace Vessik::MasterServer {
-namespace {
+namespace match_road_test {
 
 using Korvane::Testing::RoadPlayer;
 using docdb_test::Backend;
@@ -372,5 +372,5 @@ TEST_P(MatchRoadTest, PhonesStartUpFromServedBundlesToTheMainMenuThenSignInOnThe
 INSTANTIATE_TEST_SUITE_P(Backends, MatchRoadTest, ::testing::Values(Backend::Sqlite, Backend::Postgres),
                          docdb_test::BackendName);
 
-}  // namespace
+}  // namespace match_road_test
 }  // namespace Vessik::MasterServer

@@ -46,7 +46,7 @@
 #include "match_player.h"
 
 namespace Vessik::MasterServer {
-namespace {
+namespace pvp_match_road_test {
 
 using Korvane::GameState;
 using Client = Testing::MasterFixture::Client;
@@ -241,5 +241,5 @@ TEST_F(PvpMatchRoadTest, TwoPlayersAreAdmittedSpawnedFromTheirRecordsAndSeeTheMa
   EXPECT_TRUE(Pump([&] { return annGame.Stopped() && late.Stopped(); })) << program.text;
 }
 
-}  // namespace
+}  // namespace pvp_match_road_test
 }  // namespace Vessik::MasterServer

@@ -35,7 +35,7 @@
 #include "match_player.h"
 
 namespace Vessik::MasterServer {
-namespace {
+namespace spawn_admission_checks_road_test {
 
 using Client = Testing::MasterFixture::Client;
 using Korvane::Testing::MatchPlayer;
@@ -299,5 +299,5 @@ TEST_F(SpawnAdmissionChecksRoadTest, EachFailedCheckDisconnectsItsPlayerUnspawne
   Pump([&] { return annGame.Stopped() && kimGame.Stopped(); }, std::chrono::seconds(10));
 }
 
-}  // namespace
+}  // namespace spawn_admission_checks_road_test
 }  // namespace Vessik::MasterServer

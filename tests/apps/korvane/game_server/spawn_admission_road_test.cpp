@@ -26,7 +26,7 @@
 #include "created_room.h"
 
 namespace Vessik::MasterServer {
-namespace {
+namespace spawn_admission_road_test {
 
 using Client = Testing::MasterFixture::Client;
 using GameClient = QeHrx::Testing::BasicGameClient<Korvane::KorvaneNetworkManager>;
@@ -139,5 +139,5 @@ TEST_F(SpawnAdmissionRoadTest, ARefusedSpawnFailsTheCreationWithTheReasonAndAJoi
   EXPECT_EQ(failed.size(), 1u);
 }
 
-}  // namespace
+}  // namespace spawn_admission_road_test
 }  // namespace Vessik::MasterServer

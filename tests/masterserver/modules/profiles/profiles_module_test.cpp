@@ -46,7 +46,7 @@
 #include "masterserver/net/serialization_extensions.h"
 
 namespace Vessik::MasterServer {
-namespace {
+namespace profiles_module_test {
 
 using Korvane::KorvanePlayerProfile;
 using Korvane::KorvanePlayerProfileHandlerModule;
@@ -733,5 +733,5 @@ TEST_P(ProfileHandlerModuleTest, AUserWhoseProfileCannotBeFetchedIsDisconnected)
 INSTANTIATE_TEST_SUITE_P(Backends, ProfileHandlerModuleTest, ::testing::Values(docdb_test::Backend::Sqlite),
                          docdb_test::BackendName);
 
-}  // namespace
+}  // namespace profiles_module_test
 }  // namespace Vessik::MasterServer
