@@ -720,12 +720,15 @@ void PhysicsWorld::ReportTriggers() {
     if (!e->collider->isTrigger || !e->ref.Get() || !Live(e)) continue;
     found.clear();
     const btCollisionObject* self = e->object.get();
-    auto accept = [this, e, self](const PhysicsEntry* o) { return o->object.get() != self && Meet(e, o); };
+    // Two colliders of which neither moves never make a pair: they are left out before the
+    // narrow phase, which would otherwise run for every pair of a heap of still triggers.
+    const bool eMoves = mover(e);
+    auto accept = [this, e, self, eMoves, &mover](const PhysicsEntry* o) {
+      return o->object.get() != self && (eMoves || mover(o)) && Meet(e, o);
+    };
     OverlapCallback<decltype(accept)> cb(accept, self, found);
     world_->contactTest(e->object.get(), cb);
-    const bool eMoves = mover(e);
     for (PhysicsEntry* o : found) {
-      if (!eMoves && !mover(o)) continue;
       const std::pair<int, int> key{std::min(e->id, o->id), std::max(e->id, o->id)};
       if (now.count(key)) continue;
       now[key] = e->id < o->id ? Pair{e->ref, o->ref} : Pair{o->ref, e->ref};
