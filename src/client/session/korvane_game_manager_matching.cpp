@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <chrono>
 
-#include "client/playerdata/operations/korvane_op_code.h"
+#include "playerdata/korvane_op_code.h"
 #include "client/playerdata/operations/operation_replies.h"
 #include "client/session/korvane_game_manager.h"
 #include "client/session/room_connectors.h"

@@ -5,7 +5,7 @@
 #include "playerdata/binary_form.h"
 #include "character/equipment/loadout_message.h"
 #include "character/equipment/saved_loadouts.h"
-#include "client/playerdata/operations/korvane_op_code.h"
+#include "playerdata/korvane_op_code.h"
 #include "client/playerdata/operations/operation_replies.h"
 #include "client/playerdata/operations/battle_pass_manager.h"
 #include "client/playerdata/player_data_manager.h"

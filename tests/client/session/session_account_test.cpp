@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "client/playerdata/operations/korvane_op_code.h"
+#include "playerdata/korvane_op_code.h"
 #include "client/session/korvane_game_manager.h"
 #include "client/session/session_fixture.h"
 #include "masterserver/modules/testing/wire_ints.h"

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "client/playerdata/operations/korvane_op_code.h"
+#include "playerdata/korvane_op_code.h"
 #include "client/playerdata/operations/player_operations.h"
 #include "client/playerdata/operations/mission_progress.h"
 #include "client/session/korvane_game_manager.h"

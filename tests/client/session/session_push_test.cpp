@@ -10,7 +10,7 @@
 #include <stdexcept>
 
 #include "character/equipment/saved_loadouts.h"
-#include "client/playerdata/operations/korvane_op_code.h"
+#include "playerdata/korvane_op_code.h"
 #include "client/playerdata/operations/battle_pass_manager.h"
 #include "client/playerdata/player_data_manager.h"
 #include "client/session/korvane_game_manager.h"

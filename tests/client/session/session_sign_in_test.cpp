@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "client/playerdata/operations/korvane_op_code.h"
+#include "playerdata/korvane_op_code.h"
 #include "client/playerdata/operations/battle_pass_manager.h"
 #include "client/playerdata/player_data_manager.h"
 #include "client/session/korvane_game_manager.h"

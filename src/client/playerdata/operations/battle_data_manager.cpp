@@ -1,6 +1,6 @@
 #include "client/playerdata/operations/battle_data_manager.h"
 
-#include "client/playerdata/operations/korvane_op_code.h"
+#include "playerdata/korvane_op_code.h"
 #include "client/playerdata/operations/operation_replies.h"
 #include "engine/core/debug.h"
 #include "engine/core/world_local.h"

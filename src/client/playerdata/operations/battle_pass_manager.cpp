@@ -1,6 +1,6 @@
 #include "client/playerdata/operations/battle_pass_manager.h"
 
-#include "client/playerdata/operations/korvane_op_code.h"
+#include "playerdata/korvane_op_code.h"
 #include "client/playerdata/operations/operation_replies.h"
 #include "client/playerdata/operations/player_operations.h"
 #include "engine/core/debug.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "client/playerdata/operations/korvane_op_code.h"
+#include "playerdata/korvane_op_code.h"
 #include "client/playerdata/operations/operation_replies.h"
 #include "engine/core/debug.h"
 #include "engine/core/world_local.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "playerdata/binary_form.h"
-#include "client/playerdata/operations/korvane_op_code.h"
+#include "playerdata/korvane_op_code.h"
 #include "client/playerdata/operations/operation_replies.h"
 #include "engine/core/world_local.h"
 #include "masterserver/net/hrx.h"

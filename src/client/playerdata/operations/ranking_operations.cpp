@@ -1,6 +1,6 @@
 #include "client/playerdata/operations/ranking_operations.h"
 
-#include "client/playerdata/operations/korvane_op_code.h"
+#include "playerdata/korvane_op_code.h"
 #include "client/playerdata/operations/operation_replies.h"
 #include "engine/core/world_local.h"
 #include "masterserver/net/endian_binary_reader.h"

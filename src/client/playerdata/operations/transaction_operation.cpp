@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "client/playerdata/operations/korvane_op_code.h"
+#include "playerdata/korvane_op_code.h"
 #include "client/playerdata/operations/operation_replies.h"
 
 namespace Korvane {

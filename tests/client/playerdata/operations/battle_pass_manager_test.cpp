@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "client/playerdata/operations/battle_pass_manager.h"
-#include "client/playerdata/operations/korvane_op_code.h"
+#include "playerdata/korvane_op_code.h"
 #include "client/session/session_fixture.h"
 
 namespace Korvane::Testing {

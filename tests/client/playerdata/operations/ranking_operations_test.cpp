@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "client/playerdata/operations/korvane_op_code.h"
+#include "playerdata/korvane_op_code.h"
 #include "client/playerdata/operations/ranking_operations.h"
 #include "client/session/session_fixture.h"
 #include "content/items/databases.h"
