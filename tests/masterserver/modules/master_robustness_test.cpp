@@ -110,10 +110,17 @@ class MasterRandomFramesTest : public ::testing::Test {
     engine::Object::DestroyImmediate(master->gameObject());
   }
 
+  // The master and its clients talk over real sockets: each frame lasts the real time since
+  // the last, so the master's time-outs (an unadmitted connection's among them) never run
+  // ahead of the packets a loaded machine delays.
+  bool Pump(const std::function<bool()>& done) {
+    return PumpUntil(driver, done, 2000000, std::chrono::seconds(15), true);
+  }
+
   std::shared_ptr<Networking::ClientSocketLidgren> NewSocket() {
     auto socket = std::make_shared<Networking::ClientSocketLidgren>(kAppId, 4.0F, 180.0F);
     socket->Connect("127.0.0.1", master->ListeningPort());
-    EXPECT_TRUE(PumpUntil(driver, [&] { return socket->IsConnected(); }));
+    EXPECT_TRUE(Pump([&] { return socket->IsConnected(); }));
     return socket;
   }
   struct Player {
@@ -131,14 +138,14 @@ class MasterRandomFramesTest : public ::testing::Test {
     auth.Register(data, [&](bool success, const std::optional<std::string>&, const std::optional<std::string>&) {
       ok = success;
     });
-    PumpUntil(driver, [&] { return ok.has_value(); });
+    Pump([&] { return ok.has_value(); });
     return ok.value_or(false);
   }
   ResponseStatus SignIn(HrxAuthClient& auth, const std::string& loginId, const std::string& password) {
     std::optional<ResponseStatus> got;
     auth.LogIn({{"version", kVersion}, {"signinmethod", "0"}, {"loginid", loginId}, {"password", password}},
                [&](ResponseStatus status, const AccountInfoPacket*, const std::optional<std::string>&) { got = status; });
-    PumpUntil(driver, [&] { return got.has_value(); });
+    Pump([&] { return got.has_value(); });
     return got.value_or(ResponseStatus::Default);
   }
   // A connection that has done the key exchange, so encrypted garbage gets past decryption.
@@ -148,7 +155,7 @@ class MasterRandomFramesTest : public ::testing::Test {
     HrxSecurity security(socket);
     std::optional<std::optional<std::string>> key;
     security.GetAesKey([&](const std::optional<std::string>& k) { key = k; }, socket);
-    PumpUntil(driver, [&] { return key.has_value(); });
+    Pump([&] { return key.has_value(); });
     EXPECT_TRUE(key.has_value() && key->has_value());
     return key && *key ? **key : std::string();
   }
@@ -209,11 +216,16 @@ TEST_F(MasterRandomFramesTest, ThousandRandomFramesChangeNoStoredAccount) {
   }
 
   // Frames arrive in order: once a plain request is answered, every frame before it was read.
-  if (!fuzzSockets.back()->IsConnected()) KeyedConnection();
+  // The last connection may yet be dropped for what it sent; a fresh one then asks.
   std::optional<ResponseStatus> guid;
-  fuzzSockets.back()->SendMessage(HrxOpCodes::PeerGuidRequest,
-                                  [&](ResponseStatus status, const IncommingMessagePtr&) { guid = status; });
-  ASSERT_TRUE(PumpUntil(driver, [&] { return guid.has_value(); }));
+  for (int attempt = 0; attempt < 3 && !guid; ++attempt) {
+    if (!fuzzSockets.back()->IsConnected()) KeyedConnection();
+    const auto socket = fuzzSockets.back();
+    socket->SendMessage(HrxOpCodes::PeerGuidRequest,
+                        [&](ResponseStatus status, const IncommingMessagePtr&) { guid = status; });
+    Pump([&] { return guid.has_value() || !socket->IsConnected(); });
+  }
+  ASSERT_TRUE(guid.has_value());
   EXPECT_EQ(*guid, ResponseStatus::Success);
   accounts->WaitForQueuedWork();
   driver.Steps(5);
