@@ -77,10 +77,11 @@ std::shared_ptr<ClientSocketLidgren> NewClient(const std::string& address) {
 
 class HostileLoadTest : public Testing::ProgramMasterTest {
  protected:
-  // The flood's connections are timed out after 3 s, within the test.
+  // The flood's connections are timed out after 6 s, within the test, and long enough for the
+  // ones that got in to send their large messages first on a loaded machine.
   explicit HostileLoadTest(
       std::string_view limits =
-          R"({"anonymousTimeoutSeconds": 3, "registrationsPerAddressPerHour": 1000, "registrationsPerNetworkPerHour": 1000})") {
+          R"({"anonymousTimeoutSeconds": 6, "registrationsPerAddressPerHour": 1000, "registrationsPerNetworkPerHour": 1000})") {
     std::ofstream(folder_ / "settings.json")
         << R"({"permissionKeys": [{"key": "game-server-key", "level": 100}], "gameVersion": "1.0.0",)"
         << R"("limits": )" << limits << ","
@@ -210,13 +211,15 @@ TEST_F(HostileLoadTest, TheMasterStaysWithinItsMemoryBoundAndKeepsServingAWellBe
   };
   ASSERT_TRUE(pump([&] { return refusedWith(ServerBehaviour::TooManyConnectionsReason) == 150; }));
   EXPECT_EQ(connected(), 50);
-  signInFromElsewhere();
 
+  // The large messages go out at once, before their senders' time to sign in runs out.
   std::vector<std::shared_ptr<ClientSocketLidgren>> inside;
   for (const auto& c : flood)
     if (c->IsConnected()) inside.push_back(c);
+  ASSERT_EQ(inside.size(), 50u);
   for (std::size_t i = 0; i < 10; ++i) inside[i]->SendMessage(HrxOpCodes::FindGames, Bytes(kMiB, 0x01));
   inside[10]->SendMessage(HrxOpCodes::FindGames, Bytes(26 * kMiB, 0x01));
+  signInFromElsewhere();
   ASSERT_TRUE(pump([&] { return refusedWith(ServerBehaviour::MessageTooLargeReason) == 10; }));
   signInFromElsewhere();
 
