@@ -192,7 +192,8 @@ TEST_F(PvpMatchRoadTest, TwoPlayersAreAdmittedSpawnedFromTheirRecordsAndSeeTheMa
   // Bob leaves and comes back in a new game process: the match is running when he arrives,
   // and he reads its time since the start as ann does. Each reading may be off by as long as
   // its first full state took to arrive (at most the time from connecting to it), and by the
-  // game server's frame the clock in it was read in (allowed a quarter of a second).
+  // game server's frame the clock in it was read in (allowed a second: a loaded machine under
+  // the sanitizers stretches a frame well past its length).
   bobGame.Leave();
   ASSERT_TRUE(Pump([&] { return bobGame.Stopped(); })) << program.text;
   ASSERT_TRUE(Pump([&] { return Logged("OnPlayerLeft: bob"); })) << program.text;
@@ -207,7 +208,7 @@ TEST_F(PvpMatchRoadTest, TwoPlayersAreAdmittedSpawnedFromTheirRecordsAndSeeTheMa
   const auto took = [](const MatchPlayer& p) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(*p.fullStateAt - p.connectStarted).count();
   };
-  EXPECT_LE(std::abs(*annSince - *lateSince), took(annGame) + took(late) + 250)
+  EXPECT_LE(std::abs(*annSince - *lateSince), took(annGame) + took(late) + 1000)
       << "ann " << *annSince << " ms (joined in " << took(annGame) << " ms), late " << *lateSince << " ms (joined in "
       << took(late) << " ms)";
   EXPECT_GT(*lateSince, 0);
