@@ -116,6 +116,10 @@ function(korvane_test)
     return()
   endif()
   add_executable(${name} ${sources})
+  # A test binary is not a product: linked at a fixed address it has no run-time relocations to
+  # apply, which under the sanitizers takes a good part of every one of its thousands of starts
+  # (one per test), and it comes out a quarter smaller.
+  target_link_options(${name} PRIVATE -no-pie)
   target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}/src" "${CMAKE_SOURCE_DIR}/tests")
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main)
   if(TARGET korvane_test_pch)
