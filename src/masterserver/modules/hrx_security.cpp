@@ -16,12 +16,10 @@
 #include <bit>
 #include <charconv>
 #include <cstring>
-#include <iterator>
 #include <limits>
 #include <stdexcept>
 
 #include "masterserver/modules/base64.h"
-#include "masterserver/modules/pbkdf2_rounds.h"
 #include "masterserver/net/hrx.h"
 #include "masterserver/net/hrx_op_codes.h"
 #include "masterserver/net/system_terms.h"
@@ -583,12 +581,11 @@ std::vector<std::uint8_t> HrxSecurity::PBKDF2(std::string_view password, std::sp
                                               int iterations, int outputBytes) {
   if (iterations < 1) throw std::invalid_argument("PBKDF2: iterations must be at least 1");
   if (outputBytes < 1) throw std::invalid_argument("PBKDF2: output size must be at least 1");
-  // Every sign-in and registration runs this on the accounts fiber (and once more per
-  // connection for its payload key): it is the master's hottest path. The library's general
-  // derivation redoes the HMAC set-up in each of the thousand rounds. Here the keyed inner
-  // and outer SHA-1 states are made once, a round is two block compressions, and two output
-  // blocks advance side by side: on the processor's SHA instructions where it has them,
-  // otherwise with the library's SHA-1 block function.
+  // Every sign-in and registration runs this twice on the accounts fiber: it is the master's
+  // hottest path. The library's general derivation redoes the HMAC set-up in each of the
+  // thousand rounds. Here the keyed inner and outer SHA-1 states are made once, a round is
+  // two block compressions of the library's SHA-1, and two output blocks advance side by
+  // side so that the processor overlaps their compressions.
   std::uint8_t key[SHA_CBLOCK] = {};
   if (password.size() > SHA_CBLOCK) {
     SHA1(reinterpret_cast<const std::uint8_t*>(password.data()), password.size(), key);
@@ -639,12 +636,7 @@ std::vector<std::uint8_t> HrxSecurity::PBKDF2(std::string_view password, std::sp
                        (std::uint32_t{block[lane][4 * i + 2]} << 8) | block[lane][4 * i + 3];
       }
     }
-    if (HasShaExtensions()) {
-      // A lone last block runs beside a copy of itself: the second lane costs nothing extra.
-      if (lanes == 1) std::copy(std::begin(sum[0]), std::end(sum[0]), std::begin(sum[1]));
-      Pbkdf2RoundsWithShaExtensions(innerWords.h, outerWords.h, sum, iterations);
-    }
-    for (int round = 1; round < iterations && !HasShaExtensions(); ++round) {
+    for (int round = 1; round < iterations; ++round) {
       for (int lane = 0; lane < lanes; ++lane) {
         innerWords.Into(state[lane]);
         SHA1_Transform(&state[lane], block[lane]);
