@@ -11,9 +11,10 @@
 // the master stays the bottleneck.
 //
 // All the clients come from 127.0.0.1, which the master's default of 50 connections per
-// address would refuse: the master here allows 2048, room for the 1024 connections that
+// address would refuse: the master here allows 1920, room for the 960 connections that
 // BM_SignInsOnOpenConnections opens at once and for the ones a sign-in cycle has just closed
-// that the master still counts.
+// that the master still counts. 960 stays under the default 1000 connections that may wait
+// unadmitted (beyond it the master drops the oldest).
 //
 // BM_Registrations: connections that exchanged keys beforehand register one new account
 // after another. Reports registrations/s and the p99 answer time.
@@ -26,7 +27,7 @@
 // p99 of the whole cycle including the connect.
 //
 // BM_SignInsOnOpenConnections: the sign-in alone. Before the clock starts every client
-// process opens 128 connections (1024 in all) and exchanges keys on each, and the master
+// process opens 120 connections (960 in all) and exchanges keys on each, and the master
 // finishes what it does per connection (the payload key); then each process signs in once
 // on every connection, 8 at a time. The master's CPU is counted from the release on.
 
@@ -270,8 +271,7 @@ class ClientProcess {
     if (mode_ == Mode::SignInOpen) {
       slot.requestStart = slot.cycleStart;
       slot.socket->SendMessage(HrxOpCodes::LogIn, Encrypt(Credentials(slot.account), *slot.secret),
-                               [this, &slot](ResponseStatus status, const IncommingMessagePtr& r) {
-                                 if (status != ResponseStatus::Success) std::fprintf(stderr, "FAILHACK %d %s\n", (int)status, r ? r->AsString("").c_str() : "none");
+                               [this, &slot](ResponseStatus status, const IncommingMessagePtr&) {
                                  Done(slot, status == ResponseStatus::Success);
                                });
       return;
@@ -354,7 +354,6 @@ struct Phase {
 };
 
 double MasterCpuSeconds();
-pid_t MasterPid();
 void AwaitQuietMaster();
 
 std::optional<Phase> RunPhase(ClientProcess::Mode mode, int port, int first, int total) {
@@ -398,16 +397,6 @@ std::optional<Phase> RunPhase(ClientProcess::Mode mode, int port, int first, int
   // What the master still does for the prepared connections is not part of the phase.
   if (mode == ClientProcess::Mode::SignInOpen) AwaitQuietMaster();
   const double cpuAtStart = MasterCpuSeconds();
-  pid_t perfPid = -1;  // PERFHACK
-  if (mode != ClientProcess::Mode::Register && std::getenv("PERF_OUT")) {
-    perfPid = fork();
-    if (perfPid == 0) {
-      const std::string target = std::to_string(MasterPid());
-      execlp("perf", "perf", "record", "-F", "8000", "-g", "-p", target.c_str(), "-o", std::getenv("PERF_OUT"), "--", "sleep", std::getenv("PERF_SECS"), (char*)nullptr);
-      _exit(3);
-    }
-    usleep(300000);
-  }
   const auto start = Clock::now();
   for (auto& child : children) {
     const char go = 1;
@@ -443,7 +432,6 @@ std::optional<Phase> RunPhase(ClientProcess::Mode mode, int port, int first, int
   }
   if (!complete) return std::nullopt;
   phase.masterCpu = MasterCpuSeconds() - cpuAtStart;
-  if (perfPid > 0) { kill(perfPid, SIGINT); int st = 0; waitpid(perfPid, &st, 0); }
   phase.seconds = std::chrono::duration<double>(Clock::duration(last) - start.time_since_epoch()).count();
   return phase;
 }
@@ -472,7 +460,6 @@ class Master {
     std::filesystem::remove_all(dir_, ignored);
   }
   int port() const { return port_; }
-  pid_t pid() const { return child_; }
   // CPU seconds the master child has used so far, all its threads together.
   double CpuSeconds() const {
     std::FILE* file = std::fopen(("/proc/" + std::to_string(child_) + "/stat").c_str(), "r");
@@ -515,7 +502,6 @@ class Master {
 };
 
 double MasterCpuSeconds() { return Master::Get().CpuSeconds(); }
-pid_t MasterPid() { return Master::Get().pid(); }
 
 // Waits (up to 10 s) until the master has used under 10 ms of CPU in 100 ms.
 void AwaitQuietMaster() {
