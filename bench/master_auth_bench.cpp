@@ -150,20 +150,20 @@ bool ReadAll(int fd, void* data, std::size_t size) {
 
 // ---- the client processes ----
 
-std::string Id(int index) {
+// `prefix` and the index in seven digits ("b0000042").
+std::string Id(char prefix, int index) {
   char text[16];
-  std::snprintf(text, sizeof text, "%07d", index);
+  std::snprintf(text, sizeof text, "%c%07d", prefix, index);
   return text;
 }
 
 Networking::StringMap Registration(int index) {
-  const std::string id = Id(index);
-  return {{"signinmethod", "0"}, {"loginid", "b" + id}, {"username", "P" + id},
-          {"password", kPassword}, {"email", "p" + id + "@example.com"}};
+  return {{"signinmethod", "0"}, {"loginid", Id('b', index)}, {"username", Id('P', index)},
+          {"password", kPassword}, {"email", Id('p', index) + "@example.com"}};
 }
 
 Networking::StringMap Credentials(int index) {
-  return {{"version", kVersion}, {"signinmethod", "0"}, {"loginid", "b" + Id(index)}, {"password", kPassword}};
+  return {{"version", kVersion}, {"signinmethod", "0"}, {"loginid", Id('b', index)}, {"password", kPassword}};
 }
 
 // What one client process sends back: its counts, the time it finished and its latencies.
