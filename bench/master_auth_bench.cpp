@@ -268,17 +268,12 @@ class ClientProcess {
     slot.account = next_++;
     ++busy_;
     slot.cycleStart = Clock::now();
-    if (mode_ == Mode::SignInOpen) {
+    if (mode_ != Mode::SignIn) {
+      // Over a connection that already shares a secret.
       slot.requestStart = slot.cycleStart;
-      slot.socket->SendMessage(HrxOpCodes::LogIn, Encrypt(Credentials(slot.account), *slot.secret),
-                               [this, &slot](ResponseStatus status, const IncommingMessagePtr&) {
-                                 Done(slot, status == ResponseStatus::Success);
-                               });
-      return;
-    }
-    if (mode_ == Mode::Register) {
-      slot.requestStart = slot.cycleStart;
-      slot.socket->SendMessage(HrxOpCodes::RegisterAccount, Encrypt(Registration(slot.account), *slot.secret),
+      const bool signIn = mode_ == Mode::SignInOpen;
+      slot.socket->SendMessage(signIn ? HrxOpCodes::LogIn : HrxOpCodes::RegisterAccount,
+                               Encrypt(signIn ? Credentials(slot.account) : Registration(slot.account), *slot.secret),
                                [this, &slot](ResponseStatus status, const IncommingMessagePtr&) {
                                  Done(slot, status == ResponseStatus::Success);
                                });
