@@ -211,11 +211,16 @@ class ClientProcess {
     for (int i = 0; i < kConnectionsPerProcess; ++i) Next(*slots_[static_cast<std::size_t>(i)]);
     RunUntil([&] { return busy_ == 0; }, std::chrono::seconds(120));
     report_.finished = Clock::now().time_since_epoch().count();
+    return std::move(report_);
+  }
+
+  // Once every process has reported: closing hundreds of connections costs the master more
+  // than the sign-ins on them, and is not part of the phase.
+  void Close() {
     for (auto& slot : slots_) {
       if (slot->socket) slot->socket->Disconnect();
     }
     RunFrame();
-    return std::move(report_);
   }
 
  private:
@@ -378,7 +383,10 @@ std::optional<Phase> RunPhase(ClientProcess::Mode mode, int port, int first, int
                         WriteAll(ready[1], &report.finished, sizeof report.finished) && WriteAll(ready[1], &n, sizeof n) &&
                         WriteAll(ready[1], report.answerMicros.data(), n * sizeof(double)) &&
                         WriteAll(ready[1], report.cycleMicros.data(), n * sizeof(double));
-      _exit(sent ? 0 : 2);
+      char closeNow = 0;
+      if (!sent || !ReadAll(go[0], &closeNow, 1)) _exit(2);
+      client.Close();
+      _exit(0);
     }
     close(ready[1]);
     close(go[0]);
@@ -420,13 +428,17 @@ std::optional<Phase> RunPhase(ClientProcess::Mode mode, int port, int first, int
     } else {
       complete = false;
     }
-    close(child.result);
-    close(child.go);
+  }
+  phase.masterCpu = MasterCpuSeconds() - cpuAtStart;
+  for (auto& child : children) {
+    const char closeNow = 1;
+    WriteAll(child.go, &closeNow, 1);
+    ::close(child.result);
+    ::close(child.go);
     int status = 0;
     waitpid(child.pid, &status, 0);
   }
   if (!complete) return std::nullopt;
-  phase.masterCpu = MasterCpuSeconds() - cpuAtStart;
   phase.seconds = std::chrono::duration<double>(Clock::duration(last) - start.time_since_epoch()).count();
   return phase;
 }
