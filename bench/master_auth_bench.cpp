@@ -10,9 +10,11 @@
 // and its private-key decrypt of the secret is spread over the client processes so that
 // the master stays the bottleneck.
 //
-// All the clients come from 127.0.0.1, and 64 connections are more than the master's
-// default 50 per address: the master here allows 256, room for the 64 and for the ones a
-// sign-in cycle has just closed that the master still counts.
+// All the clients come from 127.0.0.1, which the master's default of 50 connections per
+// address would refuse: the master here allows 1920, room for the 960 connections that
+// BM_SignInsOnOpenConnections opens at once and for the ones a sign-in cycle has just closed
+// that the master still counts. 960 stays under the default 1000 connections that may wait
+// unadmitted (beyond it the master drops the oldest).
 //
 // BM_Registrations: connections that exchanged keys beforehand register one new account
 // after another. Reports registrations/s and the p99 answer time.
@@ -20,8 +22,14 @@
 // the environment variable KORVANE_BENCH_HASH_ITERATIONS.
 //
 // BM_SignIns: every sign-in is a whole session: connect, key exchange (32001), sign-in,
-// disconnect (a signed-in peer cannot sign in again). Reports sign-ins/s, the p99 of
-// key exchange + sign-in answer time and the p99 of the whole cycle including the connect.
+// disconnect (a signed-in peer cannot sign in again), so the figure is connection set-up
+// plus sign-in. Reports sign-ins/s, the p99 of key exchange + sign-in answer time and the
+// p99 of the whole cycle including the connect.
+//
+// BM_SignInsOnOpenConnections: the sign-in alone. Before the clock starts every client
+// process opens 120 connections (960 in all) and exchanges keys on each, and the master
+// finishes what it does per connection (the payload key); then each process signs in once
+// on every connection, 8 at a time. The master's CPU is counted from the release on.
 
 #include <poll.h>
 #include <sched.h>
@@ -74,6 +82,8 @@ constexpr int kClientProcesses = 8;
 constexpr int kConnectionsPerProcess = 8;
 constexpr int kRegistrations = 8000;
 constexpr int kSignIns = 6000;
+constexpr int kOpenConnectionsPerProcess = 120;
+constexpr int kKeyPairsPerProcess = 8;
 
 void PinTo(int cpu) {
   cpu_set_t set;
@@ -117,7 +127,7 @@ bool ReadAll(int fd, void* data, std::size_t size) {
   object->SetActive(false);
   auto* master = object->AddComponent<MasterServerBehaviour>();
   MasterSettings settings;  // the defaults (loopback, no mail) but the connections per address
-  settings.limits.connections.connectionsPerAddress = 4 * kClientProcesses * kConnectionsPerProcess;
+  settings.limits.connections.connectionsPerAddress = 2 * kClientProcesses * kOpenConnectionsPerProcess;
   master->ApplySettings(settings);
   auto* accounts = object->AddComponent<AuthModule>();
   accounts->GameVersion = kVersion;
@@ -140,20 +150,20 @@ bool ReadAll(int fd, void* data, std::size_t size) {
 
 // ---- the client processes ----
 
-std::string Id(int index) {
+// `prefix` and the index in seven digits ("b0000042").
+std::string Id(char prefix, int index) {
   char text[16];
-  std::snprintf(text, sizeof text, "%07d", index);
+  std::snprintf(text, sizeof text, "%c%07d", prefix, index);
   return text;
 }
 
 Networking::StringMap Registration(int index) {
-  const std::string id = Id(index);
-  return {{"signinmethod", "0"}, {"loginid", "b" + id}, {"username", "P" + id},
-          {"password", kPassword}, {"email", "p" + id + "@example.com"}};
+  return {{"signinmethod", "0"}, {"loginid", Id('b', index)}, {"username", Id('P', index)},
+          {"password", kPassword}, {"email", Id('p', index) + "@example.com"}};
 }
 
 Networking::StringMap Credentials(int index) {
-  return {{"version", kVersion}, {"signinmethod", "0"}, {"loginid", "b" + Id(index)}, {"password", kPassword}};
+  return {{"version", kVersion}, {"signinmethod", "0"}, {"loginid", Id('b', index)}, {"password", kPassword}};
 }
 
 // What one client process sends back: its counts, the time it finished and its latencies.
@@ -167,18 +177,24 @@ struct Report {
 
 class ClientProcess {
  public:
-  enum class Mode { Register, SignIn };
+  // SignInOpen: one sign-in on each of the connections opened before the clock.
+  enum class Mode { Register, SignIn, SignInOpen };
 
   ClientProcess(Mode mode, int port, int first, int count) : mode_(mode), port_(port), next_(first), end_(first + count) {
     scope_ = std::make_unique<engine::World::Scope>(world_);
-    for (int i = 0; i < kConnectionsPerProcess; ++i) {
-      slots_.push_back(std::make_unique<Slot>(MasterServer::RsaKeyPair::Generate(2048)));
+    // A key pair only carries the secret to its client, and making one costs tens of
+    // milliseconds: the open connections share a few.
+    std::vector<std::shared_ptr<const MasterServer::RsaKeyPair>> pairs;
+    for (int i = 0; i < kKeyPairsPerProcess; ++i) {
+      pairs.push_back(std::make_shared<const MasterServer::RsaKeyPair>(MasterServer::RsaKeyPair::Generate(2048)));
     }
+    const int slots = mode == Mode::SignInOpen ? count : kConnectionsPerProcess;
+    for (int i = 0; i < slots; ++i) slots_.push_back(std::make_unique<Slot>(pairs[static_cast<std::size_t>(i) % pairs.size()]));
   }
 
-  // Untimed: registrations go over connections that already share a secret.
+  // Untimed: registrations and open sign-ins go over connections that already share a secret.
   bool Prepare() {
-    if (mode_ != Mode::Register) return true;
+    if (mode_ == Mode::SignIn) return true;
     for (auto& slot : slots_) Connect(*slot);
     if (!RunUntil([&] { return std::all_of(slots_.begin(), slots_.end(), [](auto& s) { return s->socket->IsConnected(); }); })) {
       return false;
@@ -192,20 +208,26 @@ class ClientProcess {
   }
 
   Report Run() {
-    for (auto& slot : slots_) Next(*slot);
+    for (int i = 0; i < kConnectionsPerProcess; ++i) Next(*slots_[static_cast<std::size_t>(i)]);
     RunUntil([&] { return busy_ == 0; }, std::chrono::seconds(120));
     report_.finished = Clock::now().time_since_epoch().count();
+    return std::move(report_);
+  }
+
+  // Once every process has reported: closing hundreds of connections costs the master more
+  // than the sign-ins on them, and is not part of the phase.
+  void Close() {
     for (auto& slot : slots_) {
       if (slot->socket) slot->socket->Disconnect();
     }
     RunFrame();
-    return std::move(report_);
   }
 
  private:
   struct Slot {
-    explicit Slot(MasterServer::RsaKeyPair pair) : keys(std::move(pair)), keyXml(keys.PublicKey().ToXml()) {}
-    MasterServer::RsaKeyPair keys;
+    explicit Slot(std::shared_ptr<const MasterServer::RsaKeyPair> pair)
+        : keys(std::move(pair)), keyXml(keys->PublicKey().ToXml()) {}
+    std::shared_ptr<const MasterServer::RsaKeyPair> keys;
     std::string keyXml;
     std::shared_ptr<Networking::ClientSocketLidgren> socket;
     std::optional<std::string> secret;
@@ -225,7 +247,7 @@ class ClientProcess {
     slot.socket->SendMessage(HrxOpCodes::AesKeyRequest, std::vector<std::uint8_t>(slot.keyXml.begin(), slot.keyXml.end()),
                              [this, &slot, then](ResponseStatus status, const IncommingMessagePtr& response) {
                                if (status == ResponseStatus::Success && response) {
-                                 slot.secret = MasterServer::HrxSecurity::DecryptSharedSecret(slot.keys, response->AsBytes());
+                                 slot.secret = MasterServer::HrxSecurity::DecryptSharedSecret(*slot.keys, response->AsBytes());
                                }
                                then(slot);
                              });
@@ -244,14 +266,19 @@ class ClientProcess {
     Next(slot);
   }
 
-  void Next(Slot& slot) {
+  void Next(Slot& previous) {
     if (next_ >= end_) return;
+    // An open connection signs in once: the next sign-in takes the next connection.
+    Slot& slot = mode_ == Mode::SignInOpen ? *slots_[static_cast<std::size_t>(used_++)] : previous;
     slot.account = next_++;
     ++busy_;
     slot.cycleStart = Clock::now();
-    if (mode_ == Mode::Register) {
+    if (mode_ != Mode::SignIn) {
+      // Over a connection that already shares a secret.
       slot.requestStart = slot.cycleStart;
-      slot.socket->SendMessage(HrxOpCodes::RegisterAccount, Encrypt(Registration(slot.account), *slot.secret),
+      const bool signIn = mode_ == Mode::SignInOpen;
+      slot.socket->SendMessage(signIn ? HrxOpCodes::LogIn : HrxOpCodes::RegisterAccount,
+                               Encrypt(signIn ? Credentials(slot.account) : Registration(slot.account), *slot.secret),
                                [this, &slot](ResponseStatus status, const IncommingMessagePtr&) {
                                  Done(slot, status == ResponseStatus::Success);
                                });
@@ -308,6 +335,7 @@ class ClientProcess {
   int port_;
   int next_, end_;
   int busy_ = 0;
+  int used_ = 0;
   engine::World world_;
   std::unique_ptr<engine::World::Scope> scope_;
   std::vector<std::unique_ptr<Slot>> slots_;
@@ -321,8 +349,12 @@ class ClientProcess {
 struct Phase {
   std::int64_t ok = 0, failed = 0;
   double seconds = 0;
+  double masterCpu = 0;  // CPU seconds of the master from the release to the last answer
   std::vector<double> answerMicros, cycleMicros;
 };
+
+double MasterCpuSeconds();
+void AwaitQuietMaster();
 
 std::optional<Phase> RunPhase(ClientProcess::Mode mode, int port, int first, int total) {
   struct Child {
@@ -351,7 +383,10 @@ std::optional<Phase> RunPhase(ClientProcess::Mode mode, int port, int first, int
                         WriteAll(ready[1], &report.finished, sizeof report.finished) && WriteAll(ready[1], &n, sizeof n) &&
                         WriteAll(ready[1], report.answerMicros.data(), n * sizeof(double)) &&
                         WriteAll(ready[1], report.cycleMicros.data(), n * sizeof(double));
-      _exit(sent ? 0 : 2);
+      char closeNow = 0;
+      if (!sent || !ReadAll(go[0], &closeNow, 1)) _exit(2);
+      client.Close();
+      _exit(0);
     }
     close(ready[1]);
     close(go[0]);
@@ -362,6 +397,9 @@ std::optional<Phase> RunPhase(ClientProcess::Mode mode, int port, int first, int
     char ok = 0;
     allReady = ReadAll(child.ready, &ok, 1) && ok == 1 && allReady;
   }
+  // What the master still does for the prepared connections is not part of the phase.
+  if (mode == ClientProcess::Mode::SignInOpen) AwaitQuietMaster();
+  const double cpuAtStart = MasterCpuSeconds();
   const auto start = Clock::now();
   for (auto& child : children) {
     const char go = 1;
@@ -390,8 +428,13 @@ std::optional<Phase> RunPhase(ClientProcess::Mode mode, int port, int first, int
     } else {
       complete = false;
     }
-    close(child.result);
-    close(child.go);
+  }
+  phase.masterCpu = MasterCpuSeconds() - cpuAtStart;
+  for (auto& child : children) {
+    const char closeNow = 1;
+    WriteAll(child.go, &closeNow, 1);
+    ::close(child.result);
+    ::close(child.go);
     int status = 0;
     waitpid(child.pid, &status, 0);
   }
@@ -465,6 +508,20 @@ class Master {
   std::filesystem::path dir_;
 };
 
+double MasterCpuSeconds() { return Master::Get().CpuSeconds(); }
+
+// Waits (up to 10 s) until the master has used under 10 ms of CPU in 100 ms.
+void AwaitQuietMaster() {
+  const auto giveUp = Clock::now() + std::chrono::seconds(10);
+  double before = MasterCpuSeconds();
+  while (Clock::now() < giveUp) {
+    usleep(100000);
+    const double now = MasterCpuSeconds();
+    if (now - before < 0.0105) return;
+    before = now;
+  }
+}
+
 // `masterCpu`: the CPU seconds the master spent in the phase. Its rate per CPU second is
 // what one master core serves when nothing else runs on that core.
 void Publish(benchmark::State& state, const Phase& phase, const char* rateName, double masterCpu) {
@@ -513,5 +570,26 @@ void BM_SignIns(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SignIns)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_SignInsOnOpenConnections(benchmark::State& state) {
+  Master& master = Master::Get();
+  constexpr int kOpenSignIns = kClientProcesses * kOpenConnectionsPerProcess;
+  if (master.registered < kOpenSignIns) {
+    if (!RunPhase(ClientProcess::Mode::Register, master.port(), master.registered, kOpenSignIns - master.registered)) {
+      state.SkipWithError("could not register the accounts");
+      return;
+    }
+    master.registered = kOpenSignIns;
+  }
+  for (auto _ : state) {
+    const auto phase = RunPhase(ClientProcess::Mode::SignInOpen, master.port(), 0, kOpenSignIns);
+    if (!phase) {
+      state.SkipWithError("a client process failed");
+      return;
+    }
+    Publish(state, *phase, "sign-ins/s", phase->masterCpu);
+  }
+}
+BENCHMARK(BM_SignInsOnOpenConnections)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

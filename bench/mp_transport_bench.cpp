@@ -7,7 +7,8 @@
 // BM_BareEnetEcho64InFlight: the same echo with two bare ENet hosts serviced in turn on one
 //   thread, reliable on channel 0, the same payload plus the same 6 bytes of headers.
 //
-// Both report echoes per second.
+// Both report echoes per second and allocations per echo (operator new and ENet's own
+// allocations, both ends together).
 
 #include <enet/enet.h>
 
@@ -16,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -27,7 +29,44 @@
 #include "engine/net/network_transport.h"
 #include "gameserver/transport/lidgren_network_transport.h"
 
+// Every allocation of the process, counted: one benchmark runs at a time on this thread, so a
+// plain counter is enough.
+std::uint64_t allocations = 0;
+
+// GCC pairs the inlined free with operator new's malloc and calls them mismatched.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t size) {
+  ++allocations;
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
+
 namespace {
+
+void* CountedMalloc(std::size_t size) {
+  ++allocations;
+  return std::malloc(size);
+}
+
+// ENet allocates through these once they are installed, before any host exists.
+void CountEnetAllocations() {
+  static const bool installed = [] {
+    ENetCallbacks callbacks{};
+    callbacks.malloc = CountedMalloc;
+    callbacks.free = std::free;
+    callbacks.no_memory = std::abort;
+    return enet_initialize_with_callbacks(ENET_VERSION, &callbacks) == 0;
+  }();
+  if (!installed) std::abort();
+}
+
+void PublishAllocations(benchmark::State& state, std::uint64_t before, std::int64_t echoes) {
+  state.counters["allocs/echo"] = static_cast<double>(allocations - before) / static_cast<double>(echoes);
+}
 
 using Clock = std::chrono::steady_clock;
 constexpr int kInFlight = 64;
@@ -130,7 +169,7 @@ class LayerPair {
 };
 
 void BM_BareEnetEcho64InFlight(benchmark::State& state) {
-  if (enet_initialize() != 0) std::abort();
+  CountEnetAllocations();
   ENetAddress address{};
   address.host = ENET_HOST_ANY;
   address.port = static_cast<enet_uint16>(FreePort());
@@ -167,6 +206,7 @@ void BM_BareEnetEcho64InFlight(benchmark::State& state) {
     enet_host_flush(client);
   };
   while (!connected) service();
+  const std::uint64_t allocationsBefore = allocations;
   for (auto _ : state) {
     target += kBatch;
     const std::int64_t goal = answered + kBatch;
@@ -178,18 +218,20 @@ void BM_BareEnetEcho64InFlight(benchmark::State& state) {
     // Let the last ones in flight come home before the next batch.
     while (answered < sent) service();
   }
+  PublishAllocations(state, allocationsBefore, state.iterations() * kBatch);
   state.SetItemsProcessed(state.iterations() * kBatch);
   state.counters["echoes/s"] = benchmark::Counter(static_cast<double>(state.iterations() * kBatch),
                                                   benchmark::Counter::kIsRate);
   enet_peer_disconnect_now(peer, 0);
   enet_host_destroy(client);
   enet_host_destroy(server);
-  enet_deinitialize();
 }
 BENCHMARK(BM_BareEnetEcho64InFlight)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void BM_LayerEcho64InFlight(benchmark::State& state) {
+  CountEnetAllocations();
   LayerPair pair;
+  const std::uint64_t allocationsBefore = allocations;
   for (auto _ : state) {
     pair.target = pair.sent + kBatch;
     const std::int64_t goal = pair.answered + kBatch;
@@ -199,6 +241,7 @@ void BM_LayerEcho64InFlight(benchmark::State& state) {
       return;
     }
   }
+  PublishAllocations(state, allocationsBefore, state.iterations() * kBatch);
   state.SetItemsProcessed(state.iterations() * kBatch);
   state.counters["echoes/s"] = benchmark::Counter(static_cast<double>(state.iterations() * kBatch),
                                                   benchmark::Counter::kIsRate);

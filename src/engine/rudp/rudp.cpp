@@ -24,6 +24,9 @@ constexpr std::size_t kRefusalSlots = 8;
 constexpr enet_uint32 kLingerMillis = 2000;
 // Bounds one service pass, so a flood cannot hold the main thread.
 constexpr int kMaxEventsPerService = 4096;
+// Recycled message storage kept per host: about a frame's messages of an ordinary size.
+constexpr std::size_t kSpareBuffers = 64;
+constexpr std::size_t kSpareBufferBytes = 4096;
 
 void InitializeEnet() {
   static std::once_flag once;
@@ -90,7 +93,13 @@ class RudpHost {
   }
 
   std::shared_ptr<RudpConnection> Connect(const std::string& host, int port);
-  RudpSendResult Send(RudpConnection& connection, const RudpOutgoingMessage& message, RudpDeliveryMethod method);
+  RudpSendResult Send(RudpConnection& connection, std::span<const std::uint8_t> head, std::span<const std::uint8_t> body,
+                      RudpDeliveryMethod method);
+  void Recycle(std::vector<std::uint8_t>&& data) {
+    if (spare_.size() >= kSpareBuffers || data.capacity() > kSpareBufferBytes) return;
+    data.clear();
+    spare_.push_back(std::move(data));
+  }
   void Disconnect(RudpConnection& connection, std::string_view reason);
   void Drop(RudpConnection& connection, std::string_view reason);
   void Approve(RudpConnection& connection);
@@ -144,6 +153,8 @@ class RudpHost {
   // ENet applies its packet bound to both directions; the configured one is for receiving.
   std::size_t receiveLimit_ = 0;
   std::deque<RudpIncomingMessage> queue_;
+  // Storage of read messages handed back for the next ones (Recycle).
+  std::vector<std::vector<std::uint8_t>> spare_;
   // (deadline, connection) in closing order, which is deadline order: one grace for all.
   std::deque<std::pair<double, std::weak_ptr<RudpConnection>>> closing_;
   std::vector<std::shared_ptr<RudpConnection>> connections_;
@@ -446,6 +457,10 @@ void RudpHost::HandleReceive(ENetPeer* peer, enet_uint8 channel, ENetPacket* pac
   RudpIncomingMessage message;
   message.messageType = RudpMessageType::Data;
   message.senderConnection = connection->shared_from_this();
+  if (!spare_.empty()) {
+    message.data = std::move(spare_.back());
+    spare_.pop_back();
+  }
   message.data.assign(bytes.begin(), bytes.end());
   message.deliveryMethod = ReceivedMethod(channel, *packet);
   enet_packet_destroy(packet);
@@ -564,8 +579,8 @@ std::shared_ptr<RudpConnection> RudpHost::Connect(const std::string& host, int p
   return connection;
 }
 
-RudpSendResult RudpHost::Send(RudpConnection& connection, const RudpOutgoingMessage& message,
-                              RudpDeliveryMethod method) {
+RudpSendResult RudpHost::Send(RudpConnection& connection, std::span<const std::uint8_t> head,
+                              std::span<const std::uint8_t> body, RudpDeliveryMethod method) {
   auto* peer = static_cast<ENetPeer*>(connection.peer_);
   if (!peer || connection.status_ != RudpConnectionStatus::Connected) return RudpSendResult::FailedNotConnected;
   enet_uint8 channel = kReliableChannel;
@@ -584,9 +599,11 @@ RudpSendResult RudpHost::Send(RudpConnection& connection, const RudpOutgoingMess
     case RudpDeliveryMethod::ReliableSequenced: channel = kSequencedChannel; break;
     case RudpDeliveryMethod::Unknown: return RudpSendResult::Dropped;
   }
-  const auto data = message.Data();
-  ENetPacket* packet = enet_packet_create(data.data(), data.size(), flags);
+  // Made without data and filled here: one copy from the caller's bytes, none in between.
+  ENetPacket* packet = enet_packet_create(nullptr, head.size() + body.size(), flags);
   if (!packet) return RudpSendResult::Dropped;
+  if (!head.empty()) std::memcpy(packet->data, head.data(), head.size());
+  if (!body.empty()) std::memcpy(packet->data + head.size(), body.data(), body.size());
   // Only while this send runs: datagrams are read in Service, never during a send.
   enet_->maximumPacketSize = std::max<std::size_t>(ENET_HOST_DEFAULT_MAXIMUM_PACKET_SIZE, receiveLimit_);
   const int sent = enet_peer_send(peer, channel, packet);
@@ -755,8 +772,13 @@ double RudpConnection::AverageRoundtripTime() const {
 }
 
 RudpSendResult RudpConnection::SendMessage(const RudpOutgoingMessage& message, RudpDeliveryMethod method) {
+  return SendMessage(message.Data(), {}, method);
+}
+
+RudpSendResult RudpConnection::SendMessage(std::span<const std::uint8_t> head, std::span<const std::uint8_t> body,
+                                           RudpDeliveryMethod method) {
   if (!host_) return RudpSendResult::FailedNotConnected;
-  return host_->Send(*this, message, method);
+  return host_->Send(*this, head, body, method);
 }
 
 void RudpConnection::Disconnect(std::string_view reason) {
@@ -802,6 +824,7 @@ RudpPeerStatus RudpPeer::Status() const {
 bool RudpPeer::Start() { return host_->Start(); }
 void RudpPeer::Shutdown(std::string_view reason) { host_->Stop(reason); }
 std::optional<RudpIncomingMessage> RudpPeer::ReadMessage() { return host_->Pop(); }
+void RudpPeer::Recycle(std::vector<std::uint8_t>&& data) { host_->Recycle(std::move(data)); }
 void RudpPeer::FlushSendQueue() { host_->Flush(); }
 int RudpPeer::Port() const { return host_->port(); }
 int RudpPeer::SocketDescriptor() const { return host_->descriptor(); }

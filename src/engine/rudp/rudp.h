@@ -194,6 +194,9 @@ class RudpConnection : public std::enable_shared_from_this<RudpConnection> {
 
   // Sent once the frame ends (or at the peer's next service or flush).
   RudpSendResult SendMessage(const RudpOutgoingMessage& message, RudpDeliveryMethod method);
+  // The same for a message of `head` followed by `body`, written straight into the packet.
+  RudpSendResult SendMessage(std::span<const std::uint8_t> head, std::span<const std::uint8_t> body,
+                             RudpDeliveryMethod method);
   // Tells the reason (when not empty) to the other side, then closes; StatusChanged to
   // Disconnected follows with this reason.
   void Disconnect(std::string_view reason);
@@ -248,6 +251,9 @@ class RudpPeer {
 
   // The next message, servicing ENet when the queue is empty; empty when none is left.
   std::optional<RudpIncomingMessage> ReadMessage();
+  // Hands back the bytes of a message read and done with, so that a later message reuses
+  // their storage instead of allocating its own. A few are kept; the rest are freed.
+  void Recycle(std::vector<std::uint8_t>&& data);
   // Sends what is queued now.
   void FlushSendQueue();
 

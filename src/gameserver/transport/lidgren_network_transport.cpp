@@ -198,12 +198,9 @@ bool LidgrenNetworkTransport::Send(int hostId, int connectionId, int channelId, 
   if (auto it = peer->unetToLidgrenChannelDict.find(channelId); it != peer->unetToLidgrenChannelDict.end()) {
     channel = it->second;
   }
-  engine::RudpOutgoingMessage message(bytes.size() + kHeaderSize);
   const std::uint8_t header[kHeaderSize] = {static_cast<std::uint8_t>(channel.deliveryMethod),
                                             static_cast<std::uint8_t>(channel.sequenceChannel)};
-  message.Write(header);
-  message.Write(bytes);
-  const auto result = connection->SendMessage(message, channel.deliveryMethod);
+  const auto result = connection->SendMessage(header, bytes, channel.deliveryMethod);
   if (result != engine::RudpSendResult::Sent) {
     Debug::LogError("LidgrenNetworkTransport: send on channel " + std::to_string(channelId) + " failed (" +
                     std::to_string(static_cast<int>(result)) + ")");
@@ -270,6 +267,7 @@ engine::ReceivedEvent LidgrenNetworkTransport::Receive(int hostId, std::span<std
           std::copy(message->data.begin() + static_cast<std::ptrdiff_t>(message->position), message->data.end(),
                     buffer.begin());
         }
+        peer->peer().Recycle(std::move(message->data));
         break;
       }
       case RudpMessageType::ErrorMessage: Debug::LogError(message->text); break;

@@ -1,11 +1,19 @@
 #include "masterserver/modules/aes_key_request.h"
 
+#include "engine/core/world_local.h"
+
 #include "masterserver/modules/hrx_security.h"
 #include "masterserver/modules/peer_security_extension.h"
 
 namespace Vessik::MasterServer {
 
 using Networking::ResponseStatus;
+
+namespace {
+engine::WorldLocal<engine::Event<Networking::IPeer&, PeerSecurityExtension&>> sharedSecretMade;
+}  // namespace
+
+engine::Event<Networking::IPeer&, PeerSecurityExtension&>& SharedSecretMade() { return sharedSecretMade.Get(); }
 
 void HandleAesKeyRequest(Networking::IPeer& peer, Networking::IIncommingMessage& request) {
   const std::shared_ptr<PeerSecurityExtension> security = peer.GetExtension<PeerSecurityExtension>();
@@ -25,6 +33,7 @@ void HandleAesKeyRequest(Networking::IPeer& peer, Networking::IIncommingMessage&
   }
   security->AesKey = std::move(secret);
   security->AesKeyEncrypted = *encrypted;
+  SharedSecretMade().Invoke(peer, *security);
   request.Respond(std::move(*encrypted), ResponseStatus::Success);
 }
 

@@ -13,6 +13,7 @@
 #include "engine/core/main_thread.h"
 #include "masterserver/modules/account_names.h"
 #include "masterserver/modules/address_network.h"
+#include "masterserver/modules/aes_key_request.h"
 #include "masterserver/modules/peer_account_info_packet.h"
 #include "masterserver/modules/peer_security_extension.h"
 #include "masterserver/net/hrx.h"
@@ -124,6 +125,13 @@ void AuthModule::Initialize(IServer& server) {
   host_->SetHandler(HrxOpCodes::RequestEmailConfirmCode,
                    [this](const IncommingMessagePtr& m) { HandleRequestEmailConfirmationCode(m); });
   host_->SetHandler(HrxOpCodes::ConfirmEmail, [this](const IncommingMessagePtr& m) { HandleConfirmEmail(m); });
+  if (!sharedSecretToken_) {
+    sharedSecretToken_ = SharedSecretMade().Subscribe(
+        [self = std::weak_ptr<AuthModule*>(self_)](Networking::IPeer&, PeerSecurityExtension& security) {
+          const std::shared_ptr<AuthModule*> alive = self.lock();
+          if (alive && *alive) (*alive)->KeepPayloadKey(security);
+        });
+  }
 }
 
 std::shared_ptr<IUserExtension> AuthModule::CreateUserExtension(Networking::IPeer& peer) {
@@ -263,6 +271,15 @@ void AuthModule::Queue(const IncommingMessagePtr& message, std::function<void(Re
       Answer(request.message, std::string(AuthMsg::InternalServerError), ResponseStatus::Error);
     }
   });
+}
+
+void AuthModule::KeepPayloadKey(PeerSecurityExtension& security) {
+  if (!security.AesKey) return;
+  auto key = std::make_shared<const PayloadKey>(*security.AesKey, cipher_->Salt());
+  security.KeptPayloadKey = key;
+  // Queued ahead of anything the peer can send under the secret, so its first sign-in pays
+  // for the password hash alone; the worker keeps the main thread free of the derivation.
+  transactionFiber_->Enqueue([key = std::move(key)] { key->Bytes(); });
 }
 
 void AuthModule::QueueWork(std::function<void()> work) {

@@ -37,6 +37,8 @@
 
 namespace Vessik::MasterServer {
 
+struct PeerSecurityExtension;
+
 // Message codes the accounts module answers with (see also system_msg.h).
 namespace AuthMsg {
 inline constexpr const char* AlreadyLoggedIn = "AlLI";
@@ -212,6 +214,9 @@ class AuthModule : public ServerModuleBehaviour {
   void Queue(const Networking::IncommingMessagePtr& message, std::function<void(Request&)> work);
   // Runs `work` on the fiber inside the burst's commit group, so its AfterCommit waits for it.
   void QueueWork(std::function<void()> work);
+  // Keeps the payload key of a secret the key exchange just made and derives it on the
+  // worker, so that the connection's first payload finds it ready.
+  void KeepPayloadKey(PeerSecurityExtension& security);
   // Fiber side: `callback` gets the store's report on the main thread once it is durable.
   static void ReportAfterCommit(const IAuthDatabase::SuccessCallback& callback, bool ok,
                                 const std::optional<std::string>& error);
@@ -305,6 +310,7 @@ class AuthModule : public ServerModuleBehaviour {
   engine::Event<IAccountData&> emailConfirmed_;
   // Lets work that reaches the main thread after the module is gone do nothing.
   std::shared_ptr<AuthModule*> self_;
+  engine::EventToken sharedSecretToken_;
 };
 
 // Takes back a registration that a later step could not complete: removes the account

@@ -359,6 +359,24 @@ TEST_F(AccountsTest, SuccessfulSignInAnswersTheAccountAndRaisesTheEventOnTheMain
   EXPECT_EQ(SignIn(client, "nobody00", "x").Text(), "AlLI");
 }
 
+TEST_F(AccountsTest, TheKeyExchangeReadiesThePayloadKeyThatTheSignInThenUses) {
+  StoreAccount("player01", "Player", "secret12");
+  Client& client = Connect();
+  module->WaitForQueuedWork();
+  ASSERT_EQ(peers.size(), 1u);
+  const std::shared_ptr<IPeer> peer = peers.begin()->second.lock();
+  ASSERT_TRUE(peer);
+  const auto security = peer->GetExtension<PeerSecurityExtension>();
+  ASSERT_TRUE(security && security->AesKey);
+  // Kept with the connection before it has sent any payload, for its own secret.
+  const std::shared_ptr<const PayloadKey> kept = security->KeptPayloadKey;
+  ASSERT_TRUE(kept);
+  EXPECT_TRUE(kept->IsFor(*security->AesKey, HrxSecurity(nullptr, module->Security).Salt()));
+
+  ASSERT_EQ(SignIn(client, "player01", "secret12").status, ResponseStatus::Success);
+  EXPECT_EQ(security->KeptPayloadKey, kept);
+}
+
 TEST_F(AccountsTest, TheSameUserTwiceDisconnectsTheOlderAndRefusesTheNewer) {
   StoreAccount("player01", "Player", "secret12");
   std::vector<std::string> signedOut;
