@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -154,6 +155,28 @@ class SoldierFight : public ::testing::Test {
         shooter->aimTarget = {0, 1.25f, kRange};
       });
     }
+  }
+
+  // Once the target is no longer protected after its spawn, the shooter holds fire, facing
+  // it, while `until` is false (at most `frames` frames); whether it came true.
+  bool HoldFire(const std::function<bool()>& until, int frames = 600) {
+    if (!m_->d.RunUntil(
+            [&] { return m_->In(kServer, [&] { return !Soldier(kServer, "bravo")->playerHealth()->isInvulnerable(); }); },
+            600))
+      return false;
+    FaceOff();
+    m_->In(kShooter, [&] { input_->PressButton("Shoot"); });
+    const bool done = m_->d.RunUntil(
+        [&] {
+          FaceOff();
+          return until();
+        },
+        frames);
+    m_->In(kShooter, [&] { input_->ReleaseButton("Shoot"); });
+    return done;
+  }
+  bool HoldFireUntilTheTargetDies() {
+    return HoldFire([&] { return m_->In(kServer, [&] { return Soldier(kServer, "bravo")->isDead; }); });
   }
 
   engine::SceneDocument player_;

@@ -11,18 +11,8 @@ TEST_F(SoldierFight, HeldFireKillsTheEnemyAndTheBoardsCountTheKill) {
   ASSERT_GT(full, 0u);
   EXPECT_NE(m_->Props(kServer, "alpha")->teamID(), m_->Props(kServer, "bravo")->teamID());
 
-  // A newly spawned soldier is protected for a moment.
-  ASSERT_TRUE(m_->d.RunUntil(
-      [&] { return m_->In(kServer, [&] { return !Soldier(kServer, "bravo")->playerHealth()->isInvulnerable(); }); }, 600));
-  FaceOff();
-  m_->In(kShooter, [&] { input_->PressButton("Shoot"); });
-  const bool died = m_->d.RunUntil(
-      [&] {
-        FaceOff();
-        return m_->In(kServer, [&] { return Soldier(kServer, "bravo")->isDead; });
-      },
-      600);
-  m_->In(kShooter, [&] { input_->ReleaseButton("Shoot"); });
+  // A newly spawned soldier is protected for a moment; the fire waits for that.
+  const bool died = HoldFireUntilTheTargetDies();
   ASSERT_TRUE(died) << "health left " << m_->In(kServer, [&] { return Soldier(kServer, "bravo")->playerHealth()->health(); });
 
   // The shots went through the mounted rifle: its magazine is short of what it fired.

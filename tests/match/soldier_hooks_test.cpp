@@ -104,17 +104,10 @@ TEST_F(SoldierHooks, TheGunInHandReachesTheAnimatedLayerAndEachShotKicksThePose)
   }
   EXPECT_LT(Recoil(kShooter, "alpha").endTime, 0) << "no kick before a shot";
 
-  WaitUntilVulnerable("bravo");
-  FaceOff();
   const std::int32_t full = m_->In(kShooter, [&] { return Gun(kShooter, "alpha")->GetCurrentClipCapacity(); });
-  m_->In(kShooter, [&] { input_->PressButton("Shoot"); });
-  const bool shot = m_->d.RunUntil(
-      [&] {
-        FaceOff();
-        return m_->In(kShooter, [&] { return Gun(kShooter, "alpha")->GetCurrentClipCapacity(); }) < full;
-      },
-      300);
-  m_->In(kShooter, [&] { input_->ReleaseButton("Shoot"); });
+  const bool shot = HoldFire([&] {
+    return m_->In(kShooter, [&] { return Gun(kShooter, "alpha")->GetCurrentClipCapacity(); }) < full;
+  });
   ASSERT_TRUE(shot);
 
   const Korvane::RecoilHandler kick = Recoil(kShooter, "alpha");
@@ -125,16 +118,7 @@ TEST_F(SoldierHooks, TheGunInHandReachesTheAnimatedLayerAndEachShotKicksThePose)
 }
 
 TEST_F(SoldierHooks, AKillLeavesAPackForTheKillersTeamThroughTheMatchManager) {
-  WaitUntilVulnerable("bravo");
-  FaceOff();
-  m_->In(kShooter, [&] { input_->PressButton("Shoot"); });
-  const bool died = m_->d.RunUntil(
-      [&] {
-        FaceOff();
-        return m_->In(kServer, [&] { return Soldier(kServer, "bravo")->isDead; });
-      },
-      600);
-  m_->In(kShooter, [&] { input_->ReleaseButton("Shoot"); });
+  const bool died = HoldFireUntilTheTargetDies();
   ASSERT_TRUE(died);
 
   ASSERT_TRUE(m_->d.RunUntil(
