@@ -1,6 +1,7 @@
 #include "client_role.h"
 
 #include "dungeon_wiring.h"
+#include "soldier_wiring.h"
 
 #include <filesystem>
 #include <memory>
@@ -199,6 +200,7 @@ bool StartClient(const std::vector<std::string>& args, bool& failed) {
   // The phone hosts its own games: their counts travel in the game's end.
   Korvane::InstallMissionCounting();
   InstallDungeonServices();
+  InstallSoldierHooks(/*showsEffects=*/true);
   Korvane::NetworkEventListener::Initialize();
   engine::SceneManager::LoadScene("MainMenu");
   return true;

@@ -1,5 +1,6 @@
 #include "game_server_role.h"
 #include "dungeon_wiring.h"
+#include "soldier_wiring.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -106,6 +107,7 @@ bool StartGameServer() {
     Korvane::KorvaneGameManager::GetConcurrentRoomCount(mapType, leastAvailableSlots, std::move(answer));
   };
   InstallDungeonServices();
+  InstallSoldierHooks(/*showsEffects=*/false);
   // Match scenes are the players' scenes too: their connector stays idle on a game server.
   Korvane::KorvaneRoomConnector::StaticType();
   // The boot scene comes first: the match scenes are those from build index 1 on.

@@ -18,7 +18,7 @@ engine::Transform* CharacterWeapon::muzzle() const {
   return t ? t : transform();
 }
 
-void CharacterWeapon::SetupWeapon(CharacterType type, IAmmoInventory* inventory, CharacterPoseHandler*,
+void CharacterWeapon::SetupWeapon(CharacterType type, IAmmoInventory* inventory, CharacterPoseHandler* poseHandler,
                                   IDamageDealer* dealer, IAfterSuccessfulShootingCallbackReceiver* receiver) {
   characterType = type;
   ammoInventory_ = inventory;
@@ -28,6 +28,10 @@ void CharacterWeapon::SetupWeapon(CharacterType type, IAmmoInventory* inventory,
   if (engine::Transform* t = dealer ? dealer->GetTransform() : nullptr) pose = t->GetComponent<IWeaponHolderPose>();
   if (!pose) pose = GetComponentInParent<IWeaponHolderPose>(true);
   pose_ = pose;
+  if (!poseHandler)
+    if (engine::Transform* t = dealer ? dealer->GetTransform() : nullptr)
+      poseHandler = t->GetComponentInChildren<CharacterPoseHandler>(true);
+  poseHandler_ = engine::Ref<CharacterPoseHandler>(poseHandler);
   FillCorrections();
   if (WeaponMotor* motor = weaponMotor()) motor->OnSetupWeapon();
 }

@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "character/animation/character_pose_handler.h"
 #include "character/equipment/weapon_proxies.h"
 #include "character/player/player_weapon.h"
 #include "combat/damage_interfaces.h"
@@ -54,7 +55,8 @@ class CharacterWeapon : public CharacterWeaponModel, public IPlayerWeapon {
   IAmmoInventory* ammoInventory() const { return ammoInventory_; }
   engine::Transform* muzzle() const;
 
-  // In this order when the weapon is equipped. The pose handler is not used by the guns.
+  // In this order when the weapon is equipped. Without a pose handler given, the carrier's
+  // own (on its object or below) takes the shots' recoil.
   void SetupWeapon(CharacterType characterType, IAmmoInventory* ammoInventory, CharacterPoseHandler* poseHandler,
                    IDamageDealer* damageDealer,
                    IAfterSuccessfulShootingCallbackReceiver* afterSuccessfulShootingCallbackReceiver) override;
@@ -67,6 +69,8 @@ class CharacterWeapon : public CharacterWeaponModel, public IPlayerWeapon {
   const std::vector<engine::Ref<WeaponAttachment>>& weaponAttachments() const { return weaponAttachments_; }
   // The character's pose as the gun's cosmetic parts see it (none before set-up).
   IWeaponHolderPose* weaponHolderPose() const;
+  // The carrier's pose after the animator (none before set-up or on a body without one).
+  CharacterPoseHandler* poseHandler() const { return poseHandler_.Get(); }
   virtual void Reset();
 
   // ---- what the carrier asks
@@ -149,6 +153,7 @@ class CharacterWeapon : public CharacterWeaponModel, public IPlayerWeapon {
   std::vector<engine::Ref<WeaponAttachment>> weaponAttachments_;
   bool attachmentsCollected_ = false;
   InterfaceRef<IWeaponHolderPose> pose_;
+  engine::Ref<CharacterPoseHandler> poseHandler_;
   std::unordered_map<std::int32_t, const WeaponHandlingAnimationCorrections*> weaponHandlingAnimationCorrectionsDict_;
   void InitializeMagazine();
   void PlaceMagazine();

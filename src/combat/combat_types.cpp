@@ -1,5 +1,10 @@
 #include "combat/combat_types.h"
 
+#include "character/animation/character_pose_handler.h"
+#include "combat/grenade.h"
+#include "combat/grenade_manager.h"
+#include "combat/soldier_weapons.h"
+
 #include "character/animation/ragdoll_handler.h"
 #include "character/equipment/equipment_types.h"
 #include "character/player/actor.h"
@@ -31,6 +36,11 @@ void RegisterCombatTypes() {
   PlayerSoldier::StaticType();
   SoldierRagdoll::StaticType();
   RagdollHandler::StaticType();
+  SoldierWeapons::StaticType();
+  CharacterPoseHandler::StaticType();
+  // The match scene's grenades.
+  GrenadeManager::StaticType();
+  Grenade::StaticType();
 }
 
 }  // namespace Korvane

@@ -1,5 +1,7 @@
 #include "combat/gun_effects.h"
 
+#include "character/animation/character_pose_handler.h"
+#include "combat/character_weapon.h"
 #include "combat/projectiles.h"
 #include "combat/surface_database.h"
 #include "content/items/weapons.h"
@@ -19,5 +21,9 @@ void GunEffects::FireFakeBullet(const WeaponItem& item, engine::Vector3 origin, 
 }
 
 void GunEffects::BulletImpact(const AmmoItem* ammo, const engine::RaycastHit& hit) { Korvane::BulletImpact::Impact(ammo, hit); }
+
+void GunEffects::AfterShot(CharacterWeapon& weapon, const RecoilControl& recoil) {
+  if (CharacterPoseHandler* pose = weapon.poseHandler()) pose->AddRecoil(1, recoil);
+}
 
 }  // namespace Korvane

@@ -36,7 +36,7 @@ using WallProbeMath::Flat;
 }  // namespace
 
 void SetDroppedAmmo(IDroppedAmmo* droppedAmmo) { droppedAmmoSlot.Get() = droppedAmmo; }
-IDroppedAmmo* DroppedAmmo() { return droppedAmmoSlot.Get(); }
+IDroppedAmmo* InstalledDroppedAmmo() { return droppedAmmoSlot.Get(); }
 
 // ---- set-up
 
@@ -259,7 +259,7 @@ void PlayerSoldier::Die(IDamageDealer* killer, std::optional<KillInfo> killInfo,
 void PlayerSoldier::OnDie(IDamageDealer* killer, std::uint32_t deathCount) {
   PlayerController::OnDie(killer, deathCount);
   if (!hasAuthority() || !killer || killer->networkIdentity() == networkIdentity()) return;
-  if (IDroppedAmmo* ammo = DroppedAmmo())
+  if (IDroppedAmmo* ammo = InstalledDroppedAmmo())
     ammo->RequestDropAmmo(BodyPosition(), killer->GetTeamID(), kDroppedClips, kDroppedClips, 0);
 }
 

@@ -50,7 +50,8 @@ class IDroppedAmmo {
                                int secondaryClipAmount, int grenadeAmount) = 0;
 };
 void SetDroppedAmmo(IDroppedAmmo* droppedAmmo);
-IDroppedAmmo* DroppedAmmo();
+// Named apart from the match's pack class, which code joining the two sees beside it.
+IDroppedAmmo* InstalledDroppedAmmo();
 
 class PlayerSoldier : public PlayerController,
                       public IDamageDealer,

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "character/equipment/equipment.h"
+#include "character/player/player_record.h"
 #include "engine/core/event.h"
 #include "engine/net/network_behaviour.h"
 #include "match/player_records.h"
@@ -48,7 +49,7 @@ class ICharacterTypeHandler {
 };
 
 // Its country is the one the worn equipment's country-specific materials follow.
-class PlayerProperties : public engine::NetworkBehaviour, public IPlayerCountry {
+class PlayerProperties : public engine::NetworkBehaviour, public IPlayerCountry, public IPlayerProperties {
   KORVANE_DECLARE_TYPE(PlayerProperties, engine::NetworkBehaviour, "Korvane.PlayerProperties")
 
  public:
@@ -89,6 +90,10 @@ class PlayerProperties : public engine::NetworkBehaviour, public IPlayerCountry 
   std::uint32_t level() const { return level_; }
   std::uint8_t country() const { return country_; }
   Country GetCountry() const override { return static_cast<Country>(country_); }
+  // The soldier's view of the record.
+  std::int8_t soldierTeamID() const override { return static_cast<std::int8_t>(teamID_); }
+  std::string soldierName() const override { return playerName_; }
+  int soldierCharacterType() const override { return characterType_; }
   std::uint32_t ladderRank() const { return ladderRank_; }
   const std::shared_ptr<const PlayerInventoryData>& playerInventoryData() const { return inventory_; }
   const std::vector<const EnhancementItem*>& enhancementItems() const { return enhancementItems_; }

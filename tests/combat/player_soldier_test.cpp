@@ -27,9 +27,9 @@ class SoldierRecord : public engine::Behaviour, public IPlayerProperties {
 
  public:
   std::int8_t team = 0;
-  std::int8_t teamID() const override { return team; }
-  std::string playerName() const override { return "soldier"; }
-  int characterType() const override { return 0; }
+  std::int8_t soldierTeamID() const override { return team; }
+  std::string soldierName() const override { return "soldier"; }
+  int soldierCharacterType() const override { return 0; }
 };
 
 // What the soldier asked of its ragdoll.

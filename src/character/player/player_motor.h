@@ -27,6 +27,7 @@
 #include "character/player/actor.h"
 #include "character/player/cover_point_info.h"
 #include "character/player/player_keyframe.h"
+#include "character/player/player_record.h"
 #include "character/player/player_input.h"
 #include "character/player/player_weapon.h"
 #include "character/player/unit.h"
@@ -39,16 +40,6 @@
 namespace Korvane {
 
 class PlayerCameraController;
-
-// What a player soldier knows of its player record (the match's player properties
-// implement it on the soldier's object).
-class IPlayerProperties {
- public:
-  virtual ~IPlayerProperties() = default;
-  virtual std::int8_t teamID() const = 0;
-  virtual std::string playerName() const = 0;
-  virtual int characterType() const = 0;
-};
 
 // How often characters run their physics step on this process. The spawned game server
 // fills it from its command line (-characterPhysicsFramerate) at start-up; elsewhere every
@@ -68,9 +59,9 @@ class Player : public Unit {
 
  public:
   IPlayerProperties* playerProperties() const { return properties_; }
-  int characterType() const { return properties_ ? properties_->characterType() : 0; }
-  std::int8_t GetTeamID() const override { return properties_ ? properties_->teamID() : 0; }
-  std::string GetName() const override { return properties_ ? properties_->playerName() : std::string(); }
+  int characterType() const { return properties_ ? properties_->soldierCharacterType() : 0; }
+  std::int8_t GetTeamID() const override { return properties_ ? properties_->soldierTeamID() : 0; }
+  std::string GetName() const override { return properties_ ? properties_->soldierName() : std::string(); }
   bool IsPlayer() const override { return true; }
 
   virtual void Initialize() {}

@@ -22,9 +22,9 @@ class TestProperties : public engine::Behaviour, public IPlayerProperties {
  public:
   std::int8_t team = 0;
   std::string name = "Soldier";
-  std::int8_t teamID() const override { return team; }
-  std::string playerName() const override { return name; }
-  int characterType() const override { return 0; }
+  std::int8_t soldierTeamID() const override { return team; }
+  std::string soldierName() const override { return name; }
+  int soldierCharacterType() const override { return 0; }
 };
 
 class TestSoldier : public PlayerController {
