@@ -11,7 +11,8 @@
 // stand-ins' own work on the same core, so it is a lower bound of the master's rate.
 //
 // Argument: the players a matching room gathers (a divisor of kPlayers, so every room
-// starts at its target rather than at its gathering time).
+// starts at its target rather than at its gathering time). The set-up (a thousand sign-ins
+// over one shared client key pair) takes seconds, not minutes.
 
 #include <sched.h>
 #include <sys/resource.h>
@@ -25,6 +26,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -39,6 +41,7 @@
 #include "masterserver/modules/master_server_behaviour.h"
 #include "masterserver/modules/profiles/korvane_player_profile.h"
 #include "masterserver/modules/profiles/profiles_module.h"
+#include "masterserver/modules/rsa_key.h"
 #include "masterserver/modules/rooms/room_access_packets.h"
 #include "masterserver/modules/rooms/room_options.h"
 #include "masterserver/modules/rooms/rooms_module.h"
@@ -196,7 +199,13 @@ void BM_ThousandPlayersMatching(benchmark::State& state) {
     }
 
     std::fprintf(stderr, "game servers connected\n");
-    // The players: guests registered and signed in, a batch at a time.
+    // The players: guests registered and signed in, a batch at a time. Their connections all
+    // present one client key pair, made once: a phone makes its own per connection, but at
+    // tens of milliseconds each a thousand of them made the set-up take minutes, and the
+    // master's side of the exchange is the same whatever key it is given.
+    const MasterServer::RsaKeyPair clientKey = MasterServer::RsaKeyPair::Generate(2048);
+    const std::string clientKeyXml = clientKey.PublicKey().ToXml();
+    std::vector<std::unique_ptr<Fixture::Client>> playerConnections;
     std::vector<Player> players(kPlayers);
     for (int first = 0; first < kPlayers; first += kBatch) {
       const int last = std::min(kPlayers, first + kBatch);
@@ -204,8 +213,30 @@ void BM_ThousandPlayersMatching(benchmark::State& state) {
       for (int i = first; i < last; ++i) {
         master.clientAddress = "10." + std::to_string(i / 40 / 250) + "." + std::to_string(i / 40 % 250) + "." +
                                std::to_string(i % 40 + 1);
+        Fixture::Client& client = *playerConnections.emplace_back(std::make_unique<Fixture::Client>());
+        client.socket = master.NewSocket();
+        if (!master.ConnectSocket(*client.socket)) {
+          state.SkipWithError("a player could not connect");
+          return;
+        }
+        players[static_cast<std::size_t>(i)].client = &client;
+        client.socket->SendMessage(HrxOpCodes::AesKeyRequest, std::string_view(clientKeyXml),
+                                   [&client, &clientKey, &answered](ResponseStatus status, const IncommingMessagePtr& m) {
+                                     ++answered;
+                                     if (status != ResponseStatus::Success || !m) return;
+                                     client.aesKey =
+                                         MasterServer::HrxSecurity::DecryptSharedSecret(clientKey, m->AsBytes()).value_or("");
+                                   });
+      }
+      master.Pump([&] { return answered == last - first; }, std::chrono::seconds(120));
+      for (int i = first; i < last; ++i) failed += players[static_cast<std::size_t>(i)].client->aesKey.empty() ? 1 : 0;
+      if (failed != 0) {
+        state.SkipWithError("a player got no shared secret");
+        return;
+      }
+      answered = 0;
+      for (int i = first; i < last; ++i) {
         Player& player = players[static_cast<std::size_t>(i)];
-        player.client = &master.Connect();
         MasterServer::HrxSecurity security(player.client->socket);
         player.client->socket->SendMessage(
             HrxOpCodes::RegisterAccount,
