@@ -1,18 +1,19 @@
 // A thousand signed-in players pressing "play" at once against the master's matchmaking, in
 // one process pinned to one core: the master (accounts, user fibers, rooms, spawners and
 // every game operations family over the content of data/, SQLite stores in a temporary
-// folder) on the in-process transport, the players' connections, a stand-in spawner that
-// answers each spawn, and a stand-in game server per spawn that registers for it, opens a
-// public room and hands out tokens. The frames run back to back, each once the worker
-// threads are idle, so the wall time is the work.
+// folder) on the in-process transport, the players' connections, stand-in spawners that
+// answer each spawn, and a stand-in game server per spawn that registers for
+// it, opens a public room and hands out tokens. The frames run back to back, each once the
+// worker threads are idle, so the wall time is the work.
 //
 // Clocked: from every player's 5500 to the last 5509. A matching counts when the player got
 // his access (5510) and a successful end (5509). The figure includes the players' and the
 // stand-ins' own work on the same core, so it is a lower bound of the master's rate.
 //
-// Argument: the players a matching room gathers (a divisor of kPlayers, so every room
-// starts at its target rather than at its gathering time). The set-up (a thousand sign-ins
-// over one shared client key pair) takes seconds, not minutes.
+// Arguments: the players a matching room gathers (a divisor of kPlayers, so every room
+// starts at its target rather than at its gathering time), and the stand-in spawners. One
+// spawner shows the queue passes' pace rather than the master's work (see below). The
+// set-up (a thousand sign-ins over one shared client key pair) takes seconds.
 
 #include <sched.h>
 #include <sys/resource.h>
@@ -102,6 +103,7 @@ std::filesystem::path NewFolder() {
 
 void BM_ThousandPlayersMatching(benchmark::State& state) {
   const auto target = static_cast<std::uint8_t>(state.range(0));
+  const auto spawnerCount = static_cast<int>(state.range(1));
   cpu_set_t allowed;
   CPU_ZERO(&allowed);
   sched_getaffinity(0, sizeof allowed, &allowed);
@@ -149,26 +151,31 @@ void BM_ThousandPlayersMatching(benchmark::State& state) {
     matching->Settings.pvpTargetPlayers = target;
     matching->Settings.startIntervalSeconds = 0;
 
-    // The stand-in spawner: each spawn is answered at once and handed to a game server.
+    // The stand-in spawners: each spawn is answered at once and handed to a game server. A
+    // spawner is sent at most one spawn per queue pass (every 0.1 s): with one, the rooms
+    // would wait for the passes, and the figure would be the passes' pace rather than the
+    // master's work. With a hundred every room's spawn goes out within a few passes.
     std::deque<MasterServer::SpawnRequestPacket> spawns;
-    master.clientAddress = "10.255.0.1";
-    Fixture::Client& spawner = master.GameServer();
-    spawner.socket->SetHandler(HrxOpCodes::SpawnRequest, [&spawns](const IncommingMessagePtr& message) {
-      MasterServer::SpawnRequestPacket packet;
-      message->Deserialize(packet);
-      spawns.push_back(packet);
-      message->Respond(MasterServer::SpawnResultPacket{}, ResponseStatus::Success);
-    });
-    spawner.socket->SetHandler(HrxOpCodes::KillSpawnedProcess,
-                               [](const IncommingMessagePtr& message) { message->Respond(ResponseStatus::Success); });
-    MasterServer::SpawnerOptions options;
-    options.MachineIp = "127.0.0.1";
-    if (master.Ask(spawner, HrxOpCodes::RegisterSpawner, options.ToBytes()).status != ResponseStatus::Success) {
-      state.SkipWithError("the spawner was refused");
-      return;
+    for (int i = 0; i < spawnerCount; ++i) {
+      master.clientAddress = "10.255." + std::to_string(i / 40) + "." + std::to_string(i % 40 + 1);
+      Fixture::Client& spawner = master.GameServer();
+      spawner.socket->SetHandler(HrxOpCodes::SpawnRequest, [&spawns](const IncommingMessagePtr& message) {
+        MasterServer::SpawnRequestPacket packet;
+        message->Deserialize(packet);
+        spawns.push_back(packet);
+        message->Respond(MasterServer::SpawnResultPacket{}, ResponseStatus::Success);
+      });
+      spawner.socket->SetHandler(HrxOpCodes::KillSpawnedProcess,
+                                 [](const IncommingMessagePtr& message) { message->Respond(ResponseStatus::Success); });
+      MasterServer::SpawnerOptions options;
+      options.MachineIp = "127.0.0.1";
+      if (master.Ask(spawner, HrxOpCodes::RegisterSpawner, options.ToBytes()).status != ResponseStatus::Success) {
+        state.SkipWithError("a spawner was refused");
+        return;
+      }
     }
 
-    std::fprintf(stderr, "spawner registered\n");
+    std::fprintf(stderr, "spawners registered\n");
     // One game-server connection per room, made before the clock. A game server shares no
     // secret with the master (its key pair is the costly part of a connection).
     std::vector<std::unique_ptr<Fixture::Client>> serverConnections;
@@ -375,6 +382,11 @@ void BM_ThousandPlayersMatching(benchmark::State& state) {
   std::filesystem::remove_all(folder, ignored);
   PinProcess(allowed);
 }
-BENCHMARK(BM_ThousandPlayersMatching)->Arg(10)->Arg(2)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ThousandPlayersMatching)
+    ->ArgNames({"room", "spawners"})
+    ->ArgsProduct({{10, 2}, {100, 1}})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
