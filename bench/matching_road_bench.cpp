@@ -7,25 +7,26 @@
 // Counters (ms, the mean of the iterations), each the time since the step before, from
 // both players' 5500:
 //   answered     both 5500 answered
-//   gathered     the room went Starting (5508 Starting on both phones): the gathering time,
-//                "PVP" waits its 8 s for the 6 players it wants
-//   spawn_asked  the master asks its spawners ("Trying to spawn:")
-//   forked       the spawner's child process exists
+//   gathered     the room started and the master asks its spawners ("Trying to spawn:"):
+//                the gathering time, "PVP" waits its 8 s for the 6 players it wants
+//   forked       the spawner's child process exists: the spawners' queue pass (every 0.1 s)
+//                sent the request, the spawner started the process
 //   booted       the game server's own code runs (its first line, "korvane: game server:")
-//   listening    its match scene is loaded and its transport listens ("AddHost")
+//   listening    it read its content and bundles, registered with the master, loaded its
+//                match scene and listens ("AddHost")
 //   registered   its room is registered with the master ("Room Created successfully")
-//   finalized    its spawn is finished with the room's id ("Game server ready, room")
-//   access       both got their access (5510): the master asked the game server for each
-//                player's token
+//   access       both got their access (5510): the spawn was finished with the room's id
+//                and the master asked the game server for each player's token
 // The whole is the iteration time; whole_less_gathering_ms is what is left of it once the
 // gathering time of the design is taken out. The processes' lines are timed as they arrive
 // on the program's output (its log goes out unbuffered), read every millisecond; a step
-// that comes within the same read as the one before shows as 0.
+// seen no later than the one before it (the push and the line race) counts as 0.
 
 #include <signal.h>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -55,9 +56,8 @@ const double kPvpGatherMs = Korvane::GameOps::MatchingSettings{}.pvpGatherSecond
 
 // The program's lines that mark a step, in the order they come; the fork comes after the
 // first.
-constexpr std::array<const char*, 5> kLines = {"Trying to spawn:", "korvane: game server:",
-                                               "LidgrenNetworkTransport AddHost", "Room Created successfully",
-                                               "Game server ready, room"};
+constexpr std::array<const char*, 4> kLines = {"Trying to spawn:", "korvane: game server:",
+                                               "LidgrenNetworkTransport AddHost", "Room Created successfully"};
 
 class Road {
  public:
@@ -117,20 +117,21 @@ double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(
 
 struct Phone {
   ms::Testing::MasterFixture::Client* client = nullptr;
-  std::optional<Clock::time_point> answered, starting, access, ended;
+  std::optional<Clock::time_point> answered, access, ended;
   bool endedWell = false;
 };
 
 void BM_PairMatchingSteps(benchmark::State& state) {
-  constexpr std::size_t kSteps = 9;
-  static constexpr std::array<const char*, kSteps> names = {
-      "answered_ms",  "gathered_ms",   "spawn_asked_ms", "forked_ms", "booted_ms",
-      "listening_ms", "registered_ms", "finalized_ms",   "access_ms"};
+  constexpr std::size_t kSteps = 7;
+  static constexpr std::array<const char*, kSteps> names = {"answered_ms",  "gathered_ms",   "forked_ms", "booted_ms",
+                                                            "listening_ms", "registered_ms", "access_ms"};
   std::array<double, kSteps> sums{};
   double whole = 0;
   for (auto _ : state) {
     Road road;
     if (!road.ready) {
+      road.program.ReadAvailable();
+      std::fprintf(stderr, "%s\n", road.program.text.c_str());
       state.SkipWithError("the master did not start");
       return;
     }
@@ -139,15 +140,6 @@ void BM_PairMatchingSteps(benchmark::State& state) {
     phones[1].client = &road.fixture->SignedIn("bob");
     for (Phone& phone : phones) {
       auto& socket = *phone.client->socket;
-      socket.SetHandler(Op::ClientRefreshMatchingRoomData, [&phone](const IncommingMessagePtr& m) {
-        Korvane::MatchingRoomDataPacket room;
-        try {
-          Vessik::Networking::SerializablePacket::FromBytes(m->AsBytes(), room);
-        } catch (const std::exception&) {
-          return;
-        }
-        if (room.status == Korvane::MatchingRoomStatus::Starting && !phone.starting) phone.starting = Clock::now();
-      });
       socket.SetHandler(Op::ClientObtainRoomAccess, [&phone](const IncommingMessagePtr&) {
         if (!phone.access) phone.access = Clock::now();
       });
@@ -193,8 +185,8 @@ void BM_PairMatchingSteps(benchmark::State& state) {
       return latest;
     };
     const std::array<std::optional<Clock::time_point>, kSteps> at = {
-        last(&Phone::answered), last(&Phone::starting), road.seen[0], road.forked,         road.seen[1],
-        road.seen[2],           road.seen[3],           road.seen[4], last(&Phone::access)};
+        last(&Phone::answered), road.seen[0], road.forked, road.seen[1], road.seen[2], road.seen[3],
+        last(&Phone::access)};
     bool complete = done && !refused && phones[0].endedWell && phones[1].endedWell;
     for (const auto& t : at) complete = complete && t.has_value();
     if (!complete) {
@@ -208,8 +200,8 @@ void BM_PairMatchingSteps(benchmark::State& state) {
     state.SetIterationTime(std::chrono::duration<double>(*at.back() - start).count());
     Clock::time_point before = start;
     for (std::size_t i = 0; i < kSteps; ++i) {
-      sums[i] += Ms(*at[i] - before);
-      before = *at[i];
+      sums[i] += Ms(std::max(*at[i], before) - before);
+      before = std::max(*at[i], before);
     }
     whole += Ms(*at.back() - start);
   }
