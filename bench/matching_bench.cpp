@@ -1,17 +1,19 @@
 // A thousand signed-in players pressing "play" at once against the master's matchmaking, in
 // one process pinned to one core: the master (accounts, user fibers, rooms, spawners and
 // every game operations family over the content of data/, SQLite stores in a temporary
-// folder) on the in-process transport, the players' connections, a stand-in spawner that
-// answers each spawn, and a stand-in game server per spawn that registers for it, opens a
-// public room and hands out tokens. The frames run back to back, each once the worker
-// threads are idle, so the wall time is the work.
+// folder) on the in-process transport, the players' connections, stand-in spawners that
+// answer each spawn, and a stand-in game server per spawn that registers for
+// it, opens a public room and hands out tokens. The frames run back to back, each once the
+// worker threads are idle, so the wall time is the work.
 //
 // Clocked: from every player's 5500 to the last 5509. A matching counts when the player got
 // his access (5510) and a successful end (5509). The figure includes the players' and the
 // stand-ins' own work on the same core, so it is a lower bound of the master's rate.
 //
-// Argument: the players a matching room gathers (a divisor of kPlayers, so every room
-// starts at its target rather than at its gathering time).
+// Arguments: the players a matching room gathers (a divisor of kPlayers, so every room
+// starts at its target rather than at its gathering time), and the stand-in spawners. One
+// spawner shows the queue passes' pace rather than the master's work (see below). The
+// set-up (a thousand sign-ins over one shared client key pair) takes seconds.
 
 #include <sched.h>
 #include <sys/resource.h>
@@ -25,6 +27,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -39,6 +42,7 @@
 #include "masterserver/modules/master_server_behaviour.h"
 #include "masterserver/modules/profiles/korvane_player_profile.h"
 #include "masterserver/modules/profiles/profiles_module.h"
+#include "masterserver/modules/rsa_key.h"
 #include "masterserver/modules/rooms/room_access_packets.h"
 #include "masterserver/modules/rooms/room_options.h"
 #include "masterserver/modules/rooms/rooms_module.h"
@@ -99,6 +103,7 @@ std::filesystem::path NewFolder() {
 
 void BM_ThousandPlayersMatching(benchmark::State& state) {
   const auto target = static_cast<std::uint8_t>(state.range(0));
+  const auto spawnerCount = static_cast<int>(state.range(1));
   cpu_set_t allowed;
   CPU_ZERO(&allowed);
   sched_getaffinity(0, sizeof allowed, &allowed);
@@ -146,26 +151,31 @@ void BM_ThousandPlayersMatching(benchmark::State& state) {
     matching->Settings.pvpTargetPlayers = target;
     matching->Settings.startIntervalSeconds = 0;
 
-    // The stand-in spawner: each spawn is answered at once and handed to a game server.
+    // The stand-in spawners: each spawn is answered at once and handed to a game server. A
+    // spawner is sent at most one spawn per queue pass (every 0.1 s): with one, the rooms
+    // would wait for the passes, and the figure would be the passes' pace rather than the
+    // master's work. With a hundred every room's spawn goes out within a few passes.
     std::deque<MasterServer::SpawnRequestPacket> spawns;
-    master.clientAddress = "10.255.0.1";
-    Fixture::Client& spawner = master.GameServer();
-    spawner.socket->SetHandler(HrxOpCodes::SpawnRequest, [&spawns](const IncommingMessagePtr& message) {
-      MasterServer::SpawnRequestPacket packet;
-      message->Deserialize(packet);
-      spawns.push_back(packet);
-      message->Respond(MasterServer::SpawnResultPacket{}, ResponseStatus::Success);
-    });
-    spawner.socket->SetHandler(HrxOpCodes::KillSpawnedProcess,
-                               [](const IncommingMessagePtr& message) { message->Respond(ResponseStatus::Success); });
-    MasterServer::SpawnerOptions options;
-    options.MachineIp = "127.0.0.1";
-    if (master.Ask(spawner, HrxOpCodes::RegisterSpawner, options.ToBytes()).status != ResponseStatus::Success) {
-      state.SkipWithError("the spawner was refused");
-      return;
+    for (int i = 0; i < spawnerCount; ++i) {
+      master.clientAddress = "10.255." + std::to_string(i / 40) + "." + std::to_string(i % 40 + 1);
+      Fixture::Client& spawner = master.GameServer();
+      spawner.socket->SetHandler(HrxOpCodes::SpawnRequest, [&spawns](const IncommingMessagePtr& message) {
+        MasterServer::SpawnRequestPacket packet;
+        message->Deserialize(packet);
+        spawns.push_back(packet);
+        message->Respond(MasterServer::SpawnResultPacket{}, ResponseStatus::Success);
+      });
+      spawner.socket->SetHandler(HrxOpCodes::KillSpawnedProcess,
+                                 [](const IncommingMessagePtr& message) { message->Respond(ResponseStatus::Success); });
+      MasterServer::SpawnerOptions options;
+      options.MachineIp = "127.0.0.1";
+      if (master.Ask(spawner, HrxOpCodes::RegisterSpawner, options.ToBytes()).status != ResponseStatus::Success) {
+        state.SkipWithError("a spawner was refused");
+        return;
+      }
     }
 
-    std::fprintf(stderr, "spawner registered\n");
+    std::fprintf(stderr, "spawners registered\n");
     // One game-server connection per room, made before the clock. A game server shares no
     // secret with the master (its key pair is the costly part of a connection).
     std::vector<std::unique_ptr<Fixture::Client>> serverConnections;
@@ -196,7 +206,13 @@ void BM_ThousandPlayersMatching(benchmark::State& state) {
     }
 
     std::fprintf(stderr, "game servers connected\n");
-    // The players: guests registered and signed in, a batch at a time.
+    // The players: guests registered and signed in, a batch at a time. Their connections all
+    // present one client key pair, made once: a phone makes its own per connection, but at
+    // tens of milliseconds each a thousand of them made the set-up take minutes, and the
+    // master's side of the exchange is the same whatever key it is given.
+    const MasterServer::RsaKeyPair clientKey = MasterServer::RsaKeyPair::Generate(2048);
+    const std::string clientKeyXml = clientKey.PublicKey().ToXml();
+    std::vector<std::unique_ptr<Fixture::Client>> playerConnections;
     std::vector<Player> players(kPlayers);
     for (int first = 0; first < kPlayers; first += kBatch) {
       const int last = std::min(kPlayers, first + kBatch);
@@ -204,8 +220,30 @@ void BM_ThousandPlayersMatching(benchmark::State& state) {
       for (int i = first; i < last; ++i) {
         master.clientAddress = "10." + std::to_string(i / 40 / 250) + "." + std::to_string(i / 40 % 250) + "." +
                                std::to_string(i % 40 + 1);
+        Fixture::Client& client = *playerConnections.emplace_back(std::make_unique<Fixture::Client>());
+        client.socket = master.NewSocket();
+        if (!master.ConnectSocket(*client.socket)) {
+          state.SkipWithError("a player could not connect");
+          return;
+        }
+        players[static_cast<std::size_t>(i)].client = &client;
+        client.socket->SendMessage(HrxOpCodes::AesKeyRequest, std::string_view(clientKeyXml),
+                                   [&client, &clientKey, &answered](ResponseStatus status, const IncommingMessagePtr& m) {
+                                     ++answered;
+                                     if (status != ResponseStatus::Success || !m) return;
+                                     client.aesKey =
+                                         MasterServer::HrxSecurity::DecryptSharedSecret(clientKey, m->AsBytes()).value_or("");
+                                   });
+      }
+      master.Pump([&] { return answered == last - first; }, std::chrono::seconds(120));
+      for (int i = first; i < last; ++i) failed += players[static_cast<std::size_t>(i)].client->aesKey.empty() ? 1 : 0;
+      if (failed != 0) {
+        state.SkipWithError("a player got no shared secret");
+        return;
+      }
+      answered = 0;
+      for (int i = first; i < last; ++i) {
         Player& player = players[static_cast<std::size_t>(i)];
-        player.client = &master.Connect();
         MasterServer::HrxSecurity security(player.client->socket);
         player.client->socket->SendMessage(
             HrxOpCodes::RegisterAccount,
@@ -344,6 +382,11 @@ void BM_ThousandPlayersMatching(benchmark::State& state) {
   std::filesystem::remove_all(folder, ignored);
   PinProcess(allowed);
 }
-BENCHMARK(BM_ThousandPlayersMatching)->Arg(10)->Arg(2)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ThousandPlayersMatching)
+    ->ArgNames({"room", "spawners"})
+    ->ArgsProduct({{10, 2}, {100, 1}})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

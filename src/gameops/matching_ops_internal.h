@@ -86,7 +86,6 @@ struct MatchingOpsModule::MatchingRoom {
   std::uint8_t target = 0;
   std::uint8_t mapType = 0;
   GameServerArgs args;
-  double deadline = 0;
   // While a spawn fails: the next try, and when trying ends.
   double nextTry = 0;
   double giveUpAt = 0;

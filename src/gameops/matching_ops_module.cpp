@@ -762,12 +762,22 @@ void MatchingOpsModule::OpenRoom(Party party) {
   room->target = party.target;
   room->mapType = party.mapType;
   room->args = party.args;
-  room->deadline = Core().Realtime() + party.gatherSeconds;
   MatchingRoom& opened = *room;
   matchingRooms_[room->id] = std::move(room);
   for (const Member& member : opened.members) roomOfUser_[ms::UsernameKey(member.username)] = opened.id;
   PushRoom(opened, MatchingOpCode::ClientMatchingStarted);
-  if (!opened.disableAutoMatching && opened.members.size() >= opened.target) StartRoom(opened);
+  if (opened.disableAutoMatching) return;
+  if (opened.members.size() >= opened.target) {
+    StartRoom(opened);
+  } else {
+    StartCoroutine(StartWhenGathered(opened.id, party.gatherSeconds));
+  }
+}
+
+engine::Routine MatchingOpsModule::StartWhenGathered(std::int32_t roomId, float seconds) {
+  co_await engine::WaitForSecondsRealtime(seconds);
+  // Room ids are never reused: a room that ended meanwhile is simply not found.
+  if (const auto it = matchingRooms_.find(roomId); it != matchingRooms_.end()) StartRoom(*it->second);
 }
 
 void MatchingOpsModule::StartRoom(MatchingRoom& room) {
@@ -959,16 +969,11 @@ engine::Routine MatchingOpsModule::Tick() {
   while (true) {
     co_await engine::WaitForSecondsRealtime(Settings.tickSeconds);
     const double now = Core().Realtime();
-    std::vector<std::int32_t> due, retry, giveUp;
+    std::vector<std::int32_t> retry, giveUp;
     for (const auto& [id, room] : matchingRooms_) {
-      if (room->status == MatchingRoomStatus::Matching && !room->disableAutoMatching && now >= room->deadline) {
-        due.push_back(id);
-      } else if (room->status == MatchingRoomStatus::Busy && now >= room->nextTry) {
+      if (room->status == MatchingRoomStatus::Busy && now >= room->nextTry) {
         (now >= room->giveUpAt ? giveUp : retry).push_back(id);
       }
-    }
-    for (const std::int32_t id : due) {
-      if (const auto it = matchingRooms_.find(id); it != matchingRooms_.end()) StartRoom(*it->second);
     }
     for (const std::int32_t id : retry) TrySpawn(id);
     for (const std::int32_t id : giveUp) EndRoom(id, false);

@@ -108,7 +108,8 @@ struct MatchingSettings {
   float readinessSeconds = 20;
   float advertIntervalSeconds = 15;
   float startIntervalSeconds = 2;
-  // How often the gathering rooms and the readiness queries are looked at.
+  // How often failed spawns and the readiness queries are looked at (a gathering room keeps
+  // a timer of its own: its start is on every player's way into a match).
   float tickSeconds = 0.25F;
 };
 
@@ -208,6 +209,8 @@ class MatchingOpsModule final : public GameOpsFamily {
   void PushRoom(const MatchingRoom& room, std::int16_t opCode);
   std::optional<GameServerArgs> ArgsOf(const MatchingRoom& room) const;
   engine::Routine Tick();
+  // Starts the room once its gathering time is over, if it is still gathering then.
+  engine::Routine StartWhenGathered(std::int32_t roomId, float seconds);
 
   // Rooms.
   void OnRoomRegistered(Vessik::MasterServer::RegisteredRoom& room);

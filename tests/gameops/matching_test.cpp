@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "engine/core/time.h"
 #include "engine/os/process.h"
 #include "gameops/family_modules.h"
 #include "gameops/game_server_args.h"
@@ -93,6 +94,24 @@ TEST_F(MatchingTest, TwoPlayersMatchPvpAndBothGetAccessToTheSpawnedRoom) {
 
   // Its two places hold two tokens: 5026 counts no PVP room with a free place.
   EXPECT_EQ(Vessik::MasterServer::Testing::Int32Of(game.Ask(ann, Op::GetConcurrentRoomCount, RoomCount(1, "0")).data), 0);
+}
+
+TEST_F(MatchingTest, ARoomShortOfItsTargetStartsWhenItsGatheringTimeIsOver) {
+  // The periodic look at failed spawns and readiness comes rarely here: the start of a
+  // gathering room must not wait for it.
+  fx.matching->Settings.tickSeconds = 120;
+  fx.runGameServers = false;
+  fx.AddSpawner();
+  Client& ann = game.SignedIn("ann");
+  auto& refresh = game.Pushes(ann, Op::ClientRefreshMatchingRoomData);
+  const double asked = engine::Time::realtimeSinceStartupAsDouble();
+  ASSERT_EQ(game.Ask(ann, Op::StartMatching, fx.Matching("PVP", {{"gameModeIndex", "0"}})).status, ResponseStatus::Success);
+  ASSERT_TRUE(game.master.AwaitOutside([&] { return !fx.spawns.empty(); }, std::chrono::seconds(30)));
+  EXPECT_GE(engine::Time::realtimeSinceStartupAsDouble() - asked, fx.matching->Settings.pvpGatherSeconds);
+  EXPECT_EQ(fx.spawns.size(), 1u);
+  EXPECT_TRUE(game.master.AwaitOutside([&] {
+    return !refresh.empty() && MatchingFixture::RoomData(refresh.back()).status == MatchingRoomStatus::Starting;
+  }));
 }
 
 TEST_F(MatchingTest, ARunningPublicRoomWithAPlaceIsJoinedOnceItAnswersItsEcho) {

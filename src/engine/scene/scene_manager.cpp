@@ -102,6 +102,10 @@ void ManagerState::RunRequests() {
     }
   }
   running.clear();
+  // The new scenes' behaviours start, and the requests their start-up made are carried out,
+  // in the next frame: an idle loop runs it at once instead of at its frame rate's pace (a
+  // spawned game server starts listening only after its match scene's first frame).
+  World::Current().Wake();
 }
 
 void ManagerState::Load(const detail::SceneEntry& entry, int buildIndex, LoadSceneMode mode) {

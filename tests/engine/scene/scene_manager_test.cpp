@@ -4,12 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "engine/core/application.h"
+#include "engine/core/clock.h"
 #include "engine/core/object.h"
+#include "engine/core/realtime_loop.h"
 #include "engine/core/world.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/scene/scene_registry.h"
@@ -290,6 +296,35 @@ TEST_F(SceneFixture, AScenesOwnStartUpCanRequestTheNextSceneForTheNextFrame) {
   // The world's empty start-up scene was never loaded, so its end is not announced.
   EXPECT_EQ(Trace(), (Lines{"active Untitled -> Boot", "loaded Boot Single", "Awake B1",
                             "OnEnable B1", "unloaded Boot", "active Boot -> B", "loaded B Single"}));
+}
+
+// Ends the program from its Start.
+class QuitOnStart : public engine::Behaviour {
+  KORVANE_TYPE(QuitOnStart, engine::Behaviour, "SceneTest.QuitOnStart")
+
+ protected:
+  void Start() override { engine::Application::Quit(); }
+};
+
+TEST(SceneLoadTest, AnIdleLoopRunsTheFrameThatStartsALoadedSceneAtOnce) {
+  auto clock = std::make_shared<engine::ManualClock>();
+  engine::WorldOptions options;
+  options.clock = clock;  // never moves: only a wake can end a wait
+  engine::World world(options);
+  engine::World::Scope scope(world);
+  SceneRegistry::Register("Quitting", [] { GameObject::Create("Quitter")->AddComponent<QuitOnStart>(); });
+  SceneManager::LoadScene("Quitting");
+  std::atomic<bool> ended{false}, rescued{false};
+  std::thread watchdog([&] {
+    for (int i = 0; i < 30000 && !ended.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (ended.load()) return;
+    rescued = true;
+    world.Post([] { engine::Application::Quit(); });
+  });
+  engine::RealtimeLoop(world).Run();
+  ended = true;
+  watchdog.join();
+  EXPECT_FALSE(rescued) << "the loop slept with the loaded scene's Start due";
 }
 
 TEST_F(SceneFixture, ThrowingBuildersAndHandlersAreLoggedAndTheChangesComplete) {
