@@ -27,6 +27,7 @@
 #include "engine/routines/routine.h"
 #include "gameops/family_modules.h"
 #include "gameops/game_server_args.h"
+#include "playerdata/korvane_op_code.h"
 #include "playerdata/matching_packets.h"
 
 namespace Vessik::MasterServer {
@@ -39,44 +40,8 @@ class AuthModule;
 
 namespace Korvane::GameOps {
 
-namespace MatchingOpCode {
-inline constexpr std::int16_t ClientRefreshTeamInfo = 5018;
-inline constexpr std::int16_t ClientObtainTeamInvitation = 5019;
-inline constexpr std::int16_t TeamMemberInvitation = 5011;
-inline constexpr std::int16_t AcceptTeamMemberInvitation = 5012;
-inline constexpr std::int16_t DeclineTeamMemberInvitation = 5013;
-inline constexpr std::int16_t RemoveTeamMember = 5014;
-inline constexpr std::int16_t LeaveTeam = 5015;
-inline constexpr std::int16_t SetReadyFlag = 5016;
-inline constexpr std::int16_t UnsetReadyFlag = 5017;
-inline constexpr std::int16_t JoinRandomRoom = 5020;
-inline constexpr std::int16_t JoinRandomRoomWithTeam = 5021;
-inline constexpr std::int16_t GetRoomAccessesWithTeam = 5023;
-inline constexpr std::int16_t GetConcurrentRoomCount = 5026;
-inline constexpr std::int16_t InitiateTeamReadinessQuery = 5200;
-inline constexpr std::int16_t ReplyTeamReadinessQuery = 5201;
-inline constexpr std::int16_t TeamReadinessStateRefresh = 5202;
-inline constexpr std::int16_t StartMatching = 5500;
-inline constexpr std::int16_t StartMatchingWithTeam = 5501;
-inline constexpr std::int16_t StopMatching = 5502;
-inline constexpr std::int16_t StopMatchingWithTeam = 5503;
-inline constexpr std::int16_t CheckForMatchAvailablity = 5504;
-inline constexpr std::int16_t FindMatchingRooms = 5505;
-inline constexpr std::int16_t JoinMatchingRoom = 5506;
-inline constexpr std::int16_t ClientMatchingStarted = 5507;  // also the leader's start request
-inline constexpr std::int16_t ClientRefreshMatchingRoomData = 5508;  // also the next-window request
-inline constexpr std::int16_t ClientMatchingEnded = 5509;
-inline constexpr std::int16_t ClientObtainRoomAccess = 5510;
-inline constexpr std::int16_t ClientObtainRoomAccessWithTeam = 5511;
-inline constexpr std::int16_t ClientObtainSoloPveGameAccess = 5512;
-inline constexpr std::int16_t ClientObtainSingleSafeZoneGameAccess = 5514;
-inline constexpr std::int16_t MatchingRoomRequest = 5515;
-inline constexpr std::int16_t RoomEcho = 10000;
-inline constexpr std::int16_t JoinMatchingRoomAdvertisingChannel = 12000;
-inline constexpr std::int16_t LeaveMatchingRoomAdvertisingChannel = 12001;
-inline constexpr std::int16_t AdvertiseCurrentMatchingRoom = 12002;
-inline constexpr std::int16_t ClientReceiveMatchingRoomAdvertising = 12004;
-}  // namespace MatchingOpCode
+// The matching family's codes, named as the client names them.
+namespace MatchingOpCode = ::Korvane::KorvaneOpCode;
 
 namespace MatchingMsg {
 inline constexpr const char* YouAlreadyHaveARequest = "YAHAR";
