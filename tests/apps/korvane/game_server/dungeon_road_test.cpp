@@ -12,30 +12,21 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "character/player/player_motor.h"
 #include "client/session/mission_counting.h"
 #include "combat/health.h"
-#include "content/settings/content_set.h"
 #include "dungeon_wiring.h"
-#include "engine/core/debug.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/rigidbody.h"
-#include "gameserver/hosting/match_scenes.h"
-#include "masterserver/docdb/open_database.h"
-#include "masterserver/modules/account_names.h"
 #include "match/check_point.h"
 #include "match/check_point_manager.h"
 #include "match/dungeon_stage.h"
-#include "playerdata/test_items.h"
-#include "../program_master.h"
-#include "road_player.h"
+#include "road_fixture.h"
 
 namespace Vessik::MasterServer {
 namespace {
@@ -47,57 +38,18 @@ using Korvane::Testing::RoadPlayer;
 constexpr std::uint32_t kSoloLevel = 40;
 constexpr std::uint32_t kRaidLevel = 41;
 
-class DungeonRoadTest : public Testing::ProgramMasterTest {
+class DungeonRoadTest : public Testing::PhoneRoadTest {
  protected:
-  DungeonRoadTest() {
-    std::ofstream(folder_ / "settings.json")
-        << R"({"permissionKeys": [{"key": "game-server-key", "level": 100}], "gameVersion": "1.0.0", "dataFolder": ")"
-        << folder_.string() << R"(", "gameOps": {"contentFolder": ")" << KORVANE_DATA_DIR
-        << R"(", "requestsPerSecond": 1000, "requestBurst": 1000}})";
-  }
-
-  void SetUp() override {
-    ASSERT_TRUE(content.ok()) << content.ErrorText();
-    std::string error;
-    ASSERT_TRUE(Korvane::MatchScenes::LoadFile(std::string(KORVANE_DATA_DIR) + "/scenes/match_scenes.json", table, error))
-        << error;
-    engine::World::Scope scope(home.world());
-    content.content->Install();
-    loadout = Korvane::Testing::DefaultLoadout(*Korvane::CharacterSettings::instance());
-  }
-
-  // Frames the phone by the wall clock until `done` holds; `limit` only bounds a road that
-  // never gets there.
-  bool Run(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(120)) {
-    const auto until = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > until) {
-        program.ReadAvailable();
-        ADD_FAILURE() << "not reached in " << limit.count() << " s";
-        return false;
-      }
-      phone->Step();
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-  }
-
   // The master with its spawner; the phone signed in as the guest "Ann", the dungeon's
   // counting and services installed in its process as the client role does.
   void SignedInPhone() {
-    const int port = StartMaster({"-hrxStartSpawner", "-hrxMachineIp", "127.0.0.1"}, "Spawner successfully created");
-    phone = std::make_unique<RoadPlayer>(*content.content, table, loadout);
+    const int port = StartMasterAndSpawner();
+    phone = &NewPlayer();
     phone->In([] {
       Korvane::InstallMissionCounting();
       korvane::InstallDungeonServices();
     });
-    phone->ConnectToMaster(port);
-    ASSERT_TRUE(Run([&] { return phone->ConnectedToMaster(); })) << program.text;
-    phone->RegisterGuest("Ann");
-    ASSERT_TRUE(Run([&] { return phone->guestToken.has_value(); })) << program.text;
-    phone->SignIn();
-    ASSERT_TRUE(Run([&] { return phone->signedIn.has_value(); })) << program.text;
-    ASSERT_TRUE(*phone->signedIn);
+    SignInAsGuest(*phone, "Ann", port);
   }
   bool MatchLevel(std::uint32_t level) {
     return phone->In([&] { return Korvane::KorvaneGameManager::StartPVEMatching(false, level, true, false); });
@@ -113,37 +65,25 @@ class DungeonRoadTest : public Testing::ProgramMasterTest {
   }
   bool StatusIs(size_t index, CheckPointStatus status) { return Status(index) == status; }
 
-  // The applied ledger rows of one report code for Ann, read from the master's store.
-  std::size_t AppliedReports(std::int16_t code) {
-    const auto store = DocDb::OpenDatabase("", folder_);
-    return store->GetCollection("gameReports").Find({{"Code", code}, {"UsernameKey", UsernameKey("Ann")}}).size();
-  }
-  bool Logged(const std::string& text) {
-    program.ReadAvailable();
-    return program.text.find(text) != std::string::npos;
-  }
+  // The applied ledger rows of one report code for Ann.
+  std::size_t AppliedReports(std::int16_t code) { return PhoneRoadTest::AppliedReports(code, "Ann"); }
 
-  engine::testing::TestWorld home;
-  Korvane::ContentLoadResult content = Korvane::LoadContentSetFromFolder(KORVANE_DATA_DIR);
-  Korvane::MatchScenes table;
-  Korvane::PlayerInventoryData loadout;
-  std::unique_ptr<RoadPlayer> phone;
-  engine::LogCapture logs;
+  RoadPlayer* phone = nullptr;
 };
 
 TEST_F(DungeonRoadTest, OnTheGameServerADungeonWhereNobodyStaysAliveFailsAfterThirtyOneSecondsWithoutAStage) {
   SignedInPhone();
   if (HasFatalFailure()) return;
   ASSERT_TRUE(MatchLevel(kRaidLevel));
-  ASSERT_TRUE(Run([&] { return phone->Player("Ann") != nullptr; })) << program.text;
+  ASSERT_TRUE(Pump([&] { return phone->Player("Ann") != nullptr; })) << program.text;
   EXPECT_TRUE(Logged("\"-gameLevelId\" \"41\"")) << program.text;
   EXPECT_EQ(Testing::ChildrenOf(program.pid).size(), 1u);
-  ASSERT_TRUE(Run([&] { return Logged("Dungeon Mode Started"); })) << program.text;
+  ASSERT_TRUE(Pump([&] { return Logged("Dungeon Mode Started"); })) << program.text;
   const auto started = std::chrono::steady_clock::now();
 
   // The game server's stage reaches the phone: the gate starts after its delay.
-  ASSERT_TRUE(Run([&] { return StatusIs(0, CheckPointStatus::Started); })) << program.text;
-  ASSERT_TRUE(Run([&] { return phone->State() == GameState::GameFailed; })) << program.text;
+  ASSERT_TRUE(Pump([&] { return StatusIs(0, CheckPointStatus::Started); })) << program.text;
+  ASSERT_TRUE(Pump([&] { return phone->State() == GameState::GameFailed; })) << program.text;
   // Seen from here, up to the time the game server's log takes to arrive.
   EXPECT_GE(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(), 30.0);
   EXPECT_TRUE(Logged("CheckForDeadFail")) << program.text;
@@ -151,10 +91,10 @@ TEST_F(DungeonRoadTest, OnTheGameServerADungeonWhereNobodyStaysAliveFailsAfterTh
 
   // The phone hears its end without an award, and the game server ends; a failed dungeon
   // asks the master for no rewards, no lootbox and no stage.
-  ASSERT_TRUE(Run([&] { return phone->rewardEvents > 0; })) << program.text;
+  ASSERT_TRUE(Pump([&] { return phone->rewardEvents > 0; })) << program.text;
   EXPECT_EQ(phone->awardedExperience, 0u);
   EXPECT_EQ(phone->awardedCoins, 0u);
-  ASSERT_TRUE(Run([&] { return Logged("its spawner reports the process gone"); })) << program.text;
+  ASSERT_TRUE(Pump([&] { return Logged("its spawner reports the process gone"); })) << program.text;
   EXPECT_TRUE(Logged("its process ended with code 0; telling the master")) << program.text;
   EXPECT_EQ(AppliedReports(5024), 0u);
   EXPECT_EQ(AppliedReports(5602), 0u);
@@ -167,7 +107,7 @@ TEST_F(DungeonRoadTest, AloneOnAPlainLevelThePhoneHostsTheDungeonAndSendsOnlyIts
   if (HasFatalFailure()) return;
   const auto coins = phone->Currency().coin;
   ASSERT_TRUE(MatchLevel(kSoloLevel));
-  ASSERT_TRUE(Run([&] { return phone->Player("Ann") != nullptr; })) << program.text;
+  ASSERT_TRUE(Pump([&] { return phone->Player("Ann") != nullptr; })) << program.text;
   EXPECT_TRUE(phone->In([] { return Korvane::GameManager::instance()->isServer(); }));
   EXPECT_TRUE(Testing::ChildrenOf(program.pid).empty());
   // The test's player template is no soldier: the phone's own player becomes one, with a
@@ -186,20 +126,20 @@ TEST_F(DungeonRoadTest, AloneOnAPlainLevelThePhoneHostsTheDungeonAndSendsOnlyIts
           enemy->GetHealthComp()->SyncDie();
     });
   };
-  ASSERT_TRUE(Run([&] { return StatusIs(0, CheckPointStatus::Started); })) << program.text;
-  ASSERT_TRUE(Run([&] {
+  ASSERT_TRUE(Pump([&] { return StatusIs(0, CheckPointStatus::Started); })) << program.text;
+  ASSERT_TRUE(Pump([&] {
     killEnemies();
     return StatusIs(0, CheckPointStatus::Finished);
   })) << program.text;
   phone->In([&] { phone->Player("Ann")->gameObject()->transform()->SetPosition({10, 0, 0}); });
-  ASSERT_TRUE(Run([&] { return StatusIs(1, CheckPointStatus::Started); })) << program.text;
-  ASSERT_TRUE(Run([&] {
+  ASSERT_TRUE(Pump([&] { return StatusIs(1, CheckPointStatus::Started); })) << program.text;
+  ASSERT_TRUE(Pump([&] {
     killEnemies();
     return phone->State() == GameState::GameEnded;
   })) << program.text;
 
   // The solo game's end goes to the master, whose answer carries the level's rewards.
-  ASSERT_TRUE(Run([&] { return phone->rewardEvents > 0 && phone->Currency().coin != coins; })) << program.text;
+  ASSERT_TRUE(Pump([&] { return phone->rewardEvents > 0 && phone->Currency().coin != coins; })) << program.text;
   EXPECT_EQ(phone->rewardEvents, 1);
   EXPECT_GT(phone->awardedExperience, 0u);
   EXPECT_GT(phone->awardedCoins, 0u);
