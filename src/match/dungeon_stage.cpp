@@ -69,14 +69,51 @@ Unit* DungeonTemplateSpawner::Spawn(CheckPoint* /*checkPoint*/, engine::Vector3 
 
 ITeamIdentity* DungeonEnemyHealth::teamIdentity() const { return gameObject()->GetComponent<DungeonEnemy>(); }
 
-void DungeonEnemyHealth::Die(engine::NetworkIdentity* /*killer*/, const KillInfo& /*info*/, std::uint32_t /*deathCount*/) {
+void DungeonEnemyHealth::Die(engine::NetworkIdentity* killer, const KillInfo& /*info*/, std::uint32_t /*deathCount*/) {
   auto* enemy = gameObject()->GetComponent<DungeonEnemy>();
   if (!enemy || enemy->dead_) return;
   enemy->dead_ = true;
-  enemy->InvokeOnDie(nullptr);
+  // The kill counts for whoever dealt it (the missions and boards listen to onDie).
+  enemy->InvokeOnDie(killer ? killer->GetComponent<IDamageDealer>() : nullptr);
 }
 
-Health* DungeonEnemy::GetHealthComp() { return gameObject()->GetComponent<DungeonEnemyHealth>(); }
+IDamageReceiver* DungeonEnemyHealth::damageReceiver() const { return gameObject()->GetComponent<DungeonEnemy>(); }
+
+DungeonEnemyHealth* DungeonEnemy::health() const { return gameObject()->GetComponent<DungeonEnemyHealth>(); }
+Health* DungeonEnemy::GetHealthComp() { return health(); }
+std::uint8_t DungeonEnemy::GetLifeId() const {
+  DungeonEnemyHealth* h = health();
+  return h ? h->lifeId() : 0;
+}
+
+// The health decides on the server whether a hit lands; a dead enemy takes nothing more.
+bool DungeonEnemy::TakeDamage(float damage, IDamageDealer* dealer) {
+  return TakeDamage(damage, dealer, BodyPart::Hips);
+}
+bool DungeonEnemy::TakeDamage(float damage, IDamageDealer* dealer, std::uint8_t bodyPart) {
+  DungeonEnemyHealth* h = health();
+  if (!h || dead_) return false;
+  h->TakeDamage(damage, dealer, bodyPart);
+  return true;
+}
+bool DungeonEnemy::TakeExplosionDamage(float damage, IDamageDealer* dealer) {
+  DungeonEnemyHealth* h = health();
+  if (!h || dead_) return false;
+  h->TakeExplosionDamage(damage, dealer);
+  return true;
+}
+bool DungeonEnemy::TakeMeleeDamage(float damage, DamageLevel level, IDamageDealer* dealer) {
+  DungeonEnemyHealth* h = health();
+  if (!h || dead_) return false;
+  h->TakeMeleeDamage(damage, level, dealer);
+  return true;
+}
+bool DungeonEnemy::TakeRegionalDamage(float damage, IDamageDealer* dealer) {
+  DungeonEnemyHealth* h = health();
+  if (!h || dead_) return false;
+  h->TakeRegionalDamage(damage, dealer);
+  return true;
+}
 
 void RegisterDungeonTypes() {
   DungeonStage::StaticType();

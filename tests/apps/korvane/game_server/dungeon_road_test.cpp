@@ -4,6 +4,10 @@
 // - The raid level is played on a game server the master spawns: nobody there stays alive
 //   (the test's player template has no soldier), so the dungeon fails 31 s after it began and
 //   no stage is completed.
+// - The armed raid level (data/scenes/DungeonRaid.scene) is played on a spawned game server
+//   by the armed test soldier: the phone holds the game's fire button at each enemy in turn,
+//   the shots go through its rifle to the game server, whose damage kills the enemies and
+//   finishes every checkpoint; the master hears of the stage, the awards and the missions.
 // - The plain level, asked for alone, is the phone's solo game: the phone hosts it, its end
 //   goes to the master only as the solo game's end (5513), and the answer's rewards reach the
 //   phone. The phone is the server of that game, so its enemies die through its own health
@@ -11,16 +15,23 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "character/equipment/player_inventory.h"
+#include "character/player/player_input.h"
 #include "character/player/player_motor.h"
 #include "client/session/mission_counting.h"
+#include "combat/character_weapon.h"
 #include "combat/health.h"
+#include "combat/player_soldier.h"
 #include "dungeon_wiring.h"
+#include "engine/input/input.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/rigidbody.h"
 #include "match/check_point.h"
@@ -37,6 +48,9 @@ using Korvane::Testing::RoadPlayer;
 
 constexpr std::uint32_t kSoloLevel = 40;
 constexpr std::uint32_t kRaidLevel = 41;
+constexpr std::uint32_t kArmedRaidLevel = 42;
+// Where the phone's soldier stands from the enemy it shoots at.
+constexpr float kRange = 8;
 
 class DungeonRoadTest : public Testing::PhoneRoadTest {
  protected:
@@ -68,7 +82,63 @@ class DungeonRoadTest : public Testing::PhoneRoadTest {
   // The applied ledger rows of one report code for Ann.
   std::size_t AppliedReports(std::int16_t code) { return PhoneRoadTest::AppliedReports(code, "Ann"); }
 
+  // Waits until the master applied a report of that code for Ann; the store is opened for
+  // each look, so not every frame.
+  bool Reported(std::int16_t code) {
+    auto checked = std::chrono::steady_clock::time_point{};
+    return Pump([&] {
+      if (std::chrono::steady_clock::now() - checked < std::chrono::milliseconds(200)) return false;
+      checked = std::chrono::steady_clock::now();
+      return AppliedReports(code) > 0;
+    });
+  }
+
+  // The phone's own soldier.
+  Korvane::PlayerSoldier* Soldier() {
+    const Korvane::PlayerProperties* own = phone->Player("Ann");
+    return own ? phone->In([&] { return own->GetComponent<Korvane::PlayerSoldier>(); }) : nullptr;
+  }
+  Korvane::CharacterWeapon* Gun() {
+    Korvane::PlayerSoldier* soldier = Soldier();
+    return soldier ? phone->In([&] { return Korvane::CurrentWeaponOf(*soldier); }) : nullptr;
+  }
+  // Puts the phone's soldier in front of a living enemy of the phone's world, aiming at its
+  // chest; false when none lives.
+  bool FaceAnEnemy() {
+    Korvane::PlayerSoldier* soldier = Soldier();
+    if (!soldier) return false;
+    return phone->In([&] {
+      for (Korvane::Unit* unit : Korvane::Unit::units()) {
+        auto* enemy = dynamic_cast<Korvane::DungeonEnemy*>(unit);
+        if (!enemy || enemy->IsDead()) continue;
+        const engine::Vector3 at = enemy->transform()->position();
+        soldier->transform()->SetPosition(at - engine::Vector3{0, 0, kRange});
+        soldier->faceDirection = {0, 0, 1};
+        soldier->aimTarget = at + engine::Vector3{0, 1.25f, 0};
+        return true;
+      }
+      return false;
+    });
+  }
+
+  // The enemies of the phone's world and the checkpoints' states, for a road that stalls.
+  std::string Situation() {
+    std::ostringstream text;
+    for (size_t index : {0u, 1u, 2u})
+      text << "checkpoint " << index << ": " << (Status(index) ? static_cast<int>(*Status(index)) : -1) << "\n";
+    phone->In([&] {
+      for (Korvane::Unit* unit : Korvane::Unit::units())
+        if (auto* enemy = dynamic_cast<Korvane::DungeonEnemy*>(unit)) {
+          const engine::Vector3 at = enemy->transform()->position();
+          text << "enemy at " << at.x << " " << at.y << " " << at.z << ", health " << enemy->GetHealthComp()->health()
+               << (enemy->IsDead() ? ", dead" : "") << "\n";
+        }
+    });
+    return text.str();
+  }
+
   RoadPlayer* phone = nullptr;
+  std::shared_ptr<engine::ScriptedInputSource> input;
 };
 
 TEST_F(DungeonRoadTest, OnTheGameServerADungeonWhereNobodyStaysAliveFailsAfterThirtyOneSecondsWithoutAStage) {
@@ -99,6 +169,69 @@ TEST_F(DungeonRoadTest, OnTheGameServerADungeonWhereNobodyStaysAliveFailsAfterTh
   EXPECT_EQ(AppliedReports(5024), 0u);
   EXPECT_EQ(AppliedReports(5602), 0u);
   EXPECT_EQ(AppliedReports(7100), 0u);
+  EXPECT_EQ(logs.Count(engine::LogSeverity::Info, "EndPveSoloGame"), 0u);
+}
+
+TEST_F(DungeonRoadTest, OnTheGameServerTheSoldiersShotsKillTheEnemiesFinishTheDungeonAndTheMasterHearsOfIt) {
+  SignedInPhone();
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(MatchLevel(kArmedRaidLevel));
+  ASSERT_TRUE(Pump([&] { return Gun() != nullptr; })) << "the phone's soldier holds the loadout's rifle\n" << program.text;
+  EXPECT_TRUE(Logged("\"-gameLevelId\" \"42\"")) << program.text;
+  ASSERT_TRUE(Pump([&] { return Logged("Dungeon Mode Started"); })) << program.text;
+  const std::int32_t fullClip = phone->In([&] { return Gun()->GetMaxClipCapacity(); });
+  // The phone presses the game's own fire button.
+  phone->In([&] {
+    input = std::make_shared<engine::ScriptedInputSource>();
+    engine::Input::SetSource(input);
+    engine::GameObject::Create("TouchInput")->AddComponent<Korvane::PlayerInputReceiver>();
+  });
+
+  std::int32_t lowestClip = fullClip;
+  int reloads = 0;
+  bool firing = false;
+  const bool ended = Pump([&] {
+    Korvane::CharacterWeapon* gun = Gun();
+    const std::int32_t clip = gun ? phone->In([&] { return gun->GetCurrentClipCapacity(); }) : 0;
+    lowestClip = std::min(lowestClip, clip);
+    // Fire while an enemy stands in the sights and the magazine holds a round: a gun
+    // reloads only while its trigger is let go.
+    const bool aimed = FaceAnEnemy() && clip > 0;
+    if (aimed != firing) {
+      phone->In([&] { aimed ? input->PressButton("Shoot") : input->ReleaseButton("Shoot"); });
+      firing = aimed;
+    }
+    if (gun && clip == 0 && !firing)
+      phone->In([&] {
+        // One magazine does not clear the dungeon, and no ammunition packs lie in it: the
+        // soldier's reserve gets a magazine as a pack's would give it.
+        auto* inventory = Soldier()->GetComponent<Korvane::PlayerInventory>();
+        const auto* rifle = dynamic_cast<const Korvane::GenericWeaponItem*>(
+            inventory->GetWeaponWithAttachments(Korvane::WeaponType::PrimaryWeapon).weapon);
+        const Korvane::AmmoItem* ammo = rifle ? rifle->ammo.get() : nullptr;
+        if (ammo && inventory->GetAmmoAmount(ammo) == 0) inventory->AmmoAmountChange(ammo, gun->GetMaxClipCapacity());
+        // The template has no animator, whose reload event would refill the magazine.
+        if (gun->CanReload()) {
+          gun->Reload();
+          ++reloads;
+        }
+      });
+    return phone->State() == GameState::GameEnded;
+  }, std::chrono::minutes(5));
+  phone->In([&] {
+    input->ReleaseButton("Shoot");
+    engine::Input::SetSource(nullptr);
+  });
+  ASSERT_TRUE(ended) << Situation() << "reloads " << reloads << "\n" << program.text;
+  EXPECT_LT(lowestClip, fullClip) << "the shots went through the mounted rifle";
+  EXPECT_GT(reloads, 0) << "one magazine cannot clear the dungeon";
+  for (size_t index : {0u, 1u, 2u}) EXPECT_TRUE(StatusIs(index, CheckPointStatus::Finished)) << index;
+  EXPECT_FALSE(Logged("CheckForDeadFail")) << program.text;
+
+  // Ann lived: the master applies her stage, her awards and her missions' progress.
+  for (std::int16_t code : {5602, 5024, 7100}) EXPECT_TRUE(Reported(code)) << code << "\n" << program.text;
+  ASSERT_TRUE(Pump([&] { return phone->rewardEvents > 0; })) << program.text;
+  EXPECT_GT(phone->awardedExperience, 0u);
   EXPECT_EQ(logs.Count(engine::LogSeverity::Info, "EndPveSoloGame"), 0u);
 }
 
