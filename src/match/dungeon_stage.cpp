@@ -1,7 +1,9 @@
 #include "match/dungeon_stage.h"
 
 #include <memory>
+#include <vector>
 
+#include "combat/body_part.h"
 #include "content/bundles/asset_bundle_manager.h"
 #include "content/templates/spawnable_prefab_manager.h"
 #include "engine/content/asset_bundle.h"
@@ -9,6 +11,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/object.h"
 #include "engine/net/network_server.h"
+#include "engine/physics/collider.h"
 #include "match/check_point_document.h"
 #include "match/check_point_manager.h"
 #include "match/dungeon_check_points.h"
@@ -73,6 +76,13 @@ void DungeonEnemyHealth::Die(engine::NetworkIdentity* killer, const KillInfo& /*
   auto* enemy = gameObject()->GetComponent<DungeonEnemy>();
   if (!enemy || enemy->dead_) return;
   enemy->dead_ = true;
+  // A body stops no more shots: one at the same place as a living enemy would shield it.
+  if (engine::Transform* root = characterLimbRoot.Get()) {
+    std::vector<CharacterBodyPart*> parts;
+    root->GetComponentsInChildren(parts, true);
+    for (CharacterBodyPart* part : parts)
+      if (auto* collider = part->GetComponent<engine::Collider>()) collider->enabled = false;
+  }
   // The kill counts for whoever dealt it (the missions and boards listen to onDie).
   enemy->InvokeOnDie(killer ? killer->GetComponent<IDamageDealer>() : nullptr);
 }

@@ -19,6 +19,7 @@
 #include "engine/core/time.h"
 #include "engine/net/network_identity.h"
 #include "engine/prefs/files.h"
+#include "engine/physics/collider.h"
 #include "engine/scene/scene_document.h"
 #include "match/check_point.h"
 #include "match/check_point_document.h"
@@ -211,6 +212,12 @@ TEST_F(ShippedDungeon, AnEnemyTakesHitsOnItsBodyAndDiesOnceWhenItsHealthRunsOut)
   m.Steps(2);
   EXPECT_TRUE(grunt->IsDead());
   EXPECT_EQ(killers, std::vector<Korvane::IDamageDealer*>{dealer});
+  // Its body no longer stops shots meant for the living.
+  m.In(kServer, [&] {
+    std::vector<Korvane::CharacterBodyPart*> parts;
+    grunt->gameObject()->GetComponentsInChildren(parts, false);
+    for (Korvane::CharacterBodyPart* part : parts) EXPECT_FALSE(part->GetComponent<engine::Collider>()->enabled);
+  });
   // A dead enemy takes nothing more and does not die again.
   m.In(kServer, [&] {
     EXPECT_FALSE(grunt->TakeDamage(10, dealer));

@@ -32,6 +32,9 @@
 #include "combat/player_soldier.h"
 #include "dungeon_wiring.h"
 #include "engine/input/input.h"
+#include "engine/net/network_client.h"
+#include "engine/net/network_connection.h"
+#include "engine/net/network_writer.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/rigidbody.h"
 #include "match/check_point.h"
@@ -180,6 +183,15 @@ TEST_F(DungeonRoadTest, OnTheGameServerTheSoldiersShotsKillTheEnemiesFinishTheDu
   EXPECT_TRUE(Logged("\"-gameLevelId\" \"42\"")) << program.text;
   ASSERT_TRUE(Pump([&] { return Logged("Dungeon Mode Started"); })) << program.text;
   const std::int32_t fullClip = phone->In([&] { return Gun()->GetMaxClipCapacity(); });
+  // A request to take up an ammunition pack that does not exist (6001, the pack's network
+  // identity) does nothing: the game server refuses nothing and the raid plays on.
+  phone->In([] {
+    engine::NetworkWriter writer;
+    writer.StartMessage(6001);
+    writer.WritePackedUInt32(999999);
+    writer.FinishMessage();
+    engine::ClientScene::readyConnection()->SendBytes(writer.ToArray(), 0);
+  });
   // The phone presses the game's own fire button.
   phone->In([&] {
     input = std::make_shared<engine::ScriptedInputSource>();
@@ -227,6 +239,7 @@ TEST_F(DungeonRoadTest, OnTheGameServerTheSoldiersShotsKillTheEnemiesFinishTheDu
   EXPECT_GT(reloads, 0) << "one magazine cannot clear the dungeon";
   for (size_t index : {0u, 1u, 2u}) EXPECT_TRUE(StatusIs(index, CheckPointStatus::Finished)) << index;
   EXPECT_FALSE(Logged("CheckForDeadFail")) << program.text;
+  EXPECT_FALSE(Logged("refused a message")) << program.text;
 
   // Ann lived: the master applies her stage, her awards and her missions' progress.
   for (std::int16_t code : {5602, 5024, 7100}) EXPECT_TRUE(Reported(code)) << code << "\n" << program.text;
