@@ -21,8 +21,15 @@
 #include "match/game_rule_asset.h"
 
 namespace Korvane {
-
 namespace {
+
+// A hit goes to a living enemy's health; false when there is none to take it.
+template <class Take>
+bool ApplyToLivingHealth(DungeonEnemyHealth* health, Take take) {
+  if (!health) return false;
+  take(*health);
+  return true;
+}
 
 std::shared_ptr<engine::TextAsset> StageText(const std::string& bundle, const std::string& asset) {
   if (bundle.empty() || asset.empty()) return nullptr;
@@ -97,32 +104,22 @@ std::uint8_t DungeonEnemy::GetLifeId() const {
 }
 
 // The health decides on the server whether a hit lands; a dead enemy takes nothing more.
+DungeonEnemyHealth* DungeonEnemy::LivingHealth() const { return dead_ ? nullptr : health(); }
+
 bool DungeonEnemy::TakeDamage(float damage, IDamageDealer* dealer) {
   return TakeDamage(damage, dealer, BodyPart::Hips);
 }
 bool DungeonEnemy::TakeDamage(float damage, IDamageDealer* dealer, std::uint8_t bodyPart) {
-  DungeonEnemyHealth* h = health();
-  if (!h || dead_) return false;
-  h->TakeDamage(damage, dealer, bodyPart);
-  return true;
+  return ApplyToLivingHealth(LivingHealth(), [&](DungeonEnemyHealth& h) { h.TakeDamage(damage, dealer, bodyPart); });
 }
 bool DungeonEnemy::TakeExplosionDamage(float damage, IDamageDealer* dealer) {
-  DungeonEnemyHealth* h = health();
-  if (!h || dead_) return false;
-  h->TakeExplosionDamage(damage, dealer);
-  return true;
+  return ApplyToLivingHealth(LivingHealth(), [&](DungeonEnemyHealth& h) { h.TakeExplosionDamage(damage, dealer); });
 }
 bool DungeonEnemy::TakeMeleeDamage(float damage, DamageLevel level, IDamageDealer* dealer) {
-  DungeonEnemyHealth* h = health();
-  if (!h || dead_) return false;
-  h->TakeMeleeDamage(damage, level, dealer);
-  return true;
+  return ApplyToLivingHealth(LivingHealth(), [&](DungeonEnemyHealth& h) { h.TakeMeleeDamage(damage, level, dealer); });
 }
 bool DungeonEnemy::TakeRegionalDamage(float damage, IDamageDealer* dealer) {
-  DungeonEnemyHealth* h = health();
-  if (!h || dead_) return false;
-  h->TakeRegionalDamage(damage, dealer);
-  return true;
+  return ApplyToLivingHealth(LivingHealth(), [&](DungeonEnemyHealth& h) { h.TakeRegionalDamage(damage, dealer); });
 }
 
 void RegisterDungeonTypes() {

@@ -87,6 +87,8 @@ class DungeonEnemy : public Unit, public IDamageReceiver {
  private:
   friend class DungeonEnemyHealth;
   DungeonEnemyHealth* health() const;
+  // Null once dead.
+  DungeonEnemyHealth* LivingHealth() const;
   bool dead_ = false;
 };
 
