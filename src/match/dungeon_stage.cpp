@@ -1,7 +1,9 @@
 #include "match/dungeon_stage.h"
 
 #include <memory>
+#include <vector>
 
+#include "combat/body_part.h"
 #include "content/bundles/asset_bundle_manager.h"
 #include "content/templates/spawnable_prefab_manager.h"
 #include "engine/content/asset_bundle.h"
@@ -9,6 +11,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/object.h"
 #include "engine/net/network_server.h"
+#include "engine/physics/collider.h"
 #include "match/check_point_document.h"
 #include "match/check_point_manager.h"
 #include "match/dungeon_check_points.h"
@@ -18,8 +21,15 @@
 #include "match/game_rule_asset.h"
 
 namespace Korvane {
-
 namespace {
+
+// A hit goes to a living enemy's health; false when there is none to take it.
+template <class Take>
+bool ApplyToLivingHealth(DungeonEnemyHealth* health, Take take) {
+  if (!health) return false;
+  take(*health);
+  return true;
+}
 
 std::shared_ptr<engine::TextAsset> StageText(const std::string& bundle, const std::string& asset) {
   if (bundle.empty() || asset.empty()) return nullptr;
@@ -69,14 +79,48 @@ Unit* DungeonTemplateSpawner::Spawn(CheckPoint* /*checkPoint*/, engine::Vector3 
 
 ITeamIdentity* DungeonEnemyHealth::teamIdentity() const { return gameObject()->GetComponent<DungeonEnemy>(); }
 
-void DungeonEnemyHealth::Die(engine::NetworkIdentity* /*killer*/, const KillInfo& /*info*/, std::uint32_t /*deathCount*/) {
+void DungeonEnemyHealth::Die(engine::NetworkIdentity* killer, const KillInfo& /*info*/, std::uint32_t /*deathCount*/) {
   auto* enemy = gameObject()->GetComponent<DungeonEnemy>();
   if (!enemy || enemy->dead_) return;
   enemy->dead_ = true;
-  enemy->InvokeOnDie(nullptr);
+  // A body stops no more shots: one at the same place as a living enemy would shield it.
+  if (engine::Transform* root = characterLimbRoot.Get()) {
+    std::vector<CharacterBodyPart*> parts;
+    root->GetComponentsInChildren(parts, true);
+    for (CharacterBodyPart* part : parts)
+      if (auto* collider = part->GetComponent<engine::Collider>()) collider->enabled = false;
+  }
+  // The kill counts for whoever dealt it (the missions and boards listen to onDie).
+  enemy->InvokeOnDie(killer ? killer->GetComponent<IDamageDealer>() : nullptr);
 }
 
-Health* DungeonEnemy::GetHealthComp() { return gameObject()->GetComponent<DungeonEnemyHealth>(); }
+IDamageReceiver* DungeonEnemyHealth::damageReceiver() const { return gameObject()->GetComponent<DungeonEnemy>(); }
+
+DungeonEnemyHealth* DungeonEnemy::health() const { return gameObject()->GetComponent<DungeonEnemyHealth>(); }
+Health* DungeonEnemy::GetHealthComp() { return health(); }
+std::uint8_t DungeonEnemy::GetLifeId() const {
+  DungeonEnemyHealth* h = health();
+  return h ? h->lifeId() : 0;
+}
+
+// The health decides on the server whether a hit lands; a dead enemy takes nothing more.
+DungeonEnemyHealth* DungeonEnemy::LivingHealth() const { return dead_ ? nullptr : health(); }
+
+bool DungeonEnemy::TakeDamage(float damage, IDamageDealer* dealer) {
+  return TakeDamage(damage, dealer, BodyPart::Hips);
+}
+bool DungeonEnemy::TakeDamage(float damage, IDamageDealer* dealer, std::uint8_t bodyPart) {
+  return ApplyToLivingHealth(LivingHealth(), [&](DungeonEnemyHealth& h) { h.TakeDamage(damage, dealer, bodyPart); });
+}
+bool DungeonEnemy::TakeExplosionDamage(float damage, IDamageDealer* dealer) {
+  return ApplyToLivingHealth(LivingHealth(), [&](DungeonEnemyHealth& h) { h.TakeExplosionDamage(damage, dealer); });
+}
+bool DungeonEnemy::TakeMeleeDamage(float damage, DamageLevel level, IDamageDealer* dealer) {
+  return ApplyToLivingHealth(LivingHealth(), [&](DungeonEnemyHealth& h) { h.TakeMeleeDamage(damage, level, dealer); });
+}
+bool DungeonEnemy::TakeRegionalDamage(float damage, IDamageDealer* dealer) {
+  return ApplyToLivingHealth(LivingHealth(), [&](DungeonEnemyHealth& h) { h.TakeRegionalDamage(damage, dealer); });
+}
 
 void RegisterDungeonTypes() {
   DungeonStage::StaticType();

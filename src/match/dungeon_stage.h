@@ -5,13 +5,16 @@
 //   a document or rule that does not read is logged and leaves the scene without them;
 // - DungeonTemplateSpawner makes its enemies from a spawnable template and, on the game
 //   server, spawns them on every peer;
-// - DungeonEnemy is the plainest enemy of team 2: it is dead once its health died.
+// - DungeonEnemy is the plainest enemy of team 2: it takes the players' shots, blows and
+//   blasts through its health (on the body parts below the health's limb root) and is dead
+//   once its health died.
 
 #include <cstdint>
 #include <string>
 
 #include "character/player/unit.h"
-#include "combat/health.h"
+#include "combat/character_health.h"
+#include "combat/damage_interfaces.h"
 #include "engine/core/behaviour.h"
 #include "match/spawn_setups.h"
 
@@ -52,17 +55,18 @@ class DungeonTemplateSpawner : public BaseSpawner {
               engine::Transform* destination, const std::string& spawnAnimatorStateOverride) override;
 };
 
-class DungeonEnemyHealth : public Health {
-  KORVANE_DECLARE_TYPE(DungeonEnemyHealth, Health, "Korvane.DungeonEnemyHealth")
+class DungeonEnemyHealth : public CharacterHealth {
+  KORVANE_DECLARE_TYPE(DungeonEnemyHealth, CharacterHealth, "Korvane.DungeonEnemyHealth")
 
  public:
   ITeamIdentity* teamIdentity() const override;
+  IDamageReceiver* damageReceiver() const override;
 
  protected:
   void Die(engine::NetworkIdentity* killer, const KillInfo& info, std::uint32_t deathCount) override;
 };
 
-class DungeonEnemy : public Unit {
+class DungeonEnemy : public Unit, public IDamageReceiver {
   KORVANE_DECLARE_TYPE(DungeonEnemy, Unit, "Korvane.DungeonEnemy")
 
  public:
@@ -70,8 +74,21 @@ class DungeonEnemy : public Unit {
   Health* GetHealthComp() override;
   bool IsDead() const override { return dead_; }
 
+  // ---- the damage it takes, through its health
+  UnitType GetUnitType() const override { return UnitType::Trash; }
+  engine::Vector3 GetPosition() const override { return Unit::GetPosition(); }
+  std::uint8_t GetLifeId() const override;
+  bool TakeDamage(float damage, IDamageDealer* dealer) override;
+  bool TakeDamage(float damage, IDamageDealer* dealer, std::uint8_t bodyPart) override;
+  bool TakeExplosionDamage(float damage, IDamageDealer* dealer) override;
+  bool TakeMeleeDamage(float damage, DamageLevel level, IDamageDealer* dealer) override;
+  bool TakeRegionalDamage(float damage, IDamageDealer* dealer) override;
+
  private:
   friend class DungeonEnemyHealth;
+  DungeonEnemyHealth* health() const;
+  // Null once dead.
+  DungeonEnemyHealth* LivingHealth() const;
   bool dead_ = false;
 };
 

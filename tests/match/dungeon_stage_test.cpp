@@ -13,10 +13,14 @@
 #include <vector>
 
 #include "character/player/unit.h"
+#include "combat/body_part.h"
+#include "combat/combat_types.h"
 #include "engine/core/game_object.h"
 #include "engine/core/time.h"
 #include "engine/net/network_identity.h"
 #include "engine/prefs/files.h"
+#include "engine/physics/collider.h"
+#include "engine/scene/scene_document.h"
 #include "match/check_point.h"
 #include "match/check_point_document.h"
 #include "match/check_point_manager.h"
@@ -42,15 +46,31 @@ std::string DataFile(const std::string& name) {
   return text;
 }
 
-// An enemy template as the shipped prefabs make it, of that health.
-void MakeEnemyTemplate(const std::string& id, std::uint32_t health) {
+// The shipped enemy template `id` (data/match/<id>.prefab), kept in a scene that never runs.
+void LoadEnemyTemplate(const std::string& id) {
+  engine::SceneDocument document;
+  ASSERT_TRUE(document.Parse(DataFile("match/" + id + ".prefab"), id + ".prefab"));
   auto sleeping = engine::World::Current().CreateScene("Templates " + id, {}, -1, false);
-  auto* go = engine::GameObject::Create(id, sleeping);
-  go->AddComponent<engine::NetworkIdentity>()->SetAssetId(engine::StringHash(id));
-  go->AddComponent<Korvane::DungeonEnemy>();
-  go->AddComponent<Korvane::DungeonEnemyHealth>()->maxHealth = health;
-  Korvane::SpawnablePrefabManager::AddSpawnablePrefab(id, go);
+  document.Instantiate(sleeping);
+  std::vector<engine::GameObject*> roots;
+  sleeping.GetRootGameObjects(roots);
+  ASSERT_EQ(roots.size(), 1u);
+  Korvane::SpawnablePrefabManager::AddSpawnablePrefab(id, roots.front());
 }
+
+// A soldier of team 1 that deals the test's blows.
+class EnemyTestDealer final : public engine::Behaviour, public Korvane::IDamageDealer {
+  KORVANE_TYPE(EnemyTestDealer, engine::Behaviour, "MatchTest.EnemyTestDealer")
+
+ public:
+  Korvane::UnitType GetUnitType() const override { return Korvane::UnitType::Player; }
+  Korvane::Health* GetHealthComp() override { return nullptr; }
+  engine::Transform* GetTransform() const override { return transform(); }
+  std::string GetName() const override { return "alpha"; }
+  engine::NetworkIdentity* networkIdentity() override { return GetComponent<engine::NetworkIdentity>(); }
+  bool IsPlayer() const override { return true; }
+  std::int8_t GetTeamID() const override { return 1; }
+};
 
 class ShippedDungeon : public ::testing::Test {
  protected:
@@ -58,8 +78,9 @@ class ShippedDungeon : public ::testing::Test {
       : m(0, nullptr, [](int, engine::GameObject&) {
           Korvane::RegisterDungeonTypes();
           match_test::MakeDungeonSoldier("Player");
-          MakeEnemyTemplate("DungeonGrunt", 100);
-          MakeEnemyTemplate("DungeonBoss", 400);
+          Korvane::RegisterCombatTypes();
+          LoadEnemyTemplate("DungeonGrunt");
+          LoadEnemyTemplate("DungeonBoss");
           std::string error;
           auto doc = Korvane::CheckPointDocument::Load(DataFile("match/DungeonTestStage.json"), "DungeonTestStage", error);
           ASSERT_TRUE(doc) << error;
@@ -157,6 +178,53 @@ TEST_F(ShippedDungeon, PlaysThroughItsStartsAndProcessesToTheEnd) {
   EXPECT_EQ(Status(2), CheckPointStatus::Finished);
   EXPECT_EQ(Made(400), 1);
   EXPECT_EQ(Made(100), 2 + 3 + 2);
+}
+
+TEST_F(ShippedDungeon, AnEnemyTakesHitsOnItsBodyAndDiesOnceWhenItsHealthRunsOut) {
+  ASSERT_TRUE(m.d.RunUntil([&] { return m.State(kServer) == GameState::Playing; }, 200));
+  m.In(kServer, [&] { m.SpawnBare("alpha", 1); });
+  ASSERT_TRUE(m.d.RunUntil([&] { return Status(0) == CheckPointStatus::Started && !Living(100).empty(); }, 400));
+  auto* grunt = dynamic_cast<Korvane::DungeonEnemy*>(Living(100).front());
+  ASSERT_NE(grunt, nullptr);
+  Korvane::IDamageDealer* dealer = m.In(kServer, [] {
+    auto* go = engine::GameObject::Create("Dealer");
+    go->AddComponent<engine::NetworkIdentity>();
+    return go->AddComponent<EnemyTestDealer>();
+  });
+  std::vector<Korvane::IDamageDealer*> killers;
+  m.In(kServer, [&] {
+    grunt->onDie.Subscribe([&](Korvane::IDamageDealer* killer) { killers.push_back(killer); });
+    // A gun finds the enemy through the body part its trace struck.
+    std::vector<Korvane::CharacterBodyPart*> parts;
+    grunt->gameObject()->GetComponentsInChildren(parts, false);
+    ASSERT_EQ(parts.size(), 2u);
+    for (Korvane::CharacterBodyPart* part : parts) {
+      EXPECT_EQ(part->GetDamageReceiver(), static_cast<Korvane::IDamageReceiver*>(grunt));
+      EXPECT_EQ(part->GetTeamID(), 2);
+    }
+    EXPECT_TRUE(grunt->TakeDamage(30, dealer, Korvane::BodyPart::Chest));
+  });
+  EXPECT_EQ(m.In(kServer, [&] { return grunt->GetHealthComp()->health(); }), 70u);
+  EXPECT_FALSE(grunt->IsDead());
+
+  // The killing blow counts for its dealer.
+  m.In(kServer, [&] { EXPECT_TRUE(grunt->TakeDamage(500, dealer)); });
+  m.Steps(2);
+  EXPECT_TRUE(grunt->IsDead());
+  EXPECT_EQ(killers, std::vector<Korvane::IDamageDealer*>{dealer});
+  // Its body no longer stops shots meant for the living.
+  m.In(kServer, [&] {
+    std::vector<Korvane::CharacterBodyPart*> parts;
+    grunt->gameObject()->GetComponentsInChildren(parts, false);
+    for (Korvane::CharacterBodyPart* part : parts) EXPECT_FALSE(part->GetComponent<engine::Collider>()->enabled);
+  });
+  // A dead enemy takes nothing more and does not die again.
+  m.In(kServer, [&] {
+    EXPECT_FALSE(grunt->TakeDamage(10, dealer));
+    EXPECT_FALSE(grunt->TakeExplosionDamage(10, dealer));
+  });
+  m.Steps(2);
+  EXPECT_EQ(killers.size(), 1u);
 }
 
 TEST(DungeonDocument, RefusesWhatItsProcessesAndStartsCannotRun) {

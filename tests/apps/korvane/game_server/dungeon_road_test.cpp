@@ -4,6 +4,10 @@
 // - The raid level is played on a game server the master spawns: nobody there stays alive
 //   (the test's player template has no soldier), so the dungeon fails 31 s after it began and
 //   no stage is completed.
+// - The armed raid level (data/scenes/DungeonRaid.scene) is played on a spawned game server
+//   by the armed test soldier: the phone holds the game's fire button at each enemy in turn,
+//   the shots go through its rifle to the game server, whose damage kills the enemies and
+//   finishes every checkpoint; the master hears of the stage, the awards and the missions.
 // - The plain level, asked for alone, is the phone's solo game: the phone hosts it, its end
 //   goes to the master only as the solo game's end (5513), and the answer's rewards reach the
 //   phone. The phone is the server of that game, so its enemies die through its own health
@@ -11,31 +15,32 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
-#include <fstream>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "character/equipment/player_inventory.h"
+#include "character/player/player_input.h"
 #include "character/player/player_motor.h"
 #include "client/session/mission_counting.h"
+#include "combat/character_weapon.h"
 #include "combat/health.h"
-#include "content/settings/content_set.h"
+#include "combat/player_soldier.h"
 #include "dungeon_wiring.h"
-#include "engine/core/debug.h"
+#include "engine/input/input.h"
+#include "engine/net/network_client.h"
+#include "engine/net/network_connection.h"
+#include "engine/net/network_writer.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/rigidbody.h"
-#include "gameserver/hosting/match_scenes.h"
-#include "masterserver/docdb/open_database.h"
-#include "masterserver/modules/account_names.h"
 #include "match/check_point.h"
 #include "match/check_point_manager.h"
 #include "match/dungeon_stage.h"
-#include "playerdata/test_items.h"
-#include "../program_master.h"
-#include "road_player.h"
+#include "road_fixture.h"
 
 namespace Vessik::MasterServer {
 namespace dungeon_road_test {
@@ -46,58 +51,22 @@ using Korvane::Testing::RoadPlayer;
 
 constexpr std::uint32_t kSoloLevel = 40;
 constexpr std::uint32_t kRaidLevel = 41;
+constexpr std::uint32_t kArmedRaidLevel = 42;
+// Where the phone's soldier stands from the enemy it shoots at.
+constexpr float kRange = 8;
 
-class DungeonRoadTest : public Testing::ProgramMasterTest {
+class DungeonRoadTest : public Testing::PhoneRoadTest {
  protected:
-  DungeonRoadTest() {
-    std::ofstream(folder_ / "settings.json")
-        << R"({"permissionKeys": [{"key": "game-server-key", "level": 100}], "gameVersion": "1.0.0", "dataFolder": ")"
-        << folder_.string() << R"(", "gameOps": {"contentFolder": ")" << KORVANE_DATA_DIR
-        << R"(", "requestsPerSecond": 1000, "requestBurst": 1000}})";
-  }
-
-  void SetUp() override {
-    ASSERT_TRUE(content.ok()) << content.ErrorText();
-    std::string error;
-    ASSERT_TRUE(Korvane::MatchScenes::LoadFile(std::string(KORVANE_DATA_DIR) + "/scenes/match_scenes.json", table, error))
-        << error;
-    engine::World::Scope scope(home.world());
-    content.content->Install();
-    loadout = Korvane::Testing::DefaultLoadout(*Korvane::CharacterSettings::instance());
-  }
-
-  // Frames the phone by the wall clock until `done` holds; `limit` only bounds a road that
-  // never gets there.
-  bool Run(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(120)) {
-    const auto until = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > until) {
-        program.ReadAvailable();
-        ADD_FAILURE() << "not reached in " << limit.count() << " s";
-        return false;
-      }
-      phone->Step();
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-  }
-
   // The master with its spawner; the phone signed in as the guest "Ann", the dungeon's
   // counting and services installed in its process as the client role does.
   void SignedInPhone() {
-    const int port = StartMaster({"-hrxStartSpawner", "-hrxMachineIp", "127.0.0.1"}, "Spawner successfully created");
-    phone = std::make_unique<RoadPlayer>(*content.content, table, loadout);
+    const int port = StartMasterAndSpawner();
+    phone = &NewPlayer();
     phone->In([] {
       Korvane::InstallMissionCounting();
       korvane::InstallDungeonServices();
     });
-    phone->ConnectToMaster(port);
-    ASSERT_TRUE(Run([&] { return phone->ConnectedToMaster(); })) << program.text;
-    phone->RegisterGuest("Ann");
-    ASSERT_TRUE(Run([&] { return phone->guestToken.has_value(); })) << program.text;
-    phone->SignIn();
-    ASSERT_TRUE(Run([&] { return phone->signedIn.has_value(); })) << program.text;
-    ASSERT_TRUE(*phone->signedIn);
+    SignInAsGuest(*phone, "Ann", port);
   }
   bool MatchLevel(std::uint32_t level) {
     return phone->In([&] { return Korvane::KorvaneGameManager::StartPVEMatching(false, level, true, false); });
@@ -113,37 +82,81 @@ class DungeonRoadTest : public Testing::ProgramMasterTest {
   }
   bool StatusIs(size_t index, CheckPointStatus status) { return Status(index) == status; }
 
-  // The applied ledger rows of one report code for Ann, read from the master's store.
-  std::size_t AppliedReports(std::int16_t code) {
-    const auto store = DocDb::OpenDatabase("", folder_);
-    return store->GetCollection("gameReports").Find({{"Code", code}, {"UsernameKey", UsernameKey("Ann")}}).size();
-  }
-  bool Logged(const std::string& text) {
-    program.ReadAvailable();
-    return program.text.find(text) != std::string::npos;
+  // The applied ledger rows of one report code for Ann.
+  std::size_t AppliedReports(std::int16_t code) { return PhoneRoadTest::AppliedReports(code, "Ann"); }
+
+  // Waits until the master applied a report of that code for Ann; the store is opened for
+  // each look, so not every frame.
+  bool Reported(std::int16_t code) {
+    auto checked = std::chrono::steady_clock::time_point{};
+    return Pump([&] {
+      if (std::chrono::steady_clock::now() - checked < std::chrono::milliseconds(200)) return false;
+      checked = std::chrono::steady_clock::now();
+      return AppliedReports(code) > 0;
+    });
   }
 
-  engine::testing::TestWorld home;
-  Korvane::ContentLoadResult content = Korvane::LoadContentSetFromFolder(KORVANE_DATA_DIR);
-  Korvane::MatchScenes table;
-  Korvane::PlayerInventoryData loadout;
-  std::unique_ptr<RoadPlayer> phone;
-  engine::LogCapture logs;
+  // The phone's own soldier.
+  Korvane::PlayerSoldier* Soldier() {
+    const Korvane::PlayerProperties* own = phone->Player("Ann");
+    return own ? phone->In([&] { return own->GetComponent<Korvane::PlayerSoldier>(); }) : nullptr;
+  }
+  Korvane::CharacterWeapon* Gun() {
+    Korvane::PlayerSoldier* soldier = Soldier();
+    return soldier ? phone->In([&] { return Korvane::CurrentWeaponOf(*soldier); }) : nullptr;
+  }
+  // Puts the phone's soldier in front of a living enemy of the phone's world, aiming at its
+  // chest; false when none lives.
+  bool FaceAnEnemy() {
+    Korvane::PlayerSoldier* soldier = Soldier();
+    if (!soldier) return false;
+    return phone->In([&] {
+      for (Korvane::Unit* unit : Korvane::Unit::units()) {
+        auto* enemy = dynamic_cast<Korvane::DungeonEnemy*>(unit);
+        if (!enemy || enemy->IsDead()) continue;
+        const engine::Vector3 at = enemy->transform()->position();
+        soldier->transform()->SetPosition(at - engine::Vector3{0, 0, kRange});
+        soldier->faceDirection = {0, 0, 1};
+        soldier->aimTarget = at + engine::Vector3{0, 1.25f, 0};
+        return true;
+      }
+      return false;
+    });
+  }
+
+  // The enemies of the phone's world and the checkpoints' states, for a road that stalls.
+  std::string Situation() {
+    std::ostringstream text;
+    for (size_t index : {0u, 1u, 2u})
+      text << "checkpoint " << index << ": " << (Status(index) ? static_cast<int>(*Status(index)) : -1) << "\n";
+    phone->In([&] {
+      for (Korvane::Unit* unit : Korvane::Unit::units())
+        if (auto* enemy = dynamic_cast<Korvane::DungeonEnemy*>(unit)) {
+          const engine::Vector3 at = enemy->transform()->position();
+          text << "enemy at " << at.x << " " << at.y << " " << at.z << ", health " << enemy->GetHealthComp()->health()
+               << (enemy->IsDead() ? ", dead" : "") << "\n";
+        }
+    });
+    return text.str();
+  }
+
+  RoadPlayer* phone = nullptr;
+  std::shared_ptr<engine::ScriptedInputSource> input;
 };
 
 TEST_F(DungeonRoadTest, OnTheGameServerADungeonWhereNobodyStaysAliveFailsAfterThirtyOneSecondsWithoutAStage) {
   SignedInPhone();
   if (HasFatalFailure()) return;
   ASSERT_TRUE(MatchLevel(kRaidLevel));
-  ASSERT_TRUE(Run([&] { return phone->Player("Ann") != nullptr; })) << program.text;
+  ASSERT_TRUE(Pump([&] { return phone->Player("Ann") != nullptr; })) << program.text;
   EXPECT_TRUE(Logged("\"-gameLevelId\" \"41\"")) << program.text;
   EXPECT_EQ(Testing::ChildrenOf(program.pid).size(), 1u);
-  ASSERT_TRUE(Run([&] { return Logged("Dungeon Mode Started"); })) << program.text;
+  ASSERT_TRUE(Pump([&] { return Logged("Dungeon Mode Started"); })) << program.text;
   const auto started = std::chrono::steady_clock::now();
 
   // The game server's stage reaches the phone: the gate starts after its delay.
-  ASSERT_TRUE(Run([&] { return StatusIs(0, CheckPointStatus::Started); })) << program.text;
-  ASSERT_TRUE(Run([&] { return phone->State() == GameState::GameFailed; })) << program.text;
+  ASSERT_TRUE(Pump([&] { return StatusIs(0, CheckPointStatus::Started); })) << program.text;
+  ASSERT_TRUE(Pump([&] { return phone->State() == GameState::GameFailed; })) << program.text;
   // Seen from here, up to the time the game server's log takes to arrive.
   EXPECT_GE(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(), 30.0);
   EXPECT_TRUE(Logged("CheckForDeadFail")) << program.text;
@@ -151,14 +164,87 @@ TEST_F(DungeonRoadTest, OnTheGameServerADungeonWhereNobodyStaysAliveFailsAfterTh
 
   // The phone hears its end without an award, and the game server ends; a failed dungeon
   // asks the master for no rewards, no lootbox and no stage.
-  ASSERT_TRUE(Run([&] { return phone->rewardEvents > 0; })) << program.text;
+  ASSERT_TRUE(Pump([&] { return phone->rewardEvents > 0; })) << program.text;
   EXPECT_EQ(phone->awardedExperience, 0u);
   EXPECT_EQ(phone->awardedCoins, 0u);
-  ASSERT_TRUE(Run([&] { return Logged("its spawner reports the process gone"); })) << program.text;
+  ASSERT_TRUE(Pump([&] { return Logged("its spawner reports the process gone"); })) << program.text;
   EXPECT_TRUE(Logged("its process ended with code 0; telling the master")) << program.text;
   EXPECT_EQ(AppliedReports(5024), 0u);
   EXPECT_EQ(AppliedReports(5602), 0u);
   EXPECT_EQ(AppliedReports(7100), 0u);
+  EXPECT_EQ(logs.Count(engine::LogSeverity::Info, "EndPveSoloGame"), 0u);
+}
+
+TEST_F(DungeonRoadTest, OnTheGameServerTheSoldiersShotsKillTheEnemiesFinishTheDungeonAndTheMasterHearsOfIt) {
+  SignedInPhone();
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(MatchLevel(kArmedRaidLevel));
+  ASSERT_TRUE(Pump([&] { return Gun() != nullptr; })) << "the phone's soldier holds the loadout's rifle\n" << program.text;
+  EXPECT_TRUE(Logged("\"-gameLevelId\" \"42\"")) << program.text;
+  ASSERT_TRUE(Pump([&] { return Logged("Dungeon Mode Started"); })) << program.text;
+  const std::int32_t fullClip = phone->In([&] { return Gun()->GetMaxClipCapacity(); });
+  // A request to take up an ammunition pack that does not exist (6001, the pack's network
+  // identity) does nothing: the game server refuses nothing and the raid plays on.
+  phone->In([] {
+    engine::NetworkWriter writer;
+    writer.StartMessage(6001);
+    writer.WritePackedUInt32(999999);
+    writer.FinishMessage();
+    engine::ClientScene::readyConnection()->SendBytes(writer.ToArray(), 0);
+  });
+  // The phone presses the game's own fire button.
+  phone->In([&] {
+    input = std::make_shared<engine::ScriptedInputSource>();
+    engine::Input::SetSource(input);
+    engine::GameObject::Create("TouchInput")->AddComponent<Korvane::PlayerInputReceiver>();
+  });
+
+  std::int32_t lowestClip = fullClip;
+  int reloads = 0;
+  bool firing = false;
+  const bool ended = Pump([&] {
+    Korvane::CharacterWeapon* gun = Gun();
+    const std::int32_t clip = gun ? phone->In([&] { return gun->GetCurrentClipCapacity(); }) : 0;
+    lowestClip = std::min(lowestClip, clip);
+    // Fire while an enemy stands in the sights and the magazine holds a round: a gun
+    // reloads only while its trigger is let go.
+    const bool aimed = FaceAnEnemy() && clip > 0;
+    if (aimed != firing) {
+      phone->In([&] { aimed ? input->PressButton("Shoot") : input->ReleaseButton("Shoot"); });
+      firing = aimed;
+    }
+    if (gun && clip == 0 && !firing)
+      phone->In([&] {
+        // One magazine does not clear the dungeon, and no ammunition packs lie in it: the
+        // soldier's reserve gets a magazine as a pack's would give it.
+        auto* inventory = Soldier()->GetComponent<Korvane::PlayerInventory>();
+        const auto* rifle = dynamic_cast<const Korvane::GenericWeaponItem*>(
+            inventory->GetWeaponWithAttachments(Korvane::WeaponType::PrimaryWeapon).weapon);
+        const Korvane::AmmoItem* ammo = rifle ? rifle->ammo.get() : nullptr;
+        if (ammo && inventory->GetAmmoAmount(ammo) == 0) inventory->AmmoAmountChange(ammo, gun->GetMaxClipCapacity());
+        // The template has no animator, whose reload event would refill the magazine.
+        if (gun->CanReload()) {
+          gun->Reload();
+          ++reloads;
+        }
+      });
+    return phone->State() == GameState::GameEnded;
+  }, std::chrono::minutes(5));
+  phone->In([&] {
+    input->ReleaseButton("Shoot");
+    engine::Input::SetSource(nullptr);
+  });
+  ASSERT_TRUE(ended) << Situation() << "reloads " << reloads << "\n" << program.text;
+  EXPECT_LT(lowestClip, fullClip) << "the shots went through the mounted rifle";
+  EXPECT_GT(reloads, 0) << "one magazine cannot clear the dungeon";
+  for (size_t index : {0u, 1u, 2u}) EXPECT_TRUE(StatusIs(index, CheckPointStatus::Finished)) << index;
+  EXPECT_FALSE(Logged("CheckForDeadFail")) << program.text;
+  EXPECT_FALSE(Logged("refused a message")) << program.text;
+
+  // Ann lived: the master applies her stage, her awards and her missions' progress.
+  for (std::int16_t code : {5602, 5024, 7100}) EXPECT_TRUE(Reported(code)) << code << "\n" << program.text;
+  ASSERT_TRUE(Pump([&] { return phone->rewardEvents > 0; })) << program.text;
+  EXPECT_GT(phone->awardedExperience, 0u);
   EXPECT_EQ(logs.Count(engine::LogSeverity::Info, "EndPveSoloGame"), 0u);
 }
 
@@ -167,7 +253,7 @@ TEST_F(DungeonRoadTest, AloneOnAPlainLevelThePhoneHostsTheDungeonAndSendsOnlyIts
   if (HasFatalFailure()) return;
   const auto coins = phone->Currency().coin;
   ASSERT_TRUE(MatchLevel(kSoloLevel));
-  ASSERT_TRUE(Run([&] { return phone->Player("Ann") != nullptr; })) << program.text;
+  ASSERT_TRUE(Pump([&] { return phone->Player("Ann") != nullptr; })) << program.text;
   EXPECT_TRUE(phone->In([] { return Korvane::GameManager::instance()->isServer(); }));
   EXPECT_TRUE(Testing::ChildrenOf(program.pid).empty());
   // The test's player template is no soldier: the phone's own player becomes one, with a
@@ -186,20 +272,20 @@ TEST_F(DungeonRoadTest, AloneOnAPlainLevelThePhoneHostsTheDungeonAndSendsOnlyIts
           enemy->GetHealthComp()->SyncDie();
     });
   };
-  ASSERT_TRUE(Run([&] { return StatusIs(0, CheckPointStatus::Started); })) << program.text;
-  ASSERT_TRUE(Run([&] {
+  ASSERT_TRUE(Pump([&] { return StatusIs(0, CheckPointStatus::Started); })) << program.text;
+  ASSERT_TRUE(Pump([&] {
     killEnemies();
     return StatusIs(0, CheckPointStatus::Finished);
   })) << program.text;
   phone->In([&] { phone->Player("Ann")->gameObject()->transform()->SetPosition({10, 0, 0}); });
-  ASSERT_TRUE(Run([&] { return StatusIs(1, CheckPointStatus::Started); })) << program.text;
-  ASSERT_TRUE(Run([&] {
+  ASSERT_TRUE(Pump([&] { return StatusIs(1, CheckPointStatus::Started); })) << program.text;
+  ASSERT_TRUE(Pump([&] {
     killEnemies();
     return phone->State() == GameState::GameEnded;
   })) << program.text;
 
   // The solo game's end goes to the master, whose answer carries the level's rewards.
-  ASSERT_TRUE(Run([&] { return phone->rewardEvents > 0 && phone->Currency().coin != coins; })) << program.text;
+  ASSERT_TRUE(Pump([&] { return phone->rewardEvents > 0 && phone->Currency().coin != coins; })) << program.text;
   EXPECT_EQ(phone->rewardEvents, 1);
   EXPECT_GT(phone->awardedExperience, 0u);
   EXPECT_GT(phone->awardedCoins, 0u);

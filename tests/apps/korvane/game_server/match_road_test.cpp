@@ -13,23 +13,14 @@
 
 #include <algorithm>
 #include <chrono>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "client/startup/bundle_site.h"
-#include "content/settings/content_set.h"
-#include "masterserver/docdb/open_database.h"
 #include "masterserver/docdb/test_backends.h"
-#include "masterserver/modules/account_names.h"
-#include "engine/core/debug.h"
-#include "gameserver/hosting/match_scenes.h"
-#include "playerdata/test_items.h"
-#include "../program_master.h"
-#include "road_player.h"
+#include "road_fixture.h"
 
 namespace Vessik::MasterServer {
 namespace match_road_test {
@@ -37,52 +28,15 @@ namespace match_road_test {
 using Korvane::Testing::RoadPlayer;
 using docdb_test::Backend;
 
-class MatchRoadTest : public Testing::ProgramMasterTest, public ::testing::WithParamInterface<Backend> {
+class MatchRoadTest : public Testing::PhoneRoadTest, public ::testing::WithParamInterface<Backend> {
  protected:
-  MatchRoadTest() {
-    // Both phones reach the master from the one loopback address.
-    std::ofstream(folder_ / "settings.json")
-        << R"({"permissionKeys": [{"key": "game-server-key", "level": 100}], "gameVersion": "1.0.0", "dataFolder": ")"
-        << folder_.string() << R"(", "gameOps": {"contentFolder": ")" << KORVANE_DATA_DIR
-        << R"(", "requestsPerSecond": 1000, "requestBurst": 1000}})";
-  }
-
   void SetUp() override {
     if (GetParam() == Backend::Postgres) {
       auto& server = docdb_test::PostgresServer::Get();
       ASSERT_TRUE(server.Running()) << server.Problem();
       database = server.NewDatabase();
     }
-    ASSERT_TRUE(content.ok()) << content.ErrorText();
-    std::string error;
-    ASSERT_TRUE(Korvane::MatchScenes::LoadFile(std::string(KORVANE_DATA_DIR) + "/scenes/match_scenes.json", table, error))
-        << error;
-    engine::World::Scope scope(home.world());
-    content.content->Install();
-    loadout = Korvane::Testing::DefaultLoadout(*Korvane::CharacterSettings::instance());
-  }
-
-  // Frames every phone by the wall clock until `done` holds; `limit` only bounds a road
-  // that never gets there.
-  bool Pump(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(90)) {
-    const auto until = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > until) {
-        program.ReadAvailable();
-        ADD_FAILURE() << "not reached in " << limit.count() << " ms";
-        return false;
-      }
-      for (auto& player : players) player->Step();
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-  }
-
-  // The master with its spawner, on the test's database; its port.
-  int StartMasterAndSpawner() {
-    std::vector<std::string> arguments = {"-hrxStartSpawner", "-hrxMachineIp", "127.0.0.1"};
-    if (!database.empty()) arguments.insert(arguments.end(), {"-hrxDbConnectionString", database});
-    return StartMaster(arguments, "Spawner successfully created");
+    PhoneRoadTest::SetUp();
   }
 
   // Ann and Bob sign in as guests, match PVP in mode 1 (the test match's team deathmatch)
@@ -101,13 +55,6 @@ class MatchRoadTest : public Testing::ProgramMasterTest, public ::testing::WithP
     })) << program.text;
   }
 
-  // The applied ledger rows of one report code for that user, read from the master's store
-  // as another process of the back end would.
-  std::size_t AppliedReports(std::int16_t code, const std::string& username) {
-    const auto store = DocDb::OpenDatabase(database, folder_);
-    return store->GetCollection("gameReports").Find({{"Code", code}, {"UsernameKey", UsernameKey(username)}}).size();
-  }
-
   // Waits until the game server's results (5150) for these players are applied: the master
   // applies a report after the game server sent it, not before the awards' push.
   bool ResultsApplied(const std::vector<std::string>& names) {
@@ -120,41 +67,8 @@ class MatchRoadTest : public Testing::ProgramMasterTest, public ::testing::WithP
     });
   }
 
-  bool Logged(const std::string& text) {
-    program.ReadAvailable();
-    return program.text.find(text) != std::string::npos;
-  }
-
-  RoadPlayer& NewPlayer() {
-    players.push_back(std::make_unique<RoadPlayer>(*content.content, table, loadout));
-    return *players.back();
-  }
-
-  // Connects, registers a guest of that name and signs in through the chain.
-  void SignInAsGuest(RoadPlayer& player, const std::string& name, int port) {
-    player.ConnectToMaster(port);
-    SignInAsGuest(player, name);
-  }
-  void SignInAsGuest(RoadPlayer& player, const std::string& name) {
-    ASSERT_TRUE(Pump([&] { return player.ConnectedToMaster(); })) << program.text;
-    player.RegisterGuest(name);
-    ASSERT_TRUE(Pump([&] { return player.guestToken.has_value(); })) << program.text;
-    player.SignIn();
-    ASSERT_TRUE(Pump([&] { return player.signedIn.has_value(); })) << program.text;
-    ASSERT_TRUE(*player.signedIn);
-  }
-
-  // The test's own world, where the content is read from.
-  engine::testing::TestWorld home;
-  Korvane::ContentLoadResult content = Korvane::LoadContentSetFromFolder(KORVANE_DATA_DIR);
-  Korvane::MatchScenes table;
-  Korvane::PlayerInventoryData loadout;
-  // Empty: SQLite in the master's data folder.
-  std::string database;
-  std::vector<std::unique_ptr<RoadPlayer>> players;
   RoadPlayer* ann = nullptr;
   RoadPlayer* bob = nullptr;
-  engine::LogCapture logs;
 };
 
 TEST_P(MatchRoadTest, TwoGuestsMatchPvpAndAreAdmittedToTheGameServerTheMasterSpawnedWithTypedArguments) {

@@ -15,7 +15,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -43,7 +42,8 @@
 #include "playerdata/player_data.h"
 #include "playerdata/test_items.h"
 #include "../program_master.h"
-#include "match_player.h"
+#include "created_room.h"
+#include "road_fixture.h"
 
 namespace Vessik::MasterServer {
 namespace pvp_match_road_test {
@@ -56,44 +56,8 @@ using Clock = std::chrono::steady_clock;
 // The test mode's duration (data/match/PvpTestMatchRule.json).
 constexpr std::int32_t kDurationMs = 15000;
 
-class PvpMatchRoadTest : public Testing::ProgramMasterTest {
+class PvpMatchRoadTest : public Testing::GameClientRoadTest {
  protected:
-  PvpMatchRoadTest() {
-    std::ofstream(folder_ / "settings.json") << R"({"permissionKeys": [{"key": "game-server-key", "level": 100}],)"
-                                             << R"("gameVersion": "1.0.0", "dataFolder": ")" << folder_.string()
-                                             << R"(", "gameOps": {"contentFolder": ")" << KORVANE_DATA_DIR << R"("}})";
-  }
-
-  bool Pump(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(60)) {
-    return fixture->Pump(
-        [&] {
-          for (auto& player : players) player->Step();
-          return done();
-        },
-        limit);
-  }
-
-  bool Logged(const std::string& text) {
-    program.ReadAvailable();
-    return program.text.find(text) != std::string::npos;
-  }
-
-  // The player's record as the master holds it, asked as the sign-in chain asks it (the
-  // game server fetches the same one).
-  Korvane::PlayerData Record(Client& player) {
-    const Testing::Answer answer =
-        fixture->Ask(player, 5002, std::vector<std::uint8_t>(player.username.begin(), player.username.end()));
-    EXPECT_EQ(answer.status, Networking::ResponseStatus::Success) << answer.Text();
-    Korvane::PlayerData record;
-    EXPECT_TRUE(record.Deserialize(answer.data));
-    return record;
-  }
-
-  MatchPlayer& NewPlayer() {
-    players.push_back(std::make_unique<MatchPlayer>(*content.content, table, loadout));
-    return *players.back();
-  }
-
   // `player` joins the room through RoomLogicHelper; its access.
   RoomAccessPacket JoinAs(Client& player, std::int32_t roomId) {
     QeHrx::RoomLogicHelper::connection() = player.socket;
@@ -106,12 +70,6 @@ class PvpMatchRoadTest : public Testing::ProgramMasterTest {
     EXPECT_FALSE(failed) << *failed;
     return access.value_or(RoomAccessPacket{});
   }
-
-  Korvane::ContentLoadResult content = Korvane::LoadContentSetFromFolder(KORVANE_DATA_DIR);
-  Korvane::MatchScenes table;
-  Korvane::PlayerInventoryData loadout;
-  std::unique_ptr<Testing::MasterFixture> fixture;
-  std::vector<std::unique_ptr<MatchPlayer>> players;
 };
 
 // The template a record's character type spawns from (the test match's two templates).
@@ -121,41 +79,20 @@ std::uint32_t TemplateOf(Korvane::CharacterType type) {
 }
 
 TEST_F(PvpMatchRoadTest, TwoPlayersAreAdmittedSpawnedFromTheirRecordsAndSeeTheMatchWaitCountDownRunAndEnd) {
-  ASSERT_TRUE(content.ok()) << content.ErrorText();
-  std::string error;
-  ASSERT_TRUE(Korvane::MatchScenes::LoadFile(std::string(KORVANE_DATA_DIR) + "/scenes/match_scenes.json", table, error))
-      << error;
-
-  const int port = StartMaster({"-hrxStartSpawner", "-hrxMachineIp", "127.0.0.1"}, "Spawner successfully created");
-  fixture = std::make_unique<Testing::MasterFixture>(Testing::MasterFixture::Options{.externalPort = port});
+  StartMasterAndFixture();
   Client& ann = fixture->SignedIn("ann");
   Client& bob = fixture->SignedIn("bob");
   const Korvane::PlayerData annRecord = Record(ann);
   const Korvane::PlayerData bobRecord = Record(bob);
-  content.content->Install();
-  loadout = Korvane::Testing::DefaultLoadout(*Korvane::CharacterSettings::instance());
 
   // Ann creates the room of the test mode (mode 1: team deathmatch for two players or more,
   // a countdown of 2 s, 15 s of play, then 5 s until the process ends): spawn,
   // finalization, access.
-  QeHrx::RoomLogicHelper::connection() = ann.socket;
-  std::optional<RoomAccessPacket> annAccess;
-  std::int32_t roomId = -1;
-  const auto creation = QeHrx::RoomLogicHelper::CreateRoom(
-      "Arena", "", [](Networking::StringMap& options) { options["gameModeIndex"] = "1", options["mapIndex"] = "0"; },
-      [&](std::int32_t room, const std::string& password, RoomAccessCallback callback) {
-        roomId = room;
-        HrxRoomsClient(ann.socket).GetAccess(
-            room,
-            [&, callback](const RoomAccessPacket* granted, const std::optional<std::string>& why) {
-              if (granted) annAccess = *granted;
-              callback(granted, why);
-            },
-            password);
-      });
-  ASSERT_TRUE(Pump([&] { return annAccess || creation->roomCreationStatus() == QeHrx::RoomCreationStatus::Failed; }))
-      << program.text;
-  ASSERT_TRUE(annAccess) << creation->failureReason().value_or("") << program.text;
+  const auto room = Testing::CreateRoom(ann, "1");
+  ASSERT_TRUE(Pump([&] { return room->Settled(); })) << program.text;
+  ASSERT_TRUE(room->access) << room->creation->failureReason().value_or("") << program.text;
+  const std::int32_t roomId = room->roomId;
+  const RoomAccessPacket* annAccess = &*room->access;
   EXPECT_EQ(annAccess->SceneName, "scenes/PvpTestMatch");
 
   MatchPlayer& annGame = NewPlayer();

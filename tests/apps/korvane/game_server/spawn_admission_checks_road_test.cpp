@@ -10,7 +10,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -32,7 +31,7 @@
 #include "../program_master.h"
 #include "../../../gameserver/hosting/game_client.h"
 #include "created_room.h"
-#include "match_player.h"
+#include "road_fixture.h"
 
 namespace Vessik::MasterServer {
 namespace spawn_admission_checks_road_test {
@@ -42,39 +41,10 @@ using Korvane::Testing::MatchPlayer;
 using RawClient = QeHrx::Testing::BasicGameClient<Korvane::KorvaneNetworkManager>;
 using Bytes = std::vector<std::uint8_t>;
 
-class SpawnAdmissionChecksRoadTest : public Testing::ProgramMasterTest {
+class SpawnAdmissionChecksRoadTest : public Testing::GameClientRoadTest {
  protected:
-  SpawnAdmissionChecksRoadTest() {
-    std::ofstream(folder_ / "settings.json") << R"({"permissionKeys": [{"key": "game-server-key", "level": 100}],)"
-                                             << R"("gameVersion": "1.0.0", "dataFolder": ")" << folder_.string()
-                                             << R"(", "gameOps": {"contentFolder": ")" << KORVANE_DATA_DIR << R"("}})";
-  }
-
-  bool Pump(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(60)) {
-    return fixture->Pump(
-        [&] {
-          for (auto& player : players) player->Step();
-          for (auto& raw : raws) raw->Step(0.001);
-          return done();
-        },
-        limit);
-  }
-
-  std::size_t Count(const std::string& text) {
-    program.ReadAvailable();
-    std::size_t count = 0;
-    for (auto at = program.text.find(text); at != std::string::npos; at = program.text.find(text, at + 1)) ++count;
-    return count;
-  }
-  bool Logged(const std::string& text) { return Count(text) > 0; }
-
-  Korvane::PlayerData Record(Client& player) {
-    const Testing::Answer answer =
-        fixture->Ask(player, 5002, Bytes(player.username.begin(), player.username.end()));
-    EXPECT_EQ(answer.status, Networking::ResponseStatus::Success) << answer.Text();
-    Korvane::PlayerData record;
-    EXPECT_TRUE(record.Deserialize(answer.data));
-    return record;
+  void StepOthers() override {
+    for (auto& raw : raws) raw->Step(0.001);
   }
 
   RoomAccessPacket AccessFor(Client& player) {
@@ -95,40 +65,23 @@ class SpawnAdmissionChecksRoadTest : public Testing::ProgramMasterTest {
     return database->GetCollection("playerData");
   }
 
-  MatchPlayer& NewPlayer(const Korvane::PlayerInventoryData& withLoadout) {
-    players.push_back(std::make_unique<MatchPlayer>(*content.content, table, withLoadout));
-    return *players.back();
-  }
-
   Bytes LoadoutBytes(const Korvane::PlayerInventoryData& withLoadout) {
     engine::NetworkWriter writer;
     withLoadout.Serialize(writer);
     return writer.ToArray();
   }
 
-  Korvane::ContentLoadResult content = Korvane::LoadContentSetFromFolder(KORVANE_DATA_DIR);
-  Korvane::MatchScenes table;
-  Korvane::PlayerInventoryData loadout;
-  std::unique_ptr<Testing::MasterFixture> fixture;
   std::shared_ptr<DocDb::Database> database;
   std::int32_t roomId = -1;
-  std::vector<std::unique_ptr<MatchPlayer>> players;
   std::vector<std::unique_ptr<RawClient>> raws;
 };
 
 TEST_F(SpawnAdmissionChecksRoadTest, EachFailedCheckDisconnectsItsPlayerUnspawnedWhileAnAdmittedPlayerPlaysOn) {
-  ASSERT_TRUE(content.ok()) << content.ErrorText();
-  std::string error;
-  ASSERT_TRUE(Korvane::MatchScenes::LoadFile(std::string(KORVANE_DATA_DIR) + "/scenes/match_scenes.json", table, error))
-      << error;
   // Players leave often here: the game server waits a minute before it ends an empty room.
   GameServerSettings(R"({"terminationDelay": 60})");
-  const int port = StartMaster({"-hrxStartSpawner", "-hrxMachineIp", "127.0.0.1"}, "Spawner successfully created");
-  fixture = std::make_unique<Testing::MasterFixture>(Testing::MasterFixture::Options{.externalPort = port});
+  StartMasterAndFixture();
   Client& ann = fixture->SignedIn("ann");
   const Korvane::PlayerData annRecord = Record(ann);
-  content.content->Install();
-  loadout = Korvane::Testing::DefaultLoadout(*Korvane::CharacterSettings::instance());
   ASSERT_NE(loadout.primaryWeapon.weapon, nullptr);
 
   // Ann creates the room of the test mode and is spawned: she has no clan.
