@@ -109,6 +109,11 @@ class SqliteDatabase final : public Database, private detail::Rows {
    public:
     Transaction(SqliteDatabase& owner, const std::string& collection)
         : owner_(owner), collection_(collection), nested_(owner.inGroup_ || owner.transactionDepth_ > 0) {
+      // SQLite may have rolled the group back on its own (a disk or memory failure): the
+      // call would then commit by itself while its caller waits for the group.
+      if (owner_.inGroup_ && sqlite3_get_autocommit(owner_.db_)) {
+        throw IoError("sqlite: the group's transaction was rolled back");
+      }
       owner_.Execute(nested_ ? "SAVEPOINT call" : "BEGIN IMMEDIATE", collection_);
     }
     ~Transaction() {
@@ -493,9 +498,13 @@ void SqliteDatabase::EndGroup() {
   inGroup_ = false;
   // A disk or memory failure inside the group can make SQLite roll the whole transaction
   // back on its own; its earlier writes are then gone even though each call returned.
-  if (sqlite3_get_autocommit(db_)) throw IoError("sqlite: the group's transaction was rolled back");
+  if (sqlite3_get_autocommit(db_)) {
+    tables_.clear();  // tables made inside the group are gone with it
+    throw IoError("sqlite: the group's transaction was rolled back");
+  }
   const int rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) {
+    tables_.clear();
     try {
       Fail(rc, std::string());
     } catch (...) {
