@@ -181,7 +181,7 @@ void EconomyOpsModule::Register(GameOpsModule& core) {
       const std::string username = user.Username();
       if (!alive || username.empty()) return;
       // Queued behind the core's own sign-in work on the user's fiber, so the record exists.
-      alive->RunForUser(username, [state, coreRef, username] {
+      alive->RunForUser(username, [state, coreRef, username](GameOpsModule::Outcome& outcome) {
         GameOpsModule* core = coreRef.Get();
         if (!core) return;
         RecordChange change;
@@ -195,7 +195,7 @@ void EconomyOpsModule::Register(GameOpsModule& core) {
         }
         if (!stored || change.parts == 0) return;
         auto push = GameOpsModule::PlayerDataPush(username, stored->record, change.parts);
-        Vessik::Networking::VTimer::ExecuteOnMainThread([coreRef, push = std::move(push)]() mutable {
+        outcome.Then([coreRef, push = std::move(push)]() mutable {
           if (GameOpsModule* main = coreRef.Get()) main->PushToUser(push.username, push.opCode, std::move(push.data));
         });
       });

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "engine/core/debug.h"
 #include "engine/core/main_thread.h"
 #include "engine/core/time.h"
 #include "gameops/korvane_op_codes.h"
@@ -111,6 +112,11 @@ void GameOpsModule::Initialize(ms::IServer& server) {
   Content->battleRewardDatabase.InitializeItemDictionary();
   store_ = std::make_unique<PlayerStore>(Database);
   store_->Setup();
+  commits_ = std::make_shared<ms::DocDb::CommitStage>(Database);
+  commits_->OnGroupFailed = [](const std::string& error) {
+    engine::Debug::LogError("the game store could not commit a group; its requests are answered with an error: " +
+                            error);
+  };
   strands_ = std::make_unique<NameStrands>(Settings.offlineWorkers);
   auth_ = server.GetModule<ms::AuthModule>();
   if (ms::AuthModule* auth = auth_.Get()) {
@@ -250,7 +256,7 @@ void GameOpsModule::OnMessage(std::int16_t opCode, Sender sender, const Parser& 
     return;
   }
 
-  RunForUser(call.username, [gate = gate_, opCode, call, work = std::move(*work)] {
+  RunForUser(call.username, [gate = gate_, opCode, call, work = std::move(*work)](Outcome& outcome) {
     gate->Through([&](GameOpsModule& module) {
       Reply reply;
       if (opCode != KorvaneOpCode::GetPlayerData && module.IsTransferred(call.username)) {
@@ -263,9 +269,16 @@ void GameOpsModule::OnMessage(std::int16_t opCode, Sender sender, const Parser& 
           reply = Reply::Refused(ResponseStatus::Error, GameOpsMsg::InternalServerError);
         }
       }
-      Vessik::Networking::VTimer::ExecuteOnMainThread([gate, opCode, call, reply = std::move(reply)]() mutable {
-        if (!reply.deferred) call.message->Respond(std::move(reply.data), reply.status);
+      outcome.Finally([gate, opCode, call, reply = std::move(reply)](bool durable) mutable {
         GameOpsModule* alive = gate->Open();
+        if (alive && durable && alive->BeforeDurableAnswer) alive->BeforeDurableAnswer();
+        // A success may stand for a write; when that write is lost, so is the success.
+        const bool lost = !durable && reply.status == ResponseStatus::Success;
+        if (lost) {
+          call.message->Respond(GameOpsMsg::InternalServerError, ResponseStatus::Error);
+        } else if (!reply.deferred) {
+          call.message->Respond(std::move(reply.data), reply.status);
+        }
         if (!alive) return;
         if (opCode == KorvaneOpCode::GetRankedBattleSeasonData && !call.fromGameServer) {
           AfterChain& after = alive->afterChain_[ms::UsernameKey(call.username)];
@@ -273,6 +286,7 @@ void GameOpsModule::OnMessage(std::int16_t opCode, Sender sender, const Parser& 
           for (auto& push : std::exchange(after.waiting, {}))
             alive->PushToUser(push.username, push.opCode, std::move(push.data));
         }
+        if (lost) return;
         for (auto& push : reply.pushes) alive->PushToUser(push.username, push.opCode, std::move(push.data));
         if (reply.then) reply.then();
       });
@@ -280,9 +294,50 @@ void GameOpsModule::OnMessage(std::int16_t opCode, Sender sender, const Parser& 
   });
 }
 
+void GameOpsModule::Outcome::Then(std::function<void()> onMain) {
+  onMain_.push_back([onMain = std::move(onMain)](bool durable) {
+    if (durable) onMain();
+  });
+}
+
+void GameOpsModule::Outcome::Finally(std::function<void(bool durable)> onMain) { onMain_.push_back(std::move(onMain)); }
+
+void GameOpsModule::Outcome::Leave() {
+  stage_.Leave([onMain = std::exchange(onMain_, {})](bool durable) mutable {
+    if (onMain.empty()) return;
+    // On the thread that ended the group, which works for this world as well.
+    Vessik::Networking::VTimer::ExecuteOnMainThread([onMain = std::move(onMain), durable] {
+      for (const auto& told : onMain) told(durable);
+    });
+  });
+}
+
+void GameOpsModule::Outcome::Checkpoint() {
+  Leave();
+  stage_.Enter();
+}
+
+void GameOpsModule::RunForUser(const std::string& username, std::function<void(Outcome&)> work) {
+  PostToStrand(ms::UsernameKey(username), std::move(work));
+}
+
 void GameOpsModule::RunForUser(const std::string& username, std::function<void()> work) {
-  // The answers it posts go to this world.
-  strands_->Post(ms::UsernameKey(username), engine::MainThread::Bind(std::move(work)));
+  RunForUser(username, [work = std::move(work)](Outcome&) { work(); });
+}
+
+void GameOpsModule::PostToStrand(const std::string& key, std::function<void(Outcome&)> work) {
+  // The answers it hands over go to this world.
+  strands_->Post(key, engine::MainThread::Bind([stage = commits_, work = std::move(work)] {
+    Outcome outcome(*stage);
+    stage->Enter();
+    try {
+      work(outcome);
+    } catch (...) {
+      outcome.Leave();
+      throw;
+    }
+    outcome.Leave();
+  }));
 }
 
 void GameOpsModule::PushToUser(const std::string& username, std::int16_t opCode, std::vector<std::uint8_t> data) {
@@ -297,7 +352,7 @@ void GameOpsModule::PushToUser(const std::string& username, std::int16_t opCode,
 
 void GameOpsModule::PushToEveryone(std::int16_t opCode, std::function<std::vector<std::uint8_t>()> make) {
   // A key no user name has (names hold no white space), so no user's work waits for it.
-  strands_->Post("\n everyone", engine::MainThread::Bind([gate = gate_, opCode, make = std::move(make)] {
+  PostToStrand("\n everyone", [gate = gate_, opCode, make = std::move(make)](Outcome& outcome) {
     gate->Through([&](GameOpsModule& module) {
       std::vector<std::uint8_t> data;
       try {
@@ -306,13 +361,13 @@ void GameOpsModule::PushToEveryone(std::int16_t opCode, std::function<std::vecto
         module.Logger().Error("push " + std::to_string(opCode) + " failed: " + error.what());
         return;
       }
-      Vessik::Networking::VTimer::ExecuteOnMainThread([gate, opCode, data = std::move(data)] {
+      outcome.Then([gate, opCode, data = std::move(data)] {
         GameOpsModule* self = gate->Open();
         if (!self) return;
         for (const std::string& user : self->online_) self->PushToUser(user, opCode, data);
       });
     });
-  }));
+  });
 }
 
 bool GameOpsModule::IsSignedIn(const std::string& username) const {
@@ -339,7 +394,7 @@ void GameOpsModule::PrepareRecord(const std::string& username, std::function<voi
   // The sign-in waits for this: a first sign-in is acknowledged only once its record is
   // stored, so a crash in between leaves a sign-in the player sees fail, never one that
   // seemed to work and has no record.
-  RunForUser(username, [gate = gate_, username, ready = std::move(ready)] {
+  RunForUser(username, [gate = gate_, username, ready = std::move(ready)](Outcome& outcome) {
     bool stored = false;
     std::vector<Push> pushes;
     gate->Through([&](GameOpsModule& module) {
@@ -375,14 +430,13 @@ void GameOpsModule::PrepareRecord(const std::string& username, std::function<voi
         }
       }
     });
-    ready(stored);
-    // Behind the answer, which the accounts module posts the same way: a new sign-in's
-    // chain starts, and its pushes wait for the chain's end.
-    engine::MainThread::Post([gate, username, pushes = std::move(pushes)]() mutable {
-      GameOpsModule* self = gate->Open();
-      if (!self) return;
-      AfterChain& after = self->afterChain_[ms::UsernameKey(username)];
-      after = AfterChain{false, std::move(pushes)};
+    outcome.Finally([gate, username, ready, stored, pushes = std::move(pushes)](bool durable) mutable {
+      // Before the answer, which the accounts module posts behind this: a new sign-in's
+      // chain starts, and its pushes wait for the chain's end.
+      if (GameOpsModule* self = gate->Open(); self && stored && durable) {
+        self->afterChain_[ms::UsernameKey(username)] = AfterChain{false, std::move(pushes)};
+      }
+      ready(stored && durable);
     });
   });
 }

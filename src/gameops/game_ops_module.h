@@ -15,7 +15,9 @@
 //   5. the work runs on the named user's strand (by the name's key, signed in or not), so
 //      one user's work stays in order while different users' work runs side by side;
 //   6. the answer, and after it the pushes of what the work committed, go out from the
-//      main thread.
+//      main thread once the work's writes are durable: the works of every strand share
+//      one group commit of the game store (a failed group answers each of its requests
+//      "ISE", and none of their writes stays).
 // A transferred account is refused ("AccountIsTransferred") on every code but 5002.
 //
 // Logs carry codes and refusal reasons, never bodies: report texts, e-mail addresses and
@@ -38,6 +40,7 @@
 #include "engine/core/ref.h"
 #include "gameops/name_strands.h"
 #include "gameops/player_store.h"
+#include "masterserver/docdb/commit_stage.h"
 #include "masterserver/docdb/database.h"
 #include "masterserver/modules/master_settings.h"
 #include "masterserver/net/incomming_message.h"
@@ -123,6 +126,9 @@ class GameOpsModule : public Vessik::MasterServer::ServerModuleBehaviour {
   std::function<bool(Vessik::Networking::IPeer& peer)> IsSpawnedGameServer;
   // Seconds, for the rate limits; the engine's real time by default.
   std::function<double()> Realtime;
+  // Main thread, once a request's writes are durable and before its answer goes: where a
+  // test kills the process between the two.
+  std::function<void()> BeforeDurableAnswer;
 
   void Initialize(Vessik::MasterServer::IServer& server) override;
 
@@ -156,7 +162,31 @@ class GameOpsModule : public Vessik::MasterServer::ServerModuleBehaviour {
   using SignInStep = std::function<std::vector<Push>(GameOpsModule& core, const std::string& username)>;
   void AddSignInStep(SignInStep step) { signInSteps_.push_back(std::move(step)); }
 
-  // Runs on the user's strand; tests wait on it.
+  // What a work on a strand hands to the main thread: it goes there once the group of the
+  // game store holding the work's writes has ended, in the order handed over, so nothing is
+  // told before what it reports is stored.
+  class Outcome {
+   public:
+    // Runs only when the work's writes are durable.
+    void Then(std::function<void()> onMain);
+    // Runs in any case, with whether they are.
+    void Finally(std::function<void(bool durable)> onMain);
+    // For long works: what the work wrote and handed over so far goes with the group open
+    // now, and the rest with a later one, so the work does not hold every other user's
+    // answers back.
+    void Checkpoint();
+
+   private:
+    friend class GameOpsModule;
+    explicit Outcome(Vessik::MasterServer::DocDb::CommitStage& stage) : stage_(stage) {}
+    void Leave();
+
+    Vessik::MasterServer::DocDb::CommitStage& stage_;
+    std::vector<std::function<void(bool)>> onMain_;
+  };
+
+  // Runs on the user's strand, inside the game store's group commit; tests wait on it.
+  void RunForUser(const std::string& username, std::function<void(Outcome&)> work);
   void RunForUser(const std::string& username, std::function<void()> work);
 
   Vessik::Networking::WqLogger& Logger() const { return *logger_; }
@@ -168,6 +198,8 @@ class GameOpsModule : public Vessik::MasterServer::ServerModuleBehaviour {
   struct RateState;
   class Gate;
 
+  // Runs `work` on the strand of `key` inside the store's group commit.
+  void PostToStrand(const std::string& key, std::function<void(Outcome&)> work);
   bool IsGameServer(Vessik::Networking::IPeer& peer) const;
   bool TakeToken(Vessik::Networking::IPeer& peer, bool gameServer);
   void OnMessage(std::int16_t opCode, Sender sender, const Parser& parser,
@@ -181,6 +213,7 @@ class GameOpsModule : public Vessik::MasterServer::ServerModuleBehaviour {
 
   Vessik::Networking::WqLogger* logger_ = nullptr;
   std::unique_ptr<PlayerStore> store_;
+  std::shared_ptr<Vessik::MasterServer::DocDb::CommitStage> commits_;
   std::unique_ptr<NameStrands> strands_;
   engine::Ref<Vessik::MasterServer::AuthModule> auth_;
   Vessik::MasterServer::IServer* server_ = nullptr;

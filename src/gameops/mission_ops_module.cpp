@@ -353,7 +353,7 @@ void MissionOpsModule::RefreshTriggeredMissions(const std::string& username) {
   GameOpsModule& core = Core();
   engine::Ref<MissionOpsModule> self = this;
   engine::Ref<GameOpsModule> coreRef = &core;
-  core.RunForUser(username, [self, coreRef, store = store_, username] {
+  core.RunForUser(username, [self, coreRef, store = store_, username](GameOpsModule::Outcome& outcome) {
     GameOpsModule* worker = coreRef.Get();
     if (!worker) return;
     std::optional<std::vector<std::uint8_t>> list;
@@ -363,7 +363,7 @@ void MissionOpsModule::RefreshTriggeredMissions(const std::string& username) {
       return;  // due again at the next sign-in or level
     }
     if (!list) return;
-    Vessik::Networking::VTimer::ExecuteOnMainThread(
+    outcome.Then(
         [self, coreRef, username, list = std::move(*list)]() mutable {
           GameOpsModule* main = coreRef.Get();
           MissionOpsModule* module = self.Get();

@@ -164,7 +164,7 @@ void ResultsOpsModule::Register(GameOpsModule& core) {
       GameOpsModule* alive = state->core.Get();
       const std::string username = user.Username();
       if (!alive || username.empty()) return;
-      alive->RunForUser(username, [state, database = alive->Database, username] {
+      alive->RunForUser(username, [state, database = alive->Database, username](GameOpsModule::Outcome& outcome) {
         std::vector<LadderRank> ranks;
         try {
           ranks = TakeUnnotifiedRewards(*database, username);
@@ -172,7 +172,7 @@ void ResultsOpsModule::Register(GameOpsModule& core) {
           return;  // told at a later sign-in
         }
         if (ranks.empty()) return;
-        Vessik::Networking::VTimer::ExecuteOnMainThread([state, username, ranks] {
+        outcome.Then([state, username, ranks] {
           if (GameOpsModule* core = state->core.Get()) {
             for (const LadderRank rank : ranks)
               core->PushToUser(username, Op::ClientNotifyRankedBattleRankingResult,
@@ -687,28 +687,30 @@ void ResultsOpsModule::Finalize(const RankedRun& run, std::function<void(std::si
   if (!core || state_->finalizing || !run.season) return;
   state_->finalizing = true;
   // A worker of its own name: one finalization at a time, in order with nothing else.
-  core->RunForUser("\x01ranked-finalization", [state = state_, database = core->Database, run, done = std::move(done)] {
+  core->RunForUser("\x01ranked-finalization", [state = state_, database = core->Database, run,
+                                               done = std::move(done)](GameOpsModule::Outcome& outcome) {
     std::size_t made = 0;
     std::vector<LadderGrant> grants;
     try {
       made = FinalizeRankedRun(*database, *state->players, *state->rankings, run, [&](const LadderGrant& grant) {
         grants.push_back(grant);
         if (grants.size() < kFinalizationBatch) return;
-        // Each batch is told as it commits.
-        Vessik::Networking::VTimer::ExecuteOnMainThread([state, batch = std::move(grants)] {
+        // Each batch is told as it commits, and the rest of the run goes with later groups.
+        outcome.Then([state, batch = std::move(grants)] {
           if (GameOpsModule* alive = state->core.Get()) TellGrants(*alive, batch);
         });
         grants.clear();
+        outcome.Checkpoint();
       });
     } catch (const std::exception& error) {
       Vessik::Networking::VTimer::ExecuteOnMainThread([state, what = std::string(error.what())] {
         if (GameOpsModule* alive = state->core.Get()) alive->Logger().Error("the ranked finalization stopped: " + what);
       });
     }
-    Vessik::Networking::VTimer::ExecuteOnMainThread([state, batch = std::move(grants), made, done] {
+    outcome.Finally([state, batch = std::move(grants), made, done](bool durable) {
       state->finalizing = false;
       GameOpsModule* alive = state->core.Get();
-      if (alive) {
+      if (alive && durable) {
         TellGrants(*alive, batch);
         alive->Logger().Info("a ranked run was finalized: " + std::to_string(made) + " ladder rewards granted");
       }
@@ -721,7 +723,7 @@ void ResultsOpsModule::PruneLedger(std::chrono::system_clock::time_point before,
   GameOpsModule* core = state_->core.Get();
   if (!core || state_->pruning || !state_->results) return;
   state_->pruning = true;
-  core->RunForUser("\x01ledger-pruning", [state = state_, before, done = std::move(done)] {
+  core->RunForUser("\x01ledger-pruning", [state = state_, before, done = std::move(done)](GameOpsModule::Outcome& outcome) {
     std::size_t removed = 0;
     std::string failure;
     try {
@@ -729,6 +731,7 @@ void ResultsOpsModule::PruneLedger(std::chrono::system_clock::time_point before,
         const std::size_t batch = state->results->PruneLedger(before, kLedgerPruneBatch);
         removed += batch;
         if (batch < kLedgerPruneBatch) break;
+        outcome.Checkpoint();  // other users' answers do not wait for the whole pruning
       }
     } catch (const std::exception& error) {
       failure = error.what();  // the next minute tries again

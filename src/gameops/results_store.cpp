@@ -142,7 +142,6 @@ EntryOutcome ResultsStore::ApplyOnce(const std::string& roomUid, std::int16_t co
           throw LedgerConflict{};
         }
       });
-      if (outcome == EntryOutcome::Applied && AfterCommit) AfterCommit();
       return outcome;
     } catch (const LedgerConflict&) {
       // Another writer took the row: the next read sees it.

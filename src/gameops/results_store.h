@@ -90,10 +90,6 @@ class ResultsStore {
   // 5901 and 5900: takes the fee when every amount is covered; all or nothing.
   EntryOutcome Charge(const std::string& username, const CurrencyAmount& fee, CommittedReward& committed);
 
-  // Runs after an entry's transaction committed, before its answer goes: where a test
-  // kills the process to show that a resent report finds its row.
-  std::function<void()> AfterCommit;
-
   PlayerStore& Players() { return players_; }
   Vessik::MasterServer::DocDb::Database& Database() { return *database_; }
 

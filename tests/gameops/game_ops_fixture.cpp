@@ -95,7 +95,8 @@ Answer AskOutside(ms::Testing::MasterFixture& master, Client& from, std::int16_t
 
 void GameOpsFixture::Settle(const std::string& username) {
   std::atomic<bool> done{false};
-  core->RunForUser(username, [&done] { done = true; });
+  // Told on the main thread after what the earlier works told there.
+  core->RunForUser(username, [&done](GameOpsModule::Outcome& outcome) { outcome.Finally([&done](bool) { done = true; }); });
   master.AwaitOutside([&] { return done.load(); });
 }
 

@@ -341,7 +341,7 @@ TEST(ResultsCrashTest, AReportResentAfterAKillBetweenCommitAndAnswerChangesNothi
     GameOpsFixture game({.folder = folder});
     ResultsRooms index;
     Client& server = match(game, index);
-    game.core->GetComponent<ResultsOpsModule>()->Results()->AfterCommit = [] { raise(SIGKILL); };
+    game.core->BeforeDurableAnswer = [] { raise(SIGKILL); };
     game.Ask(server, Op::GivePlayersGameEndRewards, report);
     _exit(3);  // answered: the kill did not come
   }

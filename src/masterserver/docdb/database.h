@@ -153,8 +153,9 @@ class Database : public std::enable_shared_from_this<Database> {
   // still succeeds or fails on its own and reads see the group's earlier writes; none of
   // them is durable before EndGroup returns, so a caller holds back what it acknowledges
   // until then. EndGroup throws when the group could not be committed: then none of its
-  // writes stayed. Groups do not nest. A backend without the feature commits each write as
-  // it comes and does nothing here (PostgreSQL: every write commits by itself).
+  // writes stayed. Groups do not nest, and every thread's calls on this connection join the
+  // open group (commit_stage.h shares one among many writer threads). A backend without the
+  // feature commits each write as it comes and does nothing here.
   virtual void BeginGroup() {}
   virtual void EndGroup() {}
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <exception>
 #include <functional>
 #include <string>
 #include <memory>
@@ -83,12 +84,16 @@ class PostgresDatabase final : public Database, private detail::Rows {
   void CreateSortedIndexOn(const std::string& collection, const std::vector<std::string>& path) override;
   void RunTransaction(const std::function<void()>& work) override;
 
+ public:
+  void BeginGroup() override;
+  void EndGroup() override;
+
  private:
   // Inside a caller's transaction it is a savepoint, so a failing call undoes only itself.
   class Transaction {
    public:
     Transaction(PostgresDatabase& owner, const std::string& collection)
-        : owner_(owner), collection_(collection), nested_(owner.transactionDepth_ > 0) {
+        : owner_(owner), collection_(collection), nested_(owner.inGroup_ || owner.transactionDepth_ > 0) {
       owner_.Execute(nested_ ? "SAVEPOINT call" : "BEGIN", collection_);
     }
     ~Transaction() {
@@ -128,8 +133,23 @@ class PostgresDatabase final : public Database, private detail::Rows {
   // Runs `<verb> <table> WHERE <filter><tail>` on the collection's table.
   Result ExecuteWhere(const std::string& verb, const std::string& collection, const Filter& filter,
                       const std::string& tail = {});
-  // Locks the database for one operation on the collection, connected and with its table.
-  std::unique_lock<std::recursive_mutex> Open(const std::string& collection);
+  // One operation on the collection: the database locked, connected and with the table.
+  // Inside a group (outside a caller's transaction) the call is also a savepoint, so one
+  // that fails (a duplicate key, say) undoes only itself and the group goes on: PostgreSQL
+  // takes no more statements in a transaction after a failed one.
+  class Call {
+   public:
+    Call(PostgresDatabase& owner, const std::string& collection);
+    ~Call();
+    Call(const Call&) = delete;
+    Call& operator=(const Call&) = delete;
+
+   private:
+    std::unique_lock<std::recursive_mutex> lock_;
+    PostgresDatabase& owner_;
+    bool savepoint_ = false;
+    int exceptions_ = 0;
+  };
 
   std::optional<Document> SelectFirst(const std::string& collection, const Filter& filter, std::string& id,
                                       bool forUpdate) override;
@@ -139,6 +159,7 @@ class PostgresDatabase final : public Database, private detail::Rows {
   // Recursive: a transaction holds it for its whole run, while its calls take it again.
   std::recursive_mutex mutex_;
   int transactionDepth_ = 0;
+  bool inGroup_ = false;
   PGconn* conn_ = nullptr;
   std::unordered_set<std::string> tables_;
 };
@@ -172,7 +193,7 @@ PostgresDatabase::PostgresDatabase(const std::string& uri) {
 }
 
 void PostgresDatabase::Connect() {
-  if (transactionDepth_ > 0) {
+  if (transactionDepth_ > 0 || inGroup_) {
     // A reconnection would run the rest of the transaction outside it.
     if (PQstatus(conn_) != CONNECTION_OK) throw IoError("postgresql: the connection broke inside a transaction");
     return;
@@ -271,11 +292,33 @@ Result PostgresDatabase::ExecuteWhere(const std::string& verb, const std::string
   return Execute(verb + " " + Quoted(collection) + " WHERE " + where + tail, collection, parameters);
 }
 
-std::unique_lock<std::recursive_mutex> PostgresDatabase::Open(const std::string& collection) {
-  std::unique_lock lock(mutex_);
-  Connect();
-  EnsureTable(collection);
-  return lock;
+PostgresDatabase::Call::Call(PostgresDatabase& owner, const std::string& collection)
+    : lock_(owner.mutex_), owner_(owner), exceptions_(std::uncaught_exceptions()) {
+  owner_.Connect();
+  if (owner_.inGroup_ && owner_.transactionDepth_ == 0) {
+    owner_.Execute("SAVEPOINT grouped", collection);
+    savepoint_ = true;
+  }
+  try {
+    owner_.EnsureTable(collection);
+  } catch (...) {
+    if (savepoint_) {
+      Result(PQexec(owner_.conn_, "ROLLBACK TO SAVEPOINT grouped"));
+      Result(PQexec(owner_.conn_, "RELEASE SAVEPOINT grouped"));
+    }
+    throw;
+  }
+}
+
+PostgresDatabase::Call::~Call() {
+  if (!savepoint_ || PQstatus(owner_.conn_) != CONNECTION_OK) return;
+  // A release that fails leaves the transaction failed, which the group's end finds.
+  if (std::uncaught_exceptions() > exceptions_) {
+    Result(PQexec(owner_.conn_, "ROLLBACK TO SAVEPOINT grouped"));
+    // A table made by the failed call is gone with it.
+    owner_.tables_.clear();
+  }
+  Result(PQexec(owner_.conn_, "RELEASE SAVEPOINT grouped"));
 }
 
 std::optional<Document> PostgresDatabase::SelectFirst(const std::string& collection, const Filter& filter,
@@ -306,12 +349,12 @@ long PostgresDatabase::UpdateRow(const std::string& collection, const std::strin
 }
 
 std::optional<Document> PostgresDatabase::FindOneIn(const std::string& collection, const Filter& filter) {
-  const auto lock = Open(collection);
+  const Call call(*this, collection);
   return detail::FindFirst(*this, collection, filter);
 }
 
 std::vector<Document> PostgresDatabase::FindIn(const std::string& collection, const Filter& filter) {
-  const auto lock = Open(collection);
+  const Call call(*this, collection);
   const auto result = ExecuteWhere("SELECT id, doc::text FROM", collection, filter);
   std::vector<Document> found;
   for (int row = 0; row < PQntuples(result.get()); ++row) {
@@ -322,19 +365,19 @@ std::vector<Document> PostgresDatabase::FindIn(const std::string& collection, co
 }
 
 void PostgresDatabase::InsertInto(const std::string& collection, const std::string& id, const Document& body) {
-  const auto lock = Open(collection);
+  const Call call(*this, collection);
   InsertRow(collection, id, body);
 }
 
 bool PostgresDatabase::ReplaceIn(const std::string& collection, const std::string& id, const Document& body,
                                  bool upsert) {
-  const auto lock = Open(collection);
+  const Call call(*this, collection);
   return detail::ReplaceRow(*this, collection, id, body, upsert);
 }
 
 std::optional<Document> PostgresDatabase::FindAndModifyIn(const std::string& collection, const Filter& filter,
                                                           const Update& update, bool upsert) {
-  const auto lock = Open(collection);
+  const Call call(*this, collection);
   Transaction transaction(*this, collection);
   auto document = detail::ModifyFirst(*this, collection, filter, update, upsert);
   transaction.Commit();
@@ -342,13 +385,13 @@ std::optional<Document> PostgresDatabase::FindAndModifyIn(const std::string& col
 }
 
 std::size_t PostgresDatabase::RemoveManyFrom(const std::string& collection, const Filter& filter) {
-  const auto lock = Open(collection);
+  const Call call(*this, collection);
   const auto result = ExecuteWhere("DELETE FROM", collection, filter);
   return static_cast<std::size_t>(std::strtoull(PQcmdTuples(result.get()), nullptr, 10));
 }
 
 void PostgresDatabase::CreateUniqueIndexOn(const std::string& collection, const std::string& field, bool sparse) {
-  const auto lock = Open(collection);
+  const Call call(*this, collection);
   const auto value = ValueOf(field);
   ExecuteSchemaChange("CREATE UNIQUE INDEX IF NOT EXISTS " + Quoted(detail::UniqueIndexName(collection, field)) +
                           " ON " + Quoted(collection) + " ((" + value + ")) WHERE " + value + " IS NOT NULL AND " +
@@ -370,7 +413,7 @@ std::string PostgresDatabase::SortedWhereOf(const Filter& equal, const std::stri
 
 bool PostgresDatabase::ReplaceIfVersionIn(const std::string& collection, const std::string& id, std::int64_t version,
                                           const Document& body) {
-  const auto lock = Open(collection);
+  const Call call(*this, collection);
   Transaction transaction(*this, collection);
   const bool replaced = detail::ReplaceIfVersionRow(*this, collection, id, version, body);
   transaction.Commit();
@@ -380,7 +423,7 @@ bool PostgresDatabase::ReplaceIfVersionIn(const std::string& collection, const s
 std::vector<Document> PostgresDatabase::FindSortedIn(const std::string& collection, const Filter& equal,
                                                      const std::vector<std::string>& path, bool descending,
                                                      std::size_t skip, std::size_t limit) {
-  const auto lock = Open(collection);
+  const Call call(*this, collection);
   Parameters parameters;
   const auto value = ValueOf(path);
   const auto where = SortedWhereOf(equal, value, parameters);
@@ -399,7 +442,7 @@ std::vector<Document> PostgresDatabase::FindSortedIn(const std::string& collecti
 
 std::size_t PostgresDatabase::CountWhereIn(const std::string& collection, const Filter& equal,
                                            const std::vector<std::string>& path, double greaterThan) {
-  const auto lock = Open(collection);
+  const Call call(*this, collection);
   Parameters parameters;
   const auto value = ValueOf(path);
   const auto where = SortedWhereOf(equal, value, parameters);
@@ -411,7 +454,7 @@ std::size_t PostgresDatabase::CountWhereIn(const std::string& collection, const 
 }
 
 void PostgresDatabase::CreateSortedIndexOn(const std::string& collection, const std::vector<std::string>& path) {
-  const auto lock = Open(collection);
+  const Call call(*this, collection);
   ExecuteSchemaChange(detail::SortedIndexStatement(collection, path, ValueOf(path)), collection);
 }
 
@@ -430,6 +473,34 @@ void PostgresDatabase::RunTransaction(const std::function<void()>& work) {
   } catch (...) {
     if (working) --transactionDepth_;
     // Tables made inside the transaction are gone with it.
+    tables_.clear();
+    throw;
+  }
+}
+
+void PostgresDatabase::BeginGroup() {
+  std::unique_lock lock(mutex_);
+  if (inGroup_) throw DbError(ErrorKind::Internal, "postgresql: a group is already open");
+  if (transactionDepth_ > 0) throw DbError(ErrorKind::Internal, "postgresql: a group cannot open inside a transaction");
+  Connect();
+  Execute("BEGIN", std::string());
+  inGroup_ = true;
+}
+
+void PostgresDatabase::EndGroup() {
+  std::unique_lock lock(mutex_);
+  if (!inGroup_) return;
+  inGroup_ = false;
+  // A failed transaction answers COMMIT with a rollback and no error: it is found first.
+  if (PQstatus(conn_) != CONNECTION_OK || PQtransactionStatus(conn_) != PQTRANS_INTRANS) {
+    RollBack();
+    tables_.clear();
+    throw IoError("postgresql: the group's transaction failed and was rolled back");
+  }
+  try {
+    Execute("COMMIT", std::string());
+  } catch (...) {
+    RollBack();
     tables_.clear();
     throw;
   }

@@ -3,11 +3,13 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstdint>
 #include <limits>
 #include <algorithm>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 #include <unordered_map>
 #include <unordered_set>
@@ -19,8 +21,8 @@ namespace Vessik::MasterServer::DocDb {
 namespace {
 
 using detail::Quoted;
-// How long a call waits for another process's write lock before it reports IoError.
-constexpr int kBusyTimeoutMs = 5000;
+// How long a call waits for another connection's write lock before it reports IoError.
+constexpr std::chrono::milliseconds kBusyTimeout{5000};
 
 // The JSON path of a checked field name, as SQL text.
 std::string PathOf(const std::string& field) { return "'$." + field + "'"; }
@@ -109,6 +111,11 @@ class SqliteDatabase final : public Database, private detail::Rows {
    public:
     Transaction(SqliteDatabase& owner, const std::string& collection)
         : owner_(owner), collection_(collection), nested_(owner.inGroup_ || owner.transactionDepth_ > 0) {
+      // SQLite may have rolled the group back on its own (a disk or memory failure): the
+      // call would then commit by itself while its caller waits for the group.
+      if (owner_.inGroup_ && sqlite3_get_autocommit(owner_.db_)) {
+        throw IoError("sqlite: the group's transaction was rolled back");
+      }
       owner_.Execute(nested_ ? "SAVEPOINT call" : "BEGIN IMMEDIATE", collection_);
     }
     ~Transaction() {
@@ -128,6 +135,11 @@ class SqliteDatabase final : public Database, private detail::Rows {
     const bool nested_;
     bool done_ = false;
   };
+
+  // Waits for another connection's write lock in short steps. SQLite's own timed wait sleeps
+  // up to 100 ms at a time, far longer than a group of another store on the same file
+  // holds the lock.
+  static int WaitForLock(void* self, int attempt);
 
   [[noreturn]] void Fail(int rc, const std::string& collection) const;
   void Execute(const std::string& sql, const std::string& collection);
@@ -152,7 +164,17 @@ class SqliteDatabase final : public Database, private detail::Rows {
   int transactionDepth_ = 0;
   std::unordered_map<std::string, sqlite3_stmt*> statements_;
   std::unordered_set<std::string> tables_;
+  std::chrono::steady_clock::time_point waitingSince_;
 };
+
+int SqliteDatabase::WaitForLock(void* self, int attempt) {
+  auto& owner = *static_cast<SqliteDatabase*>(self);
+  const auto now = std::chrono::steady_clock::now();
+  if (attempt == 0) owner.waitingSince_ = now;
+  if (now - owner.waitingSince_ >= kBusyTimeout) return 0;
+  std::this_thread::sleep_for(attempt < 100 ? std::chrono::microseconds(50) : std::chrono::microseconds(1000));
+  return 1;
+}
 
 void SqliteDatabase::Use::Bind(int index, const nlohmann::json& value) {
   switch (value.type()) {
@@ -191,7 +213,7 @@ SqliteDatabase::SqliteDatabase(const std::filesystem::path& file) {
   }
   try {
     sqlite3_extended_result_codes(db_, 1);
-    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+    sqlite3_busy_handler(db_, &SqliteDatabase::WaitForLock, this);
     const std::string none;
     {
       Use use(*this, Prepare("PRAGMA journal_mode=WAL", none), none);
@@ -493,9 +515,13 @@ void SqliteDatabase::EndGroup() {
   inGroup_ = false;
   // A disk or memory failure inside the group can make SQLite roll the whole transaction
   // back on its own; its earlier writes are then gone even though each call returned.
-  if (sqlite3_get_autocommit(db_)) throw IoError("sqlite: the group's transaction was rolled back");
+  if (sqlite3_get_autocommit(db_)) {
+    tables_.clear();  // tables made inside the group are gone with it
+    throw IoError("sqlite: the group's transaction was rolled back");
+  }
   const int rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) {
+    tables_.clear();
     try {
       Fail(rc, std::string());
     } catch (...) {

@@ -353,11 +353,7 @@ TEST_P(StoreTest, GroupedWritesEachSucceedOrFailAloneAndAllLastAfterTheGroup) {
   EXPECT_EQ(again.RemoveMany({{"Username", "taken"}}), 1u);
 }
 
-// PostgreSQL commits every write by itself, so only the embedded backend holds a group back.
-using SqliteGroupTest = BackendTest;
-INSTANTIATE_TEST_SUITE_P(Backends, SqliteGroupTest, ::testing::Values(Backend::Sqlite), BackendName);
-
-TEST_P(SqliteGroupTest, AGroupIsNotVisibleToOtherConnectionsBeforeItEnds) {
+TEST_P(StoreTest, AGroupIsNotVisibleToOtherConnectionsBeforeItEnds) {
   auto accounts = db_->GetCollection("accounts");
   accounts.Insert(Account("first"));
   auto other = Reopen()->GetCollection("accounts");
