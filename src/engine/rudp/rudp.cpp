@@ -50,6 +50,17 @@ bool IsGone(const ENetPeer& peer) {
   return peer.state == ENET_PEER_STATE_DISCONNECTED || peer.state == ENET_PEER_STATE_ZOMBIE;
 }
 
+// A host about to be destroyed with goodbyes still waiting on acknowledgements (a later
+// disconnect goes out only once everything reliable before it is acknowledged) sends one
+// last unacknowledged disconnect to each such peer: otherwise the other side hears nothing
+// and holds the connection until its time-out.
+void DisconnectNowWhereStillOpen(ENetHost* enet) {
+  for (std::size_t p = 0; p < enet->peerCount; ++p) {
+    ENetPeer& peer = enet->peers[p];
+    if (!IsGone(peer)) enet_peer_disconnect_now(&peer, 0);
+  }
+}
+
 RudpDeliveryMethod ReceivedMethod(enet_uint8 channel, const ENetPacket& packet) {
   switch (channel) {
     case kReliableChannel: return RudpDeliveryMethod::ReliableOrdered;
@@ -232,6 +243,7 @@ class HostRegistry {
   void Release(std::size_t index) {
     ENetHost* enet = lingering_[index].enet;
     if (world_) world_->RemovePollDescriptor(static_cast<int>(enet->socket));
+    DisconnectNowWhereStillOpen(enet);
     enet_host_destroy(enet);
     lingering_.erase(lingering_.begin() + static_cast<std::ptrdiff_t>(index));
   }
@@ -315,6 +327,7 @@ void RudpHost::Stop(std::string_view reason) {
     owner->Linger(enet_);
   } else {
     enet_host_flush(enet_);
+    DisconnectNowWhereStillOpen(enet_);
     enet_host_destroy(enet_);
   }
   enet_ = nullptr;

@@ -17,6 +17,7 @@
 #include "gameserver/network/match_hooks.h"
 #include "gameserver/network/safe_zone_termination.h"
 #include "gameserver/network/server_match_settings.h"
+#include "gameserver/replication/keyframe_synchronization_handler.h"
 #include "match/game_manager.h"
 #include "match/game_rule.h"
 #include "masterserver/modules/profiles/observable_profile.h"
@@ -447,6 +448,9 @@ void KorvaneNetworkManager::OnStartClient(engine::NetworkClient* client) {
 
 void KorvaneNetworkManager::OnClientConnect(engine::NetworkConnection* conn) {
   QeUnetHrxNetworkManager::OnClientConnect(conn);
+  // The other players' soldiers move by the keyframes their owners send, which the server
+  // forwards to this client.
+  QeSynchronization::KeyframeSynchronizationHandler::RegisterHandler(conn);
   if (!unloadLoadingScreenAfterPlayerSpawned) TryUnloadLoadingScene();
   // A plain host (no spawned process, no local game) spawns its own player once the match
   // manager is there.

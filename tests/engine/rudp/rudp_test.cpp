@@ -456,6 +456,37 @@ TEST_F(RudpLoopbackTest, AClientThatIgnoresItsDisconnectIsDroppedAfterTheGracePe
   ASSERT_TRUE(Pump([&] { return clientInboxes[0].Has(RudpConnectionStatus::Connected); }));
 }
 
+// A program that ends while its reliable data is still unacknowledged cannot wait for its
+// goodbye to go out in turn: the server still hears it at once, not at its time-out.
+TEST_F(RudpLoopbackTest, APeerWhoseWorldEndsWithUnacknowledgedDataIsSeenGoingAtOnce) {
+  RudpConfig config = Config();
+  config.connectionTimeout = 180;
+  StartServer(config);
+  std::optional<engine::testing::TestWorld> leaving;
+  leaving.emplace();
+  std::unique_ptr<RudpClient> client;
+  {
+    engine::World::Scope scope(leaving->world());
+    client = std::make_unique<RudpClient>(config);
+    ASSERT_TRUE(client->Start());
+    ASSERT_TRUE(client->Connect("127.0.0.1", server->Port()));
+  }
+  ASSERT_TRUE(Pump([&] {
+    leaving->Step();
+    return client->ConnectionStatus() == RudpConnectionStatus::Connected && server->ConnectionsCount() == 1;
+  }));
+  {
+    // The server reads nothing meanwhile, so none of it is acknowledged when the world ends.
+    engine::World::Scope scope(leaving->world());
+    client->SendMessage(Payload(Bytes(2000, 0x02)), RudpDeliveryMethod::ReliableOrdered);
+    leaving->Step();
+    client.reset();
+  }
+  leaving.reset();
+  ASSERT_TRUE(Pump([&] { return serverInbox.Has(RudpConnectionStatus::Disconnected); }));
+  EXPECT_EQ(server->ConnectionsCount(), 0);
+}
+
 TEST_F(RudpLoopbackTest, AMessageOverTheReceiveBoundIsDiscardedWhileLargerOnesStillGoOut) {
   RudpConfig config = Config();
   config.maximumMessageSize = 4096;

@@ -4,6 +4,7 @@
 // The match and the mission manager are recording stand-ins in their hook slots.
 
 #include "gameserver/network/korvane_network_manager.h"
+#include "gameserver/replication/keyframe_synchronization_handler.h"
 #include "match/match_room.h"
 
 #include "gameserver/hosting/game_client.h"
@@ -285,6 +286,17 @@ TEST_F(SpawnAdmissionTest, AnAdmittedPlayerIsInvitedSendsItsLoadoutAndSpawnsWith
   EXPECT_TRUE(log.Contains(engine::LogSeverity::Error, "MissionManager Not Found"));
   Wait(0.5);
   EXPECT_TRUE(ann.Connected());
+}
+
+// The server forwards the other players' own keyframes (830) to every client: a phone that
+// did not know the message would refuse each one and see the others' soldiers stand still.
+TEST_F(SpawnAdmissionTest, AGameClientTakesTheOtherPlayersForwardedKeyframes) {
+  GameClient& ann = JoinAs("ann", Loadout());
+  ASSERT_TRUE(Settled(ann, 1));
+  EXPECT_TRUE(ann.In([&] {
+    return ann.manager->client()->connection()->CheckHandler(
+        QeSynchronization::KeyframeSynchronizationHandler::LocalSyncForwardMsg);
+  }));
 }
 
 TEST_F(SpawnAdmissionTest, EveryEquippedPieceIsComparedWithTheOwnedInventory) {

@@ -1,5 +1,6 @@
 #include "masterserver/modules/spawners/spawner_controller.h"
 
+#include <chrono>
 #include <exception>
 #include <filesystem>
 #include <set>
@@ -23,6 +24,9 @@ using Networking::HrxDictKeys;
 using Networking::HrxOpCodes;
 using Networking::IncommingMessagePtr;
 using Networking::ResponseStatus;
+
+// How long a process asked to end may take to end on its own before it is killed.
+constexpr std::chrono::milliseconds KillGrace{1000};
 
 // The world's running processes. Watcher threads reach the main thread through `Post`,
 // which does nothing once the world is gone.
@@ -335,10 +339,17 @@ void SpawnerController::DefaultKillRequestHandler(std::int32_t spawnId) {
       table->killWhenStarted.insert(spawnId);
     }
   }
-  // The watcher sees the end and reports it.
-  if (process && !process->Kill() && !process->HasExited()) {
-    Logger().Error("Got error while killing a spawned process");
-  }
+  if (!process) return;
+  // A game server that ends on its own leaves the master just before its process exits, and
+  // the master then asks for the kill: a moment's grace lets the exit code be its own. One
+  // still there after it is killed. The watcher sees the end and reports it.
+  std::thread([process, table = Table()] {
+    const auto until = std::chrono::steady_clock::now() + KillGrace;
+    while (!process->HasExited() && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!process->Kill() && !process->HasExited())
+      table->Post([] { Logger().Error("Got error while killing a spawned process"); });
+  }).detach();
 }
 
 void SpawnerController::KillAllProcessesSpawned() {

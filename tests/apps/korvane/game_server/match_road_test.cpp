@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -111,6 +112,31 @@ TEST_P(MatchRoadTest, TwoGuestsMatchPvpAndAreAdmittedToTheGameServerTheMasterSpa
     EXPECT_TRUE(player->heard.Heard("matched")) << ::testing::PrintToString(player->heard.events);
     EXPECT_TRUE(player->Connected());
   }
+
+  // Both phones see both soldiers where the game server spawned them, at their teams' points
+  // 6 m either side of the middle: a phone's own soldier too, whose body it drives.
+  const auto depth = [](RoadPlayer& phone, const std::string& name) {
+    const Korvane::PlayerProperties* props = phone.Player(name);
+    return phone.In([&] { return props ? props->transform()->position().z : 0.0f; });
+  };
+  const auto seen = [&] {
+    std::string text;
+    for (RoadPlayer* phone : {&ann, &bob})
+      for (const char* name : {"Ann", "Bob"})
+        text += phone->Username() + " sees " + name + " at z " + std::to_string(depth(*phone, name)) + "; ";
+    return text;
+  };
+  ASSERT_TRUE(Pump(
+      [&] {
+        for (RoadPlayer* phone : {&ann, &bob})
+          for (const char* name : {"Ann", "Bob"})
+            if (std::abs(std::abs(depth(*phone, name)) - 6.0f) > 1.0f) return false;
+        return true;
+      },
+      std::chrono::seconds(10)))
+      << seen();
+  EXPECT_LT(depth(ann, "Ann") * depth(ann, "Bob"), 0.0f) << seen();
+  EXPECT_LT(depth(bob, "Ann") * depth(bob, "Bob"), 0.0f) << seen();
 }
 
 TEST_P(MatchRoadTest, TheMatchEndsTheAwardsApplyOnceReachThePhonesAndTheGameServerEndsAndIsReported) {

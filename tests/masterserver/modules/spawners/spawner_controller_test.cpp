@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/debug.h"
 #include "masterserver/modules/spawners/hrx_spawners_server.h"
 #include "masterserver/modules/spawners/spawner_controller.h"
 #include "spawner_fixture.h"
@@ -177,6 +178,22 @@ TEST_F(SpawnerControllerTest, AKillThatComesWhileTheProcessIsStartingKillsItOnce
   master.AwaitOutside([&] { return next->Status() == SpawnStatus::WaitingForProcess; });
   master.driver.Steps(30);
   EXPECT_EQ(next->Status(), SpawnStatus::WaitingForProcess);
+}
+
+// A game server that ends its match leaves the master just before its process exits, and the
+// master then asks for the kill: a process that ends on its own meanwhile keeps its exit code.
+TEST_F(SpawnerControllerTest, AProcessThatEndsOnItsOwnRightAfterAKillRequestReportsItsOwnCode) {
+  ASSERT_NE(controller, nullptr);
+  engine::LogCapture logs;
+  const std::string go = TempFile("go");
+  const SpawnTaskPtr task = module->Spawn({}, "", "-childExitWhen " + go + " -childExit 0");
+  ASSERT_NE(task, nullptr);
+  master.AwaitOutside([&] { return task->Status() == SpawnStatus::WaitingForProcess; });
+  SpawnerController::DefaultKillRequestHandler(task->SpawnId());
+  std::ofstream(go) << "go";
+  master.AwaitOutside([&] { return task->Status() == SpawnStatus::Killed; });
+  EXPECT_EQ(logs.Count(engine::LogSeverity::Info, "its process ended with code 0;"), 1u);
+  EXPECT_EQ(SpawnerController::GetProcess(task->SpawnId()), nullptr);
 }
 
 TEST_F(SpawnerControllerTest, GameServersGetNoneOfTheSecretsInTheirEnvironment) {

@@ -7,6 +7,7 @@
 //                       registers with -hrxSpawnId and -hrxSpawnCode, finalizes with
 //                       "hrx.roomId" = "1" and ends (code 0 on success, 4 otherwise)
 //   -childStay          then stays until killed (ends by itself after two minutes)
+//   -childExitWhen PATH then waits (at most two minutes) until PATH exists
 //   -childExit N        then ends with code N
 
 #include <unistd.h>
@@ -97,6 +98,9 @@ int main(int argc, char** argv) {
   for (std::size_t i = 1; i < args.size(); ++i) {
     if (args[i] == "-childStay") {
       for (int s = 0; s < 120; ++s) sleep(1);
+    }
+    if (args[i] == "-childExitWhen" && i + 1 < args.size()) {
+      for (int ms = 0; ms < 120000 && access(args[i + 1].c_str(), F_OK) != 0; ++ms) usleep(1000);
     }
     if (args[i] == "-childExit" && i + 1 < args.size()) code = std::atoi(args[i + 1].c_str());
   }
