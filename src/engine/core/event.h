@@ -144,28 +144,31 @@ class Event {
     RemoveLast([&](const Entry& e) { return e.key == key; });
   }
 
-  // Copy-on-write keeps snapshots handed to running raises untouched.
-  void Append(Entry entry) {
-    auto next = entries_ ? std::make_shared<std::vector<Entry>>(*entries_)
-                         : std::make_shared<std::vector<Entry>>();
-    next->push_back(std::move(entry));
-    entries_ = std::move(next);
+  // Copy-on-write keeps snapshots handed to running raises untouched; with none handed out the
+  // list changes in place, so subscribing n handlers costs O(n), not O(n^2). Every snapshot is
+  // taken under the lock, so a count of one cannot grow while it is held.
+  std::vector<Entry>& Writable() {
+    if (!entries_)
+      entries_ = std::make_shared<std::vector<Entry>>();
+    else if (entries_.use_count() > 1)
+      entries_ = std::make_shared<std::vector<Entry>>(*entries_);
+    return *entries_;
   }
+  void Append(Entry entry) { Writable().push_back(std::move(entry)); }
   template <class Match>
   bool RemoveLast(Match match) {
     if (!entries_) return false;
     for (std::size_t i = entries_->size(); i-- > 0;) {
       if (!match((*entries_)[i])) continue;
-      auto next = std::make_shared<std::vector<Entry>>(*entries_);
-      next->erase(next->begin() + static_cast<std::ptrdiff_t>(i));
-      entries_ = std::move(next);
+      auto& list = Writable();
+      list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
       return true;
     }
     return false;
   }
 
   mutable std::mutex mutex_;
-  std::shared_ptr<const std::vector<Entry>> entries_;
+  std::shared_ptr<std::vector<Entry>> entries_;
   uint64_t nextToken_ = 1;
 };
 
