@@ -116,12 +116,7 @@ class Drops : public ::testing::Test {
           }
           MakePackTemplate("DroppedAmmo");
           MakePackTemplate("DroppedGrenade");
-          auto* floor = engine::GameObject::Create("Floor")->AddComponent<engine::BoxCollider>();
-          floor->size = {200, 1, 200};
-          floor->transform()->SetPosition({0, -0.5f, 0});
-          auto* drops = engine::GameObject::Create("Drops");
-          drops->AddComponent<engine::NetworkIdentity>()->SetSceneId(kDropsSceneId);
-          drops->AddComponent<DroppedAmmoManager>();
+          match_test::MakeFloorAndDrops(kDropsSceneId);
         }) {
     auto rule = std::make_shared<TwoTeams>();
     rule->minPlayerCountToStart = 0;

@@ -15,6 +15,7 @@
 #include "engine/core/object.h"
 #include "engine/core/world.h"
 #include "engine/net/memory_transport.h"
+#include "engine/physics/collider.h"
 #include "engine/net/network_client.h"
 #include "engine/net/network_identity.h"
 #include "engine/net/network_manager.h"
@@ -22,6 +23,7 @@
 #include "engine/net/network_transport.h"
 #include "engine/scene/scene_document.h"
 #include "engine/testing/driver.h"
+#include "match/dropped_ammo.h"
 #include "match/game_manager.h"
 #include "match/game_rule.h"
 #include "match/player_properties.h"
@@ -250,6 +252,16 @@ class MatchWorlds {
   std::vector<MatchManager*> managers_;
   int port_ = 0;
 };
+
+// A wide floor with its top at height 0, and the scene's dropped-ammunition manager.
+inline void MakeFloorAndDrops(std::uint64_t dropsSceneId) {
+  auto* floor = engine::GameObject::Create("Floor")->AddComponent<engine::BoxCollider>();
+  floor->size = {200, 1, 200};
+  floor->transform()->SetPosition({0, -0.5f, 0});
+  auto* drops = engine::GameObject::Create("Drops");
+  drops->AddComponent<engine::NetworkIdentity>()->SetSceneId(dropsSceneId);
+  drops->AddComponent<Korvane::DroppedAmmoManager>();
+}
 
 // The server's world index, shared by the folder's tests.
 inline constexpr int kServer = MatchWorlds::kServer;

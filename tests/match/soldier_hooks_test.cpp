@@ -49,12 +49,7 @@ class SoldierHooks : public match_test::SoldierFight {
     for (engine::GameObject* root : roots)
       if (root->name() == "TestGrenade") Korvane::SpawnablePrefabManager::AddSpawnablePrefab("Grenade", root);
 
-    auto* floor = engine::GameObject::Create("Floor")->AddComponent<engine::BoxCollider>();
-    floor->size = {200, 1, 200};
-    floor->transform()->SetPosition({0, -0.5f, 0});
-    auto* drops = engine::GameObject::Create("Drops");
-    drops->AddComponent<engine::NetworkIdentity>()->SetSceneId(kDropsSceneId);
-    drops->AddComponent<DroppedAmmoManager>();
+    match_test::MakeFloorAndDrops(kDropsSceneId);
     auto* grenades = engine::GameObject::Create("Grenades");
     grenades->AddComponent<engine::NetworkIdentity>()->SetSceneId(kGrenadesSceneId);
     grenades->AddComponent<GrenadeManager>();
