@@ -85,3 +85,17 @@ TEST_F(OwnerDrivenSoldierFight, TheOtherProcessesFollowWhereTheOwnerMovesItsSold
 }
 
 }  // namespace
+
+namespace {
+
+// With the match's own template, the shooter's aim and shots reach the game server through
+// its owner's keyframes and commands, and the kill is counted there.
+TEST_F(OwnerDrivenSoldierFight, HeldFireKillsTheEnemyAndTheBoardsCountTheKill) {
+  ASSERT_TRUE(HoldFireUntilTheTargetDies())
+      << "health left " << m_->In(kServer, [&] { return Soldier(kServer, "bravo")->playerHealth()->health(); });
+  EXPECT_TRUE(m_->d.RunUntil(
+      [&] { return Kills(kServer, "alpha") == 1 && Kills(kShooter, "alpha") == 1 && Kills(kTarget, "alpha") == 1; },
+      300));
+}
+
+}  // namespace
