@@ -56,6 +56,8 @@ class SoldierFight : public ::testing::Test {
   virtual void Dress(int, engine::GameObject&) {}
   // In each world, once the content is installed.
   virtual void Wire(int) {}
+  // The soldiers' template, under data/.
+  virtual const char* Template() const { return "match/TestSoldier.prefab"; }
 
   static constexpr int kServer = match_test::MatchWorlds::kServer;
   static constexpr int kShooter = 1;
@@ -66,7 +68,7 @@ class SoldierFight : public ::testing::Test {
     Korvane::RegisterCombatTypes();
     Korvane::PlayerProperties::StaticType();
     Korvane::PlayerSoldierEquipment::StaticType();
-    ASSERT_TRUE(player_.Parse(ReadData("match/TestSoldier.prefab"), "match/TestSoldier.prefab"));
+    ASSERT_TRUE(player_.Parse(ReadData(Template()), Template()));
     std::string error;
     rule_ = Korvane::LoadGameRuleAsset(ReadData("match/PvpTestMatchRule.json"), "PvpTestMatchRule.json", &error);
     ASSERT_TRUE(rule_) << error;

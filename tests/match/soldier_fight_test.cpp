@@ -1,8 +1,10 @@
 // The armed soldiers' fight: held fire kills the enemy and the match's boards count it.
 #include "match/soldier_fight.h"
+#include "gameserver/replication/keyframe_synchronization_handler.h"
 
 namespace {
 
+using engine::Vector3;
 using Korvane::GameState;
 using match_test::SoldierFight;
 
@@ -27,6 +29,73 @@ TEST_F(SoldierFight, HeldFireKillsTheEnemyAndTheBoardsCountTheKill) {
   EXPECT_EQ(Kills(kServer, "bravo"), 0u);
   EXPECT_TRUE(m_->d.RunUntil([&] { return m_->In(kTarget, [&] { return Soldier(kTarget, "bravo")->isDead; }); }, 300))
       << "the dead player's own soldier dies too";
+}
+
+// The owner drives its soldier: the game server's copy and the other phone's follow it,
+// through a teleport (as the respawn after the teams are drawn at the start makes) and a
+// walk of a little each frame.
+// The match's own template: its owner sends its body's keyframes, which the server plays
+// back and forwards to the other phone (whose game network manager takes the forwards).
+class OwnerDrivenSoldierFight : public SoldierFight {
+ protected:
+  const char* Template() const override { return "match/PvpTestPlayer.prefab"; }
+  void SetUp() override {
+    SoldierFight::SetUp();
+    if (HasFatalFailure()) return;
+    for (int client : {kShooter, kTarget})
+      m_->In(client, [&] {
+        QeSynchronization::KeyframeSynchronizationHandler::RegisterHandler(m_->NetManager(client)->client()->connection());
+      });
+  }
+};
+
+TEST_F(OwnerDrivenSoldierFight, TheOtherProcessesFollowWhereTheOwnerMovesItsSoldier) {
+  const auto at = [&](int w) { return m_->In(w, [&] { return Soldier(w, "alpha")->transform()->position(); }); };
+  const auto flat = [](Vector3 v) { return Vector3{v.x, 0, v.z}; };
+  const auto seen = [&] {
+    std::string text;
+    for (int w : {kShooter, kServer, kTarget}) {
+      const Vector3 p = at(w);
+      text += "world " + std::to_string(w) + " (" + std::to_string(p.x) + ", " + std::to_string(p.z) + "); ";
+    }
+    return text;
+  };
+  const auto followed = [&](Vector3 where) {
+    for (int w : {kServer, kTarget})
+      if ((flat(at(w)) - flat(where)).magnitude() > 0.1f) return false;
+    return true;
+  };
+
+  const Vector3 point{3, 0, -4};
+  ASSERT_GT((flat(at(kServer)) - flat(point)).magnitude(), 1.0f);
+  m_->In(kShooter, [&] { Soldier(kShooter, "alpha")->TeleportTo(point, engine::Quaternion::identity); });
+  EXPECT_TRUE(m_->d.RunUntil([&] { return followed(point); }, 300)) << seen();
+
+  int step = 0;
+  const Vector3 end = point + Vector3{2, 0, 0};
+  ASSERT_TRUE(m_->d.RunUntil(
+      [&] {
+        if (step == 40) return true;
+        ++step;
+        m_->In(kShooter, [&] { Soldier(kShooter, "alpha")->actor()->SetPosition(point + Vector3{0.05f * step, 0, 0}); });
+        return false;
+      },
+      100));
+  EXPECT_TRUE(m_->d.RunUntil([&] { return followed(end); }, 300)) << seen();
+}
+
+}  // namespace
+
+namespace {
+
+// With the match's own template, the shooter's aim and shots reach the game server through
+// its owner's keyframes and commands, and the kill is counted there.
+TEST_F(OwnerDrivenSoldierFight, HeldFireKillsTheEnemyAndTheBoardsCountTheKill) {
+  ASSERT_TRUE(HoldFireUntilTheTargetDies())
+      << "health left " << m_->In(kServer, [&] { return Soldier(kServer, "bravo")->playerHealth()->health(); });
+  EXPECT_TRUE(m_->d.RunUntil(
+      [&] { return Kills(kServer, "alpha") == 1 && Kills(kShooter, "alpha") == 1 && Kills(kTarget, "alpha") == 1; },
+      300));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "engine/core/time.h"
 #include "engine/core/transform.h"
 #include "engine/math/mathf.h"
+#include "gameserver/replication/body_synchronization.h"
 #include "foundation/rig_interpolator.h"
 
 namespace Korvane {
@@ -176,6 +177,12 @@ void PlayerController::UpdateAnimator(float deltaTime, bool forceEvaluate) {
   if (body && hasAuthority() && deltaTime > 0) {
     body->CheckGround();
     body->Move(globalMoveVector * locomotionSpeed, deltaTime);
+  }
+  // Another process's soldier takes the replicated pose from its animated layer's motion;
+  // without an animator nothing else would, and the copy would stay where it was spawned
+  // while its owner walks and respawns elsewhere.
+  if (body && !hasAuthority() && !animator() && !IsDead()) {
+    if (auto* sync = GetComponent<ActorSynchronization>()) sync->ApplyPositionSynchronization();
   }
 }
 

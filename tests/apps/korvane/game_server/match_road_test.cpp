@@ -137,6 +137,22 @@ TEST_P(MatchRoadTest, TwoGuestsMatchPvpAndAreAdmittedToTheGameServerTheMasterSpa
       << seen();
   EXPECT_LT(depth(ann, "Ann") * depth(ann, "Bob"), 0.0f) << seen();
   EXPECT_LT(depth(bob, "Ann") * depth(bob, "Bob"), 0.0f) << seen();
+  // At the start the teams are drawn again and everybody respawns at their team's point: a
+  // phone moves its own soldier there, and the game server and the other phone follow it.
+  ASSERT_TRUE(Pump([&] { return ann.State() == Korvane::GameState::Playing && bob.State() == Korvane::GameState::Playing; }))
+      << program.text;
+  const auto respawned = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  ASSERT_TRUE(Pump(
+      [&] {
+        if (std::chrono::steady_clock::now() < respawned) return false;
+        for (const char* name : {"Ann", "Bob"})
+          if (std::abs(depth(ann, name) - depth(bob, name)) > 0.5f || std::abs(std::abs(depth(ann, name)) - 6.0f) > 1.0f)
+            return false;
+        return true;
+      },
+      std::chrono::seconds(10)))
+      << seen();
+  EXPECT_LT(depth(ann, "Ann") * depth(ann, "Bob"), 0.0f) << seen();
 }
 
 TEST_P(MatchRoadTest, TheMatchEndsTheAwardsApplyOnceReachThePhonesAndTheGameServerEndsAndIsReported) {
