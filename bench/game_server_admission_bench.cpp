@@ -91,10 +91,7 @@ class Deployment {
     korvaneGames.clear();
     matchPlayers.clear();
     fixture.reset();
-    if (program.pid > 0) {
-      kill(program.pid, SIGTERM);
-      program.Wait();
-    }
+    program.Stop();
     std::error_code ignored;
     std::filesystem::remove_all(folder_, ignored);
   }

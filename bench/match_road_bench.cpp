@@ -68,10 +68,7 @@ class Road {
   }
   ~Road() {
     players.clear();
-    if (program.pid > 0) {
-      kill(program.pid, SIGTERM);
-      program.Wait();
-    }
+    program.Stop();
     std::error_code ignored;
     std::filesystem::remove_all(folder_, ignored);
   }

@@ -86,10 +86,7 @@ class ProgramMasterTest : public ::testing::Test {
                                                 << terminator << "}";
   }
   ~ProgramMasterTest() override {
-    if (program.pid > 0) {
-      kill(program.pid, SIGTERM);
-      program.Wait();
-    }
+    program.Stop();
     std::error_code ignored;
     std::filesystem::remove_all(folder_, ignored);
   }

@@ -101,8 +101,7 @@ TEST_F(SpawnRoadTest, APlayersSpawnReachesFinalizedAndThePlayerGetsAccessToItsRo
   // The game server is the spawner's child; stopping the master ends it too.
   const std::vector<pid_t> spawned = ChildrenOf(program.pid);
   ASSERT_EQ(spawned.size(), 1u);
-  kill(program.pid, SIGTERM);
-  EXPECT_EQ(program.Wait(), 0) << program.text;
+  EXPECT_EQ(program.Stop(), 0) << program.text;
   client.Pump([&] { return Gone(spawned.front()); }, std::chrono::seconds(20));
   EXPECT_TRUE(Gone(spawned.front()));
 }

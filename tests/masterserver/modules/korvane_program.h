@@ -90,6 +90,12 @@ struct ProgramRun {
     pid = -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
+  // Asks the program to end (SIGTERM) and waits for it: its exit code, -1 when none runs.
+  int Stop() {
+    if (pid <= 0) return -1;
+    kill(pid, SIGTERM);
+    return Wait();
+  }
 };
 
 }  // namespace korvane_program

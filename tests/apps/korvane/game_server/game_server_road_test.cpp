@@ -255,8 +255,7 @@ TEST_F(GameServerRoadTest, AGameServerWhoseMasterGoesAwayEnds) {
   const std::vector<pid_t> gameServers = ChildrenOf(spawner.pid);
   ASSERT_EQ(gameServers.size(), 1u);
 
-  kill(program.pid, SIGTERM);
-  EXPECT_EQ(program.Wait(), 0);
+  EXPECT_EQ(program.Stop(), 0);
   EXPECT_TRUE(spawner.WaitFor("Terminating game server, no connection")) << spawner.text;
   fixture->AwaitOutside([&] { return Gone(gameServers.front()); });
   EXPECT_TRUE(Gone(gameServers.front()));

@@ -204,8 +204,7 @@ TEST_P(MatchRoadTest, TheMatchEndsTheAwardsApplyOnceReachThePhonesAndTheGameServ
   // the phone reads the awarded record.
   const auto annCoins = ann->Currency().coin;
   const auto annLeveling = ann->Leveling();
-  kill(program.pid, SIGTERM);
-  EXPECT_EQ(program.Wait(), 0) << program.text;
+  EXPECT_EQ(program.Stop(), 0) << program.text;
   close(program.output);
   program.output = -1;
   program.text.clear();
