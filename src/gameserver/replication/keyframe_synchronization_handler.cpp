@@ -57,6 +57,12 @@ void KeyframeSynchronizationHandler::Awake() {
 
 void KeyframeSynchronizationHandler::OnDestroy() { ReleaseBuffer(); }
 
+void KeyframeSynchronizationHandler::OnStartAuthority() {
+  ReleaseBuffer();
+  playbackTime_ = 0;
+  timeDrift_ = 0;
+}
+
 void KeyframeSynchronizationHandler::ReleaseBuffer() {
   for (KeyframeList* list : keyframeLists_) list->Dispose();
   keyframeLists_.clear();

@@ -127,6 +127,9 @@ class KeyframeSynchronizationHandler : public engine::NetworkBehaviour {
   void Awake() override;
   void Update() override;
   void OnDestroy() override;
+  // What was buffered before this side drove the object (its spawn state, say) is stale
+  // from now on: played back, it would overwrite what the authority writes.
+  void OnStartAuthority() override;
 
  private:
   void UpdateServer();

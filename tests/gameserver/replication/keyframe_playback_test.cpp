@@ -283,6 +283,24 @@ TEST_F(KeyframePlayback, APartThatFailsToWriteEndsTheKeyframesWithItsErrorLogged
   EXPECT_EQ(QeUtility::AutoObjectPool::PooledCount(typeid(PoseKeyframe)), 1u) << "its keyframe went back to the pool";
 }
 
+// A side that is handed the object drops what it buffered as an observer, and what comes in
+// afterwards is read and ignored: nothing it plays back overwrites its own parts.
+TEST_F(KeyframePlayback, GainingAuthorityDropsTheBufferAndLaterKeyframesAreIgnored) {
+  Receive(0, 1.0f);
+  Receive(10, 2.0f, false);
+  ASSERT_EQ(Buffered(), 2u);
+  const std::size_t applied = part->applied.size();
+  handler->GetComponent<engine::NetworkIdentity>()->ForceAuthority(true);
+  EXPECT_EQ(Buffered(), 0u);
+  EXPECT_EQ(handler->playbackTime(), 0.0f);
+  EXPECT_EQ(handler->timeDrift(), 0.0f);
+  Receive(10, 3.0f, false);
+  handler->UpdatePlayback(0.05f, false);
+  EXPECT_EQ(Buffered(), 0u);
+  EXPECT_EQ(part->applied.size(), applied) << "nothing played back with authority";
+  EXPECT_EQ(QeUtility::AutoObjectPool::PooledCount(typeid(KeyframeSynchronizationHandler::KeyframeList)), 2u);
+}
+
 TEST_F(KeyframePlayback, OwnerDrivenWithoutAuthorityNeverMarksItselfDirty) {
   handler->useLocalSync = true;
   handler->SetDirty();

@@ -59,11 +59,14 @@ void PlayerAdRewardOperations::ObtainAdReward(ObtainAdRewardDelegate callback) {
   SendToMaster(KorvaneOpCode::ObtainAdReward, {},
                [callback = std::move(callback)](net::ResponseStatus status, const net::IncommingMessagePtr& message) {
                  if (!callback) return;
-                 const auto id = status == net::ResponseStatus::Success ? BigEndianInt(AnswerBytes(message)) : std::nullopt;
+                 // -1 stands for no answer: a box id is never negative.
+                 const auto id = status == net::ResponseStatus::Success
+                                     ? BigEndianInt(AnswerBytes(message)).value_or(-1)
+                                     : -1;
                  const LootboxDatabase* lootboxes = LootboxDatabase::instance();
                  const LootboxAds* box =
-                     id && *id >= 0 && lootboxes
-                         ? dynamic_cast<const LootboxAds*>(lootboxes->GetItemByID(static_cast<std::uint32_t>(*id)))
+                     id >= 0 && lootboxes
+                         ? dynamic_cast<const LootboxAds*>(lootboxes->GetItemByID(static_cast<std::uint32_t>(id)))
                          : nullptr;
                  callback(box != nullptr, box);
                });
