@@ -1,8 +1,10 @@
 // What a shot of the armed test soldier does to the other: the target's worn vest lowers the
-// damage the game server takes from its health, and the shooter's process, and only it, shows
-// each hit's floating number, rounded up.
+// damage the game server takes from its health, the shooter's process, and only it, shows
+// each hit's floating number, rounded up, and the bullet's impact effect comes from the
+// surfaces of the installed content.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numeric>
 #include <vector>
@@ -10,6 +12,9 @@
 #include "character/equipment/character_attributes.h"
 #include "combat/player_health.h"
 #include "combat/player_shooting.h"
+#include "combat/surface_database.h"
+#include "combat/weapon_motor.h"
+#include "foundation/object_pool.h"
 #include "match/soldier_fight.h"
 #include "soldier_wiring.h"
 
@@ -98,6 +103,47 @@ TEST_F(SoldierDamage, EachHitsNumberShowsOnTheShootersProcessOnlyRoundedUp) {
   }
   EXPECT_TRUE(numbers_[kServer].shown.empty()) << "a game server shows no numbers";
   EXPECT_TRUE(numbers_[kTarget].shown.empty()) << "nor does the target's phone";
+}
+
+TEST_F(SoldierDamage, ABulletsImpactOnTheShootersProcessIsTheEffectTheContentGivesItsSurface) {
+  // The content's surfaces give the rifle's ammunition one effect on untagged geometry.
+  m_->In(kShooter, [&] {
+    Korvane::SurfaceDatabase* surfaces = Korvane::SurfaceDatabase::instance();
+    ASSERT_NE(surfaces, nullptr) << "built from the installed content";
+    Korvane::WeaponMotor* motor = Gun(kShooter, "alpha")->weaponMotor();
+    ASSERT_NE(motor, nullptr);
+    const Korvane::AmmoItem* ammo = motor->ammo();  // what the rifle fires
+    ASSERT_NE(ammo, nullptr);
+    const Korvane::PoolObjectList* effects = surfaces->GetBulletImpactsForCollider("Untagged", ammo);
+    ASSERT_NE(effects, nullptr);
+    ASSERT_EQ(effects->size(), 1u);
+    EXPECT_EQ((*effects)[0].prefabID, "BulletImpact");
+  });
+  // The shooter's process holds that effect's pool, as its start-up builds it.
+  ObjectPooling::SpawnPool* pool = m_->In(kShooter, [&] {
+    auto* effect = engine::GameObject::Create("BulletImpact template");
+    effect->SetActive(false);
+    effect->AddComponent<ObjectPooling::ChildOf>();
+    ObjectPooling::PoolObjectPrefabData prefab;
+    prefab.prefab = effect;
+    ObjectPooling::PoolManager::Initialize({{"Impacts", {ObjectPooling::PoolObjectPrefab("BulletImpact", prefab)}}});
+    return ObjectPooling::PoolManager::GetPool("Impacts");
+  });
+  ASSERT_NE(pool, nullptr);
+
+  ShootUntilHit();
+  m_->In(kShooter, [&] {
+    std::vector<engine::GameObject*> shown;
+    for (const auto& prefabs : pool->prefabPools())
+      for (const auto& o : prefabs->spawnedObjects) shown.push_back(o.Get());
+    ASSERT_FALSE(shown.empty());
+    // The hits on the target follow it: the impact hangs on the hit box it struck.
+    const bool onTheTarget = std::any_of(shown.begin(), shown.end(), [&](engine::GameObject* effect) {
+      engine::Transform* parent = effect->GetComponent<ObjectPooling::ChildOf>()->parent();
+      return parent && parent->IsChildOf(Soldier(kShooter, "bravo")->transform());
+    });
+    EXPECT_TRUE(onTheTarget);
+  });
 }
 
 }  // namespace
