@@ -201,6 +201,7 @@ bool StartClient(const std::vector<std::string>& args, bool& failed) {
   Korvane::InstallMissionCounting();
   InstallDungeonServices();
   InstallSoldierHooks(/*showsEffects=*/true);
+  InstallPhoneRuleProvider();
   Korvane::NetworkEventListener::Initialize();
   engine::SceneManager::LoadScene("MainMenu");
   return true;

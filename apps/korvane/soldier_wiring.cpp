@@ -1,10 +1,21 @@
 #include "soldier_wiring.h"
 
+#include <map>
+#include <memory>
+#include <string>
+
 #include "combat/animator_event_actions.h"
 #include "combat/gun_effects.h"
 #include "combat/player_soldier.h"
+#include "content/bundles/asset_bundle_manager.h"
+#include "content/settings/settings_documents.h"
+#include "engine/content/asset_bundle.h"
+#include "engine/core/debug.h"
 #include "engine/core/world_local.h"
 #include "match/dropped_ammo.h"
+#include "match/game_manager.h"
+#include "match/game_rule.h"
+#include "match/game_rule_asset.h"
 
 namespace korvane {
 
@@ -31,6 +42,35 @@ struct SoldierHooks {
 };
 engine::WorldLocal<SoldierHooks> hooks;
 
+// Each rule asset is read once; one that is not there is looked for again next time, as its
+// bundle may open later.
+engine::WorldLocal<std::map<std::string, std::shared_ptr<const Korvane::GameRule>>> phoneRules;
+
+std::shared_ptr<const Korvane::GameRule> PhoneRuleOf(std::uint8_t gameModeIndex) {
+  const Korvane::KorvaneGameSettings* settings = Korvane::KorvaneGameSettings::instance();
+  if (!settings || gameModeIndex >= settings->gameModeSettings.size()) return nullptr;
+  const ItemSystem::BundleAssetReference& asset = settings->gameModeSettings[gameModeIndex].gameRule;
+  if (asset.empty()) return nullptr;
+  const std::string source = asset.assetName + "@" + asset.bundleName;
+  auto& read = phoneRules.Get();
+  if (auto it = read.find(source); it != read.end()) return it->second;
+  const std::string mode = "The rule of game mode " + std::to_string(gameModeIndex) + " (" + source + ")";
+  std::string error;
+  AssetBundles::LoadedAssetBundle bundle = AssetBundles::AssetBundleManager::GetLoadedAssetBundle(asset.bundleName, error);
+  std::shared_ptr<engine::TextAsset> text = bundle ? bundle->LoadAsset<engine::TextAsset>(asset.assetName) : nullptr;
+  if (!text) {
+    engine::Debug::LogError(mode + " is not in an open bundle" + (error.empty() ? "" : ": " + error));
+    return nullptr;
+  }
+  std::shared_ptr<const Korvane::GameRule> rule = Korvane::LoadGameRuleAsset(text->text, source, &error);
+  if (!rule) {
+    engine::Debug::LogError(mode + " does not read: " + error);
+    return nullptr;
+  }
+  read[source] = rule;
+  return rule;
+}
+
 }  // namespace
 
 void InstallSoldierHooks(bool showsEffects) {
@@ -39,5 +79,7 @@ void InstallSoldierHooks(bool showsEffects) {
   Korvane::ICharacterAnimatorEventActions::Install(&mine.eventActions);
   Korvane::SetWeaponEffects(showsEffects ? &mine.gunEffects : nullptr);
 }
+
+void InstallPhoneRuleProvider() { Korvane::GameManager::SetRuleProvider(PhoneRuleOf); }
 
 }  // namespace korvane

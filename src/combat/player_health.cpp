@@ -23,9 +23,7 @@ IPlayerHitFeedback* PlayerHitFeedback() { return hitFeedback.Get(); }
 void SetPlayerHitFeedback(IPlayerHitFeedback* feedback) { hitFeedback.Get() = feedback; }
 
 float CalculateDamageMultiplier(std::int32_t armour, const IDamageDealer* dealer) {
-  const float a = static_cast<float>(armour);
-  if (dealer && dealer->IsPlayer()) return (1.0f - a / (std::fabs(a) + 300.0f)) * 0.6f + 0.1f;
-  return 1.0f - a / (std::fabs(a) + 200.0f);
+  return CalculateDamageMultiplier(armour, dealer && dealer->IsPlayer());
 }
 
 // ---- PlayerHealth
@@ -33,7 +31,7 @@ float CalculateDamageMultiplier(std::int32_t armour, const IDamageDealer* dealer
 void PlayerHealth::Initialization() {
   CharacterHealth::Initialization();
   receiver_ = GetComponent<IDamageReceiver>();
-  armour_ = GetComponent<ICharacterArmour>();
+  attributes_ = engine::Ref<CharacterAttributesHandler>(GetComponent<CharacterAttributesHandler>());
 }
 
 float PlayerHealth::GetInvulnerableDurationAfterRespawn() const {
@@ -41,8 +39,8 @@ float PlayerHealth::GetInvulnerableDurationAfterRespawn() const {
 }
 
 float PlayerHealth::GetDamageTakingMultiplier(IDamageDealer* dealer) const {
-  ICharacterArmour* armour = armour_.Get();
-  return CalculateDamageMultiplier(armour ? armour->GetArmor() : 0, dealer);
+  const CharacterAttributesHandler* attributes = attributes_.Get();
+  return CalculateDamageMultiplier(attributes ? attributes->characterAttributes().armor : 0, dealer);
 }
 
 std::uint32_t PlayerHealth::GetDeathCount() const { return CombatMatch().GetDeathCount(netIdentity()); }

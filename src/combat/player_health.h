@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "character/equipment/character_attributes.h"
 #include "combat/character_health.h"
 #include "combat/damage_dealing_handler.h"
 #include "content/items/weapons.h"
@@ -20,13 +21,6 @@ namespace Korvane {
 // The multiplier of damage taken with armour `armour`: against a player
 // (1 − a / (|a| + 300)) × 0.6 + 0.1, against anyone else 1 − a / (|a| + 200).
 float CalculateDamageMultiplier(std::int32_t armour, const IDamageDealer* dealer);
-
-// The character's armour, summed from its equipment (the object's attributes component).
-class ICharacterArmour {
- public:
-  virtual ~ICharacterArmour() = default;
-  virtual std::int32_t GetArmor() const = 0;
-};
 
 // What the local player's hit feedback drives (the HUD's damage-direction indicators, the
 // sound player and the camera fill it); absent, the feedback is skipped.
@@ -82,7 +76,8 @@ class PlayerHealth : public CharacterHealth {
 
  private:
   InterfaceRef<IDamageReceiver> receiver_;
-  InterfaceRef<ICharacterArmour> armour_;
+  // The armour summed from the worn equipment; without one the soldier wears none.
+  engine::Ref<CharacterAttributesHandler> attributes_;
   std::uint32_t totalRespawnCount_ = 0;
   float takeDamageSoundCooldownTime_ = 0;
   float lastTakeDamageTime_ = 0;

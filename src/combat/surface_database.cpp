@@ -1,7 +1,9 @@
 #include "combat/surface_database.h"
 
 #include <algorithm>
+#include <memory>
 
+#include "content/items/surfaces.h"
 #include "engine/core/game_object.h"
 #include "engine/core/world_local.h"
 #include "engine/physics/collider.h"
@@ -18,6 +20,12 @@ const FootstepMakerData kNullFootstepMakerData{};
 const ExtendedTerrainSurfaceData kNullExtended{};
 
 engine::WorldLocal<SurfaceDatabase*> installedSurfaces;
+// The database of the content's document, and the document it was built from.
+struct ContentSurfaces {
+  const SurfaceDatabaseDocument* document = nullptr;
+  std::unique_ptr<SurfaceDatabase> database;
+};
+engine::WorldLocal<ContentSurfaces> contentSurfaces;
 engine::WorldLocal<std::vector<engine::Ref<TerrainSurfaceDataExtension>>> extensions;
 // The follow-parent component of each spawned effect object (none cached as well).
 engine::WorldLocal<std::unordered_map<int, engine::Ref<ObjectPooling::ChildOf>>> childOfComponentDict;
@@ -42,7 +50,50 @@ TerrainSurfaceData::TerrainSurfaceData(std::string surfaceName) : id(Utilities::
 
 // ---- the database
 
-SurfaceDatabase* SurfaceDatabase::instance() { return installedSurfaces.Get(); }
+SurfaceDatabase* SurfaceDatabase::instance() {
+  if (SurfaceDatabase* installed = installedSurfaces.Get()) return installed;
+  const SurfaceDatabaseDocument* document = SurfaceDatabaseDocument::instance();
+  ContentSurfaces& built = contentSurfaces.Get();
+  if (!document) {
+    built = {};
+    return nullptr;
+  }
+  if (built.document != document || !built.database) {
+    built.database = std::make_unique<SurfaceDatabase>();
+    built.database->Load(*document);
+    built.document = document;
+  }
+  return built.database.get();
+}
+
+void SurfaceDatabase::Load(const SurfaceDatabaseDocument& document) {
+  auto impacts = [](const std::vector<BulletImpactDocument>& records) {
+    std::vector<BulletImpactData> list;
+    list.reserve(records.size());
+    for (const BulletImpactDocument& record : records) {
+      BulletImpactData& data = list.emplace_back();
+      data.identifier = record.identifier;
+      for (const BulletImpactSpawnDocument& spawn : record.spawnDataList) {
+        BulletImpactData::SpawnData& to = data.spawnDataList.emplace_back();
+        to.ammoItem = spawn.ammoItem.item;
+        for (const PoolObjectRef& object : spawn.objectsToBeSpawned) to.objectsToBeSpawned.push_back({object.prefabID});
+      }
+    }
+    return list;
+  };
+  bulletImpactDataListForCollider = impacts(document.bulletImpactDataListForCollider);
+  bulletImpactDataListForTerrainSurface = impacts(document.bulletImpactDataListForTerrainSurface);
+  terrainSurfaceDataList.clear();
+  for (const TerrainSurfaceDocument& surface : document.terrainSurfaceDataList) {
+    TerrainSurfaceData& to = terrainSurfaceDataList.emplace_back();
+    to.id = surface.id;
+    to.name = surface.name;
+    to.textures = surface.textures;
+  }
+  footstepDataList.clear();
+  footstepMakerDataList.clear();
+  BuildTables();
+}
 
 void SurfaceDatabase::Install(SurfaceDatabase* database) {
   if (database) database->BuildTables();

@@ -7,6 +7,9 @@
 // through TerrainSurfaceDataExtension components, asked in the order they were enabled
 // after the database's own textures.
 //
+// The game's database is built from the installed content's surface document; tests and
+// tools may install one of their own instead.
+//
 // Every lookup reports a miss with none or false: an unknown tag, ammunition or texture
 // shows no impact. Textures are keyed by name; authored entries with an empty name are
 // skipped. Main thread only.
@@ -25,6 +28,7 @@
 namespace Korvane {
 
 class AmmoItem;
+struct SurfaceDatabaseDocument;
 
 struct TerrainSurfaceData {
   std::string id;
@@ -63,6 +67,9 @@ class SurfaceDatabase final : public IFootstepSurfaceDatabase {
   // Builds the lookup tables from the lists (later entries of an equal key replace earlier
   // ones); call again after changing the lists.
   void BuildTables();
+  // Replaces the lists with the document's (footstep sets are not content yet) and builds
+  // the tables.
+  void Load(const SurfaceDatabaseDocument& document);
 
   const PoolObjectList* GetBulletImpactsForCollider(const std::string& colliderTag, const AmmoItem* ammo) const;
   const PoolObjectList* GetBulletImpactsForTerrainSurface(const engine::Texture2D* texture, const AmmoItem* ammo) const;
@@ -76,8 +83,9 @@ class SurfaceDatabase final : public IFootstepSurfaceDatabase {
   const FootstepData* FindFootstep(const std::string& id) const override;
   const std::string* FindTerrainSurface(const engine::Texture2D* texture) const override;
 
-  // The current world's database (none until installed); installing also makes it the
-  // footsteps' surface database.
+  // The current world's database: the installed one, else the one built from the installed
+  // content's surface document (rebuilt when other content is installed), else none.
+  // Installing also makes it the footsteps' surface database.
   static SurfaceDatabase* instance();
   static void Install(SurfaceDatabase* database);
 

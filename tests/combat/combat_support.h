@@ -38,7 +38,6 @@ class TestSoldier : public engine::Behaviour,
  public:
   std::int8_t team = 0;
   bool player = true;
-  std::int32_t armour = 0;
   std::int32_t pveLevel = 0;
   const WeaponItem* weapon = nullptr;
   const MeleeWeaponItem* melee = nullptr;
@@ -51,6 +50,10 @@ class TestSoldier : public engine::Behaviour,
   std::vector<std::pair<IDamageReceiver*, int>> struck;  // receiver, melee window
   bool dealHits = true;  // hand traced hits to the dealing handler
 
+  // What the worn equipment would sum to.
+  void SetArmour(std::int32_t armour) {
+    GetComponent<CharacterAttributesHandler>()->SetCharacterAttributes({1.0f, armour});
+  }
   CharacterWeapon* GetCurrentWeapon() const override { return gun.Get(); }
   void AfterSuccessfulShooting() override { ++shotsFired; }
   engine::Vector3 GetAimTarget() const override { return aimTarget; }
@@ -126,13 +129,6 @@ class PlainReceiver : public engine::Behaviour, public virtual IDamageReceiver {
   bool TakeMeleeDamage(float, DamageLevel, IDamageDealer*) override { return true; }
   bool TakeRegionalDamage(float, IDamageDealer*) override { return true; }
   bool IsDead() const override { return dead; }
-};
-
-class TestArmour : public engine::Behaviour, public ICharacterArmour {
-  KORVANE_TYPE(TestArmour, engine::Behaviour, "CombatTest.TestArmour")
-
- public:
-  std::int32_t GetArmor() const override { return GetComponent<TestSoldier>()->armour; }
 };
 
 // What a death looked like on one peer.
@@ -297,7 +293,7 @@ inline engine::GameObject* MakeSoldier(const std::string& name, engine::Scene* s
   auto* go = scene ? engine::GameObject::Create(name, *scene) : engine::GameObject::Create(name);
   go->AddComponent<engine::NetworkIdentity>();
   go->AddComponent<TestSoldier>();
-  go->AddComponent<TestArmour>();
+  go->AddComponent<CharacterAttributesHandler>();
   go->AddComponent<TestPlayerHealth>();
   go->AddComponent<TestMeleeInfos>();
   go->AddComponent<TestDealingHandler>();

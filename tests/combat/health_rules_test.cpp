@@ -203,11 +203,11 @@ TEST_F(HealthRules, IntakeRoundsMultipliesAndKillsAtExactlyTheRemainingHealth) {
   EXPECT_EQ(H(victim)->heard, (std::vector<std::string>{"shot"}));
   victim->health()->TakeDamage(2.5f, bot);  // halves to even: 2
   EXPECT_EQ(H(victim)->health(), 198u);
-  victim->armour = 200;  // a computer's blow is halved: 1 - 200 / 400
+  victim->SetArmour(200);  // a computer's blow is halved: 1 - 200 / 400
   victim->health()->TakeMeleeDamage(11, DamageLevel::High, bot);
   EXPECT_EQ(H(victim)->health(), 193u) << "5.5 truncated";
   EXPECT_FLOAT_EQ(victim->health()->totalDamageReceived(), 7);
-  victim->armour = 0;
+  victim->SetArmour(0);
   H(victim)->bossLike = true;
   victim->health()->TakeDamage(193, bot);
   EXPECT_EQ(H(victim)->health(), 193u) << "one that cannot die keeps its health";

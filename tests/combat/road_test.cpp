@@ -24,7 +24,7 @@ TEST_P(CombatRoad, ShotsApplyWithTheBodyPartFactorAndTheVictimsArmour) {
   for (const auto& c : cases) {
     In(kServer, [&] {
       ServerSoldier(kClientB).health()->SetHealth(200);
-      ServerSoldier(kClientB)->armour = c.armour;
+      ServerSoldier(kClientB)->SetArmour(c.armour);
     });
     ASSERT_TRUE(ClientsAgree(kClientB));
     Shoot(kClientA, kClientB, c.part, c.aiming);

@@ -58,6 +58,8 @@ class SoldierFight : public ::testing::Test {
   virtual void Wire(int) {}
   // The soldiers' template, under data/.
   virtual const char* Template() const { return "match/TestSoldier.prefab"; }
+  // What a client's soldier wears and carries besides the rifle.
+  virtual void Outfit(int, Korvane::PlayerInventoryData&) {}
 
   static constexpr int kServer = match_test::MatchWorlds::kServer;
   static constexpr int kShooter = 1;
@@ -108,6 +110,7 @@ class SoldierFight : public ::testing::Test {
         auto& loadout = m_->NetManager(client)->request.inventory;
         loadout = {};
         loadout.primaryWeapon.weapon = equipment_test::DataItem<Korvane::GenericWeaponItem>(kRifle);
+        Outfit(client, loadout);
       });
     }
     for (int client : {kShooter, kTarget})
@@ -152,9 +155,9 @@ class SoldierFight : public ::testing::Test {
         PlayerSoldier* shooter = Soldier(w, "alpha");
         PlayerSoldier* target = Soldier(w, "bravo");
         shooter->transform()->SetPosition({0, 0, 0});
-        target->transform()->SetPosition({0, 0, kRange});
+        target->transform()->SetPosition({0, 0, range_});
         shooter->faceDirection = {0, 0, 1};
-        shooter->aimTarget = {0, 1.25f, kRange};
+        shooter->aimTarget = {0, 1.25f, range_};
       });
     }
   }
@@ -181,6 +184,7 @@ class SoldierFight : public ::testing::Test {
     return HoldFire([&] { return m_->In(kServer, [&] { return Soldier(kServer, "bravo")->isDead; }); });
   }
 
+  float range_ = kRange;  // where FaceOff puts the target
   engine::SceneDocument player_;
   std::shared_ptr<Korvane::GameRule> rule_;
   std::unique_ptr<match_test::MatchWorlds> m_;

@@ -365,6 +365,7 @@ void Initialization::RegisterProcesses() {
   // The pool database's text joins the content set's checks; its templates load with it.
   RegisterDocument("poolobjectdatabase", "PoolObjectDatabase", databasesFailed);
   h.RegisterProcess([] { return LoadPoolObjectDatabaseFromAssetBundle(); }, loading, fixed(databasesFailed));
+  RegisterDocument("surfacedatabase", "SurfaceDatabase", databasesFailed);
   RegisterDocument("battlerewarddatabase", "BattleRewardDatabase", settingsFailed);
   RegisterDocument("lootboxdatabase", "LootboxDatabase", databasesFailed);
   RegisterDocument("gameleveldatabase", "GameLevelDatabase", databasesFailed);

@@ -451,6 +451,8 @@ class GenericWeaponItem final : public WeaponItem {
 
 void ReadRecord(ObjectReader& r, CharacterAttributes& v);
 void ReadRecord(ObjectReader& r, CharacterAttributesModifier& v);
+// Checked against the pool object database when the content set links.
+void ReadRecord(ObjectReader& r, PoolObjectRef& v);
 
 template <>
 struct EnumNames<FireMode> {

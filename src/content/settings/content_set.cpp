@@ -13,7 +13,7 @@ namespace {
 enum class Doc {
   Items, Effects, Lootboxes, Stages, Missions, Levels, BattleRewards, Language, Game, Character, CharacterPreview,
   Vip, Battle, Rest, MissionLimits, Tutorial, MissionTriggers, Countries, DailyRewards, Transactions, AppVersion,
-  PoolObjects
+  PoolObjects, Surfaces
 };
 
 struct Entry {
@@ -44,6 +44,7 @@ const Entry kEntries[] = {
     {Doc::Transactions, {"settings/general", "TransactionSettings"}},
     {Doc::AppVersion, {"setting/appbuildversioncheck", "AppBuildVersion"}},
     {Doc::PoolObjects, {"poolobjectdatabase", "PoolObjectDatabase"}},
+    {Doc::Surfaces, {"surfacedatabase", "SurfaceDatabase"}},
 };
 
 // The document's own fields read it (as when a client loads it from its bundle); what that
@@ -125,6 +126,7 @@ void Read(ContentSet& set, Doc doc, LoadContext& ctx, const Json& json) {
     case Doc::Transactions: return ReadDocument(ctx, json, set.transactionSettings);
     case Doc::AppVersion: return ReadDocument(ctx, json, set.appBuildVersion);
     case Doc::PoolObjects: return ReadDocument(ctx, json, set.poolObjectDatabase);
+    case Doc::Surfaces: return ReadDocument(ctx, json, set.surfaceDatabase);
   }
 }
 
@@ -165,6 +167,7 @@ void ContentSet::Install() const {
   DailyRewardsDocument::SetInstance(&dailyRewards);
   TransactionSettings::SetInstance(&transactionSettings);
   AppBuildVersion::SetInstance(&appBuildVersion);
+  SurfaceDatabaseDocument::SetInstance(&surfaceDatabase);
   languageSettings.Initialize();
 }
 
@@ -196,6 +199,7 @@ void ContentSet::Uninstall() const {
   ClearIfOurs(&dailyRewards);
   ClearIfOurs(&transactionSettings);
   ClearIfOurs(&appBuildVersion);
+  ClearIfOurs(&surfaceDatabase);
 }
 
 std::string ContentLoadResult::ErrorText() const {

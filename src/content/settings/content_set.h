@@ -22,6 +22,7 @@
 #include "content/items/content_reader.h"
 #include "content/items/databases.h"
 #include "content/items/pool_objects.h"
+#include "content/items/surfaces.h"
 #include "content/settings/settings_documents.h"
 
 namespace Korvane {
@@ -57,6 +58,8 @@ class ContentSet {
   AppBuildVersion appBuildVersion;
   // The pools' templates are scene objects: LoadPoolObjectDatabase builds the world's pools from this.
   PoolObjectDatabaseDocument poolObjectDatabase;
+  // Bullet impacts per surface; the shot code builds its surface database from it.
+  SurfaceDatabaseDocument surfaceDatabase;
 
   ItemDatabases databases() const;
   // Makes this set the current world's content: every instance() and the localization

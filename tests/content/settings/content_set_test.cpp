@@ -261,7 +261,28 @@ INSTANTIATE_TEST_SUITE_P(
                 "spawnPoolPrefabs[0].poolObjectPrefabs[0].data.limitFifo", "unknown field"},
         BadCase{"PooledObjectNoPoolHas", "itemdatabase", "ItemDatabase",
                 [](Json& d) { d["items"][IndexOf(d, 311)]["grenadeExplosion"]["prefabID"] = "GrenadeExplosoin"; },
-                "items[30].grenadeExplosion.prefabID", "\"GrenadeExplosoin\" names no template of PoolObjectDatabase"}),
+                "items[30].grenadeExplosion.prefabID", "\"GrenadeExplosoin\" names no template of PoolObjectDatabase"},
+        // A surface's effects for a rifle that is not ammunition, an effect no pool holds or a
+        // terrain surface nobody defined would only show as impacts that never appear.
+        BadCase{"SurfaceImpactForAGunInsteadOfItsAmmunition", "surfacedatabase", "SurfaceDatabase",
+                [](Json& d) { d["bulletImpactDataListForCollider"][0]["spawnDataList"][0]["ammoItem"] = 200; },
+                "bulletImpactDataListForCollider[0].spawnDataList[0].ammoItem", "not a Korvane.AmmoItem"},
+        BadCase{"SurfaceEffectNoPoolHas", "surfacedatabase", "SurfaceDatabase",
+                [](Json& d) {
+                  d["bulletImpactDataListForCollider"][0]["spawnDataList"][1]["objectsToBeSpawned"][0]["prefabID"] = "Sparks";
+                },
+                "bulletImpactDataListForCollider[0].spawnDataList[1].objectsToBeSpawned[0].prefabID",
+                "\"Sparks\" names no template of PoolObjectDatabase"},
+        BadCase{"TerrainImpactsForAnUndefinedSurface", "surfacedatabase", "SurfaceDatabase",
+                [](Json& d) {
+                  d["bulletImpactDataListForTerrainSurface"] = Json::parse(R"([{"identifier": "soil", "spawnDataList": []}])");
+                },
+                "bulletImpactDataListForTerrainSurface[0].identifier", "\"soil\" names no terrain surface"},
+        BadCase{"RepeatedTerrainSurface", "surfacedatabase", "SurfaceDatabase",
+                [](Json& d) {
+                  d["terrainSurfaceDataList"] = Json::parse(R"([{"id": "soil", "name": "Soil"}, {"id": "soil", "name": "Mud"}])");
+                },
+                "terrainSurfaceDataList[1].id", "duplicate terrain surface \"soil\""}),
     [](const ::testing::TestParamInfo<BadCase>& info) { return std::string(info.param.name); });
 
 TEST(ContentSetRefusesDocuments, MissingOrUnparsableDocumentNamesItsFile) {

@@ -1,0 +1,102 @@
+// On a phone, the match scene's GameManager takes the rule of the game server's mode from the
+// game settings' mode table, read from the bundle that the table's entry names; a mode the
+// phone cannot find a readable rule for leaves it without one, logged, and nothing breaks.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "content/bundles/asset_bundle_manager.h"
+#include "content/settings/settings_documents.h"
+#include "engine/content/asset_bundle.h"
+#include "engine/content/bundle_test_support.h"
+#include "engine/core/debug.h"
+#include "match/game_rule.h"
+#include "match/game_rule_asset.h"
+#include "match/match_worlds.h"
+#include "soldier_wiring.h"
+
+namespace {
+
+constexpr int kPhone = 1;
+
+// The test match's rule with a duration of its own, so that a rule the phone holds is known
+// to come from its bundle.
+const char* kBundledRule = R"({"type": "Korvane.TeamDeathmatch", "fields": {"minPlayerCountToStart": 1,
+  "gameStartDelay": 2, "gameDuration": 42, "targetKillCount": 30}})";
+
+class PhoneRules : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = std::filesystem::temp_directory_path() / ("korvane-phone-rules-" + std::to_string(::getpid()));
+    site_ = bundletest::PackTree(
+        folder_, {{"rules/Deathmatch.json", kBundledRule}, {"rules/Broken.json", R"({"type": "Korvane.NoSuchRule"})"}});
+    // Mode 0 has no rule; 1 is in the open bundle; 2 names a bundle the phone has not
+    // opened; 3 does not read.
+    settings_.gameModeSettings.resize(4);
+    settings_.gameModeSettings[1].gameRule = {"rules", "Deathmatch"};
+    settings_.gameModeSettings[2].gameRule = {"lobby", "Deathmatch"};
+    settings_.gameModeSettings[3].gameRule = {"rules", "Broken"};
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+  }
+
+  // A match whose server plays mode `gameModeIndex` under its own rule, joined by a phone
+  // that has the game settings, the open bundle and the phone's rule provider; the rule the
+  // phone's GameManager took, or null.
+  Korvane::GameRule* PhoneRuleWhenTheServerPlays(match_test::MatchWorlds& m, std::uint8_t gameModeIndex) {
+    auto serverRule = std::make_shared<match_test::TimedRule>();
+    serverRule->minPlayerCountToStart = 1;
+    m.In(match_test::MatchWorlds::kServer, [&] { Korvane::GameManager::SetServerGameModeIndex(gameModeIndex); });
+    m.StartServer(serverRule);
+    m.In(kPhone, [&] {
+      std::string error;
+      auto bundle = engine::AssetBundle::LoadFromFile(site_ / "rules", &error);
+      ASSERT_TRUE(bundle) << error;
+      Korvane::GameManager::instance()->constrainedGameRule = nullptr;
+      Korvane::KorvaneGameSettings::SetInstance(&settings_);
+      AssetBundles::AssetBundleManager::LoadAssetBundleDirectly("rules", bundle);
+      korvane::InstallPhoneRuleProvider();
+    });
+    m.Join(kPhone, "alpha");
+    EXPECT_TRUE(m.d.RunUntil([&] { return m.State(kPhone) != Korvane::GameState::Inactive; }, 300))
+        << "the phone follows the server's state";
+    return m.In(kPhone, [&] {
+      Korvane::GameRule* rule = Korvane::GameManager::instance()->gameRule();
+      Korvane::KorvaneGameSettings::SetInstance(nullptr);
+      return rule;
+    });
+  }
+
+  std::filesystem::path folder_, site_;
+  Korvane::KorvaneGameSettings settings_;
+};
+
+TEST_F(PhoneRules, APhoneTakesTheRuleOfTheServersModeFromTheBundleItsTableNames) {
+  match_test::MatchWorlds m{1};
+  Korvane::GameRule* rule = PhoneRuleWhenTheServerPlays(m, 1);
+  ASSERT_NE(rule, nullptr);
+  EXPECT_EQ(m.In(kPhone, [&] { return rule->GetGameDuration(); }), 42) << "the bundle's rule, not the server's";
+}
+
+TEST_F(PhoneRules, AModeWithoutAReadableRuleLeavesThePhoneWithoutOne) {
+  struct Case {
+    std::uint8_t mode;
+    const char* logged;  // a fragment of the error line, or none
+  };
+  for (const Case& c : {Case{0, nullptr}, Case{9, nullptr}, Case{2, "Deathmatch@lobby) is not in an open bundle"},
+                        Case{3, "Broken@rules) does not read"}}) {
+    engine::LogCapture log;
+    match_test::MatchWorlds m{1};
+    EXPECT_EQ(PhoneRuleWhenTheServerPlays(m, c.mode), nullptr) << int(c.mode);
+    if (c.logged) EXPECT_GT(log.Count(engine::LogSeverity::Error, c.logged), 0u) << int(c.mode);
+    else EXPECT_EQ(log.Count(engine::LogSeverity::Error, "The rule of game mode"), 0u) << int(c.mode);
+  }
+}
+
+}  // namespace
