@@ -106,6 +106,8 @@ class RudpHost {
   std::shared_ptr<RudpConnection> Connect(const std::string& host, int port);
   RudpSendResult Send(RudpConnection& connection, std::span<const std::uint8_t> head, std::span<const std::uint8_t> body,
                       RudpDeliveryMethod method);
+  void SendToMany(std::span<RudpConnection* const> connections, std::span<const std::uint8_t> head,
+                  std::span<const std::uint8_t> body, RudpDeliveryMethod method, std::span<RudpSendResult> results);
   void Recycle(std::vector<std::uint8_t>&& data) {
     if (spare_.size() >= kSpareBuffers || data.capacity() > kSpareBufferBytes) return;
     data.clear();
@@ -592,34 +594,47 @@ std::shared_ptr<RudpConnection> RudpHost::Connect(const std::string& host, int p
   return connection;
 }
 
+namespace {
+
+struct EnetRoute {
+  enet_uint8 channel = kReliableChannel;
+  enet_uint32 flags = ENET_PACKET_FLAG_RELIABLE;
+};
+
+std::optional<EnetRoute> RouteOf(RudpDeliveryMethod method) {
+  switch (method) {
+    case RudpDeliveryMethod::Unreliable: return EnetRoute{kUnreliableChannel, ENET_PACKET_FLAG_UNSEQUENCED};
+    case RudpDeliveryMethod::UnreliableSequenced: return EnetRoute{kUnreliableChannel, 0};
+    case RudpDeliveryMethod::ReliableUnordered:
+    case RudpDeliveryMethod::ReliableOrdered: return EnetRoute{};
+    case RudpDeliveryMethod::ReliableSequenced: return EnetRoute{kSequencedChannel, ENET_PACKET_FLAG_RELIABLE};
+    case RudpDeliveryMethod::Unknown: break;
+  }
+  return std::nullopt;
+}
+
+// Made without data and filled here: one copy from the caller's bytes, none in between.
+ENetPacket* MakePacket(std::span<const std::uint8_t> head, std::span<const std::uint8_t> body, enet_uint32 flags) {
+  ENetPacket* packet = enet_packet_create(nullptr, head.size() + body.size(), flags);
+  if (!packet) return nullptr;
+  if (!head.empty()) std::memcpy(packet->data, head.data(), head.size());
+  if (!body.empty()) std::memcpy(packet->data + head.size(), body.data(), body.size());
+  return packet;
+}
+
+}  // namespace
+
 RudpSendResult RudpHost::Send(RudpConnection& connection, std::span<const std::uint8_t> head,
                               std::span<const std::uint8_t> body, RudpDeliveryMethod method) {
   auto* peer = static_cast<ENetPeer*>(connection.peer_);
   if (!peer || connection.status_ != RudpConnectionStatus::Connected) return RudpSendResult::FailedNotConnected;
-  enet_uint8 channel = kReliableChannel;
-  enet_uint32 flags = ENET_PACKET_FLAG_RELIABLE;
-  switch (method) {
-    case RudpDeliveryMethod::Unreliable:
-      channel = kUnreliableChannel;
-      flags = ENET_PACKET_FLAG_UNSEQUENCED;
-      break;
-    case RudpDeliveryMethod::UnreliableSequenced:
-      channel = kUnreliableChannel;
-      flags = 0;
-      break;
-    case RudpDeliveryMethod::ReliableUnordered:
-    case RudpDeliveryMethod::ReliableOrdered: break;
-    case RudpDeliveryMethod::ReliableSequenced: channel = kSequencedChannel; break;
-    case RudpDeliveryMethod::Unknown: return RudpSendResult::Dropped;
-  }
-  // Made without data and filled here: one copy from the caller's bytes, none in between.
-  ENetPacket* packet = enet_packet_create(nullptr, head.size() + body.size(), flags);
+  const std::optional<EnetRoute> route = RouteOf(method);
+  if (!route) return RudpSendResult::Dropped;
+  ENetPacket* packet = MakePacket(head, body, route->flags);
   if (!packet) return RudpSendResult::Dropped;
-  if (!head.empty()) std::memcpy(packet->data, head.data(), head.size());
-  if (!body.empty()) std::memcpy(packet->data + head.size(), body.data(), body.size());
   // Only while this send runs: datagrams are read in Service, never during a send.
   enet_->maximumPacketSize = std::max<std::size_t>(ENET_HOST_DEFAULT_MAXIMUM_PACKET_SIZE, receiveLimit_);
-  const int sent = enet_peer_send(peer, channel, packet);
+  const int sent = enet_peer_send(peer, route->channel, packet);
   enet_->maximumPacketSize = receiveLimit_;
   if (sent < 0) {
     enet_packet_destroy(packet);
@@ -627,6 +642,32 @@ RudpSendResult RudpHost::Send(RudpConnection& connection, std::span<const std::u
   }
   dirty_ = true;
   return RudpSendResult::Sent;
+}
+
+void RudpHost::SendToMany(std::span<RudpConnection* const> connections, std::span<const std::uint8_t> head,
+                          std::span<const std::uint8_t> body, RudpDeliveryMethod method,
+                          std::span<RudpSendResult> results) {
+  const std::optional<EnetRoute> route = RouteOf(method);
+  ENetPacket* packet = nullptr;
+  enet_->maximumPacketSize = std::max<std::size_t>(ENET_HOST_DEFAULT_MAXIMUM_PACKET_SIZE, receiveLimit_);
+  for (std::size_t i = 0; i < connections.size(); ++i) {
+    RudpConnection* connection = connections[i];
+    auto* peer = connection && connection->host_ == this ? static_cast<ENetPeer*>(connection->peer_) : nullptr;
+    if (!peer || connection->status_ != RudpConnectionStatus::Connected) {
+      results[i] = RudpSendResult::FailedNotConnected;
+      continue;
+    }
+    if (!packet && route) packet = MakePacket(head, body, route->flags);
+    if (!packet) {
+      results[i] = RudpSendResult::Dropped;
+      continue;
+    }
+    // Each peer's queue holds a reference; ENet frees the packet when the last one lets go.
+    results[i] = enet_peer_send(peer, route->channel, packet) < 0 ? RudpSendResult::Dropped : RudpSendResult::Sent;
+    if (results[i] == RudpSendResult::Sent) dirty_ = true;
+  }
+  enet_->maximumPacketSize = receiveLimit_;
+  if (packet && packet->referenceCount == 0) enet_packet_destroy(packet);
 }
 
 void RudpHost::Disconnect(RudpConnection& connection, std::string_view reason) {
@@ -839,6 +880,15 @@ void RudpPeer::Shutdown(std::string_view reason) { host_->Stop(reason); }
 std::optional<RudpIncomingMessage> RudpPeer::ReadMessage() { return host_->Pop(); }
 void RudpPeer::Recycle(std::vector<std::uint8_t>&& data) { host_->Recycle(std::move(data)); }
 void RudpPeer::FlushSendQueue() { host_->Flush(); }
+void RudpPeer::SendMessageToMany(std::span<RudpConnection* const> connections, std::span<const std::uint8_t> head,
+                                 std::span<const std::uint8_t> body, RudpDeliveryMethod method,
+                                 std::span<RudpSendResult> results) {
+  if (!host_->running()) {
+    std::fill_n(results.begin(), connections.size(), RudpSendResult::FailedNotConnected);
+    return;
+  }
+  host_->SendToMany(connections, head, body, method, results);
+}
 int RudpPeer::Port() const { return host_->port(); }
 int RudpPeer::SocketDescriptor() const { return host_->descriptor(); }
 std::vector<std::shared_ptr<RudpConnection>> RudpPeer::Connections() const { return host_->Connected(); }

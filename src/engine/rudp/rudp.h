@@ -256,6 +256,13 @@ class RudpPeer {
   void Recycle(std::vector<std::uint8_t>&& data);
   // Sends what is queued now.
   void FlushSendQueue();
+  // One message of `head` followed by `body` to many connections of this peer, as one packet
+  // that all of them share: queued for each as SendMessage would queue it, freed once the
+  // last of them is done with it. results[i] is the outcome for connections[i]; a connection
+  // of another peer is FailedNotConnected. `results` is at least as long as `connections`.
+  void SendMessageToMany(std::span<RudpConnection* const> connections, std::span<const std::uint8_t> head,
+                         std::span<const std::uint8_t> body, RudpDeliveryMethod method,
+                         std::span<RudpSendResult> results);
 
   // The port actually bound; 0 while not running.
   int Port() const;

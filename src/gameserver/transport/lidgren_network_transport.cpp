@@ -194,19 +194,57 @@ bool LidgrenNetworkTransport::Send(int hostId, int connectionId, int channelId, 
     }
     error = NetworkError::Ok;
   }
-  LidgrenChannel channel;
-  if (auto it = peer->unetToLidgrenChannelDict.find(channelId); it != peer->unetToLidgrenChannelDict.end()) {
-    channel = it->second;
-  }
+  const LidgrenChannel channel = ChannelOf(*peer, channelId);
   const std::uint8_t header[kHeaderSize] = {static_cast<std::uint8_t>(channel.deliveryMethod),
                                             static_cast<std::uint8_t>(channel.sequenceChannel)};
   const auto result = connection->SendMessage(header, bytes, channel.deliveryMethod);
   if (result != engine::RudpSendResult::Sent) {
-    Debug::LogError("LidgrenNetworkTransport: send on channel " + std::to_string(channelId) + " failed (" +
-                    std::to_string(static_cast<int>(result)) + ")");
+    LogFailedSend(channelId, result);
     return false;
   }
   return true;
+}
+
+LidgrenNetworkTransport::LidgrenChannel LidgrenNetworkTransport::ChannelOf(const NetworkPeer& peer, int channelId) {
+  if (auto it = peer.unetToLidgrenChannelDict.find(channelId); it != peer.unetToLidgrenChannelDict.end()) {
+    return it->second;
+  }
+  return {};
+}
+
+void LidgrenNetworkTransport::LogFailedSend(int channelId, engine::RudpSendResult result) {
+  Debug::LogError("LidgrenNetworkTransport: send on channel " + std::to_string(channelId) + " failed (" +
+                  std::to_string(static_cast<int>(result)) + ")");
+}
+
+void LidgrenNetworkTransport::SendToMany(int hostId, std::span<const int> connectionIds, int channelId,
+                                         std::span<const std::uint8_t> bytes, std::span<engine::SendOutcome> outcomes) {
+  NetworkError error = NetworkError::Ok;
+  NetworkPeer* peer = FindPeer(hostId, error);
+  // A client peer has one connection: nothing to share.
+  if (!peer || peer->isClient()) {
+    INetworkTransport::SendToMany(hostId, connectionIds, channelId, bytes, outcomes);
+    return;
+  }
+  manyConnections_.clear();
+  for (std::size_t i = 0; i < connectionIds.size(); ++i) {
+    auto it = peer->connectionDict.find(connectionIds[i]);
+    engine::RudpConnection* connection = it == peer->connectionDict.end() ? nullptr : it->second.get();
+    outcomes[i] = {false, connection ? NetworkError::Ok : NetworkError::WrongConnection};
+    if (connection) manyConnections_.push_back(connection);
+  }
+  manyResults_.resize(manyConnections_.size());
+  const LidgrenChannel channel = ChannelOf(*peer, channelId);
+  const std::uint8_t header[kHeaderSize] = {static_cast<std::uint8_t>(channel.deliveryMethod),
+                                            static_cast<std::uint8_t>(channel.sequenceChannel)};
+  peer->server->SendMessageToMany(manyConnections_, header, bytes, channel.deliveryMethod, manyResults_);
+  std::size_t next = 0;
+  for (std::size_t i = 0; i < connectionIds.size(); ++i) {
+    if (outcomes[i].error != NetworkError::Ok) continue;
+    const engine::RudpSendResult result = manyResults_[next++];
+    outcomes[i].sent = result == engine::RudpSendResult::Sent;
+    if (!outcomes[i].sent) LogFailedSend(channelId, result);
+  }
 }
 
 engine::ReceivedEvent LidgrenNetworkTransport::Receive(int hostId, std::span<std::uint8_t> buffer) {

@@ -433,6 +433,43 @@ TEST_F(RudpLoopbackTest, WhatAClientThatStopsReadingLeavesQueuedIsCountedAndDrop
   EXPECT_EQ(server->ConnectionsCount(), 0);
 }
 
+// One message to many connections is one ENet packet that each connection's queue holds:
+// every connection gets the bytes intact, also when another one lets go of the packet before
+// anything left, and it is freed once (AddressSanitizer tells a double free or a leak).
+TEST_F(RudpLoopbackTest, OneSharedPacketReachesEveryConnectionIntactAndOutlivesAConnectionDroppedFirst) {
+  StartServer();
+  for (int i = 0; i < 3; ++i) AddClient();
+  ASSERT_TRUE(ConnectAll());
+  const auto a = ServerSideOf(0), b = ServerSideOf(1), c = ServerSideOf(2);
+  ASSERT_TRUE(a && b && c);
+  // Longer than a datagram: each connection sends it in fragments of the one packet.
+  Bytes body(5000);
+  for (std::size_t i = 0; i < body.size(); ++i) body[i] = static_cast<std::uint8_t>(i * 7);
+  const Bytes head = {0x02, 0x07};
+  // A connection of another peer cannot take it.
+  std::vector<engine::RudpConnection*> to = {a.get(), b.get(), clients[0]->ServerConnection().get(), c.get()};
+  std::vector<engine::RudpSendResult> results(to.size());
+  server->SendMessageToMany(to, head, body, RudpDeliveryMethod::ReliableOrdered, results);
+  EXPECT_EQ(results, (std::vector{engine::RudpSendResult::Sent, engine::RudpSendResult::Sent,
+                                  engine::RudpSendResult::FailedNotConnected, engine::RudpSendResult::Sent}));
+  b->Drop("Gone before it left");
+
+  Bytes whole = head;
+  whole.insert(whole.end(), body.begin(), body.end());
+  ASSERT_TRUE(Pump([&] { return clientInboxes[0].Data().size() == 1 && clientInboxes[2].Data().size() == 1; }));
+  EXPECT_EQ(clientInboxes[0].Data()[0], whole);
+  EXPECT_EQ(clientInboxes[2].Data()[0], whole);
+  ASSERT_TRUE(Pump([&] { return clientInboxes[1].Has(RudpConnectionStatus::Disconnected); }));
+  EXPECT_TRUE(clientInboxes[1].Data().empty());
+
+  // A message that no connection takes (over ENet's bound) is freed here, not left behind.
+  const Bytes huge(ENET_HOST_DEFAULT_MAXIMUM_PACKET_SIZE + 1, 0x02);
+  std::vector<engine::RudpConnection*> both = {a.get(), c.get()};
+  std::vector<engine::RudpSendResult> dropped(both.size());
+  server->SendMessageToMany(both, {}, huge, RudpDeliveryMethod::ReliableOrdered, dropped);
+  EXPECT_EQ(dropped, (std::vector{engine::RudpSendResult::Dropped, engine::RudpSendResult::Dropped}));
+}
+
 TEST_F(RudpLoopbackTest, AClientThatIgnoresItsDisconnectIsDroppedAfterTheGracePeriodAndItsPlaceFreed) {
   RudpConfig config = Config();
   config.maximumConnections = 1;
