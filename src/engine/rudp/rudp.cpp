@@ -72,6 +72,54 @@ RudpDeliveryMethod ReceivedMethod(enet_uint8 channel, const ENetPacket& packet) 
   }
 }
 
+// The host's queue of messages: a ring over slots that stay, so that a steady stream of
+// messages allocates nothing once the ring has grown to the stream's depth.
+class MessageRing {
+ public:
+  bool empty() const { return count_ == 0; }
+  RudpIncomingMessage& front() { return slots_[head_]; }
+  void push_back(RudpIncomingMessage&& message) { emplace_back() = std::move(message); }
+  // The next slot, emptied but for the storage of its data.
+  RudpIncomingMessage& emplace_back() {
+    if (count_ == slots_.size()) Grow();
+    RudpIncomingMessage& slot = slots_[(head_ + count_) % slots_.size()];
+    ++count_;
+    slot.messageType = RudpMessageType::DebugMessage;
+    slot.senderConnection.reset();
+    slot.status = RudpConnectionStatus::None;
+    slot.text.clear();
+    slot.data.clear();
+    slot.deliveryMethod = RudpDeliveryMethod::Unknown;
+    slot.sequenceChannel = 0;
+    slot.position = 0;
+    return slot;
+  }
+  // The front slot keeps what was moved or swapped out of it (never a connection).
+  void pop_front() {
+    head_ = (head_ + 1) % slots_.size();
+    if (--count_ == 0) head_ = 0;
+  }
+  void clear() {
+    for (; count_ > 0; --count_) {
+      slots_[head_] = RudpIncomingMessage{};
+      head_ = (head_ + 1) % slots_.size();
+    }
+    head_ = 0;
+  }
+
+ private:
+  void Grow() {
+    std::vector<RudpIncomingMessage> grown(std::max<std::size_t>(16, slots_.size() * 2));
+    for (std::size_t i = 0; i < count_; ++i) grown[i] = std::move(slots_[(head_ + i) % slots_.size()]);
+    slots_ = std::move(grown);
+    head_ = 0;
+  }
+
+  std::vector<RudpIncomingMessage> slots_;
+  std::size_t head_ = 0;
+  std::size_t count_ = 0;
+};
+
 }  // namespace
 
 class HostRegistry;
@@ -98,9 +146,28 @@ class RudpHost {
   std::optional<RudpIncomingMessage> Pop() {
     if (queue_.empty()) Service();
     if (queue_.empty()) return std::nullopt;
-    RudpIncomingMessage message = std::move(queue_.front());
+    std::optional<RudpIncomingMessage> message(std::in_place, std::move(queue_.front()));
     queue_.pop_front();
     return message;
+  }
+  bool PopInto(RudpIncomingMessage& into) {
+    if (queue_.empty()) Service();
+    if (queue_.empty()) return false;
+    RudpIncomingMessage& front = queue_.front();
+    into.messageType = front.messageType;
+    into.senderConnection = std::move(front.senderConnection);
+    into.status = front.status;
+    if (front.text.empty()) into.text.clear();
+    else into.text.swap(front.text);
+    // The storage goes round: the slot takes the reader's, for a later message, unless it
+    // grew too large to keep.
+    into.data.swap(front.data);
+    if (front.data.capacity() > kSpareBufferBytes) std::vector<std::uint8_t>().swap(front.data);
+    into.deliveryMethod = front.deliveryMethod;
+    into.sequenceChannel = front.sequenceChannel;
+    into.position = front.position;
+    queue_.pop_front();
+    return true;
   }
 
   std::shared_ptr<RudpConnection> Connect(const std::string& host, int port);
@@ -165,7 +232,7 @@ class RudpHost {
   int counted_ = 0;
   // ENet applies its packet bound to both directions; the configured one is for receiving.
   std::size_t receiveLimit_ = 0;
-  std::deque<RudpIncomingMessage> queue_;
+  MessageRing queue_;
   // Storage of read messages handed back for the next ones (Recycle).
   std::vector<std::vector<std::uint8_t>> spare_;
   // (deadline, connection) in closing order, which is deadline order: one grace for all.
@@ -449,7 +516,10 @@ void RudpHost::HandleReceive(ENetPeer* peer, enet_uint8 channel, ENetPacket* pac
     enet_packet_destroy(packet);
     return;
   }
-  if (channel == kReliableChannel) {
+  // A first byte below 0x80 other than 0 is a whole integer that is not zero: data, told
+  // apart without reading on.
+  const bool maybeReason = !bytes.empty() && (bytes[0] == 0 || bytes[0] >= 0x80);
+  if (channel == kReliableChannel && maybeReason) {
     std::size_t position = 0;
     if (auto length = ReadVariableInt32(bytes, position); length && *length == 0) {
       const bool admission = position == bytes.size();
@@ -469,21 +539,29 @@ void RudpHost::HandleReceive(ENetPeer* peer, enet_uint8 channel, ENetPacket* pac
     enet_packet_destroy(packet);  // refused, or closing on our side
     return;
   }
-  RudpIncomingMessage message;
-  message.messageType = RudpMessageType::Data;
-  message.senderConnection = connection->shared_from_this();
-  if (!spare_.empty()) {
-    message.data = std::move(spare_.back());
-    spare_.pop_back();
+  if (status == RudpConnectionStatus::Connected && !config_.IsMessageTypeEnabled(RudpMessageType::Data)) {
+    enet_packet_destroy(packet);
+    return;
   }
-  message.data.assign(bytes.begin(), bytes.end());
-  message.deliveryMethod = ReceivedMethod(channel, *packet);
+  // Written in place into the queue's next slot; held apart until the connection is let in.
+  auto fill = [&](RudpIncomingMessage& message) {
+    message.messageType = RudpMessageType::Data;
+    message.senderConnection = connection->shared_from_this();
+    if (message.data.capacity() == 0 && !spare_.empty()) {
+      message.data = std::move(spare_.back());
+      spare_.pop_back();
+    }
+    message.data.assign(bytes.begin(), bytes.end());
+    message.deliveryMethod = ReceivedMethod(channel, *packet);
+  };
+  if (status == RudpConnectionStatus::Connected) {
+    fill(queue_.emplace_back());
+  } else {
+    RudpIncomingMessage held;
+    fill(held);
+    connection->held_.push_back(std::move(held));
+  }
   enet_packet_destroy(packet);
-  if (status != RudpConnectionStatus::Connected) {
-    connection->held_.push_back(std::move(message));
-  } else if (config_.IsMessageTypeEnabled(RudpMessageType::Data)) {
-    queue_.push_back(std::move(message));
-  }
 }
 
 void RudpHost::HandleDisconnect(ENetPeer* peer) {
@@ -878,6 +956,7 @@ RudpPeerStatus RudpPeer::Status() const {
 bool RudpPeer::Start() { return host_->Start(); }
 void RudpPeer::Shutdown(std::string_view reason) { host_->Stop(reason); }
 std::optional<RudpIncomingMessage> RudpPeer::ReadMessage() { return host_->Pop(); }
+bool RudpPeer::ReadMessage(RudpIncomingMessage& into) { return host_->PopInto(into); }
 void RudpPeer::Recycle(std::vector<std::uint8_t>&& data) { host_->Recycle(std::move(data)); }
 void RudpPeer::FlushSendQueue() { host_->Flush(); }
 void RudpPeer::SendMessageToMany(std::span<RudpConnection* const> connections, std::span<const std::uint8_t> head,

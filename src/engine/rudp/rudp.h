@@ -251,6 +251,10 @@ class RudpPeer {
 
   // The next message, servicing ENet when the queue is empty; empty when none is left.
   std::optional<RudpIncomingMessage> ReadMessage();
+  // The same into a message the caller keeps for its reads: its fields are replaced, and the
+  // storage of its data goes to a later message in exchange for this one's. False when none
+  // is left.
+  bool ReadMessage(RudpIncomingMessage& into);
   // Hands back the bytes of a message read and done with, so that a later message reuses
   // their storage instead of allocating its own. A few are kept; the rest are freed.
   void Recycle(std::vector<std::uint8_t>&& data);

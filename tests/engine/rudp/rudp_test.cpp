@@ -270,6 +270,57 @@ TEST_F(RudpLoopbackTest, ReliableMessagesArriveInOrder) {
   for (int i = 0; i < 200; ++i) EXPECT_EQ(serverInbox.Data()[i][1], i);
 }
 
+// Reading into a message the reader keeps swaps storage with the queue: every message still
+// comes whole and in order, read either way, while the queue grows past its start with
+// messages waiting at its front, and after a message larger than what storage is kept for.
+TEST_F(RudpLoopbackTest, ReadingIntoAKeptMessageGivesEveryMessageWholeAndInOrderAsTheQueueGrows) {
+  StartServer();
+  RudpClient& client = AddClient();
+  ASSERT_TRUE(ConnectAll());
+  auto message = [](int i) {
+    Bytes bytes(i == 3 ? 9000 : 4 + i % 5, static_cast<std::uint8_t>(i));
+    bytes[0] = 0x02;
+    return bytes;
+  };
+  auto send = [&](int from, int to) {
+    for (int i = from; i < to; ++i) client.SendMessage(Payload(message(i)), RudpDeliveryMethod::ReliableOrdered);
+  };
+  RudpIncomingMessage kept;
+  int next = 0;
+  // Reads `count` data messages, every other one into `kept`.
+  auto read = [&](int count) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    for (int got = 0; got < count;) {
+      std::optional<RudpIncomingMessage> copy;
+      RudpIncomingMessage* m = nullptr;
+      if (next % 2 == 0) {
+        if (server->ReadMessage(kept)) m = &kept;
+      } else if ((copy = server->ReadMessage())) {
+        m = &*copy;
+      }
+      if (!m) {
+        ASSERT_LT(std::chrono::steady_clock::now(), giveUp) << "message " << next << " did not come";
+        driver.Step();
+        continue;
+      }
+      if (m->messageType != RudpMessageType::Data) continue;
+      EXPECT_EQ(m->data, message(next)) << "message " << next;
+      EXPECT_EQ(m->senderConnection, server->Connections()[0]);
+      ++next;
+      ++got;
+    }
+  };
+  send(0, 12);
+  driver.Step();
+  driver.Step();
+  read(5);
+  send(12, 60);
+  driver.Step();
+  driver.Step();
+  read(55);
+  EXPECT_EQ(next, 60);
+}
+
 TEST_F(RudpLoopbackTest, AWrongApplicationIdentifierIsRefusedWithItsReason) {
   StartServer();
   AddClient(Config("SomeOtherApp"));
