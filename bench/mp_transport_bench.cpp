@@ -153,9 +153,11 @@ class LayerPair {
   }
 
   std::int64_t sent = 0, answered = 0, target = 0;
+  std::int64_t frames = 0;  // of both worlds
 
  private:
-  static void Frame(engine::World& world, double& last) {
+  void Frame(engine::World& world, double& last) {
+    ++frames;
     const double now = world.realtimeSinceStartup();
     world.RunFrame(now - last);
     last = now;
@@ -232,6 +234,7 @@ void BM_LayerEcho64InFlight(benchmark::State& state) {
   CountEnetAllocations();
   LayerPair pair;
   const std::uint64_t allocationsBefore = allocations;
+  const std::int64_t framesBefore = pair.frames;
   for (auto _ : state) {
     pair.target = pair.sent + kBatch;
     const std::int64_t goal = pair.answered + kBatch;
@@ -242,6 +245,8 @@ void BM_LayerEcho64InFlight(benchmark::State& state) {
     }
   }
   PublishAllocations(state, allocationsBefore, state.iterations() * kBatch);
+  state.counters["frames/echo"] =
+      static_cast<double>(pair.frames - framesBefore) / static_cast<double>(state.iterations() * kBatch);
   state.SetItemsProcessed(state.iterations() * kBatch);
   state.counters["echoes/s"] = benchmark::Counter(static_cast<double>(state.iterations() * kBatch),
                                                   benchmark::Counter::kIsRate);

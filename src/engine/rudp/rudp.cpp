@@ -24,9 +24,8 @@ constexpr std::size_t kRefusalSlots = 8;
 constexpr enet_uint32 kLingerMillis = 2000;
 // Bounds one service pass, so a flood cannot hold the main thread.
 constexpr int kMaxEventsPerService = 4096;
-// Recycled message storage kept per host: about a frame's messages of an ordinary size.
-constexpr std::size_t kSpareBuffers = 64;
-constexpr std::size_t kSpareBufferBytes = 4096;
+// Message storage larger than this is not kept for later messages.
+constexpr std::size_t kKeptStorageBytes = 4096;
 
 void InitializeEnet() {
   static std::once_flag once;
@@ -79,13 +78,13 @@ class MessageRing {
   bool empty() const { return count_ == 0; }
   RudpIncomingMessage& front() { return slots_[head_]; }
   void push_back(RudpIncomingMessage&& message) { emplace_back() = std::move(message); }
-  // The next slot, emptied but for the storage of its data.
+  // The next slot, emptied but for the storage of its data and its sender, which the caller
+  // sets: a slot that names the same connection again takes no new reference.
   RudpIncomingMessage& emplace_back() {
     if (count_ == slots_.size()) Grow();
     RudpIncomingMessage& slot = slots_[(head_ + count_) % slots_.size()];
     ++count_;
     slot.messageType = RudpMessageType::DebugMessage;
-    slot.senderConnection.reset();
     slot.status = RudpConnectionStatus::None;
     slot.text.clear();
     slot.data.clear();
@@ -94,17 +93,16 @@ class MessageRing {
     slot.position = 0;
     return slot;
   }
-  // The front slot keeps what was moved or swapped out of it (never a connection).
+  // The front slot keeps what was read out of it, its sender included, until it is reused.
   void pop_front() {
     head_ = (head_ + 1) % slots_.size();
     if (--count_ == 0) head_ = 0;
   }
+  // Every slot, read or not, lets go of what it holds.
   void clear() {
-    for (; count_ > 0; --count_) {
-      slots_[head_] = RudpIncomingMessage{};
-      head_ = (head_ + 1) % slots_.size();
-    }
+    for (RudpIncomingMessage& slot : slots_) slot = RudpIncomingMessage{};
     head_ = 0;
+    count_ = 0;
   }
 
  private:
@@ -155,14 +153,15 @@ class RudpHost {
     if (queue_.empty()) return false;
     RudpIncomingMessage& front = queue_.front();
     into.messageType = front.messageType;
-    into.senderConnection = std::move(front.senderConnection);
+    // A copy that leaves the slot's own: the same sender again costs no reference count.
+    if (into.senderConnection != front.senderConnection) into.senderConnection = front.senderConnection;
     into.status = front.status;
     if (front.text.empty()) into.text.clear();
     else into.text.swap(front.text);
     // The storage goes round: the slot takes the reader's, for a later message, unless it
     // grew too large to keep.
     into.data.swap(front.data);
-    if (front.data.capacity() > kSpareBufferBytes) std::vector<std::uint8_t>().swap(front.data);
+    if (front.data.capacity() > kKeptStorageBytes) std::vector<std::uint8_t>().swap(front.data);
     into.deliveryMethod = front.deliveryMethod;
     into.sequenceChannel = front.sequenceChannel;
     into.position = front.position;
@@ -175,11 +174,6 @@ class RudpHost {
                       RudpDeliveryMethod method);
   void SendToMany(std::span<RudpConnection* const> connections, std::span<const std::uint8_t> head,
                   std::span<const std::uint8_t> body, RudpDeliveryMethod method, std::span<RudpSendResult> results);
-  void Recycle(std::vector<std::uint8_t>&& data) {
-    if (spare_.size() >= kSpareBuffers || data.capacity() > kSpareBufferBytes) return;
-    data.clear();
-    spare_.push_back(std::move(data));
-  }
   void Disconnect(RudpConnection& connection, std::string_view reason);
   void Drop(RudpConnection& connection, std::string_view reason);
   void Approve(RudpConnection& connection);
@@ -233,8 +227,6 @@ class RudpHost {
   // ENet applies its packet bound to both directions; the configured one is for receiving.
   std::size_t receiveLimit_ = 0;
   MessageRing queue_;
-  // Storage of read messages handed back for the next ones (Recycle).
-  std::vector<std::vector<std::uint8_t>> spare_;
   // (deadline, connection) in closing order, which is deadline order: one grace for all.
   std::deque<std::pair<double, std::weak_ptr<RudpConnection>>> closing_;
   std::vector<std::shared_ptr<RudpConnection>> connections_;
@@ -379,7 +371,7 @@ void RudpHost::Stop(std::string_view reason) {
     }
     pending = pending || !IsGone(*peer);
     peer->data = nullptr;
-    connection->lastRoundtrip_ = peer->roundTripTime / 1000.0;
+    connection->lastRoundtripMillis_ = peer->roundTripTime;
     connection->peer_ = nullptr;
     connection->host_ = nullptr;
     connection->status_ = RudpConnectionStatus::Disconnected;
@@ -532,7 +524,7 @@ void RudpHost::HandleReceive(ENetPeer* peer, enet_uint8 channel, ENetPacket* pac
       return;
     }
   }
-  connection->lastRoundtrip_ = peer->roundTripTime / 1000.0;
+  connection->lastRoundtripMillis_ = peer->roundTripTime;
   const RudpConnectionStatus status = connection->status_;
   if (status != RudpConnectionStatus::Connected && status != RudpConnectionStatus::RespondedAwaitingApproval &&
       status != RudpConnectionStatus::RespondedConnect) {
@@ -546,11 +538,7 @@ void RudpHost::HandleReceive(ENetPeer* peer, enet_uint8 channel, ENetPacket* pac
   // Written in place into the queue's next slot; held apart until the connection is let in.
   auto fill = [&](RudpIncomingMessage& message) {
     message.messageType = RudpMessageType::Data;
-    message.senderConnection = connection->shared_from_this();
-    if (message.data.capacity() == 0 && !spare_.empty()) {
-      message.data = std::move(spare_.back());
-      spare_.pop_back();
-    }
+    if (message.senderConnection.get() != connection) message.senderConnection = connection->shared_from_this();
     message.data.assign(bytes.begin(), bytes.end());
     message.deliveryMethod = ReceivedMethod(channel, *packet);
   };
@@ -768,7 +756,7 @@ void RudpHost::Disconnect(RudpConnection& connection, std::string_view reason) {
   // Still in the handshake: ENet drops such a peer at once, without a disconnect event.
   enet_peer_disconnect(peer, 0);
   peer->data = nullptr;
-  connection.lastRoundtrip_ = peer->roundTripTime / 1000.0;
+  connection.lastRoundtripMillis_ = peer->roundTripTime;
   connection.peer_ = nullptr;
   Finish(connection);
 }
@@ -778,7 +766,7 @@ void RudpHost::Drop(RudpConnection& connection, std::string_view reason) {
   if (!peer) return;
   connection.hasLocalReason_ = true;
   connection.localReason_ = std::string(reason);
-  connection.lastRoundtrip_ = peer->roundTripTime / 1000.0;
+  connection.lastRoundtripMillis_ = peer->roundTripTime;
   // One unacknowledged goodbye, then ENet forgets the peer and its queues at once, without
   // an event of its own.
   enet_peer_disconnect_now(peer, 0);
@@ -900,7 +888,7 @@ std::optional<std::span<const std::uint8_t>> RudpIncomingMessage::ReadBytes(std:
 
 double RudpConnection::AverageRoundtripTime() const {
   if (peer_) return static_cast<const ENetPeer*>(peer_)->roundTripTime / 1000.0;
-  return lastRoundtrip_;
+  return lastRoundtripMillis_ / 1000.0;
 }
 
 RudpSendResult RudpConnection::SendMessage(const RudpOutgoingMessage& message, RudpDeliveryMethod method) {
@@ -957,7 +945,6 @@ bool RudpPeer::Start() { return host_->Start(); }
 void RudpPeer::Shutdown(std::string_view reason) { host_->Stop(reason); }
 std::optional<RudpIncomingMessage> RudpPeer::ReadMessage() { return host_->Pop(); }
 bool RudpPeer::ReadMessage(RudpIncomingMessage& into) { return host_->PopInto(into); }
-void RudpPeer::Recycle(std::vector<std::uint8_t>&& data) { host_->Recycle(std::move(data)); }
 void RudpPeer::FlushSendQueue() { host_->Flush(); }
 void RudpPeer::SendMessageToMany(std::span<RudpConnection* const> connections, std::span<const std::uint8_t> head,
                                  std::span<const std::uint8_t> body, RudpDeliveryMethod method,

@@ -221,7 +221,7 @@ class RudpConnection : public std::enable_shared_from_this<RudpConnection> {
   std::string address_;
   int port_ = 0;
   std::uint64_t uniqueId_ = 0;
-  double lastRoundtrip_ = 0;
+  std::uint32_t lastRoundtripMillis_ = 0;  // ENet's, as last seen
   bool announced_ = false;  // the owner has heard of it
   bool counted_ = false;    // takes a place under the connection limit
   bool hasRemoteReason_ = false;
@@ -255,9 +255,6 @@ class RudpPeer {
   // storage of its data goes to a later message in exchange for this one's. False when none
   // is left.
   bool ReadMessage(RudpIncomingMessage& into);
-  // Hands back the bytes of a message read and done with, so that a later message reuses
-  // their storage instead of allocating its own. A few are kept; the rest are freed.
-  void Recycle(std::vector<std::uint8_t>&& data);
   // Sends what is queued now.
   void FlushSendQueue();
   // One message of `head` followed by `body` to many connections of this peer, as one packet

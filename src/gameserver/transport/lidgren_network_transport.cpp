@@ -127,12 +127,11 @@ LidgrenNetworkTransport::LidgrenNetworkTransport() = default;
 LidgrenNetworkTransport::~LidgrenNetworkTransport() = default;
 
 LidgrenNetworkTransport::NetworkPeer* LidgrenNetworkTransport::FindPeer(int hostId, NetworkError& error) const {
-  auto it = networkPeerDict_.find(hostId);
-  if (it == networkPeerDict_.end()) {
+  if (hostId <= 0 || static_cast<std::size_t>(hostId) >= peersById_.size()) {
     error = NetworkError::WrongHost;
     return nullptr;
   }
-  return it->second.get();
+  return peersById_[static_cast<std::size_t>(hostId)];
 }
 
 std::shared_ptr<engine::RudpConnection> LidgrenNetworkTransport::FindConnection(const NetworkPeer& peer,
@@ -163,6 +162,8 @@ int LidgrenNetworkTransport::AddHost(const engine::HostTopology& topology, int p
   peer->peerID = nextPeerId_++;
   const int id = peer->peerID;
   Debug::Log("LidgrenNetworkTransport AddHost " + std::to_string(id) + (isClient ? ": client peer" : ": server peer on port " + std::to_string(port)));
+  if (peersById_.size() <= static_cast<std::size_t>(id)) peersById_.resize(static_cast<std::size_t>(id) + 1, nullptr);
+  peersById_[static_cast<std::size_t>(id)] = peer.get();
   networkPeerDict_[id] = std::move(peer);
   return id;
 }
@@ -301,11 +302,6 @@ engine::ReceivedEvent LidgrenNetworkTransport::Receive(int hostId, std::span<std
   if (!peer) return event;
   engine::RudpIncomingMessage* message = &peer->incoming;
   if (!peer->peer().ReadMessage(*message)) return event;
-  // Not kept past this call: the connection may go away before the next one.
-  struct Release {
-    engine::RudpIncomingMessage* message;
-    ~Release() { message->senderConnection.reset(); }
-  } release{message};
   try {
     switch (message->messageType) {
       case RudpMessageType::StatusChanged: {
