@@ -31,6 +31,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "enet_allocations.h"
 #include "engine/core/debug.h"
 #include "engine/core/game_object.h"
 #include "engine/core/time.h"
@@ -150,24 +151,34 @@ engine::GameObject* MakeBodyTemplate() {
   return go;
 }
 
-void BM_FiftyOwnersForwardedByOneServer(benchmark::State& state) {
-  engine::Debug::SetStderrEnabled(false);
-  const int port = engine::testing::FreeUdpPort();
-  LockstepWorlds worlds(kClients);
-  for (int i = 0; i <= kClients; ++i) {
+// A body template and a manager in every world; the server listens in world 0 and the others
+// connect to it as clients. `adjust` sees each world's template and manager before that.
+// False when the server cannot listen.
+template <class Adjust>
+bool StartServerAndClients(LockstepWorlds& worlds, int port, Adjust&& adjust) {
+  for (int i = 0; i <= worlds.clients(); ++i) {
     engine::World::Scope scope(worlds.world(i));
     engine::GameObject* body = MakeBodyTemplate();
     auto* manager = engine::GameObject::Create("Manager")->AddComponent<BenchManager>();
     manager->playerPrefab = body;
+    adjust(i, body, manager);
     if (i == 0) {
-      if (!manager->StartServer(port, kClients + 4)) {
-        state.SkipWithError("the server cannot listen");
-        return;
-      }
+      if (!manager->StartServer(port, worlds.clients() + 4)) return false;
     } else {
       engine::ClientScene::RegisterPrefab(body);
       manager->StartClient("127.0.0.1", port);
     }
+  }
+  return true;
+}
+
+void BM_FiftyOwnersForwardedByOneServer(benchmark::State& state) {
+  engine::Debug::SetStderrEnabled(false);
+  const int port = engine::testing::FreeUdpPort();
+  LockstepWorlds worlds(kClients);
+  if (!StartServerAndClients(worlds, port, [](int, engine::GameObject*, BenchManager*) {})) {
+    state.SkipWithError("the server cannot listen");
+    return;
   }
   if (!worlds.WaitForObjects(kClients, kFrame)) {
     state.SkipWithError("the clients did not all connect and spawn");
@@ -192,24 +203,20 @@ constexpr int kForwardFrames = 600;
 // The game's 830 as it leaves the server, with the transport's two header bytes.
 constexpr std::size_t kForwardedPacketBytes = 2 + 37;
 
-// ENet's own allocations, counted beside operator new's: installed before any host exists
-// (the game's first host starts ENet again, which keeps the callbacks).
-long long enetAllocations = 0;
-void* CountedEnetMalloc(std::size_t size) {
-  ++enetAllocations;
-  return std::malloc(size);
+using bench::CountEnetAllocations;
+long long AllAllocations() {
+  return engine::testing::Allocations() + static_cast<long long>(bench::enetAllocations);
 }
-void CountEnetAllocations() {
-  static const bool installed = [] {
-    ENetCallbacks callbacks{};
-    callbacks.malloc = CountedEnetMalloc;
-    callbacks.free = std::free;
-    callbacks.no_memory = std::abort;
-    return enet_initialize_with_callbacks(ENET_VERSION, &callbacks) == 0;
-  }();
-  if (!installed) std::abort();
+
+// The forwarding host's part of a round, timed on this thread's CPU clock; its allocations.
+template <class Pass>
+long long MeasuredPass(double& serverCpu, Pass&& pass) {
+  const double before = bench::ThreadCpuSeconds();
+  const long long allocationsBefore = AllAllocations();
+  pass();
+  serverCpu += bench::ThreadCpuSeconds() - before;
+  return AllAllocations() - allocationsBefore;
 }
-long long AllAllocations() { return engine::testing::Allocations() + enetAllocations; }
 
 void PublishForwarding(benchmark::State& state, double serverCpu, long long allocations, std::int64_t messages,
                        std::uint64_t received, std::size_t packetBytes) {
@@ -225,22 +232,14 @@ void BM_KeyframesForwardedTo50Observers(benchmark::State& state) {
   CountEnetAllocations();
   const int port = engine::testing::FreeUdpPort();
   LockstepWorlds worlds(kObservers + 1);
-  for (int i = 0; i <= kObservers + 1; ++i) {
-    engine::World::Scope scope(worlds.world(i));
-    engine::GameObject* body = MakeBodyTemplate();
+  // Client 1 owns the body; the others only observe.
+  const auto sendEveryFrame = [](int i, engine::GameObject* body, BenchManager* manager) {
     body->GetComponent<KeyframeSynchronizationHandler>()->localSyncInterval = 0;
-    auto* manager = engine::GameObject::Create("Manager")->AddComponent<BenchManager>();
-    manager->playerPrefab = body;
-    if (i == 0) {
-      if (!manager->StartServer(port, kObservers + 4)) {
-        state.SkipWithError("the server cannot listen");
-        return;
-      }
-    } else {
-      engine::ClientScene::RegisterPrefab(body);
-      manager->autoCreatePlayer = i == 1;
-      manager->StartClient("127.0.0.1", port);
-    }
+    manager->autoCreatePlayer = i <= 1;
+  };
+  if (!StartServerAndClients(worlds, port, sendEveryFrame)) {
+    state.SkipWithError("the server cannot listen");
+    return;
   }
   if (!worlds.WaitForObjects(1, kFrame)) {
     state.SkipWithError("the clients did not all connect and spawn");
@@ -248,11 +247,7 @@ void BM_KeyframesForwardedTo50Observers(benchmark::State& state) {
   }
   auto stepRound = [&](double& serverCpu) {
     for (int k = 0; k < kPerServerFrame; ++k) worlds.sides[1].world->Step(kFrame / kPerServerFrame);
-    const double before = bench::ThreadCpuSeconds();
-    const long long allocationsBefore = AllAllocations();
-    worlds.sides[0].world->Step(kFrame);
-    serverCpu += bench::ThreadCpuSeconds() - before;
-    const long long spent = AllAllocations() - allocationsBefore;
+    const long long spent = MeasuredPass(serverCpu, [&] { worlds.sides[0].world->Step(kFrame); });
     for (int i = 2; i <= kObservers + 1; ++i) worlds.sides[static_cast<std::size_t>(i)].world->Step(kFrame);
     return spent;
   };
@@ -338,11 +333,7 @@ void BM_BareEnetForwardTo50Observers(benchmark::State& state) {
       enet_peer_send(toServer[0], 2, enet_packet_create(message.data(), message.size(), ENET_PACKET_FLAG_RELIABLE));
       serviceClient(0);  // one datagram per send, as the game's owner sends one a frame
     }
-    const double before = bench::ThreadCpuSeconds();
-    const long long allocationsBefore = AllAllocations();
-    serviceServer();
-    serverCpu += bench::ThreadCpuSeconds() - before;
-    const long long spent = AllAllocations() - allocationsBefore;
+    const long long spent = MeasuredPass(serverCpu, serviceServer);
     serviceObservers();
     return spent;
   };
