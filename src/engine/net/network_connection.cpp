@@ -39,7 +39,7 @@ bool NetworkConnection::SendBytes(std::span<const std::uint8_t> bytes, int chann
   if (!connected_) return false;
   NetworkError error = NetworkError::Ok;
   const bool sent = NetworkTransport::Send(hostId, connectionId, channelId, bytes, error);
-  return ReportSend(sent, error, channelId);
+  return (sent && error == NetworkError::Ok) || ReportSend(sent, error, channelId);
 }
 
 bool NetworkConnection::ReportSend(bool sent, NetworkError error, int channelId) {

@@ -698,10 +698,12 @@ RudpSendResult RudpHost::Send(RudpConnection& connection, std::span<const std::u
   if (!route) return RudpSendResult::Dropped;
   ENetPacket* packet = MakePacket(head, body, route->flags);
   if (!packet) return RudpSendResult::Dropped;
-  // Only while this send runs: datagrams are read in Service, never during a send.
-  enet_->maximumPacketSize = std::max<std::size_t>(ENET_HOST_DEFAULT_MAXIMUM_PACKET_SIZE, receiveLimit_);
+  // Raised only while this send runs (datagrams are read in Service, never during a send),
+  // and only for a packet over the receive bound.
+  const bool over = packet->dataLength > receiveLimit_;
+  if (over) enet_->maximumPacketSize = std::max<std::size_t>(ENET_HOST_DEFAULT_MAXIMUM_PACKET_SIZE, receiveLimit_);
   const int sent = enet_peer_send(peer, route->channel, packet);
-  enet_->maximumPacketSize = receiveLimit_;
+  if (over) enet_->maximumPacketSize = receiveLimit_;
   if (sent < 0) {
     enet_packet_destroy(packet);
     return RudpSendResult::Dropped;
