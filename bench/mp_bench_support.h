@@ -46,6 +46,11 @@ class CountingTransport final : public engine::INetworkTransport {
     sent += bytes.size();
     return inner_->Send(hostId, connectionId, channelId, bytes, error);
   }
+  void SendToMany(int hostId, std::span<const int> connectionIds, int channelId, std::span<const std::uint8_t> bytes,
+                  std::span<engine::SendOutcome> outcomes) override {
+    sent += bytes.size() * connectionIds.size();
+    inner_->SendToMany(hostId, connectionIds, channelId, bytes, outcomes);
+  }
   engine::ReceivedEvent Receive(int hostId, std::span<std::uint8_t> buffer) override {
     engine::ReceivedEvent event = inner_->Receive(hostId, buffer);
     if (event.type == engine::NetworkEventType::Data) received += static_cast<std::uint64_t>(event.receivedSize);

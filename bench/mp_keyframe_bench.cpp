@@ -6,15 +6,32 @@
 // Reported per simulated second: the server world's CPU time (its frames alone, measured on
 // this thread's CPU clock) as a share of one core, and the engine bytes each client sends
 // and receives (the transport's payloads, without the UDP and peer headers).
+//
+// Forwarding to 50 observers, the game against its bound in the same run:
+// BM_KeyframesForwardedTo50Observers: one client owns a body and sends its keyframes (820)
+//   kPerServerFrame times per server frame; the server reads each, buffers it and forwards
+//   it (830) to the 50 other clients, which observe and own nothing.
+// BM_BareEnetForwardTo50Observers: bare ENet doing the same: one host takes the same number
+//   of same-sized reliable packets from one peer per pass and sends each to 50 observer peers
+//   as one ENet packet shared by all of them, then flushes.
+// Both report the forwarding host's CPU per forwarded message (its service passes or frames
+// alone, on this thread's CPU clock), its allocations per forwarded message (operator
+// new and ENet's own), the copies delivered per message
+// (50 when none is lost) and the packet's size.
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <span>
 #include <string>
 #include <vector>
 
+#include <enet/enet.h>
+
 #include <benchmark/benchmark.h>
 
+#include "enet_allocations.h"
 #include "engine/core/debug.h"
 #include "engine/core/game_object.h"
 #include "engine/core/time.h"
@@ -25,6 +42,7 @@
 #include "engine/net/network_manager.h"
 #include "engine/net/network_server.h"
 #include "engine/net/network_transport.h"
+#include "engine/testing/allocations/allocation_counter.h"
 #include "engine/testing/driver.h"
 #include "engine/testing/free_port.h"
 #include "foundation/object_pool.h"
@@ -133,24 +151,34 @@ engine::GameObject* MakeBodyTemplate() {
   return go;
 }
 
-void BM_FiftyOwnersForwardedByOneServer(benchmark::State& state) {
-  engine::Debug::SetStderrEnabled(false);
-  const int port = engine::testing::FreeUdpPort();
-  LockstepWorlds worlds(kClients);
-  for (int i = 0; i <= kClients; ++i) {
+// A body template and a manager in every world; the server listens in world 0 and the others
+// connect to it as clients. `adjust` sees each world's template and manager before that.
+// False when the server cannot listen.
+template <class Adjust>
+bool StartServerAndClients(LockstepWorlds& worlds, int port, Adjust&& adjust) {
+  for (int i = 0; i <= worlds.clients(); ++i) {
     engine::World::Scope scope(worlds.world(i));
     engine::GameObject* body = MakeBodyTemplate();
     auto* manager = engine::GameObject::Create("Manager")->AddComponent<BenchManager>();
     manager->playerPrefab = body;
+    adjust(i, body, manager);
     if (i == 0) {
-      if (!manager->StartServer(port, kClients + 4)) {
-        state.SkipWithError("the server cannot listen");
-        return;
-      }
+      if (!manager->StartServer(port, worlds.clients() + 4)) return false;
     } else {
       engine::ClientScene::RegisterPrefab(body);
       manager->StartClient("127.0.0.1", port);
     }
+  }
+  return true;
+}
+
+void BM_FiftyOwnersForwardedByOneServer(benchmark::State& state) {
+  engine::Debug::SetStderrEnabled(false);
+  const int port = engine::testing::FreeUdpPort();
+  LockstepWorlds worlds(kClients);
+  if (!StartServerAndClients(worlds, port, [](int, engine::GameObject*, BenchManager*) {})) {
+    state.SkipWithError("the server cannot listen");
+    return;
   }
   if (!worlds.WaitForObjects(kClients, kFrame)) {
     state.SkipWithError("the clients did not all connect and spawn");
@@ -166,5 +194,164 @@ void BM_FiftyOwnersForwardedByOneServer(benchmark::State& state) {
   state.counters["server_bytes_sent_per_s"] = static_cast<double>(worlds.ServerBytesSent()) / kMeasuredSeconds;
 }
 BENCHMARK(BM_FiftyOwnersForwardedByOneServer)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+constexpr int kObservers = 50;
+// Keyframes the owner sends per server frame: about what 50 owners at 12.5 sends a second
+// give a 60-frame server.
+constexpr int kPerServerFrame = 10;
+constexpr int kForwardFrames = 600;
+// The game's 830 as it leaves the server, with the transport's two header bytes.
+constexpr std::size_t kForwardedPacketBytes = 2 + 37;
+
+using bench::CountEnetAllocations;
+long long AllAllocations() {
+  return engine::testing::Allocations() + static_cast<long long>(bench::enetAllocations);
+}
+
+// The forwarding host's part of a round, timed on this thread's CPU clock; its allocations.
+template <class Pass>
+long long MeasuredPass(double& serverCpu, Pass&& pass) {
+  const double before = bench::ThreadCpuSeconds();
+  const long long allocationsBefore = AllAllocations();
+  pass();
+  serverCpu += bench::ThreadCpuSeconds() - before;
+  return AllAllocations() - allocationsBefore;
+}
+
+void PublishForwarding(benchmark::State& state, double serverCpu, long long allocations, std::int64_t messages,
+                       std::uint64_t received, std::size_t packetBytes) {
+  const double forwards = static_cast<double>(messages);
+  state.counters["server_cpu_ns/message"] = serverCpu * 1e9 / forwards;
+  state.counters["allocs/message"] = static_cast<double>(allocations) / forwards;
+  state.counters["delivered/message"] = static_cast<double>(received) / forwards;
+  state.counters["packet_bytes"] = static_cast<double>(packetBytes);
+}
+
+void BM_KeyframesForwardedTo50Observers(benchmark::State& state) {
+  engine::Debug::SetStderrEnabled(false);
+  CountEnetAllocations();
+  const int port = engine::testing::FreeUdpPort();
+  LockstepWorlds worlds(kObservers + 1);
+  // Client 1 owns the body; the others only observe.
+  const auto sendEveryFrame = [](int i, engine::GameObject* body, BenchManager* manager) {
+    body->GetComponent<KeyframeSynchronizationHandler>()->localSyncInterval = 0;
+    manager->autoCreatePlayer = i <= 1;
+  };
+  if (!StartServerAndClients(worlds, port, sendEveryFrame)) {
+    state.SkipWithError("the server cannot listen");
+    return;
+  }
+  if (!worlds.WaitForObjects(1, kFrame)) {
+    state.SkipWithError("the clients did not all connect and spawn");
+    return;
+  }
+  auto stepRound = [&](double& serverCpu) {
+    for (int k = 0; k < kPerServerFrame; ++k) worlds.sides[1].world->Step(kFrame / kPerServerFrame);
+    const long long spent = MeasuredPass(serverCpu, [&] { worlds.sides[0].world->Step(kFrame); });
+    for (int i = 2; i <= kObservers + 1; ++i) worlds.sides[static_cast<std::size_t>(i)].world->Step(kFrame);
+    return spent;
+  };
+  double warm = 0;
+  for (int f = 0; f < 60; ++f) stepRound(warm);
+  double serverCpu = 0;
+  long long allocations = 0;
+  std::int64_t messages = 0;
+  const std::uint64_t receivedBefore = worlds.ClientBytesReceived();
+  const std::uint64_t sentBefore = worlds.ServerBytesSent();
+  for (auto _ : state) {
+    for (int f = 0; f < kForwardFrames; ++f) allocations += stepRound(serverCpu);
+    messages += static_cast<std::int64_t>(kForwardFrames) * kPerServerFrame;
+  }
+  // Everything the server sent was forwards; the owner's client gets none of them back.
+  const std::uint64_t forwardBytes = (worlds.ServerBytesSent() - sentBefore) /
+                                     static_cast<std::uint64_t>(messages * kObservers);
+  const std::uint64_t delivered = (worlds.ClientBytesReceived() - receivedBefore) / std::max<std::uint64_t>(forwardBytes, 1);
+  PublishForwarding(state, serverCpu, allocations, messages, delivered, static_cast<std::size_t>(forwardBytes) + 2);
+}
+BENCHMARK(BM_KeyframesForwardedTo50Observers)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+void BM_BareEnetForwardTo50Observers(benchmark::State& state) {
+  CountEnetAllocations();
+  const int port = engine::testing::FreeUdpPort();
+  ENetAddress address{};
+  address.host = ENET_HOST_ANY;
+  address.port = static_cast<enet_uint16>(port);
+  ENetHost* server = enet_host_create(&address, kObservers + 4, 3, 0, 0);
+  ENetAddress to{};
+  enet_address_set_host(&to, "127.0.0.1");
+  to.port = address.port;
+  std::vector<ENetHost*> clients;
+  std::vector<ENetPeer*> toServer;
+  for (int i = 0; i <= kObservers; ++i) {
+    clients.push_back(enet_host_create(nullptr, 1, 3, 0, 0));
+    toServer.push_back(enet_host_connect(clients.back(), &to, 3, 0));
+  }
+  std::vector<ENetPeer*> observers;
+  ENetPeer* ownerAtServer = nullptr;
+  std::uint64_t delivered = 0;
+  std::vector<std::uint8_t> message(kForwardedPacketBytes, 0xAB);
+  auto serviceServer = [&] {
+    ENetEvent event;
+    while (enet_host_service(server, &event, 0) > 0) {
+      if (event.type == ENET_EVENT_TYPE_CONNECT) {
+        if (!ownerAtServer) ownerAtServer = event.peer;
+        else observers.push_back(event.peer);
+      } else if (event.type == ENET_EVENT_TYPE_RECEIVE) {
+        ENetPacket* shared = enet_packet_create(event.packet->data, event.packet->dataLength, ENET_PACKET_FLAG_RELIABLE);
+        for (ENetPeer* observer : observers) enet_peer_send(observer, 2, shared);
+        if (shared->referenceCount == 0) enet_packet_destroy(shared);
+        enet_packet_destroy(event.packet);
+      }
+    }
+    enet_host_flush(server);
+  };
+  auto serviceClient = [&](std::size_t i) {
+    ENetEvent event;
+    while (enet_host_service(clients[i], &event, 0) > 0) {
+      if (event.type == ENET_EVENT_TYPE_RECEIVE) {
+        ++delivered;
+        enet_packet_destroy(event.packet);
+      }
+    }
+    enet_host_flush(clients[i]);
+  };
+  auto serviceObservers = [&] {
+    for (std::size_t i = 1; i < clients.size(); ++i) serviceClient(i);
+  };
+  // The owner connects first, so that the server knows which peer it is.
+  for (int spins = 0; !ownerAtServer || observers.size() < static_cast<std::size_t>(kObservers); ++spins) {
+    serviceClient(0);
+    if (ownerAtServer) serviceObservers();
+    serviceServer();
+    if (spins > 1000000) {
+      state.SkipWithError("the clients did not all connect");
+      return;
+    }
+  }
+  auto round = [&](double& serverCpu) {
+    for (int k = 0; k < kPerServerFrame; ++k) {
+      enet_peer_send(toServer[0], 2, enet_packet_create(message.data(), message.size(), ENET_PACKET_FLAG_RELIABLE));
+      serviceClient(0);  // one datagram per send, as the game's owner sends one a frame
+    }
+    const long long spent = MeasuredPass(serverCpu, serviceServer);
+    serviceObservers();
+    return spent;
+  };
+  double warm = 0;
+  for (int f = 0; f < 60; ++f) round(warm);
+  delivered = 0;
+  double serverCpu = 0;
+  long long allocations = 0;
+  std::int64_t messages = 0;
+  for (auto _ : state) {
+    for (int f = 0; f < kForwardFrames; ++f) allocations += round(serverCpu);
+    messages += static_cast<std::int64_t>(kForwardFrames) * kPerServerFrame;
+  }
+  PublishForwarding(state, serverCpu, allocations, messages, delivered, message.size());
+  for (ENetPeer* peer : toServer) enet_peer_disconnect_now(peer, 0);
+  for (ENetHost* client : clients) enet_host_destroy(client);
+  enet_host_destroy(server);
+}
+BENCHMARK(BM_BareEnetForwardTo50Observers)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace

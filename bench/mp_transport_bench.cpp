@@ -22,6 +22,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "enet_allocations.h"
 #include "engine/core/debug.h"
 #include "engine/core/world.h"
 #include "engine/net/network_client.h"
@@ -47,25 +48,13 @@ void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
-void* CountedMalloc(std::size_t size) {
-  ++allocations;
-  return std::malloc(size);
-}
+using bench::CountEnetAllocations;
 
-// ENet allocates through these once they are installed, before any host exists.
-void CountEnetAllocations() {
-  static const bool installed = [] {
-    ENetCallbacks callbacks{};
-    callbacks.malloc = CountedMalloc;
-    callbacks.free = std::free;
-    callbacks.no_memory = std::abort;
-    return enet_initialize_with_callbacks(ENET_VERSION, &callbacks) == 0;
-  }();
-  if (!installed) std::abort();
-}
+// operator new's and ENet's.
+std::uint64_t AllAllocations() { return allocations + bench::enetAllocations; }
 
 void PublishAllocations(benchmark::State& state, std::uint64_t before, std::int64_t echoes) {
-  state.counters["allocs/echo"] = static_cast<double>(allocations - before) / static_cast<double>(echoes);
+  state.counters["allocs/echo"] = static_cast<double>(AllAllocations() - before) / static_cast<double>(echoes);
 }
 
 using Clock = std::chrono::steady_clock;
@@ -153,9 +142,11 @@ class LayerPair {
   }
 
   std::int64_t sent = 0, answered = 0, target = 0;
+  std::int64_t frames = 0;  // of both worlds
 
  private:
-  static void Frame(engine::World& world, double& last) {
+  void Frame(engine::World& world, double& last) {
+    ++frames;
     const double now = world.realtimeSinceStartup();
     world.RunFrame(now - last);
     last = now;
@@ -206,7 +197,7 @@ void BM_BareEnetEcho64InFlight(benchmark::State& state) {
     enet_host_flush(client);
   };
   while (!connected) service();
-  const std::uint64_t allocationsBefore = allocations;
+  const std::uint64_t allocationsBefore = AllAllocations();
   for (auto _ : state) {
     target += kBatch;
     const std::int64_t goal = answered + kBatch;
@@ -231,7 +222,8 @@ BENCHMARK(BM_BareEnetEcho64InFlight)->UseRealTime()->Unit(benchmark::kMillisecon
 void BM_LayerEcho64InFlight(benchmark::State& state) {
   CountEnetAllocations();
   LayerPair pair;
-  const std::uint64_t allocationsBefore = allocations;
+  const std::uint64_t allocationsBefore = AllAllocations();
+  const std::int64_t framesBefore = pair.frames;
   for (auto _ : state) {
     pair.target = pair.sent + kBatch;
     const std::int64_t goal = pair.answered + kBatch;
@@ -242,6 +234,8 @@ void BM_LayerEcho64InFlight(benchmark::State& state) {
     }
   }
   PublishAllocations(state, allocationsBefore, state.iterations() * kBatch);
+  state.counters["frames/echo"] =
+      static_cast<double>(pair.frames - framesBefore) / static_cast<double>(state.iterations() * kBatch);
   state.SetItemsProcessed(state.iterations() * kBatch);
   state.counters["echoes/s"] = benchmark::Counter(static_cast<double>(state.iterations() * kBatch),
                                                   benchmark::Counter::kIsRate);

@@ -38,14 +38,17 @@ bool NetworkConnection::Send(std::int16_t msgType, const MessageBase& message, i
 bool NetworkConnection::SendBytes(std::span<const std::uint8_t> bytes, int channelId) {
   if (!connected_) return false;
   NetworkError error = NetworkError::Ok;
-  if (!NetworkTransport::Send(hostId, connectionId, channelId, bytes, error) || error != NetworkError::Ok) {
-    // A connection the transport no longer knows is gone; its disconnect is on its way.
-    if (error == NetworkError::WrongConnection) return false;
-    Debug::LogError("NetworkConnection " + std::to_string(connectionId) + ": send on channel " +
-                    std::to_string(channelId) + " failed with error " + std::to_string(static_cast<int>(error)));
-    return false;
-  }
-  return true;
+  const bool sent = NetworkTransport::Send(hostId, connectionId, channelId, bytes, error);
+  return (sent && error == NetworkError::Ok) || ReportSend(sent, error, channelId);
+}
+
+bool NetworkConnection::ReportSend(bool sent, NetworkError error, int channelId) {
+  if (sent && error == NetworkError::Ok) return true;
+  // A connection the transport no longer knows is gone; its disconnect is on its way.
+  if (error == NetworkError::WrongConnection) return false;
+  Debug::LogError("NetworkConnection " + std::to_string(connectionId) + ": send on channel " +
+                  std::to_string(channelId) + " failed with error " + std::to_string(static_cast<int>(error)));
+  return false;
 }
 
 void NetworkConnection::Disconnect() {

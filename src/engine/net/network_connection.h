@@ -15,6 +15,7 @@
 
 #include "engine/core/ref.h"
 #include "engine/net/network_message.h"
+#include "engine/net/transport.h"
 
 namespace engine {
 
@@ -57,7 +58,9 @@ class NetworkConnection {
 
   // Sends one message on the channel; false (logged) when it could not be sent.
   bool Send(std::int16_t msgType, const MessageBase& message, int channelId = 0);
-  // A framed message (header included) as written by NetworkWriter::StartMessage.
+  // A framed message (header included) as written by NetworkWriter::StartMessage. Only the
+  // local links of a host override it (NetworkFanOut sends to the others through the
+  // transport).
   virtual bool SendBytes(std::span<const std::uint8_t> bytes, int channelId);
   // Closes the link; the other end sees its disconnect.
   virtual void Disconnect();
@@ -82,6 +85,9 @@ class NetworkConnection {
   void AddOwnedObject(std::uint32_t netId) { ownedObjects_.insert(netId); }
   void RemoveOwnedObject(std::uint32_t netId) { ownedObjects_.erase(netId); }
   void MarkDisconnected() { connected_ = false; }
+  // What SendBytes makes of the transport's answer to its send: the result, with the failure
+  // logged (a connection the transport no longer knows is gone quietly).
+  bool ReportSend(bool sent, NetworkError error, int channelId);
   // Why the last message was refused, for the log line of HandleBytes's caller.
   const std::string& lastError() const { return lastError_; }
   // The server's admission bookkeeping: when it connected, and what it asked for before

@@ -7,6 +7,7 @@
 #include "engine/core/time.h"
 #include "engine/net/net_state.h"
 #include "engine/net/network_behaviour.h"
+#include "engine/net/network_fan_out.h"
 #include "engine/net/network_scene.h"
 #include "engine/net/network_transport.h"
 
@@ -393,10 +394,10 @@ void NetworkServer::Admit(NetworkConnection* conn) {
 }
 
 bool NetworkServer::SendBytesToReady(std::span<const std::uint8_t> bytes, int channelId) {
-  bool all = true;
+  NetworkFanOut fanOut;
   for (auto* conn : connections())
-    if (conn && conn->isReady) all = conn->SendBytes(bytes, channelId) && all;
-  return all;
+    if (conn && conn->isReady) fanOut.Add(conn);
+  return fanOut.Send(bytes, channelId);
 }
 
 bool NetworkServer::SendToAll(std::int16_t msgType, const MessageBase& message, int channelId) {
@@ -422,7 +423,9 @@ bool NetworkServer::SendToReady(NetworkIdentity* contextObject, std::int16_t msg
 void NetworkServer::SendBytesToObservers(NetworkIdentity* identity, std::span<const std::uint8_t> bytes,
                                          int channelId) {
   if (!identity) return;
-  for (auto* conn : identity->observers()) conn->SendBytes(bytes, channelId);
+  NetworkFanOut fanOut;
+  for (auto* conn : identity->observers()) fanOut.Add(conn);
+  fanOut.Send(bytes, channelId);
 }
 
 void NetworkServer::Spawn(GameObject* object) {

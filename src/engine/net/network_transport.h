@@ -36,6 +36,10 @@ struct NetworkTransport {
                    NetworkError& error) {
     return Active().Send(hostId, connectionId, channelId, bytes, error);
   }
+  static void SendToMany(int hostId, std::span<const int> connectionIds, int channelId,
+                         std::span<const std::uint8_t> bytes, std::span<SendOutcome> outcomes) {
+    Active().SendToMany(hostId, connectionIds, channelId, bytes, outcomes);
+  }
   static ReceivedEvent Receive(int hostId, std::span<std::uint8_t> buffer) { return Active().Receive(hostId, buffer); }
   static std::string RemoteAddress(int hostId, int connectionId) { return Active().RemoteAddress(hostId, connectionId); }
 };

@@ -169,6 +169,13 @@ inline ReceivedEvent DataEvent(int connectionId, int channelId, std::span<const 
   return event;
 }
 
+// What one send of SendToMany did for one connection: what Send would have returned, and its
+// error.
+struct SendOutcome {
+  bool sent = false;
+  NetworkError error = NetworkError::Ok;
+};
+
 class INetworkTransport {
  public:
   virtual ~INetworkTransport() = default;
@@ -197,6 +204,17 @@ class INetworkTransport {
   // Queues one message on the channel of an established connection.
   virtual bool Send(int hostId, int connectionId, int channelId, std::span<const std::uint8_t> bytes,
                     NetworkError& error) = 0;
+  // Queues one message on the channel of several connections of the host, each as Send
+  // would; outcomes[i] is connectionIds[i]'s (`outcomes` is at least as long). A transport
+  // that can hand the same bytes to all of them at once (one shared packet) does so; this
+  // one sends to each in turn.
+  virtual void SendToMany(int hostId, std::span<const int> connectionIds, int channelId,
+                          std::span<const std::uint8_t> bytes, std::span<SendOutcome> outcomes) {
+    for (std::size_t i = 0; i < connectionIds.size(); ++i) {
+      outcomes[i].error = NetworkError::Ok;
+      outcomes[i].sent = Send(hostId, connectionIds[i], channelId, bytes, outcomes[i].error);
+    }
+  }
   // Takes the host's next event (Nothing when there is none), copying a message into the
   // buffer. An unknown host gives Nothing with WrongHost.
   virtual ReceivedEvent Receive(int hostId, std::span<std::uint8_t> buffer) = 0;

@@ -24,9 +24,8 @@ constexpr std::size_t kRefusalSlots = 8;
 constexpr enet_uint32 kLingerMillis = 2000;
 // Bounds one service pass, so a flood cannot hold the main thread.
 constexpr int kMaxEventsPerService = 4096;
-// Recycled message storage kept per host: about a frame's messages of an ordinary size.
-constexpr std::size_t kSpareBuffers = 64;
-constexpr std::size_t kSpareBufferBytes = 4096;
+// Message storage larger than this is not kept for later messages.
+constexpr std::size_t kKeptStorageBytes = 4096;
 
 void InitializeEnet() {
   static std::once_flag once;
@@ -72,6 +71,53 @@ RudpDeliveryMethod ReceivedMethod(enet_uint8 channel, const ENetPacket& packet) 
   }
 }
 
+// The host's queue of messages: a ring over slots that stay, so that a steady stream of
+// messages allocates nothing once the ring has grown to the stream's depth.
+class MessageRing {
+ public:
+  bool empty() const { return count_ == 0; }
+  RudpIncomingMessage& front() { return slots_[head_]; }
+  void push_back(RudpIncomingMessage&& message) { emplace_back() = std::move(message); }
+  // The next slot, emptied but for the storage of its data and its sender, which the caller
+  // sets: a slot that names the same connection again takes no new reference.
+  RudpIncomingMessage& emplace_back() {
+    if (count_ == slots_.size()) Grow();
+    RudpIncomingMessage& slot = slots_[(head_ + count_) % slots_.size()];
+    ++count_;
+    slot.messageType = RudpMessageType::DebugMessage;
+    slot.status = RudpConnectionStatus::None;
+    slot.text.clear();
+    slot.data.clear();
+    slot.deliveryMethod = RudpDeliveryMethod::Unknown;
+    slot.sequenceChannel = 0;
+    slot.position = 0;
+    return slot;
+  }
+  // The front slot keeps what was read out of it, its sender included, until it is reused.
+  void pop_front() {
+    head_ = (head_ + 1) % slots_.size();
+    if (--count_ == 0) head_ = 0;
+  }
+  // Every slot, read or not, lets go of what it holds.
+  void clear() {
+    for (RudpIncomingMessage& slot : slots_) slot = RudpIncomingMessage{};
+    head_ = 0;
+    count_ = 0;
+  }
+
+ private:
+  void Grow() {
+    std::vector<RudpIncomingMessage> grown(std::max<std::size_t>(16, slots_.size() * 2));
+    for (std::size_t i = 0; i < count_; ++i) grown[i] = std::move(slots_[(head_ + i) % slots_.size()]);
+    slots_ = std::move(grown);
+    head_ = 0;
+  }
+
+  std::vector<RudpIncomingMessage> slots_;
+  std::size_t head_ = 0;
+  std::size_t count_ = 0;
+};
+
 }  // namespace
 
 class HostRegistry;
@@ -98,19 +144,36 @@ class RudpHost {
   std::optional<RudpIncomingMessage> Pop() {
     if (queue_.empty()) Service();
     if (queue_.empty()) return std::nullopt;
-    RudpIncomingMessage message = std::move(queue_.front());
+    std::optional<RudpIncomingMessage> message(std::in_place, std::move(queue_.front()));
     queue_.pop_front();
     return message;
+  }
+  bool PopInto(RudpIncomingMessage& into) {
+    if (queue_.empty()) Service();
+    if (queue_.empty()) return false;
+    RudpIncomingMessage& front = queue_.front();
+    into.messageType = front.messageType;
+    // A copy that leaves the slot's own: the same sender again costs no reference count.
+    if (into.senderConnection != front.senderConnection) into.senderConnection = front.senderConnection;
+    into.status = front.status;
+    if (front.text.empty()) into.text.clear();
+    else into.text.swap(front.text);
+    // The storage goes round: the slot takes the reader's, for a later message, unless it
+    // grew too large to keep.
+    into.data.swap(front.data);
+    if (front.data.capacity() > kKeptStorageBytes) std::vector<std::uint8_t>().swap(front.data);
+    into.deliveryMethod = front.deliveryMethod;
+    into.sequenceChannel = front.sequenceChannel;
+    into.position = front.position;
+    queue_.pop_front();
+    return true;
   }
 
   std::shared_ptr<RudpConnection> Connect(const std::string& host, int port);
   RudpSendResult Send(RudpConnection& connection, std::span<const std::uint8_t> head, std::span<const std::uint8_t> body,
                       RudpDeliveryMethod method);
-  void Recycle(std::vector<std::uint8_t>&& data) {
-    if (spare_.size() >= kSpareBuffers || data.capacity() > kSpareBufferBytes) return;
-    data.clear();
-    spare_.push_back(std::move(data));
-  }
+  void SendToMany(std::span<RudpConnection* const> connections, std::span<const std::uint8_t> head,
+                  std::span<const std::uint8_t> body, RudpDeliveryMethod method, std::span<RudpSendResult> results);
   void Disconnect(RudpConnection& connection, std::string_view reason);
   void Drop(RudpConnection& connection, std::string_view reason);
   void Approve(RudpConnection& connection);
@@ -163,9 +226,7 @@ class RudpHost {
   int counted_ = 0;
   // ENet applies its packet bound to both directions; the configured one is for receiving.
   std::size_t receiveLimit_ = 0;
-  std::deque<RudpIncomingMessage> queue_;
-  // Storage of read messages handed back for the next ones (Recycle).
-  std::vector<std::vector<std::uint8_t>> spare_;
+  MessageRing queue_;
   // (deadline, connection) in closing order, which is deadline order: one grace for all.
   std::deque<std::pair<double, std::weak_ptr<RudpConnection>>> closing_;
   std::vector<std::shared_ptr<RudpConnection>> connections_;
@@ -310,7 +371,7 @@ void RudpHost::Stop(std::string_view reason) {
     }
     pending = pending || !IsGone(*peer);
     peer->data = nullptr;
-    connection->lastRoundtrip_ = peer->roundTripTime / 1000.0;
+    connection->lastRoundtripMillis_ = peer->roundTripTime;
     connection->peer_ = nullptr;
     connection->host_ = nullptr;
     connection->status_ = RudpConnectionStatus::Disconnected;
@@ -447,7 +508,10 @@ void RudpHost::HandleReceive(ENetPeer* peer, enet_uint8 channel, ENetPacket* pac
     enet_packet_destroy(packet);
     return;
   }
-  if (channel == kReliableChannel) {
+  // A first byte below 0x80 other than 0 is a whole integer that is not zero: data, told
+  // apart without reading on.
+  const bool maybeReason = !bytes.empty() && (bytes[0] == 0 || bytes[0] >= 0x80);
+  if (channel == kReliableChannel && maybeReason) {
     std::size_t position = 0;
     if (auto length = ReadVariableInt32(bytes, position); length && *length == 0) {
       const bool admission = position == bytes.size();
@@ -460,28 +524,32 @@ void RudpHost::HandleReceive(ENetPeer* peer, enet_uint8 channel, ENetPacket* pac
       return;
     }
   }
-  connection->lastRoundtrip_ = peer->roundTripTime / 1000.0;
+  connection->lastRoundtripMillis_ = peer->roundTripTime;
   const RudpConnectionStatus status = connection->status_;
   if (status != RudpConnectionStatus::Connected && status != RudpConnectionStatus::RespondedAwaitingApproval &&
       status != RudpConnectionStatus::RespondedConnect) {
     enet_packet_destroy(packet);  // refused, or closing on our side
     return;
   }
-  RudpIncomingMessage message;
-  message.messageType = RudpMessageType::Data;
-  message.senderConnection = connection->shared_from_this();
-  if (!spare_.empty()) {
-    message.data = std::move(spare_.back());
-    spare_.pop_back();
+  if (status == RudpConnectionStatus::Connected && !config_.IsMessageTypeEnabled(RudpMessageType::Data)) {
+    enet_packet_destroy(packet);
+    return;
   }
-  message.data.assign(bytes.begin(), bytes.end());
-  message.deliveryMethod = ReceivedMethod(channel, *packet);
+  // Written in place into the queue's next slot; held apart until the connection is let in.
+  auto fill = [&](RudpIncomingMessage& message) {
+    message.messageType = RudpMessageType::Data;
+    if (message.senderConnection.get() != connection) message.senderConnection = connection->shared_from_this();
+    message.data.assign(bytes.begin(), bytes.end());
+    message.deliveryMethod = ReceivedMethod(channel, *packet);
+  };
+  if (status == RudpConnectionStatus::Connected) {
+    fill(queue_.emplace_back());
+  } else {
+    RudpIncomingMessage held;
+    fill(held);
+    connection->held_.push_back(std::move(held));
+  }
   enet_packet_destroy(packet);
-  if (status != RudpConnectionStatus::Connected) {
-    connection->held_.push_back(std::move(message));
-  } else if (config_.IsMessageTypeEnabled(RudpMessageType::Data)) {
-    queue_.push_back(std::move(message));
-  }
 }
 
 void RudpHost::HandleDisconnect(ENetPeer* peer) {
@@ -592,41 +660,82 @@ std::shared_ptr<RudpConnection> RudpHost::Connect(const std::string& host, int p
   return connection;
 }
 
+namespace {
+
+struct EnetRoute {
+  enet_uint8 channel = kReliableChannel;
+  enet_uint32 flags = ENET_PACKET_FLAG_RELIABLE;
+};
+
+std::optional<EnetRoute> RouteOf(RudpDeliveryMethod method) {
+  switch (method) {
+    case RudpDeliveryMethod::Unreliable: return EnetRoute{kUnreliableChannel, ENET_PACKET_FLAG_UNSEQUENCED};
+    case RudpDeliveryMethod::UnreliableSequenced: return EnetRoute{kUnreliableChannel, 0};
+    case RudpDeliveryMethod::ReliableUnordered:
+    case RudpDeliveryMethod::ReliableOrdered: return EnetRoute{};
+    case RudpDeliveryMethod::ReliableSequenced: return EnetRoute{kSequencedChannel, ENET_PACKET_FLAG_RELIABLE};
+    case RudpDeliveryMethod::Unknown: break;
+  }
+  return std::nullopt;
+}
+
+// Made without data and filled here: one copy from the caller's bytes, none in between.
+ENetPacket* MakePacket(std::span<const std::uint8_t> head, std::span<const std::uint8_t> body, enet_uint32 flags) {
+  ENetPacket* packet = enet_packet_create(nullptr, head.size() + body.size(), flags);
+  if (!packet) return nullptr;
+  if (!head.empty()) std::memcpy(packet->data, head.data(), head.size());
+  if (!body.empty()) std::memcpy(packet->data + head.size(), body.data(), body.size());
+  return packet;
+}
+
+}  // namespace
+
 RudpSendResult RudpHost::Send(RudpConnection& connection, std::span<const std::uint8_t> head,
                               std::span<const std::uint8_t> body, RudpDeliveryMethod method) {
   auto* peer = static_cast<ENetPeer*>(connection.peer_);
   if (!peer || connection.status_ != RudpConnectionStatus::Connected) return RudpSendResult::FailedNotConnected;
-  enet_uint8 channel = kReliableChannel;
-  enet_uint32 flags = ENET_PACKET_FLAG_RELIABLE;
-  switch (method) {
-    case RudpDeliveryMethod::Unreliable:
-      channel = kUnreliableChannel;
-      flags = ENET_PACKET_FLAG_UNSEQUENCED;
-      break;
-    case RudpDeliveryMethod::UnreliableSequenced:
-      channel = kUnreliableChannel;
-      flags = 0;
-      break;
-    case RudpDeliveryMethod::ReliableUnordered:
-    case RudpDeliveryMethod::ReliableOrdered: break;
-    case RudpDeliveryMethod::ReliableSequenced: channel = kSequencedChannel; break;
-    case RudpDeliveryMethod::Unknown: return RudpSendResult::Dropped;
-  }
-  // Made without data and filled here: one copy from the caller's bytes, none in between.
-  ENetPacket* packet = enet_packet_create(nullptr, head.size() + body.size(), flags);
+  const std::optional<EnetRoute> route = RouteOf(method);
+  if (!route) return RudpSendResult::Dropped;
+  ENetPacket* packet = MakePacket(head, body, route->flags);
   if (!packet) return RudpSendResult::Dropped;
-  if (!head.empty()) std::memcpy(packet->data, head.data(), head.size());
-  if (!body.empty()) std::memcpy(packet->data + head.size(), body.data(), body.size());
-  // Only while this send runs: datagrams are read in Service, never during a send.
-  enet_->maximumPacketSize = std::max<std::size_t>(ENET_HOST_DEFAULT_MAXIMUM_PACKET_SIZE, receiveLimit_);
-  const int sent = enet_peer_send(peer, channel, packet);
-  enet_->maximumPacketSize = receiveLimit_;
+  // Raised only while this send runs (datagrams are read in Service, never during a send),
+  // and only for a packet over the receive bound.
+  const bool over = packet->dataLength > receiveLimit_;
+  if (over) enet_->maximumPacketSize = std::max<std::size_t>(ENET_HOST_DEFAULT_MAXIMUM_PACKET_SIZE, receiveLimit_);
+  const int sent = enet_peer_send(peer, route->channel, packet);
+  if (over) enet_->maximumPacketSize = receiveLimit_;
   if (sent < 0) {
     enet_packet_destroy(packet);
     return RudpSendResult::Dropped;
   }
   dirty_ = true;
   return RudpSendResult::Sent;
+}
+
+void RudpHost::SendToMany(std::span<RudpConnection* const> connections, std::span<const std::uint8_t> head,
+                          std::span<const std::uint8_t> body, RudpDeliveryMethod method,
+                          std::span<RudpSendResult> results) {
+  const std::optional<EnetRoute> route = RouteOf(method);
+  ENetPacket* packet = nullptr;
+  enet_->maximumPacketSize = std::max<std::size_t>(ENET_HOST_DEFAULT_MAXIMUM_PACKET_SIZE, receiveLimit_);
+  for (std::size_t i = 0; i < connections.size(); ++i) {
+    RudpConnection* connection = connections[i];
+    auto* peer = connection && connection->host_ == this ? static_cast<ENetPeer*>(connection->peer_) : nullptr;
+    if (!peer || connection->status_ != RudpConnectionStatus::Connected) {
+      results[i] = RudpSendResult::FailedNotConnected;
+      continue;
+    }
+    if (!packet && route) packet = MakePacket(head, body, route->flags);
+    if (!packet) {
+      results[i] = RudpSendResult::Dropped;
+      continue;
+    }
+    // Each peer's queue holds a reference; ENet frees the packet when the last one lets go.
+    results[i] = enet_peer_send(peer, route->channel, packet) < 0 ? RudpSendResult::Dropped : RudpSendResult::Sent;
+    if (results[i] == RudpSendResult::Sent) dirty_ = true;
+  }
+  enet_->maximumPacketSize = receiveLimit_;
+  if (packet && packet->referenceCount == 0) enet_packet_destroy(packet);
 }
 
 void RudpHost::Disconnect(RudpConnection& connection, std::string_view reason) {
@@ -649,7 +758,7 @@ void RudpHost::Disconnect(RudpConnection& connection, std::string_view reason) {
   // Still in the handshake: ENet drops such a peer at once, without a disconnect event.
   enet_peer_disconnect(peer, 0);
   peer->data = nullptr;
-  connection.lastRoundtrip_ = peer->roundTripTime / 1000.0;
+  connection.lastRoundtripMillis_ = peer->roundTripTime;
   connection.peer_ = nullptr;
   Finish(connection);
 }
@@ -659,7 +768,7 @@ void RudpHost::Drop(RudpConnection& connection, std::string_view reason) {
   if (!peer) return;
   connection.hasLocalReason_ = true;
   connection.localReason_ = std::string(reason);
-  connection.lastRoundtrip_ = peer->roundTripTime / 1000.0;
+  connection.lastRoundtripMillis_ = peer->roundTripTime;
   // One unacknowledged goodbye, then ENet forgets the peer and its queues at once, without
   // an event of its own.
   enet_peer_disconnect_now(peer, 0);
@@ -781,7 +890,7 @@ std::optional<std::span<const std::uint8_t>> RudpIncomingMessage::ReadBytes(std:
 
 double RudpConnection::AverageRoundtripTime() const {
   if (peer_) return static_cast<const ENetPeer*>(peer_)->roundTripTime / 1000.0;
-  return lastRoundtrip_;
+  return lastRoundtripMillis_ / 1000.0;
 }
 
 RudpSendResult RudpConnection::SendMessage(const RudpOutgoingMessage& message, RudpDeliveryMethod method) {
@@ -837,8 +946,17 @@ RudpPeerStatus RudpPeer::Status() const {
 bool RudpPeer::Start() { return host_->Start(); }
 void RudpPeer::Shutdown(std::string_view reason) { host_->Stop(reason); }
 std::optional<RudpIncomingMessage> RudpPeer::ReadMessage() { return host_->Pop(); }
-void RudpPeer::Recycle(std::vector<std::uint8_t>&& data) { host_->Recycle(std::move(data)); }
+bool RudpPeer::ReadMessage(RudpIncomingMessage& into) { return host_->PopInto(into); }
 void RudpPeer::FlushSendQueue() { host_->Flush(); }
+void RudpPeer::SendMessageToMany(std::span<RudpConnection* const> connections, std::span<const std::uint8_t> head,
+                                 std::span<const std::uint8_t> body, RudpDeliveryMethod method,
+                                 std::span<RudpSendResult> results) {
+  if (!host_->running()) {
+    std::fill_n(results.begin(), connections.size(), RudpSendResult::FailedNotConnected);
+    return;
+  }
+  host_->SendToMany(connections, head, body, method, results);
+}
 int RudpPeer::Port() const { return host_->port(); }
 int RudpPeer::SocketDescriptor() const { return host_->descriptor(); }
 std::vector<std::shared_ptr<RudpConnection>> RudpPeer::Connections() const { return host_->Connected(); }

@@ -221,7 +221,7 @@ class RudpConnection : public std::enable_shared_from_this<RudpConnection> {
   std::string address_;
   int port_ = 0;
   std::uint64_t uniqueId_ = 0;
-  double lastRoundtrip_ = 0;
+  std::uint32_t lastRoundtripMillis_ = 0;  // ENet's, as last seen
   bool announced_ = false;  // the owner has heard of it
   bool counted_ = false;    // takes a place under the connection limit
   bool hasRemoteReason_ = false;
@@ -251,11 +251,19 @@ class RudpPeer {
 
   // The next message, servicing ENet when the queue is empty; empty when none is left.
   std::optional<RudpIncomingMessage> ReadMessage();
-  // Hands back the bytes of a message read and done with, so that a later message reuses
-  // their storage instead of allocating its own. A few are kept; the rest are freed.
-  void Recycle(std::vector<std::uint8_t>&& data);
+  // The same into a message the caller keeps for its reads: its fields are replaced, and the
+  // storage of its data goes to a later message in exchange for this one's. False when none
+  // is left.
+  bool ReadMessage(RudpIncomingMessage& into);
   // Sends what is queued now.
   void FlushSendQueue();
+  // One message of `head` followed by `body` to many connections of this peer, as one packet
+  // that all of them share: queued for each as SendMessage would queue it, freed once the
+  // last of them is done with it. results[i] is the outcome for connections[i]; a connection
+  // of another peer is FailedNotConnected. `results` is at least as long as `connections`.
+  void SendMessageToMany(std::span<RudpConnection* const> connections, std::span<const std::uint8_t> head,
+                         std::span<const std::uint8_t> body, RudpDeliveryMethod method,
+                         std::span<RudpSendResult> results);
 
   // The port actually bound; 0 while not running.
   int Port() const;

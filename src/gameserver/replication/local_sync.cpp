@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "engine/net/network_fan_out.h"
+
 namespace QeSynchronization::detail {
 
 std::string DescribeConnection(const engine::NetworkConnection* conn) {
@@ -31,11 +33,13 @@ bool OwnerSendDue(const engine::NetworkBehaviour& component, float syncInterval,
 void ForwardToOtherObservers(engine::NetworkIdentity* identity, const engine::NetworkConnection* sender,
                              std::span<const std::uint8_t> message, int channel) {
   const bool hostClient = engine::NetworkServer::localClientActive();
+  engine::NetworkFanOut fanOut;
   for (engine::NetworkConnection* conn : identity->observers()) {
     if (!conn || conn == sender || !conn->isConnected()) continue;
     if (hostClient && conn->isLocal()) continue;
-    conn->SendBytes(message, channel);
+    fanOut.Add(conn);
   }
+  fanOut.Send(message, channel);
 }
 
 }  // namespace QeSynchronization::detail

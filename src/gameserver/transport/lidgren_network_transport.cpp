@@ -1,5 +1,6 @@
 #include "gameserver/transport/lidgren_network_transport.h"
 
+#include <array>
 #include <cmath>
 #include <exception>
 
@@ -18,22 +19,63 @@ using engine::RudpMessageType;
 namespace {
 constexpr int kClientConnectionId = 1;
 constexpr std::size_t kHeaderSize = 2;  // delivery method, sequence channel
+
+// The delivery methods a packet header may name, as indices of a table.
+int MethodIndex(RudpDeliveryMethod method) {
+  switch (method) {
+    case RudpDeliveryMethod::Unreliable: return 0;
+    case RudpDeliveryMethod::UnreliableSequenced: return 1;
+    case RudpDeliveryMethod::ReliableUnordered: return 2;
+    case RudpDeliveryMethod::ReliableSequenced: return 3;
+    case RudpDeliveryMethod::ReliableOrdered: return 4;
+    default: return -1;
+  }
+}
+
 }  // namespace
 
 struct LidgrenNetworkTransport::NetworkPeer {
   int peerID = 0;
   ChannelMap unetToLidgrenChannelDict;
   ReverseChannelMap lidgrenToUnetChannelDict;
+  // Both maps as tables, looked up per message: by channel id, and by method index and
+  // sequence channel (-1: no entry).
+  std::vector<LidgrenChannel> channels;
+  std::array<std::vector<int>, 5> channelIds;
   std::unique_ptr<engine::RudpClient> client;  // a client peer
   std::unique_ptr<engine::RudpServer> server;  // a server peer
+  std::shared_ptr<engine::RudpConnection> clientConnection;  // the last one Connect started
   int nextConnectionId = 1;
   std::map<engine::RudpConnection*, int> connectionIdDict;
   std::map<int, std::shared_ptr<engine::RudpConnection>> connectionDict;
+  // Each message read goes here; its data's storage is swapped with the peer's queue.
+  engine::RudpIncomingMessage incoming;
 
   bool isClient() const { return client != nullptr; }
   engine::RudpPeer& peer() const {
     if (client) return *client;
     return *server;
+  }
+  void BuildTables() {
+    for (const auto& [id, channel] : unetToLidgrenChannelDict) {
+      if (static_cast<std::size_t>(id) >= channels.size()) channels.resize(static_cast<std::size_t>(id) + 1);
+      channels[static_cast<std::size_t>(id)] = channel;
+    }
+    for (const auto& [channel, id] : lidgrenToUnetChannelDict) {
+      const int method = MethodIndex(channel.deliveryMethod);
+      if (method < 0 || channel.sequenceChannel < 0) continue;
+      auto& ids = channelIds[static_cast<std::size_t>(method)];
+      const auto sequence = static_cast<std::size_t>(channel.sequenceChannel);
+      if (sequence >= ids.size()) ids.resize(sequence + 1, -1);
+      ids[sequence] = id;
+    }
+  }
+  // The channel id of a received packet's header; 0 for a pair without an entry.
+  int ChannelIdOf(std::uint8_t method, std::uint8_t sequence) const {
+    const int index = MethodIndex(static_cast<RudpDeliveryMethod>(method));
+    if (index < 0) return 0;
+    const auto& ids = channelIds[static_cast<std::size_t>(index)];
+    return sequence < ids.size() && ids[sequence] >= 0 ? ids[sequence] : 0;
   }
 };
 
@@ -85,12 +127,11 @@ LidgrenNetworkTransport::LidgrenNetworkTransport() = default;
 LidgrenNetworkTransport::~LidgrenNetworkTransport() = default;
 
 LidgrenNetworkTransport::NetworkPeer* LidgrenNetworkTransport::FindPeer(int hostId, NetworkError& error) const {
-  auto it = networkPeerDict_.find(hostId);
-  if (it == networkPeerDict_.end()) {
+  if (hostId <= 0 || static_cast<std::size_t>(hostId) >= peersById_.size()) {
     error = NetworkError::WrongHost;
     return nullptr;
   }
-  return it->second.get();
+  return peersById_[static_cast<std::size_t>(hostId)];
 }
 
 std::shared_ptr<engine::RudpConnection> LidgrenNetworkTransport::FindConnection(const NetworkPeer& peer,
@@ -110,6 +151,7 @@ int LidgrenNetworkTransport::AddHost(const engine::HostTopology& topology, int p
   auto [forward, reverse] = MapChannels(topology.DefaultConfig());
   peer->unetToLidgrenChannelDict = std::move(forward);
   peer->lidgrenToUnetChannelDict = std::move(reverse);
+  peer->BuildTables();
   if (!peer->peer().Start()) {
     // The peer queued why; nothing can use a host that has no socket.
     while (auto message = peer->peer().ReadMessage()) Debug::LogError(message->text);
@@ -120,6 +162,8 @@ int LidgrenNetworkTransport::AddHost(const engine::HostTopology& topology, int p
   peer->peerID = nextPeerId_++;
   const int id = peer->peerID;
   Debug::Log("LidgrenNetworkTransport AddHost " + std::to_string(id) + (isClient ? ": client peer" : ": server peer on port " + std::to_string(port)));
+  if (peersById_.size() <= static_cast<std::size_t>(id)) peersById_.resize(static_cast<std::size_t>(id) + 1, nullptr);
+  peersById_[static_cast<std::size_t>(id)] = peer.get();
   networkPeerDict_[id] = std::move(peer);
   return id;
 }
@@ -146,13 +190,15 @@ int LidgrenNetworkTransport::Connect(int hostId, const std::string& address, int
     return -1;
   }
   error = NetworkError::Ok;
-  if (!peer->client->Connect(address, port)) {
+  auto started = peer->client->Connect(address, port);
+  if (!started) {
     while (auto message = peer->client->ReadMessage()) {
       if (message->messageType == RudpMessageType::ErrorMessage) Debug::LogError(message->text);
     }
     Debug::LogError("LidgrenNetworkTransport: cannot connect to " + address + ":" + std::to_string(port));
     return 0;
   }
+  peer->clientConnection = std::move(started);
   return kClientConnectionId;
 }
 
@@ -178,43 +224,84 @@ bool LidgrenNetworkTransport::Send(int hostId, int connectionId, int channelId, 
                                    NetworkError& error) {
   NetworkPeer* peer = FindPeer(hostId, error);
   if (!peer) return false;
-  std::shared_ptr<engine::RudpConnection> connection;
+  // Looked up without taking a reference: the peer keeps its connections for the call.
+  engine::RudpConnection* connection = nullptr;
   if (peer->isClient()) {
     error = NetworkError::Ok;
-    if (peer->client->ConnectionStatus() != RudpConnectionStatus::Connected) {
+    // The peer's server connection while there is one; once gone it reads Disconnected.
+    connection = peer->clientConnection.get();
+    if (!connection || connection->Status() != RudpConnectionStatus::Connected) {
       error = NetworkError::WrongConnection;
       return false;
     }
-    connection = peer->client->ServerConnection();
   } else {
-    connection = FindConnection(*peer, connectionId);
-    if (!connection) {
+    auto it = peer->connectionDict.find(connectionId);
+    if (it == peer->connectionDict.end()) {
       error = NetworkError::WrongConnection;
       return false;
     }
+    connection = it->second.get();
     error = NetworkError::Ok;
   }
-  LidgrenChannel channel;
-  if (auto it = peer->unetToLidgrenChannelDict.find(channelId); it != peer->unetToLidgrenChannelDict.end()) {
-    channel = it->second;
-  }
+  const LidgrenChannel channel = ChannelOf(*peer, channelId);
   const std::uint8_t header[kHeaderSize] = {static_cast<std::uint8_t>(channel.deliveryMethod),
                                             static_cast<std::uint8_t>(channel.sequenceChannel)};
   const auto result = connection->SendMessage(header, bytes, channel.deliveryMethod);
   if (result != engine::RudpSendResult::Sent) {
-    Debug::LogError("LidgrenNetworkTransport: send on channel " + std::to_string(channelId) + " failed (" +
-                    std::to_string(static_cast<int>(result)) + ")");
+    LogFailedSend(channelId, result);
     return false;
   }
   return true;
+}
+
+LidgrenNetworkTransport::LidgrenChannel LidgrenNetworkTransport::ChannelOf(const NetworkPeer& peer, int channelId) {
+  if (channelId >= 0 && static_cast<std::size_t>(channelId) < peer.channels.size()) {
+    return peer.channels[static_cast<std::size_t>(channelId)];
+  }
+  return {};
+}
+
+void LidgrenNetworkTransport::LogFailedSend(int channelId, engine::RudpSendResult result) {
+  Debug::LogError("LidgrenNetworkTransport: send on channel " + std::to_string(channelId) + " failed (" +
+                  std::to_string(static_cast<int>(result)) + ")");
+}
+
+void LidgrenNetworkTransport::SendToMany(int hostId, std::span<const int> connectionIds, int channelId,
+                                         std::span<const std::uint8_t> bytes, std::span<engine::SendOutcome> outcomes) {
+  NetworkError error = NetworkError::Ok;
+  NetworkPeer* peer = FindPeer(hostId, error);
+  // A client peer has one connection: nothing to share.
+  if (!peer || peer->isClient()) {
+    INetworkTransport::SendToMany(hostId, connectionIds, channelId, bytes, outcomes);
+    return;
+  }
+  manyConnections_.clear();
+  for (std::size_t i = 0; i < connectionIds.size(); ++i) {
+    auto it = peer->connectionDict.find(connectionIds[i]);
+    engine::RudpConnection* connection = it == peer->connectionDict.end() ? nullptr : it->second.get();
+    outcomes[i] = {false, connection ? NetworkError::Ok : NetworkError::WrongConnection};
+    if (connection) manyConnections_.push_back(connection);
+  }
+  manyResults_.resize(manyConnections_.size());
+  const LidgrenChannel channel = ChannelOf(*peer, channelId);
+  const std::uint8_t header[kHeaderSize] = {static_cast<std::uint8_t>(channel.deliveryMethod),
+                                            static_cast<std::uint8_t>(channel.sequenceChannel)};
+  peer->server->SendMessageToMany(manyConnections_, header, bytes, channel.deliveryMethod, manyResults_);
+  std::size_t next = 0;
+  for (std::size_t i = 0; i < connectionIds.size(); ++i) {
+    if (outcomes[i].error != NetworkError::Ok) continue;
+    const engine::RudpSendResult result = manyResults_[next++];
+    outcomes[i].sent = result == engine::RudpSendResult::Sent;
+    if (!outcomes[i].sent) LogFailedSend(channelId, result);
+  }
 }
 
 engine::ReceivedEvent LidgrenNetworkTransport::Receive(int hostId, std::span<std::uint8_t> buffer) {
   engine::ReceivedEvent event{NetworkEventType::Nothing, -1, -1, 0, NetworkError::Ok};
   NetworkPeer* peer = FindPeer(hostId, event.error);
   if (!peer) return event;
-  auto message = peer->peer().ReadMessage();
-  if (!message) return event;
+  engine::RudpIncomingMessage* message = &peer->incoming;
+  if (!peer->peer().ReadMessage(*message)) return event;
   try {
     switch (message->messageType) {
       case RudpMessageType::StatusChanged: {
@@ -253,12 +340,8 @@ engine::ReceivedEvent LidgrenNetworkTransport::Receive(int hostId, std::span<std
                    it != peer->connectionIdDict.end()) {
           event.connectionId = it->second;
         }
-        LidgrenChannel channel{RudpDeliveryMethod::Unknown, -1};
-        if (auto header = message->ReadBytes(kHeaderSize)) {
-          channel = {static_cast<RudpDeliveryMethod>((*header)[0]), (*header)[1]};
-        }
-        auto mapped = peer->lidgrenToUnetChannelDict.find(channel);
-        event.channelId = mapped == peer->lidgrenToUnetChannelDict.end() ? 0 : mapped->second;
+        event.channelId = 0;
+        if (auto header = message->ReadBytes(kHeaderSize)) event.channelId = peer->ChannelIdOf((*header)[0], (*header)[1]);
         const std::size_t unread = message->LengthBytes() - message->position;
         event.receivedSize = static_cast<int>(unread);
         if (unread > buffer.size()) {
@@ -267,7 +350,6 @@ engine::ReceivedEvent LidgrenNetworkTransport::Receive(int hostId, std::span<std
           std::copy(message->data.begin() + static_cast<std::ptrdiff_t>(message->position), message->data.end(),
                     buffer.begin());
         }
-        peer->peer().Recycle(std::move(message->data));
         break;
       }
       case RudpMessageType::ErrorMessage: Debug::LogError(message->text); break;

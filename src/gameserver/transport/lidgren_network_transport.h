@@ -19,6 +19,7 @@
 #include <span>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "engine/net/network_writer.h"
 #include "engine/net/transport.h"
@@ -65,6 +66,9 @@ class LidgrenNetworkTransport final : public engine::INetworkTransport {
   bool Disconnect(int hostId, int connectionId, engine::NetworkError& error) override;
   bool Send(int hostId, int connectionId, int channelId, std::span<const std::uint8_t> bytes,
             engine::NetworkError& error) override;
+  // On a server peer one packet, shared by every connection it goes to.
+  void SendToMany(int hostId, std::span<const int> connectionIds, int channelId, std::span<const std::uint8_t> bytes,
+                  std::span<engine::SendOutcome> outcomes) override;
   engine::ReceivedEvent Receive(int hostId, std::span<std::uint8_t> buffer) override;
   std::string RemoteAddress(int hostId, int connectionId) const override;
 
@@ -85,7 +89,16 @@ class LidgrenNetworkTransport final : public engine::INetworkTransport {
   NetworkPeer* FindPeer(int hostId, engine::NetworkError& error) const;
   std::shared_ptr<engine::RudpConnection> FindConnection(const NetworkPeer& peer, int connectionId) const;
 
+  // The packet header of a channel of the peer.
+  static LidgrenChannel ChannelOf(const NetworkPeer& peer, int channelId);
+  static void LogFailedSend(int channelId, engine::RudpSendResult result);
+
   std::map<int, std::unique_ptr<NetworkPeer>> networkPeerDict_;
+  // The same by id, for the per-message lookup; ids count from 1 and stay taken.
+  std::vector<NetworkPeer*> peersById_;
+  // SendToMany's lists, kept between calls.
+  std::vector<engine::RudpConnection*> manyConnections_;
+  std::vector<engine::RudpSendResult> manyResults_;
   bool isStarted_ = false;
   int nextPeerId_ = 1;
 };

@@ -270,6 +270,57 @@ TEST_F(RudpLoopbackTest, ReliableMessagesArriveInOrder) {
   for (int i = 0; i < 200; ++i) EXPECT_EQ(serverInbox.Data()[i][1], i);
 }
 
+// Reading into a message the reader keeps swaps storage with the queue: every message still
+// comes whole and in order, read either way, while the queue grows past its start with
+// messages waiting at its front, and after a message larger than what storage is kept for.
+TEST_F(RudpLoopbackTest, ReadingIntoAKeptMessageGivesEveryMessageWholeAndInOrderAsTheQueueGrows) {
+  StartServer();
+  RudpClient& client = AddClient();
+  ASSERT_TRUE(ConnectAll());
+  auto message = [](int i) {
+    Bytes bytes(i == 3 ? 9000 : 4 + i % 5, static_cast<std::uint8_t>(i));
+    bytes[0] = 0x02;
+    return bytes;
+  };
+  auto send = [&](int from, int to) {
+    for (int i = from; i < to; ++i) client.SendMessage(Payload(message(i)), RudpDeliveryMethod::ReliableOrdered);
+  };
+  RudpIncomingMessage kept;
+  int next = 0;
+  // Reads `count` data messages, every other one into `kept`.
+  auto read = [&](int count) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    for (int got = 0; got < count;) {
+      std::optional<RudpIncomingMessage> copy;
+      RudpIncomingMessage* m = nullptr;
+      if (next % 2 == 0) {
+        if (server->ReadMessage(kept)) m = &kept;
+      } else if ((copy = server->ReadMessage())) {
+        m = &*copy;
+      }
+      if (!m) {
+        ASSERT_LT(std::chrono::steady_clock::now(), giveUp) << "message " << next << " did not come";
+        driver.Step();
+        continue;
+      }
+      if (m->messageType != RudpMessageType::Data) continue;
+      EXPECT_EQ(m->data, message(next)) << "message " << next;
+      EXPECT_EQ(m->senderConnection, server->Connections()[0]);
+      ++next;
+      ++got;
+    }
+  };
+  send(0, 12);
+  driver.Step();
+  driver.Step();
+  read(5);
+  send(12, 60);
+  driver.Step();
+  driver.Step();
+  read(55);
+  EXPECT_EQ(next, 60);
+}
+
 TEST_F(RudpLoopbackTest, AWrongApplicationIdentifierIsRefusedWithItsReason) {
   StartServer();
   AddClient(Config("SomeOtherApp"));
@@ -431,6 +482,43 @@ TEST_F(RudpLoopbackTest, WhatAClientThatStopsReadingLeavesQueuedIsCountedAndDrop
   ASSERT_TRUE(Pump([&] { return serverInbox.Has(RudpConnectionStatus::Disconnected); }));
   EXPECT_EQ(serverInbox.ReasonOf(RudpConnectionStatus::Disconnected), "Too much unsent data");
   EXPECT_EQ(server->ConnectionsCount(), 0);
+}
+
+// One message to many connections is one ENet packet that each connection's queue holds:
+// every connection gets the bytes intact, also when another one lets go of the packet before
+// anything left, and it is freed once (AddressSanitizer tells a double free or a leak).
+TEST_F(RudpLoopbackTest, OneSharedPacketReachesEveryConnectionIntactAndOutlivesAConnectionDroppedFirst) {
+  StartServer();
+  for (int i = 0; i < 3; ++i) AddClient();
+  ASSERT_TRUE(ConnectAll());
+  const auto a = ServerSideOf(0), b = ServerSideOf(1), c = ServerSideOf(2);
+  ASSERT_TRUE(a && b && c);
+  // Longer than a datagram: each connection sends it in fragments of the one packet.
+  Bytes body(5000);
+  for (std::size_t i = 0; i < body.size(); ++i) body[i] = static_cast<std::uint8_t>(i * 7);
+  const Bytes head = {0x02, 0x07};
+  // A connection of another peer cannot take it.
+  std::vector<engine::RudpConnection*> to = {a.get(), b.get(), clients[0]->ServerConnection().get(), c.get()};
+  std::vector<engine::RudpSendResult> results(to.size());
+  server->SendMessageToMany(to, head, body, RudpDeliveryMethod::ReliableOrdered, results);
+  EXPECT_EQ(results, (std::vector{engine::RudpSendResult::Sent, engine::RudpSendResult::Sent,
+                                  engine::RudpSendResult::FailedNotConnected, engine::RudpSendResult::Sent}));
+  b->Drop("Gone before it left");
+
+  Bytes whole = head;
+  whole.insert(whole.end(), body.begin(), body.end());
+  ASSERT_TRUE(Pump([&] { return clientInboxes[0].Data().size() == 1 && clientInboxes[2].Data().size() == 1; }));
+  EXPECT_EQ(clientInboxes[0].Data()[0], whole);
+  EXPECT_EQ(clientInboxes[2].Data()[0], whole);
+  ASSERT_TRUE(Pump([&] { return clientInboxes[1].Has(RudpConnectionStatus::Disconnected); }));
+  EXPECT_TRUE(clientInboxes[1].Data().empty());
+
+  // A message that no connection takes (over ENet's bound) is freed here, not left behind.
+  const Bytes huge(ENET_HOST_DEFAULT_MAXIMUM_PACKET_SIZE + 1, 0x02);
+  std::vector<engine::RudpConnection*> both = {a.get(), c.get()};
+  std::vector<engine::RudpSendResult> dropped(both.size());
+  server->SendMessageToMany(both, {}, huge, RudpDeliveryMethod::ReliableOrdered, dropped);
+  EXPECT_EQ(dropped, (std::vector{engine::RudpSendResult::Dropped, engine::RudpSendResult::Dropped}));
 }
 
 TEST_F(RudpLoopbackTest, AClientThatIgnoresItsDisconnectIsDroppedAfterTheGracePeriodAndItsPlaceFreed) {

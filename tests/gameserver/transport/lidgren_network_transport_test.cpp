@@ -283,6 +283,52 @@ TEST_F(LidgrenLoopbackTest, APacketLongerThanAMessageOfTheLayerIsNeverTakenIn) {
   EXPECT_EQ(event.error, NetworkError::Ok);
 }
 
+// One message to many connections of a server host: each connection gets what Send would
+// have sent it (the packet header of its channel, then the bytes), and each outcome is what
+// Send would have answered.
+TEST_F(LidgrenLoopbackTest, OneMessageToManyConnectionsArrivesAtEachAsItsOwnSendWould) {
+  int first = 0, second = 0, closing = 0;
+  const int clientA = ConnectClient(first);
+  const int clientB = ConnectClient(second);
+  ConnectClient(closing);
+  NetworkError error = NetworkError::BadMessage;
+  ASSERT_TRUE(transport_.Disconnect(server_, closing, error));  // closing, not yet gone
+
+  struct Case {
+    int channel;
+    std::size_t size;  // longer than a datagram: sent in fragments
+  };
+  for (const Case& c : std::vector<Case>{{0, 3000}, {1, 40}, {2, 200}}) {
+    std::vector<std::uint8_t> bytes(c.size);
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 13 + c.channel);
+    const std::vector<int> ids = {first, 99, closing, second};
+    std::vector<engine::SendOutcome> outcomes(ids.size());
+    transport_.SendToMany(server_, ids, c.channel, bytes, outcomes);
+    EXPECT_TRUE(outcomes[0].sent);
+    EXPECT_EQ(outcomes[0].error, NetworkError::Ok);
+    EXPECT_FALSE(outcomes[1].sent);
+    EXPECT_EQ(outcomes[1].error, NetworkError::WrongConnection);
+    EXPECT_FALSE(outcomes[2].sent) << "closing: Send fails the same way";
+    EXPECT_EQ(outcomes[2].error, NetworkError::Ok);
+    EXPECT_EQ(transport_.Send(server_, closing, c.channel, bytes, error), outcomes[2].sent);
+    EXPECT_TRUE(outcomes[3].sent);
+    for (int client : {clientA, clientB}) {
+      std::vector<std::uint8_t> buffer(4096);
+      const ReceivedEvent event = WaitFor(client, NetworkEventType::Data, buffer, {server_});
+      EXPECT_EQ(event.channelId, c.channel);
+      ASSERT_EQ(event.receivedSize, static_cast<int>(bytes.size()));
+      buffer.resize(bytes.size());
+      EXPECT_EQ(buffer, bytes) << "channel " << c.channel;
+    }
+  }
+  // A host that does not exist answers as Send does.
+  const std::vector<int> ids = {first};
+  std::vector<engine::SendOutcome> outcomes(1);
+  transport_.SendToMany(999, ids, 0, std::vector<std::uint8_t>{1}, outcomes);
+  EXPECT_FALSE(outcomes[0].sent);
+  EXPECT_EQ(outcomes[0].error, NetworkError::WrongHost);
+}
+
 TEST_F(LidgrenLoopbackTest, MisusedHostsAndConnectionsReportTheirErrors) {
   NetworkError error = NetworkError::Ok;
   EXPECT_EQ(transport_.Connect(server_, "127.0.0.1", serverPort_, error), -1) << "a server host does not connect";
