@@ -29,6 +29,9 @@ namespace match_road_test {
 using Korvane::Testing::RoadPlayer;
 using docdb_test::Backend;
 
+// The test mode's kill target (data/match/PvpTestMatchRule.json).
+constexpr std::uint32_t kKillTarget = 2;
+
 class MatchRoadTest : public Testing::PhoneRoadTest, public ::testing::WithParamInterface<Backend> {
  protected:
   void SetUp() override {
@@ -165,6 +168,40 @@ TEST_P(MatchRoadTest, TheMatchEndsTheAwardsApplyOnceReachThePhonesAndTheGameServ
   };
   const Before annBefore{ann->Leveling(), ann->Currency()};
   const Before bobBefore{bob->Leveling(), bob->Currency()};
+  // Both phones fight: each turns its own soldier on the other and fires. The match ends on
+  // the test mode's kill target with time left of its 15 s, and both boards show it.
+  ann->Fight();
+  bob->Fight();
+  ASSERT_TRUE(Pump([&] { return ann->State() == Korvane::GameState::Playing; })) << program.text;
+  std::int32_t lastLeft = 0;
+  ASSERT_TRUE(Pump([&] {
+    if (ann->State() == Korvane::GameState::Playing) lastLeft = ann->RemainingTime().value_or(lastLeft);
+    return ann->State() == Korvane::GameState::GameEnded && bob->State() == Korvane::GameState::GameEnded;
+  })) << program.text;
+  EXPECT_GT(lastLeft, 0) << "the match ran to its duration";
+  const auto boards = [&] {
+    std::string text;
+    for (RoadPlayer* phone : {ann, bob})
+      for (const char* name : {"Ann", "Bob"})
+        text += phone->Username() + " sees " + name + " with " + std::to_string(phone->BoardOf(name).kills) +
+                " kills, " + std::to_string(phone->BoardOf(name).deaths) + " deaths; ";
+    return text;
+  };
+  // Both boards agree once the game server's last records arrive, and a side has the target.
+  ASSERT_TRUE(Pump(
+      [&] {
+        for (const char* name : {"Ann", "Bob"}) {
+          const auto seen = ann->BoardOf(name);
+          const auto other = bob->BoardOf(name);
+          if (seen.kills != other.kills || seen.deaths != other.deaths) return false;
+        }
+        return std::max(ann->BoardOf("Ann").kills, ann->BoardOf("Bob").kills) >= kKillTarget;
+      },
+      std::chrono::seconds(10)))
+      << boards();
+  // Two players on two sides: each kill is the other's death.
+  EXPECT_EQ(ann->BoardOf("Ann").kills, ann->BoardOf("Bob").deaths) << boards();
+  EXPECT_EQ(ann->BoardOf("Bob").kills, ann->BoardOf("Ann").deaths) << boards();
 
   // The test mode plays 15 s; at its end each phone hears its award (1001) and then the
   // master's push of its new record (5025).
