@@ -21,6 +21,10 @@
 #include "client/startup/startup_scenes.h"
 #include "combat/player_health.h"
 #include "combat/player_soldier.h"
+#include "character/equipment/player_inventory.h"
+#include "content/items/weapons.h"
+#include "engine/net/network_client.h"
+#include "match/dropped_ammo.h"
 #include "content/bundles/asset_bundle_manager.h"
 #include "content/bundles/load_operations.h"
 #include "engine/core/application.h"
@@ -147,6 +151,53 @@ class RoadPlayer : public MatchPlayer {
   // while that enemy can be hurt (not in its protection after a spawn). It moves nothing but
   // its own soldier, and only through the fields its camera would set and the touch input.
   void Fight() { fighting_ = true; }
+  // Whether a scripted phone taps the death panel's respawn at once when its soldier dies.
+  bool respawns = true;
+  // The phone walks its own soldier to `point` with the move stick, as a thumb would, and
+  // holds fire meanwhile; it stops within `near` metres.
+  void WalkTo(engine::Vector3 point, float near = 0.2f) {
+    fighting_ = true;
+    walkTo_ = point;
+    near_ = near;
+  }
+
+  // The packs of dropped ammunition this phone has, and whether it shows each.
+  struct SeenPack {
+    std::uint32_t netId = 0;
+    engine::Vector3 position;
+    bool shown = false;
+  };
+  std::vector<SeenPack> Packs() {
+    return In([] {
+      std::vector<SeenPack> packs;
+      for (const auto& [netId, identity] : engine::ClientScene::objects()) {
+        const engine::NetworkIdentity* object = identity.Get();
+        const auto* pack = object ? object->GetComponent<DroppedAmmo>() : nullptr;
+        if (!pack) continue;
+        const engine::GameObject* content = pack->content.Get();
+        packs.push_back({netId, pack->transform()->position(), content && content->activeSelf()});
+      }
+      return packs;
+    });
+  }
+  // The ammunition this phone's soldier carries for its primary gun, beside the magazine.
+  int PrimaryAmmo() {
+    return In([] {
+      PlayerSoldier* own = OwnSoldier();
+      auto* inventory = own ? own->GetComponent<PlayerInventory>() : nullptr;
+      if (!inventory) return -1;
+      const AmmoItem* ammo = nullptr;
+      DroppedAmmo::GetAmmoClipSize(inventory->GetWeaponWithAttachments(WeaponType::PrimaryWeapon), ammo);
+      return ammo ? inventory->GetAmmoAmount(ammo) : -1;
+    });
+  }
+  std::optional<engine::Vector3> OwnPosition() {
+    return In([]() -> std::optional<engine::Vector3> {
+      PlayerSoldier* own = OwnSoldier();
+      if (!own) return std::nullopt;
+      return own->GetPosition();
+    });
+  }
 
   // A frame; also listens for the match's end-of-match award once its game manager is there.
   void Step() {
@@ -244,8 +295,15 @@ class RoadPlayer : public MatchPlayer {
       bool fire = false;
       PlayerSoldier* own = OwnSoldier();
       // The death panel's button: back into the match at once.
-      if (own && own->isDead) own->RequestRespawn();
-      if (PlayerSoldier* enemy = own && !own->isDead ? NearestEnemy(*own) : nullptr) {
+      if (own && own->isDead && respawns) own->RequestRespawn();
+      if (walkTo_ && own && !own->isDead) {
+        engine::Vector3 toward = *walkTo_ - own->GetPosition();
+        toward.y = 0;
+        const bool there = toward.magnitude() < near_;
+        if (!there) own->faceDirection = toward.normalized();
+        input_->SetAxis("Vertical", there ? 0.0f : 1.0f);
+        if (there) walkTo_.reset();
+      } else if (PlayerSoldier* enemy = own && !own->isDead ? NearestEnemy(*own) : nullptr) {
         engine::Vector3 toward = enemy->GetPosition() - own->GetPosition();
         toward.y = 0;
         if (toward.magnitude() > 0.01f) own->faceDirection = toward.normalized();
@@ -263,6 +321,8 @@ class RoadPlayer : public MatchPlayer {
   const GameManager* watched_ = nullptr;
   std::shared_ptr<engine::ScriptedInputSource> input_;
   std::map<std::uint32_t, SeenLife> lives_;
+  std::optional<engine::Vector3> walkTo_;
+  float near_ = 0.2f;
   bool fighting_ = false;
   bool firing_ = false;
 };
