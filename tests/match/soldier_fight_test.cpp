@@ -110,9 +110,8 @@ namespace {
 using Korvane::PlayerSoldier;
 constexpr std::uint32_t kTeamPointsDropsSceneId = 41;
 
-class TeamPointsSoldierFight : public match_test::SoldierFight {
+class TeamPointsSoldierFight : public OwnerDrivenSoldierFight {
  protected:
-  const char* Template() const override { return "match/PvpTestPlayer.prefab"; }
   void Dress(int, engine::GameObject& match) override {
     match_test::MakeFloorAndDrops(kTeamPointsDropsSceneId);
     auto* points = engine::GameObject::Create("SpawnPoints")->AddComponent<Korvane::RandomSpawnPointHandler>();
@@ -125,14 +124,6 @@ class TeamPointsSoldierFight : public match_test::SoldierFight {
     auto* manager = match.AddComponent<Korvane::GameRuleBasedSpawnPointManager>();
     manager->defaultSpawnPointHandler = points;
     manager->BuildMap();
-  }
-  void SetUp() override {
-    SoldierFight::SetUp();
-    if (HasFatalFailure()) return;
-    for (int client : {kShooter, kTarget})
-      m_->In(client, [&] {
-        QeSynchronization::KeyframeSynchronizationHandler::RegisterHandler(m_->NetManager(client)->client()->connection());
-      });
   }
   // The shooter's own soldier faces and aims at the target as the shooter's process sees it.
   void AimOwnSoldier() {
