@@ -26,6 +26,7 @@
 #include "engine/net/network_client.h"
 #include "match/dropped_ammo.h"
 #include "content/bundles/asset_bundle_manager.h"
+#include "content/bundles/content_info.h"
 #include "content/bundles/load_operations.h"
 #include "engine/core/application.h"
 #include "engine/core/game_object.h"
@@ -90,6 +91,9 @@ class RoadPlayer : public MatchPlayer {
       auto& scene = StartupSceneOptions::current();
       scene.loadFromStreamingAsset = false;
       scene.onFinalized = [this] { ++mainMenus; };
+      // The start-up reads the manifest its site serves, in place of the built bundles' one.
+      AssetBundles::AssetBundleManager::UnloadAssetBundle(AssetBundles::Utility::GetPlatformName(), true);
+      AssetBundles::AssetBundleManagerBase::state().assetBundleManifest.reset();
       RegisterStartupScenes();
       engine::SceneManager::LoadScene("MainMenu");
     });
