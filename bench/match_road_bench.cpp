@@ -6,7 +6,8 @@
 // start-up from bundles served over HTTP to the main menu (and the match's bundle), the
 // guest sign-ins with their chain, the matching (5500 until both got 5510, the gathering time
 // included), the admission (5510 until each phone sees both players spawned), the match
-// (until both see it ended: its countdown and 15 s of play) and the report (until both
+// (until both see it ended: its countdown, then both phones fight by script until a side
+// has the test mode's kill target, within its 15 s) and the report (until both
 // phones got the master's push of their awarded record). The whole is the iteration time.
 // game_server_cpu_share is the game server's CPU time over the match's play, as a share of
 // one core (2 players; the test mode spawns no fill-ins).
@@ -150,6 +151,8 @@ void BM_MatchRoad(benchmark::State& state) {
       return ann.Player(annName) && ann.Player(bobName) && bob.Player(annName) && bob.Player(bobName);
     });
     const auto admitted = Clock::now();
+    ann.Fight();
+    bob.Fight();
     const std::vector<pid_t> spawned = ms::Testing::ChildrenOf(road.program.pid);
     ok = ok && spawned.size() == 1 && road.Pump([&] { return ann.State() == Korvane::GameState::Playing; });
     const double cpuBefore = ok ? ms::Testing::CpuSeconds(spawned.front()) : 0;

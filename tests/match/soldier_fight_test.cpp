@@ -1,6 +1,7 @@
 // The armed soldiers' fight: held fire kills the enemy and the match's boards count it.
 #include "match/soldier_fight.h"
 #include "gameserver/replication/keyframe_synchronization_handler.h"
+#include "match/spawn_points.h"
 
 namespace {
 
@@ -93,6 +94,69 @@ namespace {
 TEST_F(OwnerDrivenSoldierFight, HeldFireKillsTheEnemyAndTheBoardsCountTheKill) {
   ASSERT_TRUE(HoldFireUntilTheTargetDies())
       << "health left " << m_->In(kServer, [&] { return Soldier(kServer, "bravo")->playerHealth()->health(); });
+  EXPECT_TRUE(m_->d.RunUntil(
+      [&] { return Kills(kServer, "alpha") == 1 && Kills(kShooter, "alpha") == 1 && Kills(kTarget, "alpha") == 1; },
+      300));
+}
+
+}  // namespace
+
+namespace {
+
+// The match's own template spawned at team points 12 m apart, as the test match places its
+// teams, and nothing moved but by its owner: each process's copy of a soldier stands where
+// its owner put it, and the shooter aims only its own soldier at the target's copy on its
+// own process, as a phone does.
+using Korvane::PlayerSoldier;
+constexpr std::uint32_t kTeamPointsDropsSceneId = 41;
+
+class TeamPointsSoldierFight : public OwnerDrivenSoldierFight {
+ protected:
+  void Dress(int, engine::GameObject& match) override {
+    match_test::MakeFloorAndDrops(kTeamPointsDropsSceneId);
+    auto* points = engine::GameObject::Create("SpawnPoints")->AddComponent<Korvane::RandomSpawnPointHandler>();
+    for (auto [team, z] : {std::pair{&points->teamASpawnPoints, -6.0f}, std::pair{&points->teamBSpawnPoints, 6.0f}}) {
+      auto* point = engine::GameObject::Create("Point");
+      point->transform()->SetPosition({0, 0, z});
+      *team = point->transform();
+    }
+    points->BuildPointLists();
+    auto* manager = match.AddComponent<Korvane::GameRuleBasedSpawnPointManager>();
+    manager->defaultSpawnPointHandler = points;
+    manager->BuildMap();
+  }
+  // The shooter's own soldier faces and aims at the target as the shooter's process sees it.
+  void AimOwnSoldier() {
+    m_->In(kShooter, [&] {
+      PlayerSoldier* shooter = Soldier(kShooter, "alpha");
+      const Vector3 target = Soldier(kShooter, "bravo")->GetPosition();
+      Vector3 toward = target - shooter->GetPosition();
+      toward.y = 0;
+      shooter->faceDirection = toward.normalized();
+      shooter->aimTarget = target + Vector3{0, 1.25f, 0};
+    });
+  }
+};
+
+TEST_F(TeamPointsSoldierFight, AShooterAimingOnlyItsOwnSoldierKillsTheEnemyAtTheOtherTeamsPoint) {
+  ASSERT_TRUE(m_->d.RunUntil(
+      [&] { return m_->In(kServer, [&] { return !Soldier(kServer, "bravo")->playerHealth()->isInvulnerable(); }); }, 600));
+  const float apart = m_->In(kShooter, [&] {
+    return (Soldier(kShooter, "bravo")->GetPosition() - Soldier(kShooter, "alpha")->GetPosition()).magnitude();
+  });
+  EXPECT_NEAR(apart, 12.0f, 1.0f) << "the soldiers stand at their teams' points";
+  AimOwnSoldier();
+  m_->In(kShooter, [&] { input_->PressButton("Shoot"); });
+  const bool died = m_->d.RunUntil(
+      [&] {
+        AimOwnSoldier();
+        return m_->In(kServer, [&] { return Soldier(kServer, "bravo")->isDead; });
+      },
+      600);
+  m_->In(kShooter, [&] { input_->ReleaseButton("Shoot"); });
+  ASSERT_TRUE(died) << "health left " << m_->In(kServer, [&] { return Soldier(kServer, "bravo")->playerHealth()->health(); })
+                    << ", rounds left "
+                    << m_->In(kShooter, [&] { return Gun(kShooter, "alpha")->GetCurrentClipCapacity(); });
   EXPECT_TRUE(m_->d.RunUntil(
       [&] { return Kills(kServer, "alpha") == 1 && Kills(kShooter, "alpha") == 1 && Kills(kTarget, "alpha") == 1; },
       300));

@@ -9,11 +9,14 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "client/session/room_connectors.h"
+#include "content/bundles/asset_bundle_manager.h"
+#include "content/bundles/load_operations.h"
 #include "content/settings/content_set.h"
 #include "engine/core/game_object.h"
 #include "engine/scene/scene_registry.h"
@@ -26,6 +29,7 @@
 #include "match/game_manager.h"
 #include "match/game_rule.h"
 #include "match/player_properties.h"
+#include "match/score_data.h"
 
 namespace Korvane::Testing {
 
@@ -61,6 +65,18 @@ class MatchPlayer {
       Korvane::KorvaneNetworkManager::LocalLoadoutSource() = [loadout] { return loadout; };
       engine::GameObject::Create("Menu")->AddComponent<Korvane::KorvaneRoomConnector>();
     });
+    // A soldier's parts load their bundles by name: the manager reads the built bundles'
+    // manifest, as a phone's start-up reads the one it downloads.
+    auto manifest = In([] {
+      AssetBundles::AssetBundleManagerBase::SetBaseDownloadingURL("file://" + MatchBundlesFolder().string() + "/");
+      return AssetBundles::AssetBundleManager::Initialize();
+    });
+    const auto until = MatchClock::now() + std::chrono::seconds(30);
+    while (!In([&] { return manifest->isDone(); }) && MatchClock::now() < until) {
+      test.Step(0.01f);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(In([&] { return manifest->isDone() && !manifest->isError(); })) << "the built bundles' manifest";
     last_ = MatchClock::now();
   }
 
@@ -114,6 +130,19 @@ class MatchPlayer {
       for (const auto* props : Korvane::PlayerProperties::playerPropertiesList())
         if (props->playerName() == name) return props;
       return nullptr;
+    });
+  }
+  // The kills and deaths of the player named `name` on this world's board; zeros before its
+  // score record arrived.
+  struct Board {
+    std::uint32_t kills = 0;
+    std::uint32_t deaths = 0;
+  };
+  Board BoardOf(const std::string& name) {
+    const Korvane::PlayerProperties* props = Player(name);
+    return In([&] {
+      if (!props || !props->hasScoreData()) return Board{};
+      return Board{props->scoreData()->killCount, props->scoreData()->deathCount};
     });
   }
   bool Connected() {

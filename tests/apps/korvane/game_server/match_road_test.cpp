@@ -22,12 +22,16 @@
 #include "client/startup/bundle_site.h"
 #include "masterserver/docdb/test_backends.h"
 #include "road_fixture.h"
+#include "soldier_wiring.h"
 
 namespace Vessik::MasterServer {
 namespace match_road_test {
 
 using Korvane::Testing::RoadPlayer;
 using docdb_test::Backend;
+
+// The test mode's kill target (data/match/PvpTestMatchRule.json).
+constexpr std::uint32_t kKillTarget = 2;
 
 class MatchRoadTest : public Testing::PhoneRoadTest, public ::testing::WithParamInterface<Backend> {
  protected:
@@ -41,10 +45,13 @@ class MatchRoadTest : public Testing::PhoneRoadTest, public ::testing::WithParam
   }
 
   // Ann and Bob sign in as guests, match PVP in mode 1 (the test match's team deathmatch)
-  // and are admitted to the game server the master spawned for them.
-  void TwoGuestsMatch(int port) {
+  // and are admitted to the game server the master spawned for them. `wire` runs in each
+  // phone's world before it signs in.
+  void TwoGuestsMatch(int port, const std::function<void()>& wire = {}) {
     ann = &NewPlayer();
     bob = &NewPlayer();
+    if (wire)
+      for (RoadPlayer* phone : {ann, bob}) phone->In(wire);
     SignInAsGuest(*ann, "Ann", port);
     SignInAsGuest(*bob, "Bob", port);
     if (HasFatalFailure()) return;
@@ -165,6 +172,40 @@ TEST_P(MatchRoadTest, TheMatchEndsTheAwardsApplyOnceReachThePhonesAndTheGameServ
   };
   const Before annBefore{ann->Leveling(), ann->Currency()};
   const Before bobBefore{bob->Leveling(), bob->Currency()};
+  // Both phones fight: each turns its own soldier on the other and fires. The match ends on
+  // the test mode's kill target with time left of its 15 s, and both boards show it.
+  ann->Fight();
+  bob->Fight();
+  ASSERT_TRUE(Pump([&] { return ann->State() == Korvane::GameState::Playing; })) << program.text;
+  std::int32_t lastLeft = 0;
+  ASSERT_TRUE(Pump([&] {
+    if (ann->State() == Korvane::GameState::Playing) lastLeft = ann->RemainingTime().value_or(lastLeft);
+    return ann->State() == Korvane::GameState::GameEnded && bob->State() == Korvane::GameState::GameEnded;
+  })) << program.text;
+  EXPECT_GT(lastLeft, 0) << "the match ran to its duration";
+  const auto boards = [&] {
+    std::string text;
+    for (RoadPlayer* phone : {ann, bob})
+      for (const char* name : {"Ann", "Bob"})
+        text += phone->Username() + " sees " + name + " with " + std::to_string(phone->BoardOf(name).kills) +
+                " kills, " + std::to_string(phone->BoardOf(name).deaths) + " deaths; ";
+    return text;
+  };
+  // Both boards agree once the game server's last records arrive, and a side has the target.
+  ASSERT_TRUE(Pump(
+      [&] {
+        for (const char* name : {"Ann", "Bob"}) {
+          const auto seen = ann->BoardOf(name);
+          const auto other = bob->BoardOf(name);
+          if (seen.kills != other.kills || seen.deaths != other.deaths) return false;
+        }
+        return std::max(ann->BoardOf("Ann").kills, ann->BoardOf("Bob").kills) >= kKillTarget;
+      },
+      std::chrono::seconds(10)))
+      << boards();
+  // Two players on two sides: each kill is the other's death.
+  EXPECT_EQ(ann->BoardOf("Ann").kills, ann->BoardOf("Bob").deaths) << boards();
+  EXPECT_EQ(ann->BoardOf("Bob").kills, ann->BoardOf("Ann").deaths) << boards();
 
   // The test mode plays 15 s; at its end each phone hears its award (1001) and then the
   // master's push of its new record (5025).
@@ -220,6 +261,41 @@ TEST_P(MatchRoadTest, TheMatchEndsTheAwardsApplyOnceReachThePhonesAndTheGameServ
   EXPECT_EQ(annAgain.Leveling().level, annLeveling.level);
   EXPECT_EQ(annAgain.Leveling().experience, annLeveling.experience);
   for (const char* name : {"Ann", "Bob"}) EXPECT_EQ(AppliedReports(5024, name), 1u) << name;
+}
+
+// A kill leaves a pack of ammunition where the victim fell: the victim's phone asks for it
+// (6002) and the game server spawns it on both phones, shown only to the killer's team. The
+// killer walks its soldier in, gains two magazines of ammunition for its rifle, and the pack
+// goes from both phones (its 6001). The victim stays down meanwhile, so that only the killer
+// walks in.
+TEST_P(MatchRoadTest, AKillDropsAPackOnlyTheKillersTeamSeesAndWalkingInRefillsAndRemovesItEverywhere) {
+  const int port = StartMasterAndSpawner();
+  // The phone's kills drop their packs through the match scene's manager, as the client role
+  // wires it.
+  TwoGuestsMatch(port, [] { korvane::InstallSoldierHooks(/*showsEffects=*/true); });
+  if (HasFatalFailure()) return;
+  bob->respawns = false;
+  ann->Fight();
+  ASSERT_TRUE(Pump([&] { return ann->BoardOf("Ann").kills == 1 && ann->Packs().size() == 1 && bob->Packs().size() == 1; }))
+      << program.text;
+  const auto annPack = ann->Packs().front();
+  const auto bobPack = bob->Packs().front();
+  EXPECT_EQ(annPack.netId, bobPack.netId);
+  EXPECT_TRUE(annPack.shown) << "the killer's team sees the pack";
+  EXPECT_FALSE(bobPack.shown) << "the victim's team does not";
+  // It lies on the floor where Bob fell, at his team's point.
+  const auto bobAt = bob->OwnPosition();
+  ASSERT_TRUE(bobAt.has_value());
+  EXPECT_LT((annPack.position - *bobAt).magnitude(), 1.0f);
+
+  const int before = ann->PrimaryAmmo();
+  ASSERT_GE(before, 0);
+  ann->WalkTo(annPack.position);
+  ASSERT_TRUE(Pump([&] { return ann->Packs().empty() && bob->Packs().empty(); }, std::chrono::seconds(20)))
+      << "Ann at " << ann->OwnPosition().value_or(engine::Vector3{}).z << " with " << ann->PrimaryAmmo()
+      << " rounds beside the magazine";
+  // Two magazines of the rifle's 30 rounds.
+  EXPECT_EQ(ann->PrimaryAmmo(), before + 2 * 30);
 }
 
 // A phone that goes away mid-match (its process ends: both its connections close) leaves the

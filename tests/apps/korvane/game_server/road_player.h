@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "character/player/player_input.h"
 #include "client/playerdata/player_data_manager.h"
 #include "client/session/client_event_listener.h"
 #include "client/session/korvane_game_manager.h"
@@ -17,10 +19,18 @@
 #include "client/session/room_connectors.h"
 #include "client/startup/initialization.h"
 #include "client/startup/startup_scenes.h"
+#include "combat/player_health.h"
+#include "combat/player_soldier.h"
+#include "character/equipment/player_inventory.h"
+#include "content/items/weapons.h"
+#include "engine/net/network_client.h"
+#include "match/dropped_ammo.h"
 #include "content/bundles/asset_bundle_manager.h"
+#include "content/bundles/content_info.h"
 #include "content/bundles/load_operations.h"
 #include "engine/core/application.h"
 #include "engine/core/game_object.h"
+#include "engine/input/input.h"
 #include "engine/scene/scene_manager.h"
 #include "masterserver/modules/hrx_auth_client.h"
 #include "masterserver/modules/hrx_security.h"
@@ -61,6 +71,7 @@ class RoadPlayer : public MatchPlayer {
   }
   ~RoadPlayer() {
     In([&] {
+      if (input_) engine::Input::SetSource(nullptr);
       KorvaneGameManager::UnregisterEventListener(&heard);
       KorvaneGameManager::UnregisterMatchingEventListener(&heard);
       if (!Vessik::MasterServer::Hrx::Exists()) return;
@@ -80,6 +91,9 @@ class RoadPlayer : public MatchPlayer {
       auto& scene = StartupSceneOptions::current();
       scene.loadFromStreamingAsset = false;
       scene.onFinalized = [this] { ++mainMenus; };
+      // The start-up reads the manifest its site serves, in place of the built bundles' one.
+      AssetBundles::AssetBundleManager::UnloadAssetBundle(AssetBundles::Utility::GetPlatformName(), true);
+      AssetBundles::AssetBundleManagerBase::state().assetBundleManifest.reset();
       RegisterStartupScenes();
       engine::SceneManager::LoadScene("MainMenu");
     });
@@ -136,8 +150,62 @@ class RoadPlayer : public MatchPlayer {
           }));
     });
   }
+  // From the next frame on the phone plays by script, as a player's thumbs would: it turns its
+  // own soldier toward the nearest living enemy, aims at its chest and holds the fire button
+  // while that enemy can be hurt (not in its protection after a spawn). It moves nothing but
+  // its own soldier, and only through the fields its camera would set and the touch input.
+  void Fight() { fighting_ = true; }
+  // Whether a scripted phone taps the death panel's respawn at once when its soldier dies.
+  bool respawns = true;
+  // The phone walks its own soldier to `point` with the move stick, as a thumb would, and
+  // holds fire meanwhile; it stops within `near` metres.
+  void WalkTo(engine::Vector3 point, float near = 0.2f) {
+    fighting_ = true;
+    walkTo_ = point;
+    near_ = near;
+  }
+
+  // The packs of dropped ammunition this phone has, and whether it shows each.
+  struct SeenPack {
+    std::uint32_t netId = 0;
+    engine::Vector3 position;
+    bool shown = false;
+  };
+  std::vector<SeenPack> Packs() {
+    return In([] {
+      std::vector<SeenPack> packs;
+      for (const auto& [netId, identity] : engine::ClientScene::objects()) {
+        const engine::NetworkIdentity* object = identity.Get();
+        const auto* pack = object ? object->GetComponent<DroppedAmmo>() : nullptr;
+        if (!pack) continue;
+        const engine::GameObject* content = pack->content.Get();
+        packs.push_back({netId, pack->transform()->position(), content && content->activeSelf()});
+      }
+      return packs;
+    });
+  }
+  // The ammunition this phone's soldier carries for its primary gun, beside the magazine.
+  int PrimaryAmmo() {
+    return In([] {
+      PlayerSoldier* own = OwnSoldier();
+      auto* inventory = own ? own->GetComponent<PlayerInventory>() : nullptr;
+      if (!inventory) return -1;
+      const AmmoItem* ammo = nullptr;
+      DroppedAmmo::GetAmmoClipSize(inventory->GetWeaponWithAttachments(WeaponType::PrimaryWeapon), ammo);
+      return ammo ? inventory->GetAmmoAmount(ammo) : -1;
+    });
+  }
+  std::optional<engine::Vector3> OwnPosition() {
+    return In([]() -> std::optional<engine::Vector3> {
+      PlayerSoldier* own = OwnSoldier();
+      if (!own) return std::nullopt;
+      return own->GetPosition();
+    });
+  }
+
   // A frame; also listens for the match's end-of-match award once its game manager is there.
   void Step() {
+    if (fighting_) Aim();
     MatchPlayer::Step();
     In([&] {
       GameManager* manager = GameManager::instance();
@@ -178,7 +246,89 @@ class RoadPlayer : public MatchPlayer {
   std::uint32_t awardedCoins = 0;
 
  private:
+  static constexpr float kChestHeight = 1.25f;
+  // For the game server's respawn reaching the phone a little after it began.
+  static constexpr float kProtectionMargin = 0.25f;
+  struct SeenLife {
+    std::uint8_t lifeId = 0;
+    MatchClock::time_point seenAt;
+  };
+
+  // This phone's soldier, or null before it spawned.
+  static PlayerSoldier* OwnSoldier() {
+    for (const auto* props : PlayerProperties::playerPropertiesList())
+      if (auto* soldier = props->GetComponent<PlayerSoldier>(); soldier && soldier->hasAuthority()) return soldier;
+    return nullptr;
+  }
+  // The living soldier of another team nearest to `own`, or null.
+  static PlayerSoldier* NearestEnemy(const PlayerSoldier& own) {
+    const auto* mine = own.GetComponent<PlayerProperties>();
+    PlayerSoldier* nearest = nullptr;
+    float best = 0;
+    for (const auto* props : PlayerProperties::playerPropertiesList()) {
+      auto* soldier = props->GetComponent<PlayerSoldier>();
+      if (!soldier || soldier == &own || soldier->isDead || !mine || props->teamID() == mine->teamID()) continue;
+      const float distance = (soldier->GetPosition() - own.GetPosition()).magnitude();
+      if (!nearest || distance < best) nearest = soldier, best = distance;
+    }
+    return nearest;
+  }
+
+  // Whether `enemy` may still be in its protection after a spawn. The game server alone
+  // counts that time down, and a phone's copy of the flag lasts only until its next physics
+  // step: the phone counts the rule's protection from when it saw the new life.
+  bool Protected(PlayerSoldier& enemy) {
+    const PlayerHealth* health = enemy.playerHealth();
+    if (!health) return true;
+    const auto now = MatchClock::now();
+    auto [life, fresh] = lives_.try_emplace(enemy.networkIdentity()->netId(), SeenLife{health->lifeId(), now});
+    if (!fresh && life->second.lifeId != health->lifeId()) life->second = {health->lifeId(), now};
+    const auto protection = std::chrono::duration<float>(health->GetInvulnerableDurationAfterRespawn() + kProtectionMargin);
+    return health->isInvulnerable() || now - life->second.seenAt < protection;
+  }
+
+  void Aim() {
+    In([&] {
+      // The match scene replaced the menu's objects: the touch input comes with it.
+      if (!input_) {
+        input_ = std::make_shared<engine::ScriptedInputSource>();
+        engine::Input::SetSource(input_);
+      }
+      if (!PlayerInputReceiver::instance() && GameManager::instance())
+        engine::GameObject::Create("TouchInput")->AddComponent<PlayerInputReceiver>();
+      bool fire = false;
+      PlayerSoldier* own = OwnSoldier();
+      // The death panel's button: back into the match at once.
+      if (own && own->isDead && respawns) own->RequestRespawn();
+      if (walkTo_ && own && !own->isDead) {
+        engine::Vector3 toward = *walkTo_ - own->GetPosition();
+        toward.y = 0;
+        const bool there = toward.magnitude() < near_;
+        if (!there) own->faceDirection = toward.normalized();
+        input_->SetAxis("Vertical", there ? 0.0f : 1.0f);
+        if (there) walkTo_.reset();
+      } else if (PlayerSoldier* enemy = own && !own->isDead ? NearestEnemy(*own) : nullptr) {
+        engine::Vector3 toward = enemy->GetPosition() - own->GetPosition();
+        toward.y = 0;
+        if (toward.magnitude() > 0.01f) own->faceDirection = toward.normalized();
+        own->aimTarget = enemy->GetPosition() + engine::Vector3{0, kChestHeight, 0};
+        const GameManager* manager = GameManager::instance();
+        fire = manager && manager->gameState() == GameState::Playing && !Protected(*enemy);
+      }
+      if (fire == firing_) return;
+      firing_ = fire;
+      if (fire) input_->PressButton("Shoot");
+      else input_->ReleaseButton("Shoot");
+    });
+  }
+
   const GameManager* watched_ = nullptr;
+  std::shared_ptr<engine::ScriptedInputSource> input_;
+  std::map<std::uint32_t, SeenLife> lives_;
+  std::optional<engine::Vector3> walkTo_;
+  float near_ = 0.2f;
+  bool fighting_ = false;
+  bool firing_ = false;
 };
 
 }  // namespace Korvane::Testing
