@@ -112,11 +112,15 @@ void GameOpsModule::Initialize(ms::IServer& server) {
   Content->battleRewardDatabase.InitializeItemDictionary();
   store_ = std::make_unique<PlayerStore>(Database);
   store_->Setup();
-  commits_ = std::make_shared<ms::DocDb::CommitStage>(Database);
-  commits_->OnGroupFailed = [](const std::string& error) {
-    engine::Debug::LogError("the game store could not commit a group; its requests are answered with an error: " +
-                            error);
-  };
+  if (Commits && &Commits->Db() != Database.get())
+    throw std::logic_error("the game operations' group commit must be over their database");
+  commits_ = Commits ? Commits : std::make_shared<ms::DocDb::CommitStage>(Database);
+  if (!commits_->OnGroupFailed) {
+    commits_->OnGroupFailed = [](const std::string& error) {
+      engine::Debug::LogError("the game store could not commit a group; its requests are answered with an error: " +
+                              error);
+    };
+  }
   strands_ = std::make_unique<NameStrands>(Settings.offlineWorkers);
   auth_ = server.GetModule<ms::AuthModule>();
   if (ms::AuthModule* auth = auth_.Get()) {

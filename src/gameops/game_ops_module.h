@@ -111,8 +111,12 @@ class GameOpsModule : public Vessik::MasterServer::ServerModuleBehaviour {
 
   // Set before the host initializes the module.
   std::shared_ptr<const ContentSet> Content;
-  // A connection of the game's own: its transactions hold no other store's calls.
+  // A connection of the game's own (its transactions hold no other store's calls), or the
+  // connection of the accounts store on the same SQLite file together with `Commits`.
   std::shared_ptr<Vessik::MasterServer::DocDb::Database> Database;
+  // The group commit of Database when another store writes through it as well; null: one
+  // of the game store's own.
+  std::shared_ptr<Vessik::MasterServer::DocDb::CommitStage> Commits;
   Vessik::MasterServer::MasterGameOpsSettings Settings;
   std::int32_t GameServerPermissionLevel = 100;
   // Whether the game server hosts the signed-in user in one of its rooms.

@@ -40,6 +40,7 @@ class SqliteDatabase final : public Database, private detail::Rows {
   ~SqliteDatabase() override;
 
   std::string_view BackendName() const noexcept override { return "sqlite"; }
+  bool OneWriterAtATime() const noexcept override { return true; }
 
  protected:
   std::optional<Document> FindOneIn(const std::string& collection, const Filter& filter) override;
@@ -116,7 +117,7 @@ class SqliteDatabase final : public Database, private detail::Rows {
       if (owner_.inGroup_ && sqlite3_get_autocommit(owner_.db_)) {
         throw IoError("sqlite: the group's transaction was rolled back");
       }
-      owner_.Execute(nested_ ? "SAVEPOINT call" : "BEGIN IMMEDIATE", collection_);
+      owner_.Run(nested_ ? "SAVEPOINT call" : "BEGIN IMMEDIATE", collection_);
     }
     ~Transaction() {
       if (done_) return;
@@ -125,7 +126,7 @@ class SqliteDatabase final : public Database, private detail::Rows {
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
     void Commit() {
-      owner_.Execute(nested_ ? "RELEASE call" : "COMMIT", collection_);
+      owner_.Run(nested_ ? "RELEASE call" : "COMMIT", collection_);
       done_ = true;
     }
 
@@ -143,6 +144,9 @@ class SqliteDatabase final : public Database, private detail::Rows {
 
   [[noreturn]] void Fail(int rc, const std::string& collection) const;
   void Execute(const std::string& sql, const std::string& collection);
+  // A statement without parameters or rows, prepared once: every write call opens and
+  // closes a savepoint, which sqlite3_exec would parse again each time.
+  void Run(const char* sql, const std::string& collection);
   sqlite3_stmt* Prepare(const std::string& sql, const std::string& collection);
   void EnsureTable(const std::string& collection);
   // The filter as SQL with ? placeholders; BindFilter binds its values in the same order.
@@ -275,6 +279,11 @@ void SqliteDatabase::Fail(int rc, const std::string& collection) const {
 void SqliteDatabase::Execute(const std::string& sql, const std::string& collection) {
   const int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) Fail(rc, collection);
+}
+
+void SqliteDatabase::Run(const char* sql, const std::string& collection) {
+  Use use(*this, Prepare(sql, collection), collection);
+  use.Step();
 }
 
 sqlite3_stmt* SqliteDatabase::Prepare(const std::string& sql, const std::string& collection) {
@@ -435,10 +444,23 @@ bool SqliteDatabase::ReplaceIfVersionIn(const std::string& collection, const std
                                         const Document& body) {
   std::lock_guard lock(mutex_);
   EnsureTable(collection);
-  Transaction transaction(*this, collection);
-  const bool replaced = detail::ReplaceIfVersionRow(*this, collection, id, version, body);
-  transaction.Commit();
-  return replaced;
+  Document next = body;
+  next[std::string(kVersionField)] = version + 1;
+  const auto text = detail::DumpBody(next);
+  // One statement, so it needs no savepoint of its own, and the stored version is compared
+  // where it lies instead of parsing the whole document for it: a missing or null version
+  // counts as 0, one that is not an integer matches nothing.
+  const std::string path = PathOf(std::string(kVersionField));
+  Use use(*this,
+          Prepare("UPDATE " + Quoted(collection) + " SET doc = ? WHERE id = ? AND CASE ifnull(json_type(doc, " + path +
+                      "), 'null') WHEN 'null' THEN 0 WHEN 'integer' THEN json_extract(doc, " + path + ") END = ?",
+                  collection),
+          collection);
+  use.Bind(1, text);
+  use.Bind(2, id);
+  use.Bind(3, nlohmann::json(version));
+  use.Step();
+  return sqlite3_changes(db_) > 0;
 }
 
 std::vector<Document> SqliteDatabase::FindSortedIn(const std::string& collection, const Filter& equal,

@@ -6,8 +6,6 @@
 #include "masterserver/docdb/commit_stage.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 
 #include <atomic>
 #include <chrono>
@@ -61,41 +59,6 @@ TEST_P(CommitStageTest, WritersAreToldOnlyOnceTheirWritesAreVisibleElsewhere) {
   EXPECT_EQ(told, (std::vector<std::string>{"ann", "bob"}));
   EXPECT_EQ(stage.GroupsEnded(), 1u) << "both writers shared one commit";
 }
-
-// Makes the open group's commit fail: on SQLite the file may not grow (the commit's log
-// write fails), on PostgreSQL the server ends the connection.
-class Breaker {
- public:
-  Breaker(Backend backend, const std::filesystem::path& folder) : backend_(backend) {
-    if (backend_ == Backend::Postgres) {
-      PostgresServer::Get().AdminQuery("postgres",
-                                       "SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity WHERE "
-                                       "backend_type = 'client backend' AND pid <> pg_backend_pid()");
-      return;
-    }
-    std::size_t largest = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-      largest = std::max<std::size_t>(largest, entry.file_size());
-    previous_ = signal(SIGXFSZ, SIG_IGN);
-    getrlimit(RLIMIT_FSIZE, &limit_);
-    rlimit tight = limit_;
-    tight.rlim_cur = largest + 64 * 1024;
-    setrlimit(RLIMIT_FSIZE, &tight);
-  }
-  ~Breaker() { Mend(); }
-  void Mend() {
-    if (backend_ != Backend::Sqlite || mended_) return;
-    mended_ = true;
-    setrlimit(RLIMIT_FSIZE, &limit_);
-    signal(SIGXFSZ, previous_);
-  }
-
- private:
-  Backend backend_;
-  rlimit limit_{};
-  void (*previous_)(int) = SIG_DFL;
-  bool mended_ = false;
-};
 
 TEST_P(CommitStageTest, AGroupThatCannotCommitFailsEveryWriterAndKeepsNone) {
   CommitStage stage(db_, kUntilEmpty);
