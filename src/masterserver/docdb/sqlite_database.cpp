@@ -112,11 +112,7 @@ class SqliteDatabase final : public Database, private detail::Rows {
    public:
     Transaction(SqliteDatabase& owner, const std::string& collection)
         : owner_(owner), collection_(collection), nested_(owner.inGroup_ || owner.transactionDepth_ > 0) {
-      // SQLite may have rolled the group back on its own (a disk or memory failure): the
-      // call would then commit by itself while its caller waits for the group.
-      if (owner_.inGroup_ && sqlite3_get_autocommit(owner_.db_)) {
-        throw IoError("sqlite: the group's transaction was rolled back");
-      }
+      owner_.CheckGroupKept();
       owner_.Run(nested_ ? "SAVEPOINT call" : "BEGIN IMMEDIATE", collection_);
     }
     ~Transaction() {
@@ -143,6 +139,11 @@ class SqliteDatabase final : public Database, private detail::Rows {
   static int WaitForLock(void* self, int attempt);
 
   [[noreturn]] void Fail(int rc, const std::string& collection) const;
+  // SQLite may have rolled the group back on its own (a disk or memory failure): a call
+  // would then commit by itself while its caller waits for the group.
+  void CheckGroupKept() const {
+    if (inGroup_ && sqlite3_get_autocommit(db_)) throw IoError("sqlite: the group's transaction was rolled back");
+  }
   void Execute(const std::string& sql, const std::string& collection);
   // A statement without parameters or rows, prepared once: every write call opens and
   // closes a savepoint, which sqlite3_exec would parse again each time.
@@ -383,6 +384,7 @@ std::vector<Document> SqliteDatabase::FindIn(const std::string& collection, cons
 
 void SqliteDatabase::InsertInto(const std::string& collection, const std::string& id, const Document& body) {
   std::lock_guard lock(mutex_);
+  CheckGroupKept();
   EnsureTable(collection);
   InsertRow(collection, id, body);
 }
@@ -390,6 +392,7 @@ void SqliteDatabase::InsertInto(const std::string& collection, const std::string
 bool SqliteDatabase::ReplaceIn(const std::string& collection, const std::string& id, const Document& body,
                                bool upsert) {
   std::lock_guard lock(mutex_);
+  CheckGroupKept();
   EnsureTable(collection);
   return detail::ReplaceRow(*this, collection, id, body, upsert);
 }
@@ -406,6 +409,7 @@ std::optional<Document> SqliteDatabase::FindAndModifyIn(const std::string& colle
 
 std::size_t SqliteDatabase::RemoveManyFrom(const std::string& collection, const Filter& filter) {
   std::lock_guard lock(mutex_);
+  CheckGroupKept();
   EnsureTable(collection);
   Use use(*this, Prepare("DELETE FROM " + Quoted(collection) + " WHERE " + WhereOf(filter), collection), collection);
   int index = 1;
@@ -444,6 +448,7 @@ bool SqliteDatabase::ReplaceIfVersionIn(const std::string& collection, const std
                                         const Document& body) {
   std::lock_guard lock(mutex_);
   EnsureTable(collection);
+  CheckGroupKept();
   Document next = body;
   next[std::string(kVersionField)] = version + 1;
   const auto text = detail::DumpBody(next);

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -101,6 +102,44 @@ TEST_P(CommitStageTest, AGroupThatCannotCommitFailsEveryWriterAndKeepsNone) {
   stage.Leave(tell("cid"));
   EXPECT_EQ(told, (std::vector<std::pair<std::string, bool>>{{"cid", true}}));
   EXPECT_TRUE(Visible(elsewhere, "cid"));
+}
+
+// A write that comes after the group was lost (the database undid it on its own, or the
+// connection broke) must not be kept by itself while its writer is told the group failed.
+TEST_P(CommitStageTest, AWriteAfterTheGroupWasLostIsNotKeptOnItsOwn) {
+  CommitStage stage(db_, kUntilEmpty);
+  stage.OnGroupFailed = [](const std::string&) {};
+  auto players = db_->GetCollection("players");
+  players.CreateUniqueIndex("Name");
+  std::optional<bool> told;
+  stage.Enter();
+  players.Insert({{"Name", "ann"}});
+  {
+    Breaker breaker(GetParam(), dir_.Path());
+    try {
+      players.Insert({{"Name", "big"}, {"Blob", std::string(4 << 20, 'x')}});
+    } catch (const DbError&) {
+    }
+    breaker.Mend();
+    for (const char* late : {"late", "later"}) {
+      try {
+        players.Insert({{"Name", late}});
+      } catch (const DbError&) {
+        // Refused at once: as good, nothing of the group stays.
+      }
+    }
+    stage.Leave([&](bool durable) { told = durable; });
+  }
+  const auto elsewhere = Reopen()->GetCollection("players");
+  if (told == std::optional<bool>(true)) {
+    // Nothing was lost after all: then everything stays.
+    EXPECT_TRUE(Visible(elsewhere, "late"));
+    return;
+  }
+  EXPECT_EQ(told, std::optional<bool>(false));
+  EXPECT_FALSE(Visible(elsewhere, "ann"));
+  EXPECT_FALSE(Visible(elsewhere, "late"));
+  EXPECT_FALSE(Visible(elsewhere, "later"));
 }
 
 TEST_P(CommitStageTest, ManyThreadsShareGroupsAndEachIsToldInItsOwnOrder) {
