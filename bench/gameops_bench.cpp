@@ -118,6 +118,7 @@ void PinTo(int first, int count) {
       Korvane::GameOps::GameStoreBeside(*accountsStore, accountsConnection, [&] { return DocDb::OpenSqliteDatabase(file); });
   auto& gameOps = Korvane::GameOps::AddGameOps(*object, content.content, gameStore.database, limits);
   gameOps.Commits = gameStore.commits;
+  gameOps.ReadDatabase = gameStore.reads;
   gameOps.IsUserHostedBy = [rooms](Networking::IPeer& server, const std::string& name) {
     return rooms->HostsUser(server, name);
   };

@@ -202,6 +202,7 @@ bool StartMaster(MasterProcess& process) {
   }
   process.databases = {shared, accountsDatabase, profilesDatabase};
   if (gameStore.database && gameStore.database != accountsDatabase) process.databases.push_back(gameStore.database);
+  if (gameStore.reads) process.databases.push_back(gameStore.reads);
   engine::Debug::Log("korvane: database: " + std::string(shared->BackendName()));
   ms::Hrx::Server().DbAccessors.SetAccessor<ms::DocDb::Database>(shared);
   ms::Hrx::Server().DbAccessors.SetAccessor<ms::IAuthDatabase>(accountsStore);
@@ -266,6 +267,7 @@ bool StartMaster(MasterProcess& process) {
   if (content) {
     auto& gameOps = Korvane::GameOps::AddGameOps(*object, content, gameStore.database, settings.gameOps);
     gameOps.Commits = gameStore.commits;
+    gameOps.ReadDatabase = gameStore.reads;
     gameOps.GameServerPermissionLevel = gameServerLevel;
     gameOps.PlacesHostedBy = [rooms](Vessik::Networking::IPeer& gameServer) { return rooms->PlacesHostedBy(gameServer); };
     gameOps.IsUserHostedBy = [rooms](Vessik::Networking::IPeer& gameServer, const std::string& username) {

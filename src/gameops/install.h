@@ -27,10 +27,12 @@ GameOpsModule& AddGameOps(engine::GameObject& masterObject, std::shared_ptr<cons
 // database's connections write one at a time (SQLite), the game store writes through the
 // accounts store's connection and both share one group commit, so the two never take turns
 // on the file's write lock; elsewhere (PostgreSQL) `open` makes the game store a connection
-// of its own and each store commits its own groups (null commits).
+// of its own and each store commits its own groups (null commits). `reads` is one more
+// connection from `open`, for the reads that need no group (GameOpsModule::ReadDatabase).
 struct GameStore {
   std::shared_ptr<Vessik::MasterServer::DocDb::Database> database;
   std::shared_ptr<Vessik::MasterServer::DocDb::CommitStage> commits;
+  std::shared_ptr<Vessik::MasterServer::DocDb::Database> reads;
 };
 GameStore GameStoreBeside(Vessik::MasterServer::AuthDbMongo& accounts,
                           const std::shared_ptr<Vessik::MasterServer::DocDb::Database>& accountsConnection,

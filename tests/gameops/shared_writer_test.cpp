@@ -136,20 +136,24 @@ TEST_P(SharedWriterTest, AGroupThatCannotCommitFailsBothStoresWritersAndKeepsNon
 TEST_P(SharedWriterTest, TheGameStoreSharesTheAccountsConnectionOnlyWhereWritersTakeTurns) {
   const auto connection = Reopen();
   AuthDbMongo beside(connection);
-  bool opened = false;
+  int opened = 0;
   const GameStore store = GameStoreBeside(beside, connection, [&] {
-    opened = true;
+    ++opened;
     return Reopen();
   });
+  // The reads always get a connection of their own.
+  ASSERT_NE(store.reads, nullptr);
+  EXPECT_NE(store.reads, connection);
   if (GetParam() == docdb_test::Backend::Sqlite) {
     EXPECT_EQ(store.database, connection);
     ASSERT_NE(store.commits, nullptr);
     EXPECT_EQ(&store.commits->Db(), connection.get());
-    EXPECT_FALSE(opened);
+    EXPECT_EQ(opened, 1);
   } else {
     EXPECT_NE(store.database, connection);
+    EXPECT_NE(store.database, store.reads);
     EXPECT_EQ(store.commits, nullptr);
-    EXPECT_TRUE(opened);
+    EXPECT_EQ(opened, 2);
   }
 }
 

@@ -302,6 +302,16 @@ sqlite3_stmt* SqliteDatabase::Prepare(const std::string& sql, const std::string&
 
 void SqliteDatabase::EnsureTable(const std::string& collection) {
   if (tables_.contains(collection)) return;
+  // Looked up first: making it, even when it exists, waits for the write lock, which a
+  // connection that only reads should not wait for while another connection's group holds it.
+  {
+    Use use(*this, Prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?", collection), collection);
+    use.Bind(1, collection);
+    if (use.Step()) {
+      tables_.insert(collection);
+      return;
+    }
+  }
   Execute("CREATE TABLE IF NOT EXISTS " + Quoted(collection) + " (id TEXT PRIMARY KEY NOT NULL, doc TEXT NOT NULL)",
           collection);
   tables_.insert(collection);
