@@ -386,17 +386,7 @@ void GameOpsModule::PostToStrand(const std::string& key, std::function<void(Outc
     // The strand runs the key's works one at a time: with none of them waiting for its
     // group now, everything they wrote is durable and the read connection sees it.
     Outcome outcome(direct && waiting->None(key) ? nullptr : stage.get(), waiting, key);
-    if (!outcome.Grouped()) {
-      try {
-        work(outcome);
-      } catch (...) {
-        outcome.Leave();
-        throw;
-      }
-      outcome.Leave();
-      return;
-    }
-    outcome.Enter();
+    if (outcome.Grouped()) outcome.Enter();
     try {
       work(outcome);
     } catch (...) {
