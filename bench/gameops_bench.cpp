@@ -1,5 +1,6 @@
 // The sign-in chain of fresh guest accounts against one master on one core, over the
-// reliable-UDP sockets (ENet) on loopback, with SQLite stores in a temporary folder.
+// reliable-UDP sockets (ENet) on loopback, with the SQLite stores in one file of a temporary
+// folder, as the master keeps them.
 //
 // A forked child runs the master (accounts, user fibers, rooms, spawners and every game
 // operations family over the content of data/) on the headless loop, pinned to CPU 0. The
@@ -46,6 +47,7 @@
 #include "masterserver/modules/master_server_behaviour.h"
 #include "masterserver/modules/master_settings.h"
 #include "masterserver/modules/rooms/rooms_module.h"
+#include "masterserver/modules/rsa_key.h"
 #include "masterserver/modules/spawners/spawners_module.h"
 #include "masterserver/modules/testing/master_fixture.h"
 #include "masterserver/net/hrx.h"
@@ -61,7 +63,7 @@ using Clock = std::chrono::steady_clock;
 namespace Op = Korvane::GameOps::KorvaneOpCode;
 
 constexpr const char* kVersion = "1.0.0";
-constexpr int kChains = 400;
+constexpr int kChains = 1000;
 constexpr int kInFlight = 48;
 
 void PinTo(int first, int count) {
@@ -78,8 +80,11 @@ void PinTo(int first, int count) {
   using namespace Vessik::MasterServer;
   auto content = Korvane::LoadContentSetFromFolder(KORVANE_DATA_DIR);
   if (!content.ok()) _exit(3);
-  Hrx::Server().DbAccessors.SetAccessor<IAuthDatabase>(
-      std::make_shared<AuthDbMongo>("sqlite:" + (dir / "master.sqlite3").string(), dir));
+  // One file for both stores, as the master keeps them.
+  const auto file = dir / "master.sqlite3";
+  const auto accountsConnection = DocDb::OpenSqliteDatabase(file);
+  const auto accountsStore = std::make_shared<AuthDbMongo>(accountsConnection);
+  Hrx::Server().DbAccessors.SetAccessor<IAuthDatabase>(accountsStore);
   engine::GameObject* object = engine::GameObject::Create("MasterServer");
   object->SetActive(false);
   auto* master = object->AddComponent<MasterServerBehaviour>();
@@ -109,8 +114,11 @@ void PinTo(int first, int count) {
   // One client address carries every session here.
   limits.requestsPerSecond = 1 << 20;
   limits.requestBurst = 1 << 20;
-  auto& gameOps = Korvane::GameOps::AddGameOps(*object, content.content,
-                                               DocDb::OpenSqliteDatabase(dir / "game.sqlite3"), limits);
+  const auto gameStore =
+      Korvane::GameOps::GameStoreBeside(*accountsStore, accountsConnection, [&] { return DocDb::OpenSqliteDatabase(file); });
+  auto& gameOps = Korvane::GameOps::AddGameOps(*object, content.content, gameStore.database, limits);
+  gameOps.Commits = gameStore.commits;
+  gameOps.ReadDatabase = gameStore.reads;
   gameOps.IsUserHostedBy = [rooms](Networking::IPeer& server, const std::string& name) {
     return rooms->HostsUser(server, name);
   };
@@ -182,10 +190,35 @@ void BM_SignInChain(benchmark::State& state) {
   {
     MasterServer::Testing::MasterFixture master({.externalPort = port});
     std::vector<Session> sessions(kChains);
-    // Before the clock: a connection with its secret and a guest account per session.
+    // Before the clock: a connection with its secret and a guest account per session. The
+    // connections present one client key pair, made once: a phone makes its own, but at tens
+    // of milliseconds each on a busy machine they made the set-up take minutes, and the
+    // master's side of the exchange is the same whatever key it is given.
+    const MasterServer::RsaKeyPair clientKey = MasterServer::RsaKeyPair::Generate(2048);
+    const std::string clientKeyXml = clientKey.PublicKey().ToXml();
+    std::vector<std::unique_ptr<MasterServer::Testing::MasterFixture::Client>> clients;
     for (int i = 0; i < kChains; ++i) {
       Session& session = sessions[static_cast<std::size_t>(i)];
-      session.client = &master.Connect();
+      auto& client = *clients.emplace_back(std::make_unique<MasterServer::Testing::MasterFixture::Client>());
+      client.socket = master.NewSocket();
+      bool answered = false;
+      if (master.ConnectSocket(*client.socket)) {
+        client.socket->SendMessage(HrxOpCodes::AesKeyRequest, std::string_view(clientKeyXml),
+                                   [&](ResponseStatus status, const Networking::IncommingMessagePtr& m) {
+                                     answered = true;
+                                     if (status != ResponseStatus::Success || !m) return;
+                                     client.aesKey =
+                                         MasterServer::HrxSecurity::DecryptSharedSecret(clientKey, m->AsBytes()).value_or("");
+                                   });
+        master.Pump([&] { return answered; }, std::chrono::seconds(30));
+      }
+      if (client.aesKey.empty()) {
+        state.SkipWithError("a session got no shared secret");
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+        return;
+      }
+      session.client = &client;
       session.username = "g" + std::to_string(i);
       MasterServer::HrxSecurity security(session.client->socket);
       std::optional<MasterServer::Testing::Answer> token;

@@ -179,23 +179,33 @@ bool StartMaster(MasterProcess& process) {
                                   : std::filesystem::path(settings.dataFolder);
   // One connection per store: the accounts store commits bursts of requests in groups and
   // the profile store writes from its own worker, so neither joins the other's transaction
-  // (each write is durable when its caller is told so).
-  std::shared_ptr<ms::DocDb::Database> shared, accountsDatabase, profilesDatabase, gameDatabase;
+  // (each write is durable when its caller is told so). The game store is the exception on
+  // SQLite, where it shares the accounts store's groups instead of waiting for their lock.
+  std::shared_ptr<ms::DocDb::Database> shared, accountsDatabase, profilesDatabase;
+  std::shared_ptr<ms::AuthDbMongo> accountsStore;
+  Korvane::GameOps::GameStore gameStore;
   try {
     shared = ms::DocDb::OpenDatabase(settings.dbConnectionString, dataFolder);
     accountsDatabase = ms::DocDb::OpenDatabase(settings.dbConnectionString, dataFolder);
     profilesDatabase = ms::DocDb::OpenDatabase(settings.dbConnectionString, dataFolder);
-    if (content) gameDatabase = ms::DocDb::OpenDatabase(settings.dbConnectionString, dataFolder);
+    accountsStore = std::make_shared<ms::AuthDbMongo>(accountsDatabase);
+    // On one SQLite file the game store writes through the accounts store's connection.
+    if (content) {
+      gameStore = Korvane::GameOps::GameStoreBeside(*accountsStore, accountsDatabase, [&] {
+        return ms::DocDb::OpenDatabase(settings.dbConnectionString, dataFolder);
+      });
+    }
   } catch (const std::exception& error) {
     // The connection string may carry a password: the error names the backend's problem only.
     engine::Debug::LogError(std::string("korvane: cannot open the database: ") + error.what());
     return false;
   }
   process.databases = {shared, accountsDatabase, profilesDatabase};
-  if (gameDatabase) process.databases.push_back(gameDatabase);
+  if (gameStore.database && gameStore.database != accountsDatabase) process.databases.push_back(gameStore.database);
+  if (gameStore.reads) process.databases.push_back(gameStore.reads);
   engine::Debug::Log("korvane: database: " + std::string(shared->BackendName()));
   ms::Hrx::Server().DbAccessors.SetAccessor<ms::DocDb::Database>(shared);
-  ms::Hrx::Server().DbAccessors.SetAccessor<ms::IAuthDatabase>(std::make_shared<ms::AuthDbMongo>(accountsDatabase));
+  ms::Hrx::Server().DbAccessors.SetAccessor<ms::IAuthDatabase>(accountsStore);
   ms::Hrx::Server().DbAccessors.SetAccessor<ms::IProfilesDatabase>(
       std::make_shared<ms::ProfilesDbMongo>(profilesDatabase));
 
@@ -255,7 +265,9 @@ bool StartMaster(MasterProcess& process) {
   AddLobbies(*object, settings.limits);
   object->AddComponent<ms::MatchmakerModule>()->MaxResults = settings.limits.findGamesResults;
   if (content) {
-    auto& gameOps = Korvane::GameOps::AddGameOps(*object, content, gameDatabase, settings.gameOps);
+    auto& gameOps = Korvane::GameOps::AddGameOps(*object, content, gameStore.database, settings.gameOps);
+    gameOps.Commits = gameStore.commits;
+    gameOps.ReadDatabase = gameStore.reads;
     gameOps.GameServerPermissionLevel = gameServerLevel;
     gameOps.PlacesHostedBy = [rooms](Vessik::Networking::IPeer& gameServer) { return rooms->PlacesHostedBy(gameServer); };
     gameOps.IsUserHostedBy = [rooms](Vessik::Networking::IPeer& gameServer, const std::string& username) {

@@ -120,7 +120,9 @@ StepResult EconomyStore::Step(const std::string& username, const std::vector<Sid
     try {
       database_->Transaction([&] {
         result = StepResult{};
-        if (!sides.empty() && !ClaimRecord(*database_, username)) {
+        // Where one writer at a time holds the whole store for the transaction, nobody can
+        // get in between and the claim would only write the record once more.
+        if (!sides.empty() && !database_->OneWriterAtATime() && !ClaimRecord(*database_, username)) {
           result.noRecord = true;
           return;
         }

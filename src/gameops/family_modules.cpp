@@ -43,9 +43,9 @@ void GameOpsFamily::Initialize(ms::IServer& server) {
 // ---- player data ---------------------------------------------------------------------------
 
 void PlayerOpsModule::Register(GameOpsModule& core) {
-  core.Handle(KorvaneOpCode::GetPlayerData, Sender::SelfOrGameServer, [&core](Call& call) {
-    return Named(call, [&core](const Call& call) {
-      const auto stored = core.Store().Find(call.username);
+  core.HandleRead(KorvaneOpCode::GetPlayerData, Sender::SelfOrGameServer, [](Call& call) {
+    return Named(call, [](const Call& call) {
+      const auto stored = call.Store().Find(call.username);
       if (!stored) return Refused(ResponseStatus::Failed, GameOpsMsg::NotAvailable);
       return Reply::Ok(stored->record.Serialize());
     });
@@ -153,7 +153,7 @@ std::vector<std::uint8_t> StageList(const std::vector<std::uint32_t>& stages) {
 }  // namespace
 
 void ProgressOpsModule::Register(GameOpsModule& core) {
-  core.Handle(KorvaneOpCode::GetPlayerMissionStates, Sender::SelfOrGameServer, [this, &core](Call& call) {
+  core.HandleRead(KorvaneOpCode::GetPlayerMissionStates, Sender::SelfOrGameServer, [this, &core](Call& call) {
     // A game server loading the states counts from them again: its progress marks go.
     const auto name = NameBody(call.message->AsBytes());
     if (name && call.fromGameServer) {
@@ -163,7 +163,7 @@ void ProgressOpsModule::Register(GameOpsModule& core) {
       const MissionItemDatabase& missions = core.GameContent().missionItemDatabase;
       engine::NetworkWriter states;
       std::uint32_t count = 0;
-      for (const auto& state : core.Store().MissionStates(call.username)) {
+      for (const auto& state : call.Store().MissionStates(call.username)) {
         // A state of a mission the content lacks is left out: no reader could pass it.
         const auto* mission = dynamic_cast<const MissionItem*>(missions.GetItemByID(state.missionItemId));
         if (!mission) continue;
@@ -184,9 +184,9 @@ void ProgressOpsModule::Register(GameOpsModule& core) {
     });
   });
 
-  core.Handle(KorvaneOpCode::GetAvailableStages, Sender::Self, [&core](Call& call) {
+  core.HandleRead(KorvaneOpCode::GetAvailableStages, Sender::Self, [&core](Call& call) {
     return GameOpsModule::WithEmptyBody(call, [&core](const Call& call) {
-      return Reply::Ok(StageList(AvailableStages(core.GameContent(), core.Store().CompletedStages(call.username))));
+      return Reply::Ok(StageList(AvailableStages(core.GameContent(), call.Store().CompletedStages(call.username))));
     });
   });
 
@@ -258,11 +258,11 @@ std::optional<RankedSeasonOpsModule::Run> RankedSeasonOpsModule::CurrentRun(cons
 
 namespace {
 
-std::vector<std::uint8_t> SeasonData(GameOpsModule& core, const RankedSeasonOpsModule::Run& run) {
+std::vector<std::uint8_t> SeasonData(PlayerStore& store, const RankedSeasonOpsModule::Run& run) {
   engine::NetworkWriter writer;
   run.info.Serialize(writer);
   writer.Write(TicksOf(run.end));
-  const auto recent = core.Store().LastFinalizedRuns(RankedSeasonOpsModule::RecentRuns);
+  const auto recent = store.LastFinalizedRuns(RankedSeasonOpsModule::RecentRuns);
   writer.WritePackedUInt32(static_cast<std::uint32_t>(recent.size()));
   for (const auto& finished : recent) {
     RankedBattleSeasonInfo(finished.seasonItemId, finished.seasonIdentifier, finished.seasonNumber).Serialize(writer);
@@ -273,12 +273,12 @@ std::vector<std::uint8_t> SeasonData(GameOpsModule& core, const RankedSeasonOpsM
 }  // namespace
 
 void RankedSeasonOpsModule::Register(GameOpsModule& core) {
-  core.Handle(KorvaneOpCode::GetRankedBattleSeasonData, Sender::Self, [&core](Call& call) {
-    return GameOpsModule::WithEmptyBody(call, [&core](const Call&) {
+  core.HandleRead(KorvaneOpCode::GetRankedBattleSeasonData, Sender::Self, [&core](Call& call) {
+    return GameOpsModule::WithEmptyBody(call, [&core](const Call& call) {
       const auto run = CurrentRun(core.GameContent(), std::chrono::system_clock::now());
       // The start-up refuses content without a ranked season, so there always is a run.
       if (!run) return Refused(ResponseStatus::Error, GameOpsMsg::InternalServerError);
-      return Reply::Ok(SeasonData(core, *run));
+      return Reply::Ok(SeasonData(call.Store(), *run));
     });
   });
   if (const auto run = CurrentRun(core.GameContent(), std::chrono::system_clock::now()))
@@ -295,7 +295,7 @@ engine::Routine RankedSeasonOpsModule::WatchRuns() {
     runIdentifier_ = run->info.seasonIdentifier;
     core.Logger().Info("ranked season run " + runIdentifier_ + " started");
     core.PushToEveryone(KorvaneOpCode::ClientRefreshCurrentSeasonData,
-                        [&core, run = *run] { return SeasonData(core, run); });
+                        [&core, run = *run] { return SeasonData(core.Store(), run); });
   }
 }
 

@@ -6,6 +6,7 @@
 #include <functional>
 #include <stdexcept>
 #include <thread>
+#include <unordered_map>
 
 #include "engine/core/debug.h"
 #include "engine/core/main_thread.h"
@@ -83,6 +84,26 @@ class GameOpsModule::Gate {
   int inside_ = 0;
 };
 
+// The keys with works whose groups have not ended: a read of such a key goes through the
+// group too, so it sees (and is told after) what those works wrote.
+struct GameOpsModule::Outcome::Waiting {
+  void Add(const std::string& key) {
+    std::lock_guard guard(lock);
+    ++counts[key];
+  }
+  void Done(const std::string& key) {
+    std::lock_guard guard(lock);
+    if (const auto found = counts.find(key); found != counts.end() && --found->second <= 0) counts.erase(found);
+  }
+  bool None(const std::string& key) const {
+    std::lock_guard guard(lock);
+    return !counts.contains(key);
+  }
+
+  mutable std::mutex lock;
+  std::unordered_map<std::string, int> counts;
+};
+
 GameOpsModule::Reply GameOpsModule::Reply::Refused(ResponseStatus status, std::string_view code) {
   return Reply{status, std::vector<std::uint8_t>(code.begin(), code.end()), {}, {}, false};
 }
@@ -112,11 +133,17 @@ void GameOpsModule::Initialize(ms::IServer& server) {
   Content->battleRewardDatabase.InitializeItemDictionary();
   store_ = std::make_unique<PlayerStore>(Database);
   store_->Setup();
-  commits_ = std::make_shared<ms::DocDb::CommitStage>(Database);
-  commits_->OnGroupFailed = [](const std::string& error) {
-    engine::Debug::LogError("the game store could not commit a group; its requests are answered with an error: " +
-                            error);
-  };
+  if (ReadDatabase) readStore_ = std::make_unique<PlayerStore>(ReadDatabase);
+  waiting_ = std::make_shared<Outcome::Waiting>();
+  if (Commits && &Commits->Db() != Database.get())
+    throw std::logic_error("the game operations' group commit must be over their database");
+  commits_ = Commits ? Commits : std::make_shared<ms::DocDb::CommitStage>(Database);
+  if (!commits_->OnGroupFailed) {
+    commits_->OnGroupFailed = [](const std::string& error) {
+      engine::Debug::LogError("the game store could not commit a group; its requests are answered with an error: " +
+                              error);
+    };
+  }
   strands_ = std::make_unique<NameStrands>(Settings.offlineWorkers);
   auth_ = server.GetModule<ms::AuthModule>();
   if (ms::AuthModule* auth = auth_.Get()) {
@@ -202,14 +229,22 @@ bool GameOpsModule::TakeReportSlot(IPeer& peer) {
 }
 
 void GameOpsModule::Handle(std::int16_t opCode, Sender sender, Parser parser) {
-  server_->SetHandler(opCode, [gate = gate_, opCode, sender, parser = std::move(parser)](
+  Register(opCode, sender, std::move(parser), false);
+}
+
+void GameOpsModule::HandleRead(std::int16_t opCode, Sender sender, Parser parser) {
+  Register(opCode, sender, std::move(parser), true);
+}
+
+void GameOpsModule::Register(std::int16_t opCode, Sender sender, Parser parser, bool readOnly) {
+  server_->SetHandler(opCode, [gate = gate_, opCode, sender, readOnly, parser = std::move(parser)](
                                   const IncommingMessagePtr& message) {
-    if (GameOpsModule* self = gate->Open()) self->OnMessage(opCode, sender, parser, message);
+    if (GameOpsModule* self = gate->Open()) self->OnMessage(opCode, sender, parser, message, readOnly);
   });
 }
 
 void GameOpsModule::OnMessage(std::int16_t opCode, Sender sender, const Parser& parser,
-                              const IncommingMessagePtr& message) {
+                              const IncommingMessagePtr& message, bool readOnly) {
   const std::shared_ptr<IPeer> peer = message->Peer();
   if (!peer) return;
   Call call;
@@ -256,14 +291,16 @@ void GameOpsModule::OnMessage(std::int16_t opCode, Sender sender, const Parser& 
     return;
   }
 
-  RunForUser(call.username, [gate = gate_, opCode, call, work = std::move(*work)](Outcome& outcome) {
+  PostToStrand(ms::UsernameKey(call.username), [gate = gate_, opCode, call, work = std::move(*work)](Outcome& outcome) {
     gate->Through([&](GameOpsModule& module) {
       Reply reply;
       if (opCode != KorvaneOpCode::GetPlayerData && module.IsTransferred(call.username)) {
         reply = Reply::Refused(ResponseStatus::Failed, GameOpsMsg::AccountIsTransferred);
       } else {
         try {
-          reply = work(call);
+          Call reading = call;
+          reading.store = outcome.Grouped() ? module.store_.get() : module.readStore_.get();
+          reply = work(reading);
         } catch (const std::exception& error) {
           module.Logger().Error("code " + std::to_string(opCode) + " failed: " + error.what());
           reply = Reply::Refused(ResponseStatus::Error, GameOpsMsg::InternalServerError);
@@ -291,7 +328,7 @@ void GameOpsModule::OnMessage(std::int16_t opCode, Sender sender, const Parser& 
         if (reply.then) reply.then();
       });
     });
-  });
+  }, readOnly);
 }
 
 void GameOpsModule::Outcome::Then(std::function<void()> onMain) {
@@ -302,34 +339,54 @@ void GameOpsModule::Outcome::Then(std::function<void()> onMain) {
 
 void GameOpsModule::Outcome::Finally(std::function<void(bool durable)> onMain) { onMain_.push_back(std::move(onMain)); }
 
+void GameOpsModule::Outcome::Enter() {
+  waiting_->Add(key_);
+  stage_->Enter();
+}
+
 void GameOpsModule::Outcome::Leave() {
-  stage_.Leave([onMain = std::exchange(onMain_, {})](bool durable) mutable {
+  auto tell = [onMain = std::exchange(onMain_, {})](bool durable) mutable {
     if (onMain.empty()) return;
     // On the thread that ended the group, which works for this world as well.
     Vessik::Networking::VTimer::ExecuteOnMainThread([onMain = std::move(onMain), durable] {
       for (const auto& told : onMain) told(durable);
     });
+  };
+  // A read outside the group saw only what is durable.
+  if (!stage_) return tell(true);
+  stage_->Leave([tell = std::move(tell), waiting = waiting_, key = key_](bool durable) mutable {
+    // Told first: a read of the key that no longer waits is answered after this.
+    tell(durable);
+    waiting->Done(key);
   });
 }
 
 void GameOpsModule::Outcome::Checkpoint() {
   Leave();
-  stage_.Enter();
+  if (stage_) Enter();
 }
 
 void GameOpsModule::RunForUser(const std::string& username, std::function<void(Outcome&)> work) {
   PostToStrand(ms::UsernameKey(username), std::move(work));
 }
 
+bool GameOpsModule::WaitsForItsGroup(const std::string& username) const {
+  return waiting_ && !waiting_->None(ms::UsernameKey(username));
+}
+
 void GameOpsModule::RunForUser(const std::string& username, std::function<void()> work) {
   RunForUser(username, [work = std::move(work)](Outcome&) { work(); });
 }
 
-void GameOpsModule::PostToStrand(const std::string& key, std::function<void(Outcome&)> work) {
+void GameOpsModule::PostToStrand(const std::string& key, std::function<void(Outcome&)> work, bool readOnly) {
+  const bool direct = readOnly && readStore_ != nullptr;
   // The answers it hands over go to this world.
-  strands_->Post(key, engine::MainThread::Bind([stage = commits_, work = std::move(work)] {
-    Outcome outcome(*stage);
-    stage->Enter();
+  strands_->Post(key, engine::MainThread::Bind([stage = commits_, waiting = waiting_, key, direct,
+                                                work = std::move(work)] {
+    // The strand runs the key's works one at a time: with none of them waiting for its
+    // group now, everything they wrote is durable and the read connection sees it.
+    Outcome outcome(direct && waiting->None(key) ? nullptr : stage.get(), waiting, key);
+    if (outcome.Grouped()) outcome.Enter();
     try {
       work(outcome);
     } catch (...) {

@@ -70,6 +70,10 @@ class GameOpsModule : public Vessik::MasterServer::ServerModuleBehaviour {
     // The user the work is for: the client's own name, or the one the game server named.
     std::string username;
     bool fromGameServer = false;
+    // The store the work reads through: the group's, or for a read that needs none
+    // (HandleRead) the read connection's. Set before the work runs.
+    PlayerStore* store = nullptr;
+    PlayerStore& Store() const { return *store; }
   };
 
   struct Push {
@@ -111,8 +115,15 @@ class GameOpsModule : public Vessik::MasterServer::ServerModuleBehaviour {
 
   // Set before the host initializes the module.
   std::shared_ptr<const ContentSet> Content;
-  // A connection of the game's own: its transactions hold no other store's calls.
+  // A connection of the game's own (its transactions hold no other store's calls), or the
+  // connection of the accounts store on the same SQLite file together with `Commits`.
   std::shared_ptr<Vessik::MasterServer::DocDb::Database> Database;
+  // The group commit of Database when another store writes through it as well; null: one
+  // of the game store's own.
+  std::shared_ptr<Vessik::MasterServer::DocDb::CommitStage> Commits;
+  // A second connection to the same database for the reads of HandleRead; null: every
+  // request waits for a group. On it a read sees only what is committed, which is durable.
+  std::shared_ptr<Vessik::MasterServer::DocDb::Database> ReadDatabase;
   Vessik::MasterServer::MasterGameOpsSettings Settings;
   std::int32_t GameServerPermissionLevel = 100;
   // Whether the game server hosts the signed-in user in one of its rooms.
@@ -134,6 +145,10 @@ class GameOpsModule : public Vessik::MasterServer::ServerModuleBehaviour {
 
   // Registers the handler of `opCode` on the host.
   void Handle(std::int16_t opCode, Sender sender, Parser parser);
+  // The same for a request whose work only reads, through call.Store(). With ReadDatabase,
+  // when none of the user's earlier works waits for its group, it reads what is durable
+  // through that connection and is answered at once instead of waiting for a commit.
+  void HandleRead(std::int16_t opCode, Sender sender, Parser parser);
 
   const ContentSet& GameContent() const { return *Content; }
   PlayerStore& Store() { return *store_; }
@@ -176,18 +191,29 @@ class GameOpsModule : public Vessik::MasterServer::ServerModuleBehaviour {
     // answers back.
     void Checkpoint();
 
+    // Whether the work runs inside the group; false for a read that needs none.
+    bool Grouped() const { return stage_ != nullptr; }
+
    private:
     friend class GameOpsModule;
-    explicit Outcome(Vessik::MasterServer::DocDb::CommitStage& stage) : stage_(stage) {}
+    struct Waiting;
+    Outcome(Vessik::MasterServer::DocDb::CommitStage* stage, std::shared_ptr<Waiting> waiting, std::string key)
+        : stage_(stage), waiting_(std::move(waiting)), key_(std::move(key)) {}
+    void Enter();
     void Leave();
 
-    Vessik::MasterServer::DocDb::CommitStage& stage_;
+    Vessik::MasterServer::DocDb::CommitStage* stage_;
+    std::shared_ptr<Waiting> waiting_;
+    std::string key_;
     std::vector<std::function<void(bool)>> onMain_;
   };
 
   // Runs on the user's strand, inside the game store's group commit; tests wait on it.
   void RunForUser(const std::string& username, std::function<void(Outcome&)> work);
   void RunForUser(const std::string& username, std::function<void()> work);
+
+  // Whether a work of the user still waits for its group to end; for tests.
+  bool WaitsForItsGroup(const std::string& username) const;
 
   Vessik::Networking::WqLogger& Logger() const { return *logger_; }
 
@@ -198,12 +224,14 @@ class GameOpsModule : public Vessik::MasterServer::ServerModuleBehaviour {
   struct RateState;
   class Gate;
 
-  // Runs `work` on the strand of `key` inside the store's group commit.
-  void PostToStrand(const std::string& key, std::function<void(Outcome&)> work);
+  // Runs `work` on the strand of `key` inside the store's group commit, or for a read with
+  // nothing of the key's waiting for its group, outside it.
+  void PostToStrand(const std::string& key, std::function<void(Outcome&)> work, bool readOnly = false);
   bool IsGameServer(Vessik::Networking::IPeer& peer) const;
   bool TakeToken(Vessik::Networking::IPeer& peer, bool gameServer);
+  void Register(std::int16_t opCode, Sender sender, Parser parser, bool readOnly);
   void OnMessage(std::int16_t opCode, Sender sender, const Parser& parser,
-                 const Vessik::Networking::IncommingMessagePtr& message);
+                 const Vessik::Networking::IncommingMessagePtr& message, bool readOnly);
   void OnLoggedIn(Vessik::MasterServer::IUserExtension& user);
   // Makes the record on a first sign-in, else brings its rest up to date; `ready` learns
   // whether that is stored.
@@ -213,6 +241,8 @@ class GameOpsModule : public Vessik::MasterServer::ServerModuleBehaviour {
 
   Vessik::Networking::WqLogger* logger_ = nullptr;
   std::unique_ptr<PlayerStore> store_;
+  std::unique_ptr<PlayerStore> readStore_;
+  std::shared_ptr<Outcome::Waiting> waiting_;
   std::shared_ptr<Vessik::MasterServer::DocDb::CommitStage> commits_;
   std::unique_ptr<NameStrands> strands_;
   engine::Ref<Vessik::MasterServer::AuthModule> auth_;

@@ -18,6 +18,19 @@ std::optional<std::string> CheckContent(const ContentSet& content) {
   return std::nullopt;
 }
 
+GameStore GameStoreBeside(Vessik::MasterServer::AuthDbMongo& accounts,
+                          const std::shared_ptr<Vessik::MasterServer::DocDb::Database>& accountsConnection,
+                          const std::function<std::shared_ptr<Vessik::MasterServer::DocDb::Database>()>& open) {
+  if (!accountsConnection->OneWriterAtATime()) return GameStore{open(), nullptr, open()};
+  auto commits = std::make_shared<Vessik::MasterServer::DocDb::CommitStage>(accountsConnection);
+  commits->OnGroupFailed = [](const std::string& error) {
+    engine::Debug::LogError(
+        "the accounts and game stores could not commit a group; its requests are answered with an error: " + error);
+  };
+  accounts.ShareCommits(commits);
+  return GameStore{accountsConnection, std::move(commits), open()};
+}
+
 GameOpsModule& AddGameOps(engine::GameObject& masterObject, std::shared_ptr<const ContentSet> content,
                           std::shared_ptr<Vessik::MasterServer::DocDb::Database> database,
                           const Vessik::MasterServer::MasterGameOpsSettings& settings) {

@@ -50,7 +50,7 @@ GameOpsFixture::GameOpsFixture(Options options)
     : folder(options.folder.empty() ? NewFolder() : options.folder),
       database(ms::DocDb::OpenSqliteDatabase(folder / "game.sqlite3")),
       master({.addModules =
-                  [this](engine::GameObject& object) {
+                  [this, options](engine::GameObject& object) {
                     object.AddComponent<FiberModule>();
                     object.AddComponent<ms::SpawnersModule>();
                     // Profiles without a store: they start from their defaults and are not saved.
@@ -59,6 +59,9 @@ GameOpsFixture::GameOpsFixture(Options options)
                     rooms = object.AddComponent<ms::RoomsModule>();
                     rooms->RegisterRoomPermissionLevel = 100;
                     core = &AddGameOps(object, DataContent(), database, ms::MasterGameOpsSettings{});
+                    // As the master has it: reads that need no group go through a connection
+                    // of their own.
+                    if (options.readConnection) core->ReadDatabase = ms::DocDb::OpenSqliteDatabase(folder / "game.sqlite3");
                     core->GameServerPermissionLevel = 100;
                     core->PlacesHostedBy = [this](Vessik::Networking::IPeer& server) {
                       return rooms->PlacesHostedBy(server);

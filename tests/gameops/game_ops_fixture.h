@@ -40,6 +40,8 @@ class GameOpsFixture {
     bool realSockets = false;
     // The folder of the game's database; empty: a new one, removed at the end.
     std::filesystem::path folder = {};
+    // A connection of their own for the reads that need no group, as the master has.
+    bool readConnection = true;
   };
   GameOpsFixture();
   explicit GameOpsFixture(Options options);

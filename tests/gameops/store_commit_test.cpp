@@ -1,14 +1,18 @@
 // The game store's group commit seen from the master's handlers: a request is answered only
 // once what it wrote is stored, a group that cannot be committed answers each of its
 // requests with an error and stores none of their changes, and one user's works are told
-// in order while other users' works share their groups.
+// in order while other users' works share their groups. A read that needs no group (none of
+// its user's works waits for one) is answered at once; one after its user's write waits for
+// that write's group.
 
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <map>
 #include <string>
 #include <vector>
@@ -151,6 +155,70 @@ TEST_F(StoreCommitTest, OneUsersWorksAreToldInOrderWhileOthersShareTheirGroups) 
     for (std::size_t i = 0; i < coins.size(); ++i) EXPECT_EQ(coins[i], before + i + 1) << name << " out of order";
     EXPECT_EQ(Elsewhere().Find(name)->record.CurrencyData->Coin, before + kWorks);
   }
+}
+
+// Holds a group open: another user's work that stays inside until released.
+class OpenGroup {
+ public:
+  explicit OpenGroup(GameOpsFixture& game) : game_(game), released_(release_.get_future().share()) {
+    game_.core->RunForUser("zed", [this, released = released_](GameOpsModule::Outcome&) {
+      inside_ = true;
+      released.wait();
+    });
+    EXPECT_TRUE(game_.master.AwaitOutside([this] { return inside_.load(); }));
+  }
+  ~OpenGroup() { Release(); }
+  void Release() {
+    if (std::exchange(released, true)) return;
+    release_.set_value();
+    game_.Settle("zed");
+  }
+
+ private:
+  GameOpsFixture& game_;
+  std::promise<void> release_;
+  std::shared_future<void> released_;
+  std::atomic<bool> inside_{false};
+  bool released = false;
+};
+
+TEST_F(StoreCommitTest, AReadWithNothingOfItsUserWaitingIsAnsweredWhileAnotherUsersGroupIsOpen) {
+  Client& ann = game.SignedIn("ann");
+  ASSERT_TRUE(game.master.AwaitOutside([&] { return !game.core->WaitsForItsGroup("ann"); }));
+  OpenGroup open(game);
+  for (const std::int16_t code : {Op::GetPlayerData, Op::GetPlayerMissionStates}) {
+    const Answer answer = game.Ask(ann, code, TextBytes("ann"));
+    EXPECT_EQ(answer.status, ResponseStatus::Success) << code;
+  }
+  EXPECT_EQ(game.Ask(ann, Op::GetAvailableStages).status, ResponseStatus::Success);
+}
+
+TEST_F(StoreCommitTest, AReadAfterItsUsersWriteWaitsForThatWritesGroupAndSeesIt) {
+  Client& ann = game.SignedIn("ann");
+  OpenGroup open(game);
+  std::vector<std::int16_t> order;
+  Answer record;
+  ann.socket->SendMessage(Op::SetCharacterInfo, CharacterInfoBody(1, 3), [&](ResponseStatus status, const auto&) {
+    EXPECT_EQ(status, ResponseStatus::Success);
+    order.push_back(Op::SetCharacterInfo);
+  });
+  ann.socket->SendMessage(Op::GetPlayerData, TextBytes("ann"),
+                          [&](ResponseStatus status, const Vessik::Networking::IncommingMessagePtr& m) {
+                            record.status = status;
+                            if (m) record.data.assign(m->AsBytes().begin(), m->AsBytes().end());
+                            order.push_back(Op::GetPlayerData);
+                          });
+  // However long this takes, neither may be answered while the write's group is open.
+  int frames = 0;
+  game.master.AwaitOutside([&] { return ++frames > 20 || !order.empty(); });
+  EXPECT_TRUE(order.empty()) << "answered before the write's group ended";
+  open.Release();
+  ASSERT_TRUE(game.master.AwaitOutside([&] { return order.size() == 2; }));
+  EXPECT_EQ(order, (std::vector<std::int16_t>{Op::SetCharacterInfo, Op::GetPlayerData}));
+  ASSERT_EQ(record.status, ResponseStatus::Success);
+  PlayerData read;
+  ASSERT_TRUE(read.Deserialize(record.data));
+  EXPECT_EQ(read.CharacterType, CharacterType::Male) << "the read did not see its user's write";
 }
 
 }  // namespace

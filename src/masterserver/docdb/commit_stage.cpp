@@ -51,6 +51,24 @@ void CommitStage::Leave(Done done) {
   End(lock);
 }
 
+bool CommitStage::LeaveAndWait() {
+  struct Told {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool done = false;
+    bool durable = false;
+  } told;
+  Leave([&told](bool durable) {
+    std::lock_guard guard(told.lock);
+    told.done = true;
+    told.durable = durable;
+    told.changed.notify_all();
+  });
+  std::unique_lock guard(told.lock);
+  told.changed.wait(guard, [&told] { return told.done; });
+  return told.durable;
+}
+
 void CommitStage::End(std::unique_lock<std::mutex>& lock) {
   // Nobody enters while the group ends: its connection is busy with the commit.
   closing_ = true;

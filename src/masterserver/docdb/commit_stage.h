@@ -14,7 +14,9 @@
 //
 // Every caller of the database must go through the stage while it is in use: a call made
 // beside it joins whatever group is open without knowing when that is durable. A writer
-// does not enter twice on one thread (it would wait for itself).
+// does not enter twice on one thread (it would wait for itself). Two stores on one
+// connection (the accounts and the game's, where the file's write lock allows one writer at
+// a time anyway) share one stage, so their writes go in the same groups.
 //
 //   CommitStage stage(database);
 //   stage.Enter();
@@ -60,6 +62,10 @@ class CommitStage {
   // thread that ends the group (this one when it is the last to leave), before the next
   // group opens, so it must not enter the stage itself; keep it short.
   void Leave(Done done);
+  // Leave for a writer that must know before it goes on: waits until the group has ended
+  // and returns whether the writer's calls are durable. Other writers end the group on
+  // their threads meanwhile, so none of them may wait for this thread while inside.
+  bool LeaveAndWait();
 
   // Groups ended so far, for tests and benchmarks.
   std::size_t GroupsEnded() const;

@@ -139,6 +139,10 @@ class Database : public std::enable_shared_from_this<Database> {
 
   // "sqlite" or "postgresql", for logs.
   virtual std::string_view BackendName() const noexcept = 0;
+  // Whether all connections to this database write one at a time (SQLite's file lock):
+  // stores on one such database do better sharing one connection and its groups than
+  // taking turns on the lock.
+  virtual bool OneWriterAtATime() const noexcept { return false; }
 
   // Runs `work` with every call it makes through this database inside one transaction:
   // they all stay, or (when `work` throws, which is rethrown, or the commit fails) none

@@ -268,11 +268,33 @@ bool ReplaceRow(Rows& rows, const std::string& collection, const std::string& id
   return false;
 }
 
+namespace {
+
+// Whether applying `update` to a stored body changes it. A find-or-make (setOnInsert only)
+// of a document that exists changes nothing, and writing it back would only cost a write
+// and, in a group, a commit that nothing needs.
+bool Changes(const Document& body, const Update& update) {
+  if (update.inc.is_object() && !update.inc.empty()) return true;
+  if (update.set.is_object()) {
+    for (const auto& [field, value] : update.set.items()) {
+      const auto found = body.find(field);
+      if (found == body.end() || *found != value) return true;
+    }
+  }
+  for (const auto& field : update.unset) {
+    if (body.contains(field)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 std::optional<Document> ModifyFirst(Rows& rows, const std::string& collection, const Filter& filter,
                                     const Update& update, bool upsert) {
   std::string id;
   auto body = rows.SelectFirst(collection, filter, id, true);
   if (body) {
+    if (!Changes(*body, update)) return WithId(std::move(*body), id);
     ApplyUpdate(*body, update);
     rows.UpdateRow(collection, id, *body);
   } else if (upsert) {

@@ -40,6 +40,7 @@ class SqliteDatabase final : public Database, private detail::Rows {
   ~SqliteDatabase() override;
 
   std::string_view BackendName() const noexcept override { return "sqlite"; }
+  bool OneWriterAtATime() const noexcept override { return true; }
 
  protected:
   std::optional<Document> FindOneIn(const std::string& collection, const Filter& filter) override;
@@ -111,12 +112,8 @@ class SqliteDatabase final : public Database, private detail::Rows {
    public:
     Transaction(SqliteDatabase& owner, const std::string& collection)
         : owner_(owner), collection_(collection), nested_(owner.inGroup_ || owner.transactionDepth_ > 0) {
-      // SQLite may have rolled the group back on its own (a disk or memory failure): the
-      // call would then commit by itself while its caller waits for the group.
-      if (owner_.inGroup_ && sqlite3_get_autocommit(owner_.db_)) {
-        throw IoError("sqlite: the group's transaction was rolled back");
-      }
-      owner_.Execute(nested_ ? "SAVEPOINT call" : "BEGIN IMMEDIATE", collection_);
+      owner_.CheckGroupKept();
+      owner_.Run(nested_ ? "SAVEPOINT call" : "BEGIN IMMEDIATE", collection_);
     }
     ~Transaction() {
       if (done_) return;
@@ -125,7 +122,7 @@ class SqliteDatabase final : public Database, private detail::Rows {
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
     void Commit() {
-      owner_.Execute(nested_ ? "RELEASE call" : "COMMIT", collection_);
+      owner_.Run(nested_ ? "RELEASE call" : "COMMIT", collection_);
       done_ = true;
     }
 
@@ -142,7 +139,15 @@ class SqliteDatabase final : public Database, private detail::Rows {
   static int WaitForLock(void* self, int attempt);
 
   [[noreturn]] void Fail(int rc, const std::string& collection) const;
+  // SQLite may have rolled the group back on its own (a disk or memory failure): a call
+  // would then commit by itself while its caller waits for the group.
+  void CheckGroupKept() const {
+    if (inGroup_ && sqlite3_get_autocommit(db_)) throw IoError("sqlite: the group's transaction was rolled back");
+  }
   void Execute(const std::string& sql, const std::string& collection);
+  // A statement without parameters or rows, prepared once: every write call opens and
+  // closes a savepoint, which sqlite3_exec would parse again each time.
+  void Run(const char* sql, const std::string& collection);
   sqlite3_stmt* Prepare(const std::string& sql, const std::string& collection);
   void EnsureTable(const std::string& collection);
   // The filter as SQL with ? placeholders; BindFilter binds its values in the same order.
@@ -277,6 +282,11 @@ void SqliteDatabase::Execute(const std::string& sql, const std::string& collecti
   if (rc != SQLITE_OK) Fail(rc, collection);
 }
 
+void SqliteDatabase::Run(const char* sql, const std::string& collection) {
+  Use use(*this, Prepare(sql, collection), collection);
+  use.Step();
+}
+
 sqlite3_stmt* SqliteDatabase::Prepare(const std::string& sql, const std::string& collection) {
   if (const auto found = statements_.find(sql); found != statements_.end()) return found->second;
   sqlite3_stmt* statement = nullptr;
@@ -292,6 +302,16 @@ sqlite3_stmt* SqliteDatabase::Prepare(const std::string& sql, const std::string&
 
 void SqliteDatabase::EnsureTable(const std::string& collection) {
   if (tables_.contains(collection)) return;
+  // Looked up first: making it, even when it exists, waits for the write lock, which a
+  // connection that only reads should not wait for while another connection's group holds it.
+  {
+    Use use(*this, Prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?", collection), collection);
+    use.Bind(1, collection);
+    if (use.Step()) {
+      tables_.insert(collection);
+      return;
+    }
+  }
   Execute("CREATE TABLE IF NOT EXISTS " + Quoted(collection) + " (id TEXT PRIMARY KEY NOT NULL, doc TEXT NOT NULL)",
           collection);
   tables_.insert(collection);
@@ -374,6 +394,7 @@ std::vector<Document> SqliteDatabase::FindIn(const std::string& collection, cons
 
 void SqliteDatabase::InsertInto(const std::string& collection, const std::string& id, const Document& body) {
   std::lock_guard lock(mutex_);
+  CheckGroupKept();
   EnsureTable(collection);
   InsertRow(collection, id, body);
 }
@@ -381,6 +402,7 @@ void SqliteDatabase::InsertInto(const std::string& collection, const std::string
 bool SqliteDatabase::ReplaceIn(const std::string& collection, const std::string& id, const Document& body,
                                bool upsert) {
   std::lock_guard lock(mutex_);
+  CheckGroupKept();
   EnsureTable(collection);
   return detail::ReplaceRow(*this, collection, id, body, upsert);
 }
@@ -397,6 +419,7 @@ std::optional<Document> SqliteDatabase::FindAndModifyIn(const std::string& colle
 
 std::size_t SqliteDatabase::RemoveManyFrom(const std::string& collection, const Filter& filter) {
   std::lock_guard lock(mutex_);
+  CheckGroupKept();
   EnsureTable(collection);
   Use use(*this, Prepare("DELETE FROM " + Quoted(collection) + " WHERE " + WhereOf(filter), collection), collection);
   int index = 1;
@@ -435,10 +458,24 @@ bool SqliteDatabase::ReplaceIfVersionIn(const std::string& collection, const std
                                         const Document& body) {
   std::lock_guard lock(mutex_);
   EnsureTable(collection);
-  Transaction transaction(*this, collection);
-  const bool replaced = detail::ReplaceIfVersionRow(*this, collection, id, version, body);
-  transaction.Commit();
-  return replaced;
+  CheckGroupKept();
+  Document next = body;
+  next[std::string(kVersionField)] = version + 1;
+  const auto text = detail::DumpBody(next);
+  // One statement, so it needs no savepoint of its own, and the stored version is compared
+  // where it lies instead of parsing the whole document for it: a missing or null version
+  // counts as 0, one that is not an integer matches nothing.
+  const std::string path = PathOf(std::string(kVersionField));
+  Use use(*this,
+          Prepare("UPDATE " + Quoted(collection) + " SET doc = ? WHERE id = ? AND CASE ifnull(json_type(doc, " + path +
+                      "), 'null') WHEN 'null' THEN 0 WHEN 'integer' THEN json_extract(doc, " + path + ") END = ?",
+                  collection),
+          collection);
+  use.Bind(1, text);
+  use.Bind(2, id);
+  use.Bind(3, nlohmann::json(version));
+  use.Step();
+  return sqlite3_changes(db_) > 0;
 }
 
 std::vector<Document> SqliteDatabase::FindSortedIn(const std::string& collection, const Filter& equal,

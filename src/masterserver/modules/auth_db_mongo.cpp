@@ -231,6 +231,29 @@ void AuthDbMongo::KeyUnkeyedAccounts() {
                                     " accounts stored without a name key");
 }
 
+void AuthDbMongo::ShareCommits(std::shared_ptr<DocDb::CommitStage> stage) {
+  if (stage && &stage->Db() != database_.get())
+    throw std::invalid_argument("the accounts store shares the groups of its own connection only");
+  sharedCommits_ = std::move(stage);
+}
+
+void AuthDbMongo::BeginGroup() {
+  if (sharedCommits_) {
+    sharedCommits_->Enter();
+  } else {
+    database_->BeginGroup();
+  }
+}
+
+void AuthDbMongo::EndGroup() {
+  if (!sharedCommits_) {
+    database_->EndGroup();
+    return;
+  }
+  if (!sharedCommits_->LeaveAndWait())
+    throw DocDb::IoError("the accounts store's group, shared with another store, could not be committed");
+}
+
 std::shared_ptr<IAccountData> AuthDbMongo::CreateAccountObject() { return std::make_shared<AccountDataMongo>(); }
 
 void AuthDbMongo::GetAccount(const std::string& loginID, AccountCallback callback) {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "masterserver/docdb/commit_stage.h"
 #include "masterserver/docdb/database.h"
 #include "masterserver/modules/auth_database.h"
 
@@ -145,9 +146,15 @@ class AuthDbMongo : public IAuthDatabase {
   // The clock behind register times and reset-code expiry (tests drive it by hand).
   void SetNow(NowFunction now) { now_ = std::move(now); }
 
+  // Where the store shares its connection with another store (one SQLite file): its groups
+  // are the stage's, which that store's writers join too, so the two never take turns on
+  // the file's write lock. The stage must be over this store's connection; set it before
+  // the first group.
+  void ShareCommits(std::shared_ptr<DocDb::CommitStage> stage);
+
   std::shared_ptr<IAccountData> CreateAccountObject() override;
-  void BeginGroup() override { database_->BeginGroup(); }
-  void EndGroup() override { database_->EndGroup(); }
+  void BeginGroup() override;
+  void EndGroup() override;
   void GetAccount(const std::string& loginID, AccountCallback callback) override;
   void GetTokenAccount(const std::string& loginToken, AccountCallback callback) override;
   void GetAccountByEmail(const std::string& email, AccountCallback callback) override;
@@ -191,6 +198,7 @@ class AuthDbMongo : public IAuthDatabase {
   // keeps working under its name; only a new account cannot take a name of that key.
   void KeyUnkeyedAccounts();
 
+  std::shared_ptr<DocDb::CommitStage> sharedCommits_;
   std::shared_ptr<DocDb::Database> database_;
   DocDb::Collection accounts_;
   DocDb::Collection pswResetCodes_;

@@ -6,12 +6,11 @@
 #include "masterserver/docdb/commit_stage.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -62,41 +61,6 @@ TEST_P(CommitStageTest, WritersAreToldOnlyOnceTheirWritesAreVisibleElsewhere) {
   EXPECT_EQ(stage.GroupsEnded(), 1u) << "both writers shared one commit";
 }
 
-// Makes the open group's commit fail: on SQLite the file may not grow (the commit's log
-// write fails), on PostgreSQL the server ends the connection.
-class Breaker {
- public:
-  Breaker(Backend backend, const std::filesystem::path& folder) : backend_(backend) {
-    if (backend_ == Backend::Postgres) {
-      PostgresServer::Get().AdminQuery("postgres",
-                                       "SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity WHERE "
-                                       "backend_type = 'client backend' AND pid <> pg_backend_pid()");
-      return;
-    }
-    std::size_t largest = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-      largest = std::max<std::size_t>(largest, entry.file_size());
-    previous_ = signal(SIGXFSZ, SIG_IGN);
-    getrlimit(RLIMIT_FSIZE, &limit_);
-    rlimit tight = limit_;
-    tight.rlim_cur = largest + 64 * 1024;
-    setrlimit(RLIMIT_FSIZE, &tight);
-  }
-  ~Breaker() { Mend(); }
-  void Mend() {
-    if (backend_ != Backend::Sqlite || mended_) return;
-    mended_ = true;
-    setrlimit(RLIMIT_FSIZE, &limit_);
-    signal(SIGXFSZ, previous_);
-  }
-
- private:
-  Backend backend_;
-  rlimit limit_{};
-  void (*previous_)(int) = SIG_DFL;
-  bool mended_ = false;
-};
-
 TEST_P(CommitStageTest, AGroupThatCannotCommitFailsEveryWriterAndKeepsNone) {
   CommitStage stage(db_, kUntilEmpty);
   std::vector<std::string> failures;
@@ -138,6 +102,44 @@ TEST_P(CommitStageTest, AGroupThatCannotCommitFailsEveryWriterAndKeepsNone) {
   stage.Leave(tell("cid"));
   EXPECT_EQ(told, (std::vector<std::pair<std::string, bool>>{{"cid", true}}));
   EXPECT_TRUE(Visible(elsewhere, "cid"));
+}
+
+// A write that comes after the group was lost (the database undid it on its own, or the
+// connection broke) must not be kept by itself while its writer is told the group failed.
+TEST_P(CommitStageTest, AWriteAfterTheGroupWasLostIsNotKeptOnItsOwn) {
+  CommitStage stage(db_, kUntilEmpty);
+  stage.OnGroupFailed = [](const std::string&) {};
+  auto players = db_->GetCollection("players");
+  players.CreateUniqueIndex("Name");
+  std::optional<bool> told;
+  stage.Enter();
+  players.Insert({{"Name", "ann"}});
+  {
+    Breaker breaker(GetParam(), dir_.Path());
+    try {
+      players.Insert({{"Name", "big"}, {"Blob", std::string(4 << 20, 'x')}});
+    } catch (const DbError&) {
+    }
+    breaker.Mend();
+    for (const char* late : {"late", "later"}) {
+      try {
+        players.Insert({{"Name", late}});
+      } catch (const DbError&) {
+        // Refused at once: as good, nothing of the group stays.
+      }
+    }
+    stage.Leave([&](bool durable) { told = durable; });
+  }
+  const auto elsewhere = Reopen()->GetCollection("players");
+  if (told == std::optional<bool>(true)) {
+    // Nothing was lost after all: then everything stays.
+    EXPECT_TRUE(Visible(elsewhere, "late"));
+    return;
+  }
+  EXPECT_EQ(told, std::optional<bool>(false));
+  EXPECT_FALSE(Visible(elsewhere, "ann"));
+  EXPECT_FALSE(Visible(elsewhere, "late"));
+  EXPECT_FALSE(Visible(elsewhere, "later"));
 }
 
 TEST_P(CommitStageTest, ManyThreadsShareGroupsAndEachIsToldInItsOwnOrder) {

@@ -49,6 +49,16 @@ TEST_P(StoreAdditionsTest, ADocumentWithoutVersionCountsAsVersionZero) {
   EXPECT_FALSE(players.ReplaceIfVersion(id, 1, {{"Username", "old"}, {"Coin", 1}}));
   EXPECT_TRUE(players.ReplaceIfVersion(id, 0, {{"Username", "old"}, {"Coin", 1}}));
   EXPECT_EQ(players.FindOne({{"_id", id}}).value()["Version"], 1);
+  // A null version counts as 0 as well; one that is not an integer matches no version.
+  const auto nulled = players.Insert({{"Username", "nul"}, {"Version", nullptr}});
+  EXPECT_TRUE(players.ReplaceIfVersion(nulled, 0, {{"Username", "nul"}}));
+  for (const json& odd : {json("0"), json(1.5), json(true), json::array({0})}) {
+    const auto oddId = players.Insert({{"Username", "odd"}, {"Version", odd}});
+    for (const int version : {0, 1}) {
+      EXPECT_FALSE(players.ReplaceIfVersion(oddId, version, {{"Username", "odd"}, {"Coin", 9}})) << odd.dump();
+    }
+    EXPECT_EQ(players.FindOne({{"_id", oddId}}).value()["Version"], odd);
+  }
 }
 
 // Two connections, as two processes would be, add one each from the same start: every

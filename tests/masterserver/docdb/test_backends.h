@@ -4,6 +4,10 @@
 // runs a test once per backend.
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <algorithm>
 
 #include <filesystem>
 #include <memory>
@@ -72,6 +76,41 @@ class BackendTest : public ::testing::TestWithParam<Backend> {
   TempDir dir_;
   std::string connection_;
   std::shared_ptr<Vessik::MasterServer::DocDb::Database> db_;
+};
+
+// Makes the open group's commit fail: on SQLite the file may not grow (the commit's log
+// write fails), on PostgreSQL the server ends the connection.
+class Breaker {
+ public:
+  Breaker(Backend backend, const std::filesystem::path& folder) : backend_(backend) {
+    if (backend_ == Backend::Postgres) {
+      PostgresServer::Get().AdminQuery("postgres",
+                                       "SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity WHERE "
+                                       "backend_type = 'client backend' AND pid <> pg_backend_pid()");
+      return;
+    }
+    std::size_t largest = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+      largest = std::max<std::size_t>(largest, entry.file_size());
+    previous_ = signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &limit_);
+    rlimit tight = limit_;
+    tight.rlim_cur = largest + 64 * 1024;
+    setrlimit(RLIMIT_FSIZE, &tight);
+  }
+  ~Breaker() { Mend(); }
+  void Mend() {
+    if (backend_ != Backend::Sqlite || mended_) return;
+    mended_ = true;
+    setrlimit(RLIMIT_FSIZE, &limit_);
+    signal(SIGXFSZ, previous_);
+  }
+
+ private:
+  Backend backend_;
+  rlimit limit_{};
+  void (*previous_)(int) = SIG_DFL;
+  bool mended_ = false;
 };
 
 }  // namespace docdb_test
