@@ -31,25 +31,6 @@ void MessageHandlerTable::Clear() {
   entries_.clear();
 }
 
-const NetworkMessageDelegate* MessageHandlerTable::Find(std::int16_t msgType) const {
-  auto it = std::lower_bound(entries_.begin(), entries_.end(), msgType,
-                             [](const Entry& entry, std::int16_t type) { return entry.first < type; });
-  return it != entries_.end() && it->first == msgType ? it->second.get() : nullptr;
-}
-
-void MessageHandlerTable::Run(const NetworkMessageDelegate& handler, NetworkMessage& message) {
-  struct Running {
-    MessageHandlerTable& table;
-    explicit Running(MessageHandlerTable& t) : table(t) { ++table.running_; }
-    ~Running() {
-      if (--table.running_ == 0) table.retired_.clear();
-    }
-    Running(const Running&) = delete;
-    Running& operator=(const Running&) = delete;
-  } running(*this);
-  handler(message);
-}
-
 void MessageHandlerTable::Retire(std::unique_ptr<NetworkMessageDelegate> handler) {
   if (running_ > 0) retired_.push_back(std::move(handler));
 }
