@@ -9,6 +9,7 @@
 
 #include "engine/core/world.h"
 #include "engine/core/world_local.h"
+#include "engine/net/message_handler_table.h"
 #include "engine/net/network_client.h"
 #include "engine/net/network_server.h"
 
@@ -26,7 +27,7 @@ struct ServerState {
   NetworkServerConfig config;
   std::vector<std::unique_ptr<NetworkConnection>> owned;  // by connection id
   std::vector<NetworkConnection*> connections;            // by connection id, null when free
-  std::map<std::int16_t, NetworkMessageDelegate> handlers;
+  MessageHandlerTable handlers;
   std::set<std::int16_t> allowedBeforeAdmission;
   std::map<std::uint32_t, Ref<NetworkIdentity>> objects;
   std::uint32_t nextNetId = 1;

@@ -59,10 +59,10 @@ void NetworkConnection::Disconnect() {
 }
 
 void NetworkConnection::RegisterHandler(std::int16_t msgType, NetworkMessageDelegate handler) {
-  handlers_[msgType] = std::move(handler);
+  handlers_.Set(msgType, std::move(handler));
 }
 
-void NetworkConnection::UnregisterHandler(std::int16_t msgType) { handlers_.erase(msgType); }
+void NetworkConnection::UnregisterHandler(std::int16_t msgType) { handlers_.Erase(msgType); }
 
 bool NetworkConnection::HandleBytes(std::span<const std::uint8_t> packet, int channelId) {
   NetworkReader header(packet);
@@ -83,11 +83,11 @@ bool NetworkConnection::HandleBytes(std::span<const std::uint8_t> packet, int ch
 }
 
 bool NetworkConnection::InvokeHandler(std::int16_t msgType, NetworkReader& reader, int channelId) {
-  const NetworkMessageDelegate* handler = nullptr;
-  if (auto it = handlers_.find(msgType); it != handlers_.end()) {
-    handler = &it->second;
-  } else if (sharedHandlers_) {
-    if (auto shared = sharedHandlers_->find(msgType); shared != sharedHandlers_->end()) handler = &shared->second;
+  MessageHandlerTable* table = &handlers_;
+  const NetworkMessageDelegate* handler = handlers_.Find(msgType);
+  if (!handler && sharedHandlers_) {
+    table = sharedHandlers_;
+    handler = sharedHandlers_->Find(msgType);
   }
   if (!handler || !*handler) {
     lastError_ = "unknown message type " + std::to_string(msgType);
@@ -96,9 +96,8 @@ bool NetworkConnection::InvokeHandler(std::int16_t msgType, NetworkReader& reade
   // Not for an unadmitted connection: dropped, as it is nothing malformed.
   if (!isAdmitted && admissionGate_ && !admissionGate_->contains(msgType)) return true;
   NetworkMessage message{msgType, this, &reader, channelId};
-  // A copy: the handler may replace itself.
-  const NetworkMessageDelegate run = *handler;
-  run(message);
+  // The table keeps the handler alive should it replace or remove itself.
+  table->Run(*handler, message);
   if (reader.Failed()) {
     lastError_ = "message " + std::to_string(msgType) + ": " + reader.Failure();
     return false;

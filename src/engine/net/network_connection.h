@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/core/ref.h"
+#include "engine/net/message_handler_table.h"
 #include "engine/net/network_message.h"
 #include "engine/net/transport.h"
 
@@ -69,10 +70,10 @@ class NetworkConnection {
   // the server table).
   void RegisterHandler(std::int16_t msgType, NetworkMessageDelegate handler);
   void UnregisterHandler(std::int16_t msgType);
-  bool CheckHandler(std::int16_t msgType) const { return handlers_.count(msgType) != 0; }
+  bool CheckHandler(std::int16_t msgType) const { return handlers_.Contains(msgType); }
 
   // ---- the layer's own bookkeeping
-  void SetHandlers(const std::map<std::int16_t, NetworkMessageDelegate>* handlers) { sharedHandlers_ = handlers; }
+  void SetHandlers(MessageHandlerTable* handlers) { sharedHandlers_ = handlers; }
   // Until it is admitted, only these types reach a handler; the others are dropped.
   void SetAdmissionGate(const std::set<std::int16_t>* allowed) { admissionGate_ = allowed; }
   // Splits a received packet into its messages and dispatches each; false when the packet
@@ -114,8 +115,8 @@ class NetworkConnection {
   bool connected_ = true;
 
  private:
-  std::map<std::int16_t, NetworkMessageDelegate> handlers_;
-  const std::map<std::int16_t, NetworkMessageDelegate>* sharedHandlers_ = nullptr;
+  MessageHandlerTable handlers_;
+  MessageHandlerTable* sharedHandlers_ = nullptr;
   const std::set<std::int16_t>* admissionGate_ = nullptr;
   std::vector<PlayerController> players_;
   std::set<std::uint32_t> ownedObjects_;

@@ -244,11 +244,11 @@ void OnCommand(NetworkMessage& msg) {
 
 void RegisterSystemHandlers() {
   auto& h = Server().handlers;
-  h[MsgType::Ready] = OnReady;
-  h[MsgType::NotReady] = OnNotReady;
-  h[MsgType::AddPlayer] = OnAddPlayer;
-  h[MsgType::RemovePlayer] = OnRemovePlayer;
-  h[MsgType::Command] = OnCommand;
+  h.Set(MsgType::Ready, OnReady);
+  h.Set(MsgType::NotReady, OnNotReady);
+  h.Set(MsgType::AddPlayer, OnAddPlayer);
+  h.Set(MsgType::RemovePlayer, OnRemovePlayer);
+  h.Set(MsgType::Command, OnCommand);
   // What an unadmitted connection may send; Ready and AddPlayer wait for its admission.
   auto& allowed = Server().allowedBeforeAdmission;
   allowed.insert({MsgType::Ready, MsgType::NotReady, MsgType::AddPlayer});
@@ -356,7 +356,7 @@ void NetworkServer::Shutdown() {
   s.active = false;
   s.hostId = -1;
   s.listenPort = 0;
-  s.handlers.clear();
+  s.handlers.Clear();
   s.allowedBeforeAdmission.clear();
   s.hooks = {};
 }
@@ -373,10 +373,10 @@ void NetworkServer::RegisterHandler(std::int16_t msgType, NetworkMessageDelegate
     Debug::LogError("RegisterHandler: message type " + std::to_string(msgType) + " is reserved by the layer");
     return;
   }
-  Server().handlers[msgType] = std::move(handler);
+  Server().handlers.Set(msgType, std::move(handler));
 }
 
-void NetworkServer::UnregisterHandler(std::int16_t msgType) { Server().handlers.erase(msgType); }
+void NetworkServer::UnregisterHandler(std::int16_t msgType) { Server().handlers.Erase(msgType); }
 
 void NetworkServer::AllowBeforeAdmission(std::int16_t msgType) { Server().allowedBeforeAdmission.insert(msgType); }
 

@@ -1,13 +1,8 @@
 #include "engine/net/network_transport.h"
 
-#include "engine/core/world_local.h"
 #include "engine/net/memory_transport.h"
 
 namespace engine {
-
-namespace {
-WorldLocal<std::shared_ptr<INetworkTransport>> installed;
-}
 
 std::string NetworkErrorName(int code) {
   switch (static_cast<NetworkError>(code)) {
@@ -20,14 +15,14 @@ std::string NetworkErrorName(int code) {
   return "Error " + std::to_string(code);
 }
 
-INetworkTransport& NetworkTransport::Active() {
-  std::shared_ptr<INetworkTransport>& transport = installed.Get();
+INetworkTransport& NetworkTransport::InstallDefault() {
+  std::shared_ptr<INetworkTransport>& transport = installed_.Get();
   if (!transport) transport = std::make_shared<MemoryTransport>();
   return *transport;
 }
 
 void NetworkTransport::SetActive(std::shared_ptr<INetworkTransport> transport) {
-  installed.Get() = std::move(transport);
+  installed_.Get() = std::move(transport);
 }
 
 }  // namespace engine

@@ -8,13 +8,18 @@
 #include <span>
 #include <string>
 
+#include "engine/core/world_local.h"
 #include "engine/net/transport.h"
 
 namespace engine {
 
 struct NetworkTransport {
-  // The current world's transport (a MemoryTransport made on first use).
-  static INetworkTransport& Active();
+  // The current world's transport (a MemoryTransport made on first use). Inline: every
+  // send and every read goes through it.
+  static INetworkTransport& Active() {
+    INetworkTransport* transport = installed_.Get().get();
+    return transport ? *transport : InstallDefault();
+  }
   // Installs the current world's transport from now on; null goes back to a fresh
   // MemoryTransport at the next use. The previous transport is released, not shut down.
   static void SetActive(std::shared_ptr<INetworkTransport> transport);
@@ -42,6 +47,10 @@ struct NetworkTransport {
   }
   static ReceivedEvent Receive(int hostId, std::span<std::uint8_t> buffer) { return Active().Receive(hostId, buffer); }
   static std::string RemoteAddress(int hostId, int connectionId) { return Active().RemoteAddress(hostId, connectionId); }
+
+ private:
+  static INetworkTransport& InstallDefault();
+  static inline WorldLocal<std::shared_ptr<INetworkTransport>> installed_;
 };
 
 }  // namespace engine

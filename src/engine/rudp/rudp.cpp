@@ -82,7 +82,7 @@ class MessageRing {
   // sets: a slot that names the same connection again takes no new reference.
   RudpIncomingMessage& emplace_back() {
     if (count_ == slots_.size()) Grow();
-    RudpIncomingMessage& slot = slots_[(head_ + count_) % slots_.size()];
+    RudpIncomingMessage& slot = slots_[(head_ + count_) & (slots_.size() - 1)];
     ++count_;
     slot.messageType = RudpMessageType::DebugMessage;
     slot.status = RudpConnectionStatus::None;
@@ -95,7 +95,7 @@ class MessageRing {
   }
   // The front slot keeps what was read out of it, its sender included, until it is reused.
   void pop_front() {
-    head_ = (head_ + 1) % slots_.size();
+    head_ = (head_ + 1) & (slots_.size() - 1);
     if (--count_ == 0) head_ = 0;
   }
   // Every slot, read or not, lets go of what it holds.
@@ -106,6 +106,7 @@ class MessageRing {
   }
 
  private:
+  // A power of two long, so that a slot's index is a mask rather than a division.
   void Grow() {
     std::vector<RudpIncomingMessage> grown(std::max<std::size_t>(16, slots_.size() * 2));
     for (std::size_t i = 0; i < count_; ++i) grown[i] = std::move(slots_[(head_ + i) % slots_.size()]);

@@ -1,0 +1,38 @@
+#include "engine/net/message_handler_table.h"
+
+#include <algorithm>
+
+namespace engine {
+
+std::vector<MessageHandlerTable::Entry>::iterator MessageHandlerTable::LowerBound(std::int16_t msgType) {
+  return std::lower_bound(entries_.begin(), entries_.end(), msgType,
+                          [](const Entry& entry, std::int16_t type) { return entry.first < type; });
+}
+
+void MessageHandlerTable::Set(std::int16_t msgType, NetworkMessageDelegate handler) {
+  auto fresh = std::make_unique<NetworkMessageDelegate>(std::move(handler));
+  auto it = LowerBound(msgType);
+  if (it != entries_.end() && it->first == msgType) {
+    Retire(std::exchange(it->second, std::move(fresh)));
+    return;
+  }
+  entries_.emplace(it, msgType, std::move(fresh));
+}
+
+void MessageHandlerTable::Erase(std::int16_t msgType) {
+  auto it = LowerBound(msgType);
+  if (it == entries_.end() || it->first != msgType) return;
+  Retire(std::move(it->second));
+  entries_.erase(it);
+}
+
+void MessageHandlerTable::Clear() {
+  for (auto& entry : entries_) Retire(std::move(entry.second));
+  entries_.clear();
+}
+
+void MessageHandlerTable::Retire(std::unique_ptr<NetworkMessageDelegate> handler) {
+  if (running_ > 0) retired_.push_back(std::move(handler));
+}
+
+}  // namespace engine
