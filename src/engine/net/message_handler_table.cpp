@@ -1,17 +1,10 @@
 #include "engine/net/message_handler_table.h"
 
-#include <algorithm>
-
 namespace engine {
-
-std::vector<MessageHandlerTable::Entry>::iterator MessageHandlerTable::LowerBound(std::int16_t msgType) {
-  return std::lower_bound(entries_.begin(), entries_.end(), msgType,
-                          [](const Entry& entry, std::int16_t type) { return entry.first < type; });
-}
 
 void MessageHandlerTable::Set(std::int16_t msgType, NetworkMessageDelegate handler) {
   auto fresh = std::make_unique<NetworkMessageDelegate>(std::move(handler));
-  auto it = LowerBound(msgType);
+  auto it = LowerBound(entries_, msgType);
   if (it != entries_.end() && it->first == msgType) {
     Retire(std::exchange(it->second, std::move(fresh)));
     return;
@@ -20,7 +13,7 @@ void MessageHandlerTable::Set(std::int16_t msgType, NetworkMessageDelegate handl
 }
 
 void MessageHandlerTable::Erase(std::int16_t msgType) {
-  auto it = LowerBound(msgType);
+  auto it = LowerBound(entries_, msgType);
   if (it == entries_.end() || it->first != msgType) return;
   Retire(std::move(it->second));
   entries_.erase(it);

@@ -22,8 +22,7 @@ class MessageHandlerTable {
   bool Contains(std::int16_t msgType) const { return Find(msgType) != nullptr; }
   // The entry of the type (possibly an empty delegate); null when there is none.
   const NetworkMessageDelegate* Find(std::int16_t msgType) const {
-    auto it = std::lower_bound(entries_.begin(), entries_.end(), msgType,
-                               [](const Entry& entry, std::int16_t type) { return entry.first < type; });
+    auto it = LowerBound(entries_, msgType);
     return it != entries_.end() && it->first == msgType ? it->second.get() : nullptr;
   }
   // Calls a handler that Find returned from this table.
@@ -44,7 +43,12 @@ class MessageHandlerTable {
     Running(const Running&) = delete;
     Running& operator=(const Running&) = delete;
   };
-  std::vector<Entry>::iterator LowerBound(std::int16_t msgType);
+  // The first entry of the type or after it, in a const table or not.
+  template <class Entries>
+  static auto LowerBound(Entries& entries, std::int16_t msgType) -> decltype(entries.begin()) {
+    return std::lower_bound(entries.begin(), entries.end(), msgType,
+                            [](const Entry& entry, std::int16_t type) { return entry.first < type; });
+  }
   void Retire(std::unique_ptr<NetworkMessageDelegate> handler);
 
   std::vector<Entry> entries_;

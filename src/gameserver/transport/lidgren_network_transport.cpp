@@ -131,7 +131,7 @@ LidgrenNetworkTransport::NetworkPeer* LidgrenNetworkTransport::FindPeer(int host
     error = NetworkError::WrongHost;
     return nullptr;
   }
-  return peersById_[static_cast<std::size_t>(hostId)];
+  return peersById_[static_cast<std::size_t>(hostId)].get();
 }
 
 std::shared_ptr<engine::RudpConnection> LidgrenNetworkTransport::FindConnection(const NetworkPeer& peer,
@@ -162,9 +162,8 @@ int LidgrenNetworkTransport::AddHost(const engine::HostTopology& topology, int p
   peer->peerID = nextPeerId_++;
   const int id = peer->peerID;
   Debug::Log("LidgrenNetworkTransport AddHost " + std::to_string(id) + (isClient ? ": client peer" : ": server peer on port " + std::to_string(port)));
-  if (peersById_.size() <= static_cast<std::size_t>(id)) peersById_.resize(static_cast<std::size_t>(id) + 1, nullptr);
-  peersById_[static_cast<std::size_t>(id)] = peer.get();
-  networkPeerDict_[id] = std::move(peer);
+  if (peersById_.size() <= static_cast<std::size_t>(id)) peersById_.resize(static_cast<std::size_t>(id) + 1);
+  peersById_[static_cast<std::size_t>(id)] = std::move(peer);
   return id;
 }
 

@@ -93,9 +93,8 @@ class LidgrenNetworkTransport final : public engine::INetworkTransport {
   static LidgrenChannel ChannelOf(const NetworkPeer& peer, int channelId);
   static void LogFailedSend(int channelId, engine::RudpSendResult result);
 
-  std::map<int, std::unique_ptr<NetworkPeer>> networkPeerDict_;
-  // The same by id, for the per-message lookup; ids count from 1 and stay taken.
-  std::vector<NetworkPeer*> peersById_;
+  // By id, for the per-message lookup; ids count from 1 and stay taken.
+  std::vector<std::unique_ptr<NetworkPeer>> peersById_;
   // SendToMany's lists, kept between calls.
   std::vector<engine::RudpConnection*> manyConnections_;
   std::vector<engine::RudpSendResult> manyResults_;

@@ -158,7 +158,7 @@ class RoadPlayer : public MatchPlayer {
   // Whether a scripted phone taps the death panel's respawn at once when its soldier dies.
   bool respawns = true;
   // The phone walks its own soldier to `point` with the move stick, as a thumb would, and
-  // holds fire meanwhile; it stops within `near` metres.
+  // does not fire meanwhile; it stops within `near` metres.
   void WalkTo(engine::Vector3 point, float near = 0.2f) {
     fighting_ = true;
     walkTo_ = point;
