@@ -29,6 +29,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -66,15 +67,26 @@ constexpr const char* kVersion = "1.0.0";
 constexpr int kChains = 1000;
 constexpr int kInFlight = 48;
 
-void PinTo(int first, int count) {
+// KORVANE_BENCH_CPU=<n>: the master's CPU (0 by default), so that runs side by side on one
+// machine do not share it; the clients take every other CPU.
+int MasterCpu() {
+  const char* cpu = std::getenv("KORVANE_BENCH_CPU");
+  return cpu ? std::max(0, std::atoi(cpu)) : 0;
+}
+
+// The calling thread on `cpu` alone, or on every CPU but it.
+void PinTo(int cpu, bool alone) {
   cpu_set_t set;
   CPU_ZERO(&set);
-  for (int cpu = first; cpu < first + count; ++cpu) CPU_SET(cpu % CPU_SETSIZE, &set);
+  const int online = std::max(1, static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN)));
+  for (int c = 0; c < std::min(online, CPU_SETSIZE); ++c)
+    if ((c == cpu) == alone) CPU_SET(c, &set);
+  if (CPU_COUNT(&set) == 0) return;
   sched_setaffinity(0, sizeof set, &set);  // best effort: unpinned figures are still figures
 }
 
 [[noreturn]] void RunMaster(int portPipe, const std::filesystem::path& dir, bool withGameOps) {
-  PinTo(0, 1);
+  PinTo(MasterCpu(), true);
   engine::World world;
   engine::World::Scope scope(world);
   using namespace Vessik::MasterServer;
@@ -185,7 +197,7 @@ void BM_SignInChain(benchmark::State& state) {
     return;
   }
   close(fds[0]);
-  PinTo(1, std::max(1, static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN)) - 1));
+  PinTo(MasterCpu(), false);
 
   {
     MasterServer::Testing::MasterFixture master({.externalPort = port});
@@ -280,6 +292,12 @@ void BM_SignInChain(benchmark::State& state) {
                          });
     };
 
+    // KORVANE_BENCH_HOLD=<seconds>: say the master's pid and wait before the clock starts, so
+    // that a profiler attached to it (perf record -p) sees only the timed chains.
+    if (const char* hold = std::getenv("KORVANE_BENCH_HOLD")) {
+      std::fprintf(stderr, "master pid %d: the timed run starts in %s s\n", static_cast<int>(child), hold);
+      std::this_thread::sleep_for(std::chrono::duration<double>(std::atof(hold)));
+    }
     for (auto _ : state) {
       const double cpuBefore = CpuSecondsOf(child);
       const auto started = Clock::now();
