@@ -40,18 +40,12 @@ struct StepConflict {};
 
 constexpr int kClaimAttempts = 64;
 
-// Makes the user's document of a collection keyed by the user when there is none; a
-// writer that made it first wins, which is as good.
-void MakeUserDocument(DocDb::Database& database, const char* collection, const std::string& username, json fields) {
+// A user's document of a collection keyed by the user, as a step starts from it when the
+// user has none.
+json FreshUserDocument(const std::string& username, json fields) {
   fields["Username"] = username;
   fields["UsernameKey"] = Key(username);
-  fields["Version"] = 0;
-  DocDb::Update update;
-  update.setOnInsert = std::move(fields);
-  try {
-    database.GetCollection(collection).FindAndModify({{"UsernameKey", Key(username)}}, update, true);
-  } catch (const DocDb::DuplicateKeyError&) {
-  }
+  return fields;
 }
 
 json AmountDocument(const CurrencyAmount& amount) {
@@ -110,13 +104,19 @@ void EconomyStore::Setup() {
   database_->GetCollection(kRedeemUses).CreateUniqueIndex("CodeUserKey");
 }
 
-StepResult EconomyStore::Step(const std::string& username, const std::vector<SideDocument>& sides, const Rule& rule) {
+StepResult EconomyStore::Step(const std::string& username, const std::vector<SideDocument>& sides, const Rule& rule,
+                               const StoredPlayer* held) {
   // Made before the transaction: a unique-key race inside one would end it on PostgreSQL.
   for (const auto& side : sides) {
     if (side.make && !database_->GetCollection(side.collection).FindOne({{side.keyField, side.key}})) side.make();
   }
+  // Only where nobody else can have written the record since the caller held it.
+  if (!database_->OneWriterAtATime()) held = nullptr;
   for (int attempt = 0; attempt < kStepAttempts; ++attempt) {
     StepResult result;
+    // Whether this attempt inserts a document from its fresh form: another writer that made
+    // it first (another master on PostgreSQL) makes the step read again.
+    bool insertsFresh = false;
     try {
       database_->Transaction([&] {
         result = StepResult{};
@@ -127,9 +127,11 @@ StepResult EconomyStore::Step(const std::string& username, const std::vector<Sid
           return;
         }
         std::vector<json> read;
+        std::vector<bool> missing;
         for (const auto& side : sides) {
           auto document = database_->GetCollection(side.collection).FindOne({{side.keyField, side.key}});
-          read.push_back(document ? std::move(*document) : json());
+          missing.push_back(!document && side.fresh.is_object());
+          read.push_back(document ? std::move(*document) : missing.back() ? side.fresh : json());
         }
         std::vector<json> working;
         const char* refusal = nullptr;
@@ -141,7 +143,7 @@ StepResult EconomyStore::Step(const std::string& username, const std::vector<Sid
           change = {};
           refusal = rule(record, working, change);
           return refusal ? RecordChange{} : change;
-        });
+        }, nullptr, attempt == 0 ? held : nullptr);
         if (!stored) {
           result.noRecord = true;
           return;
@@ -159,9 +161,11 @@ StepResult EconomyStore::Step(const std::string& username, const std::vector<Sid
           json body = working[i];
           body.erase("_id");
           body[sides[i].keyField] = sides[i].key;
-          if (read[i].is_null()) {
+          if (read[i].is_null() || missing[i]) {
             body["Version"] = 0;
+            insertsFresh = insertsFresh || missing[i];
             working[i]["_id"] = collection.Insert(body);
+            working[i]["Version"] = 0;
           } else if (collection.ReplaceIfVersion(read[i]["_id"].get<std::string>(), VersionOf(read[i]), body)) {
             working[i]["Version"] = VersionOf(read[i]) + 1;
           } else {
@@ -172,38 +176,35 @@ StepResult EconomyStore::Step(const std::string& username, const std::vector<Sid
       });
       return result;
     } catch (const StepConflict&) {
+    } catch (const DocDb::DuplicateKeyError&) {
+      if (!insertsFresh) throw;
     }
   }
   throw std::runtime_error("the economy step kept meeting other writers");
 }
 
 SideDocument EconomyStore::DailyRewards(const std::string& username) {
-  return {kDailyRewards, "UsernameKey", Key(username), [this, username] {
-            MakeUserDocument(*database_, kDailyRewards, username, {{"signRewardDate", 0}, {"currentIndex", 0}});
-          }};
+  return {kDailyRewards, "UsernameKey", Key(username), {},
+          FreshUserDocument(username, {{"signRewardDate", 0}, {"currentIndex", 0}})};
 }
 
 SideDocument EconomyStore::AdRewards(const std::string& username) {
-  return {kAdRewards, "UsernameKey", Key(username), [this, username] {
-            MakeUserDocument(*database_, kAdRewards, username,
-                             {{"lastRefreshAdRewardTime", 0},
-                              {"nextObtainAdRewardTime", 0},
-                              {"remainingAdRewardCount", 0},
-                              {"remainingAdStaminaRecoveryCount", 0},
-                              {"remainingAdArenaTickRewardCount", 0}});
-          }};
+  return {kAdRewards, "UsernameKey", Key(username), {},
+          FreshUserDocument(username, {{"lastRefreshAdRewardTime", 0},
+                                       {"nextObtainAdRewardTime", 0},
+                                       {"remainingAdRewardCount", 0},
+                                       {"remainingAdStaminaRecoveryCount", 0},
+                                       {"remainingAdArenaTickRewardCount", 0}})};
 }
 
 SideDocument EconomyStore::Missions(const std::string& username) {
-  return {kMissions, "UsernameKey", Key(username), [this, username] {
-            MakeUserDocument(*database_, kMissions, username,
-                             {{"MissionStateDataList", json::array()},
-                              {"CompletedMissionRecordList", json::array()},
-                              {"CompletedStageRecordList", json::array()},
-                              {"SoloPveRecordList", json::array()},
-                              {"DailyDate", 0},
-                              {"DailyAccepted", 0}});
-          }};
+  return {kMissions, "UsernameKey", Key(username), {},
+          FreshUserDocument(username, {{"MissionStateDataList", json::array()},
+                                       {"CompletedMissionRecordList", json::array()},
+                                       {"CompletedStageRecordList", json::array()},
+                                       {"SoloPveRecordList", json::array()},
+                                       {"DailyDate", 0},
+                                       {"DailyAccepted", 0}})};
 }
 
 SideDocument EconomyStore::BattleData(const std::string& season, const std::string& username) {

@@ -25,13 +25,16 @@
 
 namespace Korvane::GameOps {
 
-// One more document of the player's that a step reads and may change: found by one field,
-// made by `make` (outside the step's transaction) when missing.
+// One more document of the player's that a step reads and may change: found by one field.
+// When it is missing, `make` makes it (outside the step's transaction), or else the rule
+// starts from `fresh` (when it is an object), which is stored only when the rule changed
+// it: a new player's document costs one insert, and one nobody changed costs nothing.
 struct SideDocument {
   std::string collection;
   std::string keyField;
   std::string key;
   std::function<void()> make;
+  nlohmann::json fresh = nullptr;
 };
 
 struct StepResult {
@@ -62,7 +65,10 @@ class EconomyStore {
   // then have asked for nothing to be written) or null, with what it changed in `change`.
   // A side document it changed is written too.
   using Rule = std::function<const char*(PlayerData& record, std::vector<nlohmann::json>& sides, RecordChange& change)>;
-  StepResult Step(const std::string& username, const std::vector<SideDocument>& sides, const Rule& rule);
+  // `held`: the record as the caller read or wrote it within the group open now, which the
+  // step then need not read again where one writer at a time holds the store.
+  StepResult Step(const std::string& username, const std::vector<SideDocument>& sides, const Rule& rule,
+                  const StoredPlayer* held = nullptr);
 
   // The side documents of a user's claims of daily and advertisement rewards, and the
   // battle records of a season.

@@ -221,7 +221,8 @@ void BattleOpsModule::Register(GameOpsModule& core) {
     });
   });
 
-  core.Handle(KorvaneOpCode::GetPlayerBattlePassSeasonData, Sender::SelfOrGameServer, [&core](Call& call) {
+  // Only reads: a record nobody has changed yet needs no row, and the first change makes it.
+  core.HandleRead(KorvaneOpCode::GetPlayerBattlePassSeasonData, Sender::SelfOrGameServer, [&core](Call& call) {
     return Named(call, [&core](const Call& call) {
       const auto& season = core.GameContent().battleSettings.currentBattlePassSeason;
       if (!season) {
@@ -233,7 +234,7 @@ void BattleOpsModule::Register(GameOpsModule& core) {
       for (const auto& pass : season->battlePasses) {
         if (pass) passes.push_back(pass->identifier);
       }
-      return Reply::Ok(core.Store().FindOrCreateBattlePass(season->seasonIdentifier, call.username, passes).Serialize());
+      return Reply::Ok(call.Store().BattlePass(season->seasonIdentifier, call.username, passes).Serialize());
     });
   });
 }

@@ -453,6 +453,7 @@ void GameOpsModule::PrepareRecord(const std::string& username, std::function<voi
   // seemed to work and has no record.
   RunForUser(username, [gate = gate_, username, ready = std::move(ready)](Outcome& outcome) {
     bool stored = false;
+    StoredPlayer held;
     std::vector<Push> pushes;
     gate->Through([&](GameOpsModule& module) {
       try {
@@ -468,19 +469,23 @@ void GameOpsModule::PrepareRecord(const std::string& username, std::function<voi
         }
         if (!created && !record.transferred) {
           const RestRules rules = module.Rest();
-          module.Store().Update(username, [&rules](PlayerData& changed) {
-            changed.RestData->ObtainStaminaFromOfflineRest(rules);
-            changed.RestData->RecordOnlineTime();
-            return RecordChange{RestPart, false};
-          });
+          // Over the record just read, which the versioned replace refuses if it is not the latest.
+          if (auto updated = module.Store().Update(username, [&rules](PlayerData& changed) {
+                changed.RestData->ObtainStaminaFromOfflineRest(rules);
+                changed.RestData->RecordOnlineTime();
+                return RecordChange{RestPart, false};
+              }, nullptr, &record)) {
+            record = std::move(*updated);
+          }
         }
+        held = std::move(record);
         stored = true;
       } catch (const std::exception& error) {
         module.Logger().Error(std::string("a sign-in's player record failed: ") + error.what());
       }
       for (const SignInStep& step : stored ? module.signInSteps_ : std::vector<SignInStep>{}) {
         try {
-          auto made = step(module, username);
+          auto made = step(module, username, held);
           pushes.insert(pushes.end(), std::make_move_iterator(made.begin()), std::make_move_iterator(made.end()));
         } catch (const std::exception& error) {
           module.Logger().Error(std::string("a sign-in step failed: ") + error.what());

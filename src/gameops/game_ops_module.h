@@ -173,8 +173,10 @@ class GameOpsModule : public Vessik::MasterServer::ServerModuleBehaviour {
   // A family's work at each sign-in, on the user's strand once the record is stored and
   // before any request of the user; the pushes it returns wait for the sign-in chain's last
   // answer (5803), so they never race the chain's own answers.
-  // Registered at the family's start-up; a step that throws is logged and skipped.
-  using SignInStep = std::function<std::vector<Push>(GameOpsModule& core, const std::string& username)>;
+  // Registered at the family's start-up; a step that throws is logged and skipped. `record`
+  // is the player record as the sign-in stored it, in the group open now.
+  using SignInStep =
+      std::function<std::vector<Push>(GameOpsModule& core, const std::string& username, const StoredPlayer& record)>;
   void AddSignInStep(SignInStep step) { signInSteps_.push_back(std::move(step)); }
 
   // What a work on a strand hands to the main thread: it goes there once the group of the

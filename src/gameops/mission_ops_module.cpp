@@ -304,7 +304,8 @@ std::vector<std::uint8_t> StagePush(const ContentSet& content, json missions) {
 // The day's refresh and the triggered missions on the stored list; the new list when it
 // changed.
 std::optional<std::vector<std::uint8_t>> RefreshBoard(const ContentSet& content, EconomyStore& store,
-                                                      const std::string& username) {
+                                                      const std::string& username,
+                                                      const StoredPlayer* held = nullptr) {
   const std::int64_t at = TicksOf(std::chrono::system_clock::now());
   bool changed = false;
   const StepResult result = store.Step(username, {store.Missions(username)},
@@ -314,7 +315,8 @@ std::optional<std::vector<std::uint8_t>> RefreshBoard(const ContentSet& content,
                                          TriggerMissions(content, docs[0], record, at);
                                          changed = StateList(content, docs[0]) != before;
                                          return nullptr;
-                                       });
+                                       },
+                                       held);
   if (!result.Applied() || !changed) return std::nullopt;
   return StateList(content, result.sides[0]);
 }
@@ -393,9 +395,9 @@ void MissionOpsModule::Register(GameOpsModule& core) {
   auth_ = Server()->GetModule<Vessik::MasterServer::AuthModule>();
   // Each sign-in: the day's refresh and the triggered missions, before the chain's 5100
   // reads the list; the phone hears a change as 5106.
-  core.AddSignInStep([store = store_](GameOpsModule& module, const std::string& username) {
+  core.AddSignInStep([store = store_](GameOpsModule& module, const std::string& username, const StoredPlayer& record) {
     std::vector<GameOpsModule::Push> pushes;
-    if (auto list = RefreshBoard(module.GameContent(), *store, username))
+    if (auto list = RefreshBoard(module.GameContent(), *store, username, &record))
       pushes.push_back({username, Op::ClientRefreshMissionStates, std::move(*list)});
     return pushes;
   });

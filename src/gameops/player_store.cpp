@@ -56,6 +56,17 @@ json FindOrMake(const DocDb::Collection& collection, const DocDb::Filter& filter
   }
 }
 
+// The stored form of a season's pass record as a first use makes it.
+json FreshBattlePass(const std::string& season, const std::string& username, const std::vector<std::string>& passes) {
+  PlayerBattlePassSeasonData fresh;
+  fresh.Username = username;
+  fresh.Initialize(passes);
+  json made = BattlePassDocument(fresh);
+  made["SeasonIdentifier"] = season;
+  made["Version"] = 0;
+  return made;
+}
+
 }  // namespace
 
 PlayerStore::PlayerStore(std::shared_ptr<DocDb::Database> database) : database_(std::move(database)) {}
@@ -110,10 +121,10 @@ StoredPlayer PlayerStore::FindOrCreate(const std::string& username, const NewPla
 
 std::optional<StoredPlayer> PlayerStore::Update(const std::string& username,
                                                 const std::function<RecordChange(PlayerData&)>& change,
-                                                RecordChange* applied) {
+                                                RecordChange* applied, const StoredPlayer* held) {
   auto players = database_->GetCollection(kPlayers);
   for (int attempt = 0; attempt < kVersionAttempts; ++attempt) {
-    auto stored = Find(username);
+    auto stored = attempt == 0 && held ? std::optional<StoredPlayer>(*held) : Find(username);
     if (!stored) return std::nullopt;
     const RecordChange changed = change(stored->record);
     if (applied) *applied = changed;
@@ -162,17 +173,19 @@ PlayerBattleData PlayerStore::FindOrCreateBattleData(const std::string& season, 
 PlayerBattlePassSeasonData PlayerStore::FindOrCreateBattlePass(const std::string& season, const std::string& username,
                                                                const std::vector<std::string>& passes) {
   auto collection = database_->GetCollection(kBattlePass);
-  const std::string key = SeasonKey(season, username);
-  PlayerBattlePassSeasonData fresh;
-  fresh.Username = username;
-  fresh.Initialize(passes);
-  json made = BattlePassDocument(fresh);
-  made["SeasonIdentifier"] = season;
-  made["Version"] = 0;
   DocDb::Update update;
-  update.setOnInsert = made;
-  auto record = BattlePassOfDocument(FindOrMake(collection, {{"SeasonUserKey", key}}, update));
+  update.setOnInsert = FreshBattlePass(season, username, passes);
+  auto record = BattlePassOfDocument(FindOrMake(collection, {{"SeasonUserKey", SeasonKey(season, username)}}, update));
   // A season that gained a pass since the record was made shows it too.
+  record.Initialize(passes);
+  return record;
+}
+
+PlayerBattlePassSeasonData PlayerStore::BattlePass(const std::string& season, const std::string& username,
+                                                   const std::vector<std::string>& passes) const {
+  const auto stored = database_->GetCollection(kBattlePass).FindOne({{"SeasonUserKey", SeasonKey(season, username)}});
+  // Read back through the stored form, as the record a first use makes would be.
+  auto record = BattlePassOfDocument(stored ? *stored : FreshBattlePass(season, username, passes));
   record.Initialize(passes);
   return record;
 }

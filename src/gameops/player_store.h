@@ -58,9 +58,11 @@ class PlayerStore {
 
   // Applies `change` to the latest stored record and writes it with a versioned replace,
   // reading again on a conflict (kVersionAttempts times, then std::runtime_error). A change
-  // that reports nothing writes nothing. None when the user has no record.
+  // that reports nothing writes nothing. None when the user has no record. `held`: the
+  // record as the caller has it already, for the first attempt in place of a read (the
+  // versioned replace still refuses it when it is not the latest).
   std::optional<StoredPlayer> Update(const std::string& username, const std::function<RecordChange(PlayerData&)>& change,
-                                     RecordChange* applied = nullptr);
+                                     RecordChange* applied = nullptr, const StoredPlayer* held = nullptr);
 
   // A record with a level of at least `minLevel`, not transferred and accepted by `usable`
   // (the caller leaves out signed-in players), picked at random; none when there is none.
@@ -69,6 +71,10 @@ class PlayerStore {
   PlayerBattleData FindOrCreateBattleData(const std::string& season, const std::string& username);
   PlayerBattlePassSeasonData FindOrCreateBattlePass(const std::string& season, const std::string& username,
                                                     const std::vector<std::string>& passes);
+  // The same record for reading only: a user without one gets the record a first use makes,
+  // and nothing is written.
+  PlayerBattlePassSeasonData BattlePass(const std::string& season, const std::string& username,
+                                        const std::vector<std::string>& passes) const;
 
   // The stages the user completed, oldest first (tutorial stages included).
   std::vector<std::uint32_t> CompletedStages(const std::string& username) const;
