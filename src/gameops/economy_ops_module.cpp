@@ -180,8 +180,14 @@ void EconomyOpsModule::Register(GameOpsModule& core) {
       GameOpsModule* alive = coreRef.Get();
       const std::string username = user.Username();
       if (!alive || username.empty()) return;
-      // Queued behind the core's own sign-in work on the user's fiber, so the record exists.
-      alive->RunForUser(username, [state, coreRef, username](GameOpsModule::Outcome& outcome) {
+      // Queued behind the core's own sign-in work on the user's strand, so the record exists.
+      // Seldom due (once a week): checked on a copy first.
+      const auto due = [state, coreRef, username](PlayerStore& reads) {
+        GameOpsModule* core = coreRef.Get();
+        auto stored = core ? reads.Find(username) : std::nullopt;
+        return stored && ResetDummyItems(core->GameContent(), stored->record, state->now()) != 0;
+      };
+      alive->RunForUserWhenDue(username, due, [state, coreRef, username](GameOpsModule::Outcome& outcome) {
         GameOpsModule* core = coreRef.Get();
         if (!core) return;
         RecordChange change;

@@ -370,6 +370,27 @@ void GameOpsModule::RunForUser(const std::string& username, std::function<void(O
   PostToStrand(ms::UsernameKey(username), std::move(work));
 }
 
+void GameOpsModule::RunForUserWhenDue(const std::string& username, std::function<bool(PlayerStore& reads)> due,
+                                      std::function<void(Outcome&)> work) {
+  PostToStrand(ms::UsernameKey(username), [gate = gate_, username, due = std::move(due), work = std::move(work)](
+                                              Outcome& outcome) mutable {
+    gate->Through([&](GameOpsModule& module) {
+      bool isDue = true;
+      try {
+        isDue = due(outcome.Grouped() ? *module.store_ : *module.readStore_);
+      } catch (const std::exception&) {
+      }
+      if (!isDue) return;
+      if (outcome.Grouped()) {
+        work(outcome);
+      } else {
+        // Behind what the strand holds already, in a group of its own.
+        module.RunForUser(username, std::move(work));
+      }
+    });
+  }, true);
+}
+
 bool GameOpsModule::WaitsForItsGroup(const std::string& username) const {
   return waiting_ && !waiting_->None(ms::UsernameKey(username));
 }

@@ -214,6 +214,13 @@ class GameOpsModule : public Vessik::MasterServer::ServerModuleBehaviour {
   void RunForUser(const std::string& username, std::function<void(Outcome&)> work);
   void RunForUser(const std::string& username, std::function<void()> work);
 
+  // For work that is seldom due: `due` runs on the user's strand and reads through the store
+  // it is given (durable data only, as a HandleRead work's, when nothing of the user's
+  // waits for its group), so a sign-in with nothing to do costs no place in a group. When
+  // it returns true (or throws), `work` runs as RunForUser's.
+  void RunForUserWhenDue(const std::string& username, std::function<bool(PlayerStore& reads)> due,
+                         std::function<void(Outcome&)> work);
+
   // Whether a work of the user still waits for its group to end; for tests.
   bool WaitsForItsGroup(const std::string& username) const;
 

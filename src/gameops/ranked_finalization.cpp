@@ -150,6 +150,12 @@ std::size_t FinalizeRankedRun(DocDb::Database& database, PlayerStore& players, c
   return made;
 }
 
+bool HasUnnotifiedRewards(DocDb::Database& database, const std::string& username) {
+  return database.GetCollection(kRewards)
+      .FindOne({{"UsernameKey", Vessik::MasterServer::UsernameKey(username)}, {"Notified", false}})
+      .has_value();
+}
+
 std::vector<LadderRank> TakeUnnotifiedRewards(DocDb::Database& database, const std::string& username) {
   std::vector<LadderRank> ranks;
   auto rewards = database.GetCollection(kRewards);

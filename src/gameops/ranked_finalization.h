@@ -46,5 +46,7 @@ bool IsRunFinalized(Vessik::MasterServer::DocDb::Database& database, const std::
 
 // The rewards of users not yet told (their ladder rank), marked told.
 std::vector<LadderRank> TakeUnnotifiedRewards(Vessik::MasterServer::DocDb::Database& database, const std::string& username);
+// Whether the user has a ladder rank not told yet; reads only.
+bool HasUnnotifiedRewards(Vessik::MasterServer::DocDb::Database& database, const std::string& username);
 
 }  // namespace Korvane::GameOps

@@ -164,7 +164,8 @@ void ResultsOpsModule::Register(GameOpsModule& core) {
       GameOpsModule* alive = state->core.Get();
       const std::string username = user.Username();
       if (!alive || username.empty()) return;
-      alive->RunForUser(username, [state, database = alive->Database, username](GameOpsModule::Outcome& outcome) {
+      const auto due = [username](PlayerStore& reads) { return HasUnnotifiedRewards(reads.Database(), username); };
+      alive->RunForUserWhenDue(username, due, [state, database = alive->Database, username](GameOpsModule::Outcome& outcome) {
         std::vector<LadderRank> ranks;
         try {
           ranks = TakeUnnotifiedRewards(*database, username);

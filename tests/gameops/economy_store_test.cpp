@@ -97,5 +97,33 @@ TEST_P(EconomyStoreTest, ALimitedRedeemCodeRacedByTwoMastersIsUsedOnlyAsOftenAsA
   EXPECT_EQ(uses.Find({{"Username", "ann"}}).size() + uses.Find({{"Username", "bob"}}).size(), 2U);
 }
 
+// A side document the user lacks: a step that leaves it as it starts writes nothing, and
+// the first that changes it makes it with that change, once.
+TEST_P(EconomyStoreTest, AMissingSideDocumentIsMadeOnlyByTheFirstStepThatChangesIt) {
+  Master master(db_);
+  MakePlayer(master.players, "ann", 0);
+  const auto rows = [&] { return db_->GetCollection("playerMissions").Find({{"UsernameKey", "ann"}}); };
+  const auto step = [&](int daily) {
+    return master.economy.Step("ann", {master.economy.Missions("ann")},
+                               [daily](PlayerData&, std::vector<json>& sides, RecordChange&) -> const char* {
+                                 EXPECT_EQ(sides[0].value("DailyAccepted", -1), daily > 0 ? daily - 1 : 0);
+                                 if (daily > 0) sides[0]["DailyAccepted"] = daily;
+                                 return nullptr;
+                               });
+  };
+  ASSERT_TRUE(step(0).Applied());
+  EXPECT_TRUE(rows().empty()) << "nothing changed, nothing made";
+  const StepResult first = step(1);
+  ASSERT_TRUE(first.Applied());
+  ASSERT_EQ(rows().size(), 1U);
+  EXPECT_EQ(rows()[0].value("DailyAccepted", 0), 1);
+  EXPECT_EQ(rows()[0].value("Username", ""), "ann");
+  EXPECT_TRUE(rows()[0].at("MissionStateDataList").is_array());
+  EXPECT_EQ(first.sides[0].value("_id", ""), rows()[0].value("_id", "?"));
+  ASSERT_TRUE(step(2).Applied());
+  ASSERT_EQ(rows().size(), 1U);
+  EXPECT_EQ(rows()[0].value("DailyAccepted", 0), 2);
+}
+
 }  // namespace
 }  // namespace Korvane::GameOps

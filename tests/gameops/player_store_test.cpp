@@ -124,5 +124,21 @@ TEST_P(PlayerStoreTest, BattleRecordsAreMadeOnFirstUsePerSeason) {
   EXPECT_EQ(db_->GetCollection("playerBattleData").Find({{"SeasonIdentifier", "s1"}}).size(), 1U);
 }
 
+// Reading a season's pass before any change answers what the first use would make, and
+// leaves no row behind; once made, the read shows what is stored.
+TEST_P(PlayerStoreTest, ReadingAPassThatWasNeverMadeAnswersTheFirstUsesRecordAndWritesNothing) {
+  PlayerStore store(db_);
+  store.Setup();
+  const auto unmade = store.BattlePass("s1", "ann", {"free", "epic"});
+  EXPECT_TRUE(db_->GetCollection("playerBattlePass").Find({{"SeasonIdentifier", "s1"}}).empty());
+  const auto made = store.FindOrCreateBattlePass("s1", "ann", {"free", "epic"});
+  EXPECT_EQ(unmade.Serialize(), made.Serialize());
+  ASSERT_EQ(db_->GetCollection("playerBattlePass").Find({{"SeasonIdentifier", "s1"}}).size(), 1U);
+  auto pass = *db_->GetCollection("playerBattlePass").FindOne({{"SeasonIdentifier", "s1"}});
+  pass["LevelingData"]["level"] = 7;
+  db_->GetCollection("playerBattlePass").Replace(pass);
+  EXPECT_EQ(store.BattlePass("s1", "ann", {"free", "epic"}).LevelingData.level, 7U);
+}
+
 }  // namespace
 }  // namespace Korvane::GameOps

@@ -162,12 +162,24 @@ class SqliteDatabase final : public Database, private detail::Rows {
   void InsertRow(const std::string& collection, const std::string& id, const Document& body) override;
   long UpdateRow(const std::string& collection, const std::string& id, const Document& body) override;
 
+  // The statements of the hot calls by collection, so their text is built once: the row
+  // statements, and a lookup per filter shape (its fields and the kinds of their values).
+  struct CollectionStatements {
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_stmt* update = nullptr;
+    sqlite3_stmt* replaceIfVersion = nullptr;
+    std::unordered_map<std::string, sqlite3_stmt*> selectFirst;
+  };
+  CollectionStatements& StatementsOf(const std::string& collection) { return byCollection_[collection]; }
+  static std::string ShapeOf(const Filter& filter);
+
   // Recursive: a transaction holds it for its whole run, while its calls take it again.
   std::recursive_mutex mutex_;
   sqlite3* db_ = nullptr;
   bool inGroup_ = false;
   int transactionDepth_ = 0;
   std::unordered_map<std::string, sqlite3_stmt*> statements_;
+  std::unordered_map<std::string, CollectionStatements> byCollection_;
   std::unordered_set<std::string> tables_;
   std::chrono::steady_clock::time_point waitingSince_;
 };
@@ -346,10 +358,23 @@ void SqliteDatabase::BindFilter(Use& use, int& index, const Filter& filter) {
   }
 }
 
+std::string SqliteDatabase::ShapeOf(const Filter& filter) {
+  std::string shape;
+  for (const auto& match : filter) {
+    shape += match.field;
+    const auto& value = match.value;
+    // The kinds WhereOf writes different SQL for.
+    shape += value.is_string() ? "\1" : value.is_number() ? "\2" : value.is_boolean() ? (value.get<bool>() ? "\3" : "\4") : "\5";
+  }
+  return shape;
+}
+
 std::optional<Document> SqliteDatabase::SelectFirst(const std::string& collection, const Filter& filter,
                                                     std::string& id, bool) {
-  Use use(*this, Prepare("SELECT id, doc FROM " + Quoted(collection) + " WHERE " + WhereOf(filter) + " LIMIT 1", collection),
-          collection);
+  sqlite3_stmt*& statement = StatementsOf(collection).selectFirst[ShapeOf(filter)];
+  if (!statement)
+    statement = Prepare("SELECT id, doc FROM " + Quoted(collection) + " WHERE " + WhereOf(filter) + " LIMIT 1", collection);
+  Use use(*this, statement, collection);
   int index = 1;
   BindFilter(use, index, filter);
   if (!use.Step()) return std::nullopt;
@@ -359,7 +384,9 @@ std::optional<Document> SqliteDatabase::SelectFirst(const std::string& collectio
 
 void SqliteDatabase::InsertRow(const std::string& collection, const std::string& id, const Document& body) {
   const auto text = detail::DumpBody(body);
-  Use use(*this, Prepare("INSERT INTO " + Quoted(collection) + " (id, doc) VALUES (?, ?)", collection), collection);
+  sqlite3_stmt*& statement = StatementsOf(collection).insert;
+  if (!statement) statement = Prepare("INSERT INTO " + Quoted(collection) + " (id, doc) VALUES (?, ?)", collection);
+  Use use(*this, statement, collection);
   use.Bind(1, id);
   use.Bind(2, text);
   use.Step();
@@ -367,7 +394,9 @@ void SqliteDatabase::InsertRow(const std::string& collection, const std::string&
 
 long SqliteDatabase::UpdateRow(const std::string& collection, const std::string& id, const Document& body) {
   const auto text = detail::DumpBody(body);
-  Use use(*this, Prepare("UPDATE " + Quoted(collection) + " SET doc = ? WHERE id = ?", collection), collection);
+  sqlite3_stmt*& statement = StatementsOf(collection).update;
+  if (!statement) statement = Prepare("UPDATE " + Quoted(collection) + " SET doc = ? WHERE id = ?", collection);
+  Use use(*this, statement, collection);
   use.Bind(1, text);
   use.Bind(2, id);
   use.Step();
@@ -465,12 +494,15 @@ bool SqliteDatabase::ReplaceIfVersionIn(const std::string& collection, const std
   // One statement, so it needs no savepoint of its own, and the stored version is compared
   // where it lies instead of parsing the whole document for it: a missing or null version
   // counts as 0, one that is not an integer matches nothing.
-  const std::string path = PathOf(std::string(kVersionField));
-  Use use(*this,
-          Prepare("UPDATE " + Quoted(collection) + " SET doc = ? WHERE id = ? AND CASE ifnull(json_type(doc, " + path +
-                      "), 'null') WHEN 'null' THEN 0 WHEN 'integer' THEN json_extract(doc, " + path + ") END = ?",
-                  collection),
-          collection);
+  sqlite3_stmt*& statement = StatementsOf(collection).replaceIfVersion;
+  if (!statement) {
+    const std::string path = PathOf(std::string(kVersionField));
+    statement = Prepare("UPDATE " + Quoted(collection) + " SET doc = ? WHERE id = ? AND CASE ifnull(json_type(doc, " +
+                            path + "), 'null') WHEN 'null' THEN 0 WHEN 'integer' THEN json_extract(doc, " + path +
+                            ") END = ?",
+                        collection);
+  }
+  Use use(*this, statement, collection);
   use.Bind(1, text);
   use.Bind(2, id);
   use.Bind(3, nlohmann::json(version));
