@@ -6,7 +6,6 @@
 #include "gameops/korvane_op_codes.h"
 #include "gameops/player_documents.h"
 #include "gameops/request_forms.h"
-#include "masterserver/modules/auth_module.h"
 #include "masterserver/modules/account_names.h"
 #include "masterserver/modules/user_extension.h"
 #include "masterserver/net/endian_bit_converter.h"
@@ -173,45 +172,10 @@ void EconomyOpsModule::Register(GameOpsModule& core) {
   RegisterBattleRewards(core);
   RegisterDailyRewards(core);
 
-  if (auto* auth = Server()->GetModule<Vessik::MasterServer::AuthModule>()) {
-    auth_ = auth;
-    engine::Ref<GameOpsModule> coreRef = &core;
-    loggedInToken_ = auth->LoggedIn().Subscribe([state = state_, coreRef](Vessik::MasterServer::IUserExtension& user) {
-      GameOpsModule* alive = coreRef.Get();
-      const std::string username = user.Username();
-      if (!alive || username.empty()) return;
-      // Queued behind the core's own sign-in work on the user's strand, so the record exists.
-      // Seldom due (once a week): checked on a copy first.
-      const auto due = [state, coreRef, username](PlayerStore& reads) {
-        GameOpsModule* core = coreRef.Get();
-        auto stored = core ? reads.Find(username) : std::nullopt;
-        return stored && ResetDummyItems(core->GameContent(), stored->record, state->now()) != 0;
-      };
-      alive->RunForUserWhenDue(username, due, [state, coreRef, username](GameOpsModule::Outcome& outcome) {
-        GameOpsModule* core = coreRef.Get();
-        if (!core) return;
-        RecordChange change;
-        std::optional<StoredPlayer> stored;
-        try {
-          stored = core->Store().Update(username, [&](PlayerData& record) {
-            return RecordChange{ResetDummyItems(core->GameContent(), record, state->now()), false};
-          }, &change);
-        } catch (const std::exception&) {
-          return;  // due again at the next sign-in
-        }
-        if (!stored || change.parts == 0) return;
-        auto push = GameOpsModule::PlayerDataPush(username, stored->record, change.parts);
-        outcome.Then([coreRef, push = std::move(push)]() mutable {
-          if (GameOpsModule* main = coreRef.Get()) main->PushToUser(push.username, push.opCode, std::move(push.data));
-        });
-      });
-    });
-  }
-}
-
-void EconomyOpsModule::OnDestroy() {
-  if (auto* auth = auth_.Get()) auth->LoggedIn().Unsubscribe(loggedInToken_);
-  GameOpsFamily::OnDestroy();
+  // The weekly dummy reset, in the sign-in's own write of the record.
+  core.AddSignInRecordChange([state = state_](GameOpsModule& module, PlayerData& record) {
+    return ResetDummyItems(module.GameContent(), record, state->now());
+  });
 }
 
 // ---- transactions ----------------------------------------------------------------------------

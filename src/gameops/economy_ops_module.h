@@ -22,10 +22,6 @@
 #include "gameops/economy_store.h"
 #include "gameops/family_modules.h"
 
-namespace Vessik::MasterServer {
-class AuthModule;
-}
-
 namespace Korvane::GameOps {
 
 // The market's goods by identifier; the lead fills it from the market content. Null
@@ -68,7 +64,6 @@ class EconomyOpsModule final : public GameOpsFamily {
 
  protected:
   void Register(GameOpsModule& core) override;
-  void OnDestroy() override;
 
  private:
   void RegisterTransactions(GameOpsModule& core);
@@ -88,8 +83,6 @@ class EconomyOpsModule final : public GameOpsFamily {
   // work; swept of old entries as it is used.
   std::map<std::string, std::vector<double>> failedCodes_;
   std::size_t codesSinceSweep_ = 0;
-  engine::EventToken loggedInToken_;
-  engine::Ref<Vessik::MasterServer::AuthModule> auth_;
 };
 
 }  // namespace Korvane::GameOps

@@ -479,7 +479,14 @@ void GameOpsModule::PrepareRecord(const std::string& username, std::function<voi
     gate->Through([&](GameOpsModule& module) {
       try {
         bool created = false;
-        StoredPlayer record = module.Store().FindOrCreate(username, module.Defaults(), created);
+        // The families' changes, on a record being made or on the stored one; what they
+        // changed on a stored record is pushed.
+        std::uint32_t familyParts = 0;
+        const auto familyChanges = [&module, &familyParts](PlayerData& changed) {
+          for (const SignInRecordChange& change : module.signInRecordChanges_) familyParts |= change(module, changed);
+        };
+        StoredPlayer record = module.Store().FindOrCreate(username, module.Defaults(), created, familyChanges);
+        familyParts = 0;
         {
           std::lock_guard lock(module.transferredLock_);
           if (record.transferred) {
@@ -491,12 +498,15 @@ void GameOpsModule::PrepareRecord(const std::string& username, std::function<voi
         if (!created && !record.transferred) {
           const RestRules rules = module.Rest();
           // Over the record just read, which the versioned replace refuses if it is not the latest.
-          if (auto updated = module.Store().Update(username, [&rules](PlayerData& changed) {
+          if (auto updated = module.Store().Update(username, [&](PlayerData& changed) {
                 changed.RestData->ObtainStaminaFromOfflineRest(rules);
                 changed.RestData->RecordOnlineTime();
-                return RecordChange{RestPart, false};
+                familyParts = 0;
+                familyChanges(changed);
+                return RecordChange{RestPart | familyParts, false};
               }, nullptr, &record)) {
             record = std::move(*updated);
+            if (familyParts != 0) pushes.push_back(PlayerDataPush(username, record.record, familyParts));
           }
         }
         held = std::move(record);

@@ -178,6 +178,11 @@ class GameOpsModule : public Vessik::MasterServer::ServerModuleBehaviour {
   using SignInStep =
       std::function<std::vector<Push>(GameOpsModule& core, const std::string& username, const StoredPlayer& record)>;
   void AddSignInStep(SignInStep step) { signInSteps_.push_back(std::move(step)); }
+  // A family's change to the record at each sign-in, made in the sign-in's own write of the
+  // record (a first record is stored with it): returns the parts it changed (PlayerDataParts),
+  // 0 for none. A signed-in player's 5025 of them waits for the chain's end, as a step's pushes.
+  using SignInRecordChange = std::function<std::uint32_t(GameOpsModule& core, PlayerData& record)>;
+  void AddSignInRecordChange(SignInRecordChange change) { signInRecordChanges_.push_back(std::move(change)); }
 
   // What a work on a strand hands to the main thread: it goes there once the group of the
   // game store holding the work's writes has ended, in the order handed over, so nothing is
@@ -262,6 +267,7 @@ class GameOpsModule : public Vessik::MasterServer::ServerModuleBehaviour {
   std::set<std::string> transferred_;
   std::set<std::string> online_;
   std::vector<SignInStep> signInSteps_;
+  std::vector<SignInRecordChange> signInRecordChanges_;
   // Main thread, by user key: the sign-in pushes waiting for the chain's end, and whether
   // it ended since the sign-in.
   struct AfterChain {

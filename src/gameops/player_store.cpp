@@ -90,7 +90,8 @@ std::optional<StoredPlayer> PlayerStore::Find(const std::string& username) const
   return StoredOf(*document);
 }
 
-StoredPlayer PlayerStore::FindOrCreate(const std::string& username, const NewPlayerDefaults& defaults, bool& created) {
+StoredPlayer PlayerStore::FindOrCreate(const std::string& username, const NewPlayerDefaults& defaults, bool& created,
+                                       const std::function<void(PlayerData&)>& shape) {
   created = false;
   for (int attempt = 0; attempt < kVersionAttempts; ++attempt) {
     if (auto found = Find(username)) return std::move(*found);
@@ -99,6 +100,7 @@ StoredPlayer PlayerStore::FindOrCreate(const std::string& username, const NewPla
     record.Username = username;
     *record.InventoryData = InventoryData(defaults.defaultItems);
     *record.RestData = RestData(defaults.rest);
+    if (shape) shape(record);
     try {
       database_->Transaction([&] {
         const auto counter = database_->GetCollection(kCounters).FindAndModify(

@@ -53,7 +53,9 @@ class PlayerStore {
   // The record of the user, made now when there is none: the next user id and the record
   // go in one transaction, and the unique name key lets only one of two concurrent first
   // sign-ins (in any process) make it. `created` tells which happened.
-  StoredPlayer FindOrCreate(const std::string& username, const NewPlayerDefaults& defaults, bool& created);
+  // `shape`, when given, changes a new record before it is stored.
+  StoredPlayer FindOrCreate(const std::string& username, const NewPlayerDefaults& defaults, bool& created,
+                            const std::function<void(PlayerData&)>& shape = {});
   std::optional<StoredPlayer> Find(const std::string& username) const;
 
   // Applies `change` to the latest stored record and writes it with a versioned replace,

@@ -459,5 +459,23 @@ TEST_F(EconomyOpsTest, ASignInResetsTheWeeklyItemsDue) {
   EXPECT_GT(record.InventoryData->lastDummyItemResetSeason, 0);
 }
 
+// The reset rides on the sign-in's own write of the record: the sign-out and the sign-in
+// write it once each, and nothing more.
+TEST_F(EconomyOpsTest, TheWeeklyResetGoesInTheSignInsOwnWriteOfTheRecord) {
+  Client& ann = game.SignedIn("ann");
+  const auto changed = game.core->Store().Update("ann", [](PlayerData& record) {
+    record.InventoryData->items.push_back({600, 0});
+    record.InventoryData->lastDummyItemResetSeason = 0;
+    return RecordChange{InventoryPart, false};
+  });
+  ASSERT_TRUE(changed);
+  game.SignOut(ann);
+  game.SignedInAgain(ann);
+  const auto stored = game.core->Store().Find("ann");
+  ASSERT_TRUE(stored);
+  EXPECT_FALSE(stored->record.InventoryData->CheckForItem(600));
+  EXPECT_EQ(stored->version, changed->version + 2);
+}
+
 }  // namespace
 }  // namespace Korvane::GameOps::Testing
