@@ -9,22 +9,24 @@
 namespace Vessik::MasterServer::DocDb {
 namespace {
 
-// Splits a caller's document into its id and the body the backends store.
-Document BodyOf(const Document& document, std::string& id, bool needId) {
+// Splits a caller's document into its id and the body the backends store: the document
+// itself when it carries no "_id", so a large record is not copied on its way to the text.
+const Document& BodyOf(const Document& document, std::string& id, bool needId, Document& withoutId) {
   if (!document.is_object()) throw InvalidArgumentError("a document must be a JSON object");
   detail::CheckValue(document);
-  Document body = document;
   id.clear();
-  if (const auto found = body.find("_id"); found != body.end()) {
-    if (!found->is_string() || !IsObjectId(found->get_ref<const std::string&>())) {
-      throw InvalidArgumentError("_id must be a document id");
-    }
-    id = found->get<std::string>();
-    body.erase(found);
-  } else if (needId) {
-    throw InvalidArgumentError("the document has no _id");
+  const auto found = document.find("_id");
+  if (found == document.end()) {
+    if (needId) throw InvalidArgumentError("the document has no _id");
+    return document;
   }
-  return body;
+  if (!found->is_string() || !IsObjectId(found->get_ref<const std::string&>())) {
+    throw InvalidArgumentError("_id must be a document id");
+  }
+  id = found->get<std::string>();
+  withoutId = document;
+  withoutId.erase("_id");
+  return withoutId;
 }
 
 }  // namespace
@@ -46,7 +48,8 @@ std::vector<Document> Collection::Find(const Filter& filter) const {
 
 std::string Collection::Insert(const Document& document) const {
   std::string id;
-  const Document body = BodyOf(document, id, false);
+  Document copy;
+  const Document& body = BodyOf(document, id, false, copy);
   if (id.empty()) id = NewObjectId();
   database_->InsertInto(name_, id, body);
   return id;
@@ -54,7 +57,8 @@ std::string Collection::Insert(const Document& document) const {
 
 bool Collection::Replace(const Document& document, bool upsert) const {
   std::string id;
-  const Document body = BodyOf(document, id, true);
+  Document copy;
+  const Document& body = BodyOf(document, id, true, copy);
   return database_->ReplaceIn(name_, id, body, upsert);
 }
 
@@ -73,7 +77,8 @@ bool Collection::ReplaceIfVersion(const std::string& id, std::int64_t version, c
   if (!IsObjectId(id)) throw InvalidArgumentError("ReplaceIfVersion needs a document id");
   if (version == INT64_MAX) throw InvalidArgumentError("the version cannot grow");
   std::string ownId;
-  Document body = BodyOf(document, ownId, false);
+  Document copy;
+  const Document& body = BodyOf(document, ownId, false, copy);
   if (!ownId.empty() && ownId != id) throw InvalidArgumentError("the document's _id is not the one replaced");
   return database_->ReplaceIfVersionIn(name_, id, version, body);
 }
