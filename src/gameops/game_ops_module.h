@@ -247,8 +247,8 @@ class GameOpsModule : public Vessik::MasterServer::ServerModuleBehaviour {
   void OnMessage(std::int16_t opCode, Sender sender, const Parser& parser,
                  const Vessik::Networking::IncommingMessagePtr& message, bool readOnly);
   void OnLoggedIn(Vessik::MasterServer::IUserExtension& user);
-  // Makes the record on a first sign-in, else brings its rest up to date; `ready` learns
-  // whether that is stored.
+  // Makes the record on a first sign-in, else brings its rest up to date, with the families'
+  // sign-in changes in the same write; `ready` learns whether that is stored.
   void PrepareRecord(const std::string& username, std::function<void(bool)> ready);
   void OnLoggedOut(Vessik::MasterServer::IUserExtension& user);
   bool IsTransferred(const std::string& username) const;
