@@ -131,28 +131,36 @@ void PoolFiber::Flush() {
   // Declared first so that, when it holds the last reference, the fiber dies after
   // everything here is done with it.
   std::shared_ptr<PoolFiber> release;
-  if (!PollEnqueuedActions(release)) return;
-  for (const Action& action : toExecuted_) {
-    try {
-      executor_->Execute(action);
+  Threading::ThreadPool& pool = Threading::ThreadPool::Shared();
+  for (;;) {
+    if (!PollEnqueuedActions(release)) return;
+    for (const Action& action : toExecuted_) {
+      try {
+        executor_->Execute(action);
 #if defined(__GLIBCXX__)
-    } catch (const abi::__forced_unwind&) {
-      throw;
+      } catch (const abi::__forced_unwind&) {
+        throw;
 #endif
-    } catch (...) {
-      ReportActionError(std::current_exception());
+      } catch (...) {
+        ReportActionError(std::current_exception());
+      }
     }
-  }
-  // Destroys the batch's captures outside the lock; they may enqueue here again.
-  toExecuted_.clear();
-  std::lock_guard lock(fiberLock_);
-  if (!queue_.empty()) {
-    Threading::ThreadPool::Shared().QueueWorkItem(&PoolFiber::FlushThunk, this);
+    // Destroys the batch's captures outside the lock; they may enqueue here again.
+    toExecuted_.clear();
+    // What was queued meanwhile runs on this thread at once, unless other work waits for a
+    // thread: then this fiber goes to the back, behind it. Either way the flush stays
+    // pending, so nobody else starts one and the order holds.
+    if (!pool.HasWaitingWork()) continue;
+    std::lock_guard lock(fiberLock_);
+    if (!queue_.empty()) {
+      pool.QueueWorkItem(&PoolFiber::FlushThunk, this);
+      return;
+    }
+    flushPending_ = false;
+    Threading::WorkInFlight::End();
+    release = std::move(flushOwner_);
     return;
   }
-  flushPending_ = false;
-  Threading::WorkInFlight::End();
-  release = std::move(flushOwner_);
 }
 
 bool PoolFiber::PollEnqueuedActions(std::shared_ptr<PoolFiber>& release) {

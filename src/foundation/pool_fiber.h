@@ -4,7 +4,8 @@
 // one fiber run one at a time in the order they were queued (consecutive batches may
 // run on different threads); different fibers run in parallel. A fiber holds a pool
 // thread only while it has work, and runs everything queued since its last batch as
-// one work item.
+// one work item; what was queued meanwhile it runs next on the same thread, unless other
+// work waits for a thread.
 //
 // Every fiber is kept in a process-wide registry until it is wound down, so that
 // queued work finishes even when its creator lets go. Winding down (FinalizeFiber)

@@ -1,6 +1,7 @@
 #include "foundation/thread_pool.h"
 
 #include <pthread.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <atomic>
@@ -18,11 +19,20 @@ void ForgetSharedInChild() { shared.store(nullptr, std::memory_order_relaxed); }
 
 }  // namespace
 
+unsigned ThreadPool::UsableCpus() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) {
+    if (const int usable = CPU_COUNT(&set); usable > 0) return static_cast<unsigned>(usable);
+  }
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
 ThreadPool& ThreadPool::Shared() {
   if (ThreadPool* pool = shared.load(std::memory_order_acquire)) return *pool;
   static const int registered = pthread_atfork(nullptr, nullptr, &ForgetSharedInChild);
   (void)registered;
-  auto* made = new ThreadPool(std::max(2u, std::thread::hardware_concurrency()));
+  auto* made = new ThreadPool(std::max(2u, UsableCpus()));
   ThreadPool* expected = nullptr;
   if (shared.compare_exchange_strong(expected, made, std::memory_order_acq_rel)) return *made;
   delete made;  // another thread made one first
@@ -56,7 +66,11 @@ void ThreadPool::QueueWorkItem(WorkCallback callback, void* state) {
     }
     ring_[(head_ + count_) % ring_.size()] = WorkItem{callback, state};
     ++count_;
-    wake = idleThreads_ > 0;
+    waiting_.store(count_, std::memory_order_relaxed);
+    // Busy threads are not counted on: their item may block for as long as it likes, and one
+    // queued behind it must still start. Threads already woken each take one item.
+    wake = idleThreads_ > wakesOnTheirWay_ && count_ > wakesOnTheirWay_;
+    if (wake) ++wakesOnTheirWay_;
   }
   if (wake) workAvailable_.notify_one();
 }
@@ -67,13 +81,16 @@ void ThreadPool::Run() {
     if (count_ == 0) {
       if (stopping_) return;
       ++idleThreads_;
-      workAvailable_.wait(lock, [this] { return count_ > 0 || stopping_; });
+      workAvailable_.wait(lock, [this] { return wakesOnTheirWay_ > 0 || stopping_; });
       --idleThreads_;
+      // Whichever sleeper wakes takes the wake: one wake, one thread on its way.
+      if (wakesOnTheirWay_ > 0) --wakesOnTheirWay_;
       continue;
     }
     const WorkItem item = ring_[head_];
     head_ = (head_ + 1) % ring_.size();
     --count_;
+    waiting_.store(count_, std::memory_order_relaxed);
     lock.unlock();
     item.callback(item.state);
     lock.lock();

@@ -3,7 +3,12 @@
 // The worker threads that every fiber's batches run on. Work items are a function
 // pointer and its argument, so posting never allocates once the queue has grown to
 // the process's peak backlog.
+//
+// A post wakes a sleeping thread only when no thread already woken is on its way to the
+// work, and a thread that finishes an item takes the next one before it sleeps, so a
+// burst of posts costs about one wake-up per thread it keeps busy.
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <mutex>
@@ -16,10 +21,14 @@ class ThreadPool {
  public:
   using WorkCallback = void (*)(void* state);
 
-  // The process-wide pool, one thread per hardware thread (at least two). It is never
-  // torn down, so work still running at exit cannot meet a destroyed queue. A forked child
-  // gets a pool of its own on first use.
+  // The process-wide pool, one thread per CPU this process may run on (at least two, so
+  // that an item waiting for another item never waits for ever). It is never torn down, so
+  // work still running at exit cannot meet a destroyed queue. A forked child gets a pool of
+  // its own on first use.
   static ThreadPool& Shared();
+  // The CPUs this process may run on (its affinity mask), else the hardware threads; at
+  // least one.
+  static unsigned UsableCpus();
 
   explicit ThreadPool(unsigned threadCount);
   // Runs the work already queued, then joins the threads.
@@ -30,6 +39,10 @@ class ThreadPool {
   // Runs callback(state) on one of the threads, in posting order among idle threads.
   // The callback must not throw.
   void QueueWorkItem(WorkCallback callback, void* state);
+
+  // Whether items wait for a thread: a worker that could go on with more of its own work
+  // gives the thread up to them instead. A hint; it may be stale by the time it is read.
+  bool HasWaitingWork() const { return waiting_.load(std::memory_order_relaxed) > 0; }
 
   unsigned ThreadCount() const { return static_cast<unsigned>(threads_.size()); }
 
@@ -47,7 +60,10 @@ class ThreadPool {
   std::vector<WorkItem> ring_;
   std::size_t head_ = 0;
   std::size_t count_ = 0;
+  std::atomic<std::size_t> waiting_{0};  // count_, for HasWaitingWork
   unsigned idleThreads_ = 0;
+  // Sleeping threads told to wake that have not yet woken: each will take an item.
+  unsigned wakesOnTheirWay_ = 0;
   bool stopping_ = false;
   std::vector<std::thread> threads_;
 };

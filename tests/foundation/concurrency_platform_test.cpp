@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -72,6 +74,75 @@ TEST(ThreadPoolTest, BacklogRunsInOrderAndDestructionFinishesIt) {
   }
   ASSERT_EQ(state.order.size(), 300u);
   for (int i = 0; i < 300; ++i) ASSERT_EQ(state.order[i], i);
+}
+
+// One round of items that must all run at once: each waits until every one has arrived.
+struct RoundOfItems {
+  std::mutex mutex;
+  std::condition_variable changed;
+  int size = 0;
+  int arrived = 0;
+  int met = 0;
+  int left = 0;
+
+  void Arrive() {
+    std::unique_lock lock(mutex);
+    ++arrived;
+    changed.notify_all();
+    if (changed.wait_for(lock, concurrency_test::kPatience, [&] { return arrived >= size; })) ++met;
+    ++left;
+    changed.notify_all();
+  }
+  // True when every item left within the time-out.
+  bool AllLeft() {
+    std::unique_lock lock(mutex);
+    return changed.wait_for(lock, concurrency_test::kPatience, [&] { return left >= size; });
+  }
+};
+
+struct RoundLink {
+  ThreadPool* pool;
+  RoundOfItems* round;
+  RoundLink* next;  // queued by this item from its worker, when set
+};
+
+void RunRoundLink(void* state) {
+  auto* link = static_cast<RoundLink*>(state);
+  if (link->next) link->pool->QueueWorkItem(&RunRoundLink, link->next);
+  link->round->Arrive();
+}
+
+// A post wakes a sleeping thread only when no woken one is already on its way to the work.
+// Each round needs every thread of the pool at once, so a wake lost to that bookkeeping
+// leaves an item queued behind blocked threads and the round never meets.
+TEST(ThreadPoolTest, ItemsThatWaitForEachOtherGetEveryThreadRoundAfterRound) {
+  struct Case {
+    const char* name;
+    unsigned threads;
+    bool chained;  // each item queues the next from its worker, else all come from outside
+  };
+  for (const Case& c : {Case{"two threads, from outside", 2, false}, Case{"five threads, from outside", 5, false},
+                        Case{"two threads, chained", 2, true}, Case{"five threads, chained", 5, true}}) {
+    SCOPED_TRACE(c.name);
+    // Before the pool: a round that failed may still have items queued when the pool goes.
+    std::deque<RoundOfItems> rounds;
+    std::deque<std::vector<RoundLink>> linkSets;
+    ThreadPool pool(c.threads);
+    for (int r = 0; r < 200; ++r) {
+      RoundOfItems& round = rounds.emplace_back();
+      round.size = static_cast<int>(c.threads);
+      std::vector<RoundLink>& links = linkSets.emplace_back(c.threads);
+      for (unsigned i = 0; i < c.threads; ++i) links[i] = {&pool, &round, nullptr};
+      if (c.chained) {
+        for (unsigned i = 0; i + 1 < c.threads; ++i) links[i].next = &links[i + 1];
+        pool.QueueWorkItem(&RunRoundLink, &links[0]);
+      } else {
+        for (RoundLink& link : links) pool.QueueWorkItem(&RunRoundLink, &link);
+      }
+      ASSERT_TRUE(round.AllLeft()) << "round " << r;
+      ASSERT_EQ(round.met, round.size) << "round " << r << ": an item waited for one that never started";
+    }
+  }
 }
 
 class TimerTest : public ::testing::Test {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -13,6 +15,7 @@
 
 #include "foundation/concurrency_test_support.h"
 #include "foundation/default_executor.h"
+#include "foundation/thread_pool.h"
 #include "foundation/work_in_flight.h"
 
 namespace {
@@ -93,6 +96,51 @@ TEST_F(PoolFiberTest, ActionEnqueuedByAnActionRunsAfterIt) {
   });
   ASSERT_TRUE(executor->WaitForCount(2));
   EXPECT_EQ(order, (std::vector<std::string>{"outer", "inner"}));
+}
+
+// A fiber that finds more of its own work after a batch runs it on the same thread, but not
+// while other work waits for a thread: a fiber that is fed without pause must not keep the
+// last free thread from another fiber for ever.
+TEST_F(PoolFiberTest, AFiberFedWithoutPauseGivesItsThreadToWorkWaitingBehindIt) {
+  const unsigned threads = Threading::ThreadPool::Shared().ThreadCount();
+  Signal gate;
+  std::atomic<unsigned> held{0};
+  std::vector<std::shared_ptr<PoolFiber>> holders;
+  for (unsigned i = 0; i + 1 < threads; ++i) {
+    holders.push_back(MakeFiber("holder"));
+    holders.back()->Enqueue([&] {
+      ++held;
+      gate.Wait();
+    });
+  }
+  while (held.load() + 1 < threads) std::this_thread::yield();
+
+  auto busy = MakeFiber("busy");
+  auto other = MakeFiber("other");
+  Signal otherRan;
+  Signal busyStarted;
+  std::atomic<int> rounds{0};
+  const auto limit = std::chrono::steady_clock::now() + concurrency_test::kPatience;
+  std::function<void()> again = [&] {
+    ++rounds;
+    busyStarted.Set();
+    if (!otherRan.IsSet() && std::chrono::steady_clock::now() < limit) busy->Enqueue(again);
+  };
+  busy->Enqueue(again);
+  ASSERT_TRUE(busyStarted.Wait());
+  std::atomic<bool> ranInTime{false};
+  other->Enqueue([&] {
+    ranInTime = std::chrono::steady_clock::now() < limit;
+    otherRan.Set();
+  });
+  ASSERT_TRUE(otherRan.Wait());
+  EXPECT_TRUE(ranInTime.load()) << "the busy fiber kept the thread until it stopped by itself, after "
+                                << rounds.load() << " batches";
+  // Nothing of the busy fiber's may run once this test's locals are gone.
+  Signal busyDrained;
+  busy->Enqueue([&] { busyDrained.Set(); });
+  EXPECT_TRUE(busyDrained.Wait());
+  gate.Set();
 }
 
 // A failure of any kind is reported once and the fiber carries on with the rest of the

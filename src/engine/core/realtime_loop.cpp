@@ -33,8 +33,8 @@ int RealtimeLoop::Run() {
 void RealtimeLoop::WaitUntil(double realtime) {
   // The wake descriptor first, then the sockets: readable data on any of them ends the wait.
   const std::vector<int>& sockets = world_.pollDescriptors();
-  std::vector<pollfd> fds;
-  fds.reserve(1 + sockets.size());
+  std::vector<pollfd>& fds = fds_;
+  fds.clear();
   fds.push_back({world_.wakeDescriptor(), POLLIN, 0});
   for (int fd : sockets) fds.push_back({fd, POLLIN, 0});
   timespec timeout{};

@@ -5,6 +5,10 @@
 // destroys, RequestWakeAt), World::Wake / posted work from any thread, or data arriving on
 // a descriptor registered with World::AddPollDescriptor.
 
+#include <poll.h>
+
+#include <vector>
+
 namespace engine {
 
 class World;
@@ -18,6 +22,7 @@ class RealtimeLoop {
  private:
   void WaitUntil(double realtime);
   World& world_;
+  std::vector<pollfd> fds_;  // kept between waits, so that a wait allocates nothing
 };
 
 }  // namespace engine

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -186,21 +187,31 @@ void World::RemovePollDescriptor(int fd) {
 const std::vector<int>& World::pollDescriptors() const { return state_->pollFds; }
 
 void World::Post(std::function<void()> work) {
+  bool first;
   {
     std::lock_guard lock(state_->postMutex);
+    first = state_->posted.empty();
     state_->posted.push_back(std::move(work));
     state_->hasPosted.store(true, std::memory_order_release);
   }
-  Wake();
+  // Only the first post since the queue was last taken wakes the loop: until the frame takes
+  // the queue, the loop is woken already or, having read the wake, sees the queue due in
+  // NextDeadline and does not sleep.
+  if (first) Wake();
 }
 
-void World::RequestWakeAt(double realtime) { state_->wakeRequests.push_back(realtime); }
+void World::RequestWakeAt(double realtime) {
+  if (std::isnan(realtime)) return;  // no time at all: it would break the order
+  std::vector<double>& requests = state_->wakeRequests;
+  const auto at = std::lower_bound(requests.begin(), requests.end(), realtime);
+  if (at == requests.end() || *at != realtime) requests.insert(at, realtime);
+}
 
 double World::NextDeadline() const {
   const detail::WorldState& s = *state_;
   const double now = s.Realtime();
   double deadline = s.routines->NextRealtimeDeadline();
-  for (double w : s.wakeRequests) deadline = std::min(deadline, w);
+  if (!s.wakeRequests.empty()) deadline = std::min(deadline, s.wakeRequests.front());
   if (s.hasPosted.load(std::memory_order_acquire)) deadline = std::min(deadline, now);
 
   double scaled = s.routines->NextScaledDeadline();
@@ -317,7 +328,7 @@ void World::RunFrame(double frameTime) {
   if (s.phasesDirty || !s.addedPhases.empty()) SettlePhases(s);
   if (!s.wakeRequests.empty()) {
     const double now = s.Realtime();
-    std::erase_if(s.wakeRequests, [now](double w) { return w <= now; });
+    s.wakeRequests.erase(s.wakeRequests.begin(), std::upper_bound(s.wakeRequests.begin(), s.wakeRequests.end(), now));
   }
   s.inFrame = false;
 }

@@ -105,7 +105,9 @@ class World {
 
   // ---- work from other threads
   // Thread-safe: runs `work` on the main thread in step 2 of the next frame, and wakes the
-  // loop.
+  // loop. Only the first post after a frame has taken the queue writes the wake descriptor;
+  // until then the queue keeps NextDeadline at now, so a loop that runs a frame after each
+  // wake, or waits no longer than NextDeadline, never sleeps on queued work.
   void Post(std::function<void()> work);
 
   // ---- phase callbacks for later modules

@@ -164,6 +164,8 @@ struct WorldState {
 
   int wakeFd = -1;
   std::vector<int> pollFds;  // besides wakeFd, see World::AddPollDescriptor
+  // Ascending and without repeats: code that asks every frame for the same deadline (a
+  // time-out still far off) keeps one entry, and the earliest is the first.
   std::vector<double> wakeRequests;
 
   bool inFrame = false;

@@ -1,12 +1,16 @@
 // Worlds: quitting, posted work, worlds side by side, phase callbacks, the realtime loop,
 // world-local state, scenes, random.
 
+#include <poll.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <latch>
 #include <string>
@@ -95,6 +99,42 @@ TEST(WorldTest, PostedWorkRunsInStepTwoOfTheNextFrame) {
   EXPECT_EQ(d.world().NextDeadline(), d.world().realtimeSinceStartup()) << "posted work is due at once";
   d.Step(0.02);
   EXPECT_EQ(Trace(), (Lines{"posted 0", "posted 1", "posted 2", "FixedUpdate A", "Update A", "LateUpdate A"}));
+}
+
+// Only the first post after a frame took the queue writes the wake descriptor. Work posted
+// from another thread while the frame runs the queue must still wake the loop and run in
+// the next frame, after what was queued with it and in posting order.
+// Whether the world's wake descriptor was written since it was last read; reads it.
+bool TakeWorldWake(World& world) {
+  pollfd wake{world.wakeDescriptor(), POLLIN, 0};
+  if (poll(&wake, 1, 0) != 1) return false;
+  std::uint64_t count = 0;
+  return read(world.wakeDescriptor(), &count, sizeof count) == sizeof count;
+}
+
+TEST(WorldTest, WorkPostedWhileTheQueueIsRunningWakesTheLoopAndRunsNextFrameInOrder) {
+  engine::testing::Driver d;
+  World& w = d.world();
+  d.Step();
+  TakeWorldWake(w);
+  Lines ran;
+  std::function<void()> handOff = engine::MainThread::Bind([&] {
+    for (const char* label : {"late 1", "late 2"}) engine::MainThread::Post([&ran, label] { ran.push_back(label); });
+  });
+  w.Post([&] {
+    ran.push_back("first");
+    std::thread worker(handOff);
+    worker.join();
+  });
+  w.Post([&] { ran.push_back("second"); });
+  EXPECT_TRUE(TakeWorldWake(w));
+
+  d.Step();
+  EXPECT_EQ(ran, (Lines{"first", "second"}));
+  EXPECT_TRUE(TakeWorldWake(w)) << "posted during the drain, into an empty queue: the loop is woken";
+  EXPECT_EQ(w.NextDeadline(), w.realtimeSinceStartup());
+  d.Step();
+  EXPECT_EQ(ran, (Lines{"first", "second", "late 1", "late 2"}));
 }
 
 // A server world and a client world stepped in one process: a handle or a name of one world
@@ -247,6 +287,30 @@ TEST(WorldTest, NextDeadlineCoversRoutinesDestroysAndRequests) {
   d.AdvanceRealTime(6.0);
   d.Step(0.2);
   EXPECT_TRUE(std::isinf(w.NextDeadline())) << "all met";
+}
+
+// Wake requests come in any order and, from code that asks every frame, again and again:
+// the earliest one not yet met is the deadline, and each is met once its time has passed.
+TEST(WorldTest, WakeRequestsAreMetEarliestFirstWhateverOrderTheyCameIn) {
+  engine::testing::Driver d;
+  World& w = d.world();
+  for (double at : {7.0, 3.0, 5.0, 3.0, 7.0}) w.RequestWakeAt(at);
+  struct Case {
+    double advanceTo;
+    double next;
+  };
+  for (const Case& c : {Case{1.0, 3.0}, Case{3.5, 5.0}, Case{5.0, 7.0}, Case{6.9, 7.0}}) {
+    SCOPED_TRACE(c.advanceTo);
+    d.AdvanceRealTime(c.advanceTo - w.realtimeSinceStartup());
+    d.Step(0);
+    EXPECT_DOUBLE_EQ(w.NextDeadline(), c.next);
+  }
+  w.RequestWakeAt(6.95);  // already past by the next frame's end
+  w.RequestWakeAt(std::nan(""));
+  EXPECT_DOUBLE_EQ(w.NextDeadline(), 6.95);
+  d.AdvanceRealTime(0.2);
+  d.Step(0);
+  EXPECT_TRUE(std::isinf(w.NextDeadline()));
 }
 
 struct Registry {
