@@ -288,15 +288,22 @@ void BM_LayerEcho64InFlight(benchmark::State& state) {
 }
 BENCHMARK(BM_LayerEcho64InFlight)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t middle = values.size() / 2;
+  return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
 // Both of the above in one process, a batch of each in turn (the order flipped every
-// iteration), each side's thread CPU time summed apart: a change of the machine's load falls
-// on both sides alike. layer/bare is the layer's echoes per CPU-second over bare ENet's; the
-// lowest and highest of one iteration's pair are given beside it.
+// iteration), the thread's CPU time taken per batch: a change of the machine's load falls on
+// both sides alike, and a batch that another program disturbed moves neither median.
+// Echoes per CPU-second are those of each side's median batch; layer/bare is their ratio, the
+// lowest and highest ratio of one iteration's pair beside it.
 void BM_LayerAgainstBareEcho64InFlight(benchmark::State& state) {
   CountEnetAllocations();
   BarePair bare;
   LayerPair layer;
-  double bareCpu = 0, layerCpu = 0;
+  std::vector<double> bareCpu, layerCpu;  // per batch
   double lowest = 1e9, highest = 0;
   bool bareFirst = true;
   for (auto _ : state) {
@@ -313,15 +320,15 @@ void BM_LayerAgainstBareEcho64InFlight(benchmark::State& state) {
       took[runBare ? 0 : 1] = ThreadCpuSeconds() - before;
     }
     bareFirst = !bareFirst;
-    bareCpu += took[0];
-    layerCpu += took[1];
+    bareCpu.push_back(took[0]);
+    layerCpu.push_back(took[1]);
     lowest = std::min(lowest, took[0] / took[1]);
     highest = std::max(highest, took[0] / took[1]);
   }
-  const auto echoes = static_cast<double>(state.iterations() * kBatch);
-  state.counters["bare_echoes/cpu_s"] = echoes / bareCpu;
-  state.counters["layer_echoes/cpu_s"] = echoes / layerCpu;
-  state.counters["layer/bare"] = bareCpu / layerCpu;
+  const double bareMedian = Median(bareCpu), layerMedian = Median(layerCpu);
+  state.counters["bare_echoes/cpu_s"] = static_cast<double>(kBatch) / bareMedian;
+  state.counters["layer_echoes/cpu_s"] = static_cast<double>(kBatch) / layerMedian;
+  state.counters["layer/bare"] = bareMedian / layerMedian;
   state.counters["layer/bare_lowest"] = lowest;
   state.counters["layer/bare_highest"] = highest;
 }

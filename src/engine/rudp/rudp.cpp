@@ -184,7 +184,9 @@ class RudpHost {
     queue_.pop_front();
     return message;
   }
-  bool PopInto(RudpIncomingMessage& into) {
+  bool PopInto(RudpIncomingMessage& into, std::size_t keep = 0, std::span<std::uint8_t> rest = {},
+               std::size_t* restLength = nullptr) {
+    if (restLength) *restLength = 0;
     if (queue_.empty() && !ServicedInThisFrame()) Service();
     if (queue_.empty()) return false;
     MessageRing::Slot& slot = queue_.front();
@@ -197,7 +199,15 @@ class RudpHost {
     else into.text.swap(front.text);
     if (slot.packet) {
       // Into the reader's storage, which stays with the reader.
-      into.data.assign(slot.packet->data, slot.packet->data + slot.packet->dataLength);
+      const std::uint8_t* bytes = slot.packet->data;
+      const std::size_t length = slot.packet->dataLength;
+      if (restLength && length > keep && length - keep <= rest.size()) {
+        into.data.assign(bytes, bytes + keep);
+        std::memcpy(rest.data(), bytes + keep, length - keep);
+        *restLength = length - keep;
+      } else {
+        into.data.assign(bytes, bytes + length);
+      }
     } else {
       // The storage goes round: the slot takes the reader's, for a later message, unless it
       // grew too large to keep.
@@ -1042,6 +1052,10 @@ bool RudpPeer::Start() { return host_->Start(); }
 void RudpPeer::Shutdown(std::string_view reason) { host_->Stop(reason); }
 std::optional<RudpIncomingMessage> RudpPeer::ReadMessage() { return host_->Pop(); }
 bool RudpPeer::ReadMessage(RudpIncomingMessage& into) { return host_->PopInto(into); }
+bool RudpPeer::ReadMessage(RudpIncomingMessage& into, std::size_t keep, std::span<std::uint8_t> rest,
+                           std::size_t& restLength) {
+  return host_->PopInto(into, keep, rest, &restLength);
+}
 void RudpPeer::FlushSendQueue() { host_->Flush(); }
 void RudpPeer::SendMessageToMany(std::span<RudpConnection* const> connections, std::span<const std::uint8_t> head,
                                  std::span<const std::uint8_t> body, RudpDeliveryMethod method,
