@@ -201,6 +201,10 @@ class RudpHost {
       // Into the reader's storage, which stays with the reader.
       const std::uint8_t* bytes = slot.packet->data;
       const std::size_t length = slot.packet->dataLength;
+      // Storage a large message left is not kept for the small ones after it.
+      if (into.data.capacity() > kKeptStorageBytes && length <= kKeptStorageBytes) {
+        std::vector<std::uint8_t>().swap(into.data);
+      }
       if (restLength && length > keep && length - keep <= rest.size()) {
         into.data.assign(bytes, bytes + keep);
         std::memcpy(rest.data(), bytes + keep, length - keep);
