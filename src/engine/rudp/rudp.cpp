@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <mutex>
 #include <string>
+#include <utility>
 
+#include "engine/core/time.h"
 #include "engine/core/world.h"
 #include "engine/core/world_local.h"
 
@@ -24,6 +26,10 @@ constexpr std::size_t kRefusalSlots = 8;
 constexpr enet_uint32 kLingerMillis = 2000;
 // Bounds one service pass, so a flood cannot hold the main thread.
 constexpr int kMaxEventsPerService = 4096;
+// ENet reads at most this many datagrams per enet_host_service; a pass that read as many may
+// have left more in the socket.
+constexpr enet_uint32 kDatagramsPerEnetPass = 256;
+constexpr int kMaxEnetPassesPerService = kMaxEventsPerService / static_cast<int>(kDatagramsPerEnetPass);
 // Message storage larger than this is not kept for later messages.
 constexpr std::size_t kKeptStorageBytes = 4096;
 
@@ -72,35 +78,58 @@ RudpDeliveryMethod ReceivedMethod(enet_uint8 channel, const ENetPacket& packet) 
 }
 
 // The host's queue of messages: a ring over slots that stay, so that a steady stream of
-// messages allocates nothing once the ring has grown to the stream's depth.
+// messages allocates nothing once the ring has grown to the stream's depth. A data message
+// keeps ENet's packet until it is read: its bytes are copied once, into the reader's
+// storage, and the packet is freed as its message is read, not all at once before.
 class MessageRing {
  public:
+  struct Slot {
+    RudpIncomingMessage message;
+    ENetPacket* packet = nullptr;  // a data message's bytes, when message.data holds none
+  };
+
+  MessageRing() = default;
+  MessageRing(const MessageRing&) = delete;
+  MessageRing& operator=(const MessageRing&) = delete;
+  ~MessageRing() { clear(); }
+
   bool empty() const { return count_ == 0; }
-  RudpIncomingMessage& front() { return slots_[head_]; }
-  void push_back(RudpIncomingMessage&& message) { emplace_back() = std::move(message); }
+  Slot& front() { return slots_[head_]; }
+  void push_back(RudpIncomingMessage&& message) { emplace_back().message = std::move(message); }
   // The next slot, emptied but for the storage of its data and its sender, which the caller
   // sets: a slot that names the same connection again takes no new reference.
-  RudpIncomingMessage& emplace_back() {
+  Slot& emplace_back() {
     if (count_ == slots_.size()) Grow();
-    RudpIncomingMessage& slot = slots_[(head_ + count_) & (slots_.size() - 1)];
+    Slot& slot = slots_[(head_ + count_) & (slots_.size() - 1)];
     ++count_;
-    slot.messageType = RudpMessageType::DebugMessage;
-    slot.status = RudpConnectionStatus::None;
-    slot.text.clear();
-    slot.data.clear();
-    slot.deliveryMethod = RudpDeliveryMethod::Unknown;
-    slot.sequenceChannel = 0;
-    slot.position = 0;
+    RudpIncomingMessage& message = slot.message;
+    message.messageType = RudpMessageType::DebugMessage;
+    message.status = RudpConnectionStatus::None;
+    message.text.clear();
+    message.data.clear();
+    message.deliveryMethod = RudpDeliveryMethod::Unknown;
+    message.sequenceChannel = 0;
+    message.position = 0;
     return slot;
   }
-  // The front slot keeps what was read out of it, its sender included, until it is reused.
+  // The front slot keeps what was read out of it, its sender included, until it is reused;
+  // its packet, if still there, is freed.
   void pop_front() {
+    Slot& slot = slots_[head_];
+    if (slot.packet) {
+      enet_packet_destroy(slot.packet);
+      slot.packet = nullptr;
+    }
     head_ = (head_ + 1) & (slots_.size() - 1);
     if (--count_ == 0) head_ = 0;
   }
   // Every slot, read or not, lets go of what it holds.
   void clear() {
-    for (RudpIncomingMessage& slot : slots_) slot = RudpIncomingMessage{};
+    for (Slot& slot : slots_) {
+      if (slot.packet) enet_packet_destroy(slot.packet);
+      slot.packet = nullptr;
+      slot.message = RudpIncomingMessage{};
+    }
     head_ = 0;
     count_ = 0;
   }
@@ -108,13 +137,17 @@ class MessageRing {
  private:
   // A power of two long, so that a slot's index is a mask rather than a division.
   void Grow() {
-    std::vector<RudpIncomingMessage> grown(std::max<std::size_t>(16, slots_.size() * 2));
-    for (std::size_t i = 0; i < count_; ++i) grown[i] = std::move(slots_[(head_ + i) % slots_.size()]);
+    std::vector<Slot> grown(std::max<std::size_t>(16, slots_.size() * 2));
+    for (std::size_t i = 0; i < count_; ++i) {
+      Slot& from = slots_[(head_ + i) & (slots_.size() - 1)];
+      grown[i].message = std::move(from.message);
+      grown[i].packet = std::exchange(from.packet, nullptr);
+    }
     slots_ = std::move(grown);
     head_ = 0;
   }
 
-  std::vector<RudpIncomingMessage> slots_;
+  std::vector<Slot> slots_;
   std::size_t head_ = 0;
   std::size_t count_ = 0;
 };
@@ -143,26 +176,48 @@ class RudpHost {
     dirty_ = false;
   }
   std::optional<RudpIncomingMessage> Pop() {
-    if (queue_.empty()) Service();
+    if (queue_.empty() && !ServicedInThisFrame()) Service();
     if (queue_.empty()) return std::nullopt;
-    std::optional<RudpIncomingMessage> message(std::in_place, std::move(queue_.front()));
+    MessageRing::Slot& front = queue_.front();
+    std::optional<RudpIncomingMessage> message(std::in_place, std::move(front.message));
+    if (front.packet) message->data.assign(front.packet->data, front.packet->data + front.packet->dataLength);
     queue_.pop_front();
     return message;
   }
-  bool PopInto(RudpIncomingMessage& into) {
-    if (queue_.empty()) Service();
+  bool PopInto(RudpIncomingMessage& into, std::size_t keep = 0, std::span<std::uint8_t> rest = {},
+               std::size_t* restLength = nullptr) {
+    if (restLength) *restLength = 0;
+    if (queue_.empty() && !ServicedInThisFrame()) Service();
     if (queue_.empty()) return false;
-    RudpIncomingMessage& front = queue_.front();
+    MessageRing::Slot& slot = queue_.front();
+    RudpIncomingMessage& front = slot.message;
     into.messageType = front.messageType;
     // A copy that leaves the slot's own: the same sender again costs no reference count.
     if (into.senderConnection != front.senderConnection) into.senderConnection = front.senderConnection;
     into.status = front.status;
     if (front.text.empty()) into.text.clear();
     else into.text.swap(front.text);
-    // The storage goes round: the slot takes the reader's, for a later message, unless it
-    // grew too large to keep.
-    into.data.swap(front.data);
-    if (front.data.capacity() > kKeptStorageBytes) std::vector<std::uint8_t>().swap(front.data);
+    if (slot.packet) {
+      // Into the reader's storage, which stays with the reader.
+      const std::uint8_t* bytes = slot.packet->data;
+      const std::size_t length = slot.packet->dataLength;
+      // Storage a large message left is not kept for the small ones after it.
+      if (into.data.capacity() > kKeptStorageBytes && length <= kKeptStorageBytes) {
+        std::vector<std::uint8_t>().swap(into.data);
+      }
+      if (restLength && length > keep && length - keep <= rest.size()) {
+        into.data.assign(bytes, bytes + keep);
+        std::memcpy(rest.data(), bytes + keep, length - keep);
+        *restLength = length - keep;
+      } else {
+        into.data.assign(bytes, bytes + length);
+      }
+    } else {
+      // The storage goes round: the slot takes the reader's, for a later message, unless it
+      // grew too large to keep.
+      into.data.swap(front.data);
+      if (front.data.capacity() > kKeptStorageBytes) std::vector<std::uint8_t>().swap(front.data);
+    }
     into.deliveryMethod = front.deliveryMethod;
     into.sequenceChannel = front.sequenceChannel;
     into.position = front.position;
@@ -195,9 +250,23 @@ class RudpHost {
     queue_.push_back(std::move(message));
   }
 
+  // Within a frame of its world the host is serviced once, by the network drain or by the
+  // first read that finds the queue empty, whichever comes first: a second pass would walk
+  // every peer slot again for what arrived meanwhile, which the next frame reads anyway (the
+  // loop wakes at once for a readable socket).
+  bool ServicedInThisFrame() const {
+    const long long frame = FrameNow();
+    return frame >= 0 && frame == servicedFrame_;
+  }
+
   HostRegistry* registry = nullptr;
 
  private:
+  // The frame of the host's world now running; -1 outside its frames.
+  long long FrameNow() const;
+  // Handles the events ENet has queued already, without touching the socket or the peers;
+  // `handled` counts towards the bound of one service. Returns the new count.
+  int HandleQueued(int handled);
   void Handle(ENetEvent& event);
   void HandleConnect(ENetPeer* peer, enet_uint32 datum);
   void HandleReceive(ENetPeer* peer, enet_uint8 channel, ENetPacket* packet);
@@ -224,6 +293,7 @@ class RudpHost {
   const bool server_;
   ENetHost* enet_ = nullptr;
   bool dirty_ = false;
+  long long servicedFrame_ = -1;
   int counted_ = 0;
   // ENet applies its packet bound to both directions; the configured one is for receiving.
   std::size_t receiveLimit_ = 0;
@@ -289,7 +359,8 @@ class HostRegistry {
   };
 
   void Drain() {
-    for (RudpHost* host : hosts_) host->Service();
+    for (RudpHost* host : hosts_)
+      if (!host->ServicedInThisFrame()) host->Service();
     for (std::size_t i = lingering_.size(); i-- > 0;) {
       ENetHost* enet = lingering_[i].enet;
       ENetEvent event;
@@ -397,18 +468,52 @@ void RudpHost::Stop(std::string_view reason) {
 
 void RudpHost::Service() {
   if (!enet_) return;
+  servicedFrame_ = FrameNow();
+  // Each enet_host_service walks every peer slot twice (sends before and after reading the
+  // socket), so the events of one pass are taken from ENet's queue rather than by calling it
+  // again until it finds nothing. A pass stops reading early at its datagram cap, and at an
+  // event it reports on the spot (a handshake done, a peer timed out); only then is there a
+  // next pass. Any other event is reported after a whole pass.
   ENetEvent event;
-  for (int n = 0; n < kMaxEventsPerService; ++n) {
+  int handled = HandleQueued(0);  // left by a pass that reached the bound
+  for (int pass = 0; pass < kMaxEnetPassesPerService && handled < kMaxEventsPerService; ++pass) {
+    const enet_uint32 receivedBefore = enet_->totalReceivedPackets;
     const int result = enet_host_service(enet_, &event, 0);
     if (result < 0) {
       Log(RudpMessageType::ErrorMessage, "Socket error while servicing the host");
       break;
     }
-    if (result == 0) break;
+    const bool capped = enet_->totalReceivedPackets - receivedBefore >= kDatagramsPerEnetPass;
+    const bool whole = result == 0 || event.type == ENET_EVENT_TYPE_RECEIVE;
+    if (whole) dirty_ = false;  // both send passes ran: what was queued has left
+    if (result == 0) {
+      if (capped) continue;
+      break;
+    }
+    const bool cut = capped || !whole;
     Handle(event);
+    handled = HandleQueued(handled + 1);
+    if (!cut) break;
   }
   DropOverdue();
-  dirty_ = false;  // servicing sends what was queued
+  // What handling the events sent (admissions, refusals) leaves before the service returns,
+  // as it did when a last pass of ENet's sent it.
+  if (dirty_) Flush();
+}
+
+int RudpHost::HandleQueued(int handled) {
+  ENetEvent event;
+  while (handled < kMaxEventsPerService && enet_ && enet_host_check_events(enet_, &event) > 0) {
+    Handle(event);
+    ++handled;
+  }
+  return handled;
+}
+
+long long RudpHost::FrameNow() const {
+  World* world = registry ? registry->world() : nullptr;
+  if (!world || !world->isInFrame() || World::CurrentOrNull() != world) return -1;
+  return Time::frameCount();
 }
 
 double RudpHost::Now() const {
@@ -536,20 +641,23 @@ void RudpHost::HandleReceive(ENetPeer* peer, enet_uint8 channel, ENetPacket* pac
     enet_packet_destroy(packet);
     return;
   }
-  // Written in place into the queue's next slot; held apart until the connection is let in.
+  // Queued with its packet, which the read copies from; held apart, as a copy, until the
+  // connection is let in.
   auto fill = [&](RudpIncomingMessage& message) {
     message.messageType = RudpMessageType::Data;
     if (message.senderConnection.get() != connection) message.senderConnection = connection->shared_from_this();
-    message.data.assign(bytes.begin(), bytes.end());
     message.deliveryMethod = ReceivedMethod(channel, *packet);
   };
   if (status == RudpConnectionStatus::Connected) {
-    fill(queue_.emplace_back());
-  } else {
-    RudpIncomingMessage held;
-    fill(held);
-    connection->held_.push_back(std::move(held));
+    MessageRing::Slot& slot = queue_.emplace_back();
+    fill(slot.message);
+    slot.packet = packet;
+    return;
   }
+  RudpIncomingMessage held;
+  fill(held);
+  held.data.assign(bytes.begin(), bytes.end());
+  connection->held_.push_back(std::move(held));
   enet_packet_destroy(packet);
 }
 
@@ -948,6 +1056,10 @@ bool RudpPeer::Start() { return host_->Start(); }
 void RudpPeer::Shutdown(std::string_view reason) { host_->Stop(reason); }
 std::optional<RudpIncomingMessage> RudpPeer::ReadMessage() { return host_->Pop(); }
 bool RudpPeer::ReadMessage(RudpIncomingMessage& into) { return host_->PopInto(into); }
+bool RudpPeer::ReadMessage(RudpIncomingMessage& into, std::size_t keep, std::span<std::uint8_t> rest,
+                           std::size_t& restLength) {
+  return host_->PopInto(into, keep, rest, &restLength);
+}
 void RudpPeer::FlushSendQueue() { host_->Flush(); }
 void RudpPeer::SendMessageToMany(std::span<RudpConnection* const> connections, std::span<const std::uint8_t> head,
                                  std::span<const std::uint8_t> body, RudpDeliveryMethod method,

@@ -255,6 +255,11 @@ class RudpPeer {
   // storage of its data goes to a later message in exchange for this one's. False when none
   // is left.
   bool ReadMessage(RudpIncomingMessage& into);
+  // The same for a reader that keeps a data message's bytes past its first `keep` in storage
+  // of its own: where they fit in `rest` they are copied there alone (into.data then holds
+  // the first `keep`) and restLength is their count; otherwise into.data holds the whole
+  // message and restLength is 0.
+  bool ReadMessage(RudpIncomingMessage& into, std::size_t keep, std::span<std::uint8_t> rest, std::size_t& restLength);
   // Sends what is queued now.
   void FlushSendQueue();
   // One message of `head` followed by `body` to many connections of this peer, as one packet

@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <exception>
+#include <unordered_map>
 
 #include "engine/core/debug.h"
 
@@ -46,8 +47,13 @@ struct LidgrenNetworkTransport::NetworkPeer {
   std::unique_ptr<engine::RudpServer> server;  // a server peer
   std::shared_ptr<engine::RudpConnection> clientConnection;  // the last one Connect started
   int nextConnectionId = 1;
-  std::map<engine::RudpConnection*, int> connectionIdDict;
-  std::map<int, std::shared_ptr<engine::RudpConnection>> connectionDict;
+  std::unordered_map<engine::RudpConnection*, int> connectionIdDict;
+  std::unordered_map<int, std::shared_ptr<engine::RudpConnection>> connectionDict;
+  // The last connection looked up each way: messages come and go in runs of one connection.
+  engine::RudpConnection* lastSender = nullptr;
+  int lastSenderId = -1;
+  int lastTargetId = -1;
+  engine::RudpConnection* lastTarget = nullptr;
   // Each message read goes here; its data's storage is swapped with the peer's queue.
   engine::RudpIncomingMessage incoming;
 
@@ -69,6 +75,30 @@ struct LidgrenNetworkTransport::NetworkPeer {
       if (sequence >= ids.size()) ids.resize(sequence + 1, -1);
       ids[sequence] = id;
     }
+  }
+  // -1 for a connection without an id.
+  int IdOf(engine::RudpConnection* sender) {
+    if (sender == lastSender && sender) return lastSenderId;
+    auto it = connectionIdDict.find(sender);
+    if (it == connectionIdDict.end()) return -1;
+    lastSender = sender;
+    lastSenderId = it->second;
+    return lastSenderId;
+  }
+  // Null for an id without a connection.
+  engine::RudpConnection* ConnectionOf(int id) {
+    if (id == lastTargetId && lastTarget) return lastTarget;
+    auto it = connectionDict.find(id);
+    if (it == connectionDict.end()) return nullptr;
+    lastTargetId = id;
+    lastTarget = it->second.get();
+    return lastTarget;
+  }
+  void Forget(engine::RudpConnection* sender, int id) {
+    connectionIdDict.erase(sender);
+    connectionDict.erase(id);
+    if (lastSender == sender) lastSender = nullptr;
+    if (lastTargetId == id) lastTarget = nullptr;
   }
   // The channel id of a received packet's header; 0 for a pair without an entry.
   int ChannelIdOf(std::uint8_t method, std::uint8_t sequence) const {
@@ -234,12 +264,11 @@ bool LidgrenNetworkTransport::Send(int hostId, int connectionId, int channelId, 
       return false;
     }
   } else {
-    auto it = peer->connectionDict.find(connectionId);
-    if (it == peer->connectionDict.end()) {
+    connection = peer->ConnectionOf(connectionId);
+    if (!connection) {
       error = NetworkError::WrongConnection;
       return false;
     }
-    connection = it->second.get();
     error = NetworkError::Ok;
   }
   const LidgrenChannel channel = ChannelOf(*peer, channelId);
@@ -276,8 +305,7 @@ void LidgrenNetworkTransport::SendToMany(int hostId, std::span<const int> connec
   }
   manyConnections_.clear();
   for (std::size_t i = 0; i < connectionIds.size(); ++i) {
-    auto it = peer->connectionDict.find(connectionIds[i]);
-    engine::RudpConnection* connection = it == peer->connectionDict.end() ? nullptr : it->second.get();
+    engine::RudpConnection* connection = peer->ConnectionOf(connectionIds[i]);
     outcomes[i] = {false, connection ? NetworkError::Ok : NetworkError::WrongConnection};
     if (connection) manyConnections_.push_back(connection);
   }
@@ -300,7 +328,9 @@ engine::ReceivedEvent LidgrenNetworkTransport::Receive(int hostId, std::span<std
   NetworkPeer* peer = FindPeer(hostId, event.error);
   if (!peer) return event;
   engine::RudpIncomingMessage* message = &peer->incoming;
-  if (!peer->peer().ReadMessage(*message)) return event;
+  // The header stays in the message; the engine's bytes go straight into its buffer.
+  std::size_t copied = 0;
+  if (!peer->peer().ReadMessage(*message, kHeaderSize, buffer, copied)) return event;
   try {
     switch (message->messageType) {
       case RudpMessageType::StatusChanged: {
@@ -322,10 +352,9 @@ engine::ReceivedEvent LidgrenNetworkTransport::Receive(int hostId, std::span<std
           event.type = NetworkEventType::Disconnect;
           if (peer->isClient()) {
             id = kClientConnectionId;
-          } else if (auto it = peer->connectionIdDict.find(sender); it != peer->connectionIdDict.end()) {
-            id = it->second;
-            peer->connectionIdDict.erase(it);
-            peer->connectionDict.erase(id);
+          } else if (const int known = peer->IdOf(sender); known >= 0) {
+            id = known;
+            peer->Forget(sender, id);
           }
         }
         event.connectionId = id;
@@ -335,15 +364,16 @@ engine::ReceivedEvent LidgrenNetworkTransport::Receive(int hostId, std::span<std
         event.type = NetworkEventType::Data;
         if (peer->isClient()) {
           event.connectionId = kClientConnectionId;
-        } else if (auto it = peer->connectionIdDict.find(message->senderConnection.get());
-                   it != peer->connectionIdDict.end()) {
-          event.connectionId = it->second;
+        } else if (const int known = peer->IdOf(message->senderConnection.get()); known >= 0) {
+          event.connectionId = known;
         }
         event.channelId = 0;
         if (auto header = message->ReadBytes(kHeaderSize)) event.channelId = peer->ChannelIdOf((*header)[0], (*header)[1]);
         const std::size_t unread = message->LengthBytes() - message->position;
-        event.receivedSize = static_cast<int>(unread);
-        if (unread > buffer.size()) {
+        event.receivedSize = static_cast<int>(unread + copied);
+        if (copied > 0) {
+          // In the buffer already (the header was read whole).
+        } else if (unread > buffer.size()) {
           event.error = NetworkError::MessageTooLong;
         } else if (unread != 0) {
           std::copy(message->data.begin() + static_cast<std::ptrdiff_t>(message->position), message->data.end(),

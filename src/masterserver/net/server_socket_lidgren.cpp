@@ -142,17 +142,17 @@ void ServerSocketLidgren::Update() {
 
   if (!started_) return;
   ShedUnsent(false);
-  while (started_ && server_->Status() == engine::RudpPeerStatus::Running) {
-    std::optional<engine::RudpIncomingMessage> message = server_->ReadMessage();
-    if (!message) break;
+  while (started_ && server_->Status() == engine::RudpPeerStatus::Running && server_->ReadMessage(incoming_)) {
     try {
-      Handle(*message);
+      Handle(incoming_);
     } catch (const std::exception& e) {
       Error(e.what());
     } catch (...) {
       Error("unknown error");
     }
   }
+  // The storage stays for the next frame's messages; the last sender does not.
+  incoming_.senderConnection.reset();
 }
 
 void ServerSocketLidgren::Handle(engine::RudpIncomingMessage& message) {

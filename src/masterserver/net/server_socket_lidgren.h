@@ -104,6 +104,9 @@ class ServerSocketLidgren : public IServerSocket, public IUpdatable {
   WqLogger& logger_;
   bool started_ = false;
   std::unique_ptr<engine::RudpServer> server_;
+  // Each message Update reads goes here; its data's storage goes round with the server's
+  // queue, so reading allocates nothing.
+  engine::RudpIncomingMessage incoming_;
   std::string appIdentifier_;
   int maxConnections_;
   float pingInterval_;
