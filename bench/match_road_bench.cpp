@@ -7,7 +7,7 @@
 // guest sign-ins with their chain, the matching (5500 until both got 5510, the gathering time
 // included), the admission (5510 until each phone sees both players spawned), the match
 // (until both see it ended: its countdown, then both phones fight by script until a side
-// has the test mode's kill target, within its 15 s) and the report (until both
+// has the test mode's kill target, within its 30 s) and the report (until both
 // phones got the master's push of their awarded record). The whole is the iteration time.
 // game_server_cpu_share is the game server's CPU time over the match's play, as a share of
 // one core (2 players; the test mode spawns no fill-ins).

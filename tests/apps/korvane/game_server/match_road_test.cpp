@@ -173,7 +173,7 @@ TEST_P(MatchRoadTest, TheMatchEndsTheAwardsApplyOnceReachThePhonesAndTheGameServ
   const Before annBefore{ann->Leveling(), ann->Currency()};
   const Before bobBefore{bob->Leveling(), bob->Currency()};
   // Both phones fight: each turns its own soldier on the other and fires. The match ends on
-  // the test mode's kill target with time left of its 15 s, and both boards show it.
+  // the test mode's kill target with time left of its 30 s, and both boards show it.
   ann->Fight();
   bob->Fight();
   ASSERT_TRUE(Pump([&] { return ann->State() == Korvane::GameState::Playing; })) << program.text;
@@ -207,7 +207,7 @@ TEST_P(MatchRoadTest, TheMatchEndsTheAwardsApplyOnceReachThePhonesAndTheGameServ
   EXPECT_EQ(ann->BoardOf("Ann").kills, ann->BoardOf("Bob").deaths) << boards();
   EXPECT_EQ(ann->BoardOf("Bob").kills, ann->BoardOf("Ann").deaths) << boards();
 
-  // The test mode plays 15 s; at its end each phone hears its award (1001) and then the
+  // At the match's end each phone hears its award (1001) and then the
   // master's push of its new record (5025).
   const auto pushed = [](RoadPlayer& player, const Before& before) {
     return player.rewardEvents > 0 && player.Currency().coin != before.currency.coin;

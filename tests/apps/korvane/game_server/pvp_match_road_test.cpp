@@ -54,7 +54,7 @@ using Korvane::Testing::MatchPlayer;
 using Clock = std::chrono::steady_clock;
 
 // The test mode's duration (data/match/PvpTestMatchRule.json).
-constexpr std::int32_t kDurationMs = 15000;
+constexpr std::int32_t kDurationMs = 30000;
 
 class PvpMatchRoadTest : public Testing::GameClientRoadTest {
  protected:
@@ -86,7 +86,7 @@ TEST_F(PvpMatchRoadTest, TwoPlayersAreAdmittedSpawnedFromTheirRecordsAndSeeTheMa
   const Korvane::PlayerData bobRecord = Record(bob);
 
   // Ann creates the room of the test mode (mode 1: team deathmatch for two players or more,
-  // a countdown of 2 s, 15 s of play, then 5 s until the process ends): spawn,
+  // a countdown of 2 s, 30 s of play, then 5 s until the process ends): spawn,
   // finalization, access.
   const auto room = Testing::CreateRoom(ann, "1");
   ASSERT_TRUE(Pump([&] { return room->Settled(); })) << program.text;
