@@ -63,6 +63,12 @@ json RunDocument(DocDb::Database& database, const RankedRun& run) {
 
 }  // namespace
 
+void SetupRankedRewards(DocDb::Database& database) {
+  auto rewards = database.GetCollection(kRewards);
+  rewards.CreateUniqueIndex("Key");
+  rewards.CreateIndex("UsernameKey");
+}
+
 bool IsRunFinalized(DocDb::Database& database, const std::string& identifier) {
   const auto document = database.GetCollection(kSeasons).FindOne({{"SeasonIdentifier", identifier}});
   return document && document->value("Finalized", json(false)) == json(true);
@@ -73,8 +79,8 @@ std::size_t FinalizeRankedRun(DocDb::Database& database, PlayerStore& players, c
                               const std::function<void(const LadderGrant&)>& granted, std::size_t batchSize,
                               bool groupCommit) {
   if (!run.season || batchSize == 0) return 0;
+  SetupRankedRewards(database);
   auto rewards = database.GetCollection(kRewards);
-  rewards.CreateUniqueIndex("Key");
   auto seasons = database.GetCollection(kSeasons);
   const json document = RunDocument(database, run);
   if (document.value("Finalized", json(false)) == json(true)) return 0;

@@ -44,6 +44,10 @@ std::size_t FinalizeRankedRun(Vessik::MasterServer::DocDb::Database& database, P
 // Whether the run's document says it is finalized.
 bool IsRunFinalized(Vessik::MasterServer::DocDb::Database& database, const std::string& identifier);
 
+// Makes the rewards' indexes: one grant per run and user, and the user's own rewards found
+// at each sign-in without reading everyone's.
+void SetupRankedRewards(Vessik::MasterServer::DocDb::Database& database);
+
 // The rewards of users not yet told (their ladder rank), marked told.
 std::vector<LadderRank> TakeUnnotifiedRewards(Vessik::MasterServer::DocDb::Database& database, const std::string& username);
 // Whether the user has a ladder rank not told yet; reads only.

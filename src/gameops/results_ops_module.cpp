@@ -151,6 +151,7 @@ void ResultsOpsModule::Register(GameOpsModule& core) {
   state_->rankings = std::make_shared<RankingStore>(core.Database);
   state_->results->Setup();
   state_->rankings->Setup();
+  SetupRankedRewards(*core.Database);
   state_->solo = std::make_shared<SoloGrantStore>(core.Database);
   state_->solo->Setup();
   RegisterReports(core);

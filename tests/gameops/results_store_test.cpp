@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -289,6 +290,31 @@ TEST_P(ResultsStoreTest, AFinalizationGrantsEachLadderRewardOnceAndResumesWhereI
   EXPECT_EQ(TakeUnnotifiedRewards(*db_, "R0").size(), 1U);
   EXPECT_TRUE(TakeUnnotifiedRewards(*db_, "r0").empty());
   EXPECT_TRUE(TakeUnnotifiedRewards(*db_, "r4").empty());
+}
+
+// The sign-in's check reads one user's rewards by the user key among every other user's:
+// only that user's untold ones, whatever the case of the name.
+TEST_P(ResultsStoreTest, TheSignInCheckFindsOnlyTheUsersUntoldRewardsAmongManyUsers) {
+  SetupRankedRewards(*db_);
+  auto rewards = db_->GetCollection("rankedRewards");
+  for (int i = 0; i < 200; ++i) {
+    const std::string name = "u" + std::to_string(i);
+    rewards.Insert({{"Key", "s_1\n" + name}, {"Username", name}, {"UsernameKey", name}, {"LadderRank", 1},
+                    {"Notified", i != 57}});
+  }
+  rewards.Insert({{"Key", "s_2\nu57"}, {"Username", "U57"}, {"UsernameKey", "u57"}, {"LadderRank", 2},
+                  {"Notified", false}});
+  rewards.Insert({{"Key", "s_2\nu5"}, {"Username", "u5"}, {"UsernameKey", "u5"}, {"LadderRank", 3}, {"Notified", true}});
+
+  EXPECT_TRUE(HasUnnotifiedRewards(*db_, "U57"));
+  EXPECT_FALSE(HasUnnotifiedRewards(*db_, "u5"));
+  EXPECT_FALSE(HasUnnotifiedRewards(*db_, "u570"));
+  std::vector<LadderRank> ranks = TakeUnnotifiedRewards(*db_, "u57");
+  std::sort(ranks.begin(), ranks.end());
+  EXPECT_EQ(ranks, (std::vector<LadderRank>{static_cast<LadderRank>(1), static_cast<LadderRank>(2)}));
+  EXPECT_FALSE(HasUnnotifiedRewards(*db_, "u57"));
+  EXPECT_TRUE(TakeUnnotifiedRewards(*db_, "u5").empty());
+  EXPECT_EQ(rewards.Find({{"Notified", false}}).size(), 0u);
 }
 
 }  // namespace

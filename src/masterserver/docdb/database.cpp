@@ -115,4 +115,14 @@ void Collection::CreateUniqueIndex(std::string_view field, bool sparse) const {
   database_->CreateUniqueIndexOn(name_, name, sparse);
 }
 
+void Collection::CreateIndex(std::string_view field) const {
+  detail::CheckFieldName(field);
+  if (field == "_id") throw InvalidArgumentError("_id is always indexed");
+  const std::string name(field);
+  if (detail::PlainIndexName(name_, name).size() > detail::kMaxNameLength) {
+    throw InvalidArgumentError("collection and field names are too long for an index");
+  }
+  database_->CreateIndexOn(name_, name);
+}
+
 }  // namespace Vessik::MasterServer::DocDb

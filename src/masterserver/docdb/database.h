@@ -116,6 +116,10 @@ class Collection {
   // sparse index ignores documents where the field is missing or null; otherwise at most
   // one document may lack the field. Existing duplicates throw DuplicateKeyError.
   void CreateUniqueIndex(std::string_view field, bool sparse = false) const;
+  // Makes sure a non-unique index on `field` exists, so that a filter with a string or number
+  // condition on it reads only the documents holding that value instead of the whole
+  // collection. Any number of documents may share a value or lack the field.
+  void CreateIndex(std::string_view field) const;
 
  private:
   friend class Database;
@@ -178,6 +182,7 @@ class Database : public std::enable_shared_from_this<Database> {
                                                   const Update& update, bool upsert) = 0;
   virtual std::size_t RemoveManyFrom(const std::string& collection, const Filter& filter) = 0;
   virtual void CreateUniqueIndexOn(const std::string& collection, const std::string& field, bool sparse) = 0;
+  virtual void CreateIndexOn(const std::string& collection, const std::string& field) = 0;
   virtual bool ReplaceIfVersionIn(const std::string& collection, const std::string& id, std::int64_t version,
                                   const Document& body) = 0;
   // `path` arrives as its checked field names.

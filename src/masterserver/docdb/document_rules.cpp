@@ -344,6 +344,10 @@ std::string MissingIndexName(const std::string& collection, const std::string& f
   return "un" + std::to_string(collection.size()) + "_" + collection + "_" + field;
 }
 
+std::string PlainIndexName(const std::string& collection, const std::string& field) {
+  return "ix" + std::to_string(collection.size()) + "_" + collection + "_" + field;
+}
+
 std::string FieldOfIndexName(std::string_view indexName, const std::string& collection) {
   for (const auto& prefix : {UniqueIndexName(collection, ""), MissingIndexName(collection, "")}) {
     if (indexName.size() > prefix.size() && indexName.substr(0, prefix.size()) == prefix) {

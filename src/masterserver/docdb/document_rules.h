@@ -90,6 +90,8 @@ bool ReplaceIfVersionRow(Rows& rows, const std::string& collection, const std::s
 // at most one document without the field.
 std::string UniqueIndexName(const std::string& collection, const std::string& field);
 std::string MissingIndexName(const std::string& collection, const std::string& field);
+// A non-unique index ("ix"), which refuses nothing.
+std::string PlainIndexName(const std::string& collection, const std::string& field);
 // The field of one of our index names on `collection`, or empty.
 std::string FieldOfIndexName(std::string_view indexName, const std::string& collection);
 

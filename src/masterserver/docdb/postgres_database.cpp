@@ -74,6 +74,7 @@ class PostgresDatabase final : public Database, private detail::Rows {
                                           bool upsert) override;
   std::size_t RemoveManyFrom(const std::string& collection, const Filter& filter) override;
   void CreateUniqueIndexOn(const std::string& collection, const std::string& field, bool sparse) override;
+  void CreateIndexOn(const std::string& collection, const std::string& field) override;
   bool ReplaceIfVersionIn(const std::string& collection, const std::string& id, std::int64_t version,
                           const Document& body) override;
   std::vector<Document> FindSortedIn(const std::string& collection, const Filter& equal,
@@ -404,6 +405,14 @@ void PostgresDatabase::CreateUniqueIndexOn(const std::string& collection, const 
                             value + " IS NULL OR " + value + " = 'null'::jsonb",
                         collection);
   }
+}
+
+void PostgresDatabase::CreateIndexOn(const std::string& collection, const std::string& field) {
+  const Call call(*this, collection);
+  // The very expression WhereOf compares, or the planner would not see the index.
+  ExecuteSchemaChange("CREATE INDEX IF NOT EXISTS " + Quoted(detail::PlainIndexName(collection, field)) + " ON " +
+                          Quoted(collection) + " ((" + ValueOf(field) + "))",
+                      collection);
 }
 
 std::string PostgresDatabase::SortedWhereOf(const Filter& equal, const std::string& value, Parameters& parameters) {

@@ -51,6 +51,7 @@ class SqliteDatabase final : public Database, private detail::Rows {
                                           bool upsert) override;
   std::size_t RemoveManyFrom(const std::string& collection, const Filter& filter) override;
   void CreateUniqueIndexOn(const std::string& collection, const std::string& field, bool sparse) override;
+  void CreateIndexOn(const std::string& collection, const std::string& field) override;
   bool ReplaceIfVersionIn(const std::string& collection, const std::string& id, std::int64_t version,
                           const Document& body) override;
   std::vector<Document> FindSortedIn(const std::string& collection, const Filter& equal,
@@ -476,6 +477,15 @@ void SqliteDatabase::CreateUniqueIndexOn(const std::string& collection, const st
             collection);
   }
   transaction.Commit();
+}
+
+void SqliteDatabase::CreateIndexOn(const std::string& collection, const std::string& field) {
+  std::lock_guard lock(mutex_);
+  EnsureTable(collection);
+  // The very expression WhereOf compares, or the planner would not see the index.
+  Execute("CREATE INDEX IF NOT EXISTS " + Quoted(detail::PlainIndexName(collection, field)) + " ON " +
+              Quoted(collection) + " (json_extract(doc, " + PathOf(field) + "))",
+          collection);
 }
 
 std::string SqliteDatabase::SortedWhereOf(const Filter& equal, const std::string& path) {

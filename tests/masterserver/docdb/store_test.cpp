@@ -329,6 +329,43 @@ TEST_P(StoreTest, IndexOverExistingDuplicatesIsRefused) {
   EXPECT_THROW(accounts.CreateUniqueIndex("_id"), InvalidArgumentError);
 }
 
+// --- non-unique indexes ------------------------------------------------------------------
+
+// An index changes how a filter is answered, never what it answers: values shared by many
+// documents, typed matching, missing fields, and the writes after it.
+TEST_P(StoreTest, NonUniqueIndexKeepsEveryMatchTypedAndRefusesNothing) {
+  auto rewards = db_->GetCollection("rewards");
+  rewards.Insert({{"Owner", "ann"}, {"Notified", false}});  // made before the index
+  rewards.CreateIndex("Owner");
+  rewards.CreateIndex("Owner");  // again: nothing happens
+  for (int i = 0; i < 40; ++i) rewards.Insert({{"Owner", "user" + std::to_string(i % 8)}, {"Notified", i % 3 == 0}});
+  rewards.Insert({{"Owner", "ann"}, {"Notified", true}});
+  rewards.Insert({{"Owner", "Ann"}, {"Notified", false}});
+  rewards.Insert({{"Owner", 1}, {"Notified", false}});
+  rewards.Insert({{"Owner", "1"}, {"Notified", false}});
+  rewards.Insert({{"Owner", nullptr}});
+  rewards.Insert({{"Notified", false}});
+
+  EXPECT_EQ(rewards.Find({{"Owner", "ann"}}).size(), 2u);
+  EXPECT_EQ(rewards.Find({{"Owner", "ann"}, {"Notified", false}}).size(), 1u);
+  EXPECT_EQ(rewards.Find({{"Owner", "user3"}}).size(), 5u);
+  EXPECT_EQ(rewards.Find({{"Owner", "1"}}).size(), 1u);
+  EXPECT_EQ(rewards.Find({{"Owner", 1.0}}).size(), 1u);
+  EXPECT_EQ(rewards.Find({{"Owner", nullptr}}).size(), 2u);
+  EXPECT_FALSE(rewards.FindOne({{"Owner", "nobody"}}));
+
+  const auto ann = rewards.FindOne({{"Owner", "ann"}, {"Notified", false}}).value();
+  rewards.FindAndModify({{"_id", ann["_id"]}}, Update{.set = {{"Owner", "bob"}}});
+  EXPECT_EQ(rewards.Find({{"Owner", "ann"}}).size(), 1u);
+  EXPECT_EQ(rewards.FindOne({{"Owner", "bob"}}).value()["_id"], ann["_id"]);
+  EXPECT_EQ(rewards.RemoveMany({{"Owner", "user0"}}), 5u);
+  EXPECT_TRUE(Reopen()->GetCollection("rewards").Find({{"Owner", "user0"}}).empty());
+
+  EXPECT_THROW(rewards.CreateIndex("_id"), InvalidArgumentError);
+  EXPECT_THROW(rewards.CreateIndex("Owner.name"), InvalidArgumentError);
+  EXPECT_THROW(rewards.CreateIndex(std::string(60, 'x')), InvalidArgumentError);
+}
+
 // --- hostile input -----------------------------------------------------------------------
 
 // --- group commit ---------------------------------------------------------------------
