@@ -106,10 +106,6 @@ void EconomyStore::Setup() {
 
 StepResult EconomyStore::Step(const std::string& username, const std::vector<SideDocument>& sides, const Rule& rule,
                                const StoredPlayer* held) {
-  // Made before the transaction: a unique-key race inside one would end it on PostgreSQL.
-  for (const auto& side : sides) {
-    if (side.make && !database_->GetCollection(side.collection).FindOne({{side.keyField, side.key}})) side.make();
-  }
   // Only where nobody else can have written the record since the caller held it.
   if (!database_->OneWriterAtATime()) held = nullptr;
   for (int attempt = 0; attempt < kStepAttempts; ++attempt) {
@@ -184,12 +180,12 @@ StepResult EconomyStore::Step(const std::string& username, const std::vector<Sid
 }
 
 SideDocument EconomyStore::DailyRewards(const std::string& username) {
-  return {kDailyRewards, "UsernameKey", Key(username), {},
+  return {kDailyRewards, "UsernameKey", Key(username),
           FreshUserDocument(username, {{"signRewardDate", 0}, {"currentIndex", 0}})};
 }
 
 SideDocument EconomyStore::AdRewards(const std::string& username) {
-  return {kAdRewards, "UsernameKey", Key(username), {},
+  return {kAdRewards, "UsernameKey", Key(username),
           FreshUserDocument(username, {{"lastRefreshAdRewardTime", 0},
                                        {"nextObtainAdRewardTime", 0},
                                        {"remainingAdRewardCount", 0},
@@ -198,7 +194,7 @@ SideDocument EconomyStore::AdRewards(const std::string& username) {
 }
 
 SideDocument EconomyStore::Missions(const std::string& username) {
-  return {kMissions, "UsernameKey", Key(username), {},
+  return {kMissions, "UsernameKey", Key(username),
           FreshUserDocument(username, {{"MissionStateDataList", json::array()},
                                        {"CompletedMissionRecordList", json::array()},
                                        {"CompletedStageRecordList", json::array()},
@@ -208,14 +204,12 @@ SideDocument EconomyStore::Missions(const std::string& username) {
 }
 
 SideDocument EconomyStore::BattleData(const std::string& season, const std::string& username) {
-  return {kBattle, "SeasonUserKey", SeasonKey(season, username),
-          [this, season, username] { players_.FindOrCreateBattleData(season, username); }};
+  return {kBattle, "SeasonUserKey", SeasonKey(season, username), FreshBattleDataDocument(season, username)};
 }
 
 SideDocument EconomyStore::BattlePass(const std::string& season, const std::string& username,
                                       const std::vector<std::string>& passes) {
-  return {kBattlePass, "SeasonUserKey", SeasonKey(season, username),
-          [this, season, username, passes] { players_.FindOrCreateBattlePass(season, username, passes); }};
+  return {kBattlePass, "SeasonUserKey", SeasonKey(season, username), FreshBattlePassDocument(season, username, passes)};
 }
 
 std::optional<std::string> EconomyStore::NormalizeCode(const std::string& typed) {

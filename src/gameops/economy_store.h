@@ -26,14 +26,13 @@
 namespace Korvane::GameOps {
 
 // One more document of the player's that a step reads and may change: found by one field.
-// When it is missing, `make` makes it (outside the step's transaction), or else the rule
-// starts from `fresh` (when it is an object), which is stored only when the rule changed
-// it: a new player's document costs one insert, and one nobody changed costs nothing.
+// When it is missing, the rule starts from `fresh` (when it is an object), which is stored
+// only when the rule changed it: a new player's document costs one insert, and one nobody
+// changed costs nothing. A writer that inserted it first makes the step read again.
 struct SideDocument {
   std::string collection;
   std::string keyField;
   std::string key;
-  std::function<void()> make;
   nlohmann::json fresh = nullptr;
 };
 

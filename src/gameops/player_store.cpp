@@ -56,8 +56,19 @@ json FindOrMake(const DocDb::Collection& collection, const DocDb::Filter& filter
   }
 }
 
-// The stored form of a season's pass record as a first use makes it.
-json FreshBattlePass(const std::string& season, const std::string& username, const std::vector<std::string>& passes) {
+}  // namespace
+
+json FreshBattleDataDocument(const std::string& season, const std::string& username) {
+  PlayerBattleData fresh;
+  fresh.Username = username;
+  json made = BattleDataDocument(fresh);
+  made["SeasonIdentifier"] = season;
+  made["Version"] = 0;
+  return made;
+}
+
+json FreshBattlePassDocument(const std::string& season, const std::string& username,
+                             const std::vector<std::string>& passes) {
   PlayerBattlePassSeasonData fresh;
   fresh.Username = username;
   fresh.Initialize(passes);
@@ -66,8 +77,6 @@ json FreshBattlePass(const std::string& season, const std::string& username, con
   made["Version"] = 0;
   return made;
 }
-
-}  // namespace
 
 PlayerStore::PlayerStore(std::shared_ptr<DocDb::Database> database) : database_(std::move(database)) {}
 
@@ -160,23 +169,17 @@ std::optional<PlayerData> PlayerStore::RandomPlayer(std::uint32_t minLevel,
 }
 
 PlayerBattleData PlayerStore::FindOrCreateBattleData(const std::string& season, const std::string& username) {
-  auto battle = database_->GetCollection(kBattle);
-  const std::string key = SeasonKey(season, username);
-  PlayerBattleData fresh;
-  fresh.Username = username;
-  json made = BattleDataDocument(fresh);
-  made["SeasonIdentifier"] = season;
-  made["Version"] = 0;
   DocDb::Update update;
-  update.setOnInsert = made;
-  return BattleDataOfDocument(FindOrMake(battle, {{"SeasonUserKey", key}}, update));
+  update.setOnInsert = FreshBattleDataDocument(season, username);
+  return BattleDataOfDocument(
+      FindOrMake(database_->GetCollection(kBattle), {{"SeasonUserKey", SeasonKey(season, username)}}, update));
 }
 
 PlayerBattlePassSeasonData PlayerStore::FindOrCreateBattlePass(const std::string& season, const std::string& username,
                                                                const std::vector<std::string>& passes) {
   auto collection = database_->GetCollection(kBattlePass);
   DocDb::Update update;
-  update.setOnInsert = FreshBattlePass(season, username, passes);
+  update.setOnInsert = FreshBattlePassDocument(season, username, passes);
   auto record = BattlePassOfDocument(FindOrMake(collection, {{"SeasonUserKey", SeasonKey(season, username)}}, update));
   // A season that gained a pass since the record was made shows it too.
   record.Initialize(passes);
@@ -187,7 +190,7 @@ PlayerBattlePassSeasonData PlayerStore::BattlePass(const std::string& season, co
                                                    const std::vector<std::string>& passes) const {
   const auto stored = database_->GetCollection(kBattlePass).FindOne({{"SeasonUserKey", SeasonKey(season, username)}});
   // Read back through the stored form, as the record a first use makes would be.
-  auto record = BattlePassOfDocument(stored ? *stored : FreshBattlePass(season, username, passes));
+  auto record = BattlePassOfDocument(stored ? *stored : FreshBattlePassDocument(season, username, passes));
   record.Initialize(passes);
   return record;
 }

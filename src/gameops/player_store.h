@@ -40,6 +40,11 @@ struct RecordChange {
   bool Any() const { return parts != 0 || other; }
 };
 
+// The stored forms of a season's battle record and pass record as a first use makes them.
+nlohmann::json FreshBattleDataDocument(const std::string& season, const std::string& username);
+nlohmann::json FreshBattlePassDocument(const std::string& season, const std::string& username,
+                                       const std::vector<std::string>& passes);
+
 class PlayerStore {
  public:
   static constexpr int kVersionAttempts = 5;
