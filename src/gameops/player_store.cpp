@@ -189,15 +189,23 @@ PlayerBattlePassSeasonData PlayerStore::FindOrCreateBattlePass(const std::string
 PlayerBattlePassSeasonData PlayerStore::BattlePass(const std::string& season, const std::string& username,
                                                    const std::vector<std::string>& passes) const {
   const auto stored = database_->GetCollection(kBattlePass).FindOne({{"SeasonUserKey", SeasonKey(season, username)}});
-  // Read back through the stored form, as the record a first use makes would be.
-  auto record = BattlePassOfDocument(stored ? *stored : FreshBattlePassDocument(season, username, passes));
-  record.Initialize(passes);
-  return record;
+  if (stored) {
+    auto record = BattlePassOfDocument(*stored);
+    record.Initialize(passes);
+    return record;
+  }
+  // What a first use stores and reads back, made without the trip through its stored form.
+  PlayerBattlePassSeasonData fresh;
+  fresh.Username = username;
+  fresh.Initialize(passes);
+  return fresh;
 }
 
 std::vector<std::uint32_t> PlayerStore::CompletedStages(const std::string& username) const {
   std::vector<std::uint32_t> stages;
-  const auto document = database_->GetCollection(kMissions).FindOne({{"UsernameKey", Key(username)}});
+  // The mission record grows with every mission and game; this read needs one list of it.
+  static constexpr std::string_view kKept[] = {"CompletedStageRecordList"};
+  const auto document = database_->GetCollection(kMissions).FindOne({{"UsernameKey", Key(username)}}, kKept);
   if (!document) return stages;
   if (const auto list = document->find("CompletedStageRecordList"); list != document->end() && list->is_array()) {
     for (const auto& entry : *list) {
@@ -234,7 +242,8 @@ bool PlayerStore::CompleteStage(const std::string& username, std::uint32_t stage
 
 std::vector<PlayerStore::StoredMissionState> PlayerStore::MissionStates(const std::string& username) const {
   std::vector<StoredMissionState> states;
-  const auto document = database_->GetCollection(kMissions).FindOne({{"UsernameKey", Key(username)}});
+  static constexpr std::string_view kKept[] = {"MissionStateDataList"};
+  const auto document = database_->GetCollection(kMissions).FindOne({{"UsernameKey", Key(username)}}, kKept);
   if (!document) return states;
   const auto list = document->find("MissionStateDataList");
   if (list == document->end() || !list->is_array()) return states;

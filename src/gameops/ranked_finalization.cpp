@@ -157,8 +157,9 @@ std::size_t FinalizeRankedRun(DocDb::Database& database, PlayerStore& players, c
 }
 
 bool HasUnnotifiedRewards(DocDb::Database& database, const std::string& username) {
+  // Whether there is one, not what it holds.
   return database.GetCollection(kRewards)
-      .FindOne({{"UsernameKey", Vessik::MasterServer::UsernameKey(username)}, {"Notified", false}})
+      .FindOne({{"UsernameKey", Vessik::MasterServer::UsernameKey(username)}, {"Notified", false}}, DocDb::Fields())
       .has_value();
 }
 

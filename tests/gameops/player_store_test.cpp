@@ -129,6 +129,14 @@ TEST_P(PlayerStoreTest, BattleRecordsAreMadeOnFirstUsePerSeason) {
 TEST_P(PlayerStoreTest, ReadingAPassThatWasNeverMadeAnswersTheFirstUsesRecordAndWritesNothing) {
   PlayerStore store(db_);
   store.Setup();
+  // Whatever the season's passes, the unmade record answers as the made one.
+  const std::vector<std::vector<std::string>> seasons = {{}, {"free"}, {"free", "free", "epic"}, {"", "pass \u00e9"}};
+  for (std::size_t i = 0; i < seasons.size(); ++i) {
+    const std::string season = "other" + std::to_string(i);
+    const auto unmadeThere = store.BattlePass(season, "Bob", seasons[i]);
+    EXPECT_EQ(unmadeThere.Serialize(), store.FindOrCreateBattlePass(season, "Bob", seasons[i]).Serialize()) << i;
+    EXPECT_EQ(unmadeThere.Id, "");
+  }
   const auto unmade = store.BattlePass("s1", "ann", {"free", "epic"});
   EXPECT_TRUE(db_->GetCollection("playerBattlePass").Find({{"SeasonIdentifier", "s1"}}).empty());
   const auto made = store.FindOrCreateBattlePass("s1", "ann", {"free", "epic"});

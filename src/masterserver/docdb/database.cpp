@@ -38,7 +38,12 @@ Collection Database::GetCollection(std::string_view name) {
 
 std::optional<Document> Collection::FindOne(const Filter& filter) const {
   detail::CheckFilter(filter);
-  return database_->FindOneIn(name_, filter);
+  return database_->FindOneIn(name_, filter, nullptr);
+}
+
+std::optional<Document> Collection::FindOne(const Filter& filter, Fields keep) const {
+  detail::CheckFilter(filter);
+  return database_->FindOneIn(name_, filter, &keep);
 }
 
 std::vector<Document> Collection::Find(const Filter& filter) const {

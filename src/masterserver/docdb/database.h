@@ -31,6 +31,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,6 +50,8 @@ struct FieldMatch {
 };
 // All conditions must hold; at least one, each field at most once.
 using Filter = std::vector<FieldMatch>;
+// Top-level field names a read keeps of a document.
+using Fields = std::span<const std::string_view>;
 
 // The changes of a find-and-modify: `set` and `setOnInsert` are objects of top-level field
 // values (null or empty for none), `unset` names fields to remove. `setOnInsert` applies
@@ -76,6 +79,9 @@ class Collection {
 
   // The first document matching `filter`, or none.
   std::optional<Document> FindOne(const Filter& filter) const;
+  // The same with only the `keep` fields of the document (and its "_id"), for a read that
+  // uses a few parts of a large one: the others are not built.
+  std::optional<Document> FindOne(const Filter& filter, Fields keep) const;
   // Every document matching `filter`, in no particular order.
   std::vector<Document> Find(const Filter& filter) const;
 
@@ -173,7 +179,9 @@ class Database : public std::enable_shared_from_this<Database> {
   // The backends' side. Names, filters, updates and ids arrive checked; bodies are
   // documents without "_id", whose id travels beside them.
   friend class Collection;
-  virtual std::optional<Document> FindOneIn(const std::string& collection, const Filter& filter) = 0;
+  // `keep`: only those top-level fields of the body (null: all).
+  virtual std::optional<Document> FindOneIn(const std::string& collection, const Filter& filter,
+                                            const Fields* keep) = 0;
   virtual std::vector<Document> FindIn(const std::string& collection, const Filter& filter) = 0;
   virtual void InsertInto(const std::string& collection, const std::string& id, const Document& body) = 0;
   virtual bool ReplaceIn(const std::string& collection, const std::string& id, const Document& body,

@@ -255,9 +255,10 @@ Document UpsertBody(const Filter& filter, const Update& update, std::string& id)
   return body;
 }
 
-std::optional<Document> FindFirst(Rows& rows, const std::string& collection, const Filter& filter) {
+std::optional<Document> FindFirst(Rows& rows, const std::string& collection, const Filter& filter,
+                                  const Fields* keep) {
   std::string id;
-  auto body = rows.SelectFirst(collection, filter, id, false);
+  auto body = rows.SelectFirst(collection, filter, id, false, keep);
   if (!body) return std::nullopt;
   return WithId(std::move(*body), id);
 }
@@ -292,7 +293,7 @@ bool Changes(const Document& body, const Update& update) {
 std::optional<Document> ModifyFirst(Rows& rows, const std::string& collection, const Filter& filter,
                                     const Update& update, bool upsert) {
   std::string id;
-  auto body = rows.SelectFirst(collection, filter, id, true);
+  auto body = rows.SelectFirst(collection, filter, id, true, nullptr);
   if (body) {
     if (!Changes(*body, update)) return WithId(std::move(*body), id);
     ApplyUpdate(*body, update);
@@ -309,7 +310,7 @@ std::optional<Document> ModifyFirst(Rows& rows, const std::string& collection, c
 bool ReplaceIfVersionRow(Rows& rows, const std::string& collection, const std::string& id, std::int64_t version,
                          Document body) {
   std::string found;
-  const auto stored = rows.SelectFirst(collection, {{"_id", id}}, found, true);
+  const auto stored = rows.SelectFirst(collection, {{"_id", id}}, found, true, nullptr);
   if (!stored) return false;
   std::int64_t storedVersion = 0;
   if (const auto field = stored->find(kVersionField); field != stored->end() && !field->is_null()) {
@@ -330,9 +331,120 @@ std::string DumpBody(const Document& body) {
   }
 }
 
-Document ParseBody(std::string_view text, const std::string& collection) {
-  auto body = Document::parse(text, nullptr, false);
-  if (!body.is_object()) throw DbError(ErrorKind::Internal, "stored document in '" + collection + "' is not a JSON object");
+namespace {
+
+// Builds the top-level fields a read names and only steps over the others: their text is
+// still checked, so a broken document is refused just as by a whole parse, but none of
+// their values is made. Later duplicates of a key win, as in a whole parse.
+class KeptFieldsParser final : public nlohmann::json_sax<Document> {
+ public:
+  KeptFieldsParser(Document& root, Fields keep) : root_(root), keep_(keep) {}
+
+  bool NotAnObject() const { return notObject_; }
+
+  bool null() override { return Value(nullptr); }
+  bool boolean(bool value) override { return Value(value); }
+  bool number_integer(number_integer_t value) override { return Value(value); }
+  bool number_unsigned(number_unsigned_t value) override { return Value(value); }
+  bool number_float(number_float_t value, const string_t&) override { return Value(value); }
+  bool string(string_t& value) override { return Value(std::move(value)); }
+  bool binary(binary_t& value) override { return Value(std::move(value)); }
+
+  bool start_object(std::size_t) override {
+    if (open_.empty() && !started_) {
+      started_ = true;
+      root_ = Document::object();
+      open_.push_back(&root_);
+      return true;
+    }
+    return Open(Document::object());
+  }
+  bool key(string_t& name) override {
+    if (skipDepth_ > 0) return true;
+    if (open_.size() == 1 && std::find(keep_.begin(), keep_.end(), std::string_view(name)) == keep_.end()) {
+      skipNext_ = true;
+      return true;
+    }
+    key_ = std::move(name);
+    return true;
+  }
+  bool end_object() override { return Close(); }
+  bool start_array(std::size_t) override { return Open(Document::array()); }
+  bool end_array() override { return Close(); }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+ private:
+  // Whether the value that begins now lies inside a field not kept.
+  bool Skipped(bool opens) {
+    if (skipDepth_ > 0) {
+      if (opens) ++skipDepth_;
+      return true;
+    }
+    if (!skipNext_) return false;
+    skipNext_ = false;
+    if (opens) skipDepth_ = 1;
+    return true;
+  }
+  Document* Place(Document&& value) {
+    Document& parent = *open_.back();
+    if (parent.is_array()) {
+      auto& items = parent.get_ref<Document::array_t&>();
+      items.push_back(std::move(value));
+      return &items.back();
+    }
+    Document& slot = parent.get_ref<Document::object_t&>()[std::move(key_)];
+    slot = std::move(value);
+    return &slot;
+  }
+  template <class V>
+  bool Value(V&& value) {
+    if (open_.empty()) {
+      notObject_ = true;
+      return false;
+    }
+    if (!Skipped(false)) Place(Document(std::forward<V>(value)));
+    return true;
+  }
+  bool Open(Document&& container) {
+    if (open_.empty()) {
+      notObject_ = true;
+      return false;
+    }
+    if (!Skipped(true)) open_.push_back(Place(std::move(container)));
+    return true;
+  }
+  bool Close() {
+    if (skipDepth_ > 0) {
+      --skipDepth_;
+      return true;
+    }
+    open_.pop_back();
+    return true;
+  }
+
+  Document& root_;
+  Fields keep_;
+  std::vector<Document*> open_;
+  string_t key_;
+  std::size_t skipDepth_ = 0;
+  bool skipNext_ = false;
+  bool started_ = false;
+  bool notObject_ = false;
+};
+
+}  // namespace
+
+Document ParseBody(std::string_view text, const std::string& collection, const Fields* keep) {
+  Document body;
+  bool parsed = false;
+  if (keep) {
+    KeptFieldsParser parser(body, *keep);
+    parsed = Document::sax_parse(text, &parser) && !parser.NotAnObject();
+  } else {
+    body = Document::parse(text, nullptr, false);
+    parsed = body.is_object();
+  }
+  if (!parsed) throw DbError(ErrorKind::Internal, "stored document in '" + collection + "' is not a JSON object");
   return body;
 }
 

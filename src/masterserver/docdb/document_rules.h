@@ -54,8 +54,9 @@ void ApplyUpdate(Document& body, const Update& update);
 Document UpsertBody(const Filter& filter, const Update& update, std::string& id);
 
 std::string DumpBody(const Document& body);
-// Throws DbError(Internal) when the stored text is not a JSON object.
-Document ParseBody(std::string_view text, const std::string& collection);
+// Throws DbError(Internal) when the stored text is not a JSON object. With `keep`, only
+// those top-level fields are built (the rest of the text is still checked).
+Document ParseBody(std::string_view text, const std::string& collection, const Fields* keep = nullptr);
 
 // The row operations of a backend (a table per collection, rows of id and body), on which
 // the reading, replacing and find-and-modify logic of every backend is written once below.
@@ -63,8 +64,9 @@ class Rows {
  public:
   // The first row matching, with its id; `forUpdate` keeps it locked until the caller's
   // transaction ends, where the backend does not hold the whole database already.
+  // `keep`: only those top-level fields of the body (null: all).
   virtual std::optional<Document> SelectFirst(const std::string& collection, const Filter& filter, std::string& id,
-                                              bool forUpdate) = 0;
+                                              bool forUpdate, const Fields* keep) = 0;
   virtual void InsertRow(const std::string& collection, const std::string& id, const Document& body) = 0;
   // How many rows changed (0 or 1).
   virtual long UpdateRow(const std::string& collection, const std::string& id, const Document& body) = 0;
@@ -74,7 +76,8 @@ class Rows {
 };
 
 // The first document matching, as stored (with its id).
-std::optional<Document> FindFirst(Rows& rows, const std::string& collection, const Filter& filter);
+std::optional<Document> FindFirst(Rows& rows, const std::string& collection, const Filter& filter,
+                                  const Fields* keep);
 // Replaces the row of `id`; with `upsert` inserts it when missing. Whether it existed.
 bool ReplaceRow(Rows& rows, const std::string& collection, const std::string& id, const Document& body, bool upsert);
 // Applies the update to the first row matching, or inserts the upsert's document; inside

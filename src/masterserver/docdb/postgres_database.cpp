@@ -66,7 +66,7 @@ class PostgresDatabase final : public Database, private detail::Rows {
   std::string_view BackendName() const noexcept override { return "postgresql"; }
 
  protected:
-  std::optional<Document> FindOneIn(const std::string& collection, const Filter& filter) override;
+  std::optional<Document> FindOneIn(const std::string& collection, const Filter& filter, const Fields* keep) override;
   std::vector<Document> FindIn(const std::string& collection, const Filter& filter) override;
   void InsertInto(const std::string& collection, const std::string& id, const Document& body) override;
   bool ReplaceIn(const std::string& collection, const std::string& id, const Document& body, bool upsert) override;
@@ -153,7 +153,7 @@ class PostgresDatabase final : public Database, private detail::Rows {
   };
 
   std::optional<Document> SelectFirst(const std::string& collection, const Filter& filter, std::string& id,
-                                      bool forUpdate) override;
+                                      bool forUpdate, const Fields* keep) override;
   void InsertRow(const std::string& collection, const std::string& id, const Document& body) override;
   long UpdateRow(const std::string& collection, const std::string& id, const Document& body) override;
 
@@ -323,12 +323,14 @@ PostgresDatabase::Call::~Call() {
 }
 
 std::optional<Document> PostgresDatabase::SelectFirst(const std::string& collection, const Filter& filter,
-                                                      std::string& id, bool forUpdate) {
+                                                      std::string& id, bool forUpdate, const Fields* keep) {
   const auto result =
       ExecuteWhere("SELECT id, doc::text FROM", collection, filter, forUpdate ? " LIMIT 1 FOR UPDATE" : " LIMIT 1");
   if (PQntuples(result.get()) == 0) return std::nullopt;
   id = PQgetvalue(result.get(), 0, 0);
-  return detail::ParseBody(PQgetvalue(result.get(), 0, 1), collection);
+  return detail::ParseBody(std::string_view(PQgetvalue(result.get(), 0, 1),
+                                            static_cast<std::size_t>(PQgetlength(result.get(), 0, 1))),
+                           collection, keep);
 }
 
 void PostgresDatabase::InsertRow(const std::string& collection, const std::string& id, const Document& body) {
@@ -349,9 +351,10 @@ long PostgresDatabase::UpdateRow(const std::string& collection, const std::strin
   return std::strtol(PQcmdTuples(result.get()), nullptr, 10);
 }
 
-std::optional<Document> PostgresDatabase::FindOneIn(const std::string& collection, const Filter& filter) {
+std::optional<Document> PostgresDatabase::FindOneIn(const std::string& collection, const Filter& filter,
+                                          const Fields* keep) {
   const Call call(*this, collection);
-  return detail::FindFirst(*this, collection, filter);
+  return detail::FindFirst(*this, collection, filter, keep);
 }
 
 std::vector<Document> PostgresDatabase::FindIn(const std::string& collection, const Filter& filter) {

@@ -34,6 +34,9 @@ std::string PathOf(const std::vector<std::string>& names) {
   return path + "'";
 }
 
+// Whether json_extract could give this text for an array or object too.
+bool LooksLikeContainerText(const std::string& text) { return !text.empty() && (text[0] == '[' || text[0] == '{'); }
+
 class SqliteDatabase final : public Database, private detail::Rows {
  public:
   explicit SqliteDatabase(const std::filesystem::path& file);
@@ -43,7 +46,7 @@ class SqliteDatabase final : public Database, private detail::Rows {
   bool OneWriterAtATime() const noexcept override { return true; }
 
  protected:
-  std::optional<Document> FindOneIn(const std::string& collection, const Filter& filter) override;
+  std::optional<Document> FindOneIn(const std::string& collection, const Filter& filter, const Fields* keep) override;
   std::vector<Document> FindIn(const std::string& collection, const Filter& filter) override;
   void InsertInto(const std::string& collection, const std::string& id, const Document& body) override;
   bool ReplaceIn(const std::string& collection, const std::string& id, const Document& body, bool upsert) override;
@@ -82,6 +85,12 @@ class SqliteDatabase final : public Database, private detail::Rows {
     void Bind(int index, const std::string& text) {
       Check(sqlite3_bind_text(statement_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT));
     }
+    // `value` must outlive the use: SQLite reads the text in place instead of copying it.
+    void BindKept(int index, const nlohmann::json& value) {
+      if (!value.is_string()) return Bind(index, value);
+      const auto& text = value.get_ref<const std::string&>();
+      Check(sqlite3_bind_text(statement_, index, text.data(), static_cast<int>(text.size()), SQLITE_STATIC));
+    }
     void Bind(int index, const nlohmann::json& value);
     // True while rows come; throws on failure.
     bool Step() {
@@ -89,6 +98,12 @@ class SqliteDatabase final : public Database, private detail::Rows {
       if (rc == SQLITE_ROW) return true;
       if (rc == SQLITE_DONE) return false;
       owner_.Fail(rc, collection_);
+    }
+    // Valid until the next step or the end of the use.
+    std::string_view View(int column) const {
+      const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
+      return data ? std::string_view(data, static_cast<std::size_t>(sqlite3_column_bytes(statement_, column)))
+                  : std::string_view();
     }
     std::string Text(int column) const {
       const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
@@ -159,7 +174,7 @@ class SqliteDatabase final : public Database, private detail::Rows {
 
   // BEGIN IMMEDIATE already holds the whole database, so `forUpdate` needs nothing more.
   std::optional<Document> SelectFirst(const std::string& collection, const Filter& filter, std::string& id,
-                                      bool forUpdate) override;
+                                      bool forUpdate, const Fields* keep) override;
   void InsertRow(const std::string& collection, const std::string& id, const Document& body) override;
   long UpdateRow(const std::string& collection, const std::string& id, const Document& body) override;
 
@@ -340,6 +355,11 @@ std::string SqliteDatabase::WhereOf(const Filter& filter) {
     // object as its text.
     if (match.field == "_id") {
       where += "id = ?";
+    } else if (value.is_string() && !LooksLikeContainerText(value.get_ref<const std::string&>())) {
+      // json_extract gives text only for a string or for an array's or object's own JSON,
+      // which starts with a bracket: for any other value the type check adds nothing, and
+      // leaving it out spares parsing the whole document of every row the index finds.
+      where += "json_extract(doc, " + path + ") = ?";
     } else if (value.is_string()) {
       where += "json_type(doc, " + path + ") = 'text' AND json_extract(doc, " + path + ") = ?";
     } else if (value.is_number()) {
@@ -355,7 +375,8 @@ std::string SqliteDatabase::WhereOf(const Filter& filter) {
 
 void SqliteDatabase::BindFilter(Use& use, int& index, const Filter& filter) {
   for (const auto& match : filter) {
-    if (match.value.is_string() || match.value.is_number()) use.Bind(index++, match.value);
+    // The filter outlives every use it is bound to.
+    if (match.value.is_string() || match.value.is_number()) use.BindKept(index++, match.value);
   }
 }
 
@@ -365,13 +386,14 @@ std::string SqliteDatabase::ShapeOf(const Filter& filter) {
     shape += match.field;
     const auto& value = match.value;
     // The kinds WhereOf writes different SQL for.
-    shape += value.is_string() ? "\1" : value.is_number() ? "\2" : value.is_boolean() ? (value.get<bool>() ? "\3" : "\4") : "\5";
+    shape += value.is_string() ? (LooksLikeContainerText(value.get_ref<const std::string&>()) ? "\6" : "\1")
+             : value.is_number() ? "\2" : value.is_boolean() ? (value.get<bool>() ? "\3" : "\4") : "\5";
   }
   return shape;
 }
 
 std::optional<Document> SqliteDatabase::SelectFirst(const std::string& collection, const Filter& filter,
-                                                    std::string& id, bool) {
+                                                    std::string& id, bool, const Fields* keep) {
   sqlite3_stmt*& statement = StatementsOf(collection).selectFirst[ShapeOf(filter)];
   if (!statement)
     statement = Prepare("SELECT id, doc FROM " + Quoted(collection) + " WHERE " + WhereOf(filter) + " LIMIT 1", collection);
@@ -380,7 +402,7 @@ std::optional<Document> SqliteDatabase::SelectFirst(const std::string& collectio
   BindFilter(use, index, filter);
   if (!use.Step()) return std::nullopt;
   id = use.Text(0);
-  return detail::ParseBody(use.Text(1), collection);
+  return detail::ParseBody(use.View(1), collection, keep);
 }
 
 void SqliteDatabase::InsertRow(const std::string& collection, const std::string& id, const Document& body) {
@@ -404,10 +426,11 @@ long SqliteDatabase::UpdateRow(const std::string& collection, const std::string&
   return sqlite3_changes(db_);
 }
 
-std::optional<Document> SqliteDatabase::FindOneIn(const std::string& collection, const Filter& filter) {
+std::optional<Document> SqliteDatabase::FindOneIn(const std::string& collection, const Filter& filter,
+                                          const Fields* keep) {
   std::lock_guard lock(mutex_);
   EnsureTable(collection);
-  return detail::FindFirst(*this, collection, filter);
+  return detail::FindFirst(*this, collection, filter, keep);
 }
 
 std::vector<Document> SqliteDatabase::FindIn(const std::string& collection, const Filter& filter) {
@@ -418,7 +441,7 @@ std::vector<Document> SqliteDatabase::FindIn(const std::string& collection, cons
   int index = 1;
   BindFilter(use, index, filter);
   std::vector<Document> found;
-  while (use.Step()) found.push_back(detail::WithId(detail::ParseBody(use.Text(1), collection), use.Text(0)));
+  while (use.Step()) found.push_back(detail::WithId(detail::ParseBody(use.View(1), collection), use.Text(0)));
   return found;
 }
 
@@ -536,7 +559,7 @@ std::vector<Document> SqliteDatabase::FindSortedIn(const std::string& collection
   use.Bind(index++, nlohmann::json(detail::ClampedRowCount(limit)));
   use.Bind(index++, nlohmann::json(detail::ClampedRowCount(skip)));
   std::vector<Document> found;
-  while (use.Step()) found.push_back(detail::WithId(detail::ParseBody(use.Text(1), collection), use.Text(0)));
+  while (use.Step()) found.push_back(detail::WithId(detail::ParseBody(use.View(1), collection), use.Text(0)));
   return found;
 }
 

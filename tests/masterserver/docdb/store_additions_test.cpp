@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "masterserver/docdb/document_rules.h"
 #include "masterserver/docdb/object_id.h"
 #include "test_backends.h"
 
@@ -265,6 +266,75 @@ TEST_P(SortedPathTest, PathsAreCheckedNamesNeverSqlText) {
                InvalidArgumentError);
   // A hostile value in the equality part stays a bound value.
   EXPECT_TRUE(players_->FindSorted({{"Username", "a' OR '1'='1"}}, "LevelingData.level", false, 0, 10).empty());
+}
+
+// --- reads of a few fields -------------------------------------------------------------------
+
+// What a whole read gives less the fields not kept.
+json KeptOf(json whole, const std::vector<std::string_view>& keep) {
+  for (auto field = whole.begin(); field != whole.end();) {
+    const bool kept = field.key() == "_id" || std::find(keep.begin(), keep.end(), field.key()) != keep.end();
+    field = kept ? std::next(field) : whole.erase(field);
+  }
+  return whole;
+}
+
+TEST_P(StoreAdditionsTest, AReadOfSomeFieldsGivesExactlyThoseOfTheWholeDocument) {
+  auto missions = db_->GetCollection("missions");
+  missions.CreateUniqueIndex("UsernameKey");
+  const json states = json::array({{{"MissionItemID", 7},
+                                    {"MissionConditionStateDataList",
+                                     json::array({{{"MissionConditionItemID", 1}, {"Progression", 3}}})}}});
+  const json stages = json::array({{{"Id", 4}, {"CompleteTime", 638000000000000000}}, {{"Id", 9}}});
+  const std::vector<json> stored = {
+      {{"UsernameKey", "fresh"}, {"MissionStateDataList", json::array()}, {"CompletedStageRecordList", json::array()}},
+      {{"UsernameKey", "busy"}, {"MissionStateDataList", states}, {"CompletedStageRecordList", stages},
+       {"SoloPveRecordList", json::array({{{"StageId", 4}, {"Best", 1.5}, {"Note", "x\"y"}}})}, {"Version", 12}},
+      // The kept names deeper down belong to other fields and stay out.
+      {{"UsernameKey", "nested"}, {"Other", {{"MissionStateDataList", 1}, {"CompletedStageRecordList", {true, nullptr}}}}},
+      {{"UsernameKey", "oddKinds"}, {"MissionStateDataList", "text"}, {"CompletedStageRecordList", {{"Id", -1}}}},
+  };
+  for (const auto& document : stored) missions.Insert(document);
+  const std::vector<std::vector<std::string_view>> keeps = {
+      {}, {"MissionStateDataList"}, {"CompletedStageRecordList"}, {"CompletedStageRecordList", "Version"}, {"Absent"}};
+  for (const char* name : {"fresh", "busy", "nested", "oddKinds", "nobody"}) {
+    const Filter filter = {{"UsernameKey", name}};
+    const auto whole = missions.FindOne(filter);
+    for (const auto& keep : keeps) {
+      const auto part = missions.FindOne(filter, Fields(keep));
+      ASSERT_EQ(part.has_value(), whole.has_value()) << name;
+      if (whole) {
+        EXPECT_EQ(*part, KeptOf(*whole, keep)) << name << " keeping " << keep.size();
+      }
+    }
+  }
+}
+
+TEST(KeptFieldsParse, MatchesTheWholeParseAndRefusesWhatItRefuses) {
+  const std::vector<std::string> texts = {
+      R"({})",
+      R"({"a":1,"b":[1,{"a":2}],"c":{"a":{"b":[]}}})",
+      R"({"a":1,"a":{"x":2}})",  // a later duplicate wins
+      R"({"b":{"a":1},"a":[[],[{}],null,true,false,-3,18446744073709551615,2.5e3,"é"]})",
+      R"( {"z" : "a\"b" , "a" : "" } )",
+  };
+  const std::vector<std::vector<std::string_view>> keeps = {{}, {"a"}, {"b", "c"}, {"missing"}};
+  for (const auto& text : texts) {
+    const json whole = detail::ParseBody(text, "c");
+    for (const auto& keep : keeps) {
+      const Fields fields(keep);
+      EXPECT_EQ(detail::ParseBody(text, "c", &fields), KeptOf(whole, keep)) << text;
+    }
+  }
+  // A fault anywhere, kept field or not, is refused as by a whole parse.
+  const std::vector<std::string> broken = {R"({"a":1,"b":[1,}])", R"({"b":{"x":tru},"a":1})", R"({"a":1} x)",
+                                           R"([{"a":1}])", R"("a")", R"(3)", R"()", R"({"a":1)"};
+  const std::vector<std::string_view> keepA = {"a"};
+  const Fields fields(keepA);
+  for (const auto& text : broken) {
+    EXPECT_THROW(detail::ParseBody(text, "c"), DbError) << text;
+    EXPECT_THROW(detail::ParseBody(text, "c", &fields), DbError) << text;
+  }
 }
 
 }  // namespace

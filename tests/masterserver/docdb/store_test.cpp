@@ -84,6 +84,7 @@ TEST_P(StoreTest, MatchingIsTypedAndCaseSensitive) {
   const std::vector<std::pair<std::string, json>> stored = {
       {"text1", "1"}, {"int1", 1}, {"real", 1.5}, {"true", true}, {"false", false},
       {"null", nullptr}, {"textTrue", "True"}, {"zero", 0}, {"object", {{"a", 1}}}, {"array", json::array({"x"})},
+      {"bracketText", R"(["x"])"}, {"braceText", "{a"},
   };
   for (const auto& [label, value] : stored) values.Insert({{"label", label}, {"k", value}});
   values.Insert({{"label", "missing"}});
@@ -96,7 +97,7 @@ TEST_P(StoreTest, MatchingIsTypedAndCaseSensitive) {
       {"1", {"text1"}},        {1, {"int1"}},          {1.0, {"int1"}},          {1.5, {"real"}},
       {true, {"true"}},        {false, {"false"}},     {nullptr, {"null", "missing"}}, {"True", {"textTrue"}},
       {"true", {}},            {0, {"zero"}},          {"", {}},                 {R"({"a":1})", {}},
-      {R"(["x"])", {}},
+      {R"(["x"])", {"bracketText"}}, {"{a", {"braceText"}}, {"[", {}},
   };
   std::vector<std::string> labels;
   for (const auto& entry : stored) labels.push_back(entry.first);
