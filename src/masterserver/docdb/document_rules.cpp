@@ -116,10 +116,11 @@ void CheckValue(const nlohmann::json& value) {
 
 void CheckFilter(const Filter& filter) {
   if (filter.empty()) throw InvalidArgumentError("a filter needs at least one field");
-  std::set<std::string_view> seen;
-  for (const auto& match : filter) {
+  for (auto at = filter.begin(); at != filter.end(); ++at) {
+    const auto& match = *at;
     CheckFieldName(match.field);
-    if (!seen.insert(match.field).second) {
+    // A filter holds a few fields: looking back costs less than a set made for every read.
+    if (std::any_of(filter.begin(), at, [&](const FieldMatch& earlier) { return earlier.field == match.field; })) {
       throw InvalidArgumentError("field '" + match.field + "' appears twice in a filter");
     }
     const auto& value = match.value;

@@ -469,6 +469,9 @@ TEST_P(StoreTest, NamesOutsideThePatternNeverReachTheDatabase) {
   }
   EXPECT_NO_THROW(db_->GetCollection(std::string(63, 'a')));
   EXPECT_THROW(accounts.CreateUniqueIndex(std::string(60, 'f')), InvalidArgumentError);  // index name too long
+  // A field twice, next to each other or not, is refused before the database sees it.
+  EXPECT_THROW(accounts.FindOne({{"Username", "olga"}, {"Username", "olga"}}), InvalidArgumentError);
+  EXPECT_THROW(accounts.RemoveMany({{"Username", "olga"}, {"IsAdmin", false}, {"Username", "x"}}), InvalidArgumentError);
   EXPECT_TRUE(accounts.FindOne({{"Username", "olga"}}));
 }
 
