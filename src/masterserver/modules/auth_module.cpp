@@ -10,6 +10,7 @@
 #include <thread>
 #include <utility>
 
+#include "engine/core/held_wakes.h"
 #include "engine/core/main_thread.h"
 #include "masterserver/modules/account_names.h"
 #include "masterserver/modules/address_network.h"
@@ -241,6 +242,7 @@ void AuthModule::TriggerEmailConfirmed(IAccountData& account) {
 void AuthModule::WaitForQueuedWork() {
   std::atomic<bool> done{false};
   transactionFiber_->Enqueue([&done] { done.store(true); });
+  engine::HeldWakes::Release();  // else, on a holding thread, the wait would wait for itself
   while (!done.load()) std::this_thread::yield();
 }
 
