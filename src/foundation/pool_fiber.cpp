@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "engine/core/held_wakes.h"
 #include "engine/core/main_thread.h"
 #include "foundation/default_executor.h"
 #include "foundation/thread_pool.h"
@@ -84,19 +85,28 @@ std::vector<std::shared_ptr<PoolFiber>> PoolFiber::GetAllFibers() {
 std::shared_ptr<IFiberFinalizer> PoolFiber::FinalizeFiber() {
   // Leaving the registry must not end the fiber in the middle of this call.
   const std::shared_ptr<PoolFiber> self = shared_from_this();
-  std::lock_guard lock(collectionsLock());
-  return FinalizeLocked(true);
+  std::shared_ptr<IFiberFinalizer> finalizer;
+  {
+    std::lock_guard lock(collectionsLock());
+    finalizer = FinalizeLocked(true);
+  }
+  // The caller waits for the marker next, often on the loop's thread inside a frame.
+  engine::HeldWakes::Release();
+  return finalizer;
 }
 
 std::vector<std::shared_ptr<IFiberFinalizer>> PoolFiber::FinalizeAllFibers() {
   // Declared before the lock so that fibers this releases die outside it.
   std::vector<std::shared_ptr<PoolFiber>> fibers;
   std::vector<std::shared_ptr<IFiberFinalizer>> finalizers;
-  std::lock_guard lock(collectionsLock());
-  fibers.swap(poolFibers());
-  for (const std::shared_ptr<PoolFiber>& fiber : fibers) {
-    if (auto finalizer = fiber->FinalizeLocked(false)) finalizers.push_back(std::move(finalizer));
+  {
+    std::lock_guard lock(collectionsLock());
+    fibers.swap(poolFibers());
+    for (const std::shared_ptr<PoolFiber>& fiber : fibers) {
+      if (auto finalizer = fiber->FinalizeLocked(false)) finalizers.push_back(std::move(finalizer));
+    }
   }
+  engine::HeldWakes::Release();
   return finalizers;
 }
 

@@ -1,5 +1,7 @@
 #include "foundation/thread_pool.h"
 
+#include "engine/core/held_wakes.h"
+
 #include <pthread.h>
 #include <sched.h>
 
@@ -45,6 +47,8 @@ ThreadPool::ThreadPool(unsigned threadCount) : ring_(64) {
 }
 
 ThreadPool::~ThreadPool() {
+  // A wake this thread still holds for the pool must not outlive it.
+  engine::HeldWakes::Release();
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
@@ -67,12 +71,37 @@ void ThreadPool::QueueWorkItem(WorkCallback callback, void* state) {
     ring_[(head_ + count_) % ring_.size()] = WorkItem{callback, state};
     ++count_;
     waiting_.store(count_, std::memory_order_relaxed);
-    // Busy threads are not counted on: their item may block for as long as it likes, and one
-    // queued behind it must still start. Threads already woken each take one item.
-    wake = idleThreads_ > wakesOnTheirWay_ && count_ > wakesOnTheirWay_;
-    if (wake) ++wakesOnTheirWay_;
+    if (engine::HeldWakes::Holding()) {
+      if (!wakeHeld_ && wakesOnTheirWay_ == 0 && idleThreads_ > 0) {
+        wakeHeld_ = true;
+        engine::HeldWakes::Defer(this, &ThreadPool::ReleaseHeldWake);
+      }
+    } else {
+      wake = TakeWake();
+    }
   }
   if (wake) workAvailable_.notify_one();
+}
+
+bool ThreadPool::TakeWake() {
+  // Busy threads are not counted on: their item may block for as long as it likes, and one
+  // queued behind it must still start. One thread on its way is enough: it wakes the next
+  // when it takes an item and more wait.
+  if (count_ == 0 || wakesOnTheirWay_ > 0 || idleThreads_ == 0) return false;
+  ++wakesOnTheirWay_;
+  return true;
+}
+
+void ThreadPool::ReleaseHeldWake(void* pool) {
+  auto& self = *static_cast<ThreadPool*>(pool);
+  bool wake;
+  {
+    std::lock_guard lock(self.mutex_);
+    self.wakeHeld_ = false;
+    // Nothing to wake for when a thread that was up took the frame's work meanwhile.
+    wake = self.TakeWake();
+  }
+  if (wake) self.workAvailable_.notify_one();
 }
 
 void ThreadPool::Run() {
@@ -91,7 +120,9 @@ void ThreadPool::Run() {
     head_ = (head_ + 1) % ring_.size();
     --count_;
     waiting_.store(count_, std::memory_order_relaxed);
+    const bool wakeNext = TakeWake();
     lock.unlock();
+    if (wakeNext) workAvailable_.notify_one();
     item.callback(item.state);
     lock.lock();
   }

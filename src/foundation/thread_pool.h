@@ -5,8 +5,13 @@
 // the process's peak backlog.
 //
 // A post wakes a sleeping thread only when no thread already woken is on its way to the
-// work, and a thread that finishes an item takes the next one before it sleeps, so a
-// burst of posts costs about one wake-up per thread it keeps busy.
+// work; a thread that takes an item while more wait wakes the next sleeper before it runs
+// its own, and one that finishes an item takes the next before it sleeps. So every waiting
+// item has a thread on its way however long the items before it block, while a burst that
+// one thread gets through in time wakes that thread alone.
+//
+// A post from a thread that holds its wakes (engine::HeldWakes, the loop's thread through a
+// frame) wakes nobody until the hold ends; by then a thread may have taken the work anyway.
 
 #include <atomic>
 #include <condition_variable>
@@ -53,6 +58,9 @@ class ThreadPool {
   };
 
   void Run();
+  // With mutex_ held: whether a sleeper should be told now, counting it on its way if so.
+  bool TakeWake();
+  static void ReleaseHeldWake(void* pool);
 
   std::mutex mutex_;
   std::condition_variable workAvailable_;
@@ -62,8 +70,10 @@ class ThreadPool {
   std::size_t count_ = 0;
   std::atomic<std::size_t> waiting_{0};  // count_, for HasWaitingWork
   unsigned idleThreads_ = 0;
-  // Sleeping threads told to wake that have not yet woken: each will take an item.
+  // Sleeping threads told to wake that have not yet woken.
   unsigned wakesOnTheirWay_ = 0;
+  // A wake that a holding thread asked for and has not yet released.
+  bool wakeHeld_ = false;
   bool stopping_ = false;
   std::vector<std::thread> threads_;
 };

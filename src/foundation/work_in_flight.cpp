@@ -3,6 +3,8 @@
 #include <atomic>
 #include <thread>
 
+#include "engine/core/held_wakes.h"
+
 namespace Threading::WorkInFlight {
 
 namespace {
@@ -18,6 +20,7 @@ std::int64_t Count() { return inFlight.load(std::memory_order_acquire); }
 
 bool WaitUntilNone(std::chrono::milliseconds limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
+  engine::HeldWakes::Release();  // work this thread queued would wait for the wait
   // Work is usually done within microseconds; a slow query or a loaded machine gets sleeps.
   for (int round = 0; Count() != 0; ++round) {
     if (std::chrono::steady_clock::now() > deadline) return false;

@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "engine/core/debug.h"
+#include "engine/core/held_wakes.h"
 #include "foundation/work_in_flight.h"
 
 namespace Korvane::GameOps {
@@ -71,6 +72,8 @@ void NameStrands::Run(Strand& strand) {
 }
 
 void NameStrands::WaitIdle() {
+  // Work this thread queued while it holds its wakes would wait for the wait to end.
+  engine::HeldWakes::Release();
   std::unique_lock guard(lock_);
   idle_.wait(guard, [this] { return strands_.empty(); });
 }

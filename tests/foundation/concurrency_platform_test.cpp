@@ -10,10 +10,12 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "engine/core/held_wakes.h"
 #include "foundation/concurrency_test_support.h"
 #include "foundation/monitor.h"
 #include "foundation/thread_pool.h"
@@ -120,9 +122,12 @@ TEST(ThreadPoolTest, ItemsThatWaitForEachOtherGetEveryThreadRoundAfterRound) {
     const char* name;
     unsigned threads;
     bool chained;  // each item queues the next from its worker, else all come from outside
+    bool held;     // the poster holds its wakes while it queues the round
   };
-  for (const Case& c : {Case{"two threads, from outside", 2, false}, Case{"five threads, from outside", 5, false},
-                        Case{"two threads, chained", 2, true}, Case{"five threads, chained", 5, true}}) {
+  for (const Case& c : {Case{"two threads, from outside", 2, false, false},
+                        Case{"five threads, from outside", 5, false, false}, Case{"two threads, chained", 2, true, false},
+                        Case{"five threads, chained", 5, true, false}, Case{"two threads, held", 2, false, true},
+                        Case{"five threads, held", 5, false, true}, Case{"five threads, held and chained", 5, true, true}}) {
     SCOPED_TRACE(c.name);
     // Before the pool: a round that failed may still have items queued when the pool goes.
     std::deque<RoundOfItems> rounds;
@@ -133,15 +138,44 @@ TEST(ThreadPoolTest, ItemsThatWaitForEachOtherGetEveryThreadRoundAfterRound) {
       round.size = static_cast<int>(c.threads);
       std::vector<RoundLink>& links = linkSets.emplace_back(c.threads);
       for (unsigned i = 0; i < c.threads; ++i) links[i] = {&pool, &round, nullptr};
-      if (c.chained) {
-        for (unsigned i = 0; i + 1 < c.threads; ++i) links[i].next = &links[i + 1];
-        pool.QueueWorkItem(&RunRoundLink, &links[0]);
-      } else {
-        for (RoundLink& link : links) pool.QueueWorkItem(&RunRoundLink, &link);
+      {
+        std::optional<engine::HeldWakes::Scope> hold;
+        if (c.held) hold.emplace();
+        if (c.chained) {
+          for (unsigned i = 0; i + 1 < c.threads; ++i) links[i].next = &links[i + 1];
+          pool.QueueWorkItem(&RunRoundLink, &links[0]);
+        } else {
+          for (RoundLink& link : links) pool.QueueWorkItem(&RunRoundLink, &link);
+        }
       }
       ASSERT_TRUE(round.AllLeft()) << "round " << r;
       ASSERT_EQ(round.met, round.size) << "round " << r << ": an item waited for one that never started";
     }
+  }
+}
+
+// Work queued while its poster holds its wakes starts once the hold ends, whether by the
+// scope's end or by an explicit release inside it: a release that told no sleeper would
+// leave the work queued behind a pool that is all asleep.
+TEST(ThreadPoolTest, WorkQueuedWhileWakesAreHeldStartsWhenTheHoldEnds) {
+  for (const bool explicitRelease : {false, true}) {
+    SCOPED_TRACE(explicitRelease ? "released inside the scope" : "released by the scope's end");
+    ThreadPool pool(2);
+    // Both threads up once, then given time to fall asleep, so the release is what wakes one.
+    Signal warm;
+    pool.QueueWorkItem([](void* s) { static_cast<Signal*>(s)->Set(); }, &warm);
+    ASSERT_TRUE(warm.Wait());
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    Signal ran;
+    {
+      engine::HeldWakes::Scope hold;
+      pool.QueueWorkItem([](void* s) { static_cast<Signal*>(s)->Set(); }, &ran);
+      if (explicitRelease) {
+        engine::HeldWakes::Release();
+        EXPECT_TRUE(ran.Wait());
+      }
+    }
+    EXPECT_TRUE(ran.Wait());
   }
 }
 

@@ -4,6 +4,8 @@
 
 #include "gameops/name_strands.h"
 
+#include "engine/core/held_wakes.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -69,6 +71,25 @@ TEST(NameStrandsLimit, DifferentNamesRunSideBySideOnePerThread) {
   release = true;
   strands.WaitIdle();
   EXPECT_TRUE(cRan);
+}
+
+// The loop's thread queues its frame's work with the wakes held, and may wait for it still
+// inside the frame: the wait hands the wakes out first, the work that waits for a later
+// name's work gets both threads, and each name's order is kept.
+TEST(NameStrandsHeldWakes, WorkQueuedWhileWakesAreHeldRunsAndCanBeWaitedForInTheHold) {
+  NameStrands strands(2);
+  std::atomic<bool> bRan{false}, waited{false};
+  std::vector<int> ann;
+  {
+    engine::HeldWakes::Scope frame;
+    strands.Post("a", [&] { waited = AwaitFlag(bRan); });
+    strands.Post("b", [&] { bRan = true; });
+    for (int i = 0; i < 50; ++i) strands.Post("ann", [&, i] { ann.push_back(i); });
+    strands.WaitIdle();
+  }
+  EXPECT_TRUE(waited) << "a's work waited for b's, queued after it, and b's never started";
+  ASSERT_EQ(ann.size(), 50u);
+  for (int i = 0; i < 50; ++i) EXPECT_EQ(ann[static_cast<std::size_t>(i)], i);
 }
 
 TEST(NameStrandsFailure, AWorkThatThrowsDoesNotStopItsStrand) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/core/application.h"
+#include "engine/core/held_wakes.h"
 #include "engine/core/world.h"
 
 namespace engine {
@@ -20,7 +21,11 @@ int RealtimeLoop::Run() {
   double last = world_.realtimeSinceStartup();
   while (!world_.hasQuit()) {
     const double frameStart = world_.realtimeSinceStartup();
-    world_.RunFrame(frameStart - last);
+    {
+      // The workers that the frame's work goes to wake once it is all queued and sent.
+      HeldWakes::Scope hold;
+      world_.RunFrame(frameStart - last);
+    }
     last = frameStart;
     if (world_.hasQuit()) break;
     double next = world_.NextDeadline();

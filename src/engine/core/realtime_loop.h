@@ -3,7 +3,8 @@
 // not spin: it sleeps in poll() on the world's wake descriptor until the next frame is due
 // (targetFrameRate, when set), the world's earliest deadline (routine waits, delayed
 // destroys, RequestWakeAt), World::Wake / posted work from any thread, or data arriving on
-// a descriptor registered with World::AddPollDescriptor.
+// a descriptor registered with World::AddPollDescriptor. Each frame holds the wakes of
+// the worker threads it hands work to (HeldWakes) until it ends.
 
 #include <poll.h>
 

@@ -10,6 +10,7 @@
 #include <thread>
 #include <utility>
 
+#include "engine/core/held_wakes.h"
 #include "engine/core/main_thread.h"
 #include "masterserver/modules/account_names.h"
 #include "masterserver/modules/address_network.h"
@@ -241,6 +242,7 @@ void AuthModule::TriggerEmailConfirmed(IAccountData& account) {
 void AuthModule::WaitForQueuedWork() {
   std::atomic<bool> done{false};
   transactionFiber_->Enqueue([&done] { done.store(true); });
+  engine::HeldWakes::Release();  // else, on a holding thread, the wait would wait for itself
   while (!done.load()) std::this_thread::yield();
 }
 
@@ -614,21 +616,25 @@ void AuthModule::FinishSignIn(Request& request, const std::shared_ptr<IAccountDa
     }
     auto answer = std::make_shared<std::vector<std::uint8_t>>(std::move(packet));
     std::weak_ptr<Networking::IPeer> peer = request.peer;
-    module.BeforeSignInAnswer(*extension, [weak, answer, peer, message = request.message](bool stored) {
-      engine::MainThread::Post([weak, answer, peer, message, stored] {
-        if (stored) {
-          message->Respond(std::move(*answer), ResponseStatus::Success);
-          return;
-        }
-        // Not signed in after all: the connection may try again.
-        const auto self = weak.lock();
-        const auto alive = peer.lock();
-        if (self && alive) {
-          (**self).OnUserDisconnect(*alive);
-          alive->AddExtension<IUserExtension>(nullptr);
-        }
-        message->Respond(std::string_view(AuthMsg::InternalServerError), ResponseStatus::Error);
-      });
+    auto finish = [weak, answer, peer, message = request.message](bool stored) {
+      if (stored) {
+        message->Respond(std::move(*answer), ResponseStatus::Success);
+        return;
+      }
+      // Not signed in after all: the connection may try again.
+      const auto self = weak.lock();
+      const auto alive = peer.lock();
+      if (self && alive) {
+        (**self).OnUserDisconnect(*alive);
+        alive->AddExtension<IUserExtension>(nullptr);
+      }
+      message->Respond(std::string_view(AuthMsg::InternalServerError), ResponseStatus::Error);
+    };
+    // Told on the main thread (as the game's record store tells), the answer goes out in the
+    // same frame: a post would cost the loop another wake and frame for each sign-in.
+    module.BeforeSignInAnswer(*extension, [finish = std::move(finish), main = std::this_thread::get_id()](bool stored) {
+      if (std::this_thread::get_id() == main) return finish(stored);
+      engine::MainThread::Post([finish, stored] { finish(stored); });
     });
   });
 }
