@@ -46,6 +46,7 @@ void CommitStage::Enter() {
     }
   }
   ++inside_;
+  if (queued_) joined_ = true;
 }
 
 void CommitStage::GatherWith(Gathering gathering) {
@@ -88,10 +89,12 @@ void CommitStage::Close(std::size_t group, bool gatherOn) {
   std::unique_lock lock(lock_);
   if (!open_ || ended_ != group) return;  // ended meanwhile
   queued_ = false;
+  const bool joined = std::exchange(joined_, false);
   // A writer inside ends it as it leaves, and a group that is closing is being ended.
   if (inside_ > 0 || closing_) return;
-  // More work queued since: the writers among it join too, up to the age.
-  if (!gatherOn || !Gather()) End(lock);
+  // Writers came while it waited, so more may be behind them, up to the age. Otherwise the
+  // work it waited for writes nothing: waiting on would only queue its end again and again.
+  if (!gatherOn || !joined || !Gather()) End(lock);
 }
 
 bool CommitStage::LeaveAndWait() {
@@ -129,6 +132,7 @@ void CommitStage::End(std::unique_lock<std::mutex>& lock) {
   // Nobody enters while the group ends: its connection is busy with the commit.
   closing_ = true;
   queued_ = false;
+  joined_ = false;
   std::vector<Done> writers = std::exchange(left_, {});
   const bool grouped = grouped_;
   lock.unlock();

@@ -100,7 +100,8 @@ class CommitStage {
   // With the lock held and the group empty: whether it waits for the writers that are
   // coming, with its end queued behind them.
   bool Gather();
-  // Ends group `group` if it is still open and empty, unless `gatherOn` and more are coming.
+  // Ends group `group` if it is still open and empty, unless `gatherOn`, writers joined it
+  // since its end was queued and more are coming.
   void Close(std::size_t group, bool gatherOn);
   // With the lock held and the last writer gone: ends the group and runs its writers' Done.
   void End(std::unique_lock<std::mutex>& lock);
@@ -123,6 +124,8 @@ class CommitStage {
   Gathering gathering_;
   // The open group's end is queued (Gathering::later) and has not run yet.
   bool queued_ = false;
+  // A writer entered the open group since its end was queued.
+  bool joined_ = false;
 };
 
 }  // namespace Vessik::MasterServer::DocDb

@@ -237,13 +237,14 @@ TEST_P(CommitStageTest, AGroupLeftEmptyWaitsForTheWritersThatAreComingAndALoneWr
   players.Insert({{"Name", "bob"}});
   stage.Leave(tell("bob"));
   EXPECT_EQ(gathering.queued.size(), 1u) << "one end queued per group";
-  // Its end runs while more work waits: it gathers on.
+  // Its end runs while more work waits, and bob came since it was queued: it gathers on.
   gathering.RunQueued();
   EXPECT_TRUE(told.empty());
   ASSERT_EQ(gathering.queued.size(), 1u);
-  gathering.coming = false;
+  // Nobody came since: the work that waits writes nothing, and the group ends.
   gathering.RunQueued();
   EXPECT_EQ(told, (std::vector<std::string>{"ann", "bob"}));
+  EXPECT_TRUE(gathering.queued.empty());
   EXPECT_EQ(stage.GroupsEnded(), 2u) << "ann and bob shared one commit";
 
   // A writer that leaves it empty with nothing more coming ends it without waiting for its
