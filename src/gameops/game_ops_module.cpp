@@ -117,7 +117,9 @@ GameOpsModule::GameOpsModule()
 GameOpsModule::~GameOpsModule() {
   // Also here: a module that was never awakened gets no OnDestroy.
   gate_->Close();
-  // The queued work is bound to this world: none of it may run once the world is gone.
+  // The queued work is bound to this world: none of it may run once the world is gone. The
+  // accounts store may share the group commit, and goes on without gathering on strands.
+  if (commits_) commits_->GatherWith({});
   strands_.reset();
 }
 
@@ -145,6 +147,14 @@ void GameOpsModule::Initialize(ms::IServer& server) {
     };
   }
   strands_ = std::make_unique<NameStrands>(Settings.offlineWorkers);
+  // A group its last writer leaves while other names have work stays open for the writers
+  // among that work: its end is queued behind it, under a name of its own each time, so
+  // that it goes behind everything queued by then and never behind an end before it.
+  commits_->GatherWith({.coming = [strands = strands_.get()] { return strands->ActiveNames() > 1; },
+                        .later = [strands = strands_.get(), next = std::uint64_t{0}](std::function<void()> close) mutable {
+                          strands->Post("\n group end " + std::to_string(next++),
+                                        engine::MainThread::Bind(std::move(close)));
+                        }});
   auth_ = server.GetModule<ms::AuthModule>();
   if (ms::AuthModule* auth = auth_.Get()) {
     loggedInToken_ = auth->LoggedIn().Subscribe([gate = gate_](ms::IUserExtension& user) {

@@ -1,5 +1,6 @@
 #include "masterserver/docdb/commit_stage.h"
 
+#include <algorithm>
 #include <exception>
 #include <utility>
 
@@ -20,6 +21,12 @@ void CommitStage::Enter() {
       continue;
     }
     if (open_ && Full()) {
+      if (inside_ == 0) {
+        // It waited for writers that did not come in time: it ends here, before its end
+        // that is queued gets its turn.
+        End(lock);
+        continue;
+      }
       // Its writers are all still inside (the last to leave ends it): let them finish.
       closing_ = true;
       continue;
@@ -39,16 +46,55 @@ void CommitStage::Enter() {
     }
   }
   ++inside_;
+  if (queued_) joined_ = true;
+}
+
+void CommitStage::GatherWith(Gathering gathering) {
+  std::lock_guard lock(lock_);
+  gathering_ = std::move(gathering);
 }
 
 void CommitStage::Leave(Done done) {
   std::unique_lock lock(lock_);
+  Depart(std::move(done), lock);
+}
+
+std::size_t CommitStage::Depart(Done done, std::unique_lock<std::mutex>& lock) {
+  const std::size_t group = ended_;
   left_.push_back(std::move(done));
   if (--inside_ > 0) {
     if (Full()) closing_ = true;
-    return;
+    return group;
   }
-  End(lock);
+  if (!Gather()) End(lock);
+  return group;
+}
+
+bool CommitStage::Gather() {
+  if (closing_ || Full() || !gathering_.coming || !gathering_.later) return false;
+  try {
+    if (!gathering_.coming()) return false;
+    if (queued_) return true;
+    const std::size_t group = ended_;
+    gathering_.later([this, group] { Close(group, true); });
+  } catch (const std::exception&) {
+    // Nowhere to queue the end: the group ends now, as it would without gathering.
+    return false;
+  }
+  queued_ = true;
+  return true;
+}
+
+void CommitStage::Close(std::size_t group, bool gatherOn) {
+  std::unique_lock lock(lock_);
+  if (!open_ || ended_ != group) return;  // ended meanwhile
+  queued_ = false;
+  const bool joined = std::exchange(joined_, false);
+  // A writer inside ends it as it leaves, and a group that is closing is being ended.
+  if (inside_ > 0 || closing_) return;
+  // Writers came while it waited, so more may be behind them, up to the age. Otherwise the
+  // work it waited for writes nothing: waiting on would only queue its end again and again.
+  if (!gatherOn || !joined || !Gather()) End(lock);
 }
 
 bool CommitStage::LeaveAndWait() {
@@ -58,20 +104,35 @@ bool CommitStage::LeaveAndWait() {
     bool done = false;
     bool durable = false;
   } told;
-  Leave([&told](bool durable) {
-    std::lock_guard guard(told.lock);
-    told.done = true;
-    told.durable = durable;
-    told.changed.notify_all();
-  });
+  std::unique_lock lock(lock_);
+  // Bounded, so that a far limit cannot overflow the clock.
+  const Clock::time_point due = openedAt_ + std::min<Clock::duration>(limits_.maxAge, std::chrono::hours(24));
+  const std::size_t group = Depart(
+      [&told](bool durable) {
+        std::lock_guard guard(told.lock);
+        told.done = true;
+        told.durable = durable;
+        told.changed.notify_all();
+      },
+      lock);
+  lock.unlock();
   std::unique_lock guard(told.lock);
-  told.changed.wait(guard, [&told] { return told.done; });
+  if (!told.changed.wait_until(guard, due, [&told] { return told.done; })) {
+    // Its queued end may need the very thread this one holds: the group ends here when
+    // nobody is inside to end it as they leave.
+    guard.unlock();
+    Close(group, false);
+    guard.lock();
+    told.changed.wait(guard, [&told] { return told.done; });
+  }
   return told.durable;
 }
 
 void CommitStage::End(std::unique_lock<std::mutex>& lock) {
   // Nobody enters while the group ends: its connection is busy with the commit.
   closing_ = true;
+  queued_ = false;
+  joined_ = false;
   std::vector<Done> writers = std::exchange(left_, {});
   const bool grouped = grouped_;
   lock.unlock();

@@ -6,11 +6,15 @@
 // none of its writes stays.
 //
 // A writer enters, makes its calls through the database, and leaves with what to do once
-// the group has ended. A group ends when its last writer leaves; under steady load, where
-// writers overlap without pause, it stops taking new writers once it is `maxAge` old or
-// `maxWriters` have left it, so that its writers are told within about one flush. Writers
-// that arrive meanwhile wait and form the next group: one group at a time holds the
-// connection (and, on SQLite, its write lock), so groups never take turns on it.
+// the group has ended. A group ends when its last writer leaves, unless the owner said how
+// to wait for the writers that are coming (GatherWith): then a young group left empty while
+// more work waits for the writers' threads stays open, and ends once that work has had its
+// turn to enter, so that writers queued behind each other still share one flush. Under
+// steady load, where writers overlap without pause, a group stops taking new writers once
+// it is `maxAge` old or `maxWriters` have left it, so that its writers are told within
+// about one flush. Writers that arrive meanwhile wait and form the next group: one group at
+// a time holds the connection (and, on SQLite, its write lock), so groups never take turns
+// on it.
 //
 // Every caller of the database must go through the stage while it is in use: a call made
 // beside it joins whatever group is open without knowing when that is durable. A writer
@@ -54,6 +58,20 @@ class CommitStage {
   // Told why a group could not be committed, on the thread that ended it. Set before use.
   std::function<void(const std::string& error)> OnGroupFailed;
 
+  // How a group left empty waits for the writers that are coming. `coming` tells whether
+  // work that may write waits for the writers' threads (a hint, read as the last writer
+  // leaves); `later` queues the closure it is given behind that work, on those threads.
+  // Both are called with the stage's lock held: neither may call the stage, and `later`
+  // only queues. Every closure queued must run, also after the gathering was stopped
+  // (GatherWith({})), before the stage goes: a group waiting for it ends nowhere else
+  // unless a writer comes.
+  struct Gathering {
+    std::function<bool()> coming;
+    std::function<void(std::function<void()> close)> later;
+  };
+  // Any thread.
+  void GatherWith(Gathering gathering);
+
   // Any thread: waits while the group before is closing or committing; from then until
   // Leave, what this thread writes through the database belongs to the open group.
   void Enter();
@@ -64,7 +82,9 @@ class CommitStage {
   void Leave(Done done);
   // Leave for a writer that must know before it goes on: waits until the group has ended
   // and returns whether the writer's calls are durable. Other writers end the group on
-  // their threads meanwhile, so none of them may wait for this thread while inside.
+  // their threads meanwhile, so none of them may wait for this thread while inside. A group
+  // waiting for writers that are coming is ended by this thread once it is `maxAge` old:
+  // the threads that would end it may all be waiting as this one is.
   bool LeaveAndWait();
 
   // Groups ended so far, for tests and benchmarks.
@@ -74,6 +94,15 @@ class CommitStage {
   using Clock = std::chrono::steady_clock;
 
   bool Full() const;
+  // With the lock held: the writer's leaving, which ends the group when it is the last to
+  // go and no more are coming. Returns the group's number.
+  std::size_t Depart(Done done, std::unique_lock<std::mutex>& lock);
+  // With the lock held and the group empty: whether it waits for the writers that are
+  // coming, with its end queued behind them.
+  bool Gather();
+  // Ends group `group` if it is still open and empty, unless `gatherOn`, writers joined it
+  // since its end was queued and more are coming.
+  void Close(std::size_t group, bool gatherOn);
   // With the lock held and the last writer gone: ends the group and runs its writers' Done.
   void End(std::unique_lock<std::mutex>& lock);
 
@@ -90,7 +119,13 @@ class CommitStage {
   int inside_ = 0;
   Clock::time_point openedAt_;
   std::vector<Done> left_;
+  // Also the number of the open group.
   std::size_t ended_ = 0;
+  Gathering gathering_;
+  // The open group's end is queued (Gathering::later) and has not run yet.
+  bool queued_ = false;
+  // A writer entered the open group since its end was queued.
+  bool joined_ = false;
 };
 
 }  // namespace Vessik::MasterServer::DocDb
