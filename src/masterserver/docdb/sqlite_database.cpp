@@ -49,6 +49,8 @@ class SqliteDatabase final : public Database, private detail::Rows {
   bool ReplaceIn(const std::string& collection, const std::string& id, const Document& body, bool upsert) override;
   std::optional<Document> FindAndModifyIn(const std::string& collection, const Filter& filter, const Update& update,
                                           bool upsert) override;
+  std::optional<std::int64_t> IncrementIn(const std::string& collection, const Filter& filter, const std::string& field,
+                                          std::int64_t by) override;
   std::size_t RemoveManyFrom(const std::string& collection, const Filter& filter) override;
   void CreateUniqueIndexOn(const std::string& collection, const std::string& field, bool sparse) override;
   void CreateIndexOn(const std::string& collection, const std::string& field) override;
@@ -170,6 +172,8 @@ class SqliteDatabase final : public Database, private detail::Rows {
     sqlite3_stmt* update = nullptr;
     sqlite3_stmt* replaceIfVersion = nullptr;
     std::unordered_map<std::string, sqlite3_stmt*> selectFirst;
+    // By filter shape and field.
+    std::unordered_map<std::string, sqlite3_stmt*> increment;
   };
   CollectionStatements& StatementsOf(const std::string& collection) { return byCollection_[collection]; }
   static std::string ShapeOf(const Filter& filter);
@@ -445,6 +449,39 @@ std::optional<Document> SqliteDatabase::FindAndModifyIn(const std::string& colle
   auto document = detail::ModifyFirst(*this, collection, filter, update, upsert);
   transaction.Commit();
   return document;
+}
+
+std::optional<std::int64_t> SqliteDatabase::IncrementIn(const std::string& collection, const Filter& filter,
+                                                        const std::string& field, std::int64_t by) {
+  std::lock_guard lock(mutex_);
+  CheckGroupKept();
+  EnsureTable(collection);
+  // One statement is atomic by itself, in a group too (a failed one undoes only itself), so
+  // it needs no savepoint. json_set keeps the other fields and their order as stored; only a
+  // field that already holds an integer is changed here, so the text stays the one the
+  // general path would write.
+  sqlite3_stmt*& statement = StatementsOf(collection).increment[ShapeOf(filter) + '\0' + field];
+  if (!statement) {
+    const std::string path = PathOf(field);
+    statement = Prepare("UPDATE " + Quoted(collection) + " SET doc = json_set(doc, " + path + ", json_extract(doc, " +
+                            path + ") + ?) WHERE id = (SELECT id FROM " + Quoted(collection) + " WHERE " +
+                            WhereOf(filter) + " LIMIT 1) AND json_type(doc, " + path +
+                            ") = 'integer' AND json_extract(doc, " + path + ") BETWEEN ? AND ? RETURNING json_extract(doc, " +
+                            path + ")",
+                        collection);
+  }
+  constexpr std::int64_t kLowest = std::numeric_limits<std::int64_t>::min();
+  constexpr std::int64_t kHighest = std::numeric_limits<std::int64_t>::max();
+  Use use(*this, statement, collection);
+  int index = 1;
+  use.Bind(index++, nlohmann::json(by));
+  BindFilter(use, index, filter);
+  use.Bind(index++, nlohmann::json(by < 0 ? kLowest - by : kLowest));
+  use.Bind(index++, nlohmann::json(by > 0 ? kHighest - by : kHighest));
+  if (!use.Step()) return std::nullopt;
+  const std::int64_t value = std::stoll(use.Text(0));
+  use.Step();  // to the statement's end
+  return value;
 }
 
 std::size_t SqliteDatabase::RemoveManyFrom(const std::string& collection, const Filter& filter) {
