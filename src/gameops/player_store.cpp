@@ -128,6 +128,7 @@ StoredPlayer PlayerStore::FindOrCreate(const std::string& username, const NewPla
         record.Id = database_->GetCollection(kPlayers).Insert(document);
       });
       created = true;
+      stored.madeNow = true;
       return stored;
     } catch (const DocDb::DuplicateKeyError& error) {
       // Another sign-in of the same name, here or in another process, made it first; or
