@@ -172,7 +172,7 @@ class SqliteDatabase final : public Database, private detail::Rows {
     sqlite3_stmt* update = nullptr;
     sqlite3_stmt* replaceIfVersion = nullptr;
     std::unordered_map<std::string, sqlite3_stmt*> selectFirst;
-    // By filter shape and field.
+    // The read by filter shape and field, the write by field.
     std::unordered_map<std::string, sqlite3_stmt*> increment;
   };
   CollectionStatements& StatementsOf(const std::string& collection) { return byCollection_[collection]; }
@@ -456,32 +456,46 @@ std::optional<std::int64_t> SqliteDatabase::IncrementIn(const std::string& colle
   std::lock_guard lock(mutex_);
   CheckGroupKept();
   EnsureTable(collection);
-  // One statement is atomic by itself, in a group too (a failed one undoes only itself), so
-  // it needs no savepoint. json_set keeps the other fields and their order as stored; only a
-  // field that already holds an integer is changed here, so the text stays the one the
-  // general path would write.
-  sqlite3_stmt*& statement = StatementsOf(collection).increment[ShapeOf(filter) + '\0' + field];
-  if (!statement) {
-    const std::string path = PathOf(field);
-    statement = Prepare("UPDATE " + Quoted(collection) + " SET doc = json_set(doc, " + path + ", json_extract(doc, " +
-                            path + ") + ?) WHERE id = (SELECT id FROM " + Quoted(collection) + " WHERE " +
-                            WhereOf(filter) + " LIMIT 1) AND json_type(doc, " + path +
-                            ") = 'integer' AND json_extract(doc, " + path + ") BETWEEN ? AND ? RETURNING json_extract(doc, " +
-                            path + ")",
-                        collection);
+  // The value is read where it lies and written back only over itself, so no savepoint is
+  // needed: inside a group or a transaction this connection holds the write lock and nobody
+  // gets in between; outside, a writer that did makes the write change nothing, and the
+  // general path decides. json_set keeps the other fields and their order as stored, and
+  // only a field that holds an integer comes here, so the text stays the one the general
+  // path would write. (An UPDATE ... RETURNING costs more: its rows go through a table of
+  // their own.)
+  CollectionStatements& statements = StatementsOf(collection);
+  const std::string path = PathOf(field);
+  sqlite3_stmt*& read = statements.increment[ShapeOf(filter) + '\0' + field];
+  if (!read) {
+    read = Prepare("SELECT id, json_extract(doc, " + path + ") FROM " + Quoted(collection) + " WHERE " +
+                       WhereOf(filter) + " AND json_type(doc, " + path + ") = 'integer' LIMIT 1",
+                   collection);
   }
-  constexpr std::int64_t kLowest = std::numeric_limits<std::int64_t>::min();
-  constexpr std::int64_t kHighest = std::numeric_limits<std::int64_t>::max();
-  Use use(*this, statement, collection);
-  int index = 1;
-  use.Bind(index++, nlohmann::json(by));
-  BindFilter(use, index, filter);
-  use.Bind(index++, nlohmann::json(by < 0 ? kLowest - by : kLowest));
-  use.Bind(index++, nlohmann::json(by > 0 ? kHighest - by : kHighest));
-  if (!use.Step()) return std::nullopt;
-  const std::int64_t value = std::stoll(use.Text(0));
-  use.Step();  // to the statement's end
-  return value;
+  sqlite3_stmt*& write = statements.increment['\0' + field];
+  if (!write) {
+    write = Prepare("UPDATE " + Quoted(collection) + " SET doc = json_set(doc, " + path + ", ?) WHERE id = ? AND json_type(doc, " +
+                        path + ") = 'integer' AND json_extract(doc, " + path + ") = ?",
+                    collection);
+  }
+  std::string id;
+  std::int64_t value = 0;
+  {
+    Use use(*this, read, collection);
+    int index = 1;
+    BindFilter(use, index, filter);
+    if (!use.Step()) return std::nullopt;
+    id = use.Text(0);
+    value = std::stoll(use.Text(1));
+  }
+  std::int64_t next = 0;
+  if (__builtin_add_overflow(value, by, &next)) return std::nullopt;
+  Use use(*this, write, collection);
+  use.Bind(1, nlohmann::json(next));
+  use.Bind(2, id);
+  use.Bind(3, nlohmann::json(value));
+  use.Step();
+  if (sqlite3_changes(db_) == 0) return std::nullopt;
+  return next;
 }
 
 std::size_t SqliteDatabase::RemoveManyFrom(const std::string& collection, const Filter& filter) {
