@@ -97,7 +97,7 @@ class Collection {
   // the field's new value; none when nothing matches. The same as a find-and-modify with
   // only `inc` of that field (a missing field counts as 0, anything but an integer or a sum
   // outside int64 throws InvalidArgumentError), but a counter that holds an integer costs
-  // one statement instead of a read and a write.
+  // no savepoint and no parse of the document.
   std::optional<std::int64_t> Increment(const Filter& filter, std::string_view field, std::int64_t by) const;
 
   // Replaces the document of `id` with `document` only while its stored version equals
@@ -187,9 +187,10 @@ class Database : public std::enable_shared_from_this<Database> {
                          bool upsert) = 0;
   virtual std::optional<Document> FindAndModifyIn(const std::string& collection, const Filter& filter,
                                                   const Update& update, bool upsert) = 0;
-  // The one-statement form of Increment, for a field that holds an integer and a sum that
-  // stays inside int64; none when it changed nothing (nothing matched, or the field is
-  // missing, no integer or would overflow), and the general find-and-modify then decides.
+  // The backend's short road for Increment, without a savepoint or a parse of the document,
+  // for a field that holds an integer and a sum that stays inside int64; none when it
+  // changed nothing (nothing matched, the field is missing, no integer or would overflow,
+  // or another writer got in between), and the general find-and-modify then decides.
   virtual std::optional<std::int64_t> IncrementIn(const std::string& /*collection*/, const Filter& /*filter*/,
                                                   const std::string& /*field*/, std::int64_t /*by*/) {
     return std::nullopt;
