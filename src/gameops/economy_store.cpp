@@ -179,6 +179,22 @@ StepResult EconomyStore::Step(const std::string& username, const std::vector<Sid
   throw std::runtime_error("the economy step kept meeting other writers");
 }
 
+std::optional<json> EconomyStore::InsertMade(const SideDocument& side, const json& made) {
+  json body = made;
+  body.erase("_id");
+  body[side.keyField] = side.key;
+  body["Version"] = 0;
+  json stored = made;
+  try {
+    stored["_id"] = database_->GetCollection(side.collection).Insert(body);
+  } catch (const DocDb::DuplicateKeyError& error) {
+    if (error.Field() != side.keyField) throw;
+    return std::nullopt;
+  }
+  stored["Version"] = 0;
+  return stored;
+}
+
 SideDocument EconomyStore::DailyRewards(const std::string& username) {
   return {kDailyRewards, "UsernameKey", Key(username),
           FreshUserDocument(username, {{"signRewardDate", 0}, {"currentIndex", 0}})};

@@ -69,6 +69,13 @@ class EconomyStore {
   StepResult Step(const std::string& username, const std::vector<SideDocument>& sides, const Rule& rule,
                   const StoredPlayer* held = nullptr);
 
+  // Stores `made`, the side document a user's first record is made with, grown from the
+  // side's fresh form, as the step would: one insert and no reads, for a record made in this
+  // same sign-in (StoredPlayer::madeNow), so that nothing of the user's can have been written
+  // in between but the document itself. None when it exists already: the caller then takes
+  // the step.
+  std::optional<nlohmann::json> InsertMade(const SideDocument& side, const nlohmann::json& made);
+
   // The side documents of a user's claims of daily and advertisement rewards, and the
   // battle records of a season.
   SideDocument DailyRewards(const std::string& username);

@@ -307,6 +307,20 @@ std::optional<std::vector<std::uint8_t>> RefreshBoard(const ContentSet& content,
                                                       const std::string& username,
                                                       const StoredPlayer* held = nullptr) {
   const std::int64_t at = TicksOf(std::chrono::system_clock::now());
+  if (held && held->madeNow) {
+    // A record made in this sign-in has no board yet: it is made from the fresh one and
+    // stored by itself, without the step's reads.
+    const SideDocument side = store.Missions(username);
+    json board = side.fresh;
+    const auto before = StateList(content, board);
+    StartDay(content, board, at);
+    TriggerMissions(content, board, held->record, at);
+    if (board == side.fresh) return std::nullopt;
+    if (const auto stored = store.InsertMade(side, board)) {
+      if (StateList(content, *stored) == before) return std::nullopt;
+      return StateList(content, *stored);
+    }
+  }
   bool changed = false;
   const StepResult result = store.Step(username, {store.Missions(username)},
                                        [&](PlayerData& record, std::vector<json>& docs, RecordChange&) -> const char* {

@@ -56,6 +56,16 @@ json FindOrMake(const DocDb::Collection& collection, const DocDb::Filter& filter
   }
 }
 
+// The next user id. The stored counter takes one statement; only the very first record
+// makes the counter itself (two at once: the loser's unique name refuses it, and the caller
+// tries again).
+std::int32_t NextUserId(DocDb::Database& database) {
+  const auto counters = database.GetCollection(kCounters);
+  const DocDb::Filter filter = {{"name", "UserId"}};
+  if (const auto value = counters.Increment(filter, "value", 1)) return static_cast<std::int32_t>(*value);
+  return counters.FindAndModify(filter, DocDb::Update{.inc = {{"value", 1}}}, true).value()["value"].get<std::int32_t>();
+}
+
 }  // namespace
 
 json FreshBattleDataDocument(const std::string& season, const std::string& username) {
@@ -112,14 +122,13 @@ StoredPlayer PlayerStore::FindOrCreate(const std::string& username, const NewPla
     if (shape) shape(record);
     try {
       database_->Transaction([&] {
-        const auto counter = database_->GetCollection(kCounters).FindAndModify(
-            {{"name", "UserId"}}, DocDb::Update{.inc = {{"value", 1}}}, true);
-        record.UserId = counter.value()["value"].get<std::int32_t>();
+        record.UserId = NextUserId(*database_);
         json document = FullDocument(stored);
         document["Version"] = 0;
         record.Id = database_->GetCollection(kPlayers).Insert(document);
       });
       created = true;
+      stored.madeNow = true;
       return stored;
     } catch (const DocDb::DuplicateKeyError& error) {
       // Another sign-in of the same name, here or in another process, made it first; or

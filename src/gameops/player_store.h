@@ -30,6 +30,9 @@ struct StoredPlayer {
   PlayerData record;
   std::int64_t version = 0;
   bool transferred = false;
+  // Made by the FindOrCreate that answered it: the user's other documents cannot be older,
+  // so a sign-in may make them without looking for them first.
+  bool madeNow = false;
 };
 
 // A change to a record: the mask of parts it changed (PlayerDataParts), 0 for none; other

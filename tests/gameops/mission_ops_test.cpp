@@ -8,6 +8,7 @@
 #include "client/playerdata/operations/player_operations.h"
 #include "game_ops_fixture.h"
 #include "gameops/korvane_op_codes.h"
+#include "gameops/store_collections.h"
 #include "masterserver/modules/testing/wire_ints.h"
 
 namespace Korvane::GameOps::Testing {
@@ -222,6 +223,31 @@ TEST(MissionOpsTest, AtSignInTheHandedOutMissionsJoinAndThePhoneHearsIt) {
   std::vector<Bytes>* none = nullptr;
   signIn(again(), none);
   EXPECT_TRUE(none->empty()) << "nothing new was handed out";
+}
+
+// A first sign-in stores its board beside its new record without the step's reads; the
+// board is the one the step stores for a player whose record came before his first board.
+TEST(MissionOpsTest, AFirstSignInStoresTheBoardTheStepWouldStore) {
+  GameOpsFixture game;
+  bool created = false;
+  game.core->Store().FindOrCreate("bob", game.core->Defaults(), created);
+  ASSERT_TRUE(created);
+  game.SignedIn("ann");
+  game.SignedIn("bob");
+  auto missions = game.core->Store().Database().GetCollection(Collections::kMissions);
+  const auto comparable = [&missions](const std::string& key) {
+    const auto found = missions.Find({{"UsernameKey", key}});
+    EXPECT_EQ(found.size(), 1U) << key;
+    nlohmann::json board = found.empty() ? nlohmann::json() : found[0];
+    EXPECT_EQ(board.value("Username", ""), key);
+    EXPECT_TRUE(board.value("DailyDate", nlohmann::json(0)).get<std::int64_t>() > 0) << board.dump();
+    for (const char* own : {"_id", "Username", "UsernameKey", "DailyDate"}) board.erase(own);
+    return board;
+  };
+  const nlohmann::json ann = comparable("ann");
+  EXPECT_EQ(ann, comparable("bob"));
+  EXPECT_EQ(ann["Version"], 0);
+  EXPECT_EQ(ann["MissionStateDataList"].size(), 1U);
 }
 
 // A completed mission's battle experience raises the season's battle level and battle

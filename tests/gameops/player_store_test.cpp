@@ -61,6 +61,47 @@ TEST_P(PlayerStoreTest, RacingFirstSignInsMakeOneRecordEach) {
   }
 }
 
+// A database that has numbered players before keeps counting on its own counter document,
+// whatever id it was stored under.
+TEST_P(PlayerStoreTest, UserIdsCountOnFromTheStoredCounter) {
+  PlayerStore store(db_);
+  store.Setup();
+  auto counters = db_->GetCollection("counters");
+  const std::string counterId = counters.Insert({{"name", "UserId"}, {"value", 4711}});
+  bool created = false;
+  EXPECT_EQ(store.FindOrCreate("ann", Defaults(), created).record.UserId, 4712);
+  EXPECT_EQ(store.FindOrCreate("bob", Defaults(), created).record.UserId, 4713);
+  EXPECT_EQ(store.FindOrCreate("ann", Defaults(), created).record.UserId, 4712);
+  const auto stored = counters.Find({{"name", "UserId"}});
+  ASSERT_EQ(stored.size(), 1U);
+  EXPECT_EQ(stored[0], (nlohmann::json{{"_id", counterId}, {"name", "UserId"}, {"value", 4713}}));
+}
+
+// Two connections, as two master processes, each sign their own new users in at once, the
+// first of them before any counter exists: every record gets an id of its own.
+TEST_P(PlayerStoreTest, RacingFirstSignInsOfDifferentNamesGetDifferentIds) {
+  PlayerStore first(db_);
+  first.Setup();
+  PlayerStore second(Reopen());
+  constexpr int kUsers = 15;
+  std::vector<std::int32_t> ids[2];
+  auto signIn = [](PlayerStore& store, const std::string& prefix, std::vector<std::int32_t>& out) {
+    for (int i = 0; i < kUsers; ++i) {
+      bool created = false;
+      out.push_back(store.FindOrCreate(prefix + std::to_string(i), Defaults(), created).record.UserId);
+      EXPECT_TRUE(created);
+    }
+  };
+  std::thread a(signIn, std::ref(first), "left", std::ref(ids[0]));
+  std::thread b(signIn, std::ref(second), "right", std::ref(ids[1]));
+  a.join();
+  b.join();
+  std::set<std::int32_t> all(ids[0].begin(), ids[0].end());
+  all.insert(ids[1].begin(), ids[1].end());
+  EXPECT_EQ(all.size(), static_cast<std::size_t>(2 * kUsers));
+  EXPECT_EQ(db_->GetCollection("counters").Find({{"name", "UserId"}}).size(), 1U);
+}
+
 TEST_P(PlayerStoreTest, UpdatesFromTwoWritersLoseNoChange) {
   PlayerStore first(db_);
   first.Setup();

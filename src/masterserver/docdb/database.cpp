@@ -73,6 +73,19 @@ std::optional<Document> Collection::FindAndModify(const Filter& filter, const Up
   return database_->FindAndModifyIn(name_, filter, update, upsert);
 }
 
+std::optional<std::int64_t> Collection::Increment(const Filter& filter, std::string_view field, std::int64_t by) const {
+  detail::CheckFilter(filter);
+  detail::CheckFieldName(field);
+  if (field == "_id") throw InvalidArgumentError("_id cannot be incremented");
+  const std::string name(field);
+  if (const auto value = database_->IncrementIn(name_, filter, name, by)) return value;
+  // A missing field, one that is no integer, an overflow or no document at all: the general
+  // path stores the field where it belongs or refuses as a find-and-modify would.
+  const auto document = database_->FindAndModifyIn(name_, filter, Update{.inc = {{name, by}}}, false);
+  if (!document) return std::nullopt;
+  return (*document)[name].get<std::int64_t>();
+}
+
 std::size_t Collection::RemoveMany(const Filter& filter) const {
   detail::CheckFilter(filter);
   return database_->RemoveManyFrom(name_, filter);

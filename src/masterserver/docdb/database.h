@@ -99,6 +99,13 @@ class Collection {
   // without, returns none.
   std::optional<Document> FindAndModify(const Filter& filter, const Update& update, bool upsert = false) const;
 
+  // Adds `by` to the integer `field` of the first document matching `filter` and returns
+  // the field's new value; none when nothing matches. The same as a find-and-modify with
+  // only `inc` of that field (a missing field counts as 0, anything but an integer or a sum
+  // outside int64 throws InvalidArgumentError), but a counter that holds an integer costs
+  // no savepoint and no parse of the document.
+  std::optional<std::int64_t> Increment(const Filter& filter, std::string_view field, std::int64_t by) const;
+
   // Replaces the document of `id` with `document` only while its stored version equals
   // `version`; the stored document then holds Version = version + 1 (whatever `document`
   // said). False, and nothing changes, when the document is missing or holds another
@@ -188,6 +195,14 @@ class Database : public std::enable_shared_from_this<Database> {
                          bool upsert) = 0;
   virtual std::optional<Document> FindAndModifyIn(const std::string& collection, const Filter& filter,
                                                   const Update& update, bool upsert) = 0;
+  // The backend's short road for Increment, without a savepoint or a parse of the document,
+  // for a field that holds an integer and a sum that stays inside int64; none when it
+  // changed nothing (nothing matched, the field is missing, no integer or would overflow,
+  // or another writer got in between), and the general find-and-modify then decides.
+  virtual std::optional<std::int64_t> IncrementIn(const std::string& /*collection*/, const Filter& /*filter*/,
+                                                  const std::string& /*field*/, std::int64_t /*by*/) {
+    return std::nullopt;
+  }
   virtual std::size_t RemoveManyFrom(const std::string& collection, const Filter& filter) = 0;
   virtual void CreateUniqueIndexOn(const std::string& collection, const std::string& field, bool sparse) = 0;
   virtual void CreateIndexOn(const std::string& collection, const std::string& field) = 0;

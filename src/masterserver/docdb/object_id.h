@@ -1,8 +1,9 @@
 #pragma once
 // Document ids: 12 bytes written as 24 lower-case hex digits. The first four bytes are the
-// creation second (big-endian, so ids sort roughly by age), the other eight come fresh from
-// the system's cryptographic generator for every id, which keeps ids from different
-// processes (and from a forked child) apart without any coordination.
+// creation second (big-endian, so ids sort roughly by age), the other eight come from the
+// system's cryptographic generator (drawn a batch at a time per thread, never the same bytes
+// twice, and thrown away in a forked child), which keeps ids from different processes apart
+// without any coordination.
 
 #include <string>
 #include <string_view>

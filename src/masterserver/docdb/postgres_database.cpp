@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <exception>
 #include <functional>
+#include <limits>
 #include <string>
 #include <memory>
 #include <mutex>
@@ -72,6 +73,8 @@ class PostgresDatabase final : public Database, private detail::Rows {
   bool ReplaceIn(const std::string& collection, const std::string& id, const Document& body, bool upsert) override;
   std::optional<Document> FindAndModifyIn(const std::string& collection, const Filter& filter, const Update& update,
                                           bool upsert) override;
+  std::optional<std::int64_t> IncrementIn(const std::string& collection, const Filter& filter, const std::string& field,
+                                          std::int64_t by) override;
   std::size_t RemoveManyFrom(const std::string& collection, const Filter& filter) override;
   void CreateUniqueIndexOn(const std::string& collection, const std::string& field, bool sparse) override;
   void CreateIndexOn(const std::string& collection, const std::string& field) override;
@@ -386,6 +389,33 @@ std::optional<Document> PostgresDatabase::FindAndModifyIn(const std::string& col
   auto document = detail::ModifyFirst(*this, collection, filter, update, upsert);
   transaction.Commit();
   return document;
+}
+
+std::optional<std::int64_t> PostgresDatabase::IncrementIn(const std::string& collection, const Filter& filter,
+                                                          const std::string& field, std::int64_t by) {
+  const Call call(*this, collection);
+  // One statement, so it needs no transaction of its own. A concurrent writer of the row
+  // makes it wait and then add to the value that writer committed. Only a field holding an
+  // integer within bounds is changed here (the CASE keeps the cast from seeing anything
+  // else); the rest is the general path's.
+  Parameters parameters;
+  const auto value = ValueOf(field);
+  const auto text = "(doc ->> '" + field + "')";
+  const auto byParameter = parameters.Add(std::to_string(by));
+  const auto where = WhereOf(filter, parameters);
+  constexpr std::int64_t kLowest = std::numeric_limits<std::int64_t>::min();
+  constexpr std::int64_t kHighest = std::numeric_limits<std::int64_t>::max();
+  const auto lowest = parameters.Add(std::to_string(by < 0 ? kLowest - by : kLowest));
+  const auto highest = parameters.Add(std::to_string(by > 0 ? kHighest - by : kHighest));
+  const auto table = Quoted(collection);
+  const auto result = Execute(
+      "UPDATE " + table + " SET doc = jsonb_set(doc, '{" + field + "}', to_jsonb(" + text + "::bigint + " + byParameter +
+          "::bigint)) WHERE id = (SELECT id FROM " + table + " WHERE " + where + " LIMIT 1) AND CASE WHEN jsonb_typeof(" +
+          value + ") = 'number' AND " + text + " ~ '^-?[0-9]+$' THEN " + text + "::numeric BETWEEN " + lowest +
+          "::numeric AND " + highest + "::numeric ELSE false END RETURNING " + text,
+      collection, parameters);
+  if (PQntuples(result.get()) == 0) return std::nullopt;
+  return std::strtoll(PQgetvalue(result.get(), 0, 0), nullptr, 10);
 }
 
 std::size_t PostgresDatabase::RemoveManyFrom(const std::string& collection, const Filter& filter) {

@@ -52,6 +52,8 @@ class SqliteDatabase final : public Database, private detail::Rows {
   bool ReplaceIn(const std::string& collection, const std::string& id, const Document& body, bool upsert) override;
   std::optional<Document> FindAndModifyIn(const std::string& collection, const Filter& filter, const Update& update,
                                           bool upsert) override;
+  std::optional<std::int64_t> IncrementIn(const std::string& collection, const Filter& filter, const std::string& field,
+                                          std::int64_t by) override;
   std::size_t RemoveManyFrom(const std::string& collection, const Filter& filter) override;
   void CreateUniqueIndexOn(const std::string& collection, const std::string& field, bool sparse) override;
   void CreateIndexOn(const std::string& collection, const std::string& field) override;
@@ -185,6 +187,8 @@ class SqliteDatabase final : public Database, private detail::Rows {
     sqlite3_stmt* update = nullptr;
     sqlite3_stmt* replaceIfVersion = nullptr;
     std::unordered_map<std::string, sqlite3_stmt*> selectFirst;
+    // The read by filter shape and field, the write by field.
+    std::unordered_map<std::string, sqlite3_stmt*> increment;
   };
   CollectionStatements& StatementsOf(const std::string& collection) { return byCollection_[collection]; }
   static std::string ShapeOf(const Filter& filter);
@@ -468,6 +472,53 @@ std::optional<Document> SqliteDatabase::FindAndModifyIn(const std::string& colle
   auto document = detail::ModifyFirst(*this, collection, filter, update, upsert);
   transaction.Commit();
   return document;
+}
+
+std::optional<std::int64_t> SqliteDatabase::IncrementIn(const std::string& collection, const Filter& filter,
+                                                        const std::string& field, std::int64_t by) {
+  std::lock_guard lock(mutex_);
+  CheckGroupKept();
+  EnsureTable(collection);
+  // The value is read where it lies and written back only over itself, so no savepoint is
+  // needed: inside a group or a transaction this connection holds the write lock and nobody
+  // gets in between; outside, a writer that did makes the write change nothing, and the
+  // general path decides. json_set keeps the other fields and their order as stored, and
+  // only a field that holds an integer comes here, so the text stays the one the general
+  // path would write. (An UPDATE ... RETURNING costs more: its rows go through a table of
+  // their own.)
+  CollectionStatements& statements = StatementsOf(collection);
+  const std::string path = PathOf(field);
+  sqlite3_stmt*& read = statements.increment[ShapeOf(filter) + '\0' + field];
+  if (!read) {
+    read = Prepare("SELECT id, json_extract(doc, " + path + ") FROM " + Quoted(collection) + " WHERE " +
+                       WhereOf(filter) + " AND json_type(doc, " + path + ") = 'integer' LIMIT 1",
+                   collection);
+  }
+  sqlite3_stmt*& write = statements.increment['\0' + field];
+  if (!write) {
+    write = Prepare("UPDATE " + Quoted(collection) + " SET doc = json_set(doc, " + path + ", ?) WHERE id = ? AND json_type(doc, " +
+                        path + ") = 'integer' AND json_extract(doc, " + path + ") = ?",
+                    collection);
+  }
+  std::string id;
+  std::int64_t value = 0;
+  {
+    Use use(*this, read, collection);
+    int index = 1;
+    BindFilter(use, index, filter);
+    if (!use.Step()) return std::nullopt;
+    id = use.Text(0);
+    value = std::stoll(use.Text(1));
+  }
+  std::int64_t next = 0;
+  if (__builtin_add_overflow(value, by, &next)) return std::nullopt;
+  Use use(*this, write, collection);
+  use.Bind(1, nlohmann::json(next));
+  use.Bind(2, id);
+  use.Bind(3, nlohmann::json(value));
+  use.Step();
+  if (sqlite3_changes(db_) == 0) return std::nullopt;
+  return next;
 }
 
 std::size_t SqliteDatabase::RemoveManyFrom(const std::string& collection, const Filter& filter) {

@@ -42,6 +42,8 @@ TEST(ObjectIdTest, IdsAreUniqueWithinAProcessAndAcrossAFork) {
   constexpr int kCount = 20000;
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
+  // The parent holds random bytes it has not handed out yet when it forks.
+  NewObjectId();
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {

@@ -2,8 +2,11 @@
 // paths, on every backend.
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
 #include <limits>
 #include <map>
 #include <optional>
@@ -204,6 +207,127 @@ TEST_P(StoreAdditionsTest, IncRefusesWhatIsNoIntegerAndChangesNothing) {
   EXPECT_THROW(counters.FindAndModify({{"name", "c"}}, Update{.set = {{"value", 2}}, .inc = {{"value", 1}}}),
                InvalidArgumentError);
   EXPECT_EQ(counters.FindOne({{"name", "c"}}).value()["value"], 1);
+}
+
+// A counter's addition as one call: it answers the new value and changes the document just
+// as the find-and-modify's addition would, refusals included.
+TEST_P(StoreAdditionsTest, IncrementAnswersTheNewValueAsTheFindAndModifyWouldStoreIt) {
+  auto counters = db_->GetCollection("counters");
+  counters.CreateUniqueIndex("name");
+  const json start = {{"note", "ü\"x"}, {"real", 1.25}, {"nested", {{"b", 1}, {"a", json::array({1, "z"})}}},
+                      {"text", "1"}, {"big", INT64_MAX}, {"small", INT64_MIN}, {"value", 41}};
+  struct Case {
+    const char* field;
+    std::int64_t by;
+    bool refused;
+  };
+  const Case cases[] = {{"value", 1, false},  {"value", -50, false}, {"missing", 7, false}, {"big", -1, false},
+                        {"small", 1, false},  {"big", 1, true},      {"small", -1, true},   {"text", 1, true},
+                        {"real", 1, true},    {"nested", 1, true},   {"note", 1, true},     {"value", 0, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.field) + " by " + std::to_string(c.by));
+    counters.RemoveMany({{"name", "fast"}});
+    counters.RemoveMany({{"name", "slow"}});
+    json fast = start;
+    fast["name"] = "fast";
+    json slow = start;
+    slow["name"] = "slow";
+    counters.Insert(fast);
+    counters.Insert(slow);
+    if (c.refused) {
+      EXPECT_THROW(counters.Increment({{"name", "fast"}}, c.field, c.by), InvalidArgumentError);
+      auto stored = counters.FindOne({{"name", "fast"}}).value();
+      stored.erase("_id");
+      EXPECT_EQ(stored, fast);
+      continue;
+    }
+    const auto value = counters.Increment({{"name", "fast"}}, c.field, c.by);
+    const auto expected = counters.FindAndModify({{"name", "slow"}}, Update{.inc = {{c.field, c.by}}}).value();
+    ASSERT_TRUE(value);
+    EXPECT_EQ(*value, expected[c.field].get<std::int64_t>());
+    auto stored = counters.FindOne({{"name", "fast"}}).value();
+    stored.erase("_id");
+    json wanted = expected;
+    wanted.erase("_id");
+    wanted["name"] = "fast";
+    EXPECT_EQ(stored, wanted);
+  }
+  EXPECT_FALSE(counters.Increment({{"name", "none"}}, "value", 1));
+  EXPECT_FALSE(counters.FindOne({{"name", "none"}}));
+  EXPECT_THROW(counters.Increment({{"name", "fast"}}, "_id", 1), InvalidArgumentError);
+  EXPECT_THROW(counters.Increment({{"name", "fast"}}, "a.b", 1), InvalidArgumentError);
+}
+
+// The stored text stays the one the general path writes, field order and all, so a store
+// that compares or reads it raw sees no difference.
+TEST_P(StoreAdditionsTest, IncrementKeepsTheStoredTextAsTheGeneralPathWritesIt) {
+  if (GetParam() != Backend::Sqlite) GTEST_SKIP() << "PostgreSQL keeps its own binary form";
+  auto counters = db_->GetCollection("counters");
+  const json body = {{"name", "UserId"}, {"a", "é\t"}, {"nested", {{"z", 1}, {"y", 2.5}}}, {"value", 9}};
+  const auto fastId = counters.Insert(body);
+  const auto slowId = counters.Insert(body);
+  ASSERT_EQ(counters.Increment({{"_id", fastId}}, "value", 1), 10);
+  counters.FindAndModify({{"_id", slowId}}, Update{.inc = {{"value", 1}}});
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open_v2((dir_.Path() / "test.sqlite3").c_str(), &raw, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  const auto text = [raw](const std::string& id) {
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(raw, "SELECT doc FROM counters WHERE id = ?", -1, &statement, nullptr);
+    sqlite3_bind_text(statement, 1, id.c_str(), -1, SQLITE_TRANSIENT);
+    std::string doc;
+    if (sqlite3_step(statement) == SQLITE_ROW) doc = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+    sqlite3_finalize(statement);
+    return doc;
+  };
+  const std::string fast = text(fastId);
+  EXPECT_FALSE(fast.empty());
+  EXPECT_EQ(fast, text(slowId));
+  sqlite3_close(raw);
+}
+
+// Two connections, as two processes would be, count on one counter at once: every value is
+// handed out once and none is lost.
+TEST_P(StoreAdditionsTest, RacingIncrementsHandOutEveryValueOnce) {
+  auto counters = db_->GetCollection("counters");
+  counters.CreateUniqueIndex("name");
+  counters.Insert({{"name", "UserId"}, {"value", 100}});
+  constexpr int kEach = 40;
+  std::vector<std::int64_t> seen[2];
+  auto count = [](std::shared_ptr<Database> database, std::vector<std::int64_t>& values) {
+    auto collection = database->GetCollection("counters");
+    for (int i = 0; i < kEach; ++i) values.push_back(collection.Increment({{"name", "UserId"}}, "value", 1).value());
+  };
+  auto other = Reopen();
+  std::thread first(count, db_, std::ref(seen[0]));
+  std::thread second(count, other, std::ref(seen[1]));
+  first.join();
+  second.join();
+  std::vector<std::int64_t> all = seen[0];
+  all.insert(all.end(), seen[1].begin(), seen[1].end());
+  std::sort(all.begin(), all.end());
+  std::vector<std::int64_t> expected;
+  for (int i = 1; i <= 2 * kEach; ++i) expected.push_back(100 + i);
+  EXPECT_EQ(all, expected);
+  EXPECT_EQ(counters.FindOne({{"name", "UserId"}}).value()["value"], 100 + 2 * kEach);
+}
+
+// Inside a transaction, and inside a group, the addition goes with what it belongs to.
+TEST_P(StoreAdditionsTest, IncrementStaysOrGoesWithItsTransactionAndGroup) {
+  auto counters = db_->GetCollection("counters");
+  counters.Insert({{"name", "UserId"}, {"value", 5}});
+  EXPECT_THROW(db_->Transaction([&] {
+                 EXPECT_EQ(counters.Increment({{"name", "UserId"}}, "value", 1), 6);
+                 throw std::runtime_error("undo");
+               }),
+               std::runtime_error);
+  EXPECT_EQ(counters.FindOne({{"name", "UserId"}}).value()["value"], 5);
+  db_->BeginGroup();
+  EXPECT_EQ(counters.Increment({{"name", "UserId"}}, "value", 1), 6);
+  EXPECT_THROW(counters.Insert({{"_id", counters.FindOne({{"name", "UserId"}}).value()["_id"]}, {"name", "again"}}),
+               DuplicateKeyError);
+  EXPECT_EQ(counters.Increment({{"name", "UserId"}}, "value", 1), 7);
+  db_->EndGroup();
+  EXPECT_EQ(Reopen()->GetCollection("counters").FindOne({{"name", "UserId"}}).value()["value"], 7);
 }
 
 // --- sorted paths -------------------------------------------------------------------------------
