@@ -10,12 +10,14 @@
 // one before, as the client's chain does. The first sign-in makes the player record, so a
 // chain carries every write a new player costs.
 //
-// Reports chains/s, the master's CPU use, and the p50 and p99 of every step.
+// Reports chains/s, the master's CPU use, the clients' (this thread's CPU over the run: near 1,
+// the clients and not the master set the rate), and the p50 and p99 of every step.
 
 #include <sched.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -160,6 +162,12 @@ double CpuSecondsOf(pid_t pid) {
   return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
+double ThreadCpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 double Quantile(std::vector<double> values, double q) {
   if (values.empty()) return 0;
   std::sort(values.begin(), values.end());
@@ -300,11 +308,13 @@ void BM_SignInChain(benchmark::State& state) {
     }
     for (auto _ : state) {
       const double cpuBefore = CpuSecondsOf(child);
+      const double clientCpuBefore = ThreadCpuSeconds();
       const auto started = Clock::now();
       while (next < std::min(kInFlight, kChains)) send(sessions[static_cast<std::size_t>(next++)]);
       master.Pump([&] { return finished == kChains; }, std::chrono::seconds(300));
       const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
       const double cpu = CpuSecondsOf(child) - cpuBefore;
+      state.counters["client_cpu_use"] = (ThreadCpuSeconds() - clientCpuBefore) / seconds;
       state.SetIterationTime(seconds);
       state.counters["chains/s"] = static_cast<double>(kChains - failed) / seconds;
       state.counters["master_cpu_use"] = cpu / seconds;
