@@ -38,6 +38,17 @@ bool Visible(const Collection& collection, const std::string& name) {
   return collection.FindOne({{"Name", name}}).has_value();
 }
 
+// A writer's Done that checks, on another connection, that it is told only once committed.
+auto TellerInto(std::vector<std::string>& told, const Collection& elsewhere) {
+  return [&told, &elsewhere](const std::string& name) {
+    return [&told, &elsewhere, name](bool durable) {
+      EXPECT_TRUE(durable);
+      EXPECT_TRUE(Visible(elsewhere, name)) << name << " was told before it was committed";
+      told.push_back(name);
+    };
+  };
+}
+
 TEST_P(CommitStageTest, WritersAreToldOnlyOnceTheirWritesAreVisibleElsewhere) {
   CommitStage stage(db_, kUntilEmpty);
   auto players = db_->GetCollection("players");
@@ -45,13 +56,7 @@ TEST_P(CommitStageTest, WritersAreToldOnlyOnceTheirWritesAreVisibleElsewhere) {
   const auto elsewhere = Reopen()->GetCollection("players");
 
   std::vector<std::string> told;
-  auto tell = [&](const std::string& name) {
-    return [&, name](bool durable) {
-      EXPECT_TRUE(durable);
-      EXPECT_TRUE(Visible(elsewhere, name)) << name << " was told before it was committed";
-      told.push_back(name);
-    };
-  };
+  auto tell = TellerInto(told, elsewhere);
   stage.Enter();
   players.Insert({{"Name", "ann"}});
   stage.Enter();
@@ -209,13 +214,7 @@ TEST_P(CommitStageTest, AGroupLeftEmptyWaitsForTheWritersThatAreComingAndALoneWr
   players.CreateUniqueIndex("Name");
   const auto elsewhere = Reopen()->GetCollection("players");
   std::vector<std::string> told;
-  auto tell = [&](const std::string& name) {
-    return [&, name](bool durable) {
-      EXPECT_TRUE(durable);
-      EXPECT_TRUE(Visible(elsewhere, name)) << name << " was told before it was committed";
-      told.push_back(name);
-    };
-  };
+  auto tell = TellerInto(told, elsewhere);
 
   // Nothing behind it: told as it leaves, with nothing queued.
   stage.Enter();
