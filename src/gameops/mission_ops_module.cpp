@@ -369,12 +369,14 @@ void MissionOpsModule::RefreshTriggeredMissions(const std::string& username) {
   GameOpsModule& core = Core();
   engine::Ref<MissionOpsModule> self = this;
   engine::Ref<GameOpsModule> coreRef = &core;
-  core.RunForUser(username, [self, coreRef, store = store_, username](GameOpsModule::Outcome& outcome) {
-    GameOpsModule* worker = coreRef.Get();
-    if (!worker) return;
+  // The strand reads the content it was handed, never the module: that lives on the main
+  // thread and may be going while the work runs.
+  core.RunForUser(username, [self, coreRef, content = core.Content, store = store_,
+                             username](GameOpsModule::Outcome& outcome) {
+    if (!content) return;
     std::optional<std::vector<std::uint8_t>> list;
     try {
-      list = RefreshBoard(worker->GameContent(), *store, username);
+      list = RefreshBoard(*content, *store, username);
     } catch (const std::exception&) {
       return;  // due again at the next sign-in or level
     }
