@@ -290,7 +290,8 @@ TEST_P(CommitStageTest, AGatheringGroupStillEndsOnAgeAndSizeWhileWritersKeepComi
   };
   const Case cases[] = {
       {"size", {.maxAge = std::chrono::hours(1), .maxWriters = 3}, 3, false},
-      {"age", {.maxAge = std::chrono::milliseconds(20), .maxWriters = 1 << 20}, 1, true},
+      // Long enough that no stall between a writer's entry and leaving ages the group.
+      {"age", {.maxAge = std::chrono::milliseconds(250), .maxWriters = 1 << 20}, 1, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
