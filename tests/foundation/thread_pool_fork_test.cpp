@@ -21,6 +21,8 @@ namespace {
 struct AllThreadsUp {
   unsigned count;
   std::atomic<unsigned> started{0};
+  // Items that no longer touch this: it lives on the forking thread's stack until all have.
+  std::atomic<unsigned> left{0};
 };
 
 // Forks once every thread of the parent's shared pool has started.
@@ -33,10 +35,11 @@ pid_t ForkOnceThePoolIsUp() {
           auto* all = static_cast<AllThreadsUp*>(state);
           all->started.fetch_add(1);
           while (all->started.load() < all->count) std::this_thread::yield();
+          all->left.fetch_add(1);
         },
         &up);
   }
-  while (up.started.load() < up.count) std::this_thread::yield();
+  while (up.left.load() < up.count) std::this_thread::yield();
   return fork();
 }
 
