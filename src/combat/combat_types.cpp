@@ -10,7 +10,9 @@
 #include "character/player/actor.h"
 #include "combat/body_part.h"
 #include "combat/character_generic_weapon.h"
+#include "combat/detector.h"
 #include "combat/health.h"
+#include "combat/melee_attack.h"
 #include "combat/player_health.h"
 #include "combat/player_soldier.h"
 #include "combat/presentation_types.h"
@@ -38,6 +40,8 @@ void RegisterCombatTypes() {
   RagdollHandler::StaticType();
   SoldierWeapons::StaticType();
   CharacterPoseHandler::StaticType();
+  CharacterMeleeAttackHandler::StaticType();
+  Detector::StaticType();
   // The match scene's grenades.
   GrenadeManager::StaticType();
   Grenade::StaticType();

@@ -1,10 +1,14 @@
 #include "combat/damage_dealing_handler.h"
 
+#include <algorithm>
 #include <string>
 
+#include "combat/character_weapon.h"
+#include "combat/generic_weapon_motor.h"
 #include "combat/health.h"
 #include "combat/match_hook.h"
 #include "engine/core/game_object.h"
+#include "engine/core/time.h"
 #include "engine/net/network_client.h"
 #include "engine/net/network_server.h"
 
@@ -30,8 +34,13 @@ DamageDealingHandler::DamageDealingHandler() {
       if (kind == Kind::Shot && !BodyPart::IsValid(argument))
         return r.Fail("body part " + std::to_string(argument) + " does not exist");
       if (argument > 255) return r.Fail("attack identifier " + std::to_string(argument));
-      if (engine::NetworkIdentity* receiver = ResolveCommandReceiver(receiverId, r))
-        HitStep(kind, receiver, static_cast<std::uint8_t>(lifeId), static_cast<std::uint8_t>(argument), aiming);
+      engine::NetworkIdentity* receiver = ResolveCommandReceiver(receiverId, r);
+      if (!receiver) return;
+      auto* target = receiver->GetComponent<IDamageReceiver>();
+      // Aimed at an earlier life: the receiver respawned while the hit was in flight.
+      if (target->GetLifeId() != lifeId) return;
+      if (!Plausible(kind, *target, static_cast<std::uint8_t>(argument), r)) return;
+      HitStep(kind, receiver, static_cast<std::uint8_t>(lifeId), static_cast<std::uint8_t>(argument), aiming);
     };
   };
   RegisterCommand(CommandName(0), command(Kind::Shot));
@@ -54,6 +63,74 @@ DamageLevel DamageDealingHandler::GetMeleeAttackDamageLevel(IDamageReceiver*, st
   IMeleeAttackInfoManager* manager = meleeAttackInfoManager();
   const MeleeAttackInfo* info = manager ? manager->GetMeleeAttackInfoByID(meleeAttackInfoID) : nullptr;
   return info ? info->damageLevel : DamageLevel::Low;
+}
+
+bool DamageDealingHandler::GetShotLimits(HitLimits& limits) const {
+  CharacterWeapon* weapon = CurrentWeaponOf(*this);
+  const auto* motor = weapon ? dynamic_cast<const GenericWeaponMotor*>(weapon->weaponMotor()) : nullptr;
+  if (!motor) return false;
+  const GenericWeaponInfo& info = motor->weaponInfo();
+  // The hits one shot may bring: every pellet, or every unit a spray reaches.
+  float perShot = 1;
+  if (info.bulletType == BulletType::Pellet) perShot = static_cast<float>(std::max(1, info.pelletsPerShot));
+  else if (info.bulletType == BulletType::Spray) perShot = kSprayHitsPerShot;
+  float shotsPerSecond = std::max(0.0f, info.fireRate) / 60;
+  float atOnce = 1;
+  if (info.fireMode == FireMode::Burst) {
+    const float burst = static_cast<float>(std::max(1, info.shotsPerBurst));
+    shotsPerSecond *= burst;
+    atOnce = burst;
+  }
+  atOnce = std::max({atOnce, 2.0f, shotsPerSecond * kLagAllowanceSeconds + 1});
+  // Never more at once than a magazine holds.
+  if (!info.infiniteAmmo && info.maxClipCapacity > 0)
+    atOnce = std::min(atOnce, std::max(1.0f, static_cast<float>(info.maxClipCapacity)));
+  limits.hitsPerSecond = shotsPerSecond * perShot * kRateTolerance;
+  limits.burst = atOnce * perShot;
+  limits.reach = info.fireRange > 0 ? info.fireRange * (1 + kRangeTolerance) + kReachMargin : 0;
+  // A gun that cannot fire allows no hit (a rate of zero would mean no bound).
+  if (!(limits.hitsPerSecond > 0)) limits.hitsPerSecond = 1e-6f, limits.burst = 0;
+  return true;
+}
+
+bool DamageDealingHandler::GetMeleeLimits(std::uint8_t meleeAttackInfoID, HitLimits& limits) const {
+  limits.hitsPerSecond = kMaxBlowsPerSecond;
+  limits.burst = kMaxBlowsAtOnce;
+  IMeleeAttackInfoManager* manager = meleeAttackInfoManager();
+  const MeleeAttackInfo* info = manager ? manager->GetMeleeAttackInfoByID(meleeAttackInfoID) : nullptr;
+  if (!info) return true;  // no such window: it deals nothing either
+  const MeleeAttackDetection& cone = info->meleeAttackDetection;
+  limits.reach = manager->GetMeleeAttackReach(*info) + cone.originOffset.magnitude() + kReachMargin;
+  return true;
+}
+
+bool DamageDealingHandler::Plausible(Kind kind, IDamageReceiver& receiver, std::uint8_t argument,
+                                     engine::NetworkReader& r) {
+  if (kind == Kind::Regional) return true;  // a player's handler deals no regional damage
+  HitLimits limits;
+  if (!(kind == Kind::Shot ? GetShotLimits(limits) : GetMeleeLimits(argument, limits))) return true;
+  const char* what = kind == Kind::Shot ? "shot" : "blow";
+  const char* refusal = nullptr;
+  const float now = engine::Time::time();
+  if (limits.reach > 0) {
+    IDamageDealer* dealer = GetDamageDealer();
+    engine::Transform* own = dealer ? dealer->GetTransform() : transform();
+    if (own && engine::Vector3::Distance(own->position(), receiver.GetPosition()) > limits.reach)
+      refusal = "beyond its reach";
+  }
+  if (!refusal && limits.hitsPerSecond > 0) {
+    Budget& budget = budgets_[kind == Kind::Shot ? 0 : 1];
+    budget.tokens = budget.tokens < 0 ? limits.burst
+                                      : std::min(limits.burst, budget.tokens + (now - budget.time) * limits.hitsPerSecond);
+    budget.time = now;
+    if (budget.tokens >= 1) budget.tokens -= 1;
+    else refusal = "faster than its weapon allows";
+  }
+  if (!refusal) return true;
+  refusals_ = std::max(0.0f, refusals_ - (now - refusalTime_)) + 1;
+  refusalTime_ = now;
+  if (refusals_ > kRefusalMargin) r.Fail(std::string("a ") + what + " " + refusal);
+  return false;
 }
 
 void DamageDealingHandler::Shoot(IDamageReceiver* receiver, std::uint8_t bodyPart, bool aiming) {

@@ -8,6 +8,16 @@
 // Commands come only from the dealer's owner (the layer refuses any other sender); a
 // receiver, life identifier or body part that cannot exist is refused as bad input, while a
 // receiver destroyed or respawned since the shot was in flight is dropped quietly.
+//
+// The server also judges whether a client's hit could have happened. Shots are held to a
+// budget per dealer from the server's copy of the gun in hand: its fire rate (times the
+// pellets of a shot, or the shots of a burst) with an allowance for commands that lag bunches
+// together, never more at once than its magazine; a shot is refused when the two units stand
+// farther apart on the server than the gun's `fireRange` plus a margin for latency. Blows are
+// refused beyond the window's reach (its radius times the handler's multiplier, plus a
+// margin) and past a rate no melee animation reaches. A refused hit changes nothing; refusals
+// count toward the bad-message limit only once a dealer has piled up more of them than an
+// honest client on a poor connection ever does.
 
 #include <cstdint>
 
@@ -23,6 +33,29 @@ class DamageDealingHandler : public engine::NetworkBehaviour {
   KORVANE_DECLARE_TYPE(DamageDealingHandler, engine::NetworkBehaviour, "Korvane.DamageDealingHandler")
 
  public:
+  // What the server lets one client claim of one kind of hit.
+  struct HitLimits {
+    float hitsPerSecond = 0;  // 0: no rate bound
+    float burst = 1;          // hits at once after a pause
+    float reach = 0;          // farthest server distance between the two units; 0: no bound
+  };
+  // The allowance for commands bunched by lag, in seconds of the rate.
+  static constexpr float kLagAllowanceSeconds = 0.5f;
+  // Room for clocks that drift apart: the rate is allowed this much faster.
+  static constexpr float kRateTolerance = 1.1f;
+  // Metres every reach is allowed beyond its figure (the two units move while a hit travels),
+  // and the share of a gun's range on top of that.
+  static constexpr float kReachMargin = 3;
+  static constexpr float kRangeTolerance = 0.1f;
+  // Blows a second and at once that no melee animation of the game reaches.
+  static constexpr float kMaxBlowsPerSecond = 4;
+  static constexpr float kMaxBlowsAtOnce = 3;
+  // The units one spray may reach with one shot.
+  static constexpr float kSprayHitsPerShot = 6;
+  // Refused hits one dealer may pile up before further refusals count as bad input; the pile
+  // shrinks by one a second.
+  static constexpr float kRefusalMargin = 30;
+
   DamageDealingHandler();
 
   void Shoot(IDamageReceiver* damageReceiver, std::uint8_t bodyPart, bool aiming);
@@ -53,6 +86,10 @@ class DamageDealingHandler : public engine::NetworkBehaviour {
   virtual float GetMeleeAttackDamage(IDamageReceiver* /*receiver*/, std::uint8_t /*meleeAttackInfoID*/) { return 0; }
   virtual float GetRegionalAttackDamage(IDamageReceiver* /*receiver*/, std::uint8_t /*regionID*/) { return 0; }
   virtual DamageLevel GetMeleeAttackDamageLevel(IDamageReceiver* receiver, std::uint8_t meleeAttackInfoID);
+  // The bounds of a client's shots (from the server's copy of the gun in hand) and blows (of
+  // the window); false when nothing bounds them (a dealer without a gun deals no shot damage).
+  virtual bool GetShotLimits(HitLimits& limits) const;
+  virtual bool GetMeleeLimits(std::uint8_t meleeAttackInfoID, HitLimits& limits) const;
 
   IMeleeAttackInfoManager* meleeAttackInfoManager() const { return meleeAttackInfoManager_.Get(); }
   Health* health() const { return health_.Get(); }
@@ -67,6 +104,17 @@ class DamageDealingHandler : public engine::NetworkBehaviour {
   // A command's receiver: null, and the reader failed when the input was bad, when the hit
   // must go no further.
   engine::NetworkIdentity* ResolveCommandReceiver(std::uint32_t netId, engine::NetworkReader& r) const;
+  // Server: whether a client's hit could have happened; a refusal past the margin fails the
+  // reader.
+  bool Plausible(Kind kind, IDamageReceiver& receiver, std::uint8_t argument, engine::NetworkReader& r);
+
+  struct Budget {
+    float tokens = -1;  // not started: full
+    float time = 0;
+  };
+  Budget budgets_[2];  // shots, blows
+  float refusals_ = 0;
+  float refusalTime_ = 0;
 
   InterfaceRef<IDamageDealer> damageDealer_;
   InterfaceRef<IMeleeAttackInfoManager> meleeAttackInfoManager_;

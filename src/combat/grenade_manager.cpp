@@ -55,6 +55,15 @@ void WriteThrow(engine::NetworkWriter& w, engine::Vector3 o, engine::Quaternion 
 
 }  // namespace
 
+const char* GrenadeManager::ImplausibleThrow(const GrenadeItem& item, IDamageDealer* dealer, const Throw& t) {
+  engine::Transform* body = dealer ? dealer->GetTransform() : nullptr;
+  if (body && engine::Vector3::Distance(t.origin, body->position()) > kMaxThrowOriginDistance)
+    return "from away from the thrower";
+  if (t.velocity.magnitude() > item.throwVelocity * kThrowTolerance + kThrowSlack) return "faster than the grenade flies";
+  if (t.torque.magnitude() > item.throwTorque * kThrowTolerance + kThrowSlack) return "spinning faster than thrown";
+  return nullptr;
+}
+
 GrenadeManager::GrenadeManager() {
   RegisterRpc(kRpcThrow, [this](engine::NetworkReader& r) {
     engine::NetworkIdentity* thrower = r.ReadNetworkIdentity();
@@ -206,7 +215,8 @@ void GrenadeManager::HandleThrowingGrenadeRequest(engine::NetworkMessage& messag
   engine::NetworkIdentity* thrower = engine::NetworkServer::FindLocalObject(netId);
   // A unit no client controls counts as the host's own.
   const bool uncontrolled = thrower && !thrower->connectionToClient() && !thrower->clientAuthorityOwner();
-  if (!(uncontrolled && message.conn && message.conn->isLocal())) {
+  const bool hostsOwn = uncontrolled && message.conn && message.conn->isLocal();
+  if (!hostsOwn) {
     thrower = engine::NetworkServer::AcceptOwnerMessage(message.conn, netId, "grenade throw");
     if (!thrower) return;
   }
@@ -216,6 +226,12 @@ void GrenadeManager::HandleThrowingGrenadeRequest(engine::NetworkMessage& messag
   if (!dealer) return r.Fail("a grenade throw by an object that deals no damage");
   // Thrown just before the death reached the thrower's client: dropped.
   if (auto* receiver = dynamic_cast<IDamageReceiver*>(dealer); receiver && receiver->IsDead()) return;
+  // What a client claims is judged; the host's own units throw by the server's code.
+  if (!hostsOwn) {
+    if (item != dealer->GetCurrentGrenadeItem())
+      return r.Fail("a grenade throw of item " + std::to_string(itemID) + ", which the thrower does not carry");
+    if (const char* why = ImplausibleThrow(*item, dealer, t)) return r.Fail(std::string("a grenade throw ") + why);
+  }
   if (GrenadesInFlight(dealer) >= kMaxGrenadesInFlightPerThrower) {
     engine::NetworkServer::RefuseMessage(message.conn, "a grenade throw past the thrower's grenades in flight", false);
     return;

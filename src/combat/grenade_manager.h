@@ -8,11 +8,12 @@
 // thrower's own launched copy, or make a copy of their own), burns the fuse of its copy and
 // tells every client where it exploded, before the blast's damage is dealt.
 //
-// A 5001 from a connection that does not control the thrower, naming an item that is not a
-// grenade, with numbers that are not finite or past the thrower's grenades in flight is
-// refused as bad input; one that raced the
-// thrower's death or departure is dropped quietly. The carried count is the thrower's own
-// check before it throws.
+// A 5001 from a connection that does not control the thrower, naming an item that is not the
+// grenade of the thrower's loadout, with numbers that are not finite, an origin farther from
+// the thrower's position on the server than a hand reaches, a speed or spin above the
+// grenade's throw, or past the thrower's grenades in flight is refused as bad input; one
+// that raced the thrower's death or departure is dropped quietly. The carried count is the
+// thrower's own check before it throws.
 
 #include <cstdint>
 #include <optional>
@@ -41,6 +42,12 @@ class GrenadeManager : public engine::NetworkBehaviour {
   // A thrower's grenades in flight on the server at once; no honest client comes near it
   // (a fuse lasts at most a few seconds and the carried count is small).
   static constexpr std::size_t kMaxGrenadesInFlightPerThrower = 16;
+  // How far from the thrower's server position a throw may start (the hand's reach plus the
+  // way the thrower moves while the request travels), and how much faster than the grenade's
+  // throw it may fly or spin.
+  static constexpr float kMaxThrowOriginDistance = 3;
+  static constexpr float kThrowTolerance = 1.1f;
+  static constexpr float kThrowSlack = 0.5f;
 
   GrenadeManager();
   static GrenadeManager* instance();
@@ -84,6 +91,8 @@ class GrenadeManager : public engine::NetworkBehaviour {
     engine::Vector3 torque;
   };
   void HandleThrowingGrenadeRequest(engine::NetworkMessage& message);
+  // Why a client's throw could not have happened; null when it could.
+  static const char* ImplausibleThrow(const GrenadeItem& item, IDamageDealer* dealer, const Throw& t);
   void InternalHandleThrowingGrenadeRequest(const GrenadeItem* item, IDamageDealer* dealer, std::uint32_t localID,
                                             const Throw& t);
   void SyncThrowGrenade(IDamageDealer* dealer, std::uint32_t localID, std::uint32_t globalID, const GrenadeItem* item,

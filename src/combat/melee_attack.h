@@ -50,6 +50,9 @@ class MeleeAttackHandler : public engine::Behaviour, public IMeleeAttackInfoMana
 
   std::uint8_t GetMeleeAttackInfoID(const MeleeAttackInfo* info) const override;
   const MeleeAttackInfo* GetMeleeAttackInfoByID(std::uint8_t identifier) const override;
+  float GetMeleeAttackReach(const MeleeAttackInfo& info) const override {
+    return info.meleeAttackDetection.radius * attackRadiusMultiplier;
+  }
 
   void Initialize();
   // Numbers the hit windows of the animator's melee states (bound to their receiver by the

@@ -74,6 +74,8 @@ class IMeleeAttackInfoManager {
   virtual ~IMeleeAttackInfoManager() = default;
   virtual std::uint8_t GetMeleeAttackInfoID(const MeleeAttackInfo* info) const = 0;
   virtual const MeleeAttackInfo* GetMeleeAttackInfoByID(std::uint8_t identifier) const = 0;
+  // How far the window strikes from the attacker's sensor.
+  virtual float GetMeleeAttackReach(const MeleeAttackInfo& info) const { return info.meleeAttackDetection.radius; }
 };
 
 }  // namespace Korvane

@@ -591,6 +591,7 @@ void GameManager::SpawnPlayer(engine::NetworkConnection* conn, const std::string
   info.country = static_cast<std::uint8_t>(playerData.Country);
   info.restData = playerData.RestData;
   info.inventoryData = std::move(inventoryData);
+  info.ownedInventory = playerData.InventoryData;
   info.playerClanData = std::move(playerClanData);
   info.enhancementItems = OwnedEnhancementItems(playerData);
   gameRule_->SpawnPlayer(conn, playerControllerId, info);

@@ -139,6 +139,7 @@ PlayerProperties* GameRule::InternalSpawnPlayer(engine::NetworkConnection* conn,
   props->SetLevel(info.level);
   props->SetCountry(info.country);
   props->SetPlayerInventoryData(info.inventoryData);
+  props->SetOwnedInventory(info.ownedInventory);
   props->SetPlayerClanData(info.playerClanData);
   props->SetPlayerRestData(info.restData);
   props->SetEnhancementItems(info.enhancementItems);

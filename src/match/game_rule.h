@@ -27,6 +27,7 @@ namespace Korvane {
 
 class GameManager;
 class PlayerClanData;
+class InventoryData;
 class PlayerInventoryData;
 class PlayerProperties;
 class RestData;
@@ -41,6 +42,8 @@ struct PlayerSpawnInfo {
   std::uint8_t country = 0;
   std::shared_ptr<const RestData> restData;
   std::shared_ptr<const PlayerInventoryData> inventoryData;
+  // What the player owns (its record); null for a spawn that came without one.
+  std::shared_ptr<const InventoryData> ownedInventory;
   std::shared_ptr<const PlayerClanData> playerClanData;
   std::vector<const EnhancementItem*> enhancementItems;
 };

@@ -1,6 +1,7 @@
 #include "match/player_properties.h"
 
 #include <algorithm>
+#include <string>
 
 #include "content/items/databases.h"
 #include "engine/core/debug.h"
@@ -13,6 +14,7 @@
 #include "match/game_manager.h"
 #include "match/game_rule.h"
 #include "match/score_manager.h"
+#include "playerdata/player_data.h"
 
 namespace Korvane {
 
@@ -38,6 +40,11 @@ void OnSynchronizeInventoryData(engine::NetworkMessage& msg) {
   engine::NetworkIdentity* identity = engine::NetworkServer::FindLocalObject(netId);
   auto* props = identity ? identity->GetComponent<PlayerProperties>() : nullptr;
   if (!props) return;
+  if (const InventoryData* owned = props->ownedInventory(); owned && !loadout.IsOwnedIn(*owned)) {
+    engine::Debug::LogWarning("A loadout update with a piece the player does not own is ignored (connection " +
+                              std::to_string(msg.conn->connectionId) + ")");
+    return;
+  }
   props->SetPlayerInventoryData(std::make_shared<PlayerInventoryData>(std::move(loadout)));
 }
 

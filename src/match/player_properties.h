@@ -9,7 +9,12 @@
 // observer leaves the pending parts pending, so the other observers still get them.
 //
 // Message 15000 (client to server): the object's netId, then the loadout; honoured only for
-// an object the sender owns, dropped silently otherwise.
+// an object the sender owns, dropped silently otherwise. Where the server holds what the
+// player owns (the record its admission checked), a loadout with a piece the player does not
+// own, or owns at a lower level, is ignored (logged: a purchase made since the admission is
+// not in that record, so an honest client can send one).
+// Only a spawn that came without the player's record (the phone's own games) takes the
+// loadout unchecked.
 
 #include <cstdint>
 #include <memory>
@@ -26,6 +31,7 @@
 namespace Korvane {
 
 class GameRule;
+class InventoryData;
 class RestData;
 class EnhancementItem;
 class Unit;
@@ -122,6 +128,9 @@ class PlayerProperties : public engine::NetworkBehaviour, public IPlayerCountry,
   void SetLadderRank(std::uint32_t value);
   void SetEnhancementItems(const std::vector<const EnhancementItem*>& items);
   void SetPlayerInventoryData(std::shared_ptr<const PlayerInventoryData> data);
+  // Server: what the player owns, against which its loadout updates are checked.
+  void SetOwnedInventory(std::shared_ptr<const InventoryData> owned) { ownedInventory_ = std::move(owned); }
+  const InventoryData* ownedInventory() const { return ownedInventory_.get(); }
   // A random rank of 0 to 2 on a spawned game server (the ranked standing is not asked for
   // yet); nothing elsewhere.
   void RefreshLadderRank();
@@ -170,6 +179,7 @@ class PlayerProperties : public engine::NetworkBehaviour, public IPlayerCountry,
   std::uint8_t country_ = 0;
   std::uint32_t ladderRank_ = 0;
   std::shared_ptr<const PlayerInventoryData> inventory_;
+  std::shared_ptr<const InventoryData> ownedInventory_;
   std::vector<const EnhancementItem*> enhancementItems_;
   std::vector<std::uint32_t> enhancementItemIds_;
   std::shared_ptr<const PlayerClanData> clan_;

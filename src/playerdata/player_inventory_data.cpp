@@ -2,6 +2,7 @@
 
 #include "content/items/databases.h"
 #include "playerdata/binary_form.h"
+#include "playerdata/player_data.h"
 
 namespace Korvane {
 
@@ -94,6 +95,18 @@ void PlayerInventoryData::DeserializeInventoryData(engine::NetworkReader& reader
 bool PlayerInventoryData::HasEmptySlot() const {
   return !primaryWeapon.weapon || !secondaryWeapon.weapon || !meleeWeapon || !grenade || !helmet.item ||
          !vest.item || !bag.item || !skin.item || !fullSkin.item;
+}
+
+bool PlayerInventoryData::IsOwnedIn(const InventoryData& inventory) const {
+  const auto withLevel = [&](const ItemSystem::Item* item, std::uint32_t level) {
+    return !item || inventory.CheckForItem(item->GetID(), level);
+  };
+  const auto owned = [&](const ItemSystem::Item* item) { return !item || inventory.CheckForItem(item->GetID()); };
+  return withLevel(primaryWeapon.weapon, primaryWeapon.itemLevel) &&
+         withLevel(secondaryWeapon.weapon, secondaryWeapon.itemLevel) && owned(meleeWeapon) && owned(grenade) &&
+         withLevel(helmet.item, helmet.itemLevel) && withLevel(vest.item, vest.itemLevel) &&
+         withLevel(bag.item, bag.itemLevel) && withLevel(skin.item, skin.itemLevel) &&
+         withLevel(fullSkin.item, fullSkin.itemLevel);
 }
 
 }  // namespace Korvane

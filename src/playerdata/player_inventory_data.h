@@ -56,6 +56,8 @@ using EquippedBagItem = EquippedItemOf<BagItem>;
 using EquippedSkinItem = EquippedItemOf<SkinItem>;
 using EquippedFullSkinItem = EquippedItemOf<FullSkinItem>;
 
+class InventoryData;
+
 class PlayerInventoryData : public engine::MessageBase {
  public:
   // More attachment identifiers than one weapon can carry fail the reader.
@@ -85,6 +87,13 @@ class PlayerInventoryData : public engine::MessageBase {
 
   // Whether a slot is empty: no weapon, melee weapon, grenade or piece of equipment.
   bool HasEmptySlot() const;
+
+  // Every equipped piece against the owned inventory: weapons, helmet, vest, bag, skin and
+  // full skin with their levels, melee weapon and grenade by identifier only. Attachments are
+  // not compared. An empty slot carries nothing to check and passes: the content's defaults
+  // leave some slots empty for a new player (no full skin), and an identifier the content does
+  // not hold reads as empty, so it brings nothing into the match either.
+  bool IsOwnedIn(const InventoryData& inventory) const;
 };
 
 }  // namespace Korvane

@@ -18,6 +18,7 @@ namespace Korvane::combattest {
 inline constexpr int kTargetLayer = 9;
 inline constexpr int kGrenadeLayer = 10;
 inline constexpr std::uint32_t kGrenadeItemID = 55;
+inline constexpr std::uint32_t kOtherGrenadeItemID = 56;  // in the database, in nobody's loadout
 
 // The blast finds a soldier's receiver through this on its capsule.
 class BlastTarget : public engine::Behaviour, public IDamageable {
@@ -53,6 +54,9 @@ inline GrenadeContent MakeGrenadeContent(std::uint32_t itemID, int targetLayer) 
   item->environmentLayer = 1 << 0;
   content.item = item.get();
   content.database->items.push_back(std::move(item));
+  auto other = std::make_unique<GrenadeItem>();
+  other->Setup("other grenade", kOtherGrenadeItemID);
+  content.database->items.push_back(std::move(other));
   ItemDatabase::SetInstance(content.database.get());
 
   engine::Scene sleeping = engine::World::Current().CreateScene("grenade-templates", {}, -1, false);
@@ -89,6 +93,9 @@ class GrenadeRoad : public CombatRoad {
     d_.MakeCurrent(kServer);
     CombatRoad::SetUp();
     if (HasFatalFailure()) return;
+    // Every player's loadout holds the grenade, as each process sees it.
+    for (int w = 0; w < d_.size(); ++w)
+      for (int client : {kClientA, kClientB}) In(w, [&] { On(w, NetId(client))->grenade = items_[w]; });
     // A host's own soldier stands well away from every blast.
     if (GetParam().host)
       In(kServer, [] { engine::ClientScene::localPlayers().at(0).unetView->transform()->SetPosition({0, 1, 40}); });

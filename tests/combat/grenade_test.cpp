@@ -26,7 +26,7 @@ TEST(GrenadeDamage, FallsOffLinearlyFromTheCentreToTheRangeAndScalesForOtherUnit
 std::uint32_t GrenadeIntake(float raw) { return static_cast<std::uint32_t>(std::nearbyint(raw) * 0.7f); }
 
 TEST_P(GrenadeRoad, TheBlastFallsOffWithTheDistanceAndEveryCopyGoesAtTheServersPosition) {
-  Place(ServerSoldier(kClientA), {-10, 1, 0});
+  Place(ServerSoldier(kClientA), {-1.5f, 1, 0});
   Place(ServerSoldier(kClientB), {2, 1, 0});
   const std::uint32_t before = ServerHealth(kClientB);
   Drop(kClientA, {0, 0.3f, 0});
@@ -60,7 +60,7 @@ TEST_P(GrenadeRoad, TheBlastFallsOffWithTheDistanceAndEveryCopyGoesAtTheServersP
 }
 
 TEST_P(GrenadeRoad, ATeammateLetsTheBlastThroughUnhurtAndAWallStopsIt) {
-  Place(ServerSoldier(kClientA), {-10, 1, 0});
+  Place(ServerSoldier(kClientA), {-1.5f, 1, 0});
   Place(ServerSoldier(kClientB), {2, 1, 0});
   Soldier teammate = SpawnBodyBot(1, {1, 1, 0});
   Soldier sheltered = SpawnBodyBot(2, {0, 1, -2.4f});
@@ -85,8 +85,8 @@ TEST_P(GrenadeRoad, ATeammateLetsTheBlastThroughUnhurtAndAWallStopsIt) {
 TEST_P(GrenadeRoad, TwoThrowersLocalIdentifiersNeverMeetOnTheServer) {
   Place(ServerSoldier(kClientA), {-20, 1, 0});
   Place(ServerSoldier(kClientB), {20, 1, 0});
-  Drop(kClientA, {-5, 0.3f, 0});
-  Drop(kClientB, {5, 0.3f, 0});
+  Drop(kClientA, {-19, 0.3f, 0});
+  Drop(kClientB, {19, 0.3f, 0});
   ASSERT_TRUE(Pump([&] { return Manager(kServer)->nextGlobalGrenadeID() == 2; }));
   // Both used local identifier 0; each binds its own copy and makes the other's.
   for (int client : {kClientA, kClientB}) {
@@ -172,10 +172,61 @@ TEST_P(GrenadeRoad, AThrowThatNoHonestClientSendsIsRefusedAndChangesNothing) {
   }
 }
 
+// Throws an honest client never sends, judged against the server's own figures: where the
+// thrower stands there, the grenade of its loadout and how fast that grenade flies.
+TEST_P(GrenadeRoad, AThrowFromAwayTooFastOrOfAnotherGrenadeIsRefusedAndCountedWhileOneFromTheHandGoes) {
+  // The server's B stands at (20, 1, 20), far from A and from the origin both clients see.
+  Place(ServerSoldier(kClientB), {20, 1, 20});
+  Place(ServerSoldier(kClientA), {-20, 1, -20});
+  const float speed = items_[kServer]->throwVelocity;
+  struct Case {
+    const char* name;
+    Vector3 origin;
+    Vector3 velocity;
+    std::uint32_t item = kGrenadeItemID;
+    bool refused = true;
+  };
+  const Case cases[] = {
+      {"36 m from the thrower", {20, 1, 56}, {0, 0, speed}},
+      {"at the other soldier", {-20, 1.5f, -20}, {0, 0, speed}},
+      {"origin and velocity of 1e30", {1e30f, 1e30f, 1e30f}, {1e30f, 0, 0}},
+      {"faster than the throw", {20, 1.5f, 20.5f}, {0, 0, speed * 2}},
+      {"a grenade the thrower does not carry", {20, 1.5f, 20.5f}, {0, 0, speed}, kOtherGrenadeItemID},
+      {"from the hand", {20.3f, 1.5f, 20.5f}, Vector3{0, 0.15f, 1}.normalized() * speed, kGrenadeItemID, false},
+  };
+  const std::uint32_t health = ServerHealth(kClientA);
+  for (const Case& c : cases) {
+    const int bad = BadMessages(kClientB);
+    const std::uint32_t thrown = Manager(kServer)->nextGlobalGrenadeID();
+    In(kClientB, [&] {
+      engine::NetworkWriter w;
+      w.StartMessage(GrenadeManager::throwGrenadeRequestMsgType);
+      w.Write(Own(kClientB)->networkIdentity());
+      w.WritePackedUInt32(c.item);
+      w.WritePackedUInt32(0);
+      w.Write(c.origin);
+      w.Write(engine::Quaternion::identity);
+      w.Write(c.velocity);
+      w.Write(Vector3::zero);
+      w.FinishMessage();
+      engine::ClientScene::readyConnection()->SendBytes(w.AsSpan(), 0);
+    });
+    Settle();
+    EXPECT_EQ(BadMessages(kClientB), bad + (c.refused ? 1 : 0)) << c.name;
+    EXPECT_EQ(Manager(kServer)->nextGlobalGrenadeID(), thrown + (c.refused ? 0 : 1)) << c.name;
+    // Nothing of a refused throw reaches a client.
+    for (int client : {kClientA, kClientB})
+      EXPECT_EQ(In(client, [&] { return Manager(client)->globalGrenadeCount(); }), c.refused ? 0u : 1u)
+          << c.name << " " << client;
+  }
+  for (int world : {kServer, kClientA, kClientB}) ASSERT_TRUE(Pump([&] { return NoGrenadeLeft(world); })) << world;
+  EXPECT_EQ(ServerHealth(kClientA), health) << "no refused grenade reached the other soldier";
+}
+
 TEST_P(GrenadeRoad, AThrowerFloodingTheServerHasNoMoreGrenadesInFlightThanTheBound) {
   Place(ServerSoldier(kClientB), {20, 1, 20});
   const std::size_t bound = GrenadeManager::kMaxGrenadesInFlightPerThrower;
-  for (std::size_t i = 0; i <= bound; ++i) Drop(kClientB, {20, 0.3f, 10 + static_cast<float>(i)});
+  for (std::size_t i = 0; i <= bound; ++i) Drop(kClientB, {20, 0.3f, 19 + 0.1f * static_cast<float>(i)});
   Settle();
   EXPECT_EQ(Manager(kServer)->nextGlobalGrenadeID(), bound);
   EXPECT_EQ(BadMessages(kClientB), 1);
@@ -196,7 +247,7 @@ INSTANTIATE_TEST_SUITE_P(Memory, GrenadeRoad,
 class GrenadeRoadUdp : public GrenadeRoad {};
 
 TEST_P(GrenadeRoadUdp, AThrowReachesTheServerAndBothClientsDestroyTheirCopies) {
-  Place(ServerSoldier(kClientA), {-10, 1, 0});
+  Place(ServerSoldier(kClientA), {-1.5f, 1, 0});
   Place(ServerSoldier(kClientB), {2, 1, 0});
   const std::uint32_t before = ServerHealth(kClientB);
   ASSERT_TRUE(Blast(kClientA, {0, 0.3f, 0}));

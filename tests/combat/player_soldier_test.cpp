@@ -347,6 +347,8 @@ TEST_F(SoldierLife, AnotherPlayersSoldierDiesWithItsHealthAndRespawnsOnlyOnceAKe
 }
 
 TEST_F(SoldierLife, AGrenadeIsThrownDownTheCameraRayOnlyWhileOneIsLeftAndOnlyByItsOwner) {
+  // The loadout's grenade, as the server's copy carries it too.
+  In(kServer, [&] { ServerCopy()->playerInventory()->inventoryData().grenade = items_[kServer]; });
   In(kClient, [&] {
     PlayerSoldier* s = Own();
     s->transform()->SetPositionAndRotation({0, 0, 0}, engine::Quaternion::identity);

@@ -301,6 +301,41 @@ TEST_P(CombatRoad, MeleeBlowsShakeTheVictimsCameraByTheirStrength) {
   EXPECT_EQ(In(kClientB, [&] { return Own(kClientB).health()->heard; }), (std::vector<std::string>{"melee 0", "melee 2"}));
 }
 
+// Blows judged on the server's positions: one at the window's reach lands, one across 50 m
+// is refused quietly, and a frame of twenty lands no more than an animation strikes.
+TEST_P(CombatRoad, ABlowBeyondItsReachOrFasterThanAnyAnimationIsRefused) {
+  static MeleeWeaponItem knife;
+  knife.damage = 40;  // 28 a blow after the intake
+  In(kServer, [&] { ServerSoldier(kClientA)->melee = &knife; });
+  const float reach = In(kServer, [&] {
+    auto* infos = ServerSoldier(kClientA)->GetComponent<TestMeleeInfos>();
+    return infos->GetMeleeAttackReach(infos->infos[0]);
+  });
+  auto blows = [&](int count, float distance) {
+    In(kServer, [&] {
+      ServerSoldier(kClientB)->transform()->SetPosition({0, 0, distance});
+      ServerSoldier(kClientB).health()->SetHealth(200);
+    });
+    ASSERT_TRUE(ClientsAgree(kClientB));
+    for (int i = 0; i < 60; ++i) d_.Step();  // the budget fills again
+    In(kClientA, [&] {
+      for (int i = 0; i < count; ++i) Own(kClientA).handler()->MeleeAttack(On(kClientA, NetId(kClientB)).soldier, 0);
+    });
+    Settle();
+  };
+  blows(1, reach);
+  EXPECT_EQ(ServerHealth(kClientB), 200u - 28) << "at its reach";
+  blows(1, 50);
+  EXPECT_EQ(ServerHealth(kClientB), 200u) << "across 50 m";
+  EXPECT_TRUE(ClientsAgree(kClientB));
+  blows(20, reach / 2);
+  const std::uint32_t lost = 200 - ServerHealth(kClientB);
+  EXPECT_GT(lost, 0u);
+  EXPECT_LE(lost, 28u * static_cast<std::uint32_t>(DamageDealingHandler::kMaxBlowsAtOnce)) << "twenty in one frame";
+  EXPECT_TRUE(ClientsAgree(kClientB));
+  EXPECT_EQ(BadMessages(kClientA), 0) << "fewer refusals than the margin";
+}
+
 TEST_P(CombatRoad, NoticesOfShotsAreSpacedThoseOfExplosionsAreNot) {
   Soldier bot = SpawnBot(1);
   In(kServer, [&] { bot.handler()->baseDamage = 10; });

@@ -86,6 +86,30 @@ class WeaponRoad : public CombatRoad {
     return static_cast<std::uint32_t>(dealt * 0.7f);
   }
 
+  // What one chest hit from A computes on the server before the intake.
+  float RawHit(float distance) const {
+    const GenericWeaponInfo& i = rifle_->weaponInfo;
+    return engine::Mathf::Lerp(i.maxDamage, i.minDamage,
+                               engine::Mathf::InverseLerp(i.damageDropOffStart, i.damageDropOffEnd, distance)) *
+           rifle_->damageMultiplier.upperTorso;
+  }
+  // A's client sends the server a shot at B's chest straight as a command.
+  void SendShot(std::uint32_t receiver, std::uint32_t lifeId = 0, std::uint32_t part = BodyPart::Chest) {
+    In(kClientA, [&] {
+      TestDealingHandler* h = Own(kClientA).handler();
+      engine::NetworkWriter& args = h->CallArguments();
+      args.WritePackedUInt32(receiver);
+      args.WritePackedUInt32(lifeId);
+      args.WritePackedUInt32(part);
+      args.Write(true);
+      h->SendCommand("DamageDealingHandler.CmdShoot");
+    });
+  }
+  float DealtByA() { return In(kServer, [&] { return ServerSoldier(kClientA).handler()->totalDamageDealed(); }); }
+  void Frames(float seconds) {
+    for (int i = 0; i < static_cast<int>(seconds / kStep + 0.5f); ++i) d_.Step();
+  }
+
   const GenericWeaponItem* rifle_ = nullptr;
   Soldier mate_;
   std::uint32_t mateId_ = 0;
@@ -150,15 +174,7 @@ TEST_P(WeaponRoad, HoldingTheTriggerOneSecondKillsBThroughTheTeammate) {
 TEST_P(WeaponRoad, TheServerRefusesImpossibleShotsAndComputesTheDamageItself) {
   const std::uint32_t b = NetId(kClientB);
   auto send = [&](std::uint32_t receiver, std::uint32_t lifeId, std::uint32_t part) {
-    In(kClientA, [&] {
-      TestDealingHandler* h = Own(kClientA).handler();
-      engine::NetworkWriter& args = h->CallArguments();
-      args.WritePackedUInt32(receiver);
-      args.WritePackedUInt32(lifeId);
-      args.WritePackedUInt32(part);
-      args.Write(true);
-      h->SendCommand("DamageDealingHandler.CmdShoot");
-    });
+    SendShot(receiver, lifeId, part);
     Settle();
   };
   // A's client sees B 5 m away, where the rifle deals full damage; the server's B stands at
@@ -195,6 +211,90 @@ TEST_P(WeaponRoad, TheServerRefusesImpossibleShotsAndComputesTheDamageItself) {
   send(b, 0, BodyPart::Chest);
   EXPECT_EQ(ServerHealth(kClientB), 200u);
   EXPECT_EQ(BadMessages(kClientA), bad);
+}
+
+// The server's budget of shots from its copy of A's rifle: a full magazine at the gun's rate,
+// each shot late by up to 200 ms (in order, as the reliable channel keeps them), lands in
+// full; sixty shots in one frame, after a pause, land no more than a second of fire does.
+TEST_P(WeaponRoad, AJitteredMagazineAtTheFireRateLandsInFullWhileAFrameOfSixtyShotsIsHeldToTheRate) {
+  const std::uint32_t b = NetId(kClientB);
+  In(kServer, [&] { ServerSoldier(kClientB).health()->bossLike = true; });
+  const std::int32_t magazine = rifle_->weaponInfo.maxClipCapacity;
+  const float interval = 60 / rifle_->weaponInfo.fireRate;
+  const float perHit = RawHit(kDistance);
+
+  // Late by 0 to 200 ms, drawn from a fixed sequence; a shot never overtakes the one before.
+  std::vector<float> due;
+  std::uint32_t seed = 12345;
+  for (int i = 0; i < magazine; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    const float late = i % 5 == 0 ? 0.2f : static_cast<float>((seed >> 16) % 201) / 1000;
+    due.push_back(std::max(due.empty() ? 0 : due.back(), i * interval + late));
+  }
+  const float start = In(kClientA, [] { return engine::Time::time(); });
+  std::size_t sent = 0;
+  while (sent < due.size()) {
+    const float now = In(kClientA, [] { return engine::Time::time(); }) - start;
+    while (sent < due.size() && due[sent] <= now + 1e-4f) {
+      SendShot(b);
+      ++sent;
+    }
+    d_.Step();
+  }
+  Settle(30);
+  EXPECT_NEAR(DealtByA(), magazine * perHit, 0.01f * magazine);
+  EXPECT_EQ(BadMessages(kClientA), 0);
+
+  // A pause fills the budget again; then sixty shots in one frame.
+  In(kServer, [&] {
+    ServerSoldier(kClientB).health()->bossLike = false;
+    ServerSoldier(kClientB).health()->SetHealth(200);
+  });
+  ASSERT_TRUE(ClientsAgree(kClientB));
+  Frames(2);
+  const float before = DealtByA();
+  for (int i = 0; i < 60; ++i) SendShot(b);
+  Settle(30);
+  const float landed = (DealtByA() - before) / perHit;
+  EXPECT_GE(landed, 1.0f - 1e-3f);
+  EXPECT_LE(landed, rifle_->weaponInfo.fireRate / 60 + 1e-3f) << "at most a second of fire";
+  // The refused shots took nothing: B lost only what the landed ones dealt, on every process.
+  EXPECT_EQ(ServerHealth(kClientB), 200u - static_cast<std::uint32_t>(std::lround(landed)) * ExpectedLoss(kDistance));
+  EXPECT_TRUE(ClientsAgree(kClientB));
+  for (int w : {kServer, kClientB}) EXPECT_EQ(In(w, [&] { return GunOfA(w)->GetCurrentClipCapacity(); }), magazine) << w;
+  // So many refusals at once are past the margin: they count, though not yet to the limit.
+  EXPECT_GT(BadMessages(kClientA), 0);
+  EXPECT_LT(BadMessages(kClientA), badMessageLimit_);
+}
+
+// Range is measured between the two soldiers where the server has them, whatever A's client
+// claims: a shot a little past the rifle's range is let through for latency, one far past is
+// refused quietly (an honest client never sends one, but a single one is no attack).
+TEST_P(WeaponRoad, AShotFarBeyondTheGunsRangeOnTheServersPositionsIsRefused) {
+  const std::uint32_t b = NetId(kClientB);
+  const float range = rifle_->weaponInfo.fireRange;
+  In(kClientA, [&] { On(kClientA, b)->transform()->SetPosition({0, 0, 5}); });
+  struct Case {
+    const char* what;
+    float distance;
+    bool lands;
+  };
+  const Case cases[] = {{"inside the range", range - 1, true},
+                        {"just past it, within the latency margin", range + 5, true},
+                        {"200 m away", 200, false}};
+  for (const Case& c : cases) {
+    In(kServer, [&] {
+      ServerSoldier(kClientB)->transform()->SetPosition({0.3f, 0, c.distance});
+      ServerSoldier(kClientB).health()->SetHealth(200);
+    });
+    Frames(1);  // the budget is full again
+    const float before = DealtByA();
+    SendShot(b);
+    Settle();
+    EXPECT_NEAR(DealtByA() - before, c.lands ? RawHit(c.distance) : 0, 1e-3f) << c.what;
+    EXPECT_EQ(ServerHealth(kClientB) < 200, c.lands) << c.what;
+  }
+  EXPECT_EQ(BadMessages(kClientA), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Memory, WeaponRoad, ::testing::Values(RoadCase{"Memory", false, false}), RoadName);

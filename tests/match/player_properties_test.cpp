@@ -13,6 +13,7 @@
 #include "match/match_worlds.h"
 #include "match/player_properties.h"
 #include "match/score_manager.h"
+#include "playerdata/player_data.h"
 
 namespace {
 
@@ -218,6 +219,48 @@ TEST_F(PlayerRecord, ALoadoutUpdateIsHonouredOnlyForTheSendersOwnPlayer) {
   EXPECT_EQ(match_test::LoadoutIds(*m.Props(2, "alpha")->playerInventoryData()), sent)
       << "every client gets it in the next change";
   EXPECT_EQ(m.Props(2, "bravo")->playerInventoryData()->primaryWeapon.weapon, nullptr);
+}
+
+// With the record the admission checked, a loadout update is worn only when the player owns
+// every piece at its level; else it is ignored on the server and every client keeps the old.
+TEST_F(PlayerRecord, ALoadoutUpdateWithAPieceNotOwnedOrAboveItsOwnedLevelIsIgnored) {
+  m.In(kServer, [&] {
+    auto owned = std::make_shared<Korvane::InventoryData>();
+    owned->TryAddItem(101, 3);
+    owned->TryAddItem(42, 2);
+    m.Props(kServer, "alpha")->SetOwnedInventory(owned);
+  });
+  const auto before = match_test::LoadoutIds(*m.Props(kServer, "alpha")->playerInventoryData());
+  auto loadout = [&](std::uint32_t level, bool grenade) {
+    PlayerInventoryData l;
+    l.primaryWeapon.weapon = m.Item<Korvane::GenericWeaponItem>(1, 101);
+    l.primaryWeapon.itemLevel = level;
+    l.helmet.item = m.Item<Korvane::HelmetItem>(1, 42);
+    if (grenade) l.grenade = m.Item<Korvane::GrenadeItem>(1, 55);
+    return l;
+  };
+  struct Case {
+    const char* what;
+    PlayerInventoryData sent;
+  };
+  const Case refused[] = {{"the weapon at level 1000000", loadout(1000000, false)},
+                          {"the weapon one level above the owned", loadout(4, false)},
+                          {"a grenade the player does not own", loadout(3, true)}};
+  for (const Case& c : refused) {
+    Send15000(1, NetIdOf(1, "alpha"), c.sent);
+    m.Steps(12);
+    EXPECT_EQ(match_test::LoadoutIds(*m.Props(kServer, "alpha")->playerInventoryData()), before) << c.what;
+    EXPECT_EQ(match_test::LoadoutIds(*m.Props(2, "alpha")->playerInventoryData()), before) << c.what;
+    EXPECT_EQ(match_test::LoadoutIds(*m.Props(1, "alpha")->playerInventoryData()), before) << c.what;
+  }
+  EXPECT_TRUE(m.In(kServer, [] { return engine::NetworkServer::connections()[1] != nullptr; }))
+      << "a purchase since the admission may explain it: the sender stays";
+
+  const PlayerInventoryData owned = loadout(3, false);
+  Send15000(1, NetIdOf(1, "alpha"), owned);
+  m.Steps(12);
+  EXPECT_EQ(match_test::LoadoutIds(*m.Props(kServer, "alpha")->playerInventoryData()), match_test::LoadoutIds(owned));
+  EXPECT_EQ(match_test::LoadoutIds(*m.Props(2, "alpha")->playerInventoryData()), match_test::LoadoutIds(owned));
 }
 
 TEST_F(PlayerRecord, ALoadoutUpdateThatDoesNotReadIsRefusedAndChangesNothing) {

@@ -1,5 +1,6 @@
 // The armed soldiers' fight: held fire kills the enemy and the match's boards count it.
 #include "match/soldier_fight.h"
+#include "combat/melee_attack.h"
 #include "gameserver/replication/keyframe_synchronization_handler.h"
 #include "match/spawn_points.h"
 
@@ -161,5 +162,82 @@ TEST_F(TeamPointsSoldierFight, AShooterAimingOnlyItsOwnSoldierKillsTheEnemyAtThe
       [&] { return Kills(kServer, "alpha") == 1 && Kills(kShooter, "alpha") == 1 && Kills(kTarget, "alpha") == 1; },
       300));
 }
+
+}  // namespace
+
+namespace {
+
+// The match's soldier templates strike with their melee handler: its sensor lists the enemy
+// standing within reach, the window of a melee state (numbered on every process as the
+// animator's would be) hits it, and the game server deals the knife's damage.
+class TemplateMeleeFight : public SoldierFight, public ::testing::WithParamInterface<const char*> {
+ protected:
+  const char* Template() const override { return GetParam(); }
+  void SetUp() override {
+    SoldierFight::SetUp();
+    if (HasFatalFailure() || std::string(GetParam()).find("Pvp") == std::string::npos) return;
+    // The match's own templates are owner-driven: the phones take the server's forwards.
+    for (int client : {kShooter, kTarget})
+      m_->In(client, [&] {
+        QeSynchronization::KeyframeSynchronizationHandler::RegisterHandler(m_->NetManager(client)->client()->connection());
+      });
+  }
+  void Outfit(int, Korvane::PlayerInventoryData& loadout) override {
+    loadout.meleeWeapon = equipment_test::DataItem<Korvane::MeleeWeaponItem>(kKnife);
+  }
+  static constexpr std::uint32_t kKnife = 300;  // a melee weapon of data/
+  Korvane::MeleeAttackSMB state_[3];
+};
+
+TEST_P(TemplateMeleeFight, ABlowOfTheTemplatesMeleeHandlerDealsTheKnifesDamage) {
+  for (int w : {kServer, kShooter, kTarget}) {
+    m_->In(w, [&] {
+      auto* handler = Soldier(w, "alpha")->GetComponent<Korvane::MeleeAttackHandler>();
+      ASSERT_NE(handler, nullptr) << "world " << w;
+      ASSERT_NE(handler->detector.Get(), nullptr) << "world " << w;
+      Korvane::MeleeAttackInfo window;
+      window.timing = {0, 1};
+      window.meleeAttackDetection.radius = 1.5f;
+      state_[w].meleeAttackInfos = {window};
+      handler->InitializeSMBs({&state_[w]});
+    });
+  }
+  ASSERT_TRUE(m_->d.RunUntil(
+      [&] { return m_->In(kServer, [&] { return !Soldier(kServer, "bravo")->playerHealth()->isInvulnerable(); }); },
+      600));
+  range_ = 1;
+  // Every process's copies settle where their owners put them; the sensor hears the enemy
+  // come in.
+  for (int i = 0; i < 30; ++i) {
+    FaceOff();
+    m_->Steps(1);
+  }
+  const std::uint32_t before = m_->In(kServer, [&] { return Soldier(kServer, "bravo")->playerHealth()->health(); });
+  m_->In(kShooter, [&] {
+    auto* handler = Soldier(kShooter, "alpha")->GetComponent<Korvane::MeleeAttackHandler>();
+    handler->MeleeAttack(state_[kShooter].meleeAttackInfos[0]);
+  });
+  const float knife = m_->In(kServer, [&] { return equipment_test::DataItem<Korvane::MeleeWeaponItem>(kKnife)->damage; });
+  ASSERT_GT(knife, 0);
+  EXPECT_TRUE(m_->d.RunUntil(
+      [&] {
+        FaceOff();
+        return m_->In(kServer, [&] { return Soldier(kServer, "bravo")->playerHealth()->health(); }) < before;
+      },
+      60))
+      << "the blow reached the game server";
+  // The knife's damage, rounded by the intake, against a player without armour (× 0.7).
+  EXPECT_EQ(before - m_->In(kServer, [&] { return Soldier(kServer, "bravo")->playerHealth()->health(); }),
+            static_cast<std::uint32_t>(std::nearbyint(knife) * 0.7f));
+}
+
+INSTANTIATE_TEST_SUITE_P(Templates, TemplateMeleeFight,
+                         ::testing::Values("match/TestSoldier.prefab", "match/PvpTestPlayer.prefab",
+                                           "match/PvpTestFemalePlayer.prefab"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           std::string name = info.param;
+                           name = name.substr(name.find('/') + 1);
+                           return name.substr(0, name.find('.'));
+                         });
 
 }  // namespace

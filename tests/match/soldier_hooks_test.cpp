@@ -55,6 +55,10 @@ class SoldierHooks : public match_test::SoldierFight {
     grenades->AddComponent<GrenadeManager>();
   }
   void Wire(int world) override { korvane::InstallSoldierHooks(/*showsEffects=*/world != kServer); }
+  // The loadout carries the grenade the soldiers throw (the game server accepts no other).
+  void Outfit(int, Korvane::PlayerInventoryData& loadout) override {
+    loadout.grenade = equipment_test::DataItem<Korvane::GrenadeItem>(kFragGrenade);
+  }
 
   void SetUp() override {
     ASSERT_TRUE(grenade_.Parse(ReadData("match/TestGrenade.prefab"), "match/TestGrenade.prefab"));

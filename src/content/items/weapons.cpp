@@ -184,6 +184,8 @@ void GenericWeaponItem::CalculateGenericWeaponInfo(int32_t level, std::vector<co
                                                    GenericWeaponInfo& info, WeaponRecoilInfo& recoil) const {
   info = weaponInfo;
   recoil = weaponRecoilInfo;
+  // A level past the gun's upgrades (or below none) counts as the nearest one it has.
+  level = std::clamp<int32_t>(level, 0, static_cast<int32_t>(upgradeInfos.size()));
   const float damageFactor = std::pow(upgradeDamageMultiplier, static_cast<float>(level));
   info.maxDamage *= damageFactor;
   info.minDamage *= damageFactor;

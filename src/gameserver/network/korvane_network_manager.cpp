@@ -100,25 +100,6 @@ IMatchSpawner* Match() {
 
 std::vector<std::uint8_t> TextBody(const std::string& text) { return {text.begin(), text.end()}; }
 
-// Every equipped piece against the owned inventory: weapons, helmet, vest, bag, skin and
-// full skin with their levels, melee weapon and grenade by identifier only. Attachments are
-// not compared. An empty slot carries nothing to check and passes: the content's defaults
-// leave some slots empty for a new player (no full skin), and an identifier the content does
-// not hold reads as empty, so it brings nothing into the match either.
-bool MatchesInventory(const PlayerInventoryData& loadout, const InventoryData& inventory) {
-  const auto withLevel = [&](const ItemSystem::Item* item, std::uint32_t level) {
-    return !item || inventory.CheckForItem(item->GetID(), level);
-  };
-  const auto owned = [&](const ItemSystem::Item* item) { return !item || inventory.CheckForItem(item->GetID()); };
-  return withLevel(loadout.primaryWeapon.weapon, loadout.primaryWeapon.itemLevel) &&
-         withLevel(loadout.secondaryWeapon.weapon, loadout.secondaryWeapon.itemLevel) &&
-         owned(loadout.meleeWeapon) && owned(loadout.grenade) &&
-         withLevel(loadout.helmet.item, loadout.helmet.itemLevel) &&
-         withLevel(loadout.vest.item, loadout.vest.itemLevel) && withLevel(loadout.bag.item, loadout.bag.itemLevel) &&
-         withLevel(loadout.skin.item, loadout.skin.itemLevel) &&
-         withLevel(loadout.fullSkin.item, loadout.fullSkin.itemLevel);
-}
-
 // An admission's callback that drops the connection (while it is still the same one) when
 // the player did not pass.
 std::function<void(bool)> DisconnectUnlessPassed(engine::NetworkConnection* conn) {
@@ -343,7 +324,7 @@ void KorvaneNetworkManager::RequestPlayerSpawn(engine::NetworkConnection* conn, 
           return;
         }
         manager.serverPlayerDataDictionary_[admission->playerName] = record;
-        if (!MatchesInventory(admission->inventory, *record.InventoryData)) {
+        if (!admission->inventory.IsOwnedIn(*record.InventoryData)) {
           manager.admitting_.erase(admission->conn);
           engine::Debug::LogError("Matching To Inventory Data Failed");
           admission->Finish(false);

@@ -87,8 +87,8 @@ class GunFormulas : public ::testing::Test {
   EnhancementItem *e1, *e2;
 };
 
-TEST_F(GunFormulas, DamageAndFireRateGrowByTheirFactorPerLevel) {
-  gun->upgradeInfos.clear();
+TEST_F(GunFormulas, DamageAndFireRateGrowByTheirFactorPerLevelUpToTheLastUpgrade) {
+  gun->upgradeInfos.assign(2, {});  // two levels that change nothing else
   gun->upgradeDamageMultiplier = 1.1f;
   gun->upgradeFireRateMultiplier = 1.05f;
   const auto info = Info(2);
@@ -96,6 +96,12 @@ TEST_F(GunFormulas, DamageAndFireRateGrowByTheirFactorPerLevel) {
   EXPECT_NEAR(info.minDamage, 24.2f, 1e-4);
   EXPECT_NEAR(info.fireRate, 11.025f, 1e-4);
   EXPECT_FLOAT_EQ(Info(0).maxDamage, 30);
+  // A level the gun has no upgrades for counts as its last one, and a negative one as none.
+  EXPECT_NEAR(Info(1000000).maxDamage, 36.3f, 1e-4);
+  EXPECT_NEAR(Info(50).fireRate, 11.025f, 1e-4);
+  EXPECT_FLOAT_EQ(Info(-3).maxDamage, 30);
+  gun->upgradeInfos.clear();
+  EXPECT_FLOAT_EQ(Info(1000000).maxDamage, 30);
 }
 
 TEST_F(GunFormulas, LevelsPastTheLastUpgradeApplyEveryEntryOnce) {
