@@ -89,7 +89,10 @@ bool DamageDealingHandler::GetShotLimits(HitLimits& limits) const {
   limits.burst = atOnce * perShot;
   limits.reach = info.fireRange > 0 ? info.fireRange * (1 + kRangeTolerance) + kReachMargin : 0;
   // A gun that cannot fire allows no hit (a rate of zero would mean no bound).
-  if (!(limits.hitsPerSecond > 0)) limits.hitsPerSecond = 1e-6f, limits.burst = 0;
+  if (!(limits.hitsPerSecond > 0)) {
+    limits.hitsPerSecond = 1e-6f;
+    limits.burst = 0;
+  }
   return true;
 }
 

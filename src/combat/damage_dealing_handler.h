@@ -43,13 +43,14 @@ class DamageDealingHandler : public engine::NetworkBehaviour {
   static constexpr float kLagAllowanceSeconds = 0.5f;
   // Room for clocks that drift apart: the rate is allowed this much faster.
   static constexpr float kRateTolerance = 1.1f;
-  // Metres every reach is allowed beyond its figure (the two units move while a hit travels),
-  // and the share of a gun's range on top of that.
-  static constexpr float kReachMargin = 3;
+  // Metres every reach is allowed beyond its figure (the two units move while a hit travels,
+  // and a third-person camera traces from behind its soldier), and the share of a gun's range
+  // on top of that.
+  static constexpr float kReachMargin = 5;
   static constexpr float kRangeTolerance = 0.1f;
   // Blows a second and at once that no melee animation of the game reaches.
-  static constexpr float kMaxBlowsPerSecond = 4;
-  static constexpr float kMaxBlowsAtOnce = 3;
+  static constexpr float kMaxBlowsPerSecond = 5;
+  static constexpr float kMaxBlowsAtOnce = 5;
   // The units one spray may reach with one shot.
   static constexpr float kSprayHitsPerShot = 6;
   // Refused hits one dealer may pile up before further refusals count as bad input; the pile

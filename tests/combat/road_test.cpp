@@ -421,6 +421,32 @@ TEST_P(CombatRoadLimit, AClientThatKeepsSendingBadDamageIsDisconnectedAtTheLimit
   EXPECT_TRUE(connected(kClientB));
 }
 
+// Hits the server refuses as implausible are forgiven up to the margin, so that a poor
+// connection never costs an honest player the match; a client that keeps sending them past
+// it reaches the bad-message limit.
+TEST_P(CombatRoadLimit, RefusedHitsCountOnlyPastTheMarginAndThenReachTheLimit) {
+  In(kServer, [&] { ServerSoldier(kClientB)->transform()->SetPosition({0, 0, 50}); });
+  auto blows = [&](int count) {
+    In(kClientA, [&] {
+      for (int i = 0; i < count; ++i) Own(kClientA).handler()->MeleeAttack(On(kClientA, NetId(kClientB)).soldier, 0);
+    });
+  };
+  auto connected = [&](int client) {
+    return In(client, [&] {
+      engine::NetworkClient* c = managers_[client]->client();
+      return c && c->isConnected();
+    });
+  };
+  blows(static_cast<int>(DamageDealingHandler::kRefusalMargin));
+  Settle();
+  EXPECT_EQ(BadMessages(kClientA), 0);
+  EXPECT_TRUE(connected(kClientA));
+  EXPECT_EQ(ServerHealth(kClientB), 200u);
+  blows(badMessageLimit_);
+  ASSERT_TRUE(Pump([&] { return !connected(kClientA); }));
+  EXPECT_TRUE(connected(kClientB));
+}
+
 INSTANTIATE_TEST_SUITE_P(Memory, CombatRoadLimit, ::testing::Values(RoadCase{"Memory", false, false}), RoadName);
 
 // One road over the game's own transport on loopback sockets.
