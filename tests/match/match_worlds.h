@@ -5,6 +5,7 @@
 // carries the loadout in its own form.
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,6 +30,7 @@
 #include "match/player_properties.h"
 #include "match/pvp_game_rule.h"
 #include "match/score_manager.h"
+#include "playerdata/player_data.h"
 
 namespace match_test {
 
@@ -81,8 +83,19 @@ class MatchManager final : public engine::NetworkManager {
 
  public:
   Korvane::SpawnPlayerRequestMessage request;
+  // Server: the players' records by name. With any, a player spawns from its record with the
+  // loadout it asked for, as the game's admission hands it to the match; else from the request.
+  std::map<std::string, Korvane::PlayerData> records;
   void OnServerAddPlayer(engine::NetworkConnection* conn, std::int16_t id, engine::NetworkReader* extra) override {
-    if (auto* manager = Korvane::GameManager::instance()) manager->SpawnPlayer(conn, id, extra);
+    auto* manager = Korvane::GameManager::instance();
+    if (!manager) return;
+    if (records.empty()) return manager->SpawnPlayer(conn, id, extra);
+    Korvane::SpawnPlayerRequestMessage asked;
+    if (extra) asked.Deserialize(*extra);
+    const auto record = records.find(asked.playerName);
+    if (!extra || extra->Failed() || record == records.end()) return;
+    manager->SpawnPlayer(conn, asked.playerName, id, record->second,
+                         std::make_shared<const Korvane::PlayerInventoryData>(asked.inventory), nullptr);
   }
   void OnClientConnect(engine::NetworkConnection* conn) override {
     NetworkManager::OnClientConnect(conn);

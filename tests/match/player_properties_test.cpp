@@ -25,10 +25,13 @@ using match_test::kServer;
 
 class PlayerRecord : public ::testing::Test {
  protected:
+  // On the server, before the players join.
+  virtual void BeforeJoin() {}
   void SetUp() override {
     auto rule = std::make_shared<match_test::TimedRule>();
     rule->minPlayerCountToStart = 99;  // the match waits: nothing here depends on play
     m.StartServer(rule);
+    BeforeJoin();
     m.Join(1, "alpha");
     m.Join(2, "bravo");
     ASSERT_TRUE(m.d.RunUntil([&] { return m.Props(1, "alpha") && m.Props(1, "bravo") && m.Props(2, "alpha"); }));
@@ -221,15 +224,28 @@ TEST_F(PlayerRecord, ALoadoutUpdateIsHonouredOnlyForTheSendersOwnPlayer) {
   EXPECT_EQ(m.Props(2, "bravo")->playerInventoryData()->primaryWeapon.weapon, nullptr);
 }
 
+// The players spawn from their records, as the game's admission hands them to the match:
+// alpha owns weapon 101 at level 3 and the helmet at level 2.
+class PlayerRecordFromRecords : public PlayerRecord {
+ protected:
+  void BeforeJoin() override {
+    m.In(kServer, [&] {
+      for (const char* name : {"alpha", "bravo"}) {
+        Korvane::PlayerData record = Korvane::PlayerData::GuestData();
+        record.Username = name;
+        record.InventoryData = std::make_shared<Korvane::InventoryData>();
+        record.InventoryData->TryAddItem(42, 2);
+        if (std::string(name) == "alpha") record.InventoryData->TryAddItem(101, 3);
+        m.NetManager(kServer)->records[name] = record;
+      }
+    });
+  }
+};
+
 // With the record the admission checked, a loadout update is worn only when the player owns
 // every piece at its level; else it is ignored on the server and every client keeps the old.
-TEST_F(PlayerRecord, ALoadoutUpdateWithAPieceNotOwnedOrAboveItsOwnedLevelIsIgnored) {
-  m.In(kServer, [&] {
-    auto owned = std::make_shared<Korvane::InventoryData>();
-    owned->TryAddItem(101, 3);
-    owned->TryAddItem(42, 2);
-    m.Props(kServer, "alpha")->SetOwnedInventory(owned);
-  });
+TEST_F(PlayerRecordFromRecords, ALoadoutUpdateWithAPieceNotOwnedOrAboveItsOwnedLevelIsIgnored) {
+  ASSERT_NE(m.In(kServer, [&] { return m.Props(kServer, "alpha")->ownedInventory(); }), nullptr);
   const auto before = match_test::LoadoutIds(*m.Props(kServer, "alpha")->playerInventoryData());
   auto loadout = [&](std::uint32_t level, bool grenade) {
     PlayerInventoryData l;
