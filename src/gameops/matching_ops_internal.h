@@ -54,6 +54,8 @@ struct MatchingOpsModule::Member {
   std::uint32_t level = 0;
   Vessik::Networking::StringMap properties;
   std::uint64_t teamId = 0;  // 0: came alone
+  // The arena tickets the member's ranked access took, given back when no game follows.
+  std::uint32_t ticketsCharged = 0;
 };
 
 // Who asked to match together: one player, or a team led by the first.

@@ -13,6 +13,7 @@
 // gathering time, the game's rules filling the empty seats. Its game server is spawned with
 // GameServerArgs only, and every member then gets access (5510, 5511 for a team) and 5509.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -96,6 +97,9 @@ class MatchingOpsModule final : public GameOpsFamily {
   // respawns will be checked against (the results family's grant). Null: nothing is opened,
   // and the phone's report of that game is refused.
   std::function<void(const std::string& username, std::uint32_t levelId)> SoloGameOpened;
+  // The calendar time the ranked and raid windows are judged by (any thread); null: the
+  // system clock.
+  std::function<std::chrono::system_clock::time_point()> Clock;
 
   MatchingOpsModule();
   ~MatchingOpsModule() override;
@@ -115,6 +119,9 @@ class MatchingOpsModule final : public GameOpsFamily {
     std::string uid;  // 128 bits, hexadecimal
     RoomKind kind;
     std::set<std::string> admitted;  // user keys
+    // A room spawned for a matching room is its party's until their accesses are asked for:
+    // no other matching or random join is offered it before.
+    bool reserved = false;
   };
   // Main thread; null for a room the index does not hold.
   const IndexedRoom* Indexed(std::int32_t roomId) const;
@@ -167,6 +174,9 @@ class MatchingOpsModule final : public GameOpsFamily {
   void GiveAccessToParty(const Party& party, std::int32_t matchingRoomId,
                          const std::shared_ptr<Vessik::MasterServer::RegisteredRoom>& gameRoom);
   void EndMatchingFor(const std::string& username, std::int32_t roomId, bool success);
+  // Gives back the arena tickets a member's ranked access took, on the member's strand.
+  void RefundTickets(const Member& member);
+  std::chrono::system_clock::time_point Now() const;
   void EndRoom(std::int32_t roomId, bool success);
   // Takes the user out of the room (and a team leaving with them, when `withTeam`).
   void LeaveRoom(const std::string& key, bool withTeam);
@@ -192,6 +202,8 @@ class MatchingOpsModule final : public GameOpsFamily {
   Vessik::MasterServer::RoomsModule* rooms_ = nullptr;
   Vessik::MasterServer::SpawnersModule* spawners_ = nullptr;
   Vessik::MasterServer::AuthModule* auth_ = nullptr;
+  // The game store for refunds, which run on a strand after the request that charged.
+  std::shared_ptr<PlayerStore> refunds_;
   engine::EventToken roomRegisteredToken_, roomDestroyedToken_, loggedOutToken_;
 
   std::uint64_t nextTeamId_ = 0;

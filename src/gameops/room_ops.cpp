@@ -62,11 +62,13 @@ MatchingOpsModule::RoomKind MatchingOpsModule::KindOf(const MatchingRoom& room) 
 void MatchingOpsModule::OnRoomRegistered(ms::RegisteredRoom& room) {
   const StringMap properties = room.Options().Properties.value_or(StringMap{});
   RoomKind kind;
+  bool reserved = false;
   const auto spawnId = Number(properties, HrxDictKeys::SpawnId.data(), 0x7FFFFFFF);
   if (const auto spawned = spawnId ? spawnKinds_.find(static_cast<std::int32_t>(*spawnId)) : spawnKinds_.end();
       spawned != spawnKinds_.end()) {
     kind = spawned->second;
     spawnKinds_.erase(spawned);
+    reserved = true;
   } else {
     // A room the master did not spawn says what it is in its properties.
     kind.mapType = static_cast<std::int32_t>(Number(properties, "mapType", 3).value_or(0));
@@ -81,7 +83,7 @@ void MatchingOpsModule::OnRoomRegistered(ms::RegisteredRoom& room) {
     }
   }
   const std::int32_t id = room.RoomId();
-  index_[id] = IndexedRoom{NewRoomUid(), std::move(kind), {}};
+  index_[id] = IndexedRoom{NewRoomUid(), std::move(kind), {}, reserved};
   const std::weak_ptr<MatchingOpsModule*> weak = self_;
   room.PlayerJoined().Subscribe([weak, id](IPeer& peer) {
     const auto self = weak.lock();
@@ -100,7 +102,8 @@ std::shared_ptr<ms::RegisteredRoom> MatchingOpsModule::FindPublicRoom(const std:
   if (!rooms_) return nullptr;
   for (const auto& [id, indexed] : index_) {
     const auto room = rooms_->GetRoom(id);
-    if (!room || !room->Options().IsPublic || !room->CanAccommodate(places) || indexed.kind.custom) continue;
+    if (!room || !room->Options().IsPublic || !room->CanAccommodate(places) || indexed.kind.custom || indexed.reserved)
+      continue;
     if (!key.empty() && indexed.kind.key != key) continue;
     if (filters) {
       const auto type = Number(*filters, "mapType", 3);
