@@ -294,13 +294,7 @@ void MatchingOpsModule::OnSignedOut(const std::string& username) {
   const std::string key = ms::UsernameKey(username);
   if (roomOfUser_.contains(key)) LeaveRoom(key, false);
   RemoveFromTeam(username, false);
-  if (const auto invitation = invitationOf_.find(key); invitation != invitationOf_.end()) {
-    if (const auto team = teams_.find(invitation->second); team != teams_.end()) {
-      std::erase_if(team->second->invitees, [&key](const std::string& name) { return ms::UsernameKey(name) == key; });
-      PushTeam(*team->second);
-    }
-    invitationOf_.erase(invitation);
-  }
+  WithdrawInvitations(key);
   requested_.erase(key);
   readyFlag_.erase(key);
   lastStart_.erase(key);

@@ -115,10 +115,31 @@ class MatchingOpsModule final : public GameOpsFamily {
     std::optional<std::uint32_t> gameModeIndex;
     std::optional<std::uint32_t> gameLevelId;
   };
+  // The user keys a room admitted, as far back as its size and turnover call for: everyone
+  // in the room now, and of those who left the latest, so that at most kNamesPerPlace names
+  // a place are kept (the reports of a match name its players, present or just gone).
+  class AdmittedNames {
+   public:
+    static constexpr std::size_t kNamesPerPlace = 16;
+    static constexpr std::int32_t kMaxPlaces = 256;
+    explicit AdmittedNames(std::int32_t places = 0);
+    void Join(const std::string& key);
+    void Leave(const std::string& key);
+    bool contains(const std::string& key) const { return admitted_.contains(key); }
+    std::size_t size() const { return admitted_.size(); }
+    std::size_t Capacity() const { return capacity_; }
+
+   private:
+    void Trim();
+    std::size_t capacity_;
+    std::uint64_t next_ = 0;
+    std::map<std::string, std::uint64_t> admitted_;  // key -> its latest admission
+    std::map<std::uint64_t, std::string> left_;      // those gone, oldest admission first
+  };
   struct IndexedRoom {
     std::string uid;  // 128 bits, hexadecimal
     RoomKind kind;
-    std::set<std::string> admitted;  // user keys
+    AdmittedNames admitted;
     // A room spawned for a matching room is its party's until their accesses are asked for:
     // no other matching or random join is offered it before.
     bool reserved = false;
@@ -158,6 +179,8 @@ class MatchingOpsModule final : public GameOpsFamily {
   Team* TeamOfUser(const std::string& key);
   void PushTeam(const Team& team);
   void PushNotInTeam(const std::string& username);
+  // Takes the user (by key) out of every team's invitations, pushing the teams changed.
+  void WithdrawInvitations(const std::string& key);
   void RemoveFromTeam(const std::string& username, bool pushRemoved);
   void PushReadiness(const Team& team, std::uint32_t status);
   void EndReadiness(Team& team);

@@ -1,6 +1,8 @@
 // The index of registered rooms and the direct ways into them (random join, team access,
 // room counts).
 
+#include <algorithm>
+
 #include "gameops/korvane_op_codes.h"
 #include "gameops/matching_ops_internal.h"
 #include "masterserver/modules/account_names.h"
@@ -28,8 +30,6 @@ using MatchingWork::Refusal;
 
 namespace {
 
-constexpr std::size_t kMaxAdmittedNames = 1024;
-
 
 std::optional<std::uint32_t> Number(const StringMap& map, const char* key, std::uint64_t most) {
   const auto it = map.find(key);
@@ -47,6 +47,30 @@ bool BoundedFilters(const StringMap& filters) {
 
 
 }  // namespace
+
+MatchingOpsModule::AdmittedNames::AdmittedNames(std::int32_t places)
+    : capacity_(static_cast<std::size_t>(std::clamp(places, 1, kMaxPlaces)) * kNamesPerPlace) {}
+
+void MatchingOpsModule::AdmittedNames::Join(const std::string& key) {
+  if (const auto known = admitted_.find(key); known != admitted_.end()) left_.erase(known->second);
+  admitted_[key] = ++next_;
+  Trim();
+}
+
+void MatchingOpsModule::AdmittedNames::Leave(const std::string& key) {
+  const auto known = admitted_.find(key);
+  if (known == admitted_.end()) return;
+  left_[known->second] = key;
+  Trim();
+}
+
+void MatchingOpsModule::AdmittedNames::Trim() {
+  // Those still in the room stay whatever the count; the room's own limit bounds them.
+  while (admitted_.size() > capacity_ && !left_.empty()) {
+    admitted_.erase(left_.begin()->second);
+    left_.erase(left_.begin());
+  }
+}
 
 MatchingOpsModule::RoomKind MatchingOpsModule::KindOf(const MatchingRoom& room) const {
   RoomKind kind;
@@ -83,16 +107,23 @@ void MatchingOpsModule::OnRoomRegistered(ms::RegisteredRoom& room) {
     }
   }
   const std::int32_t id = room.RoomId();
-  index_[id] = IndexedRoom{NewRoomUid(), std::move(kind), {}, reserved};
+  index_[id] = IndexedRoom{NewRoomUid(), std::move(kind), AdmittedNames(room.Options().MaxPlayers), reserved};
   const std::weak_ptr<MatchingOpsModule*> weak = self_;
-  room.PlayerJoined().Subscribe([weak, id](IPeer& peer) {
-    const auto self = weak.lock();
-    if (!self || !*self) return;
-    const auto user = peer.GetExtension<ms::IUserExtension>();
-    const auto it = (*self)->index_.find(id);
-    if (!user || it == (*self)->index_.end() || it->second.admitted.size() >= kMaxAdmittedNames) return;
-    it->second.admitted.insert(ms::UsernameKey(user->Username()));
-  });
+  for (const bool joined : {true, false}) {
+    (joined ? room.PlayerJoined() : room.PlayerLeft()).Subscribe([weak, id, joined](IPeer& peer) {
+      const auto self = weak.lock();
+      if (!self || !*self) return;
+      const auto user = peer.GetExtension<ms::IUserExtension>();
+      const auto it = (*self)->index_.find(id);
+      if (!user || it == (*self)->index_.end()) return;
+      const std::string key = ms::UsernameKey(user->Username());
+      if (joined) {
+        it->second.admitted.Join(key);
+      } else {
+        it->second.admitted.Leave(key);
+      }
+    });
+  }
 }
 
 void MatchingOpsModule::OnRoomDestroyed(ms::RegisteredRoom& room) { index_.erase(room.RoomId()); }

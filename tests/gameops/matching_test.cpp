@@ -487,6 +487,32 @@ TEST_F(MatchingTest, AHubWithoutSpawnersIsPlayedOnThePhone) {
 }
 
 // Whatever the players put in their requests, the game server's arguments are the master's.
+// A long-lived room's admitted names follow its size and turnover: players who left make
+// way for later ones oldest first, while those still in the room are never forgotten, and
+// the latest players stay admitted however many came before.
+TEST(AdmittedNamesTest, ARoomKeepsItsPlayersAndTheLatestWhoLeftAsItTurnsOver) {
+  MatchingOpsModule::AdmittedNames names(50);
+  ASSERT_EQ(names.Capacity(), 50 * MatchingOpsModule::AdmittedNames::kNamesPerPlace);
+  names.Join("resident");
+  for (int i = 0; i < 5000; ++i) {
+    const std::string key = "p" + std::to_string(i);
+    names.Join(key);
+    if (i % 3 != 0) names.Leave(key);  // a third stay until the end
+    if (i % 3 == 0 && i >= 90) names.Leave("p" + std::to_string(i - 90));
+  }
+  EXPECT_TRUE(names.contains("resident"));
+  EXPECT_TRUE(names.contains("p4999"));
+  EXPECT_TRUE(names.contains("p4998"));
+  EXPECT_FALSE(names.contains("p1")) << "the oldest who left made way";
+  EXPECT_LE(names.size(), names.Capacity());
+  // Coming back makes a player recent again.
+  names.Join("p1");
+  EXPECT_TRUE(names.contains("p1"));
+  // A peer's absurd size is bounded.
+  EXPECT_EQ(MatchingOpsModule::AdmittedNames(1 << 30).Capacity(),
+            MatchingOpsModule::AdmittedNames::kMaxPlaces * MatchingOpsModule::AdmittedNames::kNamesPerPlace);
+}
+
 TEST(GameServerArgsTest, HostileTextNeverReachesTheCommandLine) {
   GameServerArgs args;
   args.gameModeIndex = 1;
