@@ -450,6 +450,7 @@ void MatchingOpsModule::RegisterMatching(GameOpsModule& core) {
                       Member member;
                       member.username = name;
                       member.level = record.LevelingData ? record.LevelingData->level : 1;
+                      member.ladderRank = LadderRankOf ? LadderRankOf(name) : 0;
                       member.teamId = teamId;
                       if (party.type == MatchingTypes::RankedPvp) {
                         const auto now = std::chrono::floor<std::chrono::seconds>(Now());
@@ -590,7 +591,8 @@ void MatchingOpsModule::RegisterMatching(GameOpsModule& core) {
       Reply reply = Reply::Ok();
       reply.deferred = true;
       const std::uint32_t level = stored && stored->record.LevelingData ? stored->record.LevelingData->level : 1;
-      reply.then = [weak, self, roomId, level, message = call.message] {
+      const std::uint32_t ladderRank = LadderRankOf ? LadderRankOf(self) : 0;
+      reply.then = [weak, self, roomId, level, ladderRank, message = call.message] {
         const auto alive = weak.lock();
         if (!alive || !*alive) return;
         MatchingOpsModule& module = **alive;
@@ -609,6 +611,7 @@ void MatchingOpsModule::RegisterMatching(GameOpsModule& core) {
         Member member;
         member.username = self;
         member.level = level;
+        member.ladderRank = ladderRank;
         room->second->members.push_back(member);
         module.roomOfUser_[key] = roomId;
         message->Respond(ResponseStatus::Success);
@@ -716,6 +719,7 @@ MatchingRoomDataPacket MatchingOpsModule::RoomData(const MatchingRoom& room) con
     MatchingRoomMember entry;
     entry.username = member.username;
     entry.level = member.level;
+    entry.ladderRank = member.ladderRank;
     entry.properties = member.properties;
     data.members.push_back(std::move(entry));
   }

@@ -90,8 +90,8 @@ class MatchingOpsModule final : public GameOpsFamily {
   static constexpr std::size_t kMaxFilters = 16;
 
   MatchingSettings Settings;
-  // The sender's ladder rank in the current ranked run, for adverts; runs on the user's
-  // fiber. Null: 0 (the ranked records fill it).
+  // A player's ladder rank in the current ranked run, for adverts and the matching rooms'
+  // members (5507, 5508); runs on a user's fiber. Null: 0 (the ranked records fill it).
   std::function<std::uint32_t(const std::string& username)> LadderRankOf;
   // Main thread, before the phone hears of its solo game: where the game's end and paid
   // respawns will be checked against (the results family's grant). Null: nothing is opened,
@@ -100,6 +100,7 @@ class MatchingOpsModule final : public GameOpsFamily {
   // The calendar time the ranked and raid windows are judged by (any thread); null: the
   // system clock.
   std::function<std::chrono::system_clock::time_point()> Clock;
+  std::chrono::system_clock::time_point Now() const;
 
   MatchingOpsModule();
   ~MatchingOpsModule() override;
@@ -199,7 +200,6 @@ class MatchingOpsModule final : public GameOpsFamily {
   void EndMatchingFor(const std::string& username, std::int32_t roomId, bool success);
   // Gives back the arena tickets a member's ranked access took, on the member's strand.
   void RefundTickets(const Member& member);
-  std::chrono::system_clock::time_point Now() const;
   void EndRoom(std::int32_t roomId, bool success);
   // Takes the user out of the room (and a team leaving with them, when `withTeam`).
   void LeaveRoom(const std::string& key, bool withTeam);

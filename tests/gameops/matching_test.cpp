@@ -10,6 +10,7 @@
 #include "engine/os/process.h"
 #include "gameops/family_modules.h"
 #include "gameops/game_server_args.h"
+#include "gameops/results_ops_module.h"
 #include "matching_fixture.h"
 #include "masterserver/modules/rooms/room_access_packets.h"
 #include "masterserver/modules/testing/wire_ints.h"
@@ -94,6 +95,43 @@ TEST_F(MatchingTest, TwoPlayersMatchPvpAndBothGetAccessToTheSpawnedRoom) {
 
   // Its two places hold two tokens: 5026 counts no PVP room with a free place.
   EXPECT_EQ(Vessik::MasterServer::Testing::Int32Of(game.Ask(ann, Op::GetConcurrentRoomCount, RoomCount(1, "0")).data), 0);
+}
+
+std::chrono::system_clock::time_point RankedRunDay(const ContentSet& content, int hour);
+
+// The members of a matching room carry their ladder ranks in the running ranked run, as
+// their places give them (0 without a record, or between runs).
+TEST_F(MatchingTest, TheMatchingRoomsMembersCarryTheirLadderRanks) {
+  Client& ann = game.SignedIn("ann");
+  Client& bob = game.SignedIn("bob");
+  Client& cid = game.SignedIn("cid");
+  const ContentSet& content = game.core->GameContent();
+  const RankedBattleSeason* season = content.battleSettings.currentRankedBattleSeason.get();
+  const auto at = RankedRunDay(content, 13);
+  fx.matching->Clock = [at] { return at; };
+  const auto run = RankedSeasonOpsModule::CurrentRun(content, at);
+  ASSERT_TRUE(run);
+  for (const auto& [name, merits] : {std::pair{"ann", 10}, std::pair{"bob", 30}}) {
+    PlayerRankedBattleResult ranked;
+    ranked.playerName = name;
+    ranked.meritsChanged = merits;
+    game.core->GetComponent<ResultsOpsModule>()->Rankings()->RecordRankedResult(run->info.seasonIdentifier, ranked);
+  }
+  const auto rank = [&](std::uint32_t place) { return static_cast<std::uint32_t>(season->GetLadderRank(place, 2)); };
+  ASSERT_NE(rank(1), 0U);
+  fx.matching->Settings.pvpTargetPlayers = 3;
+  auto& annStarted = game.Pushes(ann, Op::ClientMatchingStarted);
+  auto& annRefresh = game.Pushes(ann, Op::ClientRefreshMatchingRoomData);
+  ASSERT_EQ(game.Ask(ann, Op::StartMatching, fx.Matching("PVP", {{"gameModeIndex", "0"}})).status, ResponseStatus::Success);
+  ASSERT_EQ(game.Ask(bob, Op::StartMatching, fx.Matching("PVP", {{"gameModeIndex", "0"}})).status, ResponseStatus::Success);
+  ASSERT_EQ(game.Ask(cid, Op::StartMatching, fx.Matching("PVP", {{"gameModeIndex", "0"}})).status, ResponseStatus::Success);
+  fx.Until([&] { return !annStarted.empty() && !annRefresh.empty() && MatchingFixture::RoomData(annRefresh.back()).members.size() == 3; });
+  EXPECT_EQ(MatchingFixture::RoomData(annStarted[0]).members.at(0).ladderRank, rank(2));
+  const auto members = MatchingFixture::RoomData(annRefresh.back()).members;
+  ASSERT_EQ(members.size(), 3u);
+  EXPECT_EQ(members[0].ladderRank, rank(2));
+  EXPECT_EQ(members[1].ladderRank, rank(1));
+  EXPECT_EQ(members[2].ladderRank, 0U);
 }
 
 TEST_F(MatchingTest, ARoomShortOfItsTargetStartsWhenItsGatheringTimeIsOver) {
