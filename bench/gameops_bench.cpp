@@ -4,14 +4,16 @@
 //
 // A forked child runs the master (accounts, user fibers, rooms, spawners and every game
 // operations family over the content of data/) on the headless loop, pinned to CPU 0. The
-// clients run in this process on the other CPUs: guests registered (and their connections'
-// keys exchanged) before the clock starts, then, with kInFlight sessions at a time, each
-// session signs in and asks 5002, 5100, 5704, 5601 and 5803, each after the answer of the
-// one before, as the client's chain does. The first sign-in makes the player record, so a
-// chain carries every write a new player costs.
+// clients run in this process on the other CPUs, on several threads (each with its world and
+// its own connections), so that the master's core and not its clients is the limit: guests
+// registered (and their connections' keys exchanged) before the clock starts, then, with
+// kInFlight sessions at a time in all, each session signs in and asks 5002, 5100, 5704, 5601
+// and 5803, each after the answer of the one before, as the client's chain does. The first
+// sign-in makes the player record, so a chain carries every write a new player costs.
 //
-// Reports chains/s, the master's CPU use, the clients' (this thread's CPU over the run: near 1,
-// the clients and not the master set the rate), and the p50 and p99 of every step.
+// Reports chains (or sign-ins) per second and per master CPU-second, the master's CPU use, the
+// busiest client thread's (well below 1: the clients wait on the master), and the p50 and p99
+// of every step.
 
 #include <sched.h>
 #include <signal.h>
@@ -21,11 +23,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -184,6 +188,124 @@ struct Session {
   bool done = false;
 };
 
+// KORVANE_BENCH_CLIENT_THREADS=<n>: the client threads; by default every CPU but the
+// master's, at most 8, so that the master's core and not its clients sets the rate.
+int ClientThreads() {
+  if (const char* threads = std::getenv("KORVANE_BENCH_CLIENT_THREADS")) return std::max(1, std::atoi(threads));
+  const int online = std::max(1, static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN)));
+  return std::clamp(online - 1, 1, 8);
+}
+
+const std::int16_t kSteps[] = {HrxOpCodes::LogIn, Op::GetPlayerData, Op::GetPlayerMissionStates,
+                               Op::GetPlayerBattlePassSeasonData, Op::GetAvailableStages,
+                               Op::GetRankedBattleSeasonData};
+const char* const kStepNames[] = {"signin", "5002", "5100", "5704", "5601", "5803"};
+constexpr int kStepCount = 6;
+
+// One client thread: its own world and connections to the master, its share of the sessions
+// made before the clock, then run with `inFlight` of them at a time once `go` is set.
+struct ClientThread {
+  int index = 0;
+  int count = 0;  // sessions of this thread
+  int inFlight = 1;
+  int steps = 1;
+  std::vector<double> micros[kStepCount];
+  int failed = 0;
+  double cpuSeconds = 0;
+  std::string setupError;
+
+  void Run(int port, int threads, std::atomic<int>& ready, const std::atomic<bool>& go) {
+    MasterServer::Testing::MasterFixture master({.externalPort = port});
+    std::vector<Session> sessions(static_cast<std::size_t>(count));
+    std::vector<std::unique_ptr<MasterServer::Testing::MasterFixture::Client>> clients;
+    // Before the clock: a connection with its secret and a guest account per session. The
+    // connections of a thread present one client key pair, made once: a phone makes its own,
+    // but at tens of milliseconds each on a busy machine they made the set-up take minutes,
+    // and the master's side of the exchange is the same whatever key it is given.
+    const MasterServer::RsaKeyPair clientKey = MasterServer::RsaKeyPair::Generate(2048);
+    const std::string clientKeyXml = clientKey.PublicKey().ToXml();
+    for (int i = 0; i < count && setupError.empty(); ++i) {
+      Session& session = sessions[static_cast<std::size_t>(i)];
+      auto& client = *clients.emplace_back(std::make_unique<MasterServer::Testing::MasterFixture::Client>());
+      client.socket = master.NewSocket();
+      bool answered = false;
+      if (master.ConnectSocket(*client.socket)) {
+        client.socket->SendMessage(HrxOpCodes::AesKeyRequest, std::string_view(clientKeyXml),
+                                   [&](ResponseStatus status, const Networking::IncommingMessagePtr& m) {
+                                     answered = true;
+                                     if (status != ResponseStatus::Success || !m) return;
+                                     client.aesKey =
+                                         MasterServer::HrxSecurity::DecryptSharedSecret(clientKey, m->AsBytes()).value_or("");
+                                   });
+        master.Pump([&] { return answered; }, std::chrono::seconds(30));
+      }
+      if (client.aesKey.empty()) {
+        setupError = "a session got no shared secret";
+        break;
+      }
+      session.client = &client;
+      session.username = "g" + std::to_string(i * threads + index);
+      MasterServer::HrxSecurity security(session.client->socket);
+      std::optional<MasterServer::Testing::Answer> token;
+      session.client->socket->SendMessage(
+          HrxOpCodes::RegisterAccount,
+          security.EncryptAES(Networking::SerializationExtensions::ToBytes(Networking::StringMap{
+                                  {"signinmethod", "3"}, {"username", session.username},
+                                  {"identifier", "KorvaneMasterServer"}}),
+                              session.client->aesKey),
+          [&token](ResponseStatus status, const Networking::IncommingMessagePtr& m) {
+            token = MasterServer::Testing::Answer{status, {}};
+            if (m) token->data.assign(m->AsBytes().begin(), m->AsBytes().end());
+          });
+      master.Pump([&] { return token.has_value(); }, std::chrono::seconds(30));
+      if (!token || token->status != ResponseStatus::Success) {
+        setupError = "a guest could not register";
+        break;
+      }
+      session.token = token->Text();
+    }
+    ++ready;
+    while (!go.load()) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    if (!setupError.empty()) return;
+
+    int finished = 0, next = 0;
+    std::function<void(Session&)> send = [&](Session& session) {
+      Networking::BaseClientSocket& socket = *session.client->socket;
+      std::vector<std::uint8_t> body;
+      if (session.step == 0) {
+        MasterServer::HrxSecurity security(session.client->socket);
+        body = security.EncryptAES(Networking::SerializationExtensions::ToBytes(Networking::StringMap{
+                                       {"version", kVersion}, {"signinmethod", "3"}, {"logintoken", session.token}}),
+                                   session.client->aesKey);
+      } else if (session.step <= 3) {
+        body.assign(session.username.begin(), session.username.end());
+      }
+      session.sent = Clock::now();
+      socket.SendMessage(kSteps[session.step], std::move(body),
+                         [&, s = &session](ResponseStatus status, const Networking::IncommingMessagePtr&) {
+                           micros[s->step].push_back(
+                               std::chrono::duration<double, std::micro>(Clock::now() - s->sent).count());
+                           if (status != ResponseStatus::Success) {
+                             s->failed = true;
+                             ++failed;
+                           }
+                           if (s->failed || ++s->step == steps) {
+                             s->done = true;
+                             ++finished;
+                             if (next < count) send(sessions[static_cast<std::size_t>(next++)]);
+                             return;
+                           }
+                           send(*s);
+                         });
+    };
+    const double cpuBefore = ThreadCpuSeconds();
+    while (next < std::min(inFlight, count)) send(sessions[static_cast<std::size_t>(next++)]);
+    master.Pump([&] { return finished == count; }, std::chrono::seconds(300));
+    cpuSeconds = ThreadCpuSeconds() - cpuBefore;
+    failed += count - finished;
+  }
+};
+
 // Argument 1: the whole chain on a master with the game's operations; 0: the sign-in
 // alone on a master without them, as the master signed players in before.
 void BM_SignInChain(benchmark::State& state) {
@@ -207,125 +329,72 @@ void BM_SignInChain(benchmark::State& state) {
   close(fds[0]);
   PinTo(MasterCpu(), false);
 
-  {
-    MasterServer::Testing::MasterFixture master({.externalPort = port});
-    std::vector<Session> sessions(kChains);
-    // Before the clock: a connection with its secret and a guest account per session. The
-    // connections present one client key pair, made once: a phone makes its own, but at tens
-    // of milliseconds each on a busy machine they made the set-up take minutes, and the
-    // master's side of the exchange is the same whatever key it is given.
-    const MasterServer::RsaKeyPair clientKey = MasterServer::RsaKeyPair::Generate(2048);
-    const std::string clientKeyXml = clientKey.PublicKey().ToXml();
-    std::vector<std::unique_ptr<MasterServer::Testing::MasterFixture::Client>> clients;
-    for (int i = 0; i < kChains; ++i) {
-      Session& session = sessions[static_cast<std::size_t>(i)];
-      auto& client = *clients.emplace_back(std::make_unique<MasterServer::Testing::MasterFixture::Client>());
-      client.socket = master.NewSocket();
-      bool answered = false;
-      if (master.ConnectSocket(*client.socket)) {
-        client.socket->SendMessage(HrxOpCodes::AesKeyRequest, std::string_view(clientKeyXml),
-                                   [&](ResponseStatus status, const Networking::IncommingMessagePtr& m) {
-                                     answered = true;
-                                     if (status != ResponseStatus::Success || !m) return;
-                                     client.aesKey =
-                                         MasterServer::HrxSecurity::DecryptSharedSecret(clientKey, m->AsBytes()).value_or("");
-                                   });
-        master.Pump([&] { return answered; }, std::chrono::seconds(30));
-      }
-      if (client.aesKey.empty()) {
-        state.SkipWithError("a session got no shared secret");
-        kill(child, SIGKILL);
-        waitpid(child, nullptr, 0);
-        return;
-      }
-      session.client = &client;
-      session.username = "g" + std::to_string(i);
-      MasterServer::HrxSecurity security(session.client->socket);
-      std::optional<MasterServer::Testing::Answer> token;
-      session.client->socket->SendMessage(
-          HrxOpCodes::RegisterAccount,
-          security.EncryptAES(Networking::SerializationExtensions::ToBytes(Networking::StringMap{
-                                  {"signinmethod", "3"}, {"username", session.username},
-                                  {"identifier", "KorvaneMasterServer"}}),
-                              session.client->aesKey),
-          [&token](ResponseStatus status, const Networking::IncommingMessagePtr& m) {
-            token = MasterServer::Testing::Answer{status, {}};
-            if (m) token->data.assign(m->AsBytes().begin(), m->AsBytes().end());
-          });
-      master.Pump([&] { return token.has_value(); }, std::chrono::seconds(30));
-      if (!token || token->status != ResponseStatus::Success) {
-        state.SkipWithError("a guest could not register");
-        kill(child, SIGKILL);
-        waitpid(child, nullptr, 0);
-        return;
-      }
-      session.token = token->Text();
+  const int threadCount = ClientThreads();
+  std::vector<ClientThread> workers(static_cast<std::size_t>(threadCount));
+  for (int t = 0; t < threadCount; ++t) {
+    ClientThread& worker = workers[static_cast<std::size_t>(t)];
+    worker.index = t;
+    worker.count = kChains / threadCount + (t < kChains % threadCount ? 1 : 0);
+    worker.inFlight = std::max(1, (kInFlight + threadCount - 1) / threadCount);
+    worker.steps = chain ? kStepCount : 1;
+  }
+  std::atomic<int> ready{0};
+  std::atomic<bool> go{false};
+  std::vector<std::thread> threads;
+  for (ClientThread& worker : workers)
+    threads.emplace_back([&, w = &worker] { w->Run(port, threadCount, ready, go); });
+  while (ready.load() < threadCount) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  std::string setupError;
+  for (const ClientThread& worker : workers)
+    if (!worker.setupError.empty()) setupError = worker.setupError;
+
+  // KORVANE_BENCH_HOLD=<seconds>: say the master's pid and wait before the clock starts, so
+  // that a profiler attached to it (perf record -p) sees only the timed chains.
+  if (const char* hold = std::getenv("KORVANE_BENCH_HOLD"); hold && setupError.empty()) {
+    std::fprintf(stderr, "master pid %d: the timed run starts in %s s\n", static_cast<int>(child), hold);
+    std::this_thread::sleep_for(std::chrono::duration<double>(std::atof(hold)));
+  }
+  for (auto _ : state) {
+    const double cpuBefore = CpuSecondsOf(child);
+    const auto started = Clock::now();
+    go = true;
+    for (std::thread& thread : threads) thread.join();
+    const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+    const double cpu = CpuSecondsOf(child) - cpuBefore;
+    if (!setupError.empty()) {
+      state.SkipWithError(setupError.c_str());
+      break;
     }
-
-    const std::int16_t steps[] = {HrxOpCodes::LogIn, Op::GetPlayerData, Op::GetPlayerMissionStates,
-                                  Op::GetPlayerBattlePassSeasonData, Op::GetAvailableStages,
-                                  Op::GetRankedBattleSeasonData};
-    const char* names[] = {"signin", "5002", "5100", "5704", "5601", "5803"};
-    const int kSteps = chain ? 6 : 1;
-    std::vector<double> micros[6];
-    int finished = 0, failed = 0, next = 0;
-
-    std::function<void(Session&)> send = [&](Session& session) {
-      Networking::BaseClientSocket& socket = *session.client->socket;
-      std::vector<std::uint8_t> body;
-      if (session.step == 0) {
-        MasterServer::HrxSecurity security(session.client->socket);
-        body = security.EncryptAES(Networking::SerializationExtensions::ToBytes(Networking::StringMap{
-                                       {"version", kVersion}, {"signinmethod", "3"}, {"logintoken", session.token}}),
-                                   session.client->aesKey);
-      } else if (session.step <= 3) {
-        body.assign(session.username.begin(), session.username.end());
-      }
-      session.sent = Clock::now();
-      socket.SendMessage(steps[session.step], std::move(body),
-                         [&, s = &session](ResponseStatus status, const Networking::IncommingMessagePtr&) {
-                           micros[s->step].push_back(
-                               std::chrono::duration<double, std::micro>(Clock::now() - s->sent).count());
-                           if (status != ResponseStatus::Success) {
-                             s->failed = true;
-                             ++failed;
-                           }
-                           if (s->failed || ++s->step == kSteps) {
-                             s->done = true;
-                             ++finished;
-                             if (next < kChains) send(sessions[static_cast<std::size_t>(next++)]);
-                             return;
-                           }
-                           send(*s);
-                         });
-    };
-
-    // KORVANE_BENCH_HOLD=<seconds>: say the master's pid and wait before the clock starts, so
-    // that a profiler attached to it (perf record -p) sees only the timed chains.
-    if (const char* hold = std::getenv("KORVANE_BENCH_HOLD")) {
-      std::fprintf(stderr, "master pid %d: the timed run starts in %s s\n", static_cast<int>(child), hold);
-      std::this_thread::sleep_for(std::chrono::duration<double>(std::atof(hold)));
+    int failed = 0;
+    double busiest = 0;
+    std::vector<double> micros[kStepCount];
+    for (const ClientThread& worker : workers) {
+      failed += worker.failed;
+      busiest = std::max(busiest, worker.cpuSeconds);
+      for (int step = 0; step < kStepCount; ++step)
+        micros[step].insert(micros[step].end(), worker.micros[step].begin(), worker.micros[step].end());
     }
-    for (auto _ : state) {
-      const double cpuBefore = CpuSecondsOf(child);
-      const double clientCpuBefore = ThreadCpuSeconds();
-      const auto started = Clock::now();
-      while (next < std::min(kInFlight, kChains)) send(sessions[static_cast<std::size_t>(next++)]);
-      master.Pump([&] { return finished == kChains; }, std::chrono::seconds(300));
-      const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
-      const double cpu = CpuSecondsOf(child) - cpuBefore;
-      state.counters["client_cpu_use"] = (ThreadCpuSeconds() - clientCpuBefore) / seconds;
-      state.SetIterationTime(seconds);
-      state.counters["chains/s"] = static_cast<double>(kChains - failed) / seconds;
-      state.counters["master_cpu_use"] = cpu / seconds;
-      if (cpu > 0) state.counters["chains_per_master_cpu_s"] = static_cast<double>(kChains - failed) / cpu;
-      state.counters["failed"] = failed;
-      for (int step = 0; step < kSteps; ++step) {
-        state.counters[std::string(names[step]) + "_p50_ms"] = Quantile(micros[step], 0.50) / 1000.0;
-        state.counters[std::string(names[step]) + "_p99_ms"] = Quantile(micros[step], 0.99) / 1000.0;
-      }
+    state.SetIterationTime(seconds);
+    state.counters["client_threads"] = threadCount;
+    // The busiest client thread's share of its CPU: well below 1, the clients wait on the
+    // master, and the master's core sets the rate.
+    state.counters["client_cpu_use"] = busiest / seconds;
+    state.counters["master_cpu_use"] = cpu / seconds;
+    const double done = static_cast<double>(kChains - failed);
+    state.counters[chain ? "chains/s" : "signins/s"] = done / seconds;
+    if (cpu > 0) state.counters[chain ? "chains_per_master_cpu_s" : "signins_per_master_cpu_s"] = done / cpu;
+    state.counters["failed"] = failed;
+    const int steps = chain ? kStepCount : 1;
+    for (int step = 0; step < steps; ++step) {
+      state.counters[std::string(kStepNames[step]) + "_p50_ms"] = Quantile(micros[step], 0.50) / 1000.0;
+      state.counters[std::string(kStepNames[step]) + "_p99_ms"] = Quantile(micros[step], 0.99) / 1000.0;
     }
   }
+  for (std::thread& thread : threads)
+    if (thread.joinable()) {
+      go = true;
+      thread.join();
+    }
   kill(child, SIGKILL);
   waitpid(child, nullptr, 0);
   std::error_code ignored;
