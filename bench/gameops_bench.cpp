@@ -4,15 +4,15 @@
 //
 // A forked child runs the master (accounts, user fibers, rooms, spawners and every game
 // operations family over the content of data/) on the headless loop, pinned to CPU 0. The
-// clients run in this process on the other CPUs, on several threads (each with its world and
-// its own connections), so that the master's core and not its clients is the limit: guests
+// clients run on the other CPUs in several processes of their own (each with its world and its
+// own connections), so that the master's core and not its clients is the limit: guests
 // registered (and their connections' keys exchanged) before the clock starts, then, with
 // kInFlight sessions at a time in all, each session signs in and asks 5002, 5100, 5704, 5601
 // and 5803, each after the answer of the one before, as the client's chain does. The first
 // sign-in makes the player record, so a chain carries every write a new player costs.
 //
 // Reports chains (or sign-ins) per second and per master CPU-second, the master's CPU use, the
-// busiest client thread's (well below 1: the clients wait on the master), and the p50 and p99
+// busiest client's (well below 1: the clients wait on the master), and the p50 and p99
 // of every step.
 
 #include <sched.h>
@@ -23,7 +23,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -70,8 +69,13 @@ using Clock = std::chrono::steady_clock;
 namespace Op = Korvane::GameOps::KorvaneOpCode;
 
 constexpr const char* kVersion = "1.0.0";
-constexpr int kChains = 1000;
 constexpr int kInFlight = 48;
+
+// KORVANE_BENCH_CHAINS=<n>: the sessions of a run (1000 by default).
+int Chains() {
+  const char* chains = std::getenv("KORVANE_BENCH_CHAINS");
+  return chains ? std::max(1, std::atoi(chains)) : 1000;
+}
 
 // KORVANE_BENCH_CPU=<n>: the master's CPU (0 by default), so that runs side by side on one
 // machine do not share it; the clients take every other CPU.
@@ -166,6 +170,28 @@ double CpuSecondsOf(pid_t pid) {
   return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
+bool WriteAll(int fd, const void* data, std::size_t size) {
+  const auto* bytes = static_cast<const std::uint8_t*>(data);
+  while (size > 0) {
+    const ssize_t n = write(fd, bytes, size);
+    if (n <= 0) return false;
+    bytes += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool ReadAll(int fd, void* data, std::size_t size) {
+  auto* bytes = static_cast<std::uint8_t*>(data);
+  while (size > 0) {
+    const ssize_t n = read(fd, bytes, size);
+    if (n <= 0) return false;
+    bytes += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
 double ThreadCpuSeconds() {
   timespec now{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
@@ -188,10 +214,10 @@ struct Session {
   bool done = false;
 };
 
-// KORVANE_BENCH_CLIENT_THREADS=<n>: the client threads; by default every CPU but the
-// master's, at most 8, so that the master's core and not its clients sets the rate.
+// KORVANE_BENCH_CLIENTS=<n>: the client processes; by default every CPU but the master's, at
+// most 8, so that the master's core and not its clients sets the rate.
 int ClientThreads() {
-  if (const char* threads = std::getenv("KORVANE_BENCH_CLIENT_THREADS")) return std::max(1, std::atoi(threads));
+  if (const char* threads = std::getenv("KORVANE_BENCH_CLIENTS")) return std::max(1, std::atoi(threads));
   const int online = std::max(1, static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN)));
   return std::clamp(online - 1, 1, 8);
 }
@@ -202,8 +228,8 @@ const std::int16_t kSteps[] = {HrxOpCodes::LogIn, Op::GetPlayerData, Op::GetPlay
 const char* const kStepNames[] = {"signin", "5002", "5100", "5704", "5601", "5803"};
 constexpr int kStepCount = 6;
 
-// One client thread: its own world and connections to the master, its share of the sessions
-// made before the clock, then run with `inFlight` of them at a time once `go` is set.
+// One client: its own world and connections to the master, its share of the sessions made
+// before the clock, then run with `inFlight` of them at a time once the run starts.
 struct ClientThread {
   int index = 0;
   int count = 0;  // sessions of this thread
@@ -214,7 +240,9 @@ struct ClientThread {
   double cpuSeconds = 0;
   std::string setupError;
 
-  void Run(int port, int threads, std::atomic<int>& ready, const std::atomic<bool>& go) {
+  // `ready` is told once the sessions are made (or could not be), `waitGo` returns when the
+  // timed run starts.
+  void Run(int port, int threads, const std::function<void()>& ready, const std::function<void()>& waitGo) {
     MasterServer::Testing::MasterFixture master({.externalPort = port});
     std::vector<Session> sessions(static_cast<std::size_t>(count));
     std::vector<std::unique_ptr<MasterServer::Testing::MasterFixture::Client>> clients;
@@ -244,7 +272,9 @@ struct ClientThread {
         break;
       }
       session.client = &client;
-      session.username = "g" + std::to_string(i * threads + index);
+      char name[24];
+      std::snprintf(name, sizeof name, "g%d", i * threads + index);
+      session.username = name;
       MasterServer::HrxSecurity security(session.client->socket);
       std::optional<MasterServer::Testing::Answer> token;
       session.client->socket->SendMessage(
@@ -264,9 +294,9 @@ struct ClientThread {
       }
       session.token = token->Text();
     }
-    ++ready;
-    while (!go.load()) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    ready();
     if (!setupError.empty()) return;
+    waitGo();
 
     int finished = 0, next = 0;
     std::function<void(Session&)> send = [&](Session& session) {
@@ -329,24 +359,66 @@ void BM_SignInChain(benchmark::State& state) {
   close(fds[0]);
   PinTo(MasterCpu(), false);
 
-  const int threadCount = ClientThreads();
-  std::vector<ClientThread> workers(static_cast<std::size_t>(threadCount));
+  const int kChains = Chains();
+  const int threadCount = std::min(ClientThreads(), kChains);
+  // Each client runs in a process of its own (its world, its sockets, its CPU time), told
+  // to start through a pipe and answering its figures through another.
+  struct ClientProcess {
+    pid_t pid = -1;
+    int go = -1, report = -1;
+  };
+  std::vector<ClientProcess> clients(static_cast<std::size_t>(threadCount));
   for (int t = 0; t < threadCount; ++t) {
-    ClientThread& worker = workers[static_cast<std::size_t>(t)];
-    worker.index = t;
-    worker.count = kChains / threadCount + (t < kChains % threadCount ? 1 : 0);
-    worker.inFlight = std::max(1, (kInFlight + threadCount - 1) / threadCount);
-    worker.steps = chain ? kStepCount : 1;
+    int goPipe[2], reportPipe[2];
+    if (pipe(goPipe) != 0 || pipe(reportPipe) != 0) std::abort();
+    const pid_t pid = fork();
+    if (pid == 0) {
+      close(goPipe[1]);
+      close(reportPipe[0]);
+      ClientThread worker;
+      worker.index = t;
+      worker.count = kChains / threadCount + (t < kChains % threadCount ? 1 : 0);
+      worker.inFlight = std::max(1, (kInFlight + threadCount - 1) / threadCount);
+      worker.steps = chain ? kStepCount : 1;
+      worker.Run(
+          port, threadCount,
+          [&] {
+            const std::uint8_t ok = worker.setupError.empty() ? 1 : 0;
+            WriteAll(reportPipe[1], &ok, 1);
+          },
+          [&] {
+            std::uint8_t byte = 0;
+            ReadAll(goPipe[0], &byte, 1);
+          });
+      const std::int64_t failed = worker.failed;
+      WriteAll(reportPipe[1], &failed, sizeof failed);
+      WriteAll(reportPipe[1], &worker.cpuSeconds, sizeof worker.cpuSeconds);
+      for (const auto& samples : worker.micros) {
+        const std::uint64_t n = samples.size();
+        WriteAll(reportPipe[1], &n, sizeof n);
+        WriteAll(reportPipe[1], samples.data(), n * sizeof(double));
+      }
+      _exit(0);
+    }
+    close(goPipe[0]);
+    close(reportPipe[1]);
+    clients[static_cast<std::size_t>(t)] = {pid, goPipe[1], reportPipe[0]};
   }
-  std::atomic<int> ready{0};
-  std::atomic<bool> go{false};
-  std::vector<std::thread> threads;
-  for (ClientThread& worker : workers)
-    threads.emplace_back([&, w = &worker] { w->Run(port, threadCount, ready, go); });
-  while (ready.load() < threadCount) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   std::string setupError;
-  for (const ClientThread& worker : workers)
-    if (!worker.setupError.empty()) setupError = worker.setupError;
+  for (const ClientProcess& client : clients) {
+    std::uint8_t ok = 0;
+    if (!ReadAll(client.report, &ok, 1) || ok != 1) setupError = "a client could not make its sessions";
+  }
+  const auto endClients = [&] {
+    for (ClientProcess& client : clients) {
+      if (client.pid <= 0) continue;
+      kill(client.pid, SIGKILL);
+      waitpid(client.pid, nullptr, 0);
+      close(client.go);
+      close(client.report);
+      client.pid = -1;
+    }
+  };
 
   // KORVANE_BENCH_HOLD=<seconds>: say the master's pid and wait before the clock starts, so
   // that a profiler attached to it (perf record -p) sees only the timed chains.
@@ -355,29 +427,42 @@ void BM_SignInChain(benchmark::State& state) {
     std::this_thread::sleep_for(std::chrono::duration<double>(std::atof(hold)));
   }
   for (auto _ : state) {
-    const double cpuBefore = CpuSecondsOf(child);
-    const auto started = Clock::now();
-    go = true;
-    for (std::thread& thread : threads) thread.join();
-    const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
-    const double cpu = CpuSecondsOf(child) - cpuBefore;
     if (!setupError.empty()) {
       state.SkipWithError(setupError.c_str());
       break;
     }
+    const double cpuBefore = CpuSecondsOf(child);
+    const auto started = Clock::now();
+    for (const ClientProcess& client : clients) {
+      const std::uint8_t go = 1;
+      WriteAll(client.go, &go, 1);
+    }
     int failed = 0;
     double busiest = 0;
     std::vector<double> micros[kStepCount];
-    for (const ClientThread& worker : workers) {
-      failed += worker.failed;
-      busiest = std::max(busiest, worker.cpuSeconds);
-      for (int step = 0; step < kStepCount; ++step)
-        micros[step].insert(micros[step].end(), worker.micros[step].begin(), worker.micros[step].end());
+    for (const ClientProcess& client : clients) {
+      std::int64_t clientFailed = 0;
+      double cpuSeconds = 0;
+      bool read = ReadAll(client.report, &clientFailed, sizeof clientFailed) &&
+                  ReadAll(client.report, &cpuSeconds, sizeof cpuSeconds);
+      for (int step = 0; read && step < kStepCount; ++step) {
+        std::uint64_t n = 0;
+        read = ReadAll(client.report, &n, sizeof n) && n <= static_cast<std::uint64_t>(kChains);
+        if (!read) break;
+        const std::size_t at = micros[step].size();
+        micros[step].resize(at + n);
+        read = ReadAll(client.report, micros[step].data() + at, n * sizeof(double));
+      }
+      if (!read) clientFailed = kChains;
+      failed = std::min(kChains, failed + static_cast<int>(clientFailed));
+      busiest = std::max(busiest, cpuSeconds);
     }
+    const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+    const double cpu = CpuSecondsOf(child) - cpuBefore;
     state.SetIterationTime(seconds);
-    state.counters["client_threads"] = threadCount;
-    // The busiest client thread's share of its CPU: well below 1, the clients wait on the
-    // master, and the master's core sets the rate.
+    state.counters["client_processes"] = threadCount;
+    // The busiest client's share of its CPU: well below 1, the clients wait on the master,
+    // and the master's core sets the rate.
     state.counters["client_cpu_use"] = busiest / seconds;
     state.counters["master_cpu_use"] = cpu / seconds;
     const double done = static_cast<double>(kChains - failed);
@@ -390,11 +475,7 @@ void BM_SignInChain(benchmark::State& state) {
       state.counters[std::string(kStepNames[step]) + "_p99_ms"] = Quantile(micros[step], 0.99) / 1000.0;
     }
   }
-  for (std::thread& thread : threads)
-    if (thread.joinable()) {
-      go = true;
-      thread.join();
-    }
+  endClients();
   kill(child, SIGKILL);
   waitpid(child, nullptr, 0);
   std::error_code ignored;
