@@ -735,7 +735,11 @@ void MatchingOpsModule::PushRoom(const MatchingRoom& room, std::int16_t opCode) 
 
 void MatchingOpsModule::StartParty(Party party) {
   // Whoever signed out while the records were read is left out; an empty party ends here.
-  std::erase_if(party.members, [this](const Member& member) { return !Core().IsSignedIn(member.username); });
+  std::erase_if(party.members, [this](const Member& member) {
+    if (Core().IsSignedIn(member.username)) return false;
+    RefundTickets(member);
+    return true;
+  });
   if (party.members.empty()) return;
   const std::string leader = party.members.front().username;
   if (party.solo) {

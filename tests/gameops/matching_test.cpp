@@ -350,6 +350,15 @@ TEST_F(MatchingTest, ARankedAccessChargesItsTicketsAtAccessAndAFailedSpawnGivesT
   EXPECT_EQ(Tickets(game, "ann"), 3 * cost);
   EXPECT_EQ(Tickets(game, "cid"), 3 * cost);
 
+  // So does a stop before the game.
+  annMoney.clear();
+  ASSERT_EQ(game.Ask(ann, Op::StartMatching, fx.Matching("RankedPVP")).status, ResponseStatus::Success);
+  fx.Until([&] { return fx.matching->MatchingRoomOf("ann") != 0; });
+  ASSERT_EQ(game.Ask(ann, Op::StopMatching).status, ResponseStatus::Success);
+  fx.Until([&] { return annMoney.size() >= 2; });
+  game.Settle("ann");
+  EXPECT_EQ(Tickets(game, "ann"), 3 * cost);
+
   // A spawned match keeps them.
   fx.AddSpawner();
   annEnded.clear();
