@@ -59,6 +59,7 @@
 #include "masterserver/net/hrx.h"
 #include "masterserver/net/hrx_op_codes.h"
 #include "masterserver/net/serialization_extensions.h"
+#include "pipe_io.h"
 
 namespace {
 
@@ -170,27 +171,8 @@ double CpuSecondsOf(pid_t pid) {
   return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-bool WriteAll(int fd, const void* data, std::size_t size) {
-  const auto* bytes = static_cast<const std::uint8_t*>(data);
-  while (size > 0) {
-    const ssize_t n = write(fd, bytes, size);
-    if (n <= 0) return false;
-    bytes += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-bool ReadAll(int fd, void* data, std::size_t size) {
-  auto* bytes = static_cast<std::uint8_t*>(data);
-  while (size > 0) {
-    const ssize_t n = read(fd, bytes, size);
-    if (n <= 0) return false;
-    bytes += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
+using bench::ReadAll;
+using bench::WriteAll;
 
 double ThreadCpuSeconds() {
   timespec now{};
