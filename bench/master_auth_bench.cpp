@@ -66,6 +66,7 @@
 #include "masterserver/net/hrx.h"
 #include "masterserver/net/hrx_op_codes.h"
 #include "masterserver/net/serialization_extensions.h"
+#include "pipe_io.h"
 
 namespace {
 
@@ -92,27 +93,8 @@ void PinTo(int cpu) {
   sched_setaffinity(0, sizeof set, &set);  // best effort: unpinned figures are still figures
 }
 
-bool WriteAll(int fd, const void* data, std::size_t size) {
-  const auto* p = static_cast<const char*>(data);
-  while (size > 0) {
-    const ssize_t n = write(fd, p, size);
-    if (n <= 0) return false;
-    p += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-bool ReadAll(int fd, void* data, std::size_t size) {
-  auto* p = static_cast<char*>(data);
-  while (size > 0) {
-    const ssize_t n = read(fd, p, size);
-    if (n <= 0) return false;
-    p += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
+using bench::ReadAll;
+using bench::WriteAll;
 
 // ---- the master child ----
 

@@ -154,9 +154,9 @@ std::vector<std::uint8_t> StageList(const std::vector<std::uint32_t>& stages) {
 
 void ProgressOpsModule::Register(GameOpsModule& core) {
   core.HandleRead(KorvaneOpCode::GetPlayerMissionStates, Sender::SelfOrGameServer, [this, &core](Call& call) {
-    // A game server loading the states counts from them again: its progress marks go.
+    // A sender loading the states counts from them again: its progress marks go.
     const auto name = NameBody(call.message->AsBytes());
-    if (name && call.fromGameServer) {
+    if (name) {
       if (auto* missions = Server()->GetModule<MissionOpsModule>()) missions->ResetProgressMarks(*call.message->Peer(), *name);
     }
     return Named(call, [&core](const Call& call) {

@@ -327,6 +327,7 @@ void GameOpsModule::OnMessage(std::int16_t opCode, Sender sender, const Parser& 
           call.message->Respond(std::move(reply.data), reply.status);
         }
         if (!alive) return;
+        if (call.always) call.always();
         if (opCode == KorvaneOpCode::GetRankedBattleSeasonData && !call.fromGameServer) {
           AfterChain& after = alive->afterChain_[ms::UsernameKey(call.username)];
           after.chainDone = true;

@@ -74,6 +74,10 @@ class GameOpsModule : public Vessik::MasterServer::ServerModuleBehaviour {
     // (HandleRead) the read connection's. Set before the work runs.
     PlayerStore* store = nullptr;
     PlayerStore& Store() const { return *store; }
+    // Main thread, once the answer went, whatever came of the work (a refusal, a throw, a
+    // group that failed) and before the reply's `then`: where a parser lets go of what it
+    // held of the live state for the work.
+    std::function<void()> always = {};
   };
 
   struct Push {

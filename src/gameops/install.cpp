@@ -69,16 +69,18 @@ GameOpsModule& AddGameOps(engine::GameObject& masterObject, std::shared_ptr<cons
   };
   // An advert carries the sender's ladder rank in the running ranked run: the rank its
   // place among the run's players gives now, Undetermined (0) without a ranked record.
-  matching->LadderRankOf = [core = engine::Ref<GameOpsModule>(core),
-                            results = engine::Ref<ResultsOpsModule>(results)](const std::string& username) -> std::uint32_t {
+  matching->LadderRankOf = [core = engine::Ref<GameOpsModule>(core), results = engine::Ref<ResultsOpsModule>(results),
+                            clock = engine::Ref<MatchingOpsModule>(matching)](const std::string& username) -> std::uint32_t {
     GameOpsModule* alive = core.Get();
     ResultsOpsModule* family = results.Get();
+    MatchingOpsModule* matchingAlive = clock.Get();
     RankingStore* rankings = family ? family->Rankings() : nullptr;
-    if (!alive || !rankings) return 0;
+    if (!alive || !rankings || !matchingAlive) return 0;
     const ContentSet& content = alive->GameContent();
     const RankedBattleSeason* season = content.battleSettings.currentRankedBattleSeason.get();
-    const auto run = RankedSeasonOpsModule::CurrentRun(content, std::chrono::system_clock::now());
-    const auto now = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+    const auto at = matchingAlive->Now();
+    const auto run = RankedSeasonOpsModule::CurrentRun(content, at);
+    const auto now = std::chrono::floor<std::chrono::seconds>(at);
     if (!season || !run || !season->IsSeasonRunning(now)) return 0;
     const auto place = rankings->RankedPlaceOf(run->info.seasonIdentifier, username);
     if (!place || place->rank == 0) return 0;

@@ -52,8 +52,12 @@ struct MatchingOpsModule::Team {
 struct MatchingOpsModule::Member {
   std::string username;
   std::uint32_t level = 0;
+  // The member's ladder rank in the running ranked run when the matching began (0: none).
+  std::uint32_t ladderRank = 0;
   Vessik::Networking::StringMap properties;
   std::uint64_t teamId = 0;  // 0: came alone
+  // The arena tickets the member's ranked access took, given back when no game follows.
+  std::uint32_t ticketsCharged = 0;
 };
 
 // Who asked to match together: one player, or a team led by the first.

@@ -215,6 +215,39 @@ bool MatchingOpsModule::IsChannelMember(const std::string& username, const std::
   return false;
 }
 
+std::chrono::system_clock::time_point MatchingOpsModule::Now() const {
+  return Clock ? Clock() : std::chrono::system_clock::now();
+}
+
+void MatchingOpsModule::RefundTickets(const Member& member) {
+  if (member.ticketsCharged == 0 || !refunds_) return;
+  engine::Ref<GameOpsModule> coreRef = &Core();
+  Core().RunForUser(member.username, [store = refunds_, coreRef, username = member.username,
+                                      tickets = member.ticketsCharged](GameOpsModule::Outcome& outcome) {
+    std::optional<StoredPlayer> stored;
+    try {
+      stored = store->Update(username, [tickets](PlayerData& record) {
+        if (!record.CurrencyData) return RecordChange{};
+        auto& balance = record.CurrencyData->ArenaTicket;
+        balance = balance > UINT32_MAX - tickets ? UINT32_MAX : balance + tickets;
+        return RecordChange{CurrencyPart, false};
+      });
+    } catch (const std::exception& error) {
+      outcome.Then([coreRef, error = std::string(error.what())] {
+        if (GameOpsModule* core = coreRef.Get()) core->Logger().Error("an arena ticket refund failed: " + error);
+      });
+      return;
+    }
+    if (!stored) return;
+    outcome.Then([coreRef, username, record = stored->record] {
+      GameOpsModule* core = coreRef.Get();
+      if (!core) return;
+      auto push = GameOpsModule::PlayerDataPush(username, record, CurrencyPart);
+      core->PushToUser(push.username, push.opCode, std::move(push.data));
+    });
+  });
+}
+
 bool MatchingOpsModule::IsBusy(const std::string& key) const {
   return requested_.contains(key) || roomOfUser_.contains(key);
 }
@@ -225,6 +258,7 @@ void MatchingOpsModule::Register(GameOpsModule& core) {
     spawners_ = server->GetModule<ms::SpawnersModule>();
     auth_ = server->GetModule<ms::AuthModule>();
   }
+  refunds_ = std::make_shared<PlayerStore>(core.Database);
   if (auto* spawners = dynamic_cast<ms::KorvaneSpawnersModule*>(spawners_)) {
     const std::shared_ptr<const ContentSet> content = core.Content;
     spawners->ClientSpawnArguments = [content](const StringMap& options) -> std::optional<std::string> {
@@ -260,13 +294,7 @@ void MatchingOpsModule::OnSignedOut(const std::string& username) {
   const std::string key = ms::UsernameKey(username);
   if (roomOfUser_.contains(key)) LeaveRoom(key, false);
   RemoveFromTeam(username, false);
-  if (const auto invitation = invitationOf_.find(key); invitation != invitationOf_.end()) {
-    if (const auto team = teams_.find(invitation->second); team != teams_.end()) {
-      std::erase_if(team->second->invitees, [&key](const std::string& name) { return ms::UsernameKey(name) == key; });
-      PushTeam(*team->second);
-    }
-    invitationOf_.erase(invitation);
-  }
+  WithdrawInvitations(key);
   requested_.erase(key);
   readyFlag_.erase(key);
   lastStart_.erase(key);
@@ -334,7 +362,7 @@ void MatchingOpsModule::RegisterMatching(GameOpsModule& core) {
                       if (const std::string* password = Property(props, MatchingKeys::Password)) party.password = *password;
                     }
                   } else if (party.type == MatchingTypes::RankedPvp) {
-                    const auto run = RankedSeasonOpsModule::CurrentRun(content, std::chrono::system_clock::now());
+                    const auto run = RankedSeasonOpsModule::CurrentRun(content, Now());
                     const auto modes = ModesOf(content, MapType::PVP);
                     if (!run || modes.empty()) return Refusal(GameOpsMsg::NotAvailable);
                     const std::uint8_t mode = std::find(modes.begin(), modes.end(), Settings.rankedGameModeIndex) != modes.end()
@@ -399,10 +427,19 @@ void MatchingOpsModule::RegisterMatching(GameOpsModule& core) {
                   for (const std::string& name : names) requested_.insert(ms::UsernameKey(name));
                   const std::uint64_t teamId = party.withTeam ? teamOfUser_[key] : 0;
                   const std::weak_ptr<MatchingOpsModule*> weak = self_;
+                  // The request ends with its answer, whatever came of the work.
+                  call.always = [weak, names] {
+                    const auto self = weak.lock();
+                    if (!self || !*self) return;
+                    for (const std::string& name : names) (*self)->requested_.erase(ms::UsernameKey(name));
+                  };
                   // The records are read on the leader's fiber; the matching goes on on the main thread.
                   return [this, weak, party = std::move(party), names, teamId, level](const Call&) mutable -> Reply {
                     const ContentSet& content = Core().GameContent();
                     const char* refusal = nullptr;
+                    const std::uint32_t cost = party.type == MatchingTypes::RankedPvp
+                                                   ? content.battleSettings.currentRankedBattleSeason->arenaTicketCost
+                                                   : 0;
                     for (const std::string& name : names) {
                       const auto stored = Core().Store().Find(name);
                       if (!stored) {
@@ -413,19 +450,16 @@ void MatchingOpsModule::RegisterMatching(GameOpsModule& core) {
                       Member member;
                       member.username = name;
                       member.level = record.LevelingData ? record.LevelingData->level : 1;
+                      member.ladderRank = LadderRankOf ? LadderRankOf(name) : 0;
                       member.teamId = teamId;
                       if (party.type == MatchingTypes::RankedPvp) {
-                        const std::uint32_t cost = content.battleSettings.currentRankedBattleSeason->arenaTicketCost;
-                        const auto now = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+                        const auto now = std::chrono::floor<std::chrono::seconds>(Now());
                         const auto window = RankedWindow(content, now);
                         if (!window || window->first > now) {
                           refusal = GameOpsMsg::NotAvailable;
                           break;
                         }
-                        if (!record.CurrencyData || record.CurrencyData->ArenaTicket < cost) {
-                          refusal = MatchingMsg::NotAffordable;
-                          break;
-                        }
+                        // The tickets are checked as they are charged, below.
                       } else if (party.type == MatchingTypes::Pve) {
                         if (!level->available || !IsUnlocked(content, *level, Core().Store().CompletedStages(name))) {
                           refusal = MatchingMsg::NotUnlockedYet;
@@ -443,14 +477,37 @@ void MatchingOpsModule::RegisterMatching(GameOpsModule& core) {
                       }
                       party.members.push_back(std::move(member));
                     }
+                    // The tickets of every member go in one transaction: a member who cannot
+                    // pay by then undoes the others' charges with it.
+                    std::vector<GameOpsModule::Push> charged;
+                    if (!refusal && cost > 0) {
+                      struct Unaffordable {};
+                      try {
+                        Core().Store().Database().Transaction([&] {
+                          charged.clear();
+                          for (const std::string& name : names) {
+                            const auto stored = Core().Store().Update(name, [cost](PlayerData& record) {
+                              if (!record.CurrencyData || record.CurrencyData->ArenaTicket < cost) throw Unaffordable{};
+                              record.CurrencyData->ArenaTicket -= cost;
+                              return RecordChange{CurrencyPart, false};
+                            });
+                            if (!stored) throw Unaffordable{};
+                            charged.push_back(GameOpsModule::PlayerDataPush(name, stored->record, CurrencyPart));
+                          }
+                        });
+                        for (Member& member : party.members) member.ticketsCharged = cost;
+                      } catch (const Unaffordable&) {
+                        refusal = MatchingMsg::NotAffordable;
+                        charged.clear();
+                      }
+                    }
                     Reply reply = refusal ? Reply::Refused(ResponseStatus::Failed, refusal) : Reply::Ok();
+                    reply.pushes = std::move(charged);
                     const bool refused = refusal != nullptr;
-                    reply.then = [weak, party = std::move(party), names, refused]() mutable {
+                    reply.then = [weak, party = std::move(party), refused]() mutable {
                       const auto self = weak.lock();
                       if (!self || !*self) return;
-                      MatchingOpsModule& module = **self;
-                      for (const std::string& name : names) module.requested_.erase(ms::UsernameKey(name));
-                      if (!refused) module.StartParty(std::move(party));
+                      if (!refused) (*self)->StartParty(std::move(party));
                     };
                     return reply;
                   };
@@ -526,17 +583,20 @@ void MatchingOpsModule::RegisterMatching(GameOpsModule& core) {
     requested_.insert(key);
     const std::int32_t roomId = room->first;
     const std::weak_ptr<MatchingOpsModule*> weak = self_;
+    call.always = [weak, key] {
+      if (const auto alive = weak.lock(); alive && *alive) (*alive)->requested_.erase(key);
+    };
     return [this, weak, self, roomId](const Call& call) -> Reply {
       const auto stored = Core().Store().Find(self);
       Reply reply = Reply::Ok();
       reply.deferred = true;
       const std::uint32_t level = stored && stored->record.LevelingData ? stored->record.LevelingData->level : 1;
-      reply.then = [weak, self, roomId, level, message = call.message] {
+      const std::uint32_t ladderRank = LadderRankOf ? LadderRankOf(self) : 0;
+      reply.then = [weak, self, roomId, level, ladderRank, message = call.message] {
         const auto alive = weak.lock();
         if (!alive || !*alive) return;
         MatchingOpsModule& module = **alive;
         const std::string key = ms::UsernameKey(self);
-        module.requested_.erase(key);
         const auto room = module.matchingRooms_.find(roomId);
         // The room may have filled or started meanwhile.
         if (room == module.matchingRooms_.end() || room->second->status != MatchingRoomStatus::Matching) {
@@ -551,6 +611,7 @@ void MatchingOpsModule::RegisterMatching(GameOpsModule& core) {
         Member member;
         member.username = self;
         member.level = level;
+        member.ladderRank = ladderRank;
         room->second->members.push_back(member);
         module.roomOfUser_[key] = roomId;
         message->Respond(ResponseStatus::Success);
@@ -623,7 +684,7 @@ void MatchingOpsModule::RegisterMatching(GameOpsModule& core) {
                   if (!KnownType(packet->matchingType)) return Refusal(GameOpsMsg::InvalidRequest);
                   return [this, check, ranked, raid](const Call& call) -> Reply {
                     const ContentSet& content = Core().GameContent();
-                    const auto now = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+                    const auto now = std::chrono::floor<std::chrono::seconds>(Now());
                     std::optional<std::pair<Seconds, Seconds>> window;
                     bool windowed = ranked || raid;
                     if (ranked) window = RankedWindow(content, now);
@@ -658,6 +719,7 @@ MatchingRoomDataPacket MatchingOpsModule::RoomData(const MatchingRoom& room) con
     MatchingRoomMember entry;
     entry.username = member.username;
     entry.level = member.level;
+    entry.ladderRank = member.ladderRank;
     entry.properties = member.properties;
     data.members.push_back(std::move(entry));
   }
@@ -673,7 +735,11 @@ void MatchingOpsModule::PushRoom(const MatchingRoom& room, std::int16_t opCode) 
 
 void MatchingOpsModule::StartParty(Party party) {
   // Whoever signed out while the records were read is left out; an empty party ends here.
-  std::erase_if(party.members, [this](const Member& member) { return !Core().IsSignedIn(member.username); });
+  std::erase_if(party.members, [this](const Member& member) {
+    if (Core().IsSignedIn(member.username)) return false;
+    RefundTickets(member);
+    return true;
+  });
   if (party.members.empty()) return;
   const std::string leader = party.members.front().username;
   if (party.solo) {
@@ -717,7 +783,11 @@ void MatchingOpsModule::StartParty(Party party) {
         if (!self || !*self) return;
         MatchingOpsModule& module = **self;
         for (const Member& member : shared->members) module.requested_.erase(ms::UsernameKey(member.username));
-        std::erase_if(shared->members, [&](const Member& member) { return !module.Core().IsSignedIn(member.username); });
+        std::erase_if(shared->members, [&](const Member& member) {
+          if (module.Core().IsSignedIn(member.username)) return false;
+          module.RefundTickets(member);
+          return true;
+        });
         if (shared->members.empty()) return;
         const auto alive = weakRoom.lock();
         if (status == ResponseStatus::Success && alive && alive->CanAccommodate(static_cast<std::int32_t>(shared->members.size()))) {
@@ -897,17 +967,21 @@ void MatchingOpsModule::GiveAccessToParty(const Party& party, std::int32_t match
   for (const Member& member : party.members) {
     const auto user = auth_ ? auth_->GetLoggedInUser(member.username) : nullptr;
     const std::shared_ptr<IPeer> peer = user ? SharedPeer(user->Peer()) : nullptr;
-    if (!peer) continue;
+    if (!peer) {
+      RefundTickets(member);
+      continue;
+    }
     StringMap properties = member.properties;
     if (member.teamId != 0) properties["Team"] = std::to_string(member.teamId);
     const std::string username = member.username;
     const bool team = member.teamId != 0;
     gameRoom->GetAccess(peer, properties,
-                        [weak, username, team, matchingRoomId](const ms::RoomAccessPacket* access,
-                                                               const std::optional<std::string>&) {
+                        [weak, member, username, team, matchingRoomId](const ms::RoomAccessPacket* access,
+                                                                       const std::optional<std::string>&) {
                           const auto self = weak.lock();
                           if (!self || !*self) return;
                           GameOpsModule& core = (*self)->Core();
+                          if (!access) (*self)->RefundTickets(member);
                           if (access) {
                             core.PushToUser(username,
                                             team ? MatchingOpCode::ClientObtainRoomAccessWithTeam
@@ -918,6 +992,8 @@ void MatchingOpsModule::GiveAccessToParty(const Party& party, std::int32_t match
                                           Ended(matchingRoomId, access != nullptr));
                         });
   }
+  // Its own party's accesses are asked for: the room's other places are anybody's now.
+  if (const auto indexed = index_.find(gameRoom->RoomId()); indexed != index_.end()) indexed->second.reserved = false;
 }
 
 void MatchingOpsModule::EndRoom(std::int32_t roomId, bool success) {
@@ -928,6 +1004,7 @@ void MatchingOpsModule::EndRoom(std::int32_t roomId, bool success) {
   for (const Member& member : room->members) {
     roomOfUser_.erase(ms::UsernameKey(member.username));
     Core().PushToUser(member.username, MatchingOpCode::ClientMatchingEnded, Ended(roomId, success));
+    if (!success) RefundTickets(member);
   }
   if (room->task) {
     room->task->StatusChanged().Unsubscribe(room->taskToken);
@@ -948,15 +1025,16 @@ void MatchingOpsModule::LeaveRoom(const std::string& key, bool withTeam) {
       }
     }
   }
-  std::vector<std::string> left;
+  std::vector<Member> left;
   std::erase_if(room.members, [&](const Member& member) {
     if (!leaving.contains(ms::UsernameKey(member.username))) return false;
-    left.push_back(member.username);
+    left.push_back(member);
     return true;
   });
-  for (const std::string& name : left) {
-    roomOfUser_.erase(ms::UsernameKey(name));
-    Core().PushToUser(name, MatchingOpCode::ClientMatchingEnded, Ended(roomId, false));
+  for (const Member& member : left) {
+    roomOfUser_.erase(ms::UsernameKey(member.username));
+    Core().PushToUser(member.username, MatchingOpCode::ClientMatchingEnded, Ended(roomId, false));
+    RefundTickets(member);
   }
   if (room.members.empty()) {
     EndRoom(roomId, false);

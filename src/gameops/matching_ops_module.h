@@ -13,6 +13,7 @@
 // gathering time, the game's rules filling the empty seats. Its game server is spawned with
 // GameServerArgs only, and every member then gets access (5510, 5511 for a team) and 5509.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -89,13 +90,17 @@ class MatchingOpsModule final : public GameOpsFamily {
   static constexpr std::size_t kMaxFilters = 16;
 
   MatchingSettings Settings;
-  // The sender's ladder rank in the current ranked run, for adverts; runs on the user's
-  // fiber. Null: 0 (the ranked records fill it).
+  // A player's ladder rank in the current ranked run, for adverts and the matching rooms'
+  // members (5507, 5508); runs on a user's fiber. Null: 0 (the ranked records fill it).
   std::function<std::uint32_t(const std::string& username)> LadderRankOf;
   // Main thread, before the phone hears of its solo game: where the game's end and paid
   // respawns will be checked against (the results family's grant). Null: nothing is opened,
   // and the phone's report of that game is refused.
   std::function<void(const std::string& username, std::uint32_t levelId)> SoloGameOpened;
+  // The calendar time the ranked and raid windows are judged by (any thread); null: the
+  // system clock.
+  std::function<std::chrono::system_clock::time_point()> Clock;
+  std::chrono::system_clock::time_point Now() const;
 
   MatchingOpsModule();
   ~MatchingOpsModule() override;
@@ -111,10 +116,34 @@ class MatchingOpsModule final : public GameOpsFamily {
     std::optional<std::uint32_t> gameModeIndex;
     std::optional<std::uint32_t> gameLevelId;
   };
+  // The user keys a room admitted, as far back as its size and turnover call for: everyone
+  // in the room now, and of those who left the latest, so that at most kNamesPerPlace names
+  // a place are kept (the reports of a match name its players, present or just gone).
+  class AdmittedNames {
+   public:
+    static constexpr std::size_t kNamesPerPlace = 16;
+    static constexpr std::int32_t kMaxPlaces = 256;
+    explicit AdmittedNames(std::int32_t places = 0);
+    void Join(const std::string& key);
+    void Leave(const std::string& key);
+    bool contains(const std::string& key) const { return admitted_.contains(key); }
+    std::size_t size() const { return admitted_.size(); }
+    std::size_t Capacity() const { return capacity_; }
+
+   private:
+    void Trim();
+    std::size_t capacity_;
+    std::uint64_t next_ = 0;
+    std::map<std::string, std::uint64_t> admitted_;  // key -> its latest admission
+    std::map<std::uint64_t, std::string> left_;      // those gone, oldest admission first
+  };
   struct IndexedRoom {
     std::string uid;  // 128 bits, hexadecimal
     RoomKind kind;
-    std::set<std::string> admitted;  // user keys
+    AdmittedNames admitted;
+    // A room spawned for a matching room is its party's until their accesses are asked for:
+    // no other matching or random join is offered it before.
+    bool reserved = false;
   };
   // Main thread; null for a room the index does not hold.
   const IndexedRoom* Indexed(std::int32_t roomId) const;
@@ -151,6 +180,8 @@ class MatchingOpsModule final : public GameOpsFamily {
   Team* TeamOfUser(const std::string& key);
   void PushTeam(const Team& team);
   void PushNotInTeam(const std::string& username);
+  // Takes the user (by key) out of every team's invitations, pushing the teams changed.
+  void WithdrawInvitations(const std::string& key);
   void RemoveFromTeam(const std::string& username, bool pushRemoved);
   void PushReadiness(const Team& team, std::uint32_t status);
   void EndReadiness(Team& team);
@@ -167,6 +198,8 @@ class MatchingOpsModule final : public GameOpsFamily {
   void GiveAccessToParty(const Party& party, std::int32_t matchingRoomId,
                          const std::shared_ptr<Vessik::MasterServer::RegisteredRoom>& gameRoom);
   void EndMatchingFor(const std::string& username, std::int32_t roomId, bool success);
+  // Gives back the arena tickets a member's ranked access took, on the member's strand.
+  void RefundTickets(const Member& member);
   void EndRoom(std::int32_t roomId, bool success);
   // Takes the user out of the room (and a team leaving with them, when `withTeam`).
   void LeaveRoom(const std::string& key, bool withTeam);
@@ -192,6 +225,8 @@ class MatchingOpsModule final : public GameOpsFamily {
   Vessik::MasterServer::RoomsModule* rooms_ = nullptr;
   Vessik::MasterServer::SpawnersModule* spawners_ = nullptr;
   Vessik::MasterServer::AuthModule* auth_ = nullptr;
+  // The game store for refunds, which run on a strand after the request that charged.
+  std::shared_ptr<PlayerStore> refunds_;
   engine::EventToken roomRegisteredToken_, roomDestroyedToken_, loggedOutToken_;
 
   std::uint64_t nextTeamId_ = 0;

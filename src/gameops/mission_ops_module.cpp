@@ -579,14 +579,12 @@ void MissionOpsModule::Register(GameOpsModule& core) {
       if (!call.fromGameServer && mission->isServerAuthoritative) continue;
       std::vector<std::uint32_t>& mark = marks_[{peer, key, info.missionItemId}];
       mark.resize(info.counts.size(), 0);
-      // Counts below the mark come from a new state object: it counts from nothing.
-      const bool restarted = std::any_of(info.counts.begin(), info.counts.end(),
-                                         [&, i = std::size_t{0}](std::uint32_t c) mutable { return c < mark[i++]; });
-      if (restarted) std::fill(mark.begin(), mark.end(), 0);
+      // Only the increase over the mark counts: a count below it is an older report
+      // arriving late, never a fresh start (the sender's reload of the states is).
       MissionSteps delta{info.missionItemId, {}};
       bool any = false, tooMuch = false;
       for (std::size_t i = 0; i < info.counts.size(); ++i) {
-        const std::uint32_t step = info.counts[i] - mark[i];
+        const std::uint32_t step = info.counts[i] > mark[i] ? info.counts[i] - mark[i] : 0;
         tooMuch = tooMuch || step > kMaxProgressDelta;
         delta.steps.push_back(step);
         any = any || step > 0;
@@ -595,7 +593,7 @@ void MissionOpsModule::Register(GameOpsModule& core) {
         core.Logger().Warn("mission progress above the step limit, refused");
         continue;
       }
-      mark = info.counts;
+      for (std::size_t i = 0; i < info.counts.size(); ++i) mark[i] = std::max(mark[i], info.counts[i]);
       if (any) deltas.push_back(std::move(delta));
     }
     return [&core, store, deltas = std::move(deltas)](const Call& call) {

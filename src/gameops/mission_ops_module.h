@@ -8,9 +8,10 @@
 //
 // Progress senders never reset their counts while their state objects live, so the master
 // keeps, per sender, user and mission, the counts last reported (the high-water marks) and
-// applies only the increase. A mark is dropped when the sender starts over: the phone
-// with every mission-state list it gets, a game server when it loads the player's states
-// again (ResetProgressMarks), or when a report's counts fall below the mark.
+// applies only the increase; a count below the mark is an older report arriving late and
+// adds nothing. A mark is dropped only when the sender starts over: with every mission-state
+// list the master sends it (the answers of 5100 and of the board's changes, and 5106), as it
+// then counts from the stored states again (ResetProgressMarks).
 
 #include <cstdint>
 #include <map>

@@ -15,7 +15,8 @@ using nlohmann::json;
 
 constexpr const char* kScores = "playerScores";
 constexpr const char* kRanked = "playerRanked";
-constexpr const char* kNameOrder = "NameOrder";
+// The tie field: the lower-cased name, unique within a collection (and a run).
+constexpr const char* kNameKey = "UsernameKey";
 constexpr const char* kRankKey = "RankKey";
 constexpr std::size_t kHistoryLimit = 20;
 constexpr int kAttempts = 5;
@@ -24,29 +25,6 @@ constexpr std::uint64_t kWinsBits = 21;
 std::string RankingKey(const std::string& username) { return Vessik::MasterServer::UsernameKey(username); }
 
 std::uint32_t SaturatingSum(std::uint32_t a, std::uint32_t b) { return a > UINT32_MAX - b ? UINT32_MAX : a + b; }
-
-// Higher for names that come earlier: the first six bytes of the key, inverted.
-std::int64_t NameOrder(const std::string& key) {
-  std::uint64_t prefix = 0;
-  for (std::size_t i = 0; i < 6; ++i)
-    prefix = (prefix << 8) | (i < key.size() ? static_cast<std::uint8_t>(key[i]) : 0U);
-  return static_cast<std::int64_t>((1ULL << 48) - 1 - prefix);
-}
-
-// An id whose order is the name's: eleven bytes of the key, then a byte of a hash of
-// `unique`, which keeps one user's records of several runs apart.
-std::string NameOrderedId(const std::string& key, const std::string& unique) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::uint32_t hash = 2166136261U;
-  for (const char c : unique) hash = (hash ^ static_cast<std::uint8_t>(c)) * 16777619U;
-  std::string id;
-  for (std::size_t i = 0; i < 12; ++i) {
-    const std::uint8_t byte = i < 11 ? (i < key.size() ? static_cast<std::uint8_t>(key[i]) : 0) : hash & 0xFF;
-    id += kHex[byte >> 4];
-    id += kHex[byte & 0xF];
-  }
-  return id;
-}
 
 std::uint32_t U32(const json& object, const char* field) {
   const auto found = object.find(field);
@@ -101,25 +79,17 @@ json HistoryEntry(const PlayerPvpResult& result) {
 }
 
 // Finds the record of `filter`, changes it and writes it back over its version; a missing
-// one is made with `made` under an id in the name's order.
-void UpdateRecord(DocDb::Collection collection, const DocDb::Filter& filter, const json& made, const std::string& idKey,
-                  const std::string& idUnique, const std::function<void(json&)>& change) {
+// one is made from `made`.
+void UpdateRecord(DocDb::Collection collection, const DocDb::Filter& filter, const json& made,
+                  const std::function<void(json&)>& change) {
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     const auto found = collection.FindOne(filter);
     json document = found ? *found : made;
     change(document);
     try {
       if (!found) {
-        document["_id"] = NameOrderedId(idKey, idUnique);
         document["Version"] = 0;
-        try {
-          collection.Insert(document);
-        } catch (const DocDb::DuplicateKeyError& error) {
-          if (error.Field() != "_id") throw;
-          // Another name of the same prefix and hash holds the id: any id will do.
-          document.erase("_id");
-          collection.Insert(document);
-        }
+        collection.Insert(document);
         return;
       }
       const std::string id = document["_id"].get<std::string>();
@@ -161,16 +131,6 @@ std::int64_t IntOf(const json& document, const char* field) {
   return found != document.end() && found->is_number_integer() ? found->get<std::int64_t>() : 0;
 }
 
-// The page's rows as the database gave them, put in name order among equal values (which
-// the id order already is, but for names of one prefix).
-void NameOrderTies(std::vector<json>& documents, const char* path) {
-  std::stable_sort(documents.begin(), documents.end(), [path](const json& a, const json& b) {
-    const std::int64_t va = IntOf(a, path), vb = IntOf(b, path);
-    if (va != vb) return va > vb;
-    return RankingKey(Text(a, "Username")) < RankingKey(Text(b, "Username"));
-  });
-}
-
 std::uint32_t PagesOf(std::size_t total) {
   return static_cast<std::uint32_t>((total + kRankingPageRows - 1) / kRankingPageRows);
 }
@@ -184,17 +144,15 @@ void RankingStore::Setup() {
   scores.CreateUniqueIndex("UsernameKey");
   for (const auto sorting : {PlayerRankingSorting::Score, PlayerRankingSorting::Wins, PlayerRankingSorting::Kills})
     scores.CreateSortedIndex(SortPath(sorting));
-  scores.CreateSortedIndex(kNameOrder);
   auto ranked = database_->GetCollection(kRanked);
   ranked.CreateUniqueIndex("SeasonUserKey");
   ranked.CreateSortedIndex(kRankKey);
-  ranked.CreateSortedIndex(kNameOrder);
 }
 
 void RankingStore::RecordPvpResult(const PlayerPvpResult& result) {
   const std::string key = RankingKey(result.playerName);
-  const json made = {{"UsernameKey", key}, {"Username", result.playerName}, {kNameOrder, NameOrder(key)}};
-  UpdateRecord(database_->GetCollection(kScores), {{"UsernameKey", key}}, made, key, key, [&](json& document) {
+  const json made = {{"UsernameKey", key}, {"Username", result.playerName}};
+  UpdateRecord(database_->GetCollection(kScores), {{"UsernameKey", key}}, made, [&](json& document) {
     AddResult(document, result, "AllTimeScoreData", "PlayerScoreDataHistory", HistoryEntry(result));
     const json& allTime = document["AllTimeScoreData"];
     document["ScoreKey"] = U32(allTime, "score");
@@ -207,8 +165,8 @@ void RankingStore::RecordRankedResult(const std::string& season, const PlayerRan
   const std::string key = RankingKey(result.playerName);
   const std::string seasonUser = season + "\n" + key;
   const json made = {{"SeasonUserKey", seasonUser}, {"SeasonIdentifier", season}, {"UsernameKey", key},
-                     {"Username", result.playerName}, {"Merits", 0}, {kNameOrder, NameOrder(key)}};
-  UpdateRecord(database_->GetCollection(kRanked), {{"SeasonUserKey", seasonUser}}, made, key, seasonUser,
+                     {"Username", result.playerName}, {"Merits", 0}};
+  UpdateRecord(database_->GetCollection(kRanked), {{"SeasonUserKey", seasonUser}}, made,
                [&](json& document) {
                  json entry = {{"killCount", result.killCount},
                                {"assistCount", result.assistCount},
@@ -232,8 +190,8 @@ RankingPage RankingStore::Page(PlayerRankingSorting sorting, std::uint32_t page)
   const char* path = SortPath(sorting);
   RankingPage answer;
   answer.maxPages = PagesOf(scores.CountWhere({}, path, -1));
-  auto documents = scores.FindSorted({}, path, true, static_cast<std::size_t>(page) * kRankingPageRows, kRankingPageRows);
-  NameOrderTies(documents, path);
+  const auto documents =
+      scores.FindSorted({}, path, true, static_cast<std::size_t>(page) * kRankingPageRows, kRankingPageRows, kNameKey);
   for (const auto& document : documents) answer.rows.push_back(ScoreRow(document));
   return answer;
 }
@@ -244,9 +202,8 @@ std::optional<std::pair<std::uint32_t, PlayerScoreDataInfo>> RankingStore::Place
   const auto document = scores.FindOne({{"UsernameKey", RankingKey(username)}});
   if (!document) return std::nullopt;
   const char* path = SortPath(sorting);
-  const std::int64_t value = IntOf(*document, path);
-  const std::size_t ahead = scores.CountWhere({}, path, static_cast<double>(value)) +
-                            scores.CountWhere({{path, value}}, kNameOrder, static_cast<double>(IntOf(*document, kNameOrder)));
+  const std::size_t ahead =
+      scores.CountAhead({}, path, static_cast<double>(IntOf(*document, path)), kNameKey, Text(*document, kNameKey));
   return std::make_pair(static_cast<std::uint32_t>(ahead + 1), ScoreRow(*document));
 }
 
@@ -254,9 +211,8 @@ RankedPage RankingStore::RankedPageOf(const std::string& season, std::uint32_t p
   auto ranked = database_->GetCollection(kRanked);
   RankedPage answer;
   answer.maxPages = PagesOf(RankedCount(season));
-  auto documents = ranked.FindSorted({{"SeasonIdentifier", season}}, kRankKey, true,
-                                     static_cast<std::size_t>(page) * kRankingPageRows, kRankingPageRows);
-  NameOrderTies(documents, kRankKey);
+  const auto documents = ranked.FindSorted({{"SeasonIdentifier", season}}, kRankKey, true,
+                                           static_cast<std::size_t>(page) * kRankingPageRows, kRankingPageRows, kNameKey);
   for (const auto& document : documents) answer.rows.push_back(RankedRow(document));
   return answer;
 }
@@ -265,11 +221,9 @@ std::optional<RankedPlace> RankingStore::RankedPlaceOf(const std::string& season
   auto ranked = database_->GetCollection(kRanked);
   const auto document = ranked.FindOne({{"SeasonUserKey", season + "\n" + RankingKey(username)}});
   if (!document) return std::nullopt;
-  const std::int64_t value = IntOf(*document, kRankKey);
-  const std::size_t ahead =
-      ranked.CountWhere({{"SeasonIdentifier", season}}, kRankKey, static_cast<double>(value)) +
-      ranked.CountWhere({{"SeasonIdentifier", season}, {kRankKey, value}}, kNameOrder,
-                        static_cast<double>(IntOf(*document, kNameOrder)));
+  const std::size_t ahead = ranked.CountAhead({{"SeasonIdentifier", season}}, kRankKey,
+                                              static_cast<double>(IntOf(*document, kRankKey)), kNameKey,
+                                              Text(*document, kNameKey));
   return RankedPlace{static_cast<std::uint32_t>(ahead + 1), RankedCount(season), RankedRow(*document)};
 }
 
@@ -279,8 +233,8 @@ std::uint32_t RankingStore::RankedCount(const std::string& season) const {
 }
 
 std::vector<RankedEntry> RankingStore::RankedBatch(const std::string& season, std::size_t skip, std::size_t limit) const {
-  auto documents = database_->GetCollection(kRanked).FindSorted({{"SeasonIdentifier", season}}, kRankKey, true, skip, limit);
-  NameOrderTies(documents, kRankKey);
+  const auto documents =
+      database_->GetCollection(kRanked).FindSorted({{"SeasonIdentifier", season}}, kRankKey, true, skip, limit, kNameKey);
   std::vector<RankedEntry> batch;
   batch.reserve(documents.size());
   for (const auto& document : documents)

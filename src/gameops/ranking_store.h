@@ -2,12 +2,10 @@
 // The score records of player-against-player matches and the ranked records of each run of
 // a ranked season, with their rankings.
 //
-// Order: the sorted value, higher first, ties by name. The documents carry the sorted
-// value as a top-level integer below 2^53 (exact on both backends), and their ids begin
-// with the name's key bytes, so the database's tie break by id is the name's order; ranks
-// count the records ahead by value and, among equal values, by a numeric prefix of the
-// name (its first six bytes). Names that agree in their first eleven bytes (six for a rank)
-// are ordered among themselves by a hash.
+// Order: the sorted value, higher first, ties by the whole lower-cased name (byte order).
+// The documents carry the sorted value as a top-level integer below 2^53 (exact on both
+// backends) and the lower-cased name as "UsernameKey", which the database's sorted pages and
+// counts take as their tie field, so pages, ranks and the finalization's batches agree.
 //
 // Every call blocks on the database: for a user's fiber or a worker.
 

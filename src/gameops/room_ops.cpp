@@ -1,6 +1,8 @@
 // The index of registered rooms and the direct ways into them (random join, team access,
 // room counts).
 
+#include <algorithm>
+
 #include "gameops/korvane_op_codes.h"
 #include "gameops/matching_ops_internal.h"
 #include "masterserver/modules/account_names.h"
@@ -28,8 +30,6 @@ using MatchingWork::Refusal;
 
 namespace {
 
-constexpr std::size_t kMaxAdmittedNames = 1024;
-
 
 std::optional<std::uint32_t> Number(const StringMap& map, const char* key, std::uint64_t most) {
   const auto it = map.find(key);
@@ -48,6 +48,30 @@ bool BoundedFilters(const StringMap& filters) {
 
 }  // namespace
 
+MatchingOpsModule::AdmittedNames::AdmittedNames(std::int32_t places)
+    : capacity_(static_cast<std::size_t>(std::clamp(places, 1, kMaxPlaces)) * kNamesPerPlace) {}
+
+void MatchingOpsModule::AdmittedNames::Join(const std::string& key) {
+  if (const auto known = admitted_.find(key); known != admitted_.end()) left_.erase(known->second);
+  admitted_[key] = ++next_;
+  Trim();
+}
+
+void MatchingOpsModule::AdmittedNames::Leave(const std::string& key) {
+  const auto known = admitted_.find(key);
+  if (known == admitted_.end()) return;
+  left_[known->second] = key;
+  Trim();
+}
+
+void MatchingOpsModule::AdmittedNames::Trim() {
+  // Those still in the room stay whatever the count; the room's own limit bounds them.
+  while (admitted_.size() > capacity_ && !left_.empty()) {
+    admitted_.erase(left_.begin()->second);
+    left_.erase(left_.begin());
+  }
+}
+
 MatchingOpsModule::RoomKind MatchingOpsModule::KindOf(const MatchingRoom& room) const {
   RoomKind kind;
   kind.mapType = room.mapType;
@@ -62,11 +86,13 @@ MatchingOpsModule::RoomKind MatchingOpsModule::KindOf(const MatchingRoom& room) 
 void MatchingOpsModule::OnRoomRegistered(ms::RegisteredRoom& room) {
   const StringMap properties = room.Options().Properties.value_or(StringMap{});
   RoomKind kind;
+  bool reserved = false;
   const auto spawnId = Number(properties, HrxDictKeys::SpawnId.data(), 0x7FFFFFFF);
   if (const auto spawned = spawnId ? spawnKinds_.find(static_cast<std::int32_t>(*spawnId)) : spawnKinds_.end();
       spawned != spawnKinds_.end()) {
     kind = spawned->second;
     spawnKinds_.erase(spawned);
+    reserved = true;
   } else {
     // A room the master did not spawn says what it is in its properties.
     kind.mapType = static_cast<std::int32_t>(Number(properties, "mapType", 3).value_or(0));
@@ -81,16 +107,23 @@ void MatchingOpsModule::OnRoomRegistered(ms::RegisteredRoom& room) {
     }
   }
   const std::int32_t id = room.RoomId();
-  index_[id] = IndexedRoom{NewRoomUid(), std::move(kind), {}};
+  index_[id] = IndexedRoom{NewRoomUid(), std::move(kind), AdmittedNames(room.Options().MaxPlayers), reserved};
   const std::weak_ptr<MatchingOpsModule*> weak = self_;
-  room.PlayerJoined().Subscribe([weak, id](IPeer& peer) {
-    const auto self = weak.lock();
-    if (!self || !*self) return;
-    const auto user = peer.GetExtension<ms::IUserExtension>();
-    const auto it = (*self)->index_.find(id);
-    if (!user || it == (*self)->index_.end() || it->second.admitted.size() >= kMaxAdmittedNames) return;
-    it->second.admitted.insert(ms::UsernameKey(user->Username()));
-  });
+  for (const bool joined : {true, false}) {
+    (joined ? room.PlayerJoined() : room.PlayerLeft()).Subscribe([weak, id, joined](IPeer& peer) {
+      const auto self = weak.lock();
+      if (!self || !*self) return;
+      const auto user = peer.GetExtension<ms::IUserExtension>();
+      const auto it = (*self)->index_.find(id);
+      if (!user || it == (*self)->index_.end()) return;
+      const std::string key = ms::UsernameKey(user->Username());
+      if (joined) {
+        it->second.admitted.Join(key);
+      } else {
+        it->second.admitted.Leave(key);
+      }
+    });
+  }
 }
 
 void MatchingOpsModule::OnRoomDestroyed(ms::RegisteredRoom& room) { index_.erase(room.RoomId()); }
@@ -100,7 +133,8 @@ std::shared_ptr<ms::RegisteredRoom> MatchingOpsModule::FindPublicRoom(const std:
   if (!rooms_) return nullptr;
   for (const auto& [id, indexed] : index_) {
     const auto room = rooms_->GetRoom(id);
-    if (!room || !room->Options().IsPublic || !room->CanAccommodate(places) || indexed.kind.custom) continue;
+    if (!room || !room->Options().IsPublic || !room->CanAccommodate(places) || indexed.kind.custom || indexed.reserved)
+      continue;
     if (!key.empty() && indexed.kind.key != key) continue;
     if (filters) {
       const auto type = Number(*filters, "mapType", 3);

@@ -68,6 +68,15 @@ void MatchingOpsModule::PushTeam(const Team& team) {
   }
 }
 
+void MatchingOpsModule::WithdrawInvitations(const std::string& key) {
+  for (auto& [id, team] : teams_) {
+    if (!Contains(team->invitees, key)) continue;
+    Erase(team->invitees, key);
+    PushTeam(*team);
+  }
+  invitationOf_.erase(key);
+}
+
 void MatchingOpsModule::PushNotInTeam(const std::string& username) {
   engine::NetworkWriter writer;
   writer.WritePackedUInt32(static_cast<std::uint32_t>(TeamStatus::NotInTeam));
@@ -187,6 +196,8 @@ void MatchingOpsModule::RegisterTeams(GameOpsModule& core) {
     team->second->members.push_back(self);
     teamOfUser_[key] = team->first;
     PushTeam(*team->second);
+    // Joining one team withdraws the player's other invitations, and their places.
+    WithdrawInvitations(key);
     return Decided(Reply::Ok());
   }));
 

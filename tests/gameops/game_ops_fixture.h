@@ -4,6 +4,9 @@
 // game operations family, on an SQLite file of their own. The work runs on real threads,
 // so Ask waits for answers by condition on the wall clock.
 
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -33,6 +36,28 @@ Bytes TextBytes(std::string_view text);
 // its own, and over real sockets the program's.
 Answer AskOutside(Vessik::MasterServer::Testing::MasterFixture& master, Client& from, std::int16_t opCode,
                   Bytes payload = {});
+
+// While the game store's files may not grow, no group can commit (its log write fails).
+class NoRoomOnDisk {
+ public:
+  explicit NoRoomOnDisk(const std::filesystem::path& log) {
+    previous_ = signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &limit_);
+    rlimit tight = limit_;
+    tight.rlim_cur = std::filesystem::file_size(log);
+    setrlimit(RLIMIT_FSIZE, &tight);
+  }
+  ~NoRoomOnDisk() {
+    setrlimit(RLIMIT_FSIZE, &limit_);
+    signal(SIGXFSZ, previous_);
+  }
+  NoRoomOnDisk(const NoRoomOnDisk&) = delete;
+  NoRoomOnDisk& operator=(const NoRoomOnDisk&) = delete;
+
+ private:
+  rlimit limit_{};
+  void (*previous_)(int) = SIG_DFL;
+};
 
 class GameOpsFixture {
  public:

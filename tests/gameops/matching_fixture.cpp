@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "masterserver/modules/rooms/room_access_packets.h"
 #include "masterserver/modules/rooms/room_options.h"
 #include "masterserver/modules/testing/wire_ints.h"
@@ -81,6 +83,7 @@ void MatchingFixture::RunGameServer(const ms::SpawnRequestPacket& request) {
   ASSERT_EQ(registered.status, ResponseStatus::Success) << registered.Text();
   const std::int32_t roomId = ms::Testing::Int32Of(registered.data);
   gameRooms.push_back(roomId);
+  if (beforeFinalization) std::exchange(beforeFinalization, nullptr)();
   ms::SpawnFinalizationPacket finalization;
   finalization.SpawnId = request.SpawnId;
   finalization.FinalizationData = {{"hrx.roomId", std::to_string(roomId)}};

@@ -4,6 +4,7 @@
 // echo and hands out tokens, as a spawned game server does.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,6 +31,8 @@ class MatchingFixture {
   // The rooms the stand-in game servers registered.
   std::vector<std::int32_t> gameRooms;
   std::int32_t echoes = 0;
+  // Runs once a stand-in game server's room is registered, before its spawn is finalized.
+  std::function<void()> beforeFinalization;
 
   // A stand-in game server's room that the master did not spawn: public, of these properties.
   std::int32_t OutsideRoom(const Vessik::Networking::StringMap& properties, std::int32_t maxPlayers);

@@ -10,6 +10,7 @@
 #include "engine/os/process.h"
 #include "gameops/family_modules.h"
 #include "gameops/game_server_args.h"
+#include "gameops/results_ops_module.h"
 #include "matching_fixture.h"
 #include "masterserver/modules/rooms/room_access_packets.h"
 #include "masterserver/modules/testing/wire_ints.h"
@@ -96,6 +97,43 @@ TEST_F(MatchingTest, TwoPlayersMatchPvpAndBothGetAccessToTheSpawnedRoom) {
   EXPECT_EQ(Vessik::MasterServer::Testing::Int32Of(game.Ask(ann, Op::GetConcurrentRoomCount, RoomCount(1, "0")).data), 0);
 }
 
+std::chrono::system_clock::time_point RankedRunDay(const ContentSet& content, int hour);
+
+// The members of a matching room carry their ladder ranks in the running ranked run, as
+// their places give them (0 without a record, or between runs).
+TEST_F(MatchingTest, TheMatchingRoomsMembersCarryTheirLadderRanks) {
+  Client& ann = game.SignedIn("ann");
+  Client& bob = game.SignedIn("bob");
+  Client& cid = game.SignedIn("cid");
+  const ContentSet& content = game.core->GameContent();
+  const RankedBattleSeason* season = content.battleSettings.currentRankedBattleSeason.get();
+  const auto at = RankedRunDay(content, 13);
+  fx.matching->Clock = [at] { return at; };
+  const auto run = RankedSeasonOpsModule::CurrentRun(content, at);
+  ASSERT_TRUE(run);
+  for (const auto& [name, merits] : {std::pair{"ann", 10}, std::pair{"bob", 30}}) {
+    PlayerRankedBattleResult ranked;
+    ranked.playerName = name;
+    ranked.meritsChanged = merits;
+    game.core->GetComponent<ResultsOpsModule>()->Rankings()->RecordRankedResult(run->info.seasonIdentifier, ranked);
+  }
+  const auto rank = [&](std::uint32_t place) { return static_cast<std::uint32_t>(season->GetLadderRank(place, 2)); };
+  ASSERT_NE(rank(1), 0U);
+  fx.matching->Settings.pvpTargetPlayers = 3;
+  auto& annStarted = game.Pushes(ann, Op::ClientMatchingStarted);
+  auto& annRefresh = game.Pushes(ann, Op::ClientRefreshMatchingRoomData);
+  ASSERT_EQ(game.Ask(ann, Op::StartMatching, fx.Matching("PVP", {{"gameModeIndex", "0"}})).status, ResponseStatus::Success);
+  ASSERT_EQ(game.Ask(bob, Op::StartMatching, fx.Matching("PVP", {{"gameModeIndex", "0"}})).status, ResponseStatus::Success);
+  ASSERT_EQ(game.Ask(cid, Op::StartMatching, fx.Matching("PVP", {{"gameModeIndex", "0"}})).status, ResponseStatus::Success);
+  fx.Until([&] { return !annStarted.empty() && !annRefresh.empty() && MatchingFixture::RoomData(annRefresh.back()).members.size() == 3; });
+  EXPECT_EQ(MatchingFixture::RoomData(annStarted[0]).members.at(0).ladderRank, rank(2));
+  const auto members = MatchingFixture::RoomData(annRefresh.back()).members;
+  ASSERT_EQ(members.size(), 3u);
+  EXPECT_EQ(members[0].ladderRank, rank(2));
+  EXPECT_EQ(members[1].ladderRank, rank(1));
+  EXPECT_EQ(members[2].ladderRank, 0U);
+}
+
 TEST_F(MatchingTest, ARoomShortOfItsTargetStartsWhenItsGatheringTimeIsOver) {
   // The periodic look at failed spawns and readiness comes rarely here: the start of a
   // gathering room must not wait for it.
@@ -112,6 +150,31 @@ TEST_F(MatchingTest, ARoomShortOfItsTargetStartsWhenItsGatheringTimeIsOver) {
   EXPECT_TRUE(game.master.AwaitOutside([&] {
     return !refresh.empty() && MatchingFixture::RoomData(refresh.back()).status == MatchingRoomStatus::Starting;
   }));
+}
+
+// A stranger whose matching starts between the registration of a room spawned for a
+// matching room and the spawn's end is not offered that room: its own party gets in.
+TEST_F(MatchingTest, ARoomSpawnedForAPartyIsNotOfferedToAStrangerBeforeThePartysAccesses) {
+  fx.AddSpawner();
+  Client& ann = game.SignedIn("ann");
+  Client& bob = game.SignedIn("bob");
+  Client& cid = game.SignedIn("cid");
+  auto& annEnded = game.Pushes(ann, Op::ClientMatchingEnded);
+  auto& bobEnded = game.Pushes(bob, Op::ClientMatchingEnded);
+  auto& cidAccess = game.Pushes(cid, Op::ClientObtainRoomAccess);
+  fx.beforeFinalization = [&] {
+    ASSERT_EQ(game.Ask(cid, Op::StartMatching, fx.Matching("PVP")).status, ResponseStatus::Success);
+    // Offered the room, cid would ask for its echo and get in; otherwise it opens a room.
+    game.master.AwaitOutside([&] { return fx.matching->MatchingRoomOf("cid") != 0 || !cidAccess.empty(); });
+  };
+  ASSERT_EQ(game.Ask(ann, Op::StartMatching, fx.Matching("PVP")).status, ResponseStatus::Success);
+  ASSERT_EQ(game.Ask(bob, Op::StartMatching, fx.Matching("PVP")).status, ResponseStatus::Success);
+  fx.Until([&] { return !annEnded.empty() && !bobEnded.empty(); });
+  EXPECT_TRUE(MatchingFixture::EndedOf(annEnded.back()).endedSuccessfully);
+  EXPECT_TRUE(MatchingFixture::EndedOf(bobEnded.back()).endedSuccessfully);
+  EXPECT_TRUE(cidAccess.empty());
+  EXPECT_NE(fx.matching->MatchingRoomOf("cid"), 0);
+  EXPECT_EQ(fx.echoes, 0);
 }
 
 TEST_F(MatchingTest, ARunningPublicRoomWithAPlaceIsJoinedOnceItAnswersItsEcho) {
@@ -202,6 +265,135 @@ TEST_F(MatchingTest, RefusalsOfEachKind) {
   fx.Until([&] { return fx.matching->MatchingRoomOf("ann") != 0; });
   const Answer twice = game.Ask(ann, Op::StartMatching, fx.Matching("PVP"));
   EXPECT_EQ(twice.Text(), "YAHAR");
+}
+
+// A day of data/'s ranked run (its windows are 12-14 and 19-23 UTC), at `hour`.
+std::chrono::system_clock::time_point RankedRunDay(const ContentSet& content, int hour) {
+  const RankedBattleSeason& season = *content.battleSettings.currentRankedBattleSeason.get();
+  auto day = std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now());
+  for (int i = 0; i < 1000 && !season.IsSeasonRunning(std::chrono::sys_seconds(day + std::chrono::hours(1))); ++i)
+    day += std::chrono::days(1);
+  return day + std::chrono::hours(hour);
+}
+
+std::uint32_t Tickets(GameOpsFixture& game, const std::string& name) {
+  return game.Stored(name).CurrencyData->ArenaTicket;
+}
+
+void SetTickets(GameOpsFixture& game, const std::string& name, std::uint32_t tickets) {
+  game.core->Store().Update(name, [tickets](PlayerData& record) {
+    record.CurrencyData->ArenaTicket = tickets;
+    return RecordChange{CurrencyPart, false};
+  });
+}
+
+// A ranked access takes the run's arena tickets when it is granted, every member's in one
+// transaction; refusals outside the window or short of tickets take nothing, not even from
+// a teammate who could pay; a failed spawn gives them back, a played match keeps them.
+TEST_F(MatchingTest, ARankedAccessChargesItsTicketsAtAccessAndAFailedSpawnGivesThemBack) {
+  const ContentSet& content = game.core->GameContent();
+  const std::uint32_t cost = content.battleSettings.currentRankedBattleSeason->arenaTicketCost;
+  ASSERT_GT(cost, 0U);
+  fx.matching->Settings.rankedTargetPlayers = 2;
+  std::chrono::system_clock::time_point now = RankedRunDay(content, 10);
+  fx.matching->Clock = [&now] { return now; };
+  Client& ann = game.SignedIn("ann");
+  Client& bob = game.SignedIn("bob");
+  Client& cid = game.SignedIn("cid");
+  SetTickets(game, "ann", 3 * cost);
+  SetTickets(game, "bob", cost - 1);
+  SetTickets(game, "cid", 3 * cost);
+  ASSERT_EQ(game.Ask(ann, KorvaneOpCode::TeamMemberInvitation, TextBytes("bob")).status, ResponseStatus::Success);
+  ASSERT_EQ(game.Ask(bob, KorvaneOpCode::AcceptTeamMemberInvitation).status, ResponseStatus::Success);
+
+  struct Case {
+    const char* name;
+    int hour;
+    Client* sender;
+    bool team;
+    const char* code;
+  };
+  const Case cases[] = {
+      {"outside the window", 10, &ann, false, "NAV"},
+      {"outside the window, with the team", 10, &ann, true, "NAV"},
+      {"without tickets", 13, &bob, false, "NAFF"},
+      {"a teammate without tickets", 13, &ann, true, "NAFF"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    now = RankedRunDay(content, c.hour);
+    const Answer answer = game.Ask(*c.sender, c.team ? Op::StartMatchingWithTeam : Op::StartMatching,
+                                   fx.Matching("RankedPVP"));
+    EXPECT_EQ(answer.status, ResponseStatus::Failed);
+    EXPECT_EQ(answer.Text(), c.code);
+    game.Settle("ann");
+    EXPECT_EQ(Tickets(game, "ann"), 3 * cost);
+    EXPECT_EQ(Tickets(game, "bob"), cost - 1);
+    EXPECT_EQ(fx.matching->MatchingRoomOf(c.sender == &ann ? "ann" : "bob"), 0);
+  }
+  ASSERT_EQ(game.Ask(ann, KorvaneOpCode::LeaveTeam).status, ResponseStatus::Success);
+
+  // No spawner: the room gives up, and the tickets come back.
+  now = RankedRunDay(content, 13);
+  auto& annMoney = game.Pushes(ann, KorvaneOpCode::ClientRefreshPlayerData);
+  auto& annEnded = game.Pushes(ann, Op::ClientMatchingEnded);
+  auto& cidEnded = game.Pushes(cid, Op::ClientMatchingEnded);
+  ASSERT_EQ(game.Ask(ann, Op::StartMatching, fx.Matching("RankedPVP")).status, ResponseStatus::Success);
+  ASSERT_EQ(game.Ask(cid, Op::StartMatching, fx.Matching("RankedPVP")).status, ResponseStatus::Success);
+  game.Settle("ann");
+  EXPECT_EQ(Tickets(game, "ann"), 2 * cost) << "charged at access";
+  EXPECT_EQ(annMoney.size(), 1U);
+  fx.Until([&] { return !annEnded.empty() && !cidEnded.empty() && annMoney.size() >= 2; });
+  EXPECT_FALSE(MatchingFixture::EndedOf(annEnded.back()).endedSuccessfully);
+  game.Settle("ann");
+  game.Settle("cid");
+  EXPECT_EQ(Tickets(game, "ann"), 3 * cost);
+  EXPECT_EQ(Tickets(game, "cid"), 3 * cost);
+
+  // So does a stop before the game.
+  annMoney.clear();
+  ASSERT_EQ(game.Ask(ann, Op::StartMatching, fx.Matching("RankedPVP")).status, ResponseStatus::Success);
+  fx.Until([&] { return fx.matching->MatchingRoomOf("ann") != 0; });
+  ASSERT_EQ(game.Ask(ann, Op::StopMatching).status, ResponseStatus::Success);
+  fx.Until([&] { return annMoney.size() >= 2; });
+  game.Settle("ann");
+  EXPECT_EQ(Tickets(game, "ann"), 3 * cost);
+
+  // A spawned match keeps them.
+  fx.AddSpawner();
+  annEnded.clear();
+  cidEnded.clear();
+  ASSERT_EQ(game.Ask(ann, Op::StartMatching, fx.Matching("RankedPVP")).status, ResponseStatus::Success);
+  ASSERT_EQ(game.Ask(cid, Op::StartMatching, fx.Matching("RankedPVP")).status, ResponseStatus::Success);
+  fx.Until([&] { return !annEnded.empty() && !cidEnded.empty(); });
+  EXPECT_TRUE(MatchingFixture::EndedOf(annEnded.back()).endedSuccessfully);
+  game.Settle("ann");
+  game.Settle("cid");
+  EXPECT_EQ(Tickets(game, "ann"), 2 * cost);
+  EXPECT_EQ(Tickets(game, "cid"), 2 * cost);
+}
+
+// A start whose group cannot commit (the tickets' charge is lost) is answered "ISE" and ends
+// with that answer like any other: the player may start again at once, not "YAHAR" until
+// signing out.
+TEST_F(MatchingTest, AStartWhoseGroupFailsLeavesNoRequestBehind) {
+  const ContentSet& content = game.core->GameContent();
+  fx.matching->Clock = [now = RankedRunDay(content, 13)] { return now; };
+  Client& ann = game.SignedIn("ann");
+  SetTickets(game, "ann", 5);
+  game.Settle("ann");
+  {
+    NoRoomOnDisk full(game.folder / "game.sqlite3-wal");
+    for (int i = 0; i < 2; ++i) {
+      const Answer failed = game.Ask(ann, Op::StartMatching, fx.Matching("RankedPVP"));
+      EXPECT_EQ(failed.status, ResponseStatus::Error);
+      EXPECT_EQ(failed.Text(), "ISE");
+    }
+  }
+  EXPECT_EQ(Tickets(game, "ann"), 5U);
+  const Answer again = game.Ask(ann, Op::StartMatching, fx.Matching("RankedPVP"));
+  EXPECT_EQ(again.status, ResponseStatus::Success) << again.Text();
+  fx.Until([&] { return fx.matching->MatchingRoomOf("ann") != 0; });
 }
 
 TEST_F(MatchingTest, AFailedSpawnIsBusyAndRetriesUntilItGivesUp) {
@@ -342,6 +534,32 @@ TEST_F(MatchingTest, AHubWithoutSpawnersIsPlayedOnThePhone) {
 }
 
 // Whatever the players put in their requests, the game server's arguments are the master's.
+// A long-lived room's admitted names follow its size and turnover: players who left make
+// way for later ones oldest first, while those still in the room are never forgotten, and
+// the latest players stay admitted however many came before.
+TEST(AdmittedNamesTest, ARoomKeepsItsPlayersAndTheLatestWhoLeftAsItTurnsOver) {
+  MatchingOpsModule::AdmittedNames names(50);
+  ASSERT_EQ(names.Capacity(), 50 * MatchingOpsModule::AdmittedNames::kNamesPerPlace);
+  names.Join("resident");
+  for (int i = 0; i < 5000; ++i) {
+    const std::string key = "p" + std::to_string(i);
+    names.Join(key);
+    if (i % 3 != 0) names.Leave(key);  // a third stay until the end
+    if (i % 3 == 0 && i >= 90) names.Leave("p" + std::to_string(i - 90));
+  }
+  EXPECT_TRUE(names.contains("resident"));
+  EXPECT_TRUE(names.contains("p4999"));
+  EXPECT_TRUE(names.contains("p4998"));
+  EXPECT_FALSE(names.contains("p1")) << "the oldest who left made way";
+  EXPECT_LE(names.size(), names.Capacity());
+  // Coming back makes a player recent again.
+  names.Join("p1");
+  EXPECT_TRUE(names.contains("p1"));
+  // A peer's absurd size is bounded.
+  EXPECT_EQ(MatchingOpsModule::AdmittedNames(1 << 30).Capacity(),
+            MatchingOpsModule::AdmittedNames::kMaxPlaces * MatchingOpsModule::AdmittedNames::kNamesPerPlace);
+}
+
 TEST(GameServerArgsTest, HostileTextNeverReachesTheCommandLine) {
   GameServerArgs args;
   args.gameModeIndex = 1;

@@ -101,6 +101,30 @@ TEST(MissionOpsTest, AMissionRunsFromAcceptThroughCountedProgressToItsRewardOnce
       << "a daily mission done today stays off the board";
 }
 
+// The mark is a high-water mark: a count below it (an older report arriving after a newer
+// one) adds nothing, and only the sender's own loading of the states (5100) starts it over.
+TEST(MissionOpsTest, AnOlderCountAfterANewerOneDoesNotCountAgain) {
+  GameOpsFixture game;
+  Client& ann = game.SignedIn("ann");
+  std::int32_t room = -1;
+  Client& server = game.GameServerWithRoom(room);
+  game.Admit(server, room, ann);
+  ASSERT_EQ(game.Ask(ann, kAccept, Int32Bytes(1)).status, ResponseStatus::Success);
+  for (const std::uint32_t count : {5U, 3U, 6U})
+    ASSERT_EQ(game.Ask(server, kProgress, Progress("ann", 1, {count})).status, ResponseStatus::Success);
+  game.Settle("ann");
+  EXPECT_EQ(game.Ask(ann, KorvaneOpCode::GetPlayerMissionStates, TextBytes("ann")).data, States({{5, 0}, {1, 6}}));
+  // The phone's own list does not start the game server's counts over.
+  ASSERT_EQ(game.Ask(server, kProgress, Progress("ann", 1, {4})).status, ResponseStatus::Success);
+  game.Settle("ann");
+  EXPECT_EQ(game.Ask(ann, KorvaneOpCode::GetPlayerMissionStates, TextBytes("ann")).data, States({{5, 0}, {1, 6}}));
+  // The game server loads the states again: its counts start from nothing.
+  ASSERT_EQ(game.Ask(server, KorvaneOpCode::GetPlayerMissionStates, TextBytes("ann")).status, ResponseStatus::Success);
+  ASSERT_EQ(game.Ask(server, kProgress, Progress("ann", 1, {4})).status, ResponseStatus::Success);
+  game.Settle("ann");
+  EXPECT_EQ(game.Ask(ann, KorvaneOpCode::GetPlayerMissionStates, TextBytes("ann")).data, States({{5, 0}, {1, 10}}));
+}
+
 // The game server's own counting: it loads the player's states (5100), counts the match's
 // kills on them and submits at the end; the phone completes the mission.
 TEST(MissionOpsTest, TheGameServersCountsOfTwoMatchesCompleteTheMission) {

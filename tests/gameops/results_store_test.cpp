@@ -254,6 +254,44 @@ TEST_P(ResultsStoreTest, RankedRecordsRankByMeritsThenWinsThenName) {
   EXPECT_FALSE(rankings->RankedPlaceOf("s_1", "eve"));
 }
 
+// Names that agree in their first 6 or 11 bytes, tied on the sorted value where one page
+// ends and the next begins: the pages, the ranks and the finalization's batches all order
+// them by the whole name, and every record keeps a rank of its own.
+TEST_P(ResultsStoreTest, TiesBreakOnTheWholeNameAcrossAPageEnd) {
+  using S = PlayerRankingSorting;
+  const std::vector<std::vector<std::string>> pairs = {{"sniper_wolf_b", "sniper_wolf_a"}, {"player_b", "player_a"}};
+  for (const auto& pair : pairs) {
+    SCOPED_TRACE(pair[1]);
+    const std::string season = "s_" + pair[1];
+    rankings->RecordPvpResult(Pvp(pair[0], 1, 50, GameResult::Win));
+    rankings->RecordPvpResult(Pvp(pair[1], 1, 50, GameResult::Win));
+    rankings->RecordRankedResult(season, Ranked(pair[0], GameResult::Win, 5));
+    rankings->RecordRankedResult(season, Ranked(pair[1], GameResult::Win, 5));
+    // 19 records ahead, so that the tied pair straddles the end of the first page.
+    for (int i = 0; i < 19; ++i) {
+      const std::string name = pair[1].substr(0, 3) + "_top" + std::to_string(10 + i);
+      rankings->RecordPvpResult(Pvp(name, 1, 100 + i, GameResult::Win));
+      rankings->RecordRankedResult(season, Ranked(name, GameResult::Win, 10 + i));
+    }
+    ASSERT_EQ(rankings->Page(S::Score, 0).rows.size(), kRankingPageRows);
+    EXPECT_EQ(rankings->Page(S::Score, 0).rows.back().username, pair[1]);
+    EXPECT_EQ(rankings->Page(S::Score, 1).rows.front().username, pair[0]);
+    EXPECT_EQ(rankings->Place(S::Score, pair[1])->first, 20U);
+    EXPECT_EQ(rankings->Place(S::Score, pair[0])->first, 21U);
+
+    EXPECT_EQ(rankings->RankedPageOf(season, 0).rows.back().username, pair[1]);
+    EXPECT_EQ(rankings->RankedPageOf(season, 1).rows.front().username, pair[0]);
+    EXPECT_EQ(rankings->RankedPlaceOf(season, pair[1])->rank, 20U);
+    EXPECT_EQ(rankings->RankedPlaceOf(season, pair[0])->rank, 21U);
+    const auto batch = rankings->RankedBatch(season, 19, 2);
+    ASSERT_EQ(batch.size(), 2U);
+    EXPECT_EQ(batch[0].username, pair[1]);
+    EXPECT_EQ(batch[1].username, pair[0]);
+    // Start over for the next pair.
+    db_->GetCollection("playerScores").RemoveMany({{"Country", 81}});
+  }
+}
+
 TEST_P(ResultsStoreTest, AFinalizationGrantsEachLadderRewardOnceAndResumesWhereItStopped) {
   RankedBattleSeason season;
   season.id = 7;

@@ -70,28 +70,6 @@ TEST_F(StoreCommitTest, RequestsOfManyPlayersAtOnceAreAnsweredOnlyOnceTheirChang
   for (const auto& [name, stored] : storedWhenAnswered) EXPECT_TRUE(stored) << name << " was answered before it was stored";
 }
 
-// While the game store's files may not grow, no group can commit (its log write fails).
-class NoRoomOnDisk {
- public:
-  explicit NoRoomOnDisk(const std::filesystem::path& log) {
-    previous_ = signal(SIGXFSZ, SIG_IGN);
-    getrlimit(RLIMIT_FSIZE, &limit_);
-    rlimit tight = limit_;
-    tight.rlim_cur = std::filesystem::file_size(log);
-    setrlimit(RLIMIT_FSIZE, &tight);
-  }
-  ~NoRoomOnDisk() {
-    setrlimit(RLIMIT_FSIZE, &limit_);
-    signal(SIGXFSZ, previous_);
-  }
-  NoRoomOnDisk(const NoRoomOnDisk&) = delete;
-  NoRoomOnDisk& operator=(const NoRoomOnDisk&) = delete;
-
- private:
-  rlimit limit_{};
-  void (*previous_)(int) = SIG_DFL;
-};
-
 TEST_F(StoreCommitTest, AGroupThatCannotCommitAnswersEachOfItsRequestsWithAnErrorAndStoresNothing) {
   Client& ann = game.SignedIn("ann");
   Client& bob = game.SignedIn("bob");

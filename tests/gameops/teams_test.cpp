@@ -115,6 +115,24 @@ TEST_F(TeamsTest, InvitationsMakeATeamWhoseChangesArePushedToEveryone) {
   EXPECT_EQ(fx.matching->TeamOf("bob"), 0u);
 }
 
+// A player invited by two teams who joins one is no longer the other's invitee: that team
+// hears it, and the place is free for its next invitation.
+TEST_F(TeamsTest, JoiningOneTeamWithdrawsTheOtherInvitations) {
+  Client& ann = game.SignedIn("ann");
+  Client& bob = game.SignedIn("bob");
+  Client& cid = game.SignedIn("cid");
+  for (const char* name : {"dan", "eve", "fay"}) game.SignedIn(name);
+  auto& annTeam = game.Pushes(ann, Op::ClientRefreshTeamInfo);
+  ASSERT_EQ(game.Ask(ann, Op::TeamMemberInvitation, TextBytes("cid")).status, ResponseStatus::Success);
+  ASSERT_EQ(game.Ask(bob, Op::TeamMemberInvitation, TextBytes("cid")).status, ResponseStatus::Success);
+  ASSERT_EQ(game.Ask(cid, Op::AcceptTeamMemberInvitation).status, ResponseStatus::Success);
+  EXPECT_EQ(fx.matching->TeamOf("cid"), fx.matching->TeamOf("bob"));
+  game.master.Pump([&] { return !annTeam.empty() && ReadTeam(annTeam.back()).pending.empty(); });
+  EXPECT_TRUE(ReadTeam(annTeam.back()).pending.empty());
+  for (const char* name : {"dan", "eve", "fay"})
+    EXPECT_EQ(game.Ask(ann, Op::TeamMemberInvitation, TextBytes(name)).status, ResponseStatus::Success) << name;
+}
+
 TEST_F(TeamsTest, AReadinessQueryEndsOnceWithEveryAnswerOrSilenceAsNo) {
   Client& ann = game.SignedIn("ann");
   Client& bob = game.SignedIn("bob");

@@ -106,7 +106,26 @@ std::vector<Document> Collection::FindSorted(const Filter& equal, std::string_vi
   detail::CheckEqualFilter(equal);
   const auto names = detail::SplitPath(path);
   if (limit == 0) return {};
-  return database_->FindSortedIn(name_, equal, names, descending, skip, limit);
+  return database_->FindSortedIn(name_, equal, names, descending, skip, limit, std::string());
+}
+
+std::vector<Document> Collection::FindSorted(const Filter& equal, std::string_view path, bool descending,
+                                             std::size_t skip, std::size_t limit, std::string_view tieField) const {
+  detail::CheckEqualFilter(equal);
+  const auto names = detail::SplitPath(path);
+  detail::CheckFieldName(tieField);
+  if (limit == 0) return {};
+  return database_->FindSortedIn(name_, equal, names, descending, skip, limit, std::string(tieField));
+}
+
+std::size_t Collection::CountAhead(const Filter& equal, std::string_view path, double value, std::string_view tieField,
+                                   const std::string& tie) const {
+  detail::CheckEqualFilter(equal);
+  const auto names = detail::SplitPath(path);
+  detail::CheckFieldName(tieField);
+  if (!std::isfinite(value)) throw InvalidArgumentError("CountAhead needs a finite value");
+  detail::CheckValue(nlohmann::json(tie));
+  return database_->CountAheadIn(name_, equal, names, value, std::string(tieField), tie);
 }
 
 std::size_t Collection::CountWhere(const Filter& equal, std::string_view path, double greaterThan) const {

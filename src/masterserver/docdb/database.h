@@ -25,6 +25,9 @@
 // be nested ("LevelingData.level": at most four dot-separated field names). Documents
 // whose value there is not a number take no part. CreateSortedIndex declares such a path
 // with an index over its value, so pages and counts need not read the whole collection.
+// A sorted query may name a tie field, a top-level string field whose text (byte order, a
+// missing or non-text value counting as "") orders the documents of one value before the id
+// does; CountAhead counts in that same order.
 
 #include <cstddef>
 #include <cstdint>
@@ -116,6 +119,14 @@ class Collection {
   // (ascending or descending, ties by id), from the `skip`th on, at most `limit`.
   std::vector<Document> FindSorted(const Filter& equal, std::string_view path, bool descending, std::size_t skip,
                                    std::size_t limit) const;
+  // The same, with ties by the text at `tieField` (ascending) before the id.
+  std::vector<Document> FindSorted(const Filter& equal, std::string_view path, bool descending, std::size_t skip,
+                                   std::size_t limit, std::string_view tieField) const;
+  // How many documents matching `equal` the descending FindSorted with `tieField` puts before
+  // a document holding `value` at `path` and `tie` at `tieField`: those above `value`, and
+  // those equal to it whose tie text comes before `tie`.
+  std::size_t CountAhead(const Filter& equal, std::string_view path, double value, std::string_view tieField,
+                         const std::string& tie) const;
   // How many documents matching `equal` (which may be empty) hold a number above
   // `greaterThan` at `path`.
   std::size_t CountWhere(const Filter& equal, std::string_view path, double greaterThan) const;
@@ -209,9 +220,13 @@ class Database : public std::enable_shared_from_this<Database> {
   virtual bool ReplaceIfVersionIn(const std::string& collection, const std::string& id, std::int64_t version,
                                   const Document& body) = 0;
   // `path` arrives as its checked field names.
+  // `tieField` is a checked field name, or empty for ties by id alone.
   virtual std::vector<Document> FindSortedIn(const std::string& collection, const Filter& equal,
                                              const std::vector<std::string>& path, bool descending, std::size_t skip,
-                                             std::size_t limit) = 0;
+                                             std::size_t limit, const std::string& tieField) = 0;
+  virtual std::size_t CountAheadIn(const std::string& collection, const Filter& equal,
+                                   const std::vector<std::string>& path, double value, const std::string& tieField,
+                                   const std::string& tie) = 0;
   virtual std::size_t CountWhereIn(const std::string& collection, const Filter& equal,
                                    const std::vector<std::string>& path, double greaterThan) = 0;
   virtual void CreateSortedIndexOn(const std::string& collection, const std::vector<std::string>& path) = 0;

@@ -170,10 +170,11 @@ std::string SortedWhere(const std::string& equalWhere, const std::string& isNumb
 
 std::string SortedPageQuery(const std::string& columns, const std::string& collection, const std::string& where,
                             const std::string& value, bool descending, const std::string& limit,
-                            const std::string& offset) {
-  // The id breaks ties, so that pages never overlap or skip a document.
+                            const std::string& offset, const std::string& tie) {
+  // The id breaks the last ties, so that pages never overlap or skip a document.
   return "SELECT " + columns + " FROM \"" + collection + "\" WHERE " + where + " ORDER BY " + value +
-         (descending ? " DESC" : " ASC") + ", id LIMIT " + limit + " OFFSET " + offset;
+         (descending ? " DESC" : " ASC") + (tie.empty() ? std::string() : ", " + tie + " ASC") + ", id LIMIT " +
+         limit + " OFFSET " + offset;
 }
 
 std::string SortedIndexStatement(const std::string& collection, const std::vector<std::string>& path,

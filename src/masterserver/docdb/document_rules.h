@@ -35,9 +35,10 @@ std::string SortedIndexName(const std::string& collection, const std::vector<std
 // sorted path, `isNumber` the condition that it is one, `equalWhere` the equality filter's
 // condition (empty for none); `limit` and `offset` are the backend's parameter markers.
 std::string SortedWhere(const std::string& equalWhere, const std::string& isNumber);
+// `tie` is the backend's expression of the tie field's text (empty for none).
 std::string SortedPageQuery(const std::string& columns, const std::string& collection, const std::string& where,
                             const std::string& value, bool descending, const std::string& limit,
-                            const std::string& offset);
+                            const std::string& offset, const std::string& tie = std::string());
 std::string SortedIndexStatement(const std::string& collection, const std::vector<std::string>& path,
                                  const std::string& value);
 // A skip or limit as the 64-bit signed number both databases take; larger ones mean "all".

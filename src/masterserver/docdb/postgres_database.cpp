@@ -27,6 +27,12 @@ using detail::Quoted;
 // The JSONB value of a checked field name, as SQL text.
 std::string ValueOf(const std::string& field) { return "doc -> '" + field + "'"; }
 
+// The text of a checked top-level field in byte order ("" when it holds no text), as SQL.
+std::string PostgresTieText(const std::string& field) {
+  return "(CASE WHEN jsonb_typeof(doc -> '" + field + "') = 'string' THEN doc ->> '" + field +
+         "' ELSE '' END) COLLATE \"C\"";
+}
+
 // The JSONB value at checked field names, as SQL text.
 std::string ValueOf(const std::vector<std::string>& path) {
   std::string names;
@@ -82,7 +88,9 @@ class PostgresDatabase final : public Database, private detail::Rows {
                           const Document& body) override;
   std::vector<Document> FindSortedIn(const std::string& collection, const Filter& equal,
                                      const std::vector<std::string>& path, bool descending, std::size_t skip,
-                                     std::size_t limit) override;
+                                     std::size_t limit, const std::string& tieField) override;
+  std::size_t CountAheadIn(const std::string& collection, const Filter& equal, const std::vector<std::string>& path,
+                           double value, const std::string& tieField, const std::string& tie) override;
   std::size_t CountWhereIn(const std::string& collection, const Filter& equal, const std::vector<std::string>& path,
                            double greaterThan) override;
   void CreateSortedIndexOn(const std::string& collection, const std::vector<std::string>& path) override;
@@ -464,7 +472,7 @@ bool PostgresDatabase::ReplaceIfVersionIn(const std::string& collection, const s
 
 std::vector<Document> PostgresDatabase::FindSortedIn(const std::string& collection, const Filter& equal,
                                                      const std::vector<std::string>& path, bool descending,
-                                                     std::size_t skip, std::size_t limit) {
+                                                     std::size_t skip, std::size_t limit, const std::string& tieField) {
   const Call call(*this, collection);
   Parameters parameters;
   const auto value = ValueOf(path);
@@ -472,7 +480,8 @@ std::vector<Document> PostgresDatabase::FindSortedIn(const std::string& collecti
   const auto limitParameter = parameters.Add(std::to_string(detail::ClampedRowCount(limit)));
   const auto skipParameter = parameters.Add(std::to_string(detail::ClampedRowCount(skip)));
   const auto result = Execute(detail::SortedPageQuery("id, doc::text", collection, where, value, descending,
-                                                      limitParameter + "::bigint", skipParameter + "::bigint"),
+                                                      limitParameter + "::bigint", skipParameter + "::bigint",
+                                                      tieField.empty() ? std::string() : PostgresTieText(tieField)),
                               collection, parameters);
   std::vector<Document> found;
   for (int row = 0; row < PQntuples(result.get()); ++row) {
@@ -491,6 +500,22 @@ std::size_t PostgresDatabase::CountWhereIn(const std::string& collection, const 
   const auto bound = parameters.Add(nlohmann::json(greaterThan).dump());
   const auto result = Execute("SELECT count(*) FROM " + Quoted(collection) + " WHERE " + where + " AND " + value +
                                   " > " + bound + "::jsonb",
+                              collection, parameters);
+  return static_cast<std::size_t>(std::strtoull(PQgetvalue(result.get(), 0, 0), nullptr, 10));
+}
+
+std::size_t PostgresDatabase::CountAheadIn(const std::string& collection, const Filter& equal,
+                                           const std::vector<std::string>& path, double value,
+                                           const std::string& tieField, const std::string& tie) {
+  const Call call(*this, collection);
+  Parameters parameters;
+  const auto number = ValueOf(path);
+  const auto where = SortedWhereOf(equal, number, parameters);
+  const auto bound = parameters.Add(nlohmann::json(value).dump());
+  const auto text = parameters.Add(tie);
+  const auto result = Execute("SELECT count(*) FROM " + Quoted(collection) + " WHERE " + where + " AND (" + number +
+                                  " > " + bound + "::jsonb OR (" + number + " = " + bound + "::jsonb AND " +
+                                  PostgresTieText(tieField) + " < " + text + "::text COLLATE \"C\"))",
                               collection, parameters);
   return static_cast<std::size_t>(std::strtoull(PQgetvalue(result.get(), 0, 0), nullptr, 10));
 }

@@ -34,6 +34,13 @@ std::string PathOf(const std::vector<std::string>& names) {
   return path + "'";
 }
 
+// The text of a checked top-level field ("" when it holds no text), as SQL; SQLite compares
+// text byte for byte.
+std::string SqliteTieText(const std::string& field) {
+  return "(CASE WHEN json_type(doc, " + PathOf(field) + ") = 'text' THEN json_extract(doc, " + PathOf(field) +
+         ") ELSE '' END)";
+}
+
 // Whether json_extract could give this text for an array or object too.
 bool LooksLikeContainerText(const std::string& text) { return !text.empty() && (text[0] == '[' || text[0] == '{'); }
 
@@ -61,7 +68,9 @@ class SqliteDatabase final : public Database, private detail::Rows {
                           const Document& body) override;
   std::vector<Document> FindSortedIn(const std::string& collection, const Filter& equal,
                                      const std::vector<std::string>& path, bool descending, std::size_t skip,
-                                     std::size_t limit) override;
+                                     std::size_t limit, const std::string& tieField) override;
+  std::size_t CountAheadIn(const std::string& collection, const Filter& equal, const std::vector<std::string>& path,
+                           double value, const std::string& tieField, const std::string& tie) override;
   std::size_t CountWhereIn(const std::string& collection, const Filter& equal, const std::vector<std::string>& path,
                            double greaterThan) override;
   void CreateSortedIndexOn(const std::string& collection, const std::vector<std::string>& path) override;
@@ -596,13 +605,13 @@ bool SqliteDatabase::ReplaceIfVersionIn(const std::string& collection, const std
 
 std::vector<Document> SqliteDatabase::FindSortedIn(const std::string& collection, const Filter& equal,
                                                    const std::vector<std::string>& path, bool descending,
-                                                   std::size_t skip, std::size_t limit) {
+                                                   std::size_t skip, std::size_t limit, const std::string& tieField) {
   std::lock_guard lock(mutex_);
   EnsureTable(collection);
   const auto value = "json_extract(doc, " + PathOf(path) + ")";
   Use use(*this,
           Prepare(detail::SortedPageQuery("id, doc", collection, SortedWhereOf(equal, PathOf(path)), value, descending,
-                                          "?", "?"),
+                                          "?", "?", tieField.empty() ? std::string() : SqliteTieText(tieField)),
                   collection),
           collection);
   int index = 1;
@@ -626,6 +635,26 @@ std::size_t SqliteDatabase::CountWhereIn(const std::string& collection, const Fi
   int index = 1;
   BindFilter(use, index, equal);
   use.Bind(index++, nlohmann::json(greaterThan));
+  use.Step();
+  return static_cast<std::size_t>(std::stoull(use.Text(0)));
+}
+
+std::size_t SqliteDatabase::CountAheadIn(const std::string& collection, const Filter& equal,
+                                         const std::vector<std::string>& path, double value,
+                                         const std::string& tieField, const std::string& tie) {
+  std::lock_guard lock(mutex_);
+  EnsureTable(collection);
+  const auto number = "json_extract(doc, " + PathOf(path) + ")";
+  Use use(*this,
+          Prepare("SELECT count(*) FROM " + Quoted(collection) + " WHERE " + SortedWhereOf(equal, PathOf(path)) +
+                      " AND (" + number + " > ? OR (" + number + " = ? AND " + SqliteTieText(tieField) + " < ?))",
+                  collection),
+          collection);
+  int index = 1;
+  BindFilter(use, index, equal);
+  use.Bind(index++, nlohmann::json(value));
+  use.Bind(index++, nlohmann::json(value));
+  use.Bind(index++, tie);
   use.Step();
   return static_cast<std::size_t>(std::stoull(use.Text(0)));
 }

@@ -316,35 +316,38 @@ void AuthDbMongo::CheckPasswordResetCode(const std::string& email, const std::st
     for (const auto time : data->RecentWrongTries) {
       if (time + ResetCodeWrongTriesWindow > now) recent.push_back(ToMillis(time));
     }
-    if (static_cast<int>(recent.size()) >= ResetCodeWrongTriesPerDay || data->FailedTries >= ResetCodeMaxFailedTries) {
+    if (static_cast<int>(recent.size()) >= ResetCodeWrongTriesPerDay) {
       callback(PasswordResetCodeCheck::TooManyTries);
       return;
     }
-    if (!data->GetCode()) {
-      callback(PasswordResetCodeCheck::NoCode);
-      return;
-    }
-    if (now >= data->ExpiresAt) {
+    // A code killed by its wrong tries, or none waiting: whatever is tried now is a wrong
+    // code of the account, and counts toward its day as any other.
+    const bool killed = data->FailedTries >= ResetCodeMaxFailedTries;
+    const bool live = !killed && data->GetCode();
+    if (live && now >= data->ExpiresAt) {
       callback(PasswordResetCodeCheck::Expired);
       return;
     }
-    const std::string storedHash = *data->GetCode();
-    const std::string givenHash = HashResetCode(code, data->CodeSalt);
+    const std::optional<std::string> storedHash = data->GetCode();
     const Filter unchanged = {{"_id", data->Id},
-                              {"Code", storedHash},
+                              {"Code", storedHash ? DocDb::Document(*storedHash) : DocDb::Document()},
                               {"Revision", data->Revision ? DocDb::Document(*data->Revision) : DocDb::Document()}};
     const std::int64_t revision = data->Revision.value_or(0) + 1;
-    if (HrxSecurity::SlowEquals(std::span(reinterpret_cast<const std::uint8_t*>(storedHash.data()), storedHash.size()),
-                                std::span(reinterpret_cast<const std::uint8_t*>(givenHash.data()), givenHash.size()))) {
-      Update consume;
-      consume.set = {{"Code", nullptr}, {"CodeSalt", nullptr}, {"ExpiresAt", nullptr}, {"Revision", revision}};
-      if (MongoDbHelper::SafeFindAndModify(pswResetCodes_, unchanged, consume, false, Attempts)) {
-        callback(PasswordResetCodeCheck::Valid);
-        return;
+    if (live) {
+      const std::string givenHash = HashResetCode(code, data->CodeSalt);
+      if (HrxSecurity::SlowEquals(
+              std::span(reinterpret_cast<const std::uint8_t*>(storedHash->data()), storedHash->size()),
+              std::span(reinterpret_cast<const std::uint8_t*>(givenHash.data()), givenHash.size()))) {
+        Update consume;
+        consume.set = {{"Code", nullptr}, {"CodeSalt", nullptr}, {"ExpiresAt", nullptr}, {"Revision", revision}};
+        if (MongoDbHelper::SafeFindAndModify(pswResetCodes_, unchanged, consume, false, Attempts)) {
+          callback(PasswordResetCodeCheck::Valid);
+          return;
+        }
+        continue;
       }
-      continue;
     }
-    const int tries = data->FailedTries + 1;
+    const int tries = live ? data->FailedTries + 1 : data->FailedTries;
     recent.push_back(ToMillis(now));
     Update count;
     count.set = {{"FailedTries", tries}, {"RecentWrongTries", recent}, {"Revision", revision}};
@@ -356,9 +359,11 @@ void AuthDbMongo::CheckPasswordResetCode(const std::string& email, const std::st
       count.set["ExpiresAt"] = nullptr;
     }
     if (MongoDbHelper::SafeFindAndModify(pswResetCodes_, unchanged, count, false, Attempts)) {
-      callback(dead || static_cast<int>(recent.size()) >= ResetCodeWrongTriesPerDay
-                   ? PasswordResetCodeCheck::TooManyTries
-                   : PasswordResetCodeCheck::Wrong);
+      if (dead || static_cast<int>(recent.size()) >= ResetCodeWrongTriesPerDay) {
+        callback(PasswordResetCodeCheck::TooManyTries);
+      } else {
+        callback(live ? PasswordResetCodeCheck::Wrong : PasswordResetCodeCheck::NoCode);
+      }
       return;
     }
   }

@@ -371,6 +371,27 @@ TEST_P(SortedPathTest, PagesInOrderOfTheNumberWithTiesById) {
   EXPECT_TRUE(players_->FindSorted({}, "Missing.path", true, 0, 10).empty());
 }
 
+// A tie field orders one value's documents by its text, byte for byte (upper case before
+// lower, whatever the database's collation), a missing text counting as ""; CountAhead counts
+// in that same order.
+TEST_P(SortedPathTest, ATieFieldOrdersEqualValuesByItsTextAndCountAheadAgrees) {
+  for (const char* name : {"sniper_wolf_b", "sniper_wolf_a", "Sniper_wolf_c", "sniper_wolf_ab"})
+    players_->Insert({{"Username", name}, {"Transferred", false}, {"LevelingData", {{"level", 60}}}});
+  players_->Insert({{"Username", 5}, {"Transferred", false}, {"LevelingData", {{"level", 60}}}});
+  const std::vector<std::string> expected = {"Sniper_wolf_c", "sniper_wolf_a", "sniper_wolf_ab", "sniper_wolf_b", "e"};
+  std::vector<std::string> names;
+  for (const auto& document : players_->FindSorted({}, "LevelingData.level", true, 1, 5, "Username"))
+    names.push_back(document["Username"].is_string() ? document["Username"].get<std::string>() : "#");
+  EXPECT_EQ(names, expected);
+  EXPECT_EQ(players_->FindSorted({}, "LevelingData.level", true, 0, 1, "Username")[0]["Username"], 5);
+  EXPECT_EQ(players_->CountAhead({}, "LevelingData.level", 60, "Username", ""), 0U);
+  EXPECT_EQ(players_->CountAhead({}, "LevelingData.level", 60, "Username", "sniper_wolf_a"), 2U);
+  EXPECT_EQ(players_->CountAhead({}, "LevelingData.level", 60, "Username", "sniper_wolf_b"), 4U);
+  EXPECT_EQ(players_->CountAhead({{"Transferred", false}}, "LevelingData.level", 50, "Username", ""), 5U);
+  EXPECT_EQ(players_->CountAhead({}, "LevelingData.level", 40, "Username", "a"), 6U);  // "moved" comes after "a"
+  EXPECT_THROW(players_->CountAhead({}, "LevelingData.level", 1, "bad-name", "x"), InvalidArgumentError);
+}
+
 TEST_P(SortedPathTest, CountsNumbersAboveTheBound) {
   EXPECT_EQ(players_->CountWhere({}, "LevelingData.level", 2), 6U);
   EXPECT_EQ(players_->CountWhere({{"Transferred", false}}, "LevelingData.level", 2), 5U);

@@ -516,6 +516,28 @@ TEST_P(AccountStoreTest, WrongCodesCountAcrossCodesAndSpellingsTwentyADay) {
   EXPECT_EQ(Check("alice@example.com", "7777"), PasswordResetCodeCheck::Valid);
 }
 
+// The day's count belongs to the account, not to a code: tries after a code died of its
+// wrong tries count too, so a fresh code asked for later is still refused, right or not.
+TEST_P(AccountStoreTest, WrongCodesAgainstADeadCodeCountAndAFreshCodeDoesNotRestartTheCount) {
+  ASSERT_TRUE(InsertNormal("alice", "alice01", "alice@example.com").ok);
+  const auto account = ByLoginID("alice01");
+  SaveCode(*account, "1234");
+  for (int i = 0; i < 25; ++i) EXPECT_NE(Check("alice@example.com", "0000"), PasswordResetCodeCheck::Valid) << i;
+  now_ += std::chrono::seconds(31);
+  SaveCode(*account, "5678");
+  EXPECT_EQ(Check("alice@example.com", "5678"), PasswordResetCodeCheck::TooManyTries);
+  // A spent code's tries count the same: 4 wrong and the right one, round after round.
+  now_ += std::chrono::hours(25);
+  int rounds = 0;
+  for (; rounds < 10; ++rounds) {
+    SaveCode(*account, "9" + std::to_string(rounds) + "00");
+    for (int i = 0; i < 4; ++i) Check("alice@example.com", "0000");
+    if (Check("alice@example.com", "9" + std::to_string(rounds) + "00") != PasswordResetCodeCheck::Valid) break;
+    Check("alice@example.com", "0000");  // against the spent code
+  }
+  EXPECT_EQ(rounds, 4) << "20 wrong codes a day, whatever code they were tried against";
+}
+
 TEST_P(AccountStoreTest, ResetRecordsOfAnEarlierStoreStillCheck) {
   ASSERT_TRUE(InsertNormal("alice", "alice01", "alice@example.com").ok);
   const std::string salt = "00112233445566778899aabbccddeeff";
