@@ -70,8 +70,13 @@ float AIUnitHealth::GetDamageTakingMultiplier(IDamageDealer*) const {
 }
 
 void AIUnitHealth::OfferAttacker(IDamageDealer* dealer) {
-  if (!hasAuthority()) return;
-  if (AITargetDetector* detector = detector_.Get()) detector->TryAddObservedTarget(dynamic_cast<IUnitTarget*>(dealer), false);
+  AITargetDetector* detector = detector_.Get();
+  if (!hasAuthority() || !detector || !dealer) return;
+  // The attacker as a target: the dealer itself, or the unit of the dealer's object.
+  IUnitTarget* target = dynamic_cast<IUnitTarget*>(dealer);
+  if (!target)
+    if (engine::Transform* t = dealer->GetTransform()) target = t->GetComponent<IUnitTarget>();
+  detector->TryAddObservedTarget(target, false);
 }
 
 void AIUnitHealth::OnTakeDamage(IDamageDealer* dealer) {
