@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <unordered_map>
 
 #include "ai/ai_unit_health.h"
 #include "character/animation/ragdoll_handler.h"
@@ -10,11 +12,13 @@
 #include "combat/grenade_manager.h"
 #include "content/items/progression.h"
 #include "content/items/weapons.h"
+#include "engine/core/debug.h"
 #include "engine/core/game_object.h"
 #include "engine/core/random.h"
 #include "engine/core/time.h"
 #include "engine/core/world_local.h"
 #include "engine/nav/nav_agent.h"
+#include "engine/net/network_connection.h"
 #include "engine/net/network_identity.h"
 #include "engine/net/network_server.h"
 #include "engine/physics/collider.h"
@@ -29,6 +33,8 @@ namespace Korvane {
 namespace {
 
 engine::WorldLocal<ICheckPointIndicatorCanvas*> unitIndicatorCanvas;
+// When a refused damage amount was last logged, by the dealer's connection (-1: this process).
+engine::WorldLocal<std::unordered_map<int, double>> refusedDamageLogs;
 
 constexpr float kRadToDeg = 57.29578f;
 
@@ -219,24 +225,47 @@ std::uint8_t AIUnitMotor::GetLifeId() const {
   return h ? h->lifeId() : 0;
 }
 
+bool AIUnitMotor::AmountAccepted(float damage, IDamageDealer* dealer) {
+  if (std::isfinite(damage) && damage >= 0) return true;
+  // Once per second and peer of the dealer (this process's own dealers share one entry).
+  engine::NetworkIdentity* identity = dealer ? dealer->networkIdentity() : nullptr;
+  engine::NetworkConnection* conn = identity ? identity->connectionToClient() : nullptr;
+  const int peer = conn ? conn->connectionId : -1;
+  const double now = engine::Time::realtimeSinceStartupAsDouble();
+  auto& last = refusedDamageLogs.Get();
+  auto it = last.find(peer);
+  if (it == last.end() || now - it->second >= 1.0) {
+    last[peer] = now;
+    engine::Debug::LogWarning("AI unit " + name() + ": refused a damage amount of " + std::to_string(damage) +
+                              (conn ? " from connection " + std::to_string(peer) : std::string()) +
+                              " (not a finite non-negative number)");
+  }
+  return false;
+}
+
 bool AIUnitMotor::TakeDamage(float damage, IDamageDealer* dealer) {
-  if (AIUnitHealth* h = health_.Get()) h->TakeDamage(damage, dealer);
+  AIUnitHealth* h = health_.Get();
+  if (h && AmountAccepted(damage, dealer)) h->TakeDamage(damage, dealer);
   return true;
 }
 bool AIUnitMotor::TakeDamage(float damage, IDamageDealer* dealer, std::uint8_t bodyPart) {
-  if (AIUnitHealth* h = health_.Get()) h->TakeDamage(damage, dealer, bodyPart);
+  AIUnitHealth* h = health_.Get();
+  if (h && AmountAccepted(damage, dealer)) h->TakeDamage(damage, dealer, bodyPart);
   return true;
 }
 bool AIUnitMotor::TakeExplosionDamage(float damage, IDamageDealer* dealer) {
-  if (AIUnitHealth* h = health_.Get()) h->TakeExplosionDamage(damage, dealer);
+  AIUnitHealth* h = health_.Get();
+  if (h && AmountAccepted(damage, dealer)) h->TakeExplosionDamage(damage, dealer);
   return true;
 }
 bool AIUnitMotor::TakeMeleeDamage(float damage, DamageLevel level, IDamageDealer* dealer) {
-  if (AIUnitHealth* h = health_.Get()) h->TakeMeleeDamage(damage, level, dealer);
+  AIUnitHealth* h = health_.Get();
+  if (h && AmountAccepted(damage, dealer)) h->TakeMeleeDamage(damage, level, dealer);
   return true;
 }
 bool AIUnitMotor::TakeRegionalDamage(float damage, IDamageDealer* dealer) {
-  if (AIUnitHealth* h = health_.Get()) h->TakeRegionalDamage(damage, dealer);
+  AIUnitHealth* h = health_.Get();
+  if (h && AmountAccepted(damage, dealer)) h->TakeRegionalDamage(damage, dealer);
   return true;
 }
 void AIUnitMotor::PredictTakeDamage(IDamageDealer*) {

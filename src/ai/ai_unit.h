@@ -198,7 +198,9 @@ class AIUnitMotor : public AIUnitMotorBase,
   void Shoot(IDamageReceiver* receiver, engine::Vector3 hitPoint, std::uint8_t bodyPart) override;
   void MeleeAttack(IDamageReceiver* receiver, std::uint8_t meleeAttackInfoID) override;
 
-  // ---- receiver: every intake goes to the unit's health, which applies it on the server.
+  // ---- receiver: every intake goes to the unit's health, which applies it on the server. An
+  // amount that is not a finite non-negative number changes nothing (logged once per second
+  // and peer of the dealer).
   std::int32_t GetDamageReceivingPveLevel() const override;
   std::uint8_t GetLifeId() const override;
   bool TakeDamage(float damage, IDamageDealer* dealer) override;
@@ -270,6 +272,7 @@ class AIUnitMotor : public AIUnitMotorBase,
   virtual void HandleRespawn();
 
  private:
+  bool AmountAccepted(float damage, IDamageDealer* dealer);
   void RespawnSequence();
   void RequestDrop(IDamageDealer* killer);
 

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,6 +33,7 @@
 #include "engine/net/network_client.h"
 #include "engine/net/network_identity.h"
 #include "engine/net/network_server.h"
+#include "engine/net/network_writer.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/prefs/files.h"
@@ -406,6 +408,42 @@ TEST_F(UnitRoad, AHitAimedAtAnEarlierLifeChangesNothing) {
   shoot();
   m.Steps(3);
   EXPECT_EQ(health(), 200u - 37u);
+}
+
+TEST_F(UnitRoad, ANonFiniteAmountOrADamageCommandForNoUnitChangesNothing) {
+  JoinAndWait(1, "alpha");
+  Walker* unit = Spawn({2, 0, 2});
+  ASSERT_TRUE(m.d.RunUntil([&] { return Seen(1); }, 60));
+  auto health = [&] { return m.In(kServer, [&] { return unit->health()->health(); }); };
+  const float bad[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), -5.0f};
+  engine::LogCapture log;
+  m.In(kServer, [&] {
+    for (float amount : bad) {
+      unit->TakeDamage(amount, ServerAttacker("alpha"));
+      unit->TakeExplosionDamage(amount, ServerAttacker("alpha"));
+      unit->TakeMeleeDamage(amount, Korvane::DamageLevel::High, ServerAttacker("alpha"));
+    }
+  });
+  EXPECT_EQ(health(), 200u);
+  EXPECT_FALSE(m.In(kServer, [&] { return unit->isDead; }));
+  EXPECT_EQ(log.Count(engine::LogSeverity::Warning, "refused a damage amount"), 1u);
+  m.d.AdvanceRealTime(1.1);
+  m.In(kServer, [&] { unit->TakeRegionalDamage(bad[0], ServerAttacker("alpha")); });
+  EXPECT_EQ(log.Count(engine::LogSeverity::Warning, "refused a damage amount"), 2u);
+  // A phone's shot command naming an object that does not exist is refused as bad input and
+  // reaches no unit.
+  m.In(1, [&] {
+    Gun* gun = Local(1)->GetComponent<Gun>();
+    engine::NetworkWriter& args = gun->CallArguments();
+    args.WritePackedUInt32(netId_ + 1000);
+    args.WritePackedUInt32(0);
+    args.WritePackedUInt32(Korvane::BodyPart::Chest);
+    args.Write(false);
+    gun->SendCommand("DamageDealingHandler.CmdShoot");
+  });
+  m.Steps(3);
+  EXPECT_EQ(health(), 200u);
+  EXPECT_EQ(log.Count(engine::LogSeverity::Warning, "is unknown"), 1u);
 }
 
 TEST_F(UnitRoad, TheHealthBarFadesInFollowsTheUnitAndFadesOutWhenItIsGone) {
