@@ -9,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <functional>
+#include <thread>
 #include <limits>
 #include <memory>
 #include <string>
@@ -37,6 +40,7 @@
 #include "engine/physics/collider.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/prefs/files.h"
+#include "engine/testing/free_port.h"
 #include "engine/ui/ui.h"
 #include "match/dropped_ammo.h"
 #include "match/dungeon_support.h"
@@ -44,6 +48,7 @@
 #include "match/match_worlds.h"
 #include "match/pve_game_rule.h"
 #include "engine/nav/nav_test_support.h"
+#include "gameserver/transport/lidgren_network_transport.h"
 
 namespace unit_road_test {
 
@@ -93,16 +98,25 @@ std::string TemplateText() {
 
 float Distance(engine::Vector3 a, engine::Vector3 b) { return (a - b).magnitude(); }
 
-class UnitRoad : public ::testing::Test {
+class UnitRoadBase : public ::testing::Test {
  protected:
-  UnitRoad() : m(2, nullptr, [this](int world, engine::GameObject&) { Decorate(world); }) {
+  explicit UnitRoadBase(bool realSockets)
+      : realSockets_(realSockets), m(2, nullptr, [this](int world, engine::GameObject&) { Decorate(world); }) {
     auto rule = std::make_shared<AllOnTeamOne>();
     rule->minPlayerCountToStart = 0;
     rule->gameStartDelay = 0.1f;
-    m.StartServer(rule);
+    if (!realSockets_) {
+      m.StartServer(rule);
+      return;
+    }
+    for (int i = 0; i < m.d.size(); ++i) m.In(i, [&] { Korvane::GameManager::instance()->constrainedGameRule = rule; });
+    port_ = engine::testing::FreeUdpPort();
+    m.In(kServer, [&] { EXPECT_TRUE(m.NetManager(kServer)->StartServer(port_, 16)); });
   }
 
   void Decorate(int world) {
+    // On loopback the game's own transport carries everything.
+    if (realSockets_) engine::NetworkTransport::SetActive(std::make_shared<Korvane::LidgrenNetworkTransport>());
     ai_test::Attacker::rifle.Get().killImpact = 25;
     for (const char* id : {"Player", "FemalePlayer"}) {
       match_test::MakeDungeonSoldier(id);
@@ -137,9 +151,31 @@ class UnitRoad : public ::testing::Test {
     if (world == kServer) navtest::AddTestMesh();
   }
 
+  // Runs frames until pred holds: at most `frames` in process; on loopback sockets until a
+  // real deadline, since what is in flight there does not follow the game clock.
+  bool Wait(const std::function<bool()>& pred, int frames) {
+    if (!realSockets_) return m.d.RunUntil(pred, frames);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!pred()) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        ADD_FAILURE() << "condition not reached on loopback";
+        return false;
+      }
+      m.d.Step();
+      std::this_thread::yield();
+    }
+    return true;
+  }
   void JoinAndWait(int world, const std::string& name) {
-    m.Join(world, name);
-    ASSERT_TRUE(m.d.RunUntil([&] { return Local(world) != nullptr; }, 300));
+    if (realSockets_) {
+      m.In(world, [&] {
+        m.NetManager(world)->request.playerName = name;
+        m.NetManager(world)->StartClient("127.0.0.1", port_);
+      });
+    } else {
+      m.Join(world, name);
+    }
+    ASSERT_TRUE(Wait([&] { return Local(world) != nullptr; }, 300));
   }
   Korvane::PlayerMotor* Local(int world) {
     return m.In(world, [] { return Korvane::PlayerMotor::mine(); });
@@ -189,9 +225,21 @@ class UnitRoad : public ::testing::Test {
     m.In(kServer, [&] { Unit(kServer)->TakeDamage(100000, ServerAttacker(name)); });
   }
 
+  bool realSockets_ = false;
+  int port_ = 0;
   std::vector<std::unique_ptr<Korvane::GameLevelDatabase>> levels_;
   MatchWorlds m;
   std::uint32_t netId_ = 0;
+};
+
+class UnitRoad : public UnitRoadBase {
+ protected:
+  UnitRoad() : UnitRoadBase(false) {}
+};
+
+class UnitLoopbackRoad : public UnitRoadBase {
+ protected:
+  UnitLoopbackRoad() : UnitRoadBase(true) {}
 };
 
 TEST(GetNextAngle, StepsProportionallyNeverPastTheAngleAndLeavesAtMostTheMaximum) {
@@ -496,6 +544,39 @@ TEST_F(UnitRoad, TheHealthBarFadesInFollowsTheUnitAndFadesOutWhenItIsGone) {
   m.In(kServer, [&] { Bar(kServer)->Hide(); });
   m.Steps(40);
   EXPECT_EQ(m.In(2, [&] { return Bar(2)->lastAlpha(); }), 0.0f);
+}
+
+// The same life over the game's transport on loopback sockets: seen walking, killed, a phone
+// that comes meanwhile sees it hidden, and both see it where it respawned and walked.
+TEST_F(UnitLoopbackRoad, ItWalksDiesAndRespawnsBeforeTwoPhonesOverLoopback) {
+  JoinAndWait(1, "alpha");
+  Walker* unit = Spawn({2, 0, 2});
+  m.In(kServer, [&] {
+    unit->destroyAfterDie = false;
+    unit->NavigateToPosition({2, 0, 5});
+  });
+  ASSERT_TRUE(Wait([&] { return Distance(Position(kServer), {2, 0, 5}) < 0.4f; }, 300));
+  ASSERT_TRUE(Wait([&] { return Seen(1) && Distance(Position(1), Position(kServer)) < 0.3f; }, 300));
+  KillBy("alpha");
+  ASSERT_TRUE(Wait([&] { return m.In(1, [&] { return Unit(1)->isDead; }); }, 300));
+  JoinAndWait(2, "bravo");
+  ASSERT_TRUE(Wait([&] { return Seen(2) && m.In(2, [&] { return Unit(2)->isDead; }); }, 300));
+  m.In(2, [&] {
+    EXPECT_TRUE(Unit(2)->healthInvisible);
+    EXPECT_FALSE(Unit(2)->visible);
+  });
+  m.In(kServer, [&] { unit->health()->RequestRespawn(); });
+  ASSERT_TRUE(Wait([&] { return m.In(kServer, [&] { return !unit->isDead; }); }, 60));
+  m.In(kServer, [&] { unit->NavigateToPosition({2, 0, 8}); });
+  ASSERT_TRUE(Wait([&] { return Distance(Position(kServer), {2, 0, 8}) < 0.4f; }, 300));
+  for (int phone : {1, 2})
+    ASSERT_TRUE(Wait(
+        [&] {
+          return m.In(phone, [&] { return Unit(phone)->visible && !Unit(phone)->isDead; }) &&
+                 Distance(Position(phone), Position(kServer)) < 0.3f;
+        },
+        300))
+        << phone;
 }
 
 TEST(UnitTemplates, ATemplateWithoutItsAgentOrHealthIsRefusedWithItsName) {
