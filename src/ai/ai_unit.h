@@ -29,31 +29,26 @@
 #include <string>
 #include <vector>
 
+#include "ai/ai_unit_health.h"
+#include "character/animation/ragdoll_handler.h"
 #include "character/animation/respawn_callbacks.h"
 #include "character/player/action_manager.h"
 #include "character/player/unit.h"
+#include "combat/damage_dealing_handler.h"
 #include "combat/damage_interfaces.h"
 #include "combat/damage_types.h"
 #include "engine/core/ref.h"
 #include "engine/math/quaternion.h"
 #include "engine/math/vector3.h"
+#include "engine/nav/nav_agent.h"
+#include "engine/physics/collider.h"
 #include "foundation/update_manager.h"
-
-namespace engine {
-class Collider;
-class NavAgent;
-}  // namespace engine
-namespace QeSynchronization {
-class KeyframeSynchronizationHandler;
-}
+#include "gameserver/replication/body_synchronization.h"
+#include "gameserver/replication/keyframe_synchronization_handler.h"
 
 namespace Korvane {
 
-class AIUnitHealth;
-class DamageDealingHandler;
 class ICheckPointIndicatorCanvas;
-class RagdollHandler;
-class TransformSynchronization;
 
 // The team of every computer-driven unit (255 as an unsigned byte).
 inline constexpr std::int8_t kAITeamID = static_cast<std::int8_t>(255);

@@ -23,6 +23,8 @@ AIUnitMotor* AIUnitHealth::Motor() const {
   return motor_.Get();
 }
 
+AITargetDetector* AIUnitHealth::targetDetector() const { return detector_.Get(); }
+
 ITeamIdentity* AIUnitHealth::teamIdentity() const { return Motor(); }
 IDamageReceiver* AIUnitHealth::damageReceiver() const { return Motor(); }
 

@@ -14,14 +14,10 @@
 #include <optional>
 
 #include "combat/character_health.h"
+#include "engine/core/game_object.h"
 #include "engine/core/ref.h"
 #include "engine/net/network_behaviour.h"
-
-namespace engine {
-class CanvasGroup;
-class GameObject;
-class Slider;
-}  // namespace engine
+#include "engine/ui/ui.h"
 
 namespace Korvane {
 
@@ -35,8 +31,8 @@ class AIUnitHealth : public CharacterHealth {
   float damageTakingMultiplier = 1;
   bool isBoss = false;
 
-  AIUnitMotor* aiUnitMotor() const { return motor_.Get(); }
-  AITargetDetector* targetDetector() const { return detector_.Get(); }
+  AIUnitMotor* aiUnitMotor() const { return Motor(); }
+  AITargetDetector* targetDetector() const;
 
   ITeamIdentity* teamIdentity() const override;
   IDamageReceiver* damageReceiver() const override;
