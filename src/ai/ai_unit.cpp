@@ -27,6 +27,7 @@
 #include "match/check_point.h"
 #include "match/dropped_ammo.h"
 #include "match/game_manager.h"
+#include "match/player_properties.h"
 
 namespace Korvane {
 
@@ -133,6 +134,7 @@ void AIUnitMotor::Initialize() {
   collider_ = engine::Ref<engine::Collider>(go->GetComponent<engine::Collider>());
   damageDealingHandler_ = engine::Ref<DamageDealingHandler>(go->GetComponent<DamageDealingHandler>());
   agent_ = engine::Ref<engine::NavAgent>(go->GetComponent<engine::NavAgent>());
+  playerRecord_ = engine::Ref<PlayerProperties>(go->GetComponent<PlayerProperties>());
   if (engine::NavAgent* a = agent_.Get()) {
     a->updatePosition = false;
     a->updateRotation = false;
@@ -169,7 +171,20 @@ float AIUnitMotor::GetNextAngle(float a, float rotateSpeed, float maxAngleToForw
   return std::clamp(step, std::min(lo, hi), std::max(lo, hi));
 }
 
+PlayerProperties* AIUnitMotor::playerRecord() const { return playerRecord_.Get(); }
+
+std::int8_t AIUnitMotor::GetTeamID() const {
+  const PlayerProperties* record = playerRecord();
+  return record ? static_cast<std::int8_t>(record->teamID()) : AIUnit::GetTeamID();
+}
+
+std::string AIUnitMotor::GetName() const {
+  const PlayerProperties* record = playerRecord();
+  return record ? record->playerName() : name();
+}
+
 UnitType AIUnitMotor::GetUnitType() const {
+  if (playerRecord()) return UnitType::Player;
   AIUnitHealth* h = health_.Get();
   return h && h->isBoss ? UnitType::Boss : UnitType::Trash;
 }

@@ -49,6 +49,7 @@
 namespace Korvane {
 
 class ICheckPointIndicatorCanvas;
+class PlayerProperties;
 
 // The team of every computer-driven unit (255 as an unsigned byte).
 inline constexpr std::int8_t kAITeamID = static_cast<std::int8_t>(255);
@@ -166,11 +167,13 @@ class AIUnitMotor : public AIUnitMotorBase,
   // the angle, never past it, and leaving at most maxAngleToForward to go.
   static float GetNextAngle(float angleToForward, float rotateSpeed, float maxAngleToForward, float deltaTime);
 
-  // ---- shared identity
+  // ---- shared identity: a unit that carries a player record (a fill-in) answers as that
+  // player: its team, its name, a player's unit type.
+  PlayerProperties* playerRecord() const;
   engine::NetworkIdentity* networkIdentity() override { return Unit::networkIdentity(); }
-  bool IsPlayer() const override { return false; }
-  std::int8_t GetTeamID() const override { return AIUnit::GetTeamID(); }
-  std::string GetName() const override { return name(); }
+  bool IsPlayer() const override { return playerRecord() != nullptr; }
+  std::int8_t GetTeamID() const override;
+  std::string GetName() const override;
   UnitType GetUnitType() const override;
   Health* GetHealthComp() override;
   bool IsDead() const override { return isDead; }
@@ -272,6 +275,7 @@ class AIUnitMotor : public AIUnitMotorBase,
   void RequestDrop(IDamageDealer* killer);
 
   engine::Ref<engine::NavAgent> agent_;
+  engine::Ref<PlayerProperties> playerRecord_;
   engine::Ref<AIUnitHealth> health_;
   engine::Ref<RagdollHandler> ragdollHandler_;
   engine::Ref<engine::Collider> collider_;

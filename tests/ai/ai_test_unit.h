@@ -2,6 +2,7 @@
 // The test species of computer-driven unit (data/ai/TestAIUnit.prefab names it): it walks
 // after its navigation agent, turns towards its way by GetNextAngle, replicates its dead flag
 // in a one-byte keyframe beside the transform's, and on the other peers replays its life.
+// A fill-in of this species fights with its record's loadout.
 // And an attacker for the players' templates: it deals damage as its player.
 
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include "ai/ai_target_detector.h"
 #include "ai/ai_unit.h"
 #include "ai/ai_unit_health.h"
+#include "ai/fake_player.h"
 #include "character/player/player_motor.h"
 #include "combat/damage_interfaces.h"
 #include "content/items/weapons.h"
@@ -53,6 +55,16 @@ class Walker final : public Korvane::AIUnitMotor, public QeSynchronization::IKey
     f.Field("rotateSpeed", &Walker::rotateSpeed).Field("maxAngleToForward", &Walker::maxAngleToForward);
   }
 
+  // A fill-in fights with its loadout.
+  const Korvane::WeaponItem* GetCurrentWeaponItem() const override {
+    auto* inventory = GetComponent<Korvane::FakePlayerInventory>();
+    const Korvane::WeaponWithAttachments* weapon = inventory ? inventory->GetCurrentWeapon() : nullptr;
+    return weapon ? weapon->weapon : nullptr;
+  }
+  const Korvane::GrenadeItem* GetCurrentGrenadeItem() const override {
+    auto* inventory = GetComponent<Korvane::FakePlayerInventory>();
+    return inventory ? inventory->GetCurrentGrenadeWeapon() : nullptr;
+  }
   Korvane::IUnitTarget* GetTarget() const override {
     auto* detector = GetComponent<Korvane::AITargetDetector>();
     return detector ? detector->currentTarget() : nullptr;
