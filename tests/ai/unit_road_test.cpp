@@ -391,6 +391,26 @@ TEST_F(UnitRoad, DiesWithThePushOfTheKillDropsAndIsRemovedAfterItsDelay) {
   ASSERT_TRUE(m.d.RunUntil([&] { return !Unit(kServer) && !Unit(1) && !Unit(2); }, 60));
 }
 
+TEST_F(UnitRoad, ADeathByNoOneOrWithZeroChancesDropsNothing) {
+  JoinAndWait(1, "alpha");
+  Walker* unit = Spawn({2, 0, 2});
+  m.Steps(2);
+  m.In(kServer, [&] { unit->health()->SyncDie(); });
+  m.Steps(2);
+  Walker* second = Spawn({4, 0, 4});
+  m.In(kServer, [&] {
+    second->dropAmmoProbability = 0;
+    second->dropGrenadeProbability = 0;
+  });
+  m.Steps(2);
+  KillBy("alpha");
+  m.In(kServer, [&] {
+    EXPECT_TRUE(unit->isDead);
+    EXPECT_TRUE(second->isDead);
+    EXPECT_TRUE(Korvane::DroppedAmmoManager::instance()->droppedAmmos().empty());
+  });
+}
+
 TEST_F(UnitRoad, WithoutRemovalItRespawnsAndAPhoneThatCameWhileItLayDeadSeesItHiddenThenWhereItIs) {
   JoinAndWait(1, "alpha");
   Walker* unit = Spawn({2, 0, 2});
