@@ -119,12 +119,13 @@ class Walker final : public Korvane::AIUnitMotor, public QeSynchronization::IKey
 };
 
 // The players' dealer of damage: team and health are its player's; it carries a rifle whose
-// kill pushes the body.
+// kill pushes the body, and a knife; no grenade.
 class Attacker final : public engine::Behaviour, public Korvane::IDamageDealer {
   KORVANE_DECLARE_TYPE(Attacker, engine::Behaviour, "AITest.Attacker")
 
  public:
   static inline engine::WorldLocal<Korvane::GenericWeaponItem> rifle;
+  static inline engine::WorldLocal<Korvane::MeleeWeaponItem> knife;
 
   engine::NetworkIdentity* networkIdentity() override { return GetComponent<engine::NetworkIdentity>(); }
   bool IsPlayer() const override { return true; }
@@ -135,6 +136,7 @@ class Attacker final : public engine::Behaviour, public Korvane::IDamageDealer {
   Korvane::UnitType GetUnitType() const override { return Korvane::UnitType::Player; }
   Korvane::Health* GetHealthComp() override { return GetComponent<Korvane::Health>(); }
   const Korvane::WeaponItem* GetCurrentWeaponItem() const override { return &rifle.Get(); }
+  const Korvane::MeleeWeaponItem* GetCurrentMeleeWeaponItem() const override { return &knife.Get(); }
   engine::Transform* GetTransform() const override { return transform(); }
   std::string GetName() const override { return name(); }
 };

@@ -118,6 +118,7 @@ class UnitRoadBase : public ::testing::Test {
     // On loopback the game's own transport carries everything.
     if (realSockets_) engine::NetworkTransport::SetActive(std::make_shared<Korvane::LidgrenNetworkTransport>());
     ai_test::Attacker::rifle.Get().killImpact = 25;
+    ai_test::Attacker::knife.Get().killImpact = 2;
     for (const char* id : {"Player", "FemalePlayer"}) {
       match_test::MakeDungeonSoldier(id);
       engine::GameObject* player = Korvane::SpawnablePrefabManager::GetSpawnablePrefab(id);
@@ -389,6 +390,40 @@ TEST_F(UnitRoad, DiesWithThePushOfTheKillDropsAndIsRemovedAfterItsDelay) {
   m.Steps(static_cast<int>(3.7 / engine::testing::kDefaultFrame));
   EXPECT_NE(Unit(kServer), nullptr);
   ASSERT_TRUE(m.d.RunUntil([&] { return !Unit(kServer) && !Unit(1) && !Unit(2); }, 60));
+}
+
+TEST_F(UnitRoad, TheBodyIsPushedAwayFromTheKillerByTheKillsItem) {
+  JoinAndWait(1, "alpha");
+  enum class Kind { Shot, Melee, Explosion };
+  struct Case {
+    Kind kind;
+    float push;  // the body's speed along the ground (mass 1)
+  };
+  // The rifle's impact, the knife's, and none for a blast without a remembered grenade.
+  for (const Case& c : {Case{Kind::Shot, 25}, Case{Kind::Melee, 2}, Case{Kind::Explosion, 0}}) {
+    Walker* unit = Spawn({2, 0, 2});
+    m.Steps(2);
+    const engine::Vector3 from = m.In(kServer, [&] { return ServerPlayer("alpha")->transform()->position(); });
+    m.In(kServer, [&] {
+      ai_test::Attacker* killer = ServerAttacker("alpha");
+      if (c.kind == Kind::Shot) unit->TakeDamage(100000, killer);
+      else if (c.kind == Kind::Melee) unit->TakeMeleeDamage(100000, Korvane::DamageLevel::High, killer);
+      else unit->TakeExplosionDamage(100000, killer);
+    });
+    m.Steps(1);
+    m.In(kServer, [&] {
+      ASSERT_TRUE(unit->ragdolled()) << static_cast<int>(c.kind);
+      const engine::Vector3 v = unit->ragdollHandler()->mappings.at(0).ragdollRigidbody->velocity();
+      const engine::Vector3 horizontal{v.x, 0, v.z};
+      EXPECT_NEAR(horizontal.magnitude(), c.push, 0.05f * c.push + 0.01f) << static_cast<int>(c.kind);
+      if (c.push > 0) {
+        engine::Vector3 away = unit->transform()->position() - from;
+        away.y = 0;
+        EXPECT_GT(engine::Vector3::Dot(horizontal.normalized(), away.normalized()), 0.95f);
+      }
+      engine::NetworkServer::Destroy(unit->gameObject());
+    });
+  }
 }
 
 TEST_F(UnitRoad, ADeathByNoOneOrWithZeroChancesDropsNothing) {
