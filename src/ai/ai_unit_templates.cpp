@@ -1,0 +1,58 @@
+#include "ai/ai_unit_templates.h"
+
+#include <vector>
+
+#include "ai/ai_unit.h"
+#include "ai/ai_unit_health.h"
+#include "content/templates/spawnable_prefab_manager.h"
+#include "engine/core/debug.h"
+#include "engine/core/game_object.h"
+#include "engine/core/object.h"
+#include "engine/core/world.h"
+#include "engine/nav/nav_agent.h"
+#include "engine/scene/scene_document.h"
+
+namespace Korvane {
+
+std::string CheckAIUnitTemplate(const std::string& id, const engine::GameObject* prefab) {
+  const std::string named = "AI unit template \"" + id + "\"";
+  if (!prefab) return named + " does not exist";
+  if (!prefab->GetComponent<AIUnitMotor>()) return named + " has no AI unit motor";
+  if (!prefab->GetComponent<engine::NavAgent>()) return named + " has no navigation agent";
+  if (!prefab->GetComponent<AIUnitHealth>()) return named + " has no AI unit health";
+  return {};
+}
+
+bool RegisterAIUnitTemplate(const std::string& id, engine::GameObject* prefab) {
+  const std::string error = CheckAIUnitTemplate(id, prefab);
+  if (!error.empty()) {
+    engine::Debug::LogError(error + ": refused");
+    return false;
+  }
+  SpawnablePrefabManager::AddSpawnablePrefab(id, prefab);
+  return true;
+}
+
+bool LoadAIUnitTemplate(const std::string& id, std::string_view documentText, const std::string& source) {
+  engine::SceneDocument document;
+  if (!document.Parse(documentText, source)) {
+    engine::Debug::LogError("AI unit template \"" + id + "\" (" + source + ") does not read: refused");
+    return false;
+  }
+  engine::Scene sleeping = engine::World::Current().CreateScene("Templates " + id, {}, -1, false);
+  document.Instantiate(sleeping);
+  std::vector<engine::GameObject*> roots;
+  sleeping.GetRootGameObjects(roots);
+  if (roots.size() != 1) {
+    engine::Debug::LogError("AI unit template \"" + id + "\" (" + source + ") must hold one root object: refused");
+    for (engine::GameObject* root : roots) engine::Object::DestroyImmediate(root);
+    return false;
+  }
+  if (!RegisterAIUnitTemplate(id, roots[0])) {
+    engine::Object::DestroyImmediate(roots[0]);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace Korvane

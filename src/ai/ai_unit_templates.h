@@ -1,0 +1,23 @@
+#pragma once
+// Templates of computer-driven units. A unit template must carry, beside its AIUnitMotor,
+// the navigation agent it walks with and its AIUnitHealth; one without them is refused at
+// load, with the template named in the error, and is not registered.
+
+#include <string>
+#include <string_view>
+
+namespace engine {
+class GameObject;
+}
+
+namespace Korvane {
+
+// Empty when `prefab` may serve as the unit template `id`, else why not.
+std::string CheckAIUnitTemplate(const std::string& id, const engine::GameObject* prefab);
+// Checks the template and registers it as a spawnable template; false (logged) when refused.
+bool RegisterAIUnitTemplate(const std::string& id, engine::GameObject* prefab);
+// Reads a template document (one root object) into a sleeping scene of the current world,
+// checks and registers it under `id`; false (logged, and nothing kept) when refused.
+bool LoadAIUnitTemplate(const std::string& id, std::string_view documentText, const std::string& source);
+
+}  // namespace Korvane

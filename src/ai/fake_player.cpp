@@ -1,0 +1,59 @@
+#include "ai/fake_player.h"
+
+#include "engine/core/game_object.h"
+#include "match/game_manager.h"
+
+namespace Korvane {
+
+float FakePlayerHealth::GetInvulnerableDurationAfterRespawn() const {
+  GameManager* manager = GameManager::instance();
+  return manager ? manager->GetInvulnerableDurationAfterRespawn(netIdentity()) : 0;
+}
+
+void FakePlayerHealth::Die(engine::NetworkIdentity* killer, const KillInfo& info, std::uint32_t deathCount) {
+  AIUnitHealth::Die(killer, info, deathCount);
+  if (hasAuthority() && canRespawn && autoRespawn) respawnDelay.Trigger();
+}
+
+void FakePlayerHealth::Update() {
+  AIUnitHealth::Update();
+  // Health refuses it while the match is over or a request is pending.
+  if (hasAuthority() && health() == 0 && canRespawn && autoRespawn && respawnDelay.IsCooldownFinish() &&
+      !requestingRespawn())
+    RequestRespawn();
+}
+
+void FakePlayerInventory::Awake() {
+  if (auto* record = GetComponent<PlayerProperties>()) record->SetEquipmentHandler(this);
+}
+
+void FakePlayerInventory::WriteLoadout(engine::NetworkWriter& writer, const PlayerInventoryData& loadout) const {
+  loadout.SerializeInventoryData(writer);
+}
+
+void FakePlayerInventory::ReadLoadout(engine::NetworkReader& reader, PlayerInventoryData& loadout) const {
+  PlayerInventoryData read;
+  read.DeserializeInventoryData(reader);
+  if (!reader.Failed()) loadout = read;
+}
+
+const PlayerInventoryData* FakePlayerInventory::Loadout() const {
+  auto* record = GetComponent<PlayerProperties>();
+  return record ? record->playerInventoryData().get() : nullptr;
+}
+
+const WeaponWithAttachments* FakePlayerInventory::GetCurrentWeapon() const {
+  const PlayerInventoryData* loadout = Loadout();
+  return loadout && loadout->primaryWeapon.weapon ? &loadout->primaryWeapon : nullptr;
+}
+
+const GrenadeItem* FakePlayerInventory::GetCurrentGrenadeWeapon() const {
+  const PlayerInventoryData* loadout = Loadout();
+  return loadout ? loadout->grenade : nullptr;
+}
+
+}  // namespace Korvane
+
+KORVANE_DEFINE_TYPE(Korvane::FakePlayerHealth)
+KORVANE_DEFINE_TYPE(Korvane::FakePlayerInventory)
+KORVANE_DEFINE_TYPE(Korvane::FakePlayerProperties)
