@@ -71,6 +71,8 @@ class LidgrenNetworkTransport final : public engine::INetworkTransport {
                   std::span<engine::SendOutcome> outcomes) override;
   engine::ReceivedEvent Receive(int hostId, std::span<std::uint8_t> buffer) override;
   std::string RemoteAddress(int hostId, int connectionId) const override;
+  // On a server peer: asked before each client is let in (the peer asks for approval).
+  bool SetConnectFilter(int hostId, ConnectFilter filter) override;
 
   // The remote address and port of a connection; none, 0 and WrongConnection when there is
   // none. network is all ones and node 0.
