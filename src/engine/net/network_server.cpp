@@ -123,10 +123,8 @@ bool OverAddressShare(const std::string& address) {
 std::string FilterConnect(const std::string& address) {
   auto& s = Server();
   if (!s.active || !s.config.requireAdmission) return {};
-  if (OverAddressShare(address)) {
-    Debug::LogWarning("NetworkServer: refused a connection from " + address + ": " + kTooManyFromAddress);
-    return kTooManyFromAddress;
-  }
+  // The transport logs the refusal with its reason.
+  if (OverAddressShare(address)) return kTooManyFromAddress;
   if (!address.empty()) ++s.approvedByAddress[address];
   return {};
 }
