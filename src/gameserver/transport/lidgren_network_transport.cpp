@@ -180,6 +180,10 @@ int LidgrenNetworkTransport::AddHost(const engine::HostTopology& topology, int p
   auto peer = std::make_unique<NetworkPeer>();
   const bool isClient = port == 0;
   auto config = PeerConfig(port, topology.MaxDefaultConnections());
+  if (isClient && !clientLocalAddress_.empty()) {
+    config.localAddress = clientLocalAddress_;
+    config.dualStack = false;
+  }
   if (isClient) peer->client = std::make_unique<engine::RudpClient>(std::move(config));
   else peer->server = std::make_unique<engine::RudpServer>(std::move(config));
   auto [forward, reverse] = MapChannels(topology.DefaultConfig());
