@@ -217,5 +217,37 @@ TEST_F(AdmissionRules, AConnectionWhoseTokenIsCheckedIsNeverDroppedForATokenless
   EXPECT_EQ(drops, 4) << "every drop logs its reason once";
 }
 
+// Short connections leave nothing behind: the table follows the open connections, and a
+// connection that stays is found by its id among them.
+TEST(ConnectionTable, ListsOnlyTheOpenConnectionsHoweverManyCameAndWent) {
+  engine::testing::TestWorld world;
+  World::Scope scope(world.world());
+  auto hub = MemoryTransport::NewHub();
+  NetworkTransport::SetActive(std::make_shared<MemoryTransport>(hub));
+  NetworkServerConfig config;
+  config.requireAdmission = true;
+  config.maxUnadmitted = 4;
+  ASSERT_TRUE(NetworkServer::Listen(0, config));
+  const int port = NetworkServer::listenPort();
+  MemoryTransport clients(hub);
+  clients.Init();
+  const int host = clients.AddHost(DefaultHostTopology(1), 0);
+  NetworkError error = NetworkError::Ok;
+  for (int i = 0; i < 2000; ++i) {
+    const int id = clients.Connect(host, "127.0.0.1", port, error);
+    NetworkServer::Update();
+    clients.Disconnect(host, id, error);
+    NetworkServer::Update();
+  }
+  clients.Connect(host, "127.0.0.1", port, error);
+  NetworkServer::Update();
+  ASSERT_EQ(NetworkServer::connections().size(), 1u);
+  NetworkConnection* staying = NetworkServer::connections().front();
+  EXPECT_EQ(NetworkServer::FindConnection(staying->connectionId), staying);
+  EXPECT_EQ(NetworkServer::FindConnection(1), nullptr);
+  EXPECT_TRUE(staying->isConnected()) << "2,000 closed ones took no place of the tokenless";
+  NetworkServer::Shutdown();
+}
+
 }  // namespace
 }  // namespace engine
