@@ -352,12 +352,16 @@ TEST_F(ReplicationMatch, AForgedOwnerMessageIsRefusedAndNeverForwarded) {
   ASSERT_TRUE(d.RunUntil([&] { return saw(kOwnerB, marker); }, 30));
   EXPECT_TRUE(saw(kServer, marker));
 
-  // A peer that keeps forging is dropped; the others are still served.
+  // More of them are dropped without a word and never counted against the sender (an
+  // honest owner's keyframes in flight across a hand-over look the same); the others are
+  // still served.
   for (int i = 0; i < 8; ++i)
     SendFrom(kSpectator, OwnerMessage(KeyframeSynchronizationHandler::LocalSyncMsg, a, 8, FloatBytes(marker)));
-  ASSERT_TRUE(d.RunUntil([&] { return ClientStopped(kSpectator); }, 60));
   const std::size_t before = On<PosePart>(kOwnerB, a)->corrections.size();
   Steps(20);
+  EXPECT_FALSE(ClientStopped(kSpectator));
+  EXPECT_EQ(logs.Count(engine::LogSeverity::Error, notOwned), 2u);
+  EXPECT_EQ(logs.Count(engine::LogSeverity::Error, "Server Error"), 0u);
   EXPECT_GT(On<PosePart>(kOwnerB, a)->corrections.size(), before);
   EXPECT_FALSE(ClientStopped(kOwnerB));
 }
