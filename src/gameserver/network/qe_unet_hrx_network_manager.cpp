@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/application.h"
+#include "engine/core/world.h"
 #include "engine/core/debug.h"
 #include "engine/core/time.h"
 #include "engine/core/world_local.h"
@@ -438,12 +439,15 @@ void QeUnetHrxNetworkManager::OnServerDisconnect(engine::NetworkConnection* conn
 void QeUnetHrxNetworkManager::OnStopServer() {
   engine::NetworkManager::OnStopServer();
   // The server's connections go with it (a restart may take the same addresses for new
-  // ones): every player leaves, as the master hears.
+  // ones): every player leaves, as the master hears, unless the process ends with the
+  // server: the master then ends its room, players and all, with the process's connection,
+  // and a report would only meet that connection closing.
   const std::vector<PlayerPtr> leaving = players_;
+  const bool report = !engine::World::Current().quitRequested();
   scheduledDisconnections_.clear();
   for (const PlayerPtr& player : leaving) {
     UnregisterPlayerLookup(player);
-    if (roomController_) roomController_->PlayerLeft(player->peerId());
+    if (roomController_ && report) roomController_->PlayerLeft(player->peerId());
     onPlayerLeft_.Invoke(player);
     QeSynchronization::PlayerConnectionEvents::Current().left.Invoke(player->unetConn);
   }
@@ -470,6 +474,8 @@ void QeUnetHrxNetworkManager::HandleDisconnectResponse(engine::NetworkMessage&) 
 
 void QeUnetHrxNetworkManager::Disconnect() {
   if (disconnectRequested_) return;
+  // A spawned process ends with it: quitting first, the server's stop knows.
+  if (Vessik::MasterServer::HrxSpawnersServer::IsSpawnedProcess()) engine::Application::Quit();
   const bool server = engine::NetworkServer::active();
   if (server && client()) {
     StopHost();
@@ -484,7 +490,6 @@ void QeUnetHrxNetworkManager::Disconnect() {
   } else if (server) {
     StopServer();
   }
-  if (Vessik::MasterServer::HrxSpawnersServer::IsSpawnedProcess()) engine::Application::Quit();
   disconnectRequested_ = true;
 }
 

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/application.h"
 #include "engine/core/game_object.h"
 #include "engine/core/time.h"
 #include "engine/net/network_client.h"
@@ -265,6 +266,21 @@ TEST_F(AdmissionTest, StoppingTheServerLetsEveryPlayerLeave) {
   EXPECT_EQ(manager->GetPlayerByPeerId(player->peerId()), nullptr);
   EXPECT_EQ(left, std::vector<std::string>{"ann"});
   EXPECT_TRUE(Pump([&] { return !OnMaster(player); }));
+}
+
+// A server that stops with its process leaves its players to the master, which ends the
+// room with the process's connection: no report goes out to meet that connection closing.
+TEST_F(AdmissionTest, AServerStoppingWithItsProcessReportsNoLeavers) {
+  RegisterRoom();
+  Client& ann = master.SignedIn("ann");
+  Join(Access(ann));
+  ASSERT_TRUE(Pump([&] { return Admitted("ann"); }));
+  const PlayerPtr player = manager->GetPlayers().front();
+  engine::Application::Quit();
+  manager->StopServer();
+  EXPECT_EQ(left, std::vector<std::string>{"ann"}) << "it leaves the game server all the same";
+  Wait(0.5);
+  EXPECT_TRUE(OnMaster(player));
 }
 
 // A local game asked for while a server runs replaces it instead of trying ports for ever.
