@@ -507,4 +507,32 @@ TEST(BinderRecords, ARecordCutShortAppliesToNoPart) {
   EXPECT_EQ(second->received, std::vector<std::int32_t>{2});
 }
 
+// A client dropped mid-match for malformed messages takes its soldier with it; when it
+// joins again its new soldier reaches the other player, and so do its keyframes.
+TEST_F(ReplicationMatch, AClientDroppedMidMatchRejoinsAndTheOtherPlayerSeesItsNewSoldier) {
+  Start({.useLocalSync = true});
+  ASSERT_TRUE(d.RunUntil([&] { return PlayerOf(kOwnerA) != 0 && PlayerOf(kOwnerB) != 0; }));
+  const std::uint32_t first = PlayerOf(kOwnerA);
+  Steps(10);
+  for (int i = 0; i < 8; ++i)
+    SendFrom(kOwnerA, OwnerMessage(KeyframeSynchronizationHandler::LocalSyncMsg, first, 8, {1, 2}));
+  ASSERT_TRUE(d.RunUntil([&] { return ClientStopped(kOwnerA); }, 60));
+  ASSERT_TRUE(d.RunUntil([&] { return On<PosePart>(kOwnerB, first) == nullptr; }, 60)) << "its soldier goes";
+  EXPECT_EQ(engine::NetworkServer::FindLocalObject(first), nullptr);
+
+  d.MakeCurrent(kOwnerA);
+  managers[kOwnerA]->StartClient("localhost", port);
+  d.MakeCurrent(kServer);
+  ASSERT_TRUE(d.RunUntil([&] { return PlayerOf(kOwnerA) != 0; }, 60));
+  const std::uint32_t second = PlayerOf(kOwnerA);
+  EXPECT_NE(second, first);
+  ASSERT_TRUE(d.RunUntil([&] { return On<PosePart>(kOwnerB, second) != nullptr; }, 60)) << "shown to the other";
+  const std::size_t before = On<PosePart>(kOwnerB, second)->corrections.size();
+  Steps(60);
+  EXPECT_GE(On<PosePart>(kOwnerB, second)->corrections.size(), before + 5) << "and its keyframes forwarded";
+  std::size_t players = 0;
+  for (auto* conn : engine::NetworkServer::connections()) players += conn->playerControllers().size();
+  EXPECT_EQ(players, 2u) << "the dropped one counts no more";
+}
+
 }  // namespace
