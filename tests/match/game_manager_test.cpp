@@ -238,7 +238,7 @@ TEST_F(GameManagerRoad, NothingAClientSendsMovesTheState) {
   });
   m.Steps(10);
   EXPECT_EQ(m.State(0), GameState::WaitingToStart);
-  EXPECT_TRUE(m.In(0, [] { return engine::NetworkServer::connections()[1] != nullptr; }));
+  EXPECT_TRUE(m.In(0, [] { return engine::NetworkServer::FindConnection(1) != nullptr; }));
 }
 
 TEST_F(GameManagerRoad, ASetStateOfTheCurrentValueRaisesNothing) {
@@ -271,7 +271,7 @@ TEST_F(GameManagerRoad, ASpawnForAConnectionThatIsNotReadyDisconnectsIt) {
   m.Join(1, "alpha");
   ASSERT_TRUE(m.d.RunUntil([&] { return m.Props(0, "alpha") != nullptr; }));
   m.In(0, [&] {
-    auto* conn = engine::NetworkServer::connections()[1];
+    auto* conn = engine::NetworkServer::FindConnection(1);
     Korvane::PlayerData data;
     GameManager::instance()->SpawnPlayer(conn, "again", 1, data, nullptr, nullptr);
     EXPECT_EQ(m.Props(0, "again"), nullptr) << "a connection with a player gets no second one";

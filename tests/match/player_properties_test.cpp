@@ -212,7 +212,7 @@ TEST_F(PlayerRecord, ALoadoutUpdateIsHonouredOnlyForTheSendersOwnPlayer) {
   m.Steps(12);
   EXPECT_EQ(m.Props(kServer, "bravo")->playerInventoryData()->primaryWeapon.weapon, nullptr)
       << "another player's object: dropped";
-  EXPECT_TRUE(m.In(kServer, [] { return engine::NetworkServer::connections()[1] != nullptr; }))
+  EXPECT_TRUE(m.In(kServer, [] { return engine::NetworkServer::FindConnection(1) != nullptr; }))
       << "dropped silently, the sender stays";
 
   Send15000(1, 987654, loadout);  // no such object

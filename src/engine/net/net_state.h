@@ -3,8 +3,10 @@
 
 #include <cstdint>
 #include <map>
-#include <set>
 #include <memory>
+#include <set>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/world.h"
@@ -25,8 +27,19 @@ struct ServerState {
   int hostId = -1;
   int listenPort = 0;
   NetworkServerConfig config;
-  std::vector<std::unique_ptr<NetworkConnection>> owned;  // by connection id
-  std::vector<NetworkConnection*> connections;            // by connection id, null when free
+  // The open connections: owned by id, listed in the order they came (the host's own
+  // first). Closed ones leave both, so that their size follows the open connections
+  // whatever the transport's ids have counted up to.
+  std::unordered_map<int, std::unique_ptr<NetworkConnection>> owned;
+  std::vector<NetworkConnection*> connections;
+  NetworkConnection* local = nullptr;
+  // Admission: the unadmitted connections in the order they came, and of them the ones
+  // that presented nothing yet, in total and per address; per address too the ones the
+  // connect filter let in whose Connect has not been handled yet.
+  std::vector<NetworkConnection*> unadmitted;
+  int tokenless = 0;
+  std::unordered_map<std::string, int> tokenlessByAddress;
+  std::unordered_map<std::string, int> approvedByAddress;
   MessageHandlerTable handlers;
   std::set<std::int16_t> allowedBeforeAdmission;
   std::map<std::uint32_t, Ref<NetworkIdentity>> objects;

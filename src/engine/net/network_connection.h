@@ -94,6 +94,11 @@ class NetworkConnection {
   // The server's admission bookkeeping: when it connected, and what it asked for before
   // it was admitted.
   double connectedAt = 0;
+  // What it presented for its admission (a token) is being checked (NetworkServer::
+  // AdmissionPending).
+  bool admissionPending = false;
+  // Counted among the server's connections that have presented nothing yet.
+  bool countedTokenless = false;
   bool readyBeforeAdmission = false;
   std::vector<std::pair<std::int16_t, std::vector<std::uint8_t>>> addPlayersBeforeAdmission;
   // Messages refused on this connection so far (the first is logged).

@@ -45,6 +45,7 @@ bool NetworkManager::StartServer(int port, int max, bool /*useWebSockets*/) {
   config.badMessageWindowSeconds = badMessageWindowSeconds;
   config.requireAdmission = requireAdmission;
   config.admissionTimeoutSeconds = admissionTimeoutSeconds;
+  config.tokenlessTimeoutSeconds = tokenlessTimeoutSeconds;
   config.maxUnadmitted = maxUnadmitted;
   config.maxUnadmittedPerAddress = maxUnadmittedPerAddress;
   if (!NetworkServer::Listen(port, config)) return false;

@@ -42,6 +42,7 @@ class NetworkManager : public Behaviour {
   // Admission of the server's connections (see NetworkServerConfig): off by default.
   bool requireAdmission = false;
   double admissionTimeoutSeconds = 10;
+  double tokenlessTimeoutSeconds = 0;
   int maxUnadmitted = 0;
   int maxUnadmittedPerAddress = 0;
 

@@ -33,19 +33,14 @@ using detail::kReceiveBuffer;
 
 void Place(NetworkConnection* conn, std::unique_ptr<NetworkConnection> owned) {
   auto& s = Server();
-  const auto index = static_cast<std::size_t>(conn->connectionId);
-  if (s.connections.size() <= index) {
-    s.connections.resize(index + 1, nullptr);
-    s.owned.resize(index + 1);
-  }
-  s.connections[index] = conn;
-  s.owned[index] = std::move(owned);
+  s.connections.push_back(conn);
+  s.owned[conn->connectionId] = std::move(owned);
 }
 
 NetworkConnection* Find(int connectionId) {
   auto& s = Server();
-  if (connectionId < 0 || static_cast<std::size_t>(connectionId) >= s.connections.size()) return nullptr;
-  return s.connections[static_cast<std::size_t>(connectionId)];
+  auto it = s.owned.find(connectionId);
+  return it == s.owned.end() ? nullptr : it->second.get();
 }
 
 NetworkIdentity* IdentityOf(GameObject* object, const char* what) {
@@ -73,44 +68,79 @@ void ForgetConnection(NetworkConnection* conn) {
   }
 }
 
+// The connection no longer counts among those that presented nothing yet.
+void LeaveTokenless(NetworkConnection* conn) {
+  if (!conn->countedTokenless) return;
+  auto& s = Server();
+  conn->countedTokenless = false;
+  --s.tokenless;
+  if (auto it = s.tokenlessByAddress.find(conn->address); it != s.tokenlessByAddress.end() && --it->second <= 0) {
+    s.tokenlessByAddress.erase(it);
+  }
+}
+
+void LeaveUnadmitted(NetworkConnection* conn) {
+  LeaveTokenless(conn);
+  std::erase(Server().unadmitted, conn);
+}
+
 void CloseConnection(NetworkConnection* conn) {
   auto& s = Server();
   conn->MarkDisconnected();
   if (s.hooks.onDisconnect) s.hooks.onDisconnect(conn);
   ForgetConnection(conn);
-  const auto index = static_cast<std::size_t>(conn->connectionId);
-  if (index < s.connections.size() && s.connections[index] == conn) {
-    s.connections[index] = nullptr;
-    s.retired.push_back(std::move(s.owned[index]));
+  LeaveUnadmitted(conn);
+  if (s.local == conn) s.local = nullptr;
+  auto it = s.owned.find(conn->connectionId);
+  if (it != s.owned.end() && it->second.get() == conn) {
+    std::erase(s.connections, conn);
+    s.retired.push_back(std::move(it->second));
+    s.owned.erase(it);
   }
 }
 
 void DropConnection(NetworkConnection* conn, const std::string& why) {
   auto& s = Server();
+  if (!conn->isConnected()) return;
   Debug::LogWarning("NetworkServer: connection " + std::to_string(conn->connectionId) + " (" + conn->address +
                     ") dropped: " + why);
+  // Its place is free at once: its close comes back later.
+  LeaveTokenless(conn);
   conn->Disconnect();
   s.closing.push_back(conn->connectionId);
 }
 
-// Room for one more unadmitted connection from `address`: false when its address holds its
-// share already; the oldest unadmitted one of all goes when the total is reached.
-bool MakeRoomForUnadmitted(const std::string& address) {
+bool OverAddressShare(const std::string& address) {
   auto& s = Server();
-  int total = 0;
-  int fromAddress = 0;
-  NetworkConnection* oldest = nullptr;
-  for (auto* conn : s.connections) {
-    if (!conn || conn->isAdmitted || !conn->isConnected()) continue;
-    ++total;
-    if (!address.empty() && conn->address == address) ++fromAddress;
-    if (!oldest || conn->connectedAt < oldest->connectedAt) oldest = conn;
-  }
-  if (s.config.maxUnadmittedPerAddress > 0 && !address.empty() && fromAddress >= s.config.maxUnadmittedPerAddress) {
-    return false;
-  }
-  if (s.config.maxUnadmitted > 0 && total >= s.config.maxUnadmitted && oldest) {
-    DropConnection(oldest, "the oldest of too many connections not admitted yet");
+  if (s.config.maxUnadmittedPerAddress <= 0 || address.empty()) return false;
+  int held = 0;
+  if (auto it = s.tokenlessByAddress.find(address); it != s.tokenlessByAddress.end()) held += it->second;
+  if (auto it = s.approvedByAddress.find(address); it != s.approvedByAddress.end()) held += it->second;
+  return held >= s.config.maxUnadmittedPerAddress;
+}
+
+// The transport's question before it lets a connection in.
+std::string FilterConnect(const std::string& address) {
+  auto& s = Server();
+  if (!s.active || !s.config.requireAdmission) return {};
+  // The transport logs the refusal with its reason.
+  if (OverAddressShare(address)) return kTooManyFromAddress;
+  if (!address.empty()) ++s.approvedByAddress[address];
+  return {};
+}
+
+// Room for one more connection that presented nothing yet, from `address`: false when its
+// address holds its share already; when the total is reached the oldest of them goes (never
+// one whose token is being checked).
+bool MakeRoomForTokenless(const std::string& address) {
+  auto& s = Server();
+  if (OverAddressShare(address)) return false;
+  if (s.config.maxUnadmitted > 0 && s.tokenless >= s.config.maxUnadmitted) {
+    for (NetworkConnection* conn : s.unadmitted) {
+      if (!conn->countedTokenless) continue;
+      DropConnection(conn, "the oldest of too many connections without a token");
+      break;
+    }
   }
   return true;
 }
@@ -119,20 +149,27 @@ void HandleConnect(int connectionId) {
   auto& s = Server();
   if (Find(connectionId)) return;
   const std::string address = NetworkTransport::RemoteAddress(s.hostId, connectionId);
-  const bool roomForIt = !s.config.requireAdmission || MakeRoomForUnadmitted(address);
+  if (auto it = s.approvedByAddress.find(address); it != s.approvedByAddress.end() && --it->second <= 0) {
+    s.approvedByAddress.erase(it);
+  }
+  const bool roomForIt = !s.config.requireAdmission || MakeRoomForTokenless(address);
   auto conn = std::make_unique<NetworkConnection>(s.hostId, connectionId, address);
   NetworkConnection* raw = conn.get();
   raw->SetHandlers(&s.handlers);
   raw->lastMessageTime = raw->connectedAt = detail::Now();
+  Place(raw, std::move(conn));
   if (s.config.requireAdmission) {
     raw->isAdmitted = false;
     raw->SetAdmissionGate(&s.allowedBeforeAdmission);
-  }
-  Place(raw, std::move(conn));
-  if (!roomForIt) {
-    // Known to the server until its disconnect comes back, but never handed to the hooks.
-    DropConnection(raw, "too many connections not admitted yet from its address");
-    return;
+    s.unadmitted.push_back(raw);
+    if (!roomForIt) {
+      // Known to the server until its disconnect comes back, but never handed to the hooks.
+      DropConnection(raw, "too many connections not admitted yet from its address");
+      return;
+    }
+    raw->countedTokenless = true;
+    ++s.tokenless;
+    if (!address.empty()) ++s.tokenlessByAddress[address];
   }
   if (s.hooks.onConnect) s.hooks.onConnect(raw);
 }
@@ -140,10 +177,13 @@ void HandleConnect(int connectionId) {
 void DropUnadmittedInTime(double now) {
   auto& s = Server();
   if (!s.config.requireAdmission) return;
-  for (auto* conn : s.connections) {
-    if (conn && !conn->isAdmitted && conn->isConnected() && now - conn->connectedAt > s.config.admissionTimeoutSeconds) {
-      DropConnection(conn, "not admitted in time");
-    }
+  const double tokenless =
+      s.config.tokenlessTimeoutSeconds > 0 ? s.config.tokenlessTimeoutSeconds : s.config.admissionTimeoutSeconds;
+  // A drop changes no list here: its close comes after the drain.
+  for (NetworkConnection* conn : s.unadmitted) {
+    if (!conn->isConnected()) continue;
+    const double limit = conn->admissionPending ? s.config.admissionTimeoutSeconds : tokenless;
+    if (now - conn->connectedAt > limit) DropConnection(conn, "not admitted in time");
   }
 }
 
@@ -314,6 +354,10 @@ bool NetworkServer::Listen(int port, const NetworkServerConfig& config) {
   s.hostId = hostId;
   s.listenPort = NetworkTransport::HostPort(hostId);
   Start(config);
+  // Over its address's share a connection is refused before it hears it was let in.
+  if (config.requireAdmission && config.maxUnadmittedPerAddress > 0) {
+    NetworkTransport::SetConnectFilter(hostId, [](const std::string& address) { return FilterConnect(address); });
+  }
   NetworkScene::Watch();
   return true;
 }
@@ -346,9 +390,14 @@ void NetworkServer::Shutdown() {
     conn->Disconnect();
   }
   s.connections.clear();
-  for (auto& conn : s.owned)
+  for (auto& [id, conn] : s.owned)
     if (conn) s.retired.push_back(std::move(conn));
   s.owned.clear();
+  s.local = nullptr;
+  s.unadmitted.clear();
+  s.tokenless = 0;
+  s.tokenlessByAddress.clear();
+  s.approvedByAddress.clear();
   if (s.hostId >= 0) NetworkTransport::RemoveHost(s.hostId);
   World& world = World::Current();
   world.RemovePhaseCallback(s.drainToken);
@@ -365,8 +414,10 @@ const std::vector<NetworkConnection*>& NetworkServer::connections() { return Ser
 
 NetworkConnection* NetworkServer::localConnection() {
   auto& s = Server();
-  return !s.connections.empty() && s.connections[0] ? s.connections[0] : nullptr;
+  return s.local;
 }
+
+NetworkConnection* NetworkServer::FindConnection(int connectionId) { return Find(connectionId); }
 
 void NetworkServer::RegisterHandler(std::int16_t msgType, NetworkMessageDelegate handler) {
   if (msgType <= MsgType::Highest) {
@@ -383,6 +434,8 @@ void NetworkServer::AllowBeforeAdmission(std::int16_t msgType) { Server().allowe
 void NetworkServer::Admit(NetworkConnection* conn) {
   if (!conn || conn->isAdmitted) return;
   conn->isAdmitted = true;
+  conn->admissionPending = false;
+  LeaveUnadmitted(conn);
   if (std::exchange(conn->readyBeforeAdmission, false) && conn->isConnected()) {
     SetClientReady(conn);
     if (Server().hooks.onReady) Server().hooks.onReady(conn);
@@ -391,6 +444,12 @@ void NetworkServer::Admit(NetworkConnection* conn) {
     if (!conn->isConnected()) break;
     AddPlayer(conn, id, extra);
   }
+}
+
+void NetworkServer::AdmissionPending(NetworkConnection* conn) {
+  if (!conn || conn->isAdmitted) return;
+  conn->admissionPending = true;
+  LeaveTokenless(conn);
 }
 
 bool NetworkServer::SendBytesToReady(std::span<const std::uint8_t> bytes, int channelId) {
@@ -584,6 +643,7 @@ void NetworkServer::SetHooks(Hooks hooks) { Server().hooks = std::move(hooks); }
 void NetworkServer::SetLocalConnection(std::unique_ptr<NetworkConnection> conn) {
   NetworkConnection* raw = conn.get();
   raw->SetHandlers(&Server().handlers);
+  Server().local = raw;
   Place(raw, std::move(conn));
   if (Server().hooks.onConnect) Server().hooks.onConnect(raw);
 }

@@ -1,6 +1,6 @@
 #pragma once
 // NetworkServer: the server side of the current world's multiplayer layer (one per world).
-// It listens on a transport host, keeps the connections by id (empty slots stay), runs the
+// It listens on a transport host, keeps the open connections (by id and in order), runs the
 // handlers of the world's one server table (the last registration of a type wins), spawns
 // objects and flushes their state after LateUpdate.
 //
@@ -44,11 +44,20 @@ struct NetworkServerConfig {
   bool requireAdmission = false;
   // Real-time seconds a connection may stay unadmitted before it is dropped.
   double admissionTimeoutSeconds = 10;
-  // Unadmitted connections at once, in total (a new arrival over it drops the oldest
-  // unadmitted one) and per source address (a new arrival over it is dropped); 0: no bound.
+  // Real-time seconds a connection may stay without presenting anything (see
+  // NetworkServer::AdmissionPending) before it is dropped; 0: admissionTimeoutSeconds.
+  double tokenlessTimeoutSeconds = 0;
+  // Connections that have presented nothing yet, at once: in total (a new arrival over it
+  // drops the oldest of them) and per source address (a new arrival over it is refused with
+  // a reason, before it hears it was let in where the transport filters connects, else just
+  // after); 0: no bound. A connection whose token is being checked counts for neither bound
+  // and is never dropped for a newcomer.
   int maxUnadmitted = 0;
   int maxUnadmittedPerAddress = 0;
 };
+
+// The reason a connection over its address's share of tokenless connections is refused with.
+inline constexpr const char* kTooManyFromAddress = "Too many connections not admitted yet from this address";
 
 class NetworkServer {
  public:
@@ -64,8 +73,10 @@ class NetworkServer {
   // Disconnects every connection and destroys what was spawned (scene objects are reset).
   static void Shutdown();
 
-  // Indexed by connection id; unused ids are null.
+  // The open connections in the order they came (never null).
   static const std::vector<NetworkConnection*>& connections();
+  // The open connection of that transport id; null when there is none.
+  static NetworkConnection* FindConnection(int connectionId);
   static NetworkConnection* localConnection();
 
   static void RegisterHandler(std::int16_t msgType, NetworkMessageDelegate handler);
@@ -76,6 +87,10 @@ class NetworkServer {
   static void AllowBeforeAdmission(std::int16_t msgType);
   // Admits the connection: what it asked for before (Ready, AddPlayer) takes effect now.
   static void Admit(NetworkConnection* conn);
+  // The connection presented what its admission is decided on (a token now being checked):
+  // it leaves the bounded tokenless connections, is never dropped for a newcomer, and
+  // waits until admissionTimeoutSeconds after its connect.
+  static void AdmissionPending(NetworkConnection* conn);
 
   static bool SendToAll(std::int16_t msgType, const MessageBase& message, int channelId = 0);
   // A framed message (NetworkWriter::StartMessage ... FinishMessage) to every ready

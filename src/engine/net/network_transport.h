@@ -7,6 +7,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
 
 #include "engine/core/world_local.h"
 #include "engine/net/transport.h"
@@ -47,6 +48,9 @@ struct NetworkTransport {
   }
   static ReceivedEvent Receive(int hostId, std::span<std::uint8_t> buffer) { return Active().Receive(hostId, buffer); }
   static std::string RemoteAddress(int hostId, int connectionId) { return Active().RemoteAddress(hostId, connectionId); }
+  static bool SetConnectFilter(int hostId, INetworkTransport::ConnectFilter filter) {
+    return Active().SetConnectFilter(hostId, std::move(filter));
+  }
 
  private:
   static INetworkTransport& InstallDefault();

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -221,6 +222,13 @@ class INetworkTransport {
   // The address the other end of a connection comes from, as text ("127.0.0.1"); empty
   // where the transport knows none.
   virtual std::string RemoteAddress(int /*hostId*/, int /*connectionId*/) const { return {}; }
+  // Asked about every connection a host is about to let in, with the address it comes
+  // from: an empty answer lets it in, any other text refuses it with that reason before it
+  // hears it was admitted. Called on the thread that calls Receive, during Receive.
+  using ConnectFilter = std::function<std::string(const std::string& address)>;
+  // Installs the host's filter (null: none); false where the transport lets every
+  // connection in without asking (its owner then refuses after the connect).
+  virtual bool SetConnectFilter(int /*hostId*/, ConnectFilter /*filter*/) { return false; }
 };
 
 }  // namespace engine

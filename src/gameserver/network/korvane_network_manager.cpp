@@ -18,8 +18,10 @@
 #include "gameserver/network/safe_zone_termination.h"
 #include "gameserver/network/server_match_settings.h"
 #include "gameserver/replication/keyframe_synchronization_handler.h"
+#include "gameserver/replication/synchronization_binder.h"
 #include "match/game_manager.h"
 #include "match/game_rule.h"
+#include "masterserver/modules/profiles/korvane_player_profile.h"
 #include "masterserver/modules/profiles/observable_profile.h"
 #include "masterserver/modules/spawners/hrx_spawners_server.h"
 #include "masterserver/net/client_socket.h"
@@ -429,9 +431,10 @@ void KorvaneNetworkManager::OnStartClient(engine::NetworkClient* client) {
 
 void KorvaneNetworkManager::OnClientConnect(engine::NetworkConnection* conn) {
   QeUnetHrxNetworkManager::OnClientConnect(conn);
-  // The other players' soldiers move by the keyframes their owners send, which the server
-  // forwards to this client.
+  // The other players' soldiers move by the keyframes and binder records their owners
+  // send, which the server forwards to this client.
   QeSynchronization::KeyframeSynchronizationHandler::RegisterHandler(conn);
+  QeSynchronization::SynchronizationBinder::RegisterHandler(conn);
   if (!unloadLoadingScreenAfterPlayerSpawned) TryUnloadLoadingScene();
   // A plain host (no spawned process, no local game) spawns its own player once the match
   // manager is there.
@@ -459,7 +462,7 @@ void KorvaneNetworkManager::Update() {
 
 std::shared_ptr<ms::ObservableServerProfile> KorvaneNetworkManager::CreateProfileInServer(
     const std::string& username) {
-  return QeUnetHrxNetworkManager::CreateProfileInServer(username);
+  return KorvanePlayerProfile::CreateProfileInServer(username, nullptr);
 }
 
 std::int32_t KorvaneNetworkManager::GetMaxPlayers(const std::shared_ptr<ms::SpawnTaskController>& task) {

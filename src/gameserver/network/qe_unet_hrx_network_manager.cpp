@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/application.h"
+#include "engine/core/world.h"
 #include "engine/core/debug.h"
 #include "engine/core/time.h"
 #include "engine/core/world_local.h"
@@ -53,6 +54,7 @@ QeUnetHrxNetworkManager::QeUnetHrxNetworkManager() {
   // A connection is a player's only once the master confirmed its token.
   requireAdmission = true;
   admissionTimeoutSeconds = AdmissionTimeoutSeconds;
+  tokenlessTimeoutSeconds = TokenlessTimeoutSeconds;
   maxUnadmittedPerAddress = MaxUnadmittedPerAddress;
 }
 QeUnetHrxNetworkManager::~QeUnetHrxNetworkManager() = default;
@@ -60,9 +62,7 @@ QeUnetHrxNetworkManager::~QeUnetHrxNetworkManager() = default;
 QeUnetHrxNetworkManager::Statics& QeUnetHrxNetworkManager::Class() { return statics.Get(); }
 
 bool IsServerConnection(const engine::NetworkConnection* conn, int connectionId) {
-  const auto& connections = engine::NetworkServer::connections();
-  return connectionId >= 0 && static_cast<std::size_t>(connectionId) < connections.size() &&
-         connections[connectionId] == conn && conn->isConnected();
+  return conn && engine::NetworkServer::FindConnection(connectionId) == conn && conn->isConnected();
 }
 
 PlayerPtr QeUnetHrxNetworkManager::GetPlayerByConn(const engine::NetworkConnection* conn) const {
@@ -149,9 +149,11 @@ void QeUnetHrxNetworkManager::RegisterSpawnedProcess() {
 void QeUnetHrxNetworkManager::StartServer(std::int32_t port, std::int32_t maxConnections, bool useWebSockets) {
   networkPort = port;
   this->maxConnections = maxConnections;
-  // Fewer unadmitted connections than the room has places, so that connections that never
-  // present a token cannot keep its players out.
-  maxUnadmitted = std::max(1, std::min(GetMaxPlayers(spawnTask_), maxConnections) - 1);
+  // Connections without a token take no more than the places the room's players leave: a
+  // player whose token is checked is never displaced by them, and a whole room connecting
+  // at once fits.
+  const int players = std::clamp(GetMaxPlayers(spawnTask_), 1, std::max(1, maxConnections));
+  maxUnadmitted = std::max(players, maxConnections - players);
   if (!engine::NetworkManager::StartServer(port, maxConnections, useWebSockets)) {
     Korvane::ServerQuit::Fail("The game server could not start on port " + std::to_string(port));
   }
@@ -349,10 +351,6 @@ void QeUnetHrxNetworkManager::HandleRoomAccessValidation(engine::NetworkMessage&
   message.ReadMessage(body);
   // The layer counts a failed read as a bad message; no token then reaches the master.
   if (message.reader->Failed()) return;
-  if (validating_.contains(conn)) {
-    logger_->Error(ConnectionText(conn) + " presented a second token while its first is checked; ignored");
-    return;
-  }
   if (!roomController_) {
     RefuseAccess(conn, "Failed to confirm access token: no room is registered yet");
     return;
@@ -361,7 +359,8 @@ void QeUnetHrxNetworkManager::HandleRoomAccessValidation(engine::NetworkMessage&
     RefuseAccess(conn, "Failed to confirm access token: the token is empty or too long");
     return;
   }
-  validating_.insert(conn);
+  // Its place is held while the master checks: no connection without a token displaces it.
+  engine::NetworkServer::AdmissionPending(conn);
   const int connectionId = conn->connectionId;
   std::weak_ptr<QeUnetHrxNetworkManager*> weak = self_;
   roomController_->ValidateAccess(body.token, [weak, conn, connectionId](const ms::UsernameAndPeerIdPacket* confirmed,
@@ -372,7 +371,6 @@ void QeUnetHrxNetworkManager::HandleRoomAccessValidation(engine::NetworkMessage&
     // A connection that closed meanwhile was forgotten with its close.
     if (!IsServerConnection(conn, connectionId)) return;
     if (!confirmed) {
-      manager.validating_.erase(conn);
       manager.RefuseAccess(conn, "Failed to confirm access token:" + error.value_or("Unknown error"));
       return;
     }
@@ -380,7 +378,6 @@ void QeUnetHrxNetworkManager::HandleRoomAccessValidation(engine::NetworkMessage&
     const std::int32_t peerId = confirmed->PeerId;
     const auto auth = ms::Hrx::Server().Get<ms::HrxAuthServer>();
     if (!auth) {
-      manager.validating_.erase(conn);
       manager.RefuseAccess(conn, "Failed to get account info of peer " + std::to_string(peerId) +
                                      ". Error: the accounts API is not installed");
       return;
@@ -396,7 +393,6 @@ void QeUnetHrxNetworkManager::HandleRoomAccessValidation(engine::NetworkMessage&
         if (account && manager.roomController_) manager.roomController_->PlayerLeft(account->PeerId);
         return;
       }
-      manager.validating_.erase(conn);
       if (!account) {
         manager.RefuseAccess(conn, "Failed to get account info of peer " + std::to_string(peerId) +
                                        ". Error: " + error.value_or("Unknown error"));
@@ -431,7 +427,6 @@ void QeUnetHrxNetworkManager::Admit(engine::NetworkConnection* conn, const ms::P
 void QeUnetHrxNetworkManager::OnServerDisconnect(engine::NetworkConnection* conn) {
   engine::NetworkManager::OnServerDisconnect(conn);
   logger_->Info(ConnectionText(conn) + " is disconnected");
-  validating_.erase(conn);
   std::erase_if(scheduledDisconnections_, [conn](const ScheduledDisconnection& entry) { return entry.conn == conn; });
   const PlayerPtr player = GetPlayerByConn(conn);
   if (!player) return;
@@ -444,13 +439,15 @@ void QeUnetHrxNetworkManager::OnServerDisconnect(engine::NetworkConnection* conn
 void QeUnetHrxNetworkManager::OnStopServer() {
   engine::NetworkManager::OnStopServer();
   // The server's connections go with it (a restart may take the same addresses for new
-  // ones): every player leaves, as the master hears.
+  // ones): every player leaves, as the master hears, unless the process ends with the
+  // server: the master then ends its room, players and all, with the process's connection,
+  // and a report would only meet that connection closing.
   const std::vector<PlayerPtr> leaving = players_;
-  validating_.clear();
+  const bool report = !engine::World::Current().quitRequested();
   scheduledDisconnections_.clear();
   for (const PlayerPtr& player : leaving) {
     UnregisterPlayerLookup(player);
-    if (roomController_) roomController_->PlayerLeft(player->peerId());
+    if (roomController_ && report) roomController_->PlayerLeft(player->peerId());
     onPlayerLeft_.Invoke(player);
     QeSynchronization::PlayerConnectionEvents::Current().left.Invoke(player->unetConn);
   }
@@ -477,6 +474,8 @@ void QeUnetHrxNetworkManager::HandleDisconnectResponse(engine::NetworkMessage&) 
 
 void QeUnetHrxNetworkManager::Disconnect() {
   if (disconnectRequested_) return;
+  // A spawned process ends with it: quitting first, the server's stop knows.
+  if (Vessik::MasterServer::HrxSpawnersServer::IsSpawnedProcess()) engine::Application::Quit();
   const bool server = engine::NetworkServer::active();
   if (server && client()) {
     StopHost();
@@ -491,7 +490,6 @@ void QeUnetHrxNetworkManager::Disconnect() {
   } else if (server) {
     StopServer();
   }
-  if (Vessik::MasterServer::HrxSpawnersServer::IsSpawnedProcess()) engine::Application::Quit();
   disconnectRequested_ = true;
 }
 

@@ -63,9 +63,11 @@ class QeUnetHrxNetworkManager : public engine::NetworkManager {
  public:
   // The longest token the server sends to the master; the master's are 36 characters.
   static constexpr std::size_t MaxTokenBytes = 256;
-  // A connection without a confirmed token is dropped after this many seconds; one address
-  // holds at most this many of them (see StartServer for the total).
+  // A connection without a confirmed token is dropped after this many seconds, one that has
+  // presented none yet after the second figure; one address holds at most this many of
+  // those without a token (see StartServer for the total), and its next connect is refused.
   static constexpr double AdmissionTimeoutSeconds = 10;
+  static constexpr double TokenlessTimeoutSeconds = 5;
   static constexpr int MaxUnadmittedPerAddress = 4;
   // Random ports StartLocal tries before it gives up.
   static constexpr int MaxLocalHostAttempts = 64;
@@ -130,7 +132,7 @@ class QeUnetHrxNetworkManager : public engine::NetworkManager {
   // Sends 3000 with the token when the client is connected.
   virtual void ValidateRoomAccess(const std::string& accessToken);
   // Server side; quits the application when the server does not start. Connections are
-  // admitted by token (below); fewer than the room's players may wait unadmitted at once.
+  // admitted by token (below); those without one are bounded apart from the players'.
   virtual void StartServer(std::int32_t port, std::int32_t maxConnections, bool useWebSockets);
   // Hosts a game on this device on a random free port, stopping what runs first; gives up
   // (logged) after MaxLocalHostAttempts ports.
@@ -189,8 +191,6 @@ class QeUnetHrxNetworkManager : public engine::NetworkManager {
   std::vector<PlayerPtr> players_;
   std::map<std::int32_t, PlayerPtr> playersByPeerId_;
   std::map<const engine::NetworkConnection*, PlayerPtr> playersByConn_;
-  // Connections whose token is with the master now.
-  std::set<const engine::NetworkConnection*> validating_;
   std::vector<ScheduledDisconnection> scheduledDisconnections_;
   bool disconnectRequested_ = false;
   bool clientStopPending_ = false;

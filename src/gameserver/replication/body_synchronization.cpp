@@ -17,7 +17,16 @@ namespace {
 
 bool Finite(Vector3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 bool Finite(Quaternion q) { return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w); }
-bool HasNaN(Vector3 v) { return std::isnan(v.x) || std::isnan(v.y) || std::isnan(v.z); }
+
+// The largest magnitude a half carries; past it a half is infinite.
+constexpr float kHalfMax = 65504.0F;
+
+// A velocity as a half can carry it: each component within the half's range (a speed past
+// it goes at the edge), a non-number as none.
+Vector3 ForHalves(Vector3 v) {
+  auto clamp = [](float value) { return std::isnan(value) ? 0.0F : std::clamp(value, -kHalfMax, kHalfMax); };
+  return {clamp(v.x), clamp(v.y), clamp(v.z)};
+}
 
 // The rotation that turns `from` into `to` in `seconds`, per second; identity for no time.
 Quaternion PerSecond(Quaternion from, Quaternion to, float seconds) {
@@ -50,7 +59,7 @@ void PoseSynchronizationKeyframe::Serialize(engine::NetworkWriter& writer) {
   writer.Write(flags);
   if (synchronizePosition) {
     writer.Write(position);
-    NetworkWriterReaderExtensions::WriteVector3Half(writer, velocity);
+    NetworkWriterReaderExtensions::WriteVector3Half(writer, ForHalves(velocity));
   }
   if (synchronizeRotation) {
     writer.Write(rotation);
@@ -65,7 +74,9 @@ void PoseSynchronizationKeyframe::Deserialize(engine::NetworkReader& reader) {
   if (synchronizePosition) {
     position = reader.ReadVector3();
     velocity = NetworkWriterReaderExtensions::ReadVector3Half(reader);
-    if (!reader.Failed() && (!Finite(position) || HasNaN(velocity))) reader.Fail("a body keyframe's position is not a number");
+    if (!reader.Failed() && (!Finite(position) || !Finite(velocity))) {
+      reader.Fail("a body keyframe's position or velocity is not a finite number");
+    }
   }
   if (synchronizeRotation) {
     rotation = reader.ReadQuaternion();

@@ -22,8 +22,9 @@
 //   velocity   3 half floats     }
 //   rotation   4 floats x y z w  } when synchronizeRotation
 //   angular    4 floats x y z w  }
-// 1, 19, 33 or 51 bytes. Both ends must agree on the two synchronize settings. A received
-// keyframe with a non-finite pose or a NaN velocity fails the reader (a bad message).
+// 1, 19, 33 or 51 bytes. Both ends must agree on the two synchronize settings. A velocity
+// goes out within the half's range (±65504 m/s; a faster one at that edge). A received
+// keyframe with a non-finite pose or velocity fails the reader (a bad message).
 
 #include <cstdint>
 #include <optional>

@@ -1,10 +1,29 @@
 #include "gameserver/replication/local_sync.h"
 
+#include <set>
+#include <utility>
 #include <vector>
 
+#include "engine/core/world_local.h"
 #include "engine/net/network_fan_out.h"
 
 namespace QeSynchronization::detail {
+
+namespace {
+
+// The connections (by pointer and id: an id is never reused) whose unowned message was
+// logged; bounded, forgetting all at its bound.
+constexpr std::size_t kMaxUnownedLogged = 4096;
+engine::WorldLocal<std::set<std::pair<const engine::NetworkConnection*, int>>> unownedLogged;
+
+}  // namespace
+
+bool FirstUnownedFrom(const engine::NetworkConnection* conn) {
+  if (!conn) return true;
+  auto& logged = unownedLogged.Get();
+  if (logged.size() >= kMaxUnownedLogged) logged.clear();
+  return logged.emplace(conn, conn->connectionId).second;
+}
 
 std::string DescribeConnection(const engine::NetworkConnection* conn) {
   if (!conn) return "no connection";

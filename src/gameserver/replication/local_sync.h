@@ -34,6 +34,9 @@ struct LocalSyncBuffers {
 };
 
 std::string DescribeConnection(const engine::NetworkConnection* conn);
+// True the first time a connection sends an owner message for an object it does not own
+// (each connection's first is logged, the rest dropped without a word).
+bool FirstUnownedFrom(const engine::NetworkConnection* conn);
 
 // The owner may send: it has authority and its connection to the server is ready.
 bool OwnerConnectionReady(const engine::NetworkBehaviour& component);
@@ -76,9 +79,9 @@ bool SendOwnerMessage(const engine::NetworkBehaviour& owner, std::int16_t type, 
 }
 
 // Steps 1 to 4 of a received owner message once its netId is read: on the server the
-// sender must own the object ("<netId> Is Not Owned By <connection>", counted as a refusal;
-// a message for an object the sender owned until just now was in flight and is dropped
-// quietly); the object must exist ("Local Object Not Found") and carry a T (`missingText`);
+// sender must own the object (else dropped, each connection's first logged "<netId> Is Not
+// Owned By <connection>", never counted as a refusal; one for an object the sender owned
+// until just now was in flight and is dropped without a word); the object must exist ("Local Object Not Found") and carry a T (`missingText`);
 // this side must not have authority over it (its own state coming back). Null when the
 // message is dropped.
 template <class T>
@@ -86,9 +89,11 @@ T* FindLocalSyncTarget(const engine::NetworkMessage& msg, std::uint32_t netId, b
                        std::string_view missingText) {
   if (onServer && (!msg.conn || !msg.conn->clientOwnedObjects().count(netId))) {
     if (msg.conn && msg.conn->RecentlyOwned(netId, engine::World::Current().realtimeSinceStartup())) return nullptr;
-    const std::string refusal = std::to_string(netId) + " Is Not Owned By " + DescribeConnection(msg.conn);
-    if (!msg.conn || msg.conn->badMessages == 0) engine::Debug::LogError(refusal);
-    engine::NetworkServer::RefuseMessage(msg.conn, refusal, false);
+    // Logged and dropped, never counted against the sender: an honest owner's keyframes in
+    // flight when its authority went elsewhere meet this too.
+    if (FirstUnownedFrom(msg.conn)) {
+      engine::Debug::LogError(std::to_string(netId) + " Is Not Owned By " + DescribeConnection(msg.conn));
+    }
     return nullptr;
   }
   engine::NetworkIdentity* identity =

@@ -56,6 +56,8 @@ struct LidgrenNetworkTransport::NetworkPeer {
   engine::RudpConnection* lastTarget = nullptr;
   // Each message read goes here; its data's storage is swapped with the peer's queue.
   engine::RudpIncomingMessage incoming;
+  // Asked before a client is let in; none: every client is.
+  ConnectFilter connectFilter;
 
   bool isClient() const { return client != nullptr; }
   engine::RudpPeer& peer() const {
@@ -150,6 +152,8 @@ engine::RudpConfig LidgrenNetworkTransport::PeerConfig(int port, int maximumConn
   // The layer's messages are at most this long, and a packet carries the method and sequence
   // channel bytes before them; ENet would otherwise set aside room for 32 MiB per peer.
   config.maximumMessageSize = kMaxPacketBytes;
+  // A server asks its connect filter (SetConnectFilter) before it lets a client in.
+  if (port != 0) config.EnableMessageType(RudpMessageType::ConnectionApproval);
   return config;
 }
 
@@ -176,6 +180,10 @@ int LidgrenNetworkTransport::AddHost(const engine::HostTopology& topology, int p
   auto peer = std::make_unique<NetworkPeer>();
   const bool isClient = port == 0;
   auto config = PeerConfig(port, topology.MaxDefaultConnections());
+  if (isClient && !clientLocalAddress_.empty()) {
+    config.localAddress = clientLocalAddress_;
+    config.dualStack = false;
+  }
   if (isClient) peer->client = std::make_unique<engine::RudpClient>(std::move(config));
   else peer->server = std::make_unique<engine::RudpServer>(std::move(config));
   auto [forward, reverse] = MapChannels(topology.DefaultConfig());
@@ -330,8 +338,20 @@ engine::ReceivedEvent LidgrenNetworkTransport::Receive(int hostId, std::span<std
   engine::RudpIncomingMessage* message = &peer->incoming;
   // The header stays in the message; the engine's bytes go straight into its buffer.
   std::size_t copied = 0;
-  if (!peer->peer().ReadMessage(*message, kHeaderSize, buffer, copied)) return event;
   try {
+    // Approvals are answered here, and the next message read in their place.
+    for (;;) {
+      if (!peer->peer().ReadMessage(*message, kHeaderSize, buffer, copied)) return event;
+      if (message->messageType != RudpMessageType::ConnectionApproval) break;
+      engine::RudpConnection* asking = message->senderConnection.get();
+      if (!asking) continue;
+      const std::string refusal = peer->connectFilter ? peer->connectFilter(asking->RemoteAddress()) : std::string();
+      if (refusal.empty()) {
+        asking->Approve();
+      } else {
+        asking->Deny(refusal);
+      }
+    }
     switch (message->messageType) {
       case RudpMessageType::StatusChanged: {
         engine::RudpConnection* sender = message->senderConnection.get();
@@ -391,6 +411,14 @@ engine::ReceivedEvent LidgrenNetworkTransport::Receive(int hostId, std::span<std
     Debug::LogError(std::string("LidgrenNetworkTransport: ") + failure.what());
   }
   return event;
+}
+
+bool LidgrenNetworkTransport::SetConnectFilter(int hostId, ConnectFilter filter) {
+  NetworkError error = NetworkError::Ok;
+  NetworkPeer* peer = FindPeer(hostId, error);
+  if (!peer || peer->isClient()) return false;
+  peer->connectFilter = std::move(filter);
+  return true;
 }
 
 std::string LidgrenNetworkTransport::RemoteAddress(int hostId, int connectionId) const {

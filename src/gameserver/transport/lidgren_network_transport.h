@@ -71,6 +71,11 @@ class LidgrenNetworkTransport final : public engine::INetworkTransport {
                   std::span<engine::SendOutcome> outcomes) override;
   engine::ReceivedEvent Receive(int hostId, std::span<std::uint8_t> buffer) override;
   std::string RemoteAddress(int hostId, int connectionId) const override;
+  // On a server peer: asked before each client is let in (the peer asks for approval).
+  bool SetConnectFilter(int hostId, ConnectFilter filter) override;
+  // The local IPv4 address the client peers opened from now on bind to; empty (the
+  // default): any address of either family.
+  void SetClientLocalAddress(std::string address) { clientLocalAddress_ = std::move(address); }
 
   // The remote address and port of a connection; none, 0 and WrongConnection when there is
   // none. network is all ones and node 0.
@@ -100,6 +105,7 @@ class LidgrenNetworkTransport final : public engine::INetworkTransport {
   std::vector<engine::RudpSendResult> manyResults_;
   bool isStarted_ = false;
   int nextPeerId_ = 1;
+  std::string clientLocalAddress_;
 };
 
 }  // namespace Korvane

@@ -44,7 +44,7 @@ class AddPlayerCounter : public NetworkManager {
 // A server world and three client worlds, each client from the address it is given.
 class AdmissionRules : public ::testing::Test {
  protected:
-  static constexpr int kClients = 3;
+  static constexpr int kClients = 4;
 
   void SetUp() override {
     auto hub = MemoryTransport::NewHub();
@@ -62,7 +62,8 @@ class AdmissionRules : public ::testing::Test {
     }
     d_.MakeCurrent(0);
     managers_[0]->requireAdmission = true;
-    managers_[0]->admissionTimeoutSeconds = 5;
+    managers_[0]->admissionTimeoutSeconds = 8;
+    managers_[0]->tokenlessTimeoutSeconds = 5;
     managers_[0]->maxUnadmittedPerAddress = 2;
     managers_[0]->maxUnadmitted = 2;
     ASSERT_TRUE(managers_[0]->StartServer(0, 8));
@@ -185,6 +186,67 @@ TEST_F(AdmissionRules, UnadmittedConnectionsAreBoundedAndDroppedWhenTheyStayTooL
   bool logged = false;
   for (const auto& line : d_.logs()) logged |= line.text.find("not admitted in time") != std::string::npos;
   EXPECT_TRUE(logged);
+}
+
+// A connection that presented a token now being checked holds its place: tokenless
+// newcomers displace only each other, and it waits for the longer admission time.
+TEST_F(AdmissionRules, AConnectionWhoseTokenIsCheckedIsNeverDroppedForATokenlessOne) {
+  Connect(1, "10.0.0.1");
+  NetworkServer::AdmissionPending(ServerSide("10.0.0.1"));
+  Connect(2, "10.0.0.2");
+  Connect(3, "10.0.0.3");
+  for (int i = 0; i < 10; ++i) d_.Step();
+  EXPECT_TRUE(Connected(1));
+  EXPECT_TRUE(Connected(2));
+  EXPECT_TRUE(Connected(3)) << "the checked one counts for no bound of the tokenless";
+  // Over the total of tokenless ones the oldest tokenless goes, not the checked one.
+  Connect(4, "10.0.0.4");
+  EXPECT_TRUE(d_.RunUntil([&] { return !Connected(2); }, 30));
+  EXPECT_TRUE(Connected(1));
+  EXPECT_TRUE(Connected(3));
+  EXPECT_TRUE(Connected(4));
+
+  // The tokenless go after their few seconds; the checked one waits for its answer longer.
+  d_.AdvanceRealTime(6);
+  EXPECT_TRUE(d_.RunUntil([&] { return !Connected(3) && !Connected(4); }, 30));
+  EXPECT_TRUE(Connected(1));
+  d_.AdvanceRealTime(2.5);
+  EXPECT_TRUE(d_.RunUntil([&] { return !Connected(1); }, 30));
+  int drops = 0;
+  for (const auto& line : d_.logs()) drops += line.text.find("dropped:") != std::string::npos;
+  EXPECT_EQ(drops, 4) << "every drop logs its reason once";
+}
+
+// Short connections leave nothing behind: the table follows the open connections, and a
+// connection that stays is found by its id among them.
+TEST(ConnectionTable, ListsOnlyTheOpenConnectionsHoweverManyCameAndWent) {
+  engine::testing::TestWorld world;
+  World::Scope scope(world.world());
+  auto hub = MemoryTransport::NewHub();
+  NetworkTransport::SetActive(std::make_shared<MemoryTransport>(hub));
+  NetworkServerConfig config;
+  config.requireAdmission = true;
+  config.maxUnadmitted = 4;
+  ASSERT_TRUE(NetworkServer::Listen(0, config));
+  const int port = NetworkServer::listenPort();
+  MemoryTransport clients(hub);
+  clients.Init();
+  const int host = clients.AddHost(DefaultHostTopology(1), 0);
+  NetworkError error = NetworkError::Ok;
+  for (int i = 0; i < 2000; ++i) {
+    const int id = clients.Connect(host, "127.0.0.1", port, error);
+    NetworkServer::Update();
+    clients.Disconnect(host, id, error);
+    NetworkServer::Update();
+  }
+  clients.Connect(host, "127.0.0.1", port, error);
+  NetworkServer::Update();
+  ASSERT_EQ(NetworkServer::connections().size(), 1u);
+  NetworkConnection* staying = NetworkServer::connections().front();
+  EXPECT_EQ(NetworkServer::FindConnection(staying->connectionId), staying);
+  EXPECT_EQ(NetworkServer::FindConnection(1), nullptr);
+  EXPECT_TRUE(staying->isConnected()) << "2,000 closed ones took no place of the tokenless";
+  NetworkServer::Shutdown();
 }
 
 }  // namespace

@@ -513,11 +513,14 @@ TEST_P(NetworkLayerTest, AuthorityIsHandedOverAndTakenBack) {
 TEST_P(NetworkLayerTest, AClientThatLeavesTakesItsPlayerWithIt) {
   const std::uint32_t a = ServerPlayerNetId(kClientA);
   ASSERT_TRUE(Pump([&] { return CopyIn(kClientB, a) != nullptr; }));
+  const int leaverId = serverConn_[kClientA]->connectionId;
+  const std::size_t listed = In(kServer, [&] { return NetworkServer::connections().size(); });
   In(kClientA, [&] { managers_[kClientA]->StopClient(); });
   ASSERT_TRUE(Pump([&] { return CopyIn(kClientB, a) == nullptr; }));
   EXPECT_EQ(In(kServer, [&] { return NetworkServer::FindLocalObject(a); }), nullptr);
-  EXPECT_EQ(In(kServer, [&] { return NetworkServer::connections()[serverConn_[kClientA]->connectionId]; }), nullptr)
-      << "the slot stays, empty";
+  EXPECT_EQ(In(kServer, [&] { return NetworkServer::FindConnection(leaverId); }), nullptr);
+  EXPECT_EQ(In(kServer, [&] { return NetworkServer::connections().size(); }), listed - 1)
+      << "a closed connection leaves the list";
   serverConn_[kClientA] = nullptr;
 }
 

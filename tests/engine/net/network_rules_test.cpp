@@ -175,19 +175,19 @@ TEST_F(ObserverRules, WithoutAFillingComponentTheInitialRebuildAdmitsEveryReadyC
   auto* identity = go->GetComponent<NetworkIdentity>();
   EXPECT_EQ(identity->observers().size(), 3u) << "Gate's veto is not asked by the initial rebuild";
   // A later rebuild without a filling component changes nothing.
-  identity->RemoveObserver(NetworkServer::connections()[1]);
+  identity->RemoveObserver(NetworkServer::FindConnection(1));
   identity->RebuildObservers(false);
   EXPECT_EQ(identity->observers().size(), 2u);
 }
 
 TEST_F(ObserverRules, AdmissionOfANewlyReadyConnectionNeedsEveryComponentToAgree) {
-  for (int i = 1; i <= 3; ++i) NetworkServer::SetClientNotReady(NetworkServer::connections()[i]);
+  for (int i = 1; i <= 3; ++i) NetworkServer::SetClientNotReady(NetworkServer::FindConnection(i));
   auto* go = Object::Instantiate(crate_[0]);
   go->GetComponent<Gate>()->allowed = {2};
   NetworkServer::Spawn(go);
   const std::uint32_t netId = go->GetComponent<NetworkIdentity>()->netId();
   EXPECT_TRUE(go->GetComponent<NetworkIdentity>()->observers().empty()) << "nobody is ready";
-  for (int i = 1; i <= 3; ++i) NetworkServer::SetClientReady(NetworkServer::connections()[i]);
+  for (int i = 1; i <= 3; ++i) NetworkServer::SetClientReady(NetworkServer::FindConnection(i));
   for (int i = 0; i < 5; ++i) d_.Step();
   EXPECT_FALSE(Sees(1, netId));
   EXPECT_TRUE(Sees(2, netId));
@@ -330,8 +330,8 @@ TEST(HandlerTables, TheServersLastRegistrationWinsAndAClientsHandlerCanBeReplace
   // Both ends note the real time of what they last received.
   EXPECT_GE(client.connection()->lastMessageTime, 100.0);
   d.MakeCurrent(0);
-  EXPECT_GE(NetworkServer::connections().at(1)->lastMessageTime, 100.0);
-  EXPECT_LT(NetworkServer::connections().at(1)->lastMessageTime, 101.0);
+  EXPECT_GE(NetworkServer::FindConnection(1)->lastMessageTime, 100.0);
+  EXPECT_LT(NetworkServer::FindConnection(1)->lastMessageTime, 101.0);
   d.MakeCurrent(1);
   client.Shutdown();
   d.MakeCurrent(0);
@@ -375,7 +375,7 @@ class RecordingManager : public NetworkManager {
  public:
   std::vector<std::string> seen;
   void OnServerConnect(NetworkConnection* conn) override {
-    const bool listed = NetworkServer::connections().at(static_cast<std::size_t>(conn->connectionId)) == conn;
+    const bool listed = NetworkServer::FindConnection(conn->connectionId) == conn;
     seen.push_back(std::string("server connect, listed ") + (listed ? "yes" : "no"));
   }
   void OnServerReady(NetworkConnection* conn) override {
@@ -460,8 +460,8 @@ TEST(ManagerHooks, AnOwnerMessageBeforeItsSpawnWaitsForIt) {
   managers[1]->StartClient("127.0.0.1", port);
   ASSERT_TRUE(d.RunUntil([&] { return ClientScene::ready(); }, 30));
   d.MakeCurrent(0);
-  ASSERT_TRUE(d.RunUntil([&] { return NetworkServer::connections().size() > 1 && NetworkServer::connections()[1]; }, 30));
-  NetworkConnection* conn = NetworkServer::connections()[1];
+  ASSERT_TRUE(d.RunUntil([&] { return NetworkServer::FindConnection(1) != nullptr; }, 30));
+  NetworkConnection* conn = NetworkServer::FindConnection(1);
   ASSERT_TRUE(d.RunUntil([&] { return conn->isReady; }, 30));
   NetworkServer::SetClientNotReady(conn);
   // Not ready: the ownership goes out now, the spawn only once the client is ready again.
@@ -523,7 +523,7 @@ TEST(ScriptedNetwork, ASlowSpawnStillComesBeforeTheFirstDeltaAndLostDeltasAreJus
   ASSERT_TRUE(d.RunUntil([&] { return client.isConnected(); }, 100));
   ClientScene::Ready(client.connection());
   d.MakeCurrent(0);
-  ASSERT_TRUE(d.RunUntil([&] { return NetworkServer::connections().size() > 1 && NetworkServer::connections()[1]->isReady; }, 100));
+  ASSERT_TRUE(d.RunUntil([&] { return NetworkServer::FindConnection(1) && NetworkServer::FindConnection(1)->isReady; }, 100));
   auto* go = Object::Instantiate(templates[0]);
   Fast* fast = go->GetComponent<Fast>();
   fast->value = 1;
@@ -568,9 +568,9 @@ TEST(HandlerTables, AClientHandlerMayDisconnectItsOwnClient) {
   client.Connect("127.0.0.1", port);
   ASSERT_TRUE(d.RunUntil([&] { return client.isConnected(); }, 20));
   d.MakeCurrent(0);
-  ASSERT_EQ(NetworkServer::connections().size(), 2u);
-  NetworkServer::connections()[1]->Send(120, EmptyMessage{});
-  NetworkServer::connections()[1]->Send(120, EmptyMessage{});
+  ASSERT_EQ(NetworkServer::connections().size(), 1u);
+  NetworkServer::FindConnection(1)->Send(120, EmptyMessage{});
+  NetworkServer::FindConnection(1)->Send(120, EmptyMessage{});
   d.Step();
   d.MakeCurrent(1);
   ASSERT_TRUE(d.RunUntil([&] { return calls > 0; }, 20));

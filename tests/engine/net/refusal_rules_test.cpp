@@ -94,7 +94,7 @@ class RefusalRules : public ::testing::Test {
     managers_[1]->StartClient("127.0.0.1", port);
     ASSERT_TRUE(d_.RunUntil([&] { return ClientScene::localPlayers().size() == 1; }, 200));
     d_.MakeCurrent(0);
-    conn_ = NetworkServer::connections().at(1);
+    conn_ = NetworkServer::FindConnection(1);
     ASSERT_NE(conn_, nullptr);
   }
   void TearDown() override {

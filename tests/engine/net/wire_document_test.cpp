@@ -113,7 +113,7 @@ TEST_F(WireDocumentTest, ObjectMessagesOfTheDocument) {
   Receive();
   NetworkIdentity* player = NetworkServer::FindLocalObject(1);
   ASSERT_NE(player, nullptr);
-  NetworkConnection* conn = NetworkServer::connections()[1];
+  NetworkConnection* conn = NetworkServer::FindConnection(1);
   ASSERT_NE(conn, nullptr);
 
   Health* health = player->GetComponent<Health>();

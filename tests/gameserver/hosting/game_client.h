@@ -14,6 +14,7 @@
 #include "engine/net/memory_transport.h"
 #include "engine/net/network_client.h"
 #include "engine/net/network_transport.h"
+#include "gameserver/transport/lidgren_network_transport.h"
 #include "engine/net/network_writer.h"
 #include "engine/testing/driver.h"
 #include "gameserver/network/qe_unet_hrx_network_manager.h"
@@ -23,7 +24,8 @@ namespace QeHrx::Testing {
 template <class Manager = QeUnetHrxNetworkManager>
 class BasicGameClient {
  public:
-  // `address`: the source address its in-process connections carry.
+  // `address`: the source address its in-process connections carry, or the loopback
+  // address its game transport's connections come from.
   explicit BasicGameClient(bool gameTransport = false, const std::string& address = "") {
     engine::World::Scope scope(test.world());
     if (!gameTransport && !address.empty()) {
@@ -37,6 +39,11 @@ class BasicGameClient {
     manager->installGameTransport = gameTransport;
     manager->autoCreatePlayer = false;
     object->SetActive(true);
+    if (gameTransport && !address.empty()) {
+      if (auto* lidgren = dynamic_cast<Korvane::LidgrenNetworkTransport*>(&engine::NetworkTransport::Active())) {
+        lidgren->SetClientLocalAddress(address);
+      }
+    }
   }
 
   engine::testing::TestWorld test;

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/application.h"
 #include "engine/core/game_object.h"
 #include "engine/core/time.h"
 #include "engine/net/network_client.h"
@@ -217,7 +218,7 @@ TEST_F(AdmissionTest, ATokenTheMasterDoesNotConfirmIsDisconnectedWithoutAdmissio
   EXPECT_TRUE(first.Connected());
 }
 
-TEST_F(AdmissionTest, ATokenBeforeTheRoomExistsOrWhileAnotherIsCheckedAdmitsNobodyElse) {
+TEST_F(AdmissionTest, ATokenBeforeTheRoomExistsIsRefusedAndOneWhileTheFirstIsCheckedGoesToTheMaster) {
   // No room yet: refused without asking the master.
   GameClient& early = Connect();
   early.SendToken("00000000-0000-0000-0000-000000000000");
@@ -225,18 +226,16 @@ TEST_F(AdmissionTest, ATokenBeforeTheRoomExistsOrWhileAnotherIsCheckedAdmitsNobo
 
   RegisterRoom();
   Client& ann = master.SignedIn("ann");
-  const std::string first = Access(ann).Token;
-  Client& bob = master.SignedIn("bob");
-  const std::string second = Access(bob).Token;
+  const std::string token = Access(ann).Token;
   GameClient& game = Connect();
-  // The second token comes while the first is with the master: the connection is ann's alone.
-  game.SendToken(first);
-  game.SendToken(second);
-  ASSERT_TRUE(Pump([&] { return Admitted("ann"); }));
+  // The same token again while the first is with the master: the master confirms it once
+  // and refuses it the second time, which ends the connection; nobody stays admitted.
+  game.SendToken(token);
+  game.SendToken(token);
+  ASSERT_TRUE(Pump([&] { return !game.Connected(); }));
   Wait(0.5);
-  EXPECT_EQ(joined, std::vector<std::string>{"ann"});
-  EXPECT_EQ(manager->GetPlayers().size(), 1u);
-  EXPECT_TRUE(game.Connected());
+  EXPECT_TRUE(manager->GetPlayers().empty());
+  EXPECT_EQ(joined.size(), left.size());
 }
 
 // Every token goes to the master, an admitted connection's too: the spent one is refused
@@ -267,6 +266,21 @@ TEST_F(AdmissionTest, StoppingTheServerLetsEveryPlayerLeave) {
   EXPECT_EQ(manager->GetPlayerByPeerId(player->peerId()), nullptr);
   EXPECT_EQ(left, std::vector<std::string>{"ann"});
   EXPECT_TRUE(Pump([&] { return !OnMaster(player); }));
+}
+
+// A server that stops with its process leaves its players to the master, which ends the
+// room with the process's connection: no report goes out to meet that connection closing.
+TEST_F(AdmissionTest, AServerStoppingWithItsProcessReportsNoLeavers) {
+  RegisterRoom();
+  Client& ann = master.SignedIn("ann");
+  Join(Access(ann));
+  ASSERT_TRUE(Pump([&] { return Admitted("ann"); }));
+  const PlayerPtr player = manager->GetPlayers().front();
+  engine::Application::Quit();
+  manager->StopServer();
+  EXPECT_EQ(left, std::vector<std::string>{"ann"}) << "it leaves the game server all the same";
+  Wait(0.5);
+  EXPECT_TRUE(OnMaster(player));
 }
 
 // A local game asked for while a server runs replaces it instead of trying ports for ever.

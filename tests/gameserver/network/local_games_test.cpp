@@ -18,6 +18,8 @@
 #include "engine/net/network_server.h"
 #include "engine/testing/driver.h"
 #include "gameserver/network/match_hooks.h"
+#include "gameserver/replication/keyframe_synchronization_handler.h"
+#include "gameserver/replication/synchronization_binder.h"
 #include "playerdata/test_items.h"
 #include "masterserver/net/incomming_message.h"
 
@@ -114,6 +116,12 @@ TEST_F(LocalGames, ASoloGameHostsHereAndItsPlayerSpawnsWithTheLocalLoadout) {
   EXPECT_EQ(match.spawned, std::vector<std::string>{"ann"});
   EXPECT_EQ(asked, (std::vector<std::string>{"5002 ann", "6016 ann"}));
   EXPECT_NE(manager->GetServerPlayerData("ann"), nullptr);
+  // Its connection takes what the server forwards of the other soldiers: keyframes and
+  // binder records.
+  engine::NetworkConnection* conn = manager->client()->connection();
+  ASSERT_NE(conn, nullptr);
+  EXPECT_TRUE(conn->CheckHandler(QeSynchronization::KeyframeSynchronizationHandler::LocalSyncForwardMsg));
+  EXPECT_TRUE(conn->CheckHandler(QeSynchronization::SynchronizationBinder::LocalSyncForwardMsg));
 }
 
 TEST_F(LocalGames, TheSingleSafeZoneReplacesASoloGameAndSpawnsItsUser) {

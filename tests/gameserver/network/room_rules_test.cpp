@@ -13,6 +13,8 @@
 #include "engine/core/world.h"
 #include "engine/testing/driver.h"
 #include "gameserver/network/server_match_settings.h"
+#include "masterserver/modules/profiles/korvane_player_profile.h"
+#include "masterserver/modules/profiles/observable_profile.h"
 #include "masterserver/modules/rooms/room_options.h"
 
 namespace Korvane {
@@ -78,6 +80,15 @@ TEST_F(RoomRules, MapPlayersOnTheCommandLineGivesTheCapacityWhenItIsANumber) {
   EXPECT_EQ(manager->GetMaxPlayers(nullptr), 6);
   engine::Application::SetCommandLineArgs({"korvane", "-mapPlayers", "six"});
   EXPECT_EQ(manager->GetMaxPlayers(nullptr), 10);
+}
+
+// The game's manager makes the game's server profile, with its property, for a user.
+TEST_F(RoomRules, TheServerProfileOfAUserIsTheGamesOwn) {
+  const auto profile = manager->CreateProfileInServer("ann");
+  ASSERT_NE(profile, nullptr);
+  EXPECT_EQ(profile->Username(), "ann");
+  EXPECT_EQ(profile->PropertyCount(), KorvanePlayerProfile::CreateProfileInServer("ann")->PropertyCount());
+  EXPECT_EQ(profile->PropertyCount(), 1);
 }
 
 }  // namespace

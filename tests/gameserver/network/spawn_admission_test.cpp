@@ -524,6 +524,11 @@ TEST_F(SpawnAdmissionTest, APlayersMatchRoomIsPublicOnceSomebodyIsInUntilTheGame
   match.gameOver = true;
   EXPECT_FALSE(manager->ShouldRoomBePublic());
   match.gameOver = false;
+  // A message that does not read is the server's bad-message error: the room turns private
+  // for good.
+  ann.SendBytes(4321, {1, 2, 3});
+  ASSERT_TRUE(Pump([&] { return !manager->ShouldRoomBePublic(); }));
+  EXPECT_EQ(log.Count(engine::LogSeverity::Error, "Server Error: BadMessage"), 1u);
   MatchHooks::Current().match = nullptr;
   EXPECT_FALSE(manager->ShouldRoomBePublic());
 }

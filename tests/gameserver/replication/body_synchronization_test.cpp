@@ -232,10 +232,44 @@ TEST_F(BodySync, RefusedKeyframesLeaveTheCopyAsItWas) {
   nanVelocity[13] = 0xFF;
   nanVelocity[14] = 0x7F;  // a NaN half
   const std::vector<std::uint8_t> truncated(good.begin(), good.begin() + 30);
-  for (const auto& bad : {nanPosition, infRotation, nanVelocity, truncated}) {
+  auto infVelocity = good;
+  infVelocity[13] = 0x00;
+  infVelocity[14] = 0xFC;  // a half of minus infinity
+  for (const auto& bad : {nanPosition, infRotation, nanVelocity, infVelocity, truncated}) {
     EXPECT_FALSE(Receive(copy, bad));
     EXPECT_EQ(copy->synchronizationHandler()->keyframeLists().size(), buffered);
   }
+}
+
+// A speed past the half's range goes out at its edge, never as an infinity; an infinite
+// half from a peer is refused, and the copy plays on from its last good keyframe.
+TEST_F(BodySync, AVelocityPastTheHalfsRangeIsSentAtItsEdgeAndAnInfiniteOneIsRefused) {
+  auto* sender = MakeObject<ActorSynchronization>();
+  auto* copy = MakeObject<ActorSynchronization>();
+  WalkingBody* copyBody = body;
+  auto* keyframe = static_cast<PoseSynchronizationKeyframe*>(sender->CreateEmptyKeyframe());
+  sender->PopulateSyncKeyframe(keyframe);
+  keyframe->velocity = {1e6f, -1e6f, 3};
+  engine::NetworkWriter w;
+  keyframe->Serialize(w);
+  keyframe->Dispose();
+  const auto fast = w.ToArray();
+  ASSERT_TRUE(Receive(copy, fast));
+  copy->synchronizationHandler()->UpdatePlayback(0.05f, false);
+  EXPECT_EQ(copy->syncVelocity(), Vector3(65504, -65504, 3));
+  copy->ApplyPositionSynchronization();
+  const Vector3 played = copyBody->position();
+  ASSERT_TRUE(std::isfinite(played.x) && std::isfinite(played.y) && std::isfinite(played.z));
+
+  auto infinite = fast;
+  infinite[13] = 0x00;
+  infinite[14] = 0x7C;  // a half of plus infinity
+  EXPECT_FALSE(Receive(copy, infinite));
+  EXPECT_EQ(copy->syncVelocity(), Vector3(65504, -65504, 3)) << "the last good keyframe plays on";
+  copy->synchronizationHandler()->UpdatePlayback(0.05f, false);
+  copy->ApplyPositionSynchronization();
+  const Vector3 after = copyBody->position();
+  EXPECT_TRUE(std::isfinite(after.x) && std::isfinite(after.y) && std::isfinite(after.z));
 }
 
 TEST_F(BodySync, InterpolatedTransformIsMovedOnlyWhereTheObjectHasAuthority) {

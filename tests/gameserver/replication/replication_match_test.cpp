@@ -352,12 +352,16 @@ TEST_F(ReplicationMatch, AForgedOwnerMessageIsRefusedAndNeverForwarded) {
   ASSERT_TRUE(d.RunUntil([&] { return saw(kOwnerB, marker); }, 30));
   EXPECT_TRUE(saw(kServer, marker));
 
-  // A peer that keeps forging is dropped; the others are still served.
+  // More of them are dropped without a word and never counted against the sender (an
+  // honest owner's keyframes in flight across a hand-over look the same); the others are
+  // still served.
   for (int i = 0; i < 8; ++i)
     SendFrom(kSpectator, OwnerMessage(KeyframeSynchronizationHandler::LocalSyncMsg, a, 8, FloatBytes(marker)));
-  ASSERT_TRUE(d.RunUntil([&] { return ClientStopped(kSpectator); }, 60));
   const std::size_t before = On<PosePart>(kOwnerB, a)->corrections.size();
   Steps(20);
+  EXPECT_FALSE(ClientStopped(kSpectator));
+  EXPECT_EQ(logs.Count(engine::LogSeverity::Error, notOwned), 2u);
+  EXPECT_EQ(logs.Count(engine::LogSeverity::Error, "Server Error"), 0u);
   EXPECT_GT(On<PosePart>(kOwnerB, a)->corrections.size(), before);
   EXPECT_FALSE(ClientStopped(kOwnerB));
 }
@@ -501,6 +505,34 @@ TEST(BinderRecords, ARecordCutShortAppliesToNoPart) {
   binder->OnDeserialize(good, true);
   EXPECT_EQ(first->received, std::vector<std::int32_t>{1});
   EXPECT_EQ(second->received, std::vector<std::int32_t>{2});
+}
+
+// A client dropped mid-match for malformed messages takes its soldier with it; when it
+// joins again its new soldier reaches the other player, and so do its keyframes.
+TEST_F(ReplicationMatch, AClientDroppedMidMatchRejoinsAndTheOtherPlayerSeesItsNewSoldier) {
+  Start({.useLocalSync = true});
+  ASSERT_TRUE(d.RunUntil([&] { return PlayerOf(kOwnerA) != 0 && PlayerOf(kOwnerB) != 0; }));
+  const std::uint32_t first = PlayerOf(kOwnerA);
+  Steps(10);
+  for (int i = 0; i < 8; ++i)
+    SendFrom(kOwnerA, OwnerMessage(KeyframeSynchronizationHandler::LocalSyncMsg, first, 8, {1, 2}));
+  ASSERT_TRUE(d.RunUntil([&] { return ClientStopped(kOwnerA); }, 60));
+  ASSERT_TRUE(d.RunUntil([&] { return On<PosePart>(kOwnerB, first) == nullptr; }, 60)) << "its soldier goes";
+  EXPECT_EQ(engine::NetworkServer::FindLocalObject(first), nullptr);
+
+  d.MakeCurrent(kOwnerA);
+  managers[kOwnerA]->StartClient("localhost", port);
+  d.MakeCurrent(kServer);
+  ASSERT_TRUE(d.RunUntil([&] { return PlayerOf(kOwnerA) != 0; }, 60));
+  const std::uint32_t second = PlayerOf(kOwnerA);
+  EXPECT_NE(second, first);
+  ASSERT_TRUE(d.RunUntil([&] { return On<PosePart>(kOwnerB, second) != nullptr; }, 60)) << "shown to the other";
+  const std::size_t before = On<PosePart>(kOwnerB, second)->corrections.size();
+  Steps(60);
+  EXPECT_GE(On<PosePart>(kOwnerB, second)->corrections.size(), before + 5) << "and its keyframes forwarded";
+  std::size_t players = 0;
+  for (auto* conn : engine::NetworkServer::connections()) players += conn->playerControllers().size();
+  EXPECT_EQ(players, 2u) << "the dropped one counts no more";
 }
 
 }  // namespace

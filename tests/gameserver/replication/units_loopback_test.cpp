@@ -206,7 +206,10 @@ TEST_F(UnitsLoopback, AuthorityGoesToTheLeastLoadedAndALeaversUnitsToTheOther) {
     engine::ClientScene::readyConnection()->SendBytes(message, 0);
     net.d.MakeCurrent(0);
   }
-  ASSERT_TRUE(PumpUntil([&] { return second->badMessages >= badBefore + 2; }));
+  // The NaN pose is refused; the unit it does not own is logged and dropped, not counted.
+  ASSERT_TRUE(PumpUntil([&] { return second->badMessages >= badBefore + 1; }));
+  for (int i = 0; i < 10; ++i) net.d.Step();
+  EXPECT_EQ(second->badMessages, badBefore + 1);
   EXPECT_EQ(net.On<WalkingBody>(0, foreign)->position(), foreignAt);
   EXPECT_TRUE(std::isfinite(net.On<WalkingBody>(0, owned)->position().x));
 

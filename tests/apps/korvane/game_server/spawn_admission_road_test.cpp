@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -137,6 +138,35 @@ TEST_F(SpawnAdmissionRoadTest, ARefusedSpawnFailsTheCreationWithTheReasonAndAJoi
   ASSERT_TRUE(Pump([&] { return !QeHrx::RoomLogicHelper::processing(); }));
   EXPECT_EQ(succeeded, 0);
   EXPECT_EQ(failed.size(), 1u);
+}
+
+// A creation's failure road past the spawn: the room comes up, and the game's way of asking
+// for its access is refused; the creation ends Failed with that reason and frees the helper.
+TEST_F(SpawnAdmissionRoadTest, ACreationWhoseAccessIsRefusedFailsWithTheRefusal) {
+  const int port = StartMaster({"-hrxStartSpawner", "-hrxMachineIp", "127.0.0.1"}, "Spawner successfully created");
+  fixture = std::make_unique<Testing::MasterFixture>(Testing::MasterFixture::Options{.externalPort = port});
+  Client& ann = fixture->SignedIn("ann");
+
+  QeHrx::RoomLogicHelper::connection() = ann.socket;
+  std::optional<std::int32_t> askedFor;
+  const auto refused = QeHrx::RoomLogicHelper::CreateRoom(
+      "Arena", "",
+      [](Networking::StringMap& options) {
+        options["gameModeIndex"] = "0";
+        options["mapIndex"] = "0";
+      },
+      [&](std::int32_t roomId, const std::string&, RoomAccessCallback callback) {
+        askedFor = roomId;
+        callback(nullptr, std::string("No seat for you"));
+      });
+  std::vector<QeHrx::RoomCreationStatus> heard;
+  refused->AddStatusListener([&](QeHrx::RoomCreationStatus status) { heard.push_back(status); });
+  ASSERT_TRUE(Pump([&] { return refused->roomCreationStatus() == QeHrx::RoomCreationStatus::Failed; })) << program.text;
+  EXPECT_EQ(heard.back(), QeHrx::RoomCreationStatus::Failed);
+  EXPECT_EQ(std::count(heard.begin(), heard.end(), QeHrx::RoomCreationStatus::JoiningRoom), 0);
+  EXPECT_TRUE(askedFor.has_value()) << "asked only once the game server finalized its room";
+  EXPECT_EQ(refused->failureReason().value_or(""), "No seat for you");
+  EXPECT_FALSE(QeHrx::RoomLogicHelper::processing());
 }
 
 }  // namespace spawn_admission_road_test
