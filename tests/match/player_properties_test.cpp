@@ -269,7 +269,7 @@ TEST_F(PlayerRecordFromRecords, ALoadoutUpdateWithAPieceNotOwnedOrAboveItsOwnedL
     EXPECT_EQ(match_test::LoadoutIds(*m.Props(2, "alpha")->playerInventoryData()), before) << c.what;
     EXPECT_EQ(match_test::LoadoutIds(*m.Props(1, "alpha")->playerInventoryData()), before) << c.what;
   }
-  EXPECT_TRUE(m.In(kServer, [] { return engine::NetworkServer::connections()[1] != nullptr; }))
+  EXPECT_TRUE(m.In(kServer, [] { return engine::NetworkServer::FindConnection(1) != nullptr; }))
       << "a purchase since the admission may explain it: the sender stays";
 
   const PlayerInventoryData owned = loadout(3, false);
