@@ -177,15 +177,10 @@ std::string PvpGameRule::GetRandomName() {
 }
 
 std::shared_ptr<PlayerInventoryData> PvpGameRule::GetRandomInventoryData() {
-  std::uint64_t total = 0;
-  for (const auto& [loadout, chance] : playerInventoryDataList) total += chance;
-  if (total == 0) return nullptr;
-  auto draw = static_cast<std::uint64_t>(engine::Random::Fraction() * static_cast<double>(total));
-  for (const auto& [loadout, chance] : playerInventoryDataList) {
-    if (draw < chance) return std::make_shared<PlayerInventoryData>(loadout);
-    draw -= chance;
-  }
-  return std::make_shared<PlayerInventoryData>(playerInventoryDataList.back().first);
+  const FakePlayerInventoryData* preset =
+      playerInventoryDataList ? playerInventoryDataList->GetRandomInventoryData() : nullptr;
+  if (!preset) return nullptr;
+  return std::make_shared<PlayerInventoryData>(static_cast<const PlayerInventoryData&>(*preset));
 }
 
 std::shared_ptr<PlayerInventoryData> PvpGameRule::GetRandomInventoryData(const PlayerData& borrowed) {
@@ -269,6 +264,7 @@ std::shared_ptr<PlayerInventoryData> PvpGameRule::GetRandomInventoryData(const P
   const FullSkinItem* fullSkin = draw > n ? ListExtension::Sample(fullSkins) : nullptr;
   if (!fullSkin && draw <= n && character) fullSkin = character->defaultFullSkin.get();
   loadout->fullSkin = {fullSkin, 0};
+  if (playerInventoryDataList) playerInventoryDataList->RandomizePlayerInventoryData(*loadout);
   return loadout;
 }
 
@@ -283,9 +279,14 @@ void PvpGameRule::SpawnBot() {
       if (!life.expired()) OnRandomPlayerData(data);
     });
   } catch (const std::exception& e) {
-    engine::Debug::LogError(std::string("Requesting a fill-in failed: ") + e.what());
-    isSpawningBot_ = false;
+    FailAttempt(std::string("Requesting a fill-in failed: ") + e.what());
   }
+}
+
+void PvpGameRule::FailAttempt(const std::string& what) {
+  engine::Debug::LogError(what);
+  spawningFakePlayerCooldown.Trigger();
+  isSpawningBot_ = false;
 }
 
 void PvpGameRule::OnRandomPlayerData(std::shared_ptr<PlayerData> data) {
@@ -296,7 +297,7 @@ void PvpGameRule::OnRandomPlayerData(std::shared_ptr<PlayerData> data) {
       return;
     }
     BotProfile profile;
-    bool borrowed = data && data->Username;
+    bool borrowed = data && data->Username && !inventNextProfile_;
     if (borrowed) {
       for (PlayerProperties* props : PlayerProperties::playerPropertiesList())
         if (props->playerName() == *data->Username) borrowed = false;
@@ -310,6 +311,7 @@ void PvpGameRule::OnRandomPlayerData(std::shared_ptr<PlayerData> data) {
       profile.loadout = GetRandomInventoryData(*data);
       profile.restData = data->RestData;
       profile.invented = false;
+      inventNextProfile_ = false;
       std::weak_ptr<int> life = lifeToken_;
       MatchMasterOperations::GetPlayerClanData(profile.name, [this, life, profile](std::shared_ptr<PlayerClanData> clan) mutable {
         if (life.expired()) return;
@@ -324,10 +326,13 @@ void PvpGameRule::OnRandomPlayerData(std::shared_ptr<PlayerData> data) {
     profile.country = GetRandomCountry();
     profile.loadout = GetRandomInventoryData();
     profile.invented = true;
+    inventNextProfile_ = false;
     SpawnBotWith(profile);
   } catch (const std::exception& e) {
-    engine::Debug::LogError(std::string("Spawning a fill-in failed: ") + e.what());
-    isSpawningBot_ = false;
+    // A borrowed profile that cannot be dressed is not asked for again: the next fill-in,
+    // after its cooldown, gets an invented one.
+    inventNextProfile_ = true;
+    FailAttempt(std::string("Spawning a fill-in failed: ") + e.what());
   }
 }
 
@@ -364,7 +369,8 @@ void PvpGameRule::SpawnBotWith(const BotProfile& profile) {
     spawningFakePlayerCooldown.Trigger();
     fakePlayers_.emplace_back(props);
   } catch (const std::exception& e) {
-    engine::Debug::LogError(std::string("Spawning a fill-in failed: ") + e.what());
+    FailAttempt(std::string("Spawning a fill-in failed: ") + e.what());
+    return;
   }
   isSpawningBot_ = false;
 }
