@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "content/items/databases.h"
+#include "content/items/effects.h"
 #include "match/control.h"
 #include "match/dungeon_rule.h"
 #include "match/free_for_all.h"
@@ -238,6 +239,21 @@ class LoadoutListReader {
   const ItemDatabase* database_ = nullptr;
 };
 
+// A sound or medal of the effect database, by its identifier. Throws SettingError.
+template <class R, class T>
+Setter EffectField(const T* R::*member, const char* kind) {
+  return [member, kind](GameRule& rule, const Json& value) {
+    const EffectDatabase* database = EffectDatabase::instance();
+    if (!database) throw SettingError{"", "no effect database to name it"};
+    if (!value.is_number_unsigned() || value.get<std::uint64_t>() > 0xFFFFFFFFu) return false;
+    const auto id = value.get<std::uint32_t>();
+    const auto* item = dynamic_cast<const T*>(database->GetItemByID(id));
+    if (!item) throw SettingError{"", std::to_string(id) + " names no " + kind};
+    static_cast<R&>(rule).*member = item;
+    return true;
+  };
+}
+
 const std::map<std::string, Setter>& BaseFields() {
   static const std::map<std::string, Setter> fields = {
       {"playerTemplateID", Field(&GameRule::playerTemplateID)},
@@ -260,6 +276,12 @@ const std::map<std::string, Setter>& BaseFields() {
       {"restartDelay", Field(&GameRule::restartDelay)},
       {"terminateOnGameEnded", Field(&GameRule::terminateOnGameEnded)},
       {"terminateDelay", Field(&GameRule::terminateDelay)},
+      {"killSound", EffectField(&GameRule::killSound, "SoundItem")},
+      {"meleeKillSound", EffectField(&GameRule::meleeKillSound, "SoundItem")},
+      {"killMedalFeed", EffectField(&GameRule::killMedalFeed, "MedalFeedItem")},
+      {"headshotMedalFeed", EffectField(&GameRule::headshotMedalFeed, "MedalFeedItem")},
+      {"meleeKillMedalFeed", EffectField(&GameRule::meleeKillMedalFeed, "MedalFeedItem")},
+      {"explosionKillMedalFeed", EffectField(&GameRule::explosionKillMedalFeed, "MedalFeedItem")},
   };
   return fields;
 }
@@ -289,6 +311,7 @@ const std::map<std::string, Setter>& PvpFields() {
          static_cast<PvpGameRule&>(r).nameList = std::move(names);
          return true;
        }},
+      {"killstreakMedalFeed", EffectField(&PvpGameRule::killstreakMedalFeed, "MedalFeedItem")},
       {"playerInventoryDataList",
        [](GameRule& r, const Json& v) {
          static_cast<PvpGameRule&>(r).playerInventoryDataList = LoadoutListReader().Read(v);

@@ -6,6 +6,8 @@
 #include <stdexcept>
 
 #include "content/items/databases.h"
+#include "content/items/effects.h"
+#include "content/localization/composite_format.h"
 #include "content/settings/settings_documents.h"
 #include "content/templates/spawnable_prefab_manager.h"
 #include "engine/core/debug.h"
@@ -14,10 +16,12 @@
 #include "engine/core/random.h"
 #include "engine/core/time.h"
 #include "engine/core/world_local.h"
+#include "engine/net/network_client.h"
 #include "engine/net/network_identity.h"
 #include "engine/net/network_server.h"
 #include "foundation/list_extension.h"
 #include "match/game_manager.h"
+#include "match/match_feeds.h"
 #include "match/player_properties.h"
 #include "match/score_manager.h"
 #include "playerdata/player_data.h"
@@ -373,6 +377,36 @@ void PvpGameRule::SpawnBotWith(const BotProfile& profile) {
     return;
   }
   isSpawningBot_ = false;
+}
+
+// ---- the kill's medal and text (client)
+
+void PvpGameRule::ShowKillEffect(std::int32_t item, const KillInfo& killInfo) {
+  GameRuleOf::ShowKillEffect(item, killInfo);
+  if (!engine::NetworkClient::active() || !killInfo.doubleKill || killInfo.suicide || !killstreakMedalFeed) return;
+  if (const auto& feed = MatchFeeds::Current().medalFeed) feed(*killstreakMedalFeed);
+}
+
+void PvpGameRule::IndicateKill(engine::NetworkIdentity* killer, engine::NetworkIdentity* killed,
+                               std::int32_t killerItem, const KillInfo& killInfo) {
+  GameRuleOf::IndicateKill(killer, killed, killerItem, killInfo);
+  const auto& indicator = MatchFeeds::Current().killIndicator;
+  PlayerProperties* victim = PropsOf(killed);
+  if (!engine::NetworkClient::active() || !indicator || !victim) return;
+  PlayerProperties* author = PropsOf(killer);
+  const std::string victimName = GetPlayerRichTextName(*victim);
+  if (!author) {
+    indicator(FormatComposite(beKilledDescription(), {victimName}));
+  } else if (author == victim) {
+    indicator(FormatComposite(suicideDescription(), {victimName}));
+  } else if (killerItem >= 0) {
+    const ItemDatabase* database = ItemDatabase::instance();
+    const ItemSystem::Item* weapon = database ? database->GetItemByID(static_cast<std::uint32_t>(killerItem)) : nullptr;
+    indicator(FormatComposite("{0} [{1}] {2}", {GetPlayerRichTextName(*author), weapon ? weapon->itemName() : std::string(),
+                                                 victimName}));
+  } else {
+    indicator(FormatComposite(killedDescription(), {GetPlayerRichTextName(*author), victimName}));
+  }
 }
 
 // ---- results

@@ -39,6 +39,8 @@ class PvpGameRule : public GameRuleOf<PvpScoreData> {
   std::string fakeFemalePlayerTemplateID = "FakeFemalePlayer";
   // Names of invented profiles; "Unknown" without any.
   std::vector<std::string> nameList;
+  // Shown to the author of a double kill; none: nothing.
+  const MedalFeedItem* killstreakMedalFeed = nullptr;
   // Preset fill-in loadouts with their chances and random pools; none: no presets.
   std::shared_ptr<const PlayerInventoryDataList> playerInventoryDataList;
 
@@ -58,6 +60,9 @@ class PvpGameRule : public GameRuleOf<PvpScoreData> {
   bool HandleAssist(engine::NetworkIdentity* killed, engine::NetworkIdentity* killer,
                     engine::NetworkIdentity* assistant, bool provideScore) override;
   void SubmitPlayerResults() override;
+  void ShowKillEffect(std::int32_t item, const KillInfo& killInfo) override;
+  void IndicateKill(engine::NetworkIdentity* killer, engine::NetworkIdentity* killed, std::int32_t killerItem,
+                    const KillInfo& killInfo) override;
 
   // ---- own operations
   std::vector<PvpScoreData*> GetPvpScoreDatas(bool includeFakePlayers) const;

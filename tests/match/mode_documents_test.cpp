@@ -54,6 +54,8 @@ TEST_F(ModeDocumentsWithItems, EveryPlayerAgainstPlayerModeFillsInWithNamesAndPr
     auto& pvp = dynamic_cast<Korvane::PvpGameRule&>(*rule);
     EXPECT_TRUE(pvp.enableSpawningFakePlayer) << file;
     EXPECT_FALSE(pvp.nameList.empty()) << file;
+    EXPECT_NE(pvp.headshotMedalFeed, nullptr) << file;
+    EXPECT_NE(pvp.killstreakMedalFeed, nullptr) << file;
     ASSERT_TRUE(pvp.playerInventoryDataList) << file;
     const auto& presets = pvp.playerInventoryDataList->fakePlayerInventoryDatas;
     ASSERT_FALSE(presets.empty()) << file;
@@ -104,6 +106,10 @@ TEST_F(ModeDocumentsWithItems, ALoadoutListNamingAnUnknownOrMisplacedItemIsRefus
     EXPECT_EQ(LoadGameRuleAsset(doc(c.list), "data/match/Mode.json", &error), nullptr) << c.list;
     EXPECT_EQ(error, "data/match/Mode.json: " + p + c.reason);
   }
+  // The medals and sounds are named in the effect database the same way.
+  EXPECT_EQ(LoadGameRuleAsset(R"({"type": "Korvane.FreeForAll", "fields": {"killstreakMedalFeed": 1}})", "F.json", &error),
+            nullptr);
+  EXPECT_EQ(error, "F.json: fields.killstreakMedalFeed: 1 names no MedalFeedItem");
 }
 
 TEST(ModeDocuments, ALoadoutListNeedsTheItemDatabase) {
