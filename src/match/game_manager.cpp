@@ -33,6 +33,7 @@ namespace {
 engine::WorldLocal<engine::Ref<GameManager>> instanceSlot;
 engine::WorldLocal<MatchServerSettings> settingsSlot;
 engine::WorldLocal<GameManager::RuleProvider> ruleProviderSlot;
+engine::WorldLocal<std::function<GameManager::LocalPlayerProgress()>> progressSourceSlot;
 
 constexpr std::string_view kRpcSetGameState = "GameManager.RpcSetGameState";
 constexpr std::string_view kRpcSetGameStartTime = "GameManager.RpcSetGameStartTime";
@@ -158,8 +159,17 @@ void GameManager::Awake() {
   };
 }
 
+void GameManager::SetLocalPlayerProgressSource(std::function<LocalPlayerProgress()> source) {
+  progressSourceSlot.Get() = std::move(source);
+}
+
 void GameManager::Start() {
   if (instance() != this) return;
+  if (const auto& source = progressSourceSlot.Get()) {
+    const LocalPlayerProgress progress = source();
+    preGamePlayerLevel = progress.level;
+    preGamePlayerExperience = progress.experience;
+  }
   if (engine::NetworkServer::active()) SubscribeToScores();
 }
 

@@ -97,6 +97,13 @@ class GameManager : public engine::NetworkBehaviour {
   // The game-mode table: the rule asset of a mode index (filled by whoever holds the game
   // settings). Without it, or for an unknown index, only constrainedGameRule serves.
   static void SetRuleProvider(RuleProvider provider);
+  // The local player's level and experience as its session holds them (the client session
+  // installs it); read when a match scene's manager first runs.
+  struct LocalPlayerProgress {
+    std::uint32_t level = 1;
+    std::uint32_t experience = 0;
+  };
+  static void SetLocalPlayerProgressSource(std::function<LocalPlayerProgress()> source);
 
   // ---- scene settings
   // When set, this rule asset is used whatever the game mode.
@@ -107,7 +114,7 @@ class GameManager : public engine::NetworkBehaviour {
   // A client's end-of-match reward: level and experience when the match scene started, the
   // experience gained and the currencies (no arena tickets).
   engine::Event<std::uint32_t, std::uint32_t, std::uint32_t, CurrencyReward> onObtainGameEndReward;
-  // The local player's values when the match scene started (the client session sets them).
+  // The local player's values when the match scene started (from the progress source).
   std::uint32_t preGamePlayerLevel = 1;
   std::uint32_t preGamePlayerExperience = 0;
 

@@ -1,0 +1,10 @@
+#pragma once
+// What a match scene asks of the phone's session: the signed-in player's level and
+// experience when the match begins, for the end-of-match award's "before" figures. Installed
+// once by the client role, per world.
+
+namespace Korvane {
+
+void InstallMatchSessionHooks();
+
+}  // namespace Korvane
