@@ -177,7 +177,16 @@ std::uint8_t PvpGameRule::GetRandomCountry() {
 
 std::string PvpGameRule::GetRandomName() {
   if (nameList.empty()) return "Unknown";
-  return nameList[static_cast<std::size_t>(engine::Random::Range(0, static_cast<int>(nameList.size())))];
+  // A name nobody in the match plays under, while the list has one: the score records and
+  // the boards know a player by name.
+  std::vector<const std::string*> free;
+  for (const std::string& name : nameList) {
+    const auto& players = PlayerProperties::playerPropertiesList();
+    if (std::none_of(players.begin(), players.end(), [&](const PlayerProperties* p) { return p->playerName() == name; }))
+      free.push_back(&name);
+  }
+  if (free.empty()) return nameList[static_cast<std::size_t>(engine::Random::Range(0, static_cast<int>(nameList.size())))];
+  return *free[static_cast<std::size_t>(engine::Random::Range(0, static_cast<int>(free.size())))];
 }
 
 std::shared_ptr<PlayerInventoryData> PvpGameRule::GetRandomInventoryData() {

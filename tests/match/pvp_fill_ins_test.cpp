@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -157,6 +158,18 @@ TEST_F(FillIns, AProfileThatCannotBeDressedWaitsItsCooldownAndTheNextFillInIsInv
   const std::size_t before = asked();
   for (int i = 0; i < 20 * 20; ++i) m.d.Step(kFillInFrame);
   EXPECT_LE(asked() - before, 4u);
+}
+
+TEST_F(FillIns, InventedFillInsTakeNamesNobodyInTheMatchPlaysUnder) {
+  auto rule = FillingRule();
+  rule->nameList = {"Nomad", "Viper", "alpha", "Raven", "Falcon"};
+  m.StartServer(rule);
+  m.Join(1, "alpha");
+  m.Join(2, "bravo");
+  ASSERT_TRUE(m.d.RunUntil([&] { return Fakes() == 4; }, 4000, kFillInFrame));
+  std::set<std::string> names;
+  for (const auto& fake : Rule().fakePlayers()) names.insert(fake.Get()->playerName());
+  EXPECT_EQ(names, (std::set<std::string>{"Nomad", "Viper", "Raven", "Falcon"}));
 }
 
 TEST_F(FillIns, AnAnswerThatComesAfterTheMatchIsGoneIsDropped) {

@@ -1,6 +1,8 @@
 #include "client/session/match_session_hooks.h"
 
 #include "client/playerdata/player_data_manager.h"
+#include "gameserver/network/korvane_network_manager.h"
+#include "match/cutscene.h"
 #include "match/game_manager.h"
 
 namespace Korvane {
@@ -9,6 +11,12 @@ void InstallMatchSessionHooks() {
   GameManager::SetLocalPlayerProgressSource([] {
     const ReadOnlyLevelingData leveling = PlayerDataManager::GetLevelingData();
     return GameManager::LocalPlayerProgress{leveling.level, leveling.experience};
+  });
+  // A cutscene's figure of the player wears the loadout its spawn request carries.
+  CutsceneCharacterHandler::SetLookSource([]() -> std::optional<CutsceneCharacterHandler::LocalPlayerLook> {
+    const auto& loadout = KorvaneNetworkManager::LocalLoadoutSource();
+    return CutsceneCharacterHandler::LocalPlayerLook{static_cast<std::uint8_t>(PlayerDataManager::GetCharacterType()),
+                                                     loadout ? loadout() : PlayerInventoryData{}};
   });
 }
 
