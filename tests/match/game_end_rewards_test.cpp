@@ -46,7 +46,12 @@ class Awards : public ::testing::Test {
     m.StartServer(rule);
     const char* names[] = {"", "alpha", "bravo", "charlie"};
     // alpha's session: level 7 with 25 experience before the match.
-    m.In(1, [] { GameManager::SetLocalPlayerProgressSource([] { return GameManager::LocalPlayerProgress{7, 25}; }); });
+    m.In(1, [] { GameManager::SetLocalPlayerSource([] {
+      GameManager::LocalPlayer local;
+      local.level = 7;
+      local.experience = 25;
+      return local;
+    }); });
     for (int i = 1; i <= 3; ++i) {
       m.Join(i, names[i]);
       m.In(i, [this, i] {

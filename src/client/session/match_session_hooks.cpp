@@ -8,9 +8,16 @@
 namespace Korvane {
 
 void InstallMatchSessionHooks() {
-  GameManager::SetLocalPlayerProgressSource([] {
+  GameManager::SetLocalPlayerSource([] {
+    const PlayerData& data = PlayerDataManager::playerData();
     const ReadOnlyLevelingData leveling = PlayerDataManager::GetLevelingData();
-    return GameManager::LocalPlayerProgress{leveling.level, leveling.experience};
+    const auto& loadout = KorvaneNetworkManager::LocalLoadoutSource();
+    return GameManager::LocalPlayer{data.Username.value_or(""),
+                                    leveling.level,
+                                    leveling.experience,
+                                    static_cast<std::uint8_t>(data.CharacterType),
+                                    static_cast<std::uint8_t>(data.Country),
+                                    loadout ? loadout() : PlayerInventoryData{}};
   });
   // A cutscene's figure of the player wears the loadout its spawn request carries.
   CutsceneCharacterHandler::SetLookSource([]() -> std::optional<CutsceneCharacterHandler::LocalPlayerLook> {
