@@ -12,6 +12,7 @@
 #include "character/animation/animator_events.h"
 #include "combat/combat_types.h"
 #include "client/session/korvane_game_manager.h"
+#include "client/session/match_session_hooks.h"
 #include "client/session/mission_counting.h"
 #include "client/session/network_event_listener.h"
 #include "client/session/safe_zone_login_setting.h"
@@ -202,6 +203,7 @@ bool StartClient(const std::vector<std::string>& args, bool& failed) {
   InstallDungeonServices();
   InstallSoldierHooks(/*showsEffects=*/true);
   InstallPhoneRuleProvider();
+  Korvane::InstallMatchSessionHooks();
   Korvane::NetworkEventListener::Initialize();
   engine::SceneManager::LoadScene("MainMenu");
   return true;

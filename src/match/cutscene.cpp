@@ -5,6 +5,8 @@
 #include <string>
 #include <utility>
 
+#include "character/equipment/character_equipment_handler.h"
+#include "character/equipment/equipment.h"
 #include "character/player/player_motor.h"
 #include "combat/health.h"
 #include "engine/core/debug.h"
@@ -19,8 +21,7 @@ namespace {
 
 engine::WorldLocal<std::vector<engine::Ref<CutsceneAvoider>>> avoidersSlot;
 engine::WorldLocal<bool> avoidingSlot;
-engine::WorldLocal<CutsceneCharacterHandler::CharacterTypeSource> characterTypeSlot;
-engine::WorldLocal<CutsceneCharacterHandler::Dresser> dresserSlot;
+engine::WorldLocal<CutsceneCharacterHandler::LookSource> lookSlot;
 
 engine::Routine CancelInvulnerableLater() {
   co_await engine::WaitForSeconds(CheckPointCutscene::kCancelInvulnerableDelay);
@@ -121,35 +122,45 @@ void CutsceneAvoider::OnDisable() {
 
 // ---- the player's figure
 
-void CutsceneCharacterHandler::SetCharacterSource(CharacterTypeSource source, Dresser dresser) {
-  characterTypeSlot.Get() = std::move(source);
-  dresserSlot.Get() = std::move(dresser);
+void CutsceneCharacterHandler::SetLookSource(LookSource source) { lookSlot.Get() = std::move(source); }
+
+void CutsceneCharacterHandler::SetupCharacter(engine::GameObject& character, std::uint8_t characterType) {
+  const auto type = static_cast<CharacterType>(characterType);
+  if (auto* body = character.GetComponent<CharacterTypeHandler>()) body->SetCharacterType(type);
+  auto* equipment = character.GetComponent<CharacterEquipmentHandler>();
+  const auto& source = lookSlot.Get();
+  const std::optional<LocalPlayerLook> look = source ? source() : std::nullopt;
+  if (!equipment || !look) return;
+  const PlayerInventoryData& worn = look->loadout;
+  equipment->UpdateEquipment(type, PieceOf(worn.helmet), PieceOf(worn.vest), PieceOf(worn.bag), PieceOf(worn.skin),
+                             PieceOf(worn.fullSkin), -1, nullptr, false, {});
+}
+
+void CutsceneCharacterHandler::ClearCharacterEquipments(engine::GameObject& character) {
+  if (auto* equipment = character.GetComponent<CharacterEquipmentHandler>()) equipment->UnequipAll(true);
 }
 
 void CutsceneCharacterHandler::OnEnable() {
-  const auto& source = characterTypeSlot.Get();
-  const std::int32_t type = source ? source() : -1;
-  if (type < 0) return;
-  const auto characterType = static_cast<std::uint8_t>(type);
-  const bool male = UsesMaleFigure(characterType);
+  const auto& source = lookSlot.Get();
+  const std::optional<LocalPlayerLook> look = source ? source() : std::nullopt;
+  if (!look) return;
+  const bool male = UsesMaleFigure(look->characterType);
   engine::GameObject* used = male ? maleCharcater.Get() : femmaleCharcater.Get();
   engine::GameObject* other = male ? femmaleCharcater.Get() : maleCharcater.Get();
   if (other) other->SetActive(false);
   if (!used) return;
   used->SetActive(true);
-  if (const auto& dress = dresserSlot.Get()) dress(*used, characterType, true);
+  SetupCharacter(*used, look->characterType);
 }
 
 void CutsceneCharacterHandler::OnDisable() {
   if (maleCharcater) maleCharcater->SetActive(false);
   if (femmaleCharcater) femmaleCharcater->SetActive(false);
-  const auto& source = characterTypeSlot.Get();
-  const std::int32_t type = source ? source() : -1;
-  if (type < 0) return;
-  const auto characterType = static_cast<std::uint8_t>(type);
-  engine::GameObject* used = UsesMaleFigure(characterType) ? maleCharcater.Get() : femmaleCharcater.Get();
-  if (used)
-    if (const auto& dress = dresserSlot.Get()) dress(*used, characterType, false);
+  const auto& source = lookSlot.Get();
+  const std::optional<LocalPlayerLook> look = source ? source() : std::nullopt;
+  if (!look) return;
+  engine::GameObject* used = UsesMaleFigure(look->characterType) ? maleCharcater.Get() : femmaleCharcater.Get();
+  if (used) ClearCharacterEquipments(*used);
 }
 
 }  // namespace Korvane

@@ -11,12 +11,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "engine/anim/playable_director.h"
 #include "engine/core/behaviour.h"
 #include "engine/core/event.h"
 #include "engine/core/ref.h"
+#include "playerdata/player_inventory_data.h"
 
 namespace Korvane {
 
@@ -85,17 +87,26 @@ class CutsceneCharacterHandler : public engine::Behaviour {
   KORVANE_DECLARE_TYPE(CutsceneCharacterHandler, engine::Behaviour, "Korvane.CutsceneCharacterHandler")
 
  public:
-  // The local player's character type, from the player's data; none: no player data.
-  using CharacterTypeSource = std::function<std::int32_t()>;
-  // Dresses the figure in the player's equipment (dress) or takes it all off.
-  using Dresser = std::function<void(engine::GameObject& figure, std::uint8_t characterType, bool dress)>;
-  static void SetCharacterSource(CharacterTypeSource source, Dresser dresser);
+  // How the local player looks, from the player's data: the body type and the worn loadout.
+  struct LocalPlayerLook {
+    std::uint8_t characterType = 0;
+    PlayerInventoryData loadout;
+  };
+  // None: no player data (the figures are left as they are). The client session installs it.
+  using LookSource = std::function<std::optional<LocalPlayerLook>()>;
+  static void SetLookSource(LookSource source);
 
   engine::Ref<engine::GameObject> maleCharcater;
   engine::Ref<engine::GameObject> femmaleCharcater;
 
   // Male (1) and Male2 (3) use the male figure; every other type the female one.
   static bool UsesMaleFigure(std::uint8_t characterType) { return characterType == 1 || characterType == 3; }
+
+  // Gives the figure the body type and dresses it in the local player's helmet, vest, bag,
+  // skin and full skin at their levels, at once (no source: the body type only).
+  static void SetupCharacter(engine::GameObject& character, std::uint8_t characterType);
+  // Takes every piece off the figure.
+  static void ClearCharacterEquipments(engine::GameObject& character);
 
  protected:
   void OnEnable() override;

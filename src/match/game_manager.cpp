@@ -5,6 +5,7 @@
 #include <exception>
 #include <string>
 
+#include "character/player/player_controller.h"
 #include "combat/health.h"
 #include "content/items/databases.h"
 #include "engine/core/application.h"
@@ -13,6 +14,7 @@
 #include "engine/core/ref.h"
 #include "engine/core/time.h"
 #include "engine/core/transform.h"
+#include "engine/net/network_client.h"
 #include "engine/net/network_connection.h"
 #include "engine/net/network_server.h"
 #include "gameserver/replication/network_interest.h"
@@ -33,6 +35,7 @@ namespace {
 engine::WorldLocal<engine::Ref<GameManager>> instanceSlot;
 engine::WorldLocal<MatchServerSettings> settingsSlot;
 engine::WorldLocal<GameManager::RuleProvider> ruleProviderSlot;
+engine::WorldLocal<std::function<GameManager::LocalPlayer()>> localPlayerSlot;
 
 constexpr std::string_view kRpcSetGameState = "GameManager.RpcSetGameState";
 constexpr std::string_view kRpcSetGameStartTime = "GameManager.RpcSetGameStartTime";
@@ -158,8 +161,15 @@ void GameManager::Awake() {
   };
 }
 
+void GameManager::SetLocalPlayerSource(std::function<LocalPlayer()> source) { localPlayerSlot.Get() = std::move(source); }
+
 void GameManager::Start() {
   if (instance() != this) return;
+  if (const auto& source = localPlayerSlot.Get()) {
+    const LocalPlayer local = source();
+    preGamePlayerLevel = local.level;
+    preGamePlayerExperience = local.experience;
+  }
   if (engine::NetworkServer::active()) SubscribeToScores();
 }
 
@@ -613,6 +623,22 @@ void GameManager::SpawnPlayer(engine::NetworkConnection* conn, std::int16_t play
   info.country = request.country;
   info.inventoryData = std::make_shared<PlayerInventoryData>(request.inventory);
   gameRule_->SpawnPlayer(conn, playerControllerId, info);
+}
+
+void GameManager::ServerSimplePlayerSpawn(std::shared_ptr<const PlayerInventoryData> inventoryData) {
+  if (PlayerController::mine() || !engine::NetworkServer::active()) return;
+  const auto& source = localPlayerSlot.Get();
+  const LocalPlayer local = source ? source() : LocalPlayer{};
+  SpawnPlayerRequestMessage request;
+  request.playerName = local.username;
+  request.level = local.level;
+  request.characterType = local.characterType;
+  request.country = local.country;
+  // The nine worn and carried pieces; the weapons with their attachments and levels.
+  request.inventory = inventoryData ? *inventoryData : local.loadout;
+  engine::NetworkConnection* conn = engine::ClientScene::readyConnection();
+  if (!conn) return;
+  engine::ClientScene::AddPlayer(conn, 0, &request);
 }
 
 // ---- the spawn request

@@ -97,6 +97,17 @@ class GameManager : public engine::NetworkBehaviour {
   // The game-mode table: the rule asset of a mode index (filled by whoever holds the game
   // settings). Without it, or for an unknown index, only constrainedGameRule serves.
   static void SetRuleProvider(RuleProvider provider);
+  // The local player as its session holds it (the client session installs the source): read
+  // when a match scene's manager first runs (level and experience) and by the simple spawn.
+  struct LocalPlayer {
+    std::string username;
+    std::uint32_t level = 1;
+    std::uint32_t experience = 0;
+    std::uint8_t characterType = 0;
+    std::uint8_t country = 0;
+    PlayerInventoryData loadout;  // the first saved loadout
+  };
+  static void SetLocalPlayerSource(std::function<LocalPlayer()> source);
 
   // ---- scene settings
   // When set, this rule asset is used whatever the game mode.
@@ -107,7 +118,7 @@ class GameManager : public engine::NetworkBehaviour {
   // A client's end-of-match reward: level and experience when the match scene started, the
   // experience gained and the currencies (no arena tickets).
   engine::Event<std::uint32_t, std::uint32_t, std::uint32_t, CurrencyReward> onObtainGameEndReward;
-  // The local player's values when the match scene started (the client session sets them).
+  // The local player's values when the match scene started (from the local player source).
   std::uint32_t preGamePlayerLevel = 1;
   std::uint32_t preGamePlayerExperience = 0;
 
@@ -193,6 +204,10 @@ class GameManager : public engine::NetworkBehaviour {
   // The engine's add-player request: the extra message is a spawn request (name, level,
   // character type, country, then the loadout). A message that does not read is dropped.
   void SpawnPlayer(engine::NetworkConnection* conn, std::int16_t playerControllerId, engine::NetworkReader* extraMessageReader);
+  // A host's (device-hosted game, tutorial) own player: nothing when a local player exists or
+  // no server runs; without a loadout the local player's own. Sends the engine's add-player
+  // request for controller 0 with the spawn request on the ready connection.
+  void ServerSimplePlayerSpawn(std::shared_ptr<const PlayerInventoryData> inventoryData = nullptr);
 
   // ---- lookup
   std::shared_ptr<const GameRule> GetGameRule() const;

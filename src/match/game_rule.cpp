@@ -2,16 +2,22 @@
 
 #include <algorithm>
 
+#include "content/items/databases.h"
+#include "content/items/effects.h"
+#include "content/localization/composite_format.h"
 #include "content/localization/localization_table.h"
 #include "content/templates/spawnable_prefab_manager.h"
 #include "engine/core/debug.h"
 #include "engine/core/game_object.h"
 #include "engine/core/object.h"
 #include "engine/core/time.h"
+#include "engine/core/world_local.h"
+#include "engine/net/network_client.h"
 #include "engine/net/network_connection.h"
 #include "engine/net/network_server.h"
 #include "match/game_manager.h"
 #include "match/game_rule_events.h"
+#include "match/match_feeds.h"
 #include "match/player_properties.h"
 #include "match/score_manager.h"
 #include "playerdata/player_data.h"
@@ -55,9 +61,8 @@ void GameRule::OnGameRestart() { RespawnAll(); }
 
 bool GameRule::GetWaitingToStartMessage(std::string& title, std::string& content) {
   if (!CanStartGame()) {
-    const auto& table = LocalizationTable::instance();
-    title = table.GetTranslation("waitingToStartTitle");
-    content = table.GetTranslation("waitingToStartContent");
+    title = waitingToStartTitle();
+    content = waitingToStartContent();
     return true;
   }
   title.clear();
@@ -93,6 +98,73 @@ void GameRule::ChargeSuicide(ScoreData& victim) const {
   const std::int64_t left = static_cast<std::int64_t>(victim.score) - suicidePenalty;
   victim.score = static_cast<std::uint32_t>(std::max<std::int64_t>(0, left));
   victim.SetDirty();
+}
+
+namespace {
+std::string FeedTerm(const char* term) { return LocalizationTable::instance().GetTranslation(term); }
+}  // namespace
+
+std::string GameRule::waitingToStartTitle() { return FeedTerm("waitingToStartTitle"); }
+std::string GameRule::waitingToStartContent() { return FeedTerm("waitingToStartContent"); }
+std::string GameRule::killDescription() { return FeedTerm("killDescription"); }
+std::string GameRule::meleeKillBonusDescription() { return FeedTerm("meleeKillBonusDescription"); }
+std::string GameRule::headshotBonusDescription() { return FeedTerm("headshotBonusDescription"); }
+std::string GameRule::doubleKillBonusDescription() { return FeedTerm("doubleKillBonusDescription"); }
+std::string GameRule::suicidePenaltyDescription() { return FeedTerm("suicidePenaltyDescription"); }
+std::string GameRule::assistDescription() { return FeedTerm("Assist"); }
+std::string GameRule::beKilledDescription() { return FeedTerm("beKilledDescription"); }
+std::string GameRule::suicideDescription() { return FeedTerm("suicideDescription"); }
+std::string GameRule::killedDescription() { return FeedTerm("killedDescription"); }
+
+// ---- the killer's feeds and effects (client)
+
+void GameRule::ShowAssistScoreFeed() {
+  const auto& feed = MatchFeeds::Current().scoreFeed;
+  if (!engine::NetworkClient::active() || !feed) return;
+  feed(assistDescription(), assistScore);
+}
+
+void GameRule::ShowKillScoreFeed(std::int32_t item, const KillInfo& killInfo) {
+  const auto& feed = MatchFeeds::Current().scoreFeed;
+  if (!engine::NetworkClient::active() || !feed) return;
+  if (killInfo.suicide) {
+    feed(suicidePenaltyDescription(), -static_cast<std::int64_t>(suicidePenalty));
+    return;
+  }
+  const ItemDatabase* database = ItemDatabase::instance();
+  const ItemSystem::Item* weapon = database && item >= 0 ? database->GetItemByID(static_cast<std::uint32_t>(item)) : nullptr;
+  feed(FormatComposite("[{0}] {1}", {weapon ? weapon->itemName() : std::string(), killDescription()}), killScore);
+  if (killInfo.meleeKill) feed(meleeKillBonusDescription(), meleeKillBonusScore);
+  if (killInfo.headshot) feed(headshotBonusDescription(), headshotBonusScore);
+  if (killInfo.doubleKill) feed(doubleKillBonusDescription(), doubleKillBonusScore);
+}
+
+void GameRule::ShowKillEffect(std::int32_t /*item*/, const KillInfo& killInfo) {
+  if (!engine::NetworkClient::active() || killInfo.suicide) return;
+  const MatchFeeds& feeds = MatchFeeds::Current();
+  auto medal = [&](const MedalFeedItem* m) {
+    if (m && feeds.medalFeed) feeds.medalFeed(*m);
+  };
+  auto sound = [&](const SoundItem* s) {
+    if (s && feeds.sound) feeds.sound(*s);
+  };
+  if (killInfo.headshot) {
+    medal(headshotMedalFeed);
+    sound(killSound);
+  } else if (killInfo.explosionKill) {
+    // One explosion medal a second at most, and no sound.
+    const float now = engine::Time::realtimeSinceStartup();
+    if (now > explosionKillMeedFeedCooldownTimer_) {
+      medal(explosionKillMedalFeed);
+      explosionKillMeedFeedCooldownTimer_ = now + 1;
+    }
+  } else if (killInfo.meleeKill) {
+    medal(meleeKillMedalFeed);
+    sound(meleeKillSound);
+  } else {
+    medal(killMedalFeed);
+    sound(killSound);
+  }
 }
 
 std::string GameRule::GetPlayerRichTextName(PlayerProperties& playerProperties) {
@@ -174,5 +246,10 @@ TScoreData* GameRuleOf<TScoreData>::GetPlayerScoreData(PlayerProperties* playerP
 
 template class GameRuleOf<PvpScoreData>;
 template class GameRuleOf<PveScoreData>;
+
+MatchFeeds& MatchFeeds::Current() {
+  static engine::WorldLocal<MatchFeeds> feeds;
+  return feeds.Get();
+}
 
 }  // namespace Korvane

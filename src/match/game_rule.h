@@ -33,6 +33,8 @@ class PlayerProperties;
 class RestData;
 class ScoreData;
 class EnhancementItem;
+class MedalFeedItem;
+class SoundItem;
 
 // What a spawn hands to the rule.
 struct PlayerSpawnInfo {
@@ -75,6 +77,26 @@ class GameRule {
   float restartDelay = 30;
   bool terminateOnGameEnded = true;
   float terminateDelay = 90;
+  // The killer's kill effect (content items; none: nothing shown or played).
+  const SoundItem* killSound = nullptr;
+  const SoundItem* meleeKillSound = nullptr;
+  const MedalFeedItem* killMedalFeed = nullptr;
+  const MedalFeedItem* headshotMedalFeed = nullptr;
+  const MedalFeedItem* meleeKillMedalFeed = nullptr;
+  const MedalFeedItem* explosionKillMedalFeed = nullptr;
+
+  // The localized texts of the feeds and kill indications.
+  static std::string waitingToStartTitle();
+  static std::string waitingToStartContent();
+  static std::string killDescription();
+  static std::string meleeKillBonusDescription();
+  static std::string headshotBonusDescription();
+  static std::string doubleKillBonusDescription();
+  static std::string suicidePenaltyDescription();
+  static std::string assistDescription();
+  static std::string beKilledDescription();
+  static std::string suicideDescription();
+  static std::string killedDescription();
 
   // ---- per-match state
   GameManager* gameManager() const { return gameManager_; }
@@ -114,9 +136,11 @@ class GameRule {
   // Seconds; -1: no time limit.
   virtual std::int32_t GetGameDuration() { return -1; }
   virtual void SetFailFlag(bool /*failed*/) {}
-  virtual void ShowAssistScoreFeed() {}
-  virtual void ShowKillScoreFeed(std::int32_t /*item*/, const KillInfo& /*killInfo*/) {}
-  virtual void ShowKillEffect(std::int32_t /*item*/, const KillInfo& /*killInfo*/) {}
+  // The killer's client: the score feed lines and the medal and sound of a kill (item: the
+  // killer's item identifier, -1 none).
+  virtual void ShowAssistScoreFeed();
+  virtual void ShowKillScoreFeed(std::int32_t item, const KillInfo& killInfo);
+  virtual void ShowKillEffect(std::int32_t item, const KillInfo& killInfo);
   virtual void IndicateKill(engine::NetworkIdentity* /*killer*/, engine::NetworkIdentity* /*killed*/,
                             std::int32_t /*killerItem*/, const KillInfo& /*killInfo*/) {}
   virtual float GetInvulnerableDurationAfterRespawn(engine::NetworkIdentity* /*identity*/) { return 3; }
@@ -196,6 +220,7 @@ class GameRule {
   GameManager* gameManager_ = nullptr;
   float gameStartTime_ = 0;
   std::int32_t maxConcurrentPlayerCount_ = 0;
+  float explosionKillMeedFeedCooldownTimer_ = 0;  // process clock until which no explosion medal shows
 };
 
 // A rule whose score records are of one kind.

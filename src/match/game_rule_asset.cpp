@@ -5,6 +5,8 @@
 #include <set>
 #include <nlohmann/json.hpp>
 
+#include "content/items/databases.h"
+#include "content/items/effects.h"
 #include "match/control.h"
 #include "match/dungeon_rule.h"
 #include "match/free_for_all.h"
@@ -97,6 +99,161 @@ Setter CurrencyField(CurrencyReward R::*member) {
   };
 }
 
+// A setting whose value is refused deeper than its own name: the path below the setting and
+// the reason.
+struct SettingError {
+  std::string path;
+  std::string why;
+};
+
+// The preset fill-in loadouts, every item named by its identifier in the item database:
+//   {"fakePlayerInventoryDatas": [{"chance": 1,
+//       "primaryWeapon": {"weapon": 200, "attachments": [100], "itemLevel": 0},
+//       "secondaryWeapon": {"weapon": 210}, "meleeWeapon": 300, "grenade": 310,
+//       "helmet": {"item": 410, "itemLevel": 0}, "vest": {"item": 400}, "bag": {"item": 420},
+//       "skin": {"item": 430}, "fullSkin": {"item": 440}}],
+//    "randomizeInventoryProbability": 0.3,
+//    "randomWeapons": [{"weapon": 201}], "randomHelmets": [{"item": 411}], "randomVests": [{"item": 401}]}
+// A preset names all nine pieces. Throws SettingError.
+class LoadoutListReader {
+ public:
+  static constexpr std::size_t kMaxEntries = 64;
+  static constexpr std::int32_t kMaxChance = 1000000;
+
+  std::shared_ptr<const PlayerInventoryDataList> Read(const Json& value) {
+    database_ = ItemDatabase::instance();
+    if (!database_) throw SettingError{"", "no item database to name its items"};
+    Object(value, "", {"fakePlayerInventoryDatas", "randomizeInventoryProbability", "randomWeapons", "randomHelmets",
+                       "randomVests"});
+    auto list = std::make_shared<PlayerInventoryDataList>();
+    ForEach(value, "fakePlayerInventoryDatas", "", [&](const Json& entry, const std::string& at) {
+      list->fakePlayerInventoryDatas.push_back(Preset(entry, at));
+    });
+    if (auto it = value.find("randomizeInventoryProbability"); it != value.end()) {
+      if (!it->is_number() || !(it->get<double>() >= 0 && it->get<double>() <= 1))
+        throw SettingError{".randomizeInventoryProbability", "not a probability from 0 to 1"};
+      list->randomizeInventoryProbability = it->get<float>();
+    }
+    ForEach(value, "randomWeapons", "", [&](const Json& entry, const std::string& at) {
+      list->randomWeapons.push_back(Weapon(entry, at, WeaponType::PrimaryWeapon));
+    });
+    ForEach(value, "randomHelmets", "", [&](const Json& entry, const std::string& at) {
+      list->randomHelmets.push_back(Equipped<HelmetItem>(entry, at, "HelmetItem"));
+    });
+    ForEach(value, "randomVests", "", [&](const Json& entry, const std::string& at) {
+      list->randomVests.push_back(Equipped<VestItem>(entry, at, "VestItem"));
+    });
+    return list;
+  }
+
+ private:
+  static void Object(const Json& value, const std::string& at, std::initializer_list<const char*> keys) {
+    if (!value.is_object()) throw SettingError{at, "not an object"};
+    for (const auto& [key, unused] : value.items()) {
+      bool known = false;
+      for (const char* k : keys) known = known || key == k;
+      if (!known) throw SettingError{at + "." + key, "no such setting"};
+    }
+  }
+
+  template <class F>
+  static void ForEach(const Json& owner, const char* key, const std::string& at, F each) {
+    const auto it = owner.find(key);
+    if (it == owner.end()) return;
+    const std::string path = at + "." + key;
+    if (!it->is_array()) throw SettingError{path, "not a list"};
+    if (it->size() > kMaxEntries) throw SettingError{path, "more than " + std::to_string(kMaxEntries) + " entries"};
+    for (std::size_t i = 0; i < it->size(); ++i) each((*it)[i], path + "[" + std::to_string(i) + "]");
+  }
+
+  static const Json& Required(const Json& owner, const char* key, const std::string& at) {
+    const auto it = owner.find(key);
+    if (it == owner.end()) throw SettingError{at + "." + key, "missing"};
+    return *it;
+  }
+
+  template <class T>
+  const T* Item(const Json& value, const std::string& at, const char* kind) const {
+    if (!value.is_number_unsigned() || value.get<std::uint64_t>() > 0xFFFFFFFFu)
+      throw SettingError{at, "not an item identifier"};
+    const auto id = value.get<std::uint32_t>();
+    const auto* item = dynamic_cast<const T*>(database_->GetItemByID(id));
+    if (!item) throw SettingError{at, std::to_string(id) + " names no " + kind};
+    return item;
+  }
+
+  static std::uint32_t Level(const Json& owner, const std::string& at) {
+    const auto it = owner.find("itemLevel");
+    if (it == owner.end()) return 0;
+    if (!it->is_number_unsigned() || it->get<std::uint64_t>() > 0xFFFFFFFFu) throw SettingError{at + ".itemLevel", "not a level"};
+    return it->get<std::uint32_t>();
+  }
+
+  WeaponWithAttachments Weapon(const Json& value, const std::string& at, WeaponType type) const {
+    Object(value, at, {"weapon", "attachments", "itemLevel"});
+    WeaponWithAttachments weapon;
+    weapon.weapon = Item<WeaponItem>(Required(value, "weapon", at), at + ".weapon", "WeaponItem");
+    if (weapon.weapon->weaponType != type)
+      throw SettingError{at + ".weapon", std::string("is no ") +
+                                             (type == WeaponType::PrimaryWeapon ? "primary" : "secondary") + " weapon"};
+    if (auto it = value.find("attachments"); it != value.end()) {
+      if (!it->is_array() || it->size() > PlayerInventoryData::MaxAttachmentsPerWeapon)
+        throw SettingError{at + ".attachments", "not a list of at most " +
+                                                    std::to_string(PlayerInventoryData::MaxAttachmentsPerWeapon) + " items"};
+      for (std::size_t i = 0; i < it->size(); ++i)
+        weapon.weaponAttachments.push_back(Item<WeaponAttachmentItem>(
+            (*it)[i], at + ".attachments[" + std::to_string(i) + "]", "WeaponAttachmentItem"));
+    }
+    weapon.itemLevel = Level(value, at);
+    return weapon;
+  }
+
+  template <class T>
+  EquippedItemOf<T> Equipped(const Json& value, const std::string& at, const char* kind) const {
+    Object(value, at, {"item", "itemLevel"});
+    return EquippedItemOf<T>(Item<T>(Required(value, "item", at), at + ".item", kind), Level(value, at));
+  }
+
+  FakePlayerInventoryData Preset(const Json& value, const std::string& at) const {
+    Object(value, at, {"chance", "primaryWeapon", "secondaryWeapon", "meleeWeapon", "grenade", "helmet", "vest", "bag",
+                       "skin", "fullSkin"});
+    FakePlayerInventoryData preset;
+    if (auto it = value.find("chance"); it != value.end()) {
+      if (!it->is_number_integer() || it->get<std::int64_t>() < 0 || it->get<std::int64_t>() > kMaxChance)
+        throw SettingError{at + ".chance", "not a weight from 0 to " + std::to_string(kMaxChance)};
+      preset.chance = it->get<std::int32_t>();
+    }
+    preset.primaryWeapon = Weapon(Required(value, "primaryWeapon", at), at + ".primaryWeapon", WeaponType::PrimaryWeapon);
+    preset.secondaryWeapon =
+        Weapon(Required(value, "secondaryWeapon", at), at + ".secondaryWeapon", WeaponType::SecondaryWeapon);
+    preset.meleeWeapon = Item<MeleeWeaponItem>(Required(value, "meleeWeapon", at), at + ".meleeWeapon", "MeleeWeaponItem");
+    preset.grenade = Item<GrenadeItem>(Required(value, "grenade", at), at + ".grenade", "GrenadeItem");
+    preset.helmet = Equipped<HelmetItem>(Required(value, "helmet", at), at + ".helmet", "HelmetItem");
+    preset.vest = Equipped<VestItem>(Required(value, "vest", at), at + ".vest", "VestItem");
+    preset.bag = Equipped<BagItem>(Required(value, "bag", at), at + ".bag", "BagItem");
+    preset.skin = Equipped<SkinItem>(Required(value, "skin", at), at + ".skin", "SkinItem");
+    preset.fullSkin = Equipped<FullSkinItem>(Required(value, "fullSkin", at), at + ".fullSkin", "FullSkinItem");
+    return preset;
+  }
+
+  const ItemDatabase* database_ = nullptr;
+};
+
+// A sound or medal of the effect database, by its identifier. Throws SettingError.
+template <class R, class T>
+Setter EffectField(const T* R::*member, const char* kind) {
+  return [member, kind](GameRule& rule, const Json& value) {
+    const EffectDatabase* database = EffectDatabase::instance();
+    if (!database) throw SettingError{"", "no effect database to name it"};
+    if (!value.is_number_unsigned() || value.get<std::uint64_t>() > 0xFFFFFFFFu) return false;
+    const auto id = value.get<std::uint32_t>();
+    const auto* item = dynamic_cast<const T*>(database->GetItemByID(id));
+    if (!item) throw SettingError{"", std::to_string(id) + " names no " + kind};
+    static_cast<R&>(rule).*member = item;
+    return true;
+  };
+}
+
 const std::map<std::string, Setter>& BaseFields() {
   static const std::map<std::string, Setter> fields = {
       {"playerTemplateID", Field(&GameRule::playerTemplateID)},
@@ -119,6 +276,12 @@ const std::map<std::string, Setter>& BaseFields() {
       {"restartDelay", Field(&GameRule::restartDelay)},
       {"terminateOnGameEnded", Field(&GameRule::terminateOnGameEnded)},
       {"terminateDelay", Field(&GameRule::terminateDelay)},
+      {"killSound", EffectField(&GameRule::killSound, "SoundItem")},
+      {"meleeKillSound", EffectField(&GameRule::meleeKillSound, "SoundItem")},
+      {"killMedalFeed", EffectField(&GameRule::killMedalFeed, "MedalFeedItem")},
+      {"headshotMedalFeed", EffectField(&GameRule::headshotMedalFeed, "MedalFeedItem")},
+      {"meleeKillMedalFeed", EffectField(&GameRule::meleeKillMedalFeed, "MedalFeedItem")},
+      {"explosionKillMedalFeed", EffectField(&GameRule::explosionKillMedalFeed, "MedalFeedItem")},
   };
   return fields;
 }
@@ -146,6 +309,12 @@ const std::map<std::string, Setter>& PvpFields() {
            names.push_back(name.get<std::string>());
          }
          static_cast<PvpGameRule&>(r).nameList = std::move(names);
+         return true;
+       }},
+      {"killstreakMedalFeed", EffectField(&PvpGameRule::killstreakMedalFeed, "MedalFeedItem")},
+      {"playerInventoryDataList",
+       [](GameRule& r, const Json& v) {
+         static_cast<PvpGameRule&>(r).playerInventoryDataList = LoadoutListReader().Read(v);
          return true;
        }},
   };
@@ -285,7 +454,11 @@ std::shared_ptr<GameRule> LoadGameRuleAsset(std::string_view json, const std::st
     if (!setter) return fail("fields." + name + ": no such setting");
     if (MustNotBeNegative(name) && value.is_number() && value.get<double>() < 0)
       return fail("fields." + name + ": must not be negative");
-    if (!(*setter)(*rule, value)) return fail("fields." + name + ": a value of the wrong kind");
+    try {
+      if (!(*setter)(*rule, value)) return fail("fields." + name + ": a value of the wrong kind");
+    } catch (const SettingError& e) {
+      return fail("fields." + name + e.path + ": " + e.why);
+    }
   }
   return rule;
 }

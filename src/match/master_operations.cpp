@@ -8,6 +8,7 @@
 #include "engine/core/world_local.h"
 #include "engine/net/network_writer.h"
 #include "masterserver/net/client_socket.h"
+#include "masterserver/net/endian_binary_writer.h"
 #include "masterserver/net/hrx.h"
 #include "masterserver/net/incomming_message.h"
 #include "masterserver/net/peer.h"
@@ -100,6 +101,36 @@ void MatchMasterOperations::GetPlayerClanData(const std::string& username,
                             auto clan = std::make_shared<PlayerClanData>();
                             clan->Deserialize(r);
                             callback(r.Failed() ? nullptr : clan);
+                          });
+}
+
+void MatchMasterOperations::GetPlayerBattleRankingDataInfo(
+    const std::string& seasonIdentifier, const std::string& username,
+    std::function<void(bool, std::uint32_t, std::uint32_t)> callback) {
+  auto connection = ConnectedOrNull();
+  if (!connection) {
+    callback(false, 0, 0);
+    return;
+  }
+  // The season and the name, as the master's ranking requests read them.
+  std::vector<std::uint8_t> body;
+  Vessik::Networking::EndianBinaryWriter w(Vessik::Networking::EndianBitConverter::Big, body);
+  w.Write(seasonIdentifier);
+  w.Write(username);
+  connection->SendMessage(MasterOperationCodes::GetPlayerBattleRankingDataInfo, body,
+                          [callback](ResponseStatus status, const IncommingMessagePtr& response) {
+                            if (status != ResponseStatus::Success || !response) {
+                              callback(false, 0, 0);
+                              return;
+                            }
+                            engine::NetworkReader r(response->AsBytes());
+                            const std::uint32_t rank = r.ReadPackedUInt32();
+                            const std::uint32_t total = r.ReadPackedUInt32();
+                            if (r.Failed()) {
+                              callback(false, 0, 0);
+                              return;
+                            }
+                            callback(true, rank, total);
                           });
 }
 

@@ -37,6 +37,7 @@ inline constexpr std::int16_t ReduceStamina = 5027;
 inline constexpr std::int16_t GetRandomPlayerData = 5029;
 inline constexpr std::int16_t SubmitPlayerPvpResults = 5150;
 inline constexpr std::int16_t SubmitPlayerRankedBattleResults = 5800;
+inline constexpr std::int16_t GetPlayerBattleRankingDataInfo = 5801;
 inline constexpr std::int16_t GetPlayerClanData = 6016;
 inline constexpr std::int16_t GivePveReward = 7100;
 }  // namespace MasterOperationCodes
@@ -49,6 +50,11 @@ void SetConnection(std::shared_ptr<Vessik::Networking::IMsgDispatcher> connectio
 // a failed or unreadable reply.
 void GetRandomPlayerData(std::int32_t minLevel, std::function<void(std::shared_ptr<PlayerData>)> callback);
 void GetPlayerClanData(const std::string& username, std::function<void(std::shared_ptr<PlayerClanData>)> callback);
+// A player's place in a ranked season (1-based) among its players. No connection, a failed
+// or unreadable reply: (false, 0, 0), at once without a connection.
+void GetPlayerBattleRankingDataInfo(
+    const std::string& seasonIdentifier, const std::string& username,
+    std::function<void(bool isSuccessful, std::uint32_t rank, std::uint32_t totalPlayersCount)> callback);
 // The level's lootbox draws for one player. A null level, an empty name or no connection
 // answer (false, empty) at once; a failed or unreadable reply (false, empty).
 void GivePveReward(const GameLevel* gameLevel, const std::string& playerName,

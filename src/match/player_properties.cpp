@@ -4,6 +4,7 @@
 #include <string>
 
 #include "content/items/databases.h"
+#include "content/items/progression.h"
 #include "engine/core/debug.h"
 #include "engine/core/random.h"
 #include "engine/core/ref.h"
@@ -13,6 +14,7 @@
 #include "engine/net/network_server.h"
 #include "match/game_manager.h"
 #include "match/game_rule.h"
+#include "match/master_operations.h"
 #include "match/score_manager.h"
 #include "playerdata/player_data.h"
 
@@ -212,7 +214,22 @@ void PlayerProperties::SetPlayerInventoryData(std::shared_ptr<const PlayerInvent
 
 void PlayerProperties::RefreshLadderRank() {
   if (!ServerActive() || !GameManager::IsSpawnedGameServer()) return;
-  SetLadderRank(static_cast<std::uint32_t>(engine::Random::Range(0, 3)));
+  const std::string& season = GameManager::serverSettings().serverRankedBattleSeasonIdentifier;
+  if (isFakeData_ || playerName_.empty() || season.empty()) {
+    SetLadderRank(static_cast<std::uint32_t>(engine::Random::Range(0, 3)));
+    return;
+  }
+  // The ladder of the season running when the question went out, whatever runs when the
+  // answer comes.
+  const BattleSettings* battle = BattleSettings::instance();
+  const RankedBattleSeason* noted = battle ? battle->currentRankedBattleSeason.get() : nullptr;
+  engine::Ref<PlayerProperties> self(this);
+  MatchMasterOperations::GetPlayerBattleRankingDataInfo(
+      season, playerName_, [self, noted](bool isSuccessful, std::uint32_t rank, std::uint32_t total) {
+        PlayerProperties* alive = self.Get();
+        if (!isSuccessful || !alive || !noted) return;
+        alive->SetLadderRank(static_cast<std::uint32_t>(noted->GetLadderRank(rank, total)));
+      });
 }
 
 void PlayerProperties::RefreshInventoryData(const PlayerInventoryData& loadout) {

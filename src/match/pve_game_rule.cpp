@@ -15,6 +15,7 @@
 #include "engine/net/network_server.h"
 #include "match/game_manager.h"
 #include "match/game_rule_events.h"
+#include "match/match_feeds.h"
 #include "match/master_operations.h"
 #include "match/player_properties.h"
 #include "match/score_manager.h"
@@ -25,7 +26,6 @@ namespace Korvane {
 namespace {
 
 engine::WorldLocal<std::function<void(const std::string&, const std::string&)>> pveMissionSinkSlot;
-engine::WorldLocal<std::function<void(const std::string&)>> killIndicatorSlot;
 
 // An honest reply holds one draw per lootbox of a level.
 constexpr std::uint32_t kMaxLootboxPairs = 256;
@@ -65,7 +65,7 @@ void PveGameRule::ProgressPlayerMission(const std::string& username, const std::
 }
 
 void PveGameRule::SetKillIndicator(std::function<void(const std::string&)> indicator) {
-  killIndicatorSlot.Get() = std::move(indicator);
+  MatchFeeds::Current().killIndicator = std::move(indicator);
 }
 
 void PveGameRule::Initialize(GameManager& gameManager) {
@@ -130,7 +130,7 @@ void PveGameRule::IndicateKill(engine::NetworkIdentity* killer, engine::NetworkI
                                std::int32_t killerItem, const KillInfo& killInfo) {
   GameRuleOf::IndicateKill(killer, killed, killerItem, killInfo);
   if (engine::NetworkServer::active() && !engine::NetworkServer::localClientActive()) return;
-  const auto& indicator = killIndicatorSlot.Get();
+  const auto& indicator = MatchFeeds::Current().killIndicator;
   PlayerProperties* victim = PropertiesOf(killed);
   if (!indicator || !victim) return;
   indicator(FormatComposite(LocalizationMessageCenter::GetTermTranslation("beKilledDescription"),

@@ -6,6 +6,8 @@
 #include <stdexcept>
 
 #include "content/items/databases.h"
+#include "content/items/effects.h"
+#include "content/localization/composite_format.h"
 #include "content/settings/settings_documents.h"
 #include "content/templates/spawnable_prefab_manager.h"
 #include "engine/core/debug.h"
@@ -14,10 +16,12 @@
 #include "engine/core/random.h"
 #include "engine/core/time.h"
 #include "engine/core/world_local.h"
+#include "engine/net/network_client.h"
 #include "engine/net/network_identity.h"
 #include "engine/net/network_server.h"
 #include "foundation/list_extension.h"
 #include "match/game_manager.h"
+#include "match/match_feeds.h"
 #include "match/player_properties.h"
 #include "match/score_manager.h"
 #include "playerdata/player_data.h"
@@ -173,19 +177,23 @@ std::uint8_t PvpGameRule::GetRandomCountry() {
 
 std::string PvpGameRule::GetRandomName() {
   if (nameList.empty()) return "Unknown";
-  return nameList[static_cast<std::size_t>(engine::Random::Range(0, static_cast<int>(nameList.size())))];
+  // A name nobody in the match plays under, while the list has one: the score records and
+  // the boards know a player by name.
+  std::vector<const std::string*> free;
+  for (const std::string& name : nameList) {
+    const auto& players = PlayerProperties::playerPropertiesList();
+    if (std::none_of(players.begin(), players.end(), [&](const PlayerProperties* p) { return p->playerName() == name; }))
+      free.push_back(&name);
+  }
+  if (free.empty()) return nameList[static_cast<std::size_t>(engine::Random::Range(0, static_cast<int>(nameList.size())))];
+  return *free[static_cast<std::size_t>(engine::Random::Range(0, static_cast<int>(free.size())))];
 }
 
 std::shared_ptr<PlayerInventoryData> PvpGameRule::GetRandomInventoryData() {
-  std::uint64_t total = 0;
-  for (const auto& [loadout, chance] : playerInventoryDataList) total += chance;
-  if (total == 0) return nullptr;
-  auto draw = static_cast<std::uint64_t>(engine::Random::Fraction() * static_cast<double>(total));
-  for (const auto& [loadout, chance] : playerInventoryDataList) {
-    if (draw < chance) return std::make_shared<PlayerInventoryData>(loadout);
-    draw -= chance;
-  }
-  return std::make_shared<PlayerInventoryData>(playerInventoryDataList.back().first);
+  const FakePlayerInventoryData* preset =
+      playerInventoryDataList ? playerInventoryDataList->GetRandomInventoryData() : nullptr;
+  if (!preset) return nullptr;
+  return std::make_shared<PlayerInventoryData>(static_cast<const PlayerInventoryData&>(*preset));
 }
 
 std::shared_ptr<PlayerInventoryData> PvpGameRule::GetRandomInventoryData(const PlayerData& borrowed) {
@@ -269,6 +277,7 @@ std::shared_ptr<PlayerInventoryData> PvpGameRule::GetRandomInventoryData(const P
   const FullSkinItem* fullSkin = draw > n ? ListExtension::Sample(fullSkins) : nullptr;
   if (!fullSkin && draw <= n && character) fullSkin = character->defaultFullSkin.get();
   loadout->fullSkin = {fullSkin, 0};
+  if (playerInventoryDataList) playerInventoryDataList->RandomizePlayerInventoryData(*loadout);
   return loadout;
 }
 
@@ -283,9 +292,14 @@ void PvpGameRule::SpawnBot() {
       if (!life.expired()) OnRandomPlayerData(data);
     });
   } catch (const std::exception& e) {
-    engine::Debug::LogError(std::string("Requesting a fill-in failed: ") + e.what());
-    isSpawningBot_ = false;
+    FailAttempt(std::string("Requesting a fill-in failed: ") + e.what());
   }
+}
+
+void PvpGameRule::FailAttempt(const std::string& what) {
+  engine::Debug::LogError(what);
+  spawningFakePlayerCooldown.Trigger();
+  isSpawningBot_ = false;
 }
 
 void PvpGameRule::OnRandomPlayerData(std::shared_ptr<PlayerData> data) {
@@ -296,7 +310,7 @@ void PvpGameRule::OnRandomPlayerData(std::shared_ptr<PlayerData> data) {
       return;
     }
     BotProfile profile;
-    bool borrowed = data && data->Username;
+    bool borrowed = data && data->Username && !inventNextProfile_;
     if (borrowed) {
       for (PlayerProperties* props : PlayerProperties::playerPropertiesList())
         if (props->playerName() == *data->Username) borrowed = false;
@@ -310,6 +324,7 @@ void PvpGameRule::OnRandomPlayerData(std::shared_ptr<PlayerData> data) {
       profile.loadout = GetRandomInventoryData(*data);
       profile.restData = data->RestData;
       profile.invented = false;
+      inventNextProfile_ = false;
       std::weak_ptr<int> life = lifeToken_;
       MatchMasterOperations::GetPlayerClanData(profile.name, [this, life, profile](std::shared_ptr<PlayerClanData> clan) mutable {
         if (life.expired()) return;
@@ -324,10 +339,13 @@ void PvpGameRule::OnRandomPlayerData(std::shared_ptr<PlayerData> data) {
     profile.country = GetRandomCountry();
     profile.loadout = GetRandomInventoryData();
     profile.invented = true;
+    inventNextProfile_ = false;
     SpawnBotWith(profile);
   } catch (const std::exception& e) {
-    engine::Debug::LogError(std::string("Spawning a fill-in failed: ") + e.what());
-    isSpawningBot_ = false;
+    // A borrowed profile that cannot be dressed is not asked for again: the next fill-in,
+    // after its cooldown, gets an invented one.
+    inventNextProfile_ = true;
+    FailAttempt(std::string("Spawning a fill-in failed: ") + e.what());
   }
 }
 
@@ -364,9 +382,40 @@ void PvpGameRule::SpawnBotWith(const BotProfile& profile) {
     spawningFakePlayerCooldown.Trigger();
     fakePlayers_.emplace_back(props);
   } catch (const std::exception& e) {
-    engine::Debug::LogError(std::string("Spawning a fill-in failed: ") + e.what());
+    FailAttempt(std::string("Spawning a fill-in failed: ") + e.what());
+    return;
   }
   isSpawningBot_ = false;
+}
+
+// ---- the kill's medal and text (client)
+
+void PvpGameRule::ShowKillEffect(std::int32_t item, const KillInfo& killInfo) {
+  GameRuleOf::ShowKillEffect(item, killInfo);
+  if (!engine::NetworkClient::active() || !killInfo.doubleKill || killInfo.suicide || !killstreakMedalFeed) return;
+  if (const auto& feed = MatchFeeds::Current().medalFeed) feed(*killstreakMedalFeed);
+}
+
+void PvpGameRule::IndicateKill(engine::NetworkIdentity* killer, engine::NetworkIdentity* killed,
+                               std::int32_t killerItem, const KillInfo& killInfo) {
+  GameRuleOf::IndicateKill(killer, killed, killerItem, killInfo);
+  const auto& indicator = MatchFeeds::Current().killIndicator;
+  PlayerProperties* victim = PropsOf(killed);
+  if (!engine::NetworkClient::active() || !indicator || !victim) return;
+  PlayerProperties* author = PropsOf(killer);
+  const std::string victimName = GetPlayerRichTextName(*victim);
+  if (!author) {
+    indicator(FormatComposite(beKilledDescription(), {victimName}));
+  } else if (author == victim) {
+    indicator(FormatComposite(suicideDescription(), {victimName}));
+  } else if (killerItem >= 0) {
+    const ItemDatabase* database = ItemDatabase::instance();
+    const ItemSystem::Item* weapon = database ? database->GetItemByID(static_cast<std::uint32_t>(killerItem)) : nullptr;
+    indicator(FormatComposite("{0} [{1}] {2}", {GetPlayerRichTextName(*author), weapon ? weapon->itemName() : std::string(),
+                                                 victimName}));
+  } else {
+    indicator(FormatComposite(killedDescription(), {GetPlayerRichTextName(*author), victimName}));
+  }
 }
 
 // ---- results

@@ -16,6 +16,7 @@
 #include "match/master_operations.h"
 #include "match/score_data.h"
 #include "playerdata/player_inventory_data.h"
+#include "playerdata/player_inventory_data_list.h"
 
 namespace engine {
 class GameObject;
@@ -38,8 +39,10 @@ class PvpGameRule : public GameRuleOf<PvpScoreData> {
   std::string fakeFemalePlayerTemplateID = "FakeFemalePlayer";
   // Names of invented profiles; "Unknown" without any.
   std::vector<std::string> nameList;
-  // Preset fill-in loadouts with their chances.
-  std::vector<std::pair<PlayerInventoryData, std::uint32_t>> playerInventoryDataList;
+  // Shown to the author of a double kill; none: nothing.
+  const MedalFeedItem* killstreakMedalFeed = nullptr;
+  // Preset fill-in loadouts with their chances and random pools; none: no presets.
+  std::shared_ptr<const PlayerInventoryDataList> playerInventoryDataList;
 
   // ---- per-match state
   const std::vector<engine::Ref<PlayerProperties>>& fakePlayers() const { return fakePlayers_; }
@@ -57,6 +60,9 @@ class PvpGameRule : public GameRuleOf<PvpScoreData> {
   bool HandleAssist(engine::NetworkIdentity* killed, engine::NetworkIdentity* killer,
                     engine::NetworkIdentity* assistant, bool provideScore) override;
   void SubmitPlayerResults() override;
+  void ShowKillEffect(std::int32_t item, const KillInfo& killInfo) override;
+  void IndicateKill(engine::NetworkIdentity* killer, engine::NetworkIdentity* killed, std::int32_t killerItem,
+                    const KillInfo& killInfo) override;
 
   // ---- own operations
   std::vector<PvpScoreData*> GetPvpScoreDatas(bool includeFakePlayers) const;
@@ -89,6 +95,10 @@ class PvpGameRule : public GameRuleOf<PvpScoreData> {
   std::vector<engine::Ref<PlayerProperties>> fakePlayers_;
   bool isFailed_ = false;
   bool isSpawningBot_ = false;
+  // A borrowed profile failed to build: the next attempt, after its cooldown, invents one.
+  bool inventNextProfile_ = false;
+  // Ends a failed attempt: the next one waits a full cooldown.
+  void FailAttempt(const std::string& what);
 };
 
 }  // namespace Korvane

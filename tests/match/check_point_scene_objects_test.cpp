@@ -5,13 +5,18 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "character/equipment/character_equipment_handler.h"
+#include "content/items/weapons.h"
 #include "engine/core/game_object.h"
 #include "engine/net/network_identity.h"
+#include "engine/net/network_writer.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/render/material.h"
@@ -21,6 +26,8 @@
 #include "match/check_point.h"
 #include "match/check_point_blocker.h"
 #include "match/check_point_object.h"
+#include "match/check_point_process.h"
+#include "match/custom_check_point_process_condition.h"
 #include "match/cutscene.h"
 #include "match/dungeon_check_points.h"
 #include "match/match_worlds.h"
@@ -141,32 +148,112 @@ TEST_F(Cutscenes, APlayShowsTheFirstFrameAtOnceAndTheEndStopsItAFrameLaterRestor
   EXPECT_FALSE(CutsceneAvoider::isAvoiding());
 }
 
-TEST(CutsceneCharacter, TheFigureFollowsTheCharacterTypeAndIsDressedAndUndressed) {
+// A figure's equipment handler that notes what it is asked to wear.
+class NotingEquipment final : public Korvane::CharacterEquipmentHandler {
+  KORVANE_TYPE(NotingEquipment, Korvane::CharacterEquipmentHandler, "MatchTest.NotingEquipment")
+
+ public:
+  void UpdateEquipment(Korvane::CharacterType characterType, Korvane::EquippedPiece helmet, Korvane::EquippedPiece vest,
+                       Korvane::EquippedPiece bag, Korvane::EquippedPiece skin, Korvane::EquippedPiece fullSkin,
+                       int equipmentLayer, engine::Transform* probeAnchor, bool async, std::function<void()>) override {
+    worn.push_back({static_cast<int>(characterType), helmet.item, helmet.itemLevel, vest.item, bag.item, skin.item,
+                    fullSkin.item, equipmentLayer, probeAnchor == nullptr && !async});
+  }
+  struct Worn {
+    int type;
+    const Korvane::EquipmentItem* helmet;
+    std::uint32_t helmetLevel;
+    const Korvane::EquipmentItem *vest, *bag, *skin, *fullSkin;
+    int layer;
+    bool atOnceWithoutAnchor;
+  };
+  std::vector<Worn> worn;
+};
+
+TEST(CutsceneCharacter, TheFigureFollowsTheCharacterTypeAndWearsThePlayersLoadoutUntilDisabled) {
+  Korvane::HelmetItem helmet;
+  Korvane::VestItem vest;
+  Korvane::BagItem bag;
+  Korvane::SkinItem skin;
+  Korvane::FullSkinItem fullSkin;
   struct Case {
-    std::int32_t type;
+    std::uint8_t type;
     bool male;
   } cases[] = {{1, true}, {3, true}, {2, false}, {4, false}, {0, false}};
   for (const Case& c : cases) {
     engine::testing::Driver d;
-    std::vector<std::pair<std::string, bool>> dressed;
-    Korvane::CutsceneCharacterHandler::SetCharacterSource(
-        [&c] { return c.type; },
-        [&dressed](engine::GameObject& figure, std::uint8_t, bool dress) { dressed.emplace_back(figure.name(), dress); });
+    Korvane::CutsceneCharacterHandler::SetLookSource([&] {
+      Korvane::CutsceneCharacterHandler::LocalPlayerLook look;
+      look.characterType = c.type;
+      look.loadout.helmet = {&helmet, 3};
+      look.loadout.vest = {&vest, 0};
+      look.loadout.bag = {&bag, 0};
+      look.loadout.skin = {&skin, 0};
+      look.loadout.fullSkin = {&fullSkin, 0};
+      return std::optional(look);
+    });
     auto* go = engine::GameObject::Create("Figures");
     go->SetActive(false);
     auto* handler = go->AddComponent<Korvane::CutsceneCharacterHandler>();
     handler->maleCharcater = engine::GameObject::Create("Male");
     handler->femmaleCharcater = engine::GameObject::Create("Female");
+    auto* maleWears = handler->maleCharcater->AddComponent<NotingEquipment>();
+    auto* femaleWears = handler->femmaleCharcater->AddComponent<NotingEquipment>();
     go->SetActive(true);
-    EXPECT_EQ(handler->maleCharcater->activeSelf(), c.male) << c.type;
-    EXPECT_EQ(handler->femmaleCharcater->activeSelf(), !c.male) << c.type;
+    EXPECT_EQ(handler->maleCharcater->activeSelf(), c.male) << int(c.type);
+    EXPECT_EQ(handler->femmaleCharcater->activeSelf(), !c.male) << int(c.type);
+    NotingEquipment* used = c.male ? maleWears : femaleWears;
+    NotingEquipment* other = c.male ? femaleWears : maleWears;
+    ASSERT_EQ(used->worn.size(), 1u) << int(c.type);
+    EXPECT_TRUE(other->worn.empty());
+    const auto& worn = used->worn[0];
+    EXPECT_EQ(worn.type, c.type);
+    EXPECT_EQ(worn.helmet, &helmet);
+    EXPECT_EQ(worn.helmetLevel, 3u);
+    EXPECT_EQ(worn.vest, &vest);
+    EXPECT_EQ(worn.bag, &bag);
+    EXPECT_EQ(worn.skin, &skin);
+    EXPECT_EQ(worn.fullSkin, &fullSkin);
+    EXPECT_EQ(worn.layer, -1);
+    EXPECT_TRUE(worn.atOnceWithoutAnchor);
     go->SetActive(false);
     EXPECT_FALSE(handler->maleCharcater->activeSelf());
     EXPECT_FALSE(handler->femmaleCharcater->activeSelf());
-    const std::string figure = c.male ? "Male" : "Female";
-    EXPECT_EQ(dressed, (std::vector<std::pair<std::string, bool>>{{figure, true}, {figure, false}})) << c.type;
-    Korvane::CutsceneCharacterHandler::SetCharacterSource({}, {});
+    Korvane::CutsceneCharacterHandler::SetLookSource({});
   }
+}
+
+// A level's own condition on a checkpoint's processes: the hooks are there to override, the
+// answer is its own, and nothing of it goes on the wire.
+class DoorsOpen final : public Korvane::CustomCheckPointProcessCondition {
+  KORVANE_TYPE(DoorsOpen, Korvane::CustomCheckPointProcessCondition, "MatchTest.DoorsOpen")
+
+ public:
+  bool open = false;
+  int started = 0, updated = 0, ended = 0;
+  bool IsConditionFulfilled() override { return open; }
+  void OnCheckPointProcessStart(Korvane::CheckPoint&, Korvane::CheckPointProcess&) override { ++started; }
+  void OnCheckPointProcessUpdate(Korvane::CheckPoint&, Korvane::CheckPointProcess&) override { ++updated; }
+  void OnCheckPointProcessEnd(Korvane::CheckPoint&, Korvane::CheckPointProcess&) override { ++ended; }
+};
+
+TEST(CustomProcessCondition, ALevelsConditionAnswersForItselfAndWritesNothing) {
+  engine::testing::Driver d;
+  auto* go = engine::GameObject::Create("Doors");
+  auto* condition = go->AddComponent<DoorsOpen>();
+  Korvane::CustomCheckPointProcessCondition& hook = *condition;
+  EXPECT_FALSE(hook.IsConditionFulfilled());
+  condition->open = true;
+  EXPECT_TRUE(hook.IsConditionFulfilled());
+  auto* checkPoint = go->AddComponent<Korvane::CheckPoint>();
+  auto* process = go->AddComponent<Korvane::CheckPointProcess>();
+  hook.OnCheckPointProcessStart(*checkPoint, *process);
+  hook.OnCheckPointProcessUpdate(*checkPoint, *process);
+  hook.OnCheckPointProcessEnd(*checkPoint, *process);
+  EXPECT_EQ(condition->started + condition->updated + condition->ended, 3);
+  engine::NetworkWriter writer;
+  EXPECT_FALSE(hook.OnSerialize(writer, true));
+  EXPECT_TRUE(writer.ToArray().empty());
 }
 
 // A unit of a chosen team that a region can see.

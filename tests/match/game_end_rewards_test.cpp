@@ -45,11 +45,21 @@ class Awards : public ::testing::Test {
     rule->minPlayerCountToStart = 99;
     m.StartServer(rule);
     const char* names[] = {"", "alpha", "bravo", "charlie"};
+    // alpha's session: level 7 with 25 experience before the match.
+    m.In(1, [] { GameManager::SetLocalPlayerSource([] {
+      GameManager::LocalPlayer local;
+      local.level = 7;
+      local.experience = 25;
+      return local;
+    }); });
     for (int i = 1; i <= 3; ++i) {
       m.Join(i, names[i]);
       m.In(i, [this, i] {
         GameManager::instance()->onObtainGameEndReward.Subscribe(
-            [this, i](std::uint32_t, std::uint32_t, std::uint32_t gain, Korvane::CurrencyReward) { heard[i] = gain + 1; });
+            [this, i](std::uint32_t level, std::uint32_t experience, std::uint32_t gain, Korvane::CurrencyReward) {
+              heard[i] = gain + 1;
+              before[i] = {level, experience};
+            });
       });
     }
     ASSERT_TRUE(m.d.RunUntil([&] { return m.Props(kServer, "charlie") && m.Props(3, "charlie"); }));
@@ -67,11 +77,13 @@ class Awards : public ::testing::Test {
   match_test::ScriptedRoom room;
   std::shared_ptr<match_test::ScriptedMaster> master = std::make_shared<match_test::ScriptedMaster>();
   std::uint32_t heard[4] = {};  // the gain + 1, 0: nothing heard
+  std::pair<std::uint32_t, std::uint32_t> before[4] = {};  // level and experience before the match
 };
 
 TEST_F(Awards, FailedPlayersGetNothingPlayersWithoutRecordsOnlyChargeStaminaAndBotsAreNeverNamed) {
   Give();
   EXPECT_EQ(heard[1], 41u) << "alpha: 4 stamina x 10";
+  EXPECT_EQ(before[1], std::make_pair(7u, 25u)) << "the figures alpha's session held when the match began";
   EXPECT_EQ(heard[2], 0u) << "bravo failed";
   EXPECT_EQ(heard[3], 0u) << "charlie has no server-side records";
   const auto sent = master->Of(Op::GivePlayersGameEndRewards);

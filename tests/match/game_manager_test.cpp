@@ -8,10 +8,12 @@
 #include <vector>
 
 #include "engine/core/application.h"
+#include "engine/net/network_client.h"
 #include "match/game_manager.h"
 #include "combat/damage_types.h"
 #include "combat/match_hook.h"
 #include "match/match_worlds.h"
+#include "match/pvp_game_rule.h"
 #include "match/team_manager.h"
 #include "playerdata/player_data.h"
 
@@ -285,3 +287,49 @@ TEST_F(GameManagerRoad, ASpawnForAConnectionThatIsNotReadyDisconnectsIt) {
 }
 
 }  // namespace
+
+namespace simple_spawn {
+
+// A host's own player: the match scene's manager sends the engine's add-player request with
+// the local player's record and loadout over the host's own connection, and the rule spawns it.
+TEST(SimpleSpawn, AHostSpawnsItsOwnPlayerFromTheLocalRecordOnce) {
+  match_test::MatchWorlds m{0};
+  auto rule = std::make_shared<Korvane::PvpGameRule>();
+  rule->minPlayerCountToStart = 99;
+  m.StartServer(rule);
+  std::unique_ptr<engine::NetworkClient> local;
+  m.In(match_test::kServer, [&] {
+    Korvane::GameManager::SetLocalPlayerSource([] {
+      Korvane::GameManager::LocalPlayer player;
+      player.username = "host";
+      player.level = 3;
+      player.characterType = 1;
+      player.country = 4;
+      return player;
+    });
+    // Before its own connection is ready nothing goes out.
+    Korvane::GameManager::instance()->ServerSimplePlayerSpawn();
+    local = std::make_unique<engine::NetworkClient>();
+    local->ConnectLocalServer();
+  });
+  ASSERT_TRUE(m.d.RunUntil([&] { return m.In(match_test::kServer, [&] { return local->isConnected(); }); }, 100));
+  m.In(match_test::kServer, [&] { engine::ClientScene::Ready(local->connection()); });
+  m.Steps(3);
+  EXPECT_EQ(m.Props(match_test::kServer, "host"), nullptr);
+  m.In(match_test::kServer, [] { Korvane::GameManager::instance()->ServerSimplePlayerSpawn(); });
+  ASSERT_TRUE(m.d.RunUntil([&] { return m.Props(match_test::kServer, "host") != nullptr; }, 100));
+  const Korvane::PlayerProperties* host = m.Props(match_test::kServer, "host");
+  EXPECT_EQ(host->level(), 3u);
+  EXPECT_EQ(host->characterType(), 1);
+  EXPECT_EQ(host->country(), 4);
+  m.In(match_test::kServer, [] { Korvane::GameManager::instance()->ServerSimplePlayerSpawn(); });
+  m.Steps(5);
+  EXPECT_EQ(m.In(match_test::kServer, [] { return Korvane::PlayerProperties::playerPropertiesList().size(); }), 1u)
+      << "the connection has its player: no second one";
+  m.In(match_test::kServer, [&] {
+    Korvane::GameManager::SetLocalPlayerSource({});
+    local->Disconnect();
+  });
+}
+
+}  // namespace simple_spawn

@@ -8,7 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "content/items/progression.h"
 #include "content/items/weapons.h"
+#include "masterserver/net/endian_binary_writer.h"
+#include "match/game_manager.h"
+#include "match/pvp_game_rule.h"
+#include "match/scripted_master.h"
 #include "engine/net/network_writer.h"
 #include "match/match_worlds.h"
 #include "match/player_properties.h"
@@ -319,5 +324,66 @@ TEST_F(PlayerRecord, AHumanWhoLeavesAndReturnsGetsTheScoreBack) {
   EXPECT_EQ(m.Props(2, "alpha")->scoreData()->score, 460u) << "the returning player's full record carries it";
   EXPECT_TRUE(m.In(kServer, [] { return Korvane::ScoreManager::instance()->GetPlayerScoreDataRecordList().empty(); }));
 }
+
+
+namespace ladder_rank {
+
+using Korvane::GameManager;
+
+// A spawned game server in a ranked season: a real player's rank is its place in the season
+// as the master gives it, seen through the season's ladder; an invented one's is random.
+TEST(LadderRank, ARealPlayersRankComesFromItsSeasonPlaceAndAnInventedOnesIsRandom) {
+  MatchWorlds m{2};
+  Korvane::RankedBattleSeason season;
+  season.OnLoaded();
+  Korvane::BattleSettings battle;
+  battle.currentRankedBattleSeason.item = &season;
+  std::shared_ptr<match_test::ScriptedMaster> master;
+  m.In(kServer, [&] {
+    Korvane::BattleSettings::SetInstance(&battle);
+    GameManager::SetIsSpawnedProcess(true);
+    GameManager::SetServerRankedBattleSeason("Ranked_7");
+    master = std::make_shared<match_test::ScriptedMaster>();
+    engine::NetworkWriter place;
+    place.WritePackedUInt32(30);   // 30th
+    place.WritePackedUInt32(100);  // of 100: a major
+    master->answers[Korvane::MasterOperationCodes::GetPlayerBattleRankingDataInfo] = place.ToArray();
+  });
+  auto rule = std::make_shared<Korvane::PvpGameRule>();
+  rule->minPlayerCountToStart = 99;
+  m.StartServer(rule);
+  m.Join(1, "alpha");
+  const auto major = static_cast<std::uint32_t>(season.GetLadderRank(30, 100));
+  ASSERT_NE(major, 0u);
+  ASSERT_TRUE(m.d.RunUntil([&] { return m.Props(1, "alpha") && m.Props(1, "alpha")->ladderRank() == major; }, 200));
+  const auto asked = master->Of(Korvane::MasterOperationCodes::GetPlayerBattleRankingDataInfo);
+  ASSERT_EQ(asked.size(), 1u);
+  std::vector<std::uint8_t> expected;
+  Vessik::Networking::EndianBinaryWriter w(Vessik::Networking::EndianBitConverter::Big, expected);
+  w.Write(std::string("Ranked_7"));
+  w.Write(std::string("alpha"));
+  EXPECT_EQ(asked[0].body, expected) << "the season, then the name";
+
+  // A failed answer changes nothing; an invented profile never asks.
+  m.In(kServer, [&] {
+    master->answers[Korvane::MasterOperationCodes::GetPlayerBattleRankingDataInfo] = std::nullopt;
+    PlayerProperties* alpha = m.Props(kServer, "alpha");
+    alpha->RefreshLadderRank();
+    alpha->SetIsFakeData(true);
+    for (int i = 0; i < 30; ++i) {
+      alpha->RefreshLadderRank();
+      EXPECT_LE(alpha->ladderRank(), 2u);
+    }
+  });
+  m.Steps(10);
+  EXPECT_EQ(master->Of(Korvane::MasterOperationCodes::GetPlayerBattleRankingDataInfo).size(), 2u);
+  m.In(kServer, [&] {
+    GameManager::SetIsSpawnedProcess(false);
+    GameManager::SetServerRankedBattleSeason("");
+    Korvane::BattleSettings::SetInstance(nullptr);
+  });
+}
+
+}  // namespace ladder_rank
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -96,9 +97,11 @@ TEST_F(FillIns, ABorrowedProfileComesFromTheMasterAndAHumanOfTheSameNameMakesItV
   borrowed.InventoryData->items = {{101, 4}, {42, 1}};  // an automatic rifle and a helmet
   master->randomPlayer = borrowed;
   auto rule = FillingRule();
-  Korvane::PlayerInventoryData preset;
-  preset.vest = {m.Item<Korvane::VestItem>(kServer, 31), 0};
-  rule->playerInventoryDataList = {{preset, 1}};
+  auto presets = std::make_shared<Korvane::PlayerInventoryDataList>();
+  presets->fakePlayerInventoryDatas.resize(1);
+  presets->fakePlayerInventoryDatas[0].vest = {m.Item<Korvane::VestItem>(kServer, 31), 0};
+  presets->randomizeInventoryProbability = 0;
+  rule->playerInventoryDataList = presets;
   m.StartServer(rule);
   m.Join(1, "alpha");
   ASSERT_TRUE(m.d.RunUntil([&] { return Fakes() == 1; }, 2000, kFillInFrame));
@@ -131,6 +134,42 @@ TEST_F(FillIns, ABorrowedProfileComesFromTheMasterAndAHumanOfTheSameNameMakesItV
   ASSERT_TRUE(m.d.RunUntil([&] { return Fakes() == 2; }, 2000, kFillInFrame));
   EXPECT_TRUE(Rule().fakePlayers()[1].Get()->isFakeData())
       << "the master's account is in the match already: an invented profile";
+}
+
+TEST_F(FillIns, AProfileThatCannotBeDressedWaitsItsCooldownAndTheNextFillInIsInvented) {
+  auto master = std::make_shared<match_test::ScriptedMaster>();
+  Korvane::PlayerData borrowed;
+  borrowed.Username = "delta";
+  borrowed.InventoryData->items = {{101, 0}};
+  master->randomPlayer = borrowed;
+  // No preset loadouts: a borrowed profile cannot be dressed.
+  m.StartServer(FillingRule());
+  m.Join(1, "alpha");
+  const auto asked = [&] { return master->Of(Korvane::MasterOperationCodes::GetRandomPlayerData).size(); };
+  ASSERT_TRUE(m.d.RunUntil([&] { return asked() == 1; }, 2000, kFillInFrame));
+  const float failed = Now();
+  ASSERT_TRUE(m.d.RunUntil([&] { return Fakes() == 1; }, 2000, kFillInFrame));
+  EXPECT_GE(Now() - failed, 5.0f - kFillInFrame) << "the failed attempt waits a full cooldown";
+  EXPECT_EQ(asked(), 2u) << "one request per attempt, none in between";
+  auto* fake = Rule().fakePlayers()[0].Get();
+  EXPECT_TRUE(fake->isFakeData()) << "the profile that could not be dressed is not borrowed again";
+  EXPECT_EQ(fake->playerName(), "Nomad");
+  // Twenty more seconds: at most a few attempts, never one per frame.
+  const std::size_t before = asked();
+  for (int i = 0; i < 20 * 20; ++i) m.d.Step(kFillInFrame);
+  EXPECT_LE(asked() - before, 4u);
+}
+
+TEST_F(FillIns, InventedFillInsTakeNamesNobodyInTheMatchPlaysUnder) {
+  auto rule = FillingRule();
+  rule->nameList = {"Nomad", "Viper", "alpha", "Raven", "Falcon"};
+  m.StartServer(rule);
+  m.Join(1, "alpha");
+  m.Join(2, "bravo");
+  ASSERT_TRUE(m.d.RunUntil([&] { return Fakes() == 4; }, 4000, kFillInFrame));
+  std::set<std::string> names;
+  for (const auto& fake : Rule().fakePlayers()) names.insert(fake.Get()->playerName());
+  EXPECT_EQ(names, (std::set<std::string>{"Nomad", "Viper", "Raven", "Falcon"}));
 }
 
 TEST_F(FillIns, AnAnswerThatComesAfterTheMatchIsGoneIsDropped) {

@@ -29,6 +29,7 @@
 #include "engine/input/input.h"
 #include "engine/scene/scene_document.h"
 #include "combat/combat_types.h"
+#include "match/pvp_game_rule.h"
 #include "match/game_rule_asset.h"
 #include "match/match_worlds.h"
 #include "match/score_data.h"
@@ -71,9 +72,6 @@ class SoldierFight : public ::testing::Test {
     Korvane::PlayerProperties::StaticType();
     Korvane::PlayerSoldierEquipment::StaticType();
     ASSERT_TRUE(player_.Parse(ReadData(Template()), Template()));
-    std::string error;
-    rule_ = Korvane::LoadGameRuleAsset(ReadData("match/PvpTestMatchRule.json"), "PvpTestMatchRule.json", &error);
-    ASSERT_TRUE(rule_) << error;
     m_ = std::make_unique<match_test::MatchWorlds>(2, &player_, [this](int world, engine::GameObject& match) { Dress(world, match); });
 
     std::map<std::string, std::string> tree;
@@ -96,6 +94,14 @@ class SoldierFight : public ::testing::Test {
       ASSERT_TRUE(m_->d.RunUntil([&] { return open->isDone(); }, 600));
       ASSERT_FALSE(open->isError());
     }
+    // The test mode's rule names its items and medals in the content; two soldiers fight
+    // here alone, without the mode's fill-ins.
+    std::string error;
+    m_->In(kServer, [&] {
+      rule_ = Korvane::LoadGameRuleAsset(ReadData("match/PvpTestMatchRule.json"), "PvpTestMatchRule.json", &error);
+    });
+    ASSERT_TRUE(rule_) << error;
+    if (auto* pvp = dynamic_cast<Korvane::PvpGameRule*>(rule_.get())) pvp->enableSpawningFakePlayer = false;
     // The shooter presses the game's own fire button through the scripted input.
     m_->In(kShooter, [&] {
       input_ = std::make_shared<engine::ScriptedInputSource>();

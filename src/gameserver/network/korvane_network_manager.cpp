@@ -80,8 +80,9 @@ class GameManagerSpawner final : public IMatchSpawner {
                    engine::NetworkReader* extra) override {
     if (GameManager* manager = GameManager::instance()) manager->SpawnPlayer(conn, playerControllerId, extra);
   }
-  // The match has no simple spawn of a plain host's player yet.
-  void ServerSimplePlayerSpawn() override {}
+  void ServerSimplePlayerSpawn() override {
+    if (GameManager* manager = GameManager::instance()) manager->ServerSimplePlayerSpawn();
+  }
   // Nor a safe-zone rule.
   bool IsSafeZoneRule() const override { return false; }
   bool IsGameOver() const override {

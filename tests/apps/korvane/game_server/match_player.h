@@ -132,6 +132,18 @@ class MatchPlayer {
       return nullptr;
     });
   }
+  // The names of every player this world sees, fill-ins included, in arrival order.
+  std::vector<std::string> Names() {
+    return In([] {
+      std::vector<std::string> names;
+      for (const auto* props : Korvane::PlayerProperties::playerPropertiesList()) names.push_back(props->playerName());
+      return names;
+    });
+  }
+  std::uint8_t TeamOf(const std::string& name) {
+    const Korvane::PlayerProperties* props = Player(name);
+    return In([&] { return props ? props->teamID() : std::uint8_t{0}; });
+  }
   // The kills and deaths of the player named `name` on this world's board; zeros before its
   // score record arrived.
   struct Board {

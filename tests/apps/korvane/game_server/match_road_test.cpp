@@ -3,7 +3,8 @@
 // game's own client code. Each signs in as a guest through the sign-in chain and asks to
 // match "PVP"; the master gathers them, spawns a game server with the match's typed
 // arguments, and hands both the room's access (5510); the game server admits them by token
-// and spawns them. The match runs to its end: the game server awards both, reports the
+// and spawns them, and fills the room of six with four fill-ins that stand and can be shot.
+// The match runs to its end: the game server awards both phones, reports the
 // awards and results to the master, which applies each once and pushes the new records;
 // the game server ends and its spawner reports it. On SQLite and on PostgreSQL.
 
@@ -61,6 +62,21 @@ class MatchRoadTest : public Testing::PhoneRoadTest, public ::testing::WithParam
     ASSERT_TRUE(Pump([&] {
       return ann->Player("Ann") && ann->Player("Bob") && bob->Player("Ann") && bob->Player("Bob");
     })) << program.text;
+  }
+
+  // Once both play and the start's respawn is over, each phone walks its soldier two metres out
+  // in front of its team's points: a team's soldiers may share a point, and a fill-in standing
+  // in a soldier's place, alive or fallen, takes the shots meant for that soldier.
+  void StepOutInFrontOfTheTeams() {
+    ASSERT_TRUE(Pump([&] { return ann->State() == Korvane::GameState::Playing && bob->State() == Korvane::GameState::Playing; }))
+        << program.text;
+    const auto respawned = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    ASSERT_TRUE(Pump([&] { return std::chrono::steady_clock::now() > respawned; }));
+    for (RoadPlayer* phone : {ann, bob}) {
+      const auto at = phone->OwnPosition();
+      ASSERT_TRUE(at.has_value());
+      phone->WalkTo(*at + engine::Vector3{0, 0, at->z < 0 ? 2.0f : -2.0f}, 0.3f);
+    }
   }
 
   // Waits until the game server's results (5150) for these players are applied: the master
@@ -172,11 +188,26 @@ TEST_P(MatchRoadTest, TheMatchEndsTheAwardsApplyOnceReachThePhonesAndTheGameServ
   };
   const Before annBefore{ann->Leveling(), ann->Currency()};
   const Before bobBefore{bob->Leveling(), bob->Currency()};
-  // Both phones fight: each turns its own soldier on the other and fires. The match ends on
-  // the test mode's kill target with time left of its 30 s, and both boards show it.
-  ann->Fight();
-  bob->Fight();
-  ASSERT_TRUE(Pump([&] { return ann->State() == Korvane::GameState::Playing; })) << program.text;
+  // The test mode fills the room of six with fill-ins: both phones see all six, three a side.
+  ASSERT_TRUE(Pump([&] { return ann->Names().size() == 6 && bob->Names().size() == 6; })) << program.text;
+  std::vector<std::string> everybody = ann->Names();
+  std::vector<std::string> fillIns;
+  for (const std::string& name : everybody)
+    if (name != "Ann" && name != "Bob") fillIns.push_back(name);
+  ASSERT_EQ(fillIns.size(), 4u);
+  int teamA = 0, teamB = 0;
+  for (const std::string& name : everybody) {
+    EXPECT_EQ(ann->TeamOf(name), bob->TeamOf(name)) << name;
+    (ann->TeamOf(name) == 1 ? teamA : teamB) += 1;
+  }
+  EXPECT_EQ(teamA, 3);
+  EXPECT_EQ(teamB, 3);
+  // Both phones fight: each turns its own soldier on the nearest enemy, a fill-in or the other
+  // phone, and fires, once it has stepped out in front of its team; the fill-ins stand. The
+  // match ends on the test mode's kill target with time left of its 30 s, and both boards
+  // show it.
+  StepOutInFrontOfTheTeams();
+  if (HasFatalFailure()) return;
   std::int32_t lastLeft = 0;
   ASSERT_TRUE(Pump([&] {
     if (ann->State() == Korvane::GameState::Playing) lastLeft = ann->RemainingTime().value_or(lastLeft);
@@ -186,26 +217,37 @@ TEST_P(MatchRoadTest, TheMatchEndsTheAwardsApplyOnceReachThePhonesAndTheGameServ
   const auto boards = [&] {
     std::string text;
     for (RoadPlayer* phone : {ann, bob})
-      for (const char* name : {"Ann", "Bob"})
+      for (const std::string& name : everybody)
         text += phone->Username() + " sees " + name + " with " + std::to_string(phone->BoardOf(name).kills) +
                 " kills, " + std::to_string(phone->BoardOf(name).deaths) + " deaths; ";
     return text;
   };
   // Both boards agree once the game server's last records arrive, and a side has the target.
+  const auto teamKills = [&](std::uint8_t team) {
+    std::uint32_t kills = 0;
+    for (const std::string& name : everybody)
+      if (ann->TeamOf(name) == team) kills += ann->BoardOf(name).kills;
+    return kills;
+  };
   ASSERT_TRUE(Pump(
       [&] {
-        for (const char* name : {"Ann", "Bob"}) {
+        for (const std::string& name : everybody) {
           const auto seen = ann->BoardOf(name);
           const auto other = bob->BoardOf(name);
           if (seen.kills != other.kills || seen.deaths != other.deaths) return false;
         }
-        return std::max(ann->BoardOf("Ann").kills, ann->BoardOf("Bob").kills) >= kKillTarget;
+        return std::max(teamKills(1), teamKills(2)) >= kKillTarget;
       },
       std::chrono::seconds(10)))
       << boards();
-  // Two players on two sides: each kill is the other's death.
-  EXPECT_EQ(ann->BoardOf("Ann").kills, ann->BoardOf("Bob").deaths) << boards();
-  EXPECT_EQ(ann->BoardOf("Bob").kills, ann->BoardOf("Ann").deaths) << boards();
+  // Each kill is somebody's death, and only the phones fire.
+  std::uint32_t kills = 0, deaths = 0;
+  for (const std::string& name : everybody) {
+    kills += ann->BoardOf(name).kills;
+    deaths += ann->BoardOf(name).deaths;
+  }
+  EXPECT_EQ(kills, deaths) << boards();
+  for (const std::string& name : fillIns) EXPECT_EQ(ann->BoardOf(name).kills, 0u) << boards();
 
   // At the match's end each phone hears its award (1001) and then the
   // master's push of its new record (5025).
@@ -219,6 +261,8 @@ TEST_P(MatchRoadTest, TheMatchEndsTheAwardsApplyOnceReachThePhonesAndTheGameServ
     EXPECT_EQ(player->rewardEvents, 1);
     EXPECT_GT(player->awardedExperience, 0u);
     EXPECT_GT(player->awardedCoins, 0u);
+    EXPECT_EQ(player->awardedBefore, std::make_pair(before.leveling.level, before.leveling.experience))
+        << "the award's figures from before the match are the session's";
     EXPECT_EQ(player->Currency().coin, before.currency.coin + player->awardedCoins);
     const auto leveling = player->Leveling();
     if (leveling.level == before.leveling.level) {
@@ -240,6 +284,9 @@ TEST_P(MatchRoadTest, TheMatchEndsTheAwardsApplyOnceReachThePhonesAndTheGameServ
     EXPECT_EQ(AppliedReports(5024, name), 1u) << name;
     EXPECT_EQ(AppliedReports(5150, name), 1u) << name;
   }
+  // The fill-ins' profiles are invented (the only accounts play in the match): their results
+  // never reach the master.
+  for (const std::string& name : fillIns) EXPECT_EQ(AppliedReports(5150, name), 0u) << name;
 
   // A restarted master on the same store still holds what was applied: signing in again,
   // the phone reads the awarded record.
@@ -275,15 +322,21 @@ TEST_P(MatchRoadTest, AKillDropsAPackOnlyTheKillersTeamSeesAndWalkingInRefillsAn
   TwoGuestsMatch(port, [] { korvane::InstallSoldierHooks(/*showsEffects=*/true); });
   if (HasFatalFailure()) return;
   bob->respawns = false;
-  ann->Fight();
-  ASSERT_TRUE(Pump([&] { return ann->BoardOf("Ann").kills == 1 && ann->Packs().size() == 1 && bob->Packs().size() == 1; }))
+  // Ann shoots Bob alone, once both have stepped out in front of their teams; Bob holds his
+  // fire.
+  ann->target = "Bob";
+  bob->target = "";
+  StepOutInFrontOfTheTeams();
+  if (HasFatalFailure()) return;
+  // (A fill-in standing in Bob's place may fall first: it has no phone to ask for a pack.)
+  ASSERT_TRUE(Pump([&] { return ann->BoardOf("Bob").deaths == 1 && ann->Packs().size() == 1 && bob->Packs().size() == 1; }))
       << program.text;
   const auto annPack = ann->Packs().front();
   const auto bobPack = bob->Packs().front();
   EXPECT_EQ(annPack.netId, bobPack.netId);
   EXPECT_TRUE(annPack.shown) << "the killer's team sees the pack";
   EXPECT_FALSE(bobPack.shown) << "the victim's team does not";
-  // It lies on the floor where Bob fell, at his team's point.
+  // It lies on the floor where Bob fell, in front of his team's point.
   const auto bobAt = bob->OwnPosition();
   ASSERT_TRUE(bobAt.has_value());
   EXPECT_LT((annPack.position - *bobAt).magnitude(), 1.0f);

@@ -16,6 +16,7 @@
 #include "client/session/client_event_listener.h"
 #include "client/session/korvane_game_manager.h"
 #include "client/session/master_server_info.h"
+#include "client/session/match_session_hooks.h"
 #include "client/session/room_connectors.h"
 #include "client/startup/initialization.h"
 #include "client/startup/startup_scenes.h"
@@ -67,6 +68,8 @@ class RoadPlayer : public MatchPlayer {
       Vessik::MasterServer::HrxSecurity::Install(Vessik::MasterServer::SecuritySettings{});
       KorvaneGameManager::RegisterEventListener(&heard);
       KorvaneGameManager::RegisterMatchingEventListener(&heard);
+      // The match scene reads the session's level and experience, as the client role wires it.
+      InstallMatchSessionHooks();
     });
   }
   ~RoadPlayer() {
@@ -155,6 +158,8 @@ class RoadPlayer : public MatchPlayer {
   // while that enemy can be hurt (not in its protection after a spawn). It moves nothing but
   // its own soldier, and only through the fields its camera would set and the touch input.
   void Fight() { fighting_ = true; }
+  // When set, the phone fights only the player of that name (else the nearest enemy).
+  std::optional<std::string> target;
   // Whether a scripted phone taps the death panel's respawn at once when its soldier dies.
   bool respawns = true;
   // The phone walks its own soldier to `point` with the move stick, as a thumb would, and
@@ -213,8 +218,9 @@ class RoadPlayer : public MatchPlayer {
       if (!manager || manager == watched_) return;
       watched_ = manager;
       manager->onObtainGameEndReward.Subscribe(
-          [this](std::uint32_t, std::uint32_t, std::uint32_t experience, CurrencyReward currency) {
+          [this](std::uint32_t level, std::uint32_t experience0, std::uint32_t experience, CurrencyReward currency) {
             ++rewardEvents;
+            awardedBefore = {level, experience0};
             awardedExperience = experience;
             awardedCoins = currency.CoinReward;
           });
@@ -243,6 +249,8 @@ class RoadPlayer : public MatchPlayer {
   // The end-of-match award events (1001) this phone heard, and the last one's figures.
   int rewardEvents = 0;
   std::uint32_t awardedExperience = 0;
+  // The award's figures from before the match: level, then experience.
+  std::pair<std::uint32_t, std::uint32_t> awardedBefore{};
   std::uint32_t awardedCoins = 0;
 
  private:
@@ -261,13 +269,14 @@ class RoadPlayer : public MatchPlayer {
     return nullptr;
   }
   // The living soldier of another team nearest to `own`, or null.
-  static PlayerSoldier* NearestEnemy(const PlayerSoldier& own) {
+  PlayerSoldier* NearestEnemy(const PlayerSoldier& own) const {
     const auto* mine = own.GetComponent<PlayerProperties>();
     PlayerSoldier* nearest = nullptr;
     float best = 0;
     for (const auto* props : PlayerProperties::playerPropertiesList()) {
       auto* soldier = props->GetComponent<PlayerSoldier>();
       if (!soldier || soldier == &own || soldier->isDead || !mine || props->teamID() == mine->teamID()) continue;
+      if (target && props->playerName() != *target) continue;
       const float distance = (soldier->GetPosition() - own.GetPosition()).magnitude();
       if (!nearest || distance < best) nearest = soldier, best = distance;
     }

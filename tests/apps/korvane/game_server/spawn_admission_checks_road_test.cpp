@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -215,9 +217,12 @@ TEST_F(SpawnAdmissionChecksRoadTest, EachFailedCheckDisconnectsItsPlayerUnspawne
     }
   }
 
-  // The room played on: ann is still in, alone.
+  // The room played on: ann is still in, the one player of an account there (the others she
+  // sees are the test mode's fill-ins, at most five).
   EXPECT_TRUE(annGame.Connected());
-  EXPECT_EQ(annGame.In([] { return Korvane::PlayerProperties::playerPropertiesList().size(); }), 1u);
+  const std::vector<std::string> seen = annGame.Names();
+  EXPECT_EQ(std::count(seen.begin(), seen.end(), "ann"), 1);
+  EXPECT_LE(seen.size(), 6u);
 
   // A second 4005 from ann: the checks run again and the match refuses the second spawn, as
   // the connection has its player; ann is not disconnected.

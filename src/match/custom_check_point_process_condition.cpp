@@ -1,0 +1,3 @@
+#include "match/custom_check_point_process_condition.h"
+
+KORVANE_DEFINE_TYPE(Korvane::CustomCheckPointProcessCondition)
