@@ -13,6 +13,7 @@
 #include "ai/ai_test_unit.h"
 #include "ai/ai_unit_templates.h"
 #include "ai/fake_player.h"
+#include "playerdata/player_inventory_data_list.h"
 #include "content/items/weapons.h"
 #include "engine/core/time.h"
 #include "engine/prefs/files.h"
@@ -43,10 +44,13 @@ class FillInsOnTheUnitCore : public ::testing::Test {
     rule->nameList = {"Nomad"};
     rule->fakePlayerTemplateID = "TestFakePlayer";
     rule->fakeFemalePlayerTemplateID = "TestFakePlayer";
-    Korvane::PlayerInventoryData loadout;
+    Korvane::FakePlayerInventoryData loadout;
     loadout.primaryWeapon.weapon = m.Item<Korvane::GenericWeaponItem>(kServer, 101);
     loadout.grenade = m.Item<Korvane::GrenadeItem>(kServer, 55);
-    rule->playerInventoryDataList = {{loadout, 1}};
+    auto list = std::make_shared<Korvane::PlayerInventoryDataList>();
+    list->randomizeInventoryProbability = 0;
+    list->fakePlayerInventoryDatas.push_back(loadout);
+    rule->playerInventoryDataList = list;
     m.StartServer(rule);
   }
 
