@@ -16,6 +16,7 @@
 #include <sstream>
 #include <string>
 
+#include "character/animation/animator_info_bake.h"
 #include "character/equipment/equipment_support.h"
 #include "character/equipment/player_inventory.h"
 #include "character/player/player_input.h"
@@ -78,6 +79,14 @@ class SoldierFight : public ::testing::Test {
 
     std::map<std::string, std::string> tree;
     equipment_test::AddDataFolder(tree, "character/weapons");
+    // The soldier's controller, baked as the content build does.
+    equipment_test::AddDataFolder(tree, "character/animators");
+    for (auto& [name, text] : tree) {
+      if (!name.ends_with(".controller")) continue;
+      const Korvane::AnimatorInfoBake baked = Korvane::BakeAnimatorInfo(text, name);
+      ASSERT_TRUE(baked) << baked.error;
+      text = baked.text;
+    }
     site_ = std::filesystem::temp_directory_path() / ("korvane-soldier-fight-" + std::to_string(::getpid()));
     const auto site = bundletest::PackTree(site_, tree);
     for (int w : {kServer, kShooter, kTarget}) {
@@ -92,9 +101,11 @@ class SoldierFight : public ::testing::Test {
       });
       auto init = m_->In(w, [] { return AssetBundles::AssetBundleManager::Initialize(); });
       ASSERT_TRUE(m_->d.RunUntil([&] { return init->isDone(); }, 600));
-      auto open = m_->In(w, [] { return AssetBundles::AssetBundleManager::LoadAssetBundle("character/weapons"); });
-      ASSERT_TRUE(m_->d.RunUntil([&] { return open->isDone(); }, 600));
-      ASSERT_FALSE(open->isError());
+      for (const char* bundle : {"character/animators", "character/weapons"}) {
+        auto open = m_->In(w, [&] { return AssetBundles::AssetBundleManager::LoadAssetBundle(bundle); });
+        ASSERT_TRUE(m_->d.RunUntil([&] { return open->isDone(); }, 600));
+        ASSERT_FALSE(open->isError()) << bundle;
+      }
     }
     // The shooter presses the game's own fire button through the scripted input.
     m_->In(kShooter, [&] {

@@ -198,6 +198,7 @@ void PlayerAnimator::Setup() {
     a->cullingMode = engine::AnimatorCullingMode::AlwaysAnimate;
   }
   UpdateWeaponLayers(std::numeric_limits<float>::infinity());
+  InitializeSMBs();
   if (hasAuthority())
     if (PlayerCameraController* camera = playerCameraController())
       UpdateFaceDirectionAndAimTarget(camera->GetForwardDirection(), camera->GetAimTarget(), false, 0);
@@ -210,8 +211,10 @@ void PlayerAnimator::OnEnable() {
 
 void PlayerAnimator::InitializeSMBs() {
   engine::Animator* a = animator();
+  boundSMBs_.clear();
   if (!a) return;
-  for (const auto& smb : a->GetBehaviours<SoldierActionSMB>()) smb->Setup(this);
+  boundSMBs_ = a->GetBehaviours<SoldierActionSMB>();
+  for (const auto& smb : boundSMBs_) smb->Setup(this);
 }
 
 void PlayerAnimator::UpdateWeaponLayers(float deltaTime) {
@@ -222,9 +225,9 @@ void PlayerAnimator::UpdateWeaponLayers(float deltaTime) {
 
 void PlayerAnimator::OnDestroy() {
   PlayerController::OnDestroy();
-  if (engine::Animator* a = animator())
-    for (const auto& smb : a->GetBehaviours<SoldierActionSMB>())
-      if (smb->soldierAction() == this) smb->Setup(nullptr);
+  for (const auto& smb : boundSMBs_)
+    if (smb->soldierAction() == this) smb->Setup(nullptr);
+  boundSMBs_.clear();
   if (OnAnimatorMoveReceiver* receiver = motionReceiver_.Get()) receiver->onAnimatorMove.Unsubscribe(motionToken_);
   soldierAnimator.Release();
 }
@@ -298,6 +301,8 @@ void PlayerAnimator::UpdateAnimator(float deltaTime, bool forceEvaluateAnimator)
   lastAnimatorDeltaTime = deltaTime;
   engine::Animator* a = animator();
   if (IsRagdolled() || !a) return;
+  // The animator makes its behaviours anew when it is reset (reactivated, rebound).
+  if (!boundSMBs_.empty() && boundSMBs_.front()->destroyed()) InitializeSMBs();
   const bool client = RunsClient();
   if (hasAuthority()) {
     UpdateCoveringStates();

@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "character/animation/animator_state_sets.h"
 #include "character/animation/character_pose_handler.h"
@@ -305,6 +306,7 @@ class PlayerAnimator : public PlayerController, public ISoldierAction {
   engine::Ref<CharacterPoseHandler> poseHandler_;
   engine::Ref<PoseSmoother> poseSmoother_;
   engine::Ref<WeaponLayerHandler> weaponLayerHandler_;
+  std::vector<std::shared_ptr<SoldierActionSMB>> boundSMBs_;
   engine::Ref<OnAnimatorMoveReceiver> motionReceiver_;
   engine::EventToken motionToken_{};
   IPlayerAnimatorWeapons* weapons_ = nullptr;
