@@ -172,10 +172,14 @@ TEST_P(MatchRoadTest, TheMatchEndsTheAwardsApplyOnceReachThePhonesAndTheGameServ
   };
   const Before annBefore{ann->Leveling(), ann->Currency()};
   const Before bobBefore{bob->Leveling(), bob->Currency()};
-  // Both phones fight: each turns its own soldier on the other and fires. The match ends on
-  // the test mode's kill target with time left of its 30 s, and both boards show it.
-  ann->Fight();
-  bob->Fight();
+  // Both phones fight: each turns its own soldier on the other and fires, its first magazine
+  // at each life over the other's head, so that every soldier reloads when its magazine runs
+  // dry. The match ends on the test mode's kill target with time left of its 30 s, and both
+  // boards show it.
+  for (RoadPlayer* phone : {ann, bob}) {
+    phone->spendsAMagazineFirst = true;
+    phone->Fight();
+  }
   ASSERT_TRUE(Pump([&] { return ann->State() == Korvane::GameState::Playing; })) << program.text;
   std::int32_t lastLeft = 0;
   ASSERT_TRUE(Pump([&] {
@@ -183,6 +187,10 @@ TEST_P(MatchRoadTest, TheMatchEndsTheAwardsApplyOnceReachThePhonesAndTheGameServ
     return ann->State() == Korvane::GameState::GameEnded && bob->State() == Korvane::GameState::GameEnded;
   })) << program.text;
   EXPECT_GT(lastLeft, 0) << "the match ran to its duration";
+  // The animated soldiers reload: the held fire on an empty magazine forces the reload, whose
+  // state fills the magazine from the carried rounds.
+  EXPECT_GE(ann->reloads, 1) << program.text;
+  EXPECT_GE(bob->reloads, 1) << program.text;
   const auto boards = [&] {
     std::string text;
     for (RoadPlayer* phone : {ann, bob})
