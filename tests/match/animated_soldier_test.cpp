@@ -2,12 +2,19 @@
 // data/match names its controller, which comes baked from its bundle; the state sets, the
 // equip threshold, the weapon layers and the action behaviours all come from those files.
 // Nothing of the animation is set in code here.
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "character/animation/soldier_action_smb.h"
 #include "character/equipment/player_inventory.h"
 #include "combat/weapon_motor.h"
+#include "engine/content/asset_bundle.h"
+#include "engine/core/debug.h"
 #include "engine/physics/collider.h"
 #include "gameserver/replication/keyframe_synchronization_handler.h"
 #include "match/soldier_fight.h"
@@ -191,6 +198,90 @@ TEST_F(AnimatedSoldierFight, AnEmptyMagazineIsReloadedWithinTheClipFromTheCarrie
   }
   EXPECT_TRUE(serverSawReload) << "the server's copy plays the reload";
   EXPECT_TRUE(otherPhoneSawReload) << "the other phone's copy plays the reload";
+}
+
+}  // namespace
+
+namespace {
+
+// The match template with its controller renamed, instantiated in a world whose open bundle
+// "character/animators" holds the shipped controller ("Soldier") and a copy without its action
+// behaviours ("Plain"): a name the bundle lacks, and a controller without the states the
+// soldier needs, leave the soldier unanimated and say which template and field.
+TEST(AnimatedSoldierTemplate, AControllerItsBundleLacksOrOneWithoutTheActionStatesIsRefusedNamingTheField) {
+  engine::testing::Driver d;
+  Korvane::RegisterCombatTypes();
+  Korvane::PlayerProperties::StaticType();
+  Korvane::PlayerSoldierEquipment::StaticType();
+  const std::string shipped = match_test::ReadData("character/animators/Soldier.controller");
+  nlohmann::json plain = nlohmann::json::parse(shipped);
+  for (auto& layer : plain["layers"]) {
+    if (!layer.contains("stateMachine") || !layer["stateMachine"].contains("states")) continue;
+    for (auto& state : layer["stateMachine"]["states"]) {
+      if (!state.contains("behaviours")) continue;
+      auto& behaviours = state["behaviours"];
+      nlohmann::json kept = nlohmann::json::array();
+      for (const auto& b : behaviours)
+        if (b["type"] != "Korvane.SoldierActionSMB") kept.push_back(b);
+      behaviours = kept;
+    }
+  }
+  std::map<std::string, std::string> tree;
+  for (const auto& [name, text] : {std::pair{"Soldier", shipped}, std::pair{"Plain", plain.dump()}}) {
+    const std::string file = std::string("character/animators/") + name + ".controller";
+    const Korvane::AnimatorInfoBake baked = Korvane::BakeAnimatorInfo(text, file);
+    ASSERT_TRUE(baked) << baked.error;
+    tree[file] = baked.text;
+  }
+  const auto root = std::filesystem::temp_directory_path() / ("korvane-animated-template-" + std::to_string(::getpid()));
+  const auto site = bundletest::PackTree(root, tree);
+  std::string error;
+  auto bundle = engine::AssetBundle::LoadFromFile(site / "character/animators", &error);
+  ASSERT_TRUE(bundle) << error;
+  AssetBundles::AssetBundleManager::LoadAssetBundleDirectly("character/animators", bundle);
+
+  struct Case {
+    const char* assetName;
+    std::vector<std::string> said;  // empty: the controller is taken
+  } cases[] = {
+      {"Soldier", {}},
+      {"Nope", {"PvpTestPlayer", "animatorController", "\"character/animators\" has no controller \"Nope\""}},
+      {"Plain",
+       {"PvpTestPlayer", "animatorController", "character/animators/Plain: behaviours:", "Korvane.SoldierActionSMB",
+        "Reload"}},
+  };
+  for (const Case& c : cases) {
+    nlohmann::json doc = nlohmann::json::parse(match_test::ReadData("match/PvpTestPlayer.prefab"));
+    for (auto& component : doc["objects"][0]["components"])
+      if (component["type"] == "Korvane.PlayerSoldier") component["fields"]["animatorController"]["assetName"] = c.assetName;
+    engine::SceneDocument player;
+    ASSERT_TRUE(player.Parse(doc.dump(), "PvpTestPlayer.prefab"));
+    std::vector<std::string> errors;
+    const int sink = engine::Debug::AddSink([&](engine::LogSeverity severity, std::string_view text) {
+      if (severity == engine::LogSeverity::Error) errors.emplace_back(text);
+    });
+    player.Instantiate();
+    engine::Debug::RemoveSink(sink);
+    engine::GameObject* go = engine::GameObject::Find("PvpTestPlayer");
+    ASSERT_NE(go, nullptr);
+    auto* soldier = go->GetComponent<PlayerSoldier>();
+    ASSERT_NE(soldier, nullptr);
+    std::string refusal;
+    for (const std::string& e : errors)
+      if (e.find("animatorController") != std::string::npos) refusal = e;
+    if (c.said.empty()) {
+      ASSERT_NE(soldier->animator()->runtimeAnimatorController(), nullptr);
+      EXPECT_EQ(soldier->animator()->runtimeAnimatorController()->name, "Soldier");
+      EXPECT_EQ(refusal, "") << c.assetName;
+    } else {
+      EXPECT_EQ(soldier->animator()->runtimeAnimatorController(), nullptr) << c.assetName << ": the soldier is not animated";
+      for (const std::string& s : c.said) EXPECT_NE(refusal.find(s), std::string::npos) << c.assetName << ": " << refusal;
+    }
+    engine::Object::DestroyImmediate(go);
+  }
+  AssetBundles::AssetBundleManager::Finialize();
+  std::error_code ignored;
+  std::filesystem::remove_all(root, ignored);
 }
 
 }  // namespace
