@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "character/animation/ragdoll_handler.h"
 #include "character/animation/soldier_action_smb.h"
 #include "character/equipment/player_inventory.h"
 #include "combat/weapon_motor.h"
 #include "engine/content/asset_bundle.h"
 #include "engine/core/debug.h"
 #include "engine/physics/collider.h"
-#include "gameserver/replication/keyframe_synchronization_handler.h"
 #include "match/soldier_fight.h"
 
 namespace {
@@ -48,10 +48,7 @@ class AnimatedSoldierFight : public SoldierFight {
   void SetUp() override {
     SoldierFight::SetUp();
     if (HasFatalFailure()) return;
-    for (int client : {kShooter, kTarget})
-      m_->In(client, [&] {
-        QeSynchronization::KeyframeSynchronizationHandler::RegisterHandler(m_->NetManager(client)->client()->connection());
-      });
+    TakeTheForwardedKeyframes();
   }
 
   engine::Animator* AnimatorOf(int world) {
@@ -97,6 +94,25 @@ TEST_F(AnimatedSoldierFight, EveryProcessAnimatesTheSoldierWithTheBakedControlle
     EXPECT_FLOAT_EQ(LayerWeight(w, "Rifle"), 1) << w;
     EXPECT_FLOAT_EQ(LayerWeight(w, "Pistol"), 0) << w;
   }
+}
+
+TEST_F(AnimatedSoldierFight, AKilledSoldierFallsAsItsRagdollAndStandsAnimatedAgainOnRespawn) {
+  const auto ragdolled = [&](int world) {
+    return m_->In(world, [&] {
+      auto* handler = Soldier(world, "bravo")->GetComponentInChildren<Korvane::RagdollHandler>(true);
+      return handler && handler->ragdolled();
+    });
+  };
+  ASSERT_EQ(m_->In(kTarget, [&] {
+    auto* handler = Soldier(kTarget, "bravo")->GetComponentInChildren<Korvane::RagdollHandler>(true);
+    return handler ? handler->mappings.size() : 0u;
+  }),
+            11u);
+  ASSERT_TRUE(HoldFireUntilTheTargetDies());
+  EXPECT_TRUE(m_->d.RunUntil([&] { return ragdolled(kTarget); }, 300)) << "the victim's own phone ragdolls its body";
+  m_->In(kTarget, [&] { Soldier(kTarget, "bravo")->RequestRespawn(); });
+  EXPECT_TRUE(m_->d.RunUntil(
+      [&] { return !m_->In(kTarget, [&] { return Soldier(kTarget, "bravo")->isDead; }) && !ragdolled(kTarget); }, 600));
 }
 
 TEST_F(AnimatedSoldierFight, TheSoldierTakesCoverAtAWallOfTheCoverLayer) {

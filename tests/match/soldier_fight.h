@@ -29,6 +29,7 @@
 #include "engine/core/time.h"
 #include "engine/input/input.h"
 #include "engine/scene/scene_document.h"
+#include "gameserver/replication/keyframe_synchronization_handler.h"
 #include "combat/combat_types.h"
 #include "match/game_rule_asset.h"
 #include "match/match_worlds.h"
@@ -144,6 +145,15 @@ class SoldierFight : public ::testing::Test {
     m_.reset();
     std::error_code ignored;
     if (!site_.empty()) std::filesystem::remove_all(site_, ignored);
+  }
+
+  // The phones take the keyframes the server forwards from the other soldiers' owners (as
+  // the game's network manager does).
+  void TakeTheForwardedKeyframes() {
+    for (int client : {kShooter, kTarget})
+      m_->In(client, [&] {
+        QeSynchronization::KeyframeSynchronizationHandler::RegisterHandler(m_->NetManager(client)->client()->connection());
+      });
   }
 
   PlayerSoldier* Soldier(int world, const std::string& name) {
