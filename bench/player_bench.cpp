@@ -21,6 +21,7 @@
 #include "character/player/player_camera_controller.h"
 #include "character/player/player_controller.h"
 #include "engine/scene/scene_document.h"
+#include "engine/anim/ik.h"
 #include "engine/core/game_object.h"
 #include "engine/input/input.h"
 #include "engine/physics/physics.h"
@@ -78,11 +79,27 @@ PlayerController* AnimatedSoldier(engine::GameObject* go, const engine::SceneDoc
   layers->weaponLayers[0].weaponAnimationIDs = {1};
   layers->weaponLayers[1].layerName = "Pistol";
   layers->weaponLayers[1].weaponAnimationIDs = {2};
+  engine::Transform* rigRoot = bones->transform();
+  auto arm = [&](const char* side) {
+    auto* ik = go->AddComponent<engine::LimbIK>();
+    const std::string s = side;
+    ik->SetChain(Bone(rigRoot, s + "UpperArm"), Bone(rigRoot, s + "LowerArm"), Bone(rigRoot, s + "Hand"), model->transform());
+    return ik;
+  };
+  auto* aim = go->AddComponent<engine::AimIK>();
+  aim->aimTransform = Bone(rigRoot, "AimTransform");
+  aim->bones = {{Bone(rigRoot, "Spine"), 0.5f}, {Bone(rigRoot, "Chest"), 1.0f}};
   auto* pose = go->AddComponent<Korvane::CharacterPoseHandler>();
   pose->targetAnimator = animator;
-  pose->head = Bone(bones->transform(), "Head");
-  pose->hips = Bone(bones->transform(), "Hips");
-  pose->viewTransform = Bone(bones->transform(), "ViewTransform");
+  pose->head = Bone(rigRoot, "Head");
+  pose->hips = Bone(rigRoot, "Hips");
+  pose->viewTransform = Bone(rigRoot, "ViewTransform");
+  pose->aimTransform = aim->aimTransform;
+  pose->weaponAuxiliaryTransform = Bone(rigRoot, "WeaponAuxiliary");
+  pose->rightHandedWeaponTransform = Bone(rigRoot, "WeaponHolder");
+  pose->leftArmIK = arm("Left");
+  pose->rightArmIK = arm("Right");
+  pose->spine = {Bone(rigRoot, "Spine"), Bone(rigRoot, "Chest")};
   auto* smoother = go->AddComponent<Korvane::PoseSmoother>();
   smoother->targetAnimator = animator;
   smoother->rootBone = pose->hips;
@@ -131,9 +148,14 @@ struct Ground {
   }
 };
 
-template <bool Animated>
+// `OnGameServer`: as the spawned game server runs them (no pose step, no footsteps), every
+// physics step simulated.
+template <bool Animated, bool OnGameServer = false>
 void FiftySoldiers(benchmark::State& state) {
   Ground g(Animated);
+  Korvane::CharacterPhysicsSchedule& schedule = Korvane::CharacterPhysicsSchedule::Current();
+  schedule.isSpawnedProcess = OnGameServer;
+  schedule.characterPhysicsUpdateInterval = 0;
   int steps = 0;
   for (auto _ : state) {
     g.d.Step(0.02);  // one physics step, one update, one late step
@@ -148,8 +170,12 @@ void FiftySoldiers(benchmark::State& state) {
 }
 void BM_FiftySoldiersOnePhysicsStep(benchmark::State& state) { FiftySoldiers<false>(state); }
 void BM_FiftyAnimatedSoldiersOnePhysicsStep(benchmark::State& state) { FiftySoldiers<true>(state); }
+void BM_FiftySoldiersOnTheGameServer(benchmark::State& state) { FiftySoldiers<false, true>(state); }
+void BM_FiftyAnimatedSoldiersOnTheGameServer(benchmark::State& state) { FiftySoldiers<true, true>(state); }
 BENCHMARK(BM_FiftySoldiersOnePhysicsStep)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FiftyAnimatedSoldiersOnePhysicsStep)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FiftySoldiersOnTheGameServer)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FiftyAnimatedSoldiersOnTheGameServer)->Unit(benchmark::kMicrosecond);
 
 void BM_FiftyBodyMoves(benchmark::State& state) {
   Ground g;
