@@ -96,7 +96,7 @@ TEST_F(AnimatedSoldierFight, EveryProcessAnimatesTheSoldierWithTheBakedControlle
   }
 }
 
-TEST_F(AnimatedSoldierFight, AKilledSoldierFallsAsItsRagdollAndStandsAnimatedAgainOnRespawn) {
+TEST_F(AnimatedSoldierFight, AKilledSoldierFallsAsItsRagdollWhereSeenIsHiddenWhereNotAndStandsAgainOnRespawn) {
   const auto ragdolled = [&](int world) {
     return m_->In(world, [&] {
       auto* handler = Soldier(world, "bravo")->GetComponentInChildren<Korvane::RagdollHandler>(true);
@@ -110,9 +110,15 @@ TEST_F(AnimatedSoldierFight, AKilledSoldierFallsAsItsRagdollAndStandsAnimatedAga
             11u);
   ASSERT_TRUE(HoldFireUntilTheTargetDies());
   EXPECT_TRUE(m_->d.RunUntil([&] { return ragdolled(kTarget); }, 300)) << "the victim's own phone ragdolls its body";
+  EXPECT_TRUE(m_->d.RunUntil([&] { return ragdolled(kShooter); }, 300)) << "the other phone sees it fall";
+  // Nobody looks on the game server: its copy is hidden instead of ragdolled.
+  EXPECT_TRUE(m_->d.RunUntil([&] { return m_->In(kServer, [&] { return Soldier(kServer, "bravo")->ragdollInvisible; }); }, 300));
+  EXPECT_FALSE(ragdolled(kServer));
   m_->In(kTarget, [&] { Soldier(kTarget, "bravo")->RequestRespawn(); });
   EXPECT_TRUE(m_->d.RunUntil(
       [&] { return !m_->In(kTarget, [&] { return Soldier(kTarget, "bravo")->isDead; }) && !ragdolled(kTarget); }, 600));
+  EXPECT_TRUE(m_->d.RunUntil([&] { return !m_->In(kServer, [&] { return Soldier(kServer, "bravo")->ragdollInvisible; }); }, 600))
+      << "shown again on respawn";
 }
 
 TEST_F(AnimatedSoldierFight, TheSoldierTakesCoverAtAWallOfTheCoverLayer) {
