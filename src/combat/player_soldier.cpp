@@ -62,6 +62,14 @@ void PlayerSoldier::Initialize() {
 
 void PlayerSoldier::Setup() { PlayerAnimator::Setup(); }
 
+void PlayerSoldier::InitializeSMBs() {
+  PlayerAnimator::InitializeSMBs();
+  engine::Animator* a = animator();
+  if (!a) return;
+  for (const auto& smb : a->GetBehaviours<MeleeAttackSMB>()) smb->SetupMeleeAttackBehaviour(this);
+  if (auto* handler = GetComponent<MeleeAttackHandler>()) handler->InitializeSMBs();
+}
+
 void PlayerSoldier::OnDestroy() {
   if (PlayerHealth* h = health_.Get()) {
     h->onPlayerDie.Unsubscribe(dieToken_);

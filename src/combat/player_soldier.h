@@ -157,6 +157,9 @@ class PlayerSoldier : public PlayerAnimator,
 
   void Initialize() override;
   void Setup() override;
+  // The action states, then the melee states, which take this soldier as their melee-attack
+  // behaviour, and the melee handler's numbering of their attack windows.
+  void InitializeSMBs() override;
 
  protected:
   void OnDestroy() override;

@@ -161,8 +161,9 @@ class PlayerAnimator : public PlayerController, public ISoldierAction {
   // The pose handler's step, then the pose smoothing (not on a spawned game server, nor
   // for a soldier nobody sees).
   void UpdatePose(float deltaTime, bool isVisible);
-  // Binds every action state behaviour of the animator to this soldier.
-  void InitializeSMBs();
+  // Binds every action state behaviour of the animator to this soldier (the combat soldier
+  // adds the melee states).
+  virtual void InitializeSMBs();
   // Empty when `controller` carries the action behaviours the soldier needs; else
   // "<file>: behaviours: <what is missing>".
   static std::string CheckActionBehaviours(const engine::AnimatorController& controller, std::string_view file);
