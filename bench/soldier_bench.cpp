@@ -22,7 +22,7 @@ namespace {
 using Korvane::SoldierAnimator;
 
 std::shared_ptr<const engine::AnimatorController> Controller() {
-  std::ifstream in(KORVANE_DATA_DIR "/character/animators/Soldier.json");
+  std::ifstream in(KORVANE_DATA_DIR "/character/animators/Soldier.controller");
   std::stringstream text;
   text << in.rdbuf();
   static const auto controller = Korvane::LoadSoldierController(text.str(), "Soldier.json").asset;

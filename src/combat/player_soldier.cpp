@@ -41,7 +41,7 @@ IDroppedAmmo* InstalledDroppedAmmo() { return droppedAmmoSlot.Get(); }
 // ---- set-up
 
 void PlayerSoldier::Initialize() {
-  PlayerController::Initialize();
+  PlayerAnimator::Initialize();
   health_ = engine::Ref<PlayerHealth>(GetComponent<PlayerHealth>());
   inventory_ = engine::Ref<PlayerInventory>(GetComponent<PlayerInventory>());
   ragdoll_ = GetComponent<ISoldierRagdoll>();
@@ -60,14 +60,22 @@ void PlayerSoldier::Initialize() {
   }
 }
 
-void PlayerSoldier::Setup() { PlayerController::Setup(); }
+void PlayerSoldier::Setup() { PlayerAnimator::Setup(); }
+
+void PlayerSoldier::InitializeSMBs() {
+  PlayerAnimator::InitializeSMBs();
+  engine::Animator* a = animator();
+  if (!a) return;
+  for (const auto& smb : a->GetBehaviours<MeleeAttackSMB>()) smb->SetupMeleeAttackBehaviour(this);
+  if (auto* handler = GetComponent<MeleeAttackHandler>()) handler->InitializeSMBs();
+}
 
 void PlayerSoldier::OnDestroy() {
   if (PlayerHealth* h = health_.Get()) {
     h->onPlayerDie.Unsubscribe(dieToken_);
     h->onPlayerResponseRespawn.Unsubscribe(respawnToken_);
   }
-  PlayerController::OnDestroy();
+  PlayerAnimator::OnDestroy();
 }
 
 Vector3 PlayerSoldier::BodyPosition() const { return actor() ? actor()->position() : transform()->position(); }
@@ -257,16 +265,23 @@ void PlayerSoldier::Die(IDamageDealer* killer, std::optional<KillInfo> killInfo,
 }
 
 void PlayerSoldier::OnDie(IDamageDealer* killer, std::uint32_t deathCount) {
-  PlayerController::OnDie(killer, deathCount);
+  PlayerAnimator::OnDie(killer, deathCount);
   if (!hasAuthority() || !killer || killer->networkIdentity() == networkIdentity()) return;
   if (IDroppedAmmo* ammo = InstalledDroppedAmmo())
     ammo->RequestDropAmmo(BodyPosition(), killer->GetTeamID(), kDroppedClips, kDroppedClips, 0);
 }
 
 void PlayerSoldier::SwitchToRagdolledState(IDamageDealer* killer, std::optional<KillInfo> killInfo) {
+  weaponDropPosition = BodyPosition() + BodyForward();
+  if (CharacterPoseHandler* pose = poseHandler();
+      noRagdollIfDieWhenOffscreen && !hasAuthority() && pose && !pose->IsVisible()) {
+    // Nobody sees this soldier die: it is hidden instead of ragdolled, until it respawns.
+    ragdollInvisible = true;
+    UpdateVisibility();
+    return;
+  }
   ISoldierRagdoll* body = ragdoll();
   if (body) body->SwitchToRagdolledState();
-  weaponDropPosition = BodyPosition() + BodyForward();
   if (!killer || killer->networkIdentity() == networkIdentity() || !killInfo) return;
   float impact = 0;
   std::optional<Vector3> from;
@@ -291,6 +306,7 @@ void PlayerSoldier::SwitchToRagdolledState(IDamageDealer* killer, std::optional<
 }
 
 void PlayerSoldier::SwitchToAnimatedState() {
+  ragdollInvisible = false;
   if (ISoldierRagdoll* body = ragdoll()) body->SwitchToAnimatedState();
 }
 
@@ -373,11 +389,12 @@ void PlayerSoldier::OnRespawn() {
   syncRotationInitialized = false;
   SwitchToAnimatedState();
   RefreshMapMarkers();
-  PlayerController::OnRespawn();
+  PlayerAnimator::OnRespawn();
 }
 
 void PlayerSoldier::OnRespawnLate() {
   if (hasAuthority()) ApplyWeaponSwitch();
+  PlayerAnimator::OnRespawnLate();
 }
 
 void PlayerSoldier::TeleportTo(Vector3 position, engine::Quaternion rotation) {

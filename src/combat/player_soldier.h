@@ -19,7 +19,7 @@
 
 #include "character/animation/respawn_callbacks.h"
 #include "character/equipment/player_inventory.h"
-#include "character/player/player_controller.h"
+#include "character/player/player_animator.h"
 #include "combat/damage_interfaces.h"
 #include "combat/player_health.h"
 #include "combat/detector.h"
@@ -53,13 +53,13 @@ void SetDroppedAmmo(IDroppedAmmo* droppedAmmo);
 // Named apart from the match's pack class, which code joining the two sees beside it.
 IDroppedAmmo* InstalledDroppedAmmo();
 
-class PlayerSoldier : public PlayerController,
+class PlayerSoldier : public PlayerAnimator,
                       public IDamageDealer,
                       public IDamageReceiver,
                       public IMeleeAttackBehaviour,
                       public IRespawnCallbackReceiver,
                       public IRespawnLateCallbackReceiver {
-  KORVANE_DECLARE_TYPE(PlayerSoldier, PlayerController, "Korvane.PlayerSoldier")
+  KORVANE_DECLARE_TYPE(PlayerSoldier, PlayerAnimator, "Korvane.PlayerSoldier")
 
  public:
   // ---- set on the template
@@ -72,7 +72,6 @@ class PlayerSoldier : public PlayerController,
   IDamageReceiver* meleeTarget() const { return meleeTarget_.Get(); }
   engine::Vector3 originalDirectionToMeleeTarget{0, 0, 0};
   bool allowAutoTargeting = false;
-  bool canMeleeCombo = false;
 
   // ---- life
   engine::Vector3 respawnPosition{0, 0, 0};
@@ -86,10 +85,11 @@ class PlayerSoldier : public PlayerController,
   ISoldierRagdoll* ragdoll() const { return ragdoll_.Get(); }
 
   // ---- the soldier actions
-  void ThrowGrenade(engine::Vector3 throwGrenadeOriginOffset);
+  // The action states call these at their trigger times.
+  void ThrowGrenade(engine::Vector3 throwGrenadeOriginOffset) override;
   virtual bool CanThrowGrenade();
-  void Reload();
-  void BoltAction();
+  void Reload() override;
+  void BoltAction() override;
   void ApplyWeaponSwitch() override;
 
   // ---- melee (the melee state's receiver)
@@ -157,11 +157,21 @@ class PlayerSoldier : public PlayerController,
 
   void Initialize() override;
   void Setup() override;
+  // The action states, then the melee states, which take this soldier as their melee-attack
+  // behaviour, and the melee handler's numbering of their attack windows.
+  void InitializeSMBs() override;
 
  protected:
   void OnDestroy() override;
+  const IWeaponDropInfo* weaponDropInfo() const override { return &dropInfo_; }
 
  private:
+  struct DropInfo : IWeaponDropInfo {
+    explicit DropInfo(const PlayerSoldier* soldier) : owner(soldier) {}
+    const PlayerSoldier* owner;
+    bool weaponDropped() const override { return owner->weaponDropped(); }
+    engine::Vector3 weaponDropPosition() const override { return owner->weaponDropPosition; }
+  };
   bool DamageAccepted() const;
   CharacterHealth* characterHealth() const;
   engine::Vector3 BodyPosition() const;
@@ -175,6 +185,7 @@ class PlayerSoldier : public PlayerController,
   std::vector<InterfaceRef<IRespawnCallbackReceiver>> respawnCallbackReceivers_;
   std::vector<InterfaceRef<IRespawnLateCallbackReceiver>> respawnLateCallbackReceivers_;
   engine::EventToken dieToken_{}, respawnToken_{};
+  DropInfo dropInfo_{this};
 };
 
 }  // namespace Korvane

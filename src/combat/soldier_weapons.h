@@ -57,7 +57,7 @@ class SoldierWeapons : public engine::Behaviour, public IPlayerAnimatorWeapons, 
   SoldierWeapons() : view_(*this) {}
 
   // The gun in hand for the pose step (null without one).
-  IPoseWeapon* poseWeapon() { return view_.gun() ? &view_ : nullptr; }
+  IPoseWeapon* poseWeapon() override { return view_.gun() ? &view_ : nullptr; }
 
   // ---- IPlayerAnimatorWeapons
   ISoldierInventory& inventory() override { return *this; }

@@ -16,6 +16,7 @@
 #include <sstream>
 #include <string>
 
+#include "character/animation/animator_info_bake.h"
 #include "character/equipment/equipment_support.h"
 #include "character/equipment/player_inventory.h"
 #include "character/player/player_input.h"
@@ -28,6 +29,7 @@
 #include "engine/core/time.h"
 #include "engine/input/input.h"
 #include "engine/scene/scene_document.h"
+#include "gameserver/replication/keyframe_synchronization_handler.h"
 #include "combat/combat_types.h"
 #include "match/pvp_game_rule.h"
 #include "match/game_rule_asset.h"
@@ -76,6 +78,14 @@ class SoldierFight : public ::testing::Test {
 
     std::map<std::string, std::string> tree;
     equipment_test::AddDataFolder(tree, "character/weapons");
+    // The soldier's controller, baked as the content build does.
+    equipment_test::AddDataFolder(tree, "character/animators");
+    for (auto& [name, text] : tree) {
+      if (!name.ends_with(".controller")) continue;
+      const Korvane::AnimatorInfoBake baked = Korvane::BakeAnimatorInfo(text, name);
+      ASSERT_TRUE(baked) << baked.error;
+      text = baked.text;
+    }
     site_ = std::filesystem::temp_directory_path() / ("korvane-soldier-fight-" + std::to_string(::getpid()));
     const auto site = bundletest::PackTree(site_, tree);
     for (int w : {kServer, kShooter, kTarget}) {
@@ -90,9 +100,11 @@ class SoldierFight : public ::testing::Test {
       });
       auto init = m_->In(w, [] { return AssetBundles::AssetBundleManager::Initialize(); });
       ASSERT_TRUE(m_->d.RunUntil([&] { return init->isDone(); }, 600));
-      auto open = m_->In(w, [] { return AssetBundles::AssetBundleManager::LoadAssetBundle("character/weapons"); });
-      ASSERT_TRUE(m_->d.RunUntil([&] { return open->isDone(); }, 600));
-      ASSERT_FALSE(open->isError());
+      for (const char* bundle : {"character/animators", "character/weapons"}) {
+        auto open = m_->In(w, [&] { return AssetBundles::AssetBundleManager::LoadAssetBundle(bundle); });
+        ASSERT_TRUE(m_->d.RunUntil([&] { return open->isDone(); }, 600));
+        ASSERT_FALSE(open->isError()) << bundle;
+      }
     }
     // The test mode's rule names its items and medals in the content; two soldiers fight
     // here alone, without the mode's fill-ins.
@@ -139,6 +151,15 @@ class SoldierFight : public ::testing::Test {
     m_.reset();
     std::error_code ignored;
     if (!site_.empty()) std::filesystem::remove_all(site_, ignored);
+  }
+
+  // The phones take the keyframes the server forwards from the other soldiers' owners (as
+  // the game's network manager does).
+  void TakeTheForwardedKeyframes() {
+    for (int client : {kShooter, kTarget})
+      m_->In(client, [&] {
+        QeSynchronization::KeyframeSynchronizationHandler::RegisterHandler(m_->NetManager(client)->client()->connection());
+      });
   }
 
   PlayerSoldier* Soldier(int world, const std::string& name) {

@@ -44,10 +44,7 @@ class OwnerDrivenSoldierFight : public SoldierFight {
   void SetUp() override {
     SoldierFight::SetUp();
     if (HasFatalFailure()) return;
-    for (int client : {kShooter, kTarget})
-      m_->In(client, [&] {
-        QeSynchronization::KeyframeSynchronizationHandler::RegisterHandler(m_->NetManager(client)->client()->connection());
-      });
+    TakeTheForwardedKeyframes();
   }
 };
 

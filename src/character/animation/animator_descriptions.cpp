@@ -22,6 +22,10 @@ bool AnimatorInfoDescription::GetState(int layer, std::int32_t fullPathHash,
   return true;
 }
 
+bool AnimatorInfoDescription::MayHoldState(int layer, std::int32_t fullPathHash) const {
+  return !cache_ || cache_->MayHoldState(layer, fullPathHash);
+}
+
 void InstallAnimatorDescriptions() {
   QeSynchronization::AnimatorDescriptions::Current().find =
       [](engine::Animator* animator) -> std::shared_ptr<QeSynchronization::IAnimatorDescription> {

@@ -14,6 +14,8 @@ class AnimatorInfoDescription final : public QeSynchronization::IAnimatorDescrip
  public:
   explicit AnimatorInfoDescription(std::shared_ptr<AnimatorInfoManager> cache) : cache_(std::move(cache)) {}
   bool GetState(int layer, std::int32_t fullPathHash, QeSynchronization::AnimatorStateDescription& out) const override;
+  // A layer without baked records holds whatever is asked.
+  bool MayHoldState(int layer, std::int32_t fullPathHash) const override;
 
  private:
   std::shared_ptr<AnimatorInfoManager> cache_;

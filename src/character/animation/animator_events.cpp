@@ -1,6 +1,7 @@
 #include "character/animation/animator_events.h"
 
 #include "character/animation/footsteps.h"
+#include "character/animation/soldier_action_smb.h"
 #include "character/animation/weapon_layers.h"
 #include "engine/content/asset_bundle.h"
 #include "engine/core/random.h"
@@ -193,6 +194,7 @@ void RegisterCharacterAnimationTypes() {
   WeaponLayerHandler::StaticType();
   AnimatorLayerOptimizer::StaticType();
   FootstepTrigger::StaticType();
+  SoldierActionSMB::StaticType();
 }
 
 }  // namespace Korvane

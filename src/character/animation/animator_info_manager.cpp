@@ -98,6 +98,12 @@ bool AnimatorInfoManager::GetAnimatorStateInfo(int layer, int32_t fullPathHash, 
   return true;
 }
 
+bool AnimatorInfoManager::MayHoldState(int layer, int32_t fullPathHash) const {
+  if (layer < 0 || layer >= static_cast<int>(animatorStateInfosDictionaries_.size())) return true;
+  const auto& states = animatorStateInfosDictionaries_[layer];
+  return states.empty() || states.count(fullPathHash) != 0;
+}
+
 bool AnimatorInfoManager::GetAnimatorStateMachineInfo(int layer, int32_t fullPathHash,
                                                       DetailedAnimatorStateMachineInfo& info) const {
   info = {};

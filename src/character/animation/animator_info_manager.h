@@ -119,6 +119,8 @@ class AnimatorInfoManager : public engine::StateMachineBehaviour {
   bool IsSyncLayer(int layer) const;
   // False, with an empty record, when the layer has no such state or machine.
   bool GetAnimatorStateInfo(int layer, int32_t fullPathHash, DetailedAnimatorStateInfo& info) const;
+  // False only when the layer's states are recorded and this one is not among them.
+  bool MayHoldState(int layer, int32_t fullPathHash) const;
   bool GetAnimatorStateMachineInfo(int layer, int32_t fullPathHash, DetailedAnimatorStateMachineInfo& info) const;
 
   void OnStateEnter(engine::Animator& animator, const engine::StateSnapshot& state, int layerIndex) override;

@@ -632,3 +632,105 @@ void SoldierAnimator::Release() {
 }
 
 }  // namespace Korvane
+
+namespace Korvane {
+
+void SoldierAnimator::DeclareFields(engine::Fields<SoldierAnimator>& f) {
+  using T = SoldierAnimator;
+  f.Field("animatorStateCheck", &T::animatorStateCheck)
+      .Field("setMovementSpeed", &T::setMovementSpeed)
+      .Field("minMoveMagnitudeToMove", &T::minMoveMagnitudeToMove)
+      .Field("moveBlendSpeed", &T::moveBlendSpeed)
+      .Field("moveSpeed", &T::moveSpeed)
+      .Field("rootMotionWeight", &T::rootMotionWeight)
+      .Field("movementMagnitudeToStartRunning", &T::movementMagnitudeToStartRunning)
+      .Field("maxMovementMagnitudeToAchieveMaxRunning", &T::maxMovementMagnitudeToAchieveMaxRunning)
+      .Field("setRunningSpeed", &T::setRunningSpeed)
+      .Field("maxAngleToForwardWhenMoving", &T::maxAngleToForwardWhenMoving)
+      .Field("rotateSpeedWhenMoving", &T::rotateSpeedWhenMoving)
+      .Field("evadeRootMotionMultiplier", &T::evadeRootMotionMultiplier)
+      .Field("turningLayer", &T::turningLayer)
+      .Field("turningResponse", &T::turningResponse)
+      .Field("setTurningSpeedDampTime", &T::setTurningSpeedDampTime)
+      .Field("resetTurningSpeedDampTime", &T::resetTurningSpeedDampTime)
+      .Field("sprintCooldown", &T::sprintCooldown)
+      .Field("setSprintDirectionSpeed", &T::setSprintDirectionSpeed)
+      .Field("nonCoveringStates", &T::nonCoveringStates)
+      .Field("poseSmoothingGroup", &T::poseSmoothingGroup)
+      .Field("coverAimingRightLayer", &T::coverAimingRightLayer)
+      .Field("coverAimingLeftLayer", &T::coverAimingLeftLayer)
+      .Field("switchingWeaponLayer", &T::switchingWeaponLayer)
+      .Field("holsterStateInfos", &T::holsterStateInfos)
+      .Field("equipStateInfos", &T::equipStateInfos)
+      .Field("reloadingLayer", &T::reloadingLayer)
+      .Field("reloadingWithUpperBodyLayer", &T::reloadingWithUpperBodyLayer)
+      .Field("reloadEmptyState", &T::reloadEmptyState)
+      .Field("reloadWithoutUpperBodyStates", &T::reloadWithoutUpperBodyStates)
+      .Field("throwingGrenadeLayer", &T::throwingGrenadeLayer)
+      .Field("throwGrenadeEmptyState", &T::throwGrenadeEmptyState)
+      .Field("footstepEnablingDistance", &T::footstepEnablingDistance)
+      .Field("minFootstepVolumeScale", &T::minFootstepVolumeScale)
+      .Field("maxActorMovementVeloictyToAchieveMaxFootstepVolume", &T::maxActorMovementVeloictyToAchieveMaxFootstepVolume)
+      .Field("myFootstepPriority", &T::myFootstepPriority)
+      .Field("otherFootstepPriority", &T::otherFootstepPriority)
+      .Field("footstepTriggers", &T::footstepTriggers)
+      .Field("deathSound", &T::deathSound)
+      .Field("aimTargetCorrectionLerpSpeed", &T::aimTargetCorrectionLerpSpeed)
+      .Field("rightCoveringStates", &T::rightCoveringStates)
+      .Field("leftCoveringStates", &T::leftCoveringStates)
+      .Field("forceFacingStartingLimit", &T::forceFacingStartingLimit)
+      .Field("forceFacingEndingLimit", &T::forceFacingEndingLimit)
+      .Field("coverAimSpeed", &T::coverAimSpeed)
+      .Field("resetCoverAimSpeed", &T::resetCoverAimSpeed)
+      .Field("coverAimingAngleLimitMin", &T::coverAimingAngleLimitMin)
+      .Field("coverAimingAngleLimitMax", &T::coverAimingAngleLimitMax)
+      .Field("disableCoverAimTime", &T::disableCoverAimTime)
+      .Field("coverEdgeAimingAngleLimitWhenCoverEdgeAiming", &T::coverEdgeAimingAngleLimitWhenCoverEdgeAiming)
+      .Field("coverEdgeAimingAngleLimitWhenNotCoverEdgeAiming", &T::coverEdgeAimingAngleLimitWhenNotCoverEdgeAiming)
+      .Field("disableCoverEdgeAimTime", &T::disableCoverEdgeAimTime)
+      .Field("angleToForceCrouchCoverAimUp", &T::angleToForceCrouchCoverAimUp)
+      .Field("crouchCoverAimingUpAngleStartingLimitWhenCrouchCoverAimingUp",
+             &T::crouchCoverAimingUpAngleStartingLimitWhenCrouchCoverAimingUp)
+      .Field("crouchCoverAimingUpAngleEndingLimitWhenCrouchCoverAimingUp",
+             &T::crouchCoverAimingUpAngleEndingLimitWhenCrouchCoverAimingUp)
+      .Field("crouchCoverAimingUpAngleStartingLimitWhenNotCrouchCoverAimingUp",
+             &T::crouchCoverAimingUpAngleStartingLimitWhenNotCrouchCoverAimingUp)
+      .Field("crouchCoverAimingUpAngleEndingLimitWhenNotCrouchCoverAimingUp",
+             &T::crouchCoverAimingUpAngleEndingLimitWhenNotCrouchCoverAimingUp)
+      .Field("disableCoverAimUpTime", &T::disableCoverAimUpTime)
+      .Field("keepCoverAimReloadingStates", &T::keepCoverAimReloadingStates)
+      .Field("throwingGrenadeWhenCoveringAngleLimitMin", &T::throwingGrenadeWhenCoveringAngleLimitMin)
+      .Field("throwingGrenadeWhenCoveringAngleLimitMax", &T::throwingGrenadeWhenCoveringAngleLimitMax)
+      .Field("vaultControl", &T::vaultControl)
+      .Field("longVaultControl", &T::longVaultControl)
+      .Field("climbControl", &T::climbControl);
+}
+
+namespace {
+void Hashed(AnimatorState& state) {
+  if (state.fullPathHash() == 0 && !state.fullPath().empty()) state.SetFullPath(state.fullPath());
+}
+// A table filled in code (no stored pairs) keeps what it holds.
+void Built(AnimatorStateNormalizedTimeDictionary& table) {
+  if (table.stateNormalizedTimes.empty()) return;
+  for (auto& pair : table.stateNormalizedTimes) Hashed(pair.state);
+  table.OnAfterDeserialize();
+}
+}  // namespace
+
+void SoldierAnimator::OnAfterDeserialize() {
+  CharacterAnimatorStateCheck& c = animatorStateCheck;
+  for (AnimatorStates* set : {&c.coveringStates, &c.crouchCoveringStates, &c.coverAimingStates, &c.leftCoveringStates,
+                              &c.coverEdgeAimingStates, &c.crouchCoverAimingUpStates, &c.animationImportantStates,
+                              &nonCoveringStates, &poseSmoothingGroup, &reloadWithoutUpperBodyStates,
+                              &rightCoveringStates, &leftCoveringStates, &keepCoverAimReloadingStates}) {
+    if (set->layerNames.empty()) set->OnBeforeSerialize();
+    set->Init();
+  }
+  Built(holsterStateInfos);
+  Built(equipStateInfos);
+  Hashed(reloadEmptyState);
+  Hashed(throwGrenadeEmptyState);
+}
+
+}  // namespace Korvane

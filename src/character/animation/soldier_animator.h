@@ -113,6 +113,12 @@ class SoldierAnimator {
   // The quality setting for remote soldiers' footsteps.
   bool advancedFootsteps = true;
 
+  // The settings a template sets (under the soldier's "animator" field).
+  static void DeclareFields(engine::Fields<SoldierAnimator>& f);
+  // After the settings were read: the state sets and tables build their lookups, and states
+  // given by path alone get their hashes.
+  void OnAfterDeserialize();
+
   // The layers and parameters a soldier controller must have.
   struct Requirement {
     std::string_view setting;  // empty for a parameter

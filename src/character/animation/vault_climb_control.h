@@ -3,6 +3,7 @@
 // vault, one for the long vault and one for the climb, and hands one to the motor's check
 // each time the player asks to go over or onto something. Distances are metres.
 
+#include "engine/core/fields.h"
 #include "engine/math/vector3.h"
 
 namespace Korvane {
@@ -36,6 +37,31 @@ struct ObstacleCheckControl {
   float roofCheckingOffset = 2.0f;  // height the roof is searched from; top of the first probe
 };
 
+// The fields the two halves share, for the records below.
+template <class T>
+void DeclareObstacleCheckAndMatchingFields(engine::Fields<T>& f) {
+  f.Field("maxHorizontalSnapping", &T::maxHorizontalSnapping)
+      .Field("checkDistance", &T::checkDistance)
+      .Field("checkGroundDistance", &T::checkGroundDistance)
+      .Field("checkOffset", &T::checkOffset)
+      .Field("checkRadius", &T::checkRadius)
+      .Field("wallOffset", &T::wallOffset)
+      .Field("edgeOffset", &T::edgeOffset)
+      .Field("edgeDetectionTolerance", &T::edgeDetectionTolerance)
+      .Field("minWallThickness", &T::minWallThickness)
+      .Field("checkForInnerEdgeOffset", &T::checkForInnerEdgeOffset)
+      .Field("roofCheckingOffset", &T::roofCheckingOffset)
+      .Field("outsetMatchingOffset", &T::outsetMatchingOffset)
+      .Field("roofMatchingOffset", &T::roofMatchingOffset)
+      .Field("rotationMatchingNormalizedTime", &T::rotationMatchingNormalizedTime)
+      .Field("goingToRoofStartNormalizedTime", &T::goingToRoofStartNormalizedTime)
+      .Field("goingToRoofEndNormalizedTime", &T::goingToRoofEndNormalizedTime)
+      .Field("roofMatchingStartNormalizedTime", &T::roofMatchingStartNormalizedTime)
+      .Field("roofMatchingEndNormalizedTime", &T::roofMatchingEndNormalizedTime)
+      .Field("destinationMatchingStartNormalizedTime", &T::destinationMatchingStartNormalizedTime)
+      .Field("destinationMatchingEndNormalizedTime", &T::destinationMatchingEndNormalizedTime);
+}
+
 struct VaultControl : ObstacleCheckControl, InteractionMatching {
   float minHeightToVault = 0.5f;
   float vaultingDistance = 1.0f;      // from the roof to the landing point, across the obstacle
@@ -48,6 +74,20 @@ struct VaultControl : ObstacleCheckControl, InteractionMatching {
   int vaultableLayer = 0;
   int blockLayer = 0;
   int floorLayer = 0;
+
+  static void DeclareFields(engine::Fields<VaultControl>& f) {
+    DeclareObstacleCheckAndMatchingFields(f);
+    f.Field("minHeightToVault", &VaultControl::minHeightToVault)
+        .Field("vaultingDistance", &VaultControl::vaultingDistance)
+        .Field("vaultingAvailability", &VaultControl::vaultingAvailability)
+        .Field("groundCheckDistance", &VaultControl::groundCheckDistance)
+        .Field("heightOffsetIfNoGroundAtDestination", &VaultControl::heightOffsetIfNoGroundAtDestination)
+        .Field("requireGroundAtDestination", &VaultControl::requireGroundAtDestination)
+        .Field("interiaVelocityAfterVaulting", &VaultControl::interiaVelocityAfterVaulting)
+        .Field("vaultableLayer", &VaultControl::vaultableLayer)
+        .Field("blockLayer", &VaultControl::blockLayer)
+        .Field("floorLayer", &VaultControl::floorLayer);
+  }
 };
 
 struct ClimbControl : ObstacleCheckControl, InteractionMatching {
@@ -56,6 +96,15 @@ struct ClimbControl : ObstacleCheckControl, InteractionMatching {
   int climbableLayer = 0;
   int blockLayer = 0;
   int floorLayer = 0;
+
+  static void DeclareFields(engine::Fields<ClimbControl>& f) {
+    DeclareObstacleCheckAndMatchingFields(f);
+    f.Field("minHeightToClimb", &ClimbControl::minHeightToClimb)
+        .Field("climbingDistance", &ClimbControl::climbingDistance)
+        .Field("climbableLayer", &ClimbControl::climbableLayer)
+        .Field("blockLayer", &ClimbControl::blockLayer)
+        .Field("floorLayer", &ClimbControl::floorLayer);
+  }
 };
 
 }  // namespace Korvane

@@ -8,6 +8,8 @@
 #include "character/player/player_camera_controller.h"
 #include "character/player/soldier_action.h"
 #include "character/player/wall_probe_math.h"
+#include "content/bundles/asset_bundle_manager.h"
+#include "engine/core/debug.h"
 #include "engine/core/game_object.h"
 #include "engine/core/time.h"
 #include "engine/math/mathf.h"
@@ -77,10 +79,51 @@ IPlayerAnimatorWeapons* PlayerAnimator::weapons() {
 
 // ---- start-up
 
+void PlayerAnimator::DeclareFields(engine::Fields<PlayerAnimator>& f) {
+  using T = PlayerAnimator;
+  f.Field("animatorController", &T::animatorController)
+      .Field("resetState", &T::resetState)
+      .Field("interpolatedTransform", &T::interpolatedTransform)
+      .Field("additionalCameraFOVWhenSprinting", &T::additionalCameraFOVWhenSprinting)
+      .Field("additionalCameraFOVWhenSprintingSmoothTime", &T::additionalCameraFOVWhenSprintingSmoothTime)
+      .Field("interactingThresholdAngle", &T::interactingThresholdAngle)
+      .Field("autoReloadTime", &T::autoReloadTime)
+      .Field("forcedRotatingAntiCloswiselyStates", &T::forcedRotatingAntiCloswiselyStates)
+      .Field("setCoverMoveSpeed", &T::setCoverMoveSpeed)
+      .Field("synchronizeCoverHorizontalDampTime", &T::synchronizeCoverHorizontalDampTime)
+      .Field("goingToCoverTiming", &T::goingToCoverTiming)
+      .Field("initialNormalizedTimeOfGoingToCoverEdgeAim", &T::initialNormalizedTimeOfGoingToCoverEdgeAim)
+      .Field("finalNormalizedTimeOfGoingToCoverEdgeAim", &T::finalNormalizedTimeOfGoingToCoverEdgeAim)
+      .Field("initialNormalizedTimeOfExitingCoverEdgeAim", &T::initialNormalizedTimeOfExitingCoverEdgeAim)
+      .Field("finalNormalizedTimeOfExitingCoverEdgeAim", &T::finalNormalizedTimeOfExitingCoverEdgeAim)
+      .Field("initialNormalizedTimeOfGoingToCrouchCoverAimUp", &T::initialNormalizedTimeOfGoingToCrouchCoverAimUp)
+      .Field("finalNormalizedTimeOfGoingToCrouchCoverAimUp", &T::finalNormalizedTimeOfGoingToCrouchCoverAimUp)
+      .Field("initialNormalizedTimeOfExitingCrouchCoverAimUp", &T::initialNormalizedTimeOfExitingCrouchCoverAimUp)
+      .Field("finalNormalizedTimeOfExitingCrouchCoverAimUp", &T::finalNormalizedTimeOfExitingCrouchCoverAimUp)
+      .Field("initialNormalizedTimeOfExitingCrouchCoverAimUpInAlternateDirection",
+             &T::initialNormalizedTimeOfExitingCrouchCoverAimUpInAlternateDirection)
+      .Field("finalNormalizedTimeOfExitingCrouchCoverAimUpInAlternateDirection",
+             &T::finalNormalizedTimeOfExitingCrouchCoverAimUpInAlternateDirection)
+      .Field("exitCoverFrontAngle", &T::exitCoverFrontAngle)
+      .Field("verticalMagnitudeToExitCover", &T::verticalMagnitudeToExitCover)
+      .Field("bobMagnitudeLerpSpeed", &T::bobMagnitudeLerpSpeed)
+      .Field("bobPeriodWhenLocomotion", &T::bobPeriodWhenLocomotion)
+      .Field("bobPeriodWhenSprinting", &T::bobPeriodWhenSprinting)
+      .Field("cameraBobTiltMuliplier", &T::cameraBobTiltMuliplier)
+      .Field("cameraBobTiltWhenLocomotion", &T::cameraBobTiltWhenLocomotion)
+      .Field("cameraBobTiltWhenSprinting", &T::cameraBobTiltWhenSprinting)
+      .Field("noRagdollIfDieWhenOffscreen", &T::noRagdollIfDieWhenOffscreen)
+      .Field("animator", &T::soldierAnimator);
+}
+
 void PlayerAnimator::Initialize() {
   PlayerController::Initialize();
+  soldierAnimator.OnAfterDeserialize();
+  forcedRotatingAntiCloswiselyStates.Init();
+  if (resetState.fullPathHash() == 0 && !resetState.fullPath().empty()) resetState.SetFullPath(resetState.fullPath());
   actorLink_.owner = actionsLink_.owner = identityLink_.owner = coverLink_.owner = this;
   engine::Animator* a = animator();
+  if (a && animatorController.assigned()) LoadAnimatorController(*a);
   if (a) {
     // All movement goes through the body: the animator only reports its root motion.
     a->applyRootMotion = false;
@@ -90,7 +133,11 @@ void PlayerAnimator::Initialize() {
     motionToken_ = receiver->onAnimatorMove.Subscribe([this] { OnAnimatorMove(); });
   }
   stateGroupBlender_ = gameObject()->GetComponentInChildren<CharacterStateGroupBlender>(true);
+  poseHandler_ = gameObject()->GetComponentInChildren<CharacterPoseHandler>(true);
+  poseSmoother_ = gameObject()->GetComponentInChildren<PoseSmoother>(true);
+  weaponLayerHandler_ = gameObject()->GetComponentInChildren<WeaponLayerHandler>(true);
   soldierAnimator.Initialize(a, &actorLink_, &actionsLink_, &identityLink_);
+  soldierAnimator.SetupPose(poseHandler_.Get(), poseSmoother_.Get());
   soldierAnimator.SetupSynchronization(synchronizationHandler(),
                                        gameObject()->GetComponent<QeSynchronization::AnimatorSynchronizationBase>(),
                                        gameObject()->GetComponent<ActorSynchronization>());
@@ -102,6 +149,46 @@ void PlayerAnimator::Initialize() {
   soldierAnimator.SetupMatchingAnimator(this, &coverLink_, &coverLink_);
 }
 
+std::string PlayerAnimator::CheckActionBehaviours(const engine::AnimatorController& controller, std::string_view file) {
+  constexpr std::string_view kType = "Korvane.SoldierActionSMB";
+  struct Need {
+    SoldierActionSMB::SoldierAction action;
+    const char* name;
+    bool found = false;
+  } needs[] = {{SoldierActionSMB::SoldierAction::Reload, "Reload"},
+               {SoldierActionSMB::SoldierAction::ThrowGrenade, "ThrowGrenade"}};
+  for (const engine::StateMachineBehaviourDef& def : controller.behaviours) {
+    if (def.type != kType) continue;
+    auto smb = std::dynamic_pointer_cast<SoldierActionSMB>(engine::StateMachineBehaviour::Create(def.type, def.fieldsJson));
+    if (!smb) continue;
+    for (Need& need : needs)
+      if (smb->action == need.action) need.found = true;
+  }
+  for (const Need& need : needs)
+    if (!need.found)
+      return std::string(file) + ": behaviours: no state carries a \"" + std::string(kType) + "\" for " + need.name;
+  return {};
+}
+
+void PlayerAnimator::LoadAnimatorController(engine::Animator& a) {
+  const ControllerReference& ref = animatorController;
+  const std::string where = gameObject()->name() + ": " + std::string(GetType().name) + ": animatorController: ";
+  auto controller = AssetBundles::AssetBundleManager::LoadAsset<engine::AnimatorController>(ref.assetBundleName, ref.assetName);
+  if (!controller) {
+    engine::Debug::LogError(where + "the bundle \"" + ref.assetBundleName + "\" has no controller \"" + ref.assetName +
+                            "\" (the soldier is not animated)");
+    return;
+  }
+  const std::string file = ref.assetBundleName + "/" + ref.assetName;
+  std::string error = soldierAnimator.Check(*controller, file);
+  if (error.empty()) error = CheckActionBehaviours(*controller, file);
+  if (!error.empty()) {
+    engine::Debug::LogError(where + error + " (the soldier is not animated)");
+    return;
+  }
+  a.SetController(controller);
+}
+
 void PlayerAnimator::Setup() {
   PlayerController::Setup();
   soldierAnimator.Setup();
@@ -110,13 +197,37 @@ void PlayerAnimator::Setup() {
     a->SetBool(Hash::hasAuthorityBool, hasAuthority());
     a->cullingMode = engine::AnimatorCullingMode::AlwaysAnimate;
   }
+  UpdateWeaponLayers(std::numeric_limits<float>::infinity());
+  InitializeSMBs();
   if (hasAuthority())
     if (PlayerCameraController* camera = playerCameraController())
       UpdateFaceDirectionAndAimTarget(camera->GetForwardDirection(), camera->GetAimTarget(), false, 0);
 }
 
+void PlayerAnimator::OnEnable() {
+  PlayerController::OnEnable();
+  InitializeSMBs();
+}
+
+void PlayerAnimator::InitializeSMBs() {
+  engine::Animator* a = animator();
+  boundSMBs_.clear();
+  if (!a) return;
+  boundSMBs_ = a->GetBehaviours<SoldierActionSMB>();
+  for (const auto& smb : boundSMBs_) smb->Setup(this);
+}
+
+void PlayerAnimator::UpdateWeaponLayers(float deltaTime) {
+  WeaponLayerHandler* layers = weaponLayerHandler_.Get();
+  IPlayerAnimatorWeapons* w = weapons();
+  if (layers) layers->UpdateLayer(w ? w->inventory().currentWeapon() : nullptr, deltaTime);
+}
+
 void PlayerAnimator::OnDestroy() {
   PlayerController::OnDestroy();
+  for (const auto& smb : boundSMBs_)
+    if (smb->soldierAction() == this) smb->Setup(nullptr);
+  boundSMBs_.clear();
   if (OnAnimatorMoveReceiver* receiver = motionReceiver_.Get()) receiver->onAnimatorMove.Unsubscribe(motionToken_);
   soldierAnimator.Release();
 }
@@ -190,6 +301,8 @@ void PlayerAnimator::UpdateAnimator(float deltaTime, bool forceEvaluateAnimator)
   lastAnimatorDeltaTime = deltaTime;
   engine::Animator* a = animator();
   if (IsRagdolled() || !a) return;
+  // The animator makes its behaviours anew when it is reset (reactivated, rebound).
+  if (!boundSMBs_.empty() && boundSMBs_.front()->destroyed()) InitializeSMBs();
   const bool client = RunsClient();
   if (hasAuthority()) {
     UpdateCoveringStates();
@@ -226,12 +339,14 @@ void PlayerAnimator::UpdateAnimator(float deltaTime, bool forceEvaluateAnimator)
     soldierAnimator.UpdateAimAngle(aimTarget);
     soldierAnimator.UpdateCoverPeekingWeight();
     soldierAnimator.UpdateCoverAimingState();
+    soldierAnimator.UpdateLeftHandedWeight();
     soldierAnimator.HandleReloadingLayer();
     if (!IsSpawnedGameServer()) {
       soldierAnimator.HandleFootstepTriggers();
       soldierAnimator.HandleFootstep(deltaTime);
     }
   }
+  UpdateWeaponLayers(deltaTime);
   if (forceEvaluateAnimator) {
     a->Update(deltaTime);
   } else {
@@ -256,7 +371,7 @@ void PlayerAnimator::HandleMeleeAttack() {
   if (input->meleeAttack.value() && ActionHasBeenTaken()) input->meleeAttack.Reset();
   if (restrict().meleeAttack) return;
   IPlayerAnimatorWeapons* w = weapons();
-  if (soldierAnimator.HandleMeleeAttack(input->meleeAttack.value(), false, w ? w->meleeAttackType() : std::nullopt)) {
+  if (soldierAnimator.HandleMeleeAttack(input->meleeAttack.value(), canMeleeCombo, w ? w->meleeAttackType() : std::nullopt)) {
     input->meleeAttack.Reset();
     OnMeleeAttack();
   }
@@ -355,6 +470,7 @@ void PlayerAnimator::PostUpdate(float deltaTime, bool dead, bool isVisible, bool
     }
     HandleRotation(deltaTime, isSphereVisible);
   }
+  UpdatePose(deltaTime, isSphereVisible);
   if (engine::Animator* a = animator()) a->SetEnabled(false);
   updatedOnce = true;
 }
@@ -392,6 +508,23 @@ void PlayerAnimator::UpdateStateGroupBlender(bool isVisible) {
   CharacterStateGroupBlender* blender = stateGroupBlender_.Get();
   if (IsRagdolled() || !isVisible || !blender) return;
   currentStateGroupSetting = blender->RefineBlendedGroupSetting(blender->CalculateBlendedGroupSetting());
+}
+
+void PlayerAnimator::UpdatePose(float deltaTime, bool isVisible) {
+  if (IsSpawnedGameServer() || !isVisible) return;
+  IPlayerAnimatorWeapons* w = weapons();
+  if (CharacterPoseHandler* pose = poseHandler_.Get())
+    pose->UpdatePose(IsRagdolled(), aimTarget, w ? w->poseWeapon() : nullptr, currentStateGroupSetting, weaponDropInfo());
+  soldierAnimator.HandlePoseSmoothing();
+  PoseSmoother* smoother = poseSmoother_.Get();
+  if (!smoother) return;
+  engine::Animator* a = animator();
+  std::shared_ptr<AnimatorInfoManager> c = cache();
+  if (a && c && c->layerCount() > 0 && !c->IsInTransition(0) && a->GetBool(Hash::coverAimingBool) &&
+      soldierAnimator.nonCoveringStates.GetWeight(*c, 0) > 0)
+    smoother->StartSmoothing(0.2f);
+  smoother->ApplySmoothing(deltaTime);
+  smoother->RecordPose();
 }
 
 void PlayerAnimator::HandleRotation(float deltaTime, bool isVisible) {
@@ -517,6 +650,8 @@ void PlayerAnimator::OnDie(IDamageDealer* dealer, std::uint32_t deathCount) {
 void PlayerAnimator::OnRespawn() {
   PlayerController::OnRespawn();
   if (engine::Animator* a = animator()) {
+    a->Rebind();
+    InitializeSMBs();
     if (resetState.fullPathHash() != 0) a->Play(resetState.fullPathHash(), 0, 0);
   }
   soldierAnimator.OnRespawn();
@@ -525,6 +660,12 @@ void PlayerAnimator::OnRespawn() {
   handledUpdateOnce = false;
   ragdollInvisible = false;
   if (hasAuthority()) actionManager()->StopAction();
+}
+
+void PlayerAnimator::OnRespawnLate() {
+  UpdateWeaponLayers(std::numeric_limits<float>::infinity());
+  if (engine::Animator* a = animator()) a->SetBool(Hash::hasAuthorityBool, hasAuthority());
+  UpdateStateGroupBlender(true);
 }
 
 // ---- camera bob and the sprint's field of view

@@ -6,16 +6,28 @@
 // climb), turns it, bobs the local camera and widens its view while sprinting, and moves the
 // visual root of a remote soldier smoothly between its sparse simulation steps.
 //
-// It sits on top of PlayerController and fills that class's hooks of the animated layer.
-// The guns, the inventory and the melee weapon come through IPlayerAnimatorWeapons, found on
-// the soldier's object; without it the weapon handlers do nothing.
+// It sits on top of PlayerController and fills that class's hooks of the animated layer; the
+// combat soldier (PlayerSoldier) derives from it, so every match soldier is animated. The
+// guns, the inventory and the melee weapon come through IPlayerAnimatorWeapons, found on
+// the soldier's object; without it the weapon handlers do nothing. The weapon layers, the
+// pose handler, the pose smoother, the state-group blender and the animator synchronization
+// are found on the soldier's object (or below it) at initialisation; each may be missing.
+// The action states' behaviours (SoldierActionSMB) call this soldier's ISoldierAction: they
+// are bound when the soldier is enabled and on every respawn.
 
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "character/animation/animator_state_sets.h"
+#include "character/animation/character_pose_handler.h"
 #include "character/animation/character_state_group_blender.h"
+#include "character/animation/pose_smoother.h"
+#include "character/animation/soldier_action_smb.h"
 #include "character/animation/soldier_animator.h"
+#include "character/animation/weapon_layers.h"
 #include "character/player/player_controller.h"
 #include "engine/anim/animation_curve.h"
 #include "engine/core/event.h"
@@ -41,6 +53,8 @@ class IPlayerAnimatorWeapons {
   virtual std::optional<int> meleeAttackType() const = 0;
   // A copy without authority takes the replicated weapon choice before it shows the gun.
   virtual void ApplyReplicatedWeaponTypes() {}
+  // The gun in hand as the pose step sees it; none without one.
+  virtual IPoseWeapon* poseWeapon() { return nullptr; }
 };
 
 // The bob of this frame for the camera and the pose.
@@ -49,15 +63,31 @@ struct BobInfo {
   engine::Vector3 bobDirection{0, 0, 0};
 };
 
-class PlayerAnimator : public PlayerController {
+class PlayerAnimator : public PlayerController, public ISoldierAction {
   KORVANE_DECLARE_TYPE(PlayerAnimator, PlayerController, "PlayerAnimator")
 
  public:
   struct Timing {
     float initialTime = 0, finalTime = 0.3f;
+    static void DeclareFields(engine::Fields<Timing>& f) {
+      f.Field("initialTime", &Timing::initialTime).Field("finalTime", &Timing::finalTime);
+    }
+  };
+
+  // The controller the soldier's animator plays, by bundle and asset name; when set, it is
+  // loaded from its bundle (a baked ".controller") at initialisation and refused, with the
+  // template and field named, when the bundle lacks it or it lacks what the soldier drives.
+  struct ControllerReference {
+    std::string assetBundleName, assetName;
+    bool assigned() const { return !assetBundleName.empty() && !assetName.empty(); }
+    static void DeclareFields(engine::Fields<ControllerReference>& f) {
+      f.Field("assetBundleName", &ControllerReference::assetBundleName)
+          .Field("assetName", &ControllerReference::assetName);
+    }
   };
 
   // ---- settings
+  ControllerReference animatorController;
   AnimatorState resetState;
   engine::Ref<engine::Transform> interpolatedTransform;
   float additionalCameraFOVWhenSprinting = 10;
@@ -86,6 +116,8 @@ class PlayerAnimator : public PlayerController {
   bool noRagdollIfDieWhenOffscreen = true;
   SoldierAnimator soldierAnimator;
 
+  static void DeclareFields(engine::Fields<PlayerAnimator>& f);
+
   // ---- state
   CharacterStateGroupSetting currentStateGroupSetting;
   bool requiredProcessingSecondaryAnimatorUpdate = false;
@@ -102,6 +134,8 @@ class PlayerAnimator : public PlayerController {
   engine::Vector3 lastVisibleCoveringPositionVel{};
   bool wasSprinting = false, wasShooting = false, handledUpdateOnce = false;
   std::optional<float> autoReloadTimer;
+  // Set by the melee state while a combo may follow.
+  bool canMeleeCombo = false;
   engine::Vector3 interpolationStartPosition{};
   engine::Quaternion interpolationStartRotation = engine::Quaternion::identity;
   engine::Quaternion interpolatedEndRotation = engine::Quaternion::identity;
@@ -124,6 +158,15 @@ class PlayerAnimator : public PlayerController {
   void ProcessSecondaryAnimatorUpdate();
   void UpdateStateGroupBlender(bool isVisible);
   void HandleRotation(float deltaTime, bool isVisible);
+  // The pose handler's step, then the pose smoothing (not on a spawned game server, nor
+  // for a soldier nobody sees).
+  void UpdatePose(float deltaTime, bool isVisible);
+  // Binds every action state behaviour of the animator to this soldier (the combat soldier
+  // adds the melee states).
+  virtual void InitializeSMBs();
+  // Empty when `controller` carries the action behaviours the soldier needs; else
+  // "<file>: behaviours: <what is missing>".
+  static std::string CheckActionBehaviours(const engine::AnimatorController& controller, std::string_view file);
   // The root-motion step, after every evaluation of the animator.
   void OnAnimatorMove();
 
@@ -186,9 +229,23 @@ class PlayerAnimator : public PlayerController {
   void TeleportTo(engine::Vector3 position, engine::Quaternion rotation) override;
   void OnDie(IDamageDealer* dealer, std::uint32_t deathCount) override;
   void OnRespawn() override;
+  // After every respawn receiver: the weapon layers jump to the gun in hand.
+  virtual void OnRespawnLate();
+
+  // ---- the action states' calls (the combat soldier carries them out)
+  void Reload() override {}
+  void BoltAction() override {}
+  void ThrowGrenade(engine::Vector3) override {}
+
+  CharacterPoseHandler* poseHandler() const { return poseHandler_.Get(); }
+  PoseSmoother* poseSmoother() const { return poseSmoother_.Get(); }
+  WeaponLayerHandler* weaponLayerHandler() const { return weaponLayerHandler_.Get(); }
 
  protected:
+  void OnEnable() override;
   void OnDestroy() override;
+  // What the pose step reads of a dropped weapon; none by default.
+  virtual const IWeaponDropInfo* weaponDropInfo() const { return nullptr; }
   void PreHandleUpdate(float deltaTime, int lod) override;
   void PrepareForInterpolation(bool isVisible, bool isSphereVisible, float deltaTime, int lod) override;
   void ApplyInterpolation(bool isVisible, bool isSphereVisible, bool isInSight, float currentTime) override;
@@ -244,7 +301,13 @@ class PlayerAnimator : public PlayerController {
   IdentityLink identityLink_;
   CoverLink coverLink_;
   BobInfo bobInfo_;
+  void UpdateWeaponLayers(float deltaTime);
+  void LoadAnimatorController(engine::Animator& animator);
   engine::Ref<CharacterStateGroupBlender> stateGroupBlender_;
+  engine::Ref<CharacterPoseHandler> poseHandler_;
+  engine::Ref<PoseSmoother> poseSmoother_;
+  engine::Ref<WeaponLayerHandler> weaponLayerHandler_;
+  std::vector<std::shared_ptr<SoldierActionSMB>> boundSMBs_;
   engine::Ref<OnAnimatorMoveReceiver> motionReceiver_;
   engine::EventToken motionToken_{};
   IPlayerAnimatorWeapons* weapons_ = nullptr;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "character/equipment/player_inventory.h"
 #include "character/player/player_camera_controller.h"
 #include "engine/core/game_object.h"
 #include "engine/core/object.h"
@@ -110,6 +111,9 @@ PlayerCameraController* PlayerMotor::playerCameraController() const { return Pla
 
 void PlayerMotor::UpdateInput() {
   if (!hasAuthority()) return;
+  // The weapon-switch buttons first: they pick the gun the animated layer switches to.
+  if (!restrict_.switchWeapon)
+    if (PlayerInventory* inventory = GetComponent<PlayerInventory>()) inventory->UpdateInventoryInput();
   if (!receiver_) receiver_ = PlayerInputReceiver::instance();
   if (PlayerInputReceiver* r = receiver_.Get()) r->UpdateInput();
   UpdateCameraInput();

@@ -106,7 +106,7 @@ std::shared_ptr<const engine::AnimatorController> AnimatorSynchronizationBase::G
   return a ? a->runtimeAnimatorController() : nullptr;
 }
 
-IAnimatorDescription* AnimatorSynchronizationBase::Description() {
+IAnimatorDescription* AnimatorSynchronizationBase::Description() const {
   engine::Animator* a = animator.Get();
   if (!a) return nullptr;
   // Asked each time: the animation code hands out a fresh description when its cache was
@@ -265,6 +265,8 @@ void AnimatorSynchronizationBase::ReadSample(engine::NetworkReader& reader, Samp
   sample.emptyStateInfos = bits;
 
   auto readTime = [&](bool half) { return half ? reader.ReadHalf().ToSingle() : reader.ReadSingle(); };
+  const IAnimatorDescription* description = nullptr;
+  bool describedOnce = false;
   int k = 0;
   for (const auto& info : layerInfos) {
     const int bit = info.IsEmptyStateLayer() ? k++ : -1;
@@ -275,6 +277,15 @@ void AnimatorSynchronizationBase::ReadSample(engine::NetworkReader& reader, Samp
       if (!resting) {
         layer.fullPathHash =
             keyframe ? static_cast<std::int32_t>(reader.ReadPackedUInt32()) : reader.ReadInt32();
+        // A state the controller does not have is no honest sender's: the animator would
+        // otherwise be asked to play (and remember) whatever a peer names.
+        if (!reader.Failed() && *layer.fullPathHash != 0) {
+          if (!describedOnce) description = Description(), describedOnce = true;
+          if (description && !description->MayHoldState(info.layerIndex, *layer.fullPathHash)) {
+            reader.Fail("an animator sample names a state its controller does not have");
+            return;
+          }
+        }
         layer.normalizedTime = readTime(info.useHalfPrecisionForNormalizedTime);
         if (!reader.Failed() && !std::isfinite(*layer.normalizedTime)) {
           reader.Fail("an animator sample's normalized time is not a number");

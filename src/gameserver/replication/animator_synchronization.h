@@ -75,6 +75,11 @@ class IAnimatorDescription {
   virtual ~IAnimatorDescription() = default;
   // False when the layer has no such state.
   virtual bool GetState(int layer, std::int32_t fullPathHash, AnimatorStateDescription& out) const = 0;
+  // False only when the description lists the layer's states and this one is not among them.
+  virtual bool MayHoldState(int layer, std::int32_t fullPathHash) const {
+    AnimatorStateDescription ignored;
+    return GetState(layer, fullPathHash, ignored);
+  }
 };
 // Where an animator's description is found (per world); the animation code fills it.
 struct AnimatorDescriptions {
@@ -212,10 +217,10 @@ class AnimatorSynchronizationBase : public engine::Behaviour {
   engine::Ref<KeyframeSynchronizationHandler> synchronizationHandler_;
 
  private:
-  IAnimatorDescription* Description();
+  IAnimatorDescription* Description() const;
   // Whether layer `info` rests in its empty state now.
   bool RestsInEmptyState(const AnimatorLayerInfo& info) const;
-  std::shared_ptr<IAnimatorDescription> description_;
+  mutable std::shared_ptr<IAnimatorDescription> description_;
   engine::Animator* describedAnimator_ = nullptr;
 };
 

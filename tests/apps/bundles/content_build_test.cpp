@@ -1,5 +1,6 @@
 // korvane-bundles refuses a controller whose event behaviours name a sound or a template that
-// the data folder does not hold, naming the controller's file and the field.
+// the data folder does not hold, naming the controller's file and the field; the shipped
+// soldier controller comes out of it baked.
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,7 +15,13 @@
 #include <system_error>
 #include <vector>
 
+#include "character/animation/animator_events.h"
+#include "character/animation/animator_info_manager.h"
+#include "engine/anim/animator.h"
 #include "engine/audio/wav_bytes.h"
+#include "engine/content/asset_bundle.h"
+#include "engine/core/game_object.h"
+#include "engine/testing/driver.h"
 
 namespace {
 
@@ -79,6 +86,37 @@ TEST(ContentBuildTest, AControllerIsPackedOnlyWhenTheSoundsAndTemplatesItsEvents
     }
   }
   std::error_code ignored;
+  fs::remove_all(root, ignored);
+}
+
+// The shipped soldier controller, packed as the build packs data/: an animator playing it
+// from its bundle finds the description records of every layer's states in its info cache.
+TEST(ContentBuildTest, TheShippedSoldierControllerIsPackedWithItsDescriptionRecords) {
+  engine::testing::Driver d;
+  Korvane::RegisterCharacterAnimationTypes();
+  const fs::path root = fs::temp_directory_path() / ("korvane-soldier-build-" + std::to_string(getpid()));
+  std::error_code ignored;
+  fs::remove_all(root, ignored);
+  fs::create_directories(root / "data/character/animators");
+  fs::copy_file(fs::path(KORVANE_DATA_DIR) / "character/animators/Soldier.controller",
+                root / "data/character/animators/Soldier.controller");
+  const PackRun run = Pack(root / "data", root / "out");
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  std::string error;
+  auto bundle = engine::AssetBundle::LoadFromFile(root / "out/Android/character/animators", &error);
+  ASSERT_TRUE(bundle) << error;
+  auto controller = bundle->LoadAsset<engine::AnimatorController>("Soldier");
+  ASSERT_NE(controller, nullptr);
+  auto* animator = engine::GameObject::Create("Soldier")->AddComponent<engine::Animator>();
+  animator->SetController(controller);
+  auto cache = animator->GetBehaviour<Korvane::AnimatorInfoManager>();
+  ASSERT_NE(cache, nullptr);
+  ASSERT_EQ(cache->animatorLayerInfos.size(), controller->layers.size());
+  cache->Initialize(*animator);
+  Korvane::DetailedAnimatorStateInfo reload;
+  EXPECT_TRUE(cache->GetAnimatorStateInfo(animator->GetLayerIndex("Reloading"), engine::StringHash("Reloading.Reload"), reload));
+  EXPECT_GT(reload.averageDuration, 0);
+  EXPECT_FALSE(cache->MayHoldState(0, engine::StringHash("Base Layer.NoSuchState")));
   fs::remove_all(root, ignored);
 }
 

@@ -26,7 +26,7 @@ namespace Korvane {
 namespace {
 
 std::string SoldierDocument() {
-  std::ifstream in(KORVANE_DATA_DIR "/character/animators/Soldier.json");
+  std::ifstream in(KORVANE_DATA_DIR "/character/animators/Soldier.controller");
   std::stringstream text;
   text << in.rdbuf();
   return text.str();

@@ -284,7 +284,7 @@ TEST_F(AnimatedScene, EnemiesAimLowerOnlyAtASoldierCrouchedBehindALowCover) {
 
 // The shipped soldier controller, whose base layer is "Base Layer".
 std::shared_ptr<const engine::AnimatorController> ShippedSoldierController() {
-  std::ifstream in(KORVANE_DATA_DIR "/character/animators/Soldier.json");
+  std::ifstream in(KORVANE_DATA_DIR "/character/animators/Soldier.controller");
   std::stringstream text;
   text << in.rdbuf();
   auto load = LoadSoldierController(text.str(), "Soldier.json");

@@ -287,7 +287,12 @@ TEST_F(AnimatorSync, MalformedSamplesAreRefusedAndChangeNothing) {
   auto strayBit = good;
   strayBit[0] = 0x03;  // only one empty-state layer is configured
   const std::vector<std::uint8_t> truncated(good.begin(), good.begin() + 9);
-  for (const auto& bad : {nanTime, nanWeight, infSpeed, strayBit, truncated}) {
+  // A state hash the controller's description does not hold (no longer remembered by the
+  // animator, whatever a peer names).
+  auto unknownState = good;
+  const std::int32_t stranger = engine::StringHash("Base.NoSuchState");
+  std::memcpy(&unknownState[1], &stranger, 4);
+  for (const auto& bad : {nanTime, nanWeight, infSpeed, strayBit, truncated, unknownState}) {
     Record(bad, copy, false);
     EXPECT_FALSE(copy->syncInitialized) << Hex(bad);
   }

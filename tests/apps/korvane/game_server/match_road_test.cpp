@@ -203,9 +203,11 @@ TEST_P(MatchRoadTest, TheMatchEndsTheAwardsApplyOnceReachThePhonesAndTheGameServ
   EXPECT_EQ(teamA, 3);
   EXPECT_EQ(teamB, 3);
   // Both phones fight: each turns its own soldier on the nearest enemy, a fill-in or the other
-  // phone, and fires, once it has stepped out in front of its team; the fill-ins stand. The
-  // match ends on the test mode's kill target with time left of its 30 s, and both boards
-  // show it.
+  // phone, and fires, once it has stepped out in front of its team; the fill-ins stand. Each
+  // fires its first magazine at each life over the enemy's head, so that every soldier reloads
+  // when its magazine runs dry. The match ends on the test mode's kill target with time left
+  // of its 30 s, and both boards show it.
+  for (RoadPlayer* phone : {ann, bob}) phone->spendsAMagazineFirst = true;
   StepOutInFrontOfTheTeams();
   if (HasFatalFailure()) return;
   std::int32_t lastLeft = 0;
@@ -214,6 +216,10 @@ TEST_P(MatchRoadTest, TheMatchEndsTheAwardsApplyOnceReachThePhonesAndTheGameServ
     return ann->State() == Korvane::GameState::GameEnded && bob->State() == Korvane::GameState::GameEnded;
   })) << program.text;
   EXPECT_GT(lastLeft, 0) << "the match ran to its duration";
+  // The animated soldiers reload: the held fire on an empty magazine forces the reload, whose
+  // state fills the magazine from the carried rounds.
+  EXPECT_GE(ann->reloads, 1) << program.text;
+  EXPECT_GE(bob->reloads, 1) << program.text;
   const auto boards = [&] {
     std::string text;
     for (RoadPlayer* phone : {ann, bob})

@@ -20,6 +20,7 @@
 #include "client/session/room_connectors.h"
 #include "client/startup/initialization.h"
 #include "client/startup/startup_scenes.h"
+#include "combat/character_weapon.h"
 #include "combat/player_health.h"
 #include "combat/player_soldier.h"
 #include "character/equipment/player_inventory.h"
@@ -162,6 +163,11 @@ class RoadPlayer : public MatchPlayer {
   std::optional<std::string> target;
   // Whether a scripted phone taps the death panel's respawn at once when its soldier dies.
   bool respawns = true;
+  // Whether the phone fires the first magazine at each life of its enemy over the enemy's
+  // head: a life then outlasts a magazine, and the held fire on the empty one reloads.
+  bool spendsAMagazineFirst = false;
+  // Times its soldier's magazine, run dry, was filled again within one life.
+  int reloads = 0;
   // The phone walks its own soldier to `point` with the move stick, as a thumb would, and
   // does not fire meanwhile; it stops within `near` metres.
   void WalkTo(engine::Vector3 point, float near = 0.2f) {
@@ -307,6 +313,7 @@ class RoadPlayer : public MatchPlayer {
         engine::GameObject::Create("TouchInput")->AddComponent<PlayerInputReceiver>();
       bool fire = false;
       PlayerSoldier* own = OwnSoldier();
+      CountReload(own);
       // The death panel's button: back into the match at once.
       if (own && own->isDead && respawns) own->RequestRespawn();
       if (walkTo_ && own && !own->isDead) {
@@ -320,7 +327,12 @@ class RoadPlayer : public MatchPlayer {
         engine::Vector3 toward = enemy->GetPosition() - own->GetPosition();
         toward.y = 0;
         if (toward.magnitude() > 0.01f) own->faceDirection = toward.normalized();
-        own->aimTarget = enemy->GetPosition() + engine::Vector3{0, kChestHeight, 0};
+        const PlayerHealth* health = enemy->playerHealth();
+        const std::uint8_t enemyLife = health ? health->lifeId() : 0;
+        if (enemyLife != aimedLife_) aimedLife_ = enemyLife, spent_ = false;
+        if (const CharacterWeapon* gun = CurrentWeaponOf(*own); gun && gun->GetCurrentClipCapacity() == 0) spent_ = true;
+        const float over = spendsAMagazineFirst && !spent_ ? 6.0f : 0.0f;
+        own->aimTarget = enemy->GetPosition() + engine::Vector3{0, kChestHeight + over, 0};
         const GameManager* manager = GameManager::instance();
         fire = manager && manager->gameState() == GameState::Playing && !Protected(*enemy);
       }
@@ -331,6 +343,20 @@ class RoadPlayer : public MatchPlayer {
     });
   }
 
+  // A magazine that ran dry and holds rounds again, in the same life of the soldier.
+  void CountReload(PlayerSoldier* own) {
+    const CharacterWeapon* gun = own && !own->isDead ? CurrentWeaponOf(*own) : nullptr;
+    const PlayerHealth* health = own ? own->playerHealth() : nullptr;
+    if (!gun || !health) {
+      lastClip_.reset();
+      return;
+    }
+    const std::int32_t clip = gun->GetCurrentClipCapacity();
+    if (lastClip_ && ownLife_ == health->lifeId() && *lastClip_ == 0 && clip > 0) ++reloads;
+    lastClip_ = clip;
+    ownLife_ = health->lifeId();
+  }
+
   const GameManager* watched_ = nullptr;
   std::shared_ptr<engine::ScriptedInputSource> input_;
   std::map<std::uint32_t, SeenLife> lives_;
@@ -338,6 +364,10 @@ class RoadPlayer : public MatchPlayer {
   float near_ = 0.2f;
   bool fighting_ = false;
   bool firing_ = false;
+  std::uint8_t aimedLife_ = 0;
+  bool spent_ = false;
+  std::optional<std::int32_t> lastClip_;
+  std::uint8_t ownLife_ = 0;
 };
 
 }  // namespace Korvane::Testing
