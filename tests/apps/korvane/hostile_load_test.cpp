@@ -337,7 +337,9 @@ TEST_F(ManyAddressLoadTest, FloodsFromManyAddressesNeitherDisplaceTheAdmittedNor
            300;
   }));
   EXPECT_LE(Count(burst, [](const auto& c) { return c.IsConnected(); }), 20u);
-  EXPECT_GE(told(ServerBehaviour::TooManyConnectionsReason), 240u);
+  // Refused before they cost a place: past the address's open connections or past its
+  // allowance of new ones (twice as many).
+  EXPECT_GE(told(ServerBehaviour::TooManyConnectionsReason) + told(ServerBehaviour::TooManyNewConnectionsReason), 260u);
   signInFrom("127.0.5.1");
   keeperServed();
 
