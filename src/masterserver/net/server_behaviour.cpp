@@ -397,28 +397,45 @@ bool ServerBehaviour::SweepUnadmitted() {
     }
   }
   if (unadmittedEntries_ < limit) return true;
-  return engaged_.size() < unadmittedEntries_;
+  return ChooseDisplaced().list != nullptr;
+}
+
+ServerBehaviour::Displaced ServerBehaviour::ChooseDisplaced() {
+  // The oldest idle connection of the address that holds the most, so that whoever opens
+  // connections fastest displaces its own. When every one is at its key exchange or
+  // sign-in, the oldest of the address holding the most, if it holds more than one: a lone
+  // connection signing in is never displaced. Ties go to the address met first.
+  const auto idle = [this](std::int32_t id) { return !engaged_.contains(id); };
+  Displaced chosen;
+  std::size_t most = 0;
+  for (auto& [address, ids] : unadmittedByAddress_) {
+    if (ids.size() <= most) continue;
+    const auto first = std::find_if(ids.begin(), ids.end(), idle);
+    if (first == ids.end()) continue;
+    chosen = {&ids, first, true};
+    most = ids.size();
+  }
+  if (chosen.list) return chosen;
+  most = 1;
+  for (auto& [address, ids] : unadmittedByAddress_) {
+    if (ids.size() <= most) continue;
+    chosen = {&ids, ids.begin(), false};
+    most = ids.size();
+  }
+  return chosen;
 }
 
 bool ServerBehaviour::MakeRoomForUnadmitted() {
   if (!SweepUnadmitted()) return false;
   if (unadmittedEntries_ < static_cast<std::size_t>(Limits.unadmittedConnections)) return true;
-  // The oldest idle connection of the address that holds the most, so that whoever opens
-  // connections fastest displaces its own; ties go to the address met first.
-  const auto idle = [this](std::int32_t id) { return !engaged_.contains(id); };
-  std::deque<std::int32_t>* from = nullptr;
-  for (auto& [address, ids] : unadmittedByAddress_) {
-    if (from && ids.size() <= from->size()) continue;
-    if (std::none_of(ids.begin(), ids.end(), idle)) continue;
-    from = &ids;
-  }
-  if (!from) return false;
-  const auto victim = std::find_if(from->begin(), from->end(), idle);
-  IPeer* oldest = GetPeer(*victim);
-  const std::size_t held = from->size();
-  from->erase(victim);
+  const Displaced displaced = ChooseDisplaced();
+  if (!displaced.list) return false;
+  IPeer* oldest = GetPeer(*displaced.which);
+  const std::size_t held = displaced.list->size();
+  displaced.list->erase(displaced.which);
   --unadmittedEntries_;
-  Logger().Warn("Disconnected the oldest idle connection waiting to sign in from " + oldest->RemoteAddress() + ", which holds " +
+  Logger().Warn(std::string("Disconnected the oldest ") + (displaced.idle ? "idle " : "") +
+                "connection waiting to sign in from " + oldest->RemoteAddress() + ", which holds " +
                 std::to_string(held) + ": " + std::to_string(unadmittedEntries_ + 1) + " are waiting");
   oldest->Disconnect(DisplacedReason);
   return true;

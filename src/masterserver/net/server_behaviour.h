@@ -73,8 +73,8 @@ struct ConnectionLimits {
   // Connections not yet admitted, in all. A new one beyond it displaces the oldest idle one
   // (it has sent nothing yet) of the address holding the most of them, so connections from a
   // few addresses cannot take every place from those that sign in; one that is in its key
-  // exchange or sign-in is not displaced. When every waiting connection is at it, the new one
-  // is refused.
+  // exchange or sign-in is displaced only when none is idle, and then only from an address
+  // holding more than one. When there is none to displace, the new one is refused.
   std::int32_t unadmittedConnections = 1000;
   // New connections one source address may open at once, and per second after that; past
   // them a new connection is refused before it costs a place. 0: the burst is twice
@@ -254,8 +254,15 @@ class ServerBehaviour : public engine::Behaviour, public IServer {
   // Makes room for a new unadmitted connection; false when there is none to make.
   bool MakeRoomForUnadmitted();
   // Drops the admitted and the gone from the lists when they are full; false when they are
-  // still full and every connection in them is at its key exchange or sign-in.
+  // still full and none of their connections may be displaced.
   bool SweepUnadmitted();
+  struct Displaced {
+    std::deque<std::int32_t>* list = nullptr;
+    std::deque<std::int32_t>::iterator which;
+    bool idle = false;
+  };
+  // The waiting connection a newcomer displaces; no list when there is none.
+  Displaced ChooseDisplaced();
   bool IsWaiting(std::int32_t peerId) const;
   // New connections' allowance per address and per network: tokens refilled over real time.
   struct Allowance {

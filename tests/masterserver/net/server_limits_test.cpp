@@ -441,10 +441,17 @@ TEST_P(ServerLimitsTest, ANewcomerDisplacesAnIdleConnectionOfTheAddressHoldingTh
   EXPECT_TRUE(signingIn.IsConnected());
   EXPECT_EQ(Ask(signingIn, kSize, Bytes(4)).status, ResponseStatus::Success);
 
-  // Once every waiting connection is at its sign-in, a newcomer is refused instead.
+  // Once every waiting connection is at its sign-in, a newcomer displaces the oldest of an
+  // address that holds more than one; a connection alone at its address stays.
   for (BaseClientSocket* c : {other[2], storm[4], storm[5]}) EXPECT_EQ(Ask(*c, kSize, Bytes(1)).status, ResponseStatus::Success);
-  EXPECT_EQ(RefusalOfANewConnection("127.0.8.1"), ServerBehaviour::DisplacedReason);
-  for (BaseClientSocket* c : {&signingIn, other[2], storm[4], storm[5]}) EXPECT_TRUE(c->IsConnected());
+  BaseClientSocket& newcomer = Connect("127.0.8.1");
+  ASSERT_TRUE(Pump([&] { return gone.size() == 7; }));
+  EXPECT_EQ(ReasonOf(*storm[4]), ServerBehaviour::DisplacedReason);
+  EXPECT_EQ(Ask(newcomer, kSize, Bytes(1)).status, ResponseStatus::Success);
+  // Now there is none to displace: the next newcomer is refused instead.
+  EXPECT_EQ(RefusalOfANewConnection("127.0.9.1"), ServerBehaviour::DisplacedReason);
+  for (BaseClientSocket* c : {&signingIn, other[2], storm[5], &newcomer}) EXPECT_TRUE(c->IsConnected());
+  EXPECT_EQ(gone.size(), 7u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, ServerLimitsTest, ::testing::Values(Transport::Enet, Transport::WebSocket),
