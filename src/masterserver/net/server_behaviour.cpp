@@ -381,7 +381,12 @@ bool ServerBehaviour::IsWaiting(std::int32_t peerId) const {
 bool ServerBehaviour::SweepUnadmitted() {
   const auto limit = static_cast<std::size_t>(Limits.unadmittedConnections);
   if (unadmittedEntries_ < limit) return true;
-  // The admitted and the gone leave the lists first.
+  // The admitted and the gone leave the lists first, at most ten times a second: under a
+  // storm the lists stay full, and a displaced entry that is no longer waiting is dropped
+  // when it is met.
+  const double now = engine::Time::realtimeSinceStartupAsDouble();
+  if (now - lastUnadmittedSweep_ < 0.1) return unadmittedEntries_ < limit || ChooseDisplaced().list != nullptr;
+  lastUnadmittedSweep_ = now;
   unadmittedEntries_ = 0;
   for (auto it = unadmittedByAddress_.begin(); it != unadmittedByAddress_.end();) {
     std::erase_if(it->second, [this](std::int32_t id) {
@@ -427,9 +432,18 @@ ServerBehaviour::Displaced ServerBehaviour::ChooseDisplaced() {
 
 bool ServerBehaviour::MakeRoomForUnadmitted() {
   if (!SweepUnadmitted()) return false;
-  if (unadmittedEntries_ < static_cast<std::size_t>(Limits.unadmittedConnections)) return true;
-  const Displaced displaced = ChooseDisplaced();
-  if (!displaced.list) return false;
+  const auto limit = static_cast<std::size_t>(Limits.unadmittedConnections);
+  Displaced displaced;
+  for (;;) {
+    if (unadmittedEntries_ < limit) return true;
+    displaced = ChooseDisplaced();
+    if (!displaced.list) return false;
+    if (IsWaiting(*displaced.which)) break;
+    // Admitted or gone since the last sweep: its place is free already.
+    engaged_.erase(*displaced.which);
+    displaced.list->erase(displaced.which);
+    --unadmittedEntries_;
+  }
   IPeer* oldest = GetPeer(*displaced.which);
   const std::size_t held = displaced.list->size();
   displaced.list->erase(displaced.which);

@@ -249,6 +249,7 @@ class ServerBehaviour : public engine::Behaviour, public IServer {
   // they hold in all.
   std::unordered_map<std::string, std::deque<std::int32_t>> unadmittedByAddress_;
   std::size_t unadmittedEntries_ = 0;
+  double lastUnadmittedSweep_ = -1;
   // Unadmitted connections that have sent a message: in their key exchange or sign-in.
   std::unordered_set<std::int32_t> engaged_;
   // Makes room for a new unadmitted connection; false when there is none to make.
