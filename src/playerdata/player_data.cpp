@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "content/items/databases.h"
+#include "content/items/progression.h"
+#include "content/items/weapons.h"
+
 namespace Korvane {
 
 std::uint32_t PlayerDefinition::GetNextLevelingExperience(std::uint32_t level) {
@@ -67,6 +71,42 @@ bool InventoryData::CheckForItem(std::uint32_t itemID, std::uint32_t itemLevel) 
 std::uint32_t InventoryData::GetItemLevel(std::uint32_t itemID) const {
   const OwnedItemInfo* item = GetOwnedItem(itemID);
   return item ? item->itemLevel : 0;
+}
+
+void InventoryData::GetItemList(const ItemDatabase& database, std::vector<const HelmetItem*>& helmetItems,
+                                std::vector<const VestItem*>& vestItems, std::vector<const BagItem*>& bagItems,
+                                std::vector<const SkinItem*>& skinItems,
+                                std::vector<const FullSkinItem*>& fullSkinItems,
+                                std::vector<const WeaponItem*>& primaryWeaponItems,
+                                std::vector<const WeaponItem*>& secondaryWeaponItems,
+                                std::vector<const GrenadeItem*>& grenadeItems,
+                                std::vector<const MeleeWeaponItem*>& meleeWeaponItems) const {
+  // The first kind that matches takes the item.
+  const auto into = [](const ItemSystem::Item* item, auto& list) {
+    using Kind = std::remove_cv_t<std::remove_pointer_t<typename std::remove_reference_t<decltype(list)>::value_type>>;
+    const auto* typed = dynamic_cast<const Kind*>(item);
+    if (typed) list.push_back(typed);
+    return typed != nullptr;
+  };
+  for (const OwnedItemInfo& owned : items) {
+    const ItemSystem::Item* item = database.GetItemByID(owned.itemID);
+    if (!item) continue;
+    if (const auto* weapon = dynamic_cast<const WeaponItem*>(item)) {
+      (weapon->weaponType == WeaponType::PrimaryWeapon ? primaryWeaponItems : secondaryWeaponItems).push_back(weapon);
+      continue;
+    }
+    (void)(into(item, grenadeItems) || into(item, meleeWeaponItems) || into(item, helmetItems) || into(item, vestItems) ||
+        into(item, bagItems) || into(item, skinItems) || into(item, fullSkinItems));
+  }
+}
+
+void InventoryData::TempFullInventory(const ItemDatabase& database) {
+  items.clear();
+  for (const auto& item : database.GetItems()) {
+    if (!item || dynamic_cast<const MissionItem*>(item.get()) || dynamic_cast<const MissionConditionItem*>(item.get()))
+      continue;
+    items.push_back({item->id, 0});
+  }
 }
 
 void InventoryData::SerializeOwnedItemInfoList(engine::NetworkWriter& writer, const std::vector<OwnedItemInfo>& list) {

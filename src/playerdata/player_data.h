@@ -19,6 +19,16 @@
 
 namespace Korvane {
 
+class ItemDatabase;
+class HelmetItem;
+class VestItem;
+class BagItem;
+class SkinItem;
+class FullSkinItem;
+class WeaponItem;
+class GrenadeItem;
+class MeleeWeaponItem;
+
 // Countries are numbered from None 0 to HongKong 192.
 enum class Country : std::uint8_t { None = 0, Belarus = 1, Zimbabwe = 191, HongKong = 192 };
 inline constexpr int kCountryCount = 193;
@@ -82,6 +92,18 @@ class InventoryData {
   bool CheckForItem(std::uint32_t itemID) const { return GetOwnedItem(itemID) != nullptr; }
   bool CheckForItem(std::uint32_t itemID, std::uint32_t itemLevel) const;
   std::uint32_t GetItemLevel(std::uint32_t itemID) const;
+  // Sorts the owned items that the database knows by kind, in list order, appending to the
+  // given lists (never clearing them): guns by their type, then grenades, melee weapons,
+  // helmets, vests, bags, skins and full skins; other kinds go nowhere.
+  void GetItemList(const ItemDatabase& database, std::vector<const HelmetItem*>& helmetItems,
+                   std::vector<const VestItem*>& vestItems, std::vector<const BagItem*>& bagItems,
+                   std::vector<const SkinItem*>& skinItems, std::vector<const FullSkinItem*>& fullSkinItems,
+                   std::vector<const WeaponItem*>& primaryWeaponItems,
+                   std::vector<const WeaponItem*>& secondaryWeaponItems, std::vector<const GrenadeItem*>& grenadeItems,
+                   std::vector<const MeleeWeaponItem*>& meleeWeaponItems) const;
+  // Owns every item of the database at level 0, in its order, but missions and mission
+  // conditions.
+  void TempFullInventory(const ItemDatabase& database);
 
   void Serialize(engine::NetworkWriter& writer) const { SerializeOwnedItemInfoList(writer, items); }
   void Deserialize(engine::NetworkReader& reader) { DeserializeOwnedItemInfoList(reader, items); }

@@ -11,6 +11,9 @@
 #include "playerdata/battle_data.h"
 #include "playerdata/binary_form.h"
 #include "playerdata/player_data.h"
+#include "content/items/progression.h"
+#include "content/items/weapons.h"
+#include "playerdata/test_items.h"
 
 namespace Korvane {
 namespace {
@@ -205,6 +208,61 @@ TEST(Inventory, DefaultsAddAndLookUps) {
   EXPECT_EQ(fixed.GetItemLevel(99), 0U);
   EXPECT_TRUE(fixed.CheckForItem(6, 0));
   EXPECT_FALSE(fixed.CheckForItem(99, 0));
+}
+
+// The owned items by kind, as the rules that make computer-driven players sort them, and the
+// inventory that owns everything but missions.
+TEST(Inventory, ItemListsByKindAndTheFullInventory) {
+  Testing::TestItems items;
+  const auto* rifle = items.Add<GenericWeaponItem>(1);
+  auto* pistol = const_cast<GenericWeaponItem*>(items.Add<GenericWeaponItem>(2));
+  pistol->weaponType = WeaponType::SecondaryWeapon;
+  const auto* grenade = items.Add<GrenadeItem>(3);
+  const auto* knife = items.Add<MeleeWeaponItem>(4);
+  const auto* helmet = items.Add<HelmetItem>(5);
+  const auto* vest = items.Add<VestItem>(6);
+  const auto* bag = items.Add<BagItem>(7);
+  const auto* skin = items.Add<SkinItem>(8);
+  const auto* fullSkin = items.Add<FullSkinItem>(9);
+  items.Add<EmotionItem>(10);
+  items.Add<MissionItem>(11);
+  items.Add<MissionConditionItem>(12);
+  const auto* secondRifle = items.Add<GenericWeaponItem>(13);
+
+  InventoryData inventory;
+  // Wire order, an unknown identifier and an emote among them.
+  inventory.items = {{13, 0}, {9, 0}, {10, 0}, {99, 3}, {8, 0}, {7, 0}, {6, 0}, {5, 0}, {4, 0}, {3, 0}, {2, 0}, {1, 4}};
+  std::vector<const HelmetItem*> helmets;
+  std::vector<const VestItem*> vests;
+  std::vector<const BagItem*> bags;
+  std::vector<const SkinItem*> skins;
+  std::vector<const FullSkinItem*> fullSkins;
+  std::vector<const WeaponItem*> primaries;
+  std::vector<const WeaponItem*> secondaries;
+  std::vector<const GrenadeItem*> grenades;
+  std::vector<const MeleeWeaponItem*> melees;
+  const auto sort = [&] {
+    inventory.GetItemList(items.database, helmets, vests, bags, skins, fullSkins, primaries, secondaries, grenades, melees);
+  };
+  sort();
+  EXPECT_EQ(primaries, (std::vector<const WeaponItem*>{secondRifle, rifle}));
+  EXPECT_EQ(secondaries, std::vector<const WeaponItem*>{pistol});
+  EXPECT_EQ(grenades, std::vector<const GrenadeItem*>{grenade});
+  EXPECT_EQ(melees, std::vector<const MeleeWeaponItem*>{knife});
+  EXPECT_EQ(helmets, std::vector<const HelmetItem*>{helmet});
+  EXPECT_EQ(vests, std::vector<const VestItem*>{vest});
+  EXPECT_EQ(bags, std::vector<const BagItem*>{bag});
+  EXPECT_EQ(skins, std::vector<const SkinItem*>{skin});
+  EXPECT_EQ(fullSkins, std::vector<const FullSkinItem*>{fullSkin});
+  EXPECT_TRUE(inventory.CheckForItem(99, 3)) << "an unknown item stays owned";
+  // The lists are appended to, never cleared.
+  sort();
+  EXPECT_EQ(primaries, (std::vector<const WeaponItem*>{secondRifle, rifle, secondRifle, rifle}));
+  EXPECT_EQ(helmets.size(), 2U);
+
+  inventory.TempFullInventory(items.database);
+  EXPECT_EQ(inventory.items, (std::vector<OwnedItemInfo>{{1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 0}, {6, 0}, {7, 0}, {8, 0},
+                                                         {9, 0}, {10, 0}, {13, 0}}));
 }
 
 TEST(BattleForms, GoldenBytesOfTheRecords) {

@@ -25,6 +25,7 @@
 #include "client/session/client_event_listener.h"
 #include "client/session/master_server_info.h"
 #include "client/session/matching_room_info.h"
+#include "client/session/room_logic_helper.h"
 #include "masterserver/modules/rooms/room_access_packets.h"
 #include "content/items/progression.h"
 #include "content/settings/settings_documents.h"
@@ -195,8 +196,35 @@ class KorvaneGameManager {
                              std::function<void(const Vessik::MasterServer::RoomAccessPacket&)> onJoinRoomSucceed,
                              std::function<void()> onRoomNotFound, std::function<void(const std::string&)> onJoinRoomFailed,
                              std::function<void(StringMap&)> onModifyFilters, bool withTeam = false);
+  static bool JoinRandomGameWithTeam(std::uint8_t mapType, std::uint8_t gameModeIndex,
+                                     std::function<void(const Vessik::MasterServer::RoomAccessPacket&)> onJoinRoomSucceed,
+                                     std::function<void()> onRoomNotFound,
+                                     std::function<void(const std::string&)> onJoinRoomFailed,
+                                     std::function<void(StringMap&)> onModifyFilters);
   static void GetConcurrentRoomCount(std::uint8_t mapType, std::int32_t leastAvailableSlots,
                                      std::function<void(std::int32_t)> callback);
+  // Room creation by spawn request, "Quick Game" in no region unless named: null, doing
+  // nothing, while a random join waits for its answer. The team forms ask the master for the
+  // team's access to the spawned room (5023); the others take the rooms client's own.
+  using RoomCreation = std::shared_ptr<QeHrx::IRoomCreationController>;
+  static RoomCreation CreateGame(std::function<void(StringMap&)> onModifyGameServerOptions);
+  static RoomCreation CreateGameWithTeam(std::function<void(StringMap&)> onModifyGameServerOptions);
+  static RoomCreation CreateGame(const std::string& roomName, std::uint8_t mapIndex, std::uint8_t gameModeIndex,
+                                 std::uint8_t maxPlayerIndex);
+  static RoomCreation CreateSafeZone();
+  static RoomCreation CreateSafeZoneWithTeam();
+  static RoomCreation CreateRandomPVEGame();
+  static RoomCreation CreateRandomPVEGameWithTeam();
+  static RoomCreation CreateRandomPVPGame(std::uint8_t gameModeIndex);
+  static RoomCreation CreateRandomPVPGameWithTeam(std::uint8_t gameModeIndex);
+  static RoomCreation CreatePVEGame(std::uint32_t gameLevelId);
+  static RoomCreation CreatePVEGameWithTeam(std::uint32_t gameLevelId);
+  // A listed room by its identifier; false, doing nothing, while a random join waits.
+  static bool JoinGame(std::int32_t roomId, const std::string& roomPassword,
+                       std::function<void(const Vessik::MasterServer::RoomAccessPacket&)> onJoinRoomSucceed,
+                       std::function<void(const std::string&)> onJoinRoomFailed);
+  // True without a team or as its leader (the first member).
+  static bool HasAuthorityToJoinOrCreateGame();
   // The phone's own games (a solo stage, the single safe zone) go to whoever hosts them; by
   // default the scene's room connector.
   static void SetLocalGameHandlers(std::function<void(const std::string& username, std::uint32_t gameLevelId)> soloPve,

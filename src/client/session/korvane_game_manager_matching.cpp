@@ -7,6 +7,7 @@
 #include "playerdata/korvane_op_code.h"
 #include "client/playerdata/operations/operation_replies.h"
 #include "client/session/korvane_game_manager.h"
+#include "client/session/network_event_listener.h"
 #include "client/session/room_connectors.h"
 #include "client/session/session_access.h"
 #include "engine/core/debug.h"
@@ -421,7 +422,7 @@ bool KorvaneGameManager::JoinRandomGame(std::uint8_t mapType, std::uint8_t gameM
     if (onJoinRoomFailed) onJoinRoomFailed("Not connected");
     return false;
   }
-  if (state().joiningRandomRoom) return false;
+  if (QeHrx::RoomLogicHelper::processing() || state().joiningRandomRoom) return false;
   Mutable().joiningRandomRoom = true;
   StringMap filters;
   if (onModifyFilters) onModifyFilters(filters);
@@ -451,6 +452,111 @@ bool KorvaneGameManager::JoinRandomGame(std::uint8_t mapType, std::uint8_t gameM
                  }
                });
   return true;
+}
+
+bool KorvaneGameManager::JoinRandomGameWithTeam(std::uint8_t mapType, std::uint8_t gameModeIndex,
+                                                std::function<void(const ms::RoomAccessPacket&)> onJoinRoomSucceed,
+                                                std::function<void()> onRoomNotFound,
+                                                std::function<void(const std::string&)> onJoinRoomFailed,
+                                                std::function<void(StringMap&)> onModifyFilters) {
+  return JoinRandomGame(mapType, gameModeIndex, std::move(onJoinRoomSucceed), std::move(onRoomNotFound),
+                        std::move(onJoinRoomFailed), std::move(onModifyFilters), true);
+}
+
+namespace {
+
+constexpr const char* kQuickGame = "Quick Game";
+
+// The team's way into the room spawned for it: 5023 with the room and its password, then the
+// connection to the granted game server.
+void ObtainRoomAccessWithTeam(std::int32_t roomId, const std::string& password, ms::RoomAccessCallback callback) {
+  ms::RoomAccessRequestPacket request;
+  request.RoomId = roomId;
+  request.Password = password;
+  SendToMaster(KorvaneOpCode::GetRoomAccessesWithTeam, request.ToBytes(),
+               [callback = std::move(callback)](ResponseStatus status, const IncommingMessagePtr& m) {
+                 if (status != ResponseStatus::Success) {
+                   if (callback) callback(nullptr, TranslatedFailure(m));
+                   return;
+                 }
+                 ms::RoomAccessPacket access;
+                 try {
+                   net::SerializablePacket::FromBytes(AnswerBytes(m), access);
+                 } catch (const std::exception&) {
+                   if (callback) callback(nullptr, net::SystemTerms::Translate(net::UnknownErrorText));
+                   return;
+                 }
+                 if (callback) callback(&access, std::nullopt);
+                 ms::RoomConnector::Connect(access);
+               });
+}
+
+KorvaneGameManager::RoomCreation Create(const std::string& roomName, std::function<void(StringMap&)> onModify,
+                                        bool withTeam) {
+  if (KorvaneGameManager::state().joiningRandomRoom) return nullptr;
+  if (withTeam) return QeHrx::RoomLogicHelper::CreateRoom(roomName, "", std::move(onModify), ObtainRoomAccessWithTeam);
+  return QeHrx::RoomLogicHelper::CreateRoom(roomName, "", std::move(onModify));
+}
+
+// Options of the given map type, and the one more when it has a name.
+std::function<void(StringMap&)> MapOptions(int mapType, const char* key = nullptr, std::string value = {}) {
+  return [mapType, key, value = std::move(value)](StringMap& options) {
+    if (key) options[key] = value;
+    options["mapType"] = std::to_string(mapType);
+  };
+}
+
+}  // namespace
+
+KorvaneGameManager::RoomCreation KorvaneGameManager::CreateGame(std::function<void(StringMap&)> onModifyGameServerOptions) {
+  return Create(kQuickGame, std::move(onModifyGameServerOptions), false);
+}
+KorvaneGameManager::RoomCreation KorvaneGameManager::CreateGameWithTeam(
+    std::function<void(StringMap&)> onModifyGameServerOptions) {
+  return Create(kQuickGame, std::move(onModifyGameServerOptions), true);
+}
+KorvaneGameManager::RoomCreation KorvaneGameManager::CreateGame(const std::string& roomName, std::uint8_t mapIndex,
+                                                                std::uint8_t gameModeIndex, std::uint8_t maxPlayerIndex) {
+  return Create(roomName,
+                [mapIndex, gameModeIndex, maxPlayerIndex](StringMap& options) {
+                  options["mapIndex"] = std::to_string(mapIndex);
+                  options[MatchingKeys::GameModeIndex] = std::to_string(gameModeIndex);
+                  options["maxPlayers"] = std::to_string(maxPlayerIndex);
+                },
+                false);
+}
+KorvaneGameManager::RoomCreation KorvaneGameManager::CreateSafeZone() { return Create(kQuickGame, MapOptions(2), false); }
+KorvaneGameManager::RoomCreation KorvaneGameManager::CreateSafeZoneWithTeam() {
+  return Create(kQuickGame, MapOptions(2), true);
+}
+KorvaneGameManager::RoomCreation KorvaneGameManager::CreateRandomPVEGame() { return Create(kQuickGame, MapOptions(1), false); }
+KorvaneGameManager::RoomCreation KorvaneGameManager::CreateRandomPVEGameWithTeam() {
+  return Create(kQuickGame, MapOptions(1), true);
+}
+KorvaneGameManager::RoomCreation KorvaneGameManager::CreateRandomPVPGame(std::uint8_t gameModeIndex) {
+  return Create(kQuickGame, MapOptions(0, MatchingKeys::GameModeIndex, std::to_string(gameModeIndex)), false);
+}
+KorvaneGameManager::RoomCreation KorvaneGameManager::CreateRandomPVPGameWithTeam(std::uint8_t gameModeIndex) {
+  return Create(kQuickGame, MapOptions(0, MatchingKeys::GameModeIndex, std::to_string(gameModeIndex)), true);
+}
+KorvaneGameManager::RoomCreation KorvaneGameManager::CreatePVEGame(std::uint32_t gameLevelId) {
+  return Create(kQuickGame, MapOptions(1, "gameLevelId", std::to_string(gameLevelId)), false);
+}
+KorvaneGameManager::RoomCreation KorvaneGameManager::CreatePVEGameWithTeam(std::uint32_t gameLevelId) {
+  return Create(kQuickGame, MapOptions(1, "gameLevelId", std::to_string(gameLevelId)), true);
+}
+
+bool KorvaneGameManager::JoinGame(std::int32_t roomId, const std::string& roomPassword,
+                                  std::function<void(const ms::RoomAccessPacket&)> onJoinRoomSucceed,
+                                  std::function<void(const std::string&)> onJoinRoomFailed) {
+  if (state().joiningRandomRoom) return false;
+  QeHrx::RoomLogicHelper::JoinRoom(roomId, roomPassword, std::move(onJoinRoomSucceed), std::move(onJoinRoomFailed));
+  return true;
+}
+
+bool KorvaneGameManager::HasAuthorityToJoinOrCreateGame() {
+  const auto& members = NetworkEventListener::teamMembers();
+  return members.empty() || members.front().username == Self();
 }
 
 void KorvaneGameManager::GetConcurrentRoomCount(std::uint8_t mapType, std::int32_t leastAvailableSlots,

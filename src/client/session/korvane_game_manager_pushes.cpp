@@ -76,6 +76,8 @@ void KorvaneGameManager::RefreshPlayerData(const PlayerData& playerData, const m
   // spawn request, repaired against what the player owns.
   SavedLoadouts::SetUsername(*state.username);
   SavedLoadouts::Load();
+  // What the master no longer lets the player own gives way to the defaults.
+  PlayerDataManager::FixPlayerLoadouts();
   KorvaneNetworkManager::LocalLoadoutSource() = [] {
     const auto& owned = PlayerDataManager::playerData().InventoryData;
     return owned ? LoadoutMessage(SavedLoadouts::playerLoadouts().front(), *owned) : PlayerInventoryData{};

@@ -168,9 +168,7 @@ bool Initialization::TextDownloadOperation::isDone() {
   if (!request_ || !request_->isDone()) return false;
   if (!judged_) {
     judged_ = true;
-    // A network error names its address already; a status does not.
-    if (isError())
-      engine::Debug::LogError(request_->isHttpError() ? request_->error() + " (" + request_->url() + ")" : request_->error());
+    if (isError()) engine::Debug::LogError(error());
     else result = request_->text();
   }
   return true;
@@ -180,7 +178,11 @@ bool Initialization::TextDownloadOperation::isError() {
   return request_ && request_->isDone() && (request_->isNetworkError() || request_->isHttpError());
 }
 
-std::string Initialization::TextDownloadOperation::error() { return request_ ? request_->error() : std::string(); }
+// A network error names its address already; a status does not.
+std::string Initialization::TextDownloadOperation::error() {
+  if (!request_) return {};
+  return request_->isHttpError() ? request_->error() + " (" + request_->url() + ")" : request_->error();
+}
 
 float Initialization::TextDownloadOperation::progress() { return request_ ? request_->downloadProgress() : 0.0f; }
 
@@ -253,7 +255,9 @@ engine::Routine Initialization::OperationProcess(std::shared_ptr<ILoadOperation>
     SetProgress(loadOperation->progress());
     co_await engine::NextFrame();
     try {
-      if (loadOperation->isError() || loadOperation->isDone()) break;
+      // Done first: an operation that ends in an error reports it, with its address, when
+      // it is found done.
+      if (loadOperation->isDone() || loadOperation->isError()) break;
     } catch (const std::exception& e) {
       engine::Debug::LogError(e.what());
       failed = true;

@@ -276,6 +276,15 @@ void MissionConditionItem::ReadFields(ObjectReader& r) {
   r("conditionType", conditionType)("targetAmount", targetAmount);
 }
 
+std::string MissionConditionItem::description() const {
+  std::string text = Item::description();
+  static constexpr std::string_view kPlaceholder = "{maxProgression}";
+  const std::string value = std::to_string(maxProgression());
+  for (std::size_t at = text.find(kPlaceholder); at != std::string::npos; at = text.find(kPlaceholder, at + value.size()))
+    text.replace(at, kPlaceholder.size(), value);
+  return text;
+}
+
 void MissionItem::ReadFields(ObjectReader& r) {
   Item::ReadFields(r);
   r("missionType", missionType)("isAvailable", isAvailable)("isServerAuthoritative", isServerAuthoritative)(

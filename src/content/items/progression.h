@@ -174,9 +174,14 @@ class GameLevel final : public ItemSystem::Item {
 // player-data services) says how far each one is.
 class MissionConditionItem final : public ItemSystem::Item {
   KORVANE_ITEM_KIND(MissionConditionItem, "Korvane.MissionConditionItem")
+  // The event name that advances the condition, and how many of them fulfil it.
   std::string conditionType;
   int32_t targetAmount = 1;
   void ReadFields(ObjectReader& r) override;
+  // The target as a count; a negative one is 0.
+  uint32_t maxProgression() const { return targetAmount > 0 ? static_cast<uint32_t>(targetAmount) : 0; }
+  // The item's description with every "{maxProgression}" replaced by the target.
+  std::string description() const override;
 };
 
 enum class MissionType { Daily, OneTime, Repeatable };

@@ -1,12 +1,5 @@
 #pragma once
-// The network a source address belongs to, for limits that many addresses of one network
-// must share: its /24 for IPv4 (IPv4-mapped IPv6 addresses too), its /64 for IPv6. Text
-// that is no address stands for itself.
+// The network of a source address now belongs to the connection layer, which limits new
+// connections per network; the modules' limits share it.
 
-#include <string>
-
-namespace Vessik::MasterServer {
-
-std::string NetworkOfAddress(const std::string& address);
-
-}  // namespace Vessik::MasterServer
+#include "masterserver/net/address_network.h"

@@ -10,6 +10,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/time.h"
 #include "engine/core/world.h"
+#include "masterserver/net/address_network.h"
 #include "masterserver/net/hrx.h"
 #include "masterserver/net/hrx_op_codes.h"
 #include "masterserver/net/incomming_message.h"
@@ -66,6 +67,9 @@ void ServerBehaviour::OnDestroy() {
   connectionsByAddress_.clear();
   admittingByAddress_.clear();
   admissionDeadlines_.clear();
+  unadmittedByAddress_.clear();
+  unadmittedEntries_ = 0;
+  engaged_.clear();
   if (socket_) {
     if (auto* enet = dynamic_cast<Networking::ServerSocketLidgren*>(socket_.get())) enet->SetAdmissionFilter({});
     socket_->Connected().Unsubscribe(connectedToken_);
@@ -213,11 +217,14 @@ void ServerBehaviour::ApplySocketLimits() {
     enet->SetMaxUnsentBytesTotal(Limits.unsentBytes);
     enet->SetDisconnectGracePeriod(static_cast<float>(Limits.disconnectGraceSeconds));
     // Refused before the admission, so the client never counts itself connected.
-    if (Limits.connectionsPerAddress > 0)
+    if (Limits.connectionsPerAddress > 0 || Limits.newConnectionsPerAddressBurst > 0) {
       enet->SetAdmissionFilter([this](const std::string& address) { return RefusalBeforeAdmission(address); });
+      filtersBeforeAdmission_ = true;
+    }
   } else if (auto* ws = dynamic_cast<Networking::ServerSocketWs*>(socket_.get())) {
     ws->SetMaxMessageSize(message);
     ws->SetMaxUnsentBytesPerPeer(Limits.unsentBytesPerPeer);
+    limitsNewConnectionsAtConnect_ = true;
   }
 }
 
@@ -245,19 +252,68 @@ void ServerBehaviour::StopServer() {
 }
 
 std::optional<std::string> ServerBehaviour::RefusalBeforeAdmission(const std::string& address) {
-  if (address.empty() || Limits.connectionsPerAddress <= 0) return std::nullopt;
-  std::size_t count = admittingByAddress_[address];
+  if (address.empty()) return std::nullopt;
+  const auto admitting = admittingByAddress_.find(address);
+  std::size_t count = admitting == admittingByAddress_.end() ? 0 : admitting->second;
   if (const auto found = connectionsByAddress_.find(address); found != connectionsByAddress_.end()) {
     std::erase_if(found->second, [](IPeer* other) { return !other->IsConnected(); });
     count += found->second.size();
   }
-  if (count >= static_cast<std::size_t>(Limits.connectionsPerAddress)) {
-    if (admittingByAddress_[address] == 0) admittingByAddress_.erase(address);
+  if (Limits.connectionsPerAddress > 0 && count >= static_cast<std::size_t>(Limits.connectionsPerAddress)) {
     Logger().Warn("Refused a connection from " + address + ": " + std::to_string(count) + " are open");
     return std::string(TooManyConnectionsReason);
   }
+  if (!TakeNewConnectionAllowance(address)) return std::string(TooManyNewConnectionsReason);
+  if (Limits.unadmittedConnections > 0 && !SweepUnadmitted()) {
+    Logger().Warn("Refused a connection from " + address + ": every connection waiting to sign in is at it");
+    return std::string(DisplacedReason);
+  }
   ++admittingByAddress_[address];
   return std::nullopt;
+}
+
+bool ServerBehaviour::TakeNewConnectionAllowance(const std::string& address) {
+  const double addressBurst = Limits.newConnectionsPerAddressBurst > 0 ? Limits.newConnectionsPerAddressBurst
+                                                                       : 2.0 * Limits.connectionsPerAddress;
+  if (address.empty() || addressBurst <= 0) return true;
+  const double addressRate = Limits.newConnectionsPerAddressPerSecond > 0 ? Limits.newConnectionsPerAddressPerSecond
+                                                                          : Limits.connectionsPerAddress / 5.0;
+  const double networkBurst =
+      Limits.newConnectionsPerNetworkBurst > 0 ? Limits.newConnectionsPerNetworkBurst : 20 * addressBurst;
+  const double networkRate =
+      Limits.newConnectionsPerNetworkPerSecond > 0 ? Limits.newConnectionsPerNetworkPerSecond : 20 * addressRate;
+  const double now = engine::Time::realtimeSinceStartupAsDouble();
+  if (allowances_.size() > allowancesPruneAt_) {
+    // Those full again are as good as new.
+    std::erase_if(allowances_, [now](const auto& entry) { return entry.second.fullAt <= now; });
+    allowancesPruneAt_ = std::max<std::size_t>(1024, 2 * allowances_.size());
+  }
+  const auto refilled = [this, now](const std::string& key, double burst, double rate) -> Allowance& {
+    auto [it, fresh] = allowances_.try_emplace(key);
+    Allowance& a = it->second;
+    a.tokens = fresh ? burst : std::min(burst, a.tokens + (now - a.at) * rate);
+    a.at = now;
+    a.burst = burst;
+    a.rate = rate;
+    return a;
+  };
+  Allowance& own = refilled("a" + address, addressBurst, addressRate);
+  Allowance& network = refilled("n" + NetworkOfAddress(address), networkBurst, networkRate);
+  if (own.tokens < 1 || network.tokens < 1) {
+    // Told once each time an address starts to be refused, not at every attempt of a storm.
+    Allowance& spent = own.tokens < 1 ? own : network;
+    if (!spent.refusing)
+      Logger().Warn("Refusing new connections from " + address + (own.tokens < 1 ? "" : "'s network") +
+                    ": too many new connections");
+    spent.refusing = true;
+    return false;
+  }
+  for (Allowance* a : {&own, &network}) {
+    a->tokens -= 1;
+    a->refusing = false;
+    a->fullAt = now + (a->burst - a->tokens) / a->rate;
+  }
+  return true;
 }
 
 void ServerBehaviour::HandlePeerConnected(IPeer& peer) {
@@ -266,33 +322,48 @@ void ServerBehaviour::HandlePeerConnected(IPeer& peer) {
   if (const auto admitting = admittingByAddress_.find(record.address); admitting != admittingByAddress_.end()) {
     if (--admitting->second == 0) admittingByAddress_.erase(admitting);
   }
-  if (!record.address.empty() && Limits.connectionsPerAddress > 0) {
-    std::vector<IPeer*>& open = connectionsByAddress_[record.address];
+  const bool countsPerAddress = !record.address.empty() && Limits.connectionsPerAddress > 0;
+  if (countsPerAddress) {
+    const auto found = connectionsByAddress_.find(record.address);
     const auto limit = static_cast<std::size_t>(Limits.connectionsPerAddress);
-    if (open.size() >= limit) {
+    if (found != connectionsByAddress_.end() && found->second.size() >= limit) {
       // Those being disconnected are on their way out, however long their clients take to
       // acknowledge it; their own disconnect is not waited for.
-      std::erase_if(open, [](IPeer* other) { return !other->IsConnected(); });
+      std::erase_if(found->second, [](IPeer* other) { return !other->IsConnected(); });
     }
-    if (open.size() >= limit) {
+    if (found != connectionsByAddress_.end() && found->second.size() >= limit) {
+      const std::vector<IPeer*>& open = found->second;
       // Never announced: the modules see nothing of it, its disconnect included.
       Logger().Warn("Refused a connection from " + record.address + ": " + std::to_string(open.size()) + " are open");
       peer.Disconnect(TooManyConnectionsReason);
       return;
     }
-    open.push_back(&peer);
+  }
+  if (limitsNewConnectionsAtConnect_ && !filtersBeforeAdmission_ && !TakeNewConnectionAllowance(record.address)) {
+    peer.Disconnect(TooManyNewConnectionsReason);
+    return;
   }
   if (!peer.IsAdmitted() && Limits.unadmittedConnections > 0) {
-    DisplaceOldestUnadmitted();
-    unadmitted_.push_back(peer.Id());
+    if (!MakeRoomForUnadmitted()) {
+      Logger().Warn("Refused a connection from " + record.address + ": every connection waiting to sign in is at it");
+      peer.Disconnect(DisplacedReason);
+      return;
+    }
+    unadmittedByAddress_[record.address].push_back(peer.Id());
+    ++unadmittedEntries_;
   }
+  if (countsPerAddress) connectionsByAddress_[record.address].push_back(&peer);
   if (!peer.IsAdmitted() && Limits.anonymousTimeoutSeconds > 0) {
     const double deadline = engine::Time::realtimeSinceStartupAsDouble() + Limits.anonymousTimeoutSeconds;
     admissionDeadlines_.emplace_back(deadline, peer.Id());
     engine::World::Current().RequestWakeAt(deadline);
   }
   record.peer = &peer;
-  record.messageToken = peer.MessageReceived().Subscribe([this](const IncommingMessagePtr& m) { OnMessageReceived(m); });
+  record.messageToken = peer.MessageReceived().Subscribe([this](const IncommingMessagePtr& m) {
+    // Its first message starts a connection's key exchange or sign-in.
+    if (const std::shared_ptr<IPeer> from = m->Peer(); from && !from->IsAdmitted()) engaged_.insert(from->Id());
+    OnMessageReceived(m);
+  });
   connectedPeers_[peer.Id()] = &peer;
   AttachPeerSecurity(peer);
   record.guid = PeerGuid(peer);
@@ -302,26 +373,86 @@ void ServerBehaviour::HandlePeerConnected(IPeer& peer) {
   OnPeerConnected(peer);
 }
 
-void ServerBehaviour::DisplaceOldestUnadmitted() {
+bool ServerBehaviour::IsWaiting(std::int32_t peerId) const {
+  IPeer* peer = GetPeer(peerId);
+  return peer && peer->IsConnected() && !peer->IsAdmitted();
+}
+
+bool ServerBehaviour::SweepUnadmitted() {
   const auto limit = static_cast<std::size_t>(Limits.unadmittedConnections);
-  // Drops what is no longer waiting from the front, then counts what still waits. The
-  // admitted and the gone in the middle are dropped when the queue grows past twice the
-  // limit, so it stays bounded.
-  const auto waiting = [this](std::int32_t id) {
-    IPeer* other = GetPeer(id);
-    return other && other->IsConnected() && !other->IsAdmitted();
-  };
-  while (!unadmitted_.empty() && !waiting(unadmitted_.front())) unadmitted_.pop_front();
-  if (unadmitted_.size() >= 2 * limit) std::erase_if(unadmitted_, [&](std::int32_t id) { return !waiting(id); });
-  if (unadmitted_.size() < limit) return;
-  const std::size_t count =
-      static_cast<std::size_t>(std::count_if(unadmitted_.begin(), unadmitted_.end(), waiting));
-  if (count < limit) return;
-  IPeer* oldest = GetPeer(unadmitted_.front());
-  unadmitted_.pop_front();
-  Logger().Warn("Disconnected the oldest connection waiting to sign in, from " + oldest->RemoteAddress() + ": " +
-                std::to_string(count) + " are waiting");
+  if (unadmittedEntries_ < limit) return true;
+  // The admitted and the gone leave the lists first, at most ten times a second: under a
+  // storm the lists stay full, and a displaced entry that is no longer waiting is dropped
+  // when it is met.
+  const double now = engine::Time::realtimeSinceStartupAsDouble();
+  if (now - lastUnadmittedSweep_ < 0.1) return unadmittedEntries_ < limit || ChooseDisplaced().list != nullptr;
+  lastUnadmittedSweep_ = now;
+  unadmittedEntries_ = 0;
+  for (auto it = unadmittedByAddress_.begin(); it != unadmittedByAddress_.end();) {
+    std::erase_if(it->second, [this](std::int32_t id) {
+      if (IsWaiting(id)) return false;
+      engaged_.erase(id);
+      return true;
+    });
+    if (it->second.empty()) {
+      it = unadmittedByAddress_.erase(it);
+    } else {
+      unadmittedEntries_ += it->second.size();
+      ++it;
+    }
+  }
+  if (unadmittedEntries_ < limit) return true;
+  return ChooseDisplaced().list != nullptr;
+}
+
+ServerBehaviour::Displaced ServerBehaviour::ChooseDisplaced() {
+  // The oldest idle connection of the address that holds the most, so that whoever opens
+  // connections fastest displaces its own. When every one is at its key exchange or
+  // sign-in, the oldest of the address holding the most, if it holds more than one: a lone
+  // connection signing in is never displaced. Ties go to the address met first.
+  const auto idle = [this](std::int32_t id) { return !engaged_.contains(id); };
+  Displaced chosen;
+  std::size_t most = 0;
+  for (auto& [address, ids] : unadmittedByAddress_) {
+    if (ids.size() <= most) continue;
+    const auto first = std::find_if(ids.begin(), ids.end(), idle);
+    if (first == ids.end()) continue;
+    chosen = {&ids, first, true};
+    most = ids.size();
+  }
+  if (chosen.list) return chosen;
+  most = 1;
+  for (auto& [address, ids] : unadmittedByAddress_) {
+    if (ids.size() <= most) continue;
+    chosen = {&ids, ids.begin(), false};
+    most = ids.size();
+  }
+  return chosen;
+}
+
+bool ServerBehaviour::MakeRoomForUnadmitted() {
+  if (!SweepUnadmitted()) return false;
+  const auto limit = static_cast<std::size_t>(Limits.unadmittedConnections);
+  Displaced displaced;
+  for (;;) {
+    if (unadmittedEntries_ < limit) return true;
+    displaced = ChooseDisplaced();
+    if (!displaced.list) return false;
+    if (IsWaiting(*displaced.which)) break;
+    // Admitted or gone since the last sweep: its place is free already.
+    engaged_.erase(*displaced.which);
+    displaced.list->erase(displaced.which);
+    --unadmittedEntries_;
+  }
+  IPeer* oldest = GetPeer(*displaced.which);
+  const std::size_t held = displaced.list->size();
+  displaced.list->erase(displaced.which);
+  --unadmittedEntries_;
+  Logger().Warn(std::string("Disconnected the oldest ") + (displaced.idle ? "idle " : "") +
+                "connection waiting to sign in from " + oldest->RemoteAddress() + ", which holds " +
+                std::to_string(held) + ": " + std::to_string(unadmittedEntries_ + 1) + " are waiting");
   oldest->Disconnect(DisplacedReason);
+  return true;
 }
 
 void ServerBehaviour::HandlePeerDisconnected(IPeer& peer) {
@@ -335,6 +466,7 @@ void ServerBehaviour::HandlePeerDisconnected(IPeer& peer) {
   }
   peerRecords_.erase(found);
   connectedPeers_.erase(peer.Id());
+  engaged_.erase(peer.Id());
   peerDisconnected_.Invoke(peer);
   OnPeerDisconnected(peer);
 }

@@ -70,9 +70,21 @@ struct ConnectionLimits {
   // What the host may hold unsent for all its peers together; past it the peers holding the
   // most are dropped first, so a crowd of clients that stop reading cannot exhaust memory.
   std::size_t unsentBytes = 256 * 1024 * 1024;
-  // Connections not yet admitted, in all; a new one beyond it displaces the oldest of them,
-  // so connections from a few addresses cannot take every slot from those that sign in.
+  // Connections not yet admitted, in all. A new one beyond it displaces the oldest idle one
+  // (it has sent nothing yet) of the address holding the most of them, so connections from a
+  // few addresses cannot take every place from those that sign in; one that is in its key
+  // exchange or sign-in is displaced only when none is idle, and then only from an address
+  // holding more than one. When there is none to displace, the new one is refused.
   std::int32_t unadmittedConnections = 1000;
+  // New connections one source address may open at once, and per second after that; past
+  // them a new connection is refused before it costs a place. 0: the burst is twice
+  // connectionsPerAddress and the rate a fifth of it.
+  std::int32_t newConnectionsPerAddressBurst = 0;
+  double newConnectionsPerAddressPerSecond = 0;
+  // The same for one network (its /24 for IPv4, its /64 for IPv6), which neighbouring
+  // addresses share. 0: twenty times the address's.
+  std::int32_t newConnectionsPerNetworkBurst = 0;
+  double newConnectionsPerNetworkPerSecond = 0;
   friend bool operator==(const ConnectionLimits&, const ConnectionLimits&) = default;
 };
 
@@ -132,6 +144,7 @@ class ServerBehaviour : public engine::Behaviour, public IServer {
   static constexpr std::string_view TooManyConnectionsReason = "Too many connections";
   static constexpr std::string_view AdmissionTimeoutReason = "Not signed in in time";
   static constexpr std::string_view DisplacedReason = "Too many connections waiting to sign in";
+  static constexpr std::string_view TooManyNewConnectionsReason = "Too many new connections";
   static constexpr std::string_view MessageTooLargeReason = "Message too large";
   // What a frame adds to its payload on the wire (length, header, ids), with room to spare.
   static constexpr std::size_t FrameOverheadBytes = 64;
@@ -231,10 +244,47 @@ class ServerBehaviour : public engine::Behaviour, public IServer {
   std::optional<std::string> RefusalBeforeAdmission(const std::string& address);
   // (deadline in real time, peer id), in connection order, which is deadline order.
   std::deque<std::pair<double, std::int32_t>> admissionDeadlines_;
-  // Unadmitted connections in the order they came (peer ids; admitted or gone ones are
-  // skipped as they are met).
-  std::deque<std::int32_t> unadmitted_;
-  void DisplaceOldestUnadmitted();
+  // Unadmitted connections of each source address in the order they came (peer ids;
+  // admitted or gone ones are swept out when the places run short), and how many entries
+  // they hold in all.
+  std::unordered_map<std::string, std::deque<std::int32_t>> unadmittedByAddress_;
+  std::size_t unadmittedEntries_ = 0;
+  double lastUnadmittedSweep_ = -1;
+  // Unadmitted connections that have sent a message: in their key exchange or sign-in.
+  std::unordered_set<std::int32_t> engaged_;
+  // Makes room for a new unadmitted connection; false when there is none to make.
+  bool MakeRoomForUnadmitted();
+  // Drops the admitted and the gone from the lists when they are full; false when they are
+  // still full and none of their connections may be displaced.
+  bool SweepUnadmitted();
+  struct Displaced {
+    std::deque<std::int32_t>* list = nullptr;
+    std::deque<std::int32_t>::iterator which;
+    bool idle = false;
+  };
+  // The waiting connection a newcomer displaces; no list when there is none.
+  Displaced ChooseDisplaced();
+  bool IsWaiting(std::int32_t peerId) const;
+  // New connections' allowance per address and per network: tokens refilled over real time.
+  struct Allowance {
+    double tokens = 0;
+    double at = 0;
+    double burst = 1;
+    double rate = 1;
+    // When it is full again, at the latest.
+    double fullAt = 0;
+    bool refusing = false;
+  };
+  std::unordered_map<std::string, Allowance> allowances_;
+  std::size_t allowancesPruneAt_ = 1024;
+  // False when the address or its network has used up its new connections; takes one of
+  // each otherwise.
+  bool TakeNewConnectionAllowance(const std::string& address);
+  // Whether the socket asks RefusalBeforeAdmission about each connection before letting it in.
+  bool filtersBeforeAdmission_ = false;
+  // Whether the allowance of new connections is taken when one is announced (a socket
+  // without the question before admission that has source addresses).
+  bool limitsNewConnectionsAtConnect_ = false;
   // Insertion order; the Ref tells a module that was destroyed.
   std::vector<std::pair<const engine::TypeInfo*, engine::Ref<ServerModuleBehaviour>>> modules_;
   std::unordered_set<const engine::TypeInfo*> initializedModules_;

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -27,6 +28,7 @@
 #include <vector>
 
 #include "engine/core/world.h"
+#include "engine/rudp/rudp.h"
 #include "engine/testing/driver.h"
 #include "masterserver/modules/testing/master_fixture.h"
 #include "masterserver/net/client_socket_lidgren.h"
@@ -321,14 +323,23 @@ TEST_F(ManyAddressLoadTest, FloodsFromManyAddressesNeitherDisplaceTheAdmittedNor
   EXPECT_EQ(waiting(), 199u);
   keeperServed();
 
-  // A burst of 300 connections from one address: 20 get in (each displacing a flooder), the
-  // rest are refused at once, and none of it keeps a player from another address out.
+  // A burst of 300 connections from one address: no more than 20 are in at a time (those
+  // that get in displace flooders until the burst's address holds the most, then one
+  // another), the rest are refused at once, and none of it keeps a player from another
+  // address out.
   Sockets burst = ConnectAll({"127.0.4.1"}, 300, port);
+  const auto told = [&](std::string_view reason) {
+    return Count(burst, [&](const auto& c) { return c.disconnectReason() == reason; });
+  };
   ASSERT_TRUE(pump([&] {
-    return Count(burst, [](const auto& c) { return c.disconnectReason() == ServerBehaviour::TooManyConnectionsReason; }) ==
-           280;
+    return told(ServerBehaviour::TooManyConnectionsReason) + told(ServerBehaviour::TooManyNewConnectionsReason) +
+               told(ServerBehaviour::DisplacedReason) + Count(burst, [](const auto& c) { return c.IsConnected(); }) ==
+           300;
   }));
-  EXPECT_EQ(Count(burst, [](const auto& c) { return c.IsConnected(); }), 20u);
+  EXPECT_LE(Count(burst, [](const auto& c) { return c.IsConnected(); }), 20u);
+  // Refused before they cost a place: past the address's open connections or past its
+  // allowance of new ones (twice as many).
+  EXPECT_GE(told(ServerBehaviour::TooManyConnectionsReason) + told(ServerBehaviour::TooManyNewConnectionsReason), 260u);
   signInFrom("127.0.5.1");
   keeperServed();
 
@@ -339,6 +350,107 @@ TEST_F(ManyAddressLoadTest, FloodsFromManyAddressesNeitherDisplaceTheAdmittedNor
   const std::size_t peak = TakePeak();
   std::cout << "resident MiB: idle " << idle / kMiB << ", peak under the floods " << peak / kMiB << "\n";
   EXPECT_LE(peak, idle + kAttackBound);
+}
+
+// Reconnect storms, run in every frame of the test's world (the frames that carry the
+// players' sign-ins), at up to `perSecond` new connections: each address keeps `hold`
+// connections open and opens a new one for each that ends; with `churn` it also drops its
+// oldest one for each new one, so it reconnects for ever.
+class ReconnectStorm {
+ public:
+  ReconnectStorm(std::vector<std::string> addresses, std::size_t hold, bool churn, double perSecond, int port,
+                 std::function<void()> everyFrame)
+      : addresses_(std::move(addresses)),
+        hold_(hold),
+        churn_(churn),
+        perSecond_(perSecond),
+        port_(port),
+        held_(addresses_.size()),
+        started_(std::chrono::steady_clock::now()),
+        everyFrame_(std::move(everyFrame)) {
+    token_ = engine::World::Current().AddPhaseCallback(engine::FramePhase::AsyncOperations, [this] {
+      Round();
+      everyFrame_();
+    });
+  }
+  ~ReconnectStorm() {
+    engine::World::Current().RemovePhaseCallback(token_);
+    held_.clear();
+  }
+  std::size_t attempts() const { return attempts_; }
+
+ private:
+  void Round() {
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
+    const auto due = static_cast<std::size_t>(seconds * perSecond_);
+    for (std::size_t i = 0; i < addresses_.size() && attempts_ < due; ++i) {
+      auto& open = held_[i];
+      std::erase_if(open, [](const auto& c) { return c->ConnectionStatus() == engine::RudpConnectionStatus::Disconnected; });
+      if (churn_ && open.size() >= hold_) open.pop_front();
+      while (open.size() < hold_ && attempts_ < due) {
+        engine::RudpConfig config(kAppId);
+        config.localAddress = addresses_[i];
+        config.dualStack = false;
+        auto client = std::make_unique<engine::RudpClient>(std::move(config));
+        if (!client->Start() || !client->Connect("127.0.0.1", port_)) break;
+        open.push_back(std::move(client));
+        ++attempts_;
+      }
+    }
+  }
+
+  const std::vector<std::string> addresses_;
+  const std::size_t hold_;
+  const bool churn_;
+  const double perSecond_;
+  const int port_;
+  std::vector<std::deque<std::unique_ptr<engine::RudpClient>>> held_;
+  const std::chrono::steady_clock::time_point started_;
+  const std::function<void()> everyFrame_;
+  std::size_t attempts_ = 0;
+  engine::World::PhaseToken token_ = 0;
+};
+
+// The master's limits as deployed (50 connections per address, 1,000 waiting to sign in)
+// under two storms: one address reconnecting as fast as it can, then 45 addresses holding
+// 50 connections each and reopening every one that ends. Players from other addresses sign
+// in all the while; how long each took is printed.
+class ReconnectStormTest : public HostileLoadTest {
+ protected:
+  ReconnectStormTest()
+      : HostileLoadTest(R"({"registrationsPerAddressPerHour": 1000, "registrationsPerNetworkPerHour": 1000})") {}
+};
+
+TEST_F(ReconnectStormTest, PlayersFromOtherAddressesSignInWhileTheStormsRun) {
+  const int port = StartMaster({}, "master server listening");
+  Testing::MasterFixture master({.externalPort = port});
+  int signIns = 0;
+  const auto signInsDuring = [&](const ReconnectStorm& storm, const std::string& network, const char* what) {
+    // Until the storm is in full swing.
+    const std::size_t from = storm.attempts();
+    master.Pump([&] { return storm.attempts() > from + 500; }, std::chrono::seconds(60));
+    for (int i = 1; i <= 5; ++i) {
+      master.clientAddress = network + std::to_string(i);
+      const auto started = std::chrono::steady_clock::now();
+      auto& player = master.SignedIn("storm" + std::to_string(++signIns));
+      const auto took = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+      EXPECT_TRUE(player.socket->IsConnected()) << what << ": sign-in " << i << " from " << master.clientAddress;
+      std::cout << what << ": sign-in " << i << " took " << took << " ms\n";
+      player.socket->Disconnect();
+    }
+    std::cout << what << ": " << storm.attempts() - from << " connection attempts meanwhile\n";
+  };
+  {
+    // The master's output is read all the while, so that it never waits to write it.
+    ReconnectStorm storm({"127.0.8.1"}, 50, true, 1000, port, [this] { Drain(); });
+    signInsDuring(storm, "127.0.9.", "one address reconnecting");
+  }
+  {
+    std::vector<std::string> addresses;
+    for (int i = 1; i <= 45; ++i) addresses.push_back("127.0." + std::to_string(10 + i) + ".1");
+    ReconnectStorm storm(addresses, 50, false, 1000, port, [this] { Drain(); });
+    signInsDuring(storm, "127.0.70.", "45 addresses holding 50 each");
+  }
 }
 
 }  // namespace

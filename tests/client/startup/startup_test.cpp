@@ -147,6 +147,47 @@ TEST_F(StartupTest, ASilentBundleServerStopsTheStartUpWithTheAddressLogged) {
   EXPECT_TRUE(named) << "the log names the address that failed";
 }
 
+// The downloads that are plain texts, the base-path file and the master-server list: one
+// that never answers or answers with a status stops the start-up with the dialog, and the log
+// names the address that failed.
+TEST_F(StartupTest, AFailedTextDownloadStopsTheStartUpWithItsAddressLogged) {
+  bundletest::SilentServer silent;
+  struct Case {
+    const char* what;
+    bool silentServer;  // else a missing file (404)
+    bool list;          // else the base-path file
+  };
+  const std::string settings = files.at("settings/networking/KorvaneGameSettings.json");
+  for (const Case c : {Case{"silent options", true, false}, Case{"missing options", false, false},
+                       Case{"silent list", true, true}, Case{"missing list", false, true}}) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(site / "user");
+    files["settings/networking/KorvaneGameSettings.json"] = settings;
+    optionsContainer.clear();
+    std::string address;
+    if (c.list) {
+      address = c.silentServer ? silent.base() + "android/MasterServerList.json" : server->base() + "android/Missing.json";
+      auto json = nlohmann::json::parse(settings);
+      json["masterServerAddress"]["defaultUrl"] = address;
+      for (auto& url : json["masterServerAddress"]["platformSpecificUrls"]) url["url"] = address;
+      files["settings/networking/KorvaneGameSettings.json"] = json.dump(2);
+    } else {
+      optionsContainer = c.silentServer ? silent.base() + "options" : server->base() + "missing";
+      address = optionsContainer + "/Android";
+    }
+    Publish();
+    NewWorld();
+    engine::WebRequestLimits::current().timeoutSeconds = 1;
+    ASSERT_TRUE(Run([&] { return Shown(ErrorDialog::instance()); })) << status();
+    EXPECT_EQ(status(), "Please check your internet connection");
+    EXPECT_EQ(finalized, 0);
+    bool named = false;
+    for (const auto& l : driver->logs())
+      named |= l.severity == engine::LogSeverity::Error && l.text.find(address) != std::string::npos;
+    EXPECT_TRUE(named) << "the log names " << address;
+  }
+}
+
 TEST_F(StartupTest, AppVersionsOutsideTheBoundsStopTheStartUpAndTheBoundsPass) {
   files["setting/appbuildversioncheck/AppBuildVersion.json"] = R"({"minCompatibleVersion": 1.5, "maxCompatibleVersion": 2.0})";
   Publish();

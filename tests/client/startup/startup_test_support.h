@@ -39,7 +39,7 @@ class StartupTest : public ::testing::Test, public BundleSite {
     engine::Application::SetPersistentDataPath((site / "user").string());
     engine::Application::SetVersion(version);
     auto options = std::make_shared<Korvane::InitializationOptions>();
-    options->assetBundlesBaseDownloadPathContainerAddress = optionsAddress();
+    options->assetBundlesBaseDownloadPathContainerAddress = optionsContainer.empty() ? optionsAddress() : optionsContainer;
     Korvane::InitializationOptions::SetBuiltIn(options);
     auto& scene = Korvane::StartupSceneOptions::current();
     scene.loadFromStreamingAsset = false;
@@ -110,6 +110,8 @@ class StartupTest : public ::testing::Test, public BundleSite {
   }
 
   std::string version = "1.0";
+  // Where the built-in options say the base-path file is; empty: on the site.
+  std::string optionsContainer;
   std::unique_ptr<engine::testing::Driver> driver;
   std::vector<std::string> statuses;
   int finalized = 0;

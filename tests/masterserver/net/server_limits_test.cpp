@@ -150,9 +150,9 @@ class ServerLimitsTest : public ::testing::TestWithParam<Transport> {
   // Why the host ended a new connection that it refuses.
   // On the reliable-UDP transport the refusal comes before the admission: the client never
   // counts itself connected.
-  std::string RefusalOfANewConnection() {
+  std::string RefusalOfANewConnection(const std::string& address = "127.0.0.1") {
     if (GetParam() == Transport::Enet) {
-      auto& client = static_cast<Networking::ClientSocketLidgren&>(NewClient());
+      auto& client = static_cast<Networking::ClientSocketLidgren&>(NewClient(address));
       bool connected = false;
       client.Connected().Subscribe([&] { connected = true; });
       Pump([&] { return client.disconnectReason().has_value(); });
@@ -192,6 +192,10 @@ class ServerLimitsTest : public ::testing::TestWithParam<Transport> {
     });
     Pump([&] { return got.has_value(); });
     return got.value_or(Answer{});
+  }
+  // Why the host ended this client's connection; empty while it has not.
+  static std::string ReasonOf(BaseClientSocket& client) {
+    return static_cast<Networking::ClientSocketLidgren&>(client).disconnectReason().value_or("");
   }
   // The host's end of the newest connection.
   IPeer* NewestPeer() const { return host->ConnectedPeers().empty() ? nullptr : host->ConnectedPeers().rbegin()->second; }
@@ -369,6 +373,85 @@ TEST_P(ServerLimitsTest, AConnectionBeingDisconnectedFreesItsPlaceAtOnceAndIsDro
   auto& socket = dynamic_cast<Networking::ServerSocketLidgren&>(*host->Socket());
   EXPECT_EQ(socket.GetPeers().size(), 1u) << "its slot is free";
   EXPECT_EQ(Ask(next, kSize, Bytes(5)).status, ResponseStatus::Success);
+}
+
+// A storm of reconnects from one address, or from many addresses of one network, runs out of
+// its allowance of new connections and is refused before it costs a place; the allowance
+// comes back over time and other networks keep theirs.
+TEST_P(ServerLimitsTest, NewConnectionsPastTheirAddresssOrNetworksAllowanceAreRefusedBeforeTheyCostAPlace) {
+  if (GetParam() != Transport::Enet) GTEST_SKIP() << "the WebSocket client always comes from 127.0.0.1";
+  ConnectionLimits limits;
+  limits.newConnectionsPerAddressBurst = 3;
+  limits.newConnectionsPerAddressPerSecond = 0.01;
+  limits.newConnectionsPerNetworkBurst = 5;
+  limits.newConnectionsPerNetworkPerSecond = 0.01;
+  Start(limits);
+  // Each one ends before the next comes: what is counted is new connections, not open ones.
+  const auto connectAndLeave = [&](const std::string& address) {
+    BaseClientSocket& client = Connect(address);
+    EXPECT_TRUE(client.IsConnected()) << address;
+    const std::size_t before = gone.size();
+    client.Disconnect();
+    Pump([&] { return gone.size() == before + 1; });
+  };
+  for (int i = 0; i < 3; ++i) connectAndLeave("127.0.3.1");
+  const int announcedBefore = announced;
+  EXPECT_EQ(RefusalOfANewConnection("127.0.3.1"), ServerBehaviour::TooManyNewConnectionsReason);
+  // A neighbour has an allowance of its own, but the network's is shared.
+  connectAndLeave("127.0.3.2");
+  connectAndLeave("127.0.3.2");
+  EXPECT_EQ(RefusalOfANewConnection("127.0.3.3"), ServerBehaviour::TooManyNewConnectionsReason);
+  driver.Steps(5);
+  EXPECT_EQ(announced, announcedBefore + 2) << "a refused connection is never announced";
+  connectAndLeave("127.0.4.1");
+  // A hundred seconds give each allowance one connection back.
+  driver.AdvanceRealTime(100);
+  connectAndLeave("127.0.3.1");
+  EXPECT_EQ(RefusalOfANewConnection("127.0.3.2"), ServerBehaviour::TooManyNewConnectionsReason);
+}
+
+// When the places for connections waiting to sign in are taken, a newcomer displaces the
+// oldest idle connection of the address holding the most of them: a flooder displaces its
+// own, and a connection in its key exchange or sign-in is never displaced.
+TEST_P(ServerLimitsTest, ANewcomerDisplacesAnIdleConnectionOfTheAddressHoldingTheMost) {
+  if (GetParam() != Transport::Enet) GTEST_SKIP() << "the WebSocket client always comes from 127.0.0.1";
+  ConnectionLimits limits;
+  limits.unadmittedConnections = 4;
+  Start(limits);
+  // In its key exchange: it has sent a message and is not admitted yet.
+  BaseClientSocket& signingIn = Connect("127.0.5.1");
+  EXPECT_EQ(Ask(signingIn, kSize, Bytes(3)).status, ResponseStatus::Success);
+  std::vector<BaseClientSocket*> other;
+  for (int i = 0; i < 3; ++i) other.push_back(&Connect("127.0.6.1"));
+  ASSERT_TRUE(Pump([&] { return announced == 4; }));
+  std::vector<BaseClientSocket*> storm;
+  for (int i = 0; i < 6; ++i) {
+    storm.push_back(&Connect("127.0.7.1"));
+    ASSERT_TRUE(Pump([&] { return announced == 5 + i; }));
+  }
+  ASSERT_TRUE(Pump([&] { return gone.size() == 6; }));
+  // 127.0.6.1 held the most until the storm's address did; from then on the storm displaced
+  // its own.
+  EXPECT_EQ(ReasonOf(*other[0]), ServerBehaviour::DisplacedReason);
+  EXPECT_EQ(ReasonOf(*other[1]), ServerBehaviour::DisplacedReason);
+  EXPECT_TRUE(other[2]->IsConnected());
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(ReasonOf(*storm[i]), ServerBehaviour::DisplacedReason) << i;
+  EXPECT_TRUE(storm[4]->IsConnected());
+  EXPECT_TRUE(storm[5]->IsConnected());
+  EXPECT_TRUE(signingIn.IsConnected());
+  EXPECT_EQ(Ask(signingIn, kSize, Bytes(4)).status, ResponseStatus::Success);
+
+  // Once every waiting connection is at its sign-in, a newcomer displaces the oldest of an
+  // address that holds more than one; a connection alone at its address stays.
+  for (BaseClientSocket* c : {other[2], storm[4], storm[5]}) EXPECT_EQ(Ask(*c, kSize, Bytes(1)).status, ResponseStatus::Success);
+  BaseClientSocket& newcomer = Connect("127.0.8.1");
+  ASSERT_TRUE(Pump([&] { return gone.size() == 7; }));
+  EXPECT_EQ(ReasonOf(*storm[4]), ServerBehaviour::DisplacedReason);
+  EXPECT_EQ(Ask(newcomer, kSize, Bytes(1)).status, ResponseStatus::Success);
+  // Now there is none to displace: the next newcomer is refused instead.
+  EXPECT_EQ(RefusalOfANewConnection("127.0.9.1"), ServerBehaviour::DisplacedReason);
+  for (BaseClientSocket* c : {&signingIn, other[2], storm[5], &newcomer}) EXPECT_TRUE(c->IsConnected());
+  EXPECT_EQ(gone.size(), 7u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, ServerLimitsTest, ::testing::Values(Transport::Enet, Transport::WebSocket),

@@ -1,7 +1,12 @@
 #include "client/playerdata/operations/mission_state.h"
 
+#include <algorithm>
+#include <exception>
+
 #include "playerdata/binary_form.h"
+#include "client/playerdata/operations/mission_progress.h"
 #include "content/items/databases.h"
+#include "engine/core/debug.h"
 
 namespace Korvane {
 
@@ -25,16 +30,43 @@ std::shared_ptr<MissionState> MissionState::Deserialize(const std::string& usern
 std::uint32_t MissionState::GetMaxProgression(std::size_t i) const {
   if (!missionItem || i >= missionItem->missionConditions.size()) return 0;
   const auto& condition = missionItem->missionConditions[i];
-  return condition && condition->targetAmount > 0 ? static_cast<std::uint32_t>(condition->targetAmount) : 0;
+  return condition ? condition->maxProgression() : 0;
 }
 
-bool MissionState::HandleProgression(std::size_t i) {
+bool MissionState::Progress(std::size_t i) {
   if (i >= conditionProgressions.size()) return false;
   if (conditionProgressions[i] >= GetMaxProgression(i)) return false;
   ++conditionProgressions[i];
+  return true;
+}
+
+bool MissionState::HandleProgression(std::size_t i) {
+  if (!Progress(i)) return false;
   unsubmittedProgressions.resize(conditionProgressions.size(), 0);
   ++unsubmittedProgressions[i];
   return true;
+}
+
+std::string MissionState::GetProgressionText(std::size_t i) const {
+  const std::uint32_t count = i < conditionProgressions.size() ? conditionProgressions[i] : 0;
+  return std::to_string(count) + "/" + std::to_string(GetMaxProgression(i));
+}
+
+bool MissionState::ResolveProgressions(const MissionProgressionInfo& info) {
+  if (info.progressions.size() != conditionProgressions.size()) return false;
+  bool any = false;
+  try {
+    for (std::size_t i = 0; i < info.progressions.size(); ++i) {
+      any |= info.progressions[i] > 0;
+      // No more steps than the maximum can take: a peer's huge count costs nothing.
+      const std::uint32_t steps = std::min(info.progressions[i], GetMaxProgression(i));
+      for (std::uint32_t step = 0; step < steps && Progress(i); ++step) {
+      }
+    }
+  } catch (const std::exception&) {
+    engine::Debug::LogError("Mission Progression Resolving Error");
+  }
+  return any;
 }
 
 bool MissionState::IsFulfilled() const {

@@ -14,6 +14,8 @@
 
 namespace Korvane {
 
+struct MissionProgressionInfo;
+
 class MissionState {
  public:
   std::string username;
@@ -26,7 +28,16 @@ class MissionState {
   // One event for condition i: the count rises by one up to the condition's maximum, and
   // when it rose, so does the unsubmitted count. False when it was at the maximum.
   bool HandleProgression(std::size_t i);
+  // The count of condition i rises by one up to its maximum; false when it was there. The
+  // unsubmitted count stays as it is.
+  bool Progress(std::size_t i);
   std::uint32_t GetMaxProgression(std::size_t i) const;
+  // "3/10": the count of condition i and its maximum.
+  std::string GetProgressionText(std::size_t i) const;
+  // Applies reported counts, one per condition in order, each as that many steps (capped at
+  // the maximum). False, changing nothing, when the number of counts is not the number of
+  // conditions; else true when a count was above zero.
+  bool ResolveProgressions(const MissionProgressionInfo& info);
   // Every condition at its maximum; a mission without conditions is fulfilled.
   bool IsFulfilled() const;
   bool HasUnsubmittedProgression() const;

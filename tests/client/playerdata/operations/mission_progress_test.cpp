@@ -6,6 +6,9 @@
 
 #include "client/playerdata/operations/mission_progress.h"
 #include "client/session/session_fixture.h"
+#include "content/localization/localization_table.h"
+#include "engine/core/world.h"
+#include "engine/testing/driver.h"
 
 namespace Korvane::Testing {
 namespace {
@@ -80,6 +83,57 @@ TEST(MissionProgressTest, ConditionsStopAtTheirMaximumAndOnlyCountedStepsAreSubm
   ASSERT_EQ(back.infos.size(), 2U);
   EXPECT_EQ(back.infos[1].missionItemID, 2U);
   EXPECT_EQ(back.infos[1].progressions, std::vector<std::uint32_t>{1});
+}
+
+// Reported counts apply to a state only when there is one per condition; each is capped at
+// its condition's maximum and leaves the unsubmitted counts alone.
+TEST(MissionProgressTest, ReportedCountsResolveOnlyWithOnePerCondition) {
+  const MissionContent c;
+  MissionProgressionInfo info;
+  const auto resolve = [&](const MissionItem& item, std::vector<std::uint32_t> counts,
+                           std::vector<std::uint32_t> reported) {
+    auto state = c.State(item, std::move(counts));
+    info.progressions = std::move(reported);
+    const bool resolved = state->ResolveProgressions(info);
+    return std::make_pair(resolved, state);
+  };
+  struct Case {
+    const char* what;
+    std::vector<std::uint32_t> reported;
+    bool resolved;
+    std::vector<std::uint32_t> after;
+  };
+  for (const Case& k : {Case{"a step each", {3, 2}, true, {5, 0}}, Case{"nothing counted", {0, 0}, false, {2, 0}},
+                        Case{"past the maximum", {15, 0}, true, {10, 0}},
+                        Case{"a huge count", {0xFFFFFFFFU, 1}, true, {10, 0}},
+                        Case{"one count for two conditions", {4}, false, {2, 0}},
+                        Case{"three counts for two conditions", {1, 1, 1}, false, {2, 0}}}) {
+    SCOPED_TRACE(k.what);
+    const auto [resolved, state] = resolve(c.first, {2, 0}, k.reported);
+    EXPECT_EQ(resolved, k.resolved);
+    EXPECT_EQ(state->conditionProgressions, k.after);
+    EXPECT_FALSE(state->HasUnsubmittedProgression()) << "reported counts are the master's, not ours to send";
+  }
+  EXPECT_FALSE(resolve(c.empty, {}, {}).first) << "no conditions, no counts: nothing rose";
+}
+
+TEST(MissionProgressTest, AConditionShowsItsCountAndItsMaximum) {
+  engine::testing::TestWorld world;
+  engine::World::Scope scope(world.world());
+  const MissionContent c;
+  auto state = c.State(c.first, {0, 0});
+  EXPECT_EQ(state->GetProgressionText(0), "0/10");
+  EXPECT_EQ(state->GetProgressionText(1), "0/0");
+  EXPECT_TRUE(state->HandleProgression(0));
+  EXPECT_EQ(state->GetProgressionText(0), "1/10");
+
+  MissionConditionItem condition;
+  condition.targetAmount = 20;
+  condition.descriptionKey = "killSome";
+  LocalizationTable::instance().SetTerm("killSome", {"Kill {maxProgression} enemies: all {maxProgression} of them"});
+  EXPECT_EQ(condition.description(), "Kill 20 enemies: all 20 of them");
+  condition.targetAmount = -3;
+  EXPECT_EQ(condition.description(), "Kill 0 enemies: all 0 of them");
 }
 
 TEST(MissionProgressTest, ThePhoneCountsOnlyItsOwnMissionsAndEachListStartsOver) {

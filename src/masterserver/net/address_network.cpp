@@ -1,4 +1,4 @@
-#include "masterserver/modules/address_network.h"
+#include "masterserver/net/address_network.h"
 
 #include <arpa/inet.h>
 
