@@ -25,6 +25,7 @@ class RandomGenerator;
 
 namespace detail {
 struct WorldState;
+struct PoseWatch;
 struct LocalEntry {
   void* object = nullptr;
   void (*destroy)(void*) = nullptr;
@@ -164,6 +165,15 @@ class World {
   // mirrors poses (physics) can skip its pass when nothing moved.
   uint64_t poseVersion() const { return poseVersion_; }
   void NotePoseChange() { ++poseVersion_; }
+  // The pose watches (transform.h) whose transforms moved since the last take, each once.
+  void QueueMovedWatch(detail::PoseWatch* watch) { movedWatches_.push_back(watch); }
+  // Swaps the queue into `out` (cleared first); the watches stay marked queued.
+  void TakeMovedWatches(std::vector<detail::PoseWatch*>& out) {
+    out.clear();
+    out.swap(movedWatches_);
+  }
+  // Forgets a watch that is going away.
+  void ForgetMovedWatch(detail::PoseWatch* watch) { std::erase(movedWatches_, watch); }
 
  private:
   std::unique_ptr<detail::WorldState> state_;
@@ -171,6 +181,7 @@ class World {
   std::vector<int> localOrder_;  // creation order, destroyed in reverse
   std::thread::id mainThread_;
   uint64_t poseVersion_ = 0;
+  std::vector<detail::PoseWatch*> movedWatches_;
 };
 
 }  // namespace engine

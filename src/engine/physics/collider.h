@@ -56,6 +56,7 @@ class Collider : public Component {
 
  private:
   friend class detail::PhysicsWorld;
+  void BeforeRelease() override;
   detail::PhysicsWorld* physics_ = nullptr;
   detail::PhysicsEntry* entry_ = nullptr;
 };

@@ -304,7 +304,7 @@ bool Physics::queriesHitTriggers() { return PhysicsWorld::Current().queriesHitTr
 void Physics::SetQueriesHitTriggers(bool hit) { PhysicsWorld::Current().queriesHitTriggers = hit; }
 bool Physics::autoSyncTransforms() { return PhysicsWorld::Current().autoSync_; }
 void Physics::SetAutoSyncTransforms(bool sync) { PhysicsWorld::Current().autoSync_ = sync; }
-void Physics::SyncTransforms() { PhysicsWorld::Current().Sync(true); }
+void Physics::SyncTransforms() { PhysicsWorld::Current().SyncAll(); }
 
 void Physics::IgnoreLayerCollision(int layer1, int layer2, bool ignore) {
   if (layer1 < 0 || layer1 > 31 || layer2 < 0 || layer2 > 31) {
@@ -420,6 +420,10 @@ Collider::~Collider() {
   if (physics_) physics_->Unregister(this);
 }
 
+void Collider::BeforeRelease() {
+  if (physics_) physics_->Release(this);
+}
+
 Rigidbody* Collider::attachedRigidbody() const { return GetComponentInParent<Rigidbody>(true); }
 
 Bounds Collider::bounds() const {
@@ -479,7 +483,7 @@ btRigidBody* BodyOf(detail::PhysicsWorld* w, detail::BodyEntry* e) {
 // The body with a kinematic switch made since the last sync already applied, so that a push
 // right after the switch (a ragdoll's death impulse) acts on the dynamic body.
 btRigidBody* SwitchedBodyOf(detail::PhysicsWorld* w, detail::BodyEntry* e, bool kinematic) {
-  if (w && e && e->appliedKinematic != (kinematic ? 1 : 0) && e->body()) w->Sync(true);
+  if (w && e && e->appliedKinematic != (kinematic ? 1 : 0) && e->body()) w->SyncAll();
   return BodyOf(w, e);
 }
 
