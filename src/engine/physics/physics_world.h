@@ -181,6 +181,10 @@ class PhysicsWorld {
   bool autoSync_ = true;
   uint32_t layerMask_[32];
   std::set<std::pair<int, int>> ignoredPairs;
+  // The queries' scratch lists: kept with their capacity, so that the non-allocating forms
+  // do not allocate once warm. One query at a time (main thread).
+  std::vector<SweepHit> scratchHits;
+  std::vector<PhysicsEntry*> scratchEntries;
 
  private:
   bool SyncEntry(PhysicsEntry& e);

@@ -11,6 +11,7 @@
 
 #include "engine/core/world.h"
 #include "engine/physics/physics_world.h"
+#include "engine/testing/allocations/allocation_counter.h"
 #include "physics_fixture.h"
 
 namespace {
@@ -258,6 +259,29 @@ TEST_F(QueriesTest, AncestorsMovesReachQueriesAndUnrelatedMovesVisitNothing) {
   engine::GameObject::Find("Box")->transform()->SetPosition({0, 0, 3});
   ASSERT_TRUE(Physics::Raycast({0, 0, 0}, {0, 0, 1}));
   EXPECT_EQ(physics.lastSyncVisits(), 1u) << "one collider moved";
+}
+
+// The non-allocating forms touch the heap only while their scratch lists first grow, also
+// when a collider moved in between.
+TEST_F(QueriesTest, NonAllocatingFormsDoNotAllocateOnceWarm) {
+  if (!engine::testing::AllocationsCounted()) GTEST_SKIP() << "allocations are not counted in this build";
+  std::array<RaycastHit, 4> hits;
+  std::array<Collider*, 4> found;
+  engine::Transform* box = engine::GameObject::Find("Box")->transform();
+  int total = 0;
+  const auto round = [&](float z) {
+    box->SetPosition({0, 0, z});
+    total += Physics::RaycastNonAlloc({0, 0, -20}, {0, 0, 1}, hits);
+    total += Physics::SphereCastNonAlloc({0, 0, -20}, 0.5f, {0, 0, 1}, hits);
+    total += Physics::OverlapSphereNonAlloc({0, 0, 30}, 3, found);
+    total += Physics::OverlapCapsuleNonAlloc({0, -1, 30}, {0, 1, 30}, 3, found);
+  };
+  round(10);
+  round(11);
+  const auto before = engine::testing::Allocations();
+  for (int i = 0; i < 10; ++i) round(10 + static_cast<float>(i % 2));
+  EXPECT_EQ(engine::testing::Allocations() - before, 0);
+  EXPECT_GT(total, 0);
 }
 
 TEST_F(QueriesTest, BadQueriesAreRefusedWithAnErrorLine) {
