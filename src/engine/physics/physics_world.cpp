@@ -339,7 +339,8 @@ void PhysicsWorld::Sync() {
     for (std::size_t i = 0; i < moved_.size(); ++i) {
       auto* watch = static_cast<EntryWatch*>(moved_[i]);
       watch->queued = false;
-      if (!watch->transform) continue;
+      // Only this world's own (a transform moved while another world was current is not).
+      if (watch->index >= watches_.size() || watches_[watch->index].get() != watch || !watch->transform) continue;
       watch->transform->localToWorldMatrix();  // clean again, so that its next change queues it
       for (PhysicsEntry* e : watch->entries) {
         SyncEntry(*e);
