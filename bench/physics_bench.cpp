@@ -54,15 +54,24 @@ struct RayScene {
   }
 };
 
+// The scene's ray i, through Physics::Raycast and through Bullet's rayTest.
+int OurRay(const RayScene& scene, int i) {
+  engine::RaycastHit hit;
+  return engine::Physics::Raycast(scene.origins[i], scene.directions[i], hit, 100);
+}
+int BulletRay(btDiscreteDynamicsWorld& world, const RayScene& scene, int i) {
+  const btVector3 from = engine::detail::ToBt(scene.origins[i]);
+  const btVector3 to = engine::detail::ToBt(scene.origins[i] + scene.directions[i] * 100);
+  btCollisionWorld::ClosestRayResultCallback cb(from, to);
+  world.rayTest(from, to, cb);
+  return cb.hasHit();
+}
+
 void BM_Raycast(benchmark::State& state) {
   RayScene scene;
   int hits = 0;
-  for (auto _ : state) {
-    for (int i = 0; i < kRays; ++i) {
-      engine::RaycastHit hit;
-      hits += engine::Physics::Raycast(scene.origins[i], scene.directions[i], hit, 100);
-    }
-  }
+  for (auto _ : state)
+    for (int i = 0; i < kRays; ++i) hits += OurRay(scene, i);
   benchmark::DoNotOptimize(hits);
   state.SetItemsProcessed(state.iterations() * kRays);
 }
@@ -72,15 +81,8 @@ void BM_BulletRayTest(benchmark::State& state) {
   RayScene scene;
   btDiscreteDynamicsWorld& world = engine::detail::PhysicsWorld::Current().bullet();
   int hits = 0;
-  for (auto _ : state) {
-    for (int i = 0; i < kRays; ++i) {
-      const btVector3 from = engine::detail::ToBt(scene.origins[i]);
-      const btVector3 to = engine::detail::ToBt(scene.origins[i] + scene.directions[i] * 100);
-      btCollisionWorld::ClosestRayResultCallback cb(from, to);
-      world.rayTest(from, to, cb);
-      hits += cb.hasHit();
-    }
-  }
+  for (auto _ : state)
+    for (int i = 0; i < kRays; ++i) hits += BulletRay(world, scene, i);
   benchmark::DoNotOptimize(hits);
   state.SetItemsProcessed(state.iterations() * kRays);
 }
@@ -112,13 +114,11 @@ void BM_RaycastAfterUnrelatedMoves(benchmark::State& state) {
   RayScene scene;
   Movers movers(600);
   int hits = 0;
-  for (auto _ : state) {
+  for (auto _ : state)
     for (int i = 0; i < kRays; ++i) {
       movers.Move();
-      engine::RaycastHit hit;
-      hits += engine::Physics::Raycast(scene.origins[i], scene.directions[i], hit, 100);
+      hits += OurRay(scene, i);
     }
-  }
   benchmark::DoNotOptimize(hits);
   state.SetItemsProcessed(state.iterations() * kRays);
 }
@@ -129,16 +129,11 @@ void BM_BulletRayTestAfterUnrelatedMoves(benchmark::State& state) {
   Movers movers(600);
   btDiscreteDynamicsWorld& world = engine::detail::PhysicsWorld::Current().bullet();
   int hits = 0;
-  for (auto _ : state) {
+  for (auto _ : state)
     for (int i = 0; i < kRays; ++i) {
       movers.Move();
-      const btVector3 from = engine::detail::ToBt(scene.origins[i]);
-      const btVector3 to = engine::detail::ToBt(scene.origins[i] + scene.directions[i] * 100);
-      btCollisionWorld::ClosestRayResultCallback cb(from, to);
-      world.rayTest(from, to, cb);
-      hits += cb.hasHit();
+      hits += BulletRay(world, scene, i);
     }
-  }
   benchmark::DoNotOptimize(hits);
   state.SetItemsProcessed(state.iterations() * kRays);
 }

@@ -245,25 +245,45 @@ bool CheckSecondPoint(const char* query, Vector3 p1) {
   return false;
 }
 
+// A sweep checked and set up: the shape at its start, where it ends, and what it overlaps
+// at the start (in the world's scratch list).
+struct SweepStart {
+  PhysicsWorld& w = PhysicsWorld::Current();
+  Vector3 unit{0, 0, 0};
+  float length = 0;
+  bool ok;
+  SweptShape s;
+  Filter filter;
+  std::vector<PhysicsEntry*>& start;
+  btTransform to;
+  SweepStart(const char* query, Vector3 p0, Vector3 p1, float radius, Vector3 direction, float maxDistance, int mask,
+             TriggerMode mode)
+      : ok(CheckQuery(query, p0, direction, maxDistance, radius, unit, length) && CheckSecondPoint(query, p1)),
+        s(p0, ok ? p1 : p0, ok ? radius : 1),
+        filter{mask, HitTriggers(w, mode)},
+        start(w.scratchEntries) {
+    start.clear();
+    if (!ok) return;
+    w.SyncForQuery();
+    w.Overlaps(*s.shape, s.at, filter, start);
+    to = s.at;
+    to.setOrigin(s.at.getOrigin() + ToBt(unit * length));
+  }
+  // Met on the way, not overlapped at the start.
+  bool Fresh(const PhysicsEntry* e) const {
+    return filter(e) && std::find(start.begin(), start.end(), e) == start.end();
+  }
+};
+
 // The closest sweep hit, skipping what overlaps at the start.
 bool SweepClosest(const char* query, Vector3 p0, Vector3 p1, float radius, Vector3 direction, float maxDistance,
                   int mask, TriggerMode mode, RaycastHit& out) {
-  Vector3 unit;
-  float length;
-  if (!CheckQuery(query, p0, direction, maxDistance, radius, unit, length) || !CheckSecondPoint(query, p1)) return false;
-  PhysicsWorld& w = PhysicsWorld::Current();
-  w.SyncForQuery();
-  SweptShape s(p0, p1, radius);
-  const Filter filter{mask, HitTriggers(w, mode)};
-  std::vector<PhysicsEntry*>& start = w.scratchEntries;
-  start.clear();
-  w.Overlaps(*s.shape, s.at, filter, start);
-  btTransform to = s.at;
-  to.setOrigin(s.at.getOrigin() + ToBt(unit * length));
+  SweepStart sweep(query, p0, p1, radius, direction, maxDistance, mask, mode);
   SweepHit hit;
-  auto accept = [&](const PhysicsEntry* e) { return filter(e) && std::find(start.begin(), start.end(), e) == start.end(); };
-  if (!(length > 0) || !w.SweepClosest(*s.shape, s.at, to, accept, hit)) return false;
-  out = MakeHit(hit, (p0 + p1) * 0.5f, unit, length, false);
+  if (!sweep.ok || !(sweep.length > 0) ||
+      !sweep.w.SweepClosest(*sweep.s.shape, sweep.s.at, sweep.to, [&](const PhysicsEntry* e) { return sweep.Fresh(e); }, hit))
+    return false;
+  out = MakeHit(hit, (p0 + p1) * 0.5f, sweep.unit, sweep.length, false);
   return true;
 }
 
@@ -272,22 +292,16 @@ void SweepAll(Hits& hits, const char* query, Vector3 p0, Vector3 p1, float radiu
               float maxDistance, int mask, TriggerMode mode) {
   hits.list.clear();
   hits.rayPoint = false;
-  if (!CheckQuery(query, p0, direction, maxDistance, radius, hits.unit, hits.length) || !CheckSecondPoint(query, p1))
-    return;
+  SweepStart sweep(query, p0, p1, radius, direction, maxDistance, mask, mode);
+  if (!sweep.ok) return;
   hits.ok = true;
+  hits.unit = sweep.unit;
+  hits.length = sweep.length;
   hits.origin = (p0 + p1) * 0.5f;
-  PhysicsWorld& w = PhysicsWorld::Current();
-  w.SyncForQuery();
-  SweptShape s(p0, p1, radius);
-  const Filter filter{mask, HitTriggers(w, mode)};
-  std::vector<PhysicsEntry*>& start = w.scratchEntries;
-  start.clear();
-  w.Overlaps(*s.shape, s.at, filter, start);
-  btTransform to = s.at;
-  to.setOrigin(s.at.getOrigin() + ToBt(hits.unit * hits.length));
-  auto accept = [&](const PhysicsEntry* e) { return filter(e) && std::find(start.begin(), start.end(), e) == start.end(); };
-  if (hits.length > 0) w.SweepAll(*s.shape, s.at, to, accept, hits.list);
-  for (PhysicsEntry* e : start) hits.list.push_back({e, 0, ToBt(hits.origin), ToBt(-hits.unit)});
+  if (sweep.length > 0)
+    sweep.w.SweepAll(*sweep.s.shape, sweep.s.at, sweep.to, [&](const PhysicsEntry* e) { return sweep.Fresh(e); },
+                     hits.list);
+  for (PhysicsEntry* e : sweep.start) hits.list.push_back({e, 0, ToBt(hits.origin), ToBt(-hits.unit)});
   SortHits(hits.list);
 }
 
@@ -515,8 +529,12 @@ btRigidBody* BodyOf(detail::PhysicsWorld* w, detail::BodyEntry* e) {
 // The body with a kinematic switch made since the last sync already applied, so that a push
 // right after the switch (a ragdoll's death impulse) acts on the dynamic body.
 btRigidBody* SwitchedBodyOf(detail::PhysicsWorld* w, detail::BodyEntry* e, bool kinematic) {
-  if (w && e && e->appliedKinematic != (kinematic ? 1 : 0) && e->body()) w->SyncAll();
-  return BodyOf(w, e);
+  btRigidBody* b = BodyOf(w, e);
+  if (b && e->appliedKinematic != (kinematic ? 1 : 0)) {
+    w->SyncAll();
+    b = e->body();
+  }
+  return b;
 }
 
 // The linear or angular velocity: the body's while it simulates, else the one it will start
