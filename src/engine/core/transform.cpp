@@ -22,14 +22,13 @@ Transform::~Transform() {
 }
 
 void Transform::MarkDirty() {
-  engine::World* world = engine::World::CurrentOrNull();
-  if (world) world->NotePoseChange();
   if (dirty_) return;  // a dirty transform's descendants are all dirty already (and queued)
   dirty_ = true;
-  if (poseWatch_ && !poseWatch_->queued && world) {
-    poseWatch_->queued = true;
-    world->QueueMovedWatch(poseWatch_);
-  }
+  if (poseWatch_ && !poseWatch_->queued)
+    if (engine::World* world = engine::World::CurrentOrNull()) {
+      poseWatch_->queued = true;
+      world->QueueMovedWatch(poseWatch_);
+    }
   for (Transform* child : children_) child->MarkDirty();
 }
 
