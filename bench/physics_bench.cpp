@@ -23,22 +23,28 @@ using engine::Vector3;
 
 constexpr int kRays = 10000;
 
+// 2,000 boxes and spheres over 200 x 200 m, from `low` to 10 m up.
+void AddStatics(std::mt19937& rng, float low) {
+  std::uniform_real_distribution<float> across(-100, 100), up(low, 10), size(0.5f, 3);
+  for (int i = 0; i < 2000; ++i) {
+    engine::GameObject* go = engine::GameObject::Create("Static");
+    go->transform()->SetPosition({across(rng), up(rng), across(rng)});
+    if (i % 2) {
+      go->AddComponent<engine::BoxCollider>()->size = {size(rng), size(rng), size(rng)};
+    } else {
+      go->AddComponent<engine::SphereCollider>()->radius = size(rng) * 0.5f;
+    }
+  }
+}
+
 struct RayScene {
   engine::testing::Driver d;
   std::vector<Vector3> origins, directions;
 
   RayScene() {
     std::mt19937 rng(7);
-    std::uniform_real_distribution<float> across(-100, 100), up(0, 10), unit(-1, 1), size(0.5f, 3);
-    for (int i = 0; i < 2000; ++i) {
-      engine::GameObject* go = engine::GameObject::Create("Static");
-      go->transform()->SetPosition({across(rng), up(rng), across(rng)});
-      if (i % 2) {
-        go->AddComponent<engine::BoxCollider>()->size = {size(rng), size(rng), size(rng)};
-      } else {
-        go->AddComponent<engine::SphereCollider>()->radius = size(rng) * 0.5f;
-      }
-    }
+    std::uniform_real_distribution<float> across(-100, 100), up(0, 10), unit(-1, 1);
+    AddStatics(rng, 0);
     for (int i = 0; i < 50; ++i) {
       engine::GameObject* go = engine::GameObject::Create("Capsule");
       go->transform()->SetPosition({across(rng), 1, across(rng)});
@@ -110,21 +116,8 @@ struct Movers {
 };
 
 // A ray after unrelated transforms moved: less BM_UnrelatedMovesAlone, the ray's own cost.
-void BM_RaycastAfterUnrelatedMoves(benchmark::State& state) {
-  RayScene scene;
-  Movers movers(600);
-  int hits = 0;
-  for (auto _ : state)
-    for (int i = 0; i < kRays; ++i) {
-      movers.Move();
-      hits += OurRay(scene, i);
-    }
-  benchmark::DoNotOptimize(hits);
-  state.SetItemsProcessed(state.iterations() * kRays);
-}
-BENCHMARK(BM_RaycastAfterUnrelatedMoves)->Unit(benchmark::kMillisecond);
-
-void BM_BulletRayTestAfterUnrelatedMoves(benchmark::State& state) {
+// `bullet`: through Bullet's rayTest instead of Physics::Raycast.
+void RaysAfterUnrelatedMoves(benchmark::State& state, bool bullet) {
   RayScene scene;
   Movers movers(600);
   btDiscreteDynamicsWorld& world = engine::detail::PhysicsWorld::Current().bullet();
@@ -132,11 +125,14 @@ void BM_BulletRayTestAfterUnrelatedMoves(benchmark::State& state) {
   for (auto _ : state)
     for (int i = 0; i < kRays; ++i) {
       movers.Move();
-      hits += BulletRay(world, scene, i);
+      hits += bullet ? BulletRay(world, scene, i) : OurRay(scene, i);
     }
   benchmark::DoNotOptimize(hits);
   state.SetItemsProcessed(state.iterations() * kRays);
 }
+void BM_RaycastAfterUnrelatedMoves(benchmark::State& state) { RaysAfterUnrelatedMoves(state, false); }
+BENCHMARK(BM_RaycastAfterUnrelatedMoves)->Unit(benchmark::kMillisecond);
+void BM_BulletRayTestAfterUnrelatedMoves(benchmark::State& state) { RaysAfterUnrelatedMoves(state, true); }
 BENCHMARK(BM_BulletRayTestAfterUnrelatedMoves)->Unit(benchmark::kMillisecond);
 
 void BM_UnrelatedMovesAlone(benchmark::State& state) {
@@ -207,19 +203,10 @@ struct LevelScene {
   std::vector<engine::CharacterController*> controllers;
   LevelScene() {
     std::mt19937 rng(11);
-    std::uniform_real_distribution<float> across(-100, 100), up(1.5f, 10), size(0.5f, 3);
     engine::GameObject* floor = engine::GameObject::Create("Floor");
     floor->transform()->SetPosition({0, -0.5f, 0});
     floor->AddComponent<engine::BoxCollider>()->size = {400, 1, 400};
-    for (int i = 0; i < 2000; ++i) {
-      engine::GameObject* go = engine::GameObject::Create("Static");
-      go->transform()->SetPosition({across(rng), up(rng), across(rng)});
-      if (i % 2) {
-        go->AddComponent<engine::BoxCollider>()->size = {size(rng), size(rng), size(rng)};
-      } else {
-        go->AddComponent<engine::SphereCollider>()->radius = size(rng) * 0.5f;
-      }
-    }
+    AddStatics(rng, 1.5f);  // above the soldiers' heads
     for (int i = 0; i < 50; ++i) {
       engine::GameObject* go = engine::GameObject::Create("Soldier");
       go->transform()->SetPosition({static_cast<float>(i % 10) * 12 - 60, 0.1f, static_cast<float>(i / 10) * 12 - 30});
