@@ -1,12 +1,15 @@
 // Navigation: one navigation pass of 100 agents walking with paths and avoidance in a 12 x 12
 // m room of the test scene (target: under 1 ms on one core), and one path query across the
 // test scene (room A, round the mud, up the ramp, past the wall in room B) through
-// NavMesh::CalculatePath next to Detour's own findPath on the same mesh.
+// NavMesh::CalculatePath next to Detour's own findPath on the same mesh; and SamplePosition
+// from on the mesh and from far off it, with short, long and infinite reaches (target: an
+// infinite reach under a millisecond).
 
 #include <benchmark/benchmark.h>
 
 #include <DetourNavMeshQuery.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -82,6 +85,28 @@ void BM_CalculatePathAcrossTheScene(benchmark::State& state) {
   state.counters["corners"] = static_cast<double>(path.corners.size());
 }
 BENCHMARK(BM_CalculatePathAcrossTheScene)->Unit(benchmark::kMicrosecond);
+
+// Arg 0: from room A's floor, 1: from 1 km off the mesh; arg 1: the reach (0: infinite).
+void BM_SamplePosition(benchmark::State& state) {
+  engine::testing::Driver d;
+  engine::NavMesh::AddNavMeshData(TestMesh());
+  const Vector3 from = state.range(0) == 0 ? Vector3{2, 0.3f, 8} : Vector3{1000, 0, 1000};
+  const float reach = state.range(1) == 0 ? std::numeric_limits<float>::infinity() : static_cast<float>(state.range(1));
+  int found = 0;
+  for (auto _ : state) {
+    engine::NavMeshHit hit;
+    found += engine::NavMesh::SamplePosition(from, hit, reach, engine::NavMesh::AllAreas);
+    benchmark::DoNotOptimize(hit.position);
+  }
+  state.counters["found"] = static_cast<double>(found) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_SamplePosition)
+    ->Args({0, 1})
+    ->Args({0, 100})
+    ->Args({0, 0})
+    ->Args({1, 2000})
+    ->Args({1, 0})
+    ->Unit(benchmark::kMicrosecond);
 
 // Detour alone, on the same mesh and filter: the polygon search (findPath) with the end
 // polygons found beforehand, and the same three steps CalculatePath takes.

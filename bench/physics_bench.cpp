@@ -1,6 +1,8 @@
 // Physics hot paths: rays into a scene of 2,000 static colliders and 50 capsules, next to
-// Bullet's own rayTest on the same world; and 50 controllers sliding along walls through
-// one physics step.
+// Bullet's own rayTest on the same world, in a still world and after 600 unrelated
+// transforms (bones, a camera) moved; 50 controllers sliding along walls through one physics
+// step; and 50 animated controllers (each with a moving skeleton) among 2,000 static
+// colliders, next to Bullet's own cost for the same moves and step.
 
 #include <benchmark/benchmark.h>
 
@@ -21,22 +23,28 @@ using engine::Vector3;
 
 constexpr int kRays = 10000;
 
+// 2,000 boxes and spheres over 200 x 200 m, from `low` to 10 m up.
+void AddStatics(std::mt19937& rng, float low) {
+  std::uniform_real_distribution<float> across(-100, 100), up(low, 10), size(0.5f, 3);
+  for (int i = 0; i < 2000; ++i) {
+    engine::GameObject* go = engine::GameObject::Create("Static");
+    go->transform()->SetPosition({across(rng), up(rng), across(rng)});
+    if (i % 2) {
+      go->AddComponent<engine::BoxCollider>()->size = {size(rng), size(rng), size(rng)};
+    } else {
+      go->AddComponent<engine::SphereCollider>()->radius = size(rng) * 0.5f;
+    }
+  }
+}
+
 struct RayScene {
   engine::testing::Driver d;
   std::vector<Vector3> origins, directions;
 
   RayScene() {
     std::mt19937 rng(7);
-    std::uniform_real_distribution<float> across(-100, 100), up(0, 10), unit(-1, 1), size(0.5f, 3);
-    for (int i = 0; i < 2000; ++i) {
-      engine::GameObject* go = engine::GameObject::Create("Static");
-      go->transform()->SetPosition({across(rng), up(rng), across(rng)});
-      if (i % 2) {
-        go->AddComponent<engine::BoxCollider>()->size = {size(rng), size(rng), size(rng)};
-      } else {
-        go->AddComponent<engine::SphereCollider>()->radius = size(rng) * 0.5f;
-      }
-    }
+    std::uniform_real_distribution<float> across(-100, 100), up(0, 10), unit(-1, 1);
+    AddStatics(rng, 0);
     for (int i = 0; i < 50; ++i) {
       engine::GameObject* go = engine::GameObject::Create("Capsule");
       go->transform()->SetPosition({across(rng), 1, across(rng)});
@@ -52,15 +60,24 @@ struct RayScene {
   }
 };
 
+// The scene's ray i, through Physics::Raycast and through Bullet's rayTest.
+int OurRay(const RayScene& scene, int i) {
+  engine::RaycastHit hit;
+  return engine::Physics::Raycast(scene.origins[i], scene.directions[i], hit, 100);
+}
+int BulletRay(btDiscreteDynamicsWorld& world, const RayScene& scene, int i) {
+  const btVector3 from = engine::detail::ToBt(scene.origins[i]);
+  const btVector3 to = engine::detail::ToBt(scene.origins[i] + scene.directions[i] * 100);
+  btCollisionWorld::ClosestRayResultCallback cb(from, to);
+  world.rayTest(from, to, cb);
+  return cb.hasHit();
+}
+
 void BM_Raycast(benchmark::State& state) {
   RayScene scene;
   int hits = 0;
-  for (auto _ : state) {
-    for (int i = 0; i < kRays; ++i) {
-      engine::RaycastHit hit;
-      hits += engine::Physics::Raycast(scene.origins[i], scene.directions[i], hit, 100);
-    }
-  }
+  for (auto _ : state)
+    for (int i = 0; i < kRays; ++i) hits += OurRay(scene, i);
   benchmark::DoNotOptimize(hits);
   state.SetItemsProcessed(state.iterations() * kRays);
 }
@@ -70,19 +87,62 @@ void BM_BulletRayTest(benchmark::State& state) {
   RayScene scene;
   btDiscreteDynamicsWorld& world = engine::detail::PhysicsWorld::Current().bullet();
   int hits = 0;
-  for (auto _ : state) {
-    for (int i = 0; i < kRays; ++i) {
-      const btVector3 from = engine::detail::ToBt(scene.origins[i]);
-      const btVector3 to = engine::detail::ToBt(scene.origins[i] + scene.directions[i] * 100);
-      btCollisionWorld::ClosestRayResultCallback cb(from, to);
-      world.rayTest(from, to, cb);
-      hits += cb.hasHit();
-    }
-  }
+  for (auto _ : state)
+    for (int i = 0; i < kRays; ++i) hits += BulletRay(world, scene, i);
   benchmark::DoNotOptimize(hits);
   state.SetItemsProcessed(state.iterations() * kRays);
 }
 BENCHMARK(BM_BulletRayTest)->Unit(benchmark::kMillisecond);
+
+// Transforms without colliders (bones, a camera): before each ray the next 20 of 600 turn.
+struct Movers {
+  std::vector<engine::Transform*> transforms;
+  std::size_t next = 0;
+  float t = 0;
+  explicit Movers(int count) {
+    engine::Transform* parent = nullptr;
+    for (int i = 0; i < count; ++i) {
+      engine::GameObject* go = engine::GameObject::Create("Bone");
+      if (i % 20 != 0 && parent) go->transform()->SetParent(parent, false);
+      parent = go->transform();
+      transforms.push_back(go->transform());
+    }
+  }
+  void Move() {
+    t += 0.01f;
+    for (int i = 0; i < 20; ++i, next = (next + 1) % transforms.size())
+      transforms[next]->SetLocalRotation(engine::Quaternion::Euler({t, 0, 0}));
+  }
+};
+
+// A ray after unrelated transforms moved: less BM_UnrelatedMovesAlone, the ray's own cost.
+// `bullet`: through Bullet's rayTest instead of Physics::Raycast.
+void RaysAfterUnrelatedMoves(benchmark::State& state, bool bullet) {
+  RayScene scene;
+  Movers movers(600);
+  btDiscreteDynamicsWorld& world = engine::detail::PhysicsWorld::Current().bullet();
+  int hits = 0;
+  for (auto _ : state)
+    for (int i = 0; i < kRays; ++i) {
+      movers.Move();
+      hits += bullet ? BulletRay(world, scene, i) : OurRay(scene, i);
+    }
+  benchmark::DoNotOptimize(hits);
+  state.SetItemsProcessed(state.iterations() * kRays);
+}
+void BM_RaycastAfterUnrelatedMoves(benchmark::State& state) { RaysAfterUnrelatedMoves(state, false); }
+BENCHMARK(BM_RaycastAfterUnrelatedMoves)->Unit(benchmark::kMillisecond);
+void BM_BulletRayTestAfterUnrelatedMoves(benchmark::State& state) { RaysAfterUnrelatedMoves(state, true); }
+BENCHMARK(BM_BulletRayTestAfterUnrelatedMoves)->Unit(benchmark::kMillisecond);
+
+void BM_UnrelatedMovesAlone(benchmark::State& state) {
+  RayScene scene;
+  Movers movers(600);
+  for (auto _ : state)
+    for (int i = 0; i < kRays; ++i) movers.Move();
+  state.SetItemsProcessed(state.iterations() * kRays);
+}
+BENCHMARK(BM_UnrelatedMovesAlone)->Unit(benchmark::kMillisecond);
 
 // Walks along its corridor pushing into the wall on its right, turning at the ends.
 class Slider : public engine::Behaviour {
@@ -120,6 +180,99 @@ void BM_ControllersSlideAlongWalls(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_ControllersSlideAlongWalls)->Unit(benchmark::kMicrosecond);
+
+// A soldier: a controller walking a circle, and a skeleton of 30 bones under it that its
+// animation turns every frame.
+class Soldier : public engine::Behaviour {
+  KORVANE_TYPE(Soldier, engine::Behaviour, "Bench.Soldier")
+
+ public:
+  float phase = 0;
+  std::vector<engine::Transform*> bones;
+
+ protected:
+  void FixedUpdate() override {
+    phase += 0.02f;
+    for (engine::Transform* b : bones) b->SetLocalRotation(engine::Quaternion::Euler({std::sin(phase) * 20, 0, 0}));
+    GetComponent<engine::CharacterController>()->Move(Vector3{std::cos(phase) * 4, -0.5f, std::sin(phase) * 4} * 0.02f);
+  }
+};
+
+struct LevelScene {
+  engine::testing::Driver d;
+  std::vector<engine::CharacterController*> controllers;
+  LevelScene() {
+    std::mt19937 rng(11);
+    engine::GameObject* floor = engine::GameObject::Create("Floor");
+    floor->transform()->SetPosition({0, -0.5f, 0});
+    floor->AddComponent<engine::BoxCollider>()->size = {400, 1, 400};
+    AddStatics(rng, 1.5f);  // above the soldiers' heads
+    for (int i = 0; i < 50; ++i) {
+      engine::GameObject* go = engine::GameObject::Create("Soldier");
+      go->transform()->SetPosition({static_cast<float>(i % 10) * 12 - 60, 0.1f, static_cast<float>(i / 10) * 12 - 30});
+      auto* c = go->AddComponent<engine::CharacterController>();
+      c->center = {0, 1, 0};
+      controllers.push_back(c);
+      auto* s = go->AddComponent<Soldier>();
+      s->phase = static_cast<float>(i);
+      engine::Transform* parent = go->transform();
+      for (int b = 0; b < 30; ++b) {
+        engine::GameObject* bone = engine::GameObject::Create("Bone");
+        bone->transform()->SetParent(b % 6 == 0 ? go->transform() : parent, false);
+        parent = bone->transform();
+        s->bones.push_back(parent);
+      }
+    }
+    d.Steps(5, 0.02);
+  }
+};
+
+void BM_AnimatedControllersInALevel(benchmark::State& state) {
+  LevelScene scene;
+  for (auto _ : state) scene.d.Step(0.02);  // one frame, one physics step of 50 moves
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_AnimatedControllersInALevel)->Unit(benchmark::kMicrosecond);
+
+struct SweepSkippingSelf : btCollisionWorld::ClosestConvexResultCallback {
+  const btCollisionObject* self;
+  SweepSkippingSelf(const btVector3& from, const btVector3& to, const btCollisionObject* o)
+      : ClosestConvexResultCallback(from, to), self(o) {}
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    return proxy->m_clientObject != self && ClosestConvexResultCallback::needsCollision(proxy);
+  }
+};
+
+// Bullet's own cost for the same scene: each controller's shape swept along its move (three
+// sweeps, as a move's up, side and down passes make at least), then the world's step.
+void BM_BulletSweepsAndStepInALevel(benchmark::State& state) {
+  LevelScene scene;
+  btDiscreteDynamicsWorld& world = engine::detail::PhysicsWorld::Current().bullet();
+  std::vector<btCollisionObject*> objects;
+  for (engine::CharacterController* c : scene.controllers)
+    objects.push_back(engine::detail::PhysicsWorld::EntryOf(c)->object.get());
+  float phase = 0;
+  for (auto _ : state) {
+    phase += 0.02f;
+    for (btCollisionObject* o : objects) {
+      const auto* shape = static_cast<const btConvexShape*>(o->getCollisionShape());
+      btTransform from = o->getWorldTransform();
+      const btVector3 steps[3] = {{0, 0.3f, 0}, {std::cos(phase) * 0.08f, 0, std::sin(phase) * 0.08f}, {0, -0.31f, 0}};
+      for (const btVector3& step : steps) {
+        btTransform to = from;
+        to.setOrigin(from.getOrigin() + step);
+        SweepSkippingSelf cb(from.getOrigin(), to.getOrigin(), o);
+        world.convexSweepTest(shape, from, to, cb, 0);
+        from.setOrigin(from.getOrigin() + step * (cb.hasHit() ? cb.m_closestHitFraction : 1.0f));
+      }
+      o->setWorldTransform(from);
+      world.updateSingleAabb(o);
+    }
+    world.stepSimulation(0.02f, 0, 0.02f);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_BulletSweepsAndStepInALevel)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -11,6 +11,7 @@
 #include "character/player/unit_update_manager.h"
 #include "foundation/cullable.h"
 #include "foundation/math_utility.h"
+#include "foundation/player_references.h"
 
 namespace Korvane {
 namespace {
@@ -48,6 +49,9 @@ void PlayerCameraState::BlendTowards(const PlayerCameraState& to, float t) {
 
 void PlayerCameraController::Awake() {
   Singleton::Awake();
+  // Where the foundation's sounds listen from and its billboards face (a duplicate that is
+  // going away leaves the registered rig alone).
+  if (instance() == this) PlayerReferences::SetCameraRig(transform());
   if (!camera) camera = gameObject()->GetComponent<engine::Camera>();
   UnitUpdateRequest::SetCamera(CameraTransform());  // the scheduler ranks units by nearness to it
   cameraStatesDict.clear();
@@ -63,6 +67,7 @@ void PlayerCameraController::Start() {}
 
 void PlayerCameraController::OnDestroy() {
   Singleton::OnDestroy();
+  if (PlayerReferences::cameraRig() == transform()) PlayerReferences::SetCameraRig(nullptr);
   if (UnitUpdateRequest::camera() == CameraTransform()) UnitUpdateRequest::SetCamera(nullptr);
 }
 

@@ -10,6 +10,7 @@
 #include "engine/core/transform.h"
 #include "engine/math/mathf.h"
 #include "gameserver/replication/body_synchronization.h"
+#include "foundation/player_references.h"
 #include "foundation/rig_interpolator.h"
 
 namespace Korvane {
@@ -66,6 +67,7 @@ void PlayerController::Setup() {
   PlayerMotor::Setup();
   if (hasAuthority()) {
     mine_.Get() = engine::Ref<PlayerController>(this);
+    NoteAuthority();
     if (PlayerCameraController* camera = playerCameraController()) {
       FovSubscription& s = fovSubscription.Get();
       if (s.camera) s.camera->onModifyCameraFOV.Unsubscribe(s.token);
@@ -80,8 +82,17 @@ void PlayerController::Setup() {
   ResetCamera();
 }
 
+void PlayerController::NoteAuthority() {
+  const bool authority = hasAuthority();
+  if (authority == referencedAuthority_) return;
+  referencedAuthority_ = authority;
+  if (authority) PlayerReferences::SetLocalPlayer(gameObject());
+  else if (PlayerReferences::localPlayer() == gameObject()) PlayerReferences::SetLocalPlayer(nullptr);
+}
+
 void PlayerController::OnDestroy() {
   PlayerMotor::OnDestroy();
+  if (PlayerReferences::localPlayer() == gameObject()) PlayerReferences::SetLocalPlayer(nullptr);
   if (mine_.Get().Get() == this) {
     mine_.Get() = nullptr;
     FovSubscription& s = fovSubscription.Get();
@@ -94,6 +105,7 @@ void PlayerController::OnDestroy() {
 // ---- each frame
 
 void PlayerController::Update() {
+  NoteAuthority();
   const float frameTime = engine::Time::deltaTime();
   if (engine::Animator* a = animator()) a->SetEnabled(false);
   // The owner plays nothing back: what it buffered before it was given authority (the

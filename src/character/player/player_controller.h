@@ -134,6 +134,10 @@ class PlayerController : public PlayerMotor, public QeOptimization::IUpdateHandl
   int CoarseLevel();
 
   static inline engine::WorldLocal<engine::Ref<PlayerController>> mine_;
+  // The local player's object is where the foundation's components find the player: it is
+  // registered while this controller has the authority (checked each frame).
+  void NoteAuthority();
+  bool referencedAuthority_ = false;
   engine::Ref<PlayerCameraStateController> cameraStateController_;
   engine::Ref<engine::Animator> animator_;
   engine::Ref<UnitUpdateManager> updateManager_;

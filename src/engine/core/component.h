@@ -112,6 +112,9 @@ class Component : public Object {
 
  protected:
   Component() = default;
+  // Called once as the component is destroyed, while it and its object still resolve
+  // (after its behaviours' OnDestroy, before its handle goes).
+  virtual void BeforeRelease() {}
 
  private:
   friend struct detail::Lifecycle;

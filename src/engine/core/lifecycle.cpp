@@ -322,6 +322,7 @@ void Lifecycle::DestroyNow(Object* object) {
       if (b->awakened_ && (b->GetType().hooks & kHookOnDestroy)) Call(b, &Behaviour::OnDestroy, "OnDestroy");
       if (s.routines->Count() != 0) s.routines->StopAll(b);
     }
+    component->BeforeRelease();
     std::erase(component->gameObject_->components_, component);
     Release(component);
     return;
@@ -351,6 +352,7 @@ void Lifecycle::DestroyNow(Object* object) {
       c->destroying_ = true;
       if (Behaviour* b = AsBehaviour(c); b && b->awakened_ && (b->GetType().hooks & kHookOnDestroy))
         Call(b, &Behaviour::OnDestroy, "OnDestroy");
+      c->BeforeRelease();
       if (i >= go->components_.size() || go->components_[i] != c) i = static_cast<std::size_t>(-1);
     }
   }

@@ -17,10 +17,18 @@ Vector3 SafeDivide(Vector3 a, Vector3 b) {
 }
 }  // namespace
 
+Transform::~Transform() {
+  if (poseWatch_) poseWatch_->transform = nullptr;
+}
+
 void Transform::MarkDirty() {
-  if (engine::World* world = engine::World::CurrentOrNull()) world->NotePoseChange();
-  if (dirty_) return;  // a dirty transform's descendants are all dirty already
+  if (dirty_) return;  // a dirty transform's descendants are all dirty already (and queued)
   dirty_ = true;
+  if (poseWatch_ && !poseWatch_->queued)
+    if (engine::World* world = engine::World::CurrentOrNull()) {
+      poseWatch_->queued = true;
+      world->QueueMovedWatch(poseWatch_);
+    }
   for (Transform* child : children_) child->MarkDirty();
 }
 

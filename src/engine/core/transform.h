@@ -18,10 +18,22 @@ namespace engine {
 
 enum class Space { World, Self };
 
+namespace detail {
+// A module that mirrors world poses (physics) hangs one of these on each transform it
+// mirrors: the first change of that transform's world pose (its own or an ancestor's) after
+// the module last read it queues the watch once on the world (World::TakeMovedWatches).
+struct PoseWatch {
+  Transform* transform = nullptr;  // null once the transform is gone
+  bool queued = false;
+};
+}  // namespace detail
+
 class Transform final : public Component {
   KORVANE_DECLARE_TYPE(Transform, Component, "Transform")
 
  public:
+  ~Transform() override;
+
   // ---- local pose (relative to the parent)
   Vector3 localPosition() const { return localPosition_; }
   void SetLocalPosition(Vector3 position);
@@ -93,6 +105,10 @@ class Transform final : public Component {
   // true from `visit` stops the walk (and returns true).
   bool VisitDescendants(detail::FunctionRef<bool(Transform*)> visit) const;
 
+  // The watch hung on this transform (see detail::PoseWatch); one per transform.
+  detail::PoseWatch* poseWatch() const { return poseWatch_; }
+  void SetPoseWatch(detail::PoseWatch* watch) { poseWatch_ = watch; }
+
   static void DeclareFields(Fields<Transform>& f) {
     f.Property("localPosition", &Transform::localPosition, &Transform::SetLocalPosition)
         .Property("localRotation", &Transform::localRotation, &Transform::SetLocalRotation)
@@ -118,6 +134,7 @@ class Transform final : public Component {
   Transform* parent_ = nullptr;
   std::vector<Transform*> children_;
   mutable bool dirty_ = true;
+  detail::PoseWatch* poseWatch_ = nullptr;
   mutable Matrix4x4 localToWorld_ = Matrix4x4::identity;
   mutable Quaternion worldRotation_{0, 0, 0, 1};
 };

@@ -25,6 +25,7 @@ class RandomGenerator;
 
 namespace detail {
 struct WorldState;
+struct PoseWatch;
 struct LocalEntry {
   void* object = nullptr;
   void (*destroy)(void*) = nullptr;
@@ -160,17 +161,23 @@ class World {
 
   bool IsMainThread() const { return std::this_thread::get_id() == mainThread_; }
 
-  // Rises with every change of a transform's pose in this world, so that a module that
-  // mirrors poses (physics) can skip its pass when nothing moved.
-  uint64_t poseVersion() const { return poseVersion_; }
-  void NotePoseChange() { ++poseVersion_; }
+  // The pose watches (transform.h) whose transforms moved since the last take, each once: a
+  // module that mirrors poses (physics) visits only those.
+  void QueueMovedWatch(detail::PoseWatch* watch) { movedWatches_.push_back(watch); }
+  // Swaps the queue into `out` (cleared first); the watches stay marked queued.
+  void TakeMovedWatches(std::vector<detail::PoseWatch*>& out) {
+    out.clear();
+    out.swap(movedWatches_);
+  }
+  // Forgets a watch that is going away.
+  void ForgetMovedWatch(detail::PoseWatch* watch) { std::erase(movedWatches_, watch); }
 
  private:
   std::unique_ptr<detail::WorldState> state_;
   std::vector<detail::LocalEntry> locals_;
   std::vector<int> localOrder_;  // creation order, destroyed in reverse
   std::thread::id mainThread_;
-  uint64_t poseVersion_ = 0;
+  std::vector<detail::PoseWatch*> movedWatches_;
 };
 
 }  // namespace engine

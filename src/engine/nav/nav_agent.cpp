@@ -301,7 +301,7 @@ Vector3 NavAgent::nextPosition() const { return state_->nextPosition; }
 void NavAgent::SetNextPosition(Vector3 position) {
   AgentState& s = *state_;
   const NavMeshData::Impl* mesh = nav_detail::MeshOf(s);
-  if (!Finite(position)) return;
+  if (nav_detail::RefuseUnlessFinite("NavAgent.nextPosition", "position", position)) return;
   if (!mesh) {
     s.nextPosition = position;
     return;
@@ -315,7 +315,7 @@ void NavAgent::SetNextPosition(Vector3 position) {
 
 Vector3 NavAgent::velocity() const { return state_->velocity; }
 void NavAgent::SetVelocity(Vector3 velocity) {
-  if (Finite(velocity)) state_->velocity = velocity;
+  if (!nav_detail::RefuseUnlessFinite("NavAgent.velocity", "velocity", velocity)) state_->velocity = velocity;
 }
 Vector3 NavAgent::desiredVelocity() const { return state_->desiredVelocity; }
 Vector3 NavAgent::steeringTarget() const { return state_->hasPath ? state_->steeringTarget : state_->nextPosition; }
@@ -353,6 +353,7 @@ void NavAgent::ResetPath() { Forget(*state_); }
 
 bool NavAgent::Warp(Vector3 position) {
   AgentState& s = *state_;
+  if (nav_detail::RefuseUnlessFinite("NavAgent.Warp", "position", position)) return false;
   if (!isActiveAndEnabled() || !Place(s, position, areaMask)) return false;
   Forget(s);
   s.velocity = Vector3::zero;
@@ -374,7 +375,11 @@ bool NavAgent::SamplePathPosition(int mask, float maxDistance, NavMeshHit& hit) 
   hit.distance = 0;
   hit.hit = true;
   const NavMeshData::Impl* mesh = nav_detail::MeshOf(s);
-  if (!mesh || !s.hasPath || std::isnan(maxDistance)) return true;
+  if (std::isnan(maxDistance)) {
+    Debug::LogError("NavAgent.SamplePathPosition refused: the distance is NaN");
+    return true;
+  }
+  if (!mesh || !s.hasPath) return true;
   float start[3], end[3];
   FromVec(s.nextPosition, start);
   FromVec(s.pathEnd, end);

@@ -13,6 +13,11 @@ constexpr int kDirections = 12;
 constexpr float kRings[] = {1.0f, 0.5f};
 constexpr float kWeightDesired = 2.0f, kWeightCurrent = 0.75f, kWeightCollision = 2.5f;
 constexpr float kRejected = 1e6f;
+// Agents nearer than their radii times this push apart, harder the nearer they are.
+constexpr float kSeparationGap = 1.15f;
+// How far ahead (seconds) a candidate's separation is judged, and what a gap closed wholly costs.
+constexpr float kSeparationHorizon = 0.5f, kWeightSeparation = 4.0f;
+constexpr float kGoldenAngle = 2.3999632f;
 // Unit directions around the circle, the first one straight ahead.
 constexpr float kUnit[kDirections][2] = {{1, 0},         {0.8660254f, 0.5f},  {0.5f, 0.8660254f},   {0, 1},
                                          {-0.5f, 0.8660254f}, {-0.8660254f, 0.5f}, {-1, 0},          {-0.8660254f, -0.5f},
@@ -83,9 +88,38 @@ void Avoid(std::vector<AvoidBody>& bodies, float dt) {
       continue;
     }
 
+    // Separation: away from each of them nearer than the gap (the ones it yields to), added
+    // to what it wants. Two on one point part along a direction of their own pair, opposite
+    // for the two.
+    float wantX = me.dx, wantZ = me.dz;
+    {
+      float sx = 0, sz = 0;
+      for (const Neighbour& nb : near) {
+        const AvoidBody& o = bodies[nb.index];
+        const float gap = (me.radius + o.radius) * kSeparationGap;
+        const float dist = std::sqrt(nb.distanceSq);
+        if (!(dist < gap) || gap <= 0) continue;
+        float ux, uz;
+        if (dist > 1e-4f) {
+          ux = (me.px - o.px) / dist, uz = (me.pz - o.pz) / dist;
+        } else {
+          const int lo = std::min(i, nb.index), hi = std::max(i, nb.index);
+          const float angle = kGoldenAngle * static_cast<float>(lo * 7 + hi);
+          const float sign = i == lo ? 1.0f : -1.0f;
+          ux = sign * std::cos(angle), uz = sign * std::sin(angle);
+        }
+        const float strength = (gap - dist) / gap;
+        sx += ux * strength, sz += uz * strength;
+      }
+      const float length = std::sqrt(sx * sx + sz * sz);
+      if (length > 1) sx /= length, sz /= length;
+      wantX += sx * me.maxSpeed, wantZ += sz * me.maxSpeed;
+    }
+
     // What each candidate is checked against, gathered once.
     struct Obstacle {
       float rx, rz, r, now;  // relative position, radii, distance now
+      float gap;             // the separation gap (0: far enough apart now)
       float sx, sz;          // its settled velocity (its current one until it is settled)
       float cx, cz;          // its current velocity
       bool reciprocal;
@@ -95,7 +129,8 @@ void Avoid(std::vector<AvoidBody>& bodies, float dt) {
     for (const Neighbour& nb : near) {
       const AvoidBody& o = bodies[nb.index];
       const bool done = settled[nb.index] != 0;
-      obstacles[count++] = {o.px - me.px, o.pz - me.pz, me.radius + o.radius, std::sqrt(nb.distanceSq),
+      const float r = me.radius + o.radius, now = std::sqrt(nb.distanceSq);
+      obstacles[count++] = {o.px - me.px, o.pz - me.pz, r, now, now < r * kSeparationGap ? r * kSeparationGap : 0.0f,
                             done ? o.nx : o.vx, done ? o.nz : o.vz, o.vx, o.vz, nb.reciprocal};
     }
     const float speedScale = 1.0f / std::max(me.maxSpeed, 0.1f);
@@ -114,13 +149,19 @@ void Avoid(std::vector<AvoidBody>& bodies, float dt) {
         const float relx = o.reciprocal ? 2 * vx - me.vx - o.cx : vx - o.sx;
         const float relz = o.reciprocal ? 2 * vz - me.vz - o.cz : vz - o.sz;
         tmin = std::min(tmin, TimeToContact(o.rx, o.rz, relx, relz, o.r));
+        // Too near already: what is left of the gap a little ahead.
+        if (o.gap > 0) {
+          const float fx = o.rx + (o.sx - vx) * kSeparationHorizon, fz = o.rz + (o.sz - vz) * kSeparationHorizon;
+          const float ahead = std::sqrt(fx * fx + fz * fz);
+          if (ahead < o.gap) cost += kWeightSeparation * (o.gap - ahead) / o.gap;
+        }
       }
       if (tmin < kHorizon) cost += kWeightCollision * (1.0f / (0.1f + tmin / kHorizon) - 1.0f / 1.1f);
       return cost;
     };
 
     float bestX = 0, bestZ = 0;
-    reachable(me.dx, me.dz, bestX, bestZ);
+    reachable(wantX, wantZ, bestX, bestZ);
     // Nothing in the way of the desired velocity: no need to look further.
     if (collision(bestX, bestZ) == 0) {
       me.nx = bestX, me.nz = bestZ;
@@ -131,17 +172,17 @@ void Avoid(std::vector<AvoidBody>& bodies, float dt) {
     const auto consider = [&](float cx, float cz) {
       float vx, vz;
       reachable(cx, cz, vx, vz);
-      const float dx = vx - me.dx, dz = vz - me.dz, ux = vx - me.vx, uz = vz - me.vz;
+      const float dx = vx - wantX, dz = vz - wantZ, ux = vx - me.vx, uz = vz - me.vz;
       float p = (kWeightDesired * std::sqrt(dx * dx + dz * dz) + kWeightCurrent * std::sqrt(ux * ux + uz * uz)) *
                 speedScale;
       if (p >= best) return;  // the other agents only add to it
       p += collision(vx, vz);
       if (p < best) best = p, bestX = vx, bestZ = vz;
     };
-    consider(me.dx, me.dz);
+    consider(wantX, wantZ);
     consider(me.vx, me.vz);
     consider(0, 0);
-    float bx = me.dx, bz = me.dz;
+    float bx = wantX, bz = wantZ;
     if (bx == 0 && bz == 0) bx = me.vx, bz = me.vz;
     const float bl = std::sqrt(bx * bx + bz * bz);
     const float cb = bl > 0 ? bx / bl : 1.0f, sb = bl > 0 ? bz / bl : 0.0f;

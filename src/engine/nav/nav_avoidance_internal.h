@@ -7,7 +7,9 @@
 // lower number among its nearest. A lower number is avoided wholly (its velocity is taken
 // as it is); an equal one is avoided reciprocally (each takes half). A velocity that would
 // bring two radii into overlap over the step, against the obstacle's settled velocity when
-// it has one, is taken only when nothing else is left.
+// it has one, is taken only when nothing else is left. Agents nearer than a little over
+// their radii (an equal or lower number) also push apart: the push is added to the desired
+// velocity, so that agents started on one point part instead of walking as one body.
 
 #include <vector>
 

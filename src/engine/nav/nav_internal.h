@@ -20,6 +20,8 @@ struct NavMeshData::Impl {
   nav_detail::NavDataContents contents;
   dtNavMesh* mesh = nullptr;
   dtNavMeshQuery* query = nullptr;
+  // The box around every tile, so that a search never walks the tile grid past the mesh.
+  float boundsMin[3] = {0, 0, 0}, boundsMax[3] = {0, 0, 0};
   ~Impl();
 
   // A filter over the areas of the mask, with the baked costs.
@@ -32,13 +34,17 @@ namespace nav_detail {
 inline constexpr float kOnMeshExtents[3] = {0.5f, 1.0f, 0.5f};
 
 bool Finite(Vector3 v);
+// Logs "<call> refused: the <what> (x, y, z) is NaN or infinite" and returns true for such a v.
+bool RefuseUnlessFinite(const char* call, const char* what, Vector3 v);
 
 struct MeshEntry {
   uint64_t id = 0;
   std::shared_ptr<const NavMeshData> data;
 };
 
-// The point on one of the world's meshes nearest to p within the extents.
+// The point on one of the world's meshes nearest to p within the extents (a box around p).
+// A wide box is searched outward from p, growing fourfold, and never past a mesh's bounds:
+// the cost follows the polygons near p, not the size of the box.
 struct Located {
   const MeshEntry* mesh = nullptr;
   dtPolyRef ref = 0;

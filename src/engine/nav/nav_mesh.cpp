@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "engine/core/debug.h"
 #include "engine/nav/nav_agent.h"
@@ -46,6 +48,81 @@ bool TileSizeMatches(const std::string& tile) {
   return size == static_cast<long long>(tile.size());
 }
 
+// Detour follows the indices inside a tile without checking them: every vertex, neighbour,
+// detail mesh, bounding-volume node and off-mesh connection must point inside the tile.
+// TileSizeMatches has passed.
+bool TileIndicesValid(const std::string& tile) {
+  dtMeshHeader h;
+  std::memcpy(&h, tile.data(), sizeof(h));
+  for (int k = 0; k < 3; ++k)
+    if (!std::isfinite(h.bmin[k]) || !std::isfinite(h.bmax[k]) || h.bmin[k] > h.bmax[k]) return false;
+  if (!std::isfinite(h.bvQuantFactor)) return false;
+  std::size_t at = Align4(sizeof(dtMeshHeader));
+  const std::size_t verts = at;
+  at += Align4(sizeof(float) * 3 * h.vertCount);
+  const std::size_t polys = at;
+  at += Align4(sizeof(dtPoly) * h.polyCount);
+  at += Align4(sizeof(dtLink) * h.maxLinkCount);
+  const std::size_t details = at;
+  at += Align4(sizeof(dtPolyDetail) * h.detailMeshCount);
+  const std::size_t detailVerts = at;
+  at += Align4(sizeof(float) * 3 * h.detailVertCount);
+  const std::size_t detailTris = at;
+  at += Align4(4 * h.detailTriCount);
+  const std::size_t nodes = at;
+  at += Align4(sizeof(dtBVNode) * h.bvNodeCount);
+  const std::size_t links = at;
+  const char* base = tile.data();
+  for (int i = 0; i < 3 * h.vertCount; ++i) {
+    float v;
+    std::memcpy(&v, base + verts + sizeof(float) * i, sizeof v);
+    if (!std::isfinite(v)) return false;
+  }
+  for (int i = 0; i < 3 * h.detailVertCount; ++i) {
+    float v;
+    std::memcpy(&v, base + detailVerts + sizeof(float) * i, sizeof v);
+    if (!std::isfinite(v)) return false;
+  }
+  // Ground polygons come first and each has a detail mesh; off-mesh ones follow.
+  if (h.detailMeshCount < h.offMeshBase) return false;
+  for (int i = 0; i < h.polyCount; ++i) {
+    dtPoly poly;
+    std::memcpy(&poly, base + polys + sizeof(dtPoly) * i, sizeof poly);
+    const bool offMesh = poly.getType() == DT_POLYTYPE_OFFMESH_CONNECTION;
+    if (offMesh != (i >= h.offMeshBase)) return false;
+    if (poly.vertCount > DT_VERTS_PER_POLYGON || poly.vertCount < (offMesh ? 2 : 3)) return false;
+    for (int j = 0; j < poly.vertCount; ++j) {
+      if (poly.verts[j] >= h.vertCount) return false;
+      const unsigned short nei = poly.neis[j];
+      if (nei != 0 && !(nei & DT_EXT_LINK) && nei - 1 >= h.polyCount) return false;
+    }
+    if (offMesh) continue;
+    dtPolyDetail d;
+    std::memcpy(&d, base + details + sizeof(dtPolyDetail) * i, sizeof d);
+    if (static_cast<long long>(d.vertBase) + d.vertCount > h.detailVertCount ||
+        static_cast<long long>(d.triBase) + d.triCount > h.detailTriCount)
+      return false;
+    for (int t = 0; t < d.triCount; ++t) {
+      const auto* tri = reinterpret_cast<const unsigned char*>(base + detailTris + 4 * (d.triBase + t));
+      for (int k = 0; k < 3; ++k)
+        if (tri[k] >= poly.vertCount + d.vertCount) return false;
+    }
+  }
+  for (int i = 0; i < h.bvNodeCount; ++i) {
+    dtBVNode node;
+    std::memcpy(&node, base + nodes + sizeof(dtBVNode) * i, sizeof node);
+    if (node.i >= 0 ? node.i >= h.polyCount : static_cast<long long>(i) - node.i > h.bvNodeCount) return false;
+  }
+  for (int i = 0; i < h.offMeshConCount; ++i) {
+    dtOffMeshConnection c;
+    std::memcpy(&c, base + links + sizeof(dtOffMeshConnection) * i, sizeof c);
+    if (c.poly < h.offMeshBase || c.poly >= h.polyCount) return false;
+    for (float v : c.pos)
+      if (!std::isfinite(v)) return false;
+  }
+  return true;
+}
+
 int MeshAreaBit(int area) {
   return area >= 0 && area < nav_detail::kAreaCount ? 1 << area : 0;
 }
@@ -53,6 +130,14 @@ int MeshAreaBit(int area) {
 }  // namespace
 
 bool nav_detail::Finite(Vector3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+bool nav_detail::RefuseUnlessFinite(const char* call, const char* what, Vector3 v) {
+  if (Finite(v)) return false;
+  char text[96];
+  std::snprintf(text, sizeof text, "(%g, %g, %g)", v.x, v.y, v.z);
+  Debug::LogError(std::string(call) + " refused: the " + what + " " + text + " is NaN or infinite");
+  return true;
+}
 
 // ---- NavMeshData --------------------------------------------------------------------------
 
@@ -92,7 +177,7 @@ std::shared_ptr<NavMeshData> NavMeshData::FromBytes(std::string_view bytes, cons
     Debug::LogError("NavMeshData: " + source + ": " + why);
     return nullptr;
   }
-  if (!TileSizeMatches(impl.contents.tile)) {
+  if (!TileSizeMatches(impl.contents.tile) || !TileIndicesValid(impl.contents.tile)) {
     Debug::LogError("NavMeshData: " + source + ": the navigation tile is damaged");
     return nullptr;
   }
@@ -117,6 +202,16 @@ std::shared_ptr<NavMeshData> NavMeshData::FromBytes(std::string_view bytes, cons
     Debug::LogError("NavMeshData: " + source + ": the query could not be set up");
     return nullptr;
   }
+  bool first = true;
+  for (int i = 0; i < impl.mesh->getMaxTiles(); ++i) {
+    const dtMeshTile* t = static_cast<const dtNavMesh*>(impl.mesh)->getTile(i);
+    if (!t || !t->header) continue;
+    for (int k = 0; k < 3; ++k) {
+      impl.boundsMin[k] = first ? t->header->bmin[k] : std::min(impl.boundsMin[k], t->header->bmin[k]);
+      impl.boundsMax[k] = first ? t->header->bmax[k] : std::max(impl.boundsMax[k], t->header->bmax[k]);
+    }
+    first = false;
+  }
   return data;
 }
 
@@ -136,6 +231,48 @@ const nav_detail::MeshEntry* NavWorld::Find(uint64_t id) const {
   return nullptr;
 }
 
+namespace {
+
+// Past this half size a box is searched outward from its centre.
+constexpr float kGrowFrom = 4.0f;
+
+// The polygon nearest to a point among those a box query finds.
+struct NearestPoly final : dtPolyQuery {
+  const dtNavMeshQuery* query = nullptr;
+  const float* point = nullptr;
+  dtPolyRef ref = 0;
+  float nearest[3] = {0, 0, 0};
+  float distanceSq = FLT_MAX;
+  void process(const dtMeshTile*, dtPoly**, dtPolyRef* refs, int count) override {
+    for (int i = 0; i < count; ++i) {
+      float closest[3];
+      if (dtStatusFailed(query->closestPointOnPoly(refs[i], point, closest, nullptr))) continue;
+      const float dx = closest[0] - point[0], dy = closest[1] - point[1], dz = closest[2] - point[2];
+      const float d = dx * dx + dy * dy + dz * dz;
+      if (d < distanceSq) {
+        distanceSq = d;
+        ref = refs[i];
+        std::memcpy(nearest, closest, sizeof nearest);
+      }
+    }
+  }
+};
+
+// The box around `center` with `half`, cut to the mesh's bounds; false when they miss.
+bool CutToBounds(const NavMeshData::Impl& impl, const float* center, const float* half, float* boxCenter,
+                 float* boxHalf) {
+  for (int k = 0; k < 3; ++k) {
+    const float lo = std::max(center[k] - half[k], impl.boundsMin[k]);
+    const float hi = std::min(center[k] + half[k], impl.boundsMax[k]);
+    if (!(lo <= hi)) return false;
+    boxCenter[k] = 0.5f * (lo + hi);
+    boxHalf[k] = 0.5f * (hi - lo) + 0.01f;
+  }
+  return true;
+}
+
+}  // namespace
+
 nav_detail::Located NavWorld::Locate(Vector3 p, const float* halfExtents, int areaMask) const {
   Located best;
   float bestDistance = FLT_MAX;
@@ -146,7 +283,29 @@ nav_detail::Located NavWorld::Locate(Vector3 p, const float* halfExtents, int ar
     const dtQueryFilter filter = impl.Filter(areaMask);
     dtPolyRef ref = 0;
     float nearest[3];
-    if (dtStatusFailed(impl.query->findNearestPoly(center, halfExtents, &filter, &ref, nearest)) || !ref) continue;
+    if (std::max({halfExtents[0], halfExtents[1], halfExtents[2]}) <= kGrowFrom) {
+      if (dtStatusFailed(impl.query->findNearestPoly(center, halfExtents, &filter, &ref, nearest)) || !ref) continue;
+    } else {
+      // Outward from p: a box of half size h holds the nearest polygon once one within h is
+      // found, since anything outside it is farther than h.
+      NearestPoly search;
+      search.query = impl.query;
+      search.point = center;
+      float far = 0;  // from p to the farthest corner of the bounds, per axis at most
+      for (int k = 0; k < 3; ++k)
+        far = std::max({far, std::fabs(center[k] - impl.boundsMin[k]), std::fabs(center[k] - impl.boundsMax[k])});
+      for (float h = kGrowFrom;; h *= 4) {
+        const float half[3] = {std::min(h, halfExtents[0]), std::min(h, halfExtents[1]), std::min(h, halfExtents[2])};
+        float boxCenter[3], boxHalf[3];
+        if (CutToBounds(impl, center, half, boxCenter, boxHalf))
+          impl.query->queryPolygons(boxCenter, boxHalf, &filter, &search);
+        const bool whole = half[0] == halfExtents[0] && half[1] == halfExtents[1] && half[2] == halfExtents[2];
+        if (whole || h >= far || (search.ref && search.distanceSq <= h * h)) break;
+      }
+      if (!search.ref) continue;
+      ref = search.ref;
+      std::memcpy(nearest, search.nearest, sizeof nearest);
+    }
     const float d = (ToVec(nearest) - p).sqrMagnitude();
     if (d < bestDistance) {
       bestDistance = d;
@@ -179,8 +338,13 @@ void NavMesh::RemoveNavMeshData(NavMeshDataInstance instance) {
 
 bool NavMesh::SamplePosition(Vector3 sourcePosition, NavMeshHit& hit, float maxDistance, int areaMask) {
   hit = NavMeshHit{};
-  if (!Finite(sourcePosition) || !(maxDistance >= 0) || std::isnan(maxDistance)) return false;
-  const float reach = std::min(maxDistance, 1e6f);
+  if (nav_detail::RefuseUnlessFinite("NavMesh.SamplePosition", "position", sourcePosition)) return false;
+  if (!(maxDistance >= 0)) {
+    Debug::LogError("NavMesh.SamplePosition refused: the distance " + std::to_string(maxDistance) + " is NaN or negative");
+    return false;
+  }
+  // An infinite reach is searched outward from the point, within the meshes' bounds.
+  const float reach = std::min(maxDistance, FLT_MAX);
   const float extents[3] = {reach, reach, reach};
   const nav_detail::Located at = NavWorld::Get().Locate(sourcePosition, extents, areaMask);
   if (!at.mesh) return false;
@@ -199,7 +363,9 @@ bool NavMesh::Raycast(Vector3 sourcePosition, Vector3 targetPosition, NavMeshHit
   hit.position = sourcePosition;
   hit.distance = 0;
   hit.hit = true;
-  if (!Finite(sourcePosition) || !Finite(targetPosition)) return true;
+  if (nav_detail::RefuseUnlessFinite("NavMesh.Raycast", "start", sourcePosition) ||
+      nav_detail::RefuseUnlessFinite("NavMesh.Raycast", "end", targetPosition))
+    return true;
   const nav_detail::Located at = NavWorld::Get().Locate(sourcePosition, kOnMeshExtents, areaMask);
   if (!at.mesh) return true;
   const NavMeshData::Impl& impl = at.mesh->data->impl();
@@ -230,7 +396,9 @@ bool NavMesh::Raycast(Vector3 sourcePosition, Vector3 targetPosition, NavMeshHit
 
 bool NavMesh::CalculatePath(Vector3 sourcePosition, Vector3 targetPosition, int areaMask, NavMeshPath& path) {
   path.ClearCorners();
-  if (!Finite(sourcePosition) || !Finite(targetPosition)) return false;
+  if (nav_detail::RefuseUnlessFinite("NavMesh.CalculatePath", "start", sourcePosition) ||
+      nav_detail::RefuseUnlessFinite("NavMesh.CalculatePath", "end", targetPosition))
+    return false;
   const NavWorld& w = NavWorld::Get();
   const nav_detail::Located from = w.Locate(sourcePosition, kOnMeshExtents, areaMask);
   if (!from.mesh) return false;

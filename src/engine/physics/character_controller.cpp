@@ -94,15 +94,16 @@ CollisionFlags CharacterController::Move(Vector3 motion) {
   if (!enabled || !gameObject()->activeInHierarchy()) return None;
   PhysicsWorld* w = PhysicsWorld::Of(this);
   if (!w) return None;
-  w->Sync();
+  // Other transforms' moves reach physics here only with autoSyncTransforms; its own pose
+  // always does, since the move starts from it.
+  w->SyncForQuery();
   PhysicsEntry* e = PhysicsWorld::EntryOf(this);
+  if (e) w->SyncOne(*e);
   Transform* t = transform();
-  World& world = World::Current();
   if (!e || !e->inWorld) {  // a refused shape: no collision to resolve
     t->SetPosition(t->position() + motion);
     return None;
   }
-  const uint64_t before = world.poseVersion();
   const btTransform start = e->object->getWorldTransform();
   Mover m{*w, e, static_cast<const btConvexShape&>(*e->shape), start.getRotation(),
           std::max(0.0f, std::isfinite(skinWidth) ? skinWidth : 0.0f),
@@ -136,7 +137,6 @@ CollisionFlags CharacterController::Move(Vector3 motion) {
   w->bullet().updateSingleAabb(e->object.get());
   t->SetPosition(t->position() + detail::FromBt(displacement));
   e->pose = t->localToWorldMatrix();
-  w->AbsorbPoseChange(before);
 
   collisionFlags_ = static_cast<CollisionFlags>(m.flags);
   const float dt = Time::deltaTime();

@@ -3,10 +3,13 @@
 // while `enabled`, is a shape in its world's physics at the pose of its transform (scaled by
 // the transform's lossy scale, offset by `center` in the object's space).
 //
-// - Queries and triggers read `enabled`, `isTrigger` and the object's layer at once; shape
-//   fields (size, radius, mesh ...) and poses reach physics at the next sync (before a query
-//   when autoSyncTransforms is set and a transform moved, at each physics step, and at
-//   Physics::SyncTransforms()).
+// - Queries and triggers read `enabled`, `isTrigger` and the object's layer at once. A pose
+//   reaches physics when its transform or an ancestor moved: before the next query with
+//   autoSyncTransforms, else at the next physics step or Physics::SyncTransforms(). Shape
+//   fields (size, radius, mesh ...) reach it at each physics step and at SyncTransforms(),
+//   and with the pose when the collider's transform moved; nothing else is visited.
+// - A destroyed collider leaves the queries at once, and the colliders it touched hear
+//   their Exit then, naming it.
 // - A shape with bad data (NaN or infinite numbers, a radius or size of 0 or less, a mesh
 //   without triangles or with indices out of range) is left out of physics with an error
 //   line naming its object, once per change of the bad data.
@@ -56,6 +59,7 @@ class Collider : public Component {
 
  private:
   friend class detail::PhysicsWorld;
+  void BeforeRelease() override;
   detail::PhysicsWorld* physics_ = nullptr;
   detail::PhysicsEntry* entry_ = nullptr;
 };

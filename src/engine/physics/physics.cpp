@@ -158,17 +158,12 @@ RaycastHit MakeHit(const SweepHit& h, Vector3 origin, Vector3 unit, float length
   return hit;
 }
 
-void SortHits(std::vector<RaycastHit>& hits) {
-  std::sort(hits.begin(), hits.end(), [](const RaycastHit& a, const RaycastHit& b) {
-    if (a.distance != b.distance) return a.distance < b.distance;
-    return a.collider->GetInstanceID() < b.collider->GetInstanceID();
+// Nearest first, then by instance id.
+void SortHits(std::vector<SweepHit>& hits) {
+  std::sort(hits.begin(), hits.end(), [](const SweepHit& a, const SweepHit& b) {
+    if (a.fraction != b.fraction) return a.fraction < b.fraction;
+    return a.entry->id < b.entry->id;
   });
-}
-
-int CopyOut(const std::vector<RaycastHit>& hits, std::span<RaycastHit> out) {
-  const std::size_t n = std::min(hits.size(), out.size());
-  std::copy_n(hits.begin(), n, out.begin());
-  return static_cast<int>(n);
 }
 
 bool RayClosest(const char* query, Vector3 origin, Vector3 direction, float maxDistance, int mask, TriggerMode mode,
@@ -186,23 +181,42 @@ bool RayClosest(const char* query, Vector3 origin, Vector3 direction, float maxD
   return true;
 }
 
-std::vector<RaycastHit> RayAll(Vector3 origin, Vector3 direction, float maxDistance, int mask, TriggerMode mode,
-                               const char* query) {
-  std::vector<RaycastHit> result;
-  Vector3 unit;
-  float length;
-  if (!CheckQuery(query, origin, direction, maxDistance, 1, unit, length)) return result;
+// Every hit of a query, sorted, with what turns them into RaycastHits. The non-allocating
+// forms gather into the world's scratch list, which keeps its capacity.
+struct Hits {
+  std::vector<SweepHit>& list;
+  Vector3 origin{0, 0, 0}, unit{0, 0, 0};
+  float length = 0;
+  bool rayPoint = true;
+  bool ok = false;
+
+  std::vector<RaycastHit> ToVector() const {
+    std::vector<RaycastHit> out;
+    out.reserve(list.size());
+    for (const SweepHit& h : list) out.push_back(MakeHit(h, origin, unit, length, rayPoint));
+    return out;
+  }
+  int CopyOut(std::span<RaycastHit> out) const {
+    const std::size_t n = std::min(list.size(), out.size());
+    for (std::size_t i = 0; i < n; ++i) out[i] = MakeHit(list[i], origin, unit, length, rayPoint);
+    return static_cast<int>(n);
+  }
+};
+
+void RayAll(Hits& hits, Vector3 origin, Vector3 direction, float maxDistance, int mask, TriggerMode mode,
+            const char* query) {
+  hits.list.clear();
+  if (!CheckQuery(query, origin, direction, maxDistance, 1, hits.unit, hits.length)) return;
+  hits.origin = origin;
+  hits.ok = true;
   PhysicsWorld& w = PhysicsWorld::Current();
   w.SyncForQuery();
-  std::vector<SweepHit> hits;
-  const btVector3 from = ToBt(origin), to = ToBt(origin + unit * length);
+  const btVector3 from = ToBt(origin), to = ToBt(origin + hits.unit * hits.length);
   RayCallback cb({mask, HitTriggers(w, mode)}, from);
   cb.all = true;
-  cb.hits = &hits;
+  cb.hits = &hits.list;
   w.bullet().rayTest(from, to, cb);
-  for (const SweepHit& h : hits) result.push_back(MakeHit(h, origin, unit, length, true));
-  SortHits(result);
-  return result;
+  SortHits(hits.list);
 }
 
 // A sweep of a sphere (p0 == p1) or a capsule between two centres.
@@ -225,64 +239,96 @@ struct SweptShape {
   }
 };
 
-std::vector<RaycastHit> Sweep(const char* query, Vector3 p0, Vector3 p1, float radius, Vector3 direction,
-                              float maxDistance, int mask, TriggerMode mode, bool all) {
-  std::vector<RaycastHit> result;
-  Vector3 unit;
-  float length;
-  if (!CheckQuery(query, p0, direction, maxDistance, radius, unit, length)) return result;
-  if (!Finite(p1)) {
-    Debug::LogError(std::string("Physics.") + query + " refused: the second point " + Text(p1) + " is NaN or infinite");
-    return result;
-  }
-  PhysicsWorld& w = PhysicsWorld::Current();
-  w.SyncForQuery();
-  SweptShape s(p0, p1, radius);
-  const Filter filter{mask, HitTriggers(w, mode)};
-  std::vector<PhysicsEntry*> start;
-  w.Overlaps(*s.shape, s.at, filter, start);
-  btTransform to = s.at;
-  to.setOrigin(s.at.getOrigin() + ToBt(unit * length));
-  const Vector3 centre = (p0 + p1) * 0.5f;
-  if (!all) {
-    SweepHit hit;
-    auto accept = [&](const PhysicsEntry* e) { return filter(e) && std::find(start.begin(), start.end(), e) == start.end(); };
-    if (length > 0 && w.SweepClosest(*s.shape, s.at, to, accept, hit))
-      result.push_back(MakeHit(hit, centre, unit, length, false));
-    return result;
-  }
-  std::vector<SweepHit> hits;
-  auto accept = [&](const PhysicsEntry* e) { return filter(e) && std::find(start.begin(), start.end(), e) == start.end(); };
-  if (length > 0) w.SweepAll(*s.shape, s.at, to, accept, hits);
-  for (const SweepHit& h : hits) result.push_back(MakeHit(h, centre, unit, length, false));
-  for (PhysicsEntry* e : start) {
-    RaycastHit hit;
-    hit.point = centre;
-    hit.normal = -unit;
-    hit.collider = e->collider;
-    result.push_back(hit);
-  }
-  SortHits(result);
-  return result;
+bool CheckSecondPoint(const char* query, Vector3 p1) {
+  if (Finite(p1)) return true;
+  Debug::LogError(std::string("Physics.") + query + " refused: the second point " + Text(p1) + " is NaN or infinite");
+  return false;
 }
 
-std::vector<Collider*> Overlap(const char* query, Vector3 p0, Vector3 p1, float radius, int mask, TriggerMode mode) {
-  std::vector<Collider*> result;
-  if (!CheckShape(query, p0, radius) || !CheckShape(query, p1, radius)) return result;
+// A sweep checked and set up: the shape at its start, where it ends, and what it overlaps
+// at the start (in the world's scratch list).
+struct SweepStart {
   PhysicsWorld& w = PhysicsWorld::Current();
+  Vector3 unit{0, 0, 0};
+  float length = 0;
+  bool ok;
+  SweptShape s;
+  Filter filter;
+  std::vector<PhysicsEntry*>& start;
+  btTransform to;
+  SweepStart(const char* query, Vector3 p0, Vector3 p1, float radius, Vector3 direction, float maxDistance, int mask,
+             TriggerMode mode)
+      : ok(CheckQuery(query, p0, direction, maxDistance, radius, unit, length) && CheckSecondPoint(query, p1)),
+        s(p0, ok ? p1 : p0, ok ? radius : 1),
+        filter{mask, HitTriggers(w, mode)},
+        start(w.scratchEntries) {
+    start.clear();
+    if (!ok) return;
+    w.SyncForQuery();
+    w.Overlaps(*s.shape, s.at, filter, start);
+    to = s.at;
+    to.setOrigin(s.at.getOrigin() + ToBt(unit * length));
+  }
+  // Met on the way, not overlapped at the start.
+  bool Fresh(const PhysicsEntry* e) const {
+    return filter(e) && std::find(start.begin(), start.end(), e) == start.end();
+  }
+};
+
+// The closest sweep hit, skipping what overlaps at the start.
+bool SweepClosest(const char* query, Vector3 p0, Vector3 p1, float radius, Vector3 direction, float maxDistance,
+                  int mask, TriggerMode mode, RaycastHit& out) {
+  SweepStart sweep(query, p0, p1, radius, direction, maxDistance, mask, mode);
+  SweepHit hit;
+  if (!sweep.ok || !(sweep.length > 0) ||
+      !sweep.w.SweepClosest(*sweep.s.shape, sweep.s.at, sweep.to, [&](const PhysicsEntry* e) { return sweep.Fresh(e); }, hit))
+    return false;
+  out = MakeHit(hit, (p0 + p1) * 0.5f, sweep.unit, sweep.length, false);
+  return true;
+}
+
+// Every sweep hit; what overlaps at the start at distance 0, against the direction.
+void SweepAll(Hits& hits, const char* query, Vector3 p0, Vector3 p1, float radius, Vector3 direction,
+              float maxDistance, int mask, TriggerMode mode) {
+  hits.list.clear();
+  hits.rayPoint = false;
+  SweepStart sweep(query, p0, p1, radius, direction, maxDistance, mask, mode);
+  if (!sweep.ok) return;
+  hits.ok = true;
+  hits.unit = sweep.unit;
+  hits.length = sweep.length;
+  hits.origin = (p0 + p1) * 0.5f;
+  if (sweep.length > 0)
+    sweep.w.SweepAll(*sweep.s.shape, sweep.s.at, sweep.to, [&](const PhysicsEntry* e) { return sweep.Fresh(e); },
+                     hits.list);
+  for (PhysicsEntry* e : sweep.start) hits.list.push_back({e, 0, ToBt(hits.origin), ToBt(-hits.unit)});
+  SortHits(hits.list);
+}
+
+// What the shape overlaps, by instance id, into the world's scratch list.
+std::vector<PhysicsEntry*>& Overlap(const char* query, Vector3 p0, Vector3 p1, float radius, int mask,
+                                    TriggerMode mode) {
+  PhysicsWorld& w = PhysicsWorld::Current();
+  std::vector<PhysicsEntry*>& found = w.scratchEntries;
+  found.clear();
+  if (!CheckShape(query, p0, radius) || !CheckShape(query, p1, radius)) return found;
   w.SyncForQuery();
   SweptShape s(p0, p1, radius);
-  std::vector<PhysicsEntry*> found;
   w.Overlaps(*s.shape, s.at, Filter{mask, HitTriggers(w, mode)}, found);
-  for (PhysicsEntry* e : found) result.push_back(e->collider);
-  std::sort(result.begin(), result.end(),
-            [](const Collider* a, const Collider* b) { return a->GetInstanceID() < b->GetInstanceID(); });
-  return result;
+  std::sort(found.begin(), found.end(), [](const PhysicsEntry* a, const PhysicsEntry* b) { return a->id < b->id; });
+  return found;
 }
 
-int CopyOut(const std::vector<Collider*>& found, std::span<Collider*> out) {
+std::vector<Collider*> ToColliders(const std::vector<PhysicsEntry*>& found) {
+  std::vector<Collider*> out;
+  out.reserve(found.size());
+  for (PhysicsEntry* e : found) out.push_back(e->collider);
+  return out;
+}
+
+int CopyOut(const std::vector<PhysicsEntry*>& found, std::span<Collider*> out) {
   const std::size_t n = std::min(found.size(), out.size());
-  std::copy_n(found.begin(), n, out.begin());
+  for (std::size_t i = 0; i < n; ++i) out[i] = found[i]->collider;
   return static_cast<int>(n);
 }
 
@@ -304,7 +350,7 @@ bool Physics::queriesHitTriggers() { return PhysicsWorld::Current().queriesHitTr
 void Physics::SetQueriesHitTriggers(bool hit) { PhysicsWorld::Current().queriesHitTriggers = hit; }
 bool Physics::autoSyncTransforms() { return PhysicsWorld::Current().autoSync_; }
 void Physics::SetAutoSyncTransforms(bool sync) { PhysicsWorld::Current().autoSync_ = sync; }
-void Physics::SyncTransforms() { PhysicsWorld::Current().Sync(true); }
+void Physics::SyncTransforms() { PhysicsWorld::Current().SyncAll(); }
 
 void Physics::IgnoreLayerCollision(int layer1, int layer2, bool ignore) {
   if (layer1 < 0 || layer1 > 31 || layer2 < 0 || layer2 > 31) {
@@ -355,11 +401,16 @@ bool Physics::Raycast(Vector3 origin, Vector3 direction, float maxDistance, int 
 }
 std::vector<RaycastHit> Physics::RaycastAll(Vector3 origin, Vector3 direction, float maxDistance, int layerMask,
                                             TriggerMode triggers) {
-  return RayAll(origin, direction, maxDistance, layerMask, triggers, "RaycastAll");
+  std::vector<SweepHit> list;
+  Hits hits{list};
+  RayAll(hits, origin, direction, maxDistance, layerMask, triggers, "RaycastAll");
+  return hits.ToVector();
 }
 int Physics::RaycastNonAlloc(Vector3 origin, Vector3 direction, std::span<RaycastHit> results, float maxDistance,
                              int layerMask, TriggerMode triggers) {
-  return CopyOut(RayAll(origin, direction, maxDistance, layerMask, triggers, "RaycastNonAlloc"), results);
+  Hits hits{PhysicsWorld::Current().scratchHits};
+  RayAll(hits, origin, direction, maxDistance, layerMask, triggers, "RaycastNonAlloc");
+  return hits.CopyOut(results);
 }
 bool Physics::Linecast(Vector3 start, Vector3 end, RaycastHit& hit, int layerMask, TriggerMode triggers) {
   if (Finite(start) && Finite(end) && (end - start).sqrMagnitude() < 1e-12f) return false;
@@ -374,25 +425,20 @@ bool Physics::Linecast(Vector3 start, Vector3 end, int layerMask, TriggerMode tr
 
 bool Physics::SphereCast(Vector3 origin, float radius, Vector3 direction, RaycastHit& hit, float maxDistance,
                          int layerMask, TriggerMode triggers) {
-  auto hits = Sweep("SphereCast", origin, origin, radius, direction, maxDistance, layerMask, triggers, false);
-  if (hits.empty()) return false;
-  hit = hits.front();
-  return true;
+  return SweepClosest("SphereCast", origin, origin, radius, direction, maxDistance, layerMask, triggers, hit);
 }
 int Physics::SphereCastNonAlloc(Vector3 origin, float radius, Vector3 direction, std::span<RaycastHit> results,
                                 float maxDistance, int layerMask, TriggerMode triggers) {
-  return CopyOut(Sweep("SphereCastNonAlloc", origin, origin, radius, direction, maxDistance, layerMask, triggers, true),
-                 results);
+  Hits hits{PhysicsWorld::Current().scratchHits};
+  SweepAll(hits, "SphereCastNonAlloc", origin, origin, radius, direction, maxDistance, layerMask, triggers);
+  return hits.CopyOut(results);
 }
 bool Physics::CapsuleCast(Vector3 point1, Vector3 point2, float radius, Vector3 direction, RaycastHit& hit,
                           float maxDistance, int layerMask, TriggerMode triggers) {
-  auto hits = Sweep("CapsuleCast", point1, point2, radius, direction, maxDistance, layerMask, triggers, false);
-  if (hits.empty()) return false;
-  hit = hits.front();
-  return true;
+  return SweepClosest("CapsuleCast", point1, point2, radius, direction, maxDistance, layerMask, triggers, hit);
 }
 std::vector<Collider*> Physics::OverlapSphere(Vector3 position, float radius, int layerMask, TriggerMode triggers) {
-  return Overlap("OverlapSphere", position, position, radius, layerMask, triggers);
+  return ToColliders(Overlap("OverlapSphere", position, position, radius, layerMask, triggers));
 }
 int Physics::OverlapSphereNonAlloc(Vector3 position, float radius, std::span<Collider*> results, int layerMask,
                                    TriggerMode triggers) {
@@ -400,7 +446,7 @@ int Physics::OverlapSphereNonAlloc(Vector3 position, float radius, std::span<Col
 }
 std::vector<Collider*> Physics::OverlapCapsule(Vector3 point0, Vector3 point1, float radius, int layerMask,
                                                TriggerMode triggers) {
-  return Overlap("OverlapCapsule", point0, point1, radius, layerMask, triggers);
+  return ToColliders(Overlap("OverlapCapsule", point0, point1, radius, layerMask, triggers));
 }
 int Physics::OverlapCapsuleNonAlloc(Vector3 point0, Vector3 point1, float radius, std::span<Collider*> results,
                                     int layerMask, TriggerMode triggers) {
@@ -418,6 +464,10 @@ Collider::Collider() {
 
 Collider::~Collider() {
   if (physics_) physics_->Unregister(this);
+}
+
+void Collider::BeforeRelease() {
+  if (physics_) physics_->Release(this);
 }
 
 Rigidbody* Collider::attachedRigidbody() const { return GetComponentInParent<Rigidbody>(true); }
@@ -479,8 +529,12 @@ btRigidBody* BodyOf(detail::PhysicsWorld* w, detail::BodyEntry* e) {
 // The body with a kinematic switch made since the last sync already applied, so that a push
 // right after the switch (a ragdoll's death impulse) acts on the dynamic body.
 btRigidBody* SwitchedBodyOf(detail::PhysicsWorld* w, detail::BodyEntry* e, bool kinematic) {
-  if (w && e && e->appliedKinematic != (kinematic ? 1 : 0) && e->body()) w->Sync(true);
-  return BodyOf(w, e);
+  btRigidBody* b = BodyOf(w, e);
+  if (b && e->appliedKinematic != (kinematic ? 1 : 0)) {
+    w->SyncAll();
+    b = e->body();
+  }
+  return b;
 }
 
 // The linear or angular velocity: the body's while it simulates, else the one it will start

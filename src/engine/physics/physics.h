@@ -13,7 +13,9 @@
 // - A query with a NaN or infinite origin or direction, a zero direction, a negative or NaN
 //   distance or a radius of 0 or less finds nothing and logs an error.
 // - With autoSyncTransforms (default true) moved transforms reach physics before every
-//   query; without it only at physics steps and at SyncTransforms().
+//   query (only the colliders whose transforms or ancestors moved are visited); without it
+//   only at physics steps and at SyncTransforms(). CharacterController::Move follows the
+//   same rule for other colliders and always starts from its own transform.
 //
 // Each physics step (see World): FixedUpdate, then the simulation, then the trigger reports.
 
@@ -46,7 +48,8 @@ struct RaycastHit {
 // A component that wants trigger reports implements this. Reports go to every component of
 // the object of each collider of the pair, naming the other collider: Enter on the first
 // step of an overlap, Stay on each later step of it, Exit on the step after separation or
-// after either collider was disabled or destroyed. One of the two needs a rigid body
+// after either collider was disabled, and as either is destroyed (naming it, while it still
+// resolves). One of the two needs a rigid body
 // (kinematic counts) or is a controller, and one is a trigger. Within a step: all enters,
 // then stays, then exits, each in the order of the pairs' instance ids.
 class ITriggerHandler {

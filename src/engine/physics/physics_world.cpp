@@ -171,6 +171,10 @@ PhysicsWorld::~PhysicsWorld() {
     e->collider->physics_ = nullptr;
     e->collider->entry_ = nullptr;
   }
+  for (auto& w : watches_) {
+    if (w->transform) w->transform->SetPoseWatch(nullptr);
+    if (w->queued && owner_) owner_->ForgetMovedWatch(w.get());
+  }
   for (auto& b : bodies_) {
     b->rigidbody->physics_ = nullptr;
     b->rigidbody->entry_ = nullptr;
@@ -184,9 +188,8 @@ void PhysicsWorld::Register(Collider* c) {
   e->collider = c;  // its handle and id come with attaching, after construction
   c->entry_ = e.get();
   c->physics_ = this;
+  MarkPending(*e);
   entries_.push_back(std::move(e));
-  ++structure_;
-  needWalk_ = true;
 }
 
 void PhysicsWorld::Unregister(Collider* c) {
@@ -201,11 +204,54 @@ void PhysicsWorld::Unregister(Collider* c) {
   RemoveObject(*e);
   if (e->body) e->body->collider = nullptr;
   std::erase_if(ignoredPairs, [id = e->id](const std::pair<int, int>& p) { return p.first == id || p.second == id; });
+  if (e->pending) std::erase(pending_, e);
+  std::erase(pendingWork_, e);
+  std::erase(triggers_, e);
+  std::erase(found_, e);
+  if (EntryWatch* w = e->watch) {
+    std::erase(w->entries, e);
+    // The first collider of an object carries its body: the next one may now.
+    for (PhysicsEntry* other : w->entries) {
+      other->relink = true;
+      MarkPending(*other);
+    }
+    if (w->entries.empty()) DropWatch(w);
+  }
   std::erase_if(entries_, [e](const auto& p) { return p.get() == e; });
   c->entry_ = nullptr;
   c->physics_ = nullptr;
-  ++structure_;
-  needWalk_ = true;
+}
+
+void PhysicsWorld::MarkPending(PhysicsEntry& e) {
+  if (e.pending) return;
+  e.pending = true;
+  pending_.push_back(&e);
+}
+
+void PhysicsWorld::Watch(PhysicsEntry& e, Transform* t) {
+  auto* w = static_cast<EntryWatch*>(t->poseWatch());
+  if (!w) {
+    auto owned = std::make_unique<EntryWatch>();
+    w = owned.get();
+    w->transform = t;
+    w->index = watches_.size();
+    watches_.push_back(std::move(owned));
+    t->SetPoseWatch(w);
+  }
+  w->entries.push_back(&e);
+  e.watch = w;
+}
+
+void PhysicsWorld::DropWatch(EntryWatch* w) {
+  if (w->transform) w->transform->SetPoseWatch(nullptr);
+  if (w->queued) {
+    if (owner_) owner_->ForgetMovedWatch(w);
+    std::erase(moved_, w);
+  }
+  const std::size_t i = w->index;
+  std::swap(watches_[i], watches_.back());
+  watches_[i]->index = i;
+  watches_.pop_back();
 }
 
 void PhysicsWorld::Register(Rigidbody* r) {
@@ -213,26 +259,26 @@ void PhysicsWorld::Register(Rigidbody* r) {
   b->rigidbody = r;
   r->entry_ = b.get();
   r->physics_ = this;
+  freshBodies_.push_back(b.get());
   bodies_.push_back(std::move(b));
-  ++structure_;
-  needWalk_ = true;
 }
 
 void PhysicsWorld::Unregister(Rigidbody* r) {
   BodyEntry* b = r->entry_;
   if (!b) return;
   for (auto& e : entries_)
-    if (e->body == b) {
+    if (e->body == b || e->linkedBody == r) {
       e->body = nullptr;
       e->linkedBody = nullptr;
       RemoveObject(*e);
       e->built = false;
+      e->relink = true;
+      MarkPending(*e);
     }
+  std::erase(freshBodies_, b);
   std::erase_if(bodies_, [b](const auto& p) { return p.get() == b; });
   r->entry_ = nullptr;
   r->physics_ = nullptr;
-  ++structure_;
-  needWalk_ = true;
 }
 
 void PhysicsWorld::Register(CharacterJoint* j) {
@@ -240,7 +286,6 @@ void PhysicsWorld::Register(CharacterJoint* j) {
   entry->joint = j;
   j->physics_ = this;
   joints_.push_back(std::move(entry));
-  needWalk_ = true;
 }
 
 void PhysicsWorld::Unregister(CharacterJoint* j) {
@@ -286,45 +331,96 @@ void PhysicsWorld::LogBad(PhysicsEntry& e, const std::string& why) {
 
 // ---- sync
 
-void PhysicsWorld::AbsorbPoseChange(uint64_t versionBefore) {
-  if (syncedVersion_ == versionBefore && !needWalk_ && owner_) syncedVersion_ = owner_->poseVersion();
+void PhysicsWorld::Sync() {
+  visits_ = 0;
+  World* w = owner_ ? owner_ : World::CurrentOrNull();
+  if (w) {
+    w->TakeMovedWatches(moved_);
+    for (std::size_t i = 0; i < moved_.size(); ++i) {
+      auto* watch = static_cast<EntryWatch*>(moved_[i]);
+      watch->queued = false;
+      // Only this world's own (a transform moved while another world was current is not).
+      if (watch->index >= watches_.size() || watches_[watch->index].get() != watch || !watch->transform) continue;
+      watch->transform->localToWorldMatrix();  // clean again, so that its next change queues it
+      for (PhysicsEntry* e : watch->entries) {
+        SyncEntry(*e);
+        ++visits_;
+      }
+    }
+    moved_.clear();
+  }
+  if (!pending_.empty()) {
+    pendingWork_.swap(pending_);
+    for (std::size_t i = 0; i < pendingWork_.size(); ++i) {
+      PhysicsEntry* e = pendingWork_[i];
+      e->pending = false;
+      ++visits_;
+      if (!SyncEntry(*e)) MarkPending(*e);  // not attached yet
+    }
+    pendingWork_.clear();
+  }
+  // A body that came up since: the colliders of its object carry it from now.
+  for (std::size_t i = 0; i < freshBodies_.size();) {
+    BodyEntry* b = freshBodies_[i];
+    Rigidbody* r = b->rigidbody;
+    if (r->GetInstanceID() == 0 || !r->transform()) {
+      ++i;
+      continue;
+    }
+    freshBodies_.erase(freshBodies_.begin() + static_cast<std::ptrdiff_t>(i));
+    b->ref = Ref<Rigidbody>(r);
+    b->refSet = true;
+    if (auto* watch = static_cast<EntryWatch*>(r->transform()->poseWatch()))
+      for (PhysicsEntry* e : watch->entries) {
+        e->relink = true;
+        SyncEntry(*e);
+        ++visits_;
+      }
+  }
 }
 
-void PhysicsWorld::Sync(bool always) {
-  World* w = owner_ ? owner_ : World::CurrentOrNull();
-  if (!w) return;
-  if (!always && !needWalk_ && w->poseVersion() == syncedVersion_) return;
-  const uint64_t structure = structure_;
+void PhysicsWorld::SyncAll() {
+  Sync();
+  const std::size_t visited = visits_;
+  // Shape fields are plain fields: each step compares every shape's key with the one it
+  // was built from, a few words per collider.
+  triggers_.clear();
   for (std::size_t i = 0; i < entries_.size(); ++i) {
     PhysicsEntry& e = *entries_[i];
-    SyncEntry(e, e.structure != structure);
-    e.structure = structure;
+    if (e.id == 0 || !e.kindKnown) continue;
+    const Collider* c = e.collider;
+    ShapeKey key;
+    ComputeKey(c, e.kind, e.scale, key);
+    if (!e.built || !SameKey(key, e.key)) SyncEntry(e);
+    if (c->isTrigger && e.inWorld) triggers_.push_back(&e);
   }
   for (auto& b : bodies_) SyncBody(*b);
   for (auto& j : joints_) SyncJoint(*j);
-  syncedVersion_ = w->poseVersion();
-  needWalk_ = false;
+  visits_ = visited;
 }
 
-void PhysicsWorld::SyncEntry(PhysicsEntry& e, bool structureChanged) {
+bool PhysicsWorld::SyncEntry(PhysicsEntry& e) {
   Collider* c = e.collider;
+  if (e.released) return true;
   if (e.id == 0) {
-    if (c->GetInstanceID() == 0 || !c->transform()) return;
+    if (c->GetInstanceID() == 0 || !c->transform()) return false;
     e.id = c->GetInstanceID();
     e.ref = Ref<Collider>(c);
+    Watch(e, c->transform());
   }
   if (!e.ref.Get()) {  // destroyed: out of every query until its memory goes
     RemoveObject(e);
-    return;
+    return true;
   }
   Transform* t = c->transform();
   Rigidbody* body = e.linkedBody;
-  if (structureChanged) {
+  if (e.relink) {
     body = c->GetComponent<Rigidbody>();
     if (body && c->GetComponent<Collider>() != c) body = nullptr;  // the first collider carries it
+    e.relink = false;
   }
   if (!e.kindKnown) {
-    if (!KindOf(c, e.kind)) return;
+    if (!KindOf(c, e.kind)) return true;
     e.kindKnown = true;
   }
   const Matrix4x4& m = t->localToWorldMatrix();
@@ -339,17 +435,17 @@ void PhysicsWorld::SyncEntry(PhysicsEntry& e, bool structureChanged) {
   ShapeKey key;
   ComputeKey(c, e.kind, e.scale, key);
   if (!e.built || !SameKey(key, e.key) || body != e.linkedBody) {
-    if (e.bad && SameKey(key, e.key) && body == e.linkedBody) return;
+    if (e.bad && SameKey(key, e.key) && body == e.linkedBody) return true;
     RemoveObject(e);
     e.linkedBody = body;
     e.key = key;
     e.hasPose = false;
     e.bad = !Build(e, key, body);
     e.built = true;
-    if (e.bad) return;
+    if (e.bad) return true;
   }
-  if (e.bad) return;
-  if (e.hasPose && std::memcmp(m.m, e.pose.m, sizeof m.m) == 0) return;
+  if (e.bad) return true;
+  if (e.hasPose && std::memcmp(m.m, e.pose.m, sizeof m.m) == 0) return true;
   const Vector3 p = t->position();
   const Quaternion q = t->rotation();
   if (!Finite(p) || !Finite(q.x) || !Finite(q.y) || !Finite(q.z) || !Finite(q.w)) {
@@ -357,7 +453,7 @@ void PhysicsWorld::SyncEntry(PhysicsEntry& e, bool structureChanged) {
     e.badPose = true;
     RemoveObject(e);
     e.hasPose = false;
-    return;
+    return true;
   }
   e.badPose = false;
   e.pose = m;
@@ -383,6 +479,7 @@ void PhysicsWorld::SyncEntry(PhysicsEntry& e, bool structureChanged) {
   } else {
     world_->updateSingleAabb(o);
   }
+  return true;
 }
 
 bool PhysicsWorld::Build(PhysicsEntry& e, const ShapeKey& key, Rigidbody* body) {
@@ -690,7 +787,7 @@ void PhysicsWorld::Simulate() {
     b->hasMove = false;
     if (Transform* t = b->rigidbody->transform()) t->SetPosition(b->move);
   }
-  Sync(true);
+  SyncAll();
   world_->setGravity(ToBt(gravity));
   for (auto& b : bodies_)
     if (b->appliedGravity == 0 && b->body()) b->body()->setGravity(btVector3(0, 0, 0));
@@ -711,14 +808,13 @@ void PhysicsWorld::Simulate() {
 }
 
 void PhysicsWorld::ReportTriggers() {
-  Sync(true);
-  std::map<std::pair<int, int>, Pair> now;
-  std::vector<PhysicsEntry*> found;
+  Sync();
+  pairsNow_.clear();
   auto mover = [](const PhysicsEntry* e) { return e->isController || e->collider->attachedRigidbody() != nullptr; };
-  for (std::size_t i = 0; i < entries_.size(); ++i) {
-    PhysicsEntry* e = entries_[i].get();
+  for (std::size_t i = 0; i < triggers_.size(); ++i) {
+    PhysicsEntry* e = triggers_[i];
     if (!e->collider->isTrigger || !e->ref.Get() || !Live(e)) continue;
-    found.clear();
+    found_.clear();
     const btCollisionObject* self = e->object.get();
     // Two colliders of which neither moves never make a pair: they are left out before the
     // narrow phase, which would otherwise run for every pair of a heap of still triggers.
@@ -726,12 +822,12 @@ void PhysicsWorld::ReportTriggers() {
     auto accept = [this, e, self, eMoves, &mover](const PhysicsEntry* o) {
       return o->object.get() != self && (eMoves || mover(o)) && Meet(e, o);
     };
-    OverlapCallback<decltype(accept)> cb(accept, self, found);
+    OverlapCallback<decltype(accept)> cb(accept, self, found_);
     world_->contactTest(e->object.get(), cb);
-    for (PhysicsEntry* o : found) {
+    for (PhysicsEntry* o : found_) {
       const std::pair<int, int> key{std::min(e->id, o->id), std::max(e->id, o->id)};
-      if (now.count(key)) continue;
-      now[key] = e->id < o->id ? Pair{e->ref, o->ref} : Pair{o->ref, e->ref};
+      if (pairsNow_.count(key)) continue;
+      pairsNow_[key] = e->id < o->id ? Pair{e->ref, o->ref} : Pair{o->ref, e->ref};
     }
   }
   struct Report {
@@ -739,32 +835,59 @@ void PhysicsWorld::ReportTriggers() {
     Pair pair;
   };
   std::vector<Report> reports;
-  for (auto& [key, pair] : now) reports.push_back({pairs_.count(key) ? 1 : 0, pair});
+  for (auto& [key, pair] : pairsNow_) reports.push_back({pairs_.count(key) ? 1 : 0, pair});
   for (auto& [key, pair] : pairs_)
-    if (!now.count(key)) reports.push_back({2, pair});
+    if (!pairsNow_.count(key)) reports.push_back({2, pair});
   std::stable_sort(reports.begin(), reports.end(), [](const Report& x, const Report& y) { return x.kind < y.kind; });
-  pairs_ = std::move(now);
-
-  std::vector<std::pair<Ref<Component>, ITriggerHandler*>> handlers;
-  auto deliver = [&](int kind, const Ref<Collider>& to, const Ref<Collider>& other) {
-    Collider* receiver = to.Get();
-    if (!receiver || !receiver->gameObject()->activeInHierarchy()) return;
-    GameObject* go = receiver->gameObject();
-    handlers.clear();
-    for (int i = 0; i < go->componentCount(); ++i)
-      if (auto* h = dynamic_cast<ITriggerHandler*>(go->GetComponentAt(i)))
-        handlers.push_back({Ref<Component>(go->GetComponentAt(i)), h});
-    for (auto& [ref, h] : handlers) {
-      if (!ref.Get()) continue;
-      Collider* o = other.Get();
-      if (kind == 0) h->OnTriggerEnter(o);
-      else if (kind == 1) h->OnTriggerStay(o);
-      else h->OnTriggerExit(o);
-    }
-  };
+  pairs_.swap(pairsNow_);
   for (const Report& r : reports) {
-    deliver(r.kind, r.pair.a, r.pair.b);
-    deliver(r.kind, r.pair.b, r.pair.a);
+    DeliverReport(r.kind, r.pair.a, r.pair.b.Get());
+    DeliverReport(r.kind, r.pair.b, r.pair.a.Get());
+  }
+}
+
+void PhysicsWorld::DeliverReport(int kind, const Ref<Collider>& to, Collider* other) {
+  Collider* receiver = to.Get();
+  if (!receiver || !receiver->gameObject()->activeInHierarchy()) return;
+  GameObject* go = receiver->gameObject();
+  // Handlers may add or remove components: the list is taken first, each checked alive.
+  std::vector<std::pair<Ref<Component>, ITriggerHandler*>> handlers;
+  handlers.swap(handlers_);
+  handlers.clear();
+  for (int i = 0; i < go->componentCount(); ++i)
+    if (auto* h = dynamic_cast<ITriggerHandler*>(go->GetComponentAt(i)))
+      handlers.push_back({Ref<Component>(go->GetComponentAt(i)), h});
+  for (auto& [ref, h] : handlers) {
+    if (!ref.Get()) continue;
+    if (kind == 0) h->OnTriggerEnter(other);
+    else if (kind == 1) h->OnTriggerStay(other);
+    else h->OnTriggerExit(other);
+  }
+  handlers.clear();
+  if (handlers_.capacity() < handlers.capacity()) handlers_.swap(handlers);
+}
+
+void PhysicsWorld::Release(Collider* c) {
+  PhysicsEntry* e = c->entry_;
+  if (!e || e->released) return;
+  e->released = true;
+  RemoveObject(*e);
+  if (e->id == 0) return;
+  // Its pairs end now, while it still resolves: the other side's Exit names it.
+  std::vector<Pair> ended;
+  for (auto it = pairs_.begin(); it != pairs_.end();) {
+    if (it->first.first == e->id || it->first.second == e->id) {
+      ended.push_back(it->second);
+      it = pairs_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (const Pair& p : ended) {
+    const bool first = p.a.Get() == c;
+    const Ref<Collider>& other = first ? p.b : p.a;
+    DeliverReport(2, other, c);
+    DeliverReport(2, first ? p.a : p.b, other.Get());
   }
 }
 

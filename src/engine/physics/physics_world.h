@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/core/ref.h"
+#include "engine/core/transform.h"
 #include "engine/core/world.h"
 #include "engine/math/matrix4x4.h"
 #include "engine/physics/physics.h"
@@ -35,6 +36,13 @@ struct ShapeKey {
 };
 
 struct BodyEntry;
+struct PhysicsEntry;
+
+// The colliders on one transform, queued on the world when that transform's pose changes.
+struct EntryWatch : PoseWatch {
+  std::vector<PhysicsEntry*> entries;
+  std::size_t index = 0;  // in the world's list
+};
 
 struct PhysicsEntry {
   Collider* collider = nullptr;
@@ -70,7 +78,10 @@ struct PhysicsEntry {
   Matrix4x4 pose{};
   bool hasPose = false;
   bool badPose = false;
-  uint64_t structure = 0;  // the world's structure version the body link was found at
+  bool relink = true;    // the rigid body it carries is to be found again
+  bool pending = false;  // in the world's list of entries to sync whatever moved
+  bool released = false;  // its collider is being destroyed
+  EntryWatch* watch = nullptr;
   Rigidbody* linkedBody = nullptr;
   BodyEntry* body = nullptr;
 };
@@ -124,16 +135,23 @@ class PhysicsWorld {
   void Register(CharacterJoint* j);
   void Unregister(CharacterJoint* j);
 
-  // Brings shapes and poses up to date: when anything may have changed, or always.
-  void Sync(bool always = false);
+  // Brings up to date the entries whose transforms moved (their own or an ancestor's) and
+  // those added or relinked since: nothing else is visited.
+  void Sync();
+  // Sync, then every entry's shape fields, every body's settings and the joints: at each
+  // physics step and at SyncTransforms().
+  void SyncAll();
   // Before a query: follows autoSyncTransforms.
   void SyncForQuery() {
     if (autoSync_) Sync();
   }
-  // After a module moved a transform it has already pushed to physics: keeps the sync
-  // skipped when that was the only change.
-  void AbsorbPoseChange(uint64_t versionBefore);
-  uint64_t syncedVersion() const { return syncedVersion_; }
+  // One entry, whatever else moved.
+  void SyncOne(PhysicsEntry& e) { SyncEntry(e); }
+  // The collider is being destroyed: it leaves the queries now, and the colliders it
+  // touched hear their Exit naming it while it still resolves.
+  void Release(Collider* c);
+  // How many entries the last Sync or SyncAll brought up to date (for tests).
+  std::size_t lastSyncVisits() const { return visits_; }
 
   void Simulate();
   void ReportTriggers();
@@ -163,9 +181,17 @@ class PhysicsWorld {
   bool autoSync_ = true;
   uint32_t layerMask_[32];
   std::set<std::pair<int, int>> ignoredPairs;
+  // The queries' scratch lists: kept with their capacity, so that the non-allocating forms
+  // do not allocate once warm. One query at a time (main thread).
+  std::vector<SweepHit> scratchHits;
+  std::vector<PhysicsEntry*> scratchEntries;
 
  private:
-  void SyncEntry(PhysicsEntry& e, bool structureChanged);
+  bool SyncEntry(PhysicsEntry& e);
+  void MarkPending(PhysicsEntry& e);
+  void Watch(PhysicsEntry& e, Transform* t);
+  void DropWatch(EntryWatch* w);
+  void DeliverReport(int kind, const Ref<Collider>& to, Collider* other);
   bool Build(PhysicsEntry& e, const ShapeKey& key, Rigidbody* body);
   void RemoveObject(PhysicsEntry& e);
   void SyncBody(BodyEntry& b);
@@ -182,17 +208,26 @@ class PhysicsWorld {
   std::vector<std::unique_ptr<PhysicsEntry>> entries_;
   std::vector<std::unique_ptr<BodyEntry>> bodies_;
   std::vector<std::unique_ptr<JointEntry>> joints_;
-  uint64_t structure_ = 1;
-  uint64_t syncedVersion_ = ~0ull;
-  bool needWalk_ = true;
+  std::vector<std::unique_ptr<EntryWatch>> watches_;
+  std::vector<PhysicsEntry*> pending_;
+  std::vector<PhysicsEntry*> pendingWork_;
+  std::vector<PoseWatch*> moved_;
+  std::vector<BodyEntry*> freshBodies_;
+  std::vector<PhysicsEntry*> triggers_;  // the triggers found by the last SyncAll
+  std::size_t visits_ = 0;
   World::PhaseToken simulateToken_ = 0;
   World::PhaseToken reportToken_ = 0;
   World* owner_ = nullptr;
 
+  // The two colliders of a touching pair, lower instance id first. A destroyed collider's
+  // pairs end in Release, while it still resolves.
   struct Pair {
     Ref<Collider> a, b;
   };
   std::map<std::pair<int, int>, Pair> pairs_;
+  std::map<std::pair<int, int>, Pair> pairsNow_;
+  std::vector<PhysicsEntry*> found_;
+  std::vector<std::pair<Ref<Component>, ITriggerHandler*>> handlers_;
 };
 
 inline PhysicsEntry* EntryOfObject(const btCollisionObject* o) { return static_cast<PhysicsEntry*>(o->getUserPointer()); }

@@ -265,6 +265,54 @@ TEST_F(NavAgents, OnlyEqualOrLowerPrioritiesAreYieldedTo) {
   }
 }
 
+// Agents that start on one point (a squad spawned together) part while they walk to the
+// same goal or to goals close together: by the middle of the walk every pair is at least
+// its radii apart. An agent with a lower number still never yields.
+TEST_F(NavAgents, AgentsStartingOnOnePointPartByMidWalk) {
+  struct Case {
+    const char* what;
+    int count;
+    float goalSpread;  // between neighbouring goals, across the walk
+    int priorities[4];
+  };
+  const Case cases[] = {
+      {"two, one goal", 2, 0, {50, 50}},
+      {"three, one goal", 3, 0, {50, 50, 50}},
+      {"four, near goals", 4, 0.3f, {50, 50, 50, 50}},
+      {"a leader and a follower", 2, 0, {10, 60}},
+      {"three, mixed numbers, near goals", 3, 0.2f, {40, 40, 70}},
+  };
+  for (const Case& c : cases) {
+    engine::testing::Driver world;
+    navtest::AddTestMesh();
+    std::vector<NavAgent*> agents;
+    for (int i = 0; i < c.count; ++i) {
+      NavAgent* a = Make({2, 0, 19});  // room C
+      a->radius = 0.4f;
+      a->acceleration = 20;
+      a->avoidancePriority = c.priorities[i];
+      ASSERT_TRUE(a->SetDestination({10, 0, 19 + c.goalSpread * static_cast<float>(i)})) << c.what;
+      agents.push_back(a);
+    }
+    float leaderZ = 19;
+    bool midWalk = false;
+    for (int frame = 0; frame < 600 && !midWalk; ++frame) {
+      world.Step();
+      for (NavAgent* a : agents) midWalk = midWalk || a->transform()->position().x >= 6;
+      leaderZ = agents[0]->transform()->position().z;
+    }
+    ASSERT_TRUE(midWalk) << c.what << ": nobody reached the middle";
+    for (size_t i = 0; i < agents.size(); ++i)
+      for (size_t j = i + 1; j < agents.size(); ++j) {
+        const Vector3 a = agents[i]->transform()->position(), b = agents[j]->transform()->position();
+        EXPECT_GE(Vector3::Distance({a.x, 0, a.z}, {b.x, 0, b.z}), 0.8f) << c.what << ": agents " << i << " and " << j;
+      }
+    if (c.priorities[0] < c.priorities[1]) {
+      EXPECT_NEAR(leaderZ, 19, 0.05f) << c.what << ": the lower number keeps its line";
+    }
+  }
+}
+
 // Twenty agents cross room C (x 0..12, z 13..25) in two opposing files.
 TEST_F(NavAgents, TwentyAgentsCrossARoomWithoutOverlapping) {
   std::vector<NavAgent*> agents;

@@ -1,14 +1,19 @@
 // The bake and the mesh's way into a scene: deterministic bytes, packing into the scene's
 // bundle, loading with the scene, and refusal of bad scenes and damaged meshes.
 
+#include <DetourNavMesh.h>
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "engine/content/asset_bundle.h"
 #include "engine/content/bundle_builder.h"
 #include "engine/nav/nav_bake.h"
+#include "engine/nav/nav_data_internal.h"
 #include "engine/nav/nav_mesh.h"
 #include "engine/nav/nav_surface.h"
 #include "engine/scene/scene_manager.h"
@@ -113,6 +118,53 @@ TEST(NavBake, DamagedDataIsRefusedWithAnErrorLine) {
     EXPECT_NE(d.logs()[0].text.find("NavMeshData: m.bytes: "), std::string::npos) << d.logs()[0].text;
     EXPECT_NE(d.logs()[0].text.find(c.error), std::string::npos) << c.what << ": " << d.logs()[0].text;
   }
+}
+
+// A tile whose sizes add up but whose indices point outside it (data that passed its
+// digest yet was built wrong) is refused before Detour follows an index.
+TEST(NavBake, ATileWithIndicesOutsideItIsRefused) {
+  engine::testing::Driver d;
+  engine::nav_detail::NavDataContents good;
+  std::string why;
+  ASSERT_TRUE(engine::nav_detail::ReadNavData(navtest::BakedBytes(), good, why)) << why;
+  dtMeshHeader h;
+  std::memcpy(&h, good.tile.data(), sizeof h);
+  const auto align = [](std::size_t x) { return (x + 3) & ~std::size_t{3}; };
+  const std::size_t polys = align(sizeof(dtMeshHeader)) + align(sizeof(float) * 3 * h.vertCount);
+  const std::size_t details = polys + align(sizeof(dtPoly) * h.polyCount) + align(sizeof(dtLink) * h.maxLinkCount);
+  const std::size_t tris = details + align(sizeof(dtPolyDetail) * h.detailMeshCount) +
+                           align(sizeof(float) * 3 * h.detailVertCount);
+  const std::size_t nodes = tris + align(4 * h.detailTriCount);
+  ASSERT_GT(h.bvNodeCount, 0);
+  const auto poke16 = [](std::string& t, std::size_t at, uint16_t v) { std::memcpy(&t[at], &v, sizeof v); };
+  struct Case {
+    const char* what;
+    std::function<void(std::string&)> damage;
+  } cases[] = {
+      {"a polygon's vertex", [&](std::string& t) { poke16(t, polys + offsetof(dtPoly, verts), 0xfff0); }},
+      {"a polygon's neighbour",
+       [&](std::string& t) { poke16(t, polys + offsetof(dtPoly, neis), static_cast<uint16_t>(h.polyCount + 5)); }},
+      {"a detail triangle's vertex", [&](std::string& t) { t[tris] = static_cast<char>(250); }},
+      {"a detail mesh's triangles",
+       [&](std::string& t) {
+         const uint32_t far = static_cast<uint32_t>(h.detailTriCount);
+         std::memcpy(&t[details + offsetof(dtPolyDetail, triBase)], &far, sizeof far);
+       }},
+      {"a bounding-volume node",
+       [&](std::string& t) {
+         const int bad = -(h.bvNodeCount + 3);
+         std::memcpy(&t[nodes + offsetof(dtBVNode, i)], &bad, sizeof bad);
+       }},
+  };
+  for (const Case& c : cases) {
+    engine::nav_detail::NavDataContents damaged = good;
+    c.damage(damaged.tile);
+    d.ClearLogs();
+    EXPECT_FALSE(engine::NavMeshData::FromBytes(engine::nav_detail::WriteNavData(damaged), "m.bytes")) << c.what;
+    ASSERT_EQ(d.logs().size(), 1u) << c.what;
+    EXPECT_NE(d.logs()[0].text.find("the navigation tile is damaged"), std::string::npos) << d.logs()[0].text;
+  }
+  EXPECT_TRUE(engine::NavMeshData::FromBytes(engine::nav_detail::WriteNavData(good), "m.bytes"));
 }
 
 class NavBundle : public ::testing::Test {

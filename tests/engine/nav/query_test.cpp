@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <set>
 
@@ -56,6 +57,11 @@ TEST_F(NavQuery, SamplePositionFindsTheNearestPointWithinTheDistance) {
       {"NaN distance", {2, 0, 8}, kNaN, NavMesh::AllAreas, false, {}},
       {"negative distance", {2, 0, 8}, -1, NavMesh::AllAreas, false, {}},
       {"infinite source", {kInf, 0, 2}, kInf, NavMesh::AllAreas, false, {}},
+      {"on the floor, an infinite reach", {2, 0.3f, 8}, kInf, NavMesh::AllAreas, true, {2, 0, 8}},
+      {"far from everything, an infinite reach", {100, 0, 100}, kInf, NavMesh::AllAreas, true, {23.3f, 0, 17.4f}},
+      {"farther, a long reach", {1000, 0, 1000}, 5000, NavMesh::AllAreas, true, {23.3f, 0, 17.4f}},
+      {"far, a reach just short", {100, 0, 100}, 100, NavMesh::AllAreas, false, {}},
+      {"below room B, an infinite reach, ledge only", {21.5f, -50, 8}, kInf, 1 << navtest::kCover, true, {21.5f, 2.3f, 8}},
   };
   for (const Case& c : cases) {
     NavMeshHit hit;
@@ -67,6 +73,39 @@ TEST_F(NavQuery, SamplePositionFindsTheNearestPointWithinTheDistance) {
     EXPECT_NEAR(hit.position.z, c.expected.z, 0.2f) << c.what;
     EXPECT_NEAR(hit.distance, Vector3::Distance(hit.position, c.source), 1e-4f) << c.what;
     EXPECT_LE(hit.distance, c.maxDistance) << c.what;
+  }
+}
+
+// Input that is not a number is refused with one line and leaves every other answer as it was.
+TEST_F(NavQuery, InputThatIsNotANumberIsRefusedWithOneLine) {
+  NavMeshHit before;
+  ASSERT_TRUE(NavMesh::SamplePosition({2, 0, 8}, before, 1, NavMesh::AllAreas));
+  struct Case {
+    const char* what;
+    std::function<void()> call;
+    const char* line;
+  } cases[] = {
+      {"a sample at NaN", [] { NavMeshHit h; NavMesh::SamplePosition({kNaN, 0, 0}, h, 1, NavMesh::AllAreas); },
+       "NavMesh.SamplePosition refused: the position"},
+      {"a sample with a NaN reach", [] { NavMeshHit h; NavMesh::SamplePosition({2, 0, 8}, h, kNaN, NavMesh::AllAreas); },
+       "NavMesh.SamplePosition refused: the distance"},
+      {"a ray to infinity", [] { NavMeshHit h; NavMesh::Raycast({2, 0, 8}, {kInf, 0, 8}, h, NavMesh::AllAreas); },
+       "NavMesh.Raycast refused: the end"},
+      {"a path from NaN",
+       [] {
+         engine::NavMeshPath p;
+         NavMesh::CalculatePath({2, kNaN, 8}, {8, 0, 8}, NavMesh::AllAreas, p);
+       },
+       "NavMesh.CalculatePath refused: the start"},
+  };
+  for (const Case& c : cases) {
+    d.ClearLogs();
+    c.call();
+    ASSERT_EQ(d.logs().size(), 1u) << c.what;
+    EXPECT_NE(d.logs()[0].text.find(c.line), std::string::npos) << c.what << ": " << d.logs()[0].text;
+    NavMeshHit after;
+    ASSERT_TRUE(NavMesh::SamplePosition({2, 0, 8}, after, 1, NavMesh::AllAreas)) << c.what;
+    EXPECT_EQ(after.position, before.position) << c.what;
   }
 }
 

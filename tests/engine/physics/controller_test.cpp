@@ -77,6 +77,28 @@ TEST_F(ControllerTest, SlidesAlongAWallAndStopsAtItsSkin) {
   EXPECT_NEAR(p.y, kSkin, 0.02f);
 }
 
+// Without autoSyncTransforms a move sees other colliders where the last step or
+// SyncTransforms left them; its own pose it always takes as it is.
+TEST_F(ControllerTest, AMoveSeesOthersMovesOnlyAsAutoSyncSays) {
+  engine::BoxCollider* wall = Box("Wall", {20, 2, 0}, {1, 4, 40});
+  CharacterController* c = Standing({0, 0, 0});
+  Physics::SetAutoSyncTransforms(false);
+  wall->transform()->SetPosition({2.5f, 2, 0});
+  c->Move({4, 0, 0});
+  EXPECT_NEAR(c->transform()->position().x, 4, 1e-3f) << "the wall is still far away for physics";
+  c->transform()->SetPosition({0, kSkin, 0});
+  c->Move({3, 0, 0});
+  EXPECT_NEAR(c->transform()->position().x, 3, 1e-3f) << "its own teleport is where it starts";
+  Physics::SyncTransforms();
+  c->transform()->SetPosition({0, kSkin, 0});
+  c->Move({3, 0, 0});
+  EXPECT_NEAR(c->transform()->position().x, 2 - 0.5f - kSkin, 0.02f) << "now the wall holds it off";
+  Physics::SetAutoSyncTransforms(true);
+  wall->transform()->SetPosition({-2.5f, 2, 0});
+  c->Move({-5, 0, 0});
+  EXPECT_NEAR(c->transform()->position().x, -2 + 0.5f + kSkin, 0.02f) << "with auto sync the wall is met at once";
+}
+
 TEST_F(ControllerTest, ClimbsStepsWithinTheOffsetAndSlopesWithinTheLimit) {
   struct Case {
     const char* what;

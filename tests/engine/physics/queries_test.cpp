@@ -10,6 +10,8 @@
 #include <memory>
 
 #include "engine/core/world.h"
+#include "engine/physics/physics_world.h"
+#include "engine/testing/allocations/allocation_counter.h"
 #include "physics_fixture.h"
 
 namespace {
@@ -218,6 +220,68 @@ TEST_F(QueriesTest, MovedTransformsReachQueriesAsAutoSyncSays) {
   engine::Object::DestroyImmediate(box);
   ASSERT_TRUE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, hit, kInf, Physics::DefaultRaycastLayers, TriggerMode::Ignore));
   EXPECT_EQ(hit.collider->gameObject()->name(), "TwinA") << "a destroyed collider is gone at once";
+}
+
+// Each collider follows its own transform and its ancestors'; a query after other
+// transforms moved brings nothing up to date.
+TEST_F(QueriesTest, AncestorsMovesReachQueriesAndUnrelatedMovesVisitNothing) {
+  engine::GameObject* rig = Object("Rig", {0, 0, 0});
+  engine::GameObject* arm = Object("Arm", {0, 0, 0});
+  arm->transform()->SetParent(rig->transform(), false);
+  Box("Hand", {0, 0, 0}, {1, 1, 1})->transform()->SetParent(arm->transform(), false);
+  std::vector<engine::GameObject*> bones;
+  for (int i = 0; i < 50; ++i) bones.push_back(Object("Bone", {0, 0, 0}));
+  d.Step(0.02);
+  auto hand = [] {
+    RaycastHit hit;
+    const bool found = Physics::Raycast({50.3f, 0.2f, 50}, {0, -1, 0}, hit, 10, Physics::DefaultRaycastLayers, TriggerMode::Ignore);
+    return found ? hit.collider->gameObject()->name() : std::string("none");
+  };
+  EXPECT_EQ(hand(), "none");
+  rig->transform()->SetPosition({50, -1, 50});
+  EXPECT_EQ(hand(), "Hand") << "the grandparent moved";
+  arm->transform()->SetLocalPosition({5, 0, 0});
+  EXPECT_EQ(hand(), "none") << "the parent moved";
+  arm->transform()->SetParent(nullptr, false);
+  arm->transform()->SetPosition({50, -1, 50});
+  EXPECT_EQ(hand(), "Hand") << "moved with its new parent";
+  arm->transform()->SetLocalScale({0.1f, 1, 1});
+  EXPECT_EQ(hand(), "none") << "its box shrank with the parent's scale";
+  arm->transform()->SetLocalScale({1, 1, 1});
+  EXPECT_EQ(hand(), "Hand");
+
+  auto& physics = engine::detail::PhysicsWorld::Current();
+  for (int frame = 0; frame < 3; ++frame) {
+    for (engine::GameObject* bone : bones) bone->transform()->SetPosition({static_cast<float>(frame), 1, 0});
+    ASSERT_TRUE(Physics::Raycast({0, 0, 0}, {0, 0, 1}));
+    EXPECT_EQ(physics.lastSyncVisits(), 0u) << "bones without colliders moved";
+  }
+  engine::GameObject::Find("Box")->transform()->SetPosition({0, 0, 3});
+  ASSERT_TRUE(Physics::Raycast({0, 0, 0}, {0, 0, 1}));
+  EXPECT_EQ(physics.lastSyncVisits(), 1u) << "one collider moved";
+}
+
+// The non-allocating forms touch the heap only while their scratch lists first grow, also
+// when a collider moved in between.
+TEST_F(QueriesTest, NonAllocatingFormsDoNotAllocateOnceWarm) {
+  if (!engine::testing::AllocationsCounted()) GTEST_SKIP() << "allocations are not counted in this build";
+  std::array<RaycastHit, 4> hits;
+  std::array<Collider*, 4> found;
+  engine::Transform* box = engine::GameObject::Find("Box")->transform();
+  int total = 0;
+  const auto round = [&](float z) {
+    box->SetPosition({0, 0, z});
+    total += Physics::RaycastNonAlloc({0, 0, -20}, {0, 0, 1}, hits);
+    total += Physics::SphereCastNonAlloc({0, 0, -20}, 0.5f, {0, 0, 1}, hits);
+    total += Physics::OverlapSphereNonAlloc({0, 0, 30}, 3, found);
+    total += Physics::OverlapCapsuleNonAlloc({0, -1, 30}, {0, 1, 30}, 3, found);
+  };
+  round(10);
+  round(11);
+  const auto before = engine::testing::Allocations();
+  for (int i = 0; i < 10; ++i) round(10 + static_cast<float>(i % 2));
+  EXPECT_EQ(engine::testing::Allocations() - before, 0);
+  EXPECT_GT(total, 0);
 }
 
 TEST_F(QueriesTest, BadQueriesAreRefusedWithAnErrorLine) {

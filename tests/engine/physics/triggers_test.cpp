@@ -90,9 +90,39 @@ TEST_F(TriggersTest, DisableDeactivateAndDestroyEndTheOverlap) {
   ball->gameObject()->SetActive(true);
   Step();
   engine::Object::Destroy(ball->gameObject());
-  EXPECT_EQ(Step(), (Trace{"FixedUpdate", "Zone Stay Ball", "Ball Stay Zone"})) << "destroyed at the frame's end";
-  EXPECT_EQ(Step(), (Trace{"FixedUpdate", "Zone Exit null"}));
+  EXPECT_EQ(Step(), (Trace{"FixedUpdate", "Zone Stay Ball", "Ball Stay Zone", "Zone Exit Ball"}))
+      << "destroyed at the frame's end, the Exit naming it while it still resolves";
   EXPECT_EQ(Step(), (Trace{"FixedUpdate"}));
+}
+
+// A handler that keeps the collider that entered and compares what exits with it (as a
+// checkpoint does with the player) sees its own collider leave when that one is destroyed.
+class Keeper : public engine::Behaviour, public engine::ITriggerHandler {
+  KORVANE_TYPE(Keeper, engine::Behaviour, "PhysicsTest.Keeper")
+
+ public:
+  void OnTriggerEnter(engine::Collider* other) override {
+    inside = true;
+    entered = other;
+  }
+  void OnTriggerExit(engine::Collider* other) override {
+    if (other && other == entered.Get()) inside = false;
+  }
+  bool inside = false;
+  engine::Ref<engine::Collider> entered;
+};
+
+TEST_F(TriggersTest, AHandlerComparingCollidersSeesADestroyedOneLeave) {
+  auto* keeper = zone->gameObject()->AddComponent<Keeper>();
+  MoveBall({0.5f, 0, 0});
+  Step();
+  ASSERT_TRUE(keeper->inside);
+  log.clear();
+  engine::Object::DestroyImmediate(ball);  // the collider alone: its object still hears
+  EXPECT_FALSE(keeper->inside);
+  EXPECT_EQ(log, (Trace{"Zone Exit Ball", "Ball Exit Zone"}));
+  EXPECT_EQ(Step(), (Trace{"FixedUpdate"})) << "no second Exit";
+  ball = nullptr;
 }
 
 TEST_F(TriggersTest, APairNeedsABodyOrAControllerAndMeetingLayers) {
