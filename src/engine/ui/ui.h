@@ -33,17 +33,20 @@ class Text : public Behaviour {
 
  public:
   std::string text;
-  static void DeclareFields(Fields<Text>& f) { f.Field("text", &Text::text); }
+  Color color = Color::white;
+  static void DeclareFields(Fields<Text>& f) { f.Field("text", &Text::text).Field("color", &Text::color); }
 };
 
 // An image element; `material` is the one it is drawn with (none: the default), `color`
-// its tint.
+// its tint, `sprite` the name of the sprite it shows (empty: none).
 class Image : public Behaviour {
   KORVANE_DECLARE_TYPE(Image, Behaviour, "UI.Image")
 
  public:
   std::shared_ptr<Material> material;
   Color color = Color::white;
+  std::string sprite;
+  static void DeclareFields(Fields<Image>& f) { f.Field("color", &Image::color).Field("sprite", &Image::sprite); }
 };
 
 // A screen rectangle: its anchored position and its size (anchors together, so the size is
