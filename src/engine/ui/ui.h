@@ -49,14 +49,23 @@ class Image : public Behaviour {
   static void DeclareFields(Fields<Image>& f) { f.Field("color", &Image::color).Field("sprite", &Image::sprite); }
 };
 
-// A screen rectangle: its anchored position and its size (anchors together, so the size is
-// the rectangle's own width and height).
+// A screen rectangle: its anchored position and its size. The anchors are the fractions of
+// the parent's rectangle its corners are pinned to; while they are together (the default)
+// the size is the rectangle's own width and height, which rect() gives.
 class RectTransform : public Behaviour {
   KORVANE_DECLARE_TYPE(RectTransform, Behaviour, "UI.RectTransform")
 
  public:
   Vector2 anchoredPosition{0, 0};
   Vector2 sizeDelta{100, 100};
+  Vector2 anchorMin{0.5f, 0.5f};
+  Vector2 anchorMax{0.5f, 0.5f};
+  static void DeclareFields(Fields<RectTransform>& f) {
+    f.Field("anchoredPosition", &RectTransform::anchoredPosition)
+        .Field("sizeDelta", &RectTransform::sizeDelta)
+        .Field("anchorMin", &RectTransform::anchorMin)
+        .Field("anchorMax", &RectTransform::anchorMax);
+  }
   Rect rect() const { return {-sizeDelta.x / 2, -sizeDelta.y / 2, sizeDelta.x, sizeDelta.y}; }
 };
 
@@ -67,6 +76,7 @@ class RawImage : public Behaviour {
  public:
   std::string texture;  // by name, as content refers to textures
   Rect uvRect{0, 0, 1, 1};
+  Color color = Color::white;
 };
 
 // The opacity of an element and everything under it.
