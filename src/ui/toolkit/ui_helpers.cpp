@@ -148,6 +148,7 @@ void AndriodBackButtonHandler::ClickButton() {
 KORVANE_DEFINE_TYPE(Korvane::UI::UIMarquee)
 KORVANE_DEFINE_TYPE(Korvane::UI::ColorAlphaFollowing)
 KORVANE_DEFINE_TYPE(Korvane::UI::AntiEnable)
+KORVANE_DEFINE_TYPE(Korvane::UI::ClickEventDetector)
 KORVANE_DEFINE_TYPE(AutoSymbolDisplayer)
 KORVANE_DEFINE_TYPE(KorvaneUI::Disabler)
 KORVANE_DEFINE_TYPE(Utilities::AndriodBackButtonHandler)

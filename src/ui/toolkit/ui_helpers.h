@@ -9,7 +9,8 @@
 // - UIMarquee loops its objects along an axis like a conveyor; ColorAlphaFollowing shows its
 //   graphic with a target's visibility and a share of its opacity; AntiEnable hides its target
 //   while any of its others is shown; AutoSymbolDisplayer shows a translated message followed
-//   by a cycling run of symbols; Disabler hides its object; AndriodBackButtonHandler clicks
+//   by a cycling run of symbols; ClickEventDetector tells whether a pointer is held on it;
+//   Disabler hides its object; AndriodBackButtonHandler clicks
 //   its button on the back key while it is enabled.
 // Main thread only.
 
@@ -114,6 +115,21 @@ class AntiEnable : public engine::Behaviour {
 
  protected:
   void LateUpdate() override;
+};
+
+// Whether a pointer is held down on its object: the event system's pointer-down sets it,
+// pointer-up and pointer-exit clear it.
+class ClickEventDetector : public engine::Behaviour {
+  KORVANE_DECLARE_TYPE(ClickEventDetector, engine::Behaviour, "Korvane.UI.ClickEventDetector")
+
+ public:
+  bool clickDownState() const { return _clickDownState; }
+  void OnPointerDown() { _clickDownState = true; }
+  void OnPointerUp() { _clickDownState = false; }
+  void OnPointerExit() { _clickDownState = false; }
+
+ private:
+  bool _clickDownState = false;
 };
 
 }  // namespace Korvane::UI
