@@ -68,6 +68,9 @@ void Dialog::Answer(bool confirmed) {
 }
 
 void Dialog::ActivateDialog() {
+  // Without a panel the dialog cannot open, and a back action it could never answer would
+  // keep the back key from the panels.
+  if (!content.Get()) return;
   if (!backActionRegistered_) {
     AndriodBackButtonDetector::OnAndriodDialogBackAction().Add(this, &Dialog::Close);
     backActionRegistered_ = true;

@@ -15,7 +15,8 @@
 // up until the last of them closes. LoadingDialog shows the translation of its message.
 //
 // A dialog destroyed while open takes its back-key action out and gives its claim back, so
-// neither a dangling action nor a blocker that never lowers remains. Main thread only.
+// neither a dangling action nor a blocker that never lowers remains; a dialog without a
+// panel never opens, so it registers no back action and claims nothing. Main thread only.
 
 #include <cstdint>
 #include <functional>
@@ -121,8 +122,9 @@ class SingleInstanceDialog : public Dialog {
   }
 
  private:
+  // Only a dialog with a panel can open, and so close again: one without never claims.
   void Claim() {
-    if (claimed_) return;
+    if (claimed_ || !content.Get()) return;
     if (auto* blocker = ScreenBlocker::instance()) {
       blocker->Claim();
       claimed_ = true;

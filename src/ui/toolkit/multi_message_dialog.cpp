@@ -7,7 +7,7 @@
 namespace Korvane::UI {
 
 void CommonConfirmDialog::Show(const std::vector<std::string>& message, std::vector<Action> onConfirm) {
-  if (!opened() && !claimed_) {
+  if (!opened() && !claimed_ && content.Get()) {  // without a panel it never opens, nor closes
     if (auto* blocker = ScreenBlocker::instance()) {
       blocker->Claim();
       claimed_ = true;

@@ -204,6 +204,16 @@ TEST_F(Dialogs, WithoutABlockerTheDialogsOpenAndCloseWithoutCounting) {
   EXPECT_EQ(calls, (std::vector<std::string>{"error:false"}));
 }
 
+TEST_F(Dialogs, ADialogWithoutAPanelNeverOpensAndNeverHoldsTheBlocker) {
+  auto* dialog = NoticeDialog::instance();
+  dialog->content = nullptr;
+  for (int i = 0; i < 3; ++i) EXPECT_NO_THROW(dialog->Show("no panel", Record("notice")));
+  EXPECT_FALSE(dialog->opened());
+  EXPECT_EQ(claims(), 0);
+  EXPECT_FALSE(blockerUp());
+  EXPECT_TRUE(AndriodBackButtonDetector::OnAndriodDialogBackAction().empty()) << "the back key stays the panels'";
+}
+
 TEST(ScreenBlockerCount, AnUnclaimWithoutAClaimLeavesTheCountAtZero) {
   engine::testing::Driver d;
   auto* blocker = engine::GameObject::Create("Blocker")->AddComponent<ScreenBlocker>();
