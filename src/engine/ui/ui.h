@@ -9,6 +9,7 @@
 // hidden dialog ignores both buttons. ErrorDialog, NoticeDialog and ConfirmOrTerminateDialog
 // are one-per-world dialogs reached through instance() (null until one exists).
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -77,6 +78,21 @@ class RawImage : public Behaviour {
   std::string texture;  // by name, as content refers to textures
   Rect uvRect{0, 0, 1, 1};
   Color color = Color::white;
+};
+
+// How a canvas sizes its elements: at their pixel size, or scaled from a reference resolution
+// to the screen's.
+enum class CanvasScaleMode : int32_t { ConstantPixelSize = 0, ScaleWithScreenSize = 1, ConstantPhysicalSize = 2 };
+
+class CanvasScaler : public Behaviour {
+  KORVANE_DECLARE_TYPE(CanvasScaler, Behaviour, "UI.CanvasScaler")
+
+ public:
+  CanvasScaleMode uiScaleMode = CanvasScaleMode::ConstantPixelSize;
+  Vector2 referenceResolution{800, 600};
+  static void DeclareFields(Fields<CanvasScaler>& f) {
+    f.Field("uiScaleMode", &CanvasScaler::uiScaleMode).Field("referenceResolution", &CanvasScaler::referenceResolution);
+  }
 };
 
 // The opacity of an element and everything under it.

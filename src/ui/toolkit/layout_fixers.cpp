@@ -21,7 +21,8 @@ void SafeAreaHelper::OnEnable() {
 
 engine::Rect SafeAreaHelper::GetSafeArea() { return engine::Screen::safeArea(); }
 
-engine::RectTransform* SafeAreaHelper::SetupTransform(engine::Transform* transform, engine::Transform* parentTransform) {
+engine::RectTransform* SafeAreaHelper::SetupTransform(engine::Transform* transform,
+                                                      engine::Transform* parentTransform) {
   if (!transform || !parentTransform) return nullptr;
   transform->SetParent(parentTransform, false);
   auto* rect = transform->gameObject()->GetComponent<engine::RectTransform>();
@@ -105,6 +106,31 @@ void AutoSize::UpdateAutoSize() {
   lastSourceSize = size;
 }
 
+void PreserveRawImageAspect::Start() {
+  canvasScaler = engine::Ref<engine::CanvasScaler>(GetComponentInParent<engine::CanvasScaler>());
+}
+
+void PreserveRawImageAspect::LateUpdate() {
+  auto* image = rawImage.Get();
+  auto* scaler = canvasScaler.Get();
+  if (!image || !scaler || scaler->uiScaleMode != engine::CanvasScaleMode::ScaleWithScreenSize) return;
+  const auto* rect = image->gameObject()->GetComponent<engine::RectTransform>();
+  const engine::Vector2 reference = scaler->referenceResolution;
+  if (!rect || reference.y <= 0 || rect->rect().height <= 0) return;
+  const float r = reference.x / reference.y;
+  const float a = rect->rect().width / rect->rect().height;
+  if (!(r > 0) || !(a > 0)) return;
+  engine::Rect uv{0, 0, 1, 1};
+  if (r <= a) {
+    uv.height = r / a;
+    uv.y = alignCenter ? (1 - uv.height) * 0.5f : 1 - uv.height;
+  } else {
+    uv.width = a / r;
+    uv.x = alignCenter ? (1 - uv.width) * 0.5f : 0;
+  }
+  image->uvRect = uv;
+}
+
 }  // namespace KorvaneUI
 
 namespace Korvane::UI {
@@ -150,6 +176,7 @@ void AspectRatioSizePositionFixer::UpdatePosition() {
 
 KORVANE_DEFINE_TYPE(QeHelper::SafeAreaHelper)
 KORVANE_DEFINE_TYPE(KorvaneUI::AutoSize)
+KORVANE_DEFINE_TYPE(KorvaneUI::PreserveRawImageAspect)
 KORVANE_DEFINE_TYPE(Korvane::UI::AspectRatioPositionFixer)
 KORVANE_DEFINE_TYPE(Korvane::UI::AspectRatioSizePositionFixer)
 KORVANE_DEFINE_TYPE(HorizontalTargetFittler)

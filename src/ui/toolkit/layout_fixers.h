@@ -11,6 +11,8 @@
 // - AspectRatioPositionFixer (and AspectRatioSizePositionFixer) take the entry whose ratio is
 //   nearest the screen's width / height (the first of equals) and set the position (and the
 //   size first).
+// - PreserveRawImageAspect crops a raw image's texture window to keep the canvas scaler's
+//   reference aspect.
 // - HorizontalTargetFittler carries its reference, group and offset and does nothing.
 // Main thread only.
 
@@ -120,6 +122,26 @@ class AutoSize : public engine::Behaviour {
   void OnDisable() override { lastSourceSize.reset(); }
 };
 
+// Crops `rawImage`'s texture window so that the texture keeps the reference aspect of the
+// canvas scaler above it (only while that scaler scales with the screen size): the top part
+// stays visible unless `alignCenter`.
+class PreserveRawImageAspect : public engine::Behaviour {
+  KORVANE_DECLARE_TYPE(PreserveRawImageAspect, engine::Behaviour, "KorvaneUI.PreserveRawImageAspect")
+
+ public:
+  engine::Ref<engine::CanvasScaler> canvasScaler;
+  engine::Ref<engine::RawImage> rawImage;
+  bool alignCenter = false;
+
+  static void DeclareFields(engine::Fields<PreserveRawImageAspect>& f) {
+    f.Field("rawImage", &PreserveRawImageAspect::rawImage).Field("alignCenter", &PreserveRawImageAspect::alignCenter);
+  }
+
+ protected:
+  void Start() override;
+  void LateUpdate() override;
+};
+
 }  // namespace KorvaneUI
 
 namespace Korvane::UI {
@@ -156,7 +178,8 @@ class AspectRatioPositionFixer : public engine::Behaviour {
 };
 
 class AspectRatioSizePositionFixer : public AspectRatioPositionFixer {
-  KORVANE_DECLARE_TYPE(AspectRatioSizePositionFixer, AspectRatioPositionFixer, "Korvane.UI.AspectRatioSizePositionFixer")
+  KORVANE_DECLARE_TYPE(AspectRatioSizePositionFixer, AspectRatioPositionFixer,
+                       "Korvane.UI.AspectRatioSizePositionFixer")
 
  public:
   std::vector<AspectRatioSizeData> sizeData;

@@ -40,9 +40,10 @@ class Dialogs : public ::testing::Test {
 };
 
 TEST_F(Dialogs, TheTemplateGivesEveryKindItsPanelTextAndButtonsClosed) {
-  for (Dialog* dialog : std::vector<Dialog*>{ErrorDialog::instance(), WaitingDialog::instance(), NoticeDialog::instance(),
-                                             WarningDialog::instance(), LoadingDialog::instance(),
-                                             ConfirmOrTerminateDialog::instance()}) {
+  const std::vector<Dialog*> kinds{ErrorDialog::instance(),   WaitingDialog::instance(), NoticeDialog::instance(),
+                                   WarningDialog::instance(), LoadingDialog::instance(),
+                                   ConfirmOrTerminateDialog::instance()};
+  for (Dialog* dialog : kinds) {
     ASSERT_NE(dialog, nullptr);
     EXPECT_FALSE(dialog->opened());
     EXPECT_NE(dialog->dialogText.Get(), nullptr);

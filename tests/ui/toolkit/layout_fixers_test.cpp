@@ -181,5 +181,45 @@ TEST(AspectRatio, TheNearestEntryOfTheScreensRatioSetsThePositionAndTheSize) {
   EXPECT_NO_THROW(empty->AddComponent<Korvane::UI::AspectRatioPositionFixer>());
 }
 
+struct CropCase {
+  const char* name;
+  engine::Vector2 image;
+  bool alignCenter;
+  engine::Rect uv;
+};
+
+TEST(RawImageAspect, TheTextureWindowKeepsTheReferenceAspect) {
+  const CropCase cases[] = {
+      {"wider image, centred", {2000, 1000}, true, {0, 0.0556f, 1, 0.8889f}},
+      {"wider image, top kept", {2000, 1000}, false, {0, 0.1111f, 1, 0.8889f}},
+      {"narrower image, centred", {1000, 1000}, true, {0.21875f, 0, 0.5625f, 1}},
+      {"narrower image, from the left", {1000, 1000}, false, {0, 0, 0.5625f, 1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    engine::testing::Driver d;
+    auto* canvas = engine::GameObject::Create("Canvas");
+    auto* scaler = canvas->AddComponent<engine::CanvasScaler>();
+    scaler->uiScaleMode = engine::CanvasScaleMode::ScaleWithScreenSize;
+    scaler->referenceResolution = {1920, 1080};
+    auto* picture = engine::GameObject::Create("Picture", canvas->transform());
+    picture->AddComponent<engine::RectTransform>()->sizeDelta = c.image;
+    auto* raw = picture->AddComponent<engine::RawImage>();
+    auto* keep = picture->AddComponent<KorvaneUI::PreserveRawImageAspect>();
+    keep->rawImage = engine::Ref<engine::RawImage>(raw);
+    keep->alignCenter = c.alignCenter;
+    d.Step();
+    EXPECT_NEAR(raw->uvRect.x, c.uv.x, 1e-3f);
+    EXPECT_NEAR(raw->uvRect.y, c.uv.y, 1e-3f);
+    EXPECT_NEAR(raw->uvRect.width, c.uv.width, 1e-3f);
+    EXPECT_NEAR(raw->uvRect.height, c.uv.height, 1e-3f);
+    // A scaler at constant pixel size leaves the window alone.
+    raw->uvRect = {0, 0, 1, 1};
+    scaler->uiScaleMode = engine::CanvasScaleMode::ConstantPixelSize;
+    d.Step();
+    EXPECT_EQ(raw->uvRect, (engine::Rect{0, 0, 1, 1}));
+  }
+}
+
 }  // namespace
 }  // namespace layoutfixerstest

@@ -57,7 +57,8 @@ class UISounds : public ::testing::Test {
     // Seven sound items, kind i naming item 10 + i with one clip "Ui<i>" at volume 0.5 + 0.05 i.
     const fs::path site = d.dataPath() / "uisounds-site";
     fs::create_directories(site / "data" / "uisounds");
-    for (int i = 0; i < 7; ++i) std::ofstream(site / "data" / "uisounds" / ("Ui" + std::to_string(i) + ".wav")) << Wav();
+    for (int i = 0; i < 7; ++i)
+      std::ofstream(site / "data" / "uisounds" / ("Ui" + std::to_string(i) + ".wav")) << Wav();
     engine::BundleBuildOptions options;
     options.dataFolder = site / "data";
     options.outputFolder = site / "out";
