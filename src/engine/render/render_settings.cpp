@@ -1,6 +1,7 @@
 #include "engine/render/render_settings.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "engine/core/world_local.h"
 
@@ -10,6 +11,7 @@ namespace {
 struct Settings {
   int width = 1920;
   int height = 1080;
+  std::optional<Rect> safeArea;
   bool fog = false;
   float shadowDistance = 150;
   int shadowCascades = 1;
@@ -26,6 +28,12 @@ void Screen::SetResolution(int width, int height) {
   settings.Get().width = std::max(0, width);
   settings.Get().height = std::max(0, height);
 }
+
+Rect Screen::safeArea() {
+  const Settings& s = settings.Get();
+  return s.safeArea ? *s.safeArea : Rect{0, 0, static_cast<float>(s.width), static_cast<float>(s.height)};
+}
+void Screen::SetSafeArea(Rect area) { settings.Get().safeArea = area; }
 
 bool RenderSettings::fog() { return settings.Get().fog; }
 void RenderSettings::SetFog(bool on) { settings.Get().fog = on; }

@@ -4,6 +4,7 @@
 // and the colour-grading effect's exposure. All live in the current world.
 
 #include "engine/core/behaviour.h"
+#include "engine/math/rect.h"
 
 namespace engine {
 
@@ -11,6 +12,10 @@ struct Screen {
   static int width();   // pixels; 1920 until set
   static int height();  // pixels; 1080 until set
   static void SetResolution(int width, int height);
+  // The part of the screen clear of notches and rounded corners, in pixels; the whole screen
+  // until the device reports one.
+  static Rect safeArea();
+  static void SetSafeArea(Rect area);
 };
 
 struct RenderSettings {

@@ -9,6 +9,7 @@
 // hidden dialog ignores both buttons. ErrorDialog, NoticeDialog and ConfirmOrTerminateDialog
 // are one-per-world dialogs reached through instance() (null until one exists).
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -33,27 +34,39 @@ class Text : public Behaviour {
 
  public:
   std::string text;
-  static void DeclareFields(Fields<Text>& f) { f.Field("text", &Text::text); }
+  Color color = Color::white;
+  static void DeclareFields(Fields<Text>& f) { f.Field("text", &Text::text).Field("color", &Text::color); }
 };
 
 // An image element; `material` is the one it is drawn with (none: the default), `color`
-// its tint.
+// its tint, `sprite` the name of the sprite it shows (empty: none).
 class Image : public Behaviour {
   KORVANE_DECLARE_TYPE(Image, Behaviour, "UI.Image")
 
  public:
   std::shared_ptr<Material> material;
   Color color = Color::white;
+  std::string sprite;
+  static void DeclareFields(Fields<Image>& f) { f.Field("color", &Image::color).Field("sprite", &Image::sprite); }
 };
 
-// A screen rectangle: its anchored position and its size (anchors together, so the size is
-// the rectangle's own width and height).
+// A screen rectangle: its anchored position and its size. The anchors are the fractions of
+// the parent's rectangle its corners are pinned to; while they are together (the default)
+// the size is the rectangle's own width and height, which rect() gives.
 class RectTransform : public Behaviour {
   KORVANE_DECLARE_TYPE(RectTransform, Behaviour, "UI.RectTransform")
 
  public:
   Vector2 anchoredPosition{0, 0};
   Vector2 sizeDelta{100, 100};
+  Vector2 anchorMin{0.5f, 0.5f};
+  Vector2 anchorMax{0.5f, 0.5f};
+  static void DeclareFields(Fields<RectTransform>& f) {
+    f.Field("anchoredPosition", &RectTransform::anchoredPosition)
+        .Field("sizeDelta", &RectTransform::sizeDelta)
+        .Field("anchorMin", &RectTransform::anchorMin)
+        .Field("anchorMax", &RectTransform::anchorMax);
+  }
   Rect rect() const { return {-sizeDelta.x / 2, -sizeDelta.y / 2, sizeDelta.x, sizeDelta.y}; }
 };
 
@@ -64,6 +77,22 @@ class RawImage : public Behaviour {
  public:
   std::string texture;  // by name, as content refers to textures
   Rect uvRect{0, 0, 1, 1};
+  Color color = Color::white;
+};
+
+// How a canvas sizes its elements: at their pixel size, or scaled from a reference resolution
+// to the screen's.
+enum class CanvasScaleMode : int32_t { ConstantPixelSize = 0, ScaleWithScreenSize = 1, ConstantPhysicalSize = 2 };
+
+class CanvasScaler : public Behaviour {
+  KORVANE_DECLARE_TYPE(CanvasScaler, Behaviour, "UI.CanvasScaler")
+
+ public:
+  CanvasScaleMode uiScaleMode = CanvasScaleMode::ConstantPixelSize;
+  Vector2 referenceResolution{800, 600};
+  static void DeclareFields(Fields<CanvasScaler>& f) {
+    f.Field("uiScaleMode", &CanvasScaler::uiScaleMode).Field("referenceResolution", &CanvasScaler::referenceResolution);
+  }
 };
 
 // The opacity of an element and everything under it.

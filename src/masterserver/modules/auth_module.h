@@ -23,6 +23,7 @@
 
 #include "engine/core/event.h"
 #include "foundation/pool_fiber.h"
+#include "foundation/system_msg.h"
 #include "masterserver/modules/account_data.h"
 #include "masterserver/modules/attempt_windows.h"
 #include "masterserver/modules/auth_database.h"
@@ -39,23 +40,25 @@ namespace Vessik::MasterServer {
 
 struct PeerSecurityExtension;
 
-// Message codes the accounts module answers with (see also system_msg.h).
+// Message codes the accounts module answers with: the shared table's (foundation/system_msg.h),
+// and the sentences it answers with that are no code of the table.
 namespace AuthMsg {
-inline constexpr const char* AlreadyLoggedIn = "AlLI";
-inline constexpr const char* InsecureRequest = "INSER";
-inline constexpr const char* InvalidGameVersion = "IGV";
-inline constexpr const char* InvalidRequest = "IR";
-inline constexpr const char* InvalidCredentials = "IC";
-inline constexpr const char* ThisAccountIsAlreadyLoggedIn = "TAIALI";
-inline constexpr const char* InternalServerError = "ISE";
-inline constexpr const char* PleaseTryAgainLater = "PTAL";
-inline constexpr const char* CouldnNotSendPasswordResetCodeEmail = "CSORCTYE";
-inline constexpr const char* InvalidCodeProvided = "ICP";
-inline constexpr const char* InvalidRegistrationRequest = "IRR";
-inline constexpr const char* InvalidPasswordLength = "IPLen";
-inline constexpr const char* InvalidEmail = "IE";
-inline constexpr const char* PeerHasNotBeenAuthenticated = "PHNBA";
-inline constexpr const char* YouMustSigninFirst = "YMSF";
+inline constexpr const char* AlreadyLoggedIn = ::SystemMsg::AlreadyLoggedIn.data();
+inline constexpr const char* InsecureRequest = ::SystemMsg::InsecureRequest.data();
+inline constexpr const char* InvalidGameVersion = ::SystemMsg::InvalidGameVersion.data();
+inline constexpr const char* InvalidRequest = ::SystemMsg::InvalidRequest.data();
+inline constexpr const char* InvalidCredentials = ::SystemMsg::InvalidCredentials.data();
+inline constexpr const char* ThisAccountIsAlreadyLoggedIn = ::SystemMsg::ThisAccountIsAlreadyLoggedIn.data();
+inline constexpr const char* InternalServerError = ::SystemMsg::InternalServerError.data();
+inline constexpr const char* PleaseTryAgainLater = ::SystemMsg::PleaseTryAgainLater.data();
+inline constexpr const char* CouldnNotSendPasswordResetCodeEmail =
+    ::SystemMsg::CouldnNotSendPasswordResetCodeEmail.data();
+inline constexpr const char* InvalidCodeProvided = ::SystemMsg::InvalidCodeProvided.data();
+inline constexpr const char* InvalidRegistrationRequest = ::SystemMsg::InvalidRegistrationRequest.data();
+inline constexpr const char* InvalidPasswordLength = ::SystemMsg::InvalidPasswordLength.data();
+inline constexpr const char* InvalidEmail = ::SystemMsg::InvalidEmail.data();
+inline constexpr const char* PeerHasNotBeenAuthenticated = ::SystemMsg::PeerHasNotBeenAuthenticated.data();
+inline constexpr const char* YouMustSigninFirst = ::SystemMsg::YouMustSigninFirst.data();
 inline constexpr const char* Unauthorized = "Unauthorized";
 inline constexpr const char* PeerNotInGame = "Peer with a given ID is not in the game";
 // A provider sign-in this deployment has no verifier for.

@@ -20,6 +20,7 @@
 #include <string_view>
 
 #include "engine/core/event.h"
+#include "foundation/system_msg.h"
 #include "masterserver/modules/account_info_packet.h"
 #include "masterserver/net/client_socket.h"
 #include "masterserver/net/hrx_base_client.h"
@@ -49,11 +50,11 @@ class HrxAuthClient : public Networking::HrxBaseClient {
   using ConnectionPtr = std::shared_ptr<Networking::BaseClientSocket>;
 
   // Codes of refusals made before anything is sent; the user interface translates them.
-  static constexpr const char* NotConnectedToServer = "MSG_NCS";
-  static constexpr const char* YoureNotLoggedIn = "MSG_YNL";
-  static constexpr const char* LoginAlreadyInProgress = "MSG_LAP";
-  static constexpr const char* AlreadyLoggedIn = "AlLI";
-  static constexpr const char* ServerUnderMaintenance = "MSG_SIUM";
+  static constexpr const char* NotConnectedToServer = ::SystemMsg::NotConnectedToServer.data();
+  static constexpr const char* YoureNotLoggedIn = ::SystemMsg::YoureNotLoggedIn.data();
+  static constexpr const char* LoginAlreadyInProgress = ::SystemMsg::LoginAlreadyInProgress.data();
+  static constexpr const char* AlreadyLoggedIn = ::SystemMsg::AlreadyLoggedIn.data();
+  static constexpr const char* ServerUnderMaintenance = ::SystemMsg::ServerUnderMaintenance.data();
   static constexpr const char* UnknownError = "Unknown error";
 
   // `security` holds the per-connection secrets; null: the facade's (Hrx::Security().Get<HrxSecurity>()).
