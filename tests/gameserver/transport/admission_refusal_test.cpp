@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/net/network_server.h"
@@ -44,7 +45,9 @@ class AdmissionRefusal : public ::testing::Test {
     config.maxUnadmittedPerAddress = 2;
     port = engine::testing::FreeUdpPort();
     ASSERT_TRUE(engine::NetworkServer::Listen(port, config));
-    engine::NetworkServer::SetHooks({.onConnect = [this](engine::NetworkConnection*) { ++serverConnects; }});
+    engine::NetworkServer::Hooks hooks;
+    hooks.onConnect = [this](engine::NetworkConnection*) { ++serverConnects; };
+    engine::NetworkServer::SetHooks(std::move(hooks));
   }
   void TearDown() override {
     for (auto& client : clients) client->Disconnect("");
