@@ -54,6 +54,10 @@ class DamageDealingHandler : public engine::NetworkBehaviour {
   virtual float GetRegionalAttackDamage(IDamageReceiver* /*receiver*/, std::uint8_t /*regionID*/) { return 0; }
   virtual DamageLevel GetMeleeAttackDamageLevel(IDamageReceiver* receiver, std::uint8_t meleeAttackInfoID);
 
+  // Server: the bookkeeping after a hit of `damage` was handed to its receiver (the total
+  // dealt, the end of one's own spawn protection); every kind of hit ends with it.
+  void CountDealtDamage(float damage);
+
   IMeleeAttackInfoManager* meleeAttackInfoManager() const { return meleeAttackInfoManager_.Get(); }
   Health* health() const { return health_.Get(); }
 
