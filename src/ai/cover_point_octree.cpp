@@ -38,7 +38,8 @@ void CoverPointOctree::Add(int item, const engine::Bounds& box) {
 
 void CoverPointOctree::GetNearby(engine::Vector3 centre, float radius, std::vector<int>& results) const {
   const float r2 = radius * radius;
-  std::vector<const Node*> stack{&root_};
+  std::vector<const Node*>& stack = stack_;
+  stack.assign(1, &root_);
   while (!stack.empty()) {
     const Node* node = stack.back();
     stack.pop_back();

@@ -30,6 +30,7 @@ class CoverPointOctree {
   static engine::Bounds ChildBox(const engine::Bounds& parent, int index);
   static bool Holds(const engine::Bounds& outer, const engine::Bounds& inner);
   Node root_;
+  mutable std::vector<const Node*> stack_;  // reused by every query (main thread only)
   int maxDepth_;
   int count_ = 0;
 };
