@@ -21,6 +21,7 @@
 #include "character/animation/animator_info_manager.h"
 #include "character/animation/animator_state_sets.h"
 #include "content/items/content_reader.h"
+#include "engine/core/fields.h"
 #include "engine/core/random.h"
 #include "engine/core/type_registry.h"
 #include "engine/math/vector3.h"
@@ -160,6 +161,9 @@ template <class T>
 struct DataWithIdentifier {
   std::string identifier;
   T data{};
+  static void DeclareFields(engine::Fields<DataWithIdentifier>& f) {
+    f.Field("identifier", &DataWithIdentifier::identifier).Field("data", &DataWithIdentifier::data);
+  }
 };
 using RangeWithIdentifier = DataWithIdentifier<Range>;
 using FloatWithIdentifier = DataWithIdentifier<float>;

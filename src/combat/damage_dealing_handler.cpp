@@ -201,6 +201,10 @@ void DamageDealingHandler::HitStep(Kind kind, engine::NetworkIdentity* receiverI
       receiver->TakeRegionalDamage(damage, dealer);
       break;
   }
+  CountDealtDamage(damage);
+}
+
+void DamageDealingHandler::CountDealtDamage(float damage) {
   totalDamageDealed_ += damage;
   // Attacking ends one's own spawn protection, except in player-against-player matches.
   if (isServer() && !CombatMatch().isPvp())

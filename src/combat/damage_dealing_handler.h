@@ -92,6 +92,10 @@ class DamageDealingHandler : public engine::NetworkBehaviour {
   virtual bool GetShotLimits(HitLimits& limits) const;
   virtual bool GetMeleeLimits(std::uint8_t meleeAttackInfoID, HitLimits& limits) const;
 
+  // Server: the bookkeeping after a hit of `damage` was handed to its receiver (the total
+  // dealt, the end of one's own spawn protection); every kind of hit ends with it.
+  void CountDealtDamage(float damage);
+
   IMeleeAttackInfoManager* meleeAttackInfoManager() const { return meleeAttackInfoManager_.Get(); }
   Health* health() const { return health_.Get(); }
 

@@ -3,6 +3,7 @@
 // system of the computer-driven soldiers owns the points and fills `coverPointQuery` of its
 // world when it starts; without it no point is ever near.
 
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -12,11 +13,14 @@
 namespace Korvane {
 
 struct CoverPointInfo {
+  std::int16_t id = 0;  // index among the level's points
   engine::Vector3 coveringPosition{};
   engine::Vector3 coveringForward{0, 0, 1};
   bool crouchCovering = false;
   bool leftEdgeCovering = false;
   bool rightEdgeCovering = false;
+  std::vector<std::int16_t> neighbourCoverPointInfoID;
+  bool isOccupied = false;  // run time: a unit holds or heads for it or a neighbour
   bool coverEdgePeeking() const { return leftEdgeCovering || rightEdgeCovering; }
 };
 

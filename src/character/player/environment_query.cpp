@@ -88,6 +88,12 @@ bool CheckForWallAndEdge(bool checkForRight, const WallProbe& p, bool initialFix
 }
 
 bool ClampBetweenSides(const WallProbe& p, ClampResult& result, Vector3 position, Vector3 forward) {
+  return ClampBetweenSides(p, result, position, forward,
+                           [&p](Vector3, Vector3) { return p.checkAlsoForInnerEdge; });
+}
+
+bool ClampBetweenSides(const WallProbe& p, ClampResult& result, Vector3 position, Vector3 forward,
+                       const ShouldCheckInnerEdgeDelegate& clampAlsoBetweenInnerEdge) {
   result = {};
   RaycastHit hit;
   if (!Ray(position + Vector3::up * p.checkOffset, forward, hit, p.checkDistance, p.wallLayer | p.blockLayer))
@@ -100,6 +106,7 @@ bool ClampBetweenSides(const WallProbe& p, ClampResult& result, Vector3 position
 
   WallProbe side = p;
   side.checkDistance = p.checkDistanceAfterSnapped;
+  side.checkAlsoForInnerEdge = clampAlsoBetweenInnerEdge && clampAlsoBetweenInnerEdge(P0, N);
   CheckForWallAndEdgeResult r1, r2, r3;
   if (!CheckForWallAndEdge(true, side, false, r1, P0, N, Vector3::zero)) return false;
   if (!CheckForWallAndEdge(false, side, false, r2, r1.correctedPosition, r1.correctedForward, Vector3::zero))

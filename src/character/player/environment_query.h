@@ -10,6 +10,8 @@
 // Turning a vector by +90 degrees about up maps (x, y, z) to (z, y, -x) (forward becomes
 // right); "flattened" sets y to 0 without renormalising.
 
+#include <functional>
+
 #include "engine/math/vector3.h"
 #include "engine/physics/physics.h"
 
@@ -75,5 +77,12 @@ bool CheckForWallAndEdge(bool checkForRight, const WallProbe& probe, bool initia
 // the side checks look for inner corners.
 bool ClampBetweenSides(const WallProbe& probe, ClampResult& result, engine::Vector3 position,
                        engine::Vector3 forward);
+
+// Asked once per clamping, with the stand point on the floor and the facing into the wall,
+// whether the side checks look for inner corners.
+using ShouldCheckInnerEdgeDelegate = std::function<bool(engine::Vector3 position, engine::Vector3 forward)>;
+// The same, with the predicate in place of probe.checkAlsoForInnerEdge.
+bool ClampBetweenSides(const WallProbe& probe, ClampResult& result, engine::Vector3 position, engine::Vector3 forward,
+                       const ShouldCheckInnerEdgeDelegate& clampAlsoBetweenInnerEdge);
 
 }  // namespace Korvane::EnvironmentQuery
