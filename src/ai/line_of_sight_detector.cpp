@@ -1,7 +1,11 @@
 #include "ai/line_of_sight_detector.h"
 
+#include <array>
+#include <utility>
+
 #include "character/player/player_camera_controller.h"
 #include "character/player/unit.h"
+#include "engine/anim/animator.h"
 #include "engine/core/game_object.h"
 #include "engine/core/time.h"
 #include "engine/physics/physics.h"
@@ -39,6 +43,21 @@ bool LineOfSightDetector::DetectLineOfSight(const engine::Transform* sight) {
   }
   nextRefreshTime_ = engine::Time::time() + (inSight_ ? refreshIntervalWhenInSight : refreshIntervalWhenNotInSight);
   return inSight_;
+}
+
+void LineOfSightDetector::AutoSelectBones() {
+  const auto* animator = GetComponentInChildren<engine::Animator>(true);
+  if (!animator) return;
+  using engine::HumanBodyBones;
+  constexpr std::array kBones{HumanBodyBones::Head,     HumanBodyBones::Hips,         HumanBodyBones::LeftHand,
+                              HumanBodyBones::RightHand, HumanBodyBones::LeftLowerLeg, HumanBodyBones::RightLowerLeg};
+  std::vector<engine::Ref<engine::Transform>> bones;
+  for (HumanBodyBones bone : kBones) {
+    engine::Transform* t = animator->GetBoneTransform(bone);
+    if (!t) return;  // not a humanoid rig
+    bones.emplace_back(t);
+  }
+  detectors = std::move(bones);
 }
 
 }  // namespace Korvane

@@ -30,6 +30,10 @@ class LineOfSightDetector : public engine::Behaviour {
   bool DetectLineOfSight(const engine::Transform* sightTransform);
   // Against the local camera, when there is one.
   void Refresh();
+  // An authoring step: with a humanoid rig under the object (an animator that binds all six),
+  // the detector points become its head, hips, hands and lower legs, in that order; otherwise
+  // they stay as they are.
+  void AutoSelectBones();
 
   static void DeclareFields(engine::Fields<LineOfSightDetector>& f) {
     f.Field("refreshIntervalWhenInSight", &LineOfSightDetector::refreshIntervalWhenInSight)
