@@ -286,7 +286,7 @@ KorvaneNetworkManager* KorvaneNetworkManager::Resumed(const std::weak_ptr<Korvan
   if (!self) return nullptr;
   KorvaneNetworkManager& manager = **self;
   if (manager.StillConnected(admission)) return &manager;
-  manager.admitting_.erase(admission.conn);
+  manager.admitting_.erase(admission.connectionId);
   return nullptr;
 }
 
@@ -295,7 +295,7 @@ void KorvaneNetworkManager::RequestPlayerSpawn(engine::NetworkConnection* conn, 
                                                std::function<void(bool)> callback) {
   // One admission per connection at a time: a second request while the first is with the
   // master would only double the master's work.
-  if (admitting_.contains(conn)) {
+  if (admitting_.contains(conn->connectionId)) {
     engine::Debug::LogWarning("A spawn request of " + playerName + " arrived while its previous one is checked; ignored");
     return;
   }
@@ -306,7 +306,7 @@ void KorvaneNetworkManager::RequestPlayerSpawn(engine::NetworkConnection* conn, 
   admission->inventory = playerInventoryData;
   admission->callback = std::move(callback);
 
-  admitting_.insert(conn);
+  admitting_.insert(conn->connectionId);
   std::weak_ptr<KorvaneNetworkManager*> weak = alive_;
   Ask(kGetPlayerData, playerName,
       [weak, admission](net::ResponseStatus status, const net::IncommingMessagePtr& answer) {
@@ -321,14 +321,14 @@ void KorvaneNetworkManager::RequestPlayerSpawn(engine::NetworkConnection* conn, 
           error = "the answer is not a player record";
         }
         if (!error.empty()) {
-          manager.admitting_.erase(admission->conn);
+          manager.admitting_.erase(admission->connectionId);
           engine::Debug::LogError("Failed To Get Server Player Data: " + error);
           admission->Finish(false);
           return;
         }
         manager.serverPlayerDataDictionary_[admission->playerName] = record;
         if (!admission->inventory.IsOwnedIn(*record.InventoryData)) {
-          manager.admitting_.erase(admission->conn);
+          manager.admitting_.erase(admission->connectionId);
           engine::Debug::LogError("Matching To Inventory Data Failed");
           admission->Finish(false);
           return;
@@ -351,7 +351,7 @@ void KorvaneNetworkManager::FetchMissionStates(const std::shared_ptr<Admission>&
         if (!resumed) return;
         KorvaneNetworkManager& manager = *resumed;
         if (status != net::ResponseStatus::Success) {
-          manager.admitting_.erase(admission->conn);
+          manager.admitting_.erase(admission->connectionId);
           engine::Debug::LogError("Failed To Get Mission States: " + net::RefusalText(answer));
           admission->Finish(false);
           return;
@@ -370,7 +370,7 @@ void KorvaneNetworkManager::FetchClanAndSpawn(const std::shared_ptr<Admission>& 
     auto self = weak.lock();
     if (!self) return;
     KorvaneNetworkManager& manager = **self;
-    manager.admitting_.erase(admission->conn);
+    manager.admitting_.erase(admission->connectionId);
     if (!manager.StillConnected(*admission)) return;
     if (IMatchSpawner* match = Match()) {
       PlayerSpawnRequest request;

@@ -135,8 +135,9 @@ class KorvaneNetworkManager : public QeHrx::QeUnetHrxNetworkManager {
   std::map<std::string, Vessik::Networking::StringMap> propertiesDictionary_;
   std::map<std::string, std::vector<std::string>> teammatesDictionary_;
   std::map<std::string, PlayerData> serverPlayerDataDictionary_;
-  // Connections whose admission is with the master now: one at a time each.
-  std::set<const engine::NetworkConnection*> admitting_;
+  // The connections (by id: a closed connection's memory may be a new one's) whose admission
+  // is with the master now: one at a time each.
+  std::set<int> admitting_;
   std::optional<PveSoloGameAccessPacket> pveSoloGameAccess_;
   std::optional<SingleSafeZoneAccessPacket> singleSafeZoneAccess_;
   bool unloadedLoadingScreen_ = false;

@@ -368,8 +368,12 @@ void QeUnetHrxNetworkManager::HandleRoomAccessValidation(engine::NetworkMessage&
     auto self = weak.lock();
     if (!self) return;
     QeUnetHrxNetworkManager& manager = **self;
-    // A connection that closed meanwhile was forgotten with its close.
-    if (!IsServerConnection(conn, connectionId)) return;
+    // A connection that closed meanwhile was forgotten with its close; the master, which
+    // counted a confirmed player in, hears at once that it left (else it could not come back).
+    if (!IsServerConnection(conn, connectionId)) {
+      if (confirmed && manager.roomController_) manager.roomController_->PlayerLeft(confirmed->PeerId);
+      return;
+    }
     if (!confirmed) {
       manager.RefuseAccess(conn, "Failed to confirm access token:" + error.value_or("Unknown error"));
       return;
@@ -414,8 +418,17 @@ void QeUnetHrxNetworkManager::Admit(engine::NetworkConnection* conn, const ms::P
     onPlayerLeft_.Invoke(earlier);
     QeSynchronization::PlayerConnectionEvents::Current().left.Invoke(earlier->unetConn);
   }
-  // A second player of the same master peer replaces the first in the lookups.
-  if (PlayerPtr earlier = GetPlayerByPeerId(player->peerId())) std::erase(players_, earlier);
+  // The same master peer on another connection (a phone back before its old connection's
+  // close arrived) is one player: the earlier one leaves and its connection goes; the master
+  // counts the peer in still, and that close finds no player to report.
+  if (PlayerPtr earlier = GetPlayerByPeerId(player->peerId()); earlier && earlier->unetConn != conn) {
+    UnregisterPlayerLookup(earlier);
+    onPlayerLeft_.Invoke(earlier);
+    QeSynchronization::PlayerConnectionEvents::Current().left.Invoke(earlier->unetConn);
+    logger_->Info(ConnectionText(earlier->unetConn) + " dropped: its player joined again on " + ConnectionText(conn));
+    engine::NetworkServer::DestroyPlayersForConnection(earlier->unetConn);
+    earlier->unetConn->Disconnect();
+  }
   RegisterPlayerLookup(player);
   // What it asked of the layer before (Ready, AddPlayer) takes effect now.
   engine::NetworkServer::Admit(conn);

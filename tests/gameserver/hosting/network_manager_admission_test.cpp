@@ -389,6 +389,62 @@ TEST_F(AdmissionTest, GarbageAndUnknownMessagesDropTheirSenderAndTheOthersPlayOn
   EXPECT_EQ(joined, std::vector<std::string>{"ann"});
 }
 
+// A connection dropped for garbage while the master checks its token: the master counted the
+// player in, and hears it left, so that the player may come back with a new access.
+TEST_F(AdmissionTest, APlayerDroppedWhileItsTokenIsCheckedMayComeBack) {
+  RegisterRoom();
+  Client& ann = master.SignedIn("ann");
+  GameClient& game = Connect();
+  // The token, then garbage in the same frame: the token is with the master when the
+  // connection goes.
+  game.SendToken(Access(ann).Token);
+  for (int i = 0; i < 10; ++i) game.SendBytes(777, {1, 2, 3});
+  ASSERT_TRUE(Pump([&] { return !game.Connected(); }));
+  Wait(0.5);
+  EXPECT_TRUE(joined.empty());
+  EXPECT_TRUE(manager->GetPlayers().empty());
+  EXPECT_FALSE(rooms->GetRoom(room->RoomId())->HasPlayer(master.MasterPeer(ann)->Id()));
+
+  GameClient& again = Join(Access(ann));
+  ASSERT_TRUE(Pump([&] { return Admitted("ann"); }));
+  EXPECT_TRUE(again.Connected());
+  EXPECT_TRUE(OnMaster(manager->GetPlayers().front()));
+}
+
+// The same master peer admitted on a new connection while its earlier one still stands (a
+// phone that came back before its old connection's close arrived): the earlier one leaves
+// and goes, the player is counted once, and the earlier connection's close reports nothing.
+TEST_F(AdmissionTest, APlayerAdmittedAgainOnANewConnectionReplacesItsEarlierOne) {
+  RegisterRoom();
+  Client& ann = master.SignedIn("ann");
+  GameClient& first = Join(Access(ann));
+  ASSERT_TRUE(Pump([&] { return Admitted("ann"); }));
+  const PlayerPtr earlier = manager->GetPlayers().front();
+  const int earlierId = earlier->unetConn->connectionId;
+  // The master let her go (a report of her leaving crossed her coming back).
+  rooms->GetRoom(room->RoomId())->OnPlayerLeft(earlier->peerId());
+
+  GameClient& second = Join(Access(ann));
+  ASSERT_TRUE(Pump([&] { return joined.size() == 2; }));
+  ASSERT_EQ(manager->GetPlayers().size(), 1u);
+  const PlayerPtr player = manager->GetPlayers().front();
+  EXPECT_NE(player, earlier);
+  EXPECT_EQ(manager->GetPlayerByPeerId(player->peerId()), player);
+  EXPECT_EQ(left, std::vector<std::string>{"ann"}) << "the earlier one left once";
+  ASSERT_TRUE(Pump([&] { return !first.Connected(); })) << "and its connection goes";
+  ASSERT_TRUE(Pump([&] { return engine::NetworkServer::FindConnection(earlierId) == nullptr; }));
+  Wait(0.5);
+  EXPECT_EQ(left, std::vector<std::string>{"ann"}) << "its close reports nothing more";
+  EXPECT_TRUE(OnMaster(player)) << "the master still counts her in";
+  EXPECT_TRUE(second.Connected());
+  EXPECT_EQ(manager->GetPlayers().size(), 1u);
+
+  second.Leave();
+  ASSERT_TRUE(Pump([&] { return left.size() == 2; }, std::chrono::seconds(5)));
+  EXPECT_TRUE(manager->GetPlayers().empty());
+  EXPECT_TRUE(Pump([&] { return !OnMaster(player); }));
+}
+
 // Connections that never present a token hold no slot for long, no more than a few per
 // address, and none of what they send reaches the game: a player with a token still gets in.
 TEST_F(AdmissionTest, ConnectionsWithoutATokenNeitherKeepPlayersOutNorReachTheGame) {

@@ -132,6 +132,8 @@ class SpawnAdmissionTest : public ::testing::Test {
   Scripted clanAnswer;
   int playerDataAsked = 0;
   int missionsAsked = 0;
+  // Set: the record requests wait here unanswered.
+  std::optional<std::vector<net::IncommingMessagePtr>> heldPlayerData;
 
 
   PlayerInventoryData Loadout() const {
@@ -188,6 +190,7 @@ class SpawnAdmissionTest : public ::testing::Test {
     ms::MasterServerBehaviour& server = master.Master();
     server.SetHandler(5002, [this](const net::IncommingMessagePtr& message) {
       ++playerDataAsked;
+      if (heldPlayerData) return heldPlayerData->push_back(message);
       if (playerDataAnswer) return message->Respond(playerDataAnswer->body, playerDataAnswer->status);
       PlayerData record;
       record.Username = std::string(message->AsBytes().begin(), message->AsBytes().end());
@@ -453,6 +456,33 @@ TEST_F(SpawnAdmissionTest, ASecondRequestRunsTheChecksAgainAndTheMatchRefusesThe
   EXPECT_EQ(playerDataAsked, 2);
   Wait(0.5);
   EXPECT_TRUE(ann.Connected());
+  EXPECT_EQ(match.spawned.size(), 1u);
+}
+
+// A player dropped while the master looks up its record comes back on a new connection
+// (which may take the memory of the old one): its request is checked, not taken for the old
+// one's still under way, and it spawns; the old one's late answer spawns nobody.
+TEST_F(SpawnAdmissionTest, APlayerDroppedWhileItsRecordIsFetchedComesBackAndSpawns) {
+  heldPlayerData.emplace();
+  Client& ann = master.SignedIn("ann");
+  GameClient& first = Join(Access(ann), Loadout());
+  ASSERT_TRUE(Pump([&] { return heldPlayerData->size() == 1; }));
+  for (int i = 0; i < 10; ++i) first.SendBytes(777, {1, 2, 3});
+  ASSERT_TRUE(Pump([&] { return !first.Connected() && manager->GetPlayers().empty(); }));
+  Wait(0.2);
+
+  const auto held = std::move(*heldPlayerData);
+  heldPlayerData.reset();
+  GameClient& again = Join(Access(ann), Loadout());
+  ASSERT_TRUE(Settled(again, 1));
+  ASSERT_EQ(match.spawned.size(), 1u);
+  EXPECT_TRUE(again.Connected());
+  EXPECT_EQ(playerDataAsked, 2);
+  PlayerData record;
+  record.Username = "ann";
+  record.InventoryData->items = owned;
+  held.front()->Respond(record.Serialize(), net::ResponseStatus::Success);
+  Wait(0.3);
   EXPECT_EQ(match.spawned.size(), 1u);
 }
 
