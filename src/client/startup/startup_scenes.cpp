@@ -1,6 +1,8 @@
 #include "client/startup/startup_scenes.h"
 
 #include "client/startup/initialization.h"
+#include "client/startup/korvane_disconnect_manager.h"
+#include "client/startup/local_network_manager.h"
 #include "client/startup/safe_zone_connecting_manager.h"
 #include "client/startup/scene_loading_manager.h"
 #include "content/localization/localization_table.h"
@@ -34,6 +36,13 @@ void BuildMainMenu() {
   init->statusText = engine::Ref<engine::Text>(status);
   init->progressSlider = engine::Ref<engine::Slider>(slider);
   if (o.onFinalized) init->finalizingEvent.Subscribe(o.onFinalized);
+  // Made once: a later main menu's goes again (the first one lives on across the scenes).
+  if (!KorvaneDisconnectManager::instance()) {
+    engine::GameObject* object = engine::GameObject::Create("KorvaneDisconnectManager");
+    object->SetActive(false);
+    object->AddComponent<KorvaneDisconnectManager>()->disconnectScene = Vessik::Networking::SceneField(o.disconnectScene);
+    object->SetActive(true);
+  }
 }
 
 void BuildLoadingScene() {
@@ -51,6 +60,8 @@ StartupSceneOptions& StartupSceneOptions::current() { return options.Get(); }
 void RegisterStartupScenes() {
   // Named only by the content's safe-zone waiting scene.
   SafeZoneConnectingManager::StaticType();
+  // Named by the scenes of games run on the phone alone.
+  LocalNetworkManager::StaticType();
   engine::CanvasGroup::StaticType();
   engine::SceneRegistry::Register("MainMenu", engine::SceneRegistry::Builder(&BuildMainMenu));
   engine::SceneRegistry::Register("InitializationScene", engine::SceneRegistry::Builder(&BuildMainMenu));

@@ -1,7 +1,8 @@
 #pragma once
 // The client's built-in scenes: "MainMenu" (and "InitializationScene", the same scene under
 // the name Repair loads) holds the start-up component with its status line, progress slider
-// and dialogs; "LoadingScene" holds the scene-loading manager with its progress bar. What the
+// and dialogs, and makes the disconnect manager that lives on across scenes (the first main
+// menu's); "LoadingScene" holds the scene-loading manager with its progress bar. What the
 // build sets on them comes from StartupSceneOptions of the current world.
 
 #include <functional>
@@ -17,6 +18,8 @@ struct StartupSceneOptions {
   std::string mainMenuUIAsset = "MainMenuUI";
   // What the finalizing event leads to.
   std::function<void()> onFinalized;
+  // Where a lost master connection sends the player: the main menu signs in again.
+  std::string disconnectScene = "MainMenu";
 
   static StartupSceneOptions& current();
 };
