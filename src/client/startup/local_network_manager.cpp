@@ -6,7 +6,6 @@
 #include "engine/core/time.h"
 #include "engine/core/world.h"
 #include "engine/routines/routine_waits.h"
-#include "engine/scene/scene_manager.h"
 #include "gameserver/replication/keyframe_synchronization_handler.h"
 #include "gameserver/replication/synchronization_binder.h"
 #include "match/game_manager.h"
@@ -100,11 +99,7 @@ void LocalNetworkManager::Disconnect() {
   SceneLoadingManager::LoadScene(diconnectScene);
 }
 
-void LocalNetworkManager::TryUnloadLoadingScene() {
-  if (engine::SceneManager::GetSceneByName(SceneLoadingManager::LoadingSceneName).IsValid()) {
-    engine::SceneManager::UnloadScene(SceneLoadingManager::LoadingSceneName);
-  }
-}
+void LocalNetworkManager::TryUnloadLoadingScene() { SceneLoadingManager::TryUnloadLoadingScene(); }
 
 void LocalNetworkManager::OnStartHost() {
   engine::NetworkManager::OnStartHost();

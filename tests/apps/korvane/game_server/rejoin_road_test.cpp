@@ -47,6 +47,18 @@ class RejoinRoadTest : public Testing::GameClientRoadTest {
     return access.value_or(RoomAccessPacket{});
   }
 
+  // Ann creates a room of the test mode (a team deathmatch of owner-driven soldiers, 30 s of
+  // play) and her game process joins it; the room's id, or -1.
+  std::int32_t AnnsRoom(Client& ann, MatchPlayer*& annGame) {
+    const auto room = Testing::CreateRoom(ann, "1");
+    EXPECT_TRUE(Pump([&] { return room->Settled(); })) << program.text;
+    EXPECT_TRUE(room->access) << room->creation->failureReason().value_or("") << program.text;
+    if (!room->access) return -1;
+    annGame = &NewPlayer();
+    annGame->Connect(*room->access);
+    return room->roomId;
+  }
+
   // `times` token messages (3000) whose string does not read, from the game process's connection.
   static void SendMalformedTokens(MatchPlayer& game, int times) {
     game.In([&] {
@@ -88,14 +100,10 @@ TEST_F(RejoinRoadTest, APlayerDroppedMidMatchForMalformedMessagesRejoinsIsCounte
   StartMasterAndFixture();
   Client& ann = fixture->SignedIn("ann");
   Client& bob = fixture->SignedIn("bob");
-  // The test mode: a team deathmatch of owner-driven soldiers, 30 s of play.
-  const auto room = Testing::CreateRoom(ann, "1");
-  ASSERT_TRUE(Pump([&] { return room->Settled(); })) << program.text;
-  ASSERT_TRUE(room->access) << room->creation->failureReason().value_or("") << program.text;
-  const std::int32_t roomId = room->roomId;
-
-  MatchPlayer& annGame = NewPlayer();
-  annGame.Connect(*room->access);
+  MatchPlayer* annProcess = nullptr;
+  const std::int32_t roomId = AnnsRoom(ann, annProcess);
+  ASSERT_GE(roomId, 0);
+  MatchPlayer& annGame = *annProcess;
   MatchPlayer& bobGame = NewPlayer();
   bobGame.Connect(AccessFor(bob, roomId));
   ASSERT_TRUE(Pump([&] {
@@ -144,14 +152,13 @@ TEST_F(RejoinRoadTest, APlayerDroppedWhileTheMasterChecksItsTokenComesBackAndPla
   StartMasterAndFixture();
   Client& ann = fixture->SignedIn("ann");
   Client& bob = fixture->SignedIn("bob");
-  const auto room = Testing::CreateRoom(ann, "1");
-  ASSERT_TRUE(Pump([&] { return room->Settled(); })) << program.text;
-  ASSERT_TRUE(room->access) << room->creation->failureReason().value_or("") << program.text;
-  MatchPlayer& annGame = NewPlayer();
-  annGame.Connect(*room->access);
+  MatchPlayer* annProcess = nullptr;
+  const std::int32_t roomId = AnnsRoom(ann, annProcess);
+  ASSERT_GE(roomId, 0);
+  MatchPlayer& annGame = *annProcess;
   ASSERT_TRUE(Pump([&] { return annGame.Player("ann") != nullptr; })) << program.text;
 
-  RoomAccessPacket access = AccessFor(bob, room->roomId);
+  RoomAccessPacket access = AccessFor(bob, roomId);
   const std::string token = access.Token;
   access.Token.clear();
   GameClient noisy(/*gameTransport=*/true);
@@ -168,7 +175,7 @@ TEST_F(RejoinRoadTest, APlayerDroppedWhileTheMasterChecksItsTokenComesBackAndPla
   })) << program.text;
 
   MatchPlayer& bobGame = NewPlayer();
-  bobGame.Connect(AccessFor(bob, room->roomId));
+  bobGame.Connect(AccessFor(bob, roomId));
   ASSERT_TRUE(Pump([&] { return annGame.Player("bob") && bobGame.Player("ann") && bobGame.Player("bob"); }))
       << program.text;
   EXPECT_EQ(Count("OnPlayerJoined: bob"), 1u) << program.text;
