@@ -17,7 +17,7 @@ using Vessik::Networking::IncommingMessagePtr;
 using Vessik::Networking::ResponseStatus;
 using Vessik::Networking::StringMap;
 
-MatchingFixture::MatchingFixture() {
+MatchingFixture::MatchingFixture(GameOpsFixture::Options options) : game(std::move(options)) {
   matching = game.core->gameObject()->GetComponent<MatchingOpsModule>();
   // Short timers: the rules are the same, the waits are not.
   matching->Settings.pvpTargetPlayers = 2;

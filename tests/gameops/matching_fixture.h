@@ -18,7 +18,8 @@ namespace Korvane::GameOps::Testing {
 
 class MatchingFixture {
  public:
-  MatchingFixture();
+  MatchingFixture() : MatchingFixture(GameOpsFixture::Options{}) {}
+  explicit MatchingFixture(GameOpsFixture::Options options);
 
   GameOpsFixture game;
   MatchingOpsModule* matching = nullptr;
