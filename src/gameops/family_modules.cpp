@@ -165,13 +165,14 @@ void ProgressOpsModule::Register(GameOpsModule& core) {
       std::uint32_t count = 0;
       for (const auto& state : call.Store().MissionStates(call.username)) {
         // A state of a mission the content lacks is left out: no reader could pass it.
-        const auto* mission = dynamic_cast<const MissionItem*>(missions.GetItemByID(state.missionItemId));
+        const auto* mission = dynamic_cast<const MissionItem*>(missions.GetItemByID(state.MissionItemID));
         if (!mission) continue;
-        states.WritePackedUInt32(state.missionItemId);
+        states.WritePackedUInt32(state.MissionItemID);
         for (const auto& condition : mission->missionConditions) {
           std::uint32_t progression = 0;
-          for (const auto& [id, value] : state.conditions) {
-            if (condition.id >= 0 && id == static_cast<std::uint32_t>(condition.id)) progression = value;
+          for (const auto& stored : state.MissionConditionStateDataList) {
+            if (condition.id >= 0 && stored.MissionConditionItemID == static_cast<std::uint32_t>(condition.id))
+              progression = stored.Progression;
           }
           states.WritePackedUInt32(progression);
         }

@@ -249,8 +249,8 @@ bool PlayerStore::CompleteStage(const std::string& username, std::uint32_t stage
   throw std::runtime_error("the mission record kept changing under its update");
 }
 
-std::vector<PlayerStore::StoredMissionState> PlayerStore::MissionStates(const std::string& username) const {
-  std::vector<StoredMissionState> states;
+std::vector<MissionStateData> PlayerStore::MissionStates(const std::string& username) const {
+  std::vector<MissionStateData> states;
   static constexpr std::string_view kKept[] = {"MissionStateDataList"};
   const auto document = database_->GetCollection(kMissions).FindOne({{"UsernameKey", Key(username)}}, kKept);
   if (!document) return states;
@@ -258,8 +258,8 @@ std::vector<PlayerStore::StoredMissionState> PlayerStore::MissionStates(const st
   if (list == document->end() || !list->is_array()) return states;
   for (const auto& entry : *list) {
     if (!entry.is_object() || !entry.value("MissionItemID", json()).is_number_unsigned()) continue;
-    StoredMissionState state;
-    state.missionItemId = entry["MissionItemID"].get<std::uint32_t>();
+    MissionStateData state;
+    state.MissionItemID = entry["MissionItemID"].get<std::uint32_t>();
     if (const auto conditions = entry.find("MissionConditionStateDataList");
         conditions != entry.end() && conditions->is_array()) {
       for (const auto& condition : *conditions) {
@@ -267,7 +267,7 @@ std::vector<PlayerStore::StoredMissionState> PlayerStore::MissionStates(const st
         const json id = condition.value("MissionConditionItemID", json());
         const json progression = condition.value("Progression", json());
         if (id.is_number_unsigned() && progression.is_number_unsigned())
-          state.conditions.emplace_back(id.get<std::uint32_t>(), progression.get<std::uint32_t>());
+          state.MissionConditionStateDataList.push_back({id.get<std::uint32_t>(), progression.get<std::uint32_t>()});
       }
     }
     states.push_back(std::move(state));

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "playerdata/battle_data.h"
+#include "playerdata/mission_state_data.h"
 #include "playerdata/player_data.h"
 #include "masterserver/docdb/database.h"
 
@@ -90,13 +91,8 @@ class PlayerStore {
   std::vector<std::uint32_t> CompletedStages(const std::string& username) const;
   // Records the stage as completed now; false when it was completed before.
   bool CompleteStage(const std::string& username, std::uint32_t stageId);
-  // The mission states the user has in progress, as stored: (mission id, condition
-  // progressions in stored order).
-  struct StoredMissionState {
-    std::uint32_t missionItemId = 0;
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> conditions;  // condition id, progression
-  };
-  std::vector<StoredMissionState> MissionStates(const std::string& username) const;
+  // The mission states the user has in progress, as stored (conditions in stored order).
+  std::vector<MissionStateData> MissionStates(const std::string& username) const;
 
   // The finalized runs of ranked seasons, newest first, at most `limit`.
   struct FinalizedRun {

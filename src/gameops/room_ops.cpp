@@ -246,7 +246,11 @@ void MatchingOpsModule::RegisterRooms(GameOpsModule& core) {
     if (!room->Options().Password.empty() && room->Options().Password != request.Password) {
       return Refusal(MatchingMsg::InvalidPassword);
     }
-    if (!room->CanAccommodate(static_cast<std::int32_t>(team ? team->members.size() : 1))) {
+    // A room spawned for a matching party holds its places for the party until their
+    // accesses are asked for.
+    const IndexedRoom* indexed = Indexed(request.RoomId);
+    if ((indexed && indexed->reserved) ||
+        !room->CanAccommodate(static_cast<std::int32_t>(team ? team->members.size() : 1))) {
       return Refusal(MatchingMsg::RoomIsAlreadyFull);
     }
     const std::weak_ptr<MatchingOpsModule*> weak = self_;

@@ -31,6 +31,11 @@ std::filesystem::path NewFolder() {
   return path;
 }
 
+std::shared_ptr<ms::DocDb::Database> OpenGameDatabase(const std::string& connection, const std::filesystem::path& folder) {
+  return connection.empty() ? ms::DocDb::OpenSqliteDatabase(folder / "game.sqlite3")
+                            : ms::DocDb::OpenDatabase(connection, folder);
+}
+
 }  // namespace
 
 std::shared_ptr<const ContentSet> DataContent() {
@@ -48,7 +53,7 @@ GameOpsFixture::GameOpsFixture() : GameOpsFixture(Options{}) {}
 
 GameOpsFixture::GameOpsFixture(Options options)
     : folder(options.folder.empty() ? NewFolder() : options.folder),
-      database(ms::DocDb::OpenSqliteDatabase(folder / "game.sqlite3")),
+      database(OpenGameDatabase(options.connection, folder)),
       master({.addModules =
                   [this, options](engine::GameObject& object) {
                     object.AddComponent<FiberModule>();
@@ -61,7 +66,7 @@ GameOpsFixture::GameOpsFixture(Options options)
                     core = &AddGameOps(object, DataContent(), database, ms::MasterGameOpsSettings{});
                     // As the master has it: reads that need no group go through a connection
                     // of their own.
-                    if (options.readConnection) core->ReadDatabase = ms::DocDb::OpenSqliteDatabase(folder / "game.sqlite3");
+                    if (options.readConnection) core->ReadDatabase = OpenGameDatabase(options.connection, folder);
                     core->GameServerPermissionLevel = 100;
                     core->PlacesHostedBy = [this](Vessik::Networking::IPeer& server) {
                       return rooms->PlacesHostedBy(server);

@@ -67,6 +67,9 @@ class GameOpsFixture {
     std::filesystem::path folder = {};
     // A connection of their own for the reads that need no group, as the master has.
     bool readConnection = true;
+    // The game's database as the master names it ("postgresql://..."); empty: the SQLite
+    // file game.sqlite3 in the folder.
+    std::string connection = {};
   };
   GameOpsFixture();
   explicit GameOpsFixture(Options options);

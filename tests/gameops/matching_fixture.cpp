@@ -17,7 +17,7 @@ using Vessik::Networking::IncommingMessagePtr;
 using Vessik::Networking::ResponseStatus;
 using Vessik::Networking::StringMap;
 
-MatchingFixture::MatchingFixture() {
+MatchingFixture::MatchingFixture(GameOpsFixture::Options options) : game(std::move(options)) {
   matching = game.core->gameObject()->GetComponent<MatchingOpsModule>();
   // Short timers: the rules are the same, the waits are not.
   matching->Settings.pvpTargetPlayers = 2;
@@ -48,9 +48,10 @@ void MatchingFixture::AddSpawner() {
 }
 
 Client& MatchingFixture::StandInGameServer(Client& server) {
-  server.socket->SetHandler(HrxOpCodes::ProvideRoomAccessCheck, [](const IncommingMessagePtr& m) {
+  server.socket->SetHandler(HrxOpCodes::ProvideRoomAccessCheck, [this](const IncommingMessagePtr& m) {
     ms::RoomAccessProvideCheckPacket check;
     m->Deserialize(check);
+    accessChecks.push_back(check);
     ms::RoomAccessPacket access;
     access.Token = "token-" + check.Username;
     access.RoomId = check.RoomId;
@@ -77,6 +78,7 @@ void MatchingFixture::RunGameServer(const ms::SpawnRequestPacket& request) {
   options.MaxPlayers = 2;
   if (const auto it = request.Properties.find("hrx.maxPlayers"); it != request.Properties.end())
     options.MaxPlayers = std::stoi(it->second);
+  if (gameRoomPlaces > 0) options.MaxPlayers = gameRoomPlaces;
   options.Properties = StringMap{{"hrx.spawnerId", std::to_string(request.SpawnerId)},
                                  {"hrx.spawnId", std::to_string(request.SpawnId)}};
   const Answer registered = game.master.Ask(server, HrxOpCodes::RegisterRoom, options.ToBytes());
@@ -91,11 +93,13 @@ void MatchingFixture::RunGameServer(const ms::SpawnRequestPacket& request) {
             ResponseStatus::Success);
 }
 
-std::int32_t MatchingFixture::OutsideRoom(const StringMap& properties, std::int32_t maxPlayers) {
+std::int32_t MatchingFixture::OutsideRoom(const StringMap& properties, std::int32_t maxPlayers,
+                                          const std::string& password) {
   Client& server = StandInGameServer(game.master.GameServer());
   ms::RoomOptions options;
   options.IsPublic = true;
   options.MaxPlayers = maxPlayers;
+  options.Password = password;
   options.Properties = properties;
   const Answer registered = game.master.Ask(server, HrxOpCodes::RegisterRoom, options.ToBytes());
   EXPECT_EQ(registered.status, ResponseStatus::Success);

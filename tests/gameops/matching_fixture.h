@@ -11,6 +11,7 @@
 
 #include "game_ops_fixture.h"
 #include "gameops/matching_ops_module.h"
+#include "masterserver/modules/rooms/room_access_packets.h"
 #include "masterserver/modules/spawners/spawn_packets.h"
 #include "playerdata/matching_packets.h"
 
@@ -18,7 +19,8 @@ namespace Korvane::GameOps::Testing {
 
 class MatchingFixture {
  public:
-  MatchingFixture();
+  MatchingFixture() : MatchingFixture(GameOpsFixture::Options{}) {}
+  explicit MatchingFixture(GameOpsFixture::Options options);
 
   GameOpsFixture game;
   MatchingOpsModule* matching = nullptr;
@@ -31,11 +33,16 @@ class MatchingFixture {
   // The rooms the stand-in game servers registered.
   std::vector<std::int32_t> gameRooms;
   std::int32_t echoes = 0;
+  // The places of the stand-in game servers' rooms; 0: as many as the spawn asks for.
+  std::int32_t gameRoomPlaces = 0;
   // Runs once a stand-in game server's room is registered, before its spawn is finalized.
   std::function<void()> beforeFinalization;
 
   // A stand-in game server's room that the master did not spawn: public, of these properties.
-  std::int32_t OutsideRoom(const Vessik::Networking::StringMap& properties, std::int32_t maxPlayers);
+  std::int32_t OutsideRoom(const Vessik::Networking::StringMap& properties, std::int32_t maxPlayers,
+                           const std::string& password = "");
+  // The access checks the stand-in game servers were asked, in order.
+  std::vector<Vessik::MasterServer::RoomAccessProvideCheckPacket> accessChecks;
 
   static Bytes Matching(const std::string& type, Vessik::Networking::StringMap properties = {},
                         bool disableAutoMatching = false);

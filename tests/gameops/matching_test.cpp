@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
+#include <optional>
 
 #include "engine/core/time.h"
 #include "engine/os/process.h"
 #include "gameops/family_modules.h"
 #include "gameops/game_server_args.h"
 #include "gameops/results_ops_module.h"
+#include "masterserver/docdb/test_backends.h"
 #include "matching_fixture.h"
 #include "masterserver/modules/rooms/room_access_packets.h"
 #include "masterserver/modules/testing/wire_ints.h"
@@ -287,10 +290,30 @@ void SetTickets(GameOpsFixture& game, const std::string& name, std::uint32_t tic
   });
 }
 
+// The ranked tickets' charge and refund on each of the store's backends.
+class RankedTicketsTest : public ::testing::TestWithParam<docdb_test::Backend> {
+ protected:
+  void SetUp() override {
+    GameOpsFixture::Options options;
+    if (GetParam() == docdb_test::Backend::Postgres) {
+      auto& server = docdb_test::PostgresServer::Get();
+      if (!server.Running()) FAIL() << server.Problem();
+      options.connection = connection_ = server.NewDatabase();
+    }
+    made_ = std::make_unique<MatchingFixture>(std::move(options));
+  }
+
+  std::string connection_;
+  std::unique_ptr<MatchingFixture> made_;
+  MatchingFixture& fx() { return *made_; }
+};
+
 // A ranked access takes the run's arena tickets when it is granted, every member's in one
 // transaction; refusals outside the window or short of tickets take nothing, not even from
 // a teammate who could pay; a failed spawn gives them back, a played match keeps them.
-TEST_F(MatchingTest, ARankedAccessChargesItsTicketsAtAccessAndAFailedSpawnGivesThemBack) {
+TEST_P(RankedTicketsTest, ARankedAccessChargesItsTicketsAtAccessAndAFailedSpawnGivesThemBack) {
+  MatchingFixture& fx = this->fx();
+  GameOpsFixture& game = fx.game;
   const ContentSet& content = game.core->GameContent();
   const std::uint32_t cost = content.battleSettings.currentRankedBattleSeason->arenaTicketCost;
   ASSERT_GT(cost, 0U);
@@ -373,17 +396,26 @@ TEST_F(MatchingTest, ARankedAccessChargesItsTicketsAtAccessAndAFailedSpawnGivesT
   EXPECT_EQ(Tickets(game, "cid"), 2 * cost);
 }
 
-// A start whose group cannot commit (the tickets' charge is lost) is answered "ISE" and ends
-// with that answer like any other: the player may start again at once, not "YAHAR" until
-// signing out.
-TEST_F(MatchingTest, AStartWhoseGroupFailsLeavesNoRequestBehind) {
+// A start whose store fails (SQLite's group cannot commit, PostgreSQL's work cannot reach its
+// database; the tickets' charge is lost either way) is answered "ISE" and ends with that
+// answer like any other: the player may start again at once, not "YAHAR" until signing out.
+TEST_P(RankedTicketsTest, AStartWhoseGroupFailsLeavesNoRequestBehind) {
+  MatchingFixture& fx = this->fx();
+  GameOpsFixture& game = fx.game;
   const ContentSet& content = game.core->GameContent();
   fx.matching->Clock = [now = RankedRunDay(content, 13)] { return now; };
   Client& ann = game.SignedIn("ann");
   SetTickets(game, "ann", 5);
   game.Settle("ann");
   {
-    NoRoomOnDisk full(game.folder / "game.sqlite3-wal");
+    // SQLite's log may not grow, PostgreSQL's database lets nobody in.
+    std::optional<NoRoomOnDisk> full;
+    std::optional<docdb_test::PostgresShut> shut;
+    if (GetParam() == docdb_test::Backend::Sqlite) {
+      full.emplace(game.folder / "game.sqlite3-wal");
+    } else {
+      shut.emplace(connection_);
+    }
     for (int i = 0; i < 2; ++i) {
       const Answer failed = game.Ask(ann, Op::StartMatching, fx.Matching("RankedPVP"));
       EXPECT_EQ(failed.status, ResponseStatus::Error);
@@ -616,6 +648,8 @@ TEST(GameServerArgsTest, HostileTextNeverReachesTheCommandLine) {
     }
   }
 }
+
+DOCDB_ALL_BACKENDS(RankedTicketsTest);
 
 }  // namespace matching_test
 }  // namespace Korvane::GameOps::Testing

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "engine/net/network_writer.h"
 #include "gameops/results_ops_module.h"
 #include "matching_fixture.h"
@@ -65,7 +67,7 @@ class TeamsTest : public ::testing::Test {
 
   // Ann leads a team of ann and bob.
   void Team(Client& ann, Client& bob) {
-    ASSERT_EQ(game.Ask(ann, Op::TeamMemberInvitation, TextBytes("bob")).status, ResponseStatus::Success);
+    ASSERT_EQ(game.Ask(ann, Op::TeamMemberInvitation, TextBytes(bob.username)).status, ResponseStatus::Success);
     ASSERT_EQ(game.Ask(bob, Op::AcceptTeamMemberInvitation).status, ResponseStatus::Success);
   }
 };
@@ -192,6 +194,113 @@ TEST_F(TeamsTest, ATeamEntersTogetherAndAMemberMatchingAloneBlocksIt) {
   ASSERT_EQ(game.Ask(bob, Op::StartMatching, MatchingFixture::Matching("PVP")).status, ResponseStatus::Success);
   fx.Until([&] { return fx.matching->MatchingRoomOf("bob") != 0; });
   EXPECT_EQ(game.Ask(ann, Op::StartMatchingWithTeam, MatchingFixture::Matching("PVP")).Text(), "IPIB");
+}
+
+Bytes RoomAccessRequest(std::int32_t roomId, const std::string& password) {
+  Vessik::MasterServer::RoomAccessRequestPacket request;
+  request.RoomId = roomId;
+  request.Password = password;
+  return request.ToBytes();
+}
+
+// 5023: the leader asks for a room by its id and gets the access; each teammate gets its own
+// pushed, every check naming the team. Refusals leave the room's places as they were.
+TEST_F(TeamsTest, ATeamAccessToARoomByItsIdLetsTheLeaderAndPushesEachMateTheirs) {
+  Client& ann = game.SignedIn("ann");
+  Client& bob = game.SignedIn("bob");
+  Client& cid = game.SignedIn("cid");
+  Team(ann, bob);
+  const std::int32_t room = fx.OutsideRoom({{"mapType", "0"}}, 4, "secret");
+  const std::int32_t single = fx.OutsideRoom({{"mapType", "0"}}, 1);
+  auto& bobAccess = game.Pushes(bob, Op::ClientObtainRoomAccessWithTeam);
+
+  struct Refusal {
+    const char* name;
+    Client* sender;
+    std::int32_t roomId;
+    const char* password;
+    const char* code;
+  };
+  const Refusal refusals[] = {
+      {"a member who does not lead", &bob, room, "secret", "YANTL"},
+      {"a room that does not exist", &ann, room + single + 100, "secret", "IR"},
+      {"a wrong password", &ann, room, "guess", "IP"},
+      {"no password", &ann, room, "", "IP"},
+      {"a room without places for the team", &ann, single, "", "RIAF"},
+  };
+  for (const Refusal& r : refusals) {
+    SCOPED_TRACE(r.name);
+    const Answer answer = game.Ask(*r.sender, Op::GetRoomAccessesWithTeam, RoomAccessRequest(r.roomId, r.password));
+    EXPECT_EQ(answer.status, ResponseStatus::Failed);
+    EXPECT_EQ(answer.Text(), r.code);
+  }
+  EXPECT_TRUE(fx.accessChecks.empty());
+
+  const Answer granted = game.Ask(ann, Op::GetRoomAccessesWithTeam, RoomAccessRequest(room, "secret"));
+  ASSERT_EQ(granted.status, ResponseStatus::Success) << granted.Text();
+  Vessik::MasterServer::RoomAccessPacket access;
+  Vessik::Networking::SerializablePacket::FromBytes(granted.data, access);
+  EXPECT_EQ(access.RoomId, room);
+  EXPECT_EQ(access.Token, "token-ann");
+  fx.Until([&] { return !bobAccess.empty(); });
+  Vessik::Networking::SerializablePacket::FromBytes(bobAccess[0], access);
+  EXPECT_EQ(access.RoomId, room);
+  EXPECT_EQ(access.Token, "token-bob");
+  ASSERT_EQ(fx.accessChecks.size(), 2U);
+  const std::string team = std::to_string(fx.matching->TeamOf("ann"));
+  for (const auto& check : fx.accessChecks) {
+    EXPECT_EQ(check.RoomId, room);
+    ASSERT_TRUE(check.Properties.has_value()) << check.Username;
+    EXPECT_EQ(check.Properties->at("Team"), team) << check.Username;
+  }
+
+  // A player without a team gets in alone, the check naming no team.
+  fx.accessChecks.clear();
+  const Answer alone = game.Ask(cid, Op::GetRoomAccessesWithTeam, RoomAccessRequest(single, ""));
+  ASSERT_EQ(alone.status, ResponseStatus::Success) << alone.Text();
+  ASSERT_EQ(fx.accessChecks.size(), 1U);
+  EXPECT_EQ(fx.accessChecks[0].Username, "cid");
+  EXPECT_FALSE(fx.accessChecks[0].Properties.value_or(StringMap{}).contains("Team"));
+}
+
+// A room the master spawned for a matching party, once its spawn is finished: before the
+// party has asked for its accesses a team asking for it by id would take the party's places,
+// so it is refused as full; afterwards its free places are the team's to take.
+TEST_F(TeamsTest, ATeamAccessToASpawnedRoomWaitsForTheRoomsOwnParty) {
+  fx.AddSpawner();
+  Client& ann = game.SignedIn("ann");
+  Client& bob = game.SignedIn("bob");
+  Client& cid = game.SignedIn("cid");
+  Client& dan = game.SignedIn("dan");
+  Team(cid, dan);
+  // Room for the party of two and one team of two more.
+  fx.gameRoomPlaces = 4;
+  auto& annEnded = game.Pushes(ann, Op::ClientMatchingEnded);
+  auto& bobEnded = game.Pushes(bob, Op::ClientMatchingEnded);
+  std::optional<Answer> early;
+  fx.beforeFinalization = [&] {
+    early = game.Ask(cid, Op::GetRoomAccessesWithTeam, RoomAccessRequest(fx.gameRooms.back(), ""));
+  };
+  ASSERT_EQ(game.Ask(ann, Op::StartMatching, fx.Matching("PVP")).status, ResponseStatus::Success);
+  ASSERT_EQ(game.Ask(bob, Op::StartMatching, fx.Matching("PVP")).status, ResponseStatus::Success);
+  fx.Until([&] { return !annEnded.empty() && !bobEnded.empty(); });
+  EXPECT_TRUE(MatchingFixture::EndedOf(annEnded.back()).endedSuccessfully);
+  EXPECT_TRUE(MatchingFixture::EndedOf(bobEnded.back()).endedSuccessfully);
+  ASSERT_TRUE(early.has_value());
+  EXPECT_EQ(early->status, ResponseStatus::Failed);
+  EXPECT_EQ(early->Text(), "RIAF");
+  ASSERT_EQ(fx.spawns.size(), 1U);
+  ASSERT_EQ(fx.gameRooms.size(), 1U);
+
+  auto& danAccess = game.Pushes(dan, Op::ClientObtainRoomAccessWithTeam);
+  const std::int32_t room = fx.gameRooms[0];
+  const Answer late = game.Ask(cid, Op::GetRoomAccessesWithTeam, RoomAccessRequest(room, ""));
+  ASSERT_EQ(late.status, ResponseStatus::Success) << late.Text();
+  fx.Until([&] { return !danAccess.empty(); });
+  Vessik::MasterServer::RoomAccessPacket access;
+  Vessik::Networking::SerializablePacket::FromBytes(danAccess[0], access);
+  EXPECT_EQ(access.RoomId, room);
+  EXPECT_EQ(access.Token, "token-dan");
 }
 
 TEST_F(TeamsTest, StoppingATeamMatchingEndsItForTheWholeTeam) {

@@ -48,6 +48,22 @@ class Reader {
     return number;
   }
 
+  double Number(const json& value, const std::string& name, double min, double max) const {
+    if (!value.is_number()) Fail("\"" + name + "\" must be a number");
+    const double number = value.get<double>();
+    // Also refuses what is not a finite number.
+    if (!(number >= min && number <= max)) {
+      const auto text = [](double bound) {
+        if (bound == static_cast<double>(static_cast<std::int64_t>(bound))) return std::to_string(static_cast<std::int64_t>(bound));
+        std::ostringstream out;
+        out << bound;
+        return out.str();
+      };
+      Fail("\"" + name + "\" must be from " + text(min) + " to " + text(max));
+    }
+    return number;
+  }
+
   std::vector<PermissionEntry> PermissionKeys(const json& list, const std::string& name) const {
     if (!list.is_array()) Fail("\"" + name + "\" must be a list of {\"key\", \"level\"} objects");
     std::vector<PermissionEntry> entries;
@@ -92,6 +108,8 @@ class Reader {
         {"unsentBytesPerPeer", 65536, std::int64_t{1} << 30, bytes(host.unsentBytesPerPeer)},
         {"unsentBytes", 1 << 20, std::int64_t{1} << 40, bytes(host.unsentBytes)},
         {"unadmittedConnections", 1, kMany, count(host.unadmittedConnections)},
+        {"newConnectionsPerAddressBurst", 0, kMany, count(host.newConnectionsPerAddressBurst)},
+        {"newConnectionsPerNetworkBurst", 0, kMany, count(host.newConnectionsPerNetworkBurst)},
         {"lobbiesPerConnection", 1, 1000, count(limits.lobbiesPerConnection)},
         {"lobbies", 1, kMany, count(limits.lobbies)},
         {"findGamesResults", 1, kMany, count(limits.findGamesResults)},
@@ -102,12 +120,30 @@ class Reader {
         {"failedSignInWindowSeconds", 1, 31 * 86400, count(limits.failedSignInWindowSeconds)},
         {"mailQueueLimit", 1, kMany, count(limits.mailQueueLimit)},
     };
+    // Keys that take a fraction. 0 for the new-connection allowances: derived from
+    // connectionsPerAddress.
+    struct Fraction {
+      const char* name;
+      double min;
+      double max;
+      double& value;
+    };
+    const Fraction fractions[] = {
+        {"disconnectGraceSeconds", 0.1, 600, host.disconnectGraceSeconds},
+        {"newConnectionsPerAddressPerSecond", 0, 1e6, host.newConnectionsPerAddressPerSecond},
+        {"newConnectionsPerNetworkPerSecond", 0, 1e6, host.newConnectionsPerNetworkPerSecond},
+    };
     std::set<std::string> names;
     for (const Key& key : keys) names.insert(key.name);
+    for (const Fraction& fraction : fractions) names.insert(fraction.name);
     OnlyKeys(object, "limits.", names);
     for (const Key& key : keys) {
       if (const auto found = object.find(key.name); found != object.end())
         key.set(Integer(*found, std::string("limits.") + key.name, key.min, key.max));
+    }
+    for (const Fraction& fraction : fractions) {
+      if (const auto found = object.find(fraction.name); found != object.end())
+        fraction.value = Number(*found, std::string("limits.") + fraction.name, fraction.min, fraction.max);
     }
     if (host.messageBytesBeforeAdmission > host.messageBytes)
       Fail("\"limits.messageBytesBeforeAdmission\" must not be larger than \"limits.messageBytes\"");

@@ -68,7 +68,8 @@ TEST(SessionMissionTest, AnAcceptedMissionTellsTheListenersAndTheCallerAndARefus
   std::optional<bool> accepted;
   client.Do([&] {
     KGM::AcceptMission(kMission, [&](bool ok, const MissionStateList* states, const OptionalText&) {
-      accepted = ok && states && states->size() == 1 && (*states)[0] && (*states)[0]->conditionProgressions[0] == 4;
+      accepted = ok && states && states->size() == 1 && (*states)[0] &&
+                 (*states)[0]->missionConditionStates[0]->progression == 4;
     });
   });
   ASSERT_TRUE(f.Pump([&] { return accepted.has_value(); }));
@@ -123,7 +124,7 @@ TEST(SessionMissionTest, ThePhonesMissionCounterFollowsTheListsAndForgetsThemOnD
   const auto managed = [&client] {
     return client.Get([] {
       std::vector<std::uint32_t> ids;
-      for (const auto& state : ClientMissionManager::instance().managedMissionStates()) ids.push_back(state->missionItemID);
+      for (const auto& state : ClientMissionManager::instance().managedMissionStates()) ids.push_back(state->missionItemID());
       return ids;
     });
   };

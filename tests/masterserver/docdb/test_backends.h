@@ -113,6 +113,25 @@ class Breaker {
   bool mended_ = false;
 };
 
+// Keeps one PostgreSQL database out of reach while it lasts: its connections end and no new
+// one is let in, so every call on it fails until the end of the scope, reconnections too.
+class PostgresShut {
+ public:
+  // `uri` as NewDatabase gave it.
+  explicit PostgresShut(const std::string& uri) : name_(uri.substr(uri.rfind('/') + 1)) {
+    auto& server = PostgresServer::Get();
+    server.AdminQuery("postgres", "ALTER DATABASE " + name_ + " ALLOW_CONNECTIONS false");
+    server.AdminQuery("postgres", "SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity WHERE datname = '" +
+                                      name_ + "'");
+  }
+  ~PostgresShut() { PostgresServer::Get().AdminQuery("postgres", "ALTER DATABASE " + name_ + " ALLOW_CONNECTIONS true"); }
+  PostgresShut(const PostgresShut&) = delete;
+  PostgresShut& operator=(const PostgresShut&) = delete;
+
+ private:
+  std::string name_;
+};
+
 }  // namespace docdb_test
 
 #define DOCDB_ALL_BACKENDS(suite)                                                                            \

@@ -104,6 +104,13 @@ TEST_F(MasterSettingsTest, LimitsHaveTheirDefaultsAndTheLimitsObjectSetsEach) {
   EXPECT_EQ(d.connections.messageBytesBeforeAdmission, 65536u);
   EXPECT_EQ(d.connections.messageBytes, 1048576u);
   EXPECT_EQ(d.connections.unsentBytesPerPeer, 4194304u);
+  EXPECT_EQ(d.connections.unadmittedConnections, 1000);
+  EXPECT_EQ(d.connections.disconnectGraceSeconds, 5);
+  // 0: derived from connectionsPerAddress.
+  EXPECT_EQ(d.connections.newConnectionsPerAddressBurst, 0);
+  EXPECT_EQ(d.connections.newConnectionsPerAddressPerSecond, 0);
+  EXPECT_EQ(d.connections.newConnectionsPerNetworkBurst, 0);
+  EXPECT_EQ(d.connections.newConnectionsPerNetworkPerSecond, 0);
   EXPECT_EQ(d.lobbiesPerConnection, 4);
   EXPECT_EQ(d.lobbies, 1000);
   EXPECT_EQ(d.findGamesResults, 100);
@@ -120,9 +127,19 @@ TEST_F(MasterSettingsTest, LimitsHaveTheirDefaultsAndTheLimitsObjectSetsEach) {
     "messageBytes": 8192, "unsentBytesPerPeer": 100000, "lobbiesPerConnection": 2, "lobbies": 30,
     "findGamesResults": 9, "registrationsPerAddressPerHour": 3, "registrationsPerNetworkPerHour": 8,
     "failedSignInsPerAccount": 4,
-    "failedSignInsPerAddress": 5, "failedSignInWindowSeconds": 60, "mailQueueLimit": 6}})")});
+    "failedSignInsPerAddress": 5, "failedSignInWindowSeconds": 60, "mailQueueLimit": 6,
+    "unadmittedConnections": 300, "disconnectGraceSeconds": 2.5, "newConnectionsPerAddressBurst": 40,
+    "newConnectionsPerAddressPerSecond": 0.5, "newConnectionsPerNetworkBurst": 400,
+    "newConnectionsPerNetworkPerSecond": 12}})")});
   const MasterLimits& l = set.limits;
-  EXPECT_EQ(l.connections, (ConnectionLimits{7, 12, 2048, 8192, 100000}));
+  ConnectionLimits connections{7, 12, 2048, 8192, 100000};
+  connections.unadmittedConnections = 300;
+  connections.disconnectGraceSeconds = 2.5;
+  connections.newConnectionsPerAddressBurst = 40;
+  connections.newConnectionsPerAddressPerSecond = 0.5;
+  connections.newConnectionsPerNetworkBurst = 400;
+  connections.newConnectionsPerNetworkPerSecond = 12;
+  EXPECT_EQ(l.connections, connections);
   EXPECT_EQ(l.lobbiesPerConnection, 2);
   EXPECT_EQ(l.lobbies, 30);
   EXPECT_EQ(l.findGamesResults, 9);
@@ -196,6 +213,18 @@ TEST_F(MasterSettingsTest, MalformedFileIsRefusedWithItsReasonButNoValue) {
        "\"limits.anonymousTimeoutSeconds\" must be a whole number"},
       {"limit of zero", R"({"limits": {"connectionsPerAddress": 0}})",
        "\"limits.connectionsPerAddress\" must be from 1 to"},
+      {"grace not a number", R"({"limits": {"disconnectGraceSeconds": "5"}})",
+       "\"limits.disconnectGraceSeconds\" must be a number"},
+      {"grace of zero", R"({"limits": {"disconnectGraceSeconds": 0}})",
+       "\"limits.disconnectGraceSeconds\" must be from 0.1 to 600"},
+      {"negative new-connection rate", R"({"limits": {"newConnectionsPerAddressPerSecond": -1}})",
+       "\"limits.newConnectionsPerAddressPerSecond\" must be from 0 to 1000000"},
+      {"network rate not a number", R"({"limits": {"newConnectionsPerNetworkPerSecond": true}})",
+       "\"limits.newConnectionsPerNetworkPerSecond\" must be a number"},
+      {"burst not whole", R"({"limits": {"newConnectionsPerAddressBurst": 2.5}})",
+       "\"limits.newConnectionsPerAddressBurst\" must be a whole number"},
+      {"negative network burst", R"({"limits": {"newConnectionsPerNetworkBurst": -3}})",
+       "\"limits.newConnectionsPerNetworkBurst\" must be from 0 to"},
       {"message bound beyond the transport", R"({"limits": {"messageBytes": 40000000}})",
        "\"limits.messageBytes\" must be from 4096 to 33554432"},
       {"admission bound above the other",

@@ -17,28 +17,40 @@ constexpr std::size_t kInfosCapacity = 16;
 // A reader never believes a count larger than what the body could hold.
 constexpr std::uint32_t kMaxReadCount = 1024;
 
-void Advance(MissionState& state, const std::string& identifier) {
-  if (!state.missionItem) return;
-  const auto& conditions = state.missionItem->missionConditions;
-  for (std::size_t i = 0; i < conditions.size(); ++i) {
-    if (conditions[i] && conditions[i]->conditionType == identifier) state.HandleProgression(i);
-  }
+// Takes the first state of the same mission out of the list, unregistered by `unregister`.
+template <class Unregister>
+void Replace(MissionStateList& list, const MissionState& state, Unregister unregister) {
+  const auto same = std::find_if(list.begin(), list.end(), [&](const auto& held) {
+    return held && held->missionItem == state.missionItem;
+  });
+  if (same == list.end()) return;
+  unregister(**same);
+  list.erase(same);
 }
 
-// Puts `state` in the list in place of an earlier state of the same mission.
-void Manage(MissionStateList& list, std::shared_ptr<MissionState> state) {
-  const auto same = std::find_if(list.begin(), list.end(), [&](const auto& held) {
-    return held && held->missionItemID == state->missionItemID;
-  });
-  if (same != list.end()) list.erase(same);
-  list.push_back(std::move(state));
+void Add(MissionProgressCallbacks& callbacks, const std::string& identifier, MissionConditionState* onProgress) {
+  if (onProgress) callbacks[identifier].push_back(onProgress);
+}
+
+void Remove(MissionProgressCallbacks& callbacks, const std::string& identifier, MissionConditionState* onProgress) {
+  const auto found = callbacks.find(identifier);
+  if (found == callbacks.end()) return;
+  auto& list = found->second;
+  if (const auto at = std::find(list.begin(), list.end(), onProgress); at != list.end()) list.erase(at);
+  if (list.empty()) callbacks.erase(found);
+}
+
+void Run(const MissionProgressCallbacks& callbacks, const std::string& identifier) {
+  const auto found = callbacks.find(identifier);
+  if (found == callbacks.end()) return;
+  for (MissionConditionState* condition : found->second) condition->HandleProgression();
 }
 
 }  // namespace
 
-MissionProgressionInfo::MissionProgressionInfo(const MissionState& state)
-    : missionItemID(state.missionItemID), progressions(state.unsubmittedProgressions) {
-  progressions.resize(state.conditionProgressions.size(), 0);
+MissionProgressionInfo::MissionProgressionInfo(const MissionState& state) : missionItemID(state.missionItemID()) {
+  progressions.reserve(state.missionConditionStates.size());
+  for (const auto& condition : state.missionConditionStates) progressions.push_back(condition->unsubmittedProgression);
 }
 
 void MissionProgressionInfo::Serialize(engine::NetworkWriter& writer) const {
@@ -89,28 +101,43 @@ MissionManager& MissionManager::instance() { return missionManager.Get(); }
 
 void MissionManager::ManageMissionState(const std::string& username, std::shared_ptr<MissionState> state) {
   if (username.empty() || !state || !state->missionItem) return;
-  Manage(states_[username], std::move(state));
+  MissionStateList& list = usernameToMissionStatesDict_[username];
+  Replace(list, *state, [](MissionState& held) { held.UnregisterChecking(); });
+  list.push_back(state);
+  state->RegisterChecking();
+}
+
+void MissionManager::RegisterMissionConditionStateChecking(const std::string& username, const std::string& identifier,
+                                                           MissionConditionState* onProgress) {
+  if (username.empty()) return;
+  Add(usernameToIdentifierToOnProgressDict_[username], identifier, onProgress);
+}
+
+void MissionManager::UnregisterMissionConditionStateChecking(const std::string& username, const std::string& identifier,
+                                                             MissionConditionState* onProgress) {
+  const auto found = usernameToIdentifierToOnProgressDict_.find(username);
+  if (found != usernameToIdentifierToOnProgressDict_.end()) Remove(found->second, identifier, onProgress);
 }
 
 void MissionManager::TryProgressMission(const std::string& username, const std::string& identifier) {
-  const auto found = states_.find(username);
-  if (found == states_.end()) return;
-  for (const auto& state : found->second) {
-    if (state) Advance(*state, identifier);
-  }
+  const auto found = usernameToIdentifierToOnProgressDict_.find(username);
+  if (found != usernameToIdentifierToOnProgressDict_.end()) Run(found->second, identifier);
 }
 
 MissionProgressionInfos MissionManager::GetMissionProgressionInfos(const std::string& username) const {
-  const auto found = states_.find(username);
-  return found == states_.end() ? MissionProgressionInfos() : MissionProgressionInfos(found->second);
+  const auto found = usernameToMissionStatesDict_.find(username);
+  return found == usernameToMissionStatesDict_.end() ? MissionProgressionInfos() : MissionProgressionInfos(found->second);
 }
 
 void MissionManager::SubmitMissionProgressionsToMasterServer(bool spawnedProcess) {
   if (!spawnedProcess) return;
-  for (const auto& [username, states] : states_) PlayerMissionOperations::ProgressMission(username, states);
+  for (const auto& [username, states] : usernameToMissionStatesDict_) PlayerMissionOperations::ProgressMission(username, states);
 }
 
-void MissionManager::RemoveUser(const std::string& username) { states_.erase(username); }
+void MissionManager::RemoveUser(const std::string& username) {
+  usernameToMissionStatesDict_.erase(username);
+  usernameToIdentifierToOnProgressDict_.erase(username);
+}
 
 // ---- phone ----
 
@@ -118,24 +145,38 @@ ClientMissionManager& ClientMissionManager::instance() { return clientMissionMan
 
 void ClientMissionManager::ManageMissionState(std::shared_ptr<MissionState> state) {
   if (!state || !state->missionItem || state->missionItem->isServerAuthoritative) return;
-  Manage(managed_, std::move(state));
+  Replace(managedMissionStates_, *state, [](MissionState& held) { held.UnregisterNonServerAuthoritativeChecking(); });
+  managedMissionStates_.push_back(state);
+  state->RegisterNonServerAuthoritativeChecking();
 }
 
-void ClientMissionManager::TryProgressMission(const std::string& identifier) {
-  for (const auto& state : managed_) {
-    if (state) Advance(*state, identifier);
-  }
+void ClientMissionManager::RegisterMissionConditionStateChecking(const std::string& identifier,
+                                                                 MissionConditionState* onProgress) {
+  Add(identifierToOnProgressDict_, identifier, onProgress);
 }
+
+void ClientMissionManager::UnregisterMissionConditionStateChecking(const std::string& identifier,
+                                                                   MissionConditionState* onProgress) {
+  Remove(identifierToOnProgressDict_, identifier, onProgress);
+}
+
+void ClientMissionManager::TryProgressMission(const std::string& identifier) { Run(identifierToOnProgressDict_, identifier); }
 
 void ClientMissionManager::SubmitMissionProgressionsToMasterServer(const std::string& signedInUsername) {
-  PlayerMissionOperations::ProgressMission(signedInUsername, managed_);
+  PlayerMissionOperations::ProgressMission(signedInUsername, managedMissionStates_);
+}
+
+void ClientMissionManager::ClearManagement() {
+  identifierToOnProgressDict_.clear();
+  managedMissionStates_.clear();
 }
 
 void ClientMissionManager::OnRefreshMissionStates(const MissionStateList& states) {
   ClearManagement();
   for (const auto& state : states) {
-    // Each list is the master's: counting starts again from it.
-    if (state) ManageMissionState(std::make_shared<MissionState>(*state));
+    // Each list is the master's: counting starts again from it, on states of our own.
+    if (state && state->missionItem)
+      ManageMissionState(std::make_shared<MissionState>(state->username, state->missionItem, state->GetData()));
   }
   engine::Debug::Log("Client Mission Manager Refreshed");
 }

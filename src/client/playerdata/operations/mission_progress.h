@@ -7,7 +7,8 @@
 //                         server-authoritative, counting the events the phone reports.
 // Counts are sent as the steps counted since the states were loaded (never reset after a
 // send: the master applies only what rose since the sender's last report), so a resent
-// report never counts twice. A condition counts the events named by its condition type.
+// report never counts twice. Each condition state registers with its manager for the events
+// named by its condition's identifier.
 
 #include <cstdint>
 #include <map>
@@ -40,6 +41,10 @@ struct MissionProgressionInfos {
   static MissionProgressionInfos Deserialize(engine::NetworkReader& reader);
 };
 
+// The condition states registered for each progression identifier: an event runs every
+// one's HandleProgression.
+using MissionProgressCallbacks = std::map<std::string, std::vector<MissionConditionState*>>;
+
 class MissionManager {
  public:
   // The match scene's manager of this world.
@@ -48,7 +53,11 @@ class MissionManager {
   // A second state of the same mission replaces the first, which stops counting. Empty
   // names, null states and states without their mission item are ignored.
   void ManageMissionState(const std::string& username, std::shared_ptr<MissionState> state);
-  // Every condition of the player's missions that counts `identifier` advances by one.
+  void RegisterMissionConditionStateChecking(const std::string& username, const std::string& identifier,
+                                             MissionConditionState* onProgress);
+  void UnregisterMissionConditionStateChecking(const std::string& username, const std::string& identifier,
+                                               MissionConditionState* onProgress);
+  // Every condition registered for the player and `identifier` advances by one.
   void TryProgressMission(const std::string& username, const std::string& identifier);
   MissionProgressionInfos GetMissionProgressionInfos(const std::string& username) const;
   // Sends each player's steps; only a game server a spawner started sends anything.
@@ -56,7 +65,8 @@ class MissionManager {
   void RemoveUser(const std::string& username);
 
  private:
-  std::map<std::string, MissionStateList> states_;
+  std::map<std::string, MissionStateList> usernameToMissionStatesDict_;
+  std::map<std::string, MissionProgressCallbacks> usernameToIdentifierToOnProgressDict_;
 };
 
 class ClientMissionManager {
@@ -65,17 +75,20 @@ class ClientMissionManager {
 
   // Ignores null states, states without their item and server-authoritative missions.
   void ManageMissionState(std::shared_ptr<MissionState> state);
+  void RegisterMissionConditionStateChecking(const std::string& identifier, MissionConditionState* onProgress);
+  void UnregisterMissionConditionStateChecking(const std::string& identifier, MissionConditionState* onProgress);
   void TryProgressMission(const std::string& identifier);
   void SubmitMissionProgressionsToMasterServer(const std::string& signedInUsername);
-  void ClearManagement() { managed_.clear(); }
+  void ClearManagement();
   // The session's events: every mission-state list from the master replaces the managed
   // states; a lost connection drops them.
   void OnRefreshMissionStates(const MissionStateList& states);
   void OnDisconnected() { ClearManagement(); }
-  const MissionStateList& managedMissionStates() const { return managed_; }
+  const MissionStateList& managedMissionStates() const { return managedMissionStates_; }
 
  private:
-  MissionStateList managed_;
+  MissionProgressCallbacks identifierToOnProgressDict_;
+  MissionStateList managedMissionStates_;
 };
 
 }  // namespace Korvane
