@@ -1,13 +1,8 @@
 #pragma once
-// The least of the user-interface model the client's start-up needs: text elements, images
-// with the material they are drawn with, a slider, buttons, and the modal dialogs with a confirm and a close button. Headless: every
-// widget is data that tests read back and click.
-//
-// Dialogs (namespace KorvaneUI): `Show(message, onConfirm)` activates a hidden dialog, sets
-// its text and stores the callback, replacing an earlier one. The confirm button calls
-// onConfirm(true), the close button onConfirm(false), each once, and hides the dialog; a
-// hidden dialog ignores both buttons. ErrorDialog, NoticeDialog and ConfirmOrTerminateDialog
-// are one-per-world dialogs reached through instance() (null until one exists).
+// The user-interface model: text elements, images with the material they are drawn with,
+// screen rectangles, raw images, canvas scalers and groups, a slider and buttons. Headless:
+// every widget is data that tests read back and click. The dialogs built of them are the
+// interface toolkit's (src/ui/toolkit).
 
 #include <cstdint>
 #include <functional>
@@ -143,68 +138,3 @@ class Button : public Behaviour {
 };
 
 }  // namespace engine
-
-namespace KorvaneUI {
-
-class Dialog : public engine::Behaviour {
-  KORVANE_DECLARE_TYPE(Dialog, engine::Behaviour, "KorvaneUI.Dialog")
-
- public:
-  void Show(const std::string& message, std::function<void(bool)> onConfirm);
-  bool isShown() const;
-  const std::string& message() const;
-
-  // The dialog's parts: a panel (shown or hidden) holding the text and the two buttons.
-  engine::GameObject* panel() const { return panel_.Get(); }
-  engine::Text* messageText() const { return text_.Get(); }
-  engine::Button* confirmButton() const { return confirm_.Get(); }
-  engine::Button* closeButton() const { return close_.Get(); }
-
- protected:
-  void Awake() override;
-  void OnDestroy() override;
-  // Builds the panel "<name>/Panel" with "Text", "ConfirmButton" and "CloseButton".
-  void Build();
-
- private:
-  void Answer(bool confirmed);
-  void OnConfirmClicked() { Answer(true); }
-  void OnCloseClicked() { Answer(false); }
-
-  engine::Ref<engine::GameObject> panel_;
-  engine::Ref<engine::Text> text_;
-  engine::Ref<engine::Button> confirm_, close_;
-  std::function<void(bool)> onConfirm_;
-};
-
-// One dialog of each kind per world: the latest one awakened, until it is destroyed.
-template <class T>
-class DialogSingleton : public Dialog {
- public:
-  static T* instance() { return slot.Get().Get(); }
-
- protected:
-  void Awake() override {
-    Dialog::Awake();
-    slot.Get() = engine::Ref<T>(static_cast<T*>(this));
-  }
-  void OnDestroy() override {
-    if (slot.Get().Get() == this) slot.Get() = {};
-    Dialog::OnDestroy();
-  }
-
- private:
-  static inline engine::WorldLocal<engine::Ref<T>> slot;
-};
-
-class ErrorDialog : public DialogSingleton<ErrorDialog> {
-  KORVANE_DECLARE_TYPE(ErrorDialog, Dialog, "KorvaneUI.ErrorDialog")
-};
-class NoticeDialog : public DialogSingleton<NoticeDialog> {
-  KORVANE_DECLARE_TYPE(NoticeDialog, Dialog, "KorvaneUI.NoticeDialog")
-};
-class ConfirmOrTerminateDialog : public DialogSingleton<ConfirmOrTerminateDialog> {
-  KORVANE_DECLARE_TYPE(ConfirmOrTerminateDialog, Dialog, "KorvaneUI.ConfirmOrTerminateDialog")
-};
-
-}  // namespace KorvaneUI
