@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/behaviour.h"
 #include "engine/core/event.h"
@@ -135,6 +136,117 @@ class Button : public Behaviour {
   // A click reaches onClick only on an active, enabled, interactable button. True when it did.
   bool Click();
   static void DeclareFields(Fields<Button>& f) { f.Field("interactable", &Button::interactable); }
+};
+
+class ToggleGroup;
+
+// An on/off switch. Setting isOn through SetIsOn notifies onValueChanged (only on a change);
+// SetIsOnWithoutNotify does not. A toggle enabled with a group belongs to it: turning one on
+// turns the group's others off (each notified).
+class Toggle : public Behaviour {
+  KORVANE_DECLARE_TYPE(Toggle, Behaviour, "UI.Toggle")
+
+ public:
+  bool interactable = true;
+  Event<bool> onValueChanged;
+
+  bool isOn() const { return isOn_; }
+  void SetIsOn(bool on);
+  void SetIsOnWithoutNotify(bool on) { isOn_ = on; }
+  ToggleGroup* group() const { return group_.Get(); }
+  void SetGroup(ToggleGroup* group);
+  static void DeclareFields(Fields<Toggle>& f) {
+    f.Field("interactable", &Toggle::interactable).Field("group", &Toggle::group_).Field("isOn", &Toggle::isOn_);
+  }
+
+ protected:
+  void OnEnable() override;
+  void OnDisable() override;
+
+ private:
+  Ref<ToggleGroup> group_;
+  bool isOn_ = false;
+};
+
+// The enabled toggles naming it as their group, in the order they joined; at most one is on.
+class ToggleGroup : public Behaviour {
+  KORVANE_DECLARE_TYPE(ToggleGroup, Behaviour, "UI.ToggleGroup")
+
+ public:
+  std::vector<Toggle*> ActiveToggles() const;  // those that are on
+  bool AnyTogglesOn() const { return !ActiveToggles().empty(); }
+  void RegisterToggle(Toggle* toggle);
+  void UnregisterToggle(Toggle* toggle);
+
+ private:
+  std::vector<Ref<Toggle>> toggles_;
+};
+
+// A scroll bar's handle position, 0 to 1 (for a vertical list, 1 is the top); writes are clamped.
+class Scrollbar : public Behaviour {
+  KORVANE_DECLARE_TYPE(Scrollbar, Behaviour, "UI.Scrollbar")
+
+ public:
+  float value() const { return value_; }
+  void SetValue(float v);
+  static void DeclareFields(Fields<Scrollbar>& f) { f.Field("value", &Scrollbar::value_); }
+
+ private:
+  float value_ = 0;
+};
+
+// A scroll view over its content: the normalized positions, 0 to 1 (vertical 1 = top), kept in
+// step with its scroll bars.
+class ScrollRect : public Behaviour {
+  KORVANE_DECLARE_TYPE(ScrollRect, Behaviour, "UI.ScrollRect")
+
+ public:
+  Ref<RectTransform> content;
+  Ref<Scrollbar> horizontalScrollbar;
+  Ref<Scrollbar> verticalScrollbar;
+  float verticalNormalizedPosition() const;
+  void SetVerticalNormalizedPosition(float v);
+  float horizontalNormalizedPosition() const;
+  void SetHorizontalNormalizedPosition(float v);
+  static void DeclareFields(Fields<ScrollRect>& f) {
+    f.Field("content", &ScrollRect::content)
+        .Field("horizontalScrollbar", &ScrollRect::horizontalScrollbar)
+        .Field("verticalScrollbar", &ScrollRect::verticalScrollbar)
+        .Field("horizontalNormalizedPosition", &ScrollRect::horizontal_)
+        .Field("verticalNormalizedPosition", &ScrollRect::vertical_);
+  }
+
+ private:
+  float horizontal_ = 0, vertical_ = 1;
+};
+
+// The snapping page view of the scroll-views kit: the page it shows, going to a page and
+// resetting, one page-change handler (called with the new page when the page changes), and
+// the refreshes of its item sizes and positions after its items changed (counted).
+class ScrollSnap : public Behaviour {
+  KORVANE_DECLARE_TYPE(ScrollSnap, Behaviour, "UI.ScrollSnap")
+
+ public:
+  int currentPage() const { return page_; }
+  void GoToPage(int page);
+  // Back to the first page without telling the handler.
+  void ResetPageState() { page_ = 0; }
+  void SetPageChangeHandler(std::function<void(int)> handler) { handler_ = std::move(handler); }
+  bool hasPageChangeHandler() const { return static_cast<bool>(handler_); }
+  void RefreshItemSizes() { ++itemSizeRefreshes; }
+  void RefreshItemPositions() { ++itemPositionRefreshes; }
+  int itemSizeRefreshes = 0, itemPositionRefreshes = 0;
+
+ private:
+  int page_ = 0;
+  std::function<void(int)> handler_;
+};
+
+// Layouts are arranged when the canvases render; a forced rebuild arranges one at once.
+// Headless there is nothing to arrange: the rebuilds asked for are counted per world.
+struct LayoutRebuilder {
+  static void ForceRebuildLayoutImmediate(RectTransform* layoutRoot);
+  static int rebuildCount();
 };
 
 }  // namespace engine
