@@ -58,10 +58,11 @@ engine::Routine CommonMessageManager::IEShowVerticalMessage(engine::Ref<engine::
     text->gameObject()->SetActive(true);
     if (auto* rect = RectOf(text)) rect->anchoredPosition.y = startPos;
   }
+  // Placed at once, then again at the end of every frame with that frame's time added.
   while (elapsed < messageTime) {
     if (auto* rect = RectOf(targetText.Get())) rect->anchoredPosition.y = startPos + (endPos - startPos) * elapsed / messageTime;
-    elapsed += engine::Time::deltaTime();
     co_await engine::WaitForEndOfFrame{};
+    elapsed += engine::Time::deltaTime();
   }
   ResetShowMessage(targetText.Get());
   if (doneCallback) doneCallback();
