@@ -127,15 +127,40 @@ class CanvasGroup : public Behaviour {
   float alpha_ = 1;
 };
 
-class Button : public Behaviour {
-  KORVANE_DECLARE_TYPE(Button, Behaviour, "UI.Button")
+// A control that takes input while interactable: buttons, toggles, input fields.
+class Selectable : public Behaviour {
+  KORVANE_DECLARE_TYPE(Selectable, Behaviour, "UI.Selectable")
 
  public:
   bool interactable = true;
+  static void DeclareFields(Fields<Selectable>& f) { f.Field("interactable", &Selectable::interactable); }
+};
+
+class Button : public Selectable {
+  KORVANE_DECLARE_TYPE(Button, Selectable, "UI.Button")
+
+ public:
   Event<> onClick;
   // A click reaches onClick only on an active, enabled, interactable button. True when it did.
   bool Click();
-  static void DeclareFields(Fields<Button>& f) { f.Field("interactable", &Button::interactable); }
+};
+
+// A text the player types.
+class InputField : public Selectable {
+  KORVANE_DECLARE_TYPE(InputField, Selectable, "UI.InputField")
+
+ public:
+  std::string text;
+  static void DeclareFields(Fields<InputField>& f) { f.Field("text", &InputField::text); }
+};
+
+// The outline effect drawn around the graphics of its object, in its colour.
+class Outline : public Behaviour {
+  KORVANE_DECLARE_TYPE(Outline, Behaviour, "UI.Outline")
+
+ public:
+  Color effectColor{0, 0, 0, 0.5f};
+  static void DeclareFields(Fields<Outline>& f) { f.Field("effectColor", &Outline::effectColor); }
 };
 
 class ToggleGroup;
@@ -143,11 +168,10 @@ class ToggleGroup;
 // An on/off switch. Setting isOn through SetIsOn notifies onValueChanged (only on a change);
 // SetIsOnWithoutNotify does not. A toggle enabled with a group belongs to it: turning one on
 // turns the group's others off (each notified).
-class Toggle : public Behaviour {
-  KORVANE_DECLARE_TYPE(Toggle, Behaviour, "UI.Toggle")
+class Toggle : public Selectable {
+  KORVANE_DECLARE_TYPE(Toggle, Selectable, "UI.Toggle")
 
  public:
-  bool interactable = true;
   Event<bool> onValueChanged;
 
   bool isOn() const { return isOn_; }
@@ -156,7 +180,7 @@ class Toggle : public Behaviour {
   ToggleGroup* group() const { return group_.Get(); }
   void SetGroup(ToggleGroup* group);
   static void DeclareFields(Fields<Toggle>& f) {
-    f.Field("interactable", &Toggle::interactable).Field("group", &Toggle::group_).Field("isOn", &Toggle::isOn_);
+    f.Field("group", &Toggle::group_).Field("isOn", &Toggle::isOn_);
   }
 
  protected:
