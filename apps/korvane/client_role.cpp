@@ -27,6 +27,7 @@
 #include "engine/core/world_local.h"
 #include "engine/core/world.h"
 #include "engine/ui/ui.h"
+#include "ui/toolkit/dialogs.h"
 #include "engine/scene/scene_manager.h"
 
 namespace korvane {
@@ -41,8 +42,8 @@ void QuitWhenStopped(bool& failed) {
                                             [&failed, done = false, stoppedAt = -1LL]() mutable {
     if (done || Korvane::Initialization::initialized()) return;
     auto* init = engine::GameObject::FindObjectOfType<Korvane::Initialization>();
-    auto* dialog = KorvaneUI::ErrorDialog::instance();
-    if (!init || !(init->stopped() || (dialog && dialog->isShown()))) {
+    auto* dialog = Korvane::UI::ErrorDialog::instance();
+    if (!init || !(init->stopped() || (dialog && dialog->opened()))) {
       stoppedAt = -1;
       return;
     }
@@ -127,10 +128,11 @@ engine::WorldLocal<GuestSignIn> guestSignIn;
 // The download notice waits for a player's answer; a script that is to quit answers it.
 void AnswerTheDownloadNotice() {
   engine::World::Current().AddPhaseCallback(engine::FramePhase::Input, [] {
-    auto* notice = KorvaneUI::NoticeDialog::instance();
-    if (!notice || !notice->isShown() || Korvane::Initialization::initialized()) return;
-    engine::Debug::Log("korvane: answering the download notice: " + notice->message());
-    notice->confirmButton()->Click();
+    auto* notice = Korvane::UI::NoticeDialog::instance();
+    if (!notice || !notice->opened() || Korvane::Initialization::initialized()) return;
+    const auto* text = notice->dialogText.Get();
+    engine::Debug::Log("korvane: answering the download notice: " + (text ? text->text : std::string()));
+    notice->Confirm();
   });
 }
 

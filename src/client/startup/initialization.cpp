@@ -26,6 +26,7 @@
 #include "engine/scene/scene_manager.h"
 #include "engine/services/services.h"
 #include "foundation/object_pool.h"
+#include "ui/toolkit/dialogs.h"
 
 namespace Korvane {
 namespace {
@@ -273,7 +274,7 @@ engine::Routine Initialization::RequestPermission() {
   for (;;) {
     if (engine::Permission::HasUserAuthorizedPermission(permission)) co_return;
     auto answered = std::make_shared<bool>(false);
-    if (auto* dialog = KorvaneUI::ConfirmOrTerminateDialog::instance()) {
+    if (auto* dialog = UI::ConfirmOrTerminateDialog::instance()) {
       dialog->Show(Translate("AskForExternalWritePermission"), [answered](bool confirmed) {
         if (!confirmed) engine::Device::Quit();
         else *answered = true;
@@ -308,7 +309,7 @@ void Initialization::ShowCheckYourConnectionNotice() {
     AssetBundleManager::Finialize();
     engine::SceneManager::LoadScene("MainMenu");
   };
-  if (auto* dialog = KorvaneUI::ErrorDialog::instance()) dialog->Show(LocalizationMessageCenter::PleaseCheckYourConnection(), restart);
+  if (auto* dialog = UI::ErrorDialog::instance()) dialog->Show(LocalizationMessageCenter::PleaseCheckYourConnection(), restart);
   else engine::Debug::LogError("No dialog for the connection notice");
 }
 
@@ -323,7 +324,7 @@ void Initialization::ShowRepairNotice() {
       engine::SceneManager::LoadScene("MainMenu");
     }
   };
-  if (auto* dialog = KorvaneUI::ErrorDialog::instance()) dialog->Show(LocalizationMessageCenter::PleaseCheckYourConnection(), repair);
+  if (auto* dialog = UI::ErrorDialog::instance()) dialog->Show(LocalizationMessageCenter::PleaseCheckYourConnection(), repair);
   else engine::Debug::LogError("No dialog for the connection notice");
 }
 
@@ -529,7 +530,7 @@ engine::Routine Initialization::Initialize() {
       confirmedToDownloadUpdates = false;
       engine::Ref<Initialization> self(this);
       const std::string text = FormatTerm("DownloadDescription", {std::to_string(count), MebibytesText(totalBytes, 100)});
-      if (auto* dialog = KorvaneUI::NoticeDialog::instance()) {
+      if (auto* dialog = UI::NoticeDialog::instance()) {
         dialog->Show(text, [self](bool) {
           if (auto* me = self.Get()) me->confirmedToDownloadUpdates = true;
         });

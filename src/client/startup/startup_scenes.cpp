@@ -1,15 +1,21 @@
 #include "client/startup/startup_scenes.h"
 
+#include "client/startup/built_in_templates.h"
 #include "client/startup/initialization.h"
 #include "client/startup/korvane_disconnect_manager.h"
 #include "client/startup/local_network_manager.h"
 #include "client/startup/safe_zone_connecting_manager.h"
 #include "client/startup/scene_loading_manager.h"
 #include "content/localization/localization_table.h"
+#include "engine/core/debug.h"
 #include "engine/core/game_object.h"
 #include "engine/core/world_local.h"
+#include "engine/scene/scene_document.h"
 #include "engine/scene/scene_registry.h"
 #include "engine/ui/ui.h"
+#include "ui/toolkit/back_button_detector.h"
+#include "ui/toolkit/dialogs.h"
+#include "ui/toolkit/multi_message_dialog.h"
 
 namespace Korvane {
 namespace {
@@ -21,11 +27,19 @@ T* AddObject(const char* name) {
   return engine::GameObject::Create(name)->AddComponent<T>();
 }
 
+// The dialogs, the screen blocker and the back-key detector, from the built-in template.
+void AddDialogs() {
+  engine::SceneDocument document;
+  if (!document.Parse(BuiltInDialogsTemplate(), "ui/Dialogs.prefab")) {
+    engine::Debug::LogError("The built-in dialogs' template does not read");
+    return;
+  }
+  document.Instantiate();
+}
+
 void BuildMainMenu() {
   InstallBuiltInTexts();
-  AddObject<KorvaneUI::ErrorDialog>("ErrorDialog");
-  AddObject<KorvaneUI::NoticeDialog>("NoticeDialog");
-  AddObject<KorvaneUI::ConfirmOrTerminateDialog>("ConfirmOrTerminateDialog");
+  AddDialogs();
   auto* status = AddObject<engine::Text>("StatusText");
   auto* slider = AddObject<engine::Slider>("ProgressSlider");
   auto* init = AddObject<Initialization>("Initialization");
@@ -63,6 +77,16 @@ void RegisterStartupScenes() {
   // Named by the scenes of games run on the phone alone.
   LocalNetworkManager::StaticType();
   engine::CanvasGroup::StaticType();
+  // Named only by the dialogs' template.
+  AndriodBackButtonDetector::StaticType();
+  UI::ScreenBlocker::StaticType();
+  UI::ErrorDialog::StaticType();
+  UI::WaitingDialog::StaticType();
+  UI::NoticeDialog::StaticType();
+  UI::WarningDialog::StaticType();
+  UI::LoadingDialog::StaticType();
+  UI::ConfirmOrTerminateDialog::StaticType();
+  UI::CommonConfirmDialog::StaticType();
   engine::SceneRegistry::Register("MainMenu", engine::SceneRegistry::Builder(&BuildMainMenu));
   engine::SceneRegistry::Register("InitializationScene", engine::SceneRegistry::Builder(&BuildMainMenu));
   engine::SceneRegistry::Register(SceneLoadingManager::LoadingSceneName, engine::SceneRegistry::Builder(&BuildLoadingScene));

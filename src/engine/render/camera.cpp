@@ -57,6 +57,15 @@ Camera::~Camera() {
   if (cameras.Exists(*world_)) std::erase(cameras.Get(*world_).live, this);
 }
 
+Vector3 Camera::WorldToScreenPoint(Vector3 position) const {
+  const Vector3 view = worldToCameraMatrix().MultiplyPoint3x4(position);
+  const Vector4 clip = projectionMatrix() * Vector4{view.x, view.y, view.z, 1};
+  const float depth = -view.z;  // camera space looks along -Z
+  if (clip.w == 0) return {0, 0, depth};
+  const float x = clip.x / clip.w, y = clip.y / clip.w;
+  return {(x + 1) * 0.5f * static_cast<float>(pixelWidth()), (y + 1) * 0.5f * static_cast<float>(pixelHeight()), depth};
+}
+
 int Camera::pixelWidth() const { return targetTexture ? targetTexture->width : Screen::width(); }
 int Camera::pixelHeight() const { return targetTexture ? targetTexture->height : Screen::height(); }
 

@@ -94,6 +94,10 @@ class Camera : public Behaviour {
   void SetProjectionMatrix(const Matrix4x4& m) { projection_ = m; }
   void ResetProjectionMatrix() { projection_.reset(); }
 
+  // A world point in the target's pixels from its bottom left, z its distance in front of the
+  // camera along the view direction (below 0 behind the camera).
+  Vector3 WorldToScreenPoint(Vector3 position) const;
+
   void AddCommandBuffer(CameraEvent event, std::shared_ptr<CommandBuffer> buffer);
   void RemoveCommandBuffer(CameraEvent event, const std::shared_ptr<CommandBuffer>& buffer);
   std::vector<std::shared_ptr<CommandBuffer>> GetCommandBuffers(CameraEvent event) const;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/game_object.h"
+#include "engine/core/world_local.h"
 
 namespace engine {
 
@@ -19,55 +20,84 @@ bool Button::Click() {
   return true;
 }
 
+void Toggle::SetIsOn(bool on) {
+  if (on == isOn_) return;
+  isOn_ = on;
+  if (on) {
+    if (auto* g = group_.Get()) {
+      for (Toggle* other : g->ActiveToggles())
+        if (other != this) other->SetIsOn(false);
+    }
+  }
+  onValueChanged.Invoke(on);
+}
+
+void Toggle::SetGroup(ToggleGroup* group) {
+  if (auto* old = group_.Get(); old && isActiveAndEnabled()) old->UnregisterToggle(this);
+  group_ = Ref<ToggleGroup>(group);
+  if (group && isActiveAndEnabled()) group->RegisterToggle(this);
+}
+
+void Toggle::OnEnable() {
+  if (auto* g = group_.Get()) g->RegisterToggle(this);
+}
+
+void Toggle::OnDisable() {
+  if (auto* g = group_.Get()) g->UnregisterToggle(this);
+}
+
+std::vector<Toggle*> ToggleGroup::ActiveToggles() const {
+  std::vector<Toggle*> on;
+  for (const auto& t : toggles_)
+    if (t.Get() && t.Get()->isOn()) on.push_back(t.Get());
+  return on;
+}
+
+void ToggleGroup::RegisterToggle(Toggle* toggle) {
+  for (const auto& t : toggles_)
+    if (t.Get() == toggle) return;
+  toggles_.emplace_back(toggle);
+}
+
+void ToggleGroup::UnregisterToggle(Toggle* toggle) {
+  std::erase_if(toggles_, [toggle](const Ref<Toggle>& t) { return t.Get() == toggle || t.Get() == nullptr; });
+}
+
+void Scrollbar::SetValue(float v) {
+  if (std::isfinite(v)) value_ = std::clamp(v, 0.0f, 1.0f);
+}
+
+float ScrollRect::verticalNormalizedPosition() const { return verticalScrollbar.Get() ? verticalScrollbar.Get()->value() : vertical_; }
+void ScrollRect::SetVerticalNormalizedPosition(float v) {
+  if (!std::isfinite(v)) return;
+  vertical_ = std::clamp(v, 0.0f, 1.0f);
+  if (auto* bar = verticalScrollbar.Get()) bar->SetValue(vertical_);
+}
+float ScrollRect::horizontalNormalizedPosition() const {
+  return horizontalScrollbar.Get() ? horizontalScrollbar.Get()->value() : horizontal_;
+}
+void ScrollRect::SetHorizontalNormalizedPosition(float v) {
+  if (!std::isfinite(v)) return;
+  horizontal_ = std::clamp(v, 0.0f, 1.0f);
+  if (auto* bar = horizontalScrollbar.Get()) bar->SetValue(horizontal_);
+}
+
+void ScrollSnap::GoToPage(int page) {
+  if (page < 0 || page == page_) return;
+  page_ = page;
+  if (auto handler = handler_) handler(page);
+}
+
+namespace {
+WorldLocal<int> layoutRebuilds;
+}  // namespace
+
+void LayoutRebuilder::ForceRebuildLayoutImmediate(RectTransform* layoutRoot) {
+  if (layoutRoot) ++layoutRebuilds.Get();
+}
+int LayoutRebuilder::rebuildCount() { return layoutRebuilds.Get(); }
+
 }  // namespace engine
-
-namespace KorvaneUI {
-
-void Dialog::Awake() { Build(); }
-
-void Dialog::OnDestroy() {
-  if (auto* b = confirm_.Get()) b->onClick.Remove(this, &Dialog::OnConfirmClicked);
-  if (auto* b = close_.Get()) b->onClick.Remove(this, &Dialog::OnCloseClicked);
-}
-
-void Dialog::Build() {
-  if (panel_.Get()) return;
-  auto* panel = engine::GameObject::Create("Panel", transform());
-  text_ = engine::Ref<engine::Text>(engine::GameObject::Create("Text", panel->transform())->AddComponent<engine::Text>());
-  confirm_ = engine::Ref<engine::Button>(
-      engine::GameObject::Create("ConfirmButton", panel->transform())->AddComponent<engine::Button>());
-  close_ = engine::Ref<engine::Button>(
-      engine::GameObject::Create("CloseButton", panel->transform())->AddComponent<engine::Button>());
-  confirm_.Get()->onClick.Add(this, &Dialog::OnConfirmClicked);
-  close_.Get()->onClick.Add(this, &Dialog::OnCloseClicked);
-  panel->SetActive(false);
-  panel_ = engine::Ref<engine::GameObject>(panel);
-}
-
-void Dialog::Show(const std::string& message, std::function<void(bool)> onConfirm) {
-  Build();
-  if (!panel_.Get()->activeSelf()) panel_.Get()->SetActive(true);
-  text_.Get()->text = message;
-  onConfirm_ = std::move(onConfirm);
-}
-
-bool Dialog::isShown() const { return panel_.Get() && panel_.Get()->activeInHierarchy(); }
-
-const std::string& Dialog::message() const {
-  static const std::string none;
-  return text_.Get() ? text_.Get()->text : none;
-}
-
-void Dialog::Answer(bool confirmed) {
-  if (!isShown()) return;
-  panel_.Get()->SetActive(false);
-  // Taken before the call: the callback may show the dialog again with a new one.
-  auto callback = std::move(onConfirm_);
-  onConfirm_ = nullptr;
-  if (callback) callback(confirmed);
-}
-
-}  // namespace KorvaneUI
 
 KORVANE_DEFINE_TYPE(engine::Text)
 KORVANE_DEFINE_TYPE(engine::Image)
@@ -76,8 +106,12 @@ KORVANE_DEFINE_TYPE(engine::RawImage)
 KORVANE_DEFINE_TYPE(engine::CanvasScaler)
 KORVANE_DEFINE_TYPE(engine::Slider)
 KORVANE_DEFINE_TYPE(engine::CanvasGroup)
+KORVANE_DEFINE_TYPE(engine::Selectable)
 KORVANE_DEFINE_TYPE(engine::Button)
-KORVANE_DEFINE_TYPE(KorvaneUI::Dialog)
-KORVANE_DEFINE_TYPE(KorvaneUI::ErrorDialog)
-KORVANE_DEFINE_TYPE(KorvaneUI::NoticeDialog)
-KORVANE_DEFINE_TYPE(KorvaneUI::ConfirmOrTerminateDialog)
+KORVANE_DEFINE_TYPE(engine::InputField)
+KORVANE_DEFINE_TYPE(engine::Outline)
+KORVANE_DEFINE_TYPE(engine::Toggle)
+KORVANE_DEFINE_TYPE(engine::ToggleGroup)
+KORVANE_DEFINE_TYPE(engine::Scrollbar)
+KORVANE_DEFINE_TYPE(engine::ScrollRect)
+KORVANE_DEFINE_TYPE(engine::ScrollSnap)

@@ -1,18 +1,14 @@
 #pragma once
-// The least of the user-interface model the client's start-up needs: text elements, images
-// with the material they are drawn with, a slider, buttons, and the modal dialogs with a confirm and a close button. Headless: every
-// widget is data that tests read back and click.
-//
-// Dialogs (namespace KorvaneUI): `Show(message, onConfirm)` activates a hidden dialog, sets
-// its text and stores the callback, replacing an earlier one. The confirm button calls
-// onConfirm(true), the close button onConfirm(false), each once, and hides the dialog; a
-// hidden dialog ignores both buttons. ErrorDialog, NoticeDialog and ConfirmOrTerminateDialog
-// are one-per-world dialogs reached through instance() (null until one exists).
+// The user-interface model: text elements, images with the material they are drawn with,
+// screen rectangles, raw images, canvas scalers and groups, a slider and buttons. Headless:
+// every widget is data that tests read back and click. The dialogs built of them are the
+// interface toolkit's (src/ui/toolkit).
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/behaviour.h"
 #include "engine/core/event.h"
@@ -131,80 +127,150 @@ class CanvasGroup : public Behaviour {
   float alpha_ = 1;
 };
 
-class Button : public Behaviour {
-  KORVANE_DECLARE_TYPE(Button, Behaviour, "UI.Button")
+// A control that takes input while interactable: buttons, toggles, input fields.
+class Selectable : public Behaviour {
+  KORVANE_DECLARE_TYPE(Selectable, Behaviour, "UI.Selectable")
 
  public:
   bool interactable = true;
+  static void DeclareFields(Fields<Selectable>& f) { f.Field("interactable", &Selectable::interactable); }
+};
+
+class Button : public Selectable {
+  KORVANE_DECLARE_TYPE(Button, Selectable, "UI.Button")
+
+ public:
   Event<> onClick;
   // A click reaches onClick only on an active, enabled, interactable button. True when it did.
   bool Click();
-  static void DeclareFields(Fields<Button>& f) { f.Field("interactable", &Button::interactable); }
+};
+
+// A text the player types.
+class InputField : public Selectable {
+  KORVANE_DECLARE_TYPE(InputField, Selectable, "UI.InputField")
+
+ public:
+  std::string text;
+  static void DeclareFields(Fields<InputField>& f) { f.Field("text", &InputField::text); }
+};
+
+// The outline effect drawn around the graphics of its object, in its colour.
+class Outline : public Behaviour {
+  KORVANE_DECLARE_TYPE(Outline, Behaviour, "UI.Outline")
+
+ public:
+  Color effectColor{0, 0, 0, 0.5f};
+  static void DeclareFields(Fields<Outline>& f) { f.Field("effectColor", &Outline::effectColor); }
+};
+
+class ToggleGroup;
+
+// An on/off switch. Setting isOn through SetIsOn notifies onValueChanged (only on a change);
+// SetIsOnWithoutNotify does not. A toggle enabled with a group belongs to it: turning one on
+// turns the group's others off (each notified).
+class Toggle : public Selectable {
+  KORVANE_DECLARE_TYPE(Toggle, Selectable, "UI.Toggle")
+
+ public:
+  Event<bool> onValueChanged;
+
+  bool isOn() const { return isOn_; }
+  void SetIsOn(bool on);
+  void SetIsOnWithoutNotify(bool on) { isOn_ = on; }
+  ToggleGroup* group() const { return group_.Get(); }
+  void SetGroup(ToggleGroup* group);
+  static void DeclareFields(Fields<Toggle>& f) {
+    f.Field("group", &Toggle::group_).Field("isOn", &Toggle::isOn_);
+  }
+
+ protected:
+  void OnEnable() override;
+  void OnDisable() override;
+
+ private:
+  Ref<ToggleGroup> group_;
+  bool isOn_ = false;
+};
+
+// The enabled toggles naming it as their group, in the order they joined; at most one is on.
+class ToggleGroup : public Behaviour {
+  KORVANE_DECLARE_TYPE(ToggleGroup, Behaviour, "UI.ToggleGroup")
+
+ public:
+  std::vector<Toggle*> ActiveToggles() const;  // those that are on
+  bool AnyTogglesOn() const { return !ActiveToggles().empty(); }
+  void RegisterToggle(Toggle* toggle);
+  void UnregisterToggle(Toggle* toggle);
+
+ private:
+  std::vector<Ref<Toggle>> toggles_;
+};
+
+// A scroll bar's handle position, 0 to 1 (for a vertical list, 1 is the top); writes are clamped.
+class Scrollbar : public Behaviour {
+  KORVANE_DECLARE_TYPE(Scrollbar, Behaviour, "UI.Scrollbar")
+
+ public:
+  float value() const { return value_; }
+  void SetValue(float v);
+  static void DeclareFields(Fields<Scrollbar>& f) { f.Field("value", &Scrollbar::value_); }
+
+ private:
+  float value_ = 0;
+};
+
+// A scroll view over its content: the normalized positions, 0 to 1 (vertical 1 = top), kept in
+// step with its scroll bars.
+class ScrollRect : public Behaviour {
+  KORVANE_DECLARE_TYPE(ScrollRect, Behaviour, "UI.ScrollRect")
+
+ public:
+  Ref<RectTransform> content;
+  Ref<Scrollbar> horizontalScrollbar;
+  Ref<Scrollbar> verticalScrollbar;
+  float verticalNormalizedPosition() const;
+  void SetVerticalNormalizedPosition(float v);
+  float horizontalNormalizedPosition() const;
+  void SetHorizontalNormalizedPosition(float v);
+  static void DeclareFields(Fields<ScrollRect>& f) {
+    f.Field("content", &ScrollRect::content)
+        .Field("horizontalScrollbar", &ScrollRect::horizontalScrollbar)
+        .Field("verticalScrollbar", &ScrollRect::verticalScrollbar)
+        .Field("horizontalNormalizedPosition", &ScrollRect::horizontal_)
+        .Field("verticalNormalizedPosition", &ScrollRect::vertical_);
+  }
+
+ private:
+  float horizontal_ = 0, vertical_ = 1;
+};
+
+// The snapping page view of the scroll-views kit: the page it shows, going to a page and
+// resetting, one page-change handler (called with the new page when the page changes), and
+// the refreshes of its item sizes and positions after its items changed (counted).
+class ScrollSnap : public Behaviour {
+  KORVANE_DECLARE_TYPE(ScrollSnap, Behaviour, "UI.ScrollSnap")
+
+ public:
+  int currentPage() const { return page_; }
+  void GoToPage(int page);
+  // Back to the first page without telling the handler.
+  void ResetPageState() { page_ = 0; }
+  void SetPageChangeHandler(std::function<void(int)> handler) { handler_ = std::move(handler); }
+  bool hasPageChangeHandler() const { return static_cast<bool>(handler_); }
+  void RefreshItemSizes() { ++itemSizeRefreshes; }
+  void RefreshItemPositions() { ++itemPositionRefreshes; }
+  int itemSizeRefreshes = 0, itemPositionRefreshes = 0;
+
+ private:
+  int page_ = 0;
+  std::function<void(int)> handler_;
+};
+
+// Layouts are arranged when the canvases render; a forced rebuild arranges one at once.
+// Headless there is nothing to arrange: the rebuilds asked for are counted per world.
+struct LayoutRebuilder {
+  static void ForceRebuildLayoutImmediate(RectTransform* layoutRoot);
+  static int rebuildCount();
 };
 
 }  // namespace engine
-
-namespace KorvaneUI {
-
-class Dialog : public engine::Behaviour {
-  KORVANE_DECLARE_TYPE(Dialog, engine::Behaviour, "KorvaneUI.Dialog")
-
- public:
-  void Show(const std::string& message, std::function<void(bool)> onConfirm);
-  bool isShown() const;
-  const std::string& message() const;
-
-  // The dialog's parts: a panel (shown or hidden) holding the text and the two buttons.
-  engine::GameObject* panel() const { return panel_.Get(); }
-  engine::Text* messageText() const { return text_.Get(); }
-  engine::Button* confirmButton() const { return confirm_.Get(); }
-  engine::Button* closeButton() const { return close_.Get(); }
-
- protected:
-  void Awake() override;
-  void OnDestroy() override;
-  // Builds the panel "<name>/Panel" with "Text", "ConfirmButton" and "CloseButton".
-  void Build();
-
- private:
-  void Answer(bool confirmed);
-  void OnConfirmClicked() { Answer(true); }
-  void OnCloseClicked() { Answer(false); }
-
-  engine::Ref<engine::GameObject> panel_;
-  engine::Ref<engine::Text> text_;
-  engine::Ref<engine::Button> confirm_, close_;
-  std::function<void(bool)> onConfirm_;
-};
-
-// One dialog of each kind per world: the latest one awakened, until it is destroyed.
-template <class T>
-class DialogSingleton : public Dialog {
- public:
-  static T* instance() { return slot.Get().Get(); }
-
- protected:
-  void Awake() override {
-    Dialog::Awake();
-    slot.Get() = engine::Ref<T>(static_cast<T*>(this));
-  }
-  void OnDestroy() override {
-    if (slot.Get().Get() == this) slot.Get() = {};
-    Dialog::OnDestroy();
-  }
-
- private:
-  static inline engine::WorldLocal<engine::Ref<T>> slot;
-};
-
-class ErrorDialog : public DialogSingleton<ErrorDialog> {
-  KORVANE_DECLARE_TYPE(ErrorDialog, Dialog, "KorvaneUI.ErrorDialog")
-};
-class NoticeDialog : public DialogSingleton<NoticeDialog> {
-  KORVANE_DECLARE_TYPE(NoticeDialog, Dialog, "KorvaneUI.NoticeDialog")
-};
-class ConfirmOrTerminateDialog : public DialogSingleton<ConfirmOrTerminateDialog> {
-  KORVANE_DECLARE_TYPE(ConfirmOrTerminateDialog, Dialog, "KorvaneUI.ConfirmOrTerminateDialog")
-};
-
-}  // namespace KorvaneUI

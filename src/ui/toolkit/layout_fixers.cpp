@@ -5,6 +5,7 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
+#include "engine/render/camera.h"
 #include "engine/render/render_settings.h"
 
 namespace QeHelper {
@@ -174,9 +175,32 @@ void AspectRatioSizePositionFixer::UpdatePosition() {
 
 }  // namespace Korvane::UI
 
+void WorldToCanvas::Awake() {
+  Singleton::Awake();
+  if (instance() != this) return;
+  canvasRectT = engine::Ref<engine::RectTransform>(gameObject()->GetComponent<engine::RectTransform>());
+  canvasScaler = engine::Ref<engine::CanvasScaler>(gameObject()->GetComponent<engine::CanvasScaler>());
+  scalable = canvasScaler.Get() && canvasScaler.Get()->uiScaleMode == engine::CanvasScaleMode::ScaleWithScreenSize;
+}
+
+void WorldToCanvas::SetPosition(const engine::Camera* targetCam, engine::RectTransform* uiElement, engine::Vector3 objectpos) {
+  if (!targetCam || !uiElement) return;
+  const engine::Vector3 screen = targetCam->WorldToScreenPoint(objectpos);
+  engine::Vector2 p{screen.x, screen.y};
+  if (scalable && canvasScaler.Get() && engine::Screen::width() > 0 && engine::Screen::height() > 0) {
+    const engine::Vector2 reference = canvasScaler.Get()->referenceResolution;
+    ScreenScale = {reference.x / static_cast<float>(engine::Screen::width()),
+                   reference.y / static_cast<float>(engine::Screen::height())};
+    p = {p.x * ScreenScale.x, p.y * ScreenScale.x};
+  }
+  const engine::Vector2 half = canvasRectT.Get() ? canvasRectT.Get()->sizeDelta * 0.5f : engine::Vector2{0, 0};
+  uiElement->anchoredPosition = {p.x - half.x, p.y - half.y};
+}
+
 KORVANE_DEFINE_TYPE(QeHelper::SafeAreaHelper)
 KORVANE_DEFINE_TYPE(KorvaneUI::AutoSize)
 KORVANE_DEFINE_TYPE(KorvaneUI::PreserveRawImageAspect)
 KORVANE_DEFINE_TYPE(Korvane::UI::AspectRatioPositionFixer)
 KORVANE_DEFINE_TYPE(Korvane::UI::AspectRatioSizePositionFixer)
 KORVANE_DEFINE_TYPE(HorizontalTargetFittler)
+KORVANE_DEFINE_TYPE(WorldToCanvas)

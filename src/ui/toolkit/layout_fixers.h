@@ -14,6 +14,9 @@
 // - PreserveRawImageAspect crops a raw image's texture window to keep the canvas scaler's
 //   reference aspect.
 // - HorizontalTargetFittler carries its reference, group and offset and does nothing.
+// - WorldToCanvas (one per scene, on a canvas) places an element over a world position seen
+//   through a camera; on a canvas scaled with the screen the screen point is scaled by the
+//   reference width's share of the screen's width.
 // Main thread only.
 
 #include <optional>
@@ -203,4 +206,23 @@ class HorizontalTargetFittler : public engine::Behaviour {
         .Field("targetGroup", &HorizontalTargetFittler::targetGroup)
         .Field("offset", &HorizontalTargetFittler::offset);
   }
+};
+
+namespace engine {
+class Camera;
+}
+
+class WorldToCanvas : public Korvane::Singleton<WorldToCanvas> {
+  KORVANE_DECLARE_TYPE(WorldToCanvas, engine::Behaviour, "WorldToCanvas")
+
+ public:
+  engine::Ref<engine::RectTransform> canvasRectT;
+  engine::Ref<engine::CanvasScaler> canvasScaler;
+  bool scalable = false;
+  engine::Vector2 ScreenScale{1, 1};
+
+  void SetPosition(const engine::Camera* targetCam, engine::RectTransform* uiElement, engine::Vector3 objectpos);
+
+ protected:
+  void Awake() override;
 };

@@ -2,6 +2,8 @@
 
 #include <unordered_map>
 
+#include "content/localization/localization_table.h"
+#include "content/localization/localize.h"
 #include "engine/core/time.h"
 #include "engine/core/transform.h"
 #include "engine/core/world_local.h"
@@ -15,6 +17,13 @@ bool UIExtensions::hasActiveChild(const engine::Transform* parent) {
   for (int i = 0; i < parent->childCount(); ++i)
     if (parent->GetChild(i)->gameObject()->activeInHierarchy()) return true;
   return false;
+}
+
+void UIExtensions::SetLocalizeText(engine::Text* text, const std::string& term) {
+  if (!text) return;
+  auto* localize = text->gameObject()->GetComponent<Korvane::Localize>();
+  if (localize && LocalizationTable::instance().HasTranslation(term)) localize->SetTerm(term);
+  else text->text = term;
 }
 
 void UIExtensions::ChangeTextAlpha(engine::Text* text, float alpha) {
@@ -152,3 +161,5 @@ KORVANE_DEFINE_TYPE(Korvane::UI::ClickEventDetector)
 KORVANE_DEFINE_TYPE(AutoSymbolDisplayer)
 KORVANE_DEFINE_TYPE(KorvaneUI::Disabler)
 KORVANE_DEFINE_TYPE(Utilities::AndriodBackButtonHandler)
+KORVANE_DEFINE_TYPE(KorvaneUI::NicerOutlineColor)
+KORVANE_DEFINE_TYPE(Korvane::UI::RemoveAlpha)

@@ -1,8 +1,10 @@
 #pragma once
 // Helpers many screens call, and small components screens place on interface objects.
 //
-// - UIExtensions: whether an object has an active child, a text's opacity on a 0 to 255
-//   scale, and whether two lists have one element each (logging when not).
+// - UIExtensions: a term shown through a text's localization binding (or as plain text when
+//   it has none or the term no translation), whether an input field is empty, whether an
+//   object has an active child, a text's opacity on a 0 to 255 scale, and whether two lists
+//   have one element each (logging when not).
 // - UIUtility: the decimal texts of numbers, made once per world and number, for counters
 //   that change every frame.
 // - HasComponent<T>(object): the object has a live component of type T.
@@ -11,10 +13,12 @@
 //   while any of its others is shown; AutoSymbolDisplayer shows a translated message followed
 //   by a cycling run of symbols; ClickEventDetector tells whether a pointer is held on it;
 //   Disabler hides its object; AndriodBackButtonHandler clicks
-//   its button on the back key while it is enabled.
+//   its button on the back key while it is enabled; NicerOutlineColor colours its outline by
+//   whether its control takes input; RemoveAlpha copies its camera's image through a material.
 // Main thread only.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,6 +27,8 @@
 #include "engine/core/debug.h"
 #include "engine/core/game_object.h"
 #include "engine/core/ref.h"
+#include "engine/render/camera.h"
+#include "engine/render/render_texture.h"
 #include "engine/ui/ui.h"
 
 namespace engine {
@@ -32,6 +38,9 @@ class Transform;
 namespace Korvane::UI {
 
 struct UIExtensions {
+  static void SetLocalizeText(engine::Text* text, const std::string& term);
+  // A missing field counts as empty.
+  static bool isTextEmpty(const engine::InputField* field) { return !field || field->text.empty(); }
   static bool hasActiveChild(const engine::Transform* parent);
   // Keeps the colour and sets the opacity to alpha / 255.
   static void ChangeTextAlpha(engine::Text* text, float alpha);
@@ -132,6 +141,18 @@ class ClickEventDetector : public engine::Behaviour {
   bool _clickDownState = false;
 };
 
+// The camera's image copied to its output through the material (a plain copy without one).
+class RemoveAlpha : public engine::Behaviour, public engine::ImageEffect {
+  KORVANE_DECLARE_TYPE(RemoveAlpha, engine::Behaviour, "Korvane.UI.RemoveAlpha")
+
+ public:
+  std::shared_ptr<engine::Material> material;
+  void OnRenderImage(const std::shared_ptr<engine::RenderTexture>& source,
+                     const std::shared_ptr<engine::RenderTexture>& destination) override {
+    engine::Graphics::Blit(source, destination, material);
+  }
+};
+
 }  // namespace Korvane::UI
 
 class AutoSymbolDisplayer : public engine::Behaviour {
@@ -162,6 +183,41 @@ class AutoSymbolDisplayer : public engine::Behaviour {
 };
 
 namespace KorvaneUI {
+
+class NicerOutlineColor : public engine::Behaviour {
+  KORVANE_DECLARE_TYPE(NicerOutlineColor, engine::Behaviour, "KorvaneUI.NicerOutlineColor")
+
+ public:
+  engine::Ref<engine::Selectable> target;
+  engine::Color interactableColor = engine::Color::white;
+  engine::Color notInteractableColor = engine::Color::white;
+  engine::Ref<engine::Outline> outline;
+  bool wasInteractable = false;
+
+  static void DeclareFields(engine::Fields<NicerOutlineColor>& f) {
+    f.Field("target", &NicerOutlineColor::target)
+        .Field("interactableColor", &NicerOutlineColor::interactableColor)
+        .Field("notInteractableColor", &NicerOutlineColor::notInteractableColor);
+  }
+
+ protected:
+  void Awake() override {
+    outline = engine::Ref<engine::Outline>(gameObject()->GetComponent<engine::Outline>());
+  }
+  void Start() override { Apply(); }
+  void LateUpdate() override {
+    if (auto* t = target.Get(); t && t->interactable != wasInteractable) Apply();
+  }
+
+ private:
+  void Apply() {
+    auto* t = target.Get();
+    auto* effect = outline.Get();
+    if (!t || !effect) return;
+    effect->effectColor = t->interactable ? interactableColor : notInteractableColor;
+    wasInteractable = t->interactable;
+  }
+};
 
 class Disabler : public engine::Behaviour {
   KORVANE_DECLARE_TYPE(Disabler, engine::Behaviour, "KorvaneUI.Disabler")

@@ -10,14 +10,15 @@
 #include "client/session/korvane_game_manager.h"
 #include "engine/content/asset_bundle.h"
 #include "engine/content/web_request.h"
+#include "engine/input/input.h"
 #include "engine/prefs/player_prefs.h"
 
 namespace startuptest {
 namespace {
 
-using KorvaneUI::ConfirmOrTerminateDialog;
-using KorvaneUI::ErrorDialog;
-using KorvaneUI::NoticeDialog;
+using Korvane::UI::ConfirmOrTerminateDialog;
+using Korvane::UI::ErrorDialog;
+using Korvane::UI::NoticeDialog;
 
 TEST_F(StartupTest, ReachesTheMainMenuWithTheContentInstalled) {
   Publish();
@@ -104,15 +105,34 @@ TEST_F(StartupTest, AMissingManifestShowsTheConnectionDialogWhoseAnswerRestartsW
   NewWorld();
   ASSERT_TRUE(Run([&] { return Shown(ErrorDialog::instance()); })) << status();
   EXPECT_EQ(status(), "Please check your internet connection");
-  EXPECT_EQ(ErrorDialog::instance()->message(), "Please check your internet connection");
+  EXPECT_EQ(DialogText("ErrorDialog"), "Please check your internet connection");
   auto* first = init();
-  ASSERT_TRUE(ErrorDialog::instance()->confirmButton()->Click());
+  ASSERT_TRUE(ErrorDialog::instance()->confirmButton.Get()->Click());
   // The answer unloads every bundle and loads the start-up scene anew, which starts over.
   ASSERT_TRUE(Run([&] { return init() && init() != first; }));
   EXPECT_TRUE(AssetBundles::AssetBundleManagerBase::state().loadedAssetBundles.empty());
   EXPECT_EQ(engine::SceneManager::GetActiveScene().name(), "MainMenu");
   ASSERT_TRUE(Run([&] { return Shown(ErrorDialog::instance()); }));
   EXPECT_FALSE(Korvane::Initialization::initialized());
+}
+
+// The start-up's dialogs are the built-in dialogs' template: the connection dialog holds the
+// screen blocker up, and the back key answers it as its close button would, restarting.
+TEST_F(StartupTest, TheConnectionDialogHoldsTheBlockerAndTheBackKeyRestarts) {
+  Publish();
+  fs::remove(site / "out/Android/Android");
+  NewWorld();
+  EXPECT_FALSE(Korvane::UI::UIProbe::Read("Dialogs/ScreenBlocker/Blocker").active);
+  ASSERT_TRUE(Run([&] { return Shown(ErrorDialog::instance()); })) << status();
+  EXPECT_TRUE(Korvane::UI::UIProbe::Read("Dialogs/ErrorDialog/Content").active);
+  EXPECT_TRUE(Korvane::UI::UIProbe::Read("Dialogs/ScreenBlocker/Blocker").active);
+  auto* first = init();
+  driver->input().PressBack();
+  ASSERT_TRUE(Run([&] { return init() && init() != first; }));
+  driver->input().ReleaseBack();
+  EXPECT_FALSE(Korvane::UI::UIProbe::Read("Dialogs/ScreenBlocker/Blocker").active);
+  ASSERT_TRUE(Run([&] { return Shown(ErrorDialog::instance()); }));
+  EXPECT_TRUE(Korvane::UI::UIProbe::Read("Dialogs/ScreenBlocker/Blocker").active);
 }
 
 // An outage while starting up: the dialog's restart must succeed once the server answers.
@@ -125,7 +145,7 @@ TEST_F(StartupTest, TheConnectionDialogsRestartSucceedsOnceTheMissingFileIsBack)
     NewWorld();
     ASSERT_TRUE(Run([&] { return Shown(ErrorDialog::instance()); })) << status();
     fs::rename(site / "aside", site / "out" / file);
-    ASSERT_TRUE(ErrorDialog::instance()->confirmButton()->Click());
+    ASSERT_TRUE(ErrorDialog::instance()->confirmButton.Get()->Click());
     ASSERT_TRUE(RunToMainMenu()) << status();
     EXPECT_NE(Korvane::ItemDatabase::instance(), nullptr);
   }
@@ -241,12 +261,12 @@ TEST_F(StartupTest, UpToOneMebibyteDownloadsSilentlyAndMoreShowsTheNotice) {
     ASSERT_TRUE(Run([&] { return Shown(NoticeDialog::instance()); })) << status();
     const std::string size = c.bytes == 1500000 ? "1.43" : "1";
     // The version bundle and the overrides' bundle are on the device by then.
-    EXPECT_EQ(NoticeDialog::instance()->message(),
+    EXPECT_EQ(DialogText("NoticeDialog"),
               std::to_string(bundles.size() - 2) + " updates to download (" + size + " MB).");
     Idle(5);
     EXPECT_EQ(finalized, 0) << "the download waits for the answer";
     // Closing starts the download just as confirming does.
-    ASSERT_TRUE(NoticeDialog::instance()->closeButton()->Click());
+    ASSERT_TRUE(NoticeDialog::instance()->closeButton.Get()->Click());
     ASSERT_TRUE(RunToMainMenu()) << status();
     EXPECT_TRUE(std::any_of(statuses.begin(), statuses.end(),
                             [](const std::string& s) { return s.rfind("Downloading ", 0) == 0; }));
@@ -274,7 +294,7 @@ TEST_F(StartupTest, AFailingLoadProcessShowsItsTextAndStopsTheTable) {
   // (empties the bundle cache) and starts over, which then succeeds with the content back.
   files["itemdatabase/ItemDatabase.json"] = GameData().at("itemdatabase/ItemDatabase.json");
   Publish();
-  ASSERT_TRUE(ErrorDialog::instance()->confirmButton()->Click());
+  ASSERT_TRUE(ErrorDialog::instance()->confirmButton.Get()->Click());
   ASSERT_TRUE(Run([&] { return engine::SceneManager::GetActiveScene().name() == "InitializationScene"; }));
   EXPECT_TRUE(Logged("Repairing the content on the device"));
   server->ClearLog();
@@ -307,11 +327,11 @@ TEST_F(StartupTest, ADeclinedPermissionQuitsAndAConfirmedOneLeadsToTheSettingsPa
   device.settingsAnswer = engine::PermissionStatus::Denied;
   ASSERT_TRUE(Run([&] { return Shown(ConfirmOrTerminateDialog::instance()); }));
   // Confirming while the permission stays refused opens the settings page, then asks again.
-  ASSERT_TRUE(ConfirmOrTerminateDialog::instance()->confirmButton()->Click());
+  ASSERT_TRUE(ConfirmOrTerminateDialog::instance()->confirmButton.Get()->Click());
   ASSERT_TRUE(Run([&] { return Shown(ConfirmOrTerminateDialog::instance()); }));
   EXPECT_NE(std::find(device.calls.begin(), device.calls.end(), "OpenAppSettings"), device.calls.end());
   EXPECT_EQ(device.quitCount, 0);
-  ASSERT_TRUE(ConfirmOrTerminateDialog::instance()->closeButton()->Click());
+  ASSERT_TRUE(ConfirmOrTerminateDialog::instance()->closeButton.Get()->Click());
   EXPECT_EQ(device.quitCount, 1);
   EXPECT_EQ(Gets(), 0u) << "nothing was fetched";
 }
@@ -324,7 +344,7 @@ TEST_F(StartupTest, AGrantedPermissionShowsNoDialog) {
   device.promptAnswer = engine::PermissionStatus::Granted;
   // A should-ask answer makes the system prompt the player, who grants it.
   ASSERT_TRUE(Run([&] { return Shown(ConfirmOrTerminateDialog::instance()); }));
-  ASSERT_TRUE(ConfirmOrTerminateDialog::instance()->confirmButton()->Click());
+  ASSERT_TRUE(ConfirmOrTerminateDialog::instance()->confirmButton.Get()->Click());
   ASSERT_TRUE(RunToMainMenu()) << status();
   EXPECT_NE(std::find(device.calls.begin(), device.calls.end(),
                       std::string("Request ") + engine::Permission::ExternalStorageWrite),

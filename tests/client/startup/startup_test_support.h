@@ -23,6 +23,8 @@
 #include "engine/services/services.h"
 #include "engine/testing/driver.h"
 #include "engine/ui/ui.h"
+#include "ui/toolkit/dialogs.h"
+#include "ui/toolkit/probe.h"
 
 namespace startuptest {
 
@@ -59,7 +61,11 @@ class StartupTest : public ::testing::Test, public BundleSite {
   static D* dialog() {
     return D::instance();
   }
-  bool Shown(KorvaneUI::Dialog* d) const { return d && d->isShown(); }
+  bool Shown(Korvane::UI::Dialog* d) const { return d && d->opened(); }
+  // What a dialog of the built-in dialogs' template shows, read as a screen test reads it.
+  static std::string DialogText(const std::string& dialog) {
+    return Korvane::UI::UIProbe::Read("Dialogs/" + dialog + "/Content/Text").text;
+  }
 
   // Steps real frames until the condition holds (30 s at most), recording each new status.
   bool Run(const std::function<bool()>& done) {

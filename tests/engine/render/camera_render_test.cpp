@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -117,6 +118,26 @@ TEST(CameraRender, TheDefaultMatricesFollowTheTransformUntilSet) {
   EXPECT_EQ(camera->projectionMatrix(), Matrix4x4::identity);
   camera->ResetProjectionMatrix();
   EXPECT_NE(camera->projectionMatrix(), Matrix4x4::identity);
+}
+
+// Screen pixels start at the bottom left; z is the distance ahead, below 0 behind.
+TEST(CameraRender, WorldPointsMapToPixelsFromTheBottomLeft) {
+  testing::Driver d;
+  auto* camera = GameObject::Create("C")->AddComponent<Camera>();
+  camera->transform()->SetPosition(Vector3(0, 0, -10));
+  const float top = 10 * std::tan(30.0f * 3.14159265f / 180);  // the vertical field of view is 60 degrees
+  struct Case {
+    Vector3 world;
+    Vector3 screen;
+  };
+  for (const Case& c : {Case{{0, 0, 0}, {960, 540, 10}}, Case{{0, top, 0}, {960, 1080, 10}},
+                        Case{{-top * 16 / 9, -top, 0}, {0, 0, 10}}, Case{{0, 0, 10}, {960, 540, 20}}}) {
+    const Vector3 p = camera->WorldToScreenPoint(c.world);
+    EXPECT_NEAR(p.x, c.screen.x, 1e-2) << c.world.x << "," << c.world.y << "," << c.world.z;
+    EXPECT_NEAR(p.y, c.screen.y, 1e-2) << c.world.x << "," << c.world.y << "," << c.world.z;
+    EXPECT_NEAR(p.z, c.screen.z, 1e-4);
+  }
+  EXPECT_LT(camera->WorldToScreenPoint(Vector3(0, 0, -20)).z, 0);
 }
 
 TEST(RenderTextures, TemporariesAreCountedAndReleasedOnce) {

@@ -1,10 +1,12 @@
 // The safe area and the layout fixers.
 
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
+#include "engine/render/camera.h"
 #include "engine/render/render_settings.h"
 #include "toolkit_test_support.h"
 #include "ui/toolkit/layout_fixers.h"
@@ -218,6 +220,35 @@ TEST(RawImageAspect, TheTextureWindowKeepsTheReferenceAspect) {
     scaler->uiScaleMode = engine::CanvasScaleMode::ConstantPixelSize;
     d.Step();
     EXPECT_EQ(raw->uvRect, (engine::Rect{0, 0, 1, 1}));
+  }
+}
+
+TEST(WorldToCanvas, PlacesAnElementOverAWorldPointOnAPlainAndOnAScaledCanvas) {
+  engine::testing::Driver d;  // 1920 by 1080
+  auto* camera = engine::GameObject::Create("Camera")->AddComponent<engine::Camera>();
+  camera->transform()->SetPosition({0, 0, -10});
+  const float top = 10 * std::tan(30.0f * 3.14159265f / 180);  // the top edge of the view at the origin
+  struct Case {
+    bool scaled;
+    engine::Vector2 canvasSize;
+    engine::Vector2 expected;
+  };
+  for (const Case& c : {Case{false, {1920, 1080}, {0, 540}}, Case{true, {1280, 720}, {0, 360}}}) {
+    auto* canvas = engine::GameObject::Create("Canvas");
+    canvas->AddComponent<engine::RectTransform>()->sizeDelta = c.canvasSize;
+    if (c.scaled) {
+      auto* scaler = canvas->AddComponent<engine::CanvasScaler>();
+      scaler->uiScaleMode = engine::CanvasScaleMode::ScaleWithScreenSize;
+      scaler->referenceResolution = {1280, 720};
+    }
+    auto* placer = canvas->AddComponent<WorldToCanvas>();
+    ASSERT_EQ(WorldToCanvas::instance(), placer);
+    EXPECT_EQ(placer->scalable, c.scaled);
+    auto* marker = engine::GameObject::Create("Marker", canvas->transform())->AddComponent<engine::RectTransform>();
+    placer->SetPosition(camera, marker, {0, top, 0});
+    EXPECT_NEAR(marker->anchoredPosition.x, c.expected.x, 1e-2) << c.scaled;
+    EXPECT_NEAR(marker->anchoredPosition.y, c.expected.y, 1e-2) << c.scaled;
+    engine::Object::DestroyImmediate(canvas);
   }
 }
 

@@ -5,6 +5,10 @@
 #include <vector>
 
 #include "content/localization/localization_table.h"
+#include "content/localization/localize.h"
+#include "engine/render/camera.h"
+#include "engine/render/material.h"
+#include "engine/render/render_texture.h"
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
 #include "toolkit_test_support.h"
@@ -179,6 +183,65 @@ TEST(Widgets, TheBackButtonHandlerClicksItsButtonWhileEnabledAndDialogsComeFirst
   auto* disabler = object->AddComponent<KorvaneUI::Disabler>();
   disabler->Disable();
   EXPECT_FALSE(object->activeSelf());
+}
+
+TEST(UIHelpers, LocalizedTextsGoThroughTheirBindingOnlyWhenTheTermHasATranslation) {
+  engine::testing::Driver d;
+  auto& table = Korvane::LocalizationTable::instance();
+  table.Reset({"English", "German"});
+  table.SetTerm("Buy", {"Buy", "Kaufen"});
+  auto* bound = engine::GameObject::Create("Bound")->AddComponent<engine::Text>();
+  auto* localize = bound->gameObject()->AddComponent<Korvane::Localize>();
+  auto* plain = engine::GameObject::Create("Plain")->AddComponent<engine::Text>();
+  UIExtensions::SetLocalizeText(bound, "Buy");
+  UIExtensions::SetLocalizeText(plain, "Buy");
+  EXPECT_EQ(UIProbe::Read("Bound").text, "Buy");
+  EXPECT_EQ(localize->term(), "Buy");
+  table.SetCurrentLanguage("German");
+  EXPECT_EQ(UIProbe::Read("Bound").text, "Kaufen") << "the binding follows the language";
+  EXPECT_EQ(UIProbe::Read("Plain").text, "Buy");
+  UIExtensions::SetLocalizeText(bound, "Sell");  // no translation: plain text, even with a binding
+  EXPECT_EQ(UIProbe::Read("Bound").text, "Sell");
+  EXPECT_EQ(localize->term(), "Buy");
+
+  auto* field = engine::GameObject::Create("Password")->AddComponent<engine::InputField>();
+  EXPECT_TRUE(UIExtensions::isTextEmpty(field));
+  field->text = " ";
+  EXPECT_FALSE(UIExtensions::isTextEmpty(field));
+  EXPECT_TRUE(UIExtensions::isTextEmpty(nullptr));
+}
+
+TEST(UIHelpers, TheOutlineTakesItsColourFromWhetherItsControlTakesInput) {
+  engine::testing::Driver d;
+  auto* object = engine::GameObject::Create("BuyButton");
+  auto* button = object->AddComponent<engine::Button>();
+  auto* outline = object->AddComponent<engine::Outline>();
+  auto* nicer = object->AddComponent<KorvaneUI::NicerOutlineColor>();
+  nicer->target = engine::Ref<engine::Selectable>(button);
+  nicer->interactableColor = engine::Color::green;
+  nicer->notInteractableColor = engine::Color::grey;
+  d.Step(0.02);
+  EXPECT_EQ(outline->effectColor, engine::Color::green);
+  button->interactable = false;
+  d.Step(0.02);
+  EXPECT_EQ(outline->effectColor, engine::Color::grey);
+  outline->effectColor = engine::Color::red;  // unchanged state: left alone
+  d.Step(0.02);
+  EXPECT_EQ(outline->effectColor, engine::Color::red);
+}
+
+TEST(UIHelpers, RemoveAlphaCopiesTheCamerasImageThroughItsMaterial) {
+  engine::testing::Driver d;
+  auto* camera = engine::GameObject::Create("Camera")->AddComponent<engine::Camera>();
+  auto* effect = camera->gameObject()->AddComponent<RemoveAlpha>();
+  effect->material = std::make_shared<engine::Material>();
+  effect->material->shader = "Hidden/RemoveAlpha";
+  engine::RenderRecord::current().Clear();
+  camera->Render();
+  const auto& blits = engine::RenderRecord::current().blits();
+  ASSERT_EQ(blits.size(), 1u);
+  EXPECT_EQ(blits[0].shader, "Hidden/RemoveAlpha");
+  EXPECT_EQ(blits[0].destination.texture, nullptr) << "the last effect writes the screen";
 }
 
 }  // namespace
