@@ -91,6 +91,15 @@ std::string AgentSoldierAnimator::Check(const engine::AnimatorController& contro
   return {};
 }
 
+engine::AssetLoad<engine::AnimatorController> LoadAgentSoldierController(std::string_view text, std::string_view file,
+                                                                        const AgentSoldierAnimator& settings) {
+  auto load = engine::AnimatorController::Load(text, file);
+  if (!load) return load;
+  std::string error = settings.Check(*load.asset, file);
+  if (!error.empty()) return {nullptr, std::move(error)};
+  return load;
+}
+
 // ---- setting up
 
 void AgentSoldierAnimator::Initialize(AISoldierMotor& soldier, engine::Animator* animator) {
