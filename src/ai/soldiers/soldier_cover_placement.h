@@ -49,6 +49,7 @@ struct CoverPlacementLayer {
 // The settings of the placement, carried by the soldier's animator layer (template values).
 struct SoldierCoverPlacementSettings {
   SoldierCoverTiming goingToCoverTiming;
+  // Linear unless code sets another (templates carry no curves).
   engine::AnimationCurve goingToCoverRotationWeightMapping{{{0, 0, 1, 1}, {1, 1, 1, 1}}};
   AnimatorStates forcedRotatingAntiCloswiselyStates;
   float initialNormalizedTimeOfGoingToCoverEdgeAim = 0.1f;
@@ -67,7 +68,6 @@ struct SoldierCoverPlacementSettings {
   static void DeclareCoverPlacementFields(engine::Fields<T>& f) {
     using S = SoldierCoverPlacementSettings;
     f.Field("goingToCoverTiming", &S::goingToCoverTiming)
-        .Field("goingToCoverRotationWeightMapping", &S::goingToCoverRotationWeightMapping)
         .Field("forcedRotatingAntiCloswiselyStates", &S::forcedRotatingAntiCloswiselyStates)
         .Field("initialNormalizedTimeOfGoingToCoverEdgeAim", &S::initialNormalizedTimeOfGoingToCoverEdgeAim)
         .Field("finalNormalizedTimeOfGoingToCoverEdgeAim", &S::finalNormalizedTimeOfGoingToCoverEdgeAim)

@@ -150,6 +150,18 @@ struct FootstepTriggerGroup {
   void SetFootstepVolumeScale(float scale, bool authority);
   // The scale at that speed, before the sound-effect volume.
   float FootstepVolumeScaleAt(float speed) const;
+
+  // The character that carries the group declares its settings among its own fields.
+  template <class T>
+  static void DeclareFootstepFields(engine::Fields<T>& f) {
+    using G = FootstepTriggerGroup;
+    f.Field("footstepEnablingDistance", &G::footstepEnablingDistance)
+        .Field("minFootstepVolumeScale", &G::minFootstepVolumeScale)
+        .Field("maxActorMovementVeloictyToAchieveMaxFootstepVolume", &G::maxActorMovementVeloictyToAchieveMaxFootstepVolume)
+        .Field("myFootstepPriority", &G::myFootstepPriority)
+        .Field("otherFootstepPriority", &G::otherFootstepPriority)
+        .Field("footstepTriggers", &G::footstepTriggers);
+  }
 };
 
 }  // namespace Korvane

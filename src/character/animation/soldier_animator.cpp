@@ -642,14 +642,9 @@ void SoldierAnimator::DeclareFields(engine::Fields<SoldierAnimator>& f) {
       .Field("reloadEmptyState", &T::reloadEmptyState)
       .Field("reloadWithoutUpperBodyStates", &T::reloadWithoutUpperBodyStates)
       .Field("throwingGrenadeLayer", &T::throwingGrenadeLayer)
-      .Field("throwGrenadeEmptyState", &T::throwGrenadeEmptyState)
-      .Field("footstepEnablingDistance", &T::footstepEnablingDistance)
-      .Field("minFootstepVolumeScale", &T::minFootstepVolumeScale)
-      .Field("maxActorMovementVeloictyToAchieveMaxFootstepVolume", &T::maxActorMovementVeloictyToAchieveMaxFootstepVolume)
-      .Field("myFootstepPriority", &T::myFootstepPriority)
-      .Field("otherFootstepPriority", &T::otherFootstepPriority)
-      .Field("footstepTriggers", &T::footstepTriggers)
-      .Field("deathSound", &T::deathSound)
+      .Field("throwGrenadeEmptyState", &T::throwGrenadeEmptyState);
+  FootstepTriggerGroup::DeclareFootstepFields(f);
+  f.Field("deathSound", &T::deathSound)
       .Field("aimTargetCorrectionLerpSpeed", &T::aimTargetCorrectionLerpSpeed)
       .Field("rightCoveringStates", &T::rightCoveringStates)
       .Field("leftCoveringStates", &T::leftCoveringStates)
