@@ -265,4 +265,9 @@ class AgentSoldierAnimator {
   float coverAimWeightSmoothTimer_ = 0;
 };
 
+// The controller document, refused ("<file>: ..." naming what is missing) when it lacks a
+// parameter or layer that `settings` drives.
+engine::AssetLoad<engine::AnimatorController> LoadAgentSoldierController(std::string_view text, std::string_view file,
+                                                                        const AgentSoldierAnimator& settings);
+
 }  // namespace Korvane

@@ -1,28 +1,313 @@
 // The computer-driven soldier in cover: when it raises its aim over the cover, leans out at
 // an edge or rises from a crouching cover, when it turns its back the other way, which throw
 // it takes from cover, and whether it may shoot or leave the cover now.
+//
+// The angles come from the covering info: θ is the heading of the wanted face direction in
+// the cover's frame (-180..180), d the same seen from the side the soldier faces along the
+// cover (−θ facing left), a the full circle of θ (0..360, mirrored facing left).
+
+#include <algorithm>
+#include <cmath>
 
 #include "ai/soldiers/agent_soldier_animator.h"
+#include "character/animation/hash.h"
+#include "character/player/action_manager.h"
+#include "character/player/soldier_action.h"
+#include "engine/core/time.h"
+#include "engine/math/mathf.h"
 
 namespace Korvane {
 
-bool AgentSoldierAnimator::HandleCoverAiming(float, bool) { return false; }
-void AgentSoldierAnimator::UpdateCoverAimingState() {}
-void AgentSoldierAnimator::HandleCoverEdgeAiming(bool) {}
-bool AgentSoldierAnimator::HandleCoverEdgeAiming(bool, bool) { return false; }
-bool AgentSoldierAnimator::HandleCrouchCoverAimingUp(bool) { return false; }
-void AgentSoldierAnimator::HandleCoverFaceDirection() {}
-bool AgentSoldierAnimator::HandleThrowingGrenadeWhenCovering(bool) { return false; }
-bool AgentSoldierAnimator::CanCoverAim() { return false; }
-bool AgentSoldierAnimator::CanCoverEdgeAiming() { return false; }
-bool AgentSoldierAnimator::CanCrouchCoverAimingUp() { return false; }
-bool AgentSoldierAnimator::CoverAiming() const { return false; }
-bool AgentSoldierAnimator::ShouldForceChangingFaceDirection(float, float, bool&) const { return false; }
-bool AgentSoldierAnimator::CanShoot(bool, bool) { return false; }
-bool AgentSoldierAnimator::CanExitCover() { return false; }
-float AgentSoldierAnimator::FaceAngle() const { return 0; }
-float AgentSoldierAnimator::SideAngle() { return 0; }
-float AgentSoldierAnimator::FullCircleAngle() { return 0; }
-bool AgentSoldierAnimator::CoverAimLayerAbove(float) const { return false; }
+using engine::Mathf;
+using engine::Vector3;
+
+float AgentSoldierAnimator::FaceAngle() const {
+  if (!coveringInfo_) return 0;
+  const Vector3 f = coveringInfo_->coveringLocalFaceDirection();
+  return std::atan2(f.x, f.z) * Mathf::Rad2Deg;
+}
+
+float AgentSoldierAnimator::SideAngle() {
+  const float theta = FaceAngle();
+  return animatorStateCheck.IsCoveringFacingLeft() ? -theta : theta;
+}
+
+float AgentSoldierAnimator::FullCircleAngle() {
+  float a = FaceAngle();
+  if (a < 0) a += 360;
+  return animatorStateCheck.IsCoveringFacingLeft() ? 360 - a : a;
+}
+
+bool AgentSoldierAnimator::CoverAimLayerAbove(float threshold) const {
+  return LayerWeight(coverAimingRightLayerIndex_) > threshold || LayerWeight(coverAimingLeftLayerIndex_) > threshold;
+}
+
+bool AgentSoldierAnimator::CanCoverAim() { return animatorStateCheck.CanCoverAim(); }
+
+bool AgentSoldierAnimator::CoverAiming() const { return CoverAimLayerAbove(0); }
+
+// ---- raising the aim
+
+bool AgentSoldierAnimator::HandleCoverAiming(float deltaTime, bool tryCoverAiming) {
+  engine::Animator* an = cAnimator_.Get();
+  std::shared_ptr<AnimatorInfoManager> cache = animatorStateCheck.cAnimatorInfoManager();
+  if (!an || !cache || cache->layerCount() == 0 || !coveringInfo_) return false;
+  CharacterAnimatorStateCheck& c = animatorStateCheck;
+  const float now = engine::Time::time();
+  const bool facingLeft = c.IsCoveringFacingLeft();
+  const float a = FullCircleAngle();
+  const bool aimingRight = facingLeft ? a > 185 : a < 185;
+  an->SetBool(Hash::isCoverAimingRightBool, aimingRight);
+  const bool inWindow = coverAimingAngleLimitMin < a && a < coverAimingAngleLimitMax;
+
+  bool coverAim = an->GetBool(Hash::coverAimBool);
+  bool result = false;
+  bool decide = false;
+  if (c.GoingToCoverEdgeAim() || c.ExitingCoverEdgeAim() || c.GoingToCrouchCoverAimUp() || c.ExitingCrouchCoverAimUp() ||
+      c.ExitingCrouchCoverAimUpInAlternateDirection()) {
+    const std::int32_t current = cache->GetCurrentStateSnapshot(0).fullPathHash;
+    const std::int32_t next = cache->GetNextStateSnapshot(0).fullPathHash;
+    const bool transition = cache->IsInTransition(0);
+    const bool wrongWay =
+        (leftCoveringStates.Contains(current) && aimingRight) || (rightCoveringStates.Contains(current) && !aimingRight) ||
+        (transition && ((leftCoveringStates.Contains(current) && rightCoveringStates.Contains(next)) ||
+                        (rightCoveringStates.Contains(current) && leftCoveringStates.Contains(next))));
+    if (wrongWay || c.ExitingCrouchCoverAimUpInAlternateDirection()) coverAim = false;
+    else if (!coverAim) decide = true;
+  } else if (!CanCoverAim()) {
+    coverAim = false;
+  } else {
+    decide = true;
+  }
+  if (decide) {
+    if (!inWindow) {
+      coverAim = false;
+    } else {
+      const bool keptByReload = coverAim && reloadingLayerIndex_ >= 0 &&
+                                keepCoverAimReloadingStates.GetWeight(*cache, reloadingLayerIndex_) > 0;
+      const bool wants = tryCoverAiming || keptByReload;
+      // A soldier that can lean out or rise leaves aiming over the cover to those poses.
+      const bool edgePossible = !c.CoverEdgeAiming() && CanCoverEdgeAiming();
+      const bool upPossible = !c.CrouchCoverAimingUp() && CanCrouchCoverAimingUp();
+      const bool may = coverAim || (!edgePossible && !upPossible);
+      if (wants && may) {
+        if (!coverAim) {
+          disableCoverAimTimer_ = now + disableCoverAimTime;
+          result = true;
+        }
+        coverAim = true;
+      } else if (now > disableCoverAimTimer_) {
+        coverAim = false;
+      }
+    }
+  }
+  an->SetBool(Hash::coverAimBool, coverAim);
+
+  const float target = coverAim ? 1.0f : 0.0f;
+  coverAimWeight = Mathf::MoveTowards(coverAimWeight, target, (coverAim ? coverAimSpeed : resetCoverAimSpeed) * deltaTime);
+
+  float e = 0;
+  float blended = coverAimWeight;
+  if (c.CoverEdgeAiming(e)) {
+    const float w = Mathf::Lerp(Mathf::InverseLerp(coverAimingAngleLimitMin, coverEdgeAimingAngleLimitWhenCoverEdgeAiming, a),
+                                0, Mathf::InverseLerp(180, 270, a));
+    blended = Mathf::Lerp(coverAimWeight, target * w, e);
+    if (c.GoingToCoverEdgeAim()) {
+      coverAimWeight = std::max(coverAimWeight, blended);
+      coverAimWeightSmoothTimer_ = now;
+      return result;
+    }
+    if (c.ExitingCoverEdgeAim()) return result;
+  } else if (c.CrouchCoverAimingUp(e)) {
+    const float upper = crouchCoverAimingUpAngleStartingLimitWhenCrouchCoverAimingUp;
+    const float w1 = Mathf::Lerp(Mathf::InverseLerp(coverAimingAngleLimitMin, upper, a), 0, Mathf::InverseLerp(180, 270, a));
+    const float w2 = Mathf::Lerp(Mathf::InverseLerp(-coverAimingAngleLimitMin, -upper, a - 360), 0,
+                                 Mathf::InverseLerp(-180, -270, a - 360));
+    blended = Mathf::Lerp(coverAimWeight, target * std::max(w2, w1), e);
+    if (c.GoingToCrouchCoverAimUp()) {
+      coverAimWeight = std::max(coverAimWeight, blended);
+      coverAimWeightSmoothTimer_ = now;
+      return result;
+    }
+    if (c.ExitingCrouchCoverAimUp() || c.ExitingCrouchCoverAimUpInAlternateDirection()) return result;
+  } else {
+    return result;
+  }
+  // The pose's weight is eased in over 0.2 s after entering it.
+  coverAimWeight = Mathf::Lerp(coverAimWeight, blended, Mathf::InverseLerp(0, 0.2f, now - coverAimWeightSmoothTimer_));
+  return result;
+}
+
+void AgentSoldierAnimator::UpdateCoverAimingState() {
+  engine::Animator* a = cAnimator_.Get();
+  std::shared_ptr<AnimatorInfoManager> cache = animatorStateCheck.cAnimatorInfoManager();
+  if (!a || !cache || cache->layerCount() == 0 || coverAimingRightLayerIndex_ < 0 || coverAimingLeftLayerIndex_ < 0)
+    return;
+  const float right = rightCoveringStates.GetWeight(*cache, 0) * coverAimWeight;
+  const float left = leftCoveringStates.GetWeight(*cache, 0) * coverAimWeight;
+  const float outside = nonCoveringStates.GetWeight(*cache, 0);
+  a->SetLayerWeight(coverAimingRightLayerIndex_, right);
+  a->SetLayerWeight(coverAimingLeftLayerIndex_, left);
+  const bool aiming = outside != 0 ? false : (right > 0 || left > 0) ? true : a->GetBool(Hash::coverAimBool);
+  a->SetBool(Hash::coverAimingBool, aiming);
+}
+
+// ---- lean-out at an edge
+
+bool AgentSoldierAnimator::CanCoverEdgeAiming() {
+  CharacterAnimatorStateCheck& c = animatorStateCheck;
+  std::shared_ptr<AnimatorInfoManager> cache = c.cAnimatorInfoManager();
+  if (!coveringInfo_ || !cache || cache->layerCount() == 0) return false;
+  const bool edgeAiming = c.CoverEdgeAiming();
+  if (coveringInfo_->crouchCovering() || c.ThrowingGrenade()) return false;
+  if (!edgeAiming && !coveringInfo_->reachedLeftCoverEdge() && !coveringInfo_->reachedRightCoverEdge()) return false;
+  const bool coverIdle = cache->GetCurrentStateSnapshot(0).tagHash == Hash::coverIdleTag;
+  if (!coverIdle && !c.InCoverLocomotion() && !edgeAiming) return false;
+  if (edgeAiming) {
+    const float d = SideAngle();
+    return -90 <= d && d <= coverEdgeAimingAngleLimitWhenCoverEdgeAiming;
+  }
+  return std::abs(FaceAngle()) <= coverEdgeAimingAngleLimitWhenNotCoverEdgeAiming;
+}
+
+bool AgentSoldierAnimator::HandleCoverEdgeAiming(bool tryCoverEdgeAiming, bool rightCoverEdge) {
+  engine::Animator* a = cAnimator_.Get();
+  if (!a) return false;
+  a->SetBool(Hash::leftCoverEdgeAimBool, false);
+  a->SetBool(Hash::rightCoverEdgeAimBool, false);
+  if (!tryCoverEdgeAiming || !CanCoverEdgeAiming() || !coveringInfo_ || coveringInfo_->crouchCovering()) return false;
+  a->SetBool(Hash::rightCoverEdgeAimBool, rightCoverEdge);
+  a->SetBool(Hash::leftCoverEdgeAimBool, !rightCoverEdge);
+  return true;
+}
+
+void AgentSoldierAnimator::HandleCoverEdgeAiming(bool tryCoverEdgeAiming) {
+  engine::Animator* a = cAnimator_.Get();
+  if (!a) return;
+  CharacterAnimatorStateCheck& c = animatorStateCheck;
+  const float now = engine::Time::time();
+  if (!c.CoverEdgeAimingExact()) disableCoverEdgeAimTimer_ = now + disableCoverEdgeAimTime;
+  if (c.Reloading()) disableCoverEdgeAimTimer_ = 0;
+  if (now > disableCoverEdgeAimTimer_ && (!tryCoverEdgeAiming || !CanCoverEdgeAiming())) {
+    a->SetBool(Hash::leftCoverEdgeAimBool, false);
+    a->SetBool(Hash::rightCoverEdgeAimBool, false);
+  }
+}
+
+// ---- aiming up from a crouching cover
+
+bool AgentSoldierAnimator::CanCrouchCoverAimingUp() {
+  CharacterAnimatorStateCheck& c = animatorStateCheck;
+  std::shared_ptr<AnimatorInfoManager> cache = c.cAnimatorInfoManager();
+  if (!coveringInfo_ || !cache || cache->layerCount() == 0) return false;
+  const bool aimingUp = c.CrouchCoverAimingUp();
+  if (c.ThrowingGrenade() || (!coveringInfo_->crouchCovering() && !aimingUp)) return false;
+  const std::int32_t tag = cache->GetCurrentStateSnapshot(0).tagHash;
+  if (tag != Hash::coverIdleTag && !c.InCoverLocomotion() && !aimingUp && tag != Hash::exitingCoverEdgeAimTag)
+    return false;
+  const float d = SideAngle();
+  if (aimingUp)
+    return -crouchCoverAimingUpAngleEndingLimitWhenCrouchCoverAimingUp <= d &&
+           d <= crouchCoverAimingUpAngleStartingLimitWhenCrouchCoverAimingUp;
+  const bool facingSideEdge =
+      c.IsCoveringFacingLeft() ? coveringInfo_->reachedLeftCoverEdge() : coveringInfo_->reachedRightCoverEdge();
+  const float upper = facingSideEdge ? coverEdgeAimingAngleLimitWhenNotCoverEdgeAiming
+                                     : crouchCoverAimingUpAngleStartingLimitWhenNotCrouchCoverAimingUp;
+  return -crouchCoverAimingUpAngleEndingLimitWhenNotCrouchCoverAimingUp <= d && d <= upper;
+}
+
+bool AgentSoldierAnimator::HandleCrouchCoverAimingUp(bool tryCrouchCoverAimingUp) {
+  engine::Animator* a = cAnimator_.Get();
+  if (!a || !coveringInfo_) return false;
+  if (a->GetBool(Hash::leftCoverEdgeAimBool) || a->GetBool(Hash::rightCoverEdgeAimBool)) return false;
+  CharacterAnimatorStateCheck& c = animatorStateCheck;
+  if (!c.CrouchCoverAimingUp()) {
+    if (coveringInfo_->crouchCovering() && tryCrouchCoverAimingUp && CanCrouchCoverAimingUp()) {
+      a->SetBool(Hash::crouchCoverAimUpBool, true);
+      return true;
+    }
+    a->SetBool(Hash::crouchCoverAimUpBool, false);
+    a->SetBool(Hash::exitCrouchCoverAimingUpInAlternateDirectionBool, false);
+    return false;
+  }
+  const float now = engine::Time::time();
+  if (!c.CrouchCoverAimingUpExact()) disableCoverAimUpTimer_ = now + disableCoverAimUpTime;
+  if (c.Reloading()) disableCoverAimUpTimer_ = 0;
+  if (!(now > disableCoverAimUpTimer_) || (tryCrouchCoverAimingUp && CanCrouchCoverAimingUp())) return false;
+  a->SetBool(Hash::crouchCoverAimUpBool, false);
+  a->SetBool(Hash::exitCrouchCoverAimingUpInAlternateDirectionBool,
+             SideAngle() < -crouchCoverAimingUpAngleEndingLimitWhenCrouchCoverAimingUp);
+  return false;
+}
+
+// ---- turning the back
+
+bool AgentSoldierAnimator::ShouldForceChangingFaceDirection(float startingLimit, float endingLimit,
+                                                            bool& forceFacingRight) const {
+  const float theta = FaceAngle();
+  forceFacingRight = theta > 0;
+  const float b = 180 - std::abs(theta);
+  return startingLimit < b && b < 180 - endingLimit;
+}
+
+void AgentSoldierAnimator::HandleCoverFaceDirection() {
+  engine::Animator* a = cAnimator_.Get();
+  std::shared_ptr<AnimatorInfoManager> cache = animatorStateCheck.cAnimatorInfoManager();
+  if (!a) return;
+  a->SetBool(Hash::forceChangingFaceDirectionBool, false);
+  if (!cache || cache->layerCount() == 0) return;
+  const bool coverIdle = cache->GetCurrentStateSnapshot(0).tagHash == Hash::coverIdleTag;
+  bool right = false;
+  if ((coverIdle || animatorStateCheck.InCoverLocomotion()) && !CoverAiming() &&
+      ShouldForceChangingFaceDirection(forceFacingStartingLimit, forceFacingEndingLimit, right)) {
+    a->SetBool(Hash::forceChangingFaceDirectionBool, true);
+    a->SetBool(Hash::isForcedFacingRightBool, right);
+  }
+}
+
+// ---- grenades from cover
+
+bool AgentSoldierAnimator::HandleThrowingGrenadeWhenCovering(bool tryToThrowGrenade) {
+  CharacterAnimatorStateCheck& c = animatorStateCheck;
+  if (ActionInProgress() || !c.Covering() || !tryToThrowGrenade || !c.CanThrowGrenade() || !coveringInfo_) return false;
+  const bool facingLeft = c.IsCoveringFacingLeft();
+  const float a = FullCircleAngle();
+  if (engine::Animator* an = cAnimator_.Get()) an->SetBool(Hash::isCoverAimingRightBool, facingLeft ? a > 185 : a < 185);
+  const bool right = coveringInfo_->reachedRightCoverEdge() && !facingLeft;
+  const bool left = coveringInfo_->reachedLeftCoverEdge() && facingLeft;
+  if ((right || left) && CanCoverEdgeAiming())
+    return TakeAction(static_cast<int>(right ? SoldierAction::ThrowGrenadeFromCoverRight
+                                             : SoldierAction::ThrowGrenadeFromCoverLeft));
+  if (CanCrouchCoverAimingUp()) return TakeAction(static_cast<int>(SoldierAction::ThrowGrenadeFromCoverUp));
+  if (throwingGrenadeWhenCoveringAngleLimitMin < a && a < throwingGrenadeWhenCoveringAngleLimitMax)
+    return TakeAction(static_cast<int>(SoldierAction::ThrowGrenadeWhenCovering));
+  return false;
+}
+
+// ---- shooting and leaving
+
+bool AgentSoldierAnimator::CanShoot(bool aiming, bool allowShootingWhenSprinting) {
+  CharacterAnimatorStateCheck& c = animatorStateCheck;
+  if (c.ThrowingGrenade() || c.GoingToCover() || c.SwitchingWeapon() || c.MeleeAttacking() || c.Reloading() ||
+      c.Evading())
+    return false;
+  if (c.Sprinting()) return allowShootingWhenSprinting;
+  if (c.InLocomotion()) return true;
+  if (CoverAimLayerAbove(aiming ? 0.0f : 0.95f)) return true;
+  std::shared_ptr<AnimatorInfoManager> cache = c.cAnimatorInfoManager();
+  if (!cache || cache->layerCount() == 0 || cache->IsInTransition(0)) return false;
+  const std::int32_t tag = cache->GetCurrentStateSnapshot(0).tagHash;
+  return tag == Hash::coverEdgeAimTag || tag == Hash::crouchCoverAimUpTag;
+}
+
+bool AgentSoldierAnimator::CanExitCover() {
+  CharacterAnimatorStateCheck& c = animatorStateCheck;
+  if (c.ThrowingGrenade() || c.ExitingCover()) return false;
+  std::shared_ptr<AnimatorInfoManager> cache = c.cAnimatorInfoManager();
+  if (!cache || cache->layerCount() == 0 || cache->IsInTransition(0)) return false;
+  const std::int32_t tag = cache->GetCurrentStateSnapshot(0).tagHash;
+  return tag == Hash::coverIdleTag || tag == Hash::coverLocomotionTag || tag == Hash::coverEdgeAimTag ||
+         tag == Hash::crouchCoverAimUpTag;
+}
 
 }  // namespace Korvane

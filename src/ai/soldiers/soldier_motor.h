@@ -22,32 +22,30 @@
 #include <string>
 #include <vector>
 
+#include "ai/ai_target_detector.h"
 #include "ai/ai_unit.h"
+#include "ai/fake_player.h"
+#include "ai/line_of_sight_detector.h"
 #include "ai/soldiers/soldier_keyframe.h"
 #include "ai/soldiers/steady_covering_info.h"
 #include "ai/ai_generic_weapon.h"
 #include "character/animation/soldier_action_smb.h"
 #include "character/player/cover_point_info.h"
+#include "character/equipment/character_equipment_handler.h"
 #include "character/player/player_weapon.h"
 #include "combat/character_weapon.h"
+#include "combat/detector.h"
 #include "combat/melee_attack.h"
 #include "engine/core/ref.h"
+#include "engine/physics/character_controller.h"
 #include "engine/math/quaternion.h"
 #include "engine/math/vector3.h"
 #include "gameserver/replication/keyframe.h"
 
-namespace engine {
-class CharacterController;
-}
 
 namespace Korvane {
 
-class AITargetDetector;
-class CharacterEquipmentHandler;
-class Detector;
-class FakePlayerInventory;
 class GrenadeItem;
-class LineOfSightDetector;
 
 class AISoldierMotor : public AIUnitMotor,
                        public QeSynchronization::IKeyframeSynchronization,
