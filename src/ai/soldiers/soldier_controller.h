@@ -82,6 +82,7 @@ class AISoldierController : public AISoldierAnimator<AgentSoldierAnimator>, publ
   bool TryReloading();
   bool TryEvading(engine::Vector3 direction);
   bool TryUsingSkill(const std::string& skillIdentifier) override;
+  const AnimatorInfoManager* GetAnimatorInfoManager() override { return cAnimatorInfoManager().get(); }
   void TryShootAttack() { tryingToShoot = true; }
   void StopTryShootAttack() { tryingToShoot = false; }
   void TryCoverEdgeShootAttack(bool rightEdge) {
