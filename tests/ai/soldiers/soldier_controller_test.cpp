@@ -18,6 +18,8 @@
 #include "ai/soldiers/soldier_controller.h"
 #include "ai/soldiers/soldier_rig.h"
 #include "character/animation/animator_info_manager.h"
+#include "character/animation/hash.h"
+#include "character/equipment/weapon_proxies.h"
 #include "character/player/unit_update_manager.h"
 #include "engine/core/game_object.h"
 #include "engine/core/time.h"
@@ -75,6 +77,7 @@ struct ControllerRig {
     engine::GameObject* model = engine::GameObject::Create("Model");
     model->transform()->SetParent(go->transform(), false);
     animator = model->AddComponent<engine::Animator>();
+    model->AddComponent<Korvane::OnAnimatorMoveReceiver>();  // root motion reaches the soldier
     engine::GameObject* body = engine::GameObject::Create("Body");
     body->transform()->SetParent(go->transform(), false);
     visible = body->transform();
@@ -194,6 +197,48 @@ TEST(SoldierTemplates, ASoldierTemplateWithoutItsAnimatorOrLineOfSightIsRefusedW
   }
   EXPECT_TRUE(Korvane::LoadAIUnitTemplate("Whole", make(R"({"type": "Korvane.LineOfSightDetector", "id": 5},)", model),
                                           "Whole.prefab"));
+}
+
+}  // namespace soldier_controller_test
+
+namespace soldier_controller_test {
+
+TEST(SoldierControllerInCover, ASoldierWalksIntoCoverSitsOnItAndLeansOutAtItsEdge) {
+  ControllerRig rig(true);
+  Korvane::AISoldierController& s = *rig.soldier;
+  rig.d.Steps(3, 1.0 / 30);
+  Korvane::CoverPointInfo cover;
+  cover.coveringPosition = {6, 0, 6};
+  cover.coveringForward = {1, 0, 0};
+  cover.rightEdgeCovering = true;
+  s.SetTargetCoverPoint(&cover);
+  s.SetNavigationTarget(cover.coveringPosition);
+  Korvane::CharacterAnimatorStateCheck& check = s.animator.animatorStateCheck;
+  const auto inCoverIdle = [&] {
+    const auto& cache = s.cAnimatorInfoManager();
+    return check.Covering() && cache && !cache->IsInTransition(0) &&
+           cache->GetCurrentStateSnapshot(0).tagHash == Korvane::Hash::coverIdleTag;
+  };
+  ASSERT_TRUE(rig.d.RunUntil(inCoverIdle, 900, 1.0 / 30)) << "at " << s.transform()->position().x << ", "
+                                                          << s.transform()->position().z;
+  rig.d.Steps(3, 1.0 / 30);
+  EXPECT_EQ(s.currentCoverPointInfo(), &cover);
+  EXPECT_NEAR(Vector3::Distance(s.transform()->position(), cover.coveringPosition), 0, 1e-3f);
+  EXPECT_NEAR(Vector3::Distance(s.transform()->forward(), Vector3{-1, 0, 0}), 0, 1e-3f);
+  // Leaning out at the right edge toward what it looks at past the wall: the body goes to
+  // the edge-aim pose.
+  s.faceDirection = Vector3{1, 0, 0.3f}.normalized();
+  s.TryCoverEdgeShootAttack(true);
+  ASSERT_TRUE(rig.d.RunUntil([&] { return check.CoverEdgeAiming(); }, 300, 1.0 / 30));
+  ASSERT_TRUE(rig.d.RunUntil(
+      [&] {
+        const auto& cache = s.cAnimatorInfoManager();
+        return !cache->IsInTransition(0) && cache->GetCurrentStateSnapshot(0).tagHash == Korvane::Hash::coverEdgeAimTag;
+      },
+      300, 1.0 / 30));
+  rig.d.Steps(3, 1.0 / 30);
+  EXPECT_NEAR(Vector3::Distance(s.transform()->position(), s.coverEdgeAimingPosition()), 0, 1e-3f);
+  EXPECT_GT(Vector3::Distance(s.coverEdgeAimingPosition(), cover.coveringPosition), 0.5f);
 }
 
 }  // namespace soldier_controller_test
