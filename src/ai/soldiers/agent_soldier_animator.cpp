@@ -126,7 +126,7 @@ void AgentSoldierAnimator::Initialize(AISoldierMotor& soldier, engine::Animator*
   startedToRotate_ = false;
   sprintCooldownTimer_ = Utilities::CooldownTimer(sprintCooldown);
   // The first moan comes only after one cool-down.
-  if (moanSoundEffect.cooldownTimer) moanSoundEffect.cooldownTimer->Trigger();
+  if (moanSoundEffect->cooldownTimer) moanSoundEffect->cooldownTimer->Trigger();
 }
 
 void AgentSoldierAnimator::SetupCoverAnimator(ISteadyCoveringInfo* coveringInfo, SoldierCoverPlacement moveToCoverPosRot,
@@ -487,20 +487,20 @@ void AgentSoldierAnimator::TriggerTakingDamageState() {
     const std::int32_t pick = states[engine::Random::Range(0, static_cast<int>(states.size()))];
     a->CrossFadeInFixedTime(pick, 0.1f, layer);
   }
-  if (!hurtSoundEffect.IsPlaying()) {
-    moanSoundEffect.FadeOut(0.3f);
-    if (engine::Transform* t = transform_.Get()) hurtSoundEffect.Play(t->position(), 1, 0);
+  if (!hurtSoundEffect->IsPlaying()) {
+    moanSoundEffect->FadeOut(0.3f);
+    if (engine::Transform* t = transform_.Get()) hurtSoundEffect->Play(t->position(), 1, 0);
   }
 }
 
 void AgentSoldierAnimator::HandleSoundEffects() {
-  if (engine::Transform* t = transform_.Get()) moanSoundEffect.Play(t->position(), 1, 0);
+  if (engine::Transform* t = transform_.Get()) moanSoundEffect->Play(t->position(), 1, 0);
 }
 
 void AgentSoldierAnimator::FadeOutSpeak(float) {
   if (!Unit::RunsClient()) return;
-  moanSoundEffect.FadeOut(0.3f);
-  hurtSoundEffect.FadeOut(0.3f);
+  moanSoundEffect->FadeOut(0.3f);
+  hurtSoundEffect->FadeOut(0.3f);
 }
 
 void AgentSoldierAnimator::OnDie(IDamageDealer*) {
@@ -511,9 +511,9 @@ void AgentSoldierAnimator::OnDie(IDamageDealer*) {
     if (engine::Transform* camera = PlayerReferences::cameraRig(); camera && (camera->position() - body).sqrMagnitude() < 900)
       if (ICharacterAnimatorEventActions* actions = ICharacterAnimatorEventActions::installed())
         actions->PlaySound(deathSound, body, Utilities::AudioSetting::soundEffectVolume(), 0);
-  moanSoundEffect.FadeOut(0.3f);
-  hurtSoundEffect.FadeOut(0.3f);
-  dieSoundEffect.Play(body, 1, 0);
+  moanSoundEffect->FadeOut(0.3f);
+  hurtSoundEffect->FadeOut(0.3f);
+  dieSoundEffect->Play(body, 1, 0);
 }
 
 void AgentSoldierAnimator::OnRespawn() {

@@ -47,6 +47,20 @@ class AISoldierMotor;
 class CharacterWeapon;
 class IDamageDealer;
 
+// A sound effect of one soldier's own: copying the settings (a template's instantiation)
+// gives the copy a fresh one, playing nothing.
+class SoldierSoundEffect {
+ public:
+  SoldierSoundEffect() : effect_(std::make_unique<RandomSoundEffect>()) {}
+  SoldierSoundEffect(const SoldierSoundEffect&) : SoldierSoundEffect() {}
+  SoldierSoundEffect& operator=(const SoldierSoundEffect&) { return *this; }
+  RandomSoundEffect* operator->() const { return effect_.get(); }
+  RandomSoundEffect& operator*() const { return *effect_; }
+
+ private:
+  std::unique_ptr<RandomSoundEffect> effect_;
+};
+
 class AgentSoldierAnimator {
  public:
   // ---- settings (under the soldier's "agentAnimator" field on the template)
@@ -75,9 +89,9 @@ class AgentSoldierAnimator {
   int takingDamageLayerIndex = 2;
   AnimatorStates takingDamageStates;
   float nextTakingDamageThreshold = 0.6f;
-  RandomSoundEffect moanSoundEffect;
-  RandomSoundEffect dieSoundEffect;
-  RandomSoundEffect hurtSoundEffect;
+  SoldierSoundEffect moanSoundEffect;
+  SoldierSoundEffect dieSoundEffect;
+  SoldierSoundEffect hurtSoundEffect;
 
   // ---- cover settings
   float throwingGrenadeWhenCoveringAngleLimitMin = 60;
@@ -105,8 +119,8 @@ class AgentSoldierAnimator {
   float disableCoverAimUpTime = 0.3f;
 
   AgentSoldierAnimator();
-  AgentSoldierAnimator(const AgentSoldierAnimator&) = delete;
-  AgentSoldierAnimator& operator=(const AgentSoldierAnimator&) = delete;
+  AgentSoldierAnimator(const AgentSoldierAnimator&) = default;
+  AgentSoldierAnimator& operator=(const AgentSoldierAnimator&) = default;
   virtual ~AgentSoldierAnimator() = default;
 
   static void DeclareFields(engine::Fields<AgentSoldierAnimator>& f);
