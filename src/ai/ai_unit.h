@@ -226,7 +226,7 @@ class AIUnitMotor : public AIUnitMotorBase,
   void SetAgentSpeed(float speed);
   void SetAgentVelocity(engine::Vector3 velocity);
   // Moves the transform towards the agent's next position by at most deltaTime × speed.
-  engine::Vector3 TranslateToAgent(float speed);
+  virtual engine::Vector3 TranslateToAgent(float speed);
   void KeepTransformAgentDeltaPosition();
   engine::Vector3 GetLocalFaceDirection() const;
   float GetAngleToForward() const;
@@ -255,6 +255,10 @@ class AIUnitMotor : public AIUnitMotorBase,
   void ApplyLifeSynchronization();
   bool CanPhysicsUpdate() const;
   void FinalizePhysicsUpdate();
+
+  // What a species needs on its template beyond the agent and the health: empty when the
+  // template (this component's object, not yet started) has it, else what is missing.
+  virtual std::string CheckTemplate() const { return {}; }
 
   static void DeclareFields(engine::Fields<AIUnitMotor>& f);
 

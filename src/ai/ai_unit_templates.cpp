@@ -17,9 +17,11 @@ namespace Korvane {
 std::string CheckAIUnitTemplate(const std::string& id, const engine::GameObject* prefab) {
   const std::string named = "AI unit template \"" + id + "\"";
   if (!prefab) return named + " does not exist";
-  if (!prefab->GetComponent<AIUnitMotor>()) return named + " has no AI unit motor";
+  const AIUnitMotor* motor = prefab->GetComponent<AIUnitMotor>();
+  if (!motor) return named + " has no AI unit motor";
   if (!prefab->GetComponent<engine::NavAgent>()) return named + " has no navigation agent";
   if (!prefab->GetComponent<AIUnitHealth>()) return named + " has no AI unit health";
+  if (std::string missing = motor->CheckTemplate(); !missing.empty()) return named + " " + missing;
   return {};
 }
 

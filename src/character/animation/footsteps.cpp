@@ -6,6 +6,7 @@
 #include "engine/core/random.h"
 #include "engine/core/time.h"
 #include "engine/core/world_local.h"
+#include "engine/math/mathf.h"
 #include "engine/physics/physics.h"
 #include "foundation/audio_setting.h"
 #include "foundation/player_references.h"
@@ -99,6 +100,48 @@ void FootstepTrigger::FixedUpdate() {
     footstepMaker.MakeFootstep(hit.collider->gameObject()->tag(), options, priority, foot);
   canTrigger_ = false;
   lastTriggerTime_ = now;
+}
+
+void FootstepTriggerGroup::SwitchFootstepTriggers(bool value) {
+  if (isFootstepTriggerEnabled == value) return;
+  isFootstepTriggerEnabled = value;
+  for (const auto& foot : footstepTriggers)
+    if (FootstepTrigger* trigger = foot.Get()) trigger->EnableFootstep(value);
+}
+
+void FootstepTriggerGroup::RefreshFootstepTriggers(bool advancedFootsteps, const engine::Transform* camera,
+                                                   engine::Vector3 position) {
+  if (!advancedFootsteps) {
+    SwitchFootstepTriggers(false);
+    return;
+  }
+  const float now = engine::Time::time();
+  if (now < nextRefreshFootstepTriggerTime) return;
+  nextRefreshFootstepTriggerTime = now + 0.1f;
+  if (!camera) return;
+  const float d2 = (camera->position() - position).sqrMagnitude();
+  SwitchFootstepTriggers(d2 < footstepEnablingDistance * footstepEnablingDistance);
+}
+
+float FootstepTriggerGroup::FootstepVolumeScaleAt(float speed) const {
+  return engine::Mathf::Lerp(engine::Mathf::Clamp01(minFootstepVolumeScale), 1,
+                             engine::Mathf::InverseLerp(0, maxActorMovementVeloictyToAchieveMaxFootstepVolume, speed));
+}
+
+void FootstepTriggerGroup::UpdateFootstepVolume(float deltaTime, engine::Vector3 position, bool authority) {
+  if (!(deltaTime > 0) || !isFootstepTriggerEnabled.value_or(false)) return;
+  const float speed = engine::Vector3::Distance(position, lastActorPosition) / deltaTime;
+  SetFootstepVolumeScale(Utilities::AudioSetting::soundEffectVolume() * FootstepVolumeScaleAt(speed), authority);
+  lastActorPosition = position;
+}
+
+void FootstepTriggerGroup::SetFootstepVolumeScale(float scale, bool authority) {
+  const uint32_t priority = authority ? myFootstepPriority : otherFootstepPriority;
+  for (const auto& foot : footstepTriggers)
+    if (FootstepTrigger* trigger = foot.Get()) {
+      trigger->SetVolumeScale(scale);
+      trigger->SetPriority(priority);
+    }
 }
 
 }  // namespace Korvane

@@ -11,12 +11,15 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "engine/audio/audio_clip.h"
 #include "engine/core/behaviour.h"
+#include "engine/core/ref.h"
+#include "engine/core/transform.h"
 #include "engine/math/vector3.h"
 #include "engine/render/texture.h"
 #include "foundation/audio_source_pool.h"
@@ -116,6 +119,49 @@ class FootstepTrigger : public engine::Behaviour {
   float lastTriggerTime_ = -std::numeric_limits<float>::infinity();
   bool canTrigger_ = false;
   bool footstepEnabled_ = false;
+};
+
+// A character's foot triggers switched and scaled together: on only near the camera, their
+// volume scaled with the character's walking speed, their priority by who controls it. The
+// character that owns them carries the settings and calls the steps from its animator step
+// (client processes only).
+struct FootstepTriggerGroup {
+  // ---- settings
+  float footstepEnablingDistance = 10;
+  float minFootstepVolumeScale = 0.3f;  // at standstill (clamped to 0..1)
+  float maxActorMovementVeloictyToAchieveMaxFootstepVolume = 5;
+  uint32_t myFootstepPriority = 50;      // a character under this process's authority
+  uint32_t otherFootstepPriority = 100;  // a played-back one
+  std::vector<engine::Ref<FootstepTrigger>> footstepTriggers;
+
+  // ---- state
+  std::optional<bool> isFootstepTriggerEnabled;  // none until first decided
+  engine::Vector3 lastActorPosition{};
+  float nextRefreshFootstepTriggerTime = 0;
+
+  // Every trigger on or off; nothing when already decided that way.
+  void SwitchFootstepTriggers(bool value);
+  // Off when the setting is; otherwise at most every 0.1 s of game time, and only with a
+  // camera, on within footstepEnablingDistance of it.
+  void RefreshFootstepTriggers(bool advancedFootsteps, const engine::Transform* camera, engine::Vector3 position);
+  // With the triggers on and deltaTime > 0: the volume scale from the speed since the last
+  // call (times the sound-effect volume).
+  void UpdateFootstepVolume(float deltaTime, engine::Vector3 position, bool authority);
+  void SetFootstepVolumeScale(float scale, bool authority);
+  // The scale at that speed, before the sound-effect volume.
+  float FootstepVolumeScaleAt(float speed) const;
+
+  // The character that carries the group declares its settings among its own fields.
+  template <class T>
+  static void DeclareFootstepFields(engine::Fields<T>& f) {
+    using G = FootstepTriggerGroup;
+    f.Field("footstepEnablingDistance", &G::footstepEnablingDistance)
+        .Field("minFootstepVolumeScale", &G::minFootstepVolumeScale)
+        .Field("maxActorMovementVeloictyToAchieveMaxFootstepVolume", &G::maxActorMovementVeloictyToAchieveMaxFootstepVolume)
+        .Field("myFootstepPriority", &G::myFootstepPriority)
+        .Field("otherFootstepPriority", &G::otherFootstepPriority)
+        .Field("footstepTriggers", &G::footstepTriggers);
+  }
 };
 
 }  // namespace Korvane

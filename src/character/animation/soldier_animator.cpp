@@ -97,7 +97,7 @@ void SoldierAnimator::Initialize(engine::Animator* characterAnimator, ISoldierAc
   reloadingLayerIndex_ = index(reloadingLayer);
   reloadingWithUpperBodyLayerIndex_ = index(reloadingWithUpperBodyLayer);
   throwingGrenadeLayerIndex_ = index(throwingGrenadeLayer);
-  if (actor_) lastActorPosition_ = actor_->transform()->position();
+  if (actor_) lastActorPosition = actor_->transform()->position();
   SetFootstepTriggerVolumeScale(0);
   sprintCooldownTimer_ = Utilities::CooldownTimer(sprintCooldown);
 }
@@ -365,46 +365,21 @@ void SoldierAnimator::OnAnimatorRotate(Vector3 faceDirection) {
 
 // ---- footsteps
 
-void SoldierAnimator::EnableFootstepTrigger(bool value) {
-  if (isFootstepTriggerEnabled_ == value) return;
-  isFootstepTriggerEnabled_ = value;
-  for (const auto& foot : footstepTriggers)
-    if (FootstepTrigger* trigger = foot.Get()) trigger->EnableFootstep(value);
-}
+void SoldierAnimator::EnableFootstepTrigger(bool value) { SwitchFootstepTriggers(value); }
 
 void SoldierAnimator::HandleFootstepTriggers() {
-  if (!advancedFootsteps) {
-    EnableFootstepTrigger(false);
+  if (!actor_) {
+    if (!advancedFootsteps) SwitchFootstepTriggers(false);
     return;
   }
-  const float now = engine::Time::time();
-  if (now < nextRefreshFootstepTriggerTime_) return;
-  nextRefreshFootstepTriggerTime_ = now + 0.1f;
-  engine::Transform* camera = PlayerReferences::cameraRig();
-  if (!camera || !actor_) return;
-  const float d2 = (camera->position() - actor_->transform()->position()).sqrMagnitude();
-  EnableFootstepTrigger(d2 < footstepEnablingDistance * footstepEnablingDistance);
+  RefreshFootstepTriggers(advancedFootsteps, PlayerReferences::cameraRig(), actor_->transform()->position());
 }
 
 void SoldierAnimator::HandleFootstep(float deltaTime) {
-  if (!(deltaTime > 0) || !isFootstepTriggerEnabled_.value_or(false) || !actor_) return;
-  const Vector3 position = actor_->transform()->position();
-  const float speed = Vector3::Distance(position, lastActorPosition_) / deltaTime;
-  const float scale = Utilities::AudioSetting::soundEffectVolume() *
-                      Mathf::Lerp(Mathf::Clamp01(minFootstepVolumeScale), 1,
-                                  Mathf::InverseLerp(0, maxActorMovementVeloictyToAchieveMaxFootstepVolume, speed));
-  SetFootstepTriggerVolumeScale(scale);
-  lastActorPosition_ = position;
+  if (actor_) UpdateFootstepVolume(deltaTime, actor_->transform()->position(), hasAuthority());
 }
 
-void SoldierAnimator::SetFootstepTriggerVolumeScale(float scale) {
-  const uint32_t priority = hasAuthority() ? myFootstepPriority : otherFootstepPriority;
-  for (const auto& foot : footstepTriggers)
-    if (FootstepTrigger* trigger = foot.Get()) {
-      trigger->SetVolumeScale(scale);
-      trigger->SetPriority(priority);
-    }
-}
+void SoldierAnimator::SetFootstepTriggerVolumeScale(float scale) { SetFootstepVolumeScale(scale, hasAuthority()); }
 
 // ---- actions
 
@@ -614,7 +589,7 @@ void SoldierAnimator::OnRespawn() {
   startedToRotate_ = false;
   startedVaultingMatching_ = endedVaultingMatching_ = false;
   moveVelocity_ = Vector3{};
-  if (actor_) lastActorPosition_ = actor_->transform()->position();
+  if (actor_) lastActorPosition = actor_->transform()->position();
   SetFootstepTriggerVolumeScale(0);
 }
 
@@ -667,14 +642,9 @@ void SoldierAnimator::DeclareFields(engine::Fields<SoldierAnimator>& f) {
       .Field("reloadEmptyState", &T::reloadEmptyState)
       .Field("reloadWithoutUpperBodyStates", &T::reloadWithoutUpperBodyStates)
       .Field("throwingGrenadeLayer", &T::throwingGrenadeLayer)
-      .Field("throwGrenadeEmptyState", &T::throwGrenadeEmptyState)
-      .Field("footstepEnablingDistance", &T::footstepEnablingDistance)
-      .Field("minFootstepVolumeScale", &T::minFootstepVolumeScale)
-      .Field("maxActorMovementVeloictyToAchieveMaxFootstepVolume", &T::maxActorMovementVeloictyToAchieveMaxFootstepVolume)
-      .Field("myFootstepPriority", &T::myFootstepPriority)
-      .Field("otherFootstepPriority", &T::otherFootstepPriority)
-      .Field("footstepTriggers", &T::footstepTriggers)
-      .Field("deathSound", &T::deathSound)
+      .Field("throwGrenadeEmptyState", &T::throwGrenadeEmptyState);
+  FootstepTriggerGroup::DeclareFootstepFields(f);
+  f.Field("deathSound", &T::deathSound)
       .Field("aimTargetCorrectionLerpSpeed", &T::aimTargetCorrectionLerpSpeed)
       .Field("rightCoveringStates", &T::rightCoveringStates)
       .Field("leftCoveringStates", &T::leftCoveringStates)

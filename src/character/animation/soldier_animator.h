@@ -39,7 +39,7 @@
 
 namespace Korvane {
 
-class SoldierAnimator {
+class SoldierAnimator : public FootstepTriggerGroup {
  public:
   CharacterAnimatorStateCheck animatorStateCheck;
   float setMovementSpeed = 2.5f;
@@ -73,12 +73,6 @@ class SoldierAnimator {
   AnimatorStates reloadWithoutUpperBodyStates;
   std::string throwingGrenadeLayer = "ThrowingGrenade";
   AnimatorState throwGrenadeEmptyState;
-  float footstepEnablingDistance = 10;
-  float minFootstepVolumeScale = 0.3f;
-  float maxActorMovementVeloictyToAchieveMaxFootstepVolume = 5;
-  uint32_t myFootstepPriority = 50;
-  uint32_t otherFootstepPriority = 100;
-  std::vector<engine::Ref<FootstepTrigger>> footstepTriggers;
   std::string deathSound;  // a sound item's content name; empty for none
 
   // ---- cover aiming and matching settings
@@ -330,9 +324,6 @@ class SoldierAnimator {
   Utilities::CooldownTimer sprintCooldownTimer_;
   bool wasSprinting_ = false;
   bool startedToRotate_ = false;
-  engine::Vector3 lastActorPosition_{};
-  std::optional<bool> isFootstepTriggerEnabled_;
-  float nextRefreshFootstepTriggerTime_ = 0;
 };
 
 // The controller document, refused when it lacks what `settings` drives.

@@ -1,6 +1,9 @@
 #include "character/player/unit_update_manager.h"
 
+#include <algorithm>
 #include <limits>
+
+#include "engine/math/mathf.h"
 
 namespace Korvane {
 
@@ -41,6 +44,17 @@ float UnitUpdateRequest::PriorityOf(const Unit& unit) {
 
 void UnitUpdateRequest::SetCamera(engine::Transform* cam) { rankingCamera.Get() = engine::Ref<engine::Transform>(cam); }
 engine::Transform* UnitUpdateRequest::camera() { return rankingCamera.Get().Get(); }
+
+float ApplyUpdateTimeCorrection(float deltaTime, int lod, float now, std::optional<float> lastUpdateTime,
+                                float& timeCorrection, float maxFactor, float speed) {
+  using engine::Mathf;
+  if (lod <= 0 || !lastUpdateTime) return deltaTime;
+  const float bound = maxFactor * deltaTime;
+  timeCorrection = Mathf::Clamp(timeCorrection + (now - *lastUpdateTime) - deltaTime, 0.0f, bound);
+  const float step = Mathf::Clamp(Mathf::Lerp(0.0f, timeCorrection, speed * deltaTime), 0.0f, bound);
+  timeCorrection = std::max(0.0f, timeCorrection - step);
+  return deltaTime + step;
+}
 
 UnitUpdateManager* UnitUpdateManager::GetManager(std::string_view id) {
   auto& managers = allManagers.Get();

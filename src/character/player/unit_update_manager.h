@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -41,6 +42,13 @@ class UnitUpdateRequest final : public QeOptimization::UpdateRequest<UnitUpdateR
   static void SetCamera(engine::Transform* camera);
   static engine::Transform* camera();
 };
+
+// Time lost to coarse updates, folded back gradually: at a level above 0, after an earlier
+// update, the drift (time since that update less deltaTime) accumulates in timeCorrection,
+// bounded by maxFactor × deltaTime, and a share of it (speed × deltaTime, within the same
+// bound) is added to this update's time step. Returns the corrected time step.
+float ApplyUpdateTimeCorrection(float deltaTime, int lod, float now, std::optional<float> lastUpdateTime,
+                                float& timeCorrection, float maxFactor, float speed);
 
 class UnitUpdateManager final
     : public QeOptimization::UpdateManager<UnitUpdateManager, UnitUpdateRequest> {

@@ -1,0 +1,51 @@
+#pragma once
+// How often a computer-driven soldier is simulated and animated on a peer that shows it:
+// the level of detail it asks of the "soldiers" scheduler each frame, from what the frame
+// saw of it. Level 0 is every frame; the low level (the scheduler's capped level count less
+// maxUpdateLodLevelOffset, level 1 with the default levels) is a coarse update interpolated
+// in between. A dedicated server asks for serverUpdateLod, which the scheduler clamps to its
+// last level.
+
+namespace Korvane {
+
+struct SoldierLodSettings {
+  float cancelPreviousUpdateWhenBecomeInSightThreshold = 0.03f;
+  int minLodLevelWhenBecomeInsight = 1;
+  int serverUpdateLod = 5;
+  int maxUpdateLodLevelOffset = 2;
+  float lessSimulationRateTimeAfterDead = 3;
+};
+
+// What this frame saw of the soldier.
+struct SoldierLodView {
+  bool killerOfLocalPlayer = false;  // the death screen shows this soldier as the killer
+  bool visible = false;
+  bool inSight = false;
+  bool wasVisible = false;
+  bool wasInSight = false;
+  bool updatedOnce = false;
+  bool ragdolled = false;
+  bool animatorAlwaysAnimates = false;  // the engine animator's culling mode
+  float timeAfterDead = 0;
+  float interpolationEndTime = 0;  // of the running coarse update
+  float now = 0;
+};
+
+struct SoldierLodDecision {
+  bool updateAtOnce = false;  // HandleUpdate(0, -1) before anything else
+  bool registers = false;     // ask the scheduler for an update ...
+  int level = 0;              // ... at this level
+  bool cancelExisting = false;
+  bool recordRig = false;  // record the rig first, so the restart does not snap
+};
+
+struct SoldierLodRules {
+  // cappedLevels: the scheduler's capped level count (3 by default).
+  static int LowLevel(const SoldierLodSettings& s, int cappedLevels) { return cappedLevels - s.maxUpdateLodLevelOffset; }
+  // A peer that runs a client.
+  static SoldierLodDecision Decide(const SoldierLodSettings& s, const SoldierLodView& v, int cappedLevels);
+  // A dedicated server.
+  static SoldierLodDecision DecideOnServer(const SoldierLodSettings& s) { return {false, true, s.serverUpdateLod, false, false}; }
+};
+
+}  // namespace Korvane

@@ -1,0 +1,244 @@
+// The computer-driven soldier's controller over the whole stack (motor, animator layer, agent
+// animator on the shipped soldier controller): on a dedicated server it always animates at
+// the scheduler's last level; on a phone its first frame updates at once, a
+// visible soldier a second time earlier in the frame, and its coarse updates are interpolated;
+// on respawn the interpolation starts over. A soldier template without its animator or its
+// line-of-sight detector is refused with the template named.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ai/ai_unit_health.h"
+#include "ai/ai_unit_templates.h"
+#include "ai/line_of_sight_detector.h"
+#include "ai/soldiers/soldier_controller.h"
+#include "ai/soldiers/soldier_rig.h"
+#include "character/animation/animator_info_manager.h"
+#include "character/animation/hash.h"
+#include "character/equipment/weapon_proxies.h"
+#include "character/player/unit_update_manager.h"
+#include "engine/core/game_object.h"
+#include "engine/core/time.h"
+#include "engine/net/memory_transport.h"
+#include "engine/net/network_manager.h"
+#include "engine/net/network_server.h"
+#include "engine/net/network_transport.h"
+
+namespace soldier_controller_test {
+
+using engine::Vector3;
+
+// The controller with its updates counted.
+class CountedSoldier final : public Korvane::AISoldierController {
+  KORVANE_TYPE(CountedSoldier, Korvane::AISoldierController, "SoldierControllerTest.CountedSoldier")
+
+ public:
+  std::vector<std::pair<float, int>> updates;  // (time step, level)
+  std::vector<int> frames;                     // the frame of each update
+  void HandleUpdate(float deltaTime, int lod) override {
+    updates.emplace_back(deltaTime, lod);
+    frames.push_back(engine::Time::frameCount());
+    AISoldierController::HandleUpdate(deltaTime, lod);
+  }
+};
+
+struct ControllerRig {
+  engine::testing::Driver d;
+  engine::NavMeshDataInstance mesh = navtest::AddTestMesh();
+  Korvane::UnitUpdateManager* manager = nullptr;
+  engine::GameObject* go = nullptr;
+  CountedSoldier* soldier = nullptr;
+  engine::Animator* animator = nullptr;
+  engine::Transform* visible = nullptr;
+
+  explicit ControllerRig(bool dedicatedServer) {
+    if (dedicatedServer) {
+      engine::NetworkTransport::SetActive(std::make_shared<engine::MemoryTransport>(engine::MemoryTransport::NewHub()));
+      auto* network = engine::GameObject::Create("Network")->AddComponent<engine::NetworkManager>();
+      network->autoCreatePlayer = false;
+      network->StartServer(0, 4);
+    }
+    auto* m = engine::GameObject::Create("Soldiers");
+    m->SetActive(false);
+    manager = m->AddComponent<Korvane::UnitUpdateManager>();
+    manager->identifier = "soldiers";
+    m->SetActive(true);
+
+    go = engine::GameObject::Create("Soldier");
+    go->SetActive(false);
+    go->transform()->SetPosition({2, 0, 2});
+    go->AddComponent<engine::NavAgent>();
+    go->AddComponent<Korvane::AIUnitHealth>();
+    go->AddComponent<Korvane::LineOfSightDetector>();
+    engine::GameObject* model = engine::GameObject::Create("Model");
+    model->transform()->SetParent(go->transform(), false);
+    animator = model->AddComponent<engine::Animator>();
+    model->AddComponent<Korvane::OnAnimatorMoveReceiver>();  // root motion reaches the soldier
+    engine::GameObject* body = engine::GameObject::Create("Body");
+    body->transform()->SetParent(go->transform(), false);
+    visible = body->transform();
+    soldier = go->AddComponent<CountedSoldier>();
+    soldier->interpolatedTransform = engine::Ref<engine::Transform>(visible);
+    soldier_test::FillStateSets(soldier->animator);
+    auto load = Korvane::LoadAgentSoldierController(soldier_test::ReadSoldierController(), "Soldier.controller",
+                                                    soldier->animator);
+    EXPECT_TRUE(load) << load.error;
+    animator->SetController(load.asset);
+    auto cache = animator->GetBehaviour<Korvane::AnimatorInfoManager>();
+    cache->animatorLayerInfos = Korvane::AnimatorInfoManager::Bake(*load.asset);
+    cache->Initialize(*animator);
+    go->SetActive(true);
+  }
+};
+
+TEST(SoldierControllerOnTheServer, AlwaysAnimatesAtTheLastLevelWithCorrectionInBounds) {
+  ControllerRig rig(true);
+  ASSERT_FALSE(Korvane::Unit::RunsClient());
+  const float frame = 1.0f / 30;
+  rig.d.Steps(60, frame);
+  CountedSoldier& s = *rig.soldier;
+  ASSERT_FALSE(s.updates.empty());
+  // The first frame: the scheduled update (level 5 asked, clamped to 3), then the late
+  // update's immediate one at level -1 with the frame time; afterwards level 3 only.
+  ASSERT_GE(s.updates.size(), 3u);
+  EXPECT_EQ(s.updates[0].second, 3);
+  EXPECT_EQ(s.updates[1], (std::pair<float, int>{frame, -1}));
+  EXPECT_EQ(s.frames[0], s.frames[1]);
+  for (std::size_t i = 2; i < s.updates.size(); ++i) {
+    EXPECT_EQ(s.updates[i].second, 3) << i;
+    EXPECT_LE(s.updates[i].first, 16 * 3 * 0.07f);  // within 15 extra time steps
+  }
+  // A level-3 update covers three time units of at least 2 smoothed frames (0.035 s floor):
+  // spaced that far apart.
+  EXPECT_NEAR(s.updates[3].first, 3 * 2 * frame, 1e-4f);
+  EXPECT_GE(s.frames[3] - s.frames[2], 5);
+  EXPECT_LE(s.timeCorrection, 15 * s.updateDeltaTime + 1e-5f);
+  EXPECT_EQ(rig.animator->cullingMode, engine::AnimatorCullingMode::AlwaysAnimate);
+  EXPECT_TRUE(s.updatedOnce);
+  // Nothing interpolated the visible body on the server: it stays on the gameplay body.
+  EXPECT_EQ(rig.visible->position(), s.transform()->position());
+}
+
+TEST(SoldierControllerOnAPhone, TheFirstFrameUpdatesAtOnceTwiceAndLaterFramesFollowTheTable) {
+  ControllerRig rig(false);
+  ASSERT_TRUE(Korvane::Unit::RunsClient());
+  rig.soldier->visible = true;
+  rig.d.Step(0.02);
+  Korvane::AISoldierController& s = *rig.soldier;
+  // In its first frame a visible soldier is updated at once with time 0, then in the late
+  // update with the frame time, both at level -1.
+  ASSERT_GE(rig.soldier->updates.size(), 2u);
+  EXPECT_EQ(rig.soldier->updates[0], (std::pair<float, int>{0, -1}));
+  EXPECT_NEAR(rig.soldier->updates[1].first, 0.02f, 1e-6f);
+  EXPECT_EQ(rig.soldier->updates[1].second, -1);
+  EXPECT_TRUE(s.updatedOnce);
+  // Visible but not in sight (no camera sees it): the low level, level 1 with the default
+  // levels, a coarse update interpolated in between.
+  rig.soldier->updates.clear();
+  rig.d.Steps(10, 0.02);
+  ASSERT_FALSE(rig.soldier->updates.empty());
+  for (std::size_t i = 0; i < rig.soldier->updates.size(); ++i)
+    EXPECT_EQ(rig.soldier->updates[i].second, 1) << i << " frame " << rig.soldier->frames[i] << " dt " << rig.soldier->updates[i].first;
+  EXPECT_EQ(rig.animator->cullingMode, engine::AnimatorCullingMode::CullUpdateTransforms);
+  EXPECT_TRUE(s.handledUpdateOnce);
+  EXPECT_GT(s.interpolationEndTime, s.interpolationStartTime);
+}
+
+TEST(SoldierControllerOnAPhone, TheVisibleBodyFollowsTheInterpolationWindow) {
+  ControllerRig rig(false);
+  rig.d.Steps(3, 0.02);
+  Korvane::AISoldierController& s = *rig.soldier;
+  // Move the gameplay body as an update would and open a window from (0,0,0) to it.
+  s.interpolationStartPosition = {0, 0, 2};
+  s.transform()->SetPosition({4, 0, 2});
+  const float now = engine::Time::time();
+  s.interpolationStartTime = now - 0.1f;
+  s.interpolationEndTime = now + 0.1f;
+  s.Korvane::AISoldierAnimator<Korvane::AgentSoldierAnimator>::HandleInterpolation(true, true, true, now);
+  EXPECT_NEAR(rig.visible->position().x, 2, 1e-3f);
+  // Respawn starts the interpolation over: no window until the next update.
+  s.OnRespawn();
+  EXPECT_FALSE(s.handledUpdateOnce);
+  EXPECT_EQ(s.interpolationEndTime, 0);
+}
+
+TEST(SoldierTemplates, ASoldierTemplateWithoutItsAnimatorOrLineOfSightIsRefusedWithItsName) {
+  engine::testing::Driver d;
+  const std::string base = R"({"objects": [{"name": "Grunt", "id": 1, "transformId": 2, "components": [
+      {"type": "NavAgent", "id": 3}, {"type": "Korvane.AIUnitHealth", "id": 4}, PARTS
+      {"type": "Korvane.AISoldierController", "id": 6}]CHILDREN}]})";
+  const auto make = [&](const std::string& parts, const std::string& children) {
+    std::string text = base;
+    text.replace(text.find("PARTS"), 5, parts);
+    text.replace(text.find("CHILDREN"), 8, children);
+    return text;
+  };
+  const std::string model = R"(, "children": [{"name": "Model", "id": 7, "transformId": 8,
+      "components": [{"type": "Animator", "id": 9}]}])";
+  struct Case {
+    const char* id;
+    std::string text;
+    const char* said;
+  } cases[] = {
+      {"NoAnimator", make(R"({"type": "Korvane.LineOfSightDetector", "id": 5},)", ""),
+       "AI unit template \"NoAnimator\" has no animator: refused"},
+      {"NoSight", make("", model), "AI unit template \"NoSight\" has no line-of-sight detector: refused"},
+  };
+  for (const Case& c : cases) {
+    d.ClearLogs();
+    EXPECT_FALSE(Korvane::LoadAIUnitTemplate(c.id, c.text, std::string(c.id) + ".prefab"));
+    bool said = false;
+    for (const engine::LogLine& line : d.logs()) said = said || line.text == c.said;
+    EXPECT_TRUE(said) << c.said;
+  }
+  EXPECT_TRUE(Korvane::LoadAIUnitTemplate("Whole", make(R"({"type": "Korvane.LineOfSightDetector", "id": 5},)", model),
+                                          "Whole.prefab"));
+}
+
+}  // namespace soldier_controller_test
+
+namespace soldier_controller_test {
+
+TEST(SoldierControllerInCover, ASoldierWalksIntoCoverSitsOnItAndLeansOutAtItsEdge) {
+  ControllerRig rig(true);
+  Korvane::AISoldierController& s = *rig.soldier;
+  rig.d.Steps(3, 1.0 / 30);
+  Korvane::CoverPointInfo cover;
+  cover.coveringPosition = {6, 0, 6};
+  cover.coveringForward = {1, 0, 0};
+  cover.rightEdgeCovering = true;
+  s.SetTargetCoverPoint(&cover);
+  s.SetNavigationTarget(cover.coveringPosition);
+  Korvane::CharacterAnimatorStateCheck& check = s.animator.animatorStateCheck;
+  const auto inCoverIdle = [&] {
+    const auto& cache = s.cAnimatorInfoManager();
+    return check.Covering() && cache && !cache->IsInTransition(0) &&
+           cache->GetCurrentStateSnapshot(0).tagHash == Korvane::Hash::coverIdleTag;
+  };
+  ASSERT_TRUE(rig.d.RunUntil(inCoverIdle, 900, 1.0 / 30)) << "at " << s.transform()->position().x << ", "
+                                                          << s.transform()->position().z;
+  rig.d.Steps(3, 1.0 / 30);
+  EXPECT_EQ(s.currentCoverPointInfo(), &cover);
+  EXPECT_NEAR(Vector3::Distance(s.transform()->position(), cover.coveringPosition), 0, 1e-3f);
+  EXPECT_NEAR(Vector3::Distance(s.transform()->forward(), Vector3{-1, 0, 0}), 0, 1e-3f);
+  // Leaning out at the right edge toward what it looks at past the wall: the body goes to
+  // the edge-aim pose.
+  s.faceDirection = Vector3{1, 0, 0.3f}.normalized();
+  s.TryCoverEdgeShootAttack(true);
+  ASSERT_TRUE(rig.d.RunUntil([&] { return check.CoverEdgeAiming(); }, 300, 1.0 / 30));
+  ASSERT_TRUE(rig.d.RunUntil(
+      [&] {
+        const auto& cache = s.cAnimatorInfoManager();
+        return !cache->IsInTransition(0) && cache->GetCurrentStateSnapshot(0).tagHash == Korvane::Hash::coverEdgeAimTag;
+      },
+      300, 1.0 / 30));
+  rig.d.Steps(3, 1.0 / 30);
+  EXPECT_NEAR(Vector3::Distance(s.transform()->position(), s.coverEdgeAimingPosition()), 0, 1e-3f);
+  EXPECT_GT(Vector3::Distance(s.coverEdgeAimingPosition(), cover.coveringPosition), 0.5f);
+}
+
+}  // namespace soldier_controller_test
