@@ -301,16 +301,6 @@ engine::Routine RankedSeasonOpsModule::WatchRuns() {
   }
 }
 
-// ---- clans ----------------------------------------------------------------------------------
-
-void ClanOpsModule::Register(GameOpsModule& core) {
-  // Membership is public, so a client may ask about anybody; until clans exist nobody is in
-  // one, which the empty answer says.
-  core.Handle(KorvaneOpCode::GetPlayerClanData, Sender::AnyName, [](Call& call) {
-    return Named(call, [](const Call&) { return Reply::Ok(); });
-  });
-}
-
 }  // namespace Korvane::GameOps
 
 KORVANE_DEFINE_TYPE(Korvane::GameOps::GameOpsFamily)
@@ -318,4 +308,3 @@ KORVANE_DEFINE_TYPE(Korvane::GameOps::PlayerOpsModule)
 KORVANE_DEFINE_TYPE(Korvane::GameOps::ProgressOpsModule)
 KORVANE_DEFINE_TYPE(Korvane::GameOps::BattleOpsModule)
 KORVANE_DEFINE_TYPE(Korvane::GameOps::RankedSeasonOpsModule)
-KORVANE_DEFINE_TYPE(Korvane::GameOps::ClanOpsModule)

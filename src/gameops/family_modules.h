@@ -4,8 +4,8 @@
 //   PlayerOpsModule        5001 character, 5002 record, 5028 report, 5029 random record;
 //   ProgressOpsModule      5100 mission states, 5601 stages (push 5600), 5604 tutorial stage;
 //   BattleOpsModule        5700 battle level, 5704 battle-pass season;
-//   RankedSeasonOpsModule  5803 ranked season data, and push 5804 when a new run starts;
-//   ClanOpsModule          6016 a player's clan data (empty until clans exist).
+//   RankedSeasonOpsModule  5803 ranked season data, and push 5804 when a new run starts.
+// Friends, clans and notices are social_ops_module.h's.
 
 #include <cstdint>
 #include <string>
@@ -84,11 +84,5 @@ class RankedSeasonOpsModule final : public GameOpsFamily {
   std::string runIdentifier_;
 };
 
-class ClanOpsModule final : public GameOpsFamily {
-  KORVANE_DECLARE_TYPE(ClanOpsModule, GameOpsFamily, "Korvane.GameOps.ClanOpsModule")
-
- protected:
-  void Register(GameOpsModule& core) override;
-};
 
 }  // namespace Korvane::GameOps

@@ -333,6 +333,7 @@ void GameOpsModule::OnMessage(std::int16_t opCode, Sender sender, const Parser& 
           after.chainDone = true;
           for (auto& push : std::exchange(after.waiting, {}))
             alive->PushToUser(push.username, push.opCode, std::move(push.data));
+          for (auto& action : std::exchange(after.actions, {})) action();
         }
         if (lost) return;
         for (auto& push : reply.pushes) alive->PushToUser(push.username, push.opCode, std::move(push.data));
@@ -408,6 +409,12 @@ bool GameOpsModule::WaitsForItsGroup(const std::string& username) const {
 
 void GameOpsModule::RunForUser(const std::string& username, std::function<void()> work) {
   RunForUser(username, [work = std::move(work)](Outcome&) { work(); });
+}
+
+void GameOpsModule::AfterSignInChain(const std::string& username, std::function<void()> onMain) {
+  const auto after = afterChain_.find(ms::UsernameKey(username));
+  if (after == afterChain_.end() || after->second.chainDone) return onMain();
+  after->second.actions.push_back(std::move(onMain));
 }
 
 void GameOpsModule::PostToStrand(const std::string& key, std::function<void(Outcome&)> work, bool readOnly) {
@@ -538,7 +545,9 @@ void GameOpsModule::PrepareRecord(const std::string& username, std::function<voi
       // Before the answer, which the accounts module posts behind this: a new sign-in's
       // chain starts, and its pushes wait for the chain's end.
       if (GameOpsModule* self = gate->Open(); self && stored && durable) {
-        self->afterChain_[ms::UsernameKey(username)] = AfterChain{false, std::move(pushes)};
+        AfterChain& after = self->afterChain_[ms::UsernameKey(username)];
+        after.chainDone = false;
+        after.waiting = std::move(pushes);
       }
       ready(stored && durable);
     });

@@ -230,6 +230,11 @@ class GameOpsModule : public Vessik::MasterServer::ServerModuleBehaviour {
   void RunForUserWhenDue(const std::string& username, std::function<bool(PlayerStore& reads)> due,
                          std::function<void(Outcome&)> work);
 
+  // Main thread: runs `onMain` once the user's sign-in chain has been answered (at once when
+  // it has, or when the user is not signed in): for pushes that read the live state when
+  // they go, so they never race the chain's answers either.
+  void AfterSignInChain(const std::string& username, std::function<void()> onMain);
+
   // Whether a work of the user still waits for its group to end; for tests.
   bool WaitsForItsGroup(const std::string& username) const;
 
@@ -277,6 +282,7 @@ class GameOpsModule : public Vessik::MasterServer::ServerModuleBehaviour {
   struct AfterChain {
     bool chainDone = false;
     std::vector<Push> waiting;
+    std::vector<std::function<void()>> actions = {};
   };
   std::map<std::string, AfterChain> afterChain_;
   // Work on the fibers and workers enters through it; going down closes it and waits for

@@ -8,6 +8,7 @@
 #include "gameops/market_catalog.h"
 #include "gameops/mission_ops_module.h"
 #include "gameops/results_ops_module.h"
+#include "gameops/social_ops_module.h"
 #include "gameops/matching_ops_module.h"
 
 namespace Korvane::GameOps {
@@ -43,6 +44,8 @@ GameOpsModule& AddGameOps(engine::GameObject& masterObject, std::shared_ptr<cons
   masterObject.AddComponent<BattleOpsModule>();
   masterObject.AddComponent<RankedSeasonOpsModule>();
   masterObject.AddComponent<ClanOpsModule>();
+  auto* friends = masterObject.AddComponent<FriendsOpsModule>();
+  masterObject.AddComponent<NoticesOpsModule>();
   auto* results = masterObject.AddComponent<ResultsOpsModule>();
   auto* matching = masterObject.AddComponent<MatchingOpsModule>();
   auto* economy = masterObject.AddComponent<EconomyOpsModule>();
@@ -62,6 +65,11 @@ GameOpsModule& AddGameOps(engine::GameObject& masterObject, std::shared_ptr<cons
                               market.ErrorText());
     }
   }
+  // A friend shows in a team while the matching family holds one for him.
+  friends->InTeam = [matching = engine::Ref<MatchingOpsModule>(matching)](const std::string& username) {
+    const MatchingOpsModule* alive = matching.Get();
+    return alive && alive->TeamOf(username) != 0;
+  };
   // A solo game's end is checked against the grant matching opens when it hands the game out.
   matching->SoloGameOpened = [results = engine::Ref<ResultsOpsModule>(results)](const std::string& username,
                                                                                 std::uint32_t levelId) {

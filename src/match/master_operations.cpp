@@ -89,18 +89,15 @@ void MatchMasterOperations::GetPlayerClanData(const std::string& username,
     callback(nullptr);
     return;
   }
-  engine::NetworkWriter w;
-  w.Write(username);
-  connection->SendMessage(MasterOperationCodes::GetPlayerClanData, w.ToArray(),
+  // The name as bare text, as the master reads every request naming a player.
+  connection->SendMessage(MasterOperationCodes::GetPlayerClanData, std::vector<std::uint8_t>(username.begin(), username.end()),
                           [callback](ResponseStatus status, const IncommingMessagePtr& response) {
                             if (status != ResponseStatus::Success || !response || !response->HasData()) {
                               callback(nullptr);
                               return;
                             }
-                            engine::NetworkReader r(response->AsBytes());
                             auto clan = std::make_shared<PlayerClanData>();
-                            clan->Deserialize(r);
-                            callback(r.Failed() ? nullptr : clan);
+                            callback(clan->Deserialize(response->AsBytes()) ? clan : nullptr);
                           });
 }
 

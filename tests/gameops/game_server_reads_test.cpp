@@ -6,6 +6,8 @@
 #include "game_ops_fixture.h"
 #include "gameops/korvane_op_codes.h"
 #include "masterserver/modules/testing/wire_ints.h"
+#include "playerdata/clan_data.h"
+#include "playerdata/clan_packets.h"
 
 namespace Korvane::GameOps::Testing {
 namespace {
@@ -36,6 +38,16 @@ TEST_F(GameServerReadsTest, AGameServerReadsOnlyThePlayersAdmittedToItsRooms) {
   PlayerData record;
   ASSERT_TRUE(record.Deserialize(game.Ask(server, Op::GetPlayerData, TextBytes("ann")).data));
   EXPECT_EQ(record.Username, "ann");
+  // Out of a clan the record is empty; in one it is the membership.
+  EXPECT_TRUE(game.Ask(server, Op::GetPlayerClanData, TextBytes("ann")).data.empty());
+  Vessik::MasterServer::ClanDetailPacket detail;
+  detail.clanName = "Hawks";
+  detail.clanStatus = static_cast<std::uint32_t>(ClanStatus::Open);
+  ASSERT_EQ(game.Ask(ann, Op::CreateClan, detail.ToBytes()).status, ResponseStatus::Success);
+  PlayerClanData clan;
+  ASSERT_TRUE(clan.Deserialize(game.Ask(server, Op::GetPlayerClanData, TextBytes("ann")).data));
+  EXPECT_EQ(clan.Clanname, "Hawks");
+  EXPECT_EQ(clan.ClanPosition, ClanPosition::Leader);
 
   // Codes of a client's own account take no game server; one without the level takes none.
   EXPECT_EQ(game.Ask(server, Op::GetAvailableStages).Text(), "NP");

@@ -9,6 +9,7 @@
 #include "client/playerdata/operations/operation_replies.h"
 #include "client/playerdata/operations/battle_pass_manager.h"
 #include "client/playerdata/player_data_manager.h"
+#include "client/session/korvane_clan_manager.h"
 #include "client/session/korvane_game_manager.h"
 #include "client/session/server_notification.h"
 #include "client/session/session_access.h"
@@ -39,6 +40,7 @@ void KorvaneGameManager::RegisterHandlers() {
   PlayerBattlePassManager::RegisterHandlers();
   RegisterMatchingHandlers();
   RegisterTeamHandlers();
+  KorvaneClanManager::RegisterHandlers();
   auto& client = ms::Hrx::Client();
   client.SetHandler(KorvaneOpCode::ClientRefreshPlayerData, &OnRefreshPlayerData);
   client.SetHandler(KorvaneOpCode::ClientRefreshMissionStates, &OnRefreshMissionStates);

@@ -13,7 +13,7 @@ namespace {
 enum class Doc {
   Items, Effects, Lootboxes, Stages, Missions, Levels, BattleRewards, Language, Game, Character, CharacterPreview,
   Vip, Battle, Rest, MissionLimits, Tutorial, MissionTriggers, Countries, DailyRewards, Transactions, AppVersion,
-  PoolObjects, Surfaces
+  PoolObjects, Surfaces, Clans
 };
 
 struct Entry {
@@ -45,6 +45,7 @@ const Entry kEntries[] = {
     {Doc::AppVersion, {"setting/appbuildversioncheck", "AppBuildVersion"}},
     {Doc::PoolObjects, {"poolobjectdatabase", "PoolObjectDatabase"}},
     {Doc::Surfaces, {"surfacedatabase", "SurfaceDatabase"}},
+    {Doc::Clans, {"setting/general", "ClanSettings"}},
 };
 
 // The document's own fields read it (as when a client loads it from its bundle); what that
@@ -127,6 +128,7 @@ void Read(ContentSet& set, Doc doc, LoadContext& ctx, const Json& json) {
     case Doc::AppVersion: return ReadDocument(ctx, json, set.appBuildVersion);
     case Doc::PoolObjects: return ReadDocument(ctx, json, set.poolObjectDatabase);
     case Doc::Surfaces: return ReadDocument(ctx, json, set.surfaceDatabase);
+    case Doc::Clans: return ReadDocument(ctx, json, set.clanSettings);
   }
 }
 
@@ -164,6 +166,7 @@ void ContentSet::Install() const {
   KorvaneTutorialSettings::SetInstance(&tutorialSettings);
   MissionTriggeringConditions::SetInstance(&missionTriggeringConditions);
   CountrySettings::SetInstance(&countrySettings);
+  ClanSettings::SetInstance(&clanSettings);
   DailyRewardsDocument::SetInstance(&dailyRewards);
   TransactionSettings::SetInstance(&transactionSettings);
   AppBuildVersion::SetInstance(&appBuildVersion);
@@ -196,6 +199,7 @@ void ContentSet::Uninstall() const {
   ClearIfOurs(&tutorialSettings);
   ClearIfOurs(&missionTriggeringConditions);
   ClearIfOurs(&countrySettings);
+  ClearIfOurs(&clanSettings);
   ClearIfOurs(&dailyRewards);
   ClearIfOurs(&transactionSettings);
   ClearIfOurs(&appBuildVersion);

@@ -53,6 +53,7 @@ class ContentSet {
   KorvaneTutorialSettings tutorialSettings;
   MissionTriggeringConditions missionTriggeringConditions;
   CountrySettings countrySettings;
+  ClanSettings clanSettings;
   DailyRewardsDocument dailyRewards;
   TransactionSettings transactionSettings;
   AppBuildVersion appBuildVersion;

@@ -32,6 +32,31 @@ const ItemSystem::BundleAssetReference* CountrySettings::GetTargetCountry(int32_
   return it == countrySpriteDict.end() ? nullptr : it->second;
 }
 
+namespace {
+
+template <class T>
+const T& EntryOr(const std::vector<T>& list, std::int64_t index) {
+  return index >= 0 && index < static_cast<std::int64_t>(list.size()) ? list[static_cast<std::size_t>(index)] : list.front();
+}
+
+bool Within(std::int64_t index, std::size_t size) { return index >= 0 && index < static_cast<std::int64_t>(size); }
+
+}  // namespace
+
+const ClanSpriteOption& ClanSettings::GetFrameSpr(std::int32_t index) const { return EntryOr(_frameSprList, index); }
+const ClanSpriteOption& ClanSettings::GetIconSpr(std::int32_t index) const { return EntryOr(_iconSprList, index); }
+const ClanColorOption& ClanSettings::GetIconColor(std::int32_t index) const { return EntryOr(_iconColorList, index); }
+const ClanSpriteOption& ClanSettings::GetCustomSpr(std::int32_t index) const {
+  return EntryOr(_customSprList, static_cast<std::int64_t>(index) - 1);
+}
+
+bool ClanSettings::FitsEmblem(std::int32_t frameID, std::int32_t iconID, std::int32_t colorID,
+                              std::int32_t customIconID) const {
+  return Within(frameID, _frameSprList.size()) && Within(iconID, _iconSprList.size()) &&
+         Within(colorID, _iconColorList.size()) &&
+         (customIconID == 0 || Within(static_cast<std::int64_t>(customIconID) - 1, _customSprList.size()));
+}
+
 void CharacterSettings::OnBeforeSerialize() {
   if (defaultPrimaryWeapon && defaultPrimaryWeapon->weaponType != WeaponType::PrimaryWeapon) defaultPrimaryWeapon = {};
   if (defaultSecondaryWeapon && defaultSecondaryWeapon->weaponType != WeaponType::SecondaryWeapon)
@@ -68,6 +93,19 @@ void ReadRecord(ObjectReader& r, CountryData& v) {
 void ReadRecord(ObjectReader& r, CountrySettings& v) {
   r("countryDataList", v.countryDataList);
   v.Initialize();
+}
+void ReadRecord(ObjectReader& r, ClanSpriteOption& v) { r("optionName", v.optionName)("sprite", v.sprite); }
+void ReadRecord(ObjectReader& r, ClanColorOption& v) { r("optionName", v.optionName)("color", v.color); }
+void ReadRecord(ObjectReader& r, ClanSettings& v) {
+  r("_frameSprList", v._frameSprList)("_iconSprList", v._iconSprList)("_iconColorList", v._iconColorList)(
+      "_customSprList", v._customSprList);
+  const auto needsOne = [&r](const char* list, bool empty) {
+    if (empty) r.context().Error(r.FieldPath(list), "needs at least one entry");
+  };
+  needsOne("_frameSprList", v._frameSprList.empty());
+  needsOne("_iconSprList", v._iconSprList.empty());
+  needsOne("_iconColorList", v._iconColorList.empty());
+  needsOne("_customSprList", v._customSprList.empty());
 }
 void ReadRecord(ObjectReader& r, CharacterSettings& v) {
   r("characterBaseAttributesList", v.characterBaseAttributesList)("defaultPrimaryWeapon", v.defaultPrimaryWeapon)(

@@ -85,6 +85,41 @@ struct CountrySettings : SettingsDocument<CountrySettings> {
   std::unordered_map<int32_t, const ItemSystem::BundleAssetReference*> countrySpriteDict;
 };
 
+// One choice of the clan emblem: a frame, an icon or a custom icon, or an icon colour.
+struct ClanSpriteOption {
+  std::string optionName;
+  ItemSystem::BundleAssetReference sprite;
+};
+
+struct ClanColorOption {
+  std::string optionName;
+  engine::Color color;
+};
+
+// The clan emblem's choices; a clan stores indexes into these lists. Each list holds at
+// least one entry.
+struct ClanSettings : SettingsDocument<ClanSettings> {
+  std::vector<ClanSpriteOption> _frameSprList;
+  std::vector<ClanSpriteOption> _iconSprList;
+  std::vector<ClanColorOption> _iconColorList;
+  std::vector<ClanSpriteOption> _customSprList;
+
+  const std::vector<ClanSpriteOption>& frameSprList() const { return _frameSprList; }
+  const std::vector<ClanSpriteOption>& iconSprList() const { return _iconSprList; }
+  const std::vector<ClanSpriteOption>& customSprList() const { return _customSprList; }
+  const std::vector<ClanColorOption>& iconColorList() const { return _iconColorList; }
+
+  // The entry at `index`, else the first. Custom icons count from 1, so 0 and every id out
+  // of range give the first.
+  const ClanSpriteOption& GetFrameSpr(std::int32_t index) const;
+  const ClanSpriteOption& GetIconSpr(std::int32_t index) const;
+  const ClanColorOption& GetIconColor(std::int32_t index) const;
+  const ClanSpriteOption& GetCustomSpr(std::int32_t index) const;
+
+  // Whether a clan's emblem ids name entries of the lists (the custom icon 0 for none).
+  bool FitsEmblem(std::int32_t frameID, std::int32_t iconID, std::int32_t colorID, std::int32_t customIconID) const;
+};
+
 struct CharacterSettings : SettingsDocument<CharacterSettings> {
   std::vector<CharacterAttributes> characterBaseAttributesList;
   ItemSystem::ItemRef<WeaponItem> defaultPrimaryWeapon;
@@ -170,6 +205,7 @@ struct TransactionSettings : SettingsDocument<TransactionSettings> {
 
 void ReadRecord(ObjectReader& r, KorvaneGameSettings& v);
 void ReadRecord(ObjectReader& r, CountrySettings& v);
+void ReadRecord(ObjectReader& r, ClanSettings& v);
 void ReadRecord(ObjectReader& r, CharacterSettings& v);
 void ReadRecord(ObjectReader& r, CharacterPreviewSettings& v);
 void ReadRecord(ObjectReader& r, RestSettings& v);

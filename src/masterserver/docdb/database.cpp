@@ -135,6 +135,15 @@ std::size_t Collection::CountWhere(const Filter& equal, std::string_view path, d
   return database_->CountWhereIn(name_, equal, names, greaterThan);
 }
 
+std::vector<Document> Collection::FindContaining(const Filter& equal, std::string_view field, const std::string& text,
+                                                 std::size_t limit) const {
+  detail::CheckEqualFilter(equal);
+  detail::CheckFieldName(field);
+  detail::CheckValue(nlohmann::json(text));
+  if (limit == 0) return {};
+  return database_->FindContainingIn(name_, equal, std::string(field), text, limit);
+}
+
 void Collection::CreateSortedIndex(std::string_view path) const {
   const auto names = detail::SplitPath(path);
   database_->CreateSortedIndexOn(name_, names);

@@ -133,6 +133,13 @@ class Collection {
   // Declares `path` a sorted path: makes sure an index over its value exists.
   void CreateSortedIndex(std::string_view path) const;
 
+  // Documents matching `equal` (which may be empty) whose text at the top-level `field`
+  // contains `text` byte for byte, ordered by that text (byte order), ties by id, at most
+  // `limit`. The text is a bound value and never a pattern: a `%`, `_` or backslash in it
+  // matches only itself.
+  std::vector<Document> FindContaining(const Filter& equal, std::string_view field, const std::string& text,
+                                       std::size_t limit) const;
+
   // Removes every document matching `filter`; returns how many went.
   std::size_t RemoveMany(const Filter& filter) const;
 
@@ -230,6 +237,10 @@ class Database : public std::enable_shared_from_this<Database> {
   virtual std::size_t CountWhereIn(const std::string& collection, const Filter& equal,
                                    const std::vector<std::string>& path, double greaterThan) = 0;
   virtual void CreateSortedIndexOn(const std::string& collection, const std::vector<std::string>& path) = 0;
+  // `field` is a checked field name, `text` a checked value.
+  virtual std::vector<Document> FindContainingIn(const std::string& collection, const Filter& equal,
+                                                 const std::string& field, const std::string& text,
+                                                 std::size_t limit) = 0;
   virtual void RunTransaction(const std::function<void()>& work) = 0;
 };
 

@@ -183,6 +183,15 @@ std::string SortedIndexStatement(const std::string& collection, const std::vecto
          value + ")";
 }
 
+std::string ContainingPattern(const std::string& text) {
+  std::string pattern = "%";
+  for (const char c : text) {
+    if (c == '%' || c == '_' || c == '\\') pattern += '\\';
+    pattern += c;
+  }
+  return pattern + "%";
+}
+
 std::int64_t ClampedRowCount(std::size_t count) {
   return static_cast<std::int64_t>(std::min<std::size_t>(count, static_cast<std::size_t>(INT64_MAX)));
 }

@@ -41,6 +41,9 @@ std::string SortedPageQuery(const std::string& columns, const std::string& colle
                             const std::string& offset, const std::string& tie = std::string());
 std::string SortedIndexStatement(const std::string& collection, const std::vector<std::string>& path,
                                  const std::string& value);
+// A LIKE pattern that matches every text containing `text`: its `%`, `_` and backslash are
+// escaped with a backslash (the statement says ESCAPE '\\'), so each matches only itself.
+std::string ContainingPattern(const std::string& text);
 // A skip or limit as the 64-bit signed number both databases take; larger ones mean "all".
 std::int64_t ClampedRowCount(std::size_t count);
 void CheckUpdate(const Update& update);

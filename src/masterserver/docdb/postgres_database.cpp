@@ -91,6 +91,8 @@ class PostgresDatabase final : public Database, private detail::Rows {
                                      std::size_t limit, const std::string& tieField) override;
   std::size_t CountAheadIn(const std::string& collection, const Filter& equal, const std::vector<std::string>& path,
                            double value, const std::string& tieField, const std::string& tie) override;
+  std::vector<Document> FindContainingIn(const std::string& collection, const Filter& equal, const std::string& field,
+                                         const std::string& text, std::size_t limit) override;
   std::size_t CountWhereIn(const std::string& collection, const Filter& equal, const std::vector<std::string>& path,
                            double greaterThan) override;
   void CreateSortedIndexOn(const std::string& collection, const std::vector<std::string>& path) override;
@@ -482,6 +484,27 @@ std::vector<Document> PostgresDatabase::FindSortedIn(const std::string& collecti
   const auto result = Execute(detail::SortedPageQuery("id, doc::text", collection, where, value, descending,
                                                       limitParameter + "::bigint", skipParameter + "::bigint",
                                                       tieField.empty() ? std::string() : PostgresTieText(tieField)),
+                              collection, parameters);
+  std::vector<Document> found;
+  for (int row = 0; row < PQntuples(result.get()); ++row) {
+    found.push_back(detail::WithId(detail::ParseBody(PQgetvalue(result.get(), row, 1), collection),
+                                   PQgetvalue(result.get(), row, 0)));
+  }
+  return found;
+}
+
+std::vector<Document> PostgresDatabase::FindContainingIn(const std::string& collection, const Filter& equal,
+                                                         const std::string& field, const std::string& text,
+                                                         std::size_t limit) {
+  const Call call(*this, collection);
+  Parameters parameters;
+  const std::string where = equal.empty() ? std::string() : WhereOf(equal, parameters) + " AND ";
+  const auto pattern = parameters.Add(detail::ContainingPattern(text));
+  const auto limitParameter = parameters.Add(std::to_string(detail::ClampedRowCount(limit)));
+  const auto value = "(doc ->> '" + field + "') COLLATE \"C\"";
+  const auto result = Execute("SELECT id, doc::text FROM " + Quoted(collection) + " WHERE " + where +
+                                  "jsonb_typeof(doc -> '" + field + "') = 'string' AND " + value + " LIKE " + pattern +
+                                  "::text ESCAPE '\\' ORDER BY " + value + ", id LIMIT " + limitParameter + "::bigint",
                               collection, parameters);
   std::vector<Document> found;
   for (int row = 0; row < PQntuples(result.get()); ++row) {

@@ -74,6 +74,8 @@ class SqliteDatabase final : public Database, private detail::Rows {
   std::size_t CountWhereIn(const std::string& collection, const Filter& equal, const std::vector<std::string>& path,
                            double greaterThan) override;
   void CreateSortedIndexOn(const std::string& collection, const std::vector<std::string>& path) override;
+  std::vector<Document> FindContainingIn(const std::string& collection, const Filter& equal, const std::string& field,
+                                         const std::string& text, std::size_t limit) override;
   void RunTransaction(const std::function<void()>& work) override;
 
  public:
@@ -663,6 +665,32 @@ void SqliteDatabase::CreateSortedIndexOn(const std::string& collection, const st
   std::lock_guard lock(mutex_);
   EnsureTable(collection);
   Execute(detail::SortedIndexStatement(collection, path, "json_extract(doc, " + PathOf(path) + ")"), collection);
+}
+
+std::vector<Document> SqliteDatabase::FindContainingIn(const std::string& collection, const Filter& equal,
+                                                       const std::string& field, const std::string& text,
+                                                       std::size_t limit) {
+  std::lock_guard lock(mutex_);
+  EnsureTable(collection);
+  // The escaped pattern of a bound LIKE narrows the rows; SQLite's LIKE folds ASCII letters,
+  // so instr then holds the match to the exact bytes.
+  const auto value = "json_extract(doc, " + PathOf(field) + ")";
+  const std::string where = (equal.empty() ? std::string() : WhereOf(equal) + " AND ") + "json_type(doc, " +
+                            PathOf(field) + ") = 'text' AND " + value + " LIKE ? ESCAPE '\\' AND instr(" + value +
+                            ", ?) > 0";
+  Use use(*this,
+          Prepare("SELECT id, doc FROM " + Quoted(collection) + " WHERE " + where + " ORDER BY CAST(" + value +
+                      " AS BLOB), id LIMIT ?",
+                  collection),
+          collection);
+  int index = 1;
+  BindFilter(use, index, equal);
+  use.Bind(index++, detail::ContainingPattern(text));
+  use.Bind(index++, text);
+  use.Bind(index++, nlohmann::json(detail::ClampedRowCount(limit)));
+  std::vector<Document> found;
+  while (use.Step()) found.push_back(detail::WithId(detail::ParseBody(use.View(1), collection), use.Text(0)));
+  return found;
 }
 
 void SqliteDatabase::RunTransaction(const std::function<void()>& work) {

@@ -674,10 +674,15 @@ std::optional<std::string> AuthModule::CheckNewUsername(const std::string& usern
   const std::string key = UsernameKey(username);
   for (const auto& forbidden : Config.ForbiddenUsernames)
     if (UsernameKey(forbidden) == key) return std::string(AuthMsg::InvalidRegistrationRequest);
-  for (const auto& word : Config.ForbiddenWordsInUsernames)
-    if (!word.empty() && key.find(UsernameKey(word)) != std::string::npos)
-      return std::string(AuthMsg::InvalidRegistrationRequest);
+  if (HoldsForbiddenWord(username)) return std::string(AuthMsg::InvalidRegistrationRequest);
   return std::nullopt;
+}
+
+bool AuthModule::HoldsForbiddenWord(const std::string& name) const {
+  const std::string key = UsernameKey(name);
+  for (const auto& word : Config.ForbiddenWordsInUsernames)
+    if (!word.empty() && key.find(UsernameKey(word)) != std::string::npos) return true;
+  return false;
 }
 
 void AuthModule::Register(Request& request, const StringMap& data) {

@@ -124,6 +124,9 @@ class AuthModule : public ServerModuleBehaviour {
   // the level alone decides.
   std::function<bool(Networking::IPeer& asking, std::int32_t peerId)> MayAskAboutPeer;
   AuthModuleConfig Config;
+  // Whether the name holds one of Config.ForbiddenWordsInUsernames, compared by lookup key:
+  // other names players choose (clans) hold to the same words.
+  bool HoldsForbiddenWord(const std::string& name) const;
   // The game version sign-ins must carry.
   std::string GameVersion;
   SecuritySettings Security;

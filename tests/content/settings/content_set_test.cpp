@@ -421,6 +421,21 @@ TEST(SettingsDocuments, CountriesWithoutAnEntryHaveNoFlag) {
   EXPECT_EQ(LoadedData().countrySettings.GetTargetCountry(0), nullptr);
 }
 
+TEST(SettingsDocuments, ClanEmblemLookUpsFallBackToTheFirstEntry) {
+  const ClanSettings& clans = LoadedData().clanSettings;
+  ASSERT_GE(clans.customSprList().size(), 2u);
+  EXPECT_EQ(&clans.GetCustomSpr(0), &clans.customSprList()[0]);
+  EXPECT_EQ(&clans.GetCustomSpr(1), &clans.customSprList()[0]) << "custom icons count from 1";
+  EXPECT_EQ(&clans.GetCustomSpr(2), &clans.customSprList()[1]);
+  EXPECT_EQ(&clans.GetFrameSpr(-1), &clans.frameSprList()[0]);
+  EXPECT_EQ(&clans.GetIconColor(1000), &clans.iconColorList()[0]);
+  const auto frames = static_cast<std::int32_t>(clans.frameSprList().size());
+  EXPECT_TRUE(clans.FitsEmblem(frames - 1, 0, 0, 0));
+  EXPECT_FALSE(clans.FitsEmblem(frames, 0, 0, 0));
+  EXPECT_FALSE(clans.FitsEmblem(0, -1, 0, 0));
+  EXPECT_FALSE(clans.FitsEmblem(0, 0, 0, static_cast<std::int32_t>(clans.customSprList().size()) + 1));
+}
+
 TEST(SettingsDocuments, DefaultGunsOfTheWrongSlotAreClearedBeforeStoring) {
   const auto& data = LoadedData();
   CharacterSettings settings = data.characterSettings;

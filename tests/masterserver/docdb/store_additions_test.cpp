@@ -413,6 +413,39 @@ TEST_P(SortedPathTest, PathsAreCheckedNamesNeverSqlText) {
   EXPECT_TRUE(players_->FindSorted({{"Username", "a' OR '1'='1"}}, "LevelingData.level", false, 0, 10).empty());
 }
 
+// --- containing texts ------------------------------------------------------------------------
+
+// The searched text is a value, never a pattern: `%`, `_` and the backslash match only
+// themselves, letters keep their case, and the matches come in byte order of the text.
+TEST_P(StoreAdditionsTest, FindContainingMatchesTheTextAsItStands) {
+  auto clans = db_->GetCollection("clans");
+  for (const char* name : {"wolves", "Wolf_Pack", "wolf%", "lone wolf", "wo", "100%_sure", "back\\slash", "WOLF"})
+    clans.Insert({{"ClanName", name}, {"Status", std::string(name).size() % 2}});
+  clans.Insert({{"ClanName", 7}, {"Status", 0}});
+  clans.Insert({{"Status", 0}});
+  const auto names = [&](const Filter& equal, const std::string& text, std::size_t limit = 50) {
+    std::vector<std::string> found;
+    for (const auto& document : clans.FindContaining(equal, "ClanName", text, limit)) found.push_back(document["ClanName"]);
+    return found;
+  };
+  const std::pair<std::string, std::vector<std::string>> cases[] = {
+      {"wolf", {"lone wolf", "wolf%"}},
+      {"olf", {"Wolf_Pack", "lone wolf", "wolf%"}},
+      {"%", {"100%_sure", "wolf%"}},
+      {"_", {"100%_sure", "Wolf_Pack"}},
+      {"%_", {"100%_sure"}},
+      {"w_lf", {}},
+      {"\\", {"back\\slash"}},
+      {"' OR '1'='1", {}},
+      {"", {"100%_sure", "WOLF", "Wolf_Pack", "back\\slash", "lone wolf", "wo", "wolf%", "wolves"}},
+  };
+  for (const auto& [text, expected] : cases) EXPECT_EQ(names({}, text), expected) << text;
+  EXPECT_EQ(names({}, "wo", 2), (std::vector<std::string>{"lone wolf", "wo"}));
+  EXPECT_EQ(names({{"Status", 1}}, "wolf"), (std::vector<std::string>{"lone wolf", "wolf%"}));
+  EXPECT_TRUE(names({}, "wolf", 0).empty());
+  EXPECT_THROW(clans.FindContaining({}, "Clan'Name", "x", 5), InvalidArgumentError);
+}
+
 // --- reads of a few fields -------------------------------------------------------------------
 
 // What a whole read gives less the fields not kept.
