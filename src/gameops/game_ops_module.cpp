@@ -304,7 +304,11 @@ void GameOpsModule::OnMessage(std::int16_t opCode, Sender sender, const Parser& 
   PostToStrand(ms::UsernameKey(call.username), [gate = gate_, opCode, call, work = std::move(*work)](Outcome& outcome) {
     gate->Through([&](GameOpsModule& module) {
       Reply reply;
-      if (opCode != KorvaneOpCode::GetPlayerData && module.IsTransferred(call.username)) {
+      const bool answersTransferred = opCode == KorvaneOpCode::GetPlayerData ||
+                                      opCode == KorvaneOpCode::SourceGetAccountTransferInfo ||
+                                      opCode == KorvaneOpCode::SourceInitiateAccountTransfer ||
+                                      opCode == KorvaneOpCode::SourceCheckIfAccountTransferred;
+      if (!answersTransferred && module.IsTransferred(call.username)) {
         reply = Reply::Refused(ResponseStatus::Failed, GameOpsMsg::AccountIsTransferred);
       } else {
         try {
@@ -474,6 +478,15 @@ bool GameOpsModule::IsSignedIn(const std::string& username) const {
 GameOpsModule::Push GameOpsModule::PlayerDataPush(const std::string& username, const PlayerData& committed,
                                                   std::uint32_t parts) {
   return Push{username, KorvaneOpCode::ClientRefreshPlayerData, committed.SerializeParts(parts)};
+}
+
+void GameOpsModule::SetTransferred(const std::string& username, bool transferred) {
+  std::lock_guard lock(transferredLock_);
+  if (transferred) {
+    transferred_.insert(ms::UsernameKey(username));
+  } else {
+    transferred_.erase(ms::UsernameKey(username));
+  }
 }
 
 bool GameOpsModule::IsTransferred(const std::string& username) const {

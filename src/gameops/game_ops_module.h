@@ -18,7 +18,8 @@
 //      main thread once the work's writes are durable: the works of every strand share
 //      one group commit of the game store (a failed group answers each of its requests
 //      "ISE", and none of their writes stays).
-// A transferred account is refused ("AccountIsTransferred") on every code but 5002.
+// A transferred account, or one whose transfer is under way, is refused
+// ("AccountIsTransferred") on every code but 5002, 11000, 11001 and 11006.
 //
 // Logs carry codes and refusal reasons, never bodies: report texts, e-mail addresses and
 // the like stay out.
@@ -162,6 +163,9 @@ class GameOpsModule : public Vessik::MasterServer::ServerModuleBehaviour {
   // Main thread: sends `data` as `opCode` to the user's client when the user is signed in.
   void PushToUser(const std::string& username, std::int16_t opCode, std::vector<std::uint8_t> data);
   bool IsSignedIn(const std::string& username) const;
+  // Any thread: whether the account counts as transferred (or moving) from now on; a
+  // sign-in sets it again from the stored record.
+  void SetTransferred(const std::string& username, bool transferred);
   // Main thread: `make` runs on a worker, and what it makes goes as `opCode` to every user
   // signed in when it is done.
   void PushToEveryone(std::int16_t opCode, std::function<std::vector<std::uint8_t>()> make);

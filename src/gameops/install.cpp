@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "engine/core/debug.h"
+#include "gameops/account_transfer_module.h"
 #include "gameops/economy_ops_module.h"
 #include "gameops/family_modules.h"
 #include "gameops/market_catalog.h"
@@ -50,6 +51,7 @@ GameOpsModule& AddGameOps(engine::GameObject& masterObject, std::shared_ptr<cons
   auto* matching = masterObject.AddComponent<MatchingOpsModule>();
   auto* economy = masterObject.AddComponent<EconomyOpsModule>();
   masterObject.AddComponent<MissionOpsModule>();
+  masterObject.AddComponent<AccountTransferOpsModule>();
   // The market sells what the content folder's market document holds; a deployment handed
   // its content in memory fills the catalog itself.
   if (!settings.contentFolder.empty() && core->Content) {

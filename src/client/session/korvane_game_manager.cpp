@@ -1,6 +1,8 @@
 #include "client/session/korvane_game_manager.h"
 
 #include "client/session/session_access.h"
+#include "client/session/authentication.h"
+#include "client/session/safe_zone_login_setting.h"
 
 #include <algorithm>
 #include <ctime>
@@ -136,6 +138,8 @@ void KorvaneGameManager::Disconnect() {
 void KorvaneGameManager::Logout() {
   auto auth = Hrx::Client().Get<ms::HrxAuthClient>();
   if (!auth || !auth->IsLoggedIn()) return;
+  Authentication::google().SignOut();
+  if (KorvaneSafeZoneLoginSetting::IsLoggedInToFacebook()) Authentication::facebook().Logout();
   Mutable().manualDisconnect = true;
   auth->LogOut(Hrx::Connection(), false);
   Hrx::Connection()->Disconnect();

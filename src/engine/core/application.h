@@ -12,8 +12,10 @@ namespace engine {
 
 // Numbered as content documents write platforms (per-platform addresses and overrides).
 enum class RuntimePlatform {
+  IPhonePlayer = 8,  // the other phone platform (its game service's sign-in)
   Android = 11,      // the client role
   LinuxServer = 13,  // master, spawner and game-server roles
+  LinuxEditor = 16,  // the development editor
 };
 
 struct Application {

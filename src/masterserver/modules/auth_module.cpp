@@ -685,6 +685,102 @@ bool AuthModule::HoldsForbiddenWord(const std::string& name) const {
   return false;
 }
 
+std::optional<AuthModule::Refusal> AuthModule::InsertAccount(const StringMap& data, std::int32_t method,
+                                                             std::shared_ptr<IAccountData>& account,
+                                                             std::string& successText, bool withGuests) {
+  const std::string* username = Find(data, "username");
+  if (!username) {
+    return Refusal{AuthMsg::InvalidRegistrationRequest, ResponseStatus::Error};
+  }
+  if (auto refusal = CheckNewUsername(*username)) return Refusal{*refusal, ResponseStatus::Failed};
+
+  account = database_->CreateAccountObject();
+  account->SetUsername(*username);
+  account->SetRegisterTime(Now());
+  bool inserted = false;
+  std::optional<std::string> failure;
+  const auto report = [&](bool ok, const std::optional<std::string>& error) {
+    inserted = ok;
+    failure = error;
+  };
+  const auto signinMethod = static_cast<SigninMethod>(method);
+  switch (signinMethod) {
+    case SigninMethod::Normal: {
+      const std::string* loginId = Find(data, "loginid");
+      const std::string* password = Find(data, "password");
+      const std::string* email = Find(data, "email");
+      if (!loginId || !password || !email) {
+        return Refusal{AuthMsg::InvalidRegistrationRequest, ResponseStatus::Error};
+      }
+      if (Length(*loginId) < Config.LoginIDMinChars || Length(*loginId) > Config.LoginIDMaxChars ||
+          !IsUsernameValid(*loginId)) {
+        return Refusal{AuthMsg::InvalidRegistrationRequest, ResponseStatus::Failed};
+      }
+      if (Length(*password) < Config.PasswordMinChars || Length(*password) > Config.PasswordMaxChars) {
+        return Refusal{AuthMsg::InvalidPasswordLength, ResponseStatus::Failed};
+      }
+      const std::string lowerEmail = NormalizeEmail(*email);
+      if (!ValidateEmail(lowerEmail)) {
+        return Refusal{AuthMsg::InvalidEmail, ResponseStatus::Failed};
+      }
+      account->SetSigninMethod(SigninMethod::Normal);
+      account->SetLoginID(*loginId);
+      account->SetPassword(HrxSecurity::CreateHash(*password, Config.PasswordHashIterations));
+      account->SetEmail(lowerEmail);
+      database_->InsertNewNormalAccount(*account, report);
+      successText = "";
+      break;
+    }
+    case SigninMethod::Guest: {
+      if (!withGuests) return Refusal{AuthMsg::InvalidRequest, ResponseStatus::Error};
+      // The guest's only credential: as hard to guess as a shared secret.
+      const std::string token = HrxSecurity::CreateSharedSecret();
+      account->SetSigninMethod(SigninMethod::Guest);
+      account->SetLoginToken(token);
+      database_->InsertNewTokenAccount(SigninMethod::Guest, *account, report);
+      successText = token;
+      break;
+    }
+    case SigninMethod::Google:
+    case SigninMethod::Huawei:
+    case SigninMethod::GameCenter:
+    case SigninMethod::Facebook: {
+      const char* refusal = nullptr;
+      auto token = VerifyProvider(signinMethod, data, refusal);
+      if (!token) {
+        return Refusal{refusal, ResponseStatus::Failed};
+      }
+      account->SetSigninMethod(signinMethod);
+      account->SetLoginToken(*token);
+      database_->InsertNewTokenAccount(signinMethod, *account, report);
+      successText = "";
+      break;
+    }
+    default:
+      return Refusal{AuthMsg::InvalidRequest, ResponseStatus::Error};
+  }
+  if (!inserted) return Refusal{failure.value_or(std::string(AuthMsg::InternalServerError)), ResponseStatus::Failed};
+  return std::nullopt;
+}
+
+void AuthModule::CreateTransferredAccount(StringMap data, IAuthDatabase::SuccessCallback callback) {
+  QueueWork([this, data = std::move(data), callback = std::move(callback)] {
+    try {
+      const std::string* methodText = Find(data, "signinmethod");
+      const auto method = methodText ? ParseInt(*methodText) : std::nullopt;
+      if (!method) return ReportAfterCommit(callback, false, std::string(AuthMsg::InvalidRequest));
+      std::shared_ptr<IAccountData> account;
+      std::string unused;
+      if (auto refusal = InsertAccount(data, *method, account, unused, false))
+        return ReportAfterCommit(callback, false, refusal->code);
+      ReportAfterCommit(callback, true, std::nullopt);
+    } catch (const std::exception& error) {
+      Networking::VTimer::ThreadSafeLogError(error);
+      ReportAfterCommit(callback, false, std::string(AuthMsg::InternalServerError));
+    }
+  });
+}
+
 void AuthModule::Register(Request& request, const StringMap& data) {
   const std::string* methodText = Find(data, "signinmethod");
   const auto method = methodText ? ParseInt(*methodText) : std::nullopt;
@@ -716,89 +812,10 @@ void AuthModule::Register(Request& request, const StringMap& data) {
     Answer(request.message, std::string(AuthMsg::PleaseTryAgainLater), ResponseStatus::Failed);
     return;
   }
-  const std::string* username = Find(data, "username");
-  if (!username) {
-    Answer(request.message, std::string(AuthMsg::InvalidRegistrationRequest), ResponseStatus::Error);
-    return;
-  }
-  if (auto refusal = CheckNewUsername(*username)) {
-    Answer(request.message, *refusal, ResponseStatus::Failed);
-    return;
-  }
-
-  auto account = database_->CreateAccountObject();
-  account->SetUsername(*username);
-  account->SetRegisterTime(Now());
-  std::optional<std::string> successText;
-  bool inserted = false;
-  std::optional<std::string> failure;
-  const auto report = [&](bool ok, const std::optional<std::string>& error) {
-    inserted = ok;
-    failure = error;
-  };
-  const auto signinMethod = static_cast<SigninMethod>(*method);
-  switch (signinMethod) {
-    case SigninMethod::Normal: {
-      const std::string* loginId = Find(data, "loginid");
-      const std::string* password = Find(data, "password");
-      const std::string* email = Find(data, "email");
-      if (!loginId || !password || !email) {
-        Answer(request.message, std::string(AuthMsg::InvalidRegistrationRequest), ResponseStatus::Error);
-        return;
-      }
-      if (Length(*loginId) < Config.LoginIDMinChars || Length(*loginId) > Config.LoginIDMaxChars ||
-          !IsUsernameValid(*loginId)) {
-        Answer(request.message, std::string(AuthMsg::InvalidRegistrationRequest), ResponseStatus::Failed);
-        return;
-      }
-      if (Length(*password) < Config.PasswordMinChars || Length(*password) > Config.PasswordMaxChars) {
-        Answer(request.message, std::string(AuthMsg::InvalidPasswordLength), ResponseStatus::Failed);
-        return;
-      }
-      const std::string lowerEmail = NormalizeEmail(*email);
-      if (!ValidateEmail(lowerEmail)) {
-        Answer(request.message, std::string(AuthMsg::InvalidEmail), ResponseStatus::Failed);
-        return;
-      }
-      account->SetSigninMethod(SigninMethod::Normal);
-      account->SetLoginID(*loginId);
-      account->SetPassword(HrxSecurity::CreateHash(*password, Config.PasswordHashIterations));
-      account->SetEmail(lowerEmail);
-      database_->InsertNewNormalAccount(*account, report);
-      successText = "";
-      break;
-    }
-    case SigninMethod::Guest: {
-      // The guest's only credential: as hard to guess as a shared secret.
-      const std::string token = HrxSecurity::CreateSharedSecret();
-      account->SetSigninMethod(SigninMethod::Guest);
-      account->SetLoginToken(token);
-      database_->InsertNewTokenAccount(SigninMethod::Guest, *account, report);
-      successText = token;
-      break;
-    }
-    case SigninMethod::Google:
-    case SigninMethod::Huawei:
-    case SigninMethod::GameCenter:
-    case SigninMethod::Facebook: {
-      const char* refusal = nullptr;
-      auto token = VerifyProvider(signinMethod, data, refusal);
-      if (!token) {
-        Answer(request.message, std::string(refusal), ResponseStatus::Failed);
-        return;
-      }
-      account->SetSigninMethod(signinMethod);
-      account->SetLoginToken(*token);
-      database_->InsertNewTokenAccount(signinMethod, *account, report);
-      successText = "";
-      break;
-    }
-    default:
-      Answer(request.message, std::string(AuthMsg::InvalidRequest), ResponseStatus::Error);
-      return;
-  }
-  if (!inserted) {
-    Answer(request.message, failure.value_or(std::string(AuthMsg::InternalServerError)), ResponseStatus::Failed);
+  std::shared_ptr<IAccountData> account;
+  std::string successText;
+  if (auto refusal = InsertAccount(data, *method, account, successText, true)) {
+    Answer(request.message, refusal->code, refusal->status);
     return;
   }
   OnAccountRegistered();
@@ -807,7 +824,7 @@ void AuthModule::Register(Request& request, const StringMap& data) {
   byNetwork.Add(network, request.arrival, kHour);
   std::weak_ptr<AuthModule*> weak = self_;
   AfterCommit(
-      [weak, request, account, text = *successText] {
+      [weak, request, account, text = successText] {
         if (auto self = weak.lock()) {
           if (!(**self).registered_.empty()) (**self).registered_(*request.peer, *account);
         }

@@ -185,6 +185,10 @@ class AuthModule : public ServerModuleBehaviour {
   void SuspendAccount(const std::string& username, bool permanent, std::int32_t tillDay, std::int32_t tillMonth,
                       std::int32_t tillYear, IAuthDatabase::SuccessCallback callback);
   void UnsuspendAccount(const std::string& username, IAuthDatabase::SuccessCallback callback);
+  // Makes the account another master moves here, from a registration's dictionary (a
+  // password or provider account; no guest): the same checks of the name and credentials
+  // as a registration, without the per-address limits. A refusal reports its message code.
+  void CreateTransferredAccount(Networking::StringMap data, IAuthDatabase::SuccessCallback callback);
 
   // Main thread: raised when a user signs in; LoggedOut when its peer goes.
   AuthEventHandler& LoggedIn() { return loggedIn_; }
@@ -265,6 +269,14 @@ class AuthModule : public ServerModuleBehaviour {
   void FinishSignIn(Request& request, const std::shared_ptr<IAccountData>& account);
   void OnUserDisconnect(Networking::IPeer& peer);
   void Register(Request& request, const Networking::StringMap& data);
+  struct Refusal {
+    std::string code;
+    Networking::ResponseStatus status;
+  };
+  // Fiber side: checks the name and credentials of `data` and inserts the account.
+  std::optional<Refusal> InsertAccount(const Networking::StringMap& data, std::int32_t method,
+                                       std::shared_ptr<IAccountData>& account, std::string& successText,
+                                       bool withGuests);
   std::optional<std::string> CheckNewUsername(const std::string& username) const;
   std::optional<std::string> VerifyProvider(SigninMethod method, const Networking::StringMap& data,
                                             const char*& refusal);

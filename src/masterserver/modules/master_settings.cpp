@@ -185,7 +185,7 @@ MasterSettings MasterSettings::Parse(std::string_view text, std::string_view sou
   reader.OnlyKeys(document, "",
                   {"bindAddress", "permissionKeys", "gameVersion", "smtp", "dataFolder", "dbConnectionString",
                    "passwordSalt", "limits", "passwordHashIterations", "gameOps", "deployment",
-                   "gameServerPermissionLevel"});
+                   "gameServerPermissionLevel", "transfer"});
 
   MasterSettings settings;
   reader.Text(document, "", "bindAddress", settings.bindAddress);
@@ -223,6 +223,36 @@ MasterSettings MasterSettings::Parse(std::string_view text, std::string_view sou
         number.value = static_cast<std::int32_t>(
             reader.Integer(*found, std::string("gameOps.") + number.name, number.min, number.max));
     }
+  }
+
+  if (const auto transfer = document.find("transfer"); transfer != document.end()) {
+    if (!transfer->is_object()) reader.Fail("\"transfer\" must be an object");
+    reader.OnlyKeys(*transfer, "transfer.",
+                    {"sourceRegion", "targetRegion", "targetMaster", "diamondCompensation", "key", "listenPort", "listenAddress",
+                     "certificateFile", "privateKeyFile", "caFile", "timeoutSeconds"});
+    MasterTransferSettings& out = settings.gameOps.transfer;
+    for (const auto& [name, field] : {std::pair<const char*, std::string*>{"sourceRegion", &out.sourceRegion},
+                                      {"targetRegion", &out.targetRegion},
+                                      {"targetMaster", &out.targetMaster},
+                                      {"key", &out.key},
+                                      {"listenAddress", &out.listenAddress},
+                                      {"certificateFile", &out.certificateFile},
+                                      {"privateKeyFile", &out.privateKeyFile},
+                                      {"caFile", &out.caFile}})
+      reader.Text(*transfer, "transfer.", name, *field);
+    if (const auto found = transfer->find("diamondCompensation"); found != transfer->end())
+      out.diamondCompensation = static_cast<std::int32_t>(
+          reader.Integer(*found, "transfer.diamondCompensation", 0, std::numeric_limits<std::int32_t>::max()));
+    if (const auto found = transfer->find("listenPort"); found != transfer->end())
+      out.listenPort = static_cast<std::int32_t>(reader.Integer(*found, "transfer.listenPort", 0, 65535));
+    if (const auto found = transfer->find("timeoutSeconds"); found != transfer->end())
+      out.timeoutSeconds = static_cast<std::int32_t>(reader.Integer(*found, "transfer.timeoutSeconds", 1, 600));
+    if (!out.targetMaster.empty() && out.targetMaster.rfind(':') == std::string::npos)
+      reader.Fail("\"transfer.targetMaster\" must be host:port");
+    const bool tls = !out.targetMaster.empty() || out.listenPort != 0;
+    if (tls && (out.certificateFile.empty() || out.privateKeyFile.empty() || out.caFile.empty()))
+      reader.Fail("a transfer link needs \"transfer.certificateFile\", \"transfer.privateKeyFile\" and "
+                  "\"transfer.caFile\"");
   }
 
   reader.Text(document, "", "deployment", settings.deployment);
@@ -296,6 +326,7 @@ MasterSettings MasterSettings::Load(const HrxArgs& args, const EnvironmentLookup
   if (auto value = environment(SmtpPasswordVariable)) settings.smtp.password = *value;
   if (auto value = environment(PasswordSaltVariable)) settings.passwordSalt = *value;
   if (auto value = environment(DbConnectionStringVariable)) settings.dbConnectionString = *value;
+  if (auto value = environment(TransferKeyVariable)) settings.gameOps.transfer.key = *value;
   if (auto value = environment(PermissionKeysVariable)) {
     const Reader variable{std::string(PermissionKeysVariable)};
     settings.permissionKeys = variable.PermissionKeys(variable.Document(*value), "permissionKeys");

@@ -60,6 +60,33 @@ struct MasterLimits {
   friend bool operator==(const MasterLimits&, const MasterLimits&) = default;
 };
 
+// The "transfer" object: moving accounts between the masters of two regions. A retiring
+// (source) master names its target; a target master listens for its sources. Both sides
+// share `key` and prove themselves to each other with certificates of one authority.
+struct MasterTransferSettings {
+  // This master's region, and the region and transfer address ("host:port") of the master
+  // its players may move to; a master with a target and a key offers transfers.
+  std::string sourceRegion;
+  std::string targetRegion;
+  std::string targetMaster;
+  // Diamonds the moved account gets on the target.
+  std::int32_t diamondCompensation = 0;
+  // The shared transfer key. Secret.
+  std::string key;
+  // The port this master takes transfers on from its sources (0: none).
+  std::int32_t listenPort = 0;
+  std::string listenAddress = "127.0.0.1";
+  // PEM files: this master's certificate and private key, and the authority that signed
+  // the peer master's certificate.
+  std::string certificateFile;
+  std::string privateKeyFile;
+  std::string caFile;
+  // Seconds one exchange with the peer master may take.
+  std::int32_t timeoutSeconds = 10;
+  bool Offered() const { return !targetMaster.empty() && !targetRegion.empty() && !key.empty(); }
+  friend bool operator==(const MasterTransferSettings&, const MasterTransferSettings&) = default;
+};
+
 // The "gameOps" object: the game's own operations (codes 5000 and up).
 struct MasterGameOpsSettings {
   // The data folder of the game's content; empty: the master serves no game operations.
@@ -72,6 +99,8 @@ struct MasterGameOpsSettings {
   // Threads for the game operations' work (the key keeps its older name): each user's work
   // runs in order on a strand of the name, different users' side by side.
   std::int32_t offlineWorkers = 4;
+  // Read from the top-level "transfer" object.
+  MasterTransferSettings transfer;
   friend bool operator==(const MasterGameOpsSettings&, const MasterGameOpsSettings&) = default;
 };
 
@@ -82,6 +111,7 @@ struct MasterSettings {
   static constexpr std::string_view PasswordSaltVariable = "KORVANE_PASSWORD_SALT";
   static constexpr std::string_view DbConnectionStringVariable = "KORVANE_DB_CONNECTION_STRING";
   static constexpr std::string_view PermissionKeysVariable = "KORVANE_PERMISSION_KEYS";
+  static constexpr std::string_view TransferKeyVariable = "KORVANE_TRANSFER_KEY";
 
   // The address the master listens on; "0.0.0.0" for every interface.
   std::string bindAddress = "127.0.0.1";

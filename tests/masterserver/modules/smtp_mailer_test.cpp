@@ -35,6 +35,7 @@
 #include "masterserver/modules/base64.h"
 #include "masterserver/modules/smtp_mailer.h"
 #include "masterserver/modules/testing/master_fixture.h"
+#include "masterserver/modules/testing/test_certificates.h"
 #include "masterserver/net/hrx_op_codes.h"
 #include "masterserver/net/log_capture.h"
 
@@ -47,64 +48,11 @@ constexpr auto kGiveUp = std::chrono::seconds(60);
 
 // --- certificates -----------------------------------------------------------------------
 
-struct KeyDeleter {
-  void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
-};
-struct CertDeleter {
-  void operator()(X509* cert) const { X509_free(cert); }
-};
-using Key = std::unique_ptr<EVP_PKEY, KeyDeleter>;
-using Cert = std::unique_ptr<X509, CertDeleter>;
+using Identity = Testing::TestIdentity;
 
-void AddExtension(X509* cert, X509* issuer, int nid, const char* value) {
-  X509V3_CTX context;
-  X509V3_set_ctx_nodb(&context);
-  X509V3_set_ctx(&context, issuer, cert, nullptr, nullptr, 0);
-  X509_EXTENSION* extension = X509V3_EXT_conf_nid(nullptr, &context, nid, value);
-  ASSERT_NE(extension, nullptr) << value;
-  X509_add_ext(cert, extension, -1);
-  X509_EXTENSION_free(extension);
-}
+Identity MakeIdentity(const char* commonName, const Identity* issuer) { return Testing::MakeTestIdentity(commonName, issuer); }
 
-struct Identity {
-  Key key;
-  Cert cert;
-};
-
-// A CA when `issuer` is null, else a server certificate for 127.0.0.1 signed by it.
-Identity MakeIdentity(const char* commonName, const Identity* issuer) {
-  static long serial = 1;
-  Identity id{Key(EVP_EC_gen("P-256")), Cert(X509_new())};
-  X509* cert = id.cert.get();
-  X509_set_version(cert, 2);
-  ASN1_INTEGER_set(X509_get_serialNumber(cert), serial++);
-  X509_gmtime_adj(X509_getm_notBefore(cert), -3600);
-  X509_gmtime_adj(X509_getm_notAfter(cert), 24 * 3600);
-  X509_set_pubkey(cert, id.key.get());
-  X509_NAME_add_entry_by_txt(X509_get_subject_name(cert), "CN", MBSTRING_ASC,
-                             reinterpret_cast<const unsigned char*>(commonName), -1, -1, 0);
-  X509* issuerCert = issuer ? issuer->cert.get() : cert;
-  X509_set_issuer_name(cert, X509_get_subject_name(issuerCert));
-  if (issuer) {
-    AddExtension(cert, issuerCert, NID_basic_constraints, "critical,CA:FALSE");
-    AddExtension(cert, issuerCert, NID_subject_alt_name, "IP:127.0.0.1,DNS:localhost");
-    AddExtension(cert, issuerCert, NID_ext_key_usage, "serverAuth");
-    AddExtension(cert, issuerCert, NID_authority_key_identifier, "keyid");
-  } else {
-    AddExtension(cert, issuerCert, NID_basic_constraints, "critical,CA:TRUE");
-    AddExtension(cert, issuerCert, NID_key_usage, "critical,keyCertSign,cRLSign");
-    AddExtension(cert, issuerCert, NID_subject_key_identifier, "hash");
-  }
-  X509_sign(cert, issuer ? issuer->key.get() : id.key.get(), EVP_sha256());
-  return id;
-}
-
-void WritePem(const Identity& id, const std::filesystem::path& file) {
-  FILE* out = std::fopen(file.c_str(), "w");
-  ASSERT_NE(out, nullptr);
-  PEM_write_X509(out, id.cert.get());
-  std::fclose(out);
-}
+void WritePem(const Identity& id, const std::filesystem::path& file) { Testing::WriteCertificatePem(id, file); }
 
 // --- the sink ---------------------------------------------------------------------------
 

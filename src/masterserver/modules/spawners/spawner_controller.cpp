@@ -64,7 +64,7 @@ const std::vector<std::string_view>& SpawnerController::WithheldVariables() {
   static const std::vector<std::string_view> variables = {
       MasterSettings::SettingsVariable,   MasterSettings::SmtpPasswordVariable,
       MasterSettings::PasswordSaltVariable, MasterSettings::DbConnectionStringVariable,
-      MasterSettings::PermissionKeysVariable, SpawnerKeyVariable,
+      MasterSettings::PermissionKeysVariable, MasterSettings::TransferKeyVariable, SpawnerKeyVariable,
   };
   return variables;
 }

@@ -1,0 +1,283 @@
+#include "gameops/transfer_link.h"
+
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
+
+#include <condition_variable>
+#include <stdexcept>
+
+#include "engine/core/main_thread.h"
+
+namespace Korvane::GameOps {
+
+using Vessik::Networking::ResponseStatus;
+
+namespace {
+
+SSL_CTX* Ctx(const TransferTls& tls) { return static_cast<SSL_CTX*>(tls.Context()); }
+
+void SetTimeouts(int fd, int seconds) {
+  timeval tv{};
+  tv.tv_sec = seconds;
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+}
+
+bool WriteAll(SSL* ssl, const std::vector<std::uint8_t>& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const int n = SSL_write(ssl, bytes.data() + done, static_cast<int>(bytes.size() - done));
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool ReadExactly(SSL* ssl, std::uint8_t* out, std::size_t size) {
+  std::size_t done = 0;
+  while (done < size) {
+    const int n = SSL_read(ssl, out + done, static_cast<int>(size - done));
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+void PutLength(std::vector<std::uint8_t>& out, std::uint32_t length) {
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(length >> shift));
+}
+
+std::optional<std::uint32_t> ReadLength(SSL* ssl) {
+  std::uint8_t bytes[4];
+  if (!ReadExactly(ssl, bytes, 4)) return std::nullopt;
+  const std::uint32_t length = (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) |
+                               (std::uint32_t{bytes[2]} << 8) | std::uint32_t{bytes[3]};
+  if (length > kMaxFrameBytes) return std::nullopt;
+  return length;
+}
+
+// A JSON object of `length` bytes, or none.
+std::optional<nlohmann::json> ReadObject(SSL* ssl, std::uint32_t length) {
+  std::vector<std::uint8_t> text(length);
+  if (!ReadExactly(ssl, text.data(), text.size())) return std::nullopt;
+  nlohmann::json body = nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
+  if (body.is_discarded() || !body.is_object()) return std::nullopt;
+  return body;
+}
+
+struct SslCloser {
+  SSL* ssl = nullptr;
+  int fd = -1;
+  ~SslCloser() {
+    if (ssl) {
+      SSL_shutdown(ssl);
+      SSL_free(ssl);
+    }
+    if (fd >= 0) close(fd);
+  }
+};
+
+}  // namespace
+
+TransferTls::TransferTls(const TransferLinkFiles& files, bool server) : timeoutSeconds_(files.timeoutSeconds) {
+  SSL_CTX* ctx = SSL_CTX_new(server ? TLS_server_method() : TLS_client_method());
+  if (!ctx) throw std::runtime_error("the transfer link's TLS could not be set up");
+  context_ = ctx;
+  SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION);
+  if (SSL_CTX_use_certificate_chain_file(ctx, files.certificateFile.c_str()) != 1)
+    throw std::runtime_error("the transfer certificate does not load: " + files.certificateFile);
+  if (SSL_CTX_use_PrivateKey_file(ctx, files.privateKeyFile.c_str(), SSL_FILETYPE_PEM) != 1 ||
+      SSL_CTX_check_private_key(ctx) != 1)
+    throw std::runtime_error("the transfer private key does not load or fit: " + files.privateKeyFile);
+  if (SSL_CTX_load_verify_locations(ctx, files.caFile.c_str(), nullptr) != 1)
+    throw std::runtime_error("the transfer authority does not load: " + files.caFile);
+  // Both ends show a certificate of the transfer authority, or the handshake fails.
+  SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER | SSL_VERIFY_FAIL_IF_NO_PEER_CERT, nullptr);
+  ERR_clear_error();
+}
+
+TransferTls::~TransferTls() { SSL_CTX_free(Ctx(*this)); }
+
+std::optional<TransferLinkAnswer> SendOverTransferLink(const TransferTls& tls, const std::string& hostPort,
+                                                       std::int16_t opCode, const nlohmann::json& body,
+                                                       std::string& error) {
+  const auto colon = hostPort.rfind(':');
+  if (colon == std::string::npos) {
+    error = "the target master's address is not host:port";
+    return std::nullopt;
+  }
+  const std::string host = hostPort.substr(0, colon);
+  const std::string port = hostPort.substr(colon + 1);
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  if (getaddrinfo(host.c_str(), port.c_str(), &hints, &found) != 0 || !found) {
+    error = "the target master's address does not resolve";
+    return std::nullopt;
+  }
+  SslCloser link;
+  for (addrinfo* at = found; at && link.fd < 0; at = at->ai_next) {
+    const int fd = socket(at->ai_family, at->ai_socktype, at->ai_protocol);
+    if (fd < 0) continue;
+    SetTimeouts(fd, tls.TimeoutSeconds());
+    if (connect(fd, at->ai_addr, at->ai_addrlen) == 0) {
+      link.fd = fd;
+    } else {
+      close(fd);
+    }
+  }
+  freeaddrinfo(found);
+  if (link.fd < 0) {
+    error = "the target master does not answer";
+    return std::nullopt;
+  }
+  link.ssl = SSL_new(Ctx(tls));
+  SSL_set_fd(link.ssl, link.fd);
+  // The target's certificate must name the address it is reached at.
+  X509_VERIFY_PARAM* check = SSL_get0_param(link.ssl);
+  in6_addr ignored{};
+  if (inet_pton(AF_INET, host.c_str(), &ignored) == 1 || inet_pton(AF_INET6, host.c_str(), &ignored) == 1) {
+    X509_VERIFY_PARAM_set1_ip_asc(check, host.c_str());
+  } else {
+    X509_VERIFY_PARAM_set1_host(check, host.c_str(), 0);
+  }
+  if (SSL_connect(link.ssl) != 1) {
+    ERR_clear_error();
+    error = "the target master's certificate was refused, or it refused ours";
+    return std::nullopt;
+  }
+  const std::string text = body.dump();
+  std::vector<std::uint8_t> frame;
+  frame.push_back(static_cast<std::uint8_t>(static_cast<std::uint16_t>(opCode) >> 8));
+  frame.push_back(static_cast<std::uint8_t>(opCode & 0xFF));
+  PutLength(frame, static_cast<std::uint32_t>(text.size()));
+  frame.insert(frame.end(), text.begin(), text.end());
+  std::uint8_t status = 0;
+  if (!WriteAll(link.ssl, frame) || !ReadExactly(link.ssl, &status, 1)) {
+    error = "the target master did not answer in time";
+    return std::nullopt;
+  }
+  const auto length = ReadLength(link.ssl);
+  std::optional<nlohmann::json> answer = length ? ReadObject(link.ssl, *length) : std::nullopt;
+  if (!answer || status == 0 || status > static_cast<std::uint8_t>(ResponseStatus::NotHandled)) {
+    error = "the target master's answer does not read";
+    return std::nullopt;
+  }
+  return TransferLinkAnswer{static_cast<ResponseStatus>(status), std::move(*answer)};
+}
+
+TransferLinkServer::TransferLinkServer(std::shared_ptr<TransferTls> tls, Handler handle)
+    : tls_(std::move(tls)), handle_(std::move(handle)) {}
+
+TransferLinkServer::~TransferLinkServer() { Stop(); }
+
+bool TransferLinkServer::Start(const std::string& bindAddress, int port, std::string& error) {
+  listenFd_ = socket(AF_INET, SOCK_STREAM, 0);
+  if (listenFd_ < 0) {
+    error = "no socket for the transfer link";
+    return false;
+  }
+  const int yes = 1;
+  setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  if (inet_pton(AF_INET, bindAddress.c_str(), &address.sin_addr) != 1 ||
+      bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(listenFd_, 16) != 0) {
+    error = "the transfer link cannot listen on " + bindAddress + ":" + std::to_string(port);
+    close(listenFd_);
+    listenFd_ = -1;
+    return false;
+  }
+  acceptor_ = std::thread(engine::MainThread::Bind([this] { AcceptLoop(); }));
+  return true;
+}
+
+void TransferLinkServer::Stop() {
+  if (stopping_.exchange(true)) return;
+  if (listenFd_ >= 0) shutdown(listenFd_, SHUT_RDWR);
+  if (acceptor_.joinable()) acceptor_.join();
+  if (listenFd_ >= 0) close(listenFd_);
+  listenFd_ = -1;
+  std::vector<std::thread> running;
+  {
+    std::lock_guard guard(lock_);
+    running.swap(connections_);
+  }
+  for (std::thread& connection : running) connection.join();
+}
+
+void TransferLinkServer::AcceptLoop() {
+  while (!stopping_.load()) {
+    pollfd waiting{listenFd_, POLLIN, 0};
+    if (poll(&waiting, 1, 200) <= 0) continue;
+    const int fd = accept(listenFd_, nullptr, nullptr);
+    if (fd < 0) continue;
+    std::lock_guard guard(lock_);
+    if (stopping_.load()) {
+      close(fd);
+      break;
+    }
+    // Each connection ends within its time-out: the ones that have are joined here, so the
+    // threads stay few however many sources call.
+    if (connections_.size() >= 16) {
+      for (std::thread& connection : connections_) connection.join();
+      connections_.clear();
+    }
+    connections_.emplace_back(engine::MainThread::Bind([this, fd] { Serve(fd); }));
+  }
+}
+
+void TransferLinkServer::Serve(int fd) {
+  SslCloser link;
+  link.fd = fd;
+  SetTimeouts(fd, tls_->TimeoutSeconds());
+  link.ssl = SSL_new(Ctx(*tls_));
+  SSL_set_fd(link.ssl, fd);
+  // A peer without a certificate of the transfer authority ends here.
+  if (SSL_accept(link.ssl) != 1) {
+    ERR_clear_error();
+    return;
+  }
+  std::uint8_t code[2];
+  if (!ReadExactly(link.ssl, code, 2)) return;
+  const auto opCode = static_cast<std::int16_t>((code[0] << 8) | code[1]);
+  const auto length = ReadLength(link.ssl);
+  std::optional<nlohmann::json> body = length ? ReadObject(link.ssl, *length) : std::nullopt;
+  TransferLinkAnswer answer{ResponseStatus::Invalid, nlohmann::json{{"error", "IM"}}};
+  if (body) {
+    struct Waiting {
+      std::mutex lock;
+      std::condition_variable done;
+      std::optional<TransferLinkAnswer> answer;
+    };
+    auto waiting = std::make_shared<Waiting>();
+    handle_(opCode, std::move(*body), [waiting](TransferLinkAnswer made) {
+      std::lock_guard guard(waiting->lock);
+      waiting->answer = std::move(made);
+      waiting->done.notify_all();
+    });
+    std::unique_lock guard(waiting->lock);
+    // The link's time-out: the source gives up then as well, and cancels.
+    if (!waiting->done.wait_for(guard, std::chrono::seconds(tls_->TimeoutSeconds()),
+                                [&] { return waiting->answer.has_value(); }))
+      return;
+    answer = std::move(*waiting->answer);
+  }
+  const std::string text = answer.body.dump();
+  std::vector<std::uint8_t> frame{static_cast<std::uint8_t>(answer.status)};
+  PutLength(frame, static_cast<std::uint32_t>(text.size()));
+  frame.insert(frame.end(), text.begin(), text.end());
+  WriteAll(link.ssl, frame);
+}
+
+}  // namespace Korvane::GameOps

@@ -1,0 +1,95 @@
+#pragma once
+// The link between two masters for account transfers: TLS with certificates on both ends
+// (each side checks the other's against the transfer authority), one request and one answer
+// per connection.
+//
+// Frames: a request is the int16 code (big-endian), a uint32 length (big-endian) and that
+// many bytes of a JSON object; an answer is a status byte (ResponseStatus), a uint32 length
+// and a JSON object. Either is at most kMaxFrameBytes. Every read, write and connect is held
+// to the link's time-out. Nothing of a body is logged.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "masterserver/net/message.h"
+
+namespace Korvane::GameOps {
+
+struct TransferLinkFiles {
+  std::string certificateFile;
+  std::string privateKeyFile;
+  std::string caFile;
+  int timeoutSeconds = 10;
+};
+
+struct TransferLinkAnswer {
+  Vessik::Networking::ResponseStatus status = Vessik::Networking::ResponseStatus::Default;
+  nlohmann::json body;
+};
+
+inline constexpr std::uint32_t kMaxFrameBytes = 1 << 20;
+
+// The TLS settings of one side, loaded once; shared by both directions.
+class TransferTls {
+ public:
+  // Loads the files; throws std::runtime_error naming the file that failed (never its content).
+  TransferTls(const TransferLinkFiles& files, bool server);
+  ~TransferTls();
+  TransferTls(const TransferTls&) = delete;
+  TransferTls& operator=(const TransferTls&) = delete;
+  void* Context() const { return context_; }
+  int TimeoutSeconds() const { return timeoutSeconds_; }
+
+ private:
+  void* context_ = nullptr;
+  int timeoutSeconds_;
+};
+
+// Blocking, on a worker thread: one request to `hostPort` ("host:port"); none when the link
+// fails (no connection, a refused certificate, a time-out, an answer that does not read),
+// with the reason in `error`.
+std::optional<TransferLinkAnswer> SendOverTransferLink(const TransferTls& tls, const std::string& hostPort,
+                                                       std::int16_t opCode, const nlohmann::json& body,
+                                                       std::string& error);
+
+// The target's listener: each connection runs on a thread of its own; `handle` gets the
+// request on that thread and answers through the function it is given (from any thread),
+// which the connection waits for up to the time-out.
+class TransferLinkServer {
+ public:
+  using Answer = std::function<void(TransferLinkAnswer)>;
+  using Handler = std::function<void(std::int16_t opCode, nlohmann::json body, Answer answer)>;
+
+  TransferLinkServer(std::shared_ptr<TransferTls> tls, Handler handle);
+  ~TransferLinkServer();
+  TransferLinkServer(const TransferLinkServer&) = delete;
+  TransferLinkServer& operator=(const TransferLinkServer&) = delete;
+
+  // Listens on 127.0.0.1 or `bindAddress` at `port`; false with the reason.
+  bool Start(const std::string& bindAddress, int port, std::string& error);
+  // Stops accepting and waits for the connections in progress (each bounded by the time-out).
+  void Stop();
+
+ private:
+  void AcceptLoop();
+  void Serve(int fd);
+
+  std::shared_ptr<TransferTls> tls_;
+  Handler handle_;
+  int listenFd_ = -1;
+  std::atomic<bool> stopping_{false};
+  std::thread acceptor_;
+  std::mutex lock_;
+  std::vector<std::thread> connections_;
+};
+
+}  // namespace Korvane::GameOps

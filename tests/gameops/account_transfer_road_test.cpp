@@ -1,0 +1,251 @@
+// An account moves between two real masters on loopback, each with its own database: the
+// retiring source and its target, linked over TLS with certificates made here.
+
+#include <signal.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include "engine/testing/free_port.h"
+#include "game_ops_fixture.h"
+#include "gameops/korvane_op_codes.h"
+#include "gameops/transfer_link.h"
+#include "masterserver/modules/base64.h"
+#include "masterserver/modules/hrx_security.h"
+#include "masterserver/modules/korvane_program.h"
+#include "masterserver/modules/testing/test_certificates.h"
+#include "masterserver/net/serialization_extensions.h"
+#include "playerdata/player_data.h"
+
+namespace Korvane::GameOps::Testing {
+namespace {
+
+namespace ms = Vessik::MasterServer;
+using Vessik::Networking::ResponseStatus;
+using Vessik::Networking::StringMap;
+namespace Op = KorvaneOpCode;
+
+constexpr const char* kKey = "transfer-key-made-for-the-test";
+
+StringMap DictOf(const Answer& answer) {
+  StringMap map;
+  Vessik::Networking::SerializationExtensions::FromBytes(map, answer.data);
+  return map;
+}
+
+class AccountTransferRoadTest : public ::testing::Test {
+ protected:
+  AccountTransferRoadTest() {
+    std::random_device random;
+    folder_ = std::filesystem::temp_directory_path() / ("korvane-transfer-road-" + std::to_string(random()));
+    for (const char* side : {"source", "target", "certs"}) std::filesystem::create_directories(folder_ / side);
+    // The transfer authority signs both masters; another one signs a stranger.
+    const auto ca = ms::Testing::MakeTestIdentity("Transfer CA", nullptr);
+    const auto stranger = ms::Testing::MakeTestIdentity("Stranger CA", nullptr);
+    const std::pair<const char*, ms::Testing::TestIdentity> identities[] = {
+        {"source", ms::Testing::MakeTestIdentity("source master", &ca, true)},
+        {"target", ms::Testing::MakeTestIdentity("target master", &ca, true)},
+        {"rogue", ms::Testing::MakeTestIdentity("rogue master", &stranger, true)}};
+    ms::Testing::WriteCertificatePem(ca, Cert("ca"));
+    ms::Testing::WriteCertificatePem(stranger, Cert("stranger-ca"));
+    for (const auto& [name, identity] : identities) {
+      ms::Testing::WriteCertificatePem(identity, Cert(name));
+      ms::Testing::WritePrivateKeyPem(identity, Key(name));
+    }
+    sourcePort_ = engine::testing::FreeUdpPort();
+    targetPort_ = engine::testing::FreeUdpPort();
+    while (targetPort_ == sourcePort_) targetPort_ = engine::testing::FreeUdpPort();
+    linkPort_ = engine::testing::FreeUdpPort();
+    while (linkPort_ == sourcePort_ || linkPort_ == targetPort_) linkPort_ = engine::testing::FreeUdpPort();
+    WriteSettings("target", R"("sourceRegion": "EU", "listenPort": )" + std::to_string(linkPort_));
+    WriteSettings("source", R"("sourceRegion": "SEA", "targetRegion": "EU", "diamondCompensation": 500, )"
+                            R"("targetMaster": "127.0.0.1:)" + std::to_string(linkPort_) + "\"");
+  }
+  ~AccountTransferRoadTest() override {
+    for (auto* run : {&source_, &target_}) {
+      if (HasFailure() && run->pid > 0) {
+        run->ReadAvailable();
+        std::cerr << (run == &source_ ? "source" : "target") << " master:\n" << run->text << "\n";
+      }
+      if (run->pid > 0) {
+        kill(run->pid, SIGTERM);
+        run->Wait();
+      }
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+  }
+
+  std::filesystem::path Cert(const std::string& name) const { return folder_ / "certs" / (name + ".pem"); }
+  std::filesystem::path Key(const std::string& name) const { return folder_ / "certs" / (name + ".key"); }
+
+  void WriteSettings(const std::string& side, const std::string& transfer) {
+    std::ofstream(folder_ / side / "settings.json")
+        << R"({"gameVersion": "1.0.0", "dataFolder": ")" << (folder_ / side).string() << R"(", )"
+        << R"("gameOps": {"contentFolder": ")" << KORVANE_DATA_DIR << R"("}, "transfer": {)" << transfer
+        << R"(, "key": ")" << kKey << R"(", "timeoutSeconds": 5, "certificateFile": ")" << Cert(side).string()
+        << R"(", "privateKeyFile": ")" << Key(side).string() << R"(", "caFile": ")" << Cert("ca").string()
+        << R"("}})";
+  }
+
+  void Start(korvane_program::ProgramRun& run, const std::string& side, int port) {
+    run = {};
+    run.Start({"-hrxStartMaster", "-hrxSettings", (folder_ / side / "settings.json").string(), "-hrxMachinePort",
+               std::to_string(port)});
+    ASSERT_TRUE(run.WaitFor("listening on 127.0.0.1:" + std::to_string(port))) << run.text;
+  }
+
+  // A link to the target as the test's own source would make it.
+  std::optional<TransferLinkAnswer> ToTarget(const std::string& who, std::int16_t opCode, nlohmann::json body) {
+    const TransferTls tls({Cert(who).string(), Key(who).string(), Cert("ca").string(), 5}, false);
+    std::string error;
+    return SendOverTransferLink(tls, "127.0.0.1:" + std::to_string(linkPort_), opCode, body, error);
+  }
+
+  Bytes Encrypted(Client& client, const StringMap& data) {
+    ms::HrxSecurity security(client.socket);
+    return security.EncryptAES(Vessik::Networking::SerializationExtensions::ToBytes(data), client.aesKey);
+  }
+
+  std::filesystem::path folder_;
+  int sourcePort_ = 0, targetPort_ = 0, linkPort_ = 0;
+  korvane_program::ProgramRun source_, target_;
+};
+
+TEST_F(AccountTransferRoadTest, AnAccountMovesWithItsRecordAndTheCompensationAfterANameRetry) {
+  Start(target_, "target", targetPort_);
+  Start(source_, "source", sourcePort_);
+  // One test master connection at a time: each fixture runs a world of its own.
+  {
+    ms::Testing::MasterFixture targetMaster({.externalPort = targetPort_});
+    // The target offers no transfer of its own.
+    Client& local = targetMaster.SignedIn("takenname");
+    EXPECT_EQ(AskOutside(targetMaster, local, Op::SourceGetAccountTransferInfo).status, ResponseStatus::Failed);
+    const Answer notHere = AskOutside(targetMaster, local, Op::SourceInitiateAccountTransfer);
+    EXPECT_EQ(notHere.status, ResponseStatus::Failed);
+    EXPECT_EQ(notHere.Text(), "NAV");
+  }
+  std::optional<ms::Testing::MasterFixture> sourceMaster;
+  sourceMaster.emplace(ms::Testing::MasterFixture::Options{.externalPort = sourcePort_});
+  ASSERT_TRUE(sourceMaster->AwaitOutside([&] {
+    source_.ReadAvailable();
+    return source_.text.find("the transfer link to") != std::string::npos;
+  }));
+  EXPECT_NE(source_.text.find("the transfer link to 127.0.0.1:" + std::to_string(linkPort_) + " works"),
+            std::string::npos)
+      << source_.text;
+
+  Client& mover = sourceMaster->SignedIn("mover");
+  PlayerData before;
+  ASSERT_TRUE(before.Deserialize(AskOutside(*sourceMaster, mover, Op::GetPlayerData, TextBytes("mover")).data));
+  const Answer info = AskOutside(*sourceMaster, mover, Op::SourceGetAccountTransferInfo);
+  ASSERT_EQ(info.status, ResponseStatus::Success) << info.Text();
+  EXPECT_EQ(DictOf(info), (StringMap{{"sourceregion", "SEA"}, {"targetregion", "EU"}, {"diamondcompensation", "500"}}));
+  EXPECT_EQ(AskOutside(*sourceMaster, mover, Op::SourceCheckIfAccountTransferred).status, ResponseStatus::NotHandled);
+  ASSERT_EQ(AskOutside(*sourceMaster, mover, Op::SourceInitiateAccountTransfer).status, ResponseStatus::Success);
+
+  StringMap request{{"signinmethod", "0"}, {"loginid", "moverlogin"}, {"password", "password1"},
+                    {"email", "mover@example.com"}, {"username", "TakenName"},
+                    {"version", "1.0.0"}, {"identifier", "com.vessik.korvane"}};
+  // In clear the credentials are refused.
+  const Answer plain =
+      AskOutside(*sourceMaster, mover, Op::SourceCreateTransferredAccount, Vessik::Networking::SerializationExtensions::ToBytes(request));
+  EXPECT_EQ(plain.Text(), "INSER");
+  // A name the target has already (in other letters) passes its refusal back ...
+  const Answer taken = AskOutside(*sourceMaster, mover, Op::SourceCreateTransferredAccount, Encrypted(mover, request));
+  EXPECT_EQ(taken.status, ResponseStatus::Failed);
+  EXPECT_EQ(taken.Text(), "UNAR");
+  // ... and the account is still the source's until a name is taken.
+  EXPECT_EQ(AskOutside(*sourceMaster, mover, Op::GetPlayerMissionStates, TextBytes("mover")).status,
+            ResponseStatus::Success);
+  request["username"] = "moved_one";
+  const Answer moved = AskOutside(*sourceMaster, mover, Op::SourceCreateTransferredAccount, Encrypted(mover, request));
+  ASSERT_EQ(moved.status, ResponseStatus::Success) << moved.Text();
+  const StringMap record = DictOf(moved);
+  EXPECT_EQ(record.at("newusername"), "moved_one");
+  EXPECT_EQ(record.at("sourceregion"), "SEA");
+  EXPECT_EQ(record.at("targetregion"), "EU");
+  EXPECT_GT(std::stoll(record.at("transferdate")), 0);
+
+  // The source now keeps only what tells the player where the account went.
+  const Answer refused = AskOutside(*sourceMaster, mover, Op::GetPlayerMissionStates, TextBytes("mover"));
+  EXPECT_EQ(refused.Text(), "AccountIsTransferred");
+  EXPECT_EQ(AskOutside(*sourceMaster, mover, Op::GetPlayerData, TextBytes("mover")).status, ResponseStatus::Success);
+  const Answer check = AskOutside(*sourceMaster, mover, Op::SourceCheckIfAccountTransferred);
+  ASSERT_EQ(check.status, ResponseStatus::Success);
+  EXPECT_EQ(DictOf(check), record);
+  EXPECT_EQ(AskOutside(*sourceMaster, mover, Op::SourceInitiateAccountTransfer).status, ResponseStatus::NotHandled);
+  EXPECT_EQ(AskOutside(*sourceMaster, mover, Op::SourceGetAccountTransferInfo).status, ResponseStatus::Success);
+
+  sourceMaster.reset();
+  ms::Testing::MasterFixture targetMaster({.externalPort = targetPort_});
+  // On the target the account signs in with the credentials given, and plays its record.
+  Client earlier{nullptr, "moved_one", "", "moverlogin"};
+  Client& there = targetMaster.SignedInAgain(earlier);
+  const Answer data = AskOutside(targetMaster, there, Op::GetPlayerData, TextBytes("moved_one"));
+  PlayerData after;
+  ASSERT_TRUE(after.Deserialize(data.data)) << data.Text();
+  EXPECT_EQ(after.Username, "moved_one");
+  EXPECT_EQ(after.CurrencyData->Diamond, before.CurrencyData->Diamond + 500);
+  EXPECT_EQ(after.LevelingData->level, before.LevelingData->level);
+  EXPECT_EQ(AskOutside(targetMaster, there, Op::GetPlayerMissionStates, TextBytes("moved_one")).status,
+            ResponseStatus::Success);
+  // No credential reaches either log.
+  for (const auto* run : {&source_, &target_}) {
+    EXPECT_EQ(run->text.find("password1"), std::string::npos);
+    EXPECT_EQ(run->text.find(kKey), std::string::npos);
+  }
+}
+
+TEST_F(AccountTransferRoadTest, TheTargetRefusesStrangersAndUndoesAHalfMadeAccount) {
+  Start(target_, "target", targetPort_);
+  const nlohmann::json create{{"key", kKey},
+                              {"transferId", "0123456789abcdef"},
+                              {"sourceRegion", "SEA"},
+                              {"username", "halfmade"},
+                              {"credentials", {{"signinmethod", "0"}, {"loginid", "halflogin"},
+                                               {"password", "password1"}, {"email", "half@example.com"}}},
+                              {"player", ms::Base64Encode(PlayerData{}.Serialize())},
+                              {"compensation", 10}};
+  // A peer whose certificate another authority signed gets no answer at all.
+  EXPECT_FALSE(ToTarget("rogue", Op::TargetCreateTransferredAccount, create).has_value());
+  // A right certificate without the key is refused, for each of the masters' codes.
+  for (const std::int16_t code : {Op::TargetInitiateAccountTransfer, Op::TargetCreateTransferredAccount,
+                                  Op::TargetCancelAccountTransfer}) {
+    nlohmann::json keyless = create;
+    keyless["key"] = "guess";
+    const auto refused = ToTarget("source", code, keyless);
+    ASSERT_TRUE(refused.has_value()) << code;
+    EXPECT_EQ(refused->status, ResponseStatus::Unauthorized) << code;
+  }
+  // A body that does not read makes nothing.
+  nlohmann::json broken = create;
+  broken["player"] = "not base64 at all!";
+  EXPECT_EQ(ToTarget("source", Op::TargetCreateTransferredAccount, broken)->status, ResponseStatus::Invalid);
+
+  // The source made the account, then failed: 11005 takes it back, and the name is free again.
+  ms::Testing::MasterFixture targetMaster({.externalPort = targetPort_});
+  ASSERT_EQ(ToTarget("source", Op::TargetCreateTransferredAccount, create)->status, ResponseStatus::Success);
+  EXPECT_EQ(ToTarget("source", Op::TargetCreateTransferredAccount, create)->status, ResponseStatus::Success)
+      << "asking again for the same transfer stands by it";
+  Client halfmade{nullptr, "halfmade", "", "halflogin"};
+  {
+    Client& signedIn = targetMaster.SignedInAgain(halfmade);
+    EXPECT_EQ(AskOutside(targetMaster, signedIn, Op::GetPlayerData, TextBytes("halfmade")).status,
+              ResponseStatus::Success);
+  }
+  ASSERT_EQ(ToTarget("source", Op::TargetCancelAccountTransfer, {{"key", kKey}, {"transferId", "0123456789abcdef"}})
+                ->status,
+            ResponseStatus::Success);
+  Client& again = targetMaster.Connect();
+  again.loginId = "halflogin";
+  EXPECT_NE(targetMaster.LogInAnswer(again).status, ResponseStatus::Success);
+  // The name is free again (the registration checks it).
+  EXPECT_EQ(targetMaster.Registered("halfmade").username, "halfmade");
+}
+
+}  // namespace
+}  // namespace Korvane::GameOps::Testing
