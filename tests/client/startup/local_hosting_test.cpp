@@ -139,7 +139,9 @@ TEST_F(LocalHostingTest, AnEarlierGamesClientThatStaysKeepsTheGameFromStartingFo
   EXPECT_FALSE(engine::NetworkServer::active()) << "no host while it waits";
   both(static_cast<int>(2.0 / engine::testing::kDefaultFrame));
   EXPECT_TRUE(log.Contains(engine::LogSeverity::Error, "Failed To Start Local Game"));
-  EXPECT_EQ(manager->client(), nullptr);
+  // Stopped, and gone with its scene once the loading scene took over.
+  const LocalNetworkManager* now = LocalNetworkManager::instance();
+  EXPECT_TRUE(now == nullptr || now->client() == nullptr);
   for (int i = 0; i < 200 && Active() != "SafeZoneConnectingScene"; ++i) both(1);
   EXPECT_EQ(Active(), "SafeZoneConnectingScene");
   {
