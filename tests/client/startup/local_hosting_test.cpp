@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "client/session/korvane_game_manager.h"
@@ -17,11 +20,13 @@
 #include "engine/core/game_object.h"
 #include "engine/net/network_client.h"
 #include "engine/net/network_server.h"
+#include "engine/net/network_transport.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/scene/scene_registry.h"
 #include "engine/testing/driver.h"
 #include "gameserver/replication/keyframe_synchronization_handler.h"
 #include "gameserver/replication/synchronization_binder.h"
+#include "gameserver/transport/lidgren_network_transport.h"
 
 namespace local_hosting_test {
 
@@ -139,13 +144,63 @@ TEST_F(LocalHostingTest, AnEarlierGamesClientThatStaysKeepsTheGameFromStartingFo
   EXPECT_FALSE(engine::NetworkServer::active()) << "no host while it waits";
   both(static_cast<int>(2.0 / engine::testing::kDefaultFrame));
   EXPECT_TRUE(log.Contains(engine::LogSeverity::Error, "Failed To Start Local Game"));
-  EXPECT_EQ(manager->client(), nullptr);
+  // Stopped, and gone with its scene once the loading scene took over.
+  const LocalNetworkManager* now = LocalNetworkManager::instance();
+  EXPECT_TRUE(now == nullptr || now->client() == nullptr);
   for (int i = 0; i < 200 && Active() != "SafeZoneConnectingScene"; ++i) both(1);
   EXPECT_EQ(Active(), "SafeZoneConnectingScene");
   {
     engine::World::Scope scope(other.world());
     engine::NetworkServer::Shutdown();
   }
+}
+
+// Over the game's reliable-UDP transport the host listens on its random port for real: a
+// phone's client beside it on the machine connects to it over loopback, and the host's own
+// client plays on.
+TEST_F(LocalHostingTest, OverTheGamesTransportTheHostListensOnItsPortOverLoopback) {
+  const auto useGameTransport = [] {
+    if (engine::NetworkTransport::IsStarted()) engine::NetworkTransport::Shutdown();
+    engine::NetworkTransport::SetActive(std::make_shared<Korvane::LidgrenNetworkTransport>());
+    engine::NetworkTransport::Init();
+  };
+  useGameTransport();
+  LocalNetworkManager* manager = AddManager(true);
+  ASSERT_TRUE(d.RunUntil([&] { return Hosting(*manager); }, 20));
+  const int port = engine::NetworkServer::listenPort();
+  EXPECT_GT(port, 0);
+
+  engine::testing::TestWorld phone;
+  engine::NetworkManager* visitor = nullptr;
+  {
+    engine::World::Scope scope(phone.world());
+    useGameTransport();
+    visitor = engine::GameObject::Create("Visitor")->AddComponent<engine::NetworkManager>();
+    visitor->autoCreatePlayer = false;
+    ASSERT_NE(visitor->StartClient("127.0.0.1", port), nullptr);
+  }
+  const auto connected = [&] {
+    engine::World::Scope scope(phone.world());
+    return visitor->client() && visitor->client()->isConnected();
+  };
+  // Frames by the wall clock while the transport's threads do their part; the limit only
+  // bounds a road that never gets there.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!connected() && std::chrono::steady_clock::now() < until) {
+    d.Step();
+    phone.Step();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  ASSERT_TRUE(connected());
+  EXPECT_EQ(engine::NetworkServer::connections().size(), 2u) << "its own client and the visitor";
+  EXPECT_TRUE(Hosting(*manager));
+  {
+    engine::World::Scope scope(phone.world());
+    visitor->StopClient();
+    engine::NetworkTransport::Shutdown();
+  }
+  manager->Disconnect();
+  engine::NetworkTransport::Shutdown();
 }
 
 class DisconnectManagerTest : public LocalHostingTest {

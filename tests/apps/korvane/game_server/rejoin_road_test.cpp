@@ -59,6 +59,14 @@ class RejoinRoadTest : public Testing::GameClientRoadTest {
     return room->roomId;
   }
 
+  // The master with its spawner, Ann and Bob signed in, and Ann's process in her room.
+  void AnnPlaysInHerRoom() {
+    StartMasterAndFixture();
+    Client& ann = fixture->SignedIn("ann");
+    bobClient = &fixture->SignedIn("bob");
+    roomId = AnnsRoom(ann, annProcess);
+  }
+
   // `times` token messages (3000) whose string does not read, from the game process's connection.
   static void SendMalformedTokens(MatchPlayer& game, int times) {
     game.In([&] {
@@ -94,16 +102,17 @@ class RejoinRoadTest : public Testing::GameClientRoadTest {
       return std::nullopt;
     });
   }
+
+  Client* bobClient = nullptr;
+  MatchPlayer* annProcess = nullptr;
+  std::int32_t roomId = -1;
 };
 
 TEST_F(RejoinRoadTest, APlayerDroppedMidMatchForMalformedMessagesRejoinsIsCountedOnceAndSeenMoving) {
-  StartMasterAndFixture();
-  Client& ann = fixture->SignedIn("ann");
-  Client& bob = fixture->SignedIn("bob");
-  MatchPlayer* annProcess = nullptr;
-  const std::int32_t roomId = AnnsRoom(ann, annProcess);
+  AnnPlaysInHerRoom();
   ASSERT_GE(roomId, 0);
   MatchPlayer& annGame = *annProcess;
+  Client& bob = *bobClient;
   MatchPlayer& bobGame = NewPlayer();
   bobGame.Connect(AccessFor(bob, roomId));
   ASSERT_TRUE(Pump([&] {
@@ -149,13 +158,10 @@ TEST_F(RejoinRoadTest, APlayerDroppedMidMatchForMalformedMessagesRejoinsIsCounte
 // Bob's connection presents his token and garbage in one frame: the game server drops it while
 // the master checks the token, and tells the master he left, which lets him in again.
 TEST_F(RejoinRoadTest, APlayerDroppedWhileTheMasterChecksItsTokenComesBackAndPlays) {
-  StartMasterAndFixture();
-  Client& ann = fixture->SignedIn("ann");
-  Client& bob = fixture->SignedIn("bob");
-  MatchPlayer* annProcess = nullptr;
-  const std::int32_t roomId = AnnsRoom(ann, annProcess);
+  AnnPlaysInHerRoom();
   ASSERT_GE(roomId, 0);
   MatchPlayer& annGame = *annProcess;
+  Client& bob = *bobClient;
   ASSERT_TRUE(Pump([&] { return annGame.Player("ann") != nullptr; })) << program.text;
 
   RoomAccessPacket access = AccessFor(bob, roomId);
