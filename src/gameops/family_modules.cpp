@@ -5,6 +5,7 @@
 
 #include "gameops/korvane_op_codes.h"
 #include "gameops/mission_ops_module.h"
+#include "gameops/player_documents.h"
 #include "gameops/request_forms.h"
 #include "masterserver/modules/profiles/korvane_player_profile.h"
 #include "masterserver/modules/profiles/observable_scalars.h"
@@ -160,28 +161,8 @@ void ProgressOpsModule::Register(GameOpsModule& core) {
       if (auto* missions = Server()->GetModule<MissionOpsModule>()) missions->ResetProgressMarks(*call.message->Peer(), *name);
     }
     return Named(call, [&core](const Call& call) {
-      const MissionItemDatabase& missions = core.GameContent().missionItemDatabase;
-      engine::NetworkWriter states;
-      std::uint32_t count = 0;
-      for (const auto& state : call.Store().MissionStates(call.username)) {
-        // A state of a mission the content lacks is left out: no reader could pass it.
-        const auto* mission = dynamic_cast<const MissionItem*>(missions.GetItemByID(state.MissionItemID));
-        if (!mission) continue;
-        states.WritePackedUInt32(state.MissionItemID);
-        for (const auto& condition : mission->missionConditions) {
-          std::uint32_t progression = 0;
-          for (const auto& stored : state.MissionConditionStateDataList) {
-            if (condition.id >= 0 && stored.MissionConditionItemID == static_cast<std::uint32_t>(condition.id))
-              progression = stored.Progression;
-          }
-          states.WritePackedUInt32(progression);
-        }
-        ++count;
-      }
-      engine::NetworkWriter answer;
-      answer.WritePackedUInt32(count);
-      answer.WriteBytes(states.AsSpan());
-      return Reply::Ok(answer.ToArray());
+      return Reply::Ok(
+          MissionStateListBytes(core.GameContent().missionItemDatabase, call.Store().MissionStates(call.username)));
     });
   });
 

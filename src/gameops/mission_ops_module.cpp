@@ -94,20 +94,8 @@ bool Fulfilled(const MissionItem& mission, const json& state) {
 }
 
 // The mission-state list: states of missions the content holds, in stored order.
-std::vector<std::uint8_t> StateList(const ContentSet& content, json missions) {
-  engine::NetworkWriter states;
-  std::uint32_t count = 0;
-  for (const auto& state : ListOf(missions, "MissionStateDataList")) {
-    const MissionItem* mission = MissionOf(content, UintField(state, "MissionItemID"));
-    if (!mission) continue;
-    states.WritePackedUInt32(mission->id);
-    for (const std::uint32_t progression : CountsOf(*mission, state)) states.WritePackedUInt32(progression);
-    ++count;
-  }
-  engine::NetworkWriter list;
-  list.WritePackedUInt32(count);
-  list.WriteBytes(states.AsSpan());
-  return list.ToArray();
+std::vector<std::uint8_t> StateList(const ContentSet& content, const json& missions) {
+  return MissionStateListBytes(content.missionItemDatabase, MissionStatesOfDocument(missions));
 }
 
 std::vector<std::uint32_t> CompletedStages(json& missions) {

@@ -176,4 +176,52 @@ PlayerBattlePassSeasonData BattlePassOfDocument(const json& document) {
   return record;
 }
 
+std::vector<MissionStateData> MissionStatesOfDocument(const json& document) {
+  std::vector<MissionStateData> states;
+  const auto list = document.find("MissionStateDataList");
+  if (list == document.end() || !list->is_array()) return states;
+  for (const auto& entry : *list) {
+    if (!entry.is_object() || !entry.value("MissionItemID", json()).is_number_unsigned()) continue;
+    MissionStateData state;
+    state.MissionItemID = entry["MissionItemID"].get<std::uint32_t>();
+    if (const auto conditions = entry.find("MissionConditionStateDataList");
+        conditions != entry.end() && conditions->is_array()) {
+      for (const auto& condition : *conditions) {
+        if (!condition.is_object()) continue;
+        const json id = condition.value("MissionConditionItemID", json());
+        const json progression = condition.value("Progression", json());
+        if (id.is_number_unsigned() && progression.is_number_unsigned())
+          state.MissionConditionStateDataList.push_back({id.get<std::uint32_t>(), progression.get<std::uint32_t>()});
+      }
+    }
+    states.push_back(std::move(state));
+  }
+  return states;
+}
+
+std::vector<std::uint8_t> MissionStateListBytes(const MissionItemDatabase& missions,
+                                                const std::vector<MissionStateData>& states) {
+  engine::NetworkWriter written;
+  std::uint32_t count = 0;
+  for (const auto& state : states) {
+    const auto* mission = dynamic_cast<const MissionItem*>(missions.GetItemByID(state.MissionItemID));
+    if (!mission) continue;
+    written.WritePackedUInt32(state.MissionItemID);
+    for (const auto& condition : mission->missionConditions) {
+      // A condition's last stored entry counts; one not stored is at 0.
+      std::uint32_t progression = 0;
+      for (const auto& stored : state.MissionConditionStateDataList) {
+        if (condition.id >= 0 && stored.MissionConditionItemID == static_cast<std::uint32_t>(condition.id))
+          progression = stored.Progression;
+      }
+      written.WritePackedUInt32(progression);
+    }
+    ++count;
+  }
+  engine::NetworkWriter list;
+  list.WritePackedUInt32(count);
+  list.WriteBytes(written.AsSpan());
+  return list.ToArray();
+}
+
 }  // namespace Korvane::GameOps

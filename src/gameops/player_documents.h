@@ -5,7 +5,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
+#include <vector>
+
+#include "content/items/databases.h"
 #include "playerdata/battle_data.h"
+#include "playerdata/mission_state_data.h"
 #include "playerdata/player_data.h"
 
 namespace Korvane::GameOps {
@@ -21,5 +26,14 @@ PlayerBattleData BattleDataOfDocument(const nlohmann::json& document);
 
 nlohmann::json BattlePassDocument(const PlayerBattlePassSeasonData& record);
 PlayerBattlePassSeasonData BattlePassOfDocument(const nlohmann::json& document);
+
+// The mission states of a mission document's "MissionStateDataList", in stored order; an
+// entry or a condition entry whose identifier or count is not an unsigned number is left out.
+std::vector<MissionStateData> MissionStatesOfDocument(const nlohmann::json& document);
+// The mission-state list as the phone and the game server read it: the count, then each
+// state of a mission the content holds (the others are left out: no reader could pass them)
+// as its identifier and one count per condition of the mission, in the mission's order.
+std::vector<std::uint8_t> MissionStateListBytes(const MissionItemDatabase& missions,
+                                                const std::vector<MissionStateData>& states);
 
 }  // namespace Korvane::GameOps

@@ -250,29 +250,9 @@ bool PlayerStore::CompleteStage(const std::string& username, std::uint32_t stage
 }
 
 std::vector<MissionStateData> PlayerStore::MissionStates(const std::string& username) const {
-  std::vector<MissionStateData> states;
   static constexpr std::string_view kKept[] = {"MissionStateDataList"};
   const auto document = database_->GetCollection(kMissions).FindOne({{"UsernameKey", Key(username)}}, kKept);
-  if (!document) return states;
-  const auto list = document->find("MissionStateDataList");
-  if (list == document->end() || !list->is_array()) return states;
-  for (const auto& entry : *list) {
-    if (!entry.is_object() || !entry.value("MissionItemID", json()).is_number_unsigned()) continue;
-    MissionStateData state;
-    state.MissionItemID = entry["MissionItemID"].get<std::uint32_t>();
-    if (const auto conditions = entry.find("MissionConditionStateDataList");
-        conditions != entry.end() && conditions->is_array()) {
-      for (const auto& condition : *conditions) {
-        if (!condition.is_object()) continue;
-        const json id = condition.value("MissionConditionItemID", json());
-        const json progression = condition.value("Progression", json());
-        if (id.is_number_unsigned() && progression.is_number_unsigned())
-          state.MissionConditionStateDataList.push_back({id.get<std::uint32_t>(), progression.get<std::uint32_t>()});
-      }
-    }
-    states.push_back(std::move(state));
-  }
-  return states;
+  return document ? MissionStatesOfDocument(*document) : std::vector<MissionStateData>{};
 }
 
 std::vector<PlayerStore::FinalizedRun> PlayerStore::LastFinalizedRuns(std::size_t limit) const {

@@ -6,6 +6,7 @@
 
 #include "masterserver/modules/rooms/room_access_packets.h"
 #include "masterserver/modules/rooms/room_options.h"
+#include "masterserver/modules/testing/stand_ins.h"
 #include "masterserver/modules/testing/wire_ints.h"
 #include "masterserver/net/hrx_op_codes.h"
 
@@ -28,37 +29,10 @@ MatchingFixture::MatchingFixture(GameOpsFixture::Options options) : game(std::mo
   matching->Settings.startIntervalSeconds = 0;
 }
 
-void MatchingFixture::AddSpawner() {
-  spawner_ = &game.master.GameServer();
-  spawner_->socket->SetHandler(HrxOpCodes::SpawnRequest, [this](const IncommingMessagePtr& message) {
-    ms::SpawnRequestPacket packet;
-    message->Deserialize(packet);
-    spawns.push_back(packet);
-    ms::SpawnResultPacket result;
-    message->Respond(result, ResponseStatus::Success);
-  });
-  spawner_->socket->SetHandler(HrxOpCodes::KillSpawnedProcess,
-                               [](const IncommingMessagePtr& message) { message->Respond(ResponseStatus::Success); });
-  spawner_->socket->SetHandler(HrxOpCodes::CompleteSpawnProcess, [](const IncommingMessagePtr&) {});
-  ms::SpawnerOptions options;
-  options.MachineIp = "127.0.0.1";
-  const Answer answer = game.master.Ask(*spawner_, HrxOpCodes::RegisterSpawner, options.ToBytes());
-  ASSERT_EQ(answer.status, ResponseStatus::Success) << answer.Text();
-  spawnerId_ = ms::Testing::Int32Of(answer.data);
-}
+void MatchingFixture::AddSpawner() { ms::Testing::StandInSpawner(game.master, spawns); }
 
 Client& MatchingFixture::StandInGameServer(Client& server) {
-  server.socket->SetHandler(HrxOpCodes::ProvideRoomAccessCheck, [this](const IncommingMessagePtr& m) {
-    ms::RoomAccessProvideCheckPacket check;
-    m->Deserialize(check);
-    accessChecks.push_back(check);
-    ms::RoomAccessPacket access;
-    access.Token = "token-" + check.Username;
-    access.RoomId = check.RoomId;
-    access.RoomIp = "127.0.0.1";
-    access.RoomPort = 7777;
-    m->Respond(access, ResponseStatus::Success);
-  });
+  ms::Testing::AnswerAccessChecks(server, &accessChecks);
   server.socket->SetHandler(MatchingOpCode::RoomEcho, [this](const IncommingMessagePtr& m) {
     ++echoes;
     m->Respond(ResponseStatus::Success);
@@ -68,29 +42,10 @@ Client& MatchingFixture::StandInGameServer(Client& server) {
 
 void MatchingFixture::RunGameServer(const ms::SpawnRequestPacket& request) {
   Client& server = StandInGameServer(game.master.Connect());
-  ms::RegisterSpawnedProcessPacket registration;
-  registration.SpawnId = request.SpawnId;
-  registration.SpawnCode = request.SpawnCode;
-  ASSERT_EQ(game.master.Ask(server, HrxOpCodes::RegisterSpawnedProcess, registration.ToBytes()).status,
-            ResponseStatus::Success);
-  ms::RoomOptions options;
-  options.IsPublic = true;
-  options.MaxPlayers = 2;
-  if (const auto it = request.Properties.find("hrx.maxPlayers"); it != request.Properties.end())
-    options.MaxPlayers = std::stoi(it->second);
-  if (gameRoomPlaces > 0) options.MaxPlayers = gameRoomPlaces;
-  options.Properties = StringMap{{"hrx.spawnerId", std::to_string(request.SpawnerId)},
-                                 {"hrx.spawnId", std::to_string(request.SpawnId)}};
-  const Answer registered = game.master.Ask(server, HrxOpCodes::RegisterRoom, options.ToBytes());
-  ASSERT_EQ(registered.status, ResponseStatus::Success) << registered.Text();
-  const std::int32_t roomId = ms::Testing::Int32Of(registered.data);
-  gameRooms.push_back(roomId);
-  if (beforeFinalization) std::exchange(beforeFinalization, nullptr)();
-  ms::SpawnFinalizationPacket finalization;
-  finalization.SpawnId = request.SpawnId;
-  finalization.FinalizationData = {{"hrx.roomId", std::to_string(roomId)}};
-  ASSERT_EQ(game.master.Ask(server, HrxOpCodes::CompleteSpawnProcess, finalization.ToBytes()).status,
-            ResponseStatus::Success);
+  ms::Testing::RunSpawnedGameServer(game.master, server, request, gameRoomPlaces, [this](std::int32_t roomId) {
+    gameRooms.push_back(roomId);
+    if (beforeFinalization) std::exchange(beforeFinalization, nullptr)();
+  });
 }
 
 std::int32_t MatchingFixture::OutsideRoom(const StringMap& properties, std::int32_t maxPlayers,

@@ -58,9 +58,6 @@ class MatchingFixture {
  private:
   void RunGameServer(const Vessik::MasterServer::SpawnRequestPacket& request);
   Client& StandInGameServer(Client& server);
-
-  Client* spawner_ = nullptr;
-  std::int32_t spawnerId_ = -1;
 };
 
 }  // namespace Korvane::GameOps::Testing

@@ -414,7 +414,11 @@ class ReconnectStorm {
 // The master's limits as deployed (50 connections per address, 1,000 waiting to sign in)
 // under two storms: one address reconnecting as fast as it can, then 45 addresses holding
 // 50 connections each and reopening every one that ends. Players from other addresses sign
-// in all the while; how long each took is printed.
+// in all the while; how long each took is printed. Most of that time is the test's own: each
+// sign-in's client makes an RSA key pair of 2,048 bits for its key exchange (about 94% of a
+// sign-in's time in a profile of a debug run, the master's process about a fifth of the
+// samples), and making one takes from under 0.1 s to near 1 s on a busy machine, whatever the
+// storm; the master's own rates are measured in bench_master_auth.
 class ReconnectStormTest : public HostileLoadTest {
  protected:
   ReconnectStormTest()

@@ -4,9 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
+
 #include "client/session/korvane_game_manager.h"
 #include "client/session/network_event_listener.h"
 #include "client/session/session_fixture.h"
+#include "masterserver/modules/rooms/rooms_module.h"
+#include "masterserver/modules/spawners/spawners_module.h"
+#include "masterserver/modules/testing/stand_ins.h"
 #include "masterserver/net/endian_binary_reader.h"
 #include "masterserver/net/endian_bit_converter.h"
 #include "masterserver/net/serialization_extensions.h"
@@ -161,6 +167,56 @@ TEST_F(SessionRoomsTest, OnlyTheTeamsLeaderHasTheAuthorityToJoinOrCreate) {
     listener.OnRefreshTeamInfo(TeamStatus::NotInTeam, 0, {}, {});
     EXPECT_TRUE(KGM::HasAuthorityToJoinOrCreateGame());
   });
+}
+
+// With a spawner the team's creation runs to its room: the spawn is asked of the spawner, its
+// game server finishes it, and the team's access (5023) lets the leader in and hands the
+// teammate its own access.
+TEST(SessionRoomCreationTest, ATeamsCreatedGameIsEnteredThroughTheTeamsAccess) {
+  SessionFixture f([](engine::GameObject& object) {
+    object.AddComponent<Vessik::MasterServer::SpawnersModule>();
+    object.AddComponent<Vessik::MasterServer::RoomsModule>();
+  });
+  namespace msTesting = Vessik::MasterServer::Testing;
+  std::vector<Vessik::MasterServer::SpawnRequestPacket> spawns;
+  std::vector<Vessik::MasterServer::RoomAccessProvideCheckPacket> checks;
+  msTesting::StandInSpawner(f.master(), spawns);
+  const auto signedIn = [&f](const std::string& name) -> ClientWorld& {
+    ClientWorld& client = f.NewClient();
+    EXPECT_TRUE(f.Connect(client));
+    EXPECT_TRUE(f.GuestLogin(client, f.RegisterGuest(client, name)).hadAccount);
+    return client;
+  };
+  ClientWorld& ann = signedIn("Ann");
+  ClientWorld& bob = signedIn("Bob");
+  std::optional<bool> invited;
+  std::optional<bool> accepted;
+  ann.Do([&] { KGM::SendTeamMemberInvitation("Bob", [&](bool ok, const OptionalText&) { invited = ok; }); });
+  ASSERT_TRUE(f.Pump([&] { return invited.has_value(); }));
+  ASSERT_TRUE(*invited);
+  bob.Do([&] { KGM::AcceptTeamMemberInvitation([&](bool ok, const OptionalText&) { accepted = ok; }); });
+  ASSERT_TRUE(f.Pump([&] { return accepted.has_value(); }));
+  ASSERT_TRUE(*accepted);
+
+  std::shared_ptr<QeHrx::IRoomCreationController> creation;
+  ann.Do([&] { creation = KGM::CreateGameWithTeam([](StringMap& options) { options["mapIndex"] = "1"; }); });
+  ASSERT_NE(creation, nullptr);
+  ASSERT_TRUE(f.Pump([&] { return !spawns.empty(); }));
+  EXPECT_EQ(spawns[0].Properties["mapIndex"], "1") << "the options the creation set";
+  auto& server = msTesting::AnswerAccessChecks(f.master().Connect(), &checks);
+  const std::int32_t room = msTesting::RunSpawnedGameServer(f.master(), server, spawns[0], 4);
+  ASSERT_TRUE(f.Pump([&] { return checks.size() == 2; }));
+  ASSERT_TRUE(f.Pump([&] { return creation->roomCreationStatus() == QeHrx::RoomCreationStatus::JoiningRoom; }));
+  EXPECT_EQ(creation->failureReason(), std::nullopt);
+  std::vector<std::string> checked;
+  for (const auto& check : checks) {
+    EXPECT_EQ(check.RoomId, room);
+    ASSERT_TRUE(check.Properties.has_value());
+    EXPECT_TRUE(check.Properties->contains("Team")) << check.Username;
+    checked.push_back(check.Username);
+  }
+  std::sort(checked.begin(), checked.end());
+  EXPECT_EQ(checked, (std::vector<std::string>{"Ann", "Bob"}));
 }
 
 }  // namespace sessionroomstest
