@@ -53,19 +53,9 @@ bool AgentSoldierAnimator::HandleCoverAiming(float deltaTime, bool tryCoverAimin
   engine::Animator* an = cAnimator_.Get();
   std::shared_ptr<AnimatorInfoManager> cache = animatorStateCheck.cAnimatorInfoManager();
   if (!an || !cache || cache->layerCount() == 0 || !coveringInfo_) return false;
-  SoldierAnimation::CoverAimSettings settings{coverAimSpeed,
-                                              resetCoverAimSpeed,
-                                              coverAimingAngleLimitMin,
-                                              coverAimingAngleLimitMax,
-                                              disableCoverAimTime,
-                                              coverEdgeAimingAngleLimitWhenCoverEdgeAiming,
-                                              crouchCoverAimingUpAngleStartingLimitWhenCrouchCoverAimingUp,
-                                              &leftCoveringStates,
-                                              &rightCoveringStates,
-                                              &keepCoverAimReloadingStates,
-                                              reloadingLayerIndex_};
   return SoldierAnimation::HandleCoverAiming(
-      *an, animatorStateCheck, *cache, FullCircleAngle(), settings,
+      *an, animatorStateCheck, *cache, FullCircleAngle(),
+      SoldierAnimation::CoverAimSettingsOf(*this, reloadingLayerIndex_),
       {coverAimWeight, disableCoverAimTimer_, coverAimWeightSmoothTimer_}, deltaTime, tryCoverAiming,
       [this] { return CanCoverEdgeAiming(); }, [this] { return CanCrouchCoverAimingUp(); });
 }

@@ -59,6 +59,21 @@ struct CoverAimSettings {
   const AnimatorStates* keepCoverAimReloadingStates = nullptr;
   int reloadingLayerIndex = -1;
 };
+// The cover-aim settings of a soldier's animator, which names them alike.
+template <class SoldierAnimatorSettings>
+CoverAimSettings CoverAimSettingsOf(const SoldierAnimatorSettings& s, int reloadingLayerIndex) {
+  return {s.coverAimSpeed,
+          s.resetCoverAimSpeed,
+          s.coverAimingAngleLimitMin,
+          s.coverAimingAngleLimitMax,
+          s.disableCoverAimTime,
+          s.coverEdgeAimingAngleLimitWhenCoverEdgeAiming,
+          s.crouchCoverAimingUpAngleStartingLimitWhenCrouchCoverAimingUp,
+          &s.leftCoveringStates,
+          &s.rightCoveringStates,
+          &s.keepCoverAimReloadingStates,
+          reloadingLayerIndex};
+}
 struct CoverAimState {
   float& coverAimWeight;
   float& disableCoverAimTimer;

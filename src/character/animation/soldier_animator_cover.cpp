@@ -89,19 +89,9 @@ bool SoldierAnimator::HandleCoverAiming(float deltaTime, bool tryCoverAiming) {
   engine::Animator* a = cAnimator_.Get();
   std::shared_ptr<AnimatorInfoManager> cache = animatorStateCheck.cAnimatorInfoManager();
   if (!a || !cache || cache->layerCount() == 0 || !coveringInfo_) return false;
-  SoldierAnimation::CoverAimSettings settings{coverAimSpeed,
-                                              resetCoverAimSpeed,
-                                              coverAimingAngleLimitMin,
-                                              coverAimingAngleLimitMax,
-                                              disableCoverAimTime,
-                                              coverEdgeAimingAngleLimitWhenCoverEdgeAiming,
-                                              crouchCoverAimingUpAngleStartingLimitWhenCrouchCoverAimingUp,
-                                              &leftCoveringStates,
-                                              &rightCoveringStates,
-                                              &keepCoverAimReloadingStates,
-                                              reloadingLayerIndex_};
   return SoldierAnimation::HandleCoverAiming(
-      *a, animatorStateCheck, *cache, CoverAimAngle(animatorStateCheck.IsCoveringFacingLeft()), settings,
+      *a, animatorStateCheck, *cache, CoverAimAngle(animatorStateCheck.IsCoveringFacingLeft()),
+      SoldierAnimation::CoverAimSettingsOf(*this, reloadingLayerIndex_),
       {coverAimWeight_, disableCoverAimTimer_, coverAimWeightSmoothTimer_}, deltaTime, tryCoverAiming,
       [this] { return CanCoverEdgeAiming(); }, [this] { return CanCrouchCoverAimingUp(); });
 }
