@@ -190,7 +190,9 @@ TEST_F(RoomCreationTest, EveryFailureOfTheCreationEndsFailedWithItsReasonAndFree
     EXPECT_FALSE(reasonWhenFailed.has_value()) << "the listeners read the reason later";
     EXPECT_EQ(creation->failureReason().value_or(""), c.reason);
     EXPECT_EQ(askedRoom.has_value(), c.asksForAccess);
-    if (c.asksForAccess) EXPECT_EQ(askedPassword, "secret");
+    if (c.asksForAccess) {
+      EXPECT_EQ(askedPassword, "secret");
+    }
     // Nothing is retried: one request to the spawner per creation.
     EXPECT_EQ(std::count_if(spawner->requests.begin(), spawner->requests.end(),
                             [&](const SpawnRequestPacket& p) { return p.SpawnId == task->SpawnId(); }),
