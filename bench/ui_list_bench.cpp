@@ -11,27 +11,11 @@
 #include "engine/core/transform.h"
 #include "engine/testing/driver.h"
 #include "foundation/object_pool.h"
-#include "ui/toolkit/list_panel.h"
+#include "ui/toolkit/name_list_panel.h"
 
 namespace {
 
-struct RowInfo {
-  engine::RectTransform* transform = nullptr;
-  std::string element;
-  engine::Text* label = nullptr;
-};
-
-class NameList : public Korvane::UI::ListPanel<std::string, RowInfo> {
-  KORVANE_TYPE(NameList, engine::Behaviour, "Bench.ListPanel.NameList")
-
- protected:
-  RowInfo OnAddListElement(const std::string& element, engine::GameObject* row) override {
-    RowInfo info;
-    info.label = row->GetComponent<engine::Text>();
-    info.label->text = element;
-    return info;
-  }
-};
+using namelistpanel::NameList;
 
 NameList* MakeList(bool pooled) {
   auto* row = engine::GameObject::Create("Row");
@@ -43,16 +27,7 @@ NameList* MakeList(bool pooled) {
   auto* list = object->AddComponent<NameList>();
   list->content = engine::Ref<engine::RectTransform>(content->AddComponent<engine::RectTransform>());
   list->elementPrefab = engine::Ref<engine::GameObject>(row);
-  if (pooled) {
-    auto* pool = engine::GameObject::Create("Pool")->AddComponent<ObjectPooling::SpawnPool>();
-    ObjectPooling::PoolObjectPrefabData data;
-    data.prefab = engine::Ref<engine::GameObject>(row);
-    data.preloadAmount = 0;
-    data.limitInstance = false;
-    pool->prefabs = {data};
-    pool->Initialize("Rows", false);
-    list->spawnPool = engine::Ref<ObjectPooling::SpawnPool>(pool);
-  }
+  if (pooled) list->spawnPool = engine::Ref<ObjectPooling::SpawnPool>(namelistpanel::MakeRowPool(row));
   return list;
 }
 

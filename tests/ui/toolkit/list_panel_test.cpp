@@ -6,6 +6,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
 #include "foundation/object_pool.h"
+#include "name_list_panel.h"
 #include "toolkit_test_support.h"
 #include "ui/toolkit/list_panel.h"
 #include "ui/toolkit/tabs_and_selectors.h"
@@ -13,28 +14,7 @@
 namespace listpaneltest {
 namespace {
 
-struct NameRowInfo {
-  engine::RectTransform* transform = nullptr;
-  std::string element;
-  engine::Text* label = nullptr;
-};
-
-class NameList : public Korvane::UI::ListPanel<std::string, NameRowInfo> {
-  KORVANE_TYPE(NameList, engine::Behaviour, "Test.ListPanel.NameList")
-
- public:
-  int updates = 0;
-  void UpdateElements() override { ++updates; }
-
- protected:
-  NameRowInfo OnAddListElement(const std::string& element, engine::GameObject* row) override {
-    NameRowInfo info;
-    info.label = row->GetComponent<engine::Text>();
-    info.label->text = element;
-    info.element = "not the element";  // the base puts the row's own element and transform
-    return info;
-  }
-};
+using namelistpanel::NameList;
 
 class ListPanels : public ::testing::Test {
  protected:
@@ -71,14 +51,7 @@ class ListPanels : public ::testing::Test {
 };
 
 TEST_F(ListPanels, PooledRefreshesReuseTheirRowsAndLeaveOnlyTheLastRefreshsRows) {
-  auto* poolObject = engine::GameObject::Create("Pool");
-  auto* pool = poolObject->AddComponent<ObjectPooling::SpawnPool>();
-  ObjectPooling::PoolObjectPrefabData data;
-  data.prefab = engine::Ref<engine::GameObject>(row);
-  data.preloadAmount = 0;
-  data.limitInstance = false;
-  pool->prefabs = {data};
-  pool->Initialize("Rows", false);
+  auto* pool = namelistpanel::MakeRowPool(row);
   list->spawnPool = engine::Ref<ObjectPooling::SpawnPool>(pool);
 
   list->Refresh(std::vector<std::string>{"Ann", "Bob", "Cid"});
@@ -101,7 +74,7 @@ TEST_F(ListPanels, PooledRefreshesReuseTheirRowsAndLeaveOnlyTheLastRefreshsRows)
 
 TEST_F(ListPanels, WithoutAPoolRowsAreMadeAndDestroyedAndEmptyRefreshesStillRebuild) {
   auto* bar = engine::GameObject::Create("Scrollbar")->AddComponent<engine::Scrollbar>();
-  const std::vector<NameRowInfo>& view = list->GetElementInfos();
+  const std::vector<namelistpanel::NameRowInfo>& view = list->GetElementInfos();
   list->ResetScroll();  // without a scroll bar: nothing
   list->scrollbar = engine::Ref<engine::Scrollbar>(bar);
   const int rebuilds = engine::LayoutRebuilder::rebuildCount();
