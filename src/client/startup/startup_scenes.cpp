@@ -1,5 +1,6 @@
 #include "client/startup/startup_scenes.h"
 
+#include "client/session/chat_room_manager.h"
 #include "client/startup/initialization.h"
 #include "client/startup/safe_zone_connecting_manager.h"
 #include "client/startup/scene_loading_manager.h"
@@ -51,6 +52,9 @@ StartupSceneOptions& StartupSceneOptions::current() { return options.Get(); }
 void RegisterStartupScenes() {
   // Named only by the content's safe-zone waiting scene.
   SafeZoneConnectingManager::StaticType();
+  // The chat of the main menu's interface, named only by its template.
+  ChatRoomManager::StaticType();
+  ChatRoomChannelJoinHandler::StaticType();
   engine::CanvasGroup::StaticType();
   engine::SceneRegistry::Register("MainMenu", engine::SceneRegistry::Builder(&BuildMainMenu));
   engine::SceneRegistry::Register("InitializationScene", engine::SceneRegistry::Builder(&BuildMainMenu));
