@@ -411,10 +411,11 @@ void FriendsOpsModule::Register(GameOpsModule& core) {
           json& mine = FriendsOf(step, call.username);
           if (what == Answer::Remove) {
             if (!ListHolds(mine["Friends"], otherKey)) return kInvalidRequest;
+            // The friend's name as stored, not as this request spells it.
+            for (const json& name : mine["Friends"])
+              if (SameName(name, otherKey)) otherName = name.get<std::string>();
             DropName(mine["Friends"], otherKey);
-            json& theirs = FriendsOf(step, other);
-            DropName(theirs["Friends"], Key(call.username));
-            otherName = theirs.value("Username", other);
+            DropName(FriendsOf(step, otherName)["Friends"], Key(call.username));
             return nullptr;
           }
           if (!InvitedBy(mine, otherKey)) return kInvalidRequest;

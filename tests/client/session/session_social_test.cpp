@@ -11,6 +11,10 @@
 #include "client/session/chat_room_manager.h"
 #include "client/session/korvane_clan_manager.h"
 #include "client/session/korvane_game_manager.h"
+#include "client/session/matching_room_advertising_manager.h"
+#include "gameserver/network/qe_unet_hrx_network_manager.h"
+#include "masterserver/modules/rooms/room_access_packets.h"
+#include "masterserver/net/serialization_extensions.h"
 #include "client/session/server_notification.h"
 #include "client/session/session_fixture.h"
 #include "gameops/game_ops_module.h"
@@ -460,6 +464,7 @@ TEST_F(SessionSocialTest, ChatJoinsTheAutomaticChannelsAndKeepsItsLog) {
   const auto chatOf = [](Phone& phone) {
     phone.world->Do([] {
       auto* object = engine::GameObject::Create("Chat");
+      object->AddComponent<MatchingRoomAdvertisingManager>();
       object->AddComponent<ChatRoomManager>();
       object->AddComponent<ChatRoomChannelJoinHandler>();
     });
@@ -525,6 +530,22 @@ TEST_F(SessionSocialTest, ChatJoinsTheAutomaticChannelsAndKeepsItsLog) {
   });
   EXPECT_EQ(lines(ann, ChannelFilter::SYSTEM),
             (std::vector<std::string>{"-: You have left the team", "-: Eve has left the team", "-: Fay has left the team"}));
+
+  // An advert the master pushes becomes an invitation line.
+  const auto advert = Vessik::Networking::SerializationExtensions::ToBytes(Vessik::Networking::StringMap{
+      {"username", "Cid"}, {"roomid", "31"}, {"rank", "0"}, {"mapType", "1"}, {"gameLevelId", "10"}});
+  f.PushTo("Bob", KorvaneOpCode::ClientReceiveMatchingRoomAdvertising, advert);
+  ASSERT_TRUE(f.Pump([&] { return lines(bob, ChannelFilter::INVITE) == std::vector<std::string>{"Cid: Metro Station"}; }));
+
+  // The region channel of a held room access is that room's.
+  ann.world->Do([] {
+    EXPECT_EQ(ChatRoomChannelJoinHandler::RegionChannel(), "KRM_DefaultRegion");
+    Vessik::MasterServer::RoomAccessPacket access;
+    access.RoomId = 42;
+    QeHrx::QeUnetHrxNetworkManager::RememberRoomAccess(access);
+    EXPECT_EQ(ChatRoomChannelJoinHandler::RegionChannel(), "KRM_Region_42");
+    QeHrx::QeUnetHrxNetworkManager::Class().roomAccessPacket.reset();
+  });
 
   ann.world->Do([] {
     auto* chat = ChatRoomManager::instance();
