@@ -53,6 +53,7 @@ struct Roles {
   bool spawner = false;
   bool gameServer = false;  // given a spawn code
   bool replicationTest = false;  // the test-only replication scene
+  bool postNotice = false;  // the operator's notice command, and nothing else
   bool any() const { return master || spawner || gameServer || replicationTest; }
 };
 
@@ -63,6 +64,7 @@ Roles ReadRoles(const std::vector<std::string>& args) {
     if (a == "-hrxStartMaster") roles.master = true;
     else if (a == "-hrxStartSpawner") roles.spawner = true;
     else if (a == "-hrxSpawnCode" && i + 1 < args.size()) roles.gameServer = true;
+    else if (a == korvane::PostServerNoticeArgument) roles.postNotice = true;
   }
   roles.replicationTest = korvane::IsReplicationTestRun(args);
   return roles;
@@ -137,6 +139,11 @@ void InstallApiModules() {
 
 // Runs on the first frame.
 void StartUp(const Roles& roles, korvane::MasterProcess& master, bool& failed) {
+  if (roles.postNotice) {
+    failed = !korvane::PostServerNotice(engine::Application::GetCommandLineArgs());
+    engine::Application::Quit();
+    return;
+  }
   if (!roles.any()) {
     // Without a server role this is the client.
     if (!korvane::StartClient(engine::Application::GetCommandLineArgs(), failed)) {

@@ -3,6 +3,9 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <optional>
 #include <cstdint>
 #include <exception>
 #include <filesystem>
@@ -19,6 +22,9 @@
 #include "gameops/install.h"
 #include "gameops/matching_ops_module.h"
 #include "gameops/results_ops_module.h"
+#include "gameops/request_forms.h"
+#include "gameops/social_ops_module.h"
+#include "playerdata/binary_form.h"
 #include "masterserver/docdb/database.h"
 #include "masterserver/docdb/open_database.h"
 #include "masterserver/modules/auth_database.h"
@@ -292,5 +298,64 @@ bool StartMaster(MasterProcess& process) {
   return true;
 }
 
+
+namespace {
+
+// The value after `name`, or none.
+std::optional<std::string> ValueOf(const std::vector<std::string>& args, std::string_view name) {
+  for (std::size_t i = 1; i + 1 < args.size(); ++i)
+    if (args[i] == name) return args[i + 1];
+  return std::nullopt;
+}
+
+std::optional<double> NumberOf(const std::vector<std::string>& args, std::string_view name, double fallback) {
+  const auto text = ValueOf(args, name);
+  if (!text) return fallback;
+  try {
+    std::size_t used = 0;
+    const double value = std::stod(*text, &used);
+    if (used != text->size() || !std::isfinite(value) || value < 0 || value > 24 * 366) return std::nullopt;
+    return value;
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace
+
+bool PostServerNotice(const std::vector<std::string>& args) {
+  const auto text = ValueOf(args, PostServerNoticeArgument);
+  const auto hours = NumberOf(args, "-noticeHours", 1);
+  const auto startsIn = NumberOf(args, "-noticeStartsInMinutes", 0);
+  if (!text || text->empty() || !Korvane::GameOps::IsBoundedText(*text, Korvane::GameOps::kNoticeMaxChars) || !hours ||
+      *hours <= 0 || !startsIn) {
+    engine::Debug::LogError(
+        "korvane: usage: -postServerNotice <text of 1 to 500 characters> [-noticeHours <hours>] "
+        "[-noticeStartsInMinutes <minutes>]");
+    return false;
+  }
+  ms::MasterSettings settings;
+  try {
+    settings = ms::MasterSettings::Load(ms::Hrx::Args());
+  } catch (const ms::MasterSettingsError& error) {
+    engine::Debug::LogError(std::string("korvane: master settings: ") + error.what());
+    return false;
+  }
+  const std::filesystem::path dataFolder =
+      settings.dataFolder.empty() ? std::filesystem::path(engine::Application::persistentDataPath())
+                                  : std::filesystem::path(settings.dataFolder);
+  try {
+    const auto database = ms::DocDb::OpenDatabase(settings.dbConnectionString, dataFolder);
+    const auto start = std::chrono::system_clock::now() +
+                       std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::duration<double>(*startsIn * 60));
+    const auto end = start + std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::duration<double>(*hours * 3600));
+    Korvane::GameOps::NoticesOpsModule::Post(*database, *text, Korvane::TicksOf(start), Korvane::TicksOf(end));
+  } catch (const std::exception& error) {
+    engine::Debug::LogError(std::string("korvane: the server notice could not be written: ") + error.what());
+    return false;
+  }
+  engine::Debug::Log("korvane: server notice written");
+  return true;
+}
 
 }  // namespace korvane

@@ -27,4 +27,12 @@ struct MasterProcess {
 // Runs on the first frame; false (after logging why) when the master cannot start.
 bool StartMaster(MasterProcess& process);
 
+// The operator's notice command: "-postServerNotice <text>" with "-noticeHours <hours>"
+// (default 1) and "-noticeStartsInMinutes <minutes>" (default 0) writes a server notice into
+// the master's store (the deployment's settings name it, as for the master). The masters on
+// that store send it to every signed-in player when it starts, and to each player signing
+// in while it runs. False (after logging why) when it was not written.
+inline constexpr const char* PostServerNoticeArgument = "-postServerNotice";
+bool PostServerNotice(const std::vector<std::string>& args);
+
 }  // namespace korvane

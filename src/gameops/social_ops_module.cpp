@@ -310,14 +310,12 @@ struct ClanDetail {
 
 ClanDetail ReadClanDetail(std::span<const std::uint8_t> body, const ContentSet& content) {
   ClanDetail detail;
-  try {
-    Vessik::Networking::EndianBinaryReader reader(Vessik::Networking::EndianBitConverter::Big, body);
-    detail.packet.FromBinaryReader(reader);
-    if (reader.Remaining() != 0) detail.problem = "The clan details could not be read.";
-  } catch (const std::exception&) {
+  const auto packet = PacketBody<Vessik::MasterServer::ClanDetailPacket>(body);
+  if (!packet) {
     detail.problem = "The clan details could not be read.";
+    return detail;
   }
-  if (!detail.problem.empty()) return detail;
+  detail.packet = *packet;
   const auto& p = detail.packet;
   const auto points = Utf8::Decode(p.clanName);
   if (!points || points->size() < ClanOpsModule::kNameMinChars || points->size() > ClanOpsModule::kNameMaxChars ||
@@ -413,10 +411,11 @@ void FriendsOpsModule::Register(GameOpsModule& core) {
           json& mine = FriendsOf(step, call.username);
           if (what == Answer::Remove) {
             if (!ListHolds(mine["Friends"], otherKey)) return kInvalidRequest;
+            // The friend's name as stored, not as this request spells it.
+            for (const json& name : mine["Friends"])
+              if (SameName(name, otherKey)) otherName = name.get<std::string>();
             DropName(mine["Friends"], otherKey);
-            json& theirs = FriendsOf(step, other);
-            DropName(theirs["Friends"], Key(call.username));
-            otherName = theirs.value("Username", other);
+            DropName(FriendsOf(step, otherName)["Friends"], Key(call.username));
             return nullptr;
           }
           if (!InvitedBy(mine, otherKey)) return kInvalidRequest;
@@ -692,14 +691,9 @@ void ClanOpsModule::Register(GameOpsModule& core) {
 
   // 6008: clans by a part of their name, or by the whole of it.
   core.HandleRead(KorvaneOpCode::ClientRefreshTargetClanRequest, Sender::Self, [](Call& call) -> std::optional<Work> {
-    Vessik::MasterServer::FindTargetClanRequestPacket packet;
-    try {
-      Vessik::Networking::EndianBinaryReader reader(Vessik::Networking::EndianBitConverter::Big, call.message->AsBytes());
-      packet.FromBinaryReader(reader);
-      if (reader.Remaining() != 0) return std::nullopt;
-    } catch (const std::exception&) {
-      return std::nullopt;
-    }
+    const auto read = PacketBody<Vessik::MasterServer::FindTargetClanRequestPacket>(call.message->AsBytes());
+    if (!read) return std::nullopt;
+    const Vessik::MasterServer::FindTargetClanRequestPacket& packet = *read;
     if (!IsBoundedText(packet.clanname, kNameMaxChars) || packet.clanStatus > static_cast<std::uint32_t>(ClanStatus::Private))
       return std::nullopt;
     return [packet](const Call& call) {
@@ -721,14 +715,9 @@ void ClanOpsModule::Register(GameOpsModule& core) {
   // 6010 and 6011: the leader or a manager answers a request to join.
   const auto answerRequest = [this](bool admit) {
     return [this, admit](Call& call) -> std::optional<Work> {
-      JoinClanRequestPacket packet;
-      try {
-        Vessik::Networking::EndianBinaryReader reader(Vessik::Networking::EndianBitConverter::Big, call.message->AsBytes());
-        packet.FromBinaryReader(reader);
-        if (reader.Remaining() != 0) return std::nullopt;
-      } catch (const std::exception&) {
-        return std::nullopt;
-      }
+      const auto read = PacketBody<JoinClanRequestPacket>(call.message->AsBytes());
+      if (!read) return std::nullopt;
+      const JoinClanRequestPacket& packet = *read;
       if (!IsBoundedText(packet.clanname, kNameMaxChars) || !NameBody(std::span(
               reinterpret_cast<const std::uint8_t*>(packet.username.data()), packet.username.size())))
         return std::nullopt;
@@ -883,14 +872,9 @@ void ClanOpsModule::Register(GameOpsModule& core) {
 
   // 6022: the leader sets a member's position; a new leader makes the old one a manager.
   core.Handle(KorvaneOpCode::ClientModifyClanPositionRequest, Sender::Self, [this](Call& call) -> std::optional<Work> {
-    Vessik::MasterServer::ModifyClanPositionPacket packet;
-    try {
-      Vessik::Networking::EndianBinaryReader reader(Vessik::Networking::EndianBitConverter::Big, call.message->AsBytes());
-      packet.FromBinaryReader(reader);
-      if (reader.Remaining() != 0) return std::nullopt;
-    } catch (const std::exception&) {
-      return std::nullopt;
-    }
+    const auto read = PacketBody<Vessik::MasterServer::ModifyClanPositionPacket>(call.message->AsBytes());
+    if (!read) return std::nullopt;
+    const Vessik::MasterServer::ModifyClanPositionPacket& packet = *read;
     if (!IsBoundedText(packet.clanname, kNameMaxChars) || !IsBoundedText(packet.targetMembername, kUsernameMaxChars))
       return std::nullopt;
     return [this, packet](const Call& call) {

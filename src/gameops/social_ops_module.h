@@ -74,6 +74,9 @@ class ClanOpsModule final : public GameOpsFamily {
   std::unique_ptr<SocialStore> store_;
 };
 
+// The longest server notice, in characters.
+inline constexpr std::size_t kNoticeMaxChars = 500;
+
 class NoticesOpsModule final : public GameOpsFamily {
   KORVANE_DECLARE_TYPE(NoticesOpsModule, GameOpsFamily, "Korvane.GameOps.NoticesOpsModule")
 

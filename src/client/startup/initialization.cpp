@@ -363,6 +363,7 @@ void Initialization::RegisterProcesses() {
   RegisterDocument("settings/gamesettings", "KorvaneTutorialSettings", settingsFailed);
   RegisterDocument("setting/gameplay", "MissionTriggeringConditions", settingsFailed);
   RegisterDocument("setting/general", "CountrySettings", settingsFailed);
+  RegisterDocument("setting/general", "ClanSettings", settingsFailed);
   RegisterDocument("setting/gameplay", "DailyRewardsSettings", settingsFailed);
   RegisterDocument("settings/general", "TransactionSettings", settingsFailed);
   RegisterDocument("effectdatabase", "EffectDatabase", databasesFailed);

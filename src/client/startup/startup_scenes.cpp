@@ -1,6 +1,7 @@
 #include "client/startup/startup_scenes.h"
 
 #include "client/startup/built_in_templates.h"
+#include "client/session/chat_room_manager.h"
 #include "client/startup/initialization.h"
 #include "client/startup/korvane_disconnect_manager.h"
 #include "client/startup/local_network_manager.h"
@@ -76,6 +77,9 @@ void RegisterStartupScenes() {
   SafeZoneConnectingManager::StaticType();
   // Named by the scenes of games run on the phone alone.
   LocalNetworkManager::StaticType();
+  // The chat of the main menu's interface, named only by its template.
+  ChatRoomManager::StaticType();
+  ChatRoomChannelJoinHandler::StaticType();
   engine::CanvasGroup::StaticType();
   // Named only by the dialogs' template.
   AndriodBackButtonDetector::StaticType();

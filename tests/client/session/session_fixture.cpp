@@ -71,10 +71,10 @@ KorvaneGameManager::LoginCallback LoginOutcome::Callback() {
 SessionFixture::SessionFixture(std::function<void(engine::GameObject&)> addModules) {
   ms::Testing::MasterFixture::Options options;
   options.realSockets = true;
-  options.addModules = [addModules = std::move(addModules)](engine::GameObject& object) {
+  std::random_device random;
+  gameStoreFile_ = std::filesystem::temp_directory_path() / ("korvane-game-" + std::to_string(random()) + ".sqlite3");
+  options.addModules = [addModules = std::move(addModules), file = gameStoreFile_](engine::GameObject& object) {
     object.AddComponent<FiberModule>();
-    std::random_device random;
-    const auto file = std::filesystem::temp_directory_path() / ("korvane-game-" + std::to_string(random()) + ".sqlite3");
     auto database = ms::DocDb::OpenSqliteDatabase(file);
     gameOps = &GameOps::AddGameOps(object, SharedGameContent(), database, ms::MasterGameOpsSettings{});
     // Every client of a test signs in from the one loopback address.

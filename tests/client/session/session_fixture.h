@@ -8,6 +8,7 @@
 //   ann.Do([&] { KorvaneGameManager::ConnectToMasterSrevrer(f.ServerInfo()); });
 //   f.Pump([&] { return ann.Get([] { return KorvaneGameManager::IsConnected(); }); });
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -80,6 +81,8 @@ class SessionFixture {
   ~SessionFixture();
 
   Vessik::MasterServer::Testing::MasterFixture& master() { return *master_; }
+  // The SQLite file of the game's store, which another process may write as well.
+  const std::filesystem::path& GameStoreFile() const { return gameStoreFile_; }
   MasterServerInfo ServerInfo() const;
 
   ClientWorld& NewClient();
@@ -99,6 +102,7 @@ class SessionFixture {
   void PushTo(const std::string& username, std::int16_t opCode, std::vector<std::uint8_t> data);
 
  private:
+  std::filesystem::path gameStoreFile_;
   std::unique_ptr<Vessik::MasterServer::Testing::MasterFixture> master_;
   std::vector<std::unique_ptr<ClientWorld>> clients_;
 };

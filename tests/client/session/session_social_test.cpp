@@ -6,9 +6,15 @@
 #include <chrono>
 #include <memory>
 
+#include "engine/os/process.h"
+
 #include "client/session/chat_room_manager.h"
 #include "client/session/korvane_clan_manager.h"
 #include "client/session/korvane_game_manager.h"
+#include "client/session/matching_room_advertising_manager.h"
+#include "gameserver/network/qe_unet_hrx_network_manager.h"
+#include "masterserver/modules/rooms/room_access_packets.h"
+#include "masterserver/net/serialization_extensions.h"
 #include "client/session/server_notification.h"
 #include "client/session/session_fixture.h"
 #include "gameops/game_ops_module.h"
@@ -19,6 +25,7 @@
 #include "masterserver/net/hrx_chat_client.h"
 #include "masterserver/net/system_terms.h"
 #include "playerdata/binary_form.h"
+#include "playerdata/korvane_op_code.h"
 
 namespace Korvane::Testing {
 namespace session_social_test {
@@ -421,11 +428,20 @@ TEST_F(SessionSocialTest, ANoticeReachesEverySignedInPhoneOnceAndEachLaterSignIn
   Phone& bob = SignedIn("Bob");
   ann.world->Do([&] { ServerNotification::SetNotice(&annSaw); });
   bob.world->Do([&] { ServerNotification::SetNotice(&bobSaw); });
-  const auto now = std::chrono::system_clock::now();
-  GameOps::NoticesOpsModule::Post(*core->Database, "Maintenance at midnight", TicksOf(now - std::chrono::seconds(1)),
-                                  TicksOf(now + std::chrono::hours(1)));
-  GameOps::NoticesOpsModule::Post(*core->Database, "Yesterday's news", TicksOf(now - std::chrono::hours(2)),
-                                  TicksOf(now - std::chrono::hours(1)));
+  // The operator's command, another process on the same store.
+  const auto post = [&](std::vector<std::string> extra) {
+    std::vector<std::string> args = {"-batchmode", "-nographics", "-hrxDbConnectionString",
+                                     "sqlite:" + f.GameStoreFile().string()};
+    args.insert(args.end(), extra.begin(), extra.end());
+    std::string error;
+    const auto command = engine::ChildProcess::Start(KORVANE_BINARY, args, error);
+    EXPECT_TRUE(command) << error;
+    return command ? command->Wait() : -1;
+  };
+  EXPECT_EQ(post({"-postServerNotice", "Maintenance at midnight", "-noticeHours", "1"}), 0);
+  EXPECT_EQ(post({"-postServerNotice", "Tomorrow's news", "-noticeStartsInMinutes", "1440"}), 0);
+  EXPECT_EQ(post({"-postServerNotice", "", "-noticeHours", "1"}), 1) << "an empty notice is refused";
+  EXPECT_EQ(post({"-postServerNotice", "x", "-noticeHours", "soon"}), 1);
   ASSERT_TRUE(f.Pump([&] { return annSaw.shown.size() == 1 && bobSaw.shown.size() == 1; }));
   EXPECT_EQ(annSaw.shown[0], "Maintenance at midnight");
   // Signing in while it runs brings it too; the master's next looks send nobody a second one.
@@ -448,6 +464,7 @@ TEST_F(SessionSocialTest, ChatJoinsTheAutomaticChannelsAndKeepsItsLog) {
   const auto chatOf = [](Phone& phone) {
     phone.world->Do([] {
       auto* object = engine::GameObject::Create("Chat");
+      object->AddComponent<MatchingRoomAdvertisingManager>();
       object->AddComponent<ChatRoomManager>();
       object->AddComponent<ChatRoomChannelJoinHandler>();
     });
@@ -514,6 +531,22 @@ TEST_F(SessionSocialTest, ChatJoinsTheAutomaticChannelsAndKeepsItsLog) {
   EXPECT_EQ(lines(ann, ChannelFilter::SYSTEM),
             (std::vector<std::string>{"-: You have left the team", "-: Eve has left the team", "-: Fay has left the team"}));
 
+  // An advert the master pushes becomes an invitation line.
+  const auto advert = Vessik::Networking::SerializationExtensions::ToBytes(Vessik::Networking::StringMap{
+      {"username", "Cid"}, {"roomid", "31"}, {"rank", "0"}, {"mapType", "1"}, {"gameLevelId", "10"}});
+  f.PushTo("Bob", KorvaneOpCode::ClientReceiveMatchingRoomAdvertising, advert);
+  ASSERT_TRUE(f.Pump([&] { return lines(bob, ChannelFilter::INVITE) == std::vector<std::string>{"Cid: Metro Station"}; }));
+
+  // The region channel of a held room access is that room's.
+  ann.world->Do([] {
+    EXPECT_EQ(ChatRoomChannelJoinHandler::RegionChannel(), "KRM_DefaultRegion");
+    Vessik::MasterServer::RoomAccessPacket access;
+    access.RoomId = 42;
+    QeHrx::QeUnetHrxNetworkManager::RememberRoomAccess(access);
+    EXPECT_EQ(ChatRoomChannelJoinHandler::RegionChannel(), "KRM_Region_42");
+    QeHrx::QeUnetHrxNetworkManager::Class().roomAccessPacket.reset();
+  });
+
   ann.world->Do([] {
     auto* chat = ChatRoomManager::instance();
     const std::size_t before = chat->receivedMessages().size();
@@ -558,6 +591,53 @@ TEST_F(SessionSocialTest, ChatJoinsTheAutomaticChannelsAndKeepsItsLog) {
     EXPECT_TRUE(ChatRoomManager::instance()->IsInChannel("KRM_ROOM_77", true));
     EXPECT_EQ(ChatRoomManager::instance()->GetChannel(ChannelAlias::Team), "");
   });
+}
+
+
+TEST_F(SessionSocialTest, ClanPushesReachTheListenersReadWholeAndInOrder) {
+  Phone& ann = SignedIn("Ann");
+  auto second = std::make_unique<ClanHeard>();
+  ann.world->Do([&] {
+    KCM::RegisterEventListener(second.get());
+    KCM::RegisterEventListener(second.get());
+    EXPECT_EQ(KCM::ListenerCount(), 2U) << "a listener registered twice is there once";
+  });
+  f.PushTo("Ann", KorvaneOpCode::ClientRefreshClanList, {0, 7});
+  ASSERT_TRUE(f.Pump([&] { return second->Heard("list"); }));
+  EXPECT_TRUE(ann.clan.Heard("list"));
+  EXPECT_TRUE(second->listed.empty());
+  EXPECT_EQ(second->pageTotal, 7U) << "an empty page still carries the total";
+
+  // A push that ends early reaches nobody; a destroyed listener is dropped at the next push.
+  f.PushTo("Ann", KorvaneOpCode::ClientRefreshClanMembers, {5, 1, 0, 'B'});
+  second.reset();
+  f.PushTo("Ann", KorvaneOpCode::ClientRefreshClanPendingStatus, {1});
+  ASSERT_TRUE(f.Pump([&] { return ann.clan.pending.has_value(); }));
+  EXPECT_FALSE(ann.clan.Heard("members"));
+  EXPECT_EQ(ann.world->Get([] { return KCM::ListenerCount(); }), 1U);
+
+  // A resign's success tells the listeners before the caller.
+  ASSERT_TRUE(Ask(ann, [](SuccessCallback c) { KCM::SendCreateClanRequest("Owls", "", 0, 0, 0, ClanStatus::Open, std::move(c)); }).ok);
+  Outcome resigned;
+  bool leftFirst = false;
+  ann.world->Do([&] {
+    KCM::SendResignClanRequest("Owls", [&](bool ok, const OptionalText& error) {
+      leftFirst = ann.clan.Heard("left");
+      resigned.Callback()(ok, error);
+    });
+  });
+  ASSERT_TRUE(f.Pump([&] { return resigned.done; }));
+  EXPECT_TRUE(resigned.ok);
+  EXPECT_TRUE(leftFirst);
+  // A refused resign tells nobody, and the code comes translated.
+  ann.clan.events.clear();
+  const Outcome refused = Ask(ann, [](SuccessCallback c) { KCM::SendResignClanRequest("Owls", std::move(c)); });
+  EXPECT_EQ(refused.error, Term(ann, "IR"));
+  EXPECT_FALSE(ann.clan.Heard("left"));
+  std::optional<std::string> notInClan;
+  ann.world->Do([&] { ClanDataOperations::GetPlayerClanData("Ann", [&](const auto&, const OptionalText& e) { notInClan = e.value_or(""); }); });
+  ASSERT_TRUE(f.Pump([&] { return notInClan.has_value(); }));
+  EXPECT_EQ(*notInClan, Term(ann, "Not in clan"));
 }
 
 }  // namespace session_social_test

@@ -283,11 +283,11 @@ TEST_F(StartupTest, AFailingLoadProcessShowsItsTextAndStopsTheTable) {
   auto& table = init()->processHandler();
   EXPECT_TRUE(table.isError());
   EXPECT_EQ(table.error(), "Failed To Load Databases");
-  // Rows 1 to 14 of this build's table ran; the item database is the fifteenth.
-  EXPECT_EQ(table.processed(), 14);
+  // Rows 1 to 15 of this build's table ran; the item database is the sixteenth.
+  EXPECT_EQ(table.processed(), 15);
   EXPECT_EQ(Korvane::ItemDatabase::instance(), nullptr);
   Idle();
-  EXPECT_EQ(table.processed(), 14);
+  EXPECT_EQ(table.processed(), 15);
   EXPECT_EQ(finalized, 0);
 
   // Every bundle was on the device and the content still did not load: the answer repairs
