@@ -7,6 +7,9 @@
 #include "character/equipment/weapon_proxies.h"
 #include "character/player/player_motor.h"
 #include "combat/character_weapon.h"
+#include "content/bundles/asset_bundle_manager.h"
+#include "engine/core/debug.h"
+#include "character/animation/animator_info_manager.h"
 #include "engine/anim/anim_types.h"
 #include "engine/core/game_object.h"
 #include "engine/core/random.h"
@@ -38,7 +41,9 @@ bool AISoldierAnimator<T>::IsSpawnedGameServer() {
 template <class T>
 void AISoldierAnimator<T>::DeclareFields(engine::Fields<AISoldierAnimator>& f) {
   using S = AISoldierAnimator;
-  f.Field("respawnState", &S::respawnState)
+  f.Field("animatorController", &S::animatorController)
+      .Field("agentAnimator", &S::animator)
+      .Field("respawnState", &S::respawnState)
       .Field("exitCoverFrontAngle", &S::exitCoverFrontAngle)
       .Field("aiSkillTriggers", &S::aiSkillTriggers)
       .Field("interpolatedTransform", &S::interpolatedTransform)
@@ -72,6 +77,7 @@ void AISoldierAnimator<T>::Initialize() {
   switchRenderQueueStates.Init();
   if (respawnState.fullPathHash() == 0 && !respawnState.fullPath().empty()) respawnState.SetFullPath(respawnState.fullPath());
   animator.OnAfterDeserialize();
+  if (engine::Animator* a = cAnimator_.Get(); a && animatorController.assigned()) LoadAnimatorController(*a);
   if (engine::Animator* a = cAnimator_.Get()) {
     // Root motion only reaches the body through the root-motion step below.
     a->applyRootMotion = false;
@@ -83,6 +89,24 @@ void AISoldierAnimator<T>::Initialize() {
   animator.Initialize(*this, cAnimator_.Get());
   translatedToAgent = false;
   SetFootstepTriggerVolumeScale(0);
+}
+
+template <class T>
+void AISoldierAnimator<T>::LoadAnimatorController(engine::Animator& a) {
+  const PlayerAnimator::ControllerReference& ref = animatorController;
+  const std::string where = gameObject()->name() + ": " + std::string(this->GetType().name) + ": animatorController: ";
+  auto controller = AssetBundles::AssetBundleManager::LoadAsset<engine::AnimatorController>(ref.assetBundleName, ref.assetName);
+  if (!controller) {
+    engine::Debug::LogError(where + "the bundle \"" + ref.assetBundleName + "\" has no controller \"" + ref.assetName +
+                            "\" (the soldier is not animated)");
+    return;
+  }
+  const std::string error = animator.Check(*controller, ref.assetBundleName + "/" + ref.assetName);
+  if (!error.empty()) {
+    engine::Debug::LogError(where + error + " (the soldier is not animated)");
+    return;
+  }
+  a.SetController(controller);
 }
 
 template <class T>

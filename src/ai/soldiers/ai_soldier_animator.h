@@ -45,6 +45,7 @@
 #include "character/animation/pose_smoother.h"
 #include "character/animation/soldier_interfaces.h"
 #include "character/animation/weapon_layers.h"
+#include "character/player/player_animator.h"
 #include "engine/anim/animator.h"
 #include "engine/core/event.h"
 #include "engine/core/ref.h"
@@ -92,6 +93,11 @@ class AISoldierAnimator : public AISoldierMotor,
 
  public:
   // ---- settings
+  // The controller the animator plays, by bundle and asset name (a baked ".controller" of an
+  // open bundle); when set it is loaded at initialisation and refused, with the template
+  // named, when the bundle lacks it or it lacks what the agent animator drives. Unset: the
+  // animator keeps the controller it has.
+  PlayerAnimator::ControllerReference animatorController;
   AnimatorState respawnState;
   float exitCoverFrontAngle = 120;
   std::vector<AISkillTrigger> aiSkillTriggers;
@@ -203,6 +209,7 @@ class AISoldierAnimator : public AISoldierMotor,
   void HandleSprinting();
   void UpdateWeaponLayers(float deltaTime);
   CoverPlacementInput CoverInput();
+  void LoadAnimatorController(engine::Animator& animator);
   static bool IsClientProcess();
   static bool IsSpawnedGameServer();
 
