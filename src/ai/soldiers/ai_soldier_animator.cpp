@@ -81,6 +81,8 @@ void AISoldierAnimator<T>::Initialize() {
   if (engine::Animator* a = cAnimator_.Get()) {
     // Root motion only reaches the body through the root-motion step below.
     a->applyRootMotion = false;
+    a->feetPivotActive = false;
+    a->stabilizeFeet = false;
     if (auto* receiver = a->gameObject()->GetComponent<OnAnimatorMoveReceiver>()) {
       onAnimatorMoveReceiver_ = engine::Ref<OnAnimatorMoveReceiver>(receiver);
       motionToken_ = receiver->onAnimatorMove.Subscribe([this] { OnAnimatorMove(); });
