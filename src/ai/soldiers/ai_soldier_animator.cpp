@@ -103,12 +103,26 @@ void AISoldierAnimator<T>::LoadAnimatorController(engine::Animator& a) {
                             "\" (the soldier is not animated)");
     return;
   }
-  const std::string error = animator.Check(*controller, ref.assetBundleName + "/" + ref.assetName);
+  std::string error = animator.Check(*controller, ref.assetBundleName + "/" + ref.assetName);
+  if (error.empty()) error = CheckSkillTriggers(*controller);
   if (!error.empty()) {
     engine::Debug::LogError(where + error + " (the soldier is not animated)");
     return;
   }
   a.SetController(controller);
+}
+
+template <class T>
+std::string AISoldierAnimator<T>::CheckSkillTriggers(const engine::AnimatorController& controller) const {
+  for (std::size_t i = 0; i < aiSkillTriggers.size(); ++i) {
+    const AISkillTrigger& skill = aiSkillTriggers[i];
+    const std::string which = "aiSkillTriggers[" + std::to_string(i) + "] \"" + skill.skillIdentifier + "\": ";
+    if (skill.skillIdentifier.empty()) return which + "no skill identifier";
+    const int p = controller.FindParameter(engine::StringHash(skill.skillTriggerParameter));
+    if (p < 0 || controller.parameters[p].type != engine::AnimatorControllerParameterType::Trigger)
+      return which + "the controller has no trigger \"" + skill.skillTriggerParameter + "\"";
+  }
+  return {};
 }
 
 template <class T>

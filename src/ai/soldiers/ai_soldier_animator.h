@@ -95,7 +95,8 @@ class AISoldierAnimator : public AISoldierMotor,
   // ---- settings
   // The controller the animator plays, by bundle and asset name (a baked ".controller" of an
   // open bundle); when set it is loaded at initialisation and refused, with the template
-  // named, when the bundle lacks it or it lacks what the agent animator drives. Unset: the
+  // named, when the bundle lacks it, it lacks what the agent animator drives, or a skill of
+  // aiSkillTriggers names a trigger it does not have. Unset: the
   // animator keeps the controller it has.
   PlayerAnimator::ControllerReference animatorController;
   AnimatorState respawnState;
@@ -210,6 +211,8 @@ class AISoldierAnimator : public AISoldierMotor,
   void UpdateWeaponLayers(float deltaTime);
   CoverPlacementInput CoverInput();
   void LoadAnimatorController(engine::Animator& animator);
+  // Empty when every skill trigger names a trigger of the controller, else which does not.
+  std::string CheckSkillTriggers(const engine::AnimatorController& controller) const;
   static bool IsClientProcess();
   static bool IsSpawnedGameServer();
 

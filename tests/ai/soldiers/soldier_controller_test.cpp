@@ -258,7 +258,7 @@ namespace soldier_controller_test {
 // "character/animators" bundle, baked and served from a folder as the content build packs it.
 class ShippedSoldier : public ::testing::Test {
  protected:
-  void Start(bool dedicatedServer) {
+  void Start(bool dedicatedServer, const std::string& extraFields = "") {
     if (dedicatedServer) {
       engine::NetworkTransport::SetActive(std::make_shared<engine::MemoryTransport>(engine::MemoryTransport::NewHub()));
       auto* network = engine::GameObject::Create("Network")->AddComponent<engine::NetworkManager>();
@@ -289,6 +289,10 @@ class ShippedSoldier : public ::testing::Test {
     m->SetActive(true);
     std::string text;
     ASSERT_TRUE(engine::ReadFile(std::string(KORVANE_DATA_DIR) + "/ai/AISoldier.prefab", text));
+    if (!extraFields.empty()) {
+      const std::string at = "\"animatorController\": {";
+      text.replace(text.find(at), 0, extraFields + ", ");
+    }
     ASSERT_TRUE(Korvane::LoadAIUnitTemplate("AISoldier", text, "AISoldier.prefab"));
     d.ClearLogs();
     engine::GameObject* go = engine::Object::Instantiate(Korvane::SpawnablePrefabManager::GetSpawnablePrefab("AISoldier"),
@@ -327,6 +331,30 @@ TEST_F(ShippedSoldier, OnTheServerItAnimatesAtTheLastLevelAndWalksIntoCover) {
   d.Steps(60, 1.0 / 30);
   EXPECT_NEAR(Vector3::Distance(soldier->transform()->position(), cover.coveringPosition), 0, 1e-3f);
   EXPECT_NEAR(Vector3::Distance(soldier->transform()->forward(), Vector3{-1, 0, 0}), 0, 1e-3f);
+}
+
+TEST_F(ShippedSoldier, ASkillNamingATriggerTheControllerLacksIsRefusedAtLoad) {
+  Start(false, R"("aiSkillTriggers": [{"skillIdentifier": "Taunt", "skillTriggerParameter": "Reload"},
+                                       {"skillIdentifier": "Roar", "skillTriggerParameter": "NoSuchTrigger"}])");
+  bool said = false;
+  for (const engine::LogLine& line : d.logs())
+    said = said || (line.severity == engine::LogSeverity::Error && line.text.find("AISoldier") != std::string::npos &&
+                    line.text.find("aiSkillTriggers[1] \"Roar\": the controller has no trigger \"NoSuchTrigger\"") !=
+                        std::string::npos);
+  EXPECT_TRUE(said);
+  EXPECT_EQ(animator->runtimeAnimatorController(), nullptr);
+}
+
+TEST_F(ShippedSoldier, ASkillIsTakenAsItsTriggerUnderTheHashOfItsIdentifier) {
+  Start(true, R"("aiSkillTriggers": [{"skillIdentifier": "Taunt", "skillTriggerParameter": "ThrowGrenade"}])");
+  d.Steps(10, 1.0 / 30);
+  ASSERT_NE(animator->runtimeAnimatorController(), nullptr);
+  EXPECT_TRUE(soldier->actionManager()->IsActionRegistered(engine::StringHash("Taunt")));
+  EXPECT_FALSE(soldier->TryUsingSkill("Shout"));  // no such action
+  EXPECT_TRUE(soldier->TryUsingSkill("Taunt"));
+  EXPECT_TRUE(animator->GetBool("ThrowGrenade"));
+  EXPECT_TRUE(soldier->agent()->isStopped);
+  EXPECT_FALSE(soldier->TryUsingSkill("Taunt"));  // one action at a time
 }
 
 TEST_F(ShippedSoldier, OnAPhoneAnUnseenSoldierRunsCoarseAndItsVisibleBodyIsInterpolated) {
