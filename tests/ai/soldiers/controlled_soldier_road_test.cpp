@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "ai/ai_unit_templates.h"
+#include "ai/soldiers/soldier_content.h"
 #include "ai/soldiers/soldier_controller.h"
 #include "character/animation/animator_descriptions.h"
 #include "character/animation/animator_info_bake.h"
@@ -85,24 +86,13 @@ class ControlledSoldierRoad : public ::testing::Test {
   // Every process opens the character/animators bundle (baked as the content build does),
   // then loads the soldier template.
   void OpenContent() {
-    std::map<std::string, std::string> tree;
-    equipment_test::AddDataFolder(tree, "character/animators");
-    for (auto& [name, text] : tree) {
-      if (!name.ends_with(".controller")) continue;
-      const Korvane::AnimatorInfoBake baked = Korvane::BakeAnimatorInfo(text, name);
-      ASSERT_TRUE(baked) << baked.error;
-      text = baked.text;
-    }
-    site_ = std::filesystem::temp_directory_path() / ("korvane-soldier-road-" + std::to_string(::getpid()));
-    const auto site = bundletest::PackTree(site_, tree);
+    const auto site = soldier_test::PackSoldierAnimators("korvane-soldier-road");
+    ASSERT_FALSE(site.empty());
+    site_ = site.parent_path().parent_path();  // the folder PackSoldierAnimators made
     std::string prefab;
     ASSERT_TRUE(engine::ReadFile(std::string(KORVANE_DATA_DIR) + "/ai/AISoldier.prefab", prefab));
     for (int w = 0; w < m.d.size(); ++w) {
-      m.In(w, [&] {
-        engine::StreamingAssets::SetPath(site.parent_path().string());
-        AssetBundles::AssetBundleManagerBase::state().allowLoadFromFile = true;
-        AssetBundles::AssetBundleManagerBase::SetBaseDownloadingURL(site.string());
-      });
+      m.In(w, [&] { soldier_test::PointBundlesAt(site); });
       auto init = m.In(w, [] { return AssetBundles::AssetBundleManager::Initialize(); });
       ASSERT_TRUE(m.d.RunUntil([&] { return init->isDone(); }, 600));
       auto open = m.In(w, [] { return AssetBundles::AssetBundleManager::LoadAssetBundle("character/animators"); });

@@ -19,6 +19,7 @@
 #include "ai/ai_unit_templates.h"
 #include "ai/line_of_sight_detector.h"
 #include "ai/soldiers/soldier_controller.h"
+#include "ai/soldiers/soldier_content.h"
 #include "ai/soldiers/soldier_rig.h"
 #include "character/animation/animator_info_bake.h"
 #include "character/animation/animator_info_manager.h"
@@ -265,19 +266,10 @@ class ShippedSoldier : public ::testing::Test {
       network->autoCreatePlayer = false;
       network->StartServer(0, 4);
     }
-    std::map<std::string, std::string> tree;
-    equipment_test::AddDataFolder(tree, "character/animators");
-    for (auto& [name, text] : tree) {
-      if (!name.ends_with(".controller")) continue;
-      const Korvane::AnimatorInfoBake baked = Korvane::BakeAnimatorInfo(text, name);
-      ASSERT_TRUE(baked) << baked.error;
-      text = baked.text;
-    }
-    site_ = std::filesystem::temp_directory_path() / ("korvane-ai-soldier-" + std::to_string(::getpid()));
-    const auto site = bundletest::PackTree(site_, tree);
-    engine::StreamingAssets::SetPath(site.parent_path().string());
-    AssetBundles::AssetBundleManagerBase::state().allowLoadFromFile = true;
-    AssetBundles::AssetBundleManagerBase::SetBaseDownloadingURL(site.string());
+    const auto site = soldier_test::PackSoldierAnimators("korvane-ai-soldier");
+    ASSERT_FALSE(site.empty());
+    site_ = site.parent_path().parent_path();  // the folder PackSoldierAnimators made
+    soldier_test::PointBundlesAt(site);
     auto init = AssetBundles::AssetBundleManager::Initialize();
     ASSERT_TRUE(d.RunUntil([&] { return init->isDone(); }, 600));
     auto open = AssetBundles::AssetBundleManager::LoadAssetBundle("character/animators");
