@@ -6,6 +6,7 @@
 #include "ai/soldiers/soldier_motor.h"
 #include "character/animation/animator_events.h"
 #include "character/animation/hash.h"
+#include "character/animation/soldier_animation_steps.h"
 #include "character/player/action_manager.h"
 #include "character/player/soldier_action.h"
 #include "character/player/unit.h"
@@ -24,30 +25,12 @@ using engine::Quaternion;
 using engine::Vector3;
 using ParameterType = engine::AnimatorControllerParameterType;
 
-namespace {
-
-struct AgentRequirement {
-  std::string_view setting;  // empty for a parameter
-  std::string_view name;
-  ParameterType type = ParameterType::Float;
-};
-
-const char* ParameterTypeName(ParameterType type) {
-  switch (type) {
-    case ParameterType::Float: return "Float";
-    case ParameterType::Int: return "Int";
-    case ParameterType::Bool: return "Bool";
-    case ParameterType::Trigger: return "Trigger";
-  }
-  return "?";
-}
-
-}  // namespace
+using Requirement = SoldierAnimation::ControllerRequirement;
 
 AgentSoldierAnimator::AgentSoldierAnimator() : sprintCooldownTimer_(sprintCooldown) {}
 
 std::string AgentSoldierAnimator::Check(const engine::AnimatorController& controller, std::string_view file) const {
-  const AgentRequirement requirements[] = {
+  const Requirement requirements[] = {
       {"turningLayer", turningLayer},
       {"coverAimingRightLayer", coverAimingRightLayer},
       {"coverAimingLeftLayer", coverAimingLeftLayer},
@@ -73,22 +56,7 @@ std::string AgentSoldierAnimator::Check(const engine::AnimatorController& contro
       {{}, "ForceChangingFaceDirection", ParameterType::Bool},
       {{}, "IsForcedFacingRight", ParameterType::Bool},
   };
-  const std::string where = std::string(file) + ": ";
-  for (const AgentRequirement& r : requirements) {
-    if (!r.setting.empty()) {
-      const bool found = std::any_of(controller.layers.begin(), controller.layers.end(),
-                                     [&](const engine::AnimatorControllerLayer& l) { return l.name == r.name; });
-      if (!found)
-        return where + "layers: no layer \"" + std::string(r.name) + "\" (the soldier's " + std::string(r.setting) + ")";
-      continue;
-    }
-    const int index = controller.FindParameter(engine::StringHash(r.name));
-    if (index < 0) return where + "parameters: no parameter \"" + std::string(r.name) + "\"";
-    if (controller.parameters[index].type != r.type)
-      return where + "parameters: \"" + std::string(r.name) + "\" must be of type " + ParameterTypeName(r.type) +
-             ", not " + ParameterTypeName(controller.parameters[index].type);
-  }
-  return {};
+  return SoldierAnimation::CheckController(controller, file, requirements);
 }
 
 engine::AssetLoad<engine::AnimatorController> LoadAgentSoldierController(std::string_view text, std::string_view file,
@@ -183,25 +151,12 @@ void AgentSoldierAnimator::HandleLocomotion(float deltaTime) {
   const Vector3 target = speed > 0 ? local.normalized() * (speed / locomotionSpeed) : Vector3{};
   localMoveVelocity_ = Vector3::Lerp(localMoveVelocity_, target, Mathf::Clamp01(localMovementSpeedLerpSpeed * deltaTime));
   SetLocomotionSpeed(deltaTime, localMoveVelocity_.x, localMoveVelocity_.z, setMovementSpeed);
-  const float m = std::hypot(a->GetFloat(Hash::moveHorizontalFloat), a->GetFloat(Hash::moveVerticalFloat));
-  const float running =
-      m > movementMagnitudeToStartRunning
-          ? Mathf::InverseLerp(movementMagnitudeToStartRunning, maxMovementMagnitudeToAchieveMaxRunning, m)
-          : 0.0f;
-  a->SetFloat(Hash::runningWeightFloat,
-              Mathf::MoveTowards(a->GetFloat(Hash::runningWeightFloat), running, setRunningSpeed * deltaTime));
+  SoldierAnimation::UpdateRunningWeight(*a, deltaTime, movementMagnitudeToStartRunning,
+                                        maxMovementMagnitudeToAchieveMaxRunning, setRunningSpeed);
 }
 
 void AgentSoldierAnimator::SetLocomotionSpeed(float deltaTime, float moveHorizontal, float moveVertical, float speed) {
-  engine::Animator* a = cAnimator_.Get();
-  if (!a) return;
-  float h = Mathf::MoveTowards(a->GetFloat(Hash::moveHorizontalFloat), moveHorizontal, deltaTime * speed);
-  float v = Mathf::MoveTowards(a->GetFloat(Hash::moveVerticalFloat), moveVertical, deltaTime * speed);
-  const float length = std::hypot(h, v);
-  if (length > 1) h /= length, v /= length;
-  a->SetFloat(Hash::moveHorizontalFloat, h);
-  a->SetFloat(Hash::moveVerticalFloat, v);
-  a->SetFloat(Hash::moveMagnitudeFloat, std::min(length, 1.0f));
+  if (engine::Animator* a = cAnimator_.Get()) SoldierAnimation::SetLocomotionSpeed(*a, deltaTime, moveHorizontal, moveVertical, speed);
 }
 
 void AgentSoldierAnimator::HandleTurning(float angleToForward, float deltaTime) {
@@ -240,22 +195,13 @@ void AgentSoldierAnimator::HandleRotation(const CharacterBasicControl& control, 
 void AgentSoldierAnimator::UpdateAimAngle(Vector3 aimTarget) {
   engine::Animator* a = cAnimator_.Get();
   engine::Transform* t = transform_.Get();
-  if (!a || !t) return;
-  Vector3 d = aimTarget - t->position();
-  d.y = 0;
-  Vector3 forward = t->forward();
-  forward.y = 0;
-  const Vector3 right{forward.z, 0, -forward.x};
-  a->SetFloat(Hash::aimYawFloat, std::atan2(Vector3::Dot(d, right), Vector3::Dot(d, forward)) * Mathf::Rad2Deg);
+  if (a && t) SoldierAnimation::UpdateAimYaw(*a, *t, aimTarget);
 }
 
 void AgentSoldierAnimator::UpdateLeftHandedWeight() {
   engine::Animator* a = cAnimator_.Get();
   CharacterPoseHandler* pose = poseHandler_.Get();
-  if (!a || !pose) return;
-  AnimatorInfoManager* cache = pose->cAnimatorInfoManager();
-  a->SetFloat(Hash::leftHandedWeightFloat,
-              cache && cache->layerCount() > 0 ? pose->leftHandedStates.GetWeight(*cache, 0) : 0.0f);
+  if (a && pose) SoldierAnimation::UpdateLeftHandedWeight(*a, *pose);
 }
 
 // ---- actions
@@ -336,11 +282,7 @@ float AgentSoldierAnimator::GetReloadWithoutUpperBodyWeight() const {
 void AgentSoldierAnimator::ResetLayer(int layerIndex, const AnimatorState& emptyState, float transitionDuration) {
   engine::Animator* a = cAnimator_.Get();
   std::shared_ptr<AnimatorInfoManager> cache = animatorStateCheck.cAnimatorInfoManager();
-  if (!a || !cache || layerIndex < 0 || layerIndex >= cache->layerCount()) return;
-  if (cache->IsInTransition(layerIndex) ||
-      cache->GetCurrentStateSnapshot(layerIndex).fullPathHash == emptyState.fullPathHash())
-    return;
-  a->CrossFadeInFixedTime(emptyState.fullPathHash(), transitionDuration, layerIndex);
+  if (a && cache) SoldierAnimation::ResetLayer(*a, *cache, layerIndex, emptyState.fullPathHash(), transitionDuration);
 }
 
 bool AgentSoldierAnimator::ShouldStartSmoothing() {
@@ -409,20 +351,7 @@ bool AgentSoldierAnimator::OnAnimatorMatching(float deltaTime) {
 void AgentSoldierAnimator::OnAnimatorRotate(Vector3 faceDirection) {
   engine::Animator* a = cAnimator_.Get();
   engine::Transform* t = transform_.Get();
-  if (!a || !t) return;
-  const Quaternion r = a->deltaRotation() * t->rotation();
-  const bool turning = turningLayerIndex_ >= 0 && a->GetLayerWeight(turningLayerIndex_) > 0;
-  if (turning) {
-    const float before = Vector3::Cross(t->forward(), faceDirection).y;
-    const float after = Vector3::Cross(r * Vector3::forward, faceDirection).y;
-    if ((before > 0 && after < 0) || (before < 0 && after > 0)) {
-      Vector3 flat = faceDirection;
-      flat.y = 0;
-      if (flat.sqrMagnitude() > 0) t->SetRotation(Quaternion::LookRotation(flat));
-      return;
-    }
-  }
-  t->SetRotation(r);
+  if (a && t) SoldierAnimation::RotateByAnimator(*a, *t, faceDirection, turningLayerIndex_);
 }
 
 void AgentSoldierAnimator::OnSyncAnimatorMove(float) {

@@ -11,6 +11,7 @@
 
 #include "ai/soldiers/agent_soldier_animator.h"
 #include "character/animation/hash.h"
+#include "character/animation/soldier_animation_steps.h"
 #include "character/player/action_manager.h"
 #include "character/player/soldier_action.h"
 #include "engine/core/time.h"
@@ -52,90 +53,11 @@ bool AgentSoldierAnimator::HandleCoverAiming(float deltaTime, bool tryCoverAimin
   engine::Animator* an = cAnimator_.Get();
   std::shared_ptr<AnimatorInfoManager> cache = animatorStateCheck.cAnimatorInfoManager();
   if (!an || !cache || cache->layerCount() == 0 || !coveringInfo_) return false;
-  CharacterAnimatorStateCheck& c = animatorStateCheck;
-  const float now = engine::Time::time();
-  const bool facingLeft = c.IsCoveringFacingLeft();
-  const float a = FullCircleAngle();
-  const bool aimingRight = facingLeft ? a > 185 : a < 185;
-  an->SetBool(Hash::isCoverAimingRightBool, aimingRight);
-  const bool inWindow = coverAimingAngleLimitMin < a && a < coverAimingAngleLimitMax;
-
-  bool coverAim = an->GetBool(Hash::coverAimBool);
-  bool result = false;
-  bool decide = false;
-  if (c.GoingToCoverEdgeAim() || c.ExitingCoverEdgeAim() || c.GoingToCrouchCoverAimUp() || c.ExitingCrouchCoverAimUp() ||
-      c.ExitingCrouchCoverAimUpInAlternateDirection()) {
-    const std::int32_t current = cache->GetCurrentStateSnapshot(0).fullPathHash;
-    const std::int32_t next = cache->GetNextStateSnapshot(0).fullPathHash;
-    const bool transition = cache->IsInTransition(0);
-    const bool wrongWay =
-        (leftCoveringStates.Contains(current) && aimingRight) || (rightCoveringStates.Contains(current) && !aimingRight) ||
-        (transition && ((leftCoveringStates.Contains(current) && rightCoveringStates.Contains(next)) ||
-                        (rightCoveringStates.Contains(current) && leftCoveringStates.Contains(next))));
-    if (wrongWay || c.ExitingCrouchCoverAimUpInAlternateDirection()) coverAim = false;
-    else if (!coverAim) decide = true;
-  } else if (!CanCoverAim()) {
-    coverAim = false;
-  } else {
-    decide = true;
-  }
-  if (decide) {
-    if (!inWindow) {
-      coverAim = false;
-    } else {
-      const bool keptByReload = coverAim && reloadingLayerIndex_ >= 0 &&
-                                keepCoverAimReloadingStates.GetWeight(*cache, reloadingLayerIndex_) > 0;
-      const bool wants = tryCoverAiming || keptByReload;
-      // A soldier that can lean out or rise leaves aiming over the cover to those poses.
-      const bool edgePossible = !c.CoverEdgeAiming() && CanCoverEdgeAiming();
-      const bool upPossible = !c.CrouchCoverAimingUp() && CanCrouchCoverAimingUp();
-      const bool may = coverAim || (!edgePossible && !upPossible);
-      if (wants && may) {
-        if (!coverAim) {
-          disableCoverAimTimer_ = now + disableCoverAimTime;
-          result = true;
-        }
-        coverAim = true;
-      } else if (now > disableCoverAimTimer_) {
-        coverAim = false;
-      }
-    }
-  }
-  an->SetBool(Hash::coverAimBool, coverAim);
-
-  const float target = coverAim ? 1.0f : 0.0f;
-  coverAimWeight = Mathf::MoveTowards(coverAimWeight, target, (coverAim ? coverAimSpeed : resetCoverAimSpeed) * deltaTime);
-
-  float e = 0;
-  float blended = coverAimWeight;
-  if (c.CoverEdgeAiming(e)) {
-    const float w = Mathf::Lerp(Mathf::InverseLerp(coverAimingAngleLimitMin, coverEdgeAimingAngleLimitWhenCoverEdgeAiming, a),
-                                0, Mathf::InverseLerp(180, 270, a));
-    blended = Mathf::Lerp(coverAimWeight, target * w, e);
-    if (c.GoingToCoverEdgeAim()) {
-      coverAimWeight = std::max(coverAimWeight, blended);
-      coverAimWeightSmoothTimer_ = now;
-      return result;
-    }
-    if (c.ExitingCoverEdgeAim()) return result;
-  } else if (c.CrouchCoverAimingUp(e)) {
-    const float upper = crouchCoverAimingUpAngleStartingLimitWhenCrouchCoverAimingUp;
-    const float w1 = Mathf::Lerp(Mathf::InverseLerp(coverAimingAngleLimitMin, upper, a), 0, Mathf::InverseLerp(180, 270, a));
-    const float w2 = Mathf::Lerp(Mathf::InverseLerp(-coverAimingAngleLimitMin, -upper, a - 360), 0,
-                                 Mathf::InverseLerp(-180, -270, a - 360));
-    blended = Mathf::Lerp(coverAimWeight, target * std::max(w2, w1), e);
-    if (c.GoingToCrouchCoverAimUp()) {
-      coverAimWeight = std::max(coverAimWeight, blended);
-      coverAimWeightSmoothTimer_ = now;
-      return result;
-    }
-    if (c.ExitingCrouchCoverAimUp() || c.ExitingCrouchCoverAimUpInAlternateDirection()) return result;
-  } else {
-    return result;
-  }
-  // The pose's weight is eased in over 0.2 s after entering it.
-  coverAimWeight = Mathf::Lerp(coverAimWeight, blended, Mathf::InverseLerp(0, 0.2f, now - coverAimWeightSmoothTimer_));
-  return result;
+  return SoldierAnimation::HandleCoverAiming(
+      *an, animatorStateCheck, *cache, FullCircleAngle(),
+      SoldierAnimation::CoverAimSettingsOf(*this, reloadingLayerIndex_),
+      {coverAimWeight, disableCoverAimTimer_, coverAimWeightSmoothTimer_}, deltaTime, tryCoverAiming,
+      [this] { return CanCoverEdgeAiming(); }, [this] { return CanCrouchCoverAimingUp(); });
 }
 
 void AgentSoldierAnimator::UpdateCoverAimingState() {
@@ -143,13 +65,8 @@ void AgentSoldierAnimator::UpdateCoverAimingState() {
   std::shared_ptr<AnimatorInfoManager> cache = animatorStateCheck.cAnimatorInfoManager();
   if (!a || !cache || cache->layerCount() == 0 || coverAimingRightLayerIndex_ < 0 || coverAimingLeftLayerIndex_ < 0)
     return;
-  const float right = rightCoveringStates.GetWeight(*cache, 0) * coverAimWeight;
-  const float left = leftCoveringStates.GetWeight(*cache, 0) * coverAimWeight;
-  const float outside = nonCoveringStates.GetWeight(*cache, 0);
-  a->SetLayerWeight(coverAimingRightLayerIndex_, right);
-  a->SetLayerWeight(coverAimingLeftLayerIndex_, left);
-  const bool aiming = outside != 0 ? false : (right > 0 || left > 0) ? true : a->GetBool(Hash::coverAimBool);
-  a->SetBool(Hash::coverAimingBool, aiming);
+  SoldierAnimation::UpdateCoverAimingLayers(*a, *cache, rightCoveringStates, leftCoveringStates, nonCoveringStates,
+                                            coverAimWeight, coverAimingRightLayerIndex_, coverAimingLeftLayerIndex_);
 }
 
 // ---- lean-out at an edge
@@ -244,10 +161,7 @@ bool AgentSoldierAnimator::HandleCrouchCoverAimingUp(bool tryCrouchCoverAimingUp
 
 bool AgentSoldierAnimator::ShouldForceChangingFaceDirection(float startingLimit, float endingLimit,
                                                             bool& forceFacingRight) const {
-  const float theta = FaceAngle();
-  forceFacingRight = theta > 0;
-  const float b = 180 - std::abs(theta);
-  return startingLimit < b && b < 180 - endingLimit;
+  return SoldierAnimation::ShouldForceChangingFaceDirection(FaceAngle(), startingLimit, endingLimit, forceFacingRight);
 }
 
 void AgentSoldierAnimator::HandleCoverFaceDirection() {

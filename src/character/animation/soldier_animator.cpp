@@ -5,6 +5,7 @@
 
 #include "character/animation/animator_events.h"
 #include "character/animation/hash.h"
+#include "character/animation/soldier_animation_steps.h"
 #include "engine/net/network_client.h"
 #include "engine/core/time.h"
 #include "engine/math/mathf.h"
@@ -42,35 +43,8 @@ std::vector<SoldierAnimator::Requirement> SoldierAnimator::Requirements() const 
   };
 }
 
-namespace {
-const char* TypeName(Type type) {
-  switch (type) {
-    case Type::Float: return "Float";
-    case Type::Int: return "Int";
-    case Type::Bool: return "Bool";
-    case Type::Trigger: return "Trigger";
-  }
-  return "?";
-}
-}  // namespace
-
 std::string SoldierAnimator::Check(const engine::AnimatorController& controller, std::string_view file) const {
-  const std::string where = std::string(file) + ": ";
-  for (const Requirement& r : Requirements()) {
-    if (!r.setting.empty()) {
-      const bool found = std::any_of(controller.layers.begin(), controller.layers.end(),
-                                     [&](const engine::AnimatorControllerLayer& l) { return l.name == r.name; });
-      if (!found)
-        return where + "layers: no layer \"" + std::string(r.name) + "\" (the soldier's " + std::string(r.setting) + ")";
-      continue;
-    }
-    const int index = controller.FindParameter(engine::StringHash(r.name));
-    if (index < 0) return where + "parameters: no parameter \"" + std::string(r.name) + "\"";
-    if (controller.parameters[index].type != r.type)
-      return where + "parameters: \"" + std::string(r.name) + "\" must be of type " + TypeName(r.type) + ", not " +
-             TypeName(controller.parameters[index].type);
-  }
-  return {};
+  return SoldierAnimation::CheckController(controller, file, Requirements());
 }
 
 engine::AssetLoad<engine::AnimatorController> LoadSoldierController(std::string_view text, std::string_view file,
@@ -132,10 +106,7 @@ void SoldierAnimator::HandlePoseSmoothing() {
 void SoldierAnimator::UpdateLeftHandedWeight() {
   engine::Animator* a = cAnimator_.Get();
   CharacterPoseHandler* pose = poseHandler_.Get();
-  if (!a || !pose) return;
-  AnimatorInfoManager* cache = pose->cAnimatorInfoManager();
-  const float w = cache && cache->layerCount() > 0 ? pose->leftHandedStates.GetWeight(*cache, 0) : 0.0f;
-  a->SetFloat(Hash::leftHandedWeightFloat, w);
+  if (a && pose) SoldierAnimation::UpdateLeftHandedWeight(*a, *pose);
 }
 
 // ---- replication
@@ -239,24 +210,12 @@ void SoldierAnimator::HandleLocomotion(float deltaTime, Vector3 localMoveVector)
       SetLocomotionSpeed(deltaTime, localMoveVector.x, 0, setMovementSpeed);
   }
   a->SetFloat(Hash::movementSpeedFloat, characterMovementSpeed);
-  const float m = std::hypot(a->GetFloat(Hash::moveHorizontalFloat), a->GetFloat(Hash::moveVerticalFloat));
-  const float target = m > movementMagnitudeToStartRunning
-                           ? Mathf::InverseLerp(movementMagnitudeToStartRunning, maxMovementMagnitudeToAchieveMaxRunning, m)
-                           : 0.0f;
-  a->SetFloat(Hash::runningWeightFloat,
-              Mathf::MoveTowards(a->GetFloat(Hash::runningWeightFloat), target, setRunningSpeed * deltaTime));
+  SoldierAnimation::UpdateRunningWeight(*a, deltaTime, movementMagnitudeToStartRunning,
+                                        maxMovementMagnitudeToAchieveMaxRunning, setRunningSpeed);
 }
 
 void SoldierAnimator::SetLocomotionSpeed(float deltaTime, float moveHorizontal, float moveVertical, float speed) {
-  engine::Animator* a = cAnimator_.Get();
-  if (!a) return;
-  float h = Mathf::MoveTowards(a->GetFloat(Hash::moveHorizontalFloat), moveHorizontal, deltaTime * speed);
-  float v = Mathf::MoveTowards(a->GetFloat(Hash::moveVerticalFloat), moveVertical, deltaTime * speed);
-  const float length = std::hypot(h, v);
-  if (length > 1) h /= length, v /= length;
-  a->SetFloat(Hash::moveHorizontalFloat, h);
-  a->SetFloat(Hash::moveVerticalFloat, v);
-  a->SetFloat(Hash::moveMagnitudeFloat, std::min(length, 1.0f));
+  if (engine::Animator* a = cAnimator_.Get()) SoldierAnimation::SetLocomotionSpeed(*a, deltaTime, moveHorizontal, moveVertical, speed);
 }
 
 void SoldierAnimator::HandleTurning(float deltaTime, float angleToForward) {
@@ -306,14 +265,7 @@ void SoldierAnimator::HandleRotation(const CharacterBasicControl& control, float
 
 void SoldierAnimator::UpdateAimAngle(Vector3 aimTarget) {
   engine::Animator* a = cAnimator_.Get();
-  if (!a || !actor_) return;
-  engine::Transform* t = actor_->transform();
-  Vector3 d = aimTarget - t->position();
-  d.y = 0;
-  Vector3 forward = t->forward();
-  forward.y = 0;
-  const Vector3 right{forward.z, 0, -forward.x};
-  a->SetFloat(Hash::aimYawFloat, std::atan2(Vector3::Dot(d, right), Vector3::Dot(d, forward)) * Mathf::Rad2Deg);
+  if (a && actor_) SoldierAnimation::UpdateAimYaw(*a, *actor_->transform(), aimTarget);
 }
 
 void SoldierAnimator::OnAnimatorMotion(float deltaTime, Vector3 globalMoveVector, Vector3 faceDirection,
@@ -348,19 +300,7 @@ void SoldierAnimator::OnAnimatorMotion(float deltaTime, Vector3 globalMoveVector
 
 void SoldierAnimator::OnAnimatorRotate(Vector3 faceDirection) {
   engine::Animator* a = cAnimator_.Get();
-  if (!a || !actor_) return;
-  engine::Transform* t = actor_->transform();
-  const engine::Quaternion r = a->deltaRotation() * t->rotation();
-  const float before = Vector3::Cross(t->forward(), faceDirection).y;
-  const float after = Vector3::Cross(r * Vector3::forward, faceDirection).y;
-  const bool turning = turningLayerIndex_ >= 0 && a->GetLayerWeight(turningLayerIndex_) > 0;
-  if (turning && ((before > 0 && after < 0) || (before < 0 && after > 0))) {
-    Vector3 flat = faceDirection;
-    flat.y = 0;
-    if (flat.sqrMagnitude() > 0) t->SetRotation(engine::Quaternion::LookRotation(flat));
-  } else {
-    t->SetRotation(r);
-  }
+  if (a && actor_) SoldierAnimation::RotateByAnimator(*a, *actor_->transform(), faceDirection, turningLayerIndex_);
 }
 
 // ---- footsteps
@@ -503,10 +443,7 @@ float SoldierAnimator::GetReloadWithoutUpperBodyWeight() const {
 void SoldierAnimator::ResetLayer(int layerIndex, const AnimatorState& emptyState, float transitionDuration) {
   engine::Animator* a = cAnimator_.Get();
   std::shared_ptr<AnimatorInfoManager> cache = animatorStateCheck.cAnimatorInfoManager();
-  if (!a || !cache || layerIndex < 0 || layerIndex >= cache->layerCount()) return;
-  if (cache->IsInTransition(layerIndex) || cache->GetCurrentStateSnapshot(layerIndex).fullPathHash == emptyState.fullPathHash())
-    return;
-  a->CrossFadeInFixedTime(emptyState.fullPathHash(), transitionDuration, layerIndex);
+  if (a && cache) SoldierAnimation::ResetLayer(*a, *cache, layerIndex, emptyState.fullPathHash(), transitionDuration);
 }
 
 // ---- predicates

@@ -26,6 +26,7 @@
 #include "character/animation/character_state_group_blender.h"
 #include "character/animation/footsteps.h"
 #include "character/animation/pose_smoother.h"
+#include "character/animation/soldier_animation_steps.h"
 #include "character/animation/soldier_cover.h"
 #include "character/animation/soldier_interfaces.h"
 #include "engine/anim/animator.h"
@@ -114,11 +115,7 @@ class SoldierAnimator : public FootstepTriggerGroup {
   void OnAfterDeserialize();
 
   // The layers and parameters a soldier controller must have.
-  struct Requirement {
-    std::string_view setting;  // empty for a parameter
-    std::string_view name;
-    engine::AnimatorControllerParameterType type = engine::AnimatorControllerParameterType::Float;
-  };
+  using Requirement = SoldierAnimation::ControllerRequirement;
   std::vector<Requirement> Requirements() const;
   // Empty when the controller serves; else "<file>: <field>: <what is missing>".
   std::string Check(const engine::AnimatorController& controller, std::string_view file) const;

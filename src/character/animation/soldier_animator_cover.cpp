@@ -89,105 +89,19 @@ bool SoldierAnimator::HandleCoverAiming(float deltaTime, bool tryCoverAiming) {
   engine::Animator* a = cAnimator_.Get();
   std::shared_ptr<AnimatorInfoManager> cache = animatorStateCheck.cAnimatorInfoManager();
   if (!a || !cache || cache->layerCount() == 0 || !coveringInfo_) return false;
-  CharacterAnimatorStateCheck& check = animatorStateCheck;
-  const float now = engine::Time::time();
-  const bool facingLeft = check.IsCoveringFacingLeft();
-  const float angle = CoverAimAngle(facingLeft);
-  const bool aimingRight = facingLeft ? angle > 185 : angle < 185;
-  a->SetBool(Hash::isCoverAimingRightBool, aimingRight);
-  const bool inBand = coverAimingAngleLimitMin < angle && angle < coverAimingAngleLimitMax;
-
-  bool coverAim = a->GetBool(Hash::coverAimBool);
-  bool result = false;
-  bool decide = false;
-  if (check.GoingToCoverEdgeAim() || check.ExitingCoverEdgeAim() || check.GoingToCrouchCoverAimUp() ||
-      check.ExitingCrouchCoverAimUp() || check.ExitingCrouchCoverAimUpInAlternateDirection()) {
-    const int32_t current = cache->GetCurrentStateSnapshot(0).fullPathHash;
-    const int32_t next = cache->GetNextStateSnapshot(0).fullPathHash;
-    const bool transition = cache->IsInTransition(0);
-    const bool sideChange =
-        (leftCoveringStates.Contains(current) && aimingRight) || (rightCoveringStates.Contains(current) && !aimingRight) ||
-        (transition && ((leftCoveringStates.Contains(current) && rightCoveringStates.Contains(next)) ||
-                        (rightCoveringStates.Contains(current) && leftCoveringStates.Contains(next))));
-    if (sideChange || check.ExitingCrouchCoverAimUpInAlternateDirection()) coverAim = false;
-    else if (!coverAim) decide = true;
-  } else if (!CanCoverAim()) {
-    coverAim = false;
-  } else {
-    decide = true;
-  }
-  if (decide) {
-    if (!inBand) {
-      coverAim = false;
-    } else {
-      const bool keptByReload = coverAim && reloadingLayerIndex_ >= 0 &&
-                                keepCoverAimReloadingStates.GetWeight(*cache, reloadingLayerIndex_) > 0;
-      const bool trying = tryCoverAiming || keptByReload;
-      // A peek or an aim-up that is possible is preferred to plain cover aim.
-      const bool granted = trying && (coverAim || ((check.CoverEdgeAiming() || !CanCoverEdgeAiming()) &&
-                                                   (check.CrouchCoverAimingUp() || !CanCrouchCoverAimingUp())));
-      if (granted) {
-        if (!coverAim) {
-          disableCoverAimTimer_ = now + disableCoverAimTime;
-          result = true;
-        }
-        coverAim = true;
-      } else if (now > disableCoverAimTimer_) {
-        coverAim = false;
-      }
-    }
-  }
-  a->SetBool(Hash::coverAimBool, coverAim);
-
-  const float target = coverAim ? 1.0f : 0.0f;
-  coverAimWeight_ =
-      Mathf::MoveTowards(coverAimWeight_, target, (coverAim ? coverAimSpeed : resetCoverAimSpeed) * deltaTime);
-
-  float e = 0, u = 0;
-  float candidate = coverAimWeight_;
-  if (check.CoverEdgeAiming(e)) {
-    const float k = Mathf::Lerp(Mathf::InverseLerp(coverAimingAngleLimitMin, coverEdgeAimingAngleLimitWhenCoverEdgeAiming, angle),
-                                0, Mathf::InverseLerp(180, 270, angle));
-    candidate = Mathf::Lerp(coverAimWeight_, target * k, e);
-    if (check.GoingToCoverEdgeAim()) {
-      coverAimWeight_ = std::max(coverAimWeight_, candidate);
-      coverAimWeightSmoothTimer_ = now;
-      return result;
-    }
-    if (check.ExitingCoverEdgeAim()) return result;
-  } else if (check.CrouchCoverAimingUp(u)) {
-    const float start = crouchCoverAimingUpAngleStartingLimitWhenCrouchCoverAimingUp;
-    const float k1 = Mathf::Lerp(Mathf::InverseLerp(coverAimingAngleLimitMin, start, angle), 0,
-                                 Mathf::InverseLerp(180, 270, angle));
-    const float k2 = Mathf::Lerp(Mathf::InverseLerp(-coverAimingAngleLimitMin, -start, angle - 360), 0,
-                                 Mathf::InverseLerp(-180, -270, angle - 360));
-    candidate = Mathf::Lerp(coverAimWeight_, target * std::max(k1, k2), u);
-    if (check.GoingToCrouchCoverAimUp()) {
-      coverAimWeight_ = std::max(coverAimWeight_, candidate);
-      coverAimWeightSmoothTimer_ = now;
-      return result;
-    }
-    if (check.ExitingCrouchCoverAimUp() || check.ExitingCrouchCoverAimUpInAlternateDirection()) return result;
-  } else {
-    return result;
-  }
-  // For 0.2 s after a peek or aim-up began the weight eases from its raised value.
-  coverAimWeight_ = Mathf::Lerp(coverAimWeight_, candidate, Mathf::InverseLerp(0, 0.2f, now - coverAimWeightSmoothTimer_));
-  return result;
+  return SoldierAnimation::HandleCoverAiming(
+      *a, animatorStateCheck, *cache, CoverAimAngle(animatorStateCheck.IsCoveringFacingLeft()),
+      SoldierAnimation::CoverAimSettingsOf(*this, reloadingLayerIndex_),
+      {coverAimWeight_, disableCoverAimTimer_, coverAimWeightSmoothTimer_}, deltaTime, tryCoverAiming,
+      [this] { return CanCoverEdgeAiming(); }, [this] { return CanCrouchCoverAimingUp(); });
 }
 
 void SoldierAnimator::UpdateCoverAimingState() {
   engine::Animator* a = cAnimator_.Get();
   std::shared_ptr<AnimatorInfoManager> cache = animatorStateCheck.cAnimatorInfoManager();
   if (!a || !cache) return;
-  const float r = rightCoveringStates.GetWeight(*cache, 0);
-  const float l = leftCoveringStates.GetWeight(*cache, 0);
-  const float n = nonCoveringStates.GetWeight(*cache, 0);
-  const float right = r * coverAimWeight_, left = l * coverAimWeight_;
-  if (coverAimingRightLayerIndex_ >= 0) a->SetLayerWeight(coverAimingRightLayerIndex_, right);
-  if (coverAimingLeftLayerIndex_ >= 0) a->SetLayerWeight(coverAimingLeftLayerIndex_, left);
-  const bool aiming = n != 0 ? false : (right > 0 || left > 0) ? true : a->GetBool(Hash::coverAimBool);
-  a->SetBool(Hash::coverAimingBool, aiming);
+  SoldierAnimation::UpdateCoverAimingLayers(*a, *cache, rightCoveringStates, leftCoveringStates, nonCoveringStates,
+                                            coverAimWeight_, coverAimingRightLayerIndex_, coverAimingLeftLayerIndex_);
 }
 
 bool SoldierAnimator::CoverAiming() const { return CoverAimLayerAbove(0); }
@@ -313,10 +227,7 @@ void SoldierAnimator::UpdateCoverPeekingWeight() {
 
 bool SoldierAnimator::ShouldForceChangingFaceDirection(float startingLimit, float endingLimit,
                                                        bool& forceFacingRight) const {
-  const float face = FaceAngle();
-  forceFacingRight = face > 0;
-  const float b = 180 - std::abs(face);
-  return startingLimit < b && b < 180 - endingLimit;
+  return SoldierAnimation::ShouldForceChangingFaceDirection(FaceAngle(), startingLimit, endingLimit, forceFacingRight);
 }
 
 void SoldierAnimator::HandleCoverFaceDirection() {
