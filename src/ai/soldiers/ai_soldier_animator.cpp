@@ -7,6 +7,9 @@
 #include "character/equipment/weapon_proxies.h"
 #include "character/player/player_motor.h"
 #include "combat/character_weapon.h"
+#include "content/bundles/asset_bundle_manager.h"
+#include "engine/core/debug.h"
+#include "character/animation/animator_info_manager.h"
 #include "engine/anim/anim_types.h"
 #include "engine/core/game_object.h"
 #include "engine/core/random.h"
@@ -38,7 +41,9 @@ bool AISoldierAnimator<T>::IsSpawnedGameServer() {
 template <class T>
 void AISoldierAnimator<T>::DeclareFields(engine::Fields<AISoldierAnimator>& f) {
   using S = AISoldierAnimator;
-  f.Field("respawnState", &S::respawnState)
+  f.Field("animatorController", &S::animatorController)
+      .Field("agentAnimator", &S::animator)
+      .Field("respawnState", &S::respawnState)
       .Field("exitCoverFrontAngle", &S::exitCoverFrontAngle)
       .Field("aiSkillTriggers", &S::aiSkillTriggers)
       .Field("interpolatedTransform", &S::interpolatedTransform)
@@ -72,9 +77,12 @@ void AISoldierAnimator<T>::Initialize() {
   switchRenderQueueStates.Init();
   if (respawnState.fullPathHash() == 0 && !respawnState.fullPath().empty()) respawnState.SetFullPath(respawnState.fullPath());
   animator.OnAfterDeserialize();
+  if (engine::Animator* a = cAnimator_.Get(); a && animatorController.assigned()) LoadAnimatorController(*a);
   if (engine::Animator* a = cAnimator_.Get()) {
     // Root motion only reaches the body through the root-motion step below.
     a->applyRootMotion = false;
+    a->feetPivotActive = false;
+    a->stabilizeFeet = false;
     if (auto* receiver = a->gameObject()->GetComponent<OnAnimatorMoveReceiver>()) {
       onAnimatorMoveReceiver_ = engine::Ref<OnAnimatorMoveReceiver>(receiver);
       motionToken_ = receiver->onAnimatorMove.Subscribe([this] { OnAnimatorMove(); });
@@ -83,6 +91,38 @@ void AISoldierAnimator<T>::Initialize() {
   animator.Initialize(*this, cAnimator_.Get());
   translatedToAgent = false;
   SetFootstepTriggerVolumeScale(0);
+}
+
+template <class T>
+void AISoldierAnimator<T>::LoadAnimatorController(engine::Animator& a) {
+  const PlayerAnimator::ControllerReference& ref = animatorController;
+  const std::string where = gameObject()->name() + ": " + std::string(this->GetType().name) + ": animatorController: ";
+  auto controller = AssetBundles::AssetBundleManager::LoadAsset<engine::AnimatorController>(ref.assetBundleName, ref.assetName);
+  if (!controller) {
+    engine::Debug::LogError(where + "the bundle \"" + ref.assetBundleName + "\" has no controller \"" + ref.assetName +
+                            "\" (the soldier is not animated)");
+    return;
+  }
+  std::string error = animator.Check(*controller, ref.assetBundleName + "/" + ref.assetName);
+  if (error.empty()) error = CheckSkillTriggers(*controller);
+  if (!error.empty()) {
+    engine::Debug::LogError(where + error + " (the soldier is not animated)");
+    return;
+  }
+  a.SetController(controller);
+}
+
+template <class T>
+std::string AISoldierAnimator<T>::CheckSkillTriggers(const engine::AnimatorController& controller) const {
+  for (std::size_t i = 0; i < aiSkillTriggers.size(); ++i) {
+    const AISkillTrigger& skill = aiSkillTriggers[i];
+    const std::string which = "aiSkillTriggers[" + std::to_string(i) + "] \"" + skill.skillIdentifier + "\": ";
+    if (skill.skillIdentifier.empty()) return which + "no skill identifier";
+    const int p = controller.FindParameter(engine::StringHash(skill.skillTriggerParameter));
+    if (p < 0 || controller.parameters[p].type != engine::AnimatorControllerParameterType::Trigger)
+      return which + "the controller has no trigger \"" + skill.skillTriggerParameter + "\"";
+  }
+  return {};
 }
 
 template <class T>

@@ -45,6 +45,7 @@
 #include "character/animation/pose_smoother.h"
 #include "character/animation/soldier_interfaces.h"
 #include "character/animation/weapon_layers.h"
+#include "character/player/player_animator.h"
 #include "engine/anim/animator.h"
 #include "engine/core/event.h"
 #include "engine/core/ref.h"
@@ -92,6 +93,12 @@ class AISoldierAnimator : public AISoldierMotor,
 
  public:
   // ---- settings
+  // The controller the animator plays, by bundle and asset name (a baked ".controller" of an
+  // open bundle); when set it is loaded at initialisation and refused, with the template
+  // named, when the bundle lacks it, it lacks what the agent animator drives, or a skill of
+  // aiSkillTriggers names a trigger it does not have. Unset: the
+  // animator keeps the controller it has.
+  PlayerAnimator::ControllerReference animatorController;
   AnimatorState respawnState;
   float exitCoverFrontAngle = 120;
   std::vector<AISkillTrigger> aiSkillTriggers;
@@ -203,6 +210,9 @@ class AISoldierAnimator : public AISoldierMotor,
   void HandleSprinting();
   void UpdateWeaponLayers(float deltaTime);
   CoverPlacementInput CoverInput();
+  void LoadAnimatorController(engine::Animator& animator);
+  // Empty when every skill trigger names a trigger of the controller, else which does not.
+  std::string CheckSkillTriggers(const engine::AnimatorController& controller) const;
   static bool IsClientProcess();
   static bool IsSpawnedGameServer();
 

@@ -173,6 +173,7 @@ void AISoldierController::LateUpdate() {
   }
   if (handledUpdate || !RunsClient() || (visible && inSight)) LateUpdateRagdoll();
   UpdateMapMarker();
+  if (CharacterEquipmentHandler* equipment = characterEquipmentHandler()) equipment->UpdateEquipmentMountings();
   if (!hasAuthority()) UpdateCullable();
   handledUpdate = false;
 }

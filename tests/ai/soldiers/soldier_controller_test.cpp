@@ -6,7 +6,10 @@
 // line-of-sight detector is refused with the template named.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -16,8 +19,15 @@
 #include "ai/ai_unit_templates.h"
 #include "ai/line_of_sight_detector.h"
 #include "ai/soldiers/soldier_controller.h"
+#include "ai/soldiers/soldier_content.h"
 #include "ai/soldiers/soldier_rig.h"
+#include "character/animation/animator_info_bake.h"
 #include "character/animation/animator_info_manager.h"
+#include "character/equipment/equipment_support.h"
+#include "content/bundles/asset_bundle_manager.h"
+#include "content/templates/spawnable_prefab_manager.h"
+#include "engine/content/bundle_test_support.h"
+#include "engine/prefs/files.h"
 #include "character/animation/hash.h"
 #include "character/equipment/weapon_proxies.h"
 #include "character/player/unit_update_manager.h"
@@ -239,6 +249,116 @@ TEST(SoldierControllerInCover, ASoldierWalksIntoCoverSitsOnItAndLeansOutAtItsEdg
   rig.d.Steps(3, 1.0 / 30);
   EXPECT_NEAR(Vector3::Distance(s.transform()->position(), s.coverEdgeAimingPosition()), 0, 1e-3f);
   EXPECT_GT(Vector3::Distance(s.coverEdgeAimingPosition(), cover.coveringPosition), 0.5f);
+}
+
+}  // namespace soldier_controller_test
+
+namespace soldier_controller_test {
+
+// The shipped soldier template (data/ai/AISoldier.prefab) with its controller from the
+// "character/animators" bundle, baked and served from a folder as the content build packs it.
+class ShippedSoldier : public ::testing::Test {
+ protected:
+  void Start(bool dedicatedServer, const std::string& extraFields = "") {
+    if (dedicatedServer) {
+      engine::NetworkTransport::SetActive(std::make_shared<engine::MemoryTransport>(engine::MemoryTransport::NewHub()));
+      auto* network = engine::GameObject::Create("Network")->AddComponent<engine::NetworkManager>();
+      network->autoCreatePlayer = false;
+      network->StartServer(0, 4);
+    }
+    const auto site = soldier_test::PackSoldierAnimators("korvane-ai-soldier");
+    ASSERT_FALSE(site.empty());
+    site_ = site.parent_path().parent_path();  // the folder PackSoldierAnimators made
+    soldier_test::PointBundlesAt(site);
+    auto init = AssetBundles::AssetBundleManager::Initialize();
+    ASSERT_TRUE(d.RunUntil([&] { return init->isDone(); }, 600));
+    auto open = AssetBundles::AssetBundleManager::LoadAssetBundle("character/animators");
+    ASSERT_TRUE(d.RunUntil([&] { return open->isDone(); }, 600));
+    ASSERT_FALSE(open->isError());
+    auto* m = engine::GameObject::Create("Soldiers");
+    m->SetActive(false);
+    m->AddComponent<Korvane::UnitUpdateManager>()->identifier = "soldiers";
+    m->SetActive(true);
+    std::string text;
+    ASSERT_TRUE(engine::ReadFile(std::string(KORVANE_DATA_DIR) + "/ai/AISoldier.prefab", text));
+    if (!extraFields.empty()) {
+      const std::string at = "\"animatorController\": {";
+      text.replace(text.find(at), 0, extraFields + ", ");
+    }
+    ASSERT_TRUE(Korvane::LoadAIUnitTemplate("AISoldier", text, "AISoldier.prefab"));
+    d.ClearLogs();
+    engine::GameObject* go = engine::Object::Instantiate(Korvane::SpawnablePrefabManager::GetSpawnablePrefab("AISoldier"),
+                                                         Vector3{2, 0, 2}, engine::Quaternion::identity);
+    if (dedicatedServer) engine::NetworkServer::Spawn(go);
+    soldier = go->GetComponent<Korvane::AISoldierController>();
+    ASSERT_NE(soldier, nullptr);
+    animator = soldier->cAnimator();
+    ASSERT_NE(animator, nullptr);
+  }
+  ~ShippedSoldier() override {
+    std::error_code ignored;
+    std::filesystem::remove_all(site_, ignored);
+  }
+
+  engine::testing::Driver d;
+  engine::NavMeshDataInstance mesh = navtest::AddTestMesh();
+  std::filesystem::path site_;
+  Korvane::AISoldierController* soldier = nullptr;
+  engine::Animator* animator = nullptr;
+};
+
+TEST_F(ShippedSoldier, OnTheServerItAnimatesAtTheLastLevelAndWalksIntoCover) {
+  Start(true);
+  d.Steps(10, 1.0 / 30);
+  for (const engine::LogLine& line : d.logs()) EXPECT_NE(line.severity, engine::LogSeverity::Error) << line.text;
+  EXPECT_NE(animator->runtimeAnimatorController(), nullptr);
+  EXPECT_EQ(animator->cullingMode, engine::AnimatorCullingMode::AlwaysAnimate);
+  EXPECT_EQ(soldier->updateLod, 3);
+  Korvane::CoverPointInfo cover;
+  cover.coveringPosition = {6, 0, 6};
+  cover.coveringForward = {1, 0, 0};
+  soldier->SetTargetCoverPoint(&cover);
+  soldier->SetNavigationTarget(cover.coveringPosition);
+  ASSERT_TRUE(d.RunUntil([&] { return soldier->animator.animatorStateCheck.Covering(); }, 900, 1.0 / 30));
+  d.Steps(60, 1.0 / 30);
+  EXPECT_NEAR(Vector3::Distance(soldier->transform()->position(), cover.coveringPosition), 0, 1e-3f);
+  EXPECT_NEAR(Vector3::Distance(soldier->transform()->forward(), Vector3{-1, 0, 0}), 0, 1e-3f);
+}
+
+TEST_F(ShippedSoldier, ASkillNamingATriggerTheControllerLacksIsRefusedAtLoad) {
+  Start(false, R"("aiSkillTriggers": [{"skillIdentifier": "Taunt", "skillTriggerParameter": "Reload"},
+                                       {"skillIdentifier": "Roar", "skillTriggerParameter": "NoSuchTrigger"}])");
+  bool said = false;
+  for (const engine::LogLine& line : d.logs())
+    said = said || (line.severity == engine::LogSeverity::Error && line.text.find("AISoldier") != std::string::npos &&
+                    line.text.find("aiSkillTriggers[1] \"Roar\": the controller has no trigger \"NoSuchTrigger\"") !=
+                        std::string::npos);
+  EXPECT_TRUE(said);
+  EXPECT_EQ(animator->runtimeAnimatorController(), nullptr);
+}
+
+TEST_F(ShippedSoldier, ASkillIsTakenAsItsTriggerUnderTheHashOfItsIdentifier) {
+  Start(true, R"("aiSkillTriggers": [{"skillIdentifier": "Taunt", "skillTriggerParameter": "ThrowGrenade"}])");
+  d.Steps(10, 1.0 / 30);
+  ASSERT_NE(animator->runtimeAnimatorController(), nullptr);
+  EXPECT_TRUE(soldier->actionManager()->IsActionRegistered(engine::StringHash("Taunt")));
+  EXPECT_FALSE(soldier->TryUsingSkill("Shout"));  // no such action
+  EXPECT_TRUE(soldier->TryUsingSkill("Taunt"));
+  EXPECT_TRUE(animator->GetBool("ThrowGrenade"));
+  EXPECT_TRUE(soldier->agent()->isStopped);
+  EXPECT_FALSE(soldier->TryUsingSkill("Taunt"));  // one action at a time
+}
+
+TEST_F(ShippedSoldier, OnAPhoneAnUnseenSoldierRunsCoarseAndItsVisibleBodyIsInterpolated) {
+  Start(false);
+  d.Steps(20, 0.02);
+  for (const engine::LogLine& line : d.logs()) EXPECT_NE(line.severity, engine::LogSeverity::Error) << line.text;
+  EXPECT_EQ(soldier->updateLod, 1);
+  EXPECT_EQ(animator->cullingMode, engine::AnimatorCullingMode::CullUpdateTransforms);
+  EXPECT_TRUE(soldier->handledUpdateOnce);
+  // One frame before the update to its time step after it: level 1 covers one time unit,
+  // twice the smoothed frame time (above the 0.035 s floor).
+  EXPECT_NEAR(soldier->interpolationEndTime - soldier->interpolationStartTime, 0.02f + 0.04f, 0.005f);
 }
 
 }  // namespace soldier_controller_test

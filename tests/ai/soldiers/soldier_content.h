@@ -1,0 +1,43 @@
+#pragma once
+// The soldier's controller as a process finds it: the "character/animators" bundle of data/,
+// baked as the content build does and packed into a folder, and each process's bundle
+// manager pointed at that folder.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "character/animation/animator_info_bake.h"
+#include "character/equipment/equipment_support.h"
+#include "content/bundles/asset_bundle_manager.h"
+#include "engine/content/bundle_test_support.h"
+
+namespace soldier_test {
+
+// Packs the bundle under a fresh temporary folder named after `name` and returns the site,
+// two levels below that folder (empty on a failure, which is reported).
+inline std::filesystem::path PackSoldierAnimators(const std::string& name) {
+  std::map<std::string, std::string> tree;
+  equipment_test::AddDataFolder(tree, "character/animators");
+  for (auto& [file, text] : tree) {
+    if (!file.ends_with(".controller")) continue;
+    const Korvane::AnimatorInfoBake baked = Korvane::BakeAnimatorInfo(text, file);
+    EXPECT_TRUE(baked) << baked.error;
+    if (!baked) return {};
+    text = baked.text;
+  }
+  const auto root = std::filesystem::temp_directory_path() / (name + "-" + std::to_string(::getpid()));
+  return bundletest::PackTree(root, tree);
+}
+
+// The current world's bundle manager reads from the site.
+inline void PointBundlesAt(const std::filesystem::path& site) {
+  engine::StreamingAssets::SetPath(site.parent_path().string());
+  AssetBundles::AssetBundleManagerBase::state().allowLoadFromFile = true;
+  AssetBundles::AssetBundleManagerBase::SetBaseDownloadingURL(site.string());
+}
+
+}  // namespace soldier_test
