@@ -93,9 +93,10 @@ bool StartGameServer() {
   content.Get() = loaded.content;
   loaded.content->Install();
 
-  // The match's rules and player templates, from the bundles the table names.
-  if (!Korvane::MatchBundles::Install(Korvane::MatchScenes::Current(), Korvane::GameServerSettings::Current().BundlesFolder(),
-                                      error)) {
+  // The match's player templates, from the bundles the table names, and the rules of the game
+  // settings' modes, the phones' table too.
+  if (!Korvane::MatchBundles::Install(Korvane::MatchScenes::Current(), loaded.content->gameSettings,
+                                      Korvane::GameServerSettings::Current().BundlesFolder(), error)) {
     return Refuse("match bundles: " + error);
   }
 

@@ -7,9 +7,8 @@
 #include "combat/animator_event_actions.h"
 #include "combat/gun_effects.h"
 #include "combat/player_soldier.h"
-#include "content/bundles/asset_bundle_manager.h"
+#include "combat/surface_database.h"
 #include "content/settings/settings_documents.h"
-#include "engine/content/asset_bundle.h"
 #include "engine/core/debug.h"
 #include "engine/core/world_local.h"
 #include "match/dropped_ammo.h"
@@ -48,23 +47,23 @@ engine::WorldLocal<std::map<std::string, std::shared_ptr<const Korvane::GameRule
 
 std::shared_ptr<const Korvane::GameRule> PhoneRuleOf(std::uint8_t gameModeIndex) {
   const Korvane::KorvaneGameSettings* settings = Korvane::KorvaneGameSettings::instance();
-  if (!settings || gameModeIndex >= settings->gameModeSettings.size()) return nullptr;
-  const ItemSystem::BundleAssetReference& asset = settings->gameModeSettings[gameModeIndex].gameRule;
-  if (asset.empty()) return nullptr;
-  const std::string source = asset.assetName + "@" + asset.bundleName;
-  auto& read = phoneRules.Get();
-  if (auto it = read.find(source); it != read.end()) return it->second;
-  const std::string mode = "The rule of game mode " + std::to_string(gameModeIndex) + " (" + source + ")";
-  std::string error;
-  AssetBundles::LoadedAssetBundle bundle = AssetBundles::AssetBundleManager::GetLoadedAssetBundle(asset.bundleName, error);
-  std::shared_ptr<engine::TextAsset> text = bundle ? bundle->LoadAsset<engine::TextAsset>(asset.assetName) : nullptr;
-  if (!text) {
-    engine::Debug::LogError(mode + " is not in an open bundle" + (error.empty() ? "" : ": " + error));
+  const std::string mode = "The rule of game mode " + std::to_string(gameModeIndex);
+  if (!settings || gameModeIndex >= settings->gameModeSettings.size()) {
+    // The game server plays a mode this phone's settings lack: the phone's content is not
+    // the game server's.
+    engine::Debug::LogError(mode + ": the game settings have " +
+                            std::to_string(settings ? settings->gameModeSettings.size() : 0) + " modes");
     return nullptr;
   }
-  std::shared_ptr<const Korvane::GameRule> rule = Korvane::LoadGameRuleAsset(text->text, source, &error);
+  const Korvane::GameModeSetting& entry = settings->gameModeSettings[gameModeIndex];
+  if (entry.gameRule.empty()) return nullptr;
+  const std::string source = entry.gameRule.assetName + "@" + entry.gameRule.bundleName;
+  auto& read = phoneRules.Get();
+  if (auto it = read.find(source); it != read.end()) return it->second;
+  std::string error;
+  std::shared_ptr<const Korvane::GameRule> rule = Korvane::LoadGameModeRule(entry, error);
   if (!rule) {
-    engine::Debug::LogError(mode + " does not read: " + error);
+    engine::Debug::LogError(mode + ": " + error);
     return nullptr;
   }
   read[source] = rule;
@@ -78,6 +77,8 @@ void InstallSoldierHooks(bool showsEffects) {
   Korvane::SetDroppedAmmo(&mine.droppedAmmo);
   Korvane::ICharacterAnimatorEventActions::Install(&mine.eventActions);
   Korvane::SetWeaponEffects(showsEffects ? &mine.gunEffects : nullptr);
+  // The feet sound from the content's footstep sets.
+  Korvane::SurfaceDatabase::ServeFootsteps();
 }
 
 void InstallPhoneRuleProvider() { Korvane::GameManager::SetRuleProvider(PhoneRuleOf); }

@@ -1,8 +1,8 @@
 #pragma once
 // The soldier's ties to the rest of the match that the combat code reaches through hooks:
 // the dropped ammunition of a kill (the match scene's manager), the animation events'
-// actions and, where shots are shown, the guns' effects and the pose's recoil. And, on a
-// phone, the rule of the match its game server plays.
+// actions, the footsteps' sets of the content and, where shots are shown, the guns' effects
+// and the pose's recoil. And, on a phone, the rule of the match its game server plays.
 
 namespace korvane {
 

@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <memory>
 
+#include "content/bundles/asset_bundle_manager.h"
 #include "content/items/surfaces.h"
+#include "engine/audio/audio_clip.h"
+#include "engine/content/asset_bundle.h"
+#include "engine/core/debug.h"
 #include "engine/core/game_object.h"
 #include "engine/core/world_local.h"
 #include "engine/physics/collider.h"
@@ -91,8 +95,46 @@ void SurfaceDatabase::Load(const SurfaceDatabaseDocument& document) {
     to.textures = surface.textures;
   }
   footstepDataList.clear();
+  footstepClipSources_.clear();
+  for (const FootstepDocument& footstep : document.footstepDataList) {
+    FootstepData& to = footstepDataList.emplace_back();
+    to._id = footstep._id;
+    to.name = footstep.name;
+    to.tags = footstep.tags;
+    to.terrainSurfaceIDs = footstep.terrainSurfaceIDs;
+    footstepClipSources_.push_back(footstep.footstepAudioClips);
+  }
   footstepMakerDataList.clear();
+  for (const FootstepMakerDocument& maker : document.footstepMakerDataList)
+    footstepMakerDataList.push_back({maker._id, maker.name, maker.footstepDataIDs});
   BuildTables();
+}
+
+void SurfaceDatabase::ResolveClips(const FootstepData& footstep) const {
+  const std::size_t index = static_cast<std::size_t>(&footstep - footstepDataList.data());
+  if (index >= footstepClipSources_.size() || footstepClipSources_[index].empty() || !footstep.footstepAudioClips.empty())
+    return;
+  std::vector<std::shared_ptr<engine::AudioClip>> clips;
+  for (const ItemSystem::BundleAssetReference& source : footstepClipSources_[index]) {
+    std::string error;
+    AssetBundles::LoadedAssetBundle bundle = AssetBundles::AssetBundleManager::GetLoadedAssetBundle(source.bundleName, error);
+    const auto bytes = bundle ? bundle->LoadAsset<engine::TextAsset>(source.assetName) : nullptr;
+    auto clip = bytes ? engine::AudioClip::FromWav(source.assetName, bytes->bytes(), &error) : nullptr;
+    if (!clip && bytes) {
+      // Not a sound: the set stays silent, said once.
+      engine::Debug::LogError("The footstep clip " + source.assetName + "@" + source.bundleName + ": " + error);
+      footstepClipSources_[index].clear();
+      return;
+    }
+    // Its bundle may open later: looked for again at the next step.
+    if (!clip) return;
+    clips.push_back(std::move(clip));
+  }
+  const_cast<FootstepData&>(footstep).footstepAudioClips = std::move(clips);
+}
+
+void SurfaceDatabase::ServeFootsteps() {
+  IFootstepSurfaceDatabase::InstallSource([]() -> IFootstepSurfaceDatabase* { return instance(); });
 }
 
 void SurfaceDatabase::Install(SurfaceDatabase* database) {
@@ -175,7 +217,9 @@ const FootstepMakerData* SurfaceDatabase::FindFootstepMaker(const std::string& i
 }
 const FootstepData* SurfaceDatabase::FindFootstep(const std::string& id) const {
   const FootstepData* out = nullptr;
-  return GetFootstepDataByID(id, out) ? out : nullptr;
+  if (!GetFootstepDataByID(id, out)) return nullptr;
+  ResolveClips(*out);
+  return out;
 }
 const std::string* SurfaceDatabase::FindTerrainSurface(const engine::Texture2D* texture) const {
   const TerrainSurfaceData* out = nullptr;

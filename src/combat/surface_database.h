@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "character/animation/footsteps.h"
+#include "content/items/item.h"
 #include "engine/core/behaviour.h"
 #include "engine/physics/physics.h"
 #include "engine/render/texture.h"
@@ -67,8 +68,9 @@ class SurfaceDatabase final : public IFootstepSurfaceDatabase {
   // Builds the lookup tables from the lists (later entries of an equal key replace earlier
   // ones); call again after changing the lists.
   void BuildTables();
-  // Replaces the lists with the document's (footstep sets are not content yet) and builds
-  // the tables.
+  // Replaces the lists with the document's and builds the tables. A footstep set's clips are
+  // read from their open bundles (WAVE files) when the set is first asked for once all of
+  // them are open.
   void Load(const SurfaceDatabaseDocument& document);
 
   const PoolObjectList* GetBulletImpactsForCollider(const std::string& colliderTag, const AmmoItem* ammo) const;
@@ -88,6 +90,8 @@ class SurfaceDatabase final : public IFootstepSurfaceDatabase {
   // Installing also makes it the footsteps' surface database.
   static SurfaceDatabase* instance();
   static void Install(SurfaceDatabase* database);
+  // Once per world: the footsteps find their sets in this world's database (instance()).
+  static void ServeFootsteps();
 
  private:
   using ImpactsByAmmo = std::unordered_map<const AmmoItem*, const PoolObjectList*>;
@@ -102,6 +106,9 @@ class SurfaceDatabase final : public IFootstepSurfaceDatabase {
   std::unordered_map<std::string, ImpactsByAmmo> bulletImpactListForCollider;
   std::unordered_map<std::string, ImpactsByAmmo> bulletImpactListForTerrainSurface;
   std::unordered_map<std::string, const TerrainSurfaceData*> textureToTerrainSurfaceDataDict;
+  // Per entry of footstepDataList that came from a document, the clips it names.
+  mutable std::vector<std::vector<ItemSystem::BundleAssetReference>> footstepClipSources_;
+  void ResolveClips(const FootstepData& footstep) const;
 };
 
 class TerrainSurfaceDataExtension : public engine::Behaviour {

@@ -5,7 +5,10 @@
 #include <set>
 #include <nlohmann/json.hpp>
 
+#include "content/bundles/asset_bundle_manager.h"
 #include "content/items/databases.h"
+#include "content/settings/settings_documents.h"
+#include "engine/content/asset_bundle.h"
 #include "content/items/effects.h"
 #include "match/control.h"
 #include "match/dungeon_rule.h"
@@ -460,6 +463,23 @@ std::shared_ptr<GameRule> LoadGameRuleAsset(std::string_view json, const std::st
       return fail("fields." + name + e.path + ": " + e.why);
     }
   }
+  return rule;
+}
+
+std::shared_ptr<GameRule> LoadGameModeRule(const GameModeSetting& mode, std::string& error) {
+  error.clear();
+  const ItemSystem::BundleAssetReference& asset = mode.gameRule;
+  if (asset.empty()) return nullptr;
+  const std::string source = asset.assetName + "@" + asset.bundleName;
+  std::string why;
+  AssetBundles::LoadedAssetBundle bundle = AssetBundles::AssetBundleManager::GetLoadedAssetBundle(asset.bundleName, why);
+  std::shared_ptr<engine::TextAsset> text = bundle ? bundle->LoadAsset<engine::TextAsset>(asset.assetName) : nullptr;
+  if (!text) {
+    error = source + " is not in an open bundle" + (why.empty() ? "" : ": " + why);
+    return nullptr;
+  }
+  std::shared_ptr<GameRule> rule = LoadGameRuleAsset(text->text, source, &why);
+  if (!rule) error = source + " does not read: " + why;
   return rule;
 }
 

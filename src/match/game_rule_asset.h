@@ -14,8 +14,16 @@
 namespace Korvane {
 
 class GameRule;
+struct GameModeSetting;
 
 // The asset, or null with the reason in `error` (the source and the field named).
 std::shared_ptr<GameRule> LoadGameRuleAsset(std::string_view json, const std::string& source, std::string* error);
+
+// The rule of a game mode of the game settings' mode table: the asset its `gameRule` names,
+// read from that bundle among the world's open ones (AssetBundleManager). The phone and the
+// game server both read a mode's rule through this, from the same table. Null with `error`
+// empty when the mode names no rule; null with `error` ("TeamDeathmatch@match is not in an
+// open bundle: ...", "... does not read: ...") when it cannot be had.
+std::shared_ptr<GameRule> LoadGameModeRule(const GameModeSetting& mode, std::string& error);
 
 }  // namespace Korvane

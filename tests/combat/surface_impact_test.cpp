@@ -5,12 +5,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "combat/surface_database.h"
+#include "content/bundles/asset_bundle_manager.h"
+#include "content/items/surfaces.h"
 #include "content/items/weapons.h"
+#include "engine/content/asset_bundle.h"
+#include "engine/content/bundle_test_support.h"
+#include "engine/core/debug.h"
 #include "engine/core/game_object.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/terrain.h"
@@ -185,6 +191,65 @@ TEST(SurfaceDatabase, FootstepsReadTheSameTablesOnceInstalled) {
   EXPECT_FALSE(s.db.GetFootstepDataByID("sand", miss));
   ASSERT_NE(miss, nullptr);  // the shared empty record
   EXPECT_TRUE(miss->_id.empty());
+}
+
+// A RIFF/WAVE file of `samples` silent 16-bit mono samples at 22050 Hz.
+std::string SilentWav(std::uint32_t samples) {
+  std::string bytes;
+  const auto u32 = [&](std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+  };
+  const auto u16 = [&](std::uint16_t v) {
+    bytes.push_back(static_cast<char>(v & 0xFF));
+    bytes.push_back(static_cast<char>(v >> 8));
+  };
+  bytes += "RIFF";
+  u32(36 + samples * 2);
+  bytes += "WAVEfmt ";
+  u32(16);
+  u16(1);  // PCM
+  u16(1);  // mono
+  u32(22050);
+  u32(22050 * 2);
+  u16(2);
+  u16(16);
+  bytes += "data";
+  u32(samples * 2);
+  bytes.append(samples * 2, '\0');
+  return bytes;
+}
+
+// The content's footstep sets: a set's clips come from the bundle they name once it is open
+// (until then the set sounds nothing and is looked at again), and a clip that is no sound is
+// said once, its set staying silent.
+TEST(SurfaceDatabase, AContentFootstepSetTakesItsClipsFromTheirBundleOnceItIsOpen) {
+  engine::testing::Driver d;
+  SurfaceDatabaseDocument document;
+  document.footstepDataList = {{"concrete", "Concrete", {"Untagged"}, {}, {{"sounds", "Step"}}},
+                               {"broken", "Broken", {"Metal"}, {}, {{"sounds", "Noise"}}}};
+  document.footstepMakerDataList = {{"boots", "Boots", {"concrete", "broken"}}};
+  SurfaceDatabase db;
+  db.Load(document);
+  ASSERT_NE(db.FindFootstepMaker("boots"), nullptr);
+  EXPECT_EQ(db.FindFootstepMaker("boots")->footstepDataIDs, (std::vector<std::string>{"concrete", "broken"}));
+  ASSERT_NE(db.FindFootstep("concrete"), nullptr);
+  EXPECT_EQ(db.FindFootstep("concrete")->tags, std::vector<std::string>{"Untagged"});
+  EXPECT_TRUE(db.FindFootstep("concrete")->footstepAudioClips.empty()) << "its bundle is not open yet";
+
+  const auto site = bundletest::PackTree(d.dataPath() / "site", {{"sounds/Step.wav", SilentWav(2205)},
+                                                                 {"sounds/Noise.wav", "not a sound"}});
+  std::string error;
+  auto bundle = engine::AssetBundle::LoadFromFile(site / "sounds", &error);
+  ASSERT_TRUE(bundle) << error;
+  AssetBundles::AssetBundleManager::LoadAssetBundleDirectly("sounds", bundle);
+  const auto& clips = db.FindFootstep("concrete")->footstepAudioClips;
+  ASSERT_EQ(clips.size(), 1u);
+  EXPECT_EQ(clips[0]->name, "Step");
+  EXPECT_FLOAT_EQ(clips[0]->length, 0.1f);
+
+  engine::LogCapture log;
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(db.FindFootstep("broken")->footstepAudioClips.empty());
+  EXPECT_EQ(log.Count(engine::LogSeverity::Error, "The footstep clip Noise@sounds"), 1u);
 }
 
 }  // namespace

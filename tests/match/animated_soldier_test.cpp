@@ -13,11 +13,18 @@
 #include "character/animation/ragdoll_handler.h"
 #include "character/animation/soldier_action_smb.h"
 #include "character/equipment/player_inventory.h"
+#include "character/player/player_camera_controller.h"
 #include "combat/weapon_motor.h"
+#include "engine/audio/audio_mixer.h"
 #include "engine/content/asset_bundle.h"
 #include "engine/core/debug.h"
 #include "engine/physics/collider.h"
+#include "engine/render/camera.h"
+#include "foundation/audio_setting.h"
+#include "foundation/audio_source_pool.h"
+#include "foundation/scene_components.h"
 #include "match/soldier_fight.h"
+#include "soldier_wiring.h"
 
 namespace {
 
@@ -304,6 +311,69 @@ TEST(AnimatedSoldierTemplate, AControllerItsBundleLacksOrOneWithoutTheActionStat
   AssetBundles::AssetBundleManager::Finialize();
   std::error_code ignored;
   std::filesystem::remove_all(root, ignored);
+}
+
+// The match's soldier is heard walking from data/ alone: the feet of its template carry their
+// footstep triggers, its walk lifts them, and the content's footstep set for the floor sounds
+// the clip of the match bundle. The phone has the match's listener, its player camera (which
+// names itself the listening point), and its sound pool, and is wired as the client role
+// wires it; nothing here sets the player references or a footstep database. A volume that
+// waits for the local player switches off as the soldier walks in.
+class WalkingSoldier : public AnimatedSoldierFight {
+ protected:
+  void Wire(int w) override { korvane::InstallSoldierHooks(/*showsEffects=*/w != kServer); }
+
+  // The footsteps this world's mixer saw start, by the clip each started with.
+  static int StepsHeard() {
+    std::map<int, std::string> clips;
+    int heard = 0;
+    for (const engine::AudioEvent& e : engine::AudioMixer::current().events()) {
+      if (e.kind == engine::AudioEventKind::Set && e.property == "clip") clips[e.sourceId] = e.text;
+      if (e.kind == engine::AudioEventKind::Play && clips[e.sourceId] == "FootstepConcrete") ++heard;
+    }
+    return heard;
+  }
+};
+
+TEST_F(WalkingSoldier, ThePhoneHearsItsSoldiersFeetOnTheFloorAsItWalks) {
+  for (int w : {kServer, kShooter}) {
+    m_->In(w, [&] {
+      engine::AudioMixer::current().SetRecording(true);
+      Utilities::AudioSetting::SetSoundEffectVolume(1);
+      engine::GameObject::Create("AudioPool")->AddComponent<AudioSourcePooling::AudioSourcePoolManager>()->poolSize = 4;
+      engine::GameObject* rig = engine::GameObject::Create("PlayerCamera");
+      rig->transform()->SetPosition({0, 2, -2});
+      rig->AddComponent<engine::Camera>();
+      rig->AddComponent<Korvane::PlayerCameraController>();
+    });
+  }
+  // Standing, the feet stay down: nothing is heard.
+  for (int i = 0; i < 60; ++i) m_->d.Step();
+  EXPECT_EQ(m_->In(kShooter, [] { return StepsHeard(); }), 0);
+  const auto position = [&] { return m_->In(kShooter, [&] { return Soldier(kShooter, "alpha")->transform()->position(); }); };
+  const Vector3 start = position();
+  m_->In(kShooter, [&] { input_->SetAxis("Vertical", 1); });
+  EXPECT_TRUE(m_->d.RunUntil([&] { return m_->In(kShooter, [] { return StepsHeard(); }) >= 2; }, 600))
+      << "each foot lands once a stride";
+  // A volume across the soldier's way that waits for the local player switches off as the
+  // soldier walks in: the soldier's object named itself the local player.
+  Vector3 way = position() - start;
+  way.y = 0;
+  ASSERT_GT(way.magnitude(), 0.1f) << "the soldier walks";
+  engine::GameObject* volume = m_->In(kShooter, [&] {
+    engine::GameObject* v = engine::GameObject::Create("Volume");
+    v->transform()->SetPosition(position() + way.normalized() * 2.5f + Vector3{0, 1, 0});
+    auto* box = v->AddComponent<engine::BoxCollider>();
+    box->size = {3, 2, 3};
+    box->isTrigger = true;
+    v->AddComponent<Korvane::DisableOnPlayerEnter>();
+    return v;
+  });
+  EXPECT_TRUE(m_->d.RunUntil([&] { return m_->In(kShooter, [&] { return !volume->activeSelf(); }); }, 600))
+      << "the soldier walked into the volume";
+  m_->In(kShooter, [&] { input_->SetAxis("Vertical", 0); });
+  // A spawned game server plays no footsteps.
+  EXPECT_EQ(m_->In(kServer, [] { return StepsHeard(); }), 0);
 }
 
 }  // namespace

@@ -6,14 +6,18 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <memory>
 #include <string>
 
 #include "content/bundles/asset_bundle_manager.h"
+#include "content/settings/content_set.h"
 #include "content/settings/settings_documents.h"
 #include "engine/content/asset_bundle.h"
 #include "engine/content/bundle_test_support.h"
 #include "engine/core/debug.h"
+#include "engine/testing/driver.h"
 #include "match/game_rule.h"
 #include "match/game_rule_asset.h"
 #include "match/match_worlds.h"
@@ -89,14 +93,48 @@ TEST_F(PhoneRules, AModeWithoutAReadableRuleLeavesThePhoneWithoutOne) {
     std::uint8_t mode;
     const char* logged;  // a fragment of the error line, or none
   };
-  for (const Case& c : {Case{0, nullptr}, Case{9, nullptr}, Case{2, "Deathmatch@lobby) is not in an open bundle"},
-                        Case{3, "Broken@rules) does not read"}}) {
+  // Mode 9 is one the game server plays but the phone's settings lack: its content is not the
+  // game server's.
+  for (const Case& c : {Case{0, nullptr}, Case{9, "game mode 9: the game settings have 4 modes"},
+                        Case{2, "Deathmatch@lobby is not in an open bundle"}, Case{3, "Broken@rules does not read"}}) {
     engine::LogCapture log;
     match_test::MatchWorlds m{1};
     EXPECT_EQ(PhoneRuleWhenTheServerPlays(m, c.mode), nullptr) << int(c.mode);
     if (c.logged) EXPECT_GT(log.Count(engine::LogSeverity::Error, c.logged), 0u) << int(c.mode);
     else EXPECT_EQ(log.Count(engine::LogSeverity::Error, "The rule of game mode"), 0u) << int(c.mode);
   }
+}
+
+// The phone and the game server read one mode table, the game settings' in data/: each mode
+// it offers plays scenes of data/scenes and, when it names a rule, a rule document of data/
+// (a bundle is a folder of data/) that reads.
+TEST(ShippedModeTable, EveryOfferedModeNamesScenesAndARuleTheContentBuildMakes) {
+  engine::testing::Driver d;
+  const Korvane::ContentLoadResult loaded = Korvane::LoadContentSetFromFolder(KORVANE_DATA_DIR);
+  ASSERT_TRUE(loaded.ok()) << loaded.ErrorText();
+  // The rules name items and medals of the content.
+  loaded.content->Install();
+  const std::filesystem::path data(KORVANE_DATA_DIR);
+  const auto& modes = loaded.content->gameSettings.gameModeSettings;
+  ASSERT_FALSE(modes.empty());
+  std::size_t withRules = 0;
+  for (std::size_t i = 0; i < modes.size(); ++i) {
+    const Korvane::GameModeSetting& mode = modes[i];
+    SCOPED_TRACE("mode " + std::to_string(i) + " (" + mode.displayName + ")");
+    ASSERT_FALSE(mode.gameMapSettings.empty());
+    for (const auto& map : mode.gameMapSettings)
+      EXPECT_TRUE(std::filesystem::is_regular_file(data / (map.scenePath + ".scene"))) << map.scenePath;
+    if (mode.gameRule.empty()) continue;
+    ++withRules;
+    std::ifstream file(data / mode.gameRule.bundleName / (mode.gameRule.assetName + ".json"));
+    ASSERT_TRUE(file) << mode.gameRule.assetName << "@" << mode.gameRule.bundleName;
+    std::stringstream text;
+    text << file.rdbuf();
+    std::string error;
+    EXPECT_NE(Korvane::LoadGameRuleAsset(text.str(), mode.gameRule.assetName, &error), nullptr) << error;
+  }
+  // The test match's, team deathmatch, its ranked twin and free-for-all.
+  EXPECT_GE(withRules, 4u);
 }
 
 }  // namespace

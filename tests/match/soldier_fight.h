@@ -80,6 +80,8 @@ class SoldierFight : public ::testing::Test {
     equipment_test::AddDataFolder(tree, "character/weapons");
     // The soldier's controller, baked as the content build does.
     equipment_test::AddDataFolder(tree, "character/animators");
+    // The match's own bundle: its templates and their sounds.
+    equipment_test::AddDataFolder(tree, "match");
     for (auto& [name, text] : tree) {
       if (!name.ends_with(".controller")) continue;
       const Korvane::AnimatorInfoBake baked = Korvane::BakeAnimatorInfo(text, name);
@@ -100,7 +102,7 @@ class SoldierFight : public ::testing::Test {
       });
       auto init = m_->In(w, [] { return AssetBundles::AssetBundleManager::Initialize(); });
       ASSERT_TRUE(m_->d.RunUntil([&] { return init->isDone(); }, 600));
-      for (const char* bundle : {"character/animators", "character/weapons"}) {
+      for (const char* bundle : {"character/animators", "character/weapons", "match"}) {
         auto open = m_->In(w, [&] { return AssetBundles::AssetBundleManager::LoadAssetBundle(bundle); });
         ASSERT_TRUE(m_->d.RunUntil([&] { return open->isDone(); }, 600));
         ASSERT_FALSE(open->isError()) << bundle;

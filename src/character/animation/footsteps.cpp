@@ -1,6 +1,8 @@
 #include "character/animation/footsteps.h"
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 
 #include "engine/core/game_object.h"
 #include "engine/core/random.h"
@@ -17,6 +19,7 @@ namespace Korvane {
 
 namespace {
 engine::WorldLocal<IFootstepSurfaceDatabase*> installedDatabase;
+engine::WorldLocal<std::function<IFootstepSurfaceDatabase*()>> databaseSource;
 
 template <class M>
 auto Lookup(const M& map, const std::string& key) -> const typename M::mapped_type* {
@@ -25,8 +28,15 @@ auto Lookup(const M& map, const std::string& key) -> const typename M::mapped_ty
 }
 }  // namespace
 
-IFootstepSurfaceDatabase* IFootstepSurfaceDatabase::installed() { return installedDatabase.Get(); }
+IFootstepSurfaceDatabase* IFootstepSurfaceDatabase::installed() {
+  if (IFootstepSurfaceDatabase* database = installedDatabase.Get()) return database;
+  const auto& source = databaseSource.Get();
+  return source ? source() : nullptr;
+}
 void IFootstepSurfaceDatabase::Install(IFootstepSurfaceDatabase* database) { installedDatabase.Get() = database; }
+void IFootstepSurfaceDatabase::InstallSource(std::function<IFootstepSurfaceDatabase*()> source) {
+  databaseSource.Get() = std::move(source);
+}
 
 const FootstepMakerData* FootstepSurfaceTables::FindFootstepMaker(const std::string& id) const { return Lookup(makers, id); }
 const FootstepData* FootstepSurfaceTables::FindFootstep(const std::string& id) const { return Lookup(footsteps, id); }

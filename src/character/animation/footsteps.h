@@ -4,8 +4,9 @@
 // surface under it (the hit object's tag, or on terrain the texture painted under the foot).
 // Nothing plays in a spawned game-server process.
 //
-// The footstep tables live in the game's surface database; it is reached through
-// IFootstepSurfaceDatabase, installed per world (FootstepSurfaceTables is a plain in-memory one).
+// The footstep tables live in the game's surface database (the content's footstep sets); it is
+// reached through IFootstepSurfaceDatabase, installed per world or found through the world's
+// source (FootstepSurfaceTables is a plain in-memory one).
 
 #include <cstdint>
 #include <functional>
@@ -48,9 +49,12 @@ class IFootstepSurfaceDatabase {
   // The identifier of the terrain surface a texture belongs to; null when it has none.
   virtual const std::string* FindTerrainSurface(const engine::Texture2D* texture) const = 0;
 
-  // Per world; null to remove.
+  // Per world; null to remove. Without one installed, the source's (InstallSource).
   static IFootstepSurfaceDatabase* installed();
   static void Install(IFootstepSurfaceDatabase* database);
+  // Per world: where a world without an installed database finds one (the roles point it at
+  // the content's surface database, which follows the installed content).
+  static void InstallSource(std::function<IFootstepSurfaceDatabase*()> source);
 };
 
 class FootstepSurfaceTables final : public IFootstepSurfaceDatabase {

@@ -1,5 +1,7 @@
 #include "content/settings/settings_documents.h"
 
+#include <algorithm>
+
 #include "content/items/content_reader.h"
 #include "content/items/databases.h"
 
@@ -83,6 +85,16 @@ void ReadRecord(ObjectReader& r, KorvaneGameSettings& v) {
       "adArenaTicketReward", v.adArenaTicketReward)(
       "isCreatingCustomGameVipPrivilege", v.isCreatingCustomGameVipPrivilege)(
       "dummyResetStartTime", v.dummyResetStartTime)("m_gameModeSettings", v.m_gameModeSettings);
+  // A mode index names the same mode to the phone, the master and the game server, which picks
+  // one of the mode's maps: an offered mode needs one.
+  for (std::size_t i = 0; i < v.m_gameModeSettings.size(); ++i) {
+    const GameModeSetting& mode = v.m_gameModeSettings[i];
+    const bool anyMap = std::any_of(mode.m_gameMapSettings.begin(), mode.m_gameMapSettings.end(),
+                                    [](const GameMapSetting& map) { return map.enabled; });
+    if (mode.enabled && !anyMap)
+      r.context().Error(r.FieldPath("m_gameModeSettings[" + std::to_string(i) + "].m_gameMapSettings"),
+                        "an enabled mode without an enabled map");
+  }
   v.OnAfterDeserialize();
 }
 void ReadRecord(ObjectReader& r, CountryData& v) {

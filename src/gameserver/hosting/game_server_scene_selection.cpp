@@ -7,6 +7,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "content/settings/settings_documents.h"
 #include "engine/core/debug.h"
 #include "engine/core/ref.h"
 #include "engine/scene/scene_manager.h"
@@ -85,7 +86,9 @@ void GameServerSceneSelection::OnConnectedToMaster() {
       if (modeIndex && mapIndex) {
         match.SetServerGameModeIndex(*modeIndex);
         match.SetServerMapIndex(*mapIndex);
-        scene = scenes.MapScenePath(*modeIndex, *mapIndex);
+        const KorvaneGameSettings* settings = KorvaneGameSettings::instance();
+        if (!settings) throw std::runtime_error("Args failed: no game settings");
+        scene = settings->gameModeSettings.at(*modeIndex).gameMapSettings.at(*mapIndex).scenePath;
       }
       if (args.IsProvided(IsTutorialArgument)) match.SetServerIsTutorial(true);
       if (args.IsProvided(IsRankedArgument)) match.SetServerIsRankedBattle(true);

@@ -4,8 +4,9 @@
 //
 // - "-gameLevelId" naming a known game level: that level's scene (the level is kept for the
 //   match); the mode and map arguments and the three flags are then not read.
-// - Otherwise "-gameModeIndex" and "-mapIndex", both bytes: that map of that game mode; and
-//   the switches "-isTutorial", "-isRanked" and "-isCustomGame".
+// - Otherwise "-gameModeIndex" and "-mapIndex", both bytes: that map of that game mode of the
+//   game settings' mode table (KorvaneGameSettings::gameModeSettings); and the switches
+//   "-isTutorial", "-isRanked" and "-isCustomGame".
 // - Always "-rankedBattleSeasonIdentifier" (when not empty) and "-startTime" (signed 64-bit
 //   ticks of 100 ns since the start of year 1, UTC).
 // No scene ("Args failed"), an index outside the tables, or a scene that is not in the

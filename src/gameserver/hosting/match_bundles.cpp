@@ -11,7 +11,8 @@
 
 namespace Korvane {
 
-bool MatchBundles::Install(const MatchScenes& table, const std::filesystem::path& bundlesFolder, std::string& error) {
+bool MatchBundles::Install(const MatchScenes& table, const KorvaneGameSettings& settings,
+                           const std::filesystem::path& bundlesFolder, std::string& error) {
   std::vector<std::shared_ptr<engine::AssetBundle>> opened;
   for (const std::string& name : table.bundles) {
     std::string why;
@@ -23,27 +24,20 @@ bool MatchBundles::Install(const MatchScenes& table, const std::filesystem::path
     }
     opened.push_back(std::move(bundle));
   }
+  for (std::size_t i = 0; i < opened.size(); ++i) {
+    AssetBundles::AssetBundleManager::LoadAssetBundleDirectly(table.bundles[i], opened[i]);
+  }
   std::vector<std::shared_ptr<const GameRule>> rules;
-  for (const MatchSceneMode& mode : table.gameModeSettings) {
-    if (!mode.gameRule.assigned()) {
-      rules.push_back(nullptr);
-      continue;
-    }
-    const std::string source = mode.gameRule.assetName + "@" + mode.gameRule.bundleName;
-    std::shared_ptr<engine::TextAsset> text;
-    for (std::size_t i = 0; i < table.bundles.size() && !text; ++i) {
-      if (table.bundles[i] == mode.gameRule.bundleName) text = opened[i]->LoadAsset<engine::TextAsset>(mode.gameRule.assetName);
-    }
-    std::shared_ptr<GameRule> rule = text ? LoadGameRuleAsset(text->text, source, &error) : nullptr;
-    if (!text) error = source + ": no such document in the table's bundles";
-    if (!rule) {
-      for (auto& done : opened) done->Unload(true);
+  for (std::size_t i = 0; i < settings.gameModeSettings.size(); ++i) {
+    const GameModeSetting& mode = settings.gameModeSettings[i];
+    std::shared_ptr<GameRule> rule = LoadGameModeRule(mode, error);
+    if (!error.empty()) {
+      error = "settings/networking/KorvaneGameSettings: gameModeSettings[" + std::to_string(i) + "] (" +
+              mode.displayName + ") gameRule: " + error;
+      for (const std::string& name : table.bundles) AssetBundles::AssetBundleManager::UnloadAssetBundle(name, true);
       return false;
     }
     rules.push_back(std::move(rule));
-  }
-  for (std::size_t i = 0; i < opened.size(); ++i) {
-    AssetBundles::AssetBundleManager::LoadAssetBundleDirectly(table.bundles[i], opened[i]);
   }
   GameManager::SetRuleProvider([rules = std::move(rules)](std::uint8_t gameModeIndex) {
     return gameModeIndex < rules.size() ? rules[gameModeIndex] : nullptr;

@@ -2,7 +2,8 @@
 
 #include <fstream>
 #include <sstream>
-#include <stdexcept>
+
+#include <nlohmann/json.hpp>
 
 #include "engine/core/world_local.h"
 
@@ -20,14 +21,15 @@ std::optional<std::string> MatchScenes::GameLevelScenePath(std::uint32_t gameLev
   return std::nullopt;
 }
 
-const std::string& MatchScenes::MapScenePath(std::uint8_t gameModeIndex, std::uint8_t mapIndex) const {
-  return gameModeSettings.at(gameModeIndex).gameMapSettings.at(mapIndex).scenePath;
-}
-
 bool MatchScenes::FromText(std::string_view text, MatchScenes& scenes, std::string& error) {
   MatchScenes read;
   if (!engine::FromJson(text, read)) {
     error = "not a JSON object";
+    return false;
+  }
+  // A table of modes of its own would give a mode index another meaning than on the phones.
+  if (nlohmann::json::parse(text, nullptr, false).contains("gameModes")) {
+    error = "gameModes: the game modes are the game settings' (settings/networking/KorvaneGameSettings)";
     return false;
   }
   scenes = std::move(read);

@@ -109,7 +109,8 @@ TEST(ContentSetData, HoldsEveryKindInNumbersThatExerciseItsRules) {
   EXPECT_EQ(c.battleRewardDatabase.GetItemsOfType<RankedBattleSeason>().size(), 1u);
   EXPECT_GE(c.dailyRewards.dailyRewardItems.size(), 7u);
 
-  // Two maps, each with its levels of several difficulties, and modes that name them.
+  // Two maps, each with its levels of several difficulties; the modes play the scenes the
+  // content build makes.
   std::set<std::string> levelScenes;
   for (const auto* level : c.gameLevelDatabase.GetItemsOfType<GameLevel>()) levelScenes.insert(level->scenePath);
   EXPECT_TRUE(levelScenes.contains("MetroStation"));
@@ -119,7 +120,7 @@ TEST(ContentSetData, HoldsEveryKindInNumbersThatExerciseItsRules) {
   for (const auto& mode : c.gameSettings.gameModeSettings)
     if (mode.mapType == MapType::PVP)
       for (const auto& map : mode.gameMapSettings) pvpMaps.insert(map.scenePath);
-  EXPECT_EQ(pvpMaps, (std::set<std::string>{"MetroStation", "HarborDocks"}));
+  EXPECT_EQ(pvpMaps, (std::set<std::string>{"scenes/TestMatch", "scenes/PvpTestMatch"}));
   ASSERT_NE(c.battleSettings.currentBattlePassSeason.get(), nullptr);
   ASSERT_NE(c.battleSettings.currentRankedBattleSeason.get(), nullptr);
 }
@@ -278,6 +279,25 @@ INSTANTIATE_TEST_SUITE_P(
                   d["bulletImpactDataListForTerrainSurface"] = Json::parse(R"([{"identifier": "soil", "spawnDataList": []}])");
                 },
                 "bulletImpactDataListForTerrainSurface[0].identifier", "\"soil\" names no terrain surface"},
+        // A foot names its maker and a maker its sets: a name that finds nothing is a step never heard.
+        BadCase{"FootstepMakerNamingNoSet", "surfacedatabase", "SurfaceDatabase",
+                [](Json& d) { d["footstepMakerDataList"][0]["footstepDataIDs"].push_back("gravel"); },
+                "footstepMakerDataList[0].footstepDataIDs[1]", "\"gravel\" names no footstep set"},
+        BadCase{"FootstepSetOnAnUndefinedSurface", "surfacedatabase", "SurfaceDatabase",
+                [](Json& d) { d["footstepDataList"][0]["terrainSurfaceIDs"] = Json::array({"soil"}); },
+                "footstepDataList[0].terrainSurfaceIDs[0]", "\"soil\" names no terrain surface"},
+        BadCase{"RepeatedFootstepSet", "surfacedatabase", "SurfaceDatabase",
+                [](Json& d) { d["footstepDataList"].push_back(d["footstepDataList"][0]); }, "footstepDataList[1]._id",
+                "duplicate footstep set \"concrete\""},
+        BadCase{"FootstepClipWithoutItsBundle", "surfacedatabase", "SurfaceDatabase",
+                [](Json& d) { d["footstepDataList"][0]["footstepAudioClips"][0].erase("bundleName"); },
+                "footstepDataList[0].footstepAudioClips[0]", "a clip needs its bundle and name"},
+        // The game server picks one of a mode's maps; a mode offered without one has none.
+        BadCase{"OfferedModeWithoutAMap", "settings/networking", "KorvaneGameSettings",
+                [](Json& d) {
+                  for (auto& map : d["m_gameModeSettings"][2]["m_gameMapSettings"]) map["enabled"] = false;
+                },
+                "m_gameModeSettings[2].m_gameMapSettings", "an enabled mode without an enabled map"},
         BadCase{"RepeatedTerrainSurface", "surfacedatabase", "SurfaceDatabase",
                 [](Json& d) {
                   d["terrainSurfaceDataList"] = Json::parse(R"([{"id": "soil", "name": "Soil"}, {"id": "soil", "name": "Mud"}])");
@@ -406,8 +426,23 @@ TEST(SettingsDocuments, OnlyEnabledModesAndMapsAreOffered) {
     for (const auto& map : mode.gameMapSettings) EXPECT_TRUE(map.enabled);
   }
   EXPECT_EQ(game.gameModeSettings.size(), 5u);
-  EXPECT_EQ(game.gameModeSettings[1].displayName, "Free For All");
-  EXPECT_EQ(game.gameModeSettings[1].gameMapSettings.size(), 1u);  // the harbor is off for this mode
+  EXPECT_EQ(game.gameModeSettings[4].displayName, "Free For All");
+
+  KorvaneGameSettings authored;
+  authored.m_gameModeSettings.resize(3);
+  auto& maps = authored.m_gameModeSettings[0].m_gameMapSettings;
+  maps.resize(3);
+  maps[0].scenePath = "A";
+  maps[1].scenePath = "B";
+  maps[1].enabled = false;
+  maps[2].scenePath = "C";
+  authored.m_gameModeSettings[1].enabled = false;
+  authored.m_gameModeSettings[2].displayName = "Third";
+  authored.OnAfterDeserialize();
+  ASSERT_EQ(authored.gameModeSettings.size(), 2u);
+  EXPECT_EQ(authored.gameModeSettings[1].displayName, "Third");
+  ASSERT_EQ(authored.gameModeSettings[0].gameMapSettings.size(), 2u);
+  EXPECT_EQ(authored.gameModeSettings[0].gameMapSettings[1].scenePath, "C");
 }
 
 TEST(SettingsDocuments, CountriesWithoutAnEntryHaveNoFlag) {

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "content/settings/settings_documents.h"
 #include "engine/core/application.h"
 #include "engine/core/game_object.h"
 #include "engine/scene/scene_manager.h"
@@ -40,6 +41,17 @@ bool LoggedError(const engine::testing::Driver& driver, const std::string& text)
   return false;
 }
 
+// A game settings document whose mode table holds these modes, each with the maps of these
+// scene paths.
+KorvaneGameSettings ModeTable(const std::vector<std::vector<std::string>>& modes) {
+  KorvaneGameSettings settings;
+  for (const auto& maps : modes) {
+    GameModeSetting& mode = settings.gameModeSettings.emplace_back();
+    for (const std::string& path : maps) mode.gameMapSettings.emplace_back().scenePath = path;
+  }
+  return settings;
+}
+
 std::vector<std::string> CommandLine(std::vector<std::string> arguments) {
   arguments.insert(arguments.begin(), "korvane");
   return arguments;
@@ -55,13 +67,14 @@ class SceneSelectionTest : public ::testing::Test {
     engine::SceneRegistry::Register("Harbour", [] {}, "data/scenes/Harbour.scene");
     engine::SceneRegistry::Register("Bunker", [] {}, "data/scenes/Bunker.scene");
     std::string error;
-    EXPECT_TRUE(MatchScenes::FromText(R"({
-      "gameModes": [{"maps": [{"scenePath": "scenes/Arena"}]},
-                    {"maps": [{"scenePath": "scenes/Harbour"}, {"scenePath": "scenes/Missing"}]}],
-      "gameLevels": [{"id": 7, "scenePath": "scenes/Bunker"}]})",
+    EXPECT_TRUE(MatchScenes::FromText(R"({"gameLevels": [{"id": 7, "scenePath": "scenes/Bunker"}]})",
                                       MatchScenes::Current(), error))
         << error;
+    KorvaneGameSettings::SetInstance(&settings);
   }
+
+  // The modes are the game settings', as the phones read them.
+  const KorvaneGameSettings settings = ModeTable({{"scenes/Arena"}, {"scenes/Harbour", "scenes/Missing"}});
 
   // Selects with these arguments and lets the load take effect; the loaded scene's name.
   std::string Select(const std::vector<std::string>& arguments) {
@@ -118,11 +131,8 @@ TEST_F(SceneSelectionTest, ArgumentsThatNameNoSceneEndTheProcessWithAnError) {
     engine::testing::Driver fresh;
     engine::SceneRegistry::Register("Boot", [] {});
     engine::SceneRegistry::Register("Arena", [] {}, "data/scenes/Arena.scene");
-    std::string error;
-    ASSERT_TRUE(MatchScenes::FromText(
-        R"({"gameModes": [{"maps": [{"scenePath": "scenes/Arena"}]},
-                          {"maps": [{"scenePath": "scenes/Arena"}, {"scenePath": "scenes/Missing"}]}]})",
-        MatchScenes::Current(), error));
+    const KorvaneGameSettings modes = ModeTable({{"scenes/Arena"}, {"scenes/Arena", "scenes/Missing"}});
+    KorvaneGameSettings::SetInstance(&modes);
     engine::Application::SetCommandLineArgs(CommandLine(c.arguments));
     engine::GameObject::Create("Selection")->AddComponent<GameServerSceneSelection>()->OnConnectedToMaster();
     EXPECT_TRUE(ServerQuit::Failed());

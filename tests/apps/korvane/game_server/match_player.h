@@ -1,6 +1,7 @@
 #pragma once
 // A player's game process for the match roads (tests and benchmarks): a world of its own with
-// the content, the match scenes and their bundles, and a room connector in its first scene,
+// the content, the match scenes and their bundles, the phone's rule lookup (the client role's
+// apps/korvane/soldier_wiring.cpp), and a room connector in its first scene,
 // beside the master's world of the caller. KORVANE_BINARY and KORVANE_DATA_DIR name the
 // program (the built bundles lie beside it) and the data folder.
 
@@ -22,7 +23,6 @@
 #include "engine/scene/scene_registry.h"
 #include "engine/testing/driver.h"
 #include "gameserver/hosting/hosting_types.h"
-#include "gameserver/hosting/match_bundles.h"
 #include "gameserver/hosting/match_scenes.h"
 #include "gameserver/network/korvane_network_manager.h"
 #include "masterserver/modules/rooms/room_connector.h"
@@ -30,6 +30,7 @@
 #include "match/game_rule.h"
 #include "match/player_properties.h"
 #include "match/score_data.h"
+#include "soldier_wiring.h"
 
 namespace Korvane::Testing {
 
@@ -60,8 +61,9 @@ class MatchPlayer {
       // The program registers every type its scenes name.
       Korvane::RegisterHostingTypes();
       engine::SceneRegistry::RegisterFolder(std::string(KORVANE_DATA_DIR) + "/scenes");
-      std::string error;
-      EXPECT_TRUE(Korvane::MatchBundles::Install(table, MatchBundlesFolder(), error)) << error;
+      // A match scene takes the rule of the game server's mode from the phone's own game
+      // settings, as the client role wires it.
+      korvane::InstallPhoneRuleProvider();
       Korvane::KorvaneNetworkManager::LocalLoadoutSource() = [loadout] { return loadout; };
       engine::GameObject::Create("Menu")->AddComponent<Korvane::KorvaneRoomConnector>();
     });
@@ -77,6 +79,22 @@ class MatchPlayer {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     EXPECT_TRUE(In([&] { return manifest->isDone() && !manifest->isError(); })) << "the built bundles' manifest";
+    // The match's bundles (its templates and its modes' rules), fetched as a phone's start-up
+    // fetches them.
+    std::vector<std::shared_ptr<AssetBundles::ILoadAssetBundleOperation>> bundles;
+    In([&] {
+      for (const std::string& name : table.bundles) bundles.push_back(AssetBundles::AssetBundleManager::LoadAssetBundle(name));
+    });
+    const auto allDone = [&] {
+      return std::all_of(bundles.begin(), bundles.end(), [](const auto& bundle) { return bundle->isDone(); });
+    };
+    const auto fetchedBy = MatchClock::now() + std::chrono::seconds(30);
+    while (!In(allDone) && MatchClock::now() < fetchedBy) {
+      test.Step(0.01f);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    for (std::size_t i = 0; i < bundles.size(); ++i)
+      EXPECT_TRUE(In([&] { return bundles[i]->isDone() && !bundles[i]->isError(); })) << "the bundle " << table.bundles[i];
     last_ = MatchClock::now();
   }
 

@@ -48,7 +48,7 @@ class MatchRoadTest : public Testing::PhoneRoadTest, public ::testing::WithParam
   // Ann and Bob sign in as guests, match PVP in mode 1 (the test match's team deathmatch)
   // and are admitted to the game server the master spawned for them. `wire` runs in each
   // phone's world before it signs in.
-  void TwoGuestsMatch(int port, const std::function<void()>& wire = {}) {
+  void TwoGuestsMatch(int port, const std::function<void()>& wire = {}, std::uint8_t gameModeIndex = 1) {
     ann = &NewPlayer();
     bob = &NewPlayer();
     if (wire)
@@ -56,12 +56,84 @@ class MatchRoadTest : public Testing::PhoneRoadTest, public ::testing::WithParam
     SignInAsGuest(*ann, "Ann", port);
     SignInAsGuest(*bob, "Bob", port);
     if (HasFatalFailure()) return;
-    ASSERT_TRUE(ann->MatchPvp(1));
-    ASSERT_TRUE(bob->MatchPvp(1));
+    ASSERT_TRUE(ann->MatchPvp(gameModeIndex));
+    ASSERT_TRUE(bob->MatchPvp(gameModeIndex));
     ASSERT_TRUE(Pump([&] { return ann->heard.matchingRoomId && bob->heard.matchingRoomId; })) << program.text;
     ASSERT_TRUE(Pump([&] {
       return ann->Player("Ann") && ann->Player("Bob") && bob->Player("Ann") && bob->Player("Bob");
     })) << program.text;
+  }
+
+  // A shipped player-against-player mode of the game settings' table, on its own rule
+  // document: the phones match in it and the master spawns its index, the room fills with
+  // fill-ins to six, each phone's match takes the mode's rule from the phone's own table (its
+  // duration and, in a team mode, the team scores), and the phones fight until the boards of
+  // both show kills, the team scores following the kills. The documents' matches last 5 to
+  // 10 minutes (team deathmatch's 30 kills take the phones longer than a road should): the
+  // phones leave before the end, so the awards are the test mode's case above.
+  struct ShippedMode {
+    std::uint8_t index;
+    std::int32_t duration;  // of its rule document
+    bool teams;
+  };
+  void PlayTheShippedMode(const ShippedMode& mode) {
+    const int port = StartMasterAndSpawner();
+    TwoGuestsMatch(port, {}, mode.index);
+    if (HasFatalFailure()) return;
+    EXPECT_TRUE(Logged("Trying to spawn: \"-gameModeIndex\" \"" + std::to_string(mode.index) + "\" \"-mapIndex\" "))
+        << program.text;
+    ASSERT_TRUE(Pump([&] { return ann->Names().size() == 6 && bob->Names().size() == 6; })) << program.text;
+    const std::vector<std::string> everybody = ann->Names();
+    ASSERT_TRUE(Pump([&] { return ann->State() == Korvane::GameState::Playing && bob->State() == Korvane::GameState::Playing; }))
+        << program.text;
+    for (RoadPlayer* phone : {ann, bob}) {
+      SCOPED_TRACE(phone->Username());
+      EXPECT_EQ(phone->RuleDuration(), mode.duration) << "the mode's own document, from the phone's table";
+      const auto left = phone->RemainingTime();  // ms
+      ASSERT_TRUE(left.has_value());
+      EXPECT_LE(*left, mode.duration * 1000);
+      EXPECT_GT(*left, (mode.duration - 60) * 1000);
+      EXPECT_EQ(phone->TeamScores().has_value(), mode.teams);
+    }
+    int teamA = 0, teamB = 0, none = 0;
+    for (const std::string& name : everybody) {
+      EXPECT_EQ(ann->TeamOf(name), bob->TeamOf(name)) << name;
+      const std::uint8_t team = ann->TeamOf(name);
+      (team == 1 ? teamA : team == 2 ? teamB : none) += 1;
+    }
+    if (mode.teams) {
+      EXPECT_EQ(teamA, 3);
+      EXPECT_EQ(teamB, 3);
+      StepOutInFrontOfTheTeams();
+      if (HasFatalFailure()) return;
+    } else {
+      EXPECT_EQ(none, 6) << "nobody has a team";
+      for (RoadPlayer* phone : {ann, bob}) phone->Fight();
+    }
+    // Both boards agree on two kills or more, and each team's score is its members' kills.
+    const auto kills = [&](RoadPlayer& phone, std::uint8_t team) {
+      std::int32_t n = 0;
+      for (const std::string& name : everybody)
+        if (phone.TeamOf(name) == team) n += static_cast<std::int32_t>(phone.BoardOf(name).kills);
+      return n;
+    };
+    ASSERT_TRUE(Pump(
+        [&] {
+          if (!BoardsAgree(everybody)) return false;
+          if (kills(*ann, 0) + kills(*ann, 1) + kills(*ann, 2) < 2) return false;
+          if (!mode.teams) return true;
+          for (RoadPlayer* phone : {ann, bob}) {
+            const auto scores = phone->TeamScores();
+            if (!scores || scores->first != kills(*phone, 1) || scores->second != kills(*phone, 2)) return false;
+          }
+          return true;
+        },
+        std::chrono::seconds(60)))
+        << Boards(everybody);
+    for (RoadPlayer* phone : {ann, bob}) EXPECT_EQ(phone->State(), Korvane::GameState::Playing) << "the match plays on";
+    ann->Leave();
+    bob->Leave();
+    ASSERT_TRUE(Pump([&] { return ann->Stopped() && bob->Stopped(); })) << program.text;
   }
 
   // Once both play and the start's respawn is over, each phone walks its soldier two metres out
@@ -89,6 +161,24 @@ class MatchRoadTest : public Testing::PhoneRoadTest, public ::testing::WithParam
       checked = std::chrono::steady_clock::now();
       return std::all_of(names.begin(), names.end(), [&](const std::string& name) { return AppliedReports(5150, name) > 0; });
     });
+  }
+
+  // Whether both phones' boards show the same kills and deaths for each of `everybody`.
+  bool BoardsAgree(const std::vector<std::string>& everybody) {
+    for (const std::string& name : everybody) {
+      const auto seen = ann->BoardOf(name);
+      const auto other = bob->BoardOf(name);
+      if (seen.kills != other.kills || seen.deaths != other.deaths) return false;
+    }
+    return true;
+  }
+  std::string Boards(const std::vector<std::string>& everybody) {
+    std::string text;
+    for (RoadPlayer* phone : {ann, bob})
+      for (const std::string& name : everybody)
+        text += phone->Username() + " sees " + name + " with " + std::to_string(phone->BoardOf(name).kills) + " kills, " +
+                std::to_string(phone->BoardOf(name).deaths) + " deaths; ";
+    return text;
   }
 
   RoadPlayer* ann = nullptr;
@@ -220,14 +310,6 @@ TEST_P(MatchRoadTest, TheMatchEndsTheAwardsApplyOnceReachThePhonesAndTheGameServ
   // state fills the magazine from the carried rounds.
   EXPECT_GE(ann->reloads, 1) << program.text;
   EXPECT_GE(bob->reloads, 1) << program.text;
-  const auto boards = [&] {
-    std::string text;
-    for (RoadPlayer* phone : {ann, bob})
-      for (const std::string& name : everybody)
-        text += phone->Username() + " sees " + name + " with " + std::to_string(phone->BoardOf(name).kills) +
-                " kills, " + std::to_string(phone->BoardOf(name).deaths) + " deaths; ";
-    return text;
-  };
   // Both boards agree once the game server's last records arrive, and a side has the target.
   const auto teamKills = [&](std::uint8_t team) {
     std::uint32_t kills = 0;
@@ -235,25 +317,17 @@ TEST_P(MatchRoadTest, TheMatchEndsTheAwardsApplyOnceReachThePhonesAndTheGameServ
       if (ann->TeamOf(name) == team) kills += ann->BoardOf(name).kills;
     return kills;
   };
-  ASSERT_TRUE(Pump(
-      [&] {
-        for (const std::string& name : everybody) {
-          const auto seen = ann->BoardOf(name);
-          const auto other = bob->BoardOf(name);
-          if (seen.kills != other.kills || seen.deaths != other.deaths) return false;
-        }
-        return std::max(teamKills(1), teamKills(2)) >= kKillTarget;
-      },
-      std::chrono::seconds(10)))
-      << boards();
+  ASSERT_TRUE(Pump([&] { return BoardsAgree(everybody) && std::max(teamKills(1), teamKills(2)) >= kKillTarget; },
+                   std::chrono::seconds(10)))
+      << Boards(everybody);
   // Each kill is somebody's death, and only the phones fire.
   std::uint32_t kills = 0, deaths = 0;
   for (const std::string& name : everybody) {
     kills += ann->BoardOf(name).kills;
     deaths += ann->BoardOf(name).deaths;
   }
-  EXPECT_EQ(kills, deaths) << boards();
-  for (const std::string& name : fillIns) EXPECT_EQ(ann->BoardOf(name).kills, 0u) << boards();
+  EXPECT_EQ(kills, deaths) << Boards(everybody);
+  for (const std::string& name : fillIns) EXPECT_EQ(ann->BoardOf(name).kills, 0u) << Boards(everybody);
 
   // At the match's end each phone hears its award (1001) and then the
   // master's push of its new record (5025).
@@ -458,6 +532,12 @@ TEST_P(MatchRoadTest, PhonesStartUpFromServedBundlesToTheMainMenuThenSignInOnThe
     return ann->Player("Ann") && ann->Player("Bob") && bob->Player("Ann") && bob->Player("Bob");
   })) << program.text;
 }
+
+// The shipped modes of data/settings/networking/KorvaneGameSettings.json (indices 2 to 4; the
+// zone control mode is off: no scene of the build has its zones).
+TEST_P(MatchRoadTest, TeamDeathmatchPlaysOnItsOwnDocumentWithFillInsToSix) { PlayTheShippedMode({2, 600, true}); }
+TEST_P(MatchRoadTest, RankedTeamDeathmatchsDocumentPlaysWithFillInsToSix) { PlayTheShippedMode({3, 600, true}); }
+TEST_P(MatchRoadTest, FreeForAllPlaysOnItsOwnDocumentWithoutTeamsAndFillInsToSix) { PlayTheShippedMode({4, 300, false}); }
 
 INSTANTIATE_TEST_SUITE_P(Backends, MatchRoadTest, ::testing::Values(Backend::Sqlite, Backend::Postgres),
                          docdb_test::BackendName);

@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "character/player/player_input.h"
@@ -27,6 +28,7 @@
 #include "content/items/weapons.h"
 #include "engine/net/network_client.h"
 #include "match/dropped_ammo.h"
+#include "match/team_based_game_rule.h"
 #include "content/bundles/asset_bundle_manager.h"
 #include "content/bundles/content_info.h"
 #include "content/bundles/load_operations.h"
@@ -233,6 +235,25 @@ class RoadPlayer : public MatchPlayer {
     });
   }
 
+  // The duration of the rule this phone's match took (from the phone's own mode table), -1
+  // without one.
+  std::int32_t RuleDuration() {
+    return In([] {
+      const GameManager* manager = GameManager::instance();
+      GameRule* rule = manager ? manager->gameRule() : nullptr;
+      return rule ? rule->GetGameDuration() : -1;
+    });
+  }
+  // The team scores this phone's rule shows (team A's, then B's); none without teams.
+  std::optional<std::pair<std::int16_t, std::int16_t>> TeamScores() {
+    return In([]() -> std::optional<std::pair<std::int16_t, std::int16_t>> {
+      const GameManager* manager = GameManager::instance();
+      const auto* rule = manager ? dynamic_cast<const TeamBasedGameRule*>(manager->gameRule()) : nullptr;
+      if (!rule) return std::nullopt;
+      return std::make_pair(rule->GetTeamAScore(), rule->GetTeamBScore());
+    });
+  }
+
   bool MatchPvp(std::uint8_t gameModeIndex) {
     return In([&] { return KorvaneGameManager::StartPVPMatching(false, gameModeIndex); });
   }
@@ -281,7 +302,9 @@ class RoadPlayer : public MatchPlayer {
     float best = 0;
     for (const auto* props : PlayerProperties::playerPropertiesList()) {
       auto* soldier = props->GetComponent<PlayerSoldier>();
-      if (!soldier || soldier == &own || soldier->isDead || !mine || props->teamID() == mine->teamID()) continue;
+      // Without teams (team 0) everybody is an enemy.
+      if (!soldier || soldier == &own || soldier->isDead || !mine) continue;
+      if (mine->teamID() != 0 && props->teamID() == mine->teamID()) continue;
       if (target && props->playerName() != *target) continue;
       const float distance = (soldier->GetPosition() - own.GetPosition()).magnitude();
       if (!nearest || distance < best) nearest = soldier, best = distance;
