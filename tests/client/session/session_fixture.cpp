@@ -89,6 +89,10 @@ SessionFixture::~SessionFixture() {
   clients_.clear();
   master_.reset();
   gameOps = nullptr;
+  // The store's file and its journal go with the master that used them.
+  std::error_code ignored;
+  for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+    std::filesystem::remove(gameStoreFile_.string() + suffix, ignored);
 }
 
 MasterServerInfo SessionFixture::ServerInfo() const {
