@@ -334,6 +334,7 @@ void AccountTransferOpsModule::SendCreate(std::shared_ptr<Pending> pending) {
             {"credentials", pending->credentials},
             {"player", ms::Base64Encode(pending->record)},
             {"compensation", settings_.diamondCompensation}};
+  inFlight_.insert(pending->transferId);
   OnWorker([this, pending, body = std::move(body), tls = clientTls_, target = settings_.targetMaster,
             weak = std::weak_ptr<AccountTransferOpsModule*>(self_)] {
     std::string error;
@@ -357,13 +358,14 @@ void AccountTransferOpsModule::SendCreate(std::shared_ptr<Pending> pending) {
                                                             {"TargetRegion", settings_.targetRegion},
                                                             {"TransferDate", date}}});
           outcome.Finally([this, pending, record, weak = std::weak_ptr<AccountTransferOpsModule*>(self_)](bool durable) {
+            const auto self = weak.lock();
+            if (self && *self) inFlight_.erase(pending->transferId);
             if (durable && record) {
               pending->message->Respond(DictBytes(RecordDict(*record)), ResponseStatus::Success);
               return;
             }
             // The mark is lost: the account stays here, and what the target made goes.
             pending->message->Respond(GameOpsMsg::InternalServerError, ResponseStatus::Error);
-            const auto self = weak.lock();
             if (self && *self) Cancel(pending->username, pending->transferId);
           });
         });
@@ -375,7 +377,9 @@ void AccountTransferOpsModule::SendCreate(std::shared_ptr<Pending> pending) {
           core.Store().Database().GetCollection(kTransfers).FindAndModify(
               {{"UsernameKey", ms::UsernameKey(pending->username)}, {"TransferId", pending->transferId}},
               DocDb::Update{.set = {{"State", kInitiated}}, .unset = {"TransferId"}});
-          outcome.Finally([&core, pending, code](bool durable) {
+          outcome.Finally([this, &core, pending, code, weak = std::weak_ptr<AccountTransferOpsModule*>(self_)](bool durable) {
+            const auto self = weak.lock();
+            if (self && *self) inFlight_.erase(pending->transferId);
             if (durable) core.SetTransferred(pending->username, false);
             pending->message->Respond(durable ? code : std::string(GameOpsMsg::InternalServerError),
                                       durable ? ResponseStatus::Failed : ResponseStatus::Error);
@@ -387,6 +391,7 @@ void AccountTransferOpsModule::SendCreate(std::shared_ptr<Pending> pending) {
                          (answer ? std::string("the target refused it") : error));
       pending->message->Respond(GameOpsMsg::InternalServerError, ResponseStatus::Error);
       // Whatever the target may have made goes before the account is given back.
+      inFlight_.erase(pending->transferId);
       Cancel(pending->username, pending->transferId);
     });
   });
@@ -398,7 +403,10 @@ void AccountTransferOpsModule::Cancel(const std::string& username, const std::st
     std::string error;
     const auto answer = SendOverTransferLink(*tls, target, KorvaneOpCode::TargetCancelAccountTransfer,
                                              json{{"key", key}, {"transferId", transferId}}, error);
-    if (!answer || answer->status != ResponseStatus::Success) return;  // tried again later
+    if (!answer || answer->status != ResponseStatus::Success) {
+      cancellationFailed_.store(true);  // tried again soon
+      return;
+    }
     engine::MainThread::Post([this, weak, username, transferId] {
       const auto self = weak.lock();
       if (!self || !*self) return;
@@ -426,7 +434,8 @@ void AccountTransferOpsModule::RetryCancellations() {
     engine::MainThread::Post([this, weak, open] {
       const auto self = weak.lock();
       if (!self || !*self) return;
-      for (const auto& [username, transferId] : open) Cancel(username, transferId);
+      for (const auto& [username, transferId] : open)
+        if (!inFlight_.contains(transferId)) Cancel(username, transferId);
     });
   });
 }
@@ -434,7 +443,7 @@ void AccountTransferOpsModule::RetryCancellations() {
 engine::Routine AccountTransferOpsModule::WatchCancellations() {
   while (true) {
     co_await engine::WaitForSecondsRealtime(RetryIntervalSeconds);
-    RetryCancellations();
+    if (cancellationFailed_.exchange(false)) RetryCancellations();
   }
 }
 

@@ -4,6 +4,8 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -11,7 +13,9 @@
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 
+#include <cerrno>
 #include <condition_variable>
+#include <cstring>
 #include <stdexcept>
 
 #include "engine/core/main_thread.h"
@@ -21,6 +25,35 @@ namespace Korvane::GameOps {
 using Vessik::Networking::ResponseStatus;
 
 namespace {
+
+// A peer that goes away mid-write must not end the process with SIGPIPE: the signal is held
+// back on this thread while the link writes, and one it raised is taken before letting go.
+class NoBrokenPipeSignal {
+ public:
+  NoBrokenPipeSignal() {
+    sigemptyset(&pipe_);
+    sigaddset(&pipe_, SIGPIPE);
+    sigset_t pending;
+    sigpending(&pending);
+    pendingBefore_ = sigismember(&pending, SIGPIPE) == 1;
+    pthread_sigmask(SIG_BLOCK, &pipe_, &previous_);
+  }
+  ~NoBrokenPipeSignal() {
+    if (!pendingBefore_) {
+      const timespec none{};
+      while (sigtimedwait(&pipe_, nullptr, &none) == SIGPIPE) {
+      }
+    }
+    pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+  }
+  NoBrokenPipeSignal(const NoBrokenPipeSignal&) = delete;
+  NoBrokenPipeSignal& operator=(const NoBrokenPipeSignal&) = delete;
+
+ private:
+  sigset_t pipe_{};
+  sigset_t previous_{};
+  bool pendingBefore_ = false;
+};
 
 SSL_CTX* Ctx(const TransferTls& tls) { return static_cast<SSL_CTX*>(tls.Context()); }
 
@@ -109,6 +142,7 @@ TransferTls::~TransferTls() { SSL_CTX_free(Ctx(*this)); }
 std::optional<TransferLinkAnswer> SendOverTransferLink(const TransferTls& tls, const std::string& hostPort,
                                                        std::int16_t opCode, const nlohmann::json& body,
                                                        std::string& error) {
+  const NoBrokenPipeSignal quiet;
   const auto colon = hostPort.rfind(':');
   if (colon == std::string::npos) {
     error = "the target master's address is not host:port";
@@ -125,6 +159,7 @@ std::optional<TransferLinkAnswer> SendOverTransferLink(const TransferTls& tls, c
     return std::nullopt;
   }
   SslCloser link;
+  int failure = 0;
   for (addrinfo* at = found; at && link.fd < 0; at = at->ai_next) {
     const int fd = socket(at->ai_family, at->ai_socktype, at->ai_protocol);
     if (fd < 0) continue;
@@ -132,12 +167,13 @@ std::optional<TransferLinkAnswer> SendOverTransferLink(const TransferTls& tls, c
     if (connect(fd, at->ai_addr, at->ai_addrlen) == 0) {
       link.fd = fd;
     } else {
+      failure = errno;
       close(fd);
     }
   }
   freeaddrinfo(found);
   if (link.fd < 0) {
-    error = "the target master does not answer";
+    error = std::string("the target master does not answer (") + std::strerror(failure) + ")";
     return std::nullopt;
   }
   link.ssl = SSL_new(Ctx(tls));
@@ -238,6 +274,7 @@ void TransferLinkServer::AcceptLoop() {
 }
 
 void TransferLinkServer::Serve(int fd) {
+  const NoBrokenPipeSignal quiet;
   SslCloser link;
   link.fd = fd;
   SetTimeouts(fd, tls_->TimeoutSeconds());

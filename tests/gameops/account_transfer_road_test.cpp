@@ -247,5 +247,75 @@ TEST_F(AccountTransferRoadTest, TheTargetRefusesStrangersAndUndoesAHalfMadeAccou
   EXPECT_EQ(targetMaster.Registered("halfmade").username, "halfmade");
 }
 
+// Killed mid-transfer, either master leaves the account usable on exactly one of them: the
+// source gives it back once the target has confirmed that nothing of it stays there.
+TEST_F(AccountTransferRoadTest, AKillOfEitherMasterMidTransferLeavesTheAccountOnExactlyOne) {
+  for (const bool killSource : {true, false}) {
+    SCOPED_TRACE(killSource ? "the source is killed" : "the target is killed");
+    const std::string name = killSource ? "mover_a" : "mover_b";
+    const std::string login = killSource ? "moverlogina" : "moverloginb";
+    Start(target_, "target", targetPort_);
+    Start(source_, "source", sourcePort_);
+    Client earlier;
+    {
+      ms::Testing::MasterFixture sourceMaster({.externalPort = sourcePort_});
+      Client& mover = sourceMaster.SignedIn(name);
+      earlier = mover;
+      ASSERT_EQ(AskOutside(sourceMaster, mover, Op::SourceInitiateAccountTransfer).status, ResponseStatus::Success);
+      // The target hangs: the source's 11004 waits for it.
+      kill(target_.pid, SIGSTOP);
+      const StringMap request{{"signinmethod", "0"}, {"loginid", login},       {"password", "password1"},
+                              {"email", login + "@example.com"}, {"username", name + "_new"}};
+      std::optional<ResponseStatus> answered;
+      mover.socket->SendMessage(Op::SourceCreateTransferredAccount, Encrypted(mover, request),
+                                [&](ResponseStatus status, const Vessik::Networking::IncommingMessagePtr&) {
+                                  answered = status;
+                                });
+      if (killSource) {
+        // Long enough for the transfer to be under way; if it is not yet, the account
+        // simply never left.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        sourceMaster.AwaitOutside([&] { return std::chrono::steady_clock::now() >= until; });
+        source_.Kill();
+        kill(target_.pid, SIGCONT);
+      } else {
+        // The source gives up on the link and answers; then the target dies.
+        ASSERT_TRUE(sourceMaster.AwaitOutside([&] { return answered.has_value(); }));
+        EXPECT_EQ(*answered, ResponseStatus::Error);
+        EXPECT_EQ(AskOutside(sourceMaster, mover, Op::GetPlayerMissionStates, TextBytes(name)).Text(),
+                  "AccountIsTransferred")
+            << "held until the target says it made nothing";
+        target_.Kill();
+      }
+    }
+    if (killSource) {
+      Start(source_, "source", sourcePort_);
+    } else {
+      Start(target_, "target", targetPort_);
+    }
+    {
+      // The source cancels on the target and gives the account back.
+      ms::Testing::MasterFixture sourceMaster({.externalPort = sourcePort_});
+      Client& again = sourceMaster.SignedInAgain(earlier);
+      ASSERT_TRUE(sourceMaster.AwaitOutside(
+          [&] {
+            return AskOutside(sourceMaster, again, Op::GetPlayerMissionStates, TextBytes(name)).status ==
+                   ResponseStatus::Success;
+          },
+          std::chrono::seconds(60)));
+      EXPECT_EQ(AskOutside(sourceMaster, again, Op::SourceCheckIfAccountTransferred).status,
+                ResponseStatus::NotHandled);
+    }
+    {
+      // ... and the target holds no account of it.
+      ms::Testing::MasterFixture targetMaster({.externalPort = targetPort_});
+      Client& there = targetMaster.Connect();
+      there.loginId = login;
+      EXPECT_NE(targetMaster.LogInAnswer(there).status, ResponseStatus::Success);
+    }
+    for (auto* run : {&source_, &target_}) run->Stop();
+  }
+}
+
 }  // namespace
 }  // namespace Korvane::GameOps::Testing
