@@ -31,25 +31,25 @@ using Reply = GameOpsModule::Reply;
 using Sender = GameOpsModule::Sender;
 using Work = GameOpsModule::Work;
 
-constexpr const char* kInitiated = "Initiated";
-constexpr const char* kCreating = "Creating";
-constexpr const char* kDone = "Done";
+constexpr const char* kTransferInitiated = "Initiated";
+constexpr const char* kTransferCreating = "Creating";
+constexpr const char* kTransferDone = "Done";
 // What one credential value or the transfer's dictionary may hold.
-constexpr std::size_t kMaxValueBytes = 4096;
-constexpr std::size_t kMaxEntries = 16;
+constexpr std::size_t kTransferValueBytes = 4096;
+constexpr std::size_t kTransferEntries = 16;
 
-Reply Refused(ResponseStatus status, std::string_view code) { return Reply::Refused(status, code); }
+Reply TransferRefused(ResponseStatus status, std::string_view code) { return Reply::Refused(status, code); }
 
-std::vector<std::uint8_t> DictBytes(const StringMap& map) { return Vessik::Networking::SerializationExtensions::ToBytes(map); }
+std::vector<std::uint8_t> TransferDictBytes(const StringMap& map) { return Vessik::Networking::SerializationExtensions::ToBytes(map); }
 
-StringMap RecordDict(const json& record) {
+StringMap TransferRecordDict(const json& record) {
   return {{"sourceregion", record.value("SourceRegion", "")},
           {"targetregion", record.value("TargetRegion", "")},
           {"newusername", record.value("NewUsername", "")},
           {"transferdate", std::to_string(record.value("TransferDate", std::int64_t{0}))}};
 }
 
-std::string RandomId() {
+std::string NewTransferId() {
   std::uint8_t bytes[16];
   if (RAND_bytes(bytes, sizeof bytes) != 1) throw std::runtime_error("no random transfer id");
   static constexpr char kHex[] = "0123456789abcdef";
@@ -61,7 +61,7 @@ std::string RandomId() {
   return id;
 }
 
-bool SameKey(const std::string& expected, const json& body) {
+bool HasTransferKey(const std::string& expected, const json& body) {
   const auto found = body.find("key");
   if (found == body.end() || !found->is_string() || expected.empty()) return false;
   const std::string& given = found->get_ref<const std::string&>();
@@ -69,7 +69,7 @@ bool SameKey(const std::string& expected, const json& body) {
 }
 
 // The credentials of each sign-in method that the new account is made with.
-const std::vector<std::string>* CredentialKeys(const std::string& method) {
+const std::vector<std::string>* TransferCredentialKeys(const std::string& method) {
   static const std::vector<std::string> normal = {"loginid", "password", "email"};
   static const std::vector<std::string> google = {"idtoken"};
   static const std::vector<std::string> gameService = {"playerId", "publicKeyUrl", "timestamp", "signature", "salt"};
@@ -81,9 +81,9 @@ const std::vector<std::string>* CredentialKeys(const std::string& method) {
   return nullptr;
 }
 
-json Answer(std::string_view code) { return json{{"error", std::string(code)}}; }
+json LinkRefusal(std::string_view code) { return json{{"error", std::string(code)}}; }
 
-bool IsNameRefusal(const std::string& code) {
+bool IsTransferNameRefusal(const std::string& code) {
   return code == ::SystemMsg::InvalidUsername || code == ::SystemMsg::InvalidUsernanmeLength ||
          code == ::SystemMsg::UsernameIsAlreadyRegistered || code == ::SystemMsg::UsernameCannotContainWhitespaces ||
          code == ::SystemMsg::ForbiddenWordUsedInUsername;
@@ -187,7 +187,7 @@ void AccountTransferOpsModule::Register(GameOpsModule& core) {
           // To the main thread, where the module and the accounts module live.
           engine::MainThread::Post([weak, opCode, body = std::move(body), answer]() mutable {
             const auto self = weak.lock();
-            if (!self || !*self) return answer({ResponseStatus::Error, Answer(GameOpsMsg::InternalServerError)});
+            if (!self || !*self) return answer({ResponseStatus::Error, LinkRefusal(GameOpsMsg::InternalServerError)});
             (*self)->OnLinkRequest(opCode, std::move(body), std::move(answer));
           });
         });
@@ -219,17 +219,19 @@ void AccountTransferOpsModule::Register(GameOpsModule& core) {
   const auto collection = [&core] { return core.Store().Database().GetCollection(kTransfers); };
 
   // A transfer half made when the master went down holds the account until it is cancelled.
-  core.AddSignInStep([collection](GameOpsModule& module, const std::string& username, const StoredPlayer&) {
-    const auto record = collection().FindOne({{"UsernameKey", ms::UsernameKey(username)}});
-    if (record && record->value("State", "") == kCreating) module.SetTransferred(username, true);
-    return std::vector<GameOpsModule::Push>{};
-  });
+  if (offered) {
+    core.AddSignInStep([collection](GameOpsModule& module, const std::string& username, const StoredPlayer&) {
+      const auto record = collection().FindOne({{"UsernameKey", ms::UsernameKey(username)}});
+      if (record && record->value("State", "") == kTransferCreating) module.SetTransferred(username, true);
+      return std::vector<GameOpsModule::Push>{};
+    });
+  }
 
   core.HandleRead(KorvaneOpCode::SourceGetAccountTransferInfo, Sender::Self,
                   [this, offered](Call& call) {
                     return GameOpsModule::WithEmptyBody(call, [this, offered](const Call&) {
                       if (!offered) return Reply{ResponseStatus::Failed, {}, {}, {}, false};
-                      return Reply::Ok(DictBytes({{"sourceregion", settings_.sourceRegion},
+                      return Reply::Ok(TransferDictBytes({{"sourceregion", settings_.sourceRegion},
                                                   {"targetregion", settings_.targetRegion},
                                                   {"diamondcompensation", std::to_string(settings_.diamondCompensation)}}));
                     });
@@ -237,26 +239,26 @@ void AccountTransferOpsModule::Register(GameOpsModule& core) {
 
   core.HandleRead(KorvaneOpCode::SourceCheckIfAccountTransferred, Sender::Self, [offered](Call& call) {
     return GameOpsModule::WithEmptyBody(call, [offered](const Call& call) {
-      if (!offered) return Refused(ResponseStatus::Failed, GameOpsMsg::NotAvailable);
+      if (!offered) return TransferRefused(ResponseStatus::Failed, GameOpsMsg::NotAvailable);
       const auto record =
           call.Store().Database().GetCollection(kTransfers).FindOne({{"UsernameKey", ms::UsernameKey(call.username)}});
-      if (!record || record->value("State", "") != kDone) return Reply{ResponseStatus::NotHandled, {}, {}, {}, false};
-      return Reply::Ok(DictBytes(RecordDict(*record)));
+      if (!record || record->value("State", "") != kTransferDone) return Reply{ResponseStatus::NotHandled, {}, {}, {}, false};
+      return Reply::Ok(TransferDictBytes(TransferRecordDict(*record)));
     });
   });
 
   core.Handle(KorvaneOpCode::SourceInitiateAccountTransfer, Sender::Self, [offered](Call& call) {
     return GameOpsModule::WithEmptyBody(call, [offered](const Call& call) {
-      if (!offered) return Refused(ResponseStatus::Failed, GameOpsMsg::NotAvailable);
+      if (!offered) return TransferRefused(ResponseStatus::Failed, GameOpsMsg::NotAvailable);
       const auto transfers = call.Store().Database().GetCollection(kTransfers);
       const std::string key = ms::UsernameKey(call.username);
       const auto record = transfers.FindOne({{"UsernameKey", key}});
       const std::string state = record ? record->value("State", "") : "";
-      if (state == kDone) return Refused(ResponseStatus::NotHandled, GameOpsMsg::AccountIsTransferred);
-      if (state == kCreating) return Refused(ResponseStatus::Failed, GameOpsMsg::PleaseTryAgainLater);
+      if (state == kTransferDone) return TransferRefused(ResponseStatus::NotHandled, GameOpsMsg::AccountIsTransferred);
+      if (state == kTransferCreating) return TransferRefused(ResponseStatus::Failed, GameOpsMsg::PleaseTryAgainLater);
       if (!record)
         transfers.FindAndModify({{"UsernameKey", key}},
-                                DocDb::Update{.set = {{"Username", call.username}, {"State", kInitiated}}}, true);
+                                DocDb::Update{.set = {{"Username", call.username}, {"State", kTransferInitiated}}}, true);
       return Reply::Ok();
     });
   });
@@ -270,19 +272,19 @@ void AccountTransferOpsModule::Register(GameOpsModule& core) {
                 if (security && security->KeptPayloadKey)
                   plain = ms::HrxSecurity::DecryptAES(call.message->AsBytes(), *security->KeptPayloadKey);
                 if (!plain)
-                  return [](const Call&) { return Refused(ResponseStatus::Unauthorized, ::SystemMsg::InsecureRequest); };
+                  return [](const Call&) { return TransferRefused(ResponseStatus::Unauthorized, ::SystemMsg::InsecureRequest); };
                 StringMap data;
                 try {
                   Vessik::Networking::SerializationExtensions::FromBytes(data, *plain);
                 } catch (const std::exception&) {
                   return std::nullopt;
                 }
-                if (data.size() > kMaxEntries) return std::nullopt;
+                if (data.size() > kTransferEntries) return std::nullopt;
                 for (const auto& [name, value] : data)
-                  if (name.size() > 64 || value.size() > kMaxValueBytes) return std::nullopt;
+                  if (name.size() > 64 || value.size() > kTransferValueBytes) return std::nullopt;
                 const auto method = data.find("signinmethod");
                 const auto username = data.find("username");
-                const std::vector<std::string>* keys = method == data.end() ? nullptr : CredentialKeys(method->second);
+                const std::vector<std::string>* keys = method == data.end() ? nullptr : TransferCredentialKeys(method->second);
                 if (!keys || username == data.end()) return std::nullopt;
                 auto pending = std::make_shared<Pending>();
                 pending->credentials["signinmethod"] = method->second;
@@ -294,24 +296,24 @@ void AccountTransferOpsModule::Register(GameOpsModule& core) {
                 pending->newUsername = username->second;
                 pending->message = call.message;
                 return [this, offered, &core, pending](const Call& call) {
-                  if (!offered) return Refused(ResponseStatus::Failed, GameOpsMsg::NotAvailable);
+                  if (!offered) return TransferRefused(ResponseStatus::Failed, GameOpsMsg::NotAvailable);
                   const ms::AuthModuleConfig config = auth_.Get() ? auth_.Get()->Config : ms::AuthModuleConfig{};
                   if (auto refusal = TransferNameRefusal(pending->newUsername, config.UsernameMinChars,
                                                          config.UsernameMaxChars, config.ForbiddenUsernames,
                                                          config.ForbiddenWordsInUsernames))
-                    return Refused(ResponseStatus::Failed, *refusal);
+                    return TransferRefused(ResponseStatus::Failed, *refusal);
                   const auto transfers = call.Store().Database().GetCollection(kTransfers);
                   const std::string key = ms::UsernameKey(call.username);
                   const auto record = transfers.FindOne({{"UsernameKey", key}});
-                  if (!record || record->value("State", "") != kInitiated)
-                    return Refused(ResponseStatus::Failed, GameOpsMsg::InvalidOperation);
+                  if (!record || record->value("State", "") != kTransferInitiated)
+                    return TransferRefused(ResponseStatus::Failed, GameOpsMsg::InvalidOperation);
                   const auto stored = call.Store().Find(call.username);
-                  if (!stored) return Refused(ResponseStatus::Failed, GameOpsMsg::NotAvailable);
+                  if (!stored) return TransferRefused(ResponseStatus::Failed, GameOpsMsg::NotAvailable);
                   pending->username = call.username;
-                  pending->transferId = RandomId();
+                  pending->transferId = NewTransferId();
                   pending->record = stored->record.Serialize();
                   transfers.FindAndModify({{"UsernameKey", key}},
-                                          DocDb::Update{.set = {{"State", kCreating},
+                                          DocDb::Update{.set = {{"State", kTransferCreating},
                                                                 {"TransferId", pending->transferId},
                                                                 {"NewUsername", pending->newUsername}}});
                   Reply reply = Reply::Ok();
@@ -334,6 +336,7 @@ void AccountTransferOpsModule::SendCreate(std::shared_ptr<Pending> pending) {
             {"credentials", pending->credentials},
             {"player", ms::Base64Encode(pending->record)},
             {"compensation", settings_.diamondCompensation}};
+  inFlight_.insert(pending->transferId);
   OnWorker([this, pending, body = std::move(body), tls = clientTls_, target = settings_.targetMaster,
             weak = std::weak_ptr<AccountTransferOpsModule*>(self_)] {
     std::string error;
@@ -352,30 +355,33 @@ void AccountTransferOpsModule::SendCreate(std::shared_ptr<Pending> pending) {
           database.GetCollection(Collections::kPlayers)
               .FindAndModify({{"UsernameKey", key}}, DocDb::Update{.set = {{"Transferred", true}}, .inc = {{"Version", 1}}});
           const auto record = database.GetCollection(kTransfers).FindAndModify(
-              {{"UsernameKey", key}}, DocDb::Update{.set = {{"State", kDone},
+              {{"UsernameKey", key}}, DocDb::Update{.set = {{"State", kTransferDone},
                                                             {"SourceRegion", settings_.sourceRegion},
                                                             {"TargetRegion", settings_.targetRegion},
                                                             {"TransferDate", date}}});
           outcome.Finally([this, pending, record, weak = std::weak_ptr<AccountTransferOpsModule*>(self_)](bool durable) {
+            const auto self = weak.lock();
+            if (self && *self) inFlight_.erase(pending->transferId);
             if (durable && record) {
-              pending->message->Respond(DictBytes(RecordDict(*record)), ResponseStatus::Success);
+              pending->message->Respond(TransferDictBytes(TransferRecordDict(*record)), ResponseStatus::Success);
               return;
             }
             // The mark is lost: the account stays here, and what the target made goes.
             pending->message->Respond(GameOpsMsg::InternalServerError, ResponseStatus::Error);
-            const auto self = weak.lock();
             if (self && *self) Cancel(pending->username, pending->transferId);
           });
         });
         return;
       }
-      if (answer && answer->status == ResponseStatus::Failed && IsNameRefusal(code)) {
+      if (answer && answer->status == ResponseStatus::Failed && IsTransferNameRefusal(code)) {
         // The target made nothing: the player picks another name.
         core.RunForUser(pending->username, [this, &core, pending, code](GameOpsModule::Outcome& outcome) {
           core.Store().Database().GetCollection(kTransfers).FindAndModify(
               {{"UsernameKey", ms::UsernameKey(pending->username)}, {"TransferId", pending->transferId}},
-              DocDb::Update{.set = {{"State", kInitiated}}, .unset = {"TransferId"}});
-          outcome.Finally([&core, pending, code](bool durable) {
+              DocDb::Update{.set = {{"State", kTransferInitiated}}, .unset = {"TransferId"}});
+          outcome.Finally([this, &core, pending, code, weak = std::weak_ptr<AccountTransferOpsModule*>(self_)](bool durable) {
+            const auto self = weak.lock();
+            if (self && *self) inFlight_.erase(pending->transferId);
             if (durable) core.SetTransferred(pending->username, false);
             pending->message->Respond(durable ? code : std::string(GameOpsMsg::InternalServerError),
                                       durable ? ResponseStatus::Failed : ResponseStatus::Error);
@@ -387,6 +393,7 @@ void AccountTransferOpsModule::SendCreate(std::shared_ptr<Pending> pending) {
                          (answer ? std::string("the target refused it") : error));
       pending->message->Respond(GameOpsMsg::InternalServerError, ResponseStatus::Error);
       // Whatever the target may have made goes before the account is given back.
+      inFlight_.erase(pending->transferId);
       Cancel(pending->username, pending->transferId);
     });
   });
@@ -398,15 +405,18 @@ void AccountTransferOpsModule::Cancel(const std::string& username, const std::st
     std::string error;
     const auto answer = SendOverTransferLink(*tls, target, KorvaneOpCode::TargetCancelAccountTransfer,
                                              json{{"key", key}, {"transferId", transferId}}, error);
-    if (!answer || answer->status != ResponseStatus::Success) return;  // tried again later
+    if (!answer || answer->status != ResponseStatus::Success) {
+      cancellationFailed_.store(true);  // tried again soon
+      return;
+    }
     engine::MainThread::Post([this, weak, username, transferId] {
       const auto self = weak.lock();
       if (!self || !*self) return;
       GameOpsModule& core = Core();
       core.RunForUser(username, [&core, username, transferId](GameOpsModule::Outcome& outcome) {
         const auto back = core.Store().Database().GetCollection(kTransfers).FindAndModify(
-            {{"UsernameKey", ms::UsernameKey(username)}, {"TransferId", transferId}, {"State", kCreating}},
-            DocDb::Update{.set = {{"State", kInitiated}}, .unset = {"TransferId"}});
+            {{"UsernameKey", ms::UsernameKey(username)}, {"TransferId", transferId}, {"State", kTransferCreating}},
+            DocDb::Update{.set = {{"State", kTransferInitiated}}, .unset = {"TransferId"}});
         outcome.Then([&core, username, back = back.has_value()] {
           if (back) core.SetTransferred(username, false);
         });
@@ -420,13 +430,14 @@ void AccountTransferOpsModule::RetryCancellations() {
   // Under a key no user name has, so it waits for no user's work.
   core.RunForUser("\n transfers", [this, &core, weak = std::weak_ptr<AccountTransferOpsModule*>(self_)] {
     std::vector<std::pair<std::string, std::string>> open;
-    for (const auto& record : core.Store().Database().GetCollection(kTransfers).Find({{"State", kCreating}}))
+    for (const auto& record : core.Store().Database().GetCollection(kTransfers).Find({{"State", kTransferCreating}}))
       open.emplace_back(record.value("Username", ""), record.value("TransferId", ""));
     if (open.empty()) return;
     engine::MainThread::Post([this, weak, open] {
       const auto self = weak.lock();
       if (!self || !*self) return;
-      for (const auto& [username, transferId] : open) Cancel(username, transferId);
+      for (const auto& [username, transferId] : open)
+        if (!inFlight_.contains(transferId)) Cancel(username, transferId);
     });
   });
 }
@@ -434,16 +445,16 @@ void AccountTransferOpsModule::RetryCancellations() {
 engine::Routine AccountTransferOpsModule::WatchCancellations() {
   while (true) {
     co_await engine::WaitForSecondsRealtime(RetryIntervalSeconds);
-    RetryCancellations();
+    if (cancellationFailed_.exchange(false)) RetryCancellations();
   }
 }
 
 // ---- the target's side ----------------------------------------------------------------------
 
 void AccountTransferOpsModule::OnLinkRequest(std::int16_t opCode, json body, TransferLinkServer::Answer answer) {
-  if (!SameKey(settings_.key, body)) {
+  if (!HasTransferKey(settings_.key, body)) {
     Core().Logger().Warn("a transfer request without the transfer key was refused");
-    return answer({ResponseStatus::Unauthorized, Answer(GameOpsMsg::NotPermitted)});
+    return answer({ResponseStatus::Unauthorized, LinkRefusal(GameOpsMsg::NotPermitted)});
   }
   switch (opCode) {
     case KorvaneOpCode::TargetInitiateAccountTransfer:
@@ -453,11 +464,11 @@ void AccountTransferOpsModule::OnLinkRequest(std::int16_t opCode, json body, Tra
     case KorvaneOpCode::TargetCancelAccountTransfer: {
       const auto id = body.find("transferId");
       if (id == body.end() || !id->is_string() || id->get_ref<const std::string&>().size() > 64)
-        return answer({ResponseStatus::Invalid, Answer(GameOpsMsg::InvalidMessage)});
+        return answer({ResponseStatus::Invalid, LinkRefusal(GameOpsMsg::InvalidMessage)});
       return CancelHere(id->get<std::string>(), std::move(answer));
     }
     default:
-      return answer({ResponseStatus::Invalid, Answer(GameOpsMsg::InvalidMessage)});
+      return answer({ResponseStatus::Invalid, LinkRefusal(GameOpsMsg::InvalidMessage)});
   }
 }
 
@@ -478,18 +489,18 @@ void AccountTransferOpsModule::CreateHere(json body, TransferLinkServer::Answer 
   StringMap account;
   bool readable = transferId && transferId->size() <= 64 && username && recordBytes &&
                   record.Deserialize(*recordBytes) && credentials != body.end() && credentials->is_object() &&
-                  credentials->size() <= kMaxEntries && compensation != body.end() &&
+                  credentials->size() <= kTransferEntries && compensation != body.end() &&
                   compensation->is_number_integer() && compensation->get<std::int64_t>() >= 0 &&
                   compensation->get<std::int64_t>() <= INT32_MAX;
   if (readable) {
     for (const auto& [name, value] : credentials->items()) {
-      if (!value.is_string() || value.get_ref<const std::string&>().size() > kMaxValueBytes) readable = false;
+      if (!value.is_string() || value.get_ref<const std::string&>().size() > kTransferValueBytes) readable = false;
       else account[name] = value.get<std::string>();
     }
   }
   const auto method = account.find("signinmethod");
-  if (!readable || method == account.end() || !CredentialKeys(method->second))
-    return answer({ResponseStatus::Invalid, Answer(GameOpsMsg::InvalidMessage)});
+  if (!readable || method == account.end() || !TransferCredentialKeys(method->second))
+    return answer({ResponseStatus::Invalid, LinkRefusal(GameOpsMsg::InvalidMessage)});
   account["username"] = *username;
   const auto diamonds = static_cast<std::uint32_t>(compensation->get<std::int64_t>());
   GameOpsModule& core = Core();
@@ -506,7 +517,7 @@ void AccountTransferOpsModule::CreateHere(json body, TransferLinkServer::Answer 
       const bool whole = earlier->value("Made", false);
       outcome.Finally([answer, made, whole](bool durable) {
         if (durable && whole) return answer({ResponseStatus::Success, made});
-        answer({ResponseStatus::Error, Answer(GameOpsMsg::InternalServerError)});
+        answer({ResponseStatus::Error, LinkRefusal(GameOpsMsg::InternalServerError)});
       });
       return;
     }
@@ -515,19 +526,19 @@ void AccountTransferOpsModule::CreateHere(json body, TransferLinkServer::Answer 
                      answer](bool durable) mutable {
       const auto self = weak.lock();
       ms::AuthModule* auth = auth_.Get();
-      if (!durable || !self || !*self || !auth) return answer({ResponseStatus::Error, Answer(GameOpsMsg::InternalServerError)});
+      if (!durable || !self || !*self || !auth) return answer({ResponseStatus::Error, LinkRefusal(GameOpsMsg::InternalServerError)});
       // 2. The account, checked as a registration is.
       auth->CreateTransferredAccount(account, [this, &core, weak, transferId, username, record, diamonds, made,
                                                answer](bool ok, const std::optional<std::string>& refusal) mutable {
         const auto self = weak.lock();
-        if (!self || !*self) return answer({ResponseStatus::Error, Answer(GameOpsMsg::InternalServerError)});
+        if (!self || !*self) return answer({ResponseStatus::Error, LinkRefusal(GameOpsMsg::InternalServerError)});
         if (!ok) {
           std::string code = refusal.value_or(std::string(GameOpsMsg::InternalServerError));
           // The registration's refusal of a name's form reads as the transfer's.
           if (code == ::SystemMsg::InvalidRegistrationRequest) code = std::string(::SystemMsg::InvalidUsername);
           core.RunForUser(username, [&core, transferId, code, answer](GameOpsModule::Outcome& outcome) {
             core.Store().Database().GetCollection(kTransfersIn).RemoveMany({{"TransferId", transferId}});
-            outcome.Finally([code, answer](bool) { answer({ResponseStatus::Failed, Answer(code)}); });
+            outcome.Finally([code, answer](bool) { answer({ResponseStatus::Failed, LinkRefusal(code)}); });
           });
           return;
         }
@@ -547,7 +558,7 @@ void AccountTransferOpsModule::CreateHere(json body, TransferLinkServer::Answer 
                                                                             DocDb::Update{.set = {{"Made", true}}});
           outcome.Finally([answer, made](bool durable) {
             if (durable) return answer({ResponseStatus::Success, made});
-            answer({ResponseStatus::Error, Answer(GameOpsMsg::InternalServerError)});
+            answer({ResponseStatus::Error, LinkRefusal(GameOpsMsg::InternalServerError)});
           });
         });
       });
@@ -566,7 +577,7 @@ void AccountTransferOpsModule::CancelHere(const std::string& transferId, Transfe
     engine::MainThread::Post([this, &core, weak, transferId, username, answer] {
       const auto self = weak.lock();
       ms::AuthModule* auth = auth_.Get();
-      if (!self || !*self || !auth) return answer({ResponseStatus::Error, Answer(GameOpsMsg::InternalServerError)});
+      if (!self || !*self || !auth) return answer({ResponseStatus::Error, LinkRefusal(GameOpsMsg::InternalServerError)});
       auth->Unregister(username, [&core, transferId, username, answer](bool, const std::optional<std::string>&) {
         core.RunForUser(username, [&core, transferId, username, answer](GameOpsModule::Outcome& outcome) {
           auto& database = core.Store().Database();
@@ -574,7 +585,7 @@ void AccountTransferOpsModule::CancelHere(const std::string& transferId, Transfe
           database.GetCollection(kTransfersIn).RemoveMany({{"TransferId", transferId}});
           outcome.Finally([answer](bool durable) {
             answer(durable ? TransferLinkAnswer{ResponseStatus::Success, json::object()}
-                           : TransferLinkAnswer{ResponseStatus::Error, Answer(GameOpsMsg::InternalServerError)});
+                           : TransferLinkAnswer{ResponseStatus::Error, LinkRefusal(GameOpsMsg::InternalServerError)});
           });
         });
       });

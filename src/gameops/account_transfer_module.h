@@ -18,13 +18,16 @@
 // transferred (`Done`) only once the target has answered that the account is made, and
 // when that answer does not come (a link failure, a crash of either master) it sends 11005
 // until the target confirms, and only then gives the account back (`Initiated`). Records
-// still `Creating` at start-up are cancelled that way, and every 30 s while any are left.
+// still `Creating` at start-up are cancelled that way, and again every RetryIntervalSeconds
+// after a cancellation that failed.
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -50,7 +53,8 @@ class AccountTransferOpsModule final : public GameOpsFamily {
  public:
   static constexpr const char* kTransfers = "accountTransfers";
   static constexpr const char* kTransfersIn = "transfersIn";
-  static constexpr float RetryIntervalSeconds = 30;
+  // How soon a cancellation the target did not confirm is sent again.
+  static constexpr float RetryIntervalSeconds = 2;
 
   AccountTransferOpsModule();
   ~AccountTransferOpsModule() override;
@@ -86,6 +90,9 @@ class AccountTransferOpsModule final : public GameOpsFamily {
   std::condition_variable wake_;
   std::deque<std::function<void()>> jobs_;
   bool stopping_ = false;
+  std::atomic<bool> cancellationFailed_{false};
+  // Main thread: the transfers whose 11004 is on its way, which no retry may cancel.
+  std::set<std::string> inFlight_;
   std::thread worker_;
 };
 

@@ -4,6 +4,8 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -11,7 +13,9 @@
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 
+#include <cerrno>
 #include <condition_variable>
+#include <cstring>
 #include <stdexcept>
 
 #include "engine/core/main_thread.h"
@@ -22,16 +26,45 @@ using Vessik::Networking::ResponseStatus;
 
 namespace {
 
-SSL_CTX* Ctx(const TransferTls& tls) { return static_cast<SSL_CTX*>(tls.Context()); }
+// A peer that goes away mid-write must not end the process with SIGPIPE: the signal is held
+// back on this thread while the link writes, and one it raised is taken before letting go.
+class NoBrokenPipeSignal {
+ public:
+  NoBrokenPipeSignal() {
+    sigemptyset(&pipe_);
+    sigaddset(&pipe_, SIGPIPE);
+    sigset_t pending;
+    sigpending(&pending);
+    pendingBefore_ = sigismember(&pending, SIGPIPE) == 1;
+    pthread_sigmask(SIG_BLOCK, &pipe_, &previous_);
+  }
+  ~NoBrokenPipeSignal() {
+    if (!pendingBefore_) {
+      const timespec none{};
+      while (sigtimedwait(&pipe_, nullptr, &none) == SIGPIPE) {
+      }
+    }
+    pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+  }
+  NoBrokenPipeSignal(const NoBrokenPipeSignal&) = delete;
+  NoBrokenPipeSignal& operator=(const NoBrokenPipeSignal&) = delete;
 
-void SetTimeouts(int fd, int seconds) {
+ private:
+  sigset_t pipe_{};
+  sigset_t previous_{};
+  bool pendingBefore_ = false;
+};
+
+SSL_CTX* LinkContext(const TransferTls& tls) { return static_cast<SSL_CTX*>(tls.Context()); }
+
+void SetLinkTimeouts(int fd, int seconds) {
   timeval tv{};
   tv.tv_sec = seconds;
   setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
   setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
 }
 
-bool WriteAll(SSL* ssl, const std::vector<std::uint8_t>& bytes) {
+bool LinkWriteAll(SSL* ssl, const std::vector<std::uint8_t>& bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
     const int n = SSL_write(ssl, bytes.data() + done, static_cast<int>(bytes.size() - done));
@@ -41,7 +74,7 @@ bool WriteAll(SSL* ssl, const std::vector<std::uint8_t>& bytes) {
   return true;
 }
 
-bool ReadExactly(SSL* ssl, std::uint8_t* out, std::size_t size) {
+bool LinkReadExactly(SSL* ssl, std::uint8_t* out, std::size_t size) {
   std::size_t done = 0;
   while (done < size) {
     const int n = SSL_read(ssl, out + done, static_cast<int>(size - done));
@@ -51,13 +84,13 @@ bool ReadExactly(SSL* ssl, std::uint8_t* out, std::size_t size) {
   return true;
 }
 
-void PutLength(std::vector<std::uint8_t>& out, std::uint32_t length) {
+void PutLinkLength(std::vector<std::uint8_t>& out, std::uint32_t length) {
   for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(length >> shift));
 }
 
-std::optional<std::uint32_t> ReadLength(SSL* ssl) {
+std::optional<std::uint32_t> ReadLinkLength(SSL* ssl) {
   std::uint8_t bytes[4];
-  if (!ReadExactly(ssl, bytes, 4)) return std::nullopt;
+  if (!LinkReadExactly(ssl, bytes, 4)) return std::nullopt;
   const std::uint32_t length = (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) |
                                (std::uint32_t{bytes[2]} << 8) | std::uint32_t{bytes[3]};
   if (length > kMaxFrameBytes) return std::nullopt;
@@ -65,18 +98,18 @@ std::optional<std::uint32_t> ReadLength(SSL* ssl) {
 }
 
 // A JSON object of `length` bytes, or none.
-std::optional<nlohmann::json> ReadObject(SSL* ssl, std::uint32_t length) {
+std::optional<nlohmann::json> ReadLinkObject(SSL* ssl, std::uint32_t length) {
   std::vector<std::uint8_t> text(length);
-  if (!ReadExactly(ssl, text.data(), text.size())) return std::nullopt;
+  if (!LinkReadExactly(ssl, text.data(), text.size())) return std::nullopt;
   nlohmann::json body = nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
   if (body.is_discarded() || !body.is_object()) return std::nullopt;
   return body;
 }
 
-struct SslCloser {
+struct LinkCloser {
   SSL* ssl = nullptr;
   int fd = -1;
-  ~SslCloser() {
+  ~LinkCloser() {
     if (ssl) {
       SSL_shutdown(ssl);
       SSL_free(ssl);
@@ -104,11 +137,12 @@ TransferTls::TransferTls(const TransferLinkFiles& files, bool server) : timeoutS
   ERR_clear_error();
 }
 
-TransferTls::~TransferTls() { SSL_CTX_free(Ctx(*this)); }
+TransferTls::~TransferTls() { SSL_CTX_free(LinkContext(*this)); }
 
 std::optional<TransferLinkAnswer> SendOverTransferLink(const TransferTls& tls, const std::string& hostPort,
                                                        std::int16_t opCode, const nlohmann::json& body,
                                                        std::string& error) {
+  const NoBrokenPipeSignal quiet;
   const auto colon = hostPort.rfind(':');
   if (colon == std::string::npos) {
     error = "the target master's address is not host:port";
@@ -124,23 +158,25 @@ std::optional<TransferLinkAnswer> SendOverTransferLink(const TransferTls& tls, c
     error = "the target master's address does not resolve";
     return std::nullopt;
   }
-  SslCloser link;
+  LinkCloser link;
+  int failure = 0;
   for (addrinfo* at = found; at && link.fd < 0; at = at->ai_next) {
     const int fd = socket(at->ai_family, at->ai_socktype, at->ai_protocol);
     if (fd < 0) continue;
-    SetTimeouts(fd, tls.TimeoutSeconds());
+    SetLinkTimeouts(fd, tls.TimeoutSeconds());
     if (connect(fd, at->ai_addr, at->ai_addrlen) == 0) {
       link.fd = fd;
     } else {
+      failure = errno;
       close(fd);
     }
   }
   freeaddrinfo(found);
   if (link.fd < 0) {
-    error = "the target master does not answer";
+    error = std::string("the target master does not answer (") + std::strerror(failure) + ")";
     return std::nullopt;
   }
-  link.ssl = SSL_new(Ctx(tls));
+  link.ssl = SSL_new(LinkContext(tls));
   SSL_set_fd(link.ssl, link.fd);
   // The target's certificate must name the address it is reached at.
   X509_VERIFY_PARAM* check = SSL_get0_param(link.ssl);
@@ -159,15 +195,15 @@ std::optional<TransferLinkAnswer> SendOverTransferLink(const TransferTls& tls, c
   std::vector<std::uint8_t> frame;
   frame.push_back(static_cast<std::uint8_t>(static_cast<std::uint16_t>(opCode) >> 8));
   frame.push_back(static_cast<std::uint8_t>(opCode & 0xFF));
-  PutLength(frame, static_cast<std::uint32_t>(text.size()));
+  PutLinkLength(frame, static_cast<std::uint32_t>(text.size()));
   frame.insert(frame.end(), text.begin(), text.end());
   std::uint8_t status = 0;
-  if (!WriteAll(link.ssl, frame) || !ReadExactly(link.ssl, &status, 1)) {
+  if (!LinkWriteAll(link.ssl, frame) || !LinkReadExactly(link.ssl, &status, 1)) {
     error = "the target master did not answer in time";
     return std::nullopt;
   }
-  const auto length = ReadLength(link.ssl);
-  std::optional<nlohmann::json> answer = length ? ReadObject(link.ssl, *length) : std::nullopt;
+  const auto length = ReadLinkLength(link.ssl);
+  std::optional<nlohmann::json> answer = length ? ReadLinkObject(link.ssl, *length) : std::nullopt;
   if (!answer || status == 0 || status > static_cast<std::uint8_t>(ResponseStatus::NotHandled)) {
     error = "the target master's answer does not read";
     return std::nullopt;
@@ -238,10 +274,11 @@ void TransferLinkServer::AcceptLoop() {
 }
 
 void TransferLinkServer::Serve(int fd) {
-  SslCloser link;
+  const NoBrokenPipeSignal quiet;
+  LinkCloser link;
   link.fd = fd;
-  SetTimeouts(fd, tls_->TimeoutSeconds());
-  link.ssl = SSL_new(Ctx(*tls_));
+  SetLinkTimeouts(fd, tls_->TimeoutSeconds());
+  link.ssl = SSL_new(LinkContext(*tls_));
   SSL_set_fd(link.ssl, fd);
   // A peer without a certificate of the transfer authority ends here.
   if (SSL_accept(link.ssl) != 1) {
@@ -249,10 +286,10 @@ void TransferLinkServer::Serve(int fd) {
     return;
   }
   std::uint8_t code[2];
-  if (!ReadExactly(link.ssl, code, 2)) return;
+  if (!LinkReadExactly(link.ssl, code, 2)) return;
   const auto opCode = static_cast<std::int16_t>((code[0] << 8) | code[1]);
-  const auto length = ReadLength(link.ssl);
-  std::optional<nlohmann::json> body = length ? ReadObject(link.ssl, *length) : std::nullopt;
+  const auto length = ReadLinkLength(link.ssl);
+  std::optional<nlohmann::json> body = length ? ReadLinkObject(link.ssl, *length) : std::nullopt;
   TransferLinkAnswer answer{ResponseStatus::Invalid, nlohmann::json{{"error", "IM"}}};
   if (body) {
     struct Waiting {
@@ -275,9 +312,9 @@ void TransferLinkServer::Serve(int fd) {
   }
   const std::string text = answer.body.dump();
   std::vector<std::uint8_t> frame{static_cast<std::uint8_t>(answer.status)};
-  PutLength(frame, static_cast<std::uint32_t>(text.size()));
+  PutLinkLength(frame, static_cast<std::uint32_t>(text.size()));
   frame.insert(frame.end(), text.begin(), text.end());
-  WriteAll(link.ssl, frame);
+  LinkWriteAll(link.ssl, frame);
 }
 
 }  // namespace Korvane::GameOps

@@ -1,13 +1,20 @@
 // An account moves between two real masters on loopback, each with its own database: the
 // retiring source and its target, linked over TLS with certificates made here.
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <openssl/ssl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <thread>
 
 #include "engine/testing/free_port.h"
 #include "game_ops_fixture.h"
@@ -21,7 +28,7 @@
 #include "playerdata/player_data.h"
 
 namespace Korvane::GameOps::Testing {
-namespace {
+namespace account_transfer_road_test {
 
 namespace ms = Vessik::MasterServer;
 using Vessik::Networking::ResponseStatus;
@@ -34,6 +41,75 @@ StringMap DictOf(const Answer& answer) {
   StringMap map;
   Vessik::Networking::SerializationExtensions::FromBytes(map, answer.data);
   return map;
+}
+
+// A target with the right certificate whose answers do not read, until told to answer well.
+class GarbledTarget {
+ public:
+  GarbledTarget(const TransferLinkFiles& files, int port) : tls_(files, true) {
+    fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    const int yes = 1;
+    setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
+    EXPECT_EQ(bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    listen(fd_, 8);
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~GarbledTarget() {
+    stop_ = true;
+    thread_.join();
+    close(fd_);
+  }
+  std::atomic<bool> garble{true};
+  std::atomic<int> requests{0};
+
+ private:
+  void Serve() {
+    while (!stop_) {
+      pollfd waiting{fd_, POLLIN, 0};
+      if (poll(&waiting, 1, 100) <= 0) continue;
+      const int connection = accept(fd_, nullptr, nullptr);
+      if (connection < 0) continue;
+      timeval limit{5, 0};
+      setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+      SSL* ssl = SSL_new(static_cast<SSL_CTX*>(tls_.Context()));
+      SSL_set_fd(ssl, connection);
+      if (SSL_accept(ssl) == 1) {
+        char request[4096];
+        if (SSL_read(ssl, request, sizeof request) > 0) {
+          ++requests;
+          const std::string answer = garble ? std::string("\x01\x00\x00\x00\x05{oops", 10)
+                                            : std::string("\x01\x00\x00\x00\x02{}", 7);
+          SSL_write(ssl, answer.data(), static_cast<int>(answer.size()));
+        }
+      }
+      SSL_shutdown(ssl);
+      SSL_free(ssl);
+      close(connection);
+    }
+  }
+
+  TransferTls tls_;
+  int fd_ = -1;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+// Whether the account plays on this master again within a minute, asked a few times a
+// second (within the per-peer rate).
+bool EventuallyPlays(ms::Testing::MasterFixture& master, Client& client) {
+  auto next = std::chrono::steady_clock::now();
+  return master.AwaitOutside(
+      [&] {
+        if (std::chrono::steady_clock::now() < next) return false;
+        next = std::chrono::steady_clock::now() + std::chrono::milliseconds(250);
+        return AskOutside(master, client, Op::GetPlayerMissionStates, TextBytes(client.username)).status ==
+               ResponseStatus::Success;
+      },
+      std::chrono::seconds(60));
 }
 
 class AccountTransferRoadTest : public ::testing::Test {
@@ -247,5 +323,89 @@ TEST_F(AccountTransferRoadTest, TheTargetRefusesStrangersAndUndoesAHalfMadeAccou
   EXPECT_EQ(targetMaster.Registered("halfmade").username, "halfmade");
 }
 
-}  // namespace
+TEST_F(AccountTransferRoadTest, ATargetAnswerThatDoesNotReadLeavesTheAccountUntransferred) {
+  GarbledTarget target({Cert("target").string(), Key("target").string(), Cert("ca").string(), 5}, linkPort_);
+  Start(source_, "source", sourcePort_);
+  ms::Testing::MasterFixture sourceMaster({.externalPort = sourcePort_});
+  Client& mover = sourceMaster.SignedIn("garbled");
+  ASSERT_EQ(AskOutside(sourceMaster, mover, Op::SourceInitiateAccountTransfer).status, ResponseStatus::Success);
+  const StringMap request{{"signinmethod", "0"}, {"loginid", "garbledlogin"}, {"password", "password1"},
+                          {"email", "g@example.com"}, {"username", "garbled_new"}};
+  EXPECT_EQ(AskOutside(sourceMaster, mover, Op::SourceCreateTransferredAccount, Encrypted(mover, request)).status,
+            ResponseStatus::Error);
+  EXPECT_EQ(AskOutside(sourceMaster, mover, Op::SourceCheckIfAccountTransferred).status, ResponseStatus::NotHandled);
+  // Held until the target confirms that it keeps nothing of it; then the account is back.
+  EXPECT_EQ(AskOutside(sourceMaster, mover, Op::GetPlayerMissionStates, TextBytes("garbled")).Text(),
+            "AccountIsTransferred");
+  target.garble = false;
+  EXPECT_TRUE(EventuallyPlays(sourceMaster, mover));
+  EXPECT_EQ(AskOutside(sourceMaster, mover, Op::SourceCheckIfAccountTransferred).status, ResponseStatus::NotHandled);
+}
+
+// Killed mid-transfer, either master leaves the account usable on exactly one of them: the
+// source gives it back once the target has confirmed that nothing of it stays there.
+TEST_F(AccountTransferRoadTest, AKillOfEitherMasterMidTransferLeavesTheAccountOnExactlyOne) {
+  for (const bool killSource : {true, false}) {
+    SCOPED_TRACE(killSource ? "the source is killed" : "the target is killed");
+    const std::string name = killSource ? "mover_a" : "mover_b";
+    const std::string login = killSource ? "moverlogina" : "moverloginb";
+    Start(target_, "target", targetPort_);
+    Start(source_, "source", sourcePort_);
+    Client earlier;
+    {
+      ms::Testing::MasterFixture sourceMaster({.externalPort = sourcePort_});
+      Client& mover = sourceMaster.SignedIn(name);
+      earlier = mover;
+      ASSERT_EQ(AskOutside(sourceMaster, mover, Op::SourceInitiateAccountTransfer).status, ResponseStatus::Success);
+      // The target hangs: the source's 11004 waits for it.
+      kill(target_.pid, SIGSTOP);
+      const StringMap request{{"signinmethod", "0"}, {"loginid", login},       {"password", "password1"},
+                              {"email", login + "@example.com"}, {"username", name + "_new"}};
+      std::optional<ResponseStatus> answered;
+      mover.socket->SendMessage(Op::SourceCreateTransferredAccount, Encrypted(mover, request),
+                                [&](ResponseStatus status, const Vessik::Networking::IncommingMessagePtr&) {
+                                  answered = status;
+                                });
+      if (killSource) {
+        // Long enough for the transfer to be under way; if it is not yet, the account
+        // simply never left.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        sourceMaster.AwaitOutside([&] { return std::chrono::steady_clock::now() >= until; });
+        source_.Kill();
+        kill(target_.pid, SIGCONT);
+      } else {
+        // The source gives up on the link and answers; then the target dies.
+        ASSERT_TRUE(sourceMaster.AwaitOutside([&] { return answered.has_value(); }));
+        EXPECT_EQ(*answered, ResponseStatus::Error);
+        EXPECT_EQ(AskOutside(sourceMaster, mover, Op::GetPlayerMissionStates, TextBytes(name)).Text(),
+                  "AccountIsTransferred")
+            << "held until the target says it made nothing";
+        target_.Kill();
+      }
+    }
+    if (killSource) {
+      Start(source_, "source", sourcePort_);
+    } else {
+      Start(target_, "target", targetPort_);
+    }
+    {
+      // The source cancels on the target and gives the account back.
+      ms::Testing::MasterFixture sourceMaster({.externalPort = sourcePort_});
+      Client& again = sourceMaster.SignedInAgain(earlier);
+      ASSERT_TRUE(EventuallyPlays(sourceMaster, again));
+      EXPECT_EQ(AskOutside(sourceMaster, again, Op::SourceCheckIfAccountTransferred).status,
+                ResponseStatus::NotHandled);
+    }
+    {
+      // ... and the target holds no account of it.
+      ms::Testing::MasterFixture targetMaster({.externalPort = targetPort_});
+      Client& there = targetMaster.Connect();
+      there.loginId = login;
+      EXPECT_NE(targetMaster.LogInAnswer(there).status, ResponseStatus::Success);
+    }
+    for (auto* run : {&source_, &target_}) run->Stop();
+  }
+}
+
+}  // namespace account_transfer_road_test
 }  // namespace Korvane::GameOps::Testing

@@ -7,12 +7,12 @@
 namespace Korvane {
 namespace {
 
-const std::string kValidationFailed(SystemMsg::ValidationFailed);
-const std::string kNoPermission(SystemMsg::NoPermission);
+const std::string kLinkValidationFailed(SystemMsg::ValidationFailed);
+const std::string kLinkNoPermission(SystemMsg::NoPermission);
 
 // The conversion's answer: a success ends the guest account before the caller hears it;
 // a refusal runs `onFailure` (signing out of the platform) first.
-std::function<void(bool, const OptionalText&)> Answered(SuccessCallback successCallback,
+std::function<void(bool, const OptionalText&)> LinkAnswered(SuccessCallback successCallback,
                                                          std::function<void()> onFailure = {}) {
   return [successCallback = std::move(successCallback), onFailure = std::move(onFailure)](
              bool success, const OptionalText& error) {
@@ -26,7 +26,7 @@ std::function<void(bool, const OptionalText&)> Answered(SuccessCallback successC
 }
 
 // A conversion that could not be sent (the connection is down) reports without a text.
-void SendOrReport(bool sent, const SuccessCallback& successCallback) {
+void LinkSentOrReported(bool sent, const SuccessCallback& successCallback) {
   if (!sent) successCallback(false, std::nullopt);
 }
 
@@ -44,7 +44,7 @@ bool AccountLinkingHelper::ConvertToNormalAccount(const std::string& username, c
   if (!KorvaneGameManager::isGuest()) return false;
   const std::string token = KorvaneGameManager::state().guestLoginToken.value_or("");
   return KorvaneGameManager::ConvertGuestAccountToNormalAccount(token, username, password, email,
-                                                                Answered(std::move(successCallback)));
+                                                                LinkAnswered(std::move(successCallback)));
 }
 
 bool AccountLinkingHelper::ConvertToGoogleAccount(GoogleAccountConfirmationCallback confirmationCallback,
@@ -55,9 +55,9 @@ bool AccountLinkingHelper::ConvertToGoogleAccount(GoogleAccountConfirmationCallb
                          [token, successCallback](bool success, const OptionalText& error,
                                                   const engine::GoogleSignInUser* user) {
                            if (!success || !user) return successCallback(false, error);
-                           SendOrReport(KorvaneGameManager::ConvertGuestAccountToGoogleAccount(
+                           LinkSentOrReported(KorvaneGameManager::ConvertGuestAccountToGoogleAccount(
                                             token, user->idToken,
-                                            Answered(successCallback, [] { Authentication::google().SignOut(); })),
+                                            LinkAnswered(successCallback, [] { Authentication::google().SignOut(); })),
                                         successCallback);
                          });
   return true;
@@ -71,9 +71,9 @@ bool AccountLinkingHelper::ConvertToFacebookAccount(FacebookAccountConfirmationC
                            [token, successCallback](bool success, const OptionalText& error,
                                                     const engine::FacebookLoginResult* result) {
                              if (!success || !result) return successCallback(false, error);
-                             SendOrReport(KorvaneGameManager::ConvertGuestAccountToFacebookAccount(
+                             LinkSentOrReported(KorvaneGameManager::ConvertGuestAccountToFacebookAccount(
                                               token, result->accessToken,
-                                              Answered(successCallback, [] { Authentication::facebook().Logout(); })),
+                                              LinkAnswered(successCallback, [] { Authentication::facebook().Logout(); })),
                                           successCallback);
                            });
   return true;
@@ -89,9 +89,9 @@ bool AccountLinkingHelper::ConvertToGameCenterAccount(GameCenterAccountConfirmat
                                const engine::GameServiceSignature* signature) {
         if (!success || !player || !signature) return successCallback(false, error);
         // The game service has no sign-out here: a refusal leaves it signed in.
-        SendOrReport(KorvaneGameManager::ConvertGuestAccountToGameCenterAccount(
+        LinkSentOrReported(KorvaneGameManager::ConvertGuestAccountToGameCenterAccount(
                          token, player->playerId, signature->publicKeyUrl, signature->timestamp, signature->signature,
-                         signature->salt, Answered(successCallback)),
+                         signature->salt, LinkAnswered(successCallback)),
                      successCallback);
       });
   return true;
@@ -102,15 +102,15 @@ void AccountLinkingHelper::SignInGoogleAndConfirm(
     std::function<void(bool, const OptionalText&, const engine::GoogleSignInUser*)> onResult) {
   const bool started = Authentication::google().SignInGoogle(
       [confirmationCallback, onResult](bool successful, const engine::GoogleSignInUser* user) {
-        if (!successful || !user) return onResult(false, kValidationFailed, nullptr);
+        if (!successful || !user) return onResult(false, kLinkValidationFailed, nullptr);
         const engine::GoogleSignInUser found = *user;
         confirmationCallback(found, std::make_shared<ConfirmationCheck>([onResult, found](bool decision) {
                                if (decision) return onResult(true, std::nullopt, &found);
                                Authentication::google().SignOut();
-                               onResult(false, kNoPermission, nullptr);
+                               onResult(false, kLinkNoPermission, nullptr);
                              }));
       });
-  if (!started) onResult(false, kValidationFailed, nullptr);
+  if (!started) onResult(false, kLinkValidationFailed, nullptr);
 }
 
 void AccountLinkingHelper::SignInFacebookAndConfirm(
@@ -118,14 +118,14 @@ void AccountLinkingHelper::SignInFacebookAndConfirm(
     std::function<void(bool, const OptionalText&, const engine::FacebookLoginResult*)> onResult) {
   const bool started = Authentication::facebook().SignInFacebook(
       [confirmationCallback, onResult](bool successful, const engine::FacebookLoginResult& result) {
-        if (!successful) return onResult(false, kValidationFailed, nullptr);
+        if (!successful) return onResult(false, kLinkValidationFailed, nullptr);
         confirmationCallback(result, std::make_shared<ConfirmationCheck>([onResult, result](bool decision) {
                                if (decision) return onResult(true, std::nullopt, &result);
                                Authentication::facebook().Logout();
-                               onResult(false, kNoPermission, nullptr);
+                               onResult(false, kLinkNoPermission, nullptr);
                              }));
       });
-  if (!started) onResult(false, kValidationFailed, nullptr);
+  if (!started) onResult(false, kLinkValidationFailed, nullptr);
 }
 
 void AccountLinkingHelper::SignInGameCenterAndConfirm(
@@ -135,15 +135,15 @@ void AccountLinkingHelper::SignInGameCenterAndConfirm(
   const bool started = Authentication::gameCenter().SignInGameCenter(
       [confirmationCallback, onResult](bool successful, const engine::GameServicePlayer* player,
                                        const engine::GameServiceSignature* signature) {
-        if (!successful || !player || !signature) return onResult(false, kValidationFailed, nullptr, nullptr);
+        if (!successful || !player || !signature) return onResult(false, kLinkValidationFailed, nullptr, nullptr);
         const engine::GameServicePlayer found = *player;
         const engine::GameServiceSignature proof = *signature;
         confirmationCallback(found, std::make_shared<ConfirmationCheck>([onResult, found, proof](bool decision) {
                                if (decision) return onResult(true, std::nullopt, &found, &proof);
-                               onResult(false, kNoPermission, nullptr, nullptr);
+                               onResult(false, kLinkNoPermission, nullptr, nullptr);
                              }));
       });
-  if (!started) onResult(false, kValidationFailed, nullptr, nullptr);
+  if (!started) onResult(false, kLinkValidationFailed, nullptr, nullptr);
 }
 
 }  // namespace Korvane

@@ -21,23 +21,23 @@ namespace net = Vessik::Networking;
 using net::ResponseStatus;
 using StringMap = net::StringMap;
 
-OptionalText Translated(std::string_view code) {
+OptionalText TransferTranslated(std::string_view code) {
   std::string text = LocalizationMessageCenter::GetTermTranslation(code);
   if (text.empty()) return std::nullopt;
   return text;
 }
 
-std::string ReplyText(const net::IncommingMessagePtr& message) {
+std::string TransferReplyText(const net::IncommingMessagePtr& message) {
   return message && message->HasData() ? message->AsString() : std::string();
 }
 
 // The reply text translated, or "Unknown" translated when there is none.
-OptionalText TranslatedOrUnknown(const net::IncommingMessagePtr& message) {
-  const std::string text = ReplyText(message);
-  return Translated(text.empty() ? std::string_view("Unknown") : std::string_view(text));
+OptionalText TransferTranslatedOrUnknown(const net::IncommingMessagePtr& message) {
+  const std::string text = TransferReplyText(message);
+  return TransferTranslated(text.empty() ? std::string_view("Unknown") : std::string_view(text));
 }
 
-std::optional<StringMap> Dict(const net::IncommingMessagePtr& message) {
+std::optional<StringMap> TransferReplyDict(const net::IncommingMessagePtr& message) {
   StringMap map;
   try {
     net::SerializationExtensions::FromBytes(map, AnswerBytes(message));
@@ -47,13 +47,13 @@ std::optional<StringMap> Dict(const net::IncommingMessagePtr& message) {
   return map;
 }
 
-OptionalText Entry(const StringMap& map, const char* key) {
+OptionalText TransferEntry(const StringMap& map, const char* key) {
   if (const auto found = map.find(key); found != map.end()) return found->second;
   return std::nullopt;
 }
 
 // Credentials go only under the connection's secret.
-void SendEncrypted(std::int16_t opCode, const StringMap& data, net::ResponseCallback callback) {
+void SendTransferEncrypted(std::int16_t opCode, const StringMap& data, net::ResponseCallback callback) {
   const auto& connection = ms::Hrx::Connection();
   const auto security = ms::Hrx::Security().Get<ms::HrxSecurity>();
   if (!connection || !connection->IsConnected() || !security) return callback(ResponseStatus::NotConnected, nullptr);
@@ -65,7 +65,7 @@ void SendEncrypted(std::int16_t opCode, const StringMap& data, net::ResponseCall
       connection);
 }
 
-bool IsUsernameRefusal(const std::string& code) {
+bool IsTransferUsernameRefusal(const std::string& code) {
   for (const std::string_view name :
        {SystemMsg::InvalidUsername, SystemMsg::InvalidUsernanmeLength, SystemMsg::UsernameIsAlreadyRegistered,
         SystemMsg::UsernameCannotContainWhitespaces, SystemMsg::ForbiddenWordUsedInUsername})
@@ -80,19 +80,19 @@ using CodedTransferCallback = std::function<void(bool, const AccountTransferredI
 void SendTransfer(StringMap data, CodedTransferCallback callback) {
   data["version"] = KorvaneGameManager::gameVersion();
   data["identifier"] = std::string(Platform::ApplicationIdentifier());
-  SendEncrypted(KorvaneOpCode::SourceCreateTransferredAccount, data,
+  SendTransferEncrypted(KorvaneOpCode::SourceCreateTransferredAccount, data,
                 [callback](ResponseStatus status, const net::IncommingMessagePtr& message) {
                   if (status == ResponseStatus::Success)
-                    return callback(true, AccountTransferOperation::ReadInfo(Dict(message).value_or(StringMap{})),
+                    return callback(true, AccountTransferOperation::ReadInfo(TransferReplyDict(message).value_or(StringMap{})),
                                     std::nullopt, "");
-                  const std::string code = ReplyText(message);
-                  callback(false, {}, Translated(code), code);
+                  const std::string code = TransferReplyText(message);
+                  callback(false, {}, TransferTranslated(code), code);
                 });
 }
 
 // Asks for a user name, sends the transfer built for it, and on a user-name refusal asks
 // the screen whether to try another, as often as the player agrees. Each step holds a copy.
-struct NameLoop {
+struct TransferNameLoop {
   UsernameRequestHandler handler;
   std::function<StringMap(const std::string&)> build;
   AccountTransferCallback successCallback;
@@ -100,7 +100,7 @@ struct NameLoop {
   void operator()(const std::string& username) const {
     SendTransfer(build(username), [loop = *this](bool successful, const AccountTransferredInfo& info,
                                                  const OptionalText& error, const std::string& code) {
-      if (!successful && IsUsernameRefusal(code)) {
+      if (!successful && IsTransferUsernameRefusal(code)) {
         loop.handler.ProvideErrorMessage(code, [loop](bool retry) {
           if (retry) loop.handler.RequestUsername(loop);
         });
@@ -113,7 +113,7 @@ struct NameLoop {
 
 void AskNameAndTransfer(UsernameRequestHandler handler, std::function<StringMap(const std::string&)> build,
                         AccountTransferCallback successCallback) {
-  const NameLoop loop{handler, std::move(build), std::move(successCallback)};
+  const TransferNameLoop loop{handler, std::move(build), std::move(successCallback)};
   handler.RequestUsername(loop);
 }
 
@@ -121,10 +121,10 @@ void AskNameAndTransfer(UsernameRequestHandler handler, std::function<StringMap(
 
 AccountTransferredInfo AccountTransferOperation::ReadInfo(const StringMap& reply) {
   AccountTransferredInfo info;
-  info.sourceRegion = Entry(reply, "sourceregion");
-  info.targetRegion = Entry(reply, "targetregion");
-  info.newUsername = Entry(reply, "newusername");
-  if (const auto date = Entry(reply, "transferdate")) {
+  info.sourceRegion = TransferEntry(reply, "sourceregion");
+  info.targetRegion = TransferEntry(reply, "targetregion");
+  info.newUsername = TransferEntry(reply, "newusername");
+  if (const auto date = TransferEntry(reply, "transferdate")) {
     std::int64_t ticks = 0;
     const auto [end, error] = std::from_chars(date->data(), date->data() + date->size(), ticks);
     if (error == std::errc() && end == date->data() + date->size()) info.transferDate = ticks;
@@ -136,18 +136,18 @@ void AccountTransferOperation::GetAccountTransferInfo(GetAccountTransferInfoCall
   SendToMaster(KorvaneOpCode::SourceGetAccountTransferInfo, {},
                [callback](ResponseStatus status, const net::IncommingMessagePtr& message) {
                  if (status == ResponseStatus::Success) {
-                   const StringMap reply = Dict(message).value_or(StringMap{});
+                   const StringMap reply = TransferReplyDict(message).value_or(StringMap{});
                    std::int32_t compensation = 0;
-                   if (const auto text = Entry(reply, "diamondcompensation")) {
+                   if (const auto text = TransferEntry(reply, "diamondcompensation")) {
                      const auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), compensation);
                      if (error != std::errc() || end != text->data() + text->size()) compensation = 0;
                    }
-                   return callback(true, Entry(reply, "sourceregion"), Entry(reply, "targetregion"), compensation,
+                   return callback(true, TransferEntry(reply, "sourceregion"), TransferEntry(reply, "targetregion"), compensation,
                                    std::nullopt);
                  }
                  // Failed: no transfer offered here, which is no error.
                  if (status == ResponseStatus::Failed) return callback(false, "", "", 0, std::nullopt);
-                 callback(false, "", "", 0, TranslatedOrUnknown(message));
+                 callback(false, "", "", 0, TransferTranslatedOrUnknown(message));
                });
 }
 
@@ -155,8 +155,8 @@ void AccountTransferOperation::InitiateAccountTransfer(InitiateAccountTransferCa
   SendToMaster(KorvaneOpCode::SourceInitiateAccountTransfer, {},
                [callback](ResponseStatus status, const net::IncommingMessagePtr& message) {
                  if (status == ResponseStatus::Success) return callback(true, false, std::nullopt);
-                 if (status == ResponseStatus::NotHandled) return callback(true, true, Translated(ReplyText(message)));
-                 callback(false, false, Translated(ReplyText(message)));
+                 if (status == ResponseStatus::NotHandled) return callback(true, true, TransferTranslated(TransferReplyText(message)));
+                 callback(false, false, TransferTranslated(TransferReplyText(message)));
                });
 }
 
@@ -164,9 +164,9 @@ void AccountTransferOperation::CheckIfAccountTransferred(CheckIfAccountTransferr
   SendToMaster(KorvaneOpCode::SourceCheckIfAccountTransferred, {},
                [callback](ResponseStatus status, const net::IncommingMessagePtr& message) {
                  if (status == ResponseStatus::Success)
-                   return callback(true, ReadInfo(Dict(message).value_or(StringMap{})), std::nullopt);
+                   return callback(true, ReadInfo(TransferReplyDict(message).value_or(StringMap{})), std::nullopt);
                  if (status == ResponseStatus::NotHandled) return callback(false, {}, std::nullopt);
-                 callback(false, {}, TranslatedOrUnknown(message));
+                 callback(false, {}, TransferTranslatedOrUnknown(message));
                });
 }
 
@@ -198,7 +198,7 @@ bool AccountTransferOperation::TransferAsGoogleAccount(UsernameRequestHandler us
       std::move(confirmationCallback),
       [usernameRequestHandler, successCallback](bool success, const OptionalText& error,
                                                 const engine::GoogleSignInUser* user) {
-        if (!success || !user) return successCallback(false, {}, Translated(error.value_or("")));
+        if (!success || !user) return successCallback(false, {}, TransferTranslated(error.value_or("")));
         const std::string idToken = user->idToken;
         AskNameAndTransfer(
             usernameRequestHandler,
@@ -219,7 +219,7 @@ bool AccountTransferOperation::TransferAsFacebookAccount(UsernameRequestHandler 
       std::move(confirmationCallback),
       [usernameRequestHandler, successCallback](bool success, const OptionalText& error,
                                                 const engine::FacebookLoginResult* result) {
-        if (!success || !result) return successCallback(false, {}, Translated(error.value_or("")));
+        if (!success || !result) return successCallback(false, {}, TransferTranslated(error.value_or("")));
         const std::string token = result->accessToken;
         AskNameAndTransfer(
             usernameRequestHandler,
@@ -240,7 +240,7 @@ bool AccountTransferOperation::TransferAsGameCenterAccount(UsernameRequestHandle
       [usernameRequestHandler, successCallback](bool success, const OptionalText& error,
                                                 const engine::GameServicePlayer* player,
                                                 const engine::GameServiceSignature* signature) {
-        if (!success || !player || !signature) return successCallback(false, {}, Translated(error.value_or("")));
+        if (!success || !player || !signature) return successCallback(false, {}, TransferTranslated(error.value_or("")));
         const StringMap proof{{"signinmethod", "4"},
                               {"playerId", player->playerId},
                               {"publicKeyUrl", signature->publicKeyUrl},

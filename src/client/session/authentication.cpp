@@ -10,16 +10,16 @@
 namespace Korvane {
 namespace {
 
-struct Wrappers {
+struct AuthenticationWrappers {
   Authentication::Google google;
   Authentication::Facebook facebook;
   Authentication::GameCenter gameCenter;
 };
-engine::WorldLocal<Wrappers> wrappers;
+engine::WorldLocal<AuthenticationWrappers> authenticationWrappers;
 
 using engine::RuntimePlatform;
 
-bool OnPlatform(std::initializer_list<RuntimePlatform> served) {
+bool ServedHere(std::initializer_list<RuntimePlatform> served) {
   const RuntimePlatform here = engine::Application::platform();
   for (const RuntimePlatform platform : served)
     if (platform == here) return true;
@@ -28,11 +28,11 @@ bool OnPlatform(std::initializer_list<RuntimePlatform> served) {
 
 }  // namespace
 
-Authentication::Google& Authentication::google() { return wrappers.Get().google; }
-Authentication::Facebook& Authentication::facebook() { return wrappers.Get().facebook; }
-Authentication::GameCenter& Authentication::gameCenter() { return wrappers.Get().gameCenter; }
+Authentication::Google& Authentication::google() { return authenticationWrappers.Get().google; }
+Authentication::Facebook& Authentication::facebook() { return authenticationWrappers.Get().facebook; }
+Authentication::GameCenter& Authentication::gameCenter() { return authenticationWrappers.Get().gameCenter; }
 
-bool Authentication::ServesGoogle() { return OnPlatform({RuntimePlatform::Android, RuntimePlatform::IPhonePlayer}); }
+bool Authentication::ServesGoogle() { return ServedHere({RuntimePlatform::Android, RuntimePlatform::IPhonePlayer}); }
 
 // ---- Google ----
 
@@ -133,7 +133,7 @@ void Authentication::Facebook::InitCallback() {
 }
 
 bool Authentication::Facebook::SignInFacebook(FacebookLoginCallback callback) {
-  if (!OnPlatform({RuntimePlatform::Android, RuntimePlatform::LinuxEditor})) return false;
+  if (!ServedHere({RuntimePlatform::Android, RuntimePlatform::LinuxEditor})) return false;
   engine::Facebook::LogInWithReadPermissions(
       {"public_profile", "email"}, [callback = std::move(callback)](const engine::FacebookLoginResult& result) {
         const bool succeeded = !result.cancelled && result.error.empty() && engine::Facebook::IsLoggedIn();
@@ -168,7 +168,7 @@ void Authentication::Facebook::GetFacebookInfo(const engine::FacebookGraphResult
 // ---- the game service ----
 
 bool Authentication::GameCenter::SignInGameCenter(GameCenterSignCallback callback) {
-  if (!OnPlatform({RuntimePlatform::IPhonePlayer})) return false;
+  if (!ServedHere({RuntimePlatform::IPhonePlayer})) return false;
   engine::GameService::Authenticate([callback = std::move(callback)](bool authenticated) {
     const auto player = engine::GameService::LocalPlayer();
     if (!authenticated || !player) {

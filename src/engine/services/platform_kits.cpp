@@ -8,13 +8,13 @@
 namespace engine {
 namespace {
 
-WorldLocal<HeadlessPlatformKits> kits;
+WorldLocal<HeadlessPlatformKits> platformKits;
 
 // A kit answers later, as a real one does: at the next frame of this world.
-void Later(std::function<void()> answer) { MainThread::Post(std::move(answer)); }
+void AnswerLater(std::function<void()> answer) { MainThread::Post(std::move(answer)); }
 
 template <typename T>
-std::optional<T> Take(std::deque<T>& scripted) {
+std::optional<T> TakeScripted(std::deque<T>& scripted) {
   if (scripted.empty()) return std::nullopt;
   T next = std::move(scripted.front());
   scripted.pop_front();
@@ -23,7 +23,7 @@ std::optional<T> Take(std::deque<T>& scripted) {
 
 }  // namespace
 
-HeadlessPlatformKits& HeadlessPlatformKits::current() { return kits.Get(); }
+HeadlessPlatformKits& HeadlessPlatformKits::current() { return platformKits.Get(); }
 
 int HeadlessPlatformKits::Count(const std::string& call) const {
   return static_cast<int>(std::count(calls.begin(), calls.end(), call));
@@ -42,16 +42,16 @@ void GoogleSignIn::SetConfiguration(const GoogleSignInConfiguration& configurati
 void GoogleSignIn::SignIn(std::function<void(const GoogleSignInTask&)> done) {
   auto& k = HeadlessPlatformKits::current();
   k.calls.push_back("Google.SignIn");
-  GoogleSignInTask task = Take(k.googleSignIns).value_or(GoogleSignInTask::Fails("no Google account on the device"));
-  Later([task = std::move(task), done = std::move(done)] { done(task); });
+  GoogleSignInTask task = TakeScripted(k.googleSignIns).value_or(GoogleSignInTask::Fails("no Google account on the device"));
+  AnswerLater([task = std::move(task), done = std::move(done)] { done(task); });
 }
 
 void GoogleSignIn::SignInSilently(std::function<void(const GoogleSignInTask&)> done) {
   auto& k = HeadlessPlatformKits::current();
   k.calls.push_back("Google.SignInSilently");
   GoogleSignInTask task =
-      Take(k.googleSilentSignIns).value_or(GoogleSignInTask::Fails("no Google account signed in before"));
-  Later([task = std::move(task), done = std::move(done)] { done(task); });
+      TakeScripted(k.googleSilentSignIns).value_or(GoogleSignInTask::Fails("no Google account signed in before"));
+  AnswerLater([task = std::move(task), done = std::move(done)] { done(task); });
 }
 
 void GoogleSignIn::SignOut() { HeadlessPlatformKits::current().calls.push_back("Google.SignOut"); }
@@ -63,7 +63,7 @@ bool Facebook::IsInitialized() { return HeadlessPlatformKits::current().facebook
 void Facebook::Init(std::function<void()> done) {
   auto& k = HeadlessPlatformKits::current();
   k.calls.push_back("Facebook.Init");
-  Later([done = std::move(done)] {
+  AnswerLater([done = std::move(done)] {
     auto& kit = HeadlessPlatformKits::current();
     kit.facebookInitialized = kit.facebookInitSucceeds;
     done();
@@ -78,8 +78,8 @@ void Facebook::LogInWithReadPermissions(const std::vector<std::string>& permissi
   std::string call = "Facebook.LogIn";
   for (const auto& permission : permissions) call += " " + permission;
   k.calls.push_back(call);
-  FacebookLoginResult result = Take(k.facebookLogins).value_or(FacebookLoginResult{false, "no Facebook account", {}});
-  Later([result = std::move(result), done = std::move(done)] {
+  FacebookLoginResult result = TakeScripted(k.facebookLogins).value_or(FacebookLoginResult{false, "no Facebook account", {}});
+  AnswerLater([result = std::move(result), done = std::move(done)] {
     auto& kit = HeadlessPlatformKits::current();
     if (!result.cancelled && result.error.empty()) kit.facebookLoggedIn = true;
     done(result);
@@ -98,8 +98,8 @@ void Facebook::Api(const std::string& query, const std::string& method,
                    std::function<void(const FacebookGraphResult&)> done) {
   auto& k = HeadlessPlatformKits::current();
   k.calls.push_back("Facebook.Api " + query + " " + method);
-  FacebookGraphResult result = Take(k.facebookGraphAnswers).value_or(FacebookGraphResult{"no answer", {}});
-  Later([result = std::move(result), done = std::move(done)] { done(result); });
+  FacebookGraphResult result = TakeScripted(k.facebookGraphAnswers).value_or(FacebookGraphResult{"no answer", {}});
+  AnswerLater([result = std::move(result), done = std::move(done)] { done(result); });
 }
 
 // ---- the game service ----
@@ -107,7 +107,7 @@ void Facebook::Api(const std::string& query, const std::string& method,
 void GameService::Authenticate(std::function<void(bool)> done) {
   auto& k = HeadlessPlatformKits::current();
   k.calls.push_back("GameService.Authenticate");
-  Later([done = std::move(done)] {
+  AnswerLater([done = std::move(done)] {
     auto& kit = HeadlessPlatformKits::current();
     kit.gameServiceAuthenticated = kit.gameServicePlayer.has_value();
     done(kit.gameServiceAuthenticated);
@@ -124,8 +124,8 @@ void GameService::FetchIdentityVerificationSignature(
     std::function<void(const std::optional<GameServiceSignature>&)> done) {
   auto& k = HeadlessPlatformKits::current();
   k.calls.push_back("GameService.FetchSignature");
-  std::optional<GameServiceSignature> signature = Take(k.gameServiceSignatures).value_or(std::nullopt);
-  Later([signature = std::move(signature), done = std::move(done)] { done(signature); });
+  std::optional<GameServiceSignature> signature = TakeScripted(k.gameServiceSignatures).value_or(std::nullopt);
+  AnswerLater([signature = std::move(signature), done = std::move(done)] { done(signature); });
 }
 
 }  // namespace engine

@@ -10,7 +10,7 @@
 #include "masterserver/modules/auth_module.h"
 
 namespace Korvane::Testing {
-namespace {
+namespace account_linking_test {
 
 using KGM = KorvaneGameManager;
 using engine::HeadlessPlatformKits;
@@ -180,5 +180,5 @@ TEST(ConfirmationCheckTest, TakesTheFirstAnswerOnly) {
   EXPECT_TRUE(check.confirmed());
 }
 
-}  // namespace
+}  // namespace account_linking_test
 }  // namespace Korvane::Testing

@@ -14,7 +14,7 @@
 #include "playerdata/korvane_op_code.h"
 
 namespace Korvane::Testing {
-namespace {
+namespace account_transfer_client_test {
 
 namespace ms = Vessik::MasterServer;
 using Vessik::Networking::IncommingMessagePtr;
@@ -201,5 +201,5 @@ TEST_F(AccountTransferClientTest, TheGameServiceTransferCannotStartOnAndroid) {
   EXPECT_EQ(error, Translated("VF"));
 }
 
-}  // namespace
+}  // namespace account_transfer_client_test
 }  // namespace Korvane::Testing

@@ -10,7 +10,7 @@
 #include "engine/services/platform_kits.h"
 
 namespace Korvane::Testing {
-namespace {
+namespace platform_sign_in_test {
 
 using engine::GoogleSignInTask;
 using engine::HeadlessPlatformKits;
@@ -176,5 +176,5 @@ TEST(PlatformSignInTest, AKitOffItsPlatformAnswersFalseAndNeverCallsBack) {
   }
 }
 
-}  // namespace
+}  // namespace platform_sign_in_test
 }  // namespace Korvane::Testing

@@ -237,6 +237,13 @@ TEST_F(MasterSettingsTest, MalformedFileIsRefusedWithItsReasonButNoValue) {
       {"game deployment without content", R"({"deployment": "game"})",
        "a \"game\" deployment needs \"gameOps.contentFolder\""},
       {"game-server level of zero", R"({"gameServerPermissionLevel": 0})", "\"gameServerPermissionLevel\" must be from 1"},
+      {"unknown transfer key", R"({"transfer": {"secret": "hunter2-secret"}})", "unknown key \"transfer.secret\""},
+      {"target without a port", R"({"transfer": {"targetMaster": "hunter2-secret", "key": "hunter2-secret"}})",
+       "\"transfer.targetMaster\" must be host:port"},
+      {"link without certificates", R"({"transfer": {"listenPort": 7000, "key": "hunter2-secret"}})",
+       "a transfer link needs \"transfer.certificateFile\""},
+      {"negative compensation", R"({"transfer": {"diamondCompensation": -1, "key": "hunter2-secret"}})",
+       "\"transfer.diamondCompensation\" must be from 0"},
   };
   for (const Case& c : cases) {
     const std::string path = Write(c.text);
@@ -250,6 +257,24 @@ TEST_F(MasterSettingsTest, MalformedFileIsRefusedWithItsReasonButNoValue) {
       EXPECT_THAT(message, Not(HasSubstr("hunter2"))) << c.name;
     }
   }
+}
+
+TEST_F(MasterSettingsTest, TheTransferObjectOffersTransfersOnlyWithATargetAndAKey) {
+  EXPECT_FALSE(Load({}).gameOps.transfer.Offered());
+  const std::string path = Write(R"({"transfer": {"sourceRegion": "SEA", "targetRegion": "EU",
+    "targetMaster": "eu.example:7100", "diamondCompensation": 500, "key": "file-key", "listenPort": 7100,
+    "certificateFile": "m.pem", "privateKeyFile": "m.key", "caFile": "ca.pem"}})");
+  MasterSettings s = Load({"-hrxSettings", path});
+  const MasterTransferSettings& transfer = s.gameOps.transfer;
+  EXPECT_TRUE(transfer.Offered());
+  EXPECT_EQ(transfer.targetMaster, "eu.example:7100");
+  EXPECT_EQ(transfer.diamondCompensation, 500);
+  EXPECT_EQ(transfer.listenPort, 7100);
+  EXPECT_EQ(transfer.listenAddress, "127.0.0.1");
+  EXPECT_EQ(transfer.timeoutSeconds, 10);
+  EXPECT_EQ(transfer.key, "file-key");
+  env["KORVANE_TRANSFER_KEY"] = "env-key";
+  EXPECT_EQ(Load({"-hrxSettings", path}).gameOps.transfer.key, "env-key");
 }
 
 TEST_F(MasterSettingsTest, TheGameServerLevelIsItsOwnSettingAndElseTheStrongestKeys) {
