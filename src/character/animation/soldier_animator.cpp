@@ -240,11 +240,14 @@ void SoldierAnimator::HandleLocomotion(float deltaTime, Vector3 localMoveVector)
   }
   a->SetFloat(Hash::movementSpeedFloat, characterMovementSpeed);
   const float m = std::hypot(a->GetFloat(Hash::moveHorizontalFloat), a->GetFloat(Hash::moveVerticalFloat));
-  const float target = m > movementMagnitudeToStartRunning
-                           ? Mathf::InverseLerp(movementMagnitudeToStartRunning, maxMovementMagnitudeToAchieveMaxRunning, m)
-                           : 0.0f;
-  a->SetFloat(Hash::runningWeightFloat,
-              Mathf::MoveTowards(a->GetFloat(Hash::runningWeightFloat), target, setRunningSpeed * deltaTime));
+  UpdateRunningWeight(*a, m, movementMagnitudeToStartRunning, maxMovementMagnitudeToAchieveMaxRunning,
+                      setRunningSpeed * deltaTime);
+}
+
+void SoldierAnimator::UpdateRunningWeight(engine::Animator& a, float moveMagnitude, float startRunning, float fullRunning,
+                                          float maxDelta) {
+  const float target = moveMagnitude > startRunning ? Mathf::InverseLerp(startRunning, fullRunning, moveMagnitude) : 0.0f;
+  a.SetFloat(Hash::runningWeightFloat, Mathf::MoveTowards(a.GetFloat(Hash::runningWeightFloat), target, maxDelta));
 }
 
 void SoldierAnimator::SetLocomotionSpeed(float deltaTime, float moveHorizontal, float moveVertical, float speed) {

@@ -196,6 +196,10 @@ class SoldierAnimator {
   // ---- per step
   void HandleLocomotion(float deltaTime, engine::Vector3 localMoveVector);
   void SetLocomotionSpeed(float deltaTime, float moveHorizontal, float moveVertical, float speed);
+  // "RunningWeight" toward its target for a "MoveMagnitude": 0 up to startRunning, full at
+  // fullRunning; by at most maxDelta. The hub avatar runs the same way.
+  static void UpdateRunningWeight(engine::Animator& a, float moveMagnitude, float startRunning, float fullRunning,
+                                  float maxDelta);
   void HandleTurning(float deltaTime, float angleToForward);
   void HandleRotation(const CharacterBasicControl& characterBasicControl, float angleToForward, bool wasVisible,
                       float& rotateSpeed, float& maxAngleToForward);

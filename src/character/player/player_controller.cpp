@@ -5,6 +5,7 @@
 
 #include "character/animation/hash.h"
 #include "character/player/player_camera_controller.h"
+#include "character/player/update_time_correction.h"
 #include "engine/core/game_object.h"
 #include "engine/core/time.h"
 #include "engine/core/transform.h"
@@ -152,14 +153,8 @@ void PlayerController::Update() {
 void PlayerController::HandleUpdate(float deltaTime, int lod) {
   const float now = engine::Time::time();
   if (!std::isfinite(deltaTime) || deltaTime < 0) deltaTime = 0;
-  if (lod >= 1 && lastUpdateTime) {
-    const float elapsed = now - *lastUpdateTime;
-    const float bound = maxTimeCorrectionFactor * deltaTime;
-    timeCorrection = Mathf::Clamp(timeCorrection + elapsed - deltaTime, 0.0f, bound);
-    const float step = Mathf::Clamp(Mathf::Lerp(0.0f, timeCorrection, updateTimeCorrectionSpeed * deltaTime), 0.0f, bound);
-    timeCorrection = std::max(0.0f, timeCorrection - step);
-    deltaTime += step;
-  }
+  deltaTime = CorrectUpdateTime(timeCorrection, lastUpdateTime, now, deltaTime, lod, maxTimeCorrectionFactor,
+                                updateTimeCorrectionSpeed);
   lastUpdateTime = now;
   handledUpdate = true;
   updateDeltaTime = deltaTime;
