@@ -68,7 +68,6 @@ void SafeZonePlayerController::Update() {
 
 void SafeZonePlayerController::HandleUpdate(float deltaTime, int lod) {
   const float now = engine::Time::time();
-  if (!std::isfinite(deltaTime) || deltaTime < 0) deltaTime = 0;
   deltaTime = CorrectUpdateTime(timeCorrection, lastUpdateTime, now, deltaTime, lod, maxTimeCorrectionFactor,
                                 updateTimeCorrectionSpeed);
   lastUpdateTime = now;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -214,6 +215,7 @@ TEST(SafeZoneTimeCorrection, SparseUpdatesPayBackOwedTime) {
     float step, owedAfter;
   } cases[] = {
       {"level 0 is never corrected", 0, 1.0f, 2.0f, 0.1f, 0, 0.1f, 0},
+      {"a step that is not a number runs as 0", 0, 1.0f, 2.0f, std::numeric_limits<float>::quiet_NaN(), 1, 0, 0},
       {"the first update is not corrected", 0, std::nullopt, 2.0f, 0.1f, 2, 0.1f, 0},
       // owed 0.4 s - 0.1 s = 0.3; pays lerp(0, 0.3, 2 x 0.1) = 0.06
       {"0.4 s apart with a step of 0.1", 0, 1.6f, 2.0f, 0.1f, 1, 0.16f, 0.24f},

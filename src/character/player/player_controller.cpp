@@ -152,7 +152,6 @@ void PlayerController::Update() {
 
 void PlayerController::HandleUpdate(float deltaTime, int lod) {
   const float now = engine::Time::time();
-  if (!std::isfinite(deltaTime) || deltaTime < 0) deltaTime = 0;
   deltaTime = CorrectUpdateTime(timeCorrection, lastUpdateTime, now, deltaTime, lod, maxTimeCorrectionFactor,
                                 updateTimeCorrectionSpeed);
   lastUpdateTime = now;

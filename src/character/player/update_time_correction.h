@@ -5,17 +5,19 @@
 // step), so the character keeps pace. Shared by the soldier's and the hub avatar's controllers.
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 #include "engine/math/mathf.h"
 
 namespace Korvane {
 
-// The step to run this update with: deltaTime plus a share of the owed time, which
-// `timeCorrection` keeps between updates. Only an update at a level above 0 after an
-// earlier one is corrected.
+// The step to run this update with: deltaTime (0 when it is negative or not a number) plus a
+// share of the owed time, which `timeCorrection` keeps between updates. Only an update at a
+// level above 0 after an earlier one is corrected.
 inline float CorrectUpdateTime(float& timeCorrection, std::optional<float> lastUpdateTime, float now,
                                float deltaTime, int lod, float maxFactor, float speed) {
+  if (!std::isfinite(deltaTime) || deltaTime < 0) deltaTime = 0;
   if (lod < 1 || !lastUpdateTime) return deltaTime;
   const float bound = maxFactor * deltaTime;
   timeCorrection = engine::Mathf::Clamp(timeCorrection + (now - *lastUpdateTime) - deltaTime, 0.0f, bound);
