@@ -28,9 +28,7 @@ void EmotionActionHandler::Initialize(engine::Animator* animator, ActionManager*
     const std::int32_t id = nextCustomEmotionID_++;
     emotionActionTypeToIdDict_[item->emotionActionType] = id;
     engine::Ref<engine::Animator> a(animator);
-    actionManager->Register(
-        id, [a, trigger] { if (a) a->SetTrigger(trigger); }, [a, trigger] { if (a) a->ResetTrigger(trigger); },
-        [a, trigger] { return a && a->GetBool(trigger); });
+    actionManager->RegisterTrigger(id, [a] { return a.Get(); }, trigger);
   }
 }
 

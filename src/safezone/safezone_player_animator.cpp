@@ -20,10 +20,7 @@ void SafeZonePlayerAnimator::Initialize() {
   actorSynchronization_ = gameObject()->GetComponent<ActorSynchronization>();
   emotionActionHandler.Initialize(animator_.Get(), actionManager());
   engine::Ref<engine::Animator> a = animator_;
-  actionManager()->Register(
-      kUsePianoAction, [a] { if (a) a->SetTrigger(Hash::usePianoTrigger); },
-      [a] { if (a) a->ResetTrigger(Hash::usePianoTrigger); },
-      [a] { return a && a->GetBool(Hash::usePianoTrigger); });
+  actionManager()->RegisterTrigger(kUsePianoAction, [a] { return a.Get(); }, Hash::usePianoTrigger);
 }
 
 void SafeZonePlayerAnimator::Setup() {

@@ -38,7 +38,8 @@ SafeZonePlayerController* AvatarOf(match_test::MatchWorlds& m, int world, const 
 TEST(SafeZoneAvatarSync, PhoneAsStickMovesItsAvatarOnTheServerAndOnPhoneB) {
   engine::SceneDocument avatar;
   ASSERT_TRUE(avatar.Parse(ReadData("safezone/SafeZonePlayer.prefab"), "SafeZonePlayer.prefab"));
-  auto load = engine::AnimatorController::Load(ReadData("safezone/SafeZonePlayer.controller"), "SafeZonePlayer.controller");
+  auto load = engine::AnimatorController::Load(ReadData("safezone/SafeZonePlayerAnimator.controller"),
+                                               "SafeZonePlayerAnimator.controller");
   ASSERT_TRUE(load) << load.error;
 
   match_test::MatchWorlds m(2, &avatar);

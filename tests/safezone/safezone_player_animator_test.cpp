@@ -29,10 +29,10 @@ namespace {
 constexpr double kFrame = 1.0 / 60.0;
 
 std::shared_ptr<const engine::AnimatorController> ShippedController() {
-  std::ifstream in(KORVANE_DATA_DIR "/safezone/SafeZonePlayer.controller");
+  std::ifstream in(KORVANE_DATA_DIR "/safezone/SafeZonePlayerAnimator.controller");
   std::stringstream text;
   text << in.rdbuf();
-  auto load = engine::AnimatorController::Load(text.str(), "SafeZonePlayer.controller");
+  auto load = engine::AnimatorController::Load(text.str(), "SafeZonePlayerAnimator.controller");
   EXPECT_TRUE(load) << load.error;
   return load.asset;
 }
