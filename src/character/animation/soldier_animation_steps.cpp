@@ -29,8 +29,12 @@ void SetLocomotionSpeed(engine::Animator& a, float deltaTime, float moveHorizont
 
 void UpdateRunningWeight(engine::Animator& a, float deltaTime, float startRunning, float fullRunning, float speed) {
   const float m = std::hypot(a.GetFloat(Hash::moveHorizontalFloat), a.GetFloat(Hash::moveVerticalFloat));
-  const float target = m > startRunning ? Mathf::InverseLerp(startRunning, fullRunning, m) : 0.0f;
-  a.SetFloat(Hash::runningWeightFloat, Mathf::MoveTowards(a.GetFloat(Hash::runningWeightFloat), target, speed * deltaTime));
+  MoveRunningWeight(a, m, startRunning, fullRunning, speed * deltaTime);
+}
+
+void MoveRunningWeight(engine::Animator& a, float moveMagnitude, float startRunning, float fullRunning, float maxDelta) {
+  const float target = moveMagnitude > startRunning ? Mathf::InverseLerp(startRunning, fullRunning, moveMagnitude) : 0.0f;
+  a.SetFloat(Hash::runningWeightFloat, Mathf::MoveTowards(a.GetFloat(Hash::runningWeightFloat), target, maxDelta));
 }
 
 void UpdateAimYaw(engine::Animator& a, const engine::Transform& body, Vector3 aimTarget) {

@@ -31,6 +31,10 @@ void SetLocomotionSpeed(engine::Animator& animator, float deltaTime, float moveH
 // magnitude, by at most speed × deltaTime.
 void UpdateRunningWeight(engine::Animator& animator, float deltaTime, float startRunning, float fullRunning,
                          float speed);
+// The same for a given movement magnitude, by at most maxDelta (the hub avatar runs on its own
+// "MoveMagnitude").
+void MoveRunningWeight(engine::Animator& animator, float moveMagnitude, float startRunning, float fullRunning,
+                       float maxDelta);
 // "AimYaw": the signed horizontal angle from the body's forward to the aim target, degrees.
 void UpdateAimYaw(engine::Animator& animator, const engine::Transform& body, engine::Vector3 aimTarget);
 // Turns the body by the animator's delta rotation; while the turning layer has weight, a turn

@@ -2,10 +2,26 @@
 
 #include <algorithm>
 
+#include "engine/anim/animator.h"
 #include "engine/core/debug.h"
 #include "engine/core/time.h"
 
 namespace Korvane {
+
+bool ActionManager::RegisterTrigger(int id, std::function<engine::Animator*()> animatorOf, std::int32_t trigger) {
+  return Register(
+      id,
+      [animatorOf, trigger] {
+        if (engine::Animator* a = animatorOf()) a->SetTrigger(trigger);
+      },
+      [animatorOf, trigger] {
+        if (engine::Animator* a = animatorOf()) a->ResetTrigger(trigger);
+      },
+      [animatorOf, trigger] {
+        engine::Animator* a = animatorOf();
+        return a && a->GetBool(trigger);
+      });
+}
 
 bool ActionManager::Register(int id, std::function<void()> takeAction, std::function<void()> stopAction,
                              std::function<bool()> isBeingTaken) {

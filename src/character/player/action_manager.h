@@ -3,9 +3,14 @@
 // while no other is pending, and one left pending for more than 5 s of game time is stopped
 // by the next question. Each action is three callbacks of the character's animator code.
 
+#include <cstdint>
 #include <functional>
 #include <unordered_map>
 #include <vector>
+
+namespace engine {
+class Animator;
+}
 
 namespace Korvane {
 
@@ -28,6 +33,9 @@ class ActionManager {
   // False, with the warning "The id of action must be unique!", for an identifier in use.
   bool Register(int id, std::function<void()> takeAction, std::function<void()> stopAction,
                 std::function<bool()> isBeingTaken);
+  // An action of one animator trigger: take sets it, stop resets it, and the action counts
+  // as being taken while the trigger reads set. `animatorOf` gives the animator (null: none).
+  bool RegisterTrigger(int id, std::function<engine::Animator*()> animatorOf, std::int32_t trigger);
   bool IsActionRegistered(int id) const { return actionDict.count(id) != 0; }
   bool Deregister(int id);
   void DeregisterAll();

@@ -255,19 +255,7 @@ void PlayerAnimator::SetupActionManager() {
       {SoldierAction::Evade, Hash::evadeTrigger},
   };
   for (const auto& [id, trigger] : kActions) {
-    const int32_t t = trigger;
-    actionManager()->Register(
-        static_cast<int>(id),
-        [this, t] {
-          if (engine::Animator* a = animator()) a->SetTrigger(t);
-        },
-        [this, t] {
-          if (engine::Animator* a = animator()) a->ResetTrigger(t);
-        },
-        [this, t] {
-          engine::Animator* a = animator();
-          return a && a->GetBool(t);
-        });
+    actionManager()->RegisterTrigger(static_cast<int>(id), [this] { return animator(); }, trigger);
   }
 }
 

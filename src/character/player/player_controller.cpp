@@ -151,7 +151,6 @@ void PlayerController::Update() {
 
 void PlayerController::HandleUpdate(float deltaTime, int lod) {
   const float now = engine::Time::time();
-  if (!std::isfinite(deltaTime) || deltaTime < 0) deltaTime = 0;
   deltaTime = ApplyUpdateTimeCorrection(deltaTime, lod, now, lastUpdateTime, timeCorrection, maxTimeCorrectionFactor,
                                         updateTimeCorrectionSpeed);
   lastUpdateTime = now;

@@ -133,9 +133,8 @@ void PlayerMotor::UpdateMoveVector() {
     globalMoveVector = rawGlobalMoveVector = localMoveVector = Vector3::zero;
     return;
   }
-  const Vector3 right = engine::Quaternion::AngleAxis(90, Vector3::up) * faceDirection;
-  globalMoveVector = right * in->moveVector.x + faceDirection * in->moveVector.y;
-  rawGlobalMoveVector = right * in->rawMoveVector.x + faceDirection * in->rawMoveVector.y;
+  globalMoveVector = FaceRelativeToWorld(faceDirection, in->moveVector.x, in->moveVector.y);
+  rawGlobalMoveVector = FaceRelativeToWorld(faceDirection, in->rawMoveVector.x, in->rawMoveVector.y);
   localMoveVector = actor() ? actor()->InverseTransformVector(globalMoveVector)
                             : transform()->InverseTransformVector(globalMoveVector);
 }
@@ -187,10 +186,14 @@ Vector3 PlayerMotor::GetLocalFaceDirection() const {
   return actor() ? actor()->InverseTransformDirection(faceDirection) : transform()->InverseTransformDirection(faceDirection);
 }
 
-float PlayerMotor::GetAngleToForward() const {
-  const Vector3 local = GetLocalFaceDirection();
-  return Mathf::Atan2(local.x, local.z) * Mathf::Rad2Deg;
+float PlayerMotor::GetAngleToForward() const { return YawToForward(GetLocalFaceDirection()); }
+
+Vector3 PlayerMotor::FaceRelativeToWorld(Vector3 face, float x, float z) {
+  const Vector3 right = engine::Quaternion::AngleAxis(90, Vector3::up) * face;
+  return right * x + face * z;
 }
+
+float PlayerMotor::YawToForward(Vector3 local) { return Mathf::Atan2(local.x, local.z) * Mathf::Rad2Deg; }
 
 bool PlayerMotor::IsHeadlessServer() {
   return engine::NetworkServer::active() && !engine::NetworkServer::localClientActive() &&

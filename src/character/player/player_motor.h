@@ -147,6 +147,10 @@ class PlayerMotor : public Player,
   // Where aim assistance may move the aim target of the local player (the animated layer's).
   virtual void CorrectAimTarget(engine::Vector3& /*aimTarget*/, float /*deltaTime*/) {}
   void UpdateRotation(float angleToForward, float rotateSpeed, float maxAngleToForward, float deltaTime);
+  // A stick value (x right, z forward) relative to `face` (horizontal, unit) in world space.
+  static engine::Vector3 FaceRelativeToWorld(engine::Vector3 face, float x, float z);
+  // Signed degrees about up from a frame's forward to `local` (a vector in that frame).
+  static float YawToForward(engine::Vector3 local);
   static float GetNextAngle(float angleToForward, float rotateSpeed, float maxAngleToForward, float deltaTime);
   engine::Vector3 GetLocalFaceDirection() const;
   float GetAngleToForward() const;

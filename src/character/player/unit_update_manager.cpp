@@ -1,6 +1,7 @@
 #include "character/player/unit_update_manager.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include "engine/math/mathf.h"
@@ -48,6 +49,7 @@ engine::Transform* UnitUpdateRequest::camera() { return rankingCamera.Get().Get(
 float ApplyUpdateTimeCorrection(float deltaTime, int lod, float now, std::optional<float> lastUpdateTime,
                                 float& timeCorrection, float maxFactor, float speed) {
   using engine::Mathf;
+  if (!std::isfinite(deltaTime) || deltaTime < 0) deltaTime = 0;
   if (lod <= 0 || !lastUpdateTime) return deltaTime;
   const float bound = maxFactor * deltaTime;
   timeCorrection = Mathf::Clamp(timeCorrection + (now - *lastUpdateTime) - deltaTime, 0.0f, bound);

@@ -3,6 +3,7 @@
 #include "character/equipment/saved_loadouts.h"
 #include "content/items/databases.h"
 #include "content/settings/settings_documents.h"
+#include "safezone/safezone_inventory_update_event_handler.h"
 
 #include "engine/core/debug.h"
 #include "engine/core/world_local.h"
@@ -115,6 +116,10 @@ void PlayerDataManager::SetRestData(std::shared_ptr<RestData> restData) {
 void PlayerDataManager::SetPlayerData(const PlayerData& record, UtcTime accountRegisterTime) {
   State().playerData = record;
   State().registerTime = accountRegisterTime;
+  // The hub avatar uploads the loadout from this cache when the equipment panel closes.
+  SafeZoneInventoryUpdateEventHandler::clientLoadout.Get() = {
+      [] { return isInventoryDirty(); }, [] { ClearInventoryDirtyFlag(); },
+      []() -> const InventoryData* { return playerData().InventoryData.get(); }};
 }
 
 bool PlayerDataManager::ApplyRefreshPlayerData(std::span<const std::uint8_t> body) {

@@ -1,0 +1,3 @@
+#include "safezone/piano.h"
+
+KORVANE_DEFINE_TYPE(Korvane::Piano)

@@ -1,0 +1,160 @@
+#include "safezone/safezone_player_animator.h"
+
+#include <algorithm>
+
+#include "character/animation/hash.h"
+#include "character/animation/soldier_animation_steps.h"
+#include "character/animation/soldier_animator.h"
+#include "character/equipment/character_attributes.h"
+#include "character/player/player_camera_controller.h"
+#include "engine/core/game_object.h"
+#include "engine/math/mathf.h"
+
+namespace Korvane {
+
+using engine::Mathf;
+using engine::Vector3;
+
+void SafeZonePlayerAnimator::Initialize() {
+  SafeZonePlayerMotor::Initialize();
+  animator_ = gameObject()->GetComponentInChildren<engine::Animator>();
+  actorSynchronization_ = gameObject()->GetComponent<ActorSynchronization>();
+  emotionActionHandler.Initialize(animator_.Get(), actionManager());
+  engine::Ref<engine::Animator> a = animator_;
+  actionManager()->RegisterTrigger(kUsePianoAction, [a] { return a.Get(); }, Hash::usePianoTrigger);
+}
+
+void SafeZonePlayerAnimator::Setup() {
+  SafeZonePlayerMotor::Setup();
+  if (engine::Animator* a = cAnimator()) {
+    a->SetEnabled(false);  // stepped by hand, once per avatar update
+    a->SetBool(Hash::hasAuthorityBool, hasAuthority());
+    a->cullingMode = engine::AnimatorCullingMode::AlwaysAnimate;
+  }
+}
+
+// ---- tag tests
+
+bool SafeZonePlayerAnimator::CheckTag(std::int32_t tagHash, float& weight) const {
+  weight = 0;
+  const engine::Animator* a = cAnimator();
+  return a && AnimatorStateCheck::CheckTag(*a, 0, tagHash, weight);
+}
+
+bool SafeZonePlayerAnimator::UsingPiano() const {
+  float w;
+  return CheckTag(Hash::usingPianoTag, w) && w > 0;
+}
+
+bool SafeZonePlayerAnimator::CanUsePiano() {
+  const engine::Animator* a = cAnimator();
+  return a && !a->IsInTransition(0) && a->GetCurrentStateSnapshot(0).tagHash == Hash::locomotionTag;
+}
+
+bool SafeZonePlayerAnimator::IsUsingPianoMatching() {
+  const engine::Animator* a = cAnimator();
+  if (!a) return false;
+  if (a->GetCurrentStateSnapshot(0).tagHash == Hash::goingToUsePianoTag) return true;
+  if (a->IsInTransition(0)) return a->GetNextStateSnapshot(0).tagHash == Hash::goingToUsePianoTag;
+  return a->GetCurrentStateSnapshot(0).tagHash == Hash::usingPianoTag;
+}
+
+float SafeZonePlayerAnimator::MovementSpeedAttribute() const {
+  const auto* attributes = gameObject()->GetComponent<CharacterAttributesHandler>();
+  return attributes ? attributes->characterAttributes().movementSpeed : 1.0f;
+}
+
+// ---- one step
+
+void SafeZonePlayerAnimator::UpdateAnimator(float deltaTime, bool evaluateAnimator) {
+  engine::Animator* a = cAnimator();
+  if (!a) return;
+  lastAnimatorDeltaTime = deltaTime;
+  UpdateLocomotion(deltaTime);
+  if (hasAuthority()) {
+    UpdateEmotionAction();
+    UpdatePianoParameters(deltaTime);
+  } else {
+    UpdatePianoParameters(deltaTime);
+  }
+  if (evaluateAnimator) {
+    a->Update(deltaTime);
+    ApplyRootMotion();
+  }
+}
+
+void SafeZonePlayerAnimator::UpdateLocomotion(float deltaTime) {
+  engine::Animator* a = cAnimator();
+  if (hasAuthority()) {
+    const float length = localMoveVector.magnitude();
+    const float wanted = !locked() && length >= minMoveMagnitudeToMove && InLocomotion() ? length : 0.0f;
+    const float m = Mathf::MoveTowards(a->GetFloat(Hash::moveMagnitudeFloat), wanted, deltaTime * setMovementSpeed);
+    a->SetFloat(Hash::moveMagnitudeFloat, Mathf::Clamp(m, 0.0f, 1.0f));
+  }
+  a->SetFloat(Hash::movementSpeedFloat, MovementSpeedAttribute());
+  SoldierAnimation::MoveRunningWeight(*a, a->GetFloat(Hash::moveMagnitudeFloat), movementMagnitudeToStartRunning,
+                                       maxMovementMagnitudeToAchieveMaxRunning, setRunningSpeed * deltaTime);
+}
+
+void SafeZonePlayerAnimator::UpdateEmotionAction() {
+  PlayerInput* in = playerInput();
+  engine::Animator* a = cAnimator();
+  if (!in) return;
+  const bool canTake = !a->IsInTransition(0) && InLocomotion();
+  if (emotionActionHandler.HandleEmotionAction(globalMoveVector, in->emotionAction.value(), in->emotionActionType,
+                                               canTake, InEmotionAction()))
+    in->emotionAction.Reset();
+}
+
+void SafeZonePlayerAnimator::UpdatePianoParameters(float deltaTime) {
+  engine::Animator* a = cAnimator();
+  float target = 0;
+  if (Unit::RunsClient() && !a->IsInTransition(0) && a->GetCurrentStateSnapshot(0).tagHash == Hash::usingPianoTag) {
+    a->SetBool(Hash::exitPianoBool, globalMoveVector.sqrMagnitude() > 0.5f);
+    const Piano* piano = pianoToUse.Get();
+    target = piano && piano->isPlaying ? 1.0f : 0.0f;
+  }
+  a->SetFloat(Hash::playingPianoWeightFloat, target, 0.2f, deltaTime);
+}
+
+void SafeZonePlayerAnimator::ApplyRootMotion() {
+  engine::Animator* a = cAnimator();
+  engine::Transform* b = body();
+  const float dt = lastAnimatorDeltaTime;
+  if (hasAuthority()) {
+    float w = 0;
+    InLocomotion(w);
+    const Vector3 rootVelocity = dt > 0 ? a->deltaPosition() / dt : Vector3::zero;
+    Vector3 target = Vector3::zero;
+    if (!locked()) {
+      Vector3 move = globalMoveVector;
+      if (move.sqrMagnitude() > 1) move = move.normalized();
+      target = move * (moveSpeed * MovementSpeedAttribute());
+    }
+    moveVelocity = Vector3::Lerp(moveVelocity, target, moveBlendSpeed * dt);
+    const Vector3 velocity = Vector3::Lerp(moveVelocity, rootVelocity, Mathf::Lerp(1.0f, rootMotionWeight, w));
+    if (Actor* actorBody = actor()) actorBody->Move(velocity, dt);
+    else b->SetPosition(b->position() + velocity * dt);
+  } else {
+    ApplyPositionSynchronization();
+  }
+  b->SetRotation(b->rotation() * a->deltaRotation());
+}
+
+void SafeZonePlayerAnimator::ApplyPositionSynchronization() {
+  if (ActorSynchronization* sync = actorSynchronization_.Get()) sync->ApplyPositionSynchronization();
+}
+
+void SafeZonePlayerAnimator::HandleRotation(float deltaTime) {
+  UpdateRotation(GetAngleToForward(), rotateSpeedWhenMoving, deltaTime);
+}
+
+void SafeZonePlayerAnimator::UpdateFaceDirectionAndAimTarget() {
+  if (!hasAuthority()) return;
+  if (PlayerCameraController* camera = PlayerCameraController::instance())
+    SafeZonePlayerMotor::UpdateFaceDirectionAndAimTarget(camera->GetForwardDirection(), camera->GetAimTarget());
+}
+
+}  // namespace Korvane
+
+KORVANE_DEFINE_TYPE(Korvane::SafeZonePlayerAnimator)

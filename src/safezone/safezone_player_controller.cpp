@@ -1,0 +1,93 @@
+#include "safezone/safezone_player_controller.h"
+
+#include <cmath>
+
+#include "character/player/player_motor.h"
+#include "character/player/unit_update_manager.h"
+#include "engine/core/game_object.h"
+#include "engine/core/time.h"
+
+namespace Korvane {
+
+void SafeZonePlayerController::Setup() {
+  SafeZonePlayerAnimator::Setup();
+  if (hasAuthority()) mine_.Get() = engine::Ref<SafeZonePlayerController>(this);
+}
+
+void SafeZonePlayerController::OnDestroy() {
+  if (mine_.Get().Get() == this) mine_.Get() = nullptr;
+  SafeZonePlayerAnimator::OnDestroy();
+}
+
+UnitUpdateManager* SafeZonePlayerController::updateManager() {
+  if (!updateManager_) updateManager_ = engine::Ref<UnitUpdateManager>(UnitUpdateManager::GetManager(updateManagerIdentifier));
+  return updateManager_.Get();
+}
+
+int SafeZonePlayerController::CoarseLevel() {
+  UnitUpdateManager* m = updateManager();
+  return m ? m->GetMaxLodLevel() : 0;
+}
+
+void SafeZonePlayerController::RegisterUpdate(int targetLodLevel) {
+  if (UnitUpdateManager* m = updateManager()) m->RegisterUnitUpdate(this, false, targetLodLevel);
+}
+
+bool SafeZonePlayerController::IsVisible() const {
+  if (renderers.empty()) return true;
+  for (const auto& r : renderers)
+    if (const engine::Renderer* renderer = r.Get(); renderer && renderer->isActiveAndEnabled()) return true;
+  return false;
+}
+
+void SafeZonePlayerController::Update() {
+  const float frameTime = engine::Time::deltaTime();
+  if (auto* handler = synchronizationHandler(); handler && !hasAuthority())
+    handler->UpdatePlayback(frameTime, PlayerMotor::IsHeadlessServer());
+  if (PlayerMotor::IsHeadlessServer()) {
+    if (updateManager()) RegisterUpdate(CoarseLevel());
+    else HandleUpdate(frameTime, 0);
+    return;
+  }
+  const bool visible = IsVisible();
+  if (hasAuthority() || !updateManager()) {
+    HandleUpdate(frameTime, 0);
+  } else if (visible) {
+    engine::Animator* a = cAnimator();
+    if (!updatedOnce || (!wasVisible && a && a->cullingMode != engine::AnimatorCullingMode::AlwaysAnimate))
+      HandleUpdate(0, 0);
+    else if (IsObserved())
+      RegisterUpdate(0);
+    else
+      RegisterUpdate(CoarseLevel() - maxUpdateLodLevelOffset);
+  } else {
+    RegisterUpdate(CoarseLevel() - maxUpdateLodLevelOffset);
+  }
+  wasVisible = visible;
+}
+
+void SafeZonePlayerController::HandleUpdate(float deltaTime, int lod) {
+  const float now = engine::Time::time();
+  deltaTime = ApplyUpdateTimeCorrection(deltaTime, lod, now, lastUpdateTime, timeCorrection, maxTimeCorrectionFactor,
+                                updateTimeCorrectionSpeed);
+  lastUpdateTime = now;
+  ++updateCount;
+  lastUpdateDeltaTime = deltaTime;
+  lastUpdateLod = lod;
+  PreHandleUpdate(deltaTime, lod);
+  UpdateInput();
+  UpdateMovement();
+  UpdateAnimator(deltaTime, true);
+  UpdateVisibility();
+  UpdateFaceDirectionAndAimTarget();
+  HandleRotation(deltaTime);
+  updatedOnce = true;
+}
+
+void SafeZonePlayerController::LateUpdate() {
+  if (!updatedOnce) HandleUpdate(engine::Time::deltaTime(), 0);
+}
+
+}  // namespace Korvane
+
+KORVANE_DEFINE_TYPE(Korvane::SafeZonePlayerController)

@@ -1,0 +1,75 @@
+#pragma once
+// SafeZonePlayerController: the hub avatar's component (on its network object template). It
+// schedules the avatar's updates by level of detail on the "soldiers" scheduler (the local
+// avatar every frame; a remote one at level 0 while in view and in line of sight, two levels
+// below the coarsest otherwise; a headless server only at the coarsest) with the time
+// correction the soldier uses, and runs one avatar update in a fixed order.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "character/player/unit_update_manager.h"
+#include "engine/render/renderer.h"
+#include "foundation/update_manager.h"
+#include "safezone/safezone_player_animator.h"
+
+namespace Korvane {
+
+class SafeZonePlayerController : public SafeZonePlayerAnimator, public QeOptimization::IUpdateHandler {
+  KORVANE_DECLARE_TYPE(SafeZonePlayerController, SafeZonePlayerAnimator, "SafeZonePlayerController")
+
+ public:
+  std::string updateManagerIdentifier = "soldiers";
+  int maxUpdateLodLevelOffset = 2;
+  std::vector<engine::Ref<engine::Renderer>> renderers;
+  float maxTimeCorrectionFactor = 15;
+  float updateTimeCorrectionSpeed = 2;
+
+  bool updatedOnce = false;
+  bool wasVisible = false;
+  float timeCorrection = 0;
+  std::optional<float> lastUpdateTime;
+  // Updates run so far and the step and level of the last (what the scheduler handed out).
+  int updateCount = 0;
+  float lastUpdateDeltaTime = 0;
+  int lastUpdateLod = 0;
+
+  // The local avatar's controller; null before it started and once it is destroyed.
+  static SafeZonePlayerController* mine() { return mine_.Get().Get(); }
+
+  bool ShouldBeVisible() override { return updatedOnce; }
+  // True without renderers, else while one of them is on in the scene.
+  bool IsVisible() const override;
+
+  // One avatar update (run at once or by the scheduler).
+  void HandleUpdate(float deltaTime, int lod) override;
+  void HandleInterpolation(float, float, float) override {}
+
+  UnitUpdateManager* updateManager();
+
+  static void DeclareFields(engine::Fields<SafeZonePlayerController>& f) {
+    f.Field("updateManagerIdentifier", &Self::updateManagerIdentifier)
+        .Field("maxUpdateLodLevelOffset", &Self::maxUpdateLodLevelOffset)
+        .Field("maxTimeCorrectionFactor", &Self::maxTimeCorrectionFactor)
+        .Field("updateTimeCorrectionSpeed", &Self::updateTimeCorrectionSpeed)
+        .Field("moveSpeed", &Self::moveSpeed)
+        .Field("rootMotionWeight", &Self::rootMotionWeight);
+  }
+
+  void Setup() override;
+
+ protected:
+  void Update() override;
+  void LateUpdate() override;
+  void OnDestroy() override;
+
+ private:
+  static inline engine::WorldLocal<engine::Ref<SafeZonePlayerController>> mine_;
+  engine::Ref<UnitUpdateManager> updateManager_;
+
+  int CoarseLevel();
+  void RegisterUpdate(int targetLodLevel);
+};
+
+}  // namespace Korvane

@@ -1,0 +1,252 @@
+// The hub avatar headless on its shipped animator controller: "MoveMagnitude" and
+// "RunningWeight" after some updates of a given stick; emotes from 1000 upward in database
+// order, a press consumed or left to lapse, a type that names no emote consumed for nothing,
+// and a firm stick push cancelling a playing emote; the update scheduling by level of detail
+// and its time correction.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <limits>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "character/animation/hash.h"
+#include "character/animation/soldier_animation_steps.h"
+#include "character/animation/soldier_animator.h"
+#include "character/player/unit_update_manager.h"
+#include "engine/anim/animator_controller.h"
+#include "engine/core/game_object.h"
+#include "engine/core/time.h"
+#include "engine/net/network_identity.h"
+#include "engine/testing/driver.h"
+#include "safezone/safezone_player_controller.h"
+
+namespace Korvane {
+namespace {
+
+constexpr double kFrame = 1.0 / 60.0;
+
+std::shared_ptr<const engine::AnimatorController> ShippedController() {
+  std::ifstream in(KORVANE_DATA_DIR "/safezone/SafeZonePlayerAnimator.controller");
+  std::stringstream text;
+  text << in.rdbuf();
+  auto load = engine::AnimatorController::Load(text.str(), "SafeZonePlayerAnimator.controller");
+  EXPECT_TRUE(load) << load.error;
+  return load.asset;
+}
+
+std::unique_ptr<EmotionItem> Emote(const char* type, const char* trigger) {
+  auto item = std::make_unique<EmotionItem>();
+  item->emotionActionType = type;
+  item->animatorTriggerName = trigger;
+  item->animatorTriggerHash = engine::StringHash(trigger);
+  return item;
+}
+
+// The avatar with the input record as the test leaves it (no touch controls are bound, so
+// reading them would clear the stick).
+class ScriptedAvatar : public SafeZonePlayerController {
+  KORVANE_TYPE(ScriptedAvatar, SafeZonePlayerController, "Test.SafeZoneScriptedAvatar")
+
+ public:
+  void UpdateInput() override {}
+};
+
+class SafeZoneAvatarTest : public ::testing::Test {
+ protected:
+  engine::testing::Driver d;
+  PlayerInputReceiver* input = engine::GameObject::Create("Input")->AddComponent<PlayerInputReceiver>();
+  std::shared_ptr<const engine::AnimatorController> controller = ShippedController();
+
+  SafeZonePlayerController* MakeAvatar(bool remote) {
+    engine::GameObject* go = engine::GameObject::Create(remote ? "Remote" : "Mine");
+    go->SetActive(false);
+    if (remote) go->AddComponent<engine::NetworkIdentity>();
+    go->AddComponent<engine::Animator>()->SetController(controller);
+    auto* avatar = go->AddComponent<ScriptedAvatar>();
+    go->SetActive(true);
+    return avatar;
+  }
+  float Float(SafeZonePlayerController* a, std::int32_t id) { return a->cAnimator()->GetFloat(id); }
+};
+
+TEST_F(SafeZoneAvatarTest, StickStepsDriveMoveMagnitudeAndRunningWeight) {
+  struct Case {
+    const char* what;
+    engine::Vector2 stick;
+    int steps;
+    bool locked;
+    float moveMagnitude, runningWeight;
+  } cases[] = {
+      {"full stick, 12 updates: 12 x 2.5/60", {0, 1}, 12, false, 0.5f, 0.0655f},
+      {"full stick, 1 s", {0, 1}, 60, false, 1, 1},
+      {"walk: 0.3 never runs", {0, 0.3f}, 60, false, 0.3f, 0},
+      {"just above the dead zone", {0, 0.06f}, 60, false, 0.06f, 0},
+      {"below the dead zone", {0, 0.04f}, 60, false, 0, 0},
+      {"a lock held", {0, 1}, 60, true, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SafeZonePlayerController* a = MakeAvatar(false);
+    a->SetConversationLock(c.locked);
+    input->playerInput.moveVector = c.stick;
+    for (int i = 0; i < c.steps; ++i) a->HandleUpdate(static_cast<float>(kFrame), 0);
+    EXPECT_NEAR(Float(a, Hash::moveMagnitudeFloat), c.moveMagnitude, 1e-3) << c.what;
+    EXPECT_NEAR(Float(a, Hash::runningWeightFloat), c.runningWeight, 1e-3) << c.what;
+    if (c.locked) {
+      EXPECT_NEAR(a->transform()->position().z, 0, 1e-3) << "a locked avatar stays put";
+    }
+    engine::Object::DestroyImmediate(a->gameObject());
+  }
+}
+
+TEST(SafeZoneRunningWeight, RunningStartsAboveItsThreshold) {
+  engine::testing::Driver d;
+  auto* a = engine::GameObject::Create("Animator")->AddComponent<engine::Animator>();
+  a->SetController(ShippedController());
+  struct Case {
+    float moveMagnitude, target;
+  } cases[] = {{0.45f, 0}, {0.2f, 0}, {0.625f, 0.5f}, {0.8f, 1}, {1, 1}};
+  for (const Case& c : cases) {
+    a->SetFloat(Hash::runningWeightFloat, 0);
+    SoldierAnimation::MoveRunningWeight(*a, c.moveMagnitude, 0.45f, 0.8f, 10);
+    EXPECT_NEAR(a->GetFloat(Hash::runningWeightFloat), c.target, 1e-4) << c.moveMagnitude;
+  }
+}
+
+TEST_F(SafeZoneAvatarTest, EmotesTakeIdentifiersFromAThousandInDatabaseOrder) {
+  SafeZonePlayerController* a = MakeAvatar(false);
+  std::vector<std::unique_ptr<EmotionItem>> owned;
+  owned.push_back(Emote("Salute", "Salute"));
+  owned.push_back(Emote("Dance", "Dance"));  // the avatar's animator has no such trigger
+  owned.push_back(Emote("Wave", "Wave"));
+  std::vector<const EmotionItem*> items;
+  for (const auto& i : owned) items.push_back(i.get());
+  EmotionActionHandler h;
+  h.Initialize(a->cAnimator(), a->actionManager(), items);
+  EXPECT_EQ(h.ActionIdOf("Salute"), 1000);
+  EXPECT_EQ(h.ActionIdOf("Wave"), 1001);
+  EXPECT_EQ(h.ActionIdOf("Dance"), -1);
+  EXPECT_TRUE(a->actionManager()->IsActionRegistered(1000));
+  EXPECT_TRUE(a->actionManager()->IsActionRegistered(1001));
+  EXPECT_FALSE(a->actionManager()->IsActionRegistered(1002));
+}
+
+class SafeZoneEmoteTest : public SafeZoneAvatarTest {
+ protected:
+  SafeZonePlayerController* a = nullptr;
+  std::vector<std::unique_ptr<EmotionItem>> owned;
+
+  void SetUp() override {
+    a = MakeAvatar(false);
+    owned.push_back(Emote("Wave", "Wave"));
+    owned.push_back(Emote("Salute", "Salute"));
+    std::vector<const EmotionItem*> items{owned[0].get(), owned[1].get()};
+    a->emotionActionHandler = EmotionActionHandler();
+    a->emotionActionHandler.Initialize(a->cAnimator(), a->actionManager(), items);
+  }
+  void Press(const char* type) { input->TakeEmotionAction(type); }
+  void Updates(int n) {
+    for (int i = 0; i < n; ++i) a->HandleUpdate(static_cast<float>(kFrame), 0);
+  }
+  bool Emoting() { return a->InEmotionAction() && !a->cAnimator()->IsInTransition(0); }
+};
+
+TEST_F(SafeZoneEmoteTest, APressIsConsumedAndPlaysItsEmote) {
+  Press("Wave");
+  Updates(1);
+  EXPECT_FALSE(input->playerInput.emotionAction.raw()) << "consumed";
+  Updates(10);
+  EXPECT_TRUE(Emoting());
+  EXPECT_TRUE(a->cAnimator()->GetCurrentStateSnapshot(0).IsName("Wave"));
+}
+
+TEST_F(SafeZoneEmoteTest, APressDuringAnEmoteIsNotConsumedAndATypeWithoutAnEmoteIsConsumedForNothing) {
+  Press("Wave");
+  Updates(11);
+  ASSERT_TRUE(Emoting());
+  Press("Salute");
+  Updates(3);
+  EXPECT_TRUE(input->playerInput.emotionAction.raw()) << "left to lapse: the avatar is not in locomotion";
+  EXPECT_TRUE(a->cAnimator()->GetCurrentStateSnapshot(0).IsName("Wave"));
+  input->playerInput.emotionAction.Reset();
+
+  Updates(200);  // the wave ends by itself
+  ASSERT_TRUE(a->InLocomotion());
+  Press("Nothing");
+  Updates(1);
+  EXPECT_FALSE(input->playerInput.emotionAction.raw()) << "consumed";
+  Updates(10);
+  EXPECT_TRUE(a->cAnimator()->GetCurrentStateSnapshot(0).IsName("Locomotion"));
+  EXPECT_FALSE(a->ActionHasBeenTaken());
+}
+
+TEST_F(SafeZoneEmoteTest, AFirmStickPushCancelsAPlayingEmoteExactlyHalfDoesNot) {
+  Press("Wave");
+  Updates(11);
+  ASSERT_TRUE(Emoting());
+  engine::Animator* animator = a->cAnimator();
+  struct Case {
+    engine::Vector3 move;
+    bool cancels;
+  } cases[] = {{{0.5f, 0, 0.5f}, false}, {{0, 0, 0.7071f}, false}, {{0.5f, 0, 0.5001f}, true}, {{0, 0, 1}, true}};
+  for (const Case& c : cases) {
+    EXPECT_FALSE(a->emotionActionHandler.HandleEmotionAction(c.move, false, "", false, true));
+    EXPECT_EQ(animator->GetBool(Hash::cancelEmotionActionBool), c.cancels) << c.move.z;
+  }
+  // Not playing: never set.
+  a->emotionActionHandler.HandleEmotionAction({0, 0, 1}, false, "", false, false);
+  EXPECT_FALSE(animator->GetBool(Hash::cancelEmotionActionBool));
+
+  // Through the avatar: the stick ends the wave.
+  input->playerInput.moveVector = {0, 1};
+  Updates(20);
+  EXPECT_TRUE(a->InLocomotion());
+}
+
+TEST(SafeZoneTimeCorrection, SparseUpdatesPayBackOwedTime) {
+  struct Case {
+    const char* what;
+    float owed;
+    std::optional<float> last;
+    float now, deltaTime;
+    int lod;
+    float step, owedAfter;
+  } cases[] = {
+      {"level 0 is never corrected", 0, 1.0f, 2.0f, 0.1f, 0, 0.1f, 0},
+      {"a step that is not a number runs as 0", 0, 1.0f, 2.0f, std::numeric_limits<float>::quiet_NaN(), 1, 0, 0},
+      {"the first update is not corrected", 0, std::nullopt, 2.0f, 0.1f, 2, 0.1f, 0},
+      // owed 0.4 s - 0.1 s = 0.3; pays lerp(0, 0.3, 2 x 0.1) = 0.06
+      {"0.4 s apart with a step of 0.1", 0, 1.6f, 2.0f, 0.1f, 1, 0.16f, 0.24f},
+      // owed capped at 15 steps
+      {"owed time is capped", 0, 0.0f, 10.0f, 0.1f, 1, 0.1f + 0.3f, 1.2f},
+  };
+  for (const Case& c : cases) {
+    float owed = c.owed;
+    EXPECT_NEAR(ApplyUpdateTimeCorrection(c.deltaTime, c.lod, c.now, c.last, owed, 15, 2), c.step, 1e-4) << c.what;
+    EXPECT_NEAR(owed, c.owedAfter, 1e-4) << c.what;
+  }
+}
+
+TEST_F(SafeZoneAvatarTest, ARemoteAvatarRunsItsFirstUpdateAtOnceThenOnTheScheduler) {
+  engine::GameObject::Create("Scheduler")->AddComponent<UnitUpdateManager>()->identifier = "soldiers";
+  SafeZonePlayerController* mine = MakeAvatar(false);
+  SafeZonePlayerController* remote = MakeAvatar(true);
+  EXPECT_FALSE(remote->ShouldBeVisible());
+  d.Step(kFrame);
+  EXPECT_TRUE(remote->ShouldBeVisible());
+  EXPECT_EQ(remote->updateCount, 1);
+  EXPECT_EQ(remote->lastUpdateDeltaTime, 0) << "the first update of an avatar in view has no time step";
+  EXPECT_EQ(mine->updateCount, 1);
+  EXPECT_EQ(mine->lastUpdateLod, 0);
+  d.Steps(30, kFrame);
+  EXPECT_EQ(mine->updateCount, 31) << "the local avatar updates every frame";
+  EXPECT_LT(remote->updateCount, 31) << "a remote avatar out of sight updates sparsely";
+  EXPECT_GT(remote->updateCount, 1);
+  EXPECT_GE(remote->lastUpdateLod, 1);
+}
+
+}  // namespace
+}  // namespace Korvane
