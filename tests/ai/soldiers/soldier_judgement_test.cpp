@@ -25,6 +25,15 @@
 #include "engine/physics/collider.h"
 #include "engine/physics/physics.h"
 #include "engine/testing/driver.h"
+#include "ai/line_of_sight_detector.h"
+#include "ai/soldiers/soldier_commander.h"
+#include "ai/soldiers/soldier_controller.h"
+#include "ai/soldiers/soldier_rig.h"
+#include "character/animation/animator_info_manager.h"
+#include "engine/anim/animator.h"
+#include "engine/core/random.h"
+#include "engine/core/time.h"
+#include "match/game_manager.h"
 
 namespace soldier_judgement_test {
 
@@ -36,6 +45,7 @@ class FixedMotor final : public Korvane::WeaponMotor {
  public:
   explicit FixedMotor(Korvane::CharacterWeapon* weapon) : WeaponMotor(weapon, nullptr, {}, {}) {}
   float damage = 50;
+  std::int32_t maxClipCapacity() const override { return 30; }
   float CalculateDamage(Korvane::IDamageReceiver*, std::uint8_t bodyPart, bool, bool& isCritical) override {
     isCritical = bodyPart == Korvane::BodyPart::Head;
     return damage;
@@ -302,6 +312,177 @@ TEST(SoldierSuspectedPosition, OnlyTheTenNearestPointsAreTested) {
   // With the tenth point facing the tracker it is taken.
   system->GetCoverPointInfo(9)->coveringForward = {0, 0, 1};
   EXPECT_NEAR(s.motor->GetPosition(&tracker, false).x, 0.9f, 1e-5f);
+}
+
+// The shipped controller stack with the test's gun and target: the commander's combat
+// decisions run step by step every 0.3 s of game time.
+class RhythmSoldier final : public Korvane::AISoldierController {
+  KORVANE_TYPE(RhythmSoldier, Korvane::AISoldierController, "SoldierJudgementTest.RhythmSoldier")
+ public:
+  Korvane::CharacterWeapon* gun = nullptr;
+  Korvane::IUnitTarget* target = nullptr;
+  bool ready = true;
+  Korvane::CharacterWeapon* currentWeapon() const override { return gun; }
+  Korvane::IUnitTarget* GetTarget() const override { return target; }
+  bool CanShoot(bool) override { return ready; }
+  bool CanCoverShoot() override { return false; }
+  bool CanCoverEdgeShoot() override { return false; }
+};
+
+class Dummy final : public Korvane::Unit {
+  KORVANE_TYPE(Dummy, Korvane::Unit, "SoldierJudgementTest.Dummy")
+ public:
+  std::int8_t GetTeamID() const override { return 1; }
+  Korvane::Health* GetHealthComp() override { return nullptr; }
+  bool IsDead() const override { return false; }
+  bool IsInvulnerable() const override { return false; }
+  float GetAimablePointOffset(bool) const override { return 1.5f; }
+  float GetVisionOffset(bool) const override { return 1.5f; }
+};
+
+struct CombatRig {
+  engine::testing::Driver d;
+  engine::NavMeshDataInstance mesh = navtest::AddTestMesh();
+  RhythmSoldier* soldier = nullptr;
+  Korvane::AISoldierCommander* commander = nullptr;
+  FixedGun* gun = nullptr;
+  Dummy* dummy = nullptr;
+
+  CombatRig() {
+    engine::Random::InitState(76);
+    engine::GameObject::Create("Match")->AddComponent<Korvane::GameManager>();
+    dummy = engine::GameObject::Create("Player")->AddComponent<Dummy>();
+    dummy->transform()->SetPosition({8, 0, 8});
+    gun = engine::GameObject::Create("Gun")->AddComponent<FixedGun>();
+    auto* go = engine::GameObject::Create("Soldier");
+    go->SetActive(false);
+    go->transform()->SetPosition({2, 0, 2});
+    go->AddComponent<engine::NavAgent>();
+    go->AddComponent<Korvane::AIUnitHealth>();
+    go->AddComponent<Korvane::LineOfSightDetector>();
+    engine::GameObject* model = engine::GameObject::Create("Model");
+    model->transform()->SetParent(go->transform(), false);
+    auto* animator = model->AddComponent<engine::Animator>();
+    model->AddComponent<Korvane::OnAnimatorMoveReceiver>();
+    soldier = go->AddComponent<RhythmSoldier>();
+    soldier->gun = gun;
+    soldier->target = dummy;
+    soldier_test::FillStateSets(soldier->animator);
+    auto load = Korvane::LoadAgentSoldierController(soldier_test::ReadSoldierController(), "Soldier.controller",
+                                                    soldier->animator);
+    EXPECT_TRUE(load) << load.error;
+    animator->SetController(load.asset);
+    auto cache = animator->GetBehaviour<Korvane::AnimatorInfoManager>();
+    cache->animatorLayerInfos = Korvane::AnimatorInfoManager::Bake(*load.asset);
+    cache->Initialize(*animator);
+    commander = go->AddComponent<Korvane::AISoldierCommander>();
+    commander->aiUpdateInterval = 1e9f;  // the test runs the steps
+    commander->allowToTakeCover = false;
+    go->SetActive(true);
+    d.Step(0.02);
+  }
+  // One decision step 0.3 s of game time after the last, the aim held on the target (or not).
+  void Decide(bool aimOnTarget, double interval = 0.3) {
+    d.Step(interval);
+    const Vector3 aim = dummy->GetPosition() + Vector3::up * 1.5f;
+    soldier->aimTarget = aimOnTarget ? aim : soldier->GetShootOrigin() + Vector3{-10, 0, -10};
+    commander->DecisionStep();
+  }
+};
+
+struct Burst {
+  float start = 0, end = 0;
+};
+
+std::vector<Burst> Bursts(CombatRig& rig, float seconds, bool aimOnTarget) {
+  std::vector<Burst> bursts;
+  Korvane::AISoldierShootingState last = rig.commander->shootingState;
+  const float until = engine::Time::time() + seconds;
+  while (engine::Time::time() < until) {
+    rig.Decide(aimOnTarget);
+    const Korvane::AISoldierShootingState now = rig.commander->shootingState;
+    if (now != last && now == Korvane::AISoldierShootingState::Shooting) bursts.push_back({engine::Time::time(), 0});
+    if (now != last && last == Korvane::AISoldierShootingState::Shooting && !bursts.empty())
+      bursts.back().end = engine::Time::time();
+    last = now;
+  }
+  if (!bursts.empty() && bursts.back().end == 0) bursts.pop_back();
+  return bursts;
+}
+
+TEST(SoldierCombatDecisions, BurstsLastTwoToThreeAndAHalfSecondsAndStartAtLeastFiveAndAHalfApart) {
+  CombatRig rig;
+  const float step = 0.3f + 1e-3f;  // the steps' granularity
+  const std::vector<Burst> bursts = Bursts(rig, 90, true);
+  ASSERT_GE(bursts.size(), 8u);
+  EXPECT_LE(bursts.front().start, 4 + step) << "the first burst waits 0 to 4 s";
+  for (std::size_t i = 0; i < bursts.size(); ++i) {
+    EXPECT_GE(bursts[i].end - bursts[i].start, 2 - 1e-3f) << i;
+    EXPECT_LE(bursts[i].end - bursts[i].start, 3.5f + step) << i;
+    if (i > 0) {
+      EXPECT_GE(bursts[i].start - bursts[i - 1].start, 5.5f - 1e-3f) << i;
+      EXPECT_LE(bursts[i].start - bursts[i - 1].start, 8.5f + 2 + 2 * step) << i;  // cool-down, or the delay after
+    }
+  }
+  // Within a burst the soldier tries to shoot; in the pause it does not.
+  rig.soldier->ready = false;
+  for (int i = 0; i < 40; ++i) {
+    rig.Decide(true);
+    EXPECT_NE(rig.commander->shootingState, Korvane::AISoldierShootingState::Shooting) << "the weapon is not ready";
+  }
+}
+
+// The aim is on the target when a burst starts and off it for the whole burst (steps of 0.1 s
+// here): the burst ends once half a second is left instead of running out.
+TEST(SoldierCombatDecisions, ABurstWhoseAimNeverComesOnTheTargetEndsHalfASecondEarly) {
+  CombatRig rig;
+  int bursts = 0;
+  float plannedEnd = 0;
+  Korvane::AISoldierShootingState last = rig.commander->shootingState;
+  while (bursts < 4 && engine::Time::time() < 120) {
+    rig.Decide(last != Korvane::AISoldierShootingState::Shooting, 0.1);
+    const Korvane::AISoldierShootingState now = rig.commander->shootingState;
+    if (now == Korvane::AISoldierShootingState::Shooting && last != now) {
+      plannedEnd = rig.commander->shootingDurationTimer.timer;
+    } else if (now == Korvane::AISoldierShootingState::Shooting) {
+      EXPECT_FALSE(rig.soldier->tryingToShoot) << "the aim is off the target";
+    } else if (last == Korvane::AISoldierShootingState::Shooting) {
+      ++bursts;
+      EXPECT_LE(engine::Time::time(), plannedEnd - 0.25f) << "burst " << bursts;
+      EXPECT_GE(engine::Time::time(), plannedEnd - 0.5f) << "burst " << bursts;
+    }
+    last = now;
+  }
+  EXPECT_EQ(bursts, 4);
+}
+
+TEST(SoldierCombatDecisions, AThirtyRoundMagazineIsReloadedBelowSixWhenNotFiringAndAtZeroEvenWhileFiring) {
+  CombatRig rig;
+  rig.d.Steps(10, 1.0 / 30);  // the animator reaches locomotion
+  struct Case {
+    std::int32_t rounds;
+    bool firing;
+    bool reload;
+  };
+  const Case cases[] = {{6, false, false}, {5, false, true}, {0, false, true},
+                        {5, true, false},  {0, true, true},  {30, false, false}};
+  for (const Case& c : cases) {
+    rig.gun->motor.currentClipCapacity = c.rounds;
+    rig.soldier->shooting = c.firing;
+    rig.soldier->tryingToReload = false;
+    rig.commander->UpdateReloadingBehaviour();
+    EXPECT_EQ(rig.soldier->tryingToReload, c.reload) << c.rounds << " rounds, firing " << c.firing;
+  }
+  // No reload while an evade is pending or without a gun.
+  rig.gun->motor.currentClipCapacity = 0;
+  rig.soldier->tryingToReload = false;
+  rig.commander->evadePending = true;
+  rig.commander->UpdateReloadingBehaviour();
+  EXPECT_FALSE(rig.soldier->tryingToReload);
+  rig.commander->evadePending = false;
+  rig.soldier->gun = nullptr;
+  rig.commander->UpdateReloadingBehaviour();
+  EXPECT_FALSE(rig.soldier->tryingToReload);
 }
 
 }  // namespace soldier_judgement_test
