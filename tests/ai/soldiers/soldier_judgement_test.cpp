@@ -38,6 +38,7 @@
 #include "ai/ai_target_detector.h"
 #include "ai/ai_unit_templates.h"
 #include "ai/soldiers/soldier_content.h"
+#include "ai/soldiers/soldier_actor_pusher.h"
 #include "ai/soldiers/soldier_spawner.h"
 #include "character/player/unit_update_manager.h"
 #include "content/bundles/asset_bundle_manager.h"
@@ -359,6 +360,8 @@ struct CombatRig {
   Korvane::AISoldierCommander* commander = nullptr;
   FixedGun* gun = nullptr;
   Dummy* dummy = nullptr;
+  engine::Animator* animator = nullptr;
+  Korvane::AISoldierActorPusher* pusher = nullptr;
 
   CombatRig() {
     engine::Random::InitState(76);
@@ -374,9 +377,10 @@ struct CombatRig {
     go->AddComponent<Korvane::LineOfSightDetector>();
     engine::GameObject* model = engine::GameObject::Create("Model");
     model->transform()->SetParent(go->transform(), false);
-    auto* animator = model->AddComponent<engine::Animator>();
+    animator = model->AddComponent<engine::Animator>();
     model->AddComponent<Korvane::OnAnimatorMoveReceiver>();
     soldier = go->AddComponent<RhythmSoldier>();
+    pusher = go->AddComponent<Korvane::AISoldierActorPusher>();
     soldier->gun = gun;
     soldier->target = dummy;
     soldier_test::FillStateSets(soldier->animator);
@@ -495,6 +499,24 @@ TEST(SoldierCombatDecisions, AThirtyRoundMagazineIsReloadedBelowSixWhenNotFiring
   rig.soldier->gun = nullptr;
   rig.commander->UpdateReloadingBehaviour();
   EXPECT_FALSE(rig.soldier->tryingToReload);
+}
+
+// Other bodies push a walking soldier aside, never one going into or holding cover.
+TEST(SoldierPusher, AWalkingSoldierIsPushedOneInCoverOrVaultingIsNot) {
+  CombatRig rig;
+  rig.d.Steps(10, 1.0 / 30);
+  EXPECT_TRUE(rig.pusher->CanBePushed()) << "in locomotion";
+  const char* still[] = {"Base Layer.GoingToCoverL", "Base Layer.CoverIdleR", "Base Layer.CrouchCoverIdleL",
+                         "Base Layer.CoverEdgeAimL", "Base Layer.CrouchCoverAimUpR", "Base Layer.Vault",
+                         "Base Layer.Climb", "Base Layer.LongVault"};
+  for (const char* state : still) {
+    rig.animator->Play(state, 0, 0);
+    rig.d.Steps(2, 1.0 / 30);
+    EXPECT_FALSE(rig.pusher->CanBePushed()) << state;
+  }
+  rig.animator->Play("Base Layer.Locomotion", 0, 0);
+  rig.d.Steps(2, 1.0 / 30);
+  EXPECT_TRUE(rig.pusher->CanBePushed()) << "back in locomotion";
 }
 
 // A seeded headless cooperative run: a check point's spawner (AISoldierSpawner) brings two
