@@ -15,6 +15,7 @@
 #include "engine/math/mathf.h"
 #include "engine/nav/nav_agent.h"
 #include "engine/physics/physics.h"
+#include "match/control.h"
 #include "match/game_manager.h"
 #include "match/game_state.h"
 
@@ -212,6 +213,7 @@ void AISoldierCommander::DecisionStep() {
     reportedNoTarget_ = false;
   }
   if (!forcedGoingToDestination) {
+    ConsiderCapturingControlZone();
     switch (currentState) {
       case AISoldierState::CoverForShootAttack:
         UpdateCoverBehaviour();
@@ -223,8 +225,7 @@ void AISoldierCommander::DecisionStep() {
         UpdateChaseBehaviour();
         break;
       case AISoldierState::CaptureControlZone:
-        // No control zones are handled yet: the soldier takes cover as on leaving a zone.
-        currentState = AISoldierState::CoverForShootAttack;
+        UpdateCaptureBehaviour();
         break;
       case AISoldierState::Idle:
         break;
@@ -237,6 +238,71 @@ void AISoldierCommander::DecisionStep() {
   UpdateEvadingBehaviour();
   FixOverlap();
   tookDamage = false;
+}
+
+// ---- control zones
+
+namespace {
+
+ControlMotor* SetUpZones() {
+  ControlMotor* motor = ControlMotor::instance();
+  return motor && motor->isSetup() && !motor->controlZones().empty() ? motor : nullptr;
+}
+
+}  // namespace
+
+void AISoldierCommander::ConsiderCapturingControlZone() {
+  if (currentState == AISoldierState::CaptureControlZone || !allowToCaptureControlZone || !SetUpZones()) return;
+  AISoldierController* c = controller_.Get();
+  IUnitTarget* target = currentTarget();
+  if (target && !target->IsDead() &&
+      LineClear(c->GetVisionPosition(target), targetInfo_.currentTargetAimablePoint, c->visionObstacleLayer))
+    return;
+  c->SetTargetCoverPoint(nullptr);
+  currentState = AISoldierState::CaptureControlZone;
+}
+
+void AISoldierCommander::DropTargetControlZone() {
+  targetControlZone = {};
+  currentState = AISoldierState::CoverForShootAttack;
+}
+
+void AISoldierCommander::UpdateCaptureBehaviour() {
+  AISoldierController* c = controller_.Get();
+  ControlMotor* motor = allowToCaptureControlZone ? SetUpZones() : nullptr;
+  if (!motor) return DropTargetControlZone();
+  const auto team = static_cast<std::uint8_t>(c->GetTeamID());
+  capturableControlZone.clear();
+  for (ControlZone* zone : motor->controlZones())
+    if (zone && !zone->IsFullyCaptured(team)) capturableControlZone.push_back(zone);
+  if (capturableControlZone.empty()) return DropTargetControlZone();
+  engine::NavAgent* a = agent();
+  const Vector3 here = a ? a->nextPosition() : c->GetPosition();
+  ControlZone* zone = targetControlZone.Get();
+  if (!zone || zone->IsFullyCaptured(team) || changeTargetControlZoneAttemptCooldown.IsCooldownFinish()) {
+    ControlZone* nearest = nullptr;
+    float best = 0;
+    for (ControlZone* z : capturableControlZone) {
+      const float d2 = (z->transform()->position() - here).sqrMagnitude();
+      if (!nearest || d2 < best) nearest = z, best = d2;
+    }
+    zone = nearest;
+    if ((best > 20 || nearest->GetZoneOwnerTeam() == team) && engine::Random::value() > goToNeareastControlZoneProbability) {
+      const int count = static_cast<int>(capturableControlZone.size());
+      zone = capturableControlZone[static_cast<std::size_t>(engine::Random::Range(0, count - 1))];
+    }
+    targetControlZone = engine::Ref<ControlZone>(zone);
+    changeTargetControlZoneAttemptCooldown.Trigger();
+  }
+  const Vector3 centre = zone->transform()->position();
+  IUnitTarget* target = currentTarget();
+  const bool keep =
+      !target || target->IsDead() || Flat(c->GetPosition() - centre).magnitude() <= forceCaptureControlZoneFactor * zone->radius() ||
+      !LineClear(c->GetVisionPosition(target),
+                 target->GetPosition(c, false) + Vector3::up * target->GetAimablePointOffset(true), c->visionObstacleLayer);
+  if (!keep) return DropTargetControlZone();
+  if (a && !a->pathPending() && Flat(a->destination() - centre).magnitude() > zone->radius())
+    SetDestination(a, centre + Flat(engine::Random::insideUnitSphere()) * zone->radius(), true);
 }
 
 void AISoldierCommander::UpdateCoverBehaviour() {

@@ -36,6 +36,7 @@ namespace Korvane {
 
 class AISoldierController;
 class AITargetDetector;
+class ControlZone;
 class IDamageDealer;
 class IUnitTarget;
 class IUnitTracker;
@@ -156,6 +157,8 @@ class AISoldierCommander : public engine::Behaviour {
   std::vector<engine::Bounds> coverBounds;
   std::optional<engine::Vector3> lastTargetDestination;
   std::optional<engine::Vector3> startTracingPosition;
+  engine::Ref<ControlZone> targetControlZone;
+  std::vector<ControlZone*> capturableControlZone;
 
   AISoldierController* controller() const { return controller_.Get(); }
   engine::NavAgent* agent() const;
@@ -191,6 +194,9 @@ class AISoldierCommander : public engine::Behaviour {
   void OnDestroy() override;
 
  private:
+  void ConsiderCapturingControlZone();
+  void UpdateCaptureBehaviour();
+  void DropTargetControlZone();
   void UpdateCoverBehaviour();
   void UpdateChaseBehaviour();
   void ChaseForShootAttack(IUnitTarget* target);

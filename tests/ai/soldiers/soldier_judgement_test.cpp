@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,6 +48,7 @@
 #include "engine/net/network_transport.h"
 #include "engine/prefs/files.h"
 #include "match/check_point.h"
+#include "match/control.h"
 
 namespace soldier_judgement_test {
 
@@ -499,6 +501,49 @@ TEST(SoldierCombatDecisions, AThirtyRoundMagazineIsReloadedBelowSixWhenNotFiring
   rig.soldier->gun = nullptr;
   rig.commander->UpdateReloadingBehaviour();
   EXPECT_FALSE(rig.soldier->tryingToReload);
+}
+
+// Two control zones of a zone-control rule in room A, the nearer one (A) first and out of the
+// 4.5 m of a direct pick, so the random re-pick among the first count - 1 zones yields A too.
+TEST(SoldierZoneCapture, WithoutATargetTheSoldierHeadsIntoTheNearerZoneAndTakesCoverOnceItSeesOneFar) {
+  CombatRig rig;
+  auto* zones = engine::GameObject::Create("Zones");
+  zones->AddComponent<Korvane::ControlMotor>();
+  for (Vector3 at : {Vector3{3, 0, 7}, Vector3{8, 0, 3}}) {
+    auto* zone = engine::GameObject::Create("Zone");
+    zone->transform()->SetParent(zones->transform());
+    zone->transform()->SetPosition(at);
+    zone->AddComponent<Korvane::ControlZone>();
+    auto* trigger = zone->AddComponent<engine::BoxCollider>();
+    trigger->size = {4, 4, 4};
+    trigger->isTrigger = true;
+  }
+  Korvane::Control rule;
+  rule.Initialize(*Korvane::GameManager::instance());
+  rig.d.Step(0.02);
+  ASSERT_TRUE(Korvane::ControlMotor::instance()->isSetup());
+  Korvane::AISoldierCommander& c = *rig.commander;
+  c.allowToCaptureControlZone = true;
+  rig.soldier->target = nullptr;
+  for (int i = 0; i < 6; ++i) {
+    rig.Decide(true);
+    ASSERT_EQ(c.currentState, Korvane::AISoldierState::CaptureControlZone) << i;
+    ASSERT_TRUE(c.targetControlZone);
+    EXPECT_EQ(c.targetControlZone->transform()->position(), (Vector3{3, 0, 7})) << i;
+    const Vector3 to = rig.soldier->agent()->destination() - Vector3{3, 0, 7};
+    EXPECT_LE(std::sqrt(to.x * to.x + to.z * to.z), c.targetControlZone->radius() + 0.5f) << "inside the zone's disc";
+  }
+  // A live target in sight while the soldier is farther than the factor's zone radii: cover.
+  c.forceCaptureControlZoneFactor = 0.01f;
+  rig.soldier->target = rig.dummy;
+  rig.Decide(true);
+  EXPECT_EQ(c.currentState, Korvane::AISoldierState::CoverForShootAttack);
+  EXPECT_FALSE(c.targetControlZone);
+  // Capture not allowed: the target out of sight keeps it from capturing.
+  c.allowToCaptureControlZone = false;
+  rig.soldier->target = nullptr;
+  rig.Decide(true);
+  EXPECT_NE(c.currentState, Korvane::AISoldierState::CaptureControlZone);
 }
 
 // Other bodies push a walking soldier aside, never one going into or holding cover.
