@@ -136,7 +136,8 @@ void AISoldierCommander::UpdateEvadingBehaviour() {
     resetEvadeTime = evadeTime + resetEvadeTolerance;
   }
   engine::NavAgent* a = agent();
-  auto* dealer = lastDamageDealer ? lastDamageDealer->GetTransform() : nullptr;
+  IDamageDealer* lastDealer = lastDamageDealer.Get();
+  engine::Transform* dealer = lastDealer ? lastDealer->GetTransform() : nullptr;
   if (evadePending && now > evadeTime && dealer && a && c->CanEvade()) {
     const Vector3 next = a->nextPosition();
     Vector3 d = dealer->position() - next;

@@ -20,6 +20,7 @@
 
 #include "ai/ai_skill_condition.h"
 #include "ai/ai_utility.h"
+#include "combat/damage_interfaces.h"
 #include "engine/core/behaviour.h"
 #include "engine/core/ref.h"
 #include "engine/math/bounds.h"
@@ -153,7 +154,7 @@ class AISoldierCommander : public engine::Behaviour {
   bool evadePending = false, throwGrenadePending = false;
   float lastCommanderUpdateTime = 0, resetThrowGrenadeTime = 0, resetEvadeTime = 0, evadeTime = 0;
   bool tookDamage = false;
-  IDamageDealer* lastDamageDealer = nullptr;
+  InterfaceRef<IDamageDealer> lastDamageDealer;  // none once the dealer is gone
   std::vector<engine::Bounds> coverBounds;
   std::optional<engine::Vector3> lastTargetDestination;
   std::optional<engine::Vector3> startTracingPosition;
