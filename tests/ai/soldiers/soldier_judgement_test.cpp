@@ -546,6 +546,52 @@ TEST(SoldierZoneCapture, WithoutATargetTheSoldierHeadsIntoTheNearerZoneAndTakesC
   EXPECT_NE(c.currentState, Korvane::AISoldierState::CaptureControlZone);
 }
 
+// A soldier starts sprinting only toward a destination more than 4 m away and keeps sprinting
+// until 1.5 m remain; shooting holds it back for 1.5 s.
+TEST(SoldierCombatDecisions, SprintingStartsBeyondFourMetresAndStopsAtOneAndAHalf) {
+  CombatRig rig;
+  Korvane::AISoldierController& s = *rig.soldier;
+  engine::NavAgent* agent = s.agent();
+  auto walkTo = [&](Vector3 from, Vector3 to) {
+    agent->Warp(from);
+    agent->SetDestination(to);
+    rig.d.Step(0.02);
+  };
+  struct Case {
+    const char* name;
+    Vector3 from, to;
+    bool wasSprinting;
+    bool sprint;
+  };
+  const Case cases[] = {
+      {"3 m away: walks", {2, 0, 2}, {5, 0, 2}, false, false},
+      {"6 m away: sprints", {2, 0, 2}, {8, 0, 2}, false, true},
+      {"2 m left while sprinting: sprints on", {2, 0, 2}, {4, 0, 2}, true, true},
+      {"1 m left while sprinting: stops", {2, 0, 2}, {3, 0, 2}, true, false},
+  };
+  for (const Case& c : cases) {
+    walkTo(c.from, c.to);
+    ASSERT_TRUE(agent->hasPath() && !agent->pathPending()) << c.name;
+    s.tryingToSprint = c.wasSprinting;
+    rig.commander->UpdateSprintingBehaviour();
+    EXPECT_EQ(s.tryingToSprint, c.sprint) << c.name;
+  }
+  // Trying to shoot: no sprint now, nor for 1.5 s after.
+  walkTo({2, 0, 2}, {8, 0, 8});
+  s.tryingToShoot = true;
+  rig.commander->UpdateSprintingBehaviour();
+  EXPECT_FALSE(s.tryingToSprint);
+  s.tryingToShoot = false;
+  rig.d.Steps(49, 0.02);  // with the walk's step: 1 s
+  walkTo({2, 0, 2}, {8, 0, 8});
+  rig.commander->UpdateSprintingBehaviour();
+  EXPECT_FALSE(s.tryingToSprint) << "1 s after shooting";
+  rig.d.Steps(29, 0.02);
+  walkTo({2, 0, 2}, {8, 0, 8});
+  rig.commander->UpdateSprintingBehaviour();
+  EXPECT_TRUE(s.tryingToSprint) << "1.6 s after shooting";
+}
+
 // Other bodies push a walking soldier aside, never one going into or holding cover.
 TEST(SoldierPusher, AWalkingSoldierIsPushedOneInCoverOrVaultingIsNot) {
   CombatRig rig;
