@@ -592,6 +592,74 @@ TEST(SoldierCombatDecisions, SprintingStartsBeyondFourMetresAndStopsAtOneAndAHal
   EXPECT_TRUE(s.tryingToSprint) << "1.6 s after shooting";
 }
 
+class Attacker final : public engine::Behaviour, public virtual Korvane::IDamageDealer {
+  KORVANE_TYPE(Attacker, engine::Behaviour, "SoldierJudgementTest.Attacker")
+ public:
+  std::int8_t GetTeamID() const override { return 1; }
+  Korvane::UnitType GetUnitType() const override { return Korvane::UnitType::Player; }
+  Korvane::Health* GetHealthComp() override { return nullptr; }
+  engine::Transform* GetTransform() const override { return transform(); }
+  std::string GetName() const override { return "attacker"; }
+  engine::NetworkIdentity* networkIdentity() override { return nullptr; }
+  bool IsPlayer() const override { return true; }
+};
+
+// Hit from the north, the soldier evades sideways: away from the one blocked side, and to
+// either side at random in a corridor.
+TEST(SoldierCombatDecisions, AnEvadeAfterAHitGoesToTheOpenSideOrAtRandomInACorridor) {
+  CombatRig rig;
+  rig.d.Steps(10, 1.0 / 30);
+  Korvane::AISoldierCommander& c = *rig.commander;
+  c.enableEvade = true;
+  c.tryEvadeProbability = 1.01f;
+  c.tryEvadeDelay = {0, 0};
+  c.tryEvadeAngleRange = {0, 0};
+  c.environmentObstacleLayer = 1 << kWalls;
+  auto* attacker = engine::GameObject::Create("Attacker")->AddComponent<Attacker>();
+  attacker->transform()->SetPosition({2, 0, 8});
+  const Vector3 at = rig.soldier->agent()->nextPosition();
+  auto evade = [&]() -> float {
+    rig.soldier->tryingEvadeDirection.reset();
+    c.tryEvadeCooldownTimer.timer = 0;
+    c.tookDamage = true;
+    c.lastDamageDealer = attacker;
+    c.UpdateEvadingBehaviour();
+    EXPECT_TRUE(c.evadePending);
+    rig.d.Step(0.05);
+    c.UpdateEvadingBehaviour();
+    EXPECT_FALSE(c.evadePending);
+    return rig.soldier->tryingEvadeDirection ? rig.soldier->tryingEvadeDirection->x : 0;
+  };
+  auto* west = Box(at + Vector3{-1.1f, 1, 0}, {0.2f, 2, 2});
+  engine::Physics::SyncTransforms();
+  EXPECT_GT(evade(), 0.9f) << "the west is blocked";
+  engine::Object::DestroyImmediate(west);
+  auto* east = Box(at + Vector3{1.1f, 1, 0}, {0.2f, 2, 2});
+  engine::Physics::SyncTransforms();
+  EXPECT_LT(evade(), -0.9f) << "the east is blocked";
+  Box(at + Vector3{-1.1f, 1, 0}, {0.2f, 2, 2});
+  engine::Physics::SyncTransforms();
+  int eastward = 0, westward = 0;
+  for (int i = 0; i < 20; ++i) (evade() > 0 ? eastward : westward)++;
+  EXPECT_GT(eastward, 0);
+  EXPECT_GT(westward, 0);
+  (void)east;
+  // A dealer gone before the evade: it waits, then lapses.
+  c.tryEvadeCooldownTimer.timer = 0;
+  c.tryEvadeDelay = {0.25f, 0.25f};
+  c.tookDamage = true;
+  c.lastDamageDealer = attacker;
+  c.UpdateEvadingBehaviour();
+  ASSERT_TRUE(c.evadePending);
+  engine::Object::DestroyImmediate(attacker->gameObject());
+  rig.d.Steps(10, 0.1);
+  c.UpdateEvadingBehaviour();
+  EXPECT_TRUE(c.evadePending) << "within its tolerance";
+  rig.d.Steps(20, 0.1);
+  c.UpdateEvadingBehaviour();
+  EXPECT_FALSE(c.evadePending) << "lapsed";
+}
+
 // Other bodies push a walking soldier aside, never one going into or holding cover.
 TEST(SoldierPusher, AWalkingSoldierIsPushedOneInCoverOrVaultingIsNot) {
   CombatRig rig;
