@@ -200,7 +200,7 @@ engine::Vector3 AIUnitMotor::GetPosition() const { return transform()->position(
 
 engine::Vector3 AIUnitMotor::GetPosition(IUnitTracker* tracker, bool forceExact) const {
   if (forceExact) return GetPosition();
-  return Unit::GetPosition(tracker, GetPosition());
+  return GetPosition(tracker, GetPosition());
 }
 
 engine::Vector3 AIUnitMotor::GetObstaclePosition() const {

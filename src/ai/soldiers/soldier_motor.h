@@ -196,6 +196,27 @@ class AISoldierMotor : public AIUnitMotor,
   bool EnterCoverPoint();
   void ExitCoverPoint();
   bool TryEnterCoverEdgeAiming(bool right);
+  // Cover judgement (soldier_cover_judgement.cpp). Safe: the line from the point's head to
+  // the target's vision point is blocked on the vision obstacle layer. Valid: never the point
+  // held now; with validForCoverShooting, a safe point with a low wall right in front from
+  // which the soldier can shoot (standing up from a crouch point, from an edge of a standing
+  // one, the left edge first).
+  bool CheckForCoverPointSafty(engine::Vector3 targetVisionPoint, const CoverPointInfo& coverPointInfo) const;
+  bool ValidateCoverPoint(bool validForCoverShooting, engine::Vector3 targetVisionPoint,
+                          engine::Vector3 targetAimablePoint, CoverPointInfo* coverPointInfo) const;
+  // Where a tracker believes this soldier is: its real position while the tracker sees it,
+  // else the shooting spot of the nearest of at most 10 cover points around suspectedPos that
+  // face the tracker and hide their head from it.
+  engine::Vector3 GetPosition(IUnitTracker* tracker, engine::Vector3 suspectedPos) const override;
+  using AIUnitMotor::GetPosition;
+  // Cover points nearest first by their covering position's distance to suspectedPos.
+  struct CoverPointInfosComparer {
+    engine::Vector3 suspectedPos{};
+    int Compare(const CoverPointInfo* x, const CoverPointInfo* y) const;
+  };
+  engine::Vector3 CoverPointHead(const CoverPointInfo& info) const;
+  engine::Vector3 CoverEdgeSpot(const CoverPointInfo& info, bool right) const;
+
   // Peers without authority: moves the covering pose toward the received one (the animator
   // layer calls it).
   virtual void SynchronizeCoveringInfos(float deltaTime);
@@ -241,6 +262,8 @@ class AISoldierMotor : public AIUnitMotor,
   engine::Ref<CharacterEquipmentHandler> equipmentHandler_;
   engine::Ref<FakePlayerInventory> fakePlayerInventory_;
   engine::Ref<engine::CharacterController> characterController_;
+  mutable std::vector<CoverPointInfo*> sortedCoverPointInfos_;
+  mutable CoverPointInfosComparer coverPointInfosComparer_;
   CoverPointInfo* targetCoverPoint_ = nullptr;
   CoverPointInfo* currentCoverPoint_ = nullptr;
   bool syncCoveringStarted_ = false;

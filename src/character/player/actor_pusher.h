@@ -56,7 +56,7 @@ class ActorPusher : public engine::Behaviour {
   void LateUpdate() override;
 };
 
-class TeamUnitActorPusher final : public ActorPusher {
+class TeamUnitActorPusher : public ActorPusher {
   KORVANE_DECLARE_TYPE(TeamUnitActorPusher, ActorPusher, "Korvane.TeamUnitActorPusher")
 
  public:

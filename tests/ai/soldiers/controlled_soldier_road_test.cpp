@@ -24,6 +24,7 @@
 #include "character/animation/hash.h"
 #include "character/equipment/equipment_support.h"
 #include "character/player/unit_update_manager.h"
+#include "ai/soldiers/soldier_commander.h"
 #include "content/bundles/asset_bundle_manager.h"
 #include "content/templates/spawnable_prefab_manager.h"
 #include "engine/content/bundle_test_support.h"
@@ -160,6 +161,7 @@ TEST_F(ControlledSoldierRoad, ASoldierGoesIntoCoverAndLeansOutOnTheServerAndSits
   AISoldierController* server = m.In(kServer, [&] {
     engine::GameObject* prefab = Korvane::SpawnablePrefabManager::GetSpawnablePrefab("AISoldier");
     engine::GameObject* go = engine::Object::Instantiate(prefab, Vector3(2, 0, 2), engine::Quaternion::identity);
+    go->GetComponent<Korvane::AISoldierCommander>()->SetEnabled(false);  // the test drives it
     engine::NetworkServer::Spawn(go);
     netId_ = go->GetComponent<engine::NetworkIdentity>()->netId();
     return go->GetComponent<AISoldierController>();
