@@ -66,7 +66,8 @@ struct MatchingSettings {
   float rankedGatherSeconds = 15;
   std::uint8_t pveTargetPlayers = 4;
   float pveGatherSeconds = 10;
-  std::uint8_t rankedGameModeIndex = 0;
+  // The shipped mode table's ranked team deathmatch.
+  std::uint8_t rankedGameModeIndex = 3;
   bool soloPveWhenAlone = true;
   float echoTimeoutSeconds = 3;
   float spawnRetrySeconds = 5;

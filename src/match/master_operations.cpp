@@ -69,9 +69,11 @@ void MatchMasterOperations::GetRandomPlayerData(std::int32_t minLevel,
     callback(nullptr);
     return;
   }
-  engine::NetworkWriter w;
+  // A bare int, big-endian as the master reads every bare int.
+  std::vector<std::uint8_t> body;
+  Vessik::Networking::EndianBinaryWriter w(Vessik::Networking::EndianBitConverter::Big, body);
   w.Write(minLevel);
-  connection->SendMessage(MasterOperationCodes::GetRandomPlayerData, w.ToArray(),
+  connection->SendMessage(MasterOperationCodes::GetRandomPlayerData, body,
                           [callback](ResponseStatus status, const IncommingMessagePtr& response) {
                             if (status != ResponseStatus::Success || !response) {
                               callback(nullptr);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/core/time.h"
+#include "masterserver/net/endian_bit_converter.h"
 #include "match/game_manager.h"
 #include "match/match_worlds.h"
 #include "match/pvp_game_rule.h"
@@ -121,8 +122,8 @@ TEST_F(FillIns, ABorrowedProfileComesFromTheMasterAndAHumanOfTheSameNameMakesItV
   EXPECT_EQ(worn.bag.item, nullptr) << "the account owns no bag";
   const auto asked = master->Of(Korvane::MasterOperationCodes::GetRandomPlayerData);
   ASSERT_EQ(asked.size(), 1u);
-  engine::NetworkReader r(asked[0].body);
-  const std::int32_t minLevel = r.ReadInt32();
+  ASSERT_EQ(asked[0].body.size(), 4u) << "a bare big-endian int";
+  const std::int32_t minLevel = Vessik::Networking::EndianBitConverter::Big.ToInt32(asked[0].body, 0);
   EXPECT_GE(minLevel, 5);
   EXPECT_LE(minLevel, 9);
   EXPECT_EQ(master->Of(Korvane::MasterOperationCodes::GetPlayerClanData).size(), 1u)
