@@ -1,5 +1,6 @@
 #include "ai/fake_player.h"
 
+#include "character/equipment/character_equipment_handler.h"
 #include "engine/core/game_object.h"
 #include "match/game_manager.h"
 
@@ -50,6 +51,24 @@ const WeaponWithAttachments* FakePlayerInventory::GetCurrentWeapon() const {
 const GrenadeItem* FakePlayerInventory::GetCurrentGrenadeWeapon() const {
   const PlayerInventoryData* loadout = Loadout();
   return loadout ? loadout->grenade : nullptr;
+}
+
+void FakePlayerInventory::ApplyWeapon(IDamageDealer* soldier, IAfterSuccessfulShootingCallbackReceiver* afterShot) {
+  auto* handler = GetComponent<CharacterEquipmentHandler>();
+  const WeaponWithAttachments* weapon = GetCurrentWeapon();
+  if (!handler || !weapon) return;
+  handler->Initialize();
+  handler->CollectProxies();
+  CharacterEquipmentHandler::Attachments attachments;
+  for (const WeaponAttachmentItem* a : weapon->weaponAttachments)
+    if (a) attachments.push_back(a);
+  auto* record = GetComponent<PlayerProperties>();
+  const auto type = static_cast<CharacterType>(record ? record->soldierCharacterType() : 0);
+  engine::Ref<CharacterEquipmentHandler> equipped(handler);
+  handler->EquipWeapon(weapon->weapon, attachments, nullptr, weapon->itemLevel, type, nullptr, soldier, afterShot,
+                       false, 0, nullptr, false, [equipped] {
+                         if (CharacterEquipmentHandler* h = equipped.Get()) h->EnableCurrentWeapon();
+                       });
 }
 
 }  // namespace Korvane

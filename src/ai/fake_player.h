@@ -21,6 +21,10 @@
 
 namespace Korvane {
 
+class CharacterEquipmentHandler;
+class IAfterSuccessfulShootingCallbackReceiver;
+class IDamageDealer;
+
 class FakePlayerHealth : public AIUnitHealth {
   KORVANE_DECLARE_TYPE(FakePlayerHealth, AIUnitHealth, "Korvane.FakePlayerHealth")
 
@@ -53,6 +57,11 @@ class FakePlayerInventory : public engine::Behaviour, public IPlayerEquipmentHan
   // a loadout.
   const WeaponWithAttachments* GetCurrentWeapon() const;
   const GrenadeItem* GetCurrentGrenadeWeapon() const;
+  // Puts the loadout's primary weapon in the hand of the body's equipment handler, with its
+  // attachments and level, for the record's character type, with the soldier as damage
+  // dealer and as receiver of the after-shot callback, and enables it. Nothing without a
+  // handler or a primary weapon. The soldier's set-up calls it.
+  void ApplyWeapon(IDamageDealer* soldier, IAfterSuccessfulShootingCallbackReceiver* afterShot);
 
  protected:
   void Awake() override;

@@ -36,7 +36,8 @@ void MeleeAttackHandler::Initialize() {
   if (initialized_) return;
   initialized_ = true;
   damageDealer_ = GetComponent<IDamageDealer>();
-  animator_ = GetComponentInChildren<engine::Animator>();
+  // The animator may sit on a child that is not active yet while this object wakes.
+  animator_ = GetComponentInChildren<engine::Animator>(true);
 }
 
 std::uint8_t MeleeAttackHandler::GetMeleeAttackInfoID(const MeleeAttackInfo* info) const {

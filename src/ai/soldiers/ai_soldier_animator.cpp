@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "character/animation/animator_events.h"
 #include "character/animation/hash.h"
 #include "character/equipment/weapon_proxies.h"
 #include "character/player/player_motor.h"
@@ -71,6 +72,7 @@ void AISoldierAnimator<T>::Initialize() {
   animatorSynchronization_ = engine::Ref<QeSynchronization::AnimatorSynchronizationBase>(
       go->GetComponent<QeSynchronization::AnimatorSynchronizationBase>());
   weaponLayerHandler_ = engine::Ref<WeaponLayerHandler>(go->GetComponentInChildren<WeaponLayerHandler>(true));
+  meleeAttackHandler_ = engine::Ref<MeleeAttackHandler>(go->GetComponent<MeleeAttackHandler>());
   poseHandler_ = engine::Ref<CharacterPoseHandler>(go->GetComponentInChildren<CharacterPoseHandler>(true));
   poseSmoother_ = engine::Ref<PoseSmoother>(go->GetComponentInChildren<PoseSmoother>(true));
   forcedRotatingAntiCloswiselyStates.Init();
@@ -128,6 +130,12 @@ std::string AISoldierAnimator<T>::CheckSkillTriggers(const engine::AnimatorContr
 template <class T>
 void AISoldierAnimator<T>::Setup() {
   AISoldierMotor::Setup();
+  // The enemy's own gun: no ammunition inventory, no attachments, no enhancements, level 0.
+  if (AIGenericWeapon* weapon = characterWeapon.Get()) {
+    weapon->SetupSolider(this);
+    weapon->SetupWeapon(static_cast<CharacterType>(characterType()), nullptr, poseHandler_.Get(), this, this);
+    weapon->SetupWeaponAttachment(0, {}, nullptr);
+  }
   animator.SetupCoverAnimator(
       this,
       [this](engine::Animator& a, CharacterAnimatorStateCheck& c, float dt) { MoveToCoverPosRot(a, c, dt); },
@@ -158,6 +166,10 @@ void AISoldierAnimator<T>::InitializeSMBs() {
   if (!a) return;
   boundSMBs_ = a->GetBehaviours<SoldierActionSMB>();
   for (const auto& smb : boundSMBs_) smb->Setup(this);
+  // The melee states attack for this soldier; the handler numbers their hit windows.
+  for (const auto& smb : a->GetBehaviours<MeleeAttackSMB>()) smb->SetupMeleeAttackBehaviour(this);
+  if (!meleeAttackHandler_) meleeAttackHandler_ = engine::Ref<MeleeAttackHandler>(GetComponent<MeleeAttackHandler>());
+  if (MeleeAttackHandler* handler = meleeAttackHandler_.Get()) handler->InitializeSMBs();
 }
 
 template <class T>
@@ -166,6 +178,7 @@ void AISoldierAnimator<T>::OnDestroy() {
   for (const auto& smb : boundSMBs_)
     if (smb->soldierAction() == this) smb->Setup(nullptr);
   boundSMBs_.clear();
+  if (engine::Animator* a = cAnimator_.Get()) AnimatorEventSMB::ReleaseAll(*a);
   if (OnAnimatorMoveReceiver* receiver = onAnimatorMoveReceiver_.Get()) receiver->onAnimatorMove.Unsubscribe(motionToken_);
   UnregisterRenderers();
 }

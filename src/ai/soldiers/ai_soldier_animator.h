@@ -135,6 +135,7 @@ class AISoldierAnimator : public AISoldierMotor,
   CharacterStateGroupBlender* stateGroupBlender() const { return stateGroupBlender_.Get(); }
   QeSynchronization::AnimatorSynchronizationBase* animatorSynchronization() const { return animatorSynchronization_.Get(); }
   WeaponLayerHandler* weaponLayerHandler() const { return weaponLayerHandler_.Get(); }
+  MeleeAttackHandler* meleeAttackHandler() const { return meleeAttackHandler_.Get(); }
   const std::shared_ptr<AnimatorInfoManager>& cAnimatorInfoManager() { return animator.cAnimatorInfoManager(); }
 
   // ---- the soldier's update (the controller runs these)
@@ -222,6 +223,7 @@ class AISoldierAnimator : public AISoldierMotor,
   engine::Ref<CharacterStateGroupBlender> stateGroupBlender_;
   engine::Ref<QeSynchronization::AnimatorSynchronizationBase> animatorSynchronization_;
   engine::Ref<WeaponLayerHandler> weaponLayerHandler_;
+  engine::Ref<MeleeAttackHandler> meleeAttackHandler_;
   engine::Ref<OnAnimatorMoveReceiver> onAnimatorMoveReceiver_;
   engine::EventToken motionToken_{};
   std::vector<std::shared_ptr<SoldierActionSMB>> boundSMBs_;

@@ -11,7 +11,9 @@
 #include "character/equipment/equipment.h"
 #include "combat/detector.h"
 #include "combat/grenade_manager.h"
+#include "content/items/databases.h"
 #include "content/items/weapons.h"
+#include "engine/core/debug.h"
 #include "engine/core/game_object.h"
 #include "engine/core/random.h"
 #include "engine/math/mathf.h"
@@ -60,13 +62,21 @@ void AISoldierMotor::Initialize() {
   faceDirection = forward;
   coverEdgeAimingForwardValue = forward;
   syncFaceDirection = forward;
-  if (AIGenericWeapon* weapon = characterWeapon.Get()) weapon->SetupSolider(this);
+  if (grenadeItemID != 0 && !grenadeItem) {
+    const ItemDatabase* items = ItemDatabase::instance();
+    grenadeItem = items ? dynamic_cast<const GrenadeItem*>(items->GetItemByID(grenadeItemID)) : nullptr;
+    if (!grenadeItem)
+      engine::Debug::LogError(go->name() + ": " + std::string(GetType().name) + ": grenadeItem: " +
+                              std::to_string(grenadeItemID) + " names no grenade (the soldier throws none)");
+  }
 }
 
 void AISoldierMotor::Setup() {
   AIUnitMotor::Setup();
-  if (!characterWeapon && fakePlayerInventory_ && !grenadeItem)
-    grenadeItem = fakePlayerInventory_->GetCurrentGrenadeWeapon();
+  if (!characterWeapon && fakePlayerInventory_) {
+    fakePlayerInventory_->ApplyWeapon(this, this);
+    if (!grenadeItem) grenadeItem = fakePlayerInventory_->GetCurrentGrenadeWeapon();
+  }
 }
 
 void AISoldierMotor::OnDestroy() {
@@ -432,6 +442,7 @@ void AISoldierMotor::DeclareFields(engine::Fields<AISoldierMotor>& f) {
       .Field("crouchAimablePointOffset", &T::crouchAimablePointOffset)
       .Field("maxSuspectedCoverPointsDistance", &T::maxSuspectedCoverPointsDistance)
       .Field("characterWeapon", &T::characterWeapon)
+      .Field("grenadeItem", &T::grenadeItemID)
       .Field("coverCheckDistance", &T::coverCheckDistance)
       .Field("enterCoverDistance", &T::enterCoverDistance)
       .Field("leftCoverEdgeAimingPositionOffset", &T::leftCoverEdgeAimingPositionOffset)

@@ -71,8 +71,10 @@ class AISoldierMotor : public AIUnitMotor,
   float crouchAimablePointOffset = 1;
   float maxSuspectedCoverPointsDistance = 2;
   engine::Ref<AIGenericWeapon> characterWeapon;
-  // The grenade this soldier throws; none: it never throws. A fill-in takes its loadout's at
-  // set-up.
+  // The grenade this soldier throws, named in the template by its item identifier (0: none,
+  // it never throws; an identifier that names no grenade is reported at initialisation). A
+  // fill-in without one takes its loadout's at set-up.
+  std::uint32_t grenadeItemID = 0;
   const GrenadeItem* grenadeItem = nullptr;
   float coverCheckDistance = 1;
   float enterCoverDistance = 1;

@@ -6,78 +6,42 @@
 // teleport on the server first makes the phones' visible body jump with it.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <chrono>
+#include <cstdint>
 #include <filesystem>
-#include <functional>
-#include <map>
-#include <memory>
 #include <string>
-#include <thread>
 
 #include "ai/ai_unit_templates.h"
+#include "ai/soldiers/loopback_road.h"
 #include "ai/soldiers/soldier_content.h"
 #include "ai/soldiers/soldier_controller.h"
-#include "character/animation/animator_descriptions.h"
-#include "character/animation/animator_info_bake.h"
 #include "character/animation/hash.h"
-#include "character/equipment/equipment_support.h"
 #include "character/player/unit_update_manager.h"
 #include "ai/soldiers/soldier_commander.h"
 #include "content/bundles/asset_bundle_manager.h"
-#include "content/templates/spawnable_prefab_manager.h"
-#include "engine/content/bundle_test_support.h"
-#include "engine/core/game_object.h"
 #include "engine/core/time.h"
-#include "engine/nav/nav_test_support.h"
-#include "engine/net/network_client.h"
-#include "engine/net/network_identity.h"
-#include "engine/net/network_server.h"
 #include "engine/prefs/files.h"
-#include "engine/testing/free_port.h"
-#include "gameserver/transport/lidgren_network_transport.h"
-#include "match/game_manager.h"
-#include "match/match_worlds.h"
-#include "match/pve_game_rule.h"
 
 namespace controlled_soldier_road_test {
 
 using engine::Vector3;
 using Korvane::AISoldierController;
-using match_test::kServer;
-using match_test::MatchWorlds;
 
 Vector3 Flat(Vector3 v) {
   v.y = 0;
   return v;
 }
 
-class AllOnTeamOne final : public Korvane::PveGameRule {
- public:
-  std::unique_ptr<Korvane::GameRule> Clone() const override { return std::make_unique<AllOnTeamOne>(*this); }
-  std::uint8_t GetNextPlayerTeamID(engine::NetworkConnection*) override { return 1; }
-};
-
-class ControlledSoldierRoad : public ::testing::Test {
+class ControlledSoldierRoad : public soldier_test::LoopbackRoad {
  protected:
-  ControlledSoldierRoad() : m(2, nullptr, [this](int world, engine::GameObject&) { Decorate(world); }) {
-    auto rule = std::make_shared<AllOnTeamOne>();
-    rule->minPlayerCountToStart = 0;
-    rule->gameStartDelay = 0.1f;
-    for (int i = 0; i < m.d.size(); ++i) m.In(i, [&] { Korvane::GameManager::instance()->constrainedGameRule = rule; });
-    port_ = engine::testing::FreeUdpPort();
-    m.In(kServer, [&] { EXPECT_TRUE(m.NetManager(kServer)->StartServer(port_, 16)); });
-  }
+  ControlledSoldierRoad() : LoopbackRoad([](int) { Decorate(); }) {}
   ~ControlledSoldierRoad() override {
     std::error_code ignored;
     if (!site_.empty()) std::filesystem::remove_all(site_, ignored);
   }
 
-  void Decorate(int world) {
-    engine::NetworkTransport::SetActive(std::make_shared<Korvane::LidgrenNetworkTransport>());
-    Korvane::InstallAnimatorDescriptions();
-    if (world == kServer) mesh_ = navtest::AddTestMesh();
+  // The soldiers' update scheduler.
+  static void Decorate() {
     auto* soldiers = engine::GameObject::Create("Soldiers");
     soldiers->SetActive(false);
     soldiers->AddComponent<Korvane::UnitUpdateManager>()->identifier = "soldiers";
@@ -103,33 +67,7 @@ class ControlledSoldierRoad : public ::testing::Test {
     }
   }
 
-  // Frames until pred holds or a real deadline passes: what is in flight on loopback does not
-  // follow the game clock.
-  bool Wait(const std::function<bool()>& pred, const char* what) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!pred()) {
-      if (std::chrono::steady_clock::now() > deadline) {
-        ADD_FAILURE() << what << ": not reached on loopback";
-        return false;
-      }
-      m.d.Step();
-      std::this_thread::yield();
-    }
-    return true;
-  }
-  void Join(int world, const std::string& name) {
-    m.In(world, [&] {
-      m.NetManager(world)->request.playerName = name;
-      m.NetManager(world)->StartClient("127.0.0.1", port_);
-    });
-  }
-  AISoldierController* Soldier(int world) {
-    return m.In(world, [&]() -> AISoldierController* {
-      engine::NetworkIdentity* identity = world == kServer ? engine::NetworkServer::FindLocalObject(netId_)
-                                                           : engine::ClientScene::FindLocalObject(netId_);
-      return identity ? identity->GetComponent<AISoldierController>() : nullptr;
-    });
-  }
+  AISoldierController* Soldier(int world) { return LoopbackRoad::Soldier<AISoldierController>(world); }
   bool Seen(int world) {
     AISoldierController* copy = Soldier(world);
     return copy && m.In(world, [&] { return copy->syncInitialized && copy->updatedOnce; });
@@ -143,11 +81,7 @@ class ControlledSoldierRoad : public ::testing::Test {
     });
   }
 
-  int port_ = 0;
-  engine::NavMeshDataInstance mesh_{};
   std::filesystem::path site_;
-  MatchWorlds m;
-  std::uint32_t netId_ = 0;
 };
 
 TEST_F(ControlledSoldierRoad, ASoldierGoesIntoCoverAndLeansOutOnTheServerAndSitsOnTheCoverOnBothPhones) {
@@ -158,14 +92,10 @@ TEST_F(ControlledSoldierRoad, ASoldierGoesIntoCoverAndLeansOutOnTheServerAndSits
   cover.coveringPosition = {6, 0, 6};
   cover.coveringForward = {1, 0, 0};
   cover.rightEdgeCovering = true;
-  AISoldierController* server = m.In(kServer, [&] {
-    engine::GameObject* prefab = Korvane::SpawnablePrefabManager::GetSpawnablePrefab("AISoldier");
-    engine::GameObject* go = engine::Object::Instantiate(prefab, Vector3(2, 0, 2), engine::Quaternion::identity);
-    go->GetComponent<Korvane::AISoldierCommander>()->SetEnabled(false);  // the test drives it
-    engine::NetworkServer::Spawn(go);
-    netId_ = go->GetComponent<engine::NetworkIdentity>()->netId();
-    return go->GetComponent<AISoldierController>();
-  });
+  // The test drives the soldier itself.
+  AISoldierController* server = SpawnSoldier<AISoldierController>(
+      "AISoldier", Vector3(2, 0, 2),
+      [](engine::GameObject& go) { go.GetComponent<Korvane::AISoldierCommander>()->SetEnabled(false); });
   ASSERT_TRUE(server);
   ASSERT_TRUE(Wait([&] { return Seen(1) && Seen(2); }, "both phones see the soldier"));
 

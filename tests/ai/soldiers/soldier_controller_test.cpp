@@ -9,22 +9,28 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "ai/ai_generic_weapon.h"
 #include "ai/ai_unit_health.h"
 #include "ai/ai_unit_templates.h"
 #include "ai/line_of_sight_detector.h"
 #include "ai/soldiers/soldier_controller.h"
 #include "ai/soldiers/soldier_content.h"
 #include "ai/soldiers/soldier_rig.h"
+#include "character/animation/animator_events.h"
+#include "combat/melee_attack.h"
 #include "character/animation/animator_info_bake.h"
 #include "character/animation/animator_info_manager.h"
 #include "character/equipment/equipment_support.h"
 #include "content/bundles/asset_bundle_manager.h"
+#include "content/items/databases.h"
+#include "content/items/weapons.h"
 #include "content/templates/spawnable_prefab_manager.h"
 #include "engine/content/bundle_test_support.h"
 #include "engine/prefs/files.h"
@@ -65,7 +71,8 @@ struct ControllerRig {
   engine::Animator* animator = nullptr;
   engine::Transform* visible = nullptr;
 
-  explicit ControllerRig(bool dedicatedServer) {
+  // dress: adds to the soldier before it wakes (its set-up runs then).
+  explicit ControllerRig(bool dedicatedServer, const std::function<void(ControllerRig&)>& dress = {}) {
     if (dedicatedServer) {
       engine::NetworkTransport::SetActive(std::make_shared<engine::MemoryTransport>(engine::MemoryTransport::NewHub()));
       auto* network = engine::GameObject::Create("Network")->AddComponent<engine::NetworkManager>();
@@ -101,6 +108,7 @@ struct ControllerRig {
     auto cache = animator->GetBehaviour<Korvane::AnimatorInfoManager>();
     cache->animatorLayerInfos = Korvane::AnimatorInfoManager::Bake(*load.asset);
     cache->Initialize(*animator);
+    if (dress) dress(*this);
     go->SetActive(true);
   }
 };
@@ -359,6 +367,112 @@ TEST_F(ShippedSoldier, OnAPhoneAnUnseenSoldierRunsCoarseAndItsVisibleBodyIsInter
   // One frame before the update to its time step after it: level 1 covers one time unit,
   // twice the smoothed frame time (above the 0.035 s floor).
   EXPECT_NEAR(soldier->interpolationEndTime - soldier->interpolationStartTime, 0.02f + 0.04f, 0.005f);
+}
+
+}  // namespace soldier_controller_test
+
+namespace soldier_controller_test {
+
+// The enemy's own gun and grenade: the gun shoots for its soldier from set-up on (its shots'
+// dealer and after-shot callback are the soldier's), and the template's grenade identifier
+// names the grenade it throws.
+TEST(SoldierSetup, TheEnemysGunIsBoundToItsSoldierAndTheTemplatesGrenadeIsItsOwn) {
+  Korvane::ItemDatabase items;
+  auto grenade = std::make_unique<Korvane::GrenadeItem>();
+  grenade->Setup("Grenade_Frag", 310);
+  const Korvane::GrenadeItem* frag = grenade.get();
+  items.items.push_back(std::move(grenade));
+  Korvane::AIGenericWeapon* gun = nullptr;
+  ControllerRig rig(true, [&](ControllerRig& r) {
+    Korvane::ItemDatabase::SetInstance(&items);
+    engine::GameObject* held = engine::GameObject::Create("Gun");
+    held->transform()->SetParent(r.go->transform(), false);
+    gun = held->AddComponent<Korvane::AIGenericWeapon>();
+    r.soldier->characterWeapon = engine::Ref<Korvane::AIGenericWeapon>(gun);
+    r.soldier->grenadeItemID = 310;
+  });
+  rig.d.Steps(2, 1.0f / 30);
+  CountedSoldier& s = *rig.soldier;
+  EXPECT_EQ(gun->soldier(), static_cast<Korvane::IAIGunner*>(&s));
+  EXPECT_EQ(gun->damageDealer(), static_cast<Korvane::IDamageDealer*>(&s));
+  EXPECT_EQ(gun->ammoInventory(), nullptr);
+  EXPECT_TRUE(gun->initialized());
+  EXPECT_EQ(s.currentWeapon(), gun);
+  s.shouldSyncShoot = false;
+  gun->AfterSuccessfulShooting();
+  EXPECT_TRUE(s.shouldSyncShoot);
+  EXPECT_EQ(s.grenadeItem, frag);
+  EXPECT_TRUE(s.Korvane::AISoldierMotor::CanThrowGrenade());
+  Korvane::ItemDatabase::SetInstance(nullptr);
+}
+
+TEST(SoldierSetup, AGrenadeIdentifierThatNamesNoGrenadeIsReportedAndTheSoldierThrowsNone) {
+  Korvane::ItemDatabase items;
+  ControllerRig rig(true, [&](ControllerRig& r) {
+    Korvane::ItemDatabase::SetInstance(&items);
+    r.soldier->grenadeItemID = 999;
+  });
+  bool said = false;
+  for (const engine::LogLine& line : rig.d.logs())
+    said = said || line.text == "Soldier: SoldierControllerTest.CountedSoldier: grenadeItem: 999 names no grenade "
+                                "(the soldier throws none)";
+  EXPECT_TRUE(said);
+  EXPECT_EQ(rig.soldier->grenadeItem, nullptr);
+  EXPECT_FALSE(rig.soldier->Korvane::AISoldierMotor::CanThrowGrenade());
+  Korvane::ItemDatabase::SetInstance(nullptr);
+}
+
+// What an event behaviour keeps for each animator, by the animator's instance.
+struct KeptEvents : Korvane::CharacterAnimatorEventSMB {
+  static bool Keeps(Korvane::CharacterAnimatorEventSMB& smb, int animator) {
+    return (smb.*&KeptEvents::lastNormalizedTimeDictionary).contains(animator);
+  }
+};
+
+// The animator's event behaviours keep times per animator; a soldier that goes takes its
+// animator's out of them.
+TEST(SoldierSetup, TheAnimatorsEventBehavioursLetGoOfItWhenTheSoldierGoes) {
+  ControllerRig rig(false);
+  rig.d.Steps(3, 1.0f / 30);
+  auto events = rig.animator->GetBehaviours<Korvane::CharacterAnimatorEventSMB>();
+  ASSERT_FALSE(events.empty());
+  const int id = rig.animator->GetInstanceID();
+  events.front()->clientOnly = false;  // no client runs here
+  rig.soldier->TakeAction(9);          // the reload state carries an event behaviour
+  for (int i = 0; i < 30 && !KeptEvents::Keeps(*events.front(), id); ++i) rig.d.Step(1.0f / 30);
+  ASSERT_TRUE(KeptEvents::Keeps(*events.front(), id));
+  engine::Object::DestroyImmediate(rig.go);
+  EXPECT_FALSE(KeptEvents::Keeps(*events.front(), id));
+}
+
+// The soldier's melee states attack for it and its melee handler numbers their hit windows.
+TEST(SoldierSetup, TheMeleeStatesAreBoundToTheSoldierAndNumberedByItsHandler) {
+  std::string text = soldier_test::ReadSoldierController();
+  const std::string reload = R"("tag": "Reload",)";
+  const std::size_t at = text.find("\"behaviours\": [", text.find(reload));
+  ASSERT_NE(at, std::string::npos);
+  text.insert(at + std::string("\"behaviours\": [").size(),
+              R"({"type": "Korvane.MeleeAttackSMB", "meleeAttackInfos": [{}, {}]}, )");
+  Korvane::MeleeAttackHandler* handler = nullptr;
+  ControllerRig rig(true, [&](ControllerRig& r) {
+    auto load = Korvane::LoadAgentSoldierController(text, "Soldier.controller", r.soldier->animator);
+    ASSERT_TRUE(load) << load.error;
+    r.animator->SetController(load.asset);
+    auto cache = r.animator->GetBehaviour<Korvane::AnimatorInfoManager>();
+    cache->animatorLayerInfos = Korvane::AnimatorInfoManager::Bake(*load.asset);
+    cache->Initialize(*r.animator);
+    handler = r.go->AddComponent<Korvane::MeleeAttackHandler>();
+  });
+  rig.d.Steps(2, 1.0f / 30);
+  auto melee = rig.animator->GetBehaviours<Korvane::MeleeAttackSMB>();
+  ASSERT_EQ(melee.size(), 1u);
+  EXPECT_EQ(melee[0]->meleeAttackBehaviour(), static_cast<Korvane::IMeleeAttackBehaviour*>(rig.soldier));
+  EXPECT_EQ(handler->animator(), rig.animator);
+  EXPECT_EQ(melee[0]->meleeAttackHandler(), handler);
+  EXPECT_EQ(rig.soldier->meleeAttackHandler(), handler);
+  ASSERT_EQ(melee[0]->meleeAttackInfos.size(), 2u);
+  EXPECT_EQ(handler->GetMeleeAttackInfoByID(0), &melee[0]->meleeAttackInfos[0]);
+  EXPECT_EQ(handler->GetMeleeAttackInfoByID(1), &melee[0]->meleeAttackInfos[1]);
 }
 
 }  // namespace soldier_controller_test

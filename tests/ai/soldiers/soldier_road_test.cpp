@@ -7,41 +7,19 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cmath>
-#include <functional>
-#include <memory>
+#include <cstdint>
 #include <string>
-#include <thread>
 
 #include "ai/ai_unit_templates.h"
 #include "ai/soldiers/driven_soldier.h"
+#include "ai/soldiers/loopback_road.h"
 #include "ai/soldiers/soldier_rig.h"
-#include "character/animation/animator_descriptions.h"
-#include "content/templates/spawnable_prefab_manager.h"
-#include "engine/core/game_object.h"
-#include "engine/net/network_client.h"
-#include "engine/net/network_identity.h"
-#include "engine/net/network_server.h"
 #include "engine/prefs/files.h"
-#include "engine/testing/free_port.h"
-#include "gameserver/transport/lidgren_network_transport.h"
-#include "match/game_manager.h"
-#include "match/match_worlds.h"
-#include "match/pve_game_rule.h"
 
 namespace soldier_road_test {
 
 using engine::Vector3;
-using match_test::kServer;
-using match_test::MatchWorlds;
 using soldier_test::DrivenSoldier;
-
-class AllOnTeamOne final : public Korvane::PveGameRule {
- public:
-  std::unique_ptr<Korvane::GameRule> Clone() const override { return std::make_unique<AllOnTeamOne>(*this); }
-  std::uint8_t GetNextPlayerTeamID(engine::NetworkConnection*) override { return 1; }
-};
 
 std::string Read(const std::string& path) {
   std::string text;
@@ -54,55 +32,19 @@ float HorizontalAngle(Vector3 a, Vector3 b) {
   return Vector3::Angle(a, b);
 }
 
-class SoldierLoopbackRoad : public ::testing::Test {
+class SoldierLoopbackRoad : public soldier_test::LoopbackRoad {
  protected:
-  SoldierLoopbackRoad() : m(2, nullptr, [this](int world, engine::GameObject&) { Decorate(world); }) {
-    auto rule = std::make_shared<AllOnTeamOne>();
-    rule->minPlayerCountToStart = 0;
-    rule->gameStartDelay = 0.1f;
-    for (int i = 0; i < m.d.size(); ++i) m.In(i, [&] { Korvane::GameManager::instance()->constrainedGameRule = rule; });
-    port_ = engine::testing::FreeUdpPort();
-    m.In(kServer, [&] { EXPECT_TRUE(m.NetManager(kServer)->StartServer(port_, 16)); });
-  }
+  SoldierLoopbackRoad() : LoopbackRoad([](int) { Decorate(); }) {}
 
-  void Decorate(int world) {
-    engine::NetworkTransport::SetActive(std::make_shared<Korvane::LidgrenNetworkTransport>());
-    Korvane::InstallAnimatorDescriptions();
+  static void Decorate() {
     auto load = Korvane::LoadAgentSoldierController(Read("character/animators/Soldier.controller"), "Soldier.controller",
                                                     Korvane::AgentSoldierAnimator{});
     ASSERT_TRUE(load) << load.error;
     DrivenSoldier::controller.Get() = load.asset;
     EXPECT_TRUE(Korvane::LoadAIUnitTemplate("TestAISoldier", Read("ai/TestAISoldier.prefab"), "TestAISoldier.prefab"));
-    if (world == kServer) mesh_ = navtest::AddTestMesh();
   }
 
-  // Frames until pred holds or a real deadline passes: what is in flight on loopback does not
-  // follow the game clock.
-  bool Wait(const std::function<bool()>& pred, const char* what) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!pred()) {
-      if (std::chrono::steady_clock::now() > deadline) {
-        ADD_FAILURE() << what << ": not reached on loopback";
-        return false;
-      }
-      m.d.Step();
-      std::this_thread::yield();
-    }
-    return true;
-  }
-  void Join(int world, const std::string& name) {
-    m.In(world, [&] {
-      m.NetManager(world)->request.playerName = name;
-      m.NetManager(world)->StartClient("127.0.0.1", port_);
-    });
-  }
-  DrivenSoldier* Soldier(int world) {
-    return m.In(world, [&]() -> DrivenSoldier* {
-      engine::NetworkIdentity* identity = world == kServer ? engine::NetworkServer::FindLocalObject(netId_)
-                                                           : engine::ClientScene::FindLocalObject(netId_);
-      return identity ? identity->GetComponent<DrivenSoldier>() : nullptr;
-    });
-  }
+  DrivenSoldier* Soldier(int world) { return LoopbackRoad::Soldier<DrivenSoldier>(world); }
   bool Seen(int world) {
     DrivenSoldier* copy = Soldier(world);
     return copy && m.In(world, [&] { return copy->syncInitialized; });
@@ -116,23 +58,12 @@ class SoldierLoopbackRoad : public ::testing::Test {
                                       : a->GetCurrentStateSnapshot(index).fullPathHash;
     });
   }
-
-  int port_ = 0;
-  engine::NavMeshDataInstance mesh_{};
-  MatchWorlds m;
-  std::uint32_t netId_ = 0;
 };
 
 TEST_F(SoldierLoopbackRoad, ASoldierDrivenOnTheServerIsSeenOnBothPhonesWithItsPoseAndActions) {
   Join(1, "Ann");
   Join(2, "Bob");
-  DrivenSoldier* server = m.In(kServer, [&] {
-    engine::GameObject* prefab = Korvane::SpawnablePrefabManager::GetSpawnablePrefab("TestAISoldier");
-    engine::GameObject* go = engine::Object::Instantiate(prefab, Vector3(2, 0, 2), engine::Quaternion::identity);
-    engine::NetworkServer::Spawn(go);
-    netId_ = go->GetComponent<engine::NetworkIdentity>()->netId();
-    return go->GetComponent<DrivenSoldier>();
-  });
+  DrivenSoldier* server = SpawnSoldier<DrivenSoldier>("TestAISoldier", Vector3(2, 0, 2));
   ASSERT_TRUE(server);
   ASSERT_TRUE(Wait([&] { return Seen(1) && Seen(2); }, "both phones see the soldier"));
 
