@@ -220,12 +220,17 @@ class Scrollbar : public Behaviour {
 };
 
 // A scroll view over its content: the normalized positions, 0 to 1 (vertical 1 = top), kept in
-// step with its scroll bars.
+// step with its scroll bars. `horizontal` and `vertical` say along which axes a drag moves the
+// content; `viewport` is the window the content is seen through (none: the view's own
+// rectangle).
 class ScrollRect : public Behaviour {
   KORVANE_DECLARE_TYPE(ScrollRect, Behaviour, "UI.ScrollRect")
 
  public:
   Ref<RectTransform> content;
+  Ref<RectTransform> viewport;
+  bool horizontal = true;
+  bool vertical = true;
   Ref<Scrollbar> horizontalScrollbar;
   Ref<Scrollbar> verticalScrollbar;
   float verticalNormalizedPosition() const;
@@ -234,6 +239,9 @@ class ScrollRect : public Behaviour {
   void SetHorizontalNormalizedPosition(float v);
   static void DeclareFields(Fields<ScrollRect>& f) {
     f.Field("content", &ScrollRect::content)
+        .Field("viewport", &ScrollRect::viewport)
+        .Field("horizontal", &ScrollRect::horizontal)
+        .Field("vertical", &ScrollRect::vertical)
         .Field("horizontalScrollbar", &ScrollRect::horizontalScrollbar)
         .Field("verticalScrollbar", &ScrollRect::verticalScrollbar)
         .Field("horizontalNormalizedPosition", &ScrollRect::horizontal_)
