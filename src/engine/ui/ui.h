@@ -274,6 +274,18 @@ class ScrollSnap : public Behaviour {
   std::function<void(int)> handler_;
 };
 
+// Lays its children out in cells of cellSize, spacing apart (arranged when the canvases render).
+class GridLayoutGroup : public Behaviour {
+  KORVANE_DECLARE_TYPE(GridLayoutGroup, Behaviour, "UI.GridLayoutGroup")
+
+ public:
+  Vector2 cellSize{100, 100};
+  Vector2 spacing{0, 0};
+  static void DeclareFields(Fields<GridLayoutGroup>& f) {
+    f.Field("cellSize", &GridLayoutGroup::cellSize).Field("spacing", &GridLayoutGroup::spacing);
+  }
+};
+
 // Layouts are arranged when the canvases render; a forced rebuild arranges one at once.
 // Headless there is nothing to arrange: the rebuilds asked for are counted per world.
 struct LayoutRebuilder {
