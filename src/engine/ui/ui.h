@@ -19,6 +19,7 @@
 #include "engine/math/rect.h"
 #include "engine/math/vector2.h"
 #include "engine/render/material.h"
+#include "engine/render/render_texture.h"
 
 namespace engine {
 
@@ -72,8 +73,18 @@ class RawImage : public Behaviour {
 
  public:
   std::string texture;  // by name, as content refers to textures
+  std::shared_ptr<RenderTexture> renderTexture;  // a texture drawn at run time (shown in place of `texture`)
   Rect uvRect{0, 0, 1, 1};
   Color color = Color::white;
+};
+
+// The root of an interface: its elements are drawn scaleFactor times their own size.
+class Canvas : public Behaviour {
+  KORVANE_DECLARE_TYPE(Canvas, Behaviour, "UI.Canvas")
+
+ public:
+  float scaleFactor = 1;
+  static void DeclareFields(Fields<Canvas>& f) { f.Field("scaleFactor", &Canvas::scaleFactor); }
 };
 
 // How a canvas sizes its elements: at their pixel size, or scaled from a reference resolution

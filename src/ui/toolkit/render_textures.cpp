@@ -1,0 +1,95 @@
+#include "ui/toolkit/render_textures.h"
+
+#include "engine/core/game_object.h"
+#include "engine/core/transform.h"
+#include "engine/math/quaternion.h"
+#include "engine/render/render_settings.h"
+
+namespace Korvane::UI {
+
+void RenderTextureConsumer::ReleaseShared() {
+  std::shared_ptr<engine::RenderTexture>& shared = s_CurrentRt_.Get();
+  if (shared) shared->Release();
+  shared.reset();
+}
+
+void RenderTextureConsumer::Setup(engine::Camera* offscreenCamera) {
+  m_OffscreenCam_ = engine::Ref<engine::Camera>(offscreenCamera);
+  UpdateSize();
+}
+
+void RenderTextureConsumer::UpdateSize() {
+  if (!m_Image_.Get()) m_Image_ = engine::Ref<engine::RawImage>(gameObject()->GetComponent<engine::RawImage>());
+  if (!m_Rect_.Get()) m_Rect_ = engine::Ref<engine::RectTransform>(gameObject()->GetComponent<engine::RectTransform>());
+  if (!m_Canvas_.Get()) m_Canvas_ = engine::Ref<engine::Canvas>(gameObject()->GetComponentInParent<engine::Canvas>(true));
+  engine::Camera* camera = m_OffscreenCam_.Get();
+  if (s_CurrentRt_.Get()) {
+    if (camera && camera->targetTexture == s_CurrentRt_.Get()) camera->targetTexture.reset();
+    ReleaseShared();
+  }
+  engine::RawImage* image = m_Image_.Get();
+  if (!image) return;
+  if (!camera) {
+    image->SetEnabled(false);
+    return;
+  }
+  image->SetEnabled(true);
+  const engine::Vector2 size = m_Rect_.Get() ? m_Rect_.Get()->sizeDelta : engine::Vector2{0, 0};
+  lastSize_ = size;
+  const float scale = renderTextureResoultionFactor * (m_Canvas_.Get() ? m_Canvas_.Get()->scaleFactor : 1.0f);
+  auto texture = std::make_shared<engine::RenderTexture>(static_cast<int>(size.x * scale), static_cast<int>(size.y * scale),
+                                                         16, engine::RenderTextureFormat::ARGB32);
+  texture->antiAliasing = static_cast<int>(antiAliasing);
+  texture->Create();
+  s_CurrentRt_.Get() = texture;
+  camera->SetEnabled(true);
+  camera->targetTexture = texture;
+  image->renderTexture = texture;
+}
+
+void RenderTextureConsumer::LateUpdate() {
+  // A resized image gets a texture of its new size.
+  if (const auto* rect = m_Rect_.Get(); rect && (rect->sizeDelta.x != lastSize_.x || rect->sizeDelta.y != lastSize_.y))
+    UpdateSize();
+}
+
+void RenderTextureConsumer::OnDisable() {
+  if (engine::Camera* camera = m_OffscreenCam_.Get()) {
+    camera->targetTexture.reset();
+    camera->SetEnabled(false);
+  }
+  ReleaseShared();
+}
+
+void Rotator::Rotate(float delta) {
+  transform()->Rotate(engine::Vector3{0, 1, 0}, sensitivity * delta, engine::Space::World);
+}
+
+void RotationGestureHandler::OnDrag(engine::Vector2 delta) {
+  Rotator* rotator = rotator_.Get();
+  if (!rotator) return;
+  float x = delta.x, y = delta.y;
+  if (const engine::CanvasScaler* scaler = canvasScaler.Get()) {
+    x *= scaler->referenceResolution.x / static_cast<float>(engine::Screen::width());
+    y *= scaler->referenceResolution.y / static_cast<float>(engine::Screen::height());
+  }
+  mouseOffset_ = engine::Vector3{x, y, 0};
+  rotator->Rotate(-(x + y));
+}
+
+void RotationGestureHandler::ResetRotate() {
+  if (Rotator* rotator = rotator_.Get()) rotator->transform()->SetLocalRotation(engine::Quaternion::identity);
+}
+
+engine::Vector3 RotationGestureHandler::LockRotationOnAxis(AxisTarget axis, engine::Vector3 target, engine::Vector3 source) {
+  if (axis == AxisTarget::X || axis == AxisTarget::XY || axis == AxisTarget::XZ) target.x = source.x;
+  if (axis == AxisTarget::XY || axis == AxisTarget::Y || axis == AxisTarget::YZ) target.y = source.y;
+  if (axis == AxisTarget::XZ || axis == AxisTarget::YZ || axis == AxisTarget::Z) target.z = source.z;
+  return target;
+}
+
+}  // namespace Korvane::UI
+
+KORVANE_DEFINE_TYPE(Korvane::UI::RenderTextureConsumer)
+KORVANE_DEFINE_TYPE(Korvane::UI::Rotator)
+KORVANE_DEFINE_TYPE(Korvane::UI::RotationGestureHandler)
