@@ -2,6 +2,8 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
+#include "engine/core/time.h"
+#include "engine/math/mathf.h"
 #include "engine/math/quaternion.h"
 #include "engine/render/render_settings.h"
 
@@ -90,6 +92,68 @@ engine::Vector3 RotationGestureHandler::LockRotationOnAxis(AxisTarget axis, engi
 
 }  // namespace Korvane::UI
 
+namespace KorvaneUI {
+
+engine::Canvas* RenderTextureHelper::canvas() {
+  if (!canvas_.Get()) canvas_ = engine::Ref<engine::Canvas>(gameObject()->GetComponentInParent<engine::Canvas>(true));
+  return canvas_.Get();
+}
+
+void RenderTextureHelper::OnEnable() {
+  engine::RawImage* image = rawImage.Get();
+  if (!image) return;
+  const auto* rect = image->gameObject()->GetComponent<engine::RectTransform>();
+  const engine::Vector2 size = rect ? rect->sizeDelta : engine::Vector2{0, 0};
+  const float scale = (canvas() ? canvas()->scaleFactor : 1.0f) * renderTextureResoultionFactor;
+  renderTexture_ = engine::RenderTexture::GetTemporary(static_cast<int>(size.x * scale), static_cast<int>(size.y * scale),
+                                                       0, renderTextureFormat);
+  image->renderTexture = renderTexture_;
+}
+
+void RenderTextureHelper::OnDisable() {
+  if (engine::RawImage* image = rawImage.Get()) image->renderTexture.reset();
+  if (renderTexture_) engine::RenderTexture::ReleaseTemporary(renderTexture_);
+  renderTexture_.reset();
+}
+
+}  // namespace KorvaneUI
+
+template <int Sign, bool ReturnFromStart>
+void TurntableBehaviour<Sign, ReturnFromStart>::Start() {
+  originalRotation = currentRotation = transform()->rotation();
+  returnTime = engine::Mathf::NegativeInfinity;
+  if (ReturnFromStart) isReturnEnable = true;
+}
+
+template <int Sign, bool ReturnFromStart>
+void TurntableBehaviour<Sign, ReturnFromStart>::Rotate(float delta) {
+  currentRotation = engine::Quaternion::AngleAxis(static_cast<float>(Sign) * sensitivity * delta, engine::Vector3{0, 1, 0}) *
+                    currentRotation;
+}
+
+template <int Sign, bool ReturnFromStart>
+void TurntableBehaviour<Sign, ReturnFromStart>::EnableReturn() {
+  isReturnEnable = true;
+  returnTime = engine::Time::time() + returnDelay;
+}
+
+template <int Sign, bool ReturnFromStart>
+void TurntableBehaviour<Sign, ReturnFromStart>::LateUpdate() {
+  if (isReturnEnable && engine::Time::time() > returnTime) {
+    const float heading =
+        engine::Mathf::SmoothDampAngle(currentRotation.eulerAngles().y, originalRotation.eulerAngles().y, rotationSpeed,
+                                       returnSmoothTime, engine::Mathf::Infinity, engine::Time::deltaTime());
+    currentRotation = engine::Quaternion::Euler(engine::Vector3{0, heading, 0});
+  }
+  transform()->SetRotation(currentRotation);
+}
+
+template class TurntableBehaviour<1, true>;
+template class TurntableBehaviour<-1, false>;
+
 KORVANE_DEFINE_TYPE(Korvane::UI::RenderTextureConsumer)
 KORVANE_DEFINE_TYPE(Korvane::UI::Rotator)
 KORVANE_DEFINE_TYPE(Korvane::UI::RotationGestureHandler)
+KORVANE_DEFINE_TYPE(KorvaneUI::RenderTextureHelper)
+KORVANE_DEFINE_TYPE(RotatePlayer)
+KORVANE_DEFINE_TYPE(RotateItem)

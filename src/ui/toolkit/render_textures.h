@@ -8,8 +8,15 @@
 // Without a camera the image is hidden. Disabling a consumer takes the texture off its camera,
 // switches the camera off and releases the texture.
 //
+// RenderTextureHelper shows a temporary texture of its image's size (no depth buffer) while
+// enabled and hands it back when disabled.
+//
 // RotationGestureHandler turns its Rotator by the drag's movement in reference pixels;
-// Rotator turns its object about the world's vertical axis.
+// Rotator turns its object about the world's vertical axis. RotatePlayer and RotateItem are
+// turntables: a drag turns them (the item the other way), and once the pointer is up for
+// returnDelay seconds they glide back to their starting heading (a critically damped
+// smoothing over returnSmoothTime). RotatePlayer springs back from the start until a drag
+// begins; RotateItem only after its first release.
 // Main thread only.
 
 #include <memory>
@@ -19,6 +26,7 @@
 #include "engine/core/ref.h"
 #include "engine/core/world_local.h"
 #include "engine/math/vector2.h"
+#include "engine/math/quaternion.h"
 #include "engine/math/vector3.h"
 #include "engine/render/camera.h"
 #include "engine/render/render_texture.h"
@@ -96,3 +104,77 @@ class RotationGestureHandler : public engine::Behaviour {
 };
 
 }  // namespace Korvane::UI
+
+namespace KorvaneUI {
+
+class RenderTextureHelper : public engine::Behaviour {
+  KORVANE_DECLARE_TYPE(RenderTextureHelper, engine::Behaviour, "KorvaneUI.RenderTextureHelper")
+
+ public:
+  float renderTextureResoultionFactor = 1;
+  engine::RenderTextureFormat renderTextureFormat = engine::RenderTextureFormat::Default;
+  engine::Ref<engine::RawImage> rawImage;
+
+  const std::shared_ptr<engine::RenderTexture>& renderTexture() const { return renderTexture_; }
+  engine::Canvas* canvas();
+
+  static void DeclareFields(engine::Fields<RenderTextureHelper>& f) {
+    f.Field("renderTextureResoultionFactor", &RenderTextureHelper::renderTextureResoultionFactor)
+        .Field("renderTextureFormat", &RenderTextureHelper::renderTextureFormat)
+        .Field("rawImage", &RenderTextureHelper::rawImage);
+  }
+
+ protected:
+  void OnEnable() override;
+  void OnDisable() override;
+
+ private:
+  engine::Ref<engine::Canvas> canvas_;
+  std::shared_ptr<engine::RenderTexture> renderTexture_;
+};
+
+}  // namespace KorvaneUI
+
+// The turntables' shared behaviour; Sign is the direction a drag turns them.
+template <int Sign, bool ReturnFromStart>
+class TurntableBehaviour : public engine::Behaviour {
+ public:
+  float sensitivity = 0.4f;
+  float returnDelay = 1;
+  float returnSmoothTime = 0.3f;
+  engine::Quaternion originalRotation = engine::Quaternion::identity;
+  engine::Quaternion currentRotation = engine::Quaternion::identity;
+  bool isReturnEnable = false;
+  float returnTime = 0;
+  float rotationSpeed = 0;
+
+  void Rotate(float delta);
+  void DisableReturn() { isReturnEnable = false; }
+  void EnableReturn();
+
+ protected:
+  void Start() override;
+  void LateUpdate() override;
+};
+
+class RotatePlayer : public TurntableBehaviour<1, true> {
+  KORVANE_DECLARE_TYPE(RotatePlayer, engine::Behaviour, "RotatePlayer")
+
+ public:
+  static void DeclareFields(engine::Fields<RotatePlayer>& f) {
+    f.Field("sensitivity", &RotatePlayer::sensitivity)
+        .Field("returnDelay", &RotatePlayer::returnDelay)
+        .Field("returnSmoothTime", &RotatePlayer::returnSmoothTime);
+  }
+};
+
+class RotateItem : public TurntableBehaviour<-1, false> {
+  KORVANE_DECLARE_TYPE(RotateItem, engine::Behaviour, "RotateItem")
+
+ public:
+  static void DeclareFields(engine::Fields<RotateItem>& f) {
+    f.Field("sensitivity", &RotateItem::sensitivity)
+        .Field("returnDelay", &RotateItem::returnDelay)
+        .Field("returnSmoothTime", &RotateItem::returnSmoothTime);
+  }
+};

@@ -118,5 +118,58 @@ TEST(RotationGesture, ADragTurnsTheModelInReferencePixels) {
   EXPECT_EQ(raised, 1);
 }
 
+TEST_F(Previews, AHelperHoldsATemporaryTextureOnlyWhileEnabled) {
+  auto* object = engine::GameObject::Create("Video", canvas->transform());
+  object->SetActive(false);
+  object->AddComponent<engine::RectTransform>()->sizeDelta = {400, 200};
+  auto* image = object->AddComponent<engine::RawImage>();
+  auto* helper = object->AddComponent<KorvaneUI::RenderTextureHelper>();
+  helper->rawImage = engine::Ref<engine::RawImage>(image);
+  helper->renderTextureFormat = engine::RenderTextureFormat::ARGBHalf;
+  object->SetActive(true);
+  ASSERT_NE(helper->renderTexture(), nullptr);
+  EXPECT_EQ(helper->renderTexture()->width, 600);
+  EXPECT_EQ(helper->renderTexture()->height, 300);
+  EXPECT_EQ(helper->renderTexture()->depth, 0);
+  EXPECT_EQ(helper->renderTexture()->format, engine::RenderTextureFormat::ARGBHalf);
+  EXPECT_EQ(image->renderTexture, helper->renderTexture());
+  EXPECT_EQ(engine::RenderTexture::temporaryCount(), 1);
+  object->SetActive(false);
+  EXPECT_EQ(image->renderTexture, nullptr);
+  EXPECT_EQ(engine::RenderTexture::temporaryCount(), 0);
+}
+
+// The heading in -180..180.
+float Heading(const engine::GameObject* object) {
+  float y = object->transform()->eulerAngles().y;
+  return y > 180 ? y - 360 : y;
+}
+
+TEST(Turntables, ItemsSpringBackAfterTheDelayAndPlayersOnlyStayTurnedWhileHeld) {
+  engine::testing::Driver d;
+  auto* item = engine::GameObject::Create("Item")->AddComponent<RotateItem>();
+  auto* player = engine::GameObject::Create("Player")->AddComponent<RotatePlayer>();
+  d.Step();
+
+  item->Rotate(50);
+  player->Rotate(50);
+  d.Step();
+  EXPECT_NEAR(Heading(item->gameObject()), -20, 0.01) << "an item turns against the drag";
+  EXPECT_GT(Heading(player->gameObject()), 0) << "a player turns with it";
+  EXPECT_LT(Heading(player->gameObject()), 20) << "but springs back at once until a drag begins";
+
+  player->DisableReturn();
+  player->Rotate(50);
+  item->EnableReturn();
+  d.Step();
+  const float held = Heading(player->gameObject());
+  EXPECT_GT(held, 20);
+  for (int i = 0; i < 29; ++i) d.Step(1.0 / 60);  // half the delay
+  EXPECT_NEAR(Heading(item->gameObject()), -20, 0.01) << "resting for returnDelay";
+  EXPECT_NEAR(Heading(player->gameObject()), held, 0.01) << "held while the pointer is down";
+  for (int i = 0; i < 30 + 120; ++i) d.Step(1.0 / 60);  // the delay, then two seconds
+  EXPECT_NEAR(Heading(item->gameObject()), 0, 0.1) << "back at its start heading";
+}
+
 }  // namespace
 }  // namespace rendertexturestest
