@@ -116,6 +116,28 @@ void RenderTextureHelper::OnDisable() {
   renderTexture_.reset();
 }
 
+void VideoPlayerRenderTextureHelper::OnEnable() {
+  RenderTextureHelper::OnEnable();
+  if (auto* player = videoPlayer.Get()) player->targetTexture = renderTexture();
+}
+
+void VideoPlayerRenderTextureHelper::OnDisable() {
+  RenderTextureHelper::OnDisable();
+  if (auto* player = videoPlayer.Get()) player->targetTexture.reset();
+}
+
+void DisableAfterVideoPlayerPrepared::LateUpdate() {
+  const engine::VideoPlayer* player = videoPlayer.Get();
+  if (player && player->isPrepared() && player->isPlaying())
+    alpha_ = engine::Mathf::Clamp(alpha_ - engine::Time::deltaTime() / disableTime, 0.0f, 1.0f);
+  else
+    alpha_ = 1;
+  if (engine::Image* cover = image.Get()) {
+    cover->SetEnabled(alpha_ > 0.01f);
+    cover->color.a = alpha_;
+  }
+}
+
 }  // namespace KorvaneUI
 
 template <int Sign, bool ReturnFromStart>
@@ -157,3 +179,5 @@ KORVANE_DEFINE_TYPE(Korvane::UI::RotationGestureHandler)
 KORVANE_DEFINE_TYPE(KorvaneUI::RenderTextureHelper)
 KORVANE_DEFINE_TYPE(RotatePlayer)
 KORVANE_DEFINE_TYPE(RotateItem)
+KORVANE_DEFINE_TYPE(KorvaneUI::VideoPlayerRenderTextureHelper)
+KORVANE_DEFINE_TYPE(KorvaneUI::DisableAfterVideoPlayerPrepared)

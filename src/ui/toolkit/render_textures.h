@@ -9,7 +9,9 @@
 // switches the camera off and releases the texture.
 //
 // RenderTextureHelper shows a temporary texture of its image's size (no depth buffer) while
-// enabled and hands it back when disabled.
+// enabled and hands it back when disabled; VideoPlayerRenderTextureHelper also makes it its
+// video player's target. DisableAfterVideoPlayerPrepared fades a cover image out over
+// disableTime once the video plays and shows it again at once when it stops.
 //
 // RotationGestureHandler turns its Rotator by the drag's movement in reference pixels;
 // Rotator turns its object about the world's vertical axis. RotatePlayer and RotateItem are
@@ -30,6 +32,7 @@
 #include "engine/math/vector3.h"
 #include "engine/render/camera.h"
 #include "engine/render/render_texture.h"
+#include "engine/render/video_player.h"
 #include "engine/ui/ui.h"
 
 namespace Korvane::UI {
@@ -131,6 +134,44 @@ class RenderTextureHelper : public engine::Behaviour {
  private:
   engine::Ref<engine::Canvas> canvas_;
   std::shared_ptr<engine::RenderTexture> renderTexture_;
+};
+
+class VideoPlayerRenderTextureHelper : public RenderTextureHelper {
+  KORVANE_DECLARE_TYPE(VideoPlayerRenderTextureHelper, RenderTextureHelper, "KorvaneUI.VideoPlayerRenderTextureHelper")
+
+ public:
+  engine::Ref<engine::VideoPlayer> videoPlayer;
+
+  static void DeclareFields(engine::Fields<VideoPlayerRenderTextureHelper>& f) {
+    f.Field("videoPlayer", &VideoPlayerRenderTextureHelper::videoPlayer);
+  }
+
+ protected:
+  void OnEnable() override;
+  void OnDisable() override;
+};
+
+class DisableAfterVideoPlayerPrepared : public engine::Behaviour {
+  KORVANE_DECLARE_TYPE(DisableAfterVideoPlayerPrepared, engine::Behaviour, "KorvaneUI.DisableAfterVideoPlayerPrepared")
+
+ public:
+  engine::Ref<engine::Image> image;
+  engine::Ref<engine::VideoPlayer> videoPlayer;
+  float disableTime = 0.5f;
+  float alpha() const { return alpha_; }
+
+  static void DeclareFields(engine::Fields<DisableAfterVideoPlayerPrepared>& f) {
+    f.Field("image", &DisableAfterVideoPlayerPrepared::image)
+        .Field("videoPlayer", &DisableAfterVideoPlayerPrepared::videoPlayer)
+        .Field("disableTime", &DisableAfterVideoPlayerPrepared::disableTime);
+  }
+
+ protected:
+  void Awake() override { alpha_ = 1; }
+  void LateUpdate() override;
+
+ private:
+  float alpha_ = 1;
 };
 
 }  // namespace KorvaneUI

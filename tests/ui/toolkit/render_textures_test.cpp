@@ -6,6 +6,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
 #include "engine/render/render_settings.h"
+#include "engine/render/video_player.h"
 #include "toolkit_test_support.h"
 #include "ui/toolkit/render_textures.h"
 
@@ -137,6 +138,42 @@ TEST_F(Previews, AHelperHoldsATemporaryTextureOnlyWhileEnabled) {
   object->SetActive(false);
   EXPECT_EQ(image->renderTexture, nullptr);
   EXPECT_EQ(engine::RenderTexture::temporaryCount(), 0);
+}
+
+TEST(VideoCover, FadesOutIn30FramesAt60PerSecondOnceTheVideoPlaysAndReturnsWhenItStops) {
+  engine::testing::Driver d;
+  auto* object = engine::GameObject::Create("Video");
+  object->SetActive(false);
+  object->AddComponent<engine::RectTransform>()->sizeDelta = {100, 100};
+  auto* screen = object->AddComponent<engine::RawImage>();
+  auto* player = object->AddComponent<engine::VideoPlayer>();
+  auto* helper = object->AddComponent<KorvaneUI::VideoPlayerRenderTextureHelper>();
+  helper->rawImage = engine::Ref<engine::RawImage>(screen);
+  helper->videoPlayer = engine::Ref<engine::VideoPlayer>(player);
+  auto* cover = engine::GameObject::Create("Cover", object->transform())->AddComponent<engine::Image>();
+  auto* fader = object->AddComponent<KorvaneUI::DisableAfterVideoPlayerPrepared>();
+  fader->image = engine::Ref<engine::Image>(cover);
+  fader->videoPlayer = engine::Ref<engine::VideoPlayer>(player);
+  object->SetActive(true);
+  ASSERT_NE(player->targetTexture, nullptr);
+  EXPECT_EQ(player->targetTexture, screen->renderTexture);
+
+  d.Steps(10, 1.0 / 60);
+  EXPECT_EQ(fader->alpha(), 1) << "not playing yet";
+  player->Play();
+  d.Steps(29, 1.0 / 60);
+  EXPECT_TRUE(cover->enabled());
+  EXPECT_GT(fader->alpha(), 0.01f);
+  d.Steps(1, 1.0 / 60);
+  EXPECT_NEAR(fader->alpha(), 0, 1e-4);
+  EXPECT_FALSE(cover->enabled());
+  player->Stop();
+  d.Step(1.0 / 60);
+  EXPECT_EQ(fader->alpha(), 1);
+  EXPECT_TRUE(cover->enabled());
+  EXPECT_EQ(cover->color.a, 1);
+  object->SetActive(false);
+  EXPECT_EQ(player->targetTexture, nullptr);
 }
 
 // The heading in -180..180.
