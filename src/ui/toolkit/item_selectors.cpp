@@ -99,13 +99,7 @@ void CommonUISelectItemController::OnClickItem(CommonUISelectItemComponent* comp
   t->SetParent(component->transform(), true);
   if (maskfristSibling) t->SetAsFirstSibling();
   else t->SetAsLastSibling();
-  if (auto* rect = highlight->gameObject()->GetComponent<engine::RectTransform>()) {
-    rect->anchorMin = {0, 0};
-    rect->anchorMax = {1, 1};
-    rect->anchoredPosition = {0, 0};
-    rect->sizeDelta = {0, 0};
-  }
-  t->SetLocalScale(engine::Vector3{1, 1, 1});
+  Korvane::UI::StretchOverParent(highlight->gameObject());
   highlight->gameObject()->SetActive(true);
 }
 

@@ -91,13 +91,7 @@ void ScrollRectFocusManager::RefreshFocusItem(engine::GameObject* row) {
 void ScrollRectFocusManager::SetFocusPosition() {
   engine::Image* image = focusImage();
   if (!image) return;
-  if (engine::RectTransform* rect = focusImageRect()) {
-    rect->anchorMin = {0, 0};
-    rect->anchorMax = {1, 1};
-    rect->anchoredPosition = {0, 0};
-    rect->sizeDelta = {0, 0};
-  }
-  image->transform()->SetLocalScale(engine::Vector3{1, 1, 1});
+  StretchOverParent(image->gameObject());
   image->gameObject()->SetActive(true);
 }
 
