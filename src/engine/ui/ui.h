@@ -19,6 +19,7 @@
 #include "engine/math/rect.h"
 #include "engine/math/vector2.h"
 #include "engine/render/material.h"
+#include "engine/render/render_texture.h"
 
 namespace engine {
 
@@ -72,8 +73,18 @@ class RawImage : public Behaviour {
 
  public:
   std::string texture;  // by name, as content refers to textures
+  std::shared_ptr<RenderTexture> renderTexture;  // a texture drawn at run time (shown in place of `texture`)
   Rect uvRect{0, 0, 1, 1};
   Color color = Color::white;
+};
+
+// The root of an interface: its elements are drawn scaleFactor times their own size.
+class Canvas : public Behaviour {
+  KORVANE_DECLARE_TYPE(Canvas, Behaviour, "UI.Canvas")
+
+ public:
+  float scaleFactor = 1;
+  static void DeclareFields(Fields<Canvas>& f) { f.Field("scaleFactor", &Canvas::scaleFactor); }
 };
 
 // How a canvas sizes its elements: at their pixel size, or scaled from a reference resolution
@@ -220,12 +231,17 @@ class Scrollbar : public Behaviour {
 };
 
 // A scroll view over its content: the normalized positions, 0 to 1 (vertical 1 = top), kept in
-// step with its scroll bars.
+// step with its scroll bars. `horizontal` and `vertical` say along which axes a drag moves the
+// content; `viewport` is the window the content is seen through (none: the view's own
+// rectangle).
 class ScrollRect : public Behaviour {
   KORVANE_DECLARE_TYPE(ScrollRect, Behaviour, "UI.ScrollRect")
 
  public:
   Ref<RectTransform> content;
+  Ref<RectTransform> viewport;
+  bool horizontal = true;
+  bool vertical = true;
   Ref<Scrollbar> horizontalScrollbar;
   Ref<Scrollbar> verticalScrollbar;
   float verticalNormalizedPosition() const;
@@ -234,6 +250,9 @@ class ScrollRect : public Behaviour {
   void SetHorizontalNormalizedPosition(float v);
   static void DeclareFields(Fields<ScrollRect>& f) {
     f.Field("content", &ScrollRect::content)
+        .Field("viewport", &ScrollRect::viewport)
+        .Field("horizontal", &ScrollRect::horizontal)
+        .Field("vertical", &ScrollRect::vertical)
         .Field("horizontalScrollbar", &ScrollRect::horizontalScrollbar)
         .Field("verticalScrollbar", &ScrollRect::verticalScrollbar)
         .Field("horizontalNormalizedPosition", &ScrollRect::horizontal_)
@@ -264,6 +283,18 @@ class ScrollSnap : public Behaviour {
  private:
   int page_ = 0;
   std::function<void(int)> handler_;
+};
+
+// Lays its children out in cells of cellSize, spacing apart (arranged when the canvases render).
+class GridLayoutGroup : public Behaviour {
+  KORVANE_DECLARE_TYPE(GridLayoutGroup, Behaviour, "UI.GridLayoutGroup")
+
+ public:
+  Vector2 cellSize{100, 100};
+  Vector2 spacing{0, 0};
+  static void DeclareFields(Fields<GridLayoutGroup>& f) {
+    f.Field("cellSize", &GridLayoutGroup::cellSize).Field("spacing", &GridLayoutGroup::spacing);
+  }
 };
 
 // Layouts are arranged when the canvases render; a forced rebuild arranges one at once.

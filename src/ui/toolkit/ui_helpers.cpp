@@ -19,6 +19,17 @@ bool UIExtensions::hasActiveChild(const engine::Transform* parent) {
   return false;
 }
 
+void StretchOverParent(engine::GameObject* object) {
+  if (!object) return;
+  if (auto* rect = object->GetComponent<engine::RectTransform>()) {
+    rect->anchorMin = {0, 0};
+    rect->anchorMax = {1, 1};
+    rect->anchoredPosition = {0, 0};
+    rect->sizeDelta = {0, 0};
+  }
+  object->transform()->SetLocalScale(engine::Vector3{1, 1, 1});
+}
+
 void UIExtensions::SetLocalizeText(engine::Text* text, const std::string& term) {
   if (!text) return;
   auto* localize = text->gameObject()->GetComponent<Korvane::Localize>();

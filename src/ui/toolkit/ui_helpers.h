@@ -61,6 +61,10 @@ struct UIUtility {
   static void SetDigitText(engine::Text* text, int32_t currentValue, std::optional<int32_t>& lastValue);
 };
 
+// Lays an object over its parent: its rectangle anchored at (0, 0) and (1, 1) without
+// offsets, at scale 1 (the highlights and focus frames moved onto items).
+void StretchOverParent(engine::GameObject* object);
+
 // True when the object has a component of type T (a destroyed one counts as none).
 template <class T>
 bool HasComponent(const engine::GameObject* object) {
