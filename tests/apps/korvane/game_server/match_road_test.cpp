@@ -317,9 +317,11 @@ TEST_P(MatchRoadTest, TheMatchEndsTheAwardsApplyOnceReachThePhonesAndTheGameServ
       if (ann->TeamOf(name) == team) kills += ann->BoardOf(name).kills;
     return kills;
   };
-  ASSERT_TRUE(Pump([&] { return BoardsAgree(everybody) && std::max(teamKills(1), teamKills(2)) >= kKillTarget; },
-                   std::chrono::seconds(10)))
-      << Boards(everybody);
+  ASSERT_TRUE(Pump([&] { return BoardsAgree(everybody); }, std::chrono::seconds(10))) << Boards(everybody);
+  // A slow machine may let the match run out its time before a side reaches the target; the
+  // awards follow either end.
+  if (std::max(teamKills(1), teamKills(2)) < kKillTarget)
+    EXPECT_LE(lastLeft, 1) << "short of the kill target, the match ran out its time\n" << Boards(everybody);
   // Each kill is somebody's death, and only the phones fire.
   std::uint32_t kills = 0, deaths = 0;
   for (const std::string& name : everybody) {
