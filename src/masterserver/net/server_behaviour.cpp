@@ -216,6 +216,10 @@ void ServerBehaviour::ApplySocketLimits() {
     enet->SetMaxUnsentBytesPerPeer(Limits.unsentBytesPerPeer);
     enet->SetMaxUnsentBytesTotal(Limits.unsentBytes);
     enet->SetDisconnectGracePeriod(static_cast<float>(Limits.disconnectGraceSeconds));
+    // More handshakes at once than an address may open connections at once could only be
+    // refused once done: the library ignores their connects before they take a slot.
+    if (const double burst = NewConnectionsPerAddressBurst(); burst > 0)
+      enet->SetMaxHalfOpenPerAddress(static_cast<int>(std::min(burst, 1.0e6)));
     // Refused before the admission, so the client never counts itself connected.
     if (Limits.connectionsPerAddress > 0 || Limits.newConnectionsPerAddressBurst > 0) {
       enet->SetAdmissionFilter([this](const std::string& address) { return RefusalBeforeAdmission(address); });
@@ -272,9 +276,13 @@ std::optional<std::string> ServerBehaviour::RefusalBeforeAdmission(const std::st
   return std::nullopt;
 }
 
+double ServerBehaviour::NewConnectionsPerAddressBurst() const {
+  return Limits.newConnectionsPerAddressBurst > 0 ? Limits.newConnectionsPerAddressBurst
+                                                  : 2.0 * Limits.connectionsPerAddress;
+}
+
 bool ServerBehaviour::TakeNewConnectionAllowance(const std::string& address) {
-  const double addressBurst = Limits.newConnectionsPerAddressBurst > 0 ? Limits.newConnectionsPerAddressBurst
-                                                                       : 2.0 * Limits.connectionsPerAddress;
+  const double addressBurst = NewConnectionsPerAddressBurst();
   if (address.empty() || addressBurst <= 0) return true;
   const double addressRate = Limits.newConnectionsPerAddressPerSecond > 0 ? Limits.newConnectionsPerAddressPerSecond
                                                                           : Limits.connectionsPerAddress / 5.0;

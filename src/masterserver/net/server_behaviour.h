@@ -280,6 +280,8 @@ class ServerBehaviour : public engine::Behaviour, public IServer {
   // False when the address or its network has used up its new connections; takes one of
   // each otherwise.
   bool TakeNewConnectionAllowance(const std::string& address);
+  // New connections one address may open at once; 0: no such bound.
+  double NewConnectionsPerAddressBurst() const;
   // Whether the socket asks RefusalBeforeAdmission about each connection before letting it in.
   bool filtersBeforeAdmission_ = false;
   // Whether the allowance of new connections is taken when one is announced (a socket

@@ -410,6 +410,28 @@ TEST_P(ServerLimitsTest, NewConnectionsPastTheirAddresssOrNetworksAllowanceAreRe
   EXPECT_EQ(RefusalOfANewConnection("127.0.3.2"), ServerBehaviour::TooManyNewConnectionsReason);
 }
 
+// Connects that never finish their handshake cost no more slots than an address may open
+// connections at once: the reliable-UDP socket is told the address's burst.
+TEST_P(ServerLimitsTest, TheReliableUdpSocketHoldsNoMoreUnfinishedHandshakesPerAddressThanItsBurst) {
+  if (GetParam() != Transport::Enet) GTEST_SKIP() << "a WebSocket connection costs nothing until it is accepted";
+  struct Case {
+    std::int32_t connectionsPerAddress;
+    std::int32_t burst;
+    int expected;
+  };
+  for (const Case& c : {Case{50, 3, 3}, Case{50, 0, 100}, Case{1, 0, 2}}) {
+    ConnectionLimits limits;
+    limits.connectionsPerAddress = c.connectionsPerAddress;
+    limits.newConnectionsPerAddressBurst = c.burst;
+    Start(limits);
+    auto& socket = dynamic_cast<Networking::ServerSocketLidgren&>(*host->Socket());
+    ASSERT_NE(socket.netServer(), nullptr);
+    EXPECT_EQ(socket.netServer()->Configuration().maximumHalfOpenPerAddress, c.expected)
+        << c.connectionsPerAddress << " per address, a burst of " << c.burst;
+    host->StopServer();
+  }
+}
+
 // When the places for connections waiting to sign in are taken, a newcomer displaces the
 // oldest idle connection of the address holding the most of them: a flooder displaces its
 // own, and a connection in its key exchange or sign-in is never displaced.
