@@ -282,6 +282,8 @@ class ServerBehaviour : public engine::Behaviour, public IServer {
   bool TakeNewConnectionAllowance(const std::string& address);
   // New connections one address may open at once; 0: no such bound.
   double NewConnectionsPerAddressBurst() const;
+  // Reliable-UDP handshakes one address may hold at once, per connection it may open at once.
+  static constexpr double HalfOpenPerNewConnection = 4;
   // Whether the socket asks RefusalBeforeAdmission about each connection before letting it in.
   bool filtersBeforeAdmission_ = false;
   // Whether the allowance of new connections is taken when one is announced (a socket
