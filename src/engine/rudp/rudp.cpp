@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <utility>
 
 #include "engine/core/time.h"
@@ -262,6 +263,14 @@ class RudpHost {
   HostRegistry* registry = nullptr;
 
  private:
+  // ENet's hook for each datagram it reads, ahead of the protocol: 1 ignores the datagram.
+  static int ENET_CALLBACK Intercept(ENetHost* enet, ENetEvent* event);
+  // False for a datagram that could open a connection, from an address that holds as many
+  // unfinished handshakes as it may.
+  bool AdmitsDatagram();
+  // Recounts the unfinished handshakes per address and frees the slots of those past their
+  // time-out.
+  void SweepHalfOpen();
   // The frame of the host's world now running; -1 outside its frames.
   long long FrameNow() const;
   // Handles the events ENet has queued already, without touching the socket or the peers;
@@ -302,6 +311,19 @@ class RudpHost {
   std::deque<std::pair<double, std::weak_ptr<RudpConnection>>> closing_;
   std::vector<std::shared_ptr<RudpConnection>> connections_;
   std::shared_ptr<RudpConnection> serverConnection_;
+  // Per ENet peer slot: since when (on Now()) the incoming connection there, known by its
+  // connect identifier, has been in its handshake; negative when the slot holds none.
+  struct HalfOpen {
+    enet_uint32 connectId = 0;
+    double since = -1.0;
+  };
+  std::vector<HalfOpen> halfOpen_;
+  // Unfinished handshakes per source address (IPv4, network order), as last counted plus the
+  // connects let through since; bounded by the peer slots and one pass's datagrams.
+  std::unordered_map<enet_uint32, int> halfOpenByAddress_;
+  bool halfOpenChanged_ = false;  // a connect went through since the last sweep
+  int halfOpenCount_ = 0;         // slots holding one, at the last sweep
+  std::size_t ignoredConnects_ = 0;  // since the last sweep
 };
 
 // Per world: the hosts started in it are serviced at the network drain and flushed at the
@@ -390,7 +412,21 @@ class HostRegistry {
 
 namespace {
 WorldLocal<HostRegistry> registries;
-}
+// The host whose ENet service runs on this thread now, for ENet's datagram hook; set only
+// for the length of that call.
+thread_local RudpHost* servicedHost = nullptr;
+
+class ServicingScope {
+ public:
+  explicit ServicingScope(RudpHost* host) : previous_(std::exchange(servicedHost, host)) {}
+  ~ServicingScope() { servicedHost = previous_; }
+  ServicingScope(const ServicingScope&) = delete;
+  ServicingScope& operator=(const ServicingScope&) = delete;
+
+ private:
+  RudpHost* previous_;
+};
+}  // namespace
 
 bool RudpHost::Start() {
   if (enet_) return true;
@@ -426,6 +462,12 @@ bool RudpHost::Start() {
   if (config_.maximumMessageSize > 0) enet_->maximumPacketSize = config_.maximumMessageSize;
   receiveLimit_ = enet_->maximumPacketSize;
   counted_ = 0;
+  halfOpen_.assign(enet_->peerCount, HalfOpen{});
+  halfOpenByAddress_.clear();
+  halfOpenChanged_ = false;
+  halfOpenCount_ = 0;
+  ignoredConnects_ = 0;
+  if (server_ || config_.acceptIncomingConnections) enet_->intercept = &RudpHost::Intercept;
   if (registry) registry->Add(this);
   return true;
 }
@@ -478,7 +520,12 @@ void RudpHost::Service() {
   int handled = HandleQueued(0);  // left by a pass that reached the bound
   for (int pass = 0; pass < kMaxEnetPassesPerService && handled < kMaxEventsPerService; ++pass) {
     const enet_uint32 receivedBefore = enet_->totalReceivedPackets;
-    const int result = enet_host_service(enet_, &event, 0);
+    int result = 0;
+    {
+      ServicingScope servicing(this);
+      result = enet_host_service(enet_, &event, 0);
+    }
+    SweepHalfOpen();
     if (result < 0) {
       Log(RudpMessageType::ErrorMessage, "Socket error while servicing the host");
       break;
@@ -537,6 +584,79 @@ void RudpHost::DropOverdue() {
     // Gone already, or let go by its other side meanwhile.
     if (!connection || connection->host_ != this || connection->status_ != RudpConnectionStatus::Disconnecting) continue;
     Drop(*connection, connection->localReason_);
+  }
+}
+
+int ENET_CALLBACK RudpHost::Intercept(ENetHost* enet, ENetEvent*) {
+  RudpHost* host = servicedHost;
+  if (!host || host->enet_ != enet) return 0;
+  return host->AdmitsDatagram() ? 0 : 1;
+}
+
+bool RudpHost::AdmitsDatagram() {
+  const int bound = config_.maximumHalfOpenPerAddress;
+  if (bound <= 0 || enet_->receivedDataLength < sizeof(enet_uint16)) return true;
+  const enet_uint16 header =
+      static_cast<enet_uint16>((enet_->receivedData[0] << 8) | enet_->receivedData[1]);  // network order
+  const auto peerId =
+      static_cast<enet_uint16>(header & ~(ENET_PROTOCOL_HEADER_FLAG_MASK | ENET_PROTOCOL_HEADER_SESSION_MASK));
+  // A datagram for a peer slot already taken costs no new one; ENet opens a connection only
+  // from one addressed to no peer.
+  if (peerId != ENET_PROTOCOL_MAXIMUM_PEER_ID) return true;
+  int& count = halfOpenByAddress_[enet_->receivedAddress.host];
+  if (count >= bound) {
+    ++ignoredConnects_;
+    return false;
+  }
+  // Counted as if it opened one (a resend of a connect ENet already answered does not):
+  // the sweep after the pass counts again.
+  ++count;
+  halfOpenChanged_ = true;
+  return true;
+}
+
+void RudpHost::SweepHalfOpen() {
+  if (!enet_ || (!halfOpenChanged_ && halfOpenCount_ == 0 && ignoredConnects_ == 0)) return;
+  halfOpenChanged_ = false;
+  halfOpenByAddress_.clear();
+  halfOpenCount_ = 0;
+  const double now = Now();
+  const bool timed = config_.halfOpenTimeout > 0.0F;
+  double earliest = -1.0;
+  std::size_t timedOut = 0;
+  for (std::size_t p = 0; p < enet_->peerCount && p < halfOpen_.size(); ++p) {
+    ENetPeer& peer = enet_->peers[p];
+    HalfOpen& mark = halfOpen_[p];
+    // Our own connects, and incoming ones ENet has reported, are not half-open here.
+    if (peer.state != ENET_PEER_STATE_ACKNOWLEDGING_CONNECT || peer.data) {
+      mark.since = -1.0;
+      continue;
+    }
+    if (mark.since < 0.0 || mark.connectId != peer.connectID) {
+      mark.connectId = peer.connectID;
+      mark.since = now;
+    } else if (timed && now >= mark.since + config_.halfOpenTimeout) {
+      // Never reported to anyone: its slot is simply freed.
+      enet_peer_reset(&peer);
+      mark.since = -1.0;
+      ++timedOut;
+      continue;
+    }
+    ++halfOpenByAddress_[peer.address.host];
+    ++halfOpenCount_;
+    if (earliest < 0.0 || mark.since < earliest) earliest = mark.since;
+  }
+  if (timed && earliest >= 0.0 && registry && registry->world())
+    registry->world()->RequestWakeAt(earliest + config_.halfOpenTimeout);
+  if (timedOut > 0)
+    Log(RudpMessageType::DebugMessage,
+        "Dropped " + std::to_string(timedOut) + " incoming connections that did not finish their handshake");
+  if (ignoredConnects_ > 0) {
+    Log(RudpMessageType::DebugMessage, "Ignored " + std::to_string(ignoredConnects_) +
+                                           " connects from addresses holding " +
+                                           std::to_string(config_.maximumHalfOpenPerAddress) +
+                                           " unfinished handshakes");
+    ignoredConnects_ = 0;
   }
 }
 

@@ -122,6 +122,15 @@ struct RudpConfig {
   // may take to acknowledge the goodbye before it is dropped: a client that ignores it
   // would otherwise keep its slot until connectionTimeout. 0: no bound of its own.
   float disconnectGracePeriod = 0.0F;
+  // Incoming connections still in their handshake (ENet has answered the connect, the other
+  // side has not acknowledged the answer) that one source address may hold at a time. A
+  // connect from an address at the bound is ignored before it takes a peer slot, so a flood
+  // of connects that never finish cannot take the slots an honest client needs; the sender
+  // resends as it would for a lost datagram. 0: no bound.
+  int maximumHalfOpenPerAddress = 64;
+  // Seconds on the clock such a connection may stay in its handshake before its slot is
+  // freed, silently. 0: ENet's own time-out alone.
+  float halfOpenTimeout = 10.0F;
 
   // Which messages reach the queue. On by default: status changes, data, debug, warning and
   // error lines; off: verbose-debug lines and connection approval (connections are then

@@ -216,6 +216,13 @@ void ServerBehaviour::ApplySocketLimits() {
     enet->SetMaxUnsentBytesPerPeer(Limits.unsentBytesPerPeer);
     enet->SetMaxUnsentBytesTotal(Limits.unsentBytes);
     enet->SetDisconnectGracePeriod(static_cast<float>(Limits.disconnectGraceSeconds));
+    // Handshakes one address may hold at once, past which the library ignores its connects
+    // before they take a slot: a quarter of the slots, or a few times what the address may
+    // open at once where that is more. A storm within reason still hears its refusals rather
+    // than resending unanswered, and one address leaves most of the slots to the others.
+    const double quarter = enet->maxConnections() / 4.0;
+    const double bound = std::max(HalfOpenPerNewConnection * NewConnectionsPerAddressBurst(), quarter);
+    if (bound >= 1) enet->SetMaxHalfOpenPerAddress(static_cast<int>(std::min(bound, 1.0e6)));
     // Refused before the admission, so the client never counts itself connected.
     if (Limits.connectionsPerAddress > 0 || Limits.newConnectionsPerAddressBurst > 0) {
       enet->SetAdmissionFilter([this](const std::string& address) { return RefusalBeforeAdmission(address); });
@@ -272,9 +279,13 @@ std::optional<std::string> ServerBehaviour::RefusalBeforeAdmission(const std::st
   return std::nullopt;
 }
 
+double ServerBehaviour::NewConnectionsPerAddressBurst() const {
+  return Limits.newConnectionsPerAddressBurst > 0 ? Limits.newConnectionsPerAddressBurst
+                                                  : 2.0 * Limits.connectionsPerAddress;
+}
+
 bool ServerBehaviour::TakeNewConnectionAllowance(const std::string& address) {
-  const double addressBurst = Limits.newConnectionsPerAddressBurst > 0 ? Limits.newConnectionsPerAddressBurst
-                                                                       : 2.0 * Limits.connectionsPerAddress;
+  const double addressBurst = NewConnectionsPerAddressBurst();
   if (address.empty() || addressBurst <= 0) return true;
   const double addressRate = Limits.newConnectionsPerAddressPerSecond > 0 ? Limits.newConnectionsPerAddressPerSecond
                                                                           : Limits.connectionsPerAddress / 5.0;

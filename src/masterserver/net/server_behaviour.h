@@ -280,6 +280,10 @@ class ServerBehaviour : public engine::Behaviour, public IServer {
   // False when the address or its network has used up its new connections; takes one of
   // each otherwise.
   bool TakeNewConnectionAllowance(const std::string& address);
+  // New connections one address may open at once; 0: no such bound.
+  double NewConnectionsPerAddressBurst() const;
+  // Reliable-UDP handshakes one address may hold at once, per connection it may open at once.
+  static constexpr double HalfOpenPerNewConnection = 4;
   // Whether the socket asks RefusalBeforeAdmission about each connection before letting it in.
   bool filtersBeforeAdmission_ = false;
   // Whether the allowance of new connections is taken when one is announced (a socket

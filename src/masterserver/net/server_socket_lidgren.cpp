@@ -77,6 +77,7 @@ void ServerSocketLidgren::Listen(int port) {
   config.DisableMessageType(engine::RudpMessageType::WarningMessage);
   if (maxMessageSize_ > 0) config.maximumMessageSize = maxMessageSize_;
   config.disconnectGracePeriod = disconnectGracePeriod_;
+  if (maxHalfOpenPerAddress_ > 0) config.maximumHalfOpenPerAddress = maxHalfOpenPerAddress_;
   if (admissionFilter_) config.EnableMessageType(engine::RudpMessageType::ConnectionApproval);
   if (onModifyNetPeerConfig_) onModifyNetPeerConfig_(config);
 

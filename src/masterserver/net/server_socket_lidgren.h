@@ -73,6 +73,10 @@ class ServerSocketLidgren : public IServerSocket, public IUpdatable {
   // before it is dropped (engine::RudpConfig::disconnectGracePeriod); 0, the default: the
   // library waits until the connection times out.
   void SetDisconnectGracePeriod(float seconds) { disconnectGracePeriod_ = seconds; }
+  // For the next Listen: connections one source address may hold in their handshake at a
+  // time (engine::RudpConfig::maximumHalfOpenPerAddress); more connects from it are ignored
+  // before they take a slot. 0, the default: the library's own bound.
+  void SetMaxHalfOpenPerAddress(int connections) { maxHalfOpenPerAddress_ = connections; }
 
   // For the next Listen: asked about each new connection, by its client's address, before the
   // connection is admitted; a reason refuses it with that reason and without the admission,
@@ -117,6 +121,7 @@ class ServerSocketLidgren : public IServerSocket, public IUpdatable {
   std::shared_ptr<UnsentBudget> budget_ = std::make_shared<UnsentBudget>();
   bool shedding_ = false;
   float disconnectGracePeriod_ = 0.0F;
+  int maxHalfOpenPerAddress_ = 0;
   AdmissionFilter admissionFilter_;
 
   std::mutex executeLock_;

@@ -544,6 +544,74 @@ TEST_F(RudpLoopbackTest, AClientThatIgnoresItsDisconnectIsDroppedAfterTheGracePe
   ASSERT_TRUE(Pump([&] { return clientInboxes[0].Has(RudpConnectionStatus::Connected); }));
 }
 
+// Connects that never finish their handshake, all from one address: ENet answers each and
+// holds a peer slot for it until the answer is acknowledged, which it never is.
+class HalfOpenFlood {
+ public:
+  HalfOpenFlood(const char* from, int port, std::size_t connects) {
+    ENetAddress local{};
+    enet_address_set_host_ip(&local, from);
+    host_ = enet_host_create(&local, connects, 3, 0, 0);
+    if (!host_) return;
+    ENetAddress server{};
+    enet_address_set_host_ip(&server, "127.0.0.1");
+    server.port = static_cast<enet_uint16>(port);
+    for (std::size_t i = 0; i < connects; ++i) enet_host_connect(host_, &server, 3, engine::Fnv1a32(kAppId));
+    // Sent once and never serviced: nothing is resent and no answer is acknowledged.
+    enet_host_flush(host_);
+  }
+  ~HalfOpenFlood() {
+    if (host_) enet_host_destroy(host_);
+  }
+  HalfOpenFlood(const HalfOpenFlood&) = delete;
+  HalfOpenFlood& operator=(const HalfOpenFlood&) = delete;
+  bool started() const { return host_ != nullptr; }
+
+ private:
+  ENetHost* host_ = nullptr;
+};
+
+// The connects a server's log lines say it ignored.
+std::size_t IgnoredConnects(const Inbox& inbox) {
+  std::size_t ignored = 0;
+  for (const auto& line : inbox.OfType(RudpMessageType::DebugMessage))
+    if (line.text.rfind("Ignored ", 0) == 0) ignored += std::stoul(line.text.substr(8));
+  return ignored;
+}
+
+TEST_F(RudpLoopbackTest, AFloodOfUnfinishedConnectsFromOneAddressLeavesSlotsForOthersAndTimesOut) {
+  RudpConfig config = Config();
+  config.maximumConnections = 2;  // and ENet's few slots for refusals: far fewer than the flood
+  config.maximumHalfOpenPerAddress = 3;
+  config.halfOpenTimeout = 10.0F;
+  StartServer(config);
+  HalfOpenFlood flood("127.0.0.2", server->Port(), 40);
+  ASSERT_TRUE(flood.started());
+  ASSERT_TRUE(Pump([&] { return IgnoredConnects(serverInbox) == 37; })) << "all but 3 ignored";
+
+  // Another address still gets in, and is the only connection reported.
+  AddClient();
+  ASSERT_TRUE(ConnectAll());
+  EXPECT_EQ(server->ConnectionsCount(), 1);
+  EXPECT_EQ(serverInbox.OfType(RudpMessageType::StatusChanged).size(), 1u);
+
+  // Once their time-out has passed on the clock, the 3 slots are free: the flood's own
+  // address can connect again.
+  driver.Steps(3);
+  driver.AdvanceRealTime(10.5);
+  ASSERT_TRUE(Pump([&] {
+    for (const auto& line : serverInbox.OfType(RudpMessageType::DebugMessage))
+      if (line.text.rfind("Dropped 3 incoming connections", 0) == 0) return true;
+    return false;
+  }));
+  RudpConfig fromFloodAddress = Config();
+  fromFloodAddress.localAddress = "127.0.0.2";
+  AddClient(fromFloodAddress);
+  ASSERT_TRUE(ConnectAll());
+  EXPECT_EQ(server->ConnectionsCount(), 2);
+  EXPECT_EQ(server->Connections()[1]->RemoteAddress(), "127.0.0.2");
+}
+
 // A program that ends while its reliable data is still unacknowledged cannot wait for its
 // goodbye to go out in turn: the server still hears it at once, not at its time-out.
 TEST_F(RudpLoopbackTest, APeerWhoseWorldEndsWithUnacknowledgedDataIsSeenGoingAtOnce) {

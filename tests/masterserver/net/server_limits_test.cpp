@@ -410,6 +410,32 @@ TEST_P(ServerLimitsTest, NewConnectionsPastTheirAddresssOrNetworksAllowanceAreRe
   EXPECT_EQ(RefusalOfANewConnection("127.0.3.2"), ServerBehaviour::TooManyNewConnectionsReason);
 }
 
+// Connects that never finish their handshake from one address take no more than a quarter of
+// the slots, or a few times what the address may open at once where that is more: the
+// reliable-UDP socket is told so.
+TEST_P(ServerLimitsTest, TheReliableUdpSocketHoldsUnfinishedHandshakesPerAddressToAQuarterOfItsSlotsOrAFewTimesItsBurst) {
+  if (GetParam() != Transport::Enet) GTEST_SKIP() << "a WebSocket connection costs nothing until it is accepted";
+  struct Case {
+    std::int32_t connectionsPerAddress;
+    std::int32_t burst;
+    int expected;
+  };
+  auto& socket = dynamic_cast<Networking::ServerSocketLidgren&>(*host->Socket());
+  const int quarter = socket.maxConnections() / 4;
+  ASSERT_GT(quarter, 8);
+  for (const Case& c : {Case{50, quarter, 4 * quarter}, Case{quarter, 0, 8 * quarter}, Case{1, 0, quarter},
+                        Case{50, 2, quarter}}) {
+    ConnectionLimits limits;
+    limits.connectionsPerAddress = c.connectionsPerAddress;
+    limits.newConnectionsPerAddressBurst = c.burst;
+    Start(limits);
+    ASSERT_NE(socket.netServer(), nullptr);
+    EXPECT_EQ(socket.netServer()->Configuration().maximumHalfOpenPerAddress, c.expected)
+        << c.connectionsPerAddress << " per address, a burst of " << c.burst;
+    host->StopServer();
+  }
+}
+
 // When the places for connections waiting to sign in are taken, a newcomer displaces the
 // oldest idle connection of the address holding the most of them: a flooder displaces its
 // own, and a connection in its key exchange or sign-in is never displaced.
