@@ -320,8 +320,9 @@ TEST_P(MatchRoadTest, TheMatchEndsTheAwardsApplyOnceReachThePhonesAndTheGameServ
   ASSERT_TRUE(Pump([&] { return BoardsAgree(everybody); }, std::chrono::seconds(10))) << Boards(everybody);
   // A slow machine may let the match run out its time before a side reaches the target; the
   // awards follow either end.
-  if (std::max(teamKills(1), teamKills(2)) < kKillTarget)
+  if (std::max(teamKills(1), teamKills(2)) < kKillTarget) {
     EXPECT_LE(lastLeft, 2) << "short of the kill target, the match ran out its time\n" << Boards(everybody);
+  }
   // Each kill is somebody's death, and only the phones fire.
   std::uint32_t kills = 0, deaths = 0;
   for (const std::string& name : everybody) {
