@@ -116,6 +116,11 @@ class GameServerRoadTest : public Testing::ProgramMasterTest {
   bool Ended(Spawn& spawn) {
     return Pump([&] { return spawn.Status() == SpawnStatus::Killed || spawn.Status() == SpawnStatus::Aborted; });
   }
+  // The spawner gives a port back only once the process has exited, which can be after the
+  // master ended the spawn (a sanitized build's exit takes a while).
+  bool PortGivenBack(Spawn& spawn) {
+    return program.WaitFor("Spawn " + std::to_string(spawn.request->SpawnId()) + ": its spawner reports the process gone");
+  }
 
   std::unique_ptr<Testing::MasterFixture> fixture;
   std::vector<std::unique_ptr<GameClient>> games;
@@ -155,6 +160,7 @@ TEST_F(GameServerRoadTest, APlayerIsAdmittedWithItsTokenLeavesInOrderAndTheEmpty
   EXPECT_TRUE(program.WaitFor("Termination Pended: 0.5")) << program.text;
   ASSERT_TRUE(Ended(*spawn)) << program.text;
   EXPECT_EQ(program.text.find("OnPlayerJoined: ann", program.text.find("OnPlayerJoined: ann") + 1), std::string::npos);
+  ASSERT_TRUE(PortGivenBack(*spawn)) << program.text;
 
   // The port came back: the next game server listens on it again.
   auto next = RequestSpawn(fixture->SignedIn("bob"));
@@ -211,6 +217,7 @@ TEST_F(GameServerRoadTest, TheTerminatorEndsTheProcessOnScaledTimingsAndTheSpawn
     EXPECT_EQ(Access(*bob, roomId).RoomPort, firstPort);
     if (c.play) c.play(roomId);
     EXPECT_TRUE(Ended(*spawn)) << program.text;
+    EXPECT_TRUE(PortGivenBack(*spawn)) << program.text;
     games.clear();
   }
   // The spawner saw the last one end too and gave its port back.
