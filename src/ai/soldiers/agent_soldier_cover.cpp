@@ -136,25 +136,10 @@ bool AgentSoldierAnimator::CanCrouchCoverAimingUp() {
 bool AgentSoldierAnimator::HandleCrouchCoverAimingUp(bool tryCrouchCoverAimingUp) {
   engine::Animator* a = cAnimator_.Get();
   if (!a || !coveringInfo_) return false;
-  if (a->GetBool(Hash::leftCoverEdgeAimBool) || a->GetBool(Hash::rightCoverEdgeAimBool)) return false;
-  CharacterAnimatorStateCheck& c = animatorStateCheck;
-  if (!c.CrouchCoverAimingUp()) {
-    if (coveringInfo_->crouchCovering() && tryCrouchCoverAimingUp && CanCrouchCoverAimingUp()) {
-      a->SetBool(Hash::crouchCoverAimUpBool, true);
-      return true;
-    }
-    a->SetBool(Hash::crouchCoverAimUpBool, false);
-    a->SetBool(Hash::exitCrouchCoverAimingUpInAlternateDirectionBool, false);
-    return false;
-  }
-  const float now = engine::Time::time();
-  if (!c.CrouchCoverAimingUpExact()) disableCoverAimUpTimer_ = now + disableCoverAimUpTime;
-  if (c.Reloading()) disableCoverAimUpTimer_ = 0;
-  if (!(now > disableCoverAimUpTimer_) || (tryCrouchCoverAimingUp && CanCrouchCoverAimingUp())) return false;
-  a->SetBool(Hash::crouchCoverAimUpBool, false);
-  a->SetBool(Hash::exitCrouchCoverAimingUpInAlternateDirectionBool,
-             SideAngle() < -crouchCoverAimingUpAngleEndingLimitWhenCrouchCoverAimingUp);
-  return false;
+  return SoldierAnimation::HandleCrouchCoverAimingUp(
+      *a, animatorStateCheck, coveringInfo_->crouchCovering(), tryCrouchCoverAimingUp,
+      [&] { return CanCrouchCoverAimingUp(); }, /*keepWhileTrying=*/true, SideAngle(),
+      crouchCoverAimingUpAngleEndingLimitWhenCrouchCoverAimingUp, disableCoverAimUpTime, disableCoverAimUpTimer_);
 }
 
 // ---- turning the back

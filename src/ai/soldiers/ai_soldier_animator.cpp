@@ -5,6 +5,7 @@
 
 #include "character/animation/animator_events.h"
 #include "character/animation/hash.h"
+#include "character/animation/soldier_animation_steps.h"
 #include "character/equipment/weapon_proxies.h"
 #include "character/player/player_motor.h"
 #include "combat/character_weapon.h"
@@ -271,14 +272,7 @@ void AISoldierAnimator<T>::UpdateAnimator(float deltaTime, int lod, bool forceEv
     if (!isDead) animator.HandleSoundEffects();
   }
   UpdateWeaponLayers(deltaTime);
-  if (forceEvaluateAnimator) {
-    a->Update(deltaTime);
-  } else {
-    // The engine's own pass of this frame advances it by exactly deltaTime.
-    const float frameTime = engine::Time::deltaTime();
-    a->SetEnabled(true);
-    a->speed = frameTime > 0 ? deltaTime / frameTime : 1.0f;
-  }
+  SoldierAnimation::AdvanceAnimator(*a, deltaTime, forceEvaluateAnimator);
   if (!client) a->cullingMode = engine::AnimatorCullingMode::AlwaysAnimate;
   else if (oneFramePassed) a->cullingMode = engine::AnimatorCullingMode::CullUpdateTransforms;
   oneFramePassed = true;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/math/mathf.h"
+#include "gameserver/replication/keyframe_reading.h"
 #include "gameserver/replication/network_writer_reader_extensions.h"
 
 namespace Korvane {
@@ -33,26 +34,10 @@ float YawOf(Quaternion q) {
   return yaw;
 }
 
-// Reads that fail the reader with the reason of the first value out of range.
-struct SoldierKeyframeReading {
-  NetworkReader& r;
-
-  bool ok() const { return !r.Failed(); }
-  void Refuse(const std::string& why) {
-    if (!r.Failed()) r.Fail("soldier keyframe: " + why);
-  }
-  float Steps(std::uint32_t max, const char* what) {
-    const std::uint32_t steps = r.ReadPackedUInt32();
-    if (ok() && steps > max) Refuse(std::string(what) + " " + std::to_string(steps) + " is out of range");
-    return static_cast<float>(steps);
-  }
-  float Angle(std::uint32_t maxSteps, const char* what) { return Steps(maxSteps, what) * AISoldierKeyframe::kAngleStep; }
-  Vector3 Point(const char* what) {
-    const Vector3 v = r.ReadVector3();
-    if (ok() && !engine::IsFinite(v)) Refuse(std::string(what) + " is not a finite point");
-    return v;
-  }
-};
+// The soldier's angles are steps of a fixed size.
+float Angle(KeyframeReading& in, std::uint32_t maxSteps, const char* what) {
+  return in.Steps(maxSteps, what) * AISoldierKeyframe::kAngleStep;
+}
 
 }  // namespace
 
@@ -94,27 +79,27 @@ void AISoldierKeyframe::Serialize(NetworkWriter& w) {
 }
 
 void AISoldierKeyframe::Deserialize(NetworkReader& reader) {
-  SoldierKeyframeReading in{reader};
+  KeyframeReading in{reader, "soldier keyframe"};
   AISoldierKeyframe k;
   const std::uint8_t states = reader.ReadByte();
   if (in.ok() && (states & ~(kDeadBit | kShootingBit)) != 0)
     in.Refuse("states byte " + std::to_string(states) + " is out of range");
   DecodeStates(states, k.isDead, k.isShooting);
-  const float faceYaw = in.Angle(kMaxAngleSteps, "face yaw");
+  const float faceYaw = Angle(in, kMaxAngleSteps, "face yaw");
   const float r = in.Steps(0xffffffffu, "aim distance");
   const float polar = in.Steps(kMaxPolarAngle, "aim polar angle") * Mathf::Deg2Rad;
-  const float azimuth = in.Angle(kMaxAzimuthSteps, "aim azimuth") * Mathf::Deg2Rad;
+  const float azimuth = Angle(in, kMaxAzimuthSteps, "aim azimuth") * Mathf::Deg2Rad;
   const std::uint8_t covering = reader.ReadByte();
   if (in.ok() && covering > static_cast<std::uint8_t>(CoveringState::EdgeAiming))
     in.Refuse("coveringState " + std::to_string(covering) + " is out of range");
   k.coveringState = static_cast<CoveringState>(covering);
   if (in.ok() && k.coveringState == CoveringState::EdgeAiming) {
     k.coverEdgeAimingPosition = in.Point("coverEdgeAimingPosition");
-    k.coverEdgeAimingForwardAngle = in.Angle(kMaxAngleSteps, "coverEdgeAimingForwardAngle");
+    k.coverEdgeAimingForwardAngle = Angle(in, kMaxAngleSteps, "coverEdgeAimingForwardAngle");
   }
   if (in.ok() && k.coveringState != CoveringState::None) {
     k.coveringPosition = in.Point("coveringPosition");
-    k.coveringForwardAngle = in.Angle(kMaxAngleSteps, "coveringForwardAngle");
+    k.coveringForwardAngle = Angle(in, kMaxAngleSteps, "coveringForwardAngle");
   }
   if (!in.ok()) return;
   k.faceRotation = Quaternion::AngleAxis(faceYaw, Vector3::up);

@@ -74,6 +74,38 @@ void ResetLayer(engine::Animator& a, AnimatorInfoManager& cache, int layerIndex,
   a.CrossFadeInFixedTime(emptyStateHash, seconds, layerIndex);
 }
 
+void AdvanceAnimator(engine::Animator& a, float deltaTime, bool forceEvaluate) {
+  if (forceEvaluate) {
+    a.Update(deltaTime);
+    return;
+  }
+  const float frameTime = engine::Time::deltaTime();
+  a.SetEnabled(true);
+  a.speed = frameTime > 0 ? deltaTime / frameTime : 1.0f;
+}
+
+bool HandleCrouchCoverAimingUp(engine::Animator& a, CharacterAnimatorStateCheck& check, bool crouchCovering,
+                               bool tryAimingUp, const std::function<bool()>& aimUpPossible, bool keepWhileTrying,
+                               float sideAngle, float endingLimit, float holdTime, float& disableTimer) {
+  if (a.GetBool(Hash::leftCoverEdgeAimBool) || a.GetBool(Hash::rightCoverEdgeAimBool)) return false;
+  if (!check.CrouchCoverAimingUp()) {
+    if (crouchCovering && tryAimingUp && aimUpPossible()) {
+      a.SetBool(Hash::crouchCoverAimUpBool, true);
+      return true;
+    }
+    a.SetBool(Hash::crouchCoverAimUpBool, false);
+    a.SetBool(Hash::exitCrouchCoverAimingUpInAlternateDirectionBool, false);
+    return false;
+  }
+  const float now = engine::Time::time();
+  if (!check.CrouchCoverAimingUpExact()) disableTimer = now + holdTime;
+  if (check.Reloading()) disableTimer = 0;
+  if (now <= disableTimer || (tryAimingUp && keepWhileTrying && aimUpPossible())) return false;
+  a.SetBool(Hash::crouchCoverAimUpBool, false);
+  a.SetBool(Hash::exitCrouchCoverAimingUpInAlternateDirectionBool, sideAngle < -endingLimit);
+  return false;
+}
+
 bool HandleCoverAiming(engine::Animator& an, CharacterAnimatorStateCheck& c, AnimatorInfoManager& cache, float a,
                        const CoverAimSettings& s, CoverAimState state, float deltaTime, bool tryCoverAiming,
                        const std::function<bool()>& leanOutPossible, const std::function<bool()>& aimUpPossible) {

@@ -23,6 +23,11 @@ class CharacterPoseHandler;
 
 namespace SoldierAnimation {
 
+// Advances the animator by `deltaTime` of the caller's schedule: at once when `forceEvaluate`,
+// else in the engine's own pass of this frame, its speed scaled so that the pass advances it by
+// exactly `deltaTime` (an update skipped by the level of detail catches up).
+void AdvanceAnimator(engine::Animator& animator, float deltaTime, bool forceEvaluate);
+
 // "MoveHorizontal" and "MoveVertical" toward their targets by at most deltaTime × speed each,
 // the pair clamped to length 1; "MoveMagnitude" its length.
 void SetLocomotionSpeed(engine::Animator& animator, float deltaTime, float moveHorizontal, float moveVertical,
@@ -91,6 +96,15 @@ bool HandleCoverAiming(engine::Animator& animator, CharacterAnimatorStateCheck& 
                        float a, const CoverAimSettings& settings, CoverAimState state, float deltaTime,
                        bool tryCoverAiming, const std::function<bool()>& leanOutPossible,
                        const std::function<bool()>& aimUpPossible);
+// One update of "CrouchCoverAimUp" for a soldier crouching behind cover (`crouchCovering`):
+// raised when it tries and `aimUpPossible` allows, and once raised held `holdTime` after the pose
+// is fully reached (without a hold while reloading); then lowered unless the soldier still tries
+// and may (and `keepWhileTrying`), with "ExitCrouchCoverAimingUpInAlternateDirection" set when
+// the face, `sideAngle` degrees toward the facing side, has turned past `endingLimit` the other
+// way. Nothing while the soldier leans out at an edge. True on the update in which it rises.
+bool HandleCrouchCoverAimingUp(engine::Animator& animator, CharacterAnimatorStateCheck& check, bool crouchCovering,
+                               bool tryAimingUp, const std::function<bool()>& aimUpPossible, bool keepWhileTrying,
+                               float sideAngle, float endingLimit, float holdTime, float& disableTimer);
 // The cover-aiming layers' weights from the aim weight and "CoverAiming" (client processes).
 void UpdateCoverAimingLayers(engine::Animator& animator, AnimatorInfoManager& cache, const AnimatorStates& right,
                              const AnimatorStates& left, const AnimatorStates& nonCovering, float coverAimWeight,

@@ -179,28 +179,12 @@ bool SoldierAnimator::HandleCoverEdgeAiming(bool tryCoverEdgeAiming) {
 bool SoldierAnimator::HandleCrouchCoverAimingUp(bool tryCrouchCoverAimingUp) {
   engine::Animator* a = cAnimator_.Get();
   if (!a || !coveringInfo_) return false;
-  if (a->GetBool(Hash::leftCoverEdgeAimBool) || a->GetBool(Hash::rightCoverEdgeAimBool)) return false;
   CharacterAnimatorStateCheck& check = animatorStateCheck;
-  if (!check.CrouchCoverAimingUp()) {
-    if (coveringInfo_->crouchCovering() && tryCrouchCoverAimingUp && CanCrouchCoverAimingUp()) {
-      a->SetBool(Hash::crouchCoverAimUpBool, true);
-      return true;
-    }
-    a->SetBool(Hash::crouchCoverAimUpBool, false);
-    a->SetBool(Hash::exitCrouchCoverAimingUpInAlternateDirectionBool, false);
-    return false;
-  }
-  const float now = engine::Time::time();
-  if (!check.CrouchCoverAimingUpExact()) disableCoverAimUpTimer_ = now + disableCoverAimUpTime;
-  if (check.Reloading()) disableCoverAimUpTimer_ = 0;
-  if (now <= disableCoverAimUpTimer_ ||
-      (tryCrouchCoverAimingUp && CanCrouchCoverAimingUp() && !coveringInfo_->preferCrouchCoverEdgeAiming()))
-    return false;
-  const float signedFace = check.IsCoveringFacingLeft() ? -FaceAngle() : FaceAngle();
-  a->SetBool(Hash::crouchCoverAimUpBool, false);
-  a->SetBool(Hash::exitCrouchCoverAimingUpInAlternateDirectionBool,
-             signedFace < -crouchCoverAimingUpAngleEndingLimitWhenCrouchCoverAimingUp);
-  return false;
+  // A soldier that prefers leaning out at an edge gives the rise up when its hold is over.
+  return SoldierAnimation::HandleCrouchCoverAimingUp(
+      *a, check, coveringInfo_->crouchCovering(), tryCrouchCoverAimingUp, [&] { return CanCrouchCoverAimingUp(); },
+      !coveringInfo_->preferCrouchCoverEdgeAiming(), check.IsCoveringFacingLeft() ? -FaceAngle() : FaceAngle(),
+      crouchCoverAimingUpAngleEndingLimitWhenCrouchCoverAimingUp, disableCoverAimUpTime, disableCoverAimUpTimer_);
 }
 
 void SoldierAnimator::UpdateCoverPeekingWeight() {

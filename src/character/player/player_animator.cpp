@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "character/animation/hash.h"
+#include "character/animation/soldier_animation_steps.h"
 #include "character/equipment/weapon_proxies.h"
 #include "character/player/player_camera_controller.h"
 #include "character/player/soldier_action.h"
@@ -335,13 +336,7 @@ void PlayerAnimator::UpdateAnimator(float deltaTime, bool forceEvaluateAnimator)
     }
   }
   UpdateWeaponLayers(deltaTime);
-  if (forceEvaluateAnimator) {
-    a->Update(deltaTime);
-  } else {
-    const float frameTime = engine::Time::deltaTime();
-    a->SetEnabled(true);
-    a->speed = frameTime > 0 ? deltaTime / frameTime : 1.0f;
-  }
+  SoldierAnimation::AdvanceAnimator(*a, deltaTime, forceEvaluateAnimator);
   if (client) {
     if (oneFramePassed && a->cullingMode != engine::AnimatorCullingMode::CullUpdateTransforms)
       a->cullingMode = engine::AnimatorCullingMode::CullUpdateTransforms;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "character/animation/hash.h"
+#include "character/animation/soldier_animation_steps.h"
 #include "character/player/player_camera_controller.h"
 #include "engine/core/game_object.h"
 #include "engine/core/time.h"
@@ -168,15 +169,7 @@ void PlayerController::HandleUpdate(float deltaTime, int lod) {
 void PlayerController::HandleInterpolation(float, float, float currentTime) { interpolationCurrentTime = currentTime; }
 
 void PlayerController::UpdateAnimator(float deltaTime, bool forceEvaluate) {
-  if (engine::Animator* a = animator()) {
-    if (forceEvaluate) {
-      a->Update(deltaTime);
-    } else {
-      const float frameTime = engine::Time::deltaTime();
-      a->SetEnabled(true);
-      a->speed = frameTime > 0 ? deltaTime / frameTime : 1.0f;
-    }
-  }
+  if (engine::Animator* a = animator()) SoldierAnimation::AdvanceAnimator(*a, deltaTime, forceEvaluate);
   // Root-motion stand-in: the local soldier's body follows its move vector.
   Actor* body = actor();
   if (body && hasAuthority() && deltaTime > 0) {

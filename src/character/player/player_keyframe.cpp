@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "gameserver/replication/keyframe_reading.h"
 #include "gameserver/replication/network_writer_reader_extensions.h"
 
 namespace Korvane {
@@ -20,31 +21,10 @@ constexpr std::uint32_t kMaxThetaSteps = 180;
 void WriteYaw(NetworkWriter& w, float degrees) { Ext::WriteImpreciseFloat(w, degrees / PlayerKeyframe::kYawStep, 0, 1); }
 
 
-// Reads that fail the reader with the reason of the first value out of range.
-struct Reading {
-  NetworkReader& r;
-
-  bool ok() const { return !r.Failed(); }
-  void Refuse(const std::string& why) {
-    if (!r.Failed()) r.Fail("player keyframe: " + why);
-  }
-  float Steps(std::uint32_t max, const char* what) {
-    const std::uint32_t steps = r.ReadPackedUInt32();
-    if (ok() && steps > max) Refuse(std::string(what) + " " + std::to_string(steps) + " is past a full turn");
-    return static_cast<float>(steps);
-  }
-  float Yaw(const char* what) { return Steps(PlayerKeyframe::kMaxYawSteps, what) * PlayerKeyframe::kYawStep; }
-  float Single(const char* what) {
-    const float v = r.ReadSingle();
-    if (ok() && !std::isfinite(v)) Refuse(std::string(what) + " is not a finite number");
-    return v;
-  }
-  Vector3 Point(const char* what) {
-    const Vector3 v = r.ReadVector3();
-    if (ok() && !engine::IsFinite(v)) Refuse(std::string(what) + " is not a finite point");
-    return v;
-  }
-};
+constexpr const char* kPastATurn = "is past a full turn";
+float Yaw(KeyframeReading& in, const char* what) {
+  return in.Steps(PlayerKeyframe::kMaxYawSteps, what, kPastATurn) * PlayerKeyframe::kYawStep;
+}
 
 }  // namespace
 
@@ -112,27 +92,27 @@ void PlayerKeyframe::Serialize(NetworkWriter& w) {
 }
 
 void PlayerKeyframe::Deserialize(NetworkReader& reader) {
-  Reading in{reader};
+  KeyframeReading in{reader, "player keyframe"};
   PlayerKeyframe k;
   const std::uint8_t states = reader.ReadByte();
   if (in.ok() && ((states & 0x80) || ((states & kMatchingEnded) && !(states & kMatching))))
     in.Refuse("states byte " + std::to_string(states) + " is out of range");
   DecodeStates(states, k.isShooitng, k.isDead, k.isMatching, k.isMatchingEnded, k.isMeleeAttacking, k.isEvading,
                k.isAiming);
-  k.faceAngle = in.Yaw("faceAngle");
-  k.localAimTheta = in.Steps(kMaxThetaSteps, "localAimTheta");
-  k.localAimPhi = in.Yaw("localAimPhi");
+  k.faceAngle = Yaw(in, "faceAngle");
+  k.localAimTheta = in.Steps(kMaxThetaSteps, "localAimTheta", kPastATurn);
+  k.localAimPhi = Yaw(in, "localAimPhi");
   const std::uint8_t covering = reader.ReadByte();
   if (in.ok() && covering > static_cast<std::uint8_t>(CoveringState::EdgeAiming))
     in.Refuse("coveringState " + std::to_string(covering) + " is out of range");
   k.coveringState = static_cast<CoveringState>(covering);
   if (in.ok() && k.coveringState == CoveringState::EdgeAiming) {
     k.coverEdgeAimingPosition = in.Point("coverEdgeAimingPosition");
-    k.coverEdgeAimingForwardAngle = in.Yaw("coverEdgeAimingForwardAngle");
+    k.coverEdgeAimingForwardAngle = Yaw(in, "coverEdgeAimingForwardAngle");
   }
   if (in.ok() && k.coveringState != CoveringState::None) {
     k.coveringPosition = in.Point("coveringPosition");
-    k.coveringForwardAngle = in.Yaw("coveringForwardAngle");
+    k.coveringForwardAngle = Yaw(in, "coveringForwardAngle");
     k.coverMovement = Ext::ReadHalf(reader).ToSingle();
     if (in.ok() && !std::isfinite(k.coverMovement)) in.Refuse("coverMovement is not a finite number");
   }
@@ -152,7 +132,7 @@ void PlayerKeyframe::Deserialize(NetworkReader& reader) {
       k.vaultingDestination = in.Point("vaultingDestination");
     }
   }
-  if (in.ok() && k.isMeleeAttacking) k.meleeAttackRotationAngle = in.Yaw("meleeAttackRotationAngle");
+  if (in.ok() && k.isMeleeAttacking) k.meleeAttackRotationAngle = Yaw(in, "meleeAttackRotationAngle");
   if (in.ok() && k.isEvading) k.evadeAngle = in.Single("evadeAngle");
   if (!in.ok()) return;
   k.localKeyframeID = localKeyframeID;

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,8 +32,9 @@ namespace match_road_test {
 using Korvane::Testing::RoadPlayer;
 using docdb_test::Backend;
 
-// The test mode's kill target (data/match/PvpTestMatchRule.json).
+// The test mode's kill target and duration in seconds (data/match/PvpTestMatchRule.json).
 constexpr std::uint32_t kKillTarget = 2;
+constexpr std::int32_t kDuration = 30;
 
 class MatchRoadTest : public Testing::PhoneRoadTest, public ::testing::WithParamInterface<Backend> {
  protected:
@@ -295,17 +297,19 @@ TEST_P(MatchRoadTest, TheMatchEndsTheAwardsApplyOnceReachThePhonesAndTheGameServ
   // Both phones fight: each turns its own soldier on the nearest enemy, a fill-in or the other
   // phone, and fires, once it has stepped out in front of its team; the fill-ins stand. Each
   // fires its first magazine at each life over the enemy's head, so that every soldier reloads
-  // when its magazine runs dry. The match ends on the test mode's kill target with time left
-  // of its 30 s, and both boards show it.
+  // when its magazine runs dry. The match ends on the test mode's kill target, or at the end
+  // of its 30 s on a machine too slow to reach it, and both boards show its kills.
   for (RoadPlayer* phone : {ann, bob}) phone->spendsAMagazineFirst = true;
   StepOutInFrontOfTheTeams();
   if (HasFatalFailure()) return;
-  std::int32_t lastLeft = 0;
+  // How long the match had run, by Ann's clock (synchronised with the game server's), when she
+  // first saw it end.
+  std::optional<std::int32_t> endedAfter;
   ASSERT_TRUE(Pump([&] {
-    if (ann->State() == Korvane::GameState::Playing) lastLeft = ann->RemainingTime().value_or(lastLeft);
+    if (!endedAfter && ann->State() == Korvane::GameState::GameEnded) endedAfter = ann->TimeSinceStart();
     return ann->State() == Korvane::GameState::GameEnded && bob->State() == Korvane::GameState::GameEnded;
   })) << program.text;
-  EXPECT_GT(lastLeft, 0) << "the match ran to its duration";
+  ASSERT_TRUE(endedAfter.has_value());
   // The animated soldiers reload: the held fire on an empty magazine forces the reload, whose
   // state fills the magazine from the carried rounds.
   EXPECT_GE(ann->reloads, 1) << program.text;
@@ -319,9 +323,11 @@ TEST_P(MatchRoadTest, TheMatchEndsTheAwardsApplyOnceReachThePhonesAndTheGameServ
   };
   ASSERT_TRUE(Pump([&] { return BoardsAgree(everybody); }, std::chrono::seconds(10))) << Boards(everybody);
   // A slow machine may let the match run out its time before a side reaches the target; the
-  // awards follow either end.
+  // awards follow either end. A slow phone only sees the end later, so the time it saw the end
+  // at is the least the match ran; the margin covers the clocks' synchronisation.
   if (std::max(teamKills(1), teamKills(2)) < kKillTarget) {
-    EXPECT_LE(lastLeft, 2) << "short of the kill target, the match ran out its time\n" << Boards(everybody);
+    EXPECT_GE(*endedAfter, (kDuration - 3) * 1000) << "short of the kill target, the match ran out its time\n"
+                                                   << Boards(everybody);
   }
   // Each kill is somebody's death, and only the phones fire.
   std::uint32_t kills = 0, deaths = 0;
