@@ -116,6 +116,7 @@ struct AccountTransferOpsModule::Pending {
   std::string newUsername;
   StringMap credentials;
   std::vector<std::uint8_t> record;
+  json progress;
 };
 
 AccountTransferOpsModule::AccountTransferOpsModule()
@@ -312,6 +313,7 @@ void AccountTransferOpsModule::Register(GameOpsModule& core) {
                   pending->username = call.username;
                   pending->transferId = NewTransferId();
                   pending->record = stored->record.Serialize();
+                  pending->progress = call.Store().Progress(call.username).ToJson();
                   transfers.FindAndModify({{"UsernameKey", key}},
                                           DocDb::Update{.set = {{"State", kTransferCreating},
                                                                 {"TransferId", pending->transferId},
@@ -335,6 +337,7 @@ void AccountTransferOpsModule::SendCreate(std::shared_ptr<Pending> pending) {
             {"username", pending->newUsername},
             {"credentials", pending->credentials},
             {"player", ms::Base64Encode(pending->record)},
+            {"progress", pending->progress},
             {"compensation", settings_.diamondCompensation}};
   inFlight_.insert(pending->transferId);
   OnWorker([this, pending, body = std::move(body), tls = clientTls_, target = settings_.targetMaster,
@@ -487,11 +490,15 @@ void AccountTransferOpsModule::CreateHere(json body, TransferLinkServer::Answer 
   std::optional<std::vector<std::uint8_t>> recordBytes = player ? ms::Base64Decode(*player) : std::nullopt;
   PlayerData record;
   StringMap account;
+  // A source that sends no progress hands over the record alone.
+  const auto progressForm = body.find("progress");
+  const std::optional<PlayerProgress> progress =
+      progressForm == body.end() ? std::optional<PlayerProgress>(PlayerProgress{}) : PlayerProgress::FromJson(*progressForm);
   bool readable = transferId && transferId->size() <= 64 && username && recordBytes &&
                   record.Deserialize(*recordBytes) && credentials != body.end() && credentials->is_object() &&
                   credentials->size() <= kTransferEntries && compensation != body.end() &&
                   compensation->is_number_integer() && compensation->get<std::int64_t>() >= 0 &&
-                  compensation->get<std::int64_t>() <= INT32_MAX;
+                  compensation->get<std::int64_t>() <= INT32_MAX && progress;
   if (readable) {
     for (const auto& [name, value] : credentials->items()) {
       if (!value.is_string() || value.get_ref<const std::string&>().size() > kTransferValueBytes) readable = false;
@@ -510,7 +517,7 @@ void AccountTransferOpsModule::CreateHere(json body, TransferLinkServer::Answer 
 
   // 1. The transfer's note first, so that an 11005 finds whatever the steps below made.
   core.RunForUser(*username, [this, &core, weak, transferId = *transferId, username = *username, account, record,
-                              diamonds, made, answer](GameOpsModule::Outcome& outcome) mutable {
+                              progress = *progress, diamonds, made, answer](GameOpsModule::Outcome& outcome) mutable {
     const auto notes = core.Store().Database().GetCollection(kTransfersIn);
     if (const auto earlier = notes.FindOne({{"TransferId", transferId}})) {
       // The same transfer again (the source asking once more): what was made stands.
@@ -522,14 +529,14 @@ void AccountTransferOpsModule::CreateHere(json body, TransferLinkServer::Answer 
       return;
     }
     notes.Insert(json{{"TransferId", transferId}, {"Username", username}, {"Made", false}});
-    outcome.Finally([this, &core, weak, transferId, username, account, record, diamonds, made,
+    outcome.Finally([this, &core, weak, transferId, username, account, record, progress, diamonds, made,
                      answer](bool durable) mutable {
       const auto self = weak.lock();
       ms::AuthModule* auth = auth_.Get();
       if (!durable || !self || !*self || !auth) return answer({ResponseStatus::Error, LinkRefusal(GameOpsMsg::InternalServerError)});
       // 2. The account, checked as a registration is.
-      auth->CreateTransferredAccount(account, [this, &core, weak, transferId, username, record, diamonds, made,
-                                               answer](bool ok, const std::optional<std::string>& refusal) mutable {
+      auth->CreateTransferredAccount(account, [this, &core, weak, transferId, username, record, progress, diamonds,
+                                               made, answer](bool ok, const std::optional<std::string>& refusal) mutable {
         const auto self = weak.lock();
         if (!self || !*self) return answer({ResponseStatus::Error, LinkRefusal(GameOpsMsg::InternalServerError)});
         if (!ok) {
@@ -542,8 +549,9 @@ void AccountTransferOpsModule::CreateHere(json body, TransferLinkServer::Answer 
           });
           return;
         }
-        // 3. The player record: the source's, under the new name, with the compensation.
-        core.RunForUser(username, [&core, transferId, username, record, diamonds, made,
+        // 3. The player record: the source's, under the new name, with the compensation; and the
+        // progress beside it.
+        core.RunForUser(username, [&core, transferId, username, record, progress, diamonds, made,
                                    answer](GameOpsModule::Outcome& outcome) mutable {
           bool created = false;
           core.Store().FindOrCreate(username, core.Defaults(), created, [&](PlayerData& fresh) {
@@ -554,6 +562,7 @@ void AccountTransferOpsModule::CreateHere(json body, TransferLinkServer::Answer 
             const std::uint64_t sum = std::uint64_t{fresh.CurrencyData->Diamond} + diamonds;
             fresh.CurrencyData->Diamond = static_cast<std::uint32_t>(std::min<std::uint64_t>(sum, UINT32_MAX));
           });
+          core.Store().AdoptProgress(username, progress);
           core.Store().Database().GetCollection(kTransfersIn).FindAndModify({{"TransferId", transferId}},
                                                                             DocDb::Update{.set = {{"Made", true}}});
           outcome.Finally([answer, made](bool durable) {
@@ -582,6 +591,7 @@ void AccountTransferOpsModule::CancelHere(const std::string& transferId, Transfe
         core.RunForUser(username, [&core, transferId, username, answer](GameOpsModule::Outcome& outcome) {
           auto& database = core.Store().Database();
           database.GetCollection(Collections::kPlayers).RemoveMany({{"UsernameKey", ms::UsernameKey(username)}});
+          core.Store().RemoveProgress(username);
           database.GetCollection(kTransfersIn).RemoveMany({{"TransferId", transferId}});
           outcome.Finally([answer](bool durable) {
             answer(durable ? TransferLinkAnswer{ResponseStatus::Success, json::object()}

@@ -66,7 +66,45 @@ std::int32_t NextUserId(DocDb::Database& database) {
   return counters.FindAndModify(filter, DocDb::Update{.inc = {{"value", 1}}}, true).value()["value"].get<std::int32_t>();
 }
 
+// The fields only the store gives a document: they are made again where it is adopted.
+constexpr std::string_view kStoreFields[] = {"_id", "Version", "UsernameKey", "SeasonUserKey", "Username"};
+
+json Portable(json document) {
+  for (const std::string_view field : kStoreFields) document.erase(std::string(field));
+  return document;
+}
+
+bool SeasonDocuments(const json& list, std::vector<json>& out) {
+  if (!list.is_array() || list.size() > PlayerProgress::kMaxSeasons) return false;
+  for (const json& document : list) {
+    const auto season = document.is_object() ? document.find("SeasonIdentifier") : document.end();
+    if (!document.is_object() || season == document.end() || !season->is_string() ||
+        season->get_ref<const std::string&>().size() > 256)
+      return false;
+    out.push_back(Portable(document));
+  }
+  return true;
+}
+
 }  // namespace
+
+json PlayerProgress::ToJson() const {
+  return {{"missions", missions ? *missions : json()}, {"battle", battle}, {"battlePass", battlePass}};
+}
+
+std::optional<PlayerProgress> PlayerProgress::FromJson(const json& form) {
+  if (!form.is_object()) return std::nullopt;
+  PlayerProgress progress;
+  const auto missions = form.find("missions");
+  if (missions == form.end() || !(missions->is_null() || missions->is_object())) return std::nullopt;
+  if (missions->is_object()) progress.missions = Portable(*missions);
+  const auto battle = form.find("battle");
+  const auto pass = form.find("battlePass");
+  if (battle == form.end() || pass == form.end() || !SeasonDocuments(*battle, progress.battle) ||
+      !SeasonDocuments(*pass, progress.battlePass))
+    return std::nullopt;
+  return progress;
+}
 
 json FreshBattleDataDocument(const std::string& season, const std::string& username) {
   PlayerBattleData fresh;
@@ -253,6 +291,46 @@ std::vector<MissionStateData> PlayerStore::MissionStates(const std::string& user
   static constexpr std::string_view kKept[] = {"MissionStateDataList"};
   const auto document = database_->GetCollection(kMissions).FindOne({{"UsernameKey", Key(username)}}, kKept);
   return document ? MissionStatesOfDocument(*document) : std::vector<MissionStateData>{};
+}
+
+PlayerProgress PlayerStore::Progress(const std::string& username) const {
+  PlayerProgress progress;
+  if (auto missions = database_->GetCollection(kMissions).FindOne({{"UsernameKey", Key(username)}}))
+    progress.missions = Portable(std::move(*missions));
+  // The season records carry the name as the user signed in with it.
+  for (auto& document : database_->GetCollection(kBattle).Find({{"Username", username}}))
+    progress.battle.push_back(Portable(std::move(document)));
+  for (auto& document : database_->GetCollection(kBattlePass).Find({{"Username", username}}))
+    progress.battlePass.push_back(Portable(std::move(document)));
+  return progress;
+}
+
+void PlayerStore::AdoptProgress(const std::string& username, const PlayerProgress& progress) {
+  RemoveProgress(username);
+  if (progress.missions) {
+    json document = *progress.missions;
+    document["Username"] = username;
+    document["UsernameKey"] = Key(username);
+    document["Version"] = 0;
+    database_->GetCollection(kMissions).Insert(document);
+  }
+  for (const auto& [collection, documents] : {std::pair{kBattle, &progress.battle}, std::pair{kBattlePass, &progress.battlePass}}) {
+    for (json document : *documents) {
+      const std::string season = document["SeasonIdentifier"].get<std::string>();
+      document["Username"] = username;
+      document["SeasonUserKey"] = SeasonKey(season, username);
+      document["Version"] = 0;
+      // A season twice in one hand-over keeps its first record.
+      if (!database_->GetCollection(collection).FindOne({{"SeasonUserKey", SeasonKey(season, username)}}))
+        database_->GetCollection(collection).Insert(document);
+    }
+  }
+}
+
+void PlayerStore::RemoveProgress(const std::string& username) {
+  database_->GetCollection(kMissions).RemoveMany({{"UsernameKey", Key(username)}});
+  database_->GetCollection(kBattle).RemoveMany({{"Username", username}});
+  database_->GetCollection(kBattlePass).RemoveMany({{"Username", username}});
 }
 
 std::vector<PlayerStore::FinalizedRun> PlayerStore::LastFinalizedRuns(std::size_t limit) const {

@@ -49,6 +49,22 @@ nlohmann::json FreshBattleDataDocument(const std::string& season, const std::str
 nlohmann::json FreshBattlePassDocument(const std::string& season, const std::string& username,
                                        const std::vector<std::string>& passes);
 
+// A player's progress as one master hands it to another with a transferred account: the
+// mission record (with the completed stages) and each season's battle record and pass, without
+// their store keys, ids or versions.
+struct PlayerProgress {
+  std::optional<nlohmann::json> missions;
+  std::vector<nlohmann::json> battle;
+  std::vector<nlohmann::json> battlePass;
+
+  // The wire form, {"missions": object or null, "battle": [...], "battlePass": [...]}.
+  nlohmann::json ToJson() const;
+  // None when the form is not that, or holds more than kMaxSeasons seasons of either kind or a
+  // season without its identifier.
+  static std::optional<PlayerProgress> FromJson(const nlohmann::json& form);
+  static constexpr std::size_t kMaxSeasons = 64;
+};
+
 class PlayerStore {
  public:
   static constexpr int kVersionAttempts = 5;
@@ -93,6 +109,14 @@ class PlayerStore {
   bool CompleteStage(const std::string& username, std::uint32_t stageId);
   // The mission states the user has in progress, as stored (conditions in stored order).
   std::vector<MissionStateData> MissionStates(const std::string& username) const;
+
+  // The user's progress, for a transfer to another master.
+  PlayerProgress Progress(const std::string& username) const;
+  // Stores `progress` as the user's, over whatever progress the user had; each document as the
+  // user's own (its name and keys).
+  void AdoptProgress(const std::string& username, const PlayerProgress& progress);
+  // Removes the user's progress (a transferred account taken back).
+  void RemoveProgress(const std::string& username);
 
   // The finalized runs of ranked seasons, newest first, at most `limit`.
   struct FinalizedRun {

@@ -16,6 +16,7 @@
 #include <random>
 #include <thread>
 
+#include "engine/net/network_writer.h"
 #include "engine/testing/free_port.h"
 #include "game_ops_fixture.h"
 #include "gameops/korvane_op_codes.h"
@@ -24,6 +25,8 @@
 #include "masterserver/modules/hrx_security.h"
 #include "masterserver/modules/korvane_program.h"
 #include "masterserver/modules/testing/test_certificates.h"
+#include "masterserver/modules/testing/wire_ints.h"
+#include "masterserver/docdb/test_backends.h"
 #include "masterserver/net/serialization_extensions.h"
 #include "playerdata/player_data.h"
 
@@ -169,8 +172,11 @@ class AccountTransferRoadTest : public ::testing::Test {
 
   void Start(korvane_program::ProgramRun& run, const std::string& side, int port) {
     run = {};
-    run.Start({"-hrxStartMaster", "-hrxSettings", (folder_ / side / "settings.json").string(), "-hrxMachinePort",
-               std::to_string(port)});
+    std::vector<std::string> arguments{"-hrxStartMaster", "-hrxSettings", (folder_ / side / "settings.json").string(),
+                                       "-hrxMachinePort", std::to_string(port)};
+    const std::string& database = side == "source" ? sourceDatabase_ : targetDatabase_;
+    if (!database.empty()) arguments.insert(arguments.end(), {"-hrxDbConnectionString", database});
+    run.Start(arguments);
     ASSERT_TRUE(run.WaitFor("listening on 127.0.0.1:" + std::to_string(port))) << run.text;
   }
 
@@ -187,11 +193,37 @@ class AccountTransferRoadTest : public ::testing::Test {
   }
 
   std::filesystem::path folder_;
+  // Each master's own database; empty for the SQLite file in its data folder.
+  std::string sourceDatabase_, targetDatabase_;
   int sourcePort_ = 0, targetPort_ = 0, linkPort_ = 0;
   korvane_program::ProgramRun source_, target_;
 };
 
-TEST_F(AccountTransferRoadTest, AnAccountMovesWithItsRecordAndTheCompensationAfterANameRetry) {
+// The move itself on each backend: the masters' own databases are SQLite files or PostgreSQL
+// databases of the test's private server.
+class AccountTransferBackendsTest : public AccountTransferRoadTest,
+                                    public ::testing::WithParamInterface<docdb_test::Backend> {
+ protected:
+  void SetUp() override {
+    if (GetParam() != docdb_test::Backend::Postgres) return;
+    auto& server = docdb_test::PostgresServer::Get();
+    ASSERT_TRUE(server.Running()) << server.Problem();
+    sourceDatabase_ = server.NewDatabase();
+    targetDatabase_ = server.NewDatabase();
+  }
+};
+INSTANTIATE_TEST_SUITE_P(Backends, AccountTransferBackendsTest,
+                         ::testing::Values(docdb_test::Backend::Sqlite, docdb_test::Backend::Postgres),
+                         docdb_test::BackendName);
+
+std::vector<std::uint32_t> StageList(const Answer& answer) {
+  engine::NetworkReader reader(answer.data);
+  std::vector<std::uint32_t> stages(reader.ReadPackedUInt32());
+  for (auto& stage : stages) stage = reader.ReadPackedUInt32();
+  return stages;
+}
+
+TEST_P(AccountTransferBackendsTest, AnAccountMovesWithItsRecordProgressAndTheCompensationAfterANameRetry) {
   Start(target_, "target", targetPort_);
   Start(source_, "source", sourcePort_);
   // One test master connection at a time: each fixture runs a world of its own.
@@ -215,6 +247,15 @@ TEST_F(AccountTransferRoadTest, AnAccountMovesWithItsRecordAndTheCompensationAft
       << source_.text;
 
   Client& mover = sourceMaster->SignedIn("mover");
+  // Progress to take along: a stage completed, which opens the next ones.
+  const auto opened = StageList(AskOutside(*sourceMaster, mover, Op::GetAvailableStages));
+  ASSERT_FALSE(opened.empty());
+  ASSERT_EQ(AskOutside(*sourceMaster, mover, Op::CompleteTutorialStageByClient,
+                       ms::Testing::Int32Bytes(static_cast<std::int32_t>(opened.front())))
+                .status,
+            ResponseStatus::Success);
+  const auto stagesBefore = StageList(AskOutside(*sourceMaster, mover, Op::GetAvailableStages));
+  EXPECT_NE(stagesBefore, opened);
   PlayerData before;
   ASSERT_TRUE(before.Deserialize(AskOutside(*sourceMaster, mover, Op::GetPlayerData, TextBytes("mover")).data));
   const Answer info = AskOutside(*sourceMaster, mover, Op::SourceGetAccountTransferInfo);
@@ -269,6 +310,8 @@ TEST_F(AccountTransferRoadTest, AnAccountMovesWithItsRecordAndTheCompensationAft
   EXPECT_EQ(after.LevelingData->level, before.LevelingData->level);
   EXPECT_EQ(AskOutside(targetMaster, there, Op::GetPlayerMissionStates, TextBytes("moved_one")).status,
             ResponseStatus::Success);
+  EXPECT_EQ(StageList(AskOutside(targetMaster, there, Op::GetAvailableStages)), stagesBefore)
+      << "the completed stage came along";
   // No credential reaches either log.
   for (const auto* run : {&source_, &target_}) {
     EXPECT_EQ(run->text.find("password1"), std::string::npos);

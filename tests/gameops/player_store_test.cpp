@@ -189,5 +189,69 @@ TEST_P(PlayerStoreTest, ReadingAPassThatWasNeverMadeAnswersTheFirstUsesRecordAnd
   EXPECT_EQ(store.BattlePass("s1", "ann", {"free", "epic"}).LevelingData.level, 7U);
 }
 
+// A transferred account's progress leaves one master as one form and is adopted by another
+// under the new name: the stages, each season's battle record and pass read back as they were.
+TEST_P(PlayerStoreTest, ProgressHandedOverIsAdoptedUnderTheNewNameAndTakenBackWhole) {
+  PlayerStore store(db_);
+  store.Setup();
+  ASSERT_TRUE(store.CompleteStage("Ann", 7));
+  ASSERT_TRUE(store.CompleteStage("Ann", 9));
+  for (const char* season : {"s1", "s2"}) {
+    store.FindOrCreateBattleData(season, "Ann");
+    store.FindOrCreateBattlePass(season, "Ann", {"free", "epic"});
+  }
+  auto pass = *db_->GetCollection("playerBattlePass").FindOne({{"SeasonIdentifier", "s2"}});
+  pass["LevelingData"]["level"] = 7;
+  db_->GetCollection("playerBattlePass").Replace(pass);
+
+  const auto form = PlayerProgress::FromJson(nlohmann::json::parse(store.Progress("Ann").ToJson().dump()));
+  ASSERT_TRUE(form.has_value());
+  store.AdoptProgress("Moved", *form);
+  EXPECT_EQ(store.CompletedStages("Moved"), (std::vector<std::uint32_t>{7, 9}));
+  for (const char* season : {"s1", "s2"}) {
+    SCOPED_TRACE(season);
+    PlayerBattlePassSeasonData passThere = store.BattlePass(season, "Moved", {"free", "epic"});
+    PlayerBattlePassSeasonData passHere = store.BattlePass(season, "Ann", {"free", "epic"});
+    EXPECT_EQ(passThere.Username, "Moved");
+    EXPECT_EQ(passThere.LevelingData.level, passHere.LevelingData.level);
+    EXPECT_EQ(passThere.BattlePasses.size(), 2U);
+  }
+  EXPECT_EQ(store.BattlePass("s2", "Moved", {}).LevelingData.level, 7U);
+  EXPECT_EQ(db_->GetCollection("playerBattleData").Find({{"Username", "Moved"}}).size(), 2U);
+  // Adopted again (the same hand-over twice), nothing doubles.
+  store.AdoptProgress("Moved", *form);
+  EXPECT_EQ(db_->GetCollection("playerBattlePass").Find({{"Username", "Moved"}}).size(), 2U);
+  EXPECT_EQ(store.CompletedStages("Moved").size(), 2U);
+
+  store.RemoveProgress("Moved");
+  EXPECT_TRUE(store.CompletedStages("Moved").empty());
+  EXPECT_TRUE(db_->GetCollection("playerBattleData").Find({{"Username", "Moved"}}).empty());
+  EXPECT_TRUE(db_->GetCollection("playerBattlePass").Find({{"Username", "Moved"}}).empty());
+  EXPECT_EQ(store.CompletedStages("Ann"), (std::vector<std::uint32_t>{7, 9})) << "the source's stays";
+  // A player with no progress hands over an empty form.
+  const auto none = PlayerProgress::FromJson(store.Progress("Nobody").ToJson());
+  ASSERT_TRUE(none.has_value());
+  EXPECT_FALSE(none->missions.has_value());
+  EXPECT_TRUE(none->battle.empty());
+}
+
+TEST(PlayerProgressForm, AFormThatDoesNotReadIsRefusedWhole) {
+  nlohmann::json seasons = nlohmann::json::array();
+  for (std::size_t i = 0; i <= PlayerProgress::kMaxSeasons; ++i) seasons.push_back({{"SeasonIdentifier", "s" + std::to_string(i)}});
+  const std::pair<const char*, nlohmann::json> cases[] = {
+      {"not an object", nlohmann::json::array()},
+      {"no battle list", {{"missions", nullptr}, {"battlePass", nlohmann::json::array()}}},
+      {"missions a text", {{"missions", "x"}, {"battle", nlohmann::json::array()}, {"battlePass", nlohmann::json::array()}}},
+      {"a season without its identifier",
+       {{"missions", nullptr}, {"battle", {{{"LevelingData", nullptr}}}}, {"battlePass", nlohmann::json::array()}}},
+      {"a season named by a number",
+       {{"missions", nullptr}, {"battle", nlohmann::json::array()}, {"battlePass", {{{"SeasonIdentifier", 3}}}}}},
+      {"too many seasons", {{"missions", nullptr}, {"battle", seasons}, {"battlePass", nlohmann::json::array()}}},
+  };
+  for (const auto& [what, form] : cases) EXPECT_FALSE(PlayerProgress::FromJson(form).has_value()) << what;
+  seasons.erase(seasons.end() - 1);
+  EXPECT_TRUE(PlayerProgress::FromJson({{"missions", nullptr}, {"battle", seasons}, {"battlePass", seasons}}).has_value());
+}
+
 }  // namespace
 }  // namespace Korvane::GameOps
