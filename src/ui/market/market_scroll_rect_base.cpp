@@ -107,9 +107,12 @@ void MarketItemComponent::Setup(const MarketItemElementInfo& info, std::function
   }
 }
 
-// A reused row keeps no earlier entry's handlers: a row without goods can be neither picked
-// nor bought.
+// A reused row keeps nothing of its earlier entry: a row without goods shows no name or
+// picture and can be neither picked nor bought.
 void MarketItemComponent::Unbuyable() {
+  if (auto* label = itemNameText.Get()) label->text.clear();
+  if (auto* label = ownedItemNameText.Get()) label->text.clear();
+  if (auto* picture = itemImage.Get()) picture->sprite.clear();
   if (auto* button = itemBtn.Get()) button->onClick.Clear();
   if (auto* button = buyButton.Get()) {
     button->onClick.Clear();
