@@ -188,6 +188,7 @@ class BuyTable : public ::testing::Test {
           std::lock_guard guard(lock);
           requests.push_back(request);
         }
+        if (silent) return;  // never answered
         if (!refuse) message->Respond(net::ResponseStatus::Success);
         else if (refusal.empty()) message->Respond(net::ResponseStatus::Failed);
         else message->Respond(refusal, net::ResponseStatus::Failed);
@@ -217,7 +218,7 @@ class BuyTable : public ::testing::Test {
   MarketClient screens;
   std::mutex lock;
   std::vector<Request> requests;
-  std::atomic<bool> refuse{false};
+  std::atomic<bool> refuse{false}, silent{false};
   std::string refusal;  // the refusal's message code, none when empty
 };
 
@@ -347,11 +348,13 @@ TEST_F(BuyTable, ARefusedOrUnsendablePurchaseShowsItsTextAndLeavesBalancesAndSel
     const char* refusal;
     bool disconnect;
     std::string text;
+    bool unanswered = false;
   };
   const std::string unknown = client.Get([] { return LocalizationMessageCenter::GetTermTranslation(net::UnknownErrorText); });
   const Case cases[] = {
       {"refused with a code", "NEA", false, "Not enough of that"},
       {"refused without a text", "", false, unknown},
+      {"unanswered", "", false, client.Get([] { return LocalizationMessageCenter::GetTermTranslation("Time out"); }), true},
       {"not sendable", "", true, unknown},
   };
   refuse = true;
@@ -371,7 +374,17 @@ TEST_F(BuyTable, ARefusedOrUnsendablePurchaseShowsItsTextAndLeavesBalancesAndSel
       Click("MarketDialogs/MarketPaymentMethodDialog/Content/DiamondButton");
       Click("MarketDialogs/MarketDiamondConfirmDialog/Content/ConfirmButton");
     });
+    if (c.unanswered) {
+      silent = true;
+      ASSERT_TRUE(f.Pump([&] {
+        std::lock_guard guard(lock);
+        return !requests.empty();
+      }));
+      // The request's time of grace passes on the phone's clock.
+      for (int quarter = 0; quarter < 4 * 75; ++quarter) client.Step(0.25);
+    }
     ASSERT_TRUE(f.Pump([&] { return client.Get([] { return UI::ErrorDialog::instance()->opened(); }); }));
+    silent = false;
     client.Do([&] {
       EXPECT_EQ(UIProbe::Read("Dialogs/ErrorDialog/Content/Text").text, c.text);
       EXPECT_FALSE(UI::PurchaseNotification::instance()->panel.Get()->activeSelf());
