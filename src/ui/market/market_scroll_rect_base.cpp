@@ -199,12 +199,13 @@ void ShowCoinPageOffer() {
 }
 
 // The answer of a diamond or coin purchase.
+// It keeps a copy of the entry: the answer may come after the catalogue was replaced.
 Korvane::SuccessCallback PurchaseAnswer(const MarketItem* entry) {
-  return [entry](bool ok, const Korvane::OptionalText& error) {
+  return [bought = *entry](bool ok, const Korvane::OptionalText& error) {
     if (!ok) return ShowError(error.value_or(UnknownError()));
     Korvane::MarketServices::PlaySFX(UISoundType::Purchase);
     if (auto* notice = UI::PurchaseNotification::instance()) notice->Show(true);
-    MarketScrollRectBase::SetFinishedTutorial(entry);
+    MarketScrollRectBase::SetFinishedTutorial(&bought);
   };
 }
 

@@ -184,14 +184,16 @@ class BuyTable : public ::testing::Test {
         } else if (auto packet = ReadWholePacket<MarketCurrencyItemTransactionPacket>(message->AsBytes())) {
           request = {op, packet->marketCurrencyItemID, static_cast<int>(packet->transactionCurrency)};
         }
+        std::string code;
         {
           std::lock_guard guard(lock);
           requests.push_back(request);
+          code = refusal;
         }
         if (silent) return;  // never answered
         if (!refuse) message->Respond(net::ResponseStatus::Success);
-        else if (refusal.empty()) message->Respond(net::ResponseStatus::Failed);
-        else message->Respond(refusal, net::ResponseStatus::Failed);
+        else if (code.empty()) message->Respond(net::ResponseStatus::Failed);
+        else message->Respond(code, net::ResponseStatus::Failed);
       };
     };
     ASSERT_TRUE(f.Connect(client));
