@@ -132,6 +132,11 @@ TEST_F(DetailNotice, ItGrowsWithItsRowsAndCollapsesFromItsButtons) {
   const auto values = vest->GetAbilityValueList(0);
   EXPECT_EQ(UIProbe::Read("MarketItemPage/DetailNotice/Panel/Rows/0/Value").text, values[0]) << "the first level";
   EXPECT_EQ(UIProbe::Read("MarketItemPage/DetailNotice/Panel/Rows/2/Value").text, values[2] + "%");
+  auto* row = UIProbe::Find("MarketItemPage/DetailNotice/Panel/Rows/1")->GetComponent<MarketDetailNoticeComponent>();
+  EXPECT_EQ(row->backgroundImage.Get()->color, row->positiveValueColor);
+  row->Setup("Armor", -2.5f);
+  EXPECT_EQ(row->backgroundImage.Get()->color, row->negativeValueColor);
+  EXPECT_EQ(UIProbe::Read("MarketItemPage/DetailNotice/Panel/Rows/1/Value").text, "-2.5");
   ASSERT_TRUE(UIProbe::Find("MarketItemPage/DetailNotice/Panel/MaximizeButton")->GetComponent<engine::Button>()->Click());
   EXPECT_FLOAT_EQ(anim()->GetFloat("height"), 100 + 3 * 50);
   ASSERT_TRUE(UIProbe::Find("MarketItemPage/DetailNotice/Panel/MinimizeButton")->GetComponent<engine::Button>()->Click());

@@ -26,7 +26,9 @@ inline constexpr const char* kPageCatalogue = R"({
      "transactionItems": [{"item": 410}], "saleInfo": {"diamondNeeded": 30, "coinNeeded": 300}},
     {"id": "empty", "nameKey": "EMPTY", "category": "Event", "saleInfo": {"diamondNeeded": 5}},
     {"id": "medal", "nameKey": "MEDALGOOD", "category": "Event", "unlockLevel": 1,
-     "transactionItems": [{"item": 430}], "saleInfo": {"medalNeeded": 40}}
+     "transactionItems": [{"item": 430}], "saleInfo": {"medalNeeded": 40}},
+    {"id": "pass", "nameKey": "PASS", "category": "Event", "unlockLevel": 1, "battlePassToPurchase": 2,
+     "avoidDoubleBattlePassPurchase": true, "transactionItems": [{"item": 601}], "saleInfo": {"diamondNeeded": 500}}
   ],
   "marketCurrencyItems": [
     {"id": "diamonds", "nameKey": "DIAMONDS", "currencyAmount": {"diamondAmount": 550},

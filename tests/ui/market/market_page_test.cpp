@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "client/playerdata/operations/battle_pass_manager.h"
 #include "engine/core/game_object.h"
 #include "engine/testing/driver.h"
 #include "market_page_catalogue.h"
@@ -157,6 +158,22 @@ TEST_F(GoodsPage, AnEntryWithoutGoodsLeavesAnUnfilledRowThatCannotBeBoughtEvenWh
   EXPECT_FALSE(MarketPaymentMethodDialog::instance()->opened());
   EXPECT_FALSE(hub.Has("sound 5"));
   EXPECT_EQ(Row(1, "Name").text, "MEDALGOOD");
+}
+
+TEST_F(GoodsPage, AnOwnedPassMarksItsEntryOwnedWhileAnOwnedPlaceholderGoodNeverDoes) {
+  Player player;
+  player.owned = {601};  // the pass entry's placeholder good
+  markettest::SetPlayer(player);
+  Show(MarketItemCategory::Event);
+  ASSERT_EQ(Row(2, "Name").text, "PASS");
+  EXPECT_FALSE(Row(2, "OwnedMark").active);
+  EXPECT_TRUE(Row(2, "BuyButton").active);
+  PlayerBattlePassSeasonData season;
+  season.BattlePasses.push_back({"bp_s1_premium", true, {}});
+  PlayerBattlePassManager::instance().SetPlayerBattlePassSeasonData(season);
+  Show(MarketItemCategory::Event);
+  EXPECT_TRUE(Row(2, "OwnedMark").active);
+  EXPECT_FALSE(Row(2, "BuyButton").active) << "sold out once the pass is owned";
 }
 
 TEST_F(GoodsPage, BuyingOnAnUnselectedRowSelectsItFirstAndOffersBothCurrencies) {
