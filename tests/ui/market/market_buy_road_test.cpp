@@ -398,5 +398,29 @@ TEST_F(BuyTable, ARefusedOrUnsendablePurchaseShowsItsTextAndLeavesBalancesAndSel
   }
 }
 
+TEST_F(BuyTable, APushedInventoryNamingAnItemTheContentDoesNotKnowMarksOnlyTheKnownGoods) {
+  client.Do([&] {
+    markettest::SetPlayer(Player{});
+    screens.goods->DisplayMarketItem(screens.market->GetMarketItems(MarketItemCategory::PrimaryWeapon));
+    Click("MarketItemPage/Content/1");  // SHOTGUN
+    ASSERT_FALSE(UIProbe::Read("MarketItemPage/Content/1/OwnedMark").active);
+  });
+  PlayerData record = client.Get([] { return PlayerDataManager::playerData(); });
+  auto inventory = std::make_shared<InventoryData>();
+  inventory->items = {{99999, 0}, {203, 0}};
+  record.InventoryData = inventory;
+  const auto push = GameOps::GameOpsModule::PlayerDataPush("Ann", record, InventoryPart);
+  f.PushTo("Ann", push.opCode, push.data);
+  ASSERT_TRUE(f.Pump([&] { return client.Get([] { return PlayerDataManager::GetOwnedItem(99999) != nullptr; }); }));
+  client.Do([&] {
+    EXPECT_TRUE(UIProbe::Read("MarketItemPage/Content/1/OwnedMark").active) << "the known good";
+    const auto allowed = PlayerDataManager::GetAllowedItems();
+    ASSERT_EQ(allowed.size(), 1u) << "the unknown item is left out";
+    EXPECT_EQ(allowed[0]->GetID(), 203u);
+    screens.goods->BuyItem(screens.Item("shotgun"));
+    EXPECT_TRUE(UI::NoticeDialog::instance()->opened()) << "owned";
+  });
+}
+
 }  // namespace
 }  // namespace marketbuyroadtest
