@@ -1,0 +1,47 @@
+#pragma once
+// The catalogue the page tests sell from (items of data/itemdatabase).
+
+namespace markettest {
+
+inline constexpr const char* kPageCatalogue = R"({
+  "marketItems": [
+    {"id": "rifle", "nameKey": "RIFLE", "category": "PrimaryWeapon", "unlockLevel": 2,
+     "transactionItems": [{"item": 200}], "saleInfo": {"diamondNeeded": 120, "coinNeeded": 3000},
+     "displayInfo": {"sprite": {"bundleName": "market", "assetName": "Market_Rifle"}}},
+    {"id": "smg", "nameKey": "SMG", "category": "PrimaryWeapon", "unlockLevel": 1,
+     "transactionItems": [{"item": 202}], "saleInfo": {"diamondNeeded": 80, "coinNeeded": 0}},
+    {"id": "shotgun", "nameKey": "SHOTGUN", "category": "PrimaryWeapon", "unlockLevel": 1,
+     "transactionItems": [{"item": 203}], "saleInfo": {"diamondNeeded": 80, "coinNeeded": 1000}},
+    {"id": "female", "nameKey": "FEMALE", "category": "PrimaryWeapon", "unlockLevel": 1, "targetCustomer": "FemaleOnly",
+     "transactionItems": [{"item": 204}], "saleInfo": {"diamondNeeded": 10}},
+    {"id": "male", "nameKey": "MALE", "category": "PrimaryWeapon", "unlockLevel": 1, "targetCustomer": "MaleOnly",
+     "transactionItems": [{"item": 205}], "saleInfo": {"diamondNeeded": 90}},
+    {"id": "locked", "nameKey": "LOCKED", "category": "PrimaryWeapon", "unlockLevel": 10,
+     "transactionItems": [{"item": 210}], "saleInfo": {"diamondNeeded": 5}},
+    {"id": "hidden", "nameKey": "HIDDEN", "category": "PrimaryWeapon", "available": false,
+     "transactionItems": [{"item": 211}], "saleInfo": {"diamondNeeded": 1}},
+    {"id": "needs", "nameKey": "NEEDS", "category": "PrimaryWeapon", "unlockLevel": 1, "requiredItems": [121, 130],
+     "transactionItems": [{"item": 201}], "saleInfo": {"diamondNeeded": 200, "coinNeeded": 500}},
+    {"id": "helmet", "nameKey": "HELMET", "category": "Helmet", "unlockLevel": 1,
+     "transactionItems": [{"item": 410}], "saleInfo": {"diamondNeeded": 30, "coinNeeded": 300}},
+    {"id": "empty", "nameKey": "EMPTY", "category": "Event", "saleInfo": {"diamondNeeded": 5}},
+    {"id": "medal", "nameKey": "MEDALGOOD", "category": "Event", "unlockLevel": 1,
+     "transactionItems": [{"item": 430}], "saleInfo": {"medalNeeded": 40}},
+    {"id": "pass", "nameKey": "PASS", "category": "Event", "unlockLevel": 1, "battlePassToPurchase": 2,
+     "avoidDoubleBattlePassPurchase": true, "transactionItems": [{"item": 601}], "saleInfo": {"diamondNeeded": 500}}
+  ],
+  "marketCurrencyItems": [
+    {"id": "diamonds", "nameKey": "DIAMONDS", "currencyAmount": {"diamondAmount": 550},
+     "saleInfo": {"saleFor": "Coin", "amount": 550}, "specialSaleInfo": {"hasBonus": true, "bonus": {"diamondAmount": 50}},
+     "displayInfo": {"sprite": {"bundleName": "market", "assetName": "Pack_Diamonds"},
+                     "largeSprite": {"bundleName": "market", "assetName": "PackBg_Diamonds"}}},
+    {"id": "coins", "nameKey": "COINS", "currencyAmount": {"coinAmount": 5000}, "saleInfo": {"saleFor": "Diamond", "amount": 50}},
+    {"id": "stamina", "nameKey": "STAMINA", "currencyAmount": {"staminaAmount": 25}, "saleInfo": {"saleFor": "Diamond", "amount": 10}},
+    {"id": "steel", "nameKey": "STEEL", "currencyAmount": {"steelAmount": 12}, "saleInfo": {"saleFor": "Coin", "amount": 100}},
+    {"id": "mixed", "nameKey": "MIXED", "currencyAmount": {"coinAmount": 300, "diamondAmount": 3}, "saleInfo": {"saleFor": "Coin", "amount": 20}},
+    {"id": "medalpack", "nameKey": "MEDALPACK", "currencyAmount": {"copperAmount": 9}, "saleInfo": {"saleFor": "Medal", "amount": 4}},
+    {"id": "offline", "nameKey": "OFFLINE", "available": false, "currencyAmount": {"coinAmount": 1}, "saleInfo": {"saleFor": "Coin", "amount": 1}}
+  ]
+})";
+
+}  // namespace markettest
