@@ -128,18 +128,17 @@ void RankedGameInfoUI::UpdateRankedTime() {
   KorvaneGameManager::CheckForRankedMatchAvailabitiy([self](bool available, const MatchingAvailability& availability) {
     auto* widget = self.Get();
     if (!widget) return;
-    if (auto* info = widget->matchTimeInfo.Get()) {
-      info->SetMatch(available, availability);
-      // A window already over when it arrives (an error answer reads so) is asked for again
-      // only after a back-off; a later window ends it.
-      if (info->isTimedOut() && !availability.noScheduledTime) {
-        widget->retryDelay_ = widget->retryDelay_ == 0 ? kFirstRetrySeconds
-                                                       : std::min(widget->retryDelay_ * 2, kLongestRetrySeconds);
-      } else {
-        widget->retryDelay_ = 0;
-      }
-      widget->waited_ = 0;
+    if (auto* info = widget->matchTimeInfo.Get()) info->SetMatch(available, availability);
+    // A window that is over (within the second the count shows) when it arrives, as an error
+    // answer reads, is asked for again only after a back-off; a later window ends it.
+    const UtcTime target = available ? availability.endTime : availability.startTime;
+    if (!availability.noScheduledTime && target - LobbyClock::Now() < std::chrono::seconds{1}) {
+      widget->retryDelay_ =
+          widget->retryDelay_ == 0 ? kFirstRetrySeconds : std::min(widget->retryDelay_ * 2, kLongestRetrySeconds);
+    } else {
+      widget->retryDelay_ = 0;
     }
+    widget->waited_ = 0;
     if (auto* text = widget->remainingTime.Get()) {
       text->gameObject()->SetActive(!availability.noScheduledTime);
       text->color = available && widget->isRankAvailable ? widget->availableColor : widget->unavailableColor;
