@@ -10,6 +10,7 @@
 #include "ui/lobby/matchmaking_ui.h"
 #include "ui/lobby/pvp_mode_screen.h"
 #include "ui/menus/main_menu_panel_manager.h"
+#include "ui/toolkit/dialogs.h"
 
 namespace teamroadtest {
 namespace {
@@ -71,6 +72,25 @@ TEST_F(TeamRoad, TheLeaderStartsOnceEverybodyIsReadyAndANewLeaderStopsTheMatchin
     EXPECT_TRUE(PVPDirectlyGameModeUI::instance()->isMatching());
     EXPECT_FALSE(PVPDirectlyGameModeUI::instance()->queryingForReadiness());
   });
+  // With a query already running the screen's own is refused: the master's text shows and a
+  // new start is allowed.
+  std::optional<bool> direct;
+  ann.Do([&] { KGM::InitiateTeamReadinessQuery([&](bool ok, const Korvane::OptionalText&) { direct = ok; }, [] {}); });
+  ASSERT_TRUE(f.Pump([&] { return direct.has_value() && bobHeard.initiatives == 1; }));
+  ASSERT_TRUE(*direct);
+  ann.Do([] { ASSERT_TRUE(Click("PVPPanel/ModeScreen/Content/0/ModeButton")); });
+  ASSERT_TRUE(PumpFor(ann, [] { return Korvane::UI::UIProbe::Read("Dialogs/ErrorDialog/Content").active; }));
+  ann.Do([] {
+    EXPECT_FALSE(Korvane::UI::UIProbe::Read("Dialogs/ErrorDialog/Content/Text").text.empty());
+    EXPECT_FALSE(PVPDirectlyGameModeUI::instance()->queryingForReadiness());
+    Korvane::UI::ErrorDialog::instance()->Close();
+  });
+  bob.Do([] { KGM::ReplyTeamReadinessQuery(true, nullptr); });
+  ASSERT_TRUE(f.Pump([&] { return bobHeard.ends == 1; }));
+  EXPECT_FALSE(ann.Get([] { return KGM::state().isCurrentlyMatching; }));
+  ASSERT_TRUE(PumpFor(ann, [] { return !Read("PVPPanel").active; }));
+  OpenModeScreen(ann);
+
   // Two quick choices of the leader: one readiness query (a second would be refused "YAHAR").
   ann.Do([] {
     ASSERT_TRUE(Click("PVPPanel/ModeScreen/Content/0/ModeButton"));
@@ -78,7 +98,7 @@ TEST_F(TeamRoad, TheLeaderStartsOnceEverybodyIsReadyAndANewLeaderStopsTheMatchin
     EXPECT_TRUE(PVPDirectlyGameModeUI::instance()->queryingForReadiness());
     EXPECT_EQ(PVPDirectlyGameModeUI::instance()->gameModeIndex(), 1) << "the start takes the index current then";
   });
-  ASSERT_TRUE(f.Pump([&] { return bobHeard.initiatives == 1; }));
+  ASSERT_TRUE(f.Pump([&] { return bobHeard.initiatives == 2; }));
   EXPECT_FALSE(ann.Get([] { return KGM::state().isCurrentlyMatching; })) << "nobody is ready yet";
   bob.Do([] { KGM::ReplyTeamReadinessQuery(true, nullptr); });
 
@@ -87,8 +107,8 @@ TEST_F(TeamRoad, TheLeaderStartsOnceEverybodyIsReadyAndANewLeaderStopsTheMatchin
     return ann.Get([] { return Read("MatchmakingUI/Content").active; }) &&
            bob.Get([] { return Read("MatchmakingUI/Content").active; });
   }));
-  EXPECT_EQ(bobHeard.initiatives, 1);
-  EXPECT_EQ(bobHeard.ends, 1);
+  EXPECT_EQ(bobHeard.initiatives, 2);
+  EXPECT_EQ(bobHeard.ends, 2);
   ann.Do([] {
     EXPECT_TRUE(Read("MatchmakingUI/Content/CancelButton").active);
     EXPECT_TRUE(MatchmakingUI::instance()->stopMatchingWithTeam());
