@@ -325,8 +325,8 @@ void PVPPanel::AddAbortListener(std::function<void()> callback) {
   if (auto* notice = loadingNotice.Get()) notice->AddAbortListener(std::move(callback));
 }
 
-void PVPPanel::SetLoadingStatus(const std::string& message, LoadingNoticeHandler::LoadingMenuMode mode) {
-  if (mode == LoadingNoticeHandler::LoadingMenuMode::Close) CloseLoadingMeassage(message);
+void PVPPanel::SetLoadingStatus(const std::string& message, LoadingMenuMode mode) {
+  if (mode == LoadingMenuMode::Close) CloseLoadingMeassage(message);
   else SetLoadingMeassage(message);
 }
 

@@ -171,11 +171,11 @@ class PVPPanel : public SafeZoneUIPanel {
 
  public:
   std::string currentMessage;
-  // The animated box itself is the toolkit's loading notice.
-  engine::Ref<LoadingNoticeHandler> loadingNotice;
+  // The box with its running dots is the toolkit's loading message.
+  engine::Ref<LoadingMessageUI> loadingNotice;
 
   void AddAbortListener(std::function<void()> callback);
-  void SetLoadingStatus(const std::string& message, LoadingNoticeHandler::LoadingMenuMode mode);
+  void SetLoadingStatus(const std::string& message, LoadingMenuMode mode);
   void SetLoadingMeassage(const std::string& message);
   void CloseLoadingMeassage(const std::string& message);
 
