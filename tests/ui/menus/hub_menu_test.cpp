@@ -281,3 +281,49 @@ TEST_F(HubMenu, TheTutorialLockLeavesTheChosenButtonProfileAndSettingsUsable) {
 
 }  // namespace
 }  // namespace hubmenutest
+
+namespace hubmenutest {
+namespace {
+
+TEST_F(HubMenu, ShowPanelKeepsTheGivenPanelsAndATogglePanelFlips) {
+  manager()->OpenPanel({Panel("ProfilePanel"), Panel("SettingPanel")});
+  EXPECT_EQ(manager()->currentPanels().size(), 2u) << "opening alongside closes nothing";
+  Settle();
+  EXPECT_TRUE(Active("ProfilePanel"));
+  EXPECT_TRUE(Active("SettingPanel"));
+
+  manager()->ShowPanel({Panel("SettingPanel"), Panel("RankingPanel")});
+  Settle();
+  EXPECT_FALSE(Active("ProfilePanel"));
+  EXPECT_TRUE(Active("SettingPanel"));
+  EXPECT_FLOAT_EQ(X("SettingPanel"), 400) << "kept where it was";
+  EXPECT_TRUE(Active("RankingPanel"));
+  EXPECT_TRUE(manager()->isOpenTargetPanel(Panel("RankingPanel")));
+  EXPECT_FALSE(manager()->isOpenTargetPanel(Panel("ProfilePanel")));
+
+  manager()->TogglePanel(Panel("FriendPanel"));
+  Settle();
+  EXPECT_TRUE(Active("FriendPanel"));
+  manager()->TogglePanel(Panel("FriendPanel"));
+  Settle();
+  EXPECT_FALSE(Active("FriendPanel"));
+  EXPECT_EQ(manager()->currentPanels().size(), 2u);
+
+  // The ads button opens the watch-ads popup, which switches at once, alone.
+  manager()->CloseOthersAndOpenPanel({});
+  Settle();
+  UIProbe::Find("HubMenu/SafeZoneButtons/ButtonBar/AdsButton")->GetComponent<engine::Button>()->Click();
+  EXPECT_TRUE(Active("WatchAdsPopup")) << "without a slide it opens in the call";
+  ASSERT_EQ(manager()->currentPanels().size(), 1u);
+  manager()->CloseWatchAdsPopup();
+  Settle();
+  EXPECT_FALSE(Active("WatchAdsPopup"));
+
+  manager()->OpenTeamInviteNotice();
+  EXPECT_TRUE(Active("TeamInviteNotice"));
+  manager()->CloseTeamInviteNotice();
+  EXPECT_FALSE(Active("TeamInviteNotice"));
+}
+
+}  // namespace
+}  // namespace hubmenutest
