@@ -54,6 +54,7 @@ class LobbyRoad : public ::testing::Test {
           matching->Settings.pvpTargetPlayers = 10;
           matching->Settings.pvpGatherSeconds = 3600;
           matching->Settings.startIntervalSeconds = 0;
+          matching->Settings.readinessSeconds = 3600;
         }) {}
 
   Korvane::Testing::ClientWorld& SignedIn(const std::string& name) {
