@@ -188,7 +188,8 @@ void MainMenuPanelManager::Awake() {
 }
 
 void MainMenuPanelManager::OnEnable() {
-  if (backActionRegistered_) return;
+  // A second manager goes at the end of its first frame; it answers no back key meanwhile.
+  if (backActionRegistered_ || instance() != this) return;
   AndriodBackButtonDetector::OnAndriodPanelBackAction().Add(this, &MainMenuPanelManager::CloseCurrentPanel);
   backActionRegistered_ = true;
 }
