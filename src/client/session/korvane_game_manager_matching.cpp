@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 #include "playerdata/korvane_op_code.h"
 #include "client/playerdata/operations/operation_replies.h"
@@ -33,6 +34,7 @@ namespace {
 struct MatchingSession {
   MatchingRoomInfo current;
   std::function<void()> onTeamReadyCallback;
+  std::uint64_t readinessQueries = 0;
   std::function<void(const std::string&, std::uint32_t)> soloPve;
   std::function<void(const std::string&)> singleSafeZone;
   engine::EventToken disconnected;
@@ -733,15 +735,21 @@ void KorvaneGameManager::InitiateTeamReadinessQuery(SuccessCallback callback, st
     if (onTeamReadyCallback) onTeamReadyCallback();
     return;
   }
+  // Kept from the moment the query goes out: the master may push its end before the answer
+  // reaches the phone, and a refused query gives the earlier one its action back.
+  MatchingSession& session = matching.Get();
+  std::function<void()> previous = std::exchange(session.onTeamReadyCallback, std::move(onTeamReadyCallback));
+  const std::uint64_t query = ++session.readinessQueries;
   SendToMaster(KorvaneOpCode::InitiateTeamReadinessQuery, {},
-               [callback = std::move(callback), ready = std::move(onTeamReadyCallback)](ResponseStatus status,
-                                                                                     const IncommingMessagePtr& m) {
+               [callback = std::move(callback), previous = std::move(previous), query](ResponseStatus status,
+                                                                                      const IncommingMessagePtr& m) {
                  if (status == ResponseStatus::Success) {
-                   matching.Get().onTeamReadyCallback = ready;
                    if (callback) callback(true, std::nullopt);
-                 } else if (callback) {
-                   callback(false, TranslatedFailure(m));
+                   return;
                  }
+                 MatchingSession& current = matching.Get();
+                 if (current.readinessQueries == query) current.onTeamReadyCallback = previous;
+                 if (callback) callback(false, TranslatedFailure(m));
                });
 }
 

@@ -8,6 +8,7 @@
 #include "playerdata/korvane_op_code.h"
 #include "client/playerdata/operations/operation_replies.h"
 #include "client/playerdata/operations/battle_pass_manager.h"
+#include "client/playerdata/operations/ranking_operations.h"
 #include "client/playerdata/player_data_manager.h"
 #include "client/session/korvane_clan_manager.h"
 #include "client/session/korvane_game_manager.h"
@@ -41,6 +42,10 @@ void KorvaneGameManager::RegisterHandlers() {
   RegisterMatchingHandlers();
   RegisterTeamHandlers();
   KorvaneClanManager::RegisterHandlers();
+  // The ranking operations ask the session whose own standing "my" means.
+  PlayerBattleRankingOperations::SignedInUsername() = []() -> std::optional<std::string> {
+    return IsLoggedIn() ? state().username : std::nullopt;
+  };
   auto& client = ms::Hrx::Client();
   client.SetHandler(KorvaneOpCode::ClientRefreshPlayerData, &OnRefreshPlayerData);
   client.SetHandler(KorvaneOpCode::ClientRefreshMissionStates, &OnRefreshMissionStates);

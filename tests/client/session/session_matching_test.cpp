@@ -370,3 +370,55 @@ TEST_F(SessionMatchingTest, TheAdvertChannelIsJoinedOnceAndBadAdvertsAreDropped)
 
 }  // namespace
 }  // namespace Korvane::Testing
+
+namespace Korvane::Testing {
+namespace {
+
+TEST_F(SessionMatchingTest, AReadinessEndThatOutrunsTheQuerysAnswerStillRunsTheReadyAction) {
+  ClientWorld& client = SignedIn("Ann");
+  engine::NetworkWriter team;
+  team.WritePackedUInt32(2);
+  team.WritePackedUInt64(300);
+  team.WritePackedUInt32(2);
+  team.Write(std::string("Ann"));
+  team.Write(std::string("Bob"));
+  team.WritePackedUInt32(0);
+  f.PushTo("Ann", KorvaneOpCode::ClientRefreshTeamInfo, team.ToArray());
+  TeamRecorder recorder;
+  client.Do([&] { KGM::RegisterEventListener(&recorder); });
+  ASSERT_TRUE(f.Pump([&] { return !recorder.events.empty(); }));
+  // The master pushes the end (everybody ready) before it answers the query.
+  engine::NetworkWriter end;
+  end.WritePackedUInt32(2);
+  end.WritePackedUInt32(2);
+  end.Write(std::string("Ann"));
+  end.WritePackedUInt32(1);
+  end.Write(std::string("Bob"));
+  end.WritePackedUInt32(1);
+  const auto endBytes = end.ToArray();
+  f.ReplaceHandler(KorvaneOpCode::InitiateTeamReadinessQuery, [this, endBytes](const IncommingMessagePtr& m) {
+    f.PushTo("Ann", KorvaneOpCode::TeamReadinessStateRefresh, endBytes);
+    m->Respond(ResponseStatus::Success);
+  });
+  int readyRuns = 0;
+  std::optional<bool> asked;
+  client.Do([&] { KGM::InitiateTeamReadinessQuery([&](bool ok, const OptionalText&) { asked = ok; }, [&] { ++readyRuns; }); });
+  ASSERT_TRUE(f.Pump([&] { return asked.has_value() && readyRuns == 1; }));
+  EXPECT_TRUE(*asked);
+
+  // A refused query gives the one before it its action back.
+  f.ReplaceHandler(KorvaneOpCode::InitiateTeamReadinessQuery,
+                   [](const IncommingMessagePtr& m) { m->Respond(std::string("YAHAR"), ResponseStatus::Failed); });
+  int refusedRuns = 0;
+  asked.reset();
+  client.Do([&] { KGM::InitiateTeamReadinessQuery([&](bool ok, const OptionalText&) { asked = ok; }, [&] { ++refusedRuns; }); });
+  ASSERT_TRUE(f.Pump([&] { return asked.has_value(); }));
+  EXPECT_FALSE(*asked);
+  f.PushTo("Ann", KorvaneOpCode::TeamReadinessStateRefresh, endBytes);
+  ASSERT_TRUE(f.Pump([&] { return readyRuns == 2; }));
+  EXPECT_EQ(refusedRuns, 0);
+  client.Do([&] { KGM::UnregisterEventListener(&recorder); });
+}
+
+}  // namespace
+}  // namespace Korvane::Testing
