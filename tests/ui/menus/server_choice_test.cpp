@@ -12,6 +12,7 @@
 #include "client/session/session_fixture.h"
 #include "content/localization/localization_message_center.h"
 #include "engine/prefs/player_prefs.h"
+#include "engine/prefs/protected_store.h"
 #include "engine/testing/driver.h"
 #include "masterserver/modules/hrx_auth_client.h"
 #include "masterserver/modules/hrx_security.h"
@@ -141,6 +142,28 @@ TEST_F(EntranceScreenTest, ARefusedStatusShowsItsTextAndSendsNothing) {
     EXPECT_FALSE(KorvaneGameManager::state().connectingMasterServerInfo.has_value()) << "nothing was sent";
     EXPECT_FALSE(KorvaneSafeZoneEntrance::instance()->connectingMasterServerInfo.has_value());
   }
+}
+
+// A connection attempt that ends without a connection (nothing answered, or the master
+// refused it for a reason other than being full) forgets the server and the saved sign-in
+// and brings the idle screen back with the maintenance text.
+TEST_F(EntranceScreenTest, AFailedAttemptForgetsTheServerAndTheSignIn) {
+  engine::PlayerPrefs::SetString("PreferredServerName", "A");
+  Korvane::KorvaneSafeZoneLoginSetting::RememberNormalLogin("someone", "secret");
+  Korvane::KorvaneSafeZoneLoginSetting::SetIsExperienced("A", 1);
+  Start({{"A"}});
+  d.Step();
+  ASSERT_TRUE(Idle());
+  entrance().connectingMasterServerInfo = KorvaneGameManager::state().masterServerList.masterServerInfos.front();
+  entrance().OnDisconnected();
+  EXPECT_EQ(ErrorText(), LocalizationMessageCenter::ServerUnderMaintenanceString());
+  EXPECT_TRUE(Idle());
+  EXPECT_FALSE(entrance().connectingMasterServerInfo.has_value());
+  EXPECT_FALSE(engine::PlayerPrefs::HasKey("PreferredServerName"));
+  EXPECT_FALSE(engine::PlayerPrefs::HasKey("LoginMethod"));
+  EXPECT_FALSE(engine::PlayerPrefs::HasKey("AutoLoginID"));
+  EXPECT_FALSE(engine::ProtectedStore::HasKey("AutoPassword"));
+  EXPECT_EQ(engine::PlayerPrefs::GetInt("A_IsExperienced"), 1) << "the per-server flags stay";
 }
 
 TEST_F(EntranceScreenTest, AnEmptyListSaysNoServerIsAvailable) {
