@@ -16,6 +16,8 @@
 #include "engine/core/game_object.h"
 #include "engine/scene/scene_document.h"
 #include "engine/ui/ui.h"
+#include "masterserver/modules/hrx_auth_client.h"
+#include "masterserver/modules/hrx_security.h"
 #include "ui/menus/entrance_ping.h"
 #include "ui/menus/entrance_types.h"
 #include "ui/toolkit/dialogs.h"
@@ -32,6 +34,12 @@ inline bool LoadTemplate(const std::string& relative) {
   if (!document.Parse(text.str(), relative)) return false;
   document.Instantiate();
   return true;
+}
+
+// The session's master-side clients of a world without a master connection yet.
+inline void InstallSession() {
+  Vessik::MasterServer::HrxAuthClient::Install();
+  Vessik::MasterServer::HrxSecurity::Install(Vessik::MasterServer::SecuritySettings{});
 }
 
 // The dialogs, the server list and the character screen first, as the start scene makes
