@@ -254,6 +254,37 @@ TEST_F(EntranceRoadTest, SignInFailuresShowTheirTextAndReturnToTheirPanel) {
   }
 }
 
+// A sign-in the master never answers ends at the client's request time-out with the client's
+// text; the login panel stays with what the player typed.
+TEST_F(EntranceRoadTest, AnUnansweredSignInTimesOutToTheLoginPanelWithTheTypedFields) {
+  const std::string key = f_.ServerInfo().serverNameKey;
+  ClientWorld& client = OpenClient({}, [&] { KorvaneSafeZoneLoginSetting::SetIsExperienced(key, 1); });
+  Connect(client);
+  ASSERT_TRUE(Until(client, [] { return Shown("Entrance/LoginMethods"); }));
+  f_.ReplaceHandler(Vessik::Networking::HrxOpCodes::LogIn, [](const IncommingMessagePtr&) {});
+  client.Do([] {
+    KorvaneSafeZoneEntrance::instance()->OpenLoginPanel();
+    Type("Entrance/AccountPanels/Login/LoginID", "typed-id");
+    Type("Entrance/AccountPanels/Login/Password", "typed-password");
+    Click("Entrance/AccountPanels/Login/LoginButton");
+  });
+  ASSERT_TRUE(Until(client, [] { return Waiting(); }));
+  // Past the 60 s request time-out of game time, without the master answering.
+  for (int frame = 0; frame < 400 && !client.Get([] { return ErrorShown(); }); ++frame) client.Step(0.25);
+  client.Do([] {
+    ASSERT_TRUE(ErrorShown());
+    EXPECT_FALSE(ErrorText().empty());
+    EXPECT_FALSE(Waiting());
+    EXPECT_TRUE(Shown("Entrance/AccountPanels/Login"));
+    EXPECT_EQ(Korvane::UI::UIProbe::Find("Entrance/AccountPanels/Login/LoginID")->GetComponent<engine::InputField>()->text,
+              "typed-id");
+    EXPECT_EQ(
+        Korvane::UI::UIProbe::Find("Entrance/AccountPanels/Login/Password")->GetComponent<engine::InputField>()->text,
+        "typed-password");
+    EXPECT_FALSE(engine::PlayerPrefs::HasKey("AutoLoginID")) << "nothing is remembered";
+  });
+}
+
 TEST_F(EntranceRoadTest, ARetiringServerRefusesNewAccounts) {
   auto server = f_.ServerInfo();
   server.checkForServerMigration = true;
