@@ -217,19 +217,22 @@ void KorvaneSafeZoneEntrance::ConnectToTargetMasterServer() {
 bool KorvaneSafeZoneEntrance::ConnectToMasterServer(const MasterServerInfo& masterServerInfo) {
   if (KorvaneGameManager::IsConnected()) return false;
   OpenConnectingUI();
+  // A refused server leaves the connecting view under its text; once the text is answered
+  // the idle screen returns, so that the player can pick another server or try again.
+  auto backToIdle = Guarded([](KorvaneSafeZoneEntrance& e, bool) { e.OpenPreConnectUI(true); });
   switch (masterServerInfo.status) {
     case ServerStatus::Available:
       break;
     case ServerStatus::Maintaining:
-      ShowErrorDialog(LMC::ServerUnderMaintenanceString());
+      ShowErrorDialog(LMC::ServerUnderMaintenanceString(), backToIdle);
       return false;
     case ServerStatus::Offline:
     case ServerStatus::Hidden:
-      ShowErrorDialog(LMC::PleaseCheckYourConnection());
+      ShowErrorDialog(LMC::PleaseCheckYourConnection(), backToIdle);
       return false;
     default:
       // A status this build does not know: the list cannot be trusted for this server.
-      ShowErrorDialog(kNoServerAvailable);
+      ShowErrorDialog(kNoServerAvailable, backToIdle);
       return false;
   }
   connectingMasterServerInfo = masterServerInfo;

@@ -10,6 +10,8 @@
 #include "content/localization/localization_message_center.h"
 #include "engine/input/input.h"
 #include "engine/prefs/player_prefs.h"
+#include "engine/scene/scene_manager.h"
+#include "engine/scene/scene_registry.h"
 #include "engine/testing/driver.h"
 #include "ui/menus/back_key_escape.h"
 #include "ui/menus/entrance_screen.h"
@@ -177,6 +179,25 @@ TEST(BackKey, TheStartSceneAsksBeforeLeavingWhenTheEntranceHasNothingOpen) {
   EXPECT_TRUE(Shown("Dialogs/CommonConfirmDialog/Content"));
   EXPECT_EQ(Read("Dialogs/CommonConfirmDialog/Content/Title").text,
             LocalizationMessageCenter::LeavingGameString());
+}
+
+TEST(Introduction, TheSkipButtonLeavesForTheMainMenuWhenNotSignedIn) {
+  engine::testing::Driver d;
+  InstallSession();
+  engine::SceneRegistry::Register("MainMenu", engine::SceneRegistry::Builder(&NoScene));
+  Korvane::UI::RegisterEntranceTypes();
+  auto* object = engine::GameObject::Create("Introduction");
+  object->SetActive(false);
+  auto* skip = engine::GameObject::Create("Skip")->AddComponent<engine::Button>();
+  auto* intro = object->AddComponent<KorvaneUI::Introduction>();
+  intro->skipButton = engine::Ref<engine::Button>(skip);
+  object->SetActive(true);
+  d.Step();
+  EXPECT_NE(engine::SceneManager::GetActiveScene().name(), "MainMenu") << "no animator: it waits";
+  skip->Click();
+  skip->Click();
+  d.Step();
+  EXPECT_EQ(engine::SceneManager::GetActiveScene().name(), "MainMenu");
 }
 
 }  // namespace

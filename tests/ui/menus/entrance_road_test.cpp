@@ -54,8 +54,6 @@ std::string ListJson(const std::vector<MasterServerInfo>& servers) {
   return json + "]}";
 }
 
-void NoScene() {}
-
 class EntranceRoadTest : public ::testing::Test {
  protected:
   EntranceRoadTest() {

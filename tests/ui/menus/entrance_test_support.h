@@ -36,6 +36,9 @@ inline bool LoadTemplate(const std::string& relative) {
   return true;
 }
 
+// The builder of a scene that the entrance loads and the tests only need by name.
+inline void NoScene() {}
+
 // The session's master-side clients of a world without a master connection yet.
 inline void InstallSession() {
   Vessik::MasterServer::HrxAuthClient::Install();

@@ -141,6 +141,10 @@ TEST_F(EntranceScreenTest, ARefusedStatusShowsItsTextAndSendsNothing) {
     EXPECT_FALSE(Read("Entrance/PreConnect/SelectServerButton").interactable);
     EXPECT_FALSE(KorvaneGameManager::state().connectingMasterServerInfo.has_value()) << "nothing was sent";
     EXPECT_FALSE(KorvaneSafeZoneEntrance::instance()->connectingMasterServerInfo.has_value());
+    // Answering the text brings the idle screen back instead of leaving the player stuck.
+    ConfirmError();
+    EXPECT_TRUE(Idle());
+    EXPECT_TRUE(Read("Entrance/PreConnect/SelectServerButton").interactable);
   }
 }
 
