@@ -94,8 +94,11 @@ void SelectCharacterUI::Awake() {
 
 void SelectCharacterUI::OnDestroy() {
   if (instance() == this) {
-    for (auto& [toggle, token] : toggleTokens_) toggle->onValueChanged.Unsubscribe(token);
-    for (auto& [button, token] : buttonTokens_) button->onClick.Unsubscribe(token);
+    // Controls destroyed before the screen took their subscriptions with them.
+    for (auto& [toggle, token] : toggleTokens_)
+      if (auto* t = toggle.Get()) t->onValueChanged.Unsubscribe(token);
+    for (auto& [button, token] : buttonTokens_)
+      if (auto* b = button.Get()) b->onClick.Unsubscribe(token);
     toggleTokens_.clear();
     buttonTokens_.clear();
     if (blockerClaimed_)
@@ -110,7 +113,7 @@ void SelectCharacterUI::Init() {
   skinListToggles_ = TogglesUnder(skinTogglesParent);
   for (std::size_t i = 0; i < skinListToggles_.size(); ++i) {
     auto* toggle = skinListToggles_[i];
-    toggleTokens_.emplace_back(toggle, toggle->onValueChanged.Subscribe([self, i](bool on) {
+    toggleTokens_.emplace_back(engine::Ref<engine::Toggle>(toggle), toggle->onValueChanged.Subscribe([self, i](bool on) {
       if (auto* screen = self.Get(); screen && on && !screen->drawing_) screen->SetCharacterSkin(static_cast<int>(i));
     }));
   }
@@ -118,14 +121,14 @@ void SelectCharacterUI::Init() {
     auto* toggle = entry.characterToggle.Get();
     if (!toggle) continue;
     const CharacterType type = entry.characterType;
-    toggleTokens_.emplace_back(toggle, toggle->onValueChanged.Subscribe([type](bool on) {
+    toggleTokens_.emplace_back(engine::Ref<engine::Toggle>(toggle), toggle->onValueChanged.Subscribe([type](bool on) {
       if (auto* screen = instance(); screen && on && !screen->drawing_) screen->SetCharacter(type);
     }));
   }
   countryListToggles_ = TogglesUnder(countryListParent);
   for (std::size_t i = 0; i < countryListToggles_.size(); ++i) {
     auto* toggle = countryListToggles_[i];
-    toggleTokens_.emplace_back(toggle, toggle->onValueChanged.Subscribe([self, i](bool on) {
+    toggleTokens_.emplace_back(engine::Ref<engine::Toggle>(toggle), toggle->onValueChanged.Subscribe([self, i](bool on) {
       auto* screen = self.Get();
       if (!screen || !on || screen->drawing_) return;
       screen->selectedCountry =
@@ -134,7 +137,7 @@ void SelectCharacterUI::Init() {
   }
   DrawCountryPage();
   auto bind = [this](const engine::Ref<engine::Button>& button, std::function<void()> action) {
-    if (auto* b = button.Get()) buttonTokens_.emplace_back(b, b->onClick.Subscribe(std::move(action)));
+    if (auto* b = button.Get()) buttonTokens_.emplace_back(button, b->onClick.Subscribe(std::move(action)));
   };
   bind(countryPrevButton, [self] { if (auto* s = self.Get()) s->ChangeCountryPage(-1); });
   bind(countryNextButton, [self] { if (auto* s = self.Get()) s->ChangeCountryPage(1); });

@@ -154,8 +154,8 @@ class SelectCharacterUI : public Korvane::Singleton<SelectCharacterUI> {
 
   std::vector<engine::Toggle*> skinListToggles_;
   std::vector<engine::Toggle*> countryListToggles_;
-  std::vector<std::pair<engine::Toggle*, engine::EventToken>> toggleTokens_;
-  std::vector<std::pair<engine::Button*, engine::EventToken>> buttonTokens_;
+  std::vector<std::pair<engine::Ref<engine::Toggle>, engine::EventToken>> toggleTokens_;
+  std::vector<std::pair<engine::Ref<engine::Button>, engine::EventToken>> buttonTokens_;
   engine::Ref<CharacterCreationPreviewRig> rig_;
   std::function<void()> onSubmit_;
   bool isCreated_ = false;

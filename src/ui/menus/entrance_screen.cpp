@@ -31,19 +31,15 @@ bool IsShown(const engine::Ref<engine::GameObject>& object) {
   return o && o->activeSelf();
 }
 
-void BindClick(const engine::Ref<engine::GameObject>& object, engine::Event<>::Handler action,
-               std::vector<std::pair<engine::Button*, engine::EventToken>>& tokens) {
-  auto* o = object.Get();
-  if (!o) return;
-  if (auto* button = o->GetComponent<engine::Button>()) tokens.emplace_back(button, button->onClick.Subscribe(std::move(action)));
+using BoundClicks = std::vector<std::pair<engine::Ref<engine::Button>, engine::EventToken>>;
+
+void BindClick(const engine::Ref<engine::Button>& button, engine::Event<>::Handler action, BoundClicks& tokens) {
+  if (auto* b = button.Get()) tokens.emplace_back(button, b->onClick.Subscribe(std::move(action)));
 }
 
-void BindClick(const engine::Ref<engine::Button>& button, engine::Event<>::Handler action,
-               std::vector<std::pair<engine::Button*, engine::EventToken>>& tokens) {
-  if (auto* b = button.Get()) tokens.emplace_back(b, b->onClick.Subscribe(std::move(action)));
+void BindClick(const engine::Ref<engine::GameObject>& object, engine::Event<>::Handler action, BoundClicks& tokens) {
+  if (auto* o = object.Get()) BindClick(engine::Ref<engine::Button>(o->GetComponent<engine::Button>()), std::move(action), tokens);
 }
-
-engine::WorldLocal<std::vector<std::pair<engine::Button*, engine::EventToken>>> boundControls;
 
 
 void ClearInput(const engine::Ref<engine::InputField>& field) {
@@ -100,7 +96,7 @@ void KorvaneSafeZoneEntrance::Awake() {
 void KorvaneSafeZoneEntrance::BindControls() {
   if (controlsBound_) return;
   controlsBound_ = true;
-  auto& tokens = boundControls.Get();
+  auto& tokens = boundClicks_;
   BindClick(tapToContinueObject, Guarded([](KorvaneSafeZoneEntrance& e) { e.ConnectToTargetMasterServer(); }), tokens);
   BindClick(selectTargetServerButton, Guarded([](KorvaneSafeZoneEntrance& e) { e.OpenMasterServerSelector(); }), tokens);
   BindClick(disconnectButton, Guarded([](KorvaneSafeZoneEntrance& e) { e.DisconnectFromMasterServer(); }), tokens);
@@ -115,9 +111,10 @@ void KorvaneSafeZoneEntrance::BindControls() {
 void KorvaneSafeZoneEntrance::UnbindControls() {
   if (!controlsBound_) return;
   controlsBound_ = false;
-  auto& tokens = boundControls.Get();
-  for (auto& [button, token] : tokens) button->onClick.Unsubscribe(token);
-  tokens.clear();
+  // A button destroyed before the entrance took its subscriptions with it.
+  for (auto& [button, token] : boundClicks_)
+    if (auto* b = button.Get()) b->onClick.Unsubscribe(token);
+  boundClicks_.clear();
 }
 
 void KorvaneSafeZoneEntrance::Start() {

@@ -180,6 +180,7 @@ class KorvaneSafeZoneEntrance : public Korvane::Singleton<KorvaneSafeZoneEntranc
 
   std::optional<MasterServerInfo> targetMasterServer_;
   bool controlsBound_ = false;
+  std::vector<std::pair<engine::Ref<engine::Button>, engine::EventToken>> boundClicks_;
 };
 
 enum class ServerDialogType : int32_t { Confirm = 0, Info = 1 };
