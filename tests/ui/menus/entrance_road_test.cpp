@@ -42,7 +42,7 @@ using Korvane::UI::KorvaneSafeZoneEntrance;
 using Vessik::Networking::IncommingMessagePtr;
 using Vessik::Networking::ResponseStatus;
 
-std::string ListJson(const std::vector<MasterServerInfo>& servers) {
+std::string ServerListJson(const std::vector<MasterServerInfo>& servers) {
   std::string json = R"({"masterServerInfos":[)";
   for (std::size_t i = 0; i < servers.size(); ++i) {
     const auto& s = servers[i];
@@ -78,7 +78,7 @@ class EntranceRoadTest : public ::testing::Test {
       pings_.times[list.front().address] = {5, 5, 5};
       pings_.Install();
       if (beforeScreens) beforeScreens();
-      KorvaneGameManager::LoadMasterServerListContent(ListJson(list));
+      KorvaneGameManager::LoadMasterServerListContent(ServerListJson(list));
       LoadEntranceScreen();
     });
     return client;

@@ -11,7 +11,9 @@
 #include "client/session/safe_zone_login_setting.h"
 #include "client/session/session_fixture.h"
 #include "content/localization/localization_message_center.h"
+#include "engine/core/application.h"
 #include "engine/prefs/player_prefs.h"
+#include "engine/services/platform_kits.h"
 #include "engine/prefs/protected_store.h"
 #include "engine/testing/driver.h"
 #include "masterserver/modules/hrx_auth_client.h"
@@ -232,6 +234,64 @@ TEST_F(EntranceScreenTest, ServerNamesShowAsPlainText) {
   const std::string shown = Read("Entrance/PreConnect/ServerName").text;
   EXPECT_EQ(shown.find("<b>"), std::string::npos);
   EXPECT_EQ(shown, Korvane::UI::EscapeRichText("<b>A</b>"));
+}
+
+}  // namespace
+}  // namespace entrancetest
+
+namespace entrancetest {
+namespace {
+
+// The phone's own sign-in failing, before anything reaches a master.
+TEST_F(EntranceScreenTest, APlatformSignInThatFailsShowsItsTextAndTheSignInMethods) {
+  struct Case {
+    const char* name;
+    engine::RuntimePlatform platform;
+    std::function<void()> script;
+    std::function<void(KorvaneSafeZoneEntrance&)> signIn;
+    std::function<std::string()> text;  // empty: no message
+    bool forgetsTheSavedSignIn;
+  };
+  const std::vector<Case> cases = {
+      {"Google", engine::RuntimePlatform::Android,
+       [] { engine::HeadlessPlatformKits::current().googleSignIns.push_back(engine::GoogleSignInTask::Fails("no")); },
+       [](KorvaneSafeZoneEntrance& e) { e.SignInGoogle(); }, &LocalizationMessageCenter::FailedToSignInToGoogle, true},
+      {"Google silently", engine::RuntimePlatform::Android,
+       [] { engine::HeadlessPlatformKits::current().googleSilentSignIns.push_back(engine::GoogleSignInTask::Fails("no")); },
+       [](KorvaneSafeZoneEntrance& e) { e.SignInGoogleSilently(); }, {}, false},
+      {"Facebook", engine::RuntimePlatform::Android,
+       [] {
+         engine::FacebookLoginResult refused;
+         refused.error = "denied";
+         engine::HeadlessPlatformKits::current().facebookLogins.push_back(refused);
+       },
+       [](KorvaneSafeZoneEntrance& e) { e.SignInFacebook(); },
+       [] { return LocalizationMessageCenter::FailedToSignInToFacebook() + " : denied"; }, true},
+      {"the other platform's game service", engine::RuntimePlatform::IPhonePlayer, [] {},
+       [](KorvaneSafeZoneEntrance& e) { e.SignInGameCenter(); }, &LocalizationMessageCenter::FailedToSignInToApple, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    engine::testing::Driver world;
+    InstallSession();
+    engine::Application::SetPlatform(c.platform);
+    Korvane::KorvaneSafeZoneLoginSetting::RememberNormalLogin("someone", "secret");
+    engine::PlayerPrefs::SetString("PreferredServerName", "A");
+    KorvaneGameManager::LoadMasterServerListContent(ListJson({{"A"}}));
+    LoadEntranceScreen();
+    world.Step();
+    c.script();
+    c.signIn(entrance());
+    ASSERT_TRUE(world.RunUntil([] { return Shown("Entrance/LoginMethods"); }, 100));
+    EXPECT_FALSE(Shown("Dialogs/WaitingDialog/Content"));
+    if (c.text) {
+      EXPECT_TRUE(ErrorShown());
+      EXPECT_EQ(ErrorText(), c.text());
+    } else {
+      EXPECT_FALSE(ErrorShown());
+    }
+    EXPECT_EQ(engine::PlayerPrefs::HasKey("AutoLoginID"), !c.forgetsTheSavedSignIn);
+  }
 }
 
 }  // namespace
