@@ -28,6 +28,7 @@
 #include "ui/menus/character_creation_screen.h"
 #include "ui/menus/entrance_screen.h"
 #include "ui/menus/entrance_test_support.h"
+#include "ui/menus/startup_message.h"
 
 namespace entrancetest {
 namespace {
@@ -280,6 +281,27 @@ TEST_F(EntranceRoadTest, AnUnansweredSignInTimesOutToTheLoginPanelWithTheTypedFi
         Korvane::UI::UIProbe::Find("Entrance/AccountPanels/Login/Password")->GetComponent<engine::InputField>()->text,
         "typed-password");
     EXPECT_FALSE(engine::PlayerPrefs::HasKey("AutoLoginID")) << "nothing is remembered";
+  });
+}
+
+// The master's notice reaches the banner, which lives on across the scene the entrance loads.
+TEST_F(EntranceRoadTest, TheMastersNoticeShowsOnTheBannerAfterEntering) {
+  ClientWorld& helper = f_.NewClient();
+  ASSERT_TRUE(f_.Connect(helper));
+  const std::string token = f_.RegisterGuest(helper, "Fay");
+  helper.Do([] { KorvaneGameManager::Disconnect(); });
+  const std::string key = f_.ServerInfo().serverNameKey;
+  ClientWorld& client = OpenClient({}, [&] { KorvaneSafeZoneLoginSetting::RememberGuestLogin(key, token); });
+  Connect(client);
+  ASSERT_TRUE(Until(client, [] { return CharacterScreen(); }));
+  client.Do([] { Click("CharacterCreation/Content/SubmitButton"); });
+  ASSERT_TRUE(Until(client, [] { return SceneName() == "Introduction"; }));
+  const std::string notice = "Maintenance at <b>noon</b>";
+  f_.PushTo("Fay", Korvane::KorvaneOpCode::ClientGetNotification, std::vector<std::uint8_t>(notice.begin(), notice.end()));
+  ASSERT_TRUE(Until(client, [] { return KorvaneUI::ServerNotification::IsShowing(); }));
+  client.Do([&] {
+    EXPECT_EQ(KorvaneUI::ServerNotification::instance()->currentMessage, notice);
+    EXPECT_EQ(Read("ServerNotification/Content/Text").text.find("<b>"), std::string::npos);
   });
 }
 
