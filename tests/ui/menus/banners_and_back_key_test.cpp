@@ -41,6 +41,7 @@ void LoadEntranceTemplateOnly() {
   Korvane::UI::RegisterEntranceTypes();
   ASSERT_TRUE(LoadTemplate("ui/Dialogs.prefab"));
   ASSERT_TRUE(LoadTemplate("ui/EntranceScreen.prefab"));
+  ASSERT_TRUE(LoadTemplate("ui/ServerNotification.prefab"));
 }
 
 TEST(StartupMessage, StaysOpaqueFiveSecondsAndFadesHalfASecondOfRealTime) {

@@ -54,6 +54,7 @@ inline void LoadEntranceScreen(bool withEntrance = true) {
   ASSERT_TRUE(LoadTemplate("ui/CharacterCreationScreen.prefab"));
   if (withEntrance) {
     ASSERT_TRUE(LoadTemplate("ui/EntranceScreen.prefab"));
+    ASSERT_TRUE(LoadTemplate("ui/ServerNotification.prefab"));
   }
 }
 
