@@ -305,6 +305,47 @@ TEST_F(EntranceRoadTest, TheMastersNoticeShowsOnTheBannerAfterEntering) {
   });
 }
 
+// A login-identifier account from the registration panel: an empty field sends nothing; a
+// registration is announced, then signs in and asks the new account for its character.
+TEST_F(EntranceRoadTest, TheRegistrationPanelMakesAnAccountThatSignsInAndCreatesItsCharacter) {
+  const std::string key = f_.ServerInfo().serverNameKey;
+  ClientWorld& client = OpenClient({}, [&] { KorvaneSafeZoneLoginSetting::SetIsExperienced(key, 1); });
+  Connect(client);
+  ASSERT_TRUE(Until(client, [] { return Shown("Entrance/LoginMethods"); }));
+  client.Do([] {
+    KorvaneSafeZoneEntrance::instance()->OpenLoginPanel();
+    KorvaneSafeZoneEntrance::instance()->OpenRegistrationPanel();
+    EXPECT_TRUE(Shown("Entrance/AccountPanels/Registration"));
+    EXPECT_FALSE(Shown("Entrance/AccountPanels/Login"));
+    Type("Entrance/AccountPanels/Registration/LoginID", "gil-login");
+    Type("Entrance/AccountPanels/Registration/Username", "Gil");
+    Type("Entrance/AccountPanels/Registration/Password", "gil-password");
+    Click("Entrance/AccountPanels/Registration/RegisterButton");
+    EXPECT_EQ(ErrorText(), LocalizationMessageCenter::InputFieldIsEmptyString()) << "no e-mail: nothing is sent";
+    EXPECT_FALSE(Waiting());
+    ConfirmError();
+    Type("Entrance/AccountPanels/Registration/Email", "gil@example.org");
+    Click("Entrance/AccountPanels/Registration/RegisterButton");
+  });
+  ASSERT_TRUE(Until(client, [] { return Shown("Dialogs/NoticeDialog/Content"); }));
+  client.Do([] {
+    EXPECT_EQ(Read("Dialogs/NoticeDialog/Content/Text").text, LocalizationMessageCenter::RegisterSuccessfullyString());
+    EXPECT_EQ(KorvaneSafeZoneLoginSetting::GetUserEmail("Gil"), "gil@example.org");
+    Korvane::UI::NoticeDialog::instance()->Confirm();
+  });
+  ASSERT_TRUE(Until(client, [] { return CharacterScreen(); }));
+  client.Do([] {
+    EXPECT_TRUE(KorvaneGameManager::IsLoggedIn());
+    std::optional<std::string> loginId, password;
+    EXPECT_TRUE(KorvaneSafeZoneLoginSetting::GetNormalLoginData(loginId, password)) << "the login is remembered";
+    EXPECT_EQ(loginId.value_or(""), "gil-login");
+    EXPECT_EQ(Korvane::UI::UIProbe::Find("Entrance/AccountPanels/Registration/Email")->GetComponent<engine::InputField>()->text,
+              "") << "the six fields are emptied for the new account";
+    Click("CharacterCreation/Content/SubmitButton");
+  });
+  ASSERT_TRUE(Until(client, [] { return SceneName() == "Introduction"; }));
+}
+
 TEST_F(EntranceRoadTest, ARetiringServerRefusesNewAccounts) {
   auto server = f_.ServerInfo();
   server.checkForServerMigration = true;
