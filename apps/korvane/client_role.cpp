@@ -27,6 +27,7 @@
 #include "engine/core/world_local.h"
 #include "engine/core/world.h"
 #include "engine/ui/ui.h"
+#include "ui/menus/entrance_types.h"
 #include "ui/toolkit/dialogs.h"
 #include "engine/scene/scene_manager.h"
 
@@ -186,6 +187,12 @@ bool StartClient(const std::vector<std::string>& args, bool& failed) {
       engine::Debug::Log("korvane: start-up finished; quitting");
       engine::Application::Quit();
     };
+  } else {
+    // A player's run: the main menu opens on the login entrance, which chooses a server
+    // and waits for a tap (the scripted runs above sign in or quit by themselves).
+    Korvane::UI::RegisterEntranceTypes();
+    options.mainMenuExtraUIAssets = {"MasterServerListPanel", "CharacterCreationScreen", "EntranceScreen",
+                                     "ServerNotification"};
   }
   if (options.loadFromStreamingAsset) {
     // The packaged bundles are read where they lie: the manager tells them by this prefix.

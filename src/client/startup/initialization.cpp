@@ -613,8 +613,9 @@ engine::Routine Initialization::DoFinalizeInitialization() {
     engine::Debug::Log("[Analytics] level complete: successfully_initialized");
     engine::PlayerPrefs::SetString("CompleteInitialization", "T");
   }
-  if (mainMenuUIPrefab.assigned()) {
-    auto prefab = mainMenuUIPrefab.asset();
+  auto makeUI = [this](AssetBundles::BundleGameObjectAssetReferenceProxy& reference) {
+    if (!reference.assigned()) return;
+    auto prefab = reference.asset();
     if (prefab && prefab->gameObject.Get()) {
       auto* instance = engine::Object::Instantiate(prefab->gameObject.Get(), transform()->position(), transform()->rotation());
       instance->SetActive(true);
@@ -622,7 +623,9 @@ engine::Routine Initialization::DoFinalizeInitialization() {
     } else {
       engine::Debug::LogWarning("Main Menu UI asset is null");
     }
-  }
+  };
+  makeUI(mainMenuUIPrefab);
+  for (auto& extra : mainMenuExtraUIPrefabs) makeUI(extra);
   finalizingEvent.Invoke();
   SetInitialized(true);
 }

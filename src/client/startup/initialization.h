@@ -87,6 +87,8 @@ class Initialization : public engine::Behaviour {
   bool loadFromStreamingAsset = true;
   std::string assetBundlesExtension;
   AssetBundles::BundleGameObjectAssetReferenceProxy mainMenuUIPrefab;
+  // Made after the main-menu interface, in order.
+  std::vector<AssetBundles::BundleGameObjectAssetReferenceProxy> mainMenuExtraUIPrefabs;
   engine::Ref<engine::Text> statusText;
   engine::Ref<engine::Slider> progressSlider;
   engine::Event<> finalizingEvent;

@@ -48,6 +48,8 @@ void BuildMainMenu() {
   init->loadFromStreamingAsset = o.loadFromStreamingAsset;
   init->assetBundlesExtension = o.assetBundlesExtension;
   init->mainMenuUIPrefab = AssetBundles::BundleGameObjectAssetReferenceProxy(o.mainMenuUIBundle, o.mainMenuUIAsset);
+  for (const auto& asset : o.mainMenuExtraUIAssets)
+    init->mainMenuExtraUIPrefabs.emplace_back(o.mainMenuUIBundle, asset);
   init->statusText = engine::Ref<engine::Text>(status);
   init->progressSlider = engine::Ref<engine::Slider>(slider);
   if (o.onFinalized) init->finalizingEvent.Subscribe(o.onFinalized);

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace Korvane {
 
@@ -16,6 +17,8 @@ struct StartupSceneOptions {
   // The main-menu interface template.
   std::string mainMenuUIBundle = "ui";
   std::string mainMenuUIAsset = "MainMenuUI";
+  // Templates of the same bundle made after it, in order (the login entrance's screens).
+  std::vector<std::string> mainMenuExtraUIAssets;
   // What the finalizing event leads to.
   std::function<void()> onFinalized;
   // Where a lost master connection sends the player: the main menu signs in again.
