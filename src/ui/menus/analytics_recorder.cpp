@@ -85,12 +85,13 @@ KorvaneStatsCollector* KorvaneStatsCollector::instance() {
     engine::Debug::LogError("KorvaneStatsCollector: no world to record in");
     return nullptr;
   }
-  CollectorSlot& s = slot.Get(*world);
   if (!world->IsMainThread()) {
-    KorvaneStatsCollector* existing = s.collector.load(std::memory_order_acquire);
+    // Another thread only reads the slot the main thread made.
+    KorvaneStatsCollector* existing = slot.Exists(*world) ? slot.Get(*world).collector.load(std::memory_order_acquire) : nullptr;
     if (!existing) engine::Debug::LogError("KorvaneStatsCollector: the collector is made on the main thread first");
     return existing;
   }
+  CollectorSlot& s = slot.Get(*world);
   if (s.ref) return s.ref.Get();
   engine::GameObject* go = engine::GameObject::Create("StatsCollector");
   engine::Object::DontDestroyOnLoad(go);
