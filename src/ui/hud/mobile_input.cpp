@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "character/player/player_controller.h"
+#include "match/game_manager.h"
 #include "engine/core/debug.h"
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
@@ -121,6 +122,12 @@ void MobileInputManager::LateUpdate() {
     following_ = false;
     m_RefreshForPlayerSpawning(false);
   }
+  // The end of the match hides the controls for good, as the end-of-match screens do when
+  // they take the screen.
+  const GameManager* match = GameManager::instance();
+  const bool ended = match && match->gameState() == GameState::GameEnded;
+  if (ended && !sawGameEnd_) m_RequestHideMobileInput(MobileInputHidingReason::GameEnd, true);
+  sawGameEnd_ = ended;
   const bool hubAvatar = SafeZonePlayerController::mine() != nullptr;
   if (hubAvatar != hadHubAvatar_) {
     hadHubAvatar_ = hubAvatar;

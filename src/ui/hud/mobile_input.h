@@ -7,7 +7,8 @@
 //   and destruction, the hub avatar's arrival and departure, the death, start and end panels
 //   and the pause and settings panels (MobileInputHidingHelper) set and clear reasons. The
 //   manager follows the local soldier itself (its spawn event and its death and respawn
-//   events), so the character code needs no reference to the interface.
+//   events), so the character code needs no reference to the interface; it also hides the
+//   controls for the match's end when the match state becomes GameEnded.
 // - TouchControlView is a touch control of the rig as a rectangle of the HUD canvas: the
 //   rig's control of its name takes its centre and radius from the rectangle each time the
 //   layout re-initializes it.
@@ -90,6 +91,7 @@ class MobileInputManager final : public Singleton<MobileInputManager> {
   engine::EventToken spawnToken_, dieToken_, respawnToken_;
   bool following_ = false;
   bool hadHubAvatar_ = false;
+  bool sawGameEnd_ = false;
 };
 
 // Set on panels in the scenes (the pause menu, the settings): shown, it hides the controls
