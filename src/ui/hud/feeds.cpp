@@ -84,7 +84,7 @@ void ScoreFeedPanel::Awake() {
 }
 
 void ScoreFeedPanel::OnDestroy() {
-  if (instance() == this) MatchFeeds::Current().scoreFeed = nullptr;
+  if (!instance() || instance() == this) MatchFeeds::Current().scoreFeed = nullptr;
   Singleton::OnDestroy();
 }
 
@@ -195,7 +195,7 @@ void KillIndicatorPanel::Awake() {
 }
 
 void KillIndicatorPanel::OnDestroy() {
-  if (instance() == this) MatchFeeds::Current().killIndicator = nullptr;
+  if (!instance() || instance() == this) MatchFeeds::Current().killIndicator = nullptr;
   Singleton::OnDestroy();
 }
 
@@ -282,7 +282,7 @@ void MedalFeed::Awake() {
 }
 
 void MedalFeed::OnDestroy() {
-  if (instance() == this) MatchFeeds::Current().medalFeed = nullptr;
+  if (!instance() || instance() == this) MatchFeeds::Current().medalFeed = nullptr;
   Singleton::OnDestroy();
 }
 

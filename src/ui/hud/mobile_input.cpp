@@ -135,11 +135,12 @@ void MobileInputManager::LateUpdate() {
   }
 }
 
+// By now instance() may already read null: the subscription's own token says whether this
+// manager holds one.
 void MobileInputManager::OnDestroy() {
-  if (instance() == this) {
-    PlayerController::onPlayerSpawn().Unsubscribe(spawnToken_);
-    Unfollow();
-  }
+  if (spawnToken_) PlayerController::onPlayerSpawn().Unsubscribe(spawnToken_);
+  spawnToken_ = {};
+  Unfollow();
   Singleton::OnDestroy();
 }
 
