@@ -94,10 +94,12 @@ void PVEStartUI::Start() {
   }
   MobileInputManager::RequestHideMobileInput(MobileInputHidingReason::GameStart, true);
   started_ = true;
+  startFrame_ = engine::Time::frameCount();
 }
 
 void PVEStartUI::Update() {
-  if (!started_ || !PlayedToEnd(anim.Get(), "")) return;
+  // The card shows for at least the frame it started in.
+  if (!started_ || engine::Time::frameCount() == startFrame_ || !PlayedToEnd(anim.Get(), "")) return;
   if (onPanelCLosed) onPanelCLosed();
   MobileInputManager::RequestShowMobileInput(MobileInputHidingReason::GameStart, true);
   gameObject()->SetActive(false);

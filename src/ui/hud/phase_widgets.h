@@ -80,6 +80,7 @@ class PVEStartUI final : public Singleton<PVEStartUI> {
 
  private:
   bool started_ = false;
+  long long startFrame_ = 0;
 };
 
 class PauseMenuUI final : public engine::Behaviour {

@@ -198,6 +198,9 @@ class HudRoad : public ::testing::Test {
     return died;
   }
 
+  float Health() {
+    return m_->In(kPhone, [] { return UIProbe::Find("MatchHUD/Widgets/HealthBar")->GetComponent<engine::Slider>()->value(); });
+  }
   // The phone's controls and its reasons.
   bool Shown() { return m_->In(kPhone, [&] { return rig_->shown(); }); }
   bool Reason(MobileInputHidingReason reason) {
@@ -243,6 +246,7 @@ TEST_F(HudRoad, TheControlsFollowSpawnDeathRespawnAndTheEndWhileTheFeedsAndBoard
   ASSERT_TRUE(HoldFireUntilTheTargetDies());
   ASSERT_TRUE(Wait([&] { return Reason(MobileInputHidingReason::PlayerDead); }, "the phone hears its death"));
   EXPECT_FALSE(Shown());
+  EXPECT_TRUE(Wait([&] { return Health() == 0; }, "the health bar empties"));
   const std::string rifle = m_->In(kPhone, [] { return equipment_test::DataItem<Korvane::GenericWeaponItem>(kRifle)->itemName(); });
   ASSERT_TRUE(Wait([&] { return m_->In(kPhone, [] { return Korvane::UI::KillIndicatorPanel::instance()->killIndications.size() == 1; }); },
                    "the kill line arrives"));
@@ -262,6 +266,7 @@ TEST_F(HudRoad, TheControlsFollowSpawnDeathRespawnAndTheEndWhileTheFeedsAndBoard
   m_->In(kPhone, [&] { Soldier(kPhone, "alpha")->RequestRespawn(); });
   ASSERT_TRUE(Wait([&] { return !Reason(MobileInputHidingReason::PlayerDead); }, "the phone respawns"));
   EXPECT_TRUE(Shown());
+  EXPECT_TRUE(Wait([&] { return Health() == 1; }, "the health bar fills again"));
 
   // The match runs out its time: hidden for its end.
   ASSERT_TRUE(Wait([&] { return m_->State(kPhone) == GameState::GameEnded; }, "the match ends"));

@@ -8,6 +8,7 @@
 #include "engine/services/analytics.h"
 #include "hud_test_support.h"
 #include "match/game_manager.h"
+#include "ui/hud/mobile_input.h"
 #include "ui/hud/phase_widgets.h"
 
 namespace {
@@ -110,6 +111,41 @@ TEST(LeaveButton, AFailedForceQuitRecordIsLoggedAndTheGameStillDisconnects) {
   EXPECT_FALSE(engine::NetworkServer::active()) << "the local game stopped";
   d.Steps(2);
   for (const auto& record : engine::HeadlessAnalytics::current().records) EXPECT_NE(record.name, "game_force_quit");
+}
+
+
+TEST_F(Widgets, TheEmergencyOverlayShowsAndTheTeamTintIsNeutralWithoutALocalPlayer) {
+  EXPECT_FALSE(Korvane::UI::UIProbe::Read("MatchHUD/Widgets/Emergency/Overlay").active);
+  KorvaneUI::EmergencyUI::instance()->Show();
+  EXPECT_TRUE(Korvane::UI::UIProbe::Read("MatchHUD/Widgets/Emergency/Overlay").active);
+  auto* tint = hudtest::At<engine::Image>("MatchHUD/Widgets/TeamTint");
+  auto* team = hudtest::At<Korvane::SetTeamColor>("MatchHUD/Widgets/TeamTint");
+  ASSERT_TRUE(tint && team);
+  d.Step();
+  EXPECT_EQ(tint->color, team->teamColors.neutralColor);
+}
+
+TEST(StageIntro, WithNoLevelForTheSceneItLogsAndStillHidesAndThenShowsTheControls) {
+  engine::testing::Driver d;
+  auto rig = hudtest::MakeRig();
+  auto* manager = engine::GameObject::Create("Input")->AddComponent<Korvane::UI::MobileInputManager>();
+  d.Step();  // no player: hidden for that, which this test takes away
+  manager->m_RequestShowMobileInput(Korvane::UI::MobileInputHidingReason::PlayerNotSpawned, true);
+  ASSERT_TRUE(hudtest::LoadTemplate("ui/StageIntro.prefab"));
+  int closed = 0;
+  Korvane::UI::PVEStartUI::instance()->onPanelCLosed = [&] { ++closed; };
+  // Its first frame: the level is looked up and the controls hide for the intro.
+  d.Step();
+  EXPECT_EQ(hudtest::CountLogs(d.logs(), "Game level is null...."), 1);
+  EXPECT_TRUE(manager->IsSet(Korvane::UI::MobileInputHidingReason::GameStart));
+  EXPECT_FALSE(rig->shown());
+  // Without an animator the intro has played at once: the next frame ends it.
+  d.Step();
+  EXPECT_EQ(closed, 1);
+  EXPECT_FALSE(manager->IsSet(Korvane::UI::MobileInputHidingReason::GameStart));
+  EXPECT_FALSE(Korvane::UI::UIProbe::Read("StageIntro").active);
+  EXPECT_TRUE(rig->shown());
+  engine::TouchRig::SetActive(nullptr);
 }
 
 }  // namespace
