@@ -1,6 +1,7 @@
 #include "ui/menus/analytics_recorder.h"
 
-#include <atomic>
+#include <mutex>
+#include <unordered_map>
 #include <cmath>
 #include <string_view>
 
@@ -25,15 +26,41 @@ namespace {
 constexpr const char* kStartedKey = "lastPvpMatchStartedCount";
 constexpr const char* kCompletedKey = "lastPvpMatchCompletedCount";
 
-// The collector of a world as every thread sees it: set and cleared on the main thread
-// only, read by any recording thread.
+// The collector of a world on the main thread: its object, and the match counts its
+// actions keep.
 struct CollectorSlot {
-  std::atomic<KorvaneStatsCollector*> collector{nullptr};
-  engine::Ref<KorvaneStatsCollector> ref;  // main thread: whether the object still lives
+  engine::Ref<KorvaneStatsCollector> ref;
   std::int32_t started = 0;
   std::int32_t completed = 0;
 };
 engine::WorldLocal<CollectorSlot> slot;
+
+}  // namespace
+
+// Other threads reach a world's queue through this process-wide table (world state may not be
+// read off the main thread); an entry lives while its collector does.
+struct CollectorTable {
+  static std::mutex& lock() {
+    static std::mutex m;
+    return m;
+  }
+  static std::unordered_map<const engine::World*, std::shared_ptr<KorvaneStatsCollector::SharedQueue>>& queues() {
+    static std::unordered_map<const engine::World*, std::shared_ptr<KorvaneStatsCollector::SharedQueue>> table;
+    return table;
+  }
+  static void Set(const engine::World* world, std::shared_ptr<KorvaneStatsCollector::SharedQueue> queue) {
+    std::lock_guard guard(lock());
+    if (queue) queues()[world] = std::move(queue);
+    else queues().erase(world);
+  }
+  static std::shared_ptr<KorvaneStatsCollector::SharedQueue> Get(const engine::World* world) {
+    std::lock_guard guard(lock());
+    auto it = queues().find(world);
+    return it == queues().end() ? nullptr : it->second;
+  }
+};
+
+namespace {
 
 const char* CurrencyName(InGameTransactionCurrency currency) {
   switch (currency) {
@@ -81,15 +108,9 @@ const char* KorvaneStatsCollector::FramerateRangeName(FramerateRange range) {
 
 KorvaneStatsCollector* KorvaneStatsCollector::instance() {
   engine::World* world = engine::World::CurrentOrNull();
-  if (!world) {
-    engine::Debug::LogError("KorvaneStatsCollector: no world to record in");
+  if (!world || !world->IsMainThread()) {
+    engine::Debug::LogError("KorvaneStatsCollector: the collector is reached on the main thread");
     return nullptr;
-  }
-  if (!world->IsMainThread()) {
-    // Another thread only reads the slot the main thread made.
-    KorvaneStatsCollector* existing = slot.Exists(*world) ? slot.Get(*world).collector.load(std::memory_order_acquire) : nullptr;
-    if (!existing) engine::Debug::LogError("KorvaneStatsCollector: the collector is made on the main thread first");
-    return existing;
   }
   CollectorSlot& s = slot.Get(*world);
   if (s.ref) return s.ref.Get();
@@ -99,7 +120,7 @@ KorvaneStatsCollector* KorvaneStatsCollector::instance() {
   s.ref = engine::Ref<KorvaneStatsCollector>(collector);
   s.started = 0;
   s.completed = 0;
-  s.collector.store(collector, std::memory_order_release);
+  CollectorTable::Set(world, collector->queue_);
   if (!GameManager::IsSpawnedGameServer()) SendLastStatsRecord();
   return collector;
 }
@@ -108,27 +129,36 @@ std::int32_t KorvaneStatsCollector::pvpMatchStartedCount() { return slot.Get().s
 std::int32_t KorvaneStatsCollector::pvpMatchCompletedCount() { return slot.Get().completed; }
 
 void KorvaneStatsCollector::OnDestroy() {
-  if (engine::World* world = engine::World::CurrentOrNull()) {
-    CollectorSlot& s = slot.Get(*world);
-    if (s.collector.load() == this) {
-      s.collector.store(nullptr, std::memory_order_release);
-      s.ref = nullptr;
-    }
-  }
+  engine::World* world = engine::World::CurrentOrNull();
+  if (!world) return;
+  if (CollectorTable::Get(world) == queue_) CollectorTable::Set(world, nullptr);
+  CollectorSlot& s = slot.Get(*world);
+  if (!s.ref || s.ref.Get() == this) s.ref = nullptr;
 }
 
 void KorvaneStatsCollector::EnqueAction(Action action) {
-  std::lock_guard lock(lock_);
-  mainThreadActionsQueue.push_back(std::move(action));
+  std::lock_guard lock(queue_->lock);
+  queue_->mainThreadActionsQueue.push_back(std::move(action));
 }
 
 std::size_t KorvaneStatsCollector::queuedActions() const {
-  std::lock_guard lock(lock_);
-  return mainThreadActionsQueue.size();
+  std::lock_guard lock(queue_->lock);
+  return queue_->mainThreadActionsQueue.size();
 }
 
 void KorvaneStatsCollector::Enqueue(Action action) {
   try {
+    engine::World* world = engine::World::CurrentOrNull();
+    if (world && !world->IsMainThread()) {
+      const auto queue = CollectorTable::Get(world);
+      if (!queue) {
+        engine::Debug::LogError("KorvaneStatsCollector: the collector is made on the main thread first");
+        return;
+      }
+      std::lock_guard lock(queue->lock);
+      queue->mainThreadActionsQueue.push_back(std::move(action));
+      return;
+    }
     if (KorvaneStatsCollector* collector = instance()) collector->EnqueAction(std::move(action));
   } catch (const std::exception& e) {
     engine::Debug::LogError(std::string("KorvaneStatsCollector: ") + e.what());
@@ -137,11 +167,12 @@ void KorvaneStatsCollector::Enqueue(Action action) {
 
 void KorvaneStatsCollector::LateUpdate() {
   {
-    std::lock_guard lock(lock_);
+    std::lock_guard lock(queue_->lock);
     toExecuteQueue.clear();
-    for (std::int32_t i = 0; i < maxActionsPerFrame && !mainThreadActionsQueue.empty(); ++i) {
-      Action action = std::move(mainThreadActionsQueue.front());
-      mainThreadActionsQueue.pop_front();
+    auto& shared = queue_->mainThreadActionsQueue;
+    for (std::int32_t i = 0; i < maxActionsPerFrame && !shared.empty(); ++i) {
+      Action action = std::move(shared.front());
+      shared.pop_front();
       if (action) toExecuteQueue.push_back(std::move(action));
     }
   }

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -109,9 +110,15 @@ class KorvaneStatsCollector final : public engine::Behaviour {
 
  private:
   static void Enqueue(Action action);
-  mutable std::mutex lock_;
-  std::deque<Action> mainThreadActionsQueue;
+  // The queue any thread fills, under its own lock; shared with the table through which
+  // threads without a world of their own find it.
+  struct SharedQueue {
+    std::mutex lock;
+    std::deque<Action> mainThreadActionsQueue;
+  };
+  std::shared_ptr<SharedQueue> queue_ = std::make_shared<SharedQueue>();
   std::deque<Action> toExecuteQueue;  // main thread only
+  friend struct CollectorTable;
 };
 
 class GameStatsRecorder final : public engine::Behaviour {
