@@ -23,6 +23,7 @@ void RegisterHudTypes() {
   ScoreBoardElementComponent::StaticType();
   ScoreBoardComponent::StaticType();
   ScoreBoardPanel::StaticType();
+  ScoreBoardDoublePanel::StaticType();
   ScoreBoardPanelManager::StaticType();
   ScoreBoardUI::StaticType();
   ScoreBoardPvE::StaticType();

@@ -7,6 +7,7 @@
 #include "engine/core/debug.h"
 #include "ui/hud/hud_support.h"
 #include "engine/core/game_object.h"
+#include "engine/core/object.h"
 #include "engine/core/transform.h"
 #include "match/game_manager.h"
 #include "match/game_rule.h"
@@ -96,6 +97,48 @@ void ScoreBoardPanel::UpdateRanking() {
   std::sort(elementInfosForRanking.begin(), elementInfosForRanking.end());
   for (std::size_t i = 0; i < elementInfosForRanking.size(); ++i)
     if (auto* rect = elementInfosForRanking[i].transform) rect->transform()->SetSiblingIndex(static_cast<int>(i));
+}
+
+void ScoreBoardDoublePanel::UpdateElements() {
+  ScoreBoardPanel::UpdateElements();
+  if (isCopy_) return;
+  const std::size_t page = static_cast<std::size_t>(std::max(1, maxScoreItemEachPage));
+  if (elementInfosForRanking.size() > page && !conleScorePanel) {
+    engine::Transform* parent = transform()->parent();
+    engine::GameObject* copy = engine::Object::Instantiate(gameObject(), parent);
+    copy->SetName(gameObject()->name() + " 2");
+    auto* second = copy->GetComponent<ScoreBoardDoublePanel>();
+    second->isCopy_ = true;
+    // The copy took this list's current rows along; they are no rows of its own.
+    if (engine::RectTransform* area = second->content.Get()) {
+      engine::Transform* t = area->transform();
+      while (t->childCount() > 0) engine::Object::DestroyImmediate(t->GetChild(0)->gameObject());
+    }
+    conleScorePanel = engine::Ref<ScoreBoardDoublePanel>(second);
+  }
+  ScoreBoardDoublePanel* second = conleScorePanel.Get();
+  engine::Transform* ownArea = content ? content->transform() : nullptr;
+  engine::Transform* secondArea = second && second->content ? second->content->transform() : nullptr;
+  for (std::size_t i = 0; i < elementInfosForRanking.size(); ++i) {
+    engine::RectTransform* row = elementInfosForRanking[i].transform;
+    if (!row) continue;
+    engine::Transform* area = i < page || !secondArea ? ownArea : secondArea;
+    if (area && row->transform()->parent() != area) row->transform()->SetParent(area, false);
+    row->transform()->SetSiblingIndex(static_cast<int>(i < page ? i : i - page));
+  }
+  ShowSecondPage();
+}
+
+void ScoreBoardDoublePanel::ShowSecondPage() {
+  ScoreBoardDoublePanel* second = conleScorePanel.Get();
+  if (!second || isCopy_) return;
+  const std::size_t page = static_cast<std::size_t>(std::max(1, maxScoreItemEachPage));
+  SetShown(second->gameObject(), gameObject()->activeInHierarchy() && elementInfosForRanking.size() > page);
+}
+
+void ScoreBoardDoublePanel::OnEnable() { ShowSecondPage(); }
+void ScoreBoardDoublePanel::OnDisable() {
+  if (ScoreBoardDoublePanel* second = conleScorePanel.Get(); second && !isCopy_) SetShown(second->gameObject(), false);
 }
 
 void ScoreBoardPanelManager::Start() {
@@ -307,6 +350,7 @@ void ScoreboardPvPSelector::ToggleShow() {
 KORVANE_DEFINE_TYPE(Korvane::UI::ScoreBoardElementComponent)
 KORVANE_DEFINE_TYPE(Korvane::UI::ScoreBoardComponent)
 KORVANE_DEFINE_TYPE(Korvane::UI::ScoreBoardPanel)
+KORVANE_DEFINE_TYPE(Korvane::UI::ScoreBoardDoublePanel)
 KORVANE_DEFINE_TYPE(Korvane::UI::ScoreBoardPanelManager)
 KORVANE_DEFINE_TYPE(Korvane::UI::ScoreBoardUI)
 KORVANE_DEFINE_TYPE(Korvane::UI::ScoreBoardPvE)

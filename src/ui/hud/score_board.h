@@ -82,7 +82,7 @@ struct ScoreBoardElementInfo {
   bool operator<(const ScoreBoardElementInfo& other) const;
 };
 
-class ScoreBoardPanel final : public ListPanel<PvpScoreData*, ScoreBoardElementInfo> {
+class ScoreBoardPanel : public ListPanel<PvpScoreData*, ScoreBoardElementInfo> {
   KORVANE_DECLARE_TYPE(ScoreBoardPanel, engine::Behaviour, "Korvane.UI.ScoreBoardPanel")
 
  public:
@@ -102,6 +102,31 @@ class ScoreBoardPanel final : public ListPanel<PvpScoreData*, ScoreBoardElementI
 
  protected:
   ScoreBoardElementInfo OnAddListElement(PvpScoreData* const& element, engine::GameObject* row) override;
+};
+
+// A list of at most maxScoreItemEachPage rows a page: the rows ranked beyond the first page
+// sit in a second panel, a copy of this one made under the same parent (named with " 2")
+// the first time the list is longer than a page, and shown only while it is and this
+// panel is shown.
+class ScoreBoardDoublePanel final : public ScoreBoardPanel {
+  KORVANE_DECLARE_TYPE(ScoreBoardDoublePanel, ScoreBoardPanel, "Korvane.UI.ScoreBoardDoublePanel")
+
+ public:
+  std::int32_t maxScoreItemEachPage = 8;
+  engine::Ref<ScoreBoardDoublePanel> conleScorePanel;
+
+  void UpdateElements() override;
+  static void DeclareFields(engine::Fields<ScoreBoardDoublePanel>& f) {
+    f.Field("maxScoreItemEachPage", &ScoreBoardDoublePanel::maxScoreItemEachPage);
+  }
+
+ protected:
+  void OnEnable() override;
+  void OnDisable() override;
+
+ private:
+  void ShowSecondPage();
+  bool isCopy_ = false;
 };
 
 class ScoreBoardPanelManager final : public Singleton<ScoreBoardPanelManager> {

@@ -103,6 +103,25 @@ TEST_F(Registry, AFreeForAllResultBoardShowsTheBestTwelveAndBadgesTheTopTwo) {
   EXPECT_TRUE(UIProbe::Read("GameEndScoreBoard/ScoreBoardPvE/Slot3").active);
 }
 
+TEST_F(Registry, RowsBeyondAPageGoToASecondPanelShownOnlyWhileTheListIsLonger) {
+  ASSERT_TRUE(hudtest::LoadTemplate("ui/MatchHUD.prefab"));
+  d.Step();
+  for (int i = 0; i < 10; ++i) Add("p" + std::to_string(i), 100 * static_cast<std::uint32_t>(i));
+  scores->RefreshScoreBoard();
+  d.Step();
+  EXPECT_EQ(RowsOf("MatchHUD/ScoreBoard/FreeForAll"), (std::vector<std::string>{"p9", "p8", "p7", "p6", "p5", "p4", "p3", "p2"}));
+  EXPECT_EQ(RowsOf("MatchHUD/ScoreBoard/FreeForAll 2"), (std::vector<std::string>{"p1", "p0"}));
+  EXPECT_FALSE(UIProbe::Read("MatchHUD/ScoreBoard/FreeForAll 2").active) << "the board is hidden";
+  ScoreBoardPanelManager::instance()->ShowScoreBoard();
+  EXPECT_TRUE(UIProbe::Read("MatchHUD/ScoreBoard/FreeForAll 2").active);
+
+  for (int i = 0; i < 5; ++i) scores->UnregisterPlayerScoreData(records[static_cast<std::size_t>(i)].get());
+  scores->RefreshScoreBoard();
+  d.Step();
+  EXPECT_EQ(RowsOf("MatchHUD/ScoreBoard/FreeForAll"), (std::vector<std::string>{"p9", "p8", "p7", "p6", "p5"}));
+  EXPECT_FALSE(UIProbe::Read("MatchHUD/ScoreBoard/FreeForAll 2").active) << "one page is enough";
+}
+
 // A team match on the server world: team A and team B lists, and a player of no team in neither.
 class TeamBoard : public ::testing::Test {
  protected:
