@@ -301,7 +301,10 @@ void MedalFeed::LateUpdate() {
   const MedalFeedItem* medal = medalFeedQueue.front();
   medalFeedQueue.pop_front();
   const engine::GameObject* prefab = templateOf ? templateOf(*medal) : nullptr;
-  if (!prefab) return;  // a medal without a template is dropped
+  if (!prefab) {
+    engine::Debug::LogWarning("MedalFeed: medal " + std::to_string(medal->GetID()) + " has no pop-up template; dropped");
+    return;
+  }
   nextFeedTime = now + medal->duration + intervalBetweenFeeds;
   engine::GameObject* popup = engine::Object::Instantiate(prefab, transform());
   popup->transform()->SetLocalPosition({0, 0, 0});

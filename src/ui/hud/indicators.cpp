@@ -258,8 +258,11 @@ void IndicatorCanvas::LateUpdate() {
   engine::GameObject* area = content ? content->gameObject() : nullptr;
   if (!mainCamera_) {
     SetShown(area, false);
+    if (!toldNoCamera_) engine::Debug::Log("IndicatorCanvas: no camera yet; the indicators wait hidden");
+    toldNoCamera_ = true;
     return;
   }
+  toldNoCamera_ = false;
   SetShown(area, true);
   engine::Vector2 c, e;
   Area(c, e);

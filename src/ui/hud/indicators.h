@@ -165,6 +165,7 @@ class IndicatorCanvas final : public Singleton<IndicatorCanvas> {
 
   engine::Ref<engine::Camera> mainCamera_;
   engine::Ref<engine::Canvas> canvas_;
+  bool toldNoCamera_ = false;
   std::vector<engine::Ref<Indicator>> indicators_;
 };
 

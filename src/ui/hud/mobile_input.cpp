@@ -9,6 +9,7 @@
 #include "engine/core/debug.h"
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
+#include "engine/core/world_local.h"
 #include "engine/input/input.h"
 #include "engine/prefs/player_prefs.h"
 #include "engine/render/render_settings.h"
@@ -40,14 +41,28 @@ float ClampTo(float v, float lo, float hi) { return std::max(lo, std::min(v, hi)
 
 // ---- hiding reasons
 
+namespace {
+engine::WorldLocal<bool> toldNoManager;
+
+// A scene without a manager ignores the requests; it says so once.
+MobileInputManager* ManagerOrNote() {
+  MobileInputManager* m = MobileInputManager::instance();
+  if (!m && !toldNoManager.Get()) {
+    toldNoManager.Get() = true;
+    engine::Debug::Log("MobileInputManager: none in the scene; touch-control requests are ignored");
+  }
+  return m;
+}
+}  // namespace
+
 void MobileInputManager::RequestHideMobileInput(MobileInputHidingReason reason, bool skipAnim) {
-  if (auto* m = instance()) m->m_RequestHideMobileInput(reason, skipAnim);
+  if (auto* m = ManagerOrNote()) m->m_RequestHideMobileInput(reason, skipAnim);
 }
 void MobileInputManager::RequestShowMobileInput(MobileInputHidingReason reason, bool skipAnim) {
-  if (auto* m = instance()) m->m_RequestShowMobileInput(reason, skipAnim);
+  if (auto* m = ManagerOrNote()) m->m_RequestShowMobileInput(reason, skipAnim);
 }
 void MobileInputManager::RefreshForPlayerSpawning(bool skipAnim) {
-  if (auto* m = instance()) m->m_RefreshForPlayerSpawning(skipAnim);
+  if (auto* m = ManagerOrNote()) m->m_RefreshForPlayerSpawning(skipAnim);
 }
 
 void MobileInputManager::m_RequestHideMobileInput(MobileInputHidingReason reason, bool skipAnim) {

@@ -139,6 +139,7 @@ TEST_F(Feeds, MedalsShowOneAtATimeEachForItsDurationAndAFifteenthOfASecondApart)
   }
   ASSERT_EQ(shown.size(), 2u);
   EXPECT_NEAR(shown[1] - shown[0], 2.15f, 0.015f);
+  EXPECT_EQ(hudtest::CountLogs(d.logs(), "medal 3 has no pop-up template"), 1);
   EXPECT_EQ(Korvane::UI::MedalFeedCollector::instance()->GetMedalCount(2), 1);
   EXPECT_EQ(Korvane::UI::MedalFeedCollector::instance()->allMedals.size(), 3u);
 }

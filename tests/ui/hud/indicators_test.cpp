@@ -127,8 +127,10 @@ TEST_F(Indicators, AnIdentifierTheCanvasCannotSpawnGivesNoMarkerAndOneLogLine) {
 
 TEST_F(Indicators, WithoutACameraTheCanvasHidesItsContent) {
   canvas->SetupMainCamera(nullptr);
-  d.Step();
+  d.ClearLogs();
+  d.Steps(3);
   EXPECT_FALSE(Korvane::UI::UIProbe::Read("MatchHUD/Indicators/Content").active);
+  EXPECT_EQ(hudtest::CountLogs(d.logs(), "IndicatorCanvas: no camera"), 1);
 }
 
 }  // namespace

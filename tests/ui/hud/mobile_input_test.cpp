@@ -81,7 +81,9 @@ TEST(HidingRequests, WithoutAManagerTheRequestsAreIgnored) {
   engine::testing::Driver d;
   auto rig = hudtest::MakeRig();
   MobileInputManager::RequestHideMobileInput(MobileInputHidingReason::Pause, false);
+  MobileInputManager::RequestShowMobileInput(MobileInputHidingReason::Pause, false);
   EXPECT_TRUE(rig->shown());
+  EXPECT_EQ(hudtest::CountLogs(d.logs(), "touch-control requests are ignored"), 1);
   engine::TouchRig::SetActive(nullptr);
   // Without a rig the bit still changes.
   engine::GameObject::Create("Manager")->AddComponent<MobileInputManager>();
