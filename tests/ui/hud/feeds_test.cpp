@@ -142,6 +142,12 @@ TEST_F(Feeds, MedalsShowOneAtATimeEachForItsDurationAndAFifteenthOfASecondApart)
   EXPECT_EQ(hudtest::CountLogs(d.logs(), "medal 3 has no pop-up template"), 1);
   EXPECT_EQ(Korvane::UI::MedalFeedCollector::instance()->GetMedalCount(2), 1);
   EXPECT_EQ(Korvane::UI::MedalFeedCollector::instance()->allMedals.size(), 3u);
+
+  // The result screen's medal counts, read when it is first shown.
+  ASSERT_TRUE(hudtest::LoadTemplate("ui/GameEndScoreBoard.prefab"));
+  Korvane::UI::UIProbe::Find("GameEndScoreBoard/Medals")->SetActive(true);
+  EXPECT_EQ(Korvane::UI::UIProbe::Read("GameEndScoreBoard/Medals/Kill").text, "X1");
+  EXPECT_EQ(Korvane::UI::UIProbe::Read("GameEndScoreBoard/Medals/Headshot").text, "X1");
 }
 
 TEST(MedalCollector, WithoutAMedalFeedInTheSceneItCollectsNothingAndSaysSo) {

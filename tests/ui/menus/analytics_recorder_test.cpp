@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <sstream>
 #include <map>
 #include <string>
 #include <thread>
@@ -14,6 +16,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/object.h"
 #include "engine/prefs/player_prefs.h"
+#include "engine/scene/scene_document.h"
 #include "engine/services/analytics.h"
 #include "engine/testing/driver.h"
 #include "playerdata/transactions.h"
@@ -153,6 +156,23 @@ TEST_F(AnalyticsRecorder, EachRecordSendsItsEvent) {
   EXPECT_EQ(Sent()[8].valueToSum, 900.0f);
   EXPECT_EQ(Sent()[8].parameters, (engine::AnalyticsParameters{{"itemNameKey", "market_rifle"}, {"currency", "Coin"}}));
   EXPECT_EQ(Sent()[10].valueToSum, 120.0f);
+}
+
+TEST_F(AnalyticsRecorder, TheSafeZonesFirstVisitIsSentOncePerInstall) {
+  std::ifstream in(std::string(KORVANE_DATA_DIR) + "/ui/SafeZoneAnalytics.prefab");
+  std::stringstream text;
+  text << in.rdbuf();
+  Korvane::Analytics::SafeZoneAnalytics::StaticType();
+  engine::SceneDocument document;
+  ASSERT_TRUE(document.Parse(text.str(), "SafeZoneAnalytics.prefab"));
+  document.Instantiate();
+  d.Steps(2);
+  document.Instantiate();  // the safe zone entered again
+  d.Steps(2);
+  ASSERT_EQ(Sent().size(), 1u);
+  EXPECT_EQ(Sent()[0].kind, "LevelComplete");
+  EXPECT_EQ(Sent()[0].name, "first_time_enter_safezone");
+  EXPECT_EQ(engine::PlayerPrefs::GetString("FirstTimeEnterSafeZone"), "T");
 }
 
 TEST(AnalyticsRecorderThreads, ARecordOffTheMainThreadBeforeTheCollectorExistsIsLoggedAndDropped) {
