@@ -1,0 +1,51 @@
+#include "ui/hud/hud_types.h"
+
+#include "ui/hud/feeds.h"
+#include "ui/hud/indicators.h"
+#include "ui/hud/mobile_input.h"
+#include "ui/hud/phase_widgets.h"
+#include "ui/hud/score_board.h"
+#include "ui/menus/analytics_recorder.h"
+
+namespace Korvane::UI {
+
+void RegisterHudTypes() {
+  MobileInputManager::StaticType();
+  MobileInputHidingHelper::StaticType();
+  TouchControlView::StaticType();
+  MobileInputHUDConfig::StaticType();
+  MobileInputHUDCustomization::StaticType();
+  Indicator::StaticType();
+  LocationIndicator::StaticType();
+  IndicatorCanvas::StaticType();
+  Location::StaticType();
+  IndicatorTracingTarget::StaticType();
+  ScoreBoardElementComponent::StaticType();
+  ScoreBoardComponent::StaticType();
+  ScoreBoardPanel::StaticType();
+  ScoreBoardDoublePanel::StaticType();
+  ScoreBoardPanelManager::StaticType();
+  ScoreBoardUI::StaticType();
+  ScoreBoardPvE::StaticType();
+  ScoreBoardPvP::StaticType();
+  ScoreboardPvPSelector::StaticType();
+  ScoreFeedItem::StaticType();
+  ScoreFeedPanel::StaticType();
+  KillIndicatorItem::StaticType();
+  KillIndicatorPanel::StaticType();
+  MedalFeed::StaticType();
+  MedalFeedCollector::StaticType();
+  MedalsList::StaticType();
+  CountdownUI::StaticType();
+  PVEStartUI::StaticType();
+  PauseMenuUI::StaticType();
+  KorvaneUI::EmergencyUI::StaticType();
+  KorvaneUI::Fader::StaticType();
+  Korvane::SetTeamColor::StaticType();
+  KorvaneTemp::DisconnectButton::StaticType();
+  KorvaneTemp::PlayerHealthIndicator::StaticType();
+  Analytics::GameStatsRecorder::StaticType();
+  Analytics::SafeZoneAnalytics::StaticType();
+}
+
+}  // namespace Korvane::UI

@@ -1,0 +1,289 @@
+// The match HUD on the main road: a dedicated game server and two phones over loopback
+// sockets and the game's own transport, in the test team deathmatch of data/ with the armed
+// soldier template. The first phone carries the HUD template: its touch controls show on
+// spawn, hide when the other phone's soldier kills it while the kill feed shows the rule's
+// line, show again on respawn and hide for good at the match's end; its board follows the
+// score registry.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <thread>
+
+#include "character/animation/animator_info_bake.h"
+#include "character/equipment/equipment_support.h"
+#include "character/equipment/player_inventory.h"
+#include "character/player/player_controller.h"
+#include "character/player/player_input.h"
+#include "combat/character_weapon.h"
+#include "combat/combat_types.h"
+#include "combat/player_health.h"
+#include "combat/player_shooting.h"
+#include "combat/player_soldier.h"
+#include "content/bundles/asset_bundle_manager.h"
+#include "engine/content/bundle_test_support.h"
+#include "engine/core/transform.h"
+#include "engine/services/analytics.h"
+#include "engine/testing/free_port.h"
+#include "gameserver/transport/lidgren_network_transport.h"
+#include "hud_test_support.h"
+#include "match/game_rule_asset.h"
+#include "match/match_worlds.h"
+#include "match/pvp_game_rule.h"
+#include "match/score_manager.h"
+#include "match/soldier_equipment.h"
+#include "ui/hud/feeds.h"
+#include "ui/hud/mobile_input.h"
+
+namespace hud_road {
+
+using Korvane::GameState;
+using Korvane::PlayerSoldier;
+using Korvane::UI::MobileInputHidingReason;
+using Korvane::UI::MobileInputManager;
+using Korvane::UI::UIProbe;
+
+constexpr int kServer = match_test::MatchWorlds::kServer;
+constexpr int kPhone = 1;    // carries the HUD; its soldier is killed
+constexpr int kShooter = 2;  // kills it
+constexpr std::uint32_t kRifle = 200;
+constexpr float kRange = 12;
+
+class HudRoad : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Korvane::RegisterCombatTypes();
+    Korvane::PlayerProperties::StaticType();
+    Korvane::PlayerSoldierEquipment::StaticType();
+    ASSERT_TRUE(player_.Parse(hudtest::ReadData("match/TestSoldier.prefab"), "TestSoldier.prefab"));
+    m_ = std::make_unique<match_test::MatchWorlds>(2, &player_, [this](int world, engine::GameObject&) {
+      engine::NetworkTransport::SetActive(std::make_shared<Korvane::LidgrenNetworkTransport>());
+      if (world != kPhone) return;
+      rig_ = hudtest::MakeRig();
+      EXPECT_TRUE(hudtest::LoadTemplate("ui/MatchHUD.prefab"));
+    });
+
+    std::map<std::string, std::string> tree;
+    equipment_test::AddDataFolder(tree, "character/weapons");
+    equipment_test::AddDataFolder(tree, "character/animators");
+    equipment_test::AddDataFolder(tree, "match");
+    for (auto& [name, text] : tree) {
+      if (!name.ends_with(".controller")) continue;
+      const Korvane::AnimatorInfoBake baked = Korvane::BakeAnimatorInfo(text, name);
+      ASSERT_TRUE(baked) << baked.error;
+      text = baked.text;
+    }
+    site_ = std::filesystem::temp_directory_path() / ("korvane-hud-road-" + std::to_string(::getpid()));
+    const auto site = bundletest::PackTree(site_, tree);
+    for (int w : {kServer, kPhone, kShooter}) {
+      m_->In(w, [&] {
+        equipment_test::DataContent().Install();
+        Korvane::InstallPlayerShooting();
+        engine::StreamingAssets::SetPath(site.parent_path().string());
+        AssetBundles::AssetBundleManagerBase::state().allowLoadFromFile = true;
+        AssetBundles::AssetBundleManagerBase::SetBaseDownloadingURL(site.string());
+      });
+      auto init = m_->In(w, [] { return AssetBundles::AssetBundleManager::Initialize(); });
+      ASSERT_TRUE(m_->d.RunUntil([&] { return init->isDone(); }, 600));
+      for (const char* bundle : {"character/animators", "character/weapons", "match"}) {
+        auto open = m_->In(w, [&] { return AssetBundles::AssetBundleManager::LoadAssetBundle(bundle); });
+        ASSERT_TRUE(m_->d.RunUntil([&] { return open->isDone(); }, 600));
+        ASSERT_FALSE(open->isError()) << bundle;
+      }
+    }
+    std::string error;
+    m_->In(kServer, [&] {
+      rule_ = Korvane::LoadGameRuleAsset(hudtest::ReadData("match/PvpTestMatchRule.json"), "PvpTestMatchRule.json", &error);
+    });
+    ASSERT_TRUE(rule_) << error;
+    if (auto* pvp = dynamic_cast<Korvane::PvpGameRule*>(rule_.get())) pvp->enableSpawningFakePlayer = false;
+    m_->In(kShooter, [&] {
+      input_ = std::make_shared<engine::ScriptedInputSource>();
+      engine::Input::SetSource(input_);
+      engine::GameObject::Create("TouchInput")->AddComponent<Korvane::PlayerInputReceiver>();
+    });
+
+    port_ = engine::testing::FreeUdpPort();
+    for (int w : {kServer, kPhone, kShooter}) m_->In(w, [&] { Korvane::GameManager::instance()->constrainedGameRule = rule_; });
+    m_->In(kServer, [&] { ASSERT_TRUE(m_->NetManager(kServer)->StartServer(port_, 16)); });
+    for (int client : {kPhone, kShooter}) {
+      m_->In(client, [&] {
+        auto& request = m_->NetManager(client)->request;
+        request.playerName = client == kPhone ? "alpha" : "bravo";
+        request.level = 7;
+        request.characterType = 1;
+        request.inventory = {};
+        request.inventory.primaryWeapon.weapon = equipment_test::DataItem<Korvane::GenericWeaponItem>(kRifle);
+        m_->NetManager(client)->StartClient("127.0.0.1", port_);
+      });
+    }
+    for (int client : {kPhone, kShooter})
+      m_->In(client, [&] { Korvane::CharacterHealth::RegisterHandlers(m_->NetManager(client)->client()); });
+    ASSERT_TRUE(Wait([&] { return m_->State(kServer) == GameState::Playing; }, "the match plays"));
+    ASSERT_TRUE(Wait(
+        [&] {
+          for (int w : {kServer, kPhone, kShooter})
+            for (const char* name : {"alpha", "bravo"})
+              if (!Gun(w, name)) return false;
+          return true;
+        },
+        "every process mounts both rifles"));
+  }
+
+  void TearDown() override {
+    if (m_) {
+      for (int w : {kServer, kPhone, kShooter}) m_->In(w, [] { engine::Input::SetSource(nullptr); });
+      m_->In(kPhone, [&] {
+        engine::TouchRig::SetActive(nullptr);
+        rig_.reset();
+      });
+    }
+    m_.reset();
+    std::error_code ignored;
+    if (!site_.empty()) std::filesystem::remove_all(site_, ignored);
+  }
+
+  // Frames until pred holds or a real deadline passes: what travels on loopback does not
+  // follow the game clock.
+  bool Wait(const std::function<bool()>& pred, const char* what) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    while (!pred()) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        ADD_FAILURE() << what << ": not reached on loopback";
+        return false;
+      }
+      m_->d.Step();
+      std::this_thread::yield();
+    }
+    return true;
+  }
+
+  PlayerSoldier* Soldier(int world, const std::string& name) {
+    auto* props = m_->Props(world, name);
+    return props ? m_->In(world, [&] { return props->GetComponent<PlayerSoldier>(); }) : nullptr;
+  }
+  Korvane::CharacterWeapon* Gun(int world, const std::string& name) {
+    PlayerSoldier* soldier = Soldier(world, name);
+    return soldier ? m_->In(world, [&] { return Korvane::CurrentWeaponOf(*soldier); }) : nullptr;
+  }
+  void FaceOff() {
+    for (int w : {kServer, kPhone, kShooter}) {
+      m_->In(w, [&] {
+        PlayerSoldier* shooter = Soldier(w, "bravo");
+        PlayerSoldier* target = Soldier(w, "alpha");
+        if (!shooter || !target) return;
+        shooter->transform()->SetPosition({0, 0, 0});
+        target->transform()->SetPosition({0, 0, kRange});
+        shooter->faceDirection = {0, 0, 1};
+        shooter->aimTarget = {0, 1.25f, kRange};
+      });
+    }
+  }
+  bool HoldFireUntilTheTargetDies() {
+    if (!Wait([&] { return m_->In(kServer, [&] { return !Soldier(kServer, "alpha")->playerHealth()->isInvulnerable(); }); },
+              "the target's spawn protection ends"))
+      return false;
+    FaceOff();
+    m_->In(kShooter, [&] { input_->PressButton("Shoot"); });
+    const bool died = Wait(
+        [&] {
+          FaceOff();
+          return m_->In(kServer, [&] { return Soldier(kServer, "alpha")->isDead; });
+        },
+        "the target dies");
+    m_->In(kShooter, [&] { input_->ReleaseButton("Shoot"); });
+    return died;
+  }
+
+  float Health() {
+    return m_->In(kPhone, [] { return UIProbe::Find("MatchHUD/Widgets/HealthBar")->GetComponent<engine::Slider>()->value(); });
+  }
+  // The phone's controls and its reasons.
+  bool Shown() { return m_->In(kPhone, [&] { return rig_->shown(); }); }
+  bool Reason(MobileInputHidingReason reason) {
+    return m_->In(kPhone, [&] { return MobileInputManager::instance()->IsSet(reason); });
+  }
+  std::vector<std::string> Rows(const std::string& list) {
+    return m_->In(kPhone, [&] {
+      std::vector<std::string> names;
+      engine::GameObject* content = UIProbe::Find(list + "/Content");
+      for (int i = 0; content && i < content->transform()->childCount(); ++i)
+        names.push_back(UIProbe::Read(content->transform()->GetChild(i)->Find("Name")->gameObject()).text);
+      return names;
+    });
+  }
+  // The phone's registry sorted by score, the players of one team.
+  std::vector<std::string> Registry(std::uint8_t team) {
+    return m_->In(kPhone, [&] {
+      std::vector<std::string> names;
+      for (Korvane::ScoreData* data : Korvane::ScoreManager::instance()->GetSortedScoreDataList())
+        if (data->playerProps() && data->playerProps()->teamID() == team) names.push_back(data->playerProps()->playerName());
+      return names;
+    });
+  }
+
+  engine::SceneDocument player_;
+  std::shared_ptr<Korvane::GameRule> rule_;
+  std::unique_ptr<engine::TouchRig> rig_;
+  std::unique_ptr<match_test::MatchWorlds> m_;
+  std::shared_ptr<engine::ScriptedInputSource> input_;
+  std::filesystem::path site_;
+  int port_ = 0;
+};
+
+TEST_F(HudRoad, TheControlsFollowSpawnDeathRespawnAndTheEndWhileTheFeedsAndBoardFollowTheMatch) {
+  // Spawned: the phone's own soldier is set up and nothing hides the controls.
+  ASSERT_TRUE(Wait([&] { return m_->In(kPhone, [] { return Korvane::PlayerController::mine() != nullptr; }); },
+                   "the phone's soldier is set up"));
+  m_->d.Step();
+  EXPECT_TRUE(Shown());
+  EXPECT_EQ(m_->In(kPhone, [] { return MobileInputManager::instance()->mobileInputHidingReasons; }), 0);
+
+  // Killed by the other phone: hidden for the death, and the kill feed shows the rule's line.
+  ASSERT_TRUE(HoldFireUntilTheTargetDies());
+  ASSERT_TRUE(Wait([&] { return Reason(MobileInputHidingReason::PlayerDead); }, "the phone hears its death"));
+  EXPECT_FALSE(Shown());
+  EXPECT_TRUE(Wait([&] { return Health() == 0; }, "the health bar empties"));
+  const std::string rifle = m_->In(kPhone, [] { return equipment_test::DataItem<Korvane::GenericWeaponItem>(kRifle)->itemName(); });
+  ASSERT_TRUE(Wait([&] { return m_->In(kPhone, [] { return Korvane::UI::KillIndicatorPanel::instance()->killIndications.size() == 1; }); },
+                   "the kill line arrives"));
+  const std::string line = m_->In(kPhone, [] { return UIProbe::Read("MatchHUD/KillFeed/Container/KillItem/Description").text; });
+  EXPECT_NE(line.find("bravo"), std::string::npos) << line;
+  EXPECT_NE(line.find("alpha"), std::string::npos) << line;
+  EXPECT_NE(line.find("[" + rifle + "]"), std::string::npos) << line;
+  EXPECT_LT(line.find("bravo"), line.find("alpha")) << "killer, weapon, victim: " << line;
+
+  // The board: each team's list is the registry's players of that team by score.
+  ASSERT_TRUE(Wait([&] { return Rows("MatchHUD/ScoreBoard/TeamA").size() + Rows("MatchHUD/ScoreBoard/TeamB").size() == 2; },
+                   "the board lists both players"));
+  ASSERT_TRUE(Wait([&] { return Rows("MatchHUD/ScoreBoard/TeamA") == Registry(1) && Rows("MatchHUD/ScoreBoard/TeamB") == Registry(2); },
+                   "the board follows the registry"));
+
+  // Respawned: shown again.
+  m_->In(kPhone, [&] { Soldier(kPhone, "alpha")->RequestRespawn(); });
+  ASSERT_TRUE(Wait([&] { return !Reason(MobileInputHidingReason::PlayerDead); }, "the phone respawns"));
+  EXPECT_TRUE(Shown());
+  EXPECT_TRUE(Wait([&] { return Health() == 1; }, "the health bar fills again"));
+
+  // The match runs out its time: hidden for its end.
+  ASSERT_TRUE(Wait([&] { return m_->State(kPhone) == GameState::GameEnded; }, "the match ends"));
+  m_->d.Step();
+  EXPECT_TRUE(Reason(MobileInputHidingReason::GameEnd));
+  EXPECT_FALSE(Shown());
+
+  // Leaving from the end: the force-quit of a player-against-player match names the scene.
+  m_->In(kPhone, [] { UIProbe::Find("MatchHUD/Widgets/LeaveButton")->GetComponent<engine::Button>()->Click(); });
+  m_->d.Step();
+  m_->d.Step();
+  const bool recorded = m_->In(kPhone, [] {
+    for (const auto& record : engine::HeadlessAnalytics::current().records)
+      if (record.name == "game_force_quit" && !record.parameters.empty() && record.parameters[0].first == "pvp_map") return true;
+    return false;
+  });
+  EXPECT_TRUE(recorded);
+}
+
+}  // namespace hud_road
