@@ -72,9 +72,9 @@ std::string SavedLoadouts::FilePath() {
   return engine::Application::persistentDataPath() + "/" + SafeFileName(username()) + ".dat";
 }
 
-void SavedLoadouts::Save() {
+bool SavedLoadouts::Save() {
   playerLoadouts();
-  state().Get().model.Save(FilePath());
+  return state().Get().model.Save(FilePath());
 }
 
 void SavedLoadouts::Load() {

@@ -49,7 +49,8 @@ class SavedLoadouts {
   static std::string SafeFileName(const std::string& username);
   static std::string FilePath();
 
-  static void Save();
+  // False when the file could not be written; the previous file stays.
+  static bool Save();
   static void Load();
 };
 

@@ -8,6 +8,7 @@
 #include "ui/equipment/equipment_event_manager.h"
 #include "ui/equipment/equipment_inventory.h"
 #include "ui/equipment/select_equipment_controller.h"
+#include "ui/toolkit/common_messages.h"
 #include "ui/toolkit/ui_helpers.h"
 
 namespace Korvane::EquipmentSetting {
@@ -244,6 +245,30 @@ void SkinScrollRectCtrl::View(EquipScrollItemReference* row, const EquipmentItem
 }
 
 // ---- panels -----------------------------------------------------------------------------------
+
+void EquipmentPanel::OnEnable() {
+  SwitchEquipmentPanel();
+  if (SafeZoneUIEventHandler* events = SafeZoneUIEventHandler::instance()) {
+    engine::Ref<EquipmentPanel> self(this);
+    saveFailureToken_ = events->onLoadoutSaveFailed.Subscribe([self] {
+      if (EquipmentPanel* alive = self.Get()) alive->ShowSaveFailure();
+    });
+    listened_ = engine::Ref<SafeZoneUIEventHandler>(events);
+  }
+}
+
+void EquipmentPanel::OnDisable() {
+  if (SafeZoneUIEventHandler* events = listened_.Get()) events->onLoadoutSaveFailed.Unsubscribe(saveFailureToken_);
+  listened_ = nullptr;
+}
+
+void EquipmentPanel::ShowSaveFailure() {
+  engine::Text* text = saveFailureText.Get();
+  if (!text) return;
+  Korvane::UI::UIExtensions::SetLocalizeText(text, "Loadout Not Saved");
+  if (CommonMessageManager* messages = CommonMessageManager::instance()) messages->ShowVerticalMeassge(text, 0, 80, 2);
+  else text->gameObject()->SetActive(true);
+}
 
 void EquipmentPanel::ShowOnly(engine::GameObject* shown) {
   // Hiding first, so that a page leaving tells its listeners before the next one opens.

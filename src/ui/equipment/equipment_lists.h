@@ -12,7 +12,8 @@
 // - A row's tap, handed to the strip's focus frame, raises the kind's event of the hub.
 // - EquipmentSelectorPanel binds the Equip and back buttons per page and shows the attachment
 //   buttons of the weapon chosen; EquipmentPanel switches between the overview, the selector
-//   and the upgrade page.
+//   and the upgrade page, and floats "Loadout Not Saved" when the hub could not write the
+//   loadout file.
 // Main thread only.
 
 #include <cstdint>
@@ -33,6 +34,7 @@
 #include "foundation/singleton.h"
 #include "ui/equipment/equipment_types.h"
 #include "ui/legacy/panel_framework.h"
+#include "safezone/safezone_ui_event_handler.h"
 #include "ui/toolkit/item_strip.h"
 
 namespace Korvane::EquipmentSetting {
@@ -319,7 +321,10 @@ class EquipmentPanel : public PanelBase {
   engine::Ref<engine::GameObject> equipmentPanelObj;
   engine::Ref<engine::GameObject> selectorPanelObj;
   engine::Ref<engine::GameObject> upgradePanelObj;
+  // The floating text that tells the player the loadout file could not be written.
+  engine::Ref<engine::Text> saveFailureText;
 
+  void ShowSaveFailure();
   void SwitchEquipmentPanel() { ShowOnly(equipmentPanelObj.Get()); }
   void SwitchSelectorPanel() { ShowOnly(selectorPanelObj.Get()); }
   void SwitchUpdatePanel() { ShowOnly(upgradePanelObj.Get()); }
@@ -327,14 +332,18 @@ class EquipmentPanel : public PanelBase {
   static void DeclareFields(engine::Fields<EquipmentPanel>& f) {
     f.Field("equipmentPanelObj", &EquipmentPanel::equipmentPanelObj)
         .Field("selectorPanelObj", &EquipmentPanel::selectorPanelObj)
-        .Field("upgradePanelObj", &EquipmentPanel::upgradePanelObj);
+        .Field("upgradePanelObj", &EquipmentPanel::upgradePanelObj)
+        .Field("saveFailureText", &EquipmentPanel::saveFailureText);
   }
 
  protected:
-  void OnEnable() override { SwitchEquipmentPanel(); }
+  void OnEnable() override;
+  void OnDisable() override;
 
  private:
   void ShowOnly(engine::GameObject* shown);
+  engine::EventToken saveFailureToken_;
+  engine::Ref<Korvane::SafeZoneUIEventHandler> listened_;
 };
 
 class EquipmentSelectorPanel : public Singleton<EquipmentSelectorPanel> {

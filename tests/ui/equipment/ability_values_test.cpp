@@ -17,8 +17,8 @@ class AbilityValues : public ::testing::Test {
     return AbilityDataManager::GetWeaponAbilityValue(gun, type, nullptr, level);
   }
 
-  engine::testing::Driver d;
   Items items;
+  engine::testing::Driver d;
 };
 
 TEST_F(AbilityValues, DamageInstabilityAndTheRestFromTheDefinition) {

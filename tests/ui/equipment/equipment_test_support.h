@@ -107,8 +107,8 @@ class SelectorPage : public ::testing::Test {
   }
   std::string Shown(const std::string& leaf) { return Korvane::UI::UIProbe::Read(std::string(kSelector) + "/" + leaf).text; }
 
+  Items items;  // outlives the world that points at it
   engine::testing::Driver d;
-  Items items;
 };
 
 }  // namespace equipmenttest

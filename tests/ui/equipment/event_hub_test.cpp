@@ -20,9 +20,9 @@ class Hub : public ::testing::Test {
     EquipmentEventManager::OnWeaponScrollItem().Clear();
     EquipmentEventManager::OnRefreshEquipmentDescription().Clear();
   }
+  Items items;
   engine::testing::Driver d;
   EquipmentEventManager* hub = nullptr;
-  Items items;
   Listener listener;
 };
 
