@@ -192,6 +192,107 @@ const WeaponAttachmentItem* WeaponScrollRectCtrl::GetEquippedWeaponAttachmentIte
   return nullptr;
 }
 
+std::vector<const WeaponAttachmentItem*>* WeaponScrollRectCtrl::KindList(Enum_WeaponAttachment kind) {
+  switch (kind) {
+    case Enum_WeaponAttachment::WeaponMuzzleItem: return &WeaponMuzzleList;
+    case Enum_WeaponAttachment::WeaponScopeItem: return &WeaponScopeList;
+    case Enum_WeaponAttachment::WeaponRailItem: return &WeaponRailList;
+    case Enum_WeaponAttachment::WeaponSideRailItem: return &WeaponSideRailList;
+    default: return nullptr;
+  }
+}
+
+void WeaponScrollRectCtrl::ClearAttachItemList() {
+  attachItemList.clear();
+  WeaponMuzzleList.clear();
+  WeaponScopeList.clear();
+  WeaponRailList.clear();
+  WeaponSideRailList.clear();
+}
+
+namespace {
+
+// The chosen weapon's attachments in loadout 0 (none when no weapon is chosen).
+std::vector<const WeaponAttachmentItem*> ChosenWeaponAttachments(const WeaponItem** weapon) {
+  EquipmentInventory* inventory = EquipmentInventory::instance();
+  *weapon = inventory ? inventory->currentSelectWeaponItem : nullptr;
+  if (!*weapon) return {};
+  return PlayerDataManager::GetEquippedWeaponAttachmentItems(0, *weapon).value_or(std::vector<const WeaponAttachmentItem*>{});
+}
+
+}  // namespace
+
+int32_t WeaponScrollRectCtrl::GetEquippedAttachmentIndex() {
+  if (currentWeaponAttachMode == Enum_WeaponAttachment::None) {
+    engine::Debug::Log(std::string("it is not attach weapon ||") + AttachmentName(currentWeaponAttachMode));
+    return -1;
+  }
+  const std::vector<const WeaponAttachmentItem*>* kind = KindList(currentWeaponAttachMode);
+  if (!kind) return -1;
+  const WeaponItem* weapon = nullptr;
+  for (const WeaponAttachmentItem* equipped : ChosenWeaponAttachments(&weapon)) {
+    if (!IsOfAttachmentKind(equipped, currentWeaponAttachMode)) continue;
+    const auto at = std::find(kind->begin(), kind->end(), equipped);
+    return at == kind->end() ? -1 : static_cast<int32_t>(at - kind->begin());
+  }
+  return -1;
+}
+
+void WeaponScrollRectCtrl::SetWeaponAttachData(const std::vector<const WeaponAttachmentItem*>& attachList,
+                                               Enum_WeaponAttachment mode) {
+  ClearAttachItemList();
+  currentWeaponAttachMode = mode;
+  for (const WeaponAttachmentItem* attachment : attachList) {
+    attachItemList.push_back(attachment);
+    for (Enum_WeaponAttachment kind : {Enum_WeaponAttachment::WeaponMuzzleItem, Enum_WeaponAttachment::WeaponScopeItem,
+                                       Enum_WeaponAttachment::WeaponRailItem, Enum_WeaponAttachment::WeaponSideRailItem})
+      if (IsOfAttachmentKind(attachment, kind)) KindList(kind)->push_back(attachment);
+  }
+  Korvane::UI::ScrollRectItemController* strip = Strip();
+  if (!strip) return;
+  engine::Ref<WeaponScrollRectCtrl> self(this);
+  strip->Setup(
+      static_cast<int32_t>(attachItemList.size()),
+      [self](engine::GameObject* row, int32_t index) {
+        if (WeaponScrollRectCtrl* alive = self.Get()) alive->AttachmentRow(row, index);
+      },
+      GetEquippedAttachmentIndex(), true);
+}
+
+void WeaponScrollRectCtrl::AttachmentRow(engine::GameObject* row, int32_t index) {
+  auto* reference = row ? row->GetComponent<EquipScrollItemReference>() : nullptr;
+  if (!reference || index < 0 || static_cast<std::size_t>(index) >= attachItemList.size()) return;
+  const WeaponAttachmentItem* attachment = attachItemList[static_cast<std::size_t>(index)];
+  const WeaponItem* weapon = nullptr;
+  const auto equipped = ChosenWeaponAttachments(&weapon);
+  const WeaponAttachmentItem* referenceAttachment = nullptr;
+  if (currentWeaponAttachMode == Enum_WeaponAttachment::None) {
+    engine::Debug::Log(" not setup currentWeaponAttachMode yet");
+  } else if (!KindList(currentWeaponAttachMode)) {
+    engine::Debug::Log("weaponAttachmentMode is default");
+  } else if (weapon) {
+    referenceAttachment =
+        GetEquippedWeaponAttachmentItems(equipped, weapon->GetDefaultWeaponAttachmentItems(), currentWeaponAttachMode);
+  }
+  if (!referenceAttachment) {
+    engine::Debug::LogError(std::string("Can't setup attachment. because attachment is null || Current Mode : ") +
+                            AttachmentName(currentWeaponAttachMode));
+    return;
+  }
+  reference->SetWeaponAttachment(attachment, attachment == referenceAttachment);
+  weaponAttachScrollRefDict.emplace(attachment, engine::Ref<EquipScrollItemReference>(reference));
+}
+
+void WeaponScrollRectCtrl::SetWeaponAttachStatus(const WeaponAttachmentItem* attachment) {
+  auto found = attachment ? weaponAttachScrollRefDict.find(attachment) : weaponAttachScrollRefDict.end();
+  if (found != weaponAttachScrollRefDict.end() && found->second.Get()) found->second.Get()->SetEquippedView(true, true);
+}
+
+void WeaponScrollRectCtrl::ReleaseWeaponAttachStatus(const WeaponAttachmentItem* attachment) {
+  auto found = attachment ? weaponAttachScrollRefDict.find(attachment) : weaponAttachScrollRefDict.end();
+  if (found != weaponAttachScrollRefDict.end() && found->second.Get()) found->second.Get()->SetEquippedView(false, true);
+}
+
 void MeleeWeaponScrollRectCtrl::SetMeleeWeaponData() {
   Fill(PlayerDataManager::GetAllowedMeleeWeaponItemItems(), std::nullopt, true);
 }

@@ -167,7 +167,11 @@ class WeaponScrollRectCtrl : public EquipListBase<WeaponItem> {
 
  public:
   WeaponType weaponType = WeaponType::PrimaryWeapon;
+  // The attachment mode: the attachments of one kind for the weapon chosen on the page.
+  std::vector<const WeaponAttachmentItem*> attachItemList;
   std::map<const WeaponAttachmentItem*, engine::Ref<EquipScrollItemReference>> weaponAttachScrollRefDict;
+  std::vector<const WeaponAttachmentItem*> WeaponMuzzleList, WeaponScopeList, WeaponRailList, WeaponSideRailList;
+  Enum_WeaponAttachment currentWeaponAttachMode = Enum_WeaponAttachment::None;
 
   void SetWeaponData(WeaponType type) {
     weaponType = type;
@@ -181,6 +185,14 @@ class WeaponScrollRectCtrl : public EquipListBase<WeaponItem> {
   int32_t GetWeaponItemIndex(const WeaponItem* item) const { return IndexOf(item); }
   int32_t GetTargetWeponIndex(const WeaponItem* item) const { return IndexOf(item); }
   void ClearWeaponAttachScrollRefDict() { weaponAttachScrollRefDict.clear(); }
+  // Fills the strip with the attachments, focused on the one of the mode's kind equipped on
+  // the chosen weapon in loadout 0 (-1 when none).
+  void SetWeaponAttachData(const std::vector<const WeaponAttachmentItem*>& attachList, Enum_WeaponAttachment mode);
+  void SetWeaponAttachStatus(const WeaponAttachmentItem* attachment);
+  void ReleaseWeaponAttachStatus(const WeaponAttachmentItem* attachment);
+  void ClearAttachItemList();
+  // The position of the mode's equipped attachment in its kind's list, -1 when none.
+  int32_t GetEquippedAttachmentIndex();
   // The first of `equipped` of the kind, else the first such of `defaults`, else none.
   static const WeaponAttachmentItem* GetEquippedWeaponAttachmentItems(const std::vector<const WeaponAttachmentItem*>& equipped,
                                                                       const std::vector<const WeaponAttachmentItem*>& defaults,
@@ -189,6 +201,10 @@ class WeaponScrollRectCtrl : public EquipListBase<WeaponItem> {
  protected:
   const WeaponItem* EquippedItem() const override;
   void View(EquipScrollItemReference* row, const WeaponItem* item, int32_t index, bool isEquipped) override;
+
+ private:
+  void AttachmentRow(engine::GameObject* row, int32_t index);
+  std::vector<const WeaponAttachmentItem*>* KindList(Enum_WeaponAttachment kind);
 };
 
 class MeleeWeaponScrollRectCtrl : public EquipListBase<MeleeWeaponItem> {

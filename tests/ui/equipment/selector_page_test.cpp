@@ -202,3 +202,62 @@ TEST_F(Selector, TheBackButtonReturnsToTheOverview) {
 
 }  // namespace
 }  // namespace equipmenttest
+
+namespace equipmenttest {
+namespace {
+
+class AttachmentStrip : public Selector {
+ protected:
+  AttachmentStrip() {
+    railA = items.Add<WeaponSideRailItem>(901, "RailA");
+    railB = items.Add<WeaponSideRailItem>(902, "RailB");
+    railC = items.Add<WeaponSideRailItem>(903, "RailC");
+    scope = items.Add<WeaponScopeItem>(904, "Scope");
+    rifleA->defaultSideRail.id = railA->GetID();
+    rifleA->defaultSideRail.item = railA;
+    rifleA->upgradeInfos.resize(1);
+    for (const auto* unlock : {static_cast<const WeaponAttachmentItem*>(railB), static_cast<const WeaponAttachmentItem*>(railC)})
+      rifleA->upgradeInfos[0].weaponAttachmentItemUnlocks.push_back({static_cast<int64_t>(unlock->GetID()), unlock});
+    rifleA->OnLoaded();
+    Own({rifleA, rifleB, rifleC, pistol, helmetA}, {1});
+  }
+  WeaponScrollRectCtrl* Weapons() { return dynamic_cast<WeaponScrollRectCtrl*>(Controller()->currentList()); }
+
+  WeaponSideRailItem *railA, *railB, *railC;
+  WeaponScopeItem* scope;
+};
+
+TEST_F(AttachmentStrip, TheSideRailModeFocusesOnTheEquippedSideRail) {
+  Open(Enum_EquipmentMode::PrimaryWeapon);
+  ASSERT_NE(Weapons(), nullptr);
+  EXPECT_TRUE(UIProbe::Read(std::string(kSelector) + "/AttachmentButtons/SideRail").active)
+      << "the chosen weapon has side rails to choose from";
+  EXPECT_FALSE(UIProbe::Read(std::string(kSelector) + "/AttachmentButtons/Scope").active);
+
+  PlayerDataManager::EquipWeaponAttachmentItem(0, rifleA, railC);
+  Weapons()->SetWeaponAttachData({railA, railB, railC}, Enum_WeaponAttachment::WeaponSideRailItem);
+  EXPECT_EQ(Weapons()->GetEquippedAttachmentIndex(), 2);
+  d.Step();
+  EXPECT_TRUE(UIProbe::Read(Row(2, "FocusImage")).active) << "the focus frame is on the third row";
+  EXPECT_EQ(Titles(), (std::vector<std::string>{"RailA", "RailB", "RailC"}));
+  EXPECT_EQ(Marks(), (std::vector<bool>{false, false, true}));
+  EXPECT_EQ(Weapons()->WeaponSideRailList.size(), 3u);
+
+  Weapons()->ReleaseWeaponAttachStatus(railC);
+  Weapons()->SetWeaponAttachStatus(railA);
+  EXPECT_EQ(Marks(), (std::vector<bool>{true, false, false}));
+  Weapons()->ClearWeaponAttachScrollRefDict();
+  Weapons()->SetWeaponAttachStatus(railC);  // no rows known any more: nothing
+  EXPECT_EQ(Marks(), (std::vector<bool>{true, false, false}));
+}
+
+TEST_F(AttachmentStrip, WithoutAModeNoRowIsSetUp) {
+  Open(Enum_EquipmentMode::PrimaryWeapon);
+  Weapons()->SetWeaponAttachData({railA}, Enum_WeaponAttachment::None);
+  EXPECT_TRUE(toolkittest::HasLog(d, "it is not attach weapon ||None"));
+  EXPECT_TRUE(toolkittest::HasLog(d, "Can't setup attachment. because attachment is null || Current Mode : None"));
+  EXPECT_EQ(Titles(), (std::vector<std::string>{"RifleA"})) << "the row is left as it was";
+}
+
+}  // namespace
+}  // namespace equipmenttest
