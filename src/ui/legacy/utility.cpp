@@ -267,6 +267,17 @@ void Utility::TransformRelate::ResetRectTransform(engine::GameObject* object) {
   object->transform()->SetLocalScale(engine::Vector3{1, 1, 1});
 }
 
+engine::Quaternion Utility::TransformRelate::LookAt2D(engine::Vector2 start, engine::Vector2 target,
+                                                     FacingDirection facing) {
+  const float angle = std::atan2(target.y - start.y, target.x - start.x) * 57.29578f;
+  return engine::Quaternion::Euler(0, 0, angle - static_cast<float>(static_cast<int32_t>(facing)));
+}
+
+engine::Vector3 Utility::TransformRelate::LookAt2DAngle(engine::Vector2 start, engine::Vector2 target,
+                                                         FacingDirection facing) {
+  return LookAt2D(start, target, facing).eulerAngles();
+}
+
 // ---- parsing ----------------------------------------------------------------------------------
 
 bool Utility::TypeRelate::StringToBool(std::string_view text) {

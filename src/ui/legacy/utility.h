@@ -29,6 +29,7 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/random.h"
+#include "engine/math/quaternion.h"
 #include "engine/math/vector2.h"
 #include "engine/math/vector3.h"
 #include "engine/ui/ui.h"
@@ -90,6 +91,9 @@ struct Utility {
     static engine::Vector3 Vector3Division(engine::Vector3 v, float d);
     static void ResetTransform(engine::Transform* transform);
     static void ResetRectTransform(engine::GameObject* object);
+    // The angle from start to target in degrees less the facing, as a turn about the forward axis.
+    static engine::Quaternion LookAt2D(engine::Vector2 start, engine::Vector2 target, FacingDirection facing);
+    static engine::Vector3 LookAt2DAngle(engine::Vector2 start, engine::Vector2 target, FacingDirection facing);
   };
 
   struct TypeRelate {

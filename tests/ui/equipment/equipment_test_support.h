@@ -19,6 +19,7 @@
 #include "ui/equipment/equipment_inventory.h"
 #include "ui/equipment/equipment_lists.h"
 #include "ui/equipment/select_equipment_controller.h"
+#include "ui/toolkit/game_ui_setting_center.h"
 #include "ui/toolkit/probe.h"
 
 namespace equipmenttest {

@@ -261,3 +261,29 @@ TEST_F(AttachmentStrip, WithoutAModeNoRowIsSetUp) {
 
 }  // namespace
 }  // namespace equipmenttest
+
+namespace equipmenttest {
+namespace {
+
+TEST_F(Selector, TheInformationBlockShowsTheDescriptionAndTheBalance) {
+  rifleB->descriptionKey = "A fine rifle";
+  Open(Enum_EquipmentMode::PrimaryWeapon);
+  ASSERT_TRUE(Tap(1));
+  EquipmentEventManager::instance()->EquipmentDescriptionReposene(true);
+  EXPECT_FALSE(UIProbe::Read(std::string(kSelector) + "/MainView").active);
+  EXPECT_TRUE(UIProbe::Read(std::string(kSelector) + "/Description").active);
+  EXPECT_EQ(Shown("Description/Title"), "RifleB");
+  EXPECT_EQ(Shown("Description/Text"), "A fine rifle");
+  ASSERT_TRUE(Tap(2));  // a tap refreshes the open description
+  EXPECT_EQ(Shown("Description/Title"), "RifleC");
+  EquipmentEventManager::instance()->EquipmentDescriptionReposene(false);
+  EXPECT_TRUE(UIProbe::Read(std::string(kSelector) + "/MainView").active);
+  Korvane::UI::GameUISettingCenter::BankAccountNoticeResponse(12500);
+  EXPECT_EQ(Shown("BankAccount"), "$12,500");
+  Close();
+  Korvane::UI::GameUISettingCenter::BankAccountNoticeResponse(7);
+  EXPECT_EQ(Shown("BankAccount"), "$12,500") << "a hidden page no longer listens";
+}
+
+}  // namespace
+}  // namespace equipmenttest

@@ -109,6 +109,15 @@ TEST(UtilityOther, DigestsAddressesAndColours) {
   EXPECT_EQ(dictionary, (std::map<std::string, int>{{"b", 1}}));
 }
 
+TEST(UtilityTransforms, LookAt2DTurnsByTheAngleLessTheFacing) {
+  using T = Utility::TransformRelate;
+  EXPECT_NEAR(T::LookAt2DAngle({0, 0}, {0, 1}, T::FacingDirection::RIGHT).z, 90, 1e-3);
+  EXPECT_NEAR(T::LookAt2DAngle({0, 0}, {0, 1}, T::FacingDirection::DOWN).z, 0, 1e-3);
+  EXPECT_NEAR(T::LookAt2DAngle({1, 1}, {0, 1}, T::FacingDirection::UP).z, 270, 1e-3);  // 180 - 270, wrapped
+  EXPECT_EQ(T::ChangeVector3({1, 2, 3}, std::nullopt, 5.0f).y, 5);
+  EXPECT_EQ(T::Vector3Abs({-1, 2, -3}).z, 3);
+}
+
 TEST(UtilityObjects, OneActiveSearchAndLayers) {
   engine::testing::Driver d;
   auto* root = engine::GameObject::Create("Root");
