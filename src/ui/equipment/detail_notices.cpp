@@ -1,5 +1,6 @@
 #include "ui/equipment/detail_notices.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
