@@ -327,6 +327,8 @@ std::string Utility::SystemRelate::LogColor(std::string_view value) {
 }
 
 bool Utility::OtherRelate::IsUrl(const std::string& text) {
+  // The matcher recurses per character: a text longer than any address is none.
+  if (text.size() > 2048) return false;
   static const std::regex pattern(R"(^https?://([\w-]+\.)+[\w-]+(/[\w\- ./?%&=]*)?$)");
   return std::regex_match(text, pattern);
 }

@@ -114,6 +114,7 @@ struct Utility {
   };
 
   struct OtherRelate {
+    // False for a text longer than 2048 characters.
     static bool IsUrl(const std::string& text);
     template <class T>
     static void Shuffle(std::vector<T>* array) {

@@ -100,6 +100,7 @@ TEST(UtilityOther, DigestsAddressesAndColours) {
   EXPECT_TRUE(Utility::OtherRelate::IsUrl("http://a-b.c"));
   EXPECT_FALSE(Utility::OtherRelate::IsUrl("ftp://example.com"));
   EXPECT_FALSE(Utility::OtherRelate::IsUrl("https://example"));
+  EXPECT_FALSE(Utility::OtherRelate::IsUrl("https://a." + std::string(100000, 'a'))) << "no crash on a long text";
   EXPECT_EQ(Utility::SystemRelate::LogServer("x"), "<color=fuchsia>x</color>");
   EXPECT_EQ(F::FixedPoint(9.87654, 3), "9.877");
   EXPECT_EQ(F::FixedPoint(-2, 3), "-2");
