@@ -134,10 +134,14 @@ TEST(AttachmentKinds, AKindCoversItsClassAndAPointDefaultsToTen) {
   EXPECT_EQ(WeaponScrollRectCtrl::GetEquippedWeaponAttachmentItems({&muzzle}, {&scope}, Enum_WeaponAttachment::WeaponScopeItem),
             &scope)
       << "the default stands in for a kind not equipped";
-  auto* point = engine::GameObject::Create("Point")->AddComponent<WeaponAttachButtonPoint>();
-  EXPECT_EQ(point->fieldOfView, 10);
-  point->transform()->SetPosition(engine::Vector3{1, 2, 3});
-  EXPECT_EQ(point->targetPointPos().y, 2);
+  ASSERT_TRUE(toolkittest::LoadTemplate("ui/WeaponAttachPoints.prefab"));
+  auto* muzzlePoint = engine::GameObject::Find("WeaponAttachPoints/Muzzle")->GetComponent<WeaponAttachButtonPoint>();
+  auto* side = engine::GameObject::Find("WeaponAttachPoints/SideRail")->GetComponent<WeaponAttachButtonPoint>();
+  EXPECT_EQ(muzzlePoint->fieldOfView, 12);
+  EXPECT_EQ(side->attachmentType, Enum_WeaponAttachment::WeaponSideRailItem);
+  EXPECT_EQ(side->fieldOfView, 10) << "a point without a field of view uses 10";
+  side->transform()->SetPosition(engine::Vector3{1, 2, 3});
+  EXPECT_EQ(side->targetPointPos().y, 2);
 }
 
 }  // namespace

@@ -65,6 +65,7 @@ class LegacyPanels : public ::testing::Test {
 };
 
 TEST_F(LegacyPanels, TheSceneStartsOnTheStartPanelWithoutTheHomeButton) {
+  EXPECT_TRUE(toolkittest::HasLog(d, "test")) << "the old test script says it started";
   EXPECT_TRUE(UIProbe::Read("LegacyCanvas/Panels/StartPanel").active);
   EXPECT_FALSE(UIProbe::Read("LegacyCanvas/Panels/HomeButton").active);
   PanelManager* manager = PanelManager::instance();
