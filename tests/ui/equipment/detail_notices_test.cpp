@@ -62,6 +62,19 @@ TEST_F(DetailNotice, GainsShowOnlyWhenTheyCount) {
   EXPECT_EQ(Text(1, "Increase"), "0");
 }
 
+TEST_F(DetailNotice, ConfirmedValuesAddToTheRowsAndNeedOnePerRow) {
+  notice->SetupItemDetail({"A", "B"}, std::vector<float>{1, 2}, std::nullopt, std::nullopt);
+  notice->ConfirmAbilityValue({0.5f});
+  EXPECT_TRUE(toolkittest::HasLog(d, "two list not Equal || Source2 Compare1"));
+  EXPECT_EQ(Text(0, "Value"), "1");
+  notice->ConfirmAbilityValue({0.5f, 3});
+  EXPECT_EQ(Text(0, "Value"), "1.5");
+  EXPECT_EQ(Text(1, "Value"), "5");
+  RowOf("B")->Setup("B", 2.0f, std::nullopt, "3", "%");
+  EXPECT_EQ(Text(1, "Increase"), "3%") << "the next value's text";
+  EXPECT_TRUE(Active(1, "Increase"));
+}
+
 TEST_F(DetailNotice, PlainItemsGiveTitleOnlyRows) {
   HelmetItem* a = items.Add<HelmetItem>(1, "HelmetA");
   VestItem* b = items.Add<VestItem>(2, "VestB");

@@ -251,6 +251,23 @@ TEST_F(AttachmentStrip, TheSideRailModeFocusesOnTheEquippedSideRail) {
   EXPECT_EQ(Marks(), (std::vector<bool>{true, false, false}));
 }
 
+TEST_F(AttachmentStrip, FilteredAttachmentsAreNoChoice) {
+  Open(Enum_EquipmentMode::PrimaryWeapon);
+  auto* panel = EquipmentSelectorPanel::instance();
+  ASSERT_NE(panel, nullptr);
+  panel->attachmentIds = {railA->GetID(), railB->GetID()};
+  panel->DisplayWeaponAttach(rifleA);
+  EXPECT_TRUE(UIProbe::Read(std::string(kSelector) + "/AttachmentButtons/SideRail").active) << "one real choice left";
+  panel->attachmentIds.push_back(railC->GetID());
+  panel->DisplayWeaponAttach(rifleA);
+  EXPECT_FALSE(UIProbe::Read(std::string(kSelector) + "/AttachmentButtons/SideRail").active);
+  panel->ToggleAttachmentButton(false);
+  EXPECT_FALSE(UIProbe::Read(std::string(kSelector) + "/AttachmentButtons").active);
+  panel->RegisterEquipmentButton(Enum_EquipmentPanel::InfoPanel);
+  EXPECT_TRUE(toolkittest::HasLog(d, " exception ERROR :InfoPanel is not EquipmentButton"));
+  EXPECT_FALSE(PressEquip() && PlayerDataManager::isInventoryDirty()) << "the Equip button is unbound";
+}
+
 TEST_F(AttachmentStrip, WithoutAModeNoRowIsSetUp) {
   Open(Enum_EquipmentMode::PrimaryWeapon);
   Weapons()->SetWeaponAttachData({railA}, Enum_WeaponAttachment::None);
