@@ -53,7 +53,7 @@ std::unique_ptr<TextReader> JsonSaver::GetStreamReader(const std::string& filePa
 
 void JsonSaver::Upgrade(int) { Reset(); }
 
-void JsonSaver::Save(const std::string& filePath) {
+bool JsonSaver::Save(const std::string& filePath) {
   try {
     std::unique_ptr<TextWriter> writer = GetStreamWriter(filePath);
     if (!writer) throw std::runtime_error("no writer for " + filePath);
@@ -61,9 +61,11 @@ void JsonSaver::Save(const std::string& filePath) {
     Serialize();
     writer->Write(engine::ToJson(*this));
     writer->Close();
+    return true;
   } catch (const std::exception& e) {
     engine::Debug::LogError(std::string("JsonSaver: could not save ") + filePath + ": " + e.what());
   }
+  return false;
 }
 
 void JsonSaver::Load(const std::string& filePath) {

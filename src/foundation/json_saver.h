@@ -55,7 +55,8 @@ class JsonSaver {
   // Puts the record into its default state.
   virtual void Reset() = 0;
 
-  void Save(const std::string& filePath);
+  // False when the save failed (the old file is kept).
+  bool Save(const std::string& filePath);
   void Load(const std::string& filePath);
 
   static void DeclareFields(engine::Fields<JsonSaver>& f) { f.Field("version", &JsonSaver::version); }

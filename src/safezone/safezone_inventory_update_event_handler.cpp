@@ -37,7 +37,11 @@ void SafeZoneInventoryUpdateEventHandler::OnEquipmentPanelClose() {
     PlayerLoadout loadout = loadouts.front();
     properties->RefreshInventoryData(LoadoutMessage(loadout, *owned));
   }
-  SavedLoadouts::Save();
+  if (!SavedLoadouts::Save()) {
+    // The change stays marked, so the next close tries the file again.
+    if (SafeZoneUIEventHandler* events = SafeZoneUIEventHandler::instance()) events->onLoadoutSaveFailed.Invoke();
+    return;
+  }
   if (client.clearInventoryDirty) client.clearInventoryDirty();
 }
 

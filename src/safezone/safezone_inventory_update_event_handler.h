@@ -2,6 +2,8 @@
 // SafeZoneInventoryUpdateEventHandler: on the local player's hub avatar, sends the loadout to
 // the hub server (message 15000) and saves the per-user loadout file once when the equipment
 // panel closes after the loadouts changed; a close without changes sends and saves nothing.
+// A save that fails keeps the previous file and the change mark, and raises the hub screen's
+// onLoadoutSaveFailed.
 //
 // The player's cached data is the client's: the client fills `clientLoadout` (whether the
 // loadouts changed since the last upload, clearing that mark, and the owned inventory the

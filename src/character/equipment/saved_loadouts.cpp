@@ -2,6 +2,9 @@
 
 #include "engine/core/application.h"
 #include "engine/core/world_local.h"
+#include "engine/prefs/files.h"
+
+#include <string_view>
 
 namespace Korvane {
 
@@ -47,10 +50,21 @@ const std::string& SavedLoadouts::username() { return state().Get().username; }
 void SavedLoadouts::SetUsername(std::string username) { state().Get().username = std::move(username); }
 
 std::string SavedLoadouts::SafeFileName(const std::string& username) {
-  std::string name = username;
-  for (char& c : name)
-    if (c == '/' || c == '\\' || c == '\0') c = '_';
-  if (name.empty() || name == "." || name == "..") name = "_" + name;
+  // The engine's rule keeps the name inside the folder; a user name may also hold what some
+  // file systems refuse in a name (controls, ":*?\"<>|") or ".." runs, which become '_'.
+  std::string name = engine::SafeFileName(username);
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const auto c = static_cast<unsigned char>(name[i]);
+    if (c < 0x20 || c == 0x7F || std::string_view(":*?\"<>|").find(name[i]) != std::string_view::npos) name[i] = '_';
+    else if (c == '.' && i > 0 && name[i - 1] == '.') name[i] = '_';
+  }
+  // Room for ".dat" within a file system's 255 bytes, cut where a UTF-8 character starts.
+  constexpr std::size_t kMaxBytes = 200;
+  if (name.size() > kMaxBytes) {
+    std::size_t cut = kMaxBytes;
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+    name.resize(cut);
+  }
   return name;
 }
 
@@ -58,9 +72,9 @@ std::string SavedLoadouts::FilePath() {
   return engine::Application::persistentDataPath() + "/" + SafeFileName(username()) + ".dat";
 }
 
-void SavedLoadouts::Save() {
+bool SavedLoadouts::Save() {
   playerLoadouts();
-  state().Get().model.Save(FilePath());
+  return state().Get().model.Save(FilePath());
 }
 
 void SavedLoadouts::Load() {

@@ -43,12 +43,14 @@ class SavedLoadouts {
   // "GUEST" before sign-in.
   static const std::string& username();
   static void SetUsername(std::string username);
-  // Separators and "." or ".." as the whole name cannot lead out of the folder; other
-  // names stay as they are.
+  // A name that addresses one file in the folder whatever the user name holds: no separator,
+  // no ".." run, no control or other character a file name cannot hold (each becomes '_'),
+  // at most 200 bytes; other names stay as they are.
   static std::string SafeFileName(const std::string& username);
   static std::string FilePath();
 
-  static void Save();
+  // False when the file could not be written; the previous file stays.
+  static bool Save();
   static void Load();
 };
 

@@ -197,13 +197,20 @@ TEST_F(Loadouts, EveryUserHasAFileOfItsOwnInTheDataFolder) {
     const char* file;
   };
   const Case cases[] = {
-      {"GUEST", "GUEST.dat"}, {"Ranger 7", "Ranger 7.dat"}, {"../../etc/x", ".._.._etc_x.dat"},
-      {"..", "_...dat"},      {"a\\b", "a_b.dat"},          {"", "_.dat"},
+      {"GUEST", "GUEST.dat"}, {"Ranger 7", "Ranger 7.dat"}, {"../../etc/x", ".__.__etc_x.dat"},
+      {"..", "__.dat"},       {"a\\b", "a_b.dat"},          {"", "_.dat"},
+      {"a..b", "a._b.dat"},   {"C:*?\"<>|", "C_______.dat"}, {"tab\there", "tab_here.dat"},
+      {"名前", "名前.dat"},
   };
   for (const Case& c : cases) {
     SavedLoadouts::SetUsername(c.username);
     EXPECT_EQ(SavedLoadouts::FilePath(), folder + "/" + c.file) << c.username;
   }
+  const std::string longName(300, 'n');
+  SavedLoadouts::SetUsername(longName);
+  EXPECT_EQ(SavedLoadouts::FilePath(), folder + "/" + std::string(200, 'n') + ".dat") << "bounded";
+  SavedLoadouts::SetUsername(std::string(199, 'n') + "名");
+  EXPECT_EQ(SavedLoadouts::FilePath(), folder + "/" + std::string(199, 'n') + ".dat") << "cut where a character starts";
   SavedLoadouts::SetUsername("first");
   SavedLoadouts::playerLoadouts()[0].primaryWeapon = DataItem<WeaponItem>(203);
   SavedLoadouts::Save();

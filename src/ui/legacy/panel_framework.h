@@ -1,0 +1,149 @@
+#pragma once
+// The earlier menus' panel system, which the equipment screen and a few old panels still use.
+//
+// - PanelBase: a panel opened and closed by activating its object.
+// - PanelManager (one per scene that holds one; hub scenes have none, so callers check
+//   instance()): keeps the set of open panels. ShowPanel(set) closes the open panels not in
+//   the set, keeps those in it untouched and opens the new ones; the home button shows unless
+//   the set starts with the main panel. Empty fields are skipped. At its start it shows the
+//   start panel alone and hides the home button.
+// - UIManager (one per world): makes panels from the resources' templates
+//   ("Prefabs/GamePanel/" + name) under the canvas root that a UIRootHandler registers,
+//   keeps them by name, and toggles and destroys them; failures are logged only.
+// - Menu_Close, Top_OptionOpen, start, test: the old menus' button scripts.
+// Main thread, except UIManager::Instance, which any thread may reach.
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/core/behaviour.h"
+#include "engine/core/game_object.h"
+#include "engine/core/ref.h"
+#include "engine/math/vector2.h"
+#include "foundation/singleton.h"
+
+class PanelBase : public engine::Behaviour {
+  KORVANE_DECLARE_TYPE(PanelBase, engine::Behaviour, "PanelBase")
+
+ public:
+  virtual void OpenPanel() { gameObject()->SetActive(true); }
+  virtual void ClosePanel() { gameObject()->SetActive(false); }
+};
+
+class PanelManager : public Korvane::Singleton<PanelManager> {
+  KORVANE_DECLARE_TYPE(PanelManager, engine::Behaviour, "PanelManager")
+
+ public:
+  engine::Ref<PanelBase> startPanel, accountOperationPanel, mainPanel, multiplayer, shopPanel, topPanel,
+      inventoryPanel, menuPanel, weaponListPanel, upgradePanel, statisticPanel, characterSelectpanel, startLogoPanel,
+      clanPanel, equipmentPanel, settingPanal, mainUIPanel, playerProfilePanel, premiumStorePanel,
+      specialMissionsPanel, specialEventPanel, dailyMissionsPanel, gameChatPanel, teamPanel;
+  engine::Ref<engine::GameObject> homeButton;
+  std::vector<engine::Ref<PanelBase>> currentPanels;
+
+  void ShowPanel(PanelBase* panel) { ShowPanel(std::vector<PanelBase*>{panel}); }
+  void ShowPanel(const std::vector<PanelBase*>& newPanels);
+
+  void OpenStartPanel() { ShowPanel(startPanel.Get()); }
+  void OpenStartLogoPanel() { ShowPanel(startLogoPanel.Get()); }
+  void OpenClanPanel() { ShowPanel(clanPanel.Get()); }
+  void OpenAccountOperationPanel() { ShowPanel(accountOperationPanel.Get()); }
+  void OpenMainPanel() { ShowPanel(mainPanel.Get()); }
+  void OpenMultiplayerPanel() { ShowPanel(multiplayer.Get()); }
+  void OpenShopPanel() { ShowPanel(shopPanel.Get()); }
+  void OpenInventoryPanel() { ShowPanel(inventoryPanel.Get()); }
+  void OpenMenuPanel() { ShowPanel(menuPanel.Get()); }
+  void OpenNewPlayerPanel() {}
+  void OpenTopPanel() {}
+  void OpenDailyRewardsPanel() {}
+
+  static void DeclareFields(engine::Fields<PanelManager>& f) {
+    f.Field("startPanel", &PanelManager::startPanel)
+        .Field("accountOperationPanel", &PanelManager::accountOperationPanel)
+        .Field("mainPanel", &PanelManager::mainPanel)
+        .Field("multiplayer", &PanelManager::multiplayer)
+        .Field("shopPanel", &PanelManager::shopPanel)
+        .Field("topPanel", &PanelManager::topPanel)
+        .Field("inventoryPanel", &PanelManager::inventoryPanel)
+        .Field("menuPanel", &PanelManager::menuPanel)
+        .Field("weaponListPanel", &PanelManager::weaponListPanel)
+        .Field("upgradePanel", &PanelManager::upgradePanel)
+        .Field("statisticPanel", &PanelManager::statisticPanel)
+        .Field("characterSelectpanel", &PanelManager::characterSelectpanel)
+        .Field("startLogoPanel", &PanelManager::startLogoPanel)
+        .Field("clanPanel", &PanelManager::clanPanel)
+        .Field("homeButton", &PanelManager::homeButton)
+        .Field("equipmentPanel", &PanelManager::equipmentPanel)
+        .Field("settingPanal", &PanelManager::settingPanal)
+        .Field("mainUIPanel", &PanelManager::mainUIPanel)
+        .Field("playerProfilePanel", &PanelManager::playerProfilePanel)
+        .Field("premiumStorePanel", &PanelManager::premiumStorePanel)
+        .Field("specialMissionsPanel", &PanelManager::specialMissionsPanel)
+        .Field("specialEventPanel", &PanelManager::specialEventPanel)
+        .Field("dailyMissionsPanel", &PanelManager::dailyMissionsPanel)
+        .Field("gameChatPanel", &PanelManager::gameChatPanel)
+        .Field("teamPanel", &PanelManager::teamPanel);
+  }
+
+ protected:
+  void Start() override;
+};
+
+class UIManager {
+ public:
+  static constexpr const char* UI_GAMEPANEL_ROOT = "Prefabs/GamePanel/";
+
+  static UIManager& Instance();
+
+  engine::Ref<engine::GameObject> m_CanvasRoot;
+  std::map<std::string, engine::Ref<engine::GameObject>> m_PanelList;
+
+  // True (with the error logged) when there is no canvas root.
+  bool CheckCanvasRootIsNull();
+  bool IsPanelLive(const std::string& name) const;
+  engine::GameObject* ShowPanel(const std::string& name);
+  void TogglePanel(const std::string& name, bool isOn);
+  void ClosePanel(const std::string& name);
+  void CloseAllPanel();
+  engine::Vector2 GetCanvasSize();
+};
+
+class UIRootHandler : public engine::Behaviour {
+  KORVANE_DECLARE_TYPE(UIRootHandler, engine::Behaviour, "UIRootHandler")
+
+ protected:
+  void Awake() override { UIManager::Instance().m_CanvasRoot = engine::Ref<engine::GameObject>(gameObject()); }
+};
+
+class Menu_Close : public engine::Behaviour {
+  KORVANE_DECLARE_TYPE(Menu_Close, engine::Behaviour, "Menu_Close")
+
+ public:
+  void Close_Menu() { UIManager::Instance().ClosePanel("MenuPanel"); }
+};
+
+class Top_OptionOpen : public engine::Behaviour {
+  KORVANE_DECLARE_TYPE(Top_OptionOpen, engine::Behaviour, "Top_OptionOpen")
+
+ public:
+  engine::Ref<engine::GameObject> PanelMain;
+  void OnClickOpen() { UIManager::Instance().ShowPanel("MenuPanel"); }
+  void Home();
+
+  static void DeclareFields(engine::Fields<Top_OptionOpen>& f) { f.Field("PanelMain", &Top_OptionOpen::PanelMain); }
+};
+
+class start : public engine::Behaviour {
+  KORVANE_DECLARE_TYPE(start, engine::Behaviour, "start")
+
+ public:
+  void StartGame();
+};
+
+class test : public engine::Behaviour {
+  KORVANE_DECLARE_TYPE(test, engine::Behaviour, "test")
+
+ protected:
+  void Start() override;
+};
