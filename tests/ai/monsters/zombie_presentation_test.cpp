@@ -104,7 +104,7 @@ TEST_F(ZombieRoad, TheZombiesVoicesSoundOnThePhoneThatSeesItAtTheirMoments) {
 
 TEST(ZombieUpdateScheduling, TheLevelOfDetailFollowsWhatTheFrameSawWithTheTemplatesSettings) {
   engine::testing::Driver d;
-  ASSERT_TRUE(Korvane::LoadAIUnitTemplate("Zombie", zombie_test::ReadData("monsters/Zombie.prefab"), "Zombie.prefab"));
+  ASSERT_TRUE(Korvane::LoadAIUnitTemplate("Zombie", zombie_test::ReadData("monsters/zombies/Zombie.prefab"), "Zombie.prefab"));
   const ZombieController* zombie =
       Korvane::SpawnablePrefabManager::GetSpawnablePrefab("Zombie")->GetComponent<ZombieController>();
   ASSERT_NE(zombie, nullptr);

@@ -3,7 +3,7 @@
 // phones over loopback sockets and the game's own transport) with the "mobs" scheduler in
 // every world, a staged level whose trash health factor is 2, a wall on the server, and every
 // process opening the monsters/animators bundle of data/ (baked as the content build does)
-// before it loads the shipped zombie template, data/monsters/Zombie.prefab.
+// before it loads the shipped zombie template, data/monsters/zombies/Zombie.prefab.
 
 #include <gtest/gtest.h>
 
@@ -93,7 +93,7 @@ class ZombieRoad : public soldier_test::LoopbackRoad {
     const auto site = soldier_test::PackAnimators("korvane-zombie-road", "monsters/animators");
     ASSERT_FALSE(site.empty());
     site_ = site.parent_path().parent_path();
-    const std::string prefab = ReadData("monsters/Zombie.prefab");
+    const std::string prefab = ReadData("monsters/zombies/Zombie.prefab");
     for (int w = 0; w < m.d.size(); ++w) {
       m.In(w, [&] { soldier_test::PointBundlesAt(site); });
       auto init = m.In(w, [] { return AssetBundles::AssetBundleManager::Initialize(); });

@@ -1,4 +1,4 @@
-// The shipped zombie (data/monsters/Zombie.prefab, its controller from the monsters/animators
+// The shipped zombie (data/monsters/zombies/Zombie.prefab, its controller from the monsters/animators
 // bundle) between a dedicated game server and two phones over loopback sockets and the game's
 // own transport: a chase on the server is seen on both phones; a hit in a state where it cannot
 // die leaves it 1 health; accumulated damage past its threshold (the level's health factor
@@ -176,7 +176,7 @@ TEST_F(ZombieRoad, ALungesRootMotionStopsAtAWall) {
 
 TEST(ZombieTemplates, ATemplateWithoutItsAgentAnimatorOrHealthIsRefusedWithItsName) {
   engine::testing::Driver d;
-  const std::string full = zombie_test::ReadData("monsters/Zombie.prefab");
+  const std::string full = zombie_test::ReadData("monsters/zombies/Zombie.prefab");
   auto without = [&](const std::string& type) {
     std::string text = full;
     const std::string key = "\"type\": \"" + type + "\"";
