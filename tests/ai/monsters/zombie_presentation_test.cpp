@@ -131,6 +131,8 @@ TEST(ZombieUpdateScheduling, TheLevelOfDetailFollowsWhatTheFrameSawWithTheTempla
   Korvane::SoldierLodView deadAWhile = comingIntoSight(0);
   deadAWhile.wasInSight = true;
   deadAWhile.timeAfterDead = 1.9f;
+  Korvane::SoldierLodView justShown = comingIntoSight(0);
+  justShown.wasVisible = false;
   Korvane::SoldierLodView deadLong = deadAWhile;
   deadLong.timeAfterDead = 2.1f;
   const Case cases[] = {
@@ -141,6 +143,9 @@ TEST(ZombieUpdateScheduling, TheLevelOfDetailFollowsWhatTheFrameSawWithTheTempla
       {"dead 1.9 s, in sight", deadAWhile, 0, false},
       {"dead 2.1 s, in sight", deadLong, 1, false},
   };
+  // Just become visible: posed at once, in the same frame, before its next update.
+  EXPECT_TRUE(Korvane::SoldierLodRules::Decide(*zombie, justShown, kCappedLevels).updateAtOnce);
+  EXPECT_FALSE(Korvane::SoldierLodRules::Decide(*zombie, comingIntoSight(0), kCappedLevels).updateAtOnce);
   for (const Case& c : cases) {
     const Korvane::SoldierLodDecision decision = Korvane::SoldierLodRules::Decide(*zombie, c.view, kCappedLevels);
     EXPECT_TRUE(decision.registers) << c.name;

@@ -30,6 +30,7 @@ float FlatDistance(Vector3 a, Vector3 b) {
 const std::int32_t kLocomotion = engine::StringHash("Base Layer.Locomotion");
 const std::int32_t kDamageReaction = engine::StringHash("Base Layer.DamageReaction");
 const std::int32_t kAttack = engine::StringHash("Base Layer.Attack");
+const std::int32_t kSprint = engine::StringHash("Base Layer.Sprint");
 
 TEST_F(ZombieRoad, AZombieChasingOnTheServerIsSeenChasingOnBothPhones) {
   OpenContent();
@@ -66,8 +67,39 @@ TEST_F(ZombieRoad, AZombieChasingOnTheServerIsSeenChasingOnBothPhones) {
       // The face yaw travels in half precision.
       EXPECT_LT(Vector3::Angle(copy->faceDirection, face), 1.0f) << phone;
       EXPECT_FALSE(copy->hasAuthority());
+      EXPECT_EQ(copy->cAnimator()->cullingMode, engine::AnimatorCullingMode::CullUpdateTransforms)
+          << "a phone animates an unseen zombie's bones no more";
     });
   }
+  m.In(kServer, [&] {
+    EXPECT_EQ(server->cAnimator()->cullingMode, engine::AnimatorCullingMode::AlwaysAnimate) << "a headless server";
+  });
+}
+
+TEST_F(ZombieRoad, AZombieAskedToSprintOnALongChaseSprintsOnEveryPeerAndRestsAfterwards) {
+  OpenContent();
+  Join(1, "Ann");
+  ZombieController* server = SpawnSoldier<ZombieController>("Zombie", Vector3(1, 0, 1));
+  ASSERT_TRUE(server);
+  ASSERT_TRUE(Wait([&] { return Seen(1); }, "the phone sees the zombie"));
+  ASSERT_TRUE(Wait([&] { return State(kServer) == kLocomotion; }, "the zombie has risen"));
+  m.In(kServer, [&] {
+    server->tryingToSprint = true;
+    server->NavigateToPosition({9, 0, 9});
+  });
+  ASSERT_TRUE(Wait([&] { return State(kServer) == kSprint; }, "the zombie sprints"));
+  ASSERT_TRUE(Wait([&] { return State(1) == kSprint; }, "the phone's copy sprints"));
+  ASSERT_TRUE(Wait([&] { return m.In(kServer, [&] { return !server->cAnimator()->IsInTransition(0); }); }, "in the sprint"));
+  m.In(kServer, [&] { EXPECT_FLOAT_EQ(server->agent()->speed, server->sprintingSpeed); });
+  // Asked to stop, it walks again and may not sprint before its cool-down has passed.
+  m.In(kServer, [&] { server->tryingToSprint = false; });
+  ASSERT_TRUE(Wait([&] { return State(kServer) == kLocomotion; }, "the zombie walks again"));
+  m.In(kServer, [&] {
+    EXPECT_FALSE(server->sprintCooldownTimer.IsFinished());
+    server->tryingToSprint = true;
+  });
+  Frames(10);
+  EXPECT_EQ(State(kServer), kLocomotion) << "cooling down";
 }
 
 TEST_F(ZombieRoad, AnUnkillableZombieKeepsOneHealthAndAccumulatedDamageMakesItReactEverywhere) {
@@ -142,7 +174,11 @@ TEST_F(ZombieRoad, AZombieThatDiesOffScreenIsHiddenOnThatPhoneAndFallsWhereItIsS
   ASSERT_TRUE(Wait([&] {
     return m.In(1, [&] { return Zombie(1)->isDead; }) && m.In(2, [&] { return Zombie(2)->isDead; });
   }, "the phones see it die"));
-  m.In(kServer, [&] { EXPECT_TRUE(server->ragdolled()) << "the server ragdolls it"; });
+  m.In(kServer, [&] {
+    EXPECT_TRUE(server->ragdolled()) << "the server ragdolls it";
+    server->UpdateCharacterController();
+    EXPECT_FALSE(server->characterController()->enabled) << "a dead zombie has no collider";
+  });
   m.In(1, [&] {
     ZombieController* copy = Zombie(1);
     EXPECT_TRUE(copy->ragdollInvisible);
@@ -172,6 +208,25 @@ TEST_F(ZombieRoad, ALungesRootMotionStopsAtAWall) {
     EXPECT_GT(z, start.z + 0.3f) << "the lunge moved it";
     EXPECT_LT(z, zombie_test::kWallZ - 0.35f) << "its capsule stops at the wall";
   });
+}
+
+TEST_F(ZombieRoad, AScriptedDeathOnTheServerRemovesTheZombieEverywhereAndIsIgnoredOnAPhone) {
+  OpenContent();
+  Join(1, "Ann");
+  ZombieController* server = SpawnSoldier<ZombieController>("Zombie", Vector3(2, 0, 2));
+  ASSERT_TRUE(server);
+  ASSERT_TRUE(Wait([&] { return Seen(1); }, "the phone sees the zombie"));
+  m.In(1, [&] { Zombie(1)->Dead(); });
+  Frames(5);
+  ASSERT_NE(Zombie(1), nullptr) << "a phone's copy does not remove itself";
+  EXPECT_FALSE(m.In(1, [&] { return Zombie(1)->isDead; }));
+  int deaths = 0;
+  m.In(kServer, [&] {
+    server->onDie.Subscribe([&](Korvane::IDamageDealer*) { ++deaths; });
+    server->Dead();
+  });
+  EXPECT_EQ(deaths, 1);
+  ASSERT_TRUE(Wait([&] { return Zombie(kServer) == nullptr && Zombie(1) == nullptr; }, "the zombie is gone everywhere"));
 }
 
 TEST(ZombieTemplates, ATemplateWithoutItsAgentAnimatorOrHealthIsRefusedWithItsName) {
