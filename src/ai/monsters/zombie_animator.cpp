@@ -587,26 +587,30 @@ bool ZombieAnimator::IsInvulnerable() const {
   return a && a->layerCount() > 0 && invulnerabletates.GetWeight(*a, 0) > 0;
 }
 
-float ZombieAnimator::ClampedDamage(float damage) const {
+float ZombieAnimator::ClampedDamage(float damage, IDamageDealer* dealer) const {
   if (!IsInvulnerable()) return damage;
   // An amount that is not a finite number is left for the base to refuse.
   if (!std::isfinite(damage)) return damage;
-  const Health* h = const_cast<ZombieAnimator*>(this)->GetHealthComp();
+  const AIUnitHealth* h = health();
   const float current = h ? static_cast<float>(h->health()) : 0.0f;
-  return std::clamp(damage, 0.0f, std::max(0.0f, current - 1));
+  float limit = std::max(0.0f, current - 1);
+  // The health multiplies what it takes: a multiplier above 1 would otherwise let the
+  // clamped hit kill.
+  if (const float m = h ? h->GetDamageTakingMultiplier(dealer) : 1.0f; m > 1) limit = std::floor(limit / m);
+  return std::clamp(damage, 0.0f, limit);
 }
 
 bool ZombieAnimator::TakeDamage(float damage, IDamageDealer* dealer) {
-  return ZombieMotor::TakeDamage(ClampedDamage(damage), dealer);
+  return ZombieMotor::TakeDamage(ClampedDamage(damage, dealer), dealer);
 }
 bool ZombieAnimator::TakeDamage(float damage, IDamageDealer* dealer, std::uint8_t bodyPart) {
-  return ZombieMotor::TakeDamage(ClampedDamage(damage), dealer, bodyPart);
+  return ZombieMotor::TakeDamage(ClampedDamage(damage, dealer), dealer, bodyPart);
 }
 bool ZombieAnimator::TakeExplosionDamage(float damage, IDamageDealer* dealer) {
-  return ZombieMotor::TakeExplosionDamage(ClampedDamage(damage), dealer);
+  return ZombieMotor::TakeExplosionDamage(ClampedDamage(damage, dealer), dealer);
 }
 bool ZombieAnimator::TakeMeleeDamage(float damage, DamageLevel level, IDamageDealer* dealer) {
-  return ZombieMotor::TakeMeleeDamage(ClampedDamage(damage), level, dealer);
+  return ZombieMotor::TakeMeleeDamage(ClampedDamage(damage, dealer), level, dealer);
 }
 
 bool ZombieAnimator::CanTriggerDamageRection() {

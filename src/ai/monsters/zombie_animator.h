@@ -217,7 +217,7 @@ class ZombieAnimator : public ZombieMotor, public SoldierRenderQueueSwitch, publ
   void HandleSprinting();
   void HandleLocomotion(float deltaTime);
   void HandleTurning(float deltaTime);
-  float ClampedDamage(float damage) const;
+  float ClampedDamage(float damage, IDamageDealer* dealer) const;
   void LoadAnimatorController(engine::Animator& animator);
 
   engine::Ref<engine::Animator> cAnimator_;

@@ -142,6 +142,15 @@ TEST_F(ZombieRoad, AnUnkillableZombieKeepsOneHealthAndAccumulatedDamageMakesItRe
     server->TakeDamage(50, zombie_test::MakeHitter(false));
     EXPECT_EQ(server->health()->health(), 1u);
     EXPECT_FALSE(server->isDead);
+    // Nor when its health doubles what it takes.
+    server->health()->damageTakingMultiplier = 2;
+    server->health()->SetHealth(10);
+    server->TakeDamage(50, zombie_test::MakeHitter(false));
+    EXPECT_EQ(server->health()->health(), 2u);
+    server->health()->damageTakingMultiplier = 1;
+    server->health()->SetHealth(10);
+    server->TakeDamage(50, zombie_test::MakeHitter(false));
+    EXPECT_EQ(server->health()->health(), 1u);
   });
   for (int phone : {1, 2})
     ASSERT_TRUE(Wait([&] { return m.In(phone, [&] { return Zombie(phone)->health()->health() == 1; }); },
