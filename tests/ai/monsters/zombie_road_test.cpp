@@ -74,6 +74,17 @@ TEST_F(ZombieRoad, AZombieChasingOnTheServerIsSeenChasingOnBothPhones) {
   m.In(kServer, [&] {
     EXPECT_EQ(server->cAnimator()->cullingMode, engine::AnimatorCullingMode::AlwaysAnimate) << "a headless server";
   });
+
+  // A teleport on the server: the phones' model jumps with the body instead of sliding.
+  const Vector3 jump{3, 0, 3};
+  m.In(kServer, [&] { server->TeleportTo(jump, Quaternion::identity); });
+  ASSERT_TRUE(Wait([&] { return m.In(1, [&] { return FlatDistance(Zombie(1)->transform()->position(), jump) < 0.05f; }); },
+                   "the phone's copy follows the teleport"));
+  m.d.Step();
+  m.In(1, [&] {
+    ZombieController* copy = Zombie(1);
+    EXPECT_LT(Vector3::Distance(copy->interpolatedTransform->position(), copy->transform()->position()), 0.05f);
+  });
 }
 
 TEST_F(ZombieRoad, AZombieAskedToSprintOnALongChaseSprintsOnEveryPeerAndRestsAfterwards) {
