@@ -216,12 +216,22 @@ TEST_F(ZombieRoad, ALungesRootMotionStopsAtAWall) {
   OpenContent();
   // Facing the wall (+z) with 1 m to go, so 0.6 m for its capsule; the lunge carries 1.5 m.
   const Vector3 start{8.5f, 0, 5.5f};
+  Join(1, "Ann");
   ZombieController* server = SpawnSoldier<ZombieController>("Zombie", start);
   ASSERT_TRUE(server);
+  ASSERT_TRUE(Wait([&] { return Seen(1); }, "the phone sees the zombie"));
   ASSERT_TRUE(Wait([&] { return State(kServer) == kLocomotion; }, "the zombie has risen"));
   m.In(kServer, [&] { EXPECT_TRUE(server->TakeAction(engine::StringHash("Bite"))); });
   ASSERT_TRUE(Wait([&] { return State(kServer) == kAttack; }, "the zombie lunges"));
+  // Lunging, its keyframes carry the body's yaw, which the phone's copy turns to.
+  ASSERT_TRUE(Wait([&] { return m.In(1, [&] { return Zombie(1)->syncRotation.has_value(); }); },
+                   "the phone receives the body's yaw"));
+  const Quaternion body = m.In(kServer, [&] { return server->transform()->rotation(); });
+  ZombieController* copy = Zombie(1);
+  m.In(1, [&] { EXPECT_LT(Quaternion::Angle(*copy->syncRotation, body), 1.0f); });
   ASSERT_TRUE(Wait([&] { return State(kServer) == kLocomotion; }, "the lunge ends"));
+  ASSERT_TRUE(Wait([&] { return m.In(1, [&] { return !Zombie(1)->syncRotation.has_value(); }); },
+                   "walking again, the yaw is no longer sent"));
   Frames(10);
   m.In(kServer, [&] {
     const float z = server->transform()->position().z;
