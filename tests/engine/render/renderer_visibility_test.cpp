@@ -15,7 +15,8 @@ using engine::Vector3;
 
 TEST(RendererVisibility, ARendererIsSeenWhenItsBoundsTouchTheFrustumOfAnEnabledCamera) {
   engine::testing::Driver d;
-  // At the origin looking along +Z: at z = 10 the frustum reaches x = +-10.26.
+  // At the origin looking along +Z (60 degrees vertically): at z = 10 the frustum reaches
+  // y = +-5.77, and x as far as the screen is wide.
   engine::Camera* camera = engine::GameObject::Create("Camera")->AddComponent<engine::Camera>();
   engine::Renderer* r = engine::GameObject::Create("Body")->AddComponent<engine::MeshRenderer>();
   struct Case {
@@ -26,8 +27,9 @@ TEST(RendererVisibility, ARendererIsSeenWhenItsBoundsTouchTheFrustumOfAnEnabledC
   const Case cases[] = {
       {"ahead", {{0, 0, 10}, {0.5f, 0.5f, 0.5f}}, true},
       {"behind", {{0, 0, -10}, {0.5f, 0.5f, 0.5f}}, false},
-      {"beside the right edge", {{11, 0, 10}, {0.5f, 0.5f, 0.5f}}, false},
-      {"reaching over the right edge", {{11, 0, 10}, {1, 0.5f, 0.5f}}, true},
+      {"above the top edge", {{0, 7, 10}, {0.5f, 0.5f, 0.5f}}, false},
+      {"reaching over the top edge", {{0, 7, 10}, {0.5f, 1, 0.5f}}, true},
+      {"beyond the far plane", {{0, 0, 1100}, {0.5f, 0.5f, 0.5f}}, false},
   };
   for (const Case& c : cases) {
     r->SetBounds(c.bounds);
