@@ -21,19 +21,14 @@ using Utilities::MathUtility;
 
 void AISoldierController::DeclareFields(engine::Fields<AISoldierController>& f) {
   using S = AISoldierController;
-  using L = SoldierLodSettings;
   f.Field("cullable", &S::cullable)
       .Field("useUpdateManager", &S::useUpdateManager)
       .Field("updateManagerIdentifier", &S::updateManagerIdentifier)
-      .Field("cancelPreviousUpdateWhenBecomeInSightThreshold", &L::cancelPreviousUpdateWhenBecomeInSightThreshold)
-      .Field("minLodLevelWhenBecomeInsight", &L::minLodLevelWhenBecomeInsight)
-      .Field("serverUpdateLod", &L::serverUpdateLod)
-      .Field("maxUpdateLodLevelOffset", &L::maxUpdateLodLevelOffset)
-      .Field("lessSimulationRateTimeAfterDead", &L::lessSimulationRateTimeAfterDead)
       .Field("holdingTargetAimablePointDuration", &S::holdingTargetAimablePointDuration)
       .Field("keepObservingTargetDuration", &S::keepObservingTargetDuration)
       .Field("maxTimeCorrectionFactor", &S::maxTimeCorrectionFactor)
       .Field("updateTimeCorrectionSpeed", &S::updateTimeCorrectionSpeed);
+  SoldierLodSettings::DeclareLodFields(f, "lessSimulationRateTimeAfterDead");
 }
 
 std::string AISoldierController::CheckTemplate() const {

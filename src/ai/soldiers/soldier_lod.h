@@ -6,6 +6,10 @@
 // in between. A dedicated server asks for serverUpdateLod, which the scheduler clamps to its
 // last level.
 
+#include <string>
+
+#include "engine/core/fields.h"
+
 namespace Korvane {
 
 struct SoldierLodSettings {
@@ -14,6 +18,17 @@ struct SoldierLodSettings {
   int serverUpdateLod = 5;
   int maxUpdateLodLevelOffset = 2;
   float lessSimulationRateTimeAfterDead = 3;
+
+  // The settings' template keys; each species names the time after death its own way.
+  template <class T>
+  static void DeclareLodFields(engine::Fields<T>& f, const std::string& timeAfterDeadKey) {
+    using L = SoldierLodSettings;
+    f.Field("cancelPreviousUpdateWhenBecomeInSightThreshold", &L::cancelPreviousUpdateWhenBecomeInSightThreshold)
+        .Field("minLodLevelWhenBecomeInsight", &L::minLodLevelWhenBecomeInsight)
+        .Field("serverUpdateLod", &L::serverUpdateLod)
+        .Field("maxUpdateLodLevelOffset", &L::maxUpdateLodLevelOffset)
+        .Field(timeAfterDeadKey, &L::lessSimulationRateTimeAfterDead);
+  }
 };
 
 // What this frame saw of the soldier.

@@ -41,6 +41,7 @@ struct AgentState {
   Vector3 destination, pathEnd;
   float remaining = 0;
   bool finalStretch = false;  // the steering target is the path's end
+  bool velocitySet = false;   // SetVelocity since the last step: that step moves by it
   bool warned = false;
   bool registered = false;
 
@@ -234,6 +235,10 @@ void NavWorld::RunPass() {
       const float left = s.remaining - Setting(a.stoppingDistance);
       if (s.hasPath && !a.isStopped && s.finalStretch && chosen.magnitude() * dt > left)
         chosen = chosen.normalized() * (std::max(left, 0.0f) / dt);
+      // A velocity set by hand carries the agent for one step as it is, past its speed and
+      // its steering (root motion drives agents this way).
+      if (s.velocitySet) chosen = Flat(s.velocity);
+      s.velocitySet = false;
       const Vector3 before = s.nextPosition;
       float to[3];
       FromVec(before + chosen * dt, to);
@@ -315,7 +320,9 @@ void NavAgent::SetNextPosition(Vector3 position) {
 
 Vector3 NavAgent::velocity() const { return state_->velocity; }
 void NavAgent::SetVelocity(Vector3 velocity) {
-  if (!nav_detail::RefuseUnlessFinite("NavAgent.velocity", "velocity", velocity)) state_->velocity = velocity;
+  if (nav_detail::RefuseUnlessFinite("NavAgent.velocity", "velocity", velocity)) return;
+  state_->velocity = velocity;
+  state_->velocitySet = true;
 }
 Vector3 NavAgent::desiredVelocity() const { return state_->desiredVelocity; }
 Vector3 NavAgent::steeringTarget() const { return state_->hasPath ? state_->steeringTarget : state_->nextPosition; }

@@ -56,6 +56,8 @@ class NavAgent : public Behaviour {
   Vector3 nextPosition() const;
   void SetNextPosition(Vector3 position);
   Vector3 velocity() const;
+  // Manual control: the next simulation step moves the agent by this velocity as it is (kept
+  // on the mesh), neither capped at speed nor steered; later steps steer again.
   void SetVelocity(Vector3 velocity);
   Vector3 desiredVelocity() const;
   Vector3 steeringTarget() const;  // the next corner of the path; nextPosition without one

@@ -175,6 +175,13 @@ void Camera::Render() {
   ++renderCount_;
 }
 
+std::vector<Camera*> Camera::allCameras() {
+  std::vector<Camera*> out;
+  for (Camera* c : cameras.Get().live)
+    if (c->isActiveAndEnabled()) out.push_back(c);
+  return out;
+}
+
 Camera* Camera::main() {
   for (Camera* c : cameras.Get().live)
     if (c->isActiveAndEnabled() && c->gameObject()->CompareTag("MainCamera")) return c;

@@ -108,6 +108,8 @@ class Camera : public Behaviour {
 
   // The first enabled camera tagged "MainCamera" on an active object, or null.
   static Camera* main();
+  // The cameras of the current world that are enabled on active objects, in creation order.
+  static std::vector<Camera*> allCameras();
 
   static void DeclareFields(Fields<Camera>& f) {
     f.Field("fieldOfView", &Camera::fieldOfView)

@@ -4,6 +4,7 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/world_local.h"
+#include "engine/render/camera.h"
 
 namespace engine {
 
@@ -28,6 +29,25 @@ Bounds Renderer::bounds() const {
   b = Bounds{toWorld.MultiplyPoint3x4(mesh->vertices[0]), Vector3(0, 0, 0)};
   for (const Vector3& v : mesh->vertices) b.Encapsulate(toWorld.MultiplyPoint3x4(v));
   return b;
+}
+
+bool Renderer::isVisible() const {
+  if (!isActiveAndEnabled()) return false;
+  const Bounds b = bounds();
+  for (const Camera* camera : Camera::allCameras()) {
+    bool inside = true;
+    for (const Plane& p : camera->GetFrustumPlanes()) {
+      // The corner of the box farthest along the plane's inward normal.
+      const Vector3 c = b.center, e = b.extents, n = p.normal;
+      const Vector3 far{c.x + (n.x >= 0 ? e.x : -e.x), c.y + (n.y >= 0 ? e.y : -e.y), c.z + (n.z >= 0 ? e.z : -e.z)};
+      if (p.GetDistanceToPoint(far) < 0) {
+        inside = false;
+        break;
+      }
+    }
+    if (inside) return true;
+  }
+  return false;
 }
 
 const Mesh* MeshRenderer::boundsMesh() const {

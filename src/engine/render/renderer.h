@@ -39,6 +39,9 @@ class Renderer : public Behaviour {
   // World-space bounds: the mesh's vertices through the object's transform (set ones win).
   Bounds bounds() const;
   void SetBounds(Bounds bounds) { bounds_ = bounds; hasBounds_ = true; }
+  // Whether a camera sees it (headless: nothing is drawn): enabled on an active object, with
+  // its bounds touching the frustum of an enabled camera on an active object.
+  bool isVisible() const;
 
  protected:
   virtual const Mesh* boundsMesh() const { return nullptr; }

@@ -17,11 +17,11 @@
 
 namespace soldier_test {
 
-// Packs the bundle under a fresh temporary folder named after `name` and returns the site,
-// two levels below that folder (empty on a failure, which is reported).
-inline std::filesystem::path PackSoldierAnimators(const std::string& name) {
+// Packs the bundle of data/ named `folder` under a fresh temporary folder named after `name`
+// and returns the site, two levels below that folder (empty on a failure, which is reported).
+inline std::filesystem::path PackAnimators(const std::string& name, const std::string& folder) {
   std::map<std::string, std::string> tree;
-  equipment_test::AddDataFolder(tree, "character/animators");
+  equipment_test::AddDataFolder(tree, folder);
   for (auto& [file, text] : tree) {
     if (!file.ends_with(".controller")) continue;
     const Korvane::AnimatorInfoBake baked = Korvane::BakeAnimatorInfo(text, file);
@@ -31,6 +31,10 @@ inline std::filesystem::path PackSoldierAnimators(const std::string& name) {
   }
   const auto root = std::filesystem::temp_directory_path() / (name + "-" + std::to_string(::getpid()));
   return bundletest::PackTree(root, tree);
+}
+
+inline std::filesystem::path PackSoldierAnimators(const std::string& name) {
+  return PackAnimators(name, "character/animators");
 }
 
 // The current world's bundle manager reads from the site.

@@ -349,3 +349,21 @@ TEST_F(NavAgents, TwentyAgentsCrossARoomWithoutOverlapping) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(NavAgents, AVelocitySetByHandCarriesTheAgentOneStepPastItsSpeed) {
+  NavAgent* a = Make({2, 0, 2});
+  a->speed = 0;  // it would not move by itself
+  d.Step();
+  const Vector3 start = a->nextPosition();
+  a->SetVelocity({3, 0, 0});
+  d.Step();
+  const float dt = engine::Time::deltaTime();
+  EXPECT_NEAR(a->nextPosition().x - start.x, 3 * dt, 1e-3f) << "the step moves by the set velocity";
+  const Vector3 after = a->nextPosition();
+  d.Step();
+  EXPECT_NEAR(a->nextPosition().x, after.x, 1e-4f) << "the next step steers again (speed 0: it stands)";
+}
+
+}  // namespace
