@@ -70,7 +70,8 @@ bool StartGameServer() {
   {
     // Character physics runs at -characterPhysicsFramerate on a spawned game server.
     const auto& options = Korvane::KorvaneSpawnedProcessOptions::Current();
-    Korvane::CharacterPhysicsSchedule::Current() = {options.isSpawnedProccess, options.characterPhysicsUpdateInterval};
+    Korvane::CharacterPhysicsSchedule::Current() = {options.isSpawnedProccess, options.characterPhysicsUpdateInterval,
+                                                     options.characterUpdateInterval};
     const Korvane::CharacterPhysicsSchedule& schedule = Korvane::CharacterPhysicsSchedule::Current();
     std::ostringstream line;
     line << "korvane: game server: character physics every ";

@@ -495,11 +495,7 @@ void AIUnitMotor::FixedUpdateRagdoll() {
   ragdollUpdatePended = false;
 }
 
-bool AIUnitMotor::CanPhysicsUpdate() const {
-  const CharacterPhysicsSchedule& s = CharacterPhysicsSchedule::Current();
-  if (!s.Throttled()) return true;
-  return engine::Time::time() > lastPhysicsUpdateTime + s.characterPhysicsUpdateInterval;
-}
+bool AIUnitMotor::CanPhysicsUpdate() const { return CharacterPhysicsSchedule::Current().PhysicsDue(lastPhysicsUpdateTime); }
 
 void AIUnitMotor::FinalizePhysicsUpdate() {
   if (CanPhysicsUpdate()) lastPhysicsUpdateTime = engine::Time::time();

@@ -35,10 +35,12 @@ bool RegisterAIUnitTemplate(const std::string& id, engine::GameObject* prefab) {
   return true;
 }
 
-bool LoadAIUnitTemplate(const std::string& id, std::string_view documentText, const std::string& source) {
+bool LoadUnitTemplate(const std::string& kind, const std::string& id, std::string_view documentText,
+                      const std::string& source, const std::function<std::string(const engine::GameObject*)>& check) {
+  const std::string named = kind + " \"" + id + "\"";
   engine::SceneDocument document;
   if (!document.Parse(documentText, source)) {
-    engine::Debug::LogError("AI unit template \"" + id + "\" (" + source + ") does not read: refused");
+    engine::Debug::LogError(named + " (" + source + ") does not read: refused");
     return false;
   }
   engine::Scene sleeping = engine::World::Current().CreateScene("Templates " + id, {}, -1, false);
@@ -46,15 +48,22 @@ bool LoadAIUnitTemplate(const std::string& id, std::string_view documentText, co
   std::vector<engine::GameObject*> roots;
   sleeping.GetRootGameObjects(roots);
   if (roots.size() != 1) {
-    engine::Debug::LogError("AI unit template \"" + id + "\" (" + source + ") must hold one root object: refused");
+    engine::Debug::LogError(named + " (" + source + ") must hold one root object: refused");
     for (engine::GameObject* root : roots) engine::Object::DestroyImmediate(root);
     return false;
   }
-  if (!RegisterAIUnitTemplate(id, roots[0])) {
+  if (const std::string error = check(roots[0]); !error.empty()) {
+    engine::Debug::LogError(error + ": refused");
     engine::Object::DestroyImmediate(roots[0]);
     return false;
   }
+  SpawnablePrefabManager::AddSpawnablePrefab(id, roots[0]);
   return true;
+}
+
+bool LoadAIUnitTemplate(const std::string& id, std::string_view documentText, const std::string& source) {
+  return LoadUnitTemplate("AI unit template", id, documentText, source,
+                          [&id](const engine::GameObject* prefab) { return CheckAIUnitTemplate(id, prefab); });
 }
 
 }  // namespace Korvane

@@ -98,21 +98,13 @@ void AISoldierAnimator<T>::Initialize() {
 
 template <class T>
 void AISoldierAnimator<T>::LoadAnimatorController(engine::Animator& a) {
-  const PlayerAnimator::ControllerReference& ref = animatorController;
   const std::string where = gameObject()->name() + ": " + std::string(this->GetType().name) + ": animatorController: ";
-  auto controller = AssetBundles::AssetBundleManager::LoadAsset<engine::AnimatorController>(ref.assetBundleName, ref.assetName);
-  if (!controller) {
-    engine::Debug::LogError(where + "the bundle \"" + ref.assetBundleName + "\" has no controller \"" + ref.assetName +
-                            "\" (the soldier is not animated)");
-    return;
-  }
-  std::string error = animator.Check(*controller, ref.assetBundleName + "/" + ref.assetName);
-  if (error.empty()) error = CheckSkillTriggers(*controller);
-  if (!error.empty()) {
-    engine::Debug::LogError(where + error + " (the soldier is not animated)");
-    return;
-  }
-  a.SetController(controller);
+  auto controller = animatorController.Load(where, [this](const engine::AnimatorController& c, const std::string& file) {
+    std::string error = animator.Check(c, file);
+    if (error.empty()) error = CheckSkillTriggers(c);
+    return error;
+  });
+  if (controller) a.SetController(controller);
 }
 
 template <class T>

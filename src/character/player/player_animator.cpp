@@ -171,23 +171,30 @@ std::string PlayerAnimator::CheckActionBehaviours(const engine::AnimatorControll
   return {};
 }
 
-void PlayerAnimator::LoadAnimatorController(engine::Animator& a) {
-  const ControllerReference& ref = animatorController;
-  const std::string where = gameObject()->name() + ": " + std::string(GetType().name) + ": animatorController: ";
-  auto controller = AssetBundles::AssetBundleManager::LoadAsset<engine::AnimatorController>(ref.assetBundleName, ref.assetName);
+std::shared_ptr<engine::AnimatorController> PlayerAnimator::ControllerReference::Load(
+    const std::string& where,
+    const std::function<std::string(const engine::AnimatorController&, const std::string&)>& check) const {
+  auto controller = AssetBundles::AssetBundleManager::LoadAsset<engine::AnimatorController>(assetBundleName, assetName);
   if (!controller) {
-    engine::Debug::LogError(where + "the bundle \"" + ref.assetBundleName + "\" has no controller \"" + ref.assetName +
+    engine::Debug::LogError(where + "the bundle \"" + assetBundleName + "\" has no controller \"" + assetName +
                             "\" (the soldier is not animated)");
-    return;
+    return nullptr;
   }
-  const std::string file = ref.assetBundleName + "/" + ref.assetName;
-  std::string error = soldierAnimator.Check(*controller, file);
-  if (error.empty()) error = CheckActionBehaviours(*controller, file);
-  if (!error.empty()) {
+  if (const std::string error = check(*controller, assetBundleName + "/" + assetName); !error.empty()) {
     engine::Debug::LogError(where + error + " (the soldier is not animated)");
-    return;
+    return nullptr;
   }
-  a.SetController(controller);
+  return controller;
+}
+
+void PlayerAnimator::LoadAnimatorController(engine::Animator& a) {
+  const std::string where = gameObject()->name() + ": " + std::string(GetType().name) + ": animatorController: ";
+  auto controller = animatorController.Load(where, [this](const engine::AnimatorController& c, const std::string& file) {
+    std::string error = soldierAnimator.Check(c, file);
+    if (error.empty()) error = CheckActionBehaviours(c, file);
+    return error;
+  });
+  if (controller) a.SetController(controller);
 }
 
 void PlayerAnimator::Setup() {

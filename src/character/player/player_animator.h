@@ -16,6 +16,8 @@
 // are bound when the soldier is enabled and on every respawn.
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -80,6 +82,12 @@ class PlayerAnimator : public PlayerController, public ISoldierAction {
   struct ControllerReference {
     std::string assetBundleName, assetName;
     bool assigned() const { return !assetBundleName.empty() && !assetName.empty(); }
+    // The controller from its bundle, when `check` (given it and "<bundle>/<asset>") finds
+    // nothing missing; else none, with the error logged after `where` (the soldier is then not
+    // animated).
+    std::shared_ptr<engine::AnimatorController> Load(
+        const std::string& where,
+        const std::function<std::string(const engine::AnimatorController&, const std::string&)>& check) const;
     static void DeclareFields(engine::Fields<ControllerReference>& f) {
       f.Field("assetBundleName", &ControllerReference::assetBundleName)
           .Field("assetName", &ControllerReference::assetName);

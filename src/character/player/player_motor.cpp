@@ -28,6 +28,15 @@ engine::WorldLocal<CharacterPhysicsSchedule> schedules;
 
 CharacterPhysicsSchedule& CharacterPhysicsSchedule::Current() { return schedules.Get(); }
 
+bool CharacterPhysicsSchedule::PhysicsDue(float last) const {
+  return !Throttled() || engine::Time::time() > last + characterPhysicsUpdateInterval;
+}
+
+bool CharacterPhysicsSchedule::AnimatorDue(float last) const {
+  if (!isSpawnedProcess || !std::isfinite(characterUpdateInterval) || !(characterUpdateInterval > 0)) return true;
+  return engine::Time::time() > last + characterUpdateInterval;
+}
+
 // ---- Player
 
 void Player::Awake() {
@@ -202,11 +211,7 @@ bool PlayerMotor::IsHeadlessServer() {
 
 // ---- physics step
 
-bool PlayerMotor::CanPhysicsUpdate() const {
-  const CharacterPhysicsSchedule& s = CharacterPhysicsSchedule::Current();
-  if (!s.Throttled()) return true;
-  return engine::Time::time() > lastPhysicsUpdateTime + s.characterPhysicsUpdateInterval;
-}
+bool PlayerMotor::CanPhysicsUpdate() const { return CharacterPhysicsSchedule::Current().PhysicsDue(lastPhysicsUpdateTime); }
 
 void PlayerMotor::FinalizePhysicsUpdate() {
   if (CanPhysicsUpdate()) lastPhysicsUpdateTime = engine::Time::time();

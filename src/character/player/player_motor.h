@@ -47,10 +47,17 @@ class PlayerCameraController;
 struct CharacterPhysicsSchedule {
   bool isSpawnedProcess = false;
   float characterPhysicsUpdateInterval = 1.0f / 30.0f;  // s; not positive or not finite: every step
+  // The spacing of characters' animator updates on a spawned game server (s; not positive or
+  // not finite: every frame).
+  float characterUpdateInterval = 1.0f / 30.0f;
   // Whether steps are spaced by the interval rather than run every time.
   bool Throttled() const {
     return isSpawnedProcess && std::isfinite(characterPhysicsUpdateInterval) && characterPhysicsUpdateInterval > 0;
   }
+  // Whether a character whose last physics step or animator update was at game time `last`
+  // takes the next one now (always, outside a spawned game server).
+  bool PhysicsDue(float last) const;
+  bool AnimatorDue(float last) const;
   static CharacterPhysicsSchedule& Current();
 };
 

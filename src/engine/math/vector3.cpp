@@ -52,6 +52,19 @@ Vector3 Vector3::Slerp(Vector3 a, Vector3 b, float t) {
   return (dirA * std::cos(angle) + perpendicular * std::sin(angle)) * length;
 }
 
+Vector3 Vector3::RotateTowards(Vector3 current, Vector3 target, float maxRadiansDelta, float maxMagnitudeDelta) {
+  const float lengthA = current.magnitude();
+  const float lengthB = target.magnitude();
+  if (lengthA < 1e-6f || lengthB < 1e-6f) return MoveTowards(current, target, maxMagnitudeDelta);
+  const float length = Mathf::MoveTowards(lengthA, lengthB, maxMagnitudeDelta);
+  const Vector3 dirA = current / lengthA;
+  const float angle = std::acos(Mathf::Clamp(Dot(dirA, target / lengthB), -1.0f, 1.0f));
+  if (angle < 1e-6f) return target / lengthB * length;
+  // The step along the arc is Slerp's over unit vectors.
+  const float t = angle <= maxRadiansDelta ? 1.0f : Mathf::Max(0.0f, maxRadiansDelta) / angle;
+  return Slerp(dirA, target / lengthB, t).normalized() * length;
+}
+
 Vector3 Vector3::Project(Vector3 vector, Vector3 onNormal) {
   const float sqrLength = onNormal.sqrMagnitude();
   if (sqrLength < Mathf::Epsilon) return zero;

@@ -56,6 +56,10 @@ struct Vector3 {
   }
   // Steps at most maxDistanceDelta towards target without passing it.
   static Vector3 MoveTowards(Vector3 current, Vector3 target, float maxDistanceDelta);
+  // Turns current towards target by at most maxRadiansDelta and moves its length towards the
+  // target's by at most maxMagnitudeDelta, neither passing the target; from or to a (nearly)
+  // zero vector it moves in a straight line by at most maxMagnitudeDelta.
+  static Vector3 RotateTowards(Vector3 current, Vector3 target, float maxRadiansDelta, float maxMagnitudeDelta);
   // Unsigned angle in degrees, in [0, 180]; 0 when either vector is (nearly) zero.
   static float Angle(Vector3 from, Vector3 to);
   // Angle in degrees, negative when axis points against from x to.

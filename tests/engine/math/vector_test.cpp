@@ -148,6 +148,24 @@ TEST(Vector3Slerp, InterpolatesAngleAndLengthSeparately) {
   EXPECT_NEAR(Vector3::Dot(half, Vector3::right), 0.0f, 1e-5f);
 }
 
+TEST(Vector3RotateTowards, TurnsAndStretchesByAtMostTheirDeltas) {
+  const float quarter = Mathf::PI / 2;
+  const float r = 1.0f / std::sqrt(2.0f);
+  struct Case { Vector3 from, to; float radians, magnitude; Vector3 out; };
+  const std::vector<Case> cases = {
+      {{2, 0, 0}, {0, 0, 4}, quarter / 2, 0, {2 * r, 0, 2 * r}},  // half the turn, length kept
+      {{2, 0, 0}, {0, 0, 4}, quarter / 2, 1, {3 * r, 0, 3 * r}},  // and one unit longer
+      {{2, 0, 0}, {0, 0, 4}, 10, 10, {0, 0, 4}},                   // never past the target
+      {{2, 0, 0}, {0, 0, 4}, 0, 0, {2, 0, 0}},
+      {{0, 0, 0}, {0, 0, 4}, 1, 1, {0, 0, 1}},                     // no direction: a straight step
+  };
+  for (const Case& c : cases) EXPECT_TRUE(Near(Vector3::RotateTowards(c.from, c.to, c.radians, c.magnitude), c.out));
+  // Opposite directions turn through some perpendicular.
+  const Vector3 turned = Vector3::RotateTowards(Vector3::right, Vector3::left, quarter, 0);
+  EXPECT_NEAR(Vector3::Dot(turned, Vector3::right), 0.0f, 1e-5f);
+  EXPECT_NEAR(turned.magnitude(), 1.0f, 1e-5f);
+}
+
 TEST(Vector3Projection, ProjectPlaneReflectClamp) {
   EXPECT_TRUE(Near(Vector3::Project({3, 4, 5}, {0, 2, 0}), {0, 4, 0}));
   EXPECT_TRUE(Near(Vector3::Project({3, 4, 5}, {0, 0, 0}), {0, 0, 0}));
