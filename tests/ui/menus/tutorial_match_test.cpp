@@ -25,6 +25,9 @@
 #include "client/startup/local_network_manager.h"
 #include "client/startup/scene_loading_manager.h"
 #include "combat/body_part.h"
+#include "combat/character_weapon.h"
+#include "combat/player_soldier.h"
+#include "character/equipment/player_inventory.h"
 #include "combat/combat_types.h"
 #include "combat/player_shooting.h"
 #include "content/bundles/asset_bundle_manager.h"
@@ -210,6 +213,15 @@ TEST_F(TutorialMatch, TheShippedSceneWalksItsTwentyTwoStepsAndLeavesForTheMainMe
   Teleport({0.3f, 0, 4.3f});
   ASSERT_TRUE(d.RunUntil([&] { return State() == TutorialState::Shoot; }, 30));
   expectStep(TutorialState::Shoot, 3, "Shoot", "Shoot");
+  // The player cannot run out: a spent grenade stock is refilled on the next update.
+  auto* soldier = dynamic_cast<Korvane::PlayerSoldier*>(&Player());
+  ASSERT_NE(soldier, nullptr);
+  Korvane::PlayerInventory* inventory = soldier->playerInventory();
+  ASSERT_NE(inventory, nullptr);
+  ASSERT_NE(inventory->GetCurrentGrenadeItem(), nullptr);
+  inventory->SetGrenadeAmount(inventory->GetCurrentGrenadeItem(), 0);
+  d.Step();
+  EXPECT_GE(inventory->GetCurrentGrenadeAmount(), 1);
   for (const auto& target : Course().shootTargets) {
     for (int i = 0; i < 3; ++i) EXPECT_TRUE(Shoot(target.Get()));
     d.Step();
@@ -218,6 +230,9 @@ TEST_F(TutorialMatch, TheShippedSceneWalksItsTwentyTwoStepsAndLeavesForTheMainMe
   }
   d.Step();
   expectStep(TutorialState::Reload, 4, "Reload", "Reload");
+  Korvane::CharacterWeapon* gun = Korvane::CurrentWeaponOf(*soldier);
+  ASSERT_NE(gun, nullptr) << "the loadout's rifle is mounted";
+  EXPECT_FALSE(gun->HasAmmoToShoot()) << "the last target's fall empties the magazine, so there is something to reload";
 
   fire(&PlayerController::onReload, TutorialState::Reload, 1);
   expectStep(TutorialState::SwitchToSecondaryWeapon, 5, "SwitchWeapon", "SwitchWeapon");
