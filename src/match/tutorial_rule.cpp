@@ -138,6 +138,10 @@ const std::array<TutorialStepContent, 21>& TutorialSteps() { return kSteps; }
 
 TutorialRule::TutorialRule(const TutorialRule& other) : PveGameRule(other), inventoryData(other.inventoryData) {}
 
+TutorialRule::~TutorialRule() {
+  while (!subscriptions_.empty()) Unsubscribe(subscriptions_.back().event);
+}
+
 void TutorialRule::Initialize(GameManager& gameManager) {
   PveGameRule::Initialize(gameManager);
   tutorialManager_ = engine::Ref<TutorialManager>(TutorialManager::instance());

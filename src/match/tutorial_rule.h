@@ -92,6 +92,8 @@ const std::array<TutorialStepContent, 21>& TutorialSteps();
 class TutorialRule : public PveGameRule {
  public:
   TutorialRule() = default;
+  // The local soldier's events no longer reach a rule that is gone.
+  ~TutorialRule() override;
   std::unique_ptr<GameRule> Clone() const override { return std::unique_ptr<GameRule>(new TutorialRule(*this)); }
 
   // ---- the views (filled by the interface) and the hub tutorial's report
