@@ -196,6 +196,12 @@ TEST_F(TutorialMatch, TheShippedSceneWalksItsTwentyTwoStepsAndLeavesForTheMainMe
   };
 
   expectStep(TutorialState::LookAround, 1, "LookAround", "LookAround");
+  // Looking around by hand hides the hint.
+  d.input().SetAxis("Mouse X", 1);
+  d.Steps(3);
+  d.input().SetAxis("Mouse X", 0);
+  EXPECT_TRUE(Shown("TouchHints").empty()) << "the look input hides the hint";
+  EXPECT_EQ(Shown("Guides"), std::vector<std::string>{"LookAround"}) << "the panel stays";
   auto* camera = Korvane::PlayerCameraController::instance();
   ASSERT_NE(camera, nullptr);
   camera->SetRotation(0, 0);
@@ -204,12 +210,24 @@ TEST_F(TutorialMatch, TheShippedSceneWalksItsTwentyTwoStepsAndLeavesForTheMainMe
   camera->SetRotation(90, 0);
   ASSERT_TRUE(d.RunUntil([&] { return State() == TutorialState::Move; }, 60));
   expectStep(TutorialState::Move, 2, "Move", "Move");
+  d.input().SetAxis("Vertical", 1);
+  d.Steps(3);
+  d.input().SetAxis("Vertical", 0);
+  EXPECT_TRUE(Shown("TouchHints").empty()) << "the stick hides the hint";
 
   Teleport(Player().GetPosition() + engine::Vector3{0, 0, 1});
   ASSERT_TRUE(d.RunUntil([&] { return State() == TutorialState::MoveToDestination; }, 30));
   expectStep(TutorialState::MoveToDestination, 2, "MoveToDestination", nullptr);
+  Teleport({0, 0, 1});
+  d.Steps(5);
+  EXPECT_EQ(State(), TutorialState::MoveToDestination) << "3 m short of the marker";
   EXPECT_TRUE(UIProbe::Find("TutorialCourse/MoveDestinationPoint")->activeInHierarchy());
 
+  Teleport({1.6f, 0, 4});
+  d.Steps(5);
+  EXPECT_EQ(State(), TutorialState::MoveToDestination) << "1.6 m beside the marker";
+  // Only the horizontal distance counts: a marker above the floor is reached from below.
+  Course().moveDestination->SetPosition({0, 3, 4});
   Teleport({0.3f, 0, 4.3f});
   ASSERT_TRUE(d.RunUntil([&] { return State() == TutorialState::Shoot; }, 30));
   expectStep(TutorialState::Shoot, 3, "Shoot", "Shoot");
