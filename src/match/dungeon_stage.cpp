@@ -19,6 +19,7 @@
 #include "match/game_manager.h"
 #include "match/game_rule.h"
 #include "match/game_rule_asset.h"
+#include "match/scene_game_rule.h"
 
 namespace Korvane {
 namespace {
@@ -40,20 +41,7 @@ std::shared_ptr<engine::TextAsset> StageText(const std::string& bundle, const st
 
 void DungeonStage::Awake() {
   const std::string where = "dungeon stage " + gameObject()->name() + ": ";
-  if (const auto text = StageText(bundleName, ruleAsset)) {
-    std::string error;
-    std::shared_ptr<GameRule> rule = LoadGameRuleAsset(text->text, ruleAsset + "@" + bundleName, &error);
-    GameManager* manager = GameManager::instance();
-    if (!rule) {
-      engine::Debug::LogError(where + error);
-    } else if (!manager) {
-      engine::Debug::LogError(where + "the scene has no game manager for its rule");
-    } else {
-      manager->constrainedGameRule = std::move(rule);
-    }
-  } else if (!ruleAsset.empty()) {
-    engine::Debug::LogError(where + "no rule " + ruleAsset + " in bundle " + bundleName);
-  }
+  ApplySceneGameRule(bundleName, ruleAsset, where);
   const auto text = StageText(bundleName, checkPointsAsset);
   if (!text) {
     engine::Debug::LogError(where + "no checkpoints " + checkPointsAsset + " in bundle " + bundleName);

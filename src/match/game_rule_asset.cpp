@@ -15,6 +15,7 @@
 #include "match/free_for_all.h"
 #include "match/pvp_game_rule.h"
 #include "match/team_based_game_rule.h"
+#include "match/tutorial_rule.h"
 
 namespace Korvane {
 
@@ -147,6 +148,14 @@ class LoadoutListReader {
       list->randomVests.push_back(Equipped<VestItem>(entry, at, "VestItem"));
     });
     return list;
+  }
+
+  // One loadout of the same form as a preset, without its chance.
+  std::shared_ptr<const PlayerInventoryData> ReadLoadout(const Json& value) {
+    database_ = ItemDatabase::instance();
+    if (!database_) throw SettingError{"", "no item database to name its items"};
+    if (value.is_object() && value.contains("chance")) throw SettingError{".chance", "no such setting"};
+    return std::make_shared<const PlayerInventoryData>(static_cast<const PlayerInventoryData&>(Preset(value, "")));
   }
 
  private:
@@ -393,6 +402,17 @@ const std::map<std::string, Setter>& DungeonFields() {
   return fields;
 }
 
+const std::map<std::string, Setter>& TutorialFields() {
+  static const std::map<std::string, Setter> fields = {
+      {"inventoryData",
+       [](GameRule& r, const Json& v) {
+         static_cast<TutorialRule&>(r).inventoryData = LoadoutListReader().ReadLoadout(v);
+         return true;
+       }},
+  };
+  return fields;
+}
+
 using FieldTables = std::vector<const std::map<std::string, Setter>*>;
 
 struct RuleKind {
@@ -424,6 +444,7 @@ const std::map<std::string, RuleKind>& Kinds() {
         {"Korvane.FreeForAll", {Make<FreeForAll>(), ffa}},
         {"Korvane.TestRule", {Make<TestRule>(), pvp}},
         {"Korvane.DungeonRule", {Make<DungeonRule>(), {&BaseFields(), &DungeonFields()}}},
+        {"Korvane.TutorialRule", {Make<TutorialRule>(), {&BaseFields(), &TutorialFields()}}},
     };
   }();
   return kinds;
