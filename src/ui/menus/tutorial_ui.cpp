@@ -64,7 +64,7 @@ void TutorialUI::HideAllGuides() {
 }
 
 void TutorialUI::FinishTutorial() {
-  KorvaneStatsCollector::RecordTrainingComplete();
+  Analytics::KorvaneStatsCollector::RecordTrainingComplete();
   if (engine::GameObject* popup = completePopup.Get()) popup->SetActive(true);
   StartCoroutine(OnFinishTutorial());
 }
