@@ -210,18 +210,7 @@ void ZombieAnimator::SetupActionManager() {
   ActionManager* actions = actionManager();
   if (!actions) return;
   const auto add = [this, actions](int id, std::int32_t trigger) {
-    actions->Register(
-        id,
-        [this, trigger] {
-          if (engine::Animator* a = cAnimator()) a->SetTrigger(trigger);
-        },
-        [this, trigger] {
-          if (engine::Animator* a = cAnimator()) a->ResetTrigger(trigger);
-        },
-        [this, trigger] {
-          engine::Animator* a = cAnimator();
-          return a && a->GetBool(trigger);
-        });
+    actions->RegisterTrigger(id, [this] { return cAnimator(); }, trigger);
   };
   for (const AISkillTrigger& skill : aiSkillTriggers)
     add(engine::StringHash(skill.skillIdentifier), engine::StringHash(skill.skillTriggerParameter));

@@ -181,19 +181,8 @@ void AISoldierAnimator<T>::SetupActionManager() {
   AISoldierMotor::SetupActionManager();
   ActionManager* actions = actionManager();
   if (!actions) return;
-  const auto add = [this, actions](int id, int32_t trigger) {
-    actions->Register(
-        id,
-        [this, trigger] {
-          if (engine::Animator* a = cAnimator()) a->SetTrigger(trigger);
-        },
-        [this, trigger] {
-          if (engine::Animator* a = cAnimator()) a->ResetTrigger(trigger);
-        },
-        [this, trigger] {
-          engine::Animator* a = cAnimator();
-          return a && a->GetBool(trigger);
-        });
+  const auto add = [this, actions](int id, std::int32_t trigger) {
+    actions->RegisterTrigger(id, [this] { return cAnimator(); }, trigger);
   };
   static constexpr std::pair<int, int32_t> kActions[] = {
       {SoldierActionId::CoverL, Hash::coverLTrigger},
