@@ -16,20 +16,12 @@
 #include "engine/ui/ui.h"
 #include "gameops/matching_ops_module.h"
 #include "ui/toolkit/probe.h"
+#include "ui/toolkit/toolkit_test_support.h"
 
 namespace lobbytest {
 
-// Instantiates a template of data/ into the active scene; false when it does not read.
-inline bool LoadTemplate(const std::string& relative) {
-  std::ifstream in(std::string(KORVANE_DATA_DIR) + "/" + relative);
-  if (!in) return false;
-  std::stringstream text;
-  text << in.rdbuf();
-  engine::SceneDocument document;
-  if (!document.Parse(text.str(), relative)) return false;
-  document.Instantiate();
-  return true;
-}
+// Templates of data/ load as the toolkit's tests load them.
+using toolkittest::LoadTemplate;
 
 inline Korvane::UI::UIProbeReading Read(const std::string& path) { return Korvane::UI::UIProbe::Read("PvpLobby/" + path); }
 

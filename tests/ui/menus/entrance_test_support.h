@@ -22,19 +22,12 @@
 #include "ui/menus/entrance_types.h"
 #include "ui/toolkit/dialogs.h"
 #include "ui/toolkit/probe.h"
+#include "ui/toolkit/toolkit_test_support.h"
 
 namespace entrancetest {
 
-inline bool LoadTemplate(const std::string& relative) {
-  std::ifstream in(std::string(KORVANE_DATA_DIR) + "/" + relative);
-  if (!in) return false;
-  std::stringstream text;
-  text << in.rdbuf();
-  engine::SceneDocument document;
-  if (!document.Parse(text.str(), relative)) return false;
-  document.Instantiate();
-  return true;
-}
+// Templates of data/ load as the toolkit's tests load them.
+using toolkittest::LoadTemplate;
 
 // The builder of a scene that the entrance loads and the tests only need by name.
 inline void NoScene() {}

@@ -18,6 +18,7 @@
 #include "ui/menus/ui_motion_manager.h"
 #include "ui/toolkit/multi_message_dialog.h"
 #include "ui/toolkit/probe.h"
+#include "ui/toolkit/toolkit_test_support.h"
 
 namespace hubmenutest {
 namespace {
@@ -28,16 +29,8 @@ using Korvane::UI::SafeZoneUIPanel;
 using Korvane::UI::UIMotionManager;
 using Korvane::UI::UIProbe;
 
-bool LoadTemplate(const std::string& relative) {
-  std::ifstream in(std::string(KORVANE_DATA_DIR) + "/" + relative);
-  if (!in) return false;
-  std::stringstream text;
-  text << in.rdbuf();
-  engine::SceneDocument document;
-  if (!document.Parse(text.str(), relative)) return false;
-  document.Instantiate();
-  return true;
-}
+// Templates of data/ load as the toolkit's tests load them.
+using toolkittest::LoadTemplate;
 
 class HubMenu : public ::testing::Test {
  protected:
