@@ -15,6 +15,7 @@
 #include "masterserver/net/hrx.h"
 #include "masterserver/net/hrx_chat_client.h"
 #include "ui/menus/main_menu_panel_manager.h"
+#include "ui/social/social_text.h"
 
 namespace Korvane::UI {
 
@@ -35,8 +36,6 @@ engine::WorldLocal<ChatEvents> events;
 ms::HrxChatClient* Chat() { return ms::Hrx::Exists() ? ms::Hrx::Client().Get<ms::HrxChatClient>().get() : nullptr; }
 
 bool IsSpawnedProcess() { return ms::HrxSpawnersServer::IsSpawnedProcess(); }
-
-std::string OwnName() { return KorvaneGameManager::state().username.value_or(std::string()); }
 
 LadderRank OwnRank() {
   const PlayerProperties* own = PlayerProperties::mine();
@@ -64,6 +63,7 @@ ms::HrxChatClient::SuccessCallback Relay(SuccessCallback callback) {
 }  // namespace safe_zone_chat_detail
 
 using namespace safe_zone_chat_detail;
+using SocialText::OwnName;
 
 std::string_view ModeName(SafeZoneChatmode mode) {
   const auto index = static_cast<std::size_t>(mode);

@@ -6,25 +6,12 @@
 #include "engine/core/game_object.h"
 #include "engine/core/time.h"
 #include "ui/menus/entrance_text.h"
+#include "ui/social/social_text.h"
 #include "ui/toolkit/game_ui_setting_center.h"
 
 namespace Korvane::UI {
 
-namespace safe_zone_chat_window_detail {
-
-// "{0:T}": the local time of day as hours, minutes and seconds.
-std::string LongTime(std::chrono::system_clock::time_point at) {
-  const std::time_t seconds = std::chrono::system_clock::to_time_t(at);
-  std::tm local{};
-  localtime_r(&seconds, &local);
-  char text[16];
-  std::strftime(text, sizeof text, "%H:%M:%S", &local);
-  return text;
-}
-
-}  // namespace safe_zone_chat_window_detail
-
-using namespace safe_zone_chat_window_detail;
+using SocialText::LongTime;
 
 // ---- drop-down ----
 

@@ -1,0 +1,170 @@
+// The chat-room window of data/ui over a signed-in phone's ChatRoomManager: filtered reloads,
+// the cards' channel place and buttons, escaped names and a reader who scrolled up.
+
+#include <gtest/gtest.h>
+
+#include "client/session/chat_room_manager.h"
+#include "engine/core/transform.h"
+#include "masterserver/net/chat_message_packet.h"
+#include "social_test_support.h"
+#include "ui/social/chat_room_windows.h"
+#include "ui/toolkit/probe.h"
+
+namespace chatroomwindowstest {
+namespace {
+
+namespace ms = Vessik::MasterServer;
+using Korvane::ChannelAlias;
+using Korvane::ChatRoomManager;
+using Korvane::UI::ChatRoomMessageComponent;
+using Korvane::UI::ChatRoomUI;
+using Korvane::UI::UIProbe;
+using Strings = std::vector<std::string>;
+
+constexpr const char* kWindow = "ChatRoomWindow/Window/";
+
+class ChatRoomWindows : public socialtest::ChatRoad {
+ protected:
+  // A phone in a world and a team channel of its own, and the window.
+  Korvane::Testing::ClientWorld& Open() {
+    auto& ann = SignedIn("Ann");
+    ann.Do([] {
+      engine::GameObject::Create("ChatRooms")->AddComponent<ChatRoomManager>();
+      ChatRoomManager::instance()->JoinChannel("RoomWorld", ChannelAlias::World);
+      ChatRoomManager::instance()->JoinChannel("RoomTeam", ChannelAlias::Team);
+    });
+    EXPECT_TRUE(f.Pump([&] {
+      return ann.Get([] {
+        return ChatRoomManager::instance()->IsInChannel("RoomWorld", false) &&
+               ChatRoomManager::instance()->IsInChannel("RoomTeam", false);
+      });
+    }));
+    ann.Do([] { ASSERT_TRUE(socialtest::LoadTemplate("ui/ChatRoomWindow.prefab")); });
+    ann.Step(0.02);
+    return ann;
+  }
+  static void Line(const std::string& channel, const std::string& sender, const std::string& text) {
+    ms::ChatMessagePacket packet;
+    packet.Type = ms::ChatMessageType::ChannelMessage;
+    packet.Receiver = channel;
+    packet.Sender = sender;
+    packet.Message = text;
+    ChatRoomManager::instance()->MessageReceived(packet);
+  }
+  static bool Click(const std::string& path) {
+    auto* object = UIProbe::Find(std::string(kWindow) + path);
+    auto* button = object ? object->GetComponent<engine::Button>() : nullptr;
+    return button && button->Click();
+  }
+  static std::vector<ChatRoomMessageComponent*> Cards() {
+    std::vector<ChatRoomMessageComponent*> cards;
+    engine::Transform* content = UIProbe::Find(std::string(kWindow) + "Lines/Content")->transform();
+    for (int i = 0; i < content->childCount(); ++i)
+      if (auto* row = content->GetChild(i)->gameObject(); row->activeSelf())
+        cards.push_back(row->GetComponent<ChatRoomMessageComponent>());
+    return cards;
+  }
+  // Each shown card as "name [channel] message".
+  static Strings Rows() {
+    Strings rows;
+    for (auto* card : Cards())
+      rows.push_back(card->playernameText->text + " [" + card->channelText->text + "] " + card->messageText->text);
+    return rows;
+  }
+};
+
+TEST_F(ChatRoomWindows, AFilterReloadsTheLastTwentyLinesOfItsKindOldestFirst) {
+  auto& ann = Open();
+  ann.Do([] {
+    for (int i = 1; i <= 25; ++i) Line("RoomTeam", "Cid", std::to_string(i));
+    Line("RoomWorld", "Dan", "w");
+  });
+  ann.Step(0.02);
+  ann.Do([] {
+    EXPECT_EQ(Rows().size(), 26U) << "a shown window keeps every arriving line";
+    EXPECT_TRUE(Click("Filters/Team"));
+  });
+  ann.Step(0.02);
+  ann.Do([] {
+    const Strings rows = Rows();
+    ASSERT_EQ(rows.size(), 20U);
+    EXPECT_EQ(rows.front(), "Cid [TEAM] 6");
+    EXPECT_EQ(rows.back(), "Cid [TEAM] 25");
+    Line("RoomWorld", "Dan", "not here");
+  });
+  ann.Step(0.02);
+  ann.Do([] { EXPECT_EQ(Rows().size(), 20U); });
+}
+
+TEST_F(ChatRoomWindows, CardsShowTheAddresseeOrTheKindEscapedAndTheirButtons) {
+  auto& ann = Open();
+  ann.Do([] {
+    auto* rooms = ChatRoomManager::instance();
+    rooms->InvokeLocalPrivateMessage("Ann", "Bob", Vessik::MasterServer::LadderRank::Undetermined, "to bob");
+    ms::ChatMessagePacket other;
+    other.Type = ms::ChatMessageType::PrivateMessage;
+    other.Sender = "<color=red>Eve";
+    other.Receiver = "Ann";
+    other.Message = "<b>hi</b>";
+    rooms->MessageReceived(other);
+    rooms->InvokeSystemMessage("Server down", false);
+    EXPECT_TRUE(Click("Filters/Private"));
+  });
+  ann.Step(0.02);
+  ann.Do([] {
+    EXPECT_EQ(Rows(), (Strings{"Ann [Bob] to bob", "<\u200Bcolor=red>Eve [PRIVATE] <\u200Bb>hi<\u200B/b>"}));
+    const auto cards = Cards();
+    ASSERT_EQ(cards.size(), 2U);
+    // Own lines have no buttons; another's may be answered and befriended.
+    EXPECT_FALSE(UIProbe::Read(cards[0]->privateMsgButton->gameObject()).active);
+    EXPECT_FALSE(UIProbe::Read(cards[0]->addFriendButton->gameObject()).active);
+    EXPECT_TRUE(UIProbe::Read(cards[1]->privateMsgButton->gameObject()).active);
+    EXPECT_TRUE(UIProbe::Read(cards[1]->addFriendButton->gameObject()).active);
+    EXPECT_FALSE(UIProbe::Read(cards[1]->joinGameButton->gameObject()).active) << "no room advertised";
+    // Answering privately switches the send channel to the sender.
+    EXPECT_TRUE(cards[1]->privateMsgButton->Click());
+    auto* window = engine::GameObject::FindObjectOfType<ChatRoomUI>();
+    EXPECT_EQ(window->targetSendChannel, Korvane::ChannelFilter::PRIVATE);
+    EXPECT_EQ(ChatRoomManager::instance()->privateMessageTarget().value_or(""), "<color=red>Eve");
+    // A line advertising a room while the player is in a team: shown, not usable.
+    Korvane::ReceivedMessage advert;
+    advert.filter = Korvane::ChannelFilter::INVITE;
+    advert.sender = "Cid";
+    advert.message = "Metro Station";
+    advert.matchingRoomID = 31;
+    advert.matchingRoomAvailable = true;
+    Korvane::NetworkEventListener::instance().OnRefreshTeamInfo(Korvane::TeamStatus::InTeam, 5, {{"Ann", false}}, {});
+    cards[1]->Setup(advert);
+    EXPECT_TRUE(UIProbe::Read(cards[1]->joinGameButton->gameObject()).active);
+    EXPECT_FALSE(UIProbe::Read(cards[1]->joinGameButton->gameObject()).interactable);
+    // The system kind cannot be sent to: the text stays.
+    window->SetTargetSendChannel(Korvane::ChannelFilter::SYSTEM);
+    window->messageInput->text = "to nobody";
+    window->SendChatMessage();
+    EXPECT_EQ(window->messageInput->text, "to nobody");
+  });
+}
+
+TEST_F(ChatRoomWindows, AReaderWhoScrolledUpStaysWhereHeIs) {
+  auto& ann = Open();
+  const auto position = [&] {
+    return ann.Get([] {
+      return UIProbe::Find(std::string(kWindow) + "Lines")->GetComponent<engine::ScrollRect>()->verticalNormalizedPosition();
+    });
+  };
+  ann.Do([] {
+    UIProbe::Find(std::string(kWindow) + "Lines")->GetComponent<engine::ScrollRect>()->SetVerticalNormalizedPosition(0.05f);
+    Line("RoomWorld", "Dan", "new");
+  });
+  ann.Step(0.02);
+  EXPECT_FLOAT_EQ(position(), 0.05f);
+  ann.Do([] {
+    UIProbe::Find(std::string(kWindow) + "Lines")->GetComponent<engine::ScrollRect>()->SetVerticalNormalizedPosition(0.04f);
+    Line("RoomWorld", "Dan", "newer");
+  });
+  ann.Step(0.02);
+  EXPECT_FLOAT_EQ(position(), 0.0f) << "near the bottom it follows";
+}
+
+}  // namespace
+}  // namespace chatroomwindowstest
