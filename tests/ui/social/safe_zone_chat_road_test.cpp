@@ -149,7 +149,8 @@ TEST_F(SafeZoneChatRoad, ModesOfChannelNames) {
   });
 }
 
-// The clan push as the master's clan family will send it; scripted until that family lands.
+// The clan push (6008) as the master sends it, scripted to reach the cases the clan family
+// does not make on demand: the same clan again and a push of no clan.
 std::vector<std::uint8_t> ClanInfoPush(const std::optional<std::string>& clanname) {
   engine::NetworkWriter writer;
   writer.WritePackedUInt32(clanname ? 1 : 0);
@@ -225,6 +226,30 @@ TEST_F(SafeZoneChatRoad, TheClanRoomFollowsTheClanPushes) {
   f.PushTo("Ann", Korvane::KorvaneOpCode::ClientRefreshClanInfo, ClanInfoPush("Team_42"));
   ASSERT_TRUE(f.Pump([&] { return Members("Clan_World").empty() && Members("Clan_Team_42") == Strings{"Ann"}; }));
   EXPECT_TRUE(Members("Team_42").empty());
+}
+
+
+TEST_F(SafeZoneChatRoad, FoundingAClanInTheHubJoinsItsChannelAndResigningLeavesIt) {
+  auto& ann = SignedIn("Ann");
+  HubChat(ann);
+  ann.Do([] { engine::GameObject::Create("ChatRooms")->AddComponent<Korvane::ChatRoomManager>(); });
+  ASSERT_TRUE(Ask(ann, [](Korvane::SuccessCallback c) {
+                Korvane::KorvaneClanManager::SendCreateClanRequest("Team_42", "", 0, 0, 0, Korvane::ClanStatus::Open,
+                                                                   std::move(c));
+              }).ok);
+  ASSERT_TRUE(f.Pump([&] { return Members("Clan_Team_42") == Strings{"Ann"}; }));
+  EXPECT_TRUE(Members("Team_42").empty()) << "a clan's name stands for no team";
+  EXPECT_TRUE(ann.Get([] { return SafeZoneGameChatDataCenter::isJoinedClan(); }));
+
+  // A clan line is filed under Clan.
+  ann.Do([] { SafeZoneGameChatManager::SendMessageToTargetChannel(SafeZoneGameChatDataCenter::clanChatRoomName(), "hey"); });
+  ASSERT_TRUE(f.Pump([&] { return Filed(ann, SafeZoneChatmode::Clan) == Strings{"Clan|Ann|Clan|mine|hey"}; }));
+
+  ASSERT_TRUE(Ask(ann, [](Korvane::SuccessCallback c) {
+                Korvane::KorvaneClanManager::SendResignClanRequest("Team_42", std::move(c));
+              }).ok);
+  ASSERT_TRUE(f.Pump([&] { return Members("Clan_Team_42").empty(); }));
+  EXPECT_FALSE(ann.Get([] { return SafeZoneGameChatDataCenter::isJoinedClan(); }));
 }
 
 }  // namespace
