@@ -381,6 +381,87 @@ void SafeZoneGameChatMessageGenerator::UpdateCallBack(engine::GameObject* row) {
   component->Setup(info);
 }
 
+// ---- compact feed ----
+
+void SafeZoneGameChatDisplayComponent::Awake() {
+  if (!chatText.Get()) chatText = engine::Ref<engine::Text>(gameObject()->GetComponent<engine::Text>());
+}
+
+void SafeZoneGameChatDisplayComponent::Setup(engine::Color channlColor, const std::string& messagerUser,
+                                             const std::string& message, SafeZoneChatmode chatMode) {
+  mode = chatMode;
+  if (auto* label = chatText.Get()) {
+    label->color = channlColor;
+    label->text = "[" + EscapeRichText(messagerUser) + "]:" + EscapeRichText(message);
+  }
+}
+
+void SafeZoneGameChatDisplayer::Awake() {
+  for (const auto& option : viewchatDropdownDataList) chatColorDict_.emplace(option.optionMode(), option.color());
+}
+
+void SafeZoneGameChatDisplayer::OnEnable() {
+  if (subscribed_) return;
+  engine::Ref<SafeZoneGameChatDisplayer> self(this);
+  lineToken_ = SafeZoneGameChatManager::OnUpdateGameChatMessageHandle().Subscribe(
+      [self](SafeZoneChatmode mode, const SafeZoneGameChatData& data) {
+        if (auto* alive = self.Get()) alive->UpdateGameChatHandleMessage(mode, data);
+      });
+  subscribed_ = true;
+}
+
+void SafeZoneGameChatDisplayer::OnDisable() {
+  if (!subscribed_) return;
+  SafeZoneGameChatManager::OnUpdateGameChatMessageHandle().Unsubscribe(lineToken_);
+  subscribed_ = false;
+}
+
+engine::Color SafeZoneGameChatDisplayer::GetTextColor(SafeZoneChatmode mode) const {
+  const auto it = chatColorDict_.find(mode);
+  return it == chatColorDict_.end() ? engine::Color{1, 1, 1, 1} : it->second;
+}
+
+void SafeZoneGameChatDisplayer::UpdateGameChatHandleMessage(SafeZoneChatmode mode, const SafeZoneGameChatData& data) {
+  const auto limit = static_cast<std::size_t>(std::max(itemLimit, 1));
+  if (mode != SafeZoneChatmode::ALL) {
+    auto& list = cachedText_[mode];
+    list.push_back(data);
+    if (list.size() > limit) list.pop_front();
+  }
+  allModeCachedText_.push_back(data);
+  if (allModeCachedText_.size() > limit) allModeCachedText_.pop_front();
+  Show(data);
+}
+
+void SafeZoneGameChatDisplayer::Show(const SafeZoneGameChatData& data) {
+  infoQueue_.push_back(data);
+  auto* decline = gameObject()->GetComponentInChildren<AutoDeclineScrollRect>(true);
+  if (decline) decline->ForceDeclineRequest([this] { UpdateItem(); });
+  else UpdateItem();
+}
+
+void SafeZoneGameChatDisplayer::FilterChat(SafeZoneChatmode mode) {
+  const std::deque<SafeZoneGameChatData>* source = nullptr;
+  if (mode == SafeZoneChatmode::ALL) source = &allModeCachedText_;
+  else if (const auto it = cachedText_.find(mode); it != cachedText_.end()) source = &it->second;
+  ClearItem({});
+  if (!source) return;
+  infoQueue_.clear();
+  const std::deque<SafeZoneGameChatData> lines = *source;
+  for (const auto& line : lines) Show(line);
+}
+
+void SafeZoneGameChatDisplayer::UpdateCallBack(engine::GameObject* row) {
+  if (!row || infoQueue_.empty()) return;
+  auto* component = row->GetComponent<SafeZoneGameChatDisplayComponent>();
+  if (!component) return;
+  const SafeZoneGameChatData data = std::move(infoQueue_.front());
+  infoQueue_.pop_front();
+  const bool system = data.safeZoneChatmode == SafeZoneChatmode::System;
+  component->Setup(GetTextColor(data.safeZoneChatmode), system ? std::string("System") : data.senderUsername,
+                   data.messsage, data.safeZoneChatmode);
+}
+
 }  // namespace Korvane::UI
 
 KORVANE_DEFINE_TYPE(Korvane::UI::SafeZoneGameChatDropdown)
@@ -390,3 +471,5 @@ KORVANE_DEFINE_TYPE(Korvane::UI::SafeZoneGameChatUI)
 KORVANE_DEFINE_TYPE(Korvane::UI::SafeZoneGameChatMessageSendingUI)
 KORVANE_DEFINE_TYPE(Korvane::UI::SafeZoneGameChatComponent)
 KORVANE_DEFINE_TYPE(Korvane::UI::SafeZoneGameChatMessageGenerator)
+KORVANE_DEFINE_TYPE(Korvane::UI::SafeZoneGameChatDisplayComponent)
+KORVANE_DEFINE_TYPE(Korvane::UI::SafeZoneGameChatDisplayer)

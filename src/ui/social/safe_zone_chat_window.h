@@ -233,4 +233,58 @@ class SafeZoneGameChatMessageGenerator : public GrowthScrollRectBase {
   bool subscribed_ = false;
 };
 
+// One line of the compact feed: "[user]:line" in its mode's colour.
+class SafeZoneGameChatDisplayComponent : public engine::Behaviour {
+  KORVANE_DECLARE_TYPE(SafeZoneGameChatDisplayComponent, engine::Behaviour, "Korvane.UI.SafeZoneGameChatDisplayComponent")
+
+ public:
+  engine::Ref<engine::Text> chatText;
+  SafeZoneChatmode mode = SafeZoneChatmode::ALL;
+
+  void Setup(engine::Color channlColor, const std::string& messagerUser, const std::string& message,
+             SafeZoneChatmode chatMode);
+
+  static void DeclareFields(engine::Fields<SafeZoneGameChatDisplayComponent>& f) {
+    f.Field("chatText", &SafeZoneGameChatDisplayComponent::chatText);
+  }
+
+ protected:
+  void Awake() override;
+};
+
+// The compact feed beside the window: every new line while shown, with caches of at most the
+// item limit of lines per mode and in total for FilterChat. A mode the option list gives no
+// colour is drawn white.
+class SafeZoneGameChatDisplayer : public GrowthScrollRectBase {
+  KORVANE_DECLARE_TYPE(SafeZoneGameChatDisplayer, GrowthScrollRectBase, "Korvane.UI.SafeZoneGameChatDisplayer")
+
+ public:
+  std::vector<DropdownOption> viewchatDropdownDataList;
+
+  void UpdateGameChatHandleMessage(SafeZoneChatmode mode, const SafeZoneGameChatData& data);
+  void FilterChat(SafeZoneChatmode mode);
+  engine::Color GetTextColor(SafeZoneChatmode mode) const;
+  void UpdateCallBack(engine::GameObject* row) override;
+  const std::map<SafeZoneChatmode, std::deque<SafeZoneGameChatData>>& cachedText() const { return cachedText_; }
+  const std::deque<SafeZoneGameChatData>& allModeCachedText() const { return allModeCachedText_; }
+
+  static void DeclareFields(engine::Fields<SafeZoneGameChatDisplayer>& f) {
+    f.Field("viewchatDropdownDataList", &SafeZoneGameChatDisplayer::viewchatDropdownDataList);
+  }
+
+ protected:
+  void Awake() override;
+  void OnEnable() override;
+  void OnDisable() override;
+
+ private:
+  void Show(const SafeZoneGameChatData& data);
+  std::map<SafeZoneChatmode, engine::Color> chatColorDict_;
+  std::deque<SafeZoneGameChatData> infoQueue_;
+  std::map<SafeZoneChatmode, std::deque<SafeZoneGameChatData>> cachedText_;
+  std::deque<SafeZoneGameChatData> allModeCachedText_;
+  engine::EventToken lineToken_;
+  bool subscribed_ = false;
+};
+
 }  // namespace Korvane::UI

@@ -167,3 +167,39 @@ TEST_F(SafeZoneChatWindow, DropDownPositionsAreModesByIndex) {
 
 }  // namespace
 }  // namespace safezonechatwindowtest
+
+namespace safezonechatwindowtest {
+namespace {
+
+TEST_F(SafeZoneChatWindow, TheCompactFeedShowsEveryLineAndKeepsTenPerModeAndInAll) {
+  auto& ann = f.NewClient();
+  Window(ann);
+  ann.Do([] {
+    auto* center = SafeZoneGameChatDataCenter::instance();
+    for (int i = 1; i <= 12; ++i) center->SetGameChatMessageData("Cid", Rank::Undetermined, "World", std::to_string(i), false);
+    center->SetGameChatMessageData("<b>Eve", Rank::Undetermined, "Team_3", "t", false);
+    Korvane::UI::SafeZoneGameChatManager::SendSystemMessageToUser("Server down");
+    auto* feed = engine::GameObject::FindObjectOfType<Korvane::UI::SafeZoneGameChatDisplayer>();
+    EXPECT_EQ(feed->cachedText().at(SafeZoneChatmode::World).size(), 10U);
+    EXPECT_EQ(feed->cachedText().at(SafeZoneChatmode::World).front().messsage, "3");
+    EXPECT_EQ(feed->allModeCachedText().size(), 10U);
+    const auto rows = [] {
+      Strings texts;
+      engine::Transform* content = UIProbe::Find("SafeZoneGameChatWindow/Feed/View/Content")->transform();
+      for (int i = 0; i < content->childCount(); ++i)
+        if (auto* row = content->GetChild(i)->gameObject(); row->activeSelf()) texts.push_back(UIProbe::Read(row).text);
+      return texts;
+    };
+    Strings shown = rows();
+    ASSERT_EQ(shown.size(), 10U);
+    EXPECT_EQ(shown[8], "[<\u200Bb>Eve]:t");
+    EXPECT_EQ(shown[9], "[System]:Server down");
+    feed->FilterChat(SafeZoneChatmode::Team);
+    EXPECT_EQ(rows(), Strings{"[<\u200Bb>Eve]:t"});
+    feed->FilterChat(SafeZoneChatmode::Clan);
+    EXPECT_TRUE(rows().empty());
+  });
+}
+
+}  // namespace
+}  // namespace safezonechatwindowtest
