@@ -11,6 +11,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
 #include "ui/menus/entrance_text.h"
+#include "ui/menus/main_menu_panel_manager.h"
 #include "ui/toolkit/dialogs.h"
 #include "ui/toolkit/game_ui_setting_center.h"
 #include "ui/toolkit/system_msg_terms.h"
@@ -389,8 +390,68 @@ void ChatRoomUI::SendChatMessage() {
   if (accepted) input->text.clear();
 }
 
+// ---- small box ----
+
+void SmallChatRoomUI::OnInitialize() {
+  ChatBaseUI::OnInitialize();
+  engine::Ref<SmallChatRoomUI> self(this);
+  if (auto* toggle = minimizeToggle.Get())
+    toggle->onValueChanged.Subscribe([self](bool on) {
+      if (auto* alive = self.Get()) alive->MinimizeWindow(on);
+    });
+  if (auto* button = currentFilterButton.Get())
+    button->onClick.Subscribe([self] {
+      if (auto* alive = self.Get())
+        if (auto* list = alive->filterListParent.Get()) list->SetActive(true);
+    });
+  for (const auto& setting : channelFilterSettings)
+    if (auto* button = setting.button.Get())
+      button->onClick.Subscribe([self] {
+        if (auto* alive = self.Get())
+          if (auto* list = alive->filterListParent.Get()) list->SetActive(false);
+      });
+  if (auto* button = chatRoomButton.Get())
+    button->onClick.Subscribe([] {
+      if (auto* panels = MainMenuPanelManager::instance()) panels->OpenGameChatPanel();
+    });
+}
+
+void SmallChatRoomUI::Start() {
+  engine::Ref<SmallChatRoomUI> self(this);
+  languageToken_ = LocalizationTable::instance().languageChanged().Subscribe([self] {
+    if (auto* alive = self.Get()) alive->RefreshFilterButtons();
+  });
+  languageSubscribed_ = true;
+}
+
+void SmallChatRoomUI::OnDestroy() {
+  if (languageSubscribed_) LocalizationTable::instance().languageChanged().Unsubscribe(languageToken_);
+  languageSubscribed_ = false;
+}
+
+void SmallChatRoomUI::MinimizeWindow(bool isMinimize) {
+  if (auto* animator = anim.Get()) animator->Play(isMinimize ? minimizeAnimState : maximizeAnimState);
+}
+
+void SmallChatRoomUI::RefreshFilterButtons() {
+  auto* current = currentFilterButton.Get();
+  engine::Text* target = current ? current->gameObject()->GetComponentInChildren<engine::Text>(true) : nullptr;
+  if (!target) return;
+  for (const auto& setting : channelFilterSettings) {
+    if (setting.channelFilter != currentFilter) continue;
+    auto* button = setting.button.Get();
+    const engine::Text* label = button ? button->gameObject()->GetComponentInChildren<engine::Text>(true) : nullptr;
+    if (label) {
+      target->text = label->text;
+      target->color = label->color;
+    }
+    return;
+  }
+}
+
 }  // namespace Korvane::UI
 
 KORVANE_DEFINE_TYPE(Korvane::UI::ChatRoomMessageComponent)
 KORVANE_DEFINE_TYPE(Korvane::UI::ChatBaseUI)
 KORVANE_DEFINE_TYPE(Korvane::UI::ChatRoomUI)
+KORVANE_DEFINE_TYPE(Korvane::UI::SmallChatRoomUI)

@@ -12,6 +12,7 @@
 
 #include "client/session/chat_room_manager.h"
 #include "client/session/client_event_listener.h"
+#include "engine/anim/animator.h"
 #include "engine/core/behaviour.h"
 #include "engine/core/event.h"
 #include "engine/ui/ui.h"
@@ -192,6 +193,43 @@ class ChatRoomUI : public ChatBaseUI {
 
  private:
   std::vector<std::int32_t> channelDropdownOption_;
+};
+
+// The minimisable box: a menu of filter buttons behind the current filter's button, and a
+// button to the hub's chat panel.
+class SmallChatRoomUI : public ChatBaseUI {
+  KORVANE_DECLARE_TYPE(SmallChatRoomUI, ChatBaseUI, "Korvane.UI.SmallChatRoomUI")
+
+ public:
+  engine::Ref<engine::Button> currentFilterButton;
+  engine::Ref<engine::Button> chatRoomButton;
+  engine::Ref<engine::Toggle> minimizeToggle;
+  engine::Ref<engine::GameObject> filterListParent;
+  engine::Ref<engine::Animator> anim;
+  std::string minimizeAnimState = "Minimize";
+  std::string maximizeAnimState = "Maximize";
+
+  void MinimizeWindow(bool isMinimize);
+  void RefreshFilterButtons() override;
+
+  static void DeclareFields(engine::Fields<SmallChatRoomUI>& f) {
+    f.Field("currentFilterButton", &SmallChatRoomUI::currentFilterButton)
+        .Field("chatRoomButton", &SmallChatRoomUI::chatRoomButton)
+        .Field("minimizeToggle", &SmallChatRoomUI::minimizeToggle)
+        .Field("filterListParent", &SmallChatRoomUI::filterListParent)
+        .Field("anim", &SmallChatRoomUI::anim)
+        .Field("minimizeAnimState", &SmallChatRoomUI::minimizeAnimState)
+        .Field("maximizeAnimState", &SmallChatRoomUI::maximizeAnimState);
+  }
+
+ protected:
+  void OnInitialize() override;
+  void Start() override;
+  void OnDestroy() override;
+
+ private:
+  engine::EventToken languageToken_;
+  bool languageSubscribed_ = false;
 };
 
 }  // namespace Korvane::UI

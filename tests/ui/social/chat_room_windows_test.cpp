@@ -168,3 +168,43 @@ TEST_F(ChatRoomWindows, AReaderWhoScrolledUpStaysWhereHeIs) {
 
 }  // namespace
 }  // namespace chatroomwindowstest
+
+namespace chatroomwindowstest {
+namespace {
+
+TEST_F(ChatRoomWindows, TheSmallBoxPicksItsFilterFromItsMenuAndShowsTheLineAlone) {
+  auto& ann = Open();
+  ann.Do([] {
+    ASSERT_TRUE(socialtest::LoadTemplate("ui/SmallChatRoom.prefab"));
+    Line("RoomTeam", "<i>Cid", "go");
+  });
+  ann.Step(0.02);
+  ann.Do([] {
+    const auto read = [](const std::string& path) { return UIProbe::Read("SmallChatRoom/Box/" + path); };
+    const auto click = [](const std::string& path) {
+      return UIProbe::Find("SmallChatRoom/Box/" + path)->GetComponent<engine::Button>()->Click();
+    };
+    EXPECT_FALSE(read("FilterList").active);
+    EXPECT_TRUE(click("CurrentFilter"));
+    EXPECT_TRUE(read("FilterList").active);
+    EXPECT_TRUE(click("FilterList/Clan"));
+    EXPECT_FALSE(read("FilterList").active);
+    EXPECT_EQ(read("CurrentFilter/Label").text, "Clan");
+    EXPECT_TRUE(click("CurrentFilter"));
+    EXPECT_TRUE(click("FilterList/Team"));
+    EXPECT_EQ(read("CurrentFilter/Label").text, "Team");
+  });
+  ann.Step(0.02);
+  ann.Do([] {
+    engine::Transform* content = UIProbe::Find("SmallChatRoom/Box/Lines/Content")->transform();
+    Strings shown;
+    for (int i = 0; i < content->childCount(); ++i)
+      if (auto* row = content->GetChild(i)->gameObject(); row->activeSelf())
+        shown.push_back(UIProbe::Read(row->transform()->Find("Message")->gameObject()).text);
+    // Without a name label the card says who, in its kind's colour.
+    EXPECT_EQ(shown, Strings{"<Color=#4DCCFF>[TEAM]</Color> <\u200Bi>Cid: go"});
+  });
+}
+
+}  // namespace
+}  // namespace chatroomwindowstest
