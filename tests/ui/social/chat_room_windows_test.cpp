@@ -9,6 +9,7 @@
 #include "social_test_support.h"
 #include "ui/social/chat_room_windows.h"
 #include "ui/toolkit/probe.h"
+#include "ui/toolkit/system_msg_terms.h"
 
 namespace chatroomwindowstest {
 namespace {
@@ -204,6 +205,35 @@ TEST_F(ChatRoomWindows, TheSmallBoxPicksItsFilterFromItsMenuAndShowsTheLineAlone
     // Without a name label the card says who, in its kind's colour.
     EXPECT_EQ(shown, Strings{"<Color=#4DCCFF>[TEAM]</Color> <\u200Bi>Cid: go"});
   });
+}
+
+}  // namespace
+}  // namespace chatroomwindowstest
+
+namespace chatroomwindowstest {
+namespace {
+
+TEST_F(ChatRoomWindows, AFriendInvitationTellsItsOutcomeInTheNoticeDialog) {
+  auto& ann = Open();
+  SignedIn("Bob");
+  ann.Do([] {
+    ASSERT_TRUE(socialtest::LoadTemplate("ui/Dialogs.prefab"));
+    Line("RoomWorld", "Nobody", "who?");
+    Line("RoomWorld", "Bob", "me");
+  });
+  ann.Step(0.02);
+  const auto notice = [&] { return ann.Get([] { return UIProbe::Read("Dialogs/NoticeDialog/Content"); }); };
+  const auto text = [&] { return ann.Get([] { return UIProbe::Read("Dialogs/NoticeDialog/Content/Text").text; }); };
+  ann.Do([] { EXPECT_TRUE(Cards().at(0)->addFriendButton->Click()); });
+  ASSERT_TRUE(f.Pump([&] { return notice().active; }));
+  const std::string refused = text();
+  EXPECT_FALSE(refused.empty());
+  EXPECT_NE(refused, "Invitation Sent");
+  ann.Do([] { UIProbe::Find("Dialogs/NoticeDialog/Content/CloseButton")->GetComponent<engine::Button>()->Click(); });
+  ASSERT_FALSE(notice().active);
+  ann.Do([] { EXPECT_TRUE(Cards().at(1)->addFriendButton->Click()); });
+  ASSERT_TRUE(f.Pump([&] { return notice().active; }));
+  EXPECT_EQ(text(), ann.Get([] { return SystemMsg::GetTranslateSystemTerm("Invitation Sent"); }));
 }
 
 }  // namespace
