@@ -455,3 +455,21 @@ KORVANE_DEFINE_TYPE(Korvane::UI::ChatRoomMessageComponent)
 KORVANE_DEFINE_TYPE(Korvane::UI::ChatBaseUI)
 KORVANE_DEFINE_TYPE(Korvane::UI::ChatRoomUI)
 KORVANE_DEFINE_TYPE(Korvane::UI::SmallChatRoomUI)
+
+void Korvane::KeepSmallChatBoxSize::UpdateSize() {
+  engine::ScrollRect* view = scrollRect.Get();
+  const engine::Transform* top = topPoint.Get() ? topPoint.Get()->transform() : nullptr;
+  const engine::Transform* bottom = bottomPoint.Get() ? bottomPoint.Get()->transform() : nullptr;
+  if (!view || !top || !bottom) return;
+  const float horizontal = view->horizontalNormalizedPosition();
+  engine::Transform* box = view->gameObject()->transform();
+  engine::Vector3 at = box->position();
+  at.y = bottom->position().y;
+  box->SetPosition(at);
+  if (auto* rect = view->gameObject()->GetComponent<engine::RectTransform>())
+    rect->sizeDelta.y = top->localPosition().y - bottom->localPosition().y;
+  view->SetVerticalNormalizedPosition(0);
+  view->SetHorizontalNormalizedPosition(horizontal);
+}
+
+KORVANE_DEFINE_TYPE(Korvane::KeepSmallChatBoxSize)

@@ -233,3 +233,29 @@ class SmallChatRoomUI : public ChatBaseUI {
 };
 
 }  // namespace Korvane::UI
+
+namespace Korvane {
+
+// Keeps the small box's scroll view stretched from bottomPoint up to topPoint, at the bottom
+// of its lines, after every frame's layout.
+class KeepSmallChatBoxSize : public engine::Behaviour {
+  KORVANE_DECLARE_TYPE(KeepSmallChatBoxSize, engine::Behaviour, "Korvane.KeepSmallChatBoxSize")
+
+ public:
+  engine::Ref<engine::ScrollRect> scrollRect;
+  engine::Ref<engine::GameObject> topPoint;
+  engine::Ref<engine::GameObject> bottomPoint;
+
+  void UpdateSize();
+
+  static void DeclareFields(engine::Fields<KeepSmallChatBoxSize>& f) {
+    f.Field("scrollRect", &KeepSmallChatBoxSize::scrollRect)
+        .Field("topPoint", &KeepSmallChatBoxSize::topPoint)
+        .Field("bottomPoint", &KeepSmallChatBoxSize::bottomPoint);
+  }
+
+ protected:
+  void LateUpdate() override { UpdateSize(); }
+};
+
+}  // namespace Korvane

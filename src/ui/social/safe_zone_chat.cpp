@@ -145,7 +145,8 @@ void SafeZoneGameChatDataCenter::File(SafeZoneGameChatData data) {
   data.dateTime = std::chrono::system_clock::now();
   const SafeZoneChatmode mode = data.safeZoneChatmode;
   messagedict_[mode].push_back(data);
-  SafeZoneGameChatManager::UpdateGameChatMessageResponse(mode, messagedict_[mode].back());
+  // The listeners get their own copy: one of them may file another line meanwhile.
+  SafeZoneGameChatManager::UpdateGameChatMessageResponse(mode, data);
 }
 
 void SafeZoneGameChatDataCenter::SetGameChatMessageData(const std::string& sender, LadderRank ladderRank,

@@ -204,6 +204,11 @@ TEST_F(ChatRoomWindows, TheSmallBoxPicksItsFilterFromItsMenuAndShowsTheLineAlone
         shown.push_back(UIProbe::Read(row->transform()->Find("Message")->gameObject()).text);
     // Without a name label the card says who, in its kind's colour.
     EXPECT_EQ(shown, Strings{"<Color=#4DCCFF>[TEAM]</Color> <\u200Bi>Cid: go"});
+    // The lines' view stays stretched between the box's markers, at the bottom.
+    auto* lines = UIProbe::Find("SmallChatRoom/Box/Lines");
+    EXPECT_FLOAT_EQ(lines->GetComponent<engine::RectTransform>()->sizeDelta.y, 500);
+    EXPECT_FLOAT_EQ(lines->transform()->position().y, UIProbe::Find("SmallChatRoom/Box/BottomPoint")->transform()->position().y);
+    EXPECT_FLOAT_EQ(lines->GetComponent<engine::ScrollRect>()->verticalNormalizedPosition(), 0);
   });
 }
 
