@@ -172,6 +172,23 @@ void ChatRoomMessageComponent::JoinGame() {
                                        });
 }
 
+// ---- one-label line ----
+
+void SmallChatRoomMessageComponent::Awake() {
+  chatText = engine::Ref<engine::Text>(gameObject()->GetComponent<engine::Text>());
+}
+
+void SmallChatRoomMessageComponent::Setup(const ReceivedMessage& message) {
+  if (!chatText.Get()) Awake();
+  engine::Text* label = chatText.Get();
+  if (!label) return;
+  label->color = message.color;
+  const std::string text = EscapeRichText(message.message);
+  label->text = message.filter == ChannelFilter::SYSTEM
+                    ? text
+                    : "[" + EscapeRichText(message.sender.value_or(std::string())) + "]:" + text;
+}
+
 // ---- base window ----
 
 void ChatBaseUI::Initialize() {
@@ -473,3 +490,4 @@ void Korvane::KeepSmallChatBoxSize::UpdateSize() {
 }
 
 KORVANE_DEFINE_TYPE(Korvane::KeepSmallChatBoxSize)
+KORVANE_DEFINE_TYPE(Korvane::UI::SmallChatRoomMessageComponent)

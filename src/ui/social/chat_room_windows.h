@@ -104,6 +104,27 @@ class ChatRoomMessageComponent : public engine::Behaviour, public IClientEventLi
   bool isMine_ = false;
 };
 
+class IChatMessageItem {
+ public:
+  virtual void Setup(const ReceivedMessage& message) = 0;
+
+ protected:
+  ~IChatMessageItem() = default;
+};
+
+// A one-label line: the text alone for a system line, else "[sender]:text", in the line's
+// colour.
+class SmallChatRoomMessageComponent : public engine::Behaviour, public IChatMessageItem {
+  KORVANE_DECLARE_TYPE(SmallChatRoomMessageComponent, engine::Behaviour, "Korvane.UI.SmallChatRoomMessageComponent")
+
+ public:
+  engine::Ref<engine::Text> chatText;
+  void Setup(const ReceivedMessage& message) override;
+
+ protected:
+  void Awake() override;
+};
+
 class ChatBaseUI : public engine::Behaviour {
   KORVANE_DECLARE_TYPE(ChatBaseUI, engine::Behaviour, "Korvane.UI.ChatBaseUI")
 

@@ -209,6 +209,21 @@ TEST_F(ChatRoomWindows, TheSmallBoxPicksItsFilterFromItsMenuAndShowsTheLineAlone
     EXPECT_FLOAT_EQ(lines->GetComponent<engine::RectTransform>()->sizeDelta.y, 500);
     EXPECT_FLOAT_EQ(lines->transform()->position().y, UIProbe::Find("SmallChatRoom/Box/BottomPoint")->transform()->position().y);
     EXPECT_FLOAT_EQ(lines->GetComponent<engine::ScrollRect>()->verticalNormalizedPosition(), 0);
+    // The one-label line of the box's template.
+    auto* sample = UIProbe::Find("SmallChatRoom/Box/LineSample");
+    sample->SetActive(true);
+    auto* item = sample->GetComponent<Korvane::UI::SmallChatRoomMessageComponent>();
+    Korvane::ReceivedMessage line;
+    line.filter = Korvane::ChannelFilter::WORLD;
+    line.sender = "<b>Eve";
+    line.message = "hi";
+    line.color = {1, 0, 0, 1};
+    item->Setup(line);
+    EXPECT_EQ(UIProbe::Read(sample).text, "[<\u200Bb>Eve]:hi");
+    EXPECT_EQ(sample->GetComponent<engine::Text>()->color.r, 1);
+    line.filter = Korvane::ChannelFilter::SYSTEM;
+    item->Setup(line);
+    EXPECT_EQ(UIProbe::Read(sample).text, "hi");
   });
 }
 
