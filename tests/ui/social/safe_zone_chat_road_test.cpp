@@ -252,5 +252,27 @@ TEST_F(SafeZoneChatRoad, FoundingAClanInTheHubJoinsItsChannelAndResigningLeavesI
   EXPECT_FALSE(ann.Get([] { return SafeZoneGameChatDataCenter::isJoinedClan(); }));
 }
 
+TEST_F(SafeZoneChatRoad, ATeamChannelThatCouldNotBeJoinedIsTriedAgainOnTheNextPush) {
+  auto& ann = f.NewClient();
+  ann.Do([] {
+    Vessik::MasterServer::HrxChatClient::Install();
+    Korvane::NetworkEventListener::Initialize();
+  });
+  HubChat(ann);
+  const auto push = [&] {
+    ann.Do([] {
+      engine::GameObject::FindObjectOfType<SafeZoneChatRoomManager>()->OnRefreshTeamInfo(Korvane::TeamStatus::InTeam, 9,
+                                                                                        {{"Ann", true}}, {});
+    });
+  };
+  push();  // not connected: refused at once
+  ASSERT_TRUE(f.Connect(ann));
+  ASSERT_TRUE(f.GuestLogin(ann, f.RegisterGuest(ann, "Ann")).hadAccount);
+  for (int i = 0; i < 5; ++i) f.Pump([] { return true; });
+  EXPECT_TRUE(Members("Team_9").empty());
+  push();
+  ASSERT_TRUE(f.Pump([&] { return Members("Team_9") == Strings{"Ann"}; }));
+}
+
 }  // namespace
 }  // namespace safezonechatroadtest
