@@ -17,6 +17,7 @@
 #include <string>
 
 #include "character/animation/animator_info_bake.h"
+#include "ai/soldiers/soldier_content.h"
 #include "character/equipment/equipment_support.h"
 #include "character/equipment/player_inventory.h"
 #include "character/player/player_input.h"
@@ -76,20 +77,10 @@ class SoldierFight : public ::testing::Test {
     ASSERT_TRUE(player_.Parse(ReadData(Template()), Template()));
     m_ = std::make_unique<match_test::MatchWorlds>(2, &player_, [this](int world, engine::GameObject& match) { Dress(world, match); });
 
-    std::map<std::string, std::string> tree;
-    equipment_test::AddDataFolder(tree, "character/weapons");
-    // The soldier's controller, baked as the content build does.
-    equipment_test::AddDataFolder(tree, "character/animators");
-    // The match's own bundle: its templates and their sounds.
-    equipment_test::AddDataFolder(tree, "match");
-    for (auto& [name, text] : tree) {
-      if (!name.ends_with(".controller")) continue;
-      const Korvane::AnimatorInfoBake baked = Korvane::BakeAnimatorInfo(text, name);
-      ASSERT_TRUE(baked) << baked.error;
-      text = baked.text;
-    }
     site_ = std::filesystem::temp_directory_path() / ("korvane-soldier-fight-" + std::to_string(::getpid()));
-    const auto site = bundletest::PackTree(site_, tree);
+    // The bundles of data/, their controllers baked as the content build does.
+    const auto site = soldier_test::PackDataFolders(site_, {"character/weapons", "character/animators", "match"});
+    ASSERT_FALSE(site.empty());
     for (int w : {kServer, kShooter, kTarget}) {
       m_->In(w, [&] {
         equipment_test::DataContent().Install();

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "character/animation/animator_info_bake.h"
 #include "character/equipment/equipment_support.h"
@@ -17,11 +18,12 @@
 
 namespace soldier_test {
 
-// Packs the bundle of data/ named `folder` under a fresh temporary folder named after `name`
-// and returns the site, two levels below that folder (empty on a failure, which is reported).
-inline std::filesystem::path PackAnimators(const std::string& name, const std::string& folder) {
+// Packs the bundles of data/ named `folders` under `root`, each animator controller baked as the
+// content build bakes it, and returns the site, two levels below `root` (empty on a failure,
+// which is reported).
+inline std::filesystem::path PackDataFolders(const std::filesystem::path& root, const std::vector<std::string>& folders) {
   std::map<std::string, std::string> tree;
-  equipment_test::AddDataFolder(tree, folder);
+  for (const std::string& folder : folders) equipment_test::AddDataFolder(tree, folder);
   for (auto& [file, text] : tree) {
     if (!file.ends_with(".controller")) continue;
     const Korvane::AnimatorInfoBake baked = Korvane::BakeAnimatorInfo(text, file);
@@ -29,8 +31,12 @@ inline std::filesystem::path PackAnimators(const std::string& name, const std::s
     if (!baked) return {};
     text = baked.text;
   }
-  const auto root = std::filesystem::temp_directory_path() / (name + "-" + std::to_string(::getpid()));
   return bundletest::PackTree(root, tree);
+}
+
+// The bundle of data/ named `folder` under a fresh temporary folder named after `name`.
+inline std::filesystem::path PackAnimators(const std::string& name, const std::string& folder) {
+  return PackDataFolders(std::filesystem::temp_directory_path() / (name + "-" + std::to_string(::getpid())), {folder});
 }
 
 inline std::filesystem::path PackSoldierAnimators(const std::string& name) {

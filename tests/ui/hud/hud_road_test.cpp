@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "character/animation/animator_info_bake.h"
+#include "ai/soldiers/soldier_content.h"
 #include "character/equipment/equipment_support.h"
 #include "character/equipment/player_inventory.h"
 #include "character/player/player_controller.h"
@@ -66,18 +67,10 @@ class HudRoad : public ::testing::Test {
       EXPECT_TRUE(hudtest::LoadTemplate("ui/MatchHUD.prefab"));
     });
 
-    std::map<std::string, std::string> tree;
-    equipment_test::AddDataFolder(tree, "character/weapons");
-    equipment_test::AddDataFolder(tree, "character/animators");
-    equipment_test::AddDataFolder(tree, "match");
-    for (auto& [name, text] : tree) {
-      if (!name.ends_with(".controller")) continue;
-      const Korvane::AnimatorInfoBake baked = Korvane::BakeAnimatorInfo(text, name);
-      ASSERT_TRUE(baked) << baked.error;
-      text = baked.text;
-    }
     site_ = std::filesystem::temp_directory_path() / ("korvane-hud-road-" + std::to_string(::getpid()));
-    const auto site = bundletest::PackTree(site_, tree);
+    // The bundles of data/, their controllers baked as the content build does.
+    const auto site = soldier_test::PackDataFolders(site_, {"character/weapons", "character/animators", "match"});
+    ASSERT_FALSE(site.empty());
     for (int w : {kServer, kPhone, kShooter}) {
       m_->In(w, [&] {
         equipment_test::DataContent().Install();

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "character/animation/animator_info_bake.h"
+#include "ai/soldiers/soldier_content.h"
 #include "character/equipment/equipment_support.h"
 #include "character/player/player_camera_controller.h"
 #include "character/player/player_controller.h"
@@ -94,19 +95,11 @@ class TutorialMatch : public ::testing::Test {
     equipment_test::DataContent().Install();
     Korvane::InstallPlayerShooting();
 
-    std::map<std::string, std::string> tree;
-    equipment_test::AddDataFolder(tree, "character/weapons");
-    equipment_test::AddDataFolder(tree, "character/animators");
-    equipment_test::AddDataFolder(tree, "character/equipment");
-    equipment_test::AddDataFolder(tree, "match");
-    for (auto& [name, text] : tree) {
-      if (!name.ends_with(".controller")) continue;
-      const Korvane::AnimatorInfoBake baked = Korvane::BakeAnimatorInfo(text, name);
-      ASSERT_TRUE(baked) << baked.error;
-      text = baked.text;
-    }
     site_ = std::filesystem::temp_directory_path() / ("korvane-tutorial-" + std::to_string(::getpid()));
-    const auto site = bundletest::PackTree(site_, tree);
+    // The bundles of data/, their controllers baked as the content build does.
+    const auto site =
+        soldier_test::PackDataFolders(site_, {"character/weapons", "character/animators", "character/equipment", "match"});
+    ASSERT_FALSE(site.empty());
     engine::StreamingAssets::SetPath(site.parent_path().string());
     AssetBundles::AssetBundleManagerBase::state().allowLoadFromFile = true;
     AssetBundles::AssetBundleManagerBase::SetBaseDownloadingURL(site.string());
