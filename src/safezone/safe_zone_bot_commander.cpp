@@ -40,6 +40,8 @@ SafeZoneBotCommander::SafeZoneBotCommander() {
   RegisterRpc(kRpcResetPathInternal, [this](engine::NetworkReader&) { ResetPathInternal(); });
 }
 
+SafeZoneBotController* SafeZoneBotCommander::controller() const { return controller_.Get(); }
+
 void SafeZoneBotCommander::Awake() {
   controller_ = engine::Ref<SafeZoneBotController>(GetComponent<SafeZoneBotController>());
   agent_ = engine::Ref<engine::NavAgent>(GetComponent<engine::NavAgent>());
@@ -88,15 +90,21 @@ void SafeZoneBotCommander::RpcResetPathInternal() {
   SendRpc(kRpcResetPathInternal);
 }
 
+bool SafeZoneBotCommander::AgentWalks() const {
+  // A phone without the hub's navigation mesh keeps its copy where the server put it.
+  const engine::NavAgent* a = agent();
+  return a && a->isActiveAndEnabled() && a->isOnNavMesh();
+}
+
 void SafeZoneBotCommander::SetDestinationInternal(engine::Vector3 position) {
-  if (engine::NavAgent* a = agent(); a && a->isActiveAndEnabled()) a->SetDestination(position);
+  if (AgentWalks()) agent()->SetDestination(position);
   pathEndPosition = position;
   pathDistrubed = false;
 }
 
 void SafeZoneBotCommander::SetDisturbedDestinationInternal(engine::Vector3 disturbedPosition,
                                                            engine::Vector3 position) {
-  if (engine::NavAgent* a = agent(); a && a->isActiveAndEnabled()) a->SetDestination(disturbedPosition);
+  if (AgentWalks()) agent()->SetDestination(disturbedPosition);
   pathEndPosition = position;
   pathDistrubed = true;
 }
@@ -265,17 +273,15 @@ void SafeZoneBotCommander::OnDeserialize(engine::NetworkReader& reader, bool ini
   if (reader.Failed()) return;
   transform()->SetPosition(position);
   transform()->SetRotation(engine::Quaternion::Euler(0, yaw, 0));
-  engine::NavAgent* a = agent();
-  if (a && a->isActiveAndEnabled()) a->Warp(position);
+  if (AgentWalks()) agent()->Warp(position);
   // The agent may wake after the spawn state: it takes the destination at its first frame.
   spawnDestination_ = destination;
   ApplySpawnDestination();
 }
 
 void SafeZoneBotCommander::ApplySpawnDestination() {
-  engine::NavAgent* a = agent();
-  if (!spawnDestination_ || !a || !a->isActiveAndEnabled() || !a->isOnNavMesh()) return;
-  a->SetDestination(*spawnDestination_);
+  if (!spawnDestination_ || !AgentWalks()) return;
+  agent()->SetDestination(*spawnDestination_);
   pathEndPosition = *spawnDestination_;
   spawnDestination_.reset();
 }

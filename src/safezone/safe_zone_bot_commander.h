@@ -75,7 +75,7 @@ class SafeZoneBotCommander : public engine::NetworkBehaviour {
   std::int32_t wanderVisCheckLayer = 1;
 
   // ---- run-time state
-  SafeZoneBotController* controller() const { return controller_.Get(); }
+  SafeZoneBotController* controller() const;
   engine::NavAgent* agent() const { return agent_.Get(); }
   const FixedCooldownTimer& moveCooldown() const { return moveCooldown_; }
   const SafeZoneBotMoveDecision* currentMoveDecision() const { return currentMoveDecision_; }
@@ -145,6 +145,7 @@ class SafeZoneBotCommander : public engine::NetworkBehaviour {
   void DisturbPath();
   static bool DedicatedServer();
   void ApplySpawnDestination();
+  bool AgentWalks() const;
 
   engine::Ref<SafeZoneBotController> controller_;
   engine::Ref<engine::NavAgent> agent_;

@@ -69,7 +69,7 @@ void SafeZoneBotAnimator::Setup() {
   if (!animator) return;
   // The body steps its animator by hand.
   animator->SetEnabled(false);
-  animator->SetBool(Hash::hasAuthorityBool, hasAuthority());
+  if (animator->runtimeAnimatorController()) animator->SetBool(Hash::hasAuthorityBool, hasAuthority());
   animator->cullingMode = engine::AnimatorCullingMode::AlwaysAnimate;
   cullTransformsNextFrame_ = true;
 }
@@ -82,9 +82,12 @@ bool SafeZoneBotAnimator::InLocomotion() const {
 
 void SafeZoneBotAnimator::UpdateAnimator(float deltaTime, bool evaluateAnimator) {
   lastAnimatorDeltaTime = deltaTime;
+  // A body whose animator has no controller (a template without one) has nothing to drive.
+  const engine::Animator* animator = cAnimator();
+  if (!animator || !animator->runtimeAnimatorController()) return;
   HandleLocomotion(deltaTime, localMoveVector);
   HandleIdle();
-  if (engine::Animator* animator = cAnimator(); animator && evaluateAnimator) animator->Update(deltaTime);
+  if (evaluateAnimator) cAnimator()->Update(deltaTime);
 }
 
 void SafeZoneBotAnimator::SetLocomotionSpeed(float deltaTime, float magnitude, float speed) {

@@ -119,6 +119,7 @@ void SafeZoneRule::OnGameUpdate(GameState gameState) {
 void SafeZoneRule::SpawnBot() {
   if (isSpawningBot_) return;
   isSpawningBot_ = true;
+  engine::Debug::Log("Requesting a visitor");
   try {
     const int minLevel = engine::Random::Range(5, 10);
     std::weak_ptr<int> life = lifeToken_;
@@ -171,6 +172,7 @@ void SafeZoneRule::SpawnBotWith(const FillInProfile& profile) {
       isSpawningBot_ = false;
       return;
     }
+    engine::Debug::Log("Spawning a visitor");
     const std::string& templateId = FillIns::TemplateFor(profile.characterType, botPrefabID, femaleBotPrefabID);
     PlayerProperties* props = FillIns::Spawn(*this, profile, templateId, GetNextPlayerTeamID(nullptr));
     const std::function<int()>& hour = LocalHour();
