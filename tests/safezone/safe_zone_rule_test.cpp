@@ -29,7 +29,10 @@ constexpr int kSixVisitorsFrames = 6 * 25 * 20;
 
 TEST(SafeZoneRule, SixVisitorsComeAndJoiningPhonesSendTheOldestAwayInTheFrameTheyArrive) {
   HubWorlds hub(2);
-  hub.Start();
+  auto rule = hub_test::HubRule();
+  // Visitors leave after 30 s at the soonest: six come within that.
+  rule->spawningBotCooldown = {5, 5};
+  hub.Start(rule);
   EXPECT_EQ(hub.Rule().desiredPlayerCount, 6) << "the shipped asset";
   // Visitors never take the room above six, frame by frame.
   bool overFull = false;
@@ -102,19 +105,21 @@ TEST(SafeZoneRule, ABorrowedNameLeavesForAHumanOfExactlyThatName) {
   alice.LevelingData->level = 12;
   alice.InventoryData->items = {{42, 1}};  // a helmet
   master->randomPlayer = alice;
-  auto rule = hub_test::HubRule();
-  rule->desiredPlayerCount = 8;  // room for both humans beside six visitors
-  hub.Start(rule);
-  ASSERT_TRUE(hub.m.d.RunUntil([&] { return hub.Bots() == 6; }, kSixVisitorsFrames, kFrame));
+  hub.Start();
+  // The first visitor borrows the name; later ones find it worn and are invented.
+  ASSERT_TRUE(hub.m.d.RunUntil([&] { return hub.Bots() == 2; }, kSixVisitorsFrames, kFrame));
   int borrowed = 0;
   for (const auto& bot : hub.Rule().bots()) {
-    if (bot->playerName() != "Alice") continue;
+    if (bot->playerName() != "Alice") {
+      EXPECT_TRUE(bot->isFakeData());
+      continue;
+    }
     ++borrowed;
     EXPECT_FALSE(bot->isFakeData());
     EXPECT_EQ(bot->level(), 12u);
     EXPECT_EQ(bot->characterType(), 2);
   }
-  ASSERT_EQ(borrowed, 1) << "the name is borrowed once; the others are invented";
+  ASSERT_EQ(borrowed, 1) << "the name is borrowed once";
   EXPECT_FALSE(master->Of(MasterOperationCodes::GetPlayerClanData).empty()) << "the owner's clan was asked";
 
   hub.m.Join(1, "alice");
