@@ -30,6 +30,7 @@
 #include "ui/menus/entrance_types.h"
 #include "ui/toolkit/dialogs.h"
 #include "engine/scene/scene_manager.h"
+#include "safezone/safezone_types.h"
 
 namespace korvane {
 
@@ -207,6 +208,8 @@ bool StartClient(const std::vector<std::string>& args, bool& failed) {
   // The soldiers' animation behaviours, guns, equipment and health are named only in content.
   Korvane::RegisterCharacterAnimationTypes();
   Korvane::RegisterCombatTypes();
+  // The hub's visitors and places are named only in content, its rule only in a rule asset.
+  Korvane::RegisterSafeZoneTypes();
   // The phone hosts its own games: their counts travel in the game's end.
   Korvane::InstallMissionCounting();
   InstallDungeonServices();

@@ -94,6 +94,9 @@ bool StartGameServer() {
   content.Get() = loaded.content;
   loaded.content->Install();
 
+  // The scenes' types and the rule kinds of the layers beside the match (the hub's), which the
+  // modes' rules below name.
+  Korvane::RegisterHostingTypes();
   // The match's player templates, from the bundles the table names, and the rules of the game
   // settings' modes, the phones' table too.
   if (!Korvane::MatchBundles::Install(Korvane::MatchScenes::Current(), loaded.content->gameSettings,
@@ -101,7 +104,6 @@ bool StartGameServer() {
     return Refuse("match bundles: " + error);
   }
 
-  Korvane::RegisterHostingTypes();
   Korvane::InstallMissionCounting();
   // A hub's terminator counts the spare hubs through the master's room count.
   Korvane::SafeZoneTerminator::AskRoomCount() = [](std::uint8_t mapType, std::int32_t leastAvailableSlots,

@@ -874,10 +874,15 @@ void MatchingOpsModule::StartRoom(MatchingRoom& room) {
   TrySpawn(room.id);
 }
 
+std::uint8_t MatchingOpsModule::RoomSeats(const MatchingRoom& room) const {
+  return room.type == MatchingTypes::SafeZone ? std::max(room.target, Settings.safeZoneMaxPlayers) : room.target;
+}
+
 std::optional<GameServerArgs> MatchingOpsModule::ArgsOf(const MatchingRoom& room) const {
   GameServerArgs args = room.args;
-  args.mapPlayers = room.target;
-  args.maxPlayers = room.target;
+  // The game server seats as many as "-mapPlayers" says.
+  args.mapPlayers = RoomSeats(room);
+  args.maxPlayers = RoomSeats(room);
   args.startTime = TicksOf(std::chrono::system_clock::now());
   args.roomName = "Korvane " + room.type + " " + std::to_string(room.id);
   return args;
@@ -892,7 +897,7 @@ void MatchingOpsModule::TrySpawn(std::int32_t roomId) {
   std::shared_ptr<ms::SpawnTask> task;
   if (customArgs && spawners_) {
     StringMap properties{{"mapType", std::to_string(room.mapType)},
-                         {std::string(HrxDictKeys::MaxPlayers), std::to_string(room.target)},
+                         {std::string(HrxDictKeys::MaxPlayers), std::to_string(RoomSeats(room))},
                          {std::string(HrxDictKeys::RoomName), args->roomName}};
     if (args->gameLevelId) properties["gameLevelId"] = std::to_string(*args->gameLevelId);
     if (args->gameModeIndex) properties["gameModeIndex"] = std::to_string(*args->gameModeIndex);

@@ -66,6 +66,8 @@ struct MatchingSettings {
   float rankedGatherSeconds = 15;
   std::uint8_t pveTargetPlayers = 4;
   float pveGatherSeconds = 10;
+  // Seats of a hub room: a hub is entered alone, then others join it while it has room.
+  std::uint8_t safeZoneMaxPlayers = 20;
   // The shipped mode table's ranked team deathmatch.
   std::uint8_t rankedGameModeIndex = 3;
   bool soloPveWhenAlone = true;
@@ -207,6 +209,8 @@ class MatchingOpsModule final : public GameOpsFamily {
   MatchingRoomDataPacket RoomData(const MatchingRoom& room) const;
   void PushRoom(const MatchingRoom& room, std::int16_t opCode);
   std::optional<GameServerArgs> ArgsOf(const MatchingRoom& room) const;
+  // The seats its game server registers: the players it gathered, more for a hub.
+  std::uint8_t RoomSeats(const MatchingRoom& room) const;
   engine::Routine Tick();
   // Starts the room once its gathering time is over, if it is still gathering then.
   engine::Routine StartWhenGathered(std::int32_t roomId, float seconds);

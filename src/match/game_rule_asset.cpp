@@ -105,10 +105,7 @@ Setter CurrencyField(CurrencyReward R::*member) {
 
 // A setting whose value is refused deeper than its own name: the path below the setting and
 // the reason.
-struct SettingError {
-  std::string path;
-  std::string why;
-};
+using SettingError = GameRuleSettingError;
 
 // The preset fill-in loadouts, every item named by its identifier in the item database:
 //   {"fakePlayerInventoryDatas": [{"chance": 1,
@@ -313,20 +310,11 @@ const std::map<std::string, Setter>& PvpFields() {
          return ReadInto(v, static_cast<PvpGameRule&>(r).spawningFakePlayerCooldown.cooldownRange.max);
        }},
       {"nameList",
-       [](GameRule& r, const Json& v) {
-         if (!v.is_array()) return false;
-         std::vector<std::string> names;
-         for (const auto& name : v) {
-           if (!name.is_string()) return false;
-           names.push_back(name.get<std::string>());
-         }
-         static_cast<PvpGameRule&>(r).nameList = std::move(names);
-         return true;
-       }},
+       [](GameRule& r, const Json& v) { return ReadGameRuleNameList(v, static_cast<PvpGameRule&>(r).nameList); }},
       {"killstreakMedalFeed", EffectField(&PvpGameRule::killstreakMedalFeed, "MedalFeedItem")},
       {"playerInventoryDataList",
        [](GameRule& r, const Json& v) {
-         static_cast<PvpGameRule&>(r).playerInventoryDataList = LoadoutListReader().Read(v);
+         static_cast<PvpGameRule&>(r).playerInventoryDataList = ReadGameRuleLoadoutList(v);
          return true;
        }},
   };
@@ -425,6 +413,17 @@ std::function<std::shared_ptr<GameRule>()> Make() {
   return [] { return std::make_shared<R>(); };
 }
 
+// The kinds of the layers above, with their own settings after the base's. Filled at
+// start-up, before any asset is read, like the type registry.
+struct RegisteredKind {
+  std::function<std::shared_ptr<GameRule>()> make;
+  std::map<std::string, Setter> fields;
+};
+std::map<std::string, RegisteredKind>& RegisteredKinds() {
+  static std::map<std::string, RegisteredKind> kinds;
+  return kinds;
+}
+
 const std::map<std::string, RuleKind>& Kinds() {
   static const std::map<std::string, RuleKind> kinds = [] {
     const FieldTables pvp = {&BaseFields(), &PvpFields()};
@@ -450,7 +449,36 @@ const std::map<std::string, RuleKind>& Kinds() {
   return kinds;
 }
 
+const RuleKind* FindKind(const std::string& type, RuleKind& scratch) {
+  if (auto it = Kinds().find(type); it != Kinds().end()) return &it->second;
+  auto it = RegisteredKinds().find(type);
+  if (it == RegisteredKinds().end()) return nullptr;
+  scratch.make = it->second.make;
+  scratch.fields = {&BaseFields(), &it->second.fields};
+  return &scratch;
+}
+
 }  // namespace
+
+void RegisterGameRuleKind(const std::string& type, std::function<std::shared_ptr<GameRule>()> make,
+                          std::map<std::string, GameRuleSetter> fields) {
+  RegisteredKinds()[type] = RegisteredKind{std::move(make), std::move(fields)};
+}
+
+bool ReadGameRuleNameList(const Json& value, std::vector<std::string>& names) {
+  if (!value.is_array()) return false;
+  std::vector<std::string> read;
+  for (const auto& name : value) {
+    if (!name.is_string()) return false;
+    read.push_back(name.get<std::string>());
+  }
+  names = std::move(read);
+  return true;
+}
+
+std::shared_ptr<const PlayerInventoryDataList> ReadGameRuleLoadoutList(const Json& value) {
+  return LoadoutListReader().Read(value);
+}
 
 std::shared_ptr<GameRule> LoadGameRuleAsset(std::string_view json, const std::string& source, std::string* error) {
   auto fail = [&](const std::string& why) -> std::shared_ptr<GameRule> {
@@ -461,15 +489,16 @@ std::shared_ptr<GameRule> LoadGameRuleAsset(std::string_view json, const std::st
   if (document.is_discarded() || !document.is_object()) return fail("not a JSON object");
   const auto type = document.find("type");
   if (type == document.end() || !type->is_string()) return fail("\"type\" names no rule kind");
-  const auto kind = Kinds().find(type->get<std::string>());
-  if (kind == Kinds().end()) return fail("type: unknown rule kind " + type->get<std::string>());
-  std::shared_ptr<GameRule> rule = kind->second.make();
+  RuleKind scratch;
+  const RuleKind* kind = FindKind(type->get<std::string>(), scratch);
+  if (!kind) return fail("type: unknown rule kind " + type->get<std::string>());
+  std::shared_ptr<GameRule> rule = kind->make();
   const auto fields = document.find("fields");
   if (fields == document.end()) return rule;
   if (!fields->is_object()) return fail("\"fields\" is not an object");
   for (const auto& [name, value] : fields->items()) {
     const Setter* setter = nullptr;
-    for (const auto* table : kind->second.fields) {
+    for (const auto* table : kind->fields) {
       if (auto it = table->find(name); it != table->end()) {
         setter = &it->second;
         break;

@@ -20,6 +20,7 @@
 #include "engine/net/network_identity.h"
 #include "engine/net/network_server.h"
 #include "foundation/list_extension.h"
+#include "match/fill_in_profile.h"
 #include "match/game_manager.h"
 #include "match/match_feeds.h"
 #include "match/player_properties.h"
@@ -41,17 +42,6 @@ void RefreshBoard() {
 }
 
 }  // namespace
-
-struct PvpGameRule::BotProfile {
-  std::uint8_t characterType = 1;
-  std::string name;
-  std::uint32_t level = 1;
-  std::uint8_t country = 0;
-  std::shared_ptr<const PlayerInventoryData> loadout;
-  std::shared_ptr<const RestData> restData;
-  std::shared_ptr<const PlayerClanData> clan;
-  bool invented = true;
-};
 
 PvpGameRule::PvpGameRule() = default;
 
@@ -169,116 +159,20 @@ PlayerProperties* PvpGameRule::GetFakePlayerToRemove() const {
   return fakePlayers_.empty() ? nullptr : fakePlayers_.back().Get();
 }
 
-std::uint32_t PvpGameRule::GetRandomLevel() { return static_cast<std::uint32_t>(engine::Random::Range(1, 5)); }
+std::uint32_t PvpGameRule::GetRandomLevel() { return FillIns::RandomLevel(); }
 
-std::uint8_t PvpGameRule::GetRandomCountry() {
-  return static_cast<std::uint8_t>(engine::Random::Range(0, kCountryCount));
-}
+std::uint8_t PvpGameRule::GetRandomCountry() { return FillIns::RandomCountry(); }
 
-std::string PvpGameRule::GetRandomName() {
-  if (nameList.empty()) return "Unknown";
-  // A name nobody in the match plays under, while the list has one: the score records and
-  // the boards know a player by name.
-  std::vector<const std::string*> free;
-  for (const std::string& name : nameList) {
-    const auto& players = PlayerProperties::playerPropertiesList();
-    if (std::none_of(players.begin(), players.end(), [&](const PlayerProperties* p) { return p->playerName() == name; }))
-      free.push_back(&name);
-  }
-  if (free.empty()) return nameList[static_cast<std::size_t>(engine::Random::Range(0, static_cast<int>(nameList.size())))];
-  return *free[static_cast<std::size_t>(engine::Random::Range(0, static_cast<int>(free.size())))];
-}
+std::string PvpGameRule::GetRandomName() { return FillIns::RandomName(nameList); }
 
 std::shared_ptr<PlayerInventoryData> PvpGameRule::GetRandomInventoryData() {
-  const FakePlayerInventoryData* preset =
-      playerInventoryDataList ? playerInventoryDataList->GetRandomInventoryData() : nullptr;
-  if (!preset) return nullptr;
-  return std::make_shared<PlayerInventoryData>(static_cast<const PlayerInventoryData&>(*preset));
+  return FillIns::RandomPreset(playerInventoryDataList.get());
 }
 
 std::shared_ptr<PlayerInventoryData> PvpGameRule::GetRandomInventoryData(const PlayerData& borrowed) {
   if (!borrowed.InventoryData) return GetRandomInventoryData();
-  auto preset = GetRandomInventoryData();
-  if (!preset) throw std::runtime_error("a borrowed profile needs a preset loadout");
-  InventoryData& owned = *borrowed.InventoryData;
-  auto own = [&](const ItemSystem::Item* item) {
-    if (item) owned.TryAddItem(item->GetID(), 0);
-  };
-  own(preset->primaryWeapon.weapon);
-  own(preset->secondaryWeapon.weapon);
-  own(preset->helmet.item);
-  own(preset->vest.item);
-  own(preset->skin.item);
-  own(preset->fullSkin.item);
-  const CharacterSettings* character = CharacterSettings::instance();
-  if (character) {
-    std::vector<std::uint32_t> defaults;
-    for (const ItemSystem::Item* item :
-         {static_cast<const ItemSystem::Item*>(character->defaultPrimaryWeapon.get()),
-          static_cast<const ItemSystem::Item*>(character->defaultSecondaryWeapon.get()),
-          static_cast<const ItemSystem::Item*>(character->defaultMeleeWeapon.get()),
-          static_cast<const ItemSystem::Item*>(character->defaultGrenade.get()),
-          static_cast<const ItemSystem::Item*>(character->defaultHelmet.get()),
-          static_cast<const ItemSystem::Item*>(character->defaultVest.get()),
-          static_cast<const ItemSystem::Item*>(character->defaultBag.get()),
-          static_cast<const ItemSystem::Item*>(character->defaultSkin.get()),
-          static_cast<const ItemSystem::Item*>(character->defaultFullSkin.get())})
-      if (item) defaults.push_back(item->GetID());
-    for (const auto& emotion : character->defaultEmotionItems)
-      if (emotion) defaults.push_back(emotion->GetID());
-    owned.Fix(defaults);
-  }
-
-  // The owned items by kind (the scratch lists live only for this build).
-  std::vector<const HelmetItem*> helmets;
-  std::vector<const VestItem*> vests;
-  std::vector<const BagItem*> bags;
-  std::vector<const SkinItem*> skins;
-  std::vector<const FullSkinItem*> fullSkins;
-  std::vector<const WeaponItem*> primaries, secondaries;
-  std::vector<const GrenadeItem*> grenades;
-  std::vector<const MeleeWeaponItem*> melees;
-  if (const ItemDatabase* database = ItemDatabase::instance()) {
-    for (const auto& entry : owned.items) {
-      const ItemSystem::Item* item = database->GetItemByID(entry.itemID);
-      if (auto* x = dynamic_cast<const HelmetItem*>(item)) helmets.push_back(x);
-      else if (auto* x = dynamic_cast<const VestItem*>(item)) vests.push_back(x);
-      else if (auto* x = dynamic_cast<const BagItem*>(item)) bags.push_back(x);
-      else if (auto* x = dynamic_cast<const SkinItem*>(item)) skins.push_back(x);
-      else if (auto* x = dynamic_cast<const FullSkinItem*>(item)) fullSkins.push_back(x);
-      else if (auto* x = dynamic_cast<const WeaponItem*>(item))
-        (x->weaponType == WeaponType::PrimaryWeapon ? primaries : secondaries).push_back(x);
-      else if (auto* x = dynamic_cast<const GrenadeItem*>(item)) grenades.push_back(x);
-      else if (auto* x = dynamic_cast<const MeleeWeaponItem*>(item)) melees.push_back(x);
-    }
-  }
-  using QeUtility::ListExtension;
-  auto loadout = std::make_shared<PlayerInventoryData>();
-  const WeaponItem* primary = ListExtension::Sample(primaries);
-  const auto* generic = dynamic_cast<const GenericWeaponItem*>(primary);
-  // Fill-ins fight with automatic guns.
-  if (!generic || generic->weaponInfo.fireMode != FireMode::Auto)
-    primary = character ? character->defaultPrimaryWeapon.get() : nullptr;
-  loadout->primaryWeapon.weapon = primary;
-  if (primary) loadout->primaryWeapon.weaponAttachments = primary->GetDefaultWeaponAttachmentItems();
-  const WeaponItem* secondary = ListExtension::Sample(secondaries);
-  if (!dynamic_cast<const GenericWeaponItem*>(secondary)) secondary = nullptr;
-  loadout->secondaryWeapon.weapon = secondary;
-  if (secondary) loadout->secondaryWeapon.weaponAttachments = secondary->GetDefaultWeaponAttachmentItems();
-  loadout->meleeWeapon = ListExtension::Sample(melees);
-  loadout->grenade = ListExtension::Sample(grenades);
-  loadout->helmet = {ListExtension::Sample(helmets), 0};
-  loadout->vest = {ListExtension::Sample(vests), 0};
-  loadout->bag = {ListExtension::Sample(bags), 0};
-  loadout->skin = {ListExtension::Sample(skins), 0};
-  // An owned full skin with probability 4 / (n + 5), else the default one.
-  const int n = static_cast<int>(fullSkins.size());
-  const int draw = engine::Random::Range(0, n + 5);
-  const FullSkinItem* fullSkin = draw > n ? ListExtension::Sample(fullSkins) : nullptr;
-  if (!fullSkin && draw <= n && character) fullSkin = character->defaultFullSkin.get();
-  loadout->fullSkin = {fullSkin, 0};
-  if (playerInventoryDataList) playerInventoryDataList->RandomizePlayerInventoryData(*loadout);
-  return loadout;
+  return FillIns::LoadoutFromOwned(borrowed, GetRandomInventoryData(), playerInventoryDataList.get(),
+                                   /*ownPresetSecondary=*/true);
 }
 
 void PvpGameRule::SpawnBot() {
@@ -288,9 +182,8 @@ void PvpGameRule::SpawnBot() {
   engine::Debug::Log("Requesting To Spawn Bot");
   try {
     std::weak_ptr<int> life = lifeToken_;
-    MatchMasterOperations::GetRandomPlayerData(minLevel, [this, life](std::shared_ptr<PlayerData> data) {
-      if (!life.expired()) OnRandomPlayerData(data);
-    });
+    FillIns::RequestRandomAccount(
+        minLevel, [life] { return !life.expired(); }, [this](std::shared_ptr<PlayerData> data) { OnRandomPlayerData(data); });
   } catch (const std::exception& e) {
     FailAttempt(std::string("Requesting a fill-in failed: ") + e.what());
   }
@@ -309,31 +202,18 @@ void PvpGameRule::OnRandomPlayerData(std::shared_ptr<PlayerData> data) {
       engine::Debug::Log("Bot count over desiredPlayerCount");
       return;
     }
-    BotProfile profile;
-    bool borrowed = data && data->Username && !inventNextProfile_;
+    std::optional<FillInProfile> borrowed = inventNextProfile_ ? std::nullopt : FillIns::Borrowable(data.get());
     if (borrowed) {
-      for (PlayerProperties* props : PlayerProperties::playerPropertiesList())
-        if (props->playerName() == *data->Username) borrowed = false;
-    }
-    if (borrowed) {
-      profile.characterType =
-          static_cast<std::uint8_t>(std::clamp(static_cast<int>(data->CharacterType), 1, 4));
-      profile.name = *data->Username;
-      profile.level = data->LevelingData ? data->LevelingData->level : 1;
-      profile.country = static_cast<std::uint8_t>(data->Country);
-      profile.loadout = GetRandomInventoryData(*data);
-      profile.restData = data->RestData;
-      profile.invented = false;
+      borrowed->loadout = GetRandomInventoryData(*data);
       inventNextProfile_ = false;
       std::weak_ptr<int> life = lifeToken_;
-      MatchMasterOperations::GetPlayerClanData(profile.name, [this, life, profile](std::shared_ptr<PlayerClanData> clan) mutable {
-        if (life.expired()) return;
-        profile.clan = std::move(clan);
-        SpawnBotWith(profile);
-      });
+      FillIns::RequestClan(
+          std::move(*borrowed), [life] { return !life.expired(); },
+          [this](FillInProfile profile) { SpawnBotWith(profile); });
       return;
     }
-    profile.characterType = static_cast<std::uint8_t>(engine::Random::Range(1, 5));
+    FillInProfile profile;
+    profile.characterType = FillIns::RandomCharacterType();
     profile.name = GetRandomName();
     profile.level = GetRandomLevel();
     profile.country = GetRandomCountry();
@@ -349,36 +229,12 @@ void PvpGameRule::OnRandomPlayerData(std::shared_ptr<PlayerData> data) {
   }
 }
 
-void PvpGameRule::SpawnBotWith(const BotProfile& profile) {
+void PvpGameRule::SpawnBotWith(const FillInProfile& profile) {
   try {
     engine::Debug::Log("Spawning Bot");
-    const bool female = profile.characterType == 2 || profile.characterType == 4;
-    const std::string& templateId = female ? fakeFemalePlayerTemplateID : fakePlayerTemplateID;
-    engine::GameObject* prefab = SpawnablePrefabManager::GetSpawnablePrefab(templateId);
-    if (!prefab) throw std::runtime_error("no fill-in template \"" + templateId + "\"");
-    const std::uint8_t team = GetNextPlayerTeamID(nullptr);
-    engine::Vector3 position;
-    engine::Quaternion rotation = engine::Quaternion::identity;
-    GetSpawnPoint(team, position, rotation);
-    engine::GameObject* bot = engine::Object::Instantiate(prefab, position, rotation);
-    auto* props = bot ? bot->GetComponent<PlayerProperties>() : nullptr;
-    if (!props) {
-      if (bot) engine::Object::Destroy(bot);
-      throw std::runtime_error("the fill-in template \"" + templateId + "\" has no PlayerProperties");
-    }
-    props->SetIsFake(true);
-    props->SetIsFakeData(profile.invented);
-    props->SetPlayerName(profile.name);
-    props->SetCharacterType(profile.characterType);
-    props->SetTeamID(team);
-    props->SetLevel(profile.level);
-    props->SetCountry(profile.country);
-    props->SetPlayerInventoryData(profile.loadout);
-    props->SetPlayerClanData(profile.clan);
-    props->RefreshLadderRank();
-    if (profile.restData) props->SetPlayerRestData(profile.restData);
-    OnSpawnPlayerInternal(*props);
-    engine::NetworkServer::Spawn(bot);
+    const std::string& templateId =
+        FillIns::TemplateFor(profile.characterType, fakePlayerTemplateID, fakeFemalePlayerTemplateID);
+    PlayerProperties* props = FillIns::Spawn(*this, profile, templateId, GetNextPlayerTeamID(nullptr));
     spawningFakePlayerCooldown.Trigger();
     fakePlayers_.emplace_back(props);
   } catch (const std::exception& e) {

@@ -12,6 +12,7 @@
 
 #include "engine/core/ref.h"
 #include "foundation/cooldown_timer.h"
+#include "match/fill_in_profile.h"
 #include "match/game_rule.h"
 #include "match/master_operations.h"
 #include "match/score_data.h"
@@ -86,8 +87,7 @@ class PvpGameRule : public GameRuleOf<PvpScoreData> {
  private:
   void SpawnBot();
   void OnRandomPlayerData(std::shared_ptr<PlayerData> data);
-  struct BotProfile;
-  void SpawnBotWith(const BotProfile& profile);
+  void SpawnBotWith(const FillInProfile& profile);
 
   // The master's answers may come after this match's rule is gone: they hold this weakly.
   std::shared_ptr<int> lifeToken_;

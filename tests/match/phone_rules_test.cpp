@@ -22,6 +22,7 @@
 #include "match/game_rule_asset.h"
 #include "match/match_worlds.h"
 #include "soldier_wiring.h"
+#include "safezone/safezone_types.h"
 
 namespace {
 
@@ -114,6 +115,8 @@ TEST(ShippedModeTable, EveryOfferedModeNamesScenesAndARuleTheContentBuildMakes) 
   ASSERT_TRUE(loaded.ok()) << loaded.ErrorText();
   // The rules name items and medals of the content.
   loaded.content->Install();
+  // The hub's mode names its rule kind of the layer beside the match's.
+  Korvane::RegisterSafeZoneTypes();
   const std::filesystem::path data(KORVANE_DATA_DIR);
   const auto& modes = loaded.content->gameSettings.gameModeSettings;
   ASSERT_FALSE(modes.empty());

@@ -18,6 +18,7 @@
 #include "match/soldier_equipment.h"
 #include "match/spawn_points.h"
 #include "match/team_manager.h"
+#include "safezone/safezone_types.h"
 
 namespace Korvane {
 
@@ -43,6 +44,8 @@ void RegisterHostingTypes() {
   // The soldiers' animation behaviours, guns, equipment and health are named only in content.
   RegisterCharacterAnimationTypes();
   RegisterCombatTypes();
+  // The hub scene's parts and its rule kind, read with the modes' rules.
+  RegisterSafeZoneTypes();
 }
 
 }  // namespace Korvane

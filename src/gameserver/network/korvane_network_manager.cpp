@@ -20,6 +20,7 @@
 #include "gameserver/replication/keyframe_synchronization_handler.h"
 #include "gameserver/replication/synchronization_binder.h"
 #include "match/game_manager.h"
+#include "safezone/safe_zone_rule.h"
 #include "match/game_rule.h"
 #include "masterserver/modules/profiles/korvane_player_profile.h"
 #include "masterserver/modules/profiles/observable_profile.h"
@@ -83,8 +84,10 @@ class GameManagerSpawner final : public IMatchSpawner {
   void ServerSimplePlayerSpawn() override {
     if (GameManager* manager = GameManager::instance()) manager->ServerSimplePlayerSpawn();
   }
-  // Nor a safe-zone rule.
-  bool IsSafeZoneRule() const override { return false; }
+  bool IsSafeZoneRule() const override {
+    const GameManager* manager = GameManager::instance();
+    return manager && dynamic_cast<const SafeZoneRule*>(manager->gameRule()) != nullptr;
+  }
   bool IsGameOver() const override {
     const GameManager* manager = GameManager::instance();
     return manager && (manager->gameState() == GameState::GameEnded || manager->gameState() == GameState::GameFailed);

@@ -419,13 +419,13 @@ TEST(SettingsDocuments, UrlsPickThePlatformEntryOrTheDefault) {
 
 TEST(SettingsDocuments, OnlyEnabledModesAndMapsAreOffered) {
   const auto& game = LoadedData().gameSettings;
-  ASSERT_EQ(game.m_gameModeSettings.size(), 6u);
+  ASSERT_EQ(game.m_gameModeSettings.size(), 7u);
   for (const auto& mode : game.gameModeSettings) {
     EXPECT_TRUE(mode.enabled);
     EXPECT_NE(mode.displayName, "Control");
     for (const auto& map : mode.gameMapSettings) EXPECT_TRUE(map.enabled);
   }
-  EXPECT_EQ(game.gameModeSettings.size(), 5u);
+  EXPECT_EQ(game.gameModeSettings.size(), 6u);
   EXPECT_EQ(game.gameModeSettings[4].displayName, "Free For All");
 
   KorvaneGameSettings authored;
