@@ -20,6 +20,19 @@ bool CooperativeHubServices::AnyTutorialInProgress() {
   return f && f();
 }
 
+bool CooperativeHubServices::AnyAvailableTutorial() {
+  const auto& f = Get().isAnyAvailableTutorial;
+  return f && f();
+}
+
+void CooperativeHubServices::ShowTutorialHint() {
+  if (const auto& f = Get().showTutorialHint) f();
+}
+
+void CooperativeHubServices::GotoTarget(SafeZoneTargetId target, std::function<void()> onCancelled) {
+  if (const auto& f = Get().gotoTarget) f(target, std::move(onCancelled));
+}
+
 void CooperativeHubServices::SetTutorialInteraction(CooperativeTutorialState state, bool ignoreLastState) {
   if (const auto& f = Get().setTutorialInteraction) f(state, ignoreLastState);
 }

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "content/items/progression.h"
+
 namespace Korvane::UI {
 
 // The hub tutorial's interaction states the cooperative screens report.
@@ -20,6 +22,11 @@ enum class CooperativeTutorialState : int32_t {
 struct CooperativeHubServices {
   std::function<bool()> isPveTutorialInProgress;
   std::function<bool()> isAnyTutorialInProgress;
+  std::function<bool()> isAnyAvailableTutorial;
+  // The hub tutorial's own hint, shown when no mission hint is pending.
+  std::function<void()> showTutorialHint;
+  // Walks the local avatar to a hub place; `onCancelled` runs when the player stops it.
+  std::function<void(SafeZoneTargetId, std::function<void()> onCancelled)> gotoTarget;
   std::function<bool(CooperativeTutorialState, bool ignoreLastState)> setTutorialInteraction;
   std::function<void(bool)> setTalkToMaria;
   std::function<void()> onMatchMakingCancelled;
@@ -32,6 +39,9 @@ struct CooperativeHubServices {
 
   static bool PveTutorialInProgress();
   static bool AnyTutorialInProgress();
+  static bool AnyAvailableTutorial();
+  static void ShowTutorialHint();
+  static void GotoTarget(SafeZoneTargetId target, std::function<void()> onCancelled);
   static void SetTutorialInteraction(CooperativeTutorialState state, bool ignoreLastState = true);
   static void SetTalkToMaria(bool talk);
   static void OnMatchMakingCancelled();

@@ -11,6 +11,7 @@
 #include "engine/core/transform.h"
 #include "engine/core/world_local.h"
 #include "ui/lobby/cooperative_hub_services.h"
+#include "ui/lobby/mission_hint_panels.h"
 #include "ui/lobby/pve_stage_screen.h"
 #include "ui/menus/entrance_text.h"
 #include "ui/menus/main_menu_panel_manager.h"
@@ -448,8 +449,13 @@ void PvEMemberUI::OnStartMatching(const MatchingRoomInfo& info) {
   ShowOrHide(true);
   UpdatePlayerList();
   RefreshStatus(true);
-  if (gameLevel_)
-    if (auto* t = chapterText.Get()) t->text = gameLevel_->itemName();
+  if (auto* t = chapterText.Get(); t && gameLevel_) {
+    t->text = gameLevel_->itemName();
+    const auto* difficulty = gameLevel_->gameDifficulty.get();
+    const auto known = difficulty ? difficulty->GetDifficulty() : std::nullopt;
+    if (auto* hints = HintMissionManager::instance())
+      hints->CheckAcceptMission(gameLevel_->level, known.value_or(Difficulty::EASY));
+  }
 }
 
 void PvEMemberUI::OnRefreshMatchingRoomData(const MatchingRoomInfo& info) {
@@ -484,6 +490,7 @@ void PvEMemberUI::OnGameStartAnswered(bool success, const OptionalText& error, S
     ShowOrHide(false);
     engine::Debug::Log("Start game succed.");
     CheckTutorial(false);
+    if (auto* hints = HintPanelManager::instance()) hints->DisableHint();
     return;
   }
   if (success) {
@@ -506,6 +513,7 @@ void PvEMemberUI::Quit() {
                                        if (auto* stage = PvEUI::instance()) stage->SetMatching(false);
                                        if (window) window->CheckTutorial(false);
                                        CooperativeHubServices::OnMatchMakingCancelled();
+                                       if (auto* hints = HintMissionManager::instance()) hints->ShowHint();
                                        return;
                                      }
                                      if (window) {

@@ -20,6 +20,7 @@
 #include "engine/render/render_settings.h"
 #include "engine/render/renderer.h"
 #include "ui/lobby/cooperative_hub_services.h"
+#include "ui/lobby/mission_hint_panels.h"
 #include "ui/menus/main_menu_panel_manager.h"
 #include "ui/toolkit/game_ui_setting_center.h"
 #include "ui/toolkit/ui_sound.h"
@@ -601,6 +602,8 @@ void PvEUI::ClosePanel() {
     }
   }
   Show(false);
+  if (!isMatching_)
+    if (auto* hints = HintMissionManager::instance()) hints->ShowHint();
 }
 
 void PvEUI::OnPvEMemberOpen(bool isOpen) {
