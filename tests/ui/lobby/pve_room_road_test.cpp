@@ -211,5 +211,89 @@ TEST_F(RoomRoad, TheWindowTakesOnlyCooperativeRoomsThatNameAStage) {
   });
 }
 
+TEST_F(RoomRoad, ALeaderCreatesForTheTeamOnceEverybodyIsReadyAndAMemberCanNeitherCreateNorJoin) {
+  Korvane::Testing::ClientWorld& ann = SignedIn("Ann");
+  Korvane::Testing::ClientWorld& bob = SignedIn("Bob");
+  ShowScreens(ann, {});
+  ShowScreens(bob, {});
+  std::optional<bool> invited, joined;
+  ann.Do([&] { KGM::SendTeamMemberInvitation("Bob", [&](bool ok, const Korvane::OptionalText&) { invited = ok; }); });
+  ASSERT_TRUE(f.Pump([&] { return invited.has_value(); }));
+  bob.Do([&] { KGM::AcceptTeamMemberInvitation([&](bool ok, const Korvane::OptionalText&) { joined = ok; }); });
+  ASSERT_TRUE(f.Pump([&] {
+    return joined.has_value() && ann.Get([] { return Korvane::NetworkEventListener::teamMembers().size() == 2; }) &&
+           bob.Get([] { return Korvane::NetworkEventListener::teamStatus() == TeamStatus::InTeam; });
+  }));
+
+  OpenReady(bob);
+  bob.Do([] {
+    EXPECT_FALSE(Read("PvERoomPanel/RoomChoice/JoinRoomButton").interactable) << "a member: nothing";
+    EXPECT_FALSE(Read("PvERoomPanel/RoomChoice/CreateRoomButton").interactable);
+    EXPECT_FALSE(Read("PvERoomPanel/RoomChoice/QuickMatchButton").interactable);
+  });
+  OpenReady(ann);
+  int successes = 0;
+  ann.Do([&] {
+    EXPECT_FALSE(Read("PvERoomPanel/RoomChoice/JoinRoomButton").interactable) << "a leader cannot join";
+    EXPECT_TRUE(Read("PvERoomPanel/RoomChoice/CreateRoomButton").interactable);
+    PvERoomUI::instance()->StartPVEMatching(false, [&successes](bool ok) { successes += ok ? 1 : 0; });
+  });
+  // The members are asked first (5200); Bob answers ready and the team's matching (5501) runs.
+  ASSERT_TRUE(PumpFor(bob, [] {
+    return Korvane::NetworkEventListener::readinessQueryStatus() == Korvane::RefreshTeamReadinessQueryStatus::Initiative;
+  }));
+  ASSERT_TRUE(PumpFor(ann, [&] { return successes == 1; })) << "the query was accepted";
+  EXPECT_FALSE(ann.Get([] { return KGM::state().isCurrentlyMatching; }));
+  bob.Do([] { KGM::ReplyTeamReadinessQuery(true, nullptr); });
+  ASSERT_TRUE(PumpFor(bob, [] { return WindowShown(); }));
+  ASSERT_TRUE(PumpFor(ann, [] { return WindowShown() && Read(Member(2, "")).active; }));
+  EXPECT_EQ(successes, 1) << "told once";
+  ann.Do([] { EXPECT_EQ(Read(Member(2, "NameText")).text, "Bob"); });
+}
+
+TEST_F(RoomRoad, AStartTheSessionRefusesShowsItsTextAndLeavesNoMatching) {
+  Korvane::Testing::ClientWorld& ann = SignedIn("Ann");
+  ShowScreens(ann, {});
+  OpenReady(ann);
+  ann.Do([] { KGM::Disconnect(); });
+  ASSERT_TRUE(PumpFor(ann, [] { return !KGM::IsConnected(); }));
+  ann.Do([] {
+    ASSERT_TRUE(Click("PvERoomPanel/RoomChoice/CreateRoomButton"));
+    EXPECT_FALSE(PvEUI::instance()->isMatching());
+    EXPECT_TRUE(Read("PvERoomPanel").active) << "the choice stays";
+    EXPECT_FALSE(Read("PvERoomPanel/Blocker").active);
+    EXPECT_EQ(Korvane::UI::UIProbe::Read("Dialogs/ErrorDialog/Content/Text").text, "Not connected");
+    // A failed room search keeps the list; a filter keeps the first row of that leader, and
+    // a name no row carries keeps them all.
+    ASSERT_TRUE(Click("PvERoomPanel/RoomChoice/JoinRoomButton"));
+    PvERoomListUI* list = PvERoomListUI::instance();
+    ASSERT_NE(list, nullptr);
+    std::vector<Korvane::SimpleMatchingRoomDataPacket> rooms(3);
+    for (int i = 0; i < 3; ++i) {
+      rooms[i].matchingRoomID = 10 + i;
+      rooms[i].membersCount = static_cast<std::int16_t>(i + 1);
+      rooms[i].leader.username = i == 0 ? "Cid" : "Dee";
+      rooms[i].leader.level = 12;
+    }
+    list->OnRoomRefreshed(true, &rooms);
+    list->OnRoomRefreshed(false, nullptr);
+    EXPECT_EQ(list->data().size(), 3u);
+    list->FilterList("Nobody");
+    EXPECT_EQ(list->data().size(), 3u);
+    pvetest::Find("PvERoomPanel/JoinRoom/LeaderNameInput")->GetComponent<engine::InputField>()->text = "Dee";
+    ASSERT_TRUE(Click("PvERoomPanel/JoinRoom/SearchButton"));
+    ASSERT_EQ(list->data().size(), 1u);
+    EXPECT_EQ(list->data().front().matchingId(), 11);
+    EXPECT_EQ(Read("PvERoomPanel/JoinRoom/RoomList/Rows/RoomRow/LV/LevelText").text, "12");
+    EXPECT_EQ(Read("PvERoomPanel/JoinRoom/RoomList/Rows/RoomRow/PlayerCount/PlayerCount").text, "2");
+    // Back on the join tab returns to the choice; again hides the screen.
+    PvERoomUI::instance()->Back();
+    EXPECT_TRUE(Read("PvERoomPanel/RoomChoice").active);
+    PvERoomUI::instance()->Back();
+    EXPECT_FALSE(Read("PvERoomPanel").active);
+    EXPECT_TRUE(Read(std::string(kScreen) + "ReadyButton").interactable) << "the stage screen's buttons return";
+  });
+}
+
 }  // namespace
 }  // namespace pveroomroadtest

@@ -109,12 +109,9 @@ TEST_F(StageScreen, TheHighestOpenDifficultyIsChosenAndATouchPicksTheStageUnderI
 
   // Drags never take the map past its bounds.
   for (engine::Vector2 delta : {engine::Vector2{5000, 5000}, engine::Vector2{-9000, -9000}}) {
-    bool closed = true;
     ann.Do([&] {
-      Movement()->onMapSelected.Subscribe([&closed](bool shown) { closed = !shown; });
-      closed = false;
       Movement()->OnMapDrag(delta);
-      EXPECT_TRUE(closed) << "dragging closes the detail panel";
+      EXPECT_FALSE(Read(std::string(kScreen) + "Detail").active) << "dragging closes the detail panel";
     });
     StepUntil(ann, [] { return !Movement()->isDragging(); });
     ann.Do([&] {
