@@ -249,6 +249,29 @@ TEST_F(Hints, MissionHintsFollowTheMastersListAndOneRewardHintStandsForEveryFulf
     EXPECT_FALSE(HintMissionManager::instance()->currentPanels().contains(9200));
     HintMissionManager::instance()->CheckAcceptMission(7, Difficulty::EASY);
   });
+
+  // An acceptance the master refuses (it does not know the mission) keeps the hint and walks
+  // nowhere.
+  HintPanel* refused = nullptr;
+  ann.Do([&] {
+    walks.clear();
+    HintMissionManager::instance()->ShowHint();
+    refused = HintMissionManager::instance()->currentPanels().at(9200);
+    const HintMissionItem* unknown = dynamic_cast<const HintMissionItem*>(content->database.GetItemByID(9201));
+    ASSERT_NE(unknown, nullptr);
+    HintMissionManager::instance()->AcceptMission(refused, *unknown, false);
+  });
+  // A second refused acceptance, asked after, marks when the first one's answer is in.
+  bool answered = false;
+  ann.Do([&] {
+    Korvane::KorvaneGameManager::AcceptMission(
+        9100, [&answered](bool, const Korvane::MissionStateList*, const Korvane::OptionalText&) { answered = true; });
+  });
+  ASSERT_TRUE(PumpFor(ann, [&] { return answered; }));
+  ann.Do([&] {
+    EXPECT_TRUE(walks.empty());
+    EXPECT_TRUE(refused->gameObject()->activeSelf()) << "the hint stays";
+  });
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "client/session/korvane_game_manager.h"
 #include "content/items/databases.h"
 #include "pve_test_support.h"
+#include "ui/lobby/cooperative_hub_services.h"
 #include "ui/lobby/pve_rooms.h"
 #include "ui/lobby/pve_stage_screen.h"
 #include "ui/menus/main_menu_panel_manager.h"
@@ -293,6 +294,39 @@ TEST_F(RoomRoad, AStartTheSessionRefusesShowsItsTextAndLeavesNoMatching) {
     EXPECT_FALSE(Read("PvERoomPanel").active);
     EXPECT_TRUE(Read(std::string(kScreen) + "ReadyButton").interactable) << "the stage screen's buttons return";
   });
+}
+
+TEST_F(RoomRoad, DuringTheTutorialTheTutorialStageIsCreatedAsTheTutorialAndTheTutorialHearsEachStep) {
+  Korvane::Testing::ClientWorld& ann = SignedIn("Ann");
+  std::vector<Korvane::UI::CooperativeTutorialState> steps;
+  std::optional<std::uint32_t> soloLevel;
+  ann.Do([&] {
+    auto& services = Korvane::UI::CooperativeHubServices::Get();
+    services.isPveTutorialInProgress = [] { return true; };
+    services.setTutorialInteraction = [&steps](Korvane::UI::CooperativeTutorialState state, bool) {
+      steps.push_back(state);
+      return true;
+    };
+    KGM::SetLocalGameHandlers([&soloLevel](const std::string&, std::uint32_t level) { soloLevel = level; },
+                              [](const std::string&) {});
+  });
+  ShowScreens(ann, {});
+  ann.Do([] {
+    ASSERT_TRUE(PvEUI::instance()->OpenMap(PvEMapType::Normal));
+    MainMenuPanelManager::instance()->CloseOthersAndOpenPanel({PvEUI::instance()});
+  });
+  ASSERT_TRUE(PumpFor(ann, [] { return Read(std::string(kScreen) + "MapMovement").active; }));
+  using S = Korvane::UI::CooperativeTutorialState;
+  ann.Do([&] {
+    EXPECT_EQ(PvEUI::instance()->selectedGameLevel()->id, 30u) << "the tutorial's stage";
+    ASSERT_TRUE(Click(std::string(kScreen) + "ReadyButton"));
+    ASSERT_TRUE(Click("PvERoomPanel/RoomChoice/CreateRoomButton"));
+    EXPECT_EQ(steps, (std::vector<S>{S::PvEReady, S::PvEQuickMatch, S::PvEClosed}));
+  });
+  // The master plays a tutorial alone: the phone is handed its solo game of that stage.
+  ASSERT_TRUE(PumpFor(ann, [&] { return soloLevel.has_value(); }));
+  EXPECT_EQ(*soloLevel, 30u);
+  EXPECT_FALSE(ann.Get([] { return WindowShown(); }));
 }
 
 }  // namespace
