@@ -763,8 +763,28 @@ void PvEUI::SetDifficultyEvaluation(engine::Image* target, int32_t levelDiff, in
   else target->sprite = lessThanEnoughSprite;
 }
 
+// ---- objects that make way for the matching-room window ----
+
+void PvEMemberDisabledObject::Start() {
+  auto* screen = PvEUI::instance();
+  if (!screen) return;
+  screen_ = engine::Ref<PvEUI>(screen);
+  token_ = screen->onPveMemberOpened.Subscribe([this](bool isOpen) { OnPvEMemberOpened(isOpen); });
+}
+
+void PvEMemberDisabledObject::OnDestroy() {
+  if (auto* screen = screen_.Get(); screen && token_) screen->onPveMemberOpened.Unsubscribe(token_);
+  token_ = {};
+}
+
+void PvEMemberDisabledObject::OnPvEMemberOpened(bool isOpen) {
+  if (CooperativeHubServices::AnyTutorialInProgress()) return;
+  for (const auto& object : disabledObjectWhenOpened) ps::Show(object, !isOpen);
+}
+
 }  // namespace Korvane::UI
 
+KORVANE_DEFINE_TYPE(Korvane::UI::PvEMemberDisabledObject)
 KORVANE_DEFINE_TYPE(Korvane::UI::PvEMapButton)
 KORVANE_DEFINE_TYPE(Korvane::UI::PvEMapMovementUI)
 KORVANE_DEFINE_TYPE(Korvane::UI::PvERewardComponent)

@@ -329,4 +329,27 @@ class PvEUI : public SafeZoneUIPanel {
   bool restSubscribed_ = false;
 };
 
+// Objects elsewhere in the hub that make way for the matching-room window while it is open
+// (left alone while a hub tutorial runs).
+class PvEMemberDisabledObject : public engine::Behaviour {
+  KORVANE_DECLARE_TYPE(PvEMemberDisabledObject, engine::Behaviour, "Korvane.UI.PvEMemberDisabledObject")
+
+ public:
+  std::vector<engine::Ref<engine::GameObject>> disabledObjectWhenOpened;
+
+  void OnPvEMemberOpened(bool isOpen);
+
+  static void DeclareFields(engine::Fields<PvEMemberDisabledObject>& f) {
+    f.Field("disabledObjectWhenOpened", &PvEMemberDisabledObject::disabledObjectWhenOpened);
+  }
+
+ protected:
+  void Start() override;
+  void OnDestroy() override;
+
+ private:
+  engine::Ref<PvEUI> screen_;
+  engine::EventToken token_{};
+};
+
 }  // namespace Korvane::UI

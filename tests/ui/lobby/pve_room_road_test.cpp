@@ -194,8 +194,10 @@ TEST_F(RoomRoad, TheWindowTakesOnlyCooperativeRoomsThatNameAStage) {
     window->OnRefreshMatchingRoomData(info);
     EXPECT_NE(Read(Member(2, "NameText")).text, "<color=red>Eve</color>") << "markup is shown, not applied";
     EXPECT_EQ(Read(Member(2, "LevelText")).text, "5");
+    EXPECT_FALSE(Read("HubButtons/MenuBar").active) << "the hub's objects make way for the window";
     window->OnStopMatching(true);
     EXPECT_FALSE(WindowShown());
+    EXPECT_TRUE(Read("HubButtons/MenuBar").active);
 
     // The choice's buttons by team status.
     pvetest::Find("PvERoomPanel")->SetActive(true);
