@@ -21,6 +21,7 @@
 #include "engine/render/renderer.h"
 #include "ui/lobby/cooperative_hub_services.h"
 #include "ui/lobby/mission_hint_panels.h"
+#include "ui/lobby/pve_rooms.h"
 #include "ui/menus/main_menu_panel_manager.h"
 #include "ui/toolkit/game_ui_setting_center.h"
 #include "ui/toolkit/ui_sound.h"
@@ -284,7 +285,8 @@ void PvEMapMovementUI::OnMapPointerDown(engine::Vector2 screenPosition) {
 void PvEMapMovementUI::CheckMapButton(engine::Vector2 screenPosition) {
   auto* camera = mapCamera.Get();
   isShowingMap_ = false;
-  if (!camera) return;
+  // A camera filming into nothing yet (an image not laid out) cannot be aimed through.
+  if (!camera || camera->pixelWidth() <= 0 || camera->pixelHeight() <= 0) return;
   // The touch in the map camera's pixels, then a ray through it between the clip planes.
   const float px = screenPosition.x * static_cast<float>(camera->pixelWidth()) / static_cast<float>(engine::Screen::width());
   const float py =
@@ -414,6 +416,7 @@ void PvEUI::Awake() {
   ps::lastScreen.Get() = engine::Ref<PvEUI>(this);
   Bind(uiBackButton, [] {
     if (auto* manager = MainMenuPanelManager::instance()) manager->ClosePVEPanel();
+    if (auto* window = PvEMemberUI::instance()) window->OnPvEUIOpen(false);
   });
   Bind(selectDiffButton, [] {});
   Bind(uiReadyButton, [this] {
@@ -580,6 +583,11 @@ bool PvEUI::OpenMap(PvEMapType mapType) {
 void PvEUI::Show(bool isShow) {
   ps::Show(content, isShow);
   PanelActiveReposene(isShow);
+  if (auto* window = PvEMemberUI::instance()) window->OnPvEUIOpen(isShow);
+  if (auto* image = renderTextureConsumer.Get(); image && isShow) {
+    image->Setup(camera.Get());
+    image->UpdateSize();
+  }
 }
 
 void PvEUI::OpenPanel() {

@@ -23,6 +23,7 @@
 #include "engine/math/vector3.h"
 #include "engine/ui/ui.h"
 #include "ui/menus/safe_zone_ui_panel.h"
+#include "ui/toolkit/render_textures.h"
 
 namespace engine {
 class Camera;
@@ -205,6 +206,9 @@ class PvEUI : public SafeZoneUIPanel {
   static constexpr uint32_t minLevelToPLayRaid = 10;
 
   engine::Ref<engine::GameObject> content;
+  // The map camera's picture on the screen.
+  engine::Ref<engine::Camera> camera;
+  engine::Ref<RenderTextureConsumer> renderTextureConsumer;
   engine::Ref<engine::GameObject> uiMission;
   engine::Ref<engine::Button> uiReadyButton, uiBackButton, selectDiffButton;
   engine::Ref<engine::Text> selectDiffText;
@@ -266,6 +270,8 @@ class PvEUI : public SafeZoneUIPanel {
 
   static void DeclareFields(engine::Fields<PvEUI>& f) {
     f.Field("content", &PvEUI::content)
+        .Field("camera", &PvEUI::camera)
+        .Field("renderTextureConsumer", &PvEUI::renderTextureConsumer)
         .Field("uiMission", &PvEUI::uiMission)
         .Field("uiReadyButton", &PvEUI::uiReadyButton)
         .Field("uiBackButton", &PvEUI::uiBackButton)

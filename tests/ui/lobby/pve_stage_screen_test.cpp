@@ -50,7 +50,9 @@ class StageScreen : public pvetest::PveRoad {
   static engine::Vector2 ScreenPointOf(const std::string& stage) {
     auto* camera = Find(std::string(kScreen) + "MapWorld/MapCamera")->GetComponent<engine::Camera>();
     const engine::Vector3 p = camera->WorldToScreenPoint(Find(std::string(kMap) + stage)->transform()->position());
-    return {p.x, p.y};
+    // The camera films into the screen's image: its pixels scale to the screen's.
+    return {p.x * static_cast<float>(engine::Screen::width()) / static_cast<float>(camera->pixelWidth()),
+            p.y * static_cast<float>(engine::Screen::height()) / static_cast<float>(camera->pixelHeight())};
   }
   static PvEMapMovementUI* Movement() { return PvEUI::instance()->mapMovement(); }
   static engine::Vector3 MapLocal() { return Find(std::string(kMap).substr(0, std::string(kMap).size() - 1))->transform()->localPosition(); }
