@@ -444,12 +444,16 @@ void PvEMemberUI::OnStartMatching(const MatchingRoomInfo& info) {
                       (static_cast<uint32_t>(info.roomData[2]) << 16) | (static_cast<uint32_t>(info.roomData[3]) << 24);
   const auto* database = GameLevelDatabase::instance();
   gameLevel_ = database ? dynamic_cast<const GameLevel*>(database->GetItemByID(id)) : nullptr;
-  if (!gameLevel_) engine::Debug::LogError("PvEMemberUI: the room names no known stage: " + std::to_string(id));
+  if (!gameLevel_) {
+    // A peer's room naming no stage of this content is not shown at all.
+    engine::Debug::LogError("PvEMemberUI: the room names no known stage: " + std::to_string(id));
+    return;
+  }
   OpenContent();
   ShowOrHide(true);
   UpdatePlayerList();
   RefreshStatus(true);
-  if (auto* t = chapterText.Get(); t && gameLevel_) {
+  if (auto* t = chapterText.Get()) {
     t->text = gameLevel_->itemName();
     const auto* difficulty = gameLevel_->gameDifficulty.get();
     const auto known = difficulty ? difficulty->GetDifficulty() : std::nullopt;

@@ -188,8 +188,10 @@ TEST_F(RoomRoad, TheWindowTakesOnlyCooperativeRoomsThatNameAStage) {
     EXPECT_FALSE(WindowShown()) << "too short to name a stage";
     info.roomData = {0xEF, 0xBE, 0xAD, 0xDE};
     window->OnStartMatching(info);
-    EXPECT_TRUE(WindowShown()) << "an unknown stage still opens";
-    EXPECT_EQ(Read(std::string(kWindow) + "ChapterText").text, "") << "its name stays as it was";
+    EXPECT_FALSE(WindowShown()) << "a stage this content does not know";
+    info.roomData = {40, 0, 0, 0, 99};
+    window->OnStartMatching(info);
+    EXPECT_TRUE(WindowShown()) << "the stage's four bytes, then what this window does not read";
     info.members.push_back({"<color=red>Eve</color>", 5, 0, {}});
     window->OnRefreshMatchingRoomData(info);
     EXPECT_NE(Read(Member(2, "NameText")).text, "<color=red>Eve</color>") << "markup is shown, not applied";
