@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "client/playerdata/player_data_manager.h"
+#include "content/items/databases.h"
 #include "client/session/raid_game_availability_check.h"
 #include "content/localization/localization_message_center.h"
 #include "content/settings/settings_documents.h"
@@ -231,6 +232,49 @@ TEST_F(StageScreen, TheDetailPanelReadsStaminaBonusRewardsAndGauges) {
     screen->UpdateDifficultyEvaluationInfo();
     EXPECT_EQ(Read(detail + "AttackEvaluation").sprite, "EvaluationMore");
     EXPECT_EQ(Read(detail + "DefenseEvaluation").sprite, "EvaluationLess");
+  });
+}
+
+}  // namespace
+}  // namespace pvestagescreentest
+
+namespace pvestagescreentest {
+namespace {
+
+// A raid stage the player cannot enter yet still shows when it is the raid's first.
+TEST_F(StageScreen, TheFirstRaidStageShowsBeforeItOpensAndALaterOneDoesNot) {
+  Korvane::Testing::ClientWorld& ann = f.NewClient();
+  ann.Do([] {
+    Korvane::GameLevelDatabase levels;
+    for (auto [id, number, raid] : {std::tuple{900u, 1, true}, std::tuple{901u, 2, true}, std::tuple{902u, 1, false}}) {
+      auto level = std::make_unique<Korvane::GameLevel>();
+      level->id = id;
+      level->level = number;
+      level->isRaid = raid;
+      level->available = false;
+      levels.items.push_back(std::move(level));
+    }
+    const auto* real = Korvane::GameLevelDatabase::instance();
+    Korvane::GameLevelDatabase::SetInstance(&levels);
+    auto* group = engine::GameObject::Create("Group");
+    std::vector<engine::GameObject*> buttons;
+    for (int id : {900, 901, 902}) {
+      auto* object = engine::GameObject::Create("Stage" + std::to_string(id), group->transform());
+      object->AddComponent<Korvane::UI::PvEMapButton>()->gameLevel.itemID = id;
+      buttons.push_back(object);
+    }
+    Korvane::UI::PvEMapLevels map;
+    map.levelGroups.push_back({});
+    map.levelGroups.back().parent = engine::Ref<engine::Transform>(group->transform());
+    map.Init();
+    map.RefreshLevelGroup();
+    EXPECT_TRUE(buttons[0]->activeSelf()) << "raid number 1";
+    EXPECT_FALSE(buttons[1]->activeSelf()) << "raid number 2";
+    EXPECT_FALSE(buttons[2]->activeSelf()) << "a closed stage that is no raid";
+    EXPECT_EQ(map.selectedMap(), buttons[0]->GetComponent<Korvane::UI::PvEMapButton>()) << "the easy group's first";
+    // The buttons keep their levels: they go quiet before this content does.
+    group->SetActive(false);
+    Korvane::GameLevelDatabase::SetInstance(real);
   });
 }
 
