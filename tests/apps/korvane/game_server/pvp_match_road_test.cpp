@@ -123,7 +123,11 @@ TEST_F(PvpMatchRoadTest, TwoPlayersAreAdmittedSpawnedFromTheirRecordsAndSeeTheMa
       << program.text;
   const std::vector<GameState> sequence = {GameState::WaitingToStart, GameState::StartUp, GameState::Playing};
   EXPECT_EQ(annGame.states, sequence);
-  EXPECT_EQ(bobGame.states, sequence);
+  // Bob's arrival starts the countdown on the game server, which may come before Bob's first
+  // state does.
+  const std::vector<GameState> arrivedInCountdown = {GameState::StartUp, GameState::Playing};
+  EXPECT_TRUE(bobGame.states == sequence || bobGame.states == arrivedInCountdown)
+      << ::testing::PrintToString(bobGame.states);
   ASSERT_TRUE(annGame.TimeSinceStart().has_value());
 
   // Bob leaves and comes back in a new game process: the match is running when he arrives,
