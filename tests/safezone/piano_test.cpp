@@ -254,6 +254,33 @@ TEST_F(PianoHub, TheIndicatorShowsForAPlayerInsideUntilThePianoIsTaken) {
   EXPECT_FALSE(indicatorOnA());
 }
 
+TEST_F(PianoHub, InteractionMessagesNamingNoInteractableAreIgnored) {
+  // From the server to phone A: 6000/6001 naming the avatar, an unknown object, nothing.
+  auto send = [&](std::int16_t type, const std::function<void(engine::NetworkWriter&)>& body) {
+    m_->In(kServer, [&] {
+      engine::NetworkWriter w;
+      w.StartMessage(type);
+      body(w);
+      w.FinishMessage();
+      Avatar(kServer, "alpha")->networkIdentity()->connectionToClient()->SendBytes(w.AsSpan(), 0);
+    });
+    m_->Steps(2);
+  };
+  auto indicatorOnA = [&] { return m_->In(kA, [] { return PianoHere()->instantiatedInteractionIndicator(); }); };
+  send(InteractableBase::enableInteractableMsgID,
+       [&](engine::NetworkWriter& w) { w.Write(Avatar(kServer, "alpha")->networkIdentity()); });
+  send(InteractableBase::enableInteractableMsgID, [](engine::NetworkWriter& w) { w.WritePackedUInt32(9999); });
+  send(InteractableBase::enableInteractableMsgID, [](engine::NetworkWriter&) {});
+  EXPECT_FALSE(indicatorOnA());
+  // Naming the piano, the owner's side shows and hides its indicator.
+  send(InteractableBase::enableInteractableMsgID,
+       [&](engine::NetworkWriter& w) { w.Write(PianoIn(kServer)->networkIdentity()); });
+  EXPECT_TRUE(indicatorOnA());
+  send(InteractableBase::disableInteractableMsgID,
+       [&](engine::NetworkWriter& w) { w.Write(PianoIn(kServer)->networkIdentity()); });
+  EXPECT_FALSE(indicatorOnA());
+}
+
 // The replicated state's byte form: a change of the piece alone carries dirty bit 2, and a
 // state cut short changes nothing.
 TEST(PianoState, APieceChangeCarriesDirtyBitTwoAndACutStateChangesNothing) {
