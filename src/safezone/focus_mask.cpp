@@ -14,38 +14,38 @@ namespace KorvaneUI {
 namespace {
 
 template <class G>
-bool Shows(const engine::GameObject* go) {
+bool FocusGraphicShows(const engine::GameObject* go) {
   const G* graphic = go->GetComponent<G>();
   return graphic && graphic->enabled();
 }
 
 // The spotlight never takes pointer events: presses go through it to what it darkens.
-bool Drawn(const engine::GameObject* go) {
+bool IsDrawnForPointer(const engine::GameObject* go) {
   if (go->GetComponent<UIFocus>()) return false;
-  return Shows<engine::Image>(go) || Shows<engine::RawImage>(go) || Shows<engine::Text>(go) ||
+  return FocusGraphicShows<engine::Image>(go) || FocusGraphicShows<engine::RawImage>(go) || FocusGraphicShows<engine::Text>(go) ||
          go->GetComponent<UIEventMask>();
 }
 
-bool Holds(const engine::RectTransform& rect, engine::Vector2 point) {
+bool FocusRectHolds(const engine::RectTransform& rect, engine::Vector2 point) {
   const engine::Vector2 at = UIPointerEvents::ScreenPosition(rect);
   return std::abs(point.x - at.x) <= rect.sizeDelta.x / 2 && std::abs(point.y - at.y) <= rect.sizeDelta.y / 2;
 }
 
 // Drawing order: an element before its children, siblings in order.
-void CollectDrawn(engine::Transform* t, engine::Vector2 point, std::vector<engine::GameObject*>& out) {
+void CollectPointerHits(engine::Transform* t, engine::Vector2 point, std::vector<engine::GameObject*>& out) {
   engine::GameObject* go = t->gameObject();
   if (!go->activeInHierarchy()) return;
-  if (Drawn(go)) {
+  if (IsDrawnForPointer(go)) {
     if (auto* mask = go->GetComponent<UIEventMask>(); mask && mask->enabled()) {
       if (mask->IsRaycastLocationValid(point)) out.push_back(go);
-    } else if (const auto* rect = go->GetComponent<engine::RectTransform>(); rect && Holds(*rect, point)) {
+    } else if (const auto* rect = go->GetComponent<engine::RectTransform>(); rect && FocusRectHolds(*rect, point)) {
       out.push_back(go);
     }
   }
-  for (int i = 0; i < t->childCount(); ++i) CollectDrawn(t->GetChild(i), point, out);
+  for (int i = 0; i < t->childCount(); ++i) CollectPointerHits(t->GetChild(i), point, out);
 }
 
-IPointerEventHandler* HandlerOn(engine::GameObject* go, PointerEventType type) {
+IPointerEventHandler* PointerHandlerOn(engine::GameObject* go, PointerEventType type) {
   for (int i = 0; i < go->componentCount(); ++i) {
     auto* behaviour = dynamic_cast<engine::Behaviour*>(go->GetComponentAt(i));
     auto* handler = dynamic_cast<IPointerEventHandler*>(go->GetComponentAt(i));
@@ -54,7 +54,7 @@ IPointerEventHandler* HandlerOn(engine::GameObject* go, PointerEventType type) {
   return nullptr;
 }
 
-bool IsDescendantOf(engine::Transform* t, engine::Transform* ancestor) {
+bool IsUnderTarget(engine::Transform* t, engine::Transform* ancestor) {
   for (engine::Transform* p = t; p; p = p->parent())
     if (p == ancestor) return true;
   return false;
@@ -75,13 +75,13 @@ void UIPointerEvents::RaycastAll(engine::Transform* root, engine::Vector2 positi
                                  std::vector<engine::GameObject*>& results) {
   results.clear();
   if (!root) return;
-  CollectDrawn(root, position, results);
+  CollectPointerHits(root, position, results);
   std::reverse(results.begin(), results.end());  // topmost first
 }
 
 bool UIPointerEvents::Execute(engine::GameObject* target, PointerEventType type, PointerEventData& data) {
   if (!target) return false;
-  if (IPointerEventHandler* handler = HandlerOn(target, type)) {
+  if (IPointerEventHandler* handler = PointerHandlerOn(target, type)) {
     handler->OnPointerEvent(type, data);
     return true;
   }
@@ -139,7 +139,7 @@ void UIEventMask::OnPointerEvent(PointerEventType type, PointerEventData& data) 
     if (t.Get() == hit) receiver = hit;
   if (!receiver)
     for (const auto& t : targets_)
-      if (engine::GameObject* target = t.Get(); target && IsDescendantOf(hit->transform(), target->transform())) {
+      if (engine::GameObject* target = t.Get(); target && IsUnderTarget(hit->transform(), target->transform())) {
         receiver = target;
         break;
       }

@@ -12,15 +12,15 @@
 namespace Korvane {
 namespace {
 
-bool Contains(const std::vector<engine::Ref<Player>>& list, const Player* player) {
+bool InteractablesListHolds(const std::vector<engine::Ref<Player>>& list, const Player* player) {
   return std::any_of(list.begin(), list.end(), [player](const engine::Ref<Player>& p) { return p.Get() == player; });
 }
 
-Player* PlayerOn(engine::Collider* other) {
+Player* InteractingPlayerOn(engine::Collider* other) {
   return other ? other->gameObject()->GetComponentInParent<Player>() : nullptr;
 }
 
-bool IsLocalPlayer(Player* player) {
+bool IsTheLocalPlayer(Player* player) {
   Unit* mine = Unit::mine();
   return player && (player == mine || (player->networkIdentity() && player->networkIdentity()->isLocalPlayer()));
 }
@@ -81,8 +81,8 @@ bool InteractableBase::TracksHere() const { return !serverAuthoritative() || eng
 
 void InteractableBase::Track(engine::Collider* other) {
   if (!TracksHere()) return;
-  Player* player = PlayerOn(other);
-  if (!player || Contains(interactablePlayers_, player)) return;
+  Player* player = InteractingPlayerOn(other);
+  if (!player || InteractablesListHolds(interactablePlayers_, player)) return;
   if (!serverAuthoritative() && !player->hasAuthority()) return;
   if (!CanInteract(player)) return;
   interactablePlayers_.emplace_back(player);
@@ -91,9 +91,9 @@ void InteractableBase::Track(engine::Collider* other) {
 void InteractableBase::FixedUpdate() {
   if (!TracksHere()) return;
   for (const auto& last : lastInteractablePlayers_)
-    if (Player* p = last.Get(); p && !Contains(interactablePlayers_, p)) Lose(p);
+    if (Player* p = last.Get(); p && !InteractablesListHolds(interactablePlayers_, p)) Lose(p);
   for (const auto& now : interactablePlayers_)
-    if (Player* p = now.Get(); p && !Contains(lastInteractablePlayers_, p)) Gain(p);
+    if (Player* p = now.Get(); p && !InteractablesListHolds(lastInteractablePlayers_, p)) Gain(p);
   lastInteractablePlayers_ = interactablePlayers_;
   interactablePlayers_.clear();
 }
@@ -156,12 +156,12 @@ void InteractableLocal::Start() {
 }
 
 void InteractableLocal::OnTriggerEnter(engine::Collider* other) {
-  if (!IsLocalPlayer(PlayerOn(other)) || !CanInteract()) return;
+  if (!IsTheLocalPlayer(InteractingPlayerOn(other)) || !CanInteract()) return;
   if (InteractableIndicator* shown = instantiated_.Get()) shown->gameObject()->SetActive(true);
 }
 
 void InteractableLocal::OnTriggerExit(engine::Collider* other) {
-  if (!IsLocalPlayer(PlayerOn(other))) return;
+  if (!IsTheLocalPlayer(InteractingPlayerOn(other))) return;
   if (InteractableIndicator* shown = instantiated_.Get()) shown->gameObject()->SetActive(false);
 }
 

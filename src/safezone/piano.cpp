@@ -14,18 +14,18 @@ namespace {
 
 // One writer for every piano's messages (each is built and sent at once).
 engine::WorldLocal<engine::NetworkWriter> pianoWriter;
-engine::WorldLocal<engine::Event<Piano*>> musicMenuOpen;
-engine::WorldLocal<engine::Event<>> musicMenuClose;
+engine::WorldLocal<engine::Event<Piano*>> pianoMusicMenuOpen;
+engine::WorldLocal<engine::Event<>> pianoMusicMenuClose;
 
 // What every piano message starts with: the piano and the avatar it names.
-struct Named {
+struct PianoRequestNames {
   Piano* piano = nullptr;
   SafeZonePlayerMotor* avatar = nullptr;
 };
 
 // Reads the two identities; none when the message is cut short or names an object that is
 // not a piano or not an avatar.
-bool ReadNamed(engine::NetworkReader& r, Named& out) {
+bool ReadPianoAndAvatar(engine::NetworkReader& r, PianoRequestNames& out) {
   engine::NetworkIdentity* pianoIdentity = r.ReadNetworkIdentity();
   engine::NetworkIdentity* avatarIdentity = r.ReadNetworkIdentity();
   if (r.Failed() || !pianoIdentity || !avatarIdentity) return false;
@@ -34,23 +34,23 @@ bool ReadNamed(engine::NetworkReader& r, Named& out) {
   return out.piano && out.avatar;
 }
 
-bool Owns(engine::NetworkConnection* conn, SafeZonePlayerMotor* avatar) {
+bool IsSendersAvatar(engine::NetworkConnection* conn, SafeZonePlayerMotor* avatar) {
   engine::NetworkIdentity* identity = avatar->networkIdentity();
   return conn && identity && (identity->connectionToClient() == conn || identity->clientAuthorityOwner() == conn);
 }
 
 // The server's handlers: the named piano and avatar once the whole message read and the
 // avatar is the sender's; else nothing happens.
-bool ReadRequest(engine::NetworkMessage& msg, Named& out, std::uint8_t* index) {
+bool ReadPianoRequest(engine::NetworkMessage& msg, PianoRequestNames& out, std::uint8_t* index) {
   engine::NetworkReader& r = *msg.reader;
-  if (!ReadNamed(r, out)) return false;
+  if (!ReadPianoAndAvatar(r, out)) return false;
   if (index) *index = r.ReadByte();
-  return !r.Failed() && Owns(msg.conn, out.avatar);
+  return !r.Failed() && IsSendersAvatar(msg.conn, out.avatar);
 }
 
 // The avatar side of a granted seat: it takes the piano action, or gets up at once when it
 // cannot.
-void UsePiano(SafeZonePlayerMotor* avatar, Piano* piano) {
+void SeatAtPiano(SafeZonePlayerMotor* avatar, Piano* piano) {
   avatar->pianoToUse = piano;
   if (!avatar->TakeAction(SafeZonePlayerMotor::kUsePianoAction)) piano->SendExitPianoRequest(avatar);
 }
@@ -59,8 +59,8 @@ void UsePiano(SafeZonePlayerMotor* avatar, Piano* piano) {
 
 SafeZonePlayerMotor* Piano::reserver() const { return reserver_.Get(); }
 
-engine::Event<Piano*>& Piano::onMusicMenuOpen() { return musicMenuOpen.Get(); }
-engine::Event<>& Piano::onMusicMenuClose() { return musicMenuClose.Get(); }
+engine::Event<Piano*>& Piano::onMusicMenuOpen() { return pianoMusicMenuOpen.Get(); }
+engine::Event<>& Piano::onMusicMenuClose() { return pianoMusicMenuClose.Get(); }
 
 // ---- replicated state
 
@@ -147,8 +147,8 @@ void Piano::GetUsingPianoInfo(engine::Vector3& position, engine::Quaternion& rot
 
 void Piano::RegisterServerHandlers() {
   engine::NetworkServer::RegisterHandler(requestUsingPianoMsgId, [](engine::NetworkMessage& msg) {
-    Named n;
-    if (!ReadRequest(msg, n, nullptr)) return;
+    PianoRequestNames n;
+    if (!ReadPianoRequest(msg, n, nullptr)) return;
     const bool success = !n.piano->reserver_.Get();
     if (success) n.piano->reserver_ = n.avatar;
     engine::NetworkConnection* owner = n.avatar->networkIdentity()->connectionToClient();
@@ -163,15 +163,15 @@ void Piano::RegisterServerHandlers() {
     if (!w.Failed() && owner->isConnected()) owner->SendBytes(w.AsSpan(), 0);
   });
   engine::NetworkServer::RegisterHandler(requestExitingPianoMsgId, [](engine::NetworkMessage& msg) {
-    Named n;
-    if (!ReadRequest(msg, n, nullptr) || n.piano->reserver_.Get() != n.avatar) return;
+    PianoRequestNames n;
+    if (!ReadPianoRequest(msg, n, nullptr) || n.piano->reserver_.Get() != n.avatar) return;
     n.piano->SetCurrentMusic(0);
     n.piano->reserver_ = nullptr;
   });
   engine::NetworkServer::RegisterHandler(requestPlayingPianoMusicMsgId, [](engine::NetworkMessage& msg) {
-    Named n;
+    PianoRequestNames n;
     std::uint8_t index = 0;
-    if (!ReadRequest(msg, n, &index) || n.piano->reserver_.Get() != n.avatar) return;
+    if (!ReadPianoRequest(msg, n, &index) || n.piano->reserver_.Get() != n.avatar) return;
     n.piano->PlayMusic(index);
   });
 }
@@ -181,13 +181,13 @@ void Piano::RegisterServerHandlers() {
 void Piano::RegisterHandlers(engine::NetworkConnection* connection) {
   if (!connection) return;
   connection->RegisterHandler(responseUsingPianoMsgId, [](engine::NetworkMessage& msg) {
-    Named n;
-    if (!ReadNamed(*msg.reader, n)) return;
+    PianoRequestNames n;
+    if (!ReadPianoAndAvatar(*msg.reader, n)) return;
     const bool success = msg.reader->ReadBoolean();
     if (msg.reader->Failed()) return;
-    if (success) UsePiano(n.avatar, n.piano);
+    if (success) SeatAtPiano(n.avatar, n.piano);
     n.avatar->SetUsingPianoLock(false);
-    if (success) musicMenuOpen.Get().Invoke(n.piano);
+    if (success) pianoMusicMenuOpen.Get().Invoke(n.piano);
   });
 }
 
@@ -216,7 +216,7 @@ void Piano::SendUsingPianoRequest(SafeZonePlayerMotor* player) {
 }
 
 void Piano::SendExitPianoRequest(SafeZonePlayerMotor* player) {
-  musicMenuClose.Get().Invoke();
+  pianoMusicMenuClose.Get().Invoke();
   SendRequest(requestExitingPianoMsgId, player, nullptr);
 }
 

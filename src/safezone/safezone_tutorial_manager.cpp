@@ -9,14 +9,12 @@
 namespace Korvane {
 namespace {
 
-using State = TutorialInteractionState;
-using Type = TutorialMissionType;
 
-engine::WorldLocal<std::shared_ptr<SafezoneTutorialServices>> servicesSlot;
-engine::WorldLocal<std::optional<std::vector<TutorialMissionProgress>>> inProgressSlot;
-engine::WorldLocal<std::optional<std::vector<CachedMission>>> cachedSlot;
+engine::WorldLocal<std::shared_ptr<SafezoneTutorialServices>> tutorialServicesSlot;
+engine::WorldLocal<std::optional<std::vector<TutorialMissionProgress>>> tutorialInProgressSlot;
+engine::WorldLocal<std::optional<std::vector<CachedMission>>> tutorialChainSlot;
 
-constexpr const char* kStateNames[] = {
+constexpr const char* kTutorialStateNames[] = {
     "None", "AskToAcceptTheMission", "SwitchedToAvailable", "SwitchedToInprogress", "MissionAccepted",
     "MissionUIClosed", "AskToSwitchToInprogress", "AskToSwitchToAvailable", "AskToCompleteMission",
     "CompleteMission", "PvEReady", "PvEQuickMatch", "PvEStart", "PvEClosed", "OpenShop", "BuyMaskOnShop",
@@ -24,11 +22,11 @@ constexpr const char* kStateNames[] = {
     "MaskBought", "ShopClosed", "SelectMaskButton", "SelectMaskObject", "EquipMask", "MaskEquipped",
     "LoadoutClosed", "SelectPrimaryWeapon", "UpgradeWeapon", "WeaponUpgraded", "UpgradeClosed", "Finish",
     "Unavailable"};
-constexpr const char* kTypeNames[] = {"Training", "PvE", "Shop", "Upgrade", "PvP"};
-constexpr int kLargestType = 4;
+constexpr const char* kTutorialTypeNames[] = {"Training", "PvE", "Shop", "Upgrade", "PvP"};
+constexpr int kLargestTutorialType = 4;
 
 template <class T>
-const T* Lookup(std::uint32_t id) {
+const T* LookupTutorialContent(std::uint32_t id) {
   if constexpr (std::is_same_v<T, MissionItem>) {
     const MissionItemDatabase* db = MissionItemDatabase::instance();
     return db ? dynamic_cast<const MissionItem*>(db->GetItemByID(id)) : nullptr;
@@ -42,35 +40,35 @@ const T* Lookup(std::uint32_t id) {
 
 const char* TutorialInteractionStateName(TutorialInteractionState state) {
   const auto i = static_cast<std::size_t>(state);
-  return i < std::size(kStateNames) ? kStateNames[i] : "Unknown";
+  return i < std::size(kTutorialStateNames) ? kTutorialStateNames[i] : "Unknown";
 }
 
 const char* TutorialMissionTypeName(TutorialMissionType type) {
   const auto i = static_cast<std::size_t>(type);
-  return i < std::size(kTypeNames) ? kTypeNames[i] : "Unknown";
+  return i < std::size(kTutorialTypeNames) ? kTutorialTypeNames[i] : "Unknown";
 }
 
 void SafezoneTutorialManager::SetServices(std::shared_ptr<SafezoneTutorialServices> services) {
-  servicesSlot.Get() = std::move(services);
+  tutorialServicesSlot.Get() = std::move(services);
 }
-SafezoneTutorialServices* SafezoneTutorialManager::services() { return servicesSlot.Get().get(); }
+SafezoneTutorialServices* SafezoneTutorialManager::services() { return tutorialServicesSlot.Get().get(); }
 const std::optional<std::vector<TutorialMissionProgress>>& SafezoneTutorialManager::inProgressMissions() {
-  return inProgressSlot.Get();
+  return tutorialInProgressSlot.Get();
 }
-const std::optional<std::vector<CachedMission>>& SafezoneTutorialManager::cachedMissions() { return cachedSlot.Get(); }
+const std::optional<std::vector<CachedMission>>& SafezoneTutorialManager::cachedMissions() { return tutorialChainSlot.Get(); }
 
 // ---- the chain
 
 void SafezoneTutorialManager::Init() {
-  if (cachedSlot.Get()) return;
+  if (tutorialChainSlot.Get()) return;
   std::vector<CachedMission> chain;
   for (const TutorialMissionItem& item : missionItems)
-    chain.push_back({Lookup<MissionItem>(item.missionId), Lookup<TutorialStage>(item.stageId), item.type});
-  cachedSlot.Get() = std::move(chain);
+    chain.push_back({LookupTutorialContent<MissionItem>(item.missionId), LookupTutorialContent<TutorialStage>(item.stageId), item.type});
+  tutorialChainSlot.Get() = std::move(chain);
 }
 
 void SafezoneTutorialManager::RefreshMissions() {
-  auto& inProgress = inProgressSlot.Get();
+  auto& inProgress = tutorialInProgressSlot.Get();
   SafezoneTutorialServices* s = services();
   std::optional<std::vector<TutorialMissionProgress>> states = s ? s->LatestMissionStates() : std::nullopt;
   if (!states) {
@@ -78,7 +76,7 @@ void SafezoneTutorialManager::RefreshMissions() {
     return;
   }
   std::vector<TutorialMissionProgress> narrowed;
-  const auto& chain = cachedSlot.Get();
+  const auto& chain = tutorialChainSlot.Get();
   for (const TutorialMissionProgress& state : *states) {
     if (!state.mission) continue;
     const bool inChain = chain && std::any_of(chain->begin(), chain->end(), [&](const CachedMission& c) {
@@ -93,7 +91,7 @@ void SafezoneTutorialManager::RefreshMissions() {
 }
 
 const CachedMission* SafezoneTutorialManager::EntryOf(TutorialMissionType type) {
-  const auto& chain = cachedSlot.Get();
+  const auto& chain = tutorialChainSlot.Get();
   if (!chain) return nullptr;
   for (const CachedMission& c : *chain)
     if (c.type == type) return &c;
@@ -101,7 +99,7 @@ const CachedMission* SafezoneTutorialManager::EntryOf(TutorialMissionType type) 
 }
 
 const TutorialMissionProgress* SafezoneTutorialManager::InProgressStateOf(const MissionItem* mission) {
-  const auto& inProgress = inProgressSlot.Get();
+  const auto& inProgress = tutorialInProgressSlot.Get();
   if (!inProgress || !mission) return nullptr;
   for (const TutorialMissionProgress& p : *inProgress)
     if (p.mission->id == mission->id) return &p;
@@ -112,7 +110,7 @@ const TutorialMissionProgress* SafezoneTutorialManager::InProgressStateOf(const 
 
 bool SafezoneTutorialManager::IsTutorialInProgress(TutorialMissionType type) {
   RefreshMissions();
-  const auto& inProgress = inProgressSlot.Get();
+  const auto& inProgress = tutorialInProgressSlot.Get();
   if (!inProgress || inProgress->empty()) return false;
   const CachedMission* entry = EntryOf(type);
   const TutorialMissionProgress* state = entry ? InProgressStateOf(entry->mission) : nullptr;
@@ -121,22 +119,22 @@ bool SafezoneTutorialManager::IsTutorialInProgress(TutorialMissionType type) {
 
 bool SafezoneTutorialManager::IsTutorialFulfilled(int typeIndex) {
   RefreshMissions();
-  const auto& inProgress = inProgressSlot.Get();
+  const auto& inProgress = tutorialInProgressSlot.Get();
   if (typeIndex < 0 || !inProgress || inProgress->empty()) return false;
-  const CachedMission* entry = EntryOf(static_cast<Type>(typeIndex));
+  const CachedMission* entry = EntryOf(static_cast<TutorialMissionType>(typeIndex));
   const TutorialMissionProgress* state = entry ? InProgressStateOf(entry->mission) : nullptr;
   return state && state->fulfilled;
 }
 
 bool SafezoneTutorialManager::IsAnyFullfilledTutorial() {
-  for (int i = 0; i <= kLargestType; ++i)
+  for (int i = 0; i <= kLargestTutorialType; ++i)
     if (IsTutorialFulfilled(i)) return true;
   return false;
 }
 
 bool SafezoneTutorialManager::IsAnyInProgressTutorial() {
   RefreshMissions();
-  const auto& inProgress = inProgressSlot.Get();
+  const auto& inProgress = tutorialInProgressSlot.Get();
   return inProgress && !inProgress->empty();
 }
 
@@ -153,14 +151,14 @@ bool SafezoneTutorialManager::IsMissionAvailable(const CachedMission& c, bool ig
 }
 
 bool SafezoneTutorialManager::IsShowingTutorial(bool ignoreLevel) {
-  const auto& chain = cachedSlot.Get();
+  const auto& chain = tutorialChainSlot.Get();
   if (!chain) return false;
   return std::any_of(chain->begin(), chain->end(),
                      [&](const CachedMission& c) { return IsMissionAvailable(c, ignoreLevel); });
 }
 
 int SafezoneTutorialManager::GetTutorialIndex(bool ignoreLevel) const {
-  const auto& chain = cachedSlot.Get();
+  const auto& chain = tutorialChainSlot.Get();
   if (!chain) return -1;
   for (const CachedMission& c : *chain)
     if (IsMissionAvailable(c, ignoreLevel)) return static_cast<int>(c.type);
@@ -168,23 +166,23 @@ int SafezoneTutorialManager::GetTutorialIndex(bool ignoreLevel) const {
 }
 
 bool SafezoneTutorialManager::IsTalkToMaria() const {
-  const auto& inProgress = inProgressSlot.Get();
+  const auto& inProgress = tutorialInProgressSlot.Get();
   if (!inProgress || inProgress->empty()) return true;
   return std::all_of(inProgress->begin(), inProgress->end(), [](const TutorialMissionProgress& p) { return p.fulfilled; });
 }
 
 bool SafezoneTutorialManager::IsTrainingTutorialFinished() const {
   SafezoneTutorialServices* s = services();
-  const TutorialStage* stage = Lookup<TutorialStage>(tutorialStage);
+  const TutorialStage* stage = LookupTutorialContent<TutorialStage>(tutorialStage);
   return s && stage && s->IsStageAvailable(stage);
 }
 
 bool SafezoneTutorialManager::GetCurrentTutorial(TutorialMissionType& missionType) {
-  missionType = Type::Training;
-  const auto& inProgress = inProgressSlot.Get();
+  missionType = TutorialMissionType::Training;
+  const auto& inProgress = tutorialInProgressSlot.Get();
   if (!inProgress || inProgress->empty()) return false;
   const MissionItem* first = inProgress->front().mission;
-  const auto& chain = cachedSlot.Get();
+  const auto& chain = tutorialChainSlot.Get();
   if (chain)
     for (const CachedMission& c : *chain)
       if (c.mission && c.mission->id == first->id) {
@@ -196,13 +194,13 @@ bool SafezoneTutorialManager::GetCurrentTutorial(TutorialMissionType& missionTyp
 
 const std::optional<std::vector<TutorialMissionProgress>>& SafezoneTutorialManager::FilterInProgressByTutorialOnly() {
   RefreshMissions();
-  return inProgressSlot.Get();
+  return tutorialInProgressSlot.Get();
 }
 
 std::vector<std::uint32_t> SafezoneTutorialManager::FilterMissionsByTutorialOnly(const std::vector<std::uint32_t>& ids) {
   std::vector<std::uint32_t> out;
   SafezoneTutorialServices* s = services();
-  const auto& chain = cachedSlot.Get();
+  const auto& chain = tutorialChainSlot.Get();
   if (!s || !chain) return out;
   for (const std::uint32_t id : ids) {
     const auto entry = std::find_if(chain->begin(), chain->end(),
@@ -233,29 +231,29 @@ void SafezoneTutorialManager::SetTalkToMaria(bool flag) { SendFlowchartMessage(f
 
 TutorialInteractionState SafezoneTutorialManager::WorkOutInteractionState() {
   const int index = GetTutorialIndex(false);
-  if (index < 0) return State::Finish;
-  const CachedMission* entry = EntryOf(static_cast<Type>(index));
+  if (index < 0) return TutorialInteractionState::Finish;
+  const CachedMission* entry = EntryOf(static_cast<TutorialMissionType>(index));
   const TutorialMissionProgress* state = entry ? InProgressStateOf(entry->mission) : nullptr;
-  if (!state) return State::AskToAcceptTheMission;
+  if (!state) return TutorialInteractionState::AskToAcceptTheMission;
   SafezoneTutorialServices* s = services();
   if (state->fulfilled) {
-    if (entry->type == Type::Shop && s) s->EnableMenuButton(TutorialMenuButton::Market, true);
-    return State::AskToSwitchToInprogress;
+    if (entry->type == TutorialMissionType::Shop && s) s->EnableMenuButton(TutorialMenuButton::Market, true);
+    return TutorialInteractionState::AskToSwitchToInprogress;
   }
   switch (entry->type) {
-    case Type::PvE: return State::PvEReady;
-    case Type::Shop: return s && s->AllowedHelmetCount() < 2 ? State::OpenShop : State::ShopClosed;
-    case Type::Upgrade:
+    case TutorialMissionType::PvE: return TutorialInteractionState::PvEReady;
+    case TutorialMissionType::Shop: return s && s->AllowedHelmetCount() < 2 ? TutorialInteractionState::OpenShop : TutorialInteractionState::ShopClosed;
+    case TutorialMissionType::Upgrade:
       if (s) s->EnableMenuButton(TutorialMenuButton::Market, true);
-      return State::SelectPrimaryWeapon;
-    case Type::PvP: return State::PvPReady;
-    case Type::Training: return State::MissionAccepted;
+      return TutorialInteractionState::SelectPrimaryWeapon;
+    case TutorialMissionType::PvP: return TutorialInteractionState::PvPReady;
+    case TutorialMissionType::Training: return TutorialInteractionState::MissionAccepted;
   }
-  return State::MissionAccepted;
+  return TutorialInteractionState::MissionAccepted;
 }
 
 void SafezoneTutorialManager::SetInteractionState() {
-  const State state = WorkOutInteractionState();
+  const TutorialInteractionState state = WorkOutInteractionState();
   engine::Debug::Log(std::string("SetTutorialInteraction=>") + TutorialInteractionStateName(state));
   SetTutorialInteraction(state, false);
 }
@@ -268,19 +266,19 @@ void SafezoneTutorialManager::ShowHint() {
 
 bool SafezoneTutorialManager::CheckFullfilledMission() {
   RefreshMissions();
-  const auto& inProgress = inProgressSlot.Get();
+  const auto& inProgress = tutorialInProgressSlot.Get();
   if (!inProgress || inProgress->empty() || !inProgress->front().fulfilled) return false;
-  SetTutorialInteraction(State::AskToSwitchToInprogress, true);
+  SetTutorialInteraction(TutorialInteractionState::AskToSwitchToInprogress, true);
   return true;
 }
 
 void SafezoneTutorialManager::CompleteTutorial() {
   if (GetTutorialIndex(false) >= 0) {
-    SetTutorialInteraction(State::CompleteMission, true);
+    SetTutorialInteraction(TutorialInteractionState::CompleteMission, true);
     SetTalkToMaria(true);
     return;
   }
-  SetTutorialInteraction(State::Finish, true);
+  SetTutorialInteraction(TutorialInteractionState::Finish, true);
   if (SafezoneTutorialServices* s = services()) {
     s->EnableMenuButton(TutorialMenuButton::Market, false);
     s->ShowHintMissions();
@@ -308,17 +306,17 @@ void SafezoneTutorialManager::SetFinishedMission(TutorialMissionType type) {
 
 void SafezoneTutorialManager::SetFinishedShopTutorial() {
   if (!isShowingTutorial()) return;
-  SetFinishedMission(Type::Shop);
-  SetTutorialInteraction(State::MaskEquipped, true);
+  SetFinishedMission(TutorialMissionType::Shop);
+  SetTutorialInteraction(TutorialInteractionState::MaskEquipped, true);
   if (SafezoneTutorialServices* s = services()) s->EnableMenuButton(TutorialMenuButton::Market, true);
 }
 
 void SafezoneTutorialManager::OnMatchMakingCancelled() {
   const int index = GetTutorialIndex(false);
   SafezoneTutorialServices* s = services();
-  if (!s || (index != static_cast<int>(Type::PvE) && index != static_cast<int>(Type::PvP))) return;
+  if (!s || (index != static_cast<int>(TutorialMissionType::PvE) && index != static_cast<int>(TutorialMissionType::PvP))) return;
   engine::Debug::Log("matchmaking cancelled....");
-  const CachedMission* entry = EntryOf(static_cast<Type>(index));
+  const CachedMission* entry = EntryOf(static_cast<TutorialMissionType>(index));
   if (!entry || !entry->mission) return;
   const std::uint32_t missionId = entry->mission->id;
   s->DeclineMission(missionId, [self = engine::Ref<SafezoneTutorialManager>(this), missionId](bool ok) {
@@ -327,23 +325,23 @@ void SafezoneTutorialManager::OnMatchMakingCancelled() {
     if (!ok || !hub || !now) return;
     now->RemoveMissionFromInProgress(missionId);
     hub->SetTalkToMaria(true);
-    hub->SetTutorialInteraction(State::AskToAcceptTheMission, true);
+    hub->SetTutorialInteraction(TutorialInteractionState::AskToAcceptTheMission, true);
   });
 }
 
 void SafezoneTutorialManager::CheckPvPTutorial(bool isPanelOpened) {
-  if (!IsTutorialInProgress(Type::PvP)) return;
+  if (!IsTutorialInProgress(TutorialMissionType::PvP)) return;
   if (isPanelOpened) {
-    SetTutorialInteraction(State::PvPOpened, true);
+    SetTutorialInteraction(TutorialInteractionState::PvPOpened, true);
     return;
   }
-  SetTutorialInteraction(State::PvPClosed, true);
+  SetTutorialInteraction(TutorialInteractionState::PvPClosed, true);
   SafezoneTutorialServices* s = services();
   if (!s || !s->IsPvPMenuMatching()) SetTalkToMaria(false);
 }
 
 void SafezoneTutorialManager::BuyMaskTutorial() {
-  SetTutorialInteraction(State::OpenShop, false);
+  SetTutorialInteraction(TutorialInteractionState::OpenShop, false);
   if (SafezoneTutorialServices* s = services()) {
     s->EnableMenuButton(TutorialMenuButton::Market, true);
     s->DisableHints();
@@ -351,7 +349,7 @@ void SafezoneTutorialManager::BuyMaskTutorial() {
 }
 
 void SafezoneTutorialManager::UseMaskTutorial() {
-  SetTutorialInteraction(State::ShopClosed, false);
+  SetTutorialInteraction(TutorialInteractionState::ShopClosed, false);
   if (SafezoneTutorialServices* s = services()) {
     s->EnableMenuButton(TutorialMenuButton::Equpment, true);
     s->DisableHints();

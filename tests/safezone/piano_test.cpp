@@ -198,12 +198,12 @@ TEST_F(PianoHub, RequestsForAnotherAvatarOrCutShortOrUnknownChangeNothing) {
   });
   m_->Steps(3);
   EXPECT_TRUE(untouched());
-  struct Case {
+  struct PianoBadRequest {
     const char* what;
     std::int16_t type;
     std::function<void(engine::NetworkWriter&)> body;
   };
-  const std::vector<Case> cases = {
+  const std::vector<PianoBadRequest> cases = {
       {"6100 without the avatar", Piano::requestUsingPianoMsgId,
        [&](engine::NetworkWriter& w) { w.Write(PianoIn(kB)->networkIdentity()); }},
       {"6100 naming an unknown piano", Piano::requestUsingPianoMsgId,
@@ -228,7 +228,7 @@ TEST_F(PianoHub, RequestsForAnotherAvatarOrCutShortOrUnknownChangeNothing) {
          w.Write(std::uint8_t{1});
        }},
   };
-  for (const Case& c : cases) {
+  for (const PianoBadRequest& c : cases) {
     SendRaw(kB, c.type, c.body);
     m_->Steps(3);
     EXPECT_TRUE(untouched()) << c.what;
@@ -247,6 +247,8 @@ TEST_F(PianoHub, TheIndicatorShowsForAPlayerInsideUntilThePianoIsTaken) {
   EXPECT_TRUE(m_->In(kA, [&] { return indicatorOnA()->gameObject()->activeInHierarchy(); }));
   EXPECT_FALSE(m_->In(kB, [] { return PianoHere()->instantiatedInteractionIndicator(); }))
       << "phone B tracks only its own player";
+  EXPECT_TRUE(m_->In(kServer, [] { return PianoHere()->lastInteractablePlayers().empty(); }))
+      << "the dedicated server tracks nobody at a piano: no avatar has authority there";
   // B takes the piano: A's indicator goes on the next step after inUse arrives.
   m_->In(kB, [&] { PianoHere()->SendUsingPianoRequest(Avatar(kB, "bravo")); });
   m_->Steps(12);

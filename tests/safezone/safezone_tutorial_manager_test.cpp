@@ -25,7 +25,7 @@ namespace {
 using Testing::ClientWorld;
 using State = TutorialInteractionState;
 
-constexpr std::uint32_t kTraining = 6, kPvE = 7, kNotTutorial = 1;
+constexpr std::uint32_t kTrainingMission = 6, kPvEMission = 7, kNotTutorialMission = 1;
 
 // The client's side of the manager as the hub wires it: the session's latest mission
 // states, the stage cache, and the client mission counting that reports to the master.
@@ -61,7 +61,7 @@ std::string ReadTutorialDocument() {
 }
 
 // The master's mission-state list form: per state the mission and one count per condition.
-MissionStateList States(const std::vector<std::pair<std::uint32_t, std::uint32_t>>& states) {
+MissionStateList TutorialStates(const std::vector<std::pair<std::uint32_t, std::uint32_t>>& states) {
   MissionStateList list;
   for (const auto& [mission, count] : states) {
     engine::NetworkWriter w;
@@ -74,7 +74,7 @@ MissionStateList States(const std::vector<std::pair<std::uint32_t, std::uint32_t
   return list;
 }
 
-struct Hub {
+struct TutorialHub {
   SafezoneTutorialManager* manager = nullptr;
   // What the flowchart was told, in order (shared with the manager's subscription).
   std::shared_ptr<std::vector<std::string>> told = std::make_shared<std::vector<std::string>>();
@@ -82,15 +82,15 @@ struct Hub {
 };
 
 // In the client's world: the session's states and stages, then the hub's tutorial scene.
-using Pairs = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
-Hub StartHub(ClientWorld& client, const std::shared_ptr<ClientTutorialServices>& services,
-             const std::optional<Pairs>& pushed, const std::vector<std::uint32_t>& stages) {
-  Hub hub;
+using MissionCounts = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
+TutorialHub StartTutorialHub(ClientWorld& client, const std::shared_ptr<ClientTutorialServices>& services,
+             const std::optional<MissionCounts>& pushed, const std::vector<std::uint32_t>& stages) {
+  TutorialHub hub;
   client.Do([&] {
     SafezoneTutorialManager::SetServices(services);
     ClientStageManager::instance().availableStageIDs = stages;
     if (pushed) {
-      const MissionStateList states = States(*pushed);
+      const MissionStateList states = TutorialStates(*pushed);
       NetworkEventListener::instance().OnRefreshMissionStates(states);
       ClientMissionManager::instance().OnRefreshMissionStates(states);
     }
@@ -105,7 +105,7 @@ Hub StartHub(ClientWorld& client, const std::shared_ptr<ClientTutorialServices>&
   return hub;
 }
 
-struct Case {
+struct TutorialCase {
   const char* what;
   std::optional<std::vector<std::pair<std::uint32_t, std::uint32_t>>> states;
   std::vector<std::uint32_t> stages;
@@ -115,22 +115,22 @@ struct Case {
 };
 
 TEST(SafezoneTutorialManager, QueriesAndTheStartUpStateFollowMissionStatesAndStages) {
-  using P = Pairs;
-  const std::vector<Case> cases = {
+  using P = MissionCounts;
+  const std::vector<TutorialCase> cases = {
       {"no push yet, training open", std::nullopt, {1}, 1, false, false, true, true, true, State::AskToAcceptTheMission},
-      {"training accepted", P{{kTraining, 0}}, {1}, 1, true, false, false, true, true, State::MissionAccepted},
-      {"training fulfilled", P{{kTraining, 1}}, {1}, 1, false, true, true, true, true, State::AskToSwitchToInprogress},
-      {"only a mission outside the chain", P{{kNotTutorial, 3}}, {1}, 1, false, false, true, true, true,
+      {"training accepted", P{{kTrainingMission, 0}}, {1}, 1, true, false, false, true, true, State::MissionAccepted},
+      {"training fulfilled", P{{kTrainingMission, 1}}, {1}, 1, false, true, true, true, true, State::AskToSwitchToInprogress},
+      {"only a mission outside the chain", P{{kNotTutorialMission, 3}}, {1}, 1, false, false, true, true, true,
        State::AskToAcceptTheMission},
       {"no tutorial stage open", P{}, {}, 1, false, false, true, false, false, State::Finish},
       {"cooperative stage open below its level", P{}, {2}, 1, false, false, true, false, true, State::Finish},
-      {"cooperative tutorial accepted", P{{kPvE, 0}}, {2}, 2, false, false, false, true, true, State::PvEReady},
+      {"cooperative tutorial accepted", P{{kPvEMission, 0}}, {2}, 2, false, false, false, true, true, State::PvEReady},
   };
-  for (const Case& c : cases) {
+  for (const TutorialCase& c : cases) {
     ClientWorld client;
     auto services = std::make_shared<ClientTutorialServices>();
     services->level = c.level;
-    Hub hub = StartHub(client, services, c.states, c.stages);
+    TutorialHub hub = StartTutorialHub(client, services, c.states, c.stages);
     client.Do([&] {
       SafezoneTutorialManager& m = *hub.manager;
       EXPECT_EQ(m.IsTutorialInProgress(TutorialMissionType::Training), c.trainingInProgress) << c.what;
@@ -151,7 +151,7 @@ TEST(SafezoneTutorialManager, QueriesAndTheStartUpStateFollowMissionStatesAndSta
 
 TEST(SafezoneTutorialManager, TheInteractionStateMovesOnlyUpwardsUnlessForced) {
   ClientWorld client;
-  Hub hub = StartHub(client, std::make_shared<ClientTutorialServices>(), std::nullopt, {});
+  TutorialHub hub = StartTutorialHub(client, std::make_shared<ClientTutorialServices>(), std::nullopt, {});
   client.Do([&] {
     SafezoneTutorialManager& m = *hub.manager;
     hub.messages().clear();
@@ -185,7 +185,7 @@ TEST(SafezoneTutorialManager, AFinishedTrainingSendsOneProgressReportToTheMaster
   ASSERT_TRUE(login.called && !login.error) << login.error.value_or("");
   auto services = std::make_shared<ClientTutorialServices>();
   services->username = login.username;
-  Hub hub = StartHub(client, services, Pairs{{kTraining, 0}}, {1});
+  TutorialHub hub = StartTutorialHub(client, services, MissionCounts{{kTrainingMission, 0}}, {1});
   client.Do([] { SafezoneTutorialManager::SetFinishedMission(TutorialMissionType::Training); });
   // A later request on the same connection: once it is answered the master has read
   // everything sent before it.
@@ -200,7 +200,7 @@ TEST(SafezoneTutorialManager, AFinishedTrainingSendsOneProgressReportToTheMaster
   engine::NetworkReader r{std::span<const std::uint8_t>(body)};
   EXPECT_EQ(r.ReadString(), login.username);
   EXPECT_EQ(r.ReadPackedUInt32(), 1u);
-  EXPECT_EQ(r.ReadPackedUInt32(), kTraining);
+  EXPECT_EQ(r.ReadPackedUInt32(), kTrainingMission);
   client.Do([&] { EXPECT_EQ(hub.messages().back(), "TalkToMaria") << "the hub's guide takes over"; });
 }
 
