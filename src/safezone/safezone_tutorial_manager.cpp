@@ -368,18 +368,45 @@ void SafezoneTutorialManager::ToggleUIEventMask(bool enable) {
 
 void SafezoneTutorialManager::Awake() {
   Singleton::Awake();
+  SafezoneTutorialServices* s = services();
+  // Handlers hold a reference, so one that outlives the manager does nothing.
+  const engine::Ref<SafezoneTutorialManager> self(this);
+  if (s) following_.push_back(s->FollowLevelUp([self] {
+    if (SafezoneTutorialManager* m = self.Get()) m->OnLevelUp();
+  }));
   Init();
+  if (s && isShowingTutorial())
+    following_.push_back(s->FollowDailyRewardShow([self] {
+      if (SafezoneTutorialManager* m = self.Get()) m->ToggleUIEventMask(false);
+    }));
 }
 
 void SafezoneTutorialManager::Start() {
   RefreshMissions();
   SafezoneTutorialServices* s = services();
   if (!s || !s->HintMissionManagerExists() || s->IsAnyFullfilledHintMission()) return;
+  const engine::Ref<SafezoneTutorialManager> self(this);
   if (isShowingTutorial()) {
     s->EnableMenuButton(TutorialMenuButton::Profile, true);
     SetTalkToMaria(IsTalkToMaria());
     SetInteractionState();
+    following_.push_back(s->FollowDailyRewardClose([self] {
+      if (SafezoneTutorialManager* m = self.Get()) m->ToggleUIEventMask(true);
+    }));
   }
+  // Attached while the stage is open even below its level: a declined tutorial must still
+  // be handed back.
+  if (IsShowingTutorial(true))
+    following_.push_back(s->FollowMatchMakingCancelled([self] {
+      if (SafezoneTutorialManager* m = self.Get()) m->OnMatchMakingCancelled();
+    }));
+}
+
+void SafezoneTutorialManager::OnDestroy() {
+  for (auto& stop : following_)
+    if (stop) stop();
+  following_.clear();
+  Singleton::OnDestroy();
 }
 
 }  // namespace Korvane

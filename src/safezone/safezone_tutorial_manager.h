@@ -17,6 +17,7 @@
 // scenes once a hub manager has started.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -104,6 +105,14 @@ class SafezoneTutorialServices {
   virtual void DeclineMission(std::uint32_t /*missionId*/, std::function<void(bool)> done) { done(false); }
   virtual bool IsPvPMenuMatching() { return false; }
   virtual void LoadScene(const std::string& /*scene*/) {}
+  // The notifications the manager follows: the player's level rising, the daily-reward popup
+  // shown and closed, matching cancelled on the matching screen. Each returns what stops
+  // following it (empty when there is nothing to follow).
+  using Unsubscribe = std::function<void()>;
+  virtual Unsubscribe FollowLevelUp(std::function<void()> /*handler*/) { return {}; }
+  virtual Unsubscribe FollowDailyRewardShow(std::function<void()> /*handler*/) { return {}; }
+  virtual Unsubscribe FollowDailyRewardClose(std::function<void()> /*handler*/) { return {}; }
+  virtual Unsubscribe FollowMatchMakingCancelled(std::function<void()> /*handler*/) { return {}; }
 };
 
 class SafezoneTutorialManager : public Singleton<SafezoneTutorialManager> {
@@ -172,8 +181,10 @@ class SafezoneTutorialManager : public Singleton<SafezoneTutorialManager> {
  protected:
   void Awake() override;
   void Start() override;
+  void OnDestroy() override;
 
  private:
+  std::vector<SafezoneTutorialServices::Unsubscribe> following_;
   void Init();
   void SendFlowchartMessage(const std::string& message);
   static const CachedMission* EntryOf(TutorialMissionType type);

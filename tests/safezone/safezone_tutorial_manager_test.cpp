@@ -15,6 +15,7 @@
 #include "client/session/korvane_game_manager.h"
 #include "client/session/network_event_listener.h"
 #include "client/session/session_fixture.h"
+#include "engine/core/game_object.h"
 #include "engine/scene/scene_document.h"
 #include "playerdata/korvane_op_code.h"
 #include "safezone/safezone_tutorial_manager.h"
@@ -51,6 +52,20 @@ class ClientTutorialServices final : public SafezoneTutorialServices {
     ClientMissionManager::instance().SubmitMissionProgressionsToMasterServer(username);
   }
   bool HintMissionManagerExists() override { return true; }
+  // The hub's notifications, raised by the test.
+  std::function<void()> levelUp, dailyShow, dailyClose, matchingCancelled;
+  Unsubscribe FollowLevelUp(std::function<void()> h) override { return Keep(levelUp, std::move(h)); }
+  Unsubscribe FollowDailyRewardShow(std::function<void()> h) override { return Keep(dailyShow, std::move(h)); }
+  Unsubscribe FollowDailyRewardClose(std::function<void()> h) override { return Keep(dailyClose, std::move(h)); }
+  Unsubscribe FollowMatchMakingCancelled(std::function<void()> h) override {
+    return Keep(matchingCancelled, std::move(h));
+  }
+
+ private:
+  Unsubscribe Keep(std::function<void()>& slot, std::function<void()> handler) {
+    slot = std::move(handler);
+    return [&slot] { slot = nullptr; };
+  }
 };
 
 std::string ReadTutorialDocument() {
@@ -165,6 +180,37 @@ TEST(SafezoneTutorialManager, TheInteractionStateMovesOnlyUpwardsUnlessForced) {
     EXPECT_EQ(hub.messages().size(), 2u);
     EXPECT_EQ(m.GetTutorialInteractionState(), "PvEReady");
     EXPECT_EQ(SafezoneTutorialManager::FilterMissionsByTutorialOnly({}), std::vector<std::uint32_t>{});
+  });
+}
+
+TEST(SafezoneTutorialManager, FollowsTheLevelAndTheDailyRewardPopup) {
+  {
+    ClientWorld client;
+    auto services = std::make_shared<ClientTutorialServices>();
+    TutorialHub hub = StartTutorialHub(client, services, std::nullopt, {1});
+    client.Do([&] {
+      engine::GameObject* mask = hub.manager->uiEventMask.Get();
+      ASSERT_TRUE(mask && services->dailyShow && services->dailyClose);
+      services->dailyShow();
+      EXPECT_FALSE(mask->activeSelf()) << "the popup hides the focus mask";
+      services->dailyClose();
+      EXPECT_TRUE(mask->activeSelf());
+      engine::Object::Destroy(hub.manager->gameObject());
+    });
+    client.Step(1.0 / 60);
+    EXPECT_FALSE(services->levelUp) << "a destroyed manager follows nothing";
+  }
+  // Below the cooperative tutorial's level nothing shows, but a cancelled matching is still
+  // followed; reaching the level brings the tutorial.
+  ClientWorld client;
+  auto services = std::make_shared<ClientTutorialServices>();
+  TutorialHub hub = StartTutorialHub(client, services, MissionCounts{}, {2});
+  client.Do([&] {
+    EXPECT_EQ(hub.manager->interactionState, TutorialInteractionState::None);
+    EXPECT_TRUE(services->matchingCancelled);
+    services->level = 2;
+    services->levelUp();
+    EXPECT_EQ(hub.manager->interactionState, TutorialInteractionState::AskToAcceptTheMission);
   });
 }
 
