@@ -112,7 +112,7 @@ void SafeZonePlayerAnimator::UpdatePianoParameters(float deltaTime) {
   if (Unit::RunsClient() && !a->IsInTransition(0) && a->GetCurrentStateSnapshot(0).tagHash == Hash::usingPianoTag) {
     a->SetBool(Hash::exitPianoBool, globalMoveVector.sqrMagnitude() > 0.5f);
     const Piano* piano = pianoToUse.Get();
-    target = piano && piano->isPlaying ? 1.0f : 0.0f;
+    target = piano && piano->isPlaying() ? 1.0f : 0.0f;
   }
   a->SetFloat(Hash::playingPianoWeightFloat, target, 0.2f, deltaTime);
 }

@@ -1,7 +1,8 @@
 #pragma once
 // SafeZoneUIEventHandler: the hub screen's events that hub objects listen to (one per hub
-// scene). The equipment panel raises onEquipmentPanelClose when it closes; the hub raises
-// onLoadoutSaveFailed when the loadout file could not be written then.
+// scene). It sits below the screens so that hub objects can listen without knowing them:
+// the equipment screens raise onEquipmentPanelClose when they close (OnEquipmentPanelClose),
+// and the hub raises onLoadoutSaveFailed when the loadout file could not be written then.
 
 #include "engine/core/event.h"
 #include "foundation/singleton.h"
@@ -14,6 +15,8 @@ class SafeZoneUIEventHandler : public Singleton<SafeZoneUIEventHandler> {
  public:
   engine::Event<> onEquipmentPanelClose;
   engine::Event<> onLoadoutSaveFailed;
+
+  void OnEquipmentPanelClose() { onEquipmentPanelClose.Invoke(); }
 };
 
 }  // namespace Korvane
