@@ -20,6 +20,8 @@
 #include "gameserver/replication/keyframe_synchronization_handler.h"
 #include "gameserver/replication/synchronization_binder.h"
 #include "match/game_manager.h"
+#include "safezone/interactable.h"
+#include "safezone/piano.h"
 #include "safezone/safe_zone_rule.h"
 #include "match/game_rule.h"
 #include "masterserver/modules/profiles/korvane_player_profile.h"
@@ -439,6 +441,9 @@ void KorvaneNetworkManager::OnClientConnect(engine::NetworkConnection* conn) {
   // send, which the server forwards to this client.
   QeSynchronization::KeyframeSynchronizationHandler::RegisterHandler(conn);
   QeSynchronization::SynchronizationBinder::RegisterHandler(conn);
+  // The hub's interactables and its piano answer this phone's requests.
+  InteractableBase::RegisterHandlers(conn);
+  Piano::RegisterHandlers(conn);
   if (!unloadLoadingScreenAfterPlayerSpawned) TryUnloadLoadingScene();
   // A plain host (no spawned process, no local game) spawns its own player once the match
   // manager is there.
