@@ -1,5 +1,6 @@
 #include "gameserver/hosting/hosting_types.h"
 
+#include "ai/soldiers/soldier_types.h"
 #include "character/animation/animator_events.h"
 #include "character/player/player_input.h"
 #include "combat/combat_types.h"
@@ -43,6 +44,8 @@ void RegisterHostingTypes() {
   // The soldiers' animation behaviours, guns, equipment and health are named only in content.
   RegisterCharacterAnimationTypes();
   RegisterCombatTypes();
+  // The computer-driven fill-ins of the player-against-player modes.
+  RegisterSoldierTypes();
 }
 
 }  // namespace Korvane
