@@ -12,10 +12,13 @@
 #include "ai/soldiers/soldier_controller.h"
 #include "ai/soldiers/soldier_damage_dealing_handler.h"
 #include "ai/soldiers/soldier_spawner.h"
+#include "engine/nav/nav_surface.h"
 
 namespace Korvane {
 
 void RegisterSoldierTypes() {
+  // They walk on their scene's baked mesh.
+  engine::RegisterNavTypes();
   AISoldierController::StaticType();
   AISoldierCommander::StaticType();
   AISoldierDamageDealingHandler::StaticType();

@@ -2,8 +2,8 @@
 // data/ with its spawner, and two phones of the game's own client code that match "PVP" in
 // the shipped team deathmatch (mode 2 of data/settings/networking/KorvaneGameSettings.json).
 // The game server fills the room to six with four computer-driven fill-ins of the mode's own
-// templates, which pick their enemies among the match's players and shoot them with their
-// loadouts' guns: a phone's soldier is hurt by the game server's own damage code, kills by
+// templates, which pick their enemies among the match's players, walk the scene's navigation
+// mesh toward them and shoot them with their loadouts' guns: a phone's soldier is hurt by the game server's own damage code, kills by
 // fill-ins and by the phones score on both boards, and the match ends on the mode's own kill
 // target or time. Both humans are awarded and their results applied once; the fill-ins'
 // invented profiles never reach the master. On SQLite and on PostgreSQL.
@@ -15,6 +15,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -92,6 +94,26 @@ class MatchOfSixRoadTest : public Testing::PhoneRoadTest, public ::testing::With
         std::chrono::minutes(3));
   }
 
+  // Each fill-in's walk within one life, as Ann's phone sees it: the farthest it got from where
+  // the life began.
+  struct Walk {
+    std::uint32_t deaths = 0;
+    std::optional<engine::Vector3> from;
+    float farthest = 0;
+  };
+  void TrackWalks(const std::vector<std::string>& fillIns) {
+    for (const std::string& name : fillIns) {
+      const Korvane::PlayerProperties* props = ann->Player(name);
+      if (!props) continue;
+      const engine::Vector3 at = ann->In([&] { return props->transform()->position(); });
+      Walk& walk = walks[name];
+      const std::uint32_t deaths = ann->BoardOf(name).deaths;
+      if (!walk.from || deaths != walk.deaths) walk = {deaths, at, walk.farthest};
+      walk.farthest = std::max(walk.farthest, (at - *walk.from).magnitude());
+    }
+  }
+  std::map<std::string, Walk> walks;
+
   // Whether a phone lost its game: the road then stops waiting for the match.
   bool Dropped() {
     for (RoadPlayer* phone : {ann, bob})
@@ -167,12 +189,21 @@ TEST_P(MatchOfSixRoadTest, FourFillInsFightTwoPhonesInTheShippedTeamDeathmatchTo
   for (RoadPlayer* phone : {ann, bob}) phone->target.reset();
   ASSERT_TRUE(Pump(
       [&] {
+        TrackWalks(fillIns);
         if (ann->State() == Korvane::GameState::GameEnded && bob->State() == Korvane::GameState::GameEnded) return true;
         return Dropped();
       },
       kWholeMatch))
       << Boards(everybody);
   ASSERT_FALSE(HasFailure()) << program.text;
+  // They walk the scene's navigation mesh toward their enemies, not only stand and shoot.
+  float farthest = 0;
+  std::string walked;
+  for (const auto& [name, walk] : walks) {
+    farthest = std::max(farthest, walk.farthest);
+    walked += name + " " + std::to_string(walk.farthest) + " m; ";
+  }
+  EXPECT_GT(farthest, 2.0f) << "the fill-ins' farthest walks within a life: " << walked;
   ASSERT_TRUE(Pump([&] { return BoardsAgree(everybody); }, std::chrono::seconds(30))) << Boards(everybody);
   std::uint32_t kills = 0, deaths = 0;
   for (const std::string& name : everybody) {
@@ -181,14 +212,26 @@ TEST_P(MatchOfSixRoadTest, FourFillInsFightTwoPhonesInTheShippedTeamDeathmatchTo
   }
   EXPECT_EQ(kills, deaths) << "every kill is somebody's death\n" << Boards(everybody);
   EXPECT_GT(Kills(*ann, fillIns), 0u) << Boards(everybody);
-  // The team scores are their members' kills; a side at the target, or the time ran out.
+  // The team scores are their members' kills (the game manager's record may reach a phone after
+  // the players' last ones); a side at the target, or the time ran out.
+  const auto memberKills = [&](RoadPlayer& phone) {
+    std::pair<std::uint32_t, std::uint32_t> kills{0, 0};
+    for (const std::string& name : everybody)
+      (phone.TeamOf(name) == 1 ? kills.first : kills.second) += phone.BoardOf(name).kills;
+    return kills;
+  };
+  const auto teamScores = [&](RoadPlayer& phone) {
+    const auto scores = phone.TeamScores().value_or(std::pair<std::int16_t, std::int16_t>{-1, -1});
+    return std::pair<std::uint32_t, std::uint32_t>{static_cast<std::uint32_t>(scores.first),
+                                                   static_cast<std::uint32_t>(scores.second)};
+  };
+  const auto scoresFollowKills = [&] {
+    return teamScores(*ann) == memberKills(*ann) && teamScores(*bob) == memberKills(*bob);
+  };
+  EXPECT_TRUE(Pump(scoresFollowKills, std::chrono::seconds(30)))
+      << "team A " << teamScores(*ann).first << ", team B " << teamScores(*ann).second << "; " << Boards(everybody);
   for (RoadPlayer* phone : {ann, bob}) {
-    const auto scores = phone->TeamScores();
-    ASSERT_TRUE(scores.has_value());
-    std::uint32_t a = 0, b = 0;
-    for (const std::string& name : everybody) (phone->TeamOf(name) == 1 ? a : b) += phone->BoardOf(name).kills;
-    EXPECT_EQ(static_cast<std::uint32_t>(scores->first), a) << Boards(everybody);
-    EXPECT_EQ(static_cast<std::uint32_t>(scores->second), b) << Boards(everybody);
+    const auto [a, b] = memberKills(*phone);
     if (std::max(a, b) < kKillTarget) {
       EXPECT_LE(phone->RemainingTime().value_or(0), 2) << "short of the target, the match ran out its time";
     }
