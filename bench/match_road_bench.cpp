@@ -10,7 +10,7 @@
 // has the test mode's kill target, within its 30 s) and the report (until both
 // phones got the master's push of their awarded record). The whole is the iteration time.
 // game_server_cpu_share is the game server's CPU time over the match's play, as a share of
-// one core (2 players; the test mode spawns no fill-ins).
+// one core (2 players; the test mode's fill-ins stand).
 
 #include <signal.h>
 #include <unistd.h>
@@ -192,5 +192,60 @@ void BM_MatchRoad(benchmark::State& state) {
   state.counters["game_server_cpu_share"] = cpuShare / n;
 }
 BENCHMARK(BM_MatchRoad)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// BM_MatchOfSix: the shipped team deathmatch (mode 2) with two phones and the four
+// computer-driven fill-ins the game server adds; once all six are in and the match plays,
+// both phones fight by script and game_server_cpu_share is the game server's CPU time over
+// kPlay of that play, as a share of one core. The phones then leave (the mode's match lasts 10
+// minutes).
+void BM_MatchOfSix(benchmark::State& state) {
+  constexpr auto kPlay = std::chrono::seconds(30);
+  double cpuShare = 0;
+  int round = 0;
+  for (auto _ : state) {
+    Road road;
+    if (!road.ready) {
+      state.SkipWithError("the master did not start");
+      return;
+    }
+    RoadPlayer& ann = road.NewPlayer();
+    RoadPlayer& bob = road.NewPlayer();
+    const std::vector<RoadPlayer*> both = {&ann, &bob};
+    ++round;
+    bool ok = true;
+    for (std::size_t i = 0; ok && i < both.size(); ++i) {
+      both[i]->ConnectToMaster(road.port);
+      ok = road.Pump([&] { return both[i]->ConnectedToMaster(); });
+      both[i]->RegisterGuest((i == 0 ? "Ann" : "Bob") + std::to_string(round));
+      ok = ok && road.Pump([&] { return both[i]->guestToken.has_value(); });
+      both[i]->SignIn();
+      ok = ok && road.Pump([&] { return both[i]->signedIn.has_value(); }) && *both[i]->signedIn;
+    }
+    ok = ok && ann.MatchPvp(2) && bob.MatchPvp(2);
+    ok = ok && road.Pump([&] { return ann.Names().size() == 6 && bob.Names().size() == 6; }, std::chrono::seconds(300));
+    const std::vector<pid_t> spawned = ms::Testing::ChildrenOf(road.program.pid);
+    ok = ok && spawned.size() == 1 &&
+         road.Pump([&] { return ann.State() == Korvane::GameState::Playing; }, std::chrono::seconds(120));
+    ann.Fight();
+    bob.Fight();
+    const double cpuBefore = ok ? ms::Testing::CpuSeconds(spawned.front()) : 0;
+    const auto playing = Clock::now();
+    ok = ok && road.Pump([&] { return Clock::now() - playing > kPlay; }, kPlay + std::chrono::seconds(10));
+    const double cpuAfter = ok ? ms::Testing::CpuSeconds(spawned.front()) : 0;
+    const auto played = Clock::now();
+    if (!ok) {
+      state.SkipWithError("the match of six did not play");
+      return;
+    }
+    cpuShare += (cpuAfter - cpuBefore) / std::chrono::duration<double>(played - playing).count();
+    state.SetIterationTime(std::chrono::duration<double>(played - playing).count());
+    ann.Leave();
+    bob.Leave();
+    road.Pump([&] { return ann.Stopped() && bob.Stopped(); });
+    road.players.clear();
+  }
+  state.counters["game_server_cpu_share"] = cpuShare / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_MatchOfSix)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

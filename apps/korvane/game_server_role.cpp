@@ -16,6 +16,7 @@
 #include "client/session/mission_counting.h"
 #include "client/session/room_connectors.h"
 #include "content/settings/content_set.h"
+#include "engine/content/asset_bundle.h"
 #include "engine/core/debug.h"
 #include "engine/core/game_object.h"
 #include "engine/core/object.h"
@@ -119,6 +120,16 @@ bool StartGameServer() {
     engine::GameObject::Create("SceneSelection")->AddComponent<Korvane::GameServerSceneSelection>();
   });
   if (engine::SceneRegistry::RegisterFolder(scenes) == 0) return Refuse("no match scenes in " + scenes);
+  // The build bakes the navigation mesh of each scene that has one into the bundle that holds
+  // the scenes: the match's computer-driven soldiers walk on it. Opened after the folder, so
+  // the scenes themselves still come from there.
+  {
+    std::string why;
+    const auto bundles = std::filesystem::path(Korvane::GameServerSettings::Current().BundlesFolder());
+    if (!engine::AssetBundle::LoadFromFile(bundles / "scenes", &why))
+      engine::Debug::LogWarning("korvane: game server: no scenes bundle in " + bundles.string() + " (" + why +
+                                "): the match scenes have no navigation mesh");
+  }
 
   const auto& connection = ms::Hrx::Connection();
   // Until the match scene's terminator watches it, a master connection that fails or drops

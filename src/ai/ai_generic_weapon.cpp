@@ -23,6 +23,17 @@ std::unique_ptr<GenericWeaponMotor> AIGenericWeapon::CreateGenericWeaponMotor() 
   return motor;
 }
 
+void SetupForAISolider(CharacterWeaponModel* weapon, IAIGunner* soldier) {
+  auto* gun = dynamic_cast<PlayerGenericWeapon*>(weapon);
+  if (!gun || !soldier) return;
+  gun->UseMotor([soldier](CharacterGenericWeapon& g) {
+    auto motor = std::make_unique<AIGenericWeaponMotor>(&g, g.identity, [&g] { return g.CanShoot(); },
+                                                        [&g] { g.AfterSuccessfulShooting(); });
+    motor->SetupSolider(soldier);
+    return motor;
+  });
+}
+
 void AIGenericWeaponMotor::FireShoot(float distance, float inaccuracy, int layerMask) {
   if (!soldier_) return;
   if (!soldier_->HasShootingAuthority()) {

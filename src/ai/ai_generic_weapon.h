@@ -65,4 +65,9 @@ class AIGenericWeapon : public CharacterGenericWeapon {
   IAIGunner* soldier_ = nullptr;
 };
 
+// A player's gun handed to a computer-driven soldier (a fill-in's loadout), before the gun's
+// set-up: from then on it shoots as the soldier's own guns do, from the soldier towards its
+// aim target. Any other weapon is left as it is.
+void SetupForAISolider(CharacterWeaponModel* weapon, IAIGunner* soldier);
+
 }  // namespace Korvane

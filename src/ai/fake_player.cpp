@@ -1,5 +1,7 @@
 #include "ai/fake_player.h"
 
+#include "ai/ai_generic_weapon.h"
+
 #include "character/equipment/character_equipment_handler.h"
 #include "engine/core/game_object.h"
 #include "match/game_manager.h"
@@ -64,6 +66,7 @@ void FakePlayerInventory::ApplyWeapon(IDamageDealer* soldier, IAfterSuccessfulSh
     if (a) attachments.push_back(a);
   auto* record = GetComponent<PlayerProperties>();
   const auto type = static_cast<CharacterType>(record ? record->soldierCharacterType() : 0);
+  if (auto* fillIn = dynamic_cast<FakePlayerEquipmentHandler*>(handler)) fillIn->gunner = dynamic_cast<IAIGunner*>(soldier);
   engine::Ref<CharacterEquipmentHandler> equipped(handler);
   handler->EquipWeapon(weapon->weapon, attachments, nullptr, weapon->itemLevel, type, nullptr, soldier, afterShot,
                        false, 0, nullptr, false, [equipped] {
@@ -71,8 +74,11 @@ void FakePlayerInventory::ApplyWeapon(IDamageDealer* soldier, IAfterSuccessfulSh
                        });
 }
 
+void FakePlayerEquipmentHandler::OnSetupWeapon(CharacterWeaponModel* weapon) { SetupForAISolider(weapon, gunner); }
+
 }  // namespace Korvane
 
 KORVANE_DEFINE_TYPE(Korvane::FakePlayerHealth)
 KORVANE_DEFINE_TYPE(Korvane::FakePlayerInventory)
 KORVANE_DEFINE_TYPE(Korvane::FakePlayerProperties)
+KORVANE_DEFINE_TYPE(Korvane::FakePlayerEquipmentHandler)

@@ -7,13 +7,15 @@
 //   destroyAfterDie off, or the body is gone before its first respawn;
 // - FakePlayerInventory: the loadout of its record (carried with the record to every peer),
 //   the weapon and grenade it fights with;
-// - FakePlayerProperties: its player record, listed on every peer's board like a player's.
+// - FakePlayerProperties: its player record, listed on every peer's board like a player's;
+// - FakePlayerEquipmentHandler: the body's equipment, whose player gun shoots for the soldier.
 // A unit that carries a player record answers its record's team and name and counts as a
 // player (AIUnitMotor).
 
 #include <cstdint>
 
 #include "ai/ai_unit_health.h"
+#include "character/equipment/character_equipment_handler.h"
 #include "engine/core/behaviour.h"
 #include "foundation/cooldown_timer.h"
 #include "match/player_properties.h"
@@ -21,7 +23,7 @@
 
 namespace Korvane {
 
-class CharacterEquipmentHandler;
+class IAIGunner;
 class IAfterSuccessfulShootingCallbackReceiver;
 class IDamageDealer;
 
@@ -68,6 +70,17 @@ class FakePlayerInventory : public engine::Behaviour, public IPlayerEquipmentHan
 
  private:
   const PlayerInventoryData* Loadout() const;
+};
+
+// The body's equipment of a fill-in: the loadout's player gun, handed to the soldier, shoots
+// from the soldier (a player's gun traces only for a phone's own soldier).
+class FakePlayerEquipmentHandler : public CharacterEquipmentHandler {
+  KORVANE_DECLARE_TYPE(FakePlayerEquipmentHandler, CharacterEquipmentHandler, "Korvane.FakePlayerEquipmentHandler")
+
+ public:
+  // The soldier the gun shoots for; set when the loadout's gun is put in hand.
+  IAIGunner* gunner = nullptr;
+  void OnSetupWeapon(CharacterWeaponModel* weapon) override;
 };
 
 class FakePlayerProperties : public PlayerProperties {

@@ -34,7 +34,7 @@ bool CharacterGenericWeapon::isLocalPlayer() const {
 }
 
 GenericWeaponMotor* CharacterGenericWeapon::genericWeaponMotor() {
-  if (!motor_ && identity) motor_ = CreateGenericWeaponMotor();
+  if (!motor_ && identity) motor_ = motorMaker_ ? motorMaker_(*this) : CreateGenericWeaponMotor();
   return motor_.get();
 }
 

@@ -6,6 +6,7 @@
 // PlayerGenericWeapon is the gun of a player soldier: it traces the local player's shots and
 // kicks the local camera.
 
+#include <functional>
 #include <memory>
 
 #include "combat/character_weapon.h"
@@ -81,6 +82,14 @@ class CharacterGenericWeapon : public CharacterWeapon {
   void BoltAction() override;
   bool isAttachmentReady() const { return isAttachmentReady_; }
   bool shooting() const { return shooting_; }
+  // Another shooter's motor in place of the gun's own, made when the gun first needs one: a
+  // player's gun in a computer-driven soldier's hand shoots from the soldier, not from a
+  // local camera. Given before the gun's set-up.
+  using MotorMaker = std::function<std::unique_ptr<GenericWeaponMotor>(CharacterGenericWeapon&)>;
+  void UseMotor(MotorMaker maker) {
+    motorMaker_ = std::move(maker);
+    motor_.reset();
+  }
 
  protected:
   virtual std::unique_ptr<GenericWeaponMotor> CreateGenericWeaponMotor();
@@ -91,6 +100,7 @@ class CharacterGenericWeapon : public CharacterWeapon {
 
  private:
   std::unique_ptr<GenericWeaponMotor> motor_;
+  MotorMaker motorMaker_;
   engine::Ref<engine::NetworkIdentity> networkIdentity_;
   const WeaponScopeItem* scope_ = nullptr;
   engine::Ref<WeaponScope> weaponScope_;

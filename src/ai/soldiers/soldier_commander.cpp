@@ -212,7 +212,17 @@ void AISoldierCommander::DecisionStep() {
   } else if (currentTarget()) {
     reportedNoTarget_ = false;
   }
-  if (!forcedGoingToDestination) {
+  // Without a navigation mesh under it the soldier cannot go anywhere: it keeps its movement
+  // decision and fights from where it stands.
+  engine::NavAgent* a = agent();
+  const bool onMesh = !a || a->isOnNavMesh();
+  if (!onMesh && !reportedNoNavMesh_) {
+    reportedNoNavMesh_ = true;
+    engine::Debug::Log("Soldier " + gameObject()->name() + " finds no navigation mesh; it keeps its last decision");
+  } else if (onMesh) {
+    reportedNoNavMesh_ = false;
+  }
+  if (!forcedGoingToDestination && onMesh) {
     ConsiderCapturingControlZone();
     switch (currentState) {
       case AISoldierState::CoverForShootAttack:
@@ -236,7 +246,7 @@ void AISoldierCommander::DecisionStep() {
   UpdateThrowingGrenadeBehaviour();
   UpdateSprintingBehaviour();
   UpdateEvadingBehaviour();
-  FixOverlap();
+  if (onMesh) FixOverlap();
   tookDamage = false;
 }
 

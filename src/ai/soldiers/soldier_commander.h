@@ -211,6 +211,7 @@ class AISoldierCommander : public engine::Behaviour {
   CoverPointValidationDelegate coverPointValidationHandler_;
   bool subscribed_ = false;
   bool reportedNoTarget_ = false;
+  bool reportedNoNavMesh_ = false;
 };
 
 }  // namespace Korvane

@@ -1,5 +1,6 @@
 #include "gameserver/hosting/hosting_types.h"
 
+#include "ai/soldiers/soldier_types.h"
 #include "character/animation/animator_events.h"
 #include "character/player/player_input.h"
 #include "combat/combat_types.h"
@@ -46,6 +47,8 @@ void RegisterHostingTypes() {
   RegisterCombatTypes();
   // The hub scene's parts and its rule kind, read with the modes' rules.
   RegisterSafeZoneTypes();
+  // The computer-driven fill-ins of the player-against-player modes.
+  RegisterSoldierTypes();
 }
 
 }  // namespace Korvane

@@ -22,6 +22,7 @@
 #include "combat/body_part.h"
 #include "content/items/progression.h"
 #include "combat/weapon_motor.h"
+#include "engine/core/debug.h"
 #include "engine/core/game_object.h"
 #include "engine/nav/nav_agent.h"
 #include "engine/physics/collider.h"
@@ -784,6 +785,25 @@ TEST_F(CooperativeRun, EachSoldierTakesCoverAtItsFirstStepOnDistinctPointsInside
   EXPECT_NE(a->targetCoverPointInfo(), b->targetCoverPointInfo());
   EXPECT_EQ(ca->currentState, Korvane::AISoldierState::CoverForShootAttack);
   EXPECT_EQ(cb->currentState, Korvane::AISoldierState::CoverForShootAttack);
+}
+
+// A soldier on no navigation mesh cannot go anywhere: it keeps its movement decision (the
+// first step with a target would have turned it to cover), says so once, and sends the agent
+// nowhere; its combat behaviours still run.
+TEST_F(CooperativeRun, OnNoNavigationMeshASoldierKeepsItsDecisionAndSaysSoOnce) {
+  engine::NavMesh::RemoveNavMeshData(mesh);
+  mesh = {};
+  engine::LogCapture logs;
+  Korvane::AISoldierController* a = Spawn({2, 0, 1.5f});
+  ASSERT_TRUE(a);
+  Korvane::AISoldierCommander* c = a->GetComponent<Korvane::AISoldierCommander>();
+  ASSERT_TRUE(d.RunUntil([&] { return a->GetTarget() != nullptr; }, 200));
+  for (int i = 0; i < 5; ++i) c->DecisionStep();
+  d.Steps(60, 1.0 / 30);
+  EXPECT_EQ(c->currentState, Korvane::AISoldierState::ChaseForShootAttack);
+  EXPECT_EQ(a->targetCoverPointInfo(), nullptr);
+  EXPECT_EQ(logs.Count(engine::LogSeverity::Info, "finds no navigation mesh; it keeps its last decision"), 1u);
+  EXPECT_EQ(logs.Count(engine::LogSeverity::Error, "SetDestination"), 0u);
 }
 
 TEST_F(CooperativeRun, WithoutTheTemplateTheSpawnerCreatesNothing) {
