@@ -22,6 +22,9 @@
 #include "masterserver/docdb/open_database.h"
 #include "masterserver/modules/hrx_security.h"
 #include "masterserver/modules/korvane_program.h"
+#include "masterserver/modules/rooms/room_access_packets.h"
+#include "masterserver/modules/rooms/room_options.h"
+#include "masterserver/modules/testing/wire_ints.h"
 #include "masterserver/net/hrx_op_codes.h"
 #include "masterserver/net/serialization_extensions.h"
 
@@ -136,6 +139,33 @@ TEST_F(ProgramTest, TheHubsClanTeamAndRegionChannelsAreTheirMembersOnly) {
     }
   }
   EXPECT_EQ(AskOutside(master, bob, HrxOpCodes::JoinChannel, TextBytes("World")).status, ResponseStatus::Success);
+
+  // A player admitted to a room is in its region channel; the other is not.
+  Client& server = master.Connect();
+  ASSERT_EQ(AskOutside(master, server, HrxOpCodes::RequestPermissionLevel, TextBytes("game-server-key")).status,
+            ResponseStatus::Success);
+  server.socket->SetHandler(HrxOpCodes::ProvideRoomAccessCheck, [](const Vessik::Networking::IncommingMessagePtr& m) {
+    ms::RoomAccessProvideCheckPacket check;
+    m->Deserialize(check);
+    ms::RoomAccessPacket access;
+    access.Token = "token-" + check.Username;
+    access.RoomId = check.RoomId;
+    m->Respond(access, ResponseStatus::Success);
+  });
+  const Answer registered = AskOutside(master, server, HrxOpCodes::RegisterRoom, ms::RoomOptions{}.ToBytes());
+  ASSERT_EQ(registered.status, ResponseStatus::Success) << registered.Text();
+  const std::int32_t roomId = ms::Testing::Int32Of(registered.data);
+  ms::RoomAccessRequestPacket request;
+  request.RoomId = roomId;
+  ASSERT_EQ(AskOutside(master, ann, HrxOpCodes::GetRoomAccess, request.ToBytes()).status, ResponseStatus::Success);
+  ms::RoomAccessValidatePacket validate;
+  validate.RoomId = roomId;
+  validate.Token = "token-guest_ann";
+  ASSERT_EQ(AskOutside(master, server, HrxOpCodes::ValidateRoomAccess, validate.ToBytes()).status,
+            ResponseStatus::Success);
+  const std::string region = "Region_" + std::to_string(roomId);
+  EXPECT_EQ(AskOutside(master, ann, HrxOpCodes::JoinChannel, TextBytes(region)).status, ResponseStatus::Success);
+  EXPECT_EQ(AskOutside(master, bob, HrxOpCodes::JoinChannel, TextBytes(region)).Text(), "NP");
 }
 
 TEST_F(ProgramTest, AMissingContentFolderStopsTheStartWithAClearLine) {
