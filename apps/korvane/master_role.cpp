@@ -84,10 +84,15 @@ ms::Mailer* AddMailer(engine::GameObject& object, const ms::MasterSmtpSettings& 
   return mailer;
 }
 
-// A region channel ("KRM_Region_" and a room id) belongs to the players of that room; team and
-// matching-room channels belong to their members, as the matching family knows them.
+// The hub's name of a region channel, beside the "KRM_" one.
+constexpr const char* kHubRegionChannelPrefix = "Region_";
+
+// A region channel ("KRM_Region_" or "Region_", and a room id) belongs to the players of that
+// room; team and matching-room channels belong to their members, as the matching family knows
+// them.
 bool IsChannelMember(ms::RoomsModule& rooms, ms::IUserExtension& user, const std::string& channel) {
-  const std::string prefix = ms::ChatModule::RegionChannelPrefix;
+  std::string_view prefix = ms::ChatModule::RegionChannelPrefix;
+  if (channel.rfind(prefix, 0) != 0) prefix = kHubRegionChannelPrefix;
   if (channel.rfind(prefix, 0) != 0) return false;
   const auto roomId = ms::HrxArgs::ParseInt32(channel.substr(prefix.size()));
   if (!roomId) return false;
@@ -255,6 +260,16 @@ bool StartMaster(MasterProcess& process) {
         matching && matching->IsChannelMember(user.Username(), channel))
       return true;
     return IsChannelMember(*rooms, user, channel);
+  };
+  // The hub's channels of teams, regions and clans are the game's, so the master names them.
+  chat->RestrictedPrefixes = {Korvane::GameOps::MatchingOpsModule::HubTeamChannelPrefix, kHubRegionChannelPrefix,
+                              Korvane::GameOps::ClanOpsModule::ChatChannelPrefix};
+  // Clan members are in the store only.
+  chat->IsMemberAsync = [object](ms::IUserExtension& user, const std::string& channel,
+                                 ms::ChatModule::MembershipAnswer answer) {
+    auto* clans = object->GetComponent<Korvane::GameOps::ClanOpsModule>();
+    if (!clans) return answer(false);
+    clans->IsChannelMember(user.Username(), channel, std::move(answer));
   };
   object->AddComponent<Korvane::FiberModule>();
   auto* profiles = object->AddComponent<ms::ProfilesModule>();

@@ -204,7 +204,7 @@ bool MatchingOpsModule::IsChannelMember(const std::string& username, const std::
     if (channel.size() <= text.size() || channel.compare(0, text.size(), text) != 0) return std::nullopt;
     return channel.substr(text.size());
   };
-  if (const auto team = suffix(TeamChannelPrefix)) {
+  if (auto team = suffix(TeamChannelPrefix); team || (team = suffix(HubTeamChannelPrefix))) {
     const auto id = DecimalValue<std::uint64_t>(&*team, UINT64_MAX);
     return id && *id != 0 && TeamOf(username) == *id;
   }

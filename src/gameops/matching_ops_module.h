@@ -157,9 +157,11 @@ class MatchingOpsModule final : public GameOpsFamily {
   std::optional<MatchingRoomStatus> MatchingStatus(std::int32_t matchingRoomId) const;
   std::uint64_t TeamOf(const std::string& username) const;
 
-  // The chat channels of teams ("KRM_TEAM_" and the team id) and of matching rooms
-  // ("KRM_ROOM_" and the room id) belong to their members; false for every other channel.
+  // The chat channels of teams ("KRM_TEAM_" and the team id, or the hub's "Team_" and the
+  // same id) and of matching rooms ("KRM_ROOM_" and the room id) belong to their members;
+  // false for every other channel.
   static constexpr const char* TeamChannelPrefix = "KRM_TEAM_";
+  static constexpr const char* HubTeamChannelPrefix = "Team_";
   static constexpr const char* RoomChannelPrefix = "KRM_ROOM_";
   bool IsChannelMember(const std::string& username, const std::string& channel) const;
 

@@ -504,6 +504,29 @@ void FriendsOpsModule::OnDestroy() {
 
 // ==== clans ======================================================================================
 
+void ClanOpsModule::IsChannelMember(const std::string& username, const std::string& channel,
+                                    std::function<void(bool)> answer) {
+  const std::string_view prefix(ChatChannelPrefix);
+  if (!store_ || channel.size() <= prefix.size() || channel.compare(0, prefix.size(), prefix) != 0)
+    return answer(false);
+  GameOpsModule& core = Core();
+  // The store blocks, so the look-up waits its turn on the user's strand like a request.
+  core.RunForUser(username, [&core, username, clanKey = Key(channel.substr(prefix.size())),
+                             answer = std::move(answer)](GameOpsModule::Outcome& outcome) mutable {
+    bool member = false;
+    try {
+      SocialStore store(std::shared_ptr<DocDb::Database>(std::shared_ptr<DocDb::Database>{}, &core.Store().Database()));
+      const auto membership = store.Membership(username);
+      const auto of = membership ? MembershipOf(*membership) : std::nullopt;
+      const auto clan = of ? store.Clan(of->clanId) : std::nullopt;
+      member = clan && SameName((*clan)["clanname"], clanKey);
+    } catch (const std::exception& error) {
+      core.Logger().Error(std::string("clan channel membership: ") + error.what());
+    }
+    outcome.Finally([member, answer = std::move(answer)](bool durable) { answer(member && durable); });
+  });
+}
+
 void ClanOpsModule::Register(GameOpsModule& core) {
   store_ = std::make_unique<SocialStore>(core.Database);
   store_->Setup();

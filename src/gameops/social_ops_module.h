@@ -67,6 +67,13 @@ class ClanOpsModule final : public GameOpsFamily {
   static constexpr std::size_t kNameMaxChars = 16;
   static constexpr std::size_t kDescriptionMaxBytes = 140;
 
+  // A clan's chat channel: "Clan_" and the clan's name.
+  static constexpr const char* ChatChannelPrefix = "Clan_";
+  // Main thread: asks the store, on the user's strand, whether the user is a member of the
+  // clan whose channel that is; `answer` runs on the main thread, false when the store could
+  // not tell.
+  void IsChannelMember(const std::string& username, const std::string& channel, std::function<void(bool)> answer);
+
  protected:
   void Register(GameOpsModule& core) override;
 

@@ -13,6 +13,8 @@
 #include <random>
 #include <set>
 
+#include "playerdata/clan_data.h"
+#include "playerdata/clan_packets.h"
 #include "playerdata/player_data.h"
 #include "engine/testing/free_port.h"
 #include "game_ops_fixture.h"
@@ -20,6 +22,9 @@
 #include "masterserver/docdb/open_database.h"
 #include "masterserver/modules/hrx_security.h"
 #include "masterserver/modules/korvane_program.h"
+#include "masterserver/modules/rooms/room_access_packets.h"
+#include "masterserver/modules/rooms/room_options.h"
+#include "masterserver/modules/testing/wire_ints.h"
 #include "masterserver/net/hrx_op_codes.h"
 #include "masterserver/net/serialization_extensions.h"
 
@@ -107,6 +112,60 @@ TEST_F(ProgramTest, ANewGuestCompletesTheSignInChain) {
   }
   // Nothing the client sends is logged with its content.
   EXPECT_EQ(program_.text.find("guest_ann"), std::string::npos) << program_.text;
+}
+
+// The master's chat as the program wires it: the hub's clan, team and region channels are
+// their members' only, the clan's members found in the store.
+TEST_F(ProgramTest, TheHubsClanTeamAndRegionChannelsAreTheirMembersOnly) {
+  Start();
+  ms::Testing::MasterFixture master({.externalPort = port_});
+  Client& ann = Guest(master, "guest_ann");
+  Client& bob = Guest(master, "guest_bob");
+  for (Client* client : {&ann, &bob})
+    ASSERT_EQ(AskOutside(master, *client, Op::GetPlayerData, TextBytes(client->username)).status,
+              ResponseStatus::Success);
+  Vessik::MasterServer::ClanDetailPacket detail;
+  detail.clanName = "Wolves";
+  detail.clanStatus = static_cast<std::uint32_t>(ClanStatus::Open);
+  ASSERT_EQ(AskOutside(master, ann, Op::CreateClan, detail.ToBytes()).status, ResponseStatus::Success);
+
+  EXPECT_EQ(AskOutside(master, ann, HrxOpCodes::JoinChannel, TextBytes("Clan_Wolves")).status,
+            ResponseStatus::Success);
+  for (const char* channel : {"Clan_Wolves", "Team_1", "Region_1", "KRM_TEAM_1"}) {
+    for (const std::int16_t code : {HrxOpCodes::JoinChannel, HrxOpCodes::GetUsersInChannel}) {
+      const Answer refused = AskOutside(master, bob, code, TextBytes(channel));
+      EXPECT_EQ(refused.status, ResponseStatus::Unauthorized) << channel << " " << code;
+      EXPECT_EQ(refused.Text(), "NP") << channel << " " << code;
+    }
+  }
+  EXPECT_EQ(AskOutside(master, bob, HrxOpCodes::JoinChannel, TextBytes("World")).status, ResponseStatus::Success);
+
+  // A player admitted to a room is in its region channel; the other is not.
+  Client& server = master.Connect();
+  ASSERT_EQ(AskOutside(master, server, HrxOpCodes::RequestPermissionLevel, TextBytes("game-server-key")).status,
+            ResponseStatus::Success);
+  server.socket->SetHandler(HrxOpCodes::ProvideRoomAccessCheck, [](const Vessik::Networking::IncommingMessagePtr& m) {
+    ms::RoomAccessProvideCheckPacket check;
+    m->Deserialize(check);
+    ms::RoomAccessPacket access;
+    access.Token = "token-" + check.Username;
+    access.RoomId = check.RoomId;
+    m->Respond(access, ResponseStatus::Success);
+  });
+  const Answer registered = AskOutside(master, server, HrxOpCodes::RegisterRoom, ms::RoomOptions{}.ToBytes());
+  ASSERT_EQ(registered.status, ResponseStatus::Success) << registered.Text();
+  const std::int32_t roomId = ms::Testing::Int32Of(registered.data);
+  ms::RoomAccessRequestPacket request;
+  request.RoomId = roomId;
+  ASSERT_EQ(AskOutside(master, ann, HrxOpCodes::GetRoomAccess, request.ToBytes()).status, ResponseStatus::Success);
+  ms::RoomAccessValidatePacket validate;
+  validate.RoomId = roomId;
+  validate.Token = "token-guest_ann";
+  ASSERT_EQ(AskOutside(master, server, HrxOpCodes::ValidateRoomAccess, validate.ToBytes()).status,
+            ResponseStatus::Success);
+  const std::string region = "Region_" + std::to_string(roomId);
+  EXPECT_EQ(AskOutside(master, ann, HrxOpCodes::JoinChannel, TextBytes(region)).status, ResponseStatus::Success);
+  EXPECT_EQ(AskOutside(master, bob, HrxOpCodes::JoinChannel, TextBytes(region)).Text(), "NP");
 }
 
 TEST_F(ProgramTest, AMissingContentFolderStopsTheStartWithAClearLine) {

@@ -108,6 +108,10 @@ TEST_F(TeamsTest, InvitationsMakeATeamWhoseChangesArePushedToEveryone) {
   EXPECT_FALSE(fx.matching->IsChannelMember("bob", channel + "0"));
   EXPECT_FALSE(fx.matching->IsChannelMember("bob", "KRM_TEAM_"));
   EXPECT_FALSE(fx.matching->IsChannelMember("bob", "KRM_ROOM_0"));
+  // The hub names the same channel "Team_" and the id.
+  EXPECT_TRUE(fx.matching->IsChannelMember("bob", "Team_" + std::to_string(founded.id)));
+  EXPECT_FALSE(fx.matching->IsChannelMember("cid", "Team_" + std::to_string(founded.id)));
+  EXPECT_FALSE(fx.matching->IsChannelMember("bob", "Team_"));
 
   // The leader leaves: a team of one dissolves and both are told they are in none.
   ASSERT_EQ(game.Ask(ann, Op::LeaveTeam).status, ResponseStatus::Success);

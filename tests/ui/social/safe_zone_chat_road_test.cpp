@@ -7,6 +7,7 @@
 #include "client/session/chat_room_manager.h"
 #include "client/session/korvane_clan_manager.h"
 #include "engine/net/network_writer.h"
+#include "masterserver/net/hrx.h"
 #include "playerdata/korvane_op_code.h"
 #include "social_test_support.h"
 
@@ -163,6 +164,12 @@ std::vector<std::uint8_t> ClanInfoPush(const std::optional<std::string>& clannam
 }
 
 TEST_F(SafeZoneChatRoad, TheClanRoomFollowsTheClanPushes) {
+  // The clan pushes are scripted and the store holds no clan of Ann's: the master is told
+  // she is in each clan they name, as she would be.
+  chat->IsMemberAsync = [](Vessik::MasterServer::IUserExtension& user, const std::string&,
+                           Vessik::MasterServer::ChatModule::MembershipAnswer answer) {
+    answer(user.Username() == "Ann");
+  };
   auto& ann = SignedIn("Ann");
   HubChat(ann);
   ann.Do([] {
@@ -253,6 +260,10 @@ TEST_F(SafeZoneChatRoad, FoundingAClanInTheHubJoinsItsChannelAndResigningLeavesI
 }
 
 TEST_F(SafeZoneChatRoad, ATeamChannelThatCouldNotBeJoinedIsTriedAgainOnTheNextPush) {
+  // The team push is scripted: the master is told Ann is in team 9, as she would be.
+  chat->IsMember = [](Vessik::MasterServer::IUserExtension& user, const std::string& channel) {
+    return user.Username() == "Ann" && channel == "Team_9";
+  };
   auto& ann = f.NewClient();
   ann.Do([] {
     Vessik::MasterServer::HrxChatClient::Install();
@@ -272,6 +283,85 @@ TEST_F(SafeZoneChatRoad, ATeamChannelThatCouldNotBeJoinedIsTriedAgainOnTheNextPu
   EXPECT_TRUE(Members("Team_9").empty());
   push();
   ASSERT_TRUE(f.Pump([&] { return Members("Team_9") == Strings{"Ann"}; }));
+}
+
+// What a signed-in player's own chat client gets from the master, bypassing the hub's services.
+socialtest::Outcome ChatAsk(Korvane::Testing::ClientWorld& client, Korvane::Testing::SessionFixture& f,
+                            const std::function<void(Vessik::MasterServer::HrxChatClient&,
+                                                     Vessik::MasterServer::HrxChatClient::SuccessCallback)>& request) {
+  socialtest::Outcome outcome;
+  client.Do([&] {
+    auto chat = Vessik::MasterServer::Hrx::Client().Get<Vessik::MasterServer::HrxChatClient>();
+    ASSERT_TRUE(chat);
+    request(*chat, [&outcome](bool ok, const std::optional<std::string>& error) {
+      outcome.done = true;
+      outcome.ok = ok;
+      outcome.error = error.value_or("");
+    });
+  });
+  EXPECT_TRUE(f.Pump([&] { return outcome.done; }));
+  return outcome;
+}
+
+TEST_F(SafeZoneChatRoad, AStrangerIsRefusedTheTeamRegionAndClanChannelsItsMembersJoin) {
+  auto& ann = SignedIn("Ann");
+  auto& bob = SignedIn("Bob");
+  auto& eve = SignedIn("Eve");
+  HubChat(ann);
+  HubChat(bob);
+  ann.Do([] { engine::GameObject::Create("ChatRooms")->AddComponent<Korvane::ChatRoomManager>(); });
+
+  // Ann and Bob make a team, whose channel both join; Ann founds a clan and joins its channel.
+  ASSERT_TRUE(Ask(ann, [](Korvane::SuccessCallback c) { KGM::SendTeamMemberInvitation("Bob", std::move(c)); }).ok);
+  socialtest::Outcome accepted;
+  ASSERT_TRUE(f.Pump([&] {
+    if (!accepted.done) bob.Do([&] { KGM::AcceptTeamMemberInvitation(accepted.Callback()); });
+    return accepted.done;
+  }));
+  ASSERT_TRUE(accepted.ok) << accepted.error;
+  std::string team;
+  ASSERT_TRUE(f.Pump([&] {
+    team = ann.Get([] { return SafeZoneGameChatDataCenter::instance()->joinRoomName(); });
+    return !team.empty() && Members(team).size() == 2;
+  }));
+  ASSERT_EQ(team.rfind("Team_", 0), 0U);
+  ASSERT_TRUE(Ask(ann, [](Korvane::SuccessCallback c) {
+                Korvane::KorvaneClanManager::SendCreateClanRequest("Wolves", "", 0, 0, 0, Korvane::ClanStatus::Open,
+                                                                   std::move(c));
+              }).ok);
+  ASSERT_TRUE(f.Pump([&] { return Members("Clan_Wolves") == Strings{"Ann"}; }));
+
+  // Eve, in neither, asks for them by name; so does Bob for the clan he is not in.
+  using Chat = Vessik::MasterServer::HrxChatClient;
+  const std::vector<std::pair<Korvane::Testing::ClientWorld*, std::string>> refused = {
+      {&eve, team}, {&eve, "Clan_Wolves"}, {&eve, "Region_1"}, {&bob, "Clan_Wolves"}};
+  for (const auto& [client, channel] : refused) {
+    const auto join = ChatAsk(*client, f, [&](Chat& chat, Chat::SuccessCallback c) { chat.JoinChannel(channel, c); });
+    EXPECT_FALSE(join.ok) << channel;
+    EXPECT_EQ(join.error, "NP") << channel;
+    EXPECT_EQ(ChatAsk(*client, f, [&](Chat& chat, Chat::SuccessCallback c) { chat.SetDefaultChannel(channel, c); }).error,
+              "NP")
+        << channel;
+    bool listed = false;
+    std::string error;
+    std::vector<std::string> users;
+    client->Do([&] {
+      Vessik::MasterServer::Hrx::Client().Get<Chat>()->GetUsersInChannel(
+          channel, [&](const std::vector<std::string>& list, const std::optional<std::string>& e) {
+            listed = true;
+            users = list;
+            error = e.value_or("");
+          });
+    });
+    ASSERT_TRUE(f.Pump([&] { return listed; }));
+    EXPECT_TRUE(users.empty()) << channel;
+    EXPECT_EQ(error, "NP") << channel;
+  }
+  EXPECT_EQ(Members(team).size(), 2U);
+  EXPECT_EQ(Members("Clan_Wolves"), Strings{"Ann"});
+  EXPECT_TRUE(Members("Region_1").empty());
+  // The open channels stay open to her.
+  EXPECT_TRUE(ChatAsk(eve, f, [](Chat& chat, Chat::SuccessCallback c) { chat.JoinChannel("World", c); }).ok);
 }
 
 }  // namespace

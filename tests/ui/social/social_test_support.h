@@ -17,6 +17,7 @@
 #include "engine/core/game_object.h"
 #include "engine/scene/scene_document.h"
 #include "gameops/matching_ops_module.h"
+#include "gameops/social_ops_module.h"
 #include "masterserver/modules/chat/chat_module.h"
 #include "masterserver/net/hrx_chat_client.h"
 #include "ui/social/safe_zone_chat.h"
@@ -62,6 +63,15 @@ class ChatRoad : public ::testing::Test {
           chat->IsMember = [&object](Vessik::MasterServer::IUserExtension& user, const std::string& channel) {
             auto* matching = object.GetComponent<Korvane::GameOps::MatchingOpsModule>();
             return matching && matching->IsChannelMember(user.Username(), channel);
+          };
+          // As the master wires them: the hub's team, region and clan channels are members only.
+          chat->RestrictedPrefixes = {Korvane::GameOps::MatchingOpsModule::HubTeamChannelPrefix, "Region_",
+                                      Korvane::GameOps::ClanOpsModule::ChatChannelPrefix};
+          chat->IsMemberAsync = [&object](Vessik::MasterServer::IUserExtension& user, const std::string& channel,
+                                          Vessik::MasterServer::ChatModule::MembershipAnswer answer) {
+            auto* clans = object.GetComponent<Korvane::GameOps::ClanOpsModule>();
+            if (!clans) return answer(false);
+            clans->IsChannelMember(user.Username(), channel, std::move(answer));
           };
         }) {}
 

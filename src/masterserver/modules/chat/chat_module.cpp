@@ -91,6 +91,12 @@ bool ChatModule::IsRestrictedChannelName(const std::string& name) {
          StartsWith(name, RegionChannelPrefix);
 }
 
+bool ChatModule::IsRestricted(const std::string& name) const {
+  return IsRestrictedChannelName(name) ||
+         std::any_of(RestrictedPrefixes.begin(), RestrictedPrefixes.end(),
+                     [&name](const std::string& prefix) { return !prefix.empty() && StartsWith(name, prefix); });
+}
+
 // ---- shared steps ----
 
 std::shared_ptr<ChatUserExtension> ChatModule::RequireUser(const IncommingMessagePtr& message) {
@@ -105,22 +111,55 @@ std::shared_ptr<ChatUserExtension> ChatModule::RequireUser(const IncommingMessag
   return peer->AddExtension<ChatUserExtension>(std::make_shared<ChatUserExtension>(std::move(user)));
 }
 
-bool ChatModule::CheckAccess(const IncommingMessagePtr& message, ChatUserExtension& user, const std::string& name) {
+void ChatModule::CheckAccess(const IncommingMessagePtr& message, const std::shared_ptr<ChatUserExtension>& user,
+                             const std::string& name,
+                             std::function<void(const std::shared_ptr<ChatUserExtension>&)> allowed) {
   if (!IsValidChannelName(name)) {
     message->Respond(SystemMsg::InvalidRequest, ResponseStatus::Invalid);
-    return false;
+    return;
   }
-  if (IsRestrictedChannelName(name) && !(IsMember && IsMember(*user.UserExtension, name))) {
+  if (!IsRestricted(name) || (IsMember && IsMember(*user->UserExtension, name))) return allowed(user);
+  if (!IsMemberAsync) {
     message->Respond(SystemMsg::NotPermitted, ResponseStatus::Unauthorized);
-    return false;
+    return;
   }
-  return true;
+  // Each look-up may cost the store a read, so one peer cannot queue them without end.
+  if (user->PendingChecks >= MaxPendingChecksPerUser) {
+    message->Respond(SystemMsg::InvalidRequest, ResponseStatus::Failed);
+    return;
+  }
+  ++user->PendingChecks;
+  std::weak_ptr<ChatModule*> weak = self_;
+  std::weak_ptr<ChatUserExtension> weakUser = user;
+  IsMemberAsync(*user->UserExtension, name,
+                [weak, weakUser, message, allowed = std::move(allowed)](bool member) {
+                  const std::shared_ptr<ChatUserExtension> chatUser = weakUser.lock();
+                  if (chatUser && chatUser->PendingChecks > 0) --chatUser->PendingChecks;
+                  if (!weak.lock() || !chatUser) return;
+                  // Gone meanwhile: nobody to answer, and joining would leave a member that
+                  // never disconnects.
+                  const std::shared_ptr<Networking::IPeer> peer = message->Peer();
+                  if (!peer || !peer->IsConnected() || peer->GetExtension<ChatUserExtension>() != chatUser) return;
+                  if (!member) {
+                    message->Respond(SystemMsg::NotPermitted, ResponseStatus::Unauthorized);
+                    return;
+                  }
+                  allowed(chatUser);
+                });
 }
 
-std::shared_ptr<ChatChannel> ChatModule::Join(const IncommingMessagePtr& message,
-                                              const std::shared_ptr<ChatUserExtension>& user,
-                                              const std::string& name) {
-  if (!CheckAccess(message, *user, name)) return nullptr;
+void ChatModule::Join(const IncommingMessagePtr& message, const std::shared_ptr<ChatUserExtension>& user,
+                      const std::string& name, std::function<void(ChatUserExtension& user, ChatChannel& channel)> joined) {
+  // Called only while the module lives: CheckAccess drops answers that come after it.
+  CheckAccess(message, user, name,
+              [this, message, name, joined = std::move(joined)](const std::shared_ptr<ChatUserExtension>& member) {
+                if (std::shared_ptr<ChatChannel> channel = JoinChecked(message, member, name)) joined(*member, *channel);
+              });
+}
+
+std::shared_ptr<ChatChannel> ChatModule::JoinChecked(const IncommingMessagePtr& message,
+                                                     const std::shared_ptr<ChatUserExtension>& user,
+                                                     const std::string& name) {
   std::shared_ptr<ChatChannel> channel = GetChannel(name);
   if (!(channel && channel->HasUser(*user)) && user->CurrentChannels.size() >= MaxChannelsPerUser) {
     message->Respond(SystemMsg::InvalidRequest, ResponseStatus::Failed);
@@ -152,7 +191,8 @@ void ChatModule::HandlePickUsername(const IncommingMessagePtr& message) {
 void ChatModule::HandleJoinChannel(const IncommingMessagePtr& message) {
   auto user = RequireUser(message);
   if (!user) return;
-  if (Join(message, user, message->AsString())) message->Respond(ResponseStatus::Success);
+  Join(message, user, message->AsString(),
+       [message](ChatUserExtension&, ChatChannel&) { message->Respond(ResponseStatus::Success); });
 }
 
 void ChatModule::HandleLeaveChannel(const IncommingMessagePtr& message) {
@@ -182,19 +222,20 @@ void ChatModule::HandleGetUsersInChannel(const IncommingMessagePtr& message) {
   auto user = RequireUser(message);
   if (!user) return;
   const std::string name = message->AsString();
-  if (!CheckAccess(message, *user, name)) return;
-  std::shared_ptr<ChatChannel> channel = GetChannel(name);
-  const std::vector<std::string> users = channel ? channel->Users() : std::vector<std::string>{};
-  message->Respond(Networking::SerializationExtensions::ToBytes(users), ResponseStatus::Success);
+  CheckAccess(message, user, name, [this, message, name](const std::shared_ptr<ChatUserExtension>&) {
+    std::shared_ptr<ChatChannel> channel = GetChannel(name);
+    const std::vector<std::string> users = channel ? channel->Users() : std::vector<std::string>{};
+    message->Respond(Networking::SerializationExtensions::ToBytes(users), ResponseStatus::Success);
+  });
 }
 
 void ChatModule::HandleSetDefaultChannel(const IncommingMessagePtr& message) {
   auto user = RequireUser(message);
   if (!user) return;
-  std::shared_ptr<ChatChannel> channel = Join(message, user, message->AsString());
-  if (!channel) return;
-  user->DefaultChannel = channel.get();
-  message->Respond(ResponseStatus::Success);
+  Join(message, user, message->AsString(), [message](ChatUserExtension& member, ChatChannel& channel) {
+    member.DefaultChannel = &channel;
+    message->Respond(ResponseStatus::Success);
+  });
 }
 
 void ChatModule::HandleChatMessage(const IncommingMessagePtr& message) {

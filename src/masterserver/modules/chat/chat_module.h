@@ -7,8 +7,9 @@
 // writes `Sender` and `ladderRank` of every line itself. Lines are held to the clients'
 // length limit here as well, and lines and channel names that are not valid UTF-8 are
 // refused, since they are passed on to other clients. Channels of a team, a matching room
-// or a region are open only to their members, as IsMember decides; every other well-formed
-// name is open to all.
+// or a region, and those named by RestrictedPrefixes, are open only to their members, as
+// IsMember (or, when it does not admit the user, IsMemberAsync) decides; every other
+// well-formed name is open to all.
 // A chat-suspended account may join and listen but not send. Main thread only.
 
 #include <cstdint>
@@ -17,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "masterserver/modules/chat/chat_channel.h"
 #include "masterserver/modules/chat/chat_user_extension.h"
@@ -45,8 +47,17 @@ class ChatModule : public ServerModuleBehaviour {
 
   // The rank written into the user's lines; unset: Undetermined.
   std::function<LadderRank(IUserExtension& user)> LadderRankOf;
-  // Whether the user belongs to a team, room or region channel; unset: nobody does.
+  // More names that only their members may join or list: the host's own channel families,
+  // which the framework does not know. Set before the first request.
+  std::vector<std::string> RestrictedPrefixes;
+  // Whether the user belongs to a restricted channel; unset: nobody does.
   std::function<bool(IUserExtension& user, const std::string& channel)> IsMember;
+  // For members that only a slow look-up knows: asked when IsMember does not admit the user;
+  // `answer` is called once, on the main thread, at once or later. Unset: IsMember decides.
+  using MembershipAnswer = std::function<void(bool member)>;
+  std::function<void(IUserExtension& user, const std::string& channel, MembershipAnswer answer)> IsMemberAsync;
+  // Membership look-ups one user may have under way; more are refused.
+  static constexpr std::size_t MaxPendingChecksPerUser = 4;
 
   // Registers the chat handlers with the host. Throws std::logic_error without an AuthModule.
   void Initialize(IServer& server) override;
@@ -56,6 +67,8 @@ class ChatModule : public ServerModuleBehaviour {
 
   static bool IsValidChannelName(const std::string& name);
   static bool IsRestrictedChannelName(const std::string& name);
+  // The built-in names and those of RestrictedPrefixes.
+  bool IsRestricted(const std::string& name) const;
 
  private:
   class Channel;
@@ -63,11 +76,16 @@ class ChatModule : public ServerModuleBehaviour {
   // The requester's chat record, made on first use; answers "YMSF" and gives null when the
   // peer is not signed in.
   std::shared_ptr<ChatUserExtension> RequireUser(const Networking::IncommingMessagePtr& message);
-  // Answers the refusal and gives false when the user may not use that channel.
-  bool CheckAccess(const Networking::IncommingMessagePtr& message, ChatUserExtension& user, const std::string& name);
-  // Joins, making the channel when needed; answers a refusal and gives null.
-  std::shared_ptr<ChatChannel> Join(const Networking::IncommingMessagePtr& message,
-                                    const std::shared_ptr<ChatUserExtension>& user, const std::string& name);
+  // Runs `allowed` (at once or once the look-up is back) when the user may use that channel;
+  // answers the refusal otherwise. A peer gone meanwhile gets neither.
+  void CheckAccess(const Networking::IncommingMessagePtr& message, const std::shared_ptr<ChatUserExtension>& user,
+                   const std::string& name, std::function<void(const std::shared_ptr<ChatUserExtension>&)> allowed);
+  // Joins, making the channel when needed, once access is checked; answers a refusal, or
+  // runs `joined` with the channel.
+  void Join(const Networking::IncommingMessagePtr& message, const std::shared_ptr<ChatUserExtension>& user,
+            const std::string& name, std::function<void(ChatUserExtension& user, ChatChannel& channel)> joined);
+  std::shared_ptr<ChatChannel> JoinChecked(const Networking::IncommingMessagePtr& message,
+                                           const std::shared_ptr<ChatUserExtension>& user, const std::string& name);
   void ChannelLeft(ChatChannel& channel);
 
   void HandlePickUsername(const Networking::IncommingMessagePtr& message);

@@ -3,6 +3,7 @@
 // and the one that lines without a receiver go to. The channels keep these fields in step
 // as the user joins and leaves; the record refers to them without owning them.
 
+#include <cstddef>
 #include <memory>
 #include <set>
 #include <string>
@@ -24,6 +25,8 @@ class ChatUserExtension {
   std::shared_ptr<IUserExtension> UserExtension;
   std::string Username;
   Networking::IPeer& Peer;
+  // Membership look-ups under way for this user.
+  std::size_t PendingChecks = 0;
 
   // Read from the account each time, so a suspension takes effect at once.
   bool IsForbidden() const;

@@ -4,6 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -315,6 +317,145 @@ TEST_F(ChatModuleTest, AChatSuspendedAccountListensButCannotSend) {
   ASSERT_TRUE(master.Pump([&] { return bob.lines.size() == 1; }));
   Sync(ann);
   EXPECT_EQ(ann.lines.size(), 1u);
+}
+
+// The host's own families of members-only names, and members only a slow look-up knows.
+class ChatHostChannelsTest : public ChatFixture {
+ protected:
+  struct Asked {
+    std::string user;
+    std::string channel;
+    ChatModule::MembershipAnswer answer;
+  };
+
+  ChatHostChannelsTest() {
+    module->RestrictedPrefixes = {"Team_", "Region_", "Clan_"};
+    module->IsMember = [](IUserExtension& user, const std::string& channel) {
+      return user.Username() == "ann" && channel.rfind("Clan_", 0) != 0;
+    };
+  }
+  void Slow() {
+    module->IsMemberAsync = [this](IUserExtension& user, const std::string& channel,
+                                   ChatModule::MembershipAnswer answer) {
+      asked.push_back({user.Username(), channel, std::move(answer)});
+    };
+  }
+
+  // Starts the operation, and once the look-up is asked (the request waiting meanwhile)
+  // answers it with `member`.
+  Outcome Answered(const std::function<void(HrxChatClient::SuccessCallback)>& operation, bool member) {
+    std::optional<Outcome> got;
+    const std::size_t before = asked.size();
+    operation([&](bool ok, const std::optional<std::string>& error) { got = Outcome{ok, error.value_or("")}; });
+    EXPECT_TRUE(master.Pump([&] { return asked.size() > before; }));
+    if (asked.size() == before) return Outcome{false, "not asked"};
+    EXPECT_FALSE(got.has_value()) << "answered before the look-up";
+    asked.back().answer(member);
+    master.Pump([&] { return got.has_value(); });
+    return got.value_or(Outcome{false, "no answer"});
+  }
+  std::vector<std::string> AnsweredList(ChatUser& user, const std::string& channel, bool member, std::string* error) {
+    std::optional<std::vector<std::string>> got;
+    const std::size_t before = asked.size();
+    user.chat->GetUsersInChannel(channel, [&](const std::vector<std::string>& list, const std::optional<std::string>& e) {
+      got = list;
+      *error = e.value_or("");
+    });
+    EXPECT_TRUE(master.Pump([&] { return asked.size() > before; }));
+    if (asked.size() == before) return {};
+    asked.back().answer(member);
+    master.Pump([&] { return got.has_value(); });
+    return got.value_or(std::vector<std::string>{});
+  }
+
+  std::vector<Asked> asked;
+};
+
+TEST_F(ChatHostChannelsTest, TheHostsPrefixesAreMembersOnlyAsTheBuiltInOnes) {
+  ChatUser& ann = SignIn("ann");
+  ChatUser& bob = SignIn("bob");
+  for (const char* channel : {"Team_7", "Region_12", "KRM_TEAM_7"}) {
+    EXPECT_TRUE(Join(ann, channel).ok) << channel;
+    EXPECT_EQ(Join(bob, channel).error, "NP") << channel;
+    EXPECT_EQ(Call([&](auto done) { bob.chat->SetDefaultChannel(channel, done); }).error, "NP") << channel;
+    std::string error;
+    EXPECT_THAT(ListOf([&](auto done) { bob.chat->GetUsersInChannel(channel, done); }, &error), IsEmpty());
+    EXPECT_EQ(error, "NP") << channel;
+  }
+  // Without a slow look-up, IsMember alone decides.
+  EXPECT_EQ(Join(ann, "Clan_Ann").error, "NP");
+  // Only the prefixes: names that merely look alike stay open.
+  for (const char* open : {"World", "Clan of Ann", "Teams", "team_7"}) EXPECT_TRUE(Join(bob, open).ok) << open;
+  EXPECT_THAT(MyChannels(ann), ElementsAre("KRM_TEAM_7", "Region_12", "Team_7"));
+}
+
+TEST_F(ChatHostChannelsTest, ASlowLookUpAnswersJoinsListsAndDefaultsWhenItComesBack) {
+  Slow();
+  ChatUser& ann = SignIn("ann");
+  ChatUser& bob = SignIn("bob");
+  ASSERT_TRUE(Answered([&](auto done) { ann.chat->JoinChannel("Clan_Ann", done); }, true).ok);
+  ASSERT_EQ(asked.size(), 1U);
+  EXPECT_EQ(asked[0].user, "ann");
+  EXPECT_EQ(asked[0].channel, "Clan_Ann");
+  EXPECT_THAT(module->GetChannel("Clan_Ann")->Users(), ElementsAre("ann"));
+
+  const Outcome refused = Answered([&](auto done) { bob.chat->JoinChannel("Clan_Ann", done); }, false);
+  EXPECT_FALSE(refused.ok);
+  EXPECT_EQ(refused.error, "NP");
+  EXPECT_EQ(Answered([&](auto done) { bob.chat->SetDefaultChannel("Clan_Ann", done); }, false).error, "NP");
+  std::string error;
+  EXPECT_THAT(AnsweredList(bob, "Clan_Ann", false, &error), IsEmpty());
+  EXPECT_EQ(error, "NP");
+  EXPECT_TRUE(ann.joined.empty()) << "bob never joined";
+  EXPECT_EQ(Say(bob, "Clan_Ann", "hi").error, "NP");
+
+  EXPECT_THAT(AnsweredList(ann, "Clan_Ann", true, &error), ElementsAre("ann"));
+  EXPECT_EQ(error, "");
+  ASSERT_TRUE(Answered([&](auto done) { ann.chat->SetDefaultChannel("Clan_Ann", done); }, true).ok);
+  ASSERT_TRUE(Say(ann, "", "to my clan").ok);
+  Sync(ann);
+  ASSERT_EQ(ann.lines.size(), 1U);
+  EXPECT_EQ(ann.lines[0].Receiver, "Clan_Ann");
+
+  // Members IsMember admits are not looked up; names that are not restricted neither.
+  const std::size_t before = asked.size();
+  EXPECT_TRUE(Join(ann, "Team_7").ok);
+  EXPECT_TRUE(Join(bob, "World").ok);
+  EXPECT_EQ(asked.size(), before);
+}
+
+TEST_F(ChatHostChannelsTest, APeerGoneBeforeTheAnswerIsDroppedQuietly) {
+  Slow();
+  ChatUser& ann = SignIn("ann");
+  ChatUser& bob = SignIn("bob");
+  ASSERT_TRUE(Join(ann, "World").ok);
+  ASSERT_TRUE(Join(bob, "World").ok);
+  ann.chat->JoinChannel("Clan_Ann", [](bool, const std::optional<std::string>&) {});
+  ASSERT_TRUE(master.Pump([&] { return asked.size() == 1; }));
+  ann.client->socket->Disconnect();
+  ASSERT_TRUE(master.Pump([&] { return !bob.left.empty(); }));
+  asked[0].answer(true);
+  EXPECT_EQ(module->GetChannel("Clan_Ann"), nullptr);
+  EXPECT_THAT(module->GetChannel("World")->Users(), ElementsAre("bob"));
+}
+
+TEST_F(ChatHostChannelsTest, AUserHasAtMostFourLookUpsUnderWay) {
+  Slow();
+  ChatUser& bob = SignIn("bob");
+  std::vector<std::optional<Outcome>> got(ChatModule::MaxPendingChecksPerUser + 1);
+  for (std::size_t i = 0; i < got.size(); ++i) {
+    bob.chat->JoinChannel("Clan_" + std::to_string(i), [&got, i](bool ok, const std::optional<std::string>& error) {
+      got[i] = Outcome{ok, error.value_or("")};
+    });
+  }
+  ASSERT_TRUE(master.Pump([&] { return got.back().has_value(); }));
+  EXPECT_EQ(got.back()->error, "IR");
+  ASSERT_EQ(asked.size(), ChatModule::MaxPendingChecksPerUser);
+  for (Asked& look : asked) look.answer(true);
+  ASSERT_TRUE(master.Pump([&] { return std::all_of(got.begin(), got.end(), [](auto& o) { return o.has_value(); }); }));
+  for (std::size_t i = 0; i + 1 < got.size(); ++i) EXPECT_TRUE(got[i]->ok) << i;
+  // Answered, they no longer count.
+  EXPECT_TRUE(Answered([&](auto done) { bob.chat->JoinChannel("Clan_more", done); }, true).ok);
 }
 
 }  // namespace
