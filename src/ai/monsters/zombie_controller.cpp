@@ -86,27 +86,7 @@ void ZombieController::Update() {
     timeAfterDead = isDead ? timeAfterDead + frameTime : 0.0f;
     const bool visible = IsVisible();
     const bool inSight = InSight();
-    SoldierLodView view;
-    view.killerOfLocalPlayer = IsKillerOfLocalPlayer();
-    view.visible = visible;
-    view.inSight = inSight;
-    view.wasVisible = wasVisible;
-    view.wasInSight = wasInSight;
-    view.updatedOnce = updatedOnce;
-    view.ragdolled = ragdolled();
-    engine::Animator* a = cAnimator();
-    view.animatorAlwaysAnimates = a && a->cullingMode == engine::AnimatorCullingMode::AlwaysAnimate;
-    view.timeAfterDead = timeAfterDead;
-    view.interpolationEndTime = interpolationEndTime;
-    view.now = engine::Time::time();
-    UnitUpdateManager* m = updateManager();
-    const SoldierLodDecision d = SoldierLodRules::Decide(*this, view, m ? m->GetMaxLodLevel() : 0);
-    if (d.updateAtOnce) HandleUpdate(0, -1);
-    if (d.recordRig)
-      if (QeOptimization::RigInterpolator* rig = rigInterpolator.Get()) rig->RecordRig();
-    if (d.registers) Register(d.cancelExisting, d.level);
-    wasVisible = visible;
-    wasInSight = inSight;
+    ApplyClientLod(*this, visible, inSight);
   }
   if (hasAuthority()) UpdateAgentReachingDestination();
 }

@@ -79,6 +79,8 @@ class ZombieController : public ZombieAnimator, public SoldierLodSettings {
   void FixedUpdate() override;
 
  private:
+  template <class C>
+  friend void ApplyClientLod(C& c, bool visible, bool inSight);
   void Register(bool cancelExisting, int level);
 
   engine::Ref<UnitUpdateManager> updateManager_;

@@ -102,27 +102,7 @@ void AISoldierController::Update() {
     bool visible = IsVisible();
     if (visible && !important) visible = !IsCulled();
     const bool inSight = visible && !important ? LineOfSight() || animator.isAnimatorMatching : visible;
-    SoldierLodView view;
-    view.killerOfLocalPlayer = IsKillerOfLocalPlayer();
-    view.visible = visible;
-    view.inSight = inSight;
-    view.wasVisible = wasVisible;
-    view.wasInSight = wasInSight;
-    view.updatedOnce = updatedOnce;
-    view.ragdolled = ragdolled();
-    engine::Animator* a = cAnimator();
-    view.animatorAlwaysAnimates = a && a->cullingMode == engine::AnimatorCullingMode::AlwaysAnimate;
-    view.timeAfterDead = timeAfterDead;
-    view.interpolationEndTime = interpolationEndTime;
-    view.now = engine::Time::time();
-    UnitUpdateManager* m = updateManager();
-    const SoldierLodDecision d = SoldierLodRules::Decide(*this, view, m ? m->GetMaxLodLevel() : 0);
-    if (d.updateAtOnce) HandleUpdate(0, -1);
-    if (d.recordRig)
-      if (QeOptimization::RigInterpolator* rig = rigInterpolator.Get()) rig->RecordRig();
-    if (d.registers) Register(d.cancelExisting, d.level);
-    wasVisible = visible;
-    wasInSight = inSight;
+    ApplyClientLod(*this, visible, inSight);
   } else {
     const SoldierLodDecision d = SoldierLodRules::DecideOnServer(*this);
     Register(d.cancelExisting, d.level);

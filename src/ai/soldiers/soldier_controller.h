@@ -108,6 +108,8 @@ class AISoldierController : public AISoldierAnimator<AgentSoldierAnimator>, publ
  private:
   bool AnimationImportant();
   bool LineOfSight() const;
+  template <class C>
+  friend void ApplyClientLod(C& c, bool visible, bool inSight);
   void Register(bool cancelExisting, int level);
 
   engine::Ref<UnitUpdateManager> updateManager_;

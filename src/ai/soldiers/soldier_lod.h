@@ -8,7 +8,9 @@
 
 #include <string>
 
+#include "engine/anim/animator.h"
 #include "engine/core/fields.h"
+#include "engine/core/time.h"
 
 namespace Korvane {
 
@@ -62,5 +64,33 @@ struct SoldierLodRules {
   // A dedicated server.
   static SoldierLodDecision DecideOnServer(const SoldierLodSettings& s) { return {false, true, s.serverUpdateLod, false, false}; }
 };
+
+// One client update of the level of detail for a controller `c` that keeps the soldier's
+// state names (the computer-driven soldier's and the zombie's): the view of this frame from its
+// state, the decision, and the update, rig record and request it asks for.
+template <class C>
+void ApplyClientLod(C& c, bool visible, bool inSight) {
+  SoldierLodView view;
+  view.killerOfLocalPlayer = c.IsKillerOfLocalPlayer();
+  view.visible = visible;
+  view.inSight = inSight;
+  view.wasVisible = c.wasVisible;
+  view.wasInSight = c.wasInSight;
+  view.updatedOnce = c.updatedOnce;
+  view.ragdolled = c.ragdolled();
+  auto* a = c.cAnimator();
+  view.animatorAlwaysAnimates = a && a->cullingMode == engine::AnimatorCullingMode::AlwaysAnimate;
+  view.timeAfterDead = c.timeAfterDead;
+  view.interpolationEndTime = c.interpolationEndTime;
+  view.now = engine::Time::time();
+  auto* m = c.updateManager();
+  const SoldierLodDecision d = SoldierLodRules::Decide(c, view, m ? m->GetMaxLodLevel() : 0);
+  if (d.updateAtOnce) c.HandleUpdate(0, -1);
+  if (d.recordRig)
+    if (auto* rig = c.rigInterpolator.Get()) rig->RecordRig();
+  if (d.registers) c.Register(d.cancelExisting, d.level);
+  c.wasVisible = visible;
+  c.wasInSight = inSight;
+}
 
 }  // namespace Korvane
