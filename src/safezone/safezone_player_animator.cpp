@@ -15,9 +15,26 @@ namespace Korvane {
 using engine::Mathf;
 using engine::Vector3;
 
+namespace {
+
+using ParameterType = engine::AnimatorControllerParameterType;
+
+// What the avatar's steps read and write on its animator.
+constexpr SoldierAnimation::ControllerRequirement kRequirements[] = {
+    {{}, "MoveMagnitude", ParameterType::Float},     {{}, "MovementSpeed", ParameterType::Float},
+    {{}, "RunningWeight", ParameterType::Float},     {{}, "PlayingPianoWeight", ParameterType::Float},
+    {{}, "IdleType", ParameterType::Int},            {{}, "HasAuthority", ParameterType::Bool},
+    {{}, "ExitPiano", ParameterType::Bool},          {{}, "Idle", ParameterType::Bool},
+    {{}, "ResetIdle", ParameterType::Bool},          {{}, "CancelEmotionAction", ParameterType::Bool},
+    {{}, "UsePiano", ParameterType::Trigger},
+};
+
+}  // namespace
+
 void SafeZonePlayerAnimator::Initialize() {
   SafeZonePlayerMotor::Initialize();
   animator_ = gameObject()->GetComponentInChildren<engine::Animator>();
+  if (animator_ && animatorController.assigned()) LoadAnimatorController(*animator_);
   actorSynchronization_ = gameObject()->GetComponent<ActorSynchronization>();
   emotionActionHandler.Initialize(animator_.Get(), actionManager());
   engine::Ref<engine::Animator> a = animator_;
@@ -31,6 +48,14 @@ void SafeZonePlayerAnimator::Setup() {
     a->SetBool(Hash::hasAuthorityBool, hasAuthority());
     a->cullingMode = engine::AnimatorCullingMode::AlwaysAnimate;
   }
+}
+
+void SafeZonePlayerAnimator::LoadAnimatorController(engine::Animator& a) {
+  const std::string where = gameObject()->name() + ": " + std::string(GetType().name) + ": animatorController: ";
+  auto controller = animatorController.Load(where, [](const engine::AnimatorController& c, const std::string& file) {
+    return SoldierAnimation::CheckController(c, file, kRequirements);
+  });
+  if (controller) a.SetController(controller);
 }
 
 // ---- tag tests

@@ -8,6 +8,7 @@
 
 #include "character/animation/animator_state_check.h"
 #include "character/animation/hash.h"
+#include "character/player/player_animator.h"
 #include "engine/anim/animator.h"
 #include "gameserver/replication/body_synchronization.h"
 #include "safezone/emotion_action_handler.h"
@@ -20,6 +21,10 @@ class SafeZonePlayerAnimator : public SafeZonePlayerMotor {
 
  public:
   // ---- settings
+  // The controller the avatar's animator plays, by bundle and asset name; when set, loaded
+  // when the avatar wakes and refused (the avatar is then not animated) when the bundle lacks
+  // it or it lacks a parameter the avatar drives.
+  PlayerAnimator::ControllerReference animatorController;
   float setMovementSpeed = 2.5f;
   float minMoveMagnitudeToMove = 0.05f;
   float moveBlendSpeed = 7;
@@ -75,6 +80,7 @@ class SafeZonePlayerAnimator : public SafeZonePlayerMotor {
   engine::Ref<engine::Animator> animator_;
   engine::Ref<ActorSynchronization> actorSynchronization_;
 
+  void LoadAnimatorController(engine::Animator& a);
   void UpdateLocomotion(float deltaTime);
   void UpdateEmotionAction();
   void UpdatePianoParameters(float deltaTime);

@@ -49,7 +49,8 @@ class SafeZonePlayerController : public SafeZonePlayerAnimator, public QeOptimiz
   UnitUpdateManager* updateManager();
 
   static void DeclareFields(engine::Fields<SafeZonePlayerController>& f) {
-    f.Field("updateManagerIdentifier", &Self::updateManagerIdentifier)
+    f.Field("animatorController", &Self::animatorController)
+        .Field("updateManagerIdentifier", &Self::updateManagerIdentifier)
         .Field("maxUpdateLodLevelOffset", &Self::maxUpdateLodLevelOffset)
         .Field("maxTimeCorrectionFactor", &Self::maxTimeCorrectionFactor)
         .Field("updateTimeCorrectionSpeed", &Self::updateTimeCorrectionSpeed)
