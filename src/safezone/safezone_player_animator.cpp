@@ -8,6 +8,8 @@
 #include "character/equipment/character_attributes.h"
 #include "character/player/player_camera_controller.h"
 #include "engine/core/game_object.h"
+#include "engine/core/time.h"
+#include "engine/net/network_identity.h"
 #include "engine/math/mathf.h"
 
 namespace Korvane {
@@ -36,6 +38,7 @@ void SafeZonePlayerAnimator::Initialize() {
   animator_ = gameObject()->GetComponentInChildren<engine::Animator>();
   if (animator_ && animatorController.assigned()) LoadAnimatorController(*animator_);
   actorSynchronization_ = gameObject()->GetComponent<ActorSynchronization>();
+  animatorSynchronization_ = gameObject()->GetComponent<QeSynchronization::AnimatorSynchronizationBase>();
   emotionActionHandler.Initialize(animator_.Get(), actionManager());
   engine::Ref<engine::Animator> a = animator_;
   actionManager()->RegisterTrigger(kUsePianoAction, [a] { return a.Get(); }, Hash::usePianoTrigger);
@@ -101,6 +104,10 @@ void SafeZonePlayerAnimator::UpdateAnimator(float deltaTime, bool evaluateAnimat
     UpdatePianoParameters(deltaTime);
   } else {
     UpdatePianoParameters(deltaTime);
+    if (auto* sync = animatorSynchronization_.Get())
+      sync->UpdateAnimator([this](std::int32_t h, int layer, float t) { SyncPlayAnimation(h, layer, t); },
+                           [this](std::int32_t h, int layer, float t, float d) { SyncCrossfadeAnimation(h, layer, t, d); },
+                           deltaTime);
   }
   if (evaluateAnimator) {
     a->Update(deltaTime);
@@ -160,7 +167,7 @@ void SafeZonePlayerAnimator::ApplyRootMotion() {
     const Vector3 velocity = Vector3::Lerp(moveVelocity, rootVelocity, Mathf::Lerp(1.0f, rootMotionWeight, w));
     if (Actor* actorBody = actor()) actorBody->Move(velocity, dt);
     else b->SetPosition(b->position() + velocity * dt);
-  } else {
+  } else if (ShouldApplyActorSynchronization()) {
     ApplyPositionSynchronization();
   }
   b->SetRotation(b->rotation() * a->deltaRotation());
@@ -168,6 +175,68 @@ void SafeZonePlayerAnimator::ApplyRootMotion() {
 
 void SafeZonePlayerAnimator::ApplyPositionSynchronization() {
   if (ActorSynchronization* sync = actorSynchronization_.Get()) sync->ApplyPositionSynchronization();
+  appliedPositionSynchronization = true;
+}
+
+bool SafeZonePlayerAnimator::ShouldApplyActorSynchronization() {
+  const QeSynchronization::KeyframeSynchronizationHandler* handler = synchronizationHandler();
+  if (!handler || !(handler->lastSyncTime() > lastMatchingTime)) return false;
+  return !syncIsMatching || syncIsMatchingEnded;
+}
+
+// ---- replicated states
+
+void SafeZonePlayerAnimator::SyncPlayAnimation(std::int32_t fullPathHash, int layer, float normalizedTime) {
+  if (engine::Animator* a = cAnimator()) a->Play(fullPathHash, layer, normalizedTime);
+  AfterSync();
+}
+
+void SafeZonePlayerAnimator::SyncCrossfadeAnimation(std::int32_t fullPathHash, int layer, float normalizedTime,
+                                                    float transitionDuration) {
+  engine::Animator* a = cAnimator();
+  if (!a) return;
+  // An avatar nobody sees gains nothing from a blend and would show a stale pose when it
+  // comes into view.
+  if (IsVisible()) a->CrossFade(fullPathHash, transitionDuration, layer, normalizedTime);
+  else a->Play(fullPathHash, layer, normalizedTime);
+  AfterSync();
+}
+
+void SafeZonePlayerAnimator::AfterSync() {
+  QeSynchronization::KeyframeSynchronizationHandler* handler = synchronizationHandler();
+  if (!handler) return;
+  engine::NetworkIdentity* identity = handler->networkIdentity();
+  if (identity && identity->hasAuthority()) handler->SendLocalSync();
+  else handler->SetDirty();
+}
+
+// ---- remote interpolation
+
+void SafeZonePlayerAnimator::PreHandleUpdate(float, int) {
+  if (hasAuthority()) return;
+  const engine::Transform* b = body();
+  interpolation.BeginUpdate(b->position(), b->rotation());
+}
+
+void SafeZonePlayerAnimator::PrepareInterpolation(float deltaTime, int) {
+  if (hasAuthority()) return;
+  const engine::Transform* b = body();
+  interpolation.Prepare(engine::Time::time(), engine::Time::deltaTime(), deltaTime, b->position(), b->rotation(), true);
+}
+
+void SafeZonePlayerAnimator::InterpolateVisible(float, float, float currentTime) {
+  if (hasAuthority() || !interpolation.handledUpdateOnce) return;
+  engine::Transform* b = body();
+  Vector3 visible;
+  if (appliedPositionSynchronization) {
+    // The replicated position is continuous by itself: follow it every frame.
+    ApplyPositionSynchronization();
+    visible = b->position();
+  } else {
+    visible = Vector3::Lerp(interpolation.interpolationStartPosition, b->position(),
+                            interpolation.Progress(currentTime));
+  }
+  if (engine::Transform* shown = interpolatedTransform.Get(); shown && shown != b) shown->SetPosition(visible);
 }
 
 void SafeZonePlayerAnimator::HandleRotation(float deltaTime) {

@@ -82,6 +82,7 @@ void SafeZonePlayerController::HandleUpdate(float deltaTime, int lod) {
   UpdateFaceDirectionAndAimTarget();
   HandleRotation(deltaTime);
   updatedOnce = true;
+  PrepareInterpolation(deltaTime, lod);
 }
 
 void SafeZonePlayerController::LateUpdate() {

@@ -44,12 +44,15 @@ class SafeZonePlayerController : public SafeZonePlayerAnimator, public QeOptimiz
 
   // One avatar update (run at once or by the scheduler).
   void HandleUpdate(float deltaTime, int lod) override;
-  void HandleInterpolation(float, float, float) override {}
+  void HandleInterpolation(float startTime, float endTime, float currentTime) override {
+    InterpolateVisible(startTime, endTime, currentTime);
+  }
 
   UnitUpdateManager* updateManager();
 
   static void DeclareFields(engine::Fields<SafeZonePlayerController>& f) {
     f.Field("animatorController", &Self::animatorController)
+        .Field("interpolatedTransform", &Self::interpolatedTransform)
         .Field("updateManagerIdentifier", &Self::updateManagerIdentifier)
         .Field("maxUpdateLodLevelOffset", &Self::maxUpdateLodLevelOffset)
         .Field("maxTimeCorrectionFactor", &Self::maxTimeCorrectionFactor)

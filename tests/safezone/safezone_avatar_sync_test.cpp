@@ -9,6 +9,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "engine/core/game_object.h"
 #include "engine/input/input.h"
@@ -103,6 +104,25 @@ TEST(SafeZoneAvatarSync, PhoneAsStickMovesItsAvatarOnTheServerAndOnPhoneB) {
     m.In(w, [&] {
       EXPECT_EQ(AvatarOf(m, w, "alpha")->syncGlobalMoveVector.y, 0) << w << ": standing sends no direction";
     });
+
+  // An emote on phone A reaches phone B and the server through the replicated animator
+  // states alone.
+  EmotionItem wave;
+  wave.emotionActionType = "Wave";
+  wave.animatorTriggerName = "Wave";
+  wave.animatorTriggerHash = engine::StringHash("Wave");
+  m.In(kA, [&] {
+    SafeZonePlayerController* mine = AvatarOf(m, kA, "alpha");
+    mine->emotionActionHandler = EmotionActionHandler();
+    mine->emotionActionHandler.Initialize(mine->cAnimator(), mine->actionManager(), std::vector<const EmotionItem*>{&wave});
+    receiver->TakeEmotionAction("Wave");
+  });
+  auto waving = [&](int w) {
+    return m.In(w, [&] { return AvatarOf(m, w, "alpha")->cAnimator()->GetCurrentStateSnapshot(0).IsName("Wave"); });
+  };
+  ASSERT_TRUE(m.d.RunUntil([&] { return waving(kA); }, 60));
+  EXPECT_TRUE(m.d.RunUntil([&] { return waving(kB) && waving(kServer); }, 30)) << "the emote seen by the others";
+  EXPECT_TRUE(m.In(kB, [&] { return AvatarOf(m, kB, "alpha")->appliedPositionSynchronization; }));
 }
 
 }  // namespace

@@ -248,5 +248,31 @@ TEST_F(SafeZoneAvatarTest, ARemoteAvatarRunsItsFirstUpdateAtOnceThenOnTheSchedul
   EXPECT_GE(remote->lastUpdateLod, 1);
 }
 
+TEST_F(SafeZoneAvatarTest, ARemoteAvatarsModelIsBlendedBetweenSparseUpdatesUntilItsPositionIsReplicated) {
+  SafeZonePlayerController* remote = MakeAvatar(true);
+  auto* model = engine::GameObject::Create("Model")->transform();
+  model->SetParent(remote->transform(), false);
+  remote->interpolatedTransform = engine::Ref<engine::Transform>(model);
+  d.Step(kFrame);
+  const engine::Vector3 before = remote->transform()->position();
+  remote->HandleUpdate(0.1f, 2);  // the window runs from one frame back to 0.1 s ahead
+  const float start = remote->interpolation.interpolationStartTime, end = remote->interpolation.interpolationEndTime;
+  EXPECT_NEAR(end - start, 0.1f + static_cast<float>(kFrame), 1e-4);
+  // What the update moved the body to.
+  const engine::Vector3 after = before + engine::Vector3{2, 0, 0};
+  remote->transform()->SetPosition(after);
+  struct Case {
+    float progress, x;
+  };
+  for (const Case c : {Case{0, 0}, Case{0.5f, 1}, Case{1, 2}, Case{1.5f, 2}}) {
+    remote->HandleInterpolation(start, end, start + c.progress * (end - start));
+    EXPECT_NEAR(model->position().x - before.x, c.x, 1e-4) << c.progress;
+  }
+  EXPECT_FALSE(remote->appliedPositionSynchronization);
+  remote->appliedPositionSynchronization = true;
+  remote->HandleInterpolation(start, end, start);
+  EXPECT_NEAR(model->position().x, after.x, 1e-4) << "a replicated position is followed every frame";
+}
+
 }  // namespace
 }  // namespace Korvane
