@@ -8,6 +8,7 @@
 #include "character/equipment/character_attributes.h"
 #include "character/player/player_camera_controller.h"
 #include "engine/core/game_object.h"
+#include "engine/core/random.h"
 #include "engine/core/time.h"
 #include "engine/net/network_identity.h"
 #include "engine/math/mathf.h"
@@ -51,6 +52,10 @@ void SafeZonePlayerAnimator::Setup() {
     a->SetBool(Hash::hasAuthorityBool, hasAuthority());
     a->cullingMode = engine::AnimatorCullingMode::AlwaysAnimate;
   }
+  allowIdleAnimationStates.Init();
+  idleAnimCooldown.Trigger();
+  if (hasAuthority()) SwitchFootstepTriggers(true);
+  lastActorPosition = body()->position();
 }
 
 void SafeZonePlayerAnimator::LoadAnimatorController(engine::Animator& a) {
@@ -109,6 +114,8 @@ void SafeZonePlayerAnimator::UpdateAnimator(float deltaTime, bool evaluateAnimat
                            [this](std::int32_t h, int layer, float t, float d) { SyncCrossfadeAnimation(h, layer, t, d); },
                            deltaTime);
   }
+  UpdateIdleAnimation();
+  UpdateFootsteps(deltaTime);
   if (evaluateAnimator) {
     a->Update(deltaTime);
     ApplyRootMotion();
@@ -182,6 +189,28 @@ bool SafeZonePlayerAnimator::ShouldApplyActorSynchronization() {
   const QeSynchronization::KeyframeSynchronizationHandler* handler = synchronizationHandler();
   if (!handler || !(handler->lastSyncTime() > lastMatchingTime)) return false;
   return !syncIsMatching || syncIsMatchingEnded;
+}
+
+// ---- idle variations and footsteps
+
+void SafeZonePlayerAnimator::UpdateIdleAnimation() {
+  engine::Animator* a = cAnimator();
+  const float m = a->GetFloat(Hash::moveMagnitudeFloat);
+  const float w = allowIdleAnimationStates.GetWeight(*a, 0);
+  const bool standing = w >= 0.99f && m <= 0.02f;
+  a->SetBool(Hash::idleBool, false);
+  a->SetBool(Hash::resetIdleBool, !standing);
+  if (!idleAnimCooldown.IsCooldownFinish()) return;
+  if (standing && idleAnimationCount > 0) {
+    a->SetInteger(Hash::idleTypeInt, engine::Random::Range(0, idleAnimationCount));
+    a->SetBool(Hash::idleBool, true);
+  }
+  idleAnimCooldown.Trigger();
+}
+
+void SafeZonePlayerAnimator::UpdateFootsteps(float deltaTime) {
+  if (!hasAuthority()) return;
+  UpdateFootstepVolume(deltaTime, body()->position(), true);
 }
 
 // ---- replicated states

@@ -7,10 +7,13 @@
 // take the replicated body position instead.
 
 #include "character/animation/animator_state_check.h"
+#include "character/animation/animator_state_sets.h"
+#include "character/animation/footsteps.h"
 #include "character/animation/hash.h"
 #include "character/player/player_animator.h"
 #include "ai/soldiers/soldier_interpolation.h"
 #include "engine/anim/animator.h"
+#include "foundation/cooldown_timer.h"
 #include "gameserver/replication/animator_synchronization.h"
 #include "gameserver/replication/body_synchronization.h"
 #include "safezone/emotion_action_handler.h"
@@ -18,7 +21,8 @@
 
 namespace Korvane {
 
-class SafeZonePlayerAnimator : public SafeZonePlayerMotor {
+// The footstep triggers and their loudness settings are the shared FootstepTriggerGroup.
+class SafeZonePlayerAnimator : public SafeZonePlayerMotor, public FootstepTriggerGroup {
   KORVANE_DECLARE_TYPE(SafeZonePlayerAnimator, SafeZonePlayerMotor, "SafeZonePlayerAnimator")
 
  public:
@@ -36,6 +40,11 @@ class SafeZonePlayerAnimator : public SafeZonePlayerMotor {
   float maxMovementMagnitudeToAchieveMaxRunning = 0.8f;
   float setRunningSpeed = 2.5f;
   float rotateSpeedWhenMoving = 7;
+  // Idle variations: after a random pause, while standing in one of the allowed states, one of
+  // idleAnimationCount variations ("IdleType") is asked for with "Idle".
+  RandomCooldownTimer idleAnimCooldown{6, 15};
+  int idleAnimationCount = 2;
+  AnimatorStates allowIdleAnimationStates;
 
   // The visible model root, moved between sparse updates of a remote copy (none: the body
   // alone shows).
@@ -110,6 +119,8 @@ class SafeZonePlayerAnimator : public SafeZonePlayerMotor {
   void UpdatePianoParameters(float deltaTime);
   void ApplyRootMotion();
   void AfterSync();
+  void UpdateIdleAnimation();
+  void UpdateFootsteps(float deltaTime);
   // A copy without authority takes the replicated position once a keyframe newer than the
   // last seat-matching frame came, and not while that keyframe says it is still matching.
   bool ShouldApplyActorSynchronization();

@@ -58,7 +58,11 @@ class SafeZonePlayerController : public SafeZonePlayerAnimator, public QeOptimiz
         .Field("maxTimeCorrectionFactor", &Self::maxTimeCorrectionFactor)
         .Field("updateTimeCorrectionSpeed", &Self::updateTimeCorrectionSpeed)
         .Field("moveSpeed", &Self::moveSpeed)
-        .Field("rootMotionWeight", &Self::rootMotionWeight);
+        .Field("rootMotionWeight", &Self::rootMotionWeight)
+        .Field("idleAnimCooldown", &Self::idleAnimCooldown)
+        .Field("idleAnimationCount", &Self::idleAnimationCount)
+        .Field("allowIdleAnimationStates", &Self::allowIdleAnimationStates);
+    FootstepTriggerGroup::DeclareFootstepFields(f);
   }
 
   void Setup() override;

@@ -274,5 +274,37 @@ TEST_F(SafeZoneAvatarTest, ARemoteAvatarsModelIsBlendedBetweenSparseUpdatesUntil
   EXPECT_NEAR(model->position().x, after.x, 1e-4) << "a replicated position is followed every frame";
 }
 
+TEST_F(SafeZoneAvatarTest, IdleVariationsStartOnlyWhileStandingAndTheirPauseRestartsEveryTime) {
+  SafeZonePlayerController* a = MakeAvatar(false);
+  a->allowIdleAnimationStates.fullPaths = {"Base Layer.Locomotion"};
+  a->allowIdleAnimationStates.Init();
+  a->idleAnimCooldown.cooldownRange = Range(0.5f, 0.5f);
+  a->idleAnimCooldown.Trigger();
+  input->playerInput.moveVector = {0, 1};
+  bool asked = false;
+  for (int i = 0; i < 60; ++i) {
+    d.Step(kFrame);
+    asked = asked || a->cAnimator()->GetBool(Hash::idleBool);
+  }
+  EXPECT_FALSE(asked) << "walking asks for no variation";
+  EXPECT_TRUE(a->cAnimator()->GetBool(Hash::resetIdleBool));
+  EXPECT_GT(a->idleAnimCooldown.GetRemainingTime(), 0) << "the pause ran out and restarted";
+
+  input->playerInput.moveVector = {0, 0};
+  float w = 0;
+  ASSERT_TRUE(d.RunUntil([&] { return a->CheckTag(Hash::idleTag, w) && w == 1; }, 180))
+      << "standing still plays a variation after the pause";
+  const int type = a->cAnimator()->GetInteger(Hash::idleTypeInt);
+  EXPECT_TRUE(type == 0 || type == 1) << type;
+}
+
+TEST_F(SafeZoneAvatarTest, OnlyTheLocalAvatarsFootstepsAreSwitchedOn) {
+  SafeZonePlayerController* mine = MakeAvatar(false);
+  SafeZonePlayerController* remote = MakeAvatar(true);
+  d.Step(kFrame);
+  EXPECT_EQ(mine->isFootstepTriggerEnabled, std::optional<bool>(true));
+  EXPECT_FALSE(remote->isFootstepTriggerEnabled.has_value());
+}
+
 }  // namespace
 }  // namespace Korvane
