@@ -1,7 +1,9 @@
 #include "safezone/safezone_player_controller.h"
 
 #include <cmath>
+#include <limits>
 
+#include "character/player/player_camera_controller.h"
 #include "character/player/player_motor.h"
 #include "character/player/unit_update_manager.h"
 #include "engine/core/game_object.h"
@@ -9,8 +11,14 @@
 
 namespace Korvane {
 
+void SafeZonePlayerController::Initialize() {
+  SafeZonePlayerAnimator::Initialize();
+  cameraStateController_ = gameObject()->GetComponent<PlayerCameraStateController>();
+}
+
 void SafeZonePlayerController::Setup() {
   SafeZonePlayerAnimator::Setup();
+  ResetCamera();
   if (hasAuthority()) mine_.Get() = engine::Ref<SafeZonePlayerController>(this);
 }
 
@@ -79,10 +87,27 @@ void SafeZonePlayerController::HandleUpdate(float deltaTime, int lod) {
   UpdateMovement();
   UpdateAnimator(deltaTime, true);
   UpdateVisibility();
+  if (hasAuthority()) {
+    if (PlayerCameraStateController* states = cameraStateController()) states->UpdateCameraState();
+    UpdateCamera();
+  }
   UpdateFaceDirectionAndAimTarget();
   HandleRotation(deltaTime);
+  UpdateMapMarker();
   updatedOnce = true;
   PrepareInterpolation(deltaTime, lod);
+}
+
+void SafeZonePlayerController::ResetCamera() {
+  if (!hasAuthority()) return;
+  if (PlayerCameraStateController* states = cameraStateController()) states->ResetCamera(GetEffectiveForward());
+  UpdateCamera();
+}
+
+void SafeZonePlayerController::UpdateCamera() {
+  if (!hasAuthority()) return;
+  if (PlayerCameraController* camera = PlayerCameraController::instance())
+    camera->UpdateCamera(false, body()->position(), GetEffectiveForward(), 0, 1, std::numeric_limits<float>::infinity());
 }
 
 void SafeZonePlayerController::LateUpdate() {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "character/player/player_camera_state_controller.h"
 #include "character/player/unit_update_manager.h"
 #include "engine/render/renderer.h"
 #include "foundation/update_manager.h"
@@ -50,6 +51,12 @@ class SafeZonePlayerController : public SafeZonePlayerAnimator, public QeOptimiz
 
   UnitUpdateManager* updateManager();
 
+  // Local avatar only: the camera put behind the body's forward, then placed.
+  void ResetCamera();
+  // Local avatar only: the orbit camera around the body, looking along its forward.
+  void UpdateCamera();
+  PlayerCameraStateController* cameraStateController() const { return cameraStateController_.Get(); }
+
   static void DeclareFields(engine::Fields<SafeZonePlayerController>& f) {
     f.Field("animatorController", &Self::animatorController)
         .Field("interpolatedTransform", &Self::interpolatedTransform)
@@ -65,6 +72,7 @@ class SafeZonePlayerController : public SafeZonePlayerAnimator, public QeOptimiz
     FootstepTriggerGroup::DeclareFootstepFields(f);
   }
 
+  void Initialize() override;
   void Setup() override;
 
  protected:
@@ -75,6 +83,7 @@ class SafeZonePlayerController : public SafeZonePlayerAnimator, public QeOptimiz
  private:
   static inline engine::WorldLocal<engine::Ref<SafeZonePlayerController>> mine_;
   engine::Ref<UnitUpdateManager> updateManager_;
+  engine::Ref<PlayerCameraStateController> cameraStateController_;
 
   int CoarseLevel();
   void RegisterUpdate(int targetLodLevel);

@@ -18,7 +18,9 @@
 #include "character/animation/soldier_animator.h"
 #include "character/player/unit_update_manager.h"
 #include "engine/anim/animator_controller.h"
+#include "character/player/player_camera_controller.h"
 #include "engine/core/game_object.h"
+#include "engine/render/camera.h"
 #include "engine/core/time.h"
 #include "engine/net/network_identity.h"
 #include "engine/testing/driver.h"
@@ -304,6 +306,26 @@ TEST_F(SafeZoneAvatarTest, OnlyTheLocalAvatarsFootstepsAreSwitchedOn) {
   d.Step(kFrame);
   EXPECT_EQ(mine->isFootstepTriggerEnabled, std::optional<bool>(true));
   EXPECT_FALSE(remote->isFootstepTriggerEnabled.has_value());
+}
+
+TEST_F(SafeZoneAvatarTest, TheOrbitCameraFollowsTheLocalAvatarOnly) {
+  engine::GameObject* rig = engine::GameObject::Create("PlayerCamera");
+  rig->transform()->SetPosition({0, 2, -2});
+  rig->AddComponent<engine::Camera>();
+  rig->AddComponent<PlayerCameraController>();
+  SafeZonePlayerController* remote = MakeAvatar(true);
+  remote->transform()->SetPosition({30, 0, 30});
+  SafeZonePlayerController* mine = MakeAvatar(false);
+  d.Step(kFrame);
+  const engine::Vector3 start = rig->transform()->position();
+  EXPECT_LT((start - mine->transform()->position()).magnitude(), 10) << "placed behind the avatar at start";
+  input->playerInput.moveVector = {0, 1};
+  d.Steps(120, kFrame);
+  const engine::Vector3 walked = mine->transform()->position();
+  ASSERT_GT(walked.z, 2);
+  const engine::Vector3 now = rig->transform()->position();
+  EXPECT_NEAR(now.z - start.z, walked.z, 1.0f) << "the camera kept up with the body";
+  EXPECT_GT((now - remote->transform()->position()).magnitude(), 20) << "never around a remote avatar";
 }
 
 }  // namespace
