@@ -1,5 +1,6 @@
 // The hub avatar assembled from data/ alone: its template names the animator controller by
-// bundle and asset, the avatar plays it once the bundle is open, and a template whose
+// bundle and asset, the avatar plays it once the bundle is open and
+// takes its emotes from the shipped item database, and a template whose
 // controller is missing is refused with the template named.
 
 #include <gtest/gtest.h>
@@ -69,6 +70,15 @@ TEST_F(SafeZoneAvatarTemplate, TheShippedTemplatePlaysItsControllerFromTheBundle
   EXPECT_EQ(weight, 1);
   EXPECT_FALSE(a->isActiveAndEnabled()) << "stepped by hand";
   EXPECT_TRUE(avatar->updatedOnce);
+}
+
+TEST_F(SafeZoneAvatarTemplate, TheShippedEmotesTakeIdentifiersFromAThousandInDatabaseOrder) {
+  equipment_test::DataContent().Install();
+  SafeZonePlayerController* avatar = Spawn();
+  ASSERT_NE(avatar, nullptr);
+  EXPECT_EQ(avatar->emotionActionHandler.ActionIdOf("Wave"), 1000);
+  EXPECT_EQ(avatar->emotionActionHandler.ActionIdOf("Salute"), 1001);
+  EXPECT_EQ(avatar->emotionActionHandler.ActionIdOf("Dance"), -1) << "the avatar's controller has no such trigger";
 }
 
 TEST_F(SafeZoneAvatarTemplate, AMissingControllerIsRefusedWithTheTemplateNamed) {
