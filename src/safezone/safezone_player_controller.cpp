@@ -112,6 +112,10 @@ void SafeZonePlayerController::UpdateCamera() {
 
 void SafeZonePlayerController::LateUpdate() {
   if (!updatedOnce) HandleUpdate(engine::Time::deltaTime(), 0);
+  if (SafeZonePlayerEquipmentHandler* equipment = equipmentHandler()) {
+    equipment->UpdateUnequippedWeaponMountingPoint();
+    equipment->UpdateEquipmentMountings();
+  }
 }
 
 }  // namespace Korvane

@@ -14,6 +14,7 @@ using engine::Vector3;
 void SafeZonePlayerMotor::Initialize() {
   Player::Initialize();
   actor_ = gameObject()->GetComponent<Actor>();
+  equipmentHandler_ = gameObject()->GetComponent<SafeZonePlayerEquipmentHandler>();
   handler_ = gameObject()->GetComponent<QeSynchronization::KeyframeSynchronizationHandler>();
   actionManager_ = ActionManager();
   faceDirection = transform()->forward();

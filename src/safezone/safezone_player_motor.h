@@ -21,6 +21,7 @@
 #include "engine/math/vector3.h"
 #include "gameserver/replication/keyframe_synchronization_handler.h"
 #include "safezone/piano.h"
+#include "safezone/safezone_player_equipment_handler.h"
 #include "safezone/safezone_player_keyframe.h"
 
 namespace Korvane {
@@ -42,6 +43,7 @@ class SafeZonePlayerMotor : public Player, public QeSynchronization::IKeyframeSy
 
   Actor* actor() const { return actor_.Get(); }
   ActionManager* actionManager() { return &actionManager_; }
+  SafeZonePlayerEquipmentHandler* equipmentHandler() const { return equipmentHandler_.Get(); }
   QeSynchronization::KeyframeSynchronizationHandler* synchronizationHandler() const { return handler_.Get(); }
   PlayerInput* playerInput() const;
 
@@ -117,6 +119,7 @@ class SafeZonePlayerMotor : public Player, public QeSynchronization::IKeyframeSy
  private:
   static inline engine::WorldLocal<engine::Ref<SafeZonePlayerMotor>> playerInstance_;
   engine::Ref<Actor> actor_;
+  engine::Ref<SafeZonePlayerEquipmentHandler> equipmentHandler_;
   engine::Ref<QeSynchronization::KeyframeSynchronizationHandler> handler_;
   ActionManager actionManager_;
 };
