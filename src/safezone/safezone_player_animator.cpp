@@ -178,6 +178,11 @@ void SafeZonePlayerAnimator::ApplyRootMotion() {
     ApplyPositionSynchronization();
   }
   b->SetRotation(b->rotation() * a->deltaRotation());
+  // The agent plans from where the body is.
+  if (engine::NavAgent* nav = agent(); nav && nav->isActiveAndEnabled()) {
+    if ((nav->nextPosition() - b->position()).sqrMagnitude() > 2) nav->Warp(b->position());
+    else nav->SetNextPosition(b->position());
+  }
 }
 
 void SafeZonePlayerAnimator::ApplyPositionSynchronization() {

@@ -79,6 +79,8 @@ void SafeZonePlayerController::HandleUpdate(float deltaTime, int lod) {
   deltaTime = ApplyUpdateTimeCorrection(deltaTime, lod, now, lastUpdateTime, timeCorrection, maxTimeCorrectionFactor,
                                 updateTimeCorrectionSpeed);
   lastUpdateTime = now;
+  // Only the owner plans paths.
+  if (engine::NavAgent* a = agent()) a->SetEnabled(hasAuthority());
   ++updateCount;
   lastUpdateDeltaTime = deltaTime;
   lastUpdateLod = lod;

@@ -15,6 +15,11 @@ void SafeZonePlayerMotor::Initialize() {
   Player::Initialize();
   actor_ = gameObject()->GetComponent<Actor>();
   equipmentHandler_ = gameObject()->GetComponent<SafeZonePlayerEquipmentHandler>();
+  agent_ = gameObject()->GetComponent<engine::NavAgent>();
+  if (engine::NavAgent* a = agent_.Get()) {
+    a->updatePosition = false;
+    a->updateRotation = false;
+  }
   handler_ = gameObject()->GetComponent<QeSynchronization::KeyframeSynchronizationHandler>();
   actionManager_ = ActionManager();
   faceDirection = transform()->forward();
@@ -57,15 +62,28 @@ void SafeZonePlayerMotor::UpdateCameraInput() {
   if (in && camera) camera->UpdateInput(in->lookVector.x, in->lookVector.y);
 }
 
+bool SafeZonePlayerMotor::InPathMode() const {
+  const engine::NavAgent* a = agent();
+  return a && a->isActiveAndEnabled() && a->hasPath();
+}
+
 void SafeZonePlayerMotor::UpdateMovement() {
   if (!hasAuthority()) return;
-  PlayerInput* in = playerInput();
-  const Vector2 stick = in ? in->moveVector : Vector2{0, 0};
-  globalMoveVector = PlayerMotor::FaceRelativeToWorld(faceDirection, stick.x, stick.y);
+  if (InPathMode()) {
+    engine::NavAgent* a = agent();
+    if (!IsAutoNavigating() && !a->pathPending() && a->remainingDistance() < a->stoppingDistance) a->ResetPath();
+    globalMoveVector = a->desiredVelocity().normalized();
+  } else {
+    PlayerInput* in = playerInput();
+    const Vector2 stick = in ? in->moveVector : Vector2{0, 0};
+    globalMoveVector = PlayerMotor::FaceRelativeToWorld(faceDirection, stick.x, stick.y);
+  }
   localMoveVector = body()->InverseTransformVector(globalMoveVector);
 }
 
 float SafeZonePlayerMotor::GetAngleToForward() {
+  if (hasAuthority() && InPathMode())
+    return PlayerMotor::YawToForward(body()->InverseTransformVector(agent()->desiredVelocity()));
   if (hasAuthority())
     return localMoveVector.sqrMagnitude() > kMinSqrMoveMagnitude ? PlayerMotor::YawToForward(localMoveVector) : 0.0f;
   const Vector3 sync{syncGlobalMoveVector.x, 0, syncGlobalMoveVector.y};

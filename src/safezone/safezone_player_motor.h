@@ -18,6 +18,7 @@
 #include "engine/core/ref.h"
 #include "engine/core/world_local.h"
 #include "engine/math/vector2.h"
+#include "engine/nav/nav_agent.h"
 #include "engine/math/vector3.h"
 #include "gameserver/replication/keyframe_synchronization_handler.h"
 #include "safezone/piano.h"
@@ -44,6 +45,10 @@ class SafeZonePlayerMotor : public Player, public QeSynchronization::IKeyframeSy
   Actor* actor() const { return actor_.Get(); }
   ActionManager* actionManager() { return &actionManager_; }
   SafeZonePlayerEquipmentHandler* equipmentHandler() const { return equipmentHandler_.Get(); }
+  // Plans paths only: the body moves by the avatar's own motion, never by the agent.
+  engine::NavAgent* agent() const { return agent_.Get(); }
+  // The agent is on and follows a path: the avatar walks it instead of the stick.
+  bool InPathMode() const;
   QeSynchronization::KeyframeSynchronizationHandler* synchronizationHandler() const { return handler_.Get(); }
   PlayerInput* playerInput() const;
 
@@ -115,11 +120,14 @@ class SafeZonePlayerMotor : public Player, public QeSynchronization::IKeyframeSy
 
  protected:
   engine::Transform* body() const;
+  // Whether a walk to a target is under way (its path is then kept at the stopping distance).
+  virtual bool IsAutoNavigating() const { return false; }
 
  private:
   static inline engine::WorldLocal<engine::Ref<SafeZonePlayerMotor>> playerInstance_;
   engine::Ref<Actor> actor_;
   engine::Ref<SafeZonePlayerEquipmentHandler> equipmentHandler_;
+  engine::Ref<engine::NavAgent> agent_;
   engine::Ref<QeSynchronization::KeyframeSynchronizationHandler> handler_;
   ActionManager actionManager_;
 };

@@ -20,6 +20,8 @@
 #include "engine/anim/animator_controller.h"
 #include "character/player/player_camera_controller.h"
 #include "engine/core/game_object.h"
+#include "engine/nav/nav_agent.h"
+#include "engine/nav/nav_test_support.h"
 #include "engine/render/camera.h"
 #include "engine/core/time.h"
 #include "engine/net/network_identity.h"
@@ -326,6 +328,36 @@ TEST_F(SafeZoneAvatarTest, TheOrbitCameraFollowsTheLocalAvatarOnly) {
   const engine::Vector3 now = rig->transform()->position();
   EXPECT_NEAR(now.z - start.z, walked.z, 1.0f) << "the camera kept up with the body";
   EXPECT_GT((now - remote->transform()->position()).magnitude(), 20) << "never around a remote avatar";
+}
+
+TEST_F(SafeZoneAvatarTest, ThePathLeadsTheAvatarByItsOwnMotionAndEndsAtTheStoppingDistance) {
+  [[maybe_unused]] engine::NavMeshDataInstance mesh = navtest::AddTestMesh();
+  engine::GameObject* go = engine::GameObject::Create("Walker");
+  go->SetActive(false);
+  go->transform()->SetPosition({2, 0, 2});
+  go->AddComponent<engine::Animator>()->SetController(controller);
+  auto* agent = go->AddComponent<engine::NavAgent>();
+  agent->stoppingDistance = 0.5f;
+  SafeZonePlayerController* a = go->AddComponent<ScriptedAvatar>();
+  go->SetActive(true);
+  d.Step(kFrame);
+  EXPECT_FALSE(agent->updatePosition) << "the agent only plans";
+  ASSERT_TRUE(agent->SetDestination({2, 0, 8}));
+  input->playerInput.moveVector = {0, 0};
+  ASSERT_TRUE(d.RunUntil([&] { return a->InPathMode(); }, 30));
+  d.Steps(10, kFrame);
+  EXPECT_GT(a->globalMoveVector.z, 0.9f) << "the move vector is the path's direction, not the idle stick";
+  ASSERT_TRUE(d.RunUntil([&] { return !agent->hasPath(); }, 600)) << "the path ends near its destination";
+  const engine::Vector3 at = a->transform()->position();
+  EXPECT_NEAR(at.x, 2, 0.5f);
+  EXPECT_NEAR(at.z, 8, 1.0f);
+  const engine::Vector3 gap = agent->nextPosition() - at;
+  EXPECT_LT(gap.x * gap.x + gap.z * gap.z, 0.05f) << "the agent is kept on the body";
+  d.Steps(90, kFrame);  // the walk's momentum runs out
+  const engine::Vector3 rest = a->transform()->position();
+  EXPECT_NEAR(rest.z, at.z, 1.0f);
+  d.Steps(30, kFrame);
+  EXPECT_NEAR((a->transform()->position() - rest).magnitude(), 0, 0.02f) << "standing once the path is done";
 }
 
 }  // namespace
