@@ -95,6 +95,7 @@ void SafeZonePlayerController::HandleUpdate(float deltaTime, int lod) {
   }
   UpdateFaceDirectionAndAimTarget();
   HandleRotation(deltaTime);
+  UpdateRagdoll();
   UpdateMapMarker();
   updatedOnce = true;
   PrepareInterpolation(deltaTime, lod);

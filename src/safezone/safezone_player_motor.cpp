@@ -16,6 +16,7 @@ void SafeZonePlayerMotor::Initialize() {
   actor_ = gameObject()->GetComponent<Actor>();
   equipmentHandler_ = gameObject()->GetComponent<SafeZonePlayerEquipmentHandler>();
   agent_ = gameObject()->GetComponent<engine::NavAgent>();
+  ragdollHandler_ = gameObject()->GetComponentInChildren<RagdollHandler>(true);
   if (engine::NavAgent* a = agent_.Get()) {
     a->updatePosition = false;
     a->updateRotation = false;
@@ -97,6 +98,12 @@ void SafeZonePlayerMotor::UpdateRotation(float angleToForward, float rotateSpeed
       PlayerMotor::GetNextAngle(angleToForward, rotateSpeed, std::numeric_limits<float>::infinity(), deltaTime);
   engine::Transform* b = body();
   b->SetRotation(engine::Quaternion::Euler(0, b->eulerAngles().y + step, 0));
+}
+
+void SafeZonePlayerMotor::UpdateRagdoll() {
+  if (!Unit::RunsClient() || !updateRadollTimer.IsFinished()) return;
+  updateRadollTimer.SetCooldown();
+  if (RagdollHandler* r = ragdollHandler_.Get()) r->UpdateRagdoll();
 }
 
 // ---- keyframes

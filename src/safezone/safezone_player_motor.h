@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "character/animation/ragdoll_handler.h"
 #include "character/player/action_manager.h"
 #include "character/player/actor.h"
 #include "character/player/player_input.h"
@@ -19,6 +20,7 @@
 #include "engine/core/world_local.h"
 #include "engine/math/vector2.h"
 #include "engine/nav/nav_agent.h"
+#include "foundation/cooldown_timer.h"
 #include "engine/math/vector3.h"
 #include "gameserver/replication/keyframe_synchronization_handler.h"
 #include "safezone/piano.h"
@@ -51,6 +53,9 @@ class SafeZonePlayerMotor : public Player, public QeSynchronization::IKeyframeSy
   bool InPathMode() const;
   QeSynchronization::KeyframeSynchronizationHandler* synchronizationHandler() const { return handler_.Get(); }
   PlayerInput* playerInput() const;
+
+  // Pace of the ragdoll's copies of the rig pose.
+  Utilities::CooldownTimer updateRadollTimer{0.2f};
 
   // ---- state
   engine::Vector3 faceDirection{0, 0, 1};
@@ -95,6 +100,8 @@ class SafeZonePlayerMotor : public Player, public QeSynchronization::IKeyframeSy
   // Signed degrees from the body's forward to where the avatar means to go.
   virtual float GetAngleToForward();
   void UpdateRotation(float angleToForward, float rotateSpeed, float deltaTime);
+  // In a client process, at most every 0.2 s: the ragdoll takes the rig's pose.
+  void UpdateRagdoll();
 
   // ---- queries the animated layers answer
   virtual bool ShouldSynchronizeUsingPianoInfo() { return false; }
@@ -128,6 +135,7 @@ class SafeZonePlayerMotor : public Player, public QeSynchronization::IKeyframeSy
   engine::Ref<Actor> actor_;
   engine::Ref<SafeZonePlayerEquipmentHandler> equipmentHandler_;
   engine::Ref<engine::NavAgent> agent_;
+  engine::Ref<RagdollHandler> ragdollHandler_;
   engine::Ref<QeSynchronization::KeyframeSynchronizationHandler> handler_;
   ActionManager actionManager_;
 };

@@ -19,7 +19,9 @@
 #include "character/player/unit_update_manager.h"
 #include "engine/anim/animator_controller.h"
 #include "character/player/player_camera_controller.h"
+#include "character/animation/ragdoll_handler.h"
 #include "engine/core/game_object.h"
+#include "engine/physics/rigidbody.h"
 #include "engine/nav/nav_agent.h"
 #include "engine/nav/nav_test_support.h"
 #include "engine/render/camera.h"
@@ -358,6 +360,29 @@ TEST_F(SafeZoneAvatarTest, ThePathLeadsTheAvatarByItsOwnMotionAndEndsAtTheStoppi
   EXPECT_NEAR(rest.z, at.z, 1.0f);
   d.Steps(30, kFrame);
   EXPECT_NEAR((a->transform()->position() - rest).magnitude(), 0, 0.02f) << "standing once the path is done";
+}
+
+TEST_F(SafeZoneAvatarTest, TheRagdollCopiesTheRigPoseAtMostEveryFifthOfASecond) {
+  engine::GameObject* go = engine::GameObject::Create("Ragdolled");
+  go->SetActive(false);
+  go->AddComponent<engine::Animator>()->SetController(controller);
+  engine::Transform* bone = engine::GameObject::Create("Hips")->transform();
+  bone->SetParent(go->transform(), false);
+  engine::GameObject* part = engine::GameObject::Create("RagdollHips");
+  part->transform()->SetParent(go->transform(), false);
+  auto* ragdoll = go->AddComponent<RagdollHandler>();
+  ragdoll->mappings.emplace_back(bone, part->AddComponent<engine::Rigidbody>(), nullptr, 1.0f);
+  go->AddComponent<ScriptedAvatar>();
+  go->SetActive(true);
+  d.Step(kFrame);
+  bone->SetLocalPosition({0, 1, 0});
+  d.Steps(13, kFrame);  // past the 0.2 s since the first copy
+  EXPECT_NEAR(part->transform()->localPosition().y, 1, 1e-5);
+  bone->SetLocalPosition({0, 2, 0});
+  d.Step(kFrame);
+  EXPECT_NEAR(part->transform()->localPosition().y, 1, 1e-5) << "not again so soon";
+  d.Steps(12, kFrame);
+  EXPECT_NEAR(part->transform()->localPosition().y, 2, 1e-5);
 }
 
 }  // namespace
