@@ -18,6 +18,7 @@ void SafeZonePlayerController::Initialize() {
 
 void SafeZonePlayerController::Setup() {
   SafeZonePlayerAnimator::Setup();
+  framesSinceSetup_ = 0;
   ResetCamera();
   if (hasAuthority()) mine_.Get() = engine::Ref<SafeZonePlayerController>(this);
 }
@@ -49,6 +50,10 @@ bool SafeZonePlayerController::IsVisible() const {
 }
 
 void SafeZonePlayerController::Update() {
+  // The first frame animates fully so the pose is valid; from the next one an unseen avatar's
+  // animator may skip its transforms.
+  if (framesSinceSetup_ < 2 && ++framesSinceSetup_ == 2)
+    if (engine::Animator* a = cAnimator()) a->cullingMode = engine::AnimatorCullingMode::CullUpdateTransforms;
   const float frameTime = engine::Time::deltaTime();
   if (auto* handler = synchronizationHandler(); handler && !hasAuthority())
     handler->UpdatePlayback(frameTime, PlayerMotor::IsHeadlessServer());

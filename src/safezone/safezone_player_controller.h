@@ -84,6 +84,8 @@ class SafeZonePlayerController : public SafeZonePlayerAnimator, public QeOptimiz
   static inline engine::WorldLocal<engine::Ref<SafeZonePlayerController>> mine_;
   engine::Ref<UnitUpdateManager> updateManager_;
   engine::Ref<PlayerCameraStateController> cameraStateController_;
+  // Frames seen since the start, up to the one that lets the animator cull transform updates.
+  int framesSinceSetup_ = 0;
 
   int CoarseLevel();
   void RegisterUpdate(int targetLodLevel);

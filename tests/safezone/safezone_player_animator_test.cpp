@@ -243,6 +243,7 @@ TEST_F(SafeZoneAvatarTest, ARemoteAvatarRunsItsFirstUpdateAtOnceThenOnTheSchedul
   EXPECT_FALSE(remote->ShouldBeVisible());
   d.Step(kFrame);
   EXPECT_TRUE(remote->ShouldBeVisible());
+  EXPECT_EQ(remote->cAnimator()->cullingMode, engine::AnimatorCullingMode::AlwaysAnimate) << "the first frame in full";
   EXPECT_EQ(remote->updateCount, 1);
   EXPECT_EQ(remote->lastUpdateDeltaTime, 0) << "the first update of an avatar in view has no time step";
   EXPECT_EQ(mine->updateCount, 1);
@@ -252,6 +253,8 @@ TEST_F(SafeZoneAvatarTest, ARemoteAvatarRunsItsFirstUpdateAtOnceThenOnTheSchedul
   EXPECT_LT(remote->updateCount, 31) << "a remote avatar out of sight updates sparsely";
   EXPECT_GT(remote->updateCount, 1);
   EXPECT_GE(remote->lastUpdateLod, 1);
+  EXPECT_EQ(remote->cAnimator()->cullingMode, engine::AnimatorCullingMode::CullUpdateTransforms)
+      << "an unseen avatar's transforms may be skipped after its first frame";
 }
 
 TEST_F(SafeZoneAvatarTest, ARemoteAvatarsModelIsBlendedBetweenSparseUpdatesUntilItsPositionIsReplicated) {
