@@ -8,6 +8,9 @@
 #include "character/equipment/character_attributes.h"
 #include "character/player/player_camera_controller.h"
 #include "engine/core/game_object.h"
+#include "engine/core/random.h"
+#include "engine/core/time.h"
+#include "engine/net/network_identity.h"
 #include "engine/math/mathf.h"
 
 namespace Korvane {
@@ -15,10 +18,28 @@ namespace Korvane {
 using engine::Mathf;
 using engine::Vector3;
 
+namespace {
+
+using ParameterType = engine::AnimatorControllerParameterType;
+
+// What the avatar's steps read and write on its animator.
+constexpr SoldierAnimation::ControllerRequirement kRequirements[] = {
+    {{}, "MoveMagnitude", ParameterType::Float},     {{}, "MovementSpeed", ParameterType::Float},
+    {{}, "RunningWeight", ParameterType::Float},     {{}, "PlayingPianoWeight", ParameterType::Float},
+    {{}, "IdleType", ParameterType::Int},            {{}, "HasAuthority", ParameterType::Bool},
+    {{}, "ExitPiano", ParameterType::Bool},          {{}, "Idle", ParameterType::Bool},
+    {{}, "ResetIdle", ParameterType::Bool},          {{}, "CancelEmotionAction", ParameterType::Bool},
+    {{}, "UsePiano", ParameterType::Trigger},
+};
+
+}  // namespace
+
 void SafeZonePlayerAnimator::Initialize() {
   SafeZonePlayerMotor::Initialize();
   animator_ = gameObject()->GetComponentInChildren<engine::Animator>();
+  if (animator_ && animatorController.assigned()) LoadAnimatorController(*animator_);
   actorSynchronization_ = gameObject()->GetComponent<ActorSynchronization>();
+  animatorSynchronization_ = gameObject()->GetComponent<QeSynchronization::AnimatorSynchronizationBase>();
   emotionActionHandler.Initialize(animator_.Get(), actionManager());
   engine::Ref<engine::Animator> a = animator_;
   actionManager()->RegisterTrigger(kUsePianoAction, [a] { return a.Get(); }, Hash::usePianoTrigger);
@@ -31,6 +52,18 @@ void SafeZonePlayerAnimator::Setup() {
     a->SetBool(Hash::hasAuthorityBool, hasAuthority());
     a->cullingMode = engine::AnimatorCullingMode::AlwaysAnimate;
   }
+  allowIdleAnimationStates.Init();
+  idleAnimCooldown.Trigger();
+  if (hasAuthority()) SwitchFootstepTriggers(true);
+  lastActorPosition = body()->position();
+}
+
+void SafeZonePlayerAnimator::LoadAnimatorController(engine::Animator& a) {
+  const std::string where = gameObject()->name() + ": " + std::string(GetType().name) + ": animatorController: ";
+  auto controller = animatorController.Load(where, [](const engine::AnimatorController& c, const std::string& file) {
+    return SoldierAnimation::CheckController(c, file, kRequirements);
+  });
+  if (controller) a.SetController(controller);
 }
 
 // ---- tag tests
@@ -76,7 +109,13 @@ void SafeZonePlayerAnimator::UpdateAnimator(float deltaTime, bool evaluateAnimat
     UpdatePianoParameters(deltaTime);
   } else {
     UpdatePianoParameters(deltaTime);
+    if (auto* sync = animatorSynchronization_.Get())
+      sync->UpdateAnimator([this](std::int32_t h, int layer, float t) { SyncPlayAnimation(h, layer, t); },
+                           [this](std::int32_t h, int layer, float t, float d) { SyncCrossfadeAnimation(h, layer, t, d); },
+                           deltaTime);
   }
+  UpdateIdleAnimation();
+  UpdateFootsteps(deltaTime);
   if (evaluateAnimator) {
     a->Update(deltaTime);
     ApplyRootMotion();
@@ -135,14 +174,103 @@ void SafeZonePlayerAnimator::ApplyRootMotion() {
     const Vector3 velocity = Vector3::Lerp(moveVelocity, rootVelocity, Mathf::Lerp(1.0f, rootMotionWeight, w));
     if (Actor* actorBody = actor()) actorBody->Move(velocity, dt);
     else b->SetPosition(b->position() + velocity * dt);
-  } else {
+  } else if (ShouldApplyActorSynchronization()) {
     ApplyPositionSynchronization();
   }
   b->SetRotation(b->rotation() * a->deltaRotation());
+  // The agent plans from where the body is.
+  if (engine::NavAgent* nav = agent(); nav && nav->isActiveAndEnabled()) {
+    if ((nav->nextPosition() - b->position()).sqrMagnitude() > 2) nav->Warp(b->position());
+    else nav->SetNextPosition(b->position());
+  }
 }
 
 void SafeZonePlayerAnimator::ApplyPositionSynchronization() {
   if (ActorSynchronization* sync = actorSynchronization_.Get()) sync->ApplyPositionSynchronization();
+  appliedPositionSynchronization = true;
+}
+
+bool SafeZonePlayerAnimator::ShouldApplyActorSynchronization() {
+  const QeSynchronization::KeyframeSynchronizationHandler* handler = synchronizationHandler();
+  if (!handler || !(handler->lastSyncTime() > lastMatchingTime)) return false;
+  return !syncIsMatching || syncIsMatchingEnded;
+}
+
+// ---- idle variations and footsteps
+
+void SafeZonePlayerAnimator::UpdateIdleAnimation() {
+  engine::Animator* a = cAnimator();
+  const float m = a->GetFloat(Hash::moveMagnitudeFloat);
+  const float w = allowIdleAnimationStates.GetWeight(*a, 0);
+  const bool standing = w >= 0.99f && m <= 0.02f;
+  a->SetBool(Hash::idleBool, false);
+  a->SetBool(Hash::resetIdleBool, !standing);
+  if (!idleAnimCooldown.IsCooldownFinish()) return;
+  if (standing && idleAnimationCount > 0) {
+    a->SetInteger(Hash::idleTypeInt, engine::Random::Range(0, idleAnimationCount));
+    a->SetBool(Hash::idleBool, true);
+  }
+  idleAnimCooldown.Trigger();
+}
+
+void SafeZonePlayerAnimator::UpdateFootsteps(float deltaTime) {
+  if (!hasAuthority()) return;
+  UpdateFootstepVolume(deltaTime, body()->position(), true);
+}
+
+// ---- replicated states
+
+void SafeZonePlayerAnimator::SyncPlayAnimation(std::int32_t fullPathHash, int layer, float normalizedTime) {
+  if (engine::Animator* a = cAnimator()) a->Play(fullPathHash, layer, normalizedTime);
+  AfterSync();
+}
+
+void SafeZonePlayerAnimator::SyncCrossfadeAnimation(std::int32_t fullPathHash, int layer, float normalizedTime,
+                                                    float transitionDuration) {
+  engine::Animator* a = cAnimator();
+  if (!a) return;
+  // An avatar nobody sees gains nothing from a blend and would show a stale pose when it
+  // comes into view.
+  if (IsVisible()) a->CrossFade(fullPathHash, transitionDuration, layer, normalizedTime);
+  else a->Play(fullPathHash, layer, normalizedTime);
+  AfterSync();
+}
+
+void SafeZonePlayerAnimator::AfterSync() {
+  QeSynchronization::KeyframeSynchronizationHandler* handler = synchronizationHandler();
+  if (!handler) return;
+  engine::NetworkIdentity* identity = handler->networkIdentity();
+  if (identity && identity->hasAuthority()) handler->SendLocalSync();
+  else handler->SetDirty();
+}
+
+// ---- remote interpolation
+
+void SafeZonePlayerAnimator::PreHandleUpdate(float, int) {
+  if (hasAuthority()) return;
+  const engine::Transform* b = body();
+  interpolation.BeginUpdate(b->position(), b->rotation());
+}
+
+void SafeZonePlayerAnimator::PrepareInterpolation(float deltaTime, int) {
+  if (hasAuthority()) return;
+  const engine::Transform* b = body();
+  interpolation.Prepare(engine::Time::time(), engine::Time::deltaTime(), deltaTime, b->position(), b->rotation(), true);
+}
+
+void SafeZonePlayerAnimator::InterpolateVisible(float, float, float currentTime) {
+  if (hasAuthority() || !interpolation.handledUpdateOnce) return;
+  engine::Transform* b = body();
+  Vector3 visible;
+  if (appliedPositionSynchronization) {
+    // The replicated position is continuous by itself: follow it every frame.
+    ApplyPositionSynchronization();
+    visible = b->position();
+  } else {
+    visible = Vector3::Lerp(interpolation.interpolationStartPosition, b->position(),
+                            interpolation.Progress(currentTime));
+  }
+  if (engine::Transform* shown = interpolatedTransform.Get(); shown && shown != b) shown->SetPosition(visible);
 }
 
 void SafeZonePlayerAnimator::HandleRotation(float deltaTime) {

@@ -7,19 +7,30 @@
 // take the replicated body position instead.
 
 #include "character/animation/animator_state_check.h"
+#include "character/animation/animator_state_sets.h"
+#include "character/animation/footsteps.h"
 #include "character/animation/hash.h"
+#include "character/player/player_animator.h"
+#include "ai/soldiers/soldier_interpolation.h"
 #include "engine/anim/animator.h"
+#include "foundation/cooldown_timer.h"
+#include "gameserver/replication/animator_synchronization.h"
 #include "gameserver/replication/body_synchronization.h"
 #include "safezone/emotion_action_handler.h"
 #include "safezone/safezone_player_motor.h"
 
 namespace Korvane {
 
-class SafeZonePlayerAnimator : public SafeZonePlayerMotor {
+// The footstep triggers and their loudness settings are the shared FootstepTriggerGroup.
+class SafeZonePlayerAnimator : public SafeZonePlayerMotor, public FootstepTriggerGroup {
   KORVANE_DECLARE_TYPE(SafeZonePlayerAnimator, SafeZonePlayerMotor, "SafeZonePlayerAnimator")
 
  public:
   // ---- settings
+  // The controller the avatar's animator plays, by bundle and asset name; when set, loaded
+  // when the avatar wakes and refused (the avatar is then not animated) when the bundle lacks
+  // it or it lacks a parameter the avatar drives.
+  PlayerAnimator::ControllerReference animatorController;
   float setMovementSpeed = 2.5f;
   float minMoveMagnitudeToMove = 0.05f;
   float moveBlendSpeed = 7;
@@ -29,9 +40,24 @@ class SafeZonePlayerAnimator : public SafeZonePlayerMotor {
   float maxMovementMagnitudeToAchieveMaxRunning = 0.8f;
   float setRunningSpeed = 2.5f;
   float rotateSpeedWhenMoving = 7;
+  // Idle variations: after a random pause, while standing in one of the allowed states, one of
+  // idleAnimationCount variations ("IdleType") is asked for with "Idle".
+  RandomCooldownTimer idleAnimCooldown{6, 15};
+  int idleAnimationCount = 2;
+  AnimatorStates allowIdleAnimationStates;
+
+  // The visible model root, moved between sparse updates of a remote copy (none: the body
+  // alone shows).
+  engine::Ref<engine::Transform> interpolatedTransform;
 
   // ---- state
   EmotionActionHandler emotionActionHandler;
+  // Remote copies: the window the visible model is blended over between two updates.
+  SoldierInterpolationWindow interpolation;
+  // Set for good once this copy has taken the replicated body position.
+  bool appliedPositionSynchronization = false;
+  // Game time of the last frame the body was drawn onto a piano seat.
+  float lastMatchingTime = 0;
   engine::Vector3 moveVelocity{0, 0, 0};
   float lastAnimatorDeltaTime = 0;
 
@@ -44,6 +70,16 @@ class SafeZonePlayerAnimator : public SafeZonePlayerMotor {
   virtual void HandleRotation(float deltaTime);
   // Local avatar: the camera's forward and aim target to the motor.
   void UpdateFaceDirectionAndAimTarget();
+
+  // The replicated animator states on a copy without authority: a state played at once, or
+  // cross-faded while the avatar is visible; either asks the keyframe handler to send soon.
+  void SyncPlayAnimation(std::int32_t fullPathHash, int layer, float normalizedTime);
+  void SyncCrossfadeAnimation(std::int32_t fullPathHash, int layer, float normalizedTime, float transitionDuration);
+
+  // Remote interpolation. The window of the update that just ran (at its end) ...
+  void PrepareInterpolation(float deltaTime, int lod);
+  // ... and each frame the visible model placed within it.
+  void InterpolateVisible(float startTime, float endTime, float currentTime);
 
   // Layer 0's tag tests.
   bool CheckTag(std::int32_t tagHash, float& weight) const;
@@ -68,17 +104,26 @@ class SafeZonePlayerAnimator : public SafeZonePlayerMotor {
   void Setup() override;
 
  protected:
-  virtual void PreHandleUpdate(float /*deltaTime*/, int /*lod*/) {}
+  // At the start of an avatar update: the body's pose before it starts the next window.
+  virtual void PreHandleUpdate(float deltaTime, int lod);
   virtual void ApplyPositionSynchronization();
 
  private:
   engine::Ref<engine::Animator> animator_;
   engine::Ref<ActorSynchronization> actorSynchronization_;
+  engine::Ref<QeSynchronization::AnimatorSynchronizationBase> animatorSynchronization_;
 
+  void LoadAnimatorController(engine::Animator& a);
   void UpdateLocomotion(float deltaTime);
   void UpdateEmotionAction();
   void UpdatePianoParameters(float deltaTime);
   void ApplyRootMotion();
+  void AfterSync();
+  void UpdateIdleAnimation();
+  void UpdateFootsteps(float deltaTime);
+  // A copy without authority takes the replicated position once a keyframe newer than the
+  // last seat-matching frame came, and not while that keyframe says it is still matching.
+  bool ShouldApplyActorSynchronization();
 };
 
 }  // namespace Korvane

@@ -1,7 +1,9 @@
 #include "safezone/safezone_player_controller.h"
 
 #include <cmath>
+#include <limits>
 
+#include "character/player/player_camera_controller.h"
 #include "character/player/player_motor.h"
 #include "character/player/unit_update_manager.h"
 #include "engine/core/game_object.h"
@@ -9,8 +11,15 @@
 
 namespace Korvane {
 
+void SafeZonePlayerController::Initialize() {
+  SafeZonePlayerAnimator::Initialize();
+  cameraStateController_ = gameObject()->GetComponent<PlayerCameraStateController>();
+}
+
 void SafeZonePlayerController::Setup() {
   SafeZonePlayerAnimator::Setup();
+  framesSinceSetup_ = 0;
+  ResetCamera();
   if (hasAuthority()) mine_.Get() = engine::Ref<SafeZonePlayerController>(this);
 }
 
@@ -41,6 +50,10 @@ bool SafeZonePlayerController::IsVisible() const {
 }
 
 void SafeZonePlayerController::Update() {
+  // The first frame animates fully so the pose is valid; from the next one an unseen avatar's
+  // animator may skip its transforms.
+  if (framesSinceSetup_ < 2 && ++framesSinceSetup_ == 2)
+    if (engine::Animator* a = cAnimator()) a->cullingMode = engine::AnimatorCullingMode::CullUpdateTransforms;
   const float frameTime = engine::Time::deltaTime();
   if (auto* handler = synchronizationHandler(); handler && !hasAuthority())
     handler->UpdatePlayback(frameTime, PlayerMotor::IsHeadlessServer());
@@ -71,6 +84,8 @@ void SafeZonePlayerController::HandleUpdate(float deltaTime, int lod) {
   deltaTime = ApplyUpdateTimeCorrection(deltaTime, lod, now, lastUpdateTime, timeCorrection, maxTimeCorrectionFactor,
                                 updateTimeCorrectionSpeed);
   lastUpdateTime = now;
+  // Only the owner plans paths.
+  if (engine::NavAgent* a = agent()) a->SetEnabled(hasAuthority());
   ++updateCount;
   lastUpdateDeltaTime = deltaTime;
   lastUpdateLod = lod;
@@ -79,13 +94,36 @@ void SafeZonePlayerController::HandleUpdate(float deltaTime, int lod) {
   UpdateMovement();
   UpdateAnimator(deltaTime, true);
   UpdateVisibility();
+  if (hasAuthority()) {
+    if (PlayerCameraStateController* states = cameraStateController()) states->UpdateCameraState();
+    UpdateCamera();
+  }
   UpdateFaceDirectionAndAimTarget();
   HandleRotation(deltaTime);
+  UpdateRagdoll();
+  UpdateMapMarker();
   updatedOnce = true;
+  PrepareInterpolation(deltaTime, lod);
+}
+
+void SafeZonePlayerController::ResetCamera() {
+  if (!hasAuthority()) return;
+  if (PlayerCameraStateController* states = cameraStateController()) states->ResetCamera(GetEffectiveForward());
+  UpdateCamera();
+}
+
+void SafeZonePlayerController::UpdateCamera() {
+  if (!hasAuthority()) return;
+  if (PlayerCameraController* camera = PlayerCameraController::instance())
+    camera->UpdateCamera(false, body()->position(), GetEffectiveForward(), 0, 1, std::numeric_limits<float>::infinity());
 }
 
 void SafeZonePlayerController::LateUpdate() {
   if (!updatedOnce) HandleUpdate(engine::Time::deltaTime(), 0);
+  if (SafeZonePlayerEquipmentHandler* equipment = equipmentHandler()) {
+    equipment->UpdateUnequippedWeaponMountingPoint();
+    equipment->UpdateEquipmentMountings();
+  }
 }
 
 }  // namespace Korvane

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "character/player/player_camera_state_controller.h"
 #include "character/player/unit_update_manager.h"
 #include "engine/render/renderer.h"
 #include "foundation/update_manager.h"
@@ -44,19 +45,34 @@ class SafeZonePlayerController : public SafeZonePlayerAnimator, public QeOptimiz
 
   // One avatar update (run at once or by the scheduler).
   void HandleUpdate(float deltaTime, int lod) override;
-  void HandleInterpolation(float, float, float) override {}
+  void HandleInterpolation(float startTime, float endTime, float currentTime) override {
+    InterpolateVisible(startTime, endTime, currentTime);
+  }
 
   UnitUpdateManager* updateManager();
 
+  // Local avatar only: the camera put behind the body's forward, then placed.
+  void ResetCamera();
+  // Local avatar only: the orbit camera around the body, looking along its forward.
+  void UpdateCamera();
+  PlayerCameraStateController* cameraStateController() const { return cameraStateController_.Get(); }
+
   static void DeclareFields(engine::Fields<SafeZonePlayerController>& f) {
-    f.Field("updateManagerIdentifier", &Self::updateManagerIdentifier)
+    f.Field("animatorController", &Self::animatorController)
+        .Field("interpolatedTransform", &Self::interpolatedTransform)
+        .Field("updateManagerIdentifier", &Self::updateManagerIdentifier)
         .Field("maxUpdateLodLevelOffset", &Self::maxUpdateLodLevelOffset)
         .Field("maxTimeCorrectionFactor", &Self::maxTimeCorrectionFactor)
         .Field("updateTimeCorrectionSpeed", &Self::updateTimeCorrectionSpeed)
         .Field("moveSpeed", &Self::moveSpeed)
-        .Field("rootMotionWeight", &Self::rootMotionWeight);
+        .Field("rootMotionWeight", &Self::rootMotionWeight)
+        .Field("idleAnimCooldown", &Self::idleAnimCooldown)
+        .Field("idleAnimationCount", &Self::idleAnimationCount)
+        .Field("allowIdleAnimationStates", &Self::allowIdleAnimationStates);
+    FootstepTriggerGroup::DeclareFootstepFields(f);
   }
 
+  void Initialize() override;
   void Setup() override;
 
  protected:
@@ -67,6 +83,9 @@ class SafeZonePlayerController : public SafeZonePlayerAnimator, public QeOptimiz
  private:
   static inline engine::WorldLocal<engine::Ref<SafeZonePlayerController>> mine_;
   engine::Ref<UnitUpdateManager> updateManager_;
+  engine::Ref<PlayerCameraStateController> cameraStateController_;
+  // Frames seen since the start, up to the one that lets the animator cull transform updates.
+  int framesSinceSetup_ = 0;
 
   int CoarseLevel();
   void RegisterUpdate(int targetLodLevel);

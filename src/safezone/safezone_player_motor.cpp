@@ -14,6 +14,13 @@ using engine::Vector3;
 void SafeZonePlayerMotor::Initialize() {
   Player::Initialize();
   actor_ = gameObject()->GetComponent<Actor>();
+  equipmentHandler_ = gameObject()->GetComponent<SafeZonePlayerEquipmentHandler>();
+  agent_ = gameObject()->GetComponent<engine::NavAgent>();
+  ragdollHandler_ = gameObject()->GetComponentInChildren<RagdollHandler>(true);
+  if (engine::NavAgent* a = agent_.Get()) {
+    a->updatePosition = false;
+    a->updateRotation = false;
+  }
   handler_ = gameObject()->GetComponent<QeSynchronization::KeyframeSynchronizationHandler>();
   actionManager_ = ActionManager();
   faceDirection = transform()->forward();
@@ -56,15 +63,28 @@ void SafeZonePlayerMotor::UpdateCameraInput() {
   if (in && camera) camera->UpdateInput(in->lookVector.x, in->lookVector.y);
 }
 
+bool SafeZonePlayerMotor::InPathMode() const {
+  const engine::NavAgent* a = agent();
+  return a && a->isActiveAndEnabled() && a->hasPath();
+}
+
 void SafeZonePlayerMotor::UpdateMovement() {
   if (!hasAuthority()) return;
-  PlayerInput* in = playerInput();
-  const Vector2 stick = in ? in->moveVector : Vector2{0, 0};
-  globalMoveVector = PlayerMotor::FaceRelativeToWorld(faceDirection, stick.x, stick.y);
+  if (InPathMode()) {
+    engine::NavAgent* a = agent();
+    if (!IsAutoNavigating() && !a->pathPending() && a->remainingDistance() < a->stoppingDistance) a->ResetPath();
+    globalMoveVector = a->desiredVelocity().normalized();
+  } else {
+    PlayerInput* in = playerInput();
+    const Vector2 stick = in ? in->moveVector : Vector2{0, 0};
+    globalMoveVector = PlayerMotor::FaceRelativeToWorld(faceDirection, stick.x, stick.y);
+  }
   localMoveVector = body()->InverseTransformVector(globalMoveVector);
 }
 
 float SafeZonePlayerMotor::GetAngleToForward() {
+  if (hasAuthority() && InPathMode())
+    return PlayerMotor::YawToForward(body()->InverseTransformVector(agent()->desiredVelocity()));
   if (hasAuthority())
     return localMoveVector.sqrMagnitude() > kMinSqrMoveMagnitude ? PlayerMotor::YawToForward(localMoveVector) : 0.0f;
   const Vector3 sync{syncGlobalMoveVector.x, 0, syncGlobalMoveVector.y};
@@ -78,6 +98,12 @@ void SafeZonePlayerMotor::UpdateRotation(float angleToForward, float rotateSpeed
       PlayerMotor::GetNextAngle(angleToForward, rotateSpeed, std::numeric_limits<float>::infinity(), deltaTime);
   engine::Transform* b = body();
   b->SetRotation(engine::Quaternion::Euler(0, b->eulerAngles().y + step, 0));
+}
+
+void SafeZonePlayerMotor::UpdateRagdoll() {
+  if (!Unit::RunsClient() || !updateRadollTimer.IsFinished()) return;
+  updateRadollTimer.SetCooldown();
+  if (RagdollHandler* r = ragdollHandler_.Get()) r->UpdateRagdoll();
 }
 
 // ---- keyframes

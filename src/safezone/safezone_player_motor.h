@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "character/animation/ragdoll_handler.h"
 #include "character/player/action_manager.h"
 #include "character/player/actor.h"
 #include "character/player/player_input.h"
@@ -18,9 +19,12 @@
 #include "engine/core/ref.h"
 #include "engine/core/world_local.h"
 #include "engine/math/vector2.h"
+#include "engine/nav/nav_agent.h"
+#include "foundation/cooldown_timer.h"
 #include "engine/math/vector3.h"
 #include "gameserver/replication/keyframe_synchronization_handler.h"
 #include "safezone/piano.h"
+#include "safezone/safezone_player_equipment_handler.h"
 #include "safezone/safezone_player_keyframe.h"
 
 namespace Korvane {
@@ -42,8 +46,16 @@ class SafeZonePlayerMotor : public Player, public QeSynchronization::IKeyframeSy
 
   Actor* actor() const { return actor_.Get(); }
   ActionManager* actionManager() { return &actionManager_; }
+  SafeZonePlayerEquipmentHandler* equipmentHandler() const { return equipmentHandler_.Get(); }
+  // Plans paths only: the body moves by the avatar's own motion, never by the agent.
+  engine::NavAgent* agent() const { return agent_.Get(); }
+  // The agent is on and follows a path: the avatar walks it instead of the stick.
+  bool InPathMode() const;
   QeSynchronization::KeyframeSynchronizationHandler* synchronizationHandler() const { return handler_.Get(); }
   PlayerInput* playerInput() const;
+
+  // Pace of the ragdoll's copies of the rig pose.
+  Utilities::CooldownTimer updateRadollTimer{0.2f};
 
   // ---- state
   engine::Vector3 faceDirection{0, 0, 1};
@@ -88,6 +100,8 @@ class SafeZonePlayerMotor : public Player, public QeSynchronization::IKeyframeSy
   // Signed degrees from the body's forward to where the avatar means to go.
   virtual float GetAngleToForward();
   void UpdateRotation(float angleToForward, float rotateSpeed, float deltaTime);
+  // In a client process, at most every 0.2 s: the ragdoll takes the rig's pose.
+  void UpdateRagdoll();
 
   // ---- queries the animated layers answer
   virtual bool ShouldSynchronizeUsingPianoInfo() { return false; }
@@ -113,10 +127,15 @@ class SafeZonePlayerMotor : public Player, public QeSynchronization::IKeyframeSy
 
  protected:
   engine::Transform* body() const;
+  // Whether a walk to a target is under way (its path is then kept at the stopping distance).
+  virtual bool IsAutoNavigating() const { return false; }
 
  private:
   static inline engine::WorldLocal<engine::Ref<SafeZonePlayerMotor>> playerInstance_;
   engine::Ref<Actor> actor_;
+  engine::Ref<SafeZonePlayerEquipmentHandler> equipmentHandler_;
+  engine::Ref<engine::NavAgent> agent_;
+  engine::Ref<RagdollHandler> ragdollHandler_;
   engine::Ref<QeSynchronization::KeyframeSynchronizationHandler> handler_;
   ActionManager actionManager_;
 };

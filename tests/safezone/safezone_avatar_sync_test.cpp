@@ -1,7 +1,7 @@
 // Hub avatars from the shipped template (data/safezone) on a game server and two phones in
 // process: phone A's stick is held for 3 s; on phone B the avatar shows after its first
 // update, and on phone B and on the server it follows the replicated move direction and
-// body position.
+// body position. Every process takes the avatar from data/ alone.
 
 #include <gtest/gtest.h>
 
@@ -9,14 +9,15 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
-#include "engine/anim/animator_controller.h"
 #include "engine/core/game_object.h"
 #include "engine/input/input.h"
 #include "engine/scene/scene_document.h"
 #include "gameserver/replication/keyframe_synchronization_handler.h"
 #include "match/match_worlds.h"
 #include "safezone/safezone_player_controller.h"
+#include "safezone_content.h"
 
 namespace Korvane {
 namespace {
@@ -38,12 +39,15 @@ SafeZonePlayerController* AvatarOf(match_test::MatchWorlds& m, int world, const 
 TEST(SafeZoneAvatarSync, PhoneAsStickMovesItsAvatarOnTheServerAndOnPhoneB) {
   engine::SceneDocument avatar;
   ASSERT_TRUE(avatar.Parse(ReadData("safezone/SafeZonePlayer.prefab"), "SafeZonePlayer.prefab"));
-  auto load = engine::AnimatorController::Load(ReadData("safezone/SafeZonePlayerAnimator.controller"),
-                                               "SafeZonePlayerAnimator.controller");
-  ASSERT_TRUE(load) << load.error;
+  safezone_test::SafeZoneBundle bundle("korvane-safezone-sync");
 
   match_test::MatchWorlds m(2, &avatar);
   constexpr int kA = 1, kB = 2;
+  // Every process opens the hub's bundle, where the template finds its animator controller.
+  for (int w : {kServer, kA, kB}) {
+    bundle.Open(m.d, [&](const std::function<void()>& f) { m.In(w, f); });
+    if (HasFatalFailure()) return;
+  }
   auto input = std::make_shared<engine::ScriptedInputSource>();
   PlayerInputReceiver* receiver = nullptr;
   m.In(kA, [&] {
@@ -66,10 +70,10 @@ TEST(SafeZoneAvatarSync, PhoneAsStickMovesItsAvatarOnTheServerAndOnPhoneB) {
     m.In(w, [&] {
       QeSynchronization::KeyframeSynchronizationHandler::RegisterHandler(m.NetManager(w)->client()->connection());
     });
-  // The template's animator gets the shipped controller (the content build packs it).
   for (int w : {kServer, kA, kB})
     m.In(w, [&] {
-      for (const char* name : {"alpha", "bravo"}) AvatarOf(m, w, name)->cAnimator()->SetController(load.asset);
+      for (const char* name : {"alpha", "bravo"})
+        EXPECT_NE(AvatarOf(m, w, name)->cAnimator()->runtimeAnimatorController(), nullptr) << w << name;
     });
   m.Steps(2);
   EXPECT_TRUE(m.In(kB, [&] { return AvatarOf(m, kB, "alpha")->ShouldBeVisible(); }))
@@ -100,6 +104,25 @@ TEST(SafeZoneAvatarSync, PhoneAsStickMovesItsAvatarOnTheServerAndOnPhoneB) {
     m.In(w, [&] {
       EXPECT_EQ(AvatarOf(m, w, "alpha")->syncGlobalMoveVector.y, 0) << w << ": standing sends no direction";
     });
+
+  // An emote on phone A reaches phone B and the server through the replicated animator
+  // states alone.
+  EmotionItem wave;
+  wave.emotionActionType = "Wave";
+  wave.animatorTriggerName = "Wave";
+  wave.animatorTriggerHash = engine::StringHash("Wave");
+  m.In(kA, [&] {
+    SafeZonePlayerController* mine = AvatarOf(m, kA, "alpha");
+    mine->emotionActionHandler = EmotionActionHandler();
+    mine->emotionActionHandler.Initialize(mine->cAnimator(), mine->actionManager(), std::vector<const EmotionItem*>{&wave});
+    receiver->TakeEmotionAction("Wave");
+  });
+  auto waving = [&](int w) {
+    return m.In(w, [&] { return AvatarOf(m, w, "alpha")->cAnimator()->GetCurrentStateSnapshot(0).IsName("Wave"); });
+  };
+  ASSERT_TRUE(m.d.RunUntil([&] { return waving(kA); }, 60));
+  EXPECT_TRUE(m.d.RunUntil([&] { return waving(kB) && waving(kServer); }, 30)) << "the emote seen by the others";
+  EXPECT_TRUE(m.In(kB, [&] { return AvatarOf(m, kB, "alpha")->appliedPositionSynchronization; }));
 }
 
 }  // namespace

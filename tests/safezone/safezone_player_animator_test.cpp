@@ -18,7 +18,13 @@
 #include "character/animation/soldier_animator.h"
 #include "character/player/unit_update_manager.h"
 #include "engine/anim/animator_controller.h"
+#include "character/player/player_camera_controller.h"
+#include "character/animation/ragdoll_handler.h"
 #include "engine/core/game_object.h"
+#include "engine/physics/rigidbody.h"
+#include "engine/nav/nav_agent.h"
+#include "engine/nav/nav_test_support.h"
+#include "engine/render/camera.h"
 #include "engine/core/time.h"
 #include "engine/net/network_identity.h"
 #include "engine/testing/driver.h"
@@ -237,6 +243,7 @@ TEST_F(SafeZoneAvatarTest, ARemoteAvatarRunsItsFirstUpdateAtOnceThenOnTheSchedul
   EXPECT_FALSE(remote->ShouldBeVisible());
   d.Step(kFrame);
   EXPECT_TRUE(remote->ShouldBeVisible());
+  EXPECT_EQ(remote->cAnimator()->cullingMode, engine::AnimatorCullingMode::AlwaysAnimate) << "the first frame in full";
   EXPECT_EQ(remote->updateCount, 1);
   EXPECT_EQ(remote->lastUpdateDeltaTime, 0) << "the first update of an avatar in view has no time step";
   EXPECT_EQ(mine->updateCount, 1);
@@ -246,6 +253,139 @@ TEST_F(SafeZoneAvatarTest, ARemoteAvatarRunsItsFirstUpdateAtOnceThenOnTheSchedul
   EXPECT_LT(remote->updateCount, 31) << "a remote avatar out of sight updates sparsely";
   EXPECT_GT(remote->updateCount, 1);
   EXPECT_GE(remote->lastUpdateLod, 1);
+  EXPECT_EQ(remote->cAnimator()->cullingMode, engine::AnimatorCullingMode::CullUpdateTransforms)
+      << "an unseen avatar's transforms may be skipped after its first frame";
+}
+
+TEST_F(SafeZoneAvatarTest, ARemoteAvatarsModelIsBlendedBetweenSparseUpdatesUntilItsPositionIsReplicated) {
+  SafeZonePlayerController* remote = MakeAvatar(true);
+  auto* model = engine::GameObject::Create("Model")->transform();
+  model->SetParent(remote->transform(), false);
+  remote->interpolatedTransform = engine::Ref<engine::Transform>(model);
+  d.Step(kFrame);
+  const engine::Vector3 before = remote->transform()->position();
+  remote->HandleUpdate(0.1f, 2);  // the window runs from one frame back to 0.1 s ahead
+  const float start = remote->interpolation.interpolationStartTime, end = remote->interpolation.interpolationEndTime;
+  EXPECT_NEAR(end - start, 0.1f + static_cast<float>(kFrame), 1e-4);
+  // What the update moved the body to.
+  const engine::Vector3 after = before + engine::Vector3{2, 0, 0};
+  remote->transform()->SetPosition(after);
+  struct Case {
+    float progress, x;
+  };
+  for (const Case c : {Case{0, 0}, Case{0.5f, 1}, Case{1, 2}, Case{1.5f, 2}}) {
+    remote->HandleInterpolation(start, end, start + c.progress * (end - start));
+    EXPECT_NEAR(model->position().x - before.x, c.x, 1e-4) << c.progress;
+  }
+  EXPECT_FALSE(remote->appliedPositionSynchronization);
+  remote->appliedPositionSynchronization = true;
+  remote->HandleInterpolation(start, end, start);
+  EXPECT_NEAR(model->position().x, after.x, 1e-4) << "a replicated position is followed every frame";
+}
+
+TEST_F(SafeZoneAvatarTest, IdleVariationsStartOnlyWhileStandingAndTheirPauseRestartsEveryTime) {
+  SafeZonePlayerController* a = MakeAvatar(false);
+  a->allowIdleAnimationStates.fullPaths = {"Base Layer.Locomotion"};
+  a->allowIdleAnimationStates.Init();
+  a->idleAnimCooldown.cooldownRange = Range(0.5f, 0.5f);
+  a->idleAnimCooldown.Trigger();
+  input->playerInput.moveVector = {0, 1};
+  bool asked = false;
+  for (int i = 0; i < 60; ++i) {
+    d.Step(kFrame);
+    asked = asked || a->cAnimator()->GetBool(Hash::idleBool);
+  }
+  EXPECT_FALSE(asked) << "walking asks for no variation";
+  EXPECT_TRUE(a->cAnimator()->GetBool(Hash::resetIdleBool));
+  EXPECT_GT(a->idleAnimCooldown.GetRemainingTime(), 0) << "the pause ran out and restarted";
+
+  input->playerInput.moveVector = {0, 0};
+  float w = 0;
+  ASSERT_TRUE(d.RunUntil([&] { return a->CheckTag(Hash::idleTag, w) && w == 1; }, 180))
+      << "standing still plays a variation after the pause";
+  const int type = a->cAnimator()->GetInteger(Hash::idleTypeInt);
+  EXPECT_TRUE(type == 0 || type == 1) << type;
+}
+
+TEST_F(SafeZoneAvatarTest, OnlyTheLocalAvatarsFootstepsAreSwitchedOn) {
+  SafeZonePlayerController* mine = MakeAvatar(false);
+  SafeZonePlayerController* remote = MakeAvatar(true);
+  d.Step(kFrame);
+  EXPECT_EQ(mine->isFootstepTriggerEnabled, std::optional<bool>(true));
+  EXPECT_FALSE(remote->isFootstepTriggerEnabled.has_value());
+}
+
+TEST_F(SafeZoneAvatarTest, TheOrbitCameraFollowsTheLocalAvatarOnly) {
+  engine::GameObject* rig = engine::GameObject::Create("PlayerCamera");
+  rig->transform()->SetPosition({0, 2, -2});
+  rig->AddComponent<engine::Camera>();
+  rig->AddComponent<PlayerCameraController>();
+  SafeZonePlayerController* remote = MakeAvatar(true);
+  remote->transform()->SetPosition({30, 0, 30});
+  SafeZonePlayerController* mine = MakeAvatar(false);
+  d.Step(kFrame);
+  const engine::Vector3 start = rig->transform()->position();
+  EXPECT_LT((start - mine->transform()->position()).magnitude(), 10) << "placed behind the avatar at start";
+  input->playerInput.moveVector = {0, 1};
+  d.Steps(120, kFrame);
+  const engine::Vector3 walked = mine->transform()->position();
+  ASSERT_GT(walked.z, 2);
+  const engine::Vector3 now = rig->transform()->position();
+  EXPECT_NEAR(now.z - start.z, walked.z, 1.0f) << "the camera kept up with the body";
+  EXPECT_GT((now - remote->transform()->position()).magnitude(), 20) << "never around a remote avatar";
+}
+
+TEST_F(SafeZoneAvatarTest, ThePathLeadsTheAvatarByItsOwnMotionAndEndsAtTheStoppingDistance) {
+  [[maybe_unused]] engine::NavMeshDataInstance mesh = navtest::AddTestMesh();
+  engine::GameObject* go = engine::GameObject::Create("Walker");
+  go->SetActive(false);
+  go->transform()->SetPosition({2, 0, 2});
+  go->AddComponent<engine::Animator>()->SetController(controller);
+  auto* agent = go->AddComponent<engine::NavAgent>();
+  agent->stoppingDistance = 0.5f;
+  SafeZonePlayerController* a = go->AddComponent<ScriptedAvatar>();
+  go->SetActive(true);
+  d.Step(kFrame);
+  EXPECT_FALSE(agent->updatePosition) << "the agent only plans";
+  ASSERT_TRUE(agent->SetDestination({2, 0, 8}));
+  input->playerInput.moveVector = {0, 0};
+  ASSERT_TRUE(d.RunUntil([&] { return a->InPathMode(); }, 30));
+  d.Steps(10, kFrame);
+  EXPECT_GT(a->globalMoveVector.z, 0.9f) << "the move vector is the path's direction, not the idle stick";
+  ASSERT_TRUE(d.RunUntil([&] { return !agent->hasPath(); }, 600)) << "the path ends near its destination";
+  const engine::Vector3 at = a->transform()->position();
+  EXPECT_NEAR(at.x, 2, 0.5f);
+  EXPECT_NEAR(at.z, 8, 1.0f);
+  const engine::Vector3 gap = agent->nextPosition() - at;
+  EXPECT_LT(gap.x * gap.x + gap.z * gap.z, 0.05f) << "the agent is kept on the body";
+  d.Steps(90, kFrame);  // the walk's momentum runs out
+  const engine::Vector3 rest = a->transform()->position();
+  EXPECT_NEAR(rest.z, at.z, 1.0f);
+  d.Steps(30, kFrame);
+  EXPECT_NEAR((a->transform()->position() - rest).magnitude(), 0, 0.02f) << "standing once the path is done";
+}
+
+TEST_F(SafeZoneAvatarTest, TheRagdollCopiesTheRigPoseAtMostEveryFifthOfASecond) {
+  engine::GameObject* go = engine::GameObject::Create("Ragdolled");
+  go->SetActive(false);
+  go->AddComponent<engine::Animator>()->SetController(controller);
+  engine::Transform* bone = engine::GameObject::Create("Hips")->transform();
+  bone->SetParent(go->transform(), false);
+  engine::GameObject* part = engine::GameObject::Create("RagdollHips");
+  part->transform()->SetParent(go->transform(), false);
+  auto* ragdoll = go->AddComponent<RagdollHandler>();
+  ragdoll->mappings.emplace_back(bone, part->AddComponent<engine::Rigidbody>(), nullptr, 1.0f);
+  go->AddComponent<ScriptedAvatar>();
+  go->SetActive(true);
+  d.Step(kFrame);
+  bone->SetLocalPosition({0, 1, 0});
+  d.Steps(13, kFrame);  // past the 0.2 s since the first copy
+  EXPECT_NEAR(part->transform()->localPosition().y, 1, 1e-5);
+  bone->SetLocalPosition({0, 2, 0});
+  d.Step(kFrame);
+  EXPECT_NEAR(part->transform()->localPosition().y, 1, 1e-5) << "not again so soon";
+  d.Steps(12, kFrame);
+  EXPECT_NEAR(part->transform()->localPosition().y, 2, 1e-5);
 }
 
 }  // namespace
