@@ -177,11 +177,11 @@ std::shared_ptr<engine::AnimatorController> PlayerAnimator::ControllerReference:
   auto controller = AssetBundles::AssetBundleManager::LoadAsset<engine::AnimatorController>(assetBundleName, assetName);
   if (!controller) {
     engine::Debug::LogError(where + "the bundle \"" + assetBundleName + "\" has no controller \"" + assetName +
-                            "\" (the soldier is not animated)");
+                            "\" (it is not animated)");
     return nullptr;
   }
   if (const std::string error = check(*controller, assetBundleName + "/" + assetName); !error.empty()) {
-    engine::Debug::LogError(where + error + " (the soldier is not animated)");
+    engine::Debug::LogError(where + error + " (it is not animated)");
     return nullptr;
   }
   return controller;
