@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "ai/monsters/special_attack.h"
 #include "character/animation/animator_events.h"
 #include "character/animation/animator_state_check.h"
 #include "character/animation/soldier_animation_steps.h"
@@ -195,6 +196,8 @@ void ZombieAnimator::OnEnable() {
   engine::Animator* a = cAnimator_.Get();
   if (!a) return;
   for (const auto& smb : a->GetBehaviours<MeleeAttackSMB>()) smb->SetupMeleeAttackBehaviour(this);
+  for (const auto& smb : a->GetBehaviours<SpecialAttackSMB>()) smb->Setup(this);
+  for (const auto& smb : a->GetBehaviours<AutoDirectSMB>()) smb->Setup(this);
   if (MeleeAttackHandler* handler = meleeAttackHandler_.Get()) handler->InitializeSMBs();
 }
 
