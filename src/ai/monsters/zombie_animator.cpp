@@ -121,6 +121,12 @@ void ZombieAnimator::Initialize() {
   ZombieMotor::Initialize();
   engine::GameObject* go = gameObject();
   cAnimator_ = engine::Ref<engine::Animator>(go->GetComponentInChildren<engine::Animator>(true));
+  jumpAttackDefinitionsDict.clear();
+  for (JumpAttackDefinition& jump : jumpAttackDefinitions) {
+    if (jump.attackState.fullPathHash() == 0 && !jump.attackState.fullPath().empty())
+      jump.attackState.SetFullPath(jump.attackState.fullPath());
+    jumpAttackDefinitionsDict[engine::StringHash(jump.identifier)] = jump;
+  }
   for (AnimatorStates* set : {&rootMotionStates, &disableColliderStates, &syncRotationStates, &invulnerabletates,
                               &statesWithDamagingAnimations, &takingDamageStates})
     set->Init();
@@ -248,6 +254,7 @@ void ZombieAnimator::UpdateAnimator(float deltaTime, int, bool forceEvaluateAnim
       HandleLocomotion(deltaTime);
       HandleTurning(deltaTime);
       HandleTakingDamage(deltaTime);
+      HandleJumpAttack(deltaTime);
     } else {
       if (client) {
         HandleLocomotion(deltaTime);
@@ -358,7 +365,10 @@ void ZombieAnimator::OnAnimatorMove() {
   engine::Animator* a = cAnimator_.Get();
   if (!a) return;
   const float time = lastAnimatorDeltaTime;
-  if (hasAuthority()) {
+  if (hasAuthority() && LeapMovesBody()) {
+    // The leap places the body itself; the agent it would follow is off.
+    nextAnimatorMoveVelocity.reset();
+  } else if (hasAuthority()) {
     nextAnimatorMoveVelocity.reset();
     const float w = a->layerCount() > 0 ? rootMotionStates.GetWeight(*a, 0) : 0.0f;
     KeepTransformAgentDeltaPosition();
@@ -707,6 +717,7 @@ void ZombieAnimator::DeclareFields(engine::Fields<ZombieAnimator>& f) {
       .Field("interpolatedTransform", &S::interpolatedTransform)
       .Field("rigInterpolator", &S::rigInterpolator)
       .Field("aiSkillTriggers", &S::aiSkillTriggers)
+      .Field("jumpAttackDefinitions", &S::jumpAttackDefinitions)
       .Field("invulnerabletates", &S::invulnerabletates)
       .Field("deathStateTransition", &S::deathStateTransition)
       .Field("deathState", &S::deathState)
