@@ -168,3 +168,53 @@ TEST_F(SpecialAttackStage, SummonedUnitsCountInTheStartedCheckpointsProcessUntil
 }
 
 }  // namespace special_attack_test
+
+namespace special_attack_test {
+
+// The zombie's stand-in on a process without the server role (a phone that plays the state).
+class Dealer final : public Korvane::Unit, public Korvane::IDamageDealer {
+  KORVANE_TYPE(Dealer, Korvane::Unit, "SpecialAttackTest.Dealer")
+ public:
+  engine::NetworkIdentity* networkIdentity() override { return Unit::networkIdentity(); }
+  bool IsPlayer() const override { return false; }
+  std::int8_t GetTeamID() const override { return 3; }
+  Korvane::UnitType GetUnitType() const override { return Korvane::UnitType::Trash; }
+  Korvane::Health* GetHealthComp() override { return nullptr; }
+  engine::Transform* GetTransform() const override { return transform(); }
+  std::string GetName() const override { return "Dealer"; }
+  bool IsDead() const override { return false; }
+  bool IsInvulnerable() const override { return false; }
+  float GetAimablePointOffset(bool) const override { return 1; }
+  float GetVisionOffset(bool) const override { return 1; }
+};
+
+TEST(SpecialAttackDrop, OnAPhoneANetworkedAreaIsNotMadeWhileALocalOneIs) {
+  engine::testing::Driver d;
+  ASSERT_TRUE(Korvane::LoadUnitTemplate("Damage area", "AcidPool", zombie_stage::Read("monsters/zombies/AcidPool.prefab"),
+                                        "AcidPool.prefab", [](const engine::GameObject*) { return std::string(); }));
+  auto* floor = engine::GameObject::Create("Floor");
+  floor->transform()->SetPosition({0, -0.5f, 0});
+  floor->AddComponent<engine::BoxCollider>()->size = {10, 1, 10};
+  auto* go = engine::GameObject::Create("Zombie");
+  go->SetActive(false);
+  go->AddComponent<Dealer>();
+  auto* handler = go->AddComponent<Korvane::SpecialAttackHandler>();
+  Korvane::DotDropDefinition acid;
+  acid.identifier = "Acid";
+  acid.dotPrefab = "AcidPool";
+  acid.dropTestOffsetOffset = {0, 0.5f, 0};
+  acid.dropTestDistance = 2;
+  acid.dropLayer = 1;
+  handler->dotDropDefinitions.push_back(acid);
+  go->SetActive(true);
+  engine::Physics::SyncTransforms();
+  d.Step();
+  handler->DropDOT(engine::StringHash("Acid"));
+  EXPECT_NE(engine::GameObject::FindObjectOfType<Korvane::DamageDealerDOT>(), nullptr) << "a local area: made here";
+  engine::Object::DestroyImmediate(engine::GameObject::FindObjectOfType<Korvane::DamageDealerDOT>()->gameObject());
+  Korvane::SpawnablePrefabManager::GetSpawnablePrefab("AcidPool")->GetComponent<Korvane::DamageDealerDOT>()->networkSpawn = true;
+  handler->DropDOT(engine::StringHash("Acid"));
+  EXPECT_EQ(engine::GameObject::FindObjectOfType<Korvane::DamageDealerDOT>(), nullptr) << "only the server makes it";
+}
+
+}  // namespace special_attack_test

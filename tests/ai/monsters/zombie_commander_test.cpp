@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "ai/monsters/zombie_commander_stage.h"
+#include "engine/anim/animator.h"
+#include "engine/anim/string_hash.h"
 #include "engine/nav/nav_agent.h"
 #include "match/check_point.h"
 #include "match/check_point_manager.h"
@@ -177,6 +179,43 @@ TEST(ZombieSkillDocument, ABadDocumentIsRefusedWithItsFileAndFieldAndKeepsNothin
   EXPECT_TRUE(Korvane::LoadZombieSkillTriggerConditions("ZombieSkills.json", good, shipped).empty());
   ASSERT_EQ(shipped.conditions.size(), 1u);
   EXPECT_FLOAT_EQ(shipped.conditions[0].distanceRange.max, 2.5f);
+}
+
+}  // namespace zombie_commander_test
+
+namespace zombie_commander_test {
+
+TEST_F(ZombieStage, ASprintStartsPastFourMetresAndAnOngoingOneKeepsOnDownToOne) {
+  ASSERT_TRUE(Spawn({2, 0, 2}));
+  d.Step();
+  commander->enableSprint = true;
+  zombie->NavigateToPosition({8, 0, 8});
+  d.Step();
+  engine::NavAgent* agent = commander->agent();
+  ASSERT_TRUE(agent->hasPath());
+  engine::Animator* animator = zombie->cAnimator();
+  const auto inState = [&](const char* state) {
+    animator->Play(engine::StringHash(state), 0, 0);
+    animator->Update(0);
+  };
+  struct Case {
+    const char* state;
+    float distance;
+    bool sprint;
+  };
+  for (const Case& c : {Case{"Base Layer.Locomotion", 3, false}, Case{"Base Layer.Locomotion", 4.5f, true},
+                        Case{"Base Layer.Sprint", 3, true}, Case{"Base Layer.Sprint", 1.5f, true},
+                        Case{"Base Layer.Sprint", 0.9f, false}}) {
+    inState(c.state);
+    Dummy* target = Target(agent->nextPosition() + Vector3{c.distance, 0, 0});
+    detector->SetCurrentTarget(target);
+    commander->UpdateSprintingBehaviour();
+    EXPECT_EQ(zombie->tryingToSprint, c.sprint) << c.state << " " << c.distance;
+    engine::Object::DestroyImmediate(target->gameObject());
+  }
+  commander->enableSprint = false;
+  commander->UpdateSprintingBehaviour();
+  EXPECT_FALSE(zombie->tryingToSprint);
 }
 
 }  // namespace zombie_commander_test
