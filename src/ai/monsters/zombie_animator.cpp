@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "ai/monsters/special_attack.h"
 #include "character/animation/animator_events.h"
 #include "character/animation/animator_state_check.h"
 #include "character/animation/soldier_animation_steps.h"
@@ -120,6 +121,12 @@ void ZombieAnimator::Initialize() {
   ZombieMotor::Initialize();
   engine::GameObject* go = gameObject();
   cAnimator_ = engine::Ref<engine::Animator>(go->GetComponentInChildren<engine::Animator>(true));
+  jumpAttackDefinitionsDict.clear();
+  for (JumpAttackDefinition& jump : jumpAttackDefinitions) {
+    if (jump.attackState.fullPathHash() == 0 && !jump.attackState.fullPath().empty())
+      jump.attackState.SetFullPath(jump.attackState.fullPath());
+    jumpAttackDefinitionsDict[engine::StringHash(jump.identifier)] = jump;
+  }
   for (AnimatorStates* set : {&rootMotionStates, &disableColliderStates, &syncRotationStates, &invulnerabletates,
                               &statesWithDamagingAnimations, &takingDamageStates})
     set->Init();
@@ -195,6 +202,8 @@ void ZombieAnimator::OnEnable() {
   engine::Animator* a = cAnimator_.Get();
   if (!a) return;
   for (const auto& smb : a->GetBehaviours<MeleeAttackSMB>()) smb->SetupMeleeAttackBehaviour(this);
+  for (const auto& smb : a->GetBehaviours<SpecialAttackSMB>()) smb->Setup(this);
+  for (const auto& smb : a->GetBehaviours<AutoDirectSMB>()) smb->Setup(this);
   if (MeleeAttackHandler* handler = meleeAttackHandler_.Get()) handler->InitializeSMBs();
 }
 
@@ -234,6 +243,7 @@ void ZombieAnimator::UpdateAnimator(float deltaTime, int, bool forceEvaluateAnim
       HandleLocomotion(deltaTime);
       HandleTurning(deltaTime);
       HandleTakingDamage(deltaTime);
+      HandleJumpAttack(deltaTime);
     } else {
       if (client) {
         HandleLocomotion(deltaTime);
@@ -344,7 +354,10 @@ void ZombieAnimator::OnAnimatorMove() {
   engine::Animator* a = cAnimator_.Get();
   if (!a) return;
   const float time = lastAnimatorDeltaTime;
-  if (hasAuthority()) {
+  if (hasAuthority() && LeapMovesBody()) {
+    // The leap places the body itself; the agent it would follow is off.
+    nextAnimatorMoveVelocity.reset();
+  } else if (hasAuthority()) {
     nextAnimatorMoveVelocity.reset();
     const float w = a->layerCount() > 0 ? rootMotionStates.GetWeight(*a, 0) : 0.0f;
     KeepTransformAgentDeltaPosition();
@@ -693,6 +706,7 @@ void ZombieAnimator::DeclareFields(engine::Fields<ZombieAnimator>& f) {
       .Field("interpolatedTransform", &S::interpolatedTransform)
       .Field("rigInterpolator", &S::rigInterpolator)
       .Field("aiSkillTriggers", &S::aiSkillTriggers)
+      .Field("jumpAttackDefinitions", &S::jumpAttackDefinitions)
       .Field("invulnerabletates", &S::invulnerabletates)
       .Field("deathStateTransition", &S::deathStateTransition)
       .Field("deathState", &S::deathState)

@@ -23,9 +23,11 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "ai/ai_unit_update_manager.h"
+#include "ai/monsters/zombie_jump.h"
 #include "ai/monsters/zombie_motor.h"
 #include "ai/soldiers/agent_soldier_animator.h"
 #include "ai/soldiers/ai_soldier_animator.h"
@@ -124,6 +126,8 @@ class ZombieAnimator : public ZombieMotor, public SoldierRenderQueueSwitch, publ
   // The clips of the four voices are the zombie's own (set after instantiation).
   SoldierSoundEffect moanSoundEffect, rageSoundEffect, dieSoundEffect, hurtSoundEffect;
   bool noRagdollIfDieWhenOffscreen = true;
+  // The leaps (zombie_jump.cpp), by the string hash of their identifiers.
+  std::vector<JumpAttackDefinition> jumpAttackDefinitions;
 
   // ---- run-time state
   engine::Vector3 currentMoveVelocity{};
@@ -141,6 +145,12 @@ class ZombieAnimator : public ZombieMotor, public SoldierRenderQueueSwitch, publ
   bool ragdollInvisible = false;
   std::uint32_t nextAccumulatedDamageToTriggerReaction = 0;
   std::uint32_t accumulatedDamage = 0;
+  std::unordered_map<int, JumpAttackDefinition> jumpAttackDefinitionsDict;
+  const JumpAttackDefinition* currentJumpAttackDef = nullptr;  // the leap under way
+  engine::Vector3 currentJumpStartPoint{}, currentJumpEndPoint{}, currentJumpAttackPoint{};
+  engine::Vector3 currentJumpStartVelocity{};
+  float currentJumpStartTime = 0, currentJumpEndTime = 0;
+  bool jumpAttacking = false;  // landed, sliding to the attack point
 
   // The action identifier of the damage reaction (the string hash of "DamageReactionAction").
   static int damageReactionAction();
@@ -175,7 +185,13 @@ class ZombieAnimator : public ZombieMotor, public SoldierRenderQueueSwitch, publ
   bool AgentCanMove() const override;
   bool ShouldSynchronizeRotation() override;
   void ApplyPositionSynchronization() override;
-  bool JumpAttack(int) override { return false; }
+  // Only with authority, no leap under way and a known identifier; false (nothing changed)
+  // without a target, a landing point on the mesh or a launch solution.
+  bool JumpAttack(int identifier) override;
+  // The leap's step, in the animation step with authority.
+  void HandleJumpAttack(float deltaTime);
+  // A leap has taken off and not yet finished its slide.
+  bool LeapMovesBody() const;
 
   // ---- damage, death, visibility
   virtual void FadeOutSpeak(float time);

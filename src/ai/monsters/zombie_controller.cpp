@@ -3,7 +3,9 @@
 #include <cmath>
 
 #include "character/player/player_controller.h"
+#include "engine/anim/string_hash.h"
 #include "engine/core/game_object.h"
+#include "engine/nav/nav_agent.h"
 #include "engine/core/time.h"
 #include "engine/math/mathf.h"
 #include "foundation/math_utility.h"
@@ -177,6 +179,26 @@ void ZombieController::UpdateFaceDirection(float deltaTime) {
       desired = MathUtility::DirectionLerpInSpericalCooridnate(desired, toTarget.normalized(), lookAtTargetWeight);
   }
   UpdateFaceDirection(MathUtility::DirectionLerpInSpericalCooridnate(faceDirection, desired, 3 * deltaTime), deltaTime);
+}
+
+// ---- what the commander asks
+
+bool ZombieController::TryUsingSkill(const std::string& skillIdentifier) {
+  if (ActionHasBeenTaken() || (!animatorStateCheck.CanUseSkill() && !CanCombo())) return false;
+  if (engine::NavAgent* nav = agent(); nav && nav->enabled()) {
+    nav->isStopped = true;
+    nav->ResetPath();
+  }
+  return TakeAction(engine::StringHash(skillIdentifier));
+}
+
+bool ZombieController::CanCombo() const {
+  const engine::Animator* a = cAnimator();
+  return a && a->layerCount() > 0 && !a->IsInTransition(0) && canMeleeCombo;
+}
+
+const AnimatorInfoManager* ZombieController::GetAnimatorInfoManager() {
+  return RefreshAnimatorInfoManager(animatorInfoManager_, cAnimator()).get();
 }
 
 }  // namespace Korvane

@@ -14,16 +14,18 @@
 // (root motion), LateUpdate (state groups, face direction, body turn, interpolation, ragdoll).
 // Main thread only.
 
+#include <memory>
 #include <optional>
 #include <string>
 
+#include "ai/ai_skill_condition.h"
 #include "ai/monsters/zombie_animator.h"
 #include "ai/soldiers/soldier_lod.h"
 #include "character/player/unit_update_manager.h"
 
 namespace Korvane {
 
-class ZombieController : public ZombieAnimator, public SoldierLodSettings {
+class ZombieController : public ZombieAnimator, public SoldierLodSettings, public ISkillUser {
   KORVANE_DECLARE_TYPE(ZombieController, ZombieAnimator, "Korvane.ZombieController")
 
  public:
@@ -49,6 +51,17 @@ class ZombieController : public ZombieAnimator, public SoldierLodSettings {
 
   ZombieController();
   static void DeclareFields(engine::Fields<ZombieController>& f);
+
+  // ---- what the commander asks (the skill user of its skill conditions)
+  // Ignored while an action runs or when the zombie can neither use a skill nor combo; else
+  // the agent stops and the skill's action (the string hash of its identifier) is taken.
+  bool TryUsingSkill(const std::string& skillIdentifier) override;
+  // Layer 0 is not blending and the swing allows a combo.
+  bool CanCombo() const;
+  const AnimatorInfoManager* GetAnimatorInfoManager() override;
+  void TrySprinting() { tryingToSprint = true; }
+  void StopTrySprinting() { tryingToSprint = false; }
+  void SetNavigationTarget(engine::Vector3 destination) { NavigateToPosition(destination); }
 
   // The scheduler, looked up by name on first use (the default one for an unknown name).
   UnitUpdateManager* updateManager();
@@ -84,6 +97,7 @@ class ZombieController : public ZombieAnimator, public SoldierLodSettings {
   void Register(bool cancelExisting, int level);
 
   engine::Ref<UnitUpdateManager> updateManager_;
+  std::shared_ptr<AnimatorInfoManager> animatorInfoManager_;
   bool updateManagerLooked_ = false;
 };
 
