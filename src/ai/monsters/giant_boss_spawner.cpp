@@ -4,6 +4,7 @@
 #include "ai/monsters/giant_boss_commander.h"
 #include "ai/monsters/giant_boss_controller.h"
 #include "ai/monsters/giant_boss_health.h"
+#include "ai/monsters/regional_attack_handler.h"
 #include "content/templates/spawnable_prefab_manager.h"
 #include "engine/anim/animator.h"
 #include "engine/anim/ik.h"
@@ -13,7 +14,9 @@
 
 namespace Korvane {
 
-std::string CheckGiantBossTemplate(const std::string& /*id*/, const engine::GameObject* prefab) {
+namespace {
+
+std::string WhyNotABoss(const engine::GameObject* prefab) {
   if (!prefab) return "is missing";
   auto* motor = prefab->GetComponent<GiantBossMotor>();
   if (!motor) return "has no Korvane.GiantBossMotor";
@@ -27,7 +30,19 @@ std::string CheckGiantBossTemplate(const std::string& /*id*/, const engine::Game
   for (const engine::AimIK::Bone& bone : ik->bones)
     if (!bone.transform) return "has an aim bone without a transform";
   if (!ik->aimTransform) return "has no aim transform";
+  // The boss's attacks may only name regions of its arena.
+  if (auto* attacks = prefab->GetComponent<RegionalAttackHandler>()) {
+    std::string wrong = attacks->CheckRegions(commander->arenaRegions);
+    if (!wrong.empty()) return wrong;
+  }
   return {};
+}
+
+}  // namespace
+
+std::string CheckGiantBossTemplate(const std::string& id, const engine::GameObject* prefab) {
+  const std::string why = WhyNotABoss(prefab);
+  return why.empty() ? why : "boss template \"" + id + "\" " + why;
 }
 
 bool LoadGiantBossTemplate(const std::string& id, std::string_view documentText, const std::string& source) {

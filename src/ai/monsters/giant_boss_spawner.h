@@ -22,8 +22,8 @@ namespace Korvane {
 class GiantBossCommander;
 
 // Empty when `prefab` may serve as the boss template `id`, else why not: a boss needs its
-// motor, its health, a commander naming its arena regions and a pose handler whose aim
-// solver has bones.
+// motor, its health, a commander naming its arena regions, a pose handler whose aim solver
+// has bones, and regional attacks that name only those regions.
 std::string CheckGiantBossTemplate(const std::string& id, const engine::GameObject* prefab);
 // Reads, checks and registers the boss template `id`; false (logged, nothing kept) when refused.
 bool LoadGiantBossTemplate(const std::string& id, std::string_view documentText, const std::string& source);

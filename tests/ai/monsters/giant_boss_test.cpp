@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+
+#include <nlohmann/json.hpp>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,7 +14,11 @@
 #include "ai/ai_unit.h"
 #include "ai/monsters/giant_boss_commander.h"
 #include "ai/monsters/giant_boss_health.h"
+#include "ai/monsters/giant_boss_controller.h"
 #include "ai/monsters/giant_boss_keyframe.h"
+#include "ai/monsters/giant_boss_spawner.h"
+#include "ai/monsters/regional_attack_handler.h"
+#include "content/templates/spawnable_prefab_manager.h"
 #include "content/items/databases.h"
 #include "content/items/progression.h"
 #include "engine/anim/animator.h"
@@ -251,6 +257,97 @@ TEST(GiantBossCommanderTurns, TurnsInStepsOfAtMostNinetyThenWaitsForTheCooldown)
   b.Decide();
   EXPECT_NEAR(b.animator->GetFloat("TurnAngle"), 80, 1e-3f);
   EXPECT_TRUE(b.actions.IsBeingTaken(b.commander->turnID));
+}
+
+
+TEST(GiantBossTemplate, TheShippedBossLoadsAndOneWithoutRegionsOrAimBonesIsRefusedByName) {
+  engine::testing::Driver d;
+  const std::string text = Read("monsters/bosses/GiantBoss.prefab");
+  ASSERT_TRUE(Korvane::LoadGiantBossTemplate("GiantBoss", text, "GiantBoss.prefab"));
+  engine::GameObject* prefab = Korvane::SpawnablePrefabManager::GetSpawnablePrefab("GiantBoss");
+  ASSERT_TRUE(prefab);
+  engine::GameObject* boss = engine::Object::Instantiate(prefab, Vector3(0, 0, 0), engine::Quaternion::identity);
+  auto* controller = boss->GetComponent<Korvane::GiantBossController>();
+  ASSERT_TRUE(controller);
+  EXPECT_EQ(controller->GetName(), "Giant");
+  EXPECT_EQ(controller->commander()->controller(), static_cast<Korvane::IGiantBossControl*>(controller));
+  EXPECT_EQ(controller->commander()->normalAttackSkills[0].actionID, 65535);
+  EXPECT_EQ(controller->commander()->heavyAttackSkills[0].actionID, 65536);
+  EXPECT_EQ(controller->commander()->roarID, 65538) << "after the turn";
+  EXPECT_EQ(controller->health()->GetMaxHealth(), 10000u) << "no level: factor 1";
+  EXPECT_FALSE(controller->TakeExplosionDamage(500, nullptr));
+  EXPECT_FALSE(controller->TakeMeleeDamage(500, Korvane::DamageLevel{}, nullptr));
+  EXPECT_FALSE(controller->TakeRegionalDamage(500, nullptr));
+  EXPECT_EQ(controller->health()->health(), 10000u);
+  EXPECT_EQ(controller->GetUnitType(), Korvane::UnitType::Boss);
+
+  const nlohmann::json shipped = nlohmann::json::parse(text);
+  struct Case {
+    const char* component;
+    const char* field;
+    nlohmann::json value;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"Korvane.GiantBossCommander", "arenaRegions", nlohmann::json::array(), "boss template \"Broken\" names no arena regions"},
+      {"AimIK", "bones", nlohmann::json::array(), "boss template \"Broken\" has no aim bones"},
+      {"Korvane.RegionalAttackHandler", "regionalAttackInfos",
+       nlohmann::json::parse(R"([{"identifier": "Stomp", "arenaRegions": ["Roof"]}])"),
+       "boss template \"Broken\" impact \"Stomp\" names the region \"Roof\" that the arena lacks"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    nlohmann::json broken = shipped;
+    for (auto& component : broken["objects"][0]["components"])
+      if (component["type"] == c.component) component["fields"][c.field] = c.value;
+    d.ClearLogs();
+    EXPECT_FALSE(Korvane::LoadGiantBossTemplate("Broken", broken.dump(), "Broken.prefab"));
+    EXPECT_EQ(Korvane::SpawnablePrefabManager::GetSpawnablePrefab("Broken"), nullptr);
+    bool named = false;
+    for (const auto& line : d.logs()) named = named || line.text.find(c.message) != std::string::npos;
+    EXPECT_TRUE(named);
+  }
+}
+
+// The boss's own answers, as the roar asks them.
+class FakeBoss final : public engine::Behaviour, public Korvane::IGiantBossControl {
+  KORVANE_TYPE(FakeBoss, engine::Behaviour, "GiantBossTest.FakeBoss")
+ public:
+  bool dead = false;
+  engine::Animator* animator = nullptr;
+  bool IsDead() const override { return dead; }
+  bool CanAttack() override {
+    return animator && !animator->IsInTransition(0) && animator->GetCurrentStateSnapshot(0).IsTag("Idle");
+  }
+};
+
+TEST(GiantBossRoarStep, FinishesOnlyOnceTheBossIsIdleWithNothingPendingOrIsGone) {
+  Arena a;
+  auto* boss = a.boss->gameObject()->AddComponent<FakeBoss>();
+  boss->animator = a.animator;
+  a.commander->SetController(boss);
+  auto* roar = engine::GameObject::Create("Step")->AddComponent<Korvane::GiantBossRoarSubProcess>();
+  roar->OnStartProcess(nullptr, nullptr);
+  EXPECT_EQ(roar->commander(), nullptr) << "no spawn step";
+  roar->OnUpdateProcess();
+  EXPECT_TRUE(roar->IsFinished()) << "a missing boss never blocks the checkpoint";
+
+  // The boss plays its spawn animation (2 s) and an attack trigger is pending.
+  auto* step = engine::GameObject::Create("Direct")->AddComponent<Korvane::GiantBossRoarSubProcess>();
+  step->OnStartProcess(nullptr, nullptr);
+  step->OnUpdateProcess();
+  // The commander is wired by hand here: the spawn step's unit carries it in a stage.
+  EXPECT_FALSE(a.commander->CanRoar()) << "in the spawn animation";
+  a.d.Steps(150, 1.0 / 60);  // past the spawn and its transition
+  ASSERT_TRUE(a.animator->GetCurrentStateSnapshot(0).IsTag("Idle"));
+  a.actions.TakeAction(a.commander->normalAttackSkills[0].actionID);
+  EXPECT_FALSE(a.commander->Roar()) << "an attack trigger is pending";
+  a.actions.StopAction();
+  EXPECT_TRUE(a.commander->Roar());
+  EXPECT_TRUE(a.actions.IsBeingTaken(a.commander->roarID));
+  boss->dead = true;
+  a.actions.StopAction();
+  EXPECT_FALSE(a.commander->CanRoar()) << "dead";
 }
 
 }  // namespace giant_boss_test
