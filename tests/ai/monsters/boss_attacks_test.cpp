@@ -16,7 +16,11 @@
 #include "ai/ai_unit.h"
 #include "ai/monsters/laser_beam_controller.h"
 #include "ai/monsters/regional_attack_handler.h"
+#include "ai/monsters/giant_boss_spawner.h"
 #include "ai/monsters/spider_boss.h"
+#include "content/templates/spawnable_prefab_manager.h"
+#include "engine/anim/animator_controller.h"
+#include "engine/prefs/files.h"
 #include "engine/core/game_object.h"
 #include "engine/core/random.h"
 #include "engine/core/time.h"
@@ -70,7 +74,7 @@ class Part final : public engine::Behaviour, public Korvane::IDamageable {
   Korvane::IDamageReceiver* GetDamageReceiver() const override { return owner.Get(); }
 };
 
-constexpr int kPlayerLayer = 10, kWallLayer = 11;
+constexpr int kPlayerLayer = 8, kWallLayer = 11;  // the body parts of players are on layer 8
 
 // A victim with a collider on its own object and one on a child, both hit parts.
 Victim* MakeVictim(Vector3 at, std::int8_t team = 1) {
@@ -343,6 +347,64 @@ TEST(LaserBeamVisual, FadesAfterEmissionAndFlashesAtItsStart) {
   EXPECT_FLOAT_EQ(line->globalProgress, 0.25f) << "fading over one second";
   c->Step(0.25);
   EXPECT_FLOAT_EQ(line->globalProgress, 0.5f);
+}
+
+
+std::string Read(const std::string& path) {
+  std::string text;
+  EXPECT_TRUE(engine::ReadFile(std::string(KORVANE_DATA_DIR) + "/" + path, text)) << path;
+  return text;
+}
+
+// The spider of data/ with the boss animator of data/, on a server, over an arena of four
+// regions with a player in front of it.
+TEST_F(Arena, TheSpiderOfDataStompsOncePerEntryAndFiresItsLaserInItsAttackState) {
+  Region("Front", {0, 2, 12}, {16, 4, 10});
+  Region("Left", {-14, 2, 0}, {10, 4, 16});
+  Region("Right", {14, 2, 0}, {10, 4, 16});
+  Region("Back", {0, 2, -14}, {16, 4, 10});
+  Victim* player = MakeVictim({0, 0.6f, 12});
+  ASSERT_TRUE(Korvane::LoadGiantBossTemplate("SpiderBoss", Read("monsters/bosses/SpiderBoss.prefab"), "SpiderBoss.prefab"));
+  auto load = engine::AnimatorController::Load(Read("monsters/bosses/GiantBoss.controller"), "GiantBoss.controller");
+  ASSERT_TRUE(load.asset) << load.error;
+  engine::GameObject* go = engine::Object::Instantiate(Korvane::SpawnablePrefabManager::GetSpawnablePrefab("SpiderBoss"),
+                                                       Vector3(0, 0, 0), engine::Quaternion::identity);
+  auto* spider = go->GetComponent<Korvane::SpiderBossController>();
+  ASSERT_TRUE(spider);
+  spider->animator()->SetController(load.asset);
+  engine::NetworkServer::Spawn(go);
+  go->GetComponent<Korvane::AIDamageDealingHandler>()->baseRegionDamage = 10;
+  // Keep the commander from starting attacks of its own.
+  spider->commander()->leastAttackCooldown.SetCooldown(1000);
+  spider->commander()->enableTurn = false;
+  d.Steps(150, 1.0 / 60);  // out of the spawn animation
+  ASSERT_TRUE(spider->CanAttack());
+  EXPECT_TRUE(spider->CanDie(nullptr)) << "Idle is a can-die state";
+
+  ASSERT_TRUE(spider->TakeAction(spider->commander()->heavyAttackSkills[0].actionID));  // Stomp
+  d.Steps(20, 1.0 / 60);
+  EXPECT_FALSE(spider->CanDie(nullptr)) << "an attack state is no can-die state";
+  ASSERT_TRUE(d.RunUntil([&] { return spider->CanAttack(); }, 400));
+  EXPECT_EQ(player->hits, 1) << "one blow per entry";
+  EXPECT_FLOAT_EQ(player->taken, 15) << "1.5 × 10";
+  ASSERT_TRUE(spider->TakeAction(spider->commander()->heavyAttackSkills[0].actionID));
+  d.Steps(20, 1.0 / 60);
+  ASSERT_TRUE(d.RunUntil([&] { return spider->CanAttack(); }, 400));
+  EXPECT_EQ(player->hits, 2) << "re-entering strikes again";
+
+  // The laser: aimed at its target during the wind-up, on from 0.3 to 0.8 of its 4 s.
+  auto* helper = go->GetComponent<Korvane::SpiderBossSkillHelper>();
+  spider->command.target = engine::Ref<Korvane::Unit>(player);
+  ASSERT_TRUE(spider->TakeAction(spider->commander()->heavyAttackSkills[1].actionID));
+  ASSERT_TRUE(d.RunUntil([&] { return helper->aimingForLaserBeam; }, 60));
+  EXPECT_FALSE(helper->emittingLaserBeam);
+  ASSERT_TRUE(d.RunUntil([&] { return helper->emittingLaserBeam; }, 120));
+  EXPECT_TRUE(helper->laserBeamController->isEmitting);
+  ASSERT_TRUE(d.RunUntil([&] { return !helper->emittingLaserBeam; }, 200));
+  EXPECT_FALSE(helper->aimingForLaserBeam);
+  const int laserHits = player->hits - 2;
+  EXPECT_GE(laserHits, 7) << "about 2 s of beam at four ticks a second";
+  EXPECT_LE(laserHits, 9);
 }
 
 }  // namespace boss_attacks_test
