@@ -21,7 +21,10 @@
 #include "content/templates/spawnable_prefab_manager.h"
 #include "engine/anim/animator_controller.h"
 #include "engine/prefs/files.h"
+#include "engine/audio/audio_clip.h"
+#include "engine/audio/audio_mixer.h"
 #include "engine/core/game_object.h"
+#include "foundation/audio_source_pool.h"
 #include "engine/core/random.h"
 #include "engine/core/time.h"
 #include "engine/net/network_identity.h"
@@ -349,6 +352,42 @@ TEST(LaserBeamVisual, FadesAfterEmissionAndFlashesAtItsStart) {
   EXPECT_FLOAT_EQ(line->globalProgress, 0.5f);
 }
 
+
+TEST(LaserBeamVisual, KeepsItsLoopSoundGoingWhileItEmits) {
+  engine::testing::Driver d;
+  engine::GameObject::Create("AudioPool")->AddComponent<AudioSourcePooling::AudioSourcePoolManager>();
+  auto* go = engine::GameObject::Create("Beam");
+  auto* sound = go->AddComponent<Korvane::LoopSoundFireEffect>();
+  sound->startAudio = engine::AudioClip::Create("laser start", 0.1f);
+  sound->durableAudio = engine::AudioClip::Create("laser loop", 1);
+  sound->durableAudioOptions.isLoop = true;
+  sound->endAudio = engine::AudioClip::Create("laser end", 0.1f);
+  auto* c = go->AddComponent<Korvane::LaserBeamController>();
+  c->soundEffect = engine::Ref<Korvane::LoopSoundFireEffect>(sound);
+  d.Step(0.02);
+  std::vector<std::string> played;
+  std::string lastClip;
+  auto listen = [&](int frames) {
+    for (int i = 0; i < frames; ++i) {
+      const std::size_t seen = d.audio().events().size();
+      d.Step(0.02);
+      for (std::size_t k = seen; k < d.audio().events().size(); ++k) {
+        const auto& e = d.audio().events()[k];
+        if (e.kind == engine::AudioEventKind::Set && e.property == "clip") lastClip = e.text;
+        if (e.kind == engine::AudioEventKind::Play) played.push_back(lastClip);
+      }
+    }
+  };
+  listen(10);
+  EXPECT_TRUE(played.empty()) << "silent until it emits";
+  c->SetEmit(true);
+  listen(60);
+  ASSERT_FALSE(played.empty());
+  EXPECT_EQ(played.back(), "laser loop") << "the loop plays while the beam emits";
+  c->SetEmit(false);
+  listen(60);
+  EXPECT_EQ(played.back(), "laser end") << "and its tail once it stops";
+}
 
 std::string Read(const std::string& path) {
   std::string text;
