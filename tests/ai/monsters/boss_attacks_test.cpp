@@ -77,6 +77,19 @@ class Part final : public engine::Behaviour, public Korvane::IDamageable {
   Korvane::IDamageReceiver* GetDamageReceiver() const override { return owner.Get(); }
 };
 
+// Whoever shoots the boss.
+class Shooter final : public engine::Behaviour, public Korvane::IDamageDealer {
+  KORVANE_TYPE(Shooter, engine::Behaviour, "BossAttacksTest.Shooter")
+ public:
+  engine::NetworkIdentity* networkIdentity() override { return GetComponent<engine::NetworkIdentity>(); }
+  bool IsPlayer() const override { return false; }
+  std::int8_t GetTeamID() const override { return 1; }
+  Korvane::UnitType GetUnitType() const override { return Korvane::UnitType::Trash; }
+  Korvane::Health* GetHealthComp() override { return nullptr; }
+  engine::Transform* GetTransform() const override { return transform(); }
+  std::string GetName() const override { return "shooter"; }
+};
+
 constexpr int kPlayerLayer = 8, kWallLayer = 11;  // the body parts of players are on layer 8
 
 // A victim with a collider on its own object and one on a child, both hit parts.
@@ -444,6 +457,22 @@ TEST_F(Arena, TheSpiderOfDataStompsOncePerEntryAndFiresItsLaserInItsAttackState)
   const int laserHits = player->hits - 2;
   EXPECT_GE(laserHits, 7) << "about 2 s of beam at four ticks a second";
   EXPECT_LE(laserHits, 9);
+
+  // A lethal shot counts only in a can-die state.
+  auto* shooter = engine::GameObject::Create("Shooter")->AddComponent<Shooter>();
+  Korvane::GiantBossHealth* health = spider->health();
+  const std::uint32_t full = health->health();
+  ASSERT_TRUE(spider->TakeAction(spider->commander()->heavyAttackSkills[0].actionID));
+  d.Steps(20, 1.0 / 60);
+  ASSERT_FALSE(spider->CanDie(nullptr));
+  EXPECT_TRUE(spider->TakeDamage(1e6f, shooter));
+  EXPECT_EQ(health->health(), full) << "a fatal shot in an attack state does nothing";
+  EXPECT_FALSE(spider->IsDead());
+  ASSERT_TRUE(d.RunUntil([&] { return spider->CanAttack(); }, 400));
+  spider->TakeDamage(1e6f, shooter);
+  EXPECT_EQ(health->health(), 0u);
+  EXPECT_TRUE(spider->IsDead()) << "the same shot in Idle kills it";
+  EXPECT_TRUE(spider->animator()->GetBool("IsDead"));
 }
 
 }  // namespace boss_attacks_test
