@@ -43,6 +43,8 @@ void GiantBossAnimator::Initialize() {
   GiantBossMotor::Initialize();
   blender_ = engine::Ref<GiantBossStateGroupBlender>(GetComponent<GiantBossStateGroupBlender>());
   pose_ = engine::Ref<GiantBossPoseHandler>(GetComponent<GiantBossPoseHandler>());
+  animatorSync_ = engine::Ref<QeSynchronization::AnimatorSynchronizationBase>(
+      GetComponent<QeSynchronization::AnimatorSynchronizationBase>());
   canDieStates.Init();
 }
 
@@ -96,6 +98,25 @@ void GiantBossAnimator::UpdatePose(float) {
 void GiantBossAnimator::UpdateAnimator(float deltaTime) {
   if (hasAuthority()) UpdateDying();
   else ApplyAnimatorSynchronization(deltaTime);
+}
+
+void GiantBossAnimator::ApplyAnimatorSynchronization(float deltaTime) {
+  QeSynchronization::AnimatorSynchronizationBase* sync = animatorSync_.Get();
+  if (!sync) return;
+  sync->UpdateAnimator([this](std::int32_t hash, int layer, float t) { SyncPlayAnimation(hash, layer, t); },
+                       [this](std::int32_t hash, int layer, float t, float duration) {
+                         SyncCrossfadeAnimation(hash, layer, t, duration);
+                       },
+                       deltaTime);
+}
+
+void GiantBossAnimator::SyncPlayAnimation(std::int32_t fullPathHash, int layer, float normalizedTime) {
+  if (engine::Animator* a = animator()) a->Play(fullPathHash, layer, normalizedTime);
+}
+
+void GiantBossAnimator::SyncCrossfadeAnimation(std::int32_t fullPathHash, int layer, float normalizedTime,
+                                               float transitionDuration) {
+  if (engine::Animator* a = animator()) a->CrossFade(fullPathHash, transitionDuration, layer, normalizedTime);
 }
 
 void GiantBossAnimator::UpdateDying() {

@@ -19,6 +19,7 @@
 #include "engine/core/behaviour.h"
 #include "engine/core/ref.h"
 #include "engine/core/time.h"
+#include "gameserver/replication/animator_synchronization.h"
 
 namespace Korvane {
 
@@ -93,7 +94,11 @@ class GiantBossAnimator : public GiantBossMotor, public engine::IAnimatorMoveHan
   virtual void UpdatePose(float deltaTime);
   virtual void UpdateAnimator(float deltaTime);
   virtual void UpdateAimTarget(engine::Vector3 targetAimTarget, float deltaTime);
-  virtual void ApplyAnimatorSynchronization(float /*deltaTime*/) {}
+  // Replays the replicated animator (peers without authority).
+  virtual void ApplyAnimatorSynchronization(float deltaTime);
+  void SyncPlayAnimation(std::int32_t fullPathHash, int layer, float normalizedTime);
+  void SyncCrossfadeAnimation(std::int32_t fullPathHash, int layer, float normalizedTime, float transitionDuration);
+  QeSynchronization::AnimatorSynchronizationBase* animatorSynchronization() const { return animatorSync_.Get(); }
   void CalculateAndCacheGiantBossState() { state = CalcaulateGiantBossState(); }
   void UpdateDying();
 
@@ -114,6 +119,7 @@ class GiantBossAnimator : public GiantBossMotor, public engine::IAnimatorMoveHan
  private:
   engine::Ref<GiantBossStateGroupBlender> blender_;
   engine::Ref<GiantBossPoseHandler> pose_;
+  engine::Ref<QeSynchronization::AnimatorSynchronizationBase> animatorSync_;
 };
 
 class GiantBossController : public GiantBossAnimator {
