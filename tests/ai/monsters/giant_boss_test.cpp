@@ -309,6 +309,44 @@ TEST(GiantBossTemplate, TheShippedBossLoadsAndOneWithoutRegionsOrAimBonesIsRefus
   }
 }
 
+TEST(GiantBossMotorPlayback, KeyframesApplyInOrderOnceAndAFirstDeadOneHidesTheHealth) {
+  engine::testing::Driver d;
+  ASSERT_TRUE(Korvane::LoadGiantBossTemplate("GiantBoss", Read("monsters/bosses/GiantBoss.prefab"), "GiantBoss.prefab"));
+  engine::GameObject* go = engine::Object::Instantiate(Korvane::SpawnablePrefabManager::GetSpawnablePrefab("GiantBoss"),
+                                                       Vector3(0, 0, 0), engine::Quaternion::identity);
+  auto* boss = go->GetComponent<Korvane::GiantBossController>();
+  d.Step();
+  EXPECT_NEAR(Vector3::Distance(boss->aimTarget, Vector3(0, 17, 20)), 0, 1e-4f) << "eyes forward 20 out";
+  auto frame = [](std::uint64_t id, bool dead, float theta, float phi) {
+    Korvane::GiantBossKeyframe k;
+    k.localKeyframeID = id;
+    k.isDead = dead;
+    k.localAimTheta = theta;
+    k.localAimPhi = phi;
+    return k;
+  };
+  auto first = frame(1, true, 90, 89.9f);
+  boss->ApplyKeyframePlayback(&first, nullptr, 0, 0);
+  EXPECT_TRUE(boss->healthInvisible) << "first seen dead";
+  EXPECT_TRUE(boss->syncIsDead);
+  auto second = frame(2, false, 90, 0);
+  auto stale = frame(1, true, 10, 10);
+  boss->ApplyKeyframePlayback(&stale, &second, 0, 0);  // the next one wins
+  EXPECT_FALSE(boss->syncIsDead);
+  EXPECT_EQ(boss->currentLocalKeyframeID, 2u);
+  boss->ApplyKeyframePlayback(&stale, nullptr, 0, 0);
+  EXPECT_EQ(boss->currentLocalKeyframeID, 2u) << "out of order: ignored";
+  EXPECT_NEAR(boss->syncLocalAimTarget.x, 20, 1e-3f) << "azimuth 0 is the boss's right";
+  boss->SynchronizeAimTarget(0.02f);
+  EXPECT_NEAR(Vector3::Distance(boss->aimTarget, Vector3(20, 0, 0)), 0, 1e-3f) << "taken over at once the first time";
+
+  int died = 0;
+  boss->onDie.Subscribe([&](Korvane::IDamageDealer*) { ++died; });
+  boss->Die();
+  boss->Die();
+  EXPECT_EQ(died, 1) << "a dead boss does not die again";
+}
+
 // The boss's own answers, as the roar asks them.
 class FakeBoss final : public engine::Behaviour, public Korvane::IGiantBossControl {
   KORVANE_TYPE(FakeBoss, engine::Behaviour, "GiantBossTest.FakeBoss")
