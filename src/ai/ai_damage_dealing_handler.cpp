@@ -57,7 +57,12 @@ float AIDamageDealingHandler::GetMeleeAttackDamage(IDamageReceiver* receiver, st
   return AdjustPveDamage(base * damageFactor() * baseMeleeDamage, receiver);
 }
 
-float AIDamageDealingHandler::GetRegionalAttackDamage(IDamageReceiver*, std::uint8_t) { return 0; }
+float AIDamageDealingHandler::GetRegionalAttackDamage(IDamageReceiver* receiver, std::uint8_t regionID) {
+  const auto* pricing = GetComponent<IRegionalAttackPricing>();
+  const std::optional<float> multiplier = pricing ? pricing->GetRegionalAttackDamageMultiplier(regionID) : std::nullopt;
+  if (!multiplier) return 0;
+  return AdjustPveDamage(damageFactor() * *multiplier * baseRegionDamage, receiver);
+}
 
 void AIDamageDealingHandler::DealDamage(IDamageReceiver* receiver, float damage) {
   if (!receiver) return;

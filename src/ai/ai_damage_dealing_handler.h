@@ -10,11 +10,20 @@
 // AIUnitDamageDealingHandler is an empty component that carries no behaviour.
 
 #include <cstdint>
+#include <optional>
 
 #include "combat/damage_dealing_handler.h"
 #include "engine/core/behaviour.h"
 
 namespace Korvane {
+
+// What prices a boss's regional impact by its one-byte index: a component of the dealer's
+// object (the boss's regional attack handler) gives the impact's damage multiplier.
+class IRegionalAttackPricing {
+ public:
+  virtual ~IRegionalAttackPricing() = default;
+  virtual std::optional<float> GetRegionalAttackDamageMultiplier(std::uint8_t index) const = 0;
+};
 
 class AIDamageDealingHandler : public DamageDealingHandler {
   KORVANE_DECLARE_TYPE(AIDamageDealingHandler, DamageDealingHandler, "Korvane.AIDamageDealingHandler")
@@ -41,7 +50,8 @@ class AIDamageDealingHandler : public DamageDealingHandler {
   }
 
   float GetMeleeAttackDamage(IDamageReceiver* receiver, std::uint8_t meleeAttackInfoID) override;
-  // No regional-attack handler on this object: 0.
+  // The level's damage factor × the impact's multiplier × baseRegionDamage, adjusted for the
+  // PvE levels; 0 without a pricing component on this object or for an unknown index.
   float GetRegionalAttackDamage(IDamageReceiver* receiver, std::uint8_t regionID) override;
 
  protected:

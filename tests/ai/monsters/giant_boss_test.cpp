@@ -1,0 +1,392 @@
+// The giant boss's pieces on their own: its three-byte aim keyframe, its health's factors
+// fixed at spawn, the commander's action numbering and turns, over the boss animator of
+// data/monsters/bosses.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include <nlohmann/json.hpp>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ai/ai_unit.h"
+#include "ai/monsters/giant_boss_commander.h"
+#include "ai/monsters/giant_boss_health.h"
+#include "ai/monsters/giant_boss_controller.h"
+#include "ai/monsters/giant_boss_keyframe.h"
+#include "ai/monsters/giant_boss_spawner.h"
+#include "ai/monsters/regional_attack_handler.h"
+#include "content/templates/spawnable_prefab_manager.h"
+#include "content/items/databases.h"
+#include "content/items/progression.h"
+#include "engine/anim/animator.h"
+#include "engine/anim/animator_controller.h"
+#include "engine/core/game_object.h"
+#include "engine/core/random.h"
+#include "engine/math/mathf.h"
+#include "engine/math/quaternion.h"
+#include "engine/net/network_writer.h"
+#include "engine/prefs/files.h"
+#include "engine/testing/driver.h"
+#include "match/game_manager.h"
+#include "match/player_properties.h"
+#include "match/score_data.h"
+#include "match/score_manager.h"
+
+namespace giant_boss_test {
+
+using engine::Vector3;
+using Korvane::GiantBossKeyframe;
+
+std::string Read(const std::string& path) {
+  std::string text;
+  EXPECT_TRUE(engine::ReadFile(std::string(KORVANE_DATA_DIR) + "/" + path, text)) << path;
+  return text;
+}
+
+std::vector<std::uint8_t> Bytes(GiantBossKeyframe& k) {
+  engine::NetworkWriter w;
+  k.Serialize(w);
+  return w.ToArray();
+}
+
+// A unit that stands where it is put.
+class Dummy final : public Korvane::Unit {
+  KORVANE_TYPE(Dummy, Korvane::Unit, "GiantBossTest.Dummy")
+ public:
+  bool dead = false;
+  std::int8_t team = 1;
+  std::int8_t GetTeamID() const override { return team; }
+  Korvane::Health* GetHealthComp() override { return nullptr; }
+  bool IsDead() const override { return dead; }
+  bool IsInvulnerable() const override { return false; }
+  float GetAimablePointOffset(bool) const override { return 1.5f; }
+  float GetVisionOffset(bool) const override { return 1.5f; }
+};
+
+TEST(GiantBossKeyframeWire, AimTravelsAsWholeDegreesAndSteps) {
+  struct Case {
+    Vector3 local;
+    std::vector<std::uint8_t> bytes;
+    float theta, phi;
+  };
+  // Straight ahead; 30 degrees to the left and 10 down; behind (negative azimuth → 0).
+  const float left = 120 * engine::Mathf::Deg2Rad, down = 100 * engine::Mathf::Deg2Rad;
+  const Case cases[] = {
+      {{0, 0, 20}, {0x00, 90, 62}, 90, 89.9f},
+      {{std::sin(down) * std::cos(left), std::cos(down), std::sin(down) * std::sin(left)}, {0x00, 100, 83}, 100, 120.35f},
+      {{1, 0, -20}, {0x00, 90, 0}, 90, 0},
+  };
+  for (const Case& c : cases) {
+    GiantBossKeyframe sent;
+    sent.SetLocalAim(c.local);
+    EXPECT_EQ(Bytes(sent), c.bytes);
+    engine::NetworkReader r(c.bytes);
+    GiantBossKeyframe got;
+    got.Deserialize(r);
+    ASSERT_FALSE(r.Failed()) << r.Failure();
+    EXPECT_EQ(r.Remaining(), 0);
+    EXPECT_FLOAT_EQ(got.localAimTheta, c.theta);
+    EXPECT_NEAR(got.localAimPhi, c.phi, 1e-4f);
+  }
+  GiantBossKeyframe ahead;
+  ahead.localAimTheta = 90;
+  ahead.localAimPhi = 89.9f;
+  const Vector3 p = ahead.LocalAimPoint();
+  EXPECT_NEAR(p.x, 0.035f, 1e-3f);
+  EXPECT_NEAR(p.y, 0, 1e-4f);
+  EXPECT_NEAR(p.z, 20.0f, 1e-3f);
+
+  GiantBossKeyframe dead;
+  dead.isDead = true;
+  EXPECT_EQ(Bytes(dead)[0], 1);
+  EXPECT_TRUE(GiantBossKeyframe::DecodeStates(0xFF)) << "the reader takes bit 0 only";
+  EXPECT_FALSE(GiantBossKeyframe::DecodeStates(0xFE));
+}
+
+TEST(GiantBossKeyframeWire, AShortOrOutOfRangeKeyframeIsRefusedWhole) {
+  const std::vector<std::vector<std::uint8_t>> bad = {{}, {0x01}, {0x01, 90}, {0x01, 181, 62}, {0x01, 90, 125}};
+  for (const auto& bytes : bad) {
+    engine::NetworkReader r(bytes);
+    GiantBossKeyframe k;
+    k.isDead = false;
+    k.localAimTheta = 45;
+    k.localAimPhi = 30;
+    k.Deserialize(r);
+    EXPECT_TRUE(r.Failed()) << bytes.size() << " bytes";
+    EXPECT_FALSE(k.isDead);
+    EXPECT_FLOAT_EQ(k.localAimTheta, 45) << "the keyframe keeps what it held";
+    EXPECT_FLOAT_EQ(k.localAimPhi, 30);
+  }
+}
+
+// A staged level with the default boss factors and a score board of `players`.
+struct Stage {
+  engine::testing::Driver d;
+  std::unique_ptr<Korvane::GameLevelDatabase> database = std::make_unique<Korvane::GameLevelDatabase>();
+  std::vector<std::unique_ptr<Korvane::ScoreData>> records;
+  Korvane::ScoreManager* scores = nullptr;
+
+  explicit Stage(int players) {
+    auto level = std::make_unique<Korvane::GameLevel>();
+    level->Setup("boss level", 9601);
+    database->items.push_back(std::move(level));
+    Korvane::GameLevelDatabase::SetInstance(database.get());
+    Korvane::GameManager::SetServerGameLevelId(9601);
+    engine::GameObject* match = engine::GameObject::Create("Match");
+    match->AddComponent<Korvane::GameManager>();
+    scores = match->AddComponent<Korvane::ScoreManager>();
+    for (int i = 0; i < players; ++i) Join();
+  }
+  ~Stage() { Korvane::GameLevelDatabase::SetInstance(nullptr); }
+  void Join() {
+    records.push_back(std::make_unique<Korvane::ScoreData>());
+    const std::string name = "player " + std::to_string(records.size());
+    auto* props = engine::GameObject::Create(name)->AddComponent<Korvane::PlayerProperties>();
+    props->SetPlayerName(name);
+    records.back()->SetPlayerProps(props);
+    scores->RegisterPlayerScoreData(records.back().get());
+  }
+};
+
+TEST(GiantBossHealthFactors, ThePlayersAtSpawnFixTheMaximumForTheBossLife) {
+  struct Case {
+    int players;
+    std::uint32_t max;
+  };
+  const Case cases[] = {{1, 10000}, {2, 16000}, {3, 22000}};
+  for (const Case& c : cases) {
+    Stage stage(c.players);
+    engine::GameObject* go = engine::GameObject::Create("Boss");
+    go->SetActive(false);
+    auto* health = go->AddComponent<Korvane::GiantBossHealth>();
+    health->maxHealth = 10000;
+    go->SetActive(true);
+    EXPECT_TRUE(health->initializedFactors()) << "computed when the boss is created";
+    EXPECT_EQ(health->GetMaxHealth(), c.max) << c.players << " players";
+    stage.Join();
+    EXPECT_EQ(health->GetMaxHealth(), c.max) << "a later joiner does not raise it";
+  }
+  Korvane::GameLevel level;
+  level.bossDamageTakingMultiplierFactor = 2;
+  EXPECT_FLOAT_EQ(Korvane::GiantBossHealth::FactorsFor(&level, 0).damageTakingMultiplierFactor * 0.5f, 1);
+  EXPECT_FLOAT_EQ(Korvane::GiantBossHealth::FactorsFor(nullptr, 4).maxHealthFactor, 1) << "no level: factor 1";
+}
+
+// The commander over the boss animator, a boss at the origin facing +z and a target.
+struct Arena {
+  engine::testing::Driver d;
+  Korvane::ActionManager actions;
+  engine::Animator* animator = nullptr;
+  Korvane::GiantBossCommander* commander = nullptr;
+  Dummy* boss = nullptr;
+  Dummy* target = nullptr;
+  Korvane::GiantBossCommand command;
+
+  Arena() {
+    engine::Random::InitState(96);
+    auto load = engine::AnimatorController::Load(Read("monsters/bosses/GiantBoss.controller"), "GiantBoss.controller");
+    EXPECT_TRUE(load.asset) << load.error;
+    engine::GameObject* go = engine::GameObject::Create("Boss");
+    go->SetActive(false);
+    boss = go->AddComponent<Dummy>();
+    boss->team = Korvane::kAITeamID;
+    animator = go->AddComponent<engine::Animator>();
+    animator->SetController(load.asset);
+    commander = go->AddComponent<Korvane::GiantBossCommander>();
+    commander->enableTurn = true;
+    commander->normalAttackSkills.resize(2);
+    commander->heavyAttackSkills.resize(2);
+    for (auto* skills : {&commander->normalAttackSkills, &commander->heavyAttackSkills})
+      for (auto& s : *skills) s.trigger = "Stomp";
+    go->SetActive(true);
+    commander->RegisterActions(actions, *animator);
+    target = engine::GameObject::Create("Player")->AddComponent<Dummy>();
+  }
+  void Place(float bearing) {
+    const float r = bearing * engine::Mathf::Deg2Rad;
+    target->transform()->SetPosition({10 * std::sin(r), 0, 10 * std::cos(r)});
+  }
+  void Decide() {
+    Korvane::GiantBossInfo info;
+    info.canTurn90 = true;
+    info.tracker = boss;
+    commander->UpdateCommand(command, info, 1.0f / 60);
+  }
+};
+
+TEST(GiantBossCommanderActions, ActionsAreNumberedFrom65535) {
+  Arena a;
+  EXPECT_EQ(a.commander->normalAttackSkills[0].actionID, 65535);
+  EXPECT_EQ(a.commander->normalAttackSkills[1].actionID, 65536);
+  EXPECT_EQ(a.commander->heavyAttackSkills[0].actionID, 65537);
+  EXPECT_EQ(a.commander->heavyAttackSkills[1].actionID, 65538);
+  EXPECT_EQ(a.commander->turnID, 65539);
+  EXPECT_EQ(a.commander->roarID, 65540);
+}
+
+TEST(GiantBossCommanderTurns, TurnsInStepsOfAtMostNinetyThenWaitsForTheCooldown) {
+  Arena a;
+  a.command.target = engine::Ref<Korvane::Unit>(a.target);
+  a.Place(60);
+  a.Decide();
+  EXPECT_FLOAT_EQ(a.animator->GetFloat("TurnAngle"), 60) << "60 degrees to the right";
+  EXPECT_TRUE(a.actions.IsBeingTaken(a.commander->turnID));
+  a.actions.StopAction();
+
+  Arena b;
+  b.command.target = engine::Ref<Korvane::Unit>(b.target);
+  b.Place(170);
+  b.Decide();
+  EXPECT_FLOAT_EQ(b.animator->GetFloat("TurnAngle"), 90);
+  EXPECT_TRUE(b.commander->turning);
+  // The animation turns the full 90 degrees: 80 is left, not above 90, so the sequence ends.
+  b.actions.StopAction();
+  b.boss->transform()->SetRotation(engine::Quaternion::AngleAxis(90, Vector3::up));
+  b.animator->SetFloat("TurnAngle", 0);
+  b.Decide();
+  EXPECT_FALSE(b.commander->turning);
+  EXPECT_FLOAT_EQ(b.animator->GetFloat("TurnAngle"), 0);
+  // From standing, the next turn waits for the 2 to 3 s cool-down of the first.
+  b.d.Steps(110, 1.0 / 60);  // about 1.8 s
+  b.Decide();
+  EXPECT_FALSE(b.actions.IsBeingTaken(b.commander->turnID)) << "still cooling down";
+  b.d.Steps(80, 1.0 / 60);  // past 3 s
+  b.Decide();
+  EXPECT_NEAR(b.animator->GetFloat("TurnAngle"), 80, 1e-3f);
+  EXPECT_TRUE(b.actions.IsBeingTaken(b.commander->turnID));
+}
+
+
+TEST(GiantBossTemplate, TheShippedBossLoadsAndOneWithoutRegionsOrAimBonesIsRefusedByName) {
+  engine::testing::Driver d;
+  const std::string text = Read("monsters/bosses/GiantBoss.prefab");
+  ASSERT_TRUE(Korvane::LoadGiantBossTemplate("GiantBoss", text, "GiantBoss.prefab"));
+  engine::GameObject* prefab = Korvane::SpawnablePrefabManager::GetSpawnablePrefab("GiantBoss");
+  ASSERT_TRUE(prefab);
+  engine::GameObject* boss = engine::Object::Instantiate(prefab, Vector3(0, 0, 0), engine::Quaternion::identity);
+  auto* controller = boss->GetComponent<Korvane::GiantBossController>();
+  ASSERT_TRUE(controller);
+  EXPECT_EQ(controller->GetName(), "Giant");
+  EXPECT_EQ(controller->commander()->controller(), static_cast<Korvane::IGiantBossControl*>(controller));
+  EXPECT_EQ(controller->commander()->normalAttackSkills[0].actionID, 65535);
+  EXPECT_EQ(controller->commander()->heavyAttackSkills[0].actionID, 65536);
+  EXPECT_EQ(controller->commander()->roarID, 65538) << "after the turn";
+  EXPECT_EQ(controller->health()->GetMaxHealth(), 10000u) << "no level: factor 1";
+  EXPECT_FALSE(controller->TakeExplosionDamage(500, nullptr));
+  EXPECT_FALSE(controller->TakeMeleeDamage(500, Korvane::DamageLevel{}, nullptr));
+  EXPECT_FALSE(controller->TakeRegionalDamage(500, nullptr));
+  EXPECT_EQ(controller->health()->health(), 10000u);
+  EXPECT_EQ(controller->GetUnitType(), Korvane::UnitType::Boss);
+
+  const nlohmann::json shipped = nlohmann::json::parse(text);
+  struct Case {
+    const char* component;
+    const char* field;
+    nlohmann::json value;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"Korvane.GiantBossCommander", "arenaRegions", nlohmann::json::array(), "boss template \"Broken\" names no arena regions"},
+      {"AimIK", "bones", nlohmann::json::array(), "boss template \"Broken\" has no aim bones"},
+      {"Korvane.RegionalAttackHandler", "regionalAttackInfos",
+       nlohmann::json::parse(R"([{"identifier": "Stomp", "arenaRegions": ["Roof"]}])"),
+       "boss template \"Broken\" impact \"Stomp\" names the region \"Roof\" that the arena lacks"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    nlohmann::json broken = shipped;
+    for (auto& component : broken["objects"][0]["components"])
+      if (component["type"] == c.component) component["fields"][c.field] = c.value;
+    d.ClearLogs();
+    EXPECT_FALSE(Korvane::LoadGiantBossTemplate("Broken", broken.dump(), "Broken.prefab"));
+    EXPECT_EQ(Korvane::SpawnablePrefabManager::GetSpawnablePrefab("Broken"), nullptr);
+    bool named = false;
+    for (const auto& line : d.logs()) named = named || line.text.find(c.message) != std::string::npos;
+    EXPECT_TRUE(named);
+  }
+}
+
+TEST(GiantBossMotorPlayback, KeyframesApplyInOrderOnceAndAFirstDeadOneHidesTheHealth) {
+  engine::testing::Driver d;
+  ASSERT_TRUE(Korvane::LoadGiantBossTemplate("GiantBoss", Read("monsters/bosses/GiantBoss.prefab"), "GiantBoss.prefab"));
+  engine::GameObject* go = engine::Object::Instantiate(Korvane::SpawnablePrefabManager::GetSpawnablePrefab("GiantBoss"),
+                                                       Vector3(0, 0, 0), engine::Quaternion::identity);
+  auto* boss = go->GetComponent<Korvane::GiantBossController>();
+  d.Step();
+  EXPECT_NEAR(Vector3::Distance(boss->aimTarget, Vector3(0, 17, 20)), 0, 1e-4f) << "eyes forward 20 out";
+  auto frame = [](std::uint64_t id, bool dead, float theta, float phi) {
+    Korvane::GiantBossKeyframe k;
+    k.localKeyframeID = id;
+    k.isDead = dead;
+    k.localAimTheta = theta;
+    k.localAimPhi = phi;
+    return k;
+  };
+  auto first = frame(1, true, 90, 89.9f);
+  boss->ApplyKeyframePlayback(&first, nullptr, 0, 0);
+  EXPECT_TRUE(boss->healthInvisible) << "first seen dead";
+  EXPECT_TRUE(boss->syncIsDead);
+  auto second = frame(2, false, 90, 0);
+  auto stale = frame(1, true, 10, 10);
+  boss->ApplyKeyframePlayback(&stale, &second, 0, 0);  // the next one wins
+  EXPECT_FALSE(boss->syncIsDead);
+  EXPECT_EQ(boss->currentLocalKeyframeID, 2u);
+  boss->ApplyKeyframePlayback(&stale, nullptr, 0, 0);
+  EXPECT_EQ(boss->currentLocalKeyframeID, 2u) << "out of order: ignored";
+  EXPECT_NEAR(boss->syncLocalAimTarget.x, 20, 1e-3f) << "azimuth 0 is the boss's right";
+  boss->SynchronizeAimTarget(0.02f);
+  EXPECT_NEAR(Vector3::Distance(boss->aimTarget, Vector3(20, 0, 0)), 0, 1e-3f) << "taken over at once the first time";
+
+  int died = 0;
+  boss->onDie.Subscribe([&](Korvane::IDamageDealer*) { ++died; });
+  boss->Die();
+  boss->Die();
+  EXPECT_EQ(died, 1) << "a dead boss does not die again";
+}
+
+// The boss's own answers, as the roar asks them.
+class FakeBoss final : public engine::Behaviour, public Korvane::IGiantBossControl {
+  KORVANE_TYPE(FakeBoss, engine::Behaviour, "GiantBossTest.FakeBoss")
+ public:
+  bool dead = false;
+  engine::Animator* animator = nullptr;
+  bool IsDead() const override { return dead; }
+  bool CanAttack() override {
+    return animator && !animator->IsInTransition(0) && animator->GetCurrentStateSnapshot(0).IsTag("Idle");
+  }
+};
+
+TEST(GiantBossRoarStep, FinishesOnlyOnceTheBossIsIdleWithNothingPendingOrIsGone) {
+  Arena a;
+  auto* boss = a.boss->gameObject()->AddComponent<FakeBoss>();
+  boss->animator = a.animator;
+  a.commander->SetController(boss);
+  auto* roar = engine::GameObject::Create("Step")->AddComponent<Korvane::GiantBossRoarSubProcess>();
+  roar->OnStartProcess(nullptr, nullptr);
+  EXPECT_EQ(roar->commander(), nullptr) << "no spawn step";
+  roar->OnUpdateProcess();
+  EXPECT_TRUE(roar->IsFinished()) << "a missing boss never blocks the checkpoint";
+
+  // The boss plays its spawn animation (2 s) and an attack trigger is pending.
+  auto* step = engine::GameObject::Create("Direct")->AddComponent<Korvane::GiantBossRoarSubProcess>();
+  step->OnStartProcess(nullptr, nullptr);
+  step->OnUpdateProcess();
+  // The commander is wired by hand here: the spawn step's unit carries it in a stage.
+  EXPECT_FALSE(a.commander->CanRoar()) << "in the spawn animation";
+  a.d.Steps(150, 1.0 / 60);  // past the spawn and its transition
+  ASSERT_TRUE(a.animator->GetCurrentStateSnapshot(0).IsTag("Idle"));
+  a.actions.TakeAction(a.commander->normalAttackSkills[0].actionID);
+  EXPECT_FALSE(a.commander->Roar()) << "an attack trigger is pending";
+  a.actions.StopAction();
+  EXPECT_TRUE(a.commander->Roar());
+  EXPECT_TRUE(a.actions.IsBeingTaken(a.commander->roarID));
+  boss->dead = true;
+  a.actions.StopAction();
+  EXPECT_FALSE(a.commander->CanRoar()) << "dead";
+}
+
+}  // namespace giant_boss_test
+
