@@ -13,22 +13,18 @@
 #include <cstdint>
 #include <string>
 
+#include "character/equipment/character_attributes.h"
 #include "character/player/action_manager.h"
+#include "character/player/actor.h"
 #include "character/player/unit.h"
 #include "combat/character_weapon.h"
 #include "engine/core/ref.h"
 #include "engine/math/vector3.h"
-
-namespace QeSynchronization {
-class KeyframeSynchronizationHandler;
-}
+#include "gameserver/replication/body_synchronization.h"
+#include "gameserver/replication/keyframe_synchronization_handler.h"
 
 namespace Korvane {
 
-class Actor;
-class ActorSynchronization;
-class CharacterAttributesHandler;
-struct CharacterAttributes;
 class TerroristCommander;
 
 enum class TerroristState : int { Idle = 0, Battle = 1 };
