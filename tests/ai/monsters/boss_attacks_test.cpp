@@ -417,7 +417,7 @@ TEST_F(Arena, TheSpiderOfDataStompsOncePerEntryAndFiresItsLaserInItsAttackState)
   Region("Back", {0, 2, -14}, {16, 4, 10});
   Victim* player = MakeVictim({0, 0.6f, 12});
   ASSERT_TRUE(Korvane::LoadGiantBossTemplate("SpiderBoss", Read("monsters/bosses/SpiderBoss.prefab"), "SpiderBoss.prefab"));
-  auto load = engine::AnimatorController::Load(Read("monsters/bosses/GiantBoss.controller"), "GiantBoss.controller");
+  auto load = engine::AnimatorController::Load(Read("monsters/animators/GiantBoss.controller"), "GiantBoss.controller");
   ASSERT_TRUE(load.asset) << load.error;
   engine::GameObject* go = engine::Object::Instantiate(Korvane::SpawnablePrefabManager::GetSpawnablePrefab("SpiderBoss"),
                                                        Vector3(0, 0, 0), engine::Quaternion::identity);

@@ -187,7 +187,7 @@ struct Arena {
 
   Arena() {
     engine::Random::InitState(96);
-    auto load = engine::AnimatorController::Load(Read("monsters/bosses/GiantBoss.controller"), "GiantBoss.controller");
+    auto load = engine::AnimatorController::Load(Read("monsters/animators/GiantBoss.controller"), "GiantBoss.controller");
     EXPECT_TRUE(load.asset) << load.error;
     engine::GameObject* go = engine::GameObject::Create("Boss");
     go->SetActive(false);
