@@ -1,11 +1,14 @@
 #include "ui/toolkit/render_textures.h"
 
+#include <vector>
+
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
 #include "engine/core/time.h"
 #include "engine/math/mathf.h"
 #include "engine/math/quaternion.h"
 #include "engine/render/render_settings.h"
+#include "safezone/focus_mask.h"
 
 namespace Korvane::UI {
 
@@ -77,6 +80,28 @@ void RotationGestureHandler::OnDrag(engine::Vector2 delta) {
   }
   mouseOffset_ = engine::Vector3{x, y, 0};
   rotator->Rotate(-(x + y));
+}
+
+bool RotationGestureHandler::OnInitializePotentialDrag(engine::Transform* root, engine::Vector2 position) {
+  // What takes a click: a button, or a pointer handler that takes clicks, on the hit element or
+  // above it (a press on a button's label is a press on the button).
+  const auto takesClicks = [](engine::GameObject* go) {
+    if (go->GetComponent<engine::Button>()) return true;
+    for (int i = 0; i < go->componentCount(); ++i) {
+      auto* behaviour = dynamic_cast<engine::Behaviour*>(go->GetComponentAt(i));
+      auto* handler = dynamic_cast<KorvaneUI::IPointerEventHandler*>(go->GetComponentAt(i));
+      if (handler && behaviour && behaviour->enabled() && handler->HandlesPointerEvent(KorvaneUI::PointerEventType::Click))
+        return true;
+    }
+    return false;
+  };
+  std::vector<engine::GameObject*> hits;
+  KorvaneUI::UIPointerEvents::RaycastAll(root, position, hits);
+  useDragThreshold_ = false;
+  for (engine::GameObject* hit : hits)
+    for (engine::Transform* t = hit->transform(); t && !useDragThreshold_; t = t->parent())
+      useDragThreshold_ = takesClicks(t->gameObject());
+  return useDragThreshold_;
 }
 
 void RotationGestureHandler::ResetRotate() {

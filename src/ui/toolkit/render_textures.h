@@ -13,7 +13,10 @@
 // video player's target. DisableAfterVideoPlayerPrepared fades a cover image out over
 // disableTime once the video plays and shows it again at once when it stops.
 //
-// RotationGestureHandler turns its Rotator by the drag's movement in reference pixels;
+// RotationGestureHandler turns its Rotator by the drag's movement in reference pixels. Before
+// a drag can start it looks under the press: on anything clickable the drag threshold stays,
+// so a small slip still lands as a click; on bare preview it goes, so turning follows the
+// finger from the first movement.
 // Rotator turns its object about the world's vertical axis. RotatePlayer and RotateItem are
 // turntables: a drag turns them (the item the other way), and once the pointer is up for
 // returnDelay seconds they glide back to their starting heading (a critically damped
@@ -90,6 +93,10 @@ class RotationGestureHandler : public engine::Behaviour {
   engine::Event<> OnRotatingActive;
 
   void Setup(Rotator* rotator) { rotator_ = engine::Ref<Rotator>(rotator); }
+  // The potential-drag notification: casts `position` into the interface under `root` and
+  // returns whether the drag threshold is kept (also kept in useDragThreshold()).
+  bool OnInitializePotentialDrag(engine::Transform* root, engine::Vector2 position);
+  bool useDragThreshold() const { return useDragThreshold_; }
   // A drag's movement in screen pixels.
   void OnDrag(engine::Vector2 delta);
   void ResetRotate();
@@ -104,6 +111,7 @@ class RotationGestureHandler : public engine::Behaviour {
  private:
   engine::Ref<Rotator> rotator_;
   engine::Vector3 mouseOffset_{0, 0, 0};
+  bool useDragThreshold_ = true;
 };
 
 }  // namespace Korvane::UI

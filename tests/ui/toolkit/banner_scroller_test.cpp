@@ -146,5 +146,37 @@ TEST_F(Banners, NoEntriesMakeNoObjects) {
   EXPECT_EQ(banners->selected(), 0);
 }
 
+// The template of data/ alone: a drag past half a banner and the right arrow each advance the
+// selection, and the middle object shows the selected banner.
+TEST(BannerTemplate, BannersAdvance) {
+  engine::testing::Driver d;
+  ASSERT_TRUE(toolkittest::LoadTemplate("ui/BannerScroller.prefab"));
+  auto* banners = engine::GameObject::Find("BannerScroller")->GetComponent<ScrollBannerController>();
+  ASSERT_NE(banners, nullptr);
+  d.Step(0.02);
+  for (int i = 0; i < 10; ++i) banners->SetItemData("banner" + std::to_string(i), nullptr);
+  banners->InitButtonObj();
+  ASSERT_EQ(banners->itemsRectList.size(), 5u);
+  EXPECT_EQ(banners->ButtonWidth(), 400);
+  const auto middle = [&] { return Korvane::UI::UIProbe::Read(banners->itemsRectList[2].Get()->gameObject()).sprite; };
+  EXPECT_EQ(middle(), "banner0");
+  EXPECT_FALSE(Korvane::UI::UIProbe::Read("BannerScroller/Banner").active) << "the template stays hidden";
+
+  banners->content.Get()->anchoredPosition.x = -201;
+  banners->OnDrag();
+  d.Step();
+  EXPECT_EQ(banners->selected(), 1);
+  banners->OnEndDrag();
+  for (int i = 0; i < 20 && !banners->draggable(); ++i) d.Step(0.05);
+  EXPECT_TRUE(banners->draggable());
+  EXPECT_EQ(banners->content.Get()->anchoredPosition.x, 0) << "re-based";
+  EXPECT_EQ(middle(), "banner1");
+
+  ASSERT_TRUE(Korvane::UI::UIProbe::Find("BannerScroller/Right")->GetComponent<engine::Button>()->Click());
+  EXPECT_EQ(banners->selected(), 2);
+  ASSERT_TRUE(Korvane::UI::UIProbe::Find("BannerScroller/Left")->GetComponent<engine::Button>()->Click());
+  EXPECT_EQ(banners->selected(), 1);
+}
+
 }  // namespace
 }  // namespace bannerscrollertest

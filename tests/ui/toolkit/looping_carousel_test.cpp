@@ -187,5 +187,37 @@ TEST_F(Carousel, EmptyDataShowsNothingAndScrollsNothing) {
   EXPECT_EQ(InfinityScrollRectBase::Wrap(-1, 10), 9);
 }
 
+// The template of data/ alone: a glide from Next and one from Custom end with the middle row
+// showing their entry, and the buttons usable again.
+TEST(CarouselTemplate, GlidesEndOnTheirRow) {
+  engine::testing::Driver d;
+  ASSERT_TRUE(toolkittest::LoadTemplate("ui/Carousel.prefab"));
+  auto* ring = engine::GameObject::Find("Carousel")->GetComponent<InfinityScrollRectBase>();
+  ASSERT_NE(ring, nullptr);
+  d.Step(0.02);
+  ring->Setup(10, [](engine::GameObject* row, int32_t index) {
+    row->GetComponent<engine::Image>()->sprite = "entry" + std::to_string(index);
+  });
+  ASSERT_EQ(ring->templateItemList.size(), 5u);
+  const auto middle = [&] { return Korvane::UI::UIProbe::Read(ring->templateItemList[2].Get()).sprite; };
+  EXPECT_EQ(middle(), "entry0");
+  EXPECT_EQ(Korvane::UI::UIProbe::Read("Carousel/Content/0").sprite, "entry8");
+  EXPECT_FALSE(Korvane::UI::UIProbe::Read("Carousel/Row").active) << "the template row stays hidden";
+
+  ASSERT_TRUE(Korvane::UI::UIProbe::Find("Carousel/Next")->GetComponent<engine::Button>()->Click());
+  for (int i = 0; i < 40; ++i) d.Step(0.05);
+  EXPECT_EQ(ring->selectDataIndex(), 1);
+  EXPECT_EQ(middle(), "entry1");
+
+  ring->Custom(7);
+  EXPECT_FALSE(Korvane::UI::UIProbe::Read("Carousel/Prev").interactable);
+  for (int i = 0; i < 40; ++i) d.Step(0.05);
+  EXPECT_EQ(ring->selectDataIndex(), 7);
+  EXPECT_EQ(middle(), "entry7");
+  EXPECT_NEAR(ring->contentRect.Get()->anchoredPosition.x, -700, 50);
+  EXPECT_TRUE(Korvane::UI::UIProbe::Read("Carousel/Prev").interactable);
+  EXPECT_TRUE(Korvane::UI::UIProbe::Read("Carousel/Next").interactable);
+}
+
 }  // namespace
 }  // namespace loopingcarouseltest

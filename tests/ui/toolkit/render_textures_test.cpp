@@ -2,6 +2,7 @@
 // image switched with it, and turning the previewed model by drag.
 
 #include <cmath>
+#include <vector>
 
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
@@ -117,6 +118,47 @@ TEST(RotationGesture, ADragTurnsTheModelInReferencePixels) {
   handler->OnRotatingActive.Subscribe([&] { ++raised; });
   handler->RotatingActiveResponse();
   EXPECT_EQ(raised, 1);
+}
+
+// A press on something clickable over the preview keeps the drag threshold so a small slip
+// still clicks; a press on bare preview (or on nothing drawn) turns from the first movement.
+TEST(RotationGesture, APressOnAButtonKeepsTheDragThresholdAndBarePreviewDropsIt) {
+  engine::testing::Driver d;
+  const auto element = [](const char* name, engine::Transform* parent, engine::Vector2 at, engine::Vector2 size) {
+    auto* object = engine::GameObject::Create(name, parent);
+    auto* rect = object->AddComponent<engine::RectTransform>();
+    rect->anchoredPosition = at;
+    rect->sizeDelta = size;
+    return object;
+  };
+  auto* preview = element("Preview", nullptr, {300, 200}, {600, 400});
+  preview->AddComponent<engine::RawImage>();
+  auto* handler = preview->AddComponent<Korvane::UI::RotationGestureHandler>();
+  auto* reset = element("Reset", preview->transform(), {200, 150}, {100, 60});
+  reset->AddComponent<engine::Image>();
+  reset->AddComponent<engine::Button>();
+  // The label is drawn over the button and covers more than its picture.
+  element("Label", reset->transform(), {0, 0}, {140, 40})->AddComponent<engine::Text>();
+  auto* hidden = element("Hidden", preview->transform(), {-200, -150}, {100, 60});
+  hidden->AddComponent<engine::Image>();
+  hidden->AddComponent<engine::Button>();
+  hidden->SetActive(false);
+
+  struct Case {
+    engine::Vector2 press;
+    bool keepsThreshold;
+    const char* what;
+  };
+  for (const Case& c : std::vector<Case>{
+           {{300, 200}, false, "bare preview"},
+           {{500, 350}, true, "the button's picture"},
+           {{565, 350}, true, "the button's label beyond its picture"},
+           {{100, 50}, false, "a hidden button"},
+           {{950, 200}, false, "nothing drawn"},
+       }) {
+    EXPECT_EQ(handler->OnInitializePotentialDrag(preview->transform(), c.press), c.keepsThreshold) << c.what;
+    EXPECT_EQ(handler->useDragThreshold(), c.keepsThreshold) << c.what;
+  }
 }
 
 TEST_F(Previews, AHelperHoldsATemporaryTextureOnlyWhileEnabled) {
