@@ -46,6 +46,7 @@ void ScrollRectFocusDisplayer::OnClick() {
 void ScrollRectFocusDisplayer::OnDisable() {
   if (auto* button = itemBtn_.Get()) button->onClick.Remove(this, &ScrollRectFocusDisplayer::OnClick);
   itemBtn_ = nullptr;
+  leaving_ = true;
   engine::Object::Destroy(this);
 }
 
@@ -66,8 +67,12 @@ void ScrollRectFocusManager::RegisterItemFocus(const std::vector<engine::Ref<eng
   for (const auto& ref : rows) {
     engine::GameObject* row = ref.Get();
     if (!row) continue;
-    if (!HasComponent<ScrollRectFocusDisplayer>(row)) row->AddComponent<ScrollRectFocusDisplayer>();
     auto* displayer = row->GetComponent<ScrollRectFocusDisplayer>();
+    if (displayer && displayer->leaving()) {
+      engine::Object::DestroyImmediate(displayer);
+      displayer = nullptr;
+    }
+    if (!displayer) displayer = row->AddComponent<ScrollRectFocusDisplayer>();
     displayer->Setup(this);
     displayerList.emplace_back(displayer);
   }

@@ -65,6 +65,9 @@ class ScrollRectFocusDisplayer : public engine::Behaviour {
   void Setup(ScrollRectFocusManager* manager);
   ScrollRectFocusManager* scrollRectFocusManager() const { return manager_.Get(); }
   engine::Button* itemBtn() const { return itemBtn_.Get(); }
+  // Disabled and destroyed at the end of this frame: a row shown again before then needs a
+  // displayer of its own.
+  bool leaving() const { return leaving_; }
 
  protected:
   // Leaves the row; its button binding goes with it.
@@ -75,6 +78,7 @@ class ScrollRectFocusDisplayer : public engine::Behaviour {
 
   engine::Ref<ScrollRectFocusManager> manager_;
   engine::Ref<engine::Button> itemBtn_;
+  bool leaving_ = false;
 };
 
 class ScrollRectFocusManager : public engine::Behaviour {

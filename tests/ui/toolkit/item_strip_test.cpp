@@ -155,6 +155,22 @@ TEST_F(Strip, TheFocusFrameGoesToTheRegisteredRowAndFollowsClicksOnce) {
   EXPECT_TRUE(Korvane::UI::UIProbe::Read("Strip/Content/3/FocusImage").active);
 }
 
+// A row hidden and shown again within one frame keeps a working focus displayer: the one it
+// had leaves with the hiding at the frame's end.
+TEST_F(Strip, ARowHiddenAndShownAgainInOneFrameKeepsItsFocus) {
+  strip->Setup(5, Fill(), 0, false);
+  strip->Setup(2, Fill(), 0, false);
+  strip->Setup(5, Fill(), 3, false);
+  d.Step();
+  auto* row4 = strip->initiatedSampleList[4].Get();
+  ASSERT_NE(row4, nullptr);
+  auto* displayer = row4->GetComponent<ScrollRectFocusDisplayer>();
+  ASSERT_NE(displayer, nullptr) << "the row lost its displayer at the frame's end";
+  EXPECT_TRUE(row4->GetComponentInChildren<engine::Button>()->Click());
+  EXPECT_EQ(FrameParent()->gameObject(), row4);
+  EXPECT_EQ(focus->currentFocusDisplayer(), displayer);
+}
+
 TEST_F(Strip, RowsShrinkWithTheirDistanceFromTheMiddle) {
   strip->Setup(1, Fill(), 0, false);
   engine::GameObject* row = strip->initiatedSampleList[0].Get();
