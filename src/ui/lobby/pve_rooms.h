@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "client/playerdata/operations/player_operations.h"
 #include "client/session/client_event_listener.h"
 #include "client/session/matching_room_info.h"
 #include "content/items/progression.h"
