@@ -172,6 +172,8 @@ void RemoveClientObject(std::uint32_t netId, NetworkIdentity* identity, bool loc
     identity->Reset();
     handler->second.unspawn(identity->gameObject());
   } else {
+    // Gone at the frame's end; the connection it came over may go before then.
+    identity->SetConnectionToServer(nullptr);
     Object::Destroy(identity->gameObject());
   }
 }

@@ -505,11 +505,11 @@ TEST_F(SessionSocialTest, ChatJoinsTheAutomaticChannelsAndKeepsItsLog) {
   // A team joins its channel; a member leaving writes a line on both sides.
   ASSERT_TRUE(Ask(ann, [](SuccessCallback c) { KGM::SendTeamMemberInvitation("Bob", std::move(c)); }).ok);
   ASSERT_TRUE(f.Pump([&] { return bob.world->Get([] { return true; }); }));
+  // One acceptance: the invitation is on the master once its answer came, and a second one
+  // would be refused as already in the team.
   Outcome accepted;
-  ASSERT_TRUE(f.Pump([&] {
-    if (!accepted.done) bob.world->Do([&] { KGM::AcceptTeamMemberInvitation(accepted.Callback()); });
-    return accepted.done;
-  }));
+  bob.world->Do([&] { KGM::AcceptTeamMemberInvitation(accepted.Callback()); });
+  ASSERT_TRUE(f.Pump([&] { return accepted.done; }));
   ASSERT_TRUE(accepted.ok) << accepted.error;
   const auto teamChannel = [](Phone& phone) { return phone.world->Get([] { return ChatRoomManager::instance()->GetChannel(ChannelAlias::Team); }); };
   ASSERT_TRUE(f.Pump([&] { return !teamChannel(ann).empty() && !teamChannel(bob).empty(); }));

@@ -70,11 +70,11 @@ TEST_F(SafeZoneChatRoad, ATeamHasItsChannelUntilItsMemberLeaves) {
   EXPECT_TRUE(Filed(ann, SafeZoneChatmode::System).empty());
 
   ASSERT_TRUE(Ask(ann, [](Korvane::SuccessCallback c) { KGM::SendTeamMemberInvitation("Bob", std::move(c)); }).ok);
+  // One acceptance: the invitation is on the master once its answer came, and a second one
+  // would be refused as already in the team.
   socialtest::Outcome accepted;
-  ASSERT_TRUE(f.Pump([&] {
-    if (!accepted.done) bob.Do([&] { KGM::AcceptTeamMemberInvitation(accepted.Callback()); });
-    return accepted.done;
-  }));
+  bob.Do([&] { KGM::AcceptTeamMemberInvitation(accepted.Callback()); });
+  ASSERT_TRUE(f.Pump([&] { return accepted.done; }));
   ASSERT_TRUE(accepted.ok) << accepted.error;
   ASSERT_TRUE(f.Pump([&] { return !teamChannel(ann).empty() && teamChannel(ann) == teamChannel(bob); }));
   const std::string channel = teamChannel(ann);
@@ -313,11 +313,11 @@ TEST_F(SafeZoneChatRoad, AStrangerIsRefusedTheTeamRegionAndClanChannelsItsMember
 
   // Ann and Bob make a team, whose channel both join; Ann founds a clan and joins its channel.
   ASSERT_TRUE(Ask(ann, [](Korvane::SuccessCallback c) { KGM::SendTeamMemberInvitation("Bob", std::move(c)); }).ok);
+  // One acceptance: the invitation is on the master once its answer came, and a second one
+  // would be refused as already in the team.
   socialtest::Outcome accepted;
-  ASSERT_TRUE(f.Pump([&] {
-    if (!accepted.done) bob.Do([&] { KGM::AcceptTeamMemberInvitation(accepted.Callback()); });
-    return accepted.done;
-  }));
+  bob.Do([&] { KGM::AcceptTeamMemberInvitation(accepted.Callback()); });
+  ASSERT_TRUE(f.Pump([&] { return accepted.done; }));
   ASSERT_TRUE(accepted.ok) << accepted.error;
   std::string team;
   ASSERT_TRUE(f.Pump([&] {
