@@ -50,8 +50,14 @@ class LoopbackRoad : public ::testing::Test {
     rule->minPlayerCountToStart = 0;
     rule->gameStartDelay = 0.1f;
     for (int i = 0; i < m.d.size(); ++i) m.In(i, [&] { Korvane::GameManager::instance()->constrainedGameRule = rule; });
-    port_ = engine::testing::FreeUdpPort();
-    m.In(kServer, [&] { EXPECT_TRUE(m.NetManager(kServer)->StartServer(port_, 16)); });
+    // A port found free may be taken by a test running beside this one before the server binds
+    // it: another one is tried then.
+    bool listening = false;
+    for (int attempt = 0; attempt < 5 && !listening; ++attempt) {
+      port_ = engine::testing::FreeUdpPort();
+      listening = m.In(kServer, [&] { return m.NetManager(kServer)->StartServer(port_, 16); });
+    }
+    EXPECT_TRUE(listening) << "no free port to listen on";
   }
 
   // Frames until pred holds or a real deadline passes: what is in flight on loopback does not
