@@ -108,17 +108,22 @@ IMatchSpawner* Match() {
 
 std::vector<std::uint8_t> TextBody(const std::string& text) { return {text.begin(), text.end()}; }
 
-// An admission's callback that drops the connection (while it is still the same one) when
-// the player did not pass.
-std::function<void(bool)> DisconnectUnlessPassed(engine::NetworkConnection* conn) {
-  return [conn, id = conn->connectionId](bool passed) {
-    if (!passed && QeHrx::IsServerConnection(conn, id)) conn->Disconnect();
-  };
-}
-
 std::int64_t NowTicks() { return TicksOf(std::chrono::system_clock::now()); }
 
 }  // namespace
+
+KorvaneNetworkManager::AdmissionCallback KorvaneNetworkManager::DisconnectUnlessPassed(engine::NetworkConnection* conn) {
+  std::weak_ptr<KorvaneNetworkManager*> weak = alive_;
+  return [weak, conn, id = conn->connectionId](bool passed, const std::string& reason) {
+    if (passed || !QeHrx::IsServerConnection(conn, id)) return;
+    const auto self = weak.lock();
+    if (self && !reason.empty()) {
+      (*self)->RefuseWithReason(conn, reason);
+    } else {
+      conn->Disconnect();
+    }
+  };
+}
 
 // One admission on its way through the master's answers.
 struct KorvaneNetworkManager::Admission {
@@ -126,11 +131,11 @@ struct KorvaneNetworkManager::Admission {
   int connectionId = -1;
   std::string playerName;
   PlayerInventoryData inventory;
-  std::function<void(bool)> callback;
+  AdmissionCallback callback;
   std::optional<PlayerData> playerData;
 
-  void Finish(bool passed) const {
-    if (callback) callback(passed);
+  void Finish(bool passed, const std::string& reason = {}) const {
+    if (callback) callback(passed, reason);
   }
 };
 
@@ -297,7 +302,7 @@ KorvaneNetworkManager* KorvaneNetworkManager::Resumed(const std::weak_ptr<Korvan
 
 void KorvaneNetworkManager::RequestPlayerSpawn(engine::NetworkConnection* conn, const std::string& playerName,
                                                const PlayerInventoryData& playerInventoryData,
-                                               std::function<void(bool)> callback) {
+                                               AdmissionCallback callback) {
   // One admission per connection at a time: a second request while the first is with the
   // master would only double the master's work.
   if (admitting_.contains(conn->connectionId)) {
@@ -334,8 +339,9 @@ void KorvaneNetworkManager::RequestPlayerSpawn(engine::NetworkConnection* conn, 
         manager.serverPlayerDataDictionary_[admission->playerName] = record;
         if (!admission->inventory.IsOwnedIn(*record.InventoryData)) {
           manager.admitting_.erase(admission->connectionId);
-          engine::Debug::LogError("Matching To Inventory Data Failed");
-          admission->Finish(false);
+          const std::string refusal = "Matching To Inventory Data Failed";
+          engine::Debug::LogError(refusal);
+          admission->Finish(false, refusal);
           return;
         }
         admission->playerData = std::move(record);

@@ -75,10 +75,12 @@ class KorvaneNetworkManager : public QeHrx::QeUnetHrxNetworkManager {
 
   // The player motors call it once the local player's own character is set up.
   void NotifyAuthoritativePlayerSpawned();
-  // The spawn admission; `callback` hears whether the player passed. A connection that
-  // closes meanwhile is dropped quietly (its callback is not called).
+  // The spawn admission; `callback` hears whether the player passed and, for a loadout the
+  // record does not own, the reason the phone is told ("Matching To Inventory Data Failed").
+  // A connection that closes meanwhile is dropped quietly (its callback is not called).
+  using AdmissionCallback = std::function<void(bool passed, const std::string& reason)>;
   void RequestPlayerSpawn(engine::NetworkConnection* conn, const std::string& playerName,
-                          const PlayerInventoryData& playerInventoryData, std::function<void(bool passed)> callback);
+                          const PlayerInventoryData& playerInventoryData, AdmissionCallback callback);
 
   const Vessik::Networking::StringMap* GetProperties(const std::string& username) const;
   const std::vector<std::string>* GetTeammates(const std::string& username) const;
@@ -119,6 +121,9 @@ class KorvaneNetworkManager : public QeHrx::QeUnetHrxNetworkManager {
   struct Admission;
   void OnPlayerJoined(const QeHrx::PlayerPtr& player);
   void OnRequestPlayerSpawn(engine::NetworkMessage& message);
+  // An admission's callback that ends the connection (while it is still the same one) when
+  // the player did not pass: with the reason told first when there is one.
+  AdmissionCallback DisconnectUnlessPassed(engine::NetworkConnection* conn);
   void OnAllowPlayerToSpawn(engine::NetworkMessage& message);
   void FetchMissionStates(const std::shared_ptr<Admission>& admission);
   void FetchClanAndSpawn(const std::shared_ptr<Admission>& admission);

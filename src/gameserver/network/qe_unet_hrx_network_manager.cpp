@@ -478,8 +478,31 @@ void QeUnetHrxNetworkManager::HandleDisconnectRequest(engine::NetworkMessage& me
   engine::World::Current().RequestWakeAt(time);
 }
 
-void QeUnetHrxNetworkManager::HandleDisconnectResponse(engine::NetworkMessage&) {
+void QeUnetHrxNetworkManager::RefuseWithReason(engine::NetworkConnection* conn, const std::string& reason) {
+  if (!IsServerConnection(conn, conn ? conn->connectionId : -1)) return;
+  DisconnectReasonMessage body;
+  body.reason = reason.substr(0, DisconnectReasonMessage::MaxReasonBytes);
+  conn->Send(disconnectResponseMsgType, body, 0);
+  const double time = engine::Time::realtimeSinceStartupAsDouble() + serverDisconnectionDelay;
+  scheduledDisconnections_.push_back({conn, conn->connectionId, time});
+  engine::World::Current().RequestWakeAt(time);
+}
+
+void QeUnetHrxNetworkManager::HandleDisconnectResponse(engine::NetworkMessage& message) {
   logger_->Info("HandleDisconnectResponse");
+  // The plain answer to 30000 is empty; a refusal carries its reason.
+  if (message.reader && message.reader->Remaining() > 0) {
+    DisconnectReasonMessage body;
+    body.Deserialize(*message.reader);
+    if (message.reader->Failed() || body.reason.size() > DisconnectReasonMessage::MaxReasonBytes) {
+      logger_->Warn("The server ended the connection with an unreadable reason");
+    } else if (!body.reason.empty()) {
+      logger_->Warn("The server refused this player: " + body.reason);
+      Statics& shared = Class();
+      shared.lastRefusalReason = body.reason;
+      shared.onRefused.Invoke(body.reason);
+    }
+  }
   // Stopping the client (which disconnects it too) waits for this frame's update: the
   // layer is still reading from the connection that the stop releases.
   clientStopPending_ = true;

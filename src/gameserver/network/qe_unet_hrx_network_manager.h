@@ -7,7 +7,10 @@
 // players and tells the master who left. On a client it connects to the game server of a
 // room access and presents the token once the connection stands. Either side ends a
 // connection in order: 30000 is answered by 30001 and the server drops the connection
-// `serverDisconnectionDelay` seconds later.
+// `serverDisconnectionDelay` seconds later. A server that refuses an admitted player sends
+// 30001 unasked with the reason as a string body and drops the connection the same delay
+// later; the client stops on any 30001 and, when one carries a reason, keeps it and tells
+// onRefused() (an empty body, the plain answer, still reads as before).
 //
 // Every failure of the server's start-up chain ends the process (ServerQuit); a player's
 // failure only disconnects that player. Class-wide values are per world (Class()). Main
@@ -57,6 +60,15 @@ class AccessTokenMessage final : public engine::MessageBase {
   void Deserialize(engine::NetworkReader& reader) override { token = reader.ReadString(); }
 };
 
+// The optional body of 30001: why the server ends the connection (empty: the client asked).
+class DisconnectReasonMessage final : public engine::MessageBase {
+ public:
+  static constexpr std::size_t MaxReasonBytes = 256;
+  std::string reason;
+  void Serialize(engine::NetworkWriter& writer) const override { writer.Write(reason); }
+  void Deserialize(engine::NetworkReader& reader) override { reason = reader.ReadString(); }
+};
+
 class QeUnetHrxNetworkManager : public engine::NetworkManager {
   KORVANE_DECLARE_TYPE(QeUnetHrxNetworkManager, engine::NetworkManager, "QeHrx.QeUnetHrxNetworkManager")
 
@@ -84,6 +96,9 @@ class QeUnetHrxNetworkManager : public engine::NetworkManager {
     bool isSpawnedProcessRegistered = false;
     QeUnetHrxNetworkManager* instance = nullptr;
     std::optional<Vessik::MasterServer::RoomAccessPacket> roomAccessPacket;
+    // The client side: the reason of the last refusal the server sent, and who hears of one.
+    std::string lastRefusalReason;
+    engine::Event<const std::string&> onRefused;
   };
   static Statics& Class();
   static QeUnetHrxNetworkManager* instance() { return Class().instance; }
@@ -155,6 +170,9 @@ class QeUnetHrxNetworkManager : public engine::NetworkManager {
   virtual void Disconnect();
   // Disconnects the remote connections silent for more than 180 s of game time.
   virtual void RemoveStoppedConnection();
+  // Server side: tells the client why (30001 with the reason, cut to MaxReasonBytes) and
+  // drops the connection serverDisconnectionDelay seconds later, so the reason arrives first.
+  void RefuseWithReason(engine::NetworkConnection* conn, const std::string& reason);
 
   void OnServerDisconnect(engine::NetworkConnection* conn) override;
   void OnClientConnect(engine::NetworkConnection* conn) override;

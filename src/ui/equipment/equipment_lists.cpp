@@ -4,6 +4,7 @@
 
 #include "client/playerdata/player_data_manager.h"
 #include "content/items/databases.h"
+#include "gameserver/network/qe_unet_hrx_network_manager.h"
 #include "safezone/safezone_ui_event_handler.h"
 #include "ui/equipment/equipment_event_manager.h"
 #include "ui/equipment/equipment_inventory.h"
@@ -356,17 +357,27 @@ void EquipmentPanel::OnEnable() {
     });
     listened_ = engine::Ref<SafeZoneUIEventHandler>(events);
   }
+  engine::Ref<EquipmentPanel> self(this);
+  refusalToken_ = QeHrx::QeUnetHrxNetworkManager::Class().onRefused.Subscribe([self](const std::string& reason) {
+    if (EquipmentPanel* alive = self.Get()) alive->ShowRefusal(reason);
+  });
 }
 
 void EquipmentPanel::OnDisable() {
   if (SafeZoneUIEventHandler* events = listened_.Get()) events->onLoadoutSaveFailed.Unsubscribe(saveFailureToken_);
   listened_ = nullptr;
+  QeHrx::QeUnetHrxNetworkManager::Class().onRefused.Unsubscribe(refusalToken_);
+  refusalToken_ = {};
 }
 
-void EquipmentPanel::ShowSaveFailure() {
+void EquipmentPanel::ShowSaveFailure() { Float("Loadout Not Saved"); }
+
+void EquipmentPanel::ShowRefusal(const std::string& reason) { Float(reason); }
+
+void EquipmentPanel::Float(const std::string& term) {
   engine::Text* text = saveFailureText.Get();
   if (!text) return;
-  Korvane::UI::UIExtensions::SetLocalizeText(text, "Loadout Not Saved");
+  Korvane::UI::UIExtensions::SetLocalizeText(text, term);
   if (CommonMessageManager* messages = CommonMessageManager::instance()) messages->ShowVerticalMeassge(text, 0, 80, 2);
   else text->gameObject()->SetActive(true);
 }

@@ -13,7 +13,8 @@
 // - EquipmentSelectorPanel binds the Equip and back buttons per page and shows the attachment
 //   buttons of the weapon chosen; EquipmentPanel switches between the overview, the selector
 //   and the upgrade page, and floats "Loadout Not Saved" when the hub could not write the
-//   loadout file.
+//   loadout file, or the game server's reason when it refused the loadout at admission (the
+//   loadout file is left as it was).
 // Main thread only.
 
 #include <cstdint>
@@ -337,10 +338,12 @@ class EquipmentPanel : public PanelBase {
   engine::Ref<engine::GameObject> equipmentPanelObj;
   engine::Ref<engine::GameObject> selectorPanelObj;
   engine::Ref<engine::GameObject> upgradePanelObj;
-  // The floating text that tells the player the loadout file could not be written.
+  // The floating text that tells the player the loadout file could not be written, or that
+  // a game server refused the loadout.
   engine::Ref<engine::Text> saveFailureText;
 
   void ShowSaveFailure();
+  void ShowRefusal(const std::string& reason);
   void SwitchEquipmentPanel() { ShowOnly(equipmentPanelObj.Get()); }
   void SwitchSelectorPanel() { ShowOnly(selectorPanelObj.Get()); }
   void SwitchUpdatePanel() { ShowOnly(upgradePanelObj.Get()); }
@@ -358,7 +361,9 @@ class EquipmentPanel : public PanelBase {
 
  private:
   void ShowOnly(engine::GameObject* shown);
+  void Float(const std::string& term);
   engine::EventToken saveFailureToken_;
+  engine::EventToken refusalToken_;
   engine::Ref<Korvane::SafeZoneUIEventHandler> listened_;
 };
 
