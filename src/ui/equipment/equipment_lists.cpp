@@ -5,6 +5,7 @@
 #include "client/playerdata/player_data_manager.h"
 #include "content/items/databases.h"
 #include "gameserver/network/qe_unet_hrx_network_manager.h"
+#include "safezone/safezone_tutorial_manager.h"
 #include "safezone/safezone_ui_event_handler.h"
 #include "ui/equipment/equipment_event_manager.h"
 #include "ui/equipment/equipment_inventory.h"
@@ -129,12 +130,14 @@ void EquipScrollItemReference::SharedView(const ItemSystem::Item* item, bool isE
   HandOverClick(std::move(click));
 }
 
-void EquipScrollItemReference::SetHelmetView(const HelmetItem* item, int32_t /*scrollIndex*/, bool isEquipped,
+void EquipScrollItemReference::SetHelmetView(const HelmetItem* item, int32_t scrollIndex, bool isEquipped,
                                              EquipScrollItemType type) {
-  // The shop tutorial's step on the second helmet row belongs to the hub tutorial, which this
-  // build does not have; the row raises its event alone.
-  SharedView(item, isEquipped, type, [item] {
+  SharedView(item, isEquipped, type, [item, scrollIndex] {
     if (auto* hub = Hub()) hub->HelmetItemReposene(item);
+    // The shop tutorial points the player at the second helmet row (the mask just bought).
+    SafezoneTutorialManager* tutorial = SafezoneTutorialManager::instance();
+    if (scrollIndex == 1 && tutorial && tutorial->IsTutorialInProgress(TutorialMissionType::Shop))
+      tutorial->SetTutorialInteraction(TutorialInteractionState::EquipMask, true);
   });
 }
 
@@ -387,6 +390,14 @@ void EquipmentPanel::ShowOnly(engine::GameObject* shown) {
   for (engine::GameObject* page : {equipmentPanelObj.Get(), selectorPanelObj.Get(), upgradePanelObj.Get()})
     if (page && page != shown) page->SetActive(false);
   if (shown) shown->SetActive(true);
+}
+
+void EquipmentSelectorPanel::OnDisable() {
+  SafezoneTutorialManager* tutorial = SafezoneTutorialManager::instance();
+  if (!tutorial || !tutorial->IsTutorialInProgress(TutorialMissionType::Shop)) return;
+  const bool fulfilled = tutorial->IsTutorialFulfilled(static_cast<int>(TutorialMissionType::Shop));
+  tutorial->SetTutorialInteraction(
+      fulfilled ? TutorialInteractionState::UpgradeClosed : TutorialInteractionState::ShopClosed, true);
 }
 
 void EquipmentSelectorPanel::OnEnable() {

@@ -9,7 +9,8 @@
 //   Owned identifiers the content does not know give no row and one log line each.
 // - The helmet, vest, bag and costume lists draw a row as "wear nothing" (no icon) only for a
 //   placeholder item of the content (name key "None"), never for the first owned item.
-// - A row's tap, handed to the strip's focus frame, raises the kind's event of the hub.
+// - A row's tap, handed to the strip's focus frame, raises the kind's event of the hub; the
+//   second helmet row also steps the hub's shop tutorial on (EquipMask) while it runs.
 // - EquipmentSelectorPanel binds the Equip and back buttons per page and shows the attachment
 //   buttons of the weapon chosen; EquipmentPanel switches between the overview, the selector
 //   and the upgrade page, and floats "Loadout Not Saved" when the hub could not write the
@@ -410,6 +411,8 @@ class EquipmentSelectorPanel : public Singleton<EquipmentSelectorPanel> {
 
  protected:
   void OnEnable() override;
+  // Hidden during the shop tutorial: the tutorial hears the loadout was closed.
+  void OnDisable() override;
   void Start() override { RegisterBackbuttonListen(Enum_EquipmentPanel::EquipmentPanel); }
 
  private:

@@ -4,6 +4,7 @@
 #include "engine/core/debug.h"
 #include "engine/core/object.h"
 #include "engine/core/transform.h"
+#include "safezone/safezone_tutorial_manager.h"
 #include "safezone/safezone_ui_event_handler.h"
 #include "ui/equipment/ability_data_manager.h"
 #include "ui/equipment/equipment_event_manager.h"
@@ -295,6 +296,8 @@ void SelectEquipmentController::OnDisable() {
     inventory->currentSelectFullSkinItem = nullptr;
   }
   if (auto* events = SafeZoneUIEventHandler::instance()) events->onEquipmentPanelClose.Invoke();
+  if (SafezoneTutorialManager* tutorial = SafezoneTutorialManager::instance())
+    if (tutorial->CheckFullfilledMission()) tutorial->SetTutorialInteraction(TutorialInteractionState::LoadoutClosed);
   SwitchEquipmentDisplay(PreviewHandlerType::Other);
   Subscribe(subscribedMode_, false);
   if (engine::Behaviour* list = list_.Get()) engine::Object::Destroy(list);
@@ -447,11 +450,16 @@ void SelectEquipmentController::EquipBtnAction() {
           List<MeleeWeaponScrollRectCtrl>(), &MeleeWeaponScrollRectCtrl::ReleasMeleeItemStatus,
           &MeleeWeaponScrollRectCtrl::SetMeleeItemStatus, true);
     case Enum_EquipmentMode::Helmet:
-      // Equipping a helmet also finishes the hub's shop tutorial, which this build does not have.
+      // Equipping a helmet (the mask) is the end of the hub's shop tutorial.
       return Equip(
           inventory->currentSelectHelmetItem, "is Empty Select Helmet", [] { return PlayerDataManager::GetEquippedHelmet(0); },
-          [](const HelmetItem* i) { return PlayerDataManager::EquipHelmet(0, i); }, List<HelmetScrollRectCtrl>(),
-          &HelmetScrollRectCtrl::ReleasHelmetItemStatus, &HelmetScrollRectCtrl::SetHelmetItemStatus, true);
+          [](const HelmetItem* i) {
+            if (!PlayerDataManager::EquipHelmet(0, i)) return false;
+            if (SafezoneTutorialManager* tutorial = SafezoneTutorialManager::instance()) tutorial->SetFinishedShopTutorial();
+            return true;
+          },
+          List<HelmetScrollRectCtrl>(), &HelmetScrollRectCtrl::ReleasHelmetItemStatus,
+          &HelmetScrollRectCtrl::SetHelmetItemStatus, true);
     case Enum_EquipmentMode::Vest: {
       auto* list = List<EquipmentScrollRectCtrl>();
       return Equip(
