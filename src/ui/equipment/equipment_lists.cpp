@@ -509,6 +509,7 @@ void EquipmentSelectorPanel::RegisterBackbuttonListen(Enum_EquipmentPanel mode) 
 
 }  // namespace Korvane::EquipmentSetting
 
+KORVANE_DEFINE_TYPE(Korvane::EquipmentSetting::EquipmentUIPanel)
 KORVANE_DEFINE_TYPE(Korvane::EquipmentSetting::EquipScrollItemReference)
 KORVANE_DEFINE_TYPE(Korvane::EquipmentSetting::WeaponScrollRectCtrl)
 KORVANE_DEFINE_TYPE(Korvane::EquipmentSetting::MeleeWeaponScrollRectCtrl)

@@ -11,6 +11,7 @@
 //   placeholder item of the content (name key "None"), never for the first owned item.
 // - A row's tap, handed to the strip's focus frame, raises the kind's event of the hub; the
 //   second helmet row also steps the hub's shop tutorial on (EquipMask) while it runs.
+// - EquipmentUIPanel: the screen's root as a hub menu panel.
 // - EquipmentSelectorPanel binds the Equip and back buttons per page and shows the attachment
 //   buttons of the weapon chosen; EquipmentPanel switches between the overview, the selector
 //   and the upgrade page, and floats "Loadout Not Saved" when the hub could not write the
@@ -36,6 +37,7 @@
 #include "foundation/singleton.h"
 #include "ui/equipment/equipment_types.h"
 #include "ui/legacy/panel_framework.h"
+#include "ui/menus/safe_zone_ui_panel.h"
 #include "safezone/safezone_ui_event_handler.h"
 #include "ui/toolkit/item_strip.h"
 
@@ -330,6 +332,11 @@ class EquipInfoDisplayer : public engine::Behaviour {
   static void DeclareFields(engine::Fields<EquipInfoDisplayer>& f) {
     f.Field("titleText", &EquipInfoDisplayer::titleText).Field("descriptonText", &EquipInfoDisplayer::descriptonText);
   }
+};
+
+// The equipment screen as one of the hub's menu panels: it opens and closes as they all do.
+class EquipmentUIPanel : public Korvane::UI::SafeZoneUIPanel {
+  KORVANE_DECLARE_TYPE(EquipmentUIPanel, Korvane::UI::SafeZoneUIPanel, "Korvane.EquipmentSetting.EquipmentUIPanel")
 };
 
 class EquipmentPanel : public PanelBase {

@@ -35,6 +35,12 @@ void PanelManager::ShowPanel(const std::vector<PanelBase*>& newPanels) {
   }
 }
 
+void PanelManager::OpenWeaponListPanel(bool isWeapon) {
+  WeaponListPanel* panel = weaponListPanel.Get();
+  if (panel) panel->isWeapon = isWeapon;
+  ShowPanel(panel);
+}
+
 void PanelManager::Start() {
   OpenStartPanel();
   if (engine::GameObject* home = homeButton.Get()) home->SetActive(false);
@@ -114,6 +120,7 @@ void test::Start() { engine::Debug::Log("test"); }
 
 KORVANE_DEFINE_TYPE(PanelBase)
 KORVANE_DEFINE_TYPE(PanelManager)
+KORVANE_DEFINE_TYPE(WeaponListPanel)
 KORVANE_DEFINE_TYPE(UIRootHandler)
 KORVANE_DEFINE_TYPE(Menu_Close)
 KORVANE_DEFINE_TYPE(Top_OptionOpen)

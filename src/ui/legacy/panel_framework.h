@@ -6,7 +6,9 @@
 //   instance()): keeps the set of open panels. ShowPanel(set) closes the open panels not in
 //   the set, keeps those in it untouched and opens the new ones; the home button shows unless
 //   the set starts with the main panel. Empty fields are skipped. At its start it shows the
-//   start panel alone and hides the home button.
+//   start panel alone and hides the home button. The weapon list opens for weapons or for
+//   armour (OpenAmrorListPanel always for armour); the mailbox, a hub panel, opens and closes
+//   by its own operations, outside the open set.
 // - UIManager (one per world): makes panels from the resources' templates
 //   ("Prefabs/GamePanel/" + name) under the canvas root that a UIRootHandler registers,
 //   keeps them by name, and toggles and destroys them; failures are logged only.
@@ -22,6 +24,7 @@
 #include "engine/core/ref.h"
 #include "engine/math/vector2.h"
 #include "foundation/singleton.h"
+#include "ui/menus/safe_zone_ui_panel.h"
 
 class PanelBase : public engine::Behaviour {
   KORVANE_DECLARE_TYPE(PanelBase, engine::Behaviour, "PanelBase")
@@ -31,14 +34,29 @@ class PanelBase : public engine::Behaviour {
   virtual void ClosePanel() { gameObject()->SetActive(false); }
 };
 
+// The old upgrade screen's list of weapons or armour; what it lists is set before it opens.
+class WeaponListPanel : public PanelBase {
+  KORVANE_DECLARE_TYPE(WeaponListPanel, PanelBase, "WeaponListPanel")
+
+ public:
+  bool isWeapon = false;
+  bool first = false;
+
+  static void DeclareFields(engine::Fields<WeaponListPanel>& f) {
+    f.Field("isWeapon", &WeaponListPanel::isWeapon).Field("first", &WeaponListPanel::first);
+  }
+};
+
 class PanelManager : public Korvane::Singleton<PanelManager> {
   KORVANE_DECLARE_TYPE(PanelManager, engine::Behaviour, "PanelManager")
 
  public:
   engine::Ref<PanelBase> startPanel, accountOperationPanel, mainPanel, multiplayer, shopPanel, topPanel,
-      inventoryPanel, menuPanel, weaponListPanel, upgradePanel, statisticPanel, characterSelectpanel, startLogoPanel,
-      clanPanel, equipmentPanel, settingPanal, mainUIPanel, playerProfilePanel, premiumStorePanel,
-      specialMissionsPanel, specialEventPanel, dailyMissionsPanel, gameChatPanel, teamPanel;
+      inventoryPanel, menuPanel, upgradePanel, statisticPanel, characterSelectpanel, startLogoPanel, clanPanel,
+      equipmentPanel, settingPanal, mainUIPanel, playerProfilePanel, premiumStorePanel, specialMissionsPanel,
+      specialEventPanel, dailyMissionsPanel, gameChatPanel, teamPanel;
+  engine::Ref<WeaponListPanel> weaponListPanel;
+  engine::Ref<Korvane::UI::SafeZoneUIPanel> mailBoxPanel, dailyRewardsPanel;
   engine::Ref<engine::GameObject> homeButton;
   std::vector<engine::Ref<PanelBase>> currentPanels;
 
@@ -54,6 +72,27 @@ class PanelManager : public Korvane::Singleton<PanelManager> {
   void OpenShopPanel() { ShowPanel(shopPanel.Get()); }
   void OpenInventoryPanel() { ShowPanel(inventoryPanel.Get()); }
   void OpenMenuPanel() { ShowPanel(menuPanel.Get()); }
+  void OpenWeaponListPanel(bool isWeapon);
+  void OpenAmrorListPanel(bool /*isWeapon*/) { OpenWeaponListPanel(false); }
+  void OpenUpgradePanel() { ShowPanel(upgradePanel.Get()); }
+  void OpenStatisticPanel() { ShowPanel(statisticPanel.Get()); }
+  void OpenCharacterSelectPanel() { ShowPanel(characterSelectpanel.Get()); }
+  void OpenEquipmentPanel() { ShowPanel(equipmentPanel.Get()); }
+  void OpenSettingPanal() { ShowPanel(settingPanal.Get()); }
+  void OpenMainUIPanel() { ShowPanel(mainUIPanel.Get()); }
+  void OpenPlayerProfilePanel() { ShowPanel(playerProfilePanel.Get()); }
+  void OpenPremiumStorePanel() { ShowPanel(premiumStorePanel.Get()); }
+  void OpenSpecialMissionsPanel() { ShowPanel(specialMissionsPanel.Get()); }
+  void OpenSpecialEventPanel() { ShowPanel(specialEventPanel.Get()); }
+  void OpenDailyMissionsPanel() { ShowPanel(dailyMissionsPanel.Get()); }
+  void OpenGameChatPanel() { ShowPanel(gameChatPanel.Get()); }
+  void OpenTeamPanel() { ShowPanel(teamPanel.Get()); }
+  void OpenMailBoxPanel() {
+    if (auto* panel = mailBoxPanel.Get()) panel->OpenPanel();
+  }
+  void CloseMailBoxPanel() {
+    if (auto* panel = mailBoxPanel.Get()) panel->ClosePanel();
+  }
   void OpenNewPlayerPanel() {}
   void OpenTopPanel() {}
   void OpenDailyRewardsPanel() {}
@@ -70,6 +109,7 @@ class PanelManager : public Korvane::Singleton<PanelManager> {
         .Field("weaponListPanel", &PanelManager::weaponListPanel)
         .Field("upgradePanel", &PanelManager::upgradePanel)
         .Field("statisticPanel", &PanelManager::statisticPanel)
+        .Field("mailBoxPanel", &PanelManager::mailBoxPanel)
         .Field("characterSelectpanel", &PanelManager::characterSelectpanel)
         .Field("startLogoPanel", &PanelManager::startLogoPanel)
         .Field("clanPanel", &PanelManager::clanPanel)
@@ -77,6 +117,7 @@ class PanelManager : public Korvane::Singleton<PanelManager> {
         .Field("equipmentPanel", &PanelManager::equipmentPanel)
         .Field("settingPanal", &PanelManager::settingPanal)
         .Field("mainUIPanel", &PanelManager::mainUIPanel)
+        .Field("dailyRewardsPanel", &PanelManager::dailyRewardsPanel)
         .Field("playerProfilePanel", &PanelManager::playerProfilePanel)
         .Field("premiumStorePanel", &PanelManager::premiumStorePanel)
         .Field("specialMissionsPanel", &PanelManager::specialMissionsPanel)

@@ -200,6 +200,19 @@ TEST_F(Selector, TheBackButtonReturnsToTheOverview) {
   EXPECT_TRUE(UIProbe::Read("EquipmentUI/EquipmentPanel/Overview").active);
 }
 
+TEST_F(Selector, AsAHubPanelTheScreenClosesWholeAndReopensOnTheOverview) {
+  auto* screen = engine::GameObject::Find("EquipmentUI")->GetComponent<EquipmentUIPanel>();
+  ASSERT_NE(screen, nullptr);
+  Open(Enum_EquipmentMode::Helmet);
+  screen->ClosePanel();
+  d.Step();
+  EXPECT_FALSE(screen->gameObject()->activeSelf());
+  screen->OpenPanel();
+  d.Step();
+  EXPECT_TRUE(UIProbe::Read("EquipmentUI/EquipmentPanel/Overview").active);
+  EXPECT_FALSE(UIProbe::Read(kSelector).active);
+}
+
 }  // namespace
 }  // namespace equipmenttest
 

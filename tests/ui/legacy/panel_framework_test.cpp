@@ -105,6 +105,27 @@ TEST_F(LegacyPanels, ShowingASetClosesOnlyThePanelsLeavingAndOpensOnlyTheNewOnes
   EXPECT_FALSE(manager->homeButton.Get()->activeSelf()) << "with nothing new the home button keeps its state";
 }
 
+TEST_F(LegacyPanels, TheWeaponListOpensForWeaponsOrArmourAndTheMailboxStaysOutsideTheOpenSet) {
+  PanelManager* manager = PanelManager::instance();
+  WeaponListPanel* list = manager->weaponListPanel.Get();
+  ASSERT_NE(list, nullptr);
+  manager->OpenWeaponListPanel(true);
+  EXPECT_TRUE(list->isWeapon);
+  EXPECT_TRUE(UIProbe::Read("LegacyCanvas/Panels/WeaponListPanel").active);
+  EXPECT_FALSE(UIProbe::Read("LegacyCanvas/Panels/StartPanel").active);
+  manager->OpenAmrorListPanel(true);
+  EXPECT_FALSE(list->isWeapon) << "the armour list whatever it is asked";
+  EXPECT_TRUE(UIProbe::Read("LegacyCanvas/Panels/WeaponListPanel").active) << "already open, kept";
+
+  manager->OpenMailBoxPanel();
+  EXPECT_TRUE(UIProbe::Read("LegacyCanvas/Panels/MailBoxPanel").active);
+  ASSERT_EQ(manager->currentPanels.size(), 1u);
+  EXPECT_EQ(manager->currentPanels[0].Get(), list);
+  manager->CloseMailBoxPanel();
+  EXPECT_FALSE(UIProbe::Read("LegacyCanvas/Panels/MailBoxPanel").active);
+  EXPECT_TRUE(UIProbe::Read("LegacyCanvas/Panels/WeaponListPanel").active);
+}
+
 TEST_F(LegacyPanels, TheLoaderMakesNamedPanelsUnderTheCanvasAndRefusesTwice) {
   UIManager& ui = UIManager::Instance();
   engine::GameObject* panel = ui.ShowPanel("PanelMain");
