@@ -2,6 +2,8 @@
 
 #include <openssl/evp.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <regex>
@@ -10,9 +12,11 @@
 #include "engine/core/object.h"
 #include "engine/core/ref.h"
 #include "engine/core/transform.h"
+#include "engine/core/type_registry.h"
 #include "engine/core/world_local.h"
 #include "engine/math/quaternion.h"
 #include "engine/prefs/player_prefs.h"
+#include "engine/render/camera.h"
 
 namespace {
 
@@ -25,6 +29,32 @@ std::string Digits2(int64_t v) {
 engine::WorldLocal<std::map<std::string, engine::Ref<engine::GameObject>>>& Resources() {
   static engine::WorldLocal<std::map<std::string, engine::Ref<engine::GameObject>>> resources;
   return resources;
+}
+
+// Sprites and text files of the world's resources, by name.
+struct TextResources {
+  std::map<std::string, std::string> sprites;
+  std::map<std::string, std::string> texts;
+};
+engine::WorldLocal<TextResources> textResources;
+
+const std::string* Lookup(const std::map<std::string, std::string>& table, const std::string& name) {
+  auto found = table.find(name);
+  if (found != table.end()) return &found->second;
+  engine::Debug::LogError("Resources.Load [ " + name + " ] is Null !!");
+  return nullptr;
+}
+
+// The invariant culture's order for names: case-blind first, then lower before upper case.
+bool NameBefore(const std::string& a, const std::string& b) {
+  const auto fold = [](unsigned char c) { return static_cast<char>(std::tolower(c)); };
+  const std::size_t n = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < n; ++i)
+    if (fold(a[i]) != fold(b[i])) return fold(a[i]) < fold(b[i]);
+  if (a.size() != b.size()) return a.size() < b.size();
+  for (std::size_t i = 0; i < n; ++i)
+    if (a[i] != b[i]) return std::islower(static_cast<unsigned char>(a[i])) != 0;
+  return false;
 }
 
 // A new child sits on its parent: no offset, no turn, unit scale; a stretched rectangle
@@ -154,13 +184,41 @@ engine::GameObject* Utility::AssetRelate::ResourcesLoadCheckNull(const std::stri
   return asset;
 }
 
+void Utility::AssetRelate::RegisterSprite(const std::string& name, const std::string& sprite) {
+  textResources.Get().sprites[name] = sprite;
+}
+
+void Utility::AssetRelate::RegisterText(const std::string& name, const std::string& text) {
+  textResources.Get().texts[name] = text;
+}
+
+std::optional<std::string> Utility::AssetRelate::ResourcesLoadSprite(const std::string& name) {
+  const std::string* sprite = Lookup(textResources.Get().sprites, "Sprites/" + name);
+  if (!sprite) return std::nullopt;
+  return *sprite;
+}
+
+void Utility::AssetRelate::LoadFile(const std::string& path) {
+  const std::string* text = Lookup(textResources.Get().texts, path);
+  if (!text) return;
+  std::size_t start = 0;
+  while (start < text->size()) {
+    std::size_t end = text->find('\n', start);
+    if (end == std::string::npos) end = text->size();
+    std::string line = text->substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    engine::Debug::Log(line);
+    start = end + 1;
+  }
+}
+
 // ---- objects ----------------------------------------------------------------------------------
 
 void Utility::GameObjectRelate::ClearChildren(engine::Transform* transform) {
   if (!transform) return;
   for (int i = transform->childCount() - 1; i >= 0; --i) {
     engine::Transform* child = transform->GetChild(i);
-    child->SetParent(nullptr);
+    child->SetParent(nullptr, false);
     engine::Object::DestroyImmediate(child->gameObject());
   }
 }
@@ -237,7 +295,60 @@ void Utility::GameObjectRelate::SetLayerRecursively(engine::GameObject* object, 
   for (int i = 0; i < t->childCount(); ++i) SetLayerRecursively(t->GetChild(i)->gameObject(), layer);
 }
 
+void Utility::GameObjectRelate::SortGameObjectArray(std::vector<engine::GameObject*>& objects) {
+  std::stable_sort(objects.begin(), objects.end(), [](const engine::GameObject* a, const engine::GameObject* b) {
+    if (!a || !b) return a != nullptr && b == nullptr;  // missing entries last
+    return NameBefore(a->name(), b->name());
+  });
+}
+
+void Utility::GameObjectRelate::SortHierarchyObjectChildByName(engine::Transform* parent) {
+  if (!parent) return;
+  std::vector<engine::GameObject*> children;
+  for (int i = parent->childCount() - 1; i >= 0; --i) {
+    engine::Transform* child = parent->GetChild(i);
+    children.push_back(child->gameObject());
+    child->SetParent(nullptr, false);
+  }
+  SortGameObjectArray(children);
+  for (engine::GameObject* child : children) child->transform()->SetParent(parent, false);
+}
+
+engine::Component* Utility::GameObjectRelate::GetCopyOf(engine::Component* target, const engine::Component* source) {
+  if (!target || !source || &target->GetType() != &source->GetType()) return nullptr;
+  const engine::TypeInfo& type = target->GetType();
+  if (!type.fields) return target;
+  // The tables address the most derived object; a base's fields come first.
+  const std::size_t inherited = type.base && type.base->fields ? type.base->fields->fields().size() : 0;
+  const auto& fields = type.fields->fields();
+  const void* from = dynamic_cast<const void*>(source);
+  void* to = dynamic_cast<void*>(target);
+  for (std::size_t i = inherited; i < fields.size(); ++i) fields[i]->Copy(from, to);
+  return target;
+}
+
+engine::Component* Utility::GameObjectRelate::AddComponent(engine::GameObject* object, const engine::Component* toAdd) {
+  if (!object || !toAdd) return nullptr;
+  engine::Component* added = object->AddComponent(toAdd->GetType().name);
+  if (!added) return nullptr;
+  GetCopyOf(added, toAdd);
+  return added;
+}
+
 // ---- transforms -------------------------------------------------------------------------------
+
+engine::Vector2 Utility::TransformRelate::WorldToCanvas(engine::Canvas* canvas, engine::Vector3 world,
+                                                        engine::Camera* camera) {
+  if (!camera) camera = engine::Camera::main();
+  const engine::RectTransform* rect = canvas ? canvas->gameObject()->GetComponent<engine::RectTransform>() : nullptr;
+  if (!camera || !rect || camera->pixelWidth() <= 0 || camera->pixelHeight() <= 0) return {0, 0};
+  const engine::Vector3 screen = camera->WorldToScreenPoint(world);
+  const float x = screen.x / static_cast<float>(camera->pixelWidth());
+  const float y = screen.y / static_cast<float>(camera->pixelHeight());
+  const float width = rect->rect().width;
+  const float height = rect->rect().height;
+  return {x * width - width / 2, y * height - height / 2};
+}
 
 engine::Vector3 Utility::TransformRelate::ChangeVector3(engine::Vector3 original, std::optional<float> x,
                                                          std::optional<float> y, std::optional<float> z) {

@@ -7,9 +7,11 @@
 //   "1d 2h 0m 0s"). TimeSpanToString counts whole hours, days included (26:03:04), as the
 //   match clocks do.
 // - TimeRelate: the time left to a completion time and a slider and text showing it.
-// - AssetRelate: templates looked up by name among the world's resources (RegisterResource);
-//   a missing one logs "Resources.Load [ <name> ] is Null !!".
-// - GameObjectRelate, TransformRelate: children found, made, reset, activated and destroyed.
+// - AssetRelate: templates, sprites ("Sprites/<name>") and text files looked up by name among
+//   the world's resources (Register...); a missing one logs "Resources.Load [ <name> ] is Null !!".
+// - GameObjectRelate, TransformRelate: children found, made, reset, activated, sorted by name
+//   and destroyed; a component copied field by field into another of its type; a world
+//   point projected onto a canvas.
 // - TypeRelate: booleans and vectors read from text; malformed text yields nothing.
 // - SecureRelate: the MD5 digest of a text (UTF-8) in hexadecimal.
 // - SystemRelate: log texts wrapped in rich-text colours.
@@ -35,6 +37,9 @@
 #include "engine/ui/ui.h"
 
 namespace engine {
+class Camera;
+class Canvas;
+class Component;
 class Transform;
 }
 
@@ -66,6 +71,12 @@ struct Utility {
     // build's resources would hold it).
     static void RegisterResource(const std::string& name, engine::GameObject* asset);
     static engine::GameObject* ResourcesLoadCheckNull(const std::string& name);
+    // Sprites are asset names in this engine; texts are whole files.
+    static void RegisterSprite(const std::string& name, const std::string& sprite);
+    static void RegisterText(const std::string& name, const std::string& text);
+    static std::optional<std::string> ResourcesLoadSprite(const std::string& name);
+    // Writes each line of the text at the path to the information log; nothing when missing.
+    static void LoadFile(const std::string& path);
   };
 
   struct GameObjectRelate {
@@ -81,10 +92,26 @@ struct Utility {
     static engine::GameObject* SetObjectArrayOneActive(const std::vector<engine::GameObject*>& objects, int32_t id,
                                                        const SmallTabHandler& callback);
     static void SetLayerRecursively(engine::GameObject* object, int32_t layer);
+    // By name, as the invariant culture orders them: letters without regard to case first,
+    // then lower case before upper case.
+    static void SortGameObjectArray(std::vector<engine::GameObject*>& objects);
+    static void SortHierarchyObjectChildByName(engine::Transform* parent);
+    // Null when the two differ in type; otherwise the fields the type itself declares (not
+    // its bases') are copied from source into target, which is returned.
+    static engine::Component* GetCopyOf(engine::Component* target, const engine::Component* source);
+    // A new component of toAdd's type on the object, copied from it; null for a missing one.
+    static engine::Component* AddComponent(engine::GameObject* object, const engine::Component* toAdd);
+    template <class T>
+    static T* AddComponent(engine::GameObject* object, const T* toAdd) {
+      return dynamic_cast<T*>(AddComponent(object, static_cast<const engine::Component*>(toAdd)));
+    }
   };
 
   struct TransformRelate {
     enum class FacingDirection : int32_t { RIGHT = 0, DOWN = 90, LEFT = 180, UP = 270 };
+    // The world point through the camera (the main one when none is given) on the canvas's
+    // rectangle, measured from its centre; zero without a camera or a canvas rectangle.
+    static engine::Vector2 WorldToCanvas(engine::Canvas* canvas, engine::Vector3 world, engine::Camera* camera = nullptr);
     static engine::Vector3 ChangeVector3(engine::Vector3 original, std::optional<float> x = {},
                                          std::optional<float> y = {}, std::optional<float> z = {});
     static engine::Vector3 Vector3Abs(engine::Vector3 v);
@@ -101,6 +128,10 @@ struct Utility {
     static bool StringToBool(std::string_view text);
     static std::optional<engine::Vector2> StringToVector2(std::string_view text);
     static std::optional<engine::Vector3> StringToVector3(std::string_view text);
+    template <class T>
+    static T GetDefaultValue() {
+      return T{};
+    }
   };
 
   struct SecureRelate {

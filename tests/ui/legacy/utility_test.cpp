@@ -10,6 +10,8 @@
 #include "../toolkit/toolkit_test_support.h"
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
+#include "engine/render/camera.h"
+#include "ui/legacy/panel_framework.h"
 #include "ui/legacy/utility.h"
 
 namespace utilitytest {
@@ -139,6 +141,100 @@ TEST(UtilityObjects, OneActiveSearchAndLayers) {
   auto* made = Utility::GameObjectRelate::InstantiateGameObject(b, "Made");
   EXPECT_EQ(made->transform()->parent(), b->transform());
   EXPECT_EQ(made->layer(), 5);
+}
+
+// A component whose base declares a field of its own, to see what a copy takes.
+class CopiedBase : public engine::Behaviour {
+  KORVANE_TYPE(CopiedBase, engine::Behaviour, "Test.Utility.CopiedBase")
+
+ public:
+  int inherited = 0;
+  static void DeclareFields(engine::Fields<CopiedBase>& f) { f.Field("inherited", &CopiedBase::inherited); }
+};
+class Copied : public CopiedBase {
+  KORVANE_TYPE(Copied, CopiedBase, "Test.Utility.Copied")
+
+ public:
+  int own = 0;
+  std::string label;
+  static void DeclareFields(engine::Fields<Copied>& f) { f.Field("own", &Copied::own).Field("label", &Copied::label); }
+};
+
+TEST(UtilityObjects, ChildrenSortByNameAsTheInvariantCultureOrdersThem) {
+  engine::testing::Driver d;
+  auto* root = engine::GameObject::Create("Root");
+  for (const char* name : {"b", "Tab2", "A", "a", "Tab10", "C"}) engine::GameObject::Create(name, root->transform());
+  Utility::GameObjectRelate::SortHierarchyObjectChildByName(root->transform());
+  std::vector<std::string> names;
+  for (int i = 0; i < root->transform()->childCount(); ++i) names.push_back(root->transform()->GetChild(i)->gameObject()->name());
+  EXPECT_EQ(names, (std::vector<std::string>{"a", "A", "b", "C", "Tab10", "Tab2"}));
+  for (int i = 0; i < root->transform()->childCount(); ++i)
+    EXPECT_EQ(root->transform()->GetChild(i)->parent(), root->transform());
+}
+
+TEST(UtilityObjects, AComponentCopiesTheFieldsItsTypeDeclaresIntoOneOfTheSameType) {
+  engine::testing::Driver d;
+  ASSERT_TRUE(toolkittest::LoadTemplate("ui/LegacyMenu.prefab"));
+  d.Step();
+  WeaponListPanel* list = PanelManager::instance()->weaponListPanel.Get();
+  ASSERT_NE(list, nullptr);
+  list->isWeapon = true;
+  list->first = true;
+  auto* other = engine::GameObject::Create("Other");
+  WeaponListPanel* copy = Utility::GameObjectRelate::AddComponent(other, list);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_NE(copy, list);
+  EXPECT_TRUE(copy->isWeapon);
+  EXPECT_TRUE(copy->first);
+
+  auto* source = other->AddComponent<Copied>();
+  source->inherited = 7;
+  source->own = 3;
+  source->label = "kept";
+  auto* target = engine::GameObject::Create("Target")->AddComponent<Copied>();
+  EXPECT_EQ(Utility::GameObjectRelate::GetCopyOf(target, source), target);
+  EXPECT_EQ(target->own, 3);
+  EXPECT_EQ(target->label, "kept");
+  EXPECT_EQ(target->inherited, 0) << "a base's fields are the base's";
+  EXPECT_EQ(Utility::GameObjectRelate::GetCopyOf(copy, source), nullptr) << "types differ";
+  EXPECT_EQ(Utility::GameObjectRelate::AddComponent(other, static_cast<const engine::Component*>(nullptr)), nullptr);
+}
+
+TEST(UtilityTransforms, AWorldPointLandsOnTheCanvasFromItsCentre) {
+  engine::testing::Driver d;
+  auto* canvasObject = engine::GameObject::Create("Canvas");
+  canvasObject->AddComponent<engine::RectTransform>()->sizeDelta = {1000, 500};
+  auto* canvas = canvasObject->AddComponent<engine::Canvas>();
+  EXPECT_EQ(Utility::TransformRelate::WorldToCanvas(canvas, {0, 0, 0}).x, 0) << "no camera";
+
+  auto* cameraObject = engine::GameObject::Create("Camera");
+  cameraObject->transform()->SetPosition({0, 0, -10});
+  auto* camera = cameraObject->AddComponent<engine::Camera>();
+  camera->orthographic = true;
+  camera->orthographicSize = 5;
+  camera->aspect = 16.0f / 9.0f;
+  const engine::Vector2 centre = Utility::TransformRelate::WorldToCanvas(canvas, {0, 0, 0}, camera);
+  EXPECT_NEAR(centre.x, 0, 1e-3);
+  EXPECT_NEAR(centre.y, 0, 1e-3);
+  const engine::Vector2 corner = Utility::TransformRelate::WorldToCanvas(canvas, {5 * 16.0f / 9.0f, 5, 0}, camera);
+  EXPECT_NEAR(corner.x, 500, 1e-2);
+  EXPECT_NEAR(corner.y, 250, 1e-2);
+}
+
+TEST(UtilityAssets, SpritesAndTextFilesByNameAndTheMissingOnesLogged) {
+  engine::testing::Driver d;
+  Utility::AssetRelate::RegisterSprite("Sprites/Coin", "coin_sprite");
+  Utility::AssetRelate::RegisterText("Notes/Credits", "first line\r\nsecond line");
+  EXPECT_EQ(Utility::AssetRelate::ResourcesLoadSprite("Coin"), "coin_sprite");
+  EXPECT_EQ(Utility::AssetRelate::ResourcesLoadSprite("Gem"), std::nullopt);
+  EXPECT_TRUE(toolkittest::HasLog(d, "Resources.Load [ Sprites/Gem ] is Null !!"));
+  Utility::AssetRelate::LoadFile("Notes/Credits");
+  EXPECT_TRUE(toolkittest::HasLog(d, "first line"));
+  EXPECT_TRUE(toolkittest::HasLog(d, "second line"));
+  Utility::AssetRelate::LoadFile("Notes/Missing");
+  EXPECT_TRUE(toolkittest::HasLog(d, "Resources.Load [ Notes/Missing ] is Null !!"));
+  EXPECT_EQ(Utility::TypeRelate::GetDefaultValue<int>(), 0);
+  EXPECT_EQ(Utility::TypeRelate::GetDefaultValue<engine::GameObject*>(), nullptr);
 }
 
 }  // namespace
