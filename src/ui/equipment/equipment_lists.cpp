@@ -10,6 +10,7 @@
 #include "ui/equipment/equipment_event_manager.h"
 #include "ui/equipment/equipment_inventory.h"
 #include "ui/equipment/select_equipment_controller.h"
+#include "ui/equipment/weapon_attach_select.h"
 #include "ui/toolkit/common_messages.h"
 #include "ui/toolkit/ui_helpers.h"
 
@@ -37,6 +38,10 @@ void LogUnknownOwnedItems() {
 
 void EquipScrollItemReference::HandOverClick(std::function<void()> action) {
   if (engine::Button* button = itemButton.Get()) button->onClick.Clear();
+  // Clearing the button drops a focus frame's binding too: the frame left from an earlier
+  // filling goes, and the strip's focus manager gives the row a fresh one that binds again.
+  auto* displayer = gameObject()->GetComponent<Korvane::UI::ScrollRectFocusDisplayer>();
+  if (displayer && !displayer->leaving()) engine::Object::DestroyImmediate(displayer);
   pendingClick_ = std::move(action);
   LateUpdate();
 }
@@ -469,7 +474,9 @@ void EquipmentSelectorPanel::RegisterEquipmentButton(Enum_EquipmentPanel mode) {
         button->onClick.Add(controller, &SelectEquipmentController::EquipBtnAction);
       return;
     case Enum_EquipmentPanel::AttachmentPanel:
-      return;  // the attachment page binds its own equip action
+      if (auto* controller = gameObject()->GetComponent<Korvane::UI::WeaponAttachSelectController>(); controller && button)
+        button->onClick.Add(controller, &Korvane::UI::WeaponAttachSelectController::EquipAttachBtnAction);
+      return;
     case Enum_EquipmentPanel::InfoPanel:
       engine::Debug::Log(" exception ERROR :InfoPanel is not EquipmentButton");
       return;
@@ -496,6 +503,8 @@ void EquipmentSelectorPanel::RegisterBackbuttonListen(Enum_EquipmentPanel mode) 
         EquipmentSelectorPanel* alive = self.Get();
         if (!alive) return;
         if (auto* controller = alive->gameObject()->GetComponent<SelectEquipmentController>()) controller->ResetWeaponDetail();
+        if (auto* attach = alive->gameObject()->GetComponent<Korvane::UI::WeaponAttachSelectController>())
+          attach->ResetWeaponAttach();
         if (auto* strip = alive->scrollRectItemController.Get())
           if (auto* weapons = strip->gameObject()->GetComponent<WeaponScrollRectCtrl>()) weapons->ClearWeaponAttachScrollRefDict();
         if (EquipmentInventory* inventory = EquipmentInventory::instance())

@@ -281,6 +281,36 @@ TEST_F(AttachmentStrip, FilteredAttachmentsAreNoChoice) {
   EXPECT_FALSE(PressEquip() && PlayerDataManager::isInventoryDirty()) << "the Equip button is unbound";
 }
 
+TEST_F(AttachmentStrip, TheAttachmentPageEquipsTheTappedSideRailAndItsBackButtonReturnsToTheWeapons) {
+  Open(Enum_EquipmentMode::PrimaryWeapon);
+  const std::string buttons = std::string(kSelector) + "/AttachmentButtons/";
+  ASSERT_TRUE(UIProbe::Read(buttons + "SideRail").active);
+  EXPECT_TRUE(engine::GameObject::Find(buttons + "SideRail")->GetComponent<engine::Button>()->Click());
+  d.Step();
+  d.Step();  // the rows' taps reach the focus frames the strip adds after filling
+  EXPECT_EQ(Titles(), (std::vector<std::string>{"RailA", "RailB", "RailC"})) << "the kind's choices for the weapon";
+  EXPECT_EQ(Marks(), (std::vector<bool>{true, false, false})) << "the default side rail is the equipped one";
+  EXPECT_EQ(Shown("MainView/Name"), "RailA") << "the equipped one preselected";
+  EXPECT_FALSE(UIProbe::Read(buttons + "SideRail").active) << "the kind buttons give way to the list";
+
+  EXPECT_TRUE(Tap(2));
+  EXPECT_EQ(Shown("MainView/Name"), "RailC");
+  EXPECT_TRUE(PressEquip());
+  d.Step();
+  const auto equipped = PlayerDataManager::GetEquippedWeaponAttachmentItems(0, rifleA);
+  ASSERT_TRUE(equipped.has_value());
+  EXPECT_NE(std::find(equipped->begin(), equipped->end(), railC), equipped->end());
+  EXPECT_EQ(std::find(equipped->begin(), equipped->end(), railA), equipped->end()) << "the side rail replaced";
+  EXPECT_EQ(Marks(), (std::vector<bool>{false, false, true}));
+  EXPECT_EQ(PlayerDataManager::GetEquippedWeaponItem(0, WeaponType::PrimaryWeapon), rifleA) << "the weapon stays";
+
+  engine::GameObject::Find(std::string(kSelector) + "/BackButton")->GetComponent<engine::Button>()->Click();
+  d.Step();
+  EXPECT_EQ(Titles(), (std::vector<std::string>{"RifleA", "RifleB", "RifleC"}));
+  EXPECT_TRUE(UIProbe::Read(buttons + "SideRail").active);
+  EXPECT_TRUE(UIProbe::Read(kSelector).active) << "back from the attachments, not from the selector";
+}
+
 TEST_F(AttachmentStrip, WithoutAModeNoRowIsSetUp) {
   Open(Enum_EquipmentMode::PrimaryWeapon);
   Weapons()->SetWeaponAttachData({railA}, Enum_WeaponAttachment::None);

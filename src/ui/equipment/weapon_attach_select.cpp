@@ -1,0 +1,193 @@
+#include "ui/equipment/weapon_attach_select.h"
+
+#include <algorithm>
+
+#include "client/playerdata/player_data_manager.h"
+#include "engine/core/debug.h"
+#include "engine/routines/routine_waits.h"
+#include "ui/equipment/ability_data_manager.h"
+#include "ui/equipment/equipment_event_manager.h"
+#include "ui/equipment/equipment_inventory.h"
+#include "ui/equipment/select_equipment_controller.h"
+
+namespace Korvane::UI {
+
+using EquipmentSetting::EquipmentEventManager;
+using EquipmentSetting::EquipmentInventory;
+using EquipmentSetting::WeaponScrollRectCtrl;
+using Enum_WeaponAttachment = EquipmentSetting::Enum_WeaponAttachment;
+
+namespace {
+
+const WeaponItem* ChosenWeapon() {
+  const EquipmentInventory* inventory = EquipmentInventory::instance();
+  return inventory ? inventory->currentSelectWeaponItem : nullptr;
+}
+
+constexpr Enum_WeaponAttachment kKinds[] = {Enum_WeaponAttachment::WeaponMuzzleItem, Enum_WeaponAttachment::WeaponScopeItem,
+                                            Enum_WeaponAttachment::WeaponRailItem, Enum_WeaponAttachment::WeaponSideRailItem};
+
+bool IsKind(Enum_WeaponAttachment kind) {
+  return kind == Enum_WeaponAttachment::WeaponMuzzleItem || kind == Enum_WeaponAttachment::WeaponScopeItem ||
+         kind == Enum_WeaponAttachment::WeaponRailItem || kind == Enum_WeaponAttachment::WeaponSideRailItem;
+}
+
+}  // namespace
+
+void WeaponAttachSelectController::Awake() {
+  if (!selectorPanel.Get())
+    selectorPanel = engine::Ref<EquipmentSetting::EquipmentSelectorPanel>(
+        gameObject()->GetComponent<EquipmentSetting::EquipmentSelectorPanel>());
+}
+
+void WeaponAttachSelectController::OnEnable() {
+  EquipmentEventManager::OnWeaponAttachMode().Add(this, &WeaponAttachSelectController::SetWeaponAttachDisplayEvent);
+  EquipmentEventManager::OnWeaponAttachmentItemAction().Add(this, &WeaponAttachSelectController::SetWeaponAttachItem);
+  ResetWeaponAttach();
+}
+
+void WeaponAttachSelectController::OnDisable() {
+  EquipmentEventManager::OnWeaponAttachMode().Remove(this, &WeaponAttachSelectController::SetWeaponAttachDisplayEvent);
+  EquipmentEventManager::OnWeaponAttachmentItemAction().Remove(this, &WeaponAttachSelectController::SetWeaponAttachItem);
+}
+
+WeaponAttachSelectController::Enum_WeaponAttachment WeaponAttachSelectController::weaponAttachmentMode() const {
+  const auto* panel = selectorPanel.Get();
+  return panel ? panel->weaponAttachmentMode() : Enum_WeaponAttachment::None;
+}
+
+void WeaponAttachSelectController::ResetWeaponAttach() {
+  // One setup at a time: a second showing replaces the one still waiting.
+  if (resetCor) StopCoroutine(resetCor);
+  resetCor = StartCoroutine(SetupWhenReady());
+}
+
+engine::Routine WeaponAttachSelectController::SetupWhenReady() {
+  while (true) {
+    const EquipmentInventory* inventory = EquipmentInventory::instance();
+    if (inventory && inventory->currentSelectWeaponItem && inventory->selectWeaponPreviewManager()) break;
+    co_await engine::NextFrame{};
+  }
+  SetWeaponAttachmentMode(Enum_WeaponAttachment::None);
+  const WeaponItem* weapon = ChosenWeapon();
+  MountOnPreview(PlayerDataManager::GetEquippedWeaponAttachmentItems(0, weapon).value_or(
+      std::vector<const WeaponAttachmentItem*>{}));
+}
+
+std::vector<WeaponScrollRectCtrl*> WeaponAttachSelectController::Lists() const {
+  std::vector<WeaponScrollRectCtrl*> lists;
+  const auto add = [&lists](engine::GameObject* container) {
+    if (!container) return;
+    auto* list = container->GetComponent<WeaponScrollRectCtrl>();
+    if (list && std::find(lists.begin(), lists.end(), list) == lists.end()) lists.push_back(list);
+  };
+  add(selectScrollView.Get());
+  if (auto* controller = gameObject()->GetComponent<EquipmentSetting::SelectEquipmentController>())
+    add(controller->selectScrollView.Get());
+  return lists;
+}
+
+void WeaponAttachSelectController::SetWeaponAttachDisplayEvent(Enum_WeaponAttachment kind) {
+  const WeaponItem* weapon = ChosenWeapon();
+  if (!weapon) return engine::Debug::Log("currentWeaponItem is null");
+  std::vector<const WeaponAttachmentItem*> list;
+  if (IsKind(kind)) {
+    if (const auto* panel = selectorPanel.Get()) list = panel->GetTargetWeaponAttachmentItems(weapon, kind);
+  } else if (kind == Enum_WeaponAttachment::None) {
+    engine::Debug::Log("this not set weapon attachment mode");
+  }
+  const WeaponAttachmentItem* preselected = GetEquippedWeaponAttachmentItems(kind);
+  if (!preselected && !list.empty()) preselected = list.front();
+  RefreshWeaponAttachDisplay(kind, list);
+  if (auto* panel = selectorPanel.Get()) panel->ResetPreviewButton();
+  if (preselected) SetWeaponAttachItem(preselected);
+  MountOnPreview(PlayerDataManager::GetEquippedWeaponAttachmentItems(0, weapon).value_or(
+      std::vector<const WeaponAttachmentItem*>{}));
+  SetWeaponAttachmentMode(kind);
+}
+
+void WeaponAttachSelectController::RefreshWeaponAttachDisplay(Enum_WeaponAttachment kind,
+                                                              const std::vector<const WeaponAttachmentItem*>& list) {
+  for (WeaponScrollRectCtrl* strip : Lists()) strip->SetWeaponAttachData(list, kind);
+  if (auto* panel = selectorPanel.Get()) panel->RefreshEquipmentButton(EquipmentSetting::Enum_EquipmentPanel::AttachmentPanel);
+}
+
+void WeaponAttachSelectController::SetWeaponAttachItem(const WeaponAttachmentItem* attachment) {
+  if (auto* info = gameObject()->GetComponent<EquipmentSetting::EquipmentInfoHandler>())
+    info->RefreshEquipmentInfoDisplay(attachment ? attachment->itemName() : std::string());
+  currentWeaponAttachItem = attachment;
+  if (auto* notice = upgradeDetailNoticeHandler.Get())
+    notice->IncreaseAbilityValue(AbilityDataManager::GetWeaponAttachAbilityValue(ChosenWeapon(), attachment),
+                                 nullptr);
+  RefreshWeaponAttachmentPreview();
+}
+
+void WeaponAttachSelectController::RefreshWeaponAttachmentPreview() {
+  const Enum_WeaponAttachment stored = weaponAttachmentMode();
+  if (!IsKind(stored)) return;
+  std::vector<const WeaponAttachmentItem*> list{currentWeaponAttachItem};
+  for (Enum_WeaponAttachment kind : kKinds)
+    if (kind != stored) list.push_back(GetEquippedWeaponAttachmentItems(kind));
+  MountOnPreview(list);
+}
+
+void WeaponAttachSelectController::SetWeaponAttachmentMode(Enum_WeaponAttachment kind) {
+  auto* panel = selectorPanel.Get();
+  if (!panel) return;
+  panel->SetWeaponAttachmentMode(kind);
+  if (kind != Enum_WeaponAttachment::None) panel->ResetPreviewButton();
+}
+
+const WeaponAttachmentItem* WeaponAttachSelectController::GetEquippedWeaponAttachmentItems(Enum_WeaponAttachment kind) const {
+  if (kind == Enum_WeaponAttachment::None) {
+    engine::Debug::Log("GetEquippedWeaponAttachmentItems is none");
+    return nullptr;
+  }
+  if (!IsKind(kind)) {
+    engine::Debug::Log("GetEquippedWeaponAttachmentItems is default");
+    return nullptr;
+  }
+  const auto equipped = PlayerDataManager::GetEquippedWeaponAttachmentItems(0, ChosenWeapon());
+  if (!equipped) return nullptr;
+  for (const WeaponAttachmentItem* item : *equipped)
+    if (EquipmentSetting::IsOfAttachmentKind(item, kind)) return item;
+  return nullptr;
+}
+
+void WeaponAttachSelectController::EquipAttachBtnAction() {
+  const Enum_WeaponAttachment kind = weaponAttachmentMode();
+  if (kind == Enum_WeaponAttachment::None) return engine::Debug::Log("weaponAttachmentMode is none");
+  if (!IsKind(kind)) return engine::Debug::Log("weaponAttachmentMode is default");
+  const WeaponItem* weapon = ChosenWeapon();
+  const WeaponAttachmentItem* previous = GetEquippedWeaponAttachmentItems(kind);
+  if (weapon && currentWeaponAttachItem) PlayerDataManager::EquipWeaponAttachmentItem(0, weapon, currentWeaponAttachItem);
+  const WeaponAttachmentItem* now = GetEquippedWeaponAttachmentItems(kind);
+  for (WeaponScrollRectCtrl* strip : Lists()) {
+    strip->ReleaseWeaponAttachStatus(previous);
+    strip->SetWeaponAttachStatus(now);
+  }
+}
+
+void WeaponAttachSelectController::MountOnPreview(const std::vector<const WeaponAttachmentItem*>& /*list*/) {
+  // The rig's weapon object takes the list once the weapon preview rig exists; until then the
+  // page has no model to mount on.
+}
+
+}  // namespace Korvane::UI
+
+void WeaponAttachSelector::Awake() {
+  if (!attachBtn.Get()) attachBtn = engine::Ref<engine::Button>(gameObject()->GetComponent<engine::Button>());
+  if (engine::Button* button = attachBtn.Get()) {
+    engine::Ref<WeaponAttachSelector> self(this);
+    button->onClick.Subscribe([self] {
+      if (WeaponAttachSelector* alive = self.Get()) alive->SendWeapobnAttachMassage(alive->attachment_mode);
+    });
+  }
+}
+
+void WeaponAttachSelector::SendWeapobnAttachMassage(Korvane::EquipmentSetting::Enum_WeaponAttachment mode) {
+  if (auto* hub = Korvane::EquipmentSetting::EquipmentEventManager::instance()) hub->WeaponAttachReposene(mode);
+}
+
+KORVANE_DEFINE_TYPE(Korvane::UI::WeaponAttachSelectController)
+KORVANE_DEFINE_TYPE(WeaponAttachSelector)
