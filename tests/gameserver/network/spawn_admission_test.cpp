@@ -358,6 +358,44 @@ TEST_F(SpawnAdmissionTest, EveryEquippedPieceIsComparedWithTheOwnedInventory) {
   }
 }
 
+TEST_F(SpawnAdmissionTest, ARefusedLoadoutIsToldWhyAndAReasonThatDoesNotReadStopsTheClientWithoutOne) {
+  std::erase_if(owned, [](const OwnedItemInfo& item) { return item.itemID == 300; });
+  GameClient& refused = JoinAs("ann", Loadout());
+  ASSERT_TRUE(Pump([&] { return !refused.Connected(); }));
+  refused.In([] {
+    EXPECT_EQ(QeHrx::QeUnetHrxNetworkManager::Class().lastRefusalReason, "Matching To Inventory Data Failed");
+  });
+  EXPECT_TRUE(match.spawned.empty());
+
+  owned = OwnedForLoadout();
+  struct Case {
+    const char* name;
+    std::function<void(engine::NetworkWriter&)> body;
+  };
+  const std::vector<Case> cases = {
+      {"a length beyond the message", [](engine::NetworkWriter& w) { w.Write(std::uint8_t{0xFF}); }},
+      {"a reason longer than any the server sends",
+       [](engine::NetworkWriter& w) { w.Write(std::string(QeHrx::DisconnectReasonMessage::MaxReasonBytes + 1, 'x')); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::size_t before = match.spawned.size();
+    match.connections.clear();  // a new connection may reuse a dropped one's address
+    GameClient& client = JoinAs(std::string("p") + std::to_string(clients.size()), Loadout());
+    ASSERT_TRUE(Settled(client, before + 1));
+    ASSERT_TRUE(client.Connected());
+    auto* conn = const_cast<engine::NetworkConnection*>(match.connections.back());
+    ASSERT_NE(conn, nullptr);
+    engine::NetworkWriter writer;
+    writer.StartMessage(manager->disconnectResponseMsgType);
+    c.body(writer);
+    writer.FinishMessage();
+    conn->SendBytes(writer.AsSpan(), 0);
+    EXPECT_TRUE(Pump([&] { return !client.Connected(); })) << "the client stops as on any 30001";
+    client.In([] { EXPECT_EQ(QeHrx::QeUnetHrxNetworkManager::Class().lastRefusalReason, ""); });
+  }
+}
+
 TEST_F(SpawnAdmissionTest, APlayerRecordTheMasterDoesNotDeliverDisconnectsWithTheError) {
   struct Case {
     const char* name;
