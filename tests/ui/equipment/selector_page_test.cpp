@@ -3,6 +3,7 @@
 // fallbacks and level labels of the kinds, and the page's one hub handler.
 
 #include "equipment_test_support.h"
+#include "ui/equipment/weapon_attach_select.h"
 
 namespace equipmenttest {
 namespace {
@@ -309,6 +310,26 @@ TEST_F(AttachmentStrip, TheAttachmentPageEquipsTheTappedSideRailAndItsBackButton
   EXPECT_EQ(Titles(), (std::vector<std::string>{"RifleA", "RifleB", "RifleC"}));
   EXPECT_TRUE(UIProbe::Read(buttons + "SideRail").active);
   EXPECT_TRUE(UIProbe::Read(kSelector).active) << "back from the attachments, not from the selector";
+}
+
+TEST_F(AttachmentStrip, TheAttachmentSetupWaitsForTheWeaponRigAndOneShowingReplacesTheOtherWaitingOne) {
+  Open(Enum_EquipmentMode::PrimaryWeapon);
+  auto* attach = selector()->GetComponent<Korvane::UI::WeaponAttachSelectController>();
+  ASSERT_NE(attach, nullptr);
+  const engine::RoutineHandle first = attach->resetCor;
+  EXPECT_TRUE(static_cast<bool>(first)) << "no rig yet: the setup waits";
+  attach->ResetWeaponAttach();
+  EXPECT_FALSE(static_cast<bool>(first)) << "the earlier one stopped";
+  EXPECT_TRUE(static_cast<bool>(attach->resetCor));
+
+  auto* panel = EquipmentSelectorPanel::instance();
+  panel->SetWeaponAttachmentMode(Enum_WeaponAttachment::WeaponScopeItem);
+  EquipmentInventory::instance()->SetSelectWeaponPreviewManager(engine::GameObject::Create("WeaponRig"));
+  d.Step();
+  EXPECT_FALSE(static_cast<bool>(attach->resetCor)) << "done once the rig is there";
+  EXPECT_EQ(panel->weaponAttachmentMode(), Enum_WeaponAttachment::None) << "the setup starts without a kind";
+  attach->EquipAttachBtnAction();
+  EXPECT_TRUE(toolkittest::HasLog(d, "weaponAttachmentMode is none"));
 }
 
 TEST_F(AttachmentStrip, WithoutAModeNoRowIsSetUp) {
