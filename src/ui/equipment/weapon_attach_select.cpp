@@ -116,8 +116,9 @@ void WeaponAttachSelectController::SetWeaponAttachItem(const WeaponAttachmentIte
   if (auto* info = gameObject()->GetComponent<EquipmentSetting::EquipmentInfoHandler>())
     info->RefreshEquipmentInfoDisplay(attachment ? attachment->itemName() : std::string());
   currentWeaponAttachItem = attachment;
-  if (auto* notice = upgradeDetailNoticeHandler.Get())
-    notice->IncreaseAbilityValue(AbilityDataManager::GetWeaponAttachAbilityValue(ChosenWeapon(), attachment),
+  const WeaponItem* weapon = ChosenWeapon();
+  if (auto* notice = upgradeDetailNoticeHandler.Get(); notice && weapon)
+    notice->IncreaseAbilityValue(AbilityDataManager::GetWeaponAttachAbilityValue(weapon, attachment),
                                  nullptr);
   RefreshWeaponAttachmentPreview();
 }
