@@ -15,10 +15,13 @@
 #include "engine/core/game_object.h"
 #include "engine/net/network_client.h"
 #include "engine/net/network_server.h"
+#include "engine/physics/character_controller.h"
 #include "engine/scene/scene_document.h"
 #include "engine/testing/driver.h"
 #include "gameserver/replication/keyframe_synchronization_handler.h"
 #include "match/match_worlds.h"
+#include "safezone/music_zones.h"
+#include "safezone/safezone_types.h"
 #include "safezone/piano.h"
 #include "safezone/safezone_player_controller.h"
 
@@ -307,6 +310,43 @@ TEST(PianoState, APieceChangeCarriesDirtyBitTwoAndACutStateChangesNothing) {
   copy->OnDeserialize(whole, false);
   EXPECT_EQ(copy->currentMusic(), 3);
   EXPECT_FALSE(copy->inUse());
+}
+
+// The hub's music zones from data/safezone/MusicZones.prefab: a body tagged "Player" walking
+// into the zone starts its clip on the scene's song manager, leaving stops it; an untagged
+// body changes nothing.
+TEST(MusicZones, APlayerEnteringAZonePlaysItsClipAndLeavingStopsIt) {
+  engine::testing::Driver d;
+  RegisterSafeZoneTypes();
+  engine::SceneDocument zones;
+  ASSERT_TRUE(zones.Parse(ReadHubDocument("safezone/MusicZones.prefab"), "MusicZones.prefab"));
+  zones.Instantiate();
+  engine::GameObject* zone = engine::GameObject::Find("PubMusicZone");
+  ASSERT_TRUE(zone);
+  zone->GetComponent<ObjectAudioPlayer>()->clip = engine::AudioClip::Create("Pub_Song", 90);
+  auto body = [&](const char* name, const char* tag) {
+    engine::GameObject* go = engine::GameObject::Create(name);
+    go->SetTag(tag);
+    go->AddComponent<engine::CharacterController>();
+    go->transform()->SetPosition({40, 0, 0});
+    return go;
+  };
+  engine::GameObject* visitor = body("Visitor", "Untagged");
+  engine::GameObject* player = body("Player", "Player");
+  d.Steps(2);
+  engine::AudioSource* source = PubSongManager::instance()->audioSource();
+  ASSERT_TRUE(source);
+  const auto heard = [&] { return source->clip() && source->isPlaying() ? source->clip()->name : std::string(); };
+
+  visitor->transform()->SetPosition(zone->transform()->position());
+  d.Steps(3);
+  EXPECT_EQ(heard(), "") << "only a player starts the music";
+  player->transform()->SetPosition(zone->transform()->position());
+  d.Steps(3);
+  EXPECT_EQ(heard(), "Pub_Song");
+  player->transform()->SetPosition({40, 0, 0});
+  d.Steps(3);
+  EXPECT_EQ(heard(), "");
 }
 
 }  // namespace
