@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -187,6 +188,45 @@ TEST_F(PianoHub, OneSeatTheWinnersPieceReachesEveryoneAndALeaverFreesIt) {
     EXPECT_FALSE(PianoIn(w)->inUse()) << w;
     EXPECT_EQ(HeardIn(w), "") << w;
   }
+}
+
+// The winner sits down: on its phone the body is drawn onto the piano's seat pose while the
+// sit-down state plays and rests exactly on it once seated; the other phone's copy, told the
+// piano by the keyframes, takes the same seat.
+TEST_F(PianoHub, TheSeatedAvatarTakesThePianosSeatPose) {
+  m_->In(kA, [&] { PianoHere()->SendUsingPianoRequest(Avatar(kA, "alpha")); });
+  m_->Steps(3);
+  ASSERT_EQ(PianoIn(kServer)->reserver(), Avatar(kServer, "alpha"));
+  const auto seatIn = [&](int w) {
+    return m_->In(w, [] {
+      engine::Vector3 position;
+      engine::Quaternion rotation;
+      PianoHere()->GetUsingPianoInfo(position, rotation);
+      return std::make_pair(position, rotation);
+    });
+  };
+  const auto distanceToSeat = [&](int w) {
+    return m_->In(w, [&] {
+      return (Avatar(w, "alpha")->transform()->position() - seatIn(w).first).magnitude();
+    });
+  };
+  const float before = distanceToSeat(kA);
+  ASSERT_GT(before, 0.5f) << "the avatar starts away from the seat";
+  bool matching = false;
+  for (int i = 0; i < 600 && !matching; ++i) {
+    m_->Steps(1);
+    matching = m_->In(kA, [&] { return Avatar(kA, "alpha")->IsUsingPianoMatching(); });
+  }
+  ASSERT_TRUE(matching) << "the avatar sits down";
+  for (int i = 0; i < 600 && !m_->In(kA, [&] { return Avatar(kA, "alpha")->UsingPiano(); }); ++i) m_->Steps(1);
+  m_->Steps(30);
+  EXPECT_LT(distanceToSeat(kA), 1e-3f) << "seated exactly on the seat";
+  const engine::Quaternion seatRotation = seatIn(kA).second;
+  EXPECT_GT(std::abs(engine::Quaternion::Dot(m_->In(kA, [&] { return Avatar(kA, "alpha")->transform()->rotation(); }),
+                                             seatRotation)),
+            0.9999f);
+  m_->Steps(60);
+  EXPECT_LT(distanceToSeat(kB), 1e-3f) << "the other phone's copy sits on the same seat";
 }
 
 TEST_F(PianoHub, RequestsForAnotherAvatarOrCutShortOrUnknownChangeNothing) {
