@@ -147,6 +147,16 @@ void SafeZonePlayerAnimator::UpdateEmotionAction() {
 
 void SafeZonePlayerAnimator::UpdatePianoParameters(float deltaTime) {
   engine::Animator* a = cAnimator();
+  // Leaving the piano's states is what tells the piano that the seat is free.
+  if (hasAuthority()) {
+    Piano* seat = pianoToUse.Get();
+    if (wasUsingPiano && seat && !UsingPiano()) {
+      wasUsingPiano = false;
+      seat->SendExitPianoRequest(this);
+    } else if (UsingPiano()) {
+      wasUsingPiano = true;
+    }
+  }
   float target = 0;
   if (Unit::RunsClient() && !a->IsInTransition(0) && a->GetCurrentStateSnapshot(0).tagHash == Hash::usingPianoTag) {
     a->SetBool(Hash::exitPianoBool, globalMoveVector.sqrMagnitude() > 0.5f);

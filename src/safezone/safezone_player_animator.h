@@ -78,6 +78,8 @@ class SafeZonePlayerAnimator : public SafeZonePlayerMotor, public FootstepTrigge
   // Set while seat matching moves the body; a copy then glides back from the seat when the
   // replicated position takes over again.
   bool wasMatching = false;
+  // Local avatar: set while it is in the piano's states.
+  bool wasUsingPiano = false;
   engine::Vector3 moveVelocity{0, 0, 0};
   float lastAnimatorDeltaTime = 0;
 

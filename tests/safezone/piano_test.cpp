@@ -11,9 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "character/player/player_input.h"
 #include "engine/anim/animator_controller.h"
 #include "engine/audio/audio_clip.h"
 #include "engine/core/game_object.h"
+#include "engine/input/input.h"
 #include "engine/net/network_client.h"
 #include "engine/net/network_server.h"
 #include "engine/physics/character_controller.h"
@@ -192,7 +194,7 @@ TEST_F(PianoHub, OneSeatTheWinnersPieceReachesEveryoneAndALeaverFreesIt) {
 
 // The winner sits down: on its phone the body is drawn onto the piano's seat pose while the
 // sit-down state plays and rests exactly on it once seated; the other phone's copy, told the
-// piano by the keyframes, takes the same seat.
+// piano by the keyframes, takes the same seat. Standing up frees the piano.
 TEST_F(PianoHub, TheSeatedAvatarTakesThePianosSeatPose) {
   m_->In(kA, [&] { PianoHere()->SendUsingPianoRequest(Avatar(kA, "alpha")); });
   m_->Steps(3);
@@ -227,6 +229,21 @@ TEST_F(PianoHub, TheSeatedAvatarTakesThePianosSeatPose) {
             0.9999f);
   m_->Steps(60);
   EXPECT_LT(distanceToSeat(kB), 1e-3f) << "the other phone's copy sits on the same seat";
+
+  // A firm push of the stick stands the avatar up; leaving the piano's states frees the seat.
+  auto input = std::make_shared<engine::ScriptedInputSource>();
+  m_->In(kA, [&] {
+    engine::Input::SetSource(input);
+    auto* receiver = engine::GameObject::Create("TouchInput")->AddComponent<PlayerInputReceiver>();
+    receiver->allowedToControl = true;
+    engine::Cursor::Lock(true);
+    input->SetAxis("Vertical", 1);
+  });
+  for (int i = 0; i < 600 && PianoIn(kServer)->reserver(); ++i) m_->Steps(1);
+  EXPECT_FALSE(PianoIn(kServer)->reserver()) << "the exit request reached the server";
+  EXPECT_FALSE(m_->In(kA, [&] { return Avatar(kA, "alpha")->UsingPiano(); }));
+  m_->Steps(12);
+  for (int w : {kServer, kA, kB}) EXPECT_FALSE(PianoIn(w)->inUse()) << w;
 }
 
 TEST_F(PianoHub, RequestsForAnotherAvatarOrCutShortOrUnknownChangeNothing) {
