@@ -2,6 +2,7 @@
 
 #include "dungeon_wiring.h"
 #include "soldier_wiring.h"
+#include "tutorial_wiring.h"
 
 #include <filesystem>
 #include <memory>
@@ -216,6 +217,7 @@ bool StartClient(const std::vector<std::string>& args, bool& failed) {
   InstallSoldierHooks(/*showsEffects=*/true);
   InstallPhoneRuleProvider();
   Korvane::InstallMatchSessionHooks();
+  InstallTutorialWiring();
   Korvane::NetworkEventListener::Initialize();
   engine::SceneManager::LoadScene("MainMenu");
   return true;

@@ -12,6 +12,7 @@
 #include "engine/core/debug.h"
 #include "engine/net/network_server.h"
 #include "match/game_manager.h"
+#include "match/match_host.h"
 #include "match/tutorial_targets.h"
 
 namespace Korvane {
@@ -144,6 +145,8 @@ TutorialRule::~TutorialRule() {
 
 void TutorialRule::Initialize(GameManager& gameManager) {
   PveGameRule::Initialize(gameManager);
+  // The phone plays the training alone.
+  if (engine::NetworkManager* host = MatchHost::networkManager()) host->maxConnections = 1;
   tutorialManager_ = engine::Ref<TutorialManager>(TutorialManager::instance());
   touchControlsRef_ = engine::Ref<TouchControlsReference>(TouchControlsReference::instance());
   if (PlayerInputReceiver* receiver = PlayerInputReceiver::instance()) playerInput_ = &receiver->playerInput;

@@ -147,6 +147,16 @@ void SafeZonePlayerAnimator::UpdateEmotionAction() {
 
 void SafeZonePlayerAnimator::UpdatePianoParameters(float deltaTime) {
   engine::Animator* a = cAnimator();
+  // Leaving the piano's states is what tells the piano that the seat is free.
+  if (hasAuthority()) {
+    Piano* seat = pianoToUse.Get();
+    if (wasUsingPiano && seat && !UsingPiano()) {
+      wasUsingPiano = false;
+      seat->SendExitPianoRequest(this);
+    } else if (UsingPiano()) {
+      wasUsingPiano = true;
+    }
+  }
   float target = 0;
   if (Unit::RunsClient() && !a->IsInTransition(0) && a->GetCurrentStateSnapshot(0).tagHash == Hash::usingPianoTag) {
     a->SetBool(Hash::exitPianoBool, globalMoveVector.sqrMagnitude() > 0.5f);
@@ -157,9 +167,17 @@ void SafeZonePlayerAnimator::UpdatePianoParameters(float deltaTime) {
 }
 
 void SafeZonePlayerAnimator::ApplyRootMotion() {
+  if (UsingPianoMatch()) {
+    if (Actor* actorBody = actor()) actorBody->ResetInertia();
+    wasMatching = true;
+    lastMatchingTime = engine::Time::time();
+    return;
+  }
   engine::Animator* a = cAnimator();
   engine::Transform* b = body();
   const float dt = lastAnimatorDeltaTime;
+  if (hasAuthority()) wasMatching = false;
+  if (!hasAuthority() && wasMatching && ShouldApplyActorSynchronization()) GlideBackFromTheSeat();
   if (hasAuthority()) {
     float w = 0;
     InLocomotion(w);
@@ -183,6 +201,38 @@ void SafeZonePlayerAnimator::ApplyRootMotion() {
     if ((nav->nextPosition() - b->position()).sqrMagnitude() > 2) nav->Warp(b->position());
     else nav->SetNextPosition(b->position());
   }
+}
+
+// ---- the piano seat
+
+bool SafeZonePlayerAnimator::UsingPianoMatch() {
+  if (!IsUsingPianoMatching()) return false;
+  if (!hasAuthority()) pianoToUse = syncPianoToUse;
+  const Piano* piano = pianoToUse.Get();
+  engine::Animator* a = cAnimator();
+  engine::Transform* b = body();
+  if (!piano || !a || !b) return false;
+  Vector3 seat;
+  engine::Quaternion seatRotation;
+  piano->GetUsingPianoInfo(seat, seatRotation);
+  const bool inTransition = a->IsInTransition(0);
+  if (!inTransition && a->GetCurrentStateSnapshot(0).tagHash == Hash::usingPianoTag) {
+    b->SetPositionAndRotation(seat, seatRotation);
+    return true;
+  }
+  const float t = inTransition ? a->GetNextStateSnapshot(0).normalizedTime : a->GetCurrentStateSnapshot(0).normalizedTime;
+  const UsingPianoControl& c = usingPianoControl;
+  const float p = Mathf::InverseLerp(c.positionMatchingStartNormalizedTime, c.positionMatchingEndNormalizedTime, t);
+  const float r = Mathf::InverseLerp(c.rotationMatchingStartNormalizedTime, c.rotationMatchingEndNormalizedTime, t);
+  b->SetPositionAndRotation(p >= 1 ? seat : Vector3::Lerp(b->position(), seat, p),
+                            r >= 1 ? seatRotation : engine::Quaternion::Lerp(b->rotation(), seatRotation, r));
+  return true;
+}
+
+void SafeZonePlayerAnimator::GlideBackFromTheSeat() {
+  if (ActorSynchronization* sync = actorSynchronization_.Get())
+    sync->extrapolationPositionDrift = body()->position() - sync->syncPositionWithOutErrorCorrection();
+  wasMatching = false;
 }
 
 void SafeZonePlayerAnimator::ApplyPositionSynchronization() {

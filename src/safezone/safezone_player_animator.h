@@ -21,6 +21,22 @@
 
 namespace Korvane {
 
+// The windows of the sit-down state, in its normalized time, over which the body is drawn onto
+// the piano's seat: position and rotation each from no pull at the start to exactly on the
+// seat at the end.
+struct UsingPianoControl {
+  float positionMatchingStartNormalizedTime = 0;
+  float positionMatchingEndNormalizedTime = 1;
+  float rotationMatchingStartNormalizedTime = 0;
+  float rotationMatchingEndNormalizedTime = 0.7f;
+  static void DeclareFields(engine::Fields<UsingPianoControl>& f) {
+    f.Field("positionMatchingStartNormalizedTime", &UsingPianoControl::positionMatchingStartNormalizedTime)
+        .Field("positionMatchingEndNormalizedTime", &UsingPianoControl::positionMatchingEndNormalizedTime)
+        .Field("rotationMatchingStartNormalizedTime", &UsingPianoControl::rotationMatchingStartNormalizedTime)
+        .Field("rotationMatchingEndNormalizedTime", &UsingPianoControl::rotationMatchingEndNormalizedTime);
+  }
+};
+
 // The footstep triggers and their loudness settings are the shared FootstepTriggerGroup.
 class SafeZonePlayerAnimator : public SafeZonePlayerMotor, public FootstepTriggerGroup {
   KORVANE_DECLARE_TYPE(SafeZonePlayerAnimator, SafeZonePlayerMotor, "SafeZonePlayerAnimator")
@@ -58,6 +74,12 @@ class SafeZonePlayerAnimator : public SafeZonePlayerMotor, public FootstepTrigge
   bool appliedPositionSynchronization = false;
   // Game time of the last frame the body was drawn onto a piano seat.
   float lastMatchingTime = 0;
+  UsingPianoControl usingPianoControl;
+  // Set while seat matching moves the body; a copy then glides back from the seat when the
+  // replicated position takes over again.
+  bool wasMatching = false;
+  // Local avatar: set while it is in the piano's states.
+  bool wasUsingPiano = false;
   engine::Vector3 moveVelocity{0, 0, 0};
   float lastAnimatorDeltaTime = 0;
 
@@ -96,6 +118,9 @@ class SafeZonePlayerAnimator : public SafeZonePlayerMotor, public FootstepTrigge
   bool CanUsePiano() override;
   bool ShouldSynchronizeUsingPianoInfo() override { return pianoToUse.Get() && UsingPiano(); }
   bool IsUsingPianoMatching() override;
+  // Seat matching: while the avatar sits down at (or sits at) its piano, the body is drawn
+  // onto the piano's seat pose; true when it took the body this step.
+  bool UsingPianoMatch();
 
   // The movement speed factor of the worn equipment (1 without an attributes handler).
   float MovementSpeedAttribute() const;
@@ -124,6 +149,7 @@ class SafeZonePlayerAnimator : public SafeZonePlayerMotor, public FootstepTrigge
   // A copy without authority takes the replicated position once a keyframe newer than the
   // last seat-matching frame came, and not while that keyframe says it is still matching.
   bool ShouldApplyActorSynchronization();
+  void GlideBackFromTheSeat();
 };
 
 }  // namespace Korvane

@@ -70,6 +70,7 @@ class SafeZonePlayerController : public SafeZonePlayerAnimator, public QeOptimiz
         .Field("idleAnimationCount", &Self::idleAnimationCount)
         .Field("allowIdleAnimationStates", &Self::allowIdleAnimationStates);
     FootstepTriggerGroup::DeclareFootstepFields(f);
+    f.Field("usingPianoControl", &Self::usingPianoControl);
   }
 
   void Initialize() override;

@@ -329,6 +329,22 @@ void SafezoneTutorialManager::OnMatchMakingCancelled() {
   });
 }
 
+// ---- the panels and buttons the flowchart's blocks ask for
+
+bool SafezoneTutorialManager::IsPvEUIActive() const { return services() && services()->IsPvEUIActive(); }
+bool SafezoneTutorialManager::IsMissionUIActive() const { return services() && services()->IsMissionUIActive(); }
+bool SafezoneTutorialManager::IsShopUIActive() const { return services() && services()->IsShopUIActive(); }
+bool SafezoneTutorialManager::IsUpgradeUIActive() const { return services() && services()->IsUpgradeUIActive(); }
+engine::GameObject* SafezoneTutorialManager::GetPvPButton() const {
+  return services() ? services()->PvPTeamDeathmatchButton() : nullptr;
+}
+engine::GameObject* SafezoneTutorialManager::GetMissionAcceptButton() const {
+  return services() ? services()->MissionAcceptButton() : nullptr;
+}
+engine::GameObject* SafezoneTutorialManager::GetMissionCompleteButton() const {
+  return services() ? services()->MissionCompleteButton() : nullptr;
+}
+
 void SafezoneTutorialManager::CheckPvPTutorial(bool isPanelOpened) {
   if (!IsTutorialInProgress(TutorialMissionType::PvP)) return;
   if (isPanelOpened) {

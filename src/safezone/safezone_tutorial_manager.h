@@ -29,14 +29,13 @@
 #include "engine/core/ref.h"
 #include "engine/core/world_local.h"
 #include "foundation/singleton.h"
+#include "match/tutorial_mission_type.h"
 
 namespace engine {
 class GameObject;
 }
 
 namespace Korvane {
-
-enum class TutorialMissionType : std::int32_t { Training = 0, PvE = 1, Shop = 2, Upgrade = 3, PvP = 4 };
 
 enum class TutorialInteractionState : std::int32_t {
   None = 0, AskToAcceptTheMission, SwitchedToAvailable, SwitchedToInprogress, MissionAccepted, MissionUIClosed,
@@ -104,6 +103,17 @@ class SafezoneTutorialServices {
   // Declines the mission on the master; `done` gets whether it succeeded.
   virtual void DeclineMission(std::uint32_t /*missionId*/, std::function<void(bool)> done) { done(false); }
   virtual bool IsPvPMenuMatching() { return false; }
+  // The hub's panels the flowchart's blocks ask about: open or active, false when missing.
+  virtual bool IsPvEUIActive() { return false; }
+  virtual bool IsMissionUIActive() { return false; }
+  virtual bool IsShopUIActive() { return false; }
+  virtual bool IsUpgradeUIActive() { return false; }
+  // The buttons the focus mask lets through: the start button of the player-against-player
+  // menu's team deathmatch card, and the accept or complete button of the mission board's
+  // first row; none when the menu, the board or the row is missing.
+  virtual engine::GameObject* PvPTeamDeathmatchButton() { return nullptr; }
+  virtual engine::GameObject* MissionAcceptButton() { return nullptr; }
+  virtual engine::GameObject* MissionCompleteButton() { return nullptr; }
   virtual void LoadScene(const std::string& /*scene*/) {}
   // The notifications the manager follows: the player's level rising, the daily-reward popup
   // shown and closed, matching cancelled on the matching screen. Each returns what stops
@@ -152,6 +162,13 @@ class SafezoneTutorialManager : public Singleton<SafezoneTutorialManager> {
   static const std::optional<std::vector<TutorialMissionProgress>>& FilterInProgressByTutorialOnly();
   static std::vector<std::uint32_t> FilterMissionsByTutorialOnly(const std::vector<std::uint32_t>& missionIds);
   std::string GetTutorialInteractionState() const { return TutorialInteractionStateName(interactionState); }
+  bool IsPvEUIActive() const;
+  bool IsMissionUIActive() const;
+  bool IsShopUIActive() const;
+  bool IsUpgradeUIActive() const;
+  engine::GameObject* GetPvPButton() const;
+  engine::GameObject* GetMissionAcceptButton() const;
+  engine::GameObject* GetMissionCompleteButton() const;
 
   // ---- commands
   bool SetTutorialInteraction(TutorialInteractionState state, bool ignoreLastState = false);

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "match/game_rule_asset.h"
+#include "safezone/music_zones.h"
 #include "safezone/safe_zone_bot_commander.h"
 #include "safezone/safe_zone_bot_controller.h"
 #include "safezone/safe_zone_bot_destination_handler.h"
@@ -94,6 +95,8 @@ void RegisterSafeZoneTypes() {
   SafeZoneBotController::StaticType();
   SafeZoneBotCommander::StaticType();
   SafeZoneBotDestinationHandler::StaticType();
+  PubSongManager::StaticType();
+  ObjectAudioPlayer::StaticType();
   RegisterGameRuleKind("Korvane.SafeZoneRule", [] { return std::make_shared<SafeZoneRule>(); }, SafeZoneRuleFields());
 }
 

@@ -4,21 +4,27 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "character/player/player_input.h"
 #include "engine/anim/animator_controller.h"
 #include "engine/audio/audio_clip.h"
 #include "engine/core/game_object.h"
+#include "engine/input/input.h"
 #include "engine/net/network_client.h"
 #include "engine/net/network_server.h"
+#include "engine/physics/character_controller.h"
 #include "engine/scene/scene_document.h"
 #include "engine/testing/driver.h"
 #include "gameserver/replication/keyframe_synchronization_handler.h"
 #include "match/match_worlds.h"
+#include "safezone/music_zones.h"
+#include "safezone/safezone_types.h"
 #include "safezone/piano.h"
 #include "safezone/safezone_player_controller.h"
 
@@ -186,6 +192,60 @@ TEST_F(PianoHub, OneSeatTheWinnersPieceReachesEveryoneAndALeaverFreesIt) {
   }
 }
 
+// The winner sits down: on its phone the body is drawn onto the piano's seat pose while the
+// sit-down state plays and rests exactly on it once seated; the other phone's copy, told the
+// piano by the keyframes, takes the same seat. Standing up frees the piano.
+TEST_F(PianoHub, TheSeatedAvatarTakesThePianosSeatPose) {
+  m_->In(kA, [&] { PianoHere()->SendUsingPianoRequest(Avatar(kA, "alpha")); });
+  m_->Steps(3);
+  ASSERT_EQ(PianoIn(kServer)->reserver(), Avatar(kServer, "alpha"));
+  const auto seatIn = [&](int w) {
+    return m_->In(w, [] {
+      engine::Vector3 position;
+      engine::Quaternion rotation;
+      PianoHere()->GetUsingPianoInfo(position, rotation);
+      return std::make_pair(position, rotation);
+    });
+  };
+  const auto distanceToSeat = [&](int w) {
+    return m_->In(w, [&] {
+      return (Avatar(w, "alpha")->transform()->position() - seatIn(w).first).magnitude();
+    });
+  };
+  const float before = distanceToSeat(kA);
+  ASSERT_GT(before, 0.5f) << "the avatar starts away from the seat";
+  bool matching = false;
+  for (int i = 0; i < 600 && !matching; ++i) {
+    m_->Steps(1);
+    matching = m_->In(kA, [&] { return Avatar(kA, "alpha")->IsUsingPianoMatching(); });
+  }
+  ASSERT_TRUE(matching) << "the avatar sits down";
+  for (int i = 0; i < 600 && !m_->In(kA, [&] { return Avatar(kA, "alpha")->UsingPiano(); }); ++i) m_->Steps(1);
+  m_->Steps(30);
+  EXPECT_LT(distanceToSeat(kA), 1e-3f) << "seated exactly on the seat";
+  const engine::Quaternion seatRotation = seatIn(kA).second;
+  EXPECT_GT(std::abs(engine::Quaternion::Dot(m_->In(kA, [&] { return Avatar(kA, "alpha")->transform()->rotation(); }),
+                                             seatRotation)),
+            0.9999f);
+  m_->Steps(60);
+  EXPECT_LT(distanceToSeat(kB), 1e-3f) << "the other phone's copy sits on the same seat";
+
+  // A firm push of the stick stands the avatar up; leaving the piano's states frees the seat.
+  auto input = std::make_shared<engine::ScriptedInputSource>();
+  m_->In(kA, [&] {
+    engine::Input::SetSource(input);
+    auto* receiver = engine::GameObject::Create("TouchInput")->AddComponent<PlayerInputReceiver>();
+    receiver->allowedToControl = true;
+    engine::Cursor::Lock(true);
+    input->SetAxis("Vertical", 1);
+  });
+  for (int i = 0; i < 600 && PianoIn(kServer)->reserver(); ++i) m_->Steps(1);
+  EXPECT_FALSE(PianoIn(kServer)->reserver()) << "the exit request reached the server";
+  EXPECT_FALSE(m_->In(kA, [&] { return Avatar(kA, "alpha")->UsingPiano(); }));
+  m_->Steps(12);
+  for (int w : {kServer, kA, kB}) EXPECT_FALSE(PianoIn(w)->inUse()) << w;
+}
+
 TEST_F(PianoHub, RequestsForAnotherAvatarOrCutShortOrUnknownChangeNothing) {
   const auto untouched = [&] {
     Piano* p = PianoIn(kServer);
@@ -307,6 +367,43 @@ TEST(PianoState, APieceChangeCarriesDirtyBitTwoAndACutStateChangesNothing) {
   copy->OnDeserialize(whole, false);
   EXPECT_EQ(copy->currentMusic(), 3);
   EXPECT_FALSE(copy->inUse());
+}
+
+// The hub's music zones from data/safezone/MusicZones.prefab: a body tagged "Player" walking
+// into the zone starts its clip on the scene's song manager, leaving stops it; an untagged
+// body changes nothing.
+TEST(MusicZones, APlayerEnteringAZonePlaysItsClipAndLeavingStopsIt) {
+  engine::testing::Driver d;
+  RegisterSafeZoneTypes();
+  engine::SceneDocument zones;
+  ASSERT_TRUE(zones.Parse(ReadHubDocument("safezone/MusicZones.prefab"), "MusicZones.prefab"));
+  zones.Instantiate();
+  engine::GameObject* zone = engine::GameObject::Find("PubMusicZone");
+  ASSERT_TRUE(zone);
+  zone->GetComponent<ObjectAudioPlayer>()->clip = engine::AudioClip::Create("Pub_Song", 90);
+  auto body = [&](const char* name, const char* tag) {
+    engine::GameObject* go = engine::GameObject::Create(name);
+    go->SetTag(tag);
+    go->AddComponent<engine::CharacterController>();
+    go->transform()->SetPosition({40, 0, 0});
+    return go;
+  };
+  engine::GameObject* visitor = body("Visitor", "Untagged");
+  engine::GameObject* player = body("Player", "Player");
+  d.Steps(2);
+  engine::AudioSource* source = PubSongManager::instance()->audioSource();
+  ASSERT_TRUE(source);
+  const auto heard = [&] { return source->clip() && source->isPlaying() ? source->clip()->name : std::string(); };
+
+  visitor->transform()->SetPosition(zone->transform()->position());
+  d.Steps(3);
+  EXPECT_EQ(heard(), "") << "only a player starts the music";
+  player->transform()->SetPosition(zone->transform()->position());
+  d.Steps(3);
+  EXPECT_EQ(heard(), "Pub_Song");
+  player->transform()->SetPosition({40, 0, 0});
+  d.Steps(3);
+  EXPECT_EQ(heard(), "");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The hub tutorial manager from data/safezone over the client's real mission states and
 // available stages: the queries and the start-up state as a table, the interaction state's
-// one-way rule, and a finished training reported to the real master once.
+// one-way rule, and a finished training reported to the real master once, through the test's
+// services and through the program's own wiring.
 
 #include <gtest/gtest.h>
 
@@ -17,8 +18,10 @@
 #include "client/session/session_fixture.h"
 #include "engine/core/game_object.h"
 #include "engine/scene/scene_document.h"
+#include "match/tutorial_rule.h"
 #include "playerdata/korvane_op_code.h"
 #include "safezone/safezone_tutorial_manager.h"
+#include "tutorial_wiring.h"
 
 namespace Korvane {
 namespace {
@@ -248,6 +251,71 @@ TEST(SafezoneTutorialManager, AFinishedTrainingSendsOneProgressReportToTheMaster
   EXPECT_EQ(r.ReadPackedUInt32(), 1u);
   EXPECT_EQ(r.ReadPackedUInt32(), kTrainingMission);
   client.Do([&] { EXPECT_EQ(hub.messages().back(), "TalkToMaria") << "the hub's guide takes over"; });
+}
+
+// The program's own wiring in a signed-in client: the master's mission push reaches the
+// manager through the session, and the training match's end (the rule's report) sends one
+// progress report under the signed-in name.
+TEST(SafezoneTutorialManager, TheProgramsWiringReportsAFinishedTrainingOnce) {
+  Testing::SessionFixture f;
+  int reports = 0;
+  std::vector<std::uint8_t> body;
+  f.ReplaceHandler(KorvaneOpCode::ProgressMission, [&](const Vessik::Networking::IncommingMessagePtr& message) {
+    ++reports;
+    body.assign(message->AsBytes().begin(), message->AsBytes().end());
+    message->Respond(std::vector<std::uint8_t>{}, Vessik::Networking::ResponseStatus::Success);
+  });
+  f.ReplaceHandler(KorvaneOpCode::GetAvailableMissions, [](const Vessik::Networking::IncommingMessagePtr& message) {
+    message->Respond(std::vector<std::uint8_t>{0, 0}, Vessik::Networking::ResponseStatus::Success);
+  });
+  ClientWorld& client = f.NewClient();
+  client.Do([] {
+    korvane::InstallTutorialWiring();
+    NetworkEventListener::Initialize();
+  });
+  // Before any hub scene: the training's end finds no chain and reports nothing.
+  client.Do([] {
+    ASSERT_TRUE(TutorialRule::finishedMissionSink.Get());
+    TutorialRule::finishedMissionSink.Get()(TutorialMissionType::Training);
+  });
+  ASSERT_TRUE(f.Connect(client));
+  const Testing::LoginOutcome login = f.GuestLogin(client, f.RegisterGuest(client, "wired"));
+  ASSERT_TRUE(login.called && !login.error) << login.error.value_or("");
+  // The master pushes the accepted training (one condition, not yet counted).
+  f.PushTo(login.username, KorvaneOpCode::ClientRefreshMissionStates,
+           {1, static_cast<std::uint8_t>(kTrainingMission), 0});
+  ASSERT_TRUE(f.Pump([&] {
+    return client.Get([] {
+      const MissionStateList* states = NetworkEventListener::missionStates();
+      return states && states->size() == 1 && (*states)[0] && (*states)[0]->missionItem &&
+             (*states)[0]->missionItem->id == kTrainingMission;
+    });
+  }));
+  TutorialHub hub;
+  client.Do([&] {
+    ClientStageManager::instance().availableStageIDs = {1};
+    engine::SceneDocument doc;
+    ASSERT_TRUE(doc.Parse(ReadTutorialDocument(), "SafeZoneTutorialUI.prefab"));
+    doc.Instantiate();
+    hub.manager = SafezoneTutorialManager::instance();
+  });
+  client.Step(1.0 / 60);
+  ASSERT_TRUE(hub.manager);
+  client.Do([&] {
+    EXPECT_TRUE(hub.manager->IsTutorialInProgress(TutorialMissionType::Training));
+    TutorialRule::finishedMissionSink.Get()(TutorialMissionType::Training);
+  });
+  bool answered = false;
+  client.Do([&] {
+    KorvaneGameManager::GetAvailableMissions(
+        [&](const std::vector<std::uint32_t>*, std::int32_t, const OptionalText&) { answered = true; });
+  });
+  ASSERT_TRUE(f.Pump([&] { return answered; }));
+  EXPECT_EQ(reports, 1);
+  engine::NetworkReader r{std::span<const std::uint8_t>(body)};
+  EXPECT_EQ(r.ReadString(), login.username);
+  EXPECT_EQ(r.ReadPackedUInt32(), 1u);
+  EXPECT_EQ(r.ReadPackedUInt32(), kTrainingMission);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "gameserver/replication/keyframe_synchronization_handler.h"
 #include "gameserver/replication/synchronization_binder.h"
 #include "match/game_manager.h"
+#include "match/match_host.h"
 
 namespace Korvane {
 
@@ -20,7 +21,10 @@ bool Connected(const engine::NetworkClient* client) { return client && client->i
 
 LocalNetworkManager* LocalNetworkManager::instance() { return current.Get(); }
 
-void LocalNetworkManager::Awake() { current.Get() = this; }
+void LocalNetworkManager::Awake() {
+  current.Get() = this;
+  MatchHost::Register(this);
+}
 
 void LocalNetworkManager::Start() {
   if (startLocalGameAtStart) ConnectToLocalGame();
@@ -29,6 +33,7 @@ void LocalNetworkManager::Start() {
 void LocalNetworkManager::OnDestroy() {
   Disconnect();
   if (current.Get() == this) current.Get() = nullptr;
+  MatchHost::Unregister(this);
   engine::NetworkManager::OnDestroy();
 }
 

@@ -161,7 +161,7 @@ TEST_F(TutorialMatch, TheShippedSceneWalksItsTwentyTwoStepsAndLeavesForTheMainMe
                          600))
       << "the phone hosts the scene, spawns its player and starts the first step";
   EXPECT_TRUE(Korvane::UI::CheckTutorialInterface().empty());
-  EXPECT_EQ(Korvane::LocalNetworkManager::instance()->maxConnections, Korvane::LocalNetworkManager::LocalMaxConnections);
+  EXPECT_EQ(Korvane::LocalNetworkManager::instance()->maxConnections, 1) << "the training takes no second player";
 
   // What each step shows as it is entered.
   const auto expectStep = [&](TutorialState state, int restriction, const char* guide, const char* hint) {
