@@ -193,7 +193,8 @@ AIUnitMotor::MeleeTargetChoice AIUnitMotor::ChooseMeleeTarget(const Detector& de
     if (angle > angleLimit) continue;
     const engine::Vector3 ray = receiver->GetPosition() + rayEndLift - rayOrigin;
     const float length = ray.magnitude();
-    if (length > 0 && engine::Physics::Raycast(rayOrigin, ray / length, length, blockLayer, engine::TriggerMode::Ignore))
+    if (length > 0 &&
+        engine::Physics::Raycast(rayOrigin, ray / length, length, blockLayer, engine::TriggerMode::Ignore))
       continue;
     if (angle < best) {
       best = angle;
