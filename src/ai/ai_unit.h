@@ -17,11 +17,11 @@
 //
 // A species' contract: Initialize and Setup call the base; SetupActionManager registers its
 // actions; once per update it calls HandleRespawn with authority, ApplyLifeSynchronization
-// without, then UpdateVisibility; with authority UpdateAgentReachingDestination every frame;
-// FixedUpdateRagdoll and FinalizePhysicsUpdate at each physics step, LateUpdateRagdoll in its
-// late update; it moves the transform after the agent with SetAgentVelocity and
-// KeepTransformAgentDeltaPosition or TranslateToAgent, and turns with GetAngleToForward and
-// GetNextAngle.
+// without, then UpdateVisibility (HandleUnitUpdate, below, does so with the time correction);
+// with authority UpdateAgentReachingDestination every frame; FixedUpdateRagdoll and
+// FinalizePhysicsUpdate at each physics step, LateUpdateRagdoll in its late update; it moves
+// the transform after the agent with SetAgentVelocity and KeepTransformAgentDeltaPosition or
+// TranslateToAgent, and turns with GetAngleToForward and GetNextAngle.
 
 #include <cstdint>
 #include <memory>
