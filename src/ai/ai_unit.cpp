@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <unordered_map>
 
@@ -9,6 +10,7 @@
 #include "character/animation/ragdoll_handler.h"
 #include "character/player/player_motor.h"
 #include "combat/damage_dealing_handler.h"
+#include "combat/detector.h"
 #include "combat/grenade_manager.h"
 #include "content/items/progression.h"
 #include "content/items/weapons.h"
@@ -22,6 +24,7 @@
 #include "engine/net/network_identity.h"
 #include "engine/net/network_server.h"
 #include "engine/physics/collider.h"
+#include "engine/physics/physics.h"
 #include "gameserver/replication/body_synchronization.h"
 #include "gameserver/replication/keyframe_synchronization_handler.h"
 #include "match/check_point.h"
@@ -169,6 +172,36 @@ float AIUnitMotor::GetNextAngle(float a, float rotateSpeed, float maxAngleToForw
   // |a| <= max: the step stays between a − max and a + max, which holds it within the angle.
   const float lo = a - max, hi = a + max;
   return std::clamp(step, std::min(lo, hi), std::max(lo, hi));
+}
+
+AIUnitMotor::MeleeTargetChoice AIUnitMotor::ChooseMeleeTarget(const Detector& detector, const engine::Collider* own,
+                                                              float radius, float angleLimit, engine::Vector3 rayOrigin,
+                                                              engine::Vector3 rayEndLift, int blockLayer) const {
+  MeleeTargetChoice choice;
+  const engine::Vector3 position = transform()->position();
+  float best = std::numeric_limits<float>::infinity();
+  for (engine::Collider* collider : detector.colliders()) {
+    if (collider == own) continue;
+    if (engine::Vector3::Distance(detector.position(), collider->transform()->position()) > radius) continue;
+    auto* receiver = collider->gameObject()->GetComponent<IDamageReceiver>();
+    if (!receiver) continue;
+    const std::int8_t team = receiver->GetTeamID();
+    if (team != 0 && team == GetTeamID()) continue;
+    if (receiver->IsDead()) continue;
+    const engine::Vector3 toReceiver = receiver->GetPosition() - position;
+    const float angle = engine::Vector3::Angle(Horizontal(toReceiver), Horizontal(faceDirection));
+    if (angle > angleLimit) continue;
+    const engine::Vector3 ray = receiver->GetPosition() + rayEndLift - rayOrigin;
+    const float length = ray.magnitude();
+    if (length > 0 &&
+        engine::Physics::Raycast(rayOrigin, ray / length, length, blockLayer, engine::TriggerMode::Ignore))
+      continue;
+    if (angle < best) {
+      best = angle;
+      choice = {receiver, Horizontal(toReceiver).normalized()};
+    }
+  }
+  return choice;
 }
 
 PlayerProperties* AIUnitMotor::playerRecord() const { return playerRecord_.Get(); }

@@ -17,11 +17,11 @@
 //
 // A species' contract: Initialize and Setup call the base; SetupActionManager registers its
 // actions; once per update it calls HandleRespawn with authority, ApplyLifeSynchronization
-// without, then UpdateVisibility; with authority UpdateAgentReachingDestination every frame;
-// FixedUpdateRagdoll and FinalizePhysicsUpdate at each physics step, LateUpdateRagdoll in its
-// late update; it moves the transform after the agent with SetAgentVelocity and
-// KeepTransformAgentDeltaPosition or TranslateToAgent, and turns with GetAngleToForward and
-// GetNextAngle.
+// without, then UpdateVisibility (HandleUnitUpdate, below, does so with the time correction);
+// with authority UpdateAgentReachingDestination every frame; FixedUpdateRagdoll and
+// FinalizePhysicsUpdate at each physics step, LateUpdateRagdoll in its late update; it moves
+// the transform after the agent with SetAgentVelocity and KeepTransformAgentDeltaPosition or
+// TranslateToAgent, and turns with GetAngleToForward and GetNextAngle.
 
 #include <cstdint>
 #include <memory>
@@ -34,10 +34,12 @@
 #include "character/animation/respawn_callbacks.h"
 #include "character/player/action_manager.h"
 #include "character/player/unit.h"
+#include "character/player/unit_update_manager.h"
 #include "combat/damage_dealing_handler.h"
 #include "combat/damage_interfaces.h"
 #include "combat/damage_types.h"
 #include "engine/core/ref.h"
+#include "engine/core/time.h"
 #include "engine/math/quaternion.h"
 #include "engine/math/vector3.h"
 #include "engine/nav/nav_agent.h"
@@ -48,6 +50,7 @@
 
 namespace Korvane {
 
+class Detector;
 class ICheckPointIndicatorCanvas;
 class PlayerProperties;
 
@@ -249,6 +252,20 @@ class AIUnitMotor : public AIUnitMotorBase,
   // Seconds until the dead body is removed; none while no removal is pending.
   std::optional<float> destroyTime() const { return destroyAt_; }
 
+  // ---- melee
+  struct MeleeTargetChoice {
+    IDamageReceiver* receiver = nullptr;
+    engine::Vector3 originalDirection{};  // flat, from the unit to the receiver
+  };
+  // Among the detector's colliders within `radius` of the detector (the unit's own collider
+  // `own` aside): the live receiver of no team or another team whose flat direction from the
+  // unit lies within angleLimit (degrees) of the face direction, nearest in that angle, whose
+  // line is not blocked on blockLayer. The line starts at rayOrigin and ends at the receiver's
+  // position lifted by rayEndLift. None when nobody qualifies.
+  MeleeTargetChoice ChooseMeleeTarget(const Detector& detector, const engine::Collider* own, float radius,
+                                      float angleLimit, engine::Vector3 rayOrigin, engine::Vector3 rayEndLift,
+                                      int blockLayer) const;
+
   // ---- the species' per-step calls
   void FixedUpdateRagdoll();
   void LateUpdateRagdoll();
@@ -292,5 +309,29 @@ class AIUnitMotor : public AIUnitMotorBase,
   std::vector<engine::Ref<engine::Object>> respawnLateReceiverObjects_;
   std::optional<float> destroyAt_;
 };
+
+// The opening of a species controller's scheduled update, the same for every species that
+// keeps the soldier's state names (lastUpdateTime, timeCorrection, maxTimeCorrectionFactor,
+// updateTimeCorrectionSpeed, updateDeltaTime, updateLod, handledUpdate, updatedOnce): the time
+// lost to coarse updates folded back, the step remembered for the late update, then the
+// species' pre-update, respawn with authority or the life replay without, visibility, and the
+// animation step (forced at the first update and at an out-of-schedule one, lod below 0).
+// Returns the corrected time step for what the species does after it.
+template <class C>
+float HandleUnitUpdate(C& c, float deltaTime, int lod) {
+  const float now = engine::Time::time();
+  deltaTime = ApplyUpdateTimeCorrection(deltaTime, lod, now, c.lastUpdateTime, c.timeCorrection,
+                                        c.maxTimeCorrectionFactor, c.updateTimeCorrectionSpeed);
+  c.lastUpdateTime = now;
+  c.updateDeltaTime = deltaTime;
+  c.updateLod = lod;
+  c.handledUpdate = true;
+  c.PreHandleUpdate(deltaTime, lod);
+  if (c.hasAuthority()) c.HandleRespawn();
+  else c.ApplyLifeSynchronization();
+  c.UpdateVisibility();
+  c.UpdateAnimator(deltaTime, lod, !c.updatedOnce || lod < 0);
+  return deltaTime;
+}
 
 }  // namespace Korvane

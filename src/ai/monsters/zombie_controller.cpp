@@ -94,19 +94,7 @@ void ZombieController::Update() {
 }
 
 void ZombieController::HandleUpdate(float deltaTime, int lod) {
-  const float now = engine::Time::time();
-  if (!std::isfinite(deltaTime) || deltaTime < 0) deltaTime = 0;
-  deltaTime = ApplyUpdateTimeCorrection(deltaTime, lod, now, lastUpdateTime, timeCorrection, maxTimeCorrectionFactor,
-                                        updateTimeCorrectionSpeed);
-  lastUpdateTime = now;
-  updateDeltaTime = deltaTime;
-  updateLod = lod;
-  handledUpdate = true;
-  PreHandleUpdate(deltaTime, lod);
-  if (hasAuthority()) HandleRespawn();
-  else ApplyLifeSynchronization();
-  UpdateVisibility();
-  UpdateAnimator(deltaTime, lod, !updatedOnce || lod < 0);
+  deltaTime = HandleUnitUpdate(*this, deltaTime, lod);
   UpdateCharacterController();
   SyncRotation(deltaTime);
   if (RunsClientRole()) HandleSoundEffects();

@@ -94,6 +94,8 @@ class ZombieController : public ZombieAnimator, public SoldierLodSettings, publi
  private:
   template <class C>
   friend void ApplyClientLod(C& c, bool visible, bool inSight);
+  template <class C>
+  friend float HandleUnitUpdate(C& c, float deltaTime, int lod);
   void Register(bool cancelExisting, int level);
 
   engine::Ref<UnitUpdateManager> updateManager_;

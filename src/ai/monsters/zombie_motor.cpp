@@ -50,34 +50,15 @@ void ZombieMotor::SelectMeleeAttackTarget(float detectionRadius, float angleLimi
   meleeTarget = nullptr;
   Detector* detector = characterDetector.Get();
   if (!detector) return;
-  const std::vector<engine::Collider*> colliders = detector->colliders();
-  if (colliders.empty()) return;
-  const float radius = meleeAttackDetectionRadiusMultiplier * detectionRadius;
-  const Vector3 position = transform()->position();
+  // The line runs at half the zombie's height, from above its feet to above the receiver's.
   const engine::CharacterController* own = characterController_.Get();
-  const Vector3 rayOrigin = position + Vector3::up * ((own ? own->height : 0.0f) * 0.5f);
-  float best = std::numeric_limits<float>::infinity();
-  for (engine::Collider* collider : colliders) {
-    if (collider == static_cast<const engine::Collider*>(own)) continue;
-    if (Vector3::Distance(detector->position(), collider->transform()->position()) > radius) continue;
-    auto* receiver = collider->gameObject()->GetComponent<IDamageReceiver>();
-    if (!receiver) continue;
-    const std::int8_t team = receiver->GetTeamID();
-    if (team != 0 && team == GetTeamID()) continue;
-    if (receiver->IsDead()) continue;
-    const Vector3 toReceiver = receiver->GetPosition() - position;
-    const float angle = FlatAngle(toReceiver, faceDirection);
-    if (angle > angleLimit) continue;
-    const float length = toReceiver.magnitude();
-    if (length > 0 && engine::Physics::Raycast(rayOrigin, toReceiver / length, length, meleeAttackBlockLayer,
-                                               engine::TriggerMode::Ignore))
-      continue;
-    if (angle < best) {
-      best = angle;
-      meleeTarget = receiver;
-      originalDirectionToMeleeTarget = Flat(toReceiver).normalized();
-    }
-  }
+  const Vector3 lift = Vector3::up * ((own ? own->height : 0.0f) * 0.5f);
+  const MeleeTargetChoice choice =
+      ChooseMeleeTarget(*detector, own, meleeAttackDetectionRadiusMultiplier * detectionRadius, angleLimit,
+                        transform()->position() + lift, lift, meleeAttackBlockLayer);
+  if (!choice.receiver) return;
+  meleeTarget = choice.receiver;
+  originalDirectionToMeleeTarget = choice.originalDirection;
 }
 
 void ZombieMotor::SelectAutoDirectTarget(float detectionRadius, float angleLimit) {

@@ -110,21 +110,7 @@ void AISoldierController::Update() {
   if (hasAuthority()) UpdateAgentReachingDestination();
 }
 
-void AISoldierController::HandleUpdate(float deltaTime, int lod) {
-  const float now = engine::Time::time();
-  if (!std::isfinite(deltaTime) || deltaTime < 0) deltaTime = 0;
-  deltaTime = ApplyUpdateTimeCorrection(deltaTime, lod, now, lastUpdateTime, timeCorrection, maxTimeCorrectionFactor,
-                                        updateTimeCorrectionSpeed);
-  lastUpdateTime = now;
-  updateDeltaTime = deltaTime;
-  updateLod = lod;
-  handledUpdate = true;
-  PreHandleUpdate(deltaTime, lod);
-  if (hasAuthority()) HandleRespawn();
-  else ApplyLifeSynchronization();
-  UpdateVisibility();
-  UpdateAnimator(deltaTime, lod, !updatedOnce || lod < 0);
-}
+void AISoldierController::HandleUpdate(float deltaTime, int lod) { HandleUnitUpdate(*this, deltaTime, lod); }
 
 void AISoldierController::HandleInterpolation(float, float, float currentTime) { interpolationCurrentTime = currentTime; }
 

@@ -110,6 +110,8 @@ class AISoldierController : public AISoldierAnimator<AgentSoldierAnimator>, publ
   bool LineOfSight() const;
   template <class C>
   friend void ApplyClientLod(C& c, bool visible, bool inSight);
+  template <class C>
+  friend float HandleUnitUpdate(C& c, float deltaTime, int lod);
   void Register(bool cancelExisting, int level);
 
   engine::Ref<UnitUpdateManager> updateManager_;

@@ -222,36 +222,18 @@ void AISoldierMotor::ThrowGrenade(Vector3 throwGrenadeOriginOffset) {
 // ---- melee and auto-direct targets
 
 void AISoldierMotor::SelectMeleeAttackTarget(float detectionRadius, float angleLimit) {
+  // Without a detector the last choice stands.
   Detector* detector = characterDetector.Get();
   if (!detector) return;
   meleeTarget = nullptr;
-  const std::vector<engine::Collider*> colliders = detector->colliders();
-  if (colliders.empty()) return;
-  const Vector3 position = transform()->position();
+  // The line runs from the soldier's middle to the receiver's position.
   const float height = characterController_ ? characterController_->height : 0.0f;
-  const Vector3 centre = position + Vector3::up * (height * 0.5f);
-  float best = std::numeric_limits<float>::infinity();
-  for (engine::Collider* collider : colliders) {
-    if (collider == static_cast<engine::Collider*>(characterController_.Get())) continue;
-    if (Vector3::Distance(detector->position(), collider->transform()->position()) > detectionRadius) continue;
-    auto* receiver = collider->gameObject()->GetComponent<IDamageReceiver>();
-    if (!receiver) continue;
-    const std::int8_t team = receiver->GetTeamID();
-    if (team != 0 && team == GetTeamID()) continue;
-    if (receiver->IsDead()) continue;
-    const Vector3 toReceiver = receiver->GetPosition() - position;
-    const float angle = HorizontalAngle(toReceiver, faceDirection);
-    if (angle > angleLimit) continue;
-    const Vector3 toCentre = receiver->GetPosition() - centre;
-    if (engine::Physics::Raycast(centre, toCentre.normalized(), toCentre.magnitude(), meleeAttackBlockLayer,
-                                 engine::TriggerMode::Ignore))
-      continue;
-    if (angle < best) {
-      best = angle;
-      meleeTarget = receiver;
-      originalDirectionToMeleeTarget = Horizontal(toReceiver).normalized();
-    }
-  }
+  const MeleeTargetChoice choice =
+      ChooseMeleeTarget(*detector, characterController_.Get(), detectionRadius, angleLimit,
+                        transform()->position() + Vector3::up * (height * 0.5f), Vector3::zero, meleeAttackBlockLayer);
+  if (!choice.receiver) return;
+  meleeTarget = choice.receiver;
+  originalDirectionToMeleeTarget = choice.originalDirection;
 }
 
 void AISoldierMotor::SelectAutoDirectTarget(float detectionRadius, float autoTargetingAngleLimit) {

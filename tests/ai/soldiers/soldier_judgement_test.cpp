@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -338,19 +339,27 @@ class RhythmSoldier final : public Korvane::AISoldierController {
   Korvane::CharacterWeapon* gun = nullptr;
   Korvane::IUnitTarget* target = nullptr;
   bool ready = true;
+  bool grenadeReady = true;
+  std::vector<std::string> skillsTried;  // what the commander asked for, in order
   Korvane::CharacterWeapon* currentWeapon() const override { return gun; }
   Korvane::IUnitTarget* GetTarget() const override { return target; }
   bool CanShoot(bool) override { return ready; }
   bool CanCoverShoot() override { return false; }
   bool CanCoverEdgeShoot() override { return false; }
+  bool CanThrowGrenade() override { return grenadeReady; }
+  bool TryUsingSkill(const std::string& skillIdentifier) override {
+    skillsTried.push_back(skillIdentifier);
+    return true;
+  }
 };
 
 class Dummy final : public Korvane::Unit {
   KORVANE_TYPE(Dummy, Korvane::Unit, "SoldierJudgementTest.Dummy")
  public:
+  bool dead = false;
   std::int8_t GetTeamID() const override { return 1; }
   Korvane::Health* GetHealthComp() override { return nullptr; }
-  bool IsDead() const override { return false; }
+  bool IsDead() const override { return dead; }
   bool IsInvulnerable() const override { return false; }
   float GetAimablePointOffset(bool) const override { return 1.5f; }
   float GetVisionOffset(bool) const override { return 1.5f; }
@@ -502,6 +511,205 @@ TEST(SoldierCombatDecisions, AThirtyRoundMagazineIsReloadedBelowSixWhenNotFiring
   rig.soldier->gun = nullptr;
   rig.commander->UpdateReloadingBehaviour();
   EXPECT_FALSE(rig.soldier->tryingToReload);
+}
+
+// One decision step from a fresh grenade state (both cool-downs over, nothing pending): the
+// throw becomes pending on the chance and goes at once when the line is clear and the soldier
+// can throw; else it waits. A pending throw holds the shooting back.
+TEST(SoldierCombatDecisions, AGrenadeIsThrownOnItsChanceAtOnceWhenTheLineIsClearElseItWaits) {
+  CombatRig rig;
+  rig.d.Steps(10, 1.0 / 30);
+  Korvane::AISoldierCommander& c = *rig.commander;
+  RhythmSoldier& s = *rig.soldier;
+  s.visionObstacleLayer = 1 << kWalls;
+  struct Case {
+    const char* name;
+    bool enabled = true;
+    float probability = 1.01f;
+    bool evadePending = false;
+    bool throwCoolingDown = false;
+    bool grenadeReady = true;
+    bool wall = false;
+    bool targetDead = false;
+    bool pending = false;  // after the step
+    bool thrown = false;
+  };
+  const Case cases[] = {
+      {.name = "off", .enabled = false},
+      {.name = "the chance missed", .probability = 0},
+      {.name = "thrown at once", .thrown = true},
+      {.name = "an evade is pending", .evadePending = true},
+      {.name = "the last throw's cool-down runs", .throwCoolingDown = true},
+      {.name = "the soldier cannot throw", .grenadeReady = false, .pending = true},
+      {.name = "a wall hides the target", .wall = true, .pending = true},
+      {.name = "the target is dead", .targetDead = true, .pending = true},
+  };
+  for (const Case& k : cases) {
+    c.enableThrowGrenade = k.enabled;
+    c.throwingGrenadeProbaility = k.probability;
+    c.throwGrenadePending = false;
+    c.evadePending = k.evadePending;
+    c.tryToThrowGrenadeCooldownTimer.timer = 0;
+    c.throwingGrenadeCooldownTimer.timer = 0;
+    if (k.throwCoolingDown) c.throwingGrenadeCooldownTimer.Trigger();
+    s.grenadeReady = k.grenadeReady;
+    s.tryingToThrowGrenade = false;
+    rig.dummy->dead = k.targetDead;
+    engine::GameObject* wall = k.wall ? Box({5, 1.5f, 5}, {3, 3, 0.2f}) : nullptr;
+    engine::Physics::SyncTransforms();
+    rig.Decide(true);
+    EXPECT_EQ(c.throwGrenadePending, k.pending) << k.name;
+    EXPECT_EQ(s.tryingToThrowGrenade, k.thrown) << k.name;
+    if (k.thrown) {
+      EXPECT_GE(c.throwingGrenadeCooldownTimer.GetRemainingTime(), 15 - 0.01f) << k.name;
+    }
+    if (k.enabled && !k.evadePending && !k.throwCoolingDown) {
+      EXPECT_GE(c.tryToThrowGrenadeCooldownTimer.GetRemainingTime(), 2 - 0.01f) << k.name << ": the next try waits";
+    }
+    if (k.pending) {
+      rig.Decide(true);
+      EXPECT_TRUE(c.throwGrenadePending) << k.name;
+      EXPECT_FALSE(s.tryingToShoot) << k.name << ": no shooting while a throw is pending";
+    }
+    if (wall) engine::Object::DestroyImmediate(wall);
+    rig.dummy->dead = false;
+  }
+  c.evadePending = false;
+
+  // A pending throw waits for the soldier within its 2 s, then lapses (no new chance comes
+  // meanwhile to renew it).
+  const auto pendingWhileUnable = [&] {
+    c.throwingGrenadeProbaility = 1.01f;
+    c.throwGrenadePending = false;
+    c.tryToThrowGrenadeCooldownTimer.timer = 0;
+    c.throwingGrenadeCooldownTimer.timer = 0;
+    s.grenadeReady = false;
+    s.tryingToThrowGrenade = false;
+    rig.Decide(true);
+    EXPECT_TRUE(c.throwGrenadePending);
+    c.throwingGrenadeProbaility = 0;
+  };
+  pendingWhileUnable();
+  for (int i = 0; i < 5; ++i) rig.Decide(true);
+  EXPECT_TRUE(c.throwGrenadePending) << "1.5 s on";
+  s.grenadeReady = true;
+  rig.Decide(true);
+  EXPECT_TRUE(s.tryingToThrowGrenade) << "ready within its tolerance: thrown";
+  EXPECT_FALSE(c.throwGrenadePending);
+  pendingWhileUnable();
+  for (int i = 0; i < 7; ++i) rig.Decide(true);
+  EXPECT_FALSE(c.throwGrenadePending) << "lapsed after 2 s";
+  EXPECT_FALSE(s.tryingToThrowGrenade);
+}
+
+// The melee try of a chasing soldier: a live target within 1.5 m of the agent's next position
+// and at least one melee skill.
+TEST(SoldierCombatDecisions, AChasingSoldierTriesAMeleeSkillOnALiveTargetWithinOneAndAHalfMetres) {
+  CombatRig rig;
+  rig.d.Steps(10, 1.0 / 30);
+  Korvane::AISoldierCommander& c = *rig.commander;
+  RhythmSoldier& s = *rig.soldier;
+  const Vector3 at = s.agent()->nextPosition();
+  struct Case {
+    const char* name;
+    float distance;
+    std::vector<std::string> skills;
+    bool targetDead;
+    bool tried;
+  };
+  const Case cases[] = {
+      {"within reach", 1.0f, {"Stab", "Kick"}, false, true},
+      {"just within reach", 1.45f, {"Stab"}, false, true},
+      {"out of reach", 2.0f, {"Stab", "Kick"}, false, false},
+      {"no melee skill", 1.0f, {}, false, false},
+      {"a dead target", 1.0f, {"Stab", "Kick"}, true, false},
+  };
+  for (const Case& k : cases) {
+    c.meleeAttackSkills = k.skills;
+    rig.dummy->dead = k.targetDead;
+    rig.dummy->transform()->SetPosition(at + Vector3{k.distance, 0, 0});
+    s.skillsTried.clear();
+    c.UpdateMeleeAttackBehaviour();
+    ASSERT_LE(s.skillsTried.size(), 1u) << k.name;
+    EXPECT_EQ(!s.skillsTried.empty(), k.tried) << k.name;
+    if (!s.skillsTried.empty()) {
+      EXPECT_NE(std::find(k.skills.begin(), k.skills.end(), s.skillsTried[0]), k.skills.end()) << k.name;
+    }
+  }
+  rig.dummy->dead = false;
+
+  // Through the decision step of a chasing soldier, each of two skills about half the time.
+  c.meleeAttackSkills = {"Stab", "Kick"};
+  rig.dummy->transform()->SetPosition(at + Vector3{1.0f, 0, 0});
+  s.skillsTried.clear();
+  constexpr int kSteps = 200;
+  for (int i = 0; i < kSteps; ++i) {
+    s.agent()->Warp(at);
+    rig.Decide(true);
+    ASSERT_TRUE(c.currentState == Korvane::AISoldierState::ChaseForShootAttack ||
+                c.currentState == Korvane::AISoldierState::ChaseForMeleeAttack);
+  }
+  ASSERT_EQ(s.skillsTried.size(), static_cast<std::size_t>(kSteps)) << "one try a step";
+  const auto stabs = std::count(s.skillsTried.begin(), s.skillsTried.end(), "Stab");
+  EXPECT_GT(stabs, kSteps * 3 / 10);
+  EXPECT_LT(stabs, kSteps * 7 / 10);
+}
+
+// The skill conditions, tried in their order with the distance from the agent's next position
+// to the target; both ends of a condition's range are excluded, and a condition that does not
+// trigger leaves the try to the next.
+TEST(SoldierCombatDecisions, TheFirstSkillConditionInOrderWhoseRangeHoldsTheTargetUsesItsSkill) {
+  CombatRig rig;
+  rig.d.Steps(10, 1.0 / 30);
+  Korvane::AISoldierCommander& c = *rig.commander;
+  RhythmSoldier& s = *rig.soldier;
+  s.visionObstacleLayer = 1 << kWalls;
+  const Vector3 at = s.agent()->nextPosition();
+  rig.dummy->transform()->SetPosition(at + Vector3{6, 0, 0});
+  const float d = (rig.dummy->GetPosition() - at).magnitude();
+  using Condition = Korvane::AISoldierCommander::AISoldierSkillTriggerCondition;
+  const auto condition = [](int order, Korvane::Range range, const std::string& skill, bool coolingDown = false) {
+    Condition made;
+    made.order = order;
+    made.distanceRange = range;
+    made.condition.skills = {{skill, 1, nullptr}};
+    if (coolingDown) made.condition.skillCooldown = {100, 100};
+    return made;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Condition> conditions;
+    bool wall = false;
+    bool targetDead = false;
+    std::vector<std::string> used = {};
+  };
+  const std::vector<Case> cases = {
+      {.name = "in range", .conditions = {condition(0, {d - 1, d + 1}, "Rush")}, .used = {"Rush"}},
+      {.name = "out of range", .conditions = {condition(0, {d + 1, d + 5}, "Rush")}},
+      {.name = "on the range's lower end", .conditions = {condition(0, {d, d + 5}, "Rush")}},
+      {.name = "on the range's upper end", .conditions = {condition(0, {d - 5, d}, "Rush")}},
+      {.name = "the lower order first",
+       .conditions = {condition(2, {d - 1, d + 1}, "Late"), condition(1, {d - 1, d + 1}, "Early")},
+       .used = {"Early"}},
+      {.name = "a condition cooling down leaves it to the next",
+       .conditions = {condition(1, {d - 1, d + 1}, "Early", true), condition(2, {d - 1, d + 1}, "Late")},
+       .used = {"Late"}},
+      {.name = "a wall hides the target", .conditions = {condition(0, {d - 1, d + 1}, "Rush")}, .wall = true},
+      {.name = "a dead target", .conditions = {condition(0, {d - 1, d + 1}, "Rush")}, .targetDead = true},
+  };
+  for (const Case& k : cases) {
+    c.skillTriggerConditions.conditions = k.conditions;
+    c.skillTriggerConditions.Setup(&s);
+    rig.dummy->dead = k.targetDead;
+    engine::GameObject* wall = k.wall ? Box(at + Vector3{3, 1.5f, 0}, {0.2f, 3, 3}) : nullptr;
+    engine::Physics::SyncTransforms();
+    s.skillsTried.clear();
+    rig.d.Step(0.3);
+    c.TryUsingSkills(0.3f);
+    EXPECT_EQ(s.skillsTried, k.used) << k.name;
+    if (wall) engine::Object::DestroyImmediate(wall);
+    rig.dummy->dead = false;
+  }
 }
 
 // Two control zones of a zone-control rule in room A, the nearer one (A) first and out of the

@@ -3,10 +3,14 @@
 // the shipped team deathmatch (mode 2 of data/settings/networking/KorvaneGameSettings.json).
 // The game server fills the room to six with four computer-driven fill-ins of the mode's own
 // templates, which pick their enemies among the match's players, walk the scene's navigation
-// mesh toward them and shoot them with their loadouts' guns: a phone's soldier is hurt by the game server's own damage code, kills by
-// fill-ins and by the phones score on both boards, and the match ends on the mode's own kill
-// target or time. Both humans are awarded and their results applied once; the fill-ins'
-// invented profiles never reach the master. On SQLite and on PostgreSQL.
+// mesh toward them and shoot them with their loadouts' guns: a phone's soldier is hurt by the
+// game server's own damage code, kills by fill-ins and by the phones score on both boards, and
+// the match ends on the mode's own kill target or time. Both humans are awarded and their
+// results applied once; the fill-ins' invented profiles never reach the master. On SQLite and
+// on PostgreSQL.
+// A second case borrows the fill-ins' profiles from accounts of the master's database: the
+// game server's fill-in step runs in the test (a dedicated server world and two phones), the
+// master is the real program, and the results the step sends are read as it sends them.
 //
 // Nothing here counts on how fast the fighting goes: each step waits for what it expects, and
 // the limits only bound a road that never gets there.
@@ -17,12 +21,23 @@
 #include <chrono>
 #include <map>
 #include <optional>
+#include <set>
+#include <thread>
 #include <string>
 #include <vector>
 
 #include "combat/player_soldier.h"
+#include "content/items/weapons.h"
+#include "engine/core/random.h"
+#include "gameops/player_store.h"
 #include "masterserver/docdb/test_backends.h"
+#include "masterserver/net/client_socket_lidgren.h"
+#include "masterserver/net/hrx_op_codes.h"
+#include "match/master_operations.h"
+#include "match/match_worlds.h"
 #include "match/player_properties.h"
+#include "match/pvp_game_rule.h"
+#include "playerdata/player_inventory_data_list.h"
 #include "road_fixture.h"
 
 namespace Vessik::MasterServer {
@@ -126,6 +141,38 @@ class MatchOfSixRoadTest : public Testing::PhoneRoadTest, public ::testing::With
 
   RoadPlayer* ann = nullptr;
   RoadPlayer* bob = nullptr;
+};
+
+// The game server's master connection as the fill-in step uses it, keeping a copy of what it
+// sends.
+class RecordingConnection final : public Networking::IMsgDispatcher {
+ public:
+  explicit RecordingConnection(std::shared_ptr<Networking::BaseClientSocket> socket) : socket_(std::move(socket)) {}
+  std::shared_ptr<Networking::IPeer> Peer() const override { return socket_->Peer(); }
+  std::vector<std::vector<std::uint8_t>> Sent(std::int16_t opCode) const {
+    std::vector<std::vector<std::uint8_t>> bodies;
+    for (const auto& [code, body] : sent_)
+      if (code == opCode) bodies.push_back(body);
+    return bodies;
+  }
+
+ protected:
+  std::int32_t SendAcknowledgedMessage(Networking::IMessage& message, Networking::ResponseCallback callback,
+                                       int timeoutSecs, Networking::DeliveryMethod method) override {
+    Record(message);
+    return socket_->SendMessage(message, std::move(callback), timeoutSecs, method);
+  }
+  void SendPlainMessage(Networking::IMessage& message, Networking::DeliveryMethod method) override {
+    Record(message);
+    socket_->SendMessage(message, method);
+  }
+
+ private:
+  void Record(const Networking::IMessage& message) {
+    sent_.emplace_back(message.OpCode(), std::vector<std::uint8_t>(message.Data().begin(), message.Data().end()));
+  }
+  std::shared_ptr<Networking::BaseClientSocket> socket_;
+  std::vector<std::pair<std::int16_t, std::vector<std::uint8_t>>> sent_;
 };
 
 TEST_P(MatchOfSixRoadTest, FourFillInsFightTwoPhonesInTheShippedTeamDeathmatchToItsEndAndOnlyTheHumansResultsReachTheMaster) {
@@ -254,6 +301,146 @@ TEST_P(MatchOfSixRoadTest, FourFillInsFightTwoPhonesInTheShippedTeamDeathmatchTo
   // The only accounts are the two humans, of level 1, below the fill-ins' least level: every
   // fill-in's profile is invented, and none is submitted.
   for (const std::string& name : fillIns) EXPECT_EQ(AppliedReports(5150, name), 0u) << name;
+}
+
+// The fill-in step of a game server (a dedicated server world of the test, with two phones on
+// the in-process transport) against the real master on the test's database, which holds three
+// accounts above the fill-ins' least level: two whose owners have been away for over 30 days
+// and one who was online two days ago. The master lends them at random (5029), so the room
+// fills until it holds each of the three and at least one invented profile. The results (5150)
+// then hold both humans and, of the fill-ins, only a borrowed one whose draw was below 0.5 and
+// whose owner has been away for over 30 days; the draws are seeded so that one away owner's
+// draw falls below 0.5 and the other's above, and the recent owner's below.
+TEST_P(MatchOfSixRoadTest, TheFillInStepBorrowsTheMastersAccountsAndSubmitsOnlyTheHumansAndTheDrawnLongAbsentOwners) {
+  using Korvane::PlayerProperties;
+  namespace GameOps = Korvane::GameOps;
+  const auto now = std::chrono::system_clock::now();
+  const std::map<std::string, std::chrono::system_clock::duration> away = {
+      {"Kestrel", std::chrono::hours(24 * 40)},
+      {"Osprey", std::chrono::hours(24 * 45)},
+      {"Merlin", std::chrono::hours(48)}};
+  {
+    GameOps::PlayerStore store(DocDb::OpenDatabase(database, folder_));
+    store.Setup();
+    for (const auto& [name, absence] : away) {
+      bool created = false;
+      store.FindOrCreate(name, {}, created, [&, absence = absence](Korvane::PlayerData& record) {
+        record.LevelingData->level = 10;
+        record.RestData->lastOfflineUtcTime = now - absence;
+      });
+      ASSERT_TRUE(created) << name;
+    }
+  }
+  const int port = StartMasterAndSpawner();
+
+  match_test::MatchWorlds m(2);
+  using match_test::kServer;
+  auto socket = std::make_shared<Networking::ClientSocketLidgren>("KorvaneMasterServer", 4.0F, 180.0F);
+  // Frames the match's worlds, the master connection in the server's, until `done` holds.
+  const auto serve = [&](const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > until) {
+        program.ReadAvailable();
+        ADD_FAILURE() << "not reached in " << limit.count() << " ms";
+        return false;
+      }
+      m.In(kServer, [&] { socket->Update(); });
+      m.d.Step(0.05);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+  };
+  m.In(kServer, [&] { socket->Connect("127.0.0.1", port); });
+  ASSERT_TRUE(serve([&] { return socket->IsConnected(); }, std::chrono::seconds(30))) << program.text;
+  std::optional<Networking::ResponseStatus> permitted;
+  m.In(kServer, [&] {
+    socket->SendMessage(Networking::HrxOpCodes::RequestPermissionLevel, std::string_view("game-server-key"),
+                        [&](Networking::ResponseStatus status, const Networking::IncommingMessagePtr&) {
+                          permitted = status;
+                        });
+  });
+  ASSERT_TRUE(serve([&] { return permitted.has_value(); }, std::chrono::seconds(30))) << program.text;
+  ASSERT_EQ(*permitted, Networking::ResponseStatus::Success);
+  auto connection = std::make_shared<RecordingConnection>(socket);
+  m.In(kServer, [&] {
+    Korvane::MatchMasterOperations::SetConnection(connection);
+    Korvane::GameManager::SetIsSpawnedProcess(true);
+  });
+
+  auto rule = std::make_shared<Korvane::PvpGameRule>();
+  rule->enableSpawningFakePlayer = true;
+  rule->desiredPlayerCount = 40;
+  rule->minPlayerCountToStart = 99;  // the match waits; fill-ins come while it does
+  rule->spawningFakePlayerCooldown = {0.1f, 0.2f};
+  rule->nameList = {"Nomad"};
+  auto presets = std::make_shared<Korvane::PlayerInventoryDataList>();
+  presets->fakePlayerInventoryDatas.resize(1);
+  presets->fakePlayerInventoryDatas[0].primaryWeapon.weapon = m.Item<Korvane::GenericWeaponItem>(kServer, 101);
+  presets->randomizeInventoryProbability = 0;
+  rule->playerInventoryDataList = presets;
+  m.StartServer(rule);
+  m.Join(1, "Ann");
+  m.Join(2, "Bob");
+  auto& live = *static_cast<Korvane::PvpGameRule*>(m.Manager(kServer)->gameRule());
+  const auto fillIns = [&] {
+    std::map<std::string, const PlayerProperties*> byName;
+    for (const auto& f : live.fakePlayers())
+      if (const PlayerProperties* props = f.Get()) byName.emplace(props->playerName(), props);
+    return byName;
+  };
+  ASSERT_TRUE(serve(
+      [&] {
+        const auto present = fillIns();
+        const bool invented =
+            std::any_of(present.begin(), present.end(), [](const auto& f) { return f.second->isFakeData(); });
+        return invented &&
+               std::all_of(away.begin(), away.end(), [&](const auto& a) { return present.contains(a.first); });
+      },
+      std::chrono::minutes(2)))
+      << program.text;
+  live.enableSpawningFakePlayer = false;
+  ASSERT_TRUE(serve([&] { return !live.isSpawningBot(); }, std::chrono::seconds(60)));
+  for (const auto& [name, absence] : away) {
+    const PlayerProperties* props = fillIns().at(name);
+    EXPECT_FALSE(props->isFakeData()) << name << " is borrowed";
+    ASSERT_TRUE(props->restData()) << name;
+    const auto stored = now - props->restData()->lastOfflineUtcTime;
+    EXPECT_LT(std::chrono::abs(stored - absence), std::chrono::minutes(1))
+        << name << "'s absence came from the database";
+  }
+
+  // The draws in score order, one per fill-in with a rest record, for a seed; the first seed
+  // that covers both sides for the two long-absent owners and draws below 0.5 for the other.
+  const auto drawsOf = [&](int seed) {
+    engine::Random::InitState(seed);
+    std::map<std::string, float> draws;
+    for (Korvane::PvpScoreData* score : live.GetPvpScoreDatas(true))
+      if (score->playerProps()->isFake() && score->playerProps()->restData())
+        draws[score->playerProps()->playerName()] = engine::Random::Fraction();
+    return draws;
+  };
+  int seed = 1;
+  std::map<std::string, float> draws;
+  m.In(kServer, [&] {
+    for (; seed < 1000; ++seed) {
+      draws = drawsOf(seed);
+      if ((draws["Kestrel"] < 0.5f) != (draws["Osprey"] < 0.5f) && draws["Merlin"] < 0.5f) break;
+    }
+    engine::Random::InitState(seed);
+    live.SubmitPlayerResults();
+  });
+  ASSERT_LT(seed, 1000);
+  const auto bodies = connection->Sent(Korvane::MasterOperationCodes::SubmitPlayerPvpResults);
+  ASSERT_EQ(bodies.size(), 1u);
+  std::vector<Korvane::PlayerPvpResult> results;
+  ASSERT_TRUE(Korvane::MatchMasterOperations::ReadPvpResults(bodies[0], results));
+  std::set<std::string> submitted;
+  for (const auto& result : results) submitted.insert(result.playerName);
+  const std::string drawn = draws["Kestrel"] < 0.5f ? "Kestrel" : "Osprey";
+  EXPECT_EQ(submitted, (std::set<std::string>{"Ann", "Bob", drawn}))
+      << "Kestrel drew " << draws["Kestrel"] << ", Osprey " << draws["Osprey"] << ", Merlin " << draws["Merlin"];
+  m.In(kServer, [] { Korvane::MatchMasterOperations::SetConnection(nullptr); });
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, MatchOfSixRoadTest, ::testing::Values(Backend::Sqlite, Backend::Postgres),
