@@ -21,6 +21,7 @@
 #include "engine/core/world_local.h"
 #include "engine/routines/routine.h"
 #include "match/pve_game_rule.h"
+#include "match/tutorial_mission_type.h"
 
 namespace Korvane {
 
@@ -56,8 +57,6 @@ enum class TutorialState : std::int32_t {
   None = 23,
 };
 
-// The hub tutorial chain's kinds; the training match reports Training.
-enum class TutorialMissionType : std::int32_t { Training = 0, PvE = 1, Shop = 2, Upgrade = 3, PvP = 4 };
 
 // The guide panels and the completion popup (the interface's TutorialUI).
 class ITutorialGuides {

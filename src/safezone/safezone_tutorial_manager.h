@@ -29,6 +29,7 @@
 #include "engine/core/ref.h"
 #include "engine/core/world_local.h"
 #include "foundation/singleton.h"
+#include "match/tutorial_mission_type.h"
 
 namespace engine {
 class GameObject;
@@ -36,7 +37,6 @@ class GameObject;
 
 namespace Korvane {
 
-enum class TutorialMissionType : std::int32_t { Training = 0, PvE = 1, Shop = 2, Upgrade = 3, PvP = 4 };
 
 enum class TutorialInteractionState : std::int32_t {
   None = 0, AskToAcceptTheMission, SwitchedToAvailable, SwitchedToInprogress, MissionAccepted, MissionUIClosed,
