@@ -9,6 +9,7 @@
 #include "content/localization/localization_table.h"
 #include "engine/core/debug.h"
 #include "engine/core/game_object.h"
+#include "engine/core/random.h"
 #include "engine/core/world_local.h"
 #include "engine/routines/routine.h"
 #include "engine/routines/routine_waits.h"
@@ -169,6 +170,23 @@ void SafeZoneCutscene::TryToPlay() {
 const Stage* StageCompleteInfo::GetStage() const {
   const StageDatabase* stages = StageDatabase::instance();
   return stages ? dynamic_cast<const Stage*>(stages->GetItemByID(id)) : nullptr;
+}
+
+// ---- the solo stage's grant
+
+void InstallStageCutscenes() {
+  KorvaneGameManager::SetLocalGameHandlers(
+      [](const std::string& username, std::uint32_t gameLevelId) {
+        PveSoloGameAccessPacket access;
+        access.username = username;
+        access.gameLevelId = gameLevelId;
+        const GameLevelDatabase* levels = GameLevelDatabase::instance();
+        const auto* level = levels ? dynamic_cast<const GameLevel*>(levels->GetItemByID(gameLevelId)) : nullptr;
+        if (level && level->playCutsceneBeforeLoad && engine::Random::value() <= level->playCutsceneProbability)
+          return StageCutscene::Play(access, level);
+        KorvaneRoomConnector::AccessPveSoloGmae(access);
+      },
+      {});
 }
 
 }  // namespace Korvane::UI

@@ -7,6 +7,7 @@
 //   game scene the player came from, or skips to its end when it knows none;
 // - SafeZoneCutscene, the hub's introduction, plays on the first hub visit after each sign-in.
 // StageCompleteInfo names one finished stage.
+// Main thread only.
 
 #include <cstdint>
 #include <optional>
@@ -115,5 +116,9 @@ struct StageCompleteInfo {
   void Serialize(engine::NetworkWriter& writer) const { writer.WritePackedUInt32(id); }
   static StageCompleteInfo Deserialize(engine::NetworkReader& reader) { return {reader.ReadPackedUInt32()}; }
 };
+
+// The master's grant of a solo stage opens the level's video first when the level asks for
+// one before loading (with its probability); otherwise the stage starts at once.
+void InstallStageCutscenes();
 
 }  // namespace Korvane::UI

@@ -16,6 +16,7 @@
 #include "client/session/session_fixture.h"
 #include "client/startup/scene_loading_manager.h"
 #include "content/items/databases.h"
+#include "playerdata/korvane_op_code.h"
 #include "engine/core/debug.h"
 #include "engine/core/game_object.h"
 #include "engine/render/video_player.h"
@@ -122,6 +123,41 @@ TEST(StageCutscene, TheVideoHandsOverOnceWhenSkipEndAndErrorCoincide) {
       EXPECT_EQ(engine::BuiltInVideoClips::unloadCount(), 1);
     });
   }
+}
+
+TEST(StageCutscene, TheMastersSoloGrantOpensTheVideoOfALevelThatAsksForOne) {
+  Testing::SessionFixture f;
+  ClientWorld& client = f.NewClient();
+  ASSERT_TRUE(f.Connect(client));
+  const Testing::LoginOutcome login = f.GuestLogin(client, f.RegisterGuest(client, "soloist"));
+  ASSERT_TRUE(login.called && !login.error) << login.error.value_or("");
+  std::vector<std::string> gameScenes;
+  client.Do([&] {
+    InstallStageCutscenes();
+    KorvaneRoomConnector::GameSceneLoader() = [&](const std::string& scene) { gameScenes.push_back(scene); };
+    engine::SceneRegistry::Register(SceneLoadingManager::LoadingSceneName, [] {});
+    // The hub the grant arrives in, with its room connector.
+    engine::SceneRegistry::Register("Hub", [] { engine::GameObject::Create("RoomConnector")->AddComponent<KorvaneRoomConnector>(); });
+    engine::SceneManager::LoadScene("Hub");
+  });
+  const auto grant = [&](std::uint32_t level) {
+    PveSoloGameAccessPacket access;
+    access.username = login.username;
+    access.gameLevelId = level;
+    f.PushTo(login.username, KorvaneOpCode::ClientObtainSoloPveGameAccess, access.ToBytes());
+  };
+  grant(11);  // no video before this one
+  ASSERT_TRUE(f.Pump([&] { return !gameScenes.empty(); }));
+  EXPECT_EQ(gameScenes, std::vector<std::string>{"MetroStation"});
+  grant(10);
+  ASSERT_TRUE(f.Pump([&] { return client.Get([] { return StageCutscene::gameLevel() != nullptr; }); }));
+  client.Do([&] {
+    EXPECT_EQ(StageCutscene::gameLevel()->id, 10u);
+    ASSERT_TRUE(StageCutscene::stage());
+    EXPECT_EQ(StageCutscene::stage()->username, login.username);
+    EXPECT_EQ(SceneLoadingManager::request().sceneLinker.sceneName, StageCutscene::kSceneName);
+  });
+  EXPECT_EQ(gameScenes.size(), 1u) << "the stage waits for the video";
 }
 
 TEST(StageCutscene, MissingPiecesAndVideoErrorsSkipToTheHandOver) {
