@@ -163,6 +163,10 @@ void NPCUIManager::OnEnable() {
     engine::Debug::LogError("NPCUIManager: the dialogue flowchart reference is missing");
     return;
   }
+  // Enabled again, the manager keeps the handlers it added: a second set would run every
+  // service twice.
+  if (registered_) return;
+  registered_ = true;
   for (const NPCIdentity identity : kAllNPCIdentities) {
     const auto it = npcDictionary.find(identity);
     if (it == npcDictionary.end() || !it->second) continue;
@@ -277,7 +281,7 @@ int NPCDialogManager::TriggerMariaState() { return TriggerFirstMeeting(NPCIdenti
 int NPCDialogManager::TriggerHiroState() { return TriggerFirstMeeting(NPCIdentity::GearRefinement, hiroState); }
 
 void NPCDialogManager::TriggerMariaEndDialog() {
-  engine::Debug::Log("TriggerMariaEndDialog" + std::to_string(mariaState));
+  engine::Debug::Log("TriggerMariaEndDialog " + std::to_string(mariaState));
   if (mariaState == 1) engine::Flowchart::BroadcastFlowchartMessage("MariaEndDialog");
 }
 

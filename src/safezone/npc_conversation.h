@@ -145,6 +145,7 @@ class NPCUIManager : public engine::Behaviour {
 
  private:
   void RunAction(NPCIdentity identity);
+  bool registered_ = false;
 };
 
 struct DialogMissionItem {

@@ -188,6 +188,9 @@ TEST(HubConversation, ACharacterTurnsToTheAvatarThenTheFlowchartHearsItsService)
     bool turned = false;
     client.Do([&] {
       ASSERT_EQ(SafeZonePlayerMotor::playerInstance(), avatar);
+      // Enabled a second time, the manager still runs each service once.
+      hub.ui->SetEnabled(false);
+      hub.ui->SetEnabled(true);
       npc->onStartConversation.Subscribe([&] { ++started; });
       npc->Interact();
       EXPECT_TRUE(avatar->usingConversationLocked) << c.what;

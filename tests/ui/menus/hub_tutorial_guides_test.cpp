@@ -142,12 +142,15 @@ TEST(HubTutorialGuides, TheArrowTracksTheNearestSpotOfItsDestination) {
   EXPECT_EQ(tracked(), spot("MissionBoardSpot"));
   placeAvatar({-2, 0, 10});  // the two alternatives at equal distance, the main one nearer
   EXPECT_EQ(tracked(), spot("MissionBoardSpot"));
-  client.Do([&] {
-    indicator->safezoneTargets[0].target = nullptr;  // a destination without its main spot
-    indicator->ShowIndicator(SafeZoneTargetId::PVP);
-  });
+  client.Do([&] { indicator->ShowIndicator(SafeZoneTargetId::PVP); });
   placeAvatar({-2, 0, 10});
   EXPECT_EQ(tracked(), spot("PvPEntranceSpot"));
+  client.Do([&] {
+    indicator->safezoneTargets[0].target = nullptr;  // a destination without its main spot
+    indicator->ShowIndicator(SafeZoneTargetId::Mission);
+  });
+  placeAvatar({-2, 0, 10});
+  EXPECT_EQ(tracked(), spot("PvPEntranceSpot")) << "a destination without its main spot changes nothing";
   client.Do([&] {
     SafeZoneTarget onlyAlternatives;
     onlyAlternatives.alternativeTargets = {spot("MissionBoardSpotRight"), spot("MissionBoardSpotLeft")};
