@@ -1,6 +1,6 @@
 #pragma once
-// The hub tutorial chain's kinds, shared by the training match (which reports Training) and
-// the hub tutorial.
+// The kinds of the hub tutorial's chain. The training match reports Training when it is
+// played through; the hub's tutorial manager keeps the chain itself.
 
 #include <cstdint>
 
