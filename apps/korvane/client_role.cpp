@@ -29,6 +29,8 @@
 #include "engine/core/world.h"
 #include "engine/ui/ui.h"
 #include "ui/menus/entrance_types.h"
+#include "ui/menus/hub_conversation_services.h"
+#include "ui/menus/stage_cutscene.h"
 #include "ui/toolkit/dialogs.h"
 #include "engine/scene/scene_manager.h"
 #include "safezone/safezone_types.h"
@@ -216,6 +218,10 @@ bool StartClient(const std::vector<std::string>& args, bool& failed) {
   InstallDungeonServices();
   InstallSoldierHooks(/*showsEffects=*/true);
   InstallPhoneRuleProvider();
+  // The hub characters talk through the session and the hub panels; a solo grant may open a
+  // video first.
+  Korvane::UI::InstallHubConversationServices();
+  Korvane::UI::InstallStageCutscenes();
   Korvane::InstallMatchSessionHooks();
   InstallTutorialWiring();
   Korvane::NetworkEventListener::Initialize();

@@ -241,13 +241,14 @@ TEST_F(SignInChainTest, TutorialStagesOpenTheNextAndPushTheList) {
             ResponseStatus::Success);
   game.master.AwaitOutside([&] { return !pushes.empty(); });
   ASSERT_EQ(pushes.size(), 1U);
-  EXPECT_EQ(PackedList(pushes[0]), (std::vector<std::uint32_t>{2}));
+  // The training opens the next tutorial and the hub characters' first meetings.
+  EXPECT_EQ(PackedList(pushes[0]), (std::vector<std::uint32_t>{2, 3, 4, 5}));
   // Done once, a one-time tutorial is gone from the list and cannot be done again.
   EXPECT_EQ(game.Ask(ann, Op::CompleteTutorialStageByClient, Vessik::MasterServer::Testing::Int32Bytes(1)).Text(),
             "IR");
   ASSERT_EQ(game.Ask(ann, Op::CompleteTutorialStageByClient, Vessik::MasterServer::Testing::Int32Bytes(2)).status,
             ResponseStatus::Success);
-  EXPECT_EQ(PackedList(game.Ask(ann, Op::GetAvailableStages).data), (std::vector<std::uint32_t>{10}));
+  EXPECT_EQ(PackedList(game.Ask(ann, Op::GetAvailableStages).data), (std::vector<std::uint32_t>{3, 4, 5, 10}));
 }
 
 TEST_F(SignInChainTest, ReportsAreStoredWithinTheirBoundsAndOneAtATime) {
