@@ -1,5 +1,7 @@
 #include "ai/monsters/giant_boss_controller.h"
 
+#include "character/animation/soldier_animation_steps.h"
+#include "engine/anim/animator_controller.h"
 #include "engine/anim/string_hash.h"
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
@@ -34,12 +36,15 @@ bool GiantBossPoseHandler::UpdateAim(engine::Vector3 aimTarget, float aimWeight,
 // ---- animator
 
 void GiantBossAnimator::DeclareFields(engine::Fields<GiantBossAnimator>& f) {
-  f.Field("aimSpeed", &GiantBossAnimator::aimSpeed)
+  f.Field("animatorController", &GiantBossAnimator::animatorController)
+      .Field("aimSpeed", &GiantBossAnimator::aimSpeed)
       .Field("canDieStates", &GiantBossAnimator::canDieStates)
       .Field("canTurn", &GiantBossAnimator::canTurn);
 }
 
 void GiantBossAnimator::Initialize() {
+  // Before the commander binds its triggers and the blender reads the animator's layers.
+  if (auto* a = GetComponent<engine::Animator>(); a && animatorController.assigned()) LoadAnimatorController(*a);
   GiantBossMotor::Initialize();
   blender_ = engine::Ref<GiantBossStateGroupBlender>(GetComponent<GiantBossStateGroupBlender>());
   pose_ = engine::Ref<GiantBossPoseHandler>(GetComponent<GiantBossPoseHandler>());
@@ -51,6 +56,26 @@ void GiantBossAnimator::Initialize() {
 void GiantBossAnimator::Setup() {
   GiantBossMotor::Setup();
   state = CalcaulateGiantBossState();
+}
+
+void GiantBossAnimator::LoadAnimatorController(engine::Animator& a) {
+  using Type = engine::AnimatorControllerParameterType;
+  std::vector<SoldierAnimation::ControllerRequirement> needed = {
+      {{}, "IsDead", Type::Bool}, {{}, "IsDying", Type::Bool}, {{}, "DyingType", Type::Int}};
+  if (const GiantBossCommander* c = GetComponent<GiantBossCommander>()) {
+    for (const auto* skills : {&c->normalAttackSkills, &c->heavyAttackSkills})
+      for (const GiantBossSkill& skill : *skills) needed.push_back({{}, skill.trigger, Type::Trigger});
+    if (c->enableTurn) {
+      needed.push_back({{}, c->turnTrigger, Type::Trigger});
+      needed.push_back({{}, c->turnAngleParameterName, Type::Float});
+    }
+    needed.push_back({{}, c->roarTrigger, Type::Trigger});
+  }
+  const std::string where = gameObject()->name() + ": " + std::string(GetType().name) + ": animatorController: ";
+  auto controller = animatorController.Load(where, [&](const engine::AnimatorController& c, const std::string& file) {
+    return SoldierAnimation::CheckController(c, file, needed);
+  });
+  if (controller) a.SetController(controller);
 }
 
 bool GiantBossAnimator::CanAttack() {
