@@ -87,6 +87,8 @@ void GiantBossRoarSubProcess::OnStartProcess(CheckPoint* checkPoint, CheckPointP
   isDone_ = false;
 }
 
+GiantBossCommander* GiantBossRoarSubProcess::commander() const { return commander_.Get(); }
+
 void GiantBossRoarSubProcess::TakeCommander() {
   // A spawn still to come is waited for; one that came (with or without a unit) decides.
   if (commanderTaken_ || (unitSpawnProcess && !unitSpawnProcess->isUnitSpawned())) return;

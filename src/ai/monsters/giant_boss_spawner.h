@@ -55,7 +55,7 @@ class GiantBossRoarSubProcess : public SpawnedUnitSubCheckPointProcess {
   KORVANE_DECLARE_TYPE(GiantBossRoarSubProcess, SpawnedUnitSubCheckPointProcess, "Korvane.GiantBossRoarSubProcess")
 
  public:
-  GiantBossCommander* commander() const { return commander_.Get(); }
+  GiantBossCommander* commander() const;
   bool isDone() const { return isDone_; }
 
   // The steps the checkpoint process calls (public for the tests).
