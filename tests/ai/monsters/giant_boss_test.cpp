@@ -485,4 +485,39 @@ TEST_F(ShippedBoss, DyingFollowsTheCommandUntilDeathAndDeathHoldsItFalse) {
   EXPECT_EQ(boss->aimTarget, aim) << "the late update leaves a dead boss's aim";
 }
 
+// The heading of the boss's forward, in degrees toward its right.
+float Heading(const Korvane::GiantBossController& boss) {
+  const Vector3 f = boss.transform()->forward();
+  return std::atan2(f.x, f.z) * engine::Mathf::Rad2Deg;
+}
+
+TEST_F(ShippedBoss, ItTurnsByItsAnimationsRootRotationOnlyWhenItMayTurn) {
+  ASSERT_TRUE(d.RunUntil([&] { return boss->CanAttack(); }, 300));
+  auto* target = engine::GameObject::Create("Player")->AddComponent<Dummy>();
+  const float r = 60 * engine::Mathf::Deg2Rad;
+  target->transform()->SetPosition({10 * std::sin(r), 0, 10 * std::cos(r)});
+  boss->command.target = engine::Ref<Korvane::Unit>(target);
+  ASSERT_TRUE(d.RunUntil([&] { return boss->animator()->GetCurrentStateSnapshot(0).IsTag("Turn"); }, 30));
+  EXPECT_FLOAT_EQ(boss->animator()->GetFloat("TurnAngle"), 60);
+  ASSERT_TRUE(d.RunUntil([&] { return boss->CanAttack(); }, 200));
+  EXPECT_GT(Heading(*boss), 45) << "the turn animation's root rotation turned the body right";
+  EXPECT_LT(Heading(*boss), 61);
+  EXPECT_NEAR(boss->transform()->position().x, 0, 1e-5f) << "the animation never moves the body";
+  EXPECT_NEAR(boss->transform()->position().z, 0, 1e-5f);
+
+  // A boss that may not turn ignores the rotation and is never commanded to turn.
+  const float heading = Heading(*boss);
+  boss->canTurn = false;
+  EXPECT_FALSE(boss->CanTurn());
+  target->transform()->SetPosition({-10, 0, -10});
+  boss->commander()->turnCooldown.SetCooldown(0);
+  d.Steps(120);
+  EXPECT_FALSE(boss->animator()->GetCurrentStateSnapshot(0).IsTag("Turn"));
+  boss->animator()->SetFloat("TurnAngle", 90);
+  ASSERT_TRUE(boss->TakeAction(boss->commander()->turnID));
+  ASSERT_TRUE(d.RunUntil([&] { return boss->animator()->GetCurrentStateSnapshot(0).IsTag("Turn"); }, 30));
+  ASSERT_TRUE(d.RunUntil([&] { return boss->CanAttack(); }, 200));
+  EXPECT_NEAR(Heading(*boss), heading, 1e-3f);
+}
+
 }  // namespace giant_boss_test
