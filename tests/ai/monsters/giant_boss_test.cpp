@@ -376,6 +376,23 @@ TEST(GiantBossRoarStep, FinishesOnlyOnceTheBossIsIdleWithNothingPendingOrIsGone)
   roar->OnUpdateProcess();
   EXPECT_TRUE(roar->IsFinished()) << "a missing boss never blocks the checkpoint";
 
+  // Beside a spawn step still to come, the step waits for it; a spawn that gave nothing ends it.
+  auto* spawnGo = engine::GameObject::Create("Spawn");
+  auto* spawn = spawnGo->AddComponent<Korvane::UnitSpawnSubCheckPointProcess>();
+  spawn->spawnDelay = 1;
+  auto* beside = spawnGo->AddComponent<Korvane::GiantBossRoarSubProcess>();
+  beside->unitSpawnProcess = engine::Ref<Korvane::UnitSpawnSubCheckPointProcess>(spawn);
+  spawn->OnStartProcessInternal(nullptr, nullptr);
+  beside->OnStartProcess(nullptr, nullptr);
+  spawn->OnUpdateProcessInternal();
+  beside->OnUpdateProcess();
+  EXPECT_FALSE(beside->IsFinished()) << "the spawn is still to come";
+  a.d.Steps(70, 1.0 / 60);
+  spawn->OnUpdateProcessInternal();
+  ASSERT_TRUE(spawn->isUnitSpawned());
+  beside->OnUpdateProcess();
+  EXPECT_TRUE(beside->IsFinished()) << "the spawn gave no boss";
+
   // The boss plays its spawn animation (2 s) and an attack trigger is pending.
   auto* step = engine::GameObject::Create("Direct")->AddComponent<Korvane::GiantBossRoarSubProcess>();
   step->OnStartProcess(nullptr, nullptr);
