@@ -261,6 +261,16 @@ TEST_F(BossRoad, TheBossOfTheStageRoarsFightsAndFallsToThePlayersFireAndTheDunge
       },
       "both phones replay the attack"));
 
+  // The phones' copies aim where the server's boss aims, within the keyframe's steps.
+  const auto aimsAlike = [&](int phone) {
+    const auto direction = [&](int world) {
+      Korvane::GiantBossController* b = Boss(world);
+      return m.In(world, [&] { return (b->aimTarget - b->transform()->position()).normalized(); });
+    };
+    return engine::Vector3::Angle(direction(kServer), direction(phone)) < 3;
+  };
+  ASSERT_TRUE(Wait([&] { return aimsAlike(1) && aimsAlike(2); }, "both phones follow the boss's aim"));
+
   // The players fire at it: each of their bodies on the server lands a hit every few frames.
   // A hit that would kill it lands only in a state that allows dying.
   int frame = 0;
