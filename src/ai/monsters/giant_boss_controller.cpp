@@ -6,6 +6,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
 #include "foundation/math_utility.h"
+#include "gameserver/replication/body_synchronization.h"
 #include "gameserver/replication/keyframe_synchronization_handler.h"
 
 namespace Korvane {
@@ -50,6 +51,7 @@ void GiantBossAnimator::Initialize() {
   pose_ = engine::Ref<GiantBossPoseHandler>(GetComponent<GiantBossPoseHandler>());
   animatorSync_ = engine::Ref<QeSynchronization::AnimatorSynchronizationBase>(
       GetComponent<QeSynchronization::AnimatorSynchronizationBase>());
+  transformSync_ = engine::Ref<TransformSynchronization>(GetComponent<TransformSynchronization>());
   canDieStates.Init();
 }
 
@@ -108,7 +110,11 @@ void GiantBossAnimator::OnAnimatorMove() {
   engine::Animator* a = animator();
   if (!a) return;
   // The body's position is never moved by the animation.
-  if (hasAuthority() && canTurn) transform()->SetRotation(a->deltaRotation() * transform()->rotation());
+  if (hasAuthority()) {
+    if (canTurn) transform()->SetRotation(a->deltaRotation() * transform()->rotation());
+  } else if (TransformSynchronization* sync = transformSynchronization()) {
+    sync->ApplyRotationSynchronization();
+  }
 }
 
 GiantBossState GiantBossAnimator::CalcaulateGiantBossState() {

@@ -26,6 +26,8 @@
 
 namespace Korvane {
 
+class TransformSynchronization;
+
 struct GiantBossAimState {
   float aimWeight = 0;
   float aimClampWeight = 0;
@@ -111,6 +113,8 @@ class GiantBossAnimator : public GiantBossMotor, public engine::IAnimatorMoveHan
   void SyncPlayAnimation(std::int32_t fullPathHash, int layer, float normalizedTime);
   void SyncCrossfadeAnimation(std::int32_t fullPathHash, int layer, float normalizedTime, float transitionDuration);
   QeSynchronization::AnimatorSynchronizationBase* animatorSynchronization() const { return animatorSync_.Get(); }
+  // May be absent: then peers without authority keep the body's rotation.
+  TransformSynchronization* transformSynchronization() const { return transformSync_.Get(); }
   void CalculateAndCacheGiantBossState() { state = CalcaulateGiantBossState(); }
   void UpdateDying();
 
@@ -134,6 +138,7 @@ class GiantBossAnimator : public GiantBossMotor, public engine::IAnimatorMoveHan
   engine::Ref<GiantBossStateGroupBlender> blender_;
   engine::Ref<GiantBossPoseHandler> pose_;
   engine::Ref<QeSynchronization::AnimatorSynchronizationBase> animatorSync_;
+  engine::Ref<TransformSynchronization> transformSync_;
 };
 
 class GiantBossController : public GiantBossAnimator {

@@ -2,13 +2,15 @@
 // its stage, whose checkpoint spawns the boss and makes it roar) on a dedicated game server
 // and two phones over loopback sockets and the game's own transport. The boss comes in its
 // spawn animation with its maximum fixed by the two players, roars once it stands idle,
-// picks one of them in its regions and attacks, while both phones replay its animator; the
+// picks one of them in its regions, attacks and turns after them, while both phones replay its
+// animator, aim and body; the
 // players' fire brings it down in a state that allows dying, the checkpoint finishes and the
 // dungeon ends as won on every peer.
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -29,6 +31,8 @@
 #include "engine/anim/animator.h"
 #include "engine/anim/string_hash.h"
 #include "engine/core/game_object.h"
+#include "engine/core/transform.h"
+#include "engine/math/mathf.h"
 #include "engine/net/network_client.h"
 #include "engine/net/network_identity.h"
 #include "engine/net/network_server.h"
@@ -270,6 +274,22 @@ TEST_F(BossRoad, TheBossOfTheStageRoarsFightsAndFallsToThePlayersFireAndTheDunge
     return engine::Vector3::Angle(direction(kServer), direction(phone)) < 3;
   };
   ASSERT_TRUE(Wait([&] { return aimsAlike(1) && aimsAlike(2); }, "both phones follow the boss's aim"));
+
+  // The players step to its right: it turns toward them by its animation, and the phones'
+  // copies take the turned body from the replicated rotation.
+  for (int w : {kServer, 1, 2})
+    for (const auto& [name, z] : {std::pair{"Ann", -2.0f}, std::pair{"Bob", 2.0f}})
+      if (auto* props = m.Props(w, name)) m.In(w, [&] { props->transform()->SetPosition({14, 0, z}); });
+  const auto heading = [&](int world) {
+    Korvane::GiantBossController* b = Boss(world);
+    return m.In(world, [&] {
+      const engine::Vector3 f = b->transform()->forward();
+      return std::atan2(f.x, f.z) * engine::Mathf::Rad2Deg;
+    });
+  };
+  ASSERT_TRUE(Wait([&] { return heading(kServer) > 60 && boss->CanAttack(); }, "the boss turns toward the players"));
+  ASSERT_TRUE(Wait([&] { return std::abs(heading(1) - heading(kServer)) < 2 && std::abs(heading(2) - heading(kServer)) < 2; },
+                   "both phones turn the boss's body"));
 
   // The players fire at it: each of their bodies on the server lands a hit every few frames.
   // A hit that would kill it lands only in a state that allows dying.
