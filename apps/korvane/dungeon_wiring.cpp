@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "ai/monsters/giant_boss_spawner.h"
 #include "client/playerdata/operations/mission_progress.h"
 #include "combat/damage_dealing_handler.h"
 #include "engine/core/game_object.h"
@@ -19,6 +20,8 @@ namespace korvane {
 
 void InstallDungeonServices() {
   Korvane::RegisterDungeonTypes();
+  // A stage's checkpoints may spawn a boss and make it roar.
+  Korvane::RegisterBossTypes();
   Korvane::DungeonRule::Services services;
   // A solo game is the one the phone hosts on the master's grant.
   services.soloGameUser = []() -> std::optional<std::string> {

@@ -25,6 +25,8 @@ class ArenaRegion : public engine::Behaviour, public engine::ITriggerHandler {
  public:
   std::string regionIdentifier;
 
+  static void DeclareFields(engine::Fields<ArenaRegion>& f) { f.Field("regionIdentifier", &ArenaRegion::regionIdentifier); }
+
   const std::vector<engine::Ref<Unit>>& units() const { return units_; }
   // Appends every unit of team 0 or of a team other than myTeamID, in list order.
   void GetEnemies(std::int8_t myTeamID, std::vector<Unit*>& enemies) const;

@@ -154,6 +154,16 @@ CheckPointDocument Parse(const Json& root) {
             Lookup(spawnerIds, r.String(units[u], "spawner", unitField, true), unitField + ".spawner", "spawner");
         unit.position = r.Vector(units[u], "position", unitField, {});
         unit.delay = r.Number(units[u], "delay", unitField, 0);
+        const Json& steps = r.List(units[u], "steps", unitField, kMaxListEntries);
+        for (size_t k = 0; k < steps.size(); ++k) {
+          const std::string stepField = At(unitField + ".steps", k);
+          if (!steps[k].is_string()) throw Refusal{stepField, "is not a string"};
+          const std::string type = steps[k].get<std::string>();
+          const engine::TypeInfo* info = engine::TypeRegistry::Find(type);
+          if (!info || !info->create || !info->IsA(engine::TypeOf<SpawnedUnitSubCheckPointProcess>()))
+            throw Refusal{stepField, "\"" + type + "\" is not a spawned-unit step type"};
+          unit.steps.push_back(type);
+        }
         into.push_back(unit);
       }
     };
@@ -347,10 +357,15 @@ CheckPointProcess* BuildProcess(const CheckPointDocument::Process& p, engine::Ga
     spawn->spawnDelay = p.units[u].delay;
     spawn->spawner = spawners[p.units[u].spawner];
     spawn->spawnPoint = unitGo->transform();
+    process->subProcesses.push_back(spawn);
+    for (const std::string& type : p.units[u].steps)
+      if (auto* step = dynamic_cast<SpawnedUnitSubCheckPointProcess*>(unitGo->AddComponent(type))) {
+        step->unitSpawnProcess = spawn;
+        process->subProcesses.push_back(step);
+      }
     auto* watch = unitGo->AddComponent<UnitHealthCheckSubCheckPointProcess>();
     watch->unitSpawnProcess = spawn;
     watch->healthPercentage = 0;
-    process->subProcesses.push_back(spawn);
     process->subProcesses.push_back(watch);
   }
   return process;

@@ -23,6 +23,8 @@
 // "coexistingCount" alive, "maxSpawnCount" in all, a pause of "spawnDelayAfterKill" after the
 // cap) or "survival" (a stream from "randomSpawns" with the same three counts, in waves when
 // "spawnByWave"). Random spawns read {"spawner", "chance", "limit", "points": [...]}.
+// A chain's unit may list "steps": type names of spawned-unit steps (such as a boss's roar)
+// that run, in order, between its spawn and the wait for its death.
 // A checkpoint's "start" is absent (it starts in its turn), {"kind": "auto", "delay": 3}
 // (that long after the checkpoint before it finished) or {"kind": "trigger", "position",
 // "size"} (a player walking into that box after the checkpoint before it finished).
@@ -51,6 +53,7 @@ struct CheckPointDocument {
     size_t spawner = 0;  // index into spawners
     engine::Vector3 position;
     float delay = 0;
+    std::vector<std::string> steps;  // spawned-unit step types, in order
   };
   struct CustomSpawn {
     std::string identifier;

@@ -96,6 +96,7 @@ void AmmoDroppingSubCheckPointProcess::OnUpdateProcess() {
 
 KORVANE_DEFINE_TYPE(Korvane::SubCheckPointProcess)
 KORVANE_DEFINE_TYPE(Korvane::UnitSpawnSubCheckPointProcess)
+KORVANE_DEFINE_TYPE(Korvane::SpawnedUnitSubCheckPointProcess)
 KORVANE_DEFINE_TYPE(Korvane::UnitHealthCheckSubCheckPointProcess)
 KORVANE_DEFINE_TYPE(Korvane::DestroySpawnSubCheckPointProcess)
 KORVANE_DEFINE_TYPE(Korvane::AmmoDroppingSubCheckPointProcess)

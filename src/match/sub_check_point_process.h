@@ -72,6 +72,19 @@ class UnitSpawnSubCheckPointProcess : public SubCheckPointProcess {
   engine::Ref<Unit> spawnedUnit_;
 };
 
+// A step that follows the unit of a spawn step of its process: a stage document places such
+// steps between a unit's spawn and the wait for its death.
+class SpawnedUnitSubCheckPointProcess : public SubCheckPointProcess {
+  KORVANE_DECLARE_TYPE(SpawnedUnitSubCheckPointProcess, SubCheckPointProcess, "Korvane.SpawnedUnitSubCheckPointProcess")
+
+ public:
+  engine::Ref<UnitSpawnSubCheckPointProcess> unitSpawnProcess;
+
+  static void DeclareFields(engine::Fields<SpawnedUnitSubCheckPointProcess>& f) {
+    f.Field("unitSpawnProcess", &SpawnedUnitSubCheckPointProcess::unitSpawnProcess);
+  }
+};
+
 // Finished once the watched unit is dead or down to healthPercentage of its maximum. A spawn
 // that gave no unit counts as finished: there is nothing left to wait for.
 class UnitHealthCheckSubCheckPointProcess : public SubCheckPointProcess {

@@ -1,9 +1,12 @@
 #include "ai/monsters/giant_boss_controller.h"
 
+#include "character/animation/soldier_animation_steps.h"
+#include "engine/anim/animator_controller.h"
 #include "engine/anim/string_hash.h"
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
 #include "foundation/math_utility.h"
+#include "gameserver/replication/body_synchronization.h"
 #include "gameserver/replication/keyframe_synchronization_handler.h"
 
 namespace Korvane {
@@ -34,23 +37,47 @@ bool GiantBossPoseHandler::UpdateAim(engine::Vector3 aimTarget, float aimWeight,
 // ---- animator
 
 void GiantBossAnimator::DeclareFields(engine::Fields<GiantBossAnimator>& f) {
-  f.Field("aimSpeed", &GiantBossAnimator::aimSpeed)
+  f.Field("animatorController", &GiantBossAnimator::animatorController)
+      .Field("aimSpeed", &GiantBossAnimator::aimSpeed)
       .Field("canDieStates", &GiantBossAnimator::canDieStates)
       .Field("canTurn", &GiantBossAnimator::canTurn);
 }
 
 void GiantBossAnimator::Initialize() {
+  // Before the commander binds its triggers and the blender reads the animator's layers.
+  if (auto* a = GetComponent<engine::Animator>(); a && animatorController.assigned()) LoadAnimatorController(*a);
   GiantBossMotor::Initialize();
   blender_ = engine::Ref<GiantBossStateGroupBlender>(GetComponent<GiantBossStateGroupBlender>());
   pose_ = engine::Ref<GiantBossPoseHandler>(GetComponent<GiantBossPoseHandler>());
   animatorSync_ = engine::Ref<QeSynchronization::AnimatorSynchronizationBase>(
       GetComponent<QeSynchronization::AnimatorSynchronizationBase>());
+  transformSync_ = engine::Ref<TransformSynchronization>(GetComponent<TransformSynchronization>());
   canDieStates.Init();
 }
 
 void GiantBossAnimator::Setup() {
   GiantBossMotor::Setup();
   state = CalcaulateGiantBossState();
+}
+
+void GiantBossAnimator::LoadAnimatorController(engine::Animator& a) {
+  using Type = engine::AnimatorControllerParameterType;
+  std::vector<SoldierAnimation::ControllerRequirement> needed = {
+      {{}, "IsDead", Type::Bool}, {{}, "IsDying", Type::Bool}, {{}, "DyingType", Type::Int}};
+  if (const GiantBossCommander* c = GetComponent<GiantBossCommander>()) {
+    for (const auto* skills : {&c->normalAttackSkills, &c->heavyAttackSkills})
+      for (const GiantBossSkill& skill : *skills) needed.push_back({{}, skill.trigger, Type::Trigger});
+    if (c->enableTurn) {
+      needed.push_back({{}, c->turnTrigger, Type::Trigger});
+      needed.push_back({{}, c->turnAngleParameterName, Type::Float});
+    }
+    needed.push_back({{}, c->roarTrigger, Type::Trigger});
+  }
+  const std::string where = gameObject()->name() + ": " + std::string(GetType().name) + ": animatorController: ";
+  auto controller = animatorController.Load(where, [&](const engine::AnimatorController& c, const std::string& file) {
+    return SoldierAnimation::CheckController(c, file, needed);
+  });
+  if (controller) a.SetController(controller);
 }
 
 bool GiantBossAnimator::CanAttack() {
@@ -83,7 +110,11 @@ void GiantBossAnimator::OnAnimatorMove() {
   engine::Animator* a = animator();
   if (!a) return;
   // The body's position is never moved by the animation.
-  if (hasAuthority() && canTurn) transform()->SetRotation(a->deltaRotation() * transform()->rotation());
+  if (hasAuthority()) {
+    if (canTurn) transform()->SetRotation(a->deltaRotation() * transform()->rotation());
+  } else if (TransformSynchronization* sync = transformSynchronization()) {
+    sync->ApplyRotationSynchronization();
+  }
 }
 
 GiantBossState GiantBossAnimator::CalcaulateGiantBossState() {

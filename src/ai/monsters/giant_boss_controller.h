@@ -7,13 +7,16 @@
 // commanded point. GiantBossController is the component the engine calls: once a frame it
 // plays back keyframes, lets the commander decide (with authority), handles life and updates
 // the animator; in the late update it moves the aim and poses the upper body through the
-// pose handler's aim solver. Main thread only.
+// pose handler's aim solver. The controller the animator plays comes from its bundle by
+// reference when the template names one; one that lacks what the boss and its commander
+// drive is refused, and the boss is then not animated. Main thread only.
 
 #include <cstdint>
 
 #include "ai/monsters/giant_boss_motor.h"
 #include "character/animation/animator_state_sets.h"
 #include "character/animation/group_blender.h"
+#include "character/player/player_animator.h"
 #include "engine/anim/animator.h"
 #include "engine/anim/ik.h"
 #include "engine/core/behaviour.h"
@@ -22,6 +25,8 @@
 #include "gameserver/replication/animator_synchronization.h"
 
 namespace Korvane {
+
+class TransformSynchronization;
 
 struct GiantBossAimState {
   float aimWeight = 0;
@@ -42,8 +47,16 @@ struct GiantBossState {
   static void DeclareFields(engine::Fields<GiantBossState>& f) { f.Field("aimState", &GiantBossState::aimState); }
 };
 
+// Its groups and default setting are read from the object template as plain records.
 class GiantBossStateGroupBlender final : public GroupBlenderBase<GiantBossState> {
   KORVANE_DECLARE_TYPE(GiantBossStateGroupBlender, GroupBlenderBase<GiantBossState>, "Korvane.GiantBossStateGroupBlender")
+
+ public:
+  static void DeclareFields(engine::Fields<GiantBossStateGroupBlender>& f) {
+    using Base = GroupBlenderBase<GiantBossState>;
+    f.Field("defaultGroup", static_cast<Group<GiantBossState> GiantBossStateGroupBlender::*>(&Base::defaultGroup))
+        .Field("groups", static_cast<std::vector<Group<GiantBossState>> GiantBossStateGroupBlender::*>(&Base::groups));
+  }
 };
 
 // Aims the upper body through the aim solver, which runs only on the frames it is asked to.
@@ -75,6 +88,7 @@ class GiantBossAnimator : public GiantBossMotor, public engine::IAnimatorMoveHan
   KORVANE_DECLARE_TYPE(GiantBossAnimator, GiantBossMotor, "Korvane.GiantBossAnimator")
 
  public:
+  PlayerAnimator::ControllerReference animatorController;
   float aimSpeed = 8;
   AnimatorStates canDieStates;
   bool canTurn = false;
@@ -99,6 +113,8 @@ class GiantBossAnimator : public GiantBossMotor, public engine::IAnimatorMoveHan
   void SyncPlayAnimation(std::int32_t fullPathHash, int layer, float normalizedTime);
   void SyncCrossfadeAnimation(std::int32_t fullPathHash, int layer, float normalizedTime, float transitionDuration);
   QeSynchronization::AnimatorSynchronizationBase* animatorSynchronization() const { return animatorSync_.Get(); }
+  // May be absent: then peers without authority keep the body's rotation.
+  TransformSynchronization* transformSynchronization() const { return transformSync_.Get(); }
   void CalculateAndCacheGiantBossState() { state = CalcaulateGiantBossState(); }
   void UpdateDying();
 
@@ -117,9 +133,12 @@ class GiantBossAnimator : public GiantBossMotor, public engine::IAnimatorMoveHan
   void Setup() override;
 
  private:
+  void LoadAnimatorController(engine::Animator& a);
+
   engine::Ref<GiantBossStateGroupBlender> blender_;
   engine::Ref<GiantBossPoseHandler> pose_;
   engine::Ref<QeSynchronization::AnimatorSynchronizationBase> animatorSync_;
+  engine::Ref<TransformSynchronization> transformSync_;
 };
 
 class GiantBossController : public GiantBossAnimator {

@@ -4,13 +4,16 @@
 #include "ai/monsters/giant_boss_commander.h"
 #include "ai/monsters/giant_boss_controller.h"
 #include "ai/monsters/giant_boss_health.h"
+#include "ai/monsters/laser_beam_controller.h"
 #include "ai/monsters/regional_attack_handler.h"
+#include "ai/monsters/spider_boss.h"
 #include "content/templates/spawnable_prefab_manager.h"
 #include "engine/anim/animator.h"
 #include "engine/anim/ik.h"
 #include "engine/anim/string_hash.h"
 #include "engine/core/game_object.h"
 #include "engine/net/network_server.h"
+#include "match/arena_region.h"
 
 namespace Korvane {
 
@@ -78,17 +81,48 @@ Unit* GiantBossSpawner::Spawn(CheckPoint*, engine::Vector3 position, engine::Qua
 
 void GiantBossRoarSubProcess::OnStartProcess(CheckPoint* checkPoint, CheckPointProcess* process) {
   SubCheckPointProcess::OnStartProcess(checkPoint, process);
+  commanderTaken_ = false;
+  commander_ = nullptr;
+  TakeCommander();
+  isDone_ = false;
+}
+
+GiantBossCommander* GiantBossRoarSubProcess::commander() const { return commander_.Get(); }
+
+void GiantBossRoarSubProcess::TakeCommander() {
+  // A spawn still to come is waited for; one that came (with or without a unit) decides.
+  if (commanderTaken_ || (unitSpawnProcess && !unitSpawnProcess->isUnitSpawned())) return;
   Unit* unit = unitSpawnProcess ? unitSpawnProcess->spawnedUnit() : nullptr;
   commander_ = engine::Ref<GiantBossCommander>(unit ? unit->GetComponent<GiantBossCommander>() : nullptr);
-  isDone_ = false;
+  commanderTaken_ = true;
 }
 
 void GiantBossRoarSubProcess::OnUpdateProcess() {
   if (isDone_) return;
+  TakeCommander();
+  if (!commanderTaken_) return;
   GiantBossCommander* c = commander_.Get();
   if ((unitSpawnProcess && unitSpawnProcess->isUnitSpawned() && unitSpawnProcess->isSpawnedUnitDead()) || !c ||
       !c->controller() || c->controller()->IsDead() || c->Roar())
     isDone_ = true;
+}
+
+void RegisterBossTypes() {
+  ArenaRegionManager::StaticType();
+  ArenaRegion::StaticType();
+  GiantBossController::StaticType();
+  GiantBossStateGroupBlender::StaticType();
+  GiantBossPoseHandler::StaticType();
+  GiantBossCommander::StaticType();
+  GiantBossHealth::StaticType();
+  GiantBossSpawner::StaticType();
+  GiantBossRoarSubProcess::StaticType();
+  RegionalAttackHandler::StaticType();
+  RegionalAttackSMB::StaticType();
+  SpiderBossController::StaticType();
+  SpiderBossSkillHelper::StaticType();
+  SpiderBossLaserBeamAttackSMB::StaticType();
+  LaserBeamController::StaticType();
 }
 
 }  // namespace Korvane

@@ -21,6 +21,9 @@ namespace Korvane {
 
 class GiantBossCommander;
 
+// Makes the bosses' types known to the content readers (templates, controllers, stages).
+void RegisterBossTypes();
+
 // Empty when `prefab` may serve as the boss template `id`, else why not: a boss needs its
 // motor, its health, a commander naming its arena regions, a pose handler whose aim solver
 // has bones, and regional attacks that name only those regions.
@@ -46,18 +49,14 @@ class GiantBossSpawner : public BaseSpawner {
   }
 };
 
-class GiantBossRoarSubProcess : public SubCheckPointProcess {
-  KORVANE_DECLARE_TYPE(GiantBossRoarSubProcess, SubCheckPointProcess, "Korvane.GiantBossRoarSubProcess")
+// Placed beside its spawn step in one process, it waits for the spawn (the spawn step updates
+// first) and takes the boss's commander then; only a spawn that gave nothing ends it at once.
+class GiantBossRoarSubProcess : public SpawnedUnitSubCheckPointProcess {
+  KORVANE_DECLARE_TYPE(GiantBossRoarSubProcess, SpawnedUnitSubCheckPointProcess, "Korvane.GiantBossRoarSubProcess")
 
  public:
-  engine::Ref<UnitSpawnSubCheckPointProcess> unitSpawnProcess;
-
-  GiantBossCommander* commander() const { return commander_.Get(); }
+  GiantBossCommander* commander() const;
   bool isDone() const { return isDone_; }
-
-  static void DeclareFields(engine::Fields<GiantBossRoarSubProcess>& f) {
-    f.Field("unitSpawnProcess", &GiantBossRoarSubProcess::unitSpawnProcess);
-  }
 
   // The steps the checkpoint process calls (public for the tests).
   void OnStartProcess(CheckPoint* checkPoint, CheckPointProcess* process) override;
@@ -65,7 +64,10 @@ class GiantBossRoarSubProcess : public SubCheckPointProcess {
   bool IsFinished() override { return isDone_; }
 
  private:
+  void TakeCommander();
+
   engine::Ref<GiantBossCommander> commander_;
+  bool commanderTaken_ = false;
   bool isDone_ = false;
 };
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
@@ -18,8 +19,11 @@
 #include "ai/monsters/regional_attack_handler.h"
 #include "ai/monsters/giant_boss_spawner.h"
 #include "ai/monsters/spider_boss.h"
+#include "ai/soldiers/soldier_content.h"
+#include "content/bundles/asset_bundle_manager.h"
 #include "content/templates/spawnable_prefab_manager.h"
 #include "engine/anim/animator_controller.h"
+#include "engine/anim/ik.h"
 #include "engine/prefs/files.h"
 #include "engine/audio/audio_clip.h"
 #include "engine/audio/audio_mixer.h"
@@ -408,7 +412,7 @@ std::string Read(const std::string& path) {
   return text;
 }
 
-// The spider of data/ with the boss animator of data/, on a server, over an arena of four
+// The spider of data/ with the boss animator of data/ from its bundle, on a server, over an arena of four
 // regions with a player in front of it.
 TEST_F(Arena, TheSpiderOfDataStompsOncePerEntryAndFiresItsLaserInItsAttackState) {
   Region("Front", {0, 2, 12}, {16, 4, 10});
@@ -416,14 +420,28 @@ TEST_F(Arena, TheSpiderOfDataStompsOncePerEntryAndFiresItsLaserInItsAttackState)
   Region("Right", {14, 2, 0}, {10, 4, 16});
   Region("Back", {0, 2, -14}, {16, 4, 10});
   Victim* player = MakeVictim({0, 0.6f, 12});
+  // Its controller comes from the monsters' animators bundle, baked as the content build does.
+  const auto site = soldier_test::PackAnimators("korvane-spider-boss", "monsters/animators");
+  ASSERT_FALSE(site.empty());
+  struct Remove {
+    std::filesystem::path root;
+    ~Remove() {
+      std::error_code ignored;
+      std::filesystem::remove_all(root, ignored);
+    }
+  } remove{site.parent_path().parent_path()};
+  soldier_test::PointBundlesAt(site);
+  auto init = AssetBundles::AssetBundleManager::Initialize();
+  ASSERT_TRUE(d.RunUntil([&] { return init->isDone(); }, 600));
+  auto open = AssetBundles::AssetBundleManager::LoadAssetBundle("monsters/animators");
+  ASSERT_TRUE(d.RunUntil([&] { return open->isDone(); }, 600));
+  ASSERT_FALSE(open->isError());
   ASSERT_TRUE(Korvane::LoadGiantBossTemplate("SpiderBoss", Read("monsters/bosses/SpiderBoss.prefab"), "SpiderBoss.prefab"));
-  auto load = engine::AnimatorController::Load(Read("monsters/animators/GiantBoss.controller"), "GiantBoss.controller");
-  ASSERT_TRUE(load.asset) << load.error;
   engine::GameObject* go = engine::Object::Instantiate(Korvane::SpawnablePrefabManager::GetSpawnablePrefab("SpiderBoss"),
                                                        Vector3(0, 0, 0), engine::Quaternion::identity);
   auto* spider = go->GetComponent<Korvane::SpiderBossController>();
   ASSERT_TRUE(spider);
-  spider->animator()->SetController(load.asset);
+  ASSERT_TRUE(spider->animator()->runtimeAnimatorController()) << "the template carries its controller";
   engine::NetworkServer::Spawn(go);
   go->GetComponent<Korvane::AIDamageDealingHandler>()->baseRegionDamage = 10;
   // Keep the commander from starting attacks of its own.
@@ -452,6 +470,11 @@ TEST_F(Arena, TheSpiderOfDataStompsOncePerEntryAndFiresItsLaserInItsAttackState)
   EXPECT_FALSE(helper->emittingLaserBeam);
   ASSERT_TRUE(d.RunUntil([&] { return helper->emittingLaserBeam; }, 120));
   EXPECT_TRUE(helper->laserBeamController->isEmitting);
+  d.Step();
+  engine::AimIK* ik = spider->poseHandler()->aimIK.Get();
+  EXPECT_FLOAT_EQ(spider->state.aimState.aimWeight, 1) << "the laser state aims fully";
+  EXPECT_LT(Vector3::Distance(ik->IKPosition, helper->laserBeamTargetPoint), 0.5f) << "the upper body follows the beam";
+  EXPECT_GT(Vector3::Distance(spider->aimTarget, helper->laserBeamTargetPoint), 1.0f) << "not the commander's aim";
   ASSERT_TRUE(d.RunUntil([&] { return !helper->emittingLaserBeam; }, 200));
   EXPECT_FALSE(helper->aimingForLaserBeam);
   const int laserHits = player->hits - 2;

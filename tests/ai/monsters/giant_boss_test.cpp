@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 
 #include <nlohmann/json.hpp>
 #include <memory>
@@ -18,6 +19,11 @@
 #include "ai/monsters/giant_boss_keyframe.h"
 #include "ai/monsters/giant_boss_spawner.h"
 #include "ai/monsters/regional_attack_handler.h"
+#include "ai/soldiers/soldier_content.h"
+#include "content/bundles/asset_bundle_manager.h"
+#include "engine/anim/ik.h"
+#include "engine/core/transform.h"
+#include "engine/net/network_server.h"
 #include "content/templates/spawnable_prefab_manager.h"
 #include "content/items/databases.h"
 #include "content/items/progression.h"
@@ -370,6 +376,23 @@ TEST(GiantBossRoarStep, FinishesOnlyOnceTheBossIsIdleWithNothingPendingOrIsGone)
   roar->OnUpdateProcess();
   EXPECT_TRUE(roar->IsFinished()) << "a missing boss never blocks the checkpoint";
 
+  // Beside a spawn step still to come, the step waits for it; a spawn that gave nothing ends it.
+  auto* spawnGo = engine::GameObject::Create("Spawn");
+  auto* spawn = spawnGo->AddComponent<Korvane::UnitSpawnSubCheckPointProcess>();
+  spawn->spawnDelay = 1;
+  auto* beside = spawnGo->AddComponent<Korvane::GiantBossRoarSubProcess>();
+  beside->unitSpawnProcess = engine::Ref<Korvane::UnitSpawnSubCheckPointProcess>(spawn);
+  spawn->OnStartProcessInternal(nullptr, nullptr);
+  beside->OnStartProcess(nullptr, nullptr);
+  spawn->OnUpdateProcessInternal();
+  beside->OnUpdateProcess();
+  EXPECT_FALSE(beside->IsFinished()) << "the spawn is still to come";
+  a.d.Steps(70, 1.0 / 60);
+  spawn->OnUpdateProcessInternal();
+  ASSERT_TRUE(spawn->isUnitSpawned());
+  beside->OnUpdateProcess();
+  EXPECT_TRUE(beside->IsFinished()) << "the spawn gave no boss";
+
   // The boss plays its spawn animation (2 s) and an attack trigger is pending.
   auto* step = engine::GameObject::Create("Direct")->AddComponent<Korvane::GiantBossRoarSubProcess>();
   step->OnStartProcess(nullptr, nullptr);
@@ -390,3 +413,128 @@ TEST(GiantBossRoarStep, FinishesOnlyOnceTheBossIsIdleWithNothingPendingOrIsGone)
 
 }  // namespace giant_boss_test
 
+
+namespace giant_boss_test {
+
+// The boss of data/ alone: its controller from the monsters' animators bundle (baked as the
+// content build does), its aim blender and aim solver from its template, on a server.
+class ShippedBoss : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto site = soldier_test::PackAnimators("korvane-giant-boss", "monsters/animators");
+    ASSERT_FALSE(site.empty());
+    site_ = site.parent_path().parent_path();
+    soldier_test::PointBundlesAt(site);
+    auto init = AssetBundles::AssetBundleManager::Initialize();
+    ASSERT_TRUE(d.RunUntil([&] { return init->isDone(); }, 600));
+    auto open = AssetBundles::AssetBundleManager::LoadAssetBundle("monsters/animators");
+    ASSERT_TRUE(d.RunUntil([&] { return open->isDone(); }, 600));
+    ASSERT_FALSE(open->isError());
+    engine::NetworkServer::ListenLocalOnly();
+    ASSERT_TRUE(Korvane::LoadGiantBossTemplate("GiantBoss", Read("monsters/bosses/GiantBoss.prefab"), "GiantBoss.prefab"));
+    engine::GameObject* go = engine::Object::Instantiate(Korvane::SpawnablePrefabManager::GetSpawnablePrefab("GiantBoss"),
+                                                         Vector3(0, 0, 0), engine::Quaternion::identity);
+    engine::NetworkServer::Spawn(go);
+    boss = go->GetComponent<Korvane::GiantBossController>();
+    ASSERT_TRUE(boss);
+    ASSERT_TRUE(boss->animator()->runtimeAnimatorController()) << "the controller comes with the template";
+    boss->commander()->leastAttackCooldown.SetCooldown(1000);  // no attacks of its own
+  }
+  void TearDown() override {
+    engine::NetworkServer::Shutdown();
+    std::error_code ignored;
+    if (!site_.empty()) std::filesystem::remove_all(site_, ignored);
+  }
+
+  engine::testing::Driver d;
+  std::filesystem::path site_;
+  Korvane::GiantBossController* boss = nullptr;
+};
+
+TEST_F(ShippedBoss, TheUpperBodyAimsThroughTheBlendedWeightsOfItsState) {
+  ASSERT_TRUE(boss->animator()->GetCurrentStateSnapshot(0).IsTag("Spawning"));
+  engine::AimIK* ik = boss->poseHandler()->aimIK.Get();
+  ASSERT_TRUE(ik);
+  EXPECT_FALSE(ik->enabled()) << "the solver runs only when asked";
+  d.Step();
+  EXPECT_FLOAT_EQ(boss->state.aimState.aimWeight, 0) << "the spawn animation does not aim";
+  ASSERT_TRUE(d.RunUntil([&] { return boss->CanAttack(); }, 300));
+  d.Step();
+  EXPECT_FLOAT_EQ(boss->state.aimState.aimWeight, 1) << "Idle aims fully";
+  EXPECT_FLOAT_EQ(boss->state.aimState.aimClampWeight, 0.2f);
+  EXPECT_FLOAT_EQ(ik->positionWeight, 1);
+  EXPECT_FLOAT_EQ(ik->clampWeight, 0.2f);
+  // A target up and to the right: the aim closes aimSpeed × dt of the gap each frame, as
+  // seen from the eyes, and the head turns toward it.
+  auto* target = engine::GameObject::Create("Player")->AddComponent<Dummy>();
+  target->transform()->SetPosition({15, 0, 15});
+  boss->command.target = engine::Ref<Korvane::Unit>(target);
+  const Vector3 eye = boss->GetVisionPosition();
+  const Vector3 goal = target->GetPosition() + Vector3::up * target->GetAimablePointOffset(true);
+  const Vector3 before = boss->aimTarget;
+  d.Step(1.0 / 32);  // aimSpeed 8: a quarter of the way
+  const float heading = [&](Vector3 p) { return std::atan2((p - eye).x, (p - eye).z) * engine::Mathf::Rad2Deg; }(boss->aimTarget);
+  EXPECT_NEAR(heading, 45 * 0.25f, 0.5f) << "a quarter of the heading toward the target at 45 degrees";
+  EXPECT_NE(Vector3::Distance(before, boss->aimTarget), 0);
+  ASSERT_TRUE(d.RunUntil([&] { return Vector3::Distance(boss->aimTarget, goal) < 0.05f; }, 120));
+  EXPECT_NEAR(Vector3::Distance(ik->IKPosition, boss->aimTarget), 0, 1e-3f) << "the solver aims where the boss does";
+  const Vector3 head = ik->aimTransform->forward();
+  EXPECT_GT(head.x, 0.1f) << "the head turned to the right";
+}
+
+TEST_F(ShippedBoss, DyingFollowsTheCommandUntilDeathAndDeathHoldsItFalse) {
+  ASSERT_TRUE(d.RunUntil([&] { return boss->CanAttack(); }, 300));
+  boss->commander()->isDying = true;
+  boss->commander()->dyingType = 2;
+  d.Step();
+  EXPECT_TRUE(boss->animator()->GetBool("IsDying"));
+  EXPECT_EQ(boss->animator()->GetInteger("DyingType"), 2);
+  boss->commander()->RecoverFromDying();
+  d.Step();
+  EXPECT_FALSE(boss->animator()->GetBool("IsDying"));
+  boss->commander()->isDying = true;
+  boss->Die();
+  d.Step();
+  EXPECT_TRUE(boss->animator()->GetBool("IsDead"));
+  EXPECT_FALSE(boss->animator()->GetBool("IsDying")) << "a dead boss is held not dying";
+  const Vector3 aim = boss->aimTarget;
+  ASSERT_TRUE(d.RunUntil([&] { return boss->animator()->GetCurrentStateSnapshot(0).IsTag("Dead"); }, 60));
+  EXPECT_EQ(boss->aimTarget, aim) << "the late update leaves a dead boss's aim";
+}
+
+// The heading of the boss's forward, in degrees toward its right.
+float Heading(const Korvane::GiantBossController& boss) {
+  const Vector3 f = boss.transform()->forward();
+  return std::atan2(f.x, f.z) * engine::Mathf::Rad2Deg;
+}
+
+TEST_F(ShippedBoss, ItTurnsByItsAnimationsRootRotationOnlyWhenItMayTurn) {
+  ASSERT_TRUE(d.RunUntil([&] { return boss->CanAttack(); }, 300));
+  auto* target = engine::GameObject::Create("Player")->AddComponent<Dummy>();
+  const float r = 60 * engine::Mathf::Deg2Rad;
+  target->transform()->SetPosition({10 * std::sin(r), 0, 10 * std::cos(r)});
+  boss->command.target = engine::Ref<Korvane::Unit>(target);
+  ASSERT_TRUE(d.RunUntil([&] { return boss->animator()->GetCurrentStateSnapshot(0).IsTag("Turn"); }, 30));
+  EXPECT_FLOAT_EQ(boss->animator()->GetFloat("TurnAngle"), 60);
+  ASSERT_TRUE(d.RunUntil([&] { return boss->CanAttack(); }, 200));
+  EXPECT_GT(Heading(*boss), 45) << "the turn animation's root rotation turned the body right";
+  EXPECT_LT(Heading(*boss), 61);
+  EXPECT_NEAR(boss->transform()->position().x, 0, 1e-5f) << "the animation never moves the body";
+  EXPECT_NEAR(boss->transform()->position().z, 0, 1e-5f);
+
+  // A boss that may not turn ignores the rotation and is never commanded to turn.
+  const float heading = Heading(*boss);
+  boss->canTurn = false;
+  EXPECT_FALSE(boss->CanTurn());
+  target->transform()->SetPosition({-10, 0, -10});
+  boss->commander()->turnCooldown.SetCooldown(0);
+  d.Steps(120);
+  EXPECT_FALSE(boss->animator()->GetCurrentStateSnapshot(0).IsTag("Turn"));
+  boss->animator()->SetFloat("TurnAngle", 90);
+  ASSERT_TRUE(boss->TakeAction(boss->commander()->turnID));
+  ASSERT_TRUE(d.RunUntil([&] { return boss->animator()->GetCurrentStateSnapshot(0).IsTag("Turn"); }, 30));
+  ASSERT_TRUE(d.RunUntil([&] { return boss->CanAttack(); }, 200));
+  EXPECT_NEAR(Heading(*boss), heading, 1e-3f);
+}
+
+}  // namespace giant_boss_test
