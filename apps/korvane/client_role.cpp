@@ -1,6 +1,7 @@
 #include "client_role.h"
 
 #include "dungeon_wiring.h"
+#include "monster_wiring.h"
 #include "soldier_wiring.h"
 
 #include <filesystem>
@@ -215,6 +216,7 @@ bool StartClient(const std::vector<std::string>& args, bool& failed) {
   InstallDungeonServices();
   InstallSoldierHooks(/*showsEffects=*/true);
   InstallPhoneRuleProvider();
+  InstallPhoneZombieSkills();
   Korvane::InstallMatchSessionHooks();
   Korvane::NetworkEventListener::Initialize();
   engine::SceneManager::LoadScene("MainMenu");
