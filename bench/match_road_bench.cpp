@@ -28,10 +28,14 @@
 #include <thread>
 #include <vector>
 
+#include "ai/monsters/zombie_controller.h"
+#include "client/session/mission_counting.h"
 #include "client/startup/bundle_site.h"
 #include "content/settings/content_set.h"
 #include "engine/core/debug.h"
 #include "gameserver/hosting/match_scenes.h"
+#include "dungeon_wiring.h"
+#include "monster_wiring.h"
 #include "../tests/apps/korvane/game_server/road_player.h"
 #include "../tests/apps/korvane/program_master.h"
 #include "../tests/playerdata/test_items.h"
@@ -247,5 +251,72 @@ void BM_MatchOfSix(benchmark::State& state) {
   state.counters["game_server_cpu_share"] = cpuShare / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_MatchOfSix)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// BM_ZombieHorde: the test zombie horde (level 44, data/scenes/ZombieHorde.scene) with two
+// phones: its one checkpoint spawns 30 of the shipped zombie some 25 m from the players, who
+// stand still. Once both phones see all 30, game_server_cpu_share is the game server's CPU time
+// over kPlay of their chase, as a share of one core; the phones then leave.
+void BM_ZombieHorde(benchmark::State& state) {
+  constexpr auto kPlay = std::chrono::seconds(8);
+  constexpr std::size_t kZombies = 30;
+  double cpuShare = 0;
+  int round = 0;
+  const auto zombiesSeen = [](RoadPlayer& phone) {
+    return phone.In([] {
+      std::size_t count = 0;
+      for (Korvane::Unit* unit : Korvane::Unit::units())
+        if (dynamic_cast<Korvane::ZombieController*>(unit)) ++count;
+      return count;
+    });
+  };
+  for (auto _ : state) {
+    Road road;
+    if (!road.ready) {
+      state.SkipWithError("the master did not start");
+      return;
+    }
+    RoadPlayer& ann = road.NewPlayer();
+    RoadPlayer& bob = road.NewPlayer();
+    const std::vector<RoadPlayer*> both = {&ann, &bob};
+    ++round;
+    bool ok = true;
+    for (std::size_t i = 0; ok && i < both.size(); ++i) {
+      both[i]->In([] {
+        Korvane::InstallMissionCounting();
+        korvane::InstallDungeonServices();
+        korvane::InstallPhoneZombieSkills();
+      });
+      both[i]->ConnectToMaster(road.port);
+      ok = road.Pump([&] { return both[i]->ConnectedToMaster(); });
+      both[i]->RegisterGuest((i == 0 ? "Ann" : "Bob") + std::to_string(round));
+      ok = ok && road.Pump([&] { return both[i]->guestToken.has_value(); });
+      both[i]->SignIn();
+      ok = ok && road.Pump([&] { return both[i]->signedIn.has_value(); }) && *both[i]->signedIn;
+    }
+    for (RoadPlayer* p : both)
+      ok = ok && p->In([] { return Korvane::KorvaneGameManager::StartPVEMatching(false, 44, true, false); });
+    ok = ok && road.Pump([&] { return zombiesSeen(ann) == kZombies && zombiesSeen(bob) == kZombies; },
+                         std::chrono::seconds(300));
+    const std::vector<pid_t> spawned = ms::Testing::ChildrenOf(road.program.pid);
+    ok = ok && spawned.size() == 1;
+    const double cpuBefore = ok ? ms::Testing::CpuSeconds(spawned.front()) : 0;
+    const auto playing = Clock::now();
+    ok = ok && road.Pump([&] { return Clock::now() - playing > kPlay; }, kPlay + std::chrono::seconds(10));
+    const double cpuAfter = ok ? ms::Testing::CpuSeconds(spawned.front()) : 0;
+    const auto played = Clock::now();
+    if (!ok) {
+      state.SkipWithError("the horde did not come");
+      return;
+    }
+    cpuShare += (cpuAfter - cpuBefore) / std::chrono::duration<double>(played - playing).count();
+    state.SetIterationTime(std::chrono::duration<double>(played - playing).count());
+    ann.Leave();
+    bob.Leave();
+    road.Pump([&] { return ann.Stopped() && bob.Stopped(); });
+    road.players.clear();
+  }
+  state.counters["game_server_cpu_share"] = cpuShare / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_ZombieHorde)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "client_role.h"
 
 #include "dungeon_wiring.h"
+#include "monster_wiring.h"
 #include "soldier_wiring.h"
 #include "tutorial_wiring.h"
 
@@ -222,6 +223,7 @@ bool StartClient(const std::vector<std::string>& args, bool& failed) {
   // video first.
   Korvane::UI::InstallHubConversationServices();
   Korvane::UI::InstallStageCutscenes();
+  InstallPhoneZombieSkills();
   Korvane::InstallMatchSessionHooks();
   InstallTutorialWiring();
   Korvane::NetworkEventListener::Initialize();

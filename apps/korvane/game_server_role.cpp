@@ -1,5 +1,6 @@
 #include "game_server_role.h"
 #include "dungeon_wiring.h"
+#include "monster_wiring.h"
 #include "soldier_wiring.h"
 
 #include <cstdint>
@@ -104,6 +105,9 @@ bool StartGameServer() {
                                       Korvane::GameServerSettings::Current().BundlesFolder(), error)) {
     return Refuse("match bundles: " + error);
   }
+  // The monsters' skill sets, from the match bundles just opened: a commander copies its set
+  // when it wakes.
+  if (!InstallZombieSkills(error)) return Refuse("zombie skills: " + error);
 
   Korvane::InstallMissionCounting();
   // A hub's terminator counts the spare hubs through the master's room count.

@@ -199,8 +199,14 @@ void ZombieAnimator::Setup() {
 
 void ZombieAnimator::OnEnable() {
   ZombieMotor::OnEnable();
+  BindStateBehaviours();
+}
+
+void ZombieAnimator::BindStateBehaviours() {
+  boundSMBs_.clear();
   engine::Animator* a = cAnimator_.Get();
   if (!a) return;
+  boundSMBs_ = a->GetBehaviours<engine::StateMachineBehaviour>();
   for (const auto& smb : a->GetBehaviours<MeleeAttackSMB>()) smb->SetupMeleeAttackBehaviour(this);
   for (const auto& smb : a->GetBehaviours<SpecialAttackSMB>()) smb->Setup(this);
   for (const auto& smb : a->GetBehaviours<AutoDirectSMB>()) smb->Setup(this);
@@ -232,6 +238,10 @@ void ZombieAnimator::UpdateAnimator(float deltaTime, int, bool forceEvaluateAnim
   lastAnimatorDeltaTime = deltaTime;
   engine::Animator* a = cAnimator_.Get();
   if (!a) return;
+  // The animator makes its behaviours anew when it is reset (its object enabled after this
+  // one woke, reactivated, rebound): the new ones are bound before they run.
+  if (boundSMBs_.empty() ? !a->GetBehaviours<engine::StateMachineBehaviour>().empty() : boundSMBs_.front()->destroyed())
+    BindStateBehaviours();
   const bool client = RunsClientRole();
   if (!ragdolled()) {
     const bool authority = hasAuthority();

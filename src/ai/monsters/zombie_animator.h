@@ -24,6 +24,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <memory>
 #include <vector>
 
 #include "ai/ai_unit_update_manager.h"
@@ -235,8 +236,11 @@ class ZombieAnimator : public ZombieMotor, public SoldierRenderQueueSwitch, publ
   void HandleTurning(float deltaTime);
   float ClampedDamage(float damage, IDamageDealer* dealer) const;
   void LoadAnimatorController(engine::Animator& animator);
+  // Binds the attack states' behaviours to this zombie and numbers the hit windows.
+  void BindStateBehaviours();
 
   engine::Ref<engine::Animator> cAnimator_;
+  std::vector<std::shared_ptr<engine::StateMachineBehaviour>> boundSMBs_;
   engine::Ref<BasicAIUnitStateGroupBlender> stateGroupBlender_;
   engine::Ref<QeSynchronization::AnimatorSynchronizationBase> animatorSynchronization_;
   engine::Ref<MeleeAttackHandler> meleeAttackHandler_;

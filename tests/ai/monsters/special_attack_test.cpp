@@ -1,18 +1,25 @@
 // The zombie's special attacks with the shipped template's definitions: a state fires its
 // attack once per entry (a first update past the trigger time too, a looping state once), the
 // auto-direct window, the acid dropped on the ground under the zombie, a teleport cut back
-// where the mesh ray from the target stops (facing the target), and summoned units counted by
-// the current checkpoint's process until they die.
+// where the mesh ray from the target stops (facing the target), summoned units counted by
+// the current checkpoint's process until they die, and a grenade thrown in an arc that lands
+// at the target (or ahead of a zombie without one).
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "ai/monsters/damage_area.h"
 #include "ai/monsters/special_attack.h"
 #include "ai/monsters/zombie_commander_stage.h"
+#include "combat/grenade.h"
+#include "combat/grenade_manager.h"
+#include "content/items/weapons.h"
+#include "engine/physics/rigidbody.h"
 #include "engine/anim/string_hash.h"
 #include "match/check_point.h"
 #include "match/check_point_manager.h"
@@ -165,6 +172,91 @@ TEST_F(SpecialAttackStage, SummonedUnitsCountInTheStartedCheckpointsProcessUntil
   EXPECT_EQ(std::count_if(logs.begin(), logs.end(), [](const auto& l) { return l.text == "SpawnedUnit Dead"; }), 1);
   zombie->SpawnUnit(Id("NoSuchUnit"));
   EXPECT_EQ(next->existingCustomSpawnUnits().size(), 0u);
+}
+
+class GrenadeStage : public SpecialAttackStage {
+ protected:
+  void SetUp() override {
+    SpecialAttackStage::SetUp();
+    if (HasFatalFailure()) return;
+    item.Setup("Grenade_Frag", 310);
+    engine::Scene sleeping = engine::World::Current().CreateScene("grenade templates", {}, -1, false);
+    auto* grenade = engine::GameObject::Create("Grenade", sleeping);
+    grenade->AddComponent<engine::SphereCollider>()->radius = 0.1f;
+    grenade->AddComponent<engine::Rigidbody>();
+    grenade->AddComponent<Korvane::Grenade>()->groundLayer = 1 << 0;
+    Korvane::SpawnablePrefabManager::AddSpawnablePrefab(item.prefabID, grenade);
+    auto* manager = engine::GameObject::Create("GrenadeManager");
+    manager->AddComponent<engine::NetworkIdentity>();
+    manager->AddComponent<Korvane::GrenadeManager>();
+    engine::NetworkServer::Spawn(manager);
+  }
+  // The zombie's "Toss", thrown from 1.5 m up and half a metre ahead of it.
+  Korvane::SpecialAttackHandler* Arm() {
+    auto* handler = zombie->GetComponent<Korvane::SpecialAttackHandler>();
+    Korvane::ThrowGrenadeDefinition toss;
+    toss.identifier = "Toss";
+    toss.grenadeItem = &item;
+    toss.throwGrenadeOriginOffset = {0, 1.5f, 0.5f};
+    toss.throwPositionWithoutTarget = {0, 0, 6};
+    handler->throwGrenadeDefinitions = {toss};
+    handler->BuildDictionaries();
+    return handler;
+  }
+  // Where the thrown grenade first touches the floor; none when it never does.
+  std::optional<Vector3> Landing(Korvane::Grenade* grenade) {
+    std::optional<Vector3> at;
+    d.RunUntil([&] {
+      const Vector3 p = grenade->transform()->position();
+      if (p.y < 0.15f) at = p;
+      return at.has_value() || grenade->exploded();
+    }, 300);
+    return at;
+  }
+  static float Flat(Vector3 a, Vector3 b) { return std::hypot(a.x - b.x, a.z - b.z); }
+
+  Korvane::GrenadeItem item;
+};
+
+TEST_F(GrenadeStage, TheGrenadeFliesAtTheThrowSpeedFromTheHandAndLandsAtTheTarget) {
+  ASSERT_TRUE(Spawn({5, 0, 2}));
+  Arm();
+  d.Step();
+  detector->SetCurrentTarget(Target({5, 0, 7}));
+  const Vector3 hand = zombie->GetPosition() + Vector3{0, 1.5f, 0.5f};
+  zombie->ThrowGrenade(Id("Toss"));
+  auto* grenade = engine::GameObject::FindObjectOfType<Korvane::Grenade>();
+  ASSERT_NE(grenade, nullptr);
+  EXPECT_EQ(grenade->damageDealer(), static_cast<Korvane::IDamageDealer*>(zombie));
+  EXPECT_LT((grenade->transform()->position() - hand).magnitude(), 1e-3f) << "from the hand, turned to the target";
+  const Vector3 v = grenade->rigidbody()->velocity();
+  EXPECT_NEAR(v.magnitude(), item.throwVelocity, 0.01f);
+  EXPECT_GT(v.z, 0) << "toward the target";
+  EXPECT_NEAR(v.x, 0, 0.01f);
+  EXPECT_EQ(Korvane::GrenadeManager::instance()->globalGrenadeCount(), 1u) << "made official by the server";
+  const auto landed = Landing(grenade);
+  ASSERT_TRUE(landed.has_value());
+  EXPECT_LT(Flat(*landed, {5, 0, 7}), 0.5f) << landed->x << " " << landed->z;
+}
+
+TEST_F(GrenadeStage, WithoutATargetItLandsAheadOfTheZombieAndAnUnknownOrUnarmedThrowMakesNone) {
+  ASSERT_TRUE(Spawn({5, 0, 2}));
+  Korvane::SpecialAttackHandler* handler = Arm();
+  d.Step();
+  zombie->ThrowGrenade(Id("NoSuchThrow"));
+  EXPECT_EQ(engine::GameObject::FindObjectOfType<Korvane::Grenade>(), nullptr);
+  zombie->ThrowGrenade(Id("Toss"));
+  auto* grenade = engine::GameObject::FindObjectOfType<Korvane::Grenade>();
+  ASSERT_NE(grenade, nullptr);
+  const auto landed = Landing(grenade);
+  ASSERT_TRUE(landed.has_value());
+  EXPECT_LT(Flat(*landed, {5, 0, 8}), 0.5f) << "6 m ahead: " << landed->x << " " << landed->z;
+  engine::Object::DestroyImmediate(grenade->gameObject());
+  // A definition whose grenade item was never given throws nothing.
+  handler->throwGrenadeDefinitions[0].grenadeItem = nullptr;
+  handler->BuildDictionaries();
+  zombie->ThrowGrenade(Id("Toss"));
+  EXPECT_EQ(engine::GameObject::FindObjectOfType<Korvane::Grenade>(), nullptr);
 }
 
 }  // namespace special_attack_test

@@ -1,8 +1,9 @@
 // The zombie's commander on a headless game server, with the shipped zombie template and skill
 // set of data/: the melee state by horizontal distance, the avoidance priority by the distance
 // to the target, the skills' distance bands (both ends excluded), the custom conditions (dodge
-// room, the spawn-unit limit of the current checkpoint's process) and the skill documents
-// refused with their file and field.
+// room, the spawn-unit limit of the current checkpoint's process), the skill documents
+// refused with their file and field, and the bite that reaches a target beside the zombie
+// through the template's hit window.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include "engine/anim/animator.h"
 #include "engine/anim/string_hash.h"
 #include "engine/nav/nav_agent.h"
+#include "engine/physics/character_controller.h"
 #include "match/check_point.h"
 #include "match/check_point_manager.h"
 #include "match/check_point_process.h"
@@ -216,6 +218,59 @@ TEST_F(ZombieStage, ASprintStartsPastFourMetresAndAnOngoingOneKeepsOnDownToOne) 
   commander->enableSprint = false;
   commander->UpdateSprintingBehaviour();
   EXPECT_FALSE(zombie->tryingToSprint);
+}
+
+// A player's stand-in: a body the zombie's sensor sees, counting the bites it takes.
+class Bitten final : public Korvane::Unit, public Korvane::IDamageReceiver {
+  KORVANE_TYPE(Bitten, Korvane::Unit, "ZombieCommanderTest.Bitten")
+ public:
+  int bites = 0;
+  float taken = 0;
+  engine::NetworkIdentity* networkIdentity() override { return Unit::networkIdentity(); }
+  bool IsPlayer() const override { return true; }
+  std::int8_t GetTeamID() const override { return 1; }
+  Korvane::Health* GetHealthComp() override { return nullptr; }
+  bool IsDead() const override { return false; }
+  bool IsInvulnerable() const override { return false; }
+  float GetAimablePointOffset(bool) const override { return 1.5f; }
+  float GetVisionOffset(bool) const override { return 1.5f; }
+  Vector3 GetPosition() const override { return Unit::GetPosition(); }
+  using Unit::GetPosition;
+  Korvane::UnitType GetUnitType() const override { return Korvane::UnitType::Player; }
+  std::uint8_t GetLifeId() const override { return 0; }
+  bool TakeDamage(float, Korvane::IDamageDealer*) override { return false; }
+  bool TakeDamage(float, Korvane::IDamageDealer*, std::uint8_t) override { return false; }
+  bool TakeExplosionDamage(float, Korvane::IDamageDealer*) override { return false; }
+  bool TakeMeleeDamage(float damage, Korvane::DamageLevel, Korvane::IDamageDealer*) override {
+    ++bites;
+    taken += damage;
+    return true;
+  }
+  bool TakeRegionalDamage(float, Korvane::IDamageDealer*) override { return false; }
+};
+
+TEST_F(ZombieStage, ATargetBesideTheZombieIsBittenForTheTemplatesMeleeDamage) {
+  ASSERT_TRUE(Spawn({5, 0, 4}));
+  auto* go = engine::GameObject::Create("Player");
+  go->SetLayer(10);
+  go->transform()->SetPosition({5, 0, 5});
+  auto* body = go->AddComponent<engine::CharacterController>();
+  body->height = 1.8f;
+  body->radius = 0.3f;
+  body->center = {0, 0.9f, 0};
+  go->AddComponent<engine::NetworkIdentity>();
+  auto* bitten = go->AddComponent<Bitten>();
+  engine::NetworkServer::Spawn(go);
+  engine::Physics::SyncTransforms();
+  detector->SetCurrentTarget(bitten);
+  const auto attacking = [&] {
+    return zombie->cAnimator()->GetCurrentStateSnapshot(0).fullPathHash == engine::StringHash("Base Layer.Attack");
+  };
+  ASSERT_TRUE(d.RunUntil([&] { return bitten->bites > 0; }, 600)) << "state " << static_cast<int>(commander->currentState);
+  EXPECT_TRUE(attacking()) << "in the bite's state";
+  ASSERT_TRUE(d.RunUntil([&] { return !attacking(); }, 600));
+  EXPECT_EQ(bitten->bites, 1) << "one bite per hit window";
+  EXPECT_GT(bitten->taken, 0);
 }
 
 }  // namespace zombie_commander_test

@@ -1,0 +1,276 @@
+// A cooperative stage against zombies between real processes: the master serving the game's
+// operations over data/ with its spawner, and two phones of the game's own client code that
+// match the test zombie raid (level 43 of data/gameleveldatabase, data/scenes/ZombieRaid.scene).
+// The spawned game server runs the stage's two checkpoints, whose zombie spawners make the
+// shipped zombie (data/monsters/zombies) with its skill set; the zombies chase the phones'
+// soldiers and bite them through the game server's own damage code.
+// - The phones fight: each holds the game's fire button at the nearest living zombie, the
+//   shots kill them through the game server's damage, both checkpoints finish, and the master
+//   applies each player's stage, awards and missions once.
+// - The phones stand still and do not respawn: the zombies bite both to death, the stage fails
+//   once nobody has lived for the rule's delay, the failed players hear no award, and the
+//   master is asked for no stage, award or lootbox.
+// On SQLite and on PostgreSQL. Each step waits for what it expects; the limits only bound a
+// road that never gets there.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ai/monsters/zombie_controller.h"
+#include "character/equipment/player_inventory.h"
+#include "character/player/player_input.h"
+#include "client/session/mission_counting.h"
+#include "combat/character_weapon.h"
+#include "combat/health.h"
+#include "combat/player_soldier.h"
+#include "dungeon_wiring.h"
+#include "monster_wiring.h"
+#include "engine/input/input.h"
+#include "masterserver/docdb/test_backends.h"
+#include "match/check_point.h"
+#include "match/check_point_manager.h"
+#include "road_fixture.h"
+
+namespace Vessik::MasterServer {
+namespace zombie_raid_road_test {
+
+using docdb_test::Backend;
+using Korvane::CheckPointStatus;
+using Korvane::GameState;
+using Korvane::Testing::RoadPlayer;
+
+constexpr std::uint32_t kZombieRaid = 43;
+// Where a fighting soldier stands from the zombie it shoots at: past the bite's reach.
+constexpr float kRange = 8;
+// The zombie's body hitbox, above its feet.
+constexpr float kBodyHeight = 0.9f;
+
+class ZombieRaidRoadTest : public Testing::PhoneRoadTest, public ::testing::WithParamInterface<Backend> {
+ protected:
+  void SetUp() override {
+    if (GetParam() == Backend::Postgres) {
+      auto& server = docdb_test::PostgresServer::Get();
+      ASSERT_TRUE(server.Running()) << server.Problem();
+      database = server.NewDatabase();
+    }
+    PhoneRoadTest::SetUp();
+  }
+
+  // The master with its spawner; Ann and Bob signed in as guests, the dungeon's counting and
+  // services and the zombies' skills in their processes as the client role installs them,
+  // both matching the raid.
+  void BothInTheRaid() {
+    const int port = StartMasterAndSpawner();
+    ann = &NewPlayer();
+    bob = &NewPlayer();
+    for (RoadPlayer* phone : {ann, bob})
+      phone->In([] {
+        Korvane::InstallMissionCounting();
+        korvane::InstallDungeonServices();
+        korvane::InstallPhoneZombieSkills();
+      });
+    SignInAsGuest(*ann, "Ann", port);
+    SignInAsGuest(*bob, "Bob", port);
+    if (HasFatalFailure()) return;
+    for (RoadPlayer* phone : {ann, bob})
+      ASSERT_TRUE(phone->In([] { return Korvane::KorvaneGameManager::StartPVEMatching(false, kZombieRaid, true, false); }));
+    ASSERT_TRUE(Pump([&] { return ann->Player("Ann") && ann->Player("Bob") && bob->Player("Ann") && bob->Player("Bob"); }))
+        << program.text;
+    EXPECT_TRUE(Logged("\"-gameLevelId\" \"43\"")) << program.text;
+    EXPECT_EQ(Testing::ChildrenOf(program.pid).size(), 1u) << "one game server for both";
+    ASSERT_TRUE(Pump([&] { return Logged("Dungeon Mode Started"); })) << program.text;
+  }
+
+  std::optional<CheckPointStatus> Status(RoadPlayer& phone, size_t index) {
+    return phone.In([&]() -> std::optional<CheckPointStatus> {
+      auto* manager = Korvane::CheckPointManager::instance();
+      if (!manager || manager->checkPoints.size() <= index) return std::nullopt;
+      return manager->checkPoints[index]->status();
+    });
+  }
+
+  // The zombies a phone sees, living or not.
+  static std::vector<Korvane::ZombieController*> Zombies() {
+    std::vector<Korvane::ZombieController*> zombies;
+    for (Korvane::Unit* unit : Korvane::Unit::units())
+      if (auto* zombie = dynamic_cast<Korvane::ZombieController*>(unit)) zombies.push_back(zombie);
+    return zombies;
+  }
+  std::size_t ZombiesSeen(RoadPlayer& phone) { return phone.In([] { return Zombies().size(); }); }
+
+  // The phone's own soldier, in its world.
+  static Korvane::PlayerSoldier* Own() {
+    for (const auto* props : Korvane::PlayerProperties::playerPropertiesList())
+      if (auto* soldier = props->GetComponent<Korvane::PlayerSoldier>(); soldier && soldier->hasAuthority()) return soldier;
+    return nullptr;
+  }
+  bool Dead(RoadPlayer& phone) {
+    return phone.In([] {
+      const Korvane::PlayerSoldier* own = Own();
+      return own && own->isDead;
+    });
+  }
+
+  // One frame of a phone's fighting: back into the match after a death, then, with the game
+  // playing, the soldier stands kRange south of the nearest living zombie, aims at its body
+  // and holds the fire button while the magazine holds a round. An empty magazine reloads
+  // (the test soldier has no animator, whose event would refill it) from a reserve kept
+  // at one magazine, as a pack would give it.
+  void Fight(RoadPlayer& phone) {
+    phone.In([&] {
+      auto& input = inputs[&phone];
+      if (!input) {
+        input = std::make_shared<engine::ScriptedInputSource>();
+        engine::Input::SetSource(input);
+      }
+      if (!Korvane::PlayerInputReceiver::instance() && Korvane::GameManager::instance())
+        engine::GameObject::Create("TouchInput")->AddComponent<Korvane::PlayerInputReceiver>();
+      Korvane::PlayerSoldier* own = Own();
+      Korvane::CharacterWeapon* gun = own && !own->isDead ? Korvane::CurrentWeaponOf(*own) : nullptr;
+      if (own && own->isDead) own->RequestRespawn();
+      Korvane::ZombieController* nearest = nullptr;
+      float best = 0;
+      for (Korvane::ZombieController* zombie : Zombies()) {
+        if (!own || zombie->IsDead()) continue;
+        const float distance = (zombie->GetPosition() - own->GetPosition()).magnitude();
+        if (!nearest || distance < best) nearest = zombie, best = distance;
+      }
+      const auto* manager = Korvane::GameManager::instance();
+      bool fire = false;
+      if (gun && nearest && manager && manager->gameState() == GameState::Playing) {
+        const engine::Vector3 at = nearest->GetPosition();
+        own->transform()->SetPosition(at - engine::Vector3{0, 0, kRange});
+        own->faceDirection = {0, 0, 1};
+        own->aimTarget = at + engine::Vector3{0, kBodyHeight, 0};
+        fire = gun->GetCurrentClipCapacity() > 0;
+      }
+      bool& firing = firings[&phone];
+      if (fire != firing) {
+        fire ? input->PressButton("Shoot") : input->ReleaseButton("Shoot");
+        firing = fire;
+      }
+      if (gun && !firing && gun->GetCurrentClipCapacity() == 0) {
+        auto* inventory = own->GetComponent<Korvane::PlayerInventory>();
+        const auto* rifle = dynamic_cast<const Korvane::GenericWeaponItem*>(
+            inventory->GetWeaponWithAttachments(Korvane::WeaponType::PrimaryWeapon).weapon);
+        const Korvane::AmmoItem* ammo = rifle ? rifle->ammo.get() : nullptr;
+        if (ammo && inventory->GetAmmoAmount(ammo) == 0) inventory->AmmoAmountChange(ammo, gun->GetMaxClipCapacity());
+        if (gun->CanReload()) gun->Reload();
+      }
+    });
+  }
+  void StopFighting() {
+    for (RoadPlayer* phone : {ann, bob})
+      phone->In([&] {
+        if (inputs[phone]) inputs[phone]->ReleaseButton("Shoot");
+        engine::Input::SetSource(nullptr);
+      });
+  }
+
+  // Until the master applied a report of that code for the player; the store is opened for
+  // each look, so not every frame.
+  bool Reported(std::int16_t code, const std::string& name) {
+    auto checked = std::chrono::steady_clock::time_point{};
+    return Pump([&] {
+      if (std::chrono::steady_clock::now() - checked < std::chrono::milliseconds(200)) return false;
+      checked = std::chrono::steady_clock::now();
+      return AppliedReports(code, name) > 0;
+    });
+  }
+
+  std::string Situation() {
+    std::ostringstream text;
+    for (size_t index : {0u, 1u}) {
+      const auto status = Status(*ann, index);
+      text << "checkpoint " << index << ": " << (status ? static_cast<int>(*status) : -1) << "\n";
+    }
+    ann->In([&] {
+      for (Korvane::ZombieController* zombie : Zombies()) {
+        const engine::Vector3 at = zombie->GetPosition();
+        text << "zombie at " << at.x << " " << at.y << " " << at.z << (zombie->IsDead() ? ", dead" : "") << "\n";
+      }
+    });
+    for (const char* name : {"Ann", "Bob"}) {
+      text << name << ": " << ann->BoardOf(name).kills << " kills, " << ann->BoardOf(name).deaths << " deaths";
+      if (const Korvane::PlayerProperties* props = ann->Player(name)) {
+        const engine::Vector3 at = ann->In([&] { return props->transform()->position(); });
+        text << ", at " << at.x << " " << at.y << " " << at.z;
+      }
+      text << "\n";
+    }
+    return text.str();
+  }
+
+  RoadPlayer* ann = nullptr;
+  RoadPlayer* bob = nullptr;
+  std::map<RoadPlayer*, std::shared_ptr<engine::ScriptedInputSource>> inputs;
+  std::map<RoadPlayer*, bool> firings;
+};
+
+TEST_P(ZombieRaidRoadTest, TwoPhonesShootTheZombiesOfBothCheckpointsAndTheMasterAppliesEachPlayersResultsOnce) {
+  BothInTheRaid();
+  if (HasFatalFailure()) return;
+  const bool ended = Pump(
+      [&] {
+        Fight(*ann);
+        Fight(*bob);
+        return ann->State() == GameState::GameEnded && bob->State() == GameState::GameEnded;
+      },
+      std::chrono::minutes(5));
+  StopFighting();
+  ASSERT_TRUE(ended) << Situation() << program.text;
+  // Both checkpoints' zombies came to the phones and died there as on the game server.
+  for (size_t index : {0u, 1u}) EXPECT_EQ(Status(*ann, index), CheckPointStatus::Finished) << index;
+  EXPECT_EQ(ann->BoardOf("Ann").kills + ann->BoardOf("Bob").kills, 4u) << Situation();
+  EXPECT_FALSE(Logged("CheckForDeadFail")) << program.text;
+  EXPECT_FALSE(Logged("refused a message")) << program.text;
+  // The game server's zombies and the phones' copies alike found their skill set.
+  EXPECT_FALSE(Logged("no skill set named")) << program.text;
+  EXPECT_EQ(logs.Count(engine::LogSeverity::Warning, "no skill set named"), 0u);
+
+  for (const char* name : {"Ann", "Bob"})
+    for (std::int16_t code : {5602, 5024, 7100}) EXPECT_TRUE(Reported(code, name)) << name << " " << code;
+  ASSERT_TRUE(Pump([&] { return ann->rewardEvents > 0 && bob->rewardEvents > 0; })) << program.text;
+  ASSERT_TRUE(Pump([&] { return Testing::ChildrenOf(program.pid).empty(); }, std::chrono::minutes(2))) << program.text;
+  for (const char* name : {"Ann", "Bob"})
+    for (std::int16_t code : {5602, 5024}) EXPECT_EQ(AppliedReports(code, name), 1u) << name << " " << code;
+  EXPECT_EQ(ann->rewardEvents, 1);
+  EXPECT_EQ(bob->rewardEvents, 1);
+  EXPECT_GT(ann->awardedExperience, 0u);
+}
+
+TEST_P(ZombieRaidRoadTest, ThePhonesThatDoNotFightAreBittenToDeathAndTheStageFailsWithoutResults) {
+  BothInTheRaid();
+  if (HasFatalFailure()) return;
+  // The gate's zombies reach the phones' copies; the soldiers stand where they spawned, and
+  // nobody taps the death panel.
+  ASSERT_TRUE(Pump([&] { return ZombiesSeen(*ann) == 2 && ZombiesSeen(*bob) == 2; })) << Situation() << program.text;
+  ASSERT_TRUE(Pump([&] { return Dead(*ann) && Dead(*bob); }, std::chrono::minutes(3))) << Situation() << program.text;
+  EXPECT_GE(ann->BoardOf("Ann").deaths, 1u);
+  EXPECT_GE(ann->BoardOf("Bob").deaths, 1u);
+  ASSERT_TRUE(Pump([&] { return ann->State() == GameState::GameFailed && bob->State() == GameState::GameFailed; },
+                   std::chrono::minutes(2)))
+      << Situation() << program.text;
+  EXPECT_TRUE(Logged("CheckForDeadFail")) << program.text;
+  EXPECT_NE(Status(*ann, 1), CheckPointStatus::Finished);
+
+  ASSERT_TRUE(Pump([&] { return Testing::ChildrenOf(program.pid).empty(); }, std::chrono::minutes(2))) << program.text;
+  EXPECT_TRUE(Logged("its process ended with code 0; telling the master")) << program.text;
+  // Both stayed dead past the rule's delay: failed players hear no award.
+  EXPECT_EQ(ann->rewardEvents, 0);
+  EXPECT_EQ(bob->rewardEvents, 0);
+  for (const char* name : {"Ann", "Bob"})
+    for (std::int16_t code : {5602, 5024, 7100}) EXPECT_EQ(AppliedReports(code, name), 0u) << name << " " << code;
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, ZombieRaidRoadTest, ::testing::Values(Backend::Sqlite, Backend::Postgres),
+                         docdb_test::BackendName);
+
+}  // namespace zombie_raid_road_test
+}  // namespace Vessik::MasterServer
