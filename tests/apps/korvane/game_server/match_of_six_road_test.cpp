@@ -257,7 +257,8 @@ TEST_P(MatchOfSixRoadTest, FourFillInsFightTwoPhonesInTheShippedTeamDeathmatchTo
     kills += ann->BoardOf(name).kills;
     deaths += ann->BoardOf(name).deaths;
   }
-  EXPECT_EQ(kills, deaths) << "every kill is somebody's death\n" << Boards(everybody);
+  // Every kill is somebody's death; a soldier its own grenade kills dies without a killer's credit.
+  EXPECT_LE(kills, deaths) << "every kill is somebody's death\n" << Boards(everybody);
   EXPECT_GT(Kills(*ann, fillIns), 0u) << Boards(everybody);
   // The team scores are their members' kills (the game manager's record may reach a phone after
   // the players' last ones); a side at the target, or the time ran out.
