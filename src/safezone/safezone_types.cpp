@@ -3,6 +3,8 @@
 #include <nlohmann/json.hpp>
 
 #include "match/game_rule_asset.h"
+#include "safezone/area_warning.h"
+#include "safezone/auto_navigation.h"
 #include "safezone/safe_zone_bot_commander.h"
 #include "safezone/safe_zone_bot_controller.h"
 #include "safezone/safe_zone_bot_destination_handler.h"
@@ -94,6 +96,10 @@ void RegisterSafeZoneTypes() {
   SafeZoneBotController::StaticType();
   SafeZoneBotCommander::StaticType();
   SafeZoneBotDestinationHandler::StaticType();
+  AutoNavigationController::StaticType();
+  SafezoneAutoNavigation::StaticType();
+  WarningAreaNotice::StaticType();
+  PvEUITrigger::StaticType();
   RegisterGameRuleKind("Korvane.SafeZoneRule", [] { return std::make_shared<SafeZoneRule>(); }, SafeZoneRuleFields());
 }
 
