@@ -15,8 +15,9 @@ void HubCooperativeServices::OpenMapPanel(HubCooperativeMap map) {
 
 void WarningAreaNotice::OnTriggerEnter(engine::Collider* other) {
   Player* player = other ? other->gameObject()->GetComponentInParent<Player>() : nullptr;
-  // Only the avatar this phone steers: others walking in change nothing here.
-  if (!player || !player->hasAuthority()) return;
+  // Only the avatar this phone steers. Authority alone is not enough: a phone hosting its own
+  // hub has authority over the visitors too, and they must not open the player's screens.
+  if (!player || !player->hasAuthority() || player != SafeZonePlayerMotor::playerInstance()) return;
   // Stopped even when the panel then stays shut: the walk must not carry on into the area.
   if (auto* nav = player->GetComponent<AutoNavigationController>()) nav->ForceStop();
   HubCooperativeServices::OpenMapPanel(mapType);

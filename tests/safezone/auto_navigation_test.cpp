@@ -5,15 +5,20 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "character/player/player_camera_controller.h"
 #include "character/player/player_input.h"
+#include "engine/math/mathf.h"
+#include "engine/render/camera.h"
 #include "engine/input/input.h"
 #include "engine/core/game_object.h"
 #include "engine/nav/nav_bake.h"
+#include "engine/physics/collider.h"
 #include "engine/nav/nav_mesh.h"
 #include "engine/nav/nav_surface.h"
 #include "engine/scene/scene_document.h"
@@ -39,6 +44,7 @@ class AutoNavigationTest : public ::testing::Test {
   int menusClosed = 0;
   std::vector<HubCooperativeMap> panels;
   bool follower = false;
+  PlayerCameraController* camera = nullptr;
 
   void SetUp() override {
     RegisterSafeZoneTypes();
@@ -57,6 +63,9 @@ class AutoNavigationTest : public ::testing::Test {
                                         [this](const std::string& message) { dialogue.push_back(message); }, nullptr};
     HubCooperativeServices::Current() = {[this](HubCooperativeMap map) { panels.push_back(map); }, [] { return false; },
                                          [this] { return follower; }};
+    engine::GameObject* rig = engine::GameObject::Create("CameraRig");
+    rig->AddComponent<engine::Camera>();
+    camera = rig->AddComponent<PlayerCameraController>();
     // The stick is the input's axes, read by the receiver as the touch controls are.
     engine::GameObject::Create("Input")->AddComponent<PlayerInputReceiver>();
   }
@@ -122,6 +131,10 @@ TEST_F(AutoNavigationTest, MovingTheStickEndsTheWalkAndReportsTheCancelOnce) {
   EXPECT_EQ(cancelled, 0);
   const engine::Vector3 walked = At();
   EXPECT_GT(walked.z, 1) << "the path leads, not the held stick";
+  float pathYaw = 0, pathPitch = 0;
+  PlayerCameraController::CalculateRotation(Nav().GetDesiredVelocity(), pathYaw, pathPitch);
+  EXPECT_LT(std::fabs(engine::Mathf::DeltaAngle(camera->horizontal, pathYaw)), 10) << "the camera swung behind the walk";
+  EXPECT_LT(std::fabs(camera->vertical), 5);
   d.input().SetAxis("Vertical", 0.1f);
   d.Steps(2, kFrame);
   EXPECT_FALSE(Nav().isMoving);
@@ -148,6 +161,20 @@ TEST_F(AutoNavigationTest, TheAreaWarningStopsAWalkWhetherOrNotItsPanelOpens) {
     EXPECT_EQ(panels, c.panels) << c.what;
     engine::Object::DestroyImmediate(avatar->gameObject());
   }
+}
+
+TEST_F(AutoNavigationTest, OnlyTheLocalAvatarSetsOffTheAreaWarning) {
+  Spawn({0, 0, 0});
+  auto* warning = engine::GameObject::Find("CooperativeAreaWarning")->GetComponent<WarningAreaNotice>();
+  ASSERT_NE(warning, nullptr);
+  // A body this process steers that is not the player's (as a visitor of a hub the phone
+  // hosts): checked before it starts, so it never becomes the local avatar.
+  engine::GameObject* visitor = engine::GameObject::Create("Visitor");
+  visitor->AddComponent<SafeZonePlayerController>();
+  warning->OnTriggerEnter(visitor->AddComponent<engine::BoxCollider>());
+  EXPECT_TRUE(panels.empty());
+  warning->OnTriggerEnter(avatar->GetComponent<engine::Collider>());
+  EXPECT_EQ(panels, std::vector<HubCooperativeMap>{HubCooperativeMap::Normal});
 }
 
 TEST_F(AutoNavigationTest, APlaceTheTableLacksClosesNothingAndSendsNothing) {
