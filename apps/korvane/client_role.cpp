@@ -27,6 +27,7 @@
 #include "engine/core/world_local.h"
 #include "engine/core/world.h"
 #include "engine/ui/ui.h"
+#include "ui/lobby/hub_walk_services.h"
 #include "ui/menus/entrance_types.h"
 #include "ui/toolkit/dialogs.h"
 #include "engine/scene/scene_manager.h"
@@ -215,6 +216,8 @@ bool StartClient(const std::vector<std::string>& args, bool& failed) {
   InstallDungeonServices();
   InstallSoldierHooks(/*showsEffects=*/true);
   InstallPhoneRuleProvider();
+  // The hub's walks to its places close the menus, and its cooperative spots open their screen.
+  Korvane::UI::InstallHubWalkServices();
   Korvane::InstallMatchSessionHooks();
   Korvane::NetworkEventListener::Initialize();
   engine::SceneManager::LoadScene("MainMenu");
