@@ -29,6 +29,7 @@
 #include "engine/core/world_local.h"
 #include "engine/core/world.h"
 #include "engine/ui/ui.h"
+#include "ui/lobby/hub_walk_services.h"
 #include "ui/menus/entrance_types.h"
 #include "ui/menus/hub_conversation_services.h"
 #include "ui/menus/stage_cutscene.h"
@@ -224,6 +225,8 @@ bool StartClient(const std::vector<std::string>& args, bool& failed) {
   Korvane::UI::InstallHubConversationServices();
   Korvane::UI::InstallStageCutscenes();
   InstallPhoneZombieSkills();
+  // The hub's walks to its places close the menus, and its cooperative spots open their screen.
+  Korvane::UI::InstallHubWalkServices();
   Korvane::InstallMatchSessionHooks();
   InstallTutorialWiring();
   Korvane::NetworkEventListener::Initialize();

@@ -8,6 +8,7 @@
 #include "character/player/unit_update_manager.h"
 #include "engine/core/game_object.h"
 #include "engine/core/time.h"
+#include "engine/math/mathf.h"
 
 namespace Korvane {
 
@@ -90,7 +91,7 @@ void SafeZonePlayerController::HandleUpdate(float deltaTime, int lod) {
   lastUpdateDeltaTime = deltaTime;
   lastUpdateLod = lod;
   PreHandleUpdate(deltaTime, lod);
-  UpdateInput();
+  CheckPlayerInput();
   UpdateMovement();
   UpdateAnimator(deltaTime, true);
   UpdateVisibility();
@@ -104,6 +105,79 @@ void SafeZonePlayerController::HandleUpdate(float deltaTime, int lod) {
   UpdateMapMarker();
   updatedOnce = true;
   PrepareInterpolation(deltaTime, lod);
+}
+
+void SafeZonePlayerController::GotoPos(engine::Transform* target, std::function<void()> onTargetReached,
+                                       std::function<void()> onNavigationCancelled, bool disableMoveControl) {
+  AutoNavigationController* nav = autoNav();
+  if (!hasAuthority() || !nav) return;
+  nav->SetDestination(target, std::move(onTargetReached), disableMoveControl);
+  onNavigationCancelled_ = std::move(onNavigationCancelled);
+  const PlayerInput* in = playerInput();
+  lastPlayerMoveVector = in ? in->moveVector : engine::Vector2{0, 0};
+}
+
+void SafeZonePlayerController::CheckPlayerInput() {
+  if (!hasAuthority()) return;
+  AutoNavigationController* nav = autoNav();
+  const engine::NavAgent* a = agent();
+  if (!nav || !nav->isMoving || !a || !a->isActiveAndEnabled()) {
+    UpdateInput();
+    return;
+  }
+  ReadTouchControls();
+  const PlayerInput* in = playerInput();
+  const engine::Vector2 stick = in ? in->moveVector : engine::Vector2{0, 0};
+  if ((stick - lastPlayerMoveVector).sqrMagnitude() >= 1e-10f) {
+    nav->ForceStop();
+    // Taken first: the callback may start another walk with a callback of its own.
+    std::function<void()> cancelled = std::move(onNavigationCancelled_);
+    onNavigationCancelled_ = nullptr;
+    if (cancelled) cancelled();
+  }
+  UpdateCameraInput();
+}
+
+void SafeZonePlayerController::UpdateCameraInput() {
+  AutoNavigationController* nav = autoNav();
+  const engine::NavAgent* a = agent();
+  if (!hasAuthority() || !nav || !nav->isMoving || !a) {
+    SafeZonePlayerMotor::UpdateCameraInput();
+    return;
+  }
+  engine::Transform* destination = nav->destination();
+  if (a->pathPending() || !a->hasPath() || !destination) return;
+  PlayerCameraController* camera = PlayerCameraController::instance();
+  if (!camera) return;
+  engine::Vector3 look = (a->nextPosition() - destination->position()).magnitude() <= 5 ? destination->forward()
+                                                                                         : a->desiredVelocity();
+  look.y = 0;
+  if (look.sqrMagnitude() <= 0) return;
+  float yaw = 0, pitch = 0;
+  PlayerCameraController::CalculateRotation(look.normalized(), yaw, pitch);
+  const float t = 3 * engine::Time::deltaTime();
+  camera->SetRotation(engine::Mathf::LerpAngle(camera->horizontal, yaw, t),
+                      engine::Mathf::LerpAngle(camera->vertical, 0, t));
+}
+
+float SafeZonePlayerController::GetAngleToForward() {
+  const AutoNavigationController* nav = autoNav();
+  if (nav && nav->isLookingTarget && nav->destination())
+    return PlayerMotor::YawToForward(body()->InverseTransformDirection(nav->destination()->forward()));
+  return SafeZonePlayerAnimator::GetAngleToForward();
+}
+
+void SafeZonePlayerController::HandleRotation(float deltaTime) {
+  const AutoNavigationController* nav = autoNav();
+  if (!nav || !nav->isLookingTarget || !nav->destination()) {
+    SafeZonePlayerAnimator::HandleRotation(deltaTime);
+    return;
+  }
+  engine::Vector3 face = nav->destination()->forward();
+  face.y = 0;
+  if (face.sqrMagnitude() <= 0) return;
+  engine::Transform* b = body();
+  b->SetRotation(engine::Quaternion::Slerp(b->rotation(), engine::Quaternion::LookRotation(face.normalized()), 5 * deltaTime));
 }
 
 void SafeZonePlayerController::ResetCamera() {

@@ -5,6 +5,7 @@
 // below the coarsest otherwise; a headless server only at the coarsest) with the time
 // correction the soldier uses, and runs one avatar update in a fixed order.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -51,6 +52,19 @@ class SafeZonePlayerController : public SafeZonePlayerAnimator, public QeOptimiz
 
   UnitUpdateManager* updateManager();
 
+  // Local avatar only: walks to `target` by itself (AutoNavigationController); the player's
+  // stick moving from where it stands now ends the walk and runs `onNavigationCancelled`.
+  void GotoPos(engine::Transform* target, std::function<void()> onTargetReached,
+               std::function<void()> onNavigationCancelled, bool disableMoveControl);
+  // Local avatar: during a walk the touch controls are read only to see the stick move;
+  // otherwise they steer the avatar.
+  void CheckPlayerInput();
+  // During a walk the camera swings behind it; otherwise the player's look input.
+  void UpdateCameraInput() override;
+  // While the walk turns at its end, toward the destination's forward.
+  float GetAngleToForward() override;
+  void HandleRotation(float deltaTime) override;
+
   // Local avatar only: the camera put behind the body's forward, then placed.
   void ResetCamera();
   // Local avatar only: the orbit camera around the body, looking along its forward.
@@ -85,6 +99,8 @@ class SafeZonePlayerController : public SafeZonePlayerAnimator, public QeOptimiz
   static inline engine::WorldLocal<engine::Ref<SafeZonePlayerController>> mine_;
   engine::Ref<UnitUpdateManager> updateManager_;
   engine::Ref<PlayerCameraStateController> cameraStateController_;
+  engine::Vector2 lastPlayerMoveVector{0, 0};
+  std::function<void()> onNavigationCancelled_;
   // Frames seen since the start, up to the one that lets the animator cull transform updates.
   int framesSinceSetup_ = 0;
 

@@ -16,6 +16,7 @@ void SafeZonePlayerMotor::Initialize() {
   actor_ = gameObject()->GetComponent<Actor>();
   equipmentHandler_ = gameObject()->GetComponent<SafeZonePlayerEquipmentHandler>();
   agent_ = gameObject()->GetComponent<engine::NavAgent>();
+  autoNav_ = gameObject()->GetComponent<AutoNavigationController>();
   ragdollHandler_ = gameObject()->GetComponentInChildren<RagdollHandler>(true);
   if (engine::NavAgent* a = agent_.Get()) {
     a->updatePosition = false;
@@ -53,8 +54,12 @@ Vector3 SafeZonePlayerMotor::GetLocalFaceDirection() const { return body()->Inve
 
 void SafeZonePlayerMotor::UpdateInput() {
   if (!hasAuthority()) return;
-  if (PlayerInputReceiver* r = PlayerInputReceiver::instance()) r->UpdateInput();
+  ReadTouchControls();
   UpdateCameraInput();
+}
+
+void SafeZonePlayerMotor::ReadTouchControls() {
+  if (PlayerInputReceiver* r = PlayerInputReceiver::instance()) r->UpdateInput();
 }
 
 void SafeZonePlayerMotor::UpdateCameraInput() {

@@ -23,6 +23,7 @@
 #include "foundation/cooldown_timer.h"
 #include "engine/math/vector3.h"
 #include "gameserver/replication/keyframe_synchronization_handler.h"
+#include "safezone/auto_navigation.h"
 #include "safezone/piano.h"
 #include "safezone/safezone_player_equipment_handler.h"
 #include "safezone/safezone_player_keyframe.h"
@@ -49,6 +50,8 @@ class SafeZonePlayerMotor : public Player, public QeSynchronization::IKeyframeSy
   SafeZonePlayerEquipmentHandler* equipmentHandler() const { return equipmentHandler_.Get(); }
   // Plans paths only: the body moves by the avatar's own motion, never by the agent.
   engine::NavAgent* agent() const { return agent_.Get(); }
+  // Walks the avatar to a place by itself; none on avatars that never do.
+  AutoNavigationController* autoNav() const { return autoNav_.Get(); }
   // The agent is on and follows a path: the avatar walks it instead of the stick.
   bool InPathMode() const;
   QeSynchronization::KeyframeSynchronizationHandler* synchronizationHandler() const { return handler_.Get(); }
@@ -93,6 +96,8 @@ class SafeZonePlayerMotor : public Player, public QeSynchronization::IKeyframeSy
   engine::Vector3 GetLocalFaceDirection() const;
   // Local avatar: the touch controls, then the camera's look input.
   virtual void UpdateInput();
+  // The touch controls into the input record.
+  virtual void ReadTouchControls();
   virtual void UpdateCameraInput();
   // Local avatar: the stick relative to the face direction into globalMoveVector and
   // localMoveVector. Remote copies keep theirs.
@@ -128,13 +133,14 @@ class SafeZonePlayerMotor : public Player, public QeSynchronization::IKeyframeSy
  protected:
   engine::Transform* body() const;
   // Whether a walk to a target is under way (its path is then kept at the stopping distance).
-  virtual bool IsAutoNavigating() const { return false; }
+  bool IsAutoNavigating() const { return autoNav() && autoNav()->isMoving; }
 
  private:
   static inline engine::WorldLocal<engine::Ref<SafeZonePlayerMotor>> playerInstance_;
   engine::Ref<Actor> actor_;
   engine::Ref<SafeZonePlayerEquipmentHandler> equipmentHandler_;
   engine::Ref<engine::NavAgent> agent_;
+  engine::Ref<AutoNavigationController> autoNav_;
   engine::Ref<RagdollHandler> ragdollHandler_;
   engine::Ref<QeSynchronization::KeyframeSynchronizationHandler> handler_;
   ActionManager actionManager_;

@@ -4,6 +4,8 @@
 
 #include "match/game_rule_asset.h"
 #include "safezone/music_zones.h"
+#include "safezone/area_warning.h"
+#include "safezone/auto_navigation.h"
 #include "safezone/safe_zone_bot_commander.h"
 #include "safezone/safe_zone_bot_controller.h"
 #include "safezone/safe_zone_bot_destination_handler.h"
@@ -97,6 +99,10 @@ void RegisterSafeZoneTypes() {
   SafeZoneBotDestinationHandler::StaticType();
   PubSongManager::StaticType();
   ObjectAudioPlayer::StaticType();
+  AutoNavigationController::StaticType();
+  SafezoneAutoNavigation::StaticType();
+  WarningAreaNotice::StaticType();
+  PvEUITrigger::StaticType();
   RegisterGameRuleKind("Korvane.SafeZoneRule", [] { return std::make_shared<SafeZoneRule>(); }, SafeZoneRuleFields());
 }
 

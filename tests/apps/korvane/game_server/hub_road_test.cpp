@@ -8,10 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "client/startup/safe_zone_connecting_manager.h"
+#include "engine/nav/nav_mesh.h"
 #include "engine/scene/scene_manager.h"
 #include "match/game_manager.h"
 #include "match/player_properties.h"
@@ -43,6 +45,22 @@ class HubRoadTest : public Testing::PhoneRoadTest {
     return phone.In([] {
       const Korvane::GameManager* manager = Korvane::GameManager::instance();
       return manager && dynamic_cast<const Korvane::SafeZoneRule*>(manager->gameRule()) != nullptr;
+    });
+  }
+  // Where each visitor `phone` shows stands, by name.
+  static std::map<std::string, engine::Vector3> VisitorPositions(RoadPlayer& phone) {
+    return phone.In([] {
+      std::map<std::string, engine::Vector3> at;
+      for (const Korvane::PlayerProperties* p : Korvane::PlayerProperties::playerPropertiesList())
+        if (p->GetComponent<Korvane::SafeZoneBotCommander>()) at[p->gameObject()->name()] = p->transform()->position();
+      return at;
+    });
+  }
+  // The hub's mesh is open where `phone` runs: the plaza lies on it.
+  static bool HasHubMesh(RoadPlayer& phone) {
+    return phone.In([] {
+      engine::NavMeshHit hit;
+      return engine::NavMesh::SamplePosition({0, 0, 6}, hit, 1, engine::NavMesh::AllAreas);
     });
   }
   // The visitors `phone` sees: records that carry a visitor's brain (the fake flag stays on
@@ -88,6 +106,23 @@ TEST_F(HubRoadTest, TwoPhonesEnterTheHubTheMasterSpawnedAndSeeEachOther) {
       << program.text;
   EXPECT_TRUE(ann.Connected());
   EXPECT_TRUE(bob.Connected());
+
+  // The hub server and both phones opened the hub's baked navigation mesh, so the visitors
+  // walk toward the places the server sends them on every phone.
+  EXPECT_FALSE(Logged("NavSurface")) << program.text;
+  EXPECT_TRUE(HasHubMesh(ann));
+  EXPECT_TRUE(HasHubMesh(bob));
+  const auto from = VisitorPositions(bob);
+  float farthest = 0;
+  ASSERT_TRUE(Pump(
+      [&] {
+        for (const auto& [name, now] : VisitorPositions(bob))
+          if (const auto was = from.find(name); was != from.end())
+            farthest = std::max(farthest, (now - was->second).magnitude());
+        return farthest > 1.0f;
+      },
+      std::chrono::seconds(60)))
+      << "a visitor on Bob's phone walked " << farthest << " m";
 }
 
 }  // namespace hub_road_test

@@ -82,8 +82,13 @@ class MatchPlayer {
     // The match's bundles (its templates and its modes' rules), fetched as a phone's start-up
     // fetches them.
     std::vector<std::shared_ptr<AssetBundles::ILoadAssetBundleOperation>> bundles;
+    // With the scenes' bundle, which holds their baked navigation meshes: the game server opens
+    // it after registering the scenes' folder too, so the scenes still come from data/ and
+    // their meshes from the bundle (the hub's visitors walk on every phone).
+    std::vector<std::string> names = table.bundles;
+    names.push_back("scenes");
     In([&] {
-      for (const std::string& name : table.bundles) bundles.push_back(AssetBundles::AssetBundleManager::LoadAssetBundle(name));
+      for (const std::string& name : names) bundles.push_back(AssetBundles::AssetBundleManager::LoadAssetBundle(name));
     });
     const auto allDone = [&] {
       return std::all_of(bundles.begin(), bundles.end(), [](const auto& bundle) { return bundle->isDone(); });
@@ -94,7 +99,7 @@ class MatchPlayer {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     for (std::size_t i = 0; i < bundles.size(); ++i)
-      EXPECT_TRUE(In([&] { return bundles[i]->isDone() && !bundles[i]->isError(); })) << "the bundle " << table.bundles[i];
+      EXPECT_TRUE(In([&] { return bundles[i]->isDone() && !bundles[i]->isError(); })) << "the bundle " << names[i];
     last_ = MatchClock::now();
   }
 
