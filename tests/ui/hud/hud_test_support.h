@@ -15,6 +15,7 @@
 #include "engine/testing/driver.h"
 #include "ui/hud/hud_types.h"
 #include "ui/toolkit/probe.h"
+#include "ui/toolkit/toolkit_test_support.h"
 
 namespace hudtest {
 
@@ -25,13 +26,11 @@ inline std::string ReadData(const std::string& relative) {
   return text.str();
 }
 
-// Instantiates a template of data/ into the active scene; false when it does not read.
+// Instantiates a template of data/ into the active scene, the HUD's types known; false when
+// it does not read.
 inline bool LoadTemplate(const std::string& relative) {
   Korvane::UI::RegisterHudTypes();
-  engine::SceneDocument document;
-  if (!document.Parse(ReadData(relative), relative)) return false;
-  document.Instantiate();
-  return true;
+  return toolkittest::LoadTemplate(relative);
 }
 
 // The component T of the object at a path ("Root/Child"), or null.
