@@ -27,6 +27,7 @@
 #include "engine/core/world_local.h"
 #include "engine/core/world.h"
 #include "engine/ui/ui.h"
+#include "ui/hud/match_hud_loading.h"
 #include "ui/menus/entrance_types.h"
 #include "ui/toolkit/dialogs.h"
 #include "engine/scene/scene_manager.h"
@@ -216,6 +217,8 @@ bool StartClient(const std::vector<std::string>& args, bool& failed) {
   InstallSoldierHooks(/*showsEffects=*/true);
   InstallPhoneRuleProvider();
   Korvane::InstallMatchSessionHooks();
+  // The match scenes name no interface (the game server plays them too): the phone adds its HUD.
+  Korvane::UI::MatchHudLoading::Install();
   Korvane::NetworkEventListener::Initialize();
   engine::SceneManager::LoadScene("MainMenu");
   return true;
