@@ -103,7 +103,10 @@ TEST_F(PvpMatchRoadTest, TwoPlayersAreAdmittedSpawnedFromTheirRecordsAndSeeTheMa
   // Her phone made its HUD in the match scene it loaded, from the interface bundle.
   const auto hud = annGame.In([] { return Korvane::UI::UIProbe::Read("MatchHUD"); });
   EXPECT_TRUE(hud.found && hud.active);
-  EXPECT_TRUE(annGame.In([] { return Korvane::UI::UIProbe::Read("MatchHUD/TouchControls").found; }));
+  EXPECT_TRUE(annGame.In([] {
+    const engine::GameObject* root = Korvane::UI::UIProbe::Find("MatchHUD");
+    return root && root->scene().name() == "PvpTestMatch" && Korvane::UI::UIProbe::Read("MatchHUD/TouchControls").active;
+  }));
   EXPECT_TRUE(Logged("OnPlayerJoined: ann")) << program.text;
   // Spawned with the record the game server fetched, from its character type's template.
   const Korvane::PlayerProperties* annSelf = annGame.Player("ann");
