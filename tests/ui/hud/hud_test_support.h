@@ -19,12 +19,7 @@
 
 namespace hudtest {
 
-inline std::string ReadData(const std::string& relative) {
-  std::ifstream in(std::string(KORVANE_DATA_DIR) + "/" + relative);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using toolkittest::ReadData;
 
 // Instantiates a template of data/ into the active scene, the HUD's types known; false when
 // it does not read.
