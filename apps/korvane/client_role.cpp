@@ -30,6 +30,7 @@
 #include "engine/core/world.h"
 #include "engine/ui/ui.h"
 #include "ui/lobby/hub_walk_services.h"
+#include "ui/hud/match_hud_loading.h"
 #include "ui/menus/entrance_types.h"
 #include "ui/menus/hub_conversation_services.h"
 #include "ui/menus/stage_cutscene.h"
@@ -229,6 +230,8 @@ bool StartClient(const std::vector<std::string>& args, bool& failed) {
   Korvane::UI::InstallHubWalkServices();
   Korvane::InstallMatchSessionHooks();
   InstallTutorialWiring();
+  // The match scenes name no interface (the game server plays them too): the phone adds its HUD.
+  Korvane::UI::MatchHudLoading::Install();
   Korvane::NetworkEventListener::Initialize();
   engine::SceneManager::LoadScene("MainMenu");
   return true;

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -101,5 +102,25 @@ std::string MissingIndexName(const std::string& collection, const std::string& f
 std::string PlainIndexName(const std::string& collection, const std::string& field);
 // The field of one of our index names on `collection`, or empty.
 std::string FieldOfIndexName(std::string_view indexName, const std::string& collection);
+
+// RunTransaction's body for both backends, under their lock with `transaction` open: `depth`
+// counts the bodies running, so that calls inside take savepoints; the work's return commits,
+// and when it throws, the tables the backend knew are forgotten (those made inside went with
+// the rollback) and the error goes on.
+template <class Transaction, class Tables>
+void RunTransactionBody(Transaction& transaction, int& depth, Tables& tables, const std::function<void()>& work) {
+  ++depth;
+  bool working = true;
+  try {
+    work();
+    working = false;
+    --depth;
+    transaction.Commit();
+  } catch (...) {
+    if (working) --depth;
+    tables.clear();
+    throw;
+  }
+}
 
 }  // namespace Vessik::MasterServer::DocDb::detail

@@ -553,19 +553,7 @@ void PostgresDatabase::RunTransaction(const std::function<void()>& work) {
   Connect();
   const std::string none;
   Transaction transaction(*this, none);
-  ++transactionDepth_;
-  bool working = true;
-  try {
-    work();
-    working = false;
-    --transactionDepth_;
-    transaction.Commit();
-  } catch (...) {
-    if (working) --transactionDepth_;
-    // Tables made inside the transaction are gone with it.
-    tables_.clear();
-    throw;
-  }
+  detail::RunTransactionBody(transaction, transactionDepth_, tables_, work);
 }
 
 void PostgresDatabase::BeginGroup() {

@@ -697,19 +697,7 @@ void SqliteDatabase::RunTransaction(const std::function<void()>& work) {
   std::lock_guard lock(mutex_);
   const std::string none;
   Transaction transaction(*this, none);
-  ++transactionDepth_;
-  bool working = true;
-  try {
-    work();
-    working = false;
-    --transactionDepth_;
-    transaction.Commit();
-  } catch (...) {
-    if (working) --transactionDepth_;
-    // Tables made inside the transaction are gone with it.
-    tables_.clear();
-    throw;
-  }
+  detail::RunTransactionBody(transaction, transactionDepth_, tables_, work);
 }
 
 void SqliteDatabase::BeginGroup() {

@@ -422,20 +422,14 @@ std::string_view CodeForDuplicate(const DocDb::DuplicateKeyError& error) {
 
 }  // namespace
 
-void AuthDbMongo::InsertNewNormalAccount(IAccountData& account, SuccessCallback successCallback) {
+void AuthDbMongo::InsertAccount(IAccountData& account, const SuccessCallback& successCallback,
+                                const std::function<std::optional<std::string_view>(AccountDataMongo&)>& prepare) {
   try {
     auto& stored = dynamic_cast<AccountDataMongo&>(account);
-    if (stored.GetEmail()) stored.SetEmail(NormalizeEmail(*stored.GetEmail()));
-    if (stored.GetLoginID() && AnyAccountWith("LoginID", *stored.GetLoginID())) {
-      Report(successCallback, false, SystemMsg::UserIDIsAlreadyRegistered);
+    if (const auto refusal = prepare(stored)) {
+      Report(successCallback, false, *refusal);
       return;
     }
-    if (stored.GetEmail() && AnyAccountWith("Email", *stored.GetEmail())) {
-      Report(successCallback, false, SystemMsg::EmailIsAlreadyRegistered);
-      return;
-    }
-    stored.SetSigninMethod(SigninMethod::Normal);
-    stored.SetLoginToken(std::nullopt);
     stored.SetRegisterTime(now_());
     auto document = stored.ToDocument();
     document.erase("_id");
@@ -450,33 +444,29 @@ void AuthDbMongo::InsertNewNormalAccount(IAccountData& account, SuccessCallback 
   }
 }
 
+void AuthDbMongo::InsertNewNormalAccount(IAccountData& account, SuccessCallback successCallback) {
+  InsertAccount(account, successCallback, [this](AccountDataMongo& stored) -> std::optional<std::string_view> {
+    if (stored.GetEmail()) stored.SetEmail(NormalizeEmail(*stored.GetEmail()));
+    if (stored.GetLoginID() && AnyAccountWith("LoginID", *stored.GetLoginID())) return SystemMsg::UserIDIsAlreadyRegistered;
+    if (stored.GetEmail() && AnyAccountWith("Email", *stored.GetEmail())) return SystemMsg::EmailIsAlreadyRegistered;
+    stored.SetSigninMethod(SigninMethod::Normal);
+    stored.SetLoginToken(std::nullopt);
+    return std::nullopt;
+  });
+}
+
 void AuthDbMongo::InsertNewTokenAccount(SigninMethod signinMethod, IAccountData& account,
                                         SuccessCallback successCallback) {
-  try {
-    auto& stored = dynamic_cast<AccountDataMongo&>(account);
-    if (!stored.GetLoginToken() || stored.GetLoginToken()->empty()) {
-      Report(successCallback, false, SystemMsg::InvalidRequest);
-      return;
-    }
-    if (AnyAccountWith("LoginToken", HashLoginToken(*stored.GetLoginToken()))) {
-      Report(successCallback, false, SystemMsg::AccountIsAlreadyRegistered);
-      return;
-    }
-    stored.SetSigninMethod(signinMethod);
-    stored.SetLoginID(std::nullopt);
-    stored.SetEmail(std::nullopt);
-    stored.SetRegisterTime(now_());
-    auto document = stored.ToDocument();
-    document.erase("_id");
-    stored.Id = MongoDbHelper::SafeInsert(accounts_, document, Attempts);
-    Report(successCallback, true, std::nullopt);
-  } catch (const DocDb::DuplicateKeyError& error) {
-    dynamic_cast<AccountDataMongo&>(account).Id.clear();
-    Report(successCallback, false, CodeForDuplicate(error));
-  } catch (const std::exception& error) {
-    Networking::VTimer::ThreadSafeLogError(error);
-    Report(successCallback, false, SystemMsg::InternalServerError);
-  }
+  InsertAccount(account, successCallback,
+                [this, signinMethod](AccountDataMongo& stored) -> std::optional<std::string_view> {
+                  if (!stored.GetLoginToken() || stored.GetLoginToken()->empty()) return SystemMsg::InvalidRequest;
+                  if (AnyAccountWith("LoginToken", HashLoginToken(*stored.GetLoginToken())))
+                    return SystemMsg::AccountIsAlreadyRegistered;
+                  stored.SetSigninMethod(signinMethod);
+                  stored.SetLoginID(std::nullopt);
+                  stored.SetEmail(std::nullopt);
+                  return std::nullopt;
+                });
 }
 
 void AuthDbMongo::ConvertGuest(const std::string& guestLoginToken, const Update& update,

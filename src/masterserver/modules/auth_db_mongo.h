@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "masterserver/docdb/commit_stage.h"
@@ -192,6 +193,10 @@ class AuthDbMongo : public IAuthDatabase {
   void ConvertGuest(const std::string& guestLoginToken, const DocDb::Update& update,
                     const SuccessCallback& callback);
   bool AnyAccountWith(const std::string& field, const std::string& value);
+  // Stores a new account once `prepare` (which may refuse with a code) has set its fields,
+  // and reports; a key another account holds refuses with the code of that key.
+  void InsertAccount(IAccountData& account, const SuccessCallback& successCallback,
+                     const std::function<std::optional<std::string_view>(AccountDataMongo&)>& prepare);
   // Accounts stored before names were unique without regard to case have no UsernameKey:
   // each gets the key of its name, or, when an earlier account already holds that key, one
   // of its own made from its document id, which no name's key can equal. Such an account

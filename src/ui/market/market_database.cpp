@@ -34,30 +34,6 @@ void NotAvailable(const SuccessCallback& callback) {
   if (callback) callback(false, std::string("Not available"));
 }
 
-// An enum whose values have gaps: its name, or its number when it is one of `values`.
-template <class E, std::size_t N>
-void ReadGappedEnum(ObjectReader& r, std::string_view key, const std::pair<const char*, E> (&values)[N], E& out) {
-  const Json* value = r.Take(key);
-  if (!value) return;
-  for (const auto& [name, number] : values) {
-    if ((value->is_string() && value->get_ref<const std::string&>() == name) ||
-        (value->is_number_integer() && value->get<std::int64_t>() == static_cast<std::int64_t>(number))) {
-      out = number;
-      return;
-    }
-  }
-  r.context().Error(r.FieldPath(key), "unknown value");
-}
-
-constexpr std::pair<const char*, MarketItemCategory> kCategories[] = {
-    {"PrimaryWeapon", MarketItemCategory::PrimaryWeapon}, {"SecondaryWeapon", MarketItemCategory::SecondaryWeapon},
-    {"Helmet", MarketItemCategory::Helmet},               {"Vest", MarketItemCategory::Vest},
-    {"Bags", MarketItemCategory::Bags},                   {"Skin", MarketItemCategory::Skin},
-    {"MeleeWeapon", MarketItemCategory::MeleeWeapon},     {"FullSkin", MarketItemCategory::FullSkin},
-    {"Bundle", MarketItemCategory::Bundle},               {"Event", MarketItemCategory::Event}};
-constexpr std::pair<const char*, SaleFor> kSaleFor[] = {
-    {"Diamond", SaleFor::Diamond}, {"Coin", SaleFor::Coin}, {"Medal", SaleFor::Medal}};
-
 template <class T>
 std::vector<const T*> Shuffled(std::vector<const T*> list, bool shuffle) {
   if (shuffle) QeUtility::ListExtension::Shuffle(list);
@@ -66,67 +42,11 @@ std::vector<const T*> Shuffled(std::vector<const T*> list, bool shuffle) {
 
 }  // namespace
 
-void ReadRecord(ObjectReader& r, DisplayInfo& v) {
-  r("description", v.description)("sprite", v.sprite)("largeSprite", v.largeSprite)("backgroundType",
-                                                                                     v.backgroundType);
-}
-
-void ReadRecord(ObjectReader& r, SpecialSaleInfo& v) {
-  r("eventItemDescription", v.eventItemDescription)("isRecommended", v.isRecommended)(
-      "recommendationDescription", v.recommendationDescription)("isSpecialOffer", v.isSpecialOffer)(
-      "specialOfferDescription", v.specialOfferDescription)("hasBonus", v.hasBonus)("bonus", v.bonus);
-}
-
-void ReadRecord(ObjectReader& r, SaleInfo& v) {
-  r("limitedTime", v.limitedTime)("limitTimeInHrs", v.limitTimeInHrs)("saleForDiamond", v.saleForDiamond)(
-      "diamondNeeded", v.diamondNeeded)("saleForCoin", v.saleForCoin)("coinNeeded", v.coinNeeded)(
-      "saleForMedal", v.saleForMedal)("medalNeeded", v.medalNeeded);
-}
-
-void ReadRecord(ObjectReader& r, TransactionItem& v) {
-  r("item", v.item)("strictlyAvoidDoubleItem", v.strictlyAvoidDoubleItem)("enableCompensation", v.enableCompensation)(
-      "showStatsInPreview", v.showStatsInPreview)("compensationForDiamond", v.compensationForDiamond)(
-      "compensationForCoin", v.compensationForCoin)("compensationForMedal", v.compensationForMedal);
-}
-
-namespace {
-void ReadEntry(ObjectReader& r, MarketItemBase& v) {
-  r("id", v.id)("nameKey", v.nameKey)("available", v.available)("displayInfo", v.displayInfo)("specialSaleInfo",
-                                                                                               v.specialSaleInfo);
-  r.Take("_name");  // the authoring tool's cache of the name
-}
-}  // namespace
-
-void ReadRecord(ObjectReader& r, MarketItem& v) {
-  ReadEntry(r, v);
-  ReadGappedEnum(r, "category", kCategories, v.category);
-  r("unlockLevel", v.unlockLevel)("targetCustomer", v.targetCustomer)("requiredItems", v.requiredItems)(
-      "transactionItems", v.transactionItems)("vipSubscriptionInHrs", v.vipSubscriptionInHrs)(
-      "battlePassToPurchase", v.battlePassToPurchase)("avoidDoubleBattlePassPurchase", v.avoidDoubleBattlePassPurchase)(
-      "currencyAmount", v.currencyAmount)("saleInfo", v.saleInfo);
-}
-
-void ReadRecord(ObjectReader& r, MarketCurrencyItem& v) {
-  ReadEntry(r, v);
-  r("currencyAmount", v.currencyAmount);
-  if (const Json* sale = r.Take("saleInfo")) {
-    ObjectReader s(r.context(), *sale, r.FieldPath("saleInfo"));
-    if (s.ok()) {
-      ReadGappedEnum(s, "saleFor", kSaleFor, v.saleInfo.saleFor);
-      s("amount", v.saleInfo.amount);
-    }
-  }
-}
-
-void ReadRecord(ObjectReader& r, MarketDatabase& v) {
-  r("marketItems", v.marketItems)("marketCurrencyItems", v.marketCurrencyItems);
-}
-
 bool IsPlaceholderGood(const ItemSystem::Item* item) { return dynamic_cast<const DummyItem*>(item) != nullptr; }
 
 // ---- entries ---------------------------------------------------------------------------------
 
-MarketItemBase::MarketItemBase() : id(NewGuidText()) {}
+MarketItemBase::MarketItemBase() { id = NewGuidText(); }
 
 const std::string& MarketItemBase::name() const {
   _name = LocalizationMessageCenter::GetTermTranslation(nameKey);
@@ -136,8 +56,9 @@ const std::string& MarketItemBase::name() const {
 
 void MarketItemBase::Purchase(PurchaseMethod, SuccessCallback callback) const { NotAvailable(callback); }
 
-MarketItem::MarketItem(std::string key, MarketItemCategory itemCategory) : category(itemCategory) {
+MarketItem::MarketItem(std::string key, MarketItemCategory itemCategory) {
   nameKey = std::move(key);
+  category = itemCategory;
 }
 
 const ItemSystem::Item* MarketItem::mainItem() const {
@@ -260,40 +181,20 @@ const MarketCurrencyItem* MarketCurrencyItemProxy::GetItem() const {
 
 // ---- reading ---------------------------------------------------------------------------------
 
-std::string MarketDatabaseLoadResult::ErrorText() const {
-  std::string text;
-  for (const LoadError& error : errors) {
-    if (!text.empty()) text += '\n';
-    text += error.ToString();
-  }
-  return text;
-}
+std::string MarketDatabaseLoadResult::ErrorText() const { return LoadErrorsText(errors); }
 
 MarketDatabaseLoadResult ReadMarketDatabase(const std::string& text, const std::string& file,
                                             const ItemDatabases& databases) {
   MarketDatabaseLoadResult result;
-  const Json json = Json::parse(text, nullptr, false);
-  if (json.is_discarded()) {
-    result.errors.push_back({file, "", "not a JSON document"});
+  MarketDocumentReadResult read = ReadMarketDocument(text, file, databases);
+  if (!read.ok()) {
+    result.errors = std::move(read.errors);
     return result;
   }
-  // Read in place: the item references point into the entries until they are resolved.
   auto database = std::make_shared<MarketDatabase>();
-  LoadContext ctx;
-  ctx.file = file;
-  ReadValue(ctx, json, "", *database);
-  ctx.Link(databases);
-  const auto needIdentifier = [&ctx](const std::string& list, std::size_t i, const MarketItemBase& entry) {
-    if (entry.id.empty()) ctx.Error(list + "[" + std::to_string(i) + "].id", "an entry needs an identifier");
-  };
-  for (std::size_t i = 0; i < database->marketItems.size(); ++i)
-    needIdentifier("marketItems", i, database->marketItems[i]);
-  for (std::size_t i = 0; i < database->marketCurrencyItems.size(); ++i)
-    needIdentifier("marketCurrencyItems", i, database->marketCurrencyItems[i]);
-  if (!ctx.errors.empty()) {
-    result.errors = std::move(ctx.errors);
-    return result;
-  }
+  for (const MarketItemRecord& record : read.document->marketItems) database->marketItems.emplace_back(record);
+  for (const MarketCurrencyItemRecord& record : read.document->marketCurrencyItems)
+    database->marketCurrencyItems.emplace_back(record);
   database->OnEnable();
   result.database = std::move(database);
   return result;

@@ -7,8 +7,9 @@
 //   auto loaded = Korvane::LoadMarketDatabase(source, content.databases());
 //   if (loaded.ok()) Korvane::MarketDatabase::Install(loaded.database);
 //
-// Reading is strict like every content document: an unknown key, a wrong kind or an item
-// the content does not hold is an error naming its field, and nothing is installed.
+// Reading is the content's market document reader, strict like every content document: an
+// unknown key, a wrong kind or an item the content does not hold is an error naming its
+// field, and nothing is installed.
 // Lookups by identifier take the last entry of an identifier; the listings by category keep
 // every entry in content order and leave out the unavailable ones, while the promoted and
 // special-offer lists do not look at availability.
@@ -29,83 +30,20 @@
 #include "content/items/currency.h"
 #include "content/items/databases.h"
 #include "content/items/item.h"
+#include "content/items/market_document.h"
 #include "content/items/progression.h"
 #include "playerdata/transactions.h"
 
 namespace Korvane {
 
-enum class MarketItemCategory : int32_t {
-  PrimaryWeapon = 0,
-  SecondaryWeapon = 1,
-  Helmet = 2,
-  Vest = 3,
-  Bags = 4,
-  Skin = 5,
-  MeleeWeapon = 6,
-  FullSkin = 7,
-  Bundle = 10,
-  Event = 11,
-};
-
-enum class DisplayInfoBackground : int32_t { Default = 0, Bg1 = 1, Bg2 = 2 };
-// What a currency item is priced in.
-enum class SaleFor : int32_t { Diamond = 0, Coin = 1, Medal = 3 };
 // The buyer's choice of payment.
 enum class PurchaseMethod : int32_t { Diamond = 1, Coin = 2, Medal = 3 };
-
-template <>
-struct EnumNames<DisplayInfoBackground> {
-  static constexpr const char* names[] = {"Default", "Bg1", "Bg2"};
-};
-
-struct DisplayInfo {
-  std::string description;                   // term of an extra line of a bundle's contents
-  ItemSystem::BundleAssetReference sprite;       // rows, feature cards, currency-row icon
-  ItemSystem::BundleAssetReference largeSprite;  // bundle rows, currency-row background
-  DisplayInfoBackground backgroundType = DisplayInfoBackground::Default;
-};
-
-struct SpecialSaleInfo {
-  std::string eventItemDescription;
-  bool isRecommended = false;  // promoted on the market's front page
-  std::string recommendationDescription;
-  bool isSpecialOffer = false;
-  std::string specialOfferDescription;
-  bool hasBonus = false;
-  CurrencyAmount bonus;  // its diamond amount is the bonus a currency row shows apart
-};
-
-struct SaleInfo {
-  bool limitedTime = false;
-  int32_t limitTimeInHrs = 0;
-  bool saleForDiamond = false;
-  uint32_t diamondNeeded = 0;
-  bool saleForCoin = false;
-  uint32_t coinNeeded = 0;  // 0: no coin price
-  bool saleForMedal = false;
-  uint32_t medalNeeded = 0;
-};
-
-// One good of an entry.
-struct TransactionItem {
-  ItemSystem::ItemRef<ItemSystem::Item> item;
-  bool strictlyAvoidDoubleItem = false;
-  bool enableCompensation = false;
-  bool showStatsInPreview = false;
-  CurrencyAmount compensationForDiamond, compensationForCoin, compensationForMedal;
-};
 
 // Whether a good is a placeholder the screens skip when they list goods or test ownership.
 bool IsPlaceholderGood(const ItemSystem::Item* item);
 
-class MarketItemBase {
+class MarketItemBase : public MarketEntryRecord {
  public:
-  std::string id;
-  std::string nameKey;
-  bool available = true;
-  DisplayInfo displayInfo;
-  SpecialSaleInfo specialSaleInfo;
-
   MarketItemBase();  // a fresh GUID as identifier, which the content replaces
   virtual ~MarketItemBase() = default;
 
@@ -115,6 +53,7 @@ class MarketItemBase {
   virtual void Purchase(PurchaseMethod method, SuccessCallback callback) const;
 
  protected:
+  explicit MarketItemBase(const MarketEntryRecord& record) : MarketEntryRecord(record) {}
   MarketItemBase(const MarketItemBase&) = default;
   MarketItemBase& operator=(const MarketItemBase&) = default;
 
@@ -122,21 +61,11 @@ class MarketItemBase {
   mutable std::string _name;
 };
 
-class MarketItem final : public MarketItemBase {
+class MarketItem final : public MarketItemBase, public MarketItemTerms {
  public:
-  MarketItemCategory category = MarketItemCategory::PrimaryWeapon;
-  uint32_t unlockLevel = 0;
-  TargetCustomer targetCustomer = TargetCustomer::BothMaleAndFemale;
-  std::vector<ItemSystem::ItemRef<ItemSystem::Item>> requiredItems;
-  std::vector<TransactionItem> transactionItems;  // the first is the main item
-  int32_t vipSubscriptionInHrs = 0;
-  ItemSystem::ItemRef<BattlePass> battlePassToPurchase;
-  bool avoidDoubleBattlePassPurchase = false;
-  CurrencyAmount currencyAmount;
-  SaleInfo saleInfo;
-
   MarketItem() = default;
   MarketItem(std::string nameKey, MarketItemCategory category);
+  explicit MarketItem(const MarketItemRecord& record) : MarketItemBase(record), MarketItemTerms(record) {}
   MarketItem(const MarketItem&) = default;
   MarketItem& operator=(const MarketItem&) = default;
 
@@ -146,18 +75,12 @@ class MarketItem final : public MarketItemBase {
   void Purchase(PurchaseMethod method, SuccessCallback callback) const override;
 };
 
-struct CurrencySaleInfo {
-  SaleFor saleFor = SaleFor::Diamond;
-  uint32_t amount = 0;
-};
-
-class MarketCurrencyItem final : public MarketItemBase {
+class MarketCurrencyItem final : public MarketItemBase, public MarketCurrencyTerms {
  public:
-  CurrencyAmount currencyAmount;  // what it gives
-  CurrencySaleInfo saleInfo;
-
   MarketCurrencyItem() = default;
   explicit MarketCurrencyItem(std::string nameKey);
+  explicit MarketCurrencyItem(const MarketCurrencyItemRecord& record)
+      : MarketItemBase(record), MarketCurrencyTerms(record) {}
   MarketCurrencyItem(const MarketCurrencyItem&) = default;
   MarketCurrencyItem& operator=(const MarketCurrencyItem&) = default;
 

@@ -51,15 +51,7 @@ bool UIMotionManager::SafeZoneUIPanelMotion::Update(float deltaTime) {
 }
 
 bool UIMotionManager::SimultaneousPanelEvents::Update(float deltaTime) {
-  bool allFinished = true;
-  std::vector<SafeZoneUIPanelMotion> going;
-  for (auto& motion : motions) {
-    if (motion.Update(deltaTime)) continue;
-    allFinished = false;
-    going.push_back(std::move(motion));
-  }
-  motions = std::move(going);
-  return allFinished;
+  return Utilities::UpdateMotionsTogether(motions, deltaTime);
 }
 
 void UIMotionManager::SimultaneousPanelEvents::RemoveMotion(int motionID) {

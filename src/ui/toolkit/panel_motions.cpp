@@ -74,15 +74,7 @@ bool CommonUIMotionManager::SafeZoneUIPanelMotion::Update(float deltaTime) {
 }
 
 bool CommonUIMotionManager::SimultaneousPanelEvents::Update(float deltaTime) {
-  bool allFinished = true;
-  std::vector<SafeZoneUIPanelMotion> going;
-  for (auto& motion : motions) {
-    if (motion.Update(deltaTime)) continue;
-    allFinished = false;
-    going.push_back(std::move(motion));
-  }
-  motions = std::move(going);
-  return allFinished;
+  return UpdateMotionsTogether(motions, deltaTime);
 }
 
 void CommonUIMotionManager::SimultaneousPanelEvents::RemoveMotionForPanel(const CommonUIPanel* panel) {

@@ -29,6 +29,21 @@ enum class PanelMode : int32_t { OpenMode = 0, CloseMode = 1 };
 
 namespace Utilities {
 
+// Steps each motion of a group that plays together once; the finished ones leave the group.
+// True once every motion has finished. The hub's and the toolkit's motion managers share it.
+template <class Motion>
+bool UpdateMotionsTogether(std::vector<Motion>& motions, float deltaTime) {
+  bool allFinished = true;
+  std::vector<Motion> going;
+  for (auto& motion : motions) {
+    if (motion.Update(deltaTime)) continue;
+    allFinished = false;
+    going.push_back(std::move(motion));
+  }
+  motions = std::move(going);
+  return allFinished;
+}
+
 enum class UIMotionDirection : int32_t { horizontal = 0, vertical = 1 };
 enum class UIMotionValue : int32_t { Positive = 0, Negative = 1 };
 

@@ -104,6 +104,21 @@ bool RotationGestureHandler::OnInitializePotentialDrag(engine::Transform* root, 
   return useDragThreshold_;
 }
 
+bool RotationGestureHandler::HandlesPointerEvent(KorvaneUI::PointerEventType type) const {
+  return type == KorvaneUI::PointerEventType::Down || type == KorvaneUI::PointerEventType::Drag;
+}
+
+void RotationGestureHandler::OnPointerEvent(KorvaneUI::PointerEventType type, KorvaneUI::PointerEventData& data) {
+  if (type == KorvaneUI::PointerEventType::Down) {
+    OnInitializePotentialDrag(transform()->root(), data.position);
+  } else if (type == KorvaneUI::PointerEventType::Drag) {
+    OnDrag(data.position - lastPointer_);
+  } else {
+    return;
+  }
+  lastPointer_ = data.position;
+}
+
 void RotationGestureHandler::ResetRotate() {
   if (Rotator* rotator = rotator_.Get()) rotator->transform()->SetLocalRotation(engine::Quaternion::identity);
 }

@@ -37,6 +37,7 @@
 #include "engine/render/render_texture.h"
 #include "engine/render/video_player.h"
 #include "engine/ui/ui.h"
+#include "safezone/focus_mask.h"
 
 namespace Korvane::UI {
 
@@ -85,7 +86,7 @@ class Rotator : public engine::Behaviour {
   static void DeclareFields(engine::Fields<Rotator>& f) { f.Field("sensitivity", &Rotator::sensitivity); }
 };
 
-class RotationGestureHandler : public engine::Behaviour {
+class RotationGestureHandler : public engine::Behaviour, public KorvaneUI::IPointerEventHandler {
   KORVANE_DECLARE_TYPE(RotationGestureHandler, engine::Behaviour, "Korvane.UI.RotationGestureHandler")
 
  public:
@@ -104,6 +105,11 @@ class RotationGestureHandler : public engine::Behaviour {
   static engine::Vector3 LockRotationOnAxis(AxisTarget axis, engine::Vector3 target, engine::Vector3 source);
   engine::Vector3 mouseOffset() const { return mouseOffset_; }
 
+  // The interface's pointer events: a press is the potential-drag notification (cast into the
+  // interface this handler is part of), and each drag movement after it turns the model.
+  bool HandlesPointerEvent(KorvaneUI::PointerEventType type) const override;
+  void OnPointerEvent(KorvaneUI::PointerEventType type, KorvaneUI::PointerEventData& data) override;
+
   static void DeclareFields(engine::Fields<RotationGestureHandler>& f) {
     f.Field("canvasScaler", &RotationGestureHandler::canvasScaler);
   }
@@ -112,6 +118,7 @@ class RotationGestureHandler : public engine::Behaviour {
   engine::Ref<Rotator> rotator_;
   engine::Vector3 mouseOffset_{0, 0, 0};
   bool useDragThreshold_ = true;
+  engine::Vector2 lastPointer_{0, 0};  // where the pointer was at the last press or drag
 };
 
 }  // namespace Korvane::UI

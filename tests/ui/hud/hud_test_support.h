@@ -15,23 +15,17 @@
 #include "engine/testing/driver.h"
 #include "ui/hud/hud_types.h"
 #include "ui/toolkit/probe.h"
+#include "ui/toolkit/toolkit_test_support.h"
 
 namespace hudtest {
 
-inline std::string ReadData(const std::string& relative) {
-  std::ifstream in(std::string(KORVANE_DATA_DIR) + "/" + relative);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using toolkittest::ReadData;
 
-// Instantiates a template of data/ into the active scene; false when it does not read.
+// Instantiates a template of data/ into the active scene, the HUD's types known; false when
+// it does not read.
 inline bool LoadTemplate(const std::string& relative) {
   Korvane::UI::RegisterHudTypes();
-  engine::SceneDocument document;
-  if (!document.Parse(ReadData(relative), relative)) return false;
-  document.Instantiate();
-  return true;
+  return toolkittest::LoadTemplate(relative);
 }
 
 // The component T of the object at a path ("Root/Child"), or null.

@@ -26,8 +26,8 @@ class Indicators : public ::testing::Test {
     canvas = IndicatorCanvas::instance();
     ASSERT_NE(canvas, nullptr);
     canvas->SetupMainCamera(camera);
-    marker = hudtest::At<LocationIndicator>("MatchHUDTemplates/LocationMarker");
-    enemy = hudtest::At<Indicator>("MatchHUDTemplates/EnemyMarker");
+    marker = hudtest::At<LocationIndicator>("MatchHUD/MatchHUDTemplates/LocationMarker");
+    enemy = hudtest::At<Indicator>("MatchHUD/MatchHUDTemplates/EnemyMarker");
     ASSERT_TRUE(marker && enemy);
     d.Step();
   }

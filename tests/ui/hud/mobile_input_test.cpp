@@ -135,7 +135,6 @@ TEST_F(StoredLayout, TheSplitIsClampedAndAMissingOneReadsAsZero) {
     EXPECT_FLOAT_EQ(Split(), c.split) << c.stored;
     EXPECT_FLOAT_EQ(config->walkZone->anchorMax.y, c.split) << "the walk zone's top follows";
     engine::Object::DestroyImmediate(Korvane::UI::UIProbe::Find("MatchHUD"));
-    engine::Object::DestroyImmediate(Korvane::UI::UIProbe::Find("MatchHUDTemplates"));
   }
 }
 

@@ -22,13 +22,7 @@ namespace markettest {
 
 using toolkittest::HasLog;
 using toolkittest::LoadTemplate;
-
-inline std::string ReadData(const std::string& relative) {
-  std::ifstream in(std::string(KORVANE_DATA_DIR) + "/" + relative);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using toolkittest::ReadData;
 
 // Reads `document` as the catalogue against the game's content and installs it.
 inline const Korvane::MarketDatabase* InstallCatalogue(const std::string& document) {

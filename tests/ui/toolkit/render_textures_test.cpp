@@ -161,6 +161,39 @@ TEST(RotationGesture, APressOnAButtonKeepsTheDragThresholdAndBarePreviewDropsIt)
   }
 }
 
+// The interface's own delivery: a press reaches the gesture as its potential-drag notice,
+// also through a button that takes only clicks, and the drag after it turns the model.
+TEST(RotationGesture, ThePressAndDragOfTheInterfaceReachTheGesture) {
+  engine::testing::Driver d;
+  auto* canvas = engine::GameObject::Create("Canvas");
+  canvas->AddComponent<engine::RectTransform>();
+  auto* preview = engine::GameObject::Create("Preview", canvas->transform());
+  auto* rect = preview->AddComponent<engine::RectTransform>();
+  rect->anchoredPosition = {300, 200};
+  rect->sizeDelta = {600, 400};
+  preview->AddComponent<engine::RawImage>();
+  auto* handler = preview->AddComponent<Korvane::UI::RotationGestureHandler>();
+  auto* reset = engine::GameObject::Create("Reset", preview->transform());
+  auto* resetRect = reset->AddComponent<engine::RectTransform>();
+  resetRect->anchoredPosition = {200, 150};
+  resetRect->sizeDelta = {100, 60};
+  reset->AddComponent<engine::Image>();
+  reset->AddComponent<engine::Button>();
+  auto* model = engine::GameObject::Create("Model");
+  handler->Setup(model->AddComponent<Korvane::UI::Rotator>());
+
+  using KorvaneUI::PointerEventType;
+  using KorvaneUI::UIPointerEvents::Send;
+  ASSERT_TRUE(Send(canvas->transform(), PointerEventType::Down, {500, 350}));
+  EXPECT_TRUE(handler->useDragThreshold()) << "pressed on the button";
+  ASSERT_TRUE(Send(canvas->transform(), PointerEventType::Down, {300, 200}));
+  EXPECT_FALSE(handler->useDragThreshold()) << "pressed on bare preview";
+  ASSERT_TRUE(Send(canvas->transform(), PointerEventType::Drag, {400, 200}));
+  EXPECT_NEAR(model->transform()->eulerAngles().y, 360 - 0.3 * 100, 0.01);
+  ASSERT_TRUE(Send(canvas->transform(), PointerEventType::Drag, {400, 150}));
+  EXPECT_NEAR(model->transform()->eulerAngles().y, 360 - 0.3 * 100 + 0.3 * 50, 0.01) << "down turns back";
+}
+
 TEST_F(Previews, AHelperHoldsATemporaryTextureOnlyWhileEnabled) {
   auto* object = engine::GameObject::Create("Video", canvas->transform());
   object->SetActive(false);

@@ -15,14 +15,20 @@
 
 namespace toolkittest {
 
-// Instantiates a template of data/ into the active scene; false when it does not read.
-inline bool LoadTemplate(const std::string& relative) {
+// The text of a file of data/, empty when it does not read.
+inline std::string ReadData(const std::string& relative) {
   std::ifstream in(std::string(KORVANE_DATA_DIR) + "/" + relative);
-  if (!in) return false;
   std::stringstream text;
   text << in.rdbuf();
+  return text.str();
+}
+
+// Instantiates a template of data/ into the active scene; false when it does not read.
+inline bool LoadTemplate(const std::string& relative) {
+  const std::string text = ReadData(relative);
+  if (text.empty()) return false;
   engine::SceneDocument document;
-  if (!document.Parse(text.str(), relative)) return false;
+  if (!document.Parse(text, relative)) return false;
   document.Instantiate();
   return true;
 }

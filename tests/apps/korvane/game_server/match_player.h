@@ -31,6 +31,7 @@
 #include "match/player_properties.h"
 #include "match/score_data.h"
 #include "soldier_wiring.h"
+#include "ui/hud/match_hud_loading.h"
 
 namespace Korvane::Testing {
 
@@ -100,6 +101,22 @@ class MatchPlayer {
     }
     for (std::size_t i = 0; i < bundles.size(); ++i)
       EXPECT_TRUE(In([&] { return bundles[i]->isDone() && !bundles[i]->isError(); })) << "the bundle " << names[i];
+    last_ = MatchClock::now();
+  }
+
+  // The phone's match HUD, as the client role installs it, with the interface bundle its
+  // start-up fetches; before Connect. The other players of a road go without it.
+  void ShowMatchHud() {
+    auto bundle = In([] {
+      Korvane::UI::MatchHudLoading::Install();
+      return AssetBundles::AssetBundleManager::LoadAssetBundle(Korvane::UI::MatchHudLoading::kBundle);
+    });
+    const auto until = MatchClock::now() + std::chrono::seconds(30);
+    while (!In([&] { return bundle->isDone(); }) && MatchClock::now() < until) {
+      test.Step(0.01f);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(In([&] { return bundle->isDone() && !bundle->isError(); })) << "the interface bundle";
     last_ = MatchClock::now();
   }
 

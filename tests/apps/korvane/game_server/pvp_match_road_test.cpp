@@ -41,6 +41,7 @@
 #include "match/player_properties.h"
 #include "playerdata/player_data.h"
 #include "playerdata/test_items.h"
+#include "ui/toolkit/probe.h"
 #include "../program_master.h"
 #include "created_room.h"
 #include "road_fixture.h"
@@ -96,8 +97,16 @@ TEST_F(PvpMatchRoadTest, TwoPlayersAreAdmittedSpawnedFromTheirRecordsAndSeeTheMa
   EXPECT_EQ(annAccess->SceneName, "scenes/PvpTestMatch");
 
   MatchPlayer& annGame = NewPlayer();
+  annGame.ShowMatchHud();
   annGame.Connect(*annAccess);
   ASSERT_TRUE(Pump([&] { return annGame.Player("ann") != nullptr; })) << program.text;
+  // Her phone made its HUD in the match scene it loaded, from the interface bundle.
+  const auto hud = annGame.In([] { return Korvane::UI::UIProbe::Read("MatchHUD"); });
+  EXPECT_TRUE(hud.found && hud.active);
+  EXPECT_TRUE(annGame.In([] {
+    const engine::GameObject* root = Korvane::UI::UIProbe::Find("MatchHUD");
+    return root && root->scene().name() == "PvpTestMatch" && Korvane::UI::UIProbe::Read("MatchHUD/TouchControls").active;
+  }));
   EXPECT_TRUE(Logged("OnPlayerJoined: ann")) << program.text;
   // Spawned with the record the game server fetched, from its character type's template.
   const Korvane::PlayerProperties* annSelf = annGame.Player("ann");

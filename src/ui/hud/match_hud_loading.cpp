@@ -1,0 +1,65 @@
+#include "ui/hud/match_hud_loading.h"
+
+#include <memory>
+
+#include "client/session/room_connectors.h"
+#include "content/bundles/asset_bundle_manager.h"
+#include "content/settings/settings_documents.h"
+#include "engine/content/asset_bundle.h"
+#include "engine/core/debug.h"
+#include "engine/core/game_object.h"
+#include "engine/core/world.h"
+#include "engine/core/world_local.h"
+#include "engine/scene/scene_manager.h"
+#include "ui/hud/hud_types.h"
+
+namespace Korvane::UI {
+
+namespace {
+
+engine::WorldLocal<bool> installed;
+
+void OnSceneLoaded(engine::Scene scene, engine::LoadSceneMode) {
+  if (!MatchHudLoading::IsPvpMatchScene(scene)) return;
+  const auto asset =
+      AssetBundles::AssetBundleManager::LoadAsset<engine::TemplateAsset>(MatchHudLoading::kBundle, MatchHudLoading::kTemplate);
+  engine::GameObject* hudTemplate = asset ? asset->gameObject.Get() : nullptr;
+  if (!hudTemplate) {
+    engine::Debug::LogError(std::string("The match HUD ") + MatchHudLoading::kTemplate + "@" + MatchHudLoading::kBundle +
+                            " is not loaded: " + scene.name() + " plays without a HUD");
+    return;
+  }
+  // Made in the match scene rather than the active one, so that it leaves with the match.
+  engine::GameObject* hud = engine::Object::Instantiate(hudTemplate);
+  if (!hud) return;
+  if (!(engine::SceneManager::GetActiveScene() == scene)) engine::World::Current().MoveGameObjectToScene(hud, scene);
+  hud->SetActive(true);
+}
+
+}  // namespace
+
+void MatchHudLoading::Install() {
+  if (installed.Get()) return;
+  installed.Get() = true;
+  RegisterHudTypes();
+  engine::SceneManager::sceneLoaded() += &OnSceneLoaded;
+}
+
+void MatchHudLoading::Uninstall() {
+  if (!installed.Get()) return;
+  installed.Get() = false;
+  engine::SceneManager::sceneLoaded() -= &OnSceneLoaded;
+}
+
+bool MatchHudLoading::IsPvpMatchScene(const engine::Scene& scene) {
+  const KorvaneGameSettings* settings = KorvaneGameSettings::instance();
+  if (!settings || scene.name().empty()) return false;
+  for (const GameModeSetting& mode : settings->gameModeSettings) {
+    if (mode.mapType != MapType::PVP) continue;
+    for (const GameMapSetting& map : mode.gameMapSettings)
+      if (QeHrx::UnetRoomConnector::SceneNameOf(map.scenePath) == scene.name()) return true;
+  }
+  return false;
+}
+
+}  // namespace Korvane::UI
