@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "character/player/authoritative_player_spawned.h"
 #include "character/player/player_camera_controller.h"
 #include "engine/core/game_object.h"
 #include "foundation/object_pool.h"
@@ -32,6 +33,7 @@ void SafeZonePlayerMotor::Setup() {
   if (hasAuthority()) {
     playerInstance_.Get() = engine::Ref<SafeZonePlayerMotor>(this);
     SetupActionManager();
+    AuthoritativePlayerSpawned::Notify();
   }
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "character/equipment/player_inventory.h"
+#include "character/player/authoritative_player_spawned.h"
 #include "character/player/player_camera_controller.h"
 #include "engine/core/game_object.h"
 #include "engine/core/object.h"
@@ -98,6 +99,7 @@ void PlayerMotor::Setup() {
     receiver_ = PlayerInputReceiver::instance();
     SetupActionManager();
     ApplyWeaponSwitch();
+    AuthoritativePlayerSpawned::Notify();
   } else {
     SetVisibility(false);  // until its first keyframe
   }

@@ -23,6 +23,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/world_local.h"
 #include "engine/prefs/player_prefs.h"
+#include "engine/render/video_player.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/services/services.h"
 #include "foundation/object_pool.h"
@@ -35,6 +36,9 @@ using AssetBundles::AssetBundleManager;
 using AssetBundles::ILoadOperation;
 
 constexpr uint64_t kSilentDownloadBytes = 1048576;
+// The bundle of the application's own resources and its document of video clips.
+constexpr const char* kBuiltInResourcesBundle = "resources";
+constexpr const char* kBuiltInVideoClips = "BuiltInVideoClips";
 
 struct ProcessState {
   bool initialized = false;
@@ -378,6 +382,8 @@ void Initialization::RegisterProcesses() {
   RegisterDocument("missionitemdatabase", "MissionItemDatabase", databasesFailed);
   RegisterDocument("stagedatabase", "StageDatabase", databasesFailed);
   RegisterDocument("character/settings", "CharacterPreviewSettings", "Failed To Load Preview Objects");
+  // The application's own video clips, which the cutscenes find by path.
+  RegisterDocument(kBuiltInResourcesBundle, kBuiltInVideoClips, databasesFailed);
   if (AssetBundleInitializationHelper::hasInstance()) {
     for (const auto& line : AssetBundleInitializationHelper::instance()->assetBundleIntializations) {
       const std::string bundle = line.assetBundleName;
@@ -392,6 +398,15 @@ bool Initialization::InitializeSettings() {
   auto& state = processState.Get();
   // Without a version of its own the app never read the bounds; they then bound nothing.
   documents_.try_emplace("setting/appbuildversioncheck/AppBuildVersion", "{}");
+  // The clip table is the application's resource list, not a part of the content set.
+  const auto clips = documents_.find(std::string(kBuiltInResourcesBundle) + "/" + kBuiltInVideoClips);
+  if (clips != documents_.end()) {
+    if (!engine::BuiltInVideoClips::AddFromDocument(clips->second)) {
+      engine::Debug::LogError("The built-in video clips do not read: " + std::string(kBuiltInVideoClips));
+      return false;
+    }
+    documents_.erase(clips);
+  }
   auto loaded = LoadContentSet(TextDocumentSource(documents_));
   if (!loaded.ok()) {
     engine::Debug::LogError("The content does not load:\n" + loaded.ErrorText());

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "character/animation/animator_descriptions.h"
+#include "character/player/authoritative_player_spawned.h"
 #include "combat/character_health.h"
 #include "combat/player_shooting.h"
 #include "match/match_room.h"
@@ -189,10 +190,14 @@ void KorvaneNetworkManager::Awake() {
   joinedToken_ = onPlayerJoined().Subscribe([weak](const QeHrx::PlayerPtr& player) {
     if (auto self = weak.lock()) (*self)->OnPlayerJoined(player);
   });
+  AuthoritativePlayerSpawned::Install(this, [weak] {
+    if (auto self = weak.lock()) (*self)->NotifyAuthoritativePlayerSpawned();
+  });
 }
 
 void KorvaneNetworkManager::OnDestroy() {
   onPlayerJoined().Unsubscribe(joinedToken_);
+  AuthoritativePlayerSpawned::Uninstall(this);
   QeUnetHrxNetworkManager::OnDestroy();
   if (statics.Get().instance == this) statics.Get().instance = nullptr;
   if (MatchRoom::Current() == &matchRoom_) MatchRoom::Set(nullptr);
@@ -238,6 +243,8 @@ void KorvaneNetworkManager::NotifyAuthoritativePlayerSpawned() {
   if (unloadedLoadingScreen_) return;
   TryUnloadLoadingScene();
   unloadedLoadingScreen_ = true;
+  if (engine::NetworkClient::active())
+    if (Cutscene* cutscene = cutsceneToPlayAfterPlayerSpawned.Get()) cutscene->TryToPlay();
 }
 
 // ---- server ----

@@ -26,6 +26,7 @@
 #include "gameserver/network/local_game_access_packets.h"
 #include "gameserver/network/network_match_room.h"
 #include "gameserver/network/qe_unet_hrx_network_manager.h"
+#include "match/cutscene.h"
 #include "masterserver/net/peer.h"
 #include "playerdata/player_data.h"
 #include "playerdata/player_inventory_data.h"
@@ -56,6 +57,8 @@ class KorvaneNetworkManager : public QeHrx::QeUnetHrxNetworkManager {
   bool unloadLoadingScreenAfterPlayerSpawned = true;
   std::int16_t allowPlayerToSpawnMsgType = 4000;
   std::int16_t requestPlayerSpawnMsgType = 4005;
+  // Played on a client after the local player's first spawn (the hub's introduction).
+  engine::Ref<Cutscene> cutsceneToPlayAfterPlayerSpawned;
   // The master connection the admission's requests and RoomEcho use; null: the world's.
   std::shared_ptr<Vessik::Networking::BaseClientSocket> masterConnection;
   // Set: admission asks the master through this instead (a stand-in master of a test).
@@ -64,7 +67,8 @@ class KorvaneNetworkManager : public QeHrx::QeUnetHrxNetworkManager {
   MasterRequest masterRequest;
 
   static void DeclareFields(engine::Fields<KorvaneNetworkManager>& f) {
-    f.Field("unloadLoadingScreenAfterPlayerSpawned", &KorvaneNetworkManager::unloadLoadingScreenAfterPlayerSpawned);
+    f.Field("unloadLoadingScreenAfterPlayerSpawned", &KorvaneNetworkManager::unloadLoadingScreenAfterPlayerSpawned)
+        .Field("cutsceneToPlayAfterPlayerSpawned", &KorvaneNetworkManager::cutsceneToPlayAfterPlayerSpawned);
   }
 
   void StartPveSoloGame(const PveSoloGameAccessPacket& access);
@@ -73,7 +77,8 @@ class KorvaneNetworkManager : public QeHrx::QeUnetHrxNetworkManager {
   const std::optional<PveSoloGameAccessPacket>& pveSoloGameAccess() const { return pveSoloGameAccess_; }
   const std::optional<SingleSafeZoneAccessPacket>& singleSafeZoneAccess() const { return singleSafeZoneAccess_; }
 
-  // The player motors call it once the local player's own character is set up.
+  // The player motors call it (through AuthoritativePlayerSpawned, which the manager fills
+  // while it lives) once the local player's own character is set up; later calls do nothing.
   void NotifyAuthoritativePlayerSpawned();
   // The spawn admission; `callback` hears whether the player passed and, for a loadout the
   // record does not own, the reason the phone is told ("Matching To Inventory Data Failed").

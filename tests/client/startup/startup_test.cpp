@@ -12,6 +12,7 @@
 #include "engine/content/web_request.h"
 #include "engine/input/input.h"
 #include "engine/prefs/player_prefs.h"
+#include "engine/render/video_player.h"
 
 namespace startuptest {
 namespace {
@@ -42,6 +43,10 @@ TEST_F(StartupTest, ReachesTheMainMenuWithTheContentInstalled) {
   ASSERT_NE(Korvane::KorvaneGameSettings::instance(), nullptr);
   EXPECT_EQ(Korvane::KorvaneGameSettings::instance()->gameVersion, "1.0.0");
   EXPECT_EQ(Korvane::LocalizationTable::instance().GetTranslation("Ammo_9mm"), "9 mm rounds");
+  // The application's video clips from the resources' document, found by their paths.
+  const auto clip = engine::BuiltInVideoClips::Load("Cutscenes/MetroIntro");
+  ASSERT_NE(clip, nullptr);
+  EXPECT_EQ(clip->length, 24);
   ASSERT_EQ(Korvane::Initialization::masterServerList().masterServerInfos.size(), 1u);
   EXPECT_EQ(Korvane::Initialization::masterServerList().masterServerInfos[0].serverNameKey, "Asia");
   EXPECT_EQ(&Korvane::Initialization::masterServerList(), &Korvane::KorvaneGameManager::state().masterServerList)
@@ -392,6 +397,18 @@ TEST_F(StartupTest, ContentThatDoesNotReadStopsAfterTheTableWithTheSettingsText)
   EXPECT_FALSE(init()->processHandler().isError());
   EXPECT_TRUE(LoggedStarting("The content does not load:"));
   EXPECT_EQ(Korvane::ItemDatabase::instance(), nullptr);
+  EXPECT_EQ(finalized, 0);
+}
+
+TEST_F(StartupTest, AVideoClipListThatDoesNotReadStopsAfterTheTableWithTheSettingsText) {
+  files["resources/BuiltInVideoClips.json"] = R"({"videoClips": [{"length": 3}]})";
+  Publish();
+  NewWorld();
+  ASSERT_TRUE(Run([&] { return Shown(ErrorDialog::instance()); })) << status();
+  Idle(3);
+  EXPECT_EQ(status(), "Failed To Load Settings");
+  EXPECT_TRUE(LoggedStarting("The built-in video clips do not read"));
+  EXPECT_EQ(Korvane::ItemDatabase::instance(), nullptr) << "nothing of the content was installed";
   EXPECT_EQ(finalized, 0);
 }
 

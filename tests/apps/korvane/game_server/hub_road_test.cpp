@@ -21,6 +21,9 @@
 #include "safezone/safe_zone_bot_commander.h"
 #include "safezone/safe_zone_rule.h"
 #include "safezone/safezone_player_controller.h"
+#include "ui/hud/indicators.h"
+#include "ui/lobby/match_time_info.h"
+#include "ui/lobby/raid_notice.h"
 
 namespace Vessik::MasterServer {
 namespace hub_road_test {
@@ -33,6 +36,12 @@ class HubRoadTest : public Testing::PhoneRoadTest {
   static void EnterHub(RoadPlayer& phone) {
     phone.In([] {
       Korvane::SafeZoneConnectingManager::StaticType();
+      // The hub scene's raid notice, whose types the program links whole.
+      Korvane::UI::IndicatorCanvas::StaticType();
+      Korvane::UI::Location::StaticType();
+      Korvane::UI::MatchTimeInfo::StaticType();
+      Korvane::UI::RaidGameNotificationUI::StaticType();
+      Korvane::UI::RaidIndicator::StaticType();
       engine::SceneManager::LoadScene("SafeZoneConnectingScene");
     });
   }
