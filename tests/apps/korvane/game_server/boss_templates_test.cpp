@@ -66,7 +66,10 @@ TEST(BossTemplates, TheShippedBossRegistersAndOneWithoutRegionsOrAimBonesIsRefus
     std::filesystem::remove_all(root);
     std::filesystem::create_directories(root / "data/monsters/bosses");
     ASSERT_TRUE(engine::WriteFileAtomic(root / "data/monsters/bosses/GiantBoss.prefab", broken.dump()));
-    const engine::BundleBuildResult baked = engine::BuildBundles({.dataFolder = root / "data", .outputFolder = root / "out"});
+    engine::BundleBuildOptions options;
+    options.dataFolder = root / "data";
+    options.outputFolder = root / "out";
+    const engine::BundleBuildResult baked = engine::BuildBundles(options);
     ASSERT_TRUE(baked.ok) << baked.error;
 
     engine::testing::Driver d;
