@@ -226,6 +226,7 @@ bool StartClient(const std::vector<std::string>& args, bool& failed) {
   Korvane::UI::InstallHubConversationServices();
   Korvane::UI::InstallStageCutscenes();
   InstallPhoneZombieSkills();
+  InstallPhoneBossTemplates();
   // The hub's walks to its places close the menus, and its cooperative spots open their screen.
   Korvane::UI::InstallHubWalkServices();
   Korvane::InstallMatchSessionHooks();

@@ -108,6 +108,9 @@ bool StartGameServer() {
   // The monsters' skill sets, from the match bundles just opened: a commander copies its set
   // when it wakes.
   if (!InstallZombieSkills(error)) return Refuse("zombie skills: " + error);
+  // The bosses' templates pass the boss checks here, once, rather than unchecked from a
+  // stage scene's template list.
+  if (!InstallBossTemplates(error)) return Refuse(error);
 
   Korvane::InstallMissionCounting();
   // A hub's terminator counts the spare hubs through the master's room count.

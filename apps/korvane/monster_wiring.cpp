@@ -3,9 +3,11 @@
 #include <memory>
 
 #include "ai/ai_target_detector.h"
+#include "ai/monsters/giant_boss_spawner.h"
 #include "ai/monsters/zombie_commander.h"
 #include "ai/monsters/zombie_controller.h"
 #include "content/bundles/asset_bundle_manager.h"
+#include "content/templates/spawnable_prefab_manager.h"
 #include "engine/content/asset_bundle.h"
 #include "engine/core/debug.h"
 #include "engine/core/world_local.h"
@@ -16,6 +18,15 @@ namespace korvane {
 namespace {
 
 engine::WorldLocal<bool> phoneWatching;
+engine::WorldLocal<bool> phoneWatchingBosses;
+
+void OnPhoneSceneLoadedForBosses(engine::Scene, engine::LoadSceneMode) {
+  if (Korvane::SpawnablePrefabManager::GetSpawnablePrefab(GiantBossAsset)) return;
+  std::string why;
+  if (!AssetBundles::AssetBundleManager::GetLoadedAssetBundle(BossBundle, why)) return;
+  std::string error;
+  if (!InstallBossTemplates(error)) engine::Debug::LogError("korvane: " + error);
+}
 
 void OnPhoneSceneLoaded(engine::Scene, engine::LoadSceneMode) {
   if (Korvane::FindZombieSkillTriggerConditions(ZombieSkillSetName)) return;
@@ -44,6 +55,20 @@ bool InstallZombieSkills(std::string& error) {
   return true;
 }
 
+bool InstallBossTemplates(std::string& error) {
+  const std::string source = std::string(GiantBossAsset) + "@" + BossBundle;
+  const auto text = AssetBundles::AssetBundleManager::LoadAsset<engine::TextAsset>(BossBundle, GiantBossAsset);
+  if (!text) {
+    error = "no boss template " + source;
+    return false;
+  }
+  if (!Korvane::LoadGiantBossTemplate(GiantBossAsset, text->text, source)) {
+    error = "boss template " + source + " refused";
+    return false;
+  }
+  return true;
+}
+
 }  // namespace korvane
 
 namespace korvane {
@@ -53,6 +78,13 @@ void InstallPhoneZombieSkills() {
   if (watching) return;
   watching = true;
   engine::SceneManager::sceneLoaded() += OnPhoneSceneLoaded;
+}
+
+void InstallPhoneBossTemplates() {
+  bool& watching = phoneWatchingBosses.Get();
+  if (watching) return;
+  watching = true;
+  engine::SceneManager::sceneLoaded() += OnPhoneSceneLoadedForBosses;
 }
 
 }  // namespace korvane

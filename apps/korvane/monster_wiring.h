@@ -1,6 +1,6 @@
 #pragma once
-// The monsters' ties to the roles: the skill sets their commanders name, read from the
-// monsters' bundles once those are open.
+// The monsters' ties to the roles: the skill sets their commanders name and the boss
+// templates, read from the monsters' bundles once those are open.
 
 #include <string>
 
@@ -21,5 +21,21 @@ bool InstallZombieSkills(std::string& error);
 // zombies only in a game it hosts, so the skill set is registered when the first scene loads
 // with the zombies' bundle open (a document that does not read is logged at each such load).
 void InstallPhoneZombieSkills();
+
+// The bosses' bundle and the giant boss's template there, registered under its asset name
+// (the name its spawner asks for).
+inline constexpr const char* BossBundle = "monsters/bosses";
+inline constexpr const char* GiantBossAsset = "GiantBoss";
+
+// Once per game server, with the bosses' bundle open and before the first stage scene loads:
+// reads the giant boss's template from the bundle through the boss checks and registers it.
+// False, with `error` naming the template, when it is missing or refused (the log says why);
+// nothing is registered then.
+bool InstallBossTemplates(std::string& error);
+
+// Once per phone world: a phone makes the copies of the bosses a game server spawns, so their
+// templates are read (checked) when the first scene loads with the bosses' bundle open; a
+// refused one is logged at each such load.
+void InstallPhoneBossTemplates();
 
 }  // namespace korvane

@@ -10,6 +10,9 @@
 // - The phones stand still and do not respawn: the zombies bite both to death, the stage fails
 //   once nobody has lived for the rule's delay, the failed players hear no award, and the
 //   master is asked for no stage, award or lootbox.
+// - The phones play the giant boss's level (45, data/scenes/GiantBossDungeon.scene) in the same
+//   way: the game server spawns the boss from its checked template, both phones make its copy,
+//   the phones' fire kills it, its checkpoint ends the stage and the master applies it once.
 // On SQLite and on PostgreSQL. Each step waits for what it expects; the limits only bound a
 // road that never gets there.
 
@@ -22,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "ai/monsters/giant_boss_controller.h"
 #include "ai/monsters/zombie_controller.h"
 #include "character/equipment/player_inventory.h"
 #include "character/player/player_input.h"
@@ -46,10 +50,13 @@ using Korvane::GameState;
 using Korvane::Testing::RoadPlayer;
 
 constexpr std::uint32_t kZombieRaid = 43;
-// Where a fighting soldier stands from the zombie it shoots at: past the bite's reach.
+constexpr std::uint32_t kGiantBoss = 45;
+// Where a fighting soldier stands from the zombie it shoots at: past the bite's reach; and
+// from the boss, outside its arena's regions, where it names no target.
 constexpr float kRange = 8;
-// The zombie's body hitbox, above its feet.
+// The body hitboxes, above the feet.
 constexpr float kBodyHeight = 0.9f;
+constexpr float kBossBodyHeight = 9;
 
 class ZombieRaidRoadTest : public Testing::PhoneRoadTest, public ::testing::WithParamInterface<Backend> {
  protected:
@@ -63,9 +70,9 @@ class ZombieRaidRoadTest : public Testing::PhoneRoadTest, public ::testing::With
   }
 
   // The master with its spawner; Ann and Bob signed in as guests, the dungeon's counting and
-  // services and the zombies' skills in their processes as the client role installs them,
-  // both matching the raid.
-  void BothInTheRaid() {
+  // services, the zombies' skills and the bosses' templates in their processes as the client
+  // role installs them, both matching the level.
+  void BothInTheRaid(std::uint32_t levelId = kZombieRaid) {
     const int port = StartMasterAndSpawner();
     ann = &NewPlayer();
     bob = &NewPlayer();
@@ -74,15 +81,16 @@ class ZombieRaidRoadTest : public Testing::PhoneRoadTest, public ::testing::With
         Korvane::InstallMissionCounting();
         korvane::InstallDungeonServices();
         korvane::InstallPhoneZombieSkills();
+        korvane::InstallPhoneBossTemplates();
       });
     SignInAsGuest(*ann, "Ann", port);
     SignInAsGuest(*bob, "Bob", port);
     if (HasFatalFailure()) return;
     for (RoadPlayer* phone : {ann, bob})
-      ASSERT_TRUE(phone->In([] { return Korvane::KorvaneGameManager::StartPVEMatching(false, kZombieRaid, true, false); }));
+      ASSERT_TRUE(phone->In([&] { return Korvane::KorvaneGameManager::StartPVEMatching(false, levelId, true, false); }));
     ASSERT_TRUE(Pump([&] { return ann->Player("Ann") && ann->Player("Bob") && bob->Player("Ann") && bob->Player("Bob"); }))
         << program.text;
-    EXPECT_TRUE(Logged("\"-gameLevelId\" \"43\"")) << program.text;
+    EXPECT_TRUE(Logged("\"-gameLevelId\" \"" + std::to_string(levelId) + "\"")) << program.text;
     EXPECT_EQ(Testing::ChildrenOf(program.pid).size(), 1u) << "one game server for both";
     ASSERT_TRUE(Pump([&] { return Logged("Dungeon Mode Started"); })) << program.text;
   }
@@ -103,6 +111,11 @@ class ZombieRaidRoadTest : public Testing::PhoneRoadTest, public ::testing::With
     return zombies;
   }
   std::size_t ZombiesSeen(RoadPlayer& phone) { return phone.In([] { return Zombies().size(); }); }
+  static Korvane::GiantBossController* Boss() {
+    for (Korvane::Unit* unit : Korvane::Unit::units())
+      if (auto* boss = dynamic_cast<Korvane::GiantBossController*>(unit)) return boss;
+    return nullptr;
+  }
 
   // The phone's own soldier, in its world.
   static Korvane::PlayerSoldier* Own() {
@@ -118,7 +131,7 @@ class ZombieRaidRoadTest : public Testing::PhoneRoadTest, public ::testing::With
   }
 
   // One frame of a phone's fighting: back into the match after a death, then, with the game
-  // playing, the soldier stands kRange south of the nearest living zombie, aims at its body
+  // playing, the soldier stands kRange south of the nearest living zombie (or the boss), aims at its body
   // and holds the fire button while the magazine holds a round. An empty magazine reloads
   // (the test soldier has no animator, whose event would refill it) from a reserve kept
   // at one magazine, as a pack would give it.
@@ -134,20 +147,23 @@ class ZombieRaidRoadTest : public Testing::PhoneRoadTest, public ::testing::With
       Korvane::PlayerSoldier* own = Own();
       Korvane::CharacterWeapon* gun = own && !own->isDead ? Korvane::CurrentWeaponOf(*own) : nullptr;
       if (own && own->isDead) own->RequestRespawn();
-      Korvane::ZombieController* nearest = nullptr;
+      Korvane::Unit* nearest = nullptr;
       float best = 0;
       for (Korvane::ZombieController* zombie : Zombies()) {
         if (!own || zombie->IsDead()) continue;
         const float distance = (zombie->GetPosition() - own->GetPosition()).magnitude();
         if (!nearest || distance < best) nearest = zombie, best = distance;
       }
+      Korvane::GiantBossController* boss = Boss();
+      if (own && !nearest && boss && !boss->IsDead()) nearest = boss;
+      const float height = nearest == boss ? kBossBodyHeight : kBodyHeight;
       const auto* manager = Korvane::GameManager::instance();
       bool fire = false;
       if (gun && nearest && manager && manager->gameState() == GameState::Playing) {
         const engine::Vector3 at = nearest->GetPosition();
         own->transform()->SetPosition(at - engine::Vector3{0, 0, kRange});
         own->faceDirection = {0, 0, 1};
-        own->aimTarget = at + engine::Vector3{0, kBodyHeight, 0};
+        own->aimTarget = at + engine::Vector3{0, height, 0};
         fire = gun->GetCurrentClipCapacity() > 0;
       }
       bool& firing = firings[&phone];
@@ -267,6 +283,43 @@ TEST_P(ZombieRaidRoadTest, ThePhonesThatDoNotFightAreBittenToDeathAndTheStageFai
   EXPECT_EQ(bob->rewardEvents, 0);
   for (const char* name : {"Ann", "Bob"})
     for (std::int16_t code : {5602, 5024, 7100}) EXPECT_EQ(AppliedReports(code, name), 0u) << name << " " << code;
+}
+
+TEST_P(ZombieRaidRoadTest, TwoPhonesSeeTheGiantBossOfItsLevelShootItDownAndTheMasterAppliesEachPlayersResultsOnce) {
+  BothInTheRaid(kGiantBoss);
+  if (HasFatalFailure()) return;
+  // The game server took the boss's template through the boss checks; both phones make the
+  // copy of the boss it spawns.
+  EXPECT_FALSE(Logged("boss template")) << program.text;
+  ASSERT_TRUE(Pump([&] { return ann->In([&] { return Boss() != nullptr; }) && bob->In([&] { return Boss() != nullptr; }); }))
+      << Situation() << program.text;
+  EXPECT_FALSE(ann->In([&] { return Boss()->hasAuthority(); }));
+  const bool ended = Pump(
+      [&] {
+        Fight(*ann);
+        Fight(*bob);
+        return ann->State() == GameState::GameEnded && bob->State() == GameState::GameEnded;
+      },
+      std::chrono::minutes(3));
+  StopFighting();
+  ASSERT_TRUE(ended) << Situation() << program.text;
+  for (RoadPlayer* phone : {ann, bob}) {
+    EXPECT_EQ(Status(*phone, 0), CheckPointStatus::Finished);
+    EXPECT_TRUE(Pump([&] { return phone->In([&] { return Boss()->IsDead(); }); })) << "the phone sees the boss dead";
+  }
+  // The boss fell to one of the players' shots.
+  EXPECT_EQ(ann->BoardOf("Ann").kills + ann->BoardOf("Bob").kills, 1u) << Situation();
+  EXPECT_FALSE(Logged("CheckForDeadFail")) << program.text;
+  EXPECT_FALSE(Logged("refused a message")) << program.text;
+
+  for (const char* name : {"Ann", "Bob"})
+    for (std::int16_t code : {5602, 5024, 7100}) EXPECT_TRUE(Reported(code, name)) << name << " " << code;
+  ASSERT_TRUE(Pump([&] { return ann->rewardEvents > 0 && bob->rewardEvents > 0; })) << program.text;
+  ASSERT_TRUE(Pump([&] { return Testing::ChildrenOf(program.pid).empty(); }, std::chrono::minutes(2))) << program.text;
+  for (const char* name : {"Ann", "Bob"})
+    for (std::int16_t code : {5602, 5024}) EXPECT_EQ(AppliedReports(code, name), 1u) << name << " " << code;
+  EXPECT_EQ(ann->rewardEvents, 1);
+  EXPECT_EQ(bob->rewardEvents, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ZombieRaidRoadTest, ::testing::Values(Backend::Sqlite, Backend::Postgres),
