@@ -4,10 +4,14 @@
 // ScoreManager), the player templates in a sleeping scene, and an equipment handler that
 // carries the loadout in its own form.
 
+#include <gtest/gtest.h>
+
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "content/items/databases.h"
@@ -24,6 +28,7 @@
 #include "engine/net/network_transport.h"
 #include "engine/scene/scene_document.h"
 #include "engine/testing/driver.h"
+#include "engine/testing/free_port.h"
 #include "match/dropped_ammo.h"
 #include "match/game_manager.h"
 #include "match/game_rule.h"
@@ -195,6 +200,40 @@ class MatchWorlds {
     });
   }
   MatchManager* NetManager(int index) { return managers_[index]; }
+
+  // Loopback roads (the worlds' transport a real socket one): the server listens on a free UDP
+  // port. A port found free may be taken by a test beside this one before the server binds it,
+  // so another one is tried then.
+  bool ListenOnLoopback(int maxConnections = 16) {
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      loopbackPort_ = engine::testing::FreeUdpPort();
+      if (In(kServer, [&] { return NetManager(kServer)->StartServer(loopbackPort_, maxConnections); })) return true;
+    }
+    return false;
+  }
+  int loopbackPort() const { return loopbackPort_; }
+  // The phone of a world connects to the loopback server as `name`.
+  void JoinOnLoopback(int world, const std::string& name) {
+    In(world, [&] {
+      NetManager(world)->request.playerName = name;
+      NetManager(world)->StartClient("127.0.0.1", loopbackPort_);
+    });
+  }
+  // Steps every world until pred holds. What travels on loopback does not follow the game clock,
+  // so a real deadline guards against a road that never arrives.
+  bool StepUntil(const std::function<bool()>& pred, const char* what,
+                 std::chrono::seconds patience = std::chrono::seconds(60)) {
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    while (!pred()) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        ADD_FAILURE() << what << ": not reached on loopback";
+        return false;
+      }
+      d.Step();
+      std::this_thread::yield();
+    }
+    return true;
+  }
   // A player without a client in the server world: the player template spawned with that
   // name and team; its score record registers with the rule.
   Korvane::PlayerProperties* SpawnBare(const std::string& name, std::uint8_t team = 0) {
@@ -264,6 +303,7 @@ class MatchWorlds {
   const engine::SceneDocument* templateDocument_ = nullptr;
   std::vector<MatchManager*> managers_;
   int port_ = 0;
+  int loopbackPort_ = 0;
 };
 
 // A wide floor with its top at height 0, and the scene's dropped-ammunition manager.

@@ -64,37 +64,15 @@ class PianoRoad : public ::testing::Test {
     auto rule = std::make_shared<match_test::TimedRule>();
     rule->minPlayerCountToStart = 99;
     for (int w = 0; w < m_->d.size(); ++w) m_->In(w, [&] { GameManager::instance()->constrainedGameRule = rule; });
-    // A port found free may be taken by a test beside this one before the server binds it.
-    bool listening = false;
-    for (int attempt = 0; attempt < 5 && !listening; ++attempt) {
-      port_ = engine::testing::FreeUdpPort();
-      listening = m_->In(kServer, [&] { return m_->NetManager(kServer)->StartServer(port_, 16); });
-    }
-    ASSERT_TRUE(listening) << "no free port to listen on";
+    ASSERT_TRUE(m_->ListenOnLoopback()) << "no free port to listen on";
     Join(kA, "alpha");
     Join(kB, "bravo");
   }
 
-  // Frames until pred holds or a real deadline passes: what is in flight on loopback does not
-  // follow the game clock.
-  bool Wait(const std::function<bool()>& pred, const char* what) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!pred()) {
-      if (std::chrono::steady_clock::now() > deadline) {
-        ADD_FAILURE() << what << ": not reached on loopback";
-        return false;
-      }
-      m_->d.Step();
-      std::this_thread::yield();
-    }
-    return true;
-  }
+  bool Wait(const std::function<bool()>& pred, const char* what) { return m_->StepUntil(pred, what); }
 
   void Join(int world, const std::string& name) {
-    m_->In(world, [&] {
-      m_->NetManager(world)->request.playerName = name;
-      m_->NetManager(world)->StartClient("127.0.0.1", port_);
-    });
+    m_->JoinOnLoopback(world, name);
     ASSERT_TRUE(Wait([&] { return Avatar(world, name) && Avatar(kServer, name); }, "the avatar spawned"));
     // As the game's network managers do on connecting.
     m_->In(world, [&] {
@@ -129,7 +107,6 @@ class PianoRoad : public ::testing::Test {
   engine::SceneDocument avatar_, piano_;
   decltype(engine::AnimatorController::Load("", "").asset) controller_;
   std::unique_ptr<match_test::MatchWorlds> m_;
-  int port_ = 0;
 };
 
 TEST_F(PianoRoad, OneOfTwoRequestsWinsItsPieceReachesBothPhonesAndItsDisconnectionFreesThePiano) {

@@ -150,33 +150,12 @@ class BossRoad : public ::testing::Test {
     });
     ASSERT_TRUE(rule) << "the stage's rule is the scene's";
     ASSERT_EQ(rule->minPlayerCountToStart, 2);
-    bool listening = false;
-    for (int attempt = 0; attempt < 5 && !listening; ++attempt) {
-      port_ = engine::testing::FreeUdpPort();
-      listening = m.In(kServer, [&] { return m.NetManager(kServer)->StartServer(port_, 16); });
-    }
-    ASSERT_TRUE(listening) << "no free port to listen on";
+    ASSERT_TRUE(m.ListenOnLoopback()) << "no free port to listen on";
   }
 
   // Frames until pred holds; the deadline only guards against a road that never arrives.
-  bool Wait(const std::function<bool()>& pred, const char* what) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!pred()) {
-      if (std::chrono::steady_clock::now() > deadline) {
-        ADD_FAILURE() << what << ": not reached";
-        return false;
-      }
-      m.d.Step();
-      std::this_thread::yield();
-    }
-    return true;
-  }
-  void Join(int world, const std::string& name) {
-    m.In(world, [&] {
-      m.NetManager(world)->request.playerName = name;
-      m.NetManager(world)->StartClient("127.0.0.1", port_);
-    });
-  }
+  bool Wait(const std::function<bool()>& pred, const char* what) { return m.StepUntil(pred, what); }
+  void Join(int world, const std::string& name) { m.JoinOnLoopback(world, name); }
   // The boss of a world (the server's, or a phone's copy), null before it is there.
   Korvane::GiantBossController* Boss(int world) {
     return m.In(world, [&]() -> Korvane::GiantBossController* {
@@ -218,7 +197,6 @@ class BossRoad : public ::testing::Test {
   }
 
   match_test::MatchWorlds m;
-  int port_ = 0;
   std::filesystem::path site_;
 };
 

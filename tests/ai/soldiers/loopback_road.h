@@ -50,36 +50,12 @@ class LoopbackRoad : public ::testing::Test {
     rule->minPlayerCountToStart = 0;
     rule->gameStartDelay = 0.1f;
     for (int i = 0; i < m.d.size(); ++i) m.In(i, [&] { Korvane::GameManager::instance()->constrainedGameRule = rule; });
-    // A port found free may be taken by a test running beside this one before the server binds
-    // it: another one is tried then.
-    bool listening = false;
-    for (int attempt = 0; attempt < 5 && !listening; ++attempt) {
-      port_ = engine::testing::FreeUdpPort();
-      listening = m.In(kServer, [&] { return m.NetManager(kServer)->StartServer(port_, 16); });
-    }
-    EXPECT_TRUE(listening) << "no free port to listen on";
+    EXPECT_TRUE(m.ListenOnLoopback()) << "no free port to listen on";
   }
 
-  // Frames until pred holds or a real deadline passes: what is in flight on loopback does not
-  // follow the game clock.
-  bool Wait(const std::function<bool()>& pred, const char* what) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!pred()) {
-      if (std::chrono::steady_clock::now() > deadline) {
-        ADD_FAILURE() << what << ": not reached on loopback";
-        return false;
-      }
-      m.d.Step();
-      std::this_thread::yield();
-    }
-    return true;
-  }
-  void Join(int world, const std::string& name) {
-    m.In(world, [&] {
-      m.NetManager(world)->request.playerName = name;
-      m.NetManager(world)->StartClient("127.0.0.1", port_);
-    });
-  }
+  // Frames until pred holds (a real deadline guards the road).
+  bool Wait(const std::function<bool()>& pred, const char* what) { return m.StepUntil(pred, what); }
+  void Join(int world, const std::string& name) { m.JoinOnLoopback(world, name); }
   // The server spawns the template registered under prefabId at `at` for every peer; the
   // soldier's component T there.
   template <class T>
@@ -105,7 +81,6 @@ class LoopbackRoad : public ::testing::Test {
     });
   }
 
-  int port_ = 0;
   engine::NavMeshDataInstance mesh_{};
   match_test::MatchWorlds m;
   std::uint32_t netId_ = 0;

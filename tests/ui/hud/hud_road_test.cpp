@@ -99,9 +99,8 @@ class HudRoad : public ::testing::Test {
       engine::GameObject::Create("TouchInput")->AddComponent<Korvane::PlayerInputReceiver>();
     });
 
-    port_ = engine::testing::FreeUdpPort();
     for (int w : {kServer, kPhone, kShooter}) m_->In(w, [&] { Korvane::GameManager::instance()->constrainedGameRule = rule_; });
-    m_->In(kServer, [&] { ASSERT_TRUE(m_->NetManager(kServer)->StartServer(port_, 16)); });
+    ASSERT_TRUE(m_->ListenOnLoopback()) << "no free port to listen on";
     for (int client : {kPhone, kShooter}) {
       m_->In(client, [&] {
         auto& request = m_->NetManager(client)->request;
@@ -110,7 +109,7 @@ class HudRoad : public ::testing::Test {
         request.characterType = 1;
         request.inventory = {};
         request.inventory.primaryWeapon.weapon = equipment_test::DataItem<Korvane::GenericWeaponItem>(kRifle);
-        m_->NetManager(client)->StartClient("127.0.0.1", port_);
+        m_->NetManager(client)->StartClient("127.0.0.1", m_->loopbackPort());
       });
     }
     for (int client : {kPhone, kShooter})
@@ -139,20 +138,7 @@ class HudRoad : public ::testing::Test {
     if (!site_.empty()) std::filesystem::remove_all(site_, ignored);
   }
 
-  // Frames until pred holds or a real deadline passes: what travels on loopback does not
-  // follow the game clock.
-  bool Wait(const std::function<bool()>& pred, const char* what) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
-    while (!pred()) {
-      if (std::chrono::steady_clock::now() > deadline) {
-        ADD_FAILURE() << what << ": not reached on loopback";
-        return false;
-      }
-      m_->d.Step();
-      std::this_thread::yield();
-    }
-    return true;
-  }
+  bool Wait(const std::function<bool()>& pred, const char* what) { return m_->StepUntil(pred, what, std::chrono::seconds(90)); }
 
   PlayerSoldier* Soldier(int world, const std::string& name) {
     auto* props = m_->Props(world, name);
@@ -224,7 +210,6 @@ class HudRoad : public ::testing::Test {
   std::unique_ptr<match_test::MatchWorlds> m_;
   std::shared_ptr<engine::ScriptedInputSource> input_;
   std::filesystem::path site_;
-  int port_ = 0;
 };
 
 TEST_F(HudRoad, TheControlsFollowSpawnDeathRespawnAndTheEndWhileTheFeedsAndBoardFollowTheMatch) {
