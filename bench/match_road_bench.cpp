@@ -24,7 +24,9 @@
 #include <memory>
 #include <random>
 #include <sstream>
+#include <optional>
 #include <string>
+#include <utility>
 #include <thread>
 #include <vector>
 
@@ -197,6 +199,40 @@ void BM_MatchRoad(benchmark::State& state) {
 }
 BENCHMARK(BM_MatchRoad)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// Both phones connect to the road's master, register as guests named for the round and sign in.
+bool SignInBoth(Road& road, const std::vector<RoadPlayer*>& both, int round) {
+  bool ok = true;
+  for (std::size_t i = 0; ok && i < both.size(); ++i) {
+    both[i]->ConnectToMaster(road.port);
+    ok = road.Pump([&] { return both[i]->ConnectedToMaster(); });
+    both[i]->RegisterGuest((i == 0 ? "Ann" : "Bob") + std::to_string(round));
+    ok = ok && road.Pump([&] { return both[i]->guestToken.has_value(); });
+    both[i]->SignIn();
+    ok = ok && road.Pump([&] { return both[i]->signedIn.has_value(); }) && *both[i]->signedIn;
+  }
+  return ok;
+}
+
+// The one spawned game server's CPU time over `play` of wall time, as a share of one core, and
+// the seconds measured; none when the road has no single game server or stalls.
+std::optional<std::pair<double, double>> GameServerShareOver(Road& road, std::chrono::seconds play) {
+  const std::vector<pid_t> spawned = ms::Testing::ChildrenOf(road.program.pid);
+  if (spawned.size() != 1) return std::nullopt;
+  const double before = ms::Testing::CpuSeconds(spawned.front());
+  const auto start = Clock::now();
+  if (!road.Pump([&] { return Clock::now() - start > play; }, play + std::chrono::seconds(10))) return std::nullopt;
+  const double after = ms::Testing::CpuSeconds(spawned.front());
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  return std::pair{(after - before) / seconds, seconds};
+}
+
+void LeaveBoth(Road& road, RoadPlayer& ann, RoadPlayer& bob) {
+  ann.Leave();
+  bob.Leave();
+  road.Pump([&] { return ann.Stopped() && bob.Stopped(); });
+  road.players.clear();
+}
+
 // BM_MatchOfSix: the shipped team deathmatch (mode 2) with two phones and the four
 // computer-driven fill-ins the game server adds; once all six are in and the match plays,
 // both phones fight by script and game_server_cpu_share is the game server's CPU time over
@@ -214,39 +250,20 @@ void BM_MatchOfSix(benchmark::State& state) {
     }
     RoadPlayer& ann = road.NewPlayer();
     RoadPlayer& bob = road.NewPlayer();
-    const std::vector<RoadPlayer*> both = {&ann, &bob};
-    ++round;
-    bool ok = true;
-    for (std::size_t i = 0; ok && i < both.size(); ++i) {
-      both[i]->ConnectToMaster(road.port);
-      ok = road.Pump([&] { return both[i]->ConnectedToMaster(); });
-      both[i]->RegisterGuest((i == 0 ? "Ann" : "Bob") + std::to_string(round));
-      ok = ok && road.Pump([&] { return both[i]->guestToken.has_value(); });
-      both[i]->SignIn();
-      ok = ok && road.Pump([&] { return both[i]->signedIn.has_value(); }) && *both[i]->signedIn;
-    }
+    bool ok = SignInBoth(road, {&ann, &bob}, ++round);
     ok = ok && ann.MatchPvp(2) && bob.MatchPvp(2);
     ok = ok && road.Pump([&] { return ann.Names().size() == 6 && bob.Names().size() == 6; }, std::chrono::seconds(300));
-    const std::vector<pid_t> spawned = ms::Testing::ChildrenOf(road.program.pid);
-    ok = ok && spawned.size() == 1 &&
-         road.Pump([&] { return ann.State() == Korvane::GameState::Playing; }, std::chrono::seconds(120));
+    ok = ok && road.Pump([&] { return ann.State() == Korvane::GameState::Playing; }, std::chrono::seconds(120));
     ann.Fight();
     bob.Fight();
-    const double cpuBefore = ok ? ms::Testing::CpuSeconds(spawned.front()) : 0;
-    const auto playing = Clock::now();
-    ok = ok && road.Pump([&] { return Clock::now() - playing > kPlay; }, kPlay + std::chrono::seconds(10));
-    const double cpuAfter = ok ? ms::Testing::CpuSeconds(spawned.front()) : 0;
-    const auto played = Clock::now();
-    if (!ok) {
+    const auto measured = ok ? GameServerShareOver(road, kPlay) : std::nullopt;
+    if (!measured) {
       state.SkipWithError("the match of six did not play");
       return;
     }
-    cpuShare += (cpuAfter - cpuBefore) / std::chrono::duration<double>(played - playing).count();
-    state.SetIterationTime(std::chrono::duration<double>(played - playing).count());
-    ann.Leave();
-    bob.Leave();
-    road.Pump([&] { return ann.Stopped() && bob.Stopped(); });
-    road.players.clear();
+    cpuShare += measured->first;
+    state.SetIterationTime(measured->second);
+    LeaveBoth(road, ann, bob);
   }
   state.counters["game_server_cpu_share"] = cpuShare / static_cast<double>(state.iterations());
 }
@@ -278,42 +295,25 @@ void BM_ZombieHorde(benchmark::State& state) {
     RoadPlayer& ann = road.NewPlayer();
     RoadPlayer& bob = road.NewPlayer();
     const std::vector<RoadPlayer*> both = {&ann, &bob};
-    ++round;
-    bool ok = true;
-    for (std::size_t i = 0; ok && i < both.size(); ++i) {
-      both[i]->In([] {
+    for (RoadPlayer* p : both)
+      p->In([] {
         Korvane::InstallMissionCounting();
         korvane::InstallDungeonServices();
         korvane::InstallPhoneZombieSkills();
       });
-      both[i]->ConnectToMaster(road.port);
-      ok = road.Pump([&] { return both[i]->ConnectedToMaster(); });
-      both[i]->RegisterGuest((i == 0 ? "Ann" : "Bob") + std::to_string(round));
-      ok = ok && road.Pump([&] { return both[i]->guestToken.has_value(); });
-      both[i]->SignIn();
-      ok = ok && road.Pump([&] { return both[i]->signedIn.has_value(); }) && *both[i]->signedIn;
-    }
+    bool ok = SignInBoth(road, both, ++round);
     for (RoadPlayer* p : both)
       ok = ok && p->In([] { return Korvane::KorvaneGameManager::StartPVEMatching(false, 44, true, false); });
     ok = ok && road.Pump([&] { return zombiesSeen(ann) == kZombies && zombiesSeen(bob) == kZombies; },
                          std::chrono::seconds(300));
-    const std::vector<pid_t> spawned = ms::Testing::ChildrenOf(road.program.pid);
-    ok = ok && spawned.size() == 1;
-    const double cpuBefore = ok ? ms::Testing::CpuSeconds(spawned.front()) : 0;
-    const auto playing = Clock::now();
-    ok = ok && road.Pump([&] { return Clock::now() - playing > kPlay; }, kPlay + std::chrono::seconds(10));
-    const double cpuAfter = ok ? ms::Testing::CpuSeconds(spawned.front()) : 0;
-    const auto played = Clock::now();
-    if (!ok) {
+    const auto measured = ok ? GameServerShareOver(road, kPlay) : std::nullopt;
+    if (!measured) {
       state.SkipWithError("the horde did not come");
       return;
     }
-    cpuShare += (cpuAfter - cpuBefore) / std::chrono::duration<double>(played - playing).count();
-    state.SetIterationTime(std::chrono::duration<double>(played - playing).count());
-    ann.Leave();
-    bob.Leave();
-    road.Pump([&] { return ann.Stopped() && bob.Stopped(); });
-    road.players.clear();
+    cpuShare += measured->first;
+    state.SetIterationTime(measured->second);
+    LeaveBoth(road, ann, bob);
   }
   state.counters["game_server_cpu_share"] = cpuShare / static_cast<double>(state.iterations());
 }
