@@ -462,18 +462,21 @@ void AccountTransferOpsModule::Confirm(const std::string& username, const std::s
     std::string error;
     const auto answer = SendOverTransferLink(*tls, target, KorvaneOpCode::TargetCreateTransferredAccount,
                                              json{{"key", key}, {"transferId", transferId}, {"confirm", true}}, error);
-    if (!answer || answer->status != ResponseStatus::Success) {
+    const bool confirmed = answer && answer->status == ResponseStatus::Success;
+    if (!confirmed && (!answer || answer->status != ResponseStatus::Failed)) {
       retryDue_.store(true);
       return;
     }
-    engine::MainThread::Post([this, weak, username, transferId] {
+    engine::MainThread::Post([this, weak, username, transferId, confirmed] {
       const auto self = weak.lock();
       if (!self || !*self) return;
       GameOpsModule& core = Core();
-      core.RunForUser(username, [&core, username, transferId] {
+      // A target that holds no account of it says so for good: asking again would not help.
+      if (!confirmed) core.Logger().Error("the target master holds no account of a finished transfer");
+      core.RunForUser(username, [&core, username, transferId, confirmed] {
         core.Store().Database().GetCollection(kTransfers).FindAndModify(
             {{"UsernameKey", ms::UsernameKey(username)}, {"TransferId", transferId}, {"State", kTransferDone}},
-            DocDb::Update{.set = {{"Confirmed", true}}});
+            DocDb::Update{.set = {{confirmed ? "Confirmed" : "ConfirmationRefused", true}}});
       });
     });
   });
@@ -488,7 +491,8 @@ void AccountTransferOpsModule::RetryCancellations() {
       open.emplace_back(record.value("Username", ""), record.value("TransferId", ""));
     // Done before the target was told (records of before the confirmation step included).
     for (const auto& record : transfers.Find({{"State", kTransferDone}}))
-      if (!record.value("Confirmed", false) && record.contains("TransferId"))
+      if (!record.value("Confirmed", false) && !record.value("ConfirmationRefused", false) &&
+          record.contains("TransferId"))
         unconfirmed.emplace_back(record.value("Username", ""), record.value("TransferId", ""));
     if (open.empty() && unconfirmed.empty()) return;
     engine::MainThread::Post([this, weak, open, unconfirmed] {

@@ -104,6 +104,81 @@ class GarbledTarget {
   std::thread thread_;
 };
 
+// Between the source and the target, on loopback: passes every byte both ways, except that
+// while `holdAnswer` is set it keeps what the target sends after the source's second flight
+// of a connection. The target sends no session tickets, so those bytes are its answer, which
+// it writes only once its record is stored.
+class AnswerHoldingProxy {
+ public:
+  AnswerHoldingProxy(int port, int targetPort) : targetPort_(targetPort) {
+    fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    const int yes = 1;
+    setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
+    EXPECT_EQ(bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    listen(fd_, 8);
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~AnswerHoldingProxy() {
+    stop_ = true;
+    thread_.join();
+    close(fd_);
+  }
+  std::atomic<bool> holdAnswer{false};
+  std::atomic<int> held{0};
+
+ private:
+  void Serve() {
+    while (!stop_) {
+      pollfd waiting{fd_, POLLIN, 0};
+      if (poll(&waiting, 1, 100) <= 0) continue;
+      const int from = accept(fd_, nullptr, nullptr);
+      if (from < 0) continue;
+      const int to = socket(AF_INET, SOCK_STREAM, 0);
+      sockaddr_in target{};
+      target.sin_family = AF_INET;
+      target.sin_port = htons(static_cast<std::uint16_t>(targetPort_));
+      inet_pton(AF_INET, "127.0.0.1", &target.sin_addr);
+      if (connect(to, reinterpret_cast<sockaddr*>(&target), sizeof target) == 0) Relay(from, to);
+      close(to);
+      close(from);
+    }
+  }
+  // One connection at a time: the source's link calls come one after the other.
+  void Relay(int from, int to) {
+    int phase = 0;  // 0 the source's hello, 1 the target's flight, 2 the source's second flight
+    char buffer[16384];
+    while (!stop_) {
+      pollfd ends[2] = {{from, POLLIN, 0}, {to, POLLIN, 0}};
+      if (poll(ends, 2, 100) <= 0) continue;
+      if (ends[0].revents) {
+        const ssize_t n = recv(from, buffer, sizeof buffer, 0);
+        if (n <= 0) return;
+        if (phase == 1) phase = 2;
+        send(to, buffer, static_cast<std::size_t>(n), MSG_NOSIGNAL);
+      }
+      if (ends[1].revents) {
+        const ssize_t n = recv(to, buffer, sizeof buffer, 0);
+        if (n <= 0) return;
+        if (phase == 0) phase = 1;
+        if (phase == 2 && holdAnswer) {
+          ++held;
+          continue;
+        }
+        send(from, buffer, static_cast<std::size_t>(n), MSG_NOSIGNAL);
+      }
+    }
+  }
+
+  int targetPort_;
+  int fd_ = -1;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
 // Whether the account plays on this master again within a minute, asked a few times a
 // second (within the per-peer rate).
 bool EventuallyPlays(ms::Testing::MasterFixture& master, Client& client) {
@@ -428,6 +503,9 @@ TEST_F(AccountTransferRoadTest, ATargetAnswerThatDoesNotReadLeavesTheAccountUntr
 // Killed mid-transfer, either master leaves the account usable on exactly one of them: the
 // source gives it back once the target has confirmed that nothing of it stays there.
 TEST_F(AccountTransferRoadTest, AKillOfEitherMasterMidTransferLeavesTheAccountOnExactlyOne) {
+  const int proxyPort = engine::testing::FreeUdpPort();
+  AnswerHoldingProxy proxy(proxyPort, linkPort_);
+  WriteSourceSettings(proxyPort);
   for (const bool killSource : {true, false}) {
     SCOPED_TRACE(killSource ? "the source is killed" : "the target is killed");
     const std::string name = killSource ? "mover_a" : "mover_b";
@@ -440,8 +518,12 @@ TEST_F(AccountTransferRoadTest, AKillOfEitherMasterMidTransferLeavesTheAccountOn
       Client& mover = sourceMaster.SignedIn(name);
       earlier = mover;
       ASSERT_EQ(AskOutside(sourceMaster, mover, Op::SourceInitiateAccountTransfer).status, ResponseStatus::Success);
-      // The target hangs: the source's 11004 waits for it.
-      kill(target_.pid, SIGSTOP);
+      // The target hangs, or its answer does not come: the source's 11004 waits for it.
+      if (killSource) {
+        kill(target_.pid, SIGSTOP);
+      } else {
+        proxy.holdAnswer = true;
+      }
       const StringMap request{{"signinmethod", "0"}, {"loginid", login},       {"password", "password1"},
                               {"email", login + "@example.com"}, {"username", name + "_new"}};
       std::optional<ResponseStatus> answered;
@@ -464,6 +546,7 @@ TEST_F(AccountTransferRoadTest, AKillOfEitherMasterMidTransferLeavesTheAccountOn
                   "AccountIsTransferred")
             << "held until the target says it made nothing";
         target_.Kill();
+        proxy.holdAnswer = false;
       }
     }
     if (killSource) {
@@ -490,81 +573,6 @@ TEST_F(AccountTransferRoadTest, AKillOfEitherMasterMidTransferLeavesTheAccountOn
   }
 }
 
-
-// Between the source and the target, on loopback: passes every byte both ways, except that
-// while `holdAnswer` is set it keeps what the target sends after the source's second flight
-// of a connection. The target sends no session tickets, so those bytes are its answer, which
-// it writes only once its record is stored.
-class AnswerHoldingProxy {
- public:
-  AnswerHoldingProxy(int port, int targetPort) : targetPort_(targetPort) {
-    fd_ = socket(AF_INET, SOCK_STREAM, 0);
-    const int yes = 1;
-    setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
-    EXPECT_EQ(bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    listen(fd_, 8);
-    thread_ = std::thread([this] { Serve(); });
-  }
-  ~AnswerHoldingProxy() {
-    stop_ = true;
-    thread_.join();
-    close(fd_);
-  }
-  std::atomic<bool> holdAnswer{false};
-  std::atomic<int> held{0};
-
- private:
-  void Serve() {
-    while (!stop_) {
-      pollfd waiting{fd_, POLLIN, 0};
-      if (poll(&waiting, 1, 100) <= 0) continue;
-      const int from = accept(fd_, nullptr, nullptr);
-      if (from < 0) continue;
-      const int to = socket(AF_INET, SOCK_STREAM, 0);
-      sockaddr_in target{};
-      target.sin_family = AF_INET;
-      target.sin_port = htons(static_cast<std::uint16_t>(targetPort_));
-      inet_pton(AF_INET, "127.0.0.1", &target.sin_addr);
-      if (connect(to, reinterpret_cast<sockaddr*>(&target), sizeof target) == 0) Relay(from, to);
-      close(to);
-      close(from);
-    }
-  }
-  // One connection at a time: the source's link calls come one after the other.
-  void Relay(int from, int to) {
-    int phase = 0;  // 0 the source's hello, 1 the target's flight, 2 the source's second flight
-    char buffer[16384];
-    while (!stop_) {
-      pollfd ends[2] = {{from, POLLIN, 0}, {to, POLLIN, 0}};
-      if (poll(ends, 2, 100) <= 0) continue;
-      if (ends[0].revents) {
-        const ssize_t n = recv(from, buffer, sizeof buffer, 0);
-        if (n <= 0) return;
-        if (phase == 1) phase = 2;
-        send(to, buffer, static_cast<std::size_t>(n), MSG_NOSIGNAL);
-      }
-      if (ends[1].revents) {
-        const ssize_t n = recv(to, buffer, sizeof buffer, 0);
-        if (n <= 0) return;
-        if (phase == 0) phase = 1;
-        if (phase == 2 && holdAnswer) {
-          ++held;
-          continue;
-        }
-        send(from, buffer, static_cast<std::size_t>(n), MSG_NOSIGNAL);
-      }
-    }
-  }
-
-  int targetPort_;
-  int fd_ = -1;
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
-};
 
 // After a transfer the source confirms it, and the target then refuses a cancellation: the
 // account stays its own and signs in there.

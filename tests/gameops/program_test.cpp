@@ -24,6 +24,7 @@
 #include "masterserver/modules/korvane_program.h"
 #include "masterserver/modules/rooms/room_access_packets.h"
 #include "masterserver/modules/rooms/room_options.h"
+#include "masterserver/modules/rooms/room_player_packets.h"
 #include "masterserver/modules/testing/wire_ints.h"
 #include "masterserver/net/chat_message_packet.h"
 #include "masterserver/net/hrx_op_codes.h"
@@ -162,11 +163,26 @@ TEST_F(ProgramTest, TheHubsClanTeamAndRegionChannelsAreTheirMembersOnly) {
   ms::RoomAccessValidatePacket validate;
   validate.RoomId = roomId;
   validate.Token = "token-guest_ann";
-  ASSERT_EQ(AskOutside(master, server, HrxOpCodes::ValidateRoomAccess, validate.ToBytes()).status,
-            ResponseStatus::Success);
+  const Answer validated = AskOutside(master, server, HrxOpCodes::ValidateRoomAccess, validate.ToBytes());
+  ASSERT_EQ(validated.status, ResponseStatus::Success);
   const std::string region = "Region_" + std::to_string(roomId);
   EXPECT_EQ(AskOutside(master, ann, HrxOpCodes::JoinChannel, TextBytes(region)).status, ResponseStatus::Success);
   EXPECT_EQ(AskOutside(master, bob, HrxOpCodes::JoinChannel, TextBytes(region)).Text(), "NP");
+
+  // Once gone from the room, the player is out of its channel too.
+  ms::UsernameAndPeerIdPacket admitted;
+  Vessik::Networking::SerializablePacket::FromBytes(validated.data, admitted);
+  ms::PlayerLeftRoomPacket left;
+  left.RoomId = roomId;
+  left.PeerId = admitted.PeerId;
+  ASSERT_EQ(AskOutside(master, server, HrxOpCodes::PlayerLeftRoom, left.ToBytes()).status, ResponseStatus::Success);
+  const auto channels = [&] {
+    const Answer answer = AskOutside(master, ann, HrxOpCodes::GetCurrentChannels);
+    std::vector<std::string> names;
+    Vessik::Networking::SerializationExtensions::FromBytes(names, answer.data);
+    return names;
+  };
+  ASSERT_TRUE(master.AwaitOutside([&] { return channels() == std::vector<std::string>{"Clan_Wolves"}; }));
 }
 
 // Leaving a clan takes its members out of the clan's channel: the kicked, the resigned, and the
