@@ -463,7 +463,8 @@ void AccountTransferOpsModule::Confirm(const std::string& username, const std::s
     const auto answer = SendOverTransferLink(*tls, target, KorvaneOpCode::TargetCreateTransferredAccount,
                                              json{{"key", key}, {"transferId", transferId}, {"confirm", true}}, error);
     const bool confirmed = answer && answer->status == ResponseStatus::Success;
-    if (!confirmed && (!answer || answer->status != ResponseStatus::Failed)) {
+    // Asked again when the link or the target's store failed; any other answer is final.
+    if (!confirmed && (!answer || answer->status == ResponseStatus::Error)) {
       retryDue_.store(true);
       return;
     }
@@ -471,8 +472,9 @@ void AccountTransferOpsModule::Confirm(const std::string& username, const std::s
       const auto self = weak.lock();
       if (!self || !*self) return;
       GameOpsModule& core = Core();
-      // A target that holds no account of it says so for good: asking again would not help.
-      if (!confirmed) core.Logger().Error("the target master holds no account of a finished transfer");
+      // A target that holds no account of it, or does not know the confirmation, says so for
+      // good: asking again would not help.
+      if (!confirmed) core.Logger().Error("the target master does not confirm a finished transfer");
       core.RunForUser(username, [&core, username, transferId, confirmed] {
         core.Store().Database().GetCollection(kTransfers).FindAndModify(
             {{"UsernameKey", ms::UsernameKey(username)}, {"TransferId", transferId}, {"State", kTransferDone}},

@@ -311,12 +311,6 @@ void TransferLinkServer::Stop() {
   for (Connection& connection : running) connection.thread.join();
 }
 
-std::size_t TransferLinkServer::OpenConnections() {
-  std::lock_guard guard(lock_);
-  return static_cast<std::size_t>(std::count_if(connections_.begin(), connections_.end(),
-                                                [](const Connection& c) { return !c.done->load(); }));
-}
-
 void TransferLinkServer::AcceptLoop() {
   while (!stopping_.load()) {
     pollfd waiting{listenFd_, POLLIN, 0};

@@ -91,8 +91,6 @@ class TransferLinkServer {
   // Frames refused for their size or form; connections closed at once for the bounds above.
   std::uint64_t RefusedFrames() const { return refusedFrames_.load(); }
   std::uint64_t RefusedConnections() const { return refusedConnections_.load(); }
-  // The connections not yet over.
-  std::size_t OpenConnections();
 
  private:
   struct Connection {
