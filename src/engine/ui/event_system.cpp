@@ -18,6 +18,7 @@ namespace {
 struct PointerState {
   PointerEventData data;
   Ref<GameObject> press, click, drag;
+  uint64_t generation = 0;  // which press of the pointer this is
 };
 
 // The world's raycasters and pointers. Made with the first raycaster: from then on the
@@ -37,6 +38,7 @@ struct EventSystemState {
   World::PhaseToken token = 0;
   std::vector<Ref<BaseRaycaster>> raycasters;
   std::map<int, PointerState> pointers;
+  uint64_t presses = 0;
 };
 
 WorldLocal<EventSystemState> eventStates;
@@ -310,8 +312,12 @@ bool EventSystem::IsPointerDown(int pointerId) {
 
 PointerDelivery EventSystem::PointerDown(int pointerId, Vector2 screenPoint) {
   if (!Finite(screenPoint)) return {};
-  if (IsPointerDown(pointerId)) PointerUp(pointerId, EventState().pointers[pointerId].data.position);
+  if (IsPointerDown(pointerId)) {
+    const Vector2 last = EventState().pointers[pointerId].data.position;
+    PointerUp(pointerId, last);
+  }
   PointerState state;
+  state.generation = ++EventState().presses;
   PointerEventData& data = state.data;
   data.pointerId = pointerId;
   data.position = data.pressPosition = screenPoint;
@@ -333,7 +339,9 @@ PointerDelivery EventSystem::PointerDown(int pointerId, Vector2 screenPoint) {
 
 PointerDelivery EventSystem::PointerMove(int pointerId, Vector2 screenPoint) {
   if (!Finite(screenPoint) || !IsPointerDown(pointerId)) return {};
-  PointerState& state = EventState().pointers[pointerId];
+  // Handlers run on a copy: one may release or press this pointer again meanwhile, and then
+  // that newer state stands.
+  PointerState state = EventState().pointers[pointerId];
   PointerEventData& data = state.data;
   data.delta = screenPoint - data.position;
   data.position = screenPoint;
@@ -342,25 +350,27 @@ PointerDelivery EventSystem::PointerMove(int pointerId, Vector2 screenPoint) {
   data.pointerPress = Get(state.press);
   GameObject* drag = Get(state.drag);
   data.pointerDrag = drag;
-  if (!drag) return {hit, nullptr};
-  if (!data.dragging) {
+  const auto keep = [&] {
+    auto it = EventState().pointers.find(pointerId);
+    if (it != EventState().pointers.end() && it->second.generation == state.generation) it->second = state;
+  };
+  if (drag && !data.dragging) {
     const bool past = !data.useDragThreshold || (screenPoint - data.pressPosition).magnitude() >= dragThreshold;
-    if (!past) return {hit, nullptr};
-    data.dragging = true;
-    Execute(drag, PointerEventType::BeginDrag, data);
-    // A drag that another object takes lets go of the press: no click will follow.
-    if (GameObject* press = Get(state.press); press && press != drag) {
-      Execute(press, PointerEventType::Up, data);
-      state.press = nullptr;
-      state.click = nullptr;
-      data.pointerPress = nullptr;
+    if (past) {
+      data.dragging = true;
+      Execute(drag, PointerEventType::BeginDrag, data);
+      // A drag that another object takes lets go of the press: no click will follow.
+      if (GameObject* press = Get(state.press); press && press != drag) {
+        Execute(press, PointerEventType::Up, data);
+        state.press = nullptr;
+        state.click = nullptr;
+        data.pointerPress = nullptr;
+      }
     }
   }
-  // The handlers above may have released the pointer (a down of the same id re-entrantly).
-  if (!IsPointerDown(pointerId)) return {hit, drag};
-  PointerState& again = EventState().pointers[pointerId];
-  Execute(drag, PointerEventType::Drag, again.data);
-  return {hit, drag};
+  if (drag && data.dragging) Execute(drag, PointerEventType::Drag, data);
+  keep();
+  return {hit, data.dragging ? drag : nullptr};
 }
 
 PointerDelivery EventSystem::PointerUp(int pointerId, Vector2 screenPoint) {
@@ -414,7 +424,9 @@ TapResult EventSystem::Tap(Vector2 screenPoint) {
   const PointerDelivery down = PointerDown(tapPointerId, screenPoint);
   result.hit = down.hit;
   result.pressed = down.receiver;
-  const Ref<GameObject> click = EventState().pointers[tapPointerId].click;
+  const auto it = EventState().pointers.find(tapPointerId);
+  if (it == EventState().pointers.end()) return result;  // its press handler let it go
+  const Ref<GameObject> click = it->second.click;
   const PointerDelivery up = PointerUp(tapPointerId, screenPoint);
   if (up.receiver && up.receiver == click.Get()) result.clicked = up.receiver;
   return result;
