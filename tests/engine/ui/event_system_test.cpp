@@ -192,6 +192,24 @@ TEST_F(EventSystemTest, ATapClicksTheButtonUnderItAndBubblesFromItsLabel) {
   EXPECT_EQ(EventSystem::Tap(Vector2{1e9f, 0}).hit, nullptr);
 }
 
+TEST_F(EventSystemTest, ATapFlipsAToggleButOneOnInAGroupStaysOn) {
+  auto* canvas = MakeCanvas("Canvas");
+  auto* group = canvas->AddComponent<engine::ToggleGroup>();
+  auto* first = MakeImage("First", canvas, {100, 100}, {80, 80})->AddComponent<engine::Toggle>();
+  auto* loose = MakeImage("Loose", canvas, {300, 100}, {80, 80})->AddComponent<engine::Toggle>();
+  first->SetGroup(group);
+  EventSystem::Tap(first->gameObject());
+  EXPECT_TRUE(first->isOn());
+  EventSystem::Tap(first->gameObject());
+  EXPECT_TRUE(first->isOn()) << "its group keeps one on";
+  EventSystem::Tap(loose->gameObject());
+  EventSystem::Tap(loose->gameObject());
+  EXPECT_FALSE(loose->isOn()) << "on, then off again";
+  loose->interactable = false;
+  EventSystem::Tap(loose->gameObject());
+  EXPECT_FALSE(loose->isOn());
+}
+
 TEST_F(EventSystemTest, ACoveredButtonIsNotPressed) {
   auto* canvas = MakeCanvas("Canvas");
   auto* button = MakeImage("Button", canvas, {300, 300}, {200, 80});
