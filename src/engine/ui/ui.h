@@ -26,13 +26,18 @@ namespace engine {
 class GameObject;
 class Transform;
 
+// Images, raw images and texts are the graphics the event system's raycasters hit: while
+// `raycastTarget` is set, a press inside the element's rectangle lands on it.
 class Text : public Behaviour {
   KORVANE_DECLARE_TYPE(Text, Behaviour, "UI.Text")
 
  public:
   std::string text;
   Color color = Color::white;
-  static void DeclareFields(Fields<Text>& f) { f.Field("text", &Text::text).Field("color", &Text::color); }
+  bool raycastTarget = true;
+  static void DeclareFields(Fields<Text>& f) {
+    f.Field("text", &Text::text).Field("color", &Text::color).Field("raycastTarget", &Text::raycastTarget);
+  }
 };
 
 // An image element; `material` is the one it is drawn with (none: the default), `color`
@@ -44,7 +49,10 @@ class Image : public Behaviour {
   std::shared_ptr<Material> material;
   Color color = Color::white;
   std::string sprite;
-  static void DeclareFields(Fields<Image>& f) { f.Field("color", &Image::color).Field("sprite", &Image::sprite); }
+  bool raycastTarget = true;
+  static void DeclareFields(Fields<Image>& f) {
+    f.Field("color", &Image::color).Field("sprite", &Image::sprite).Field("raycastTarget", &Image::raycastTarget);
+  }
 };
 
 // A screen rectangle: its anchored position and its size. The anchors are the fractions of
@@ -76,15 +84,44 @@ class RawImage : public Behaviour {
   std::shared_ptr<RenderTexture> renderTexture;  // a texture drawn at run time (shown in place of `texture`)
   Rect uvRect{0, 0, 1, 1};
   Color color = Color::white;
+  bool raycastTarget = true;
+  static void DeclareFields(Fields<RawImage>& f) { f.Field("raycastTarget", &RawImage::raycastTarget); }
 };
 
+// Where a canvas is drawn: over everything on the screen, in front of a camera, or as an
+// object of the scene.
+enum class RenderMode : int32_t { ScreenSpaceOverlay = 0, ScreenSpaceCamera = 1, WorldSpace = 2 };
+
 // The root of an interface: its elements are drawn scaleFactor times their own size.
+// Canvases are drawn (and so take presses) overlays first, then by sortingOrder, higher on
+// top, and among equals in hierarchy order, later on top.
 class Canvas : public Behaviour {
   KORVANE_DECLARE_TYPE(Canvas, Behaviour, "UI.Canvas")
 
  public:
   float scaleFactor = 1;
-  static void DeclareFields(Fields<Canvas>& f) { f.Field("scaleFactor", &Canvas::scaleFactor); }
+  RenderMode renderMode = RenderMode::ScreenSpaceOverlay;
+  int32_t sortingOrder = 0;
+  static void DeclareFields(Fields<Canvas>& f) {
+    f.Field("scaleFactor", &Canvas::scaleFactor)
+        .Field("renderMode", &Canvas::renderMode)
+        .Field("sortingOrder", &Canvas::sortingOrder);
+  }
+};
+
+// Masks clip what lies below them to their own rectangle: a press outside it reaches none of
+// their children. A Mask clips by its graphic, a RectMask2D by its rectangle; headless both
+// are the rectangle.
+class Mask : public Behaviour {
+  KORVANE_DECLARE_TYPE(Mask, Behaviour, "UI.Mask")
+
+ public:
+  bool showMaskGraphic = true;
+  static void DeclareFields(Fields<Mask>& f) { f.Field("showMaskGraphic", &Mask::showMaskGraphic); }
+};
+
+class RectMask2D : public Behaviour {
+  KORVANE_DECLARE_TYPE(RectMask2D, Behaviour, "UI.RectMask2D")
 };
 
 // How a canvas sizes its elements: at their pixel size, or scaled from a reference resolution
@@ -156,6 +193,10 @@ class Button : public Selectable {
   bool Click();
 };
 
+// Whether a control takes input: it is active, enabled and interactable, and no canvas group
+// on it or above it turns interaction off.
+bool IsInteractable(const Selectable& selectable);
+
 // A text the player types.
 class InputField : public Selectable {
   KORVANE_DECLARE_TYPE(InputField, Selectable, "UI.InputField")
@@ -187,6 +228,9 @@ class Toggle : public Selectable {
 
   bool isOn() const { return isOn_; }
   void SetIsOn(bool on);
+  // A tap: flips the toggle, except that one that is on in a group stays on (the group keeps
+  // one on). Nothing when it does not take input; true when it did.
+  bool Click();
   void SetIsOnWithoutNotify(bool on) { isOn_ = on; }
   ToggleGroup* group() const { return group_.Get(); }
   void SetGroup(ToggleGroup* group);
