@@ -20,19 +20,50 @@
 #include "engine/math/vector2.h"
 #include "engine/render/material.h"
 #include "engine/render/render_texture.h"
+#include "engine/ui/text_layout.h"
 
 namespace engine {
 
 class GameObject;
 class Transform;
 
+// A label laid out with the shipped font (text_layout.h) in its object's rectangle.
 class Text : public Behaviour {
   KORVANE_DECLARE_TYPE(Text, Behaviour, "UI.Text")
 
  public:
   std::string text;
   Color color = Color::white;
-  static void DeclareFields(Fields<Text>& f) { f.Field("text", &Text::text).Field("color", &Text::color); }
+  int fontSize = 14;
+  float lineSpacing = 1;
+  bool supportRichText = true;
+  TextAnchor alignment = TextAnchor::UpperLeft;
+  HorizontalWrapMode horizontalOverflow = HorizontalWrapMode::Wrap;
+  VerticalWrapMode verticalOverflow = VerticalWrapMode::Truncate;
+  bool resizeTextForBestFit = false;
+  int resizeTextMinSize = 10;
+  int resizeTextMaxSize = 40;
+
+  // The width of its longest line unwrapped, and the height of all its lines wrapped at its
+  // rectangle's width, at its font size.
+  float preferredWidth() const;
+  float preferredHeight() const;
+  // The settings it is laid out with in its rectangle (none: a zero one).
+  TextGenerationSettings generationSettings() const;
+
+  static void DeclareFields(Fields<Text>& f) {
+    f.Field("text", &Text::text)
+        .Field("color", &Text::color)
+        .Field("fontSize", &Text::fontSize)
+        .Field("lineSpacing", &Text::lineSpacing)
+        .Field("supportRichText", &Text::supportRichText)
+        .Field("alignment", &Text::alignment)
+        .Field("horizontalOverflow", &Text::horizontalOverflow)
+        .Field("verticalOverflow", &Text::verticalOverflow)
+        .Field("resizeTextForBestFit", &Text::resizeTextForBestFit)
+        .Field("resizeTextMinSize", &Text::resizeTextMinSize)
+        .Field("resizeTextMaxSize", &Text::resizeTextMaxSize);
+  }
 };
 
 // An image element; `material` is the one it is drawn with (none: the default), `color`
@@ -65,6 +96,11 @@ class RectTransform : public Behaviour {
         .Field("anchorMax", &RectTransform::anchorMax);
   }
   Rect rect() const { return {-sizeDelta.x / 2, -sizeDelta.y / 2, sizeDelta.x, sizeDelta.y}; }
+  // The rectangle as laid out in `parent` (both y up, centred pivot): anchors apart stretch it
+  // over their part of the parent.
+  Rect LayOutIn(const Rect& parent) const;
+  // Its size as laid out under its parents, up to the root canvas (canvas_raster.h).
+  Vector2 laidOutSize() const;
 };
 
 // A texture drawn through a window of its UV space ((0, 0, 1, 1) shows all of it).
