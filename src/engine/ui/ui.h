@@ -97,9 +97,11 @@ class RectTransform : public Behaviour {
   }
   Rect rect() const { return {-sizeDelta.x / 2, -sizeDelta.y / 2, sizeDelta.x, sizeDelta.y}; }
   // The rectangle as laid out in `parent` (both y up, centred pivot): anchors apart stretch it
-  // over their part of the parent.
+  // over their part of the parent; the transform's local position and scale move and scale it.
   Rect LayOutIn(const Rect& parent) const;
-  // Its size as laid out under its parents, up to the root canvas (canvas_raster.h).
+  // The rectangle as laid out under its parents, in its root canvas's units from the canvas's
+  // bottom left (canvas_raster.h), and its size.
+  Rect laidOutRect() const;
   Vector2 laidOutSize() const;
 };
 

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
@@ -9,10 +10,14 @@
 namespace engine {
 
 Rect RectTransform::LayOutIn(const Rect& parent) const {
+  // Some screens move and scale their elements by the transform (the touch controls' stored
+  // layout): that offset and scale apply on top of the anchored rectangle.
+  const Vector3 offset = transform()->localPosition(), scale = transform()->localScale();
   const Vector2 stretch{(anchorMax.x - anchorMin.x) * parent.width, (anchorMax.y - anchorMin.y) * parent.height};
-  const Vector2 size{std::max(0.0f, stretch.x + sizeDelta.x), std::max(0.0f, stretch.y + sizeDelta.y)};
-  const Vector2 centre{parent.x + (anchorMin.x + anchorMax.x) / 2 * parent.width + anchoredPosition.x,
-                       parent.y + (anchorMin.y + anchorMax.y) / 2 * parent.height + anchoredPosition.y};
+  const Vector2 size{std::max(0.0f, (stretch.x + sizeDelta.x) * std::fabs(scale.x)),
+                     std::max(0.0f, (stretch.y + sizeDelta.y) * std::fabs(scale.y))};
+  const Vector2 centre{parent.x + (anchorMin.x + anchorMax.x) / 2 * parent.width + anchoredPosition.x + offset.x,
+                       parent.y + (anchorMin.y + anchorMax.y) / 2 * parent.height + anchoredPosition.y + offset.y};
   return {centre.x - size.x / 2, centre.y - size.y / 2, size.x, size.y};
 }
 
@@ -39,6 +44,7 @@ Rect LaidOutRect(const GameObject* object) {
 
 }  // namespace
 
+Rect RectTransform::laidOutRect() const { return LaidOutRect(gameObject()); }
 Vector2 RectTransform::laidOutSize() const {
   const Rect r = LaidOutRect(gameObject());
   return {r.width, r.height};
