@@ -12,6 +12,8 @@
 #include "engine/ui/canvas_raster.h"
 #include "engine/ui/ui.h"
 #include "ui/menus/main_menu_panel_manager.h"
+#include "ui/menus/piano_music_menu.h"
+#include "ui/menus/ui_motion_manager.h"
 #include "ui/toolkit/probe.h"
 #include "ui/toolkit/toolkit_test_support.h"
 
@@ -22,6 +24,15 @@ struct HubPanel {
   std::vector<engine::RectTransform*> rects;
   std::vector<engine::Text*> texts;
   HubPanel() {
+    // The menu's types are named only in the template: keep them linked in.
+    Korvane::UI::MainMenuPanelManager::StaticType();
+    Korvane::UI::MainMenuMotionController::StaticType();
+    SafeZoneButtonPanelManager::StaticType();
+    Korvane::UI::SafeZoneUIPanel::StaticType();
+    Korvane::UI::UIMotionManager::StaticType();
+    Korvane::UI::PianoUIPanel::StaticType();
+    Korvane::UI::PianoMusicOptionComponent::StaticType();
+    Korvane::UI::PianoMusicOptionsSelectionMenu::StaticType();
     if (!toolkittest::LoadTemplate("ui/Dialogs.prefab") || !toolkittest::LoadTemplate("ui/HubMenu.prefab")) return;
     for (int i = 0; i < 120; ++i) d.Step();  // the main menu's bar slides open
     auto* hub = Korvane::UI::UIProbe::Find("HubMenu");
@@ -56,23 +67,18 @@ void BM_HubPanelMeasureTexts(benchmark::State& state) {
   state.counters["texts"] = static_cast<double>(hub.texts.size());
 }
 
-void BM_HubPanelDraw(benchmark::State& state) {
+// Drawn to pixels, or on to the PNG a screenshot writes.
+void HubPanelDraw(benchmark::State& state, bool png) {
   HubPanel hub;
   if (hub.rects.empty()) return state.SkipWithError("the hub panel did not load");
   for (auto _ : state) {
     hub.d.Step();
-    benchmark::DoNotOptimize(engine::CanvasRasterizer::Draw());
+    if (png) benchmark::DoNotOptimize(engine::CanvasRasterizer::DrawPng());
+    else benchmark::DoNotOptimize(engine::CanvasRasterizer::Draw());
   }
 }
-
-void BM_HubPanelDrawPng(benchmark::State& state) {
-  HubPanel hub;
-  if (hub.rects.empty()) return state.SkipWithError("the hub panel did not load");
-  for (auto _ : state) {
-    hub.d.Step();
-    benchmark::DoNotOptimize(engine::CanvasRasterizer::DrawPng());
-  }
-}
+void BM_HubPanelDraw(benchmark::State& state) { HubPanelDraw(state, false); }
+void BM_HubPanelDrawPng(benchmark::State& state) { HubPanelDraw(state, true); }
 
 BENCHMARK(BM_HubPanelLayoutPass)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HubPanelMeasureTexts)->Unit(benchmark::kMicrosecond);

@@ -120,6 +120,28 @@ TEST_F(CanvasRasterTest, TextsAndNamedSpritesLeaveInk) {
   EXPECT_GT(light, 50);  // the sprite's name written over its rectangle
 }
 
+TEST_F(CanvasRasterTest, AnyTextIsDrawnWithinItsRectangle) {
+  auto* labelObject = engine::GameObject::Create("Label");
+  labelObject->transform()->SetParent(canvasObject->transform());
+  labelObject->AddComponent<engine::RectTransform>()->sizeDelta = {100, 60};  // x 110..210, y 70..130
+  auto* label = labelObject->AddComponent<engine::Text>();
+  for (const std::string& text : {std::string(100000, 'x'), std::string("<b><color=red>open \xff\xfe</size></i>") + std::string(5000, 'w'),
+                                  std::string(30000, ' ') + "tail"}) {
+    label->text = text;
+    const auto picture = engine::CanvasRasterizer::Draw();
+    int inside = 0, outside = 0;
+    for (int y = 0; y < picture.height; ++y)
+      for (int x = 0; x < picture.width; ++x) {
+        if (picture.At(x, y) == Rgb(0, 0, 255)) continue;
+        (x >= 108 && x < 212 && y >= 68 && y < 132 ? inside : outside) += 1;
+      }
+    EXPECT_EQ(outside, 0) << text.substr(0, 20);
+    if (text.back() == 'x') {
+      EXPECT_GT(inside, 500);
+    }
+  }
+}
+
 TEST_F(CanvasRasterTest, ARenderTextureShowsItsCamerasViewOfTheRenderersBounds) {
   auto texture = std::make_shared<engine::RenderTexture>(64, 64, 16);
   auto* previewObject = engine::GameObject::Create("Preview Camera");
