@@ -371,6 +371,14 @@ Shaped ShapeText(const FontState& font, std::string_view text, Color color, bool
 
 int ClampSize(int size) { return std::clamp(size, 0, TextGenerator::kMaxFontSize); }
 
+// Settings as read from content may hold anything: spacing and extents are kept finite.
+TextGenerationSettings Sane(TextGenerationSettings s) {
+  const auto finite = [](float v, float otherwise, float high) { return std::isfinite(v) ? std::clamp(v, 0.0f, high) : otherwise; };
+  s.lineSpacing = finite(s.lineSpacing, 1, 100);
+  s.extents = {finite(s.extents.x, 0, 1e6f), finite(s.extents.y, 0, 1e6f)};
+  return s;
+}
+
 float WrapWidth(const TextGenerationSettings& s) {
   return s.horizontalOverflow == HorizontalWrapMode::Wrap ? std::max(0.0f, s.extents.x) : -1.0f;
 }
@@ -432,24 +440,27 @@ void* Font::freeTypeFace() {
 
 float TextGenerator::LineHeight(int fontSize, float lineSpacing) {
   const FontState* font = CurrentFont();
-  return font ? LineHeightOf(*font, static_cast<float>(ClampSize(fontSize)), lineSpacing) : 0;
+  return font ? LineHeightOf(*font, static_cast<float>(ClampSize(fontSize)), Sane({.lineSpacing = lineSpacing}).lineSpacing) : 0;
 }
 
-float TextGenerator::PreferredWidth(std::string_view text, const TextGenerationSettings& settings) {
+float TextGenerator::PreferredWidth(std::string_view text, const TextGenerationSettings& given) {
+  const TextGenerationSettings settings = Sane(given);
   const FontState* font = CurrentFont();
   if (!font) return 0;
   const Shaped shaped = ShapeText(*font, text, Color::white, settings.richText);
   return WidthOf(BreakLines(*font, shaped, ClampSize(settings.fontSize), -1));
 }
 
-float TextGenerator::PreferredHeight(std::string_view text, const TextGenerationSettings& settings) {
+float TextGenerator::PreferredHeight(std::string_view text, const TextGenerationSettings& given) {
+  const TextGenerationSettings settings = Sane(given);
   const FontState* font = CurrentFont();
   if (!font) return 0;
   const Shaped shaped = ShapeText(*font, text, Color::white, settings.richText);
   return HeightOf(*font, BreakLines(*font, shaped, ClampSize(settings.fontSize), WrapWidth(settings)), settings.lineSpacing);
 }
 
-TextLayout TextGenerator::Generate(std::string_view text, Color color, const TextGenerationSettings& s) {
+TextLayout TextGenerator::Generate(std::string_view text, Color color, const TextGenerationSettings& given) {
+  const TextGenerationSettings s = Sane(given);
   TextLayout layout;
   const FontState* font = CurrentFont();
   if (!font) return layout;

@@ -126,6 +126,12 @@ TEST_F(TextLayoutTest, AnyTextIsMeasuredWithoutHarm) {
     EXPECT_LE(layout.height, 300.0f);
     for (const auto& glyph : layout.glyphs) ASSERT_TRUE(std::isfinite(glyph.x) && std::isfinite(glyph.y));
   }
+  auto* odd = Label("odd settings", 100, 100);
+  odd->lineSpacing = std::nanf("");
+  odd->fontSize = -5;
+  EXPECT_EQ(odd->preferredHeight(), 0);
+  odd->fontSize = 1 << 30;
+  EXPECT_TRUE(std::isfinite(odd->preferredHeight()));
   // One word too long for any line breaks between its letters: as many to a line as fit.
   const float perLine = std::floor(200 / Label("x", 200)->preferredWidth());
   EXPECT_NEAR(Label(std::string(100000, 'x'), 200, 300)->preferredHeight() / engine::TextGenerator::LineHeight(14),
