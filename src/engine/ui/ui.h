@@ -20,12 +20,14 @@
 #include "engine/math/vector2.h"
 #include "engine/render/material.h"
 #include "engine/render/render_texture.h"
+#include "engine/ui/text_layout.h"
 
 namespace engine {
 
 class GameObject;
 class Transform;
 
+// A label laid out with the shipped font (text_layout.h) in its object's rectangle.
 // Images, raw images and texts are the graphics the event system's raycasters hit: while
 // `raycastTarget` is set, a press inside the element's rectangle lands on it.
 class Text : public Behaviour {
@@ -34,9 +36,37 @@ class Text : public Behaviour {
  public:
   std::string text;
   Color color = Color::white;
+  int fontSize = 14;
+  float lineSpacing = 1;
+  bool supportRichText = true;
+  TextAnchor alignment = TextAnchor::UpperLeft;
+  HorizontalWrapMode horizontalOverflow = HorizontalWrapMode::Wrap;
+  VerticalWrapMode verticalOverflow = VerticalWrapMode::Truncate;
+  bool resizeTextForBestFit = false;
+  int resizeTextMinSize = 10;
+  int resizeTextMaxSize = 40;
   bool raycastTarget = true;
+
+  // The width of its longest line unwrapped, and the height of all its lines wrapped at its
+  // rectangle's width, at its font size.
+  float preferredWidth() const;
+  float preferredHeight() const;
+  // The settings it is laid out with in its rectangle (none: a zero one).
+  TextGenerationSettings generationSettings() const;
+
   static void DeclareFields(Fields<Text>& f) {
-    f.Field("text", &Text::text).Field("color", &Text::color).Field("raycastTarget", &Text::raycastTarget);
+    f.Field("text", &Text::text)
+        .Field("color", &Text::color)
+        .Field("fontSize", &Text::fontSize)
+        .Field("lineSpacing", &Text::lineSpacing)
+        .Field("supportRichText", &Text::supportRichText)
+        .Field("alignment", &Text::alignment)
+        .Field("horizontalOverflow", &Text::horizontalOverflow)
+        .Field("verticalOverflow", &Text::verticalOverflow)
+        .Field("resizeTextForBestFit", &Text::resizeTextForBestFit)
+        .Field("resizeTextMinSize", &Text::resizeTextMinSize)
+        .Field("resizeTextMaxSize", &Text::resizeTextMaxSize)
+        .Field("raycastTarget", &Text::raycastTarget);
   }
 };
 
@@ -73,6 +103,13 @@ class RectTransform : public Behaviour {
         .Field("anchorMax", &RectTransform::anchorMax);
   }
   Rect rect() const { return {-sizeDelta.x / 2, -sizeDelta.y / 2, sizeDelta.x, sizeDelta.y}; }
+  // The rectangle as laid out in `parent` (both y up, centred pivot): anchors apart stretch it
+  // over their part of the parent; the transform's local position and scale move and scale it.
+  Rect LayOutIn(const Rect& parent) const;
+  // The rectangle as laid out under its parents, in its root canvas's units from the canvas's
+  // bottom left (canvas_raster.h), and its size.
+  Rect laidOutRect() const;
+  Vector2 laidOutSize() const;
 };
 
 // A texture drawn through a window of its UV space ((0, 0, 1, 1) shows all of it).
