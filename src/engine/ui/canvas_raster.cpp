@@ -131,6 +131,8 @@ void SetColour(cairo_t* cr, Color c, float alpha) {
   cairo_set_source_rgba(cr, Clamp01(c.r), Clamp01(c.g), Clamp01(c.b), Clamp01(c.a) * Clamp01(alpha));
 }
 
+bool IsEnabled(const Behaviour* b) { return b && b->enabled(); }
+
 bool Finite(const Rect& r) {
   return std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.width) && std::isfinite(r.height);
 }
@@ -156,12 +158,14 @@ class Painter {
     if (const auto* own = object->GetComponent<RectTransform>(); own && !RootCanvasOf(object)) rect = own->LayOutIn(rect);
     if (const auto* group = object->GetComponent<CanvasGroup>(); group && group->enabled()) alpha *= group->alpha();
     if (alpha <= 0) return;
-    if (const auto* image = object->GetComponent<Image>(); image && image->enabled())
+    const auto* mask = object->GetComponent<Mask>();
+    const bool masks = (mask && mask->enabled()) || IsEnabled(object->GetComponent<RectMask2D>());
+    if (const auto* image = object->GetComponent<Image>(); image && image->enabled() && !(masks && mask && !mask->showMaskGraphic))
       DrawImage(rect, image->color, image->sprite, alpha);
     if (const auto* raw = object->GetComponent<RawImage>(); raw && raw->enabled()) DrawRawImage(rect, *raw, alpha);
     if (const auto* text = object->GetComponent<Text>(); text && text->enabled()) DrawText(rect, *text, alpha);
 
-    bool clips = viewports_.contains(object);
+    bool clips = masks || viewports_.contains(object);
     if (const auto* scroll = object->GetComponent<ScrollRect>(); scroll && scroll->enabled()) {
       if (auto* viewport = scroll->viewport.Get()) viewports_.insert(viewport->gameObject());
       else clips = true;
@@ -332,14 +336,24 @@ Surface DrawSurface() {
   cairo_set_source_rgb(cr, Clamp01(clear.r), Clamp01(clear.g), Clamp01(clear.b));
   cairo_paint(cr);
   Painter painter(cr);
+  std::vector<std::pair<GameObject*, const Canvas*>> canvases;  // in hierarchy order
   auto visit = [&](GameObject* object) {
     if (const Canvas* canvas = RootCanvasOf(object); canvas && canvas->enabled()) {
-      painter.DrawRootCanvas(object, *canvas, {static_cast<float>(width), static_cast<float>(height)});
+      canvases.emplace_back(object, canvas);
       return false;  // its children are the canvas's
     }
     return true;
   };
   for (GameObject* root : Roots()) VisitActive(root, visit);
+  // Later drawn over earlier: overlays over the others, then the higher sorting order.
+  std::stable_sort(canvases.begin(), canvases.end(), [](const auto& a, const auto& b) {
+    const bool aOverlay = a.second->renderMode == RenderMode::ScreenSpaceOverlay;
+    const bool bOverlay = b.second->renderMode == RenderMode::ScreenSpaceOverlay;
+    if (aOverlay != bOverlay) return bOverlay;
+    return a.second->sortingOrder < b.second->sortingOrder;
+  });
+  for (const auto& [object, canvas] : canvases)
+    painter.DrawRootCanvas(object, *canvas, {static_cast<float>(width), static_cast<float>(height)});
   cairo_destroy(cr);
   cairo_surface_flush(surface.get());
   return surface;
@@ -369,9 +383,10 @@ Vector2 CanvasRasterizer::CanvasSize(const Canvas& canvas) {
   if (const auto* scaler = canvas.GetComponent<CanvasScaler>();
       scaler && scaler->uiScaleMode == CanvasScaleMode::ScaleWithScreenSize)
     return scaler->referenceResolution;
-  const Vector2 picture = PictureSize();
+  // At constant pixel size the canvas is the screen's size over its scale; a picture at
+  // another resolution shows it resampled, as it shows the scaled canvases.
   const float factor = canvas.scaleFactor > 0 && std::isfinite(canvas.scaleFactor) ? canvas.scaleFactor : 1;
-  return {picture.x / factor, picture.y / factor};
+  return {static_cast<float>(Screen::width()) / factor, static_cast<float>(Screen::height()) / factor};
 }
 
 Picture CanvasRasterizer::Draw() {

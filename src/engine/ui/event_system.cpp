@@ -178,16 +178,7 @@ GameObject* Get(const Ref<GameObject>& ref) { return ref.Get(); }
 
 // ---- geometry
 
-Rect ScreenRect(const RectTransform& rect) {
-  const Transform* t = rect.transform();
-  const Vector3 world = t->position();
-  Vector2 centre{world.x, world.y};
-  for (const Transform* p = t; p; p = p->parent())
-    if (const auto* r = p->gameObject()->GetComponent<RectTransform>()) centre = centre + r->anchoredPosition;
-  const Vector3 scale = t->lossyScale();
-  const float w = rect.sizeDelta.x * std::fabs(scale.x), h = rect.sizeDelta.y * std::fabs(scale.y);
-  return {centre.x - w / 2, centre.y - h / 2, w, h};
-}
+Rect ScreenRect(const RectTransform& rect) { return rect.screenRect(); }
 
 Vector2 ScreenCenter(const RectTransform& rect) { return ScreenRect(rect).center(); }
 

@@ -17,10 +17,9 @@
 //      persistent scene last, roots in order, parents before children);
 //   4. in one canvas: the element drawn later (parents before children, siblings in order).
 //
-// Geometry: the headless interface has no layout pass. An element's screen rectangle is
-// centred on its transform's world position plus the anchoredPosition of each rectangle on
-// it and above it, sizeDelta times the transform's scale wide and high (pixels from the
-// screen's lower left corner).
+// Geometry: an element's screen rectangle is its rectangle as laid out under its root
+// canvas (RectTransform::screenRect), the one the canvas rasteriser draws it in, so a press
+// lands on what a picture of the screen shows at that point.
 //
 // Delivery: an event goes to the hit element, or bubbles up to the nearest object above it
 // that handles its kind (IPointerEventHandler; buttons and toggles take presses and clicks).

@@ -110,6 +110,9 @@ class RectTransform : public Behaviour {
   // bottom left (canvas_raster.h), and its size.
   Rect laidOutRect() const;
   Vector2 laidOutSize() const;
+  // The laid-out rectangle on the screen, in pixels from its lower left: the root canvas's
+  // units scaled to the screen's size. What is drawn there is what a press there hits.
+  Rect screenRect() const;
 };
 
 // A texture drawn through a window of its UV space ((0, 0, 1, 1) shows all of it).

@@ -30,6 +30,14 @@ bool IsRootCanvas(const GameObject* object) {
   return true;
 }
 
+// The top-most canvas on the object or above it, or null.
+const Canvas* RootCanvasAbove(const GameObject* object) {
+  const Canvas* root = nullptr;
+  for (const Transform* t = object->transform(); t; t = t->parent())
+    if (const auto* canvas = t->gameObject()->GetComponent<Canvas>()) root = canvas;
+  return root;
+}
+
 Rect LaidOutRect(const GameObject* object) {
   if (IsRootCanvas(object)) {
     const Vector2 size = CanvasRasterizer::CanvasSize(*object->GetComponent<Canvas>());
@@ -45,6 +53,15 @@ Rect LaidOutRect(const GameObject* object) {
 }  // namespace
 
 Rect RectTransform::laidOutRect() const { return LaidOutRect(gameObject()); }
+Rect RectTransform::screenRect() const {
+  const Rect r = LaidOutRect(gameObject());
+  const Canvas* root = RootCanvasAbove(gameObject());
+  const Vector2 units = root ? CanvasRasterizer::CanvasSize(*root) : CanvasRasterizer::PictureSize();
+  if (!(units.x > 0 && units.y > 0)) return r;
+  const float sx = static_cast<float>(Screen::width()) / units.x, sy = static_cast<float>(Screen::height()) / units.y;
+  return {r.x * sx, r.y * sy, r.width * sx, r.height * sy};
+}
+
 Vector2 RectTransform::laidOutSize() const {
   const Rect r = LaidOutRect(gameObject());
   return {r.width, r.height};

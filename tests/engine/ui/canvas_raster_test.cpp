@@ -94,6 +94,25 @@ TEST_F(CanvasRasterTest, StretchedAnchorsFillTheirPartOfTheParentAndScrollViewsC
   EXPECT_EQ(picture.At(100, 150), Rgb(0, 0, 255));      // content beyond it is cut
 }
 
+TEST_F(CanvasRasterTest, CanvasesFollowTheirSortingOrderAndMasksClipWhatLiesBelowThem) {
+  Box("Green", {0, 0}, {100, 100}, {0, 1, 0, 1});
+  // A later canvas of a lower order lies under the first; at constant pixel size it is the
+  // screen's 1920 x 1080, drawn onto the 320 x 200 picture.
+  auto* low = engine::GameObject::Create("Low");
+  low->AddComponent<engine::Canvas>()->sortingOrder = -1;
+  Box("Red", {0, 0}, {1920, 1080}, {1, 0, 0, 1}, low);
+  auto* masked = Box("Mask", {-120, 0}, {40, 40}, {1, 1, 1, 1});
+  masked->AddComponent<engine::Mask>()->showMaskGraphic = false;
+  Box("Inside", {0, 0}, {200, 200}, {1, 1, 0, 1}, masked);
+  const auto picture = engine::CanvasRasterizer::Draw();
+  EXPECT_EQ(picture.At(160, 100), Rgb(0, 255, 0));
+  EXPECT_EQ(picture.At(5, 5), Rgb(255, 0, 0)) << "the low canvas covers the screen";
+  EXPECT_EQ(picture.At(160 - 120, 100), Rgb(255, 255, 0)) << "the child within the mask";
+  EXPECT_EQ(picture.At(160 - 120, 100 - 30), Rgb(255, 0, 0)) << "the child beyond the mask is cut";
+  low->GetComponent<engine::Canvas>()->sortingOrder = 1;
+  EXPECT_EQ(engine::CanvasRasterizer::Draw().At(160, 100), Rgb(255, 0, 0));
+}
+
 TEST_F(CanvasRasterTest, TextsAndNamedSpritesLeaveInk) {
   auto* labelObject = engine::GameObject::Create("Label");
   labelObject->transform()->SetParent(canvasObject->transform());

@@ -10,6 +10,8 @@
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
 #include "engine/input/input.h"
+#include "engine/render/render_settings.h"
+#include "engine/ui/canvas_raster.h"
 #include "engine/testing/driver.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/ui.h"
@@ -49,11 +51,19 @@ GameObject* MakeCanvas(const char* name, int sortingOrder = 0, engine::RenderMod
   return go;
 }
 
-// An image of the given size centred at the point (in its parent's frame).
+// A rectangle centred at the point: on a canvas, pinned to its lower left corner, so in
+// screen pixels; below another rectangle, from that one's centre.
+engine::RectTransform* Place(GameObject* go, Vector2 at) {
+  auto* rect = go->AddComponent<engine::RectTransform>();
+  if (go->transform()->parent()->gameObject()->GetComponent<engine::Canvas>()) rect->anchorMin = rect->anchorMax = {0, 0};
+  rect->anchoredPosition = at;
+  return rect;
+}
+
+// An image of the given size centred at the point (see Place).
 GameObject* MakeImage(const char* name, GameObject* parent, Vector2 at, Vector2 size) {
   auto* go = GameObject::Create(name, parent->transform());
-  auto* rect = go->AddComponent<engine::RectTransform>();
-  rect->anchoredPosition = at;
+  auto* rect = Place(go, at);
   rect->sizeDelta = size;
   go->AddComponent<engine::Image>();
   return go;
@@ -141,8 +151,7 @@ TEST(EventSystemOrder, OnlyGraphicsThatTakePressesAreHit) {
     auto* under = MakeImage("Under", canvas, {500, 500}, {400, 400});
     // The parent's own rectangle (a mask's window) ends left of the point pressed.
     auto* parent = GameObject::Create("Parent", canvas->transform());
-    auto* parentRect = parent->AddComponent<engine::RectTransform>();
-    parentRect->anchoredPosition = {400, 500};
+    auto* parentRect = Place(parent, {400, 500});
     parentRect->sizeDelta = {100, 100};
     auto* top = MakeImage("Top", parent, {100, 0}, {100, 100});
     c.setUp(top, parent);
@@ -150,10 +159,32 @@ TEST(EventSystemOrder, OnlyGraphicsThatTakePressesAreHit) {
   }
 }
 
+// A press lands on the rectangle the canvas lays out, anchors included, scaled from the
+// reference resolution to the screen: where a picture of the screen draws it.
+TEST_F(EventSystemTest, PressesLandWhereTheLaidOutRectangleIsOnTheScreen) {
+  engine::Screen::SetResolution(3840, 2160);
+  auto* canvas = MakeCanvas("Canvas");
+  auto* scaler = canvas->AddComponent<engine::CanvasScaler>();
+  scaler->uiScaleMode = engine::CanvasScaleMode::ScaleWithScreenSize;
+  scaler->referenceResolution = {1920, 1080};
+  auto* corner = GameObject::Create("Corner", canvas->transform());
+  auto* rect = corner->AddComponent<engine::RectTransform>();
+  rect->anchorMin = rect->anchorMax = {1, 1};  // 100 units in from the upper right corner
+  rect->anchoredPosition = {-100, -100};
+  rect->sizeDelta = {100, 100};  // units 1770..1870 across, 930..1030 up
+  corner->AddComponent<engine::Image>();
+  EXPECT_EQ(EventSystem::TopMost({2 * 1820, 2 * 980}), corner);
+  EXPECT_EQ(EventSystem::TopMost({2 * 1760, 2 * 980}), nullptr);
+  EXPECT_EQ(EventSystem::TopMost({1820, 980}), nullptr) << "not at the reference resolution's pixels";
+  const engine::Picture picture = engine::CanvasRasterizer::Draw();
+  ASSERT_EQ(picture.width, 1920);
+  EXPECT_NE(picture.At(1820, 1079 - 980), picture.At(1760, 1079 - 980));
+}
+
 TEST_F(EventSystemTest, AControlWithoutAGraphicIsHitByItsRectangleAndAFilterCanRefuse) {
   auto* canvas = MakeCanvas("Canvas");
   auto* button = GameObject::Create("Button", canvas->transform());
-  button->AddComponent<engine::RectTransform>()->anchoredPosition = {100, 100};
+  Place(button, {100, 100});
   button->AddComponent<engine::Button>();
   EXPECT_EQ(EventSystem::TopMost({100, 100}), button);
   // A control whose graphic is off is not hit through its rectangle.

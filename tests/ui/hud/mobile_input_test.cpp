@@ -333,6 +333,7 @@ TEST(HudTouches, ATouchReachesTheTopMostControl) {
   over->AddComponent<engine::GraphicRaycaster>();
   auto* panel = engine::GameObject::Create("Panel", over->transform());
   auto* rect = panel->AddComponent<engine::RectTransform>();
+  rect->anchorMin = rect->anchorMax = {0, 0};  // from the screen's lower left
   rect->anchoredPosition = {fire.x, fire.y};
   rect->sizeDelta = {300, 300};
   panel->AddComponent<engine::Image>();

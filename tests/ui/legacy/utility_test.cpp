@@ -231,6 +231,7 @@ TEST(UtilityInterface, WhatLiesUnderThePointerAndACanvassOwnHits) {
     object->AddComponent<engine::GraphicRaycaster>();
     auto* image = engine::GameObject::Create(std::string(name) + "Image", object->transform());
     auto* rect = image->AddComponent<engine::RectTransform>();
+    rect->anchorMin = rect->anchorMax = {0, 0};  // from the screen's lower left
     rect->anchoredPosition = at;
     rect->sizeDelta = {200, 200};
     image->AddComponent<engine::Image>();

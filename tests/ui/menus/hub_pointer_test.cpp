@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/core/game_object.h"
+#include "engine/ui/canvas_raster.h"
 #include "engine/testing/driver.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/ui.h"
@@ -114,6 +115,23 @@ TEST_F(HubPointer, ACanvasGroupWithBlocksRaycastsOffLetsTheTapThrough) {
   EXPECT_TRUE(tap.Reached(market_));
   EXPECT_EQ(marketClicks_, 1);
   EXPECT_TRUE(UIProbe::Read("Dialogs/ErrorDialog/Content").active) << "the dialog saw nothing";
+}
+
+// What a picture of the screen shows at a point is what a tap there reaches: the bar's
+// buttons where they are drawn, the bar itself just above them.
+TEST_F(HubPointer, ATapReachesWhatThePictureShowsAtThePoint) {
+  const engine::Picture picture = engine::CanvasRasterizer::Draw();
+  ASSERT_EQ(picture.height, 1080);
+  const auto pixel = [&](engine::Vector2 p) { return picture.At(static_cast<int>(p.x), 1079 - static_cast<int>(p.y)); };
+  engine::GameObject* bar = Object("HubMenu/MainMenuBar");
+  for (const char* name : {"MarketButton", "ProfileButton", "SettingButton"}) {
+    engine::GameObject* button = Object(std::string("HubMenu/MainMenuBar/") + name);
+    const engine::Vector2 centre = button->GetComponent<engine::RectTransform>()->screenRect().center();
+    const engine::Vector2 above{centre.x, centre.y + 60};
+    EXPECT_EQ(EventSystem::TopMost(centre), button) << name;
+    EXPECT_EQ(EventSystem::TopMost(above), bar) << name;
+    EXPECT_NE(pixel(centre), pixel(above)) << name << " is drawn where it is hit";
+  }
 }
 
 }  // namespace

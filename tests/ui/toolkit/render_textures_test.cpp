@@ -127,6 +127,8 @@ TEST(RotationGesture, APressOnAButtonKeepsTheDragThresholdAndBarePreviewDropsIt)
   const auto element = [](const char* name, engine::Transform* parent, engine::Vector2 at, engine::Vector2 size) {
     auto* object = engine::GameObject::Create(name, parent);
     auto* rect = object->AddComponent<engine::RectTransform>();
+    // On the canvas from the screen's lower left, below it from the parent's centre.
+    if (parent->gameObject()->GetComponent<engine::Canvas>()) rect->anchorMin = rect->anchorMax = {0, 0};
     rect->anchoredPosition = at;
     rect->sizeDelta = size;
     return object;
@@ -174,6 +176,7 @@ TEST(RotationGesture, ThePressAndDragOfTheInterfaceReachTheGesture) {
   canvas->AddComponent<engine::GraphicRaycaster>();
   auto* preview = engine::GameObject::Create("Preview", canvas->transform());
   auto* rect = preview->AddComponent<engine::RectTransform>();
+  rect->anchorMin = rect->anchorMax = {0, 0};  // from the screen's lower left
   rect->anchoredPosition = {300, 200};
   rect->sizeDelta = {600, 400};
   preview->AddComponent<engine::RawImage>();

@@ -256,6 +256,7 @@ R* LayerWithImage(const char* name, int canvasOrder) {
   auto* raycaster = object->AddComponent<R>();
   auto* image = engine::GameObject::Create(std::string(name) + "Image", object->transform());
   auto* rect = image->AddComponent<engine::RectTransform>();
+  rect->anchorMin = rect->anchorMax = {0, 0};  // from the screen's lower left
   rect->anchoredPosition = {500, 500};
   rect->sizeDelta = {400, 400};
   image->AddComponent<engine::Image>();
