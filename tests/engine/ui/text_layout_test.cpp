@@ -107,6 +107,11 @@ TEST_F(TextLayoutTest, TheSameTextMeasuresTheSameEveryTime) {
     EXPECT_EQ(Label(text, 150)->preferredWidth(), width);
     EXPECT_EQ(Label(text, 150)->preferredHeight(), height);
   }
+  // The shipped font's own advances and line height, so that another machine (or another
+  // font found in the shipped one's place) measures the same or fails here.
+  EXPECT_NEAR(Label("The quick brown fox", 10000)->preferredWidth(), 141.415f, 0.01f);
+  EXPECT_NEAR(engine::TextGenerator::LineHeight(14), 16.297f, 0.01f);
+  EXPECT_NEAR(height, 4 * 16.297f, 0.01f);  // four lines at 150 wide
 }
 
 TEST_F(TextLayoutTest, AnyTextIsMeasuredWithoutHarm) {
