@@ -283,6 +283,12 @@ bool LidgrenNetworkTransport::Send(int hostId, int connectionId, int channelId, 
   const std::uint8_t header[kHeaderSize] = {static_cast<std::uint8_t>(channel.deliveryMethod),
                                             static_cast<std::uint8_t>(channel.sequenceChannel)};
   const auto result = connection->SendMessage(header, bytes, channel.deliveryMethod);
+  if (result == engine::RudpSendResult::FailedNotConnected) {
+    // The player left between our lookup and the send (its disconnect is on its way): a race no
+    // honest peer can avoid, reported as a gone connection, as the engine's own transport does.
+    error = NetworkError::WrongConnection;
+    return false;
+  }
   if (result != engine::RudpSendResult::Sent) {
     LogFailedSend(channelId, result);
     return false;
@@ -327,7 +333,11 @@ void LidgrenNetworkTransport::SendToMany(int hostId, std::span<const int> connec
     if (outcomes[i].error != NetworkError::Ok) continue;
     const engine::RudpSendResult result = manyResults_[next++];
     outcomes[i].sent = result == engine::RudpSendResult::Sent;
-    if (!outcomes[i].sent) LogFailedSend(channelId, result);
+    if (result == engine::RudpSendResult::FailedNotConnected) {
+      outcomes[i].error = NetworkError::WrongConnection;  // gone meanwhile, as in Send
+    } else if (!outcomes[i].sent) {
+      LogFailedSend(channelId, result);
+    }
   }
 }
 

@@ -329,6 +329,26 @@ TEST_F(LidgrenLoopbackTest, OneMessageToManyConnectionsArrivesAtEachAsItsOwnSend
   EXPECT_EQ(outcomes[0].error, NetworkError::WrongHost);
 }
 
+TEST_F(LidgrenLoopbackTest, ASendToAConnectionThatIsGoingIsAGoneConnectionNotAnError) {
+  // The server drops a player while the game still sends to it (its match ends and its last
+  // records go out): the connection is on its way out, which no honest peer can avoid.
+  int serverSide = 0;
+  const int client = ConnectClient(serverSide);
+  engine::LogCapture log;
+  NetworkError error = NetworkError::Ok;
+  ASSERT_TRUE(transport_.Disconnect(server_, serverSide, error));
+  const std::vector<std::uint8_t> bytes{1, 2, 3};
+  EXPECT_FALSE(transport_.Send(server_, serverSide, 0, bytes, error));
+  EXPECT_EQ(error, NetworkError::WrongConnection);
+  const int ids[] = {serverSide};
+  engine::SendOutcome outcomes[1];
+  transport_.SendToMany(server_, ids, 0, bytes, outcomes);
+  EXPECT_FALSE(outcomes[0].sent);
+  EXPECT_EQ(outcomes[0].error, NetworkError::WrongConnection);
+  EXPECT_EQ(log.Count(engine::LogSeverity::Error), 0u);
+  WaitFor(client, NetworkEventType::Disconnect, {server_});
+}
+
 TEST_F(LidgrenLoopbackTest, MisusedHostsAndConnectionsReportTheirErrors) {
   NetworkError error = NetworkError::Ok;
   EXPECT_EQ(transport_.Connect(server_, "127.0.0.1", serverPort_, error), -1) << "a server host does not connect";
