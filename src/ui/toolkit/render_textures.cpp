@@ -8,7 +8,7 @@
 #include "engine/math/mathf.h"
 #include "engine/math/quaternion.h"
 #include "engine/render/render_settings.h"
-#include "safezone/focus_mask.h"
+#include "ui/toolkit/focus_mask.h"
 
 namespace Korvane::UI {
 

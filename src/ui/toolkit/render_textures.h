@@ -37,7 +37,7 @@
 #include "engine/render/render_texture.h"
 #include "engine/render/video_player.h"
 #include "engine/ui/ui.h"
-#include "safezone/focus_mask.h"
+#include "ui/toolkit/focus_mask.h"
 
 namespace Korvane::UI {
 
