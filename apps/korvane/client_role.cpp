@@ -1,9 +1,6 @@
 #include "client_role.h"
 
 #include "dungeon_wiring.h"
-#include "monster_wiring.h"
-#include "soldier_wiring.h"
-#include "tutorial_wiring.h"
 
 #include <filesystem>
 #include <memory>
@@ -11,6 +8,7 @@
 #include <random>
 #include <string_view>
 
+#include "ai/monsters/monster_wiring.h"
 #include "character/animation/animator_events.h"
 #include "combat/combat_types.h"
 #include "client/session/korvane_game_manager.h"
@@ -20,6 +18,7 @@
 #include "client/session/safe_zone_login_setting.h"
 #include "client/startup/initialization.h"
 #include "client/startup/startup_scenes.h"
+#include "client/wiring/tutorial_wiring.h"
 #include "content/bundles/asset_bundle_manager.h"
 #include "engine/content/asset_bundle.h"
 #include "engine/core/application.h"
@@ -29,6 +28,7 @@
 #include "engine/core/world_local.h"
 #include "engine/core/world.h"
 #include "engine/ui/ui.h"
+#include "match/soldier_wiring.h"
 #include "ui/lobby/hub_walk_services.h"
 #include "ui/hud/match_hud_loading.h"
 #include "ui/menus/entrance_types.h"
@@ -219,18 +219,18 @@ bool StartClient(const std::vector<std::string>& args, bool& failed) {
   // The phone hosts its own games: their counts travel in the game's end.
   Korvane::InstallMissionCounting();
   InstallDungeonServices();
-  InstallSoldierHooks(/*showsEffects=*/true);
-  InstallPhoneRuleProvider();
+  Korvane::InstallSoldierHooks(/*showsEffects=*/true);
+  Korvane::InstallPhoneRuleProvider();
   // The hub characters talk through the session and the hub panels; a solo grant may open a
   // video first.
   Korvane::UI::InstallHubConversationServices();
   Korvane::UI::InstallStageCutscenes();
-  InstallPhoneZombieSkills();
-  InstallPhoneBossTemplates();
+  Korvane::InstallPhoneZombieSkills();
+  Korvane::InstallPhoneBossTemplates();
   // The hub's walks to its places close the menus, and its cooperative spots open their screen.
   Korvane::UI::InstallHubWalkServices();
   Korvane::InstallMatchSessionHooks();
-  InstallTutorialWiring();
+  Korvane::InstallTutorialWiring();
   // The match scenes name no interface (the game server plays them too): the phone adds its HUD.
   Korvane::UI::MatchHudLoading::Install();
   Korvane::NetworkEventListener::Initialize();
