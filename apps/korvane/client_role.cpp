@@ -27,6 +27,7 @@
 #include "engine/core/time.h"
 #include "engine/core/world_local.h"
 #include "engine/core/world.h"
+#include "engine/ui/text_layout.h"
 #include "engine/ui/ui.h"
 #include "match/soldier_wiring.h"
 #include "ui/lobby/hub_walk_services.h"
@@ -153,6 +154,12 @@ std::string PackagedDataFolder() {
 }
 
 bool StartClient(const std::vector<std::string>& args, bool& failed) {
+  // Every text is measured and drawn with the shipped font; another would lay the screens out
+  // differently, so without it the client does not start.
+  if (std::string error; !engine::Font::Load(engine::Font::kShippedFontPath, error)) {
+    engine::Debug::LogError("korvane: start-up stopped: " + error);
+    return false;
+  }
   auto& options = Korvane::StartupSceneOptions::current();
   std::string bundleFolder = PackagedDataFolder();
   bool quitAfterStartup = false, signInAsGuest = false;

@@ -50,16 +50,20 @@ class FocusMask : public ::testing::Test {
     profile_->GetComponent<engine::Button>()->onClick.Subscribe([this] { ++profileClicks_; });
   }
   engine::Vector2 At(const std::string& path) {
-    return UIPointerEvents::ScreenPosition(*engine::GameObject::Find(path)->GetComponent<engine::RectTransform>());
+    return engine::ScreenCenter(*engine::GameObject::Find(path)->GetComponent<engine::RectTransform>());
   }
+  // A tap through the event system; for Down, a press alone (a finger of its own that stays
+  // down, so no click follows). Whether something took it.
   bool Press(const std::string& path, PointerEventType type = PointerEventType::Click) {
-    return UIPointerEvents::Send(engine::GameObject::Find("HubCanvas")->transform(), type, At(path));
+    if (type == PointerEventType::Click) return engine::EventSystem::Tap(At(path)).clicked != nullptr;
+    return engine::EventSystem::PointerDown(nextFinger_++, At(path)).taken();
   }
   bool Showing() { return UIFocus::instance()->showing(); }
 
   engine::testing::Driver d_;
   engine::GameObject *market_ = nullptr, *profile_ = nullptr, *banner_ = nullptr;
   int marketClicks_ = 0, profileClicks_ = 0;
+  int nextFinger_ = 1;
 };
 
 TEST_F(FocusMask, WithoutTargetsEveryPressGoesThrough) {
@@ -80,7 +84,7 @@ TEST_F(FocusMask, APressOnATargetsChildReachesTheTargetOnlyAndOthersAreSwallowed
   Press("HubCanvas/MenuBar/MarketButton/Icon");
   Press("HubCanvas/MenuBar/MarketButton/Icon", PointerEventType::Down);
   EXPECT_EQ(marketClicks_, 1) << "the target's own click";
-  EXPECT_EQ(button->presses, 1) << "the target's own press handler";
+  EXPECT_EQ(button->presses, 2) << "the target's own press handler: the tap's press, then the press alone";
   EXPECT_EQ(icon->presses, 0) << "never the child's";
   EXPECT_FALSE(Showing());
 

@@ -13,10 +13,12 @@
 #include "engine/core/world_local.h"
 #include "engine/scene/scene_document.h"
 #include "engine/scene/scene_registry.h"
+#include "engine/ui/event_system.h"
 #include "engine/ui/ui.h"
 #include "ui/toolkit/back_button_detector.h"
 #include "ui/toolkit/dialogs.h"
 #include "ui/toolkit/multi_message_dialog.h"
+#include "ui/toolkit/sorted_graphic_raycaster.h"
 
 namespace Korvane {
 namespace {
@@ -83,7 +85,9 @@ void RegisterStartupScenes() {
   ChatRoomManager::StaticType();
   ChatRoomChannelJoinHandler::StaticType();
   engine::CanvasGroup::StaticType();
-  // Named only by the dialogs' template.
+  // Named only by the dialogs' template (and the screens' canvases).
+  engine::GraphicRaycaster::StaticType();
+  SortedGraphicRaycaster::StaticType();
   AndriodBackButtonDetector::StaticType();
   UI::ScreenBlocker::StaticType();
   UI::ErrorDialog::StaticType();

@@ -55,6 +55,7 @@ struct InputState {
   std::vector<SmoothedAxis> smoothed;
   std::vector<Touch> touches;
   TouchRig* rig = nullptr;
+  TouchRig::TouchGate gate;
   bool mobile = true;
   bool cursorLocked = false;
 };
@@ -364,7 +365,7 @@ void TouchRig::Process(const std::vector<Touch>& touches) {
       if (c->fingerId_ == t.fingerId) owner = c.get();
     if (!owner && t.phase == TouchPhase::Began && shown_) {
       for (auto& c : controls_)
-        if (!c->pressed() && c->TakesTouches() && c->HitTest(t.position)) {
+        if (!c->pressed() && c->TakesTouches() && c->HitTest(t.position) && (!State().gate || State().gate(*c, t.position))) {
           owner = c.get();
           owner->fingerId_ = t.fingerId;
           break;
@@ -423,5 +424,6 @@ TouchRig* TouchRig::active() { return State().rig; }
 void TouchRig::SetActive(TouchRig* rig) { State().rig = rig; }
 bool TouchRig::mobileMode() { return State().mobile; }
 void TouchRig::SetMobileMode(bool mobile) { State().mobile = mobile; }
+void TouchRig::SetTouchGate(TouchGate gate) { State().gate = std::move(gate); }
 
 }  // namespace engine

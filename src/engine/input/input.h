@@ -21,15 +21,19 @@
 // release queued together still make a press frame and then a release frame.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "engine/core/ref.h"
 #include "engine/math/vector2.h"
 
 namespace engine {
+
+class GameObject;
 
 enum class KeyCode : int16_t {
   None = 0,
@@ -190,6 +194,9 @@ class TouchControl {
   std::string axisX, axisY;
   std::string button;
   float sensitivity = 0.1f;
+  // The interface element that shows the control (none: the control is not drawn). A touch
+  // that the interface covers reaches the control only through its view (see TouchRig).
+  Ref<GameObject> view;
 
   bool HitTest(Vector2 screenPosition) const;
   bool pressed() const { return fingerId_ >= 0; }
@@ -230,8 +237,9 @@ class TouchControl {
 
 // A set of controls; the active rig of the world reads the touches every frame after the
 // devices were polled. A touch that begins inside a shown control with no finger takes it
-// (the control added first wins); the control follows the finger until it lifts, wherever
-// it goes.
+// (the control added first wins) when the world's touch gate lets it reach that control
+// (the interface's event system installs one: a control covered by another element is not
+// reached); the control follows the finger until it lifts, wherever it goes.
 class TouchRig {
  public:
   TouchRig() = default;
@@ -264,6 +272,9 @@ class TouchRig {
   // Whether the build runs as a phone (touch) build; true until set.
   static bool mobileMode();
   static void SetMobileMode(bool mobile);
+  // Whether a touch beginning at the point may reach the control (none set: always).
+  using TouchGate = std::function<bool(const TouchControl&, Vector2)>;
+  static void SetTouchGate(TouchGate gate);
 
   void Process(const std::vector<Touch>& touches);  // the frame's pass (called by Input)
 

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "engine/core/behaviour.h"
+#include "engine/math/color.h"
 #include "engine/math/matrix4x4.h"
 #include "engine/math/plane.h"
 #include "engine/render/render_texture.h"
@@ -73,6 +74,7 @@ class Camera : public Behaviour {
   bool allowHDR = true;
   bool allowMSAA = true;
   CameraClearFlags clearFlags = CameraClearFlags::Skybox;
+  Color backgroundColor{0.19f, 0.3f, 0.47f, 0};  // what a picture of its view starts from
   int depthTextureMode = DepthTextureMode::None;
   OpaqueSortMode opaqueSortMode = OpaqueSortMode::Default;
   std::shared_ptr<RenderTexture> targetTexture;  // null: the screen
@@ -121,7 +123,8 @@ class Camera : public Behaviour {
         .Field("depth", &Camera::depth)
         .Field("cullingMask", &Camera::cullingMask)
         .Field("allowHDR", &Camera::allowHDR)
-        .Field("allowMSAA", &Camera::allowMSAA);
+        .Field("allowMSAA", &Camera::allowMSAA)
+        .Field("backgroundColor", &Camera::backgroundColor);
   }
 
  private:

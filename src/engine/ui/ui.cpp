@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/game_object.h"
+#include "engine/core/transform.h"
 #include "engine/core/world_local.h"
 
 namespace engine {
@@ -17,6 +18,19 @@ void CanvasGroup::SetAlpha(float alpha) {
 bool Button::Click() {
   if (!interactable || !isActiveAndEnabled()) return false;
   onClick.Invoke();
+  return true;
+}
+
+bool IsInteractable(const Selectable& selectable) {
+  if (!selectable.interactable || !selectable.isActiveAndEnabled()) return false;
+  for (const Transform* t = selectable.transform(); t; t = t->parent())
+    if (const auto* group = t->gameObject()->GetComponent<CanvasGroup>(); group && !group->interactable) return false;
+  return true;
+}
+
+bool Toggle::Click() {
+  if (!IsInteractable(*this)) return false;
+  if (!(isOn_ && group_.Get())) SetIsOn(!isOn_);
   return true;
 }
 
@@ -104,6 +118,8 @@ KORVANE_DEFINE_TYPE(engine::Image)
 KORVANE_DEFINE_TYPE(engine::RectTransform)
 KORVANE_DEFINE_TYPE(engine::RawImage)
 KORVANE_DEFINE_TYPE(engine::Canvas)
+KORVANE_DEFINE_TYPE(engine::Mask)
+KORVANE_DEFINE_TYPE(engine::RectMask2D)
 KORVANE_DEFINE_TYPE(engine::CanvasScaler)
 KORVANE_DEFINE_TYPE(engine::Slider)
 KORVANE_DEFINE_TYPE(engine::CanvasGroup)

@@ -20,19 +20,54 @@
 #include "engine/math/vector2.h"
 #include "engine/render/material.h"
 #include "engine/render/render_texture.h"
+#include "engine/ui/text_layout.h"
 
 namespace engine {
 
 class GameObject;
 class Transform;
 
+// A label laid out with the shipped font (text_layout.h) in its object's rectangle.
+// Images, raw images and texts are the graphics the event system's raycasters hit: while
+// `raycastTarget` is set, a press inside the element's rectangle lands on it.
 class Text : public Behaviour {
   KORVANE_DECLARE_TYPE(Text, Behaviour, "UI.Text")
 
  public:
   std::string text;
   Color color = Color::white;
-  static void DeclareFields(Fields<Text>& f) { f.Field("text", &Text::text).Field("color", &Text::color); }
+  int fontSize = 14;
+  float lineSpacing = 1;
+  bool supportRichText = true;
+  TextAnchor alignment = TextAnchor::UpperLeft;
+  HorizontalWrapMode horizontalOverflow = HorizontalWrapMode::Wrap;
+  VerticalWrapMode verticalOverflow = VerticalWrapMode::Truncate;
+  bool resizeTextForBestFit = false;
+  int resizeTextMinSize = 10;
+  int resizeTextMaxSize = 40;
+  bool raycastTarget = true;
+
+  // The width of its longest line unwrapped, and the height of all its lines wrapped at its
+  // rectangle's width, at its font size.
+  float preferredWidth() const;
+  float preferredHeight() const;
+  // The settings it is laid out with in its rectangle (none: a zero one).
+  TextGenerationSettings generationSettings() const;
+
+  static void DeclareFields(Fields<Text>& f) {
+    f.Field("text", &Text::text)
+        .Field("color", &Text::color)
+        .Field("fontSize", &Text::fontSize)
+        .Field("lineSpacing", &Text::lineSpacing)
+        .Field("supportRichText", &Text::supportRichText)
+        .Field("alignment", &Text::alignment)
+        .Field("horizontalOverflow", &Text::horizontalOverflow)
+        .Field("verticalOverflow", &Text::verticalOverflow)
+        .Field("resizeTextForBestFit", &Text::resizeTextForBestFit)
+        .Field("resizeTextMinSize", &Text::resizeTextMinSize)
+        .Field("resizeTextMaxSize", &Text::resizeTextMaxSize)
+        .Field("raycastTarget", &Text::raycastTarget);
+  }
 };
 
 // An image element; `material` is the one it is drawn with (none: the default), `color`
@@ -44,7 +79,10 @@ class Image : public Behaviour {
   std::shared_ptr<Material> material;
   Color color = Color::white;
   std::string sprite;
-  static void DeclareFields(Fields<Image>& f) { f.Field("color", &Image::color).Field("sprite", &Image::sprite); }
+  bool raycastTarget = true;
+  static void DeclareFields(Fields<Image>& f) {
+    f.Field("color", &Image::color).Field("sprite", &Image::sprite).Field("raycastTarget", &Image::raycastTarget);
+  }
 };
 
 // A screen rectangle: its anchored position and its size. The anchors are the fractions of
@@ -65,6 +103,16 @@ class RectTransform : public Behaviour {
         .Field("anchorMax", &RectTransform::anchorMax);
   }
   Rect rect() const { return {-sizeDelta.x / 2, -sizeDelta.y / 2, sizeDelta.x, sizeDelta.y}; }
+  // The rectangle as laid out in `parent` (both y up, centred pivot): anchors apart stretch it
+  // over their part of the parent; the transform's local position and scale move and scale it.
+  Rect LayOutIn(const Rect& parent) const;
+  // The rectangle as laid out under its parents, in its root canvas's units from the canvas's
+  // bottom left (canvas_raster.h), and its size.
+  Rect laidOutRect() const;
+  Vector2 laidOutSize() const;
+  // The laid-out rectangle on the screen, in pixels from its lower left: the root canvas's
+  // units scaled to the screen's size. What is drawn there is what a press there hits.
+  Rect screenRect() const;
 };
 
 // A texture drawn through a window of its UV space ((0, 0, 1, 1) shows all of it).
@@ -76,15 +124,44 @@ class RawImage : public Behaviour {
   std::shared_ptr<RenderTexture> renderTexture;  // a texture drawn at run time (shown in place of `texture`)
   Rect uvRect{0, 0, 1, 1};
   Color color = Color::white;
+  bool raycastTarget = true;
+  static void DeclareFields(Fields<RawImage>& f) { f.Field("raycastTarget", &RawImage::raycastTarget); }
 };
 
+// Where a canvas is drawn: over everything on the screen, in front of a camera, or as an
+// object of the scene.
+enum class RenderMode : int32_t { ScreenSpaceOverlay = 0, ScreenSpaceCamera = 1, WorldSpace = 2 };
+
 // The root of an interface: its elements are drawn scaleFactor times their own size.
+// Canvases are drawn (and so take presses) overlays first, then by sortingOrder, higher on
+// top, and among equals in hierarchy order, later on top.
 class Canvas : public Behaviour {
   KORVANE_DECLARE_TYPE(Canvas, Behaviour, "UI.Canvas")
 
  public:
   float scaleFactor = 1;
-  static void DeclareFields(Fields<Canvas>& f) { f.Field("scaleFactor", &Canvas::scaleFactor); }
+  RenderMode renderMode = RenderMode::ScreenSpaceOverlay;
+  int32_t sortingOrder = 0;
+  static void DeclareFields(Fields<Canvas>& f) {
+    f.Field("scaleFactor", &Canvas::scaleFactor)
+        .Field("renderMode", &Canvas::renderMode)
+        .Field("sortingOrder", &Canvas::sortingOrder);
+  }
+};
+
+// Masks clip what lies below them to their own rectangle: a press outside it reaches none of
+// their children. A Mask clips by its graphic, a RectMask2D by its rectangle; headless both
+// are the rectangle.
+class Mask : public Behaviour {
+  KORVANE_DECLARE_TYPE(Mask, Behaviour, "UI.Mask")
+
+ public:
+  bool showMaskGraphic = true;
+  static void DeclareFields(Fields<Mask>& f) { f.Field("showMaskGraphic", &Mask::showMaskGraphic); }
+};
+
+class RectMask2D : public Behaviour {
+  KORVANE_DECLARE_TYPE(RectMask2D, Behaviour, "UI.RectMask2D")
 };
 
 // How a canvas sizes its elements: at their pixel size, or scaled from a reference resolution
@@ -156,6 +233,10 @@ class Button : public Selectable {
   bool Click();
 };
 
+// Whether a control takes input: it is active, enabled and interactable, and no canvas group
+// on it or above it turns interaction off.
+bool IsInteractable(const Selectable& selectable);
+
 // A text the player types.
 class InputField : public Selectable {
   KORVANE_DECLARE_TYPE(InputField, Selectable, "UI.InputField")
@@ -187,6 +268,9 @@ class Toggle : public Selectable {
 
   bool isOn() const { return isOn_; }
   void SetIsOn(bool on);
+  // A tap: flips the toggle, except that one that is on in a group stays on (the group keeps
+  // one on). Nothing when it does not take input; true when it did.
+  bool Click();
   void SetIsOnWithoutNotify(bool on) { isOn_ = on; }
   ToggleGroup* group() const { return group_.Get(); }
   void SetGroup(ToggleGroup* group);

@@ -54,18 +54,6 @@ engine::Vector2 MoveTowards(engine::Vector2 from, engine::Vector2 to, float step
   return {from.x + dx / d * step, from.y + dy / d * step};
 }
 
-// Characters of a label as drawn: markup tags take no room.
-int DrawnCharacters(const std::string& text) {
-  int count = 0;
-  bool inTag = false;
-  for (unsigned char c : text) {
-    if (c == '<') inTag = true;
-    else if (c == '>' && inTag) inTag = false;
-    else if (!inTag && (c & 0xC0) != 0x80) ++count;
-  }
-  return count;
-}
-
 }  // namespace
 
 // ---- score feed
@@ -181,8 +169,7 @@ void KillIndicatorItem::Setup(const std::string& description) {
   if (!label) return;
   label->text = description;
   if (auto* rect = GetComponent<engine::RectTransform>()) {
-    const float preferred = 0.5f * fontSize * static_cast<float>(DrawnCharacters(description));
-    rect->sizeDelta.x = 2 * label->transform()->localPosition().x + preferred;
+    rect->sizeDelta.x = 2 * label->transform()->localPosition().x + label->preferredWidth();
   }
 }
 

@@ -101,14 +101,13 @@ class KillIndicatorItem final : public engine::Behaviour {
 
  public:
   engine::Ref<engine::Text> descriptionText;
-  // The label's font size, for its preferred width (half an em a character).
-  float fontSize = 20;
   float alpha() const;
   void SetAlpha(float alpha);
+  // Shows the text; the item is as wide as the label's text with the label's margin each side.
   void Setup(const std::string& description);
   float height() const;
   static void DeclareFields(engine::Fields<KillIndicatorItem>& f) {
-    f.Field("descriptionText", &KillIndicatorItem::descriptionText).Field("fontSize", &KillIndicatorItem::fontSize);
+    f.Field("descriptionText", &KillIndicatorItem::descriptionText);
   }
 };
 

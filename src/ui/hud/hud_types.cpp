@@ -1,5 +1,6 @@
 #include "ui/hud/hud_types.h"
 
+#include "engine/ui/event_system.h"
 #include "ui/hud/feeds.h"
 #include "ui/hud/indicators.h"
 #include "ui/hud/mobile_input.h"
@@ -10,6 +11,7 @@
 namespace Korvane::UI {
 
 void RegisterHudTypes() {
+  engine::GraphicRaycaster::StaticType();  // the HUD's canvas
   MobileInputManager::StaticType();
   MobileInputHidingHelper::StaticType();
   TouchControlView::StaticType();

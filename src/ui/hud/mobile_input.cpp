@@ -175,6 +175,7 @@ void TouchControlView::ForceInit() {
   ++initializations;
   engine::TouchControl* c = control();
   if (!c) return;
+  c->view = gameObject();
   const engine::Vector3 p = transform()->position();
   c->center = {p.x, p.y};
   if (const engine::RectTransform* r = rect()) {

@@ -14,9 +14,11 @@
 #include "engine/core/transform.h"
 #include "engine/core/type_registry.h"
 #include "engine/core/world_local.h"
+#include "engine/input/input.h"
 #include "engine/math/quaternion.h"
 #include "engine/prefs/player_prefs.h"
 #include "engine/render/camera.h"
+#include "engine/ui/event_system.h"
 
 namespace {
 
@@ -336,6 +338,22 @@ engine::Component* Utility::GameObjectRelate::AddComponent(engine::GameObject* o
 }
 
 // ---- transforms -------------------------------------------------------------------------------
+
+bool Utility::UGUIRelate::IsPointerOverUIObject() {
+  if (engine::Input::touchCount() == 0) return false;
+  return engine::EventSystem::IsPointerOverUI(engine::Input::GetTouch(0).position);
+}
+
+std::vector<engine::GameObject*> Utility::UGUIRelate::UIRaycast(engine::Canvas* canvas, engine::Vector2 screenPosition) {
+  std::vector<engine::GameObject*> hits;
+  const auto* raycaster = canvas ? canvas->GetComponent<engine::GraphicRaycaster>() : nullptr;
+  if (!raycaster) return hits;
+  std::vector<engine::RaycastResult> all;
+  engine::EventSystem::RaycastAll(screenPosition, all);
+  for (const engine::RaycastResult& hit : all)
+    if (hit.module == raycaster) hits.push_back(hit.gameObject);
+  return hits;
+}
 
 engine::Vector2 Utility::TransformRelate::WorldToCanvas(engine::Canvas* canvas, engine::Vector3 world,
                                                         engine::Camera* camera) {

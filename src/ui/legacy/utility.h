@@ -138,6 +138,17 @@ struct Utility {
     static std::string MD5Type(std::string_view text, bool isShort, bool isToUpper);
   };
 
+  struct UGUIRelate {
+    // Whether anything of the interface lies under the pointer (the first finger on the
+    // screen; false while none is).
+    static bool IsPointerOverUIObject();
+    // The hits of the canvas's own raycaster at the point, top-most first (none without one).
+    static std::vector<engine::GameObject*> UIRaycast(engine::Canvas* canvas, engine::Vector2 screenPosition);
+    static bool IsPointerOverUIObject(engine::Canvas* canvas, engine::Vector2 screenPosition) {
+      return !UIRaycast(canvas, screenPosition).empty();
+    }
+  };
+
   struct SystemRelate {
     static std::string LogServer(std::string_view value);
     static std::string LogSystem(std::string_view value);

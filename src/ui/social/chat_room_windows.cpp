@@ -58,6 +58,8 @@ std::string ChannelFilterName(std::int32_t filter) {
 // ---- cards ----
 
 void ChatRoomMessageComponent::Awake() {
+  if (const auto* rect = GetComponent<engine::RectTransform>()) originalHeight = rect->sizeDelta.y;
+  if (const auto* label = messageText.Get()) orginialTextHeight = label->preferredHeight();
   engine::Ref<ChatRoomMessageComponent> self(this);
   const auto bind = [&self](engine::Button* button, void (ChatRoomMessageComponent::*action)()) {
     if (button)
@@ -130,6 +132,9 @@ void ChatRoomMessageComponent::Setup(const ReceivedMessage& line) {
     }
   if (auto* time = receiveTimeText.Get()) time->text = LongTime(line.time);
   RefreshButtons();
+  if (requireUpdateSize)
+    if (auto* rect = GetComponent<engine::RectTransform>(); rect && messageText.Get())
+      rect->sizeDelta.y = originalHeight + (messageText.Get()->preferredHeight() - orginialTextHeight);
 }
 
 void ChatRoomMessageComponent::RefreshButtons() {

@@ -62,6 +62,11 @@ class ChatRoomMessageComponent : public engine::Behaviour, public IClientEventLi
   engine::Color myColor{1, 0.9f, 0.2f, 1};
   engine::Color otherColor{1, 1, 1, 1};
   std::vector<ChannelColorSetting> channelSettings;
+  // The row follows its message's height: it is `originalHeight` plus what the message
+  // label's preferred height grew by since the row was made (`orginialTextHeight`).
+  bool requireUpdateSize = true;
+  float originalHeight = 0;
+  float orginialTextHeight = 0;
 
   const ReceivedMessage& receivedMessage() const { return receivedMessage_; }
   bool isMine() const { return isMine_; }
@@ -91,7 +96,8 @@ class ChatRoomMessageComponent : public engine::Behaviour, public IClientEventLi
         .Field("joinGameButton", &ChatRoomMessageComponent::joinGameButton)
         .Field("myColor", &ChatRoomMessageComponent::myColor)
         .Field("otherColor", &ChatRoomMessageComponent::otherColor)
-        .Field("channelSettings", &ChatRoomMessageComponent::channelSettings);
+        .Field("channelSettings", &ChatRoomMessageComponent::channelSettings)
+        .Field("requireUpdateSize", &ChatRoomMessageComponent::requireUpdateSize);
   }
 
  protected:

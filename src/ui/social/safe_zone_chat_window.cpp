@@ -289,6 +289,7 @@ void SafeZoneGameChatMessageSendingUI::SendingProgress(SafeZoneChatmode mode, co
 // ---- rows ----
 
 void SafeZoneGameChatComponent::Setup(const SafeZoneGameChatInfo& info) {
+  const float textHeightBefore = messageText.Get() ? messageText.Get()->preferredHeight() : 0;
   if (auto* rank = rankImage.Get()) {
     rank->gameObject()->SetActive(!info.rankSpr.empty());
     rank->sprite = info.rankSpr;
@@ -307,6 +308,9 @@ void SafeZoneGameChatComponent::Setup(const SafeZoneGameChatInfo& info) {
     message->text = "[" + location + "] " + line;
   }
   if (auto* time = messageDateTimeText.Get()) time->text = LongTime(info.messageTime);
+  // The row grows (or shrinks) with its message; its width stays.
+  if (auto* rect = GetComponent<engine::RectTransform>(); rect && messageText.Get())
+    rect->sizeDelta.y += messageText.Get()->preferredHeight() - textHeightBefore;
 }
 
 // ---- line list ----

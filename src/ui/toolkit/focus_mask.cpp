@@ -13,47 +13,6 @@
 namespace KorvaneUI {
 namespace {
 
-template <class G>
-bool FocusGraphicShows(const engine::GameObject* go) {
-  const G* graphic = go->GetComponent<G>();
-  return graphic && graphic->enabled();
-}
-
-// The spotlight never takes pointer events: presses go through it to what it darkens.
-bool IsDrawnForPointer(const engine::GameObject* go) {
-  if (go->GetComponent<UIFocus>()) return false;
-  return FocusGraphicShows<engine::Image>(go) || FocusGraphicShows<engine::RawImage>(go) || FocusGraphicShows<engine::Text>(go) ||
-         go->GetComponent<UIEventMask>();
-}
-
-bool FocusRectHolds(const engine::RectTransform& rect, engine::Vector2 point) {
-  const engine::Vector2 at = UIPointerEvents::ScreenPosition(rect);
-  return std::abs(point.x - at.x) <= rect.sizeDelta.x / 2 && std::abs(point.y - at.y) <= rect.sizeDelta.y / 2;
-}
-
-// Drawing order: an element before its children, siblings in order.
-void CollectPointerHits(engine::Transform* t, engine::Vector2 point, std::vector<engine::GameObject*>& out) {
-  engine::GameObject* go = t->gameObject();
-  if (!go->activeInHierarchy()) return;
-  if (IsDrawnForPointer(go)) {
-    if (auto* mask = go->GetComponent<UIEventMask>(); mask && mask->enabled()) {
-      if (mask->IsRaycastLocationValid(point)) out.push_back(go);
-    } else if (const auto* rect = go->GetComponent<engine::RectTransform>(); rect && FocusRectHolds(*rect, point)) {
-      out.push_back(go);
-    }
-  }
-  for (int i = 0; i < t->childCount(); ++i) CollectPointerHits(t->GetChild(i), point, out);
-}
-
-IPointerEventHandler* PointerHandlerOn(engine::GameObject* go, PointerEventType type) {
-  for (int i = 0; i < go->componentCount(); ++i) {
-    auto* behaviour = dynamic_cast<engine::Behaviour*>(go->GetComponentAt(i));
-    auto* handler = dynamic_cast<IPointerEventHandler*>(go->GetComponentAt(i));
-    if (handler && behaviour && behaviour->enabled() && handler->HandlesPointerEvent(type)) return handler;
-  }
-  return nullptr;
-}
-
 bool IsUnderTarget(engine::Transform* t, engine::Transform* ancestor) {
   for (engine::Transform* p = t; p; p = p->parent())
     if (p == ancestor) return true;
@@ -61,44 +20,6 @@ bool IsUnderTarget(engine::Transform* t, engine::Transform* ancestor) {
 }
 
 }  // namespace
-
-// ---- delivery
-
-engine::Vector2 UIPointerEvents::ScreenPosition(const engine::RectTransform& rect) {
-  engine::Vector2 sum{0, 0};
-  for (engine::Transform* t = rect.transform(); t; t = t->parent())
-    if (const auto* r = t->gameObject()->GetComponent<engine::RectTransform>()) sum = sum + r->anchoredPosition;
-  return sum;
-}
-
-void UIPointerEvents::RaycastAll(engine::Transform* root, engine::Vector2 position,
-                                 std::vector<engine::GameObject*>& results) {
-  results.clear();
-  if (!root) return;
-  CollectPointerHits(root, position, results);
-  std::reverse(results.begin(), results.end());  // topmost first
-}
-
-bool UIPointerEvents::Execute(engine::GameObject* target, PointerEventType type, PointerEventData& data) {
-  if (!target) return false;
-  if (IPointerEventHandler* handler = PointerHandlerOn(target, type)) {
-    handler->OnPointerEvent(type, data);
-    return true;
-  }
-  if (type == PointerEventType::Click)
-    if (auto* button = target->GetComponent<engine::Button>()) return button->Click();
-  return false;
-}
-
-bool UIPointerEvents::Send(engine::Transform* root, PointerEventType type, engine::Vector2 position) {
-  std::vector<engine::GameObject*> hits;
-  RaycastAll(root, position, hits);
-  if (hits.empty()) return false;
-  PointerEventData data{position, hits.front()};
-  for (engine::Transform* t = hits.front()->transform(); t; t = t->parent())
-    if (Execute(t->gameObject(), type, data)) return true;
-  return false;
-}
 
 // ---- the mask
 
@@ -125,7 +46,7 @@ void UIEventMask::ClearTargets() {
 
 void UIEventMask::OnPointerEvent(PointerEventType type, PointerEventData& data) {
   if (targets_.empty()) return;
-  UIPointerEvents::RaycastAll(transform()->root(), data.position, raycastResults_);
+  engine::EventSystem::RaycastAll(data.position, raycastResults_);
   engine::GameObject* hit = nullptr;
   for (engine::GameObject* go : raycastResults_)
     if (go != gameObject()) {
@@ -145,7 +66,7 @@ void UIEventMask::OnPointerEvent(PointerEventType type, PointerEventData& data) 
       }
   if (!receiver) return Flash();
   // Only the target's own handler: a child's (an icon in a button) never sees it.
-  UIPointerEvents::Execute(receiver, type, data);
+  engine::EventSystem::Execute(receiver, type, data);
 }
 
 void UIEventMask::Flash() {
@@ -185,7 +106,7 @@ void UIFocus::LateUpdate() {
   if (engine::RectTransform* focus = focusTransform.Get()) {
     const float width = static_cast<float>(engine::Screen::width());
     const float height = static_cast<float>(engine::Screen::height());
-    const engine::Vector2 at = UIPointerEvents::ScreenPosition(*focus);
+    const engine::Vector2 at = engine::ScreenCenter(*focus);
     const engine::Vector2 p{at.x / width, at.y / height};
     float w = 1 / (scaleOffset + 1), h = w;
     const auto* own = image->gameObject()->GetComponent<engine::RectTransform>();

@@ -6,11 +6,9 @@
 // the control to press, at most once a second. With no targets it is never hit, so it can
 // stay in the hub's interface at all times.
 //
-// The interface here is headless: an element's screen position is the sum of the
-// anchoredPositions of its RectTransform and those above it (pixels from the screen's lower
-// left corner), and the elements hit are the drawn ones (images, raw images, texts, the
-// mask; never the spotlight) whose rectangles hold the point, topmost (last drawn) first. Tests and the touch
-// code deliver pointer events through UIPointerEvents.
+// Pointer events come through the engine's event system (engine/ui/event_system.h): the mask
+// is a graphic of its own that covers the screen while it has targets, and the spotlight
+// never takes pointer events (presses go through it to what it darkens).
 
 #include <cstdint>
 #include <vector>
@@ -19,41 +17,20 @@
 #include "engine/core/ref.h"
 #include "engine/core/world_local.h"
 #include "engine/math/vector2.h"
+#include "engine/ui/event_system.h"
 #include "engine/ui/ui.h"
 #include "foundation/singleton.h"
 
 namespace KorvaneUI {
 
-enum class PointerEventType : std::uint8_t { Click, Down, Up, BeginDrag, Drag, EndDrag };
+using engine::IPointerEventHandler;
+using engine::PointerEventData;
+using engine::PointerEventType;
 
-struct PointerEventData {
-  engine::Vector2 position{0, 0};
-  // The element the event system took as hit (the mask records what lies under it).
-  engine::GameObject* pointerCurrentRaycast = nullptr;
-};
-
-// A component that takes pointer events of some kinds.
-class IPointerEventHandler {
- public:
-  virtual ~IPointerEventHandler() = default;
-  virtual bool HandlesPointerEvent(PointerEventType type) const = 0;
-  virtual void OnPointerEvent(PointerEventType type, PointerEventData& data) = 0;
-};
-
-namespace UIPointerEvents {
-// The drawn elements under `position` in the hierarchy of `root`, topmost first.
-void RaycastAll(engine::Transform* root, engine::Vector2 position, std::vector<engine::GameObject*>& results);
-// Runs the handler of that kind on exactly this object (a Button takes clicks); false when
-// it has none.
-bool Execute(engine::GameObject* target, PointerEventType type, PointerEventData& data);
-// The event system's delivery: the topmost hit, then the first object from it upwards that
-// handles the kind. False when nothing took it.
-bool Send(engine::Transform* root, PointerEventType type, engine::Vector2 position);
-// An element's screen position and rectangle.
-engine::Vector2 ScreenPosition(const engine::RectTransform& rect);
-}  // namespace UIPointerEvents
-
-class UIEventMask : public engine::Behaviour, public IPointerEventHandler {
+class UIEventMask : public engine::Behaviour,
+                    public IPointerEventHandler,
+                    public engine::IRaycastGraphic,
+                    public engine::ICanvasRaycastFilter {
   KORVANE_DECLARE_TYPE(UIEventMask, engine::Behaviour, "KorvaneUI.UIEventMask")
 
  public:
@@ -68,7 +45,7 @@ class UIEventMask : public engine::Behaviour, public IPointerEventHandler {
   engine::GameObject* focus() const { return focus_.Get(); }
 
   // Hit at every point exactly while it has targets.
-  bool IsRaycastLocationValid(engine::Vector2) const { return !targets_.empty(); }
+  bool IsRaycastLocationValid(engine::Vector2) const override { return !targets_.empty(); }
 
   bool HandlesPointerEvent(PointerEventType) const override { return true; }
   void OnPointerEvent(PointerEventType type, PointerEventData& data) override;
@@ -85,7 +62,7 @@ class UIEventMask : public engine::Behaviour, public IPointerEventHandler {
 };
 
 // The spotlight: a full-screen raw image whose texture is a hole in a dark surround.
-class UIFocus : public Korvane::Singleton<UIFocus> {
+class UIFocus : public Korvane::Singleton<UIFocus>, public engine::ICanvasRaycastFilter {
   KORVANE_DECLARE_TYPE(UIFocus, engine::Behaviour, "KorvaneUI.UIFocus")
 
  public:
@@ -104,6 +81,7 @@ class UIFocus : public Korvane::Singleton<UIFocus> {
   void SetFocus(engine::RectTransform* focus);
   void Test() { SetFocus(focusTransform.Get()); }
   bool showing() const;
+  bool IsRaycastLocationValid(engine::Vector2) const override { return false; }
 
   static void DeclareFields(engine::Fields<UIFocus>& f) {
     f.Field("focusImage", &UIFocus::focusImage)

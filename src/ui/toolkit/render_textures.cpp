@@ -8,7 +8,6 @@
 #include "engine/math/mathf.h"
 #include "engine/math/quaternion.h"
 #include "engine/render/render_settings.h"
-#include "ui/toolkit/focus_mask.h"
 
 namespace Korvane::UI {
 
@@ -82,41 +81,24 @@ void RotationGestureHandler::OnDrag(engine::Vector2 delta) {
   rotator->Rotate(-(x + y));
 }
 
-bool RotationGestureHandler::OnInitializePotentialDrag(engine::Transform* root, engine::Vector2 position) {
-  // What takes a click: a button, or a pointer handler that takes clicks, on the hit element or
-  // above it (a press on a button's label is a press on the button).
-  const auto takesClicks = [](engine::GameObject* go) {
-    if (go->GetComponent<engine::Button>()) return true;
-    for (int i = 0; i < go->componentCount(); ++i) {
-      auto* behaviour = dynamic_cast<engine::Behaviour*>(go->GetComponentAt(i));
-      auto* handler = dynamic_cast<KorvaneUI::IPointerEventHandler*>(go->GetComponentAt(i));
-      if (handler && behaviour && behaviour->enabled() && handler->HandlesPointerEvent(KorvaneUI::PointerEventType::Click))
-        return true;
-    }
-    return false;
-  };
+bool RotationGestureHandler::OnInitializePotentialDrag(engine::Vector2 position) {
+  // What takes a click on the hit element or above it (a press on a button's label is a
+  // press on the button) keeps the threshold, so that a small slip still clicks.
   std::vector<engine::GameObject*> hits;
-  KorvaneUI::UIPointerEvents::RaycastAll(root, position, hits);
+  engine::EventSystem::RaycastAll(position, hits);
   useDragThreshold_ = false;
   for (engine::GameObject* hit : hits)
-    for (engine::Transform* t = hit->transform(); t && !useDragThreshold_; t = t->parent())
-      useDragThreshold_ = takesClicks(t->gameObject());
+    if (engine::EventSystem::GetEventHandler(hit, engine::PointerEventType::Click)) useDragThreshold_ = true;
   return useDragThreshold_;
 }
 
-bool RotationGestureHandler::HandlesPointerEvent(KorvaneUI::PointerEventType type) const {
-  return type == KorvaneUI::PointerEventType::Down || type == KorvaneUI::PointerEventType::Drag;
+bool RotationGestureHandler::HandlesPointerEvent(engine::PointerEventType type) const {
+  return type == engine::PointerEventType::InitializePotentialDrag || type == engine::PointerEventType::Drag;
 }
 
-void RotationGestureHandler::OnPointerEvent(KorvaneUI::PointerEventType type, KorvaneUI::PointerEventData& data) {
-  if (type == KorvaneUI::PointerEventType::Down) {
-    OnInitializePotentialDrag(transform()->root(), data.position);
-  } else if (type == KorvaneUI::PointerEventType::Drag) {
-    OnDrag(data.position - lastPointer_);
-  } else {
-    return;
-  }
-  lastPointer_ = data.position;
+void RotationGestureHandler::OnPointerEvent(engine::PointerEventType type, engine::PointerEventData& data) {
+  if (type == engine::PointerEventType::InitializePotentialDrag) data.useDragThreshold = OnInitializePotentialDrag(data.position);
+  else if (type == engine::PointerEventType::Drag) OnDrag(data.delta);
 }
 
 void RotationGestureHandler::ResetRotate() {

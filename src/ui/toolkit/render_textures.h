@@ -37,7 +37,7 @@
 #include "engine/render/render_texture.h"
 #include "engine/render/video_player.h"
 #include "engine/ui/ui.h"
-#include "ui/toolkit/focus_mask.h"
+#include "engine/ui/event_system.h"
 
 namespace Korvane::UI {
 
@@ -86,7 +86,7 @@ class Rotator : public engine::Behaviour {
   static void DeclareFields(engine::Fields<Rotator>& f) { f.Field("sensitivity", &Rotator::sensitivity); }
 };
 
-class RotationGestureHandler : public engine::Behaviour, public KorvaneUI::IPointerEventHandler {
+class RotationGestureHandler : public engine::Behaviour, public engine::IPointerEventHandler {
   KORVANE_DECLARE_TYPE(RotationGestureHandler, engine::Behaviour, "Korvane.UI.RotationGestureHandler")
 
  public:
@@ -94,9 +94,9 @@ class RotationGestureHandler : public engine::Behaviour, public KorvaneUI::IPoin
   engine::Event<> OnRotatingActive;
 
   void Setup(Rotator* rotator) { rotator_ = engine::Ref<Rotator>(rotator); }
-  // The potential-drag notification: casts `position` into the interface under `root` and
-  // returns whether the drag threshold is kept (also kept in useDragThreshold()).
-  bool OnInitializePotentialDrag(engine::Transform* root, engine::Vector2 position);
+  // The potential-drag notification: casts `position` into the interface and returns whether
+  // the drag threshold is kept (also kept in useDragThreshold()).
+  bool OnInitializePotentialDrag(engine::Vector2 position);
   bool useDragThreshold() const { return useDragThreshold_; }
   // A drag's movement in screen pixels.
   void OnDrag(engine::Vector2 delta);
@@ -105,10 +105,10 @@ class RotationGestureHandler : public engine::Behaviour, public KorvaneUI::IPoin
   static engine::Vector3 LockRotationOnAxis(AxisTarget axis, engine::Vector3 target, engine::Vector3 source);
   engine::Vector3 mouseOffset() const { return mouseOffset_; }
 
-  // The interface's pointer events: a press is the potential-drag notification (cast into the
-  // interface this handler is part of), and each drag movement after it turns the model.
-  bool HandlesPointerEvent(KorvaneUI::PointerEventType type) const override;
-  void OnPointerEvent(KorvaneUI::PointerEventType type, KorvaneUI::PointerEventData& data) override;
+  // The event system's pointer events: the potential-drag notification sets the pointer's
+  // drag threshold, and each drag movement turns the model.
+  bool HandlesPointerEvent(engine::PointerEventType type) const override;
+  void OnPointerEvent(engine::PointerEventType type, engine::PointerEventData& data) override;
 
   static void DeclareFields(engine::Fields<RotationGestureHandler>& f) {
     f.Field("canvasScaler", &RotationGestureHandler::canvasScaler);
@@ -118,7 +118,6 @@ class RotationGestureHandler : public engine::Behaviour, public KorvaneUI::IPoin
   engine::Ref<Rotator> rotator_;
   engine::Vector3 mouseOffset_{0, 0, 0};
   bool useDragThreshold_ = true;
-  engine::Vector2 lastPointer_{0, 0};  // where the pointer was at the last press or drag
 };
 
 }  // namespace Korvane::UI

@@ -9,6 +9,7 @@
 #include "engine/core/world_local.h"
 #include "ui/toolkit/back_button_detector.h"
 #include "ui/toolkit/system_msg_terms.h"
+#include "ui/toolkit/sorted_graphic_raycaster.h"
 
 namespace Korvane::UI {
 
@@ -174,3 +175,4 @@ KORVANE_DEFINE_TYPE(KorvaneUI::Disabler)
 KORVANE_DEFINE_TYPE(Utilities::AndriodBackButtonHandler)
 KORVANE_DEFINE_TYPE(KorvaneUI::NicerOutlineColor)
 KORVANE_DEFINE_TYPE(Korvane::UI::RemoveAlpha)
+KORVANE_DEFINE_TYPE(Korvane::SortedGraphicRaycaster)

@@ -29,6 +29,7 @@
 #include "engine/core/ref.h"
 #include "engine/render/camera.h"
 #include "engine/render/render_texture.h"
+#include "engine/ui/event_system.h"
 #include "engine/ui/ui.h"
 
 namespace engine {
@@ -132,11 +133,18 @@ class AntiEnable : public engine::Behaviour {
 
 // Whether a pointer is held down on its object: the event system's pointer-down sets it,
 // pointer-up and pointer-exit clear it.
-class ClickEventDetector : public engine::Behaviour {
+class ClickEventDetector : public engine::Behaviour, public engine::IPointerEventHandler {
   KORVANE_DECLARE_TYPE(ClickEventDetector, engine::Behaviour, "Korvane.UI.ClickEventDetector")
 
  public:
   bool clickDownState() const { return _clickDownState; }
+  bool HandlesPointerEvent(engine::PointerEventType type) const override {
+    return type == engine::PointerEventType::Down || type == engine::PointerEventType::Up;
+  }
+  void OnPointerEvent(engine::PointerEventType type, engine::PointerEventData&) override {
+    if (type == engine::PointerEventType::Down) OnPointerDown();
+    else OnPointerUp();
+  }
   void OnPointerDown() { _clickDownState = true; }
   void OnPointerUp() { _clickDownState = false; }
   void OnPointerExit() { _clickDownState = false; }

@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <filesystem>
+#include <iostream>
 #include <random>
 #include <stdexcept>
+
+#include "engine/ui/canvas_raster.h"
 
 #include "gameops/install.h"
 #include "masterserver/docdb/open_database.h"
@@ -21,6 +26,20 @@ namespace {
 // The game's operations of the one master a fixture makes at a time.
 GameOps::GameOpsModule* gameOps = nullptr;
 
+std::atomic<int> clientWorlds{0};
+
+// A client of a test that failed leaves a picture of its screen in the test's working folder,
+// beside the test's log, and names it there.
+void PictureOfAFailure(int client) {
+  const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  if (!test || !::testing::Test::HasFailure()) return;
+  std::string name = std::string(test->test_suite_name()) + "." + test->name() + ".client" + std::to_string(client) + ".png";
+  for (char& c : name)
+    if (c == '/' || c == ' ') c = '_';
+  if (engine::ScreenCapture::CaptureScreenshot(name))
+    std::cout << "the screen of client " << client << " at the failure: " << std::filesystem::absolute(name).string() << "\n";
+}
+
 }  // namespace
 
 std::shared_ptr<const ContentSet> SharedGameContent() {
@@ -31,7 +50,7 @@ std::shared_ptr<const ContentSet> SharedGameContent() {
 
 const ContentSet& GameContent() { return *SharedGameContent(); }
 
-ClientWorld::ClientWorld() {
+ClientWorld::ClientWorld() : index_(++clientWorlds) {
   engine::World::Scope scope(test_.world());
   ms::HrxAuthClient::Install();
   ms::HrxSecurity::Install(ms::SecuritySettings{});
@@ -40,6 +59,7 @@ ClientWorld::ClientWorld() {
 
 ClientWorld::~ClientWorld() {
   engine::World::Scope scope(test_.world());
+  PictureOfAFailure(index_);
   if (ms::Hrx::Exists()) {
     const auto& connection = ms::Hrx::Connection();
     if (connection && (connection->IsConnected() || connection->IsConnecting())) connection->Disconnect();

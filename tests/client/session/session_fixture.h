@@ -46,6 +46,7 @@ class ClientWorld {
   engine::World& world() { return test_.world(); }
 
  private:
+  int index_;  // in the order the process made its clients, for its failure picture's name
   engine::testing::TestWorld test_;
 };
 

@@ -103,6 +103,22 @@ TEST_F(Feeds, AKillLineShowsThreeSecondsOfGameTimeThenFadesOverAHundredAndFiftyM
   EXPECT_LT(engine::Time::time() - added, 3.2f);
 }
 
+TEST_F(Feeds, AKillLineIsAsWideAsItsTextMeasures) {
+  kills->IndicateKill("ab");
+  kills->IndicateKill("alpha [Rifle] bravo");
+  kills->IndicateKill("<color=red>alpha</color> [Rifle] bravo");
+  d.Step();
+  ASSERT_EQ(kills->killIndications.size(), 3u);
+  const auto width = [this](std::size_t i) {
+    auto* item = kills->killIndications[i].item.Get();
+    const float margin = 2 * item->descriptionText->transform()->localPosition().x;
+    EXPECT_NEAR(item->GetComponent<engine::RectTransform>()->sizeDelta.x, margin + item->descriptionText->preferredWidth(), 0.01f);
+    return item->GetComponent<engine::RectTransform>()->sizeDelta.x;
+  };
+  EXPECT_GT(width(1), width(0));
+  EXPECT_FLOAT_EQ(width(2), width(1)) << "markup takes no room";
+}
+
 TEST_F(Feeds, KillLinesBeyondTheContainerDropTheOldestAtOnce) {
   // 30 high with a gap of 5 in a container 200 high: five fit.
   for (int i = 0; i < 7; ++i) kills->IndicateKill("line " + std::to_string(i));

@@ -6,6 +6,8 @@
 
 #include "engine/core/transform.h"
 #include "engine/prefs/player_prefs.h"
+#include "engine/ui/event_system.h"
+#include "engine/ui/ui.h"
 #include "hud_test_support.h"
 #include "ui/hud/mobile_input.h"
 #include "ui/hud/phase_widgets.h"
@@ -294,6 +296,52 @@ TEST_F(LayoutEditor, ResetToDefaultReturnsToTheSceneLayoutAndSaveTellsTheLayouts
   editor->gameObject()->SetActive(true);
   d.Step();
   EXPECT_FLOAT_EQ(fire->transform()->localPosition().x, 0);
+}
+
+// ---- touches through the HUD's canvas
+
+// The HUD's controls overlap (the fire button lies on the shooting zone): a touch reaches the
+// control drawn on top, not the one the rig lists first, and none under a covering element.
+TEST(HudTouches, ATouchReachesTheTopMostControl) {
+  engine::testing::Driver d;
+  auto rig = hudtest::MakeRig();
+  ASSERT_TRUE(hudtest::LoadTemplate("ui/MatchHUD.prefab"));
+  d.Step();
+  // The controls take their places from their views, as the layout sets them up.
+  hudtest::At<MobileInputHUDConfig>("MatchHUD/TouchControls")->ForceInit();
+  rig->Show(true);  // no soldier in this test: shown by hand
+  const auto touch = [&](int finger, engine::Vector2 at) {
+    d.input().TouchDown(finger, at);
+    d.Step();
+  };
+  const auto lift = [&](int finger) {
+    d.input().TouchUp(finger);
+    d.Step();
+  };
+  const engine::Vector3 fire = hudtest::At<TouchControlView>("MatchHUD/TouchControls/Fire")->transform()->position();
+  touch(1, {fire.x, fire.y});
+  EXPECT_TRUE(rig->Find("Fire")->pressed());
+  EXPECT_FALSE(rig->Find("ShootingZone")->pressed()) << "listed first, but drawn under the button";
+  lift(1);
+  touch(2, {fire.x, fire.y + 200});
+  EXPECT_TRUE(rig->Find("ShootingZone")->pressed()) << "the bare shooting zone";
+  lift(2);
+
+  // An element drawn over the HUD (a canvas of a higher order) covers the button.
+  auto* over = engine::GameObject::Create("Over");
+  over->AddComponent<engine::Canvas>()->sortingOrder = 5;
+  over->AddComponent<engine::GraphicRaycaster>();
+  auto* panel = engine::GameObject::Create("Panel", over->transform());
+  auto* rect = panel->AddComponent<engine::RectTransform>();
+  rect->anchorMin = rect->anchorMax = {0, 0};  // from the screen's lower left
+  rect->anchoredPosition = {fire.x, fire.y};
+  rect->sizeDelta = {300, 300};
+  panel->AddComponent<engine::Image>();
+  touch(3, {fire.x, fire.y});
+  EXPECT_FALSE(rig->Find("Fire")->pressed());
+  EXPECT_FALSE(rig->Find("ShootingZone")->pressed());
+  lift(3);
+  engine::TouchRig::SetActive(nullptr);
 }
 
 }  // namespace

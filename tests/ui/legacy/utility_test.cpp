@@ -10,7 +10,9 @@
 #include "../toolkit/toolkit_test_support.h"
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
+#include "engine/input/input.h"
 #include "engine/render/camera.h"
+#include "engine/ui/event_system.h"
 #include "ui/legacy/panel_framework.h"
 #include "ui/legacy/utility.h"
 
@@ -219,6 +221,38 @@ TEST(UtilityTransforms, AWorldPointLandsOnTheCanvasFromItsCentre) {
   const engine::Vector2 corner = Utility::TransformRelate::WorldToCanvas(canvas, {5 * 16.0f / 9.0f, 5, 0}, camera);
   EXPECT_NEAR(corner.x, 500, 1e-2);
   EXPECT_NEAR(corner.y, 250, 1e-2);
+}
+
+TEST(UtilityInterface, WhatLiesUnderThePointerAndACanvassOwnHits) {
+  engine::testing::Driver d;
+  const auto canvasWithImage = [](const char* name, int order, engine::Vector2 at) {
+    auto* object = engine::GameObject::Create(name);
+    object->AddComponent<engine::Canvas>()->sortingOrder = order;
+    object->AddComponent<engine::GraphicRaycaster>();
+    auto* image = engine::GameObject::Create(std::string(name) + "Image", object->transform());
+    auto* rect = image->AddComponent<engine::RectTransform>();
+    rect->anchorMin = rect->anchorMax = {0, 0};  // from the screen's lower left
+    rect->anchoredPosition = at;
+    rect->sizeDelta = {200, 200};
+    image->AddComponent<engine::Image>();
+    return object;
+  };
+  auto* back = canvasWithImage("Back", 0, {300, 300});
+  auto* front = canvasWithImage("Front", 1, {400, 300});
+  EXPECT_FALSE(Utility::UGUIRelate::IsPointerOverUIObject()) << "no finger on the screen";
+  d.input().TouchDown(1, {350, 300});
+  d.Step();
+  EXPECT_TRUE(Utility::UGUIRelate::IsPointerOverUIObject());
+  d.input().TouchMove(1, {900, 900});
+  d.Step();
+  EXPECT_FALSE(Utility::UGUIRelate::IsPointerOverUIObject());
+
+  EXPECT_EQ(Utility::UGUIRelate::UIRaycast(back->GetComponent<engine::Canvas>(), {350, 300}),
+            std::vector<engine::GameObject*>{engine::GameObject::Find("Back/BackImage")})
+      << "only its own canvas's hits, also under another canvas";
+  EXPECT_TRUE(Utility::UGUIRelate::IsPointerOverUIObject(front->GetComponent<engine::Canvas>(), {450, 300}));
+  EXPECT_FALSE(Utility::UGUIRelate::IsPointerOverUIObject(front->GetComponent<engine::Canvas>(), {250, 300}));
+  EXPECT_TRUE(Utility::UGUIRelate::UIRaycast(nullptr, {350, 300}).empty());
 }
 
 TEST(UtilityAssets, SpritesAndTextFilesByNameAndTheMissingOnesLogged) {

@@ -127,11 +127,16 @@ TEST(RotationGesture, APressOnAButtonKeepsTheDragThresholdAndBarePreviewDropsIt)
   const auto element = [](const char* name, engine::Transform* parent, engine::Vector2 at, engine::Vector2 size) {
     auto* object = engine::GameObject::Create(name, parent);
     auto* rect = object->AddComponent<engine::RectTransform>();
+    // On the canvas from the screen's lower left, below it from the parent's centre.
+    if (parent->gameObject()->GetComponent<engine::Canvas>()) rect->anchorMin = rect->anchorMax = {0, 0};
     rect->anchoredPosition = at;
     rect->sizeDelta = size;
     return object;
   };
-  auto* preview = element("Preview", nullptr, {300, 200}, {600, 400});
+  auto* canvas = engine::GameObject::Create("Canvas");
+  canvas->AddComponent<engine::Canvas>();
+  canvas->AddComponent<engine::GraphicRaycaster>();
+  auto* preview = element("Preview", canvas->transform(), {300, 200}, {600, 400});
   preview->AddComponent<engine::RawImage>();
   auto* handler = preview->AddComponent<Korvane::UI::RotationGestureHandler>();
   auto* reset = element("Reset", preview->transform(), {200, 150}, {100, 60});
@@ -156,7 +161,7 @@ TEST(RotationGesture, APressOnAButtonKeepsTheDragThresholdAndBarePreviewDropsIt)
            {{100, 50}, false, "a hidden button"},
            {{950, 200}, false, "nothing drawn"},
        }) {
-    EXPECT_EQ(handler->OnInitializePotentialDrag(preview->transform(), c.press), c.keepsThreshold) << c.what;
+    EXPECT_EQ(handler->OnInitializePotentialDrag(c.press), c.keepsThreshold) << c.what;
     EXPECT_EQ(handler->useDragThreshold(), c.keepsThreshold) << c.what;
   }
 }
@@ -167,8 +172,11 @@ TEST(RotationGesture, ThePressAndDragOfTheInterfaceReachTheGesture) {
   engine::testing::Driver d;
   auto* canvas = engine::GameObject::Create("Canvas");
   canvas->AddComponent<engine::RectTransform>();
+  canvas->AddComponent<engine::Canvas>();
+  canvas->AddComponent<engine::GraphicRaycaster>();
   auto* preview = engine::GameObject::Create("Preview", canvas->transform());
   auto* rect = preview->AddComponent<engine::RectTransform>();
+  rect->anchorMin = rect->anchorMax = {0, 0};  // from the screen's lower left
   rect->anchoredPosition = {300, 200};
   rect->sizeDelta = {600, 400};
   preview->AddComponent<engine::RawImage>();
@@ -182,15 +190,17 @@ TEST(RotationGesture, ThePressAndDragOfTheInterfaceReachTheGesture) {
   auto* model = engine::GameObject::Create("Model");
   handler->Setup(model->AddComponent<Korvane::UI::Rotator>());
 
-  using KorvaneUI::PointerEventType;
-  using KorvaneUI::UIPointerEvents::Send;
-  ASSERT_TRUE(Send(canvas->transform(), PointerEventType::Down, {500, 350}));
+  using engine::EventSystem;
+  EventSystem::PointerDown(1, {500, 350});
   EXPECT_TRUE(handler->useDragThreshold()) << "pressed on the button";
-  ASSERT_TRUE(Send(canvas->transform(), PointerEventType::Down, {300, 200}));
+  EventSystem::PointerMove(1, {505, 350});
+  EXPECT_NEAR(model->transform()->eulerAngles().y, 0, 0.01) << "a slip within the threshold turns nothing";
+  EventSystem::PointerUp(1, {505, 350});
+  EventSystem::PointerDown(1, {300, 200});
   EXPECT_FALSE(handler->useDragThreshold()) << "pressed on bare preview";
-  ASSERT_TRUE(Send(canvas->transform(), PointerEventType::Drag, {400, 200}));
+  EventSystem::PointerMove(1, {400, 200});
   EXPECT_NEAR(model->transform()->eulerAngles().y, 360 - 0.3 * 100, 0.01);
-  ASSERT_TRUE(Send(canvas->transform(), PointerEventType::Drag, {400, 150}));
+  EventSystem::PointerMove(1, {400, 150});
   EXPECT_NEAR(model->transform()->eulerAngles().y, 360 - 0.3 * 100 + 0.3 * 50, 0.01) << "down turns back";
 }
 

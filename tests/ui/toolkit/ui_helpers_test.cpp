@@ -11,9 +11,11 @@
 #include "engine/render/render_texture.h"
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
+#include "engine/ui/event_system.h"
 #include "toolkit_test_support.h"
 #include "ui/toolkit/back_button_detector.h"
 #include "ui/toolkit/dialogs.h"
+#include "ui/toolkit/sorted_graphic_raycaster.h"
 #include "ui/toolkit/ui_helpers.h"
 
 namespace uihelperstest {
@@ -242,6 +244,53 @@ TEST(UIHelpers, RemoveAlphaCopiesTheCamerasImageThroughItsMaterial) {
   ASSERT_EQ(blits.size(), 1u);
   EXPECT_EQ(blits[0].shader, "Hidden/RemoveAlpha");
   EXPECT_EQ(blits[0].destination.texture, nullptr) << "the last effect writes the screen";
+}
+
+// ---- the event system's helpers
+
+// A canvas with one full-screen-sized image under the given raycaster.
+template <class R>
+R* LayerWithImage(const char* name, int canvasOrder) {
+  auto* object = engine::GameObject::Create(name);
+  object->AddComponent<engine::Canvas>()->sortingOrder = canvasOrder;
+  auto* raycaster = object->AddComponent<R>();
+  auto* image = engine::GameObject::Create(std::string(name) + "Image", object->transform());
+  auto* rect = image->AddComponent<engine::RectTransform>();
+  rect->anchorMin = rect->anchorMax = {0, 0};  // from the screen's lower left
+  rect->anchoredPosition = {500, 500};
+  rect->sizeDelta = {400, 400};
+  image->AddComponent<engine::Image>();
+  return raycaster;
+}
+
+// The raycasters' priority decides before their canvases' sorting orders and hierarchy order.
+TEST(SortedRaycaster, TheHigherSortOrderTakesThePointerWhateverTheCanvases) {
+  engine::testing::Driver d;
+  auto* high = LayerWithImage<Korvane::SortedGraphicRaycaster>("High", -5);
+  auto* low = LayerWithImage<Korvane::SortedGraphicRaycaster>("Low", 5);
+  high->sortOrder = 1;
+  EXPECT_EQ(high->sortOrderPriority(), 1);
+  EXPECT_EQ(low->sortOrderPriority(), 0);
+  std::vector<engine::GameObject*> hits;
+  engine::EventSystem::RaycastAll({500, 500}, hits);
+  ASSERT_EQ(hits.size(), 2u);
+  EXPECT_EQ(hits[0]->name(), "HighImage");
+  low->sortOrder = 2;
+  EXPECT_EQ(engine::EventSystem::TopMost({500, 500})->name(), "LowImage");
+  // A plain raycaster of an overlay canvas stands at its canvas's sorting order.
+  LayerWithImage<engine::GraphicRaycaster>("Plain", 3);
+  EXPECT_EQ(engine::EventSystem::TopMost({500, 500})->name(), "PlainImage");
+}
+
+TEST(SortedRaycaster, AClickDetectorIsHeldExactlyWhileAPointerIsDownOnIt) {
+  engine::testing::Driver d;
+  auto* raycaster = LayerWithImage<engine::GraphicRaycaster>("Layer", 0);
+  auto* detector = engine::GameObject::Find("Layer/LayerImage")->AddComponent<Korvane::UI::ClickEventDetector>();
+  (void)raycaster;
+  engine::EventSystem::PointerDown(1, {450, 450});
+  EXPECT_TRUE(detector->clickDownState());
+  engine::EventSystem::PointerUp(1, {900, 900});
+  EXPECT_FALSE(detector->clickDownState()) << "released elsewhere";
 }
 
 }  // namespace

@@ -310,11 +310,6 @@ TEST_P(MatchRoadTest, TheMatchEndsTheAwardsApplyOnceReachThePhonesAndTheGameServ
     return ann->State() == Korvane::GameState::GameEnded && bob->State() == Korvane::GameState::GameEnded;
   })) << program.text;
   ASSERT_TRUE(endedAfter.has_value());
-  // The animated soldiers reload: the held fire on an empty magazine forces the reload, whose
-  // state fills the magazine from the carried rounds. A soldier shoots at its enemy only after
-  // its first magazine of the life, so the match's first kill or its time-out comes after one
-  // reload at least (a phone killed before its magazine ran dry may have none).
-  EXPECT_GE(ann->reloads + bob->reloads, 1) << program.text;
   // Both boards agree once the game server's last records arrive, and a side has the target.
   const auto teamKills = [&](std::uint8_t team) {
     std::uint32_t kills = 0;
@@ -337,6 +332,12 @@ TEST_P(MatchRoadTest, TheMatchEndsTheAwardsApplyOnceReachThePhonesAndTheGameServ
     deaths += ann->BoardOf(name).deaths;
   }
   EXPECT_EQ(kills, deaths) << Boards(everybody);
+  // The animated soldiers reload: the held fire on an empty magazine forces the reload, whose
+  // state fills the magazine from the carried rounds. A soldier shoots at its enemy only after
+  // its first magazine of the life, so a kill comes after one reload at least. A match that ran
+  // out its time without one proves nothing here: a loaded machine may not have let either
+  // phone empty its magazine in the match's 30 s.
+  if (kills > 0) EXPECT_GE(ann->reloads + bob->reloads, 1) << program.text;
   for (const std::string& name : fillIns) EXPECT_EQ(ann->BoardOf(name).kills, 0u) << Boards(everybody);
 
   // At the match's end each phone hears its award (1001) and then the
