@@ -1,5 +1,6 @@
 #include "client_role.h"
 
+#include "client_input_script.h"
 #include "dungeon_wiring.h"
 #include "monster_wiring.h"
 #include "soldier_wiring.h"
@@ -29,6 +30,7 @@
 #include "engine/core/world_local.h"
 #include "engine/core/world.h"
 #include "engine/ui/ui.h"
+#include "foundation/system_msg.h"
 #include "ui/lobby/hub_walk_services.h"
 #include "ui/hud/match_hud_loading.h"
 #include "ui/menus/entrance_types.h"
@@ -89,26 +91,38 @@ class GuestSignIn final : public Korvane::IClientEventListener {
   }
   void OnConnected() override {
     std::optional<std::string> token;
-    if (Korvane::KorvaneSafeZoneLoginSetting::GetGuestLoginData(server_.serverNameKey, token)) return SignIn(*token);
-    std::random_device random;
-    const std::string name = "Guest" + std::to_string(100000 + random() % 900000);
-    const bool sent = Korvane::KorvaneGameManager::RegisterGuestAccount(
-        name, [this](bool ok, const std::string& guestToken, const Korvane::OptionalText& error) {
-          if (!ok) return Fail("the guest account was refused: " + error.value_or(""));
-          Korvane::KorvaneSafeZoneLoginSetting::RememberGuestLogin(server_.serverNameKey, guestToken);
-          SignIn(guestToken);
-        });
-    if (!sent) Fail("the guest registration could not be sent");
+    if (Korvane::KorvaneSafeZoneLoginSetting::GetGuestLoginData(server_.serverNameKey, token))
+      return SignIn(*token, /*remembered=*/true);
+    RegisterNewGuest();
   }
   void OnDisconnected() override {
     if (!done_) Fail("the master connection was lost");
   }
 
  private:
-  void SignIn(const std::string& token) {
+  void RegisterNewGuest() {
+    std::random_device random;
+    const std::string name = "Guest" + std::to_string(100000 + random() % 900000);
+    const bool sent = Korvane::KorvaneGameManager::RegisterGuestAccount(
+        name, [this](bool ok, const std::string& guestToken, const Korvane::OptionalText& error) {
+          if (!ok) return Fail("the guest account was refused: " + error.value_or(""));
+          Korvane::KorvaneSafeZoneLoginSetting::RememberGuestLogin(server_.serverNameKey, guestToken);
+          SignIn(guestToken, /*remembered=*/false);
+        });
+    if (!sent) Fail("the guest registration could not be sent");
+  }
+  void SignIn(const std::string& token, bool remembered) {
     const bool sent = Korvane::KorvaneGameManager::GuestLogin(
-        token, [this](Vessik::Networking::ResponseStatus status, const Vessik::MasterServer::AccountInfoPacket* account,
-                      const Korvane::OptionalText& error) {
+        token, [this, remembered](Vessik::Networking::ResponseStatus status,
+                                  const Vessik::MasterServer::AccountInfoPacket* account,
+                                  const Korvane::OptionalText& error) {
+          if (remembered && status == Vessik::Networking::ResponseStatus::Unauthorized && error &&
+              *error == SystemMsg::InvalidCredentials) {
+            // The master's accounts were reset since the token was kept: a phone starts anew.
+            engine::Debug::Log("korvane: the master does not know the remembered guest token; making a new guest");
+            Korvane::KorvaneSafeZoneLoginSetting::ForgetGuestLogin(server_.serverNameKey);
+            return RegisterNewGuest();
+          }
           if (status != Vessik::Networking::ResponseStatus::Success || !account)
             return Fail("the guest sign-in failed: " + error.value_or(""));
           done_ = true;
@@ -156,6 +170,7 @@ bool StartClient(const std::vector<std::string>& args, bool& failed) {
   auto& options = Korvane::StartupSceneOptions::current();
   std::string bundleFolder = PackagedDataFolder();
   bool quitAfterStartup = false, signInAsGuest = false;
+  std::string inputScript;
   for (std::size_t i = 1; i < args.size(); ++i) {
     const std::string_view a = args[i];
     const bool hasValue = i + 1 < args.size();
@@ -174,9 +189,19 @@ bool StartClient(const std::vector<std::string>& args, bool& failed) {
       AnswerTheDownloadNotice();
     } else if (a == "-signInAsGuest") {
       signInAsGuest = true;
-    } else if (a == "-bundleAddress" || a == "-bundleExtension" || a == "-bundleFolder") {
+    } else if (a == "-inputScript" && hasValue) {
+      inputScript = args[++i];
+    } else if (a == "-bundleAddress" || a == "-bundleExtension" || a == "-bundleFolder" || a == "-inputScript") {
       engine::Debug::LogError("korvane: " + std::string(a) + " needs a value");
       return false;
+    }
+  }
+  if (!inputScript.empty()) {
+    // The whole script is checked before anything runs; the run then stops on its own.
+    if (!StartClientInputScript(inputScript, failed)) return false;
+    if (!quitAfterStartup) {
+      QuitWhenStopped(failed);
+      AnswerTheDownloadNotice();
     }
   }
   if (signInAsGuest) {

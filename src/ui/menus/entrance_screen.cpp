@@ -9,6 +9,7 @@
 #include "content/localization/localization_message_center.h"
 #include "engine/core/debug.h"
 #include "engine/core/game_object.h"
+#include "foundation/system_msg.h"
 #include "masterserver/net/client_socket_lidgren.h"
 #include "masterserver/net/hrx.h"
 #include "ui/menus/character_creation_screen.h"
@@ -530,6 +531,12 @@ void AfterIdentitySignIn(KorvaneSafeZoneEntrance& e, Vessik::Networking::Respons
   }
 }
 
+// A guest token the master refuses as a wrong credential names no account it has.
+bool IsForgottenGuestToken(Vessik::Networking::ResponseStatus status, const OptionalText& error) {
+  return status == Vessik::Networking::ResponseStatus::Unauthorized && error &&
+         *error == SystemMsg::InvalidCredentials;
+}
+
 }  // namespace
 
 void KorvaneSafeZoneEntrance::GuestLogin(const std::string& guestLoginToken, bool tryRegisterIfFail) {
@@ -540,6 +547,15 @@ void KorvaneSafeZoneEntrance::GuestLogin(const std::string& guestLoginToken, boo
                                                                      const AccountInfoPacket* account,
                                                                      const OptionalText& error) {
         e.CloseWaiting();
+        const auto& server = KorvaneGameManager::state().connectedMasterServerInfo;
+        if (IsForgottenGuestToken(status, error) && server) {
+          // The master's accounts were reset (a new local back end): asking again with the
+          // same token would be refused forever, so this phone starts a new guest instead.
+          engine::Debug::Log("The master does not know the remembered guest token: making a new guest");
+          KorvaneSafeZoneLoginSetting::ForgetGuestLogin(server->serverNameKey);
+          e.GuestLogin();
+          return;
+        }
         AfterIdentitySignIn(
             e, status, account, error, tryRegisterIfFail,
             [&] {
