@@ -8,6 +8,10 @@
 #include "engine/core/debug.h"
 #include "engine/core/world.h"
 #include "engine/input/input_script.h"
+#include "engine/rudp/rudp.h"
+#include "masterserver/net/client_socket_lidgren.h"
+#include "masterserver/net/hrx.h"
+#include "masterserver/net/hrx_advanced_settings.h"
 #include "ui/toolkit/dialogs.h"
 
 namespace korvane {
@@ -30,6 +34,21 @@ void QuitOnAnErrorBeforeSignIn(bool& failed) {
   });
 }
 
+// A phone keeps knocking on a silent master for three minutes; a scripted run gives up after
+// a few handshakes, so that its error dialog ends the run before the script's own time-outs.
+constexpr int kScriptedHandshakeAttempts = 5;  // 3 s apart
+
+void BoundTheMasterHandshake() {
+  namespace ms = Vessik::MasterServer;
+  ms::Hrx::Setup([](ms::HrxAdvancedSettings& settings) {
+    settings.ClientSocketFactory = [identifier = settings.appIdentifier]() {
+      return std::make_shared<Vessik::Networking::ClientSocketLidgren>(
+          identifier, ms::HrxAdvancedSettings::PingIntervalSeconds, ms::HrxAdvancedSettings::ConnectionTimeoutSeconds,
+          [](engine::RudpConfig& config) { config.maximumHandshakeAttempts = kScriptedHandshakeAttempts; });
+    };
+  });
+}
+
 }  // namespace
 
 bool StartClientInputScript(const std::string& path, bool& failed) {
@@ -42,6 +61,7 @@ bool StartClientInputScript(const std::string& path, bool& failed) {
   }
   engine::Debug::Log("korvane: playing the input script " + path + " (" + std::to_string(script->steps.size()) +
                      " steps)");
+  BoundTheMasterHandshake();
   QuitOnAnErrorBeforeSignIn(failed);
   Korvane::InputScriptRunner::Start(std::move(*script), [&failed](bool scriptFailed) {
     if (scriptFailed) failed = true;

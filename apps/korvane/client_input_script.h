@@ -3,7 +3,8 @@
 // from its first frame, as a player's touches. The file is read and checked before anything
 // runs. The program quits with 0 at the script's `quit` and with 1 when a step fails; a
 // start-up that stops short of the main menu, or an error dialog before the player is
-// signed in (a master that cannot be reached), ends the run with 1 too and logs its text.
+// signed in (a master that cannot be reached: a scripted run gives up its connect after five
+// handshakes, 15 s), ends the run with 1 too and logs its text.
 
 #include <string>
 
