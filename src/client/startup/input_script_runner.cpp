@@ -179,7 +179,9 @@ bool ScriptRun::RunStep(const Step& step) {
       if (now - stepStarted < step.seconds) return false;
       std::string state = !r.found ? "it names nothing" : (r.active ? "it is active" : "it is inactive");
       if (r.found) state += ", shows " + Quoted(r.text) + (r.interactable ? ", interactable" : ", not interactable");
-      Fail(step, "waited " + std::to_string(static_cast<int>(step.seconds)) + " s for " + step.path + " " +
+      char seconds[32];
+      std::snprintf(seconds, sizeof seconds, "%g", step.seconds);
+      Fail(step, "waited " + std::string(seconds) + " s for " + step.path + " " +
                      ConditionText(step) + "; " + state);
       return true;
     }
