@@ -18,6 +18,7 @@
 #include "client/session/session_fixture.h"
 #include "content/localization/localization_message_center.h"
 #include "engine/core/application.h"
+#include "engine/core/debug.h"
 #include "engine/prefs/player_prefs.h"
 #include "engine/prefs/protected_store.h"
 #include "engine/scene/scene_manager.h"
@@ -220,17 +221,23 @@ TEST_F(EntranceRoadTest, SignInFailuresShowTheirTextAndReturnToTheirPanel) {
     ASSERT_TRUE(Until(client, [] { return !KorvaneGameManager::IsConnected(); }));
   }
   {
-    SCOPED_TRACE("a guest token the master refuses");
+    // The master no longer knows the token (its accounts were reset): asking again would be
+    // refused forever, so the phone forgets it and makes a new guest.
+    SCOPED_TRACE("a guest token the master refuses as unknown");
+    engine::LogCapture log;
     ClientWorld& client = OpenClient({}, [&] { KorvaneSafeZoneLoginSetting::RememberGuestLogin(key, "no-such-token"); });
     Connect(client);
-    ASSERT_TRUE(Until(client, [] { return ErrorShown(); }));
-    client.Do([] {
-      EXPECT_FALSE(ErrorText().empty());
-      EXPECT_TRUE(Shown("Entrance/LoginMethods"));
+    ASSERT_TRUE(Until(client, [] { return CharacterScreen(); }));
+    client.Do([&] {
+      EXPECT_FALSE(ErrorShown());
       EXPECT_FALSE(KorvaneGameManager::IsLoggedIn());
-      ConfirmError();
+      std::optional<std::string> token;
+      EXPECT_FALSE(KorvaneSafeZoneLoginSetting::GetGuestLoginData(key, token)) << "the refused token is forgotten";
       KorvaneGameManager::Disconnect();
     });
+    EXPECT_EQ(log.Count(engine::LogSeverity::Info,
+                        "The master does not know the remembered guest token: making a new guest"),
+              1u);
     ASSERT_TRUE(Until(client, [] { return !KorvaneGameManager::IsConnected(); }));
   }
   {
