@@ -4,6 +4,7 @@
 
 #include "client/session/room_connectors.h"
 #include "content/bundles/asset_bundle_manager.h"
+#include "content/items/databases.h"
 #include "content/settings/settings_documents.h"
 #include "engine/content/asset_bundle.h"
 #include "engine/core/debug.h"
@@ -20,7 +21,7 @@ namespace {
 engine::WorldLocal<bool> installed;
 
 void OnSceneLoaded(engine::Scene scene, engine::LoadSceneMode) {
-  if (!MatchHudLoading::IsPvpMatchScene(scene)) return;
+  if (!MatchHudLoading::IsPvpMatchScene(scene) && !MatchHudLoading::IsStageScene(scene)) return;
   const auto asset =
       AssetBundles::AssetBundleManager::LoadAsset<engine::TemplateAsset>(MatchHudLoading::kBundle, MatchHudLoading::kTemplate);
   engine::GameObject* hudTemplate = asset ? asset->gameObject.Get() : nullptr;
@@ -51,11 +52,18 @@ void MatchHudLoading::Uninstall() {
   engine::SceneManager::sceneLoaded() -= &OnSceneLoaded;
 }
 
-bool MatchHudLoading::IsPvpMatchScene(const engine::Scene& scene) {
+bool MatchHudLoading::IsPvpMatchScene(const engine::Scene& scene) { return IsSceneOfMapType(scene, MapType::PVP); }
+
+bool MatchHudLoading::IsStageScene(const engine::Scene& scene) {
+  const GameLevelDatabase* levels = GameLevelDatabase::instance();
+  return levels && !scene.name().empty() && levels->GetGameLevel(scene.name()) != nullptr;
+}
+
+bool IsSceneOfMapType(const engine::Scene& scene, MapType mapType) {
   const KorvaneGameSettings* settings = KorvaneGameSettings::instance();
   if (!settings || scene.name().empty()) return false;
   for (const GameModeSetting& mode : settings->gameModeSettings) {
-    if (mode.mapType != MapType::PVP) continue;
+    if (mode.mapType != mapType) continue;
     for (const GameMapSetting& map : mode.gameMapSettings)
       if (QeHrx::UnetRoomConnector::SceneNameOf(map.scenePath) == scene.name()) return true;
   }
