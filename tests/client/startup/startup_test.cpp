@@ -13,6 +13,7 @@
 #include "engine/input/input.h"
 #include "engine/prefs/player_prefs.h"
 #include "engine/render/video_player.h"
+#include "ui/market/market_database.h"
 
 namespace startuptest {
 namespace {
@@ -43,6 +44,9 @@ TEST_F(StartupTest, ReachesTheMainMenuWithTheContentInstalled) {
   ASSERT_NE(Korvane::KorvaneGameSettings::instance(), nullptr);
   EXPECT_EQ(Korvane::KorvaneGameSettings::instance()->gameVersion, "1.0.0");
   EXPECT_EQ(Korvane::LocalizationTable::instance().GetTranslation("Ammo_9mm"), "9 mm rounds");
+  // The market's catalogue is a row of the table too.
+  ASSERT_NE(Korvane::MarketDatabase::instance(), nullptr);
+  EXPECT_FALSE(Korvane::MarketDatabase::instance()->marketItemDictionary.empty());
   // The application's video clips from the resources' document, found by their paths.
   const auto clip = engine::BuiltInVideoClips::Load("Cutscenes/MetroIntro");
   ASSERT_NE(clip, nullptr);
