@@ -22,19 +22,10 @@ engine::WorldLocal<bool> installed;
 
 void OnSceneLoaded(engine::Scene scene, engine::LoadSceneMode) {
   if (!MatchHudLoading::IsPvpMatchScene(scene) && !MatchHudLoading::IsStageScene(scene)) return;
-  const auto asset =
-      AssetBundles::AssetBundleManager::LoadAsset<engine::TemplateAsset>(MatchHudLoading::kBundle, MatchHudLoading::kTemplate);
-  engine::GameObject* hudTemplate = asset ? asset->gameObject.Get() : nullptr;
-  if (!hudTemplate) {
-    engine::Debug::LogError(std::string("The match HUD ") + MatchHudLoading::kTemplate + "@" + MatchHudLoading::kBundle +
-                            " is not loaded: " + scene.name() + " plays without a HUD");
-    return;
-  }
-  // Made in the match scene rather than the active one, so that it leaves with the match.
-  engine::GameObject* hud = engine::Object::Instantiate(hudTemplate);
-  if (!hud) return;
-  if (!(engine::SceneManager::GetActiveScene() == scene)) engine::World::Current().MoveGameObjectToScene(hud, scene);
-  hud->SetActive(true);
+  const std::string without = scene.name() + " plays without it";
+  if (engine::GameObject* hud = MakeTemplateInScene(MatchHudLoading::kBundle, MatchHudLoading::kTemplate, scene, without))
+    hud->SetActive(true);
+  MakeTemplateInScene(MatchHudLoading::kBundle, MatchHudLoading::kControlsTemplate, scene, without);
 }
 
 }  // namespace
@@ -50,6 +41,19 @@ void MatchHudLoading::Uninstall() {
   if (!installed.Get()) return;
   installed.Get() = false;
   engine::SceneManager::sceneLoaded() -= &OnSceneLoaded;
+}
+
+engine::GameObject* MakeTemplateInScene(const char* bundle, const char* name, const engine::Scene& scene,
+                                        const std::string& without) {
+  const auto asset = AssetBundles::AssetBundleManager::LoadAsset<engine::TemplateAsset>(bundle, name);
+  engine::GameObject* found = asset ? asset->gameObject.Get() : nullptr;
+  if (!found) {
+    engine::Debug::LogError(std::string("The template ") + name + "@" + bundle + " is not loaded: " + without);
+    return nullptr;
+  }
+  engine::GameObject* made = engine::Object::Instantiate(found);
+  if (made && !(engine::SceneManager::GetActiveScene() == scene)) engine::World::Current().MoveGameObjectToScene(made, scene);
+  return made;
 }
 
 bool MatchHudLoading::IsPvpMatchScene(const engine::Scene& scene) { return IsSceneOfMapType(scene, MapType::PVP); }

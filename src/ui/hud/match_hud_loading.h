@@ -8,8 +8,9 @@
 //
 //   Korvane::UI::MatchHudLoading::Install();   // once per world at start-up, on a phone only
 //
+// The scene gets the phone's player camera and input receiver ("PlayerControls") beside it.
 // A template the loaded bundles do not hold is an error log line; the match then plays
-// without a HUD. Main thread.
+// without it. Main thread.
 
 #include <string>
 
@@ -21,6 +22,9 @@ namespace Korvane::UI {
 struct MatchHudLoading {
   static constexpr const char* kBundle = "ui";
   static constexpr const char* kTemplate = "MatchHUD";
+  // The phone's player camera and touch input receiver, which a scene the game server plays
+  // too does not carry either; made beside the HUD, and in the hub.
+  static constexpr const char* kControlsTemplate = "PlayerControls";
 
   // A second call in the same world changes nothing.
   static void Install();
@@ -33,5 +37,11 @@ struct MatchHudLoading {
 
 // Whether a mode of the installed game settings of this map type plays the scene.
 bool IsSceneOfMapType(const engine::Scene& scene, MapType mapType);
+
+// A copy of the template `name` of a loaded bundle made in `scene` (rather than the active
+// one, so that it leaves with it); null, with an error line naming what goes without it,
+// when the bundle holds no such template.
+engine::GameObject* MakeTemplateInScene(const char* bundle, const char* name, const engine::Scene& scene,
+                                        const std::string& without);
 
 }  // namespace Korvane::UI

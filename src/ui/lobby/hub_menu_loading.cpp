@@ -20,6 +20,7 @@
 #include "ui/equipment/select_equipment_controller.h"
 #include "ui/equipment/weapon_attach_select.h"
 #include "ui/hud/emotion_actions_menu.h"
+#include "ui/hud/hud_types.h"
 #include "ui/hud/match_hud_loading.h"
 #include "ui/lobby/match_time_info.h"
 #include "ui/lobby/matchmaking_ui.h"
@@ -53,19 +54,8 @@ engine::WorldLocal<bool> hubMenusInstalled;
 
 void MakeHubMenus(engine::Scene scene, engine::LoadSceneMode) {
   if (!HubMenuLoading::IsHubScene(scene)) return;
-  const bool elsewhere = !(engine::SceneManager::GetActiveScene() == scene);
-  for (const char* name : HubMenuLoading::kTemplates) {
-    const auto asset = AssetBundles::AssetBundleManager::LoadAsset<engine::TemplateAsset>(HubMenuLoading::kBundle, name);
-    engine::GameObject* menuTemplate = asset ? asset->gameObject.Get() : nullptr;
-    if (!menuTemplate) {
-      engine::Debug::LogError(std::string("The hub menu ") + name + "@" + HubMenuLoading::kBundle + " is not loaded: " +
-                              scene.name() + " opens without it");
-      continue;
-    }
-    // Made in the hub scene rather than the active one, so that the menus leave with the hub.
-    engine::GameObject* made = engine::Object::Instantiate(menuTemplate);
-    if (made && elsewhere) engine::World::Current().MoveGameObjectToScene(made, scene);
-  }
+  const std::string without = scene.name() + " opens without it";
+  for (const char* name : HubMenuLoading::kTemplates) MakeTemplateInScene(HubMenuLoading::kBundle, name, scene, without);
 }
 
 // What the market asks of the hub: the hub tutorial's shop steps, the coin page, the
@@ -121,6 +111,8 @@ bool HubMenuLoading::IsHubScene(const engine::Scene& scene) { return IsSceneOfMa
 bool HubMenuLoading::MenusPresent() { return MainMenuPanelManager::instance() != nullptr; }
 
 void RegisterHubMenuTypes() {
+  // The player's controls and what the hub shares with the match's interface.
+  RegisterHudTypes();
   // The menu shell, the lobbies and the piano.
   UIMotionManager::StaticType();
   MainMenuPanelManager::StaticType();

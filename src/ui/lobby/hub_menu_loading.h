@@ -3,8 +3,9 @@
 // hub server has no screen and no interface bundle, so the scene names no menu. On the phone,
 // each scene that the content's hub mode plays gets the hub's menu templates of the interface
 // bundle "ui" made in it (kTemplates, in that order: the menu shell first, whose panel manager
-// is the one that registers and takes the names of every later template's panels); they go
-// when that scene unloads.
+// is the one that registers and takes the names of every later template's panels; last the
+// phone's player camera and input receiver, which the avatar reads); they go when that scene
+// unloads.
 //
 //   Korvane::UI::HubMenuLoading::Install();   // once per world at start-up, on a phone only
 //
@@ -21,10 +22,10 @@ namespace Korvane::UI {
 
 struct HubMenuLoading {
   static constexpr const char* kBundle = "ui";
-  static constexpr std::array<const char*, 11> kTemplates = {
-      "HubMenu",           "PvpLobby",           "PveLobby",          "SafeZoneChat",
-      "SafeZoneGameChatWindow", "MarketItemPage", "MarketEventPage",   "MarketCurrencyPage",
-      "MarketDialogs",     "EquipmentSelector",  "EmotionActionsMenu"};
+  static constexpr std::array<const char*, 12> kTemplates = {
+      "HubMenu",        "PvpLobby",          "PveLobby",      "SafeZoneChat",      "SafeZoneGameChatWindow",
+      "MarketItemPage", "MarketEventPage",   "MarketCurrencyPage", "MarketDialogs", "EquipmentSelector",
+      "EmotionActionsMenu", "PlayerControls"};
 
   // A second call in the same world changes nothing.
   static void Install();

@@ -90,6 +90,9 @@ TEST_F(MatchHudLoadingTest, APlayerAgainstPlayerSceneGetsTheHudAndTakesItAlongWh
   EXPECT_TRUE(UIProbe::Read("MatchHUD/Widgets/HealthBar").found);
   EXPECT_TRUE(UIProbe::Find("MatchHUD")->scene() == match);
   EXPECT_EQ(Huds(), 1);
+  ASSERT_NE(UIProbe::Find("PlayerControls"), nullptr) << "the phone's camera and input receiver beside it";
+  EXPECT_TRUE(UIProbe::Find("PlayerControls")->scene() == match);
+  EXPECT_TRUE(UIProbe::Read("PlayerControls/TouchInput").active);
 
   engine::SceneManager::UnloadScene("PvpTestMatch");
   d.Step();
@@ -119,7 +122,7 @@ TEST_F(MatchHudLoadingTest, TheCooperativeStagesScenesGetTheHudToo) {
 TEST_F(MatchHudLoadingTest, WithoutTheInterfaceBundleTheMatchPlaysOnAndSaysWhy) {
   Load("PvpTestMatch");
   EXPECT_EQ(Huds(), 0);
-  EXPECT_EQ(hudtest::CountLogs(d.logs(), "The match HUD MatchHUD@ui is not loaded: PvpTestMatch plays without a HUD"), 1);
+  EXPECT_EQ(hudtest::CountLogs(d.logs(), "The template MatchHUD@ui is not loaded: PvpTestMatch plays without it"), 1);
 }
 
 }  // namespace

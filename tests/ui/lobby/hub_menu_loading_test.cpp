@@ -114,7 +114,7 @@ TEST_F(HubMenuLoadingTest, TheHubSceneGetsEveryMenuAndOneManagerNamingAllTheirPa
   const std::vector<std::string> roots = RootNames(hub);
   for (const char* name : {"HubMenu", "PvpLobby", "PveLobby", "SafeZoneChat", "SafeZoneGameChatWindow",
                            "MarketItemPage", "MarketEventPage", "MarketCurrencyPage", "MarketDialogs", "EquipmentUI",
-                           "EmotionActionsMenu"})
+                           "EmotionActionsMenu", "PlayerControls"})
     EXPECT_NE(std::find(roots.begin(), roots.end(), name), roots.end()) << name << " is made in the hub scene";
   EXPECT_TRUE(HubMenuLoading::MenusPresent());
 
@@ -170,7 +170,7 @@ TEST_F(HubMenuLoadingTest, WithoutTheInterfaceBundleTheHubOpensWithoutMenusAndSa
   EXPECT_FALSE(HubMenuLoading::MenusPresent());
   int lines = 0;
   for (const auto& line : d.logs())
-    lines += line.text.find("The hub menu PvpLobby@ui is not loaded: SafeZone opens without it") != std::string::npos;
+    lines += line.text.find("The template PvpLobby@ui is not loaded: SafeZone opens without it") != std::string::npos;
   EXPECT_EQ(lines, 1);
 }
 
