@@ -2,6 +2,7 @@
 // The road tests' check of a process's output: every "[Error]" line and every "[Warning]" line
 // fails the road, except those on the allow-list below (each says why it is there).
 
+#include <array>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -15,11 +16,9 @@ struct Allowed {
 };
 
 // Kept short: a line goes here only when the road cannot avoid it and it says nothing wrong.
-inline constexpr Allowed kAllowed[] = {
-    // Not a warning but a known gap, to go once the shipped content has the introduction scene
-    // that a new guest's entry asks for.
-    {"[Error]", "LoadScene: no scene named \"Introduction\" is registered"},
-};
+// Empty today: the road's last known gap (the introduction scene a new guest's entry asks for)
+// is closed.
+inline constexpr std::array<Allowed, 0> kAllowed{};
 
 // The error and warning lines of `output` that are not allowed, one a line.
 inline std::string UnexpectedLines(const std::string& output) {
