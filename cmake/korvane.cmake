@@ -146,9 +146,15 @@ function(korvane_test)
   set_property(DIRECTORY APPEND PROPERTY LABELS ${ARG_LABELS})
 endfunction()
 
-# korvane_bench(<name> <sources...> DEPS <targets...>): a Google Benchmark program.
+# korvane_bench(<name> <sources...> DEPS <targets...>): a Google Benchmark program. The ASan build
+# (the one CI builds everything in) only compiles a benchmark's sources, so they keep building,
+# without linking forty large sanitized programs nobody runs.
 function(korvane_bench name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  add_executable(bench_${name} ${ARG_UNPARSED_ARGUMENTS})
+  if(KORVANE_SANITIZE)
+    add_library(bench_${name} OBJECT ${ARG_UNPARSED_ARGUMENTS})
+  else()
+    add_executable(bench_${name} ${ARG_UNPARSED_ARGUMENTS})
+  endif()
   target_link_libraries(bench_${name} PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
 endfunction()

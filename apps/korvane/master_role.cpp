@@ -100,6 +100,46 @@ bool IsChannelMember(ms::RoomsModule& rooms, ms::IUserExtension& user, const std
   return room && room->HasPlayer(user.Peer().Id());
 }
 
+// Membership is checked when a user joins a channel, so whoever ends one takes the user out
+// of its channel at once: a clan's leaver (resigned, kicked, or the last, whose leaving ends
+// the clan) before the clan's name can be taken again, a team's leaver, and a room's player
+// once gone from it.
+void WireChannelLeaving(engine::GameObject& object, ms::ChatModule& chat, ms::RoomsModule& rooms) {
+  const engine::Ref<ms::ChatModule> chatRef(&chat);
+  if (auto* clans = object.GetComponent<Korvane::GameOps::ClanOpsModule>()) {
+    clans->LeftClan = [chatRef](const std::string& username, const std::string& clanName) {
+      if (ms::ChatModule* alive = chatRef.Get())
+        alive->RemoveFromChannels(username, [&clanName](const std::string& channel) {
+          return Korvane::GameOps::ClanOpsModule::IsChannelOf(channel, clanName);
+        });
+    };
+  }
+  if (auto* matching = object.GetComponent<Korvane::GameOps::MatchingOpsModule>()) {
+    matching->LeftTeam = [chatRef, matchingRef = engine::Ref<Korvane::GameOps::MatchingOpsModule>(matching)](
+                             const std::string& username) {
+      ms::ChatModule* alive = chatRef.Get();
+      const Korvane::GameOps::MatchingOpsModule* family = matchingRef.Get();
+      if (!alive || !family) return;
+      alive->RemoveFromChannels(username, [family, &username](const std::string& channel) {
+        return family->IsTeamChannelLeft(username, channel);
+      });
+    };
+  }
+  rooms.RoomRegistered().Subscribe([chatRef](ms::RegisteredRoom& room) {
+    const std::int32_t roomId = room.RoomId();
+    // The room forgets its subscribers when it goes.
+    room.PlayerLeft().Subscribe([chatRef, roomId](Vessik::Networking::IPeer& player) {
+      ms::ChatModule* alive = chatRef.Get();
+      const auto user = player.GetExtension<ms::IUserExtension>();
+      if (!alive || !user || user->Username().empty()) return;
+      const std::string id = std::to_string(roomId);
+      alive->RemoveFromChannels(user->Username(), [&id](const std::string& channel) {
+        return channel == ms::ChatModule::RegionChannelPrefix + id || channel == kHubRegionChannelPrefix + id;
+      });
+    });
+  });
+}
+
 // The lobby kinds clients can ask for, by the ids they name in "hrx.lobbyFactory".
 void AddLobbies(engine::GameObject& object, const ms::MasterLimits& limits) {
   auto* lobbies = object.AddComponent<ms::LobbiesModule>();
@@ -298,6 +338,7 @@ bool StartMaster(MasterProcess& process) {
       return ms::SpawnersModule::IsSpawnedProcess(peer);
     };
     WireResultRooms(*object, *rooms);
+    WireChannelLeaving(*object, *chat, *rooms);
   }
   object->SetActive(true);
 

@@ -34,6 +34,16 @@ using Work = GameOpsModule::Work;
 constexpr const char* kTransferInitiated = "Initiated";
 constexpr const char* kTransferCreating = "Creating";
 constexpr const char* kTransferDone = "Done";
+// The states of a transfer's note on the target: its account being made, made, confirmed by
+// the source (after which no cancellation undoes it), and cancelled (a tombstone: an 11004
+// of that id makes nothing afterwards).
+constexpr const char* kNoteMaking = "Making";
+constexpr const char* kNoteMade = "Made";
+constexpr const char* kNoteConfirmed = "Confirmed";
+constexpr const char* kNoteCancelled = "Cancelled";
+// Under a key no user name has, so it waits for no user's work; the notes' changes are
+// taken one at a time there.
+constexpr const char* kTransfersStrand = "\n transfers";
 // What one credential value or the transfer's dictionary may hold.
 constexpr std::size_t kTransferValueBytes = 4096;
 constexpr std::size_t kTransferEntries = 16;
@@ -82,6 +92,12 @@ const std::vector<std::string>* TransferCredentialKeys(const std::string& method
 }
 
 json LinkRefusal(std::string_view code) { return json{{"error", std::string(code)}}; }
+
+// Notes written before the states were kept say only whether the account was made.
+std::string NoteState(const json& note) {
+  if (const auto state = note.find("State"); state != note.end() && state->is_string()) return state->get<std::string>();
+  return note.value("Made", false) ? kNoteMade : kNoteMaking;
+}
 
 bool IsTransferNameRefusal(const std::string& code) {
   return code == ::SystemMsg::InvalidUsername || code == ::SystemMsg::InvalidUsernanmeLength ||
@@ -343,8 +359,9 @@ void AccountTransferOpsModule::SendCreate(std::shared_ptr<Pending> pending) {
   OnWorker([this, pending, body = std::move(body), tls = clientTls_, target = settings_.targetMaster,
             weak = std::weak_ptr<AccountTransferOpsModule*>(self_)] {
     std::string error;
-    auto answer = SendOverTransferLink(*tls, target, KorvaneOpCode::TargetCreateTransferredAccount, body, error);
-    engine::MainThread::Post([this, weak, pending, answer = std::move(answer), error] {
+    bool left = false;
+    auto answer = SendOverTransferLink(*tls, target, KorvaneOpCode::TargetCreateTransferredAccount, body, error, &left);
+    engine::MainThread::Post([this, weak, pending, answer = std::move(answer), error, left] {
       const auto self = weak.lock();
       if (!self || !*self) return;
       GameOpsModule& core = Core();
@@ -359,6 +376,7 @@ void AccountTransferOpsModule::SendCreate(std::shared_ptr<Pending> pending) {
               .FindAndModify({{"UsernameKey", key}}, DocDb::Update{.set = {{"Transferred", true}}, .inc = {{"Version", 1}}});
           const auto record = database.GetCollection(kTransfers).FindAndModify(
               {{"UsernameKey", key}}, DocDb::Update{.set = {{"State", kTransferDone},
+                                                            {"Confirmed", false},
                                                             {"SourceRegion", settings_.sourceRegion},
                                                             {"TargetRegion", settings_.targetRegion},
                                                             {"TransferDate", date}}});
@@ -367,6 +385,8 @@ void AccountTransferOpsModule::SendCreate(std::shared_ptr<Pending> pending) {
             if (self && *self) inFlight_.erase(pending->transferId);
             if (durable && record) {
               pending->message->Respond(TransferDictBytes(TransferRecordDict(*record)), ResponseStatus::Success);
+              // The account is this side's no longer: the target keeps it for good.
+              if (self && *self) Confirm(pending->username, pending->transferId);
               return;
             }
             // The mark is lost: the account stays here, and what the target made goes.
@@ -395,9 +415,26 @@ void AccountTransferOpsModule::SendCreate(std::shared_ptr<Pending> pending) {
       core.Logger().Warn("an account transfer was not made: " +
                          (answer ? std::string("the target refused it") : error));
       pending->message->Respond(GameOpsMsg::InternalServerError, ResponseStatus::Error);
-      // Whatever the target may have made goes before the account is given back.
       inFlight_.erase(pending->transferId);
+      if (!answer && !left) {
+        // Nothing of the request reached the target, so nothing there needs undoing.
+        GiveBack(pending->username, pending->transferId);
+        return;
+      }
+      // Whatever the target may have made goes before the account is given back.
       Cancel(pending->username, pending->transferId);
+    });
+  });
+}
+
+void AccountTransferOpsModule::GiveBack(const std::string& username, const std::string& transferId) {
+  GameOpsModule& core = Core();
+  core.RunForUser(username, [&core, username, transferId](GameOpsModule::Outcome& outcome) {
+    const auto back = core.Store().Database().GetCollection(kTransfers).FindAndModify(
+        {{"UsernameKey", ms::UsernameKey(username)}, {"TransferId", transferId}, {"State", kTransferCreating}},
+        DocDb::Update{.set = {{"State", kTransferInitiated}}, .unset = {"TransferId"}});
+    outcome.Then([&core, username, back = back.has_value()] {
+      if (back) core.SetTransferred(username, false);
     });
   });
 }
@@ -409,20 +446,39 @@ void AccountTransferOpsModule::Cancel(const std::string& username, const std::st
     const auto answer = SendOverTransferLink(*tls, target, KorvaneOpCode::TargetCancelAccountTransfer,
                                              json{{"key", key}, {"transferId", transferId}}, error);
     if (!answer || answer->status != ResponseStatus::Success) {
-      cancellationFailed_.store(true);  // tried again soon
+      retryDue_.store(true);  // tried again soon
       return;
     }
     engine::MainThread::Post([this, weak, username, transferId] {
       const auto self = weak.lock();
+      if (self && *self) GiveBack(username, transferId);
+    });
+  });
+}
+
+void AccountTransferOpsModule::Confirm(const std::string& username, const std::string& transferId) {
+  OnWorker([this, username, transferId, tls = clientTls_, target = settings_.targetMaster, key = settings_.key,
+            weak = std::weak_ptr<AccountTransferOpsModule*>(self_)] {
+    std::string error;
+    const auto answer = SendOverTransferLink(*tls, target, KorvaneOpCode::TargetCreateTransferredAccount,
+                                             json{{"key", key}, {"transferId", transferId}, {"confirm", true}}, error);
+    const bool confirmed = answer && answer->status == ResponseStatus::Success;
+    // Asked again when the link or the target's store failed; any other answer is final.
+    if (!confirmed && (!answer || answer->status == ResponseStatus::Error)) {
+      retryDue_.store(true);
+      return;
+    }
+    engine::MainThread::Post([this, weak, username, transferId, confirmed] {
+      const auto self = weak.lock();
       if (!self || !*self) return;
       GameOpsModule& core = Core();
-      core.RunForUser(username, [&core, username, transferId](GameOpsModule::Outcome& outcome) {
-        const auto back = core.Store().Database().GetCollection(kTransfers).FindAndModify(
-            {{"UsernameKey", ms::UsernameKey(username)}, {"TransferId", transferId}, {"State", kTransferCreating}},
-            DocDb::Update{.set = {{"State", kTransferInitiated}}, .unset = {"TransferId"}});
-        outcome.Then([&core, username, back = back.has_value()] {
-          if (back) core.SetTransferred(username, false);
-        });
+      // A target that holds no account of it, or does not know the confirmation, says so for
+      // good: asking again would not help.
+      if (!confirmed) core.Logger().Error("the target master does not confirm a finished transfer");
+      core.RunForUser(username, [&core, username, transferId, confirmed] {
+        core.Store().Database().GetCollection(kTransfers).FindAndModify(
+            {{"UsernameKey", ms::UsernameKey(username)}, {"TransferId", transferId}, {"State", kTransferDone}},
+            DocDb::Update{.set = {{confirmed ? "Confirmed" : "ConfirmationRefused", true}}});
       });
     });
   });
@@ -430,17 +486,23 @@ void AccountTransferOpsModule::Cancel(const std::string& username, const std::st
 
 void AccountTransferOpsModule::RetryCancellations() {
   GameOpsModule& core = Core();
-  // Under a key no user name has, so it waits for no user's work.
-  core.RunForUser("\n transfers", [this, &core, weak = std::weak_ptr<AccountTransferOpsModule*>(self_)] {
-    std::vector<std::pair<std::string, std::string>> open;
-    for (const auto& record : core.Store().Database().GetCollection(kTransfers).Find({{"State", kTransferCreating}}))
+  core.RunForUser(kTransfersStrand, [this, &core, weak = std::weak_ptr<AccountTransferOpsModule*>(self_)] {
+    const auto transfers = core.Store().Database().GetCollection(kTransfers);
+    std::vector<std::pair<std::string, std::string>> open, unconfirmed;
+    for (const auto& record : transfers.Find({{"State", kTransferCreating}}))
       open.emplace_back(record.value("Username", ""), record.value("TransferId", ""));
-    if (open.empty()) return;
-    engine::MainThread::Post([this, weak, open] {
+    // Done before the target was told (records of before the confirmation step included).
+    for (const auto& record : transfers.Find({{"State", kTransferDone}}))
+      if (!record.value("Confirmed", false) && !record.value("ConfirmationRefused", false) &&
+          record.contains("TransferId"))
+        unconfirmed.emplace_back(record.value("Username", ""), record.value("TransferId", ""));
+    if (open.empty() && unconfirmed.empty()) return;
+    engine::MainThread::Post([this, weak, open, unconfirmed] {
       const auto self = weak.lock();
       if (!self || !*self) return;
       for (const auto& [username, transferId] : open)
         if (!inFlight_.contains(transferId)) Cancel(username, transferId);
+      for (const auto& [username, transferId] : unconfirmed) Confirm(username, transferId);
     });
   });
 }
@@ -448,7 +510,7 @@ void AccountTransferOpsModule::RetryCancellations() {
 engine::Routine AccountTransferOpsModule::WatchCancellations() {
   while (true) {
     co_await engine::WaitForSecondsRealtime(RetryIntervalSeconds);
-    if (cancellationFailed_.exchange(false)) RetryCancellations();
+    if (retryDue_.exchange(false)) RetryCancellations();
   }
 }
 
@@ -459,16 +521,29 @@ void AccountTransferOpsModule::OnLinkRequest(std::int16_t opCode, json body, Tra
     Core().Logger().Warn("a transfer request without the transfer key was refused");
     return answer({ResponseStatus::Unauthorized, LinkRefusal(GameOpsMsg::NotPermitted)});
   }
+  const auto transferId = [&body]() -> std::optional<std::string> {
+    const auto id = body.find("transferId");
+    if (id == body.end() || !id->is_string() || id->get_ref<const std::string&>().empty() ||
+        id->get_ref<const std::string&>().size() > 64)
+      return std::nullopt;
+    return id->get<std::string>();
+  };
   switch (opCode) {
     case KorvaneOpCode::TargetInitiateAccountTransfer:
       return answer({ResponseStatus::Success, json{{"region", settings_.sourceRegion}}});
-    case KorvaneOpCode::TargetCreateTransferredAccount:
-      return CreateHere(std::move(body), std::move(answer));
-    case KorvaneOpCode::TargetCancelAccountTransfer: {
-      const auto id = body.find("transferId");
-      if (id == body.end() || !id->is_string() || id->get_ref<const std::string&>().size() > 64)
+    case KorvaneOpCode::TargetCreateTransferredAccount: {
+      // The source's confirmation that it gave the account up travels as a second 11004.
+      const auto confirm = body.find("confirm");
+      if (confirm == body.end()) return CreateHere(std::move(body), std::move(answer));
+      const auto id = transferId();
+      if (!id || !confirm->is_boolean() || !confirm->get<bool>())
         return answer({ResponseStatus::Invalid, LinkRefusal(GameOpsMsg::InvalidMessage)});
-      return CancelHere(id->get<std::string>(), std::move(answer));
+      return ConfirmHere(*id, std::move(answer));
+    }
+    case KorvaneOpCode::TargetCancelAccountTransfer: {
+      const auto id = transferId();
+      if (!id) return answer({ResponseStatus::Invalid, LinkRefusal(GameOpsMsg::InvalidMessage)});
+      return CancelHere(*id, std::move(answer));
     }
     default:
       return answer({ResponseStatus::Invalid, LinkRefusal(GameOpsMsg::InvalidMessage)});
@@ -494,7 +569,7 @@ void AccountTransferOpsModule::CreateHere(json body, TransferLinkServer::Answer 
   const auto progressForm = body.find("progress");
   const std::optional<PlayerProgress> progress =
       progressForm == body.end() ? std::optional<PlayerProgress>(PlayerProgress{}) : PlayerProgress::FromJson(*progressForm);
-  bool readable = transferId && transferId->size() <= 64 && username && recordBytes &&
+  bool readable = transferId && !transferId->empty() && transferId->size() <= 64 && username && recordBytes &&
                   record.Deserialize(*recordBytes) && credentials != body.end() && credentials->is_object() &&
                   credentials->size() <= kTransferEntries && compensation != body.end() &&
                   compensation->is_number_integer() && compensation->get<std::int64_t>() >= 0 &&
@@ -514,60 +589,95 @@ void AccountTransferOpsModule::CreateHere(json body, TransferLinkServer::Answer 
   const std::int64_t date = TicksOf(std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()));
   const json made{{"newusername", *username}, {"transferdate", date}};
   const auto weak = std::weak_ptr<AccountTransferOpsModule*>(self_);
+  const auto failed = [answer] { answer({ResponseStatus::Error, LinkRefusal(GameOpsMsg::InternalServerError)}); };
 
-  // 1. The transfer's note first, so that an 11005 finds whatever the steps below made.
-  core.RunForUser(*username, [this, &core, weak, transferId = *transferId, username = *username, account, record,
-                              progress = *progress, diamonds, made, answer](GameOpsModule::Outcome& outcome) mutable {
+  // 1. The transfer's note first, so that an 11005 finds whatever the steps below made; on the
+  // strand the cancellations take, so that a cancellation that came first is seen.
+  making_.insert(*transferId);
+  core.RunForUser(kTransfersStrand, [this, &core, weak, transferId = *transferId, username = *username, account,
+                                     record, progress = *progress, diamonds, made, date, answer,
+                                     failed](GameOpsModule::Outcome& outcome) mutable {
     const auto notes = core.Store().Database().GetCollection(kTransfersIn);
     if (const auto earlier = notes.FindOne({{"TransferId", transferId}})) {
-      // The same transfer again (the source asking once more): what was made stands.
-      const bool whole = earlier->value("Made", false);
-      outcome.Finally([answer, made, whole](bool durable) {
-        if (durable && whole) return answer({ResponseStatus::Success, made});
-        answer({ResponseStatus::Error, LinkRefusal(GameOpsMsg::InternalServerError)});
+      // The same transfer again (the source asking once more): what was made stands, under the
+      // name it was made with; a request naming another, or one cancelled already, makes
+      // nothing.
+      const std::string state = NoteState(*earlier);
+      const std::string madeName = earlier->value("Username", "");
+      const bool same = ms::UsernameKey(madeName) == ms::UsernameKey(username);
+      const json before{{"newusername", madeName}, {"transferdate", earlier->value("Date", date)}};
+      outcome.Finally([this, weak, transferId, state, same, before, answer, failed](bool durable) {
+        if (const auto self = weak.lock(); self && *self) EndMaking(transferId);
+        if (!durable) return failed();
+        if (!same || state == kNoteCancelled)
+          return answer({ResponseStatus::Failed, LinkRefusal(GameOpsMsg::InvalidOperation)});
+        if (state == kNoteMade || state == kNoteConfirmed) return answer({ResponseStatus::Success, before});
+        failed();
       });
       return;
     }
-    notes.Insert(json{{"TransferId", transferId}, {"Username", username}, {"Made", false}});
-    outcome.Finally([this, &core, weak, transferId, username, account, record, progress, diamonds, made,
-                     answer](bool durable) mutable {
+    notes.Insert(json{{"TransferId", transferId}, {"Username", username}, {"State", kNoteMaking}, {"Date", date}});
+    outcome.Finally([this, &core, weak, transferId, username, account, record, progress, diamonds, made, answer,
+                     failed](bool durable) mutable {
       const auto self = weak.lock();
       ms::AuthModule* auth = auth_.Get();
-      if (!durable || !self || !*self || !auth) return answer({ResponseStatus::Error, LinkRefusal(GameOpsMsg::InternalServerError)});
+      if (!self || !*self || !auth) return failed();
+      if (!durable) {
+        EndMaking(transferId);
+        return failed();
+      }
       // 2. The account, checked as a registration is.
       auth->CreateTransferredAccount(account, [this, &core, weak, transferId, username, record, progress, diamonds,
-                                               made, answer](bool ok, const std::optional<std::string>& refusal) mutable {
+                                               made, answer, failed](bool ok, const std::optional<std::string>& refusal) mutable {
         const auto self = weak.lock();
-        if (!self || !*self) return answer({ResponseStatus::Error, LinkRefusal(GameOpsMsg::InternalServerError)});
+        if (!self || !*self) return failed();
         if (!ok) {
           std::string code = refusal.value_or(std::string(GameOpsMsg::InternalServerError));
           // The registration's refusal of a name's form reads as the transfer's.
           if (code == ::SystemMsg::InvalidRegistrationRequest) code = std::string(::SystemMsg::InvalidUsername);
-          core.RunForUser(username, [&core, transferId, code, answer](GameOpsModule::Outcome& outcome) {
-            core.Store().Database().GetCollection(kTransfersIn).RemoveMany({{"TransferId", transferId}});
-            outcome.Finally([code, answer](bool) { answer({ResponseStatus::Failed, LinkRefusal(code)}); });
+          core.RunForUser(kTransfersStrand, [this, &core, weak, transferId, code, answer](GameOpsModule::Outcome& outcome) {
+            // Nothing was made: the note goes, unless a cancellation made it a tombstone.
+            core.Store().Database().GetCollection(kTransfersIn).RemoveMany(
+                {{"TransferId", transferId}, {"State", kNoteMaking}});
+            outcome.Finally([this, weak, transferId, code, answer](bool) {
+              if (const auto self = weak.lock(); self && *self) EndMaking(transferId);
+              answer({ResponseStatus::Failed, LinkRefusal(code)});
+            });
           });
           return;
         }
         // 3. The player record: the source's, under the new name, with the compensation; and the
-        // progress beside it.
-        core.RunForUser(username, [&core, transferId, username, record, progress, diamonds, made,
-                                   answer](GameOpsModule::Outcome& outcome) mutable {
-          bool created = false;
-          core.Store().FindOrCreate(username, core.Defaults(), created, [&](PlayerData& fresh) {
-            const std::int32_t userId = fresh.UserId;
-            fresh.Deserialize(record.Serialize());
-            fresh.UserId = userId;
-            fresh.Username = username;
-            const std::uint64_t sum = std::uint64_t{fresh.CurrencyData->Diamond} + diamonds;
-            fresh.CurrencyData->Diamond = static_cast<std::uint32_t>(std::min<std::uint64_t>(sum, UINT32_MAX));
-          });
-          core.Store().AdoptProgress(username, progress);
-          core.Store().Database().GetCollection(kTransfersIn).FindAndModify({{"TransferId", transferId}},
-                                                                            DocDb::Update{.set = {{"Made", true}}});
-          outcome.Finally([answer, made](bool durable) {
-            if (durable) return answer({ResponseStatus::Success, made});
-            answer({ResponseStatus::Error, LinkRefusal(GameOpsMsg::InternalServerError)});
+        // progress beside it. Only while the note still says `Making`: a cancellation that came
+        // meanwhile has the account undone instead.
+        core.RunForUser(username, [this, &core, weak, transferId, username, record, progress, diamonds, made, answer,
+                                   failed](GameOpsModule::Outcome& outcome) mutable {
+          const bool current = core.Store().Database().GetCollection(kTransfersIn).FindAndModify(
+                                   {{"TransferId", transferId}, {"State", kNoteMaking}},
+                                   DocDb::Update{.set = {{"State", kNoteMade}}}).has_value();
+          if (current) {
+            bool created = false;
+            core.Store().FindOrCreate(username, core.Defaults(), created, [&](PlayerData& fresh) {
+              const std::int32_t userId = fresh.UserId;
+              fresh.Deserialize(record.Serialize());
+              fresh.UserId = userId;
+              fresh.Username = username;
+              const std::uint64_t sum = std::uint64_t{fresh.CurrencyData->Diamond} + diamonds;
+              fresh.CurrencyData->Diamond = static_cast<std::uint32_t>(std::min<std::uint64_t>(sum, UINT32_MAX));
+            });
+            core.Store().AdoptProgress(username, progress);
+          }
+          outcome.Finally([this, weak, transferId, username, current, made, answer, failed](bool durable) {
+            const auto self = weak.lock();
+            if (self && *self) EndMaking(transferId);
+            if (durable && current) return answer({ResponseStatus::Success, made});
+            if (!current && self && *self && auth_.Get()) {
+              // Cancelled while the account was being made: the account this request made goes.
+              auth_.Get()->Unregister(username, [answer](bool, const std::optional<std::string>&) {
+                answer({ResponseStatus::Failed, LinkRefusal(GameOpsMsg::InvalidOperation)});
+              });
+              return;
+            }
+            failed();
           });
         });
       });
@@ -575,27 +685,78 @@ void AccountTransferOpsModule::CreateHere(json body, TransferLinkServer::Answer 
   });
 }
 
+void AccountTransferOpsModule::EndMaking(const std::string& transferId) {
+  if (const auto found = making_.find(transferId); found != making_.end()) making_.erase(found);
+}
+
+void AccountTransferOpsModule::ConfirmHere(const std::string& transferId, TransferLinkServer::Answer answer) {
+  GameOpsModule& core = Core();
+  core.RunForUser(kTransfersStrand, [&core, transferId, answer](GameOpsModule::Outcome& outcome) {
+    const auto notes = core.Store().Database().GetCollection(kTransfersIn);
+    const auto note = notes.FindOne({{"TransferId", transferId}});
+    const std::string state = note ? NoteState(*note) : std::string();
+    if (state == kNoteMade)
+      notes.FindAndModify({{"TransferId", transferId}}, DocDb::Update{.set = {{"State", kNoteConfirmed}}});
+    const bool kept = state == kNoteMade || state == kNoteConfirmed;
+    outcome.Finally([answer, kept](bool durable) {
+      if (!durable) return answer({ResponseStatus::Error, LinkRefusal(GameOpsMsg::InternalServerError)});
+      answer(kept ? TransferLinkAnswer{ResponseStatus::Success, json::object()}
+                  : TransferLinkAnswer{ResponseStatus::Failed, LinkRefusal(GameOpsMsg::InvalidOperation)});
+    });
+  });
+}
+
 void AccountTransferOpsModule::CancelHere(const std::string& transferId, TransferLinkServer::Answer answer) {
   GameOpsModule& core = Core();
   const auto weak = std::weak_ptr<AccountTransferOpsModule*>(self_);
-  core.RunForUser("\n transfers", [this, &core, weak, transferId, answer] {
-    const auto note = core.Store().Database().GetCollection(kTransfersIn).FindOne({{"TransferId", transferId}});
-    // Nothing was made under that transfer: nothing to undo.
-    if (!note) return answer({ResponseStatus::Success, json::object()});
+  const auto failed = [answer] { answer({ResponseStatus::Error, LinkRefusal(GameOpsMsg::InternalServerError)}); };
+  // Whether an 11004 of it is being made in this process now: that one undoes its own work.
+  const bool makingHere = making_.contains(transferId);
+  core.RunForUser(kTransfersStrand, [this, &core, weak, transferId, makingHere, answer,
+                                     failed](GameOpsModule::Outcome& outcome) {
+    const auto notes = core.Store().Database().GetCollection(kTransfersIn);
+    const auto note = notes.FindOne({{"TransferId", transferId}});
+    if (!note) {
+      // Nothing was made under that transfer; a tombstone keeps a late 11004 from making it.
+      notes.Insert(json{{"TransferId", transferId}, {"State", kNoteCancelled}});
+      outcome.Finally([answer, failed](bool durable) {
+        if (!durable) return failed();
+        answer({ResponseStatus::Success, json::object()});
+      });
+      return;
+    }
+    const std::string state = NoteState(*note);
+    const bool handedOver = makingHere && state == kNoteMaking &&
+                            notes.FindAndModify({{"TransferId", transferId}, {"State", kNoteMaking}},
+                                                DocDb::Update{.set = {{"State", kNoteCancelled}}})
+                                .has_value();
+    if (state == kNoteConfirmed || state == kNoteCancelled || handedOver) {
+      // Confirmed: the account is this master's for good, and a cancellation is refused.
+      const bool refused = state == kNoteConfirmed;
+      if (refused) core.Logger().Warn("a cancellation of a confirmed account transfer was refused");
+      outcome.Finally([answer, failed, refused](bool durable) {
+        if (!durable) return failed();
+        answer(refused ? TransferLinkAnswer{ResponseStatus::Failed, LinkRefusal(GameOpsMsg::InvalidOperation)}
+                       : TransferLinkAnswer{ResponseStatus::Success, json::object()});
+      });
+      return;
+    }
+    // Made, or left half made by a run that ended: undone, and then the tombstone.
     const std::string username = note->value("Username", "");
-    engine::MainThread::Post([this, &core, weak, transferId, username, answer] {
+    engine::MainThread::Post([this, &core, weak, transferId, username, answer, failed] {
       const auto self = weak.lock();
       ms::AuthModule* auth = auth_.Get();
-      if (!self || !*self || !auth) return answer({ResponseStatus::Error, LinkRefusal(GameOpsMsg::InternalServerError)});
-      auth->Unregister(username, [&core, transferId, username, answer](bool, const std::optional<std::string>&) {
-        core.RunForUser(username, [&core, transferId, username, answer](GameOpsModule::Outcome& outcome) {
+      if (!self || !*self || !auth) return failed();
+      auth->Unregister(username, [&core, transferId, username, answer, failed](bool, const std::optional<std::string>&) {
+        core.RunForUser(username, [&core, transferId, username, answer, failed](GameOpsModule::Outcome& outcome) {
           auto& database = core.Store().Database();
           database.GetCollection(Collections::kPlayers).RemoveMany({{"UsernameKey", ms::UsernameKey(username)}});
           core.Store().RemoveProgress(username);
-          database.GetCollection(kTransfersIn).RemoveMany({{"TransferId", transferId}});
-          outcome.Finally([answer](bool durable) {
-            answer(durable ? TransferLinkAnswer{ResponseStatus::Success, json::object()}
-                           : TransferLinkAnswer{ResponseStatus::Error, LinkRefusal(GameOpsMsg::InternalServerError)});
+          database.GetCollection(kTransfersIn).FindAndModify({{"TransferId", transferId}},
+                                                             DocDb::Update{.set = {{"State", kNoteCancelled}}});
+          outcome.Finally([answer, failed](bool durable) {
+            if (!durable) return failed();
+            answer({ResponseStatus::Success, json::object()});
           });
         });
       });

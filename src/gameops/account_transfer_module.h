@@ -11,13 +11,19 @@
 //   11002  the source checks the link at start-up; the target answers its region;
 //   11004  the target makes the account and its player record (the source's record and
 //          the compensation); a refusal of the name passes back to the client;
-//   11005  the target undoes what an 11004 of that transfer made.
+//   11005  the target undoes what an 11004 of that transfer made, and keeps a tombstone of
+//          it so that a late 11004 of that id makes nothing; once confirmed, it is refused;
+//   11004 with "confirm": the source has marked the account transferred: the target's
+//          account is its own for good. Sent until the target has it.
+// A repeated 11004 of an id answers what was made under it (its name), or is refused when
+// it names another.
 //
 // The account lives on exactly one master: the source marks the transfer `Creating` before
 // it sends 11004 and refuses the player's other codes from then on; it marks the account
 // transferred (`Done`) only once the target has answered that the account is made, and
 // when that answer does not come (a link failure, a crash of either master) it sends 11005
-// until the target confirms, and only then gives the account back (`Initiated`). Records
+// until the target confirms, and only then gives the account back (`Initiated`); at once
+// when nothing of the 11004 was written to the link. Records
 // still `Creating` at start-up are cancelled that way, and again every RetryIntervalSeconds
 // after a cancellation that failed.
 
@@ -68,12 +74,18 @@ class AccountTransferOpsModule final : public GameOpsFamily {
   // The source's side.
   void SendCreate(std::shared_ptr<Pending> pending);
   void Cancel(const std::string& username, const std::string& transferId);
+  // Tells the target that the account is its own for good (no cancellation undoes it then).
+  void Confirm(const std::string& username, const std::string& transferId);
+  // The account is the player's here again (its transfer still `Creating` under that id).
+  void GiveBack(const std::string& username, const std::string& transferId);
   void RetryCancellations();
   engine::Routine WatchCancellations();
   // The target's side, on a link connection's thread.
   void OnLinkRequest(std::int16_t opCode, nlohmann::json body, TransferLinkServer::Answer answer);
   void CreateHere(nlohmann::json body, TransferLinkServer::Answer answer);
   void CancelHere(const std::string& transferId, TransferLinkServer::Answer answer);
+  void ConfirmHere(const std::string& transferId, TransferLinkServer::Answer answer);
+  void EndMaking(const std::string& transferId);
 
   // Runs `job` on the link worker (blocking link calls stay off the strands and the main thread).
   void OnWorker(std::function<void()> job);
@@ -90,9 +102,12 @@ class AccountTransferOpsModule final : public GameOpsFamily {
   std::condition_variable wake_;
   std::deque<std::function<void()>> jobs_;
   bool stopping_ = false;
-  std::atomic<bool> cancellationFailed_{false};
+  // A cancellation or a confirmation the target did not answer: both are sent again.
+  std::atomic<bool> retryDue_{false};
   // Main thread: the transfers whose 11004 is on its way, which no retry may cancel.
   std::set<std::string> inFlight_;
+  // Main thread, on the target: the transfers whose 11004 is being made here now.
+  std::multiset<std::string> making_;
   std::thread worker_;
 };
 

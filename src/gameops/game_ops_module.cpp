@@ -301,14 +301,17 @@ void GameOpsModule::OnMessage(std::int16_t opCode, Sender sender, const Parser& 
     return;
   }
 
-  PostToStrand(ms::UsernameKey(call.username), [gate = gate_, opCode, call, work = std::move(*work)](Outcome& outcome) {
+  // A moved account is refused by its own flag: a client asking about a moved player is not
+  // the one that moved. A game server has no account, so its player's flag counts.
+  const std::string flagOf = call.fromGameServer ? call.username : ownName;
+  PostToStrand(ms::UsernameKey(call.username), [gate = gate_, opCode, call, flagOf, work = std::move(*work)](Outcome& outcome) {
     gate->Through([&](GameOpsModule& module) {
       Reply reply;
       const bool answersTransferred = opCode == KorvaneOpCode::GetPlayerData ||
                                       opCode == KorvaneOpCode::SourceGetAccountTransferInfo ||
                                       opCode == KorvaneOpCode::SourceInitiateAccountTransfer ||
                                       opCode == KorvaneOpCode::SourceCheckIfAccountTransferred;
-      if (!answersTransferred && module.IsTransferred(call.username)) {
+      if (!answersTransferred && module.IsTransferred(flagOf)) {
         reply = Reply::Refused(ResponseStatus::Failed, GameOpsMsg::AccountIsTransferred);
       } else {
         try {

@@ -215,6 +215,11 @@ bool MatchingOpsModule::IsChannelMember(const std::string& username, const std::
   return false;
 }
 
+bool MatchingOpsModule::IsTeamChannelLeft(const std::string& username, const std::string& channel) const {
+  const auto starts = [&channel](std::string_view prefix) { return channel.rfind(prefix, 0) == 0; };
+  return (starts(TeamChannelPrefix) || starts(HubTeamChannelPrefix)) && !IsChannelMember(username, channel);
+}
+
 std::chrono::system_clock::time_point MatchingOpsModule::Now() const {
   return Clock ? Clock() : std::chrono::system_clock::now();
 }
@@ -259,6 +264,11 @@ void MatchingOpsModule::Register(GameOpsModule& core) {
     auth_ = server->GetModule<ms::AuthModule>();
   }
   refunds_ = std::make_shared<PlayerStore>(core.Database);
+  // Team ids name chat channels, which outlive a restart in the clients: a counter started
+  // at the start time (in microseconds) gives no id of the previous run again.
+  nextTeamId_ = static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                               std::chrono::system_clock::now().time_since_epoch())
+                                               .count());
   if (auto* spawners = dynamic_cast<ms::KorvaneSpawnersModule*>(spawners_)) {
     const std::shared_ptr<const ContentSet> content = core.Content;
     spawners->ClientSpawnArguments = [content](const StringMap& options) -> std::optional<std::string> {

@@ -164,6 +164,11 @@ class MatchingOpsModule final : public GameOpsFamily {
   static constexpr const char* HubTeamChannelPrefix = "Team_";
   static constexpr const char* RoomChannelPrefix = "KRM_ROOM_";
   bool IsChannelMember(const std::string& username, const std::string& channel) const;
+  // Whether `channel` is a team's channel (either name) that the user is no member of now.
+  bool IsTeamChannelLeft(const std::string& username, const std::string& channel) const;
+  // Main thread: the user has left a team (or was removed, or the team dissolved), so the
+  // chat takes the user out of its channel. Unset: nothing.
+  std::function<void(const std::string& username)> LeftTeam;
 
  protected:
   void Register(GameOpsModule& core) override;

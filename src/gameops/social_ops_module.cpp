@@ -346,9 +346,14 @@ using namespace social_ops_detail;
 
 // ==== friends ====================================================================================
 
-bool FriendsOpsModule::TakeInvitation(Vessik::Networking::IPeer& peer) {
+bool FriendsOpsModule::TakeInvitation(const Call& call) {
+  // The parser runs before the call is given its sender's name.
+  const auto peer = call.message->Peer();
+  const auto user = peer ? peer->GetExtension<Vessik::MasterServer::IUserExtension>() : nullptr;
+  const std::string username = user ? user->Username() : std::string();
+  if (username.empty()) return true;  // refused as not signed in before it counts
   const double now = Core().Realtime ? Core().Realtime() : 0;
-  InvitationBucket& bucket = invitationBuckets_[&peer];
+  InvitationBucket& bucket = invitationBuckets_[Key(username)];
   bucket.tokens = std::min(kInvitationsPerMinute, bucket.tokens + (now - bucket.at) * kInvitationsPerMinute / 60);
   bucket.at = now;
   if (bucket.tokens < 1) return false;
@@ -390,12 +395,12 @@ void FriendsOpsModule::Register(GameOpsModule& core) {
   core.Handle(KorvaneOpCode::FriendInvitationByInviteeId, Sender::Self, [this, invite](Call& call) -> std::optional<Work> {
     const auto id = Int32Body(call.message->AsBytes());
     if (!id) return std::nullopt;
-    return invite(*id, std::string(), TakeInvitation(*call.message->Peer()));
+    return invite(*id, std::string(), TakeInvitation(call));
   });
   core.Handle(KorvaneOpCode::FriendInvitationByInviteeName, Sender::Self, [this, invite](Call& call) -> std::optional<Work> {
     const auto name = NameBody(call.message->AsBytes());
     if (!name) return std::nullopt;
-    return invite(std::nullopt, *name, TakeInvitation(*call.message->Peer()));
+    return invite(std::nullopt, *name, TakeInvitation(call));
   });
 
   // 5008-5010: the other player by name.
@@ -473,8 +478,14 @@ void FriendsOpsModule::Register(GameOpsModule& core) {
       });
     });
     loggedOutToken_ = auth->LoggedOut().Subscribe([this](Vessik::MasterServer::IUserExtension& user) {
-      if (!user.Username().empty()) OnLoggedOut(user.Username());
-      invitationBuckets_.erase(&user.Peer());
+      if (user.Username().empty()) return;
+      OnLoggedOut(user.Username());
+      // Only a bucket that is full again may go: a new connection must not refill it.
+      const auto bucket = invitationBuckets_.find(Key(user.Username()));
+      const double now = Core().Realtime ? Core().Realtime() : 0;
+      if (bucket != invitationBuckets_.end() &&
+          bucket->second.tokens + (now - bucket->second.at) * kInvitationsPerMinute / 60 >= kInvitationsPerMinute)
+        invitationBuckets_.erase(bucket);
     });
   }
 }
@@ -525,6 +536,19 @@ void ClanOpsModule::IsChannelMember(const std::string& username, const std::stri
     }
     outcome.Finally([member, answer = std::move(answer)](bool durable) { answer(member && durable); });
   });
+}
+
+bool ClanOpsModule::IsChannelOf(const std::string& channel, const std::string& clanName) {
+  const std::string_view prefix(ChatChannelPrefix);
+  return !clanName.empty() && channel.size() > prefix.size() && channel.compare(0, prefix.size(), prefix) == 0 &&
+         Key(channel.substr(prefix.size())) == Key(clanName);
+}
+
+std::function<void()> ClanOpsModule::LeftClanChannel(const std::string& username, const std::string& clanName) {
+  return [self = engine::Ref<ClanOpsModule>(this), username, clanName] {
+    ClanOpsModule* alive = self.Get();
+    if (alive && alive->LeftClan) alive->LeftClan(username, clanName);
+  };
 }
 
 void ClanOpsModule::Register(GameOpsModule& core) {
@@ -810,7 +834,7 @@ void ClanOpsModule::Register(GameOpsModule& core) {
 
   // 6013 and 6014: a member leaves, or is sent away.
   const auto leave = [this](const std::string& leaverKey, const std::string& deciderKey, const std::string& clanName,
-                            std::string& leaver, std::string& clanId, bool& deleted) -> const char* {
+                            std::string& leaver, std::string& clanId, std::string& leftClan, bool& deleted) -> const char* {
     deleted = false;
     return store_->Step([&](SocialStep& step) -> const char* {
       json& leaving = step.Get(kPlayerClans, "UsernameKey", leaverKey);
@@ -829,6 +853,7 @@ void ClanOpsModule::Register(GameOpsModule& core) {
           return Code(SystemMsg::NoPermission);
       }
       clanId = member->clanId;
+      leftClan = clan.value("clanname", std::string());
       leaver = leaving.value("Username", leaver);
       leaving = nullptr;
       json& members = MembersOf(clan);
@@ -863,15 +888,16 @@ void ClanOpsModule::Register(GameOpsModule& core) {
     const std::string name(body.begin(), body.end());
     if (!IsBoundedText(name, kNameMaxChars) || name.empty()) return std::nullopt;
     return [this, leave, name](const Call& call) {
-      std::string leaver = call.username, clanId;
+      std::string leaver = call.username, clanId, leftClan;
       bool deleted = false;
-      const char* refusal = leave(Key(call.username), Key(call.username), name, leaver, clanId, deleted);
+      const char* refusal = leave(Key(call.username), Key(call.username), name, leaver, clanId, leftClan, deleted);
       if (refusal) return Refused(refusal);
       ClanPushes pushes;
       pushes.Info(*store_, call.username, std::nullopt);
       if (const auto clan = deleted ? std::nullopt : store_->Clan(clanId)) pushes.Members(*store_, *clan);
       Reply reply = Reply::Ok();
       reply.pushes = std::move(pushes.pushes);
+      reply.then = LeftClanChannel(leaver, leftClan);
       return reply;
     };
   });
@@ -880,15 +906,16 @@ void ClanOpsModule::Register(GameOpsModule& core) {
     if (!kicked) return std::nullopt;
     return [this, leave, kicked = *kicked](const Call& call) {
       if (Key(kicked) == Key(call.username)) return Refused(kInvalidRequest);
-      std::string leaver = kicked, clanId;
+      std::string leaver = kicked, clanId, leftClan;
       bool deleted = false;
-      const char* refusal = leave(Key(kicked), Key(call.username), std::string(), leaver, clanId, deleted);
+      const char* refusal = leave(Key(kicked), Key(call.username), std::string(), leaver, clanId, leftClan, deleted);
       if (refusal) return Refused(refusal);
       ClanPushes pushes;
       pushes.pushes.push_back({leaver, KorvaneOpCode::ClientRefreshBeKickClan, {}});
       if (const auto clan = store_->Clan(clanId)) pushes.Members(*store_, *clan);
       Reply reply = Reply::Ok();
       reply.pushes = std::move(pushes.pushes);
+      reply.then = LeftClanChannel(leaver, leftClan);
       return reply;
     };
   });
@@ -966,13 +993,23 @@ engine::Routine NoticesOpsModule::WatchNotices() {
     // The look runs on a worker; what started goes to everybody signed in from there.
     core.RunForUser("\n notices", [this, &core](GameOpsModule::Outcome& outcome) {
       std::vector<SocialStore::Notice> live;
+      bool read = false;
       try {
-        live = store_->LiveNotices(TicksOf(std::chrono::system_clock::now()));
+        const std::int64_t now = TicksOf(std::chrono::system_clock::now());
+        // Ended notices go, so the store holds the running and the coming ones only.
+        store_->PruneEndedNotices(now);
+        live = store_->LiveNotices(now);
+        read = true;
       } catch (const std::exception& error) {
         core.Logger().Error(std::string("the server notices could not be read: ") + error.what());
       }
-      outcome.Finally([this, &core, live = std::move(live)](bool) {
+      outcome.Finally([this, &core, live = std::move(live), read](bool) {
         looking_ = false;
+        if (!read) return;
+        // What is no longer running needs no memory of having been announced.
+        std::set<std::string> running;
+        for (const auto& notice : live) running.insert(notice.id);
+        std::erase_if(announced_, [&running](const std::string& id) { return !running.contains(id); });
         for (const auto& notice : live) {
           if (!announced_.insert(notice.id).second) continue;
           core.Logger().Info("a server notice started");

@@ -32,7 +32,7 @@ class FriendsOpsModule final : public GameOpsFamily {
  public:
   static constexpr std::size_t kMaxFriends = 100;
   static constexpr std::size_t kMaxPendingInvitations = 50;
-  // Invitations one peer may send a minute.
+  // Invitations one account may send a minute, over all its connections.
   static constexpr double kInvitationsPerMinute = 10;
 
   // Main thread: whether the user is in a team, for the friends list; unset: nobody is.
@@ -47,11 +47,12 @@ class FriendsOpsModule final : public GameOpsFamily {
     double tokens = kInvitationsPerMinute;
     double at = 0;
   };
-  bool TakeInvitation(Vessik::Networking::IPeer& peer);
+  bool TakeInvitation(const GameOpsModule::Call& call);
   void OnLoggedOut(const std::string& username);
 
   std::unique_ptr<SocialStore> store_;
-  std::map<const Vessik::Networking::IPeer*, InvitationBucket> invitationBuckets_;
+  // Main thread, by user-name key; a bucket that has filled up again is dropped at sign-out.
+  std::map<std::string, InvitationBucket> invitationBuckets_;
   engine::EventToken signedInToken_;
   engine::EventToken loggedOutToken_;
 };
@@ -73,11 +74,19 @@ class ClanOpsModule final : public GameOpsFamily {
   // clan whose channel that is; `answer` runs on the main thread, false when the store could
   // not tell.
   void IsChannelMember(const std::string& username, const std::string& channel, std::function<void(bool)> answer);
+  // Whether `channel` is the channel of the clan of that name (in any letter case).
+  static bool IsChannelOf(const std::string& channel, const std::string& clanName);
+  // Main thread, once a member's leaving (resigning, kicked, the clan's end) is stored: the
+  // chat takes the member out of the clan's channel. Unset: nothing.
+  std::function<void(const std::string& username, const std::string& clanName)> LeftClan;
 
  protected:
   void Register(GameOpsModule& core) override;
 
  private:
+  // The reply's `then` that tells LeftClan.
+  std::function<void()> LeftClanChannel(const std::string& username, const std::string& clanName);
+
   std::unique_ptr<SocialStore> store_;
 };
 

@@ -1,5 +1,6 @@
 #include "gameops/social_store.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "gameops/store_collections.h"
@@ -22,6 +23,10 @@ struct Conflict {};
 
 // The field clans are listed in the order of: when each was made.
 constexpr const char* kClanOrder = "Order";
+
+// Notices are read by their end, latest first: the running ones come before every ended one.
+constexpr const char* kNoticeEnd = "End";
+constexpr std::size_t kNoticePage = 100;
 
 }  // namespace social_store_detail
 
@@ -55,6 +60,7 @@ void SocialStore::Setup() {
   database_->GetCollection(kPlayerClans).CreateUniqueIndex("UsernameKey");
   database_->GetCollection(kPlayerClans).CreateIndex("ClanId");
   database_->GetCollection(kServerNotices).CreateSortedIndex("Start");
+  database_->GetCollection(kServerNotices).CreateSortedIndex(kNoticeEnd);
 }
 
 const char* SocialStore::Step(const Rule& rule) {
@@ -160,16 +166,43 @@ void SocialStore::AddNotice(const std::string& text, std::int64_t startTicks, st
 
 std::vector<SocialStore::Notice> SocialStore::LiveNotices(std::int64_t nowTicks) const {
   std::vector<Notice> live;
-  // Notices are few: the running ones are those begun and not yet over.
-  for (const auto& document : database_->GetCollection(SocialCollections::kServerNotices)
-                                  .FindSorted({}, "Start", false, 0, 1000)) {
-    const std::int64_t start = document.value("Start", std::int64_t{0});
-    const std::int64_t end = document.value("End", std::int64_t{0});
-    if (start > nowTicks) break;
-    if (end <= nowTicks || !document["Text"].is_string()) continue;
-    live.push_back({document["_id"].get<std::string>(), document["Text"].get<std::string>(), start, end});
+  const auto notices = database_->GetCollection(SocialCollections::kServerNotices);
+  // Latest end first, a page at a time, up to the first one over: however many have ended,
+  // only those still to end are read (and the one page that reaches the ended ones).
+  for (std::size_t skip = 0;; skip += kNoticePage) {
+    const auto page = notices.FindSorted({}, kNoticeEnd, true, skip, kNoticePage);
+    bool over = page.size() < kNoticePage;
+    for (const auto& document : page) {
+      const std::int64_t start = document.value("Start", std::int64_t{0});
+      const std::int64_t end = document.value(kNoticeEnd, std::int64_t{0});
+      if (end <= nowTicks) {
+        over = true;
+        break;
+      }
+      if (start > nowTicks || !document["Text"].is_string()) continue;
+      live.push_back({document["_id"].get<std::string>(), document["Text"].get<std::string>(), start, end});
+    }
+    if (over) break;
   }
+  std::sort(live.begin(), live.end(), [](const Notice& a, const Notice& b) {
+    return a.start != b.start ? a.start < b.start : a.id < b.id;
+  });
   return live;
+}
+
+std::size_t SocialStore::PruneEndedNotices(std::int64_t nowTicks) {
+  const auto notices = database_->GetCollection(SocialCollections::kServerNotices);
+  std::size_t removed = 0;
+  while (true) {
+    const auto page = notices.FindSorted({}, kNoticeEnd, false, 0, kNoticePage);
+    std::size_t ended = 0;
+    for (const auto& document : page) {
+      if (document.value(kNoticeEnd, std::int64_t{0}) > nowTicks) break;
+      ended += notices.RemoveMany({{"_id", document["_id"]}});
+    }
+    removed += ended;
+    if (ended < kNoticePage) return removed;
+  }
 }
 
 }  // namespace Korvane::GameOps

@@ -95,8 +95,10 @@ class SocialStore {
     std::int64_t start = 0;
     std::int64_t end = 0;
   };
-  // The notices running at `nowTicks`, oldest start first.
+  // The notices running at `nowTicks` (start <= now < end), oldest start first.
   std::vector<Notice> LiveNotices(std::int64_t nowTicks) const;
+  // Removes the notices ended by `nowTicks`; how many.
+  std::size_t PruneEndedNotices(std::int64_t nowTicks);
 
   Vessik::MasterServer::DocDb::Database& Database() { return *database_; }
 

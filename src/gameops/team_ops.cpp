@@ -120,10 +120,12 @@ void MatchingOpsModule::RemoveFromTeam(const std::string& username, bool pushRem
   readyFlag_.erase(key);
   team->answers.erase(key);
   if (pushRemoved) PushNotInTeam(username);
+  if (LeftTeam) LeftTeam(username);
   if (team->members.size() <= 1) {
     // A team of one dissolves; its open query and invitations go with it.
     if (team->querying) PushReadiness(*team, static_cast<std::uint32_t>(RefreshTeamReadinessQueryStatus::None));
-    for (const std::string& member : team->members) {
+    const std::vector<std::string> rest = team->members;
+    for (const std::string& member : rest) {
       teamOfUser_.erase(ms::UsernameKey(member));
       PushNotInTeam(member);
     }
@@ -132,6 +134,8 @@ void MatchingOpsModule::RemoveFromTeam(const std::string& username, bool pushRem
       if (it != invitationOf_.end() && it->second == team->id) invitationOf_.erase(it);
     }
     teams_.erase(team->id);
+    if (LeftTeam)
+      for (const std::string& member : rest) LeftTeam(member);
     return;
   }
   if (team->querying && std::all_of(team->members.begin(), team->members.end(), [&](const std::string& m) {

@@ -11,8 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <random>
 #include <thread>
 
@@ -26,6 +28,7 @@
 #include "masterserver/modules/korvane_program.h"
 #include "masterserver/modules/testing/test_certificates.h"
 #include "masterserver/modules/testing/wire_ints.h"
+#include "masterserver/docdb/open_database.h"
 #include "masterserver/docdb/test_backends.h"
 #include "masterserver/net/serialization_extensions.h"
 #include "playerdata/player_data.h"
@@ -101,6 +104,81 @@ class GarbledTarget {
   std::thread thread_;
 };
 
+// Between the source and the target, on loopback: passes every byte both ways, except that
+// while `holdAnswer` is set it keeps what the target sends after the source's second flight
+// of a connection. The target sends no session tickets, so those bytes are its answer, which
+// it writes only once its record is stored.
+class AnswerHoldingProxy {
+ public:
+  AnswerHoldingProxy(int port, int targetPort) : targetPort_(targetPort) {
+    fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    const int yes = 1;
+    setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
+    EXPECT_EQ(bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    listen(fd_, 8);
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~AnswerHoldingProxy() {
+    stop_ = true;
+    thread_.join();
+    close(fd_);
+  }
+  std::atomic<bool> holdAnswer{false};
+  std::atomic<int> held{0};
+
+ private:
+  void Serve() {
+    while (!stop_) {
+      pollfd waiting{fd_, POLLIN, 0};
+      if (poll(&waiting, 1, 100) <= 0) continue;
+      const int from = accept(fd_, nullptr, nullptr);
+      if (from < 0) continue;
+      const int to = socket(AF_INET, SOCK_STREAM, 0);
+      sockaddr_in target{};
+      target.sin_family = AF_INET;
+      target.sin_port = htons(static_cast<std::uint16_t>(targetPort_));
+      inet_pton(AF_INET, "127.0.0.1", &target.sin_addr);
+      if (connect(to, reinterpret_cast<sockaddr*>(&target), sizeof target) == 0) Relay(from, to);
+      close(to);
+      close(from);
+    }
+  }
+  // One connection at a time: the source's link calls come one after the other.
+  void Relay(int from, int to) {
+    int phase = 0;  // 0 the source's hello, 1 the target's flight, 2 the source's second flight
+    char buffer[16384];
+    while (!stop_) {
+      pollfd ends[2] = {{from, POLLIN, 0}, {to, POLLIN, 0}};
+      if (poll(ends, 2, 100) <= 0) continue;
+      if (ends[0].revents) {
+        const ssize_t n = recv(from, buffer, sizeof buffer, 0);
+        if (n <= 0) return;
+        if (phase == 1) phase = 2;
+        send(to, buffer, static_cast<std::size_t>(n), MSG_NOSIGNAL);
+      }
+      if (ends[1].revents) {
+        const ssize_t n = recv(to, buffer, sizeof buffer, 0);
+        if (n <= 0) return;
+        if (phase == 0) phase = 1;
+        if (phase == 2 && holdAnswer) {
+          ++held;
+          continue;
+        }
+        send(from, buffer, static_cast<std::size_t>(n), MSG_NOSIGNAL);
+      }
+    }
+  }
+
+  int targetPort_;
+  int fd_ = -1;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
 // Whether the account plays on this master again within a minute, asked a few times a
 // second (within the per-peer rate).
 bool EventuallyPlays(ms::Testing::MasterFixture& master, Client& client) {
@@ -161,11 +239,12 @@ class AccountTransferRoadTest : public ::testing::Test {
   std::filesystem::path Cert(const std::string& name) const { return folder_ / "certs" / (name + ".pem"); }
   std::filesystem::path Key(const std::string& name) const { return folder_ / "certs" / (name + ".key"); }
 
-  void WriteSettings(const std::string& side, const std::string& transfer) {
+  void WriteSettings(const std::string& side, const std::string& transfer, int timeoutSeconds = 5) {
     std::ofstream(folder_ / side / "settings.json")
         << R"({"gameVersion": "1.0.0", "dataFolder": ")" << (folder_ / side).string() << R"(", )"
         << R"("gameOps": {"contentFolder": ")" << KORVANE_DATA_DIR << R"("}, "transfer": {)" << transfer
-        << R"(, "key": ")" << kKey << R"(", "timeoutSeconds": 5, "certificateFile": ")" << Cert(side).string()
+        << R"(, "key": ")" << kKey << R"(", "timeoutSeconds": )" << timeoutSeconds
+        << R"(, "certificateFile": ")" << Cert(side).string()
         << R"(", "privateKeyFile": ")" << Key(side).string() << R"(", "caFile": ")" << Cert("ca").string()
         << R"("}})";
   }
@@ -185,6 +264,42 @@ class AccountTransferRoadTest : public ::testing::Test {
     const TransferTls tls({Cert(who).string(), Key(who).string(), Cert("ca").string(), 5}, false);
     std::string error;
     return SendOverTransferLink(tls, "127.0.0.1:" + std::to_string(linkPort_), opCode, body, error);
+  }
+
+  // The source's settings with the target reached at `port` (the link port or a proxy's).
+  void WriteSourceSettings(int port, int timeoutSeconds = 5) {
+    WriteSettings("source", R"("sourceRegion": "SEA", "targetRegion": "EU", "diamondCompensation": 500, )"
+                            R"("targetMaster": "127.0.0.1:)" + std::to_string(port) + "\"", timeoutSeconds);
+  }
+
+  // The target's note of a transfer, read from its own database; null when there is none.
+  nlohmann::json TargetNote(const std::string& transferId) {
+    const auto database = ms::DocDb::OpenDatabase(targetDatabase_, folder_ / "target");
+    const auto note = database->GetCollection("transfersIn").FindOne({{"TransferId", transferId}});
+    return note ? *note : nlohmann::json();
+  }
+  // The source's transfer record of a player.
+  nlohmann::json SourceRecord(const std::string& username) {
+    const auto database = ms::DocDb::OpenDatabase(sourceDatabase_, folder_ / "source");
+    const auto record = database->GetCollection("accountTransfers").FindOne({{"UsernameKey", username}});
+    return record ? *record : nlohmann::json();
+  }
+
+  // Moves `name` from a running source to the target under `newName`; the source's answer.
+  Answer Move(ms::Testing::MasterFixture& sourceMaster, Client& mover, const std::string& login,
+              const std::string& newName) {
+    EXPECT_EQ(AskOutside(sourceMaster, mover, Op::SourceInitiateAccountTransfer).status, ResponseStatus::Success);
+    const StringMap request{{"signinmethod", "0"}, {"loginid", login}, {"password", "password1"},
+                            {"email", login + "@example.com"}, {"username", newName}};
+    return AskOutside(sourceMaster, mover, Op::SourceCreateTransferredAccount, Encrypted(mover, request));
+  }
+
+  // Whether an account signs in on the master at `port` with that login id.
+  bool SignsIn(int port, const std::string& login) {
+    ms::Testing::MasterFixture master({.externalPort = port});
+    Client& client = master.Connect();
+    client.loginId = login;
+    return master.LogInAnswer(client).status == ResponseStatus::Success;
   }
 
   Bytes Encrypted(Client& client, const StringMap& data) {
@@ -388,6 +503,9 @@ TEST_F(AccountTransferRoadTest, ATargetAnswerThatDoesNotReadLeavesTheAccountUntr
 // Killed mid-transfer, either master leaves the account usable on exactly one of them: the
 // source gives it back once the target has confirmed that nothing of it stays there.
 TEST_F(AccountTransferRoadTest, AKillOfEitherMasterMidTransferLeavesTheAccountOnExactlyOne) {
+  const int proxyPort = engine::testing::FreeUdpPort();
+  AnswerHoldingProxy proxy(proxyPort, linkPort_);
+  WriteSourceSettings(proxyPort);
   for (const bool killSource : {true, false}) {
     SCOPED_TRACE(killSource ? "the source is killed" : "the target is killed");
     const std::string name = killSource ? "mover_a" : "mover_b";
@@ -400,8 +518,12 @@ TEST_F(AccountTransferRoadTest, AKillOfEitherMasterMidTransferLeavesTheAccountOn
       Client& mover = sourceMaster.SignedIn(name);
       earlier = mover;
       ASSERT_EQ(AskOutside(sourceMaster, mover, Op::SourceInitiateAccountTransfer).status, ResponseStatus::Success);
-      // The target hangs: the source's 11004 waits for it.
-      kill(target_.pid, SIGSTOP);
+      // The target hangs, or its answer does not come: the source's 11004 waits for it.
+      if (killSource) {
+        kill(target_.pid, SIGSTOP);
+      } else {
+        proxy.holdAnswer = true;
+      }
       const StringMap request{{"signinmethod", "0"}, {"loginid", login},       {"password", "password1"},
                               {"email", login + "@example.com"}, {"username", name + "_new"}};
       std::optional<ResponseStatus> answered;
@@ -424,6 +546,7 @@ TEST_F(AccountTransferRoadTest, AKillOfEitherMasterMidTransferLeavesTheAccountOn
                   "AccountIsTransferred")
             << "held until the target says it made nothing";
         target_.Kill();
+        proxy.holdAnswer = false;
       }
     }
     if (killSource) {
@@ -448,6 +571,245 @@ TEST_F(AccountTransferRoadTest, AKillOfEitherMasterMidTransferLeavesTheAccountOn
     }
     for (auto* run : {&source_, &target_}) run->Stop();
   }
+}
+
+
+// After a transfer the source confirms it, and the target then refuses a cancellation: the
+// account stays its own and signs in there.
+TEST_P(AccountTransferBackendsTest, ACancellationAfterTheConfirmationIsRefusedAndTheAccountStays) {
+  Start(target_, "target", targetPort_);
+  Start(source_, "source", sourcePort_);
+  std::string transferId;
+  {
+    ms::Testing::MasterFixture sourceMaster({.externalPort = sourcePort_});
+    Client& mover = sourceMaster.SignedIn("stayer");
+    const Answer moved = Move(sourceMaster, mover, "stayerlogin", "stayer_new");
+    ASSERT_EQ(moved.status, ResponseStatus::Success) << moved.Text();
+    transferId = SourceRecord("stayer").value("TransferId", "");
+    ASSERT_FALSE(transferId.empty());
+    // The confirmation follows the answer.
+    ASSERT_TRUE(sourceMaster.AwaitOutside([&] { return SourceRecord("stayer").value("Confirmed", false); },
+                                          std::chrono::seconds(60)));
+  }
+  EXPECT_EQ(TargetNote(transferId).value("State", ""), "Confirmed");
+  const auto cancelled = ToTarget("source", Op::TargetCancelAccountTransfer, {{"key", kKey}, {"transferId", transferId}});
+  ASSERT_TRUE(cancelled.has_value());
+  EXPECT_EQ(cancelled->status, ResponseStatus::Failed);
+  EXPECT_TRUE(SignsIn(targetPort_, "stayerlogin"));
+  ms::Testing::MasterFixture targetMaster({.externalPort = targetPort_});
+  Client earlier{nullptr, "stayer_new", "", "stayerlogin"};
+  Client& there = targetMaster.SignedInAgain(earlier);
+  EXPECT_EQ(AskOutside(targetMaster, there, Op::GetPlayerMissionStates, TextBytes("stayer_new")).status,
+            ResponseStatus::Success);
+}
+
+// The target's side of the protocol against a source that repeats itself or races itself.
+TEST_P(AccountTransferBackendsTest, TheTargetStandsByWhatAnIdMadeAndATombstoneStopsALateCreate) {
+  Start(target_, "target", targetPort_);
+  const auto create = [](const std::string& id, const std::string& name, const std::string& login) {
+    return nlohmann::json{{"key", kKey},
+                          {"transferId", id},
+                          {"sourceRegion", "SEA"},
+                          {"username", name},
+                          {"credentials", {{"signinmethod", "0"}, {"loginid", login}, {"password", "password1"},
+                                           {"email", login + "@example.com"}}},
+                          {"player", ms::Base64Encode(PlayerData{}.Serialize())},
+                          {"compensation", 10}};
+  };
+  const auto made = ToTarget("source", Op::TargetCreateTransferredAccount, create("id-one", "first_name", "firstlogin"));
+  ASSERT_TRUE(made.has_value());
+  ASSERT_EQ(made->status, ResponseStatus::Success);
+  // A repeat under another name makes nothing and says so; a repeat under the same name
+  // answers the name that was made.
+  const auto renamed = ToTarget("source", Op::TargetCreateTransferredAccount, create("id-one", "other_name", "otherlogin"));
+  ASSERT_TRUE(renamed.has_value());
+  EXPECT_EQ(renamed->status, ResponseStatus::Failed);
+  const auto again = ToTarget("source", Op::TargetCreateTransferredAccount, create("id-one", "FIRST_NAME", "firstlogin"));
+  ASSERT_TRUE(again.has_value());
+  EXPECT_EQ(again->status, ResponseStatus::Success);
+  EXPECT_EQ(again->body.value("newusername", ""), "first_name");
+  EXPECT_EQ(again->body.value("transferdate", std::int64_t{0}), made->body.value("transferdate", std::int64_t{-1}));
+
+  // A cancellation that came before its 11004: nothing to undo, and the late 11004 makes nothing.
+  const auto early = ToTarget("source", Op::TargetCancelAccountTransfer, {{"key", kKey}, {"transferId", "id-two"}});
+  ASSERT_TRUE(early.has_value());
+  EXPECT_EQ(early->status, ResponseStatus::Success);
+  const auto late = ToTarget("source", Op::TargetCreateTransferredAccount, create("id-two", "late_name", "latelogin"));
+  ASSERT_TRUE(late.has_value());
+  EXPECT_EQ(late->status, ResponseStatus::Failed);
+
+  // Frames that do not read are refused before anything is looked up.
+  const auto notObject = ToTarget("source", Op::TargetCreateTransferredAccount, nlohmann::json::array({1, 2}));
+  ASSERT_TRUE(notObject.has_value());
+  EXPECT_EQ(notObject->status, ResponseStatus::Invalid);
+  nlohmann::json huge = create("id-three", "huge_name", "hugelogin");
+  huge["padding"] = std::string(kMaxFrameBytes, 'x');
+  const auto oversized = ToTarget("source", Op::TargetCreateTransferredAccount, huge);
+  EXPECT_TRUE(!oversized || oversized->status == ResponseStatus::Invalid);
+
+  EXPECT_TRUE(SignsIn(targetPort_, "firstlogin"));
+  for (const char* login : {"otherlogin", "latelogin", "hugelogin"}) EXPECT_FALSE(SignsIn(targetPort_, login)) << login;
+}
+
+// The target dies after it stored the account and before its answer left: the source cancels
+// once it is back, and the account signs in on the source alone.
+TEST_P(AccountTransferBackendsTest, AKillOfTheTargetBetweenItsRecordAndItsAnswerLeavesTheAccountOnTheSource) {
+  const int proxyPort = engine::testing::FreeUdpPort();
+  AnswerHoldingProxy proxy(proxyPort, linkPort_);
+  WriteSourceSettings(proxyPort);
+  Start(target_, "target", targetPort_);
+  Start(source_, "source", sourcePort_);
+  Client earlier;
+  {
+    ms::Testing::MasterFixture sourceMaster({.externalPort = sourcePort_});
+    ASSERT_TRUE(sourceMaster.AwaitOutside([&] {
+      source_.ReadAvailable();
+      return source_.text.find("the transfer link to") != std::string::npos;
+    }));
+    Client& mover = sourceMaster.SignedIn("killed");
+    earlier = mover;
+    ASSERT_EQ(AskOutside(sourceMaster, mover, Op::SourceInitiateAccountTransfer).status, ResponseStatus::Success);
+    proxy.holdAnswer = true;
+    const StringMap request{{"signinmethod", "0"}, {"loginid", "killedlogin"}, {"password", "password1"},
+                            {"email", "killed@example.com"}, {"username", "killed_new"}};
+    std::optional<ResponseStatus> answered;
+    mover.socket->SendMessage(Op::SourceCreateTransferredAccount, Encrypted(mover, request),
+                              [&](ResponseStatus status, const Vessik::Networking::IncommingMessagePtr&) {
+                                answered = status;
+                              });
+    ASSERT_TRUE(sourceMaster.AwaitOutside([&] { return proxy.held.load() > 0; }, std::chrono::seconds(60)));
+    target_.Kill();
+    proxy.holdAnswer = false;
+    ASSERT_TRUE(sourceMaster.AwaitOutside([&] { return answered.has_value(); }, std::chrono::seconds(60)));
+    EXPECT_EQ(*answered, ResponseStatus::Error);
+  }
+  // The record was stored before the answer, so the target holds the account until cancelled.
+  const std::string transferId = SourceRecord("killed").value("TransferId", "");
+  ASSERT_FALSE(transferId.empty());
+  EXPECT_EQ(TargetNote(transferId).value("State", ""), "Made");
+  Start(target_, "target", targetPort_);
+  {
+    ms::Testing::MasterFixture sourceMaster({.externalPort = sourcePort_});
+    Client& again = sourceMaster.SignedInAgain(earlier);
+    ASSERT_TRUE(EventuallyPlays(sourceMaster, again));
+    EXPECT_EQ(AskOutside(sourceMaster, again, Op::SourceCheckIfAccountTransferred).status, ResponseStatus::NotHandled);
+  }
+  EXPECT_EQ(TargetNote(transferId).value("State", ""), "Cancelled");
+  EXPECT_FALSE(SignsIn(targetPort_, "killedlogin"));
+}
+
+// Connections that trickle bytes and never finish their handshake, from one address.
+class TricklingPeers {
+ public:
+  TricklingPeers(int port, int count) {
+    for (int i = 0; i < count; ++i) {
+      const int fd = socket(AF_INET, SOCK_STREAM, 0);
+      sockaddr_in self{};
+      self.sin_family = AF_INET;
+      inet_pton(AF_INET, "127.0.0.2", &self.sin_addr);
+      EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&self), sizeof self), 0);
+      sockaddr_in target{};
+      target.sin_family = AF_INET;
+      target.sin_port = htons(static_cast<std::uint16_t>(port));
+      inet_pton(AF_INET, "127.0.0.1", &target.sin_addr);
+      EXPECT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&target), sizeof target), 0);
+      // A handshake record that promises 16 KiB, of which a byte comes every 2 s.
+      const unsigned char header[] = {0x16, 0x03, 0x01, 0x40, 0x00};
+      send(fd, header, sizeof header, MSG_NOSIGNAL);
+      peers_.push_back({fd, std::chrono::steady_clock::now(), std::nullopt});
+    }
+    thread_ = std::thread([this] { Trickle(); });
+  }
+  ~TricklingPeers() {
+    stop_ = true;
+    thread_.join();
+    for (const Peer& peer : peers_) close(peer.fd);
+  }
+  // How long after it opened each connection was closed by the other end; none while open.
+  std::vector<std::optional<std::chrono::steady_clock::duration>> ClosedAfter() {
+    std::lock_guard guard(lock_);
+    std::vector<std::optional<std::chrono::steady_clock::duration>> closed;
+    for (const Peer& peer : peers_) closed.push_back(peer.closedAfter);
+    return closed;
+  }
+
+ private:
+  struct Peer {
+    int fd;
+    std::chrono::steady_clock::time_point opened;
+    std::optional<std::chrono::steady_clock::duration> closedAfter;
+  };
+  void Trickle() {
+    auto nextByte = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (!stop_) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      const bool send_ = std::chrono::steady_clock::now() >= nextByte;
+      if (send_) nextByte += std::chrono::seconds(2);
+      std::lock_guard guard(lock_);
+      for (Peer& peer : peers_) {
+        if (peer.closedAfter) continue;
+        char byte = 0;
+        const ssize_t n = recv(peer.fd, &byte, 1, MSG_DONTWAIT);
+        const bool gone = n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) ||
+                          (send_ && send(peer.fd, &byte, 1, MSG_NOSIGNAL) < 0);
+        if (gone) peer.closedAfter = std::chrono::steady_clock::now() - peer.opened;
+      }
+    }
+  }
+
+  std::mutex lock_;
+  std::vector<Peer> peers_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+// Seventeen strangers trickling bytes at the link do not hold up a transfer: they are few per
+// address, and each is closed at its one deadline however it trickles.
+TEST_F(AccountTransferRoadTest, StrangersTricklingBytesDoNotStallTheLinkAndAreClosedAtTheirDeadline) {
+  constexpr int kTimeout = 8;
+  WriteSettings("target", R"("sourceRegion": "EU", "listenPort": )" + std::to_string(linkPort_), kTimeout);
+  WriteSourceSettings(linkPort_, kTimeout);
+  Start(target_, "target", targetPort_);
+  Start(source_, "source", sourcePort_);
+  ms::Testing::MasterFixture sourceMaster({.externalPort = sourcePort_});
+  Client& mover = sourceMaster.SignedIn("trickled");
+  TricklingPeers strangers(linkPort_, 17);
+  const Answer moved = Move(sourceMaster, mover, "tricklogin", "trickled_new");
+  // The transfer is through while the strangers the target kept are still open: it waited
+  // for none of them.
+  const auto whenMoved = strangers.ClosedAfter();
+  ASSERT_EQ(moved.status, ResponseStatus::Success) << moved.Text();
+  const auto kept = std::count_if(whenMoved.begin(), whenMoved.end(), [](const auto& closed) { return !closed; });
+  EXPECT_EQ(kept, static_cast<long>(TransferLinkServer::kMaxUnreadPerAddress));
+  EXPECT_EQ(AskOutside(sourceMaster, mover, Op::GetPlayerMissionStates, TextBytes("trickled")).Text(),
+            "AccountIsTransferred");
+  // Every stranger is closed by its deadline: the ones over the bound at once, the others then.
+  ASSERT_TRUE(sourceMaster.AwaitOutside(
+      [&] {
+        const auto closed = strangers.ClosedAfter();
+        return std::all_of(closed.begin(), closed.end(), [](const auto& c) { return c.has_value(); });
+      },
+      std::chrono::seconds(60)));
+  int atDeadline = 0;
+  for (const auto& closed : strangers.ClosedAfter())
+    if (*closed >= std::chrono::seconds(kTimeout) - std::chrono::milliseconds(500)) ++atDeadline;
+  EXPECT_EQ(atDeadline, static_cast<int>(TransferLinkServer::kMaxUnreadPerAddress));
+}
+
+// A target that is down leaves the account on the source at once: nothing of the request
+// left, so nothing needs cancelling.
+TEST_F(AccountTransferRoadTest, ATargetThatIsDownLeavesTheAccountPlayableAtOnce) {
+  Start(source_, "source", sourcePort_);
+  ms::Testing::MasterFixture sourceMaster({.externalPort = sourcePort_});
+  Client& mover = sourceMaster.SignedIn("unmoved");
+  EXPECT_EQ(Move(sourceMaster, mover, "unmovlogin", "unmoved_new").status, ResponseStatus::Error);
+  const auto back = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  ASSERT_TRUE(sourceMaster.AwaitOutside([&] {
+    return SourceRecord("unmoved").value("State", "") == "Initiated" || std::chrono::steady_clock::now() > back;
+  }));
+  EXPECT_EQ(SourceRecord("unmoved").value("State", ""), "Initiated");
+  EXPECT_EQ(AskOutside(sourceMaster, mover, Op::GetPlayerMissionStates, TextBytes("unmoved")).status,
+            ResponseStatus::Success);
 }
 
 }  // namespace account_transfer_road_test

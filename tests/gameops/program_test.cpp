@@ -24,7 +24,9 @@
 #include "masterserver/modules/korvane_program.h"
 #include "masterserver/modules/rooms/room_access_packets.h"
 #include "masterserver/modules/rooms/room_options.h"
+#include "masterserver/modules/rooms/room_player_packets.h"
 #include "masterserver/modules/testing/wire_ints.h"
+#include "masterserver/net/chat_message_packet.h"
 #include "masterserver/net/hrx_op_codes.h"
 #include "masterserver/net/serialization_extensions.h"
 
@@ -161,11 +163,100 @@ TEST_F(ProgramTest, TheHubsClanTeamAndRegionChannelsAreTheirMembersOnly) {
   ms::RoomAccessValidatePacket validate;
   validate.RoomId = roomId;
   validate.Token = "token-guest_ann";
-  ASSERT_EQ(AskOutside(master, server, HrxOpCodes::ValidateRoomAccess, validate.ToBytes()).status,
-            ResponseStatus::Success);
+  const Answer validated = AskOutside(master, server, HrxOpCodes::ValidateRoomAccess, validate.ToBytes());
+  ASSERT_EQ(validated.status, ResponseStatus::Success);
   const std::string region = "Region_" + std::to_string(roomId);
   EXPECT_EQ(AskOutside(master, ann, HrxOpCodes::JoinChannel, TextBytes(region)).status, ResponseStatus::Success);
   EXPECT_EQ(AskOutside(master, bob, HrxOpCodes::JoinChannel, TextBytes(region)).Text(), "NP");
+
+  // Once gone from the room, the player is out of its channel too.
+  ms::UsernameAndPeerIdPacket admitted;
+  Vessik::Networking::SerializablePacket::FromBytes(validated.data, admitted);
+  ms::PlayerLeftRoomPacket left;
+  left.RoomId = roomId;
+  left.PeerId = admitted.PeerId;
+  ASSERT_EQ(AskOutside(master, server, HrxOpCodes::PlayerLeftRoom, left.ToBytes()).status, ResponseStatus::Success);
+  const auto channels = [&] {
+    const Answer answer = AskOutside(master, ann, HrxOpCodes::GetCurrentChannels);
+    std::vector<std::string> names;
+    Vessik::Networking::SerializationExtensions::FromBytes(names, answer.data);
+    return names;
+  };
+  ASSERT_TRUE(master.AwaitOutside([&] { return channels() == std::vector<std::string>{"Clan_Wolves"}; }));
+}
+
+// Leaving a clan takes its members out of the clan's channel: the kicked, the resigned, and the
+// last leader whose leaving ends the clan; a new clan of that name is heard by its own only.
+TEST_F(ProgramTest, ThoseWhoLeaveAClanNoLongerHearItsChannelAlsoWhenItsNameIsTakenAgain) {
+  Start();
+  ms::Testing::MasterFixture master({.externalPort = port_});
+  std::map<std::string, std::vector<std::string>> heard;
+  std::vector<Client*> players;
+  for (const char* name : {"guest_ann", "guest_bob", "guest_cid", "guest_dan"}) {
+    Client& client = Guest(master, name);
+    ASSERT_EQ(AskOutside(master, client, Op::GetPlayerData, TextBytes(client.username)).status, ResponseStatus::Success);
+    client.socket->SetHandler(HrxOpCodes::ChatMessage, [&heard, name](const Vessik::Networking::IncommingMessagePtr& m) {
+      ms::ChatMessagePacket line;
+      m->Deserialize(line);
+      if (line.Receiver == "Clan_Wolves") heard[name].push_back(line.Message);
+      if (line.Receiver == "World") heard[std::string("world ") + name].push_back(line.Message);
+    });
+    // Everybody is in "World" too: a line there, heard by all, comes after every earlier one.
+    EXPECT_EQ(AskOutside(master, client, HrxOpCodes::JoinChannel, TextBytes("World")).status, ResponseStatus::Success);
+    players.push_back(&client);
+  }
+  Client& ann = *players[0];
+  Client& bob = *players[1];
+  Client& cid = *players[2];
+  Client& dan = *players[3];
+  const auto say = [&](Client& from, const std::string& text, const char* channel = "Clan_Wolves") {
+    ms::ChatMessagePacket line;
+    line.Type = ms::ChatMessageType::ChannelMessage;
+    line.Receiver = channel;
+    line.Message = text;
+    return AskOutside(master, from, HrxOpCodes::ChatMessage, line.ToBytes()).status;
+  };
+  const auto members = [&](Client& asking) {
+    const Answer answer = AskOutside(master, asking, HrxOpCodes::GetUsersInChannel, TextBytes("Clan_Wolves"));
+    std::vector<std::string> names;
+    if (answer.status == ResponseStatus::Success)
+      Vessik::Networking::SerializationExtensions::FromBytes(names, answer.data);
+    return names;
+  };
+  ms::ClanDetailPacket detail;
+  detail.clanName = "Wolves";
+  detail.clanStatus = static_cast<std::uint32_t>(ClanStatus::Open);
+  ASSERT_EQ(AskOutside(master, ann, Op::CreateClan, detail.ToBytes()).status, ResponseStatus::Success);
+  for (Client* joiner : {&bob, &cid})
+    ASSERT_EQ(AskOutside(master, *joiner, Op::JoinClanRequest, TextBytes("wolves")).status, ResponseStatus::Success);
+  for (Client* member : {&ann, &bob, &cid})
+    ASSERT_EQ(AskOutside(master, *member, HrxOpCodes::JoinChannel, TextBytes("Clan_Wolves")).status,
+              ResponseStatus::Success);
+  EXPECT_EQ(members(ann), (std::vector<std::string>{"guest_ann", "guest_bob", "guest_cid"}));
+
+  // Cid is kicked, then bob resigns: each is out of the channel as soon as it is answered.
+  ASSERT_EQ(AskOutside(master, ann, Op::ClientKickMemberRequest, TextBytes("guest_cid")).status, ResponseStatus::Success);
+  ASSERT_TRUE(master.AwaitOutside([&] { return members(ann).size() == 2; }));
+  ASSERT_EQ(AskOutside(master, bob, Op::ClientResignClanRequest, TextBytes("Wolves")).status, ResponseStatus::Success);
+  ASSERT_TRUE(master.AwaitOutside([&] { return members(ann).size() == 1; }));
+  EXPECT_EQ(say(ann, "only for ann"), ResponseStatus::Success);
+  EXPECT_EQ(say(cid, "from the kicked"), ResponseStatus::Unauthorized);
+
+  // The last one out ends the clan; another takes its name and its channel.
+  ASSERT_EQ(AskOutside(master, ann, Op::ClientResignClanRequest, TextBytes("Wolves")).status, ResponseStatus::Success);
+  ASSERT_EQ(AskOutside(master, dan, Op::CreateClan, detail.ToBytes()).status, ResponseStatus::Success);
+  ASSERT_EQ(AskOutside(master, dan, HrxOpCodes::JoinChannel, TextBytes("Clan_Wolves")).status, ResponseStatus::Success);
+  EXPECT_EQ(members(dan), std::vector<std::string>{"guest_dan"});
+  ASSERT_EQ(say(dan, "the new wolves"), ResponseStatus::Success);
+  ASSERT_EQ(say(dan, "after", "World"), ResponseStatus::Success);
+  ASSERT_TRUE(master.AwaitOutside([&] {
+    return std::all_of(players.begin(), players.end(),
+                       [&](Client* p) { return !heard["world " + p->username].empty(); });
+  }));
+  EXPECT_EQ(heard["guest_dan"], std::vector<std::string>{"the new wolves"});
+  EXPECT_EQ(heard["guest_ann"], std::vector<std::string>{"only for ann"});
+  EXPECT_TRUE(heard["guest_bob"].empty());
+  EXPECT_TRUE(heard["guest_cid"].empty());
 }
 
 TEST_F(ProgramTest, AMissingContentFolderStopsTheStartWithAClearLine) {

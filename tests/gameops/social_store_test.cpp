@@ -110,5 +110,31 @@ TEST_P(SocialStoreTest, ClanListsPageInTheOrderMadeAndSearchesBindTheirText) {
   EXPECT_TRUE(store.ClansContaining("clan", 2, 10).empty()) << "no private clan";
 }
 
+// However many notices have ended, the running ones are found (start <= now < end, by start),
+// and the ended ones can be pruned.
+TEST_P(SocialStoreTest, RunningNoticesAreFoundPastAnyNumberOfEndedOnesWhichArePruned) {
+  SocialStore store(db_);
+  store.Setup();
+  constexpr std::int64_t kNow = 1'000'000;
+  db_->Transaction([&] {
+    for (int i = 0; i < 1001; ++i) store.AddNotice("over", i, 500'000 + i);
+  });
+  store.AddNotice("ends now", 10, kNow);
+  store.AddNotice("later", 900'000, kNow + 10);
+  store.AddNotice("earlier", 800'000, kNow + 20);
+  store.AddNotice("begins now", kNow, kNow + 5);
+  store.AddNotice("to come", kNow + 1, kNow + 30);
+  const auto texts = [&] {
+    std::vector<std::string> found;
+    for (const auto& notice : store.LiveNotices(kNow)) found.push_back(notice.text);
+    return found;
+  };
+  EXPECT_EQ(texts(), (std::vector<std::string>{"earlier", "later", "begins now"}));
+  EXPECT_EQ(store.PruneEndedNotices(kNow), 1002U);
+  EXPECT_EQ(texts(), (std::vector<std::string>{"earlier", "later", "begins now"}));
+  EXPECT_EQ(store.PruneEndedNotices(kNow), 0U);
+  EXPECT_EQ(store.LiveNotices(kNow + 25).size(), 1U) << "only the one to come runs then";
+}
+
 }  // namespace
 }  // namespace Korvane::GameOps

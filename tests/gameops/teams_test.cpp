@@ -375,5 +375,28 @@ TEST_F(TeamsTest, AdvertsReachTheChannelAtMostOncePerIntervalAndCarryOnlyTheMast
   EXPECT_EQ(heard.size(), 1u);
 }
 
+// Team ids name chat channels, so a restart gives none of the earlier run's again: the
+// counter starts at the start time. Whoever leaves a team is told to the chat.
+TEST_F(TeamsTest, TeamIdsStartAtTheStartTimeAndLeaversAreReported) {
+  Client& ann = game.SignedIn("ann");
+  Client& bob = game.SignedIn("bob");
+  std::vector<std::string> left;
+  fx.matching->LeftTeam = [&left](const std::string& username) { left.push_back(username); };
+  Team(ann, bob);
+  const std::uint64_t id = fx.matching->TeamOf("ann");
+  const auto hourAgo = std::chrono::duration_cast<std::chrono::microseconds>(
+                           (std::chrono::system_clock::now() - std::chrono::hours(1)).time_since_epoch())
+                           .count();
+  EXPECT_GT(id, static_cast<std::uint64_t>(hourAgo));
+  const std::string channel = "Team_" + std::to_string(id);
+  EXPECT_FALSE(fx.matching->IsTeamChannelLeft("bob", channel));
+  ASSERT_EQ(game.Ask(bob, Op::LeaveTeam).status, ResponseStatus::Success);
+  // A team of one dissolves: both are out.
+  EXPECT_EQ(left, (std::vector<std::string>{"bob", "ann"}));
+  EXPECT_TRUE(fx.matching->IsTeamChannelLeft("bob", channel));
+  EXPECT_TRUE(fx.matching->IsTeamChannelLeft("ann", "KRM_TEAM_" + std::to_string(id)));
+  EXPECT_FALSE(fx.matching->IsTeamChannelLeft("ann", "Clan_" + std::to_string(id)));
+}
+
 }  // namespace teams_test
 }  // namespace Korvane::GameOps::Testing

@@ -77,6 +77,20 @@ std::shared_ptr<ChatChannel> ChatModule::GetChannel(const std::string& name) con
   return it == channels_.end() ? nullptr : it->second;
 }
 
+void ChatModule::RemoveFromChannels(const std::string& username,
+                                    const std::function<bool(const std::string& channel)>& leaves) {
+  const std::shared_ptr<IUserExtension> user = auth_ ? auth_->GetLoggedInUser(username) : nullptr;
+  const std::shared_ptr<ChatUserExtension> chat = user ? user->Peer().GetExtension<ChatUserExtension>() : nullptr;
+  if (!chat) return;
+  std::vector<std::string> names;
+  for (const ChatChannel* channel : chat->CurrentChannels)
+    if (leaves(channel->Name())) names.push_back(channel->Name());
+  for (const std::string& name : names) {
+    // Held here: the channel may drop out of the module while the user leaves it.
+    if (std::shared_ptr<ChatChannel> channel = GetChannel(name)) channel->RemoveUser(*chat);
+  }
+}
+
 bool ChatModule::IsValidChannelName(const std::string& name) {
   // The name reaches the other members in every notice and line of the channel.
   if (name.empty() || name.size() > MaxChannelNameLength || !Korvane::Utf8::IsValid(name)) return false;

@@ -65,6 +65,11 @@ class ChatModule : public ServerModuleBehaviour {
   // The channel of that name; null when it has no members.
   std::shared_ptr<ChatChannel> GetChannel(const std::string& name) const;
 
+  // Takes the signed-in user of that name out of each of its channels that `leaves` names:
+  // membership is checked when joining, so whoever ends a membership calls this, before the
+  // channel's name can mean another group. Nothing when the user is not in the chat.
+  void RemoveFromChannels(const std::string& username, const std::function<bool(const std::string& channel)>& leaves);
+
   static bool IsValidChannelName(const std::string& name);
   static bool IsRestrictedChannelName(const std::string& name);
   // The built-in names and those of RestrictedPrefixes.
