@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "client/startup/bundle_site.h"
@@ -53,6 +56,41 @@ class ScriptedClient : public Vessik::MasterServer::Testing::ProgramMasterTest, 
   }
   static bool Has(const korvane_program::ProgramRun& run, const std::string& text) {
     return run.text.find(text) != std::string::npos;
+  }
+  // Waits for the clients to end, reading every pipe meanwhile (the master's too: a full pipe
+  // would stop the program writing to it); their exit codes. A client still running after
+  // `limit` (a road that never gets there) is killed and counts -1.
+  std::vector<int> WaitForClients(const std::vector<korvane_program::ProgramRun*>& clients,
+                                  std::chrono::seconds limit = std::chrono::minutes(5)) {
+    std::vector<int> codes(clients.size(), -2);
+    const auto giveUp = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+      program.ReadAvailable();
+      bool running = false;
+      for (std::size_t i = 0; i < clients.size(); ++i) {
+        if (codes[i] != -2) continue;
+        clients[i]->ReadAvailable();
+        int status = 0;
+        if (waitpid(clients[i]->pid, &status, WNOHANG) == clients[i]->pid) {
+          clients[i]->pid = -1;
+          clients[i]->ReadAvailable();
+          codes[i] = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        } else {
+          running = true;
+        }
+      }
+      if (!running) return codes;
+      if (std::chrono::steady_clock::now() > giveUp) {
+        for (std::size_t i = 0; i < clients.size(); ++i)
+          if (codes[i] == -2) {
+            ADD_FAILURE() << "client " << i << " still runs after " << limit.count() << " s\n" << clients[i]->text;
+            clients[i]->Kill();
+            codes[i] = -1;
+          }
+        return codes;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
   }
 };
 
@@ -138,6 +176,23 @@ TEST_F(ScriptedClient, TwoClientsPassTheEntranceAsNewGuests) {
   EXPECT_EQ(second.Wait(), 0) << second.text;
   for (const auto* client : {&first, &second}) {
     EXPECT_TRUE(Has(*client, "input script line")) << client->text;
+    EXPECT_EQ(roadlog::UnexpectedLines(client->text), "") << client->text;
+  }
+}
+
+// Two new guests on one machine go on into the hub by the shipped script: the introduction
+// skipped, each phone placed in the hub game server the master spawned.
+TEST_F(ScriptedClient, TwoNewGuestsEnterTheHub) {
+  StartBackEnd();
+  Publish();
+  korvane_program::ProgramRun first, second;
+  StartClient(first, PlayScript("enter-hub.txt"), "phone-1");
+  StartClient(second, PlayScript("enter-hub.txt"), "phone-2");
+  const std::vector<int> codes = WaitForClients({&first, &second});
+  EXPECT_EQ(codes[0], 0) << first.text;
+  EXPECT_EQ(codes[1], 0) << second.text;
+  for (const auto* client : {&first, &second}) {
+    EXPECT_TRUE(Has(*client, "Connected To Unet Room")) << client->text;
     EXPECT_EQ(roadlog::UnexpectedLines(client->text), "") << client->text;
   }
 }
