@@ -32,8 +32,13 @@ fs::path PlayScript(const std::string& name) { return fs::path(KORVANE_SOURCE_DI
 
 class ScriptedClient : public Vessik::MasterServer::Testing::ProgramMasterTest, public startuptest::BundleSite {
  protected:
-  // Starts the master with its spawner over the game's content and lists it.
+  // Starts the master with its spawner over the game's content and lists it; the bundles
+  // carry the scenes' baked meshes and cover points, as the build packs them.
   void StartBackEnd() {
+    for (const char* baked : {"navmesh", "coverpoints"})
+      for (const auto& entry : fs::recursive_directory_iterator(fs::path(KORVANE_BAKED_DIR) / baked))
+        if (entry.is_regular_file())
+          files[fs::relative(entry.path(), fs::path(KORVANE_BAKED_DIR) / baked).generic_string()] = ReadFile(entry.path());
     std::ofstream(folder_ / "settings.json") << R"({"gameVersion": "1.0.0", "dataFolder": ")" << folder_.string()
                                              << R"(", "gameOps": {"contentFolder": ")" << KORVANE_DATA_DIR << R"("}})";
     const int port = StartMaster({"-hrxStartSpawner", "-useLocalhost"}, "Spawner successfully created");
