@@ -30,7 +30,11 @@ void UIProbe::Roots(std::vector<engine::GameObject*>& out) {
   engine::World& world = engine::World::Current();
   std::vector<engine::GameObject*> roots;
   for (int i = 0; i <= world.sceneCount(); ++i) {
-    (i < world.sceneCount() ? world.GetSceneAt(i) : world.persistentScene()).GetRootGameObjects(roots);
+    const engine::Scene scene = i < world.sceneCount() ? world.GetSceneAt(i) : world.persistentScene();
+    // A scene that is not loaded holds sleeping objects, a bundle's templates among them: a
+    // path names what was made from a template, never the template itself.
+    if (!scene.isLoaded()) continue;
+    scene.GetRootGameObjects(roots);
     out.insert(out.end(), roots.begin(), roots.end());
   }
 }

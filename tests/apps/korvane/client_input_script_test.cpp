@@ -186,7 +186,7 @@ TEST_F(ScriptedClient, TwoClientsPassTheEntranceAsNewGuests) {
 }
 
 // Two new guests on one machine go on into the hub by the shipped script: the introduction
-// skipped, each phone placed in the hub game server the master spawned.
+// skipped, each phone placed in the hub game server the master spawned, its menus up.
 TEST_F(ScriptedClient, TwoNewGuestsEnterTheHub) {
   StartBackEnd();
   Publish();
@@ -198,6 +198,8 @@ TEST_F(ScriptedClient, TwoNewGuestsEnterTheHub) {
   EXPECT_EQ(codes[1], 0) << second.text;
   for (const auto* client : {&first, &second}) {
     EXPECT_TRUE(Has(*client, "Connected To Unet Room")) << client->text;
+    // The menus made in the hub scene, not the interface bundle's sleeping templates.
+    EXPECT_TRUE(Has(*client, "dump: HubMenu/MainMenuBar/MarketButton active=1")) << client->text;
     EXPECT_EQ(roadlog::UnexpectedLines(client->text), "") << client->text;
   }
 }
