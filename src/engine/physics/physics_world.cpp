@@ -1,6 +1,7 @@
 #include "engine/physics/physics_world.h"
 
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
+#include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
 
 #include <algorithm>
 #include <bit>
@@ -35,7 +36,9 @@ class Dispatcher final : public btCollisionDispatcher {
   bool needsCollision(const btCollisionObject* a, const btCollisionObject* b) override {
     const PhysicsEntry* ea = EntryOfObject(a);
     const PhysicsEntry* eb = EntryOfObject(b);
-    if (!ea || !eb || !world_->Meet(ea, eb)) return false;
+    // Triggers get no response and their reports test overlaps on their own: contacts
+    // computed here would go unread.
+    if (!ea || !eb || ea->collider->isTrigger || eb->collider->isTrigger || !world_->Meet(ea, eb)) return false;
     return btCollisionDispatcher::needsCollision(a, b);
   }
   bool needsResponse(const btCollisionObject* a, const btCollisionObject* b) override {
@@ -207,7 +210,6 @@ void PhysicsWorld::Unregister(Collider* c) {
   if (e->pending) std::erase(pending_, e);
   std::erase(pendingWork_, e);
   std::erase(triggers_, e);
-  std::erase(found_, e);
   if (EntryWatch* w = e->watch) {
     std::erase(w->entries, e);
     // The first collider of an object carries its body: the next one may now.
@@ -807,56 +809,150 @@ void PhysicsWorld::Simulate() {
   }
 }
 
+// The broadphase's candidates for one trigger (the boxes its box meets), tested here for
+// overlap without contact generation: only "do they touch" is wanted.
+struct PhysicsWorld::TriggerProbe : btBroadphaseAabbCallback {
+  PhysicsWorld* world;
+  PhysicsEntry* e;
+  bool moves;
+  bool heard;
+  bool process(const btBroadphaseProxy* proxy) override {
+    PhysicsEntry* o = EntryOfObject(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+    // A trigger tested earlier in this report has settled its pair with this one already.
+    if (!o || o == e || o->probedRound == world->reportRound_) return true;
+    // Two colliders of which neither moves never make a pair.
+    if (!moves && !world->Moves(*o)) return true;
+    if (!world->Meet(e, o) || !o->ref.Get()) return true;
+    // A pair that no handler on either object would hear is not tested at all (a body's
+    // own parts overlap each other all the time).
+    if (!heard && world->HandlersOf(*o).empty()) return true;
+    ++world->triggerTests_;
+    if (!world->Overlap(*e, *o)) return true;
+    world->pairsNow_.push_back({PairKey(e->id, o->id), e->id < o->id ? Pair{e->ref, o->ref} : Pair{o->ref, e->ref}});
+    return true;
+  }
+};
+
+namespace {
+
+// Whether the closest-points test of two shapes finds them touching (for the pairs that the
+// boolean tests do not cover: meshes, terrain).
+struct TouchCallback : btCollisionWorld::ContactResultCallback {
+  bool touching = false;
+  btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper*, int, int,
+                           const btCollisionObjectWrapper*, int, int) override {
+    if (cp.getDistance() <= 0) touching = true;
+    return 0;
+  }
+};
+
+}  // namespace
+
+bool PhysicsWorld::Overlap(const PhysicsEntry& a, const PhysicsEntry& b) {
+  btCollisionObject* oa = a.object.get();
+  btCollisionObject* ob = b.object.get();
+  const btCollisionShape* sa = oa->getCollisionShape();
+  const btCollisionShape* sb = ob->getCollisionShape();
+  if (sa->isConvex() && sb->isConvex()) {
+    const btTransform& ta = oa->getWorldTransform();
+    const btTransform& tb = ob->getWorldTransform();
+    if (sa->getShapeType() == SPHERE_SHAPE_PROXYTYPE && sb->getShapeType() == SPHERE_SHAPE_PROXYTYPE) {
+      const btScalar reach = static_cast<const btSphereShape*>(sa)->getRadius() + static_cast<const btSphereShape*>(sb)->getRadius();
+      return (ta.getOrigin() - tb.getOrigin()).length() <= reach;
+    }
+    // The distance of the shapes' cores against their margins: the rounded shapes the
+    // contact tests see, without the penetration depth they go on to compute.
+    const auto* ca = static_cast<const btConvexShape*>(sa);
+    const auto* cb = static_cast<const btConvexShape*>(sb);
+    btGjkEpaSolver2::sResults r;
+    if (btGjkEpaSolver2::Distance(ca, ta, cb, tb, tb.getOrigin() - ta.getOrigin(), r))
+      return r.distance <= ca->getMargin() + cb->getMargin();
+    if (r.status == btGjkEpaSolver2::sResults::Penetrating) return true;
+  }
+  TouchCallback touch;
+  world_->contactPairTest(oa, ob, touch);
+  return touch.touching;
+}
+
+Rigidbody* PhysicsWorld::AttachedBody(PhysicsEntry& e) {
+  if (!owner_) return e.collider->GetComponentInParent<Rigidbody>(true);
+  const uint64_t version = owner_->hierarchyVersion();
+  if (e.attachedVersion != version) {
+    e.attached = e.collider->GetComponentInParent<Rigidbody>(true);
+    e.attachedVersion = version;
+  }
+  return e.attached;
+}
+
+const std::vector<std::pair<Ref<Component>, ITriggerHandler*>>& PhysicsWorld::HandlersOf(PhysicsEntry& e) {
+  const GameObject* go = e.collider->gameObject();
+  if (!e.handlersKnown || e.handlersVersion != go->componentsVersion()) {
+    e.handlers.clear();
+    for (int i = 0; i < go->componentCount(); ++i)
+      if (auto* h = dynamic_cast<ITriggerHandler*>(go->GetComponentAt(i)))
+        e.handlers.push_back({Ref<Component>(go->GetComponentAt(i)), h});
+    e.handlersVersion = go->componentsVersion();
+    e.handlersKnown = true;
+  }
+  return e.handlers;
+}
+
 void PhysicsWorld::ReportTriggers() {
   Sync();
   pairsNow_.clear();
-  auto mover = [](const PhysicsEntry* e) { return e->isController || e->collider->attachedRigidbody() != nullptr; };
+  triggerTests_ = 0;
+  if (++reportRound_ == 0) reportRound_ = 1;
   for (std::size_t i = 0; i < triggers_.size(); ++i) {
     PhysicsEntry* e = triggers_[i];
     if (!e->collider->isTrigger || !e->ref.Get() || !Live(e)) continue;
-    found_.clear();
-    const btCollisionObject* self = e->object.get();
-    // Two colliders of which neither moves never make a pair: they are left out before the
-    // narrow phase, which would otherwise run for every pair of a heap of still triggers.
-    const bool eMoves = mover(e);
-    auto accept = [this, e, self, eMoves, &mover](const PhysicsEntry* o) {
-      return o->object.get() != self && (eMoves || mover(o)) && Meet(e, o);
-    };
-    OverlapCallback<decltype(accept)> cb(accept, self, found_);
-    world_->contactTest(e->object.get(), cb);
-    for (PhysicsEntry* o : found_) {
-      const std::pair<int, int> key{std::min(e->id, o->id), std::max(e->id, o->id)};
-      if (pairsNow_.count(key)) continue;
-      pairsNow_[key] = e->id < o->id ? Pair{e->ref, o->ref} : Pair{o->ref, e->ref};
-    }
+    e->probedRound = reportRound_;
+    TriggerProbe probe;
+    probe.world = this;
+    probe.e = e;
+    probe.moves = Moves(*e);
+    probe.heard = !HandlersOf(*e).empty();
+    btVector3 lo, hi;
+    e->object->getCollisionShape()->getAabb(e->object->getWorldTransform(), lo, hi);
+    broadphase_->aabbTest(lo, hi, probe);
   }
-  struct Report {
-    int kind;  // 0 enter, 1 stay, 2 exit
-    Pair pair;
+  const auto byKey = [](const auto& x, const auto& y) { return x.first < y.first; };
+  std::sort(pairsNow_.begin(), pairsNow_.end(), byKey);
+  pairsNow_.erase(std::unique(pairsNow_.begin(), pairsNow_.end(),
+                              [](const auto& x, const auto& y) { return x.first == y.first; }),
+                  pairsNow_.end());
+  const auto holds = [&byKey](const PairList& list, uint64_t key) {
+    return std::binary_search(list.begin(), list.end(), std::pair<uint64_t, Pair>{key, {}}, byKey);
   };
+  // Handlers may destroy colliders (whose pairs end at once): the list is taken first.
   std::vector<Report> reports;
-  for (auto& [key, pair] : pairsNow_) reports.push_back({pairs_.count(key) ? 1 : 0, pair});
-  for (auto& [key, pair] : pairs_)
-    if (!pairsNow_.count(key)) reports.push_back({2, pair});
-  std::stable_sort(reports.begin(), reports.end(), [](const Report& x, const Report& y) { return x.kind < y.kind; });
+  reports.swap(reports_);
+  reports.clear();
+  for (const auto& [key, pair] : pairsNow_)
+    if (!holds(pairs_, key)) reports.push_back({0, pair});
+  for (const auto& [key, pair] : pairsNow_)
+    if (holds(pairs_, key)) reports.push_back({1, pair});
+  for (const auto& [key, pair] : pairs_)
+    if (!holds(pairsNow_, key)) reports.push_back({2, pair});
   pairs_.swap(pairsNow_);
   for (const Report& r : reports) {
     DeliverReport(r.kind, r.pair.a, r.pair.b.Get());
     DeliverReport(r.kind, r.pair.b, r.pair.a.Get());
   }
+  reports.clear();
+  if (reports_.capacity() < reports.capacity()) reports_.swap(reports);
 }
 
 void PhysicsWorld::DeliverReport(int kind, const Ref<Collider>& to, Collider* other) {
   Collider* receiver = to.Get();
   if (!receiver || !receiver->gameObject()->activeInHierarchy()) return;
-  GameObject* go = receiver->gameObject();
-  // Handlers may add or remove components: the list is taken first, each checked alive.
+  PhysicsEntry* entry = receiver->entry_;
+  if (!entry) return;
+  const auto& found = HandlersOf(*entry);
+  if (found.empty()) return;
+  // Handlers may add or remove components: the list is copied first, each checked alive.
   std::vector<std::pair<Ref<Component>, ITriggerHandler*>> handlers;
   handlers.swap(handlers_);
-  handlers.clear();
-  for (int i = 0; i < go->componentCount(); ++i)
-    if (auto* h = dynamic_cast<ITriggerHandler*>(go->GetComponentAt(i)))
-      handlers.push_back({Ref<Component>(go->GetComponentAt(i)), h});
+  handlers.assign(found.begin(), found.end());
   for (auto& [ref, h] : handlers) {
     if (!ref.Get()) continue;
     if (kind == 0) h->OnTriggerEnter(other);
@@ -875,14 +971,12 @@ void PhysicsWorld::Release(Collider* c) {
   if (e->id == 0) return;
   // Its pairs end now, while it still resolves: the other side's Exit names it.
   std::vector<Pair> ended;
-  for (auto it = pairs_.begin(); it != pairs_.end();) {
-    if (it->first.first == e->id || it->first.second == e->id) {
-      ended.push_back(it->second);
-      it = pairs_.erase(it);
-    } else {
-      ++it;
-    }
-  }
+  const uint32_t id = static_cast<uint32_t>(e->id);
+  std::erase_if(pairs_, [&](const auto& p) {
+    if (static_cast<uint32_t>(p.first >> 32) != id && static_cast<uint32_t>(p.first) != id) return false;
+    ended.push_back(p.second);
+    return true;
+  });
   for (const Pair& p : ended) {
     const bool first = p.a.Get() == c;
     const Ref<Collider>& other = first ? p.b : p.a;

@@ -84,6 +84,16 @@ struct PhysicsEntry {
   EntryWatch* watch = nullptr;
   Rigidbody* linkedBody = nullptr;
   BodyEntry* body = nullptr;
+
+  // The rigid body on its object or nearest ancestor, found again only when the world's
+  // hierarchy or components changed.
+  Rigidbody* attached = nullptr;
+  uint64_t attachedVersion = ~uint64_t{0};
+  // Its object's trigger handlers, found again only when that object's components changed.
+  std::vector<std::pair<Ref<Component>, ITriggerHandler*>> handlers;
+  uint32_t handlersVersion = 0;
+  bool handlersKnown = false;
+  uint32_t probedRound = 0;  // the trigger report that last tested this trigger's pairs
 };
 
 struct BodyEntry {
@@ -152,6 +162,12 @@ class PhysicsWorld {
   void Release(Collider* c);
   // How many entries the last Sync or SyncAll brought up to date (for tests).
   std::size_t lastSyncVisits() const { return visits_; }
+  // How many pairs the last trigger report tested for overlap (for tests and benchmarks).
+  std::size_t lastTriggerTests() const { return triggerTests_; }
+
+  Rigidbody* AttachedBody(PhysicsEntry& e);
+  // Whether the shapes of two entries in the world overlap now, touching included.
+  bool Overlap(const PhysicsEntry& a, const PhysicsEntry& b);
 
   void Simulate();
   void ReportTriggers();
@@ -192,6 +208,9 @@ class PhysicsWorld {
   void Watch(PhysicsEntry& e, Transform* t);
   void DropWatch(EntryWatch* w);
   void DeliverReport(int kind, const Ref<Collider>& to, Collider* other);
+  const std::vector<std::pair<Ref<Component>, ITriggerHandler*>>& HandlersOf(PhysicsEntry& e);
+  bool Moves(PhysicsEntry& e) { return e.isController || AttachedBody(e) != nullptr; }
+  struct TriggerProbe;
   bool Build(PhysicsEntry& e, const ShapeKey& key, Rigidbody* body);
   void RemoveObject(PhysicsEntry& e);
   void SyncBody(BodyEntry& b);
@@ -215,6 +234,8 @@ class PhysicsWorld {
   std::vector<BodyEntry*> freshBodies_;
   std::vector<PhysicsEntry*> triggers_;  // the triggers found by the last SyncAll
   std::size_t visits_ = 0;
+  std::size_t triggerTests_ = 0;
+  uint32_t reportRound_ = 0;
   World::PhaseToken simulateToken_ = 0;
   World::PhaseToken reportToken_ = 0;
   World* owner_ = nullptr;
@@ -224,9 +245,18 @@ class PhysicsWorld {
   struct Pair {
     Ref<Collider> a, b;
   };
-  std::map<std::pair<int, int>, Pair> pairs_;
-  std::map<std::pair<int, int>, Pair> pairsNow_;
-  std::vector<PhysicsEntry*> found_;
+  // Sorted by key: the two instance ids, lower one in the high half.
+  using PairList = std::vector<std::pair<uint64_t, Pair>>;
+  static uint64_t PairKey(int a, int b) {
+    return (uint64_t{static_cast<uint32_t>(std::min(a, b))} << 32) | static_cast<uint32_t>(std::max(a, b));
+  }
+  struct Report {
+    int kind;  // 0 enter, 1 stay, 2 exit
+    Pair pair;
+  };
+  PairList pairs_;
+  PairList pairsNow_;
+  std::vector<Report> reports_;
   std::vector<std::pair<Ref<Component>, ITriggerHandler*>> handlers_;
 };
 
