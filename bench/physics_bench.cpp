@@ -2,11 +2,13 @@
 // Bullet's own rayTest on the same world, in a still world and after 600 unrelated
 // transforms (bones, a camera) moved; 50 controllers sliding along walls through one physics
 // step; and 50 animated controllers (each with a moving skeleton) among 2,000 static
-// colliders, next to Bullet's own cost for the same moves and step.
+// colliders, next to Bullet's own cost for the same moves and step; 200 moving triggers
+// reporting among 2,000 statics, next to Bullet's broadphase pairs for the same moves.
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -273,6 +275,4 @@ void BM_BulletSweepsAndStepInALevel(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_BulletSweepsAndStepInALevel)->Unit(benchmark::kMicrosecond);
-
-}  // namespace
 

@@ -34,6 +34,7 @@
 #include <cstdint>
 #include <memory>
 #include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/core/behaviour.h"
@@ -318,8 +319,21 @@ class UpdateManager : public engine::Behaviour {
     EnsureLevels();
     handledUpdate = true;
 
-    std::sort(pendingUpdateRequests.begin(), pendingUpdateRequests.end(),
-              [](const TRequest* a, const TRequest* b) { return a->CompareTo(*b) < 0; });
+    // Requests come from this type's pool: when every pending one is exactly TRequest, its
+    // ranking is called without dispatch, and the sort inlines it.
+    bool exact = true;
+    for (const TRequest* r : pendingUpdateRequests)
+      if (typeid(*r) != typeid(TRequest)) {
+        exact = false;
+        break;
+      }
+    if (exact) {
+      std::sort(pendingUpdateRequests.begin(), pendingUpdateRequests.end(),
+                [](const TRequest* a, const TRequest* b) { return a->TRequest::CompareTo(*b) < 0; });
+    } else {
+      std::sort(pendingUpdateRequests.begin(), pendingUpdateRequests.end(),
+                [](const TRequest* a, const TRequest* b) { return a->CompareTo(*b) < 0; });
+    }
     const int maxLevel = GetMaxLodLevel();
     for (TRequest* request : pendingUpdateRequests) {
       const int level = request->isTargetLodLevelStrict
