@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -276,3 +277,114 @@ void BM_BulletSweepsAndStepInALevel(benchmark::State& state) {
 }
 BENCHMARK(BM_BulletSweepsAndStepInALevel)->Unit(benchmark::kMicrosecond);
 
+
+// ---- triggers
+
+// 200 moving triggers (kinematic bodies with a handler) among the 2,000 statics: each
+// iteration moves every trigger and runs one physics step with its reports, next to Bullet's
+// own broadphase finding the pairs of the same boxes in a world of its own.
+class TriggerListener : public engine::Behaviour, public engine::ITriggerHandler {
+  KORVANE_TYPE(TriggerListener, engine::Behaviour, "Bench.TriggerListener")
+
+ public:
+  int64_t heard = 0;
+  void OnTriggerEnter(engine::Collider*) override { ++heard; }
+  void OnTriggerStay(engine::Collider*) override { ++heard; }
+  void OnTriggerExit(engine::Collider*) override { ++heard; }
+};
+
+struct TriggerScene {
+  engine::testing::Driver d;
+  std::vector<engine::Collider*> triggers;
+  std::vector<Vector3> starts, velocities;
+  std::vector<TriggerListener*> listeners;
+  TriggerScene() {
+    std::mt19937 rng(13);
+    AddStatics(rng, 0);
+    std::uniform_real_distribution<float> across(-100, 100), up(0, 10), unit(-1, 1);
+    for (int i = 0; i < 200; ++i) {
+      engine::GameObject* go = engine::GameObject::Create("Trigger");
+      go->transform()->SetPosition({across(rng), up(rng), across(rng)});
+      engine::Collider* c = nullptr;
+      if (i % 2) c = go->AddComponent<engine::SphereCollider>();
+      else c = go->AddComponent<engine::BoxCollider>();
+      c->isTrigger = true;
+      go->AddComponent<engine::Rigidbody>()->isKinematic = true;
+      listeners.push_back(go->AddComponent<TriggerListener>());
+      triggers.push_back(c);
+      starts.push_back(go->transform()->position());
+      velocities.push_back(Vector3{unit(rng), 0, unit(rng)} * 5.0f);
+    }
+    d.Step(0.02);
+  }
+  Vector3 At(std::size_t i, float t) const {
+    const Vector3 v = velocities[i];
+    return starts[i] + Vector3{v.x * std::sin(t), 0, v.z * std::cos(t)};
+  }
+};
+
+void BM_MovingTriggersReport(benchmark::State& state) {
+  TriggerScene scene;
+  engine::detail::PhysicsWorld& physics = engine::detail::PhysicsWorld::Current();
+  float t = 0;
+  int64_t tests = 0;
+  for (auto _ : state) {
+    t += 0.02f;
+    for (std::size_t i = 0; i < scene.triggers.size(); ++i) scene.triggers[i]->transform()->SetPosition(scene.At(i, t));
+    scene.d.Step(0.02);
+    tests += static_cast<int64_t>(physics.lastTriggerTests());
+  }
+  int64_t heard = 0;
+  for (const TriggerListener* l : scene.listeners) heard += l->heard;
+  state.counters["tests"] = benchmark::Counter(static_cast<double>(tests), benchmark::Counter::kAvgIterations);
+  state.counters["reports"] = benchmark::Counter(static_cast<double>(heard), benchmark::Counter::kAvgIterations);
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_MovingTriggersReport)->Unit(benchmark::kMicrosecond);
+
+// The same shapes and moves in a Bullet collision world of their own: the triggers' new
+// poses, then the broadphase's pairs counted.
+void BM_BulletBroadphasePairsOfMovingTriggers(benchmark::State& state) {
+  TriggerScene scene;
+  btDefaultCollisionConfiguration config;
+  btCollisionDispatcher dispatcher(&config);
+  btDbvtBroadphase broadphase;
+  btCollisionWorld world(&dispatcher, &broadphase, &config);
+  std::vector<std::unique_ptr<btCollisionObject>> objects;
+  std::vector<btCollisionObject*> movers(scene.triggers.size(), nullptr);  // in the scene's order
+  btDiscreteDynamicsWorld& ours = engine::detail::PhysicsWorld::Current().bullet();
+  for (int i = 0; i < ours.getNumCollisionObjects(); ++i) {
+    const btCollisionObject* source = ours.getCollisionObjectArray()[i];
+    auto o = std::make_unique<btCollisionObject>();
+    o->setCollisionShape(const_cast<btCollisionShape*>(source->getCollisionShape()));
+    o->setWorldTransform(source->getWorldTransform());
+    const bool moving = source->isKinematicObject();
+    if (moving) {
+      const engine::Collider* c = engine::detail::EntryOfObject(source)->collider;
+      const auto at = std::find(scene.triggers.begin(), scene.triggers.end(), c) - scene.triggers.begin();
+      movers[static_cast<std::size_t>(at)] = o.get();
+    }
+    world.addCollisionObject(o.get(), moving ? btBroadphaseProxy::DefaultFilter : btBroadphaseProxy::StaticFilter,
+                             moving ? btBroadphaseProxy::AllFilter
+                                    : btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
+    objects.push_back(std::move(o));
+  }
+  float t = 0;
+  int64_t pairs = 0;
+  for (auto _ : state) {
+    t += 0.02f;
+    for (std::size_t i = 0; i < movers.size(); ++i) {
+      btTransform x = movers[i]->getWorldTransform();
+      x.setOrigin(engine::detail::ToBt(scene.At(i, t)));
+      movers[i]->setWorldTransform(x);
+      world.updateSingleAabb(movers[i]);
+    }
+    broadphase.calculateOverlappingPairs(&dispatcher);
+    pairs += broadphase.getOverlappingPairCache()->getNumOverlappingPairs();
+  }
+  state.counters["pairs"] = benchmark::Counter(static_cast<double>(pairs), benchmark::Counter::kAvgIterations);
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_BulletBroadphasePairsOfMovingTriggers)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

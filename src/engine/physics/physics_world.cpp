@@ -53,13 +53,18 @@ class Dispatcher final : public btCollisionDispatcher {
   PhysicsWorld* world_;
 };
 
-// Static and kinematic shapes never need pairs among themselves.
+// Static and kinematic shapes never need pairs among themselves for the simulation; a pair
+// with a trigger is kept whatever moves, for the trigger reports. Whether a shape counts as a
+// trigger here is fixed for its proxy's life (SyncAll refreshes it when that changes).
 class PairFilter final : public btOverlapFilterCallback {
  public:
   bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
     const auto* a = static_cast<const btCollisionObject*>(p0->m_clientObject);
     const auto* b = static_cast<const btCollisionObject*>(p1->m_clientObject);
-    return !a->isStaticOrKinematicObject() || !b->isStaticOrKinematicObject();
+    if (!a->isStaticOrKinematicObject() || !b->isStaticOrKinematicObject()) return true;
+    const PhysicsEntry* ea = EntryOfObject(a);
+    const PhysicsEntry* eb = EntryOfObject(b);
+    return (ea && ea->proxyTrigger) || (eb && eb->proxyTrigger);
   }
 };
 
@@ -152,6 +157,9 @@ PhysicsWorld::PhysicsWorld() {
   filter_ = std::make_unique<PairFilter>();
   world_->getPairCache()->setOverlapFilterCallback(filter_.get());
   world_->setGravity(ToBt(gravity));
+  // Sync sets the box of whatever it moves; the step itself then only refreshes the boxes of
+  // simulated bodies, not those of a level's statics (which sleep, see Build).
+  world_->setForceUpdateAllAabbs(false);
   std::fill(std::begin(layerMask_), std::end(layerMask_), ~0u);
   if (World* w = World::CurrentOrNull()) {
     owner_ = w;
@@ -394,6 +402,11 @@ void PhysicsWorld::SyncAll() {
     ShapeKey key;
     ComputeKey(c, e.kind, e.scale, key);
     if (!e.built || !SameKey(key, e.key)) SyncEntry(e);
+    if (e.inWorld && c->isTrigger != e.proxyTrigger) {
+      // The broadphase judged this shape's pairs as a trigger's or not: judged again.
+      e.proxyTrigger = c->isTrigger;
+      world_->refreshBroadphaseProxy(e.object.get());
+    }
     if (c->isTrigger && e.inWorld) triggers_.push_back(&e);
   }
   for (auto& b : bodies_) SyncBody(*b);
@@ -426,7 +439,8 @@ bool PhysicsWorld::SyncEntry(PhysicsEntry& e) {
     e.kindKnown = true;
   }
   const Matrix4x4& m = t->localToWorldMatrix();
-  if (!e.hasScale || std::memcmp(m.m, e.scalePose.m, sizeof m.m) != 0) {
+  // The scale lives in the matrix's first three columns: a move alone leaves it as it was.
+  if (!e.hasScale || std::memcmp(m.m, e.scalePose.m, 12 * sizeof(float)) != 0) {
     // Rotations leave float noise in the lossy scale; it must not rebuild shapes.
     e.scale = t->lossyScale();
     for (float* v : {&e.scale.x, &e.scale.y, &e.scale.z})
@@ -472,6 +486,7 @@ bool PhysicsWorld::SyncEntry(PhysicsEntry& e) {
     rb->activate(true);
   }
   if (!e.inWorld) {
+    e.proxyTrigger = c->isTrigger;
     if (auto* rb = btRigidBody::upcast(o)) {
       world_->addRigidBody(rb);
     } else {
@@ -666,6 +681,7 @@ bool PhysicsWorld::Build(PhysicsEntry& e, const ShapeKey& key, Rigidbody* body) 
         b->appliedMass = -1;
         b->appliedKinematic = -1;
         b->appliedGravity = -1;
+        b->appliedDrag = b->appliedAngularDrag = -1;
       }
     }
   }
@@ -675,6 +691,7 @@ bool PhysicsWorld::Build(PhysicsEntry& e, const ShapeKey& key, Rigidbody* body) 
     int flags = btCollisionObject::CF_STATIC_OBJECT;
     if (e.isController) flags = btCollisionObject::CF_KINEMATIC_OBJECT;
     e.object->setCollisionFlags(flags);
+    if (!e.isController) e.object->setActivationState(ISLAND_SLEEPING);
   }
   e.object->setCollisionShape(e.shape.get());
   e.object->setUserPointer(&e);
@@ -720,8 +737,13 @@ void PhysicsWorld::SyncBody(BodyEntry& b) {
       rb->setGravity(gravity ? ToBt(this->gravity) : btVector3(0, 0, 0));
       b.appliedGravity = gravity;
     }
-    auto damping = [](float drag) { return Finite(drag) && drag > 0 ? 1.0f - std::exp(-drag) : 0.0f; };
-    rb->setDamping(damping(r->drag), damping(r->angularDrag));
+    if (std::bit_cast<uint32_t>(r->drag) != std::bit_cast<uint32_t>(b.appliedDrag) ||
+        std::bit_cast<uint32_t>(r->angularDrag) != std::bit_cast<uint32_t>(b.appliedAngularDrag)) {
+      auto damping = [](float drag) { return Finite(drag) && drag > 0 ? 1.0f - std::exp(-drag) : 0.0f; };
+      rb->setDamping(damping(r->drag), damping(r->angularDrag));
+      b.appliedDrag = r->drag;
+      b.appliedAngularDrag = r->angularDrag;
+    }
   }
 }
 
@@ -809,30 +831,6 @@ void PhysicsWorld::Simulate() {
   }
 }
 
-// The broadphase's candidates for one trigger (the boxes its box meets), tested here for
-// overlap without contact generation: only "do they touch" is wanted.
-struct PhysicsWorld::TriggerProbe : btBroadphaseAabbCallback {
-  PhysicsWorld* world;
-  PhysicsEntry* e;
-  bool moves;
-  bool heard;
-  bool process(const btBroadphaseProxy* proxy) override {
-    PhysicsEntry* o = EntryOfObject(static_cast<const btCollisionObject*>(proxy->m_clientObject));
-    // A trigger tested earlier in this report has settled its pair with this one already.
-    if (!o || o == e || o->probedRound == world->reportRound_) return true;
-    // Two colliders of which neither moves never make a pair.
-    if (!moves && !world->Moves(*o)) return true;
-    if (!world->Meet(e, o) || !o->ref.Get()) return true;
-    // A pair that no handler on either object would hear is not tested at all (a body's
-    // own parts overlap each other all the time).
-    if (!heard && world->HandlersOf(*o).empty()) return true;
-    ++world->triggerTests_;
-    if (!world->Overlap(*e, *o)) return true;
-    world->pairsNow_.push_back({PairKey(e->id, o->id), e->id < o->id ? Pair{e->ref, o->ref} : Pair{o->ref, e->ref}});
-    return true;
-  }
-};
-
 namespace {
 
 // Whether the closest-points test of two shapes finds them touching (for the pairs that the
@@ -874,14 +872,22 @@ bool PhysicsWorld::Overlap(const PhysicsEntry& a, const PhysicsEntry& b) {
   return touch.touching;
 }
 
+void PhysicsWorld::FindUpwards(PhysicsEntry& e) {
+  const uint64_t version = owner_ ? owner_->hierarchyVersion() : ~uint64_t{0};
+  if (owner_ && e.attachedVersion == version) return;
+  e.attached = e.collider->GetComponentInParent<Rigidbody>(true);
+  e.root = e.collider->transform()->root();
+  e.attachedVersion = version;
+}
+
 Rigidbody* PhysicsWorld::AttachedBody(PhysicsEntry& e) {
-  if (!owner_) return e.collider->GetComponentInParent<Rigidbody>(true);
-  const uint64_t version = owner_->hierarchyVersion();
-  if (e.attachedVersion != version) {
-    e.attached = e.collider->GetComponentInParent<Rigidbody>(true);
-    e.attachedVersion = version;
-  }
+  FindUpwards(e);
   return e.attached;
+}
+
+const Transform* PhysicsWorld::RootOf(PhysicsEntry& e) {
+  FindUpwards(e);
+  return e.root;
 }
 
 const std::vector<std::pair<Ref<Component>, ITriggerHandler*>>& PhysicsWorld::HandlersOf(PhysicsEntry& e) {
@@ -902,18 +908,39 @@ void PhysicsWorld::ReportTriggers() {
   pairsNow_.clear();
   triggerTests_ = 0;
   if (++reportRound_ == 0) reportRound_ = 1;
-  for (std::size_t i = 0; i < triggers_.size(); ++i) {
-    PhysicsEntry* e = triggers_[i];
+  bool any = false;
+  for (PhysicsEntry* e : triggers_) {
     if (!e->collider->isTrigger || !e->ref.Get() || !Live(e)) continue;
     e->probedRound = reportRound_;
-    TriggerProbe probe;
-    probe.world = this;
-    probe.e = e;
-    probe.moves = Moves(*e);
-    probe.heard = !HandlersOf(*e).empty();
-    btVector3 lo, hi;
-    e->object->getCollisionShape()->getAabb(e->object->getWorldTransform(), lo, hi);
-    broadphase_->aabbTest(lo, hi, probe);
+    any = true;
+  }
+  // The broadphase keeps every pair with a trigger whose boxes meet (see PairFilter): each
+  // is tested once here, for overlap only.
+  btBroadphasePairArray& candidates = world_->getPairCache()->getOverlappingPairArray();
+  for (int i = 0; any && i < candidates.size(); ++i) {
+    const btBroadphasePair& pair = candidates[i];
+    PhysicsEntry* e = EntryOfObject(static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject));
+    PhysicsEntry* o = EntryOfObject(static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject));
+    if (!e || !o || (e->probedRound != reportRound_ && o->probedRound != reportRound_)) continue;
+    // The cache keeps a pair until a later step finds the boxes apart. The boxes of shapes
+    // that only move by their transforms are current (Sync set them); a simulated body's
+    // are from before its last step, so its pairs go to the overlap test.
+    const btCollisionObject* oe = e->object.get();
+    const btCollisionObject* oo = o->object.get();
+    if (oe->isStaticOrKinematicObject() && oo->isStaticOrKinematicObject() &&
+        !TestAabbAgainstAabb2(pair.m_pProxy0->m_aabbMin, pair.m_pProxy0->m_aabbMax, pair.m_pProxy1->m_aabbMin,
+                              pair.m_pProxy1->m_aabbMax))
+      continue;
+    // Two colliders of which neither moves never make a pair.
+    if (!Moves(*e) && !Moves(*o)) continue;
+    if (!Meet(e, o) || !e->ref.Get() || !o->ref.Get()) continue;
+    // The parts of one body overlap each other all the time: such a pair that no handler on
+    // either object would hear is not tested at all. Pairs of separate hierarchies are kept
+    // whoever hears them, so that a handler added later hears Stay for what was already in.
+    if (HandlersOf(*e).empty() && HandlersOf(*o).empty() && RootOf(*e) == RootOf(*o)) continue;
+    ++triggerTests_;
+    if (!Overlap(*e, *o)) continue;
+    pairsNow_.push_back({PairKey(e->id, o->id), e->id < o->id ? Pair{e->ref, o->ref} : Pair{o->ref, e->ref}});
   }
   const auto byKey = [](const auto& x, const auto& y) { return x.first < y.first; };
   std::sort(pairsNow_.begin(), pairsNow_.end(), byKey);

@@ -85,15 +85,17 @@ struct PhysicsEntry {
   Rigidbody* linkedBody = nullptr;
   BodyEntry* body = nullptr;
 
-  // The rigid body on its object or nearest ancestor, found again only when the world's
-  // hierarchy or components changed.
+  // The rigid body on its object or nearest ancestor, and its hierarchy's root, found again
+  // only when the world's hierarchy or components changed.
   Rigidbody* attached = nullptr;
+  const Transform* root = nullptr;
   uint64_t attachedVersion = ~uint64_t{0};
   // Its object's trigger handlers, found again only when that object's components changed.
   std::vector<std::pair<Ref<Component>, ITriggerHandler*>> handlers;
   uint32_t handlersVersion = 0;
   bool handlersKnown = false;
-  uint32_t probedRound = 0;  // the trigger report that last tested this trigger's pairs
+  uint32_t probedRound = 0;  // the last trigger report that found it a trigger taking part
+  bool proxyTrigger = false;  // whether its broadphase proxy was made as a trigger's
 };
 
 struct BodyEntry {
@@ -109,6 +111,8 @@ struct BodyEntry {
   float appliedMass = -1;
   int appliedKinematic = -1;
   int appliedGravity = -1;
+  float appliedDrag = -1;  // what the body's damping was set from
+  float appliedAngularDrag = -1;
 };
 
 struct JointEntry {
@@ -166,6 +170,7 @@ class PhysicsWorld {
   std::size_t lastTriggerTests() const { return triggerTests_; }
 
   Rigidbody* AttachedBody(PhysicsEntry& e);
+  const Transform* RootOf(PhysicsEntry& e);
   // Whether the shapes of two entries in the world overlap now, touching included.
   bool Overlap(const PhysicsEntry& a, const PhysicsEntry& b);
 
@@ -209,8 +214,8 @@ class PhysicsWorld {
   void DropWatch(EntryWatch* w);
   void DeliverReport(int kind, const Ref<Collider>& to, Collider* other);
   const std::vector<std::pair<Ref<Component>, ITriggerHandler*>>& HandlersOf(PhysicsEntry& e);
+  void FindUpwards(PhysicsEntry& e);
   bool Moves(PhysicsEntry& e) { return e.isController || AttachedBody(e) != nullptr; }
-  struct TriggerProbe;
   bool Build(PhysicsEntry& e, const ShapeKey& key, Rigidbody* body);
   void RemoveObject(PhysicsEntry& e);
   void SyncBody(BodyEntry& b);

@@ -114,6 +114,19 @@ class TriggerReferenceTest : public ::testing::Test {
     return c;
   }
 
+  // A zone with a still kinematic ball inside it, after one step that reports nothing.
+  engine::BoxCollider* StillBallInZone(ReferenceReports& reference, bool trigger, bool heard) {
+    auto* zone = Add<engine::BoxCollider>("Zone", {0, 0, 0}, trigger, heard);
+    zone->size = {3, 3, 3};
+    auto* ball = Add<engine::SphereCollider>("Ball", {0.5f, 0, 0}, false, heard);
+    ball->gameObject()->AddComponent<engine::Rigidbody>()->isKinematic = true;
+    log.clear();
+    d.Step(0.02);
+    EXPECT_EQ(log, reference.Step(colliders));
+    EXPECT_TRUE(log.empty());
+    return zone;
+  }
+
   engine::testing::Driver d;
   std::vector<std::string> log;
   std::vector<engine::Collider*> colliders;
@@ -182,6 +195,13 @@ TEST_F(TriggerReferenceTest, ReportsMatchTheFullContactTestFrameByFrame) {
     walker->radius = 0.35f;
     moving(walker, 0.5f + static_cast<float>(i) * 0.4f);
   }
+  // Simulated bodies falling through the zones onto the ramp: their pairs come from a step's
+  // own movement, not from a transform set before it.
+  for (int i = 0; i < 3; ++i) {
+    auto* ball = Add<engine::SphereCollider>("Falling" + std::to_string(i), around(4) + Vector3{0, 6, 0}, i == 2, true);
+    ball->radius = 0.3f;
+    ball->gameObject()->AddComponent<engine::Rigidbody>();
+  }
   engine::Physics::IgnoreLayerCollision(0, 9);
 
   ReferenceReports reference;
@@ -228,6 +248,35 @@ TEST_F(TriggerReferenceTest, PairsNoHandlerHearsAreNotTested) {
   d.Step(0.02);
   EXPECT_EQ(PhysicsWorld::Current().lastTriggerTests(), 3u) << "the heard part against the three others, once each";
   EXPECT_EQ(log, (std::vector<std::string>{"Part0 Enter Part1", "Part0 Enter Part2", "Part0 Enter Part3"}));
+}
+
+// Made a trigger while a still body already stands in it (nothing moves to bring the pair
+// up): it hears the body at the next step, as the body hears it.
+TEST_F(TriggerReferenceTest, ASolidMadeATriggerHearsWhatAlreadyStandsInIt) {
+  ReferenceReports reference;
+  engine::BoxCollider* zone = StillBallInZone(reference, false, true);
+  zone->isTrigger = true;
+  log.clear();
+  d.Step(0.02);
+  EXPECT_EQ(log, (std::vector<std::string>{"Zone Enter Ball", "Ball Enter Zone"}));
+  EXPECT_EQ(log, reference.Step(colliders));
+  zone->isTrigger = false;
+  log.clear();
+  d.Step(0.02);
+  EXPECT_EQ(log, (std::vector<std::string>{"Zone Exit Ball", "Ball Exit Zone"}));
+  EXPECT_EQ(log, reference.Step(colliders));
+}
+
+// A handler added to an object already inside a trigger hears Stay, as before: the pair of
+// two separate objects is followed though nobody hears it yet.
+TEST_F(TriggerReferenceTest, AHandlerAddedInsideATriggerHearsStay) {
+  ReferenceReports reference;
+  engine::BoxCollider* zone = StillBallInZone(reference, true, false);
+  zone->gameObject()->AddComponent<Recorder>();
+  log.clear();
+  d.Step(0.02);
+  EXPECT_EQ(log, (std::vector<std::string>{"Zone Stay Ball"}));
+  EXPECT_EQ(log, reference.Step(colliders));
 }
 
 }  // namespace
