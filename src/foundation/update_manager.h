@@ -274,21 +274,20 @@ class UpdateManager : public engine::Behaviour {
     const UpdateHandlerRef handler = updateRequest->GetUpdateHandler();
     if (lods.empty()) {
       if (IUpdateHandler* h = handler.Get()) h->HandleUpdate(engine::Time::deltaTime(), 0);
-      TRequest::Release(updateRequest);
+      ReleaseRequest(updateRequest);
       return;
     }
-    EnsureLevels();
     if (handledUpdate) {
       RemoveFinishedUpdateRequest();
       handledUpdate = false;
     }
     if (!handler.Get()) {
-      TRequest::Release(updateRequest);
+      ReleaseRequest(updateRequest);
       return;
     }
     if (inProgressUpdateHandler.Contains(handler)) {
       if (!cancelExistingUpdate || !CancelRunning(handler)) {
-        TRequest::Release(updateRequest);
+        ReleaseRequest(updateRequest);
         return;
       }
     }
@@ -393,7 +392,7 @@ class UpdateManager : public engine::Behaviour {
 
   void FinishizeUpdateRequest(TRequest* updateRequest) {
     inProgressUpdateHandler.Erase(updateRequest->registeredHandler_);
-    TRequest::Release(updateRequest);
+    ReleaseRequest(updateRequest);
   }
 
   static void DeclareFields(engine::Fields<TManager>& f) {
@@ -413,6 +412,7 @@ class UpdateManager : public engine::Behaviour {
   void Awake() override {
     static_assert(std::is_base_of_v<UpdateManager, TManager>, "TManager must derive from UpdateManager");
     instance_.Get() = engine::Ref<TManager>(static_cast<TManager*>(this));
+    pool_ = &TRequest::requestPool.Get();
     EnsureLevels();
     deltaTimeBufferSize = std::max(1, deltaTimeBufferSize);
     deltaTimeBuffer.assign(static_cast<std::size_t>(deltaTimeBufferSize), engine::Time::deltaTime());
@@ -426,6 +426,12 @@ class UpdateManager : public engine::Behaviour {
   template <class List>
   static std::size_t LevelCount(const std::vector<List>& lists, int level) {
     return static_cast<std::size_t>(level) < lists.size() ? lists[level].size() : 0;
+  }
+
+  // Back to this world's pool of requests, found once rather than at every release.
+  void ReleaseRequest(TRequest* request) {
+    if (pool_) pool_->free.push_back(request);
+    else TRequest::Release(request);
   }
 
   // One placement list and one running list per level; they follow a changed `lods`.
@@ -456,6 +462,7 @@ class UpdateManager : public engine::Behaviour {
   }
 
   static inline engine::WorldLocal<engine::Ref<TManager>> instance_;
+  detail::RequestPool<TRequest>* pool_ = nullptr;
 };
 
 }  // namespace QeOptimization
