@@ -32,6 +32,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <type_traits>
 #include <typeinfo>
@@ -152,15 +153,12 @@ class HandlerSet {
   std::size_t directSize_ = 0;
 };
 
-// Requests of one type in one world: every request made stays owned here; `free` holds
-// the released ones.
+// Requests of one type in one world: every request made stays owned here, side by side in
+// blocks (a frame walks a thousand of them); `free` holds the released ones.
 template <class T>
 struct RequestPool {
-  RequestPool() {
-    free.reserve(64);
-    all.reserve(64);
-  }
-  std::vector<std::unique_ptr<T>> all;
+  RequestPool() { free.reserve(64); }
+  std::deque<T> all;
   std::vector<T*> free;
 };
 
@@ -194,8 +192,7 @@ class UpdateRequest {
       request = pool.free.back();
       pool.free.pop_back();
     } else {
-      pool.all.push_back(std::make_unique<T>());
-      request = pool.all.back().get();
+      request = &pool.all.emplace_back();
     }
     request->Reset();
     return request;
