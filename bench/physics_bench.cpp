@@ -3,7 +3,8 @@
 // transforms (bones, a camera) moved; 50 controllers sliding along walls through one physics
 // step; and 50 animated controllers (each with a moving skeleton) among 2,000 static
 // colliders, next to Bullet's own cost for the same moves and step; 200 moving triggers
-// reporting among 2,000 statics, next to Bullet's broadphase pairs for the same moves.
+// reporting among 2,000 statics, next to Bullet's broadphase pairs for the same moves and to
+// Bullet's own step of the same kinematic bodies.
 
 #include <benchmark/benchmark.h>
 
@@ -342,6 +343,31 @@ void BM_MovingTriggersReport(benchmark::State& state) {
 }
 BENCHMARK(BM_MovingTriggersReport)->Unit(benchmark::kMicrosecond);
 
+// The scene's shapes copied into a Bullet world of the bench's own: `add` puts one in (a mover
+// when `moving`) and returns its object; the movers come back in the scene's order.
+template <class Add>
+std::vector<btCollisionObject*> CopyTriggerScene(const TriggerScene& scene, Add add) {
+  std::vector<btCollisionObject*> movers(scene.triggers.size(), nullptr);
+  btDiscreteDynamicsWorld& ours = engine::detail::PhysicsWorld::Current().bullet();
+  for (int i = 0; i < ours.getNumCollisionObjects(); ++i) {
+    const btCollisionObject* source = ours.getCollisionObjectArray()[i];
+    const bool moving = source->isKinematicObject();
+    btCollisionObject* o =
+        add(const_cast<btCollisionShape*>(source->getCollisionShape()), source->getWorldTransform(), moving);
+    if (moving) {
+      const engine::Collider* c = engine::detail::EntryOfObject(source)->collider;
+      const auto at = std::find(scene.triggers.begin(), scene.triggers.end(), c) - scene.triggers.begin();
+      movers[static_cast<std::size_t>(at)] = o;
+    }
+  }
+  return movers;
+}
+
+void PairCounters(benchmark::State& state, int64_t pairs) {
+  state.counters["pairs"] = benchmark::Counter(static_cast<double>(pairs), benchmark::Counter::kAvgIterations);
+  state.SetItemsProcessed(state.iterations());
+}
+
 // The same shapes and moves in a Bullet collision world of their own: the triggers' new
 // poses, then the broadphase's pairs counted.
 void BM_BulletBroadphasePairsOfMovingTriggers(benchmark::State& state) {
@@ -351,24 +377,17 @@ void BM_BulletBroadphasePairsOfMovingTriggers(benchmark::State& state) {
   btDbvtBroadphase broadphase;
   btCollisionWorld world(&dispatcher, &broadphase, &config);
   std::vector<std::unique_ptr<btCollisionObject>> objects;
-  std::vector<btCollisionObject*> movers(scene.triggers.size(), nullptr);  // in the scene's order
-  btDiscreteDynamicsWorld& ours = engine::detail::PhysicsWorld::Current().bullet();
-  for (int i = 0; i < ours.getNumCollisionObjects(); ++i) {
-    const btCollisionObject* source = ours.getCollisionObjectArray()[i];
-    auto o = std::make_unique<btCollisionObject>();
-    o->setCollisionShape(const_cast<btCollisionShape*>(source->getCollisionShape()));
-    o->setWorldTransform(source->getWorldTransform());
-    const bool moving = source->isKinematicObject();
-    if (moving) {
-      const engine::Collider* c = engine::detail::EntryOfObject(source)->collider;
-      const auto at = std::find(scene.triggers.begin(), scene.triggers.end(), c) - scene.triggers.begin();
-      movers[static_cast<std::size_t>(at)] = o.get();
-    }
-    world.addCollisionObject(o.get(), moving ? btBroadphaseProxy::DefaultFilter : btBroadphaseProxy::StaticFilter,
-                             moving ? btBroadphaseProxy::AllFilter
-                                    : btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
-    objects.push_back(std::move(o));
-  }
+  const std::vector<btCollisionObject*> movers =
+      CopyTriggerScene(scene, [&](btCollisionShape* shape, const btTransform& at, bool moving) {
+        auto o = std::make_unique<btCollisionObject>();
+        o->setCollisionShape(shape);
+        o->setWorldTransform(at);
+        world.addCollisionObject(o.get(), moving ? btBroadphaseProxy::DefaultFilter : btBroadphaseProxy::StaticFilter,
+                                 moving ? btBroadphaseProxy::AllFilter
+                                        : btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
+        objects.push_back(std::move(o));
+        return objects.back().get();
+      });
   float t = 0;
   int64_t pairs = 0;
   for (auto _ : state) {
@@ -382,9 +401,64 @@ void BM_BulletBroadphasePairsOfMovingTriggers(benchmark::State& state) {
     broadphase.calculateOverlappingPairs(&dispatcher);
     pairs += broadphase.getOverlappingPairCache()->getNumOverlappingPairs();
   }
-  state.counters["pairs"] = benchmark::Counter(static_cast<double>(pairs), benchmark::Counter::kAvgIterations);
-  state.SetItemsProcessed(state.iterations());
+  PairCounters(state, pairs);
 }
 BENCHMARK(BM_BulletBroadphasePairsOfMovingTriggers)->Unit(benchmark::kMicrosecond);
+
+// Bullet's own dynamics world doing the same step: the movers are kinematic bodies set
+// through their motion states, the statics sleep, and each step's broadphase pairs are
+// counted (no pair goes to contact generation, as none would for a trigger).
+class PairsOnlyDispatcher final : public btCollisionDispatcher {
+ public:
+  using btCollisionDispatcher::btCollisionDispatcher;
+  bool needsCollision(const btCollisionObject*, const btCollisionObject*) override { return false; }
+};
+
+void BM_BulletStepOfMovingTriggers(benchmark::State& state) {
+  TriggerScene scene;
+  btDefaultCollisionConfiguration config;
+  PairsOnlyDispatcher dispatcher(&config);
+  btDbvtBroadphase broadphase;
+  btSequentialImpulseConstraintSolver solver;
+  btDiscreteDynamicsWorld world(&dispatcher, &broadphase, &solver, &config);
+  world.setForceUpdateAllAabbs(false);
+  std::vector<std::unique_ptr<btDefaultMotionState>> motions;
+  std::vector<std::unique_ptr<btCollisionObject>> objects;
+  const std::vector<btCollisionObject*> movers =
+      CopyTriggerScene(scene, [&](btCollisionShape* shape, const btTransform& at, bool moving) {
+        if (!moving) {
+          auto o = std::make_unique<btCollisionObject>();
+          o->setCollisionShape(shape);
+          o->setWorldTransform(at);
+          o->setActivationState(ISLAND_SLEEPING);
+          world.addCollisionObject(o.get(), btBroadphaseProxy::StaticFilter,
+                                   btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
+          objects.push_back(std::move(o));
+          return objects.back().get();
+        }
+        motions.push_back(std::make_unique<btDefaultMotionState>(at));
+        auto body = std::make_unique<btRigidBody>(0.0f, motions.back().get(), shape);
+        body->setCollisionFlags(body->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
+        body->setActivationState(DISABLE_DEACTIVATION);
+        world.addRigidBody(body.get(), btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
+        objects.push_back(std::move(body));
+        return objects.back().get();
+      });
+  float t = 0;
+  int64_t pairs = 0;
+  for (auto _ : state) {
+    t += 0.02f;
+    for (std::size_t i = 0; i < movers.size(); ++i) {
+      auto* body = static_cast<btRigidBody*>(movers[i]);
+      btTransform x = body->getWorldTransform();
+      x.setOrigin(engine::detail::ToBt(scene.At(i, t)));
+      body->getMotionState()->setWorldTransform(x);
+    }
+    world.stepSimulation(0.02f, 0, 0.02f);
+    pairs += broadphase.getOverlappingPairCache()->getNumOverlappingPairs();
+  }
+  PairCounters(state, pairs);
+}
+BENCHMARK(BM_BulletStepOfMovingTriggers)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

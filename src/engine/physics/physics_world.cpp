@@ -80,15 +80,6 @@ bool KindOf(const Collider* c, ShapeKind& kind) {
   return true;
 }
 
-// Every sync computes each collider's key and compares it with the last one: the values are
-// stored one by one and compared word by word, so that the comparison reads what was just
-// written without waiting on it (a wide read of narrow fresh stores stalls).
-template <class... V>
-void SetValues(ShapeKey& key, V... values) {
-  int i = 0;
-  ((key.values[i++] = static_cast<float>(values)), ...);
-}
-
 bool SameKey(const ShapeKey& a, const ShapeKey& b) {
   if (a.kind != b.kind || a.data != b.data || a.counts[0] != b.counts[0] || a.counts[1] != b.counts[1]) return false;
   for (std::size_t i = 0; i < std::size(a.values); ++i)
@@ -96,52 +87,99 @@ bool SameKey(const ShapeKey& a, const ShapeKey& b) {
   return true;
 }
 
-void ComputeKey(const Collider* c, ShapeKind kind, Vector3 scale, ShapeKey& key) {
-  const auto set = [&key](auto... values) { SetValues(key, values...); };
-  key.kind = kind;
+// What a collider's key is made of, handed to `sink` field by field: written into a key, or
+// compared with the last one where it lies (every step does that for every collider, so no
+// key is built for it).
+template <class Sink>
+void VisitKey(const Collider* c, ShapeKind kind, Vector3 scale, Sink& sink) {
   switch (kind) {
     case ShapeKind::Box: {
       auto* b = static_cast<const BoxCollider*>(c);
-      set(b->size.x, b->size.y, b->size.z, b->center.x, b->center.y, b->center.z, scale.x, scale.y, scale.z);
+      sink.Kind(kind);
+      sink.Values(b->size.x, b->size.y, b->size.z, b->center.x, b->center.y, b->center.z, scale.x, scale.y, scale.z);
       break;
     }
     case ShapeKind::Sphere: {
       auto* s = static_cast<const SphereCollider*>(c);
-      set(s->radius, 0, 0, s->center.x, s->center.y, s->center.z, scale.x, scale.y, scale.z);
+      sink.Kind(kind);
+      sink.Values(s->radius, 0, 0, s->center.x, s->center.y, s->center.z, scale.x, scale.y, scale.z);
       break;
     }
     case ShapeKind::Capsule: {
       auto* p = static_cast<const CapsuleCollider*>(c);
-      set(p->radius, p->height, static_cast<float>(p->direction), p->center.x, p->center.y, p->center.z, scale.x,
-           scale.y, scale.z);
+      sink.Kind(kind);
+      sink.Values(p->radius, p->height, static_cast<float>(p->direction), p->center.x, p->center.y, p->center.z,
+                  scale.x, scale.y, scale.z);
       break;
     }
     case ShapeKind::Controller: {
       auto* k = static_cast<const CharacterController*>(c);
-      set(k->radius, k->height, 1, k->center.x, k->center.y, k->center.z, scale.x, scale.y, scale.z);
+      sink.Kind(kind);
+      sink.Values(k->radius, k->height, 1, k->center.x, k->center.y, k->center.z, scale.x, scale.y, scale.z);
       break;
     }
     case ShapeKind::Mesh:
     case ShapeKind::Convex: {
       auto* m = static_cast<const MeshCollider*>(c);
-      key.kind = m->convex ? ShapeKind::Convex : ShapeKind::Mesh;
-      set(0, 0, 0, 0, 0, 0, scale.x, scale.y, scale.z);
-      key.data = m->sharedMesh.get();
-      key.counts[0] = m->sharedMesh ? m->sharedMesh->vertices.size() : 0;
-      key.counts[1] = m->sharedMesh ? m->sharedMesh->triangles.size() : 0;
+      sink.Kind(m->convex ? ShapeKind::Convex : ShapeKind::Mesh);
+      sink.Values(0, 0, 0, 0, 0, 0, scale.x, scale.y, scale.z);
+      sink.Data(m->sharedMesh.get(), m->sharedMesh ? m->sharedMesh->vertices.size() : 0,
+                m->sharedMesh ? m->sharedMesh->triangles.size() : 0);
       break;
     }
     case ShapeKind::Terrain: {
       const TerrainData& d = static_cast<const TerrainCollider*>(c)->terrainData;
-      set(d.size.x, d.size.y, d.size.z, static_cast<float>(d.heightmapResolution),
-           static_cast<float>(d.alphamapWidth), static_cast<float>(d.alphamapHeight), 1, 1, 1,
-           static_cast<float>(d.alphamapLayers()));
-      key.data = d.heights.data();
-      key.counts[0] = d.heights.size();
-      key.counts[1] = d.alphamaps.size();
+      sink.Kind(kind);
+      sink.Values(d.size.x, d.size.y, d.size.z, static_cast<float>(d.heightmapResolution),
+                  static_cast<float>(d.alphamapWidth), static_cast<float>(d.alphamapHeight), 1, 1, 1,
+                  static_cast<float>(d.alphamapLayers()));
+      sink.Data(d.heights.data(), d.heights.size(), d.alphamaps.size());
       break;
     }
   }
+}
+
+struct KeyWriter {
+  ShapeKey& key;
+  void Kind(ShapeKind kind) { key.kind = kind; }
+  template <class... V>
+  void Values(V... values) {
+    int i = 0;
+    ((key.values[i++] = static_cast<float>(values)), ...);
+  }
+  void Data(const void* data, std::size_t first, std::size_t second) {
+    key.data = data;
+    key.counts[0] = first;
+    key.counts[1] = second;
+  }
+};
+
+// A key holds the values of its own kind only (the rest stay zero): same kind, same values
+// and data is the same key.
+struct KeyComparer {
+  const ShapeKey& key;
+  bool same = true;
+  void Kind(ShapeKind kind) { same = same && key.kind == kind; }
+  template <class... V>
+  void Values(V... values) {
+    int i = 0;
+    ((same = same && std::bit_cast<uint32_t>(key.values[i++]) == std::bit_cast<uint32_t>(static_cast<float>(values))),
+     ...);
+  }
+  void Data(const void* data, std::size_t first, std::size_t second) {
+    same = same && key.data == data && key.counts[0] == first && key.counts[1] == second;
+  }
+};
+
+void ComputeKey(const Collider* c, ShapeKind kind, Vector3 scale, ShapeKey& key) {
+  KeyWriter writer{key};
+  VisitKey(c, kind, scale, writer);
+}
+
+bool KeyHolds(const Collider* c, ShapeKind kind, Vector3 scale, const ShapeKey& key) {
+  KeyComparer comparer{key};
+  VisitKey(c, kind, scale, comparer);
+  return comparer.same;
 }
 
 }  // namespace
@@ -399,9 +437,7 @@ void PhysicsWorld::SyncAll() {
     PhysicsEntry& e = *entries_[i];
     if (e.id == 0 || !e.kindKnown) continue;
     const Collider* c = e.collider;
-    ShapeKey key;
-    ComputeKey(c, e.kind, e.scale, key);
-    if (!e.built || !SameKey(key, e.key)) SyncEntry(e);
+    if (!e.built || !KeyHolds(c, e.kind, e.scale, e.key)) SyncEntry(e);
     if (e.inWorld && c->isTrigger != e.proxyTrigger) {
       // The broadphase judged this shape's pairs as a trigger's or not: judged again.
       e.proxyTrigger = c->isTrigger;
