@@ -363,6 +363,16 @@ std::vector<btCollisionObject*> CopyTriggerScene(const TriggerScene& scene, Add 
   return movers;
 }
 
+// Each mover to its place at time t, through `set`.
+template <class Set>
+void MoveTriggers(const TriggerScene& scene, const std::vector<btCollisionObject*>& movers, float t, Set set) {
+  for (std::size_t i = 0; i < movers.size(); ++i) {
+    btTransform x = movers[i]->getWorldTransform();
+    x.setOrigin(engine::detail::ToBt(scene.At(i, t)));
+    set(movers[i], x);
+  }
+}
+
 void PairCounters(benchmark::State& state, int64_t pairs) {
   state.counters["pairs"] = benchmark::Counter(static_cast<double>(pairs), benchmark::Counter::kAvgIterations);
   state.SetItemsProcessed(state.iterations());
@@ -391,13 +401,10 @@ void BM_BulletBroadphasePairsOfMovingTriggers(benchmark::State& state) {
   float t = 0;
   int64_t pairs = 0;
   for (auto _ : state) {
-    t += 0.02f;
-    for (std::size_t i = 0; i < movers.size(); ++i) {
-      btTransform x = movers[i]->getWorldTransform();
-      x.setOrigin(engine::detail::ToBt(scene.At(i, t)));
-      movers[i]->setWorldTransform(x);
-      world.updateSingleAabb(movers[i]);
-    }
+    MoveTriggers(scene, movers, t += 0.02f, [&](btCollisionObject* o, const btTransform& x) {
+      o->setWorldTransform(x);
+      world.updateSingleAabb(o);
+    });
     broadphase.calculateOverlappingPairs(&dispatcher);
     pairs += broadphase.getOverlappingPairCache()->getNumOverlappingPairs();
   }
@@ -447,13 +454,9 @@ void BM_BulletStepOfMovingTriggers(benchmark::State& state) {
   float t = 0;
   int64_t pairs = 0;
   for (auto _ : state) {
-    t += 0.02f;
-    for (std::size_t i = 0; i < movers.size(); ++i) {
-      auto* body = static_cast<btRigidBody*>(movers[i]);
-      btTransform x = body->getWorldTransform();
-      x.setOrigin(engine::detail::ToBt(scene.At(i, t)));
-      body->getMotionState()->setWorldTransform(x);
-    }
+    MoveTriggers(scene, movers, t += 0.02f, [](btCollisionObject* o, const btTransform& x) {
+      static_cast<btRigidBody*>(o)->getMotionState()->setWorldTransform(x);
+    });
     world.stepSimulation(0.02f, 0, 0.02f);
     pairs += broadphase.getOverlappingPairCache()->getNumOverlappingPairs();
   }
