@@ -118,9 +118,32 @@ namespace detail {
 // backward-shift deletion. Neither allocates once grown to the number of units.
 class HandlerSet {
  public:
-  bool Contains(const UpdateHandlerRef& key) const;
-  void Insert(const UpdateHandlerRef& key);
-  void Erase(const UpdateHandlerRef& key);
+  // The engine objects' table is tested here, inline: three of these per unit and frame.
+  bool Contains(const UpdateHandlerRef& key) const {
+    if (!IsDirect(key)) return ContainsHashed(key);
+    const engine::detail::HandleBits b = key.bits();
+    return b.slot < generationBySlot_.size() && generationBySlot_[b.slot] == b.generation;
+  }
+  void Insert(const UpdateHandlerRef& key) {
+    if (!IsDirect(key)) return InsertHashed(key);
+    const engine::detail::HandleBits b = key.bits();
+    directWorld_ = b.world;
+    if (b.slot >= generationBySlot_.size()) GrowDirect(b.slot);
+    uint32_t& mark = generationBySlot_[b.slot];
+    if (mark == b.generation) return;
+    // A slot holds one live object: an older generation's mark belongs to a destroyed
+    // handler and is replaced.
+    if (mark == 0) ++directSize_;
+    mark = b.generation;
+  }
+  void Erase(const UpdateHandlerRef& key) {
+    if (!IsDirect(key)) return EraseHashed(key);
+    const engine::detail::HandleBits b = key.bits();
+    if (b.slot < generationBySlot_.size() && generationBySlot_[b.slot] == b.generation) {
+      generationBySlot_[b.slot] = 0;
+      --directSize_;
+    }
+  }
   std::size_t size() const { return size_ + directSize_; }
 
  private:
@@ -141,6 +164,7 @@ class HandlerSet {
     return static_cast<std::size_t>(h) & (slots_.size() - 1);
   }
   void Grow();
+  void GrowDirect(uint32_t slot);  // to hold `slot`
 
   struct Entry {
     UpdateHandlerRef key;
