@@ -50,14 +50,17 @@ struct PhysicsEntry {
   int id = 0;
   bool isController = false;
 
+  // What every step reads of every entry comes first, side by side.
   ShapeKind kind = ShapeKind::Box;
   bool kindKnown = false;
-  Matrix4x4 scalePose{};  // the pose `scale` was read at
-  Vector3 scale{1, 1, 1};
-  bool hasScale = false;
-  ShapeKey key;
   bool built = false;
   bool bad = false;  // the last build was refused; `key` holds the refused data
+  bool inWorld = false;
+  bool proxyTrigger = false;  // whether its broadphase proxy was made as a trigger's
+  Vector3 scale{1, 1, 1};
+  ShapeKey key;
+  bool hasScale = false;
+  Matrix4x4 scalePose{};  // the pose `scale` was read at
   std::unique_ptr<btCollisionShape> shape;
   std::unique_ptr<btStridingMeshInterface> mesh;
   std::vector<btVector3> vertices;
@@ -65,7 +68,6 @@ struct PhysicsEntry {
   std::vector<float> heights;
   std::unique_ptr<btCollisionObject> object;  // a btRigidBody when it carries a body
   std::unique_ptr<btMotionState> motion;
-  bool inWorld = false;
 
   // The shape's local frame relative to the object (the centre, scaled).
   btVector3 offset{0, 0, 0};
@@ -95,7 +97,6 @@ struct PhysicsEntry {
   uint32_t handlersVersion = 0;
   bool handlersKnown = false;
   uint32_t probedRound = 0;  // the last trigger report that found it a trigger taking part
-  bool proxyTrigger = false;  // whether its broadphase proxy was made as a trigger's
 };
 
 struct BodyEntry {
