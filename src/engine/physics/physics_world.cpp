@@ -883,8 +883,10 @@ struct TouchCallback : btCollisionWorld::ContactResultCallback {
 }  // namespace
 
 bool PhysicsWorld::Overlap(const PhysicsEntry& a, const PhysicsEntry& b) {
-  btCollisionObject* oa = a.object.get();
-  btCollisionObject* ob = b.object.get();
+  return ObjectsOverlap(a.object.get(), b.object.get());
+}
+
+bool PhysicsWorld::ObjectsOverlap(btCollisionObject* oa, btCollisionObject* ob) {
   const btCollisionShape* sa = oa->getCollisionShape();
   const btCollisionShape* sb = ob->getCollisionShape();
   if (sa->isConvex() && sb->isConvex()) {

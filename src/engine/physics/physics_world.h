@@ -172,8 +172,10 @@ class PhysicsWorld {
 
   Rigidbody* AttachedBody(PhysicsEntry& e);
   const Transform* RootOf(PhysicsEntry& e);
-  // Whether the shapes of two entries in the world overlap now, touching included.
+  // Whether the shapes of two entries in the world overlap now, touching included: a boolean
+  // test for convex shapes (no contact generation), the closest points otherwise.
   bool Overlap(const PhysicsEntry& a, const PhysicsEntry& b);
+  bool ObjectsOverlap(btCollisionObject* a, btCollisionObject* b);
 
   void Simulate();
   void ReportTriggers();
@@ -330,42 +332,39 @@ void PhysicsWorld::SweepAll(const btConvexShape& shape, const btTransform& from,
   world_->convexSweepTest(&shape, from, to, cb, 0);
 }
 
+// The broadphase's candidates for a probe's box that `accept` takes.
 template <class Accept>
-struct OverlapCallback : btCollisionWorld::ContactResultCallback {
+struct OverlapCandidates : btBroadphaseAabbCallback {
   Accept& accept;
   const btCollisionObject* probe;
   std::vector<PhysicsEntry*>& out;
-  OverlapCallback(Accept& a, const btCollisionObject* p, std::vector<PhysicsEntry*>& o) : accept(a), probe(p), out(o) {
-    m_collisionFilterGroup = -1;
-    m_collisionFilterMask = -1;
-  }
-  bool needsCollision(btBroadphaseProxy* proxy) const override {
+  OverlapCandidates(Accept& a, const btCollisionObject* p, std::vector<PhysicsEntry*>& o) : accept(a), probe(p), out(o) {}
+  bool process(const btBroadphaseProxy* proxy) override {
     const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-    if (o == probe) return false;
-    const PhysicsEntry* e = EntryOfObject(o);
-    return e && accept(e);
-  }
-  btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* a, int, int,
-                           const btCollisionObjectWrapper* b, int, int) override {
-    if (cp.getDistance() > 0) return 0;
-    const btCollisionObject* other = a->getCollisionObject() == probe ? b->getCollisionObject() : a->getCollisionObject();
-    PhysicsEntry* e = EntryOfObject(other);
-    if (!e || !e->ref.Get()) return 0;
-    for (PhysicsEntry* seen : out)
-      if (seen == e) return 0;
-    out.push_back(e);
-    return 0;
+    if (o == probe) return true;
+    PhysicsEntry* e = EntryOfObject(o);
+    if (e && e->ref.Get() && accept(e) && std::find(out.begin(), out.end(), e) == out.end()) out.push_back(e);
+    return true;
   }
 };
 
 template <class Accept>
 void PhysicsWorld::Overlaps(btCollisionShape& shape, const btTransform& at, Accept accept,
                             std::vector<PhysicsEntry*>& out) {
+  // Only "does it touch" is asked: each candidate gets the boolean overlap test, not the
+  // contact generation (and penetration depth) of a contact test.
   btCollisionObject probe;
   probe.setCollisionShape(&shape);
   probe.setWorldTransform(at);
-  OverlapCallback<Accept> cb(accept, &probe, out);
-  world_->contactTest(&probe, cb);
+  btVector3 lo, hi;
+  shape.getAabb(at, lo, hi);
+  const std::size_t first = out.size();
+  OverlapCandidates<Accept> candidates(accept, &probe, out);
+  broadphase_->aabbTest(lo, hi, candidates);
+  std::size_t kept = first;
+  for (std::size_t i = first; i < out.size(); ++i)
+    if (ObjectsOverlap(&probe, out[i]->object.get())) out[kept++] = out[i];
+  out.resize(kept);
 }
 
 }  // namespace engine::detail

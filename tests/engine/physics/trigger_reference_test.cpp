@@ -40,6 +40,35 @@ class Recorder : public engine::Behaviour, public engine::ITriggerHandler {
   }
 };
 
+// The former contact test's callback: every touching contact point names its object once.
+template <class Accept>
+struct OverlapCallback : btCollisionWorld::ContactResultCallback {
+  Accept& accept;
+  const btCollisionObject* probe;
+  std::vector<PhysicsEntry*>& out;
+  OverlapCallback(Accept& a, const btCollisionObject* p, std::vector<PhysicsEntry*>& o) : accept(a), probe(p), out(o) {
+    m_collisionFilterGroup = -1;
+    m_collisionFilterMask = -1;
+  }
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+    if (o == probe) return false;
+    const PhysicsEntry* e = engine::detail::EntryOfObject(o);
+    return e && accept(e);
+  }
+  btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* a, int, int,
+                           const btCollisionObjectWrapper* b, int, int) override {
+    if (cp.getDistance() > 0) return 0;
+    const btCollisionObject* other = a->getCollisionObject() == probe ? b->getCollisionObject() : a->getCollisionObject();
+    PhysicsEntry* e = engine::detail::EntryOfObject(other);
+    if (!e || !e->ref.Get()) return 0;
+    for (PhysicsEntry* seen : out)
+      if (seen == e) return 0;
+    out.push_back(e);
+    return 0;
+  }
+};
+
 // The former report, computed beside the engine's over the same world after each step.
 class ReferenceReports {
  public:
@@ -58,7 +87,7 @@ class ReferenceReports {
       auto accept = [&](const PhysicsEntry* o) {
         return o->object.get() != self && (eMoves || mover(o)) && world.Meet(e, o);
       };
-      engine::detail::OverlapCallback<decltype(accept)> cb(accept, self, found);
+      OverlapCallback<decltype(accept)> cb(accept, self, found);
       world.bullet().contactTest(e->object.get(), cb);
       for (PhysicsEntry* o : found) {
         const std::pair<int, int> key{std::min(e->id, o->id), std::max(e->id, o->id)};
