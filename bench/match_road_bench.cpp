@@ -37,7 +37,7 @@
 #include "engine/core/debug.h"
 #include "gameserver/hosting/match_scenes.h"
 #include "dungeon_wiring.h"
-#include "monster_wiring.h"
+#include "ai/monsters/monster_wiring.h"
 #include "../tests/apps/korvane/game_server/road_player.h"
 #include "../tests/apps/korvane/program_master.h"
 #include "../tests/playerdata/test_items.h"
@@ -299,7 +299,7 @@ void BM_ZombieHorde(benchmark::State& state) {
       p->In([] {
         Korvane::InstallMissionCounting();
         korvane::InstallDungeonServices();
-        korvane::InstallPhoneZombieSkills();
+        Korvane::InstallPhoneZombieSkills();
       });
     bool ok = SignInBoth(road, both, ++round);
     for (RoadPlayer* p : both)

@@ -2,11 +2,15 @@
 // Bullet's own rayTest on the same world, in a still world and after 600 unrelated
 // transforms (bones, a camera) moved; 50 controllers sliding along walls through one physics
 // step; and 50 animated controllers (each with a moving skeleton) among 2,000 static
-// colliders, next to Bullet's own cost for the same moves and step.
+// colliders, next to Bullet's own cost for the same moves and step; 200 moving triggers
+// reporting among 2,000 statics, next to Bullet's broadphase pairs for the same moves and to
+// Bullet's own step of the same kinematic bodies.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -274,5 +278,190 @@ void BM_BulletSweepsAndStepInALevel(benchmark::State& state) {
 }
 BENCHMARK(BM_BulletSweepsAndStepInALevel)->Unit(benchmark::kMicrosecond);
 
-}  // namespace
 
+// ---- triggers
+
+// 200 moving triggers (kinematic bodies with a handler) among the 2,000 statics: each
+// iteration moves every trigger and runs one physics step with its reports, next to Bullet's
+// own broadphase finding the pairs of the same boxes in a world of its own.
+class TriggerListener : public engine::Behaviour, public engine::ITriggerHandler {
+  KORVANE_TYPE(TriggerListener, engine::Behaviour, "Bench.TriggerListener")
+
+ public:
+  int64_t heard = 0;
+  void OnTriggerEnter(engine::Collider*) override { ++heard; }
+  void OnTriggerStay(engine::Collider*) override { ++heard; }
+  void OnTriggerExit(engine::Collider*) override { ++heard; }
+};
+
+struct TriggerScene {
+  engine::testing::Driver d;
+  std::vector<engine::Collider*> triggers;
+  std::vector<Vector3> starts, velocities;
+  std::vector<TriggerListener*> listeners;
+  TriggerScene() {
+    std::mt19937 rng(13);
+    AddStatics(rng, 0);
+    std::uniform_real_distribution<float> across(-100, 100), up(0, 10), unit(-1, 1);
+    for (int i = 0; i < 200; ++i) {
+      engine::GameObject* go = engine::GameObject::Create("Trigger");
+      go->transform()->SetPosition({across(rng), up(rng), across(rng)});
+      engine::Collider* c = nullptr;
+      if (i % 2) c = go->AddComponent<engine::SphereCollider>();
+      else c = go->AddComponent<engine::BoxCollider>();
+      c->isTrigger = true;
+      go->AddComponent<engine::Rigidbody>()->isKinematic = true;
+      listeners.push_back(go->AddComponent<TriggerListener>());
+      triggers.push_back(c);
+      starts.push_back(go->transform()->position());
+      velocities.push_back(Vector3{unit(rng), 0, unit(rng)} * 5.0f);
+    }
+    d.Step(0.02);
+  }
+  Vector3 At(std::size_t i, float t) const {
+    const Vector3 v = velocities[i];
+    return starts[i] + Vector3{v.x * std::sin(t), 0, v.z * std::cos(t)};
+  }
+};
+
+void BM_MovingTriggersReport(benchmark::State& state) {
+  TriggerScene scene;
+  engine::detail::PhysicsWorld& physics = engine::detail::PhysicsWorld::Current();
+  float t = 0;
+  int64_t tests = 0;
+  for (auto _ : state) {
+    t += 0.02f;
+    for (std::size_t i = 0; i < scene.triggers.size(); ++i) scene.triggers[i]->transform()->SetPosition(scene.At(i, t));
+    scene.d.Step(0.02);
+    tests += static_cast<int64_t>(physics.lastTriggerTests());
+  }
+  int64_t heard = 0;
+  for (const TriggerListener* l : scene.listeners) heard += l->heard;
+  state.counters["tests"] = benchmark::Counter(static_cast<double>(tests), benchmark::Counter::kAvgIterations);
+  state.counters["reports"] = benchmark::Counter(static_cast<double>(heard), benchmark::Counter::kAvgIterations);
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_MovingTriggersReport)->Unit(benchmark::kMicrosecond);
+
+// The scene's shapes copied into a Bullet world of the bench's own: `add` puts one in (a mover
+// when `moving`) and returns its object; the movers come back in the scene's order.
+template <class Add>
+std::vector<btCollisionObject*> CopyTriggerScene(const TriggerScene& scene, Add add) {
+  std::vector<btCollisionObject*> movers(scene.triggers.size(), nullptr);
+  btDiscreteDynamicsWorld& ours = engine::detail::PhysicsWorld::Current().bullet();
+  for (int i = 0; i < ours.getNumCollisionObjects(); ++i) {
+    const btCollisionObject* source = ours.getCollisionObjectArray()[i];
+    const bool moving = source->isKinematicObject();
+    btCollisionObject* o =
+        add(const_cast<btCollisionShape*>(source->getCollisionShape()), source->getWorldTransform(), moving);
+    if (moving) {
+      const engine::Collider* c = engine::detail::EntryOfObject(source)->collider;
+      const auto at = std::find(scene.triggers.begin(), scene.triggers.end(), c) - scene.triggers.begin();
+      movers[static_cast<std::size_t>(at)] = o;
+    }
+  }
+  return movers;
+}
+
+// Each mover to its place at time t, through `set`.
+template <class Set>
+void MoveTriggers(const TriggerScene& scene, const std::vector<btCollisionObject*>& movers, float t, Set set) {
+  for (std::size_t i = 0; i < movers.size(); ++i) {
+    btTransform x = movers[i]->getWorldTransform();
+    x.setOrigin(engine::detail::ToBt(scene.At(i, t)));
+    set(movers[i], x);
+  }
+}
+
+void PairCounters(benchmark::State& state, int64_t pairs) {
+  state.counters["pairs"] = benchmark::Counter(static_cast<double>(pairs), benchmark::Counter::kAvgIterations);
+  state.SetItemsProcessed(state.iterations());
+}
+
+// The same shapes and moves in a Bullet collision world of their own: the triggers' new
+// poses, then the broadphase's pairs counted.
+void BM_BulletBroadphasePairsOfMovingTriggers(benchmark::State& state) {
+  TriggerScene scene;
+  btDefaultCollisionConfiguration config;
+  btCollisionDispatcher dispatcher(&config);
+  btDbvtBroadphase broadphase;
+  btCollisionWorld world(&dispatcher, &broadphase, &config);
+  std::vector<std::unique_ptr<btCollisionObject>> objects;
+  const std::vector<btCollisionObject*> movers =
+      CopyTriggerScene(scene, [&](btCollisionShape* shape, const btTransform& at, bool moving) {
+        auto o = std::make_unique<btCollisionObject>();
+        o->setCollisionShape(shape);
+        o->setWorldTransform(at);
+        world.addCollisionObject(o.get(), moving ? btBroadphaseProxy::DefaultFilter : btBroadphaseProxy::StaticFilter,
+                                 moving ? btBroadphaseProxy::AllFilter
+                                        : btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
+        objects.push_back(std::move(o));
+        return objects.back().get();
+      });
+  float t = 0;
+  int64_t pairs = 0;
+  for (auto _ : state) {
+    MoveTriggers(scene, movers, t += 0.02f, [&](btCollisionObject* o, const btTransform& x) {
+      o->setWorldTransform(x);
+      world.updateSingleAabb(o);
+    });
+    broadphase.calculateOverlappingPairs(&dispatcher);
+    pairs += broadphase.getOverlappingPairCache()->getNumOverlappingPairs();
+  }
+  PairCounters(state, pairs);
+}
+BENCHMARK(BM_BulletBroadphasePairsOfMovingTriggers)->Unit(benchmark::kMicrosecond);
+
+// Bullet's own dynamics world doing the same step: the movers are kinematic bodies set
+// through their motion states, the statics sleep, and each step's broadphase pairs are
+// counted (no pair goes to contact generation, as none would for a trigger).
+class PairsOnlyDispatcher final : public btCollisionDispatcher {
+ public:
+  using btCollisionDispatcher::btCollisionDispatcher;
+  bool needsCollision(const btCollisionObject*, const btCollisionObject*) override { return false; }
+};
+
+void BM_BulletStepOfMovingTriggers(benchmark::State& state) {
+  TriggerScene scene;
+  btDefaultCollisionConfiguration config;
+  PairsOnlyDispatcher dispatcher(&config);
+  btDbvtBroadphase broadphase;
+  btSequentialImpulseConstraintSolver solver;
+  btDiscreteDynamicsWorld world(&dispatcher, &broadphase, &solver, &config);
+  world.setForceUpdateAllAabbs(false);
+  std::vector<std::unique_ptr<btDefaultMotionState>> motions;
+  std::vector<std::unique_ptr<btCollisionObject>> objects;
+  const std::vector<btCollisionObject*> movers =
+      CopyTriggerScene(scene, [&](btCollisionShape* shape, const btTransform& at, bool moving) {
+        if (!moving) {
+          auto o = std::make_unique<btCollisionObject>();
+          o->setCollisionShape(shape);
+          o->setWorldTransform(at);
+          o->setActivationState(ISLAND_SLEEPING);
+          world.addCollisionObject(o.get(), btBroadphaseProxy::StaticFilter,
+                                   btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
+          objects.push_back(std::move(o));
+          return objects.back().get();
+        }
+        motions.push_back(std::make_unique<btDefaultMotionState>(at));
+        auto body = std::make_unique<btRigidBody>(0.0f, motions.back().get(), shape);
+        body->setCollisionFlags(body->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
+        body->setActivationState(DISABLE_DEACTIVATION);
+        world.addRigidBody(body.get(), btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
+        objects.push_back(std::move(body));
+        return objects.back().get();
+      });
+  float t = 0;
+  int64_t pairs = 0;
+  for (auto _ : state) {
+    MoveTriggers(scene, movers, t += 0.02f, [](btCollisionObject* o, const btTransform& x) {
+      static_cast<btRigidBody*>(o)->getMotionState()->setWorldTransform(x);
+    });
+    world.stepSimulation(0.02f, 0, 0.02f);
+    pairs += broadphase.getOverlappingPairCache()->getNumOverlappingPairs();
+  }
+  PairCounters(state, pairs);
+}
+BENCHMARK(BM_BulletStepOfMovingTriggers)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

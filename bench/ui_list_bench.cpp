@@ -1,6 +1,7 @@
-// Refreshing a list panel of 1,000 rows: with an object pool, whose rows each refresh reuses,
-// against the same rows made once per refresh without one (and destroyed at the frame's end).
-// Each iteration is one refresh and one frame.
+// Refreshing a list panel of 1,000 and of 3,000 rows: with an object pool, whose rows each
+// refresh reuses, against the same rows made once per refresh without one (and destroyed at
+// the frame's end). Each iteration is one refresh and one frame; the cost per row should not
+// grow with the rows.
 
 #include <benchmark/benchmark.h>
 
@@ -34,7 +35,7 @@ NameList* MakeList(bool pooled) {
 void Refreshes(benchmark::State& state, bool pooled) {
   engine::testing::Driver d;
   std::vector<std::string> names;
-  for (int i = 0; i < 1000; ++i) names.push_back("Player " + std::to_string(i));
+  for (int64_t i = 0; i < state.range(0); ++i) names.push_back("Player " + std::to_string(i));
   NameList* list = MakeList(pooled);
   list->Refresh(names);  // the pool holds its rows from here on
   d.Step();
@@ -48,7 +49,7 @@ void Refreshes(benchmark::State& state, bool pooled) {
 void BM_ListRefreshPooled(benchmark::State& state) { Refreshes(state, true); }
 void BM_ListRefreshUnpooled(benchmark::State& state) { Refreshes(state, false); }
 
-BENCHMARK(BM_ListRefreshPooled)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ListRefreshUnpooled)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListRefreshPooled)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListRefreshUnpooled)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -15,6 +15,7 @@
 
 #include "ai/cover_point_bake.h"
 #include "ai/environment_query_system.h"
+#include "engine/content/template_sources.h"
 #include "engine/core/world.h"
 #include "engine/nav/nav_bake.h"
 #include "engine/prefs/files.h"
@@ -59,11 +60,14 @@ int main(int argc, char** argv) {
     const std::string name = scene.stem().string();
     // Only the scenes the navigation bake baked have a mesh to scan.
     if (!fs::exists(navmesh / folder / engine::NavMeshFileName(name), ec)) continue;
-    std::string text, error;
-    if (!engine::ReadFile(scene, text, &error)) {
-      std::fprintf(stderr, "korvane-coverbake: %s: cannot read it: %s\n", scene.string().c_str(), error.c_str());
+    // The scene as it is packed, with the templates it places.
+    const engine::ContentDocument document = engine::ReadContentDocument(data, scene);
+    if (!document.ok) {
+      std::fprintf(stderr, "korvane-coverbake: %s\n", document.error.c_str());
       return 1;
     }
+    const std::string& text = document.text;
+    std::string error;
     engine::World world;  // each scene on physics of its own
     engine::World::Scope scope(world);
     const Korvane::CoverBakeResult result =

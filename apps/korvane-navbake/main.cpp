@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/nav/nav_bake.h"
+#include "engine/content/template_sources.h"
 #include "engine/prefs/files.h"
 
 namespace fs = std::filesystem;
@@ -50,11 +51,14 @@ int main(int argc, char** argv) {
   fs::create_directories(out, ec);  // the bundle build lays it over the data even when empty
   int baked = 0;
   for (const fs::path& scene : scenes) {
-    std::string text, error;
-    if (!engine::ReadFile(scene, text, &error)) {
-      std::fprintf(stderr, "korvane-navbake: %s: cannot read it: %s\n", scene.string().c_str(), error.c_str());
+    // The scene as it is packed, with the templates it places.
+    const engine::ContentDocument document = engine::ReadContentDocument(data, scene);
+    if (!document.ok) {
+      std::fprintf(stderr, "korvane-navbake: %s\n", document.error.c_str());
       return 1;
     }
+    const std::string& text = document.text;
+    std::string error;
     const engine::NavBakeResult result = engine::BakeSceneNavigation(text, scene.string());
     if (!result.ok) {
       std::fprintf(stderr, "korvane-navbake: %s\n", result.error.c_str());

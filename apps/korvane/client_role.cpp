@@ -1,9 +1,7 @@
 #include "client_role.h"
 
+#include "client_input_script.h"
 #include "dungeon_wiring.h"
-#include "monster_wiring.h"
-#include "soldier_wiring.h"
-#include "tutorial_wiring.h"
 
 #include <filesystem>
 #include <memory>
@@ -11,6 +9,7 @@
 #include <random>
 #include <string_view>
 
+#include "ai/monsters/monster_wiring.h"
 #include "character/animation/animator_events.h"
 #include "combat/combat_types.h"
 #include "client/session/korvane_game_manager.h"
@@ -20,6 +19,7 @@
 #include "client/session/safe_zone_login_setting.h"
 #include "client/startup/initialization.h"
 #include "client/startup/startup_scenes.h"
+#include "client/wiring/tutorial_wiring.h"
 #include "content/bundles/asset_bundle_manager.h"
 #include "engine/content/asset_bundle.h"
 #include "engine/core/application.h"
@@ -30,6 +30,9 @@
 #include "engine/core/world.h"
 #include "engine/ui/text_layout.h"
 #include "engine/ui/ui.h"
+#include "foundation/system_msg.h"
+#include "match/soldier_wiring.h"
+#include "ui/lobby/hub_menu_loading.h"
 #include "ui/lobby/hub_walk_services.h"
 #include "ui/hud/match_hud_loading.h"
 #include "ui/menus/entrance_types.h"
@@ -90,26 +93,38 @@ class GuestSignIn final : public Korvane::IClientEventListener {
   }
   void OnConnected() override {
     std::optional<std::string> token;
-    if (Korvane::KorvaneSafeZoneLoginSetting::GetGuestLoginData(server_.serverNameKey, token)) return SignIn(*token);
-    std::random_device random;
-    const std::string name = "Guest" + std::to_string(100000 + random() % 900000);
-    const bool sent = Korvane::KorvaneGameManager::RegisterGuestAccount(
-        name, [this](bool ok, const std::string& guestToken, const Korvane::OptionalText& error) {
-          if (!ok) return Fail("the guest account was refused: " + error.value_or(""));
-          Korvane::KorvaneSafeZoneLoginSetting::RememberGuestLogin(server_.serverNameKey, guestToken);
-          SignIn(guestToken);
-        });
-    if (!sent) Fail("the guest registration could not be sent");
+    if (Korvane::KorvaneSafeZoneLoginSetting::GetGuestLoginData(server_.serverNameKey, token))
+      return SignIn(*token, /*remembered=*/true);
+    RegisterNewGuest();
   }
   void OnDisconnected() override {
     if (!done_) Fail("the master connection was lost");
   }
 
  private:
-  void SignIn(const std::string& token) {
+  void RegisterNewGuest() {
+    std::random_device random;
+    const std::string name = "Guest" + std::to_string(100000 + random() % 900000);
+    const bool sent = Korvane::KorvaneGameManager::RegisterGuestAccount(
+        name, [this](bool ok, const std::string& guestToken, const Korvane::OptionalText& error) {
+          if (!ok) return Fail("the guest account was refused: " + error.value_or(""));
+          Korvane::KorvaneSafeZoneLoginSetting::RememberGuestLogin(server_.serverNameKey, guestToken);
+          SignIn(guestToken, /*remembered=*/false);
+        });
+    if (!sent) Fail("the guest registration could not be sent");
+  }
+  void SignIn(const std::string& token, bool remembered) {
     const bool sent = Korvane::KorvaneGameManager::GuestLogin(
-        token, [this](Vessik::Networking::ResponseStatus status, const Vessik::MasterServer::AccountInfoPacket* account,
-                      const Korvane::OptionalText& error) {
+        token, [this, remembered](Vessik::Networking::ResponseStatus status,
+                                  const Vessik::MasterServer::AccountInfoPacket* account,
+                                  const Korvane::OptionalText& error) {
+          if (remembered && status == Vessik::Networking::ResponseStatus::Unauthorized && error &&
+              *error == SystemMsg::InvalidCredentials) {
+            // The master's accounts were reset since the token was kept: a phone starts anew.
+            engine::Debug::Log("korvane: the master does not know the remembered guest token; making a new guest");
+            Korvane::KorvaneSafeZoneLoginSetting::ForgetGuestLogin(server_.serverNameKey);
+            return RegisterNewGuest();
+          }
           if (status != Vessik::Networking::ResponseStatus::Success || !account)
             return Fail("the guest sign-in failed: " + error.value_or(""));
           done_ = true;
@@ -163,6 +178,7 @@ bool StartClient(const std::vector<std::string>& args, bool& failed) {
   auto& options = Korvane::StartupSceneOptions::current();
   std::string bundleFolder = PackagedDataFolder();
   bool quitAfterStartup = false, signInAsGuest = false;
+  std::string inputScript;
   for (std::size_t i = 1; i < args.size(); ++i) {
     const std::string_view a = args[i];
     const bool hasValue = i + 1 < args.size();
@@ -181,9 +197,19 @@ bool StartClient(const std::vector<std::string>& args, bool& failed) {
       AnswerTheDownloadNotice();
     } else if (a == "-signInAsGuest") {
       signInAsGuest = true;
-    } else if (a == "-bundleAddress" || a == "-bundleExtension" || a == "-bundleFolder") {
+    } else if (a == "-inputScript" && hasValue) {
+      inputScript = args[++i];
+    } else if (a == "-bundleAddress" || a == "-bundleExtension" || a == "-bundleFolder" || a == "-inputScript") {
       engine::Debug::LogError("korvane: " + std::string(a) + " needs a value");
       return false;
+    }
+  }
+  if (!inputScript.empty()) {
+    // The whole script is checked before anything runs; the run then stops on its own.
+    if (!StartClientInputScript(inputScript, failed)) return false;
+    if (!quitAfterStartup) {
+      QuitWhenStopped(failed);
+      AnswerTheDownloadNotice();
     }
   }
   if (signInAsGuest) {
@@ -226,20 +252,22 @@ bool StartClient(const std::vector<std::string>& args, bool& failed) {
   // The phone hosts its own games: their counts travel in the game's end.
   Korvane::InstallMissionCounting();
   InstallDungeonServices();
-  InstallSoldierHooks(/*showsEffects=*/true);
-  InstallPhoneRuleProvider();
+  Korvane::InstallSoldierHooks(/*showsEffects=*/true);
+  Korvane::InstallPhoneRuleProvider();
   // The hub characters talk through the session and the hub panels; a solo grant may open a
   // video first.
   Korvane::UI::InstallHubConversationServices();
   Korvane::UI::InstallStageCutscenes();
-  InstallPhoneZombieSkills();
-  InstallPhoneBossTemplates();
+  Korvane::InstallPhoneZombieSkills();
+  Korvane::InstallPhoneBossTemplates();
   // The hub's walks to its places close the menus, and its cooperative spots open their screen.
   Korvane::UI::InstallHubWalkServices();
   Korvane::InstallMatchSessionHooks();
-  InstallTutorialWiring();
+  Korvane::InstallTutorialWiring();
   // The match scenes name no interface (the game server plays them too): the phone adds its HUD.
   Korvane::UI::MatchHudLoading::Install();
+  // Nor does the hub scene name its menus: the phone makes them when the hub loads.
+  Korvane::UI::HubMenuLoading::Install();
   Korvane::NetworkEventListener::Initialize();
   engine::SceneManager::LoadScene("MainMenu");
   return true;

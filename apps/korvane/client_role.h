@@ -16,8 +16,11 @@
 //                          of the downloaded list and sign in as a guest (the guest token
 //                          remembered for that server, else a new guest account); with
 //                          -quitAfterStartup quit once signed in (0) or refused (1)
-// Without -quitAfterStartup a start-up that stops keeps waiting on its status line or dialog,
-// as on the phone.
+//   -inputScript <file>    play the file's input script as the player's touches (see
+//                          client_input_script.h): a start-up that stops ends the run with 1,
+//                          and the download notice is answered
+// Without -quitAfterStartup or -inputScript a start-up that stops keeps waiting on its status
+// line or dialog, as on the phone.
 
 #include <string>
 #include <vector>

@@ -1,7 +1,5 @@
 #include "game_server_role.h"
 #include "dungeon_wiring.h"
-#include "monster_wiring.h"
-#include "soldier_wiring.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -12,6 +10,7 @@
 #include <string>
 #include <utility>
 
+#include "ai/monsters/monster_wiring.h"
 #include "character/player/player_motor.h"
 #include "client/session/korvane_game_manager.h"
 #include "client/session/mission_counting.h"
@@ -33,6 +32,7 @@
 #include "gameserver/hosting/spawned_process_options.h"
 #include "gameserver/hosting/safe_zone_terminator.h"
 #include "gameserver/hosting/unet_game_terminator.h"
+#include "match/soldier_wiring.h"
 #include "masterserver/modules/rooms/hrx_rooms_server.h"
 #include "masterserver/modules/spawners/hrx_spawners_server.h"
 #include "masterserver/net/hrx.h"
@@ -107,10 +107,10 @@ bool StartGameServer() {
   }
   // The monsters' skill sets, from the match bundles just opened: a commander copies its set
   // when it wakes.
-  if (!InstallZombieSkills(error)) return Refuse("zombie skills: " + error);
+  if (!Korvane::InstallZombieSkills(error)) return Refuse("zombie skills: " + error);
   // The bosses' templates pass the boss checks here, once, rather than unchecked from a
   // stage scene's template list.
-  if (!InstallBossTemplates(error)) return Refuse(error);
+  if (!Korvane::InstallBossTemplates(error)) return Refuse(error);
 
   Korvane::InstallMissionCounting();
   // A hub's terminator counts the spare hubs through the master's room count.
@@ -119,7 +119,7 @@ bool StartGameServer() {
     Korvane::KorvaneGameManager::GetConcurrentRoomCount(mapType, leastAvailableSlots, std::move(answer));
   };
   InstallDungeonServices();
-  InstallSoldierHooks(/*showsEffects=*/false);
+  Korvane::InstallSoldierHooks(/*showsEffects=*/false);
   // Match scenes are the players' scenes too: their connector stays idle on a game server.
   Korvane::KorvaneRoomConnector::StaticType();
   // The boot scene comes first: the match scenes are those from build index 1 on.

@@ -4,11 +4,6 @@
 // The engine flags "-batchmode", "-nographics" and "-silent-crashes" are accepted and
 // ignored here.
 
-#include <signal.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <cstdint>
 #include <cstdlib>
 #include <algorithm>
 #include <exception>
@@ -41,8 +36,8 @@
 #include "client_role.h"
 #include "game_server_role.h"
 #include "master_role.h"
-#include "replication_test_scene.h"
 #include "spawner_role.h"
+#include "stop_signals.h"
 
 namespace {
 
@@ -52,9 +47,8 @@ struct Roles {
   bool master = false;
   bool spawner = false;
   bool gameServer = false;  // given a spawn code
-  bool replicationTest = false;  // the test-only replication scene
   bool postNotice = false;  // the operator's notice command, and nothing else
-  bool any() const { return master || spawner || gameServer || replicationTest; }
+  bool any() const { return master || spawner || gameServer; }
 };
 
 Roles ReadRoles(const std::vector<std::string>& args) {
@@ -66,43 +60,7 @@ Roles ReadRoles(const std::vector<std::string>& args) {
     else if (a == "-hrxSpawnCode" && i + 1 < args.size()) roles.gameServer = true;
     else if (a == korvane::PostServerNoticeArgument) roles.postNotice = true;
   }
-  roles.replicationTest = korvane::IsReplicationTestRun(args);
   return roles;
-}
-
-// ---- stopping on SIGINT / SIGTERM
-//
-// The handler may only do async-signal-safe things: it sets a flag and writes to the
-// world's wake descriptor (an eventfd: write(2) is async-signal-safe), so the loop wakes
-// and the next frame asks the application to quit.
-std::atomic<bool> stopRequested{false};
-std::atomic<int> wakeDescriptor{-1};
-static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
-
-extern "C" void OnStopSignal(int) {
-  stopRequested.store(true);
-  const int fd = wakeDescriptor.load();
-  if (fd >= 0) {
-    const std::uint64_t one = 1;
-    [[maybe_unused]] const ssize_t written = write(fd, &one, sizeof one);
-  }
-}
-
-void InstallStopSignals(engine::World& world) {
-  wakeDescriptor.store(world.wakeDescriptor());
-  struct sigaction action {};
-  action.sa_handler = &OnStopSignal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
-  world.AddPhaseCallback(engine::FramePhase::Input, [] {
-    static bool quitting = false;
-    if (quitting || !stopRequested.load()) return;
-    quitting = true;
-    engine::Debug::Log("korvane: stopping");
-    engine::Application::Quit();
-  });
 }
 
 // A spawner beside the master in this process talks to it over loopback with the master's
@@ -163,10 +121,6 @@ void StartUp(const Roles& roles, korvane::MasterProcess& master, bool& failed) {
     failed = true;
     engine::Application::Quit();
   }
-  if (roles.replicationTest && !korvane::StartReplicationTest(engine::Application::GetCommandLineArgs())) {
-    failed = true;
-    engine::Application::Quit();
-  }
 }
 
 }  // namespace
@@ -190,16 +144,16 @@ int main(int argc, char** argv) {
       // The transport resends and pings from its per-frame update, so an idle server still
       // needs frames; received data wakes the loop at once in between.
       engine::Application::SetTargetFrameRate(30);
-      InstallStopSignals(world);
+      korvane::InstallStopSignals(world);
     } else {
       engine::Application::SetTargetFrameRate(60);
-      InstallStopSignals(world);
+      korvane::InstallStopSignals(world);
     }
 
     world.Post([&] { StartUp(roles, master, failed); });
     engine::RealtimeLoop(world).Run();
     failed |= Korvane::ServerQuit::Failed();
-    wakeDescriptor.store(-1);
+    korvane::ClearStopSignals();
   }
   // The world is gone (sockets closed, modules destroyed); the database closes last.
   master.databases.clear();

@@ -68,10 +68,10 @@ engine::GameObject* SpawnPool::PrefabPool::Spawn(engine::Vector3 position, engin
     }
   }
   // An idle instance destroyed from outside is skipped.
-  while (!inPoolObjects.empty() && !inPoolObjects.front()) inPoolObjects.erase(inPoolObjects.begin());
+  while (!inPoolObjects.empty() && !inPoolObjects.front()) inPoolObjects.pop_front();
   if (inPoolObjects.empty()) return nullptr;
   engine::GameObject* instance = inPoolObjects.front().Get();
-  inPoolObjects.erase(inPoolObjects.begin());
+  inPoolObjects.pop_front();
   spawnedObjects.emplace_back(instance);
   engine::Transform* t = instance->transform();
   t->SetParent(parent, true);
@@ -83,11 +83,19 @@ engine::GameObject* SpawnPool::PrefabPool::Spawn(engine::Vector3 position, engin
 }
 
 bool SpawnPool::PrefabPool::Despawn(engine::GameObject* instance) {
-  if (!instance) return false;
-  const auto it = std::find_if(spawnedObjects.begin(), spawnedObjects.end(),
-                               [&](const engine::Ref<engine::GameObject>& o) { return o.Get() == instance; });
-  if (it == spawnedObjects.end()) return false;
-  spawnedObjects.erase(it);
+  if (!instance || spawnedObjects.empty()) return false;
+  // Lists despawn their rows from the first, effects their oldest or newest one: the ends
+  // are looked at first.
+  const auto same = [&](const engine::Ref<engine::GameObject>& o) { return o.Get() == instance; };
+  if (same(spawnedObjects.front())) {
+    spawnedObjects.pop_front();
+  } else if (same(spawnedObjects.back())) {
+    spawnedObjects.pop_back();
+  } else {
+    const auto it = std::find_if(spawnedObjects.begin(), spawnedObjects.end(), same);
+    if (it == spawnedObjects.end()) return false;
+    spawnedObjects.erase(it);
+  }
   for (const auto& c : poolObjectCallbackDict[instance])
     if (engine::Component* component = c.Get()) dynamic_cast<IPoolObjectCallback*>(component)->OnDespawned();
   if (instance->activeSelf()) instance->SetActive(false);
@@ -99,7 +107,7 @@ bool SpawnPool::PrefabPool::Despawn(engine::GameObject* instance) {
 void SpawnPool::PrefabPool::DespawnAll() {
   while (!spawnedObjects.empty()) {
     engine::GameObject* first = spawnedObjects.front().Get();
-    if (!first || !Despawn(first)) spawnedObjects.erase(spawnedObjects.begin());
+    if (!first || !Despawn(first)) spawnedObjects.pop_front();
   }
 }
 

@@ -11,6 +11,7 @@
 // world; main thread only.
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <queue>
 #include <string>
@@ -106,8 +107,10 @@ class SpawnPool : public engine::Behaviour {
 
     SpawnPool* spawnPool;
     PoolObjectPrefabData data;
-    std::vector<engine::Ref<engine::GameObject>> inPoolObjects;   // oldest idle first
-    std::vector<engine::Ref<engine::GameObject>> spawnedObjects;  // oldest spawned first
+    // Queues: the oldest idle one is spawned next, the oldest spawned one goes first when
+    // the limit is reached and in DespawnAll, each in constant time.
+    std::deque<engine::Ref<engine::GameObject>> inPoolObjects;   // oldest idle first
+    std::deque<engine::Ref<engine::GameObject>> spawnedObjects;  // oldest spawned first
 
    private:
     engine::GameObject* CreatePrefabInstance(bool active);

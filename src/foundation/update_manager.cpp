@@ -4,35 +4,8 @@
 
 namespace QeOptimization::detail {
 
-bool HandlerSet::Contains(const UpdateHandlerRef& key) const {
-  if (IsDirect(key)) {
-    const engine::detail::HandleBits b = key.bits();
-    return b.slot < generationBySlot_.size() && generationBySlot_[b.slot] == b.generation;
-  }
-  return ContainsHashed(key);
-}
-
-void HandlerSet::Insert(const UpdateHandlerRef& key) {
-  if (!IsDirect(key)) return InsertHashed(key);
-  const engine::detail::HandleBits b = key.bits();
-  directWorld_ = b.world;
-  if (b.slot >= generationBySlot_.size())
-    generationBySlot_.resize(std::max<std::size_t>(b.slot + 1, generationBySlot_.size() * 2), 0);
-  uint32_t& mark = generationBySlot_[b.slot];
-  if (mark == b.generation) return;
-  // A slot holds one live object: an older generation's mark belongs to a destroyed handler
-  // and is replaced.
-  if (mark == 0) ++directSize_;
-  mark = b.generation;
-}
-
-void HandlerSet::Erase(const UpdateHandlerRef& key) {
-  if (!IsDirect(key)) return EraseHashed(key);
-  const engine::detail::HandleBits b = key.bits();
-  if (b.slot < generationBySlot_.size() && generationBySlot_[b.slot] == b.generation) {
-    generationBySlot_[b.slot] = 0;
-    --directSize_;
-  }
+void HandlerSet::GrowDirect(uint32_t slot) {
+  generationBySlot_.resize(std::max<std::size_t>(std::size_t{slot} + 1, generationBySlot_.size() * 2), 0);
 }
 
 bool HandlerSet::ContainsHashed(const UpdateHandlerRef& key) const {

@@ -32,8 +32,10 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/core/behaviour.h"
@@ -116,9 +118,32 @@ namespace detail {
 // backward-shift deletion. Neither allocates once grown to the number of units.
 class HandlerSet {
  public:
-  bool Contains(const UpdateHandlerRef& key) const;
-  void Insert(const UpdateHandlerRef& key);
-  void Erase(const UpdateHandlerRef& key);
+  // The engine objects' table is tested here, inline: three of these per unit and frame.
+  bool Contains(const UpdateHandlerRef& key) const {
+    if (!IsDirect(key)) return ContainsHashed(key);
+    const engine::detail::HandleBits b = key.bits();
+    return b.slot < generationBySlot_.size() && generationBySlot_[b.slot] == b.generation;
+  }
+  void Insert(const UpdateHandlerRef& key) {
+    if (!IsDirect(key)) return InsertHashed(key);
+    const engine::detail::HandleBits b = key.bits();
+    directWorld_ = b.world;
+    if (b.slot >= generationBySlot_.size()) GrowDirect(b.slot);
+    uint32_t& mark = generationBySlot_[b.slot];
+    if (mark == b.generation) return;
+    // A slot holds one live object: an older generation's mark belongs to a destroyed
+    // handler and is replaced.
+    if (mark == 0) ++directSize_;
+    mark = b.generation;
+  }
+  void Erase(const UpdateHandlerRef& key) {
+    if (!IsDirect(key)) return EraseHashed(key);
+    const engine::detail::HandleBits b = key.bits();
+    if (b.slot < generationBySlot_.size() && generationBySlot_[b.slot] == b.generation) {
+      generationBySlot_[b.slot] = 0;
+      --directSize_;
+    }
+  }
   std::size_t size() const { return size_ + directSize_; }
 
  private:
@@ -139,6 +164,7 @@ class HandlerSet {
     return static_cast<std::size_t>(h) & (slots_.size() - 1);
   }
   void Grow();
+  void GrowDirect(uint32_t slot);  // to hold `slot`
 
   struct Entry {
     UpdateHandlerRef key;
@@ -151,15 +177,12 @@ class HandlerSet {
   std::size_t directSize_ = 0;
 };
 
-// Requests of one type in one world: every request made stays owned here; `free` holds
-// the released ones.
+// Requests of one type in one world: every request made stays owned here, side by side in
+// blocks (a frame walks a thousand of them); `free` holds the released ones.
 template <class T>
 struct RequestPool {
-  RequestPool() {
-    free.reserve(64);
-    all.reserve(64);
-  }
-  std::vector<std::unique_ptr<T>> all;
+  RequestPool() { free.reserve(64); }
+  std::deque<T> all;
   std::vector<T*> free;
 };
 
@@ -193,8 +216,7 @@ class UpdateRequest {
       request = pool.free.back();
       pool.free.pop_back();
     } else {
-      pool.all.push_back(std::make_unique<T>());
-      request = pool.all.back().get();
+      request = &pool.all.emplace_back();
     }
     request->Reset();
     return request;
@@ -273,21 +295,20 @@ class UpdateManager : public engine::Behaviour {
     const UpdateHandlerRef handler = updateRequest->GetUpdateHandler();
     if (lods.empty()) {
       if (IUpdateHandler* h = handler.Get()) h->HandleUpdate(engine::Time::deltaTime(), 0);
-      TRequest::Release(updateRequest);
+      ReleaseRequest(updateRequest);
       return;
     }
-    EnsureLevels();
     if (handledUpdate) {
       RemoveFinishedUpdateRequest();
       handledUpdate = false;
     }
     if (!handler.Get()) {
-      TRequest::Release(updateRequest);
+      ReleaseRequest(updateRequest);
       return;
     }
     if (inProgressUpdateHandler.Contains(handler)) {
       if (!cancelExistingUpdate || !CancelRunning(handler)) {
-        TRequest::Release(updateRequest);
+        ReleaseRequest(updateRequest);
         return;
       }
     }
@@ -318,8 +339,21 @@ class UpdateManager : public engine::Behaviour {
     EnsureLevels();
     handledUpdate = true;
 
-    std::sort(pendingUpdateRequests.begin(), pendingUpdateRequests.end(),
-              [](const TRequest* a, const TRequest* b) { return a->CompareTo(*b) < 0; });
+    // Requests come from this type's pool: when every pending one is exactly TRequest, its
+    // ranking is called without dispatch, and the sort inlines it.
+    bool exact = true;
+    for (const TRequest* r : pendingUpdateRequests)
+      if (typeid(*r) != typeid(TRequest)) {
+        exact = false;
+        break;
+      }
+    if (exact) {
+      std::sort(pendingUpdateRequests.begin(), pendingUpdateRequests.end(),
+                [](const TRequest* a, const TRequest* b) { return a->TRequest::CompareTo(*b) < 0; });
+    } else {
+      std::sort(pendingUpdateRequests.begin(), pendingUpdateRequests.end(),
+                [](const TRequest* a, const TRequest* b) { return a->CompareTo(*b) < 0; });
+    }
     const int maxLevel = GetMaxLodLevel();
     for (TRequest* request : pendingUpdateRequests) {
       const int level = request->isTargetLodLevelStrict
@@ -379,7 +413,7 @@ class UpdateManager : public engine::Behaviour {
 
   void FinishizeUpdateRequest(TRequest* updateRequest) {
     inProgressUpdateHandler.Erase(updateRequest->registeredHandler_);
-    TRequest::Release(updateRequest);
+    ReleaseRequest(updateRequest);
   }
 
   static void DeclareFields(engine::Fields<TManager>& f) {
@@ -399,6 +433,7 @@ class UpdateManager : public engine::Behaviour {
   void Awake() override {
     static_assert(std::is_base_of_v<UpdateManager, TManager>, "TManager must derive from UpdateManager");
     instance_.Get() = engine::Ref<TManager>(static_cast<TManager*>(this));
+    pool_ = &TRequest::requestPool.Get();
     EnsureLevels();
     deltaTimeBufferSize = std::max(1, deltaTimeBufferSize);
     deltaTimeBuffer.assign(static_cast<std::size_t>(deltaTimeBufferSize), engine::Time::deltaTime());
@@ -412,6 +447,12 @@ class UpdateManager : public engine::Behaviour {
   template <class List>
   static std::size_t LevelCount(const std::vector<List>& lists, int level) {
     return static_cast<std::size_t>(level) < lists.size() ? lists[level].size() : 0;
+  }
+
+  // Back to this world's pool of requests, found once rather than at every release.
+  void ReleaseRequest(TRequest* request) {
+    if (pool_) pool_->free.push_back(request);
+    else TRequest::Release(request);
   }
 
   // One placement list and one running list per level; they follow a changed `lods`.
@@ -442,6 +483,7 @@ class UpdateManager : public engine::Behaviour {
   }
 
   static inline engine::WorldLocal<engine::Ref<TManager>> instance_;
+  detail::RequestPool<TRequest>* pool_ = nullptr;
 };
 
 }  // namespace QeOptimization

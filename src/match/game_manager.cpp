@@ -37,6 +37,15 @@ engine::WorldLocal<MatchServerSettings> settingsSlot;
 engine::WorldLocal<GameManager::RuleProvider> ruleProviderSlot;
 engine::WorldLocal<std::function<GameManager::LocalPlayer()>> localPlayerSlot;
 
+// The award's "before" figures: what the session holds as a match begins.
+void ReadPreGameFigures(GameManager& manager) {
+  if (const auto& source = localPlayerSlot.Get()) {
+    const GameManager::LocalPlayer local = source();
+    manager.preGamePlayerLevel = local.level;
+    manager.preGamePlayerExperience = local.experience;
+  }
+}
+
 constexpr std::string_view kRpcSetGameState = "GameManager.RpcSetGameState";
 constexpr std::string_view kRpcSetGameStartTime = "GameManager.RpcSetGameStartTime";
 
@@ -165,11 +174,7 @@ void GameManager::SetLocalPlayerSource(std::function<LocalPlayer()> source) { lo
 
 void GameManager::Start() {
   if (instance() != this) return;
-  if (const auto& source = localPlayerSlot.Get()) {
-    const LocalPlayer local = source();
-    preGamePlayerLevel = local.level;
-    preGamePlayerExperience = local.experience;
-  }
+  ReadPreGameFigures(*this);
   if (engine::NetworkServer::active()) SubscribeToScores();
 }
 
@@ -465,6 +470,9 @@ void GameManager::OnDeserialize(engine::NetworkReader& reader, bool initialState
     if (!isServer()) {
       SetServerGameModeIndex(modeIndex);
       InitializeGame(GetGameRule(), static_cast<GameState>(state));
+      // Each connection begins a match; a phone's next one may play on this scene's manager,
+      // whose start read the figures before the last award.
+      if (instance() == this) ReadPreGameFigures(*this);
     }
     if (gameRule_) gameRule_->OnDeserializeGameRuleData(reader, true);
     return;
@@ -610,6 +618,10 @@ void GameManager::SpawnPlayer(engine::NetworkConnection* conn, const std::string
 void GameManager::SpawnPlayer(engine::NetworkConnection* conn, std::int16_t playerControllerId,
                               engine::NetworkReader* extraMessageReader) {
   if (!gameRule_ || !conn || ConnectionHasPlayer(conn) || !extraMessageReader) return;
+  // The engine's own request of a client that has just connected carries no spawn request:
+  // that player comes by its match's path (the simple spawn of a plain host, the admission
+  // of a game on the phone), so it is no fault.
+  if (extraMessageReader->Length() == 0) return;
   SpawnPlayerRequestMessage request;
   request.Deserialize(*extraMessageReader);
   if (extraMessageReader->Failed()) {

@@ -24,7 +24,7 @@
 #include "foundation/audio_source_pool.h"
 #include "foundation/scene_components.h"
 #include "match/soldier_fight.h"
-#include "soldier_wiring.h"
+#include "match/soldier_wiring.h"
 
 namespace {
 
@@ -321,7 +321,7 @@ TEST(AnimatedSoldierTemplate, AControllerItsBundleLacksOrOneWithoutTheActionStat
 // waits for the local player switches off as the soldier walks in.
 class WalkingSoldier : public AnimatedSoldierFight {
  protected:
-  void Wire(int w) override { korvane::InstallSoldierHooks(/*showsEffects=*/w != kServer); }
+  void Wire(int w) override { Korvane::InstallSoldierHooks(/*showsEffects=*/w != kServer); }
 
   // The footsteps this world's mixer saw start, by the clip each started with.
   static int StepsHeard() {

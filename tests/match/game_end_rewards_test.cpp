@@ -46,10 +46,10 @@ class Awards : public ::testing::Test {
     m.StartServer(rule);
     const char* names[] = {"", "alpha", "bravo", "charlie"};
     // alpha's session: level 7 with 25 experience before the match.
-    m.In(1, [] { GameManager::SetLocalPlayerSource([] {
+    m.In(1, [this] { GameManager::SetLocalPlayerSource([this] {
       GameManager::LocalPlayer local;
-      local.level = 7;
-      local.experience = 25;
+      local.level = alphaSession.first;
+      local.experience = alphaSession.second;
       return local;
     }); });
     for (int i = 1; i <= 3; ++i) {
@@ -78,6 +78,7 @@ class Awards : public ::testing::Test {
   std::shared_ptr<match_test::ScriptedMaster> master = std::make_shared<match_test::ScriptedMaster>();
   std::uint32_t heard[4] = {};  // the gain + 1, 0: nothing heard
   std::pair<std::uint32_t, std::uint32_t> before[4] = {};  // level and experience before the match
+  std::pair<std::uint32_t, std::uint32_t> alphaSession = {7, 25};  // what alpha's session holds
 };
 
 TEST_F(Awards, FailedPlayersGetNothingPlayersWithoutRecordsOnlyChargeStaminaAndBotsAreNeverNamed) {
@@ -107,6 +108,24 @@ TEST_F(Awards, FailedPlayersGetNothingPlayersWithoutRecordsOnlyChargeStaminaAndB
   const std::map<std::string, std::pair<std::int32_t, std::uint32_t>> expected = {{"alpha", {4, 40}},
                                                                                     {"charlie", {4, 0}}};
   EXPECT_EQ(entries, expected);
+}
+
+// A phone's next match plays on the match scene's manager of the last one: its award starts
+// from what the session holds when that match begins, the last award included.
+TEST_F(Awards, ANextMatchOnTheSameManagerStartsItsAwardFromTheSessionsNewFigures) {
+  Give();
+  ASSERT_EQ(before[1], std::make_pair(7u, 25u));
+  GameManager* manager = m.Manager(1);
+  m.Leave(1);
+  ASSERT_TRUE(m.d.RunUntil([&] { return !m.Props(kServer, "alpha"); }));
+  alphaSession = {7, 65};
+  heard[1] = 0;
+  m.Join(1, "alpha");
+  ASSERT_TRUE(m.d.RunUntil([&] { return m.Props(kServer, "alpha") && m.Props(1, "alpha"); }));
+  ASSERT_EQ(m.Manager(1), manager) << "the same scene's manager";
+  Give();
+  EXPECT_EQ(heard[1], 41u);
+  EXPECT_EQ(before[1], std::make_pair(7u, 65u)) << "the figures of the session when the second match began";
 }
 
 TEST_F(Awards, StaminaIsTakenByNameAndFourByteUsage) {

@@ -21,7 +21,7 @@
 #include "match/game_rule.h"
 #include "match/game_rule_asset.h"
 #include "match/match_worlds.h"
-#include "soldier_wiring.h"
+#include "match/soldier_wiring.h"
 #include "safezone/safezone_types.h"
 
 namespace {
@@ -66,7 +66,7 @@ class PhoneRules : public ::testing::Test {
       Korvane::GameManager::instance()->constrainedGameRule = nullptr;
       Korvane::KorvaneGameSettings::SetInstance(&settings_);
       AssetBundles::AssetBundleManager::LoadAssetBundleDirectly("rules", bundle);
-      korvane::InstallPhoneRuleProvider();
+      Korvane::InstallPhoneRuleProvider();
     });
     m.Join(kPhone, "alpha");
     EXPECT_TRUE(m.d.RunUntil([&] { return m.State(kPhone) != Korvane::GameState::Inactive; }, 300))

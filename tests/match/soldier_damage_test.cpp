@@ -16,7 +16,7 @@
 #include "combat/weapon_motor.h"
 #include "foundation/object_pool.h"
 #include "match/soldier_fight.h"
-#include "soldier_wiring.h"
+#include "match/soldier_wiring.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ class SoldierDamage : public match_test::SoldierFight {
     if (client == kTarget) loadout.vest = {equipment_test::DataItem<Korvane::VestItem>(kHeavyVest), 0};
   }
   void Wire(int world) override {
-    korvane::InstallSoldierHooks(/*showsEffects=*/world != kServer);
+    Korvane::InstallSoldierHooks(/*showsEffects=*/world != kServer);
     Korvane::SetDamageDigitIndicator(&numbers_[world]);
   }
 

@@ -26,6 +26,7 @@
 #include "combat/player_shooting.h"
 #include "combat/player_soldier.h"
 #include "content/bundles/asset_bundle_manager.h"
+#include "engine/content/template_sources.h"
 #include "engine/content/bundle_test_support.h"
 #include "engine/core/time.h"
 #include "engine/input/input.h"
@@ -47,11 +48,9 @@ using Korvane::PlayerSoldier;
 inline constexpr std::uint32_t kRifle = 200;  // the loadout's automatic rifle of data/
 inline constexpr float kRange = 12;           // between the two soldiers
 
+// A file of data/ as the bundle build packs it (templates it places, variants made).
 inline std::string ReadData(const std::string& relative) {
-  std::ifstream in(std::filesystem::path(KORVANE_DATA_DIR) / relative);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
+  return engine::ReadContentDocument(KORVANE_DATA_DIR, std::filesystem::path(KORVANE_DATA_DIR) / relative).text;
 }
 
 class SoldierFight : public ::testing::Test {

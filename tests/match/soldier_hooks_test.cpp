@@ -17,7 +17,7 @@
 #include "foundation/audio_source_pool.h"
 #include "match/dropped_ammo.h"
 #include "match/soldier_fight.h"
-#include "soldier_wiring.h"
+#include "match/soldier_wiring.h"
 
 namespace {
 
@@ -54,7 +54,7 @@ class SoldierHooks : public match_test::SoldierFight {
     grenades->AddComponent<engine::NetworkIdentity>()->SetSceneId(kGrenadesSceneId);
     grenades->AddComponent<GrenadeManager>();
   }
-  void Wire(int world) override { korvane::InstallSoldierHooks(/*showsEffects=*/world != kServer); }
+  void Wire(int world) override { Korvane::InstallSoldierHooks(/*showsEffects=*/world != kServer); }
   // The loadout carries the grenade the soldiers throw (the game server accepts no other).
   void Outfit(int, Korvane::PlayerInventoryData& loadout) override {
     loadout.grenade = equipment_test::DataItem<Korvane::GrenadeItem>(kFragGrenade);

@@ -12,7 +12,7 @@
 #include "engine/core/transform.h"
 #include "engine/scene/scene_document.h"
 #include "engine/testing/driver.h"
-#include "safezone/focus_mask.h"
+#include "ui/toolkit/focus_mask.h"
 
 namespace KorvaneUI {
 namespace {

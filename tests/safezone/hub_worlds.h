@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <set>
@@ -16,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "content/templates/spawnable_prefab_manager.h"
+#include "engine/content/template_sources.h"
 #include "engine/core/game_object.h"
 #include "engine/core/world.h"
 #include "engine/nav/nav_bake.h"
@@ -30,11 +32,9 @@
 
 namespace hub_test {
 
+// A file of data/ as the bundle build packs it (templates it places, variants made).
 inline std::string ReadData(const std::string& relative) {
-  std::ifstream in(std::string(KORVANE_DATA_DIR) + "/" + relative);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
+  return engine::ReadContentDocument(KORVANE_DATA_DIR, std::filesystem::path(KORVANE_DATA_DIR) / relative).text;
 }
 
 // The hub scene's objects of those names, as a document of their own.

@@ -21,7 +21,7 @@
 #include "match/tutorial_rule.h"
 #include "playerdata/korvane_op_code.h"
 #include "safezone/safezone_tutorial_manager.h"
-#include "tutorial_wiring.h"
+#include "client/wiring/tutorial_wiring.h"
 
 namespace Korvane {
 namespace {
@@ -270,7 +270,7 @@ TEST(SafezoneTutorialManager, TheProgramsWiringReportsAFinishedTrainingOnce) {
   });
   ClientWorld& client = f.NewClient();
   client.Do([] {
-    korvane::InstallTutorialWiring();
+    Korvane::InstallTutorialWiring();
     NetworkEventListener::Initialize();
   });
   // Before any hub scene: the training's end finds no chain and reports nothing.

@@ -11,7 +11,7 @@ for header in engine/core/e.h foundation/f.h masterserver/net/y.h masterserver/m
   content/settings/c.h playerdata/p.h character/animation/a.h combat/w.h match/m.h \
   ai/soldiers/s.h safezone/z.h gameserver/replication/r.h gameserver/transport/t.h \
   gameserver/network/n.h gameserver/hosting/h.h client/session/s.h client/playerdata/m.h \
-  ui/hud/u.h gameops/g.h; do
+  ui/hud/u.h ui/menus/u.h ui/toolkit/k.h gameops/g.h; do
   mkdir -p "$scratch/src/$(dirname "$header")"
   : >"$scratch/src/$header"
 done
@@ -22,10 +22,21 @@ cases='
 src/playerdata/case.cpp|content/settings/c.h|ok
 src/playerdata/case.cpp|client/playerdata/m.h|records must not include roles
 src/content/settings/case.cpp|character/animation/a.h|records must not include play
-src/combat/case.cpp|match/m.h|ok
 src/match/case.cpp|combat/w.h|ok
 src/ai/soldiers/case.cpp|character/animation/a.h|ok
 src/safezone/case.cpp|gameserver/replication/r.h|ok
+src/safezone/case.cpp|ai/soldiers/s.h|ok
+src/character/animation/case.cpp|match/m.h|character must not include match
+src/gameserver/replication/case.cpp|character/animation/a.h|replication must not include character
+src/combat/case.cpp|match/m.h|combat must not include match
+src/match/case.cpp|ai/soldiers/s.h|match must not include ai
+src/ai/soldiers/case.cpp|safezone/z.h|ai must not include safezone
+src/ui/toolkit/case.cpp|content/settings/c.h|ok
+src/ui/toolkit/case.cpp|match/m.h|ok
+src/ui/toolkit/case.cpp|client/session/s.h|the interface toolkit must not include
+src/ui/toolkit/case.cpp|safezone/z.h|the interface toolkit must not include
+src/ui/toolkit/case.cpp|ui/menus/u.h|the interface toolkit must not include
+src/ui/menus/case.cpp|ui/toolkit/k.h|ok
 src/character/animation/case.cpp|playerdata/p.h|ok
 src/match/case.cpp|gameserver/network/n.h|play must not include netmanagers
 src/gameserver/replication/case.cpp|gameserver/transport/t.h|play must not include netmanagers

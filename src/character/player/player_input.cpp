@@ -151,6 +151,13 @@ void PlayerInputReceiver::PressResume() {
   if (IsResumeShown()) LockCursor(true);
 }
 
+void DeclarePlayerInputControls() {
+  for (const char* button : {"Shoot", "Aim", "ThrowGrenade", "Reload", "MeleeAttack", "Action", "Sprint"})
+    engine::InputControls::DeclareButton(button);
+  engine::InputControls::DeclareStick("Move", "Horizontal", "Vertical");
+  engine::InputControls::DeclareStick("Look", "Mouse X", "Mouse Y");
+}
+
 }  // namespace Korvane
 
 KORVANE_DEFINE_TYPE(Korvane::PlayerInputReceiver)

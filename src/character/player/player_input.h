@@ -106,4 +106,9 @@ class PlayerInputReceiver : public Singleton<PlayerInputReceiver> {
   bool StickQualifies(engine::Vector2 stick, bool busy) const;
 };
 
+// Declares to the input layer the buttons and sticks the receiver reads (input scripts name
+// them): the buttons by their names, "Move" (Horizontal, Vertical) and "Look" (Mouse X,
+// Mouse Y).
+void DeclarePlayerInputControls();
+
 }  // namespace Korvane

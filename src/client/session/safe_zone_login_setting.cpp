@@ -107,6 +107,11 @@ bool KorvaneSafeZoneLoginSetting::GetNormalLoginData(std::optional<std::string>&
   return true;
 }
 
+void KorvaneSafeZoneLoginSetting::ForgetGuestLogin(std::string_view serverNameKey) {
+  const std::string key = GetGuestLoginTokenKey(serverNameKey);
+  if (ProtectedStore::HasKey(key)) ProtectedStore::DeleteKey(key);
+}
+
 bool KorvaneSafeZoneLoginSetting::GetGuestLoginData(std::string_view serverNameKey,
                                                     std::optional<std::string>& guestLoginToken) {
   guestLoginToken = ProtectedStore::GetString(GetGuestLoginTokenKey(serverNameKey));

@@ -38,6 +38,8 @@ class KorvaneSafeZoneLoginSetting {
   static void RememberGoogleLogin();
   static void RememberHuaweiLogin();
   static void RememberGuestLogin(std::string_view serverNameKey, std::string_view guestLoginToken);
+  // Drops that server's guest token (one the master no longer knows).
+  static void ForgetGuestLogin(std::string_view serverNameKey);
   static void RememberGameCenterLogin();
   static void RememberFacebookLogin();
 

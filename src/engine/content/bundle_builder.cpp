@@ -10,6 +10,7 @@
 #include "engine/content/asset_bundle.h"
 #include "engine/content/bundle_archive.h"
 #include "engine/content/hash128.h"
+#include "engine/content/template_sources.h"
 #include "engine/prefs/files.h"
 
 namespace engine {
@@ -75,6 +76,9 @@ struct Builder {
   const BundleBuildOptions& options;
   BundleBuildResult result;
   std::map<std::string, Source> sources;  // by bundle name, sorted
+  // The template that took each network asset id: a second one would replace it when the
+  // game registers its templates.
+  std::map<long long, fs::path> assetIds;
 
   bool Fail(std::string error) {
     result.error = std::move(error);
@@ -190,10 +194,20 @@ struct Builder {
       if (!IsValidArchiveName(entry.name)) return Fail(file.string() + ": the file name cannot name an asset");
       if (!names.insert(Stem(entry.name)).second)
         return Fail(file.string() + ": another file of the bundle has the asset name " + Stem(entry.name));
-      entry.kind = KindOf(file);
-      if (!ReadFile(file, entry.bytes)) return Fail(file.string() + ": cannot read it");
+      ContentDocument document = ReadContentDocument(options.dataFolder, file);
+      if (!document.ok) return Fail(document.error);
+      entry.name = document.fileName;
+      entry.kind = KindOf(entry.name);
+      entry.bytes = std::move(document.text);
       if (entry.kind != AssetKind::Text && nlohmann::json::parse(entry.bytes, nullptr, false).is_discarded())
         return Fail(file.string() + ": not valid JSON");
+      if (entry.kind == AssetKind::Template)
+        if (const long long assetId = TemplateAssetId(entry.bytes)) {
+          const auto [taken, fresh] = assetIds.emplace(assetId, file);
+          if (!fresh)
+            return Fail(file.string() + ": the asset id " + std::to_string(assetId) + " is " + taken->second.string() +
+                        "'s already");
+        }
       archive.entries.push_back(std::move(entry));
     }
     bytes = archive.Write();
@@ -255,7 +269,7 @@ struct Builder {
 }  // namespace
 
 BundleBuildResult BuildBundles(const BundleBuildOptions& options) {
-  Builder builder{options, {}, {}};
+  Builder builder{options, {}, {}, {}};
   builder.Run();
   return std::move(builder.result);
 }

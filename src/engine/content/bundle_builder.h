@@ -18,6 +18,9 @@
 //   "*.mesh" meshes and "*.controller" animator controllers (all JSON), everything else as
 //   text. Two files with the same name before
 //   the extension are refused. Files starting with "." are skipped.
+// - A template variant ("*.variant") is packed as the template it makes, and the templates a
+//   scene or template places are packed inside it (template_sources.h).
+// - Two templates whose NetworkIdentity has one asset id are refused, naming both files.
 // - An optional "bundle.json" in the folder is not an asset; it may give
 //   {"dependencies": ["<bundle name>", ...], "variant": "<variant>"}.
 // - The full bundle name is the name, then "." + variant when one is set, then "." +

@@ -36,6 +36,10 @@ class FunctionRef<R(Args...)> {
 };
 
 const std::vector<Component*>& ComponentsOf(const GameObject* object);
+// The component as a T, or null: a class with its own registration is told by the
+// component's registered type (pointer steps up the bases), an interface by dynamic_cast.
+template <class T>
+T* ComponentAs(Component* c);
 // Visit components until `visit` returns true (then the result is true):
 // the object's own, then its descendants pre-order (children in sibling order), skipping
 // objects inactive in the hierarchy unless includeInactive;
@@ -50,28 +54,28 @@ void FindComponents(const GameObject* object, std::vector<T*>& out);
 template <class T>
 T* FindInChildren(const GameObject* object, bool includeInactive) {
   T* found = nullptr;
-  VisitInChildren(object, includeInactive, [&](Component* c) { return (found = dynamic_cast<T*>(c)) != nullptr; });
+  VisitInChildren(object, includeInactive, [&](Component* c) { return (found = ComponentAs<T>(c)) != nullptr; });
   return found;
 }
 template <class T>
 void FindAllInChildren(const GameObject* object, std::vector<T*>& out, bool includeInactive) {
   out.clear();
   VisitInChildren(object, includeInactive, [&](Component* c) {
-    if (T* t = dynamic_cast<T*>(c)) out.push_back(t);
+    if (T* t = ComponentAs<T>(c)) out.push_back(t);
     return false;
   });
 }
 template <class T>
 T* FindInParents(const GameObject* object, bool includeInactive) {
   T* found = nullptr;
-  VisitInParents(object, includeInactive, [&](Component* c) { return (found = dynamic_cast<T*>(c)) != nullptr; });
+  VisitInParents(object, includeInactive, [&](Component* c) { return (found = ComponentAs<T>(c)) != nullptr; });
   return found;
 }
 template <class T>
 void FindAllInParents(const GameObject* object, std::vector<T*>& out, bool includeInactive) {
   out.clear();
   VisitInParents(object, includeInactive, [&](Component* c) {
-    if (T* t = dynamic_cast<T*>(c)) out.push_back(t);
+    if (T* t = ComponentAs<T>(c)) out.push_back(t);
     return false;
   });
 }
@@ -122,10 +126,25 @@ class Component : public Object {
   Transform* transform_ = nullptr;
 };
 
+namespace detail {
+template <class T>
+concept OwnRegisteredComponent = std::is_base_of_v<Component, T> && requires { typename T::Self; } &&
+                                 std::is_same_v<typename T::Self, std::remove_cv_t<T>>;
+}  // namespace detail
+
+template <class T>
+T* detail::ComponentAs(Component* c) {
+  if constexpr (OwnRegisteredComponent<T>) {
+    return c->GetType().IsA(std::remove_cv_t<T>::StaticType()) ? static_cast<T*>(c) : nullptr;
+  } else {
+    return dynamic_cast<T*>(c);
+  }
+}
+
 template <class T>
 T* detail::FindComponent(const GameObject* object) {
   for (Component* c : ComponentsOf(object))
-    if (T* t = dynamic_cast<T*>(c)) return t;
+    if (T* t = ComponentAs<T>(c)) return t;
   return nullptr;
 }
 
@@ -133,7 +152,7 @@ template <class T>
 void detail::FindComponents(const GameObject* object, std::vector<T*>& out) {
   out.clear();
   for (Component* c : ComponentsOf(object))
-    if (T* t = dynamic_cast<T*>(c)) out.push_back(t);
+    if (T* t = ComponentAs<T>(c)) out.push_back(t);
 }
 
 }  // namespace engine

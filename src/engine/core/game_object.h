@@ -89,6 +89,9 @@ class GameObject final : public Object {
   }
   int componentCount() const { return static_cast<int>(components_.size()); }
   Component* GetComponentAt(int index) const;  // added order; 0 is the Transform
+  // Changes whenever a component is added to or removed from this object: what was found
+  // among its components stays true while this number holds.
+  uint32_t componentsVersion() const { return componentsVersion_; }
 
   // The first object active in the hierarchy with that name, over the loaded scenes
   // (persistent scene last), pre-order. A name with '/' is a path from a root
@@ -116,6 +119,7 @@ class GameObject final : public Object {
   std::string tag_ = "Untagged";
   int layer_ = 0;
   int sceneHandle_ = 0;
+  uint32_t componentsVersion_ = 0;
   bool activeSelf_ = true;
   bool activeInHierarchy_ = false;
 };

@@ -130,24 +130,26 @@ void Lifecycle::Call(Behaviour* b, void (Behaviour::*hook)(), const char* hookNa
 
 // ---- hierarchy plumbing ------------------------------------------------------------------
 
-std::vector<Transform*>& Lifecycle::SiblingsOf(Transform* t) {
+ChildList& Lifecycle::SiblingsOf(Transform* t) {
   if (t->parent_) return t->parent_->children_;
   return State().FindScene(t->gameObject_->sceneHandle_)->roots;
 }
 
 void Lifecycle::Detach(Transform* t) {
-  std::vector<Transform*>* siblings = nullptr;
+  ChildList* siblings = nullptr;
   if (t->parent_) {
     siblings = &t->parent_->children_;
   } else if (SceneData* scene = State().FindScene(t->gameObject_->sceneHandle_)) {
     siblings = &scene->roots;
   }
-  if (siblings) std::erase(*siblings, t);
+  if (siblings) siblings->Erase(t);
   t->parent_ = nullptr;
+  State().world->HierarchyChanged();
 }
 
 void Lifecycle::AttachTo(Transform* t, Transform* parent, int sceneHandle) {
   t->parent_ = parent;
+  State().world->HierarchyChanged();
   if (parent) {
     parent->children_.push_back(t);
     sceneHandle = parent->gameObject_->sceneHandle_;
@@ -184,6 +186,8 @@ void Lifecycle::Attach(GameObject* go, Component* c, const TypeInfo& type, bool 
   c->gameObject_ = go;
   c->transform_ = go->transform_;
   go->components_.push_back(c);
+  ++go->componentsVersion_;
+  State().world->HierarchyChanged();
   if (!sync) return;
   if (Behaviour* b = AsBehaviour(c); b && go->activeInHierarchy_) Sync(b);
 }
@@ -234,7 +238,7 @@ void Lifecycle::PropagateActive(GameObject* go) {
   }
   if (!now) StopRoutinesOf(State(), go);
 
-  std::vector<Transform*>& children = go->transform_->children_;
+  ChildList& children = go->transform_->children_;
   for (std::size_t i = 0; i < children.size(); ++i) {
     Transform* child = children[i];
     PropagateActive(child->gameObject_);
@@ -323,7 +327,10 @@ void Lifecycle::DestroyNow(Object* object) {
       if (s.routines->Count() != 0) s.routines->StopAll(b);
     }
     component->BeforeRelease();
-    std::erase(component->gameObject_->components_, component);
+    GameObject* owner = component->gameObject_;
+    std::erase(owner->components_, component);
+    ++owner->componentsVersion_;
+    s.world->HierarchyChanged();
     Release(component);
     return;
   }
@@ -412,7 +419,7 @@ void Lifecycle::DestroyEverything(WorldState& s) {
   for (int round = 0; round < 8; ++round) {
     bool any = false;
     for (std::size_t i = 0; i < s.scenes.size(); ++i) {
-      std::vector<Transform*> roots = s.scenes[i].roots;
+      std::vector<Transform*> roots = s.scenes[i].roots.ToVector();
       for (Transform* root : roots) {
         any = true;
         DestroyNow(root->gameObject_);

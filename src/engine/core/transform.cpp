@@ -158,6 +158,45 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
   Lifecycle::PropagateActive(gameObject());
 }
 
+namespace detail {
+
+void ChildList::EraseAt(std::size_t index) {
+  if (index == 0) {
+    // The slot stays until half the storage is such slots: each is moved once at most.
+    items_[head_++] = nullptr;
+    if (head_ == items_.size()) {
+      items_.clear();
+      head_ = 0;
+    } else if (head_ >= 16 && head_ * 2 >= items_.size()) {
+      items_.erase(items_.begin(), items_.begin() + static_cast<std::ptrdiff_t>(head_));
+      head_ = 0;
+    }
+    return;
+  }
+  items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(head_ + index));
+}
+
+void ChildList::Erase(Transform* t) {
+  const std::size_t n = size();
+  if (n == 0) return;
+  if (items_.back() == t) {
+    items_.pop_back();
+    if (head_ == items_.size()) {
+      items_.clear();
+      head_ = 0;
+    }
+    return;
+  }
+  if (items_[head_] == t) {
+    EraseAt(0);
+    return;
+  }
+  const auto it = std::find(begin(), end(), t);
+  if (it != end()) EraseAt(static_cast<std::size_t>(it - begin()));
+}
+
+}  // namespace detail
+
 Transform* Transform::root() const {
   const Transform* t = this;
   while (t->parent_) t = t->parent_;
@@ -168,7 +207,7 @@ Transform* Transform::GetChild(int index) const {
   return index >= 0 && index < childCount() ? children_[index] : nullptr;
 }
 
-std::vector<Transform*>& Transform::Siblings() const { return Lifecycle::SiblingsOf(const_cast<Transform*>(this)); }
+detail::ChildList& Transform::Siblings() const { return Lifecycle::SiblingsOf(const_cast<Transform*>(this)); }
 
 int Transform::GetSiblingIndex() const {
   const auto& siblings = Siblings();
@@ -181,8 +220,8 @@ void Transform::SetSiblingIndex(int index) {
   index = std::clamp(index, 0, count - 1);
   const int current = GetSiblingIndex();
   if (current == index || current >= count) return;
-  siblings.erase(siblings.begin() + current);
-  siblings.insert(siblings.begin() + index, const_cast<Transform*>(this));
+  siblings.EraseAt(static_cast<std::size_t>(current));
+  siblings.Insert(static_cast<std::size_t>(index), const_cast<Transform*>(this));
 }
 
 void Transform::SetAsLastSibling() { SetSiblingIndex(static_cast<int>(Siblings().size()) - 1); }

@@ -26,6 +26,37 @@ struct PoseWatch {
   Transform* transform = nullptr;  // null once the transform is gone
   bool queued = false;
 };
+
+// A transform's children, or a scene's roots, in sibling order. Taking out the first or the
+// last one costs a constant time: a pool hands out its oldest idle object and a list is
+// emptied from its first row, and neither may move every sibling behind it.
+class ChildList {
+ public:
+  using iterator = std::vector<Transform*>::iterator;
+  using const_iterator = std::vector<Transform*>::const_iterator;
+
+  iterator begin() { return items_.begin() + static_cast<std::ptrdiff_t>(head_); }
+  iterator end() { return items_.end(); }
+  const_iterator begin() const { return items_.begin() + static_cast<std::ptrdiff_t>(head_); }
+  const_iterator end() const { return items_.end(); }
+  std::size_t size() const { return items_.size() - head_; }
+  bool empty() const { return size() == 0; }
+  Transform* operator[](std::size_t i) const { return items_[head_ + i]; }
+
+  void push_back(Transform* t) { items_.push_back(t); }
+  void Insert(std::size_t index, Transform* t) {
+    items_.insert(items_.begin() + static_cast<std::ptrdiff_t>(head_ + index), t);
+  }
+  void EraseAt(std::size_t index);
+  // Takes `t` out if it is there.
+  void Erase(Transform* t);
+  // A copy, for walks whose hooks may change the list.
+  std::vector<Transform*> ToVector() const { return {begin(), end()}; }
+
+ private:
+  std::vector<Transform*> items_;
+  std::size_t head_ = 0;  // the slots before it are taken out
+};
 }  // namespace detail
 
 class Transform final : public Component {
@@ -126,13 +157,13 @@ class Transform final : public Component {
   }
   void UpdateWorld() const;
   void MarkDirty();
-  std::vector<Transform*>& Siblings() const;
+  detail::ChildList& Siblings() const;
 
   Vector3 localPosition_{0, 0, 0};
   Quaternion localRotation_{0, 0, 0, 1};
   Vector3 localScale_{1, 1, 1};
   Transform* parent_ = nullptr;
-  std::vector<Transform*> children_;
+  detail::ChildList children_;
   mutable bool dirty_ = true;
   detail::PoseWatch* poseWatch_ = nullptr;
   mutable Matrix4x4 localToWorld_ = Matrix4x4::identity;

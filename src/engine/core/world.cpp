@@ -398,7 +398,7 @@ void World::SetSceneLoaded(Scene scene, bool loaded) {
   detail::SceneData* data = state_->FindScene(scene.handle());
   if (!data || data->isLoaded == loaded || data->handle == state_->persistentScene) return;
   data->isLoaded = loaded;
-  std::vector<Transform*> roots = data->roots;
+  std::vector<Transform*> roots = data->roots.ToVector();
   for (Transform* root : roots) detail::Lifecycle::PropagateActive(root->gameObject());
 }
 
@@ -407,7 +407,7 @@ void World::DestroySceneObjects(Scene scene) {
   for (int round = 0; round < 8; ++round) {
     detail::SceneData* data = state_->FindScene(scene.handle());
     if (!data || data->roots.empty()) return;
-    std::vector<Transform*> roots = data->roots;
+    std::vector<Transform*> roots = data->roots.ToVector();
     for (Transform* root : roots) detail::Lifecycle::DestroyNow(root->gameObject());
   }
 }

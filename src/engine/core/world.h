@@ -172,12 +172,18 @@ class World {
   // Forgets a watch that is going away.
   void ForgetMovedWatch(detail::PoseWatch* watch) { std::erase(movedWatches_, watch); }
 
+  // Changes with every reparenting and every component added or removed anywhere in this
+  // world: what a module found up or down a hierarchy stays true while this number holds.
+  uint64_t hierarchyVersion() const { return hierarchyVersion_; }
+  void HierarchyChanged() { ++hierarchyVersion_; }
+
  private:
   std::unique_ptr<detail::WorldState> state_;
   std::vector<detail::LocalEntry> locals_;
   std::vector<int> localOrder_;  // creation order, destroyed in reverse
   std::thread::id mainThread_;
   std::vector<detail::PoseWatch*> movedWatches_;
+  uint64_t hierarchyVersion_ = 0;
 };
 
 }  // namespace engine

@@ -76,7 +76,7 @@ struct SceneData {
   std::string path;
   int buildIndex = -1;
   bool isLoaded = true;
-  std::vector<Transform*> roots;
+  ChildList roots;
 };
 
 // The world's table of live objects, which every Ref of its objects resolves against.
@@ -210,7 +210,7 @@ struct Lifecycle {
   static void DestroyEverything(WorldState& s);
 
   // Hierarchy plumbing.
-  static std::vector<Transform*>& SiblingsOf(Transform* t);
+  static ChildList& SiblingsOf(Transform* t);
   static void Detach(Transform* t);                          // from its parent or scene
   static void AttachTo(Transform* t, Transform* parent, int sceneHandle);  // as last child/root
   static void SetSceneRecursive(Transform* t, int sceneHandle);

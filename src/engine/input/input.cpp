@@ -426,4 +426,31 @@ bool TouchRig::mobileMode() { return State().mobile; }
 void TouchRig::SetMobileMode(bool mobile) { State().mobile = mobile; }
 void TouchRig::SetTouchGate(TouchGate gate) { State().gate = std::move(gate); }
 
+// ---- declared controls
+
+namespace {
+WorldLocal<std::vector<InputControl>> declaredControls;
+
+void Declare(InputControl control) {
+  auto& all = declaredControls.Get();
+  auto it = std::find_if(all.begin(), all.end(), [&](const InputControl& c) { return c.name == control.name; });
+  if (it != all.end()) *it = std::move(control);
+  else all.push_back(std::move(control));
+}
+}  // namespace
+
+void InputControls::DeclareButton(std::string name) { Declare({std::move(name), false, {}, {}}); }
+
+void InputControls::DeclareStick(std::string name, std::string axisX, std::string axisY) {
+  Declare({std::move(name), true, std::move(axisX), std::move(axisY)});
+}
+
+const InputControl* InputControls::Find(std::string_view name) {
+  for (const InputControl& c : declaredControls.Get())
+    if (c.name == name) return &c;
+  return nullptr;
+}
+
+const std::vector<InputControl>& InputControls::all() { return declaredControls.Get(); }
+
 }  // namespace engine

@@ -171,6 +171,23 @@ class Input {
   static void Install();
 };
 
+// The game's named controls, as its input settings declare them (per world): a button is
+// held by its name (a touch-kit control bound to it presses it on a phone), a stick is a
+// pair of axes. Input scripts name these; redeclaring a name replaces it.
+struct InputControl {
+  std::string name;
+  bool stick = false;
+  std::string axisX, axisY;  // a stick's
+};
+
+class InputControls {
+ public:
+  static void DeclareButton(std::string name);
+  static void DeclareStick(std::string name, std::string axisX, std::string axisY);
+  static const InputControl* Find(std::string_view name);  // null when not declared
+  static const std::vector<InputControl>& all();
+};
+
 // The cursor of a desktop build (headless: a flag that is read back).
 struct Cursor {
   static bool locked();

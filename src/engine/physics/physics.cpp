@@ -470,7 +470,10 @@ void Collider::BeforeRelease() {
   if (physics_) physics_->Release(this);
 }
 
-Rigidbody* Collider::attachedRigidbody() const { return GetComponentInParent<Rigidbody>(true); }
+Rigidbody* Collider::attachedRigidbody() const {
+  if (physics_ && entry_ && gameObject()) return physics_->AttachedBody(*entry_);
+  return GetComponentInParent<Rigidbody>(true);
+}
 
 Bounds Collider::bounds() const {
   Bounds b{transform() ? transform()->position() : Vector3{0, 0, 0}, {0, 0, 0}};

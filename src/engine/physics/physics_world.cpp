@@ -1,6 +1,7 @@
 #include "engine/physics/physics_world.h"
 
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
+#include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
 
 #include <algorithm>
 #include <bit>
@@ -35,7 +36,9 @@ class Dispatcher final : public btCollisionDispatcher {
   bool needsCollision(const btCollisionObject* a, const btCollisionObject* b) override {
     const PhysicsEntry* ea = EntryOfObject(a);
     const PhysicsEntry* eb = EntryOfObject(b);
-    if (!ea || !eb || !world_->Meet(ea, eb)) return false;
+    // Triggers get no response and their reports test overlaps on their own: contacts
+    // computed here would go unread.
+    if (!ea || !eb || ea->collider->isTrigger || eb->collider->isTrigger || !world_->Meet(ea, eb)) return false;
     return btCollisionDispatcher::needsCollision(a, b);
   }
   bool needsResponse(const btCollisionObject* a, const btCollisionObject* b) override {
@@ -50,13 +53,18 @@ class Dispatcher final : public btCollisionDispatcher {
   PhysicsWorld* world_;
 };
 
-// Static and kinematic shapes never need pairs among themselves.
+// Static and kinematic shapes never need pairs among themselves for the simulation; a pair
+// with a trigger is kept whatever moves, for the trigger reports. Whether a shape counts as a
+// trigger here is fixed for its proxy's life (SyncAll refreshes it when that changes).
 class PairFilter final : public btOverlapFilterCallback {
  public:
   bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
     const auto* a = static_cast<const btCollisionObject*>(p0->m_clientObject);
     const auto* b = static_cast<const btCollisionObject*>(p1->m_clientObject);
-    return !a->isStaticOrKinematicObject() || !b->isStaticOrKinematicObject();
+    if (!a->isStaticOrKinematicObject() || !b->isStaticOrKinematicObject()) return true;
+    const PhysicsEntry* ea = EntryOfObject(a);
+    const PhysicsEntry* eb = EntryOfObject(b);
+    return (ea && ea->proxyTrigger) || (eb && eb->proxyTrigger);
   }
 };
 
@@ -72,15 +80,6 @@ bool KindOf(const Collider* c, ShapeKind& kind) {
   return true;
 }
 
-// Every sync computes each collider's key and compares it with the last one: the values are
-// stored one by one and compared word by word, so that the comparison reads what was just
-// written without waiting on it (a wide read of narrow fresh stores stalls).
-template <class... V>
-void SetValues(ShapeKey& key, V... values) {
-  int i = 0;
-  ((key.values[i++] = static_cast<float>(values)), ...);
-}
-
 bool SameKey(const ShapeKey& a, const ShapeKey& b) {
   if (a.kind != b.kind || a.data != b.data || a.counts[0] != b.counts[0] || a.counts[1] != b.counts[1]) return false;
   for (std::size_t i = 0; i < std::size(a.values); ++i)
@@ -88,52 +87,99 @@ bool SameKey(const ShapeKey& a, const ShapeKey& b) {
   return true;
 }
 
-void ComputeKey(const Collider* c, ShapeKind kind, Vector3 scale, ShapeKey& key) {
-  const auto set = [&key](auto... values) { SetValues(key, values...); };
-  key.kind = kind;
+// What a collider's key is made of, handed to `sink` field by field: written into a key, or
+// compared with the last one where it lies (every step does that for every collider, so no
+// key is built for it).
+template <class Sink>
+void VisitKey(const Collider* c, ShapeKind kind, Vector3 scale, Sink& sink) {
   switch (kind) {
     case ShapeKind::Box: {
       auto* b = static_cast<const BoxCollider*>(c);
-      set(b->size.x, b->size.y, b->size.z, b->center.x, b->center.y, b->center.z, scale.x, scale.y, scale.z);
+      sink.Kind(kind);
+      sink.Values(b->size.x, b->size.y, b->size.z, b->center.x, b->center.y, b->center.z, scale.x, scale.y, scale.z);
       break;
     }
     case ShapeKind::Sphere: {
       auto* s = static_cast<const SphereCollider*>(c);
-      set(s->radius, 0, 0, s->center.x, s->center.y, s->center.z, scale.x, scale.y, scale.z);
+      sink.Kind(kind);
+      sink.Values(s->radius, 0, 0, s->center.x, s->center.y, s->center.z, scale.x, scale.y, scale.z);
       break;
     }
     case ShapeKind::Capsule: {
       auto* p = static_cast<const CapsuleCollider*>(c);
-      set(p->radius, p->height, static_cast<float>(p->direction), p->center.x, p->center.y, p->center.z, scale.x,
-           scale.y, scale.z);
+      sink.Kind(kind);
+      sink.Values(p->radius, p->height, static_cast<float>(p->direction), p->center.x, p->center.y, p->center.z,
+                  scale.x, scale.y, scale.z);
       break;
     }
     case ShapeKind::Controller: {
       auto* k = static_cast<const CharacterController*>(c);
-      set(k->radius, k->height, 1, k->center.x, k->center.y, k->center.z, scale.x, scale.y, scale.z);
+      sink.Kind(kind);
+      sink.Values(k->radius, k->height, 1, k->center.x, k->center.y, k->center.z, scale.x, scale.y, scale.z);
       break;
     }
     case ShapeKind::Mesh:
     case ShapeKind::Convex: {
       auto* m = static_cast<const MeshCollider*>(c);
-      key.kind = m->convex ? ShapeKind::Convex : ShapeKind::Mesh;
-      set(0, 0, 0, 0, 0, 0, scale.x, scale.y, scale.z);
-      key.data = m->sharedMesh.get();
-      key.counts[0] = m->sharedMesh ? m->sharedMesh->vertices.size() : 0;
-      key.counts[1] = m->sharedMesh ? m->sharedMesh->triangles.size() : 0;
+      sink.Kind(m->convex ? ShapeKind::Convex : ShapeKind::Mesh);
+      sink.Values(0, 0, 0, 0, 0, 0, scale.x, scale.y, scale.z);
+      sink.Data(m->sharedMesh.get(), m->sharedMesh ? m->sharedMesh->vertices.size() : 0,
+                m->sharedMesh ? m->sharedMesh->triangles.size() : 0);
       break;
     }
     case ShapeKind::Terrain: {
       const TerrainData& d = static_cast<const TerrainCollider*>(c)->terrainData;
-      set(d.size.x, d.size.y, d.size.z, static_cast<float>(d.heightmapResolution),
-           static_cast<float>(d.alphamapWidth), static_cast<float>(d.alphamapHeight), 1, 1, 1,
-           static_cast<float>(d.alphamapLayers()));
-      key.data = d.heights.data();
-      key.counts[0] = d.heights.size();
-      key.counts[1] = d.alphamaps.size();
+      sink.Kind(kind);
+      sink.Values(d.size.x, d.size.y, d.size.z, static_cast<float>(d.heightmapResolution),
+                  static_cast<float>(d.alphamapWidth), static_cast<float>(d.alphamapHeight), 1, 1, 1,
+                  static_cast<float>(d.alphamapLayers()));
+      sink.Data(d.heights.data(), d.heights.size(), d.alphamaps.size());
       break;
     }
   }
+}
+
+struct KeyWriter {
+  ShapeKey& key;
+  void Kind(ShapeKind kind) { key.kind = kind; }
+  template <class... V>
+  void Values(V... values) {
+    int i = 0;
+    ((key.values[i++] = static_cast<float>(values)), ...);
+  }
+  void Data(const void* data, std::size_t first, std::size_t second) {
+    key.data = data;
+    key.counts[0] = first;
+    key.counts[1] = second;
+  }
+};
+
+// A key holds the values of its own kind only (the rest stay zero): same kind, same values
+// and data is the same key.
+struct KeyComparer {
+  const ShapeKey& key;
+  bool same = true;
+  void Kind(ShapeKind kind) { same = same && key.kind == kind; }
+  template <class... V>
+  void Values(V... values) {
+    int i = 0;
+    ((same = same && std::bit_cast<uint32_t>(key.values[i++]) == std::bit_cast<uint32_t>(static_cast<float>(values))),
+     ...);
+  }
+  void Data(const void* data, std::size_t first, std::size_t second) {
+    same = same && key.data == data && key.counts[0] == first && key.counts[1] == second;
+  }
+};
+
+void ComputeKey(const Collider* c, ShapeKind kind, Vector3 scale, ShapeKey& key) {
+  KeyWriter writer{key};
+  VisitKey(c, kind, scale, writer);
+}
+
+bool KeyHolds(const Collider* c, ShapeKind kind, Vector3 scale, const ShapeKey& key) {
+  KeyComparer comparer{key};
+  VisitKey(c, kind, scale, comparer);
+  return comparer.same;
 }
 
 }  // namespace
@@ -149,6 +195,9 @@ PhysicsWorld::PhysicsWorld() {
   filter_ = std::make_unique<PairFilter>();
   world_->getPairCache()->setOverlapFilterCallback(filter_.get());
   world_->setGravity(ToBt(gravity));
+  // Sync sets the box of whatever it moves; the step itself then only refreshes the boxes of
+  // simulated bodies, not those of a level's statics (which sleep, see Build).
+  world_->setForceUpdateAllAabbs(false);
   std::fill(std::begin(layerMask_), std::end(layerMask_), ~0u);
   if (World* w = World::CurrentOrNull()) {
     owner_ = w;
@@ -207,7 +256,6 @@ void PhysicsWorld::Unregister(Collider* c) {
   if (e->pending) std::erase(pending_, e);
   std::erase(pendingWork_, e);
   std::erase(triggers_, e);
-  std::erase(found_, e);
   if (EntryWatch* w = e->watch) {
     std::erase(w->entries, e);
     // The first collider of an object carries its body: the next one may now.
@@ -389,9 +437,12 @@ void PhysicsWorld::SyncAll() {
     PhysicsEntry& e = *entries_[i];
     if (e.id == 0 || !e.kindKnown) continue;
     const Collider* c = e.collider;
-    ShapeKey key;
-    ComputeKey(c, e.kind, e.scale, key);
-    if (!e.built || !SameKey(key, e.key)) SyncEntry(e);
+    if (!e.built || !KeyHolds(c, e.kind, e.scale, e.key)) SyncEntry(e);
+    if (e.inWorld && c->isTrigger != e.proxyTrigger) {
+      // The broadphase judged this shape's pairs as a trigger's or not: judged again.
+      e.proxyTrigger = c->isTrigger;
+      world_->refreshBroadphaseProxy(e.object.get());
+    }
     if (c->isTrigger && e.inWorld) triggers_.push_back(&e);
   }
   for (auto& b : bodies_) SyncBody(*b);
@@ -424,7 +475,8 @@ bool PhysicsWorld::SyncEntry(PhysicsEntry& e) {
     e.kindKnown = true;
   }
   const Matrix4x4& m = t->localToWorldMatrix();
-  if (!e.hasScale || std::memcmp(m.m, e.scalePose.m, sizeof m.m) != 0) {
+  // The scale lives in the matrix's first three columns: a move alone leaves it as it was.
+  if (!e.hasScale || std::memcmp(m.m, e.scalePose.m, 12 * sizeof(float)) != 0) {
     // Rotations leave float noise in the lossy scale; it must not rebuild shapes.
     e.scale = t->lossyScale();
     for (float* v : {&e.scale.x, &e.scale.y, &e.scale.z})
@@ -470,6 +522,7 @@ bool PhysicsWorld::SyncEntry(PhysicsEntry& e) {
     rb->activate(true);
   }
   if (!e.inWorld) {
+    e.proxyTrigger = c->isTrigger;
     if (auto* rb = btRigidBody::upcast(o)) {
       world_->addRigidBody(rb);
     } else {
@@ -664,6 +717,7 @@ bool PhysicsWorld::Build(PhysicsEntry& e, const ShapeKey& key, Rigidbody* body) 
         b->appliedMass = -1;
         b->appliedKinematic = -1;
         b->appliedGravity = -1;
+        b->appliedDrag = b->appliedAngularDrag = -1;
       }
     }
   }
@@ -673,6 +727,7 @@ bool PhysicsWorld::Build(PhysicsEntry& e, const ShapeKey& key, Rigidbody* body) 
     int flags = btCollisionObject::CF_STATIC_OBJECT;
     if (e.isController) flags = btCollisionObject::CF_KINEMATIC_OBJECT;
     e.object->setCollisionFlags(flags);
+    if (!e.isController) e.object->setActivationState(ISLAND_SLEEPING);
   }
   e.object->setCollisionShape(e.shape.get());
   e.object->setUserPointer(&e);
@@ -718,8 +773,13 @@ void PhysicsWorld::SyncBody(BodyEntry& b) {
       rb->setGravity(gravity ? ToBt(this->gravity) : btVector3(0, 0, 0));
       b.appliedGravity = gravity;
     }
-    auto damping = [](float drag) { return Finite(drag) && drag > 0 ? 1.0f - std::exp(-drag) : 0.0f; };
-    rb->setDamping(damping(r->drag), damping(r->angularDrag));
+    if (std::bit_cast<uint32_t>(r->drag) != std::bit_cast<uint32_t>(b.appliedDrag) ||
+        std::bit_cast<uint32_t>(r->angularDrag) != std::bit_cast<uint32_t>(b.appliedAngularDrag)) {
+      auto damping = [](float drag) { return Finite(drag) && drag > 0 ? 1.0f - std::exp(-drag) : 0.0f; };
+      rb->setDamping(damping(r->drag), damping(r->angularDrag));
+      b.appliedDrag = r->drag;
+      b.appliedAngularDrag = r->angularDrag;
+    }
   }
 }
 
@@ -807,56 +867,157 @@ void PhysicsWorld::Simulate() {
   }
 }
 
+namespace {
+
+// Whether the closest-points test of two shapes finds them touching (for the pairs that the
+// boolean tests do not cover: meshes, terrain).
+struct TouchCallback : btCollisionWorld::ContactResultCallback {
+  bool touching = false;
+  btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper*, int, int,
+                           const btCollisionObjectWrapper*, int, int) override {
+    if (cp.getDistance() <= 0) touching = true;
+    return 0;
+  }
+};
+
+}  // namespace
+
+bool PhysicsWorld::Overlap(const PhysicsEntry& a, const PhysicsEntry& b) {
+  return ObjectsOverlap(a.object.get(), b.object.get());
+}
+
+bool PhysicsWorld::ObjectsOverlap(btCollisionObject* oa, btCollisionObject* ob) {
+  const btCollisionShape* sa = oa->getCollisionShape();
+  const btCollisionShape* sb = ob->getCollisionShape();
+  if (sa->isConvex() && sb->isConvex()) {
+    const btTransform& ta = oa->getWorldTransform();
+    const btTransform& tb = ob->getWorldTransform();
+    if (sa->getShapeType() == SPHERE_SHAPE_PROXYTYPE && sb->getShapeType() == SPHERE_SHAPE_PROXYTYPE) {
+      const btScalar reach = static_cast<const btSphereShape*>(sa)->getRadius() + static_cast<const btSphereShape*>(sb)->getRadius();
+      return (ta.getOrigin() - tb.getOrigin()).length() <= reach;
+    }
+    // The distance of the shapes' cores against their margins: the rounded shapes the
+    // contact tests see, without the penetration depth they go on to compute.
+    const auto* ca = static_cast<const btConvexShape*>(sa);
+    const auto* cb = static_cast<const btConvexShape*>(sb);
+    btGjkEpaSolver2::sResults r;
+    if (btGjkEpaSolver2::Distance(ca, ta, cb, tb, tb.getOrigin() - ta.getOrigin(), r))
+      return r.distance <= ca->getMargin() + cb->getMargin();
+    if (r.status == btGjkEpaSolver2::sResults::Penetrating) return true;
+  }
+  TouchCallback touch;
+  world_->contactPairTest(oa, ob, touch);
+  return touch.touching;
+}
+
+void PhysicsWorld::FindUpwards(PhysicsEntry& e) {
+  const uint64_t version = owner_ ? owner_->hierarchyVersion() : ~uint64_t{0};
+  if (owner_ && e.attachedVersion == version) return;
+  e.attached = e.collider->GetComponentInParent<Rigidbody>(true);
+  e.root = e.collider->transform()->root();
+  e.attachedVersion = version;
+}
+
+Rigidbody* PhysicsWorld::AttachedBody(PhysicsEntry& e) {
+  FindUpwards(e);
+  return e.attached;
+}
+
+const Transform* PhysicsWorld::RootOf(PhysicsEntry& e) {
+  FindUpwards(e);
+  return e.root;
+}
+
+const std::vector<std::pair<Ref<Component>, ITriggerHandler*>>& PhysicsWorld::HandlersOf(PhysicsEntry& e) {
+  const GameObject* go = e.collider->gameObject();
+  if (!e.handlersKnown || e.handlersVersion != go->componentsVersion()) {
+    e.handlers.clear();
+    for (int i = 0; i < go->componentCount(); ++i)
+      if (auto* h = dynamic_cast<ITriggerHandler*>(go->GetComponentAt(i)))
+        e.handlers.push_back({Ref<Component>(go->GetComponentAt(i)), h});
+    e.handlersVersion = go->componentsVersion();
+    e.handlersKnown = true;
+  }
+  return e.handlers;
+}
+
 void PhysicsWorld::ReportTriggers() {
   Sync();
   pairsNow_.clear();
-  auto mover = [](const PhysicsEntry* e) { return e->isController || e->collider->attachedRigidbody() != nullptr; };
-  for (std::size_t i = 0; i < triggers_.size(); ++i) {
-    PhysicsEntry* e = triggers_[i];
+  triggerTests_ = 0;
+  if (++reportRound_ == 0) reportRound_ = 1;
+  bool any = false;
+  for (PhysicsEntry* e : triggers_) {
     if (!e->collider->isTrigger || !e->ref.Get() || !Live(e)) continue;
-    found_.clear();
-    const btCollisionObject* self = e->object.get();
-    // Two colliders of which neither moves never make a pair: they are left out before the
-    // narrow phase, which would otherwise run for every pair of a heap of still triggers.
-    const bool eMoves = mover(e);
-    auto accept = [this, e, self, eMoves, &mover](const PhysicsEntry* o) {
-      return o->object.get() != self && (eMoves || mover(o)) && Meet(e, o);
-    };
-    OverlapCallback<decltype(accept)> cb(accept, self, found_);
-    world_->contactTest(e->object.get(), cb);
-    for (PhysicsEntry* o : found_) {
-      const std::pair<int, int> key{std::min(e->id, o->id), std::max(e->id, o->id)};
-      if (pairsNow_.count(key)) continue;
-      pairsNow_[key] = e->id < o->id ? Pair{e->ref, o->ref} : Pair{o->ref, e->ref};
-    }
+    e->probedRound = reportRound_;
+    any = true;
   }
-  struct Report {
-    int kind;  // 0 enter, 1 stay, 2 exit
-    Pair pair;
+  // The broadphase keeps every pair with a trigger whose boxes meet (see PairFilter): each
+  // is tested once here, for overlap only.
+  btBroadphasePairArray& candidates = world_->getPairCache()->getOverlappingPairArray();
+  for (int i = 0; any && i < candidates.size(); ++i) {
+    const btBroadphasePair& pair = candidates[i];
+    PhysicsEntry* e = EntryOfObject(static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject));
+    PhysicsEntry* o = EntryOfObject(static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject));
+    if (!e || !o || (e->probedRound != reportRound_ && o->probedRound != reportRound_)) continue;
+    // The cache keeps a pair until a later step finds the boxes apart. The boxes of shapes
+    // that only move by their transforms are current (Sync set them); a simulated body's
+    // are from before its last step, so its pairs go to the overlap test.
+    const btCollisionObject* oe = e->object.get();
+    const btCollisionObject* oo = o->object.get();
+    if (oe->isStaticOrKinematicObject() && oo->isStaticOrKinematicObject() &&
+        !TestAabbAgainstAabb2(pair.m_pProxy0->m_aabbMin, pair.m_pProxy0->m_aabbMax, pair.m_pProxy1->m_aabbMin,
+                              pair.m_pProxy1->m_aabbMax))
+      continue;
+    // Two colliders of which neither moves never make a pair.
+    if (!Moves(*e) && !Moves(*o)) continue;
+    if (!Meet(e, o) || !e->ref.Get() || !o->ref.Get()) continue;
+    // The parts of one body overlap each other all the time: such a pair that no handler on
+    // either object would hear is not tested at all. Pairs of separate hierarchies are kept
+    // whoever hears them, so that a handler added later hears Stay for what was already in.
+    if (HandlersOf(*e).empty() && HandlersOf(*o).empty() && RootOf(*e) == RootOf(*o)) continue;
+    ++triggerTests_;
+    if (!Overlap(*e, *o)) continue;
+    pairsNow_.push_back({PairKey(e->id, o->id), e->id < o->id ? Pair{e->ref, o->ref} : Pair{o->ref, e->ref}});
+  }
+  const auto byKey = [](const auto& x, const auto& y) { return x.first < y.first; };
+  std::sort(pairsNow_.begin(), pairsNow_.end(), byKey);
+  pairsNow_.erase(std::unique(pairsNow_.begin(), pairsNow_.end(),
+                              [](const auto& x, const auto& y) { return x.first == y.first; }),
+                  pairsNow_.end());
+  const auto holds = [&byKey](const PairList& list, uint64_t key) {
+    return std::binary_search(list.begin(), list.end(), std::pair<uint64_t, Pair>{key, {}}, byKey);
   };
+  // Handlers may destroy colliders (whose pairs end at once): the list is taken first.
   std::vector<Report> reports;
-  for (auto& [key, pair] : pairsNow_) reports.push_back({pairs_.count(key) ? 1 : 0, pair});
-  for (auto& [key, pair] : pairs_)
-    if (!pairsNow_.count(key)) reports.push_back({2, pair});
-  std::stable_sort(reports.begin(), reports.end(), [](const Report& x, const Report& y) { return x.kind < y.kind; });
+  reports.swap(reports_);
+  reports.clear();
+  for (const auto& [key, pair] : pairsNow_)
+    if (!holds(pairs_, key)) reports.push_back({0, pair});
+  for (const auto& [key, pair] : pairsNow_)
+    if (holds(pairs_, key)) reports.push_back({1, pair});
+  for (const auto& [key, pair] : pairs_)
+    if (!holds(pairsNow_, key)) reports.push_back({2, pair});
   pairs_.swap(pairsNow_);
   for (const Report& r : reports) {
     DeliverReport(r.kind, r.pair.a, r.pair.b.Get());
     DeliverReport(r.kind, r.pair.b, r.pair.a.Get());
   }
+  reports.clear();
+  if (reports_.capacity() < reports.capacity()) reports_.swap(reports);
 }
 
 void PhysicsWorld::DeliverReport(int kind, const Ref<Collider>& to, Collider* other) {
   Collider* receiver = to.Get();
   if (!receiver || !receiver->gameObject()->activeInHierarchy()) return;
-  GameObject* go = receiver->gameObject();
-  // Handlers may add or remove components: the list is taken first, each checked alive.
+  PhysicsEntry* entry = receiver->entry_;
+  if (!entry) return;
+  const auto& found = HandlersOf(*entry);
+  if (found.empty()) return;
+  // Handlers may add or remove components: the list is copied first, each checked alive.
   std::vector<std::pair<Ref<Component>, ITriggerHandler*>> handlers;
   handlers.swap(handlers_);
-  handlers.clear();
-  for (int i = 0; i < go->componentCount(); ++i)
-    if (auto* h = dynamic_cast<ITriggerHandler*>(go->GetComponentAt(i)))
-      handlers.push_back({Ref<Component>(go->GetComponentAt(i)), h});
+  handlers.assign(found.begin(), found.end());
   for (auto& [ref, h] : handlers) {
     if (!ref.Get()) continue;
     if (kind == 0) h->OnTriggerEnter(other);
@@ -875,14 +1036,12 @@ void PhysicsWorld::Release(Collider* c) {
   if (e->id == 0) return;
   // Its pairs end now, while it still resolves: the other side's Exit names it.
   std::vector<Pair> ended;
-  for (auto it = pairs_.begin(); it != pairs_.end();) {
-    if (it->first.first == e->id || it->first.second == e->id) {
-      ended.push_back(it->second);
-      it = pairs_.erase(it);
-    } else {
-      ++it;
-    }
-  }
+  const uint32_t id = static_cast<uint32_t>(e->id);
+  std::erase_if(pairs_, [&](const auto& p) {
+    if (static_cast<uint32_t>(p.first >> 32) != id && static_cast<uint32_t>(p.first) != id) return false;
+    ended.push_back(p.second);
+    return true;
+  });
   for (const Pair& p : ended) {
     const bool first = p.a.Get() == c;
     const Ref<Collider>& other = first ? p.b : p.a;

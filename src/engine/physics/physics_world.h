@@ -50,14 +50,17 @@ struct PhysicsEntry {
   int id = 0;
   bool isController = false;
 
+  // What every step reads of every entry comes first, side by side.
   ShapeKind kind = ShapeKind::Box;
   bool kindKnown = false;
-  Matrix4x4 scalePose{};  // the pose `scale` was read at
-  Vector3 scale{1, 1, 1};
-  bool hasScale = false;
-  ShapeKey key;
   bool built = false;
   bool bad = false;  // the last build was refused; `key` holds the refused data
+  bool inWorld = false;
+  bool proxyTrigger = false;  // whether its broadphase proxy was made as a trigger's
+  Vector3 scale{1, 1, 1};
+  ShapeKey key;
+  bool hasScale = false;
+  Matrix4x4 scalePose{};  // the pose `scale` was read at
   std::unique_ptr<btCollisionShape> shape;
   std::unique_ptr<btStridingMeshInterface> mesh;
   std::vector<btVector3> vertices;
@@ -65,7 +68,6 @@ struct PhysicsEntry {
   std::vector<float> heights;
   std::unique_ptr<btCollisionObject> object;  // a btRigidBody when it carries a body
   std::unique_ptr<btMotionState> motion;
-  bool inWorld = false;
 
   // The shape's local frame relative to the object (the centre, scaled).
   btVector3 offset{0, 0, 0};
@@ -84,6 +86,17 @@ struct PhysicsEntry {
   EntryWatch* watch = nullptr;
   Rigidbody* linkedBody = nullptr;
   BodyEntry* body = nullptr;
+
+  // The rigid body on its object or nearest ancestor, and its hierarchy's root, found again
+  // only when the world's hierarchy or components changed.
+  Rigidbody* attached = nullptr;
+  const Transform* root = nullptr;
+  uint64_t attachedVersion = ~uint64_t{0};
+  // Its object's trigger handlers, found again only when that object's components changed.
+  std::vector<std::pair<Ref<Component>, ITriggerHandler*>> handlers;
+  uint32_t handlersVersion = 0;
+  bool handlersKnown = false;
+  uint32_t probedRound = 0;  // the last trigger report that found it a trigger taking part
 };
 
 struct BodyEntry {
@@ -99,6 +112,8 @@ struct BodyEntry {
   float appliedMass = -1;
   int appliedKinematic = -1;
   int appliedGravity = -1;
+  float appliedDrag = -1;  // what the body's damping was set from
+  float appliedAngularDrag = -1;
 };
 
 struct JointEntry {
@@ -152,6 +167,15 @@ class PhysicsWorld {
   void Release(Collider* c);
   // How many entries the last Sync or SyncAll brought up to date (for tests).
   std::size_t lastSyncVisits() const { return visits_; }
+  // How many pairs the last trigger report tested for overlap (for tests and benchmarks).
+  std::size_t lastTriggerTests() const { return triggerTests_; }
+
+  Rigidbody* AttachedBody(PhysicsEntry& e);
+  const Transform* RootOf(PhysicsEntry& e);
+  // Whether the shapes of two entries in the world overlap now, touching included: a boolean
+  // test for convex shapes (no contact generation), the closest points otherwise.
+  bool Overlap(const PhysicsEntry& a, const PhysicsEntry& b);
+  bool ObjectsOverlap(btCollisionObject* a, btCollisionObject* b);
 
   void Simulate();
   void ReportTriggers();
@@ -192,6 +216,9 @@ class PhysicsWorld {
   void Watch(PhysicsEntry& e, Transform* t);
   void DropWatch(EntryWatch* w);
   void DeliverReport(int kind, const Ref<Collider>& to, Collider* other);
+  const std::vector<std::pair<Ref<Component>, ITriggerHandler*>>& HandlersOf(PhysicsEntry& e);
+  void FindUpwards(PhysicsEntry& e);
+  bool Moves(PhysicsEntry& e) { return e.isController || AttachedBody(e) != nullptr; }
   bool Build(PhysicsEntry& e, const ShapeKey& key, Rigidbody* body);
   void RemoveObject(PhysicsEntry& e);
   void SyncBody(BodyEntry& b);
@@ -215,6 +242,8 @@ class PhysicsWorld {
   std::vector<BodyEntry*> freshBodies_;
   std::vector<PhysicsEntry*> triggers_;  // the triggers found by the last SyncAll
   std::size_t visits_ = 0;
+  std::size_t triggerTests_ = 0;
+  uint32_t reportRound_ = 0;
   World::PhaseToken simulateToken_ = 0;
   World::PhaseToken reportToken_ = 0;
   World* owner_ = nullptr;
@@ -224,9 +253,18 @@ class PhysicsWorld {
   struct Pair {
     Ref<Collider> a, b;
   };
-  std::map<std::pair<int, int>, Pair> pairs_;
-  std::map<std::pair<int, int>, Pair> pairsNow_;
-  std::vector<PhysicsEntry*> found_;
+  // Sorted by key: the two instance ids, lower one in the high half.
+  using PairList = std::vector<std::pair<uint64_t, Pair>>;
+  static uint64_t PairKey(int a, int b) {
+    return (uint64_t{static_cast<uint32_t>(std::min(a, b))} << 32) | static_cast<uint32_t>(std::max(a, b));
+  }
+  struct Report {
+    int kind;  // 0 enter, 1 stay, 2 exit
+    Pair pair;
+  };
+  PairList pairs_;
+  PairList pairsNow_;
+  std::vector<Report> reports_;
   std::vector<std::pair<Ref<Component>, ITriggerHandler*>> handlers_;
 };
 
@@ -294,42 +332,39 @@ void PhysicsWorld::SweepAll(const btConvexShape& shape, const btTransform& from,
   world_->convexSweepTest(&shape, from, to, cb, 0);
 }
 
+// The broadphase's candidates for a probe's box that `accept` takes.
 template <class Accept>
-struct OverlapCallback : btCollisionWorld::ContactResultCallback {
+struct OverlapCandidates : btBroadphaseAabbCallback {
   Accept& accept;
   const btCollisionObject* probe;
   std::vector<PhysicsEntry*>& out;
-  OverlapCallback(Accept& a, const btCollisionObject* p, std::vector<PhysicsEntry*>& o) : accept(a), probe(p), out(o) {
-    m_collisionFilterGroup = -1;
-    m_collisionFilterMask = -1;
-  }
-  bool needsCollision(btBroadphaseProxy* proxy) const override {
+  OverlapCandidates(Accept& a, const btCollisionObject* p, std::vector<PhysicsEntry*>& o) : accept(a), probe(p), out(o) {}
+  bool process(const btBroadphaseProxy* proxy) override {
     const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-    if (o == probe) return false;
-    const PhysicsEntry* e = EntryOfObject(o);
-    return e && accept(e);
-  }
-  btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* a, int, int,
-                           const btCollisionObjectWrapper* b, int, int) override {
-    if (cp.getDistance() > 0) return 0;
-    const btCollisionObject* other = a->getCollisionObject() == probe ? b->getCollisionObject() : a->getCollisionObject();
-    PhysicsEntry* e = EntryOfObject(other);
-    if (!e || !e->ref.Get()) return 0;
-    for (PhysicsEntry* seen : out)
-      if (seen == e) return 0;
-    out.push_back(e);
-    return 0;
+    if (o == probe) return true;
+    PhysicsEntry* e = EntryOfObject(o);
+    if (e && e->ref.Get() && accept(e) && std::find(out.begin(), out.end(), e) == out.end()) out.push_back(e);
+    return true;
   }
 };
 
 template <class Accept>
 void PhysicsWorld::Overlaps(btCollisionShape& shape, const btTransform& at, Accept accept,
                             std::vector<PhysicsEntry*>& out) {
+  // Only "does it touch" is asked: each candidate gets the boolean overlap test, not the
+  // contact generation (and penetration depth) of a contact test.
   btCollisionObject probe;
   probe.setCollisionShape(&shape);
   probe.setWorldTransform(at);
-  OverlapCallback<Accept> cb(accept, &probe, out);
-  world_->contactTest(&probe, cb);
+  btVector3 lo, hi;
+  shape.getAabb(at, lo, hi);
+  const std::size_t first = out.size();
+  OverlapCandidates<Accept> candidates(accept, &probe, out);
+  broadphase_->aabbTest(lo, hi, candidates);
+  std::size_t kept = first;
+  for (std::size_t i = first; i < out.size(); ++i)
+    if (ObjectsOverlap(&probe, out[i]->object.get())) out[kept++] = out[i];
+  out.resize(kept);
 }
 
 }  // namespace engine::detail

@@ -9,6 +9,7 @@
 #include "content/localization/localization_message_center.h"
 #include "engine/core/debug.h"
 #include "engine/core/game_object.h"
+#include "foundation/system_msg.h"
 #include "masterserver/net/client_socket_lidgren.h"
 #include "masterserver/net/hrx.h"
 #include "ui/menus/character_creation_screen.h"
@@ -67,6 +68,7 @@ void KorvaneSafeZoneEntrance::DeclareFields(engine::Fields<KorvaneSafeZoneEntran
       .Field("huaweiSigninButton", &KorvaneSafeZoneEntrance::huaweiSigninButton)
       .Field("facebookSigninButton", &KorvaneSafeZoneEntrance::facebookSigninButton)
       .Field("guestSigninButton", &KorvaneSafeZoneEntrance::guestSigninButton)
+      .Field("tutorialButton", &KorvaneSafeZoneEntrance::tutorialButton)
       .Field("accountManipulationPanel", &KorvaneSafeZoneEntrance::accountManipulationPanel)
       .Field("loginPanel", &KorvaneSafeZoneEntrance::loginPanel)
       .Field("registrationPanel", &KorvaneSafeZoneEntrance::registrationPanel)
@@ -106,6 +108,7 @@ void KorvaneSafeZoneEntrance::BindControls() {
   BindClick(guestSigninButton, Guarded([](KorvaneSafeZoneEntrance& e) { e.GuestLogin(); }), tokens);
   BindClick(loginSubmitButton, Guarded([](KorvaneSafeZoneEntrance& e) { e.LoginViaUI(); }), tokens);
   BindClick(registerSubmitButton, Guarded([](KorvaneSafeZoneEntrance& e) { e.RegisterViaUI(); }), tokens);
+  BindClick(tutorialButton, Guarded([](KorvaneSafeZoneEntrance& e) { e.EnterTutorial(); }), tokens);
 }
 
 void KorvaneSafeZoneEntrance::UnbindControls() {
@@ -285,6 +288,7 @@ void KorvaneSafeZoneEntrance::CloseAllPanels(bool includeLogo) {
   SetShown(tokenUsernameRegContent, false);
   SetShown(migrateServerPanel, false);
   SetShown(reportPanel, false);
+  SetShown(tutorialButton, false);
   if (auto* characterScreen = SelectCharacterUI::instance()) characterScreen->Hide();
 }
 
@@ -530,6 +534,12 @@ void AfterIdentitySignIn(KorvaneSafeZoneEntrance& e, Vessik::Networking::Respons
   }
 }
 
+// A guest token the master refuses as a wrong credential names no account it has.
+bool IsForgottenGuestToken(Vessik::Networking::ResponseStatus status, const OptionalText& error) {
+  return status == Vessik::Networking::ResponseStatus::Unauthorized && error &&
+         *error == SystemMsg::InvalidCredentials;
+}
+
 }  // namespace
 
 void KorvaneSafeZoneEntrance::GuestLogin(const std::string& guestLoginToken, bool tryRegisterIfFail) {
@@ -540,6 +550,15 @@ void KorvaneSafeZoneEntrance::GuestLogin(const std::string& guestLoginToken, boo
                                                                      const AccountInfoPacket* account,
                                                                      const OptionalText& error) {
         e.CloseWaiting();
+        const auto& server = KorvaneGameManager::state().connectedMasterServerInfo;
+        if (IsForgottenGuestToken(status, error) && server) {
+          // The master's accounts were reset (a new local back end): asking again with the
+          // same token would be refused forever, so this phone starts a new guest instead.
+          engine::Debug::Log("The master does not know the remembered guest token: making a new guest");
+          KorvaneSafeZoneLoginSetting::ForgetGuestLogin(server->serverNameKey);
+          e.GuestLogin();
+          return;
+        }
         AfterIdentitySignIn(
             e, status, account, error, tryRegisterIfFail,
             [&] {
@@ -635,8 +654,12 @@ void KorvaneSafeZoneEntrance::HandleLogin(const AccountInfoPacket* accountInfo, 
     engine::Debug::LogError("The entrance has no character screen");
     return;
   }
-  if (screen->isCreated()) OnSubmitCharacterInfo();
-  else screen->Show(Guarded([](KorvaneSafeZoneEntrance& e) { e.OnSubmitCharacterInfo(); }), true);
+  if (screen->isCreated()) {
+    OnSubmitCharacterInfo();
+    return;
+  }
+  screen->Show(Guarded([](KorvaneSafeZoneEntrance& e) { e.OnSubmitCharacterInfo(); }), true);
+  SetShown(tutorialButton, true);
 }
 
 }  // namespace Korvane::UI

@@ -4,8 +4,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "client/playerdata/operations/ranking_operations.h"
-#include "client/session/korvane_game_manager.h"
 #include "content/items/item.h"
 #include "content/items/progression.h"
 #include "content/items/weapons.h"
@@ -139,26 +137,6 @@ void GameUISettingCenter::SetLadderRankImage(LadderRank ladderRank, engine::Imag
   if (!targetImage) return;
   targetImage->sprite = GetLadderRankSprite(ladderRank);
   targetImage->gameObject()->SetActive(!targetImage->sprite.empty());
-}
-
-void GameUISettingCenter::SetLadderRankImage(const std::string& username, engine::Image* targetImage,
-                                             bool disableImageWhenLoad) {
-  const std::optional<RankedBattleSeasonInfo> season = KorvaneGameManager::state().currentRankedBattleSeasonInfo;
-  if (disableImageWhenLoad && targetImage) targetImage->gameObject()->SetActive(false);
-  if (!season) return;
-  PlayerBattleRankingOperations::GetPlayerBattleRankingDataInfo(
-      season->seasonIdentifier, username,
-      [self = engine::Ref<GameUISettingCenter>(this), image = engine::Ref<engine::Image>(targetImage), season = *season](
-          bool isSuccessful, const PlayerBattleRankingDataInfo&, uint32_t rank, uint32_t totalPlayersCount,
-          const OptionalText&) {
-        const GameUISettingCenter* center = self.Get();
-        if (!center) return;  // the screen went away while asking
-        LadderRank ladderRank = LadderRank::Undetermined;
-        if (isSuccessful)
-          if (const RankedBattleSeason* item = KorvaneGameManager::SeasonOf(season))
-            ladderRank = item->GetLadderRank(rank, totalPlayersCount);
-        center->SetLadderRankImage(ladderRank, image.Get());
-      });
 }
 
 void GameUISettingCenter::SetGameModeIndex(int32_t gameModeIndex, std::string gameModeKey) {

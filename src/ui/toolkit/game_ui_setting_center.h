@@ -13,7 +13,8 @@
 // - focusImage(): the one focus highlight image, made on first use and again once destroyed.
 // - OnPriceNoticeAction: the balance notice the store raises with the new balance; it belongs
 //   to the world, not to the component, and outlives it.
-// - SetLadderRankImage(username, ...): the player's ladder badge from the master's answer.
+// - SetLadderRankImage(rank, image): a rank's ladder badge (a named player's, asked of the
+//   master, is ui/lobby/ladder_badge.h).
 // Main thread only.
 
 #include <cstdint>
@@ -109,10 +110,6 @@ class GameUISettingCenter : public Korvane::Singleton<GameUISettingCenter> {
   // Shows a ladder rank's badge on the image; the image's object is shown exactly when the
   // rank has a badge. No image: nothing happens.
   void SetLadderRankImage(LadderRank ladderRank, engine::Image* targetImage) const;
-  // Asks the master for the player's place in the current ranked season and shows its badge
-  // (Undetermined when the master has none). With disableImageWhenLoad the image is hidden
-  // until the answer; without a current season nothing is asked.
-  void SetLadderRankImage(const std::string& username, engine::Image* targetImage, bool disableImageWhenLoad);
 
   void SetGameModeIndex(int32_t gameModeIndex, std::string gameModeKey);
   int32_t gameModeIndex() const { return gameModeIndex_; }

@@ -16,16 +16,27 @@ engine::GameObject* UIProbe::Find(std::string_view path) {
   const auto slash = path.find('/');
   const std::string_view rootName = path.substr(0, slash);
   const std::string_view rest = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+  std::vector<engine::GameObject*> roots;
+  Roots(roots);
+  for (engine::GameObject* root : roots) {
+    if (root->name() != rootName) continue;
+    if (engine::Transform* found = root->transform()->Find(rest)) return found->gameObject();
+  }
+  return nullptr;
+}
+
+void UIProbe::Roots(std::vector<engine::GameObject*>& out) {
+  out.clear();
   engine::World& world = engine::World::Current();
   std::vector<engine::GameObject*> roots;
   for (int i = 0; i <= world.sceneCount(); ++i) {
-    (i < world.sceneCount() ? world.GetSceneAt(i) : world.persistentScene()).GetRootGameObjects(roots);
-    for (engine::GameObject* root : roots) {
-      if (root->name() != rootName) continue;
-      if (engine::Transform* found = root->transform()->Find(rest)) return found->gameObject();
-    }
+    const engine::Scene scene = i < world.sceneCount() ? world.GetSceneAt(i) : world.persistentScene();
+    // A scene that is not loaded holds sleeping objects, a bundle's templates among them: a
+    // path names what was made from a template, never the template itself.
+    if (!scene.isLoaded()) continue;
+    scene.GetRootGameObjects(roots);
+    out.insert(out.end(), roots.begin(), roots.end());
   }
-  return nullptr;
 }
 
 UIProbeReading UIProbe::Read(std::string_view path) { return Read(Find(path)); }

@@ -17,6 +17,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace engine {
 class GameObject;
@@ -34,6 +35,9 @@ struct UIProbeReading {
 };
 
 struct UIProbe {
+  // The root objects of the loaded scenes in the order paths are looked up in (the
+  // persistent scene's last), which is also the order they are drawn in.
+  static void Roots(std::vector<engine::GameObject*>& out);
   static engine::GameObject* Find(std::string_view path);
   static UIProbeReading Read(std::string_view path);
   static UIProbeReading Read(const engine::GameObject* object);

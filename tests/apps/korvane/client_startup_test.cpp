@@ -130,4 +130,39 @@ TEST_F(LocalBackEndTest, AClientReachesItsMainMenuAndSignsInAsAGuest) {
   }
 }
 
+// The master's accounts reset (a new local back end over an empty database) while the
+// client keeps its guest token: the refused token ("IC") gives way to a new guest.
+TEST_F(LocalBackEndTest, ARememberedGuestTokenTheMasterNoLongerKnowsGivesWayToANewGuest) {
+  std::ofstream(folder_ / "settings.json") << R"({"gameVersion": "1.0.0", "dataFolder": ")" << folder_.string()
+                                           << R"(", "gameOps": {"contentFolder": ")" << KORVANE_DATA_DIR << R"("}})";
+  const std::string signedIn = "korvane: signed in as a guest: ";
+  std::vector<std::string> names;
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    if (run == 1) {
+      // The same server name, a new master with none of the old accounts.
+      ASSERT_EQ(program.Stop(), 0) << program.text;
+      program = {};
+      for (const auto& entry : std::filesystem::directory_iterator(folder_))
+        if (entry.path().extension() != ".json") std::filesystem::remove_all(entry.path());
+    }
+    const int port = StartMaster({}, "korvane: master server listening on");
+    serverList = R"({"masterServerInfos": [{"serverNameKey": "Local", "address": "127.0.0.1", "port": )" +
+                 std::to_string(port) + "}]}";
+    Publish();
+    korvane_program::ProgramRun client;
+    client.Start({"-bundleAddress", optionsAddress(), "-signInAsGuest", "-quitAfterStartup"},
+                 {"XDG_DATA_HOME=" + (site / "user").string()});
+    ASSERT_TRUE(client.WaitFor(signedIn)) << client.text;
+    ASSERT_EQ(client.Wait(), 0) << client.text;
+    const auto at = client.text.find(signedIn) + signedIn.size();
+    names.push_back(client.text.substr(at, client.text.find('\n', at) - at));
+    const bool fellBack =
+        client.text.find("korvane: the master does not know the remembered guest token; making a new guest") !=
+        std::string::npos;
+    EXPECT_EQ(fellBack, run == 1) << client.text;
+  }
+  EXPECT_NE(names[0], names[1]) << "a new guest account";
+}
+
 }  // namespace

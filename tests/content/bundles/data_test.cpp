@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+
 #include "content/bundles/bundles_test_support.h"
 #include "content/bundles/bundle_settings.h"
 #include "content/bundles/content_info.h"
 #include "content/localization/localization_table.h"
+#include "engine/content/template_sources.h"
 
 namespace {
 
@@ -44,6 +50,44 @@ TEST(ProjectDataTest, PacksAndOpensFromThePackagedFolder) {
   EXPECT_EQ(table.languages(), std::vector<std::string>{"English"});
   EXPECT_EQ(table.GetTranslation("Ammo_556"), "5.56 mm rounds");
   EXPECT_EQ(table.GetTranslation("LOADING"), "Loading");
+}
+
+// The player templates that differ only in who they are come from one base each, and the hub
+// scene holds its templates' objects as they are written in their own bundles.
+TEST(ProjectDataTest, VariantsAndPlacedTemplatesMatchTheirOneSource) {
+  const std::filesystem::path data = KORVANE_DATA_DIR;
+  const auto read = [&](const std::string& file) {
+    const engine::ContentDocument document = engine::ReadContentDocument(data, data / file);
+    EXPECT_TRUE(document.ok) << document.error;
+    return nlohmann::ordered_json::parse(document.ok ? document.text : "{}");
+  };
+  struct Variant {
+    const char* file;
+    const char* base;
+    int64_t assetId;
+  };
+  for (const Variant& v : {Variant{"match/PvpTestFemalePlayer.prefab", "match/PvpTestPlayer.prefab", 175075236},
+                           Variant{"match/PvpTestFakePlayer.prefab", "match/PvpTestPlayer.prefab", 561204893},
+                           Variant{"match/PvpTestFakeFemalePlayer.prefab", "match/PvpTestPlayer.prefab", 561204894},
+                           Variant{"match/PvpFakeFemalePlayer.prefab", "match/PvpFakePlayer.prefab", 561204896}}) {
+    nlohmann::ordered_json expected = read(v.base);
+    nlohmann::ordered_json& root = expected["objects"][0];
+    root["name"] = std::filesystem::path(v.file).stem().string();
+    for (auto& component : root["components"])
+      if (component["type"] == "NetworkIdentity") component["fields"]["assetId"] = v.assetId;
+    EXPECT_EQ(read(v.file), expected) << v.file;
+  }
+  const nlohmann::ordered_json hub = read("scenes/SafeZone.scene")["objects"];
+  for (const char* placed : {"safezone/HubNPCs.prefab", "ui/HubTutorialGuides.prefab", "ui/RaidNotice.prefab",
+                             "safezone/MusicZones.prefab"}) {
+    const nlohmann::ordered_json objects = read(placed)["objects"];
+    ASSERT_FALSE(objects.empty()) << placed;
+    const auto first = std::find(hub.begin(), hub.end(), objects[0]);
+    ASSERT_NE(first, hub.end()) << placed << " is not in the hub scene";
+    EXPECT_TRUE(std::distance(first, hub.end()) >= static_cast<std::ptrdiff_t>(objects.size()) &&
+                std::equal(objects.begin(), objects.end(), first))
+        << placed;
+  }
 }
 
 }  // namespace

@@ -72,6 +72,7 @@ TEST_F(QueryTest, GetComponentFindsClassesAndInterfacesInAddedOrder) {
   auto* armor = c->AddComponent<Armor>();
   armor->value = 7;
   EXPECT_EQ(c->GetComponent<IDamageable>()->ArmorValue(), 7);
+  EXPECT_EQ(c->GetComponent<Armor>(), armor) << "a class of two bases, told by its registered type";
   EXPECT_EQ(c->GetComponent<Recorder>(), c->GetComponent<engine::Behaviour>()) << "the first match in added order";
   EXPECT_EQ(c->GetComponent<engine::Transform>(), c->transform());
   EXPECT_EQ(c->GetComponent<RecorderB>(), nullptr);

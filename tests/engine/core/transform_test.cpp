@@ -156,6 +156,53 @@ TEST_F(TransformTest, SiblingOrderFindAndWalks) {
   EXPECT_EQ(roots[0], other->gameObject());
 }
 
+// A pool hands out its oldest idle child and a list is emptied from its first row: children
+// leave from the front, the back and the middle, and the rest keep their order and indices.
+TEST_F(TransformTest, ChildrenLeavingFromEitherEndKeepTheOthersInOrder) {
+  Transform* pool = Make("Pool");
+  Transform* list = Make("List");
+  std::vector<Transform*> rows;
+  for (int i = 0; i < 100; ++i) rows.push_back(Make(("Row" + std::to_string(i)).c_str(), pool));
+  auto expect = [](Transform* parent, const std::vector<Transform*>& order) {
+    ASSERT_EQ(parent->childCount(), static_cast<int>(order.size()));
+    for (std::size_t i = 0; i < order.size(); ++i) {
+      EXPECT_EQ(parent->GetChild(static_cast<int>(i)), order[i]);
+      EXPECT_EQ(order[i]->GetSiblingIndex(), static_cast<int>(i));
+    }
+    std::vector<Transform*> walked;
+    parent->VisitDescendants([&](Transform* t) {
+      walked.push_back(t);
+      return false;
+    });
+    EXPECT_EQ(walked, order);
+  };
+  std::vector<Transform*> left(rows), moved;
+  for (int i = 0; i < 60; ++i) {  // the oldest first, past any batching of the freed front
+    left.front()->SetParent(list);
+    moved.push_back(left.front());
+    left.erase(left.begin());
+  }
+  expect(pool, left);
+  expect(list, moved);
+  left.back()->SetParent(list);  // the newest
+  moved.push_back(left.back());
+  left.pop_back();
+  left[10]->SetParent(list);  // one from the middle
+  moved.push_back(left[10]);
+  left.erase(left.begin() + 10);
+  left.front()->SetAsLastSibling();
+  left.push_back(left.front());
+  left.erase(left.begin());
+  expect(pool, left);
+  expect(list, moved);
+  for (Transform* t : moved) t->SetParent(pool);  // back in the order they left
+  left.insert(left.end(), moved.begin(), moved.end());
+  expect(pool, left);
+  EXPECT_EQ(list->childCount(), 0);
+  Make("Fresh", list);
+  EXPECT_EQ(list->GetChild(0)->name(), "Fresh");
+}
+
 TEST_F(TransformTest, LookAtRotateAndTranslate) {
   Transform* t = Make("T");
   t->SetPosition({1, 0, 1});

@@ -16,8 +16,10 @@
 #include "client/session/korvane_game_manager.h"
 #include "client/session/safe_zone_login_setting.h"
 #include "client/session/session_fixture.h"
+#include "client/startup/scene_loading_manager.h"
 #include "content/localization/localization_message_center.h"
 #include "engine/core/application.h"
+#include "engine/core/debug.h"
 #include "engine/prefs/player_prefs.h"
 #include "engine/prefs/protected_store.h"
 #include "engine/scene/scene_manager.h"
@@ -121,6 +123,47 @@ class EntranceRoadTest : public ::testing::Test {
     return count;
   }
 
+  // A client that registered a login-identifier account on the registration panel, signed
+  // in with it, and is asked for the new account's character.
+  ClientWorld& OpenExperiencedClient() {
+    const std::string key = f_.ServerInfo().serverNameKey;
+    return OpenClient({}, [&] { KorvaneSafeZoneLoginSetting::SetIsExperienced(key, 1); });
+  }
+  void RegisterWithoutCharacter(ClientWorld& client) {
+    Connect(client);
+    ASSERT_TRUE(Until(client, [] { return Shown("Entrance/LoginMethods"); }));
+    client.Do([] {
+      KorvaneSafeZoneEntrance::instance()->OpenLoginPanel();
+      KorvaneSafeZoneEntrance::instance()->OpenRegistrationPanel();
+      EXPECT_TRUE(Shown("Entrance/AccountPanels/Registration"));
+      EXPECT_FALSE(Shown("Entrance/AccountPanels/Login"));
+      Type("Entrance/AccountPanels/Registration/LoginID", "gil-login");
+      Type("Entrance/AccountPanels/Registration/Username", "Gil");
+      Type("Entrance/AccountPanels/Registration/Password", "gil-password");
+      Click("Entrance/AccountPanels/Registration/RegisterButton");
+      EXPECT_EQ(ErrorText(), LocalizationMessageCenter::InputFieldIsEmptyString()) << "no e-mail: nothing is sent";
+      EXPECT_FALSE(Waiting());
+      ConfirmError();
+      Type("Entrance/AccountPanels/Registration/Email", "gil@example.org");
+      Click("Entrance/AccountPanels/Registration/RegisterButton");
+    });
+    ASSERT_TRUE(Until(client, [] { return Shown("Dialogs/NoticeDialog/Content"); }));
+    client.Do([] {
+      EXPECT_EQ(Read("Dialogs/NoticeDialog/Content/Text").text, LocalizationMessageCenter::RegisterSuccessfullyString());
+      EXPECT_EQ(KorvaneSafeZoneLoginSetting::GetUserEmail("Gil"), "gil@example.org");
+      Korvane::UI::NoticeDialog::instance()->Confirm();
+    });
+    ASSERT_TRUE(Until(client, [] { return CharacterScreen(); }));
+    client.Do([] {
+      EXPECT_TRUE(KorvaneGameManager::IsLoggedIn());
+      std::optional<std::string> loginId, password;
+      EXPECT_TRUE(KorvaneSafeZoneLoginSetting::GetNormalLoginData(loginId, password)) << "the login is remembered";
+      EXPECT_EQ(loginId.value_or(""), "gil-login");
+      EXPECT_EQ(Korvane::UI::UIProbe::Find("Entrance/AccountPanels/Registration/Email")->GetComponent<engine::InputField>()->text,
+                "") << "the six fields are emptied for the new account";
+    });
+  }
+
   SessionFixture f_;
   ScriptedPings pings_;
   std::filesystem::path prefsFolder_;
@@ -220,17 +263,23 @@ TEST_F(EntranceRoadTest, SignInFailuresShowTheirTextAndReturnToTheirPanel) {
     ASSERT_TRUE(Until(client, [] { return !KorvaneGameManager::IsConnected(); }));
   }
   {
-    SCOPED_TRACE("a guest token the master refuses");
+    // The master no longer knows the token (its accounts were reset): asking again would be
+    // refused forever, so the phone forgets it and makes a new guest.
+    SCOPED_TRACE("a guest token the master refuses as unknown");
+    engine::LogCapture log;
     ClientWorld& client = OpenClient({}, [&] { KorvaneSafeZoneLoginSetting::RememberGuestLogin(key, "no-such-token"); });
     Connect(client);
-    ASSERT_TRUE(Until(client, [] { return ErrorShown(); }));
-    client.Do([] {
-      EXPECT_FALSE(ErrorText().empty());
-      EXPECT_TRUE(Shown("Entrance/LoginMethods"));
+    ASSERT_TRUE(Until(client, [] { return CharacterScreen(); }));
+    client.Do([&] {
+      EXPECT_FALSE(ErrorShown());
       EXPECT_FALSE(KorvaneGameManager::IsLoggedIn());
-      ConfirmError();
+      std::optional<std::string> token;
+      EXPECT_FALSE(KorvaneSafeZoneLoginSetting::GetGuestLoginData(key, token)) << "the refused token is forgotten";
       KorvaneGameManager::Disconnect();
     });
+    EXPECT_EQ(log.Count(engine::LogSeverity::Info,
+                        "The master does not know the remembered guest token: making a new guest"),
+              1u);
     ASSERT_TRUE(Until(client, [] { return !KorvaneGameManager::IsConnected(); }));
   }
   {
@@ -308,42 +357,28 @@ TEST_F(EntranceRoadTest, TheMastersNoticeShowsOnTheBannerAfterEntering) {
 // A login-identifier account from the registration panel: an empty field sends nothing; a
 // registration is announced, then signs in and asks the new account for its character.
 TEST_F(EntranceRoadTest, TheRegistrationPanelMakesAnAccountThatSignsInAndCreatesItsCharacter) {
-  const std::string key = f_.ServerInfo().serverNameKey;
-  ClientWorld& client = OpenClient({}, [&] { KorvaneSafeZoneLoginSetting::SetIsExperienced(key, 1); });
-  Connect(client);
-  ASSERT_TRUE(Until(client, [] { return Shown("Entrance/LoginMethods"); }));
+  ClientWorld& client = OpenExperiencedClient();
+  RegisterWithoutCharacter(client);
+  if (HasFatalFailure()) return;
   client.Do([] {
-    KorvaneSafeZoneEntrance::instance()->OpenLoginPanel();
-    KorvaneSafeZoneEntrance::instance()->OpenRegistrationPanel();
-    EXPECT_TRUE(Shown("Entrance/AccountPanels/Registration"));
-    EXPECT_FALSE(Shown("Entrance/AccountPanels/Login"));
-    Type("Entrance/AccountPanels/Registration/LoginID", "gil-login");
-    Type("Entrance/AccountPanels/Registration/Username", "Gil");
-    Type("Entrance/AccountPanels/Registration/Password", "gil-password");
-    Click("Entrance/AccountPanels/Registration/RegisterButton");
-    EXPECT_EQ(ErrorText(), LocalizationMessageCenter::InputFieldIsEmptyString()) << "no e-mail: nothing is sent";
-    EXPECT_FALSE(Waiting());
-    ConfirmError();
-    Type("Entrance/AccountPanels/Registration/Email", "gil@example.org");
-    Click("Entrance/AccountPanels/Registration/RegisterButton");
-  });
-  ASSERT_TRUE(Until(client, [] { return Shown("Dialogs/NoticeDialog/Content"); }));
-  client.Do([] {
-    EXPECT_EQ(Read("Dialogs/NoticeDialog/Content/Text").text, LocalizationMessageCenter::RegisterSuccessfullyString());
-    EXPECT_EQ(KorvaneSafeZoneLoginSetting::GetUserEmail("Gil"), "gil@example.org");
-    Korvane::UI::NoticeDialog::instance()->Confirm();
-  });
-  ASSERT_TRUE(Until(client, [] { return CharacterScreen(); }));
-  client.Do([] {
-    EXPECT_TRUE(KorvaneGameManager::IsLoggedIn());
-    std::optional<std::string> loginId, password;
-    EXPECT_TRUE(KorvaneSafeZoneLoginSetting::GetNormalLoginData(loginId, password)) << "the login is remembered";
-    EXPECT_EQ(loginId.value_or(""), "gil-login");
-    EXPECT_EQ(Korvane::UI::UIProbe::Find("Entrance/AccountPanels/Registration/Email")->GetComponent<engine::InputField>()->text,
-              "") << "the six fields are emptied for the new account";
+    EXPECT_TRUE(Shown("Entrance/TutorialButton")) << "a signed-in player may play the training first";
     Click("CharacterCreation/Content/SubmitButton");
   });
   ASSERT_TRUE(Until(client, [] { return SceneName() == "Introduction"; }));
+}
+
+// The entrance's way into the training match, which a signed-in player's character screen
+// offers: through the loading scene.
+TEST_F(EntranceRoadTest, TheTutorialButtonTakesASignedInPlayerToTheTrainingMatch) {
+  ClientWorld& client = OpenExperiencedClient();
+  RegisterWithoutCharacter(client);
+  if (HasFatalFailure()) return;
+  client.Do([] {
+    engine::SceneRegistry::Register("LoadingScene", engine::SceneRegistry::Builder(&NoScene));
+    Click("Entrance/TutorialButton");
+  });
+  ASSERT_TRUE(Until(client, [] { return SceneName() == "LoadingScene"; }));
+  EXPECT_TRUE(client.Get([] { return Korvane::SceneLoadingManager::request().sceneLinker.sceneName == "Tutorial"; }));
 }
 
 TEST_F(EntranceRoadTest, ARetiringServerRefusesNewAccounts) {

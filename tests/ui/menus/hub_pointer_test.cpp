@@ -11,7 +11,7 @@
 #include "engine/testing/driver.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/ui.h"
-#include "safezone/focus_mask.h"
+#include "ui/toolkit/focus_mask.h"
 #include "ui/menus/ui_motion_manager.h"
 #include "ui/toolkit/dialogs.h"
 #include "ui/toolkit/probe.h"

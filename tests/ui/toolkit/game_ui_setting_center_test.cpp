@@ -159,20 +159,6 @@ TEST_F(Registry, LadderBadgesAndTheirNeighbours) {
   center->SetLadderRankImage(LadderRank::Private, nullptr);
 }
 
-TEST_F(Registry, WithoutACurrentSeasonTheBadgeStaysHiddenAndNothingIsAsked) {
-  auto* holder = engine::GameObject::Create("Badge");
-  auto* image = holder->AddComponent<engine::Image>();
-  center->SetLadderRankImage("Ann", image, true);
-  d.Steps(5);
-  EXPECT_FALSE(holder->activeSelf()) << "an answer, even a failed one, would show the Undetermined badge";
-  EXPECT_EQ(image->sprite, "");
-  holder->SetActive(true);
-  center->SetLadderRankImage("Ann", image, false);
-  d.Steps(5);
-  EXPECT_TRUE(holder->activeSelf());
-  EXPECT_EQ(image->sprite, "");
-}
-
 TEST_F(Registry, FocusImageIsMadeOnceAndAgainAfterItIsDestroyed) {
   engine::Image* first = center->focusImage();
   ASSERT_NE(first, nullptr);

@@ -1,7 +1,11 @@
 // The object-path probe that screen tests read.
 
+#include <algorithm>
+#include <vector>
+
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
+#include "engine/core/world.h"
 #include "engine/ui/ui.h"
 #include "toolkit_test_support.h"
 
@@ -45,6 +49,29 @@ TEST(UIProbe, ReadsTextActiveAlphaInteractableAndSpriteDownAPathInactiveObjectsI
   EXPECT_FALSE(UIProbe::Read("Screen/Nothing").found);
   EXPECT_FALSE(UIProbe::Read("Nowhere").found);
   EXPECT_FALSE(UIProbe::Read("").found);
+}
+
+// A template sleeps in a scene that is not loaded (a bundle's templates do): the path names
+// the copy made from it, even where the template's scene comes first.
+TEST(UIProbe, APathNamesTheCopyMadeFromATemplateNotTheSleepingTemplate) {
+  engine::testing::Driver d;
+  engine::World& world = engine::World::Current();
+  const engine::Scene templates = world.CreateScene("Templates", {}, -1, /*loaded=*/false);
+  const engine::Scene screen = world.CreateScene("Screen");
+  auto* menu = engine::GameObject::Create("Menu");
+  engine::GameObject::Create("Bar", menu->transform());
+  world.MoveGameObjectToScene(menu, templates);
+  auto* made = engine::Object::Instantiate(menu);
+  world.MoveGameObjectToScene(made, screen);
+  ASSERT_EQ(made->name(), "Menu");
+
+  const auto r = UIProbe::Read("Menu/Bar");
+  EXPECT_TRUE(r.found);
+  EXPECT_TRUE(r.active) << "the copy, awake in its loaded scene";
+  EXPECT_TRUE(UIProbe::Find("Menu") == made);
+  std::vector<engine::GameObject*> roots;
+  UIProbe::Roots(roots);
+  EXPECT_EQ(std::count(roots.begin(), roots.end(), menu), 0) << "the template is no root the probe reads";
 }
 
 }  // namespace

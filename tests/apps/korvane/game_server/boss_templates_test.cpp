@@ -17,7 +17,7 @@
 #include "engine/prefs/files.h"
 #include "engine/testing/driver.h"
 #include "match_player.h"
-#include "monster_wiring.h"
+#include "ai/monsters/monster_wiring.h"
 
 namespace {
 
@@ -41,9 +41,9 @@ TEST(BossTemplates, TheShippedBossRegistersAndOneWithoutRegionsOrAimBonesIsRefus
   {
     engine::testing::Driver d;
     AssetBundles::AssetBundleManager::LoadAssetBundleDirectly("monsters/animators", Open(built / "monsters/animators"));
-    AssetBundles::AssetBundleManager::LoadAssetBundleDirectly(korvane::BossBundle, Open(built / korvane::BossBundle));
+    AssetBundles::AssetBundleManager::LoadAssetBundleDirectly(Korvane::BossBundle, Open(built / Korvane::BossBundle));
     std::string error;
-    EXPECT_TRUE(korvane::InstallBossTemplates(error)) << error;
+    EXPECT_TRUE(Korvane::InstallBossTemplates(error)) << error;
     EXPECT_NE(Korvane::SpawnablePrefabManager::GetSpawnablePrefab("GiantBoss"), nullptr);
     AssetBundles::AssetBundleManager::Finialize();
   }
@@ -74,10 +74,10 @@ TEST(BossTemplates, TheShippedBossRegistersAndOneWithoutRegionsOrAimBonesIsRefus
 
     engine::testing::Driver d;
     AssetBundles::AssetBundleManager::LoadAssetBundleDirectly("monsters/animators", Open(built / "monsters/animators"));
-    AssetBundles::AssetBundleManager::LoadAssetBundleDirectly(korvane::BossBundle,
-                                                              Open(root / "out/Android" / korvane::BossBundle));
+    AssetBundles::AssetBundleManager::LoadAssetBundleDirectly(Korvane::BossBundle,
+                                                              Open(root / "out/Android" / Korvane::BossBundle));
     std::string error;
-    EXPECT_FALSE(korvane::InstallBossTemplates(error));
+    EXPECT_FALSE(Korvane::InstallBossTemplates(error));
     EXPECT_EQ(error, "boss template GiantBoss@monsters/bosses refused");
     EXPECT_TRUE(Logged(d, c.reason));
     EXPECT_EQ(Korvane::SpawnablePrefabManager::GetSpawnablePrefab("GiantBoss"), nullptr);

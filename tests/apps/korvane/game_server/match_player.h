@@ -1,7 +1,7 @@
 #pragma once
 // A player's game process for the match roads (tests and benchmarks): a world of its own with
 // the content, the match scenes and their bundles, the phone's rule lookup (the client role's
-// apps/korvane/soldier_wiring.cpp), and a room connector in its first scene,
+// src/match/soldier_wiring.cpp), and a room connector in its first scene,
 // beside the master's world of the caller. KORVANE_BINARY and KORVANE_DATA_DIR name the
 // program (the built bundles lie beside it) and the data folder.
 
@@ -30,7 +30,7 @@
 #include "match/game_rule.h"
 #include "match/player_properties.h"
 #include "match/score_data.h"
-#include "soldier_wiring.h"
+#include "match/soldier_wiring.h"
 #include "ui/hud/match_hud_loading.h"
 
 namespace Korvane::Testing {
@@ -64,7 +64,7 @@ class MatchPlayer {
       engine::SceneRegistry::RegisterFolder(std::string(KORVANE_DATA_DIR) + "/scenes");
       // A match scene takes the rule of the game server's mode from the phone's own game
       // settings, as the client role wires it.
-      korvane::InstallPhoneRuleProvider();
+      Korvane::InstallPhoneRuleProvider();
       Korvane::KorvaneNetworkManager::LocalLoadoutSource() = [loadout] { return loadout; };
       engine::GameObject::Create("Menu")->AddComponent<Korvane::KorvaneRoomConnector>();
     });

@@ -24,7 +24,7 @@
 #include "client/startup/bundle_site.h"
 #include "masterserver/docdb/test_backends.h"
 #include "road_fixture.h"
-#include "soldier_wiring.h"
+#include "match/soldier_wiring.h"
 
 namespace Vessik::MasterServer {
 namespace match_road_test {
@@ -410,7 +410,7 @@ TEST_P(MatchRoadTest, AKillDropsAPackOnlyTheKillersTeamSeesAndWalkingInRefillsAn
   const int port = StartMasterAndSpawner();
   // The phone's kills drop their packs through the match scene's manager, as the client role
   // wires it.
-  TwoGuestsMatch(port, [] { korvane::InstallSoldierHooks(/*showsEffects=*/true); });
+  TwoGuestsMatch(port, [] { Korvane::InstallSoldierHooks(/*showsEffects=*/true); });
   if (HasFatalFailure()) return;
   bob->respawns = false;
   // Ann shoots Bob alone, once both have stepped out in front of their teams; Bob holds his

@@ -34,7 +34,7 @@
 #include "combat/health.h"
 #include "combat/player_soldier.h"
 #include "dungeon_wiring.h"
-#include "monster_wiring.h"
+#include "ai/monsters/monster_wiring.h"
 #include "engine/input/input.h"
 #include "masterserver/docdb/test_backends.h"
 #include "match/check_point.h"
@@ -80,8 +80,8 @@ class ZombieRaidRoadTest : public Testing::PhoneRoadTest, public ::testing::With
       phone->In([] {
         Korvane::InstallMissionCounting();
         korvane::InstallDungeonServices();
-        korvane::InstallPhoneZombieSkills();
-        korvane::InstallPhoneBossTemplates();
+        Korvane::InstallPhoneZombieSkills();
+        Korvane::InstallPhoneBossTemplates();
       });
     SignInAsGuest(*ann, "Ann", port);
     SignInAsGuest(*bob, "Bob", port);

@@ -1,4 +1,4 @@
-#include "safezone/focus_mask.h"
+#include "ui/toolkit/focus_mask.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,7 +4,7 @@
 // actions, the footsteps' sets of the content and, where shots are shown, the guns' effects
 // and the pose's recoil. And, on a phone, the rule of the match its game server plays.
 
-namespace korvane {
+namespace Korvane {
 
 // Once per world, before the first match scene loads. `showsEffects`: a process with a
 // client (a phone, or a host); a game server shows nothing.
@@ -17,4 +17,4 @@ void InstallSoldierHooks(bool showsEffects);
 // this from its own table instead.
 void InstallPhoneRuleProvider();
 
-}  // namespace korvane
+}  // namespace Korvane

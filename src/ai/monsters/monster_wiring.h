@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace korvane {
+namespace Korvane {
 
 // The bundle and asset of the shipped zombies' skill document, and the name their template's
 // commander asks for.
@@ -38,4 +38,4 @@ bool InstallBossTemplates(std::string& error);
 // refused one is logged at each such load.
 void InstallPhoneBossTemplates();
 
-}  // namespace korvane
+}  // namespace Korvane

@@ -1,5 +1,6 @@
-// The ladder badge of a player row, asked of the real master on loopback: no place in the
-// season shows the Undetermined badge; a place shows the season's rank for it.
+// The ladder badge of a named player: without a current season nothing is asked; asked of
+// the real master on loopback, no place in the season shows the Undetermined badge and a place
+// shows the season's rank for it.
 
 #include <gtest/gtest.h>
 
@@ -7,9 +8,11 @@
 #include "client/session/session_fixture.h"
 #include "content/items/progression.h"
 #include "engine/core/game_object.h"
+#include "engine/testing/driver.h"
 #include "engine/net/network_writer.h"
 #include "playerdata/korvane_op_code.h"
 #include "playerdata/match_results.h"
+#include "ui/lobby/ladder_badge.h"
 #include "ui/toolkit/game_ui_setting_center.h"
 
 namespace ladderbadgeroadtest {
@@ -36,6 +39,21 @@ Badge MakeBadge() {
   return b;
 }
 
+TEST(LadderBadge, WithoutACurrentSeasonTheBadgeStaysHiddenAndNothingIsAsked) {
+  engine::testing::Driver d;
+  Badge badge = MakeBadge();
+  engine::GameObject* holder = badge.image->gameObject();
+  Korvane::UI::SetLadderRankImage(*badge.center, "Ann", badge.image, true);
+  d.Steps(5);
+  EXPECT_FALSE(holder->activeSelf()) << "an answer, even a failed one, would show the Undetermined badge";
+  EXPECT_EQ(badge.image->sprite, "");
+  holder->SetActive(true);
+  Korvane::UI::SetLadderRankImage(*badge.center, "Ann", badge.image, false);
+  d.Steps(5);
+  EXPECT_TRUE(holder->activeSelf());
+  EXPECT_EQ(badge.image->sprite, "");
+}
+
 TEST(LadderBadgeRoad, APlayerWithoutAPlaceShowsUndeterminedAndAPlaceShowsItsRank) {
   Korvane::Testing::SessionFixture f;
   Korvane::Testing::ClientWorld& client = f.NewClient();
@@ -47,7 +65,7 @@ TEST(LadderBadgeRoad, APlayerWithoutAPlaceShowsUndeterminedAndAPlaceShowsItsRank
   Badge badge;
   client.Do([&] {
     badge = MakeBadge();
-    badge.center->SetLadderRankImage("Ann", badge.image, true);
+    Korvane::UI::SetLadderRankImage(*badge.center, "Ann", badge.image, true);
     EXPECT_FALSE(badge.image->gameObject()->activeSelf()) << "hidden while asking";
   });
   ASSERT_TRUE(f.Pump([&] { return client.Get([&] { return badge.image->gameObject()->activeSelf(); }); }));
@@ -68,7 +86,7 @@ TEST(LadderBadgeRoad, APlayerWithoutAPlaceShowsUndeterminedAndAPlaceShowsItsRank
   });
   ASSERT_NE(expected, "none");
   ASSERT_NE(expected, "badge0") << "the best place of a hundred has a rank";
-  client.Do([&] { badge.center->SetLadderRankImage("Ann", badge.image, true); });
+  client.Do([&] { Korvane::UI::SetLadderRankImage(*badge.center, "Ann", badge.image, true); });
   ASSERT_TRUE(f.Pump([&] { return client.Get([&] { return badge.image->gameObject()->activeSelf(); }); }));
   EXPECT_EQ(client.Get([&] { return badge.image->sprite; }), expected);
 }

@@ -4,8 +4,8 @@
 // reports to the master, the hub's screens) and the training match's report of a finished
 // training to the hub tutorial. Once per client world, at the role's start-up.
 
-namespace korvane {
+namespace Korvane {
 
 void InstallTutorialWiring();
 
-}  // namespace korvane
+}  // namespace Korvane

@@ -1,4 +1,5 @@
-// Two real korvane processes, a server and a client of the test-only replication scene,
+// Two real processes of the replication test program (program/), a server and a client of its
+// scene,
 // over the game's UDP transport on loopback: the client sees the server's objects spawned
 // and plays the server's keyframes, and the server plays the keyframes of the client's own
 // body.

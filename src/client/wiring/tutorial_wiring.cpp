@@ -1,4 +1,4 @@
-#include "tutorial_wiring.h"
+#include "client/wiring/tutorial_wiring.h"
 
 #include <memory>
 #include <utility>
@@ -19,7 +19,7 @@
 #include "ui/menus/analytics_recorder.h"
 #include "ui/menus/main_menu_panel_manager.h"
 
-namespace korvane {
+namespace Korvane {
 
 namespace {
 
@@ -114,4 +114,4 @@ void InstallTutorialWiring() {
   };
 }
 
-}  // namespace korvane
+}  // namespace Korvane

@@ -1,4 +1,4 @@
-#include "monster_wiring.h"
+#include "ai/monsters/monster_wiring.h"
 
 #include <memory>
 
@@ -13,7 +13,7 @@
 #include "engine/core/world_local.h"
 #include "engine/scene/scene_manager.h"
 
-namespace korvane {
+namespace Korvane {
 
 namespace {
 
@@ -69,9 +69,9 @@ bool InstallBossTemplates(std::string& error) {
   return true;
 }
 
-}  // namespace korvane
+}  // namespace Korvane
 
-namespace korvane {
+namespace Korvane {
 
 void InstallPhoneZombieSkills() {
   bool& watching = phoneWatching.Get();
@@ -87,4 +87,4 @@ void InstallPhoneBossTemplates() {
   engine::SceneManager::sceneLoaded() += OnPhoneSceneLoadedForBosses;
 }
 
-}  // namespace korvane
+}  // namespace Korvane

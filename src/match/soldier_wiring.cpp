@@ -1,4 +1,4 @@
-#include "soldier_wiring.h"
+#include "match/soldier_wiring.h"
 
 #include <map>
 #include <memory>
@@ -16,7 +16,7 @@
 #include "match/game_rule.h"
 #include "match/game_rule_asset.h"
 
-namespace korvane {
+namespace Korvane {
 
 namespace {
 
@@ -83,4 +83,4 @@ void InstallSoldierHooks(bool showsEffects) {
 
 void InstallPhoneRuleProvider() { Korvane::GameManager::SetRuleProvider(PhoneRuleOf); }
 
-}  // namespace korvane
+}  // namespace Korvane
