@@ -14,8 +14,9 @@
 #include "engine/core/world.h"
 #include "engine/core/world_local.h"
 #include "engine/input/input.h"
+#include "engine/ui/canvas_raster.h"
+#include "engine/ui/event_system.h"
 #include "engine/ui/ui.h"
-#include "safezone/focus_mask.h"
 #include "ui/toolkit/probe.h"
 
 namespace Korvane {
@@ -70,12 +71,6 @@ void DumpBelow(const engine::Transform* t, int& lines) {
                      " text=" + Quoted(r.text) + " alpha=" + alpha + " interactable=" + (r.interactable ? "1" : "0") +
                      " sprite=" + Quoted(r.sprite));
   for (int i = 0; i < t->childCount(); ++i) DumpBelow(t->GetChild(i), lines);
-}
-
-bool IsUnder(const engine::GameObject* object, const engine::GameObject* ancestor) {
-  for (const engine::Transform* t = object->transform(); t; t = t->parent())
-    if (t->gameObject() == ancestor) return true;
-  return false;
 }
 
 std::string WithRandomDigits(std::string text) {
@@ -231,7 +226,8 @@ bool ScriptRun::RunStep(const Step& step) {
     case Step::Kind::Sleep:
       return now - stepStarted >= step.seconds;
     case Step::Kind::Screenshot:
-      engine::Debug::Log(at + "screenshot " + step.file + ": not available in this build");
+      // A picture that cannot be written is logged by the capture; the run goes on.
+      if (engine::ScreenCapture::CaptureScreenshot(step.file)) engine::Debug::Log(at + "screenshot " + step.file);
       return true;
     case Step::Kind::Quit:
       engine::Debug::Log(at + "quit");
@@ -322,41 +318,24 @@ engine::ScriptedInputSource* InputScriptRunner::source() {
 }
 
 bool DeliverScriptedTap(engine::GameObject& target, std::string& hitPath) {
-  using KorvaneUI::PointerEventType;
-  constexpr PointerEventType kTap[] = {PointerEventType::Down, PointerEventType::Up, PointerEventType::Click};
-  const auto* rect = target.GetComponent<engine::RectTransform>();
-  if (!rect) {
+  const engine::TapResult tap = engine::EventSystem::Tap(&target);
+  if (!tap.placed) {
     // Nothing can be drawn over what the layout gives no place: the object takes the tap.
     hitPath = PathOf(&target);
     const engine::Ref<engine::GameObject> hit(&target);
-    for (const auto type : kTap) {
-      KorvaneUI::PointerEventData data{{0, 0}, hit.Get()};
-      for (engine::Transform* t = hit.Get() ? hit.Get()->transform() : nullptr; t; t = t->parent())
-        if (KorvaneUI::UIPointerEvents::Execute(t->gameObject(), type, data)) break;
+    for (const auto type : {engine::PointerEventType::Down, engine::PointerEventType::Up, engine::PointerEventType::Click}) {
+      engine::GameObject* object = hit.Get();
+      if (!object) break;
+      engine::PointerEventData data;
+      data.pointerId = engine::EventSystem::tapPointerId;
+      data.pointerCurrentRaycast = object;
+      data.pointerPress = object;
+      engine::EventSystem::ExecuteHierarchy(object, type, data);
     }
     return true;
   }
-  const engine::Vector2 point = KorvaneUI::UIPointerEvents::ScreenPosition(*rect);
-  std::vector<engine::GameObject*> roots, hits;
-  UI::UIProbe::Roots(roots);
-  engine::GameObject* topRoot = nullptr;
-  engine::GameObject* top = nullptr;
-  for (engine::GameObject* root : roots) {
-    KorvaneUI::UIPointerEvents::RaycastAll(root->transform(), point, hits);
-    if (!hits.empty()) {
-      topRoot = root;
-      top = hits.front();
-    }
-  }
-  hitPath.clear();
-  if (!topRoot) return false;
-  hitPath = PathOf(top);
-  const bool reached = IsUnder(top, &target);
-  // Each event may change the screen: a later one goes to what is there by then.
-  const engine::Ref<engine::GameObject> root(topRoot);
-  for (const auto type : kTap)
-    if (engine::GameObject* r = root.Get()) KorvaneUI::UIPointerEvents::Send(r->transform(), type, point);
-  return reached;
+  hitPath = tap.hit ? PathOf(tap.hit) : std::string();
+  return tap.Reached(&target);
 }
 
 void DumpInterface(engine::GameObject* root) {

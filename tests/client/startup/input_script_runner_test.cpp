@@ -12,6 +12,7 @@
 #include "engine/core/game_object.h"
 #include "engine/input/input.h"
 #include "engine/testing/driver.h"
+#include "engine/ui/event_system.h"
 #include "engine/ui/ui.h"
 
 namespace input_script_runner_test {
@@ -30,10 +31,16 @@ class ScriptRunner : public ::testing::Test {
     Korvane::InputScriptRunner::Start(std::move(*script),
                                       [this](bool failed) { result = failed ? "failed" : "quit"; });
   }
-  // A drawn element with a rectangle centred at `at`, under `parent` (a root without one).
+  // A drawn element with a rectangle centred at `at`, under `parent`; without one it is a root
+  // canvas of its own, drawn over the roots made before it.
   GameObject* Element(const std::string& name, engine::Vector2 at, GameObject* parent = nullptr) {
     GameObject* go = GameObject::Create(name);
-    if (parent) go->transform()->SetParent(parent->transform());
+    if (parent) {
+      go->transform()->SetParent(parent->transform());
+    } else {
+      go->AddComponent<engine::Canvas>()->sortingOrder = roots++;
+      go->AddComponent<engine::GraphicRaycaster>();
+    }
     go->AddComponent<engine::RectTransform>()->anchoredPosition = at;
     go->AddComponent<engine::Image>();
     return go;
@@ -51,6 +58,7 @@ class ScriptRunner : public ::testing::Test {
 
   engine::testing::Driver d;
   std::string result;
+  int roots = 0;
 };
 
 TEST_F(ScriptRunner, ATapPressesTheButtonOnlyWhenNothingIsDrawnOverIt) {
