@@ -293,6 +293,7 @@ TEST_F(LidgrenLoopbackTest, OneMessageToManyConnectionsArrivesAtEachAsItsOwnSend
   ConnectClient(closing);
   NetworkError error = NetworkError::BadMessage;
   ASSERT_TRUE(transport_.Disconnect(server_, closing, error));  // closing, not yet gone
+  engine::LogCapture log;
 
   struct Case {
     int channel;
@@ -308,9 +309,12 @@ TEST_F(LidgrenLoopbackTest, OneMessageToManyConnectionsArrivesAtEachAsItsOwnSend
     EXPECT_EQ(outcomes[0].error, NetworkError::Ok);
     EXPECT_FALSE(outcomes[1].sent);
     EXPECT_EQ(outcomes[1].error, NetworkError::WrongConnection);
+    // A player on its way out (the match over, its last records still going): gone, quietly.
     EXPECT_FALSE(outcomes[2].sent) << "closing: Send fails the same way";
-    EXPECT_EQ(outcomes[2].error, NetworkError::Ok);
+    EXPECT_EQ(outcomes[2].error, NetworkError::WrongConnection);
     EXPECT_EQ(transport_.Send(server_, closing, c.channel, bytes, error), outcomes[2].sent);
+    EXPECT_EQ(error, NetworkError::WrongConnection);
+    EXPECT_EQ(log.Count(engine::LogSeverity::Error), 0u);
     EXPECT_TRUE(outcomes[3].sent);
     for (int client : {clientA, clientB}) {
       std::vector<std::uint8_t> buffer(4096);
@@ -327,26 +331,6 @@ TEST_F(LidgrenLoopbackTest, OneMessageToManyConnectionsArrivesAtEachAsItsOwnSend
   transport_.SendToMany(999, ids, 0, std::vector<std::uint8_t>{1}, outcomes);
   EXPECT_FALSE(outcomes[0].sent);
   EXPECT_EQ(outcomes[0].error, NetworkError::WrongHost);
-}
-
-TEST_F(LidgrenLoopbackTest, ASendToAConnectionThatIsGoingIsAGoneConnectionNotAnError) {
-  // The server drops a player while the game still sends to it (its match ends and its last
-  // records go out): the connection is on its way out, which no honest peer can avoid.
-  int serverSide = 0;
-  const int client = ConnectClient(serverSide);
-  engine::LogCapture log;
-  NetworkError error = NetworkError::Ok;
-  ASSERT_TRUE(transport_.Disconnect(server_, serverSide, error));
-  const std::vector<std::uint8_t> bytes{1, 2, 3};
-  EXPECT_FALSE(transport_.Send(server_, serverSide, 0, bytes, error));
-  EXPECT_EQ(error, NetworkError::WrongConnection);
-  const int ids[] = {serverSide};
-  engine::SendOutcome outcomes[1];
-  transport_.SendToMany(server_, ids, 0, bytes, outcomes);
-  EXPECT_FALSE(outcomes[0].sent);
-  EXPECT_EQ(outcomes[0].error, NetworkError::WrongConnection);
-  EXPECT_EQ(log.Count(engine::LogSeverity::Error), 0u);
-  WaitFor(client, NetworkEventType::Disconnect, {server_});
 }
 
 TEST_F(LidgrenLoopbackTest, MisusedHostsAndConnectionsReportTheirErrors) {
