@@ -296,6 +296,8 @@ class RudpHost {
   void CloseWithin(RudpConnection& connection);
   // Drops the closing connections whose grace period is over.
   void DropOverdue();
+  // Tells as lost the connections not heard from for the connection time-out.
+  void DropSilent();
   void Status(RudpConnection& connection, RudpConnectionStatus status, std::string reason);
 
   RudpConfig& config_;
@@ -324,6 +326,7 @@ class RudpHost {
   bool halfOpenChanged_ = false;  // a connect went through since the last sweep
   int halfOpenCount_ = 0;         // slots holding one, at the last sweep
   std::size_t ignoredConnects_ = 0;  // since the last sweep
+  double nextSilenceCheck_ = -1.0;   // on Now()
 };
 
 // Per world: the hosts started in it are serviced at the network drain and flushed at the
@@ -543,6 +546,7 @@ void RudpHost::Service() {
     if (!cut) break;
   }
   DropOverdue();
+  DropSilent();
   // What handling the events sent (admissions, refusals) leaves before the service returns,
   // as it did when a last pass of ENet's sent it.
   if (dirty_) Flush();
@@ -584,6 +588,43 @@ void RudpHost::DropOverdue() {
     // Gone already, or let go by its other side meanwhile.
     if (!connection || connection->host_ != this || connection->status_ != RudpConnectionStatus::Disconnecting) continue;
     Drop(*connection, connection->localReason_);
+  }
+}
+
+void RudpHost::DropSilent() {
+  if (!(config_.connectionTimeout > 0.0F) || connections_.empty()) return;
+  const double now = Now();
+  if (now < nextSilenceCheck_) return;
+  // A few checks a second keep the loss within a second of its time-out; each walks only the
+  // connections, not ENet's peer slots.
+  constexpr double kCheckInterval = 0.25;
+  nextSilenceCheck_ = now + kCheckInterval;
+  std::vector<std::shared_ptr<RudpConnection>> silent;
+  double earliest = -1.0;
+  for (const auto& connection : connections_) {
+    auto* peer = static_cast<ENetPeer*>(connection->peer_);
+    // Before ENet's handshake is done its own attempts bound the wait.
+    if (!peer || (peer->state != ENET_PEER_STATE_CONNECTED && peer->state != ENET_PEER_STATE_DISCONNECT_LATER)) {
+      continue;
+    }
+    if (connection->lastHeard_ < 0.0 || peer->lastReceiveTime != connection->lastReceiveMark_) {
+      connection->lastReceiveMark_ = peer->lastReceiveTime;
+      connection->lastHeard_ = now;
+    }
+    const double deadline = connection->lastHeard_ + config_.connectionTimeout;
+    if (now >= deadline) {
+      silent.push_back(connection);
+    } else if (earliest < 0.0 || deadline < earliest) {
+      earliest = deadline;
+    }
+  }
+  if (earliest >= 0.0 && registry && registry->world()) registry->world()->RequestWakeAt(earliest);
+  for (const auto& connection : silent) {
+    if (connection->host_ != this) continue;
+    Log(RudpMessageType::DebugMessage, "Nothing heard from " + connection->address_ + ":" +
+                                           std::to_string(connection->port_) + " for " +
+                                           std::to_string(static_cast<int>(config_.connectionTimeout)) + " s");
+    Drop(*connection, kRudpConnectionLost);
   }
 }
 
@@ -751,6 +792,7 @@ void RudpHost::HandleReceive(ENetPeer* peer, enet_uint8 channel, ENetPacket* pac
     }
   }
   connection->lastRoundtripMillis_ = peer->roundTripTime;
+  connection->lastHeard_ = Now();
   const RudpConnectionStatus status = connection->status_;
   if (status != RudpConnectionStatus::Connected && status != RudpConnectionStatus::RespondedAwaitingApproval &&
       status != RudpConnectionStatus::RespondedConnect) {

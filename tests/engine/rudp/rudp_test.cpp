@@ -544,6 +544,45 @@ TEST_F(RudpLoopbackTest, AClientThatIgnoresItsDisconnectIsDroppedAfterTheGracePe
   ASSERT_TRUE(Pump([&] { return clientInboxes[0].Has(RudpConnectionStatus::Connected); }));
 }
 
+// A phone that drops off the network mid-match says nothing: the server tells it lost when
+// the connection time-out has passed on its clock, not many seconds later when a resend of
+// ENet's falls due, while a peer that keeps talking stays however long it takes.
+TEST_F(RudpLoopbackTest, APeerThatFallsSilentIsLostAtTheConnectionTimeoutWhileOneThatTalksStays) {
+  RudpConfig config = Config();
+  config.connectionTimeout = 180;
+  config.pingInterval = 3;
+  StartServer(config);
+  // The silent client's world runs no more frames once it is in: its drop.
+  auto silent = ConnectSilentClient();
+  ASSERT_TRUE(silent);
+  AddClient();
+  ASSERT_TRUE(Pump([&] { return clientInboxes[0].Has(RudpConnectionStatus::Connected); }));
+  // Both ways: what a side hears is what keeps its end (the test's clock runs far ahead of
+  // ENet's, whose marks of acknowledgements then seldom move).
+  auto talk = [&] {
+    const std::size_t before = serverInbox.Data().size();
+    const std::size_t heard = clientInboxes[0].Data().size();
+    clients[0]->SendMessage(Payload({0x02, 0x01}), RudpDeliveryMethod::ReliableOrdered);
+    if (auto alive = ServerSideOf(0)) alive->SendMessage(Payload({0x02, 0x02}), RudpDeliveryMethod::ReliableOrdered);
+    return Pump([&] { return serverInbox.Data().size() > before && clientInboxes[0].Data().size() > heard; });
+  };
+  for (int i = 0; i < 17; ++i) {
+    ASSERT_TRUE(talk()) << i;
+    driver.AdvanceRealTime(10);
+    driver.Steps(2);
+  }
+  driver.AdvanceRealTime(8.5);  // 178.5 s
+  driver.Steps(2);
+  ASSERT_TRUE(talk());
+  EXPECT_EQ(silent->Status(), RudpConnectionStatus::Connected) << "still within its time-out";
+  driver.AdvanceRealTime(2);  // 180.5 s
+  ASSERT_TRUE(Pump([&] { return serverInbox.Has(RudpConnectionStatus::Disconnected); }));
+  EXPECT_EQ(serverInbox.ReasonOf(RudpConnectionStatus::Disconnected), engine::kRudpConnectionLost);
+  EXPECT_EQ(server->ConnectionsCount(), 1);
+  ASSERT_TRUE(talk()) << "the talking peer stays";
+  EXPECT_EQ(clients[0]->ConnectionStatus(), RudpConnectionStatus::Connected);
+}
+
 // Connects that never finish their handshake, all from one address: ENet answers each and
 // holds a peer slot for it until the answer is acknowledged, which it never is.
 class HalfOpenFlood {
