@@ -268,6 +268,8 @@ class RudpHost {
   // False for a datagram that could open a connection, from an address that holds as many
   // unfinished handshakes as it may.
   bool AdmitsDatagram();
+  // Frees the slot of the address's oldest unfinished handshake; false when it holds none.
+  bool FreeOldestHalfOpen(enet_uint32 address);
   // Recounts the unfinished handshakes per address and frees the slots of those past their
   // time-out.
   void SweepHalfOpen();
@@ -326,6 +328,7 @@ class RudpHost {
   bool halfOpenChanged_ = false;  // a connect went through since the last sweep
   int halfOpenCount_ = 0;         // slots holding one, at the last sweep
   std::size_t ignoredConnects_ = 0;  // since the last sweep
+  std::size_t replacedConnects_ = 0;  // since the last sweep
   double nextSilenceCheck_ = -1.0;   // on Now()
 };
 
@@ -470,6 +473,7 @@ bool RudpHost::Start() {
   halfOpenChanged_ = false;
   halfOpenCount_ = 0;
   ignoredConnects_ = 0;
+  replacedConnects_ = 0;
   if (server_ || config_.acceptIncomingConnections) enet_->intercept = &RudpHost::Intercept;
   if (registry) registry->Add(this);
   return true;
@@ -645,10 +649,11 @@ bool RudpHost::AdmitsDatagram() {
   // from one addressed to no peer.
   if (peerId != ENET_PROTOCOL_MAXIMUM_PEER_ID) return true;
   int& count = halfOpenByAddress_[enet_->receivedAddress.host];
-  if (count >= bound) {
+  if (count >= bound && !(config_.replaceOldestHalfOpen && FreeOldestHalfOpen(enet_->receivedAddress.host))) {
     ++ignoredConnects_;
     return false;
   }
+  if (count >= bound) return true;  // in the place of the one just freed
   // Counted as if it opened one (a resend of a connect ENet already answered does not):
   // the sweep after the pass counts again.
   ++count;
@@ -656,8 +661,31 @@ bool RudpHost::AdmitsDatagram() {
   return true;
 }
 
+bool RudpHost::FreeOldestHalfOpen(enet_uint32 address) {
+  ENetPeer* oldest = nullptr;
+  double oldestSince = 0.0;
+  for (std::size_t p = 0; p < enet_->peerCount && p < halfOpen_.size(); ++p) {
+    ENetPeer& peer = enet_->peers[p];
+    if (peer.state != ENET_PEER_STATE_ACKNOWLEDGING_CONNECT || peer.data || peer.address.host != address) continue;
+    // Not seen by a sweep yet: it came in this pass, after every one that was.
+    const HalfOpen& mark = halfOpen_[p];
+    const double since = mark.since >= 0.0 && mark.connectId == peer.connectID ? mark.since : Now() + 1.0;
+    if (!oldest || since < oldestSince) {
+      oldest = &peer;
+      oldestSince = since;
+    }
+  }
+  if (!oldest) return false;
+  // Never reported to anyone: its slot is simply freed.
+  enet_peer_reset(oldest);
+  halfOpen_[static_cast<std::size_t>(oldest - enet_->peers)].since = -1.0;
+  ++replacedConnects_;
+  halfOpenChanged_ = true;
+  return true;
+}
+
 void RudpHost::SweepHalfOpen() {
-  if (!enet_ || (!halfOpenChanged_ && halfOpenCount_ == 0 && ignoredConnects_ == 0)) return;
+  if (!enet_ || (!halfOpenChanged_ && halfOpenCount_ == 0 && ignoredConnects_ == 0 && replacedConnects_ == 0)) return;
   halfOpenChanged_ = false;
   halfOpenByAddress_.clear();
   halfOpenCount_ = 0;
@@ -692,6 +720,11 @@ void RudpHost::SweepHalfOpen() {
   if (timedOut > 0)
     Log(RudpMessageType::DebugMessage,
         "Dropped " + std::to_string(timedOut) + " incoming connections that did not finish their handshake");
+  if (replacedConnects_ > 0) {
+    Log(RudpMessageType::DebugMessage, "Replaced " + std::to_string(replacedConnects_) +
+                                           " unfinished handshakes with newer connects from their addresses");
+    replacedConnects_ = 0;
+  }
   if (ignoredConnects_ > 0) {
     Log(RudpMessageType::DebugMessage, "Ignored " + std::to_string(ignoredConnects_) +
                                            " connects from addresses holding " +

@@ -132,6 +132,11 @@ struct RudpConfig {
   // of connects that never finish cannot take the slots an honest client needs; the sender
   // resends as it would for a lost datagram. 0: no bound.
   int maximumHalfOpenPerAddress = 64;
+  // At that bound, let the new connect in by freeing the slot of the address's oldest
+  // unfinished handshake rather than ignoring it: an honest client behind the flooding
+  // address (one carrier's NAT) finishes its handshake within a round trip, so it gets in at
+  // once instead of after its resends, while the flood still holds no more slots.
+  bool replaceOldestHalfOpen = false;
   // Seconds on the clock such a connection may stay in its handshake before its slot is
   // freed, silently. 0: ENet's own time-out alone.
   float halfOpenTimeout = 10.0F;

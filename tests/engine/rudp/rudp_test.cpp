@@ -651,6 +651,34 @@ TEST_F(RudpLoopbackTest, AFloodOfUnfinishedConnectsFromOneAddressLeavesSlotsForO
   EXPECT_EQ(server->Connections()[1]->RemoteAddress(), "127.0.0.2");
 }
 
+// With replacement on, a connect from an address at its bound takes the place of that
+// address's oldest unfinished handshake: nothing is ignored, the flood still holds no more
+// slots than its bound, and an honest client behind the same address gets in on its first
+// connect rather than after its resends.
+TEST_F(RudpLoopbackTest, AConnectFromAFloodingAddressReplacesItsOldestUnfinishedHandshake) {
+  RudpConfig config = Config();
+  config.maximumConnections = 2;
+  config.maximumHalfOpenPerAddress = 3;
+  config.replaceOldestHalfOpen = true;
+  StartServer(config);
+  HalfOpenFlood flood("127.0.0.2", server->Port(), 40);
+  ASSERT_TRUE(flood.started());
+  auto replaced = [&] {
+    std::size_t count = 0;
+    for (const auto& line : serverInbox.OfType(RudpMessageType::DebugMessage))
+      if (line.text.rfind("Replaced ", 0) == 0) count += std::stoul(line.text.substr(9));
+    return count;
+  };
+  ASSERT_TRUE(Pump([&] { return replaced() == 37; })) << "each past the bound took the oldest one's place";
+  RudpConfig fromFloodAddress = Config();
+  fromFloodAddress.localAddress = "127.0.0.2";
+  AddClient(fromFloodAddress);
+  ASSERT_TRUE(ConnectAll());
+  EXPECT_EQ(IgnoredConnects(serverInbox), 0u) << "its connect was taken at once";
+  EXPECT_EQ(server->ConnectionsCount(), 1);
+  EXPECT_EQ(serverInbox.OfType(RudpMessageType::StatusChanged).size(), 1u) << "none of the flood was reported";
+}
+
 // A program that ends while its reliable data is still unacknowledged cannot wait for its
 // goodbye to go out in turn: the server still hears it at once, not at its time-out.
 TEST_F(RudpLoopbackTest, APeerWhoseWorldEndsWithUnacknowledgedDataIsSeenGoingAtOnce) {
