@@ -300,6 +300,8 @@ class RudpHost {
   void DropOverdue();
   // Tells as lost the connections not heard from for the connection time-out.
   void DropSilent();
+  // Moves the clock silence is measured on (see silenceClock_) to this service.
+  void AdvanceSilenceClock();
   void Status(RudpConnection& connection, RudpConnectionStatus status, std::string reason);
 
   RudpConfig& config_;
@@ -330,6 +332,12 @@ class RudpHost {
   std::size_t ignoredConnects_ = 0;  // since the last sweep
   std::size_t replacedConnects_ = 0;  // since the last sweep
   double nextSilenceCheck_ = -1.0;   // on Now()
+  // Now(), less what went by between two services past kStallSeconds: a host that was not
+  // serviced for that long (a stalled process, a test's clock set forward) could not read
+  // what its peers sent meanwhile, so that time does not count as their silence. While it
+  // has connections it asks to be serviced well within it.
+  double silenceClock_ = 0.0;
+  double lastServiceAt_ = -1.0;  // on Now()
 };
 
 // Per world: the hosts started in it are serviced at the network drain and flushed at the
@@ -518,6 +526,7 @@ void RudpHost::Stop(std::string_view reason) {
 void RudpHost::Service() {
   if (!enet_) return;
   servicedFrame_ = FrameNow();
+  AdvanceSilenceClock();
   // Each enet_host_service walks every peer slot twice (sends before and after reading the
   // socket), so the events of one pass are taken from ENet's queue rather than by calling it
   // again until it finds nothing. A pass stops reading early at its datagram cap, and at an
@@ -595,6 +604,14 @@ void RudpHost::DropOverdue() {
   }
 }
 
+constexpr double kStallSeconds = 15.0;
+
+void RudpHost::AdvanceSilenceClock() {
+  const double now = Now();
+  if (lastServiceAt_ >= 0.0 && now > lastServiceAt_) silenceClock_ += std::min(now - lastServiceAt_, kStallSeconds);
+  lastServiceAt_ = now;
+}
+
 void RudpHost::DropSilent() {
   if (!(config_.connectionTimeout > 0.0F) || connections_.empty()) return;
   const double now = Now();
@@ -613,16 +630,18 @@ void RudpHost::DropSilent() {
     }
     if (connection->lastHeard_ < 0.0 || peer->lastReceiveTime != connection->lastReceiveMark_) {
       connection->lastReceiveMark_ = peer->lastReceiveTime;
-      connection->lastHeard_ = now;
+      connection->lastHeard_ = silenceClock_;
     }
     const double deadline = connection->lastHeard_ + config_.connectionTimeout;
-    if (now >= deadline) {
+    if (silenceClock_ >= deadline) {
       silent.push_back(connection);
     } else if (earliest < 0.0 || deadline < earliest) {
       earliest = deadline;
     }
   }
-  if (earliest >= 0.0 && registry && registry->world()) registry->world()->RequestWakeAt(earliest);
+  if (earliest >= 0.0 && registry && registry->world()) {
+    registry->world()->RequestWakeAt(now + std::min(earliest - silenceClock_, kStallSeconds / 3));
+  }
   for (const auto& connection : silent) {
     if (connection->host_ != this) continue;
     Log(RudpMessageType::DebugMessage, "Nothing heard from " + connection->address_ + ":" +
@@ -825,7 +844,7 @@ void RudpHost::HandleReceive(ENetPeer* peer, enet_uint8 channel, ENetPacket* pac
     }
   }
   connection->lastRoundtripMillis_ = peer->roundTripTime;
-  connection->lastHeard_ = Now();
+  connection->lastHeard_ = silenceClock_;
   const RudpConnectionStatus status = connection->status_;
   if (status != RudpConnectionStatus::Connected && status != RudpConnectionStatus::RespondedAwaitingApproval &&
       status != RudpConnectionStatus::RespondedConnect) {

@@ -112,7 +112,8 @@ struct RudpConfig {
   // Seconds without hearing from the other side after which a connection is lost. Kept on
   // the clock of the host's world and checked a few times a second, so the loss is told
   // within a second of it: ENet's own check runs only when a resend falls due, which its
-  // back-off spaces out to many seconds late.
+  // back-off spaces out to many seconds late. Time in which the host itself went unserviced
+  // for long (15 s and more between two services) counts no more than that.
   float connectionTimeout = 25.0F;
   // ENet resends a connect on its own schedule (its first resend after about half a second);
   // attempts x interval bounds the whole handshake, checked at those resends.

@@ -581,6 +581,12 @@ TEST_F(RudpLoopbackTest, APeerThatFallsSilentIsLostAtTheConnectionTimeoutWhileOn
   EXPECT_EQ(server->ConnectionsCount(), 1);
   ASSERT_TRUE(talk()) << "the talking peer stays";
   EXPECT_EQ(clients[0]->ConnectionStatus(), RudpConnectionStatus::Connected);
+  // Hosts not serviced for far longer than the time-out (a stalled process) could hear
+  // nothing meanwhile: the peer that speaks next stays, at both ends.
+  driver.AdvanceRealTime(1000);
+  ASSERT_TRUE(talk()) << "after the stall";
+  EXPECT_EQ(server->ConnectionsCount(), 1);
+  EXPECT_EQ(clients[0]->ConnectionStatus(), RudpConnectionStatus::Connected);
 }
 
 // Connects that never finish their handshake, all from one address: ENet answers each and
