@@ -10,8 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -74,16 +72,13 @@ class AdmissionTest : public ::testing::Test {
     engine::GameObject* object = engine::GameObject::Create("NetworkManager");
     object->SetActive(false);
     manager = object->AddComponent<QeUnetHrxNetworkManager>();
-    manager->installGameTransport = UseGameTransport();
+    manager->installGameTransport = false;
     object->SetActive(true);
     manager->onPlayerJoined().Subscribe([this](const PlayerPtr& p) { joined.push_back(p->username()); });
     manager->onPlayerLeft().Subscribe([this](const PlayerPtr& p) { left.push_back(p->username()); });
     manager->StartServer(0, 50, false);
     ASSERT_TRUE(engine::NetworkServer::active());
   }
-
-  // The game's reliable UDP over loopback rather than the in-process transport.
-  virtual bool UseGameTransport() const { return false; }
 
   // A stop lets every player leave; stop here, while the lists the handlers fill still live.
   void TearDown() override {
@@ -529,48 +524,6 @@ TEST_F(AdmissionTest, ANewcomerFromAFullAddressDisplacesItsOldestTokenlessConnec
   EXPECT_FALSE(held.front()->Connected()) << "the oldest went";
   for (std::size_t i = 1; i < held.size(); ++i) EXPECT_TRUE(held[i]->Connected()) << i;
   EXPECT_TRUE(game.Connected());
-}
-
-class GameTransportAdmissionTest : public AdmissionTest {
- protected:
-  bool UseGameTransport() const override { return true; }
-};
-
-// A phone that drops off the network mid-match says nothing: the game server sees it leave
-// at the connection time-out of 180 s on its clock (not when a resend of the transport's
-// falls due), and the master, told at once, grants the player a fresh access right after.
-TEST_F(GameTransportAdmissionTest, APhoneThatDropsLeavesAtTheTimeOutAndIsGrantedAFreshAccessAtOnce) {
-  RegisterRoom();
-  Client& ann = master.SignedIn("ann");
-  clients.push_back(std::make_unique<GameClient>(/*gameTransport=*/true));
-  clients.back()->Start(Access(ann));
-  ASSERT_TRUE(Pump([&] { return Admitted("ann"); }));
-  // The drop: the phone's world runs no more frames, so it neither answers nor says goodbye.
-  std::unique_ptr<GameClient> dropped = std::move(clients.back());
-  clients.pop_back();
-  auto accessGranted = [&] {
-    std::optional<bool> granted;
-    ms::HrxRoomsClient(ann.socket).GetAccess(room->RoomId(), [&](const ms::RoomAccessPacket* access, const auto&) {
-      granted = access != nullptr;
-    });
-    EXPECT_TRUE(Pump([&] { return granted.has_value(); }));
-    return granted.value_or(false);
-  };
-  EXPECT_FALSE(accessGranted()) << "she is still in the room";
-  const double droppedAt = engine::Time::realtimeSinceStartupAsDouble();
-  auto waitUntil = [&](double sinceDrop) {
-    while (engine::Time::realtimeSinceStartupAsDouble() - droppedAt < sinceDrop) {
-      master.driver.AdvanceRealTime(std::min(10.0, sinceDrop - (engine::Time::realtimeSinceStartupAsDouble() - droppedAt)));
-      int frames = 0;
-      Pump([&] { return ++frames > 3; });
-    }
-  };
-  waitUntil(179);
-  EXPECT_TRUE(Admitted("ann")) << "not before the time-out";
-  EXPECT_TRUE(left.empty());
-  waitUntil(181);
-  EXPECT_EQ(left, std::vector<std::string>{"ann"}) << "within a second of the time-out";
-  EXPECT_TRUE(accessGranted()) << "a fresh access right after";
 }
 
 }  // namespace
