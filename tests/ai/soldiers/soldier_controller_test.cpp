@@ -20,6 +20,7 @@
 #include "ai/ai_unit_health.h"
 #include "ai/ai_unit_templates.h"
 #include "ai/line_of_sight_detector.h"
+#include "ai/soldiers/soldier_commander.h"
 #include "ai/soldiers/soldier_controller.h"
 #include "ai/soldiers/soldier_content.h"
 #include "ai/soldiers/soldier_rig.h"
@@ -267,7 +268,7 @@ namespace soldier_controller_test {
 // "character/animators" bundle, baked and served from a folder as the content build packs it.
 class ShippedSoldier : public ::testing::Test {
  protected:
-  void Start(bool dedicatedServer, const std::string& extraFields = "") {
+  void Start(bool dedicatedServer, const std::string& extraFields = "", const std::string& file = "ai/AISoldier.prefab") {
     if (dedicatedServer) {
       engine::NetworkTransport::SetActive(std::make_shared<engine::MemoryTransport>(engine::MemoryTransport::NewHub()));
       auto* network = engine::GameObject::Create("Network")->AddComponent<engine::NetworkManager>();
@@ -288,14 +289,16 @@ class ShippedSoldier : public ::testing::Test {
     m->AddComponent<Korvane::UnitUpdateManager>()->identifier = "soldiers";
     m->SetActive(true);
     std::string text;
-    ASSERT_TRUE(engine::ReadFile(std::string(KORVANE_DATA_DIR) + "/ai/AISoldier.prefab", text));
+    ASSERT_TRUE(engine::ReadFile(std::string(KORVANE_DATA_DIR) + "/" + file, text));
     if (!extraFields.empty()) {
       const std::string at = "\"animatorController\": {";
       text.replace(text.find(at), 0, extraFields + ", ");
     }
-    ASSERT_TRUE(Korvane::LoadAIUnitTemplate("AISoldier", text, "AISoldier.prefab"));
+    const std::string name = std::filesystem::path(file).filename().string();
+    const std::string id = std::filesystem::path(file).stem().string();
+    ASSERT_TRUE(Korvane::LoadAIUnitTemplate(id, text, name));
     d.ClearLogs();
-    engine::GameObject* go = engine::Object::Instantiate(Korvane::SpawnablePrefabManager::GetSpawnablePrefab("AISoldier"),
+    engine::GameObject* go = engine::Object::Instantiate(Korvane::SpawnablePrefabManager::GetSpawnablePrefab(id),
                                                          Vector3{2, 0, 2}, engine::Quaternion::identity);
     if (dedicatedServer) engine::NetworkServer::Spawn(go);
     soldier = go->GetComponent<Korvane::AISoldierController>();
@@ -356,6 +359,35 @@ TEST_F(ShippedSoldier, ASkillIsTakenAsItsTriggerUnderTheHashOfItsIdentifier) {
   EXPECT_TRUE(soldier->agent()->isStopped);
   EXPECT_FALSE(soldier->TryUsingSkill("Taunt"));  // one action at a time
 }
+
+// The match's fill-ins carry the whole skill set: grenade throws and evades on the commander's
+// own settings, a melee skill the controller turns into its melee trigger, and footsteps.
+// Without a loadout a fill-in has no grenade: it says so once and fights on.
+class ShippedFillIn : public ShippedSoldier, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ShippedFillIn, ThrowsEvadesStrikesAndStepsAndWithoutAGrenadeSaysSoOnce) {
+  Start(true, "", GetParam());
+  d.Steps(40, 1.0 / 30);
+  for (const engine::LogLine& line : d.logs()) EXPECT_NE(line.severity, engine::LogSeverity::Error) << line.text;
+  auto* commander = soldier->GetComponent<Korvane::AISoldierCommander>();
+  ASSERT_NE(commander, nullptr);
+  EXPECT_TRUE(commander->enableThrowGrenade);
+  EXPECT_TRUE(commander->enableEvade);
+  EXPECT_FLOAT_EQ(commander->throwingGrenadeProbaility, 0.1f);
+  EXPECT_FLOAT_EQ(commander->tryEvadeProbability, 0.05f);
+  ASSERT_FALSE(commander->meleeAttackSkills.empty());
+  for (const std::string& skill : commander->meleeAttackSkills)
+    EXPECT_TRUE(soldier->actionManager()->IsActionRegistered(engine::StringHash(skill))) << skill;
+  EXPECT_EQ(soldier->footstepTriggers.size(), 2u);
+  for (const auto& trigger : soldier->footstepTriggers) EXPECT_NE(trigger.Get(), nullptr);
+  for (int i = 0; i < 3; ++i) commander->DecisionStep();
+  int said = 0;
+  for (const engine::LogLine& line : d.logs()) said += line.text.find("has no grenade item; it throws none") != std::string::npos;
+  EXPECT_EQ(said, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Match, ShippedFillIn,
+                         ::testing::Values("match/PvpFakePlayer.prefab", "match/PvpFakeFemalePlayer.prefab"));
 
 TEST_F(ShippedSoldier, OnAPhoneAnUnseenSoldierRunsCoarseAndItsVisibleBodyIsInterpolated) {
   Start(false);
