@@ -16,6 +16,7 @@
 
 #include "ai/cover_point_bake.h"
 #include "ai/environment_query_system.h"
+#include "engine/core/debug.h"
 #include "engine/core/game_object.h"
 #include "engine/nav/nav_bake.h"
 #include "engine/physics/physics.h"
@@ -99,7 +100,11 @@ TEST(CoverBake, TheTestLevelGivesTheGoldenTableAndTwoBakesGiveIdenticalBytes) {
 // so a soldier of either team finds cover facing the other.
 TEST(CoverBake, TheMatchArenaGivesCrouchingAndEdgeCoverOnBothHalves) {
   const std::filesystem::path folder = std::filesystem::path(testing::TempDir()) / "cover_bake_match";
+  engine::LogCapture logs;
   const std::string bytes = Bake(folder, "PvpTestMatch");
+  // The bake makes only what it scans: none of the match's own components runs or is refused.
+  EXPECT_EQ(logs.Count(engine::LogSeverity::Error, ""), 0u);
+  EXPECT_EQ(logs.Count(engine::LogSeverity::Warning, ""), 0u);
   engine::testing::Driver d;
   auto* system = engine::GameObject::Create("Cover")->AddComponent<Korvane::EnvironmentQuerySystem>();
   ASSERT_TRUE(system->LoadCoverPoints(bytes, "baked"));
