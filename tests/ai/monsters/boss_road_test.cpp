@@ -214,7 +214,10 @@ TEST_F(BossRoad, TheBossOfTheStageRoarsFightsAndFallsToThePlayersFireAndTheDunge
   for (int phone : {1, 2})
     m.In(phone, [&] { EXPECT_FALSE(Boss(phone)->hasAuthority()); });
 
-  // The two players stand in the boss's front region, on every peer.
+  // The two players stand in the boss's front region, on every peer. They are the dungeon's
+  // stand-in bodies (a player motor and a health, match_test::MakeDungeonSoldier), not damage
+  // receivers: the boss's regional blows pass them by here. A blow on a real player's soldier,
+  // judged by that player's phone, is the game server roads' boss case.
   for (int w : {kServer, 1, 2})
     for (const auto& [name, x] : {std::pair{"Ann", -3.0f}, std::pair{"Bob", 3.0f}})
       if (auto* props = m.Props(w, name)) m.In(w, [&] { props->transform()->SetPosition({x, 0, 12}); });
