@@ -3,7 +3,8 @@
 // the shipped team deathmatch (mode 2 of data/settings/networking/KorvaneGameSettings.json).
 // The game server fills the room to six with four computer-driven fill-ins of the mode's own
 // templates, which pick their enemies among the match's players, walk the scene's navigation
-// mesh toward them and shoot them with their loadouts' guns: a phone's soldier is hurt by the
+// mesh toward them, take the arena's cover, throw their loadouts' grenades and shoot them with
+// their loadouts' guns (a phone sees a fill-in in cover and a grenade): a phone's soldier is hurt by the
 // game server's own damage code, kills by fill-ins and by the phones score on both boards, and
 // the match ends on the mode's own kill target or time. Both humans are awarded and their
 // results applied once; the fill-ins' invented profiles never reach the master. On SQLite and
@@ -26,6 +27,8 @@
 #include <string>
 #include <vector>
 
+#include "ai/soldiers/soldier_controller.h"
+#include "combat/grenade_manager.h"
 #include "combat/player_soldier.h"
 #include "content/items/weapons.h"
 #include "engine/core/random.h"
@@ -128,6 +131,22 @@ class MatchOfSixRoadTest : public Testing::PhoneRoadTest, public ::testing::With
     }
   }
   std::map<std::string, Walk> walks;
+
+  // What Ann's phone has seen of the fill-ins' whole skill set: one in a covering state of its
+  // animator, and one's grenade exploding.
+  void TrackSkills() {
+    ann->In([&] {
+      auto* grenades = Korvane::GrenadeManager::instance();
+      for (Korvane::Unit* unit : Korvane::Unit::units()) {
+        auto* fillIn = dynamic_cast<Korvane::AISoldierController*>(unit);
+        if (!fillIn || !fillIn->IsPlayer()) continue;
+        sawCover = sawCover || fillIn->animator.animatorStateCheck.Covering();
+        sawGrenade = sawGrenade || (grenades && grenades->GetLastExplodedGrenadePosition(fillIn).has_value());
+      }
+    });
+  }
+  bool sawCover = false;
+  bool sawGrenade = false;
 
   // Whether a phone lost its game: the road then stops waiting for the match.
   bool Dropped() {
@@ -237,6 +256,7 @@ TEST_P(MatchOfSixRoadTest, FourFillInsFightTwoPhonesInTheShippedTeamDeathmatchTo
   ASSERT_TRUE(Pump(
       [&] {
         TrackWalks(fillIns);
+        TrackSkills();
         if (ann->State() == Korvane::GameState::GameEnded && bob->State() == Korvane::GameState::GameEnded) return true;
         return Dropped();
       },
@@ -251,6 +271,9 @@ TEST_P(MatchOfSixRoadTest, FourFillInsFightTwoPhonesInTheShippedTeamDeathmatchTo
     walked += name + " " + std::to_string(walk.farthest) + " m; ";
   }
   EXPECT_GT(farthest, 2.0f) << "the fill-ins' farthest walks within a life: " << walked;
+  // They use the arena's cover and throw their loadouts' grenades.
+  EXPECT_TRUE(sawCover) << "no fill-in was seen in cover";
+  EXPECT_TRUE(sawGrenade) << "no fill-in's grenade was seen exploding";
   ASSERT_TRUE(Pump([&] { return BoardsAgree(everybody); }, std::chrono::seconds(30))) << Boards(everybody);
   std::uint32_t kills = 0, deaths = 0;
   for (const std::string& name : everybody) {
