@@ -185,17 +185,24 @@ TEST(SoldierControllerOnAPhone, TheVisibleBodyFollowsTheInterpolationWindow) {
   EXPECT_EQ(s.interpolationEndTime, 0);
 }
 
-TEST(SoldierTemplates, ASoldierTemplateWithoutItsAnimatorOrLineOfSightIsRefusedWithItsName) {
+TEST(SoldierTemplates, ASoldierTemplateWithoutItsAnimatorLineOfSightOrASkillsTriggerIsRefusedWithItsName) {
   engine::testing::Driver d;
   const std::string base = R"({"objects": [{"name": "Grunt", "id": 1, "transformId": 2, "components": [
       {"type": "NavAgent", "id": 3}, {"type": "Korvane.AIUnitHealth", "id": 4}, PARTS
-      {"type": "Korvane.AISoldierController", "id": 6}]CHILDREN}]})";
-  const auto make = [&](const std::string& parts, const std::string& children) {
+      {"type": "Korvane.AISoldierController", "id": 6, "fields": {"aiSkillTriggers": TRIGGERS}}]CHILDREN}]})";
+  const auto make = [&](const std::string& parts, const std::string& children, const std::string& triggers = "[]") {
     std::string text = base;
     text.replace(text.find("PARTS"), 5, parts);
+    text.replace(text.find("TRIGGERS"), 8, triggers);
     text.replace(text.find("CHILDREN"), 8, children);
     return text;
   };
+  const std::string sight = R"({"type": "Korvane.LineOfSightDetector", "id": 5},)";
+  const std::string striker =
+      sight + R"({"type": "Korvane.AISoldierCommander", "id": 10, "fields": {"meleeAttackSkills": ["Jab", "Kick"]}},)";
+  const std::string jab = R"([{"skillIdentifier": "Jab", "skillTriggerParameter": "MeleeAttack"}])";
+  const std::string both = R"([{"skillIdentifier": "Jab", "skillTriggerParameter": "MeleeAttack"},
+                                {"skillIdentifier": "Kick", "skillTriggerParameter": "MeleeAttack"}])";
   const std::string model = R"(, "children": [{"name": "Model", "id": 7, "transformId": 8,
       "components": [{"type": "Animator", "id": 9}]}])";
   struct Case {
@@ -206,6 +213,9 @@ TEST(SoldierTemplates, ASoldierTemplateWithoutItsAnimatorOrLineOfSightIsRefusedW
       {"NoAnimator", make(R"({"type": "Korvane.LineOfSightDetector", "id": 5},)", ""),
        "AI unit template \"NoAnimator\" has no animator: refused"},
       {"NoSight", make("", model), "AI unit template \"NoSight\" has no line-of-sight detector: refused"},
+      {"NoKick", make(striker, model, jab),
+       "AI unit template \"NoKick\" has the skill \"Kick\" (AISoldierCommander.meleeAttackSkills[1]) without its "
+       "trigger in the controller's aiSkillTriggers: refused"},
   };
   for (const Case& c : cases) {
     d.ClearLogs();
@@ -214,8 +224,8 @@ TEST(SoldierTemplates, ASoldierTemplateWithoutItsAnimatorOrLineOfSightIsRefusedW
     for (const engine::LogLine& line : d.logs()) said = said || line.text == c.said;
     EXPECT_TRUE(said) << c.said;
   }
-  EXPECT_TRUE(Korvane::LoadAIUnitTemplate("Whole", make(R"({"type": "Korvane.LineOfSightDetector", "id": 5},)", model),
-                                          "Whole.prefab"));
+  EXPECT_TRUE(Korvane::LoadAIUnitTemplate("Whole", make(sight, model), "Whole.prefab"));
+  EXPECT_TRUE(Korvane::LoadAIUnitTemplate("Striker", make(striker, model, both), "Striker.prefab"));
 }
 
 }  // namespace soldier_controller_test
