@@ -288,9 +288,9 @@ bool BothInTheStage(Road& road, RoadPlayer& ann, RoadPlayer& bob, int round, std
 // BM_MatchBaseline: a game server with no computer-driven unit, the baseline the match of six's
 // and the horde's shares are read against in the same run (their difference is what the units,
 // and the fighting they bring, cost). The test soldier raid (level 46, the dungeon rule the
-// horde runs too) with two standing phones: its one checkpoint waits for a player at its gate,
-// so the server runs the stage, the players' soldiers and their replication but no unit;
-// game_server_cpu_share is over 15 s of that.
+// horde runs too) with two standing phones, before its one checkpoint spawns its soldiers 45 s
+// into the stage: the server runs the stage, the players' soldiers and their replication but
+// no unit; game_server_cpu_share is over 15 s of that.
 void BM_MatchBaseline(benchmark::State& state) {
   constexpr auto kPlay = std::chrono::seconds(15);
   double cpuShare = 0;

@@ -6,7 +6,8 @@
 // soldiers and bite them through the game server's own damage code.
 // - The phones fight: each holds the game's fire button at the nearest living zombie, the
 //   shots kill them through the game server's damage, both checkpoints finish, and the master
-//   applies each player's stage, awards and missions once.
+//   applies each player's stage, awards and missions once. The stage's enemy health bar shows
+//   the zombies on both phones.
 // - The phones stand still and do not respawn: the zombies bite both to death, the stage fails
 //   once nobody has lived for the rule's delay, the failed players hear no award, and the
 //   master is asked for no stage, award or lootbox.
@@ -26,14 +27,15 @@
 #include <chrono>
 #include <functional>
 #include <initializer_list>
-#include <map>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "ai/ai_unit_health.h"
 #include "ai/monsters/giant_boss_controller.h"
 #include "ai/monsters/zombie_controller.h"
 #include "ai/soldiers/soldier_controller.h"
@@ -146,6 +148,14 @@ class ZombieRaidRoadTest : public Testing::PhoneRoadTest, public ::testing::With
     for (const auto* props : Korvane::PlayerProperties::playerPropertiesList())
       if (auto* soldier = props->GetComponent<Korvane::PlayerSoldier>(); soldier && soldier->hasAuthority()) return soldier;
     return nullptr;
+  }
+  // Whether the stage's shared enemy health bar shows an enemy on the phone: the game server
+  // points it at each unit its spawners make.
+  static bool BarShown(RoadPlayer& phone) {
+    return phone.In([] {
+      const auto* bar = engine::GameObject::FindObjectOfType<Korvane::EnemyHealthBar>(true);
+      return bar && bar->isShowing();
+    });
   }
   // The health of the phone's own soldier as the phone sees it (the server's, replicated).
   std::uint32_t OwnHealth(RoadPlayer& phone) {
@@ -301,15 +311,20 @@ class ZombieRaidRoadTest : public Testing::PhoneRoadTest, public ::testing::With
 TEST_P(ZombieRaidRoadTest, TwoPhonesShootTheZombiesOfBothCheckpointsAndTheMasterAppliesEachPlayersResultsOnce) {
   BothInTheRaid();
   if (HasFatalFailure()) return;
+  std::map<RoadPlayer*, bool> sawBar;
   const bool ended = Pump(
       [&] {
         Fight(*ann);
         Fight(*bob);
+        for (RoadPlayer* phone : {ann, bob}) sawBar[phone] = sawBar[phone] || BarShown(*phone);
         return ann->State() == GameState::GameEnded && bob->State() == GameState::GameEnded;
       },
       std::chrono::minutes(5));
   StopFighting();
   ASSERT_TRUE(ended) << Situation() << program.text;
+  // The stage's enemy health bar showed the zombies on both phones.
+  EXPECT_TRUE(sawBar[ann]);
+  EXPECT_TRUE(sawBar[bob]);
   // Both checkpoints' zombies came to the phones and died there as on the game server.
   for (size_t index : {0u, 1u}) EXPECT_EQ(Status(*ann, index), CheckPointStatus::Finished) << index;
   EXPECT_EQ(ann->BoardOf("Ann").kills + ann->BoardOf("Bob").kills, 4u) << Situation();
@@ -357,6 +372,7 @@ TEST_P(ZombieRaidRoadTest, TwoPhonesSeeTheGiantBossOfItsLevelShootItDownAndTheMa
   ASSERT_TRUE(Pump([&] { return ann->In([&] { return Boss() != nullptr; }) && bob->In([&] { return Boss() != nullptr; }); }))
       << Situation() << program.text;
   EXPECT_FALSE(ann->In([&] { return Boss()->hasAuthority(); }));
+  EXPECT_TRUE(Pump([&] { return BarShown(*ann) && BarShown(*bob); })) << "the boss's health bar";
   const bool ended = Pump(
       [&] {
         Fight(*ann);
@@ -378,9 +394,9 @@ TEST_P(ZombieRaidRoadTest, TwoPhonesSeeTheGiantBossOfItsLevelShootItDownAndTheMa
   PaidOnce({5602, 5024, 7100});
 }
 
-// The cooperative stage with enemy soldiers (level 46, data/scenes/SoldierRaid.scene): once a
-// player walks into its gate, its checkpoint's soldier spawner makes three of the shipped
-// soldier (data/ai/AISoldier.prefab) with their own rifles. While the phones stand, the
+// The cooperative stage with enemy soldiers (level 46, data/scenes/SoldierRaid.scene): 45 s
+// after the stage starts, its checkpoint's soldier spawner makes three of the shipped soldier
+// (data/ai/AISoldier.prefab) with their own rifles. While the phones stand, the
 // soldiers shoot them through the game server's damage: each hit costs at most the level's
 // factor (1.5) × the soldiers' share
 // (0.2) of a full head hit of the rifle. Then the phones fight, shoot all three dead, the
@@ -388,14 +404,8 @@ TEST_P(ZombieRaidRoadTest, TwoPhonesSeeTheGiantBossOfItsLevelShootItDownAndTheMa
 TEST_P(ZombieRaidRoadTest, ThePhonesAreShotByTheStagesSoldiersAtTheirShareShootThemDeadAndArePaidOnce) {
   BothInTheRaid(kSoldierRaid);
   if (HasFatalFailure()) return;
-  // The checkpoint waits at its gate: nobody is there yet, so nothing is spawned.
-  ASSERT_TRUE(Pump([&] { return ann->In([&] { return Own() != nullptr; }); })) << program.text;
-  EXPECT_TRUE(ann->In([&] { return Soldiers().empty(); }));
-  // Ann walks into the gate: the checkpoint starts and spawns its three soldiers.
+  // Some time after the stage starts, its checkpoint spawns its three soldiers.
   ASSERT_TRUE(Pump([&] {
-    ann->In([&] {
-      if (Korvane::PlayerSoldier* own = Own(); own && !own->isDead) own->transform()->SetPosition({0, 0, 3});
-    });
     return ann->In([&] { return Soldiers().size(); }) == 3 && bob->In([&] { return Soldiers().size(); }) == 3;
   })) << Situation() << program.text;
   EXPECT_FALSE(ann->In([&] { return Soldiers().front()->hasAuthority(); }));
