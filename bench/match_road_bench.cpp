@@ -327,13 +327,13 @@ BENCHMARK(BM_MatchBaseline)->Iterations(1)->UseManualTime()->Unit(benchmark::kMi
 // phones: its one checkpoint spawns 30 of the shipped zombie some 25 m from the players, who
 // stand still. Once both phones see all 30, game_server_cpu_share is the game server's CPU time
 // over kPlay of their chase, as a share of one core; the phones then leave.
-// Profile (perf, the horde's game server from start to end, debug build, machine loaded by
-// other builds): 40 % of its samples are the physics step's trigger reporting
-// (PhysicsWorld::ReportTriggers): about 17 % the ordered map of trigger pairs (its lookups and
-// comparisons), about 15 % Bullet's narrow phase for the trigger overlaps (GJK/EPA, 35 % of
-// all samples are in libBulletCollision), 3.5 % finding each collider's rigidbody up its
-// parents and 4.5 % dynamic casts; the zombies' own code (controller, commander, detector,
-// animator pass) is below 1 % each.
+// Profile (perf, the horde's game server during the chase, release build, machine loaded by
+// other builds; the share was 0.45 of a core, the baseline's 0.11): 57 % of its samples are
+// in Bullet's collision library, nearly all the narrow phase (GJK/EPA) of the physics step's
+// trigger overlaps; 12 % the trigger reporting's own loop (PhysicsWorld::ReportTriggers and
+// its overlap filter); about 20 % dynamic casts, the type-name comparisons under them and
+// allocation (libstdc++ and libc); no code of the zombies' own (controller, commander,
+// detector, animator pass) reaches 1 %. A debug build's profile has the same order.
 void BM_ZombieHorde(benchmark::State& state) {
   constexpr auto kPlay = std::chrono::seconds(8);
   constexpr std::size_t kZombies = 30;
