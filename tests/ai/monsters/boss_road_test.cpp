@@ -65,12 +65,14 @@ std::string Read(const std::string& path) {
 }
 
 // The dungeon scene's own objects: those the test's worlds do not hold already (they bring
-// their own network and match managers and player templates).
+// their own network and match managers and player templates); the stage's spawner shows the
+// scene's enemy health bar.
 std::string StageObjects() {
   nlohmann::json scene = nlohmann::json::parse(Read("scenes/GiantBossDungeon.scene"));
   nlohmann::json kept = nlohmann::json::array();
   for (const auto& object : scene["objects"])
-    if (object["name"] == "Stage" || object["name"] == "Arena") kept.push_back(object);
+    if (object["name"] == "Stage" || object["name"] == "Arena" || object["name"] == "EnemyHealthBar")
+      kept.push_back(object);
   scene["objects"] = kept;
   return scene.dump();
 }
