@@ -402,6 +402,9 @@ TEST_P(MatchOfSixRoadTest, TheFillInStepBorrowsTheMastersAccountsAndSubmitsOnlyT
     }
     return true;
   };
+  // The test's server world hosts no room of the master's, so the clans it asks for the
+  // borrowed owners (6016) are refused, as they are to any server those players are not in.
+  expectedLines.push_back("a game server was refused code 6016");
   m.In(kServer, [&] { socket->Connect("127.0.0.1", port); });
   ASSERT_TRUE(serve([&] { return socket->IsConnected(); }, std::chrono::seconds(30))) << program.text;
   std::optional<Networking::ResponseStatus> permitted;
