@@ -6,6 +6,11 @@
 // the animator pass alone: 16 animators on the same controller advanced every frame by the
 // frame time, as a phone's soldiers in sight are.
 //
+// BM_SixteenFullSoldiersOnAGameServer: the same sixteen as they fight, each with its target
+// detector, commander (decision steps every 0.3 s: chasing, cover searches in a scene without
+// cover points, bursts, reloads, sprints) and gun (an automatic rifle firing its rays at two
+// standing enemies in room C); the commander, not the bench, moves them.
+//
 // Reported: the CPU time (this thread's clock) of each per simulated second, as a share of
 // one core. On a shared machine these are upper bounds.
 
@@ -16,13 +21,18 @@
 #include <memory>
 #include <vector>
 
+#include "ai/ai_generic_weapon.h"
+#include "ai/ai_target_detector.h"
 #include "ai/ai_unit_health.h"
 #include "ai/line_of_sight_detector.h"
+#include "ai/soldiers/soldier_commander.h"
 #include "ai/soldiers/soldier_controller.h"
 #include "ai/soldiers/soldier_rig.h"
 #include "character/animation/animator_info_manager.h"
 #include "character/player/unit_update_manager.h"
+#include "content/items/weapons.h"
 #include "engine/core/game_object.h"
+#include "match/game_manager.h"
 #include "engine/net/memory_transport.h"
 #include "engine/net/network_manager.h"
 #include "engine/net/network_transport.h"
@@ -64,13 +74,16 @@ engine::Animator* AddAnimator(engine::GameObject* parent, const std::shared_ptr<
   return animator;
 }
 
-void BM_SixteenSoldiersOnAGameServer(benchmark::State& state) {
-  double soldiersCpu = 0, animatorsCpu = 0, simulated = 0;
-  long long arrivals = 0;
-  for (auto _ : state) {
-    engine::testing::Driver d;
+// A dedicated game server's world: the test scene's navigation mesh, a server on the
+// in-process transport, the "soldiers" level-of-detail manager and the shipped controller.
+struct GameServerWorld {
+  engine::testing::Driver d;
+  engine::NavMeshDataInstance mesh;
+  std::shared_ptr<const engine::AnimatorController> controller;
+
+  GameServerWorld() {
     engine::NetworkTransport::SetActive(std::make_shared<engine::MemoryTransport>(engine::MemoryTransport::NewHub()));
-    [[maybe_unused]] auto mesh = navtest::AddTestMesh();
+    mesh = navtest::AddTestMesh();
     auto* network = engine::GameObject::Create("Network")->AddComponent<engine::NetworkManager>();
     network->autoCreatePlayer = false;
     network->StartServer(0, 4);
@@ -78,10 +91,19 @@ void BM_SixteenSoldiersOnAGameServer(benchmark::State& state) {
     m->SetActive(false);
     m->AddComponent<Korvane::UnitUpdateManager>()->identifier = "soldiers";
     m->SetActive(true);
-
     Korvane::AgentSoldierAnimator settings;
     soldier_test::FillStateSets(settings);
-    auto controller = LoadController(settings);
+    controller = LoadController(settings);
+  }
+};
+
+void BM_SixteenSoldiersOnAGameServer(benchmark::State& state) {
+  double soldiersCpu = 0, animatorsCpu = 0, simulated = 0;
+  long long arrivals = 0;
+  for (auto _ : state) {
+    GameServerWorld world;
+    engine::testing::Driver& d = world.d;
+    const auto& controller = world.controller;
     if (!controller) {
       state.SkipWithError("the soldier controller does not load");
       return;
@@ -136,5 +158,82 @@ void BM_SixteenSoldiersOnAGameServer(benchmark::State& state) {
   state.counters["arrivals_per_s"] = static_cast<double>(arrivals) / simulated;
 }
 BENCHMARK(BM_SixteenSoldiersOnAGameServer)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// A standing enemy in room C: alive, never hurt, seen at chest height.
+class Enemy final : public Korvane::Unit {
+  KORVANE_TYPE(Enemy, Korvane::Unit, "SoldiersBench.Enemy")
+
+ public:
+  std::int8_t GetTeamID() const override { return 1; }
+  Korvane::Health* GetHealthComp() override { return nullptr; }
+  bool IsDead() const override { return false; }
+  bool IsInvulnerable() const override { return false; }
+  float GetAimablePointOffset(bool) const override { return 1.5f; }
+  float GetVisionOffset(bool) const override { return 1.5f; }
+};
+
+void BM_SixteenFullSoldiersOnAGameServer(benchmark::State& state) {
+  double soldiersCpu = 0, simulated = 0;
+  long long targeted = 0, shooting = 0;
+  for (auto _ : state) {
+    GameServerWorld world;
+    engine::testing::Driver& d = world.d;
+    engine::GameObject::Create("Match")->AddComponent<Korvane::GameManager>();
+    const auto& controller = world.controller;
+    if (!controller) {
+      state.SkipWithError("the soldier controller does not load");
+      return;
+    }
+    Korvane::GenericWeaponItem rifle;
+    rifle.weaponInfo.fireRate = 600;
+    rifle.weaponInfo.fireRange = 100;
+    rifle.weaponInfo.maxClipCapacity = 30;
+    rifle.weaponInfo.maxDamage = rifle.weaponInfo.minDamage = 20;
+    rifle.targetLayer = 1;
+    rifle.environmentLayer = 1;
+    for (const engine::Vector3 at : {engine::Vector3{4, 0, 22}, engine::Vector3{9, 0, 20}})
+      engine::GameObject::Create("Enemy")->AddComponent<Enemy>()->transform()->SetPosition(at);
+    std::vector<Korvane::AISoldierController*> soldiers;
+    for (int i = 0; i < kSoldiers; ++i) {
+      engine::GameObject* go = engine::GameObject::Create("Soldier");
+      go->SetActive(false);
+      go->transform()->SetPosition({1.0f + (i % 4) * 3.0f, 0, 14.0f + (i / 4) * 3.0f});
+      go->AddComponent<engine::NavAgent>()->speed = 2;
+      go->AddComponent<Korvane::AIUnitHealth>();
+      go->AddComponent<Korvane::LineOfSightDetector>();
+      go->AddComponent<Korvane::AITargetDetector>()->alwaysDetectAllPlayersOnly = false;
+      AddAnimator(go, controller);
+      engine::GameObject* held = engine::GameObject::Create("Gun");
+      held->transform()->SetParent(go->transform(), false);
+      auto* gun = held->AddComponent<Korvane::AIGenericWeapon>();
+      gun->identity = &rifle;
+      auto* soldier = go->AddComponent<Korvane::AISoldierController>();
+      soldiers.push_back(soldier);
+      soldier_test::FillStateSets(soldier->animator);
+      soldier->characterWeapon = engine::Ref<Korvane::AIGenericWeapon>(gun);
+      soldier->visionObstacleLayer = 1;
+      go->AddComponent<Korvane::AISoldierCommander>();
+      go->SetActive(true);
+    }
+    d.Steps(10, kFrame);
+
+    const int frames = static_cast<int>(kMeasuredSeconds / kFrame);
+    for (int f = 0; f < frames; ++f) {
+      const double before = ThreadCpuSeconds();
+      d.Step(kFrame);
+      soldiersCpu += ThreadCpuSeconds() - before;
+      for (Korvane::AISoldierController* s : soldiers) {
+        targeted += s->GetTarget() != nullptr;
+        shooting += s->tryingToShoot || s->shooting;
+      }
+    }
+    simulated += kMeasuredSeconds;
+  }
+  state.counters["full_soldiers_core_share"] = soldiersCpu / simulated;
+  const double soldierFrames = simulated / kFrame * kSoldiers;
+  state.counters["targeted_share"] = static_cast<double>(targeted) / soldierFrames;
+  state.counters["shooting_share"] = static_cast<double>(shooting) / soldierFrames;
+}
+BENCHMARK(BM_SixteenFullSoldiersOnAGameServer)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -41,7 +43,10 @@ std::string Transition(const std::string& to, const std::string& condition, floa
 std::string SoldierController() {
   std::string clips;
   const char* names[] = {"idle", "walk", "run", "left", "right", "back", "cover", "action", "upper", "reload"};
-  for (int i = 0; i < 10; ++i) clips += (i ? "," : "") + Clip(names[i], 0.6f + 0.1f * i, i != 7 && i != 9);
+  for (int i = 0; i < 10; ++i) {
+    if (i) clips += ",";
+    clips += Clip(names[i], 0.6f + 0.1f * i, i != 7 && i != 9);
+  }
   const std::string locomotion = R"({"blendTree": {"type": "Simple1D", "parameter": "MoveMagnitude", "children": [
       {"motion": "idle", "threshold": 0}, {"motion": "walk", "threshold": 0.5}, {"motion": "run", "threshold": 1}]}})";
   const std::string strafe = R"({"blendTree": {"type": "FreeformCartesian2D", "parameterX": "MoveHorizontal", "parameterY": "MoveVertical", "children": [
@@ -174,5 +179,34 @@ void BM_TwoHundredSoldiersTick(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(ticks) / 30.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_TwoHundredSoldiersTick)->Unit(benchmark::kMillisecond);
+
+// Play with a new unknown state hash on every call, 100,000 of them: the cost per call of the
+// second half against the first (expected: about 1) and allocations per call past the first
+// hashes told (expected: 0).
+void BM_UnknownStateHashes(benchmark::State& state) {
+  engine::testing::Driver d;
+  auto soldiers = MakeSoldiers(1);
+  engine::Animator* a = soldiers[0].animator;
+  constexpr int kCalls = 100000;
+  std::int32_t next = 0x5000000;
+  double firstHalf = 0;
+  double secondHalf = 0;
+  long long allocations = 0;
+  for (auto _ : state) {
+    for (int half = 0; half < 2; ++half) {
+      const long long before = engine::testing::Allocations();
+      const auto started = std::chrono::steady_clock::now();
+      for (int i = 0; i < kCalls / 2; ++i) a->Play(next++, 0, 0);
+      const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+      (half == 0 ? firstHalf : secondHalf) += seconds;
+      if (half == 1) allocations += engine::testing::Allocations() - before;
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * kCalls);
+  state.counters["second_half_over_first"] = firstHalf > 0 ? secondHalf / firstHalf : 0;
+  state.counters["allocs_per_call_second_half"] =
+      static_cast<double>(allocations) / static_cast<double>(state.iterations() * (kCalls / 2));
+}
+BENCHMARK(BM_UnknownStateHashes)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

@@ -17,6 +17,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -269,10 +270,70 @@ void BM_MatchOfSix(benchmark::State& state) {
 }
 BENCHMARK(BM_MatchOfSix)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// Both phones, with the dungeon's services (and the zombies' skills) as the client role installs
+// them, sign in and match the cooperative level `level`.
+bool BothInTheStage(Road& road, RoadPlayer& ann, RoadPlayer& bob, int round, std::uint32_t level) {
+  for (RoadPlayer* p : {&ann, &bob})
+    p->In([] {
+      Korvane::InstallMissionCounting();
+      korvane::InstallDungeonServices();
+      Korvane::InstallPhoneZombieSkills();
+    });
+  bool ok = SignInBoth(road, {&ann, &bob}, round);
+  for (RoadPlayer* p : {&ann, &bob})
+    ok = ok && p->In([&] { return Korvane::KorvaneGameManager::StartPVEMatching(false, level, true, false); });
+  return ok;
+}
+
+// BM_MatchBaseline: a game server with no computer-driven unit, the baseline the match of six's
+// and the horde's shares are read against in the same run (their difference is what the units,
+// and the fighting they bring, cost). The test soldier raid (level 46, the dungeon rule the
+// horde runs too) with two standing phones, before its one checkpoint spawns its soldiers 45 s
+// into the stage: the server runs the stage, the players' soldiers and their replication but
+// no unit; game_server_cpu_share is over 15 s of that.
+void BM_MatchBaseline(benchmark::State& state) {
+  constexpr auto kPlay = std::chrono::seconds(15);
+  double cpuShare = 0;
+  int round = 0;
+  for (auto _ : state) {
+    Road road;
+    if (!road.ready) {
+      state.SkipWithError("the master did not start");
+      return;
+    }
+    RoadPlayer& ann = road.NewPlayer();
+    RoadPlayer& bob = road.NewPlayer();
+    bool ok = BothInTheStage(road, ann, bob, ++round, 46);
+    ok = ok && road.Pump([&] { return ann.State() == Korvane::GameState::Playing && bob.State() == Korvane::GameState::Playing; },
+                         std::chrono::seconds(300));
+    const auto measured = ok ? GameServerShareOver(road, kPlay) : std::nullopt;
+    const bool noUnit = ann.In([] {
+      const auto& units = Korvane::Unit::units();
+      return std::none_of(units.begin(), units.end(), [](Korvane::Unit* u) { return dynamic_cast<Korvane::AIUnit*>(u); });
+    });
+    if (!measured || !noUnit) {
+      state.SkipWithError(!measured ? "the stage did not play" : "a unit came into the baseline");
+      return;
+    }
+    cpuShare += measured->first;
+    state.SetIterationTime(measured->second);
+    LeaveBoth(road, ann, bob);
+  }
+  state.counters["game_server_cpu_share"] = cpuShare / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_MatchBaseline)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 // BM_ZombieHorde: the test zombie horde (level 44, data/scenes/ZombieHorde.scene) with two
 // phones: its one checkpoint spawns 30 of the shipped zombie some 25 m from the players, who
 // stand still. Once both phones see all 30, game_server_cpu_share is the game server's CPU time
 // over kPlay of their chase, as a share of one core; the phones then leave.
+// Profile (perf, the horde's game server during the chase, release build, machine loaded by
+// other builds; the share was 0.45 of a core, the baseline's 0.11): 57 % of its samples are
+// in Bullet's collision library, nearly all the narrow phase (GJK/EPA) of the physics step's
+// trigger overlaps; 12 % the trigger reporting's own loop (PhysicsWorld::ReportTriggers and
+// its overlap filter); about 20 % dynamic casts, the type-name comparisons under them and
+// allocation (libstdc++ and libc); no code of the zombies' own (controller, commander,
+// detector, animator pass) reaches 1 %. A debug build's profile has the same order.
 void BM_ZombieHorde(benchmark::State& state) {
   constexpr auto kPlay = std::chrono::seconds(8);
   constexpr std::size_t kZombies = 30;
@@ -294,16 +355,7 @@ void BM_ZombieHorde(benchmark::State& state) {
     }
     RoadPlayer& ann = road.NewPlayer();
     RoadPlayer& bob = road.NewPlayer();
-    const std::vector<RoadPlayer*> both = {&ann, &bob};
-    for (RoadPlayer* p : both)
-      p->In([] {
-        Korvane::InstallMissionCounting();
-        korvane::InstallDungeonServices();
-        Korvane::InstallPhoneZombieSkills();
-      });
-    bool ok = SignInBoth(road, both, ++round);
-    for (RoadPlayer* p : both)
-      ok = ok && p->In([] { return Korvane::KorvaneGameManager::StartPVEMatching(false, 44, true, false); });
+    bool ok = BothInTheStage(road, ann, bob, ++round, 44);
     ok = ok && road.Pump([&] { return zombiesSeen(ann) == kZombies && zombiesSeen(bob) == kZombies; },
                          std::chrono::seconds(300));
     const auto measured = ok ? GameServerShareOver(road, kPlay) : std::nullopt;

@@ -17,14 +17,6 @@
 
 namespace Korvane {
 
-// What prices a boss's regional impact by its one-byte index: a component of the dealer's
-// object (the boss's regional attack handler) gives the impact's damage multiplier.
-class IRegionalAttackPricing {
- public:
-  virtual ~IRegionalAttackPricing() = default;
-  virtual std::optional<float> GetRegionalAttackDamageMultiplier(std::uint8_t index) const = 0;
-};
-
 class AIDamageDealingHandler : public DamageDealingHandler {
   KORVANE_DECLARE_TYPE(AIDamageDealingHandler, DamageDealingHandler, "Korvane.AIDamageDealingHandler")
 

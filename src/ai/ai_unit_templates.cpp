@@ -61,6 +61,15 @@ bool LoadUnitTemplate(const std::string& kind, const std::string& id, std::strin
   return true;
 }
 
+void InstallSceneUnitTemplateCheck() {
+  SpawnablePrefabManager::SetTemplateCheck([](const std::string& id, const engine::GameObject& prefab) -> std::string {
+    const AIUnitMotor* motor = prefab.GetComponent<AIUnitMotor>();
+    if (!motor) return {};
+    const std::string missing = motor->CheckTemplate();
+    return missing.empty() ? missing : "AI unit template \"" + id + "\" " + missing;
+  });
+}
+
 bool LoadAIUnitTemplate(const std::string& id, std::string_view documentText, const std::string& source) {
   return LoadUnitTemplate("AI unit template", id, documentText, source,
                           [&id](const engine::GameObject* prefab) { return CheckAIUnitTemplate(id, prefab); });

@@ -24,5 +24,8 @@ bool LoadAIUnitTemplate(const std::string& id, std::string_view documentText, co
 // `id` (empty: it may), and `kind` names the kind in the errors ("<kind> \"<id>\" ...").
 bool LoadUnitTemplate(const std::string& kind, const std::string& id, std::string_view documentText,
                       const std::string& source, const std::function<std::string(const engine::GameObject*)>& check);
+// Has every template a scene registers that drives a computer-driven unit (a match's fill-in
+// too) pass its motor's own check (the skills its commander uses have their triggers, ...).
+void InstallSceneUnitTemplateCheck();
 
 }  // namespace Korvane

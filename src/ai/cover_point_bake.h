@@ -1,6 +1,7 @@
 #pragma once
 // The cover-point bake of a scene document: its objects are made in a scene of the current
-// world (whose physics must be otherwise empty), placed so that its NavSurface adds the mesh
+// world (whose physics must be otherwise empty) with only the components the scan reads (the
+// colliders, the NavSurface and the EnvironmentQuerySystem), placed so that its NavSurface adds the mesh
 // the navigation bake wrote into `navMeshFolder` (as NavMeshFileName(sceneName)), and the
 // scene's EnvironmentQuerySystem scans it (see environment_query_system.h). korvane-coverbake
 // runs it for every scene that the navigation bake bakes; tests call it directly.

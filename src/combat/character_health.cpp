@@ -92,7 +92,15 @@ CharacterHealth::CharacterHealth() {
     const float damage = r.ReadSingle();
     const std::uint32_t dealerId = r.ReadPackedUInt32();
     if (r.Failed() || !AmountReads(damage, r)) return;
-    if (IDamageDealer* dealer = ResolveCommandDealer(dealerId, r)) SyncTakeRegionalDamage(damage, dealer);
+    IDamageDealer* dealer = ResolveCommandDealer(dealerId, r);
+    if (!dealer) return;
+    // A phone judges a boss's blow on its own soldier; the unit it names must be one that
+    // strikes regions at all, or any server-owned unit could be handed a kill.
+    engine::NetworkIdentity* identity = dealer->networkIdentity();
+    if (!identity || !identity->GetComponent<IRegionalAttackPricing>())
+      return r.Fail("regional damage named as dealt by object " + std::to_string(dealerId) +
+                    ", which has no regional attacks");
+    SyncTakeRegionalDamage(damage, dealer);
   });
 }
 

@@ -5,6 +5,7 @@
 // damage was accepted on this peer.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "combat/damage_types.h"
@@ -62,6 +63,16 @@ class IDamageReceiver : public virtual ITeamIdentity {
   virtual void PredictTakeDamage(IDamageDealer* /*dealer*/) {}
   virtual void PredictTakeDamage(IDamageDealer* /*dealer*/, std::uint8_t /*bodyPart*/) {}
   virtual void PredictTakeMeleeDamage(IDamageDealer* /*dealer*/) {}
+};
+
+// What prices a boss's regional impact by its one-byte index: a component of the dealer's
+// object (the boss's regional attack handler) gives the impact's damage multiplier. Only a
+// dealer that has one can deal regional damage, which is how the server tells a phone's
+// honest report of a blow from one made up in another unit's name.
+class IRegionalAttackPricing {
+ public:
+  virtual ~IRegionalAttackPricing() = default;
+  virtual std::optional<float> GetRegionalAttackDamageMultiplier(std::uint8_t index) const = 0;
 };
 
 // On hit colliders.

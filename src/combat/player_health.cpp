@@ -131,7 +131,9 @@ PlayerDamageDealingHandler::PlayerDamageDealingHandler() {
 
 void PlayerDamageDealingHandler::RecordReload() {
   if (isServer()) return OnReload();
-  if (!hasAuthority()) return;
+  // A phone that has left the game (its soldier finishing a reload as it goes) has nobody
+  // to tell.
+  if (!hasAuthority() || !engine::NetworkClient::active()) return;
   CallArguments();
   SendCommand("PlayerDamageDealingHandler.CmdRecordReload");
 }

@@ -1,10 +1,12 @@
 #include "match/check_point_document.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "engine/core/debug.h"
 #include "engine/core/game_object.h"
 #include "engine/core/type_registry.h"
 #include "engine/net/network_identity.h"
@@ -121,6 +123,7 @@ CheckPointDocument Parse(const Json& root) {
     s.type = r.String(spawners[i], "type", field, true);
     s.spawnAnimatorState = r.String(spawners[i], "spawnAnimatorState", field, false);
     s.templateId = r.String(spawners[i], "template", field, false);
+    s.healthBar = r.String(spawners[i], "healthBar", field, false);
     const engine::TypeInfo* type = engine::TypeRegistry::Find(s.type);
     if (!type || !type->create || !type->IsA(engine::TypeOf<BaseSpawner>()))
       throw Refusal{field + ".type", "\"" + s.type + "\" is not a spawner type"};
@@ -415,25 +418,52 @@ std::optional<CheckPointDocument> CheckPointDocument::Load(std::string_view text
     return std::nullopt;
   }
   try {
-    return Parse(root);
+    CheckPointDocument document = Parse(root);
+    document.source = source;
+    return document;
   } catch (const Refusal& refusal) {
     error = source + ": " + refusal.field + ": " + refusal.why;
   }
   return std::nullopt;
 }
 
-CheckPointManager* CheckPointDocument::Instantiate(std::uint32_t sceneId, engine::Scene scene) const {
+CheckPointManager* CheckPointDocument::Instantiate(std::uint32_t sceneId, engine::Scene scene,
+                                                   const std::function<bool(const std::string&)>& knownTemplate,
+                                                   std::string* error) const {
   engine::GameObject* root = scene.IsValid() ? engine::GameObject::Create("CheckPoints", scene)
                                              : engine::GameObject::Create("CheckPoints");
   root->AddComponent<engine::NetworkIdentity>()->SetSceneId(sceneId);
   auto* manager = root->AddComponent<CheckPointManager>();
 
+  std::vector<engine::GameObject*> sceneRoots;
+  if (root->scene().IsValid()) root->scene().GetRootGameObjects(sceneRoots);
+  const auto refuse = [&](size_t index, const char* key, const std::string& why) -> CheckPointManager* {
+    const std::string line = source + ": " + At("spawners", index) + "." + key + ": " + why;
+    if (error) *error = line;
+    else engine::Debug::LogError(line);
+    engine::Object::DestroyImmediate(root);
+    return nullptr;
+  };
   std::vector<BaseSpawner*> spawnerComponents;
-  for (const Spawner& s : spawners) {
+  for (size_t i = 0; i < spawners.size(); ++i) {
+    const Spawner& s = spawners[i];
     engine::GameObject* go = Child("Spawner " + s.id, root->transform());
     auto* spawner = dynamic_cast<BaseSpawner*>(go->AddComponent(s.type));
-    if (spawner) spawner->spawnAnimatorState = s.spawnAnimatorState;
-    if (auto* fromTemplate = dynamic_cast<DungeonTemplateSpawner*>(spawner)) fromTemplate->templateId = s.templateId;
+    spawner->spawnAnimatorState = s.spawnAnimatorState;
+    std::string* made = spawner->spawnedTemplate();
+    if (!s.templateId.empty()) {
+      if (!made) return refuse(i, "template", "a " + s.type + " makes no named template");
+      *made = s.templateId;
+    }
+    if (made && knownTemplate && !knownTemplate(*made))
+      return refuse(i, "template", "names no template \"" + *made + "\" of the scene");
+    if (!s.healthBar.empty()) {
+      const auto bar = std::find_if(sceneRoots.begin(), sceneRoots.end(),
+                                    [&](engine::GameObject* object) { return object->name() == s.healthBar; });
+      if (bar == sceneRoots.end()) return refuse(i, "healthBar", "names no object \"" + s.healthBar + "\" of the scene");
+      if (!spawner->TakeHealthBar(**bar))
+        return refuse(i, "healthBar", "\"" + s.healthBar + "\" holds no health bar a " + s.type + " shows");
+    }
     spawnerComponents.push_back(spawner);
   }
 

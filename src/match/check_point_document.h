@@ -15,7 +15,9 @@
 //                     "startProcess": "wave", "spawnPoints": [{"x": 0, "y": 0, "z": 0}]}],
 //    "endGameCheckPoints": ["Gate"]}
 //
-// A spawner's "template" names the spawnable template a Korvane.DungeonTemplateSpawner makes.
+// A spawner's "template" names the spawnable template it makes (in place of its own default);
+// its "healthBar" names an object at the top of the scene holding the stage's shared enemy
+// health bar, which the spawner points at each unit it makes.
 // A process's "kind" picks what runs it: "chain" (the default: its units spawn after their
 // delays and the process waits for them all), "spawns" (its units one after the other every
 // "spawnInterval" {min, max}, ending as soon as none lives), "boss" (its "bosses" one after
@@ -30,6 +32,7 @@
 // "size"} (a player walking into that box after the checkpoint before it finished).
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,7 +50,8 @@ struct CheckPointDocument {
     std::string id;
     std::string type;
     std::string spawnAnimatorState;
-    std::string templateId;  // "template": what a template spawner makes
+    std::string templateId;  // "template": what it makes, when not its default
+    std::string healthBar;   // "healthBar": the scene object holding the shared bar
   };
   struct UnitSpawn {
     size_t spawner = 0;  // index into spawners
@@ -105,13 +109,19 @@ struct CheckPointDocument {
   std::vector<Process> processes;
   std::vector<Area> checkPoints;
   std::vector<size_t> endGameCheckPoints;
+  std::string source;  // the file it was read from, for the refusals of Instantiate
 
   // The document, or none with `error` set to one line "<source>: <field>: <why>".
   static std::optional<CheckPointDocument> Load(std::string_view text, const std::string& source, std::string& error);
 
   // Builds everything as a new root object of `scene` (the active scene when invalid) whose
-  // network identity has `sceneId`; the same document and id on every peer.
-  CheckPointManager* Instantiate(std::uint32_t sceneId, engine::Scene scene = {}) const;
+  // network identity has `sceneId`; the same document and id on every peer. Refuses (none
+  // made, `error` set to one line "<source>: <field>: <why>") a spawner given a template it
+  // cannot take or a health bar the scene lacks, and, when `knownTemplate` is given, one whose
+  // template it does not know.
+  CheckPointManager* Instantiate(std::uint32_t sceneId, engine::Scene scene = {},
+                                 const std::function<bool(const std::string&)>& knownTemplate = {},
+                                 std::string* error = nullptr) const;
 };
 
 }  // namespace Korvane

@@ -1,6 +1,8 @@
 #include "match/dungeon_stage.h"
 
 #include <memory>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "combat/body_part.h"
@@ -32,6 +34,22 @@ bool ApplyToLivingHealth(DungeonEnemyHealth* health, Take take) {
   return true;
 }
 
+// The templates a spawner of the scene may make: those registered now and those the scene's
+// own template lists register when they start, after the stage has been built.
+std::set<std::string> KnownTemplates(engine::Scene scene) {
+  std::set<std::string> known;
+  for (const auto& [id, prefab] : SpawnablePrefabManager::prefabDict()) known.insert(id);
+  std::vector<engine::GameObject*> roots;
+  if (scene.IsValid()) scene.GetRootGameObjects(roots);
+  for (engine::GameObject* root : roots) {
+    std::vector<SceneBasedSpawnablePrefabManager*> lists;
+    root->GetComponentsInChildren(lists, true);
+    for (const SceneBasedSpawnablePrefabManager* list : lists)
+      for (const SpawnablePrefabSetup& setup : list->spawnablePrefabSetups) known.insert(setup.prefabId);
+  }
+  return known;
+}
+
 std::shared_ptr<engine::TextAsset> StageText(const std::string& bundle, const std::string& asset) {
   if (bundle.empty() || asset.empty()) return nullptr;
   return AssetBundles::AssetBundleManager::LoadAsset<engine::TextAsset>(bundle, asset);
@@ -53,7 +71,10 @@ void DungeonStage::Awake() {
     engine::Debug::LogError(where + error);
     return;
   }
-  document->Instantiate(checkPointsSceneId, gameObject()->scene());
+  const std::set<std::string> known = KnownTemplates(gameObject()->scene());
+  if (!document->Instantiate(checkPointsSceneId, gameObject()->scene(),
+                             [&known](const std::string& id) { return known.contains(id); }, &error))
+    engine::Debug::LogError(where + error);
 }
 
 Unit* DungeonTemplateSpawner::Spawn(CheckPoint* /*checkPoint*/, engine::Vector3 position, engine::Quaternion rotation,

@@ -50,6 +50,7 @@ class DungeonTemplateSpawner : public BaseSpawner {
   static void DeclareFields(engine::Fields<DungeonTemplateSpawner>& f) {
     f.Field("templateId", &DungeonTemplateSpawner::templateId);
   }
+  std::string* spawnedTemplate() override { return &templateId; }
   // Null without the template or when it holds no DungeonEnemy.
   Unit* Spawn(CheckPoint* checkPoint, engine::Vector3 position, engine::Quaternion rotation,
               engine::Transform* destination, const std::string& spawnAnimatorStateOverride) override;

@@ -50,6 +50,12 @@ class BaseSpawner : public engine::Behaviour {
   // The spawned unit, or null. destination may be null (the unit stays where it appears).
   virtual Unit* Spawn(CheckPoint* checkPoint, engine::Vector3 position, engine::Quaternion rotation,
                       engine::Transform* destination, const std::string& spawnAnimatorStateOverride) = 0;
+  // The identifier of the spawnable template it makes, for a stage document to set and check;
+  // null for a spawner that makes no template.
+  virtual std::string* spawnedTemplate() { return nullptr; }
+  // Points it at the stage's shared enemy health bar, held by `bar`; false when this kind of
+  // spawner shows none or `bar` holds no such bar.
+  virtual bool TakeHealthBar(engine::GameObject& /*bar*/) { return false; }
 };
 
 struct SpawnPointSetup {

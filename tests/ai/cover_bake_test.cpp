@@ -16,6 +16,7 @@
 
 #include "ai/cover_point_bake.h"
 #include "ai/environment_query_system.h"
+#include "engine/core/debug.h"
 #include "engine/core/game_object.h"
 #include "engine/nav/nav_bake.h"
 #include "engine/physics/physics.h"
@@ -26,15 +27,15 @@ namespace cover_bake_test {
 
 using Korvane::CoverPointInfo;
 
-std::string Bake(const std::filesystem::path& folder) {
+std::string Bake(const std::filesystem::path& folder, const std::string& scene = "CoverTest") {
   std::string text;
-  EXPECT_TRUE(engine::ReadFile(std::string(KORVANE_DATA_DIR) + "/scenes/CoverTest.scene", text));
-  const engine::NavBakeResult nav = engine::BakeSceneNavigation(text, "CoverTest.scene");
+  EXPECT_TRUE(engine::ReadFile(std::string(KORVANE_DATA_DIR) + "/scenes/" + scene + ".scene", text));
+  const engine::NavBakeResult nav = engine::BakeSceneNavigation(text, scene + ".scene");
   EXPECT_TRUE(nav.ok) << nav.error;
   std::filesystem::create_directories(folder);
-  EXPECT_TRUE(engine::WriteFileAtomic(folder / engine::NavMeshFileName("CoverTest"), nav.bytes));
+  EXPECT_TRUE(engine::WriteFileAtomic(folder / engine::NavMeshFileName(scene), nav.bytes));
   engine::testing::Driver d;
-  const Korvane::CoverBakeResult r = Korvane::BakeSceneCoverPoints(text, "CoverTest", folder.string(), "CoverTest.scene");
+  const Korvane::CoverBakeResult r = Korvane::BakeSceneCoverPoints(text, scene, folder.string(), scene + ".scene");
   EXPECT_TRUE(r.ok) << r.error;
   EXPECT_TRUE(r.asked);
   return r.bytes;
@@ -92,6 +93,37 @@ TEST(CoverBake, TheTestLevelGivesTheGoldenTableAndTwoBakesGiveIdenticalBytes) {
 18 -l- ( -4.05  0.00   3.60) ( 1.00  0.00) []
 )";
   EXPECT_EQ(Table(system->coverPointInfos), golden) << Table(system->coverPointInfos);
+}
+
+// The shipped match's arena: a low wall before each team's spawn, a tall wall, a row of crates
+// and a stack of crates on each half. Each half gives crouching cover and edges to peek from,
+// so a soldier of either team finds cover facing the other.
+TEST(CoverBake, TheMatchArenaGivesCrouchingAndEdgeCoverOnBothHalves) {
+  const std::filesystem::path folder = std::filesystem::path(testing::TempDir()) / "cover_bake_match";
+  engine::LogCapture logs;
+  const std::string bytes = Bake(folder, "PvpTestMatch");
+  // The bake makes only what it scans: none of the match's own components runs or is refused.
+  EXPECT_EQ(logs.Count(engine::LogSeverity::Error, ""), 0u);
+  EXPECT_EQ(logs.Count(engine::LogSeverity::Warning, ""), 0u);
+  engine::testing::Driver d;
+  auto* system = engine::GameObject::Create("Cover")->AddComponent<Korvane::EnvironmentQuerySystem>();
+  ASSERT_TRUE(system->LoadCoverPoints(bytes, "baked"));
+  struct Half {
+    int crouch = 0, edge = 0, facingTheOther = 0;
+  } halves[2];
+  for (const CoverPointInfo& p : system->coverPointInfos) {
+    Half& h = halves[p.coveringPosition.z > 0 ? 1 : 0];
+    h.crouch += p.crouchCovering;
+    h.edge += p.leftEdgeCovering || p.rightEdgeCovering;
+    // A point on the south half that faces north protects from the north half, and so on.
+    h.facingTheOther += (p.coveringPosition.z > 0) == (p.coveringForward.z < -0.9f);
+  }
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i == 0 ? "south half" : "north half");
+    EXPECT_GE(halves[i].crouch, 4) << Table(system->coverPointInfos);
+    EXPECT_GE(halves[i].edge, 2) << Table(system->coverPointInfos);
+    EXPECT_GE(halves[i].facingTheOther, 4) << Table(system->coverPointInfos);
+  }
 }
 
 }  // namespace cover_bake_test

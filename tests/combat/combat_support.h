@@ -8,6 +8,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -136,6 +137,14 @@ struct Death {
   IDamageDealer* killer = nullptr;
   KillInfo info;
   std::uint32_t deathCount = 0;
+};
+
+// A unit's regional attacks, as the server sees them on a boss: every impact at its base price.
+class RegionStriker : public engine::Behaviour, public IRegionalAttackPricing {
+  KORVANE_TYPE(RegionStriker, engine::Behaviour, "CombatTest.RegionStriker")
+
+ public:
+  std::optional<float> GetRegionalAttackDamageMultiplier(std::uint8_t) const override { return 1.0f; }
 };
 
 class TestPlayerHealth : public PlayerHealth {

@@ -88,6 +88,28 @@ TEST_P(CombatRoad, FriendlyFireIsRefusedWhileTheNoticeStillGoesOut) {
   ASSERT_TRUE(Pump([&] { return ServerHealth(kClientB) == 110 - 63; }));
 }
 
+// A boss's regional impact is judged by its victim's own phone, which reports the damage in
+// the boss's name. Without a check the same report could name any unit the server owns (a
+// fill-in, a plain soldier) and hand its team a kill: the server takes a regional report only
+// in the name of a unit that strikes regions.
+TEST_P(CombatRoad, ARegionalReportIsTakenOnlyInTheNameOfAUnitThatStrikesRegions) {
+  Soldier bot = SpawnBot(2);
+  const std::uint32_t botId = In(kServer, [&] { return bot->networkIdentity()->netId(); });
+  const auto report = [&](float damage) {
+    In(kClientA, [&] { Own(kClientA)->TakeRegionalDamage(damage, On(kClientA, botId).soldier); });
+    Settle();
+  };
+  report(500);
+  EXPECT_EQ(ServerHealth(kClientA), 200u) << "a lethal blow made up in a plain soldier's name";
+  EXPECT_EQ(BadMessages(kClientA), 1);
+  EXPECT_EQ(In(kServer, [&] { return bot.health()->health(); }), In(kServer, [&] { return bot.health()->GetMaxHealth(); }));
+  // The same unit with regional attacks (on the server, where the judgement is made).
+  In(kServer, [&] { bot->gameObject()->AddComponent<RegionStriker>(); });
+  report(60);
+  ASSERT_TRUE(Pump([&] { return ServerHealth(kClientA) == 140; }));
+  EXPECT_EQ(BadMessages(kClientA), 1);
+}
+
 TEST_P(CombatRoad, AStaleLifeOrAnotherClientsDealerChangesNothing) {
   const std::uint32_t b = NetId(kClientB);
   // B dies and respawns into life 1 before A's shot at life 0 arrives.

@@ -314,6 +314,8 @@ TEST(CheckPointDocumentLoad, ADocumentThatCannotRunIsRefusedNamingFileAndField) 
       {"a delay that is not a number", R"({"processes": [{"id": "a", "startDelay": "soon"}]})",
        R"(stage.json: processes[0].startDelay: is not a number)"},
       {"text that is not JSON", R"({"processes": [)", R"(stage.json: (document): is not JSON)"},
+      {"a negative spawn count", R"({"processes": [{"id": "a", "kind": "survival", "maxSpawnCount": -3}]})",
+       R"(stage.json: processes[0].maxSpawnCount: is not a whole number from 0 to 100000)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -323,6 +325,49 @@ TEST(CheckPointDocumentLoad, ADocumentThatCannotRunIsRefusedNamingFileAndField) 
   }
   std::string error;
   EXPECT_TRUE(Korvane::CheckPointDocument::Load(StageText(), "TestStage.checkpoints.json", error)) << error;
+}
+
+// What only the scene can tell: the templates its spawners make and the objects they show.
+TEST(CheckPointDocumentInstantiate, ASpawnerGivenATemplateOrABarItCannotHaveIsRefusedNamingFileAndField) {
+  engine::testing::Driver d;
+  engine::GameObject::Create("Sign");  // an object of the scene that holds no health bar
+  const auto known = [](const std::string& id) { return id == "DungeonGrunt"; };
+  const auto spawner = [](const std::string& fields) {
+    return R"({"spawners": [{"id": "ok", "type": "Korvane.DungeonTemplateSpawner", "template": "DungeonGrunt"}, )"
+           R"({"id": "s", )" + fields + "}]}";
+  };
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"a template the scene lacks", spawner(R"("type": "Korvane.DungeonTemplateSpawner", "template": "Ghost")"),
+       R"(stage.json: spawners[1].template: names no template "Ghost" of the scene)"},
+      {"a template spawner without its template", spawner(R"("type": "Korvane.DungeonTemplateSpawner")"),
+       R"(stage.json: spawners[1].template: names no template "" of the scene)"},
+      {"a template for a spawner that takes none", spawner(R"("type": "MatchTest.StageUnitSpawner", "template": "X")"),
+       R"(stage.json: spawners[1].template: a MatchTest.StageUnitSpawner makes no named template)"},
+      {"a health bar the scene lacks",
+       spawner(R"("type": "Korvane.DungeonTemplateSpawner", "template": "DungeonGrunt", "healthBar": "Bar")"),
+       R"(stage.json: spawners[1].healthBar: names no object "Bar" of the scene)"},
+      {"an object that is no health bar this spawner shows",
+       spawner(R"("type": "Korvane.DungeonTemplateSpawner", "template": "DungeonGrunt", "healthBar": "Sign")"),
+       R"(stage.json: spawners[1].healthBar: "Sign" holds no health bar a Korvane.DungeonTemplateSpawner shows)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string error;
+    const auto doc = Korvane::CheckPointDocument::Load(c.text, "stage.json", error);
+    ASSERT_TRUE(doc) << error;
+    EXPECT_EQ(doc->Instantiate(5, {}, known, &error), nullptr);
+    EXPECT_EQ(error, c.error);
+    EXPECT_EQ(engine::GameObject::FindObjectOfType<CheckPointManager>(true), nullptr) << "nothing of a refused stage stays";
+  }
+  std::string error;
+  const auto doc = Korvane::CheckPointDocument::Load(spawner(R"("type": "MatchTest.StageUnitSpawner")"), "stage.json", error);
+  ASSERT_TRUE(doc) << error;
+  EXPECT_NE(doc->Instantiate(5, {}, known, &error), nullptr) << error;
 }
 
 }  // namespace

@@ -79,6 +79,11 @@ Unit* GiantBossSpawner::Spawn(CheckPoint*, engine::Vector3 position, engine::Qua
   return boss;
 }
 
+bool GiantBossSpawner::TakeHealthBar(engine::GameObject& bar) {
+  healthBar = engine::Ref<EnemyHealthBar>(bar.GetComponent<EnemyHealthBar>());
+  return healthBar.Get() != nullptr;
+}
+
 void GiantBossRoarSubProcess::OnStartProcess(CheckPoint* checkPoint, CheckPointProcess* process) {
   SubCheckPointProcess::OnStartProcess(checkPoint, process);
   commanderTaken_ = false;

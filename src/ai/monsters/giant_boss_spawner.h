@@ -41,6 +41,9 @@ class GiantBossSpawner : public BaseSpawner {
   // A boss always starts in the spawner's own spawnAnimatorState and never walks anywhere.
   Unit* Spawn(CheckPoint* checkPoint, engine::Vector3 position, engine::Quaternion rotation,
               engine::Transform* destination, const std::string& spawnAnimatorStateOverride) override;
+  // No spawnedTemplate: the program registers the boss's template once the scene is loaded,
+  // after a stage document is checked.
+  bool TakeHealthBar(engine::GameObject& bar) override;
 
   static void DeclareFields(engine::Fields<GiantBossSpawner>& f) {
     f.Field("spawnAnimatorState", &GiantBossSpawner::spawnAnimatorState)

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "ai/monsters/special_attack.h"
+#include "ai/monsters/zombie_commander.h"
 #include "character/animation/animator_events.h"
 #include "character/animation/animator_state_check.h"
 #include "character/animation/soldier_animation_steps.h"
@@ -114,6 +115,8 @@ int ZombieAnimator::damageReactionAction() {
 
 std::string ZombieAnimator::CheckTemplate() const {
   if (!gameObject()->GetComponentInChildren<engine::Animator>(true)) return "has no animator";
+  if (const auto* commander = gameObject()->GetComponent<ZombieCommander>())
+    return SkillWithoutTrigger(commander->meleeAttackSkills, aiSkillTriggers, "ZombieCommander.meleeAttackSkills");
   return {};
 }
 

@@ -68,6 +68,11 @@ Unit* ZombieSpawner::Spawn(CheckPoint*, engine::Vector3 position, engine::Quater
   return zombie;
 }
 
+bool ZombieSpawner::TakeHealthBar(engine::GameObject& bar) {
+  healthBar = engine::Ref<EnemyHealthBar>(bar.GetComponent<EnemyHealthBar>());
+  return healthBar.Get() != nullptr;
+}
+
 }  // namespace Korvane
 
 KORVANE_DEFINE_TYPE(Korvane::ZombieSpawner)

@@ -25,6 +25,8 @@ class ZombieSpawner final : public BaseSpawner {
 
   Unit* Spawn(CheckPoint* checkPoint, engine::Vector3 position, engine::Quaternion rotation,
               engine::Transform* destination, const std::string& spawnAnimatorStateOverride) override;
+  std::string* spawnedTemplate() override { return &prefabId; }
+  bool TakeHealthBar(engine::GameObject& bar) override;
 
   static void DeclareFields(engine::Fields<ZombieSpawner>& f) {
     f.Field("spawnAnimatorState", &ZombieSpawner::spawnAnimatorState)

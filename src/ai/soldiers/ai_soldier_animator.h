@@ -29,6 +29,7 @@
 // its skillIdentifier (a hash already taken is refused by the registry with its warning).
 // Main thread only.
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -67,6 +68,19 @@ struct AISkillTrigger {
         .Field("skillTriggerParameter", &AISkillTrigger::skillTriggerParameter);
   }
 };
+
+// A template check: of the skills a commander uses (its setting `field`, such as
+// "AISoldierCommander.meleeAttackSkills"), the first one no trigger takes, as "has the skill
+// ... without its trigger ..."; empty when every one has its trigger. Such a skill would never play.
+inline std::string SkillWithoutTrigger(const std::vector<std::string>& skills, const std::vector<AISkillTrigger>& triggers,
+                                       const std::string& field) {
+  for (std::size_t i = 0; i < skills.size(); ++i)
+    if (std::none_of(triggers.begin(), triggers.end(),
+                     [&](const AISkillTrigger& trigger) { return trigger.skillIdentifier == skills[i]; }))
+      return "has the skill \"" + skills[i] + "\" (" + field + "[" + std::to_string(i) +
+             "]) without its trigger in the controller's aiSkillTriggers";
+  return {};
+}
 
 // The registered name of the layer over each agent animator type.
 template <class T>

@@ -90,6 +90,11 @@ void AISoldierCommander::UpdateReloadingBehaviour() {
 void AISoldierCommander::UpdateThrowingGrenadeBehaviour() {
   if (!enableThrowGrenade) return;
   AISoldierController* c = controller_.Get();
+  if (!c->grenadeItem && !reportedNoGrenade_ && c->hasAuthority()) {
+    // A fill-in's loadout or an enemy's template without a grenade: it fights on with its gun.
+    reportedNoGrenade_ = true;
+    engine::Debug::Log("Soldier " + gameObject()->name() + " has no grenade item; it throws none");
+  }
   if (!evadePending && tryToThrowGrenadeCooldownTimer.IsCooldownFinish() &&
       throwingGrenadeCooldownTimer.IsCooldownFinish()) {
     if (engine::Random::value() < throwingGrenadeProbaility) {

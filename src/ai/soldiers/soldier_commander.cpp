@@ -3,15 +3,18 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include "ai/ai_unit_health.h"
 #include "ai/environment_data.h"
+#include "ai/environment_query_system.h"
 #include "ai/soldiers/soldier_controller.h"
 #include "combat/damage_types.h"
 #include "engine/core/game_object.h"
 #include "engine/core/debug.h"
 #include "engine/core/random.h"
 #include "engine/core/time.h"
+#include "engine/core/world_local.h"
 #include "engine/math/mathf.h"
 #include "engine/nav/nav_agent.h"
 #include "engine/physics/physics.h"
@@ -26,6 +29,22 @@ using engine::Vector3;
 namespace {
 
 Vector3 Flat(Vector3 v) { return {v.x, 0, v.z}; }
+
+// The scene whose lack of cover points was last reported: said once a scene, not once a
+// soldier.
+engine::WorldLocal<std::string> sceneReportedWithoutCover;
+
+// Whether the scene gives cover at all; a scene without says so once, and its soldiers keep
+// fighting in the open (every search for a point finds none).
+void ReportMissingCover(engine::GameObject* soldier) {
+  const EnvironmentQuerySystem* system = EnvironmentQuerySystem::instance();
+  if (system && !system->coverPointInfos.empty()) return;
+  const std::string scene = soldier->scene().name();
+  std::string& reported = sceneReportedWithoutCover.Get();
+  if (reported == scene) return;
+  reported = scene;
+  engine::Debug::Log("The scene \"" + scene + "\" has no cover points; its soldiers fight in the open");
+}
 
 }  // namespace
 
@@ -322,6 +341,7 @@ void AISoldierCommander::UpdateCoverBehaviour() {
     currentState = AISoldierState::ChaseForShootAttack;
     return;
   }
+  ReportMissingCover(gameObject());
   IUnitTarget* target = currentTarget();
   if (!target) return;
   const bool hasPoint = c->targetCoverPointInfo() != nullptr;

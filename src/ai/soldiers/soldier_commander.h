@@ -212,6 +212,7 @@ class AISoldierCommander : public engine::Behaviour {
   bool subscribed_ = false;
   bool reportedNoTarget_ = false;
   bool reportedNoNavMesh_ = false;
+  bool reportedNoGrenade_ = false;
 };
 
 }  // namespace Korvane

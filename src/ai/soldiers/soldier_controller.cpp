@@ -5,6 +5,7 @@
 #include "ai/ai_target_detector.h"
 #include "ai/fake_player.h"
 #include "ai/line_of_sight_detector.h"
+#include "ai/soldiers/soldier_commander.h"
 #include "character/equipment/character_equipment_handler.h"
 #include "character/animation/hash.h"
 #include "character/player/player_controller.h"
@@ -35,6 +36,8 @@ std::string AISoldierController::CheckTemplate() const {
   const engine::GameObject* go = gameObject();
   if (!go->GetComponentInChildren<engine::Animator>(true)) return "has no animator";
   if (!go->GetComponentInChildren<LineOfSightDetector>(true)) return "has no line-of-sight detector";
+  if (const auto* commander = go->GetComponent<AISoldierCommander>())
+    return SkillWithoutTrigger(commander->meleeAttackSkills, aiSkillTriggers, "AISoldierCommander.meleeAttackSkills");
   return {};
 }
 

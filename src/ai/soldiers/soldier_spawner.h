@@ -26,6 +26,7 @@ class AISoldierSpawner final : public BaseSpawner {
 
   Unit* Spawn(CheckPoint* checkPoint, engine::Vector3 position, engine::Quaternion rotation,
               engine::Transform* destination, const std::string& spawnAnimatorStateOverride) override;
+  std::string* spawnedTemplate() override { return &prefabId; }
 
   static void DeclareFields(engine::Fields<AISoldierSpawner>& f) {
     f.Field("spawnAnimatorState", &AISoldierSpawner::spawnAnimatorState)

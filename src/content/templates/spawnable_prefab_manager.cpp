@@ -10,6 +10,7 @@
 namespace Korvane {
 namespace {
 engine::WorldLocal<std::unordered_map<std::string, engine::Ref<engine::GameObject>>> registry;
+engine::WorldLocal<SpawnablePrefabManager::TemplateCheck> templateCheck;
 }  // namespace
 
 namespace NetworkTemplates {
@@ -74,8 +75,15 @@ engine::GameObject* TemplateOf(AssetBundles::BundleGameObjectAssetReferenceProxy
 }
 }  // namespace
 
+void SpawnablePrefabManager::SetTemplateCheck(TemplateCheck check) { templateCheck.Get() = std::move(check); }
+
 void SpawnablePrefabSetup::Register() {
   if (engine::GameObject* template_ = TemplateOf(prefab)) {
+    if (const auto& check = templateCheck.Get())
+      if (const std::string why = check(prefabId, *template_); !why.empty()) {
+        engine::Debug::LogError(prefab.assetName + "@" + prefab.assetBundleName + ": " + why + ": refused");
+        return;
+      }
     SpawnablePrefabManager::AddSpawnablePrefab(prefabId, template_);
     return;
   }

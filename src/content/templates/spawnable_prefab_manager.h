@@ -5,6 +5,7 @@
 // clients; a later template under the same identifier replaces the earlier one in both.
 // Main thread only.
 
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -25,6 +26,12 @@ class SpawnablePrefabManager {
   // An unknown identifier is ignored.
   static void RemoveSpawnablePrefab(const std::string& prefabId);
   static const std::unordered_map<std::string, engine::Ref<engine::GameObject>>& prefabDict();
+
+  // What the libraries above this one ask of a template a scene registers: why it may not
+  // serve as `prefabId` (empty: it may). A scene's template that fails it is refused, with
+  // its file named, and not registered. One check per world; a later one replaces it.
+  using TemplateCheck = std::function<std::string(const std::string& prefabId, const engine::GameObject& prefab)>;
+  static void SetTemplateCheck(TemplateCheck check);
 };
 
 // The multiplayer layer's table of spawnable templates, as the registry uses it.

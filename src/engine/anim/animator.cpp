@@ -225,10 +225,27 @@ const std::vector<AnimatorControllerParameter>& Animator::parameters() const {
   return controller_ ? controller_->parameters : kNone;
 }
 
-void Animator::Warn(std::vector<int32_t>& warned, int32_t hash, const std::string& text) {
-  if (std::find(warned.begin(), warned.end(), hash) != warned.end()) return;
-  warned.push_back(hash);
-  Debug::LogWarning("Animator on '" + name() + "': " + text);
+bool Animator::TakeWarning(WarnedHashes& warned, int32_t hash) {
+  if (std::find(warned.hashes.begin(), warned.hashes.end(), hash) != warned.hashes.end()) return false;
+  if (warned.hashes.size() < MaxWarnedHashes) {
+    warned.hashes.push_back(hash);
+    return true;
+  }
+  ++warned.overflowSinceLine;
+  const double now = Time::realtimeSinceStartupAsDouble();
+  if (warned.lastOverflowLine >= 0.0 && now - warned.lastOverflowLine < 1.0) return false;
+  warned.lastOverflowLine = now;
+  return true;
+}
+
+void Animator::LogWarning(WarnedHashes& warned, const std::string& text) {
+  std::string line = "Animator on '" + name() + "': " + text;
+  if (warned.overflowSinceLine > 0) {
+    line += " (" + std::to_string(warned.overflowSinceLine) + " such since the last line; past " +
+            std::to_string(MaxWarnedHashes) + " hashes they are not told one by one)";
+    warned.overflowSinceLine = 0;
+  }
+  Debug::LogWarning(line);
 }
 
 int Animator::Param(int32_t id, AnimatorControllerParameterType type) const {
@@ -239,7 +256,7 @@ int Animator::Param(int32_t id, AnimatorControllerParameterType type) const {
 
 int Animator::Param(int32_t id, AnimatorControllerParameterType type, bool warn) {
   const int i = static_cast<const Animator*>(this)->Param(id, type);
-  if (i < 0 && warn) Warn(warnedParameters_, id, "no parameter of that type with hash " + std::to_string(id));
+  if (i < 0 && warn) Warn(warnedParameters_, id, [&] { return "no parameter of that type with hash " + std::to_string(id); });
   return i;
 }
 
@@ -391,7 +408,9 @@ void Animator::Request(int32_t stateHash, int layer, int kind, float time, float
   int li = layer;
   const int state = (layer < -1 || layer >= layerCount()) ? -1 : FindState(stateHash, li);
   if (state < 0) {
-    Warn(warnedStates_, stateHash, "no state with hash " + std::to_string(stateHash) + " on layer " + std::to_string(layer));
+    Warn(warnedStates_, stateHash, [&] {
+      return "no state with hash " + std::to_string(stateHash) + " on layer " + std::to_string(layer);
+    });
     return;
   }
   Layer& l = layers_[li];
@@ -893,7 +912,10 @@ void Animator::Dispatch(const AnimationEvent& event, const AnimationEventContext
       if (auto* h = dynamic_cast<IAnimationEventHandler*>(go->GetComponentAt(i)))
         handled = h->OnAnimationEvent(event, context) || handled;
   }
-  if (!handled) Warn(warnedEvents_, event.functionHash, "no handler for the animation event '" + event.functionName + "'");
+  if (!handled) {
+    Warn(warnedEvents_, event.functionHash,
+         [&] { return "no handler for the animation event '" + event.functionName + "'"; });
+  }
 }
 
 void Animator::RunRootMotion() {

@@ -141,6 +141,10 @@ class Animator : public Behaviour {
   static constexpr float kContinue = -std::numeric_limits<float>::infinity();
   // The largest normalized time a state reaches (in either direction).
   static constexpr float kTimeLimit = 1e8f;
+  // A caller may name any number of unknown hashes (states, parameters, event handlers: a
+  // peer's, a script's): the first this many of each kind get a warning each, the ones after
+  // that share at most one line a second, and nothing more is kept of them.
+  static constexpr std::size_t MaxWarnedHashes = 64;
 
   Animator();
   ~Animator() override;
@@ -317,7 +321,20 @@ class Animator : public Behaviour {
   void ResetState();
   void MakeBehaviours();
   void ReleaseBehaviours();
-  void Warn(std::vector<int32_t>& warned, int32_t hash, const std::string& text);
+  // The hashes already warned about, one kind of name each (see MaxWarnedHashes).
+  struct WarnedHashes {
+    std::vector<int32_t> hashes;
+    double lastOverflowLine = -1.0;
+    long long overflowSinceLine = 0;
+  };
+  // Warns with text() about the hash unless it was told already or the bound holds the line
+  // back; the text is made only when it is logged.
+  template <class Text>
+  void Warn(WarnedHashes& warned, int32_t hash, Text&& text) {
+    if (TakeWarning(warned, hash)) LogWarning(warned, text());
+  }
+  bool TakeWarning(WarnedHashes& warned, int32_t hash);
+  void LogWarning(WarnedHashes& warned, const std::string& text);
   int Param(int32_t id, AnimatorControllerParameterType type) const;
   int Param(int32_t id, AnimatorControllerParameterType type, bool warn);
   int SourceLayer(int layer) const;
@@ -365,7 +382,7 @@ class Animator : public Behaviour {
   std::vector<Callback> exits_, enters_;
   std::vector<ActiveClip> clipScratch_;
   std::vector<float> curveSums_, curveTotals_;  // per parameter
-  std::vector<int32_t> warnedParameters_, warnedStates_, warnedEvents_;
+  WarnedHashes warnedParameters_, warnedStates_, warnedEvents_;
   std::vector<std::string> boneNames_;
   std::vector<Ref<Transform>> bones_;
   std::vector<Vector3> bindPositions_;

@@ -48,6 +48,7 @@ bool NetworkManager::StartServer(int port, int max, bool /*useWebSockets*/) {
   config.tokenlessTimeoutSeconds = tokenlessTimeoutSeconds;
   config.maxUnadmitted = maxUnadmitted;
   config.maxUnadmittedPerAddress = maxUnadmittedPerAddress;
+  config.tokenlessGraceSeconds = tokenlessGraceSeconds;
   if (!NetworkServer::Listen(port, config)) return false;
   HookServer();
   // The scene it starts in holds the match's scene objects.

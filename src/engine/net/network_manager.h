@@ -45,6 +45,7 @@ class NetworkManager : public Behaviour {
   double tokenlessTimeoutSeconds = 0;
   int maxUnadmitted = 0;
   int maxUnadmittedPerAddress = 0;
+  double tokenlessGraceSeconds = 0;
 
   // ---- start and stop
   // useWebSockets: the same host (the transport decides what a web-socket host is).

@@ -110,13 +110,30 @@ void DropConnection(NetworkConnection* conn, const std::string& why) {
   s.closing.push_back(conn->connectionId);
 }
 
-bool OverAddressShare(const std::string& address) {
+bool AtAddressShare(const std::string& address) {
   auto& s = Server();
   if (s.config.maxUnadmittedPerAddress <= 0 || address.empty()) return false;
   int held = 0;
   if (auto it = s.tokenlessByAddress.find(address); it != s.tokenlessByAddress.end()) held += it->second;
   if (auto it = s.approvedByAddress.find(address); it != s.approvedByAddress.end()) held += it->second;
   return held >= s.config.maxUnadmittedPerAddress;
+}
+
+// At its address's share: true when a newcomer from there has to be refused. With a grace
+// the address's oldest connection that has held its place without a token for longer goes
+// instead (never one whose token is being checked: those are not tokenless).
+bool OverAddressShare(const std::string& address) {
+  auto& s = Server();
+  if (!AtAddressShare(address)) return false;
+  if (!(s.config.tokenlessGraceSeconds > 0)) return true;
+  const double now = detail::Now();
+  for (NetworkConnection* conn : s.unadmitted) {
+    if (!conn->countedTokenless || !conn->isConnected() || conn->address != address) continue;
+    if (now - conn->connectedAt < s.config.tokenlessGraceSeconds) break;  // the oldest is too young
+    DropConnection(conn, "the oldest of its address's connections without a token, for a newcomer");
+    return AtAddressShare(address);
+  }
+  return true;
 }
 
 // The transport's question before it lets a connection in.

@@ -54,6 +54,11 @@ struct NetworkServerConfig {
   // and is never dropped for a newcomer.
   int maxUnadmitted = 0;
   int maxUnadmittedPerAddress = 0;
+  // Above 0: at its address's bound a newcomer is let in by dropping that address's oldest
+  // connection that has presented nothing for this many seconds since its connect (an honest
+  // client presents its token within a round trip; one held open never does), and refused
+  // only when all of them are younger. 0: the newcomer is refused.
+  double tokenlessGraceSeconds = 0;
 };
 
 // The reason a connection over its address's share of tokenless connections is refused with.

@@ -268,6 +268,8 @@ class RudpHost {
   // False for a datagram that could open a connection, from an address that holds as many
   // unfinished handshakes as it may.
   bool AdmitsDatagram();
+  // Frees the slot of the address's oldest unfinished handshake; false when it holds none.
+  bool FreeOldestHalfOpen(enet_uint32 address);
   // Recounts the unfinished handshakes per address and frees the slots of those past their
   // time-out.
   void SweepHalfOpen();
@@ -296,6 +298,10 @@ class RudpHost {
   void CloseWithin(RudpConnection& connection);
   // Drops the closing connections whose grace period is over.
   void DropOverdue();
+  // Tells as lost the connections not heard from for the connection time-out.
+  void DropSilent();
+  // Moves the clock silence is measured on (see silenceClock_) to this service.
+  void AdvanceSilenceClock();
   void Status(RudpConnection& connection, RudpConnectionStatus status, std::string reason);
 
   RudpConfig& config_;
@@ -324,6 +330,14 @@ class RudpHost {
   bool halfOpenChanged_ = false;  // a connect went through since the last sweep
   int halfOpenCount_ = 0;         // slots holding one, at the last sweep
   std::size_t ignoredConnects_ = 0;  // since the last sweep
+  std::size_t replacedConnects_ = 0;  // since the last sweep
+  double nextSilenceCheck_ = -1.0;   // on Now()
+  // Now(), less what went by between two services past kStallSeconds: a host that was not
+  // serviced for that long (a stalled process, a test's clock set forward) could not read
+  // what its peers sent meanwhile, so that time does not count as their silence. While it
+  // has connections it asks to be serviced well within it.
+  double silenceClock_ = 0.0;
+  double lastServiceAt_ = -1.0;  // on Now()
 };
 
 // Per world: the hosts started in it are serviced at the network drain and flushed at the
@@ -467,6 +481,7 @@ bool RudpHost::Start() {
   halfOpenChanged_ = false;
   halfOpenCount_ = 0;
   ignoredConnects_ = 0;
+  replacedConnects_ = 0;
   if (server_ || config_.acceptIncomingConnections) enet_->intercept = &RudpHost::Intercept;
   if (registry) registry->Add(this);
   return true;
@@ -511,6 +526,7 @@ void RudpHost::Stop(std::string_view reason) {
 void RudpHost::Service() {
   if (!enet_) return;
   servicedFrame_ = FrameNow();
+  AdvanceSilenceClock();
   // Each enet_host_service walks every peer slot twice (sends before and after reading the
   // socket), so the events of one pass are taken from ENet's queue rather than by calling it
   // again until it finds nothing. A pass stops reading early at its datagram cap, and at an
@@ -543,6 +559,7 @@ void RudpHost::Service() {
     if (!cut) break;
   }
   DropOverdue();
+  DropSilent();
   // What handling the events sent (admissions, refusals) leaves before the service returns,
   // as it did when a last pass of ENet's sent it.
   if (dirty_) Flush();
@@ -587,6 +604,53 @@ void RudpHost::DropOverdue() {
   }
 }
 
+constexpr double kStallSeconds = 15.0;
+
+void RudpHost::AdvanceSilenceClock() {
+  const double now = Now();
+  if (lastServiceAt_ >= 0.0 && now > lastServiceAt_) silenceClock_ += std::min(now - lastServiceAt_, kStallSeconds);
+  lastServiceAt_ = now;
+}
+
+void RudpHost::DropSilent() {
+  if (!(config_.connectionTimeout > 0.0F) || connections_.empty()) return;
+  const double now = Now();
+  if (now < nextSilenceCheck_) return;
+  // A few checks a second keep the loss within a second of its time-out; each walks only the
+  // connections, not ENet's peer slots.
+  constexpr double kCheckInterval = 0.25;
+  nextSilenceCheck_ = now + kCheckInterval;
+  std::vector<std::shared_ptr<RudpConnection>> silent;
+  double earliest = -1.0;
+  for (const auto& connection : connections_) {
+    auto* peer = static_cast<ENetPeer*>(connection->peer_);
+    // Before ENet's handshake is done its own attempts bound the wait.
+    if (!peer || (peer->state != ENET_PEER_STATE_CONNECTED && peer->state != ENET_PEER_STATE_DISCONNECT_LATER)) {
+      continue;
+    }
+    if (connection->lastHeard_ < 0.0 || peer->lastReceiveTime != connection->lastReceiveMark_) {
+      connection->lastReceiveMark_ = peer->lastReceiveTime;
+      connection->lastHeard_ = silenceClock_;
+    }
+    const double deadline = connection->lastHeard_ + config_.connectionTimeout;
+    if (silenceClock_ >= deadline) {
+      silent.push_back(connection);
+    } else if (earliest < 0.0 || deadline < earliest) {
+      earliest = deadline;
+    }
+  }
+  if (earliest >= 0.0 && registry && registry->world()) {
+    registry->world()->RequestWakeAt(now + std::min(earliest - silenceClock_, kStallSeconds / 3));
+  }
+  for (const auto& connection : silent) {
+    if (connection->host_ != this) continue;
+    Log(RudpMessageType::DebugMessage, "Nothing heard from " + connection->address_ + ":" +
+                                           std::to_string(connection->port_) + " for " +
+                                           std::to_string(static_cast<int>(config_.connectionTimeout)) + " s");
+    Drop(*connection, kRudpConnectionLost);
+  }
+}
+
 int ENET_CALLBACK RudpHost::Intercept(ENetHost* enet, ENetEvent*) {
   RudpHost* host = servicedHost;
   if (!host || host->enet_ != enet) return 0;
@@ -604,10 +668,11 @@ bool RudpHost::AdmitsDatagram() {
   // from one addressed to no peer.
   if (peerId != ENET_PROTOCOL_MAXIMUM_PEER_ID) return true;
   int& count = halfOpenByAddress_[enet_->receivedAddress.host];
-  if (count >= bound) {
+  if (count >= bound && !(config_.replaceOldestHalfOpen && FreeOldestHalfOpen(enet_->receivedAddress.host))) {
     ++ignoredConnects_;
     return false;
   }
+  if (count >= bound) return true;  // in the place of the one just freed
   // Counted as if it opened one (a resend of a connect ENet already answered does not):
   // the sweep after the pass counts again.
   ++count;
@@ -615,8 +680,31 @@ bool RudpHost::AdmitsDatagram() {
   return true;
 }
 
+bool RudpHost::FreeOldestHalfOpen(enet_uint32 address) {
+  ENetPeer* oldest = nullptr;
+  double oldestSince = 0.0;
+  for (std::size_t p = 0; p < enet_->peerCount && p < halfOpen_.size(); ++p) {
+    ENetPeer& peer = enet_->peers[p];
+    if (peer.state != ENET_PEER_STATE_ACKNOWLEDGING_CONNECT || peer.data || peer.address.host != address) continue;
+    // Not seen by a sweep yet: it came in this pass, after every one that was.
+    const HalfOpen& mark = halfOpen_[p];
+    const double since = mark.since >= 0.0 && mark.connectId == peer.connectID ? mark.since : Now() + 1.0;
+    if (!oldest || since < oldestSince) {
+      oldest = &peer;
+      oldestSince = since;
+    }
+  }
+  if (!oldest) return false;
+  // Never reported to anyone: its slot is simply freed.
+  enet_peer_reset(oldest);
+  halfOpen_[static_cast<std::size_t>(oldest - enet_->peers)].since = -1.0;
+  ++replacedConnects_;
+  halfOpenChanged_ = true;
+  return true;
+}
+
 void RudpHost::SweepHalfOpen() {
-  if (!enet_ || (!halfOpenChanged_ && halfOpenCount_ == 0 && ignoredConnects_ == 0)) return;
+  if (!enet_ || (!halfOpenChanged_ && halfOpenCount_ == 0 && ignoredConnects_ == 0 && replacedConnects_ == 0)) return;
   halfOpenChanged_ = false;
   halfOpenByAddress_.clear();
   halfOpenCount_ = 0;
@@ -651,6 +739,11 @@ void RudpHost::SweepHalfOpen() {
   if (timedOut > 0)
     Log(RudpMessageType::DebugMessage,
         "Dropped " + std::to_string(timedOut) + " incoming connections that did not finish their handshake");
+  if (replacedConnects_ > 0) {
+    Log(RudpMessageType::DebugMessage, "Replaced " + std::to_string(replacedConnects_) +
+                                           " unfinished handshakes with newer connects from their addresses");
+    replacedConnects_ = 0;
+  }
   if (ignoredConnects_ > 0) {
     Log(RudpMessageType::DebugMessage, "Ignored " + std::to_string(ignoredConnects_) +
                                            " connects from addresses holding " +
@@ -751,6 +844,7 @@ void RudpHost::HandleReceive(ENetPeer* peer, enet_uint8 channel, ENetPacket* pac
     }
   }
   connection->lastRoundtripMillis_ = peer->roundTripTime;
+  connection->lastHeard_ = silenceClock_;
   const RudpConnectionStatus status = connection->status_;
   if (status != RudpConnectionStatus::Connected && status != RudpConnectionStatus::RespondedAwaitingApproval &&
       status != RudpConnectionStatus::RespondedConnect) {

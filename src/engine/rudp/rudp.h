@@ -109,7 +109,12 @@ struct RudpConfig {
   bool acceptIncomingConnections = false;
   int maximumConnections = 32;  // a server refuses more with "Server full"
   float pingInterval = 4.0F;         // seconds without traffic before a ping
-  float connectionTimeout = 25.0F;   // seconds without an acknowledgement
+  // Seconds without hearing from the other side after which a connection is lost. Kept on
+  // the clock of the host's world and checked a few times a second, so the loss is told
+  // within a second of it: ENet's own check runs only when a resend falls due, which its
+  // back-off spaces out to many seconds late. Time in which the host itself went unserviced
+  // for long (15 s and more between two services) counts no more than that.
+  float connectionTimeout = 25.0F;
   // ENet resends a connect on its own schedule (its first resend after about half a second);
   // attempts x interval bounds the whole handshake, checked at those resends.
   int maximumHandshakeAttempts = 5;
@@ -128,6 +133,11 @@ struct RudpConfig {
   // of connects that never finish cannot take the slots an honest client needs; the sender
   // resends as it would for a lost datagram. 0: no bound.
   int maximumHalfOpenPerAddress = 64;
+  // At that bound, let the new connect in by freeing the slot of the address's oldest
+  // unfinished handshake rather than ignoring it: an honest client behind the flooding
+  // address (one carrier's NAT) finishes its handshake within a round trip, so it gets in at
+  // once instead of after its resends, while the flood still holds no more slots.
+  bool replaceOldestHalfOpen = false;
   // Seconds on the clock such a connection may stay in its handshake before its slot is
   // freed, silently. 0: ENet's own time-out alone.
   float halfOpenTimeout = 10.0F;
@@ -231,6 +241,10 @@ class RudpConnection : public std::enable_shared_from_this<RudpConnection> {
   int port_ = 0;
   std::uint64_t uniqueId_ = 0;
   std::uint32_t lastRoundtripMillis_ = 0;  // ENet's, as last seen
+  // When (on the host's clock) the other side was last heard from: ENet's receive mark of
+  // the peer as last seen, and the time it was seen to move.
+  std::uint32_t lastReceiveMark_ = 0;
+  double lastHeard_ = -1.0;
   bool announced_ = false;  // the owner has heard of it
   bool counted_ = false;    // takes a place under the connection limit
   bool hasRemoteReason_ = false;

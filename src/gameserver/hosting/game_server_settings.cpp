@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "engine/core/world_local.h"
+#include "gameserver/network/qe_unet_hrx_network_manager.h"
 #include "masterserver/net/hrx.h"
 
 namespace Korvane {
@@ -46,6 +47,22 @@ std::optional<GameServerSettings> GameServerSettings::FromText(std::string_view 
     error = "\"publicAddressTimeoutSeconds\" must be above 0";
     return std::nullopt;
   }
+  // The game server takes 50 connections: a bound past that would bound nothing.
+  if (settings.tokenlessPerAddress < 1 || settings.tokenlessPerAddress > 50) {
+    error = "\"tokenlessPerAddress\" must be from 1 to 50";
+    return std::nullopt;
+  }
+  if (settings.handshakesPerAddress < 1 || settings.handshakesPerAddress > 50) {
+    error = "\"handshakesPerAddress\" must be from 1 to 50";
+    return std::nullopt;
+  }
+  // Below the time a connection may go without a token at all, or no newcomer ever gets in.
+  if (!(settings.tokenlessGraceSeconds > 0) ||
+      settings.tokenlessGraceSeconds >= QeHrx::QeUnetHrxNetworkManager::TokenlessTimeoutSeconds) {
+    error = "\"tokenlessGraceSeconds\" must be above 0 and below " +
+            std::to_string(static_cast<int>(QeHrx::QeUnetHrxNetworkManager::TokenlessTimeoutSeconds));
+    return std::nullopt;
+  }
   return settings;
 }
 
@@ -64,7 +81,13 @@ std::optional<GameServerSettings> GameServerSettings::Load(const std::string& pa
 
 GameServerSettings& GameServerSettings::Current() { return currentSettings.Get(); }
 
-void GameServerSettings::Use(GameServerSettings settings) { currentSettings.Get() = std::move(settings); }
+void GameServerSettings::Use(GameServerSettings settings) {
+  auto& bounds = QeHrx::QeUnetHrxNetworkManager::Bounds();
+  bounds.tokenlessPerAddress = settings.tokenlessPerAddress;
+  bounds.graceSeconds = settings.tokenlessGraceSeconds;
+  bounds.handshakesPerAddress = settings.handshakesPerAddress;
+  currentSettings.Get() = std::move(settings);
+}
 
 bool GameServerSettings::LoadCurrent(std::string& error) {
   const auto path = SettingsPath();

@@ -35,13 +35,22 @@ struct GameServerSettings {
   std::string bundlesFolder;
   // The terminator's fields that replace the scene's values (a JSON object, "" for none).
   std::string terminatorFields;
+  // A game server's bounds on connections not admitted yet, per source address (see
+  // QeUnetHrxNetworkManager::AdmissionBounds): those without a token, the seconds one may
+  // hold its place before a newcomer from its address takes it, and unfinished handshakes.
+  std::int32_t tokenlessPerAddress = 8;
+  float tokenlessGraceSeconds = 1.0F;
+  std::int32_t handshakesPerAddress = 8;
 
   static void DeclareFields(engine::Fields<GameServerSettings>& f) {
     f.Field("publicAddressUrl", &GameServerSettings::publicAddressUrl)
         .Field("publicAddressTimeoutSeconds", &GameServerSettings::publicAddressTimeoutSeconds)
         .Field("portsStartFrom", &GameServerSettings::portsStartFrom)
         .Field("scenesFolder", &GameServerSettings::scenesFolder)
-        .Field("bundlesFolder", &GameServerSettings::bundlesFolder);
+        .Field("bundlesFolder", &GameServerSettings::bundlesFolder)
+        .Field("tokenlessPerAddress", &GameServerSettings::tokenlessPerAddress)
+        .Field("tokenlessGraceSeconds", &GameServerSettings::tokenlessGraceSeconds)
+        .Field("handshakesPerAddress", &GameServerSettings::handshakesPerAddress);
   }
 
   // The file's path from the current world's command line or the environment; none when
@@ -53,6 +62,7 @@ struct GameServerSettings {
 
   // The current world's settings: what Use() was given, defaults before that.
   static GameServerSettings& Current();
+  // Also hands the admission bounds to the game's network manager.
   static void Use(GameServerSettings settings);
   // Reads the file that SettingsPath() names, if any, into Current(); false (with `error`)
   // when it cannot be read.

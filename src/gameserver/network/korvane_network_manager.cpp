@@ -431,6 +431,10 @@ void KorvaneNetworkManager::OnServerError(engine::NetworkConnection* conn, int e
   QeUnetHrxNetworkManager::OnServerError(conn, errorCode);
   engine::Debug::LogError("Server Error: " + engine::NetworkErrorName(errorCode));
   if (errorCode != kBadMessageError) return;
+  // What a peer sent is that peer's fault alone: the layer counts it against its connection
+  // and drops the connection at the limit, while the room, the match and the hub go on. A
+  // stranger's garbage must not take a running room off the game lists.
+  if (conn && !conn->isLocal()) return;
   serverErrorOccurred_ = true;
   // A hub that read garbage ends soon, without waiting for spare hubs to be counted.
   if (ISafeZoneTermination* hub = ISafeZoneTermination::Current()) hub->EndAfterServerError(SafeZoneErrorTerminationDelay);

@@ -35,6 +35,7 @@ using net::StringMap;
 namespace {
 
 engine::WorldLocal<QeUnetHrxNetworkManager::Statics> statics;
+engine::WorldLocal<QeUnetHrxNetworkManager::AdmissionBounds> admissionBounds;
 
 // A remote connection silent for longer than this is dropped by RemoveStoppedConnection.
 constexpr double StoppedConnectionSeconds = 180;
@@ -55,11 +56,12 @@ QeUnetHrxNetworkManager::QeUnetHrxNetworkManager() {
   requireAdmission = true;
   admissionTimeoutSeconds = AdmissionTimeoutSeconds;
   tokenlessTimeoutSeconds = TokenlessTimeoutSeconds;
-  maxUnadmittedPerAddress = MaxUnadmittedPerAddress;
 }
 QeUnetHrxNetworkManager::~QeUnetHrxNetworkManager() = default;
 
 QeUnetHrxNetworkManager::Statics& QeUnetHrxNetworkManager::Class() { return statics.Get(); }
+
+QeUnetHrxNetworkManager::AdmissionBounds& QeUnetHrxNetworkManager::Bounds() { return admissionBounds.Get(); }
 
 bool IsServerConnection(const engine::NetworkConnection* conn, int connectionId) {
   return conn && engine::NetworkServer::FindConnection(connectionId) == conn && conn->isConnected();
@@ -101,7 +103,9 @@ void QeUnetHrxNetworkManager::Awake() {
   shared.instance = this;
   if (installGameTransport) {
     if (engine::NetworkTransport::IsStarted()) engine::NetworkTransport::Shutdown();
-    engine::NetworkTransport::SetActive(std::make_shared<Korvane::LidgrenNetworkTransport>());
+    auto transport = std::make_shared<Korvane::LidgrenNetworkTransport>();
+    transport->SetHandshakesPerAddress(Bounds().handshakesPerAddress);
+    engine::NetworkTransport::SetActive(std::move(transport));
   }
   if (!engine::NetworkTransport::IsStarted()) engine::NetworkTransport::Init();
 }
@@ -154,6 +158,8 @@ void QeUnetHrxNetworkManager::StartServer(std::int32_t port, std::int32_t maxCon
   // at once fits.
   const int players = std::clamp(GetMaxPlayers(spawnTask_), 1, std::max(1, maxConnections));
   maxUnadmitted = std::max(players, maxConnections - players);
+  maxUnadmittedPerAddress = Bounds().tokenlessPerAddress;
+  tokenlessGraceSeconds = Bounds().graceSeconds;
   if (!engine::NetworkManager::StartServer(port, maxConnections, useWebSockets)) {
     Korvane::ServerQuit::Fail("The game server could not start on port " + std::to_string(port));
   }

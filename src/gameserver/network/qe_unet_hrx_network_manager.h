@@ -26,6 +26,7 @@
 
 #include "engine/core/event.h"
 #include "engine/net/network_manager.h"
+#include "gameserver/transport/lidgren_network_transport.h"
 #include "masterserver/modules/peer_account_info_packet.h"
 #include "masterserver/modules/rooms/room_access_packets.h"
 #include "masterserver/modules/rooms/room_callbacks.h"
@@ -76,11 +77,25 @@ class QeUnetHrxNetworkManager : public engine::NetworkManager {
   // The longest token the server sends to the master; the master's are 36 characters.
   static constexpr std::size_t MaxTokenBytes = 256;
   // A connection without a confirmed token is dropped after this many seconds, one that has
-  // presented none yet after the second figure; one address holds at most this many of
-  // those without a token (see StartServer for the total), and its next connect is refused.
+  // presented none yet after the second figure.
   static constexpr double AdmissionTimeoutSeconds = 10;
   static constexpr double TokenlessTimeoutSeconds = 5;
-  static constexpr int MaxUnadmittedPerAddress = 4;
+
+  // How many connections one address may hold before they are admitted, the deployment's
+  // (see the game-server settings). Players behind one carrier's NAT share an address with
+  // whoever attacks from it: at the bound a newcomer takes the place of the address's
+  // oldest connection that has presented no token for graceSeconds (refused only while all
+  // of them are younger), and a newer connect takes the place of the oldest unfinished
+  // handshake. A connection whose token the master is checking is never displaced.
+  struct AdmissionBounds {
+    static constexpr double DefaultGraceSeconds = 1.0;
+    static constexpr int DefaultTokenlessPerAddress = 8;
+    double graceSeconds = DefaultGraceSeconds;
+    int tokenlessPerAddress = DefaultTokenlessPerAddress;
+    int handshakesPerAddress = Korvane::LidgrenNetworkTransport::DefaultHandshakesPerAddress;
+  };
+  // Kept for the process, as the deployment's settings are.
+  static AdmissionBounds& Bounds();
   // Random ports StartLocal tries before it gives up.
   static constexpr int MaxLocalHostAttempts = 64;
 

@@ -154,6 +154,12 @@ engine::RudpConfig LidgrenNetworkTransport::PeerConfig(int port, int maximumConn
   config.maximumMessageSize = kMaxPacketBytes;
   // A server asks its connect filter (SetConnectFilter) before it lets a client in.
   if (port != 0) config.EnableMessageType(RudpMessageType::ConnectionApproval);
+  // A flood of connects from a player's own address (one carrier's NAT) holds few slots
+  // and never keeps the player's connect waiting for its resends.
+  if (port != 0) {
+    config.maximumHalfOpenPerAddress = DefaultHandshakesPerAddress;
+    config.replaceOldestHalfOpen = true;
+  }
   return config;
 }
 
@@ -180,6 +186,7 @@ int LidgrenNetworkTransport::AddHost(const engine::HostTopology& topology, int p
   auto peer = std::make_unique<NetworkPeer>();
   const bool isClient = port == 0;
   auto config = PeerConfig(port, topology.MaxDefaultConnections());
+  if (!isClient) config.maximumHalfOpenPerAddress = handshakesPerAddress_;
   if (isClient && !clientLocalAddress_.empty()) {
     config.localAddress = clientLocalAddress_;
     config.dualStack = false;

@@ -46,6 +46,9 @@ class LidgrenNetworkTransport final : public engine::INetworkTransport {
   static std::pair<ChannelMap, ReverseChannelMap> MapChannels(const engine::ConnectionConfig& config);
   // The peer settings of a host: server (port given) or client (port 0).
   static engine::RudpConfig PeerConfig(int port, int maximumConnections);
+  // Unfinished handshakes one address may hold on a server peer; a newer connect from it
+  // frees the slot of its oldest.
+  static constexpr int DefaultHandshakesPerAddress = 8;
 
   LidgrenNetworkTransport();
   ~LidgrenNetworkTransport() override;
@@ -76,6 +79,8 @@ class LidgrenNetworkTransport final : public engine::INetworkTransport {
   // The local IPv4 address the client peers opened from now on bind to; empty (the
   // default): any address of either family.
   void SetClientLocalAddress(std::string address) { clientLocalAddress_ = std::move(address); }
+  // The bound on unfinished handshakes per address of the server peers opened from now on.
+  void SetHandshakesPerAddress(int bound) { handshakesPerAddress_ = bound; }
 
   // The remote address and port of a connection; none, 0 and WrongConnection when there is
   // none. network is all ones and node 0.
@@ -106,6 +111,7 @@ class LidgrenNetworkTransport final : public engine::INetworkTransport {
   bool isStarted_ = false;
   int nextPeerId_ = 1;
   std::string clientLocalAddress_;
+  int handshakesPerAddress_ = DefaultHandshakesPerAddress;
 };
 
 }  // namespace Korvane

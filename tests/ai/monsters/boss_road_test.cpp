@@ -65,12 +65,14 @@ std::string Read(const std::string& path) {
 }
 
 // The dungeon scene's own objects: those the test's worlds do not hold already (they bring
-// their own network and match managers and player templates).
+// their own network and match managers and player templates); the stage's spawner shows the
+// scene's enemy health bar.
 std::string StageObjects() {
   nlohmann::json scene = nlohmann::json::parse(Read("scenes/GiantBossDungeon.scene"));
   nlohmann::json kept = nlohmann::json::array();
   for (const auto& object : scene["objects"])
-    if (object["name"] == "Stage" || object["name"] == "Arena") kept.push_back(object);
+    if (object["name"] == "Stage" || object["name"] == "Arena" || object["name"] == "EnemyHealthBar")
+      kept.push_back(object);
   scene["objects"] = kept;
   return scene.dump();
 }
@@ -214,7 +216,10 @@ TEST_F(BossRoad, TheBossOfTheStageRoarsFightsAndFallsToThePlayersFireAndTheDunge
   for (int phone : {1, 2})
     m.In(phone, [&] { EXPECT_FALSE(Boss(phone)->hasAuthority()); });
 
-  // The two players stand in the boss's front region, on every peer.
+  // The two players stand in the boss's front region, on every peer. They are the dungeon's
+  // stand-in bodies (a player motor and a health, match_test::MakeDungeonSoldier), not damage
+  // receivers: the boss's regional blows pass them by here. A blow on a real player's soldier,
+  // judged by that player's phone, is the game server roads' boss case.
   for (int w : {kServer, 1, 2})
     for (const auto& [name, x] : {std::pair{"Ann", -3.0f}, std::pair{"Bob", 3.0f}})
       if (auto* props = m.Props(w, name)) m.In(w, [&] { props->transform()->SetPosition({x, 0, 12}); });

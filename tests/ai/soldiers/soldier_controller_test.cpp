@@ -20,6 +20,7 @@
 #include "ai/ai_unit_health.h"
 #include "ai/ai_unit_templates.h"
 #include "ai/line_of_sight_detector.h"
+#include "ai/soldiers/soldier_commander.h"
 #include "ai/soldiers/soldier_controller.h"
 #include "ai/soldiers/soldier_content.h"
 #include "ai/soldiers/soldier_rig.h"
@@ -184,17 +185,24 @@ TEST(SoldierControllerOnAPhone, TheVisibleBodyFollowsTheInterpolationWindow) {
   EXPECT_EQ(s.interpolationEndTime, 0);
 }
 
-TEST(SoldierTemplates, ASoldierTemplateWithoutItsAnimatorOrLineOfSightIsRefusedWithItsName) {
+TEST(SoldierTemplates, ASoldierTemplateWithoutItsAnimatorLineOfSightOrASkillsTriggerIsRefusedWithItsName) {
   engine::testing::Driver d;
   const std::string base = R"({"objects": [{"name": "Grunt", "id": 1, "transformId": 2, "components": [
       {"type": "NavAgent", "id": 3}, {"type": "Korvane.AIUnitHealth", "id": 4}, PARTS
-      {"type": "Korvane.AISoldierController", "id": 6}]CHILDREN}]})";
-  const auto make = [&](const std::string& parts, const std::string& children) {
+      {"type": "Korvane.AISoldierController", "id": 6, "fields": {"aiSkillTriggers": TRIGGERS}}]CHILDREN}]})";
+  const auto make = [&](const std::string& parts, const std::string& children, const std::string& triggers = "[]") {
     std::string text = base;
     text.replace(text.find("PARTS"), 5, parts);
+    text.replace(text.find("TRIGGERS"), 8, triggers);
     text.replace(text.find("CHILDREN"), 8, children);
     return text;
   };
+  const std::string sight = R"({"type": "Korvane.LineOfSightDetector", "id": 5},)";
+  const std::string striker =
+      sight + R"({"type": "Korvane.AISoldierCommander", "id": 10, "fields": {"meleeAttackSkills": ["Jab", "Kick"]}},)";
+  const std::string jab = R"([{"skillIdentifier": "Jab", "skillTriggerParameter": "MeleeAttack"}])";
+  const std::string both = R"([{"skillIdentifier": "Jab", "skillTriggerParameter": "MeleeAttack"},
+                                {"skillIdentifier": "Kick", "skillTriggerParameter": "MeleeAttack"}])";
   const std::string model = R"(, "children": [{"name": "Model", "id": 7, "transformId": 8,
       "components": [{"type": "Animator", "id": 9}]}])";
   struct Case {
@@ -205,6 +213,9 @@ TEST(SoldierTemplates, ASoldierTemplateWithoutItsAnimatorOrLineOfSightIsRefusedW
       {"NoAnimator", make(R"({"type": "Korvane.LineOfSightDetector", "id": 5},)", ""),
        "AI unit template \"NoAnimator\" has no animator: refused"},
       {"NoSight", make("", model), "AI unit template \"NoSight\" has no line-of-sight detector: refused"},
+      {"NoKick", make(striker, model, jab),
+       "AI unit template \"NoKick\" has the skill \"Kick\" (AISoldierCommander.meleeAttackSkills[1]) without its "
+       "trigger in the controller's aiSkillTriggers: refused"},
   };
   for (const Case& c : cases) {
     d.ClearLogs();
@@ -213,8 +224,8 @@ TEST(SoldierTemplates, ASoldierTemplateWithoutItsAnimatorOrLineOfSightIsRefusedW
     for (const engine::LogLine& line : d.logs()) said = said || line.text == c.said;
     EXPECT_TRUE(said) << c.said;
   }
-  EXPECT_TRUE(Korvane::LoadAIUnitTemplate("Whole", make(R"({"type": "Korvane.LineOfSightDetector", "id": 5},)", model),
-                                          "Whole.prefab"));
+  EXPECT_TRUE(Korvane::LoadAIUnitTemplate("Whole", make(sight, model), "Whole.prefab"));
+  EXPECT_TRUE(Korvane::LoadAIUnitTemplate("Striker", make(striker, model, both), "Striker.prefab"));
 }
 
 }  // namespace soldier_controller_test
@@ -267,7 +278,7 @@ namespace soldier_controller_test {
 // "character/animators" bundle, baked and served from a folder as the content build packs it.
 class ShippedSoldier : public ::testing::Test {
  protected:
-  void Start(bool dedicatedServer, const std::string& extraFields = "") {
+  void Start(bool dedicatedServer, const std::string& extraFields = "", const std::string& file = "ai/AISoldier.prefab") {
     if (dedicatedServer) {
       engine::NetworkTransport::SetActive(std::make_shared<engine::MemoryTransport>(engine::MemoryTransport::NewHub()));
       auto* network = engine::GameObject::Create("Network")->AddComponent<engine::NetworkManager>();
@@ -288,14 +299,16 @@ class ShippedSoldier : public ::testing::Test {
     m->AddComponent<Korvane::UnitUpdateManager>()->identifier = "soldiers";
     m->SetActive(true);
     std::string text;
-    ASSERT_TRUE(engine::ReadFile(std::string(KORVANE_DATA_DIR) + "/ai/AISoldier.prefab", text));
+    ASSERT_TRUE(engine::ReadFile(std::string(KORVANE_DATA_DIR) + "/" + file, text));
     if (!extraFields.empty()) {
       const std::string at = "\"animatorController\": {";
       text.replace(text.find(at), 0, extraFields + ", ");
     }
-    ASSERT_TRUE(Korvane::LoadAIUnitTemplate("AISoldier", text, "AISoldier.prefab"));
+    const std::string name = std::filesystem::path(file).filename().string();
+    const std::string id = std::filesystem::path(file).stem().string();
+    ASSERT_TRUE(Korvane::LoadAIUnitTemplate(id, text, name));
     d.ClearLogs();
-    engine::GameObject* go = engine::Object::Instantiate(Korvane::SpawnablePrefabManager::GetSpawnablePrefab("AISoldier"),
+    engine::GameObject* go = engine::Object::Instantiate(Korvane::SpawnablePrefabManager::GetSpawnablePrefab(id),
                                                          Vector3{2, 0, 2}, engine::Quaternion::identity);
     if (dedicatedServer) engine::NetworkServer::Spawn(go);
     soldier = go->GetComponent<Korvane::AISoldierController>();
@@ -356,6 +369,35 @@ TEST_F(ShippedSoldier, ASkillIsTakenAsItsTriggerUnderTheHashOfItsIdentifier) {
   EXPECT_TRUE(soldier->agent()->isStopped);
   EXPECT_FALSE(soldier->TryUsingSkill("Taunt"));  // one action at a time
 }
+
+// The match's fill-ins carry the whole skill set: grenade throws and evades on the commander's
+// own settings, a melee skill the controller turns into its melee trigger, and footsteps.
+// Without a loadout a fill-in has no grenade: it says so once and fights on.
+class ShippedFillIn : public ShippedSoldier, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ShippedFillIn, ThrowsEvadesStrikesAndStepsAndWithoutAGrenadeSaysSoOnce) {
+  Start(true, "", GetParam());
+  d.Steps(40, 1.0 / 30);
+  for (const engine::LogLine& line : d.logs()) EXPECT_NE(line.severity, engine::LogSeverity::Error) << line.text;
+  auto* commander = soldier->GetComponent<Korvane::AISoldierCommander>();
+  ASSERT_NE(commander, nullptr);
+  EXPECT_TRUE(commander->enableThrowGrenade);
+  EXPECT_TRUE(commander->enableEvade);
+  EXPECT_FLOAT_EQ(commander->throwingGrenadeProbaility, 0.1f);
+  EXPECT_FLOAT_EQ(commander->tryEvadeProbability, 0.05f);
+  ASSERT_FALSE(commander->meleeAttackSkills.empty());
+  for (const std::string& skill : commander->meleeAttackSkills)
+    EXPECT_TRUE(soldier->actionManager()->IsActionRegistered(engine::StringHash(skill))) << skill;
+  EXPECT_EQ(soldier->footstepTriggers.size(), 2u);
+  for (const auto& trigger : soldier->footstepTriggers) EXPECT_NE(trigger.Get(), nullptr);
+  for (int i = 0; i < 3; ++i) commander->DecisionStep();
+  int said = 0;
+  for (const engine::LogLine& line : d.logs()) said += line.text.find("has no grenade item; it throws none") != std::string::npos;
+  EXPECT_EQ(said, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Match, ShippedFillIn,
+                         ::testing::Values("match/PvpFakePlayer.prefab", "match/PvpFakeFemalePlayer.prefab"));
 
 TEST_F(ShippedSoldier, OnAPhoneAnUnseenSoldierRunsCoarseAndItsVisibleBodyIsInterpolated) {
   Start(false);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -1012,6 +1013,35 @@ TEST_F(CooperativeRun, OnNoNavigationMeshASoldierKeepsItsDecisionAndSaysSoOnce) 
   EXPECT_EQ(a->targetCoverPointInfo(), nullptr);
   EXPECT_EQ(logs.Count(engine::LogSeverity::Info, "finds no navigation mesh; it keeps its last decision"), 1u);
   EXPECT_EQ(logs.Count(engine::LogSeverity::Error, "SetDestination"), 0u);
+}
+
+// A scene without cover points: each soldier looks for cover, finds none and goes back to the
+// chase, shooting from the open; the scene says it once, not once per soldier or search.
+TEST_F(CooperativeRun, WithoutCoverPointsSoldiersFightInTheOpenAndTheSceneSaysSoOnce) {
+  engine::Object::DestroyImmediate(Korvane::EnvironmentQuerySystem::instance()->gameObject());
+  engine::LogCapture logs;
+  Korvane::AISoldierController* a = Spawn({2, 0, 1.5f});
+  Korvane::AISoldierController* b = Spawn({8, 0, 1.5f});
+  ASSERT_TRUE(a && b);
+  ASSERT_TRUE(d.RunUntil([&] { return a->GetTarget() && b->GetTarget(); }, 200));
+  // A look for cover finds none and turns the soldier back to the chase.
+  std::map<Korvane::AISoldierController*, std::vector<Korvane::AISoldierState>> seen;
+  for (int i = 0; i < 300; ++i) {
+    d.Steps(1, 1.0 / 30);
+    for (Korvane::AISoldierController* s : {a, b}) {
+      const auto state = s->GetComponent<Korvane::AISoldierCommander>()->currentState;
+      auto& states = seen[s];
+      if (states.empty() || states.back() != state) states.push_back(state);
+    }
+  }
+  for (auto& [s, states] : seen) {
+    const auto cover = std::find(states.begin(), states.end(), Korvane::AISoldierState::CoverForShootAttack);
+    ASSERT_NE(cover, states.end()) << s->gameObject()->name() << " never looked for cover";
+    EXPECT_NE(std::find(cover, states.end(), Korvane::AISoldierState::ChaseForShootAttack), states.end());
+  }
+  EXPECT_EQ(a->targetCoverPointInfo(), nullptr);
+  EXPECT_EQ(b->targetCoverPointInfo(), nullptr);
+  EXPECT_EQ(logs.Count(engine::LogSeverity::Info, "has no cover points; its soldiers fight in the open"), 1u);
 }
 
 TEST_F(CooperativeRun, WithoutTheTemplateTheSpawnerCreatesNothing) {

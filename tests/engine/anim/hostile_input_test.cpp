@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "engine/anim/anim_test_support.h"
+#include "engine/testing/allocations/allocation_counter.h"
 #include "engine/testing/driver.h"
 
 namespace engine {
@@ -102,6 +103,41 @@ TEST(AnimatorHostileInput, SamplersStayWithinTheirKeysAtAnyTime) {
     track.Sample(c.time, p, q);
     EXPECT_FLOAT_EQ(p.y, c.expected) << c.time;
   }
+}
+
+// A caller that names ever new unknown states (a peer's hashes, say) costs the animator a
+// bounded number of lines and nothing it keeps: the second half of the calls allocates
+// nothing, and the lines stop growing once the first few hashes have been told.
+TEST(AnimatorHostileInput, UnknownStateHashesAreRememberedOnlyUpToABound) {
+  testing::Driver d;
+  Animator* a = MakeAnimator(LoadController(kHostileController), true);
+  constexpr int kCalls = 100000;
+  auto play = [&](int from, int to) {
+    for (int i = from; i < to; ++i) a->Play(static_cast<int32_t>(0x5000000 + i), 0, 0);
+  };
+  const bool counted = engine::testing::AllocationsCounted();
+  const long long atStart = counted ? engine::testing::Allocations() : 0;
+  play(0, kCalls / 2);
+  const long long atHalf = counted ? engine::testing::Allocations() : 0;
+  const std::size_t linesAtHalf = d.capture().Count(LogSeverity::Warning, "no state with hash");
+  play(kCalls / 2, kCalls);
+  const long long atEnd = counted ? engine::testing::Allocations() : 0;
+  const std::size_t lines = d.capture().Count(LogSeverity::Warning, "no state with hash");
+  EXPECT_LE(lines, Animator::MaxWarnedHashes + 1);
+  EXPECT_EQ(lines, linesAtHalf) << "the driver's clock stood still: no further line is due";
+  if (counted) {
+    EXPECT_GT(atHalf - atStart, 0) << "the first hashes are told";
+    EXPECT_EQ(atEnd - atHalf, 0) << "nothing more is kept for the later hashes";
+  }
+  // A second later one more line tells how many went by untold.
+  d.Step(1.5);
+  a->Play(static_cast<int32_t>(0x7000000), 0, 0);
+  EXPECT_EQ(d.capture().Count(LogSeverity::Warning, "no state with hash"), lines + 1);
+  EXPECT_EQ(d.capture().Count(LogSeverity::Warning, "99936 such since the last line"), 1u);
+  // A known state still plays.
+  a->Play("Walk", 0, 0);
+  d.Step(0.1);
+  EXPECT_TRUE(a->GetCurrentStateSnapshot(0).IsName("Walk"));
 }
 
 }  // namespace

@@ -217,6 +217,37 @@ TEST_F(AdmissionRules, AConnectionWhoseTokenIsCheckedIsNeverDroppedForATokenless
   EXPECT_EQ(drops, 4) << "every drop logs its reason once";
 }
 
+// With a grace, an address at its bound lets a newcomer in by dropping its oldest connection
+// that has held a place without a token past the grace; never one whose token is checked,
+// and while all of them are younger the newcomer is refused.
+TEST_F(AdmissionRules, AtItsBoundAnAddressMakesRoomByItsOldestTokenlessConnectionPastTheGrace) {
+  managers_[0]->StopServer();
+  managers_[0]->tokenlessGraceSeconds = 1;
+  managers_[0]->maxUnadmitted = 0;
+  ASSERT_TRUE(managers_[0]->StartServer(0, 8));
+  port_ = NetworkServer::listenPort();
+
+  Connect(1, "10.0.0.1");
+  NetworkServer::AdmissionPending(ServerSide("10.0.0.1"));
+  Connect(2, "10.0.0.1");
+  Connect(3, "10.0.0.1");
+  Connect(4, "10.0.0.1");
+  EXPECT_TRUE(d_.RunUntil([&] { return !Connected(4); }, 30)) << "all of them within the grace";
+  EXPECT_TRUE(Connected(2));
+  EXPECT_TRUE(Connected(3));
+
+  d_.AdvanceRealTime(1.5);
+  d_.Step();
+  d_.MakeCurrent(4);
+  managers_[4]->StopClient();
+  d_.MakeCurrent(0);
+  Connect(4, "10.0.0.1");
+  EXPECT_TRUE(d_.RunUntil([&] { return !Connected(2); }, 30)) << "the oldest tokenless one went";
+  EXPECT_TRUE(Connected(1)) << "the checked one stays";
+  EXPECT_TRUE(Connected(3));
+  EXPECT_TRUE(Connected(4));
+}
+
 // Short connections leave nothing behind: the table follows the open connections, and a
 // connection that stays is found by its id among them.
 TEST(ConnectionTable, ListsOnlyTheOpenConnectionsHoweverManyCameAndWent) {

@@ -544,6 +544,51 @@ TEST_F(RudpLoopbackTest, AClientThatIgnoresItsDisconnectIsDroppedAfterTheGracePe
   ASSERT_TRUE(Pump([&] { return clientInboxes[0].Has(RudpConnectionStatus::Connected); }));
 }
 
+// A phone that drops off the network mid-match says nothing: the server tells it lost when
+// the connection time-out has passed on its clock, not many seconds later when a resend of
+// ENet's falls due, while a peer that keeps talking stays however long it takes.
+TEST_F(RudpLoopbackTest, APeerThatFallsSilentIsLostAtTheConnectionTimeoutWhileOneThatTalksStays) {
+  RudpConfig config = Config();
+  config.connectionTimeout = 180;
+  config.pingInterval = 3;
+  StartServer(config);
+  // The silent client's world runs no more frames once it is in: its drop.
+  auto silent = ConnectSilentClient();
+  ASSERT_TRUE(silent);
+  AddClient();
+  ASSERT_TRUE(Pump([&] { return clientInboxes[0].Has(RudpConnectionStatus::Connected); }));
+  // Both ways: what a side hears is what keeps its end (the test's clock runs far ahead of
+  // ENet's, whose marks of acknowledgements then seldom move).
+  auto talk = [&] {
+    const std::size_t before = serverInbox.Data().size();
+    const std::size_t heard = clientInboxes[0].Data().size();
+    clients[0]->SendMessage(Payload({0x02, 0x01}), RudpDeliveryMethod::ReliableOrdered);
+    if (auto alive = ServerSideOf(0)) alive->SendMessage(Payload({0x02, 0x02}), RudpDeliveryMethod::ReliableOrdered);
+    return Pump([&] { return serverInbox.Data().size() > before && clientInboxes[0].Data().size() > heard; });
+  };
+  for (int i = 0; i < 17; ++i) {
+    ASSERT_TRUE(talk()) << i;
+    driver.AdvanceRealTime(10);
+    driver.Steps(2);
+  }
+  driver.AdvanceRealTime(8.5);  // 178.5 s
+  driver.Steps(2);
+  ASSERT_TRUE(talk());
+  EXPECT_EQ(silent->Status(), RudpConnectionStatus::Connected) << "still within its time-out";
+  driver.AdvanceRealTime(2);  // 180.5 s
+  ASSERT_TRUE(Pump([&] { return serverInbox.Has(RudpConnectionStatus::Disconnected); }));
+  EXPECT_EQ(serverInbox.ReasonOf(RudpConnectionStatus::Disconnected), engine::kRudpConnectionLost);
+  EXPECT_EQ(server->ConnectionsCount(), 1);
+  ASSERT_TRUE(talk()) << "the talking peer stays";
+  EXPECT_EQ(clients[0]->ConnectionStatus(), RudpConnectionStatus::Connected);
+  // Hosts not serviced for far longer than the time-out (a stalled process) could hear
+  // nothing meanwhile: the peer that speaks next stays, at both ends.
+  driver.AdvanceRealTime(1000);
+  ASSERT_TRUE(talk()) << "after the stall";
+  EXPECT_EQ(server->ConnectionsCount(), 1);
+  EXPECT_EQ(clients[0]->ConnectionStatus(), RudpConnectionStatus::Connected);
+}
+
 // Connects that never finish their handshake, all from one address: ENet answers each and
 // holds a peer slot for it until the answer is acknowledged, which it never is.
 class HalfOpenFlood {
@@ -610,6 +655,34 @@ TEST_F(RudpLoopbackTest, AFloodOfUnfinishedConnectsFromOneAddressLeavesSlotsForO
   ASSERT_TRUE(ConnectAll());
   EXPECT_EQ(server->ConnectionsCount(), 2);
   EXPECT_EQ(server->Connections()[1]->RemoteAddress(), "127.0.0.2");
+}
+
+// With replacement on, a connect from an address at its bound takes the place of that
+// address's oldest unfinished handshake: nothing is ignored, the flood still holds no more
+// slots than its bound, and an honest client behind the same address gets in on its first
+// connect rather than after its resends.
+TEST_F(RudpLoopbackTest, AConnectFromAFloodingAddressReplacesItsOldestUnfinishedHandshake) {
+  RudpConfig config = Config();
+  config.maximumConnections = 2;
+  config.maximumHalfOpenPerAddress = 3;
+  config.replaceOldestHalfOpen = true;
+  StartServer(config);
+  HalfOpenFlood flood("127.0.0.2", server->Port(), 40);
+  ASSERT_TRUE(flood.started());
+  auto replaced = [&] {
+    std::size_t count = 0;
+    for (const auto& line : serverInbox.OfType(RudpMessageType::DebugMessage))
+      if (line.text.rfind("Replaced ", 0) == 0) count += std::stoul(line.text.substr(9));
+    return count;
+  };
+  ASSERT_TRUE(Pump([&] { return replaced() == 37; })) << "each past the bound took the oldest one's place";
+  RudpConfig fromFloodAddress = Config();
+  fromFloodAddress.localAddress = "127.0.0.2";
+  AddClient(fromFloodAddress);
+  ASSERT_TRUE(ConnectAll());
+  EXPECT_EQ(IgnoredConnects(serverInbox), 0u) << "its connect was taken at once";
+  EXPECT_EQ(server->ConnectionsCount(), 1);
+  EXPECT_EQ(serverInbox.OfType(RudpMessageType::StatusChanged).size(), 1u) << "none of the flood was reported";
 }
 
 // A program that ends while its reliable data is still unacknowledged cannot wait for its

@@ -450,7 +450,8 @@ TEST_F(AdmissionTest, APlayerAdmittedAgainOnANewConnectionReplacesItsEarlierOne)
 TEST_F(AdmissionTest, ConnectionsWithoutATokenNeitherKeepPlayersOutNorReachTheGame) {
   RegisterRoom();
   std::vector<GameClient*> squatters;
-  for (int i = 0; i < 6; ++i) {
+  const int bound = QeUnetHrxNetworkManager::Bounds().tokenlessPerAddress;
+  for (int i = 0; i < bound + 2; ++i) {
     clients.push_back(std::make_unique<GameClient>(false, "10.9.9.9"));
     GameClient& squatter = *clients.back();
     ms::RoomAccessPacket access;
@@ -469,7 +470,7 @@ TEST_F(AdmissionTest, ConnectionsWithoutATokenNeitherKeepPlayersOutNorReachTheGa
     squatter->In([&] { engine::ClientScene::AddPlayer(squatter->manager->client()->connection(), 0); });
     squatter->SendBytes(4005, {1, 2, 3});
   }
-  EXPECT_EQ(connected, QeUnetHrxNetworkManager::MaxUnadmittedPerAddress);
+  EXPECT_EQ(connected, bound) << "all of them connected within the grace: the newest are refused";
   Wait(0.5);
   for (engine::NetworkConnection* conn : engine::NetworkServer::connections()) {
     if (!conn) continue;
@@ -491,6 +492,38 @@ TEST_F(AdmissionTest, ConnectionsWithoutATokenNeitherKeepPlayersOutNorReachTheGa
       std::chrono::seconds(15)));
   EXPECT_TRUE(game.Connected());
   EXPECT_TRUE(Admitted("ann"));
+}
+
+// At its address's bound, a newcomer takes the place of the oldest connection there that
+// has held it past the grace without a token, never of one whose token is being checked.
+TEST_F(AdmissionTest, ANewcomerFromAFullAddressDisplacesItsOldestTokenlessConnectionPastTheGrace) {
+  RegisterRoom();
+  const auto& bounds = QeUnetHrxNetworkManager::Bounds();
+  ms::RoomAccessPacket tokenless;
+  tokenless.RoomIp = "127.0.0.1";
+  tokenless.RoomPort = engine::NetworkServer::listenPort();
+  std::vector<GameClient*> held;
+  for (int i = 0; i < bounds.tokenlessPerAddress; ++i) {
+    clients.push_back(std::make_unique<GameClient>(false, "10.9.9.8"));
+    clients.back()->Start(tokenless);
+    held.push_back(clients.back().get());
+    Wait(0.05);  // connected in turn: the first is the oldest
+  }
+  ASSERT_TRUE(Pump([&] {
+    for (GameClient* squatter : held)
+      if (!squatter->Connected()) return false;
+    return true;
+  }));
+  Wait(bounds.graceSeconds);
+  // A player from the same address, with a token: in, in the oldest one's place.
+  Client& ann = master.SignedIn("ann");
+  clients.push_back(std::make_unique<GameClient>(false, "10.9.9.8"));
+  GameClient& game = *clients.back();
+  game.Start(Access(ann));
+  ASSERT_TRUE(Pump([&] { return Admitted("ann"); }, std::chrono::seconds(2)));
+  EXPECT_FALSE(held.front()->Connected()) << "the oldest went";
+  for (std::size_t i = 1; i < held.size(); ++i) EXPECT_TRUE(held[i]->Connected()) << i;
+  EXPECT_TRUE(game.Connected());
 }
 
 }  // namespace

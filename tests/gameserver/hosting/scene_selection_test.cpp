@@ -25,6 +25,7 @@
 #include "engine/testing/driver.h"
 #include "gameserver/hosting/game_server_settings.h"
 #include "gameserver/hosting/match_scenes.h"
+#include "gameserver/network/qe_unet_hrx_network_manager.h"
 #include "gameserver/network/server_match_settings.h"
 #include "gameserver/network/server_quit.h"
 #include "gameserver/hosting/server_utility.h"
@@ -199,6 +200,41 @@ TEST(GameServerSettingsTest, TheFileSetsItsValuesAndABadOneIsRefused) {
     EXPECT_FALSE(error.empty());
   }
   EXPECT_FALSE(GameServerSettings::Load("/nonexistent/settings.json", error));
+}
+
+TEST(GameServerSettingsTest, TheAdmissionBoundsHaveDefaultsReachTheManagerAndBadOnesAreRefusedByName) {
+  engine::testing::Driver driver;
+  std::string error;
+  const auto defaults = GameServerSettings::FromText("{}", error);
+  ASSERT_TRUE(defaults);
+  EXPECT_EQ(defaults->tokenlessPerAddress, 8);
+  EXPECT_EQ(defaults->tokenlessGraceSeconds, 1.0F);
+  EXPECT_EQ(defaults->handshakesPerAddress, 8);
+  const auto set = GameServerSettings::FromText(
+      R"({"tokenlessPerAddress": 12, "tokenlessGraceSeconds": 0.5, "handshakesPerAddress": 3})", error);
+  ASSERT_TRUE(set) << error;
+  GameServerSettings::Use(*set);
+  const auto& bounds = QeHrx::QeUnetHrxNetworkManager::Bounds();
+  EXPECT_EQ(bounds.tokenlessPerAddress, 12);
+  EXPECT_EQ(bounds.graceSeconds, 0.5);
+  EXPECT_EQ(bounds.handshakesPerAddress, 3);
+  struct Case {
+    const char* text;
+    const char* key;
+  } cases[] = {
+      {R"({"tokenlessPerAddress": 0})", "\"tokenlessPerAddress\""},
+      {R"({"tokenlessPerAddress": 51})", "\"tokenlessPerAddress\""},
+      {R"({"handshakesPerAddress": -1})", "\"handshakesPerAddress\""},
+      {R"({"tokenlessGraceSeconds": 0})", "\"tokenlessGraceSeconds\""},
+      {R"({"tokenlessGraceSeconds": 5})", "\"tokenlessGraceSeconds\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    error.clear();
+    EXPECT_FALSE(GameServerSettings::FromText(c.text, error));
+    EXPECT_NE(error.find(c.key), std::string::npos) << error;
+  }
+  GameServerSettings::Use(GameServerSettings{});
 }
 
 // An HTTP server on loopback that answers each connection with `page`, or, with an empty

@@ -592,11 +592,17 @@ TEST_F(SpawnAdmissionTest, APlayersMatchRoomIsPublicOnceSomebodyIsInUntilTheGame
   match.gameOver = true;
   EXPECT_FALSE(manager->ShouldRoomBePublic());
   match.gameOver = false;
-  // A message that does not read is the server's bad-message error: the room turns private
-  // for good.
+  // A message of a player's that does not read is that player's fault: it is counted
+  // against its connection, and the room stays public.
   ann.SendBytes(4321, {1, 2, 3});
-  ASSERT_TRUE(Pump([&] { return !manager->ShouldRoomBePublic(); }));
-  EXPECT_EQ(log.Count(engine::LogSeverity::Error, "Server Error: BadMessage"), 1u);
+  ASSERT_TRUE(Pump([&] { return log.Count(engine::LogSeverity::Error, "Server Error: BadMessage") == 1u; }));
+  int frames = 0;
+  Pump([&] { return ++frames > 10; });
+  EXPECT_TRUE(manager->ShouldRoomBePublic());
+  EXPECT_FALSE(manager->serverErrorOccurred());
+  // The server's own bad-message error (none of a peer's) turns it private for good.
+  manager->OnServerError(nullptr, 5);
+  EXPECT_FALSE(manager->ShouldRoomBePublic());
   MatchHooks::Current().match = nullptr;
   EXPECT_FALSE(manager->ShouldRoomBePublic());
 }

@@ -3,11 +3,13 @@
 // the shipped team deathmatch (mode 2 of data/settings/networking/KorvaneGameSettings.json).
 // The game server fills the room to six with four computer-driven fill-ins of the mode's own
 // templates, which pick their enemies among the match's players, walk the scene's navigation
-// mesh toward them and shoot them with their loadouts' guns: a phone's soldier is hurt by the
-// game server's own damage code, kills by fill-ins and by the phones score on both boards, and
-// the match ends on the mode's own kill target or time. Both humans are awarded and their
-// results applied once; the fill-ins' invented profiles never reach the master. On SQLite and
-// on PostgreSQL.
+// mesh toward them, take the arena's cover, throw their loadouts' grenades and shoot them with
+// their loadouts' guns (a phone sees a fill-in in cover and a grenade): a phone's soldier is
+// hurt by the game server's own damage code, kills by fill-ins and by the phones score on both
+// boards, and the match ends on the mode's own kill target or time. A third phone joining the
+// running match takes the newest fill-in's place on every board. Both first humans are awarded
+// and their results applied once; the fill-ins' invented profiles never reach the master. On
+// SQLite and on PostgreSQL.
 // A second case borrows the fill-ins' profiles from accounts of the master's database: the
 // game server's fill-in step runs in the test (a dedicated server world and two phones), the
 // master is the real program, and the results the step sends are read as it sends them.
@@ -26,6 +28,8 @@
 #include <string>
 #include <vector>
 
+#include "ai/soldiers/soldier_controller.h"
+#include "combat/grenade_manager.h"
 #include "combat/player_soldier.h"
 #include "content/items/weapons.h"
 #include "engine/core/random.h"
@@ -129,6 +133,23 @@ class MatchOfSixRoadTest : public Testing::PhoneRoadTest, public ::testing::With
   }
   std::map<std::string, Walk> walks;
 
+  // What Ann's phone has seen of the fill-ins' whole skill set: one covering (its keyframes
+  // carry where it covers only while it does), and one's grenade exploding.
+  void TrackSkills() {
+    ann->In([&] {
+      auto* grenades = Korvane::GrenadeManager::instance();
+      for (Korvane::Unit* unit : Korvane::Unit::units()) {
+        auto* fillIn = dynamic_cast<Korvane::AISoldierController*>(unit);
+        if (!fillIn || !fillIn->IsPlayer()) continue;
+        sawCover = sawCover || fillIn->syncCoveringPosition != engine::Vector3{} ||
+                   fillIn->animator.animatorStateCheck.Covering();
+        sawGrenade = sawGrenade || (grenades && grenades->GetLastExplodedGrenadePosition(fillIn).has_value());
+      }
+    });
+  }
+  bool sawCover = false;
+  bool sawGrenade = false;
+
   // Whether a phone lost its game: the road then stops waiting for the match.
   bool Dropped() {
     for (RoadPlayer* phone : {ann, bob})
@@ -192,12 +213,17 @@ TEST_P(MatchOfSixRoadTest, FourFillInsFightTwoPhonesInTheShippedTeamDeathmatchTo
 
   // The room fills to the rule's six, one fill-in at a time; both boards list all six, three a
   // side.
-  ASSERT_TRUE(Pump([&] { return ann->Names().size() == 6 && bob->Names().size() == 6; }, std::chrono::minutes(3)))
+  std::vector<std::string> fillIns;  // in the order they came
+  ASSERT_TRUE(Pump(
+      [&] {
+        for (const std::string& name : ann->Names())
+          if (name != "Ann" && name != "Bob" && std::find(fillIns.begin(), fillIns.end(), name) == fillIns.end())
+            fillIns.push_back(name);
+        return ann->Names().size() == 6 && bob->Names().size() == 6;
+      },
+      std::chrono::minutes(3)))
       << program.text;
-  const std::vector<std::string> everybody = ann->Names();
-  std::vector<std::string> fillIns;
-  for (const std::string& name : everybody)
-    if (name != "Ann" && name != "Bob") fillIns.push_back(name);
+  std::vector<std::string> everybody = ann->Names();
   ASSERT_EQ(fillIns.size(), 4u);
   int teamA = 0, teamB = 0;
   for (const std::string& name : everybody) {
@@ -206,6 +232,26 @@ TEST_P(MatchOfSixRoadTest, FourFillInsFightTwoPhonesInTheShippedTeamDeathmatchTo
   }
   EXPECT_EQ(teamA, 3);
   EXPECT_EQ(teamB, 3);
+
+  // A third phone matching the same mode joins the running room, and the newest fill-in makes
+  // way for it: every board, Cat's too, lists Cat and no longer the newest fill-in, still six.
+  RoadPlayer& cat = NewPlayer();
+  SignInAsGuest(cat, "Cat", port);
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(cat.MatchPvp(kTeamDeathmatch));
+  const std::string newest = fillIns.back();
+  const auto madeWay = [&](RoadPlayer& phone) {
+    const std::vector<std::string> names = phone.Names();
+    return names.size() == 6 && std::count(names.begin(), names.end(), "Cat") == 1 &&
+           std::count(names.begin(), names.end(), newest) == 0;
+  };
+  ASSERT_TRUE(Pump([&] { return madeWay(*ann) && madeWay(*bob) && madeWay(cat); }, std::chrono::minutes(3)))
+      << "the newest fill-in " << newest << "; " << program.text;
+  fillIns.pop_back();
+  for (const std::string& name : fillIns) EXPECT_TRUE(ann->Player(name)) << name << " stays";
+  everybody = ann->Names();
+  cat.target = "nobody";
+  cat.Fight();
 
   // The phones hold their fire at first (a target of nobody) and only tap back into the match
   // after a death: what hurts them now is a fill-in's gun, through the game server's damage.
@@ -233,10 +279,11 @@ TEST_P(MatchOfSixRoadTest, FourFillInsFightTwoPhonesInTheShippedTeamDeathmatchTo
 
   // Then the phones fight too, each the nearest soldier of the other team, until the match
   // ends on a side's kill target or on the mode's time.
-  for (RoadPlayer* phone : {ann, bob}) phone->target.reset();
+  for (RoadPlayer* phone : {ann, bob, &cat}) phone->target.reset();
   ASSERT_TRUE(Pump(
       [&] {
         TrackWalks(fillIns);
+        TrackSkills();
         if (ann->State() == Korvane::GameState::GameEnded && bob->State() == Korvane::GameState::GameEnded) return true;
         return Dropped();
       },
@@ -251,6 +298,9 @@ TEST_P(MatchOfSixRoadTest, FourFillInsFightTwoPhonesInTheShippedTeamDeathmatchTo
     walked += name + " " + std::to_string(walk.farthest) + " m; ";
   }
   EXPECT_GT(farthest, 2.0f) << "the fill-ins' farthest walks within a life: " << walked;
+  // They use the arena's cover and throw their loadouts' grenades.
+  EXPECT_TRUE(sawCover) << "no fill-in was seen in cover";
+  EXPECT_TRUE(sawGrenade) << "no fill-in's grenade was seen exploding";
   ASSERT_TRUE(Pump([&] { return BoardsAgree(everybody); }, std::chrono::seconds(30))) << Boards(everybody);
   std::uint32_t kills = 0, deaths = 0;
   for (const std::string& name : everybody) {
@@ -352,6 +402,9 @@ TEST_P(MatchOfSixRoadTest, TheFillInStepBorrowsTheMastersAccountsAndSubmitsOnlyT
     }
     return true;
   };
+  // The test's server world hosts no room of the master's, so the clans it asks for the
+  // borrowed owners (6016) are refused, as they are to any server those players are not in.
+  expectedLines.push_back("a game server was refused code 6016");
   m.In(kServer, [&] { socket->Connect("127.0.0.1", port); });
   ASSERT_TRUE(serve([&] { return socket->IsConnected(); }, std::chrono::seconds(30))) << program.text;
   std::optional<Networking::ResponseStatus> permitted;

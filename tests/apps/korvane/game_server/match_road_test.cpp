@@ -475,6 +475,8 @@ TEST_P(MatchRoadTest, AGameServerKilledMidMatchFreesItsRoomAndThePlayersMatchAga
   const std::vector<pid_t> spawned = Testing::ChildrenOf(program.pid);
   ASSERT_EQ(spawned.size(), 1u);
   ASSERT_EQ(kill(spawned.front(), SIGKILL), 0);
+  // Each phone leaving the killed game asks it in vain to let it go.
+  expectedLines.push_back("No answer to the disconnect request: the client stops");
   ASSERT_TRUE(Pump([&] { return Logged("its spawner reports the process gone"); })) << program.text;
   EXPECT_TRUE(Logged("its process ended with code 137; telling the master")) << program.text;
   // A silent game server counts as gone only after the transport's 180 s: the players
@@ -523,6 +525,9 @@ TEST_P(MatchRoadTest, PhonesStartUpFromServedBundlesToTheMainMenuThenSignInOnThe
   site.serverList = R"({"masterServerInfos": [{"serverNameKey": "Local", "address": "127.0.0.1", "port": )" +
                     std::to_string(port) + "}]}";
   site.Publish();
+  // The test's site packs data/ as it is, without the navigation meshes the build bakes into
+  // the scenes' bundle, so the match scene the phones load from it has none.
+  expectedLines.push_back("NavSurface: the bundle \"scenes\" holds no navigation mesh for the scene \"PvpTestMatch\"");
   ann = &NewPlayer();
   bob = &NewPlayer();
   for (RoadPlayer* player : {ann, bob}) player->StartUp(site.optionsAddress());

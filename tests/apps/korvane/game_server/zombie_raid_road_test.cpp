@@ -6,32 +6,49 @@
 // soldiers and bite them through the game server's own damage code.
 // - The phones fight: each holds the game's fire button at the nearest living zombie, the
 //   shots kill them through the game server's damage, both checkpoints finish, and the master
-//   applies each player's stage, awards and missions once.
+//   applies each player's stage, awards and missions once. The stage's enemy health bar shows
+//   the zombies on both phones.
 // - The phones stand still and do not respawn: the zombies bite both to death, the stage fails
 //   once nobody has lived for the rule's delay, the failed players hear no award, and the
 //   master is asked for no stage, award or lootbox.
 // - The phones play the giant boss's level (45, data/scenes/GiantBossDungeon.scene) in the same
 //   way: the game server spawns the boss from its checked template, both phones make its copy,
-//   the phones' fire kills it, its checkpoint ends the stage and the master applies it once.
+//   the phones' fire kills it, its checkpoint ends the stage and the master applies it once;
+//   and a phone's soldier standing in the boss's front region takes each blow once, at its
+//   price, judged by its own phone.
+// - The phones play the stage with enemy soldiers (46, data/scenes/SoldierRaid.scene): the
+//   soldiers shoot them at their share of their rifles' damage, the phones shoot them dead.
 // On SQLite and on PostgreSQL. Each step waits for what it expects; the limits only bound a
 // road that never gets there.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
+#include <initializer_list>
+#include <cmath>
 #include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "ai/ai_unit_health.h"
 #include "ai/monsters/giant_boss_controller.h"
 #include "ai/monsters/zombie_controller.h"
+#include "ai/soldiers/soldier_controller.h"
+#include "content/items/databases.h"
+#include "content/items/weapons.h"
 #include "character/equipment/player_inventory.h"
 #include "character/player/player_input.h"
 #include "client/session/mission_counting.h"
 #include "combat/character_weapon.h"
 #include "combat/health.h"
+#include "combat/level_damage.h"
+#include "combat/match_hook.h"
+#include "combat/player_health.h"
 #include "combat/player_soldier.h"
 #include "dungeon_wiring.h"
 #include "ai/monsters/monster_wiring.h"
@@ -51,6 +68,7 @@ using Korvane::Testing::RoadPlayer;
 
 constexpr std::uint32_t kZombieRaid = 43;
 constexpr std::uint32_t kGiantBoss = 45;
+constexpr std::uint32_t kSoldierRaid = 46;
 // Where a fighting soldier stands from the zombie it shoots at: past the bite's reach; and
 // from the boss, outside its arena's regions, where it names no target.
 constexpr float kRange = 8;
@@ -111,6 +129,14 @@ class ZombieRaidRoadTest : public Testing::PhoneRoadTest, public ::testing::With
     return zombies;
   }
   std::size_t ZombiesSeen(RoadPlayer& phone) { return phone.In([] { return Zombies().size(); }); }
+  // The stage's enemy soldiers a phone sees, living or not (the fill-ins of a match are none).
+  static std::vector<Korvane::AISoldierController*> Soldiers() {
+    std::vector<Korvane::AISoldierController*> soldiers;
+    for (Korvane::Unit* unit : Korvane::Unit::units())
+      if (auto* soldier = dynamic_cast<Korvane::AISoldierController*>(unit); soldier && !soldier->IsPlayer())
+        soldiers.push_back(soldier);
+    return soldiers;
+  }
   static Korvane::GiantBossController* Boss() {
     for (Korvane::Unit* unit : Korvane::Unit::units())
       if (auto* boss = dynamic_cast<Korvane::GiantBossController*>(unit)) return boss;
@@ -122,6 +148,43 @@ class ZombieRaidRoadTest : public Testing::PhoneRoadTest, public ::testing::With
     for (const auto* props : Korvane::PlayerProperties::playerPropertiesList())
       if (auto* soldier = props->GetComponent<Korvane::PlayerSoldier>(); soldier && soldier->hasAuthority()) return soldier;
     return nullptr;
+  }
+  // Whether the stage's shared enemy health bar shows an enemy on the phone: the game server
+  // points it at each unit its spawners make.
+  static bool BarShown(RoadPlayer& phone) {
+    return phone.In([] {
+      const auto* bar = engine::GameObject::FindObjectOfType<Korvane::EnemyHealthBar>(true);
+      return bar && bar->isShowing();
+    });
+  }
+  // The health of the phone's own soldier as the phone sees it (the server's, replicated).
+  std::uint32_t OwnHealth(RoadPlayer& phone) {
+    return phone.In([]() -> std::uint32_t {
+      Korvane::PlayerSoldier* own = Own();
+      return own && own->playerHealth() ? own->playerHealth()->health() : 0;
+    });
+  }
+  // Until the phones' soldiers have lost health `count` times in all (or all died), `frame`
+  // running each frame before the look: each loss that left its soldier alive, in order.
+  std::vector<std::uint32_t> Losses(const std::vector<RoadPlayer*>& phones, std::size_t count,
+                                    const std::function<void()>& frame = {}) {
+    std::vector<std::uint32_t> losses;
+    std::map<RoadPlayer*, std::uint32_t> last;
+    for (RoadPlayer* phone : phones) last[phone] = OwnHealth(*phone);
+    const bool done = Pump(
+        [&] {
+          if (frame) frame();
+          for (RoadPlayer* phone : phones) {
+            const std::uint32_t now = OwnHealth(*phone);
+            if (now < last[phone] && now > 0) losses.push_back(last[phone] - now);  // a lethal one takes only what is left
+            last[phone] = now;
+          }
+          return losses.size() >= count ||
+                 std::all_of(phones.begin(), phones.end(), [&](RoadPlayer* phone) { return last[phone] == 0; });
+        },
+        std::chrono::minutes(3));
+    EXPECT_TRUE(done) << Situation() << program.text;
+    return losses;
   }
   bool Dead(RoadPlayer& phone) {
     return phone.In([] {
@@ -149,10 +212,13 @@ class ZombieRaidRoadTest : public Testing::PhoneRoadTest, public ::testing::With
       if (own && own->isDead) own->RequestRespawn();
       Korvane::Unit* nearest = nullptr;
       float best = 0;
-      for (Korvane::ZombieController* zombie : Zombies()) {
-        if (!own || zombie->IsDead()) continue;
-        const float distance = (zombie->GetPosition() - own->GetPosition()).magnitude();
-        if (!nearest || distance < best) nearest = zombie, best = distance;
+      std::vector<Korvane::Unit*> enemies;
+      for (Korvane::ZombieController* zombie : Zombies()) enemies.push_back(zombie);
+      for (Korvane::AISoldierController* soldier : Soldiers()) enemies.push_back(soldier);
+      for (Korvane::Unit* enemy : enemies) {
+        if (!own || enemy->IsDead()) continue;
+        const float distance = (enemy->GetPosition() - own->GetPosition()).magnitude();
+        if (!nearest || distance < best) nearest = enemy, best = distance;
       }
       Korvane::GiantBossController* boss = Boss();
       if (own && !nearest && boss && !boss->IsDead()) nearest = boss;
@@ -200,6 +266,19 @@ class ZombieRaidRoadTest : public Testing::PhoneRoadTest, public ::testing::With
     });
   }
 
+  // The master applies each player's stage (5602) and results (5024) once, after hearing of
+  // each of `reported`; both phones hear their award once, and the game server ends.
+  void PaidOnce(std::initializer_list<std::int16_t> reported) {
+    for (const char* name : {"Ann", "Bob"})
+      for (std::int16_t code : reported) EXPECT_TRUE(Reported(code, name)) << name << " " << code;
+    ASSERT_TRUE(Pump([&] { return ann->rewardEvents > 0 && bob->rewardEvents > 0; })) << program.text;
+    ASSERT_TRUE(Pump([&] { return Testing::ChildrenOf(program.pid).empty(); }, std::chrono::minutes(2))) << program.text;
+    for (const char* name : {"Ann", "Bob"})
+      for (std::int16_t code : {5602, 5024}) EXPECT_EQ(AppliedReports(code, name), 1u) << name << " " << code;
+    EXPECT_EQ(ann->rewardEvents, 1);
+    EXPECT_EQ(bob->rewardEvents, 1);
+  }
+
   std::string Situation() {
     std::ostringstream text;
     for (size_t index : {0u, 1u}) {
@@ -232,15 +311,20 @@ class ZombieRaidRoadTest : public Testing::PhoneRoadTest, public ::testing::With
 TEST_P(ZombieRaidRoadTest, TwoPhonesShootTheZombiesOfBothCheckpointsAndTheMasterAppliesEachPlayersResultsOnce) {
   BothInTheRaid();
   if (HasFatalFailure()) return;
+  std::map<RoadPlayer*, bool> sawBar;
   const bool ended = Pump(
       [&] {
         Fight(*ann);
         Fight(*bob);
+        for (RoadPlayer* phone : {ann, bob}) sawBar[phone] = sawBar[phone] || BarShown(*phone);
         return ann->State() == GameState::GameEnded && bob->State() == GameState::GameEnded;
       },
       std::chrono::minutes(5));
   StopFighting();
   ASSERT_TRUE(ended) << Situation() << program.text;
+  // The stage's enemy health bar showed the zombies on both phones.
+  EXPECT_TRUE(sawBar[ann]);
+  EXPECT_TRUE(sawBar[bob]);
   // Both checkpoints' zombies came to the phones and died there as on the game server.
   for (size_t index : {0u, 1u}) EXPECT_EQ(Status(*ann, index), CheckPointStatus::Finished) << index;
   EXPECT_EQ(ann->BoardOf("Ann").kills + ann->BoardOf("Bob").kills, 4u) << Situation();
@@ -250,14 +334,8 @@ TEST_P(ZombieRaidRoadTest, TwoPhonesShootTheZombiesOfBothCheckpointsAndTheMaster
   EXPECT_FALSE(Logged("no skill set named")) << program.text;
   EXPECT_EQ(logs.Count(engine::LogSeverity::Warning, "no skill set named"), 0u);
 
-  for (const char* name : {"Ann", "Bob"})
-    for (std::int16_t code : {5602, 5024, 7100}) EXPECT_TRUE(Reported(code, name)) << name << " " << code;
-  ASSERT_TRUE(Pump([&] { return ann->rewardEvents > 0 && bob->rewardEvents > 0; })) << program.text;
-  ASSERT_TRUE(Pump([&] { return Testing::ChildrenOf(program.pid).empty(); }, std::chrono::minutes(2))) << program.text;
-  for (const char* name : {"Ann", "Bob"})
-    for (std::int16_t code : {5602, 5024}) EXPECT_EQ(AppliedReports(code, name), 1u) << name << " " << code;
-  EXPECT_EQ(ann->rewardEvents, 1);
-  EXPECT_EQ(bob->rewardEvents, 1);
+  PaidOnce({5602, 5024, 7100});
+  if (HasFatalFailure()) return;
   EXPECT_GT(ann->awardedExperience, 0u);
 }
 
@@ -294,6 +372,7 @@ TEST_P(ZombieRaidRoadTest, TwoPhonesSeeTheGiantBossOfItsLevelShootItDownAndTheMa
   ASSERT_TRUE(Pump([&] { return ann->In([&] { return Boss() != nullptr; }) && bob->In([&] { return Boss() != nullptr; }); }))
       << Situation() << program.text;
   EXPECT_FALSE(ann->In([&] { return Boss()->hasAuthority(); }));
+  EXPECT_TRUE(Pump([&] { return BarShown(*ann) && BarShown(*bob); })) << "the boss's health bar";
   const bool ended = Pump(
       [&] {
         Fight(*ann);
@@ -312,14 +391,107 @@ TEST_P(ZombieRaidRoadTest, TwoPhonesSeeTheGiantBossOfItsLevelShootItDownAndTheMa
   EXPECT_FALSE(Logged("CheckForDeadFail")) << program.text;
   EXPECT_FALSE(Logged("refused a message")) << program.text;
 
-  for (const char* name : {"Ann", "Bob"})
-    for (std::int16_t code : {5602, 5024, 7100}) EXPECT_TRUE(Reported(code, name)) << name << " " << code;
-  ASSERT_TRUE(Pump([&] { return ann->rewardEvents > 0 && bob->rewardEvents > 0; })) << program.text;
-  ASSERT_TRUE(Pump([&] { return Testing::ChildrenOf(program.pid).empty(); }, std::chrono::minutes(2))) << program.text;
-  for (const char* name : {"Ann", "Bob"})
-    for (std::int16_t code : {5602, 5024}) EXPECT_EQ(AppliedReports(code, name), 1u) << name << " " << code;
-  EXPECT_EQ(ann->rewardEvents, 1);
-  EXPECT_EQ(bob->rewardEvents, 1);
+  PaidOnce({5602, 5024, 7100});
+}
+
+// The cooperative stage with enemy soldiers (level 46, data/scenes/SoldierRaid.scene): 45 s
+// after the stage starts, its checkpoint's soldier spawner makes three of the shipped soldier
+// (data/ai/AISoldier.prefab) with their own rifles. While the phones stand, the
+// soldiers shoot them through the game server's damage: each hit costs at most the level's
+// factor (1.5) × the soldiers' share
+// (0.2) of a full head hit of the rifle. Then the phones fight, shoot all three dead, the
+// checkpoint ends the stage, and the master applies each player's stage and awards once.
+TEST_P(ZombieRaidRoadTest, ThePhonesAreShotByTheStagesSoldiersAtTheirShareShootThemDeadAndArePaidOnce) {
+  BothInTheRaid(kSoldierRaid);
+  if (HasFatalFailure()) return;
+  // Some time after the stage starts, its checkpoint spawns its three soldiers.
+  ASSERT_TRUE(Pump([&] {
+    return ann->In([&] { return Soldiers().size(); }) == 3 && bob->In([&] { return Soldiers().size(); }) == 3;
+  })) << Situation() << program.text;
+  EXPECT_FALSE(ann->In([&] { return Soldiers().front()->hasAuthority(); }));
+  // The most one hit may cost: a head hit of the rifle at full damage, at the soldiers' share.
+  const float most = ann->In([&] {
+    const auto* items = Korvane::ItemDatabase::instance();
+    const auto* rifle = items ? dynamic_cast<const Korvane::GenericWeaponItem*>(items->GetItemByID(200)) : nullptr;
+    return rifle ? 1.5f * 0.2f * rifle->weaponInfo.maxDamage * rifle->damageMultiplier.head : 0.0f;
+  });
+  ASSERT_GT(most, 0);
+  // Whichever phone the soldiers pick; a phone's soldier they kill stays dead for now.
+  const std::vector<std::uint32_t> hits = Losses({ann, bob}, 3);
+  ASSERT_FALSE(HasFailure());
+  for (std::uint32_t hit : hits) EXPECT_LE(static_cast<float>(hit), std::ceil(most)) << "a hit beyond the soldiers' share";
+
+  const bool ended = Pump(
+      [&] {
+        Fight(*ann);
+        Fight(*bob);
+        return ann->State() == GameState::GameEnded && bob->State() == GameState::GameEnded;
+      },
+      std::chrono::minutes(4));
+  StopFighting();
+  ASSERT_TRUE(ended) << Situation() << program.text;
+  for (RoadPlayer* phone : {ann, bob}) {
+    EXPECT_EQ(Status(*phone, 0), CheckPointStatus::Finished);
+    EXPECT_TRUE(Pump([&] {
+      return phone->In([&] {
+        const auto soldiers = Soldiers();
+        return std::all_of(soldiers.begin(), soldiers.end(), [](auto* s) { return s->IsDead(); });
+      });
+    })) << "the phone sees every soldier dead";
+  }
+  EXPECT_EQ(ann->BoardOf("Ann").kills + ann->BoardOf("Bob").kills, 3u) << Situation();
+  EXPECT_FALSE(Logged("refused a message")) << program.text;
+  PaidOnce({5602, 5024});
+}
+
+// The boss's blow on a real player: Ann's soldier stands in the boss's front region, Bob's far
+// outside every region. The boss strikes the region; Ann's own phone, replaying the boss's
+// animator, judges each blow on her soldier, and the game server takes it in the boss's name.
+// Each blow costs her the priced amount once: the impact's multiplier (Swipe 1, Stomp 1.5) ×
+// the boss's base regional damage 60 × the level's boss factor, adjusted for the PvE levels
+// and her armour, as her phone prices it. Bob is never hurt.
+TEST_P(ZombieRaidRoadTest, ThePhoneOfASoldierInTheBossesFrontRegionTakesEachBlowOnceAtItsPrice) {
+  BothInTheRaid(kGiantBoss);
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(Pump([&] { return ann->In([&] { return Boss() != nullptr; }) && bob->In([&] { return Boss() != nullptr; }); }))
+      << Situation() << program.text;
+  // The two prices of a blow on Ann, worked out as her phone and the server do (a phone that
+  // knows no level prices at its factors of 1).
+  ASSERT_TRUE(Pump([&] { return ann->In([&] { return Own() != nullptr; }); })) << program.text;
+  const auto prices = ann->In([&] {
+    std::set<std::uint32_t> prices;
+    Korvane::PlayerSoldier* own = Own();
+    const Korvane::GameLevel* level = Korvane::CombatMatch().GetGameLevel();
+    const float factor = level ? level->bossDamageFactor : 1;
+    const float defence =
+        level ? Korvane::DefenceDamageFactor(*level, level->bossPveLevel, own->GetDamageReceivingPveLevel()) : 1;
+    for (float multiplier : {1.0f, 1.5f}) {
+      const float sent = factor * multiplier * 60 * defence;
+      const float taken = own->playerHealth()->GetDamageTakingMultiplier(Boss()) * std::nearbyint(sent);
+      prices.insert(static_cast<std::uint32_t>(taken));
+    }
+    return prices;
+  });
+  ASSERT_EQ(prices.size(), 2u);
+  const auto stand = [&](RoadPlayer& phone, engine::Vector3 at) {
+    phone.In([&] {
+      if (Korvane::PlayerSoldier* own = Own(); own && !own->isDead) own->transform()->SetPosition(at);
+    });
+  };
+  // Two blows, each seen as one drop of Ann's health.
+  const std::uint32_t bobsHealth = OwnHealth(*bob);
+  const std::vector<std::uint32_t> drops = Losses({ann}, 2, [&] {
+    stand(*ann, {0, 0, 12});
+    stand(*bob, {30, 0, 30});
+  });
+  ASSERT_FALSE(HasFailure());
+  ASSERT_FALSE(drops.empty()) << "the first blow killed her";
+  for (std::uint32_t drop : drops)
+    EXPECT_TRUE(prices.count(drop)) << "a drop of " << drop << ", not a blow's price " << *prices.begin() << " or "
+                                    << *prices.rbegin();
+  EXPECT_EQ(OwnHealth(*bob), bobsHealth) << "outside every region";
+  EXPECT_FALSE(Logged("refused a message")) << program.text;
+  EXPECT_FALSE(Logged("which has no regional attacks")) << program.text;
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ZombieRaidRoadTest, ::testing::Values(Backend::Sqlite, Backend::Postgres),

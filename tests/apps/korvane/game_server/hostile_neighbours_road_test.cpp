@@ -1,0 +1,332 @@
+// A spawned game server beside hostile neighbours, with real processes (the master, a
+// spawner and the game server it starts, over the game's reliable UDP on loopback): players
+// who share their address with an attacker (one carrier's NAT) get in at once whether the
+// attacker holds connections without a token or floods handshakes, a whole room connecting
+// from one address gets in, and a stranger's garbage costs the stranger its connection and
+// the running room nothing.
+
+#include <enet/enet.h>
+#include <signal.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/rudp/rudp.h"
+#include "gameserver/transport/lidgren_network_transport.h"
+#include "masterserver/modules/matchmaker/hrx_matchmaker_client.h"
+#include "masterserver/modules/rooms/hrx_rooms_client.h"
+#include "masterserver/modules/rooms/room_access_packets.h"
+#include "masterserver/modules/spawners/hrx_spawners_client.h"
+#include "masterserver/modules/testing/master_fixture.h"
+#include "../program_master.h"
+#include "../../../gameserver/hosting/game_client.h"
+
+namespace Vessik::MasterServer {
+namespace hostile_neighbours_road_test {
+
+using Client = Testing::MasterFixture::Client;
+using QeHrx::Testing::GameClient;
+using Clock = std::chrono::steady_clock;
+
+// The neighbours' and the players' shared address.
+constexpr const char* kShared = "127.0.0.9";
+
+// A connection that never presents a token.
+struct Squatter {
+  std::unique_ptr<engine::RudpClient> peer;
+  bool connected = false;
+  bool closed = false;
+  std::chrono::steady_clock::time_point connectedAt;  // when the test saw it connected
+};
+
+// Connects that never finish their handshake, from one address: sent once, never serviced.
+class HandshakeFlood {
+ public:
+  HandshakeFlood(const char* from, int port, std::size_t connects) {
+    ENetAddress local{};
+    enet_address_set_host_ip(&local, from);
+    host_ = enet_host_create(&local, connects, 3, 0, 0);
+    if (!host_) return;
+    ENetAddress server{};
+    enet_address_set_host_ip(&server, "127.0.0.1");
+    server.port = static_cast<enet_uint16>(port);
+    for (std::size_t i = 0; i < connects; ++i)
+      enet_host_connect(host_, &server, 3, engine::Fnv1a32(Korvane::LidgrenNetworkTransport::AppIdentifier));
+    enet_host_flush(host_);
+  }
+  ~HandshakeFlood() {
+    if (host_) enet_host_destroy(host_);
+  }
+  HandshakeFlood(const HandshakeFlood&) = delete;
+  HandshakeFlood& operator=(const HandshakeFlood&) = delete;
+  bool started() const { return host_ != nullptr; }
+
+ private:
+  ENetHost* host_ = nullptr;
+};
+
+class HostileNeighboursRoadTest : public Testing::ProgramMasterTest {
+ protected:
+  void SetUp() override {
+    const int masterPort = StartMaster({}, "korvane: master server listening on");
+    std::vector<std::string> spawnerEnvironment = environment;
+    spawnerEnvironment.push_back("KORVANE_SPAWNER_KEY=game-server-key");
+    spawner.Start({"-hrxStartSpawner", "-hrxMasterIp", "127.0.0.1", "-hrxMasterPort", std::to_string(masterPort),
+                   "-hrxMachineIp", "127.0.0.1"},
+                  spawnerEnvironment);
+    ASSERT_TRUE(spawner.WaitFor("Spawner successfully created")) << spawner.text;
+    fixture = std::make_unique<Testing::MasterFixture>(Testing::MasterFixture::Options{.externalPort = masterPort});
+  }
+  void TearDown() override {
+    kill(spawner.pid, SIGTERM);
+    spawner.Wait();
+  }
+  std::string Text() {
+    spawner.ReadAvailable();
+    program.ReadAvailable();
+    return "spawner:\n" + spawner.text + "\nmaster:\n" + program.text;
+  }
+  bool Pump(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(30)) {
+    return fixture->Pump(
+        [&] {
+          for (auto& game : games) game->Step(0.001);
+          Service();
+          return done();
+        },
+        limit);
+  }
+  void Service() {
+    for (Squatter& squatter : squatters) {
+      while (auto message = squatter.peer->ReadMessage()) {
+        if (message->messageType != engine::RudpMessageType::StatusChanged) continue;
+        if (message->status == engine::RudpConnectionStatus::Connected && !squatter.connected) {
+          squatter.connected = true;
+          squatter.connectedAt = Clock::now();
+        }
+        if (message->status == engine::RudpConnectionStatus::Disconnected) squatter.closed = true;
+      }
+    }
+  }
+  void AddSquatter(int port) {
+    auto config = Korvane::LidgrenNetworkTransport::PeerConfig(0, 1);
+    config.localAddress = kShared;
+    config.dualStack = false;
+    Squatter squatter;
+    squatter.peer = std::make_unique<engine::RudpClient>(std::move(config));
+    if (!squatter.peer->Start() || !squatter.peer->Connect("127.0.0.1", port)) squatter.closed = true;
+    squatters.push_back(std::move(squatter));
+  }
+  bool Joined(const Client& player) {
+    spawner.ReadAvailable();
+    return spawner.text.find("OnPlayerJoined: " + player.username + "\n") != std::string::npos;
+  }
+  // A room of `size` places and an access to it for each player.
+  std::vector<RoomAccessPacket> Room(int size, const std::vector<Client*>& players, int mode = 0) {
+    std::shared_ptr<SpawnRequestController> request;
+    const auto spawns = std::make_shared<HrxSpawnersClient>(players.front()->socket);
+    spawns->RequestSpawn({{"hrx.roomName", "Arena"}, {"hrx.maxPlayers", std::to_string(size)}, {"gameModeIndex", std::to_string(mode)},
+                         {"mapIndex", "0"}},
+                        "", [&](const auto& controller, const auto& error) {
+                          ASSERT_NE(controller, nullptr) << error.value_or("");
+                          request = controller;
+                        });
+    EXPECT_TRUE(Pump([&] { return request && request->Status() == SpawnStatus::Finalized; })) << Text();
+    if (!request) return {};
+    std::optional<std::int32_t> roomId;
+    spawns->GetFinalizationData(request->SpawnId(), [&](const Networking::StringMap* data, const auto&) {
+      if (data) roomId = std::stoi(data->at("hrx.roomId"));
+    });
+    EXPECT_TRUE(Pump([&] { return roomId.has_value(); }));
+    std::vector<RoomAccessPacket> accesses;
+    for (Client* player : players) {
+      HrxRoomsClient(player->socket).GetAccess(roomId.value_or(0), [&](const RoomAccessPacket* granted, const auto& e) {
+        ASSERT_NE(granted, nullptr) << e.value_or("");
+        accesses.push_back(*granted);
+      });
+    }
+    EXPECT_TRUE(Pump([&] { return accesses.size() == players.size(); }));
+    return accesses;
+  }
+  // Whether the master's game list shows the room on that game-server port.
+  std::optional<bool> Listed(Client& asking, int port) {
+    std::optional<bool> listed;
+    HrxMatchmakerClient(asking.socket).FindGames([&](const std::vector<GameInfoPacket>& found) {
+      listed = false;
+      for (const GameInfoPacket& game : found)
+        if (game.Address.ends_with(":" + std::to_string(port))) listed = true;
+    });
+    if (!Pump([&] { return listed.has_value(); })) return std::nullopt;
+    return listed;
+  }
+  // Starts a phone from `address` with the access; the wall time it took to be admitted.
+  std::optional<double> JoinTime(const Client& player, const RoomAccessPacket& access, const std::string& address) {
+    games.push_back(std::make_unique<GameClient>(/*gameTransport=*/true, address));
+    const auto started = Clock::now();
+    games.back()->Start(access);
+    if (!Pump([&] { return Joined(player); }, std::chrono::seconds(10))) return std::nullopt;
+    return std::chrono::duration<double>(Clock::now() - started).count();
+  }
+
+  std::size_t StrangersGarbage(int mode);
+
+  korvane_program::ProgramRun spawner;
+  std::unique_ptr<Testing::MasterFixture> fixture;
+  std::vector<std::unique_ptr<GameClient>> games;
+  std::vector<Squatter> squatters;
+};
+
+TEST_F(HostileNeighboursRoadTest, PlayersBehindAnAttackersAddressGetInAtOnceAndAWholeRoomFromOneAddressGetsIn) {
+  std::vector<Client*> players = {&fixture->SignedIn("ann"), &fixture->SignedIn("bob")};
+  const std::vector<RoomAccessPacket> accesses = Room(6, players);
+  ASSERT_EQ(accesses.size(), 2u);
+  const int gamePort = accesses.front().RoomPort;
+
+  // Sixty connections from the shared address that never present a token: the address
+  // holds at most its bound of them; those within the grace refuse a newcomer, and a newer
+  // one takes the place of one past it. (A connect whose handshake a newer one replaced
+  // resends, and may still be at it below.)
+  for (int i = 0; i < 60; ++i) {
+    AddSquatter(gamePort);
+    Pump([] { return true; });
+  }
+  const auto settled = Clock::now() + std::chrono::seconds(2);
+  Pump([&] {
+    for (const Squatter& squatter : squatters)
+      if (!squatter.connected && !squatter.closed) return Clock::now() >= settled;
+    return true;
+  });
+  std::vector<std::size_t> held;
+  for (std::size_t i = 0; i < squatters.size(); ++i)
+    if (squatters[i].connected && !squatters[i].closed) held.push_back(i);
+  ASSERT_FALSE(held.empty()) << Text();
+  EXPECT_LE(held.size(), 8u) << Text();
+  std::sort(held.begin(), held.end(),
+            [&](std::size_t a, std::size_t b) { return squatters[a].connectedAt < squatters[b].connectedAt; });
+  // Past the grace, a player from the same address takes the oldest one's place at once.
+  const auto graceEnds = Clock::now() + std::chrono::milliseconds(1200);
+  Pump([&] { return Clock::now() >= graceEnds; });
+  const auto joinedAt = Clock::now();
+  const auto annIn = JoinTime(*players[0], accesses[0], kShared);
+  ASSERT_TRUE(annIn) << Text();
+  EXPECT_LT(*annIn, 1.0) << Text();
+  EXPECT_TRUE(Pump([&] { return squatters[held.front()].closed; })) << "the oldest held one went";
+  // The others stay, but for those whose few seconds without a token ran out meanwhile.
+  for (std::size_t k = 1; k < held.size(); ++k) {
+    if (joinedAt - squatters[held[k]].connectedAt < std::chrono::seconds(3)) {
+      EXPECT_FALSE(squatters[held[k]].closed) << "held " << k;
+    }
+  }
+  EXPECT_NE(Text().find("dropped: the oldest of its address's connections without a token"), std::string::npos);
+
+  // A flood of handshakes from the same address, never finished: the next player's connect
+  // takes the place of the oldest of them and goes through on its first try.
+  HandshakeFlood flood(kShared, gamePort, 100);
+  ASSERT_TRUE(flood.started());
+  Pump([] { return true; });
+  const auto bobIn = JoinTime(*players[1], accesses[1], kShared);
+  ASSERT_TRUE(bobIn) << Text();
+  EXPECT_LT(*bobIn, 1.0) << Text();
+  EXPECT_TRUE(games[0]->Connected()) << "the first player stays";
+
+  // A room's six players connecting within the same frame from one address all get in.
+  std::vector<Client*> six;
+  for (int i = 0; i < 6; ++i) six.push_back(&fixture->SignedIn("six" + std::to_string(i)));
+  const std::vector<RoomAccessPacket> sixAccesses = Room(6, six);
+  ASSERT_EQ(sixAccesses.size(), 6u);
+  const std::size_t first = games.size();
+  spawner.ReadAvailable();
+  const std::size_t textBefore = spawner.text.size();
+  for (const RoomAccessPacket& access : sixAccesses) {
+    games.push_back(std::make_unique<GameClient>(/*gameTransport=*/true, "127.0.0.10"));
+    games.back()->Start(access);
+  }
+  EXPECT_TRUE(Pump([&] {
+    for (const Client* player : six)
+      if (!Joined(*player)) return false;
+    return true;
+  }, std::chrono::seconds(10)))
+      << Text();
+  for (std::size_t i = first; i < games.size(); ++i) EXPECT_TRUE(games[i]->Connected()) << i;
+  spawner.ReadAvailable();
+  EXPECT_EQ(spawner.text.find("Too many connections not admitted yet from this address", textBefore), std::string::npos);
+
+  for (auto& game : games) game->Leave();
+  for (Squatter& squatter : squatters) squatter.peer->Disconnect("");
+  Pump([&] {
+    for (auto& game : games)
+      if (!game->Stopped()) return false;
+    return true;
+  });
+}
+
+// A stranger's connection in a running room the game lists show (a hub is listed from its
+// start; a match room only once a player has spawned in it), from another address: it
+// never presents a token and sends an unknown message type and a header cut short until it
+// is dropped at the bad-message limit. The room stays listed and its player in it. Returns
+// where in the spawner's text the garbage began (0 when the test never got that far).
+std::size_t HostileNeighboursRoadTest::StrangersGarbage(int mode) {
+  std::vector<Client*> players = {&fixture->SignedIn("cat")};
+  const std::vector<RoomAccessPacket> accesses = Room(6, players, mode);
+  EXPECT_EQ(accesses.size(), 1u);
+  if (accesses.size() != 1u) return 0;
+  EXPECT_TRUE(JoinTime(*players[0], accesses[0], "127.0.0.11")) << Text();
+  const int gamePort = accesses[0].RoomPort;
+  Client& looking = fixture->SignedIn("dan");
+  const auto listedSoon = Clock::now() + std::chrono::seconds(10);
+  while (Listed(looking, gamePort) != true) {
+    if (Clock::now() >= listedSoon) {
+      ADD_FAILURE() << "the room never showed in the game list\n" << Text();
+      return 0;
+    }
+    const auto next = Clock::now() + std::chrono::milliseconds(200);
+    Pump([&] { return Clock::now() >= next; });
+  }
+  spawner.ReadAvailable();
+  const std::size_t textFrom = spawner.text.size();
+
+  RoomAccessPacket none = accesses[0];
+  none.Token.clear();
+  games.push_back(std::make_unique<GameClient>(/*gameTransport=*/true, "127.0.0.12"));
+  GameClient& stranger = *games.back();
+  stranger.Start(none);
+  EXPECT_TRUE(Pump([&] { return stranger.Connected(); })) << Text();
+  for (int i = 0; i < 8 && stranger.Connected(); ++i) {
+    if (i % 2 == 0) {
+      stranger.SendBytes(47, {1, 2, 3});
+    } else {
+      stranger.In([&] {
+        const std::uint8_t cut[] = {0x05};
+        stranger.manager->client()->connection()->SendBytes(cut, 0);
+      });
+    }
+    Pump([] { return true; });
+  }
+  EXPECT_TRUE(Pump([&] { return !stranger.Connected(); })) << Text();
+  EXPECT_NE(Text().find("disconnected after 8 refused messages", textFrom), std::string::npos) << Text();
+  const auto settle = Clock::now() + std::chrono::milliseconds(800);
+  Pump([&] { return Clock::now() >= settle; });
+  EXPECT_EQ(Listed(looking, gamePort), std::optional<bool>(true)) << "the room is still in the game list\n" << Text();
+  EXPECT_EQ(spawner.text.find("Set Room Public: False", textFrom), std::string::npos) << Text();
+  EXPECT_TRUE(games[0]->Connected()) << "the player is still in";
+  return textFrom;
+}
+
+// The game settings' "Safe Zone" mode: a hub, which the server's own garbage would also end.
+TEST_F(HostileNeighboursRoadTest, AStrangersGarbageDropsTheStrangerAndLeavesTheHubRunning) {
+  constexpr int kSafeZoneMode = 5;
+  const std::size_t textFrom = StrangersGarbage(kSafeZoneMode);
+  ASSERT_GT(textFrom, 0u);
+  EXPECT_EQ(spawner.text.find("Termination Pended", textFrom), std::string::npos) << Text();
+  games[0]->Leave();
+  Pump([&] { return games[0]->Stopped(); });
+}
+
+}  // namespace hostile_neighbours_road_test
+}  // namespace Vessik::MasterServer
