@@ -238,7 +238,34 @@ void NPCUIManager::ComingSoonNotice() {
   if (engine::GameObject* notice = comingNotice.Get()) notice->SetActive(true);
 }
 
+bool NPCUIManager::RunFlowchartOperation(const std::string& operation) {
+  static const std::map<std::string, void (NPCUIManager::*)()> operations = {
+      {"OpenPVPNPC", &NPCUIManager::OpenPVPNPC},
+      {"OpenClanManagerNPC", &NPCUIManager::OpenClanManagerNPC},
+      {"OpenBartenderNPC", &NPCUIManager::OpenBartenderNPC},
+      {"OpenGearRefinementNPC", &NPCUIManager::OpenGearRefinementNPC},
+      {"ComingSoonNotice", &NPCUIManager::ComingSoonNotice}};
+  const auto found = operations.find(operation);
+  if (found == operations.end()) return false;
+  (this->*found->second)();
+  return true;
+}
+
 // ---- NPCDialogManager
+
+bool NPCDialogManager::RunFlowchartOperation(const std::string& operation) {
+  if (operation == "TriggerRachelState")
+    TriggerRachelState();
+  else if (operation == "TriggerMariaState")
+    TriggerMariaState();
+  else if (operation == "TriggerHiroState")
+    TriggerHiroState();
+  else if (operation == "TriggerMariaEndDialog")
+    TriggerMariaEndDialog();
+  else
+    return false;
+  return true;
+}
 
 void NPCDialogManager::OnEnable() {
   NPCConversationServices* s = npcConversationServices();

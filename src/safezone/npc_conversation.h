@@ -122,7 +122,7 @@ class ConversationPvP : public ConversationNPC {
   static void DeclareFields(engine::Fields<ConversationPvP>&) {}
 };
 
-class NPCUIManager : public engine::Behaviour {
+class NPCUIManager : public engine::Behaviour, public engine::FlowchartOperations {
   KORVANE_DECLARE_TYPE(NPCUIManager, engine::Behaviour, "NPCUIManager")
 
  public:
@@ -137,6 +137,7 @@ class NPCUIManager : public engine::Behaviour {
   void OpenBartenderNPC();
   void OpenGearRefinementNPC();
   void ComingSoonNotice();
+  bool RunFlowchartOperation(const std::string& operation) override;
 
   static void DeclareFields(engine::Fields<NPCUIManager>& f) {
     f.Field("npcList", &NPCUIManager::npcList)
@@ -161,7 +162,7 @@ struct DialogMissionItem {
   }
 };
 
-class NPCDialogManager : public engine::Behaviour {
+class NPCDialogManager : public engine::Behaviour, public engine::FlowchartOperations {
   KORVANE_DECLARE_TYPE(NPCDialogManager, engine::Behaviour, "NPCDialogManager")
 
  public:
@@ -177,6 +178,8 @@ class NPCDialogManager : public engine::Behaviour {
   int TriggerMariaState();
   int TriggerHiroState();
   void TriggerMariaEndDialog();
+  // The state triggers return nothing to a block: it branches on the stored states.
+  bool RunFlowchartOperation(const std::string& operation) override;
 
   // 1 while the character's first-meeting stage is open, else 2.
   int LoadState(NPCIdentity npc) const;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/core/debug.h"
+#include "engine/core/game_object.h"
 #include "engine/core/world_local.h"
 
 KORVANE_DEFINE_TYPE(engine::Flowchart)
@@ -13,6 +15,19 @@ WorldLocal<std::vector<Ref<Flowchart>>> enabledFlowcharts;
 
 void Flowchart::SendFlowchartMessage(const std::string& message) {
   receivedMessages.push_back(message);
+  // A block's call may send further messages or destroy things: walk a copy.
+  const std::vector<FlowchartBlock> listening = blocks;
+  for (const FlowchartBlock& block : listening) {
+    if (block.message != message) continue;
+    for (const FlowchartCall& call : block.calls) {
+      Behaviour* target = call.target.Get();
+      auto* operations = dynamic_cast<FlowchartOperations*>(target);
+      if (operations && operations->RunFlowchartOperation(call.operation)) continue;
+      Debug::LogError("Flowchart " + gameObject()->name() + ": the block for \"" + message + "\" calls " +
+                      (target ? "the unknown operation \"" + call.operation + "\" of " + target->gameObject()->name()
+                              : "\"" + call.operation + "\" on no component"));
+    }
+  }
   onMessage.Invoke(message);
 }
 

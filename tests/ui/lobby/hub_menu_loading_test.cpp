@@ -8,15 +8,23 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "ai/soldiers/soldier_content.h"
 #include "client/session/korvane_game_manager.h"
 #include "client/session/network_event_listener.h"
 #include "client/session/session_fixture.h"
 #include "content/bundles/asset_bundle_manager.h"
+#include "engine/core/debug.h"
 #include "engine/core/game_object.h"
+#include "engine/scene/scene_document.h"
+#include "engine/ui/flowchart.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/scene/scene_registry.h"
 #include "engine/testing/driver.h"
@@ -27,6 +35,9 @@
 #include "ui/lobby/pve_stage_screen.h"
 #include "ui/lobby/pvp_mode_screen.h"
 #include "ui/market/market_services.h"
+#include "safezone/npc_conversation.h"
+#include "safezone/safezone_types.h"
+#include "ui/menus/hub_conversation_services.h"
 #include "ui/menus/main_menu_panel_manager.h"
 #include "ui/menus/ui_motion_manager.h"
 #include "ui/social/safe_zone_chat_window.h"
@@ -163,6 +174,86 @@ TEST_F(HubMenuLoadingTest, TheHubSceneGetsEveryMenuAndOneManagerNamingAllTheirPa
   EXPECT_FALSE(HubMenuLoading::MenusPresent());
   EXPECT_EQ(MainMenuPanelManager::instance(), nullptr);
   EXPECT_FALSE(UIProbe::Read("PvpLobby").active) << "only the bundle's inactive template is left";
+}
+
+// The named objects of the shipped hub scene, as one document.
+std::string HubSceneObjects(const std::set<std::string>& names) {
+  std::ifstream in(std::string(KORVANE_DATA_DIR) + "/scenes/SafeZone.scene");
+  std::stringstream text;
+  text << in.rdbuf();
+  const nlohmann::json scene = nlohmann::json::parse(text.str());
+  nlohmann::json picked = {{"objects", nlohmann::json::array()}};
+  for (const auto& object : scene.at("objects"))
+    if (names.count(object.at("name").get<std::string>())) picked["objects"].push_back(object);
+  return picked.dump();
+}
+
+TEST_F(HubMenuLoadingTest, TalkingToTheHubsCharactersOpensTheirScreensThroughTheShippedDialogue) {
+  bundle.Open(d);
+  const engine::Scene hub = Load("SafeZone");
+  ASSERT_TRUE(hub.isLoaded());
+  Korvane::RegisterSafeZoneTypes();
+  Korvane::UI::InstallHubConversationServices();
+  engine::LogCapture log;
+  engine::SceneDocument characters;
+  ASSERT_TRUE(characters.Parse(HubSceneObjects({"HubDialogue", "ComingSoonNotice", "HubNPCManager", "Rachel", "Maria",
+                                                "Hiro", "ClanManager"}),
+                               "SafeZone.scene"));
+  characters.Instantiate(hub);
+  d.Step();
+  MainMenuPanelManager* manager = MainMenuPanelManager::instance();
+  ASSERT_NE(manager, nullptr);
+  Settle();
+  auto talkTo = [&](const char* name) {
+    engine::GameObject* character = engine::GameObject::Find(name);
+    ASSERT_NE(character, nullptr) << name;
+    character->GetComponent<Korvane::ConversationNPC>()->onStartConversation.Invoke();
+    Settle();
+  };
+
+  // The organiser's conversation ends on the player-against-player screen, opened through the
+  // one manager, after the dialogue asked for the organiser's first-meeting state.
+  talkTo("Rachel");
+  EXPECT_TRUE(UIProbe::Read("PvpLobby/PVPPanel").active);
+  ASSERT_EQ(manager->currentPanels().size(), 1U);
+  EXPECT_EQ(manager->currentPanels().front().Get(), manager->pvpPanel.Get());
+  auto* dialogue = engine::GameObject::FindObjectOfType<engine::Flowchart>();
+  ASSERT_NE(dialogue, nullptr);
+  EXPECT_EQ(dialogue->receivedMessages, std::vector<std::string>{"PVP"});
+  EXPECT_EQ(engine::GameObject::FindObjectOfType<Korvane::NPCDialogManager>()->GetRachelState(), 3)
+      << "the block asked for the organiser's first-meeting state (no open stage: met before)";
+
+  EXPECT_EQ(log.Count(engine::LogSeverity::Error, "Flowchart"), 0U);
+  EXPECT_EQ(log.Count(engine::LogSeverity::Error, "NPCUIManager"), 0U);
+  EXPECT_EQ(log.Count(engine::LogSeverity::Error, "NPCAction"), 0U);
+}
+
+TEST(HubDialogue, ACallTheContentCannotMakeIsAnErrorNamingTheBlock) {
+  engine::testing::Driver d;
+  Korvane::RegisterSafeZoneTypes();
+  engine::LogCapture log;
+  engine::SceneDocument doc;
+  ASSERT_TRUE(doc.Parse(R"({"objects": [
+    {"name": "Dialogue", "components": [{"type": "Flowchart", "id": 1, "fields": {"blocks": [
+      {"message": "PVP", "calls": [{"target": 2, "operation": "Dance"}, {"target": 0, "operation": "OpenPVPNPC"},
+                                   {"target": 2, "operation": "ComingSoonNotice"}]}]}}]},
+    {"name": "Characters", "components": [{"type": "NPCUIManager", "id": 2, "fields": {"comingNotice": 3, "dialogueFlowchart": 1}}]},
+    {"name": "Notice", "id": 3, "active": false, "components": []}]})",
+                        "dialogue"));
+  doc.Instantiate();
+  d.Step();
+  engine::GameObject* notice = engine::GameObject::FindObjectOfType<Korvane::NPCUIManager>()->comingNotice.Get();
+  ASSERT_NE(notice, nullptr);
+  engine::GameObject::Find("Dialogue")->GetComponent<engine::Flowchart>()->SendFlowchartMessage("Bartender");
+  EXPECT_FALSE(notice->activeSelf()) << "no block listens for that message";
+  engine::GameObject::Find("Dialogue")->GetComponent<engine::Flowchart>()->SendFlowchartMessage("PVP");
+  std::vector<std::string> errors;
+  for (const auto& line : log.lines())
+    if (line.severity == engine::LogSeverity::Error) errors.push_back(line.text);
+  EXPECT_EQ(errors, (std::vector<std::string>{
+                        "Flowchart Dialogue: the block for \"PVP\" calls the unknown operation \"Dance\" of Characters",
+                        "Flowchart Dialogue: the block for \"PVP\" calls \"OpenPVPNPC\" on no component"}));
+  EXPECT_TRUE(notice->activeSelf()) << "the block's later calls still run";
 }
 
 TEST_F(HubMenuLoadingTest, WithoutTheInterfaceBundleTheHubOpensWithoutMenusAndSaysWhy) {
