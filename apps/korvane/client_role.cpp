@@ -30,6 +30,7 @@
 #include "engine/core/world.h"
 #include "engine/ui/text_layout.h"
 #include "engine/ui/ui.h"
+#include "ui/lobby/hub_menu_loading.h"
 #include "ui/lobby/hub_walk_services.h"
 #include "ui/hud/match_hud_loading.h"
 #include "ui/menus/entrance_types.h"
@@ -240,6 +241,8 @@ bool StartClient(const std::vector<std::string>& args, bool& failed) {
   InstallTutorialWiring();
   // The match scenes name no interface (the game server plays them too): the phone adds its HUD.
   Korvane::UI::MatchHudLoading::Install();
+  // Nor does the hub scene name its menus: the phone makes them when the hub loads.
+  Korvane::UI::HubMenuLoading::Install();
   Korvane::NetworkEventListener::Initialize();
   engine::SceneManager::LoadScene("MainMenu");
   return true;

@@ -610,6 +610,10 @@ void GameManager::SpawnPlayer(engine::NetworkConnection* conn, const std::string
 void GameManager::SpawnPlayer(engine::NetworkConnection* conn, std::int16_t playerControllerId,
                               engine::NetworkReader* extraMessageReader) {
   if (!gameRule_ || !conn || ConnectionHasPlayer(conn) || !extraMessageReader) return;
+  // The engine's own request of a client that has just connected carries no spawn request:
+  // that player comes by its match's path (the simple spawn of a plain host, the admission
+  // of a game on the phone), so it is no fault.
+  if (extraMessageReader->Length() == 0) return;
   SpawnPlayerRequestMessage request;
   request.Deserialize(*extraMessageReader);
   if (extraMessageReader->Failed()) {

@@ -1,5 +1,6 @@
 #include "safezone/npc_conversation.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "content/items/databases.h"
@@ -52,6 +53,23 @@ void ConversationNPC::Awake() {
   engine::Animator* found = gameObject()->GetComponent<engine::Animator>();
   if (!found) found = gameObject()->GetComponentInChildren<engine::Animator>(true);
   animator = found;
+  // A game server does not animate the characters.
+  if (found && animatorController.assigned() && !DedicatedServer()) {
+    const std::string where = gameObject()->name() + ": ConversationNPC: animatorController: ";
+    auto controller = animatorController.Load(where, [](const engine::AnimatorController& c, const std::string& file) {
+      using Type = engine::AnimatorControllerParameterType;
+      static const std::pair<const char*, Type> driven[] = {{"UseRandomIdle", Type::Bool}, {"IdleType", Type::Int},
+                                                            {"Turn", Type::Bool},          {"Converse", Type::Bool},
+                                                            {"TurningAngle", Type::Float}, {"ConversationAngle", Type::Float}};
+      for (const auto& [name, type] : driven) {
+        const bool has = std::any_of(c.parameters.begin(), c.parameters.end(),
+                                     [&](const auto& p) { return p.name == name && p.type == type; });
+        if (!has) return file + ": parameters: no " + name + " of the type the character drives";
+      }
+      return std::string();
+    });
+    if (controller) found->SetController(controller);
+  }
   randomIdleDelayTimer = engine::Time::time() + randomIdleDelay.GetRandom();
 }
 

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "character/player/player_animator.h"
 #include "content/items/progression.h"
 #include "engine/anim/animator.h"
 #include "engine/core/event.h"
@@ -79,6 +80,9 @@ class ConversationNPC : public InteractableLocal, public engine::IAnimatorMoveHa
   bool turnable = true;
   float rotateSpeed = 0.15f;
   float maxAngleToStartConversation = 10;
+  // The controller the character's animator plays, from its bundle; one that lacks a
+  // parameter the character drives is refused by name (the character then stands still).
+  PlayerAnimator::ControllerReference animatorController;
   engine::Ref<engine::Animator> animator;
   engine::Ref<SafeZonePlayerMotor> targetToStartConveration;
   float randomIdleDelayTimer = 0;
@@ -96,7 +100,8 @@ class ConversationNPC : public InteractableLocal, public engine::IAnimatorMoveHa
         .Field("numberOfIdleAnimations", &ConversationNPC::numberOfIdleAnimations)
         .Field("turnable", &ConversationNPC::turnable)
         .Field("rotateSpeed", &ConversationNPC::rotateSpeed)
-        .Field("maxAngleToStartConversation", &ConversationNPC::maxAngleToStartConversation);
+        .Field("maxAngleToStartConversation", &ConversationNPC::maxAngleToStartConversation)
+        .Field("animatorController", &ConversationNPC::animatorController);
   }
 
  protected:

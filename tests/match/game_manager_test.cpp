@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/core/application.h"
+#include "engine/core/debug.h"
+#include "engine/net/network_writer.h"
 #include "engine/net/network_client.h"
 #include "match/game_manager.h"
 #include "combat/damage_types.h"
@@ -330,6 +333,39 @@ TEST(SimpleSpawn, AHostSpawnsItsOwnPlayerFromTheLocalRecordOnce) {
     Korvane::GameManager::SetLocalPlayerSource({});
     local->Disconnect();
   });
+}
+
+// The engine's own add-player request of a connecting client (no spawn request in it) is no
+// fault and spawns nothing; one whose request is cut short is dropped with a warning.
+TEST(SimpleSpawn, AnAddPlayerWithoutARequestIsQuietAndACutShortOneIsDropped) {
+  struct CutShort final : engine::MessageBase {
+    void Serialize(engine::NetworkWriter& writer) const override { writer.Write(std::string("host")); }
+  };
+  match_test::MatchWorlds m{0};
+  auto rule = std::make_shared<Korvane::PvpGameRule>();
+  rule->minPlayerCountToStart = 99;
+  m.StartServer(rule);
+  std::unique_ptr<engine::NetworkClient> local;
+  m.In(match_test::kServer, [&] {
+    local = std::make_unique<engine::NetworkClient>();
+    local->ConnectLocalServer();
+  });
+  ASSERT_TRUE(m.d.RunUntil([&] { return m.In(match_test::kServer, [&] { return local->isConnected(); }); }, 100));
+  engine::LogCapture log;
+  m.In(match_test::kServer, [&] {
+    engine::ClientScene::Ready(local->connection());
+    engine::ClientScene::AddPlayer(local->connection(), 0);
+  });
+  m.Steps(3);
+  EXPECT_EQ(log.Count(engine::LogSeverity::Warning), 0u);
+  m.In(match_test::kServer, [&] {
+    const CutShort cut;
+    engine::ClientScene::AddPlayer(local->connection(), 0, &cut);
+  });
+  m.Steps(3);
+  EXPECT_EQ(log.Count(engine::LogSeverity::Warning, "A spawn request that does not read is dropped"), 1u);
+  EXPECT_EQ(m.In(match_test::kServer, [] { return Korvane::PlayerProperties::playerPropertiesList().size(); }), 0u);
+  m.In(match_test::kServer, [&] { local->Disconnect(); });
 }
 
 }  // namespace simple_spawn

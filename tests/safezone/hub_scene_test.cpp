@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "character/player/player_motor.h"
 #include "client/session/korvane_game_manager.h"
 #include "client/session/raid_game_availability_check.h"
+#include "engine/anim/animator.h"
 #include "engine/core/game_object.h"
 #include "engine/net/network_client.h"
 #include "engine/net/network_server.h"
@@ -18,6 +20,7 @@
 #include "engine/testing/driver.h"
 #include "gameserver/network/korvane_network_manager.h"
 #include "safezone/hub_worlds.h"
+#include "safezone/safezone_content.h"
 #include "safezone/music_zones.h"
 #include "safezone/npc_conversation.h"
 #include "safezone/safezone_player_motor.h"
@@ -40,6 +43,9 @@ void RegisterHubSceneTypes() {
 TEST(HubScene, TheShippedSceneCarriesTheHubsCharactersGuidesNoticesMusicAndIntroduction) {
   engine::testing::Driver d;
   RegisterHubSceneTypes();
+  // The characters' controller comes from the hub's bundle, which a phone keeps open.
+  safezone_test::SafeZoneBundle bundle("korvane-hub-scene");
+  bundle.Open(d, [](const std::function<void()>& f) { f(); });
   engine::LogCapture log;
   engine::SceneDocument scene;
   ASSERT_TRUE(scene.Parse(hub_test::SceneObjects({"HubDialogue", "ComingSoonNotice", "HubNPCManager", "Rachel", "Maria",
@@ -48,11 +54,21 @@ TEST(HubScene, TheShippedSceneCarriesTheHubsCharactersGuidesNoticesMusicAndIntro
                                                   "PubSongManager", "PubMusicZone", "HubIntroduction"}),
                           "SafeZone.scene"));
   scene.Instantiate();
-  d.Steps(2);
-  // Every name above is an object of the shipped scene, each once, and every type is known.
+  // Long enough for each character to have tried its idle variation and turned to nobody.
+  d.Steps(120);
+  // Every name above is an object of the shipped scene, each once, and every type is known;
+  // the characters animate on their controller without a warning.
   for (const char* name : {"HubNPCManager", "Rachel", "HubTutorialGuides", "RaidNotice", "PubMusicZone", "HubIntroduction"})
     EXPECT_NE(engine::GameObject::Find(name), nullptr) << name;
-  for (const auto& line : log.lines()) EXPECT_NE(line.severity, engine::LogSeverity::Error) << line.text;
+  for (const auto& line : log.lines()) {
+    EXPECT_NE(line.severity, engine::LogSeverity::Error) << line.text;
+    EXPECT_NE(line.severity, engine::LogSeverity::Warning) << line.text;
+  }
+  for (const char* name : {"Rachel", "Maria", "Hiro", "ClanManager"}) {
+    auto* animator = engine::GameObject::Find(name)->GetComponent<engine::Animator>();
+    ASSERT_NE(animator, nullptr) << name;
+    EXPECT_NE(animator->runtimeAnimatorController(), nullptr) << name;
+  }
 
   auto* characters = engine::GameObject::FindObjectOfType<NPCUIManager>();
   ASSERT_NE(characters, nullptr);

@@ -6,6 +6,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/time.h"
 #include "engine/core/transform.h"
+#include "engine/core/world_local.h"
 #include "engine/math/mathf.h"
 #include "engine/prefs/player_prefs.h"
 #include "character/player/unit_update_manager.h"
@@ -63,7 +64,16 @@ void PlayerCameraController::Awake() {
   rotationWithoutRecoil = CameraTransform()->rotation();
 }
 
-void PlayerCameraController::Start() {}
+engine::Event<engine::Camera*>& PlayerCameraController::OnFirstRun() {
+  static engine::WorldLocal<engine::Event<engine::Camera*>> firstRun;
+  return firstRun.Get();
+}
+
+void PlayerCameraController::Start() {
+  if (instance() != this) return;
+  hasRun_ = true;
+  if (engine::Camera* own = camera.Get()) OnFirstRun().Invoke(own);
+}
 
 void PlayerCameraController::OnDestroy() {
   Singleton::OnDestroy();

@@ -130,6 +130,10 @@ class PlayerCameraController : public Singleton<PlayerCameraController> {
   engine::Vector3 GetForwardDirection() const;
   // The player's look sensitivity setting (preference "Sensitivity", 5 when unset).
   static float SensitivitySetting();
+  // Raised when the registered rig first runs, with its camera: the interface's world-space
+  // indicators project through it (the world's).
+  static engine::Event<engine::Camera*>& OnFirstRun();
+  bool hasRun() const { return hasRun_; }
 
   static void DeclareFields(engine::Fields<PlayerCameraController>& f) {
     f.Field("defaultCameraState", &PlayerCameraController::defaultCameraState)
@@ -153,6 +157,8 @@ class PlayerCameraController : public Singleton<PlayerCameraController> {
   engine::Transform* CameraTransform() const;
   void UpdateKickback(float additionalKickbackReturnSpeed, float dt);
   void ModifyCameraFOV();
+
+  bool hasRun_ = false;
 };
 
 }  // namespace Korvane

@@ -7,6 +7,7 @@
 #include "character/equipment/saved_loadouts.h"
 #include "playerdata/korvane_op_code.h"
 #include "client/playerdata/operations/operation_replies.h"
+#include "client/playerdata/operations/battle_data_manager.h"
 #include "client/playerdata/operations/battle_pass_manager.h"
 #include "client/playerdata/operations/ranking_operations.h"
 #include "client/playerdata/player_data_manager.h"
@@ -39,6 +40,7 @@ std::string Username() { return KorvaneGameManager::state().username.value_or(""
 
 void KorvaneGameManager::RegisterHandlers() {
   PlayerBattlePassManager::RegisterHandlers();
+  PlayerBattleDataManager::RegisterHandlers();
   RegisterMatchingHandlers();
   RegisterTeamHandlers();
   KorvaneClanManager::RegisterHandlers();

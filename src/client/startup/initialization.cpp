@@ -27,6 +27,7 @@
 #include "engine/scene/scene_manager.h"
 #include "engine/services/services.h"
 #include "foundation/object_pool.h"
+#include "ui/market/market_database.h"
 #include "ui/toolkit/dialogs.h"
 
 namespace Korvane {
@@ -381,6 +382,8 @@ void Initialization::RegisterProcesses() {
   RegisterDocument("gameleveldatabase", "GameLevelDatabase", databasesFailed);
   RegisterDocument("missionitemdatabase", "MissionItemDatabase", databasesFailed);
   RegisterDocument("stagedatabase", "StageDatabase", databasesFailed);
+  // The market's catalogue is read against the items once the content set stands.
+  RegisterDocument("marketdatabase", "MarketDatabase", databasesFailed);
   RegisterDocument("character/settings", "CharacterPreviewSettings", "Failed To Load Preview Objects");
   // The application's own video clips, which the cutscenes find by path.
   RegisterDocument(kBuiltInResourcesBundle, kBuiltInVideoClips, databasesFailed);
@@ -407,15 +410,22 @@ bool Initialization::InitializeSettings() {
     }
     documents_.erase(clips);
   }
-  auto loaded = LoadContentSet(TextDocumentSource(documents_));
+  const TextDocumentSource source(documents_);
+  auto loaded = LoadContentSet(source);
   if (!loaded.ok()) {
     engine::Debug::LogError("The content does not load:\n" + loaded.ErrorText());
+    return false;
+  }
+  const auto market = LoadMarketDatabase(source, loaded.content->databases());
+  if (!market.ok()) {
+    engine::Debug::LogError("The market catalogue does not load:\n" + market.ErrorText());
     return false;
   }
   if (state.content) state.content->Uninstall();
   state.content = loaded.content;
   // Installing makes the localization table take up the loaded language source.
   state.content->Install();
+  MarketDatabase::Install(market.database);
   documents_.clear();
   return true;
 }

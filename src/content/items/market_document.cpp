@@ -32,6 +32,12 @@ constexpr std::pair<const char*, SaleFor> kSaleFor[] = {
 
 }  // namespace
 
+const char* MarketItemCategoryName(MarketItemCategory category) {
+  for (const auto& [name, value] : kCategories)
+    if (value == category) return name;
+  return "";
+}
+
 void ReadRecord(ObjectReader& r, DisplayInfo& v) {
   r("description", v.description)("sprite", v.sprite)("largeSprite", v.largeSprite)("backgroundType",
                                                                                      v.backgroundType);

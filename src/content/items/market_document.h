@@ -34,6 +34,9 @@ enum class MarketItemCategory : int32_t {
   Event = 11,
 };
 
+// The category's name in the content ("PrimaryWeapon", …).
+const char* MarketItemCategoryName(MarketItemCategory category);
+
 enum class DisplayInfoBackground : int32_t { Default = 0, Bg1 = 1, Bg2 = 2 };
 // What a currency item is priced in.
 enum class SaleFor : int32_t { Diamond = 0, Coin = 1, Medal = 3 };

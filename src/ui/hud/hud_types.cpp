@@ -1,6 +1,9 @@
 #include "ui/hud/hud_types.h"
 
 #include "engine/ui/event_system.h"
+#include "character/player/player_camera_controller.h"
+#include "character/player/player_input.h"
+#include "character/player/touch_controls.h"
 #include "ui/hud/feeds.h"
 #include "ui/hud/indicators.h"
 #include "ui/hud/mobile_input.h"
@@ -48,6 +51,10 @@ void RegisterHudTypes() {
   KorvaneTemp::PlayerHealthIndicator::StaticType();
   Analytics::GameStatsRecorder::StaticType();
   Analytics::SafeZoneAnalytics::StaticType();
+  // The phone's player controls.
+  Korvane::PlayerCameraController::StaticType();
+  Korvane::PlayerInputReceiver::StaticType();
+  Korvane::TouchControlsReference::StaticType();
 }
 
 }  // namespace Korvane::UI

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "character/player/player_camera_controller.h"
 #include "engine/core/debug.h"
 #include "ui/hud/hud_support.h"
 #include "engine/core/game_object.h"
@@ -129,6 +130,16 @@ void LocationIndicator::LateUpdate() {
 void IndicatorCanvas::Awake() {
   Singleton::Awake();
   canvas_ = engine::Ref<engine::Canvas>(gameObject()->GetComponentInParent<engine::Canvas>(true));
+  if (instance() != this) return;
+  const PlayerCameraController* rig = PlayerCameraController::instance();
+  if (rig && rig->hasRun()) SetupMainCamera(rig->camera.Get());
+  cameraRun_ = PlayerCameraController::OnFirstRun().Subscribe([this](engine::Camera* camera) { SetupMainCamera(camera); });
+}
+
+void IndicatorCanvas::OnDestroy() {
+  if (cameraRun_) PlayerCameraController::OnFirstRun().Unsubscribe(*cameraRun_);
+  cameraRun_.reset();
+  Singleton::OnDestroy();
 }
 
 void IndicatorCanvas::RegisterIndicator(Indicator* indicator) {

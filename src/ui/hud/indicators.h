@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/core/behaviour.h"
+#include "engine/core/event.h"
 #include "engine/core/ref.h"
 #include "engine/math/quaternion.h"
 #include "engine/math/vector2.h"
@@ -154,7 +155,9 @@ class IndicatorCanvas final : public Singleton<IndicatorCanvas> {
   }
 
  protected:
+  // Takes the player camera's camera: at once when the rig has already run, else when it does.
   void Awake() override;
+  void OnDestroy() override;
   void LateUpdate() override;
 
  private:
@@ -167,6 +170,7 @@ class IndicatorCanvas final : public Singleton<IndicatorCanvas> {
   engine::Ref<engine::Canvas> canvas_;
   bool toldNoCamera_ = false;
   std::vector<engine::Ref<Indicator>> indicators_;
+  std::optional<engine::EventToken> cameraRun_;
 };
 
 class Location final : public engine::Behaviour {

@@ -4,6 +4,7 @@
 
 #include "client/session/room_connectors.h"
 #include "content/bundles/asset_bundle_manager.h"
+#include "content/items/databases.h"
 #include "content/settings/settings_documents.h"
 #include "engine/content/asset_bundle.h"
 #include "engine/core/debug.h"
@@ -20,20 +21,11 @@ namespace {
 engine::WorldLocal<bool> installed;
 
 void OnSceneLoaded(engine::Scene scene, engine::LoadSceneMode) {
-  if (!MatchHudLoading::IsPvpMatchScene(scene)) return;
-  const auto asset =
-      AssetBundles::AssetBundleManager::LoadAsset<engine::TemplateAsset>(MatchHudLoading::kBundle, MatchHudLoading::kTemplate);
-  engine::GameObject* hudTemplate = asset ? asset->gameObject.Get() : nullptr;
-  if (!hudTemplate) {
-    engine::Debug::LogError(std::string("The match HUD ") + MatchHudLoading::kTemplate + "@" + MatchHudLoading::kBundle +
-                            " is not loaded: " + scene.name() + " plays without a HUD");
-    return;
-  }
-  // Made in the match scene rather than the active one, so that it leaves with the match.
-  engine::GameObject* hud = engine::Object::Instantiate(hudTemplate);
-  if (!hud) return;
-  if (!(engine::SceneManager::GetActiveScene() == scene)) engine::World::Current().MoveGameObjectToScene(hud, scene);
-  hud->SetActive(true);
+  if (!MatchHudLoading::IsPvpMatchScene(scene) && !MatchHudLoading::IsStageScene(scene)) return;
+  const std::string without = scene.name() + " plays without it";
+  if (engine::GameObject* hud = MakeTemplateInScene(MatchHudLoading::kBundle, MatchHudLoading::kTemplate, scene, without))
+    hud->SetActive(true);
+  MakeTemplateInScene(MatchHudLoading::kBundle, MatchHudLoading::kControlsTemplate, scene, without);
 }
 
 }  // namespace
@@ -51,11 +43,31 @@ void MatchHudLoading::Uninstall() {
   engine::SceneManager::sceneLoaded() -= &OnSceneLoaded;
 }
 
-bool MatchHudLoading::IsPvpMatchScene(const engine::Scene& scene) {
+engine::GameObject* MakeTemplateInScene(const char* bundle, const char* name, const engine::Scene& scene,
+                                        const std::string& without) {
+  const auto asset = AssetBundles::AssetBundleManager::LoadAsset<engine::TemplateAsset>(bundle, name);
+  engine::GameObject* found = asset ? asset->gameObject.Get() : nullptr;
+  if (!found) {
+    engine::Debug::LogError(std::string("The template ") + name + "@" + bundle + " is not loaded: " + without);
+    return nullptr;
+  }
+  engine::GameObject* made = engine::Object::Instantiate(found);
+  if (made && !(engine::SceneManager::GetActiveScene() == scene)) engine::World::Current().MoveGameObjectToScene(made, scene);
+  return made;
+}
+
+bool MatchHudLoading::IsPvpMatchScene(const engine::Scene& scene) { return IsSceneOfMapType(scene, MapType::PVP); }
+
+bool MatchHudLoading::IsStageScene(const engine::Scene& scene) {
+  const GameLevelDatabase* levels = GameLevelDatabase::instance();
+  return levels && !scene.name().empty() && levels->GetGameLevel(scene.name()) != nullptr;
+}
+
+bool IsSceneOfMapType(const engine::Scene& scene, MapType mapType) {
   const KorvaneGameSettings* settings = KorvaneGameSettings::instance();
   if (!settings || scene.name().empty()) return false;
   for (const GameModeSetting& mode : settings->gameModeSettings) {
-    if (mode.mapType != MapType::PVP) continue;
+    if (mode.mapType != mapType) continue;
     for (const GameMapSetting& map : mode.gameMapSettings)
       if (QeHrx::UnetRoomConnector::SceneNameOf(map.scenePath) == scene.name()) return true;
   }

@@ -2,16 +2,19 @@
 // Where the phone's match HUD comes from. The match scenes of data/scenes are the game
 // server's scenes too, and a game server has no screen and no interface bundle, so the scene
 // files name no interface. On the phone, each scene that loads and that one of the content's
-// player-against-player modes plays (its game settings' maps) gets the HUD template, "MatchHUD"
+// player-against-player modes plays (its game settings' maps), or that a game level of the
+// content is staged in (the cooperative stages and raids), gets the HUD template, "MatchHUD"
 // of the interface bundle "ui", made in it; it goes when that scene unloads.
 //
 //   Korvane::UI::MatchHudLoading::Install();   // once per world at start-up, on a phone only
 //
+// The scene gets the phone's player camera and input receiver ("PlayerControls") beside it.
 // A template the loaded bundles do not hold is an error log line; the match then plays
-// without a HUD. Main thread.
+// without it. Main thread.
 
 #include <string>
 
+#include "content/settings/settings_documents.h"
 #include "engine/core/scene.h"
 
 namespace Korvane::UI {
@@ -19,12 +22,26 @@ namespace Korvane::UI {
 struct MatchHudLoading {
   static constexpr const char* kBundle = "ui";
   static constexpr const char* kTemplate = "MatchHUD";
+  // The phone's player camera and touch input receiver, which a scene the game server plays
+  // too does not carry either; made beside the HUD, and in the hub.
+  static constexpr const char* kControlsTemplate = "PlayerControls";
 
   // A second call in the same world changes nothing.
   static void Install();
   static void Uninstall();
   // Whether a player-against-player mode of the installed game settings plays this scene.
   static bool IsPvpMatchScene(const engine::Scene& scene);
+  // Whether a game level of the installed content is staged in this scene.
+  static bool IsStageScene(const engine::Scene& scene);
 };
+
+// Whether a mode of the installed game settings of this map type plays the scene.
+bool IsSceneOfMapType(const engine::Scene& scene, MapType mapType);
+
+// A copy of the template `name` of a loaded bundle made in `scene` (rather than the active
+// one, so that it leaves with it); null, with an error line naming what goes without it,
+// when the bundle holds no such template.
+engine::GameObject* MakeTemplateInScene(const char* bundle, const char* name, const engine::Scene& scene,
+                                        const std::string& without);
 
 }  // namespace Korvane::UI

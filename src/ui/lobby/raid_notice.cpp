@@ -6,6 +6,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/time.h"
 #include "engine/math/mathf.h"
+#include "masterserver/modules/spawners/hrx_spawners_server.h"
 #include "safezone/auto_navigation.h"
 
 namespace Korvane::UI {
@@ -89,7 +90,8 @@ void RaidGameNotificationUI::OnDestroy() {
 }
 
 void RaidGameNotificationUI::CheckRaid() {
-  if (isUpdating) return;
+  // The hub server plays the hub scene too; the master answers only a player's question.
+  if (isUpdating || Vessik::MasterServer::HrxSpawnersServer::IsSpawnedProcess()) return;
   isUpdating = true;
   engine::Ref<RaidGameNotificationUI> self(this);
   const bool sent = KorvaneGameManager::CheckForRaidAvailabitiy([self](bool available, const MatchingAvailability& window) {

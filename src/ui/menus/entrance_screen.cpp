@@ -67,6 +67,7 @@ void KorvaneSafeZoneEntrance::DeclareFields(engine::Fields<KorvaneSafeZoneEntran
       .Field("huaweiSigninButton", &KorvaneSafeZoneEntrance::huaweiSigninButton)
       .Field("facebookSigninButton", &KorvaneSafeZoneEntrance::facebookSigninButton)
       .Field("guestSigninButton", &KorvaneSafeZoneEntrance::guestSigninButton)
+      .Field("tutorialButton", &KorvaneSafeZoneEntrance::tutorialButton)
       .Field("accountManipulationPanel", &KorvaneSafeZoneEntrance::accountManipulationPanel)
       .Field("loginPanel", &KorvaneSafeZoneEntrance::loginPanel)
       .Field("registrationPanel", &KorvaneSafeZoneEntrance::registrationPanel)
@@ -106,6 +107,7 @@ void KorvaneSafeZoneEntrance::BindControls() {
   BindClick(guestSigninButton, Guarded([](KorvaneSafeZoneEntrance& e) { e.GuestLogin(); }), tokens);
   BindClick(loginSubmitButton, Guarded([](KorvaneSafeZoneEntrance& e) { e.LoginViaUI(); }), tokens);
   BindClick(registerSubmitButton, Guarded([](KorvaneSafeZoneEntrance& e) { e.RegisterViaUI(); }), tokens);
+  BindClick(tutorialButton, Guarded([](KorvaneSafeZoneEntrance& e) { e.EnterTutorial(); }), tokens);
 }
 
 void KorvaneSafeZoneEntrance::UnbindControls() {
@@ -285,6 +287,7 @@ void KorvaneSafeZoneEntrance::CloseAllPanels(bool includeLogo) {
   SetShown(tokenUsernameRegContent, false);
   SetShown(migrateServerPanel, false);
   SetShown(reportPanel, false);
+  SetShown(tutorialButton, false);
   if (auto* characterScreen = SelectCharacterUI::instance()) characterScreen->Hide();
 }
 
@@ -635,8 +638,12 @@ void KorvaneSafeZoneEntrance::HandleLogin(const AccountInfoPacket* accountInfo, 
     engine::Debug::LogError("The entrance has no character screen");
     return;
   }
-  if (screen->isCreated()) OnSubmitCharacterInfo();
-  else screen->Show(Guarded([](KorvaneSafeZoneEntrance& e) { e.OnSubmitCharacterInfo(); }), true);
+  if (screen->isCreated()) {
+    OnSubmitCharacterInfo();
+    return;
+  }
+  screen->Show(Guarded([](KorvaneSafeZoneEntrance& e) { e.OnSubmitCharacterInfo(); }), true);
+  SetShown(tutorialButton, true);
 }
 
 }  // namespace Korvane::UI

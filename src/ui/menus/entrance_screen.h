@@ -73,6 +73,9 @@ class KorvaneSafeZoneEntrance : public Korvane::Singleton<KorvaneSafeZoneEntranc
   engine::Ref<engine::GameObject> loginMethodPanel;
   engine::Ref<engine::GameObject> googleSigninButton, appleSigninButton, huaweiSigninButton, facebookSigninButton;
   engine::Ref<engine::GameObject> guestSigninButton;
+  // The way into the training match (EnterTutorial): shown beside the character screen of a
+  // signed-in player, the one moment a signed-in player stays on the entrance.
+  engine::Ref<engine::GameObject> tutorialButton;
   engine::Ref<engine::GameObject> accountManipulationPanel;
   engine::Ref<engine::GameObject> loginPanel, registrationPanel, veritfyEmailPanel, chanagePasswordPanel;
   engine::Ref<engine::InputField> loginLoginIDText, loginPasswordText;

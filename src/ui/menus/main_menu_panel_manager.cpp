@@ -183,8 +183,24 @@ void MainMenuPanelManager::CloseTeamInviteNotice() {
 
 void MainMenuPanelManager::Awake() {
   Singleton::Awake();
-  if (instance() != this) return;
+  if (instance() != this) {
+    if (MainMenuPanelManager* registered = instance()) registered->TakeNamesOf(*this);
+    return;
+  }
   if (auto* ads = adsButton.Get()) ads->onClick.Add(this, &MainMenuPanelManager::OpenWatchAdsPopup);
+}
+
+void MainMenuPanelManager::TakeNamesOf(const MainMenuPanelManager& later) {
+#define KORVANE_PANEL_TAKE(name) \
+  if (later.name.Get()) name = later.name;
+  KORVANE_MAIN_MENU_PANELS(KORVANE_PANEL_TAKE)
+#undef KORVANE_PANEL_TAKE
+  if (!teamInviteNotice.Get()) teamInviteNotice = later.teamInviteNotice;
+  if (!mainMenuButton.Get()) mainMenuButton = later.mainMenuButton;
+  if (!adsButton.Get() && later.adsButton.Get()) {
+    adsButton = later.adsButton;
+    adsButton.Get()->onClick.Add(this, &MainMenuPanelManager::OpenWatchAdsPopup);
+  }
 }
 
 void MainMenuPanelManager::OnEnable() {

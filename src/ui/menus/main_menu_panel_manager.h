@@ -12,6 +12,12 @@
 // panel opened (true); OnOpenClosePanelAction, which belongs to the world, hears every panel
 // switching on or off.
 //
+// The hub is made of several templates, each naming its own panels in a manager of its own
+// (the menu shell, the lobbies, the chat window, the equipment screen). Only the first to wake
+// registers; every later one hands the panels it names to it before it goes, so that the one
+// manager names every panel of the hub (a later name of a panel takes the place of an earlier
+// one, so a template's real panel replaces the shell's stand-in).
+//
 // MainMenuMotionController: the main menu's slide-out bar; its object stays on and only
 // slides, open so far that its first button still shows. Its buttons open their panels
 // through the manager; EnableButton is the hub tutorial's lock on them.
@@ -131,6 +137,8 @@ class MainMenuPanelManager : public Korvane::Singleton<MainMenuPanelManager> {
   void Open(const engine::Ref<SafeZoneUIPanel>& panel) { CloseOthersAndOpenPanel(One(panel)); }
   void Close(const engine::Ref<SafeZoneUIPanel>& panel) { ClosePanel(One(panel)); }
   static Panels One(const engine::Ref<SafeZoneUIPanel>& panel);
+  // A later manager's names, taken before it goes.
+  void TakeNamesOf(const MainMenuPanelManager& later);
   bool IsCurrent(const SafeZoneUIPanel* panel) const;
   void RemoveCurrent(const SafeZoneUIPanel* panel);
 

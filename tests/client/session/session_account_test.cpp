@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "client/playerdata/operations/battle_data_manager.h"
 #include "playerdata/korvane_op_code.h"
 #include "client/session/korvane_game_manager.h"
 #include "client/session/session_fixture.h"
@@ -96,6 +97,20 @@ TEST(SessionAccountTest, TheLastLadderRankIsForgottenWithTheConnection) {
     EXPECT_EQ(KGM::state().username, std::nullopt);
     EXPECT_TRUE(KGM::state().currentRankedBattleSeasonInfo.has_value()) << "season fields outlive the connection";
   });
+}
+
+TEST(SessionAccountTest, TheBattleLevelPushOfTheMasterRaisesTheSignedInPlayersLevel) {
+  SessionFixture f;
+  ClientWorld& client = f.NewClient();
+  ASSERT_TRUE(f.Connect(client));
+  ASSERT_TRUE(f.GuestLogin(client, f.RegisterGuest(client, "Lev")).hadAccount);
+  bool raised = false;
+  client.Do([&] { PlayerBattleDataManager::instance().onLevelingDataUpdated.Subscribe([&] { raised = true; }); });
+  // The levelling part only: level 10, experience 1.
+  f.PushTo("Lev", KorvaneOpCode::ClientRefreshPlayerBattleData, {0x01, 0x0A, 0x01});
+  ASSERT_TRUE(f.Pump([&] { return client.Get([] { return PlayerBattleDataManager::instance().GetLevelingData().level; }) == 10U; }))
+      << "the sign-in installs the battle-level handler with the session's";
+  EXPECT_TRUE(raised);
 }
 
 }  // namespace

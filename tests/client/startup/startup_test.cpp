@@ -3,6 +3,7 @@
 #include "client/startup/startup_test_support.h"
 
 #include "client/startup/startup_scenes.h"
+#include "content/bundles/asset_bundle_manager.h"
 #include "content/items/databases.h"
 #include "content/localization/localization_table.h"
 #include "content/settings/content_set.h"
@@ -13,6 +14,8 @@
 #include "engine/input/input.h"
 #include "engine/prefs/player_prefs.h"
 #include "engine/render/video_player.h"
+#include "engine/scene/scene_manager.h"
+#include "ui/market/market_database.h"
 
 namespace startuptest {
 namespace {
@@ -43,6 +46,9 @@ TEST_F(StartupTest, ReachesTheMainMenuWithTheContentInstalled) {
   ASSERT_NE(Korvane::KorvaneGameSettings::instance(), nullptr);
   EXPECT_EQ(Korvane::KorvaneGameSettings::instance()->gameVersion, "1.0.0");
   EXPECT_EQ(Korvane::LocalizationTable::instance().GetTranslation("Ammo_9mm"), "9 mm rounds");
+  // The market's catalogue is a row of the table too.
+  ASSERT_NE(Korvane::MarketDatabase::instance(), nullptr);
+  EXPECT_FALSE(Korvane::MarketDatabase::instance()->marketItemDictionary.empty());
   // The application's video clips from the resources' document, found by their paths.
   const auto clip = engine::BuiltInVideoClips::Load("Cutscenes/MetroIntro");
   ASSERT_NE(clip, nullptr);
@@ -53,6 +59,32 @@ TEST_F(StartupTest, ReachesTheMainMenuWithTheContentInstalled) {
       << "the session keeps the list it signs in with";
   EXPECT_FALSE(Shown(ErrorDialog::instance()));
   EXPECT_FALSE(Shown(ConfirmOrTerminateDialog::instance()));
+}
+
+// The download closes each bundle it fetched; the scenes and the bundles their objects name
+// are opened again by the table, so that the hub's connecting scene and every match and
+// stage scene still load once the start-up is done.
+TEST_F(StartupTest, TheHubsConnectingSceneAndEveryMatchSceneLoadAfterTheStartUp) {
+  Publish();
+  NewWorld();
+  ASSERT_TRUE(RunToMainMenu()) << status();
+  for (const char* scene : {"SafeZoneConnectingScene", "SafeZone", "TestMatch", "PvpTestMatch", "DungeonTest",
+                            "DungeonRaid", "ZombieRaid", "ZombieHorde", "GiantBossDungeon", "Tutorial"}) {
+    SCOPED_TRACE(scene);
+    engine::SceneManager::LoadScene(scene, engine::LoadSceneMode::Additive);
+    driver->Step();
+    EXPECT_TRUE(engine::SceneManager::GetSceneByName(scene).isLoaded());
+    std::vector<engine::GameObject*> roots;
+    engine::SceneManager::GetSceneByName(scene).GetRootGameObjects(roots);
+    EXPECT_FALSE(roots.empty()) << "the scene's objects are built from its bundle";
+    EXPECT_FALSE(LoggedStarting("LoadScene: the bundle that holds the scene"));
+  }
+  for (const char* bundle : {"scenes", "match", "safezone", "character/animators", "character/weapons",
+                             "monsters/animators", "monsters/zombies", "monsters/bosses"})
+  {
+    std::string error;
+    EXPECT_NE(AssetBundles::AssetBundleManager::GetLoadedAssetBundle(bundle, error), nullptr) << bundle << ": " << error;
+  }
 }
 
 TEST_F(StartupTest, ASecondRunFindsEveryBundleCachedAndShowsNoNotice) {

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <vector>
 
@@ -30,7 +31,8 @@ class MatchHudLoadingTest : public ::testing::Test {
     equipment_test::DataContent().Install();
     // The game settings' player-against-player maps are scenes/TestMatch and
     // scenes/PvpTestMatch; the hub is not one.
-    for (const char* name : {"PvpTestMatch", "SafeZone"})
+    // Game levels of the content are staged in DungeonTest and DungeonRaid.
+    for (const char* name : {"PvpTestMatch", "SafeZone", "DungeonTest", "DungeonRaid"})
       engine::SceneRegistry::Register(name, [] { engine::GameObject::Create("Floor"); }, std::string("scenes/") + name);
     MatchHudLoading::Install();
     MatchHudLoading::Install();  // a second call adds no second HUD
@@ -88,6 +90,9 @@ TEST_F(MatchHudLoadingTest, APlayerAgainstPlayerSceneGetsTheHudAndTakesItAlongWh
   EXPECT_TRUE(UIProbe::Read("MatchHUD/Widgets/HealthBar").found);
   EXPECT_TRUE(UIProbe::Find("MatchHUD")->scene() == match);
   EXPECT_EQ(Huds(), 1);
+  ASSERT_NE(UIProbe::Find("PlayerControls"), nullptr) << "the phone's camera and input receiver beside it";
+  EXPECT_TRUE(UIProbe::Find("PlayerControls")->scene() == match);
+  EXPECT_TRUE(UIProbe::Read("PlayerControls/TouchInput").active);
 
   engine::SceneManager::UnloadScene("PvpTestMatch");
   d.Step();
@@ -96,10 +101,28 @@ TEST_F(MatchHudLoadingTest, APlayerAgainstPlayerSceneGetsTheHudAndTakesItAlongWh
   EXPECT_FALSE(UIProbe::Read("MatchHUD").active) << "only the bundle's inactive template is left";
 }
 
+TEST_F(MatchHudLoadingTest, TheCooperativeStagesScenesGetTheHudToo) {
+  LoadInterfaceBundle();
+  for (const char* name : {"DungeonTest", "DungeonRaid"}) {
+    SCOPED_TRACE(name);
+    const engine::Scene stage = Load(name);
+    ASSERT_TRUE(stage.isLoaded());
+    EXPECT_EQ(Huds(), 1);
+    std::vector<engine::GameObject*> roots;
+    stage.GetRootGameObjects(roots);
+    EXPECT_TRUE(std::any_of(roots.begin(), roots.end(), [](engine::GameObject* root) { return root->name() == "MatchHUD"; }))
+        << "made in the stage's scene, so that it leaves with the stage";
+    engine::SceneManager::UnloadScene(name);
+    d.Step();
+    d.Step();
+    EXPECT_EQ(Huds(), 0);
+  }
+}
+
 TEST_F(MatchHudLoadingTest, WithoutTheInterfaceBundleTheMatchPlaysOnAndSaysWhy) {
   Load("PvpTestMatch");
   EXPECT_EQ(Huds(), 0);
-  EXPECT_EQ(hudtest::CountLogs(d.logs(), "The match HUD MatchHUD@ui is not loaded: PvpTestMatch plays without a HUD"), 1);
+  EXPECT_EQ(hudtest::CountLogs(d.logs(), "The template MatchHUD@ui is not loaded: PvpTestMatch plays without it"), 1);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <string>
 
+#include "character/player/player_camera_controller.h"
 #include "engine/core/game_object.h"
 #include "engine/render/camera.h"
 #include "engine/testing/driver.h"
@@ -71,6 +72,42 @@ TEST_F(RaidNotice, TheSignStaysHiddenUntilTheCheckHasAnsweredOnce) {
   d.Steps(10);
   EXPECT_FALSE(Shown()) << "faded out beyond 15 m";
   EXPECT_EQ(sign->alpha, 0);
+}
+
+// The phone's player camera of data/ui hands its camera to the indicator canvas when it first
+// runs, whichever of the two came first; with it the sign shows.
+TEST(RaidNoticeCamera, ThePlayerCameraOfThePhonesControlsLetsTheSignShow) {
+  RaidIndicator::StaticType();
+  RaidGameNotificationUI::StaticType();
+  RaidGameAvailabilityCheck::StaticType();
+  for (const bool cameraFirst : {false, true}) {
+    SCOPED_TRACE(cameraFirst ? "the camera first" : "the canvas first");
+    engine::testing::Driver d;
+    LobbyClock::Set([] { return kNow; });
+    if (cameraFirst) {
+      ASSERT_TRUE(toolkittest::LoadTemplate("ui/PlayerControls.prefab"));
+      d.Steps(2);
+    }
+    ASSERT_TRUE(toolkittest::LoadTemplate("ui/RaidNotice.prefab"));
+    if (!cameraFirst) {
+      d.Steps(2);
+      EXPECT_EQ(IndicatorCanvas::instance()->mainCamera(), nullptr);
+      ASSERT_TRUE(toolkittest::LoadTemplate("ui/PlayerControls.prefab"));
+    }
+    d.Steps(2);
+    auto* rig = Korvane::PlayerCameraController::instance();
+    ASSERT_NE(rig, nullptr);
+    ASSERT_NE(IndicatorCanvas::instance()->mainCamera(), nullptr);
+    EXPECT_EQ(IndicatorCanvas::instance()->mainCamera(), rig->camera.Get());
+    // 8 m in front of the sign, as the fixture's near camera.
+    rig->transform()->SetPosition({-10, 3, 10});
+    RaidGameAvailabilityCheck::instance()->OnAnswer(false, {kNow + 1h, kNow + 3h});
+    d.Steps(10);
+    auto* ui = engine::GameObject::Find("RaidButton")->GetComponent<RaidGameNotificationUI>();
+    ASSERT_NE(ui->raidIndicator.Get(), nullptr);
+    EXPECT_TRUE(ui->raidIndicator->isVisualContentEnabled());
+    LobbyClock::Set(nullptr);
+  }
 }
 
 TEST_F(RaidNotice, EachFaceShowsItsTimeAndAWindowAlreadyPastReadsZero) {

@@ -19,6 +19,7 @@
 #include "ui/menus/startup_message.h"
 #include "ui/toolkit/back_button_detector.h"
 #include "ui/toolkit/multi_message_dialog.h"
+#include "ui/toolkit/probe.h"
 
 namespace entrancetest {
 namespace {
@@ -199,6 +200,26 @@ TEST(Introduction, TheSkipButtonLeavesForTheMainMenuWhenNotSignedIn) {
   skip->Click();
   d.Step();
   EXPECT_EQ(engine::SceneManager::GetActiveScene().name(), "MainMenu");
+}
+
+// The entrance sends a new player to the shipped introduction scene; it has no animation of
+// its own, so its skip button goes on.
+TEST(Introduction, TheShippedSceneGoesOnThroughItsSkipButton) {
+  engine::testing::Driver d;
+  InstallSession();
+  Korvane::UI::RegisterEntranceTypes();
+  engine::SceneRegistry::Register("MainMenu", engine::SceneRegistry::Builder(&NoScene));
+  engine::SceneRegistry::RegisterFolder(std::string(KORVANE_DATA_DIR) + "/scenes");
+  engine::LogCapture log;
+  engine::SceneManager::LoadScene("Introduction");
+  d.Step();
+  ASSERT_EQ(engine::SceneManager::GetActiveScene().name(), "Introduction");
+  for (const auto& line : log.lines()) EXPECT_NE(line.severity, engine::LogSeverity::Error) << line.text;
+  auto* skip = Korvane::UI::UIProbe::Find("Introduction/SkipButton");
+  ASSERT_NE(skip, nullptr);
+  ASSERT_TRUE(skip->GetComponent<engine::Button>()->Click());
+  d.Step();
+  EXPECT_EQ(engine::SceneManager::GetActiveScene().name(), "MainMenu") << "not signed in: back to the main menu";
 }
 
 }  // namespace

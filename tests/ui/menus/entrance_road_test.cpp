@@ -16,6 +16,7 @@
 #include "client/session/korvane_game_manager.h"
 #include "client/session/safe_zone_login_setting.h"
 #include "client/session/session_fixture.h"
+#include "client/startup/scene_loading_manager.h"
 #include "content/localization/localization_message_center.h"
 #include "engine/core/application.h"
 #include "engine/prefs/player_prefs.h"
@@ -119,6 +120,47 @@ class EntranceRoadTest : public ::testing::Test {
       message->Respond(std::string_view(text), status);
     });
     return count;
+  }
+
+  // A client that registered a login-identifier account on the registration panel, signed
+  // in with it, and is asked for the new account's character.
+  ClientWorld& OpenExperiencedClient() {
+    const std::string key = f_.ServerInfo().serverNameKey;
+    return OpenClient({}, [&] { KorvaneSafeZoneLoginSetting::SetIsExperienced(key, 1); });
+  }
+  void RegisterWithoutCharacter(ClientWorld& client) {
+    Connect(client);
+    ASSERT_TRUE(Until(client, [] { return Shown("Entrance/LoginMethods"); }));
+    client.Do([] {
+      KorvaneSafeZoneEntrance::instance()->OpenLoginPanel();
+      KorvaneSafeZoneEntrance::instance()->OpenRegistrationPanel();
+      EXPECT_TRUE(Shown("Entrance/AccountPanels/Registration"));
+      EXPECT_FALSE(Shown("Entrance/AccountPanels/Login"));
+      Type("Entrance/AccountPanels/Registration/LoginID", "gil-login");
+      Type("Entrance/AccountPanels/Registration/Username", "Gil");
+      Type("Entrance/AccountPanels/Registration/Password", "gil-password");
+      Click("Entrance/AccountPanels/Registration/RegisterButton");
+      EXPECT_EQ(ErrorText(), LocalizationMessageCenter::InputFieldIsEmptyString()) << "no e-mail: nothing is sent";
+      EXPECT_FALSE(Waiting());
+      ConfirmError();
+      Type("Entrance/AccountPanels/Registration/Email", "gil@example.org");
+      Click("Entrance/AccountPanels/Registration/RegisterButton");
+    });
+    ASSERT_TRUE(Until(client, [] { return Shown("Dialogs/NoticeDialog/Content"); }));
+    client.Do([] {
+      EXPECT_EQ(Read("Dialogs/NoticeDialog/Content/Text").text, LocalizationMessageCenter::RegisterSuccessfullyString());
+      EXPECT_EQ(KorvaneSafeZoneLoginSetting::GetUserEmail("Gil"), "gil@example.org");
+      Korvane::UI::NoticeDialog::instance()->Confirm();
+    });
+    ASSERT_TRUE(Until(client, [] { return CharacterScreen(); }));
+    client.Do([] {
+      EXPECT_TRUE(KorvaneGameManager::IsLoggedIn());
+      std::optional<std::string> loginId, password;
+      EXPECT_TRUE(KorvaneSafeZoneLoginSetting::GetNormalLoginData(loginId, password)) << "the login is remembered";
+      EXPECT_EQ(loginId.value_or(""), "gil-login");
+      EXPECT_EQ(Korvane::UI::UIProbe::Find("Entrance/AccountPanels/Registration/Email")->GetComponent<engine::InputField>()->text,
+                "") << "the six fields are emptied for the new account";
+    });
   }
 
   SessionFixture f_;
@@ -308,42 +350,28 @@ TEST_F(EntranceRoadTest, TheMastersNoticeShowsOnTheBannerAfterEntering) {
 // A login-identifier account from the registration panel: an empty field sends nothing; a
 // registration is announced, then signs in and asks the new account for its character.
 TEST_F(EntranceRoadTest, TheRegistrationPanelMakesAnAccountThatSignsInAndCreatesItsCharacter) {
-  const std::string key = f_.ServerInfo().serverNameKey;
-  ClientWorld& client = OpenClient({}, [&] { KorvaneSafeZoneLoginSetting::SetIsExperienced(key, 1); });
-  Connect(client);
-  ASSERT_TRUE(Until(client, [] { return Shown("Entrance/LoginMethods"); }));
+  ClientWorld& client = OpenExperiencedClient();
+  RegisterWithoutCharacter(client);
+  if (HasFatalFailure()) return;
   client.Do([] {
-    KorvaneSafeZoneEntrance::instance()->OpenLoginPanel();
-    KorvaneSafeZoneEntrance::instance()->OpenRegistrationPanel();
-    EXPECT_TRUE(Shown("Entrance/AccountPanels/Registration"));
-    EXPECT_FALSE(Shown("Entrance/AccountPanels/Login"));
-    Type("Entrance/AccountPanels/Registration/LoginID", "gil-login");
-    Type("Entrance/AccountPanels/Registration/Username", "Gil");
-    Type("Entrance/AccountPanels/Registration/Password", "gil-password");
-    Click("Entrance/AccountPanels/Registration/RegisterButton");
-    EXPECT_EQ(ErrorText(), LocalizationMessageCenter::InputFieldIsEmptyString()) << "no e-mail: nothing is sent";
-    EXPECT_FALSE(Waiting());
-    ConfirmError();
-    Type("Entrance/AccountPanels/Registration/Email", "gil@example.org");
-    Click("Entrance/AccountPanels/Registration/RegisterButton");
-  });
-  ASSERT_TRUE(Until(client, [] { return Shown("Dialogs/NoticeDialog/Content"); }));
-  client.Do([] {
-    EXPECT_EQ(Read("Dialogs/NoticeDialog/Content/Text").text, LocalizationMessageCenter::RegisterSuccessfullyString());
-    EXPECT_EQ(KorvaneSafeZoneLoginSetting::GetUserEmail("Gil"), "gil@example.org");
-    Korvane::UI::NoticeDialog::instance()->Confirm();
-  });
-  ASSERT_TRUE(Until(client, [] { return CharacterScreen(); }));
-  client.Do([] {
-    EXPECT_TRUE(KorvaneGameManager::IsLoggedIn());
-    std::optional<std::string> loginId, password;
-    EXPECT_TRUE(KorvaneSafeZoneLoginSetting::GetNormalLoginData(loginId, password)) << "the login is remembered";
-    EXPECT_EQ(loginId.value_or(""), "gil-login");
-    EXPECT_EQ(Korvane::UI::UIProbe::Find("Entrance/AccountPanels/Registration/Email")->GetComponent<engine::InputField>()->text,
-              "") << "the six fields are emptied for the new account";
+    EXPECT_TRUE(Shown("Entrance/TutorialButton")) << "a signed-in player may play the training first";
     Click("CharacterCreation/Content/SubmitButton");
   });
   ASSERT_TRUE(Until(client, [] { return SceneName() == "Introduction"; }));
+}
+
+// The entrance's way into the training match, which a signed-in player's character screen
+// offers: through the loading scene.
+TEST_F(EntranceRoadTest, TheTutorialButtonTakesASignedInPlayerToTheTrainingMatch) {
+  ClientWorld& client = OpenExperiencedClient();
+  RegisterWithoutCharacter(client);
+  if (HasFatalFailure()) return;
+  client.Do([] {
+    engine::SceneRegistry::Register("LoadingScene", engine::SceneRegistry::Builder(&NoScene));
+    Click("Entrance/TutorialButton");
+  });
+  ASSERT_TRUE(Until(client, [] { return SceneName() == "LoadingScene"; }));
+  EXPECT_TRUE(client.Get([] { return Korvane::SceneLoadingManager::request().sceneLinker.sceneName == "Tutorial"; }));
 }
 
 TEST_F(EntranceRoadTest, ARetiringServerRefusesNewAccounts) {

@@ -63,6 +63,12 @@ Hub StartHub(ClientWorld& client, const std::function<void(nlohmann::json&)>& ed
   client.Do([&] {
     SetNPCConversationServices(hub.services);
     nlohmann::json doc = nlohmann::json::parse(ReadData("safezone/HubNPCs.prefab"));
+    // No bundle is open here: the characters get the controller read from data/ below.
+    for (auto& object : doc.at("objects")) {
+      if (!object.contains("components")) continue;
+      for (auto& component : object["components"])
+        if (component.contains("fields")) component["fields"].erase("animatorController");
+    }
     if (edit) edit(doc);
     engine::SceneDocument scene;
     ASSERT_TRUE(scene.Parse(doc.dump(), "HubNPCs.prefab"));

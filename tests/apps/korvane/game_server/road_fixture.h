@@ -3,7 +3,10 @@
 // game's operations over data/, the content of data/ and the match scenes' table read in the
 // test, the default loadout, and the game processes of the test stepped by the wall clock.
 // - PhoneRoadTest: phones of the game's own client code (RoadPlayer) that sign in to the
-//   master themselves, in a world of the test's own that holds the content.
+//   master themselves, in a world of the test's own that holds the content. At its end the
+//   phones leave, the master (and the game servers it spawned) stops, and any error or warning
+//   line of the phones or of those processes fails the road, unless the allow-list of
+//   road_log_check.h or the road's own `expectedLines` names it.
 // - GameClientRoadTest: sign-ins and rooms through a MasterFixture connected to the master,
 //   whose world holds the content, and game processes (MatchPlayer) that join with an access.
 
@@ -14,6 +17,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,6 +32,7 @@
 #include "playerdata/player_data.h"
 #include "playerdata/test_items.h"
 #include "../program_master.h"
+#include "../road_log_check.h"
 #include "match_player.h"
 #include "road_player.h"
 
@@ -80,6 +85,28 @@ class PhoneRoadTest : public RoadTestBase {
     if (HasFatalFailure()) return;
     engine::World::Scope scope(home.world());
     InstallContent();
+  }
+
+  void TearDown() override {
+    players.clear();
+    program.Stop();
+    std::string phones;
+    for (const engine::LogLine& line : logs.lines())
+      if (line.severity != engine::LogSeverity::Info)
+        phones += "[" + std::string(engine::ToString(line.severity)) + "] " + line.text + "\n";
+    EXPECT_EQ(Unexpected(phones), "") << "the phones logged these";
+    EXPECT_EQ(Unexpected(program.text), "") << "the master or a game server logged these";
+  }
+  // The unexpected lines that no `expectedLines` entry names either.
+  std::string Unexpected(const std::string& output) const {
+    std::istringstream lines(roadlog::UnexpectedLines(output));
+    std::string line, left;
+    while (std::getline(lines, line)) {
+      bool expected = false;
+      for (const std::string& part : expectedLines) expected = expected || line.find(part) != std::string::npos;
+      if (!expected) left += line + "\n";
+    }
+    return left;
   }
 
   // The master with its spawner, on the test's database; its port.
@@ -137,6 +164,11 @@ class PhoneRoadTest : public RoadTestBase {
   std::string database;
   std::vector<std::unique_ptr<Korvane::Testing::RoadPlayer>> players;
   engine::LogCapture logs;
+  // Parts of error or warning lines that this road provokes on purpose.
+  std::vector<std::string> expectedLines = {
+      // The road's master is given no mail server: it has no password to reset.
+      "no SMTP host in the settings; password resets are refused",
+  };
 };
 
 class GameClientRoadTest : public RoadTestBase {

@@ -1,0 +1,197 @@
+#include "ui/lobby/hub_menu_loading.h"
+
+#include <string>
+
+#include "client/session/network_event_listener.h"
+#include "content/bundles/asset_bundle_manager.h"
+#include "content/items/market_document.h"
+#include "content/localization/localize.h"
+#include "engine/content/asset_bundle.h"
+#include "engine/core/debug.h"
+#include "engine/core/game_object.h"
+#include "engine/core/world.h"
+#include "engine/core/world_local.h"
+#include "engine/scene/scene_manager.h"
+#include "safezone/safezone_tutorial_manager.h"
+#include "ui/equipment/detail_notices.h"
+#include "ui/equipment/equipment_event_manager.h"
+#include "ui/equipment/equipment_inventory.h"
+#include "ui/equipment/equipment_lists.h"
+#include "ui/equipment/select_equipment_controller.h"
+#include "ui/equipment/weapon_attach_select.h"
+#include "ui/hud/emotion_actions_menu.h"
+#include "ui/hud/hud_types.h"
+#include "ui/hud/match_hud_loading.h"
+#include "ui/lobby/match_time_info.h"
+#include "ui/lobby/matchmaking_ui.h"
+#include "ui/lobby/pve_rooms.h"
+#include "ui/lobby/pve_stage_screen.h"
+#include "ui/lobby/pvp_mode_screen.h"
+#include "ui/lobby/ranked_season_ui.h"
+#include "ui/market/market_currency_page.h"
+#include "ui/market/market_database.h"
+#include "ui/market/market_detail_notice.h"
+#include "ui/market/market_dialogs.h"
+#include "ui/market/market_duplicate_items.h"
+#include "ui/market/market_scroll_rect_base.h"
+#include "ui/market/market_services.h"
+#include "ui/menus/analytics_recorder.h"
+#include "ui/menus/main_menu_panel_manager.h"
+#include "ui/menus/piano_music_menu.h"
+#include "ui/menus/ui_motion_manager.h"
+#include "ui/social/safe_zone_chat.h"
+#include "ui/social/safe_zone_chat_window.h"
+#include "ui/toolkit/common_messages.h"
+#include "ui/toolkit/item_strip.h"
+#include "ui/toolkit/render_textures.h"
+#include "ui/toolkit/scroll_list_bases.h"
+
+namespace Korvane::UI {
+
+namespace {
+
+engine::WorldLocal<bool> hubMenusInstalled;
+
+void MakeHubMenus(engine::Scene scene, engine::LoadSceneMode) {
+  if (!HubMenuLoading::IsHubScene(scene)) return;
+  const std::string without = scene.name() + " opens without it";
+  for (const char* name : HubMenuLoading::kTemplates) MakeTemplateInScene(HubMenuLoading::kBundle, name, scene, without);
+}
+
+// What the market asks of the hub: the hub tutorial's shop steps, the coin page, the
+// purchase analytics. The sounds keep the market's own default, the interface's clips.
+void FillMarketServices() {
+  MarketServices& market = MarketServices::Get();
+  market.isShopTutorialInProgress = [] {
+    SafezoneTutorialManager* tutorial = SafezoneTutorialManager::instance();
+    return tutorial && tutorial->IsTutorialInProgress(TutorialMissionType::Shop);
+  };
+  market.setTutorialInteraction = [](SafezoneTutorialState state, bool ignoreLastState) {
+    // The market's steps carry the tutorial's own numbers.
+    if (SafezoneTutorialManager* tutorial = SafezoneTutorialManager::instance())
+      tutorial->SetTutorialInteraction(static_cast<TutorialInteractionState>(state), ignoreLastState);
+  };
+  market.openShoppingCoinUIPanel = [] {
+    if (MainMenuPanelManager* menus = MainMenuPanelManager::instance()) menus->OpenShoppingUIPanel();
+    if (auto* page = engine::GameObject::FindObjectOfType<MarketCurrenyUI>(/*includeInactive=*/true))
+      page->gameObject()->SetActive(true);
+  };
+  market.recordPurchaseMarketItem = [](const MarketItem& item, InGameTransactionCurrency currency) {
+    Analytics::KorvaneStatsCollector::RecordPurchaseMarketItem(
+        {item.nameKey, MarketItemCategoryName(item.category), item.saleInfo.diamondNeeded, item.saleInfo.coinNeeded,
+         item.saleInfo.medalNeeded},
+        currency);
+  };
+  market.recordPurchaseMarketCurrencyItem = [](const MarketCurrencyItem& item, InGameTransactionCurrency currency) {
+    Analytics::KorvaneStatsCollector::RecordPurchaseMarketCurrencyItem({item.nameKey, item.saleInfo.amount}, currency);
+  };
+}
+
+}  // namespace
+
+void HubMenuLoading::Install() {
+  if (hubMenusInstalled.Get()) return;
+  hubMenusInstalled.Get() = true;
+  RegisterHubMenuTypes();
+  engine::SceneManager::sceneLoaded() += &MakeHubMenus;
+  NetworkEventListener::SetHubMenusPresent(&HubMenuLoading::MenusPresent);
+  FillMarketServices();
+}
+
+void HubMenuLoading::Uninstall() {
+  if (!hubMenusInstalled.Get()) return;
+  hubMenusInstalled.Get() = false;
+  engine::SceneManager::sceneLoaded() -= &MakeHubMenus;
+  NetworkEventListener::SetHubMenusPresent({});
+  MarketServices::Get() = {};
+}
+
+bool HubMenuLoading::IsHubScene(const engine::Scene& scene) { return IsSceneOfMapType(scene, MapType::SafeZone); }
+
+bool HubMenuLoading::MenusPresent() { return MainMenuPanelManager::instance() != nullptr; }
+
+void RegisterHubMenuTypes() {
+  // The player's controls and what the hub shares with the match's interface.
+  RegisterHudTypes();
+  // The menu shell, the lobbies and the piano.
+  UIMotionManager::StaticType();
+  MainMenuPanelManager::StaticType();
+  MainMenuMotionController::StaticType();
+  SafeZoneUIPanel::StaticType();
+  ::SafeZoneButtonPanelManager::StaticType();
+  PianoUIPanel::StaticType();
+  PianoMusicOptionComponent::StaticType();
+  PianoMusicOptionsSelectionMenu::StaticType();
+  MatchmakingUI::StaticType();
+  MatchTimeInfo::StaticType();
+  PVPPanel::StaticType();
+  PVPDirectlyGameModeUI::StaticType();
+  PVPDirectlyGameModeComponent::StaticType();
+  RanksUI::StaticType();
+  RankedGameInfoUI::StaticType();
+  RankResultDialog::StaticType();
+  LoadingMessageUI::StaticType();
+  PvEUI::StaticType();
+  PvEMapButton::StaticType();
+  PvEMapMovementUI::StaticType();
+  PvERewardComponent::StaticType();
+  PvEMemberDisabledObject::StaticType();
+  PvERoomUI::StaticType();
+  PvERoomListUI::StaticType();
+  PvEMemberUI::StaticType();
+  MemberItemComponent::StaticType();
+  RoomListItemViewHolder::StaticType();
+  // The chat.
+  SafeZoneGameChatDataCenter::StaticType();
+  SafeZoneChatRoomManager::StaticType();
+  SafeZoneGameChatMessageReceiver::StaticType();
+  ::SafeZoneClanChatRoomManager::StaticType();
+  SafeZoneGameChatManager::StaticType();
+  SafeZoneGameChatPanel::StaticType();
+  SafeZoneGameChatUI::StaticType();
+  SafeZoneGameChatDisplayer::StaticType();
+  SafeZoneGameChatDisplayComponent::StaticType();
+  SafeZoneGameChatComponent::StaticType();
+  SafeZoneGameChatDropdown::StaticType();
+  SafeZoneGameChatSelector::StaticType();
+  SafeZoneGameChatMessageSendingUI::StaticType();
+  // The market.
+  ::MarketScrollRectBase::StaticType();
+  MarketItemComponent::StaticType();
+  MarketDetailNoticeHandler::StaticType();
+  ::MarketDetailNoticeComponent::StaticType();
+  ::MarketCurrenyUI::StaticType();
+  ::MarketCurrenyComponent::StaticType();
+  ::MarketPaymentMethodDialog::StaticType();
+  ::MarketDiamondConfirmDialog::StaticType();
+  ::MarketCoinConfirmDialog::StaticType();
+  ::MarketEventCoinConfirmDialog::StaticType();
+  ::MarketDuplicateItemDialog::StaticType();
+  ::MarketDuplicateItemUI::StaticType();
+  ::MarketDuplicateItemSlotUI::StaticType();
+  PurchaseNotification::StaticType();
+  // The equipment screen.
+  EquipmentSetting::EquipmentEventManager::StaticType();
+  EquipmentSetting::EquipmentInventory::StaticType();
+  EquipmentSetting::EquipmentUIPanel::StaticType();
+  EquipmentSetting::EquipmentPanel::StaticType();
+  EquipmentSetting::EquipmentSelectorPanel::StaticType();
+  EquipmentSetting::EquipInfoDisplayer::StaticType();
+  EquipmentSetting::EquipScrollItemReference::StaticType();
+  EquipmentSetting::EquipmentInfoHandler::StaticType();
+  EquipmentSetting::SelectEquipmentController::StaticType();
+  WeaponAttachSelectController::StaticType();
+  ::WeaponAttachSelector::StaticType();
+  ::UpgradeDetailNoticeComponent::StaticType();
+  ::UpgradeDetailNoticeHandler::StaticType();
+  // The emotes and what the lists share.
+  EmotionActionsMenu::StaticType();
+  AutoDeclineScrollRect::StaticType();
+  ScrollRectFocusManager::StaticType();
+  ScrollRectItemController::StaticType();
+  ::ScrollItemScale::StaticType();
+  RenderTextureConsumer::StaticType();
+  Localize::StaticType();
+}
+
+}  // namespace Korvane::UI
