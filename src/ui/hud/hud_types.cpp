@@ -4,8 +4,10 @@
 #include "character/player/player_camera_controller.h"
 #include "character/player/player_input.h"
 #include "character/player/touch_controls.h"
+#include "match/game_state_sound_manager.h"
 #include "ui/hud/feeds.h"
 #include "ui/hud/indicators.h"
+#include "ui/hud/match_readouts.h"
 #include "ui/hud/mobile_input.h"
 #include "ui/hud/phase_widgets.h"
 #include "ui/hud/score_board.h"
@@ -47,6 +49,11 @@ void RegisterHudTypes() {
   KorvaneUI::EmergencyUI::StaticType();
   KorvaneUI::Fader::StaticType();
   Korvane::SetTeamColor::StaticType();
+  Korvane::GameStateSoundManager::StaticType();
+  TeamScoreDisplay::StaticType();
+  TeamDeathmatchUI::StaticType();
+  GameRemainingTime::StaticType();
+  GameStartMessage::StaticType();
   KorvaneTemp::DisconnectButton::StaticType();
   KorvaneTemp::PlayerHealthIndicator::StaticType();
   Analytics::GameStatsRecorder::StaticType();
