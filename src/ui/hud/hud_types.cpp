@@ -11,6 +11,7 @@
 #include "ui/hud/mobile_input.h"
 #include "ui/hud/phase_widgets.h"
 #include "ui/hud/score_board.h"
+#include "ui/hud/weapon_display.h"
 #include "ui/menus/analytics_recorder.h"
 
 namespace Korvane::UI {
@@ -54,6 +55,8 @@ void RegisterHudTypes() {
   TeamDeathmatchUI::StaticType();
   GameRemainingTime::StaticType();
   GameStartMessage::StaticType();
+  WeaponDisplay::StaticType();
+  GrenadeAmountDisplay::StaticType();
   KorvaneTemp::DisconnectButton::StaticType();
   KorvaneTemp::PlayerHealthIndicator::StaticType();
   Analytics::GameStatsRecorder::StaticType();

@@ -264,4 +264,24 @@ TEST_F(HudRoad, TheControlsFollowSpawnDeathRespawnAndTheEndWhileTheFeedsAndBoard
   EXPECT_TRUE(recorded);
 }
 
+// The phone's weapon readouts follow its own rifle: the icon on the fire control and the
+// magazine over the reserve, one cartridge less after one shot.
+TEST_F(HudRoad, TheAmmunitionAndIconFollowThePhonesRifle) {
+  ASSERT_TRUE(Wait([&] { return m_->In(kPhone, [] { return Korvane::PlayerController::mine() != nullptr; }); },
+                   "the phone's soldier is set up"));
+  const auto ammo = [&] { return m_->In(kPhone, [] { return UIProbe::Read("MatchHUD/Widgets/WeaponDisplay/Ammo").text; }); };
+  const int reserve = m_->In(kPhone, [&] {
+    Korvane::CharacterWeapon* gun = Gun(kPhone, "alpha");
+    return Soldier(kPhone, "alpha")->playerInventory()->GetAmmoAmount(gun->GetIdentity()->ammo.get());
+  });
+  const std::string full = "30 / " + std::to_string(reserve);
+  ASSERT_TRUE(Wait([&] { return ammo() == full; }, "the full magazine shows")) << ammo();
+  const std::string icon = m_->In(kPhone, [] { return equipment_test::DataItem<Korvane::GenericWeaponItem>(kRifle)->icon.assetName; });
+  EXPECT_EQ(m_->In(kPhone, [] { return UIProbe::Find("MatchHUD/TouchControls/Fire")->GetComponent<engine::Image>()->sprite; }), icon);
+
+  // One cartridge out of the magazine, as a shot takes it.
+  m_->In(kPhone, [&] { Gun(kPhone, "alpha")->weaponMotor()->currentClipCapacity -= 1; });
+  ASSERT_TRUE(Wait([&] { return ammo() == "29 / " + std::to_string(reserve); }, "one cartridge less")) << ammo();
+}
+
 }  // namespace hud_road
