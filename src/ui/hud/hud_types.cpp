@@ -5,6 +5,7 @@
 #include "character/player/player_input.h"
 #include "character/player/touch_controls.h"
 #include "match/game_state_sound_manager.h"
+#include "ui/hud/death_panels.h"
 #include "ui/hud/feeds.h"
 #include "ui/hud/indicators.h"
 #include "ui/hud/match_readouts.h"
@@ -56,6 +57,7 @@ void RegisterHudTypes() {
   GameRemainingTime::StaticType();
   GameStartMessage::StaticType();
   WeaponDisplay::StaticType();
+  ::DeadInfoPanelManager::StaticType();
   GrenadeAmountDisplay::StaticType();
   KorvaneTemp::DisconnectButton::StaticType();
   KorvaneTemp::PlayerHealthIndicator::StaticType();
