@@ -1,5 +1,6 @@
 #include "ui/hud/death_panels.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "character/player/player_camera_controller.h"
@@ -129,6 +130,9 @@ void DeadInfoPanelManager::ToggleCooldown(bool isShow) {
   if (auto* button = respawnBtn.Get()) button->interactable = !isShow;
   currentRespawnTime = engine::Time::time();
   isCooldown = isShow;
+  // The count reads the whole seconds still to wait, so a fresh 5 s countdown opens on 4.
+  if (auto* label = respawnCountText.Get(); label && isShow)
+    label->text = std::to_string(std::max(0, static_cast<int>(std::ceil(respawnTimeCount)) - 1));
 }
 
 void DeadInfoPanelManager::Update() {
@@ -143,7 +147,7 @@ void DeadInfoPanelManager::Update() {
       if (self) self->OnPlayerRespawn();
     });
   }
-  if (!isCooldown) return;
+  if (!isCooldown || engine::Time::time() <= currentRespawnTime) return;
   const float remaining = respawnTimeCount - (engine::Time::time() - currentRespawnTime);
   if (remaining > 0) {
     respawnCountFill = remaining / respawnTimeCount;
