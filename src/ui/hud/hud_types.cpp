@@ -58,6 +58,7 @@ void RegisterHudTypes() {
   GameStartMessage::StaticType();
   WeaponDisplay::StaticType();
   ::DeadInfoPanelManager::StaticType();
+  DeadInfoPanelPvE::StaticType();
   GrenadeAmountDisplay::StaticType();
   KorvaneTemp::DisconnectButton::StaticType();
   KorvaneTemp::PlayerHealthIndicator::StaticType();

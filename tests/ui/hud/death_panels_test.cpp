@@ -9,7 +9,10 @@
 #include "engine/core/time.h"
 #include "engine/core/transform.h"
 #include "hud_test_support.h"
+#include "client/playerdata/player_data_manager.h"
+#include "content/items/currency.h"
 #include "ui/hud/death_panels.h"
+#include "ui/hud/mobile_input.h"
 #include "ui/hud/phase_widgets.h"
 
 namespace {
@@ -111,6 +114,101 @@ TEST_F(DeathPanel, ATranslationWithASlotTakesTheNameAndAVanishingKillerEndsTheFo
   EXPECT_TRUE(KorvaneUI::Fader::GetFader("Match") && KorvaneUI::Fader::GetFader("Match")->IsActionPending())
       << "the fade is queued";
   table.Reset({});
+}
+
+}  // namespace
+
+namespace {
+
+using Korvane::UI::DeadInfoPanelPvE;
+
+TEST(CooperativeLives, TheLivesLeftOfALimitAfterDeaths) {
+  const struct {
+    std::int32_t limit;
+    std::uint32_t deaths;
+    std::int32_t left;
+  } cases[] = {{2, 1, 2}, {2, 0, 2}, {2, 2, 1}, {2, 3, 0}, {2, 9, 0}, {-1, 1, 2147483647}, {-1, 40, 2147483647}, {0, 0, 0}};
+  for (const auto& c : cases)
+    EXPECT_EQ(DeadInfoPanelPvE::RemainingLives(c.limit, c.deaths), c.left) << c.limit << " " << c.deaths;
+}
+
+TEST(CooperativeLives, APaidRespawnNeedsEveryPartOfTheFeeStaminaIncluded) {
+  engine::testing::Driver d;
+  auto& data = Korvane::PlayerDataManager::playerData();
+  data.CurrencyData->Diamond = 10;
+  data.CurrencyData->Coin = 5;
+  data.RestData->stamina = 3;
+  Korvane::CurrencyAmount fee;
+  fee.diamondAmount = 10;
+  EXPECT_TRUE(DeadInfoPanelPvE::BalanceCovers(fee)) << "the level's 10 diamonds, exactly held";
+  fee.diamondAmount = 11;
+  EXPECT_FALSE(DeadInfoPanelPvE::BalanceCovers(fee));
+  fee.diamondAmount = 10;
+  fee.staminaAmount = 4;
+  EXPECT_FALSE(DeadInfoPanelPvE::BalanceCovers(fee)) << "stamina short";
+  fee.staminaAmount = 0;
+  fee.copperAmount = 1;
+  EXPECT_FALSE(DeadInfoPanelPvE::BalanceCovers(fee)) << "a currency the player has none of";
+}
+
+class CooperativePanel : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(hudtest::LoadTemplate("ui/MatchHUD.prefab"));
+    d.Step();
+    panel = DeadInfoPanelPvE::instance();
+    ASSERT_NE(panel, nullptr);
+    hudtest::At<Korvane::UI::CountdownUI>("MatchHUD/DeadInfoPanelPvE/Main/RespawnTimer")->duration = 1;
+  }
+  bool Shown(const char* path) { return UIProbe::Read(std::string("MatchHUD/DeadInfoPanelPvE/") + path).active; }
+  // Steps until the panel enters the failed state; false after 5 s.
+  bool RunToFailure() {
+    for (int i = 0; i < 300 && panel->currentAnimState != panel->gameFailedAnim; ++i) d.Step();
+    return panel->currentAnimState == panel->gameFailedAnim;
+  }
+  engine::testing::Driver d;
+  DeadInfoPanelPvE* panel = nullptr;
+};
+
+TEST_F(CooperativePanel, EveryDeathLeftDeadReachesTheFailedStateThroughTheCountdown) {
+  for (std::uint32_t death = 1; death <= 3; ++death) {
+    panel->OnPlayerDead(nullptr, death);
+    d.Step();
+    EXPECT_TRUE(Shown("Main")) << death;
+    EXPECT_EQ(panel->currentAnimState, "PVEDeadTeamGame");
+    EXPECT_TRUE(Shown("Main/RespawnTimer")) << "counting while dead";
+    EXPECT_TRUE(Korvane::UI::MobileInputManager::instance()->IsSet(Korvane::UI::MobileInputHidingReason::PlayerDead));
+    EXPECT_TRUE(Shown("Main/Retry/Off")) << "no match: no respawn allowed";
+    ASSERT_TRUE(RunToFailure()) << "death " << death;
+    EXPECT_FALSE(panel->canShow);
+    panel->OnPlayerRespawn();
+    d.Step();
+    EXPECT_FALSE(Shown("Main"));
+    EXPECT_TRUE(panel->currentAnimState.empty());
+    EXPECT_FALSE(Korvane::UI::MobileInputManager::instance()->IsSet(Korvane::UI::MobileInputHidingReason::PlayerDead));
+  }
+}
+
+TEST_F(CooperativePanel, AFailedMatchFailsOnceAndItsEndHidesThePanel) {
+  panel->OnPlayerDead(nullptr, 1);
+  d.Step();
+  panel->OnGameStateChanged(Korvane::GameState::GameFailed);
+  EXPECT_EQ(panel->currentAnimState, "PVEDeadAllplayer");
+  EXPECT_FALSE(panel->canShow);
+  panel->SwitchPanelAnim("Other");
+  panel->OnGameStateChanged(Korvane::GameState::GameFailed);
+  EXPECT_EQ(panel->currentAnimState, "Other") << "a second failure does not enter the state again";
+  panel->OnGameStateChanged(Korvane::GameState::GameEnded);
+  d.Step();
+  EXPECT_FALSE(Shown("Main"));
+  EXPECT_FALSE(panel->isPlayerDead);
+}
+
+TEST_F(CooperativePanel, WithoutAKillerTheFocusEndsAtOnceAndTheViewFollowsAfterTheFade) {
+  panel->OnPlayerDead(nullptr, 1);
+  for (int i = 0; i < 60 && !panel->isCamFollowTeammate; ++i) d.Step();
+  EXPECT_TRUE(panel->isCamFollowTeammate);
+  EXPECT_LT(engine::Time::time(), 2.0f) << "well before the 6 s of a team's focus";
 }
 
 }  // namespace
