@@ -12,6 +12,7 @@
 #include "ui/hud/mobile_input.h"
 #include "ui/hud/phase_widgets.h"
 #include "ui/hud/score_board.h"
+#include "ui/hud/unit_marks.h"
 #include "ui/hud/weapon_display.h"
 #include "ui/menus/analytics_recorder.h"
 
@@ -59,6 +60,10 @@ void RegisterHudTypes() {
   WeaponDisplay::StaticType();
   ::DeadInfoPanelManager::StaticType();
   DeadInfoPanelPvE::StaticType();
+  UnitIndicator::StaticType();
+  DigitIndicator::StaticType();
+  DigitIndicatorCanvas::StaticType();
+  Korvane::HitIndication::StaticType();
   GrenadeAmountDisplay::StaticType();
   KorvaneTemp::DisconnectButton::StaticType();
   KorvaneTemp::PlayerHealthIndicator::StaticType();
