@@ -61,6 +61,7 @@ void RegisterHudTypes() {
   ::DeadInfoPanelManager::StaticType();
   DeadInfoPanelPvE::StaticType();
   UnitIndicator::StaticType();
+  HealthIndicator::StaticType();
   DigitIndicator::StaticType();
   DigitIndicatorCanvas::StaticType();
   Korvane::HitIndication::StaticType();

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "character/player/unit.h"
+#include "combat/health.h"
 #include "combat/player_shooting.h"
 #include "engine/core/game_object.h"
 #include "engine/core/random.h"
@@ -65,6 +66,55 @@ void UnitIndicator::LateUpdate() {
   if (auto* mark = unobservedAlliedCanvasGroup.Get())
     if (relationship != Relationship::Allied) mark->gameObject()->SetActive(false);
   lastRelationship = relationship;
+}
+
+// ---- health bars
+
+void HealthIndicator::Setup(Unit* shown) {
+  if (!shown) return;
+  unit_ = engine::Ref<Unit>(shown);
+  health_ = engine::Ref<Health>(shown->GetHealthComp());
+  lastPecentage = -1;
+}
+
+Health* HealthIndicator::health() const { return health_.Get(); }
+
+void HealthIndicator::Start() {
+  if (auto* group = healthCanvasGroup.Get()) group->SetAlpha(0);
+}
+
+void HealthIndicator::LateUpdate() {
+  LocationIndicator::LateUpdate();
+  Unit* shown = unit_.Get();
+  engine::CanvasGroup* group = healthCanvasGroup.Get();
+  const bool hidden = isOffScreen || !visualContent || !visualContent->activeInHierarchy() || !shown ||
+                      (shown->isLocalPlayer() && shown->IsPlayer());
+  if (hidden) {
+    if (group && group->alpha() != 0) group->SetAlpha(0);
+    for (auto& flare : flareObjects)
+      if (auto* go = flare.Get(); go && go->activeSelf()) go->SetActive(false);
+    return;
+  }
+  Health* hp = health_.Get();
+  const bool recent = hp && engine::Time::time() - hp->localLastDamagedTime() < showDuration;
+  const float target = recent && !shown->IsDead() && shown->IsVisible() && shown->IsObserved() ? 1.0f : 0.0f;
+  if (group) {
+    const float step = fadeTime > 0 ? engine::Time::deltaTime() / fadeTime : 1.0f;
+    const float alpha = engine::Mathf::MoveTowards(group->alpha(), target, step);
+    if (alpha != group->alpha()) group->SetAlpha(alpha);
+  }
+  if (!hp || hp->GetMaxHealth() == 0) return;
+  const float p = static_cast<float>(hp->health()) / static_cast<float>(hp->GetMaxHealth());
+  if (p == lastPecentage) return;
+  if (auto* slider = healthSlider.Get()) slider->SetValue(p);
+  for (std::size_t i = 0; i < flares.size(); ++i) {
+    if (lastPecentage > flares[i].triggerPercentage && flares[i].triggerPercentage >= p) {
+      if (auto* animator = flares[i].animation.Get()) animator->Play(flares[i].state, -1, 0);
+      lastFlare = i;
+      break;
+    }
+  }
+  lastPecentage = p;
 }
 
 // ---- damage numbers
@@ -185,6 +235,7 @@ void HitIndication::SetScale(float value) {
 }  // namespace Korvane
 
 KORVANE_DEFINE_TYPE(Korvane::UI::UnitIndicator)
+KORVANE_DEFINE_TYPE(Korvane::UI::HealthIndicator)
 KORVANE_DEFINE_TYPE(Korvane::UI::DigitIndicator)
 KORVANE_DEFINE_TYPE(Korvane::UI::DigitIndicatorCanvas)
 KORVANE_DEFINE_TYPE(Korvane::HitIndication)

@@ -6,9 +6,12 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "character/player/unit_interfaces.h"
 #include "engine/anim/animation_curve.h"
+#include "engine/anim/animator.h"
 #include "engine/core/behaviour.h"
 #include "engine/core/ref.h"
 #include "engine/math/color.h"
@@ -20,8 +23,9 @@
 #include "ui/hud/indicators.h"
 
 namespace Korvane {
+class Health;
 class Unit;
-}
+}  // namespace Korvane
 
 namespace Korvane::UI {
 
@@ -61,6 +65,56 @@ class UnitIndicator final : public LocationIndicator {
 
  private:
   engine::Ref<Unit> unit_;
+};
+
+// A flare played once when the health falls past its fraction.
+struct HealthBarFlare {
+  engine::Ref<engine::Animator> animation;
+  std::string state = "Flare";
+  float triggerPercentage = 0;
+  static void DeclareFields(engine::Fields<HealthBarFlare>& f) {
+    f.Field("animation", &HealthBarFlare::animation)
+        .Field("state", &HealthBarFlare::state)
+        .Field("triggerPercentage", &HealthBarFlare::triggerPercentage);
+  }
+};
+
+// A unit's health bar, shown for a moment after this phone saw the unit hurt (never over the
+// local player), with the first flare whose fraction the fall passed.
+class HealthIndicator final : public LocationIndicator {
+  KORVANE_DECLARE_TYPE(HealthIndicator, LocationIndicator, "Korvane.UI.HealthIndicator")
+
+ public:
+  engine::Ref<engine::CanvasGroup> healthCanvasGroup;
+  float showDuration = 1;
+  float fadeTime = 0.3f;
+  engine::Ref<engine::Slider> healthSlider;
+  std::vector<HealthBarFlare> flares;
+  std::vector<engine::Ref<engine::GameObject>> flareObjects;
+  float lastPecentage = -1;
+
+  Unit* unit() const { return unit_.Get(); }
+  Health* health() const;
+  void Setup(Unit* unit);
+  // The flare the last fall played (its index), if any.
+  std::optional<std::size_t> lastFlare;
+
+  static void DeclareFields(engine::Fields<HealthIndicator>& f) {
+    f.Field("healthCanvasGroup", &HealthIndicator::healthCanvasGroup)
+        .Field("showDuration", &HealthIndicator::showDuration)
+        .Field("fadeTime", &HealthIndicator::fadeTime)
+        .Field("healthSlider", &HealthIndicator::healthSlider)
+        .Field("flares", &HealthIndicator::flares)
+        .Field("flareObjects", &HealthIndicator::flareObjects);
+  }
+
+ protected:
+  void Start() override;
+  void LateUpdate() override;
+
+ private:
+  engine::Ref<Unit> unit_;
+  engine::Ref<Health> health_;
 };
 
 class DigitIndicator final : public LocationIndicator, public ObjectPooling::IPoolObjectCallback {

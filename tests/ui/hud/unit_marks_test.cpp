@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "character/player/unit.h"
+#include "combat/health.h"
 #include "engine/core/time.h"
 #include "engine/core/transform.h"
 #include "engine/render/camera.h"
@@ -27,7 +28,14 @@ class Mate final : public Korvane::Unit {
   bool IsObserved() const override { return observed; }
   Relationship GetRelationship() const override { return relationship; }
   std::int8_t GetTeamID() const override { return 1; }
-  Korvane::Health* GetHealthComp() override { return nullptr; }
+  Korvane::Health* GetHealthComp() override { return GetComponent<Korvane::Health>(); }
+};
+
+class MateHealth final : public Korvane::Health {
+  KORVANE_TYPE(MateHealth, Korvane::Health, "HudTest.MateHealth")
+
+ public:
+  Korvane::ITeamIdentity* teamIdentity() const override { return GetComponent<Mate>(); }
 };
 
 class Marks : public ::testing::Test {
@@ -107,6 +115,39 @@ TEST_F(Marks, TwoHitsHalfASecondApartKeepTheHitMarkForOnePointThreeSeconds) {
     if (shown()) lastShown = engine::Time::time();
   }
   EXPECT_NEAR(lastShown - start, 1.3f, 0.06f);
+}
+
+TEST_F(Marks, AHurtUnitsBarFadesInAndOutAndAFallPastTwoFlaresPlaysOnlyTheFirst) {
+  Mate* mate = engine::GameObject::Create("Mate")->AddComponent<Mate>();
+  mate->visible = mate->observed = true;
+  mate->transform()->SetPosition({0, 0, 10});
+  auto* hp = mate->gameObject()->AddComponent<MateHealth>();
+  hp->maxHealth = 200;
+  hp->SetHealth(120);
+  while (engine::Time::time() < 2) d.Step(0.1);  // long after any damage
+  auto* bar = canvas->InstantiateIndicator(hudtest::At<Korvane::UI::HealthIndicator>("MatchHUD/MatchHUDTemplates/HealthBar"),
+                                           mate->transform());
+  ASSERT_NE(bar, nullptr);
+  bar->Setup(mate);
+  d.Steps(2);
+  EXPECT_FLOAT_EQ(bar->healthCanvasGroup->alpha(), 0) << "not hurt lately";
+  EXPECT_FLOAT_EQ(bar->healthSlider->value(), 0.6f);
+  EXPECT_FALSE(bar->lastFlare) << "the first reading plays no flare";
+
+  const float hurt = engine::Time::time();
+  hp->RecordLocalLastDamagedTime();
+  hp->SetHealth(40);  // 60 % to 20 %, past the 50 % and the 25 % flares
+  d.Step(0.15);
+  EXPECT_NEAR(bar->healthCanvasGroup->alpha(), 0.5f, 0.01f) << "half way in after 0.15 s";
+  ASSERT_TRUE(bar->lastFlare);
+  EXPECT_EQ(*bar->lastFlare, 0u) << "only the first matching flare";
+  EXPECT_FLOAT_EQ(bar->healthSlider->value(), 0.2f);
+  d.Step(0.15);
+  EXPECT_NEAR(bar->healthCanvasGroup->alpha(), 1, 0.001f);
+  while (engine::Time::time() < hurt + 0.95f) d.Step(0.05);
+  EXPECT_NEAR(bar->healthCanvasGroup->alpha(), 1, 0.001f) << "kept for 1 s after the damage";
+  while (engine::Time::time() < hurt + 1.35f) d.Step(0.05);
+  EXPECT_FLOAT_EQ(bar->healthCanvasGroup->alpha(), 0) << "faded out over 0.3 s";
 }
 
 }  // namespace
