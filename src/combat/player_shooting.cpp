@@ -13,6 +13,12 @@
 namespace Korvane {
 namespace {
 engine::WorldLocal<IDamageDigitIndicator*> indicators;
+engine::WorldLocal<std::function<void()>> hitMark;
+
+void ShowHitMark() {
+  if (!Unit::RunsClient()) return;
+  if (const auto& show = hitMark.Get()) show();
+}
 }
 
 void InstallPlayerShooting() {
@@ -20,6 +26,8 @@ void InstallPlayerShooting() {
 }
 
 void SetDamageDigitIndicator(IDamageDigitIndicator* indicator) { indicators.Get() = indicator; }
+
+void SetHitMark(std::function<void()> show) { hitMark.Get() = std::move(show); }
 
 void IndicateDamageDigit(engine::Vector3 point, int damage, bool isCritical) {
   if (!Unit::RunsClient()) return;
@@ -31,6 +39,7 @@ void DealPlayerShot(IDamageDealer& dealer, DamageDealingHandler& handler, IDamag
   if (!receiver) return;
   receiver->PredictTakeDamage(&dealer);
   handler.Shoot(receiver, BodyPart::Chest, aiming);
+  ShowHitMark();
 }
 
 void DealPlayerShot(IDamageDealer& dealer, DamageDealingHandler& handler, IDamageReceiver* receiver,
@@ -38,6 +47,7 @@ void DealPlayerShot(IDamageDealer& dealer, DamageDealingHandler& handler, IDamag
   if (!receiver) return;
   receiver->PredictTakeDamage(&dealer, bodyPart);
   handler.Shoot(receiver, bodyPart, aiming);
+  ShowHitMark();
   bool isCritical = false;
   const float damage = handler.PreviewShootDamage(receiver, bodyPart, aiming, isCritical);
   IndicateDamageDigit(hitPoint, static_cast<int>(std::ceil(damage)), isCritical);

@@ -5,6 +5,7 @@
 // part, the floating damage number.
 
 #include <cstdint>
+#include <functional>
 
 #include "combat/damage_interfaces.h"
 #include "engine/math/vector3.h"
@@ -24,6 +25,10 @@ class IDamageDigitIndicator {
 };
 void SetDamageDigitIndicator(IDamageDigitIndicator* indicator);
 void IndicateDamageDigit(engine::Vector3 point, int damage, bool isCritical);
+
+// The hit mark over the crosshair, shown for each traced hit of the player (the HUD fills
+// the world's slot; clients only).
+void SetHitMark(std::function<void()> show);
 
 // A player's traced hit. Without a body part the chest is reported and no number is shown.
 void DealPlayerShot(IDamageDealer& dealer, DamageDealingHandler& handler, IDamageReceiver* receiver,

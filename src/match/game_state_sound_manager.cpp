@@ -12,9 +12,10 @@ namespace Korvane {
 
 namespace {
 
-bool IsFemale(std::uint8_t characterType) {
+// Every kind but the two male ones hears the female voice, a character of no kind too.
+bool IsMale(std::uint8_t characterType) {
   const auto type = static_cast<CharacterType>(characterType);
-  return type == CharacterType::Female || type == CharacterType::Female2;
+  return type == CharacterType::Male || type == CharacterType::Male2;
 }
 
 }  // namespace
@@ -37,10 +38,12 @@ void GameStateSoundManager::OnDestroy() {
 void GameStateSoundManager::HandleGameState(GameState state) {
   if (engine::NetworkClient::active()) {
     PlayerProperties* mine = PlayerProperties::mine();
-    GameStateSound& sounds = mine && IsFemale(mine->characterType()) ? femaleGameStateSound : maleGameStateSound;
+    GameStateSound& sounds = mine && IsMale(mine->characterType()) ? maleGameStateSound : femaleGameStateSound;
     switch (state) {
       case GameState::Playing:
-        PlaySet(sounds.startSounds);
+        // Only a start the phone saw begin: not a match joined in play, nor one that went
+        // from waiting straight to play.
+        if (lastGameState_ == GameState::StartUp) PlaySet(sounds.startSounds);
         break;
       case GameState::GameEnded: {
         GameManager* manager = GameManager::instance();

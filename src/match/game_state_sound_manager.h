@@ -1,9 +1,10 @@
 #pragma once
-// The announcer of a match scene: on a client it plays the start sounds when play begins,
-// the win or lose sounds when the match ends (a draw counts as lost) and the lose sounds
-// when it fails, from the female set when the local player's character is female. Each
-// entry of a set is one sound: one of its clips at random, without position, at the music
-// volume. A client joining a running match hears the current state's sounds at once.
+// The announcer of a match scene: on a client it plays the start sounds when play begins
+// after the start-up (never to a phone that arrives in play), the win or lose sounds when the
+// match ends (a draw counts as lost) and the lose sounds when it fails, from the male set only
+// for the two male characters and from the female set for every other. Each entry of a set is
+// one sound: one of its clips at random, without position, at the music volume. A client
+// joining an ended or failed match hears that state's sounds at once.
 
 #include <vector>
 

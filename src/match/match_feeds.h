@@ -26,6 +26,8 @@ struct MatchFeeds {
   std::function<void(const SoundItem& sound)> sound;
   // A line of the kill indicator.
   std::function<void(const std::string& text)> killIndicator;
+  // Shows or hides the team deathmatch HUD root.
+  std::function<void(bool shown)> teamDeathmatchHud;
 
   static MatchFeeds& Current();
 };

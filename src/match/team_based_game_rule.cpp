@@ -11,6 +11,7 @@
 #include "engine/net/network_identity.h"
 #include "engine/net/network_server.h"
 #include "match/game_manager.h"
+#include "match/match_feeds.h"
 #include "match/match_room.h"
 #include "match/player_properties.h"
 #include "match/score_manager.h"
@@ -310,6 +311,11 @@ void TeamBasedGameRule::ProgressTeamMissions(const char* winId) {
     ProgressMission(scoreData->playerName, "FinishMatch");
     if (IsWinner(*scoreData)) ProgressMission(scoreData->playerName, winId);
   }
+}
+
+void TeamDeathmatch::Initialize(GameManager& gameManager) {
+  TeamBasedGameRule::Initialize(gameManager);
+  if (const auto& hud = MatchFeeds::Current().teamDeathmatchHud) hud(true);
 }
 
 void TeamDeathmatch::OnGameStart() {

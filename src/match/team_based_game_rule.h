@@ -120,6 +120,8 @@ class TeamDeathmatch : public TeamBasedGameRule {
   std::int32_t gameDuration = 600;
 
   std::unique_ptr<GameRule> Clone() const override { return std::unique_ptr<GameRule>(new TeamDeathmatch(*this)); }
+  // Also switches on the mode's HUD root where there is one.
+  void Initialize(GameManager& gameManager) override;
   void OnGameStart() override;
   bool IsGameEnded() override;
   void OnGameEnd() override;

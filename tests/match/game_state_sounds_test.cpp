@@ -1,6 +1,7 @@
 // The announcer on the clients of a match, heard on each client's recording mixer: the
-// start sounds when play begins (from the female set for a female character), the win
-// sounds for a winner and the lose sounds for a draw; the game server plays nothing.
+// start sounds when play begins after the start-up (from the male set only for the male
+// characters), the win sounds for a winner and the lose sounds for a draw; a phone that
+// arrives in play hears no start, and the game server plays nothing.
 
 #include <gtest/gtest.h>
 
@@ -55,8 +56,8 @@ std::vector<std::string> Heard() {
 }
 
 TEST(GameStateSounds, StartWinAndDrawSetsPlayForEachClientsOwnPlayer) {
-  MatchWorlds m(2);
-  for (int i = 0; i <= 2; ++i) {
+  MatchWorlds m(4);
+  for (int i = 0; i <= 4; ++i) {
     m.In(i, [] {
       engine::AudioMixer::current().SetRecording(true);
       Utilities::AudioSetting::SetMusicVolume(0.4f);
@@ -75,10 +76,17 @@ TEST(GameStateSounds, StartWinAndDrawSetsPlayForEachClientsOwnPlayer) {
   m.StartServer(rule);
   m.Join(1, "alpha", 1);   // male
   m.Join(2, "bravo", 4);   // female (the second kind)
-  ASSERT_TRUE(m.d.RunUntil([&] { return m.State(1) == GameState::Playing && m.State(2) == GameState::Playing; }, 300));
+  m.Join(3, "charlie", 0);  // of no kind
+  ASSERT_TRUE(m.d.RunUntil([&] { return m.State(1) == GameState::Playing && m.State(2) == GameState::Playing &&
+                                        m.State(3) == GameState::Playing; }, 300));
   m.Steps(2);
   EXPECT_EQ(m.In(1, Heard), (std::vector<std::string>{"m-start", "m-start2"})) << "every entry of the set";
   EXPECT_EQ(m.In(2, Heard), (std::vector<std::string>{"f-start", "f-start2"}));
+  EXPECT_EQ(m.In(3, Heard), (std::vector<std::string>{"f-start", "f-start2"})) << "only the male kinds are male";
+  m.Join(4, "delta", 3);  // male (the second kind), arriving in play
+  ASSERT_TRUE(m.d.RunUntil([&] { return m.State(4) == GameState::Playing; }, 300));
+  m.Steps(2);
+  EXPECT_TRUE(m.In(4, Heard).empty()) << "no start voice for a match joined in play";
   static_cast<DrawRule*>(m.Manager(kServer)->gameRule())->end = true;
   ASSERT_TRUE(m.d.RunUntil([&] { return m.State(1) == GameState::GameEnded && m.State(2) == GameState::GameEnded; }, 300));
   m.Steps(2);

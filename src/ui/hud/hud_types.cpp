@@ -4,11 +4,16 @@
 #include "character/player/player_camera_controller.h"
 #include "character/player/player_input.h"
 #include "character/player/touch_controls.h"
+#include "match/game_state_sound_manager.h"
+#include "ui/hud/death_panels.h"
 #include "ui/hud/feeds.h"
 #include "ui/hud/indicators.h"
+#include "ui/hud/match_readouts.h"
 #include "ui/hud/mobile_input.h"
 #include "ui/hud/phase_widgets.h"
 #include "ui/hud/score_board.h"
+#include "ui/hud/unit_marks.h"
+#include "ui/hud/weapon_display.h"
 #include "ui/menus/analytics_recorder.h"
 
 namespace Korvane::UI {
@@ -47,6 +52,20 @@ void RegisterHudTypes() {
   KorvaneUI::EmergencyUI::StaticType();
   KorvaneUI::Fader::StaticType();
   Korvane::SetTeamColor::StaticType();
+  Korvane::GameStateSoundManager::StaticType();
+  TeamScoreDisplay::StaticType();
+  TeamDeathmatchUI::StaticType();
+  GameRemainingTime::StaticType();
+  GameStartMessage::StaticType();
+  WeaponDisplay::StaticType();
+  ::DeadInfoPanelManager::StaticType();
+  DeadInfoPanelPvE::StaticType();
+  UnitIndicator::StaticType();
+  HealthIndicator::StaticType();
+  DigitIndicator::StaticType();
+  DigitIndicatorCanvas::StaticType();
+  Korvane::HitIndication::StaticType();
+  GrenadeAmountDisplay::StaticType();
   KorvaneTemp::DisconnectButton::StaticType();
   KorvaneTemp::PlayerHealthIndicator::StaticType();
   Analytics::GameStatsRecorder::StaticType();

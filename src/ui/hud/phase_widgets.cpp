@@ -197,6 +197,15 @@ void SetTeamColor::LateUpdate() {
 
 }  // namespace Korvane
 
+namespace Korvane::UI {
+
+void LeaveMatch() {
+  if (auto* network = Korvane::KorvaneNetworkManager::instance()) network->Disconnect();
+  if (auto* local = Korvane::LocalNetworkManager::instance()) local->Disconnect();
+}
+
+}  // namespace Korvane::UI
+
 namespace KorvaneTemp {
 
 void DisconnectButton::Awake() {
@@ -223,8 +232,7 @@ void DisconnectButton::Disconnect() {
       engine::Debug::LogError(std::string("DisconnectButton: the force-quit record failed: ") + e.what());
     }
   }
-  if (auto* network = Korvane::KorvaneNetworkManager::instance()) network->Disconnect();
-  if (auto* local = Korvane::LocalNetworkManager::instance()) local->Disconnect();
+  Korvane::UI::LeaveMatch();
 }
 
 void PlayerHealthIndicator::Awake() { healthBar = engine::Ref<engine::Slider>(GetComponent<engine::Slider>()); }

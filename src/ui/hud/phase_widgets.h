@@ -83,6 +83,10 @@ class PVEStartUI final : public Singleton<PVEStartUI> {
   long long startFrame_ = 0;
 };
 
+// Leaves the match: the game's network manager, then the local game's, each when it exists;
+// they take the phone back to the hub.
+void LeaveMatch();
+
 class PauseMenuUI final : public engine::Behaviour {
   KORVANE_DECLARE_TYPE(PauseMenuUI, engine::Behaviour, "Korvane.UI.PauseMenuUI")
 

@@ -26,6 +26,7 @@
 #include "combat/player_soldier.h"
 #include "content/bundles/asset_bundle_manager.h"
 #include "engine/content/bundle_test_support.h"
+#include "engine/core/time.h"
 #include "engine/core/transform.h"
 #include "engine/services/analytics.h"
 #include "engine/testing/free_port.h"
@@ -36,6 +37,7 @@
 #include "match/pvp_game_rule.h"
 #include "match/score_manager.h"
 #include "match/soldier_equipment.h"
+#include "ui/hud/death_panels.h"
 #include "ui/hud/feeds.h"
 #include "ui/hud/mobile_input.h"
 
@@ -262,6 +264,59 @@ TEST_F(HudRoad, TheControlsFollowSpawnDeathRespawnAndTheEndWhileTheFeedsAndBoard
     return false;
   });
   EXPECT_TRUE(recorded);
+}
+
+// The phone's weapon readouts follow its own rifle: the icon on the fire control and the
+// magazine over the reserve, one cartridge less after one shot.
+TEST_F(HudRoad, TheAmmunitionAndIconFollowThePhonesRifle) {
+  ASSERT_TRUE(Wait([&] { return m_->In(kPhone, [] { return Korvane::PlayerController::mine() != nullptr; }); },
+                   "the phone's soldier is set up"));
+  const auto ammo = [&] { return m_->In(kPhone, [] { return UIProbe::Read("MatchHUD/Widgets/WeaponDisplay/Ammo").text; }); };
+  const int reserve = m_->In(kPhone, [&] {
+    Korvane::CharacterWeapon* gun = Gun(kPhone, "alpha");
+    return Soldier(kPhone, "alpha")->playerInventory()->GetAmmoAmount(gun->GetIdentity()->ammo.get());
+  });
+  const std::string full = "30 / " + std::to_string(reserve);
+  ASSERT_TRUE(Wait([&] { return ammo() == full; }, "the full magazine shows")) << ammo();
+  const std::string icon = m_->In(kPhone, [] { return equipment_test::DataItem<Korvane::GenericWeaponItem>(kRifle)->icon.assetName; });
+  EXPECT_EQ(m_->In(kPhone, [] { return UIProbe::Find("MatchHUD/TouchControls/Fire")->GetComponent<engine::Image>()->sprite; }), icon);
+
+  // One cartridge out of the magazine, as a shot takes it.
+  m_->In(kPhone, [&] { Gun(kPhone, "alpha")->weaponMotor()->currentClipCapacity -= 1; });
+  ASSERT_TRUE(Wait([&] { return ammo() == "29 / " + std::to_string(reserve); }, "one cartridge less")) << ammo();
+}
+
+// Killed by the other phone: the death panel names the killer, counts 4, 3, 2, 1, 0 over the
+// default 5 s with the respawn button locked meanwhile, and the instant respawn, usable from
+// the start, brings the soldier back and hides the panel.
+TEST_F(HudRoad, TheDeathPanelNamesTheKillerCountsDownAndTheInstantRespawnBringsThePlayerBack) {
+  ASSERT_TRUE(Wait([&] { return m_->In(kPhone, [] { return Korvane::PlayerController::mine() != nullptr; }); },
+                   "the phone's soldier is set up"));
+  m_->d.Step();
+  ASSERT_TRUE(HoldFireUntilTheTargetDies());
+  const auto read = [&](const char* path) { return m_->In(kPhone, [&] { return UIProbe::Read(path); }); };
+  ASSERT_TRUE(Wait([&] { return read("MatchHUD/DeadInfoPanel/Panel").active; }, "the death panel shows"));
+  EXPECT_EQ(read("MatchHUD/DeadInfoPanel/Panel/KillerName").text, "bravo");
+  const auto button = [&](const char* path) {
+    return m_->In(kPhone, [&] { return UIProbe::Find(path)->GetComponent<engine::Button>()->interactable; });
+  };
+  std::vector<std::string> counted;
+  bool instantUsable = true;
+  while (!button("MatchHUD/DeadInfoPanel/Panel/Respawn")) {
+    const std::string seconds = read("MatchHUD/DeadInfoPanel/Panel/Countdown/Seconds").text;
+    if (counted.empty() || counted.back() != seconds) counted.push_back(seconds);
+    instantUsable = instantUsable && button("MatchHUD/DeadInfoPanel/Panel/InstantRespawn");
+    ASSERT_LT(counted.size(), 10u);
+    m_->d.Step();
+  }
+  EXPECT_EQ(counted, (std::vector<std::string>{"4", "3", "2", "1", "0"}));
+  EXPECT_TRUE(instantUsable);
+  const float waited = m_->In(kPhone, [] { return engine::Time::time() - DeadInfoPanelManager::instance()->deathTime; });
+  EXPECT_NEAR(waited, 5, 0.1);
+
+  m_->In(kPhone, [] { UIProbe::Find("MatchHUD/DeadInfoPanel/Panel/InstantRespawn")->GetComponent<engine::Button>()->Click(); });
+  ASSERT_TRUE(Wait([&] { return m_->In(kServer, [&] { return !Soldier(kServer, "alpha")->isDead; }); }, "the server respawns it"));
+  EXPECT_TRUE(Wait([&] { return !read("MatchHUD/DeadInfoPanel/Panel").active; }, "the panel hides"));
 }
 
 }  // namespace hud_road

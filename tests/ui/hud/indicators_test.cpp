@@ -50,6 +50,7 @@ TEST_F(Indicators, AClampedMarkerSitsOnItsPointInsideAndIsPinnedToTheEdgeOutside
   EXPECT_NEAR(At(m).x, 960, 0.01);
   EXPECT_NEAR(At(m).y, 540, 0.01);
   EXPECT_FALSE(ArrowShown(m));
+  EXPECT_FALSE(m->isOffScreen);
 
   // Straight above, beyond the top edge: the middle of the top edge, the arrow pointing up.
   m->SetTrackedPosition({0, 100, 10});
@@ -57,6 +58,14 @@ TEST_F(Indicators, AClampedMarkerSitsOnItsPointInsideAndIsPinnedToTheEdgeOutside
   EXPECT_NEAR(At(m).x, 960, 0.01);
   EXPECT_NEAR(At(m).y, 540 + 540, 0.01);
   EXPECT_TRUE(ArrowShown(m));
+  EXPECT_TRUE(m->isOffScreen) << "pinned to the edge";
+  d.Step();
+  EXPECT_TRUE(m->isOffScreen) << "kept while it stays pinned";
+  m->SetTrackedPosition({0, 0, 10});
+  d.Step();
+  EXPECT_FALSE(m->isOffScreen) << "back on its point";
+  m->SetTrackedPosition({0, 100, 10});
+  d.Step();
   const engine::Vector3 up = m->arrow->up();
   EXPECT_NEAR(up.x, 0, 1e-4);
   EXPECT_NEAR(up.y, 1, 1e-4);
