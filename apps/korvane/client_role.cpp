@@ -9,6 +9,7 @@
 #include <random>
 #include <string_view>
 
+#include "ai/ai_unit_templates.h"
 #include "ai/monsters/monster_wiring.h"
 #include "character/animation/animator_events.h"
 #include "combat/combat_types.h"
@@ -253,6 +254,8 @@ bool StartClient(const std::vector<std::string>& args, bool& failed) {
   Korvane::InstallMissionCounting();
   InstallDungeonServices();
   Korvane::InstallSoldierHooks(/*showsEffects=*/true);
+  // The computer-driven units' templates a scene brings are checked as they load.
+  Korvane::InstallSceneUnitTemplateCheck();
   Korvane::InstallPhoneRuleProvider();
   // The hub characters talk through the session and the hub panels; a solo grant may open a
   // video first.

@@ -10,6 +10,7 @@
 #include <string>
 #include <utility>
 
+#include "ai/ai_unit_templates.h"
 #include "ai/monsters/monster_wiring.h"
 #include "character/player/player_motor.h"
 #include "client/session/korvane_game_manager.h"
@@ -120,6 +121,8 @@ bool StartGameServer() {
   };
   InstallDungeonServices();
   Korvane::InstallSoldierHooks(/*showsEffects=*/false);
+  // The computer-driven units' templates a scene brings are checked as they load.
+  Korvane::InstallSceneUnitTemplateCheck();
   // Match scenes are the players' scenes too: their connector stays idle on a game server.
   Korvane::KorvaneRoomConnector::StaticType();
   // The boot scene comes first: the match scenes are those from build index 1 on.

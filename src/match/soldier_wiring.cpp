@@ -4,7 +4,6 @@
 #include <memory>
 #include <string>
 
-#include "ai/ai_unit_templates.h"
 #include "combat/animator_event_actions.h"
 #include "combat/gun_effects.h"
 #include "combat/player_soldier.h"
@@ -80,8 +79,6 @@ void InstallSoldierHooks(bool showsEffects) {
   Korvane::SetWeaponEffects(showsEffects ? &mine.gunEffects : nullptr);
   // The feet sound from the content's footstep sets.
   Korvane::SurfaceDatabase::ServeFootsteps();
-  // The computer-driven units' templates a scene brings are checked as they load.
-  Korvane::InstallSceneUnitTemplateCheck();
 }
 
 void InstallPhoneRuleProvider() { Korvane::GameManager::SetRuleProvider(PhoneRuleOf); }

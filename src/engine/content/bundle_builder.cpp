@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 #include <system_error>
+#include <vector>
 
 #include "engine/content/asset_bundle.h"
 #include "engine/content/bundle_archive.h"
@@ -15,6 +16,31 @@
 
 namespace engine {
 namespace {
+
+// Whether the text is JSON in which no object names a key twice. A reader keeps only one of
+// the two (a merge that doubled "components" silently lost an object's components), so the
+// build refuses such a document; `repeated` is the key, empty when the text is not JSON.
+bool ParsesWithUniqueKeys(const std::string& text, std::string& repeated) {
+  std::vector<std::set<std::string>> open;
+  const nlohmann::json::parser_callback_t check = [&](int, nlohmann::json::parse_event_t event,
+                                                      nlohmann::json& parsed) {
+    switch (event) {
+      case nlohmann::json::parse_event_t::object_start: open.emplace_back(); break;
+      case nlohmann::json::parse_event_t::object_end:
+        if (!open.empty()) open.pop_back();
+        break;
+      case nlohmann::json::parse_event_t::key:
+        if (!open.empty() && !open.back().insert(parsed.get<std::string>()).second && repeated.empty())
+          repeated = parsed.get<std::string>();
+        break;
+      default: break;
+    }
+    return true;
+  };
+  const bool valid = !nlohmann::json::parse(text, check, false).is_discarded();
+  if (!valid) repeated.clear();
+  return valid && repeated.empty();
+}
 
 namespace fs = std::filesystem;
 
@@ -199,8 +225,12 @@ struct Builder {
       entry.name = document.fileName;
       entry.kind = KindOf(entry.name);
       entry.bytes = std::move(document.text);
-      if (entry.kind != AssetKind::Text && nlohmann::json::parse(entry.bytes, nullptr, false).is_discarded())
-        return Fail(file.string() + ": not valid JSON");
+      if (entry.kind != AssetKind::Text) {
+        std::string repeated;
+        if (!ParsesWithUniqueKeys(entry.bytes, repeated))
+          return Fail(file.string() + (repeated.empty() ? ": not valid JSON"
+                                                        : ": an object names \"" + repeated + "\" twice"));
+      }
       if (entry.kind == AssetKind::Template)
         if (const long long assetId = TemplateAssetId(entry.bytes)) {
           const auto [taken, fresh] = assetIds.emplace(assetId, file);

@@ -33,6 +33,7 @@
 #include "content/items/databases.h"
 #include "content/items/weapons.h"
 #include "content/templates/spawnable_prefab_manager.h"
+#include "engine/content/template_sources.h"
 #include "engine/content/bundle_test_support.h"
 #include "engine/prefs/files.h"
 #include "character/animation/hash.h"
@@ -299,7 +300,10 @@ class ShippedSoldier : public ::testing::Test {
     m->AddComponent<Korvane::UnitUpdateManager>()->identifier = "soldiers";
     m->SetActive(true);
     std::string text;
-    ASSERT_TRUE(engine::ReadFile(std::string(KORVANE_DATA_DIR) + "/" + file, text));
+    const engine::ContentDocument document =
+        engine::ReadContentDocument(KORVANE_DATA_DIR, std::filesystem::path(KORVANE_DATA_DIR) / file);
+    ASSERT_TRUE(document.ok) << document.error;
+    text = document.text;
     if (!extraFields.empty()) {
       const std::string at = "\"animatorController\": {";
       text.replace(text.find(at), 0, extraFields + ", ");

@@ -160,6 +160,9 @@ TEST_F(BundleFixture, BuildRefusesBadTrees) {
   };
   const std::vector<Case> cases = {
       {{{"a/X.json", "{not json"}}, "not valid JSON"},
+      // A reader would keep one of the two lists: the object would lose the other's components.
+      {{{"a/X.prefab", R"({"objects": [{"name": "A", "components": [], "children": [], "components": []}]})"}},
+       "names \"components\" twice"},
       {{{"a/X.json", "{}"}, {"a/X.txt", "dup"}}, "asset name X"},
       {{{"a/X.txt", "x"}, {"a/bundle.json", R"({"dependencies": ["zzz"]})"}}, "no bundle"},
       {{{"a/X.txt", "x"}, {"a/bundle.json", R"({"dependencies": ["b"]})"},

@@ -337,7 +337,9 @@ TEST_P(MatchRoadTest, TheMatchEndsTheAwardsApplyOnceReachThePhonesAndTheGameServ
   // its first magazine of the life, so a kill comes after one reload at least. A match that ran
   // out its time without one proves nothing here: a loaded machine may not have let either
   // phone empty its magazine in the match's 30 s.
-  if (kills > 0) EXPECT_GE(ann->reloads + bob->reloads, 1) << program.text;
+  if (kills > 0) {
+    EXPECT_GE(ann->reloads + bob->reloads, 1) << program.text;
+  }
   for (const std::string& name : fillIns) EXPECT_EQ(ann->BoardOf(name).kills, 0u) << Boards(everybody);
 
   // At the match's end each phone hears its award (1001) and then the
@@ -438,13 +440,15 @@ TEST_P(MatchRoadTest, AKillDropsAPackOnlyTheKillersTeamSeesAndWalkingInRefillsAn
   EXPECT_LT((annPack.position - *bobAt).magnitude(), 1.0f);
 
   const int before = ann->PrimaryAmmo();
+  const int reloadsBefore = ann->reloads;
   ASSERT_GE(before, 0);
   ann->WalkTo(annPack.position);
   ASSERT_TRUE(Pump([&] { return ann->Packs().empty() && bob->Packs().empty(); }, std::chrono::seconds(20)))
       << "Ann at " << ann->OwnPosition().value_or(engine::Vector3{}).z << " with " << ann->PrimaryAmmo()
       << " rounds beside the magazine";
-  // Two magazines of the rifle's 30 rounds.
-  EXPECT_EQ(ann->PrimaryAmmo(), before + 2 * 30);
+  // Two magazines of the rifle's 30 rounds. Ann fights on as she walks: a reload on the way
+  // (her magazine ran dry) took one magazine of what she carries into the gun.
+  EXPECT_EQ(ann->PrimaryAmmo(), before + 2 * 30 - 30 * (ann->reloads - reloadsBefore));
 }
 
 // A phone that goes away mid-match (its process ends: both its connections close) leaves the
@@ -525,9 +529,10 @@ TEST_P(MatchRoadTest, PhonesStartUpFromServedBundlesToTheMainMenuThenSignInOnThe
   site.serverList = R"({"masterServerInfos": [{"serverNameKey": "Local", "address": "127.0.0.1", "port": )" +
                     std::to_string(port) + "}]}";
   site.Publish();
-  // The test's site packs data/ as it is, without the navigation meshes the build bakes into
-  // the scenes' bundle, so the match scene the phones load from it has none.
+  // The test's site packs data/ as it is, without the navigation meshes and cover points the
+  // build bakes into the scenes' bundle, so the match scene the phones load from it has none.
   expectedLines.push_back("NavSurface: the bundle \"scenes\" holds no navigation mesh for the scene \"PvpTestMatch\"");
+  expectedLines.push_back("EnvironmentQuerySystem: the scene \"PvpTestMatch\" has no baked cover points");
   ann = &NewPlayer();
   bob = &NewPlayer();
   for (RoadPlayer* player : {ann, bob}) player->StartUp(site.optionsAddress());
