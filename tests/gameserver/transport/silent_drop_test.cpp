@@ -51,9 +51,11 @@ TEST(SilentDropTest, TheServerSeesADroppedPhoneLeaveAtTheTimeOut) {
   // The drop: the phone's world runs no more frames, so it neither answers nor says goodbye.
   // What it sent before is read first, on the server's clock as it stands: the time-out
   // counts from the last thing heard.
+  // A loaded machine may hand the server those datagrams late: it reads for half a second of
+  // real time before the drop counts, so none of them lands after the clock starts.
   for (int i = 0; i < 20; ++i) {
     server.Step(0);
-    std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
   }
   const double droppedAt = engine::Time::realtimeSinceStartupAsDouble();
   std::optional<double> closedAfter;

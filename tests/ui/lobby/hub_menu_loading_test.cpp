@@ -21,6 +21,7 @@
 #include "client/session/network_event_listener.h"
 #include "client/session/session_fixture.h"
 #include "content/bundles/asset_bundle_manager.h"
+#include "engine/content/template_sources.h"
 #include "engine/core/debug.h"
 #include "engine/core/game_object.h"
 #include "engine/scene/scene_document.h"
@@ -176,15 +177,16 @@ TEST_F(HubMenuLoadingTest, TheHubSceneGetsEveryMenuAndOneManagerNamingAllTheirPa
   EXPECT_FALSE(UIProbe::Read("PvpLobby").active) << "only the bundle's inactive template is left";
 }
 
-// The named objects of the shipped hub scene, as one document.
+// The named objects of the shipped hub scene as the build packs it (its placed templates made
+// into their objects), as one document.
 std::string HubSceneObjects(const std::set<std::string>& names) {
-  std::ifstream in(std::string(KORVANE_DATA_DIR) + "/scenes/SafeZone.scene");
-  std::stringstream text;
-  text << in.rdbuf();
-  const nlohmann::json scene = nlohmann::json::parse(text.str());
+  const std::filesystem::path data(KORVANE_DATA_DIR);
+  const engine::ContentDocument read = engine::ReadContentDocument(data, data / "scenes/SafeZone.scene");
+  EXPECT_TRUE(read.ok) << read.error;
+  const nlohmann::json scene = nlohmann::json::parse(read.text);
   nlohmann::json picked = {{"objects", nlohmann::json::array()}};
   for (const auto& object : scene.at("objects"))
-    if (names.count(object.at("name").get<std::string>())) picked["objects"].push_back(object);
+    if (names.count(object.value("name", std::string()))) picked["objects"].push_back(object);
   return picked.dump();
 }
 
