@@ -102,11 +102,11 @@ function(korvane_library)
   endif()
 endfunction()
 
-# korvane_test(DEPS <targets...> [LABELS <labels...>] [SEPARATE <files...>]): one
+# korvane_test(DEPS <targets...> [LABELS <labels...>] [SEPARATE <files...>] [PROPERTIES <test properties...>]): one
 # GoogleTest binary per test folder, registered with ctest. Tests carry the label "unit"
 # unless told otherwise. SEPARATE files compile alone, outside the combined units.
 function(korvane_test)
-  cmake_parse_arguments(ARG "" "" "DEPS;LABELS;SEPARATE" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;LABELS;SEPARATE;PROPERTIES" ${ARGN})
   korvane_folder_name(name "test_")
   if(NOT ARG_LABELS)
     set(ARG_LABELS unit)
@@ -140,7 +140,7 @@ function(korvane_test)
       break()
     endif()
   endforeach()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${ARG_LABELS}")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${ARG_LABELS}" ${ARG_PROPERTIES})
   # gtest_discover_tests keeps only the first of several labels; the folder's label
   # property gives every discovered test all of them.
   set_property(DIRECTORY APPEND PROPERTY LABELS ${ARG_LABELS})

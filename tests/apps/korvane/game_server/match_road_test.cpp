@@ -442,6 +442,19 @@ TEST_P(MatchRoadTest, AKillDropsAPackOnlyTheKillersTeamSeesAndWalkingInRefillsAn
   const int before = ann->PrimaryAmmo();
   const int reloadsBefore = ann->reloads;
   ASSERT_GE(before, 0);
+  // The arena's low walls stand across its middle (within 2 m of the centre line, 3 m before
+  // each team's point): Ann goes round their end, then to the pack.
+  const auto reach = [&](engine::Vector3 to) {
+    ann->WalkTo(to, 0.3f);
+    return Pump([&] {
+      const auto at = ann->OwnPosition();
+      return at && engine::Vector2(at->x - to.x, at->z - to.z).magnitude() < 0.5f;
+    }, std::chrono::seconds(10));
+  };
+  const auto annAt = ann->OwnPosition();
+  ASSERT_TRUE(annAt.has_value());
+  ASSERT_TRUE(reach({3.5f, annPack.position.y, annAt->z}));
+  ASSERT_TRUE(reach({3.5f, annPack.position.y, annPack.position.z}));
   ann->WalkTo(annPack.position);
   ASSERT_TRUE(Pump([&] { return ann->Packs().empty() && bob->Packs().empty(); }, std::chrono::seconds(20)))
       << "Ann at " << ann->OwnPosition().value_or(engine::Vector3{}).z << " with " << ann->PrimaryAmmo()
