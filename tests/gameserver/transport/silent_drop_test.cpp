@@ -62,7 +62,9 @@ TEST(SilentDropTest, TheServerSeesADroppedPhoneLeaveAtTheTimeOut) {
   while (!closedAfter) {
     const double since = engine::Time::realtimeSinceStartupAsDouble() - droppedAt;
     ASSERT_LT(since, 200.0) << "the server never saw it leave";
-    server.AdvanceRealTime(since < 175 ? 5.0 : 0.1);
+    // Fine steps at first as well: a datagram the phone sent before the drop may still be read
+    // in the first services, and a coarse first step would stamp it 5 s late.
+    server.AdvanceRealTime(since < 2 || since >= 175 ? 0.1 : 5.0);
     server.Steps(2);
     if (engine::NetworkServer::connections().empty()) {
       closedAfter = engine::Time::realtimeSinceStartupAsDouble() - droppedAt;
