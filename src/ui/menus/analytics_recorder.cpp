@@ -32,6 +32,7 @@ struct CollectorSlot {
   engine::Ref<KorvaneStatsCollector> ref;
   std::int32_t started = 0;
   std::int32_t completed = 0;
+  bool made = false;  // a collector was made in this world (it goes only with the program)
 };
 engine::WorldLocal<CollectorSlot> slot;
 
@@ -118,6 +119,7 @@ KorvaneStatsCollector* KorvaneStatsCollector::instance() {
   engine::Object::DontDestroyOnLoad(go);
   auto* collector = go->AddComponent<KorvaneStatsCollector>();
   s.ref = engine::Ref<KorvaneStatsCollector>(collector);
+  s.made = true;
   s.started = 0;
   s.completed = 0;
   CollectorTable::Set(world, collector->queue_);
@@ -307,11 +309,13 @@ void GameStatsRecorder::Awake() {
 }
 
 // The scene may be going down with the whole world: only a collector that still exists
-// takes the record, none is made now.
+// takes the record, none is made now. The collector survives scene changes, so one that was
+// made and is gone went with the program's end, which drops the record quietly.
 void GameStatsRecorder::OnDestroy() {
   engine::World* world = engine::World::CurrentOrNull();
   if (!world || !slot.Get(*world).ref) {
-    engine::Debug::LogError("GameStatsRecorder: no collector to take the match's frame rate");
+    if (!world || !slot.Get(*world).made)
+      engine::Debug::LogError("GameStatsRecorder: no collector to take the match's frame rate");
     return;
   }
   const double seconds = engine::Time::realtimeSinceStartupAsDouble() - startSeconds_;

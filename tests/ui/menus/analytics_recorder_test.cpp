@@ -13,10 +13,13 @@
 
 #include "content/items/progression.h"
 #include "content/items/weapons.h"
+#include "engine/core/debug.h"
 #include "engine/core/game_object.h"
 #include "engine/core/object.h"
 #include "engine/prefs/player_prefs.h"
 #include "engine/scene/scene_document.h"
+#include "engine/scene/scene_manager.h"
+#include "engine/scene/scene_registry.h"
 #include "engine/services/analytics.h"
 #include "engine/testing/driver.h"
 #include "playerdata/transactions.h"
@@ -117,6 +120,24 @@ TEST_F(AnalyticsRecorder, AMatchScenesFrameRateGoesIntoItsFiveFrameBucket) {
   for (const Case& c : std::vector<Case>{{0, "framerate_1_5"}, {5, "framerate_1_5"}, {6, "framerate_5_10"}, {30, "framerate_25_30"},
                                          {31, "framerate_30_35"}, {60, "framerate_55_60"}, {144, "framerate_55_60"}})
     EXPECT_STREQ(KorvaneStatsCollector::FramerateRangeName(KorvaneStatsCollector::FramerateBucket(c.rate)), c.bucket) << c.rate;
+}
+
+// A match scene that goes down with the program, after its collector, is not an error.
+TEST(AnalyticsRecorderEnd, AMatchSceneEndingWithTheProgramDropsItsRecordQuietly) {
+  engine::LogCapture log;
+  {
+    engine::testing::Driver d;
+    ASSERT_NE(KorvaneStatsCollector::instance(), nullptr);
+    // A scene loaded after the start, as a match's is: it goes down after the collector.
+    engine::SceneRegistry::Register("Match", [] {
+      engine::GameObject::Create("Stats")->AddComponent<Korvane::Analytics::GameStatsRecorder>();
+    });
+    engine::SceneManager::LoadScene("Match", engine::LoadSceneMode::Additive);
+    d.Step();
+    d.Step();
+    ASSERT_NE(engine::GameObject::Find("Stats"), nullptr);
+  }
+  EXPECT_EQ(log.Count(engine::LogSeverity::Error), 0u);
 }
 
 TEST_F(AnalyticsRecorder, EachRecordSendsItsEvent) {
