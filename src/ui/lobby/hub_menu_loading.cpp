@@ -17,6 +17,7 @@
 #include "ui/equipment/equipment_event_manager.h"
 #include "ui/equipment/equipment_inventory.h"
 #include "ui/equipment/equipment_lists.h"
+#include "ui/equipment/loadout_pages.h"
 #include "ui/equipment/select_equipment_controller.h"
 #include "ui/equipment/weapon_attach_select.h"
 #include "ui/hud/emotion_actions_menu.h"
@@ -180,6 +181,10 @@ void RegisterHubMenuTypes() {
   EquipmentSetting::EquipScrollItemReference::StaticType();
   EquipmentSetting::EquipmentInfoHandler::StaticType();
   EquipmentSetting::SelectEquipmentController::StaticType();
+  EquipmentSetting::EquipmentController::StaticType();
+  EquipmentSetting::LoadoutEquipment::StaticType();
+  EquipmentSetting::LoadoutEquipmentButton::StaticType();
+  EquipmentSetting::LoadoutEquipmentList::StaticType();
   WeaponAttachSelectController::StaticType();
   ::WeaponAttachSelector::StaticType();
   ::UpgradeDetailNoticeComponent::StaticType();
@@ -191,6 +196,7 @@ void RegisterHubMenuTypes() {
   ScrollRectItemController::StaticType();
   ::ScrollItemScale::StaticType();
   RenderTextureConsumer::StaticType();
+  RotationGestureHandler::StaticType();
   Localize::StaticType();
 }
 
