@@ -165,7 +165,7 @@ void UpgradeItemScrollRect::SetupCallback(engine::GameObject* itemObj, int32_t i
 
 // ---- the pages ----------------------------------------------------------------------------
 
-void UpgradePageBase::Start() {
+void UpgradePageBase::Awake() {
   if (engine::Button* b = unlockButton.Get()) b->onClick.Subscribe([this] { UpgradeButtonCallback(); });
 }
 

@@ -144,7 +144,7 @@ class UpgradePageBase : public engine::Behaviour {
   }
 
  protected:
-  void Start() override;
+  void Awake() override;
   void OnEnable() override;
   void OnDisable() override;
   // Shows the list and chooses `chosen` (none: the labels stay empty).
