@@ -177,7 +177,7 @@ void UpgradePageBase::OnDisable() { PlayerDataManager::onInventoryDataUpdate().U
 
 void UpgradePageBase::ShowList(const std::string& typeTerm, std::vector<const UpgradableItem*> items,
                                const UpgradableItem* chosen) {
-  SetText(typeText, Term(typeTerm));
+  if (!typeTerm.empty()) SetText(typeText, Term(typeTerm));
   SetText(nameText, "");
   SetText(levelText, "");
   chosen_ = nullptr;
@@ -202,7 +202,7 @@ void UpgradePageBase::RefreshItemDetail() {
   const std::vector<CurrencyAmount> steps = StepsOf(item);
   const uint32_t level = PlayerDataManager::GetItemLevel(item->GetID());
   SetText(nameText, item->itemName());
-  SetText(levelText, UpgradeLevelText(level, static_cast<uint32_t>(steps.size())));
+  SetText(levelText, LevelLabel(level, static_cast<uint32_t>(steps.size())));
   const bool canUpgrade = level < steps.size();
   SetShown(unlockButton ? unlockButton->gameObject() : nullptr, canUpgrade);
   if (auto* costs = upgradeRequireItemScrollRect.Get()) {
@@ -218,22 +218,30 @@ void UpgradePageBase::UpgradeButtonCallback() {
   const UpgradableItem* item = chosen_;
   if (!item) return;
   CommonConfirmDialog* confirm = CommonConfirmDialog::instance();
-  UpgradeServices::PlaySFX(UISoundType::Popup);
-  Report(TutorialInteractionState::DisableTheBlocker, true);
+  const bool quiet = quietRequest();
+  if (!quiet) {
+    UpgradeServices::PlaySFX(UISoundType::Popup);
+    Report(TutorialInteractionState::DisableTheBlocker, true);
+  }
   engine::Ref<UpgradePageBase> page(this);
   const std::uint32_t itemID = item->GetID();
-  auto send = [page, itemID] {
-    if (LoadingDialog* loading = LoadingDialog::instance()) loading->Show("Processing", nullptr);
-    TransactionOperation::InitiateItemUpgradeTransaction(itemID, [page](bool ok, const OptionalText& error) {
-      if (LoadingDialog* loading = LoadingDialog::instance()) loading->Close();
+  auto send = [page, itemID, quiet] {
+    if (LoadingDialog* loading = LoadingDialog::instance(); loading && !quiet) loading->Show("Processing", nullptr);
+    TransactionOperation::InitiateItemUpgradeTransaction(itemID, [page, quiet](bool ok, const OptionalText& error) {
+      if (LoadingDialog* loading = LoadingDialog::instance(); loading && !quiet) loading->Close();
       if (!ok) {
-        if (WarningDialog* warning = WarningDialog::instance()) warning->Show(error.value_or("Unknown error"), nullptr);
+        const std::string text = error.value_or("Unknown error");
+        if (quiet) {
+          if (ErrorDialog* dialog = ErrorDialog::instance()) dialog->Show(text, nullptr);
+          return;
+        }
+        if (WarningDialog* warning = WarningDialog::instance()) warning->Show(text, nullptr);
         UpgradeServices::PlaySFX(UISoundType::Error);
         return;
       }
       if (UpgradeNotificationUI* notice = UpgradeNotificationUI::instance()) notice->Show(true, "Gears");
       if (UpgradePageBase* shown = page.Get()) shown->OnUpgraded();
-      UpgradeServices::PlaySFX(UISoundType::MissionComplete);
+      if (!quiet) UpgradeServices::PlaySFX(UISoundType::MissionComplete);
     });
   };
   if (!confirm) return send();
@@ -284,6 +292,25 @@ void UpgradeEquipmentUI::DisplayUpgradeEquipmentList(UpgradeEquipmentType equipm
 void UpgradeEquipmentUI::ShowDetail(const UpgradableItem* item) {
   if (auto* notice = upgradeDetailNoticeHandler.Get())
     notice->SetEquipmentDetail(dynamic_cast<const EquipmentItem*>(item), false);
+}
+
+void UpgradeCostumeUI::OnEnable() {
+  UpgradePageBase::OnEnable();
+  DisplayUpgradeCostumeList();
+}
+
+void UpgradeCostumeUI::DisplayUpgradeCostumeList() {
+  std::vector<const UpgradableItem*> items;
+  for (const FullSkinItem* skin : PlayerDataManager::GetAllowedFullSkinItems())
+    if (skin->GetID() != filterItemID) items.push_back(skin);
+  const UpgradableItem* worn = PlayerDataManager::GetEquippedFullSkin(0);
+  if (worn && worn->GetID() == filterItemID) worn = items.empty() ? nullptr : items.front();
+  ShowList("", std::move(items), worn);
+  if (!worn) SetText(levelText, "--");
+}
+
+std::string UpgradeCostumeUI::LevelLabel(uint32_t level, uint32_t steps) const {
+  return level < steps ? std::to_string(level + 1) : "Max";
 }
 
 void UpgradeNotificationUI::Show(bool flag, const std::string& equipmentType) {
@@ -468,6 +495,7 @@ KORVANE_DEFINE_TYPE(Korvane::UI::UpgradeItemScrollRect)
 KORVANE_DEFINE_TYPE(Korvane::UI::UpgradePageBase)
 KORVANE_DEFINE_TYPE(Korvane::UI::UpgradeWeaponsUI)
 KORVANE_DEFINE_TYPE(Korvane::UI::UpgradeEquipmentUI)
+KORVANE_DEFINE_TYPE(Korvane::UI::UpgradeCostumeUI)
 KORVANE_DEFINE_TYPE(Korvane::UI::UpgradeNotificationUI)
 KORVANE_DEFINE_TYPE(Korvane::UI::UpgradeUIPanel)
 KORVANE_DEFINE_TYPE(Korvane::UI::UpgradeSelectCategoryUI)

@@ -152,6 +152,9 @@ class UpgradePageBase : public engine::Behaviour {
   virtual void ShowDetail(const UpgradableItem* item) = 0;
   virtual void OnChosen() {}
   virtual void OnUpgraded() {}
+  virtual std::string LevelLabel(uint32_t level, uint32_t steps) const { return UpgradeLevelText(level, steps); }
+  // The costume page asks quietly: no sound, no loading box, the error dialog on refusal.
+  virtual bool quietRequest() const { return false; }
 
  private:
   const UpgradableItem* chosen_ = nullptr;
@@ -183,6 +186,27 @@ class UpgradeEquipmentUI : public UpgradePageBase {
 
  protected:
   void ShowDetail(const UpgradableItem* item) override;
+};
+
+// Full skins: the level reads "Max" at the top.
+class UpgradeCostumeUI : public UpgradePageBase {
+  KORVANE_DECLARE_TYPE(UpgradeCostumeUI, UpgradePageBase, "Korvane.UI.UpgradeCostumeUI")
+
+ public:
+  // Never listed.
+  uint32_t filterItemID = 0;
+
+  void DisplayUpgradeCostumeList();
+
+  static void DeclareFields(engine::Fields<UpgradeCostumeUI>& f) {
+    f.Field("filterItemID", &UpgradeCostumeUI::filterItemID);
+  }
+
+ protected:
+  void OnEnable() override;
+  void ShowDetail(const UpgradableItem*) override {}
+  std::string LevelLabel(uint32_t level, uint32_t steps) const override;
+  bool quietRequest() const override { return true; }
 };
 
 class UpgradeNotificationUI : public Korvane::Singleton<UpgradeNotificationUI> {

@@ -195,6 +195,7 @@ void RegisterHubMenuTypes() {
   UpgradeSelectCategoryUI::StaticType();
   UpgradeWeaponsUI::StaticType();
   UpgradeEquipmentUI::StaticType();
+  UpgradeCostumeUI::StaticType();
   UpgradeItemScrollRect::StaticType();
   UpgradeItemComponent::StaticType();
   UpgradeRequireItemScrollRect::StaticType();

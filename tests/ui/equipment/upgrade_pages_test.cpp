@@ -6,6 +6,7 @@
 #include "tutorial_test_support.h"
 #include "ui/equipment/upgrade_pages.h"
 #include "ui/toolkit/back_button_detector.h"
+#include "ui/toolkit/dialogs.h"
 #include "ui/toolkit/multi_message_dialog.h"
 
 namespace equipmenttest {
@@ -192,6 +193,49 @@ TEST_F(UpgradePanel, TooFewCoinsOffersTheCoinPageAndSendsNothing) {
   EXPECT_EQ(UIProbe::Read("Dialogs/CommonConfirmDialog/Content/Title").text, "NOTICE");
   ASSERT_TRUE(Click("Dialogs/CommonConfirmDialog/Content/ConfirmButton"));
   EXPECT_EQ(coinPages, 1);
+}
+
+TEST_F(UpgradePanel, TheConfirmationShownTwiceClaimsTheBlockerOnce) {
+  Open();
+  Panel()->OpenUpgradeWeaponPanel(WeaponType::PrimaryWeapon);
+  d.Step();
+  ASSERT_TRUE(Click(std::string(kWeapon) + "/UpgradeButton"));
+  ASSERT_TRUE(Click(std::string(kWeapon) + "/UpgradeButton"));
+  EXPECT_EQ(ui::ScreenBlocker::instance()->claimCount, 1);
+  ASSERT_TRUE(Click("Dialogs/CommonConfirmDialog/Content/CancelButton"));
+  EXPECT_EQ(ui::ScreenBlocker::instance()->claimCount, 0);
+}
+
+TEST_F(UpgradePanel, TheEquipmentPageOffersTheFirstListedForTheStartingHelmet) {
+  HelmetItem* starting = items.Add<HelmetItem>(31, "StartingHelmet");
+  Own({gun, starting, helmet}, {0, 0, 2});
+  PlayerDataManager::EquipHelmet(0, starting);
+  Open();
+  ASSERT_TRUE(Click(std::string(kPanel) + "/Category/Helmet"));
+  const std::string page = std::string(kPanel) + "/EquipmentPage/";
+  EXPECT_EQ(UIProbe::Read(page + "Type").text, "Helmet");
+  EXPECT_EQ(UIProbe::Read(page + "Name").text, "StartingHelmet") << "the first listed, which is the starting one";
+  ASSERT_TRUE(Click(page + "List/Content/1/Button"));
+  EXPECT_EQ(UIProbe::Read(page + "Name").text, "Helmet");
+  EXPECT_EQ(UIProbe::Read(page + "Level").text, "LV  3 / 3") << "the top of two steps";
+  EXPECT_FALSE(UIProbe::Read(page + "UpgradeButton").active);
+  EXPECT_FALSE(UIProbe::Read(page + "Costs").active);
+}
+
+TEST_F(UpgradePanel, TheCostumePageReadsMaxAtTheTop) {
+  FullSkinItem* suit = items.Add<FullSkinItem>(801, "Suit");
+  suit->upgradeInfos.resize(2);
+  for (auto& info : suit->upgradeInfos) info.upgradeCost = Cost(900);
+  Own({gun, suit}, {0, 1});
+  PlayerDataManager::EquipFullSkin(0, suit);
+  UIProbe::Find("UpgradeUI/CostumePage")->SetActive(true);
+  d.Step();
+  EXPECT_EQ(UIProbe::Read("UpgradeUI/CostumePage/Level").text, "2");
+  EXPECT_EQ(UIProbe::Read("UpgradeUI/CostumePage/Costs/Coin/Amount").text, "900");
+  Own({gun, suit}, {0, 2});
+  EXPECT_EQ(UIProbe::Read("UpgradeUI/CostumePage/Level").text, "Max");
+  EXPECT_FALSE(UIProbe::Read("UpgradeUI/CostumePage/UpgradeButton").active);
+  EXPECT_FALSE(UIProbe::Read("UpgradeUI/CostumePage/Costs").active);
 }
 
 class UpgradeLesson : public UpgradePanel {
