@@ -150,12 +150,14 @@ TEST_F(HubMenuLoadingTest, TheHubSceneGetsEveryMenuAndOneManagerNamingAllTheirPa
   EXPECT_EQ(manager->pveMemberPanel.Get(), At<Korvane::UI::PvEMemberUI>("PveLobby/PvEMemberPanel"));
   EXPECT_EQ(manager->safeZoneGameChatPanel.Get(),
             At<Korvane::UI::SafeZoneGameChatPanel>("SafeZoneGameChatWindow/Panel"));
-  EXPECT_EQ(manager->equipmentUIPanel.Get(), At<Korvane::EquipmentSetting::EquipmentUIPanel>("EquipmentUI"));
+  EXPECT_EQ(manager->equipmentUIPanel.Get(), At<Korvane::EquipmentSetting::EquipmentUIPanel>("EquipmentUI/EquipmentPanel"));
   EXPECT_EQ(manager->upgradeUIPanel.Get(), At<Korvane::UI::UpgradeUIPanel>("UpgradeUI/UpgradePanel"));
   EXPECT_NE(manager->profileUIPanel.Get(), nullptr) << "the shell's own panels stay named";
   Settle();
 
   // The equipment screen opens on its overview, the upgrade panel on its categories.
+  EXPECT_FALSE(UIProbe::Read("EquipmentUI/EquipmentPanel").active) << "the hub opens with the screens closed";
+  EXPECT_FALSE(UIProbe::Read("UpgradeUI/UpgradePanel").active);
   manager->OpenEquipmentPanel();
   Settle();
   EXPECT_TRUE(UIProbe::Read("EquipmentUI/EquipmentPanel/Overview/Slots/PrimaryWeapon").active);
