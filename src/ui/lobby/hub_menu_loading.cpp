@@ -190,6 +190,7 @@ void RegisterHubMenuTypes() {
   EquipmentSetting::LoadoutEquipmentButton::StaticType();
   EquipmentSetting::LoadoutEquipmentList::StaticType();
   WeaponAttachSelectController::StaticType();
+  WeaponAttachButtonPreview::StaticType();
   // The upgrade panel.
   UpgradeUIPanel::StaticType();
   UpgradeSelectCategoryUI::StaticType();
