@@ -221,7 +221,9 @@ void UpgradePageBase::UpgradeButtonCallback() {
   const bool quiet = quietRequest();
   if (!quiet) {
     UpgradeServices::PlaySFX(UISoundType::Popup);
-    Report(TutorialInteractionState::DisableTheBlocker, true);
+    // The lesson's blocker gives way to the dialog; outside the lesson the tutorial's state
+    // is left alone.
+    if (UpgradeLesson()) Report(TutorialInteractionState::DisableTheBlocker, true);
   }
   engine::Ref<UpgradePageBase> page(this);
   const std::uint32_t itemID = item->GetID();

@@ -269,5 +269,26 @@ TEST_F(UpgradeLesson, OnlyThePrimaryWeaponIsUsableAndTheStepsAreReported) {
   EXPECT_EQ(tutorial.manager->interactionState, TutorialInteractionState::UpgradeClosed);
 }
 
+class UpgradeOutsideTheLesson : public UpgradePanel {
+ protected:
+  UpgradeOutsideTheLesson() {
+    tutorial.services->pushed = false;  // no tutorial mission in progress
+    d.Step();
+    tutorial.manager->interactionState = TutorialInteractionState::None;
+  }
+  OneMissionTutorial tutorial{TutorialMissionType::Upgrade};
+};
+
+TEST_F(UpgradeOutsideTheLesson, TheConfirmationLeavesTheTutorialsStateAlone) {
+  Open();
+  ASSERT_FALSE(tutorial.manager->IsTutorialInProgress(TutorialMissionType::Upgrade));
+  Panel()->OpenUpgradeWeaponPanel(WeaponType::PrimaryWeapon);
+  d.Step();
+  tutorial.manager->interactionState = TutorialInteractionState::None;
+  ASSERT_TRUE(Click(std::string(kWeapon) + "/UpgradeButton"));
+  EXPECT_TRUE(Shown("Dialogs/CommonConfirmDialog/Content"));
+  EXPECT_EQ(tutorial.manager->interactionState, TutorialInteractionState::None) << "no blocker step outside the lesson";
+}
+
 }  // namespace
 }  // namespace equipmenttest
