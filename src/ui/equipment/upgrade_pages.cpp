@@ -8,6 +8,7 @@
 #include "engine/core/transform.h"
 #include "engine/core/world_local.h"
 #include "playerdata/transactions.h"
+#include "ui/equipment/ability_data_manager.h"
 #include "safezone/safezone_tutorial_manager.h"
 #include "ui/toolkit/back_button_detector.h"
 #include "ui/toolkit/dialogs.h"
@@ -163,6 +164,40 @@ void UpgradeItemScrollRect::SetupCallback(engine::GameObject* itemObj, int32_t i
   ScrollRectBase::SetupCallback(itemObj, index);
 }
 
+// ---- the unlock list ---------------------------------------------------------------------
+
+void UpgradeUnlockItemComponent::Setup(const WeaponAttachmentItem* item,
+                                       std::function<void(const WeaponAttachmentItem*)> btnCallback,
+                                       const std::string& bgSprite) {
+  if (engine::Image* bg = bgImage.Get()) bg->sprite = bgSprite;
+  if (engine::Image* icon = image.Get()) icon->sprite = item ? item->icon.assetName : "";
+  SetText(itemNameText, item ? item->itemName() : "");
+  if (engine::Button* b = button.Get()) {
+    b->onClick.Clear();
+    b->onClick.Subscribe([item, btnCallback = std::move(btnCallback)] {
+      if (btnCallback) btnCallback(item);
+    });
+  }
+}
+
+void UpgradeUnlockItemComponent::OnDestroy() {
+  if (engine::Image* icon = image.Get()) icon->sprite.clear();
+}
+
+void UpgradeUnlockItemScrollRect::SetupUnlockItem(std::vector<const WeaponAttachmentItem*> itemList,
+                                                  std::function<void(const WeaponAttachmentItem*)> callback) {
+  list = std::move(itemList);
+  btnCallback = std::move(callback);
+  Setup(static_cast<int32_t>(list.size()), [this](engine::GameObject* row, int32_t index) { SetupCallback(row, index); },
+        true);
+}
+
+void UpgradeUnlockItemScrollRect::SetupCallback(engine::GameObject* itemObj, int32_t index) {
+  if (index < 0 || index >= static_cast<int32_t>(list.size())) return;
+  if (auto* row = itemObj->GetComponent<UpgradeUnlockItemComponent>())
+    row->Setup(list[static_cast<std::size_t>(index)], btnCallback, index == 0 ? firstBgSprite : middleBgSprite);
+}
+
 // ---- the pages ----------------------------------------------------------------------------
 
 void UpgradePageBase::Awake() {
@@ -260,8 +295,27 @@ void UpgradeWeaponsUI::DisplayUpgradeWeaponsList(WeaponType weaponType) {
 }
 
 void UpgradeWeaponsUI::ShowDetail(const UpgradableItem* item) {
-  if (auto* notice = upgradeDetailNoticeHandler.Get())
-    notice->SetWeaponDetail(dynamic_cast<const WeaponItem*>(item), false, true);
+  const auto* weapon = dynamic_cast<const WeaponItem*>(item);
+  if (UpgradeUnlockItemScrollRect* unlocks = upgradeUnlockItemScrollRect.Get()) {
+    const auto* generic = dynamic_cast<const GenericWeaponItem*>(item);
+    const uint32_t level = item ? PlayerDataManager::GetItemLevel(item->GetID()) : 0;
+    const bool canUpgrade = generic && level < generic->upgradeInfos.size();
+    unlocks->gameObject()->SetActive(canUpgrade);
+    std::vector<const WeaponAttachmentItem*> next;
+    if (canUpgrade)
+      for (const auto& unlock : generic->upgradeInfos[level].weaponAttachmentItemUnlocks)
+        if (unlock.item) next.push_back(unlock.item);
+    if (canUpgrade) unlocks->SetupUnlockItem(std::move(next), [this](const WeaponAttachmentItem* a) { UnlockItemCallback(a); });
+    else unlocks->ResetInitiatedItem();
+  }
+  if (auto* notice = upgradeDetailNoticeHandler.Get()) notice->SetWeaponDetail(weapon, false, true);
+}
+
+void UpgradeWeaponsUI::UnlockItemCallback(const WeaponAttachmentItem* attachment) {
+  // Mounting it on the weapon preview is the preview rig's; the notice shows what it adds.
+  const auto* weapon = dynamic_cast<const WeaponItem*>(currentSelectItem());
+  if (auto* notice = upgradeDetailNoticeHandler.Get(); notice && weapon && attachment)
+    notice->IncreaseAbilityValue(AbilityDataManager::GetWeaponAttachAbilityValue(weapon, attachment), nullptr);
 }
 
 void UpgradeWeaponsUI::CheckTutorial() {
@@ -494,6 +548,8 @@ void LevelResetDialog::Close(bool playSound) {
 KORVANE_DEFINE_TYPE(Korvane::UI::UpgradeRequireItemScrollRect)
 KORVANE_DEFINE_TYPE(Korvane::UI::UpgradeItemComponent)
 KORVANE_DEFINE_TYPE(Korvane::UI::UpgradeItemScrollRect)
+KORVANE_DEFINE_TYPE(Korvane::UI::UpgradeUnlockItemComponent)
+KORVANE_DEFINE_TYPE(Korvane::UI::UpgradeUnlockItemScrollRect)
 KORVANE_DEFINE_TYPE(Korvane::UI::UpgradePageBase)
 KORVANE_DEFINE_TYPE(Korvane::UI::UpgradeWeaponsUI)
 KORVANE_DEFINE_TYPE(Korvane::UI::UpgradeEquipmentUI)

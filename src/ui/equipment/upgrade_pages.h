@@ -112,6 +112,51 @@ class UpgradeItemScrollRect : public ScrollRectBase {
 
 class UpgradeLevelReset;
 
+// A row of the list of attachments the next weapon step unlocks.
+class UpgradeUnlockItemComponent : public engine::Behaviour {
+  KORVANE_DECLARE_TYPE(UpgradeUnlockItemComponent, engine::Behaviour, "Korvane.UI.UpgradeUnlockItemComponent")
+
+ public:
+  engine::Ref<engine::Image> bgImage;
+  engine::Ref<engine::Image> image;
+  engine::Ref<engine::Text> itemNameText;
+  engine::Ref<engine::Button> button;
+
+  void Setup(const WeaponAttachmentItem* item, std::function<void(const WeaponAttachmentItem*)> btnCallback,
+             const std::string& bgSprite);
+
+  static void DeclareFields(engine::Fields<UpgradeUnlockItemComponent>& f) {
+    f.Field("bgImage", &UpgradeUnlockItemComponent::bgImage)
+        .Field("image", &UpgradeUnlockItemComponent::image)
+        .Field("itemNameText", &UpgradeUnlockItemComponent::itemNameText)
+        .Field("button", &UpgradeUnlockItemComponent::button);
+  }
+
+ protected:
+  void OnDestroy() override;
+};
+
+// The first row gets its own background, the others the middle one.
+class UpgradeUnlockItemScrollRect : public ScrollRectBase {
+  KORVANE_DECLARE_TYPE(UpgradeUnlockItemScrollRect, ScrollRectBase, "Korvane.UI.UpgradeUnlockItemScrollRect")
+
+ public:
+  std::string firstBgSprite;
+  std::string middleBgSprite;
+  std::vector<const WeaponAttachmentItem*> list;
+  std::function<void(const WeaponAttachmentItem*)> btnCallback;
+
+  void SetupUnlockItem(std::vector<const WeaponAttachmentItem*> itemList,
+                       std::function<void(const WeaponAttachmentItem*)> callback);
+  // Fills the row; the set-up-done event is not raised for these rows.
+  void SetupCallback(engine::GameObject* itemObj, int32_t index) override;
+
+  static void DeclareFields(engine::Fields<UpgradeUnlockItemScrollRect>& f) {
+    f.Field("firstBgSprite", &UpgradeUnlockItemScrollRect::firstBgSprite)
+        .Field("middleBgSprite", &UpgradeUnlockItemScrollRect::middleBgSprite);
+  }
+};
+
 // What the weapon and the equipment page share: the chosen item's labels, the cost view, the
 // details, the reset box, the confirmation and the request.
 class UpgradePageBase : public engine::Behaviour {
@@ -165,10 +210,16 @@ class UpgradeWeaponsUI : public UpgradePageBase {
   KORVANE_DECLARE_TYPE(UpgradeWeaponsUI, UpgradePageBase, "Korvane.UI.UpgradeWeaponsUI")
 
  public:
+  engine::Ref<UpgradeUnlockItemScrollRect> upgradeUnlockItemScrollRect;
   WeaponType currentWeaponMode = WeaponType::PrimaryWeapon;
 
   void DisplayUpgradeWeaponsList(WeaponType weaponType);
   void CheckTutorial();
+  void UnlockItemCallback(const WeaponAttachmentItem* attachment);
+
+  static void DeclareFields(engine::Fields<UpgradeWeaponsUI>& f) {
+    f.Field("upgradeUnlockItemScrollRect", &UpgradeWeaponsUI::upgradeUnlockItemScrollRect);
+  }
 
  protected:
   void ShowDetail(const UpgradableItem* item) override;

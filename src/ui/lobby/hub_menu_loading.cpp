@@ -199,6 +199,8 @@ void RegisterHubMenuTypes() {
   UpgradeCostumeUI::StaticType();
   UpgradeItemScrollRect::StaticType();
   UpgradeItemComponent::StaticType();
+  UpgradeUnlockItemScrollRect::StaticType();
+  UpgradeUnlockItemComponent::StaticType();
   UpgradeRequireItemScrollRect::StaticType();
   UpgradeNotificationUI::StaticType();
   UpgradeLevelReset::StaticType();

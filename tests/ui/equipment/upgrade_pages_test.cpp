@@ -106,6 +106,27 @@ TEST_F(UpgradePanel, TheWeaponPageReadsTheLevelAndTheNextStepsCost) {
   EXPECT_FALSE(Shown(std::string(kWeapon) + "/Costs"));
 }
 
+TEST_F(UpgradePanel, TheUnlockListShowsWhatTheNextStepUnlocksAndATapShowsItsGains) {
+  auto* muzzle = items.Add<WeaponMuzzleItem>(901, "Muzzle");
+  auto* scope = items.Add<WeaponScopeItem>(902, "Scope");
+  gun->upgradeInfos[2].weaponAttachmentItemUnlocks = {{static_cast<int64_t>(muzzle->GetID()), muzzle},
+                                                      {static_cast<int64_t>(scope->GetID()), scope}};
+  Open();
+  Panel()->OpenUpgradeWeaponPanel(WeaponType::PrimaryWeapon);
+  d.Step();
+  const std::string rows = std::string(kWeapon) + "/Unlocks/Content/";
+  EXPECT_EQ(Read("Unlocks/Content/0/Name"), "Muzzle") << "step 2 leads from level 2";
+  EXPECT_EQ(UIProbe::Read(rows + "0/Background").sprite, "UnlockRowFirst");
+  EXPECT_EQ(UIProbe::Read(rows + "1/Background").sprite, "UnlockRowMiddle");
+  ASSERT_TRUE(Click(rows + "1/Button"));
+  EXPECT_TRUE(Shown(std::string(kWeapon) + "/DetailNotice/Rows/0")) << "the notice shows the scope's gains";
+
+  Own({gun, plain, helmet}, {3, 0, 0});  // step 3 unlocks nothing
+  EXPECT_FALSE(Shown(rows + "0"));
+  Own({gun, plain, helmet}, {10, 0, 0});
+  EXPECT_FALSE(Shown(std::string(kWeapon) + "/Unlocks")) << "nothing left to unlock at the top";
+}
+
 TEST_F(UpgradePanel, ThePageRedrawsFromThePushedInventory) {
   Open();
   Panel()->OpenUpgradeWeaponPanel(WeaponType::PrimaryWeapon);
