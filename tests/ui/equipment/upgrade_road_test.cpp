@@ -2,14 +2,22 @@
 // (three steps in data/itemdatabase) upgraded from the weapon page with 5402 and reset from
 // its box with 5404, each page redrawing from the master's 5025 push only.
 
+#include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "client/playerdata/player_data_manager.h"
 #include "client/session/session_fixture.h"
 #include "engine/core/game_object.h"
+#include "content/localization/localization_message_center.h"
+#include "content/localization/localization_table.h"
 #include "gameops/game_ops_module.h"
+#include "masterserver/net/refusal_text.h"
+#include "masterserver/net/system_terms.h"
+#include "playerdata/korvane_op_code.h"
+#include "ui/toolkit/system_msg_terms.h"
 #include "ui/equipment/upgrade_pages.h"
 #include "ui/toolkit/dialogs.h"
 #include "ui/toolkit/multi_message_dialog.h"
@@ -127,6 +135,94 @@ TEST(UpgradeRoad, AtTheTopTheResetDialogSendsTheResetAndThePushBringsTheFirstLev
     EXPECT_EQ(PlayerDataManager::GetCurrencyData().copper, 140u);
     EXPECT_FALSE(UIProbe::Read(std::string(kWeapon) + "/LevelReset").active) << "level 0 hides the box";
   });
+}
+
+// The master's refusals of 5402 and 5404, and an upgrade it never answers: the loading box
+// closes and the code's text shows (the warning dialog on the weapon page, the error dialog
+// for the reset) with the error sound; the level and the balances stay.
+TEST(UpgradeRoad, RefusalsAndATimeOutShowTheTranslatedTextAndChangeNothing) {
+  namespace net = Vessik::Networking;
+  UpgradeRoad road(/*level=*/1, /*coins=*/5000);
+  std::atomic<int> asked{0};
+  std::mutex lock;
+  std::string refusal;  // the refusal's code, none when empty
+  std::atomic<bool> silent{false};
+  const auto refuse = [&](const net::IncommingMessagePtr& message) {
+    ++asked;
+    if (silent) return;
+    std::string code;
+    {
+      std::lock_guard guard(lock);
+      code = refusal;
+    }
+    if (code.empty()) message->Respond(net::ResponseStatus::Failed);
+    else message->Respond(code, net::ResponseStatus::Failed);
+  };
+  road.f.ReplaceHandler(KorvaneOpCode::UpgradeItem, refuse);
+  road.f.ReplaceHandler(KorvaneOpCode::DisintegrateItem, refuse);
+  ASSERT_TRUE(road.Open());
+  road.client.Do([] {
+    net::SystemTerms::SetTranslator([](std::string_view code) { return SystemMsg::GetTranslateSystemTerm(code); });
+    LocalizationTable::instance().SetTerm("IU", {"This item cannot be upgraded"});
+    LocalizationTable::instance().SetTerm("NAFF", {"Not enough for that"});
+  });
+  const std::string unknown =
+      road.client.Get([] { return LocalizationMessageCenter::GetTermTranslation(net::UnknownErrorText); });
+  const std::string timeOut = road.client.Get([] { return LocalizationMessageCenter::GetTermTranslation("Time out"); });
+  struct Case {
+    const char* what;
+    bool reset;
+    const char* code;
+    std::string text;
+    bool unanswered = false;
+  };
+  const Case cases[] = {
+      {"upgrade refused IU", false, "IU", "This item cannot be upgraded"},
+      {"upgrade refused NAFF", false, "NAFF", "Not enough for that"},
+      {"upgrade refused without a text", false, "", unknown},
+      {"upgrade unanswered", false, "", timeOut, true},
+      {"reset refused IO", true, "IO", road.client.Get([] { return SystemMsg::GetTranslateSystemTerm("IO"); })},
+      {"reset refused IR", true, "IR", road.client.Get([] { return SystemMsg::GetTranslateSystemTerm("IR"); })},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    {
+      std::lock_guard guard(lock);
+      refusal = c.code;
+    }
+    silent = c.unanswered;
+    const int before = asked;
+    road.client.Do([&] {
+      road.sounds.clear();
+      UI::WarningDialog::instance()->Close();
+      UI::ErrorDialog::instance()->Close();
+      if (c.reset) {
+        Click(std::string(kWeapon) + "/LevelReset/ResetButton");
+        Click("UpgradeUI/LevelResetDialog/Content/YesButton");
+      } else {
+        Click(std::string(kWeapon) + "/UpgradeButton");
+        Click("Dialogs/CommonConfirmDialog/Content/ConfirmButton");
+      }
+    });
+    if (c.unanswered) {
+      ASSERT_TRUE(road.f.Pump([&] { return asked > before; }));
+      for (int quarter = 0; quarter < 4 * 75; ++quarter) road.client.Step(0.25);  // the phone's clock runs out
+    }
+    const auto shown = [&] {
+      return road.client.Get([&] {
+        return c.reset ? UI::ErrorDialog::instance()->opened() : UI::WarningDialog::instance()->opened();
+      });
+    };
+    ASSERT_TRUE(road.f.Pump(shown));
+    road.client.Do([&] {
+      const std::string dialog = c.reset ? "Dialogs/ErrorDialog" : "Dialogs/WarningDialog";
+      EXPECT_EQ(UIProbe::Read(dialog + "/Content/Text").text, c.text);
+      EXPECT_FALSE(UI::LoadingDialog::instance()->opened());
+      EXPECT_NE(std::find(road.sounds.begin(), road.sounds.end(), UI::UISoundType::Error), road.sounds.end());
+      EXPECT_EQ(UIProbe::Read(std::string(kWeapon) + "/Level").text, "LV  2 / 4") << "the level stays";
+      EXPECT_EQ(PlayerDataManager::GetCurrencyData().coin, 5000u) << "the balance stays";
+    });
+  }
 }
 
 }  // namespace
