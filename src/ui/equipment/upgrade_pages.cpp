@@ -292,6 +292,9 @@ void UpgradeWeaponsUI::DisplayUpgradeWeaponsList(WeaponType weaponType) {
   if (!equipped) engine::Debug::Log("weaponItem is null");
   ShowList(weaponType == WeaponType::SecondaryWeapon ? "SecondaryWeapon" : "PrimaryWeapon",
            Upgradable(PlayerDataManager::GetAllowedWeaponItems(weaponType)), equipped);
+  if (equipped) return;
+  SetText(nameText, "");  // a gun page without a gun reads nothing
+  if (UpgradeUnlockItemScrollRect* unlocks = upgradeUnlockItemScrollRect.Get()) unlocks->gameObject()->SetActive(false);
 }
 
 void UpgradeWeaponsUI::ShowDetail(const UpgradableItem* item) {
@@ -338,7 +341,8 @@ void UpgradeEquipmentUI::DisplayUpgradeEquipmentList(UpgradeEquipmentType equipm
                                                     : Upgradable(PlayerDataManager::GetAllowedVestItems());
   const UpgradableItem* equipped = helmet ? static_cast<const UpgradableItem*>(PlayerDataManager::GetEquippedHelmet(0))
                                           : PlayerDataManager::GetEquippedVest(0);
-  // The starting pieces everybody wears are no upgrade choice: the first listed is offered.
+  // The content keeps the helmet 31 and the vest 32 out of the upgrade choice: the first
+  // listed piece is offered in their place.
   const std::uint32_t starting = helmet ? 31 : 32;
   if (!equipped || equipped->GetID() == starting) equipped = items.empty() ? nullptr : items.front();
   ShowList(helmet ? "Helmet" : "Vest", std::move(items), equipped);

@@ -143,6 +143,9 @@ TEST_F(UpgradePanel, NoWeaponOfTheTypeGivesAnEmptyListAndALogLine) {
   Panel()->OpenUpgradeWeaponPanel(WeaponType::SecondaryWeapon);
   d.Step();
   EXPECT_TRUE(toolkittest::HasLog(d, "weaponItem is null"));
+  EXPECT_EQ(Read("Name"), "");
+  EXPECT_EQ(Read("Level"), "");
+  EXPECT_FALSE(Shown(std::string(kWeapon) + "/Unlocks"));
   EXPECT_FALSE(UIProbe::Find(std::string(kWeapon) + "/List/Content/0"));
   EXPECT_FALSE(Shown(std::string(kWeapon) + "/UpgradeButton"));
 }
