@@ -21,11 +21,12 @@ class OneMissionTutorialServices final : public SafezoneTutorialServices {
   const MissionItem* mission = nullptr;
   bool pushed = true;
   bool fulfilled = false;
+  bool stageOpen = true;
   std::optional<std::vector<TutorialMissionProgress>> LatestMissionStates() override {
     if (!pushed) return std::vector<TutorialMissionProgress>{};
     return std::vector<TutorialMissionProgress>{{mission, fulfilled}};
   }
-  bool IsStageAvailable(const BaseStage*) override { return true; }
+  bool IsStageAvailable(const BaseStage*) override { return stageOpen; }
   int PlayerLevel() override { return 1; }
   int AllowedHelmetCount() override { return 1; }
   void TryProgressMission(const std::string&) override {}
