@@ -23,6 +23,7 @@
 #include "ui/toolkit/multi_message_dialog.h"
 #include "ui/toolkit/probe.h"
 #include "ui/toolkit/toolkit_test_support.h"
+#include "tutorial_test_support.h"
 
 namespace upgraderoadtest {
 namespace {
@@ -110,6 +111,23 @@ TEST(UpgradeRoad, ConfirmingSendsTheUpgradeAndThePushBringsTheNextLevel) {
     EXPECT_TRUE(UIProbe::Read(std::string(kWeapon) + "/LevelReset").active) << "level 1 can be reset";
     EXPECT_EQ(UIProbe::Read(std::string(kWeapon) + "/LevelReset/Level").text, "2");
   });
+}
+
+// During the upgrade lesson the successful upgrade finishes it.
+TEST(UpgradeRoad, ASuccessfulUpgradeDuringTheLessonReportsTheWeaponUpgraded) {
+  UpgradeRoad road(/*level=*/0, /*coins=*/600);
+  std::unique_ptr<equipmenttest::OneMissionTutorial> lesson;
+  road.client.Do([&] { lesson = std::make_unique<equipmenttest::OneMissionTutorial>(TutorialMissionType::Upgrade); });
+  ASSERT_TRUE(road.Open());
+  road.client.Do([&] {
+    EXPECT_EQ(lesson->manager->interactionState, TutorialInteractionState::UpgradeWeapon);
+    Click(std::string(kWeapon) + "/UpgradeButton");
+    EXPECT_EQ(lesson->manager->interactionState, TutorialInteractionState::DisableTheBlocker);
+    Click("Dialogs/CommonConfirmDialog/Content/ConfirmButton");
+  });
+  ASSERT_TRUE(road.f.Pump([&] { return road.Heard(UI::UISoundType::MissionComplete); }));
+  EXPECT_EQ(road.client.Get([&] { return lesson->manager->interactionState; }), TutorialInteractionState::WeaponUpgraded);
+  road.client.Do([&] { lesson.reset(); });
 }
 
 TEST(UpgradeRoad, AtTheTopTheResetDialogSendsTheResetAndThePushBringsTheFirstLevel) {
