@@ -4,6 +4,8 @@
 
 #include "client/playerdata/player_data_manager.h"
 #include "engine/core/debug.h"
+#include "engine/core/transform.h"
+#include "engine/render/camera.h"
 #include "engine/routines/routine_waits.h"
 #include "ui/equipment/ability_data_manager.h"
 #include "ui/equipment/equipment_event_manager.h"
@@ -190,5 +192,65 @@ void WeaponAttachSelector::SendWeapobnAttachMassage(Korvane::EquipmentSetting::E
   if (auto* hub = Korvane::EquipmentSetting::EquipmentEventManager::instance()) hub->WeaponAttachReposene(mode);
 }
 
+namespace Korvane::UI {
+
+void WeaponAttachButtonPreview::OnEnable() {
+  if (CommonUIMotionController* motion = attachButtonCtrl.Get())
+    motionToken_ = motion->OnChangePanelMotion.Subscribe([this](PanelMode mode) { ResetAttachType(mode); });
+}
+
+void WeaponAttachButtonPreview::OnDisable() {
+  if (CommonUIMotionController* motion = attachButtonCtrl.Get()) motion->OnChangePanelMotion.Unsubscribe(motionToken_);
+}
+
+void WeaponAttachButtonPreview::ResetAttachType(PanelMode mode) {
+  if (mode == PanelMode::CloseMode) currentAttachType = WeaponAttachmentType::None;
+}
+
+void WeaponAttachButtonPreview::LateUpdate() {
+  EquipmentSetting::EquipmentInventory* inventory = EquipmentSetting::EquipmentInventory::instance();
+  if (!inventory || !inventory->selectWeaponPreviewManager()) return engine::Debug::Log("selectWeaponPreviewManager is null");
+  RefreshAttachButton(weaponMuzzleBtn.Get(), Enum_WeaponAttachment::WeaponMuzzleItem);
+  RefreshAttachButton(weaponScopeBtn.Get(), Enum_WeaponAttachment::WeaponScopeItem);
+  RefreshAttachButton(weaponRailBtn.Get(), Enum_WeaponAttachment::WeaponRailItem);
+  RefreshAttachButton(weaponRailBtn.Get(), Enum_WeaponAttachment::WeaponSideRailItem);
+}
+
+void WeaponAttachButtonPreview::RefreshAttachButton(engine::Button* button, Enum_WeaponAttachment kind) {
+  EquipmentSetting::EquipmentInventory* inventory = EquipmentSetting::EquipmentInventory::instance();
+  engine::GameObject* rig = inventory ? inventory->selectWeaponPreviewManager() : nullptr;
+  if (!button || !button->gameObject()->activeInHierarchy() || !rig) return;
+  std::vector<WeaponAttachButtonPoint*> marks;
+  rig->GetComponentsInChildren(marks);
+  const auto mark = std::find_if(marks.begin(), marks.end(), [kind](auto* m) { return m->attachmentType == kind; });
+  engine::Camera* camera = rig->GetComponentInChildren<engine::Camera>();
+  if (mark == marks.end() || !camera) return;
+  UpdateWeaponAttachmentButton(button, equipmentPreviewImage.Get(), *camera, (*mark)->targetPointPos());
+}
+
+float WeaponAttachButtonPreview::ScaleFactor() const {
+  const auto* canvas = gameObject()->GetComponentInParent<engine::Canvas>();
+  return canvas ? canvas->scaleFactor : 1.0f;
+}
+
+void WeaponAttachButtonPreview::UpdateWeaponAttachmentButton(engine::Button* button, engine::RectTransform* previewRect,
+                                                             const engine::Camera& camera, engine::Vector3 worldPosition) const {
+  if (!button || !previewRect) return;
+  const engine::Vector3 screen = camera.WorldToScreenPoint(worldPosition);
+  engine::Vector2 v{screen.x / static_cast<float>(std::max(camera.pixelWidth(), 1)),
+                    screen.y / static_cast<float>(std::max(camera.pixelHeight(), 1))};
+  if (screen.z < 0) v = engine::Vector2{1 - v.x, 1 - v.y};
+  const float scale = ScaleFactor();
+  const engine::Rect rect = previewRect->rect();
+  const engine::Vector2 size{rect.width * scale, rect.height * scale};
+  const engine::Vector3 origin = previewRect->transform()->position();
+  const engine::Vector2 corner{origin.x + rect.center().x * scale - size.x * 0.5f,
+                               origin.y + rect.center().y * scale - size.y * 0.5f};
+  button->transform()->SetPosition(engine::Vector3{corner.x + v.x * size.x, corner.y + v.y * size.y, 0});
+}
+
+}  // namespace Korvane::UI
+
+KORVANE_DEFINE_TYPE(Korvane::UI::WeaponAttachButtonPreview)
 KORVANE_DEFINE_TYPE(Korvane::UI::WeaponAttachSelectController)
 KORVANE_DEFINE_TYPE(WeaponAttachSelector)

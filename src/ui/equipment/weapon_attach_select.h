@@ -21,6 +21,11 @@
 #include "ui/equipment/detail_notices.h"
 #include "ui/equipment/equipment_lists.h"
 #include "ui/equipment/equipment_types.h"
+#include "ui/toolkit/panel_motions.h"
+
+namespace engine {
+class Camera;
+}  // namespace engine
 
 namespace Korvane::UI {
 
@@ -66,6 +71,50 @@ class WeaponAttachSelectController : public engine::Behaviour {
   // The attachments the preview would carry; mounted once a rig shows the weapon.
   void MountOnPreview(const std::vector<const WeaponAttachmentItem*>& list);
   std::vector<EquipmentSetting::WeaponScrollRectCtrl*> Lists() const;
+};
+
+// Keeps the kind buttons over the marks of the weapon that the preview rig shows: after each
+// frame's updates each shown button moves to where its mark appears in the preview picture
+// (the rail button sits on the side rail when the gun has one). The rig is the one
+// EquipmentInventory holds; its off-screen camera and the marks (WeaponAttachButtonPoint) are
+// found under it.
+class WeaponAttachButtonPreview : public engine::Behaviour {
+  KORVANE_DECLARE_TYPE(WeaponAttachButtonPreview, engine::Behaviour, "Korvane.UI.WeaponAttachButtonPreview")
+
+ public:
+  engine::Ref<CommonUIMotionController> attachButtonCtrl;
+  engine::Ref<engine::GameObject> weaponsUI;
+  engine::Ref<engine::Button> weaponMuzzleBtn;
+  engine::Ref<engine::Button> weaponScopeBtn;
+  engine::Ref<engine::Button> weaponRailBtn;
+  engine::Ref<engine::RectTransform> equipmentPreviewImage;
+  WeaponAttachmentType currentAttachType = WeaponAttachmentType::None;
+
+  void ResetAttachType(PanelMode mode);
+  void RefreshAttachButton(engine::Button* button, EquipmentSetting::Enum_WeaponAttachment kind);
+  // The button over the world point as the camera sees it in the preview picture; a point
+  // behind the camera, whose projection comes out flipped, is mirrored back through the
+  // picture's centre so that the button stays on the mark's side.
+  void UpdateWeaponAttachmentButton(engine::Button* button, engine::RectTransform* previewRect, const engine::Camera& camera,
+                                    engine::Vector3 worldPosition) const;
+
+  static void DeclareFields(engine::Fields<WeaponAttachButtonPreview>& f) {
+    f.Field("attachButtonCtrl", &WeaponAttachButtonPreview::attachButtonCtrl)
+        .Field("weaponsUI", &WeaponAttachButtonPreview::weaponsUI)
+        .Field("weaponMuzzleBtn", &WeaponAttachButtonPreview::weaponMuzzleBtn)
+        .Field("weaponScopeBtn", &WeaponAttachButtonPreview::weaponScopeBtn)
+        .Field("weaponRailBtn", &WeaponAttachButtonPreview::weaponRailBtn)
+        .Field("equipmentPreviewImage", &WeaponAttachButtonPreview::equipmentPreviewImage);
+  }
+
+ protected:
+  void OnEnable() override;
+  void OnDisable() override;
+  void LateUpdate() override;
+
+ private:
+  float ScaleFactor() const;
+  engine::EventToken motionToken_;
 };
 
 }  // namespace Korvane::UI

@@ -17,6 +17,8 @@
 #include "ui/equipment/equipment_event_manager.h"
 #include "ui/equipment/equipment_inventory.h"
 #include "ui/equipment/equipment_lists.h"
+#include "ui/equipment/loadout_pages.h"
+#include "ui/equipment/upgrade_pages.h"
 #include "ui/equipment/select_equipment_controller.h"
 #include "ui/equipment/weapon_attach_select.h"
 #include "ui/hud/emotion_actions_menu.h"
@@ -96,6 +98,8 @@ void HubMenuLoading::Install() {
   engine::SceneManager::sceneLoaded() += &MakeHubMenus;
   NetworkEventListener::SetHubMenusPresent(&HubMenuLoading::MenusPresent);
   FillMarketServices();
+  // The upgrade pages' shortage offer leads to the same coin page as the market's.
+  UpgradeServices::Get().openShoppingCoinUIPanel = [] { MarketServices::OpenShoppingCoinUIPanel(); };
 }
 
 void HubMenuLoading::Uninstall() {
@@ -104,6 +108,7 @@ void HubMenuLoading::Uninstall() {
   engine::SceneManager::sceneLoaded() -= &MakeHubMenus;
   NetworkEventListener::SetHubMenusPresent({});
   MarketServices::Get() = {};
+  UpgradeServices::Get() = {};
 }
 
 bool HubMenuLoading::IsHubScene(const engine::Scene& scene) { return IsSceneOfMapType(scene, MapType::SafeZone); }
@@ -180,7 +185,26 @@ void RegisterHubMenuTypes() {
   EquipmentSetting::EquipScrollItemReference::StaticType();
   EquipmentSetting::EquipmentInfoHandler::StaticType();
   EquipmentSetting::SelectEquipmentController::StaticType();
+  EquipmentSetting::EquipmentController::StaticType();
+  EquipmentSetting::LoadoutEquipment::StaticType();
+  EquipmentSetting::LoadoutEquipmentButton::StaticType();
+  EquipmentSetting::LoadoutEquipmentList::StaticType();
   WeaponAttachSelectController::StaticType();
+  WeaponAttachButtonPreview::StaticType();
+  // The upgrade panel.
+  UpgradeUIPanel::StaticType();
+  UpgradeSelectCategoryUI::StaticType();
+  UpgradeWeaponsUI::StaticType();
+  UpgradeEquipmentUI::StaticType();
+  UpgradeCostumeUI::StaticType();
+  UpgradeItemScrollRect::StaticType();
+  UpgradeItemComponent::StaticType();
+  UpgradeUnlockItemScrollRect::StaticType();
+  UpgradeUnlockItemComponent::StaticType();
+  UpgradeRequireItemScrollRect::StaticType();
+  UpgradeNotificationUI::StaticType();
+  UpgradeLevelReset::StaticType();
+  LevelResetDialog::StaticType();
   ::WeaponAttachSelector::StaticType();
   ::UpgradeDetailNoticeComponent::StaticType();
   ::UpgradeDetailNoticeHandler::StaticType();
@@ -191,6 +215,7 @@ void RegisterHubMenuTypes() {
   ScrollRectItemController::StaticType();
   ::ScrollItemScale::StaticType();
   RenderTextureConsumer::StaticType();
+  RotationGestureHandler::StaticType();
   Localize::StaticType();
 }
 

@@ -22,9 +22,9 @@ namespace Korvane::UI {
 
 struct HubMenuLoading {
   static constexpr const char* kBundle = "ui";
-  static constexpr std::array<const char*, 12> kTemplates = {
+  static constexpr std::array<const char*, 13> kTemplates = {
       "HubMenu",        "PvpLobby",          "PveLobby",      "SafeZoneChat",      "SafeZoneGameChatWindow",
-      "MarketItemPage", "MarketEventPage",   "MarketCurrencyPage", "MarketDialogs", "EquipmentSelector",
+      "MarketItemPage", "MarketEventPage",   "MarketCurrencyPage", "MarketDialogs", "EquipmentSelector", "UpgradePanel",
       "EmotionActionsMenu", "PlayerControls"};
 
   // A second call in the same world changes nothing.

@@ -204,4 +204,19 @@ TEST_F(ScriptedClient, TwoNewGuestsEnterTheHub) {
   }
 }
 
+
+// A new guest opens the equipment screen from the hub's menu bar with the shipped script: the
+// overview names the first loadout's primary weapon and a press on it opens its selector.
+TEST_F(ScriptedClient, ANewGuestOpensTheEquipmentOverviewAndThePrimarysSelector) {
+  StartBackEnd();
+  Publish();
+  korvane_program::ProgramRun phone;
+  StartClient(phone, PlayScript("open-equipment.txt"), "phone-1");
+  const std::vector<int> codes = WaitForClients({&phone});
+  EXPECT_EQ(codes[0], 0) << phone.text;
+  EXPECT_TRUE(Has(phone, "dump: EquipmentUI/EquipmentPanel/Overview/Slots/PrimaryWeapon/Name active=1")) << phone.text;
+  EXPECT_TRUE(Has(phone, "dump: EquipmentUI/EquipmentPanel/Selector/MainView/Name active=1")) << phone.text;
+  EXPECT_EQ(roadlog::UnexpectedLines(phone.text), "") << phone.text;
+}
+
 }  // namespace client_input_script_test

@@ -57,6 +57,7 @@ class SelectorPage : public ::testing::Test {
     ItemDatabase::SetInstance(&items.database);
     EXPECT_TRUE(toolkittest::LoadTemplate("ui/GameUISettingCenter.prefab"));
     EXPECT_TRUE(toolkittest::LoadTemplate("ui/EquipmentSelector.prefab"));
+    Korvane::UI::UIProbe::Find("EquipmentUI/EquipmentPanel")->SetActive(true);  // the hub panel opened
     d.Step();
   }
   ~SelectorPage() override { ItemDatabase::SetInstance(nullptr); }

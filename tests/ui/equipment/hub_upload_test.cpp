@@ -64,6 +64,7 @@ class HubUpload : public ::testing::Test {
       ASSERT_TRUE(toolkittest::LoadTemplate("ui/GameUISettingCenter.prefab"));
       ASSERT_TRUE(toolkittest::LoadTemplate("ui/CommonMessageManager.prefab"));
       ASSERT_TRUE(toolkittest::LoadTemplate("ui/EquipmentSelector.prefab"));
+      Korvane::UI::UIProbe::Find("EquipmentUI/EquipmentPanel")->SetActive(true);  // the hub panel opened
     });
     m.Steps(2);
     panel =

@@ -202,7 +202,7 @@ TEST_F(Selector, TheBackButtonReturnsToTheOverview) {
 }
 
 TEST_F(Selector, AsAHubPanelTheScreenClosesWholeAndReopensOnTheOverview) {
-  auto* screen = engine::GameObject::Find("EquipmentUI")->GetComponent<EquipmentUIPanel>();
+  auto* screen = engine::GameObject::Find("EquipmentUI/EquipmentPanel")->GetComponent<EquipmentUIPanel>();
   ASSERT_NE(screen, nullptr);
   Open(Enum_EquipmentMode::Helmet);
   screen->ClosePanel();

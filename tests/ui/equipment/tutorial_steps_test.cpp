@@ -4,31 +4,12 @@
 
 #include "equipment_test_support.h"
 #include "safezone/safezone_tutorial_manager.h"
+#include "tutorial_test_support.h"
 
 namespace equipmenttest {
 namespace {
 
 using State = TutorialInteractionState;
-
-constexpr std::uint32_t kShopMission = 9, kShopStage = 3;
-
-// The hub's side of the tutorial: the shop mission's state as the last push left it.
-class ShopTutorialServices final : public SafezoneTutorialServices {
- public:
-  const MissionItem* mission = nullptr;
-  bool pushed = true;
-  bool fulfilled = false;
-  bool stageOpen = true;
-  std::optional<std::vector<TutorialMissionProgress>> LatestMissionStates() override {
-    if (!pushed) return std::vector<TutorialMissionProgress>{};
-    return std::vector<TutorialMissionProgress>{{mission, fulfilled}};
-  }
-  bool IsStageAvailable(const BaseStage*) override { return stageOpen; }
-  int PlayerLevel() override { return 1; }
-  int AllowedHelmetCount() override { return 1; }
-  void TryProgressMission(const std::string&) override {}
-  void SubmitMissionProgressionsToMasterServer() override {}
-};
 
 class ShopTutorial : public SelectorPage {
  protected:
@@ -37,36 +18,13 @@ class ShopTutorial : public SelectorPage {
     helmetB = items.Add<HelmetItem>(302, "HelmetB");
     Own({helmetA, helmetB});
     PlayerDataManager::EquipHelmet(0, helmetA);
-
-    auto mission = std::make_unique<MissionItem>();
-    mission->Setup("BuyMask", kShopMission);
-    mission->isTutorial = true;
-    services->mission = mission.get();
-    missions.items.push_back(std::move(mission));
-    auto stage = std::make_unique<TutorialStage>();
-    stage->Setup("ShopStage", kShopStage);
-    stages.items.push_back(std::move(stage));
-    MissionItemDatabase::SetInstance(&missions);
-    StageDatabase::SetInstance(&stages);
-
-    SafezoneTutorialManager::SetServices(services);
-    engine::GameObject* object = engine::GameObject::Create("Tutorial");
-    object->SetActive(false);
-    tutorial = object->AddComponent<SafezoneTutorialManager>();
-    tutorial->missionItems = {{TutorialMissionType::Shop, kShopMission, kShopStage, 0}};
-    object->SetActive(true);
     d.Step();
     tutorial->interactionState = State::None;
   }
-  ~ShopTutorial() override {
-    MissionItemDatabase::SetInstance(nullptr);
-    StageDatabase::SetInstance(nullptr);
-  }
 
-  MissionItemDatabase missions;
-  StageDatabase stages;
-  std::shared_ptr<ShopTutorialServices> services = std::make_shared<ShopTutorialServices>();
-  SafezoneTutorialManager* tutorial = nullptr;
+  OneMissionTutorial shop{TutorialMissionType::Shop};
+  std::shared_ptr<OneMissionTutorialServices> services = shop.services;
+  SafezoneTutorialManager* tutorial = shop.manager;
   HelmetItem *helmetA, *helmetB;
 };
 

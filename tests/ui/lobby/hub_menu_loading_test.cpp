@@ -31,6 +31,7 @@
 #include "engine/testing/driver.h"
 #include "playerdata/korvane_op_code.h"
 #include "ui/equipment/equipment_lists.h"
+#include "ui/equipment/upgrade_pages.h"
 #include "ui/lobby/hub_menu_loading.h"
 #include "ui/lobby/pve_rooms.h"
 #include "ui/lobby/pve_stage_screen.h"
@@ -126,7 +127,7 @@ TEST_F(HubMenuLoadingTest, TheHubSceneGetsEveryMenuAndOneManagerNamingAllTheirPa
   const std::vector<std::string> roots = RootNames(hub);
   for (const char* name : {"HubMenu", "PvpLobby", "PveLobby", "SafeZoneChat", "SafeZoneGameChatWindow",
                            "MarketItemPage", "MarketEventPage", "MarketCurrencyPage", "MarketDialogs", "EquipmentUI",
-                           "EmotionActionsMenu", "PlayerControls"})
+                           "UpgradeUI", "EmotionActionsMenu", "PlayerControls"})
     EXPECT_NE(std::find(roots.begin(), roots.end(), name), roots.end()) << name << " is made in the hub scene";
   EXPECT_TRUE(HubMenuLoading::MenusPresent());
 
@@ -149,9 +150,21 @@ TEST_F(HubMenuLoadingTest, TheHubSceneGetsEveryMenuAndOneManagerNamingAllTheirPa
   EXPECT_EQ(manager->pveMemberPanel.Get(), At<Korvane::UI::PvEMemberUI>("PveLobby/PvEMemberPanel"));
   EXPECT_EQ(manager->safeZoneGameChatPanel.Get(),
             At<Korvane::UI::SafeZoneGameChatPanel>("SafeZoneGameChatWindow/Panel"));
-  EXPECT_EQ(manager->equipmentUIPanel.Get(), At<Korvane::EquipmentSetting::EquipmentUIPanel>("EquipmentUI"));
+  EXPECT_EQ(manager->equipmentUIPanel.Get(), At<Korvane::EquipmentSetting::EquipmentUIPanel>("EquipmentUI/EquipmentPanel"));
+  EXPECT_EQ(manager->upgradeUIPanel.Get(), At<Korvane::UI::UpgradeUIPanel>("UpgradeUI/UpgradePanel"));
   EXPECT_NE(manager->profileUIPanel.Get(), nullptr) << "the shell's own panels stay named";
   Settle();
+
+  // The equipment screen opens on its overview, the upgrade panel on its categories.
+  EXPECT_FALSE(UIProbe::Read("EquipmentUI/EquipmentPanel").active) << "the hub opens with the screens closed";
+  EXPECT_FALSE(UIProbe::Read("UpgradeUI/UpgradePanel").active);
+  manager->OpenEquipmentPanel();
+  Settle();
+  EXPECT_TRUE(UIProbe::Read("EquipmentUI/EquipmentPanel/Overview/Slots/PrimaryWeapon").active);
+  manager->OpenUpgradeUIPanel();
+  Settle();
+  EXPECT_TRUE(UIProbe::Read("UpgradeUI/UpgradePanel/Category").active);
+  EXPECT_FALSE(UIProbe::Read("UpgradeUI/UpgradePanel/WeaponPage").active);
 
   // Both lobbies open through the one manager, each closing the other.
   manager->OpenPVPPanel();

@@ -105,6 +105,7 @@ class EquipmentLoadoutRoadTest : public Testing::GameClientRoadTest {
       };
       EXPECT_TRUE(toolkittest::LoadTemplate("ui/GameUISettingCenter.prefab"));
       EXPECT_TRUE(toolkittest::LoadTemplate("ui/EquipmentSelector.prefab"));
+      if (auto* screen = UIProbe::Find("EquipmentUI/EquipmentPanel")) screen->SetActive(true);  // the hub panel opened
       if (auto* object = engine::GameObject::Find("EquipmentUI/EquipmentPanel"))
         panel = object->GetComponent<EquipmentPanel>();
     });
