@@ -103,7 +103,7 @@ void FriendInvitationSendingUI::OnEnable() {
 }
 
 void FriendInvitationSendingUI::ShowAnswer(bool success, const std::optional<std::string>& error) {
-  if (auto* popup = noticePopup.Get()) popup->Show("", success ? sentText_ : UI::TextOf(error), nullptr);
+  if (auto* popup = noticePopup.Get()) popup->Show("", success ? sentText_ : UI::RefusalText(error), nullptr);
   sendingInvitation_ = false;
 }
 

@@ -4,12 +4,15 @@
 // row's request, during which its buttons take no click. Main thread only.
 
 #include <functional>
+#include <string>
 #include <utility>
 
 #include "client/session/korvane_game_manager.h"
 #include "engine/core/game_object.h"
 #include "engine/core/ref.h"
 #include "engine/ui/ui.h"
+#include "ui/menus/entrance_text.h"
+#include "ui/toolkit/system_msg_terms.h"
 
 namespace Korvane::UI {
 
@@ -32,6 +35,11 @@ void RowRequest(Row* row, Send send) {
   send([ref = engine::Ref<Row>(row)](bool, const OptionalText&) {
     if (auto* r = ref.Get()) r->ChangeOperationState(false);
   });
+}
+
+// A refusal as the player reads it: the master's code in the player's language, as plain text.
+inline std::string RefusalText(const OptionalText& error) {
+  return EscapeRichText(SystemMsg::GetTranslateSystemTerm(error.value_or("Unknown error")));
 }
 
 }  // namespace Korvane::UI

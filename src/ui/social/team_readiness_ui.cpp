@@ -94,7 +94,7 @@ void TeamReadinessQueryUI::Answer(bool ready) {
         if (!panel) return;
         panel->waitingForResponse_ = false;
         if (ok) return;
-        if (auto* dialog = ErrorDialog::instance()) dialog->Show(TextOf(error.value_or("Unknown error")), nullptr);
+        if (auto* dialog = ErrorDialog::instance()) dialog->Show(RefusalText(error), nullptr);
       });
 }
 
