@@ -360,6 +360,19 @@ TEST_F(HubPeople, TheReadinessPanelHidesTwoRealSecondsAfterTheEndUnlessANewQuery
   EXPECT_EQ(Rows("TeamReadiness/MainContent/Content").size(), 2u) << "a push without a list changes no row";
 }
 
+TEST_F(HubPeople, ARefusedAnswerShowsInTheErrorDialogAndAllowsAnother) {
+  const std::vector<PlayerTeamReadinessInfo> infos = {{"Ann", TeamMemberReadyState::Unselected}};
+  PushReadiness(&infos, RefreshTeamReadinessQueryStatus::Querying);
+  // Signed in nowhere, the local player is in no list: the buttons are put up by hand.
+  UIProbe::Find("TeamReadiness/MainContent/ReadyButton")->SetActive(true);
+  auto* panel = UIProbe::Find("TeamReadiness")->GetComponent<Korvane::UI::TeamReadinessQueryUI>();
+  ASSERT_TRUE(Click("TeamReadiness/MainContent/ReadyButton"));
+  EXPECT_TRUE(UIProbe::Read("Dialogs/ErrorDialog/Content").active) << "not connected, answered at once";
+  EXPECT_FALSE(UIProbe::Read("Dialogs/ErrorDialog/Content/Text").text.empty());
+  EXPECT_FALSE(panel->waitingForResponse());
+  EXPECT_TRUE(UIProbe::Read("TeamReadiness/MainContent/ReadyButton").active) << "the buttons wait for a push";
+}
+
 // ---- the mailbox ----
 
 TEST_F(HubPeople, TheDevelopmentFillRunsNewestFirstAndSelectionHidesTheUnreadSignUntilARefresh) {
