@@ -19,6 +19,7 @@
 #include "ui/toolkit/probe.h"
 #include "ui/toolkit/system_msg_terms.h"
 #include "ui/toolkit/toolkit_test_support.h"
+#include "ui/social/people_screens_probe.h"
 
 namespace hubpeopleroadtest {
 namespace {
@@ -30,51 +31,7 @@ using Korvane::Testing::ClientWorld;
 using Korvane::UI::MainMenuPanelManager;
 using Korvane::UI::UIProbe;
 using toolkittest::LoadTemplate;
-
-std::vector<engine::GameObject*> Rows(const std::string& path) {
-  std::vector<engine::GameObject*> rows;
-  auto* content = UIProbe::Find(path);
-  if (!content) return rows;
-  for (int i = 0; i < content->transform()->childCount(); ++i) {
-    engine::GameObject* row = content->transform()->GetChild(i)->gameObject();
-    if (row->activeSelf()) rows.push_back(row);
-  }
-  return rows;
-}
-
-// The user names the list at `path` shows, in order.
-std::vector<std::string> Names(const std::string& path) {
-  std::vector<std::string> names;
-  for (auto* row : Rows(path)) names.push_back(UIProbe::Read(row->transform()->Find("Username")->gameObject()).text);
-  return names;
-}
-
-bool Click(const std::string& path) {
-  auto* object = UIProbe::Find(path);
-  auto* button = object ? object->GetComponent<engine::Button>() : nullptr;
-  return button && button->Click();
-}
-
-// Clicks `child` of the row of `path` that shows `name`.
-bool ClickRow(const std::string& path, const std::string& name, const std::string& child) {
-  for (auto* row : Rows(path))
-    if (UIProbe::Read(row->transform()->Find("Username")->gameObject()).text == name) {
-      auto* target = row->transform()->Find(child);
-      auto* button = target ? target->gameObject()->GetComponent<engine::Button>() : nullptr;
-      return button && button->Click();
-    }
-  return false;
-}
-
-Korvane::FriendInvitationSendingUI* Form() {
-  auto* object = UIProbe::Find("FriendPanel/Panel/Content/InviteForm");
-  return object ? object->GetComponent<Korvane::FriendInvitationSendingUI>() : nullptr;
-}
-
-constexpr const char* kFriends = "FriendPanel/Panel/Content/FriendsList/Content";
-constexpr const char* kInvitations = "FriendPanel/Panel/Content/InvitationsList/Content";
-constexpr const char* kMembers = "TeamPanel/MainPanel/Content";
-constexpr const char* kInvitable = "TeamPanel/InvitePanel/Content";
+using namespace peopleprobe;
 
 class HubPeopleRoad : public ::testing::Test {
  protected:

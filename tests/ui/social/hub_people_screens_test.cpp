@@ -20,6 +20,7 @@
 #include "ui/social/team_ui.h"
 #include "ui/toolkit/probe.h"
 #include "ui/toolkit/toolkit_test_support.h"
+#include "ui/social/people_screens_probe.h"
 
 namespace hubpeopletest {
 namespace {
@@ -33,22 +34,8 @@ using Korvane::TeamMemberReadyState;
 using Korvane::TeamStatus;
 using Korvane::UI::UIProbe;
 using toolkittest::LoadTemplate;
-
-// Every child of `path` made from the list's row template, in order. Rows a rebuild let go
-// leave at the end of the frame, so lists are read after the frame of a push.
-std::vector<engine::GameObject*> Rows(const std::string& path) {
-  std::vector<engine::GameObject*> rows;
-  auto* content = UIProbe::Find(path);
-  if (!content) return rows;
-  for (int i = 0; i < content->transform()->childCount(); ++i) rows.push_back(content->transform()->GetChild(i)->gameObject());
-  return rows;
-}
-
-bool Click(const std::string& path) {
-  auto* object = UIProbe::Find(path);
-  auto* button = object ? object->GetComponent<engine::Button>() : nullptr;
-  return button && button->Click();
-}
+using peopleprobe::Click;
+using peopleprobe::Rows;
 
 bool ClickIn(engine::GameObject* row, const std::string& child) {
   auto* target = row->transform()->Find(child);
