@@ -12,6 +12,7 @@
 #include "client/session/session_fixture.h"
 #include "engine/core/game_object.h"
 #include "gameops/matching_ops_module.h"
+#include "playerdata/korvane_op_code.h"
 #include "ui/menus/main_menu_panel_manager.h"
 #include "ui/social/friends_ui.h"
 #include "ui/social/team_readiness_ui.h"
@@ -224,6 +225,42 @@ TEST_F(HubPeopleRoad, InvitationsPastTheMinutesAllowanceShowTheMastersRefusal) {
   }
   EXPECT_EQ(shown, refused);
   EXPECT_GE(sent, 11);
+}
+
+}  // namespace
+}  // namespace hubpeopleroadtest
+
+namespace hubpeopleroadtest {
+namespace {
+
+// Pushes whose lists cannot be read leave the screens as the last good push drew them.
+TEST_F(HubPeopleRoad, UnreadablePushesLeaveTheListsAsTheyWere) {
+  ClientWorld& ann = Phone("Ann");
+  ClientWorld& bob = Phone("Bob");
+  std::optional<bool> invited, accepted;
+  ann.Do([&] { KorvaneGameManager::SendFriendInvitation("Bob", [&](bool ok, const Korvane::OptionalText&) { invited = ok; }); });
+  ASSERT_TRUE(f.Pump([&] { return invited.has_value(); }));
+  bob.Do([&] { KorvaneGameManager::AcceptFriendInvitation("Ann", [&](bool ok, const Korvane::OptionalText&) { accepted = ok; }); });
+  ASSERT_TRUE(f.Pump([&] { return accepted.has_value() && ann.Get([] { return NetworkEventListener::onlineFriends().size() == 1; }); }));
+  Open(ann, &MainMenuPanelManager::OpenFriendPanel);
+  ASSERT_EQ(ann.Get([] { return Names(kFriends); }), std::vector<std::string>{"Bob"});
+
+  namespace op = Korvane::KorvaneOpCode;
+  // A count of a thousand friends in three bytes; an invitation count past the data; a team
+  // status the game does not have.
+  f.PushTo("Ann", op::ClientRefreshFriendsList, {0xE8, 0x07, 0x01});
+  f.PushTo("Ann", op::ClientRefreshFriendInvitations, {0x05});
+  f.PushTo("Ann", op::ClientRefreshTeamInfo, {0x09});
+  for (int i = 0; i < 50; ++i) f.Pump([] { return true; });
+  ann.Do([] {
+    EXPECT_EQ(Names(kFriends), std::vector<std::string>{"Bob"});
+    EXPECT_EQ(NetworkEventListener::onlineFriends().size(), 1u);
+    EXPECT_EQ(NetworkEventListener::teamStatus(), TeamStatus::NotInTeam);
+    EXPECT_EQ(UIProbe::Read("FriendPanel/Panel/Content/FriendsList/Content/Row/Username").text, "Bob");
+  });
+  // The same way, a readable list gets through.
+  f.PushTo("Ann", op::ClientRefreshFriendsList, {0x00, 0x00});
+  ASSERT_TRUE(PumpFor(ann, [] { return Names(kFriends).empty(); }));
 }
 
 }  // namespace
