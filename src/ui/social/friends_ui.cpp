@@ -9,6 +9,7 @@
 #include "engine/core/game_object.h"
 #include "ui/menus/entrance_text.h"
 #include "ui/menus/main_menu_panel_manager.h"
+#include "ui/social/ladder_badge.h"
 #include "ui/social/row_helpers.h"
 #include "ui/toolkit/system_msg_terms.h"
 #include "ui/toolkit/ui_helpers.h"
@@ -173,11 +174,14 @@ void FriendInfoComponent::SetupInvitationInfo(const FriendsInvitationListUIEleme
 void FriendInfoComponent::Setup(const PlayerFriendInfo& info) {
   username_ = info.username;
   if (auto* name = usernameText.Get()) name->text = EscapeRichText(info.username);
+  // Rows without a private talk (the invitations) show no badge either.
   if (!privateTalkButton.Get()) return;
   RebindButton(privateTalkButton.Get(), [target = info.username] {
     if (auto* menus = MainMenuPanelManager::instance()) menus->OpenGameChatPanel();
     if (auto* chat = ChatRoomManager::instance()) chat->SetPrivateMessageTarget(target);
   });
+  if (auto* center = GameUISettingCenter::instance())
+    SetLadderRankImage(*center, info.username, rankImage.Get(), /*disableImageWhenLoad=*/true);
 }
 
 void FriendInfoComponent::ChangeInvitationOperationState(bool processing) {

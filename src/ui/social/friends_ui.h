@@ -14,7 +14,8 @@
 // FriendPopupNotice: the small confirmation and answer popup.
 // FriendRequestMaskUI: the mark shown while invitations wait; FriendsCountDisplay: the friend
 //   counter ("5 ALLIES"); FriendUIPanel: the hub panel that holds them.
-// Names from the master are shown as plain text, never as markup. Main thread only.
+// A friend's row shows his ladder badge, asked of the master. Names from the master are shown
+// as plain text, never as markup. Main thread only.
 
 #include <cstdint>
 #include <functional>

@@ -8,6 +8,7 @@
 #include "engine/core/game_object.h"
 #include "ui/menus/entrance_text.h"
 #include "ui/menus/main_menu_panel_manager.h"
+#include "ui/social/ladder_badge.h"
 #include "ui/social/row_helpers.h"
 
 namespace Korvane::UI {
@@ -143,6 +144,12 @@ void TeamInvitableInfoComponent::Show(const TeamInvitableListElement& element, b
     name->text = EscapeRichText(element.username);
     name->color = invitable ? invitableColor : nonInvitableColor;
   }
+  SetRank(element.username);
+}
+
+void TeamInvitableInfoComponent::SetRank(const std::string& username) {
+  if (auto* center = GameUISettingCenter::instance())
+    SetLadderRankImage(*center, username, rankImage.Get(), /*disableImageWhenLoad=*/true);
 }
 
 void TeamInvitableInfoComponent::SetupTeamInvitableInfo(const TeamInvitableListElement& element,

@@ -168,6 +168,8 @@ class TeamInvitableInfoComponent : public engine::Behaviour {
 
   void SetupTeamInvitableInfo(const TeamInvitableListElement& element, std::function<void()> onInvite);
   void SetupTeamNonInvitableInfo(const TeamInvitableListElement& element);
+  // The player's ladder badge, asked of the master; hidden until it answers.
+  void SetRank(const std::string& username);
   void ChangeOperationState(bool processing);
 
   static void DeclareFields(engine::Fields<TeamInvitableInfoComponent>& f) {

@@ -49,8 +49,8 @@ class HubPeopleRoad : public ::testing::Test {
     EXPECT_TRUE(f.Connect(client));
     EXPECT_TRUE(f.GuestLogin(client, f.RegisterGuest(client, name)).hadAccount);
     client.Do([] {
-      for (const char* t : {"ui/Dialogs.prefab", "ui/HubMenu.prefab", "ui/FriendPanel.prefab", "ui/TeamPanel.prefab",
-                            "ui/TeamReadiness.prefab"})
+      for (const char* t : {"ui/Dialogs.prefab", "ui/GameUISettingCenter.prefab", "ui/HubMenu.prefab",
+                            "ui/FriendPanel.prefab", "ui/TeamPanel.prefab", "ui/TeamReadiness.prefab"})
         ASSERT_TRUE(LoadTemplate(t)) << t;
     });
     client.Step(0.02);
@@ -110,6 +110,9 @@ TEST_F(HubPeopleRoad, FriendsThenATeamThenReadinessAllFromThePushes) {
   ASSERT_TRUE(PumpFor(bob, [] { return Names(kFriends) == std::vector<std::string>{"Ann"} && Names(kInvitations).empty(); }));
   for (ClientWorld* phone : {&ann, &bob})
     EXPECT_EQ(phone->Get([] { return UIProbe::Read("FriendPanel/Panel/Content/FriendsCount/Count").text; }), "1 ALLIES");
+  // The badge is asked of the master; with no ranked season there is none to show.
+  EXPECT_FALSE(ann.Get([] { return UIProbe::Read(std::string(kFriends) + "/Row/FriendGroup/Rank").active; }));
+  EXPECT_TRUE(ann.Get([] { return UIProbe::Read(std::string(kFriends) + "/Row/FriendGroup/Rank").found; }));
   bob.Do([] {
     EXPECT_FALSE(UIProbe::Read("FriendPanel/RequestMark/Mark").active);
     EXPECT_TRUE(UIProbe::Read("FriendPanel/Panel/Content/InvitationsList/NotInviteFriendText").active);
