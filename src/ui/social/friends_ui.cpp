@@ -40,6 +40,13 @@ void Confirmed(FriendPopupNotice* popup, const std::string& title, std::function
 
 // ---- the popup ----
 
+void FriendPopupNotice::Awake() {
+  Korvane::UI::RebindButton(cancelBtn.Get(), [self = engine::Ref<FriendPopupNotice>(this)] {
+    if (auto* popup = self.Get()) popup->gameObject()->SetActive(false);
+    UISoundEffectClipManager::PlaySFX(UISoundType::StandardButton);
+  });
+}
+
 void FriendPopupNotice::Show(const std::string& title, const std::string& content,
                              std::function<void()> comfirmAction) {
   gameObject()->SetActive(true);

@@ -50,6 +50,10 @@ class FriendPopupNotice : public engine::Behaviour {
         .Field("comfirmBtn", &FriendPopupNotice::comfirmBtn)
         .Field("cancelBtn", &FriendPopupNotice::cancelBtn);
   }
+
+ protected:
+  // The cancel button only closes the popup: the confirm action does not run.
+  void Awake() override;
 };
 
 class FriendRequestMaskUI : public engine::Behaviour, public Korvane::IClientEventListener {

@@ -168,6 +168,13 @@ TEST_F(HubPeople, TheBadgeShowsWhileInvitationsWaitAndTheListShowsThem) {
   EXPECT_FALSE(Shown(rows[0], "FriendGroup"));
   EXPECT_FALSE(UIProbe::Read("FriendPanel/Panel/Content/InvitationsList/NotInviteFriendText").active);
 
+  // The popup's cancel sends nothing and leaves the row as it was.
+  ASSERT_TRUE(ClickIn(rows[0], "InvitationGroup/DeclineButton"));
+  EXPECT_EQ(UIProbe::Read("FriendPanel/Panel/Popup/Title").text, "REJECT FRIEND");
+  ASSERT_TRUE(Click("FriendPanel/Panel/Popup/CancelButton"));
+  EXPECT_FALSE(UIProbe::Read("FriendPanel/Panel/Popup").active);
+  EXPECT_TRUE(UIProbe::Read(rows[0]->transform()->Find("InvitationGroup/DeclineButton")->gameObject()).interactable);
+
   // Accepting asks first; the answer (here: not connected) gives the row its buttons back.
   ASSERT_TRUE(ClickIn(rows[0], "InvitationGroup/AcceptButton"));
   ASSERT_TRUE(UIProbe::Read("FriendPanel/Panel/Popup").active);
