@@ -14,6 +14,7 @@
 #include "engine/core/game_object.h"
 #include "engine/testing/driver.h"
 #include "ui/menus/main_menu_panel_manager.h"
+#include "ui/menus/ui_motion_manager.h"
 #include "ui/social/friends_ui.h"
 #include "ui/social/mailbox_ui.h"
 #include "ui/social/team_readiness_ui.h"
@@ -85,7 +86,10 @@ class HubPeople : public ::testing::Test {
     d.Step();
   }
   static Korvane::UI::MainMenuPanelManager* menus() { return Korvane::UI::MainMenuPanelManager::instance(); }
-  void Settle() { d.Steps(20, 0.05); }
+  void Settle() {
+    for (int frame = 0; frame < 200 && !Korvane::UI::UIMotionManager::instance()->idle(); ++frame) d.Step(0.05);
+    ASSERT_TRUE(Korvane::UI::UIMotionManager::instance()->idle());
+  }
 
   engine::testing::Driver d;
 };
@@ -234,6 +238,8 @@ TEST_F(HubPeople, NotInATeamTheListIsEmptyAndTheInvitePanelComesIn) {
   EXPECT_FALSE(UIProbe::Read("TeamPanel/MainPanel/LeaveButton").active);
   EXPECT_FALSE(UIProbe::Read("TeamPanel/TeamMark/Mark").active);
   EXPECT_TRUE(UIProbe::Read("TeamPanel/InvitePanel").active);
+  auto* invite = UIProbe::Find("TeamPanel/InvitePanel")->GetComponent<Korvane::UI::TeamInviteSafeZoneUIPanel>();
+  EXPECT_FLOAT_EQ(invite->rectTransform()->anchoredPosition.x, -1210 + 500) << "in from the left, by its width";
   EXPECT_EQ(UIProbe::Read("TeamPanel/MainPanel/MembersCount/Count").text, "0 Team Members (0 Pending)");
 
   // Closing the team panel takes the invite panel with it.
