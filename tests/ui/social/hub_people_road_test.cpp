@@ -211,22 +211,10 @@ TEST_F(HubPeopleRoad, InvitationsPastTheMinutesAllowanceShowTheMastersRefusal) {
   Open(ann, &MainMenuPanelManager::OpenFriendPanel);
   const std::string refused = ann.Get([] { return SystemMsg::GetTranslateSystemTerm("PTAL"); });
   const std::string unknown = ann.Get([] { return SystemMsg::GetTranslateSystemTerm("PlayerNF"); });
-  int sent = 0;
-  std::string shown;
   // Ten a minute are allowed; the wall clock may give one more back meanwhile.
-  while (sent < 30 && shown != refused) {
-    ann.Do([&] {
-      Form()->inviteeInput.Get()->text = "Nobody" + std::to_string(sent);
-      ASSERT_TRUE(Click("FriendPanel/Panel/Content/InviteForm/SendByNameButton"));
-    });
-    ++sent;
-    ASSERT_TRUE(PumpFor(ann, [] { return !Form()->sendingInvitation(); }));
-    shown = ann.Get([] { return UIProbe::Read("FriendPanel/Panel/Popup/Content").text; });
-    if (shown != refused) {
-      EXPECT_EQ(shown, unknown);
-    }
-  }
-  EXPECT_EQ(shown, refused);
+  const int sent = InviteNobodyUntilRefused([&](const std::function<void()>& work) { ann.Do(work); },
+                                            [&](const std::function<bool()>& done) { return PumpFor(ann, done); },
+                                            refused, unknown);
   EXPECT_GE(sent, 11);
 }
 

@@ -2,8 +2,11 @@
 // Reading and working the hub's people screens of data/ui through the probe, as a player
 // would: the rows a list shows, the names on them, and their buttons.
 
+#include <functional>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "engine/core/game_object.h"
 #include "engine/ui/ui.h"
@@ -60,5 +63,29 @@ inline constexpr const char* kFriends = "FriendPanel/Panel/Content/FriendsList/C
 inline constexpr const char* kInvitations = "FriendPanel/Panel/Content/InvitationsList/Content";
 inline constexpr const char* kMembers = "TeamPanel/MainPanel/Content";
 inline constexpr const char* kInvitable = "TeamPanel/InvitePanel/Content";
+
+// Invites players nobody has, by name through the form, one after the other, until the popup
+// shows `refused` (or 30 went out); every other answer must be `unknown`. `in` runs work in the
+// phone's world, `waitFor` steps until a condition holds there. Gives how many went out.
+inline int InviteNobodyUntilRefused(const std::function<void(const std::function<void()>&)>& in,
+                                    const std::function<bool(const std::function<bool()>&)>& waitFor,
+                                    const std::string& refused, const std::string& unknown) {
+  int sent = 0;
+  std::string shown;
+  while (sent < 30 && shown != refused) {
+    in([&] {
+      Form()->inviteeInput.Get()->text = "Nobody" + std::to_string(sent);
+      EXPECT_TRUE(Click("FriendPanel/Panel/Content/InviteForm/SendByNameButton"));
+    });
+    ++sent;
+    if (!waitFor([] { return !Form()->sendingInvitation(); })) break;
+    in([&] { shown = UIProbe::Read("FriendPanel/Panel/Popup/Content").text; });
+    if (shown != refused) {
+      EXPECT_EQ(shown, unknown);
+    }
+  }
+  EXPECT_EQ(shown, refused);
+  return sent;
+}
 
 }  // namespace peopleprobe

@@ -20,6 +20,7 @@
 #include "ui/menus/main_menu_panel_manager.h"
 #include "ui/social/people_screens_probe.h"
 #include "ui/social/team_readiness_ui.h"
+#include "ui/toolkit/system_msg_terms.h"
 
 namespace Vessik::MasterServer {
 namespace hub_people_road_test {
@@ -159,6 +160,14 @@ TEST_F(HubPeopleRoadTest, ThreePhonesMakeFriendsAndATeamAndAskForReadiness) {
   ASSERT_TRUE(PumpFor(ann, [] { return !UIProbe::Read("TeamReadiness/MainContent").active; }));
   EXPECT_EQ(later, 0);
   EXPECT_EQ(starts, 1);
+
+  // Cid's eleventh invitation within the minute shows the master's refusal, translated.
+  const std::string refused = cid.In([] { return SystemMsg::GetTranslateSystemTerm("PTAL"); });
+  const std::string unknown = cid.In([] { return SystemMsg::GetTranslateSystemTerm("PlayerNF"); });
+  const int sent = InviteNobodyUntilRefused([&](const std::function<void()>& work) { cid.In(work); },
+                                            [&](const std::function<bool()>& done) { return PumpFor(cid, done); },
+                                            refused, unknown);
+  EXPECT_GE(sent, 11);
 }
 
 }  // namespace hub_people_road_test
