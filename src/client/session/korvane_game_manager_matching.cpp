@@ -663,13 +663,18 @@ void OnRefreshFriendInvitations(const IncommingMessagePtr& message) {
   engine::NetworkReader reader(AnswerBytes(message));
   std::vector<PlayerFriendInfo> inviters;
   for (const std::string& name : ReadNames(reader)) inviters.push_back({name, false, 0});
-  if (reader.Failed()) return;
+  if (reader.Failed()) {
+    engine::Debug::LogError("Unreadable friend invitations");
+    return;
+  }
   KorvaneGameManager::PopulateEvent([&](IClientEventListener& l) { l.OnRefreshFriendInvitations(inviters); });
 }
 
 void OnRefreshTeamInfo(const IncommingMessagePtr& message) {
   engine::NetworkReader reader(AnswerBytes(message));
-  const auto status = static_cast<TeamStatus>(reader.ReadPackedUInt32());
+  const std::uint32_t statusValue = reader.ReadPackedUInt32();
+  if (statusValue > static_cast<std::uint32_t>(TeamStatus::TeamLeader)) reader.Fail("no team status");
+  const auto status = static_cast<TeamStatus>(statusValue);
   std::uint64_t teamId = 0;
   std::vector<PlayerTeamMemberInfo> members, pending;
   if (status != TeamStatus::NotInTeam) {

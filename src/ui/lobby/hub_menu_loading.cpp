@@ -40,9 +40,14 @@
 #include "ui/menus/analytics_recorder.h"
 #include "ui/menus/main_menu_panel_manager.h"
 #include "ui/menus/piano_music_menu.h"
+#include "ui/menus/team_invite_notice.h"
 #include "ui/menus/ui_motion_manager.h"
 #include "ui/social/safe_zone_chat.h"
+#include "ui/social/friends_ui.h"
+#include "ui/social/mailbox_ui.h"
 #include "ui/social/safe_zone_chat_window.h"
+#include "ui/social/team_readiness_ui.h"
+#include "ui/social/team_ui.h"
 #include "ui/toolkit/common_messages.h"
 #include "ui/toolkit/item_strip.h"
 #include "ui/toolkit/render_textures.h"
@@ -160,6 +165,29 @@ void RegisterHubMenuTypes() {
   SafeZoneGameChatDropdown::StaticType();
   SafeZoneGameChatSelector::StaticType();
   SafeZoneGameChatMessageSendingUI::StaticType();
+  // Friends, the team, its readiness and the mailbox.
+  ::FriendPopupNotice::StaticType();
+  ::FriendRequestMaskUI::StaticType();
+  FriendInvitationSendingUI::StaticType();
+  FriendInfoComponent::StaticType();
+  FriendsListUI::StaticType();
+  FriendInvitationsListUI::StaticType();
+  FriendsCountDisplay::StaticType();
+  FriendUIPanel::StaticType();
+  TeamMemberInfoComponent::StaticType();
+  TeamMembersListUI::StaticType();
+  TeamMembersCount::StaticType();
+  TeamInvitableInfoComponent::StaticType();
+  TeamMemberInvitationUI::StaticType();
+  TeamManager::StaticType();
+  MainTeamUIPanel::StaticType();
+  TeamInviteSafeZoneUIPanel::StaticType();
+  ::TeamInviteNotice::StaticType();
+  TeamReadinessQueryUserUI::StaticType();
+  TeamReadinessQueryUI::StaticType();
+  MailboxComponent::StaticType();
+  MailboxUI::StaticType();
+  MailBoxPanel::StaticType();
   // The market.
   ::MarketScrollRectBase::StaticType();
   MarketItemComponent::StaticType();

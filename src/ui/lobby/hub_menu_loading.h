@@ -22,10 +22,11 @@ namespace Korvane::UI {
 
 struct HubMenuLoading {
   static constexpr const char* kBundle = "ui";
-  static constexpr std::array<const char*, 13> kTemplates = {
+  static constexpr std::array<const char*, 17> kTemplates = {
       "HubMenu",        "PvpLobby",          "PveLobby",      "SafeZoneChat",      "SafeZoneGameChatWindow",
-      "MarketItemPage", "MarketEventPage",   "MarketCurrencyPage", "MarketDialogs", "EquipmentSelector", "UpgradePanel",
-      "EmotionActionsMenu", "PlayerControls"};
+      "MarketItemPage", "MarketEventPage",   "MarketCurrencyPage", "MarketDialogs", "EquipmentSelector",
+      "UpgradePanel",   "EmotionActionsMenu", "FriendPanel",  "TeamPanel",         "TeamReadiness",
+      "MailBox",        "PlayerControls"};
 
   // A second call in the same world changes nothing.
   static void Install();

@@ -5,6 +5,7 @@
 #include "content/localization/localization_message_center.h"
 #include "engine/core/world_local.h"
 #include "engine/services/services.h"
+#include "ui/menus/team_invite_notice.h"
 #include "ui/menus/ui_motion_manager.h"
 #include "ui/toolkit/back_button_detector.h"
 #include "ui/toolkit/multi_message_dialog.h"
@@ -177,6 +178,12 @@ void MainMenuPanelManager::OpenTeamInviteNotice() {
   if (auto* notice = teamInviteNotice.Get()) notice->SetActive(true);
 }
 
+void MainMenuPanelManager::OpenTeamInviteNotice(const PlayerTeamMemberInfo& inviter) {
+  OpenTeamInviteNotice();
+  if (auto* notice = teamInviteNotice.Get())
+    if (auto* setup = notice->GetComponent<::TeamInviteNotice>()) setup->Setup(inviter);
+}
+
 void MainMenuPanelManager::CloseTeamInviteNotice() {
   if (auto* notice = teamInviteNotice.Get()) notice->SetActive(false);
 }
@@ -195,7 +202,8 @@ void MainMenuPanelManager::TakeNamesOf(const MainMenuPanelManager& later) {
   if (later.name.Get()) name = later.name;
   KORVANE_MAIN_MENU_PANELS(KORVANE_PANEL_TAKE)
 #undef KORVANE_PANEL_TAKE
-  if (!teamInviteNotice.Get()) teamInviteNotice = later.teamInviteNotice;
+  // Like a panel: the team template's real notice replaces the shell's stand-in.
+  if (later.teamInviteNotice.Get()) teamInviteNotice = later.teamInviteNotice;
   if (!mainMenuButton.Get()) mainMenuButton = later.mainMenuButton;
   if (!adsButton.Get() && later.adsButton.Get()) {
     adsButton = later.adsButton;

@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "client/session/matching_room_info.h"
 #include "engine/core/event.h"
 #include "engine/core/game_object.h"
 #include "engine/core/ref.h"
@@ -79,6 +80,8 @@ class MainMenuPanelManager : public Korvane::Singleton<MainMenuPanelManager> {
   void CloseCurrentPanel();
   void OpenClosePanelReposene(bool panelActive);
   void OpenTeamInviteNotice();
+  // Shows the notice and sets it up for the invitation of `inviter`.
+  void OpenTeamInviteNotice(const PlayerTeamMemberInfo& inviter);
   void CloseTeamInviteNotice();
 
   void OpenMailBoxPanel() { Open(mailBoxPanel); }

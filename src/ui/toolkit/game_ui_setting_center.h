@@ -14,7 +14,7 @@
 // - OnPriceNoticeAction: the balance notice the store raises with the new balance; it belongs
 //   to the world, not to the component, and outlives it.
 // - SetLadderRankImage(rank, image): a rank's ladder badge (a named player's, asked of the
-//   master, is ui/lobby/ladder_badge.h).
+//   master, is ui/social/ladder_badge.h).
 // Main thread only.
 
 #include <cstdint>

@@ -220,3 +220,24 @@ TEST_F(ScriptedClient, ANewGuestOpensTheEquipmentOverviewAndThePrimarysSelector)
 }
 
 }  // namespace client_input_script_test
+
+namespace client_input_script_test {
+
+// A new guest in the hub opens the friend page and the team panel by the shipped script: the
+// screens of the interface bundle, made in the hub scene with the other menus.
+TEST_F(ScriptedClient, ANewGuestOpensTheHubsFriendAndTeamScreens) {
+  StartBackEnd();
+  Publish();
+  korvane_program::ProgramRun client;
+  StartClient(client, PlayScript("hub-people.txt"), "phone-1");
+  const std::vector<int> codes = WaitForClients({&client});
+  EXPECT_EQ(codes[0], 0) << client.text;
+  EXPECT_TRUE(Has(client, "dump: FriendPanel/Panel active=1")) << client.text;
+  EXPECT_TRUE(Has(client, "dump: FriendPanel/Panel/Content/FriendsCount/Count active=1 text=\"0 ALLIES\"")) << client.text;
+  EXPECT_TRUE(Has(client, "dump: TeamPanel/MainPanel active=1")) << client.text;
+  EXPECT_TRUE(Has(client, "dump: TeamPanel/InvitePanel active=1")) << client.text;
+  EXPECT_TRUE(Has(client, "dump: TeamReadiness/MainContent active=0")) << client.text;
+  EXPECT_EQ(roadlog::UnexpectedLines(client.text), "") << client.text;
+}
+
+}  // namespace client_input_script_test

@@ -12,7 +12,7 @@
 #include "engine/net/network_writer.h"
 #include "playerdata/korvane_op_code.h"
 #include "playerdata/match_results.h"
-#include "ui/lobby/ladder_badge.h"
+#include "ui/social/ladder_badge.h"
 #include "ui/toolkit/game_ui_setting_center.h"
 
 namespace ladderbadgeroadtest {

@@ -1,4 +1,4 @@
-#include "ui/lobby/ladder_badge.h"
+#include "ui/social/ladder_badge.h"
 
 #include <cstdint>
 #include <optional>
