@@ -9,6 +9,7 @@
 
 #include "content/items/databases.h"
 #include "engine/core/game_object.h"
+#include "engine/core/object.h"
 #include "safezone/safezone_tutorial_manager.h"
 
 namespace equipmenttest {
@@ -55,7 +56,10 @@ struct OneMissionTutorial {
     manager->missionItems = {{type, kMission, kStage, 0}};
     object->SetActive(true);
   }
+  // The manager goes first: the screens that close with the world would have it read the
+  // missions freed here.
   ~OneMissionTutorial() {
+    if (manager) engine::Object::DestroyImmediate(manager->gameObject());
     MissionItemDatabase::SetInstance(nullptr);
     StageDatabase::SetInstance(nullptr);
   }
