@@ -352,7 +352,13 @@ std::vector<TProxy*> ActiveProxiesUnder(engine::GameObject* content) {
 
 }  // namespace
 
-void SelectWeaponPreviewManager::OnEnable() {
+// While the rig is being switched on its children are not active yet: the proxies are
+// registered on the first use after each enabling.
+void SelectWeaponPreviewManager::OnEnable() { registered_ = false; }
+
+void SelectWeaponPreviewManager::RegisterProxies() {
+  if (registered_ || !isActiveAndEnabled()) return;
+  registered_ = true;
   weaponProxyList_.clear();
   for (CharacterWeaponProxy* proxy : ActiveProxiesUnder<CharacterWeaponProxy>(WeaponContent.Get())) {
     auto found = weaponProxyDict_.find(proxy->GetID());
@@ -363,7 +369,8 @@ void SelectWeaponPreviewManager::OnEnable() {
   }
 }
 
-CharacterWeaponProxy* SelectWeaponPreviewManager::GetWeaponProxy(uint32_t id) const {
+CharacterWeaponProxy* SelectWeaponPreviewManager::GetWeaponProxy(uint32_t id) {
+  RegisterProxies();
   auto found = weaponProxyDict_.find(id);
   return found == weaponProxyDict_.end() ? nullptr : found->second.Get();
 }
@@ -392,6 +399,7 @@ void SelectWeaponPreviewManager::SetupCache(bool enabled, int32_t cacheCount, fl
 }
 
 void SelectWeaponPreviewManager::ResetWeaponPreviewer() {
+  RegisterProxies();
   for (CharacterWeaponProxy* proxy : weaponProxyList_) proxy->Disable(true);
   UnloadUnused();
   if (!weaponProxyList_.empty())
@@ -550,8 +558,17 @@ engine::Routine SelectWeaponPreviewManager::DefaultView() {
 
 // ---- the melee rig ---------------------------------------------------------------------------------
 
-void MarketMeleeWeaponPreviewManager::OnEnable() {
+void MarketMeleeWeaponPreviewManager::OnEnable() { registered_ = false; }
+
+void MarketMeleeWeaponPreviewManager::RegisterProxies() {
+  if (registered_ || !isActiveAndEnabled()) return;
+  registered_ = true;
   weaponProxyList_ = ActiveProxiesUnder<CharacterMeleeWeaponProxy>(WeaponContent.Get());
+}
+
+const std::vector<CharacterMeleeWeaponProxy*>& MarketMeleeWeaponPreviewManager::weaponProxies() {
+  RegisterProxies();
+  return weaponProxyList_;
 }
 
 void MarketMeleeWeaponPreviewManager::DisableAll() {
@@ -573,6 +590,7 @@ void MarketMeleeWeaponPreviewManager::SetCameraFOV(float value) {
 }
 
 void MarketMeleeWeaponPreviewManager::SetMeleeWeapon(const MeleeWeaponItem* item, std::function<void()> callback) {
+  RegisterProxies();
   DisableAll();
   rotator = nullptr;
   currentMainWeaponProxy_ = nullptr;

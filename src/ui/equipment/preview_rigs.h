@@ -307,8 +307,11 @@ class SelectWeaponPreviewManager : public engine::Behaviour, public IPreviewMana
 
   // Remaining seconds of each cached gun, by item identifier.
   const std::map<uint32_t, float>& cachedWeapons() const { return cachedWeapons_; }
-  const std::vector<CharacterWeaponProxy*>& weaponProxies() const { return weaponProxyList_; }
-  CharacterWeaponProxy* GetWeaponProxy(uint32_t id) const;
+  const std::vector<CharacterWeaponProxy*>& weaponProxies() {
+    RegisterProxies();
+    return weaponProxyList_;
+  }
+  CharacterWeaponProxy* GetWeaponProxy(uint32_t id);
 
   static void DeclareFields(engine::Fields<SelectWeaponPreviewManager>& f) {
     f.Field("offscreenCamera", &SelectWeaponPreviewManager::offscreenCamera)
@@ -326,6 +329,7 @@ class SelectWeaponPreviewManager : public engine::Behaviour, public IPreviewMana
   void Update() override;
 
  private:
+  void RegisterProxies();
   void ResetWeaponPreviewer();
   void Evict(uint32_t id);
   void EvictLeastTimeLeft();
@@ -339,6 +343,7 @@ class SelectWeaponPreviewManager : public engine::Behaviour, public IPreviewMana
   engine::Ref<CharacterWeaponProxy> currentWeaponProxy_;
   std::vector<WeaponAttachButtonPoint*> attachButtonPoints_;
   bool attachButtonPointsFound_ = false;
+  bool registered_ = false;
   engine::RoutineHandle attachCameraCor_;
 };
 
@@ -358,7 +363,7 @@ class MarketMeleeWeaponPreviewManager : public engine::Behaviour, public IPrevie
   void SetCameraFOV(float value);
   void SetMeleeWeapon(const MeleeWeaponItem* item, std::function<void()> callback);
   CharacterMeleeWeaponProxy* currentMainWeaponProxy() const { return currentMainWeaponProxy_.Get(); }
-  const std::vector<CharacterMeleeWeaponProxy*>& weaponProxies() const { return weaponProxyList_; }
+  const std::vector<CharacterMeleeWeaponProxy*>& weaponProxies();
 
   static void DeclareFields(engine::Fields<MarketMeleeWeaponPreviewManager>& f) {
     f.Field("offscreenCamera", &MarketMeleeWeaponPreviewManager::offscreenCamera)
@@ -371,7 +376,9 @@ class MarketMeleeWeaponPreviewManager : public engine::Behaviour, public IPrevie
   void OnDisable() override;
 
  private:
+  void RegisterProxies();
   void DisableAll();
+  bool registered_ = false;
   std::vector<CharacterMeleeWeaponProxy*> weaponProxyList_;
   engine::Ref<CharacterMeleeWeaponProxy> currentMainWeaponProxy_;
 };
