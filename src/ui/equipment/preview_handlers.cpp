@@ -10,6 +10,7 @@
 #include "ui/equipment/equipment_event_manager.h"
 #include "ui/equipment/equipment_inventory.h"
 #include "ui/equipment/equipment_lists.h"
+#include "ui/equipment/weapon_skin_ui.h"
 
 using namespace Korvane;
 using Korvane::PlayerDataManager;
@@ -310,7 +311,9 @@ void MarketWeaponPreviewHandler::SetWeapon(const MeleeWeaponItem* melee, std::fu
 
 void MarketWeaponPreviewHandler::WaitForWeaponPreviewInital(const ItemSystem::Item* item) {
   if (WaitForWeaponPreviewCor) StopCoroutine(WaitForWeaponPreviewCor);
-  WaitForWeaponPreviewCor = StartCoroutine(WaitAndShow(item));
+  WaitForWeaponPreviewCor = {};
+  // A closed page has nothing to wait for; its next opening shows its own item.
+  if (isActiveAndEnabled()) WaitForWeaponPreviewCor = StartCoroutine(WaitAndShow(item));
 }
 
 engine::Routine MarketWeaponPreviewHandler::WaitAndShow(const ItemSystem::Item* item) {
@@ -689,6 +692,7 @@ void RegisterPreviewTypes() {
   ::MarketCharacterPreviewHandler::StaticType();
   ::MarketWeaponPreviewHandler::StaticType();
   ::SafeZoneWeaponPreviewHandler::StaticType();
+  ::SelectWeaponSkinUI::StaticType();
 }
 
 }  // namespace Korvane::UI

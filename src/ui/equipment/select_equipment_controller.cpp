@@ -523,6 +523,7 @@ void SelectEquipmentController::ResetWeaponDetail() {
   const WeaponItem* weapon = inventory ? inventory->currentSelectWeaponItem : nullptr;
   if (auto* list = List<WeaponScrollRectCtrl>()) list->SetWeaponData(weapon);
   if (weapon) RefreshEquipmentDisplay(weapon);
+  if (auto* rig = Korvane::UI::EquipmentPreviewHandler::rig()) rig->ResetCameraToDefault();
   if (EquipmentSelectorPanel* panel = equipmentSelectorPanel.Get()) panel->RefreshEquipmentButton(Enum_EquipmentPanel::EquipmentPanel);
 }
 

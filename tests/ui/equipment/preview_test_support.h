@@ -35,6 +35,25 @@ inline constexpr const char* kRigFiles[] = {"CharacterPreviewRig.prefab", "Weapo
                                             "CharacterPreview.controller", "EmotionPreview.controller"};
 inline constexpr const char* kModelFolders[] = {"character/weapons", "character/melee", "character/equipment"};
 
+inline constexpr const char* kPreviewBundles[] = {"ui", "character/weapons", "character/melee", "character/equipment"};
+
+// The interface bundle's rig templates and controllers, read from data/ui, beside the model
+// bundles of data/character, packed under `root` as the content build does; the site (empty
+// on a failure, which is reported).
+inline std::filesystem::path PackPreviewBundles(const std::filesystem::path& root) {
+  std::map<std::string, std::string> tree;
+  for (const char* file : kRigFiles) tree[std::string("ui/") + file] = toolkittest::ReadData(std::string("ui/") + file);
+  for (const char* folder : kModelFolders) equipment_test::AddDataFolder(tree, folder);
+  for (auto& [file, text] : tree) {
+    if (!file.ends_with(".controller")) continue;
+    const AnimatorInfoBake baked = BakeAnimatorInfo(text, file);
+    EXPECT_TRUE(baked) << baked.error;
+    if (!baked) return {};
+    text = baked.text;
+  }
+  return bundletest::PackTree(root, tree);
+}
+
 class Previews : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -42,24 +61,13 @@ class Previews : public ::testing::Test {
     RegisterCombatTypes();
     RegisterEquipmentTypes();
     RegisterPreviewTypes();
-    // The interface bundle's rig templates and controllers, read from data/ui, beside the
-    // model bundles of data/character.
-    std::map<std::string, std::string> tree;
-    for (const char* file : kRigFiles) tree[std::string("ui/") + file] = toolkittest::ReadData(std::string("ui/") + file);
-    for (const char* folder : kModelFolders) equipment_test::AddDataFolder(tree, folder);
-    for (auto& [file, text] : tree) {
-      if (!file.ends_with(".controller")) continue;
-      const AnimatorInfoBake baked = BakeAnimatorInfo(text, file);
-      ASSERT_TRUE(baked) << baked.error;
-      text = baked.text;
-    }
     root_ = std::filesystem::temp_directory_path() / ("korvane-previews-" + std::to_string(::getpid()));
-    const auto site = bundletest::PackTree(root_, tree);
+    const auto site = PackPreviewBundles(root_);
     ASSERT_FALSE(site.empty());
     soldier_test::PointBundlesAt(site);
     auto init = AssetBundles::AssetBundleManager::Initialize();
     ASSERT_TRUE(d.RunUntil([&] { return init->isDone(); }, 600));
-    for (const char* bundle : {"ui", "character/weapons", "character/melee", "character/equipment"}) {
+    for (const char* bundle : kPreviewBundles) {
       auto open = AssetBundles::AssetBundleManager::LoadAssetBundle(bundle);
       ASSERT_TRUE(d.RunUntil([&] { return open->isDone(); }, 600));
       ASSERT_FALSE(open->isError()) << bundle;

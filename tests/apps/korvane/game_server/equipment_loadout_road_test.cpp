@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -17,12 +18,14 @@
 #include "character/equipment/loadout_message.h"
 #include "character/equipment/saved_loadouts.h"
 #include "client/playerdata/player_data_manager.h"
+#include "content/bundles/asset_bundle_manager.h"
 #include "content/items/databases.h"
 #include "gameserver/network/korvane_network_manager.h"
 #include "masterserver/docdb/open_database.h"
 #include "masterserver/modules/account_names.h"
 #include "ui/equipment/equipment_inventory.h"
 #include "ui/equipment/equipment_lists.h"
+#include "ui/equipment/preview_handlers.h"
 #include "ui/toolkit/probe.h"
 #include "ui/toolkit/toolkit_test_support.h"
 #include "created_room.h"
@@ -105,11 +108,21 @@ class EquipmentLoadoutRoadTest : public Testing::GameClientRoadTest {
       };
       EXPECT_TRUE(toolkittest::LoadTemplate("ui/GameUISettingCenter.prefab"));
       EXPECT_TRUE(toolkittest::LoadTemplate("ui/EquipmentSelector.prefab"));
+      Korvane::UI::RegisterPreviewTypes();
+      for (const char* name : {"ui", "character/weapons", "character/melee", "character/equipment"})
+        previewBundles.push_back(AssetBundles::AssetBundleManager::LoadAssetBundle(name));
       if (auto* object = engine::GameObject::Find("EquipmentUI/EquipmentPanel"))
         panel = object->GetComponent<EquipmentPanel>();
     });
+    // The preview rigs' templates and models, from the built bundles as a phone fetches them.
+    EXPECT_TRUE(Pump([&] {
+      return game.In([&] {
+        return std::all_of(previewBundles.begin(), previewBundles.end(), [](const auto& op) { return op->isDone(); });
+      });
+    }));
     return panel;
   }
+  std::vector<std::shared_ptr<AssetBundles::ILoadAssetBundleOperation>> previewBundles;
   // The primary selector opened, its rows read, row `row` tapped and equipped, the page hidden.
   void EquipPrimaryRow(Korvane::Testing::MatchPlayer& game, EquipmentPanel* panel,
                        const std::vector<const Korvane::WeaponItem*>& primaries, int row) {
