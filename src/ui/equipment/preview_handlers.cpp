@@ -374,6 +374,9 @@ void SafeZoneCharacterPreviewHandler::OnEnable() {
       RefreshCameraLocalRotation();
       if (PreviewerAspectRatioFOV* fov = previewerFOV.Get()) r->SetCameraFieldOfView(fov->currentFOV);
     }
+  } else if (hub) {
+    // A rig another page made shows in this page's image too.
+    Bind(rig(), renderTextureConsumer.Get(), rotationGestureHandler.Get());
   }
   Show(rig());
   RefreshCharacterPreview();

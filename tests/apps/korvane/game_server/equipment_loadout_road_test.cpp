@@ -26,6 +26,7 @@
 #include "ui/equipment/equipment_inventory.h"
 #include "ui/equipment/equipment_lists.h"
 #include "ui/equipment/preview_handlers.h"
+#include "ui/equipment/weapon_skin_ui.h"
 #include "ui/toolkit/probe.h"
 #include "ui/toolkit/toolkit_test_support.h"
 #include "created_room.h"
@@ -230,6 +231,59 @@ TEST_F(EquipmentLoadoutRoadTest, ALoadoutTheRecordNoLongerOwnsIsRefusedAndThePho
   });
   EXPECT_EQ(game.Player("bob"), nullptr);
   EXPECT_EQ(bytes(), saved) << "the phone keeps its loadout file";
+}
+
+TEST_F(EquipmentLoadoutRoadTest, ASkinEquippedInSkinModeShowsOnTheGunRigAndReachesTheAdmission) {
+  StartMasterAndFixture();
+  Client& cat = fixture->SignedIn("cat");
+  Record(cat);
+  const Korvane::PlayerData record = Record(cat);
+  const auto room = Testing::CreateRoom(cat, "1");
+  ASSERT_TRUE(Pump([&] { return room->Settled(); })) << program.text;
+  ASSERT_TRUE(room->access) << room->creation->failureReason().value_or("") << program.text;
+
+  Korvane::Testing::MatchPlayer& game = NewPlayer(loadout);
+  EquipmentPanel* panel = Phone(game, record, "cat");
+  ASSERT_NE(panel, nullptr);
+  Frames(2);
+  game.In([&] {
+    EquipmentInventory::instance()->selectEquipmentMode = Enum_EquipmentMode::PrimaryWeapon;
+    panel->SwitchSelectorPanel();
+  });
+  Frames(2);
+  const Korvane::WeaponSkinItem* skin = nullptr;
+  game.In([&] {
+    auto* skins = engine::GameObject::Find(kSelector)->GetComponent<SelectWeaponSkinUI>();
+    ASSERT_NE(skins, nullptr);
+    skins->weaponSkinToggle.Get()->SetIsOn(true);
+    ASSERT_FALSE(skins->weaponSkinList.empty()) << "the default primary allows a skin";
+    skin = skins->weaponSkinList.front();
+  });
+  ASSERT_NE(skin, nullptr);
+  Frames(1);
+  game.In([&] {
+    const std::string row = std::string(kSelector) + "/ScrollView/Content/0/Button";
+    EXPECT_TRUE(engine::GameObject::Find(row)->GetComponent<engine::Button>()->Click());
+  });
+  Frames(1);
+  game.In([&] {
+    auto* rig = Korvane::UI::EquipmentPreviewHandler::rig();
+    ASSERT_NE(rig, nullptr);
+    ASSERT_NE(rig->currentWeaponProxy(), nullptr);
+    EXPECT_EQ(rig->currentWeaponProxy()->currentSkinItem(), skin) << "the gun rig shows the tapped skin";
+    EXPECT_TRUE(engine::GameObject::Find(std::string(kSelector) + "/SkinEquipButton")->GetComponent<engine::Button>()->Click());
+    panel->SwitchEquipmentPanel();
+  });
+  Frames(1);
+
+  game.Connect(*room->access);
+  ASSERT_TRUE(Pump([&] { return game.Player("cat") != nullptr || Logged("Matching To Inventory Data Failed"); }))
+      << program.text;
+  const Korvane::PlayerProperties* props = game.Player("cat");
+  ASSERT_NE(props, nullptr);
+  ASSERT_NE(props->playerInventoryData(), nullptr);
+  const auto& attachments = props->playerInventoryData()->primaryWeapon.weaponAttachments;
+  EXPECT_NE(std::find(attachments.begin(), attachments.end(), skin), attachments.end()) << "the skin among the gun's attachments";
 }
 
 }  // namespace equipment_loadout_road_test
