@@ -128,6 +128,32 @@ TEST_F(SelectorPreviews, TheGunHandlerRegistersItsRigShowsTheChosenGunAndTheAtta
   EXPECT_EQ(melee->currentMainWeaponProxy()->GetID(), 301u);
 }
 
+TEST_F(SelectorPreviews, AnAttachmentButtonFollowsItsPointOverThePreviewImage) {
+  Open(Enum_EquipmentMode::PrimaryWeapon);
+  auto* rig = EquipmentInventory::instance()->selectWeaponPreviewManager()->GetComponent<SelectWeaponPreviewManager>();
+  WeaponAttachButtonPoint* muzzle = rig->GetAttachButtonPoint(Enum_WeaponAttachment::WeaponMuzzleItem);
+  ASSERT_NE(muzzle, nullptr);
+  engine::Transform* camera = rig->GetOffscreenCamera()->transform();
+  engine::Transform* image = View("WeaponPreview")->transform();
+  engine::Transform* button = EquipmentSelectorPanel::instance()->weaponMuzzleBtn.Get()->transform();
+  // A point on the camera's axis lies at the middle of the image.
+  muzzle->transform()->SetPosition(camera->position() + camera->forward() * 2.0f);
+  d.Step();
+  EXPECT_NEAR(button->position().x, image->position().x, 1e-3);
+  EXPECT_NEAR(button->position().y, image->position().y, 1e-3);
+  // Up and to the right of the axis: up and to the right of the middle.
+  muzzle->transform()->SetPosition(camera->position() + camera->forward() * 2.0f + camera->right() * 0.2f + camera->up() * 0.1f);
+  d.Step();
+  EXPECT_GT(button->position().x, image->position().x);
+  EXPECT_GT(button->position().y, image->position().y);
+  // On the attachment page the camera turns to the kind and the buttons stay where they are.
+  const engine::Vector3 placed = button->position();
+  EquipmentSelectorPanel::instance()->SetWeaponAttachmentMode(Enum_WeaponAttachment::WeaponScopeItem);
+  muzzle->transform()->SetPosition(camera->position() + camera->forward() * 2.0f);
+  d.Step();
+  EXPECT_EQ(button->position(), placed);
+}
+
 TEST_F(SelectorPreviews, ARigTemplateThatDoesNotLoadShowsNothingAndIsTriedAgain) {
   AssetBundles::AssetBundleManager::UnloadAssetBundle("ui", true);
   Open(Enum_EquipmentMode::Vest);
