@@ -124,11 +124,14 @@ void MarketCharacterPreviewHandler::EnableCharacterPreviewManager() {
   MarketPreviewManager* market = MarketPreviewManager::instance();
   if (!market) return;
   if (!market->characterPreviewManager.Get() && Make(market->characterPreviewManager)) isInital = true;
-  CharacterPreviewManager* r = market->characterPreviewManager.Get();
-  if (!r) return;
+  if (CharacterPreviewManager* r = market->characterPreviewManager.Get()) SetUpRig(r, false);
+}
+
+void MarketCharacterPreviewHandler::SetUpRig(CharacterPreviewManager* r, bool typeFirst) {
   Bind(r, renderTextureConsumer.Get(), rotationGestureHandler.Get());
+  if (typeFirst) r->SetCharacterType(PlayerDataManager::GetCharacterType());
   r->SetCharacterPreview();
-  r->SetCharacterType(PlayerDataManager::GetCharacterType());
+  if (!typeFirst) r->SetCharacterType(PlayerDataManager::GetCharacterType());
   r->SetCameraLocalPosition(defaultCameraLocalPosition);
   r->SetCameraRotation(cameraRotationX);
   Show(r);
@@ -254,46 +257,63 @@ void MarketWeaponPreviewHandler::OnDisable() {
   else DisableWeaponPreviewManager();
 }
 
-void MarketWeaponPreviewHandler::EnableWeaponPreviewManager() {
+engine::Ref<SelectWeaponPreviewManager>* MarketWeaponPreviewHandler::gunSlot() {
   MarketPreviewManager* market = MarketPreviewManager::instance();
-  if (!market) return;
-  if (!market->selectWeaponPreviewManager.Get()) Make(market->selectWeaponPreviewManager);
-  SelectWeaponPreviewManager* r = market->selectWeaponPreviewManager.Get();
+  return market ? &market->selectWeaponPreviewManager : nullptr;
+}
+
+engine::Ref<MarketMeleeWeaponPreviewManager>* MarketWeaponPreviewHandler::meleeSlot() {
+  MarketPreviewManager* market = MarketPreviewManager::instance();
+  return market ? &market->marketMeleeWeaponPreviewManager : nullptr;
+}
+
+void MarketWeaponPreviewHandler::PlaceCamera(SelectWeaponPreviewManager* rig) {
+  rig->SetCameraPosition(cameraLocalPosition);
+  rig->SetCameraFOV(static_cast<float>(cameraFieldOfView));
+}
+
+void MarketWeaponPreviewHandler::PlaceCamera(MarketMeleeWeaponPreviewManager* rig) {
+  rig->SetCameraPosition(cameraLocalPosition);
+  rig->SetCameraFOV(static_cast<float>(cameraFieldOfView));
+}
+
+void MarketWeaponPreviewHandler::EnableWeaponPreviewManager() {
+  engine::Ref<SelectWeaponPreviewManager>* slot = gunSlot();
+  if (!slot) return;
+  if (!slot->Get()) Make(*slot);
+  SelectWeaponPreviewManager* r = slot->Get();
   if (!r) return;
-  r->SetCameraPosition(cameraLocalPosition);
-  r->SetCameraFOV(static_cast<float>(cameraFieldOfView));
+  PlaceCamera(r);
   isInitalWeaponPreviewManager = true;
   Show(r);
 }
 
 void MarketWeaponPreviewHandler::EnableMeleeWeaponPreviewManager() {
-  MarketPreviewManager* market = MarketPreviewManager::instance();
-  if (!market) return;
-  if (!market->marketMeleeWeaponPreviewManager.Get()) Make(market->marketMeleeWeaponPreviewManager);
-  MarketMeleeWeaponPreviewManager* r = market->marketMeleeWeaponPreviewManager.Get();
+  engine::Ref<MarketMeleeWeaponPreviewManager>* slot = meleeSlot();
+  if (!slot) return;
+  if (!slot->Get()) Make(*slot);
+  MarketMeleeWeaponPreviewManager* r = slot->Get();
   if (!r) return;
-  r->SetCameraPosition(cameraLocalPosition);
-  r->SetCameraFOV(static_cast<float>(cameraFieldOfView));
+  PlaceCamera(r);
   isInitalWeaponPreviewManager = true;
   Show(r);
 }
 
 void MarketWeaponPreviewHandler::DisableWeaponPreviewManager() {
-  if (MarketPreviewManager* market = MarketPreviewManager::instance()) TearDown(market->selectWeaponPreviewManager);
+  if (auto* slot = gunSlot()) TearDown(*slot);
 }
 
 void MarketWeaponPreviewHandler::DisableMeleeWeaponPreviewManager() {
-  if (MarketPreviewManager* market = MarketPreviewManager::instance()) TearDown(market->marketMeleeWeaponPreviewManager);
+  if (auto* slot = meleeSlot()) TearDown(*slot);
 }
 
 void MarketWeaponPreviewHandler::SetWeapon(const WeaponItem* gun, const Attachments* attachments,
                                            std::function<void()> callback) {
-  if (!isInitalWeaponPreviewManager) EnableWeaponPreviewManager();
-  MarketPreviewManager* market = MarketPreviewManager::instance();
-  SelectWeaponPreviewManager* r = market ? market->selectWeaponPreviewManager.Get() : nullptr;
+  if (!isInitalWeaponPreviewManager || !gunSlot() || !gunSlot()->Get()) EnableWeaponPreviewManager();
+  SelectWeaponPreviewManager* r = gunSlot() ? gunSlot()->Get() : nullptr;
   if (!r || !gun) return;
   if (!r->SetWeapon(gun, std::move(callback))) return;
-  SetUpShownGun(r, gun, kMarketWeaponLevel, attachments);
+  SetUpShownGun(r, gun, weaponLevel(), attachments);
   Bind(r, renderTextureConsumer.Get(), rotationGestureHandler.Get());
   if (attachments)
     if (const WeaponSkinItem* skin = FirstSkin(*attachments))
@@ -301,9 +321,8 @@ void MarketWeaponPreviewHandler::SetWeapon(const WeaponItem* gun, const Attachme
 }
 
 void MarketWeaponPreviewHandler::SetWeapon(const MeleeWeaponItem* melee, std::function<void()> callback) {
-  if (!isInitalWeaponPreviewManager) EnableMeleeWeaponPreviewManager();
-  MarketPreviewManager* market = MarketPreviewManager::instance();
-  MarketMeleeWeaponPreviewManager* r = market ? market->marketMeleeWeaponPreviewManager.Get() : nullptr;
+  if (!isInitalWeaponPreviewManager || !meleeSlot() || !meleeSlot()->Get()) EnableMeleeWeaponPreviewManager();
+  MarketMeleeWeaponPreviewManager* r = meleeSlot() ? meleeSlot()->Get() : nullptr;
   if (!r) return;
   r->SetMeleeWeapon(melee, std::move(callback));
   Bind(r, renderTextureConsumer.Get(), rotationGestureHandler.Get());
@@ -673,6 +692,69 @@ void EquipmentPreviewHandler::OnDisable() {
   _isOnEnableWeapon = false;
 }
 
+// ---- the battle pass ----------------------------------------------------------------------------
+
+void BattlePassCharPreviewer::EnableCharacterPreviewManager() {
+  if (!previewer.Get() && Make(previewer)) isInital = true;
+  if (CharacterPreviewManager* r = previewer.Get()) SetUpRig(r, true);
+}
+
+void BattlePassCharPreviewer::DisableCharacterPreviewManager() { TearDown(previewer); }
+
+void BattlePassCharPreviewer::Zoom(bool zoomed) {
+  MarketCharacterPreviewHandler::Zoom(zoomed);
+  if (engine::Toggle* toggle = zoomToggle.Get())
+    if (auto* label = toggle->gameObject()->GetComponentInChildren<engine::Text>(true)) label->text = zoomed ? "-" : "+";
+}
+
+const BattlePassWeaponPreviewer::CameraSetting* BattlePassWeaponPreviewer::Setting() const {
+  for (const CameraSetting& setting : cameraSettings)
+    if (setting.weaponType == currentWeaponType) return &setting;
+  return nullptr;
+}
+
+void BattlePassWeaponPreviewer::PlaceCamera(SelectWeaponPreviewManager* rig) {
+  const CameraSetting* setting = Setting();
+  rig->SetCameraPosition(setting ? setting->cameraPosition : engine::Vector3{0, 0, 0});
+  rig->SetCameraFOV(setting ? setting->cameraFoV : 0.0f);
+}
+
+void BattlePassWeaponPreviewer::PlaceCamera(MarketMeleeWeaponPreviewManager* rig) {
+  const CameraSetting* setting = Setting();
+  rig->SetCameraPosition(setting ? setting->cameraPosition : engine::Vector3{0, 0, 0});
+  rig->SetCameraFOV(setting ? setting->cameraFoV : 0.0f);
+}
+
+namespace {
+BattlePassWeaponPreviewer::WeaponType KindOf(const WeaponItem* gun) {
+  return gun && gun->weaponType != Korvane::WeaponType::PrimaryWeapon ? BattlePassWeaponPreviewer::WeaponType::SecondaryWeapon
+                                                                      : BattlePassWeaponPreviewer::WeaponType::PrimaryWeapon;
+}
+}  // namespace
+
+// Rewards of different kinds follow each other on one page: each takes its kind's camera,
+// also in a rig made for an earlier reward.
+void BattlePassWeaponPreviewer::SetWeapon(const ItemSystem::Item* item) {
+  if (const auto* melee = dynamic_cast<const MeleeWeaponItem*>(item)) {
+    isMeleeWeapon = true;
+    currentWeaponType = WeaponType::MeleeWeapon;
+    if (auto* rig = meleeWeaponPreviewer.Get()) PlaceCamera(rig);
+    MarketWeaponPreviewHandler::SetWeapon(melee, nullptr);
+  } else if (const auto* gun = dynamic_cast<const GenericWeaponItem*>(item)) {
+    isMeleeWeapon = false;
+    currentWeaponType = KindOf(gun);
+    if (auto* rig = weaponPreviewer.Get()) PlaceCamera(rig);
+    MarketWeaponPreviewHandler::SetWeapon(gun, nullptr, nullptr);
+  }
+}
+
+void BattlePassWeaponPreviewer::SetWeaponWithAttachment(const WeaponItem* gun,
+                                                        const std::vector<const WeaponAttachmentItem*>& attachments) {
+  currentWeaponType = KindOf(gun);
+  if (auto* rig = weaponPreviewer.Get()) PlaceCamera(rig);
+  MarketWeaponPreviewHandler::SetWeapon(gun, &attachments, nullptr);
+}
+
 void RegisterPreviewTypes() {
   CharacterPreview::StaticType();
   CharacterPreviewManager::StaticType();
@@ -696,6 +778,8 @@ void RegisterPreviewTypes() {
   ::MarketWeaponPreviewHandler::StaticType();
   ::SafeZoneWeaponPreviewHandler::StaticType();
   ::SelectWeaponSkinUI::StaticType();
+  BattlePassCharPreviewer::StaticType();
+  BattlePassWeaponPreviewer::StaticType();
 }
 
 }  // namespace Korvane::UI
@@ -770,3 +854,5 @@ KORVANE_DEFINE_TYPE(Korvane::UI::SafeZoneCharacterPreviewHandler)
 KORVANE_DEFINE_TYPE(Korvane::UI::MeleeWeaponPreviewHandler)
 KORVANE_DEFINE_TYPE(Korvane::UI::EquipmentPreviewHandler)
 KORVANE_DEFINE_TYPE(SafeZoneWeaponPreviewHandler)
+KORVANE_DEFINE_TYPE(Korvane::UI::BattlePassCharPreviewer)
+KORVANE_DEFINE_TYPE(Korvane::UI::BattlePassWeaponPreviewer)

@@ -25,6 +25,7 @@
 #include "engine/core/behaviour.h"
 #include "engine/core/event.h"
 #include "engine/core/ref.h"
+#include "engine/core/world_local.h"
 #include "engine/routines/routine.h"
 #include "engine/ui/ui.h"
 #include "ui/equipment/preview_rigs.h"
@@ -82,10 +83,13 @@ class MarketCharacterPreviewHandler : public engine::Behaviour {
   void Update() override;
   void OnEnable() override { EnableCharacterPreviewManager(); }
   void OnDisable() override;
+  // The rig this handler shows in (the market's shared one here).
+  virtual Korvane::UI::CharacterPreviewManager* rig() const;
+  // Binds, types, places and shows the rig, then refreshes it.
+  void SetUpRig(Korvane::UI::CharacterPreviewManager* r, bool typeFirst);
+  virtual void Zoom(bool zoomed);
 
  private:
-  Korvane::UI::CharacterPreviewManager* rig() const;
-  void Zoom(bool zoomed);
 
   const Korvane::WeaponItem* weaponItem_ = nullptr;
   const Korvane::HelmetItem* helmetItem_ = nullptr;
@@ -116,6 +120,8 @@ class MarketWeaponPreviewHandler : public engine::Behaviour {
   static constexpr uint32_t kMarketWeaponLevel = 2147483647u;
 
   virtual void SetWeapon(const Korvane::WeaponItem* gun, const Attachments* attachments, std::function<void()> callback);
+  // The level guns are set up at here.
+  virtual uint32_t weaponLevel() const { return kMarketWeaponLevel; }
   virtual void SetWeapon(const Korvane::MeleeWeaponItem* melee, std::function<void()> callback);
   void WaitForWeaponPreviewInital(const ItemSystem::Item* item);
   virtual void EnableWeaponPreviewManager();
@@ -129,6 +135,12 @@ class MarketWeaponPreviewHandler : public engine::Behaviour {
   void Awake() override { zoomFov = weaponType == Korvane::WeaponType::SecondaryWeapon ? 7.5f : 30.0f; }
   void OnEnable() override;
   void OnDisable() override;
+  // The rigs this handler shows in (the market's shared ones here) and where they are kept.
+  virtual engine::Ref<Korvane::UI::SelectWeaponPreviewManager>* gunSlot();
+  virtual engine::Ref<Korvane::UI::MarketMeleeWeaponPreviewManager>* meleeSlot();
+  // Places a rig's camera when it is enabled.
+  virtual void PlaceCamera(Korvane::UI::SelectWeaponPreviewManager* rig);
+  virtual void PlaceCamera(Korvane::UI::MarketMeleeWeaponPreviewManager* rig);
 
  private:
   engine::Routine WaitAndShow(const ItemSystem::Item* item);
@@ -136,6 +148,77 @@ class MarketWeaponPreviewHandler : public engine::Behaviour {
 };
 
 namespace Korvane::UI {
+
+// The battle pass's character: its own rig, the reward shown over the player's outfit; the
+// zoom toggle's label says "-" when zoomed in and "+" when out.
+class BattlePassCharPreviewer : public ::MarketCharacterPreviewHandler {
+  KORVANE_DECLARE_TYPE(BattlePassCharPreviewer, ::MarketCharacterPreviewHandler, "Korvane.UI.BattlePassCharPreviewer")
+
+ public:
+  engine::Ref<CharacterPreviewManager> previewer;
+  // The last one made in this world, or null.
+  static BattlePassCharPreviewer* instance() { return instance_.Get().Get(); }
+  bool isPreviewerExist() const { return previewer.Get() != nullptr; }
+  void EnableCharacterPreviewManager() override;
+  void DisableCharacterPreviewManager() override;
+
+ protected:
+  void Awake() override { instance_.Get() = engine::Ref<BattlePassCharPreviewer>(this); }
+  CharacterPreviewManager* rig() const override { return previewer.Get(); }
+  void Zoom(bool zoomed) override;
+
+ private:
+  static inline engine::WorldLocal<engine::Ref<BattlePassCharPreviewer>> instance_;
+};
+
+// The battle pass's weapon reward in rigs of its own, the camera by a table per kind, guns
+// at level 0.
+class BattlePassWeaponPreviewer : public ::MarketWeaponPreviewHandler {
+  KORVANE_DECLARE_TYPE(BattlePassWeaponPreviewer, ::MarketWeaponPreviewHandler, "Korvane.UI.BattlePassWeaponPreviewer")
+
+ public:
+  enum class WeaponType : int32_t { PrimaryWeapon = 0, SecondaryWeapon = 1, MeleeWeapon = 2 };
+  struct CameraSetting {
+    WeaponType weaponType = WeaponType::PrimaryWeapon;
+    engine::Vector3 cameraPosition{0, 0, 0};
+    float cameraFoV = 0;
+    static void DeclareFields(engine::Fields<CameraSetting>& f) {
+      f.Field("weaponType", &CameraSetting::weaponType)
+          .Field("cameraPosition", &CameraSetting::cameraPosition)
+          .Field("cameraFoV", &CameraSetting::cameraFoV);
+    }
+  };
+
+  std::vector<CameraSetting> cameraSettings;
+  WeaponType currentWeaponType = WeaponType::PrimaryWeapon;
+  engine::Ref<SelectWeaponPreviewManager> weaponPreviewer;
+  engine::Ref<MarketMeleeWeaponPreviewManager> meleeWeaponPreviewer;
+
+  static BattlePassWeaponPreviewer* instance() { return instance_.Get().Get(); }
+  bool isPreviewerExist() const { return weaponPreviewer.Get() || meleeWeaponPreviewer.Get(); }
+  // Only a generic gun or a melee weapon shows; any other kind is ignored.
+  void SetWeapon(const ItemSystem::Item* item);
+  void SetWeaponWithAttachment(const WeaponItem* gun, const std::vector<const WeaponAttachmentItem*>& attachments);
+  uint32_t weaponLevel() const override { return 0; }
+
+  static void DeclareFields(engine::Fields<BattlePassWeaponPreviewer>& f) {
+    f.Field("cameraSettings", &BattlePassWeaponPreviewer::cameraSettings);
+  }
+
+ protected:
+  void Awake() override {
+    MarketWeaponPreviewHandler::Awake();
+    instance_.Get() = engine::Ref<BattlePassWeaponPreviewer>(this);
+  }
+  engine::Ref<SelectWeaponPreviewManager>* gunSlot() override { return &weaponPreviewer; }
+  engine::Ref<MarketMeleeWeaponPreviewManager>* meleeSlot() override { return &meleeWeaponPreviewer; }
+  void PlaceCamera(SelectWeaponPreviewManager* rig) override;
+  void PlaceCamera(MarketMeleeWeaponPreviewManager* rig) override;
+
+ private:
+  const CameraSetting* Setting() const;
+  static inline engine::WorldLocal<engine::Ref<BattlePassWeaponPreviewer>> instance_;
+};
 
 // Makes the rigs' and handlers' types known to the template reader.
 void RegisterPreviewTypes();

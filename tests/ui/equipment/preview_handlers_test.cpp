@@ -317,6 +317,39 @@ TEST_F(HubHandlers, AnUnknownPreviewTypeLogsAndUsesTheZeroPlace) {
   EXPECT_EQ(rig->GetOffscreenCamera()->transform()->localRotation(), engine::Quaternion::identity);
 }
 
+TEST_F(HubHandlers, BattlePassRewardsShowInTheirOwnRigsWithTheCameraOfTheirKind) {
+  auto* weapons = Page<BattlePassWeaponPreviewer>("BattlePassWeapon");
+  weapons->cameraSettings = {{BattlePassWeaponPreviewer::WeaponType::SecondaryWeapon, {0, 0.1f, -1}, 22}};
+  weapons->gameObject()->SetActive(true);
+  d.Step();
+  EXPECT_EQ(BattlePassWeaponPreviewer::instance(), weapons);
+  weapons->SetWeapon(Item<HelmetItem>(410));
+  EXPECT_FALSE(weapons->weaponPreviewer.Get() && weapons->weaponPreviewer.Get()->currentWeaponProxy()) << "no weapon";
+
+  weapons->SetWeapon(Item<WeaponItem>(210));
+  ASSERT_TRUE(weapons->isPreviewerExist());
+  SelectWeaponPreviewManager* rig = weapons->weaponPreviewer.Get();
+  EXPECT_EQ(weapons->currentWeaponType, BattlePassWeaponPreviewer::WeaponType::SecondaryWeapon);
+  EXPECT_EQ(rig->currentWeaponProxy()->GetID(), 210u);
+  EXPECT_EQ(SafeZonePreviewDataCenter::instance()->selectWeaponPreviewManager.Get(), nullptr) << "kept apart from the hub's";
+  EXPECT_FLOAT_EQ(rig->GetOffscreenCamera()->fieldOfView, 22) << "the secondary setting";
+  EXPECT_EQ(rig->GetOffscreenCamera()->transform()->localPosition(), (engine::Vector3{0, 0.1f, -1}));
+
+  auto* character = Page<BattlePassCharPreviewer>("BattlePassCharacter");
+  character->gameObject()->SetActive(true);
+  d.Step();
+  ASSERT_TRUE(character->isPreviewerExist());
+  character->SetEquipItem(std::vector<const ItemSystem::Item*>{Item<HelmetItem>(411)});
+  bool wears = false;
+  for (const auto& piece : character->previewer.Get()->activePreview()->equipmentHandler()->currentEquippedItems())
+    wears |= piece.item == Item<HelmetItem>(411);
+  EXPECT_TRUE(wears);
+  character->gameObject()->SetActive(false);
+  weapons->gameObject()->SetActive(false);
+  EXPECT_FALSE(character->isPreviewerExist());
+  EXPECT_FALSE(weapons->isPreviewerExist());
+}
+
 // ---- the market's handlers --------------------------------------------------------------------
 
 class MarketHandlers : public HubHandlers {
@@ -351,7 +384,7 @@ TEST_F(MarketHandlers, AVestThenAHelmetEndOnTheHeadAndAReopenedPageKeepsOnlyTheF
   EXPECT_EQ(handler->emotionItem, nullptr);
 }
 
-TEST_F(MarketHandlers, AMarketGunIsSetUpAtTheHighestLevelWithTheGivenSkin) {
+TEST_F(MarketHandlers, AMarketGunIsSetUpWithTheGivenAttachmentsAndSkin) {
   auto* handler = Page<MarketWeaponPreviewHandler>("MarketGun");
   handler->gameObject()->SetActive(true);
   d.Step();
@@ -362,7 +395,7 @@ TEST_F(MarketHandlers, AMarketGunIsSetUpAtTheHighestLevelWithTheGivenSkin) {
   auto* gun = dynamic_cast<CharacterWeapon*>(rig->currentWeaponProxy()->weapon());
   ASSERT_NE(gun, nullptr);
   const auto& kept = gun->weaponAttachmentItems();
-  EXPECT_NE(std::find(kept.begin(), kept.end(), Item<WeaponAttachmentItem>(120)), kept.end()) << "a level-bound unlock shows";
+  EXPECT_NE(std::find(kept.begin(), kept.end(), Item<WeaponAttachmentItem>(120)), kept.end()) << "the given attachments";
   EXPECT_EQ(rig->currentWeaponProxy()->currentSkinItem(), Item<WeaponSkinItem>(141));
   EXPECT_FLOAT_EQ(handler->defaultFOV(), 60);
 }
