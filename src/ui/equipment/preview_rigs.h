@@ -50,7 +50,7 @@ namespace Korvane::UI {
 // is the one place that names this one.
 struct PreviewLayers {
   static constexpr const char* kCharacterPreviewName = "CharacterPreview";
-  static constexpr int kCharacterPreview = 9;
+  static constexpr int kCharacterPreview = 15;
   // The layer of a name, -1 for a name this build does not know.
   static int NameToLayer(std::string_view name) { return name == kCharacterPreviewName ? kCharacterPreview : -1; }
 };
