@@ -8,6 +8,7 @@
 #include "safezone/safezone_ui_event_handler.h"
 #include "ui/equipment/ability_data_manager.h"
 #include "ui/equipment/equipment_event_manager.h"
+#include "ui/equipment/preview_handlers.h"
 #include "ui/legacy/utility.h"
 #include "ui/toolkit/game_ui_setting_center.h"
 #include "ui/toolkit/ui_helpers.h"
@@ -37,6 +38,18 @@ std::string Name(const ItemSystem::Item* item) { return item ? item->itemName() 
 std::string Description(const ItemSystem::Item* item) { return item ? item->description() : ""; }
 
 EquipmentEventManager* SceneHub() { return EquipmentEventManager::instance(); }
+
+using CharacterPart = Korvane::UI::SafeZoneCharacterPreviewHandler::PreviewType;
+
+// The close-up the character preview takes for a slot.
+CharacterPart CharacterPartOf(Enum_EquipmentMode mode) {
+  switch (mode) {
+    case Enum_EquipmentMode::Helmet: return CharacterPart::head;
+    case Enum_EquipmentMode::Vest:
+    case Enum_EquipmentMode::Backpack: return CharacterPart::body;
+    default: return CharacterPart::Other;
+  }
+}
 
 // "$12,500": the fixed culture's currency without decimals.
 std::string Currency(int32_t price) {
@@ -221,6 +234,7 @@ void SelectEquipmentController::OnEnable() {
         engine::Object::DestroyImmediate(b);
   }
   list_ = nullptr;
+  if (auto* character = CharacterHandler()) character->SetPreviewType(CharacterPartOf(mode));
   switch (mode) {
     case Enum_EquipmentMode::PrimaryWeapon:
     case Enum_EquipmentMode::SecondaryWeapon: {
@@ -310,6 +324,11 @@ void SelectEquipmentController::SwitchEquipmentDisplay(PreviewHandlerType type) 
   SetActive(safeZoneCharacterPreviewHandler.Get(), type == PreviewHandlerType::Character);
 }
 
+Korvane::UI::SafeZoneCharacterPreviewHandler* SelectEquipmentController::CharacterHandler() const {
+  engine::GameObject* object = safeZoneCharacterPreviewHandler.Get();
+  return object ? object->GetComponent<Korvane::UI::SafeZoneCharacterPreviewHandler>() : nullptr;
+}
+
 void SelectEquipmentController::ShowName(const ItemSystem::Item* item) {
   if (auto* text = equipmentRefInSelect.equipmentNameText.Get()) text->text = Name(item);
 }
@@ -335,6 +354,7 @@ void SelectEquipmentController::RefreshEquipmentDisplay(const HelmetItem* item) 
   ShowName(item);
   if (auto* notice = weaponDetailNoticeHandler.Get()) notice->SetEquipmentDetail(item, true);
   if (EquipmentInfoHandler* info = info_.Get()) info->DisplayEquipItemLevel(item);
+  if (auto* character = CharacterHandler()) character->SetEquipItem(item);
 }
 
 void SelectEquipmentController::RefreshEquipmentDisplay(const VestItem* item) {
@@ -342,6 +362,7 @@ void SelectEquipmentController::RefreshEquipmentDisplay(const VestItem* item) {
   ShowName(item);
   if (EquipmentInfoHandler* info = info_.Get()) info->DisplayEquipItemLevel(item);
   if (auto* notice = weaponDetailNoticeHandler.Get()) notice->SetEquipmentDetail(item, true);
+  if (auto* character = CharacterHandler()) character->SetEquipItem(item);
 }
 
 void SelectEquipmentController::RefreshEquipmentDisplay(const GrenadeItem* item) {
@@ -362,12 +383,14 @@ void SelectEquipmentController::RefreshEquipmentDisplay(const SkinItem* item) {
     info->RefreshEquipmentInfoDisplay(Name(item), 5, 75);
     info->RefreshEquipmentAbilityAction();
   }
+  if (auto* character = CharacterHandler()) character->SetEquipItem(item);
 }
 
 void SelectEquipmentController::RefreshEquipmentDisplay(const FullSkinItem* item) {
   if (EquipmentInventory* inventory = EquipmentInventory::instance()) inventory->currentSelectFullSkinItem = item;
   ShowName(item);
   if (EquipmentInfoHandler* info = info_.Get()) info->DisplayEquipItemLevel(item);
+  if (auto* character = CharacterHandler()) character->SetEquipItem(item);
 }
 
 void SelectEquipmentController::RefreshEquipmentDisplay(const BagItem* item) {
@@ -375,6 +398,7 @@ void SelectEquipmentController::RefreshEquipmentDisplay(const BagItem* item) {
   ShowName(item);
   if (EquipmentInfoHandler* info = info_.Get()) info->DisplayEquipItemLevel(item);
   if (auto* notice = weaponDetailNoticeHandler.Get()) notice->SetEquipmentDetail(item, true);
+  if (auto* character = CharacterHandler()) character->SetEquipItem(item);
 }
 
 void SelectEquipmentController::RefreshEquipmentDisplay() {
@@ -499,6 +523,7 @@ void SelectEquipmentController::ResetWeaponDetail() {
   const WeaponItem* weapon = inventory ? inventory->currentSelectWeaponItem : nullptr;
   if (auto* list = List<WeaponScrollRectCtrl>()) list->SetWeaponData(weapon);
   if (weapon) RefreshEquipmentDisplay(weapon);
+  if (auto* rig = Korvane::UI::EquipmentPreviewHandler::rig()) rig->ResetCameraToDefault();
   if (EquipmentSelectorPanel* panel = equipmentSelectorPanel.Get()) panel->RefreshEquipmentButton(Enum_EquipmentPanel::EquipmentPanel);
 }
 

@@ -25,6 +25,10 @@
 #include "ui/equipment/equipment_inventory.h"
 #include "ui/equipment/equipment_lists.h"
 
+namespace Korvane::UI {
+class SafeZoneCharacterPreviewHandler;
+}
+
 namespace Korvane::EquipmentSetting {
 
 enum class PreviewHandlerType : int32_t { CommonWeapon = 0, MeleeWeapon = 1, Character = 2, Other = 3 };
@@ -138,6 +142,7 @@ class SelectEquipmentController : public engine::Behaviour {
   TList* AddList();
   void Subscribe(Enum_EquipmentMode mode, bool add);
   void ShowName(const ItemSystem::Item* item);
+  Korvane::UI::SafeZoneCharacterPreviewHandler* CharacterHandler() const;
   template <class TList>
   TList* List() const {
     return dynamic_cast<TList*>(list_.Get());

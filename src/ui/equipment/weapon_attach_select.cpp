@@ -10,6 +10,7 @@
 #include "ui/equipment/ability_data_manager.h"
 #include "ui/equipment/equipment_event_manager.h"
 #include "ui/equipment/equipment_inventory.h"
+#include "ui/equipment/preview_handlers.h"
 #include "ui/equipment/select_equipment_controller.h"
 
 namespace Korvane::UI {
@@ -171,9 +172,18 @@ void WeaponAttachSelectController::EquipAttachBtnAction() {
   }
 }
 
-void WeaponAttachSelectController::MountOnPreview(const std::vector<const WeaponAttachmentItem*>& /*list*/) {
-  // The rig's weapon object takes the list once the weapon preview rig exists; until then the
-  // page has no model to mount on.
+void WeaponAttachSelectController::MountOnPreview(const std::vector<const WeaponAttachmentItem*>& list) {
+  SelectWeaponPreviewManager* rig = EquipmentPreviewHandler::rig();
+  CharacterWeaponProxy* proxy = rig ? rig->currentWeaponProxy() : nullptr;
+  CharacterWeaponModel* model = proxy ? proxy->weapon() : nullptr;
+  const WeaponItem* weapon = ChosenWeapon();
+  if (!model || !weapon) return;
+  // Empty kinds have nothing to mount.
+  std::vector<const WeaponAttachmentItem*> mounted;
+  for (const WeaponAttachmentItem* item : list)
+    if (item) mounted.push_back(item);
+  const std::vector<const EnhancementItem*> enhancements = PlayerDataManager::GetAllowedEnhancementItems();
+  model->SetupWeaponAttachment(PlayerDataManager::GetItemLevel(weapon->GetID()), mounted, &enhancements);
 }
 
 }  // namespace Korvane::UI

@@ -5,9 +5,9 @@
 // equipped one (else the first), shows the tapped one's name and the values it adds, and its
 // Equip mounts it on the weapon in loadout 0 and moves the list's mark.
 //
-// The weapon's three-dimensional preview (the camera turning to the kind, the attachments
-// mounted on the model) belongs to the weapon preview rig; until a rig is registered in
-// EquipmentInventory the page's setup waits for one and the list and Equip work without it.
+// The chosen attachments are mounted on the model of the equipment screen's gun rig (the one
+// registered in EquipmentInventory); the page's setup waits for that rig, and the list and
+// Equip work without it.
 // Main thread only.
 
 #include <vector>

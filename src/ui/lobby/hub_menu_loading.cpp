@@ -19,6 +19,7 @@
 #include "ui/equipment/equipment_lists.h"
 #include "ui/equipment/loadout_pages.h"
 #include "ui/equipment/upgrade_pages.h"
+#include "ui/equipment/preview_handlers.h"
 #include "ui/equipment/select_equipment_controller.h"
 #include "ui/equipment/weapon_attach_select.h"
 #include "ui/hud/emotion_actions_menu.h"
@@ -236,6 +237,7 @@ void RegisterHubMenuTypes() {
   ::WeaponAttachSelector::StaticType();
   ::UpgradeDetailNoticeComponent::StaticType();
   ::UpgradeDetailNoticeHandler::StaticType();
+  RegisterPreviewTypes();
   // The emotes and what the lists share.
   EmotionActionsMenu::StaticType();
   AutoDeclineScrollRect::StaticType();

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -17,12 +18,15 @@
 #include "character/equipment/loadout_message.h"
 #include "character/equipment/saved_loadouts.h"
 #include "client/playerdata/player_data_manager.h"
+#include "content/bundles/asset_bundle_manager.h"
 #include "content/items/databases.h"
 #include "gameserver/network/korvane_network_manager.h"
 #include "masterserver/docdb/open_database.h"
 #include "masterserver/modules/account_names.h"
 #include "ui/equipment/equipment_inventory.h"
 #include "ui/equipment/equipment_lists.h"
+#include "ui/equipment/preview_handlers.h"
+#include "ui/equipment/weapon_skin_ui.h"
 #include "ui/toolkit/probe.h"
 #include "ui/toolkit/toolkit_test_support.h"
 #include "created_room.h"
@@ -105,12 +109,22 @@ class EquipmentLoadoutRoadTest : public Testing::GameClientRoadTest {
       };
       EXPECT_TRUE(toolkittest::LoadTemplate("ui/GameUISettingCenter.prefab"));
       EXPECT_TRUE(toolkittest::LoadTemplate("ui/EquipmentSelector.prefab"));
+      Korvane::UI::RegisterPreviewTypes();
+      for (const char* name : {"ui", "character/weapons", "character/melee", "character/equipment"})
+        previewBundles.push_back(AssetBundles::AssetBundleManager::LoadAssetBundle(name));
       if (auto* screen = UIProbe::Find("EquipmentUI/EquipmentPanel")) screen->SetActive(true);  // the hub panel opened
       if (auto* object = engine::GameObject::Find("EquipmentUI/EquipmentPanel"))
         panel = object->GetComponent<EquipmentPanel>();
     });
+    // The preview rigs' templates and models, from the built bundles as a phone fetches them.
+    EXPECT_TRUE(Pump([&] {
+      return game.In([&] {
+        return std::all_of(previewBundles.begin(), previewBundles.end(), [](const auto& op) { return op->isDone(); });
+      });
+    }));
     return panel;
   }
+  std::vector<std::shared_ptr<AssetBundles::ILoadAssetBundleOperation>> previewBundles;
   // The primary selector opened, its rows read, row `row` tapped and equipped, the page hidden.
   void EquipPrimaryRow(Korvane::Testing::MatchPlayer& game, EquipmentPanel* panel,
                        const std::vector<const Korvane::WeaponItem*>& primaries, int row) {
@@ -218,6 +232,59 @@ TEST_F(EquipmentLoadoutRoadTest, ALoadoutTheRecordNoLongerOwnsIsRefusedAndThePho
   });
   EXPECT_EQ(game.Player("bob"), nullptr);
   EXPECT_EQ(bytes(), saved) << "the phone keeps its loadout file";
+}
+
+TEST_F(EquipmentLoadoutRoadTest, ASkinEquippedInSkinModeShowsOnTheGunRigAndReachesTheAdmission) {
+  StartMasterAndFixture();
+  Client& cat = fixture->SignedIn("cat");
+  Record(cat);
+  const Korvane::PlayerData record = Record(cat);
+  const auto room = Testing::CreateRoom(cat, "1");
+  ASSERT_TRUE(Pump([&] { return room->Settled(); })) << program.text;
+  ASSERT_TRUE(room->access) << room->creation->failureReason().value_or("") << program.text;
+
+  Korvane::Testing::MatchPlayer& game = NewPlayer(loadout);
+  EquipmentPanel* panel = Phone(game, record, "cat");
+  ASSERT_NE(panel, nullptr);
+  Frames(2);
+  game.In([&] {
+    EquipmentInventory::instance()->selectEquipmentMode = Enum_EquipmentMode::PrimaryWeapon;
+    panel->SwitchSelectorPanel();
+  });
+  Frames(2);
+  const Korvane::WeaponSkinItem* skin = nullptr;
+  game.In([&] {
+    auto* skins = engine::GameObject::Find(kSelector)->GetComponent<SelectWeaponSkinUI>();
+    ASSERT_NE(skins, nullptr);
+    skins->weaponSkinToggle.Get()->SetIsOn(true);
+    ASSERT_FALSE(skins->weaponSkinList.empty()) << "the default primary allows a skin";
+    skin = skins->weaponSkinList.front();
+  });
+  ASSERT_NE(skin, nullptr);
+  Frames(1);
+  game.In([&] {
+    const std::string row = std::string(kSelector) + "/ScrollView/Content/0/Button";
+    EXPECT_TRUE(engine::GameObject::Find(row)->GetComponent<engine::Button>()->Click());
+  });
+  Frames(1);
+  game.In([&] {
+    auto* rig = Korvane::UI::EquipmentPreviewHandler::rig();
+    ASSERT_NE(rig, nullptr);
+    ASSERT_NE(rig->currentWeaponProxy(), nullptr);
+    EXPECT_EQ(rig->currentWeaponProxy()->currentSkinItem(), skin) << "the gun rig shows the tapped skin";
+    EXPECT_TRUE(engine::GameObject::Find(std::string(kSelector) + "/SkinEquipButton")->GetComponent<engine::Button>()->Click());
+    panel->SwitchEquipmentPanel();
+  });
+  Frames(1);
+
+  game.Connect(*room->access);
+  ASSERT_TRUE(Pump([&] { return game.Player("cat") != nullptr || Logged("Matching To Inventory Data Failed"); }))
+      << program.text;
+  const Korvane::PlayerProperties* props = game.Player("cat");
+  ASSERT_NE(props, nullptr);
+  ASSERT_NE(props->playerInventoryData(), nullptr);
+  const auto& attachments = props->playerInventoryData()->primaryWeapon.weaponAttachments;
+  EXPECT_NE(std::find(attachments.begin(), attachments.end(), skin), attachments.end()) << "the skin among the gun's attachments";
 }
 
 }  // namespace equipment_loadout_road_test
