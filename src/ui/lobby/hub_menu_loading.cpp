@@ -29,6 +29,7 @@
 #include "ui/lobby/pvp_mode_screen.h"
 #include "ui/lobby/ranked_season_ui.h"
 #include "ui/market/market_currency_page.h"
+#include "ui/market/market_bundles.h"
 #include "ui/market/market_database.h"
 #include "ui/market/market_detail_notice.h"
 #include "ui/market/market_dialogs.h"
@@ -170,6 +171,11 @@ void RegisterHubMenuTypes() {
   ::MarketDuplicateItemUI::StaticType();
   ::MarketDuplicateItemSlotUI::StaticType();
   PurchaseNotification::StaticType();
+  MarketBundleUI::StaticType();
+  MarketBundleComponent::StaticType();
+  MarketBundleDetailHandler::StaticType();
+  MarketBundlePurchaseCallback::StaticType();
+  TimeCountDownDisplayer::StaticType();
   // The equipment screen.
   EquipmentSetting::EquipmentEventManager::StaticType();
   EquipmentSetting::EquipmentInventory::StaticType();

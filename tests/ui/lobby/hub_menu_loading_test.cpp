@@ -125,8 +125,8 @@ TEST_F(HubMenuLoadingTest, TheHubSceneGetsEveryMenuAndOneManagerNamingAllTheirPa
   ASSERT_TRUE(hub.isLoaded());
   const std::vector<std::string> roots = RootNames(hub);
   for (const char* name : {"HubMenu", "PvpLobby", "PveLobby", "SafeZoneChat", "SafeZoneGameChatWindow",
-                           "MarketItemPage", "MarketEventPage", "MarketCurrencyPage", "MarketDialogs", "EquipmentUI",
-                           "EmotionActionsMenu", "PlayerControls"})
+                           "MarketItemPage", "MarketEventPage", "MarketCurrencyPage", "MarketBundlePage", "MarketDialogs",
+                           "EquipmentUI", "EmotionActionsMenu", "PlayerControls"})
     EXPECT_NE(std::find(roots.begin(), roots.end(), name), roots.end()) << name << " is made in the hub scene";
   EXPECT_TRUE(HubMenuLoading::MenusPresent());
 

@@ -44,4 +44,31 @@ inline constexpr const char* kPageCatalogue = R"({
   ]
 })";
 
+// The bundle page's catalogue: one bundle per rule of the buy flow, two limited ones whose
+// windows the tests set through the registration time, and one that is not available.
+inline constexpr const char* kBundleCatalogue = R"({
+  "marketItems": [
+    {"id": "strict", "nameKey": "STRICT", "category": "Bundle",
+     "transactionItems": [{"item": 410, "strictlyAvoidDoubleItem": true}, {"item": 203}],
+     "saleInfo": {"saleForDiamond": true, "diamondNeeded": 60}},
+    {"id": "comp", "nameKey": "COMP", "category": "Bundle",
+     "transactionItems": [{"item": 202, "enableCompensation": true, "compensationForCoin": {"coinAmount": 100}}, {"item": 200}],
+     "saleInfo": {"coinNeeded": 500}},
+    {"id": "plain", "nameKey": "PLAIN", "category": "Bundle", "transactionItems": [{"item": 203}, {"item": 430}],
+     "currencyAmount": {"coinAmount": 1000, "arenaTicketAmount": 3},
+     "saleInfo": {"saleForDiamond": true, "diamondNeeded": 30}, "displayInfo": {"backgroundType": "Bg1"}},
+    {"id": "offline", "nameKey": "OFFLINE", "category": "Bundle", "available": false,
+     "transactionItems": [{"item": 205}], "saleInfo": {"saleForDiamond": true, "diamondNeeded": 1}},
+    {"id": "gone", "nameKey": "GONE", "category": "Bundle", "transactionItems": [{"item": 204}],
+     "saleInfo": {"limitedTime": true, "limitTimeInHrs": 1, "saleForDiamond": true, "diamondNeeded": 5}},
+    {"id": "soon", "nameKey": "SOON", "category": "Bundle", "transactionItems": [{"item": 210}],
+     "saleInfo": {"limitedTime": true, "limitTimeInHrs": 3, "saleForDiamond": true, "diamondNeeded": 5}},
+    {"id": "pass", "nameKey": "PASSBUNDLE", "category": "Bundle", "battlePassToPurchase": 2,
+     "avoidDoubleBattlePassPurchase": true, "vipSubscriptionInHrs": 48, "saleInfo": {"saleForDiamond": true, "diamondNeeded": 500}},
+    {"id": "rifle", "nameKey": "RIFLE", "category": "PrimaryWeapon", "transactionItems": [{"item": 200}],
+     "saleInfo": {"diamondNeeded": 120}}
+  ],
+  "marketCurrencyItems": []
+})";
+
 }  // namespace markettest
