@@ -29,6 +29,7 @@
 #include "ui/lobby/pvp_mode_screen.h"
 #include "ui/lobby/ranked_season_ui.h"
 #include "ui/market/market_currency_page.h"
+#include "ui/market/ad_rewards.h"
 #include "ui/market/market_bundles.h"
 #include "ui/market/market_database.h"
 #include "ui/market/market_detail_notice.h"
@@ -36,6 +37,7 @@
 #include "ui/market/market_duplicate_items.h"
 #include "ui/market/market_scroll_rect_base.h"
 #include "ui/market/market_services.h"
+#include "ui/menus/ad_manager.h"
 #include "ui/menus/analytics_recorder.h"
 #include "ui/menus/main_menu_panel_manager.h"
 #include "ui/menus/piano_music_menu.h"
@@ -176,6 +178,10 @@ void RegisterHubMenuTypes() {
   MarketBundleDetailHandler::StaticType();
   MarketBundlePurchaseCallback::StaticType();
   TimeCountDownDisplayer::StaticType();
+  AdManager::StaticType();
+  AdRewardUI::StaticType();
+  LootboxUI::StaticType();
+  RewardResult::StaticType();
   // The equipment screen.
   EquipmentSetting::EquipmentEventManager::StaticType();
   EquipmentSetting::EquipmentInventory::StaticType();

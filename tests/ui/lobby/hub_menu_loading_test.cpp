@@ -16,6 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "ui/market/ad_rewards.h"
 #include "ai/soldiers/soldier_content.h"
 #include "client/session/korvane_game_manager.h"
 #include "client/session/network_event_listener.h"
@@ -126,7 +127,7 @@ TEST_F(HubMenuLoadingTest, TheHubSceneGetsEveryMenuAndOneManagerNamingAllTheirPa
   const std::vector<std::string> roots = RootNames(hub);
   for (const char* name : {"HubMenu", "PvpLobby", "PveLobby", "SafeZoneChat", "SafeZoneGameChatWindow",
                            "MarketItemPage", "MarketEventPage", "MarketCurrencyPage", "MarketBundlePage", "MarketDialogs",
-                           "EquipmentUI", "EmotionActionsMenu", "PlayerControls"})
+                           "AdRewardPanel", "EquipmentUI", "EmotionActionsMenu", "PlayerControls"})
     EXPECT_NE(std::find(roots.begin(), roots.end(), name), roots.end()) << name << " is made in the hub scene";
   EXPECT_TRUE(HubMenuLoading::MenusPresent());
 
@@ -150,6 +151,7 @@ TEST_F(HubMenuLoadingTest, TheHubSceneGetsEveryMenuAndOneManagerNamingAllTheirPa
   EXPECT_EQ(manager->safeZoneGameChatPanel.Get(),
             At<Korvane::UI::SafeZoneGameChatPanel>("SafeZoneGameChatWindow/Panel"));
   EXPECT_EQ(manager->equipmentUIPanel.Get(), At<Korvane::EquipmentSetting::EquipmentUIPanel>("EquipmentUI"));
+  EXPECT_EQ(manager->adRewardUI.Get(), At<Korvane::UI::AdRewardUI>("AdRewardPanel"));
   EXPECT_NE(manager->profileUIPanel.Get(), nullptr) << "the shell's own panels stay named";
   Settle();
 
