@@ -33,6 +33,8 @@
 #include "ui/market/market_bundles.h"
 #include "ui/market/market_database.h"
 #include "ui/market/market_detail_notice.h"
+#include "ui/market/market_item_pages.h"
+#include "ui/market/market_panels.h"
 #include "ui/market/market_dialogs.h"
 #include "ui/market/market_duplicate_items.h"
 #include "ui/market/market_scroll_rect_base.h"
@@ -69,13 +71,19 @@ void FillMarketServices() {
     SafezoneTutorialManager* tutorial = SafezoneTutorialManager::instance();
     return tutorial && tutorial->IsTutorialInProgress(TutorialMissionType::Shop);
   };
+  market.isHubTutorialShowing = [] { return SafezoneTutorialManager::IsShowingTutorial(false); };
   market.setTutorialInteraction = [](SafezoneTutorialState state, bool ignoreLastState) {
     // The market's steps carry the tutorial's own numbers.
     if (SafezoneTutorialManager* tutorial = SafezoneTutorialManager::instance())
       tutorial->SetTutorialInteraction(static_cast<TutorialInteractionState>(state), ignoreLastState);
   };
   market.openShoppingCoinUIPanel = [] {
-    if (MainMenuPanelManager* menus = MainMenuPanelManager::instance()) menus->OpenShoppingUIPanel();
+    MainMenuPanelManager* menus = MainMenuPanelManager::instance();
+    if (!menus) return;
+    auto* shop = dynamic_cast<ShoppingPanel*>(menus->shoppingPanel.Get());
+    if (!shop || !shop->gameObject()->activeSelf()) menus->OpenShoppingUIPanel();
+    if (shop) return shop->DirectOpenMarketCoinPanel();
+    // A hub without the market panel still shows the coin page.
     if (auto* page = engine::GameObject::FindObjectOfType<MarketCurrenyUI>(/*includeInactive=*/true))
       page->gameObject()->SetActive(true);
   };
@@ -178,6 +186,27 @@ void RegisterHubMenuTypes() {
   MarketBundleDetailHandler::StaticType();
   MarketBundlePurchaseCallback::StaticType();
   TimeCountDownDisplayer::StaticType();
+  ::MarketUIPanel::StaticType();
+  ::MarketFeaturePanel::StaticType();
+  ::MarketBundlePanel::StaticType();
+  ::MarketCoinPanel::StaticType();
+  ::MarketPrimaryWeaponPanel::StaticType();
+  ::MarketSecondaryWeaponPanel::StaticType();
+  ::MarketMeleeWeaponPanel::StaticType();
+  ::MarketArmorPanel::StaticType();
+  ::MarketSkinPanel::StaticType();
+  ::MarketCostumePanel::StaticType();
+  ::MarketEventShopPanel::StaticType();
+  MarketPanelManager::StaticType();
+  MarketMenuMotionController::StaticType();
+  ShoppingPanel::StaticType();
+  MarketPreviewPage::StaticType();
+  MarketArmorUI::StaticType();
+  MarketWeaponUI::StaticType();
+  MarketSkinUI::StaticType();
+  MarketEventShopUI::StaticType();
+  MarketFeatureUI::StaticType();
+  MarketFeatureComponent::StaticType();
   AdManager::StaticType();
   AdRewardUI::StaticType();
   LootboxUI::StaticType();

@@ -22,8 +22,8 @@ namespace Korvane::UI {
 
 struct HubMenuLoading {
   static constexpr const char* kBundle = "ui";
-  static constexpr std::array<const char*, 14> kTemplates = {
-      "HubMenu",        "PvpLobby",          "PveLobby",      "SafeZoneChat",      "SafeZoneGameChatWindow",
+  static constexpr std::array<const char*, 15> kTemplates = {
+      "HubMenu",        "ShoppingPanel",     "PvpLobby",          "PveLobby",      "SafeZoneChat",      "SafeZoneGameChatWindow",
       "MarketItemPage", "MarketEventPage",   "MarketCurrencyPage", "MarketBundlePage", "MarketDialogs",
       "AdRewardPanel",  "EquipmentSelector", "EmotionActionsMenu", "PlayerControls"};
 
