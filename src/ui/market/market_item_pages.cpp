@@ -316,7 +316,10 @@ void MarketFeatureUI::FeatureCallback(const MarketItem* entry) {
   if (menu) menu->SetMotion(PanelMode::OpenMode);
   const ItemSystem::Item* main = entry->mainItem();
   std::optional<MarketMenuType> tab;
-  if (const auto* gun = dynamic_cast<const WeaponItem*>(main))
+  // A bundle's first good may be of any kind (a token, a helmet): its card opens the bundles.
+  if (entry->category == MarketItemCategory::Bundle)
+    tab = MarketMenuType::Bunble;
+  else if (const auto* gun = dynamic_cast<const WeaponItem*>(main))
     tab = gun->weaponType != WeaponType::PrimaryWeapon ? MarketMenuType::SecondaryWeapon : MarketMenuType::PrimaryWeapon;
   else if (dynamic_cast<const SkinItem*>(main))
     tab = MarketMenuType::Skin;

@@ -22,13 +22,12 @@
 
 #include "engine/core/ref.h"
 #include "engine/ui/ui.h"
+#include "ui/market/market_panels.h"
 #include "ui/market/market_scroll_rect_base.h"
 #include "ui/market/market_services.h"
 #include "ui/toolkit/scroll_list_bases.h"
 
 namespace Korvane::UI {
-
-class MarketMenuMotionController;
 
 // A goods page with a preview slot: the shared part of the pages below.
 class MarketPreviewPage : public ::MarketScrollRectBase {

@@ -206,6 +206,20 @@ TEST_F(MarketPanel, TheFrontPageShowsFourPromotedCardsInANewOrderNeverEventGoods
   EXPECT_EQ(UIProbe::Read(Page("FeaturePage/BundleButton/Price")).text, "500");
 }
 
+TEST_F(MarketPanel, OnTheShippedCatalogueTheFrontPageShowsItsOneRecommendedBundle) {
+  ASSERT_NE(markettest::InstallCatalogue(markettest::ReadData("marketdatabase/MarketDatabase.json")), nullptr);
+  Open();
+  EXPECT_EQ(Cards(), std::vector<std::string>{"mi_weekly_bundle"}) << "fewer than four: all of them";
+  EXPECT_TRUE(UIProbe::Read(Page("FeaturePage/Content/0")).active);
+  // The card names the bundle's first good.
+  EXPECT_EQ(UIProbe::Read(Page("FeaturePage/Content/0/Name")).text, ItemDatabase::instance()->GetItemByID(600)->itemName());
+  // A bundle's card opens the bundle tab, whatever its first good is.
+  ASSERT_TRUE(UIProbe::Find(Page("FeaturePage/Content/0"))->GetComponent<engine::Button>()->Click());
+  d.Step();
+  EXPECT_TRUE(UIProbe::Read("MarketBundlePage").active);
+  EXPECT_FALSE(HasLog(d, "other FeatureCallback"));
+}
+
 TEST_F(MarketPanel, ACardJumpsToTheTabOfItsEntryAndAMeleeCardOnlyLogs) {
   Open();
   auto* front = UIProbe::Find(Page("FeaturePage"))->GetComponent<UI::MarketFeatureUI>();
