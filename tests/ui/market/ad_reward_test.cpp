@@ -3,6 +3,7 @@
 // against the real master on loopback (views and cool-down from 7010, the claim of 7011, a
 // refused claim). The rewarded-video service is a recording fake.
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -17,7 +18,11 @@
 #include "engine/math/random_generator.h"
 #include "engine/testing/driver.h"
 #include "market_test_support.h"
+#include "engine/net/network_writer.h"
+#include "masterserver/net/hrx.h"
+#include "masterserver/net/refusal_text.h"
 #include "masterserver/net/system_terms.h"
+#include "playerdata/korvane_op_code.h"
 #include "ui/market/ad_rewards.h"
 #include "ui/market/time_count_down.h"
 #include "ui/menus/ad_manager.h"
@@ -212,6 +217,64 @@ TEST(AdRewardRoad, AWatchedVideoClaimsTheLootboxAndTheMasterCountsTheViewAndTheC
     EXPECT_FALSE(AdScreens::CardShown());
     EXPECT_EQ(UIProbe::Read("Dialogs/ErrorDialog/Content/Text").text,
               Vessik::Networking::SystemTerms::Translate("PTAL"));
+  });
+}
+
+// A master that answers as scripted: a negative cool-down, a refused record, refused claims and
+// a lootbox the phone's content does not hold.
+TEST(AdRewardRoad, ScriptedAnswersOfBadCooldownsRefusalsAndUnknownLootboxesShowNoCard) {
+  namespace net = Vessik::Networking;
+  Testing::SessionFixture f;
+  Testing::ClientWorld& client = f.NewClient();
+  ASSERT_TRUE(f.Connect(client));
+  ASSERT_TRUE(f.GuestLogin(client, f.RegisterGuest(client, "Ann")).hadAccount);
+  std::atomic<bool> refuseRecord{false};
+  std::atomic<int> claim{0};  // 0: an unknown lootbox; 1: "NAV"; 2: "NP"
+  f.ReplaceHandler(KorvaneOpCode::ObtainAdRewardRecord, [&](const net::IncommingMessagePtr& message) {
+    if (refuseRecord) return message->Respond(net::ResponseStatus::Failed);
+    engine::NetworkWriter writer;
+    writer.Write(std::int32_t{3});
+    writer.Write(-5.0f);
+    message->Respond(writer.ToArray(), net::ResponseStatus::Success);
+  });
+  f.ReplaceHandler(KorvaneOpCode::ObtainAdReward, [&](const net::IncommingMessagePtr& message) {
+    switch (claim.load()) {
+      case 0: return message->Respond(std::int32_t{987654}, net::ResponseStatus::Success);
+      case 1: return message->Respond("NAV", net::ResponseStatus::Failed);
+      default: return message->Respond("NP", net::ResponseStatus::Failed);
+    }
+  });
+  AdScreens screens;
+  client.Do([&] { screens.Load(); });
+  ASSERT_TRUE(f.Pump([&] { return client.Get([&] { return screens.panel->remainingReward == 3; }); }));
+  client.Do([&] {
+    EXPECT_LE(screens.panel->cooldown, 0);
+    EXPECT_GT(screens.panel->cooldown, -1) << "a negative cool-down counts as none";
+    EXPECT_TRUE(screens.panel->watchButton.Get()->gameObject()->activeSelf()) << "the watch button is set on";
+    UI::AdManager::instance()->OnRewarded();
+  });
+  const auto errorShown = [&] { return client.Get([] { return UI::ErrorDialog::instance()->opened(); }); };
+  const auto errorText = [&] { return client.Get([] { return UIProbe::Read("Dialogs/ErrorDialog/Content/Text").text; }); };
+  ASSERT_TRUE(f.Pump(errorShown));
+  EXPECT_EQ(errorText(), net::SystemTerms::Translate(net::UnknownErrorText)) << "a lootbox the content lacks";
+  EXPECT_FALSE(client.Get([] { return AdScreens::CardShown() || UIProbe::Read("AdRewardPanel/Lootbox").active; }));
+  for (const auto& [code, text] : {std::pair{1, "NAV"}, std::pair{2, "NP"}}) {
+    client.Do([] { UI::ErrorDialog::instance()->Close(); });
+    claim = code;
+    client.Do([] { UI::AdManager::instance()->OnRewarded(); });
+    ASSERT_TRUE(f.Pump(errorShown));
+    EXPECT_EQ(errorText(), net::SystemTerms::Translate(text));
+    EXPECT_FALSE(client.Get([] { return UIProbe::Read("AdRewardPanel/Lootbox").active; }));
+  }
+  // A refused record keeps the counts the panel had.
+  refuseRecord = true;
+  bool asked = false;
+  client.Do([&] { screens.panel->CheckRemainingAds(); asked = true; });
+  ASSERT_TRUE(asked);
+  ASSERT_TRUE(f.Pump([&] { return client.Get([&] { return !screens.panel->isChecking; }); }));
+  client.Do([&] {
+    EXPECT_EQ(screens.panel->remainingReward, 3);
+    EXPECT_TRUE(screens.panel->watchButton.Get()->gameObject()->activeSelf());
   });
 }
 
