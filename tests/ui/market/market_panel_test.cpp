@@ -235,5 +235,38 @@ TEST_F(MarketPanel, ACardJumpsToTheTabOfItsEntryAndAMeleeCardOnlyLogs) {
   EXPECT_TRUE(UIProbe::Read(Page("PrimaryPage")).active) << "no jump";
 }
 
+TEST_F(MarketPanel, ASelectedRowFillsTheAbilityTableAndHandsThePreviewSeamItsItemsAndSlot) {
+  struct Asked {
+    MarketPreviewKind kind;
+    std::vector<const ItemSystem::Item*> items;
+    engine::RawImage* slot;
+  };
+  std::vector<Asked> asked;
+  std::function<void()> loaded;
+  MarketServices::Get().showPreview = [&](MarketPreviewKind kind, const std::vector<const ItemSystem::Item*>& items,
+                                          engine::RawImage* slot, std::function<void()> done) {
+    asked.push_back({kind, items, slot});
+    loaded = std::move(done);
+  };
+  Open();
+  OpenMenu();
+  Menu()->ToggleOf(MarketMenuType::Gear)->SetIsOn(true);
+  d.Steps(2);
+  ASSERT_FALSE(asked.empty()) << "the first row is selected";
+  EXPECT_EQ(asked.back().kind, MarketPreviewKind::Character);
+  EXPECT_EQ(asked.back().items, std::vector<const ItemSystem::Item*>{ItemDatabase::instance()->GetItemByID(410)});
+  EXPECT_EQ(asked.back().slot, UIProbe::Find(Page("ArmorPage/PreviewImage"))->GetComponent<engine::RawImage>());
+  EXPECT_TRUE(UIProbe::Read(Page("ArmorPage/Loading")).active) << "until the preview is ready";
+  loaded();
+  EXPECT_FALSE(UIProbe::Read(Page("ArmorPage/Loading")).active);
+  auto* page = UIProbe::Find(Page("ArmorPage"))->GetComponent<UI::MarketArmorUI>();
+  EXPECT_GT(page->marketDetailNoticeHandler.Get()->rowCount(), 0) << "the helmet's abilities";
+
+  Menu()->ToggleOf(MarketMenuType::PrimaryWeapon)->SetIsOn(true);
+  d.Steps(2);
+  EXPECT_EQ(asked.back().kind, MarketPreviewKind::Gun);
+  EXPECT_EQ(asked.back().items, std::vector<const ItemSystem::Item*>{ItemDatabase::instance()->GetItemByID(200)});
+}
+
 }  // namespace
 }  // namespace marketpaneltest
