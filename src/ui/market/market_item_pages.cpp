@@ -8,6 +8,7 @@
 #include "engine/core/world_local.h"
 #include "ui/market/market_panels.h"
 #include "ui/market/market_services.h"
+#include "ui/toolkit/focus_mask.h"
 #include "ui/toolkit/game_ui_setting_center.h"
 
 namespace Korvane::UI {
@@ -71,6 +72,14 @@ void MarketArmorUI::Awake() {
 void MarketArmorUI::OnEnable() {
   ::MarketScrollRectBase::OnEnable();
   GenArmorItem();
+  CheckBuyTutorial();
+}
+
+void MarketArmorUI::CheckBuyTutorial() {
+  if (!MarketServices::ShopTutorialInProgress() || marketComponentDict.empty()) return;
+  auto* row = marketComponentDict.front().second.Get();
+  KorvaneUI::UIEventMask* mask = KorvaneUI::UIEventMask::instance();
+  if (row && mask) mask->SetTarget(row->GetBuyButton());
 }
 
 void MarketArmorUI::OnDisable() {

@@ -65,6 +65,8 @@ class MarketArmorUI : public MarketPreviewPage {
   void GenArmorItem();
   void RegisterListItem(ArmorType type, const std::vector<const MarketItem*>& entries);
   std::string GetItemTypeSpr(const MarketItem* entry) const;
+  // During the shop tutorial the focus mask points at the first row's buy button.
+  void CheckBuyTutorial();
   // The first row's object once the list is set up, else none.
   engine::GameObject* GetTutorialBuyButton() const;
 

@@ -14,6 +14,7 @@
 #include "ui/market/market_item_pages.h"
 #include "ui/market/market_panels.h"
 #include "ui/menus/main_menu_panel_manager.h"
+#include "ui/toolkit/focus_mask.h"
 
 namespace marketpaneltest {
 namespace {
@@ -152,6 +153,7 @@ TEST_F(MarketPanel, TheShopTutorialLeavesOnlyGearAndMovesOnWhenTheShopClosesWith
     std::string closing;
   };
   const Case cases[] = {{{410, 411}, "tutorial 23"}, {{410}, "tutorial 14 ignore"}};
+  auto* mask = engine::GameObject::Create("Mask")->AddComponent<KorvaneUI::UIEventMask>();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.closing);
     hub.tutorial = true;
@@ -166,6 +168,8 @@ TEST_F(MarketPanel, TheShopTutorialLeavesOnlyGearAndMovesOnWhenTheShopClosesWith
           << i;
     EXPECT_TRUE(hub.Has("tutorial 15")) << "the buy mask";
     EXPECT_EQ(Rows("ArmorPage"), (std::vector<std::string>{"HELMET1", "HELMET2"})) << "helmets only";
+    ASSERT_NE(mask->focus(), nullptr);
+    EXPECT_EQ(mask->focus(), UIProbe::Find(Page("ArmorPage/Content/0/BuyButton"))) << "the first row's buy button";
     Player player;
     player.owned = c.owned;
     markettest::SetPlayer(player);
