@@ -38,6 +38,11 @@ void TimeCountDownDisplayer::OnEnable() { StartPending(); }
 
 void TimeCountDownDisplayer::DisableTimeCountText() {
   if (auto* obj = countDownObj.Get()) obj->SetActive(false);
+  // A reused bundle row without a window must not be hidden by its earlier entry's countdown.
+  if (timeCountCor_) StopCoroutine(timeCountCor_);
+  timeCountCor_ = {};
+  timeEndCallback_ = nullptr;
+  pending_.reset();
 }
 
 void TimeCountDownDisplayer::OnDisable() {
@@ -49,7 +54,8 @@ void TimeCountDownDisplayer::OnDisable() {
 
 engine::Routine TimeCountDownDisplayer::CountDown(std::chrono::seconds remaining) {
   if (!countDownText.Get()) {
-    DisableTimeCountText();
+    if (auto* obj = countDownObj.Get()) obj->SetActive(false);
+    timeCountCor_ = {};
     co_return;
   }
   for (;;) {
@@ -57,7 +63,8 @@ engine::Routine TimeCountDownDisplayer::CountDown(std::chrono::seconds remaining
       // The callback may hide or destroy this object: take it first.
       std::function<void()> callback = std::move(timeEndCallback_);
       timeEndCallback_ = nullptr;
-      DisableTimeCountText();
+      timeCountCor_ = {};
+      if (auto* obj = countDownObj.Get()) obj->SetActive(false);
       if (callback) callback();
       co_return;
     }

@@ -2,7 +2,8 @@
 // TimeCountDownDisplayer: a label that counts a time span down a second of game time at a
 // time: hours and minutes ("05:07") below a day, else the whole days and the days-left text.
 // At zero it calls its callback once and hides its object. Starting it again replaces the
-// running countdown and its callback; hiding the component drops both. Main thread only.
+// running countdown and its callback; disabling the text or hiding the component drops both.
+// Main thread only.
 
 #include <chrono>
 #include <functional>

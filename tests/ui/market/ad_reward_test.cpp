@@ -121,6 +121,13 @@ TEST(AdRewardLabels, TheCountdownLabelShowsDaysFromADayOnAndARestartReplacesTheC
   EXPECT_EQ(first, 0) << "the replaced countdown's callback is dropped";
   EXPECT_EQ(second, 1);
   EXPECT_FALSE(UIProbe::Read("Row/Timer/TimerView").active) << "hidden at its end";
+
+  // A reused row whose new entry has no window: the earlier countdown does not hide it.
+  int third = 0;
+  timer->EnableTimeCountText(2s, [&] { ++third; });
+  timer->DisableTimeCountText();
+  for (int i = 0; i < 40; ++i) d.Step(0.1);
+  EXPECT_EQ(third, 0);
 }
 
 TEST(AdRewardPick, ChancesOfZeroNeverWinAndEachEntryWinsByItsShare) {
