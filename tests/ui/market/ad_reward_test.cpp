@@ -14,6 +14,7 @@
 
 #include "client/playerdata/operations/ad_reward_operations.h"
 #include "content/localization/localization_message_center.h"
+#include "content/settings/settings_documents.h"
 #include "engine/core/game_object.h"
 #include "engine/math/random_generator.h"
 #include "engine/testing/driver.h"
@@ -282,6 +283,37 @@ TEST(AdRewardRoad, ScriptedAnswersOfBadCooldownsRefusalsAndUnknownLootboxesShowN
   client.Do([&] {
     EXPECT_EQ(screens.panel->remainingReward, 3);
     EXPECT_TRUE(screens.panel->watchButton.Get()->gameObject()->activeSelf());
+  });
+}
+
+// The hub's watch-ads buttons: a stamina video's claim shows the stamina card as a share of the
+// stamina capacity; the caller hears of it as soon as the claim is sent.
+TEST(AdRewardRoad, AStaminaVideoShowsItsShareOfTheCapacityAndTellsTheCallerAtOnce) {
+  Testing::SessionFixture f;
+  Testing::ClientWorld& client = f.NewClient();
+  ASSERT_TRUE(f.Connect(client));
+  ASSERT_TRUE(f.GuestLogin(client, f.RegisterGuest(client, "Ann")).hadAccount);
+  AdScreens screens;
+  int finished = 0;
+  client.Do([&] { screens.Load(); });
+  client.Step(1.0 / 60);  // the panel starts: it hears the video service from now on
+  client.Do([&] {
+    screens.panel->WatchAds(UI::AdRewardType::Stamina, [&] { ++finished; });
+    EXPECT_EQ(screens.videos->shown, 1);
+    EXPECT_EQ(finished, 0) << "not before the video was watched";
+    UI::AdManager::instance()->OnRewarded();
+    EXPECT_EQ(finished, 1) << "right after the claim is sent";
+  });
+  ASSERT_TRUE(f.Pump([&] { return client.Get([] { return UIProbe::Read("AdRewardPanel/Lootbox").active; }); }));
+  client.Do([&] {
+    const auto* settings = KorvaneGameSettings::instance();
+    const auto* rest = RestSettings::instance();
+    ASSERT_TRUE(settings && rest && rest->maxOfflineStamina > 0);
+    const long share = std::lround(settings->adStaminaReward * 100.0 / rest->maxOfflineStamina);
+    EXPECT_EQ(UIProbe::Read("AdRewardPanel/Lootbox/RewardCard/Name").text,
+              LMC::StaminaString() + " x " + std::to_string(share) + "%");
+    EXPECT_EQ(UIProbe::Read("AdRewardPanel/Lootbox/RewardCard/Icon").sprite,
+              UI::GameUISettingCenter::instance()->staminaSprite);
   });
 }
 
