@@ -204,6 +204,7 @@ void RegisterHubMenuTypes() {
   MarketArmorUI::StaticType();
   MarketWeaponUI::StaticType();
   MarketSkinUI::StaticType();
+  MarketCostumeUI::StaticType();
   MarketEventShopUI::StaticType();
   MarketFeatureUI::StaticType();
   MarketFeatureComponent::StaticType();

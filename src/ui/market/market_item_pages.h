@@ -106,7 +106,7 @@ class MarketWeaponUI : public MarketPreviewPage {
   void OnEnable() override;
 };
 
-// The skin page (skins) and the costume page (full skins).
+// The skin page (skins); the costume page below lists full skins.
 class MarketSkinUI : public MarketPreviewPage {
   KORVANE_DECLARE_TYPE(MarketSkinUI, MarketPreviewPage, "MarketSkinUI")
 
@@ -119,6 +119,13 @@ class MarketSkinUI : public MarketPreviewPage {
 
  protected:
   void OnEnable() override;
+};
+
+class MarketCostumeUI : public MarketSkinUI {
+  KORVANE_DECLARE_TYPE(MarketCostumeUI, MarketSkinUI, "MarketCostumeUI")
+
+ public:
+  MarketCostumeUI() { fullSkins = true; }
 };
 
 class MarketEventShopUI : public MarketPreviewPage {
