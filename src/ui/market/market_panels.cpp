@@ -1,6 +1,7 @@
 #include "ui/market/market_panels.h"
 
 #include "client/playerdata/player_data_manager.h"
+#include "content/bundles/resources_helper.h"
 #include "engine/core/debug.h"
 #include "engine/core/game_object.h"
 #include "engine/ui/ui.h"
@@ -15,7 +16,11 @@ void MarketUIPanel::OpenPanel() {
   PanelActiveReposene(true);
 }
 
-void MarketUIPanel::ClosePanel() { SafeZoneUIPanel::ClosePanel(); }
+void MarketUIPanel::ClosePanel() {
+  // A page's pictures and previews are not needed once it closes.
+  AssetBundles::ResourcesHelper::UnloadUnusedAssetsAsync(false, false);
+  SafeZoneUIPanel::ClosePanel();
+}
 
 float MarketFeaturePanel::openMainMenuPosX() { return closeMainMenuPosX() + menuWidth(); }
 
