@@ -32,12 +32,17 @@
 #include "ui/lobby/pvp_mode_screen.h"
 #include "ui/lobby/ranked_season_ui.h"
 #include "ui/market/market_currency_page.h"
+#include "ui/market/ad_rewards.h"
+#include "ui/market/market_bundles.h"
 #include "ui/market/market_database.h"
 #include "ui/market/market_detail_notice.h"
+#include "ui/market/market_item_pages.h"
+#include "ui/market/market_panels.h"
 #include "ui/market/market_dialogs.h"
 #include "ui/market/market_duplicate_items.h"
 #include "ui/market/market_scroll_rect_base.h"
 #include "ui/market/market_services.h"
+#include "ui/menus/ad_manager.h"
 #include "ui/menus/analytics_recorder.h"
 #include "ui/menus/main_menu_panel_manager.h"
 #include "ui/menus/piano_music_menu.h"
@@ -74,13 +79,19 @@ void FillMarketServices() {
     SafezoneTutorialManager* tutorial = SafezoneTutorialManager::instance();
     return tutorial && tutorial->IsTutorialInProgress(TutorialMissionType::Shop);
   };
+  market.isHubTutorialShowing = [] { return SafezoneTutorialManager::IsShowingTutorial(false); };
   market.setTutorialInteraction = [](SafezoneTutorialState state, bool ignoreLastState) {
     // The market's steps carry the tutorial's own numbers.
     if (SafezoneTutorialManager* tutorial = SafezoneTutorialManager::instance())
       tutorial->SetTutorialInteraction(static_cast<TutorialInteractionState>(state), ignoreLastState);
   };
   market.openShoppingCoinUIPanel = [] {
-    if (MainMenuPanelManager* menus = MainMenuPanelManager::instance()) menus->OpenShoppingUIPanel();
+    MainMenuPanelManager* menus = MainMenuPanelManager::instance();
+    if (!menus) return;
+    auto* shop = dynamic_cast<ShoppingPanel*>(menus->shoppingPanel.Get());
+    if (!shop || !shop->gameObject()->activeSelf()) menus->OpenShoppingUIPanel();
+    if (shop) return shop->DirectOpenMarketCoinPanel();
+    // A hub without the market panel still shows the coin page.
     if (auto* page = engine::GameObject::FindObjectOfType<MarketCurrenyUI>(/*includeInactive=*/true))
       page->gameObject()->SetActive(true);
   };
@@ -204,6 +215,37 @@ void RegisterHubMenuTypes() {
   ::MarketDuplicateItemUI::StaticType();
   ::MarketDuplicateItemSlotUI::StaticType();
   PurchaseNotification::StaticType();
+  MarketBundleUI::StaticType();
+  MarketBundleComponent::StaticType();
+  MarketBundleDetailHandler::StaticType();
+  MarketBundlePurchaseCallback::StaticType();
+  TimeCountDownDisplayer::StaticType();
+  ::MarketUIPanel::StaticType();
+  ::MarketFeaturePanel::StaticType();
+  ::MarketBundlePanel::StaticType();
+  ::MarketCoinPanel::StaticType();
+  ::MarketPrimaryWeaponPanel::StaticType();
+  ::MarketSecondaryWeaponPanel::StaticType();
+  ::MarketMeleeWeaponPanel::StaticType();
+  ::MarketArmorPanel::StaticType();
+  ::MarketSkinPanel::StaticType();
+  ::MarketCostumePanel::StaticType();
+  ::MarketEventShopPanel::StaticType();
+  MarketPanelManager::StaticType();
+  MarketMenuMotionController::StaticType();
+  ShoppingPanel::StaticType();
+  MarketPreviewPage::StaticType();
+  MarketArmorUI::StaticType();
+  MarketWeaponUI::StaticType();
+  MarketSkinUI::StaticType();
+  MarketCostumeUI::StaticType();
+  MarketEventShopUI::StaticType();
+  MarketFeatureUI::StaticType();
+  MarketFeatureComponent::StaticType();
+  AdManager::StaticType();
+  AdRewardUI::StaticType();
+  LootboxUI::StaticType();
+  RewardResult::StaticType();
   // The equipment screen.
   EquipmentSetting::EquipmentEventManager::StaticType();
   EquipmentSetting::EquipmentInventory::StaticType();

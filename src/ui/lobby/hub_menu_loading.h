@@ -22,11 +22,11 @@ namespace Korvane::UI {
 
 struct HubMenuLoading {
   static constexpr const char* kBundle = "ui";
-  static constexpr std::array<const char*, 17> kTemplates = {
-      "HubMenu",        "PvpLobby",          "PveLobby",      "SafeZoneChat",      "SafeZoneGameChatWindow",
-      "MarketItemPage", "MarketEventPage",   "MarketCurrencyPage", "MarketDialogs", "EquipmentSelector",
-      "UpgradePanel",   "EmotionActionsMenu", "FriendPanel",  "TeamPanel",         "TeamReadiness",
-      "MailBox",        "PlayerControls"};
+  static constexpr std::array<const char*, 20> kTemplates = {
+      "HubMenu",           "ShoppingPanel",   "PvpLobby",          "PveLobby",         "SafeZoneChat",
+      "SafeZoneGameChatWindow", "MarketItemPage", "MarketEventPage", "MarketCurrencyPage", "MarketBundlePage",
+      "MarketDialogs",     "AdRewardPanel",   "EquipmentSelector", "UpgradePanel",     "EmotionActionsMenu",
+      "FriendPanel",       "TeamPanel",       "TeamReadiness",     "MailBox",          "PlayerControls"};
 
   // A second call in the same world changes nothing.
   static void Install();

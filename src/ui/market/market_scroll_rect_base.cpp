@@ -12,6 +12,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/world_local.h"
 #include "masterserver/net/refusal_text.h"
+#include "ui/market/market_buy_helpers.h"
 #include "ui/market/market_dialogs.h"
 #include "ui/market/market_services.h"
 #include "ui/toolkit/game_ui_setting_center.h"
@@ -184,29 +185,13 @@ std::vector<const ItemSystem::Item*> AllowedGoods(const MarketItem& entry) {
   return owned;
 }
 
-std::string UnknownError() { return ::LocalizationMessageCenter::GetTermTranslation(Vessik::Networking::UnknownErrorText); }
-
-void ShowError(const std::string& text) {
-  if (auto* dialog = UI::ErrorDialog::instance()) dialog->Show(text, nullptr);
-}
-
-void ShowCoinPageOffer() {
-  if (auto* dialog = UI::CommonConfirmDialog::instance())
-    dialog->Show({LocalizationMessageCenter::NoticeString(),
-                  LocalizationMessageCenter::YouDonTHaveEnoughCoinsDoYouWishToProceedToCoinMarket()},
-                 {[](UI::CommonConfirmDialog&) { Korvane::MarketServices::OpenShoppingCoinUIPanel(); }});
-  Korvane::MarketServices::PlaySFX(UISoundType::Popup);
-}
+using Korvane::UI::MarketBuy::ShowCoinPageOffer;
+using Korvane::UI::MarketBuy::ShowError;
 
 // The answer of a diamond or coin purchase.
 // It keeps a copy of the entry: the answer may come after the catalogue was replaced.
 Korvane::SuccessCallback PurchaseAnswer(const MarketItem* entry) {
-  return [bought = *entry](bool ok, const Korvane::OptionalText& error) {
-    if (!ok) return ShowError(error.value_or(UnknownError()));
-    Korvane::MarketServices::PlaySFX(UISoundType::Purchase);
-    if (auto* notice = UI::PurchaseNotification::instance()) notice->Show(true);
-    MarketScrollRectBase::SetFinishedTutorial(&bought);
-  };
+  return UI::MarketBuy::Answer([bought = *entry] { MarketScrollRectBase::SetFinishedTutorial(&bought); });
 }
 
 struct Balances {
@@ -229,26 +214,16 @@ void MedalPurchase(const MarketItem* entry, Balances snapshot) {
     Korvane::MarketServices::PlaySFX(UISoundType::Popup);
     return;
   }
-  entry->Purchase(Korvane::PurchaseMethod::Medal, [](bool ok, const Korvane::OptionalText& error) {
-    if (!ok) return ShowError(error.value_or(UnknownError()));
-    engine::Debug::Log("Form Purchase Medal");
-    Korvane::MarketServices::PlaySFX(UISoundType::Purchase);
-    if (auto* notice = UI::PurchaseNotification::instance()) notice->Show(true);
+  entry->Purchase(Korvane::PurchaseMethod::Medal, [answer = UI::MarketBuy::Answer({})](
+                                                     bool ok, const Korvane::OptionalText& error) {
+    if (ok) engine::Debug::Log("Form Purchase Medal");
+    answer(ok, error);
   });
 }
 
-std::string DiamondIcon() {
-  const auto* center = UI::GameUISettingCenter::instance();
-  return center ? center->goldCoinIconSprite : std::string();
-}
-std::string CoinIcon() {
-  const auto* center = UI::GameUISettingCenter::instance();
-  return center ? center->freeIconSprite : std::string();
-}
-std::string DiamondColored(const std::string& text) {
-  const auto* center = UI::GameUISettingCenter::instance();
-  return center ? center->ConvertDiamondColorStr(text) : text;
-}
+using UI::MarketBuy::CoinIcon;
+using UI::MarketBuy::DiamondColored;
+using UI::MarketBuy::DiamondIcon;
 
 void ShowCoinConfirmation(const MarketItem* entry, Balances snapshot,
                           std::vector<MarketCoinConfirmDialog::Action> extraActions = {}) {

@@ -15,6 +15,11 @@ bool MarketServices::ShopTutorialInProgress() {
   return inProgress && inProgress();
 }
 
+bool MarketServices::HubTutorialShowing() {
+  const auto& showing = Get().isHubTutorialShowing;
+  return showing && showing();
+}
+
 void MarketServices::SetTutorialInteraction(SafezoneTutorialState state, bool ignoreLastState) {
   if (const auto& set = Get().setTutorialInteraction) set(state, ignoreLastState);
 }

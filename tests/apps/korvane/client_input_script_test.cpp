@@ -240,4 +240,20 @@ TEST_F(ScriptedClient, ANewGuestOpensTheHubsFriendAndTeamScreens) {
   EXPECT_EQ(roadlog::UnexpectedLines(client.text), "") << client.text;
 }
 
+// A new guest opens the market from the hub's main menu bar by the shipped script: the
+// shopping panel made from the interface bundle, on the page its tutorial state gives.
+TEST_F(ScriptedClient, ANewGuestOpensTheMarket) {
+  StartBackEnd();
+  Publish();
+  korvane_program::ProgramRun client;
+  StartClient(client, PlayScript("open-market.txt"), "phone-1");
+  const std::vector<int> codes = WaitForClients({&client});
+  EXPECT_EQ(codes[0], 0) << client.text;
+  EXPECT_TRUE(Has(client, "dump: ShoppingPanel/Panel/Title active=1")) << client.text;
+  const bool armour = Has(client, "dump: ShoppingPanel/Panel/Pages/ArmorPage active=1");
+  const bool front = Has(client, "dump: ShoppingPanel/Panel/Pages/FeaturePage active=1");
+  EXPECT_TRUE(armour != front) << "one page shows\n" << client.text;
+  EXPECT_EQ(roadlog::UnexpectedLines(client.text), "") << client.text;
+}
+
 }  // namespace client_input_script_test

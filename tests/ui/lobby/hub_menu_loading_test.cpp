@@ -16,6 +16,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "ui/market/ad_rewards.h"
+#include "ui/market/market_panels.h"
 #include "ai/soldiers/soldier_content.h"
 #include "client/session/korvane_game_manager.h"
 #include "client/session/network_event_listener.h"
@@ -125,9 +127,10 @@ TEST_F(HubMenuLoadingTest, TheHubSceneGetsEveryMenuAndOneManagerNamingAllTheirPa
   const engine::Scene hub = Load("SafeZone");
   ASSERT_TRUE(hub.isLoaded());
   const std::vector<std::string> roots = RootNames(hub);
-  for (const char* name : {"HubMenu", "PvpLobby", "PveLobby", "SafeZoneChat", "SafeZoneGameChatWindow",
-                           "MarketItemPage", "MarketEventPage", "MarketCurrencyPage", "MarketDialogs", "EquipmentUI",
-                           "UpgradeUI", "EmotionActionsMenu", "PlayerControls"})
+  for (const char* name : {"HubMenu", "ShoppingPanel", "PvpLobby", "PveLobby", "SafeZoneChat", "SafeZoneGameChatWindow",
+                           "MarketItemPage", "MarketEventPage", "MarketCurrencyPage", "MarketBundlePage", "MarketDialogs",
+                           "AdRewardPanel", "EquipmentUI", "UpgradeUI", "EmotionActionsMenu", "FriendPanel", "TeamPanel",
+                           "TeamReadiness", "MailBox", "PlayerControls"})
     EXPECT_NE(std::find(roots.begin(), roots.end(), name), roots.end()) << name << " is made in the hub scene";
   EXPECT_TRUE(HubMenuLoading::MenusPresent());
 
@@ -152,6 +155,8 @@ TEST_F(HubMenuLoadingTest, TheHubSceneGetsEveryMenuAndOneManagerNamingAllTheirPa
             At<Korvane::UI::SafeZoneGameChatPanel>("SafeZoneGameChatWindow/Panel"));
   EXPECT_EQ(manager->equipmentUIPanel.Get(), At<Korvane::EquipmentSetting::EquipmentUIPanel>("EquipmentUI/EquipmentPanel"));
   EXPECT_EQ(manager->upgradeUIPanel.Get(), At<Korvane::UI::UpgradeUIPanel>("UpgradeUI/UpgradePanel"));
+  EXPECT_EQ(manager->adRewardUI.Get(), At<Korvane::UI::AdRewardUI>("AdRewardPanel"));
+  EXPECT_EQ(manager->shoppingPanel.Get(), At<Korvane::UI::ShoppingPanel>("ShoppingPanel/Panel")) << "in place of the shell's";
   EXPECT_NE(manager->profileUIPanel.Get(), nullptr) << "the shell's own panels stay named";
   Settle();
 

@@ -44,4 +44,58 @@ inline constexpr const char* kPageCatalogue = R"({
   ]
 })";
 
+// The bundle page's catalogue: one bundle per rule of the buy flow, two limited ones whose
+// windows the tests set through the registration time, and one that is not available.
+inline constexpr const char* kBundleCatalogue = R"({
+  "marketItems": [
+    {"id": "strict", "nameKey": "STRICT", "category": "Bundle",
+     "transactionItems": [{"item": 410, "strictlyAvoidDoubleItem": true}, {"item": 203}],
+     "saleInfo": {"saleForDiamond": true, "diamondNeeded": 60}},
+    {"id": "comp", "nameKey": "COMP", "category": "Bundle",
+     "transactionItems": [{"item": 202, "enableCompensation": true, "compensationForCoin": {"coinAmount": 100}}, {"item": 200}],
+     "saleInfo": {"coinNeeded": 500}},
+    {"id": "plain", "nameKey": "PLAIN", "category": "Bundle", "transactionItems": [{"item": 203}, {"item": 430}],
+     "currencyAmount": {"coinAmount": 1000, "arenaTicketAmount": 3},
+     "saleInfo": {"saleForDiamond": true, "diamondNeeded": 30}, "displayInfo": {"backgroundType": "Bg1"}},
+    {"id": "offline", "nameKey": "OFFLINE", "category": "Bundle", "available": false,
+     "transactionItems": [{"item": 205}], "saleInfo": {"saleForDiamond": true, "diamondNeeded": 1}},
+    {"id": "gone", "nameKey": "GONE", "category": "Bundle", "transactionItems": [{"item": 204}],
+     "saleInfo": {"limitedTime": true, "limitTimeInHrs": 1, "saleForDiamond": true, "diamondNeeded": 5}},
+    {"id": "soon", "nameKey": "SOON", "category": "Bundle", "transactionItems": [{"item": 210}],
+     "saleInfo": {"limitedTime": true, "limitTimeInHrs": 3, "saleForDiamond": true, "diamondNeeded": 5}},
+    {"id": "pass", "nameKey": "PASSBUNDLE", "category": "Bundle", "battlePassToPurchase": 2,
+     "avoidDoubleBattlePassPurchase": true, "vipSubscriptionInHrs": 48, "saleInfo": {"saleForDiamond": true, "diamondNeeded": 500}},
+    {"id": "rifle", "nameKey": "RIFLE", "category": "PrimaryWeapon", "transactionItems": [{"item": 200}],
+     "saleInfo": {"diamondNeeded": 120}}
+  ],
+  "marketCurrencyItems": []
+})";
+
+// The market panel's catalogue: armour of three kinds, a gun, a skin, a melee weapon, event
+// goods and the epic-pass bundle, most of them promoted to the front page.
+inline constexpr const char* kPanelCatalogue = R"({
+  "marketItems": [
+    {"id": "h1", "nameKey": "HELMET1", "category": "Helmet", "transactionItems": [{"item": 410}],
+     "saleInfo": {"diamondNeeded": 30, "coinNeeded": 300}, "specialSaleInfo": {"isRecommended": true}},
+    {"id": "h2", "nameKey": "HELMET2", "category": "Helmet", "transactionItems": [{"item": 411}],
+     "saleInfo": {"diamondNeeded": 40, "coinNeeded": 400}},
+    {"id": "v", "nameKey": "VEST", "category": "Vest", "transactionItems": [{"item": 400}],
+     "saleInfo": {"diamondNeeded": 50}, "specialSaleInfo": {"isRecommended": true}},
+    {"id": "b", "nameKey": "BAG", "category": "Bags", "transactionItems": [{"item": 420}], "saleInfo": {"diamondNeeded": 60}},
+    {"id": "rifle", "nameKey": "RIFLE", "category": "PrimaryWeapon", "transactionItems": [{"item": 200}],
+     "saleInfo": {"diamondNeeded": 120}, "specialSaleInfo": {"isRecommended": true}},
+    {"id": "skin", "nameKey": "SKIN", "category": "Skin", "transactionItems": [{"item": 430}],
+     "saleInfo": {"diamondNeeded": 20}, "specialSaleInfo": {"isRecommended": true}},
+    {"id": "melee", "nameKey": "MELEE", "category": "MeleeWeapon", "transactionItems": [{"item": 300}],
+     "saleInfo": {"diamondNeeded": 20}, "specialSaleInfo": {"isRecommended": true}},
+    {"id": "event", "nameKey": "EVENT", "category": "Event", "transactionItems": [{"item": 431}],
+     "saleInfo": {"medalNeeded": 20}, "specialSaleInfo": {"isRecommended": true}},
+    {"id": "epic", "nameKey": "Epic Pass", "category": "Bundle", "battlePassToPurchase": 2,
+     "saleInfo": {"saleForDiamond": true, "diamondNeeded": 500}, "specialSaleInfo": {"isRecommended": true}}
+  ],
+  "marketCurrencyItems": [
+    {"id": "coins", "nameKey": "COINS", "currencyAmount": {"coinAmount": 5000}, "saleInfo": {"saleFor": "Diamond", "amount": 50}}
+  ]
+})";
+
 }  // namespace markettest

@@ -40,7 +40,43 @@ void RequestClaim(std::int16_t opCode, std::function<void(bool)> callback) {
   });
 }
 
+// The lootbox of the content named by a 7011 answer; null when it holds none.
+const LootboxAds* GrantedLootbox(const net::IncommingMessagePtr& message) {
+  // -1 stands for no answer: a box id is never negative.
+  const auto id = BigEndianInt(AnswerBytes(message)).value_or(-1);
+  const LootboxDatabase* lootboxes = LootboxDatabase::instance();
+  return id >= 0 && lootboxes ? dynamic_cast<const LootboxAds*>(lootboxes->GetItemByID(static_cast<std::uint32_t>(id)))
+                              : nullptr;
+}
+
+void ClaimWithText(std::int16_t opCode, bool lootbox, PlayerAdRewardOperations::ClaimAnswer callback) {
+  SendToMaster(opCode, {}, [lootbox, callback = std::move(callback)](net::ResponseStatus status,
+                                                                     const net::IncommingMessagePtr& message) {
+    if (!callback) return;
+    if (status != net::ResponseStatus::Success) return callback(false, nullptr, TranslatedFailure(message));
+    if (!lootbox) return callback(true, nullptr, {});
+    const LootboxAds* box = GrantedLootbox(message);
+    if (!box) {
+      engine::Debug::LogWarning("the granted advertisement lootbox is not in the content");
+      return callback(false, nullptr, TranslatedFailure(nullptr));
+    }
+    callback(true, box, {});
+  });
+}
+
 }  // namespace
+
+void PlayerAdRewardOperations::ClaimAdReward(ClaimAnswer callback) {
+  ClaimWithText(KorvaneOpCode::ObtainAdReward, true, std::move(callback));
+}
+
+void PlayerAdRewardOperations::ClaimAdStaminaReward(ClaimAnswer callback) {
+  ClaimWithText(KorvaneOpCode::ObtainAdStaminaReward, false, std::move(callback));
+}
+
+void PlayerAdRewardOperations::ClaimAdArenaTicketReward(ClaimAnswer callback) {
+  ClaimWithText(KorvaneOpCode::ObtainAdArenaTicketReward, false, std::move(callback));
+}
 
 void PlayerAdRewardOperations::ObtainAdRewardRecord(ObtainAdRewardRecordDelegate callback) {
   RequestRecord(KorvaneOpCode::ObtainAdRewardRecord, nullptr, std::move(callback));
@@ -59,15 +95,7 @@ void PlayerAdRewardOperations::ObtainAdReward(ObtainAdRewardDelegate callback) {
   SendToMaster(KorvaneOpCode::ObtainAdReward, {},
                [callback = std::move(callback)](net::ResponseStatus status, const net::IncommingMessagePtr& message) {
                  if (!callback) return;
-                 // -1 stands for no answer: a box id is never negative.
-                 const auto id = status == net::ResponseStatus::Success
-                                     ? BigEndianInt(AnswerBytes(message)).value_or(-1)
-                                     : -1;
-                 const LootboxDatabase* lootboxes = LootboxDatabase::instance();
-                 const LootboxAds* box =
-                     id >= 0 && lootboxes
-                         ? dynamic_cast<const LootboxAds*>(lootboxes->GetItemByID(static_cast<std::uint32_t>(id)))
-                         : nullptr;
+                 const LootboxAds* box = status == net::ResponseStatus::Success ? GrantedLootbox(message) : nullptr;
                  callback(box != nullptr, box);
                });
 }

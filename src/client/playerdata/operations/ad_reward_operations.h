@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "content/items/lootbox.h"
 
@@ -25,6 +26,14 @@ struct PlayerAdRewardOperations {
   static void ObtainAdReward(ObtainAdRewardDelegate callback);
   static void ObtainAdStaminaReward(std::function<void(bool)> callback);
   static void ObtainAdArenaTicketReward(std::function<void(bool)> callback);
+
+  // The same claims for a screen that tells the player why one failed: on failure `error`
+  // is the master's text translated ("Unknown error" translated when it gave none, and for
+  // a granted lootbox the local content does not hold). The lootbox is null but for 7011.
+  using ClaimAnswer = std::function<void(bool isSuccessful, const LootboxAds* lootbox, const std::string& error)>;
+  static void ClaimAdReward(ClaimAnswer callback);
+  static void ClaimAdStaminaReward(ClaimAnswer callback);
+  static void ClaimAdArenaTicketReward(ClaimAnswer callback);
 };
 
 struct KorvaneDailyRewardsManager {
