@@ -39,6 +39,7 @@
 #include "ui/menus/main_menu_panel_manager.h"
 #include "ui/menus/piano_music_menu.h"
 #include "ui/menus/ui_motion_manager.h"
+#include "ui/social/clan_screens.h"
 #include "ui/social/safe_zone_chat.h"
 #include "ui/social/safe_zone_chat_window.h"
 #include "ui/toolkit/common_messages.h"
@@ -155,6 +156,8 @@ void RegisterHubMenuTypes() {
   SafeZoneGameChatDropdown::StaticType();
   SafeZoneGameChatSelector::StaticType();
   SafeZoneGameChatMessageSendingUI::StaticType();
+  // The clan panel.
+  RegisterClanScreenTypes();
   // The market.
   ::MarketScrollRectBase::StaticType();
   MarketItemComponent::StaticType();

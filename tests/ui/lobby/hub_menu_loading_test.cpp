@@ -41,6 +41,7 @@
 #include "ui/menus/hub_conversation_services.h"
 #include "ui/menus/main_menu_panel_manager.h"
 #include "ui/menus/ui_motion_manager.h"
+#include "ui/social/clan_screens.h"
 #include "ui/social/safe_zone_chat_window.h"
 #include "ui/toolkit/probe.h"
 
@@ -124,7 +125,7 @@ TEST_F(HubMenuLoadingTest, TheHubSceneGetsEveryMenuAndOneManagerNamingAllTheirPa
   const engine::Scene hub = Load("SafeZone");
   ASSERT_TRUE(hub.isLoaded());
   const std::vector<std::string> roots = RootNames(hub);
-  for (const char* name : {"HubMenu", "PvpLobby", "PveLobby", "SafeZoneChat", "SafeZoneGameChatWindow",
+  for (const char* name : {"HubMenu", "PvpLobby", "PveLobby", "SafeZoneChat", "SafeZoneGameChatWindow", "SafeZoneClanPanel",
                            "MarketItemPage", "MarketEventPage", "MarketCurrencyPage", "MarketDialogs", "EquipmentUI",
                            "EmotionActionsMenu", "PlayerControls"})
     EXPECT_NE(std::find(roots.begin(), roots.end(), name), roots.end()) << name << " is made in the hub scene";
@@ -150,6 +151,7 @@ TEST_F(HubMenuLoadingTest, TheHubSceneGetsEveryMenuAndOneManagerNamingAllTheirPa
   EXPECT_EQ(manager->safeZoneGameChatPanel.Get(),
             At<Korvane::UI::SafeZoneGameChatPanel>("SafeZoneGameChatWindow/Panel"));
   EXPECT_EQ(manager->equipmentUIPanel.Get(), At<Korvane::EquipmentSetting::EquipmentUIPanel>("EquipmentUI"));
+  EXPECT_EQ(manager->safeZoneClanPanel.Get(), At<Korvane::UI::SafeZoneClanPanel>("SafeZoneClanPanel/Panel"));
   EXPECT_NE(manager->profileUIPanel.Get(), nullptr) << "the shell's own panels stay named";
   Settle();
 
@@ -167,6 +169,12 @@ TEST_F(HubMenuLoadingTest, TheHubSceneGetsEveryMenuAndOneManagerNamingAllTheirPa
   Settle();
   EXPECT_TRUE(UIProbe::Read("SafeZoneGameChatWindow/Panel").active);
   EXPECT_FALSE(Korvane::UI::PvEUI::instance()->IsOpen());
+  // The clan manager's dialogue opens the clan panel through the same manager.
+  manager->OpenSafeZoneClanPanel();
+  Settle();
+  EXPECT_TRUE(UIProbe::Read("SafeZoneClanPanel/Panel").active);
+  EXPECT_TRUE(UIProbe::Read("SafeZoneClanPanel/Panel/Browser").active) << "the panel opens on the browser";
+  EXPECT_FALSE(UIProbe::Read("SafeZoneGameChatWindow/Panel").active);
 
   // The menus leave with the hub.
   engine::SceneManager::UnloadScene("SafeZone");
