@@ -233,6 +233,13 @@ TEST_F(HubMenuLoadingTest, TalkingToTheHubsCharactersOpensTheirScreensThroughThe
   EXPECT_EQ(engine::GameObject::FindObjectOfType<Korvane::NPCDialogManager>()->GetRachelState(), 3)
       << "the block asked for the organiser's first-meeting state (no open stage: met before)";
 
+  // The clan manager's conversation ends on the clan panel, through the same manager.
+  talkTo("ClanManager");
+  EXPECT_TRUE(UIProbe::Read("SafeZoneClanPanel/Panel").active);
+  ASSERT_EQ(manager->currentPanels().size(), 1U);
+  EXPECT_EQ(manager->currentPanels().front().Get(), manager->safeZoneClanPanel.Get());
+  EXPECT_FALSE(UIProbe::Read("PvpLobby/PVPPanel").active);
+
   EXPECT_EQ(log.Count(engine::LogSeverity::Error, "Flowchart"), 0U);
   EXPECT_EQ(log.Count(engine::LogSeverity::Error, "NPCUIManager"), 0U);
   EXPECT_EQ(log.Count(engine::LogSeverity::Error, "NPCAction"), 0U);
