@@ -306,6 +306,15 @@ TEST_F(ClanScreens, TheFormsRefuseWhatIsEmptyAndShowTheMastersRefusalAsItStands)
       EXPECT_EQ(TextAt(ann, "Dialogs/NoticeDialog/Content/Text"), refusal);
     }
   }
+  // The lobby widget's entries open the panel's pages.
+  ann.Do([] { UIProbe::Find("SafeZoneClanPanel/ClanLobby")->SetActive(true); });
+  Settle();
+  ASSERT_TRUE(Press(ann, "SafeZoneClanPanel/ClanLobby/JoinButton"));
+  EXPECT_TRUE(Shown(ann, kBrowser));
+  ASSERT_TRUE(Press(ann, "SafeZoneClanPanel/ClanLobby/CreateButton"));
+  EXPECT_TRUE(Shown(ann, kCreate));
+  EXPECT_FALSE(Shown(ann, kBrowser));
+
   // Seventeen characters reach the master, whose words show unchanged; the form keeps its values.
   Type(ann, At(kCreate, "Name"), "Seventeen_letters");
   ASSERT_TRUE(Press(ann, At(kCreate, "CreateButton")));
@@ -470,6 +479,15 @@ TEST_F(ClanScreens, ThePageOffersWhatTheViewersPlaceAllowsAndAnOpenNoticeConfirm
   Settle();
   EXPECT_EQ(TextAt(ann, Row(1, "Name")), first);
   EXPECT_EQ(PageRows(ann).size(), 2U);
+
+  // A member resigns through notice 0: back on the browser, out of the clan.
+  ASSERT_TRUE(f.Pump([&] { return Shown(bob, At(kPage, "Resign")) || Shown(dan, At(kPage, "Resign")); }));
+  Phone& stays = Shown(bob, At(kPage, "Resign")) ? bob : dan;
+  ASSERT_TRUE(Press(stays, At(kPage, "Resign")));
+  ASSERT_TRUE(Press(stays, Notice(ClanNoticeMode::ResginNotice) + "/Confirm"));
+  ASSERT_TRUE(f.Pump([&] { return Shown(stays, kBrowser) && PageRows(ann).size() == 1; }));
+  EXPECT_FALSE(Shown(stays, Notice(ClanNoticeMode::ResginNotice)));
+  EXPECT_TRUE(Usable(stays, At(kPanel, "Tabs/Create")));
 
   // A member of level 0 shows an empty level.
   ann.Do([] { Page()->OnRefreshClanMembers({{0, "Ann", 3, ClanPosition::Leader}, {0, "Zed", 0, ClanPosition::Member}}); });
