@@ -269,11 +269,13 @@ void SafeZoneLeaderButtonHandler::SetupApplyClanUserButton(const PlayerClanInfo*
   if (!info) return;
   engine::Ref<SafeZoneClanPanel> owner = panel;
   const PlayerClanInfo clan = *info;
+  const bool waiting = !clan.pendingClanMembers.empty();
   for (const auto& button : applyClanUserButtons) {
     engine::Button* b = button.Get();
     if (!b) continue;
-    b->interactable = true;
-    if (auto* image = b->gameObject()->GetComponent<engine::Image>()) image->color = activeColor;
+    // Usable, in its active colour, only while someone waits to be let in.
+    b->interactable = waiting;
+    if (auto* image = b->gameObject()->GetComponent<engine::Image>()) image->color = waiting ? activeColor : normalColor;
     ReplaceAction(button, [owner, clan] {
       SafeZoneClanPanel* p = owner.Get();
       if (!p || clan.pendingClanMembers.empty()) return;

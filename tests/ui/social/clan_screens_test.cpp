@@ -188,6 +188,7 @@ TEST_F(ClanScreens, AClanIsFoundedJoinedAnsweredPromotedAndEmptiedOnScreen) {
   EXPECT_EQ(TextAt(ann, At(kPage, "Members")), "1/30");
   EXPECT_EQ(PageRows(ann), (std::vector<std::string>{"Ann:Leader"}));
   EXPECT_FALSE(Shown(ann, Row(0, "Kick"))) << "no kick on the leader's own row";
+  EXPECT_FALSE(Usable(ann, At(kPage, "LeaderButtons/Applicants"))) << "nobody waits yet";
   EXPECT_FALSE(Usable(ann, At(kPanel, "Tabs/Create")))
       << "no founding while in a clan";
   const std::string clanName = ann.Get([] { return ClanPanel()->playerClanPanel->GetComponent<Korvane::UI::SafeZonePlayerClanUI>()->clanInfo->clanname; });
@@ -220,6 +221,7 @@ TEST_F(ClanScreens, AClanIsFoundedJoinedAnsweredPromotedAndEmptiedOnScreen) {
       return page->clanInfo && page->clanInfo->pendingClanMembers.size() == 1;
     });
   }));
+  EXPECT_TRUE(Usable(ann, At(kPage, "LeaderButtons/Applicants")));
   ASSERT_TRUE(Press(ann, At(kPage, "LeaderButtons/Applicants")));
   const std::string requests = At(kPanel, "JoinRequests/");
   ASSERT_TRUE(Shown(ann, requests));
