@@ -1,17 +1,22 @@
-// A clan's life on the clan screens of data/ui, between two phones of the game's own client
-// code and the real master program on loopback: Ann founds a private clan, Bob finds it in the
+// A clan's life on the clan screens, between two phones of the game's own client code in the
+// hub the master spawned, with the hub's menus made from the interface bundle as on a phone,
+// and the real master program on loopback: Ann founds a private clan, Bob finds it in the
 // browser and asks to join, Ann lets him in, promotes and demotes him and removes him, and
 // Bob is told.
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "engine/scene/scene_document.h"
+#include "client/startup/safe_zone_connecting_manager.h"
+#include "engine/scene/scene_manager.h"
+#include "match/player_properties.h"
 #include "road_fixture.h"
+#include "ui/hud/indicators.h"
+#include "ui/lobby/hub_menu_loading.h"
+#include "ui/lobby/match_time_info.h"
+#include "ui/lobby/raid_notice.h"
 #include "ui/menus/main_menu_panel_manager.h"
 #include "ui/social/clan_screens.h"
 #include "ui/toolkit/probe.h"
@@ -33,20 +38,34 @@ std::string Row(int i, const std::string& child, const std::string& page = kPage
 
 class ClanRoadTest : public Testing::PhoneRoadTest {
  protected:
-  // The hub's dialogs and clan panel of data/ui on the phone, the panel open.
-  static void OpenClanPanel(RoadPlayer& phone) {
-    phone.In([] {
-      Korvane::UI::RegisterClanScreenTypes();
-      for (const char* name : {"ui/Dialogs.prefab", "ui/SafeZoneClanPanel.prefab"}) {
-        std::ifstream in(std::string(KORVANE_DATA_DIR) + "/" + name);
-        std::stringstream text;
-        text << in.rdbuf();
-        engine::SceneDocument document;
-        ASSERT_TRUE(document.Parse(text.str(), name));
-        document.Instantiate();
-      }
-      Korvane::UI::MainMenuPanelManager::instance()->OpenSafeZoneClanPanel();
+  // The phone enters the hub with its menus, as the client role installs them with the
+  // interface bundle its start-up fetches.
+  void EnterHub(RoadPlayer& phone, const std::string& name) {
+    auto bundle = phone.In([] {
+      Korvane::UI::HubMenuLoading::Install();
+      return AssetBundles::AssetBundleManager::LoadAssetBundle(Korvane::UI::HubMenuLoading::kBundle);
     });
+    ASSERT_TRUE(Pump([&] { return phone.In([&] { return bundle->isDone(); }); }));
+    ASSERT_TRUE(phone.In([&] { return !bundle->isError(); })) << "the interface bundle";
+    phone.In([] {
+      Korvane::SafeZoneConnectingManager::StaticType();
+      Korvane::UI::IndicatorCanvas::StaticType();
+      Korvane::UI::Location::StaticType();
+      Korvane::UI::MatchTimeInfo::StaticType();
+      Korvane::UI::RaidGameNotificationUI::StaticType();
+      Korvane::UI::RaidIndicator::StaticType();
+      engine::SceneManager::LoadScene("SafeZoneConnectingScene");
+    });
+    ASSERT_TRUE(Pump([&] {
+      const Korvane::PlayerProperties* props = phone.Player(name);
+      return props && phone.In([] { return Korvane::UI::HubMenuLoading::MenusPresent() && UIProbe::Find("SafeZoneClanPanel/Panel"); });
+    })) << program.text;
+  }
+  // The hub's one panel manager opens the clan panel, as the clan manager's conversation does.
+  void OpenClanPanel(RoadPlayer& phone) {
+    phone.In([] { Korvane::UI::MainMenuPanelManager::instance()->OpenSafeZoneClanPanel(); });
+    ASSERT_TRUE(Pump([&] { return Shown(phone, std::string(kBrowser)); }));
+    Frames(3);
   }
   // A few frames of every phone, for the pages just shown to start.
   void Frames(int count) {
@@ -97,6 +116,11 @@ TEST_F(ClanRoadTest, AClanIsFoundedJoinedAnsweredPromotedAndEmptiedBetweenTwoPho
   SignInAsGuest(ann, "Ann", port);
   SignInAsGuest(bob, "Bob", port);
   if (HasFatalFailure()) return;
+  EnterHub(ann, "Ann");
+  EnterHub(bob, "Bob");
+  if (HasFatalFailure()) return;
+  EXPECT_TRUE(Logged("OnPlayerJoined: Ann")) << program.text;
+  EXPECT_TRUE(Logged("OnPlayerJoined: Bob")) << program.text;
   OpenClanPanel(ann);
   if (HasFatalFailure()) return;
 
