@@ -178,7 +178,8 @@ class SafeZoneClanPanel : public SafeZoneUIPanel {
   KORVANE_DECLARE_TYPE(SafeZoneClanPanel, SafeZoneUIPanel, "SafeZoneClanPanel")
 
  public:
-  // The member capacity the rows and clan pages show; the master's cap.
+  // The member capacity every clan page and browser row shows; the shipped template sets the
+  // master's cap (30).
   std::int32_t _memberTatol = 40;
   engine::Ref<ToggleMenuHandler> selectionToggles;
   engine::Ref<engine::GameObject> joinClanListPanel;
