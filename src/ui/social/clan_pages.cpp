@@ -602,6 +602,8 @@ void RegisterClanScreenTypes() {
   SafeZoneClanPendingMemberComponent::StaticType();
   SafeZoneClanPendingMembersUI::StaticType();
   SafeZoneClanPendingHandler::StaticType();
+  SafeZoneClanIconInvenary::StaticType();
+  SafeZoneClanLeaderComponent::StaticType();
   ToggleMenuHandler::StaticType();
   Localize::StaticType();
 }
@@ -629,3 +631,5 @@ KORVANE_DEFINE_TYPE(Korvane::UI::SafeZoneOtherPlayerClanUI)
 KORVANE_DEFINE_TYPE(Korvane::UI::SafeZoneClanPendingMemberComponent)
 KORVANE_DEFINE_TYPE(Korvane::UI::SafeZoneClanPendingMembersUI)
 KORVANE_DEFINE_TYPE(Korvane::UI::SafeZoneClanPendingHandler)
+KORVANE_DEFINE_TYPE(Korvane::UI::SafeZoneClanIconInvenary)
+KORVANE_DEFINE_TYPE(Korvane::UI::SafeZoneClanLeaderComponent)

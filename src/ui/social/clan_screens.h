@@ -825,6 +825,14 @@ class SafeZoneClanPendingHandler : public engine::Behaviour {
   void OnEnable() override { RefreshPandingButton(); }
 };
 
+// Marks in the panel's content: the emblem preview of the forms and the leader's button group.
+class SafeZoneClanIconInvenary : public engine::Behaviour {
+  KORVANE_DECLARE_TYPE(SafeZoneClanIconInvenary, engine::Behaviour, "SafeZoneClanIconInvenary")
+};
+class SafeZoneClanLeaderComponent : public engine::Behaviour {
+  KORVANE_DECLARE_TYPE(SafeZoneClanLeaderComponent, engine::Behaviour, "SafeZoneClanLeaderComponent")
+};
+
 // Makes the clan screens' types known to the template reader.
 void RegisterClanScreenTypes();
 

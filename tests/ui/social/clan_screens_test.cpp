@@ -620,6 +620,12 @@ TEST_F(ClanScreens, NoticesFloatTheirAnimatedMessagesAndTheEmblemFollowsItsRule)
     const float r = c.colorIndex < 0 ? 1.0f : settings["_iconColorList"][c.colorIndex]["color"]["r"].get<float>();
     EXPECT_FLOAT_EQ(color.r, r) << label;
   }
+  // The panel's markers came with its content.
+  EXPECT_TRUE(ann.Get([] {
+    return UIProbe::Find(std::string(kPage) + "LeaderButtons")->GetComponent<Korvane::UI::SafeZoneClanLeaderComponent>() &&
+           UIProbe::Find(std::string(kCreate) + "Preview")->GetComponent<Korvane::UI::SafeZoneClanIconInvenary>();
+  }));
+
   // Positions move by their table: Member up to Manager, Manager down to Member, no other step.
   using Korvane::UI::ChangedClanPosition;
   EXPECT_EQ(ChangedClanPosition(ClanPosition::Member, true), ClanPosition::Manager);
