@@ -23,6 +23,7 @@ struct ClanState {
   ListenerList<IClientClanEventListener> listeners;
   bool handlersSet = false;
   std::optional<PlayerClanData> lastClanData;
+  std::function<void(const std::string&)> refusalNotice;
 };
 engine::WorldLocal<ClanState> clanState;
 
@@ -53,16 +54,20 @@ void Send(std::int16_t opCode, std::vector<std::uint8_t> body, SuccessCallback c
     if (form == FailureForm::Untranslated) {
       const auto bytes = AnswerBytes(message);
       engine::Debug::Log("response || " + std::to_string(static_cast<int>(status)));
-      error = bytes.empty() ? "Unknown Error || " + std::to_string(static_cast<int>(status))
-                            : std::string(bytes.begin(), bytes.end());
+      // A refusal without words (a time-out) reads as the translated unknown error.
+      error = bytes.empty() ? Translated(message) : std::string(bytes.begin(), bytes.end());
     } else {
       error = Translated(message);
     }
     // The clan notice of the hub shows a join's or an answer's failure as well; outside the
-    // hub nothing shows it.
-    if (form == FailureForm::Notice) engine::Debug::Log("Clan notice: " + error);
+    // hub it is only logged.
+    const auto notice = [&error] {
+      if (const auto& show = clanState.Get().refusalNotice) return show(error);
+      engine::Debug::Log("Clan notice: " + error);
+    };
+    if (form == FailureForm::Notice) notice();
     if (callback) callback(false, error);
-    if (form == FailureForm::NoticeAfter) engine::Debug::Log("Clan notice: " + error);
+    if (form == FailureForm::NoticeAfter) notice();
   });
 }
 
@@ -205,6 +210,10 @@ void KorvaneClanManager::RegisterHandlers() {
   client.SetHandler(KorvaneOpCode::ClientRefreshClanMembers, &OnClanMembers);
   client.SetHandler(KorvaneOpCode::ClientRefreshBeKickClan, &OnBeKicked);
   client.SetHandler(KorvaneOpCode::ClientRefreshClanPendingStatus, &OnPendingStatus);
+}
+
+void KorvaneClanManager::SetRefusalNotice(std::function<void(const std::string&)> show) {
+  clanState.Get().refusalNotice = std::move(show);
 }
 
 void KorvaneClanManager::RegisterEventListener(IClientClanEventListener* listener) {

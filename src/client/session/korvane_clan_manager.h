@@ -68,6 +68,10 @@ class KorvaneClanManager {
   // Tells every live listener, in registration order; a destroyed one is dropped.
   static void PopulateEvent(const std::function<void(IClientClanEventListener&)>& action);
 
+  // Where a refused join, accept or reject is shown besides its callback (the hub's clan
+  // notice sets it while it lives); unset, the refusal is logged as "Clan notice: <text>".
+  static void SetRefusalNotice(std::function<void(const std::string&)> show);
+
   static void SendJoinClanRequest(const std::string& clanname, SuccessCallback callback);
   static void SendCreateClanRequest(const std::string& clanname, const std::string& clanDescription,
                                     std::int32_t frameID, std::int32_t clanIconID, std::int32_t colorID,

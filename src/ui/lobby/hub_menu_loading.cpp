@@ -48,6 +48,7 @@
 #include "ui/menus/piano_music_menu.h"
 #include "ui/menus/team_invite_notice.h"
 #include "ui/menus/ui_motion_manager.h"
+#include "ui/social/clan_screens.h"
 #include "ui/social/safe_zone_chat.h"
 #include "ui/social/friends_ui.h"
 #include "ui/social/mailbox_ui.h"
@@ -200,6 +201,8 @@ void RegisterHubMenuTypes() {
   MailboxComponent::StaticType();
   MailboxUI::StaticType();
   MailBoxPanel::StaticType();
+  // The clan panel.
+  RegisterClanScreenTypes();
   // The market.
   ::MarketScrollRectBase::StaticType();
   MarketItemComponent::StaticType();

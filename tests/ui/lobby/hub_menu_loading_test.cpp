@@ -44,6 +44,7 @@
 #include "ui/menus/hub_conversation_services.h"
 #include "ui/menus/main_menu_panel_manager.h"
 #include "ui/menus/ui_motion_manager.h"
+#include "ui/social/clan_screens.h"
 #include "ui/social/safe_zone_chat_window.h"
 #include "ui/toolkit/probe.h"
 
@@ -128,9 +129,9 @@ TEST_F(HubMenuLoadingTest, TheHubSceneGetsEveryMenuAndOneManagerNamingAllTheirPa
   ASSERT_TRUE(hub.isLoaded());
   const std::vector<std::string> roots = RootNames(hub);
   for (const char* name : {"HubMenu", "ShoppingPanel", "PvpLobby", "PveLobby", "SafeZoneChat", "SafeZoneGameChatWindow",
-                           "MarketItemPage", "MarketEventPage", "MarketCurrencyPage", "MarketBundlePage", "MarketDialogs",
-                           "AdRewardPanel", "EquipmentUI", "UpgradeUI", "EmotionActionsMenu", "FriendPanel", "TeamPanel",
-                           "TeamReadiness", "MailBox", "PlayerControls"})
+                           "SafeZoneClanPanel", "MarketItemPage", "MarketEventPage", "MarketCurrencyPage", "MarketBundlePage",
+                           "MarketDialogs", "AdRewardPanel", "EquipmentUI", "UpgradeUI", "EmotionActionsMenu", "FriendPanel",
+                           "TeamPanel", "TeamReadiness", "MailBox", "PlayerControls"})
     EXPECT_NE(std::find(roots.begin(), roots.end(), name), roots.end()) << name << " is made in the hub scene";
   EXPECT_TRUE(HubMenuLoading::MenusPresent());
 
@@ -157,6 +158,7 @@ TEST_F(HubMenuLoadingTest, TheHubSceneGetsEveryMenuAndOneManagerNamingAllTheirPa
   EXPECT_EQ(manager->upgradeUIPanel.Get(), At<Korvane::UI::UpgradeUIPanel>("UpgradeUI/UpgradePanel"));
   EXPECT_EQ(manager->adRewardUI.Get(), At<Korvane::UI::AdRewardUI>("AdRewardPanel"));
   EXPECT_EQ(manager->shoppingPanel.Get(), At<Korvane::UI::ShoppingPanel>("ShoppingPanel/Panel")) << "in place of the shell's";
+  EXPECT_EQ(manager->safeZoneClanPanel.Get(), At<Korvane::UI::SafeZoneClanPanel>("SafeZoneClanPanel/Panel"));
   EXPECT_NE(manager->profileUIPanel.Get(), nullptr) << "the shell's own panels stay named";
   Settle();
 
@@ -185,6 +187,12 @@ TEST_F(HubMenuLoadingTest, TheHubSceneGetsEveryMenuAndOneManagerNamingAllTheirPa
   Settle();
   EXPECT_TRUE(UIProbe::Read("SafeZoneGameChatWindow/Panel").active);
   EXPECT_FALSE(Korvane::UI::PvEUI::instance()->IsOpen());
+  // The clan manager's dialogue opens the clan panel through the same manager.
+  manager->OpenSafeZoneClanPanel();
+  Settle();
+  EXPECT_TRUE(UIProbe::Read("SafeZoneClanPanel/Panel").active);
+  EXPECT_TRUE(UIProbe::Read("SafeZoneClanPanel/Panel/Browser").active) << "the panel opens on the browser";
+  EXPECT_FALSE(UIProbe::Read("SafeZoneGameChatWindow/Panel").active);
 
   // The menus leave with the hub.
   engine::SceneManager::UnloadScene("SafeZone");
@@ -242,6 +250,13 @@ TEST_F(HubMenuLoadingTest, TalkingToTheHubsCharactersOpensTheirScreensThroughThe
   EXPECT_EQ(dialogue->receivedMessages, std::vector<std::string>{"PVP"});
   EXPECT_EQ(engine::GameObject::FindObjectOfType<Korvane::NPCDialogManager>()->GetRachelState(), 3)
       << "the block asked for the organiser's first-meeting state (no open stage: met before)";
+
+  // The clan manager's conversation ends on the clan panel, through the same manager.
+  talkTo("ClanManager");
+  EXPECT_TRUE(UIProbe::Read("SafeZoneClanPanel/Panel").active);
+  ASSERT_EQ(manager->currentPanels().size(), 1U);
+  EXPECT_EQ(manager->currentPanels().front().Get(), manager->safeZoneClanPanel.Get());
+  EXPECT_FALSE(UIProbe::Read("PvpLobby/PVPPanel").active);
 
   EXPECT_EQ(log.Count(engine::LogSeverity::Error, "Flowchart"), 0U);
   EXPECT_EQ(log.Count(engine::LogSeverity::Error, "NPCUIManager"), 0U);
