@@ -205,3 +205,19 @@ TEST_F(ScriptedClient, TwoNewGuestsEnterTheHub) {
 }
 
 }  // namespace client_input_script_test
+
+namespace client_input_script_test {
+// Trial: a script named by KORVANE_TRY_SCRIPT, one client.
+TEST_F(ScriptedClient, DISABLED_Try) {
+  StartBackEnd();
+  Publish();
+  korvane_program::ProgramRun first, second;
+  StartClient(first, getenv("KORVANE_TRY_SCRIPT"), "phone-1");
+  StartClient(second, getenv("KORVANE_TRY_SCRIPT"), "phone-2");
+  const std::vector<int> codes = WaitForClients({&first, &second});
+  std::ofstream(std::string(getenv("KORVANE_TRY_SCRIPT")) + ".out") << first.text << "\n=====MASTER\n" << program.text;
+  std::ofstream(std::string(getenv("KORVANE_TRY_SCRIPT")) + ".out2") << second.text;
+  EXPECT_EQ(codes[0], 0);
+  EXPECT_EQ(codes[1], 0);
+}
+}
