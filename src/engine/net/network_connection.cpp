@@ -2,8 +2,6 @@
 
 #include "engine/core/debug.h"
 #include "engine/core/game_object.h"
-#include "engine/core/world.h"
-#include "engine/net/net_state.h"
 #include "engine/net/network_transport.h"
 
 namespace engine {
@@ -13,16 +11,7 @@ bool PlayerController::IsValid() const { return playerControllerId >= 0 && gameO
 NetworkConnection::NetworkConnection(int host, int id, std::string remote)
     : hostId(host), connectionId(id), address(std::move(remote)) {}
 
-NetworkConnection::~NetworkConnection() {
-  // A connection that goes is no longer the scene's ready one, however it went (a phone
-  // leaving the hub for a match drops the hub's client with its scene): the next client
-  // makes its own connection ready, and nothing sends through this one.
-  if (!World::CurrentOrNull()) return;
-  detail::ClientSceneState& s = detail::SceneState();
-  if (s.readyConnection != this) return;
-  s.readyConnection = nullptr;
-  s.ready = false;
-}
+NetworkConnection::~NetworkConnection() = default;
 
 bool NetworkConnection::GetPlayerController(std::int16_t playerControllerId, PlayerController& out) const {
   for (const auto& player : players_) {
