@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -303,6 +304,11 @@ TEST_P(ScriptedMatches, TwoNewGuestsPlayMatchesFromTheHubAndComeBackToIt) {
     EXPECT_EQ(AppliedReports(5150, name), rounds) << name << ": one result a match";
     EXPECT_EQ(AppliedReports(5024, name), rounds) << name << ": one award a match";
   }
+  // The master and its game servers: no error or warning line but the mail server's absence,
+  // which this master is given on purpose.
+  std::istringstream unexpected(roadlog::UnexpectedLines(program.text));
+  for (std::string line; std::getline(unexpected, line);)
+    EXPECT_NE(line.find("no SMTP host in the settings"), std::string::npos) << line;
   if (HasFailure()) {
     std::ofstream(masterLog) << program.text;
     ADD_FAILURE() << "the master's and its game servers' output is in " << masterLog;
