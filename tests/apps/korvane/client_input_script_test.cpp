@@ -6,6 +6,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -215,8 +216,27 @@ TEST_F(ScriptedClient, TwoNewGuestsEnterTheHub) {
   }
 }
 
-}  // namespace client_input_script_test
+// A walk whose ending condition never comes stops the run within its time-out, saying how far
+// the avatar still stood from its target.
+TEST_F(ScriptedClient, AWalkThatNeverEndsStopsTheRunWithTheAvatarsDistance) {
+  StartBackEnd();
+  Publish();
+  std::string text = ReadFile(PlayScript("enter-hub.txt"));
+  text = text.substr(0, text.find("sleep 5"));
+  const int line = static_cast<int>(std::count(text.begin(), text.end(), '\n')) + 1;
+  const fs::path script =
+      WriteScript("walk.txt", text + "walk Move Rachel until HubMenu/NoSuchPanel active timeout=2\nquit\n");
+  korvane_program::ProgramRun client;
+  StartClient(client, script);
+  EXPECT_EQ(WaitForClients({&client})[0], 1) << client.text;
+  EXPECT_TRUE(Has(client, "korvane: input script line " + std::to_string(line) +
+                              ": walked 2 s toward Rachel for HubMenu/NoSuchPanel to be active; the avatar stands "))
+      << client.text;
+  EXPECT_TRUE(Has(client, ", HubMenu/NoSuchPanel names nothing")) << client.text;
+  EXPECT_TRUE(Has(client, "input script: the interface when line " + std::to_string(line) + " failed:")) << client.text;
+}
 
+}  // namespace client_input_script_test
 
 namespace client_input_script_test {
 
