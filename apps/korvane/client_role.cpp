@@ -18,7 +18,9 @@
 #include "client/session/mission_counting.h"
 #include "client/session/network_event_listener.h"
 #include "client/session/safe_zone_login_setting.h"
+#include "client/session/room_connectors.h"
 #include "client/startup/initialization.h"
+#include "client/startup/scene_loading_manager.h"
 #include "client/startup/startup_scenes.h"
 #include "client/wiring/tutorial_wiring.h"
 #include "content/bundles/asset_bundle_manager.h"
@@ -272,6 +274,12 @@ bool StartClient(const std::vector<std::string>& args, bool& failed) {
   // Nor does the hub scene name its menus: the phone makes them when the hub loads.
   Korvane::UI::HubMenuLoading::Install();
   Korvane::NetworkEventListener::Initialize();
+  // A game server's scene replaces the one the phone was in (the entrance, the hub, the match
+  // left behind), through the loading scene, as every scene change of the phone does.
+  Korvane::KorvaneRoomConnector::GameSceneLoader() = [](const std::string& scenePath) {
+    Korvane::SceneLoadingManager::LoadScene(QeHrx::UnetRoomConnector::SceneNameOf(scenePath),
+                                            engine::LoadSceneMode::Additive, nullptr, nullptr, nullptr);
+  };
   engine::SceneManager::LoadScene("MainMenu");
   return true;
 }

@@ -282,7 +282,7 @@ void GameOpsModule::OnMessage(std::int16_t opCode, Sender sender, const Parser& 
   if (call.fromGameServer) {
     // A game server names a player admitted to one of its rooms, and only where the code
     // is one a game server sends.
-    if (sender == Sender::GameServer) {
+    if (sender == Sender::GameServer || sender == Sender::Anyone) {
       permitted = call.username.empty();
     } else {
       permitted = sender != Sender::Self && !call.username.empty() && IsUserHostedBy &&

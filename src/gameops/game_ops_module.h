@@ -64,6 +64,7 @@ class GameOpsModule : public Vessik::MasterServer::ServerModuleBehaviour {
     SelfOrGameServer,  // or a game server, for a player admitted to its rooms
     AnyName,           // a client naming anybody, or a game server one of its players
     GameServer,        // a game server only, naming nobody
+    Anyone,            // a client or a game server, for work about nobody (a count of rooms)
   };
 
   struct Call {

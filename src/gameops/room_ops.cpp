@@ -272,7 +272,7 @@ void MatchingOpsModule::RegisterRooms(GameOpsModule& core) {
     };
   }));
 
-  core.Handle(MatchingOpCode::GetConcurrentRoomCount, Sender::AnyName, [this](Call& call) -> std::optional<Work> {
+  core.Handle(MatchingOpCode::GetConcurrentRoomCount, Sender::Anyone, [this](Call& call) -> std::optional<Work> {
     std::int16_t slots = 0;
     StringMap filters;
     try {

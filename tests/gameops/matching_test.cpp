@@ -197,6 +197,14 @@ TEST_F(MatchingTest, ARunningPublicRoomWithAPlaceIsJoinedOnceItAnswersItsEcho) {
   EXPECT_EQ(Vessik::MasterServer::Testing::Int32Of(game.Ask(ann, Op::GetConcurrentRoomCount, RoomCount(7, "0")).data), 1);
   EXPECT_EQ(Vessik::MasterServer::Testing::Int32Of(game.Ask(ann, Op::GetConcurrentRoomCount, RoomCount(8, "0")).data), 0);
   EXPECT_EQ(Vessik::MasterServer::Testing::Int32Of(game.Ask(ann, Op::GetConcurrentRoomCount, RoomCount(1, "1")).data), 0);
+  // An emptied hub asks the same count to know whether it is a spare: a game server, naming
+  // nobody.
+  std::int32_t hubRoom = -1;
+  Client& hub = game.GameServerWithRoom(hubRoom);
+  const auto asked = game.Ask(hub, Op::GetConcurrentRoomCount, RoomCount(7, "0"));
+  ASSERT_EQ(asked.status, ResponseStatus::Success) << asked.Text();
+  EXPECT_EQ(Vessik::MasterServer::Testing::Int32Of(asked.data),
+            Vessik::MasterServer::Testing::Int32Of(game.Ask(ann, Op::GetConcurrentRoomCount, RoomCount(7, "0")).data));
 }
 
 TEST_F(MatchingTest, RefusalsOfEachKind) {

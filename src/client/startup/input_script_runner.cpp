@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
+#include <limits>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -13,10 +16,15 @@
 #include "engine/core/transform.h"
 #include "engine/core/world.h"
 #include "engine/core/world_local.h"
+#include "engine/math/quaternion.h"
+#include "engine/math/vector3.h"
+#include "engine/render/camera.h"
 #include "engine/input/input.h"
 #include "engine/ui/canvas_raster.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/ui.h"
+#include "character/player/actor.h"
+#include "character/player/unit.h"
 #include "ui/toolkit/probe.h"
 
 namespace Korvane {
@@ -107,6 +115,9 @@ struct ScriptRun {
   void Fail(const Step& step, const std::string& why);
   void Finish(bool failed);
   void Hold(const Step& step);
+  bool Walk(const Step& step, float elapsed);  // true when the walk is over
+  void PushStick(const engine::InputControl& stick, engine::Vector2 deflection);
+  void LetGo(const std::string& control);
   void Release(const ScriptHeld& h);
   void ReleaseDue(bool all);
 };
@@ -142,6 +153,28 @@ engine::TouchControl* RigControlFor(const engine::InputControl& control) {
   for (const auto& c : rig->controls())
     if (c->button == control.name) return c.get();
   return nullptr;
+}
+
+// Where the local player's avatar stands (its body, which the controller moves), if it has
+// one in this scene.
+std::optional<engine::Vector3> AvatarPosition() {
+  Unit* mine = Unit::mine();
+  if (!mine) return std::nullopt;
+  const Actor* body = mine->GetComponent<Actor>();
+  if (!body) body = mine->gameObject()->GetComponentInChildren<Actor>();
+  return body ? body->transform()->position() : mine->transform()->position();
+}
+
+// The stick's up and right on the ground, as the screen shows the scene: the main camera's
+// forward and right (the world's axes without a camera).
+void ScreenAxes(engine::Vector3& up, engine::Vector3& right) {
+  up = {0, 0, 1};
+  if (const engine::Camera* camera = engine::Camera::main()) {
+    engine::Vector3 f = camera->transform()->forward();
+    f.y = 0;
+    if (f.sqrMagnitude() > 1e-6f) up = f.normalized();
+  }
+  right = engine::Quaternion::AngleAxis(90, engine::Vector3::up) * up;
 }
 
 void ScriptRun::Frame() {
@@ -210,6 +243,8 @@ bool ScriptRun::RunStep(const Step& step) {
     case Step::Kind::Stick:
       Hold(step);
       return true;
+    case Step::Kind::Walk:
+      return Walk(step, now - stepStarted);
     case Step::Kind::Back:
       input->PressBack();
       input->ReleaseBack();
@@ -257,6 +292,91 @@ void ScriptRun::Hold(const Step& step) {
     input->PressButton(declared->name);
   }
   held.push_back(std::move(h));
+}
+
+bool ScriptRun::Walk(const Step& step, float elapsed) {
+  // Within this of the target, on the ground, a walk without `until` has arrived.
+  constexpr float kArrived = 1;
+  engine::GameObject* target = UI::UIProbe::Find(step.path);
+  if (!target) {
+    LetGo(step.control);
+    Fail(step, "walk: " + step.path + " names nothing");
+    return true;
+  }
+  const std::optional<engine::Vector3> from = AvatarPosition();
+  engine::Vector3 way{0, 0, 0};
+  if (from) {
+    way = target->transform()->position() - *from;
+    way.y = 0;
+  }
+  const bool arrived = step.untilPath.empty() ? from && way.magnitude() <= kArrived
+                                              : Satisfied(step, UI::UIProbe::Read(step.untilPath));
+  if (arrived) {
+    LetGo(step.control);
+    return true;
+  }
+  if (elapsed >= step.seconds) {
+    LetGo(step.control);
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%g", step.seconds);
+    std::string state;
+    if (!from) {
+      state = "there is no avatar of this player";
+    } else {
+      char metres[64];
+      std::snprintf(metres, sizeof metres, "the avatar stands %.1f m from it", static_cast<double>(way.magnitude()));
+      state = metres;
+    }
+    if (!step.untilPath.empty()) {
+      const UI::UIProbeReading r = UI::UIProbe::Read(step.untilPath);
+      state += std::string(", ") + step.untilPath + (!r.found ? " names nothing" : r.active ? " is active" : " is inactive");
+    }
+    Fail(step, "walked " + std::string(seconds) + " s toward " + step.path +
+                   (step.untilPath.empty() ? std::string() : " for " + step.untilPath + " " + ConditionText(step)) +
+                   "; " + state);
+    return true;
+  }
+  const engine::InputControl* stick = engine::InputControls::Find(step.control);
+  if (!stick) return true;  // the parser let only declared sticks through
+  if (!from || way.sqrMagnitude() < 1e-6f) {
+    PushStick(*stick, {0, 0});
+    return false;
+  }
+  engine::Vector3 up, right;
+  ScreenAxes(up, right);
+  const engine::Vector3 direction = way.normalized();
+  PushStick(*stick, engine::Vector2{engine::Vector3::Dot(direction, right), engine::Vector3::Dot(direction, up)}.normalized());
+  return false;
+}
+
+// The stick held at `deflection` until the script lets go of it (a walk steers it anew each
+// frame).
+void ScriptRun::PushStick(const engine::InputControl& stick, engine::Vector2 deflection) {
+  auto it = std::find_if(held.begin(), held.end(), [&](const ScriptHeld& h) { return h.control == stick.name; });
+  engine::TouchControl* rigControl = RigControlFor(stick);
+  const std::string rigName = rigControl ? rigControl->name : std::string();
+  if (it != held.end() && it->rigControl != rigName) {
+    Release(*it);
+    held.erase(it);
+    it = held.end();
+  }
+  if (it == held.end()) {
+    held.push_back(ScriptHeld{stick.name, rigName, &stick, std::numeric_limits<float>::infinity()});
+    it = std::prev(held.end());
+  }
+  if (!it->rigControl.empty()) {
+    input->MoveControl(it->rigControl, deflection);
+  } else {
+    input->SetAxis(stick.axisX, deflection.x);
+    input->SetAxis(stick.axisY, deflection.y);
+  }
+}
+
+void ScriptRun::LetGo(const std::string& control) {
+  auto it = std::find_if(held.begin(), held.end(), [&](const ScriptHeld& h) { return h.control == control; });
+  if (it == held.end()) return;
+  Release(*it);
+  held.erase(it);
 }
 
 void ScriptRun::Release(const ScriptHeld& h) {

@@ -17,7 +17,7 @@ struct StepName {
   std::string_view name;
 };
 constexpr StepName kStepNames[] = {{Kind::Wait, "wait"},   {Kind::Tap, "tap"},     {Kind::Type, "type"},   {Kind::Hold, "hold"},
-                                   {Kind::Stick, "stick"}, {Kind::Back, "back"},   {Kind::Dump, "dump"},
+                                   {Kind::Stick, "stick"}, {Kind::Walk, "walk"},   {Kind::Back, "back"},   {Kind::Dump, "dump"},
                                    {Kind::Sleep, "sleep"}, {Kind::Screenshot, "screenshot"}, {Kind::Quit, "quit"}};
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
@@ -103,6 +103,19 @@ bool ArgumentCount(const std::vector<std::string>& words, std::size_t least, std
   return false;
 }
 
+// A wait's condition word (active, interactable, text=<text>); false when it is none of them.
+bool ReadCondition(const std::string& w, InputScriptStep& step) {
+  if (w == "active") step.condition = InputScriptStep::Condition::Active;
+  else if (w == "interactable") step.condition = InputScriptStep::Condition::Interactable;
+  else if (w.rfind("text=", 0) == 0) {
+    step.condition = InputScriptStep::Condition::Text;
+    step.text = w.substr(5);
+  } else {
+    return false;
+  }
+  return true;
+}
+
 bool ReadWait(const std::vector<std::string>& words, InputScriptStep& step, std::string& error) {
   if (!ArgumentCount(words, 1, 3, error)) return false;
   step.path = words[1];
@@ -120,15 +133,42 @@ bool ReadWait(const std::vector<std::string>& words, InputScriptStep& step, std:
       return false;
     }
     conditionSeen = true;
-    if (w == "active") step.condition = InputScriptStep::Condition::Active;
-    else if (w == "interactable") step.condition = InputScriptStep::Condition::Interactable;
-    else if (w.rfind("text=", 0) == 0) {
-      step.condition = InputScriptStep::Condition::Text;
-      step.text = w.substr(5);
-    } else {
+    if (!ReadCondition(w, step)) {
       error = "wait knows active, text=<text>, interactable and timeout=<seconds>, not \"" + w + "\"";
       return false;
     }
+  }
+  return true;
+}
+
+// walk <stick> <path> [until <path> [<condition>]] [timeout=<seconds>]
+bool ReadWalk(const std::vector<std::string>& words, InputScriptStep& step, std::string& error) {
+  if (!ArgumentCount(words, 2, 6, error) || !ReadControl(words[1], true, error)) return false;
+  step.control = words[1];
+  step.path = words[2];
+  step.seconds = InputScript::kDefaultWaitTimeout;
+  std::size_t i = 3;
+  if (i < words.size() && words[i] == "until") {
+    if (++i == words.size() || words[i].rfind("timeout=", 0) == 0) {
+      error = "walk's until names an object";
+      return false;
+    }
+    step.untilPath = words[i++];
+    if (i < words.size() && words[i].rfind("timeout=", 0) != 0) {
+      if (!ReadCondition(words[i], step)) {
+        error = "walk's until knows active, text=<text> and interactable, not \"" + words[i] + "\"";
+        return false;
+      }
+      ++i;
+    }
+  }
+  if (i < words.size() && words[i].rfind("timeout=", 0) == 0) {
+    if (!ReadSeconds(words[i].substr(8), step.seconds, error)) return false;
+    ++i;
+  }
+  if (i < words.size()) {
+    error = "walk does not know \"" + words[i] + "\" there";
+    return false;
   }
   return true;
 }
@@ -163,6 +203,8 @@ bool ReadStep(const std::vector<std::string>& words, InputScriptStep& step, std:
       step.control = words[1];
       return ReadDeflection(words[2], step.deflection.x, error) && ReadDeflection(words[3], step.deflection.y, error) &&
              ReadSeconds(words[4], step.seconds, error);
+    case Kind::Walk:
+      return ReadWalk(words, step, error);
     case Kind::Dump:
       if (!ArgumentCount(words, 0, 1, error)) return false;
       if (words.size() == 2) step.path = words[1];

@@ -12,6 +12,11 @@
 //                           ("{random}" in it becomes six random digits: a fresh nickname)
 //   hold <control> <seconds>            a button held for that long
 //   stick <control> <x> <y> <seconds>   a stick held at that deflection (-1..1 each)
+//   walk <control> <path> [until <path> [active | text=<text> | interactable]] [timeout=<seconds>]
+//        the stick pushed, frame by frame, the way the local avatar has to go to reach the
+//        object at the first path, as the screen shows it (the stick's up is the camera's
+//        forward on the ground); done within a metre of it or, with `until`, once the second
+//        object is as the wait would want it. The time-out is 30 s unless given
 //   back                    the back key, pressed and released
 //   dump [<path>]           the interface below <path> (every loaded root without one)
 //   sleep <seconds>
@@ -34,16 +39,17 @@
 namespace engine {
 
 struct InputScriptStep {
-  enum class Kind { Wait, Tap, Type, Hold, Stick, Back, Dump, Sleep, Screenshot, Quit };
+  enum class Kind { Wait, Tap, Type, Hold, Stick, Walk, Back, Dump, Sleep, Screenshot, Quit };
   enum class Condition { Exists, Active, Text, Interactable };
   Kind kind = Kind::Quit;
   int line = 0;             // 1-based, in the file
-  std::string path;         // wait, tap, dump (empty: every root)
+  std::string path;         // wait, tap, dump (empty: every root); walk's target
+  std::string untilPath;    // walk: the object whose condition ends it (empty: the arrival)
   Condition condition = Condition::Exists;
   std::string text;         // wait text=, type
-  std::string control;      // hold, stick
+  std::string control;      // hold, stick, walk
   Vector2 deflection{0, 0};  // stick
-  double seconds = 0;       // hold, stick, sleep; wait's time-out
+  double seconds = 0;       // hold, stick, sleep; wait's and walk's time-out
   std::string file;         // screenshot
 };
 

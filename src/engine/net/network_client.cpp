@@ -247,6 +247,7 @@ NetworkClient::NetworkClient() { SceneState().clients.push_back(this); }
 NetworkClient::~NetworkClient() {
   if (World::CurrentOrNull()) {
     Shutdown();
+    ForgetReadyConnection();
     auto& clients = SceneState().clients;
     clients.erase(std::remove(clients.begin(), clients.end(), this), clients.end());
   }
@@ -337,6 +338,19 @@ void NetworkClient::Disconnect() {
   HandleDisconnect();
 }
 
+// The scene's ready connection, when it is one this client let go, goes with it: nothing may
+// send through it once it is freed, and the next client makes its own connection ready.
+void NetworkClient::ForgetReadyConnection() {
+  auto& s = SceneState();
+  if (!s.readyConnection) return;
+  for (const auto& gone : retired_) {
+    if (gone.get() != s.readyConnection) continue;
+    s.readyConnection = nullptr;
+    s.ready = false;
+    return;
+  }
+}
+
 void NetworkClient::Shutdown() {
   if (connection_ || connecting_) {
     if (connection_) connection_->Disconnect();
@@ -385,6 +399,7 @@ void NetworkClient::QueueLocal(std::span<const std::uint8_t> bytes, int channelI
 }
 
 void NetworkClient::Update() {
+  ForgetReadyConnection();
   retired_.clear();
   if (local_) {
     if (connecting_) HandleConnect(kLocalConnectionId);

@@ -63,6 +63,7 @@ class NetworkClient {
   void QueueLocal(std::span<const std::uint8_t> bytes, int channelId);
 
  private:
+  void ForgetReadyConnection();
   void RegisterSystemHandlers();
   void HandleConnect(int connectionId);
   void HandleDisconnect();

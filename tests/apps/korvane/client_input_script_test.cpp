@@ -6,14 +6,23 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "client/startup/bundle_site.h"
+#include "engine/input/input.h"
+#include "engine/input/input_script.h"
+#include "engine/testing/driver.h"
 #include "engine/testing/free_port.h"
+#include "masterserver/docdb/open_database.h"
+#include "masterserver/docdb/test_backends.h"
+#include "masterserver/modules/account_names.h"
 #include "masterserver/modules/korvane_program.h"
 #include "program_master.h"
 #include "road_log_check.h"
@@ -32,16 +41,19 @@ fs::path PlayScript(const std::string& name) { return fs::path(KORVANE_SOURCE_DI
 
 class ScriptedClient : public Vessik::MasterServer::Testing::ProgramMasterTest, public startuptest::BundleSite {
  protected:
-  // Starts the master with its spawner over the game's content and lists it; the bundles
-  // carry the scenes' baked meshes and cover points, as the build packs them.
-  void StartBackEnd() {
+  // Starts the master with its spawner over the game's content (on `database`, SQLite in its
+  // data folder when empty) and lists it; the bundles carry the scenes' baked meshes and cover
+  // points, as the build packs them.
+  void StartBackEnd(const std::string& database = "") {
     for (const char* baked : {"navmesh", "coverpoints"})
       for (const auto& entry : fs::recursive_directory_iterator(fs::path(KORVANE_BAKED_DIR) / baked))
         if (entry.is_regular_file())
           files[fs::relative(entry.path(), fs::path(KORVANE_BAKED_DIR) / baked).generic_string()] = ReadFile(entry.path());
     std::ofstream(folder_ / "settings.json") << R"({"gameVersion": "1.0.0", "dataFolder": ")" << folder_.string()
                                              << R"(", "gameOps": {"contentFolder": ")" << KORVANE_DATA_DIR << R"("}})";
-    const int port = StartMaster({"-hrxStartSpawner", "-useLocalhost"}, "Spawner successfully created");
+    std::vector<std::string> arguments = {"-hrxStartSpawner", "-useLocalhost"};
+    if (!database.empty()) arguments.insert(arguments.end(), {"-hrxDbConnectionString", database});
+    const int port = StartMaster(arguments, "Spawner successfully created");
     ListMaster(port);
   }
   void ListMaster(int port) {
@@ -219,6 +231,26 @@ TEST_F(ScriptedClient, ANewGuestOpensTheEquipmentOverviewAndThePrimarysSelector)
   EXPECT_EQ(roadlog::UnexpectedLines(phone.text), "") << phone.text;
 }
 
+// A walk whose ending condition never comes stops the run within its time-out, saying how far
+// the avatar still stood from its target.
+TEST_F(ScriptedClient, AWalkThatNeverEndsStopsTheRunWithTheAvatarsDistance) {
+  StartBackEnd();
+  Publish();
+  std::string text = ReadFile(PlayScript("enter-hub.txt"));
+  text = text.substr(0, text.find("sleep 5"));
+  const int line = static_cast<int>(std::count(text.begin(), text.end(), '\n')) + 1;
+  const fs::path script =
+      WriteScript("walk.txt", text + "walk Move Rachel until HubMenu/NoSuchPanel active timeout=2\nquit\n");
+  korvane_program::ProgramRun client;
+  StartClient(client, script);
+  EXPECT_EQ(WaitForClients({&client})[0], 1) << client.text;
+  EXPECT_TRUE(Has(client, "korvane: input script line " + std::to_string(line) +
+                              ": walked 2 s toward Rachel for HubMenu/NoSuchPanel to be active; the avatar stands "))
+      << client.text;
+  EXPECT_TRUE(Has(client, ", HubMenu/NoSuchPanel names nothing")) << client.text;
+  EXPECT_TRUE(Has(client, "input script: the interface when line " + std::to_string(line) + " failed:")) << client.text;
+}
+
 }  // namespace client_input_script_test
 
 namespace client_input_script_test {
@@ -255,5 +287,103 @@ TEST_F(ScriptedClient, ANewGuestOpensTheMarket) {
   EXPECT_TRUE(armour != front) << "one page shows\n" << client.text;
   EXPECT_EQ(roadlog::UnexpectedLines(client.text), "") << client.text;
 }
+
+using docdb_test::Backend;
+
+// The shipped scripts parse: the ones no test here plays through are checked this far.
+TEST(ShippedPlayScripts, AllParse) {
+  engine::testing::Driver driver;
+  engine::InputControls::DeclareStick("Move", "Horizontal", "Vertical");
+  engine::InputControls::DeclareButton("Shoot");
+  for (const auto& entry : fs::directory_iterator(fs::path(KORVANE_SOURCE_DIR) / "scripts/play")) {
+    std::string error;
+    EXPECT_TRUE(engine::InputScript::Load(entry.path().string(), error)) << error;
+  }
+}
+
+class ScriptedMatches : public ScriptedClient, public ::testing::WithParamInterface<Backend> {
+ protected:
+  void SetUp() override {
+    if (GetParam() == Backend::Postgres) {
+      auto& server = docdb_test::PostgresServer::Get();
+      ASSERT_TRUE(server.Running()) << server.Problem();
+      database = server.NewDatabase();
+    }
+  }
+  // The game server's reports of `code` the master applied for `username`.
+  std::size_t AppliedReports(std::int16_t code, const std::string& username) {
+    const auto store = Vessik::MasterServer::DocDb::OpenDatabase(database, folder_);
+    return store->GetCollection("gameReports")
+        .Find({{"Code", code}, {"UsernameKey", Vessik::MasterServer::UsernameKey(username)}})
+        .size();
+  }
+  // The players the game servers admitted, by the master's output (its spawned processes'
+  // output comes through it).
+  std::set<std::string> Admitted() {
+    program.ReadAvailable();
+    std::set<std::string> names;
+    static const std::string kJoined = "OnPlayerJoined: ";
+    for (auto at = program.text.find(kJoined); at != std::string::npos; at = program.text.find(kJoined, at + 1)) {
+      const auto from = at + kJoined.size();
+      names.insert(program.text.substr(from, program.text.find('\n', from) - from));
+    }
+    return names;
+  }
+  std::string database;
+};
+
+// Two new guests on one machine, by the shipped script: from the hub each walks to the
+// organiser, opens the player-against-player screen and matches the test team deathmatch; one
+// game server is spawned for both, the HUD comes up, the script moves and fires, the match
+// ends on its target or time and each phone is back in the hub; on SQLite a second match
+// follows the same way (PostgreSQL plays one, to keep the road short). The master holds one
+// result and one award for each match and player.
+TEST_P(ScriptedMatches, TwoNewGuestsPlayMatchesFromTheHubAndComeBackToIt) {
+  const std::size_t rounds = GetParam() == Backend::Sqlite ? 2 : 1;
+  const std::string script = rounds == 2 ? "two-test-matches.txt" : "test-match.txt";
+  StartBackEnd(database);
+  Publish();
+  korvane_program::ProgramRun first, second;
+  StartClient(first, PlayScript(script), "phone-1");
+  StartClient(second, PlayScript(script), "phone-2");
+  const std::vector<int> codes = WaitForClients({&first, &second});
+  program.ReadAvailable();
+  // The master's and its game servers' output is long: on a failure it goes to a file.
+  const std::string masterLog = (fs::temp_directory_path() / ("scripted-matches-" + std::to_string(getpid()) + ".master.log")).string();
+  EXPECT_EQ(codes[0], 0) << first.text;
+  EXPECT_EQ(codes[1], 0) << second.text;
+  const auto count = [](const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+  };
+  for (const auto* client : {&first, &second}) {
+    EXPECT_EQ(count(client->text, "[SceneLoadingManager]==> PvpTestMatch\n"), rounds) << client->text;
+    EXPECT_EQ(count(client->text, "[SceneLoadingManager]==> SafeZone\n"), rounds + 1)
+        << "the hub after the entrance and after each match\n" << client->text;
+    EXPECT_TRUE(Has(*client, "dump: HubMenu/MainMenuBar/MarketButton active=1")) << client->text;
+    EXPECT_EQ(roadlog::UnexpectedLines(client->text), "") << client->text;
+  }
+  // One match server a round, for both phones.
+  EXPECT_EQ(count(program.text, "SetServerScenePath: scenes/PvpTestMatch"), rounds);
+  const std::set<std::string> players = Admitted();
+  EXPECT_EQ(players.size(), 2U);
+  for (const std::string& name : players) {
+    EXPECT_EQ(AppliedReports(5150, name), rounds) << name << ": one result a match";
+    EXPECT_EQ(AppliedReports(5024, name), rounds) << name << ": one award a match";
+  }
+  // The master and its game servers: no error or warning line but the mail server's absence,
+  // which this master is given on purpose.
+  std::istringstream unexpected(roadlog::UnexpectedLines(program.text));
+  for (std::string line; std::getline(unexpected, line);)
+    EXPECT_NE(line.find("no SMTP host in the settings"), std::string::npos) << line;
+  if (HasFailure()) {
+    std::ofstream(masterLog) << program.text;
+    ADD_FAILURE() << "the master's and its game servers' output is in " << masterLog;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, ScriptedMatches, ::testing::Values(Backend::Sqlite, Backend::Postgres),
+                         docdb_test::BackendName);
 
 }  // namespace client_input_script_test

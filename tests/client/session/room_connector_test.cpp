@@ -7,7 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,6 +22,7 @@
 #include "engine/net/network_client.h"
 #include "engine/net/network_manager.h"
 #include "engine/net/network_server.h"
+#include "engine/scene/scene_document.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/scene/scene_registry.h"
 #include "engine/testing/driver.h"
@@ -233,6 +239,40 @@ TEST_F(RoomConnectors, ASoloGameOfAnotherLevelLoadsItsSceneFirstAndAnUnknownLeve
   EXPECT_TRUE(engine::NetworkServer::active());
   EXPECT_TRUE(manager->isSoloGame());
   EXPECT_FALSE(KorvaneRoomConnector::waiting().pveSoloGameAccess.has_value());
+}
+
+// Leaving a match or a stage (the results' button, a server that goes away) or never being
+// admitted brings a phone back to the hub through its connecting scene.
+TEST(ShippedMatchScenes, TheirConnectorsLeadBackToTheHub) {
+  const std::filesystem::path scenes = std::filesystem::path(KORVANE_DATA_DIR) / "scenes";
+  ASSERT_TRUE(std::filesystem::exists(scenes / "SafeZoneConnectingScene.scene"));
+  for (const char* name : {"PvpTestMatch", "DungeonTest", "DungeonRaid", "ZombieRaid", "ZombieHorde", "GiantBossDungeon"}) {
+    SCOPED_TRACE(name);
+    engine::testing::Driver d;
+    std::ifstream in(scenes / (std::string(name) + ".scene"));
+    std::stringstream text;
+    text << in.rdbuf();
+    // The connector's object alone: the rest of the scene wants the match's content.
+    const nlohmann::json whole = nlohmann::json::parse(text.str());
+    nlohmann::json objects = nlohmann::json::array();
+    for (const auto& object : whole.at("objects"))
+      if (object.at("name").get<std::string>() == "RoomConnector") objects.push_back(object);
+    ASSERT_EQ(objects.size(), 1U) << whole.at("objects").size();
+    nlohmann::json picked = nlohmann::json::object();
+    picked["objects"] = objects;
+    engine::SceneDocument scene;
+    ASSERT_TRUE(scene.Parse(picked.dump(), name));
+    engine::LogCapture log;
+    scene.Instantiate();
+    d.Step();
+    EXPECT_EQ(log.Count(engine::LogSeverity::Error), 0U);
+    engine::GameObject* object = engine::GameObject::Find("RoomConnector");
+    ASSERT_NE(object, nullptr);
+    auto* connector = object->GetComponent<KorvaneRoomConnector>();
+    ASSERT_NE(connector, nullptr);
+    EXPECT_EQ(connector->disconnectedScene, "SafeZoneConnectingScene");
+    EXPECT_EQ(connector->connectionFailedScene, "SafeZoneConnectingScene");
+  }
 }
 
 }  // namespace

@@ -80,6 +80,34 @@ TEST_F(InputScriptParse, ReadsEveryStepWithItsLineAndArguments) {
   EXPECT_EQ(s[13].line, 16);
 }
 
+// A walk steers a stick toward an object: until it arrives, or until another object is as a
+// wait would want it.
+TEST_F(InputScriptParse, ReadsWalksWithAndWithoutAnEndingCondition) {
+  std::string error;
+  const auto script = InputScript::Parse(
+      "walk Move Rachel\n"
+      "walk Move Rachel until Rachel/Indicator active timeout=20\n"
+      "walk Move \"Plaza West\" until Hub/Label text=\"Here we are\"\n"
+      "walk Move Gate until Hub/Panel timeout=5\n",
+      error);
+  ASSERT_TRUE(script) << error;
+  const auto& s = script->steps;
+  ASSERT_EQ(s.size(), 4u);
+  EXPECT_EQ(s[0].kind, Step::Kind::Walk);
+  EXPECT_EQ(s[0].control, "Move");
+  EXPECT_EQ(s[0].path, "Rachel");
+  EXPECT_EQ(s[0].untilPath, "");
+  EXPECT_DOUBLE_EQ(s[0].seconds, InputScript::kDefaultWaitTimeout);
+  EXPECT_EQ(s[1].untilPath, "Rachel/Indicator");
+  EXPECT_EQ(s[1].condition, Step::Condition::Active);
+  EXPECT_DOUBLE_EQ(s[1].seconds, 20);
+  EXPECT_EQ(s[2].path, "Plaza West");
+  EXPECT_EQ(s[2].condition, Step::Condition::Text);
+  EXPECT_EQ(s[2].text, "Here we are");
+  EXPECT_EQ(s[3].condition, Step::Condition::Exists);
+  EXPECT_DOUBLE_EQ(s[3].seconds, 5);
+}
+
 TEST_F(InputScriptParse, QuotesKeepBlanksAndEscapes) {
   std::string error;
   const auto script = InputScript::Parse(R"(wait A/B text="say \"hi\" \\ there")", error);
@@ -123,7 +151,14 @@ INSTANTIATE_TEST_SUITE_P(
                                     "not \"visible\""},
         BadLine{"wait Hub timeout=2 active", "line 1: wait does not know \"active\" there"},
         BadLine{"wait Hub active interactable", "line 1: wait does not know \"interactable\" there"},
-        BadLine{"tap \"Hub/Play", "line 1: a quote is not closed"}));
+        BadLine{"tap \"Hub/Play", "line 1: a quote is not closed"},
+        BadLine{"walk Shoot Rachel", "line 1: \"Shoot\" is a button, not a stick"},
+        BadLine{"walk Move", "line 1: walk takes 2 to 6 arguments, not 1"},
+        BadLine{"walk Move Rachel until", "line 1: walk's until names an object"},
+        BadLine{"walk Move Rachel until timeout=3", "line 1: walk's until names an object"},
+        BadLine{"walk Move Rachel until A shown", "line 1: walk's until knows active, text=<text> and interactable, not \"shown\""},
+        BadLine{"walk Move Rachel timeout=-1", "line 1: a duration cannot be negative (-1)"},
+        BadLine{"walk Move Rachel slowly", "line 1: walk does not know \"slowly\" there"}));
 
 TEST_F(InputScriptParse, LoadRefusesAMissingFileAndNamesTheFileWithTheLine) {
   const auto folder = std::filesystem::temp_directory_path() / ("input-script-" + std::to_string(::getpid()));

@@ -1,3 +1,3 @@
 // The document database tests' backends fixture (the private PostgreSQL server included),
-// built into this binary too so the match road runs against both backends the same way.
+// built into the road binaries too so their roads run against both backends the same way.
 #include "masterserver/docdb/test_backends.cpp"
