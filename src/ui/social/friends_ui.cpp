@@ -22,7 +22,7 @@ using Korvane::NetworkEventListener;
 using Korvane::UI::UISoundEffectClipManager;
 using Korvane::UI::UISoundType;
 
-void ShowLabel(const engine::Ref<engine::Text>& label, bool active) {
+void ShowNoticeLabel(const engine::Ref<engine::Text>& label, bool active) {
   if (auto* l = label.Get()) l->gameObject()->SetActive(active);
 }
 
@@ -200,7 +200,7 @@ void FriendInfoComponent::ChangeInvitationOperationState(bool processing) {
 // ---- the friends list ----
 
 void FriendsListUI::OnEnable() {
-  ShowLabel(notFriendMessageText, false);
+  ShowNoticeLabel(notFriendMessageText, false);
   OnRefreshFriendsList(NetworkEventListener::onlineFriends(), NetworkEventListener::offlineFriends());
   KorvaneGameManager::RegisterEventListener(this);
   UISoundEffectClipManager::PlaySFX(UISoundType::StandardButton);
@@ -213,7 +213,7 @@ void FriendsListUI::OnRefreshFriendsList(const std::vector<PlayerFriendInfo>& on
   list_.clear();
   for (const auto& f : onlineFriends) list_.push_back({f, true});
   for (const auto& f : offlineFriends) list_.push_back({f, false});
-  ShowLabel(notFriendMessageText, list_.empty());
+  ShowNoticeLabel(notFriendMessageText, list_.empty());
   Refresh(list_);
 }
 
@@ -238,7 +238,7 @@ FriendsListUIElementInfo FriendsListUI::OnAddListElement(const FriendsListUIElem
 // ---- the invitations list ----
 
 void FriendInvitationsListUI::OnEnable() {
-  ShowLabel(notInviteFriendText, false);
+  ShowNoticeLabel(notInviteFriendText, false);
   OnRefreshFriendInvitations(NetworkEventListener::inviters());
   KorvaneGameManager::RegisterEventListener(this);
   UISoundEffectClipManager::PlaySFX(UISoundType::StandardButton);
@@ -249,7 +249,7 @@ void FriendInvitationsListUI::OnDisable() { KorvaneGameManager::UnregisterEventL
 void FriendInvitationsListUI::OnRefreshFriendInvitations(const std::vector<PlayerFriendInfo>& inviters) {
   list_.clear();
   for (const auto& f : inviters) list_.push_back({f});
-  ShowLabel(notInviteFriendText, list_.empty());
+  ShowNoticeLabel(notInviteFriendText, list_.empty());
   Refresh(list_);
 }
 
