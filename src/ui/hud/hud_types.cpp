@@ -7,6 +7,7 @@
 #include "match/game_state_sound_manager.h"
 #include "ui/hud/death_panels.h"
 #include "ui/hud/feeds.h"
+#include "ui/hud/game_end.h"
 #include "ui/hud/indicators.h"
 #include "ui/hud/match_readouts.h"
 #include "ui/hud/mobile_input.h"
@@ -52,6 +53,13 @@ void RegisterHudTypes() {
   KorvaneUI::EmergencyUI::StaticType();
   KorvaneUI::Fader::StaticType();
   Korvane::SetTeamColor::StaticType();
+  GameEndExp::StaticType();
+  GameEndCanvas::StaticType();
+  GameEndUIPvP::StaticType();
+  GameEndRewardManager::StaticType();
+  GameEndScoreBoardPanelManager::StaticType();
+  ::GameEndRewardComponent::StaticType();
+  ::GameEndContent::StaticType();
   Korvane::GameStateSoundManager::StaticType();
   TeamScoreDisplay::StaticType();
   TeamDeathmatchUI::StaticType();

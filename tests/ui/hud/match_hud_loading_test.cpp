@@ -93,6 +93,10 @@ TEST_F(MatchHudLoadingTest, APlayerAgainstPlayerSceneGetsTheHudAndTakesItAlongWh
   ASSERT_NE(UIProbe::Find("PlayerControls"), nullptr) << "the phone's camera and input receiver beside it";
   EXPECT_TRUE(UIProbe::Find("PlayerControls")->scene() == match);
   EXPECT_TRUE(UIProbe::Read("PlayerControls/TouchInput").active);
+  ASSERT_NE(UIProbe::Find("GameEndUIPvP"), nullptr) << "the results wait for the match's end";
+  EXPECT_TRUE(UIProbe::Find("GameEndUIPvP")->scene() == match);
+  EXPECT_TRUE(UIProbe::Read("GameEndUIPvP").active);
+  EXPECT_FALSE(UIProbe::Read("GameEndUIPvP/MainPanel").active);
 
   engine::SceneManager::UnloadScene("PvpTestMatch");
   d.Step();
