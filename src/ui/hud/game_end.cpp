@@ -40,19 +40,6 @@ GameResult LocalResult() {
   return rule ? rule->GetGameResult(PlayerProperties::mine()) : GameResult::Win;
 }
 
-// The "on" mark of a tab button.
-void MarkTab(engine::Button* button, bool selected) {
-  if (!button) return;
-  if (engine::Transform* on = button->transform()->Find("on")) SetShown(on->gameObject(), selected);
-}
-
-// Whether the animator's layer-0 state is `state` and still playing.
-bool Playing(const engine::Animator* animator, const std::string& state) {
-  if (!animator) return false;
-  const engine::StateSnapshot snapshot = animator->GetCurrentStateSnapshot(0);
-  return snapshot.IsName(state) && snapshot.normalizedTime < 1;
-}
-
 void LogClamped(const char* screen, std::uint32_t level, std::uint32_t gain) {
   engine::Debug::LogWarning(std::string(screen) + ": the end reward of level " + std::to_string(level) + " and gain " +
                             std::to_string(gain) + " is outside the level curve and shows clamped");
@@ -83,6 +70,11 @@ bool ClampToCurve(std::uint32_t& level, std::uint32_t& experience, std::uint32_t
     clamped = true;
   }
   return clamped;
+}
+
+void MarkTab(engine::Button* button, bool selected) {
+  if (!button) return;
+  if (engine::Transform* on = button->transform()->Find("on")) SetShown(on->gameObject(), selected);
 }
 
 void SetOnClose(engine::Event<>& onClose, std::function<void()> action) {
@@ -143,7 +135,7 @@ void GameEndExp::UpdateExpAndLevel(std::uint32_t nextExp) {
 
 void GameEndExp::Update() {
   if (engine::Animator* animator = anim.Get()) {
-    if (Playing(animator, openAnim)) return;
+    if (hud::StillPlaying(animator, openAnim)) return;
     const engine::StateSnapshot state = animator->GetCurrentStateSnapshot(0);
     if (state.IsName(closeAnim)) {
       if (state.normalizedTime >= 1) OnClose();
@@ -176,6 +168,8 @@ void GameEndExp::Update() {
 }
 
 void GameEndExp::Show(bool isShow) {
+  // A panel that has never been shown has not woken yet.
+  if (!anim) anim = engine::Ref<engine::Animator>(GetComponent<engine::Animator>());
   engine::GameObject* go = gameObject();
   engine::Animator* animator = anim.Get();
   if (isShow) {
@@ -306,7 +300,7 @@ void GameEndCanvas::StepFill() {
     case Fill::None:
       return;
     case Fill::WaitingForAppearance:
-      if (Playing(anim.Get(), "Endgame")) return;
+      if (hud::StillPlaying(anim.Get(), "Endgame")) return;
       fill_ = Fill::Filling;
       [[fallthrough]];
     case Fill::Filling: {
@@ -459,8 +453,8 @@ void GameEndUIPvP::SwitchStageResultTab(bool showingScoreboard) {
   } else if (ScoreBoardPvP* board = activeScoreboard.Get()) {
     board->Show(false);
   }
-  MarkTab(scoreButton.Get(), showingScoreboard);
-  MarkTab(rewardButton.Get(), !showingScoreboard);
+  end_screens::MarkTab(scoreButton.Get(), showingScoreboard);
+  end_screens::MarkTab(rewardButton.Get(), !showingScoreboard);
 }
 
 void GameEndUIPvP::OnObtainGameEndReward(std::uint32_t level, std::uint32_t experience, std::uint32_t experienceReward,

@@ -29,6 +29,7 @@
 #include "engine/ui/ui.h"
 #include "foundation/singleton.h"
 #include "match/game_state.h"
+#include "playerdata/player_data.h"
 #include "ui/hud/score_board.h"
 #include "ui/toolkit/scroll_list_bases.h"
 
@@ -40,13 +41,15 @@ namespace Korvane::UI {
 
 namespace end_screens {
 
-constexpr std::uint32_t kLastLevel = 50;
+constexpr std::uint32_t kLastLevel = PlayerDefinition::maxLevel;
 // The experience that fills a level of the curve.
 std::uint32_t NextLevelExperience(std::uint32_t level);
 // A reward's start as the curve can show it: the level within 1..kLastLevel and the gain no
 // more than what reaches kLastLevel from there (a gain over 2^31 is a negative one sent
 // unsigned: none). True when something had to be clamped.
 bool ClampToCurve(std::uint32_t& level, std::uint32_t& experience, std::uint32_t& gain);
+// Shows the "on" mark of a tab button exactly when the tab is selected.
+void MarkTab(engine::Button* button, bool selected);
 // Replaces what an event ran on close with one action.
 void SetOnClose(engine::Event<>& onClose, std::function<void()> action);
 // The restart line: the translated term, a space and the whole seconds left (0 when past);

@@ -8,6 +8,7 @@
 #include "ui/hud/death_panels.h"
 #include "ui/hud/feeds.h"
 #include "ui/hud/game_end.h"
+#include "ui/hud/game_end_pve.h"
 #include "ui/hud/indicators.h"
 #include "ui/hud/match_readouts.h"
 #include "ui/hud/mobile_input.h"
@@ -60,6 +61,13 @@ void RegisterHudTypes() {
   GameEndScoreBoardPanelManager::StaticType();
   ::GameEndRewardComponent::StaticType();
   ::GameEndContent::StaticType();
+  RewardResult::StaticType();
+  StageClearUI::StaticType();
+  GameEndLootbox::StaticType();
+  GameEndUIPvE::StaticType();
+  StageNarrative::StaticType();
+  StageNarrativeLoader::StaticType();
+  engine::Flowchart::StaticType();
   Korvane::GameStateSoundManager::StaticType();
   TeamScoreDisplay::StaticType();
   TeamDeathmatchUI::StaticType();

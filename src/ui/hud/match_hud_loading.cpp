@@ -26,9 +26,9 @@ void OnSceneLoaded(engine::Scene scene, engine::LoadSceneMode) {
   if (engine::GameObject* hud = MakeTemplateInScene(MatchHudLoading::kBundle, MatchHudLoading::kTemplate, scene, without))
     hud->SetActive(true);
   MakeTemplateInScene(MatchHudLoading::kBundle, MatchHudLoading::kControlsTemplate, scene, without);
-  if (MatchHudLoading::IsPvpMatchScene(scene))
-    if (engine::GameObject* results = MakeTemplateInScene(MatchHudLoading::kBundle, MatchHudLoading::kPvpResultsTemplate, scene, without))
-      results->SetActive(true);
+  const char* results = MatchHudLoading::IsPvpMatchScene(scene) ? MatchHudLoading::kPvpResultsTemplate
+                                                                  : MatchHudLoading::kPveResultsTemplate;
+  if (engine::GameObject* made = MakeTemplateInScene(MatchHudLoading::kBundle, results, scene, without)) made->SetActive(true);
 }
 
 }  // namespace

@@ -116,6 +116,11 @@ TEST_F(MatchHudLoadingTest, TheCooperativeStagesScenesGetTheHudToo) {
     stage.GetRootGameObjects(roots);
     EXPECT_TRUE(std::any_of(roots.begin(), roots.end(), [](engine::GameObject* root) { return root->name() == "MatchHUD"; }))
         << "made in the stage's scene, so that it leaves with the stage";
+    EXPECT_TRUE(std::any_of(roots.begin(), roots.end(), [](engine::GameObject* root) { return root->name() == "GameEndUIPvE"; }))
+        << "the cooperative results wait for the stage's end";
+    EXPECT_FALSE(UIProbe::Read("GameEndUIPvE/StageResult").active);
+    EXPECT_TRUE(std::none_of(roots.begin(), roots.end(), [](engine::GameObject* root) { return root->name() == "GameEndUIPvP"; }))
+        << "no player-against-player results in a stage";
     engine::SceneManager::UnloadScene(name);
     d.Step();
     d.Step();
