@@ -414,6 +414,13 @@ TEST_P(MatchRoadTest, TheMatchEndsTheAwardsApplyOnceReachThePhonesAndTheGameServ
   // The game server ends itself after the match (code 0), and its spawner tells the master.
   ASSERT_TRUE(Pump([&] { return Testing::ChildrenOf(program.pid).empty(); })) << program.text;
   ASSERT_TRUE(Pump([&] { return Logged("its spawner reports the process gone"); })) << program.text;
+  // Bob's connection went with the game server: his results stay up with their values, and
+  // the leave button is still there to take.
+  ASSERT_TRUE(Pump([&] { return bob->Stopped(); })) << program.text;
+  EXPECT_TRUE(bob->In([] { return UIProbe::Read("GameEndUIPvP/MainPanel").active; }));
+  EXPECT_EQ(bob->In([] { return UIProbe::Read("GameEndUIPvP/MainPanel/ExpPanel/Gain").text; }),
+            " +" + std::to_string(bob->awardedExperience));
+  EXPECT_TRUE(bob->In([] { return UIProbe::Read("GameEndUIPvP/MainPanel/LeaveButton").interactable; }));
   EXPECT_TRUE(Logged("its process ended with code 0; telling the master")) << program.text;
   EXPECT_TRUE(Logged("The match is over: the game server ends")) << program.text;
 
