@@ -8,6 +8,7 @@
 #include "content/items/databases.h"
 #include "content/localization/composite_format.h"
 #include "content/localization/localization_message_center.h"
+#include "engine/core/debug.h"
 #include "engine/core/time.h"
 #include "engine/core/world_local.h"
 #include "engine/net/network_connection.h"
@@ -225,6 +226,9 @@ std::vector<const LootboxPVEItem*> PveGameRule::ResolveLootboxDraws(
   for (const auto& [id, index] : draws) {
     const auto* lootbox = lootboxes ? dynamic_cast<const LootboxPVE*>(lootboxes->GetItemByID(id)) : nullptr;
     if (lootbox && index < lootbox->items.size()) items.push_back(&lootbox->items[index]);
+    else
+      engine::Debug::LogWarning("The lootbox draw " + std::to_string(id) + "/" + std::to_string(index) +
+                                " is not in the content: the other prizes show without it");
   }
   return items;
 }

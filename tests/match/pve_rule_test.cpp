@@ -273,9 +273,13 @@ TEST_F(PveRule, EligiblePlayersGetTheMastersDrawsAndTheOthersAnEmptyList) {
   engine::NetworkReader body(requests[0].body);
   EXPECT_EQ(body.ReadPackedUInt32(), kLevelId);
   EXPECT_EQ(body.ReadString(), "alpha");
-  // The index equal to the lootbox's count and an unknown lootbox add nothing.
+  // The index equal to the lootbox's count and an unknown lootbox add nothing; the phone that
+  // got them logs each.
   EXPECT_EQ(Rewards(1), (std::vector<std::vector<std::uint32_t>>{{9}}));
   EXPECT_EQ(Rewards(2), (std::vector<std::vector<std::uint32_t>>{{}}));
+  int unknown = 0;
+  for (const auto& line : m.d.logs()) unknown += line.text.find("is not in the content") != std::string::npos;
+  EXPECT_EQ(unknown, 2);
 }
 
 TEST_F(PveRule, AFailedDrawAndAWithheldAwardStillTellThePlayers) {

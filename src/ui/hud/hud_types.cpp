@@ -7,6 +7,8 @@
 #include "match/game_state_sound_manager.h"
 #include "ui/hud/death_panels.h"
 #include "ui/hud/feeds.h"
+#include "ui/hud/game_end.h"
+#include "ui/hud/game_end_pve.h"
 #include "ui/hud/indicators.h"
 #include "ui/hud/match_readouts.h"
 #include "ui/hud/mobile_input.h"
@@ -52,6 +54,20 @@ void RegisterHudTypes() {
   KorvaneUI::EmergencyUI::StaticType();
   KorvaneUI::Fader::StaticType();
   Korvane::SetTeamColor::StaticType();
+  GameEndExp::StaticType();
+  GameEndCanvas::StaticType();
+  GameEndUIPvP::StaticType();
+  GameEndRewardManager::StaticType();
+  GameEndScoreBoardPanelManager::StaticType();
+  ::GameEndRewardComponent::StaticType();
+  ::GameEndContent::StaticType();
+  RewardResult::StaticType();
+  StageClearUI::StaticType();
+  GameEndLootbox::StaticType();
+  GameEndUIPvE::StaticType();
+  StageNarrative::StaticType();
+  StageNarrativeLoader::StaticType();
+  engine::Flowchart::StaticType();
   Korvane::GameStateSoundManager::StaticType();
   TeamScoreDisplay::StaticType();
   TeamDeathmatchUI::StaticType();

@@ -26,6 +26,9 @@ void OnSceneLoaded(engine::Scene scene, engine::LoadSceneMode) {
   if (engine::GameObject* hud = MakeTemplateInScene(MatchHudLoading::kBundle, MatchHudLoading::kTemplate, scene, without))
     hud->SetActive(true);
   MakeTemplateInScene(MatchHudLoading::kBundle, MatchHudLoading::kControlsTemplate, scene, without);
+  const char* results = MatchHudLoading::IsPvpMatchScene(scene) ? MatchHudLoading::kPvpResultsTemplate
+                                                                  : MatchHudLoading::kPveResultsTemplate;
+  if (engine::GameObject* made = MakeTemplateInScene(MatchHudLoading::kBundle, results, scene, without)) made->SetActive(true);
 }
 
 }  // namespace

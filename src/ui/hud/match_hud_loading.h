@@ -6,6 +6,10 @@
 // content is staged in (the cooperative stages and raids), gets the HUD template, "MatchHUD"
 // of the interface bundle "ui", made in it; it goes when that scene unloads.
 //
+// A player-against-player scene also gets the results screen "GameEndUIPvP", a stage's scene
+// the cooperative results with the stage's narrative, "GameEndUIPvE"; both wait hidden for
+// the match's end.
+//
 //   Korvane::UI::MatchHudLoading::Install();   // once per world at start-up, on a phone only
 //
 // The scene gets the phone's player camera and input receiver ("PlayerControls") beside it.
@@ -25,6 +29,10 @@ struct MatchHudLoading {
   // The phone's player camera and touch input receiver, which a scene the game server plays
   // too does not carry either; made beside the HUD, and in the hub.
   static constexpr const char* kControlsTemplate = "PlayerControls";
+  // The end-of-match results of player-against-player scenes.
+  static constexpr const char* kPvpResultsTemplate = "GameEndUIPvP";
+  // The results and narrative of the cooperative stages' scenes.
+  static constexpr const char* kPveResultsTemplate = "GameEndUIPvE";
 
   // A second call in the same world changes nothing.
   static void Install();

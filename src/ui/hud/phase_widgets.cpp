@@ -27,16 +27,7 @@
 
 namespace Korvane::UI {
 
-namespace {
-
-// A state "played to its end" on layer 0; without an animator at once.
-bool PlayedToEnd(const engine::Animator* animator, const std::string& state) {
-  if (!animator) return true;
-  const engine::StateSnapshot current = animator->GetCurrentStateSnapshot(0);
-  return (state.empty() || current.IsName(state)) && current.normalizedTime >= 1;
-}
-
-}  // namespace
+using hud::PlayedToEnd;
 
 // ---- countdown
 

@@ -168,14 +168,14 @@ void ScoreBoardPanelManager::OnDestroy() {
   Singleton::OnDestroy();
 }
 
-void ScoreBoardPanelManager::Refresh() {
+void RefreshScoreLists(ScoreBoardPanel* single, ScoreBoardPanel* teamAList, ScoreBoardPanel* teamBList) {
   const ScoreManager* registry = ScoreManager::instance();
   if (!registry) return;
   std::vector<PvpScoreData*> all, teamA, teamB;
   for (ScoreData* data : registry->GetScoreDataList())
     if (auto* pvp = dynamic_cast<PvpScoreData*>(data)) all.push_back(pvp);
   if (!IsTeamBasedGame()) {
-    if (auto* panel = scoreBoardPanel.Get()) panel->Refresh(all);
+    if (single) single->Refresh(all);
     return;
   }
   for (PvpScoreData* data : all) {
@@ -184,25 +184,36 @@ void ScoreBoardPanelManager::Refresh() {
     if (team == TeamBasedGameRule::kTeamA) teamA.push_back(data);
     else if (team == TeamBasedGameRule::kTeamB) teamB.push_back(data);
   }
-  if (auto* panel = teamAScoreBoardPanel.Get()) panel->Refresh(teamA);
-  if (auto* panel = teamBScoreBoardPanel.Get()) panel->Refresh(teamB);
+  if (teamAList) teamAList->Refresh(teamA);
+  if (teamBList) teamBList->Refresh(teamB);
 }
 
-void ScoreBoardPanelManager::ShowScoreBoard() {
+void ShowScoreLists(ScoreBoardPanel* single, ScoreBoardPanel* teamA, ScoreBoardPanel* teamB) {
   if (IsTeamBasedGame()) {
-    ScoreBoardPanel* a = teamAScoreBoardPanel.Get();
-    if (a && !a->gameObject()->activeSelf()) {
-      a->gameObject()->SetActive(true);
-      if (auto* b = teamBScoreBoardPanel.Get()) b->gameObject()->SetActive(true);
+    if (teamA && !teamA->gameObject()->activeSelf()) {
+      teamA->gameObject()->SetActive(true);
+      if (teamB) teamB->gameObject()->SetActive(true);
     }
-  } else if (auto* single = scoreBoardPanel.Get()) {
+  } else if (single) {
     SetShown(single->gameObject(), true);
   }
 }
 
-void ScoreBoardPanelManager::HideScoreBoard() {
-  for (auto* panel : {scoreBoardPanel.Get(), teamAScoreBoardPanel.Get(), teamBScoreBoardPanel.Get()})
+void HideScoreLists(ScoreBoardPanel* single, ScoreBoardPanel* teamA, ScoreBoardPanel* teamB) {
+  for (auto* panel : {single, teamA, teamB})
     if (panel) SetShown(panel->gameObject(), false);
+}
+
+void ScoreBoardPanelManager::Refresh() {
+  RefreshScoreLists(scoreBoardPanel.Get(), teamAScoreBoardPanel.Get(), teamBScoreBoardPanel.Get());
+}
+
+void ScoreBoardPanelManager::ShowScoreBoard() {
+  ShowScoreLists(scoreBoardPanel.Get(), teamAScoreBoardPanel.Get(), teamBScoreBoardPanel.Get());
+}
+
+void ScoreBoardPanelManager::HideScoreBoard() {
+  HideScoreLists(scoreBoardPanel.Get(), teamAScoreBoardPanel.Get(), teamBScoreBoardPanel.Get());
 }
 
 void ScoreBoardPanelManager::ToggleShowScoreBoard() {

@@ -246,4 +246,11 @@ class ScoreboardPvPSelector final : public engine::Behaviour {
 // Whether the match's rule is team based (false without a match or rule).
 bool IsTeamBasedGame();
 
+// The player-against-player score lists of the registry: all rows into `single` in a
+// free-for-all, else team 1's into `teamA` and team 2's into `teamB` (a player of no team in
+// neither). Showing opens the lists the match's kind uses; hiding closes all three.
+void RefreshScoreLists(ScoreBoardPanel* single, ScoreBoardPanel* teamA, ScoreBoardPanel* teamB);
+void ShowScoreLists(ScoreBoardPanel* single, ScoreBoardPanel* teamA, ScoreBoardPanel* teamB);
+void HideScoreLists(ScoreBoardPanel* single, ScoreBoardPanel* teamA, ScoreBoardPanel* teamB);
+
 }  // namespace Korvane::UI

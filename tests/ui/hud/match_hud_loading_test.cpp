@@ -93,6 +93,10 @@ TEST_F(MatchHudLoadingTest, APlayerAgainstPlayerSceneGetsTheHudAndTakesItAlongWh
   ASSERT_NE(UIProbe::Find("PlayerControls"), nullptr) << "the phone's camera and input receiver beside it";
   EXPECT_TRUE(UIProbe::Find("PlayerControls")->scene() == match);
   EXPECT_TRUE(UIProbe::Read("PlayerControls/TouchInput").active);
+  ASSERT_NE(UIProbe::Find("GameEndUIPvP"), nullptr) << "the results wait for the match's end";
+  EXPECT_TRUE(UIProbe::Find("GameEndUIPvP")->scene() == match);
+  EXPECT_TRUE(UIProbe::Read("GameEndUIPvP").active);
+  EXPECT_FALSE(UIProbe::Read("GameEndUIPvP/MainPanel").active);
 
   engine::SceneManager::UnloadScene("PvpTestMatch");
   d.Step();
@@ -112,6 +116,11 @@ TEST_F(MatchHudLoadingTest, TheCooperativeStagesScenesGetTheHudToo) {
     stage.GetRootGameObjects(roots);
     EXPECT_TRUE(std::any_of(roots.begin(), roots.end(), [](engine::GameObject* root) { return root->name() == "MatchHUD"; }))
         << "made in the stage's scene, so that it leaves with the stage";
+    EXPECT_TRUE(std::any_of(roots.begin(), roots.end(), [](engine::GameObject* root) { return root->name() == "GameEndUIPvE"; }))
+        << "the cooperative results wait for the stage's end";
+    EXPECT_FALSE(UIProbe::Read("GameEndUIPvE/StageResult").active);
+    EXPECT_TRUE(std::none_of(roots.begin(), roots.end(), [](engine::GameObject* root) { return root->name() == "GameEndUIPvP"; }))
+        << "no player-against-player results in a stage";
     engine::SceneManager::UnloadScene(name);
     d.Step();
     d.Step();

@@ -41,6 +41,15 @@
 #include "match/check_point_manager.h"
 #include "match/dungeon_stage.h"
 #include "road_fixture.h"
+#include "content/items/lootbox.h"
+#include "engine/ui/ui.h"
+#include "ui/hud/game_end_pve.h"
+#include "ui/hud/hud_types.h"
+#include "ui/hud/match_hud_loading.h"
+#include "content/bundles/asset_bundle_manager.h"
+#include "content/bundles/load_operations.h"
+#include "engine/scene/scene_manager.h"
+#include "ui/toolkit/probe.h"
 
 namespace Vessik::MasterServer {
 namespace dungeon_road_test {
@@ -178,8 +187,22 @@ TEST_F(DungeonRoadTest, OnTheGameServerADungeonWhereNobodyStaysAliveFailsAfterTh
 TEST_F(DungeonRoadTest, OnTheGameServerTheSoldiersShotsKillTheEnemiesFinishTheDungeonAndTheMasterHearsOfIt) {
   SignedInPhone();
   if (HasFatalFailure()) return;
+  // The stage's results of the interface bundle, as the phone's match loading makes them in
+  // the raid's scene (not its HUD: this road's soldier takes the test's own input and aim).
+  auto interface = phone->In([] {
+    Korvane::UI::RegisterHudTypes();
+    return AssetBundles::AssetBundleManager::LoadAssetBundle(Korvane::UI::MatchHudLoading::kBundle);
+  });
   ASSERT_TRUE(MatchLevel(kArmedRaidLevel));
   ASSERT_TRUE(Pump([&] { return Gun() != nullptr; })) << "the phone's soldier holds the loadout's rifle\n" << program.text;
+  ASSERT_TRUE(Pump([&] { return phone->In([&] { return interface->isDone(); }); }));
+  ASSERT_TRUE(phone->In([] {
+    engine::GameObject* made = Korvane::UI::MakeTemplateInScene(Korvane::UI::MatchHudLoading::kBundle,
+                                                                Korvane::UI::MatchHudLoading::kPveResultsTemplate,
+                                                                engine::SceneManager::GetActiveScene(), "no results");
+    if (made) made->SetActive(true);
+    return made != nullptr;
+  }));
   EXPECT_TRUE(Logged("\"-gameLevelId\" \"42\"")) << program.text;
   ASSERT_TRUE(Pump([&] { return Logged("Dungeon Mode Started"); })) << program.text;
   const std::int32_t fullClip = phone->In([&] { return Gun()->GetMaxClipCapacity(); });
@@ -246,6 +269,30 @@ TEST_F(DungeonRoadTest, OnTheGameServerTheSoldiersShotsKillTheEnemiesFinishTheDu
   ASSERT_TRUE(Pump([&] { return phone->rewardEvents > 0; })) << program.text;
   EXPECT_GT(phone->awardedExperience, 0u);
   EXPECT_EQ(logs.Count(engine::LogSeverity::Info, "EndPveSoloGame"), 0u);
+
+  // The stage's results: the banner hands over to the result panel, the master's draws (7100)
+  // come to the phone as the rule's lootbox event and the next button opens the choice, where
+  // the first box shows the first prize.
+  using Korvane::UI::GameEndUIPvE;
+  using Korvane::UI::UIProbe;
+  ASSERT_TRUE(Pump([&] {
+    return phone->In([] { return GameEndUIPvE::instance() && GameEndUIPvE::instance()->obtainedLootBoxPveItemReward; });
+  })) << program.text;
+  ASSERT_TRUE(Pump([&] { return phone->In([] { return UIProbe::Read("GameEndUIPvE/StageResult").active; }); }));
+  const std::vector<const Korvane::LootboxPVEItem*> prizes =
+      phone->In([] { return GameEndUIPvE::instance()->obtainedLootBoxPveItemRewardsList.value_or(
+                         std::vector<const Korvane::LootboxPVEItem*>{}); });
+  ASSERT_FALSE(prizes.empty()) << "Ann lived through the armed raid and its level has a lootbox";
+  EXPECT_EQ(phone->In([] { return UIProbe::Read("GameEndUIPvE/StageResult/ExpPanel/Gain").text; }),
+            " +" + std::to_string(phone->awardedExperience));
+  EXPECT_TRUE(phone->In([] {
+    return UIProbe::Find("GameEndUIPvE/StageResult/NextButton")->GetComponent<engine::Button>()->Click();
+  }));
+  ASSERT_TRUE(Pump([&] { return phone->In([] { return UIProbe::Read("GameEndUIPvE/Lootbox/Countdown").active; }); }));
+  EXPECT_TRUE(phone->In([] { return UIProbe::Find("GameEndUIPvE/Lootbox/Box0")->GetComponent<engine::Button>()->Click(); }));
+  const std::string card = prizes.size() == 1 ? "NormalCard" : "VipCard0";
+  const std::string name = phone->In([&] { return UIProbe::Read("GameEndUIPvE/Lootbox/" + card + "/Name").text; });
+  EXPECT_TRUE(name.ends_with(" x " + std::to_string(prizes[0]->amount))) << name;
 }
 
 TEST_F(DungeonRoadTest, AloneOnAPlainLevelThePhoneHostsTheDungeonAndSendsOnlyItsEnd) {

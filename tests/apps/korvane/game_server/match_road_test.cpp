@@ -24,6 +24,9 @@
 #include "client/startup/bundle_site.h"
 #include "masterserver/docdb/test_backends.h"
 #include "road_fixture.h"
+#include "ui/hud/game_end.h"
+#include "ui/toolkit/probe.h"
+#include "engine/ui/ui.h"
 #include "match/soldier_wiring.h"
 
 namespace Vessik::MasterServer {
@@ -53,6 +56,8 @@ class MatchRoadTest : public Testing::PhoneRoadTest, public ::testing::WithParam
   void TwoGuestsMatch(int port, const std::function<void()>& wire = {}, std::uint8_t gameModeIndex = 1) {
     ann = &NewPlayer();
     bob = &NewPlayer();
+    if (withHud)
+      for (RoadPlayer* phone : {ann, bob}) phone->ShowMatchHud();
     if (wire)
       for (RoadPlayer* phone : {ann, bob}) phone->In(wire);
     SignInAsGuest(*ann, "Ann", port);
@@ -185,6 +190,8 @@ class MatchRoadTest : public Testing::PhoneRoadTest, public ::testing::WithParam
 
   RoadPlayer* ann = nullptr;
   RoadPlayer* bob = nullptr;
+  // The phones make the match HUD and the results screen in the match scene.
+  bool withHud = false;
 };
 
 TEST_P(MatchRoadTest, TwoGuestsMatchPvpAndAreAdmittedToTheGameServerTheMasterSpawnedWithTypedArguments) {
@@ -272,6 +279,10 @@ TEST_P(MatchRoadTest, TwoGuestsMatchPvpAndAreAdmittedToTheGameServerTheMasterSpa
 
 TEST_P(MatchRoadTest, TheMatchEndsTheAwardsApplyOnceReachThePhonesAndTheGameServerEndsAndIsReported) {
   const int port = StartMasterAndSpawner();
+  withHud = true;
+  // A phone's world goes down whole at the road's end, its analytics collector before the
+  // HUD's frame-rate recorder, which then has nobody to report to.
+  expectedLines.push_back("GameStatsRecorder: no collector to take the match's frame rate");
   TwoGuestsMatch(port);
   if (HasFatalFailure()) return;
   struct Before {
@@ -365,9 +376,51 @@ TEST_P(MatchRoadTest, TheMatchEndsTheAwardsApplyOnceReachThePhonesAndTheGameServ
     }
   }
 
+  // Each phone's results opened at the end on the score board; its experience tab fills the
+  // gain its 1001 carried from the level before the match up to the level its 5025 reports.
+  // Ann then leaves with the results' leave button.
+  using Korvane::UI::UIProbe;
+  for (RoadPlayer* phone : {ann, bob}) {
+    SCOPED_TRACE(phone->Username());
+    EXPECT_TRUE(phone->In([] { return UIProbe::Read("GameEndUIPvP/MainPanel").active; }));
+    EXPECT_TRUE(phone->In([] { return UIProbe::Read("GameEndUIPvP/MainPanel/ScoreBoard").active; }));
+    EXPECT_EQ(phone->In([] { return UIProbe::Read("GameEndUIPvP/MainPanel/GameMode").text; }), "Team Death match");
+    EXPECT_EQ(phone->In([] { return UIProbe::Read("GameEndUIPvP/MainPanel/ExpPanel/Gain").text; }),
+              " +" + std::to_string(phone->awardedExperience));
+    EXPECT_TRUE(phone->In([] {
+      auto* tab = UIProbe::Find("GameEndUIPvP/MainPanel/RewardButton");
+      return tab && tab->GetComponent<engine::Button>()->Click();
+    }));
+  }
+  const auto filled = [](RoadPlayer& phone) {
+    return phone.In([] {
+      const engine::GameObject* panel = UIProbe::Find("GameEndUIPvP/MainPanel/ExpPanel");
+      const auto* exp = panel ? panel->GetComponent<Korvane::UI::GameEndExp>() : nullptr;
+      return exp && !exp->playExpAnim;
+    });
+  };
+  ASSERT_TRUE(Pump([&] { return filled(*ann) && filled(*bob); }, std::chrono::seconds(20))) << program.text;
+  for (RoadPlayer* phone : {ann, bob}) {
+    SCOPED_TRACE(phone->Username());
+    EXPECT_EQ(phone->In([] { return UIProbe::Read("GameEndUIPvP/MainPanel/ExpPanel/Level").text; }),
+              std::to_string(phone->Leveling().level));
+  }
+  EXPECT_TRUE(ann->In([] {
+    auto* leave = UIProbe::Find("GameEndUIPvP/MainPanel/LeaveButton");
+    return leave && leave->GetComponent<engine::Button>()->Click();
+  }));
+  EXPECT_TRUE(Pump([&] { return ann->Stopped(); }, std::chrono::seconds(20))) << program.text;
+
   // The game server ends itself after the match (code 0), and its spawner tells the master.
   ASSERT_TRUE(Pump([&] { return Testing::ChildrenOf(program.pid).empty(); })) << program.text;
   ASSERT_TRUE(Pump([&] { return Logged("its spawner reports the process gone"); })) << program.text;
+  // Bob's connection went with the game server: his results stay up with their values, and
+  // the leave button is still there to take.
+  ASSERT_TRUE(Pump([&] { return bob->Stopped(); })) << program.text;
+  EXPECT_TRUE(bob->In([] { return UIProbe::Read("GameEndUIPvP/MainPanel").active; }));
+  EXPECT_EQ(bob->In([] { return UIProbe::Read("GameEndUIPvP/MainPanel/ExpPanel/Gain").text; }),
+            " +" + std::to_string(bob->awardedExperience));
+  EXPECT_TRUE(bob->In([] { return UIProbe::Read("GameEndUIPvP/MainPanel/LeaveButton").interactable; }));
   EXPECT_TRUE(Logged("its process ended with code 0; telling the master")) << program.text;
   EXPECT_TRUE(Logged("The match is over: the game server ends")) << program.text;
 
