@@ -22,7 +22,9 @@
 #include "ui/hud/emotion_actions_menu.h"
 #include "ui/hud/hud_types.h"
 #include "ui/hud/match_hud_loading.h"
+#include "ui/lobby/daily_rewards.h"
 #include "ui/lobby/match_time_info.h"
+#include "ui/lobby/mission_board.h"
 #include "ui/lobby/matchmaking_ui.h"
 #include "ui/lobby/pve_rooms.h"
 #include "ui/lobby/pve_stage_screen.h"
@@ -141,6 +143,20 @@ void RegisterHubMenuTypes() {
   PvEMemberUI::StaticType();
   MemberItemComponent::StaticType();
   RoomListItemViewHolder::StaticType();
+  // The mission board and the login calendar.
+  MissionManagementUI::StaticType();
+  MissionPanel::StaticType();
+  MissionSlotUI::StaticType();
+  MissionConditionDescription::StaticType();
+  MissionConditionProgression::StaticType();
+  MissionConditionCost::StaticType();
+  MissionCurrencyRewardUI::StaticType();
+  MissionExperienceRewardUI::StaticType();
+  MissionSkipCostDialog::StaticType();
+  DailyRewardsUI::StaticType();
+  DailyRewardComponent::StaticType();
+  DailyRewardsPanel::StaticType();
+  ObtainDailyRewardsHandler::StaticType();
   // The chat.
   SafeZoneGameChatDataCenter::StaticType();
   SafeZoneChatRoomManager::StaticType();
