@@ -22,6 +22,7 @@
 #include "ui/hud/emotion_actions_menu.h"
 #include "ui/hud/hud_types.h"
 #include "ui/hud/match_hud_loading.h"
+#include "ui/lobby/battle_pass_ui.h"
 #include "ui/lobby/daily_rewards.h"
 #include "ui/lobby/match_time_info.h"
 #include "ui/lobby/mission_board.h"
@@ -143,7 +144,7 @@ void RegisterHubMenuTypes() {
   PvEMemberUI::StaticType();
   MemberItemComponent::StaticType();
   RoomListItemViewHolder::StaticType();
-  // The mission board and the login calendar.
+  // The mission board, the login calendar and the battle pass.
   MissionManagementUI::StaticType();
   MissionPanel::StaticType();
   MissionSlotUI::StaticType();
@@ -157,6 +158,10 @@ void RegisterHubMenuTypes() {
   DailyRewardComponent::StaticType();
   DailyRewardsPanel::StaticType();
   ObtainDailyRewardsHandler::StaticType();
+  BattlePassUI::StaticType();
+  BattlePassUIController::StaticType();
+  BattlePassItemViewsHolder::StaticType();
+  BattlePassItemUIComponent::StaticType();
   // The chat.
   SafeZoneGameChatDataCenter::StaticType();
   SafeZoneChatRoomManager::StaticType();

@@ -22,10 +22,10 @@ namespace Korvane::UI {
 
 struct HubMenuLoading {
   static constexpr const char* kBundle = "ui";
-  static constexpr std::array<const char*, 14> kTemplates = {
+  static constexpr std::array<const char*, 15> kTemplates = {
       "HubMenu",        "PvpLobby",          "PveLobby",      "SafeZoneChat",      "SafeZoneGameChatWindow",
       "MarketItemPage", "MarketEventPage",   "MarketCurrencyPage", "MarketDialogs", "EquipmentSelector",
-      "MissionBoard",   "DailyRewards",      "EmotionActionsMenu", "PlayerControls"};
+      "MissionBoard",   "DailyRewards",      "BattlePass",    "EmotionActionsMenu", "PlayerControls"};
 
   // A second call in the same world changes nothing.
   static void Install();
