@@ -30,6 +30,7 @@
 #include "ui/lobby/pve_rooms.h"
 #include "ui/lobby/pve_stage_screen.h"
 #include "ui/lobby/pvp_mode_screen.h"
+#include "ui/lobby/rank_reward_ui.h"
 #include "ui/lobby/ranked_season_ui.h"
 #include "ui/market/market_currency_page.h"
 #include "ui/market/market_database.h"
@@ -144,7 +145,8 @@ void RegisterHubMenuTypes() {
   PvEMemberUI::StaticType();
   MemberItemComponent::StaticType();
   RoomListItemViewHolder::StaticType();
-  // The mission board, the login calendar and the battle pass.
+  // The mission board, the login calendar, the battle pass, the ranked rewards and the
+  // leaderboard's rows.
   MissionManagementUI::StaticType();
   MissionPanel::StaticType();
   MissionSlotUI::StaticType();
@@ -162,6 +164,10 @@ void RegisterHubMenuTypes() {
   BattlePassUIController::StaticType();
   BattlePassItemViewsHolder::StaticType();
   BattlePassItemUIComponent::StaticType();
+  RankRewardUI::StaticType();
+  RankRewardScrollView::StaticType();
+  RankRewardItemViewsHolder::StaticType();
+  GlobalRankingComponent::StaticType();
   // The chat.
   SafeZoneGameChatDataCenter::StaticType();
   SafeZoneChatRoomManager::StaticType();

@@ -22,10 +22,11 @@ namespace Korvane::UI {
 
 struct HubMenuLoading {
   static constexpr const char* kBundle = "ui";
-  static constexpr std::array<const char*, 15> kTemplates = {
+  static constexpr std::array<const char*, 16> kTemplates = {
       "HubMenu",        "PvpLobby",          "PveLobby",      "SafeZoneChat",      "SafeZoneGameChatWindow",
       "MarketItemPage", "MarketEventPage",   "MarketCurrencyPage", "MarketDialogs", "EquipmentSelector",
-      "MissionBoard",   "DailyRewards",      "BattlePass",    "EmotionActionsMenu", "PlayerControls"};
+      "MissionBoard",   "DailyRewards",      "BattlePass",    "RankRewards",       "EmotionActionsMenu",
+      "PlayerControls"};
 
   // A second call in the same world changes nothing.
   static void Install();
