@@ -7,12 +7,14 @@
 #include <chrono>
 
 #include "client/playerdata/operations/battle_pass_manager.h"
+#include "client/wiring/tutorial_wiring.h"
 #include "content/items/lootbox.h"
 #include "engine/prefs/player_prefs.h"
 #include "gameops/game_ops_module.h"
 #include "lobby_test_support.h"
 #include "masterserver/modules/account_names.h"
 #include "playerdata/binary_form.h"
+#include "safezone/safezone_tutorial_manager.h"
 #include "content/localization/localization_message_center.h"
 #include "ui/lobby/daily_rewards.h"
 #include "ui/toolkit/game_ui_setting_center.h"
@@ -113,14 +115,19 @@ class DailyRewards : public ::testing::Test {
 
 TEST_F(DailyRewards, TheHubStartClaimsOncePerRunAndThePageShowsTheWeekOfTodaysReward) {
   auto& ann = SignedIn("Ann", 9);
+  // The hub tutorial follows the page through the client's wiring.
   int shown = 0, closed = 0;
-  ann.Do([&] { DailyRewardsUI::OnDailyRewardShow().Subscribe([&shown] { ++shown; }); });
   HubStart(ann);
+  ann.Do([&] {
+    Korvane::InstallTutorialWiring();
+    auto* services = Korvane::SafezoneTutorialManager::services();
+    services->FollowDailyRewardShow([&shown] { ++shown; });
+    services->FollowDailyRewardClose([&closed] { ++closed; });
+  });
   ASSERT_TRUE(f.Pump([&] { return ann.Get(PageShown); }));
   EXPECT_EQ(StoredIndex("Ann"), 10u) << "the master granted day 10 and moved on";
   ann.Do([&] {
     EXPECT_EQ(shown, 1);
-    DailyRewardsUI::instance()->OnDailyRewardClose.Subscribe([&closed] { ++closed; });
     const PageView view = View();
     EXPECT_EQ(view.days, Days(8)) << "page 2";
     EXPECT_EQ(view.states, "RRCFFFF") << "day 10 is today";

@@ -8,11 +8,13 @@
 #include <memory>
 
 #include "client/playerdata/player_data_manager.h"
+#include "client/wiring/tutorial_wiring.h"
 #include "content/items/databases.h"
 #include "content/localization/localization_message_center.h"
 #include "lobby_test_support.h"
 #include "masterserver/net/system_terms.h"
 #include "playerdata/korvane_op_code.h"
+#include "safezone/safezone_tutorial_manager.h"
 #include "ui/lobby/mission_board.h"
 #include "ui/menus/main_menu_panel_manager.h"
 #include "ui/toolkit/multi_message_dialog.h"
@@ -139,6 +141,11 @@ TEST_F(MissionBoard, InProgressRowsSortFulfilledFirstAndShowTheirButtonsAndProgr
   bob.Do([] {
     ASSERT_EQ(Rows().size(), 1u);
     EXPECT_EQ(Buttons(Row(kFirstSteps)), "0010") << "a fulfilled mission shows only complete";
+    // The hub tutorial points at the first row's buttons, through the client's wiring.
+    Korvane::InstallTutorialWiring();
+    auto* services = Korvane::SafezoneTutorialManager::services();
+    EXPECT_EQ(services->MissionCompleteButton(), Row(kFirstSteps)->completeButton.Get()->gameObject());
+    EXPECT_EQ(services->MissionAcceptButton(), Row(kFirstSteps)->acceptButton.Get()->gameObject());
   });
   // A mission accepted by the facade, not the board: the pushed states redraw the tab.
   int accepted = 0;
