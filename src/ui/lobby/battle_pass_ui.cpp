@@ -345,10 +345,19 @@ void BattlePassUI::CheckBattlePassStatus() {
   }
 }
 
+void BattlePassUI::Show(std::type_index sender) {
+  lastOpenedUI_ = sender;
+  if (MainMenuPanelManager* menus = MainMenuPanelManager::instance()) menus->OpenBattlePassUI();
+  ShowReward(nullptr, nullptr);
+}
+
 void BattlePassUI::Back() {
   MainMenuPanelManager* menus = MainMenuPanelManager::instance();
+  const bool toModeScreen = lastOpenedUI_ == std::type_index(typeid(PVPDirectlyGameModeUI));
+  lastOpenedUI_.reset();
   if (!menus) return;
-  menus->OpenBattlePassUI();
+  if (toModeScreen) menus->OpenPVPPanel();
+  else menus->OpenBattlePassUI();
 }
 
 void BattlePassUI::GetReward(engine::Button* sender, const std::string& battlePassIdentifier, int level) {

@@ -19,7 +19,9 @@
 // Main thread only.
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <typeindex>
 #include <vector>
 
 #include "content/items/progression.h"
@@ -170,6 +172,8 @@ class BattlePassUI : public SafeZoneUIPanel {
   void ShowReward(engine::Button* buttonSender, const ItemSystem::Item* item);
   void UpdateUI();
   void CheckBattlePassStatus();
+  // Opened from another panel, Back returns to it when that is the mode screen.
+  void Show(std::type_index sender);
   void Back();
 
   static void DeclareFields(engine::Fields<BattlePassUI>& f);
@@ -185,6 +189,7 @@ class BattlePassUI : public SafeZoneUIPanel {
   void Unsubscribe();
 
   const ItemSystem::Item* previewedItem_ = nullptr;
+  std::optional<std::type_index> lastOpenedUI_;
   engine::EventToken purchasedToken_{}, rewardedToken_{}, levelingToken_{};
   bool subscribed_ = false;
   std::vector<std::pair<engine::Ref<engine::Button>, engine::EventToken>> bound_;

@@ -163,3 +163,55 @@ TEST_F(BattlePass, ACurrencyAndItemRewardShowsTheCurrencyAndPreviewsTheItemAndSh
 
 }  // namespace
 }  // namespace battlepasstest
+
+namespace battlepasstest {
+namespace {
+
+// The mode screen's buttons open the battle pass and the ranked rewards, whose back buttons
+// return to it.
+TEST_F(BattlePass, TheModeScreenOpensThePassAndTheRankedRewardsAndTheyComeBack) {
+  auto& cid = SignedIn("Cid", 1);
+  cid.Do([] {
+    for (const char* name : {"ui/Dialogs.prefab", "ui/GameUISettingCenter.prefab", "ui/PvpLobby.prefab",
+                             "ui/BattlePass.prefab", "ui/RankRewards.prefab"})
+      ASSERT_TRUE(lobbytest::LoadTemplate(name)) << name;
+  });
+  cid.Step(0.02);
+  const auto open = [](const char* panel) { return UIProbe::Read(panel).active; };
+  const auto click = [&cid](const std::string& path) {
+    const bool clicked = cid.Get([&] {
+      auto* object = UIProbe::Find(path);
+      auto* button = object ? object->GetComponent<engine::Button>() : nullptr;
+      return button && button->Click();
+    });
+    for (int i = 0; i < 20; ++i) cid.Step(0.05);  // the mode screen's panel slides out
+    return clicked;
+  };
+  struct Case {
+    const char* button;
+    const char* panel;
+    const char* back;
+  };
+  for (const Case& c : {Case{"BattlePassButton", "BattlePass/BattlePassPanel", "BattlePass/BattlePassPanel/BackButton"},
+                        Case{"RankRewardButton", "RankRewards/RankRewardPanel", "RankRewards/RankRewardPanel/BackButton"}}) {
+    SCOPED_TRACE(c.button);
+    cid.Do([] { Korvane::UI::MainMenuPanelManager::instance()->OpenPVPPanel(); });
+    cid.Step(0.02);
+    ASSERT_TRUE(cid.Get([&] { return open("PvpLobby/PVPPanel"); }));
+    ASSERT_TRUE(click(std::string("PvpLobby/PVPPanel/ModeScreen/") + c.button));
+    cid.Do([&] {
+      EXPECT_TRUE(open(c.panel));
+      EXPECT_FALSE(open("PvpLobby/PVPPanel")) << "one panel at a time";
+    });
+    ASSERT_TRUE(click(c.back));
+    cid.Do([&] {
+      EXPECT_FALSE(open(c.panel));
+      EXPECT_TRUE(open("PvpLobby/PVPPanel")) << "back to the mode screen";
+    });
+    cid.Do([] { Korvane::UI::MainMenuPanelManager::instance()->OpenPVPPanel(); });  // closes it
+    cid.Step(0.02);
+  }
+}
+
+}  // namespace
+}  // namespace battlepasstest
