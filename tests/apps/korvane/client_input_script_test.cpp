@@ -204,4 +204,20 @@ TEST_F(ScriptedClient, TwoNewGuestsEnterTheHub) {
   }
 }
 
+// A new guest's first hub start claims the day's login reward: the calendar's first day shows
+// with its confirm button, and the menu's button reopens it without one.
+TEST_F(ScriptedClient, ANewGuestsHubStartShowsTheFirstDayOfTheLoginCalendar) {
+  StartBackEnd();
+  Publish();
+  korvane_program::ProgramRun client;
+  StartClient(client, PlayScript("progression-screens.txt"), "phone-1");
+  const std::vector<int> codes = WaitForClients({&client});
+  EXPECT_EQ(codes[0], 0) << client.text;
+  EXPECT_TRUE(Has(client, "Daily reward index: 0")) << client.text;
+  EXPECT_TRUE(Has(client, "dump: DailyRewards/DailyRewardsPanel/Cards/Day1 active=1")) << client.text;
+  EXPECT_TRUE(Has(client, "dump: DailyRewards/DailyRewardsPanel/ConfirmButton active=0")) << client.text;
+  EXPECT_TRUE(Has(client, "dump: DailyRewards/DailyRewardsPanel active=0")) << client.text;
+  EXPECT_EQ(roadlog::UnexpectedLines(client.text), "") << client.text;
+}
+
 }  // namespace client_input_script_test
