@@ -214,3 +214,36 @@ TEST_F(DailyRewards, ARefusedClaimShowsNoPageAndTheNextHubStartClaimsAgain) {
 
 }  // namespace
 }  // namespace dailyrewardstest
+
+namespace dailyrewardstest {
+namespace {
+
+// A calendar shorter than the cycle: the page shows the days it has and hides the other cards.
+TEST_F(DailyRewards, AShortCalendarShowsTheDaysItHasAndHidesTheRest) {
+  auto& eve = SignedIn("Eve", 9);
+  Korvane::DailyRewardsDocument shortCalendar;
+  for (int day = 0; day < 10; ++day)
+    shortCalendar.dailyRewardItems.push_back({"Day", Korvane::DailyRewardFor::SilverCoin, 100});
+  const Korvane::DailyRewardsDocument* content = nullptr;
+  eve.Do([&] {
+    content = Korvane::DailyRewardsDocument::instance();
+    Korvane::DailyRewardsDocument::SetInstance(&shortCalendar);
+  });
+  struct Restore {
+    Korvane::Testing::ClientWorld& world;
+    const Korvane::DailyRewardsDocument* content;
+    ~Restore() {
+      world.Do([this] { Korvane::DailyRewardsDocument::SetInstance(content); });
+    }
+  } restore{eve, content};
+  HubStart(eve);
+  ASSERT_TRUE(f.Pump([&] { return eve.Get(PageShown); }));
+  eve.Do([] {
+    const PageView view = View();
+    EXPECT_EQ(view.days, (std::vector<std::string>{"Day 8", "Day 9", "Day 10"}));
+    EXPECT_EQ(view.states, "RRC");
+  });
+}
+
+}  // namespace
+}  // namespace dailyrewardstest

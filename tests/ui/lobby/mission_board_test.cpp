@@ -12,6 +12,7 @@
 #include "content/items/databases.h"
 #include "content/localization/localization_message_center.h"
 #include "lobby_test_support.h"
+#include "masterserver/modules/testing/wire_ints.h"
 #include "masterserver/net/system_terms.h"
 #include "playerdata/korvane_op_code.h"
 #include "safezone/safezone_tutorial_manager.h"
@@ -211,8 +212,10 @@ TEST_F(MissionBoard, ADailyAtTheLimitHasNoAcceptAndAnUnaffordableHonorMissionOff
     message->Respond(AvailableAnswer({900, kDailyHunter, kDailyVictor}, 8), ResponseStatus::Success);
   });
   int accepts = 0;
-  f.ReplaceHandler(Korvane::KorvaneOpCode::AcceptMission, [&accepts](const IncommingMessagePtr& message) {
+  std::vector<std::uint8_t> sent;
+  f.ReplaceHandler(Korvane::KorvaneOpCode::AcceptMission, [&accepts, &sent](const IncommingMessagePtr& message) {
     ++accepts;
+    sent.assign(message->AsBytes().begin(), message->AsBytes().end());
     message->Respond("FAM", ResponseStatus::Failed);
   });
   auto& cid = SignedIn("Cid");
@@ -264,6 +267,34 @@ TEST_F(MissionBoard, ADailyAtTheLimitHasNoAcceptAndAnUnaffordableHonorMissionOff
   });
   ASSERT_TRUE(WaitFor(cid, [&] { return listed; }));
   EXPECT_EQ(accepts, 0) << "too few diamonds send nothing";
+
+  // The row set up again for a free mission sends one request per click, for that mission; the
+  // master's refusal shows in the error dialog.
+  const auto* daily = static_cast<const MissionItem*>(missions.items[1].get());
+  cid.Do([&] {
+    UIProbe::Find("Dialogs/CommonConfirmDialog")->GetComponent<Korvane::UI::CommonConfirmDialog>()->Close(-1);
+    MissionSlotUI* row = Row(900);
+    row->SetupAvailableMissionSlot(Board(), *daily, true);
+    row->SetupAvailableMissionSlot(Board(), *daily, true);
+    EXPECT_TRUE(row->acceptButton.Get()->Click());
+  });
+  ASSERT_TRUE(WaitFor(cid, [] { return UIProbe::Read("Dialogs/ErrorDialog/Content").active; }));
+  EXPECT_EQ(accepts, 1);
+  EXPECT_EQ(sent, Vessik::MasterServer::Testing::Int32Bytes(kDailyHunter)) << "5102 named the row's new mission";
+  cid.Do([] {
+    EXPECT_EQ(UIProbe::Read("Dialogs/ErrorDialog/Content/Text").text, Vessik::Networking::SystemTerms::Translate("FAM"));
+  });
+}
+
+TEST_F(MissionBoard, AFailedListLeavesTheBoardEmptyWithItsLine) {
+  f.ReplaceHandler(Korvane::KorvaneOpCode::GetAvailableMissions,
+                   [](const IncommingMessagePtr& message) { message->Respond("NP", ResponseStatus::Failed); });
+  auto& dan = OpenBoard("Dan");
+  ASSERT_TRUE(WaitFor(dan, [] { return Read("LoadFailed").active; }));
+  dan.Do([] {
+    EXPECT_EQ(Board()->availableMissionItemIDs(), nullptr);
+    EXPECT_TRUE(Rows().empty());
+  });
 }
 
 }  // namespace
