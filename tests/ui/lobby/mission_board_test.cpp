@@ -180,6 +180,15 @@ TEST_F(MissionBoard, InProgressRowsSortFulfilledFirstAndShowTheirButtonsAndProgr
     for (const MissionItem* row : rows) EXPECT_NE(row->id, kFirstSteps);
   });
 
+  // Skipping costs diamonds a new player lacks: the coin offer, and no skip dialog.
+  bob.Do([] {
+    const MissionItem* hunter = Row(kDailyHunter)->missionItem();
+    ASSERT_LT(Korvane::PlayerDataManager::GetCurrencyData().diamond, hunter->immediateCompletingCost.diamondAmount);
+    EXPECT_TRUE(Row(kDailyHunter)->skipButton.Get()->Click());
+    EXPECT_FALSE(UIProbe::Read("MissionBoard/MissionSkipCostDialog/Content").active);
+    EXPECT_TRUE(UIProbe::Read("Dialogs/CommonConfirmDialog/Content").active) << "the coin offer";
+    UIProbe::Find("Dialogs/CommonConfirmDialog")->GetComponent<Korvane::UI::CommonConfirmDialog>()->Close(-1);
+  });
   // A refused decline keeps the row and shows the master's translated reason.
   f.ReplaceHandler(Korvane::KorvaneOpCode::DeclineMission,
                    [](const IncommingMessagePtr& message) { message->Respond("FTDM", ResponseStatus::Failed); });
