@@ -6,10 +6,15 @@
 #include "client/playerdata/operations/battle_pass_manager.h"
 #include "client/playerdata/operations/player_operations.h"
 #include "client/playerdata/player_data_manager.h"
+#include "content/bundles/asset_bundle_manager.h"
+#include "engine/content/asset_bundle.h"
+#include "engine/core/random.h"
 #include "content/localization/localization_message_center.h"
 #include "engine/core/debug.h"
 #include "engine/core/world_local.h"
 #include "playerdata/player_data.h"
+#include "safezone/safezone_tutorial_manager.h"
+#include "ui/lobby/daily_rewards.h"
 #include "ui/lobby/pvp_mode_screen.h"
 #include "ui/market/market_services.h"
 #include "ui/menus/main_menu_panel_manager.h"
@@ -392,8 +397,93 @@ void BattlePassUI::ShowReward(engine::Button*, const ItemSystem::Item* item) {
   MarketServices::PlaySFX(UISoundType::StandardButton);
 }
 
+// ---- the news ----
+
+void BattlePassNewsComponent::OnDestroy() {
+  for (auto& [button, token] : bound_)
+    if (auto* b = button.Get()) b->onClick.Unsubscribe(token);
+  bound_.clear();
+}
+
+void BattlePassNewsComponent::Setup(const BattlePassNewsItem& item) {
+  item_ = item;
+  for (auto& [button, token] : bound_)
+    if (auto* b = button.Get()) b->onClick.Unsubscribe(token);
+  bound_.clear();
+  const auto bind = [this](const engine::Ref<engine::Button>& button, void (MainMenuPanelManager::*open)()) {
+    if (auto* b = button.Get()) bound_.emplace_back(b, b->onClick.Subscribe([open] {
+      if (MainMenuPanelManager* menus = MainMenuPanelManager::instance()) (menus->*open)();
+    }));
+  };
+  bind(backButton, &MainMenuPanelManager::OpenBattlePassNewsUI);
+  bind(buyButton, &MainMenuPanelManager::OpenBattlePassUI);
+  SetBackground();
+}
+
+void BattlePassNewsComponent::SetBackground() {
+  if (!item_ || item_->backgroundImages.empty()) return;
+  const int pick = engine::Random::Range(0, static_cast<int>(item_->backgroundImages.size()));
+  if (auto* image = background.Get()) image->sprite = item_->backgroundImages[static_cast<std::size_t>(pick)];
+}
+
+void BattlePassNewsUI::Awake() {
+  std::vector<BattlePassNewsComponent*> components;
+  GetComponentsInChildren(components, true);
+  for (std::size_t i = 0; i < components.size() && i < items.size(); ++i) components[i]->Setup(items[i]);
+}
+
+void BattlePassNewsPanel::Start() { ShowUI(); }
+
+void BattlePassNewsPanel::OnDestroy() {
+  if (auto* page = dynamic_cast<DailyRewardsUI*>(followed_.Get())) page->OnDailyRewardClose.Unsubscribe(closeToken_);
+}
+
+void BattlePassNewsPanel::ShowUI() {
+  SafezoneTutorialManager* tutorial = SafezoneTutorialManager::instance();
+  if (tutorial && tutorial->IsAnyAvailableTutorial()) return;
+  DailyRewardsUI* page = DailyRewardsUI::instance();
+  if (!page || followed_.Get()) return;
+  followed_ = engine::Ref<engine::Behaviour>(page);
+  closeToken_ = page->OnDailyRewardClose.Subscribe([] {
+    if (MainMenuPanelManager* menus = MainMenuPanelManager::instance()) menus->OpenBattlePassNewsUI();
+  });
+}
+
+void BattlePassNewsPanel::MakeNews() {
+  if (newsUI.Get()) return;
+  const BattleSettings* settings = BattleSettings::instance();
+  if (!settings || settings->battlePassNews.empty()) return;
+  const auto& ref = settings->battlePassNews;
+  std::string error;
+  if (!AssetBundles::AssetBundleManager::GetLoadedAssetBundle(ref.bundleName, error)) {
+    engine::Debug::Log("The battle-pass news " + ref.assetName + "@" + ref.bundleName + " is not loaded");
+    return;
+  }
+  const auto asset = AssetBundles::AssetBundleManager::LoadAsset<engine::TemplateAsset>(ref.bundleName, ref.assetName);
+  const engine::GameObject* found = asset ? asset->gameObject.Get() : nullptr;
+  engine::Transform* parent = content.Get() ? content.Get()->transform() : transform();
+  engine::GameObject* made = found ? engine::Object::Instantiate(found, parent) : nullptr;
+  if (made) newsUI = engine::Ref<BattlePassNewsUI>(made->GetComponent<BattlePassNewsUI>());
+}
+
+void BattlePassNewsPanel::OpenPanel() {
+  MakeNews();
+  if (auto* c = content.Get()) c->SetActive(true);
+  if (auto* news = newsUI.Get()) news->gameObject()->SetActive(true);
+  PanelActiveReposene(true);
+  MarketServices::PlaySFX(UISoundType::StandardButton);
+}
+
+void BattlePassNewsPanel::ClosePanel() {
+  if (auto* c = content.Get()) c->SetActive(false);
+  PanelActiveReposene(false);
+}
+
 }  // namespace Korvane::UI
 
+KORVANE_DEFINE_TYPE(Korvane::UI::BattlePassNewsComponent)
+KORVANE_DEFINE_TYPE(Korvane::UI::BattlePassNewsUI)
+KORVANE_DEFINE_TYPE(Korvane::UI::BattlePassNewsPanel)
 KORVANE_DEFINE_TYPE(Korvane::UI::BattlePassItemUIComponent)
 KORVANE_DEFINE_TYPE(Korvane::UI::BattlePassItemViewsHolder)
 KORVANE_DEFINE_TYPE(Korvane::UI::BattlePassUIController)

@@ -195,4 +195,75 @@ class BattlePassUI : public SafeZoneUIPanel {
   std::vector<std::pair<engine::Ref<engine::Button>, engine::EventToken>> bound_;
 };
 
+// The news that advertises the pass once the day's login reward closes (not while a hub
+// tutorial is to be done). Its screen is the content's template (BattleSettings.battlePassNews:
+// "BattlePassNews" of the "ui" bundle), made under the panel's content the first time the
+// panel opens; a template whose bundle is not loaded leaves the content empty, with a line in
+// the log. The panel's own object stays on, so that it follows the calendar from the hub's
+// start; opening and closing show and hide its content.
+struct BattlePassNewsItem {
+  std::vector<std::string> backgroundImages;
+  static void DeclareFields(engine::Fields<BattlePassNewsItem>& f) {
+    f.Field("backgroundImages", &BattlePassNewsItem::backgroundImages);
+  }
+};
+
+class BattlePassNewsComponent : public engine::Behaviour {
+  KORVANE_DECLARE_TYPE(BattlePassNewsComponent, engine::Behaviour, "Korvane.UI.BattlePassNewsComponent")
+ public:
+  engine::Ref<engine::Image> background;
+  engine::Ref<engine::Text> titleText;
+  engine::Ref<engine::Button> buyButton, backButton;
+  void Setup(const BattlePassNewsItem& item);
+  void SetBackground();
+  static void DeclareFields(engine::Fields<BattlePassNewsComponent>& f) {
+    f.Field("background", &BattlePassNewsComponent::background)
+        .Field("titleText", &BattlePassNewsComponent::titleText)
+        .Field("buyButton", &BattlePassNewsComponent::buyButton)
+        .Field("backButton", &BattlePassNewsComponent::backButton);
+  }
+
+ protected:
+  void OnEnable() override { SetBackground(); }
+  void OnDestroy() override;
+
+ private:
+  std::optional<BattlePassNewsItem> item_;
+  std::vector<std::pair<engine::Ref<engine::Button>, engine::EventToken>> bound_;
+};
+
+class BattlePassNewsUI : public engine::Behaviour {
+  KORVANE_DECLARE_TYPE(BattlePassNewsUI, engine::Behaviour, "Korvane.UI.BattlePassNewsUI")
+ public:
+  std::vector<BattlePassNewsItem> items;
+  static void DeclareFields(engine::Fields<BattlePassNewsUI>& f) { f.Field("items", &BattlePassNewsUI::items); }
+
+ protected:
+  void Awake() override;
+};
+
+class BattlePassNewsPanel : public SafeZoneUIPanel {
+  KORVANE_DECLARE_TYPE(BattlePassNewsPanel, SafeZoneUIPanel, "Korvane.UI.BattlePassNewsPanel")
+ public:
+  engine::Ref<BattlePassNewsUI> newsUI;
+  engine::Ref<engine::GameObject> content;
+  bool isOpen() const { return content.Get() && content.Get()->activeSelf(); }
+  // Follows the login calendar's closing, unless a hub tutorial is to be done.
+  void ShowUI();
+  void OpenPanel() override;
+  void ClosePanel() override;
+  static void DeclareFields(engine::Fields<BattlePassNewsPanel>& f) {
+    f.Field("newsUI", &BattlePassNewsPanel::newsUI).Field("content", &BattlePassNewsPanel::content);
+  }
+
+ protected:
+  void Start() override;
+  void OnDestroy() override;
+
+ private:
+  void MakeNews();
+  engine::Ref<engine::Behaviour> followed_;
+  engine::EventToken closeToken_{};
+};
+
 }  // namespace Korvane::UI

@@ -164,6 +164,9 @@ void RegisterHubMenuTypes() {
   BattlePassUIController::StaticType();
   BattlePassItemViewsHolder::StaticType();
   BattlePassItemUIComponent::StaticType();
+  BattlePassNewsPanel::StaticType();
+  BattlePassNewsUI::StaticType();
+  BattlePassNewsComponent::StaticType();
   RankRewardUI::StaticType();
   RankRewardScrollView::StaticType();
   RankRewardItemViewsHolder::StaticType();

@@ -215,3 +215,40 @@ TEST_F(BattlePass, TheModeScreenOpensThePassAndTheRankedRewardsAndTheyComeBack) 
 
 }  // namespace
 }  // namespace battlepasstest
+
+namespace battlepasstest {
+namespace {
+
+// The news follows the day's login reward: confirming the calendar opens it; its template's
+// buttons open the pass or close the news.
+TEST_F(BattlePass, TheNewsOpensWhenTheLoginCalendarClosesAndLeadsToThePass) {
+  auto& dan = SignedIn("Dan", 1);
+  dan.Do([] {
+    for (const char* name : {"ui/GameUISettingCenter.prefab", "ui/DailyRewards.prefab", "ui/BattlePass.prefab"})
+      ASSERT_TRUE(lobbytest::LoadTemplate(name)) << name;
+  });
+  dan.Step(0.02);
+  ASSERT_TRUE(f.Pump([&] { return dan.Get([] { return UIProbe::Read("DailyRewards/DailyRewardsPanel").active; }); }));
+  dan.Do([] {
+    EXPECT_FALSE(UIProbe::Read("BattlePass/BattlePassNewsPanel/Content").active);
+    ASSERT_TRUE(UIProbe::Find("DailyRewards/DailyRewardsPanel/ConfirmButton")->GetComponent<engine::Button>()->Click());
+    EXPECT_TRUE(UIProbe::Read("BattlePass/BattlePassNewsPanel/Content").active) << "the news follows the calendar";
+    // The news screen of the content, made under the panel as the bundle would make it.
+    ASSERT_TRUE(lobbytest::LoadTemplate("ui/BattlePassNews.prefab"));
+    auto* news = UIProbe::Find("BattlePassNews");
+    news->transform()->SetParent(UIProbe::Find("BattlePass/BattlePassNewsPanel/Content")->transform(), false);
+  });
+  dan.Step(0.02);
+  dan.Do([] {
+    const std::string background = UIProbe::Read("BattlePass/BattlePassNewsPanel/Content/BattlePassNews/News").sprite;
+    EXPECT_EQ(background.rfind("battlepass_news_", 0), 0u) << background;
+    ASSERT_TRUE(UIProbe::Find("BattlePass/BattlePassNewsPanel/Content/BattlePassNews/News/BuyButton")
+                    ->GetComponent<engine::Button>()
+                    ->Click());
+    EXPECT_TRUE(UIProbe::Read(kPanel).active) << "the buy button opens the pass";
+    EXPECT_FALSE(UIProbe::Read("BattlePass/BattlePassNewsPanel/Content").active);
+  });
+}
+
+}  // namespace
+}  // namespace battlepasstest
