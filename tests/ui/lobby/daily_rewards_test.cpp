@@ -224,18 +224,7 @@ TEST_F(DailyRewards, AShortCalendarShowsTheDaysItHasAndHidesTheRest) {
   Korvane::DailyRewardsDocument shortCalendar;
   for (int day = 0; day < 10; ++day)
     shortCalendar.dailyRewardItems.push_back({"Day", Korvane::DailyRewardFor::SilverCoin, 100});
-  const Korvane::DailyRewardsDocument* content = nullptr;
-  eve.Do([&] {
-    content = Korvane::DailyRewardsDocument::instance();
-    Korvane::DailyRewardsDocument::SetInstance(&shortCalendar);
-  });
-  struct Restore {
-    Korvane::Testing::ClientWorld& world;
-    const Korvane::DailyRewardsDocument* content;
-    ~Restore() {
-      world.Do([this] { Korvane::DailyRewardsDocument::SetInstance(content); });
-    }
-  } restore{eve, content};
+  const lobbytest::ContentInPlace<Korvane::DailyRewardsDocument> calendar(eve, &shortCalendar);
   HubStart(eve);
   ASSERT_TRUE(f.Pump([&] { return eve.Get(PageShown); }));
   eve.Do([] {

@@ -228,19 +228,7 @@ TEST_F(MissionBoard, ADailyAtTheLimitHasNoAcceptAndAnUnaffordableHonorMissionOff
     message->Respond("FAM", ResponseStatus::Failed);
   });
   auto& cid = SignedIn("Cid");
-  const Korvane::MissionItemDatabase* content = nullptr;
-  cid.Do([&] {
-    content = Korvane::MissionItemDatabase::instance();
-    Korvane::MissionItemDatabase::SetInstance(&missions);
-  });
-  // The client world takes the game's missions back before this board's go.
-  struct Restore {
-    Korvane::Testing::ClientWorld& world;
-    const Korvane::MissionItemDatabase* content;
-    ~Restore() {
-      world.Do([this] { Korvane::MissionItemDatabase::SetInstance(content); });
-    }
-  } restore{cid, content};
+  const lobbytest::ContentInPlace<Korvane::MissionItemDatabase> board(cid, &missions);
   cid.Do([] {
     ASSERT_TRUE(lobbytest::LoadTemplate("ui/Dialogs.prefab"));
     ASSERT_TRUE(lobbytest::LoadTemplate("ui/GameUISettingCenter.prefab"));
