@@ -156,6 +156,12 @@ TEST_F(BattlePass, ACurrencyAndItemRewardShowsTheCurrencyAndPreviewsTheItemAndSh
     EXPECT_TRUE(UIProbe::Read(std::string(kPanel) + "Preview").active);
     EXPECT_TRUE(UIProbe::Find(std::string(kPanel) + "Preview")->GetComponent<engine::Button>()->Click());
     EXPECT_FALSE(UIProbe::Read(std::string(kPanel) + "Preview").active) << "the catcher closes the preview";
+    // A cell naming a pass the season lacks hides its content.
+    BattlePassItemUIComponent* stray = Cell(1, "FreeCell");
+    EXPECT_TRUE(UIProbe::Read(stray->contentParent.Get()).active);
+    stray->rewardIdentifier = "bp_unknown";
+    stray->Setup(1);
+    EXPECT_FALSE(UIProbe::Read(stray->contentParent.Get()).active);
   });
   Close(bob);
   bob.Do([&] { EXPECT_EQ(PlayerBattlePassManager::instance().onLevelingDataUpdated.count(), before); });
