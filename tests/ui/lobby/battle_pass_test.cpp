@@ -258,3 +258,46 @@ TEST_F(BattlePass, TheNewsOpensWhenTheLoginCalendarClosesAndLeadsToThePass) {
 
 }  // namespace
 }  // namespace battlepasstest
+
+namespace battlepasstest {
+namespace {
+
+// A season whose free reward of level 1 names an item the content does not know and whose
+// charged pass is missing: those cells hide their content, and the unknown item is logged once.
+TEST_F(BattlePass, CellsOfUnknownItemsOrPassesHideAndTheItemIsLoggedOnce) {
+  auto& eve = SignedIn("Eve", 2);
+  Korvane::BattlePass pass;
+  pass.identifier = "bp_s1_free";
+  Korvane::BattleLevelReward unknownItem;
+  unknownItem.content.items.push_back({});
+  unknownItem.content.items.back().item.id = 999999;
+  Korvane::BattleLevelReward coins;
+  coins.content.currencyAmount.coinAmount = 50;
+  pass.battleLevelRewards = {unknownItem, coins};
+  Korvane::BattlePassSeason season;
+  season.battlePasses.push_back({1, &pass});
+  Korvane::BattleSettings settings;
+  settings.currentBattlePassSeason = {10, &season};
+  const lobbytest::ContentInPlace<Korvane::BattleSettings> inPlace(eve, &settings);
+  engine::LogCapture log;
+  eve.Do([] {
+    ASSERT_TRUE(lobbytest::LoadTemplate("ui/GameUISettingCenter.prefab"));
+    ASSERT_TRUE(lobbytest::LoadTemplate("ui/BattlePass.prefab"));
+  });
+  eve.Step(0.02);
+  Open(eve);
+  Close(eve);
+  Open(eve);
+  eve.Do([] {
+    ASSERT_NE(Cell(2, "FreeCell"), nullptr) << "two levels, two rows";
+    EXPECT_EQ(UIProbe::Find(std::string(kPanel) + "List/Rows/Level3"), nullptr);
+    EXPECT_FALSE(UIProbe::Read(Cell(1, "FreeCell")->contentParent.Get()).active) << "nothing known to show";
+    EXPECT_TRUE(UIProbe::Read(Cell(2, "FreeCell")->contentParent.Get()).active);
+    EXPECT_FALSE(UIProbe::Read(Cell(2, "PremiumCell")->contentParent.Get()).active) << "no such pass";
+    Cell(1, "FreeCell")->Setup(1);
+  });
+  EXPECT_EQ(log.Count(engine::LogSeverity::Warning, "unknown item 999999"), 1u);
+}
+
+}  // namespace
+}  // namespace battlepasstest
