@@ -16,9 +16,12 @@
 #include "safezone/safezone_tutorial_manager.h"
 #include "ui/lobby/daily_rewards.h"
 #include "ui/lobby/pvp_mode_screen.h"
+#include "ui/market/market_dialogs.h"
 #include "ui/market/market_services.h"
 #include "ui/menus/main_menu_panel_manager.h"
+#include "ui/toolkit/dialogs.h"
 #include "ui/toolkit/game_ui_setting_center.h"
+#include "ui/toolkit/multi_message_dialog.h"
 
 namespace Korvane::UI {
 
@@ -285,12 +288,59 @@ void BattlePassUI::Awake() {
   if (auto* area = disablePreviewerArea.Get())
     if (auto* b = area->GetComponent<engine::Button>())
       bound_.emplace_back(b, b->onClick.Subscribe([this] { ShowReward(nullptr, nullptr); }));
-  for (EpicPassComponent& offer : epicPassComponents)
-    if (auto* b = offer.buyButton.Get())
-      bound_.emplace_back(b, b->onClick.Subscribe([] {
-        // The pass is sold as a market bundle, which the market's bundle purchase takes.
-        engine::Debug::Log("Market item is null...");
-      }));
+  for (std::size_t i = 0; i < epicPassComponents.size(); ++i)
+    if (auto* b = epicPassComponents[i].buyButton.Get())
+      bound_.emplace_back(b, b->onClick.Subscribe([this, i] { Buy(epicPassComponents[i]); }));
+  UpdateEpicPassText();
+}
+
+const MarketItem* BattlePassUI::GetEpicPassMarketItem(const EpicPassComponent& offer) {
+  const MarketDatabase* catalogue = MarketDatabase::instance();
+  if (!catalogue) return nullptr;
+  for (const MarketItem& item : catalogue->marketItems)
+    if (const BattlePass* unlocks = item.battlePassToPurchase.get(); unlocks && unlocks->identifier == offer.rewardIdentifier)
+      return &item;
+  return nullptr;
+}
+
+void BattlePassUI::UpdateEpicPassText() {
+  for (const EpicPassComponent& offer : epicPassComponents) {
+    const MarketItem* item = GetEpicPassMarketItem(offer);
+    if (!item) continue;
+    if (auto* t = offer.titleText.Get()) t->text = item->name();
+    if (auto* t = offer.requiredText.Get())
+      t->text = item->name() + " " + LocalizationMessageCenter::GetTermTranslation("REQUIRED");
+    if (auto* t = offer.costText.Get()) t->text = std::to_string(item->saleInfo.diamondNeeded);
+  }
+}
+
+// The diamond price confirmed, then the market's purchase; the pass opens by the master's push.
+void BattlePassUI::Buy(const EpicPassComponent& offer) {
+  const MarketItem* item = GetEpicPassMarketItem(offer);
+  if (!item) {
+    engine::Debug::Log("Market item is null...");
+    return;
+  }
+  if (PlayerDataManager::GetCurrencyData().diamond < item->saleInfo.diamondNeeded) {
+    if (auto* dialog = CommonConfirmDialog::instance())
+      dialog->Show({LocalizationMessageCenter::NoticeString(),
+                    LocalizationMessageCenter::YouDonTHaveEnoughCoinsDoYouWishToProceedToCoinMarket()},
+                   {[](CommonConfirmDialog&) { MarketServices::OpenShoppingCoinUIPanel(); }});
+    MarketServices::PlaySFX(UISoundType::Popup);
+    return;
+  }
+  auto* dialog = ::MarketDiamondConfirmDialog::instance();
+  if (!dialog) return;
+  const MarketItem bought = *item;
+  dialog->Show({std::to_string(bought.saleInfo.diamondNeeded), bought.name()}, {[bought](::MarketDiamondConfirmDialog&) {
+                 MarketServices::PlaySFX(UISoundType::Purchase);
+                 bought.Purchase(PurchaseMethod::Diamond, [](bool ok, const OptionalText& error) {
+                   if (ok) return;
+                   if (auto* failed = ErrorDialog::instance()) failed->Show(error.value_or("Unknown error"), nullptr);
+                   MarketServices::PlaySFX(UISoundType::Error);
+                 });
+               }});
+  MarketServices::PlaySFX(UISoundType::Popup);
 }
 
 void BattlePassUI::OnDestroy() {

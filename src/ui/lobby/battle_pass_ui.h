@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "content/items/progression.h"
+#include "ui/market/market_database.h"
 #include "engine/core/event.h"
 #include "engine/core/game_object.h"
 #include "engine/core/ref.h"
@@ -132,6 +133,7 @@ class BattlePassUIController : public engine::Behaviour {
   bool started_ = false;
 };
 
+// A charged pass on sale: its market entry is the catalogue's good that unlocks the pass.
 struct EpicPassComponent {
   engine::Ref<engine::Button> buyButton;
   engine::Ref<engine::Text> titleText, costText, requiredText;
@@ -172,6 +174,10 @@ class BattlePassUI : public SafeZoneUIPanel {
   void ShowReward(engine::Button* buttonSender, const ItemSystem::Item* item);
   void UpdateUI();
   void CheckBattlePassStatus();
+  // Each offer's title, price and "required" line from its market entry.
+  void UpdateEpicPassText();
+  // The catalogue's good that unlocks the pass, none without a catalogue or such a good.
+  static const MarketItem* GetEpicPassMarketItem(const EpicPassComponent& offer);
   // Opened from another panel, Back returns to it when that is the mode screen.
   void Show(std::type_index sender);
   void Back();
@@ -187,6 +193,7 @@ class BattlePassUI : public SafeZoneUIPanel {
  private:
   void Subscribe();
   void Unsubscribe();
+  void Buy(const EpicPassComponent& offer);
 
   const ItemSystem::Item* previewedItem_ = nullptr;
   std::optional<std::type_index> lastOpenedUI_;

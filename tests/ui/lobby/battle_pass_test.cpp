@@ -7,13 +7,16 @@
 #include <gtest/gtest.h>
 
 #include "client/playerdata/operations/battle_pass_manager.h"
+#include "client/playerdata/player_data_manager.h"
 #include "gameops/game_ops_module.h"
 #include "gameops/player_documents.h"
 #include "lobby_test_support.h"
 #include "masterserver/modules/account_names.h"
 #include "playerdata/korvane_op_code.h"
 #include "ui/lobby/battle_pass_ui.h"
+#include "ui/market/market_database.h"
 #include "ui/menus/main_menu_panel_manager.h"
+#include "ui/toolkit/multi_message_dialog.h"
 #include "ui/toolkit/game_ui_setting_center.h"
 
 namespace battlepasstest {
@@ -75,6 +78,12 @@ class BattlePass : public ::testing::Test {
 TEST_F(BattlePass, ReachedUnclaimedLevelsClaimOnceAndALockedChargedTrackOpensWhenBought) {
   auto& ann = SignedIn("Ann", 4);
   ann.Do([] {
+    // The game's catalogue, whose good unlocks the charged pass.
+    const auto loaded = Korvane::ReadMarketDatabase(toolkittest::ReadData("marketdatabase/MarketDatabase.json"),
+                                                    "MarketDatabase.json", Korvane::Testing::GameContent().databases());
+    ASSERT_TRUE(loaded.ok()) << loaded.ErrorText();
+    Korvane::MarketDatabase::Install(loaded.database);
+    ASSERT_TRUE(lobbytest::LoadTemplate("ui/Dialogs.prefab"));
     ASSERT_TRUE(lobbytest::LoadTemplate("ui/GameUISettingCenter.prefab"));
     ASSERT_TRUE(lobbytest::LoadTemplate("ui/BattlePass.prefab"));
   });
@@ -92,6 +101,15 @@ TEST_F(BattlePass, ReachedUnclaimedLevelsClaimOnceAndALockedChargedTrackOpensWhe
     }
     EXPECT_FALSE(Claim(2, "PremiumCell")->Click()) << "a reached charged reward does not react";
     EXPECT_TRUE(UIProbe::Read(std::string(kPanel) + "PremiumOffer/Unavailable").active);
+    // The offer reads its market entry; a new player's diamonds do not reach its price.
+    const Korvane::MarketItem* good = BattlePassUI::GetEpicPassMarketItem(BattlePassUI::instance()->epicPassComponents[0]);
+    ASSERT_NE(good, nullptr);
+    EXPECT_EQ(UIProbe::Read(std::string(kPanel) + "PremiumOffer/Cost").text, std::to_string(good->saleInfo.diamondNeeded));
+    EXPECT_EQ(UIProbe::Read(std::string(kPanel) + "PremiumOffer/Title").text, good->name());
+    ASSERT_LT(Korvane::PlayerDataManager::GetCurrencyData().diamond, good->saleInfo.diamondNeeded);
+    EXPECT_TRUE(UIProbe::Find(std::string(kPanel) + "PremiumOffer/BuyButton")->GetComponent<engine::Button>()->Click());
+    EXPECT_TRUE(UIProbe::Read("Dialogs/CommonConfirmDialog/Content").active) << "the coin offer";
+    UIProbe::Find("Dialogs/CommonConfirmDialog")->GetComponent<Korvane::UI::CommonConfirmDialog>()->Close(-1);
   });
 
   ASSERT_TRUE(ann.Get([] { return Claim(3, "FreeCell")->Click(); }));
