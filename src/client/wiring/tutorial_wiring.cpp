@@ -8,11 +8,14 @@
 #include "client/playerdata/player_data_manager.h"
 #include "client/session/korvane_game_manager.h"
 #include "client/session/network_event_listener.h"
+#include "content/items/databases.h"
 #include "client/startup/scene_loading_manager.h"
 #include "engine/core/ref.h"
 #include "match/tutorial_rule.h"
 #include "safezone/safezone_tutorial_manager.h"
+#include "ui/lobby/daily_rewards.h"
 #include "ui/lobby/matchmaking_ui.h"
+#include "ui/lobby/mission_board.h"
 #include "ui/lobby/mission_hint_panels.h"
 #include "ui/lobby/pve_stage_screen.h"
 #include "ui/lobby/pvp_mode_screen.h"
@@ -81,7 +84,32 @@ class ClientTutorialServices final : public SafezoneTutorialServices {
   bool IsMissionUIActive() override { return PanelActive(&UI::MainMenuPanelManager::missionPanel); }
   bool IsShopUIActive() override { return PanelActive(&UI::MainMenuPanelManager::shoppingPanel); }
   bool IsUpgradeUIActive() override { return PanelActive(&UI::MainMenuPanelManager::upgradeUIPanel); }
+  engine::GameObject* MissionAcceptButton() override { return FirstRowButton(&UI::MissionSlotUI::acceptButton); }
+  engine::GameObject* MissionCompleteButton() override {
+    return FirstRowButton(&UI::MissionSlotUI::completeButton);
+  }
+  void OnTutorialMissionUpdated() override {
+    if (UI::MissionManagementUI* board = UI::MissionManagementUI::instance()) board->OnTutorialMissionUpdated();
+  }
+  void RemoveMissionFromInProgress(std::uint32_t missionId) override {
+    UI::MissionManagementUI* board = UI::MissionManagementUI::instance();
+    const MissionItemDatabase* missions = MissionItemDatabase::instance();
+    const auto* item = missions ? dynamic_cast<const MissionItem*>(missions->GetItemByID(missionId)) : nullptr;
+    if (board && item) board->RemoveMissionFromInProgress(*item);
+  }
   void LoadScene(const std::string& scene) override { SceneLoadingManager::LoadScene(scene); }
+  Unsubscribe FollowDailyRewardShow(std::function<void()> handler) override {
+    const engine::EventToken token = UI::DailyRewardsUI::OnDailyRewardShow().Subscribe(std::move(handler));
+    return [token] { UI::DailyRewardsUI::OnDailyRewardShow().Unsubscribe(token); };
+  }
+  Unsubscribe FollowDailyRewardClose(std::function<void()> handler) override {
+    UI::DailyRewardsUI* page = UI::DailyRewardsUI::instance();
+    if (!page) return {};
+    const engine::EventToken token = page->OnDailyRewardClose.Subscribe(std::move(handler));
+    return [page = engine::Ref<UI::DailyRewardsUI>(page), token] {
+      if (UI::DailyRewardsUI* still = page.Get()) still->OnDailyRewardClose.Unsubscribe(token);
+    };
+  }
   Unsubscribe FollowLevelUp(std::function<void()> handler) override {
     const engine::EventToken token = PlayerDataManager::onLevelUp().Subscribe(std::move(handler));
     return [token] { PlayerDataManager::onLevelUp().Unsubscribe(token); };
@@ -96,6 +124,12 @@ class ClientTutorialServices final : public SafezoneTutorialServices {
   }
 
  private:
+  static engine::GameObject* FirstRowButton(engine::Ref<engine::Button> UI::MissionSlotUI::*button) {
+    const UI::MissionManagementUI* board = UI::MissionManagementUI::instance();
+    const UI::MissionSlotUI* row = board ? board->GetFirstMissionSlot() : nullptr;
+    const engine::Button* found = row ? (row->*button).Get() : nullptr;
+    return found ? found->gameObject() : nullptr;
+  }
   static bool PanelActive(engine::Ref<UI::SafeZoneUIPanel> UI::MainMenuPanelManager::*panel) {
     const UI::MainMenuPanelManager* panels = UI::MainMenuPanelManager::instance();
     const UI::SafeZoneUIPanel* shown = panels ? (panels->*panel).Get() : nullptr;

@@ -25,11 +25,15 @@
 #include "ui/hud/emotion_actions_menu.h"
 #include "ui/hud/hud_types.h"
 #include "ui/hud/match_hud_loading.h"
+#include "ui/lobby/battle_pass_ui.h"
+#include "ui/lobby/daily_rewards.h"
 #include "ui/lobby/match_time_info.h"
+#include "ui/lobby/mission_board.h"
 #include "ui/lobby/matchmaking_ui.h"
 #include "ui/lobby/pve_rooms.h"
 #include "ui/lobby/pve_stage_screen.h"
 #include "ui/lobby/pvp_mode_screen.h"
+#include "ui/lobby/rank_reward_ui.h"
 #include "ui/lobby/ranked_season_ui.h"
 #include "ui/market/market_currency_page.h"
 #include "ui/market/ad_rewards.h"
@@ -164,6 +168,32 @@ void RegisterHubMenuTypes() {
   PvEMemberUI::StaticType();
   MemberItemComponent::StaticType();
   RoomListItemViewHolder::StaticType();
+  // The mission board, the login calendar, the battle pass, the ranked rewards and the
+  // leaderboard's rows.
+  MissionManagementUI::StaticType();
+  MissionPanel::StaticType();
+  MissionSlotUI::StaticType();
+  MissionConditionDescription::StaticType();
+  MissionConditionProgression::StaticType();
+  MissionConditionCost::StaticType();
+  MissionCurrencyRewardUI::StaticType();
+  MissionExperienceRewardUI::StaticType();
+  MissionSkipCostDialog::StaticType();
+  DailyRewardsUI::StaticType();
+  DailyRewardComponent::StaticType();
+  DailyRewardsPanel::StaticType();
+  ObtainDailyRewardsHandler::StaticType();
+  BattlePassUI::StaticType();
+  BattlePassUIController::StaticType();
+  BattlePassItemViewsHolder::StaticType();
+  BattlePassItemUIComponent::StaticType();
+  BattlePassNewsPanel::StaticType();
+  BattlePassNewsUI::StaticType();
+  BattlePassNewsComponent::StaticType();
+  RankRewardUI::StaticType();
+  RankRewardScrollView::StaticType();
+  RankRewardItemViewsHolder::StaticType();
+  GlobalRankingComponent::StaticType();
   // The chat.
   SafeZoneGameChatDataCenter::StaticType();
   SafeZoneChatRoomManager::StaticType();

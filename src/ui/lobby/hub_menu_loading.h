@@ -22,11 +22,12 @@ namespace Korvane::UI {
 
 struct HubMenuLoading {
   static constexpr const char* kBundle = "ui";
-  static constexpr std::array<const char*, 21> kTemplates = {
+  static constexpr std::array<const char*, 25> kTemplates = {
       "HubMenu",           "ShoppingPanel",   "PvpLobby",          "PveLobby",         "SafeZoneChat",
       "SafeZoneGameChatWindow", "SafeZoneClanPanel", "MarketItemPage", "MarketEventPage", "MarketCurrencyPage",
       "MarketBundlePage",  "MarketDialogs",   "AdRewardPanel",     "EquipmentSelector", "UpgradePanel",
-      "EmotionActionsMenu", "FriendPanel",    "TeamPanel",         "TeamReadiness",    "MailBox",
+      "MissionBoard",      "DailyRewards",    "BattlePass",        "RankRewards",      "EmotionActionsMenu",
+      "FriendPanel",       "TeamPanel",       "TeamReadiness",     "MailBox",
       "PlayerControls"};
 
   // A second call in the same world changes nothing.

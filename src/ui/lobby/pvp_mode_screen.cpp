@@ -12,7 +12,9 @@
 #include "content/localization/localization_message_center.h"
 #include "engine/core/debug.h"
 #include "engine/core/world_local.h"
+#include "ui/lobby/battle_pass_ui.h"
 #include "ui/lobby/match_time_info.h"
+#include "ui/lobby/rank_reward_ui.h"
 #include "ui/menus/main_menu_panel_manager.h"
 #include "ui/toolkit/dialogs.h"
 #include "ui/toolkit/ui_helpers.h"
@@ -131,6 +133,13 @@ void PVPDirectlyGameModeUI::Awake() {
   });
   Bind(rankButton, [] {
     if (auto* manager = MainMenuPanelManager::instance()) manager->OpenRankUI();
+  });
+  // Both screens come back here.
+  Bind(battlePassButton, [] {
+    if (BattlePassUI* screen = BattlePassUI::instance()) screen->Show(typeid(PVPDirectlyGameModeUI));
+  });
+  Bind(rankRewardButton, [] {
+    if (RankRewardUI* screen = RankRewardUI::instance()) screen->Show(typeid(PVPDirectlyGameModeUI));
   });
 }
 

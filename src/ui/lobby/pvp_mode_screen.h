@@ -90,7 +90,7 @@ class PVPDirectlyGameModeUI : public ScrollRectBase, public IClientEventListener
  public:
   std::vector<PVPGameModeUIElement> futureGameModeList;
   engine::Ref<engine::Button> casualGameType, customGameType, rankedGameType, backToLobbyButton, standingButton,
-      rankButton;
+      rankButton, battlePassButton, rankRewardButton;
   engine::Ref<engine::Text> titleText, subTitleText, rankStartTimeText, rankRemainingTimeText, rankBattleCost,
       ownedTicketCount, roundText;
   engine::Ref<engine::GameObject> rankLocked, rankUnlocked, rankAvailableTime, createRoomPanel, joinRoomPanel;
@@ -129,6 +129,8 @@ class PVPDirectlyGameModeUI : public ScrollRectBase, public IClientEventListener
         .Field("backToLobbyButton", &PVPDirectlyGameModeUI::backToLobbyButton)
         .Field("standingButton", &PVPDirectlyGameModeUI::standingButton)
         .Field("rankButton", &PVPDirectlyGameModeUI::rankButton)
+        .Field("battlePassButton", &PVPDirectlyGameModeUI::battlePassButton)
+        .Field("rankRewardButton", &PVPDirectlyGameModeUI::rankRewardButton)
         .Field("titleText", &PVPDirectlyGameModeUI::titleText)
         .Field("subTitleText", &PVPDirectlyGameModeUI::subTitleText)
         .Field("rankStartTimeText", &PVPDirectlyGameModeUI::rankStartTimeText)

@@ -48,7 +48,7 @@ class MainMenuMotionController;
   X(shoppingPanel) X(depositPanel) X(rankingPanel) X(upgradeUIPanel) X(missionPanel) X(pvpPanel) X(pvePanel)       \
   X(pveRoomPanel) X(pveMemberPanel) X(restPanel) X(battlePassPanel) X(battlePassMissionPanel) X(rankUIPanel)       \
   X(rankRewardPanel) X(rankRecordPanel) X(rankHistoryPanel) X(redeemPanel) X(standingUI) X(adRewardUI)             \
-  X(watchAdsPopup) X(notificationUI) X(battlePassNewsPanel)
+  X(watchAdsPopup) X(notificationUI) X(battlePassNewsPanel) X(dailyRewardsPanel)
 
 class MainMenuPanelManager : public Korvane::Singleton<MainMenuPanelManager> {
   KORVANE_DECLARE_TYPE(MainMenuPanelManager, engine::Behaviour, "Korvane.UI.MainMenuPanelManager")
@@ -118,6 +118,7 @@ class MainMenuPanelManager : public Korvane::Singleton<MainMenuPanelManager> {
   void OpenRankHistoryUI() { Open(rankHistoryPanel); }
   void OpenStandingUI() { Open(standingUI); }
   void OpenNotificationUI() { Open(notificationUI); }
+  void OpenDailyrewardUI() { Open(dailyRewardsPanel); }
   void ToggleTeamInvitePanel() { TogglePanel(teamInvitePanel.Get()); }
   void CloseTeamInvitePanel() { Close(teamInvitePanel); }
 

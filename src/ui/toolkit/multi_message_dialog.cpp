@@ -6,31 +6,6 @@
 
 namespace Korvane::UI {
 
-void CommonConfirmDialog::Show(const std::vector<std::string>& message, std::vector<Action> onConfirm) {
-  if (!opened() && !claimed_ && content.Get()) {  // without a panel it never opens, nor closes
-    if (auto* blocker = ScreenBlocker::instance()) {
-      blocker->Claim();
-      claimed_ = true;
-    }
-  }
-  MultiMessageDialog::Show(message, std::move(onConfirm));
-}
-
-void CommonConfirmDialog::Close(int btnIndex) {
-  if (opened() && claimed_) {
-    if (auto* blocker = ScreenBlocker::instance()) blocker->Unclaim();
-    claimed_ = false;
-  }
-  MultiMessageDialog::Close(btnIndex);
-}
-
-void CommonConfirmDialog::OnDestroy() {
-  if (claimed_)
-    if (auto* blocker = ScreenBlocker::instance()) blocker->Unclaim();
-  claimed_ = false;
-  MultiMessageDialog::OnDestroy();
-}
-
 void CommonConfirmPopupBase::Start() {
   if (auto* button = confirmBtn.Get())
     token_ = button->onClick.Subscribe([this] { gameObject()->SetActive(false); });

@@ -30,6 +30,7 @@
 #include "engine/ui/ui.h"
 #include "foundation/singleton.h"
 #include "ui/toolkit/back_button_detector.h"
+#include "ui/toolkit/dialogs.h"
 
 namespace Korvane::UI {
 
@@ -120,18 +121,41 @@ class MultiMessageDialog : public Korvane::Singleton<T> {
   }
 };
 
-class CommonConfirmDialog : public MultiMessageDialog<CommonConfirmDialog> {
-  KORVANE_DECLARE_TYPE(CommonConfirmDialog, engine::Behaviour, "Korvane.UI.CommonConfirmDialog")
-
+// A dialog that holds one claim on the ScreenBlocker (when there is one) while it is open.
+template <class T>
+class BlockingMultiMessageDialog : public MultiMessageDialog<T> {
  public:
-  void Show(const std::vector<std::string>& message, std::vector<Action> onConfirm) override;
-  void Close(int btnIndex) override;
+  using Action = typename MultiMessageDialog<T>::Action;
+  void Show(const std::vector<std::string>& message, std::vector<Action> onConfirm) override {
+    if (!this->opened() && !claimed_ && this->content.Get()) {  // without a panel it never opens, nor closes
+      if (auto* blocker = ScreenBlocker::instance()) {
+        blocker->Claim();
+        claimed_ = true;
+      }
+    }
+    MultiMessageDialog<T>::Show(message, std::move(onConfirm));
+  }
+  void Close(int btnIndex) override {
+    if (this->opened() && claimed_) Unclaim();
+    MultiMessageDialog<T>::Close(btnIndex);
+  }
 
  protected:
-  void OnDestroy() override;
+  void OnDestroy() override {
+    if (claimed_) Unclaim();
+    MultiMessageDialog<T>::OnDestroy();
+  }
 
  private:
+  void Unclaim() {
+    if (auto* blocker = ScreenBlocker::instance()) blocker->Unclaim();
+    claimed_ = false;
+  }
   bool claimed_ = false;
+};
+
+class CommonConfirmDialog : public BlockingMultiMessageDialog<CommonConfirmDialog> {
+  KORVANE_DECLARE_TYPE(CommonConfirmDialog, engine::Behaviour, "Korvane.UI.CommonConfirmDialog")
 };
 
 class CommonConfirmPopupBase : public engine::Behaviour {

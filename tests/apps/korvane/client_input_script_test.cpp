@@ -386,4 +386,28 @@ TEST_P(ScriptedMatches, TwoNewGuestsPlayMatchesFromTheHubAndComeBackToIt) {
 INSTANTIATE_TEST_SUITE_P(Backends, ScriptedMatches, ::testing::Values(Backend::Sqlite, Backend::Postgres),
                          docdb_test::BackendName);
 
+// A new guest's first hub start claims the day's login reward: the calendar's first day shows
+// with its confirm button, and the menu's button reopens it without one. The main menu then
+// opens the battle pass at level 1, whose first free reward can be claimed.
+TEST_F(ScriptedClient, ANewGuestSeesTheFirstDayOfTheLoginCalendarAndTheBattlePass) {
+  StartBackEnd();
+  Publish();
+  korvane_program::ProgramRun client;
+  StartClient(client, PlayScript("progression-screens.txt"), "phone-1");
+  const std::vector<int> codes = WaitForClients({&client});
+  EXPECT_EQ(codes[0], 0) << client.text;
+  EXPECT_TRUE(Has(client, "Daily reward index: 0")) << client.text;
+  EXPECT_TRUE(Has(client, "dump: DailyRewards/DailyRewardsPanel/Cards/Day1 active=1")) << client.text;
+  EXPECT_TRUE(Has(client, "dump: DailyRewards/DailyRewardsPanel/ConfirmButton active=0")) << client.text;
+  EXPECT_TRUE(Has(client, "dump: DailyRewards/DailyRewardsPanel active=0")) << client.text;
+  EXPECT_TRUE(Has(client, "dump: BattlePass/BattlePassPanel/Header/Level active=1 text=\"1\"")) << client.text;
+  const std::string claim = "dump: BattlePass/BattlePassPanel/List/Rows/Level1/FreeCell/Content/GetRewardButton ";
+  const auto at = client.text.find(claim);
+  ASSERT_NE(at, std::string::npos) << client.text;
+  const std::string line = client.text.substr(at, client.text.find('\n', at) - at);
+  EXPECT_NE(line.find(" active=1 "), std::string::npos) << line;
+  EXPECT_NE(line.find(" interactable=1 "), std::string::npos) << line;
+  EXPECT_EQ(roadlog::UnexpectedLines(client.text), "") << client.text;
+}
+
 }  // namespace client_input_script_test

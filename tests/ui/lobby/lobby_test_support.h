@@ -37,6 +37,28 @@ T* Component(const std::string& path) {
   return object ? object->GetComponent<T>() : nullptr;
 }
 
+// A test's own content document in a client's world, in place of the game's until it goes
+// (declared after the document, so that the world takes the game's back first).
+template <class T>
+class ContentInPlace {
+ public:
+  ContentInPlace(Korvane::Testing::ClientWorld& world, const T* mine) : world_(world) {
+    world_.Do([&] {
+      theirs_ = T::instance();
+      T::SetInstance(mine);
+    });
+  }
+  ~ContentInPlace() {
+    world_.Do([this] { T::SetInstance(theirs_); });
+  }
+  ContentInPlace(const ContentInPlace&) = delete;
+  ContentInPlace& operator=(const ContentInPlace&) = delete;
+
+ private:
+  Korvane::Testing::ClientWorld& world_;
+  const T* theirs_ = nullptr;
+};
+
 // A master whose "PVP" rooms gather ten and never start while a test runs.
 class LobbyRoad : public ::testing::Test {
  protected:
