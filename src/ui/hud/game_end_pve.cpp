@@ -45,69 +45,9 @@ GameResult LocalStageResult() {
   return rule ? rule->GetGameResult(PlayerProperties::mine()) : GameResult::Lose;
 }
 
-std::string AmountText(double amount) {
-  std::ostringstream out;
-  out << amount;
-  return out.str();
-}
 
 }  // namespace
 
-// ---- prize card
-
-void RewardResult::Setup(LootBoxRewardType rewardType, double amount, const ItemSystem::Item* itemReward,
-                         std::function<void()> onConfirm) {
-  const GameUISettingCenter* icons = GameUISettingCenter::instance();
-  auto icon = [icons](std::string GameUISettingCenter::*sprite) { return icons ? icons->*sprite : std::string(); };
-  std::string name, sprite, amountText = AmountText(amount);
-  switch (rewardType) {
-    case LootBoxRewardType::SilverCoin:
-      name = LocalizationMessageCenter::SilverCoinString();
-      sprite = icon(&GameUISettingCenter::silverCoinSprite);
-      break;
-    case LootBoxRewardType::GoldCoin:
-      name = LocalizationMessageCenter::GoldCoinString();
-      sprite = icon(&GameUISettingCenter::goldCoinSprite);
-      break;
-    case LootBoxRewardType::Copper:
-      name = LocalizationMessageCenter::CopperString();
-      sprite = icon(&GameUISettingCenter::copperSprite);
-      break;
-    case LootBoxRewardType::Steel:
-      name = LocalizationMessageCenter::SteelString();
-      sprite = icon(&GameUISettingCenter::steelSprite);
-      break;
-    case LootBoxRewardType::Medal:
-      name = LocalizationMessageCenter::MedalString();
-      sprite = icon(&GameUISettingCenter::medalsSprite);
-      break;
-    case LootBoxRewardType::Stamina: {
-      name = LocalizationMessageCenter::StaminaString();
-      sprite = icon(&GameUISettingCenter::staminaSprite);
-      const RestSettings* rest = RestSettings::instance();
-      const double capacity = rest ? rest->maxOfflineStamina : 0;
-      amountText = capacity > 0 ? std::to_string(std::llround(amount * 100 / capacity)) + "%" : amountText;
-      break;
-    }
-    case LootBoxRewardType::ArenaTicket:
-      name = LocalizationMessageCenter::ArenaTicketString();
-      sprite = icon(&GameUISettingCenter::arenaTicketSprite);
-      break;
-    case LootBoxRewardType::Item:
-      if (itemReward) {
-        name = itemReward->itemName();
-        sprite = itemReward->icon.assetName;
-      }
-      break;
-  }
-  if (engine::Text* label = rewardName.Get()) label->text = name.empty() && sprite.empty() ? std::string() : name + " x " + amountText;
-  if (engine::Image* image = rewardIcon.Get()) image->sprite = sprite;
-  engine::Button* button = confirmButton.Get();
-  if (onConfirm && button) {
-    button->onClick.Clear();
-    button->onClick.Subscribe(std::move(onConfirm));
-  }
-}
 
 // ---- stage-clear banner
 
@@ -187,7 +127,7 @@ void GameEndLootbox::SetReward(const LootboxPVEItem& result, RewardResult* targe
   const ItemSystem::Item* item = result.item.get();
   if (result.rewardType == LootBoxRewardType::Item && !item)
     engine::Debug::LogWarning("[GameEndLootbox] a prize names an item the content does not hold: its card stays empty");
-  targetUI->Setup(result.rewardType, result.amount, item, nullptr);
+  targetUI->Setup(static_cast<std::uint32_t>(result.rewardType), result.amount, item, nullptr);
   SetShown(targetUI->gameObject(), true);
 }
 
@@ -546,7 +486,6 @@ void StageNarrativeLoader::OnPLayerRespawn() {
 
 }  // namespace Korvane::UI
 
-KORVANE_DEFINE_TYPE(Korvane::UI::RewardResult)
 KORVANE_DEFINE_TYPE(Korvane::UI::StageClearUI)
 KORVANE_DEFINE_TYPE(Korvane::UI::GameEndLootbox)
 KORVANE_DEFINE_TYPE(Korvane::UI::GameEndUIPvE)

@@ -24,6 +24,7 @@
 #include "content/items/lootbox.h"
 #include "engine/anim/animator.h"
 #include "engine/core/behaviour.h"
+#include "ui/market/ad_rewards.h"
 #include "engine/core/event.h"
 #include "engine/core/ref.h"
 #include "engine/ui/flowchart.h"
@@ -52,29 +53,6 @@ class PlayerController;
 }
 
 namespace Korvane::UI {
-
-// A prize card: its name with " x " and the amount, and its icon.
-class RewardResult final : public engine::Behaviour {
-  KORVANE_DECLARE_TYPE(RewardResult, engine::Behaviour, "Korvane.UI.RewardResult")
-
- public:
-  engine::Ref<engine::Text> rewardName;
-  engine::Ref<engine::Image> rewardIcon;
-  engine::Ref<engine::Button> confirmButton;
-
-  // An item prize without an item (one the content does not know) shows an empty card.
-  void Setup(LootBoxRewardType rewardType, double amount, const ItemSystem::Item* itemReward,
-             std::function<void()> onConfirm);
-
-  static void DeclareFields(engine::Fields<RewardResult>& f) {
-    f.Field("rewardName", &RewardResult::rewardName)
-        .Field("rewardIcon", &RewardResult::rewardIcon)
-        .Field("confirmButton", &RewardResult::confirmButton);
-  }
-
- private:
-  engine::EventToken confirmToken_;
-};
 
 class StageClearUI final : public engine::Behaviour {
   KORVANE_DECLARE_TYPE(StageClearUI, engine::Behaviour, "Korvane.UI.StageClearUI")
