@@ -230,6 +230,9 @@ struct Builder {
         if (!ParsesWithUniqueKeys(entry.bytes, repeated))
           return Fail(file.string() + (repeated.empty() ? ": not valid JSON"
                                                         : ": an object names \"" + repeated + "\" twice"));
+        // Packed without the layout whitespace the data files are written with: the same
+        // document for every reader, at about half the bytes a phone downloads.
+        entry.bytes = nlohmann::json::parse(entry.bytes).dump();
       }
       if (entry.kind == AssetKind::Template)
         if (const long long assetId = TemplateAssetId(entry.bytes)) {
