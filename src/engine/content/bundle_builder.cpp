@@ -230,9 +230,10 @@ struct Builder {
         if (!ParsesWithUniqueKeys(entry.bytes, repeated))
           return Fail(file.string() + (repeated.empty() ? ": not valid JSON"
                                                         : ": an object names \"" + repeated + "\" twice"));
-        // Packed without the layout whitespace the data files are written with: the same
-        // document for every reader, at about half the bytes a phone downloads.
-        entry.bytes = nlohmann::json::parse(entry.bytes).dump();
+        // Packed without the layout whitespace the data files are written with, members in
+        // their written order (fields are applied in it): the same document for every reader,
+        // at about half the bytes a phone downloads.
+        entry.bytes = nlohmann::ordered_json::parse(entry.bytes).dump();
       }
       if (entry.kind == AssetKind::Template)
         if (const long long assetId = TemplateAssetId(entry.bytes)) {

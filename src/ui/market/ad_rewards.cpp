@@ -75,7 +75,9 @@ void RewardResult::Setup(uint32_t rewardType, double amount, const ItemSystem::I
       break;
     default: break;
   }
-  if (auto* label = rewardName.Get()) label->text = name + " x " + amountText;
+  // An item prize whose item the content does not hold shows an empty card, not " x 1".
+  const bool unknownItem = rewardType == static_cast<uint32_t>(LootBoxRewardType::Item) && !itemReward;
+  if (auto* label = rewardName.Get()) label->text = unknownItem ? std::string() : name + " x " + amountText;
   if (auto* image = rewardIcon.Get()) image->sprite = icon;
   if (auto* button = confirmButton.Get(); button && onConfirm) {
     button->onClick.Clear();

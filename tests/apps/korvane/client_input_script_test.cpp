@@ -359,6 +359,8 @@ TEST_P(ScriptedMatches, TwoNewGuestsPlayMatchesFromTheHubAndComeBackToIt) {
   };
   for (const auto* client : {&first, &second}) {
     EXPECT_EQ(count(client->text, "[SceneLoadingManager]==> PvpTestMatch\n"), rounds) << client->text;
+    // Each match's results came up on the phone before it went back to the hub.
+    EXPECT_EQ(count(client->text, "dump: GameEndUIPvP/MainPanel/ScoreBoard active=1"), rounds) << client->text;
     EXPECT_EQ(count(client->text, "[SceneLoadingManager]==> SafeZone\n"), rounds + 1)
         << "the hub after the entrance and after each match\n" << client->text;
     EXPECT_TRUE(Has(*client, "dump: HubMenu/MainMenuBar/MarketButton active=1")) << client->text;

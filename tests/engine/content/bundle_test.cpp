@@ -142,7 +142,7 @@ TEST_F(BundleFixture, BuildPacksFoldersIntoBundlesWithTransitiveDependencies) {
   EXPECT_EQ(doc->title, "A");
   EXPECT_EQ(a->LoadAsset<Settings>("Doc.json"), doc) << "one object per asset and type";
   // Packed without its layout whitespace: the document a phone downloads is the data file's, smaller.
-  EXPECT_EQ(a->LoadAsset<TextAsset>("Doc")->text, R"({"title":"A","volume":7})");
+  EXPECT_EQ(a->LoadAsset<TextAsset>("Doc")->text, R"({"volume":7,"title":"A"})");
   EXPECT_FALSE(a->LoadAsset<Settings>("Missing"));
   auto b = AssetBundle::LoadFromFile(out / "b.bundle");
   EXPECT_FALSE(b->LoadAsset<Settings>("Notes")) << "a text is no document";

@@ -53,7 +53,7 @@ TEST_F(TemplateSources, AVariantPacksAsItsBaseWithTheNamedChanges) {
   ASSERT_EQ(entries.count("Medic.variant"), 0u) << "the override document itself is not an asset";
   ASSERT_EQ(entries.count("Medic.prefab"), 1u);
   EXPECT_EQ(entries["Medic.prefab"].kind, engine::AssetKind::Template);
-  EXPECT_EQ(entries["Soldier.prefab"].bytes, kSoldier) << "the base packs byte for byte as written";
+  EXPECT_EQ(entries["Soldier.prefab"].bytes, Json::parse(kSoldier).dump()) << "the base packs as written, without its layout";
 
   Json expected = Json::parse(kSoldier);
   expected["objects"][0]["name"] = "Medic";
@@ -84,7 +84,8 @@ TEST_F(TemplateSources, AScenePacksThePlacedTemplatesInPlaceWithTheirIds) {
     {"name": "Bob", "id": 12},
     {"name": "Sky", "id": 2, "children": [{"name": "Sign", "id": 30}]}]})");
   EXPECT_EQ(Json::parse(entries["Hub.scene"].bytes), expected) << entries["Hub.scene"].bytes;
-  EXPECT_EQ(entries["Plain.scene"].bytes, files.at("scenes/Plain.scene")) << "a scene that places nothing packs as written";
+  EXPECT_EQ(entries["Plain.scene"].bytes, Json::parse(files.at("scenes/Plain.scene")).dump())
+      << "a scene that places nothing packs as written, without its layout";
 
   // The bakes and the tests read the data folder as the build packs it.
   const fs::path data = root / "data";

@@ -31,6 +31,7 @@ class SelectorPreviews : public Previews {
     PlayerDataManager::EquipHelmet(0, Item<HelmetItem>(410));
     ASSERT_TRUE(toolkittest::LoadTemplate("ui/GameUISettingCenter.prefab"));
     ASSERT_TRUE(toolkittest::LoadTemplate("ui/EquipmentSelector.prefab"));
+    Korvane::UI::UIProbe::Find("EquipmentUI/EquipmentPanel")->SetActive(true);  // the hub panel opened
     d.Step();
   }
   EquipmentPanel* Panel() { return engine::GameObject::Find("EquipmentUI/EquipmentPanel")->GetComponent<EquipmentPanel>(); }

@@ -73,10 +73,26 @@ class RoadPlayer : public MatchPlayer {
       KorvaneGameManager::RegisterMatchingEventListener(&heard);
       // The match scene reads the session's level and experience, as the client role wires it.
       InstallMatchSessionHooks();
+      // A road's phone stays in the match scene once its game is over or gone, as a player who
+      // leaves the results up: what the roads check comes after. The shipped client's way back
+      // to the hub is the scripted clients' road.
+      sceneLoaded_ = engine::SceneManager::sceneLoaded().Subscribe([](engine::Scene scene, engine::LoadSceneMode) {
+        std::vector<engine::GameObject*> roots;
+        scene.GetRootGameObjects(roots);
+        for (engine::GameObject* root : roots) {
+          std::vector<QeHrx::UnetRoomConnector*> connectors;
+          root->GetComponentsInChildren(connectors, true);
+          for (QeHrx::UnetRoomConnector* connector : connectors) {
+            connector->disconnectedScene.clear();
+            connector->connectionFailedScene.clear();
+          }
+        }
+      });
     });
   }
   ~RoadPlayer() {
     In([&] {
+      if (sceneLoaded_) engine::SceneManager::sceneLoaded().Unsubscribe(*sceneLoaded_);
       if (input_) engine::Input::SetSource(nullptr);
       KorvaneGameManager::UnregisterEventListener(&heard);
       KorvaneGameManager::UnregisterMatchingEventListener(&heard);
@@ -85,6 +101,8 @@ class RoadPlayer : public MatchPlayer {
       if (connection && (connection->IsConnected() || connection->IsConnecting())) connection->Disconnect();
     });
   }
+
+  std::optional<engine::EventToken> sceneLoaded_;
 
   // Starts up as the client role does: the main menu's scene, whose start-up fetches the
   // bundles and the master-server list from the site behind `optionsAddress`.
