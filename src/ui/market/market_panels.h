@@ -54,20 +54,33 @@ class MarketUIPanel : public Korvane::UI::SafeZoneUIPanel {
   static void DeclareFields(engine::Fields<MarketUIPanel>& f) { f.Field("panelName", &MarketUIPanel::panelName); }
 };
 
-#define KORVANE_MARKET_PAGE_RECORD(Name)                     \
-  class Name : public MarketUIPanel {                        \
-    KORVANE_DECLARE_TYPE(Name, MarketUIPanel, #Name)         \
-  };
-KORVANE_MARKET_PAGE_RECORD(MarketBundlePanel)
-KORVANE_MARKET_PAGE_RECORD(MarketCoinPanel)
-KORVANE_MARKET_PAGE_RECORD(MarketPrimaryWeaponPanel)
-KORVANE_MARKET_PAGE_RECORD(MarketSecondaryWeaponPanel)
-KORVANE_MARKET_PAGE_RECORD(MarketMeleeWeaponPanel)
-KORVANE_MARKET_PAGE_RECORD(MarketArmorPanel)
-KORVANE_MARKET_PAGE_RECORD(MarketSkinPanel)
-KORVANE_MARKET_PAGE_RECORD(MarketCostumePanel)
-KORVANE_MARKET_PAGE_RECORD(MarketEventShopPanel)
-#undef KORVANE_MARKET_PAGE_RECORD
+class MarketBundlePanel : public MarketUIPanel {
+  KORVANE_DECLARE_TYPE(MarketBundlePanel, MarketUIPanel, "MarketBundlePanel")
+};
+class MarketCoinPanel : public MarketUIPanel {
+  KORVANE_DECLARE_TYPE(MarketCoinPanel, MarketUIPanel, "MarketCoinPanel")
+};
+class MarketPrimaryWeaponPanel : public MarketUIPanel {
+  KORVANE_DECLARE_TYPE(MarketPrimaryWeaponPanel, MarketUIPanel, "MarketPrimaryWeaponPanel")
+};
+class MarketSecondaryWeaponPanel : public MarketUIPanel {
+  KORVANE_DECLARE_TYPE(MarketSecondaryWeaponPanel, MarketUIPanel, "MarketSecondaryWeaponPanel")
+};
+class MarketMeleeWeaponPanel : public MarketUIPanel {
+  KORVANE_DECLARE_TYPE(MarketMeleeWeaponPanel, MarketUIPanel, "MarketMeleeWeaponPanel")
+};
+class MarketArmorPanel : public MarketUIPanel {
+  KORVANE_DECLARE_TYPE(MarketArmorPanel, MarketUIPanel, "MarketArmorPanel")
+};
+class MarketSkinPanel : public MarketUIPanel {
+  KORVANE_DECLARE_TYPE(MarketSkinPanel, MarketUIPanel, "MarketSkinPanel")
+};
+class MarketCostumePanel : public MarketUIPanel {
+  KORVANE_DECLARE_TYPE(MarketCostumePanel, MarketUIPanel, "MarketCostumePanel")
+};
+class MarketEventShopPanel : public MarketUIPanel {
+  KORVANE_DECLARE_TYPE(MarketEventShopPanel, MarketUIPanel, "MarketEventShopPanel")
+};
 
 // The front page opens to the right of where it rests.
 class MarketFeaturePanel : public MarketUIPanel {
