@@ -1,0 +1,104 @@
+// The older menu flow's panels of data/legacy: the account screen's states, the multiplayer
+// panel's pages and loading message, and the ready toggle. The logo screen's wait for the
+// master runs in the clan senders' road, against the real master.
+
+#include <string>
+
+#include "../toolkit/toolkit_test_support.h"
+#include "engine/core/game_object.h"
+#include "engine/ui/ui.h"
+#include "ui/legacy/legacy_menu.h"
+
+namespace legacyflowtest {
+namespace {
+
+using Korvane::UI::UIProbe;
+
+bool Click(const std::string& path) {
+  engine::GameObject* object = UIProbe::Find(path);
+  auto* button = object ? object->GetComponent<engine::Button>() : nullptr;
+  return button && button->Click();
+}
+
+class LegacyFlow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(toolkittest::LoadTemplate("legacy/LegacyFlow.prefab"));
+    d.Step();
+    manager = PanelManager::instance();
+    ASSERT_NE(manager, nullptr);
+  }
+  engine::testing::Driver d;
+  PanelManager* manager = nullptr;
+};
+
+TEST_F(LegacyFlow, TheLogoScreenWithoutAMasterConnectionWaitsAndIgnoresClicks) {
+  manager->OpenStartLogoPanel();
+  EXPECT_EQ(UIProbe::Read("LegacyFlow/StartLogo/Status").text, "Connect Server");
+  UIProbe::Find("LegacyFlow/StartLogo")->GetComponent<StartLogoPanel>()->OnClick();
+  EXPECT_TRUE(UIProbe::Read("LegacyFlow/StartLogo").active) << "a click before the connection does nothing";
+  EXPECT_FALSE(UIProbe::Read("LegacyFlow/Account").active);
+}
+
+TEST_F(LegacyFlow, TheAccountScreenShowsOnePageAndItsBackButtonFollowsTheState) {
+  manager->OpenAccountOperationPanel();
+  EXPECT_TRUE(UIProbe::Read("LegacyFlow/Account/Select").active);
+  ASSERT_TRUE(Click("LegacyFlow/Account/Register"));
+  EXPECT_TRUE(UIProbe::Read("LegacyFlow/Account/RegisterPage").active);
+  EXPECT_FALSE(UIProbe::Read("LegacyFlow/Account/Select").active);
+  ASSERT_TRUE(Click("LegacyFlow/Account/Back"));
+  EXPECT_TRUE(UIProbe::Read("LegacyFlow/Account/Select").active) << "back from a page returns to the choice";
+  ASSERT_TRUE(Click("LegacyFlow/Account/Back"));
+  EXPECT_TRUE(UIProbe::Read("LegacyFlow/StartLogo").active) << "back from the choice leaves for the logo";
+  EXPECT_FALSE(UIProbe::Read("LegacyFlow/Account").active);
+
+  auto* account = UIProbe::Find("LegacyFlow/Account")->GetComponent<AccountOperationPanel>();
+  account->Create();
+  EXPECT_EQ(UIProbe::Read("LegacyFlow/Account/Error").text, "Please Insert Player Name");
+}
+
+TEST_F(LegacyFlow, TheLoadingMessageCountsOneToSevenDotsThenNone) {
+  manager->OpenMultiplayerPanel();
+  d.Step();
+  auto* panel = UIProbe::Find("LegacyFlow/Multiplayer")->GetComponent<MultiplayerPanel>();
+  EXPECT_TRUE(UIProbe::Read("LegacyFlow/Multiplayer/SearchGame").active);
+  panel->JoinGame();
+  EXPECT_TRUE(UIProbe::Read("LegacyFlow/Multiplayer/RoomList").active);
+  EXPECT_FALSE(UIProbe::Read("LegacyFlow/Multiplayer/SearchGame").active);
+  EXPECT_FALSE(UIProbe::Read("LegacyFlow/Multiplayer/QuickMatch").active);
+  ASSERT_TRUE(Click("LegacyFlow/Multiplayer/Back"));
+  EXPECT_TRUE(UIProbe::Read("LegacyFlow/Multiplayer/SearchGame").active);
+  EXPECT_TRUE(UIProbe::Read("LegacyFlow/Multiplayer/QuickMatch").active);
+
+  panel->SetLoadingStatus("Searching", LoadingMenuMode::Open);
+  EXPECT_TRUE(UIProbe::Read("LegacyFlow/Multiplayer/LoadingBox").active);
+  std::vector<std::string> seen{UIProbe::Read("LegacyFlow/Multiplayer/LoadingBox/Text").text};
+  for (int i = 0; i < 8; ++i) {
+    d.Step(0.3);
+    seen.push_back(UIProbe::Read("LegacyFlow/Multiplayer/LoadingBox/Text").text);
+  }
+  EXPECT_EQ(seen.front(), "Searching.");
+  EXPECT_EQ(seen[6], "Searching.......");
+  EXPECT_EQ(seen[7], "Searching") << "after seven dots, none";
+  EXPECT_EQ(seen[8], "Searching.");
+
+  panel->SetLoadingStatus("Found", LoadingMenuMode::Close);
+  EXPECT_EQ(UIProbe::Read("LegacyFlow/Multiplayer/LoadingBox/Text").text, "Found");
+  d.Steps(70);
+  EXPECT_FALSE(UIProbe::Read("LegacyFlow/Multiplayer/LoadingBox").active);
+  EXPECT_EQ(UIProbe::Read("LegacyFlow/Multiplayer/LoadingBox/Text").text, "Found") << "the old message is stopped";
+}
+
+TEST_F(LegacyFlow, ReadyTwiceReturnsToReadyAndGreen) {
+  auto* ready = UIProbe::Find("LegacyFlow/Ready")->GetComponent<Ready_Cancel>();
+  ready->Ready();
+  EXPECT_EQ(UIProbe::Read("LegacyFlow/Ready/Label").text, "Cancel");
+  EXPECT_EQ(ready->GetComponent<engine::Image>()->color.g, 0.0f);
+  ready->Ready();
+  EXPECT_EQ(UIProbe::Read("LegacyFlow/Ready/Label").text, "Ready");
+  EXPECT_EQ(ready->GetComponent<engine::Image>()->color.g, 1.0f);
+  EXPECT_EQ(ready->GetComponent<engine::Image>()->color.r, 0.0f);
+}
+
+}  // namespace
+}  // namespace legacyflowtest
