@@ -10,6 +10,7 @@
 #include "client/session/session_fixture.h"
 #include "engine/core/game_object.h"
 #include "ui/legacy/clan_senders.h"
+#include "ui/legacy/legacy_menu.h"
 #include "ui/toolkit/probe.h"
 #include "ui/menus/entrance_text.h"
 #include "masterserver/net/system_terms.h"
@@ -112,6 +113,34 @@ TEST_F(ClanSendersRoad, TheJoinButtonSendsOneRequestForTheSelectedClanAndShowsTh
   EXPECT_TRUE(bob.Get([] {
     return UIProbe::Find("LegacyClanPanel/Join")->GetComponent<JoinClanController>()->currentSelectClan().has_value();
   })) << "the selection is kept";
+}
+
+TEST_F(ClanSendersRoad, TheLogoScreenWaitsForTheMasterThenOpensTheAccountOrTheMainPanel) {
+  ClientWorld& phone = f.NewClient();
+  phone.Do([] {
+    ASSERT_TRUE(toolkittest::LoadTemplate("legacy/LegacyFlow.prefab"));
+  });
+  phone.Step(0.02);
+  auto logo = [] { return UIProbe::Find("LegacyFlow/StartLogo")->GetComponent<StartLogoPanel>(); };
+  phone.Do([&] {
+    PanelManager::instance()->OpenStartLogoPanel();
+    EXPECT_EQ(Text("LegacyFlow/StartLogo/Status"), "Connect Server");
+    logo()->OnClick();
+    EXPECT_FALSE(UIProbe::Read("LegacyFlow/Account").active) << "no connection yet";
+  });
+  ASSERT_TRUE(f.Connect(phone));
+  ASSERT_TRUE(f.Pump([&] { return phone.Get([] { return Text("LegacyFlow/StartLogo/Status") == "TAP TO CONTINUE"; }); }));
+  phone.Do([&] {
+    logo()->OnClick();
+    EXPECT_TRUE(UIProbe::Read("LegacyFlow/Account").active) << "connected, not signed in";
+    PanelManager::instance()->OpenStartLogoPanel();
+    EXPECT_EQ(Text("LegacyFlow/StartLogo/Status"), "TAP TO CONTINUE") << "shown again while connected";
+  });
+  ASSERT_TRUE(f.GuestLogin(phone, f.RegisterGuest(phone, "Dee")).hadAccount);
+  phone.Do([&] {
+    logo()->OnClick();
+    EXPECT_TRUE(UIProbe::Read("LegacyFlow/MainUI").active) << "signed in";
+  });
 }
 
 }  // namespace
