@@ -1,8 +1,11 @@
 #include "ui/legacy/legacy_menu.h"
 
+#include <cmath>
+
 #include "client/session/korvane_game_manager.h"
 #include "engine/core/debug.h"
 #include "engine/core/game_object.h"
+#include "engine/services/services.h"
 
 namespace {
 
@@ -150,6 +153,22 @@ void MultiplayerPanel::AddAbortListener(std::function<void()> callback) {
   }
 }
 
+void MainUIDisplayer::Start() {
+  if (auto* bar = chargelevelRect.Get()) maxChargeWidth = bar->sizeDelta.x;
+}
+
+void MainUIDisplayer::Update() {
+  float level = engine::Device::batteryLevel();
+  if (!std::isfinite(level) || level < 0) level = 0;
+  if (level > 1) level = 1;
+  if (level != currentCharge_) SetCurrentCharge(level);
+}
+
+void MainUIDisplayer::SetCurrentCharge(float level) {
+  currentCharge_ = level;
+  if (auto* bar = chargelevelRect.Get()) bar->sizeDelta.x = maxChargeWidth * level;
+}
+
 void Ready_Cancel::Ready() {
   auto* image = GetComponent<engine::Image>();
   clicked = !clicked;
@@ -171,3 +190,4 @@ KORVANE_DEFINE_TYPE(AccountOperationPanel)
 KORVANE_DEFINE_TYPE(MainPanel)
 KORVANE_DEFINE_TYPE(MultiplayerPanel)
 KORVANE_DEFINE_TYPE(Ready_Cancel)
+KORVANE_DEFINE_TYPE(MainUIDisplayer)

@@ -149,6 +149,30 @@ class MultiplayerPanel : public PanelBase {
   engine::RoutineHandle setLoadingCor_;
 };
 
+// The main menu's battery gauge: the bar's width is its width at start times the charge. A
+// missing or unreadable charge shows an empty bar.
+class MainUIDisplayer : public engine::Behaviour {
+  KORVANE_DECLARE_TYPE(MainUIDisplayer, engine::Behaviour, "MainUIDisplayer")
+
+ public:
+  engine::Ref<engine::RectTransform> chargelevelRect;
+  float maxChargeWidth = 0;
+
+  float currentCharge() const { return currentCharge_; }
+  void SetCurrentCharge(float level);
+
+  static void DeclareFields(engine::Fields<MainUIDisplayer>& f) {
+    f.Field("chargelevelRect", &MainUIDisplayer::chargelevelRect);
+  }
+
+ protected:
+  void Start() override;
+  void Update() override;
+
+ private:
+  float currentCharge_ = -1;
+};
+
 class Ready_Cancel : public engine::Behaviour {
   KORVANE_DECLARE_TYPE(Ready_Cancel, engine::Behaviour, "Ready_Cancel")
 

@@ -2,10 +2,12 @@
 // panel's pages and loading message, and the ready toggle. The logo screen's wait for the
 // master runs in the clan senders' road, against the real master.
 
+#include <cmath>
 #include <string>
 
 #include "../toolkit/toolkit_test_support.h"
 #include "engine/core/game_object.h"
+#include "engine/services/services.h"
 #include "engine/ui/ui.h"
 #include "ui/legacy/legacy_menu.h"
 
@@ -98,6 +100,22 @@ TEST_F(LegacyFlow, ReadyTwiceReturnsToReadyAndGreen) {
   EXPECT_EQ(UIProbe::Read("LegacyFlow/Ready/Label").text, "Ready");
   EXPECT_EQ(ready->GetComponent<engine::Image>()->color.g, 1.0f);
   EXPECT_EQ(ready->GetComponent<engine::Image>()->color.r, 0.0f);
+}
+
+TEST_F(LegacyFlow, TheBatteryBarIsItsWidthTimesTheChargeAndEmptyWithoutAReading) {
+  manager->OpenMainUIPanel();
+  d.Step();
+  auto width = [] { return UIProbe::Find("LegacyFlow/MainUI/Battery")->GetComponent<engine::RectTransform>()->sizeDelta.x; };
+  EXPECT_EQ(width(), 0.0f) << "no reading: an empty gauge";
+  engine::HeadlessDevice::current().batteryLevel = 0.25f;
+  d.Step();
+  EXPECT_FLOAT_EQ(width(), 20.0f);
+  engine::HeadlessDevice::current().batteryLevel = 1.0f;
+  d.Step();
+  EXPECT_FLOAT_EQ(width(), 80.0f);
+  engine::HeadlessDevice::current().batteryLevel = std::nanf("");
+  d.Step();
+  EXPECT_EQ(width(), 0.0f) << "an unreadable charge is no reading";
 }
 
 }  // namespace
