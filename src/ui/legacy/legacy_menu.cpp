@@ -5,6 +5,8 @@
 #include "client/session/korvane_game_manager.h"
 #include "engine/core/debug.h"
 #include "engine/core/game_object.h"
+#include "engine/core/time.h"
+#include "engine/input/input.h"
 #include "engine/services/services.h"
 
 namespace {
@@ -18,6 +20,45 @@ void SetActive(const engine::Ref<engine::GameObject>& ref, bool active) {
 }
 
 }  // namespace
+
+// --- intro movie -------------------------------------------------------------------------------
+
+void PlayMovieGUI::Start() {
+  auto* player = gameObject()->AddComponent<engine::VideoPlayer>();
+  videoPlayer = engine::Ref<engine::VideoPlayer>(player);
+  player->clip = engine::BuiltInVideoClips::Load(videoToPlay);
+  if (!player->clip) {
+    Finish("The intro video is missing");
+    return;
+  }
+  player->errorReceived.Subscribe([this](engine::VideoPlayer*, const std::string&) { Finish("The intro video failed"); });
+  player->loopPointReached.Subscribe([this](engine::VideoPlayer*) { Finish("Done Playing Video"); });
+  player->Play();
+  playing_ = true;
+}
+
+void PlayMovieGUI::Update() {
+  if (!playing_) return;
+  if (engine::Input::anyKeyDown()) {
+    Finish("The intro video was skipped");
+    return;
+  }
+  elapsed_ += engine::Time::deltaTime();
+  // Once a second, not every frame.
+  if (const int second = static_cast<int>(elapsed_); second != loggedSecond_) {
+    loggedSecond_ = second;
+    engine::Debug::Log("Video Time: " + std::to_string(second));
+  }
+}
+
+void PlayMovieGUI::Finish(const char* line) {
+  if (done_) return;
+  done_ = true;
+  playing_ = false;
+  if (auto* player = videoPlayer.Get()) player->Stop();
+  engine::Debug::Log(line);
+  if (auto* manager = PanelManager::instance()) manager->OpenStartLogoPanel();
+}
 
 // --- logo screen -------------------------------------------------------------------------------
 
@@ -191,3 +232,4 @@ KORVANE_DEFINE_TYPE(MainPanel)
 KORVANE_DEFINE_TYPE(MultiplayerPanel)
 KORVANE_DEFINE_TYPE(Ready_Cancel)
 KORVANE_DEFINE_TYPE(MainUIDisplayer)
+KORVANE_DEFINE_TYPE(PlayMovieGUI)

@@ -11,6 +11,7 @@
 #include "client/session/client_event_listener.h"
 #include "content/localization/localize.h"
 #include "engine/core/ref.h"
+#include "engine/render/video_player.h"
 #include "engine/routines/routine.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/ui.h"
@@ -30,6 +31,31 @@ KORVANE_LEGACY_EMPTY_PANEL(SpecialMissionsPanel)
 KORVANE_LEGACY_EMPTY_PANEL(StatisticPanel)
 KORVANE_LEGACY_EMPTY_PANEL(TopPanel)
 #undef KORVANE_LEGACY_EMPTY_PANEL
+
+// The intro movie: plays `videoToPlay` (a built-in clip's path) and shows the logo panel
+// when it ends, fails or cannot be found, or as soon as a key or the pointer goes down.
+class PlayMovieGUI : public engine::Behaviour {
+  KORVANE_DECLARE_TYPE(PlayMovieGUI, engine::Behaviour, "PlayMovieGUI")
+
+ public:
+  std::string videoToPlay;
+  engine::Ref<engine::VideoPlayer> videoPlayer;
+
+  bool playing() const { return playing_; }
+
+  static void DeclareFields(engine::Fields<PlayMovieGUI>& f) { f.Field("videoToPlay", &PlayMovieGUI::videoToPlay); }
+
+ protected:
+  void Start() override;
+  void Update() override;
+
+ private:
+  void Finish(const char* line);
+  bool playing_ = false;
+  bool done_ = false;
+  double elapsed_ = 0;
+  int loggedSecond_ = -1;
+};
 
 class StartLogoPanel : public PanelBase, public engine::IPointerEventHandler, public Korvane::IClientEventListener {
   KORVANE_DECLARE_TYPE(StartLogoPanel, PanelBase, "StartLogoPanel")

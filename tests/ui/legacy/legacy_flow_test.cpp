@@ -7,6 +7,7 @@
 
 #include "../toolkit/toolkit_test_support.h"
 #include "engine/core/game_object.h"
+#include "engine/render/video_player.h"
 #include "engine/services/services.h"
 #include "engine/ui/ui.h"
 #include "ui/legacy/legacy_menu.h"
@@ -116,6 +117,32 @@ TEST_F(LegacyFlow, TheBatteryBarIsItsWidthTimesTheChargeAndEmptyWithoutAReading)
   engine::HeadlessDevice::current().batteryLevel = std::nanf("");
   d.Step();
   EXPECT_EQ(width(), 0.0f) << "an unreadable charge is no reading";
+}
+
+TEST_F(LegacyFlow, AKeyDuringTheIntroStopsItAndAMissingClipShowsTheLogo) {
+  engine::BuiltInVideoClips::Add("Video/Intro", std::make_shared<engine::VideoClip>(engine::VideoClip{"Intro", 10}));
+  UIProbe::Find("LegacyFlow/Intro")->SetActive(true);
+  d.Step();
+  auto* movie = UIProbe::Find("LegacyFlow/Intro")->GetComponent<PlayMovieGUI>();
+  ASSERT_TRUE(movie->playing());
+  d.Steps(3);
+  EXPECT_FALSE(UIProbe::Read("LegacyFlow/StartLogo").active);
+  d.input().PressKey(engine::KeyCode::Space);
+  d.Step();
+  EXPECT_FALSE(movie->playing());
+  EXPECT_FALSE(movie->videoPlayer.Get()->isPlaying());
+  EXPECT_TRUE(UIProbe::Read("LegacyFlow/StartLogo").active);
+  movie->videoPlayer.Get()->ReachEnd();
+  EXPECT_EQ(PanelManager::instance()->currentPanels.size(), 1u) << "the end after a skip changes nothing";
+
+  // Without the clip the logo shows at once.
+  manager->OpenMainUIPanel();
+  UIProbe::Find("LegacyFlow/Intro")->GetComponent<PlayMovieGUI>()->videoToPlay = "Video/None";
+  engine::GameObject* second = engine::Object::Instantiate(UIProbe::Find("LegacyFlow/Intro"));
+  second->GetComponent<PlayMovieGUI>()->videoToPlay = "Video/None";
+  d.Step();
+  EXPECT_TRUE(toolkittest::HasLog(d, "The intro video is missing"));
+  EXPECT_TRUE(UIProbe::Read("LegacyFlow/StartLogo").active);
 }
 
 }  // namespace
