@@ -35,7 +35,7 @@ std::string LocalTime(std::chrono::system_clock::time_point when) {
   return text;
 }
 
-bool Contains(const std::vector<GameChatMode>& modes, GameChatMode mode) {
+bool ContainsMode(const std::vector<GameChatMode>& modes, GameChatMode mode) {
   return std::find(modes.begin(), modes.end(), mode) != modes.end();
 }
 
@@ -163,7 +163,7 @@ std::string GameChatDisplayBase::Collect(const std::vector<GameChatMode>& modes)
   GameChatDict* dict = gameChatDict();
   if (!dict) return {};
   std::vector<GameChatMessages> lines;
-  const bool all = Contains(modes, GameChatMode::ALL);
+  const bool all = ContainsMode(modes, GameChatMode::ALL);
   for (GameChatMode mode : all ? std::vector<GameChatMode>(std::begin(kAllModes), std::end(kAllModes)) : modes) {
     auto list = dict->find(mode);
     if (list != dict->end()) lines.insert(lines.end(), list->second.begin(), list->second.end());
@@ -273,7 +273,7 @@ void GameChatHandler::SetFitterViewSelectAction(GameChatMode mode, bool fitterSt
     Display();
     return;
   }
-  if (Contains(selectGameChatList, mode)) {
+  if (ContainsMode(selectGameChatList, mode)) {
     engine::Debug::LogWarning(std::string(GameChatModeName(mode)) + "mode has been selection");
     return;
   }
@@ -281,7 +281,7 @@ void GameChatHandler::SetFitterViewSelectAction(GameChatMode mode, bool fitterSt
   if (selectorList.size() == selectGameChatList.size() + 2) mode = GameChatMode::ALL;
   if (mode == GameChatMode::ALL) {
     ResetAllSelectGameChatFitter();
-  } else if (Contains(selectGameChatList, GameChatMode::ALL)) {
+  } else if (ContainsMode(selectGameChatList, GameChatMode::ALL)) {
     selectGameChatList.erase(std::remove(selectGameChatList.begin(), selectGameChatList.end(), GameChatMode::ALL),
                              selectGameChatList.end());
     TurnSelector(GameChatMode::ALL, false);

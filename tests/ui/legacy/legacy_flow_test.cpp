@@ -147,3 +147,31 @@ TEST_F(LegacyFlow, AKeyDuringTheIntroStopsItAndAMissingClipShowsTheLogo) {
 
 }  // namespace
 }  // namespace legacyflowtest
+
+#ifdef KORVANE_DEVELOPMENT_BUILD
+#include "engine/core/type_registry.h"
+#include "engine/services/platform_kits.h"
+#include "ui/legacy/google_signin_test.h"
+
+namespace legacyflowtest {
+namespace {
+
+TEST(LegacySignInTest, SignsInOnceAndNeverLogsTheAccount) {
+  engine::testing::Driver d;
+  auto& kits = engine::HeadlessPlatformKits::current();
+  kits.googleSignIns.push_back(engine::GoogleSignInTask::Succeeds({"secret-token", "ann@example.org", "Ann Example"}));
+  engine::GameObject* object = engine::GameObject::Create("SignIn");
+  auto* test = object->AddComponent<KorvaneEditor::GoogleSigninTest>();
+  test->clientId = "web-client";
+  d.RunUntil([&] { return test->IsGoogleLogged(); });
+  EXPECT_TRUE(test->IsGoogleInit());
+  test->SignIn();
+  EXPECT_TRUE(toolkittest::HasLog(d, "Google is logged. Please logout and try again."));
+  for (const auto& line : d.logs())
+    for (const char* secret : {"secret-token", "ann@example.org", "Ann Example"})
+      EXPECT_EQ(line.text.find(secret), std::string::npos) << line.text;
+}
+
+}  // namespace
+}  // namespace legacyflowtest
+#endif
