@@ -10,6 +10,8 @@
 #include "engine/render/video_player.h"
 #include "engine/services/services.h"
 #include "engine/ui/ui.h"
+#include "client/playerdata/player_data_manager.h"
+#include "ui/legacy/character_choice.h"
 #include "ui/legacy/legacy_menu.h"
 
 namespace legacyflowtest {
@@ -90,6 +92,36 @@ TEST_F(LegacyFlow, TheLoadingMessageCountsOneToSevenDotsThenNone) {
   d.Steps(70);
   EXPECT_FALSE(UIProbe::Read("LegacyFlow/Multiplayer/LoadingBox").active);
   EXPECT_EQ(UIProbe::Read("LegacyFlow/Multiplayer/LoadingBox/Text").text, "Found") << "the old message is stopped";
+}
+
+TEST_F(LegacyFlow, TheCharacterButtonsStopAtBothEndsOfTheLineUp) {
+  manager->OpenCharacterSelectPanel();
+  d.Step();
+  auto* row = SelectCharacterInventory::instance()->selectCharacterPreviewManager.Get();
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row->characterTotal(), 4);
+  EXPECT_EQ(row->transform()->GetChild(3)->localPosition().x, -6.0f) << "spaced by the offset";
+  EXPECT_FALSE(UIProbe::Read("LegacyFlow/CharacterChoice/Prev").interactable);
+  EXPECT_TRUE(UIProbe::Read("LegacyFlow/CharacterChoice/Next").interactable);
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(Click("LegacyFlow/CharacterChoice/Next"));
+  EXPECT_EQ(row->characterIndex, 3);
+  EXPECT_FALSE(UIProbe::Read("LegacyFlow/CharacterChoice/Next").interactable);
+  EXPECT_TRUE(UIProbe::Read("LegacyFlow/CharacterChoice/Prev").interactable);
+  UIProbe::Find("LegacyFlow/CharacterChoice")->GetComponent<SelectCharacterController>()->SubmitCharacter();
+  EXPECT_EQ(Korvane::PlayerDataManager::playerData().CharacterType, Korvane::CharacterType::Female2);
+  EXPECT_TRUE(UIProbe::Read("LegacyFlow/MainUI").active);
+  EXPECT_EQ(SelectCharacterInventory::instance()->selectCharacterPreviewManager.Get(), nullptr) << "the row goes when hidden";
+
+  // A line-up of one: neither button.
+  engine::GameObject* single = engine::GameObject::Create("Single");
+  single->AddComponent<SelectCharacterPreviewManager>();
+  engine::GameObject::Create("Only", single->transform());
+  single->SetActive(false);
+  SelectCharacterInventory::instance()->characterPreviewManagerObj = engine::Ref<engine::GameObject>(single);
+  manager->OpenCharacterSelectPanel();
+  d.Step();
+  EXPECT_FALSE(UIProbe::Read("LegacyFlow/CharacterChoice/Prev").interactable);
+  EXPECT_FALSE(UIProbe::Read("LegacyFlow/CharacterChoice/Next").interactable);
 }
 
 TEST_F(LegacyFlow, ReadyTwiceReturnsToReadyAndGreen) {
