@@ -210,6 +210,42 @@ void MainUIDisplayer::SetCurrentCharge(float level) {
   if (auto* bar = chargelevelRect.Get()) bar->sizeDelta.x = maxChargeWidth * level;
 }
 
+void StartPanel::Start() {
+  const bool signedIn = Korvane::KorvaneGameManager::IsLoggedIn();
+  SetActive(playMovieGUI, !signedIn);
+  if (signedIn) WithManager(&PanelManager::OpenStartLogoPanel);
+}
+
+void StartPanel::OnPointerEvent(engine::PointerEventType, engine::PointerEventData&) {
+  WithManager(&PanelManager::OpenStartLogoPanel);
+}
+
+void Main_multiOpen::OpenMultiplayerPanel() {
+  SetActive(Multiplayer, true);
+  gameObject()->SetActive(false);
+}
+
+void Main_multiOpen::OpenShopPanel() {
+  SetActive(Multiplayer, false);
+  gameObject()->SetActive(true);
+}
+
+void multiplayer_close::CloseOnClick() {
+  gameObject()->SetActive(false);
+  SetActive(PanelMain, true);
+  SetActive(msgPanel, true);
+}
+
+void multiplayer_close::CreateGame() {
+  SetActive(CreateRoom, true);
+  SetActive(RoomList, false);
+}
+
+void multiplayer_close::JoinGame() {
+  SetActive(CreateRoom, false);
+  SetActive(RoomList, true);
+}
+
 void Ready_Cancel::Ready() {
   auto* image = GetComponent<engine::Image>();
   clicked = !clicked;
@@ -233,3 +269,6 @@ KORVANE_DEFINE_TYPE(MultiplayerPanel)
 KORVANE_DEFINE_TYPE(Ready_Cancel)
 KORVANE_DEFINE_TYPE(MainUIDisplayer)
 KORVANE_DEFINE_TYPE(PlayMovieGUI)
+KORVANE_DEFINE_TYPE(StartPanel)
+KORVANE_DEFINE_TYPE(Main_multiOpen)
+KORVANE_DEFINE_TYPE(multiplayer_close)

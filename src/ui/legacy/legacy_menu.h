@@ -199,6 +199,52 @@ class MainUIDisplayer : public engine::Behaviour {
   float currentCharge_ = -1;
 };
 
+// The first panel: straight to the logo when signed in, else the intro movie first.
+class StartPanel : public PanelBase, public engine::IPointerEventHandler {
+  KORVANE_DECLARE_TYPE(StartPanel, PanelBase, "StartPanel")
+
+ public:
+  engine::Ref<engine::GameObject> playMovieGUI;
+
+  bool HandlesPointerEvent(engine::PointerEventType type) const override {
+    return type == engine::PointerEventType::Click;
+  }
+  void OnPointerEvent(engine::PointerEventType, engine::PointerEventData&) override;
+
+  static void DeclareFields(engine::Fields<StartPanel>& f) { f.Field("playMovieGUI", &StartPanel::playMovieGUI); }
+
+ protected:
+  void Start() override;
+};
+
+class Main_multiOpen : public engine::Behaviour {
+  KORVANE_DECLARE_TYPE(Main_multiOpen, engine::Behaviour, "Main_multiOpen")
+
+ public:
+  engine::Ref<engine::GameObject> Multiplayer;
+  void OpenMultiplayerPanel();
+  void OpenShopPanel();
+
+  static void DeclareFields(engine::Fields<Main_multiOpen>& f) { f.Field("Multiplayer", &Main_multiOpen::Multiplayer); }
+};
+
+class multiplayer_close : public engine::Behaviour {
+  KORVANE_DECLARE_TYPE(multiplayer_close, engine::Behaviour, "multiplayer_close")
+
+ public:
+  engine::Ref<engine::GameObject> msgPanel, CreateRoom, RoomList, PanelMain;
+  void CloseOnClick();
+  void CreateGame();
+  void JoinGame();
+
+  static void DeclareFields(engine::Fields<multiplayer_close>& f) {
+    f.Field("msgPanel", &multiplayer_close::msgPanel)
+        .Field("CreateRoom", &multiplayer_close::CreateRoom)
+        .Field("RoomList", &multiplayer_close::RoomList)
+        .Field("PanelMain", &multiplayer_close::PanelMain);
+  }
+};
+
 class Ready_Cancel : public engine::Behaviour {
   KORVANE_DECLARE_TYPE(Ready_Cancel, engine::Behaviour, "Ready_Cancel")
 

@@ -37,6 +37,15 @@ class LegacyFlow : public ::testing::Test {
   PanelManager* manager = nullptr;
 };
 
+TEST_F(LegacyFlow, NotSignedInTheStartPanelShowsTheMovieAndAClickGoesToTheLogo) {
+  EXPECT_TRUE(UIProbe::Read("LegacyFlow/Start").active) << "the scene starts on the start panel";
+  EXPECT_TRUE(UIProbe::Read("LegacyFlow/Start/Movie").active);
+  engine::PointerEventData click;
+  UIProbe::Find("LegacyFlow/Start")->GetComponent<StartPanel>()->OnPointerEvent(engine::PointerEventType::Click, click);
+  EXPECT_TRUE(UIProbe::Read("LegacyFlow/StartLogo").active);
+  EXPECT_FALSE(UIProbe::Read("LegacyFlow/Start").active);
+}
+
 TEST_F(LegacyFlow, TheLogoScreenWithoutAMasterConnectionWaitsAndIgnoresClicks) {
   manager->OpenStartLogoPanel();
   EXPECT_EQ(UIProbe::Read("LegacyFlow/StartLogo/Status").text, "Connect Server");
