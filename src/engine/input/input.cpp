@@ -278,6 +278,19 @@ bool Input::GetKeyDown(KeyCode key) {
   InputState& s = State();
   return s.now.key(key) && !s.previous.key(key);
 }
+bool Input::anyKeyDown() {
+  InputState& s = State();
+  for (KeyCode key : s.now.keys)
+    if (!s.previous.key(key)) return true;
+  for (const std::string& button : s.now.buttons)
+    if (!s.previous.button(button)) return true;
+  for (const auto& contact : s.now.contacts) {
+    bool held = false;
+    for (const auto& before : s.previous.contacts) held = held || before.fingerId == contact.fingerId;
+    if (!held) return true;
+  }
+  return false;
+}
 bool Input::GetKeyUp(KeyCode key) {
   InputState& s = State();
   return !s.now.key(key) && s.previous.key(key);

@@ -158,6 +158,8 @@ class Input {
   static bool GetKeyDown(KeyCode key);
   static bool GetKeyUp(KeyCode key);
   static bool backKeyDown() { return GetKeyDown(KeyCode::Escape); }
+  // A key, a button or a finger went down in this frame.
+  static bool anyKeyDown();
 
   static int touchCount();
   static Touch GetTouch(int index);  // a default Touch outside 0..touchCount-1

@@ -43,6 +43,8 @@ void Permission::OpenAppSettings() {
   if (d.defaultStatus != PermissionStatus::Granted) d.defaultStatus = d.settingsAnswer;
 }
 
+float Device::batteryLevel() { return HeadlessDevice::current().batteryLevel; }
+
 void Device::Quit() {
   auto& d = HeadlessDevice::current();
   d.calls.push_back("Quit");

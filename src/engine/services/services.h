@@ -31,6 +31,8 @@ struct Permission {
 struct Device {
   // Quits the app (Application::Quit, at the end of the frame) and records the call.
   static void Quit();
+  // The battery's charge, 0 to 1; negative when the device gives no reading.
+  static float batteryLevel();
 };
 
 // The scripted device of the current world.
@@ -47,6 +49,8 @@ struct HeadlessDevice {
   // Every call in order: "Check <name>", "Request <name>", "OpenAppSettings", "Quit".
   std::vector<std::string> calls;
   int quitCount = 0;
+  // The scripted battery charge (0 to 1); negative, the default, is no reading.
+  float batteryLevel = -1;
 
   PermissionStatus StatusOf(std::string_view permission) const;
 };
