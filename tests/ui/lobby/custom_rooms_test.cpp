@@ -11,6 +11,7 @@
 #include "gameops/game_ops_module.h"
 #include "lobby_test_support.h"
 #include "masterserver/net/system_terms.h"
+#include "playerdata/korvane_op_code.h"
 #include "ui/lobby/custom_rooms.h"
 #include "ui/lobby/pvp_mode_screen.h"
 #include "ui/menus/main_menu_panel_manager.h"
@@ -196,6 +197,26 @@ TEST_F(CustomRoomRoad, AProtectedRoomAsksItsPasswordAndAWrongOneShowsTheMastersT
     ASSERT_TRUE(Click(std::string(kJoin) + "PasswordBox/ConfirmButton"));
   });
   ASSERT_TRUE(PumpFor(bob, [] { return UIProbe::Read("CustomRoomLobby/Content").active; }));
+}
+
+TEST_F(CustomRoomRoad, AFailedListLeavesItEmptyAndRefreshWorksAgain) {
+  Korvane::Testing::ClientWorld& ann = SignedIn("Ann", true);
+  Korvane::Testing::ClientWorld& bob = SignedIn("Bob", false);
+  Create(ann, 4, 4, "");
+  std::atomic<int> asked{0};
+  f.ReplaceHandler(Korvane::KorvaneOpCode::FindMatchingRooms,
+                   [&asked](const Vessik::Networking::IncommingMessagePtr& message) {
+                     ++asked;
+                     message->Respond("IR", Vessik::Networking::ResponseStatus::Failed);
+                   });
+  OpenTab(bob, false);
+  ASSERT_TRUE(f.Pump([&] { return asked == 1 && !bob.Get([] { return Component<JoinRoomUI>("PVPPanel/ModeScreen/JoinRoomPanel")->refreshing(); }); }));
+  bob.Do([] {
+    EXPECT_FALSE(RowShown());
+    EXPECT_TRUE(Read(std::string(kJoin) + "NoRooms").active);
+    ASSERT_TRUE(Click(std::string(kJoin) + "RefreshButton"));
+  });
+  ASSERT_TRUE(f.Pump([&] { return asked == 2; })) << "the guard was cleared by the failed answer";
 }
 
 TEST(CustomRoomTeams, AMemberWithoutATeamIsInTeamA) {
