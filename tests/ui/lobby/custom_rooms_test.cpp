@@ -5,9 +5,14 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
+#include <unistd.h>
 
+#include <atomic>
+#include <filesystem>
+
+#include "ai/soldiers/soldier_content.h"
 #include "client/session/korvane_game_manager.h"
+#include "content/bundles/asset_bundle_manager.h"
 #include "gameops/game_ops_module.h"
 #include "lobby_test_support.h"
 #include "masterserver/net/system_terms.h"
@@ -77,6 +82,27 @@ class CustomRoomRoad : public ::testing::Test {
     });
     client.Step(0.02);
   }
+  ~CustomRoomRoad() override {
+    std::error_code ignored;
+    if (!site_.empty()) std::filesystem::remove_all(site_, ignored);
+  }
+  // The game rules' bundle, packed from data/, open in the client's world as the start-up
+  // keeps it open on a phone: the lobby reads from a mode's rule whether it plays in teams.
+  void OpenRules(Korvane::Testing::ClientWorld& client) {
+    site_ = std::filesystem::temp_directory_path() / ("korvane-custom-rooms-" + std::to_string(::getpid()));
+    const auto site = soldier_test::PackDataFolders(site_, {"character/weapons", "character/animators", "match"});
+    ASSERT_FALSE(site.empty());
+    auto init = client.Get([&] {
+      engine::StreamingAssets::SetPath(site.parent_path().string());
+      AssetBundles::AssetBundleManagerBase::state().allowLoadFromFile = true;
+      AssetBundles::AssetBundleManagerBase::SetBaseDownloadingURL(site.string());
+      return AssetBundles::AssetBundleManager::Initialize();
+    });
+    ASSERT_TRUE(PumpFor(client, [&] { return init->isDone(); }));
+    auto open = client.Get([] { return AssetBundles::AssetBundleManager::LoadAssetBundle("match"); });
+    ASSERT_TRUE(PumpFor(client, [&] { return open->isDone(); }));
+    ASSERT_FALSE(open->isError());
+  }
   bool PumpFor(Korvane::Testing::ClientWorld& client, const std::function<bool()>& done) {
     return f.Pump([&] { return client.Get(done); });
   }
@@ -105,6 +131,7 @@ class CustomRoomRoad : public ::testing::Test {
   }
   static bool RowShown() { return UIProbe::Read(std::string("PvpLobby/") + kRow + "GameMode").found; }
 
+  std::filesystem::path site_;
   Korvane::GameOps::GameOpsModule* core = nullptr;
   // Settings a client world reads instead of the content's; outlives the fixture's worlds.
   Korvane::KorvaneGameSettings localSettings;
@@ -217,6 +244,30 @@ TEST_F(CustomRoomRoad, AFailedListLeavesItEmptyAndRefreshWorksAgain) {
     ASSERT_TRUE(Click(std::string(kJoin) + "RefreshButton"));
   });
   ASSERT_TRUE(f.Pump([&] { return asked == 2; })) << "the guard was cleared by the failed answer";
+}
+
+TEST_F(CustomRoomRoad, InATeamModeTheSeatsShowTeamsAndTwoQuickPressesSendOneRequest) {
+  Korvane::Testing::ClientWorld& ann = SignedIn("Ann", true);
+  OpenRules(ann);
+  Create(ann, 2, 2, "");  // Team Death match
+  ann.Do([] {
+    EXPECT_TRUE(UIProbe::Read("CustomRoomLobby/Content/Pivot/ChangeTeamButton").active);
+    EXPECT_TRUE(UIProbe::Read(Seat(0, "TeamA")).active) << "no Team property counts as A";
+    EXPECT_FALSE(UIProbe::Read(Seat(0, "Neutral")).active);
+    auto* lobby = UIProbe::Find("CustomRoomLobby")->GetComponent<CustomPVPUI>();
+    EXPECT_EQ(lobby->myTeamID(), 1);
+    auto* change = UIProbe::Find("CustomRoomLobby/Content/Pivot/ChangeTeamButton")->GetComponent<engine::Button>();
+    ASSERT_TRUE(change->Click());
+    ASSERT_TRUE(change->Click());
+    EXPECT_TRUE(lobby->switchingTeam());
+  });
+  // The master's next room push carries the new team.
+  ASSERT_TRUE(PumpFor(ann, [] { return UIProbe::Read(Seat(0, "TeamB")).active; }));
+  // The answer, which may come after the push, ends the request.
+  ASSERT_TRUE(PumpFor(ann, [] { return !UIProbe::Find("CustomRoomLobby")->GetComponent<CustomPVPUI>()->switchingTeam(); }));
+  ann.Do([] {
+    EXPECT_EQ(UIProbe::Find("CustomRoomLobby")->GetComponent<CustomPVPUI>()->myTeamID(), 2);
+  });
 }
 
 TEST(CustomRoomTeams, AMemberWithoutATeamIsInTeamA) {
