@@ -20,6 +20,7 @@
 #include "masterserver/net/hrx_dict_keys.h"
 #include "masterserver/net/v_timer.h"
 #include "playerdata/binary_form.h"
+#include "playerdata/custom_room_record.h"
 
 namespace Korvane::GameOps {
 
@@ -370,6 +371,11 @@ void MatchingOpsModule::RegisterMatching(GameOpsModule& core) {
                       party.target = *players;
                       party.disableAutoMatching = true;
                       if (const std::string* password = Property(props, MatchingKeys::Password)) party.password = *password;
+                      // The browser's rows read the room from this record alone.
+                      const std::string* description = Property(props, MatchingKeys::Description);
+                      party.roomData = CustomPVPRoomInfo{!party.password.empty(), mode, *map,
+                                                         description ? *description : std::string()}
+                                           .ToBytes();
                     }
                   } else if (party.type == MatchingTypes::RankedPvp) {
                     const auto run = RankedSeasonOpsModule::CurrentRun(content, Now());

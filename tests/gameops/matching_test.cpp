@@ -15,6 +15,7 @@
 #include "gameops/results_ops_module.h"
 #include "masterserver/docdb/test_backends.h"
 #include "matching_fixture.h"
+#include "playerdata/custom_room_record.h"
 #include "masterserver/modules/rooms/room_access_packets.h"
 #include "masterserver/modules/testing/wire_ints.h"
 
@@ -492,6 +493,8 @@ TEST_F(MatchingTest, StoppingEndsTheSendersMatchingAndJoiningNeedsARoomStillGath
   ASSERT_EQ(rooms.datas.size(), 1u);
   EXPECT_EQ(rooms.datas[0].matchingRoomID, room);
   EXPECT_EQ(rooms.datas[0].leader.username, "ann");
+  // The row is read from the master's record: the creation's mode, map and password flag.
+  EXPECT_EQ(Korvane::CustomPVPRoomInfo::Read(rooms.datas[0].roomData), (Korvane::CustomPVPRoomInfo{true, 0, 0, ""}));
 
   const auto join = [&](Client& who, const std::string& password) {
     StringMap body{{"id", std::to_string(room)}};

@@ -26,6 +26,7 @@
 #include "ui/hud/hud_types.h"
 #include "ui/hud/match_hud_loading.h"
 #include "ui/lobby/battle_pass_ui.h"
+#include "ui/lobby/custom_rooms.h"
 #include "ui/lobby/daily_rewards.h"
 #include "ui/lobby/match_time_info.h"
 #include "ui/lobby/mission_board.h"
@@ -168,6 +169,13 @@ void RegisterHubMenuTypes() {
   PvEMemberUI::StaticType();
   MemberItemComponent::StaticType();
   RoomListItemViewHolder::StaticType();
+  // The custom tab: room creation, the room browser and the room's lobby.
+  CreateRoomUI::StaticType();
+  CustomRoomComponent::StaticType();
+  CustomPVPRoomList::StaticType();
+  JoinRoomUI::StaticType();
+  CustomPVPMemberUI::StaticType();
+  CustomPVPUI::StaticType();
   // The mission board, the login calendar, the battle pass, the ranked rewards and the
   // leaderboard's rows.
   MissionManagementUI::StaticType();

@@ -92,6 +92,17 @@ void IndexedOptionSelector::OnDisable() {
   languageChanged_ = {};
 }
 
+void IndexedOptionSelector::Awake() {
+  currentIndex = defaultIndex;
+  if (auto* b = previousButton.Get()) previousToken_ = b->onClick.Subscribe([this] { Prev(); });
+  if (auto* b = nextButton.Get()) nextToken_ = b->onClick.Subscribe([this] { Next(); });
+}
+
+void IndexedOptionSelector::OnDestroy() {
+  if (auto* b = previousButton.Get(); b && previousToken_) b->onClick.Unsubscribe(previousToken_);
+  if (auto* b = nextButton.Get(); b && nextToken_) b->onClick.Unsubscribe(nextToken_);
+}
+
 void IndexedOptionSelector::SetOptions(std::vector<Option> newOptions) {
   options = std::move(newOptions);
   SetIndex(currentIndex);

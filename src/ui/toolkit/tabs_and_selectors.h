@@ -90,6 +90,8 @@ class IndexedOptionSelector : public engine::Behaviour {
  public:
   engine::Ref<engine::Text> optionText;
   engine::Ref<engine::Image> optionImage;
+  // Optional: the arrows that step the index.
+  engine::Ref<engine::Button> previousButton, nextButton;
   int32_t defaultIndex = 0;
   std::vector<Option> options;
   int32_t currentIndex = -1;
@@ -107,17 +109,21 @@ class IndexedOptionSelector : public engine::Behaviour {
   static void DeclareFields(engine::Fields<IndexedOptionSelector>& f) {
     f.Field("optionText", &IndexedOptionSelector::optionText)
         .Field("optionImage", &IndexedOptionSelector::optionImage)
+        .Field("previousButton", &IndexedOptionSelector::previousButton)
+        .Field("nextButton", &IndexedOptionSelector::nextButton)
         .Field("defaultIndex", &IndexedOptionSelector::defaultIndex)
         .Field("options", &IndexedOptionSelector::options);
   }
 
  protected:
-  void Awake() override { currentIndex = defaultIndex; }
+  void Awake() override;
   void OnEnable() override;
   void OnDisable() override;
+  void OnDestroy() override;
 
  private:
   engine::EventToken languageChanged_;
+  engine::EventToken previousToken_{}, nextToken_{};
 };
 
 struct MenuOption {
