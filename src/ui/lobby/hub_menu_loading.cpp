@@ -27,6 +27,8 @@
 #include "ui/hud/match_hud_loading.h"
 #include "ui/lobby/battle_pass_ui.h"
 #include "ui/lobby/daily_rewards.h"
+#include "ui/lobby/profile_panel.h"
+#include "ui/menus/account_forms.h"
 #include "ui/lobby/match_time_info.h"
 #include "ui/lobby/mission_board.h"
 #include "ui/lobby/matchmaking_ui.h"
@@ -194,6 +196,11 @@ void RegisterHubMenuTypes() {
   RankRewardScrollView::StaticType();
   RankRewardItemViewsHolder::StaticType();
   GlobalRankingComponent::StaticType();
+  // The profile, the redeem code and the report form.
+  ProfileUIPanel::StaticType();
+  RedeemCodeUI::StaticType();
+  ReportUI::StaticType();
+  ReportTypeDropdown::StaticType();
   // The chat.
   SafeZoneGameChatDataCenter::StaticType();
   SafeZoneChatRoomManager::StaticType();

@@ -1,0 +1,121 @@
+#pragma once
+// The two one-request forms of the account screens.
+//
+// RedeemCodeUI: the hub panel where a gift code is typed and sent to the master (5405). A
+// code that is empty or only spaces is refused here and never sent; the master's refusal
+// ("ICP" for a code that does not work) shows in the error dialog and keeps the text for
+// another try; a success shows the notice and empties the input.
+//
+// ReportUI: the bug and player report form (5028), one successful report per 30 s of game
+// time. The cool-down runs from game time 0, so the first report of a run waits too. The
+// submit button follows the three fields only when the title or the content changes or the
+// form is shown (an e-mail typed last counts at the next of those). The texts are sent as
+// typed, each cut at a character boundary to the master's cap, so that a long report is
+// shortened rather than refused. A refused report keeps the inputs.
+// Main thread only.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/behaviour.h"
+#include "engine/core/ref.h"
+#include "engine/ui/ui.h"
+#include "ui/menus/safe_zone_ui_panel.h"
+
+namespace Korvane::UI {
+
+// `text` cut to at most `maxBytes` bytes without splitting a UTF-8 character.
+std::string CutAtCharacter(std::string_view text, std::size_t maxBytes);
+
+class RedeemCodeUI : public SafeZoneUIPanel {
+  KORVANE_DECLARE_TYPE(RedeemCodeUI, SafeZoneUIPanel, "Korvane.UI.RedeemCodeUI")
+
+ public:
+  engine::Ref<engine::InputField> input;
+  engine::Ref<engine::Button> confirmButton, cancelButton;
+
+  void Confirm();
+  void Cancel();
+
+  static void DeclareFields(engine::Fields<RedeemCodeUI>& f) {
+    f.Field("input", &RedeemCodeUI::input)
+        .Field("confirmButton", &RedeemCodeUI::confirmButton)
+        .Field("cancelButton", &RedeemCodeUI::cancelButton);
+  }
+
+ protected:
+  void Awake() override;
+};
+
+enum class ReportType : std::int32_t { ReportBug = 0, ReportPlayer = 1, InAppPurchaseIssue = 2, Other = 3 };
+// The member's name: both the drop-down entry's term and the type text sent.
+const char* ReportTypeName(ReportType type);
+
+// The report form's list of types: the entries shown, the chosen one and its caption.
+class ReportTypeDropdown : public engine::Behaviour {
+  KORVANE_DECLARE_TYPE(ReportTypeDropdown, engine::Behaviour, "Korvane.UI.ReportTypeDropdown")
+
+ public:
+  std::vector<std::string> options;
+  std::int32_t value = 0;
+  engine::Ref<engine::Text> captionText;
+
+  // Clamps the choice into the entries and shows it in the caption.
+  void RefreshShownValue();
+  void Select(std::int32_t index) {
+    value = index;
+    RefreshShownValue();
+  }
+
+  static void DeclareFields(engine::Fields<ReportTypeDropdown>& f) {
+    f.Field("options", &ReportTypeDropdown::options)
+        .Field("value", &ReportTypeDropdown::value)
+        .Field("captionText", &ReportTypeDropdown::captionText);
+  }
+};
+
+class ReportUI : public engine::Behaviour {
+  KORVANE_DECLARE_TYPE(ReportUI, engine::Behaviour, "Korvane.UI.ReportUI")
+
+ public:
+  static constexpr float minSubmitInterval = 30;
+
+  engine::Ref<engine::InputField> emailInput, titleInput, contentInput;
+  engine::Ref<engine::Text> cooldownText;
+  engine::Ref<ReportTypeDropdown> reportTypeDropdown;
+  engine::Ref<engine::Button> submitButton, closeButton;
+
+  float lastTimeSubmit() const { return lastTimeSubmit_; }
+  void Show(bool isShow);
+  void CheckContent();
+  void UpdateDropdownText();
+  void SubmitReport();
+
+  static void DeclareFields(engine::Fields<ReportUI>& f) {
+    f.Field("emailInput", &ReportUI::emailInput)
+        .Field("titleInput", &ReportUI::titleInput)
+        .Field("contentInput", &ReportUI::contentInput)
+        .Field("cooldownText", &ReportUI::cooldownText)
+        .Field("reportTypeDropdown", &ReportUI::reportTypeDropdown)
+        .Field("submitButton", &ReportUI::submitButton)
+        .Field("closeButton", &ReportUI::closeButton);
+  }
+
+ protected:
+  void Start() override;
+  void OnEnable() override;
+  void Update() override;
+
+ private:
+  // Whether the title or the content changed since the last look.
+  bool InputsChanged();
+
+  float lastTimeSubmit_ = 0;
+  std::string seenTitle_, seenContent_;
+  bool bound_ = false;
+};
+
+}  // namespace Korvane::UI
