@@ -201,6 +201,7 @@ void RegisterHubMenuTypes() {
   RedeemCodeUI::StaticType();
   ReportUI::StaticType();
   ReportTypeDropdown::StaticType();
+  ::KorvaneSafeZoneLogoutButton::StaticType();
   // The chat.
   SafeZoneGameChatDataCenter::StaticType();
   SafeZoneChatRoomManager::StaticType();

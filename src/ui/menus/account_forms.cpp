@@ -4,10 +4,15 @@
 #include <cmath>
 #include <iterator>
 #include <exception>
+#include <cstdio>
 
 #include "client/playerdata/operations/player_operations.h"
 #include "client/playerdata/operations/transaction_operation.h"
+#include "client/session/korvane_game_manager.h"
+#include "client/session/safe_zone_login_setting.h"
 #include "content/localization/localization_message_center.h"
+#include "engine/core/world_local.h"
+#include "ui/menus/entrance_text.h"
 #include "engine/core/game_object.h"
 #include "engine/core/debug.h"
 #include "engine/core/time.h"
@@ -185,8 +190,63 @@ void ReportUI::SubmitReport() {
       });
 }
 
+// ---- banned screen ----
+
+void BannedUI::Setup(std::optional<std::chrono::system_clock::time_point> bannedUntil) {
+  if (auto* t = usernameText.Get()) t->text = EscapeRichText(KorvaneGameManager::state().username.value_or(""));
+  auto* t = bannedDurationText.Get();
+  if (!t) return;
+  std::string text = SystemMsg::GetTranslateSystemTerm("Banned until {0}");
+  const auto at = text.find("{0}");
+  std::string until;
+  if (bannedUntil) {
+    using namespace std::chrono;
+    const auto day = floor<days>(*bannedUntil);
+    const year_month_day date{day};
+    const hh_mm_ss clock{floor<minutes>(*bannedUntil - day)};
+    char text[40];
+    std::snprintf(text, sizeof text, "%04d-%02u-%02u %02d:%02d UTC", static_cast<int>(date.year()),
+                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                  static_cast<int>(clock.hours().count()), static_cast<int>(clock.minutes().count()));
+    until = text;
+  }
+  if (at != std::string::npos) {
+    if (until.empty()) {
+      // Drop the placeholder and the space before it.
+      std::size_t from = at;
+      while (from > 0 && text[from - 1] == ' ') --from;
+      text.erase(from, at + 3 - from);
+    } else {
+      text.replace(at, 3, until);
+    }
+  }
+  t->text = text;
+}
+
 }  // namespace Korvane::UI
 
+// ---- logout ----
+
+namespace {
+engine::WorldLocal<std::function<void()>> logoutHook;
+}
+
+std::function<void()>& KorvaneSafeZoneLogoutButton::onLogout() { return logoutHook.Get(); }
+
+void KorvaneSafeZoneLogoutButton::Awake() { button_ = engine::Ref<engine::Button>(gameObject()->GetComponent<engine::Button>()); }
+
+void KorvaneSafeZoneLogoutButton::Start() {
+  if (auto* b = button_.Get()) b->onClick.Subscribe([this] { Logout(); });
+}
+
+void KorvaneSafeZoneLogoutButton::Logout() {
+  if (const auto hook = onLogout()) hook();
+  Korvane::KorvaneGameManager::Logout();
+  Korvane::KorvaneSafeZoneLoginSetting::ClearAccountData();
+}
+
+KORVANE_DEFINE_TYPE(Korvane::UI::BannedUI)
+KORVANE_DEFINE_TYPE(KorvaneSafeZoneLogoutButton)
 KORVANE_DEFINE_TYPE(Korvane::UI::RedeemCodeUI)
 KORVANE_DEFINE_TYPE(Korvane::UI::ReportTypeDropdown)
 KORVANE_DEFINE_TYPE(Korvane::UI::ReportUI)

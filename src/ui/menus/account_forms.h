@@ -12,9 +12,19 @@
 // form is shown (an e-mail typed last counts at the next of those). The texts are sent as
 // typed, each cut at a character boundary to the master's cap, so that a long report is
 // shortened rather than refused. A refused report keeps the inputs.
+//
+// KorvaneSafeZoneLogoutButton: signs out and forgets the saved sign-in, after the optional
+// onLogout hook of the world.
+//
+// BannedUI: the screen of a banned account: the user name and "Banned until {0}" with the
+// ban's end when the refusal carries one; without one the placeholder is dropped rather than
+// left as an empty "until".
 // Main thread only.
 
+#include <chrono>
 #include <cstddef>
+#include <functional>
+#include <optional>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -23,6 +33,7 @@
 #include "engine/core/behaviour.h"
 #include "engine/core/ref.h"
 #include "engine/ui/ui.h"
+#include "foundation/singleton.h"
 #include "ui/menus/safe_zone_ui_panel.h"
 
 namespace Korvane::UI {
@@ -118,4 +129,35 @@ class ReportUI : public engine::Behaviour {
   bool bound_ = false;
 };
 
+class BannedUI : public Korvane::Singleton<BannedUI> {
+  KORVANE_DECLARE_TYPE(BannedUI, engine::Behaviour, "Korvane.UI.BannedUI")
+
+ public:
+  engine::Ref<engine::Text> usernameText, bannedDurationText, descriptionText;
+
+  void Setup(std::optional<std::chrono::system_clock::time_point> bannedUntil = std::nullopt);
+
+  static void DeclareFields(engine::Fields<BannedUI>& f) {
+    f.Field("usernameText", &BannedUI::usernameText)
+        .Field("bannedDurationText", &BannedUI::bannedDurationText)
+        .Field("descriptionText", &BannedUI::descriptionText);
+  }
+};
+
 }  // namespace Korvane::UI
+
+class KorvaneSafeZoneLogoutButton : public engine::Behaviour {
+  KORVANE_DECLARE_TYPE(KorvaneSafeZoneLogoutButton, engine::Behaviour, "KorvaneSafeZoneLogoutButton")
+
+ public:
+  // Called before signing out; none unless a scene's owner sets one.
+  static std::function<void()>& onLogout();
+  void Logout();
+
+ protected:
+  void Awake() override;
+  void Start() override;
+
+ private:
+  engine::Ref<engine::Button> button_;
+};

@@ -10,6 +10,9 @@
 
 #include "client/playerdata/player_data_manager.h"
 #include "client/session/network_event_listener.h"
+#include "client/session/safe_zone_login_setting.h"
+#include "engine/prefs/player_prefs.h"
+#include "engine/prefs/protected_store.h"
 #include "client/session/session_fixture.h"
 #include "content/localization/localization_message_center.h"
 #include "engine/core/game_object.h"
@@ -171,6 +174,26 @@ TEST_F(AccountPanels, TheVIPLineCountsDownAndGoesAtZeroUntilTheNextRedraw) {
   client.Do([] {
     EXPECT_TRUE(Read("ProfilePanel/VIPLine").active);
     EXPECT_EQ(Read("ProfilePanel/VIPLine/Time").text, "2 D 3 H 4 M");
+  });
+}
+
+TEST_F(AccountPanels, LogoutRunsTheHookSignsOutAndForgetsTheSavedSignIn) {
+  int hooked = 0;
+  client.Do([&] {
+    KorvaneSafeZoneLoginSetting::RememberNormalLogin("ann01", "secret1");
+    KorvaneSafeZoneLogoutButton::onLogout() = [&] {
+      ++hooked;
+      EXPECT_TRUE(KorvaneGameManager::IsConnected()) << "the hook runs before signing out";
+    };
+  });
+  Open(&UI::MainMenuPanelManager::OpenProfileUIPanel);
+  client.Do([] { ASSERT_TRUE(Click("ProfilePanel/LogoutButton")); });
+  EXPECT_EQ(hooked, 1);
+  ASSERT_TRUE(f.Pump([&] { return client.Get([] { return !KorvaneGameManager::IsConnected(); }); }));
+  client.Do([] {
+    EXPECT_FALSE(engine::PlayerPrefs::HasKey(KorvaneSafeZoneLoginSetting::kAutoLoginId));
+    EXPECT_FALSE(engine::PlayerPrefs::HasKey(KorvaneSafeZoneLoginSetting::kLoginMethod));
+    EXPECT_FALSE(engine::ProtectedStore::HasKey(KorvaneSafeZoneLoginSetting::kAutoPassword));
   });
 }
 
