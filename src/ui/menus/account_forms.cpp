@@ -4,6 +4,7 @@
 #include <cmath>
 #include <iterator>
 #include <exception>
+#include <cctype>
 #include <cstdio>
 
 #include "client/playerdata/operations/player_operations.h"
@@ -16,7 +17,11 @@
 #include "engine/core/game_object.h"
 #include "engine/core/debug.h"
 #include "engine/core/time.h"
+#include "masterserver/modules/hrx_auth_client.h"
+#include "masterserver/net/hrx.h"
 #include "masterserver/net/refusal_text.h"
+#include "ui/menus/entrance_screen.h"
+#include "ui/toolkit/common_messages.h"
 #include "ui/menus/main_menu_panel_manager.h"
 #include "ui/toolkit/dialogs.h"
 #include "ui/toolkit/system_msg_terms.h"
@@ -225,6 +230,97 @@ void BannedUI::Setup(std::optional<std::chrono::system_clock::time_point> banned
 
 }  // namespace Korvane::UI
 
+// ---- the e-mail step of a forgotten password ----
+
+namespace KorvaneUI {
+
+namespace {
+
+bool IsAtext(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  if (std::isalnum(u)) return true;
+  return std::string_view("!#$%&'*+-/=?^_`{|}~").find(c) != std::string_view::npos;
+}
+
+bool IsDotAtom(std::string_view text) {
+  if (text.empty() || text.front() == '.' || text.back() == '.') return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '.') {
+      if (text[i + 1] == '.') return false;
+    } else if (!IsAtext(text[i])) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool KorvaneSafeZoneVeritfyEmail::IsEmailFormatValid(std::string_view emailaddress) {
+  const auto at = emailaddress.rfind('@');
+  if (at == std::string_view::npos) return false;
+  return IsDotAtom(emailaddress.substr(0, at)) && IsDotAtom(emailaddress.substr(at + 1));
+}
+
+void KorvaneSafeZoneVeritfyEmail::Start() {
+  if (auto* b = requestCodeBtn.Get()) b->onClick.Subscribe([this] { RequestVerifyCodeProcess(); });
+  if (auto* b = enterCodeBtn.Get())
+    b->onClick.Subscribe([] {
+      if (auto* entrance = Korvane::UI::KorvaneSafeZoneEntrance::instance()) entrance->OpenChanagePasswordPanel();
+    });
+}
+
+void KorvaneSafeZoneVeritfyEmail::OnEnable() {
+  if (auto* f = verifyEmailInput.Get()) f->text.clear();
+  if (auto* t = verifyMessageText.Get()) t->text.clear();
+}
+
+void KorvaneSafeZoneVeritfyEmail::DisplayMessage(const std::string& message) {
+  auto* label = verifyMessageText.Get();
+  if (!label) return;
+  label->text = message;
+  if (auto* messages = ::CommonMessageManager::instance()) messages->ShowVerticalMeassge(label, 0, 0.1f, 1);
+}
+
+bool KorvaneSafeZoneVeritfyEmail::VerifyEmailInputField() {
+  const std::string address = verifyEmailInput.Get() ? verifyEmailInput.Get()->text : std::string();
+  if (address.empty()) {
+    DisplayMessage(::LocalizationMessageCenter::InputFieldIsEmptyString());
+    return false;
+  }
+  if (!IsEmailFormatValid(address)) {
+    DisplayMessage(::LocalizationMessageCenter::EmailFormatIsWorngString());
+    return false;
+  }
+  return true;
+}
+
+void KorvaneSafeZoneVeritfyEmail::RequestVerifyCodeProcess() {
+  if (!VerifyEmailInputField()) return;
+  const std::string address = verifyEmailInput.Get()->text;
+  auto done = [self = engine::Ref<KorvaneSafeZoneVeritfyEmail>(this), address](bool ok,
+                                                                                const std::optional<std::string>& error) {
+    auto* step = self.Get();
+    if (!step) return;
+    if (!ok) {
+      step->DisplayMessage(SystemMsg::GetTranslateSystemTerm(error.value_or(Vessik::Networking::UnknownErrorText)));
+      return;
+    }
+    if (auto* f = step->emailInput.Get()) f->text = address;
+    step->DisplayMessage("The verification code is sent to your email.");
+  };
+  auto* auth = Korvane::KorvaneGameManager::IsConnected()
+                   ? Vessik::MasterServer::Hrx::Client().Get<Vessik::MasterServer::HrxAuthClient>().get()
+                   : nullptr;
+  if (!auth) {
+    done(false, std::string("MSG_NCS"));
+    return;
+  }
+  auth->RequestPasswordReset(address, std::move(done));
+}
+
+}  // namespace KorvaneUI
+
 // ---- logout ----
 
 namespace {
@@ -246,6 +342,7 @@ void KorvaneSafeZoneLogoutButton::Logout() {
 }
 
 KORVANE_DEFINE_TYPE(Korvane::UI::BannedUI)
+KORVANE_DEFINE_TYPE(KorvaneUI::KorvaneSafeZoneVeritfyEmail)
 KORVANE_DEFINE_TYPE(KorvaneSafeZoneLogoutButton)
 KORVANE_DEFINE_TYPE(Korvane::UI::RedeemCodeUI)
 KORVANE_DEFINE_TYPE(Korvane::UI::ReportTypeDropdown)

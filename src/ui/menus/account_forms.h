@@ -13,6 +13,11 @@
 // typed, each cut at a character boundary to the master's cap, so that a long report is
 // shortened rather than refused. A refused report keeps the inputs.
 //
+// KorvaneUI::KorvaneSafeZoneVeritfyEmail: the entrance's first step of a forgotten password:
+// the account's address is checked here (empty: "Input field is empty"; not an address:
+// "Email Format is worng"; neither is sent) and the master mails a code to it (32026); the
+// address then waits in the password-change panel's input.
+//
 // KorvaneSafeZoneLogoutButton: signs out and forgets the saved sign-in, after the optional
 // onLogout hook of the world.
 //
@@ -145,6 +150,37 @@ class BannedUI : public Korvane::Singleton<BannedUI> {
 };
 
 }  // namespace Korvane::UI
+
+namespace KorvaneUI {
+
+class KorvaneSafeZoneVeritfyEmail : public engine::Behaviour {
+  KORVANE_DECLARE_TYPE(KorvaneSafeZoneVeritfyEmail, engine::Behaviour, "KorvaneUI.KorvaneSafeZoneVeritfyEmail")
+
+ public:
+  engine::Ref<engine::InputField> verifyEmailInput, emailInput;
+  engine::Ref<engine::Text> verifyMessageText;
+  engine::Ref<engine::Button> requestCodeBtn, enterCodeBtn;
+
+  void RequestVerifyCodeProcess();
+  bool VerifyEmailInputField();
+  void DisplayMessage(const std::string& message);
+  // An addr-spec of dot-atoms: local part "@" domain, each of atoms joined by single dots.
+  static bool IsEmailFormatValid(std::string_view emailaddress);
+
+  static void DeclareFields(engine::Fields<KorvaneSafeZoneVeritfyEmail>& f) {
+    f.Field("verifyEmailInput", &KorvaneSafeZoneVeritfyEmail::verifyEmailInput)
+        .Field("emailInput", &KorvaneSafeZoneVeritfyEmail::emailInput)
+        .Field("verifyMessageText", &KorvaneSafeZoneVeritfyEmail::verifyMessageText)
+        .Field("requestCodeBtn", &KorvaneSafeZoneVeritfyEmail::requestCodeBtn)
+        .Field("enterCodeBtn", &KorvaneSafeZoneVeritfyEmail::enterCodeBtn);
+  }
+
+ protected:
+  void Start() override;
+  void OnEnable() override;
+};
+
+}  // namespace KorvaneUI
 
 class KorvaneSafeZoneLogoutButton : public engine::Behaviour {
   KORVANE_DECLARE_TYPE(KorvaneSafeZoneLogoutButton, engine::Behaviour, "KorvaneSafeZoneLogoutButton")

@@ -17,6 +17,7 @@ void RegisterEntranceTypes() {
   KorvaneSafeZoneLogo::StaticType();
   ServerDialog::StaticType();
   BannedUI::StaticType();
+  ::KorvaneUI::KorvaneSafeZoneVeritfyEmail::StaticType();
   KorvaneUI::Introduction::StaticType();
   MasterServerSelector::StaticType();
   MasterServerInfoComponent::StaticType();
