@@ -17,6 +17,8 @@ void RegisterEntranceTypes() {
   KorvaneSafeZoneLogo::StaticType();
   ServerDialog::StaticType();
   BannedUI::StaticType();
+  ReportUI::StaticType();
+  ReportTypeDropdown::StaticType();
   ::KorvaneUI::KorvaneSafeZoneVeritfyEmail::StaticType();
   KorvaneUI::Introduction::StaticType();
   MasterServerSelector::StaticType();

@@ -45,6 +45,31 @@ TEST_F(EntranceAccountScreens, TheLineCarriesTheBansEndOrDropsThePlaceholder) {
   EXPECT_EQ(Read("Entrance/Banned/Description").text, "") << "not written";
 }
 
+TEST_F(EntranceAccountScreens, TheReportFormWaitsItsCoolDownAndARefusalKeepsTheInputs) {
+  auto* screen = Korvane::UI::UIProbe::Find("Entrance/Report");
+  ASSERT_NE(screen, nullptr);
+  auto* form = screen->GetComponent<Korvane::UI::ReportUI>();
+  ASSERT_NE(form, nullptr);
+  form->Show(true);
+  form->emailInput.Get()->text = "ann@example.com";
+  form->titleInput.Get()->text = "stuck";
+  form->contentInput.Get()->text = "in a wall";
+  d.Step();
+  ASSERT_TRUE(form->submitButton.Get()->Click());
+  EXPECT_FALSE(Korvane::UI::NoticeDialog::instance()->opened()) << "the first 30 s of game time wait";
+  for (int frame = 0; frame < 124; ++frame) d.Step(0.25);
+  EXPECT_FALSE(Shown("Entrance/Report/Cooldown"));
+  ASSERT_TRUE(form->submitButton.Get()->Click());
+  d.Step();
+  ASSERT_TRUE(Korvane::UI::NoticeDialog::instance()->opened());
+  // The operations' own refusal while the master is down.
+  EXPECT_EQ(Read("Dialogs/NoticeDialog/Content/Text").text, SystemMsg::GetTranslateSystemTerm("IO"));
+  EXPECT_EQ(form->titleInput.Get()->text, "stuck") << "kept for another try";
+  EXPECT_TRUE(form->submitButton.Get()->interactable);
+  Korvane::UI::NoticeDialog::instance()->Confirm();
+  EXPECT_TRUE(Shown("Entrance/Report")) << "a refusal's confirmation leaves the form open";
+}
+
 TEST(EmailFormat, AnAddressIsDotAtomsAroundOneAtSign) {
   using Step = KorvaneUI::KorvaneSafeZoneVeritfyEmail;
   for (const char* good : {"a@b", "ann.lee@example.com", "x+tag@mail.example.org", "o'neil@ex.io"})
