@@ -28,6 +28,8 @@
 #include "ui/lobby/battle_pass_ui.h"
 #include "ui/lobby/custom_rooms.h"
 #include "ui/lobby/daily_rewards.h"
+#include "ui/lobby/profile_panel.h"
+#include "ui/menus/account_forms.h"
 #include "ui/lobby/match_time_info.h"
 #include "ui/lobby/mission_board.h"
 #include "ui/lobby/matchmaking_ui.h"
@@ -202,6 +204,12 @@ void RegisterHubMenuTypes() {
   RankRewardScrollView::StaticType();
   RankRewardItemViewsHolder::StaticType();
   GlobalRankingComponent::StaticType();
+  // The profile, the redeem code and the report form.
+  ProfileUIPanel::StaticType();
+  RedeemCodeUI::StaticType();
+  ReportUI::StaticType();
+  ReportTypeDropdown::StaticType();
+  ::KorvaneSafeZoneLogoutButton::StaticType();
   // The chat.
   SafeZoneGameChatDataCenter::StaticType();
   SafeZoneChatRoomManager::StaticType();

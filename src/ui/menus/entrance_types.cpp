@@ -1,6 +1,7 @@
 #include "ui/menus/entrance_types.h"
 
 #include "engine/ui/ui.h"
+#include "ui/menus/account_forms.h"
 #include "ui/menus/back_key_escape.h"
 #include "ui/menus/character_creation_screen.h"
 #include "ui/menus/entrance_screen.h"
@@ -15,6 +16,10 @@ void RegisterEntranceTypes() {
   KorvaneSafeZoneEntrance::StaticType();
   KorvaneSafeZoneLogo::StaticType();
   ServerDialog::StaticType();
+  BannedUI::StaticType();
+  ReportUI::StaticType();
+  ReportTypeDropdown::StaticType();
+  ::KorvaneUI::KorvaneSafeZoneVeritfyEmail::StaticType();
   KorvaneUI::Introduction::StaticType();
   MasterServerSelector::StaticType();
   MasterServerInfoComponent::StaticType();

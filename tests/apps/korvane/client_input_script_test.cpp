@@ -272,6 +272,21 @@ TEST_F(ScriptedClient, ANewGuestOpensTheHubsFriendAndTeamScreens) {
   EXPECT_EQ(roadlog::UnexpectedLines(client.text), "") << client.text;
 }
 
+// A new guest opens his profile from the hub's main menu bar by the shipped script: the
+// account panels of the interface bundle, made in the hub scene with the other menus.
+TEST_F(ScriptedClient, ANewGuestOpensTheProfilePanel) {
+  StartBackEnd();
+  Publish();
+  korvane_program::ProgramRun client;
+  StartClient(client, PlayScript("hub-profile.txt"), "phone-1");
+  const std::vector<int> codes = WaitForClients({&client});
+  EXPECT_EQ(codes[0], 0) << client.text;
+  EXPECT_TRUE(Has(client, "dump: AccountPanels/ProfilePanel active=1")) << client.text;
+  EXPECT_TRUE(Has(client, "dump: AccountPanels/ProfilePanel/ClanName active=1 text=\"-\"")) << client.text;
+  EXPECT_TRUE(Has(client, "dump: AccountPanels/ProfilePanel/Level active=1 text=\"LV 1\"")) << client.text;
+  EXPECT_EQ(roadlog::UnexpectedLines(client.text), "") << client.text;
+}
+
 // A new guest opens the market from the hub's main menu bar by the shipped script: the
 // shopping panel made from the interface bundle, on the page its tutorial state gives.
 TEST_F(ScriptedClient, ANewGuestOpensTheMarket) {
