@@ -27,6 +27,7 @@
 #include "ui/hud/match_hud_loading.h"
 #include "ui/lobby/battle_pass_ui.h"
 #include "ui/lobby/daily_rewards.h"
+#include "ui/lobby/hub_status.h"
 #include "ui/lobby/match_time_info.h"
 #include "ui/lobby/mission_board.h"
 #include "ui/lobby/matchmaking_ui.h"
@@ -150,6 +151,14 @@ void RegisterHubMenuTypes() {
   PianoMusicOptionComponent::StaticType();
   PianoMusicOptionsSelectionMenu::StaticType();
   MatchmakingUI::StaticType();
+  // The level-up notices and the status widgets.
+  LevelUpHandler::StaticType();
+  UILevelUp::StaticType();
+  UILevelUpObject::StaticType();
+  StaminaUI::StaticType();
+  ButtonVIPLock::StaticType();
+  SceneLoadingBackGroundManager::StaticType();
+  ::SafeZoneEconomyDisplayer::StaticType();
   MatchTimeInfo::StaticType();
   PVPPanel::StaticType();
   PVPDirectlyGameModeUI::StaticType();
