@@ -324,6 +324,8 @@ void RegisterHubMenuTypes() {
   RegisterPreviewTypes();
   // The emotes and what the lists share.
   EmotionActionsMenu::StaticType();
+  EmotesPanel::StaticType();
+  EmotesItemComponent::StaticType();
   AutoDeclineScrollRect::StaticType();
   ScrollRectFocusManager::StaticType();
   ScrollRectItemController::StaticType();
