@@ -49,6 +49,7 @@
 #include "ui/market/market_services.h"
 #include "ui/menus/ad_manager.h"
 #include "ui/menus/analytics_recorder.h"
+#include "ui/menus/device_services.h"
 #include "ui/menus/main_menu_panel_manager.h"
 #include "ui/menus/piano_music_menu.h"
 #include "ui/menus/team_invite_notice.h"
@@ -159,6 +160,9 @@ void RegisterHubMenuTypes() {
   ButtonVIPLock::StaticType();
   SceneLoadingBackGroundManager::StaticType();
   ::SafeZoneEconomyDisplayer::StaticType();
+  // The phone's bridge and the version label.
+  AndroidUtils::StaticType();
+  GameVersionDisplay::StaticType();
   MatchTimeInfo::StaticType();
   PVPPanel::StaticType();
   PVPDirectlyGameModeUI::StaticType();
