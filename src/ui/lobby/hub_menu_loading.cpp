@@ -38,6 +38,7 @@
 #include "ui/lobby/ranked_season_ui.h"
 #include "ui/market/market_currency_page.h"
 #include "ui/market/ad_rewards.h"
+#include "ui/market/watch_ads.h"
 #include "ui/market/market_bundles.h"
 #include "ui/market/market_database.h"
 #include "ui/market/market_detail_notice.h"
@@ -163,6 +164,8 @@ void RegisterHubMenuTypes() {
   // The phone's bridge and the version label.
   AndroidUtils::StaticType();
   GameVersionDisplay::StaticType();
+  WatchAdsButton::StaticType();
+  WatchAdsPopupPanel::StaticType();
   MatchTimeInfo::StaticType();
   PVPPanel::StaticType();
   PVPDirectlyGameModeUI::StaticType();

@@ -22,13 +22,13 @@ namespace Korvane::UI {
 
 struct HubMenuLoading {
   static constexpr const char* kBundle = "ui";
-  static constexpr std::array<const char*, 28> kTemplates = {
+  static constexpr std::array<const char*, 29> kTemplates = {
       "HubMenu",           "ShoppingPanel",   "PvpLobby",          "PveLobby",         "SafeZoneChat",
       "SafeZoneGameChatWindow", "SafeZoneClanPanel", "MarketItemPage", "MarketEventPage", "MarketCurrencyPage",
       "MarketBundlePage",  "MarketDialogs",   "AdRewardPanel",     "EquipmentSelector", "UpgradePanel",
       "MissionBoard",      "DailyRewards",    "BattlePass",        "RankRewards",      "EmotionActionsMenu",
       "FriendPanel",       "TeamPanel",       "TeamReadiness",     "MailBox",          "HubStatus",
-      "EmotesPanel",       "AndroidUtils",
+      "EmotesPanel",       "AndroidUtils",    "WatchAdsPopup",
       "PlayerControls"};
 
   // A second call in the same world changes nothing.
