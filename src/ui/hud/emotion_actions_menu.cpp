@@ -108,7 +108,11 @@ void EmotesPanel::CreateItemsIfNeeded() {
 void EmotesPanel::ClosePanel() {
   gameObject()->SetActive(false);
   auto* manager = MainMenuPanelManager::instance();
-  if (manager && !manager->hasPanelActive()) PanelActiveReposene(false);
+  if (!manager) return;
+  // The manager may still count this panel while it closes it; only the others keep the menu up.
+  for (const auto& open : manager->currentPanels())
+    if (open.Get() && open.Get() != this) return;
+  PanelActiveReposene(false);
 }
 
 }  // namespace Korvane::UI

@@ -104,7 +104,7 @@ class EmotesPanel : public SafeZoneUIPanel {
   bool isDirty() const { return mark_.isDirty; }
   void SetDirty() { mark_.isDirty = true; }
   void CreateItemsIfNeeded();
-  // Reports the panel shut only once the manager holds no open panel.
+  // Reports the panel shut only when the manager holds no other open panel.
   void ClosePanel() override;
 
   static void DeclareFields(engine::Fields<EmotesPanel>& f) {
