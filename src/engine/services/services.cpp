@@ -52,4 +52,37 @@ void Device::Quit() {
   Application::Quit();
 }
 
+void PhoneBridge::Call(std::string_view method, const std::vector<std::string>& args) {
+  std::string line(method);
+  line += '(';
+  for (std::size_t i = 0; i < args.size(); ++i) line += (i ? "," : "") + args[i];
+  HeadlessDevice::current().bridgeCalls.push_back(line + ')');
+}
+
+bool PhoneBridge::HasPermission(std::string_view permission) {
+  Call("hasPermission", {std::string(permission)});
+  return HeadlessDevice::current().StatusOf(permission) == PermissionStatus::Granted;
+}
+
+void PhoneBridge::RequestPermission(std::string_view permission) {
+  Call("requestPermission", {std::string(permission)});
+  auto& d = HeadlessDevice::current();
+  d.permissions[std::string(permission)] = d.promptAnswer;
+  const char* answer = d.promptAnswer == PermissionStatus::Granted  ? "OnAllow"
+                       : d.promptAnswer == PermissionStatus::Denied ? "OnDenyAndNeverAskAgain"
+                                                                    : "OnDeny";
+  if (d.answerReceiver) d.answerReceiver(answer);
+}
+
+void PhoneBridge::ShowToast(std::string_view message) {
+  Call("makeText", {std::string(message), "0"});
+  HeadlessDevice::current().toasts.emplace_back(message);
+}
+
+void PhoneBridge::Share(std::string_view mimeType, std::string_view subject, std::string_view body,
+                        std::string_view stream, std::string_view chooserTitle) {
+  Call("share", {std::string(mimeType), std::string(subject), std::string(body), std::string(stream),
+                 std::string(chooserTitle)});
+}
+
 }  // namespace engine

@@ -5,7 +5,14 @@
 // player to the settings page. Main thread only.
 //
 // Unless a test scripts otherwise the device grants every permission, as a desktop does.
+//
+// PhoneBridge: the calls into the app's own phone activity (its recorder, permission
+// dialogs, gallery, toasts and share sheet), by method name. Headless, every call is
+// recorded as "name(arg,arg)" in the device's bridgeCalls, a permission request is answered
+// at once with the prompt's answer through the receiver set for answers, and the recorder
+// writes nothing: a test places the recording file itself.
 
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -35,6 +42,18 @@ struct Device {
   static float batteryLevel();
 };
 
+struct PhoneBridge {
+  static void Call(std::string_view method, const std::vector<std::string>& args = {});
+  // "hasPermission"(permission string).
+  static bool HasPermission(std::string_view permission);
+  // Answers "OnAllow", "OnDeny" or "OnDenyAndNeverAskAgain" for the request.
+  static void RequestPermission(std::string_view permission);
+  static void ShowToast(std::string_view message);
+  // The share sheet's send intent; `stream` is a content URI (or empty).
+  static void Share(std::string_view mimeType, std::string_view subject, std::string_view body, std::string_view stream,
+                    std::string_view chooserTitle);
+};
+
 // The scripted device of the current world.
 struct HeadlessDevice {
   static HeadlessDevice& current();
@@ -51,6 +70,13 @@ struct HeadlessDevice {
   int quitCount = 0;
   // The scripted battery charge (0 to 1); negative, the default, is no reading.
   float batteryLevel = -1;
+
+  // The phone bridge's calls and toasts, in order, and who hears its answers.
+  std::vector<std::string> bridgeCalls;
+  std::vector<std::string> toasts;
+  std::function<void(std::string_view method)> answerReceiver;
+  // Where the phone's media store keeps saved videos (empty: no gallery).
+  std::string mediaDirectory;
 
   PermissionStatus StatusOf(std::string_view permission) const;
 };

@@ -30,6 +30,7 @@
 #include "ui/lobby/daily_rewards.h"
 #include "ui/lobby/profile_panel.h"
 #include "ui/menus/account_forms.h"
+#include "ui/lobby/hub_status.h"
 #include "ui/lobby/match_time_info.h"
 #include "ui/lobby/mission_board.h"
 #include "ui/lobby/matchmaking_ui.h"
@@ -40,6 +41,7 @@
 #include "ui/lobby/ranked_season_ui.h"
 #include "ui/market/market_currency_page.h"
 #include "ui/market/ad_rewards.h"
+#include "ui/market/watch_ads.h"
 #include "ui/market/market_bundles.h"
 #include "ui/market/market_database.h"
 #include "ui/market/market_detail_notice.h"
@@ -51,6 +53,7 @@
 #include "ui/market/market_services.h"
 #include "ui/menus/ad_manager.h"
 #include "ui/menus/analytics_recorder.h"
+#include "ui/menus/device_services.h"
 #include "ui/menus/main_menu_panel_manager.h"
 #include "ui/menus/piano_music_menu.h"
 #include "ui/menus/team_invite_notice.h"
@@ -153,6 +156,19 @@ void RegisterHubMenuTypes() {
   PianoMusicOptionComponent::StaticType();
   PianoMusicOptionsSelectionMenu::StaticType();
   MatchmakingUI::StaticType();
+  // The level-up notices and the status widgets.
+  LevelUpHandler::StaticType();
+  UILevelUp::StaticType();
+  UILevelUpObject::StaticType();
+  StaminaUI::StaticType();
+  ButtonVIPLock::StaticType();
+  SceneLoadingBackGroundManager::StaticType();
+  ::SafeZoneEconomyDisplayer::StaticType();
+  // The phone's bridge and the version label.
+  AndroidUtils::StaticType();
+  GameVersionDisplay::StaticType();
+  WatchAdsButton::StaticType();
+  WatchAdsPopupPanel::StaticType();
   MatchTimeInfo::StaticType();
   PVPPanel::StaticType();
   PVPDirectlyGameModeUI::StaticType();
@@ -331,6 +347,8 @@ void RegisterHubMenuTypes() {
   RegisterPreviewTypes();
   // The emotes and what the lists share.
   EmotionActionsMenu::StaticType();
+  EmotesPanel::StaticType();
+  EmotesItemComponent::StaticType();
   AutoDeclineScrollRect::StaticType();
   ScrollRectFocusManager::StaticType();
   ScrollRectItemController::StaticType();

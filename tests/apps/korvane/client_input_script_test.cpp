@@ -427,4 +427,21 @@ TEST_F(ScriptedClient, ANewGuestSeesTheFirstDayOfTheLoginCalendarAndTheBattlePas
   EXPECT_EQ(roadlog::UnexpectedLines(client.text), "") << client.text;
 }
 
+// A new guest's hub shows its stamina and currency widgets and the version label; the main
+// menu opens the emotes panel with the guest's emotes.
+TEST_F(ScriptedClient, ANewGuestSeesTheHubsStatusWidgetsAndEmotesPanel) {
+  StartBackEnd();
+  Publish();
+  korvane_program::ProgramRun client;
+  StartClient(client, PlayScript("hub-status.txt"), "phone-1");
+  const std::vector<int> codes = WaitForClients({&client});
+  EXPECT_EQ(codes[0], 0) << client.text;
+  EXPECT_TRUE(Has(client, "dump: HubStatus/Stamina/Percentage active=1 text=\"")) << client.text;
+  EXPECT_TRUE(Has(client, "dump: HubStatus/Currencies/Coin active=1 text=\"")) << client.text;
+  EXPECT_TRUE(Has(client, "dump: AndroidUtils/VersionLabel active=1 text=\"v")) << client.text;
+  EXPECT_TRUE(Has(client, "dump: EmotesPanel/Panel active=1")) << client.text;
+  EXPECT_TRUE(Has(client, "dump: EmotesPanel/Panel/Content/EmoteItem/Enabled active=1")) << client.text;
+  EXPECT_EQ(roadlog::UnexpectedLines(client.text), "") << client.text;
+}
+
 }  // namespace client_input_script_test

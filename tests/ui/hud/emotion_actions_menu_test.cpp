@@ -12,6 +12,7 @@
 #include "client/playerdata/player_data_manager.h"
 #include "hud_test_support.h"
 #include "ui/hud/emotion_actions_menu.h"
+#include "ui/menus/main_menu_panel_manager.h"
 
 namespace {
 
@@ -67,7 +68,7 @@ TEST_F(EmoteMenu, OwnedEmotesBecomeButtonsByNameKeyAndAPressStoresTheEmotesType)
   Load();
   EXPECT_EQ(Labels(), (std::vector<std::string>{"Emote_Dance", "Emote_Salute", "Emote_Wave"}));
   EXPECT_FALSE(menu->emotionActionButtonTemplate.Get()->gameObject()->activeSelf()) << "the template stays hidden";
-  EXPECT_FALSE(menu->isDirty);
+  EXPECT_FALSE(menu->isDirty());
 
   ASSERT_TRUE(menu->list[1].Get()->Click());
   EXPECT_EQ(input->playerInput.emotionActionType, "Salute");
@@ -83,12 +84,71 @@ TEST_F(EmoteMenu, TheListIsRebuiltOnlyAfterTheOwnedInventoryChanged) {
   EXPECT_EQ(menu->list, first) << "shown again without a change: the same buttons";
 
   Own({502});
-  EXPECT_TRUE(menu->isDirty);
+  EXPECT_TRUE(menu->isDirty());
   EXPECT_EQ(menu->list, first) << "nothing is rebuilt while hidden or before the next show";
   Show();
   d.Step();
   EXPECT_EQ(Labels(), std::vector<std::string>{"Emote_Dance"});
   for (const auto& old : first) EXPECT_EQ(old.Get(), nullptr) << "the earlier buttons are gone";
+}
+
+// The hub's emotes panel of data/ui/EmotesPanel.prefab, opened through the panel manager its
+// template names it in: one item per owned emote in inventory order, built once per change.
+class EmotesPanelTest : public EmoteMenu {
+ protected:
+  void LoadPanel() {
+    Korvane::UI::MainMenuPanelManager::StaticType();
+    Korvane::UI::EmotesPanel::StaticType();
+    Korvane::UI::EmotesItemComponent::StaticType();
+    ASSERT_TRUE(hudtest::LoadTemplate("ui/EmotesPanel.prefab"));
+    d.Step();
+    manager = Korvane::UI::MainMenuPanelManager::instance();
+    ASSERT_NE(manager, nullptr);
+    panel = dynamic_cast<Korvane::UI::EmotesPanel*>(manager->emotesPanel.Get());
+    ASSERT_NE(panel, nullptr) << "the template names its panel";
+  }
+  void Toggle() {
+    manager->OpenEmotesUIPanel();
+    d.Step();
+  }
+  std::vector<std::string> Types() const {
+    std::vector<std::string> types;
+    for (const auto& item : panel->items) {
+      const auto* component = item.Get();
+      types.push_back(component && component->emotionItem() ? component->emotionItem()->emotionActionType : "?");
+    }
+    return types;
+  }
+
+  Korvane::UI::MainMenuPanelManager* manager = nullptr;
+  Korvane::UI::EmotesPanel* panel = nullptr;
+};
+
+TEST_F(EmotesPanelTest, ItemsFollowTheInventoryOrderAndAreBuiltOncePerInventoryChange) {
+  Own({502, 100, 500});
+  LoadPanel();
+  Toggle();
+  ASSERT_TRUE(panel->gameObject()->activeSelf());
+  EXPECT_EQ(Types(), (std::vector<std::string>{"Dance", "Wave"})) << "inventory order; 100 is no emote";
+  const auto* first = panel->items[0].Get();
+  EXPECT_TRUE(first->enabledImage->gameObject()->activeSelf());
+  EXPECT_FALSE(first->disabledImage->gameObject()->activeSelf());
+  EXPECT_FALSE(panel->itemPrefab->gameObject()->activeSelf()) << "the template stays hidden";
+  ASSERT_TRUE(panel->items[1]->button->Click());
+  EXPECT_EQ(input->playerInput.emotionActionType, "Wave");
+
+  const std::vector<engine::Ref<Korvane::UI::EmotesItemComponent>> built = panel->items;
+  Toggle();
+  EXPECT_FALSE(panel->gameObject()->activeSelf());
+  Toggle();
+  EXPECT_EQ(panel->items, built) << "reopened without a change: the same items";
+
+  // Bought while hidden: there at the next showing.
+  Toggle();
+  Own({502, 100, 500, 501});
+  EXPECT_EQ(panel->items, built);
+  Toggle();
+  EXPECT_EQ(Types(), (std::vector<std::string>{"Dance", "Wave", "Salute"}));
 }
 
 }  // namespace

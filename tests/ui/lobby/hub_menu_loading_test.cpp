@@ -131,7 +131,7 @@ TEST_F(HubMenuLoadingTest, TheHubSceneGetsEveryMenuAndOneManagerNamingAllTheirPa
   for (const char* name : {"HubMenu", "ShoppingPanel", "PvpLobby", "PveLobby", "SafeZoneChat", "SafeZoneGameChatWindow",
                            "SafeZoneClanPanel", "MarketItemPage", "MarketEventPage", "MarketCurrencyPage", "MarketBundlePage",
                            "MarketDialogs", "AdRewardPanel", "EquipmentUI", "UpgradeUI", "EmotionActionsMenu", "FriendPanel",
-                           "TeamPanel", "TeamReadiness", "MailBox", "PlayerControls"})
+                           "TeamPanel", "TeamReadiness", "MailBox", "HubStatus", "EmotesPanel", "AndroidUtils", "WatchAdsPopup", "PlayerControls"})
     EXPECT_NE(std::find(roots.begin(), roots.end(), name), roots.end()) << name << " is made in the hub scene";
   EXPECT_TRUE(HubMenuLoading::MenusPresent());
 
