@@ -197,6 +197,35 @@ TEST(SettingsPanel, BloomSwitchesEveryCameraInRegistrationOrder) {
   EXPECT_FALSE(blooms[1]->enabled()) << "a destroyed camera is dropped, the next one still switched";
 }
 
+TEST(SettingsPanel, TheJoystickToggleSwapsTheTouchLayoutsJoysticksAtOnce) {
+  engine::testing::Driver d;
+  StartAndOpen(d);
+  auto* layout = engine::GameObject::Create("TouchLayout");
+  auto* dynamic = engine::GameObject::Create("DynamicJoystick");
+  auto* fixed = engine::GameObject::Create("StaticJoystick");
+  dynamic->transform()->SetParent(layout->transform());
+  fixed->transform()->SetParent(layout->transform());
+  layout->SetActive(false);
+  auto* controller = layout->AddComponent<Korvane::UI::ControlCustomizationController>();
+  controller->dynamicMovementJoystick = dynamic;
+  controller->staticMovementJoystick = fixed;
+  layout->SetActive(true);
+  EXPECT_TRUE(dynamic->activeSelf());
+  EXPECT_FALSE(fixed->activeSelf());
+  auto* toggle = Part<engine::Toggle>("Controls/DynamicJoystickToggle");
+  ASSERT_TRUE(toggle);
+  toggle->SetIsOn(false);
+  EXPECT_FALSE(dynamic->activeSelf()) << "swapped with no frame in between";
+  EXPECT_TRUE(fixed->activeSelf());
+  EXPECT_EQ(PlayerPrefs::GetInt("DynamicMovementControl", 1), 0);
+  layout->SetActive(false);
+  toggle->SetIsOn(true);
+  EXPECT_TRUE(fixed->activeSelf()) << "a hidden layout no longer listens";
+  layout->SetActive(true);
+  EXPECT_TRUE(dynamic->activeSelf()) << "and catches up when shown";
+  EXPECT_FALSE(fixed->activeSelf());
+}
+
 TEST(SettingsPanel, VolumeLabels) {
   struct Case {
     float volume;
