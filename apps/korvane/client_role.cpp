@@ -33,6 +33,7 @@
 #include "engine/core/world.h"
 #include "engine/ui/text_layout.h"
 #include "engine/ui/ui.h"
+#include "foundation/quality_setting.h"
 #include "foundation/system_msg.h"
 #include "match/soldier_wiring.h"
 #include "ui/lobby/hub_menu_loading.h"
@@ -280,6 +281,8 @@ bool StartClient(const std::vector<std::string>& args, bool& failed) {
     Korvane::SceneLoadingManager::LoadScene(QeHrx::UnetRoomConnector::SceneNameOf(scenePath),
                                             engine::LoadSceneMode::Additive, nullptr, nullptr, nullptr);
   };
+  // The player's stored graphics quality, before the first screen is drawn.
+  Korvane::Settings::QualitySetting::Initialize();
   engine::SceneManager::LoadScene("MainMenu");
   return true;
 }

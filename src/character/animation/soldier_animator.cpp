@@ -11,6 +11,7 @@
 #include "engine/math/mathf.h"
 #include "foundation/audio_setting.h"
 #include "foundation/player_references.h"
+#include "foundation/quality_setting.h"
 
 namespace Korvane {
 
@@ -308,6 +309,8 @@ void SoldierAnimator::OnAnimatorRotate(Vector3 faceDirection) {
 void SoldierAnimator::EnableFootstepTrigger(bool value) { SwitchFootstepTriggers(value); }
 
 void SoldierAnimator::HandleFootstepTriggers() {
+  // The player's quality choice, asked each time (always off on a server).
+  const bool advancedFootsteps = Korvane::Settings::QualitySetting::enableAdvancedFootstep();
   if (!actor_) {
     if (!advancedFootsteps) SwitchFootstepTriggers(false);
     return;

@@ -105,8 +105,6 @@ class SoldierAnimator : public FootstepTriggerGroup {
 
   // The character attributes' movement speed factor; the owner keeps it current.
   float characterMovementSpeed = 1;
-  // The quality setting for remote soldiers' footsteps.
-  bool advancedFootsteps = true;
 
   // The settings a template sets (under the soldier's "animator" field).
   static void DeclareFields(engine::Fields<SoldierAnimator>& f);

@@ -18,6 +18,9 @@ struct Settings {
   float shadowNearPlaneOffset = 3;
   ShadowProjection shadowProjection = ShadowProjection::StableFit;
   int masterTextureLimit = 0;
+  ShadowQuality shadows = ShadowQuality::All;
+  int vSyncCount = 1;
+  int sleepTimeout = Screen::kSystemSetting;
 };
 WorldLocal<Settings> settings;
 }  // namespace
@@ -34,6 +37,12 @@ Rect Screen::safeArea() {
   return s.safeArea ? *s.safeArea : Rect{0, 0, static_cast<float>(s.width), static_cast<float>(s.height)};
 }
 void Screen::SetSafeArea(Rect area) { settings.Get().safeArea = area; }
+int Screen::sleepTimeout() { return settings.Get().sleepTimeout; }
+void Screen::SetSleepTimeout(int timeout) { settings.Get().sleepTimeout = timeout; }
+ShadowQuality QualitySettings::shadows() { return settings.Get().shadows; }
+void QualitySettings::SetShadows(ShadowQuality shadows) { settings.Get().shadows = shadows; }
+int QualitySettings::vSyncCount() { return settings.Get().vSyncCount; }
+void QualitySettings::SetVSyncCount(int count) { settings.Get().vSyncCount = std::clamp(count, 0, 4); }
 
 bool RenderSettings::fog() { return settings.Get().fog; }
 void RenderSettings::SetFog(bool on) { settings.Get().fog = on; }
@@ -52,3 +61,5 @@ void QualitySettings::SetMasterTextureLimit(int limit) { settings.Get().masterTe
 }  // namespace engine
 
 KORVANE_DEFINE_TYPE(engine::ColorGrading)
+KORVANE_DEFINE_TYPE(engine::BloomEffect)
+KORVANE_DEFINE_TYPE(engine::AntialiasingEffect)

@@ -16,6 +16,11 @@ struct Screen {
   // until the device reports one.
   static Rect safeArea();
   static void SetSafeArea(Rect area);
+  // Seconds of no input before the screen dims; kNeverSleep keeps it on. kSystemSetting until set.
+  static constexpr int kNeverSleep = -1;
+  static constexpr int kSystemSetting = -2;
+  static int sleepTimeout();
+  static void SetSleepTimeout(int timeout);
 };
 
 struct RenderSettings {
@@ -24,6 +29,7 @@ struct RenderSettings {
 };
 
 enum class ShadowProjection { CloseFit = 0, StableFit = 1 };
+enum class ShadowQuality { Disable = 0, HardOnly = 1, All = 2 };
 
 struct QualitySettings {
   static float shadowDistance();  // 150 until set
@@ -36,6 +42,10 @@ struct QualitySettings {
   static void SetShadowProjection(ShadowProjection projection);
   static int masterTextureLimit();  // 0: full resolution
   static void SetMasterTextureLimit(int limit);
+  static ShadowQuality shadows();  // All until set
+  static void SetShadows(ShadowQuality shadows);
+  static int vSyncCount();  // 1 (every screen refresh) until set; 0 is off
+  static void SetVSyncCount(int count);
 };
 
 struct SystemInfo {
@@ -51,6 +61,21 @@ class ColorGrading : public Behaviour {
   float exposure = 0.0f;
 
   static void DeclareFields(Fields<ColorGrading>& f) { f.Field("exposure", &ColorGrading::exposure); }
+};
+
+// A camera's bloom and edge-smoothing image effects: only whether each is enabled is read.
+class BloomEffect : public Behaviour {
+  KORVANE_DECLARE_TYPE(BloomEffect, Behaviour, "BloomEffect")
+
+ public:
+  static void DeclareFields(Fields<BloomEffect>&) {}
+};
+
+class AntialiasingEffect : public Behaviour {
+  KORVANE_DECLARE_TYPE(AntialiasingEffect, Behaviour, "AntialiasingEffect")
+
+ public:
+  static void DeclareFields(Fields<AntialiasingEffect>&) {}
 };
 
 }  // namespace engine

@@ -9,7 +9,13 @@
 
 namespace engine {
 
-void Slider::SetValue(float v) { value_ = std::clamp(v, minValue, maxValue); }
+void Slider::SetValue(float v) {
+  if (std::isnan(v)) return;
+  const float clamped = std::clamp(v, minValue, maxValue);
+  if (clamped == value_) return;
+  value_ = clamped;
+  onValueChanged.Invoke(value_);
+}
 
 void CanvasGroup::SetAlpha(float alpha) {
   if (std::isfinite(alpha)) alpha_ = std::clamp(alpha, 0.0f, 1.0f);

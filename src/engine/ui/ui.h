@@ -186,7 +186,10 @@ class Slider : public Behaviour {
 
  public:
   float minValue = 0, maxValue = 1;
+  // Raised with the new value when SetValue changes it.
+  Event<float> onValueChanged;
   float value() const { return value_; }
+  // Clamps to minValue..maxValue; NaN changes nothing.
   void SetValue(float v);
   static void DeclareFields(Fields<Slider>& f) {
     f.Field("minValue", &Slider::minValue).Field("maxValue", &Slider::maxValue).Field("value", &Slider::value_);

@@ -231,6 +231,26 @@ TEST_F(ScriptedClient, ANewGuestOpensTheEquipmentOverviewAndThePrimarysSelector)
   EXPECT_EQ(roadlog::UnexpectedLines(phone.text), "") << phone.text;
 }
 
+// A new guest opens the settings from the main menu: the start-up applied the default High
+// resolution, whose button shows the mark, the sensitivity reads 5 and the music 50 %; the low
+// resolution's button takes the mark.
+TEST_F(ScriptedClient, ANewGuestOpensTheSettingsAndPicksTheLowResolution) {
+  StartBackEnd();
+  Publish();
+  korvane_program::ProgramRun phone;
+  StartClient(phone, PlayScript("open-settings.txt"), "phone-1");
+  const std::vector<int> codes = WaitForClients({&phone});
+  EXPECT_EQ(codes[0], 0) << phone.text;
+  EXPECT_TRUE(Has(phone, "dump: Settings/SettingPanel/Controls/SensitivityValue active=1 text=\"5\"")) << phone.text;
+  EXPECT_TRUE(Has(phone, "dump: Settings/SettingPanel/Sound/MusicValue active=1 text=\"50%\"")) << phone.text;
+  EXPECT_TRUE(Has(phone, "dump: Settings/SettingPanel/Resolution/Low/Mark active=1")) << phone.text;
+  const auto high = phone.text.find("dump: Settings/SettingPanel/Resolution/High/Mark active=1");
+  const auto low = phone.text.find("dump: Settings/SettingPanel/Resolution/Low/Mark active=1");
+  EXPECT_LT(high, low) << "the stored High first, then the picked Low";
+  EXPECT_TRUE(Has(phone, "dump: Settings/SettingPanel/Resolution/High/Mark active=0")) << phone.text;
+  EXPECT_EQ(roadlog::UnexpectedLines(phone.text), "") << phone.text;
+}
+
 // A walk whose ending condition never comes stops the run within its time-out, saying how far
 // the avatar still stood from its target.
 TEST_F(ScriptedClient, AWalkThatNeverEndsStopsTheRunWithTheAvatarsDistance) {

@@ -14,6 +14,7 @@
 
 #include "character/animation/animator_events.h"
 #include "engine/core/game_object.h"
+#include "foundation/quality_setting.h"
 #include "engine/core/time.h"
 #include "engine/net/network_client.h"
 #include "engine/net/network_identity.h"
@@ -394,6 +395,7 @@ TEST(SoldierAnimator, FootstepVolumeFollowsSpeedAndRemoteFeetFollowTheCamera) {
 
   // A remote copy: feet on within 10 m of the camera, checked every 0.1 s.
   rig.identity.mine = false;
+  Korvane::Settings::QualitySetting::SetEnableAdvancedFootstep(true);
   rig.soldier.EnableFootstepTrigger(false);
   auto* camera = engine::GameObject::Create("Camera");
   PlayerReferences::SetCameraRig(camera->transform());
@@ -410,7 +412,7 @@ TEST(SoldierAnimator, FootstepVolumeFollowsSpeedAndRemoteFeetFollowTheCamera) {
   }
   rig.soldier.HandleFootstep(0.1f);
   EXPECT_EQ(left->priority, 100u) << "remote soldiers' steps are less important";
-  rig.soldier.advancedFootsteps = false;
+  Korvane::Settings::QualitySetting::SetEnableAdvancedFootstep(false);
   rig.soldier.HandleFootstepTriggers();
   EXPECT_FALSE(left->footstepEnabled()) << "off with advanced footsteps off";
   PlayerReferences::SetCameraRig(nullptr);
