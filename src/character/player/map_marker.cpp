@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "engine/core/debug.h"
+#include "engine/core/game_object.h"
 #include "engine/core/transform.h"
 #include "engine/core/world_local.h"
 
@@ -20,6 +21,7 @@ struct Content {
 };
 engine::WorldLocal<Content> content;
 engine::WorldLocal<MapManager> manager;
+engine::WorldLocal<engine::Ref<MapUser>> localUser;
 
 }  // namespace
 
@@ -155,6 +157,16 @@ engine::Vector3 MapUser::GetCheckForCeilingOrigin() const {
 }
 engine::Vector3 MapUser::GetPosition() const { return transform()->position(); }
 engine::Vector3 MapUser::GetForward() const { return transform()->forward(); }
+
+MapUser* MapUser::local() { return localUser.Get().Get(); }
+
+MapUser* MapUser::MakeLocal(engine::GameObject* player) {
+  if (!player) return nullptr;
+  MapUser* user = player->GetComponent<MapUser>();
+  if (!user) user = player->AddComponent<MapUser>();
+  localUser.Get() = engine::Ref<MapUser>(user);
+  return user;
+}
 
 // ---- registry
 

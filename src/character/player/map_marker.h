@@ -161,6 +161,11 @@ class MapUser : public engine::Behaviour {
   virtual engine::Vector3 GetPosition() const;
   virtual engine::Vector3 GetForward() const;
 
+  // The local player's user, which a viewer without one of its own follows (null: none).
+  // The local player's motor (in matches and in the hub) makes it on its object.
+  static MapUser* local();
+  static MapUser* MakeLocal(engine::GameObject* player);
+
   static void DeclareFields(engine::Fields<MapUser>& f) {
     f.Field("checkForCeiling", &MapUser::checkForCeiling).Field("checkForCeilingOffset", &MapUser::checkForCeilingOffset);
   }

@@ -125,6 +125,7 @@ bool MapViewer::UsesUser() const {
 
 void MapViewer::LateUpdate() {
   const float dt = engine::Time::deltaTime();
+  if (!user.Get() && MapUser::local()) user = engine::Ref<MapUser>(MapUser::local());
   UpdateFade(dt);
   UpdateUserPose();
   UpdateHeading(dt);

@@ -193,3 +193,19 @@ TEST_F(MinimapTest, MarkersActiveBeforeTheViewerAreShownToo) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MinimapTest, AViewerWithoutAUserFollowsTheLocalPlayer) {
+  viewer_->SetMapUser(nullptr);
+  auto* player = engine::GameObject::Create("LocalPlayer");
+  player->transform()->SetPosition({7, 0, -2});
+  Korvane::MapUser* made = Korvane::MapUser::MakeLocal(player);
+  EXPECT_EQ(Korvane::MapUser::MakeLocal(player), made) << "one user per player";
+  d.Step();
+  EXPECT_EQ(viewer_->user.Get(), made);
+  EXPECT_NEAR(viewer_->userPosition().x, 7, 1e-4);
+  EXPECT_TRUE(viewer_->userIcon.Get()->enabled());
+}
+
+}  // namespace
