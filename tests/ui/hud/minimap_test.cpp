@@ -12,6 +12,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/object.h"
 #include "engine/core/transform.h"
+#include "engine/physics/collider.h"
 #include "engine/testing/driver.h"
 #include "engine/ui/ui.h"
 #include "hud_test_support.h"
@@ -195,6 +196,23 @@ TEST_F(MinimapTest, MarkersActiveBeforeTheViewerAreShownToo) {
 }  // namespace
 
 namespace {
+
+TEST_F(MinimapTest, AMarkerUnderARoofIsDimmed) {
+  auto* map = engine::GameObject::Create("Map")->AddComponent<Map>();
+  map->mapBoundingBox = {{0, 0, 0}, {20, 10, 20}};
+  viewer_->SetMap(map);
+  auto* roof = engine::GameObject::Create("Roof")->AddComponent<engine::BoxCollider>();
+  roof->transform()->SetPosition({5, 4, 0});
+  roof->size = {4, 0.5f, 4};
+  MapMarker* covered = Marker({5, 0, 0});
+  MapMarker* open = Marker({-5, 0, 0});
+  d.Steps(20);
+  EXPECT_NEAR(Alpha(covered), 0.3f, 1e-4);
+  EXPECT_NEAR(Alpha(open), 1, 1e-4);
+  map->enableCeilingChecking = false;
+  d.Steps(20);
+  EXPECT_NEAR(Alpha(covered), 1, 1e-4);
+}
 
 TEST_F(MinimapTest, AViewerWithoutAUserFollowsTheLocalPlayer) {
   viewer_->SetMapUser(nullptr);
