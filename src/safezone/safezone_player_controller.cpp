@@ -1,5 +1,7 @@
 #include "safezone/safezone_player_controller.h"
 
+#include "character/player/map_marker.h"
+
 #include <cmath>
 #include <limits>
 
@@ -21,7 +23,10 @@ void SafeZonePlayerController::Setup() {
   SafeZonePlayerAnimator::Setup();
   framesSinceSetup_ = 0;
   ResetCamera();
-  if (hasAuthority()) mine_.Get() = engine::Ref<SafeZonePlayerController>(this);
+  if (hasAuthority()) {
+    mine_.Get() = engine::Ref<SafeZonePlayerController>(this);
+    MapUser::MakeLocal(gameObject());  // the hub's minimap centres on the avatar
+  }
 }
 
 void SafeZonePlayerController::OnDestroy() {

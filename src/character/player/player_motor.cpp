@@ -1,5 +1,7 @@
 #include "character/player/player_motor.h"
 
+#include "character/player/map_marker.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -96,6 +98,7 @@ void PlayerMotor::Setup() {
   Player::Setup();
   if (hasAuthority()) {
     mine_.Get() = engine::Ref<PlayerMotor>(this);
+    MapUser::MakeLocal(gameObject());
     receiver_ = PlayerInputReceiver::instance();
     SetupActionManager();
     ApplyWeaponSwitch();

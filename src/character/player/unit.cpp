@@ -149,15 +149,15 @@ void Unit::RefreshMapMarkers() {
     MapMarker* marker = unit->mapMarker();
     if (!marker) continue;
     if (!local) {
-      marker->SetShown(false);
+      marker->SetActive(false);
     } else if (unit == local) {
       continue;
     } else if (unit->IsAllyOfLocalPlayer(*local)) {
       // This unit's configurations, not the marked unit's: whoever refreshes decides the look.
-      marker->Load(allianceMapMarkerPrefab);
-      marker->SetShown(true);
+      marker->LoadMapMarkerConfigFromDatabase(allianceMapMarkerPrefab);
+      marker->SetActive(true);
     } else {
-      marker->Load(enemyMapMarkerPrefab);
+      marker->LoadMapMarkerConfigFromDatabase(enemyMapMarkerPrefab);
     }
   }
 }
@@ -167,7 +167,7 @@ void Unit::UpdateMapMarker() {
   Unit* local = localPlayerInstance();
   MapMarker* marker = mapMarker();
   if (!local || local == this || !marker || IsAllyOfLocalPlayer(*local)) return;
-  marker->SetShown(engine::Time::time() < activeEnemyMapMarkerTimer_);
+  marker->SetActive(engine::Time::time() < activeEnemyMapMarkerTimer_);
 }
 
 void Unit::ActivateEnemyMapMarker() {

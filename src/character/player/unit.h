@@ -57,8 +57,9 @@ class Unit : public engine::Behaviour, public virtual ITeamIdentity, public IUni
   // ---- set with the content
   engine::Ref<engine::Component> dataProbe;  // an IEnvironmentDataProbe, or none
   float enemyMapMarkerActiveDuration = kDefaultEnemyMarkerSeconds;
-  MapMarkerPrefab allianceMapMarkerPrefab;
-  MapMarkerPrefab enemyMapMarkerPrefab;
+  // Marker template ids in the map's template database (-1: none).
+  int32_t allianceMapMarkerPrefab = -1;
+  int32_t enemyMapMarkerPrefab = -1;
   std::vector<engine::Ref<engine::GameObject>> visibleObject;
   bool autoFindProbeAnchor = true;
   engine::Ref<engine::Transform> probeAnchor;

@@ -85,6 +85,13 @@ void Graphics::Blit(const std::shared_ptr<RenderTexture>& source, const std::sha
   RenderRecord::current().AddBlit(MakeBlit(source, destination, material));
 }
 
+void Graphics::DrawTexture(Rect screenRect, const std::string& texture, const std::shared_ptr<Material>& material) {
+  BlitRecord blit = MakeBlit(RenderTargetIdentifier{}, RenderTexture::active(), material);
+  blit.sourceTexture = texture;
+  blit.destinationRect = screenRect;
+  RenderRecord::current().AddBlit(std::move(blit));
+}
+
 RenderRecord& RenderRecord::current() { return records.Get(); }
 
 RenderTargetIdentifier RenderRecord::GetGlobalTexture(std::string_view property) const {

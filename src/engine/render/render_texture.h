@@ -10,9 +10,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "engine/math/rect.h"
 #include "engine/render/material.h"
 
 namespace engine {
@@ -95,12 +97,19 @@ struct BlitRecord {
   std::vector<Material::FloatProperty> floats;
   std::vector<std::string> keywords;
   std::string commandBuffer;  // the buffer that ran it, empty for Graphics::Blit
+  // Graphics::DrawTexture: the texture drawn and its pixel rectangle in the destination
+  // (origin at the top left); empty for a whole-target blit.
+  std::string sourceTexture;
+  std::optional<Rect> destinationRect;
 };
 
 struct Graphics {
   // Copies source into destination through the material (a plain copy without one).
   static void Blit(const std::shared_ptr<RenderTexture>& source, const std::shared_ptr<RenderTexture>& destination,
                    const std::shared_ptr<Material>& material = nullptr);
+  // Draws a texture into a pixel rectangle of the active target (top-left origin); what
+  // falls outside the target is clipped by it.
+  static void DrawTexture(Rect screenRect, const std::string& texture, const std::shared_ptr<Material>& material = nullptr);
 };
 
 // What the current world's rendering was asked to do.

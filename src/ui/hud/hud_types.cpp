@@ -11,6 +11,7 @@
 #include "ui/hud/game_end_pve.h"
 #include "ui/hud/indicators.h"
 #include "ui/hud/match_readouts.h"
+#include "ui/hud/minimap_viewer.h"
 #include "ui/hud/mobile_input.h"
 #include "ui/hud/phase_widgets.h"
 #include "ui/hud/score_board.h"
@@ -23,6 +24,7 @@ namespace Korvane::UI {
 void RegisterHudTypes() {
   engine::GraphicRaycaster::StaticType();  // the HUD's canvas
   MobileInputManager::StaticType();
+  RegisterMinimapTypes();
   MobileInputHidingHelper::StaticType();
   TouchControlView::StaticType();
   MobileInputHUDConfig::StaticType();

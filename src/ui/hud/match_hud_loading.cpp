@@ -25,6 +25,8 @@ void OnSceneLoaded(engine::Scene scene, engine::LoadSceneMode) {
   const std::string without = scene.name() + " plays without it";
   if (engine::GameObject* hud = MakeTemplateInScene(MatchHudLoading::kBundle, MatchHudLoading::kTemplate, scene, without))
     hud->SetActive(true);
+  if (engine::GameObject* minimap = MakeTemplateInScene(MatchHudLoading::kBundle, MatchHudLoading::kMinimapTemplate, scene, without))
+    minimap->SetActive(true);
   MakeTemplateInScene(MatchHudLoading::kBundle, MatchHudLoading::kControlsTemplate, scene, without);
   const char* results = MatchHudLoading::IsPvpMatchScene(scene) ? MatchHudLoading::kPvpResultsTemplate
                                                                   : MatchHudLoading::kPveResultsTemplate;

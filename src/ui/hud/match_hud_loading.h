@@ -6,7 +6,7 @@
 // content is staged in (the cooperative stages and raids), gets the HUD template, "MatchHUD"
 // of the interface bundle "ui", made in it; it goes when that scene unloads.
 //
-// A player-against-player scene also gets the results screen "GameEndUIPvP", a stage's scene
+// Beside the HUD each such scene gets the minimap, "Minimap". A player-against-player scene also gets the results screen "GameEndUIPvP", a stage's scene
 // the cooperative results with the stage's narrative, "GameEndUIPvE"; both wait hidden for
 // the match's end.
 //
@@ -29,6 +29,8 @@ struct MatchHudLoading {
   // The phone's player camera and touch input receiver, which a scene the game server plays
   // too does not carry either; made beside the HUD, and in the hub.
   static constexpr const char* kControlsTemplate = "PlayerControls";
+  // The minimap (the map viewer with its compass and user icon), made beside the HUD.
+  static constexpr const char* kMinimapTemplate = "Minimap";
   // The end-of-match results of player-against-player scenes.
   static constexpr const char* kPvpResultsTemplate = "GameEndUIPvP";
   // The results and narrative of the cooperative stages' scenes.

@@ -34,16 +34,26 @@ using Korvane::UnitUpdateManager;
 using Korvane::UnitUpdateRequest;
 using unit_test::TestUnit;
 
+// Marker template ids of the test's template database.
+constexpr int32_t kAlly = 0, kEnemy = 1, kLocalsAlly = 2, kLocalsEnemy = 3;
+
 class UnitTest : public ::testing::Test {
  protected:
+  UnitTest() {
+    Korvane::MapMarkerPrefabDatabase database;
+    for (const char* name : {"ally", "enemy", "local's ally", "local's enemy"})
+      database.prefabs.push_back(MapMarkerPrefab{.id = -1, .prefabName = name, .mapMarkerConfig = {}});
+    database.FixDatabase();
+    Korvane::MapMarkerPrefabDatabase::SetLoaded(std::move(database));
+  }
   TestUnit* MakeUnit(std::string name, std::int8_t team, bool localPlayer = false, bool marker = true) {
     auto* go = engine::GameObject::Create(std::move(name));
     if (marker) go->AddComponent<MapMarker>();
     if (localPlayer) go->AddComponent<engine::NetworkIdentity>()->SetLocalPlayer(0);
     auto* unit = go->AddComponent<TestUnit>();
     unit->team = team;
-    unit->allianceMapMarkerPrefab = MapMarkerPrefab{"ally"};
-    unit->enemyMapMarkerPrefab = MapMarkerPrefab{"enemy"};
+    unit->allianceMapMarkerPrefab = kAlly;
+    unit->enemyMapMarkerPrefab = kEnemy;
     return unit;
   }
   // A remote copy: networked, without authority.
@@ -111,14 +121,14 @@ TEST_F(UnitTest, MarkersAreTakenOverFromTheirOwnStart) {
   TestUnit* a = MakeUnit("A", 1);
   driver.Step();
   EXPECT_FALSE(a->mapMarker()->activateOnStart);
-  EXPECT_FALSE(a->mapMarker()->shown());
+  EXPECT_FALSE(a->mapMarker()->isActive());
 }
 
 struct MarkerCase {
   const char* name;
   std::int8_t localTeam;
   std::int8_t otherTeam;
-  const char* loaded;  // what the other's marker holds after the local player starts
+  int32_t loaded;  // what the other's marker holds after the local player starts
   bool shownAfterRefresh;
 };
 
@@ -128,54 +138,54 @@ TEST_P(MarkerTable, LocalPlayersStartSetsEveryMarkerUp) {
   const MarkerCase& c = GetParam();
   TestUnit* other = MakeUnit("Other", c.otherTeam);
   driver.Step();
-  other->mapMarker()->SetShown(true);
+  other->mapMarker()->SetActive(true);
   TestUnit* local = MakeUnit("Local", c.localTeam, true);
-  local->allianceMapMarkerPrefab = MapMarkerPrefab{"local's ally"};
-  local->enemyMapMarkerPrefab = MapMarkerPrefab{"local's enemy"};
+  local->allianceMapMarkerPrefab = kLocalsAlly;
+  local->enemyMapMarkerPrefab = kLocalsEnemy;
   driver.Step();
-  EXPECT_EQ(other->mapMarker()->prefab().identifier, c.loaded);
-  EXPECT_EQ(other->mapMarker()->shown(), c.shownAfterRefresh);
-  EXPECT_EQ(local->mapMarker()->prefab().identifier, "");  // its own is left alone
+  EXPECT_EQ(other->mapMarker()->loadedPrefab(), c.loaded);
+  EXPECT_EQ(other->mapMarker()->isActive(), c.shownAfterRefresh);
+  EXPECT_EQ(local->mapMarker()->loadedPrefab(), -1);  // its own is left alone
 
   // Enemies show for the marker duration after each successful shot; allies are left alone.
   other->UpdateMapMarker();
   const bool ally = c.localTeam != 0 && c.localTeam == c.otherTeam;
-  EXPECT_EQ(other->mapMarker()->shown(), ally);
+  EXPECT_EQ(other->mapMarker()->isActive(), ally);
   other->ActivateEnemyMapMarker();
   EXPECT_FLOAT_EQ(other->activeEnemyMapMarkerTimer(), engine::Time::time() + 3.0f);
   driver.Steps(60);
   other->UpdateMapMarker();
-  EXPECT_TRUE(other->mapMarker()->shown());
+  EXPECT_TRUE(other->mapMarker()->isActive());
   driver.Steps(125);
   other->UpdateMapMarker();
-  EXPECT_EQ(other->mapMarker()->shown(), ally);
+  EXPECT_EQ(other->mapMarker()->isActive(), ally);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Teams, MarkerTable,
-    ::testing::Values(MarkerCase{"Ally", 2, 2, "local's ally", true},
-                      MarkerCase{"Enemy", 2, 3, "local's enemy", true},  // shown state left as it was
-                      MarkerCase{"NoTeams", 0, 0, "local's enemy", true},
-                      MarkerCase{"OtherWithoutTeam", 2, 0, "local's enemy", true}),
+    ::testing::Values(MarkerCase{"Ally", 2, 2, kLocalsAlly, true},
+                      MarkerCase{"Enemy", 2, 3, kLocalsEnemy, true},  // shown state left as it was
+                      MarkerCase{"NoTeams", 0, 0, kLocalsEnemy, true},
+                      MarkerCase{"OtherWithoutTeam", 2, 0, kLocalsEnemy, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(UnitTest, WithoutALocalPlayerARefreshHidesEveryMarkerOnAClientOnly) {
   TestUnit* a = MakeUnit("A", 1);
   TestUnit* b = MakeUnit("B", 2);
   driver.Step();
-  a->mapMarker()->SetShown(true);
-  b->mapMarker()->SetShown(true);
+  a->mapMarker()->SetActive(true);
+  b->mapMarker()->SetActive(true);
   a->RefreshMapMarkers();
-  EXPECT_FALSE(a->mapMarker()->shown());
-  EXPECT_FALSE(b->mapMarker()->shown());
+  EXPECT_FALSE(a->mapMarker()->isActive());
+  EXPECT_FALSE(b->mapMarker()->isActive());
 
   // A dedicated server leaves markers alone.
   ASSERT_TRUE(engine::NetworkServer::Listen(0));
   ASSERT_FALSE(Unit::RunsClient());
-  b->mapMarker()->SetShown(true);
+  b->mapMarker()->SetActive(true);
   a->RefreshMapMarkers();
   a->ActivateEnemyMapMarker();
-  EXPECT_TRUE(b->mapMarker()->shown());
+  EXPECT_TRUE(b->mapMarker()->isActive());
   EXPECT_EQ(a->activeEnemyMapMarkerTimer(), 0.0f);
   engine::NetworkServer::Shutdown();
 }

@@ -2,6 +2,7 @@
 
 #include "client/startup/startup_test_support.h"
 
+#include "character/player/map_marker.h"
 #include "client/startup/startup_scenes.h"
 #include "content/bundles/asset_bundle_manager.h"
 #include "content/items/databases.h"
@@ -48,6 +49,10 @@ TEST_F(StartupTest, ReachesTheMainMenuWithTheContentInstalled) {
   EXPECT_EQ(Korvane::LocalizationTable::instance().GetTranslation("Ammo_9mm"), "9 mm rounds");
   // The market's catalogue is a row of the table too.
   ASSERT_NE(Korvane::MarketDatabase::instance(), nullptr);
+  // So are the minimap's marker templates and layer table.
+  ASSERT_NE(Korvane::MapMarkerPrefabDatabase::loaded(), nullptr);
+  EXPECT_EQ(Korvane::MapMarkerPrefabDatabase::loaded()->prefabs.size(), 3u);
+  EXPECT_EQ(Korvane::MapMarkerLayerMask::NameToLayer("Enemy"), 2);
   EXPECT_FALSE(Korvane::MarketDatabase::instance()->marketItemDictionary.empty());
   // The application's video clips from the resources' document, found by their paths.
   const auto clip = engine::BuiltInVideoClips::Load("Cutscenes/MetroIntro");
@@ -440,6 +445,16 @@ TEST_F(StartupTest, AVideoClipListThatDoesNotReadStopsAfterTheTableWithTheSettin
   Idle(3);
   EXPECT_EQ(status(), "Failed To Load Settings");
   EXPECT_TRUE(LoggedStarting("The built-in video clips do not read"));
+  EXPECT_EQ(Korvane::ItemDatabase::instance(), nullptr) << "nothing of the content was installed";
+  EXPECT_EQ(finalized, 0);
+}
+
+TEST_F(StartupTest, AMapMarkerDocumentThatDoesNotReadStopsAfterTheTable) {
+  files["mapmarkerdatabase/MapMarkerLayerData.json"] = "[]";
+  Publish();
+  NewWorld();
+  ASSERT_TRUE(Run([&] { return Shown(ErrorDialog::instance()); })) << status();
+  EXPECT_TRUE(LoggedStarting("The minimap's document does not read: mapmarkerdatabase/MapMarkerLayerData"));
   EXPECT_EQ(Korvane::ItemDatabase::instance(), nullptr) << "nothing of the content was installed";
   EXPECT_EQ(finalized, 0);
 }

@@ -32,6 +32,7 @@
 #include "engine/testing/free_port.h"
 #include "gameserver/transport/lidgren_network_transport.h"
 #include "hud_test_support.h"
+#include "ui/hud/minimap_viewer.h"
 #include "match/game_rule_asset.h"
 #include "match/match_worlds.h"
 #include "match/pvp_game_rule.h"
@@ -67,6 +68,7 @@ class HudRoad : public ::testing::Test {
       if (world != kPhone) return;
       rig_ = hudtest::MakeRig();
       EXPECT_TRUE(hudtest::LoadTemplate("ui/MatchHUD.prefab"));
+      EXPECT_TRUE(hudtest::LoadTemplate("ui/Minimap.prefab"));
     });
 
     site_ = std::filesystem::temp_directory_path() / ("korvane-hud-road-" + std::to_string(::getpid()));
@@ -284,6 +286,24 @@ TEST_F(HudRoad, TheAmmunitionAndIconFollowThePhonesRifle) {
   // One cartridge out of the magazine, as a shot takes it.
   m_->In(kPhone, [&] { Gun(kPhone, "alpha")->weaponMotor()->currentClipCapacity -= 1; });
   ASSERT_TRUE(Wait([&] { return ammo() == "29 / " + std::to_string(reserve); }, "one cartridge less")) << ammo();
+}
+
+// The phone's minimap follows the phone's own soldier, which its motor made the map's user.
+TEST_F(HudRoad, TheMinimapFollowsThePhonesSoldier) {
+  ASSERT_TRUE(Wait([&] { return m_->In(kPhone, [] { return Korvane::PlayerController::mine() != nullptr; }); },
+                   "the phone's soldier is set up"));
+  m_->In(kPhone, [&] { Soldier(kPhone, "alpha")->transform()->SetPosition({4, 0, -3}); });
+  m_->d.Step();
+  m_->In(kPhone, [&] {
+    auto* viewer = hudtest::At<Korvane::UI::MapViewer>("Minimap/Panel");
+    ASSERT_NE(viewer, nullptr);
+    ASSERT_NE(viewer->user.Get(), nullptr);
+    EXPECT_EQ(viewer->user.Get()->gameObject(), Soldier(kPhone, "alpha")->gameObject());
+    EXPECT_NEAR(viewer->userPosition().x, 4, 1e-3);
+    EXPECT_NEAR(viewer->userPosition().z, -3, 1e-3);
+    EXPECT_TRUE(viewer->userIcon.Get()->enabled());
+  });
+  EXPECT_EQ(m_->In(kShooter, [] { return Korvane::UI::MapViewer::instance(); }), nullptr) << "no minimap was made there";
 }
 
 // Killed by the other phone: the death panel names the killer, counts 4, 3, 2, 1, 0 over the

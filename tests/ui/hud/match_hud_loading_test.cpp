@@ -18,6 +18,7 @@
 #include "engine/testing/driver.h"
 #include "hud_test_support.h"
 #include "ui/hud/match_hud_loading.h"
+#include "ui/hud/minimap_viewer.h"
 #include "ui/toolkit/probe.h"
 
 namespace {
@@ -90,6 +91,10 @@ TEST_F(MatchHudLoadingTest, APlayerAgainstPlayerSceneGetsTheHudAndTakesItAlongWh
   EXPECT_TRUE(UIProbe::Read("MatchHUD/Widgets/HealthBar").found);
   EXPECT_TRUE(UIProbe::Find("MatchHUD")->scene() == match);
   EXPECT_EQ(Huds(), 1);
+  ASSERT_NE(UIProbe::Find("Minimap"), nullptr) << "the minimap beside the HUD";
+  EXPECT_TRUE(UIProbe::Find("Minimap")->scene() == match);
+  EXPECT_TRUE(UIProbe::Read("Minimap/Panel/MapImage").active);
+  EXPECT_NE(UIProbe::Find("Minimap/Panel")->GetComponent<Korvane::UI::MapViewer>(), nullptr);
   ASSERT_NE(UIProbe::Find("PlayerControls"), nullptr) << "the phone's camera and input receiver beside it";
   EXPECT_TRUE(UIProbe::Find("PlayerControls")->scene() == match);
   EXPECT_TRUE(UIProbe::Read("PlayerControls/TouchInput").active);
