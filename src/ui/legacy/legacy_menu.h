@@ -17,20 +17,33 @@
 #include "engine/ui/ui.h"
 #include "ui/legacy/panel_framework.h"
 
-#define KORVANE_LEGACY_EMPTY_PANEL(Name) \
-  class Name : public PanelBase {        \
-    KORVANE_DECLARE_TYPE(Name, PanelBase, #Name) \
-  };
-KORVANE_LEGACY_EMPTY_PANEL(AccountLoginPanel)
-KORVANE_LEGACY_EMPTY_PANEL(CharacterSelectPanel)
-KORVANE_LEGACY_EMPTY_PANEL(DailyMissionsPanel)
-KORVANE_LEGACY_EMPTY_PANEL(MenuPanel)
-KORVANE_LEGACY_EMPTY_PANEL(PlayerProfilePanel)
-KORVANE_LEGACY_EMPTY_PANEL(SpecialEventPanel)
-KORVANE_LEGACY_EMPTY_PANEL(SpecialMissionsPanel)
-KORVANE_LEGACY_EMPTY_PANEL(StatisticPanel)
-KORVANE_LEGACY_EMPTY_PANEL(TopPanel)
-#undef KORVANE_LEGACY_EMPTY_PANEL
+class AccountLoginPanel : public PanelBase {
+  KORVANE_DECLARE_TYPE(AccountLoginPanel, PanelBase, "AccountLoginPanel")
+};
+class CharacterSelectPanel : public PanelBase {
+  KORVANE_DECLARE_TYPE(CharacterSelectPanel, PanelBase, "CharacterSelectPanel")
+};
+class DailyMissionsPanel : public PanelBase {
+  KORVANE_DECLARE_TYPE(DailyMissionsPanel, PanelBase, "DailyMissionsPanel")
+};
+class MenuPanel : public PanelBase {
+  KORVANE_DECLARE_TYPE(MenuPanel, PanelBase, "MenuPanel")
+};
+class PlayerProfilePanel : public PanelBase {
+  KORVANE_DECLARE_TYPE(PlayerProfilePanel, PanelBase, "PlayerProfilePanel")
+};
+class SpecialEventPanel : public PanelBase {
+  KORVANE_DECLARE_TYPE(SpecialEventPanel, PanelBase, "SpecialEventPanel")
+};
+class SpecialMissionsPanel : public PanelBase {
+  KORVANE_DECLARE_TYPE(SpecialMissionsPanel, PanelBase, "SpecialMissionsPanel")
+};
+class StatisticPanel : public PanelBase {
+  KORVANE_DECLARE_TYPE(StatisticPanel, PanelBase, "StatisticPanel")
+};
+class TopPanel : public PanelBase {
+  KORVANE_DECLARE_TYPE(TopPanel, PanelBase, "TopPanel")
+};
 
 // The intro movie: plays `videoToPlay` (a built-in clip's path) and shows the logo panel
 // when it ends, fails or cannot be found, or as soon as a key or the pointer goes down.
