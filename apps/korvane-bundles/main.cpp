@@ -27,6 +27,7 @@
 #include "engine/audio/audio_clip.h"
 #include "engine/content/asset_bundle.h"
 #include "engine/content/bundle_builder.h"
+#include "character/animation/install.h"
 
 namespace {
 
@@ -135,7 +136,7 @@ bool StageBakedControllers(const fs::path& data, const fs::path& stage, std::str
 
 int main(int argc, char** argv) {
   // The game's behaviour types, so that the assets their fields name are checked.
-  Korvane::RegisterCharacterAnimationTypes();
+  Korvane::character::animation::RegisterTypes();
   engine::BundleBuildOptions options;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];

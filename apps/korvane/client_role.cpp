@@ -9,20 +9,13 @@
 #include <random>
 #include <string_view>
 
-#include "ai/ai_unit_templates.h"
-#include "ai/monsters/monster_wiring.h"
-#include "character/animation/animator_events.h"
-#include "combat/combat_types.h"
 #include "client/session/korvane_game_manager.h"
-#include "client/session/match_session_hooks.h"
-#include "client/session/mission_counting.h"
 #include "client/session/network_event_listener.h"
 #include "client/session/safe_zone_login_setting.h"
 #include "client/session/room_connectors.h"
 #include "client/startup/initialization.h"
 #include "client/startup/scene_loading_manager.h"
 #include "client/startup/startup_scenes.h"
-#include "client/wiring/tutorial_wiring.h"
 #include "content/bundles/asset_bundle_manager.h"
 #include "engine/content/asset_bundle.h"
 #include "engine/core/application.h"
@@ -35,16 +28,18 @@
 #include "engine/ui/ui.h"
 #include "foundation/quality_setting.h"
 #include "foundation/system_msg.h"
-#include "match/soldier_wiring.h"
-#include "ui/lobby/hub_menu_loading.h"
-#include "ui/lobby/hub_walk_services.h"
-#include "ui/hud/match_hud_loading.h"
-#include "ui/menus/entrance_types.h"
-#include "ui/menus/hub_conversation_services.h"
-#include "ui/menus/stage_cutscene.h"
 #include "ui/toolkit/dialogs.h"
 #include "engine/scene/scene_manager.h"
-#include "safezone/safezone_types.h"
+#include "character/animation/install.h"
+#include "combat/install.h"
+#include "safezone/install.h"
+#include "ui/menus/install.h"
+#include "ui/lobby/install.h"
+#include "ui/hud/install.h"
+#include "match/install.h"
+#include "client/wiring/install.h"
+#include "ai/monsters/install.h"
+#include "ai/install.h"
 
 namespace korvane {
 
@@ -234,7 +229,7 @@ bool StartClient(const std::vector<std::string>& args, bool& failed) {
   } else {
     // A player's run: the main menu opens on the login entrance, which chooses a server
     // and waits for a tap (the scripted runs above sign in or quit by themselves).
-    Korvane::UI::RegisterEntranceTypes();
+    Korvane::ui::menus::RegisterTypes();
     options.mainMenuExtraUIAssets = {"MasterServerListPanel", "CharacterCreationScreen", "EntranceScreen",
                                      "ServerNotification"};
   }
@@ -248,32 +243,22 @@ bool StartClient(const std::vector<std::string>& args, bool& failed) {
   engine::Application::SetVersion(ClientBuildVersion);
   AssetBundles::AssetBundleManager::SetupAssetBundleManager();
   Korvane::RegisterStartupScenes();
-  // The soldiers' animation behaviours, guns, equipment and health are named only in content.
-  Korvane::RegisterCharacterAnimationTypes();
-  Korvane::RegisterCombatTypes();
-  // The hub's visitors and places are named only in content, its rule only in a rule asset.
-  Korvane::RegisterSafeZoneTypes();
-  // The phone hosts its own games: their counts travel in the game's end.
-  Korvane::InstallMissionCounting();
+  // The soldiers' animation behaviours, guns, equipment and health are named only in content,
+  // as are the hub's visitors and places and its rule (in a rule asset).
+  Korvane::character::animation::RegisterTypes();
+  Korvane::combat::RegisterTypes();
+  Korvane::safezone::RegisterTypes();
+  // Each library fills the hooks a phone needs of it, lowest first; the dungeons' services
+  // cross the roles and are filled here. The phone hosts its own games: their mission counts
+  // travel in the game's end.
+  Korvane::client::wiring::Install(Korvane::Role::Client);
   InstallDungeonServices();
-  Korvane::InstallSoldierHooks(/*showsEffects=*/true);
-  // The computer-driven units' templates a scene brings are checked as they load.
-  Korvane::InstallSceneUnitTemplateCheck();
-  Korvane::InstallPhoneRuleProvider();
-  // The hub characters talk through the session and the hub panels; a solo grant may open a
-  // video first.
-  Korvane::UI::InstallHubConversationServices();
-  Korvane::UI::InstallStageCutscenes();
-  Korvane::InstallPhoneZombieSkills();
-  Korvane::InstallPhoneBossTemplates();
-  // The hub's walks to its places close the menus, and its cooperative spots open their screen.
-  Korvane::UI::InstallHubWalkServices();
-  Korvane::InstallMatchSessionHooks();
-  Korvane::InstallTutorialWiring();
-  // The match scenes name no interface (the game server plays them too): the phone adds its HUD.
-  Korvane::UI::MatchHudLoading::Install();
-  // Nor does the hub scene name its menus: the phone makes them when the hub loads.
-  Korvane::UI::HubMenuLoading::Install();
+  Korvane::match::Install(Korvane::Role::Client);
+  Korvane::ai::Install(Korvane::Role::Client);
+  Korvane::ai::monsters::Install(Korvane::Role::Client);
+  Korvane::ui::menus::Install(Korvane::Role::Client);
+  Korvane::ui::lobby::Install(Korvane::Role::Client);
+  Korvane::ui::hud::Install(Korvane::Role::Client);
   Korvane::NetworkEventListener::Initialize();
   // A game server's scene replaces the one the phone was in (the entrance, the hub, the match
   // left behind), through the loading scene, as every scene change of the phone does.

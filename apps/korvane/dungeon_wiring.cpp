@@ -15,13 +15,15 @@
 #include "match/dungeon_stage.h"
 #include "match/player_properties.h"
 #include "match/score_data.h"
+#include "ai/monsters/install.h"
+#include "match/install.h"
 
 namespace korvane {
 
 void InstallDungeonServices() {
-  Korvane::RegisterDungeonTypes();
+  Korvane::match::RegisterTypes();
   // A stage's checkpoints may spawn a boss and make it roar.
-  Korvane::RegisterBossTypes();
+  Korvane::ai::monsters::RegisterTypes();
   Korvane::DungeonRule::Services services;
   // A solo game is the one the phone hosts on the master's grant.
   services.soloGameUser = []() -> std::optional<std::string> {

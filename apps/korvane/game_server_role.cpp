@@ -10,11 +10,9 @@
 #include <string>
 #include <utility>
 
-#include "ai/ai_unit_templates.h"
 #include "ai/monsters/monster_wiring.h"
 #include "character/player/player_motor.h"
 #include "client/session/korvane_game_manager.h"
-#include "client/session/mission_counting.h"
 #include "client/session/room_connectors.h"
 #include "content/settings/content_set.h"
 #include "engine/content/asset_bundle.h"
@@ -26,17 +24,19 @@
 #include "engine/scene/scene_registry.h"
 #include "gameserver/hosting/game_server_scene_selection.h"
 #include "gameserver/hosting/game_server_settings.h"
-#include "gameserver/hosting/hosting_types.h"
 #include "gameserver/hosting/match_bundles.h"
 #include "gameserver/hosting/match_scenes.h"
 #include "gameserver/network/server_quit.h"
 #include "gameserver/hosting/spawned_process_options.h"
 #include "gameserver/hosting/safe_zone_terminator.h"
 #include "gameserver/hosting/unet_game_terminator.h"
-#include "match/soldier_wiring.h"
 #include "masterserver/modules/rooms/hrx_rooms_server.h"
 #include "masterserver/modules/spawners/hrx_spawners_server.h"
 #include "masterserver/net/hrx.h"
+#include "gameserver/hosting/install.h"
+#include "match/install.h"
+#include "client/wiring/install.h"
+#include "ai/install.h"
 
 namespace korvane {
 namespace {
@@ -99,7 +99,7 @@ bool StartGameServer() {
 
   // The scenes' types and the rule kinds of the layers beside the match (the hub's), which the
   // modes' rules below name.
-  Korvane::RegisterHostingTypes();
+  Korvane::gameserver::hosting::RegisterTypes();
   // The match's player templates, from the bundles the table names, and the rules of the game
   // settings' modes, the phones' table too.
   if (!Korvane::MatchBundles::Install(Korvane::MatchScenes::Current(), loaded.content->gameSettings,
@@ -113,16 +113,15 @@ bool StartGameServer() {
   // stage scene's template list.
   if (!Korvane::InstallBossTemplates(error)) return Refuse(error);
 
-  Korvane::InstallMissionCounting();
+  Korvane::client::wiring::Install(Korvane::Role::GameServer);
   // A hub's terminator counts the spare hubs through the master's room count.
   Korvane::SafeZoneTerminator::AskRoomCount() = [](std::uint8_t mapType, std::int32_t leastAvailableSlots,
                                                     std::function<void(std::int32_t)> answer) {
     Korvane::KorvaneGameManager::GetConcurrentRoomCount(mapType, leastAvailableSlots, std::move(answer));
   };
   InstallDungeonServices();
-  Korvane::InstallSoldierHooks(/*showsEffects=*/false);
-  // The computer-driven units' templates a scene brings are checked as they load.
-  Korvane::InstallSceneUnitTemplateCheck();
+  Korvane::match::Install(Korvane::Role::GameServer);
+  Korvane::ai::Install(Korvane::Role::GameServer);
   // Match scenes are the players' scenes too: their connector stays idle on a game server.
   Korvane::KorvaneRoomConnector::StaticType();
   // The boot scene comes first: the match scenes are those from build index 1 on.

@@ -14,6 +14,7 @@
 #include "engine/nav/nav_surface.h"
 #include "engine/physics/physics.h"
 #include "engine/scene/scene_document.h"
+#include "engine/nav/install.h"
 
 namespace Korvane {
 
@@ -65,7 +66,7 @@ CoverBakeResult BakeSceneCoverPoints(std::string_view sceneText, const std::stri
     result.error = source + ": the scene cannot be read";
     return result;
   }
-  engine::RegisterNavTypes();
+  engine::nav::RegisterTypes();
   engine::World& world = engine::World::Current();
   const engine::Scene scene =
       world.CreateScene(sceneName, (std::filesystem::path(navMeshFolder) / (sceneName + ".scene")).string());

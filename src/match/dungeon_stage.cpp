@@ -131,21 +131,6 @@ bool DungeonEnemy::TakeRegionalDamage(float damage, IDamageDealer* dealer) {
   return ApplyToLivingHealth(LivingHealth(), [&](DungeonEnemyHealth& h) { h.TakeRegionalDamage(damage, dealer); });
 }
 
-void RegisterDungeonTypes() {
-  DungeonStage::StaticType();
-  DungeonTemplateSpawner::StaticType();
-  DungeonEnemy::StaticType();
-  DungeonEnemyHealth::StaticType();
-  CheckPointManager::StaticType();
-  DungeonCheckPoint::StaticType();
-  DungeonCheckPointProcess::StaticType();
-  DungeonBossCheckPointProcess::StaticType();
-  DungeonBossMultiStateCheckPointProcess::StaticType();
-  DungeonSurvivalCheckPointProcess::StaticType();
-  DungeonCheckPointAutoStart::StaticType();
-  DungeonCheckPointStartTrigger::StaticType();
-}
-
 }  // namespace Korvane
 
 KORVANE_DEFINE_TYPE(Korvane::DungeonStage)

@@ -93,7 +93,5 @@ class DungeonEnemy : public Unit, public IDamageReceiver {
   bool dead_ = false;
 };
 
-// Makes the scene's dungeon types known to the content readers.
-void RegisterDungeonTypes();
 
 }  // namespace Korvane

@@ -12,11 +12,11 @@
 
 #include "character/equipment/equipment_support.h"
 #include "character/equipment/player_inventory.h"
-#include "combat/combat_types.h"
 #include "content/bundles/asset_bundle_manager.h"
 #include "engine/content/bundle_test_support.h"
 #include "road_support.h"
 #include "weapon_support.h"
+#include "combat/install.h"
 
 namespace Korvane::combattest {
 namespace {
@@ -51,7 +51,7 @@ class EquippedWeaponRoad : public CombatRoad {
   }
 
   void SetUp() override {
-    RegisterCombatTypes();
+    Korvane::combat::RegisterTypes();
     rifle_ = EquippedRifle();
     ASSERT_NE(rifle_, nullptr);
     CombatRoad::SetUp();

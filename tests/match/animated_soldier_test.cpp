@@ -25,6 +25,7 @@
 #include "foundation/scene_components.h"
 #include "match/soldier_fight.h"
 #include "match/soldier_wiring.h"
+#include "combat/install.h"
 
 namespace {
 
@@ -239,7 +240,7 @@ namespace {
 // soldier needs, leave the soldier unanimated and say which template and field.
 TEST(AnimatedSoldierTemplate, AControllerItsBundleLacksOrOneWithoutTheActionStatesIsRefusedNamingTheField) {
   engine::testing::Driver d;
-  Korvane::RegisterCombatTypes();
+  Korvane::combat::RegisterTypes();
   Korvane::PlayerProperties::StaticType();
   Korvane::PlayerSoldierEquipment::StaticType();
   const std::string shipped = match_test::ReadData("character/animators/Soldier.controller");

@@ -14,7 +14,6 @@
 
 #include "character/player/unit.h"
 #include "combat/body_part.h"
-#include "combat/combat_types.h"
 #include "engine/core/game_object.h"
 #include "engine/core/time.h"
 #include "engine/net/network_identity.h"
@@ -30,6 +29,8 @@
 #include "match/game_manager.h"
 #include "match/game_rule_asset.h"
 #include "match/match_worlds.h"
+#include "combat/install.h"
+#include "match/install.h"
 
 namespace {
 
@@ -76,9 +77,9 @@ class ShippedDungeon : public ::testing::Test {
  protected:
   ShippedDungeon()
       : m(0, nullptr, [](int, engine::GameObject&) {
-          Korvane::RegisterDungeonTypes();
+          Korvane::match::RegisterTypes();
           match_test::MakeDungeonSoldier("Player");
-          Korvane::RegisterCombatTypes();
+          Korvane::combat::RegisterTypes();
           LoadEnemyTemplate("DungeonGrunt");
           LoadEnemyTemplate("DungeonBoss");
           std::string error;
@@ -229,7 +230,7 @@ TEST_F(ShippedDungeon, AnEnemyTakesHitsOnItsBodyAndDiesOnceWhenItsHealthRunsOut)
 
 TEST(DungeonDocument, RefusesWhatItsProcessesAndStartsCannotRun) {
   match_test::MatchWorlds m(0);
-  Korvane::RegisterDungeonTypes();
+  Korvane::match::RegisterTypes();
   struct Case {
     const char* process;
     const char* start;

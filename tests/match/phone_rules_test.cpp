@@ -22,7 +22,7 @@
 #include "match/game_rule_asset.h"
 #include "match/match_worlds.h"
 #include "match/soldier_wiring.h"
-#include "safezone/safezone_types.h"
+#include "safezone/install.h"
 
 namespace {
 
@@ -116,7 +116,7 @@ TEST(ShippedModeTable, EveryOfferedModeNamesScenesAndARuleTheContentBuildMakes) 
   // The rules name items and medals of the content.
   loaded.content->Install();
   // The hub's mode names its rule kind of the layer beside the match's.
-  Korvane::RegisterSafeZoneTypes();
+  Korvane::safezone::RegisterTypes();
   const std::filesystem::path data(KORVANE_DATA_DIR);
   const auto& modes = loaded.content->gameSettings.gameModeSettings;
   ASSERT_FALSE(modes.empty());

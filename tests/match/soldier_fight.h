@@ -32,13 +32,13 @@
 #include "engine/input/input.h"
 #include "engine/scene/scene_document.h"
 #include "gameserver/replication/keyframe_synchronization_handler.h"
-#include "combat/combat_types.h"
 #include "match/pvp_game_rule.h"
 #include "match/game_rule_asset.h"
 #include "match/match_worlds.h"
 #include "match/score_data.h"
 #include "match/soldier_equipment.h"
 #include "match/team_based_game_rule.h"
+#include "combat/install.h"
 
 namespace match_test {
 
@@ -70,7 +70,7 @@ class SoldierFight : public ::testing::Test {
 
   void SetUp() override {
     // The template names its parts only in content.
-    Korvane::RegisterCombatTypes();
+    Korvane::combat::RegisterTypes();
     Korvane::PlayerProperties::StaticType();
     Korvane::PlayerSoldierEquipment::StaticType();
     ASSERT_TRUE(player_.Parse(ReadData(Template()), Template()));

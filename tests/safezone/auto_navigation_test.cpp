@@ -27,8 +27,9 @@
 #include "safezone/area_warning.h"
 #include "safezone/auto_navigation.h"
 #include "safezone/safezone_player_controller.h"
-#include "safezone/safezone_types.h"
 #include "safezone_content.h"
+#include "engine/nav/install.h"
+#include "safezone/install.h"
 
 namespace Korvane {
 namespace {
@@ -47,8 +48,8 @@ class AutoNavigationTest : public ::testing::Test {
   PlayerCameraController* camera = nullptr;
 
   void SetUp() override {
-    RegisterSafeZoneTypes();
-    engine::RegisterNavTypes();
+    Korvane::safezone::RegisterTypes();
+    engine::nav::RegisterTypes();
     bundle.Open(d, [](const std::function<void()>& f) { f(); });
     // The whole shipped scene is baked, as the build bakes it.
     const engine::NavBakeResult baked = engine::BakeSceneNavigation(hub_test::ReadData("scenes/SafeZone.scene"), "SafeZone");

@@ -27,12 +27,13 @@
 #include "safezone/safezone_tutorial_indicator.h"
 #include "ui/lobby/raid_notice.h"
 #include "ui/menus/stage_cutscene.h"
+#include "safezone/install.h"
 
 namespace Korvane {
 namespace {
 
 void RegisterHubSceneTypes() {
-  RegisterSafeZoneTypes();
+  Korvane::safezone::RegisterTypes();
   UI::SafeZoneCutscene::StaticType();
   UI::RaidGameNotificationUI::StaticType();
   UI::RaidIndicator::StaticType();

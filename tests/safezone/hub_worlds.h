@@ -28,7 +28,7 @@
 #include "safezone/safe_zone_bot_commander.h"
 #include "safezone/safe_zone_bot_controller.h"
 #include "safezone/safe_zone_rule.h"
-#include "safezone/safezone_types.h"
+#include "safezone/install.h"
 
 namespace hub_test {
 
@@ -49,7 +49,7 @@ inline std::string SceneObjects(const std::set<std::string>& names) {
 // The hub's rule asset; the fill-ins' preset loadouts name the shipped item database, which
 // these worlds do not hold, so they are left out.
 inline std::shared_ptr<Korvane::SafeZoneRule> HubRule() {
-  Korvane::RegisterSafeZoneTypes();
+  Korvane::safezone::RegisterTypes();
   nlohmann::json asset = nlohmann::json::parse(ReadData("safezone/SafeZoneRule.json"));
   asset["fields"].erase("playerInventoryDataList");
   std::string error;
@@ -105,7 +105,7 @@ class HubWorlds {
  private:
   static const engine::SceneDocument& Avatar() {
     static const engine::SceneDocument avatar = [] {
-      Korvane::RegisterSafeZoneTypes();
+      Korvane::safezone::RegisterTypes();
       engine::SceneDocument doc;
       EXPECT_TRUE(doc.Parse(ReadData("safezone/SafeZonePlayer.prefab"), "SafeZonePlayer.prefab"));
       return doc;

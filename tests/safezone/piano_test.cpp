@@ -24,9 +24,9 @@
 #include "gameserver/replication/keyframe_synchronization_handler.h"
 #include "match/match_worlds.h"
 #include "safezone/music_zones.h"
-#include "safezone/safezone_types.h"
 #include "safezone/piano.h"
 #include "safezone/safezone_player_controller.h"
+#include "safezone/install.h"
 
 namespace Korvane {
 namespace {
@@ -374,7 +374,7 @@ TEST(PianoState, APieceChangeCarriesDirtyBitTwoAndACutStateChangesNothing) {
 // body changes nothing.
 TEST(MusicZones, APlayerEnteringAZonePlaysItsClipAndLeavingStopsIt) {
   engine::testing::Driver d;
-  RegisterSafeZoneTypes();
+  Korvane::safezone::RegisterTypes();
   engine::SceneDocument zones;
   ASSERT_TRUE(zones.Parse(ReadHubDocument("safezone/MusicZones.prefab"), "MusicZones.prefab"));
   zones.Instantiate();

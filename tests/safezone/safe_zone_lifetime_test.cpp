@@ -15,11 +15,11 @@
 #include "engine/core/game_object.h"
 #include "engine/scene/scene_document.h"
 #include "engine/testing/driver.h"
-#include "gameserver/hosting/hosting_types.h"
 #include "gameserver/hosting/safe_zone_terminator.h"
 #include "gameserver/hosting/terminator_players.h"
 #include "gameserver/network/korvane_network_manager.h"
 #include "hub_worlds.h"
+#include "gameserver/hosting/install.h"
 
 namespace Korvane {
 namespace safe_zone_lifetime_test {
@@ -45,7 +45,7 @@ class SafeZoneLifetime : public ::testing::TestWithParam<LifetimeCase> {
       ++asked;
       if (GetParam().spareHubs) answer(*GetParam().spareHubs);
     };
-    RegisterHostingTypes();
+    Korvane::gameserver::hosting::RegisterTypes();
     // The scene's manager and terminator; the manager keeps the in-process transport.
     nlohmann::json objects = nlohmann::json::parse(hub_test::SceneObjects({"NetworkManager", "GameTerminator"}));
     for (auto& object : objects["objects"])

@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "character/equipment/equipment_support.h"
-#include "combat/combat_types.h"
 #include "content/bundles/asset_bundle_manager.h"
 #include "engine/content/bundle_test_support.h"
 #include "engine/testing/driver.h"
 #include "safezone/safezone_player_equipment_handler.h"
+#include "combat/install.h"
 
 namespace Korvane {
 namespace {
@@ -24,7 +24,7 @@ class SafeZoneEquipment : public ::testing::Test {
  protected:
   void SetUp() override {
     equipment_test::DataContent().Install();
-    RegisterCombatTypes();  // the content's gun templates carry the weapon code's gun component
+    Korvane::combat::RegisterTypes();  // the content's gun templates carry the weapon code's gun component
     std::map<std::string, std::string> tree;
     for (const char* folder : {"character/equipment", "character/weapons", "character/melee"})
       equipment_test::AddDataFolder(tree, folder);

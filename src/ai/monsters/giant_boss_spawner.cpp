@@ -112,24 +112,6 @@ void GiantBossRoarSubProcess::OnUpdateProcess() {
     isDone_ = true;
 }
 
-void RegisterBossTypes() {
-  ArenaRegionManager::StaticType();
-  ArenaRegion::StaticType();
-  GiantBossController::StaticType();
-  GiantBossStateGroupBlender::StaticType();
-  GiantBossPoseHandler::StaticType();
-  GiantBossCommander::StaticType();
-  GiantBossHealth::StaticType();
-  GiantBossSpawner::StaticType();
-  GiantBossRoarSubProcess::StaticType();
-  RegionalAttackHandler::StaticType();
-  RegionalAttackSMB::StaticType();
-  SpiderBossController::StaticType();
-  SpiderBossSkillHelper::StaticType();
-  SpiderBossLaserBeamAttackSMB::StaticType();
-  LaserBeamController::StaticType();
-}
-
 }  // namespace Korvane
 
 KORVANE_DEFINE_TYPE(Korvane::GiantBossSpawner)

@@ -21,8 +21,6 @@ namespace Korvane {
 
 class GiantBossCommander;
 
-// Makes the bosses' types known to the content readers (templates, controllers, stages).
-void RegisterBossTypes();
 
 // Empty when `prefab` may serve as the boss template `id`, else why not: a boss needs its
 // motor, its health, a commander naming its arena regions, a pose handler whose aim solver

@@ -186,17 +186,6 @@ void CharacterSoundEventSMB::OnTriggerEvent(CharacterAnimatorEventHandler& handl
   audioClips.PlayRandom(position, volume, priority);
 }
 
-void RegisterCharacterAnimationTypes() {
-  CharacterAnimatorEventSMB::StaticType();
-  CharacterAbsoluteAnimatorEventSMB::StaticType();
-  CharacterSoundEventSMB::StaticType();
-  CharacterAnimatorEventHandler::StaticType();
-  WeaponLayerHandler::StaticType();
-  AnimatorLayerOptimizer::StaticType();
-  FootstepTrigger::StaticType();
-  SoldierActionSMB::StaticType();
-}
-
 }  // namespace Korvane
 
 KORVANE_DEFINE_TYPE(Korvane::AnimatorEventSMB)

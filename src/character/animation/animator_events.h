@@ -296,10 +296,5 @@ class CharacterSoundEventSMB : public AnimatorEventSMBOf<CharacterAnimatorEvent,
   static void DeclareFields(engine::Fields<CharacterSoundEventSMB>& f);
 };
 
-// Registers the event behaviours, the handler, the weapon layers, the optimizer, the feet and
-// the action behaviour,
-// so that controllers and scenes naming them load in a program that does not otherwise link
-// them. The roles call it at start-up.
-void RegisterCharacterAnimationTypes();
 
 }  // namespace Korvane

@@ -309,6 +309,9 @@ void SoldierAnimator::OnAnimatorRotate(Vector3 faceDirection) {
 void SoldierAnimator::EnableFootstepTrigger(bool value) { SwitchFootstepTriggers(value); }
 
 void SoldierAnimator::HandleFootstepTriggers() {
+  // The quality choice is about other soldiers' feet: the local player's own stay as their
+  // set-up left them (on), whatever the choice or the camera's distance.
+  if (hasAuthority()) return;
   // The player's quality choice, asked each time (always off on a server).
   const bool advancedFootsteps = Korvane::Settings::QualitySetting::enableAdvancedFootstep();
   if (!actor_) {

@@ -43,11 +43,6 @@ std::shared_ptr<const NavMeshData> FindSceneMesh(Scene scene) {
 
 }  // namespace
 
-void RegisterNavTypes() {
-  NavSurface::StaticType();
-  NavAgent::StaticType();
-}
-
 void NavSurface::OnEnable() {
   if (!data_ && !looked_) data_ = FindSceneMesh(gameObject()->scene());
   looked_ = true;

@@ -33,8 +33,5 @@ class NavSurface : public Behaviour {
   bool looked_ = false;
 };
 
-// Registers the navigation components with the type registry, so that scene files can name
-// them before any code does; a program that loads such scenes calls it at start-up.
-void RegisterNavTypes();
 
 }  // namespace engine

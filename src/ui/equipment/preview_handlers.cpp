@@ -755,33 +755,6 @@ void BattlePassWeaponPreviewer::SetWeaponWithAttachment(const WeaponItem* gun,
   MarketWeaponPreviewHandler::SetWeapon(gun, &attachments, nullptr);
 }
 
-void RegisterPreviewTypes() {
-  CharacterPreview::StaticType();
-  CharacterPreviewManager::StaticType();
-  PreviewerAspectRatioFOV::StaticType();
-  SelectWeaponPreviewManager::StaticType();
-  MarketMeleeWeaponPreviewManager::StaticType();
-  MarketPreviewManager::StaticType();
-  SafeZoneCharacterPreviewHandler::StaticType();
-  MeleeWeaponPreviewHandler::StaticType();
-  EquipmentPreviewHandler::StaticType();
-  RenderTextureConsumer::StaticType();
-  RotationGestureHandler::StaticType();
-  Rotator::StaticType();
-  WeaponLayerHandler::StaticType();
-  ::PreviewCamera::StaticType();
-  ::PreviewDrag::StaticType();
-  ::PreviewDragItem::StaticType();
-  ::WeaponAttachButtonPoint::StaticType();
-  ::SafeZonePreviewDataCenter::StaticType();
-  ::MarketCharacterPreviewHandler::StaticType();
-  ::MarketWeaponPreviewHandler::StaticType();
-  ::SafeZoneWeaponPreviewHandler::StaticType();
-  ::SelectWeaponSkinUI::StaticType();
-  BattlePassCharPreviewer::StaticType();
-  BattlePassWeaponPreviewer::StaticType();
-}
-
 }  // namespace Korvane::UI
 
 // ---- the hub's gun --------------------------------------------------------------------------------

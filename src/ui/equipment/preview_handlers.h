@@ -220,8 +220,6 @@ class BattlePassWeaponPreviewer : public ::MarketWeaponPreviewHandler {
   static inline engine::WorldLocal<engine::Ref<BattlePassWeaponPreviewer>> instance_;
 };
 
-// Makes the rigs' and handlers' types known to the template reader.
-void RegisterPreviewTypes();
 
 class SafeZoneCharacterPreviewHandler : public engine::Behaviour {
   KORVANE_DECLARE_TYPE(SafeZoneCharacterPreviewHandler, engine::Behaviour, "Korvane.UI.SafeZoneCharacterPreviewHandler")

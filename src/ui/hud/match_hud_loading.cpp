@@ -12,7 +12,7 @@
 #include "engine/core/world.h"
 #include "engine/core/world_local.h"
 #include "engine/scene/scene_manager.h"
-#include "ui/hud/hud_types.h"
+#include "ui/hud/install.h"
 
 namespace Korvane::UI {
 
@@ -38,7 +38,7 @@ void OnSceneLoaded(engine::Scene scene, engine::LoadSceneMode) {
 void MatchHudLoading::Install() {
   if (installed.Get()) return;
   installed.Get() = true;
-  RegisterHudTypes();
+  Korvane::ui::hud::RegisterTypes();
   engine::SceneManager::sceneLoaded() += &OnSceneLoaded;
 }
 

@@ -381,13 +381,4 @@ void MapSwitcher::OnTriggerEnter(engine::Collider* other) {
   if (other) OnUserEntered(other->gameObject());
 }
 
-void RegisterMinimapTypes() {
-  MapIconReplacer::StaticType();
-  MapViewer::StaticType();
-  MapSwitcher::StaticType();
-  Map::StaticType();
-  MapMarker::StaticType();
-  MapUser::StaticType();
-}
-
 }  // namespace Korvane::UI

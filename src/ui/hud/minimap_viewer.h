@@ -184,7 +184,5 @@ class MapSwitcher : public engine::Behaviour, public engine::ITriggerHandler {
   }
 };
 
-// Registers the minimap's types with the HUD's loader.
-void RegisterMinimapTypes();
 
 }  // namespace Korvane::UI

@@ -23,7 +23,6 @@
 #include "ui/equipment/select_equipment_controller.h"
 #include "ui/equipment/weapon_attach_select.h"
 #include "ui/hud/emotion_actions_menu.h"
-#include "ui/hud/hud_types.h"
 #include "ui/hud/match_hud_loading.h"
 #include "ui/menus/settings_screens.h"
 #include "ui/lobby/battle_pass_ui.h"
@@ -70,6 +69,7 @@
 #include "ui/toolkit/item_strip.h"
 #include "ui/toolkit/render_textures.h"
 #include "ui/toolkit/scroll_list_bases.h"
+#include "ui/lobby/install.h"
 
 namespace Korvane::UI {
 
@@ -123,7 +123,7 @@ void FillMarketServices() {
 void HubMenuLoading::Install() {
   if (hubMenusInstalled.Get()) return;
   hubMenusInstalled.Get() = true;
-  RegisterHubMenuTypes();
+  Korvane::ui::lobby::RegisterTypes();
   engine::SceneManager::sceneLoaded() += &MakeHubMenus;
   NetworkEventListener::SetHubMenusPresent(&HubMenuLoading::MenusPresent);
   FillMarketServices();
@@ -143,221 +143,5 @@ void HubMenuLoading::Uninstall() {
 bool HubMenuLoading::IsHubScene(const engine::Scene& scene) { return IsSceneOfMapType(scene, MapType::SafeZone); }
 
 bool HubMenuLoading::MenusPresent() { return MainMenuPanelManager::instance() != nullptr; }
-
-void RegisterHubMenuTypes() {
-  // The player's controls and what the hub shares with the match's interface.
-  RegisterHudTypes();
-  RegisterSettingsScreenTypes();
-  // The menu shell, the lobbies and the piano.
-  UIMotionManager::StaticType();
-  MainMenuPanelManager::StaticType();
-  MainMenuMotionController::StaticType();
-  SafeZoneUIPanel::StaticType();
-  ::SafeZoneButtonPanelManager::StaticType();
-  PianoUIPanel::StaticType();
-  PianoMusicOptionComponent::StaticType();
-  PianoMusicOptionsSelectionMenu::StaticType();
-  MatchmakingUI::StaticType();
-  // The level-up notices and the status widgets.
-  LevelUpHandler::StaticType();
-  UILevelUp::StaticType();
-  UILevelUpObject::StaticType();
-  StaminaUI::StaticType();
-  ButtonVIPLock::StaticType();
-  SceneLoadingBackGroundManager::StaticType();
-  ::SafeZoneEconomyDisplayer::StaticType();
-  // The phone's bridge and the version label.
-  AndroidUtils::StaticType();
-  GameVersionDisplay::StaticType();
-  WatchAdsButton::StaticType();
-  WatchAdsPopupPanel::StaticType();
-  MatchTimeInfo::StaticType();
-  PVPPanel::StaticType();
-  PVPDirectlyGameModeUI::StaticType();
-  PVPDirectlyGameModeComponent::StaticType();
-  RanksUI::StaticType();
-  RankedGameInfoUI::StaticType();
-  RankResultDialog::StaticType();
-  LoadingMessageUI::StaticType();
-  PvEUI::StaticType();
-  PvEMapButton::StaticType();
-  PvEMapMovementUI::StaticType();
-  PvERewardComponent::StaticType();
-  PvEMemberDisabledObject::StaticType();
-  PvERoomUI::StaticType();
-  PvERoomListUI::StaticType();
-  PvEMemberUI::StaticType();
-  MemberItemComponent::StaticType();
-  RoomListItemViewHolder::StaticType();
-  // The custom tab: room creation, the room browser and the room's lobby.
-  CreateRoomUI::StaticType();
-  CustomRoomComponent::StaticType();
-  CustomPVPRoomList::StaticType();
-  JoinRoomUI::StaticType();
-  CustomPVPMemberUI::StaticType();
-  CustomPVPUI::StaticType();
-  // The mission board, the login calendar, the battle pass, the ranked rewards and the
-  // leaderboard's rows.
-  MissionManagementUI::StaticType();
-  MissionPanel::StaticType();
-  MissionSlotUI::StaticType();
-  MissionConditionDescription::StaticType();
-  MissionConditionProgression::StaticType();
-  MissionConditionCost::StaticType();
-  MissionCurrencyRewardUI::StaticType();
-  MissionExperienceRewardUI::StaticType();
-  MissionSkipCostDialog::StaticType();
-  DailyRewardsUI::StaticType();
-  DailyRewardComponent::StaticType();
-  DailyRewardsPanel::StaticType();
-  ObtainDailyRewardsHandler::StaticType();
-  BattlePassUI::StaticType();
-  BattlePassUIController::StaticType();
-  BattlePassItemViewsHolder::StaticType();
-  BattlePassItemUIComponent::StaticType();
-  BattlePassNewsPanel::StaticType();
-  BattlePassNewsUI::StaticType();
-  BattlePassNewsComponent::StaticType();
-  RankRewardUI::StaticType();
-  RankRewardScrollView::StaticType();
-  RankRewardItemViewsHolder::StaticType();
-  GlobalRankingComponent::StaticType();
-  // The profile, the redeem code and the report form.
-  ProfileUIPanel::StaticType();
-  RedeemCodeUI::StaticType();
-  ReportUI::StaticType();
-  ReportTypeDropdown::StaticType();
-  ::KorvaneSafeZoneLogoutButton::StaticType();
-  // The chat.
-  SafeZoneGameChatDataCenter::StaticType();
-  SafeZoneChatRoomManager::StaticType();
-  SafeZoneGameChatMessageReceiver::StaticType();
-  ::SafeZoneClanChatRoomManager::StaticType();
-  SafeZoneGameChatManager::StaticType();
-  SafeZoneGameChatPanel::StaticType();
-  SafeZoneGameChatUI::StaticType();
-  SafeZoneGameChatDisplayer::StaticType();
-  SafeZoneGameChatDisplayComponent::StaticType();
-  SafeZoneGameChatComponent::StaticType();
-  SafeZoneGameChatDropdown::StaticType();
-  SafeZoneGameChatSelector::StaticType();
-  SafeZoneGameChatMessageSendingUI::StaticType();
-  // Friends, the team, its readiness and the mailbox.
-  ::FriendPopupNotice::StaticType();
-  ::FriendRequestMaskUI::StaticType();
-  FriendInvitationSendingUI::StaticType();
-  FriendInfoComponent::StaticType();
-  FriendsListUI::StaticType();
-  FriendInvitationsListUI::StaticType();
-  FriendsCountDisplay::StaticType();
-  FriendUIPanel::StaticType();
-  TeamMemberInfoComponent::StaticType();
-  TeamMembersListUI::StaticType();
-  TeamMembersCount::StaticType();
-  TeamInvitableInfoComponent::StaticType();
-  TeamMemberInvitationUI::StaticType();
-  TeamManager::StaticType();
-  MainTeamUIPanel::StaticType();
-  TeamInviteSafeZoneUIPanel::StaticType();
-  ::TeamInviteNotice::StaticType();
-  TeamReadinessQueryUserUI::StaticType();
-  TeamReadinessQueryUI::StaticType();
-  MailboxComponent::StaticType();
-  MailboxUI::StaticType();
-  MailBoxPanel::StaticType();
-  // The clan panel.
-  RegisterClanScreenTypes();
-  // The market.
-  ::MarketScrollRectBase::StaticType();
-  MarketItemComponent::StaticType();
-  MarketDetailNoticeHandler::StaticType();
-  ::MarketDetailNoticeComponent::StaticType();
-  ::MarketCurrenyUI::StaticType();
-  ::MarketCurrenyComponent::StaticType();
-  ::MarketPaymentMethodDialog::StaticType();
-  ::MarketDiamondConfirmDialog::StaticType();
-  ::MarketCoinConfirmDialog::StaticType();
-  ::MarketEventCoinConfirmDialog::StaticType();
-  ::MarketDuplicateItemDialog::StaticType();
-  ::MarketDuplicateItemUI::StaticType();
-  ::MarketDuplicateItemSlotUI::StaticType();
-  PurchaseNotification::StaticType();
-  MarketBundleUI::StaticType();
-  MarketBundleComponent::StaticType();
-  MarketBundleDetailHandler::StaticType();
-  MarketBundlePurchaseCallback::StaticType();
-  TimeCountDownDisplayer::StaticType();
-  ::MarketUIPanel::StaticType();
-  ::MarketFeaturePanel::StaticType();
-  ::MarketBundlePanel::StaticType();
-  ::MarketCoinPanel::StaticType();
-  ::MarketPrimaryWeaponPanel::StaticType();
-  ::MarketSecondaryWeaponPanel::StaticType();
-  ::MarketMeleeWeaponPanel::StaticType();
-  ::MarketArmorPanel::StaticType();
-  ::MarketSkinPanel::StaticType();
-  ::MarketCostumePanel::StaticType();
-  ::MarketEventShopPanel::StaticType();
-  MarketPanelManager::StaticType();
-  MarketMenuMotionController::StaticType();
-  ShoppingPanel::StaticType();
-  MarketPreviewPage::StaticType();
-  MarketArmorUI::StaticType();
-  MarketWeaponUI::StaticType();
-  MarketSkinUI::StaticType();
-  MarketCostumeUI::StaticType();
-  MarketEventShopUI::StaticType();
-  MarketFeatureUI::StaticType();
-  MarketFeatureComponent::StaticType();
-  AdManager::StaticType();
-  AdRewardUI::StaticType();
-  LootboxUI::StaticType();
-  RewardResult::StaticType();
-  // The equipment screen.
-  EquipmentSetting::EquipmentEventManager::StaticType();
-  EquipmentSetting::EquipmentInventory::StaticType();
-  EquipmentSetting::EquipmentUIPanel::StaticType();
-  EquipmentSetting::EquipmentPanel::StaticType();
-  EquipmentSetting::EquipmentSelectorPanel::StaticType();
-  EquipmentSetting::EquipInfoDisplayer::StaticType();
-  EquipmentSetting::EquipScrollItemReference::StaticType();
-  EquipmentSetting::EquipmentInfoHandler::StaticType();
-  EquipmentSetting::SelectEquipmentController::StaticType();
-  EquipmentSetting::EquipmentController::StaticType();
-  EquipmentSetting::LoadoutEquipment::StaticType();
-  EquipmentSetting::LoadoutEquipmentButton::StaticType();
-  EquipmentSetting::LoadoutEquipmentList::StaticType();
-  WeaponAttachSelectController::StaticType();
-  WeaponAttachButtonPreview::StaticType();
-  // The upgrade panel.
-  UpgradeUIPanel::StaticType();
-  UpgradeSelectCategoryUI::StaticType();
-  UpgradeWeaponsUI::StaticType();
-  UpgradeEquipmentUI::StaticType();
-  UpgradeCostumeUI::StaticType();
-  UpgradeItemScrollRect::StaticType();
-  UpgradeItemComponent::StaticType();
-  UpgradeUnlockItemScrollRect::StaticType();
-  UpgradeUnlockItemComponent::StaticType();
-  UpgradeRequireItemScrollRect::StaticType();
-  UpgradeNotificationUI::StaticType();
-  UpgradeLevelReset::StaticType();
-  LevelResetDialog::StaticType();
-  ::WeaponAttachSelector::StaticType();
-  ::UpgradeDetailNoticeComponent::StaticType();
-  ::UpgradeDetailNoticeHandler::StaticType();
-  RegisterPreviewTypes();
-  // The emotes and what the lists share.
-  EmotionActionsMenu::StaticType();
-  EmotesPanel::StaticType();
-  EmotesItemComponent::StaticType();
-  AutoDeclineScrollRect::StaticType();
-  ScrollRectFocusManager::StaticType();
-  ScrollRectItemController::StaticType();
-  ::ScrollItemScale::StaticType();
-  RenderTextureConsumer::StaticType();
-  RotationGestureHandler::StaticType();
-  Localize::StaticType();
-}
 
 }  // namespace Korvane::UI

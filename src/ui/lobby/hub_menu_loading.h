@@ -38,7 +38,5 @@ struct HubMenuLoading {
   static bool MenusPresent();
 };
 
-// Makes the types the hub's menu templates name known to the template reader.
-void RegisterHubMenuTypes();
 
 }  // namespace Korvane::UI

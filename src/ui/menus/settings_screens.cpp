@@ -223,26 +223,6 @@ void ImageEffectsHandler::OnRefreshImageEffects() {
 
 void ImageEffectsHandler::OnDestroy() { QualitySetting::UnregisterCallbackReceiver(this); }
 
-void RegisterSettingsScreenTypes() {
-  SettingPanelUI::StaticType();
-  FPSToggle::StaticType();
-  ShadowToggle::StaticType();
-  FXAAToggle::StaticType();
-  BloomToggle::StaticType();
-  AdvancedFootstepToggle::StaticType();
-  TextureQualitySelector::StaticType();
-  ResolutionSelector::StaticType();
-  TextureQualityController::StaticType();
-  ResolutionController::StaticType();
-  ControlSettingUI::StaticType();
-  ControlCustomizationController::StaticType();
-  MusicSettingController::StaticType();
-  SoundEffectSettingController::StaticType();
-  ImageEffectsHandler::StaticType();
-  engine::BloomEffect::StaticType();
-  engine::AntialiasingEffect::StaticType();
-}
-
 }  // namespace Korvane::UI
 
 KORVANE_DEFINE_TYPE(Korvane::UI::SettingPanelUI)

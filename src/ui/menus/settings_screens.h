@@ -346,7 +346,5 @@ class ImageEffectsHandler : public engine::Behaviour, public Settings::IQualityS
   engine::Ref<engine::AntialiasingEffect> fxaa_;
 };
 
-// Makes the settings screens' types known to the template reader.
-void RegisterSettingsScreenTypes();
 
 }  // namespace Korvane::UI

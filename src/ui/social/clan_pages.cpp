@@ -580,34 +580,6 @@ void SafeZoneClanPendingHandler::ClosePendingNotice() {
   SetShown(joinBtn.Get(), true);
 }
 
-void RegisterClanScreenTypes() {
-  ClanIconPreview::StaticType();
-  SafeZoneClanNotice::StaticType();
-  SafeZoneClanNoticeManager::StaticType();
-  SafeZoneClanPanel::StaticType();
-  SafeZoneClanLobbyUI::StaticType();
-  SafeZoneClanStatusHandler::StaticType();
-  SafeZoneClanBeKickHandler::StaticType();
-  SafeZoneClanListComponent::StaticType();
-  SafeZoneClanListUI::StaticType();
-  SafeZoneCreateClanComponent::StaticType();
-  SafeZoneCreateClanScrollRect::StaticType();
-  ClanFormBase::StaticType();
-  SafeZoneCreateClanUI::StaticType();
-  ClanDetailModifyUI::StaticType();
-  SafeZonePlayerClanComponent::StaticType();
-  SafeZoneLeaderButtonHandler::StaticType();
-  SafeZonePlayerClanUI::StaticType();
-  SafeZoneOtherPlayerClanUI::StaticType();
-  SafeZoneClanPendingMemberComponent::StaticType();
-  SafeZoneClanPendingMembersUI::StaticType();
-  SafeZoneClanPendingHandler::StaticType();
-  SafeZoneClanIconInvenary::StaticType();
-  SafeZoneClanLeaderComponent::StaticType();
-  ToggleMenuHandler::StaticType();
-  Localize::StaticType();
-}
-
 }  // namespace Korvane::UI
 
 KORVANE_DEFINE_TYPE(Korvane::UI::ClanIconPreview)

@@ -833,7 +833,5 @@ class SafeZoneClanLeaderComponent : public engine::Behaviour {
   KORVANE_DECLARE_TYPE(SafeZoneClanLeaderComponent, engine::Behaviour, "SafeZoneClanLeaderComponent")
 };
 
-// Makes the clan screens' types known to the template reader.
-void RegisterClanScreenTypes();
 
 }  // namespace Korvane::UI

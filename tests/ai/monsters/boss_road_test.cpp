@@ -49,6 +49,8 @@
 #include "match/arena_region.h"
 #include "match/match_worlds.h"
 #include "match/player_properties.h"
+#include "ai/monsters/install.h"
+#include "match/install.h"
 
 namespace boss_road_test {
 
@@ -102,8 +104,8 @@ class BossRoad : public ::testing::Test {
       : m(2, nullptr, [](int, engine::GameObject&) {
           engine::NetworkTransport::SetActive(std::make_shared<Korvane::LidgrenNetworkTransport>());
           Korvane::InstallAnimatorDescriptions();
-          Korvane::RegisterDungeonTypes();
-          Korvane::RegisterBossTypes();
+          Korvane::match::RegisterTypes();
+          Korvane::ai::monsters::RegisterTypes();
           match_test::MakeDungeonSoldier("Player");
           match_test::MakeDungeonSoldier("FemalePlayer");
           // A level with the default boss factors.

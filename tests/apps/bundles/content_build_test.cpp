@@ -22,6 +22,7 @@
 #include "engine/content/asset_bundle.h"
 #include "engine/core/game_object.h"
 #include "engine/testing/driver.h"
+#include "character/animation/install.h"
 
 namespace {
 
@@ -93,7 +94,7 @@ TEST(ContentBuildTest, AControllerIsPackedOnlyWhenTheSoundsAndTemplatesItsEvents
 // from its bundle finds the description records of every layer's states in its info cache.
 TEST(ContentBuildTest, TheShippedSoldierControllerIsPackedWithItsDescriptionRecords) {
   engine::testing::Driver d;
-  Korvane::RegisterCharacterAnimationTypes();
+  Korvane::character::animation::RegisterTypes();
   const fs::path root = fs::temp_directory_path() / ("korvane-soldier-build-" + std::to_string(getpid()));
   std::error_code ignored;
   fs::remove_all(root, ignored);

@@ -14,6 +14,7 @@
 #include "engine/audio/audio_clip.h"
 #include "engine/content/asset_bundle.h"
 #include "engine/testing/driver.h"
+#include "character/animation/install.h"
 
 namespace Korvane {
 namespace {
@@ -84,7 +85,7 @@ TEST(AnimatorInfoBake, FindsTheClipAssetsAControllerNamesThroughItsLookup) {
 
 TEST(AnimatorInfoBake, ChecksTheSoundsAndTemplatesTheEventBehavioursName) {
   engine::testing::Driver d;
-  RegisterCharacterAnimationTypes();
+  Korvane::character::animation::RegisterTypes();
   const char* controller = R"({"layers": [{"name": "Base", "stateMachine": {"states": [{"name": "Fire", "behaviours": [
       {"type": "Korvane.CharacterAnimatorEventSMB", "events": [
           {"eventIdentity": "PlayAudio", "audioClip": "Shot"},

@@ -8,11 +8,11 @@
 
 #include "character/equipment/equipment_support.h"
 #include "character/equipment/player_inventory.h"
-#include "combat/combat_types.h"
 #include "content/bundles/asset_bundle_manager.h"
 #include "engine/content/bundle_test_support.h"
 #include "gameserver/replication/net_worlds.h"
 #include "playerdata/test_items.h"
+#include "combat/install.h"
 
 namespace {
 
@@ -53,7 +53,7 @@ std::map<std::string, std::string> GearTree() {
 bool OpenGear(const std::filesystem::path& site, const std::function<bool(const std::function<bool()>&)>& runUntil,
               const std::vector<std::string>& bundles) {
   // The content's gun templates carry the weapon code's gun component.
-  RegisterCombatTypes();
+  Korvane::combat::RegisterTypes();
   const auto out = bundletest::PackTree(site, GearTree());
   engine::StreamingAssets::SetPath(out.parent_path().string());
   AssetBundles::AssetBundleManagerBase::state().allowLoadFromFile = true;

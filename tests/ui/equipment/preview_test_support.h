@@ -14,9 +14,7 @@
 #include "../toolkit/toolkit_test_support.h"
 #include "ai/soldiers/soldier_content.h"
 #include "character/equipment/equipment_support.h"
-#include "character/equipment/equipment_types.h"
 #include "client/playerdata/player_data_manager.h"
-#include "combat/combat_types.h"
 #include "content/bundles/asset_bundle_manager.h"
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
@@ -25,6 +23,9 @@
 #include "playerdata/player_data.h"
 #include "ui/equipment/preview_handlers.h"
 #include "ui/equipment/preview_rigs.h"
+#include "character/equipment/install.h"
+#include "combat/install.h"
+#include "ui/equipment/install.h"
 
 namespace previewtest {
 
@@ -58,9 +59,9 @@ class Previews : public ::testing::Test {
  protected:
   void SetUp() override {
     equipment_test::DataContent().Install();
-    RegisterCombatTypes();
-    RegisterEquipmentTypes();
-    RegisterPreviewTypes();
+    Korvane::combat::RegisterTypes();
+    Korvane::character::equipment::RegisterTypes();
+    Korvane::ui::equipment::RegisterTypes();
     root_ = std::filesystem::temp_directory_path() / ("korvane-previews-" + std::to_string(::getpid()));
     const auto site = PackPreviewBundles(root_);
     ASSERT_FALSE(site.empty());

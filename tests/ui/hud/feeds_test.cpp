@@ -9,6 +9,7 @@
 #include "hud_test_support.h"
 #include "match/match_feeds.h"
 #include "ui/hud/feeds.h"
+#include "ui/hud/install.h"
 
 namespace {
 
@@ -168,7 +169,7 @@ TEST_F(Feeds, MedalsShowOneAtATimeEachForItsDurationAndAFifteenthOfASecondApart)
 
 TEST(MedalCollector, WithoutAMedalFeedInTheSceneItCollectsNothingAndSaysSo) {
   engine::testing::Driver d;
-  Korvane::UI::RegisterHudTypes();
+  Korvane::ui::hud::RegisterTypes();
   auto* collector = engine::GameObject::Create("Collector")->AddComponent<Korvane::UI::MedalFeedCollector>();
   d.Step();
   EXPECT_EQ(collector->GetMedalCount(1), 0);

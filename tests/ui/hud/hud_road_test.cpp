@@ -20,7 +20,6 @@
 #include "character/player/player_controller.h"
 #include "character/player/player_input.h"
 #include "combat/character_weapon.h"
-#include "combat/combat_types.h"
 #include "combat/player_health.h"
 #include "combat/player_shooting.h"
 #include "combat/player_soldier.h"
@@ -41,6 +40,7 @@
 #include "ui/hud/death_panels.h"
 #include "ui/hud/feeds.h"
 #include "ui/hud/mobile_input.h"
+#include "combat/install.h"
 
 namespace hud_road {
 
@@ -59,7 +59,7 @@ constexpr float kRange = 12;
 class HudRoad : public ::testing::Test {
  protected:
   void SetUp() override {
-    Korvane::RegisterCombatTypes();
+    Korvane::combat::RegisterTypes();
     Korvane::PlayerProperties::StaticType();
     Korvane::PlayerSoldierEquipment::StaticType();
     ASSERT_TRUE(player_.Parse(hudtest::ReadData("match/TestSoldier.prefab"), "TestSoldier.prefab"));

@@ -13,9 +13,9 @@
 #include "engine/input/input.h"
 #include "engine/scene/scene_document.h"
 #include "engine/testing/driver.h"
-#include "ui/hud/hud_types.h"
 #include "ui/toolkit/probe.h"
 #include "ui/toolkit/toolkit_test_support.h"
+#include "ui/hud/install.h"
 
 namespace hudtest {
 
@@ -24,7 +24,7 @@ using toolkittest::ReadData;
 // Instantiates a template of data/ into the active scene, the HUD's types known; false when
 // it does not read.
 inline bool LoadTemplate(const std::string& relative) {
-  Korvane::UI::RegisterHudTypes();
+  Korvane::ui::hud::RegisterTypes();
   return toolkittest::LoadTemplate(relative);
 }
 

@@ -29,6 +29,7 @@
 #include "ui/toolkit/probe.h"
 #include "ui/toolkit/system_msg_terms.h"
 #include "ui/toolkit/toolkit_test_support.h"
+#include "ui/lobby/install.h"
 
 namespace accountpanelstest {
 namespace {
@@ -68,7 +69,7 @@ class AccountPanels : public ::testing::Test {
     ASSERT_TRUE(f.Connect(client));
     ASSERT_TRUE(f.GuestLogin(client, f.RegisterGuest(client, "Ann")).hadAccount);
     client.Do([] {
-      UI::RegisterHubMenuTypes();
+      Korvane::ui::lobby::RegisterTypes();
       for (const char* file : {"ui/Dialogs.prefab", "ui/HubMenu.prefab", "ui/AccountPanels.prefab"})
         ASSERT_TRUE(toolkittest::LoadTemplate(file)) << file;
     });

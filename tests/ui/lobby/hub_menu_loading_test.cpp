@@ -40,13 +40,13 @@
 #include "ui/lobby/pvp_mode_screen.h"
 #include "ui/market/market_services.h"
 #include "safezone/npc_conversation.h"
-#include "safezone/safezone_types.h"
 #include "ui/menus/hub_conversation_services.h"
 #include "ui/menus/main_menu_panel_manager.h"
 #include "ui/menus/ui_motion_manager.h"
 #include "ui/social/clan_screens.h"
 #include "ui/social/safe_zone_chat_window.h"
 #include "ui/toolkit/probe.h"
+#include "safezone/install.h"
 
 namespace hubmenuloadingtest {
 namespace {
@@ -220,7 +220,7 @@ TEST_F(HubMenuLoadingTest, TalkingToTheHubsCharactersOpensTheirScreensThroughThe
   bundle.Open(d);
   const engine::Scene hub = Load("SafeZone");
   ASSERT_TRUE(hub.isLoaded());
-  Korvane::RegisterSafeZoneTypes();
+  Korvane::safezone::RegisterTypes();
   Korvane::UI::InstallHubConversationServices();
   engine::LogCapture log;
   engine::SceneDocument characters;
@@ -265,7 +265,7 @@ TEST_F(HubMenuLoadingTest, TalkingToTheHubsCharactersOpensTheirScreensThroughThe
 
 TEST(HubDialogue, ACallTheContentCannotMakeIsAnErrorNamingTheBlock) {
   engine::testing::Driver d;
-  Korvane::RegisterSafeZoneTypes();
+  Korvane::safezone::RegisterTypes();
   engine::LogCapture log;
   engine::SceneDocument doc;
   ASSERT_TRUE(doc.Parse(R"({"objects": [

@@ -20,6 +20,7 @@
 #include "ui/toolkit/back_button_detector.h"
 #include "ui/toolkit/multi_message_dialog.h"
 #include "ui/toolkit/probe.h"
+#include "ui/menus/install.h"
 
 namespace entrancetest {
 namespace {
@@ -39,7 +40,7 @@ void LoadEntranceTemplateOnly() {
   InstallSession();
   Korvane::KorvaneGameManager::LoadMasterServerListContent(R"({"masterServerInfos":[{"serverNameKey":"A"}]})");
   engine::PlayerPrefs::SetString("PreferredServerName", "A");
-  Korvane::UI::RegisterEntranceTypes();
+  Korvane::ui::menus::RegisterTypes();
   ASSERT_TRUE(LoadTemplate("ui/Dialogs.prefab"));
   ASSERT_TRUE(LoadTemplate("ui/EntranceScreen.prefab"));
   ASSERT_TRUE(LoadTemplate("ui/ServerNotification.prefab"));
@@ -187,7 +188,7 @@ TEST(Introduction, TheSkipButtonLeavesForTheMainMenuWhenNotSignedIn) {
   engine::testing::Driver d;
   InstallSession();
   engine::SceneRegistry::Register("MainMenu", engine::SceneRegistry::Builder(&NoScene));
-  Korvane::UI::RegisterEntranceTypes();
+  Korvane::ui::menus::RegisterTypes();
   auto* object = engine::GameObject::Create("Introduction");
   object->SetActive(false);
   auto* skip = engine::GameObject::Create("Skip")->AddComponent<engine::Button>();
@@ -207,7 +208,7 @@ TEST(Introduction, TheSkipButtonLeavesForTheMainMenuWhenNotSignedIn) {
 TEST(Introduction, TheShippedSceneGoesOnThroughItsSkipButton) {
   engine::testing::Driver d;
   InstallSession();
-  Korvane::UI::RegisterEntranceTypes();
+  Korvane::ui::menus::RegisterTypes();
   engine::SceneRegistry::Register("MainMenu", engine::SceneRegistry::Builder(&NoScene));
   engine::SceneRegistry::RegisterFolder(std::string(KORVANE_DATA_DIR) + "/scenes");
   engine::LogCapture log;

@@ -8,6 +8,7 @@
 #include "engine/testing/driver.h"
 #include "ui/menus/character_creation_screen.h"
 #include "ui/menus/entrance_test_support.h"
+#include "ui/menus/install.h"
 
 namespace entrancetest {
 namespace {
@@ -20,7 +21,7 @@ class CharacterScreenTest : public ::testing::Test {
   void SetUp() override {
     InstallSession();
     Korvane::Testing::GameContent().Install();
-    Korvane::UI::RegisterEntranceTypes();
+    Korvane::ui::menus::RegisterTypes();
     ASSERT_TRUE(LoadTemplate("ui/Dialogs.prefab"));
     ASSERT_TRUE(LoadTemplate("ui/CharacterCreationScreen.prefab"));
     screen = SelectCharacterUI::instance();

@@ -10,6 +10,7 @@
 #include "ui/menus/entrance_test_support.h"
 #include "ui/toolkit/picture_test_support.h"
 #include "ui/toolkit/probe.h"
+#include "ui/menus/install.h"
 
 namespace entrancepicturetest {
 namespace {
@@ -19,7 +20,7 @@ class EntrancePictureTest : public startuptest::StartupTest {};
 TEST_F(EntrancePictureTest, AScreenshotOfTheEntranceShowsItsTapButtonAtTheReferenceResolution) {
   Publish();
   NewWorld();
-  Korvane::UI::RegisterEntranceTypes();
+  Korvane::ui::menus::RegisterTypes();
   Korvane::StartupSceneOptions::current().mainMenuExtraUIAssets = {"MasterServerListPanel", "CharacterCreationScreen",
                                                                     "EntranceScreen", "ServerNotification"};
   entrancetest::ScriptedPings pings;

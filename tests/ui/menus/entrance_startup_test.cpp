@@ -7,6 +7,7 @@
 #include "ui/menus/character_creation_screen.h"
 #include "ui/menus/entrance_screen.h"
 #include "ui/menus/entrance_test_support.h"
+#include "ui/menus/install.h"
 
 namespace entrancetest {
 namespace {
@@ -16,7 +17,7 @@ class EntranceStartupTest : public startuptest::StartupTest {};
 TEST_F(EntranceStartupTest, TheMainMenuOpensOnTheEntranceWithTheDownloadedList) {
   Publish();
   NewWorld();
-  Korvane::UI::RegisterEntranceTypes();
+  Korvane::ui::menus::RegisterTypes();
   Korvane::StartupSceneOptions::current().mainMenuExtraUIAssets = {"MasterServerListPanel", "CharacterCreationScreen",
                                                                     "EntranceScreen", "ServerNotification"};
   ScriptedPings pings;

@@ -19,10 +19,10 @@
 #include "masterserver/modules/hrx_auth_client.h"
 #include "masterserver/modules/hrx_security.h"
 #include "ui/menus/entrance_ping.h"
-#include "ui/menus/entrance_types.h"
 #include "ui/toolkit/dialogs.h"
 #include "ui/toolkit/probe.h"
 #include "ui/toolkit/toolkit_test_support.h"
+#include "ui/menus/install.h"
 
 namespace entrancetest {
 
@@ -41,7 +41,7 @@ inline void InstallSession() {
 // The dialogs, the server list and the character screen first, as the start scene makes
 // them, then the entrance (which finds the others when it starts).
 inline void LoadEntranceScreen(bool withEntrance = true) {
-  Korvane::UI::RegisterEntranceTypes();
+  Korvane::ui::menus::RegisterTypes();
   ASSERT_TRUE(LoadTemplate("ui/Dialogs.prefab"));
   ASSERT_TRUE(LoadTemplate("ui/MasterServerListPanel.prefab"));
   ASSERT_TRUE(LoadTemplate("ui/CharacterCreationScreen.prefab"));

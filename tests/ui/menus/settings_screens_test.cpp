@@ -24,6 +24,7 @@
 #include "ui/menus/ui_motion_manager.h"
 #include "ui/toolkit/probe.h"
 #include "ui/toolkit/toolkit_test_support.h"
+#include "ui/menus/install.h"
 
 namespace settingsscreenstest {
 namespace {
@@ -42,7 +43,7 @@ std::string At(const std::string& path) { return std::string(kPanel) + "/" + pat
 void StartAndOpen(engine::testing::Driver& d) {
   engine::Screen::SetResolution(1920, 1080);
   QualitySetting::Initialize();
-  Korvane::UI::RegisterSettingsScreenTypes();
+  Korvane::ui::menus::RegisterTypes();
   ASSERT_TRUE(toolkittest::LoadTemplate("ui/CommonUIMotionManager.prefab"));
   ASSERT_TRUE(toolkittest::LoadTemplate("ui/SettingsPanel.prefab"));
   d.Step();
@@ -169,7 +170,7 @@ TEST(SettingsPanel, StoredValuesOutsideTheEnumerationsStayInForceWithNoMark) {
 
 TEST(SettingsPanel, BloomSwitchesEveryCameraInRegistrationOrder) {
   engine::testing::Driver d;
-  Korvane::UI::RegisterSettingsScreenTypes();
+  Korvane::ui::menus::RegisterTypes();
   std::vector<engine::BloomEffect*> blooms;
   for (const char* name : {"MainCamera", "OverlayCamera"}) {
     auto* camera = engine::GameObject::Create(name);

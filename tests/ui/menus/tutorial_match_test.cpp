@@ -29,7 +29,6 @@
 #include "combat/character_weapon.h"
 #include "combat/player_soldier.h"
 #include "character/equipment/player_inventory.h"
-#include "combat/combat_types.h"
 #include "combat/player_shooting.h"
 #include "content/bundles/asset_bundle_manager.h"
 #include "engine/content/bundle_test_support.h"
@@ -48,6 +47,7 @@
 #include "match/tutorial_targets.h"
 #include "ui/menus/tutorial_ui.h"
 #include "ui/toolkit/probe.h"
+#include "combat/install.h"
 
 namespace tutorial_match_test {
 
@@ -87,7 +87,7 @@ class TutorialMatch : public ::testing::Test {
  protected:
   void SetUp() override {
     // Types the scene and the soldier's template name only in content.
-    Korvane::RegisterCombatTypes();
+    Korvane::combat::RegisterTypes();
     Korvane::PlayerProperties::StaticType();
     Korvane::PlayerSoldierEquipment::StaticType();
     Korvane::LocalNetworkManager::StaticType();

@@ -16,6 +16,7 @@
 #include "ui/social/clan_screens.h"
 #include "ui/toolkit/dialogs.h"
 #include "ui/toolkit/probe.h"
+#include "ui/social/install.h"
 
 namespace clanscreenstest {
 namespace {
@@ -62,7 +63,7 @@ class ClanScreens : public ::testing::Test {
     EXPECT_TRUE(f.Connect(phone));
     EXPECT_TRUE(f.GuestLogin(phone, f.RegisterGuest(phone, name)).hadAccount);
     phone.Do([] {
-      Korvane::UI::RegisterClanScreenTypes();
+      Korvane::ui::social::RegisterTypes();
       ASSERT_TRUE(socialtest::LoadTemplate("ui/Dialogs.prefab"));
       ASSERT_TRUE(socialtest::LoadTemplate("ui/SafeZoneClanPanel.prefab"));
       Korvane::UI::MainMenuPanelManager::instance()->OpenSafeZoneClanPanel();

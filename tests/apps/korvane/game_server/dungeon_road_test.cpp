@@ -44,12 +44,12 @@
 #include "content/items/lootbox.h"
 #include "engine/ui/ui.h"
 #include "ui/hud/game_end_pve.h"
-#include "ui/hud/hud_types.h"
 #include "ui/hud/match_hud_loading.h"
 #include "content/bundles/asset_bundle_manager.h"
 #include "content/bundles/load_operations.h"
 #include "engine/scene/scene_manager.h"
 #include "ui/toolkit/probe.h"
+#include "ui/hud/install.h"
 
 namespace Vessik::MasterServer {
 namespace dungeon_road_test {
@@ -190,7 +190,7 @@ TEST_F(DungeonRoadTest, OnTheGameServerTheSoldiersShotsKillTheEnemiesFinishTheDu
   // The stage's results of the interface bundle, as the phone's match loading makes them in
   // the raid's scene (not its HUD: this road's soldier takes the test's own input and aim).
   auto interface = phone->In([] {
-    Korvane::UI::RegisterHudTypes();
+    Korvane::ui::hud::RegisterTypes();
     return AssetBundles::AssetBundleManager::LoadAssetBundle(Korvane::UI::MatchHudLoading::kBundle);
   });
   ASSERT_TRUE(MatchLevel(kArmedRaidLevel));

@@ -31,6 +31,7 @@
 #include "ui/toolkit/toolkit_test_support.h"
 #include "created_room.h"
 #include "road_fixture.h"
+#include "ui/equipment/install.h"
 
 namespace Vessik::MasterServer {
 namespace equipment_loadout_road_test {
@@ -109,7 +110,7 @@ class EquipmentLoadoutRoadTest : public Testing::GameClientRoadTest {
       };
       EXPECT_TRUE(toolkittest::LoadTemplate("ui/GameUISettingCenter.prefab"));
       EXPECT_TRUE(toolkittest::LoadTemplate("ui/EquipmentSelector.prefab"));
-      Korvane::UI::RegisterPreviewTypes();
+      Korvane::ui::equipment::RegisterTypes();
       for (const char* name : {"ui", "character/weapons", "character/melee", "character/equipment"})
         previewBundles.push_back(AssetBundles::AssetBundleManager::LoadAssetBundle(name));
       if (auto* screen = UIProbe::Find("EquipmentUI/EquipmentPanel")) screen->SetActive(true);  // the hub panel opened

@@ -22,7 +22,6 @@
 #include "engine/core/game_object.h"
 #include "engine/scene/scene_registry.h"
 #include "engine/testing/driver.h"
-#include "gameserver/hosting/hosting_types.h"
 #include "gameserver/hosting/match_scenes.h"
 #include "gameserver/network/korvane_network_manager.h"
 #include "masterserver/modules/rooms/room_connector.h"
@@ -32,6 +31,7 @@
 #include "match/score_data.h"
 #include "match/soldier_wiring.h"
 #include "ui/hud/match_hud_loading.h"
+#include "gameserver/hosting/install.h"
 
 namespace Korvane::Testing {
 
@@ -60,7 +60,7 @@ class MatchPlayer {
     In([&] {
       content.Install();
       // The program registers every type its scenes name.
-      Korvane::RegisterHostingTypes();
+      Korvane::gameserver::hosting::RegisterTypes();
       engine::SceneRegistry::RegisterFolder(std::string(KORVANE_DATA_DIR) + "/scenes");
       // A match scene takes the rule of the game server's mode from the phone's own game
       // settings, as the client role wires it.

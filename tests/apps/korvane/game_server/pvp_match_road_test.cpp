@@ -29,7 +29,7 @@
 #include "engine/net/network_identity.h"
 #include "engine/scene/scene_registry.h"
 #include "engine/testing/driver.h"
-#include "gameserver/hosting/hosting_types.h"
+#include "gameserver/hosting/install.h"
 #include "gameserver/hosting/match_bundles.h"
 #include "gameserver/hosting/match_scenes.h"
 #include "gameserver/network/korvane_network_manager.h"

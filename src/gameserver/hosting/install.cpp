@@ -1,17 +1,18 @@
-#include "gameserver/hosting/hosting_types.h"
+#include "gameserver/hosting/install.h"
 
-#include "ai/soldiers/soldier_types.h"
+#include "ai/soldiers/install.h"
 #include "character/animation/animator_events.h"
+#include "character/animation/install.h"
 #include "character/player/player_input.h"
-#include "combat/combat_types.h"
+#include "combat/install.h"
+#include "content/templates/spawnable_prefab_manager.h"
 #include "gameserver/hosting/game_server_scene_selection.h"
-#include "gameserver/network/korvane_network_manager.h"
-#include "gameserver/network/qe_unet_hrx_network_manager.h"
+#include "gameserver/hosting/safe_zone_terminator.h"
 #include "gameserver/hosting/spawned_process_options.h"
 #include "gameserver/hosting/spawner_behaviour.h"
 #include "gameserver/hosting/unet_game_terminator.h"
-#include "gameserver/hosting/safe_zone_terminator.h"
-#include "content/templates/spawnable_prefab_manager.h"
+#include "gameserver/network/korvane_network_manager.h"
+#include "gameserver/network/qe_unet_hrx_network_manager.h"
 #include "match/game_manager.h"
 #include "match/game_rule.h"
 #include "match/player_properties.h"
@@ -19,11 +20,11 @@
 #include "match/soldier_equipment.h"
 #include "match/spawn_points.h"
 #include "match/team_manager.h"
-#include "safezone/safezone_types.h"
+#include "safezone/install.h"
 
-namespace Korvane {
+namespace Korvane::gameserver::hosting {
 
-void RegisterHostingTypes() {
+void RegisterTypes() {
   QeHrx::QeUnetHrxNetworkManager::StaticType();
   KorvaneNetworkManager::StaticType();
   QeHrx::UnetGameTerminator::StaticType();
@@ -43,12 +44,12 @@ void RegisterHostingTypes() {
   PlayerInputReceiver::StaticType();
   SceneBasedSpawnablePrefabManager::StaticType();
   // The soldiers' animation behaviours, guns, equipment and health are named only in content.
-  RegisterCharacterAnimationTypes();
-  RegisterCombatTypes();
+  character::animation::RegisterTypes();
+  combat::RegisterTypes();
   // The hub scene's parts and its rule kind, read with the modes' rules.
-  RegisterSafeZoneTypes();
+  safezone::RegisterTypes();
   // The computer-driven fill-ins of the player-against-player modes.
-  RegisterSoldierTypes();
+  ai::soldiers::RegisterTypes();
 }
 
-}  // namespace Korvane
+}  // namespace Korvane::gameserver::hosting

@@ -1,12 +1,12 @@
-#include "character/equipment/equipment_types.h"
+#include "character/equipment/install.h"
 
 #include "character/equipment/character_equipment_handler.h"
 #include "character/equipment/character_preview_equipment_handler.h"
 #include "character/equipment/player_inventory.h"
 
-namespace Korvane {
+namespace Korvane::character::equipment {
 
-void RegisterEquipmentTypes() {
+void RegisterTypes() {
   Equipment::StaticType();
   CountrySpecifiedEquipment::StaticType();
   EquipmentMounting::StaticType();
@@ -24,4 +24,4 @@ void RegisterEquipmentTypes() {
   PlayerInventory::StaticType();
 }
 
-}  // namespace Korvane
+}  // namespace Korvane::character::equipment

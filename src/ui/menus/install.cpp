@@ -1,4 +1,4 @@
-#include "ui/menus/entrance_types.h"
+#include "ui/menus/install.h"
 
 #include "engine/ui/ui.h"
 #include "ui/menus/account_forms.h"
@@ -6,13 +6,17 @@
 #include "ui/menus/character_creation_screen.h"
 #include "ui/menus/entrance_screen.h"
 #include "ui/menus/master_server_list_panel.h"
+#include "ui/menus/settings_screens.h"
 #include "ui/menus/startup_message.h"
 #include "ui/toolkit/render_textures.h"
 #include "ui/toolkit/ui_helpers.h"
+#include "ui/menus/stage_cutscene.h"
+#include "ui/menus/hub_conversation_services.h"
 
-namespace Korvane::UI {
+namespace Korvane::ui::menus {
 
-void RegisterEntranceTypes() {
+void RegisterTypes() {
+  using namespace Korvane::UI;  // the screens' names, as their own code writes them
   KorvaneSafeZoneEntrance::StaticType();
   KorvaneSafeZoneLogo::StaticType();
   ServerDialog::StaticType();
@@ -43,6 +47,29 @@ void RegisterEntranceTypes() {
   engine::Toggle::StaticType();
   engine::ToggleGroup::StaticType();
   engine::Camera::StaticType();
+  SettingPanelUI::StaticType();
+  FPSToggle::StaticType();
+  ShadowToggle::StaticType();
+  FXAAToggle::StaticType();
+  BloomToggle::StaticType();
+  AdvancedFootstepToggle::StaticType();
+  TextureQualitySelector::StaticType();
+  ResolutionSelector::StaticType();
+  TextureQualityController::StaticType();
+  ResolutionController::StaticType();
+  ControlSettingUI::StaticType();
+  ControlCustomizationController::StaticType();
+  MusicSettingController::StaticType();
+  SoundEffectSettingController::StaticType();
+  ImageEffectsHandler::StaticType();
+  engine::BloomEffect::StaticType();
+  engine::AntialiasingEffect::StaticType();
 }
 
-}  // namespace Korvane::UI
+void Install(Role role) {
+  if (role != Role::Client) return;
+  UI::InstallHubConversationServices();
+  UI::InstallStageCutscenes();
+}
+
+}  // namespace Korvane::ui::menus

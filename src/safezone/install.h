@@ -3,8 +3,9 @@
 // places) and the hub's rule kind ("Korvane.SafeZoneRule") for the rule assets. A program
 // that loads hub content calls it at start-up, before any asset is read.
 
-namespace Korvane {
+namespace Korvane::safezone {
 
-void RegisterSafeZoneTypes();
+// Idempotent; also registers the types of the libraries below that the same content carries.
+void RegisterTypes();
 
-}  // namespace Korvane
+}  // namespace Korvane::safezone

@@ -1,4 +1,4 @@
-#include "ai/soldiers/soldier_types.h"
+#include "ai/soldiers/install.h"
 
 #include "ai/ai_generic_weapon.h"
 #include "ai/ai_target_detector.h"
@@ -12,13 +12,14 @@
 #include "ai/soldiers/soldier_controller.h"
 #include "ai/soldiers/soldier_damage_dealing_handler.h"
 #include "ai/soldiers/soldier_spawner.h"
+#include "engine/nav/install.h"
 #include "engine/nav/nav_surface.h"
 
-namespace Korvane {
+namespace Korvane::ai::soldiers {
 
-void RegisterSoldierTypes() {
+void RegisterTypes() {
   // They walk on their scene's baked mesh.
-  engine::RegisterNavTypes();
+  engine::nav::RegisterTypes();
   AISoldierController::StaticType();
   AISoldierCommander::StaticType();
   AISoldierDamageDealingHandler::StaticType();
@@ -36,4 +37,4 @@ void RegisterSoldierTypes() {
   FakePlayerEquipmentHandler::StaticType();
 }
 
-}  // namespace Korvane
+}  // namespace Korvane::ai::soldiers

@@ -1,9 +1,15 @@
-#include "ui/hud/hud_types.h"
+#include "ui/hud/install.h"
 
-#include "engine/ui/event_system.h"
 #include "character/player/player_camera_controller.h"
 #include "character/player/player_input.h"
 #include "character/player/touch_controls.h"
+#include "engine/core/game_object.h"
+#include "engine/core/time.h"
+#include "engine/core/transform.h"
+#include "engine/core/world_local.h"
+#include "engine/math/mathf.h"
+#include "engine/physics/collider.h"
+#include "engine/ui/event_system.h"
 #include "match/game_state_sound_manager.h"
 #include "ui/hud/death_panels.h"
 #include "ui/hud/feeds.h"
@@ -18,13 +24,20 @@
 #include "ui/hud/unit_marks.h"
 #include "ui/hud/weapon_display.h"
 #include "ui/menus/analytics_recorder.h"
+#include "ui/hud/match_hud_loading.h"
 
-namespace Korvane::UI {
+namespace Korvane::ui::hud {
 
-void RegisterHudTypes() {
+void RegisterTypes() {
+  using namespace Korvane::UI;  // the screens' names, as their own code writes them
   engine::GraphicRaycaster::StaticType();  // the HUD's canvas
   MobileInputManager::StaticType();
-  RegisterMinimapTypes();
+  MapIconReplacer::StaticType();
+  MapViewer::StaticType();
+  MapSwitcher::StaticType();
+  Map::StaticType();
+  MapMarker::StaticType();
+  MapUser::StaticType();
   MobileInputHidingHelper::StaticType();
   TouchControlView::StaticType();
   MobileInputHUDConfig::StaticType();
@@ -94,4 +107,9 @@ void RegisterHudTypes() {
   Korvane::TouchControlsReference::StaticType();
 }
 
-}  // namespace Korvane::UI
+void Install(Role role) {
+  if (role != Role::Client) return;
+  UI::MatchHudLoading::Install();
+}
+
+}  // namespace Korvane::ui::hud

@@ -1,4 +1,4 @@
-#include "safezone/safezone_types.h"
+#include "safezone/install.h"
 
 #include <nlohmann/json.hpp>
 
@@ -91,7 +91,9 @@ std::map<std::string, GameRuleSetter> SafeZoneRuleFields() {
 
 }  // namespace
 
-void RegisterSafeZoneTypes() {
+namespace safezone {
+
+void RegisterTypes() {
   SafeZonePlayerController::StaticType();
   SafeZoneInventoryUpdateEventHandler::StaticType();
   SafeZoneBotController::StaticType();
@@ -105,5 +107,7 @@ void RegisterSafeZoneTypes() {
   PvEUITrigger::StaticType();
   RegisterGameRuleKind("Korvane.SafeZoneRule", [] { return std::make_shared<SafeZoneRule>(); }, SafeZoneRuleFields());
 }
+
+}  // namespace safezone
 
 }  // namespace Korvane

@@ -1,9 +1,0 @@
-#pragma once
-// The equipment's components that templates name by type: a program whose code mentions
-// none of them calls this at start-up so that its templates can carry them.
-
-namespace Korvane {
-
-void RegisterEquipmentTypes();
-
-}  // namespace Korvane
