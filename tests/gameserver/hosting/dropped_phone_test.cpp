@@ -16,6 +16,7 @@
 
 #include <chrono>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <optional>
@@ -313,6 +314,7 @@ TEST_F(DroppedPhoneTest, APhoneThatDropsLeavesAtTheTimeOutAndIsGrantedAFreshAcce
     Pump([&] { return ++frames > 2; });
     if (!left.empty()) leftAfter = ServerNow() - droppedAt;
   }
+  std::cout << "the game server saw her leave " << *leftAfter << " s after the drop\n";
   EXPECT_GE(*leftAfter, 179.0);
   EXPECT_LE(*leftAfter, 181.0);
   EXPECT_EQ(left, std::vector<std::string>{"ann"});
