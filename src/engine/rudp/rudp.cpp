@@ -628,6 +628,10 @@ void RudpHost::DropSilent() {
     if (!peer || (peer->state != ENET_PEER_STATE_CONNECTED && peer->state != ENET_PEER_STATE_DISCONNECT_LATER)) {
       continue;
     }
+    // Stamped with the service (or check) that saw it rather than with the datagram's arrival:
+    // a host serviced every frame sees it within a frame and a check, well inside the second
+    // the loss is told in, while the arrival is on the socket's clock, not the one the
+    // time-out is kept on (a test's manual clock, a stalled host's capped one).
     if (connection->lastHeard_ < 0.0 || peer->lastReceiveTime != connection->lastReceiveMark_) {
       connection->lastReceiveMark_ = peer->lastReceiveTime;
       connection->lastHeard_ = silenceClock_;

@@ -29,6 +29,7 @@
 #include "masterserver/modules/testing/master_fixture.h"
 #include "../program_master.h"
 #include "../../../gameserver/hosting/game_client.h"
+#include "road_fixture.h"
 
 namespace Vessik::MasterServer {
 namespace hostile_neighbours_road_test {
@@ -74,9 +75,13 @@ class HandshakeFlood {
   ENetHost* host_ = nullptr;
 };
 
-class HostileNeighboursRoadTest : public Testing::ProgramMasterTest {
+class HostileNeighboursRoadTest : public Testing::RoadTestBase {
  protected:
+  HostileNeighboursRoadTest() : RoadTestBase(/*phonesOfOneAddress=*/false) {}
+
   void SetUp() override {
+    LoadTable();
+    if (HasFatalFailure()) return;
     const int masterPort = StartMaster({}, "korvane: master server listening on");
     std::vector<std::string> spawnerEnvironment = environment;
     spawnerEnvironment.push_back("KORVANE_SPAWNER_KEY=game-server-key");
@@ -85,6 +90,7 @@ class HostileNeighboursRoadTest : public Testing::ProgramMasterTest {
                   spawnerEnvironment);
     ASSERT_TRUE(spawner.WaitFor("Spawner successfully created")) << spawner.text;
     fixture = std::make_unique<Testing::MasterFixture>(Testing::MasterFixture::Options{.externalPort = masterPort});
+    InstallContent();
   }
   void TearDown() override {
     kill(spawner.pid, SIGTERM);
@@ -99,6 +105,7 @@ class HostileNeighboursRoadTest : public Testing::ProgramMasterTest {
     return fixture->Pump(
         [&] {
           for (auto& game : games) game->Step(0.001);
+          for (auto& phone : phones) phone->Step();
           Service();
           return done();
         },
@@ -176,12 +183,19 @@ class HostileNeighboursRoadTest : public Testing::ProgramMasterTest {
     return std::chrono::duration<double>(Clock::now() - started).count();
   }
 
-  std::size_t StrangersGarbage(int mode);
+  // A phone of the game's own client code in a world of its own.
+  Korvane::Testing::MatchPlayer& NewPhone() {
+    phones.push_back(std::make_unique<Korvane::Testing::MatchPlayer>(*content.content, table, loadout));
+    return *phones.back();
+  }
+
+  std::size_t StrangersGarbage(const RoomAccessPacket& access, const std::function<bool()>& playersIn);
 
   korvane_program::ProgramRun spawner;
   std::unique_ptr<Testing::MasterFixture> fixture;
   std::vector<std::unique_ptr<GameClient>> games;
   std::vector<Squatter> squatters;
+  std::vector<std::unique_ptr<Korvane::Testing::MatchPlayer>> phones;
 };
 
 TEST_F(HostileNeighboursRoadTest, PlayersBehindAnAttackersAddressGetInAtOnceAndAWholeRoomFromOneAddressGetsIn) {
@@ -285,18 +299,14 @@ TEST_F(HostileNeighboursRoadTest, PlayersBehindAnAttackersAddressGetInAtOnceAndA
   });
 }
 
-// A stranger's connection in a running room the game lists show (a hub is listed from its
+// A stranger's connection to a running room the game lists show (a hub is listed from its
 // start; a match room only once a player has spawned in it), from another address: it
 // never presents a token and sends an unknown message type and a header cut short until it
-// is dropped at the bad-message limit. The room stays listed and its player in it. Returns
-// where in the spawner's text the garbage began (0 when the test never got that far).
-std::size_t HostileNeighboursRoadTest::StrangersGarbage(int mode) {
-  std::vector<Client*> players = {&fixture->SignedIn("cat")};
-  const std::vector<RoomAccessPacket> accesses = Room(6, players, mode);
-  EXPECT_EQ(accesses.size(), 1u);
-  if (accesses.size() != 1u) return 0;
-  EXPECT_TRUE(JoinTime(*players[0], accesses[0], "127.0.0.11")) << Text();
-  const int gamePort = accesses[0].RoomPort;
+// is dropped at the bad-message limit. The room stays listed and `playersIn` holds after.
+// Returns where in the spawner's text the garbage began (0 when the test never got that far).
+std::size_t HostileNeighboursRoadTest::StrangersGarbage(const RoomAccessPacket& access,
+                                                        const std::function<bool()>& playersIn) {
+  const int gamePort = access.RoomPort;
   Client& looking = fixture->SignedIn("dan");
   const auto listedSoon = Clock::now() + std::chrono::seconds(10);
   while (Listed(looking, gamePort) != true) {
@@ -310,7 +320,7 @@ std::size_t HostileNeighboursRoadTest::StrangersGarbage(int mode) {
   spawner.ReadAvailable();
   const std::size_t textFrom = spawner.text.size();
 
-  RoomAccessPacket none = accesses[0];
+  RoomAccessPacket none = access;
   none.Token.clear();
   games.push_back(std::make_unique<GameClient>(/*gameTransport=*/true, "127.0.0.12"));
   GameClient& stranger = *games.back();
@@ -333,18 +343,58 @@ std::size_t HostileNeighboursRoadTest::StrangersGarbage(int mode) {
   Pump([&] { return Clock::now() >= settle; });
   EXPECT_EQ(Listed(looking, gamePort), std::optional<bool>(true)) << "the room is still in the game list\n" << Text();
   EXPECT_EQ(spawner.text.find("Set Room Public: False", textFrom), std::string::npos) << Text();
-  EXPECT_TRUE(games[0]->Connected()) << "the player is still in";
+  EXPECT_TRUE(playersIn()) << "the players are still in";
   return textFrom;
 }
 
 // The game settings' "Safe Zone" mode: a hub, which the server's own garbage would also end.
 TEST_F(HostileNeighboursRoadTest, AStrangersGarbageDropsTheStrangerAndLeavesTheHubRunning) {
   constexpr int kSafeZoneMode = 5;
-  const std::size_t textFrom = StrangersGarbage(kSafeZoneMode);
+  std::vector<Client*> players = {&fixture->SignedIn("cat")};
+  const std::vector<RoomAccessPacket> accesses = Room(6, players, kSafeZoneMode);
+  ASSERT_EQ(accesses.size(), 1u);
+  ASSERT_TRUE(JoinTime(*players[0], accesses[0], "127.0.0.11")) << Text();
+  const std::size_t textFrom = StrangersGarbage(accesses[0], [&] { return games[0]->Connected(); });
   ASSERT_GT(textFrom, 0u);
   EXPECT_EQ(spawner.text.find("Termination Pended", textFrom), std::string::npos) << Text();
   games[0]->Leave();
   Pump([&] { return games[0]->Stopped(); });
+}
+
+// The game settings' test team deathmatch (two players start it: a countdown of 2 s, then
+// 30 s of play), played by two phones of the game's own client code: the room is listed once
+// they have spawned, and the match plays on through the stranger's garbage.
+TEST_F(HostileNeighboursRoadTest, AStrangersGarbageDropsTheStrangerAndLeavesARunningMatchListedWithItsPlayers) {
+  constexpr int kTestTeamDeathmatch = 1;
+  std::vector<Client*> players = {&fixture->SignedIn("eve"), &fixture->SignedIn("fay")};
+  const std::vector<RoomAccessPacket> accesses = Room(6, players, kTestTeamDeathmatch);
+  ASSERT_EQ(accesses.size(), 2u);
+  EXPECT_EQ(accesses[0].SceneName, "scenes/PvpTestMatch");
+  Korvane::Testing::MatchPlayer& eve = NewPhone();
+  Korvane::Testing::MatchPlayer& fay = NewPhone();
+  eve.Connect(accesses[0]);
+  fay.Connect(accesses[1]);
+  const auto playing = [&] {
+    return eve.State() == Korvane::GameState::Playing && fay.State() == Korvane::GameState::Playing;
+  };
+  ASSERT_TRUE(Pump([&] { return playing() && eve.Player("fay") && fay.Player("eve"); }, std::chrono::seconds(60)))
+      << Text();
+  const auto sinceBefore = eve.TimeSinceStart();
+
+  const std::size_t textFrom = StrangersGarbage(accesses[0], [&] {
+    return eve.Connected() && fay.Connected() && eve.Player("fay") && fay.Player("eve");
+  });
+  ASSERT_GT(textFrom, 0u);
+  // The match went on: still playing, its clock further on, within the mode's 30 s.
+  EXPECT_TRUE(playing()) << Text();
+  const auto sinceAfter = eve.TimeSinceStart();
+  ASSERT_TRUE(sinceBefore && sinceAfter);
+  EXPECT_GT(*sinceAfter, *sinceBefore);
+  EXPECT_EQ(spawner.text.find("The match is over", textFrom), std::string::npos) << Text();
+
+  eve.Leave();
+  fay.Leave();
+  Pump([&] { return eve.Stopped() && fay.Stopped(); });
 }
 
 }  // namespace hostile_neighbours_road_test
