@@ -70,10 +70,16 @@ InputState& State() { return states.Get(); }
 void InputState::Frame() {
   previous = now;
   source->Poll(now);
-  for (auto& a : now.axes) a.value = CleanAxis(a.name, a.value);
+  for (auto& a : now.axes) {
+    if (!std::isfinite(a.value) && !badReadingLogged) {
+      Debug::LogWarning("Input: the axis \"" + a.name + "\" gave a value that is not a finite number; it reads 0");
+      badReadingLogged = true;
+    }
+    a.value = CleanAxis(a.name, a.value);
+  }
   if (!(std::isfinite(now.gravity.x) && std::isfinite(now.gravity.y) && std::isfinite(now.gravity.z))) {
     now.gravity = previous.gravity;
-    if (!badReadingLogged) Debug::LogWarning("Input: a gyroscope reading that is not a finite number was ignored");
+    if (!badReadingLogged) Debug::LogWarning("Input: a gyroscope reading that is not a finite number was ignored; the last one stays");
     badReadingLogged = true;
   }
 

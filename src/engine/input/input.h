@@ -7,7 +7,8 @@
 // - Axes by name: GetAxisRaw is the source's value; GetAxis moves towards it at 3 per
 //   second of real frame time. The delta axes ("Mouse X", "Mouse Y", "Mouse ScrollWheel")
 //   are not smoothed. Stick axes are clamped to -1..1; a value that is not a finite number
-//   reads 0.
+//   reads 0. The first reading of a world that is not a finite number (an axis's or the
+//   gyroscope's) is logged as a warning, the later ones are not.
 // - Buttons (by name) and keys: held, down only in the frame of the press, up only in the
 //   frame of the release. The back key is Escape.
 // - Touches: fingers in the order they came down, with the position in screen pixels
@@ -15,7 +16,7 @@
 //   (Began in the first frame, Moved or Stationary, Ended in the frame the finger lifts).
 // - The gyroscope: a device has one once its source has given a reading; the reading is the
 //   gravity it measures in the device's frame (length about 1). A reading that is not a
-//   finite number is ignored (the last good one stays) and logged once per world.
+//   finite number is ignored (the last good one stays).
 //
 // Sources: DeviceInputSource is the production one (the platform layer pushes events from
 // any thread); ScriptedInputSource is the tests' (engine::testing::Driver::input()). Both

@@ -304,3 +304,17 @@ TEST(InputGyroscope, ReadsOnlyOnceEnabledOnADeviceThatHasOneAndKeepsTheLastGoodR
   d.Step();
   EXPECT_EQ(Input::gravity(), engine::Vector3(-1, 0, 0));
 }
+
+TEST(InputAxes, AnAxisThatIsNoNumberReadsZeroAndIsLoggedOnlyOnce) {
+  engine::testing::Driver d;
+  for (int i = 0; i < 5; ++i) {
+    d.input().SetAxis("Vertical", std::numeric_limits<float>::quiet_NaN());
+    d.input().SetAxis("Mouse X", std::numeric_limits<float>::infinity());
+    d.Step();
+    EXPECT_EQ(Input::GetAxisRaw("Vertical"), 0.0f);
+    EXPECT_EQ(Input::GetAxis("Mouse X"), 0.0f);
+  }
+  int warnings = 0;
+  for (const auto& line : d.logs()) warnings += line.severity == engine::LogSeverity::Warning;
+  EXPECT_EQ(warnings, 1) << "a script or device that keeps sending them does not fill the log";
+}
