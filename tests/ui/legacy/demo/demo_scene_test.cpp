@@ -17,6 +17,8 @@
 #include "engine/math/mathf.h"
 #include "engine/physics/collider.h"
 #include "engine/render/camera.h"
+#include "engine/render/material.h"
+#include "engine/render/renderer.h"
 #include "engine/render/render_settings.h"
 #include "engine/scene/scene_document.h"
 #include "engine/testing/driver.h"
@@ -201,6 +203,23 @@ TEST(DemoTank, OnTheGroundForwardDrivesTheHullAndSteeringAloneTurnsItInPlace) {
   EXPECT_GT(std::fabs(engine::Mathf::DeltaAngle(yaw, tank->transform()->eulerAngles().y)), 10.0f);
   EXPECT_LT(Vector3::Distance(before, tank->transform()->position()), 1.5f);
   ExpectNoErrorOrWarning(d);
+}
+
+TEST(DemoTank, AnAxisThatIsNoNumberLeavesTheTankBrakedAndIsLoggedOnce) {
+  engine::testing::Driver d;
+  ASSERT_TRUE(Load("scenes/DemoScene.scene"));
+  auto* tank = GameObject::Find("Tank");
+  d.Steps(100, kStep);
+  const Vector3 settled = tank->transform()->position();
+  for (int frame = 0; frame < 100; ++frame) {
+    d.input().SetAxis("Vertical", std::nanf(""));
+    d.Step(kStep);
+  }
+  EXPECT_LT(Vector3::Distance(settled, tank->transform()->position()), 0.01f);
+  EXPECT_TRUE(std::isfinite(tank->transform()->position().x));
+  int warnings = 0;
+  for (const auto& line : d.logs()) warnings += line.severity == engine::LogSeverity::Warning;
+  EXPECT_EQ(warnings, 1);
 }
 
 // ---- the radar
@@ -532,6 +551,129 @@ TEST(DemoCameras, TheGyroscopeSlidesThePictureByGravityAndTheOrbitFollowsTheMous
   d.Step(kStep);
   EXPECT_NEAR(Vector3::Distance(before, mount->transform()->position()), 3 * walk, 1e-3f);
   ExpectNoErrorOrWarning(d);
+}
+
+}  // namespace
+}  // namespace Korvane::Demo
+
+namespace Korvane::Demo {
+namespace {
+
+TEST(DemoToys, HoldingTheTurnButtonTurnsItsTableTenDegreesAFrameUntilReleased) {
+  engine::testing::Driver d;
+  ASSERT_TRUE(Load("demo/DemoToys.prefab"));
+  auto* table = GameObject::Find("TurnTable")->transform();
+  const engine::Vector2 centre = Object("ToyControls/TurnButton")->GetComponent<engine::RectTransform>()->screenRect().center();
+  d.input().TouchDown(3, centre);
+  d.Steps(3, kStep);
+  const float held = table->eulerAngles().y;
+  EXPECT_NEAR(held, 30, 0.01f) << "val 2 × 5 degrees in each frame from the press on";
+  d.input().TouchUp(3);
+  d.Steps(3, kStep);
+  EXPECT_NEAR(table->eulerAngles().y, held, 0.01f) << "from the release on it stays";
+}
+
+TEST(DemoCameras, ZoomStepsTowardTheLimitsAndSnapsOntoThem) {
+  struct Case {
+    float z;
+    float scroll;
+    Vector3 after;
+  };
+  const Case cases[] = {
+      {-10, 1, {0, 1.85f, -9.7f}},    // in: a sensitivity's step forward and half of it down
+      {-10, -1, {0, 2.15f, -10.3f}},  // out
+      {-2, 1, {0, 2, -2}},            // at the near limit: held on it
+      {-1, 1, {0, 2, -2}},            // past it: snapped back onto it
+      {-30, -1, {0, 2, -30}},         // at the far limit
+      {-10, 0, {0, 2, -10}},          // no scroll, no move
+  };
+  for (const Case& c : cases) {
+    engine::testing::Driver d;
+    ASSERT_TRUE(Load("demo/DemoCameras.prefab"));
+    engine::Transform* zoom = GameObject::Find("ZoomRig/ZoomCamera")->transform();
+    zoom->SetLocalPosition({0, 2, c.z});
+    d.input().SetAxis("Mouse ScrollWheel", c.scroll);
+    d.Step(kStep);
+    ExpectNear(zoom->localPosition(), c.after, 1e-4f, "from z " + std::to_string(c.z) + " scroll " + std::to_string(c.scroll));
+  }
+}
+
+TEST(DemoCameras, TheShakeStaysWithinItsAmplitudesAndTheDollyWatchesTheTurretAndTurnsAtItsEnds) {
+  engine::testing::Driver d;
+  ASSERT_TRUE(Load("demo/DemoCameras.prefab"));
+  ASSERT_TRUE(Load("demo/DemoTank.prefab"));
+  auto* shake = GameObject::Find("ShakyRig")->GetComponent<ShakyCam>();
+  engine::Transform* camera = GameObject::Find("ShakyRig/ShakyCamera")->transform();
+  engine::Transform* dolly = GameObject::Find("DollyCamera")->transform();
+  engine::Transform* turret = GameObject::Find("Tank/Turret")->transform();
+  GameObject::Find("Tank")->GetComponent<engine::Rigidbody>()->isKinematic = true;  // no floor here
+  float widest = 0;
+  bool moved = false;
+  float lowest = dolly->position().z;
+  for (int frame = 0; frame < 1000; ++frame) {
+    d.Step(kStep);
+    const Vector3 at = camera->localPosition();
+    EXPECT_LE(std::fabs(at.x), shake->amplitudeX + 1e-4f);
+    EXPECT_LE(std::fabs(at.y), shake->amplitudeY + 1e-4f);
+    EXPECT_EQ(at.z, 0);
+    widest = std::max(widest, std::fabs(at.x));
+    moved = moved || at.y != 0;
+    lowest = std::min(lowest, dolly->position().z);
+  }
+  EXPECT_EQ(shake->octaves, 16) << "50 ÷ frequency 3";
+  EXPECT_GT(widest, 0.05f);
+  EXPECT_TRUE(moved);
+  // Speed 10 negated at start: it backs along z to -100 and comes back.
+  EXPECT_NEAR(lowest, -100, 0.5f);
+  EXPECT_GT(dolly->position().z, lowest + 10);
+  const Vector3 look = (turret->position() - dolly->position()).normalized();
+  EXPECT_GT(Vector3::Dot(dolly->forward(), look), 0.999f) << "it faces the turret";
+}
+
+TEST(DemoRouteCar, NeonFlashesAlternateCycleOrFollowTheirCount) {
+  engine::testing::Driver d;
+  RegisterDemoTypes();
+  const engine::Color bright{1, 0.5f, 0, 1};
+  const engine::Color half = bright * 0.5f;
+  const engine::Color black = engine::Color::black;
+  struct Case {
+    int mode;
+    std::vector<engine::Color> first;
+  };
+  const Case cases[] = {
+      {0, {bright, black, bright, black}},
+      {1, {half, bright, black, half}},
+  };
+  const auto sign = [&](int mode) {
+    auto* object = GameObject::Create("Sign");
+    auto* renderer = object->AddComponent<engine::MeshRenderer>();
+    renderer->SetSharedMaterials({std::make_shared<engine::Material>(), std::make_shared<engine::Material>()});
+    auto* neon = object->AddComponent<CCNeonFlash>();
+    neon->MaxBright = bright;
+    neon->mode = mode;
+    return std::pair{neon, renderer};
+  };
+  for (const Case& c : cases) {
+    auto [neon, renderer] = sign(c.mode);
+    for (std::size_t i = 0; i < c.first.size(); ++i) {
+      neon->ColorSwitch();
+      EXPECT_EQ(renderer->materials()[1]->GetColor("_EmissionColor"), c.first[i]) << "mode " << c.mode << " switch " << i;
+    }
+  }
+  // Another mode: the cycle for counts up to 9, half for 10 to 19, full for 20 to 50, again after 50.
+  auto [neon, renderer] = sign(2);
+  std::vector<engine::Color> seen;
+  for (int i = 0; i < 53; ++i) {
+    neon->ColorSwitch();
+    seen.push_back(renderer->materials()[1]->GetColor("_EmissionColor"));
+  }
+  EXPECT_EQ(seen[2], black);
+  EXPECT_EQ(seen[12], half);
+  EXPECT_EQ(seen[14], half);
+  EXPECT_EQ(seen[25], bright);
+  EXPECT_EQ(seen[50], bright);
+  EXPECT_EQ(neon->count, 2) << "past 50 it starts again";
+  EXPECT_EQ(seen[51], half) << "count 0 again: back to the cycle, whose place went on";
 }
 
 }  // namespace
