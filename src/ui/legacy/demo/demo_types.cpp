@@ -34,6 +34,7 @@ void RegisterDemoTypes() {
   RotateButton::StaticType();
   Move::StaticType();
   RMRaycast::StaticType();
+  Fire::StaticType();
 }
 
 }  // namespace Korvane::Demo

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/debug.h"
+#include "engine/core/random.h"
 #include "engine/core/time.h"
 #include "engine/core/transform.h"
 #include "engine/math/quaternion.h"
@@ -13,6 +14,7 @@ KORVANE_DEFINE_TYPE(Korvane::Demo::Rotate1)
 KORVANE_DEFINE_TYPE(Korvane::Demo::RotateButton)
 KORVANE_DEFINE_TYPE(Korvane::Demo::Move)
 KORVANE_DEFINE_TYPE(Korvane::Demo::RMRaycast)
+KORVANE_DEFINE_TYPE(Korvane::Demo::Fire)
 
 namespace Korvane::Demo {
 
@@ -73,6 +75,33 @@ void Move::Update() {
   }
   self->SetPosition(Vector3::Lerp(currentPosiition, targetPos, 0.01f));
   self->SetRotation(engine::Quaternion::Slerp(self->rotation(), engine::Quaternion::Euler(targetOr), 0.01f));
+}
+
+void Fire::Start() {
+  Flash1 = engine::GameObject::Find("Fire1");
+  Flash2 = engine::GameObject::Find("Fire2");
+  if (!AudioSource) AudioSource = gameObject()->GetComponent<engine::AudioSource>();
+}
+
+void Fire::FixedUpdate() {
+  if (!AudioSource || !AudioSource->clip()) {
+    if (!missingLogged_) engine::Debug::LogWarning("Fire: no sound to fire with; the muzzle stays dark");
+    missingLogged_ = true;
+    return;
+  }
+  random = engine::Random::Range(0, 100);
+  if (random > 95 && !AudioSource->isPlaying()) AudioSource->Play();
+  if (AudioSource->isPlaying()) {
+    curTime += Time::fixedDeltaTime();
+    if (curTime >= 0.1f) {
+      curTime = 0;
+      if (Flash1) Flash1->SetActive(!Flash1->activeSelf());
+      if (Flash2) Flash2->SetActive(Flash1 ? !Flash1->activeSelf() : !Flash2->activeSelf());
+    }
+  } else {
+    if (Flash1) Flash1->SetActive(false);
+    if (Flash2) Flash2->SetActive(false);
+  }
 }
 
 void RMRaycast::Update() {

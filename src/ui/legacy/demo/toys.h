@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/audio/audio_source.h"
 #include "engine/core/behaviour.h"
 #include "engine/core/event.h"
 #include "engine/core/game_object.h"
@@ -99,6 +100,27 @@ class Move : public engine::Behaviour {
  private:
   void Target();
   bool emptyLogged_ = false;
+};
+
+// A muzzle that fires now and then: a sound starts at random (5 % of physics steps) and,
+// while it plays, two flashes blink in turn every 0.1 s. The engine has no lights: a flash's
+// object being active is its light being on.
+class Fire : public engine::Behaviour {
+  KORVANE_DECLARE_TYPE(Fire, engine::Behaviour, "Korvane.Fire")
+
+ public:
+  int random = 0;
+  float curTime = 0;
+  engine::Ref<engine::AudioSource> AudioSource;
+  engine::Ref<engine::GameObject> Flash1, Flash2;
+  static void DeclareFields(engine::Fields<Fire>& f) { f.Field("AudioSource", &Fire::AudioSource); }
+
+ protected:
+  void Start() override;
+  void FixedUpdate() override;
+
+ private:
+  bool missingLogged_ = false;
 };
 
 // Casts a ray along its forward direction every frame.

@@ -678,3 +678,42 @@ TEST(DemoRouteCar, NeonFlashesAlternateCycleOrFollowTheirCount) {
 
 }  // namespace
 }  // namespace Korvane::Demo
+
+namespace Korvane::Demo {
+namespace {
+
+TEST(DemoToys, TheMuzzleFiresNowAndThenAndItsFlashesBlinkInTurnOnlyWhileTheSoundPlays) {
+  engine::testing::Driver d;
+  RegisterDemoTypes();
+  auto* flash1 = GameObject::Create("Fire1");
+  auto* flash2 = GameObject::Create("Fire2");
+  auto* muzzle = GameObject::Create("Muzzle");
+  muzzle->SetActive(false);
+  auto* source = muzzle->AddComponent<engine::AudioSource>();
+  source->SetClip(engine::AudioClip::Create("Shot", 0.5f));
+  auto* fire = muzzle->AddComponent<Fire>();
+  muzzle->SetActive(true);
+  int shots = 0, blinks = 0;
+  bool wasPlaying = false;
+  for (int frame = 0; frame < 2000; ++frame) {
+    const bool before = flash1->activeSelf();
+    d.Step(kStep);
+    const bool playing = source->isPlaying();
+    shots += playing && !wasPlaying;
+    wasPlaying = playing;
+    if (playing) {
+      EXPECT_FALSE(flash1->activeSelf() && flash2->activeSelf()) << "one flash at a time";
+      blinks += flash1->activeSelf() != before;
+    } else {
+      EXPECT_FALSE(flash1->activeSelf());
+      EXPECT_FALSE(flash2->activeSelf());
+    }
+  }
+  EXPECT_GT(shots, 3) << "about one step in twenty starts a silent muzzle";
+  EXPECT_GT(blinks, shots * 3) << "a half-second shot blinks every 0.1 s";
+  EXPECT_EQ(fire->Flash1.Get(), flash1);
+  ExpectNoErrorOrWarning(d);
+}
+
+}  // namespace
+}  // namespace Korvane::Demo
