@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -553,11 +554,6 @@ TEST(DemoCameras, TheGyroscopeSlidesThePictureByGravityAndTheOrbitFollowsTheMous
   ExpectNoErrorOrWarning(d);
 }
 
-}  // namespace
-}  // namespace Korvane::Demo
-
-namespace Korvane::Demo {
-namespace {
 
 TEST(DemoToys, HoldingTheTurnButtonTurnsItsTableTenDegreesAFrameUntilReleased) {
   engine::testing::Driver d;
@@ -676,11 +672,6 @@ TEST(DemoRouteCar, NeonFlashesAlternateCycleOrFollowTheirCount) {
   EXPECT_EQ(seen[51], half) << "count 0 again: back to the cycle, whose place went on";
 }
 
-}  // namespace
-}  // namespace Korvane::Demo
-
-namespace Korvane::Demo {
-namespace {
 
 TEST(DemoToys, TheMuzzleFiresNowAndThenAndItsFlashesBlinkInTurnOnlyWhileTheSoundPlays) {
   engine::testing::Driver d;
@@ -713,6 +704,47 @@ TEST(DemoToys, TheMuzzleFiresNowAndThenAndItsFlashesBlinkInTurnOnlyWhileTheSound
   EXPECT_GT(blinks, shots * 3) << "a half-second shot blinks every 0.1 s";
   EXPECT_EQ(fire->Flash1.Get(), flash1);
   ExpectNoErrorOrWarning(d);
+}
+
+
+TEST(DemoToys, TheRayProbeReportsWhatLiesAheadAndTheSmallHelpersDoTheirOneThing) {
+  engine::testing::Driver d;
+  ASSERT_TRUE(Load("demo/DemoToys.prefab"));
+  auto* probe = GameObject::Find("RayProbe")->GetComponent<RMRaycast>();
+  d.Step(kStep);
+  EXPECT_FALSE(probe->hit);
+  auto* wall = GameObject::Create("Wall");
+  wall->transform()->SetPosition(probe->transform()->position() + Vector3(0, 0, 5));
+  wall->AddComponent<engine::BoxCollider>()->size = {4, 4, 1};
+  d.Steps(2, kStep);
+  ASSERT_TRUE(probe->hit);
+  EXPECT_NEAR(probe->GetHitInfo().distance, 4.5f, 1e-3f);
+  EXPECT_EQ(probe->GetHitInfo().transform(), wall->transform());
+
+  QuadData quad;
+  quad.v[2] = {1, 1, 0};
+  quad.OffsetQuad({0, 0, 2});
+  EXPECT_EQ(quad.v[0], Vector3(0, 0, 2));
+  EXPECT_EQ(quad.v[2], Vector3(1, 1, 2));
+  EXPECT_EQ(quad.t, (std::array<int, 6>{}));
+
+  auto* shown = GameObject::Create("Shown");
+  auto* hidden = GameObject::Create("Hidden");
+  hidden->SetActive(false);
+  exchangeGameObject::ExchangeGameObjectActive(shown, hidden);
+  EXPECT_FALSE(shown->activeSelf());
+  EXPECT_TRUE(hidden->activeSelf());
+  auto* button = GameObject::Create("Button")->AddComponent<engine::Button>();
+  auto* label = GameObject::Create("Label", button->transform())->AddComponent<engine::Text>();
+  label->text = "Old";
+  std::vector<int> calls;
+  button->onClick.Subscribe([&] { calls.push_back(0); });
+  exchangeGameObject::ExchangeButtonDetail(button, "New", {[&] { calls.push_back(1); }, [&] { calls.push_back(2); }});
+  button->Click();
+  EXPECT_EQ(label->text, "New");
+  EXPECT_EQ(calls, (std::vector<int>{1, 2})) << "the old handler replaced, the new ones in order";
+  exchangeGameObject::ExchangeButtonDetail(button, "", {});
+  EXPECT_EQ(label->text, "New") << "no name keeps the text";
 }
 
 }  // namespace
