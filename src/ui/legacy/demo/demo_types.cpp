@@ -35,6 +35,8 @@ void RegisterDemoTypes() {
   Move::StaticType();
   RMRaycast::StaticType();
   Fire::StaticType();
+  ChangeRotate::StaticType();
+  Lights::StaticType();
 }
 
 }  // namespace Korvane::Demo

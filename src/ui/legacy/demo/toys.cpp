@@ -15,6 +15,8 @@ KORVANE_DEFINE_TYPE(Korvane::Demo::RotateButton)
 KORVANE_DEFINE_TYPE(Korvane::Demo::Move)
 KORVANE_DEFINE_TYPE(Korvane::Demo::RMRaycast)
 KORVANE_DEFINE_TYPE(Korvane::Demo::Fire)
+KORVANE_DEFINE_TYPE(Korvane::Demo::ChangeRotate)
+KORVANE_DEFINE_TYPE(Korvane::Demo::Lights)
 
 namespace Korvane::Demo {
 
@@ -32,6 +34,14 @@ void Rotate1::LateUpdate() {
   const engine::Quaternion turn = engine::Quaternion::AngleAxis(RotationFactor * Time::deltaTime(), Vector3::up);
   const Vector3 centre = Target->position();
   self->SetPositionAndRotation(centre + turn * (self->position() - centre), turn * self->rotation());
+}
+
+void ChangeRotate::OnPointerEvent(engine::PointerEventType, engine::PointerEventData&) {
+  if (RotateObject) RotateObject->RotationFactor += Substract ? -RotationAdditive : RotationAdditive;
+}
+
+void Lights::OnPointerEvent(engine::PointerEventType, engine::PointerEventData&) {
+  if (LightGroup) LightGroup->SetActive(!LightGroup->activeSelf());
 }
 
 bool RotateButton::HandlesPointerEvent(engine::PointerEventType type) const {

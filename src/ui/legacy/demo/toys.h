@@ -58,6 +58,39 @@ class Rotate1 : public engine::Behaviour {
   void LateUpdate() override;
 };
 
+// Headless, the pointer reaches interface elements only: the scripts that answer a press or
+// a release over their object take it on their element.
+
+// A release over it (a click) speeds its orbit up, or slows it down with `Substract`.
+class ChangeRotate : public engine::Behaviour, public engine::IPointerEventHandler {
+  KORVANE_DECLARE_TYPE(ChangeRotate, engine::Behaviour, "Korvane.ChangeRotate")
+
+ public:
+  engine::Ref<Rotate1> RotateObject;
+  float RotationAdditive = 0;
+  bool Substract = false;
+  static void DeclareFields(engine::Fields<ChangeRotate>& f) {
+    f.Field("RotateObject", &ChangeRotate::RotateObject)
+        .Field("RotationAdditive", &ChangeRotate::RotationAdditive)
+        .Field("Substract", &ChangeRotate::Substract);
+  }
+
+  bool HandlesPointerEvent(engine::PointerEventType type) const override { return type == engine::PointerEventType::Click; }
+  void OnPointerEvent(engine::PointerEventType type, engine::PointerEventData& data) override;
+};
+
+// A press on it switches its light group on or off.
+class Lights : public engine::Behaviour, public engine::IPointerEventHandler {
+  KORVANE_DECLARE_TYPE(Lights, engine::Behaviour, "Korvane.Lights")
+
+ public:
+  engine::Ref<engine::GameObject> LightGroup;
+  static void DeclareFields(engine::Fields<Lights>& f) { f.Field("LightGroup", &Lights::LightGroup); }
+
+  bool HandlesPointerEvent(engine::PointerEventType type) const override { return type == engine::PointerEventType::Down; }
+  void OnPointerEvent(engine::PointerEventType type, engine::PointerEventData& data) override;
+};
+
 // While a pointer is down on it, turns `t` by `val` × 5 degrees about up every frame.
 class RotateButton : public engine::Behaviour, public engine::IPointerEventHandler {
   KORVANE_DECLARE_TYPE(RotateButton, engine::Behaviour, "Korvane.RotateButton")

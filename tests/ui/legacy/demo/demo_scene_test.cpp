@@ -747,5 +747,37 @@ TEST(DemoToys, TheRayProbeReportsWhatLiesAheadAndTheSmallHelpersDoTheirOneThing)
   EXPECT_EQ(label->text, "New") << "no name keeps the text";
 }
 
+TEST(DemoToys, TheOrbitButtonsChangeItsSpeedOnReleaseAndTheLightsButtonTogglesOnPress) {
+  engine::testing::Driver d;
+  ASSERT_TRUE(Load("demo/DemoToys.prefab"));
+  auto* orbit = GameObject::Find("Orbiter")->GetComponent<Rotate1>();
+  const auto centre = [](const char* path) {
+    return Object(path)->GetComponent<engine::RectTransform>()->screenRect().center();
+  };
+  d.input().TouchDown(4, centre("ToyControls/FasterButton"));
+  d.Step(kStep);
+  EXPECT_FLOAT_EQ(orbit->RotationFactor, 20) << "not on the press";
+  d.input().TouchUp(4);
+  d.Step(kStep);
+  EXPECT_FLOAT_EQ(orbit->RotationFactor, 30) << "on the release over it";
+  for (int i = 0; i < 2; ++i) {
+    d.input().TouchDown(4, centre("ToyControls/SlowerButton"));
+    d.Step(kStep);
+    d.input().TouchUp(4);
+    d.Step(kStep);
+  }
+  EXPECT_FLOAT_EQ(orbit->RotationFactor, 10);
+  auto* lamps = GameObject::Find("LampGroup");
+  d.input().TouchDown(4, centre("ToyControls/LightsButton"));
+  d.Step(kStep);
+  EXPECT_FALSE(lamps->activeSelf()) << "on the press";
+  d.input().TouchUp(4);
+  d.Step(kStep);
+  EXPECT_FALSE(lamps->activeSelf());
+  d.input().TouchDown(4, centre("ToyControls/LightsButton"));
+  d.Step(kStep);
+  EXPECT_TRUE(lamps->activeSelf());
+}
+
 }  // namespace
 }  // namespace Korvane::Demo
