@@ -316,7 +316,7 @@ TEST_F(DemoRadar, MarkersSitAtDistanceOverRadiusTimesTheHalfSizeAlongTheirBearin
   }
 }
 
-TEST_F(DemoRadar, TheMinimapCameraHangsAbovethePlayerAndTheCompassesTurnWithIt) {
+TEST_F(DemoRadar, TheMinimapCameraHangsAboveThePlayerAndTheCompassesTurnWithIt) {
   Register();
   player->transform()->SetPosition({5, 2, -3});
   player->transform()->SetEulerAngles({0, 30, 0});
