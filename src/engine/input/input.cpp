@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/debug.h"
 #include "engine/core/time.h"
 #include "engine/core/world.h"
 #include "engine/core/world_local.h"
@@ -58,6 +59,8 @@ struct InputState {
   TouchRig::TouchGate gate;
   bool mobile = true;
   bool cursorLocked = false;
+  bool gyroscopeEnabled = false;
+  bool badReadingLogged = false;
 };
 
 WorldLocal<InputState> states;
@@ -67,7 +70,18 @@ InputState& State() { return states.Get(); }
 void InputState::Frame() {
   previous = now;
   source->Poll(now);
-  for (auto& a : now.axes) a.value = CleanAxis(a.name, a.value);
+  for (auto& a : now.axes) {
+    if (!std::isfinite(a.value) && !badReadingLogged) {
+      Debug::LogWarning("Input: the axis \"" + a.name + "\" gave a value that is not a finite number; it reads 0");
+      badReadingLogged = true;
+    }
+    a.value = CleanAxis(a.name, a.value);
+  }
+  if (!(std::isfinite(now.gravity.x) && std::isfinite(now.gravity.y) && std::isfinite(now.gravity.z))) {
+    now.gravity = previous.gravity;
+    if (!badReadingLogged) Debug::LogWarning("Input: a gyroscope reading that is not a finite number was ignored; the last one stays");
+    badReadingLogged = true;
+  }
 
   // Smoothed axes move towards the raw values; an axis no longer reported returns to 0.
   const float step = kAxisSpeed * Time::unscaledDeltaTime();
@@ -154,6 +168,9 @@ void QueuedInputSource::Poll(InputDeviceState& state) {
       if (e.kind == K::KeyDown && !held) state.keys.push_back(e.key);
       if (e.kind == K::KeyUp && held) std::erase(state.keys, e.key);
       if (held != (e.kind == K::KeyDown)) keysChanged.push_back(e.key);
+    } else if (e.kind == K::Gyroscope) {
+      state.gyroscope = true;
+      state.gravity = e.reading;
     } else {
       const bool finite = std::isfinite(e.position.x) && std::isfinite(e.position.y);
       auto it = std::find_if(state.contacts.begin(), state.contacts.end(),
@@ -217,6 +234,12 @@ void ScriptedInputSource::ReleaseKey(KeyCode key) { Push(Keyed(Kind::KeyUp, key)
 void ScriptedInputSource::TouchDown(int fingerId, Vector2 p) { Push(Fingered(Kind::TouchDown, fingerId, p)); }
 void ScriptedInputSource::TouchMove(int fingerId, Vector2 p) { Push(Fingered(Kind::TouchMove, fingerId, p)); }
 void ScriptedInputSource::TouchUp(int fingerId) { Push(Fingered(Kind::TouchUp, fingerId)); }
+void ScriptedInputSource::SetGravity(Vector3 gravity) {
+  InputEvent e;
+  e.kind = Kind::Gyroscope;
+  e.reading = gravity;
+  Push(std::move(e));
+}
 
 const ScriptedInputSource::Held* ScriptedInputSource::held(std::string_view control) const {
   for (const auto& h : held_)
@@ -302,6 +325,14 @@ Touch Input::GetTouch(int index) {
   return index >= 0 && index < static_cast<int>(t.size()) ? t[index] : Touch{};
 }
 const std::vector<Touch>& Input::touches() { return State().touches; }
+
+bool Input::gyroscopeSupported() { return State().now.gyroscope; }
+bool Input::gyroscopeEnabled() { return State().gyroscopeEnabled; }
+void Input::EnableGyroscope(bool enabled) { State().gyroscopeEnabled = enabled; }
+Vector3 Input::gravity() {
+  const InputState& s = State();
+  return s.gyroscopeEnabled && s.now.gyroscope ? s.now.gravity : Vector3::zero;
+}
 
 InputSource& Input::source() { return *State().source; }
 void Input::SetSource(std::shared_ptr<InputSource> source) {

@@ -7,12 +7,16 @@
 // - Axes by name: GetAxisRaw is the source's value; GetAxis moves towards it at 3 per
 //   second of real frame time. The delta axes ("Mouse X", "Mouse Y", "Mouse ScrollWheel")
 //   are not smoothed. Stick axes are clamped to -1..1; a value that is not a finite number
-//   reads 0.
+//   reads 0. The first reading of a world that is not a finite number (an axis's or the
+//   gyroscope's) is logged as a warning, the later ones are not.
 // - Buttons (by name) and keys: held, down only in the frame of the press, up only in the
 //   frame of the release. The back key is Escape.
 // - Touches: fingers in the order they came down, with the position in screen pixels
 //   (bottom left 0, 0; clamped to the screen), the move since the last frame and the phase
 //   (Began in the first frame, Moved or Stationary, Ended in the frame the finger lifts).
+// - The gyroscope: a device has one once its source has given a reading; the reading is the
+//   gravity it measures in the device's frame (length about 1). A reading that is not a
+//   finite number is ignored (the last good one stays).
 //
 // Sources: DeviceInputSource is the production one (the platform layer pushes events from
 // any thread); ScriptedInputSource is the tests' (engine::testing::Driver::input()). Both
@@ -30,6 +34,7 @@
 
 #include "engine/core/ref.h"
 #include "engine/math/vector2.h"
+#include "engine/math/vector3.h"
 
 namespace engine {
 
@@ -44,9 +49,13 @@ enum class KeyCode : int16_t {
   Space = 32,
   A = 97,
   D = 100,
+  E = 101,
+  Q = 113,
   S = 115,
   W = 119,
+  RightShift = 303,
   LeftShift = 304,
+  RightControl = 305,
   LeftControl = 306,
   Mouse0 = 323,
   Mouse1 = 324,
@@ -75,6 +84,8 @@ struct InputDeviceState {
   std::vector<std::string> buttons;  // held
   std::vector<KeyCode> keys;         // held
   std::vector<Contact> contacts;     // fingers on the screen, in the order they came down
+  bool gyroscope = false;            // the device has one (it has given a reading)
+  Vector3 gravity{0, 0, 0};          // the gyroscope's last reading
 
   float axis(std::string_view name) const;
   bool button(std::string_view name) const;
@@ -90,13 +101,14 @@ class InputSource {
 };
 
 struct InputEvent {
-  enum class Kind { Axis, ButtonDown, ButtonUp, KeyDown, KeyUp, TouchDown, TouchMove, TouchUp };
+  enum class Kind { Axis, ButtonDown, ButtonUp, KeyDown, KeyUp, TouchDown, TouchMove, TouchUp, Gyroscope };
   Kind kind = Kind::Axis;
   std::string name;  // axis or button
   float value = 0;   // axis
   KeyCode key = KeyCode::None;
   int fingerId = 0;
   Vector2 position{0, 0};
+  Vector3 reading{0, 0, 0};  // gyroscope: the gravity it measures
 };
 
 // Events applied in order at each poll (see the header comment). Moves and lifts of a finger
@@ -130,6 +142,8 @@ class ScriptedInputSource final : public QueuedInputSource {
   void TouchDown(int fingerId, Vector2 position);
   void TouchMove(int fingerId, Vector2 position);
   void TouchUp(int fingerId);
+  // A gyroscope reading: the gravity in the device's frame (from then on the device has one).
+  void SetGravity(Vector3 gravity);
   // Touch-kit controls of the active rig by name: a finger on the control's centre, moved
   // to centre + deflection × radius (a stick's deflection), lifted. False when the active
   // rig has no control of that name (or, for Release, no finger of ours is on it).
@@ -164,6 +178,13 @@ class Input {
   static int touchCount();
   static Touch GetTouch(int index);  // a default Touch outside 0..touchCount-1
   static const std::vector<Touch>& touches();
+
+  // The device's gyroscope: whether it has one, whether the program turned it on (off until
+  // then), and the gravity it reads (zero while off or absent).
+  static bool gyroscopeSupported();
+  static bool gyroscopeEnabled();
+  static void EnableGyroscope(bool enabled);
+  static Vector3 gravity();
 
   // The current world's source (a DeviceInputSource until set). Setting one keeps the held
   // state until the source's next poll.

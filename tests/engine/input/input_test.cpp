@@ -281,3 +281,40 @@ TEST(InputRig, AnActiveRigThatGoesAwayIsForgotten) {
 }
 
 }  // namespace
+
+TEST(InputGyroscope, ReadsOnlyOnceEnabledOnADeviceThatHasOneAndKeepsTheLastGoodReading) {
+  engine::testing::Driver d;
+  d.Step();
+  EXPECT_FALSE(Input::gyroscopeSupported()) << "no reading yet: no gyroscope";
+  d.input().SetGravity({0.5f, -0.8f, 0});
+  d.Step();
+  EXPECT_TRUE(Input::gyroscopeSupported());
+  EXPECT_EQ(Input::gravity(), engine::Vector3::zero) << "off until the program turns it on";
+  Input::EnableGyroscope(true);
+  EXPECT_EQ(Input::gravity(), engine::Vector3(0.5f, -0.8f, 0));
+  for (int i = 0; i < 3; ++i) {
+    d.input().SetGravity({std::nanf(""), 0, 0});
+    d.Step();
+  }
+  EXPECT_EQ(Input::gravity(), engine::Vector3(0.5f, -0.8f, 0)) << "a reading that is no number is ignored";
+  int warnings = 0;
+  for (const auto& line : d.logs()) warnings += line.severity == engine::LogSeverity::Warning;
+  EXPECT_EQ(warnings, 1) << "and logged once";
+  d.input().SetGravity({-1, 0, 0});
+  d.Step();
+  EXPECT_EQ(Input::gravity(), engine::Vector3(-1, 0, 0));
+}
+
+TEST(InputAxes, AnAxisThatIsNoNumberReadsZeroAndIsLoggedOnlyOnce) {
+  engine::testing::Driver d;
+  for (int i = 0; i < 5; ++i) {
+    d.input().SetAxis("Vertical", std::numeric_limits<float>::quiet_NaN());
+    d.input().SetAxis("Mouse X", std::numeric_limits<float>::infinity());
+    d.Step();
+    EXPECT_EQ(Input::GetAxisRaw("Vertical"), 0.0f);
+    EXPECT_EQ(Input::GetAxis("Mouse X"), 0.0f);
+  }
+  int warnings = 0;
+  for (const auto& line : d.logs()) warnings += line.severity == engine::LogSeverity::Warning;
+  EXPECT_EQ(warnings, 1) << "a script or device that keeps sending them does not fill the log";
+}
