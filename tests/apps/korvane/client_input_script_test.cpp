@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/wait.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -92,10 +94,12 @@ class ScriptedClient : public Vessik::MasterServer::Testing::ProgramMasterTest, 
     return n;
   }
   // Waits for the clients to end, reading every pipe meanwhile (the master's too: a full pipe
-  // would stop the program writing to it); their exit codes. A client still running after
-  // `limit` (a road that never gets there) is killed and counts -1.
+  // would stop the program writing to it) and calling `meanwhile` after each read; their exit
+  // codes. A client still running after `limit` (a road that never gets there) is killed and
+  // counts -1.
   std::vector<int> WaitForClients(const std::vector<korvane_program::ProgramRun*>& clients,
-                                  std::chrono::seconds limit = std::chrono::minutes(5)) {
+                                  std::chrono::seconds limit = std::chrono::minutes(5),
+                                  const std::function<void()>& meanwhile = {}) {
     std::vector<int> codes(clients.size(), -2);
     const auto giveUp = std::chrono::steady_clock::now() + limit;
     for (;;) {
@@ -114,6 +118,7 @@ class ScriptedClient : public Vessik::MasterServer::Testing::ProgramMasterTest, 
         }
       }
       if (!running) return codes;
+      if (meanwhile) meanwhile();
       if (std::chrono::steady_clock::now() > giveUp) {
         for (std::size_t i = 0; i < clients.size(); ++i)
           if (codes[i] == -2) {
@@ -237,6 +242,35 @@ TEST_F(ScriptedClient, TwoNewGuestsEnterTheHub) {
   EXPECT_EQ(Admitted().size(), 2U) << program.text;
 }
 
+
+// A game server that never lets the phone in: the match's server is held still as the phone
+// gets its access from the master, so the phone's connection is never answered. After its
+// room connector's time-out the phone gives up on the match and goes back to the hub, which
+// takes it again.
+TEST_F(ScriptedClient, APhoneThatTheMatchsGameServerNeverLetsInGoesBackToTheHub) {
+  StartBackEnd();
+  Publish();
+  korvane_program::ProgramRun phone;
+  StartClient(phone, PlayScript("unanswered-match.txt"));
+  // The phone is told of each game server it is sent to: first the hub's, then the match's.
+  std::vector<pid_t> hub, held;
+  const std::vector<int> codes = WaitForClients({&phone}, std::chrono::minutes(5), [&] {
+    const std::size_t accesses = Count(phone.text, "[ConnectToGame]");
+    if (accesses >= 1 && hub.empty()) hub = Vessik::MasterServer::Testing::ChildrenOf(program.pid);
+    if (accesses < 2 || !held.empty()) return;
+    for (pid_t child : Vessik::MasterServer::Testing::ChildrenOf(program.pid))
+      if (std::find(hub.begin(), hub.end(), child) == hub.end() && kill(child, SIGSTOP) == 0) held.push_back(child);
+  });
+  for (pid_t child : held) kill(child, SIGKILL);
+  EXPECT_EQ(held.size(), 1U) << "the match's game server";
+  EXPECT_EQ(codes[0], 0) << phone.text;
+  EXPECT_TRUE(Has(phone, "Connection Timeouted")) << phone.text;
+  EXPECT_EQ(Count(phone.text, "Connected To Unet Room"), 2U) << "the hub twice, never the match\n" << phone.text;
+  EXPECT_EQ(Count(phone.text, "[SceneLoadingManager]==> SafeZone\n"), 2U)
+      << "the hub after the entrance and after the match that never let it in\n" << phone.text;
+  EXPECT_TRUE(Has(phone, "dump: HubMenu/MainMenuBar/MarketButton active=1")) << phone.text;
+  EXPECT_EQ(roadlog::UnexpectedLines(phone.text), "") << phone.text;
+}
 
 // A new guest opens the equipment screen from the hub's menu bar with the shipped script: the
 // overview names the first loadout's primary weapon and a press on it opens its selector.
