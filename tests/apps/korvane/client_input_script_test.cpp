@@ -487,6 +487,10 @@ TEST_P(ScriptedStages, TwoNewGuestsPlayACooperativeStageFromTheHubAndComeBackToI
   EXPECT_EQ(codes[1], 0) << second.text;
   for (const auto* client : {&first, &second}) {
     EXPECT_EQ(Count(client->text, "[SceneLoadingManager]==> DungeonTest\n"), 1U) << client->text;
+    // The phone saw the stage fail, and the cooperative results heard its end's reward: none.
+    EXPECT_EQ(Count(client->text, "Current Game State: GameFailed\n"), 1U) << client->text;
+    EXPECT_TRUE(Has(*client, "PVE=> OnObtainGameEndReward. Level: 1 ,current exp:0 ,exp reward: 0 ,coin reward: 0\n"))
+        << client->text;
     EXPECT_EQ(Count(client->text, "[SceneLoadingManager]==> SafeZone\n"), 2U)
         << "the hub after the entrance and after the stage\n" << client->text;
     EXPECT_TRUE(Has(*client, "dump: HubMenu/MainMenuBar/MarketButton active=1")) << client->text;
