@@ -816,10 +816,16 @@ void MatchingOpsModule::StartParty(Party party) {
 }
 
 void MatchingOpsModule::JoinOrOpenRoom(Party party) {
+  // A hub whose game server is still being spawned takes the players who arrive meanwhile, up
+  // to its seats: each of them would otherwise get a hub of their own, and players who came in
+  // together would never meet. They get their accesses with its first players.
+  const bool hub = party.type == MatchingTypes::SafeZone;
   for (auto& [id, room] : matchingRooms_) {
-    if (room->type != party.type || room->key != party.key || room->disableAutoMatching ||
-        room->status != MatchingRoomStatus::Matching ||
-        room->members.size() + party.members.size() > static_cast<std::size_t>(room->target))
+    const bool open = room->status == MatchingRoomStatus::Matching ||
+                      (hub && (room->status == MatchingRoomStatus::Starting || room->status == MatchingRoomStatus::Busy));
+    const std::size_t seats = hub ? RoomSeats(*room) : room->target;
+    if (room->type != party.type || room->key != party.key || room->disableAutoMatching || !open ||
+        room->members.size() + party.members.size() > seats)
       continue;
     for (const Member& member : party.members) roomOfUser_[ms::UsernameKey(member.username)] = room->id;
     const std::size_t old = room->members.size();

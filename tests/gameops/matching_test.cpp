@@ -576,6 +576,32 @@ TEST_F(MatchingTest, AHubWithoutSpawnersIsPlayedOnThePhone) {
   EXPECT_TRUE(MatchingFixture::EndedOf(ended[0]).endedSuccessfully);
 }
 
+// Two players entering the hub at once: the second asks while the first one's hub is being
+// spawned, and is placed in that hub with the first, not given a hub of its own.
+TEST_F(MatchingTest, APlayerAskingForTheHubWhileItIsSpawnedGetsIntoThatHub) {
+  fx.AddSpawner();
+  Client& ann = game.SignedIn("ann");
+  Client& bob = game.SignedIn("bob");
+  auto& annAccess = game.Pushes(ann, Op::ClientObtainRoomAccess);
+  auto& bobAccess = game.Pushes(bob, Op::ClientObtainRoomAccess);
+  auto& bobStarted = game.Pushes(bob, Op::ClientMatchingStarted);
+  auto& bobEnded = game.Pushes(bob, Op::ClientMatchingEnded);
+  fx.beforeFinalization = [&] {
+    ASSERT_EQ(game.Ask(bob, Op::StartMatching, fx.Matching("SafeZone")).status, ResponseStatus::Success);
+    game.master.AwaitOutside([&] { return fx.matching->MatchingRoomOf("bob") != 0 || !bobEnded.empty(); });
+  };
+  ASSERT_EQ(game.Ask(ann, Op::StartMatching, fx.Matching("SafeZone")).status, ResponseStatus::Success);
+  fx.Until([&] { return !annAccess.empty() && !bobAccess.empty(); });
+  EXPECT_EQ(fx.spawns.size(), 1u) << "one hub for both";
+  ASSERT_FALSE(bobStarted.empty());
+  EXPECT_EQ(MatchingFixture::RoomData(bobStarted[0]).members.size(), 2u) << "bob joined ann's starting hub";
+  Vessik::MasterServer::RoomAccessPacket annIn, bobIn;
+  Vessik::Networking::SerializablePacket::FromBytes(annAccess[0], annIn);
+  Vessik::Networking::SerializablePacket::FromBytes(bobAccess[0], bobIn);
+  EXPECT_EQ(annIn.RoomId, bobIn.RoomId);
+  EXPECT_EQ(bobIn.Token, "token-bob");
+}
+
 // Whatever the players put in their requests, the game server's arguments are the master's.
 // A long-lived room's admitted names follow its size and turnover: players who left make
 // way for later ones oldest first, while those still in the room are never forgotten, and

@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/wait.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -74,11 +76,30 @@ class ScriptedClient : public Vessik::MasterServer::Testing::ProgramMasterTest, 
   static bool Has(const korvane_program::ProgramRun& run, const std::string& text) {
     return run.text.find(text) != std::string::npos;
   }
+  // The players the game servers admitted, by the master's output (its spawned processes'
+  // output comes through it).
+  std::set<std::string> Admitted() {
+    program.ReadAvailable();
+    std::set<std::string> names;
+    static const std::string kJoined = "OnPlayerJoined: ";
+    for (auto at = program.text.find(kJoined); at != std::string::npos; at = program.text.find(kJoined, at + 1)) {
+      const auto from = at + kJoined.size();
+      names.insert(program.text.substr(from, program.text.find('\n', from) - from));
+    }
+    return names;
+  }
+  static std::size_t Count(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+  }
   // Waits for the clients to end, reading every pipe meanwhile (the master's too: a full pipe
-  // would stop the program writing to it); their exit codes. A client still running after
-  // `limit` (a road that never gets there) is killed and counts -1.
+  // would stop the program writing to it) and calling `meanwhile` after each read; their exit
+  // codes. A client still running after `limit` (a road that never gets there) is killed and
+  // counts -1.
   std::vector<int> WaitForClients(const std::vector<korvane_program::ProgramRun*>& clients,
-                                  std::chrono::seconds limit = std::chrono::minutes(5)) {
+                                  std::chrono::seconds limit = std::chrono::minutes(5),
+                                  const std::function<void()>& meanwhile = {}) {
     std::vector<int> codes(clients.size(), -2);
     const auto giveUp = std::chrono::steady_clock::now() + limit;
     for (;;) {
@@ -97,6 +118,7 @@ class ScriptedClient : public Vessik::MasterServer::Testing::ProgramMasterTest, 
         }
       }
       if (!running) return codes;
+      if (meanwhile) meanwhile();
       if (std::chrono::steady_clock::now() > giveUp) {
         for (std::size_t i = 0; i < clients.size(); ++i)
           if (codes[i] == -2) {
@@ -214,8 +236,41 @@ TEST_F(ScriptedClient, TwoNewGuestsEnterTheHub) {
     EXPECT_TRUE(Has(*client, "dump: HubMenu/MainMenuBar/MarketButton active=1")) << client->text;
     EXPECT_EQ(roadlog::UnexpectedLines(client->text), "") << client->text;
   }
+  // They came in at once: the second arrived while the first one's hub was still being
+  // spawned, and both were placed in that one hub.
+  EXPECT_EQ(Count(program.text, "SetServerScenePath: scenes/SafeZone\n"), 1U) << program.text;
+  EXPECT_EQ(Admitted().size(), 2U) << program.text;
 }
 
+
+// A game server that never lets the phone in: the match's server is held still as the phone
+// gets its access from the master, so the phone's connection is never answered. After its
+// room connector's time-out the phone gives up on the match and goes back to the hub, which
+// takes it again.
+TEST_F(ScriptedClient, APhoneThatTheMatchsGameServerNeverLetsInGoesBackToTheHub) {
+  StartBackEnd();
+  Publish();
+  korvane_program::ProgramRun phone;
+  StartClient(phone, PlayScript("unanswered-match.txt"));
+  // The phone is told of each game server it is sent to: first the hub's, then the match's.
+  std::vector<pid_t> hub, held;
+  const std::vector<int> codes = WaitForClients({&phone}, std::chrono::minutes(5), [&] {
+    const std::size_t accesses = Count(phone.text, "[ConnectToGame]");
+    if (accesses >= 1 && hub.empty()) hub = Vessik::MasterServer::Testing::ChildrenOf(program.pid);
+    if (accesses < 2 || !held.empty()) return;
+    for (pid_t child : Vessik::MasterServer::Testing::ChildrenOf(program.pid))
+      if (std::find(hub.begin(), hub.end(), child) == hub.end() && kill(child, SIGSTOP) == 0) held.push_back(child);
+  });
+  for (pid_t child : held) kill(child, SIGKILL);
+  EXPECT_EQ(held.size(), 1U) << "the match's game server";
+  EXPECT_EQ(codes[0], 0) << phone.text;
+  EXPECT_TRUE(Has(phone, "Connection Timeouted")) << phone.text;
+  EXPECT_EQ(Count(phone.text, "Connected To Unet Room"), 2U) << "the hub twice, never the match\n" << phone.text;
+  EXPECT_EQ(Count(phone.text, "[SceneLoadingManager]==> SafeZone\n"), 2U)
+      << "the hub after the entrance and after the match that never let it in\n" << phone.text;
+  EXPECT_TRUE(Has(phone, "dump: HubMenu/MainMenuBar/MarketButton active=1")) << phone.text;
+  EXPECT_EQ(roadlog::UnexpectedLines(phone.text), "") << phone.text;
+}
 
 // A new guest opens the equipment screen from the hub's menu bar with the shipped script: the
 // overview names the first loadout's primary weapon and a press on it opens its selector.
@@ -352,17 +407,18 @@ class ScriptedMatches : public ScriptedClient, public ::testing::WithParamInterf
         .Find({{"Code", code}, {"UsernameKey", Vessik::MasterServer::UsernameKey(username)}})
         .size();
   }
-  // The players the game servers admitted, by the master's output (its spawned processes'
-  // output comes through it).
-  std::set<std::string> Admitted() {
+  // The master and its game servers: no error or warning line but the mail server's absence,
+  // which this master is given on purpose. On a failure their output, which is long, goes to
+  // a file the failure names.
+  void CheckTheMastersOutput(const std::string& road) {
     program.ReadAvailable();
-    std::set<std::string> names;
-    static const std::string kJoined = "OnPlayerJoined: ";
-    for (auto at = program.text.find(kJoined); at != std::string::npos; at = program.text.find(kJoined, at + 1)) {
-      const auto from = at + kJoined.size();
-      names.insert(program.text.substr(from, program.text.find('\n', from) - from));
-    }
-    return names;
+    std::istringstream unexpected(roadlog::UnexpectedLines(program.text));
+    for (std::string line; std::getline(unexpected, line);)
+      EXPECT_NE(line.find("no SMTP host in the settings"), std::string::npos) << line;
+    if (!HasFailure()) return;
+    const fs::path log = fs::temp_directory_path() / (road + "-" + std::to_string(getpid()) + ".master.log");
+    std::ofstream(log) << program.text;
+    ADD_FAILURE() << "the master's and its game servers' output is in " << log.string();
   }
   std::string database;
 };
@@ -383,45 +439,74 @@ TEST_P(ScriptedMatches, TwoNewGuestsPlayMatchesFromTheHubAndComeBackToIt) {
   StartClient(second, PlayScript(script), "phone-2");
   const std::vector<int> codes = WaitForClients({&first, &second});
   program.ReadAvailable();
-  // The master's and its game servers' output is long: on a failure it goes to a file.
-  const std::string masterLog = (fs::temp_directory_path() / ("scripted-matches-" + std::to_string(getpid()) + ".master.log")).string();
   EXPECT_EQ(codes[0], 0) << first.text;
   EXPECT_EQ(codes[1], 0) << second.text;
-  const auto count = [](const std::string& text, const std::string& what) {
-    std::size_t n = 0;
-    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-    return n;
-  };
   for (const auto* client : {&first, &second}) {
-    EXPECT_EQ(count(client->text, "[SceneLoadingManager]==> PvpTestMatch\n"), rounds) << client->text;
+    EXPECT_EQ(Count(client->text, "[SceneLoadingManager]==> PvpTestMatch\n"), rounds) << client->text;
     // Each match's results came up on the phone before it went back to the hub.
-    EXPECT_EQ(count(client->text, "dump: GameEndUIPvP/MainPanel/ScoreBoard active=1"), rounds) << client->text;
-    EXPECT_EQ(count(client->text, "[SceneLoadingManager]==> SafeZone\n"), rounds + 1)
+    EXPECT_EQ(Count(client->text, "dump: GameEndUIPvP/MainPanel/ScoreBoard active=1"), rounds) << client->text;
+    EXPECT_EQ(Count(client->text, "[SceneLoadingManager]==> SafeZone\n"), rounds + 1)
         << "the hub after the entrance and after each match\n" << client->text;
     EXPECT_TRUE(Has(*client, "dump: HubMenu/MainMenuBar/MarketButton active=1")) << client->text;
     EXPECT_EQ(roadlog::UnexpectedLines(client->text), "") << client->text;
   }
   // One match server a round, for both phones.
-  EXPECT_EQ(count(program.text, "SetServerScenePath: scenes/PvpTestMatch"), rounds);
+  EXPECT_EQ(Count(program.text, "SetServerScenePath: scenes/PvpTestMatch"), rounds);
   const std::set<std::string> players = Admitted();
   EXPECT_EQ(players.size(), 2U);
   for (const std::string& name : players) {
     EXPECT_EQ(AppliedReports(5150, name), rounds) << name << ": one result a match";
     EXPECT_EQ(AppliedReports(5024, name), rounds) << name << ": one award a match";
   }
-  // The master and its game servers: no error or warning line but the mail server's absence,
-  // which this master is given on purpose.
-  std::istringstream unexpected(roadlog::UnexpectedLines(program.text));
-  for (std::string line; std::getline(unexpected, line);)
-    EXPECT_NE(line.find("no SMTP host in the settings"), std::string::npos) << line;
-  if (HasFailure()) {
-    std::ofstream(masterLog) << program.text;
-    ADD_FAILURE() << "the master's and its game servers' output is in " << masterLog;
-  }
+  CheckTheMastersOutput("scripted-matches");
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ScriptedMatches, ::testing::Values(Backend::Sqlite, Backend::Postgres),
                          docdb_test::BackendName);
+
+// The cooperative road on the matches' fixture; one backend is enough for it, the matches
+// cover both.
+class ScriptedStages : public ScriptedMatches {};
+
+// Two new guests on one machine, by the shipped script: from the hub each walks into the
+// cooperative area, which opens the stage map on the test dungeon; both quick-match it and
+// land in one room, for which the master spawns one game server of that level. The HUD comes
+// up, the script moves and fires; the test players carry no soldier, so nobody stays alive
+// and the dungeon fails after its grace. A failed stage pays nothing: the master applies no
+// award, no stage and no lootbox draw; the game server ends and both phones are back in the
+// hub.
+TEST_P(ScriptedStages, TwoNewGuestsPlayACooperativeStageFromTheHubAndComeBackToIt) {
+  StartBackEnd(database);
+  Publish();
+  korvane_program::ProgramRun first, second;
+  StartClient(first, PlayScript("cooperative-stage.txt"), "phone-1");
+  StartClient(second, PlayScript("cooperative-stage.txt"), "phone-2");
+  const std::vector<int> codes = WaitForClients({&first, &second});
+  program.ReadAvailable();
+  EXPECT_EQ(codes[0], 0) << first.text;
+  EXPECT_EQ(codes[1], 0) << second.text;
+  for (const auto* client : {&first, &second}) {
+    EXPECT_EQ(Count(client->text, "[SceneLoadingManager]==> DungeonTest\n"), 1U) << client->text;
+    // The phone saw the stage fail, and the cooperative results heard its end's reward: none.
+    EXPECT_EQ(Count(client->text, "Current Game State: GameFailed\n"), 1U) << client->text;
+    EXPECT_TRUE(Has(*client, "PVE=> OnObtainGameEndReward. Level: 1 ,current exp:0 ,exp reward: 0 ,coin reward: 0\n"))
+        << client->text;
+    EXPECT_EQ(Count(client->text, "[SceneLoadingManager]==> SafeZone\n"), 2U)
+        << "the hub after the entrance and after the stage\n" << client->text;
+    EXPECT_TRUE(Has(*client, "dump: HubMenu/MainMenuBar/MarketButton active=1")) << client->text;
+    EXPECT_EQ(roadlog::UnexpectedLines(client->text), "") << client->text;
+  }
+  // One game server of the stage for the room of both.
+  EXPECT_EQ(Count(program.text, "\"-gameLevelId\" \"40\""), 1U);
+  EXPECT_GE(Count(program.text, "CheckForDeadFail"), 1U) << "the dungeon failed: nobody stayed alive";
+  const std::set<std::string> players = Admitted();
+  EXPECT_EQ(players.size(), 2U);
+  for (const std::string& name : players)
+    for (std::int16_t code : {5024, 5602, 7100}) EXPECT_EQ(AppliedReports(code, name), 0U) << name << " " << code;
+  CheckTheMastersOutput("scripted-stages");
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, ScriptedStages, ::testing::Values(Backend::Sqlite), docdb_test::BackendName);
 
 // A new guest's first hub start claims the day's login reward: the calendar's first day shows
 // with its confirm button, and the menu's button reopens it without one. The main menu then
