@@ -61,11 +61,11 @@ struct Utility {
 
   struct TimeRelate {
     // complete - now while now is not later than complete, zero afterwards.
-    static TimeSpan TimeGap(DateTime complete, DateTime now = std::chrono::system_clock::now());
+    static TimeSpan TimeGap(::DateTime complete, ::DateTime now = std::chrono::system_clock::now());
     // totalTime in minutes; a missing slider or text is skipped.
     static TimeSpan SetTimeUI(engine::Slider* slider, engine::Text* text, const std::string& completeMsg,
-                              DateTime completeTime, float totalTime,
-                              DateTime now = std::chrono::system_clock::now());
+                              ::DateTime completeTime, float totalTime,
+                              ::DateTime now = std::chrono::system_clock::now());
   };
 
   struct AssetRelate {
