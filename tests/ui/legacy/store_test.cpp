@@ -5,6 +5,7 @@
 #include <string>
 
 #include "../toolkit/toolkit_test_support.h"
+#include "legacy_test_support.h"
 #include "engine/core/game_object.h"
 #include "engine/core/random.h"
 #include "engine/ui/ui.h"
@@ -18,11 +19,8 @@ namespace {
 using Korvane::UI::FakeUserInventory;
 using Korvane::UI::UIProbe;
 
-bool Click(const std::string& path) {
-  engine::GameObject* object = UIProbe::Find(path);
-  auto* button = object ? object->GetComponent<engine::Button>() : nullptr;
-  return button && button->Click();
-}
+using legacytest::Click;
+using legacytest::Tap;
 
 bool NoErrors(const engine::testing::Driver& d) {
   for (const auto& line : d.logs())
@@ -43,10 +41,11 @@ class Store : public ::testing::Test {
     d.Step();
     ASSERT_TRUE(NoErrors(d));
   }
-  // Selects the good of the row (its strip names rows by index) and opens the popup on it.
+  // Selects the good of the row (its strip names rows by index; the strip's rows are its own
+  // business) and opens the popup on it with a tap.
   void Buy(int row) {
     ASSERT_TRUE(Click("LegacyStore/Goods/Content/" + std::to_string(row)));
-    ASSERT_TRUE(Click("LegacyStore/Buy"));
+    ASSERT_TRUE(Tap(d, "LegacyStore/Buy"));
     ASSERT_TRUE(UIProbe::Read("LegacyStore/Popup").active);
   }
   PaymentConfirmPopupBase* popup() { return UIProbe::Find("LegacyStore/Popup")->GetComponent<PaymentConfirmPopupBase>(); }
@@ -64,7 +63,7 @@ TEST_F(Store, TheFirstGoodIsSelectedAndTheBalanceShownAsCurrency) {
 
   ASSERT_TRUE(Click("LegacyStore/Goods/Content/1"));
   EXPECT_EQ(UIProbe::Read("LegacyStore/Title").text, "Diamond Chest") << "a row tap shows its good";
-  ASSERT_TRUE(Click("LegacyStore/Buy"));
+  ASSERT_TRUE(Tap(d, "LegacyStore/Buy"));
   EXPECT_EQ(UIProbe::Read("LegacyStore/Popup/Name").text, "Diamond Chest");
   EXPECT_EQ(UIProbe::Read("LegacyStore/Popup/Detail").text, "Diamond Chest  16000");
 }
@@ -72,17 +71,17 @@ TEST_F(Store, TheFirstGoodIsSelectedAndTheBalanceShownAsCurrency) {
 TEST_F(Store, OneConfirmMarksTheFocusTheSecondPaysAndCancellingStartsOver) {
   Buy(0);
   EXPECT_FALSE(UIProbe::Read("LegacyStore/Popup/Focus").active);
-  ASSERT_TRUE(Click("LegacyStore/Popup/Confirm"));
+  ASSERT_TRUE(Tap(d, "LegacyStore/Popup/Confirm"));
   EXPECT_TRUE(UIProbe::Read("LegacyStore/Popup/Focus").active);
   EXPECT_EQ(store->userBankAccount, 16000) << "the first press only marks the focus";
 
-  ASSERT_TRUE(Click("LegacyStore/Popup/Cancel"));
+  ASSERT_TRUE(Tap(d, "LegacyStore/Popup/Cancel"));
   EXPECT_FALSE(UIProbe::Read("LegacyStore/Popup").active);
   Buy(0);
   EXPECT_FALSE(UIProbe::Read("LegacyStore/Popup/Focus").active) << "showing again starts over";
-  ASSERT_TRUE(Click("LegacyStore/Popup/Confirm"));
+  ASSERT_TRUE(Tap(d, "LegacyStore/Popup/Confirm"));
   EXPECT_EQ(store->userBankAccount, 16000);
-  ASSERT_TRUE(Click("LegacyStore/Popup/Confirm"));
+  ASSERT_TRUE(Tap(d, "LegacyStore/Popup/Confirm"));
   EXPECT_EQ(store->userBankAccount, 11000);
   EXPECT_FALSE(UIProbe::Read("LegacyStore/Popup").active);
   EXPECT_EQ(UIProbe::Read("LegacyStore/Bank").text, "$11,000");
@@ -92,22 +91,22 @@ TEST_F(Store, OneConfirmMarksTheFocusTheSecondPaysAndCancellingStartsOver) {
 TEST_F(Store, APriceEqualToTheBalanceLeavesNothingAndAShortBalanceIsRefusedEveryTime) {
   Buy(2);  // 20000 against 16000
   for (int press = 0; press < 3; ++press) {
-    ASSERT_TRUE(Click("LegacyStore/Popup/Confirm"));
+    ASSERT_TRUE(Tap(d, "LegacyStore/Popup/Confirm"));
     EXPECT_FALSE(UIProbe::Read("LegacyStore/Popup/Focus").active) << press;
     EXPECT_TRUE(UIProbe::Read("LegacyStore/Popup").active);
   }
   EXPECT_TRUE(UIProbe::Read("LegacyStore/Popup/Reject").active) << "the refusal rises";
   EXPECT_EQ(store->userBankAccount, 16000);
 
-  ASSERT_TRUE(Click("LegacyStore/Popup/Cancel"));
+  ASSERT_TRUE(Tap(d, "LegacyStore/Popup/Cancel"));
   Buy(1);  // 16000
-  ASSERT_TRUE(Click("LegacyStore/Popup/Confirm"));
-  ASSERT_TRUE(Click("LegacyStore/Popup/Confirm"));
+  ASSERT_TRUE(Tap(d, "LegacyStore/Popup/Confirm"));
+  ASSERT_TRUE(Tap(d, "LegacyStore/Popup/Confirm"));
   EXPECT_EQ(store->userBankAccount, 0);
   EXPECT_EQ(UIProbe::Read("LegacyStore/Bank").text, "$0");
 
   Buy(0);
-  ASSERT_TRUE(Click("LegacyStore/Popup/Confirm"));
+  ASSERT_TRUE(Tap(d, "LegacyStore/Popup/Confirm"));
   EXPECT_EQ(store->userBankAccount, 0) << "an empty balance buys nothing";
 }
 
@@ -118,8 +117,8 @@ TEST_F(Store, TwoPopupsSetUpOnOneBalanceCannotBothSpendIt) {
   other->SetActive(true);
   second->PayItemSetup("Again", "Again", 16000);
   ASSERT_TRUE(second->allowConfirm);
-  ASSERT_TRUE(Click("LegacyStore/Popup/Confirm"));
-  ASSERT_TRUE(Click("LegacyStore/Popup/Confirm"));
+  ASSERT_TRUE(Tap(d, "LegacyStore/Popup/Confirm"));
+  ASSERT_TRUE(Tap(d, "LegacyStore/Popup/Confirm"));
   ASSERT_EQ(store->userBankAccount, 0);
   second->Confirm();
   second->Confirm();
@@ -141,8 +140,9 @@ TEST_F(Store, EveryShownStoreFollowsEachPaymentAndOnlyTheLastCallbackRuns) {
     if (root->name() == "LegacyStore") stores.push_back(root);
   ASSERT_EQ(stores.size(), 2u);
 
+  // The second store lies over the first, so the first is driven by its buttons' clicks.
   int first = 0, last = 0;
-  Buy(0);
+  ASSERT_TRUE(Click("LegacyStore/Buy"));
   popup()->AddConfrimListener([&] { ++first; });
   popup()->AddConfrimListener([&] { ++last; });
   ASSERT_TRUE(Click("LegacyStore/Popup/Confirm"));
@@ -166,7 +166,7 @@ TEST_F(Store, EveryShownStoreFollowsEachPaymentAndOnlyTheLastCallbackRuns) {
 TEST_F(Store, AConfirmBeforeTheSetUpLogsTheError) {
   engine::GameObject* shown = UIProbe::Find("LegacyStore/Popup");
   shown->SetActive(true);
-  ASSERT_TRUE(Click("LegacyStore/Popup/Confirm"));
+  ASSERT_TRUE(Tap(d, "LegacyStore/Popup/Confirm"));
   EXPECT_TRUE(toolkittest::HasLog(d, PaymentConfirmPopupBase::kNotSetUp));
   EXPECT_EQ(store->userBankAccount, 16000);
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "../toolkit/toolkit_test_support.h"
+#include "legacy_test_support.h"
 #include "engine/anim/animator.h"
 #include "engine/anim/animator_controller.h"
 #include "engine/core/game_object.h"
@@ -20,11 +21,8 @@ namespace {
 using Korvane::UI::FakeUserInventory;
 using Korvane::UI::UIProbe;
 
-bool Click(const std::string& path) {
-  engine::GameObject* object = UIProbe::Find(path);
-  auto* button = object ? object->GetComponent<engine::Button>() : nullptr;
-  return button && button->Click();
-}
+using legacytest::Click;
+using legacytest::Tap;
 
 std::string Text(const std::string& rest) { return UIProbe::Read("LegacyUpgrade/Upgrade/" + rest).text; }
 bool Shown(const std::string& rest) { return UIProbe::Read("LegacyUpgrade/" + rest).active; }
@@ -48,7 +46,7 @@ class Upgrade : public ::testing::Test {
   // then the upgrade page shown again, as it reads the records when it is shown.
   void Choose(const std::string& choice) {
     UIProbe::Find("LegacyUpgrade/Debug")->SetActive(true);
-    ASSERT_TRUE(Click("LegacyUpgrade/Debug/" + choice));
+    ASSERT_TRUE(Tap(d, "LegacyUpgrade/Debug/" + choice));
     UIProbe::Find("LegacyUpgrade/Upgrade")->SetActive(false);
     panel->OpenUpgradePanel();
     d.Step();
@@ -76,7 +74,7 @@ TEST_F(Upgrade, WithNoRecordsNothingShowsAndConfirmingLogsTheError) {
   EXPECT_EQ(Text("Title"), "");
   EXPECT_EQ(Text("MaterialRequire"), "");
   EXPECT_EQ(Text("Bank"), "");
-  ASSERT_TRUE(Click("LegacyUpgrade/Upgrade/Confirm"));
+  ASSERT_TRUE(Tap(d, "LegacyUpgrade/Upgrade/Confirm"));
   EXPECT_TRUE(toolkittest::HasLog(d, UpgradeEquipmentCtrl::kNoEquipment));
   EXPECT_FALSE(Shown("ConfirmNotice")) << "no empty payment popup";
 }
@@ -96,18 +94,18 @@ TEST_F(Upgrade, EqualMaterialIsPlainAndAllowsConfirmingWhichPaysOnTheSecondPress
   EXPECT_TRUE(Shown("Upgrade/Confirm"));
   EXPECT_TRUE(Shown("Upgrade/Cancel"));
 
-  ASSERT_TRUE(Click("LegacyUpgrade/Upgrade/Confirm"));
+  ASSERT_TRUE(Tap(d, "LegacyUpgrade/Upgrade/Confirm"));
   ASSERT_TRUE(Shown("ConfirmNotice"));
   EXPECT_EQ(UIProbe::Read("LegacyUpgrade/ConfirmNotice/Name").text, "Upgrade AK-47");
   EXPECT_EQ(UIProbe::Read("LegacyUpgrade/ConfirmNotice/Detail").text, "Upgrade  AK-47 will expend $3,000");
-  ASSERT_TRUE(Click("LegacyUpgrade/ConfirmNotice/Confirm"));
+  ASSERT_TRUE(Tap(d, "LegacyUpgrade/ConfirmNotice/Confirm"));
   EXPECT_FALSE(Shown("Success"));
-  ASSERT_TRUE(Click("LegacyUpgrade/ConfirmNotice/Confirm"));
+  ASSERT_TRUE(Tap(d, "LegacyUpgrade/ConfirmNotice/Confirm"));
   EXPECT_EQ(store->userBankAccount, 13000);
   EXPECT_TRUE(Shown("Success"));
   EXPECT_EQ(Text("Bank"), "Bank Account $13,000") << "the bank line follows the balance notice";
 
-  ASSERT_TRUE(Click("LegacyUpgrade/Upgrade/Cancel"));
+  ASSERT_TRUE(Tap(d, "LegacyUpgrade/Upgrade/Cancel"));
   EXPECT_FALSE(Shown("Upgrade"));
 }
 
