@@ -3,6 +3,7 @@
 #include "engine/core/debug.h"
 #include "engine/core/object.h"
 #include "engine/core/time.h"
+#include "engine/render/lod_group.h"
 #include "engine/render/renderer.h"
 #include "ui/legacy/utility.h"
 
@@ -49,6 +50,14 @@ void AnimatorTest::Awake() { animator_ = engine::Ref<engine::Animator>(gameObjec
 
 void AnimatorTest::Update() {
   if (engine::Animator* animator = animator_.Get()) animator->Update(engine::Time::deltaTime());
+}
+
+void ListLODGroups::Start() {
+  std::vector<engine::LODGroup*> groups;
+  gameObject()->GetComponentsInChildren(groups, true);
+  for (const engine::LODGroup* group : groups) engine::Debug::Log(group->gameObject()->name());
+  engine::Debug::Log(std::string(47, '-'));
+  engine::Debug::Log(std::to_string(groups.size()) + " LodGroups found");
 }
 
 void TestSetactive::TestActiveOnclick() { StartCoroutine(Blink()); }
@@ -103,6 +112,7 @@ KORVANE_DEFINE_TYPE(AutoDisable)
 KORVANE_DEFINE_TYPE(AutoDisableMeshRender)
 KORVANE_DEFINE_TYPE(DDOL)
 KORVANE_DEFINE_TYPE(AnimatorTest)
+KORVANE_DEFINE_TYPE(ListLODGroups)
 KORVANE_DEFINE_TYPE(TestSetactive)
 KORVANE_DEFINE_TYPE(MaterialType)
 KORVANE_DEFINE_TYPE(ShaderSearch)

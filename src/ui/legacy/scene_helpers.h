@@ -9,6 +9,8 @@
 // - AutoDisableMeshRender: switches off its object's mesh renderer when shown.
 // - DDOL: its object survives scene loads.
 // - AnimatorTest: advances its object's animator once more per frame by the frame time.
+// - ListLODGroups: when it starts, logs the name of every level-of-detail group on its object
+//   and below, a line of 47 dashes and the count followed by " LodGroups found".
 // - TestSetactive: TestActiveOnclick blinks the target ten times (hidden 0.5 s, shown one
 //   frame) and leaves it shown.
 // - Timer: a millisecond stopwatch over the world's real time that logs its laps on End
@@ -97,6 +99,13 @@ class AnimatorTest : public engine::Behaviour {
 
  private:
   engine::Ref<engine::Animator> animator_;
+};
+
+class ListLODGroups : public engine::Behaviour {
+  KORVANE_DECLARE_TYPE(ListLODGroups, engine::Behaviour, "ListLODGroups")
+
+ protected:
+  void Start() override;
 };
 
 class TestSetactive : public engine::Behaviour {

@@ -3,6 +3,7 @@
 // the blink test, the mesh renderer switched off, and the millisecond stopwatch's log line.
 
 #include <string>
+#include <vector>
 
 #include "../toolkit/toolkit_test_support.h"
 #include "engine/audio/audio_mixer.h"
@@ -101,6 +102,16 @@ TEST_F(SceneHelpers, TheBlinkTestHidesTheTargetTenTimesAndEndsWithItShown) {
   }
   EXPECT_EQ(shownAgain, 10);
   EXPECT_TRUE(target->activeSelf());
+}
+
+TEST_F(SceneHelpers, TheSceneryListsItsLevelOfDetailGroupsAndTheirCount) {
+  const std::string dashes(47, '-');
+  std::vector<std::string> lines;
+  for (const auto& line : d.logs())
+    if (line.text == "Tree" || line.text == "Rock" || line.text == "Grass" || line.text == dashes ||
+        line.text.find("LodGroups found") != std::string::npos)
+      lines.push_back(line.text);
+  EXPECT_EQ(lines, (std::vector<std::string>{"Tree", "Rock", dashes, "2 LodGroups found"}));
 }
 
 TEST_F(SceneHelpers, TheWallsMeshRendererIsSwitchedOffAndItsSettingsRead) {
