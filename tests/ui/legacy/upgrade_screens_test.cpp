@@ -143,6 +143,7 @@ TEST(LegacyInventory, TheListsAndSetsSwitchTheirObjects) {
   engine::testing::Driver d;
   ASSERT_TRUE(toolkittest::LoadTemplate("legacy/LegacyInventory.prefab"));
   d.Step();
+  ASSERT_TRUE(d.logs().empty()) << d.logs().front().text;
   auto* inventory = UIProbe::Find("LegacyInventory/Inventory")->GetComponent<InventoryPanel>();
   const auto shown = [](const std::string& rest) { return UIProbe::Read("LegacyInventory/" + rest).active; };
   inventory->OpenPanel();
