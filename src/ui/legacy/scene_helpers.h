@@ -16,7 +16,7 @@
 // - Timer: a millisecond stopwatch over the world's real time that logs its laps on End
 //   (see below).
 // - MaterialType, ShaderSearch, CustomObjectCombineTool, MeshToTerrainBoundsHelper,
-//   CollisionInfo: settings the content and its tools read; LightProbesPlacer, Destructible,
+//   CollisionInfo, KorvaneEditor::MeshGizmos: settings the content and its tools read; LightProbesPlacer, Destructible,
 //   ReferencedFrom, gold_ranks_demo_script, TestCompression: markers with no behaviour.
 // Main thread only.
 
@@ -34,7 +34,9 @@
 #include "engine/core/ref.h"
 #include "engine/core/world_local.h"
 #include "engine/math/bounds.h"
+#include "engine/math/color.h"
 #include "engine/physics/physics.h"
+#include "engine/render/renderer.h"
 #include "engine/routines/routine.h"
 #include "foundation/singleton.h"
 
@@ -208,6 +210,33 @@ class MeshToTerrainBoundsHelper : public engine::Behaviour {
   engine::Event<> OnDestroyed;
   engine::Bounds bounds;
 };
+
+namespace KorvaneEditor {
+
+// How the content tools mark an object in their views; the running game draws nothing.
+class MeshGizmos : public engine::Behaviour {
+  KORVANE_DECLARE_TYPE(MeshGizmos, engine::Behaviour, "KorvaneEditor.MeshGizmos")
+
+ public:
+  std::shared_ptr<engine::Mesh> mesh;  // set by the tools, not by the scene
+  engine::Color color = engine::Color::white;
+  engine::Color selectedColor = engine::Color::yellow;
+  float size = 1;
+  bool drawLineToParent = false;
+  bool drawLineToGround = true;
+  int32_t groundLayer = ~0;  // every layer
+
+  static void DeclareFields(engine::Fields<MeshGizmos>& f) {
+    f.Field("color", &MeshGizmos::color)
+        .Field("selectedColor", &MeshGizmos::selectedColor)
+        .Field("size", &MeshGizmos::size)
+        .Field("drawLineToParent", &MeshGizmos::drawLineToParent)
+        .Field("drawLineToGround", &MeshGizmos::drawLineToGround)
+        .Field("groundLayer", &MeshGizmos::groundLayer);
+  }
+};
+
+}  // namespace KorvaneEditor
 
 struct CollisionInfo {
   engine::RaycastHit Hit;

@@ -118,7 +118,12 @@ TEST_F(SceneHelpers, TheWallsMeshRendererIsSwitchedOffAndItsSettingsRead) {
   engine::GameObject* wall = UIProbe::Find("SceneHelpers/Wall");
   EXPECT_FALSE(wall->GetComponent<engine::MeshRenderer>()->enabled());
   EXPECT_EQ(wall->GetComponent<MaterialType>()->TypeOfMaterial, MaterialTypeEnum::Concrete);
-  EXPECT_EQ(UIProbe::Find("SceneHelpers/Tools")->GetComponent<ShaderSearch>()->shaderName, "Standard(Roughness setup)");
+  engine::GameObject* tools = UIProbe::Find("SceneHelpers/Tools");
+  EXPECT_EQ(tools->GetComponent<ShaderSearch>()->shaderName, "Standard(Roughness setup)");
+  const auto* gizmos = tools->GetComponent<KorvaneEditor::MeshGizmos>();
+  EXPECT_EQ(gizmos->size, 2.0f);
+  EXPECT_FALSE(gizmos->drawLineToGround);
+  EXPECT_EQ(gizmos->groundLayer, ~0) << "every layer unless set";
 }
 
 TEST(LegacyTimer, LapsAndTheTotalAreLoggedOnceByEachEnd) {
