@@ -1,10 +1,11 @@
 #pragma once
 // EquipmentInventory: the equipment screens' shared state in one scene: the slot being
-// chosen, the item chosen per kind (empty when none) and the preview rigs and legacy upgrade
-// page objects the screens register. The records of the selector page's information block
-// come with it. Main thread only.
+// chosen, the item chosen per kind (empty when none), the preview rigs the screens register
+// and the legacy upgrade prototype's mock records. The records of the selector page's
+// information block come with it. Main thread only.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "engine/ui/ui.h"
 #include "foundation/singleton.h"
 #include "ui/equipment/equipment_types.h"
+#include "ui/legacy/upgrade_records.h"
 
 namespace Korvane::EquipmentSetting {
 
@@ -119,18 +121,19 @@ class EquipmentInventory : public Singleton<EquipmentInventory> {
   bool isEmptySelectFullSkin() const { return !currentSelectFullSkinItem; }
   bool isEmptySelectVest() const { return !currentSelectVestItem; }
 
-  // The preview rigs (made by the screens that own them) and the legacy upgrade page.
+  // The preview rigs (made by the screens that own them).
   engine::GameObject* characterPreviewManager() const { return characterPreviewManager_.Get(); }
   void SetCharacterPreviewManager(engine::GameObject* rig) { characterPreviewManager_ = engine::Ref<engine::GameObject>(rig); }
   engine::GameObject* selectWeaponPreviewManager() const { return selectWeaponPreviewManager_.Get(); }
   void SetSelectWeaponPreviewManager(engine::GameObject* rig) {
     selectWeaponPreviewManager_ = engine::Ref<engine::GameObject>(rig);
   }
-  engine::GameObject* upgradeEquipment() const { return upgradeEquipment_.Get(); }
-  engine::GameObject* userUpgradeHold() const { return userUpgradeHold_.Get(); }
-  void SetUpgradeEquipment(engine::GameObject* upgradeEquipment, engine::GameObject* userUpgradeHold) {
-    upgradeEquipment_ = engine::Ref<engine::GameObject>(upgradeEquipment);
-    userUpgradeHold_ = engine::Ref<engine::GameObject>(userUpgradeHold);
+  // The legacy upgrade prototype's mock records, both set together; none until then.
+  const UpgradeEquipment* upgradeEquipment() const { return upgradeEquipment_ ? &*upgradeEquipment_ : nullptr; }
+  const UserUpgradeHold* userUpgradeHold() const { return userUpgradeHold_ ? &*userUpgradeHold_ : nullptr; }
+  void SetUpgradeEquipment(const UpgradeEquipment& upgradeEquipment, const UserUpgradeHold& userUpgradeHold) {
+    upgradeEquipment_ = upgradeEquipment;
+    userUpgradeHold_ = userUpgradeHold;
   }
 
   static void DeclareFields(engine::Fields<EquipmentInventory>& f) {
@@ -140,8 +143,8 @@ class EquipmentInventory : public Singleton<EquipmentInventory> {
  private:
   engine::Ref<engine::GameObject> characterPreviewManager_;
   engine::Ref<engine::GameObject> selectWeaponPreviewManager_;
-  engine::Ref<engine::GameObject> upgradeEquipment_;
-  engine::Ref<engine::GameObject> userUpgradeHold_;
+  std::optional<UpgradeEquipment> upgradeEquipment_;
+  std::optional<UserUpgradeHold> userUpgradeHold_;
 };
 
 }  // namespace Korvane::EquipmentSetting

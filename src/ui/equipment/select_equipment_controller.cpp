@@ -51,14 +51,6 @@ CharacterPart CharacterPartOf(Enum_EquipmentMode mode) {
   }
 }
 
-// "$12,500": the fixed culture's currency without decimals.
-std::string Currency(int32_t price) {
-  const int64_t value = price;
-  std::string digits = std::to_string(value < 0 ? -value : value);
-  for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3) digits.insert(static_cast<std::size_t>(i), ",");
-  return (value < 0 ? "-$" : "$") + digits;
-}
-
 }  // namespace
 
 // ---- information block ------------------------------------------------------------------------
@@ -177,7 +169,7 @@ void EquipmentInfoHandler::RefreshInfoDisplay(const WeaponItem* weapon) {
 }
 
 void EquipmentInfoHandler::SetBankAccountDisplayer(int32_t price) {
-  if (auto* text = bankAccountText.Get()) text->text = Currency(price);
+  if (auto* text = bankAccountText.Get()) text->text = Utility::FormatRelate::Currency(price);
 }
 
 // ---- the controller ---------------------------------------------------------------------------

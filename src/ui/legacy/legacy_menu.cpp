@@ -65,6 +65,7 @@ void PlayMovieGUI::Finish(const char* line) {
 void StartLogoPanel::OnEnable() {
   SetStatus(Korvane::KorvaneGameManager::IsConnected() ? kTapToContinue : kConnecting);
   Korvane::KorvaneGameManager::RegisterEventListener(this);
+  if (auto* music = AudioSourceChangeController::instance(); music && audioClip) music->ChangeAudioCilp(audioClip, true);
 }
 
 void StartLogoPanel::OnDisable() { Korvane::KorvaneGameManager::UnregisterEventListener(this); }
@@ -89,6 +90,10 @@ void StartLogoPanel::OnClick() {
 void AccountOperationPanel::Awake() {
   if (auto* b = registerBtn.Get()) b->onClick.Subscribe([this] { SetState(InitalAccountState::registerPanel); });
   if (auto* b = loginBtn.Get()) b->onClick.Subscribe([this] { SetState(InitalAccountState::logInPanel); });
+}
+
+void AccountOperationPanel::Start() {
+  if (engine::AudioSource* source = audioSource.Get()) ChangeMusicCilp::ChangeBackgourdMusic(source, otherClip);
 }
 
 void AccountOperationPanel::OnEnable() {

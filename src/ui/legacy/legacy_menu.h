@@ -1,21 +1,25 @@
 #pragma once
 // The older menu flow's panels that PanelManager switches between: the start logo screen
-// that waits for the master connection, the account screen's states, the main menu's chat
-// and multiplayer toggles, the multiplayer panel with its animated loading message, the
-// ready toggle, and the placeholders without behaviour. Every call to PanelManager goes
-// through the scene's instance and is skipped when the scene has none. Main thread only.
+// that waits for the master connection and starts the menu music, the account screen's
+// states and music, the main menu's chat and multiplayer toggles, the multiplayer panel with
+// its animated loading message, the ready toggle, and the placeholders without behaviour.
+// Every call to PanelManager goes through the scene's instance and is skipped when the scene
+// has none. Main thread only.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "client/session/client_event_listener.h"
 #include "content/localization/localize.h"
+#include "engine/anim/asset_reference.h"
 #include "engine/core/ref.h"
 #include "engine/render/video_player.h"
 #include "engine/routines/routine.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/ui.h"
 #include "ui/legacy/panel_framework.h"
+#include "ui/legacy/scene_helpers.h"
 
 class AccountLoginPanel : public PanelBase {
   KORVANE_DECLARE_TYPE(AccountLoginPanel, PanelBase, "AccountLoginPanel")
@@ -78,6 +82,8 @@ class StartLogoPanel : public PanelBase, public engine::IPointerEventHandler, pu
   static constexpr const char* kTapToContinue = "TAP TO CONTINUE";
 
   engine::Ref<Korvane::Localize> statusText;
+  // Played through the scene's AudioSourceChangeController when the logo shows.
+  std::shared_ptr<engine::AudioClip> audioClip;
 
   void OnConnected() override;
   void OnClick();
@@ -86,7 +92,9 @@ class StartLogoPanel : public PanelBase, public engine::IPointerEventHandler, pu
   }
   void OnPointerEvent(engine::PointerEventType, engine::PointerEventData&) override { OnClick(); }
 
-  static void DeclareFields(engine::Fields<StartLogoPanel>& f) { f.Field("statusText", &StartLogoPanel::statusText); }
+  static void DeclareFields(engine::Fields<StartLogoPanel>& f) {
+    f.Field("statusText", &StartLogoPanel::statusText).Field("audioClip", &StartLogoPanel::audioClip);
+  }
 
  protected:
   void OnEnable() override;
@@ -106,6 +114,9 @@ class AccountOperationPanel : public PanelBase {
   engine::Ref<engine::Button> registerBtn, loginBtn, backBtn;
   engine::Ref<engine::Text> newPlayerNameText, newPlayerPasswordText, errorText;
   engine::Ref<engine::GameObject> selectPanel, logInPanel, registerPanel;
+  // The menu music becomes otherClip when the panel starts (not restarted when already set).
+  engine::Ref<engine::AudioSource> audioSource;
+  std::shared_ptr<engine::AudioClip> otherClip;
 
   void OpenPanel() override;
   void SetState(InitalAccountState state);
@@ -123,11 +134,14 @@ class AccountOperationPanel : public PanelBase {
         .Field("errorText", &AccountOperationPanel::errorText)
         .Field("selectPanel", &AccountOperationPanel::selectPanel)
         .Field("logInPanel", &AccountOperationPanel::logInPanel)
-        .Field("registerPanel", &AccountOperationPanel::registerPanel);
+        .Field("registerPanel", &AccountOperationPanel::registerPanel)
+        .Field("audioSource", &AccountOperationPanel::audioSource)
+        .Field("otherClip", &AccountOperationPanel::otherClip);
   }
 
  protected:
   void Awake() override;
+  void Start() override;
   void OnEnable() override;
 };
 

@@ -41,6 +41,35 @@ void PanelManager::OpenWeaponListPanel(bool isWeapon) {
   ShowPanel(panel);
 }
 
+void WeaponListPanel::Start() {
+  engine::GameObject* list = weaponList.Get();
+  slideOut = engine::Ref<engine::Animator>(list ? list->GetComponent<engine::Animator>() : nullptr);
+  first = false;
+}
+
+void WeaponListPanel::OpenPanel() {
+  PanelBase::OpenPanel();
+  Back();
+}
+
+void WeaponListPanel::Back() {
+  engine::Debug::Log(first ? "True" : "False");
+  engine::Debug::Log("123");
+  if (engine::Animator* animator = slideOut.Get(); first && animator) animator->SetBool("Out", false);
+  for (const auto* page : {&upgradePanel, &levelUpPlane})
+    if (engine::GameObject* o = page->Get()) o->SetActive(false);
+  if (engine::GameObject* o = bottom.Get()) o->SetActive(true);
+  if (engine::GameObject* o = weaponList.Get()) o->SetActive(isWeapon);
+  if (engine::GameObject* o = amrorList.Get()) o->SetActive(!isWeapon);
+}
+
+void WeaponListPanel::SlideOutTo(engine::GameObject* page) {
+  first = true;
+  if (engine::Animator* animator = slideOut.Get()) animator->SetBool("Out", true);
+  if (page) page->SetActive(true);
+  if (engine::GameObject* o = bottom.Get()) o->SetActive(false);
+}
+
 void PanelManager::Start() {
   OpenStartPanel();
   if (engine::GameObject* home = homeButton.Get()) home->SetActive(false);

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/anim/animator.h"
 #include "engine/core/behaviour.h"
 #include "engine/core/game_object.h"
 #include "engine/core/ref.h"
@@ -35,16 +36,37 @@ class PanelBase : public engine::Behaviour {
 };
 
 // The old upgrade screen's list of weapons or armour; what it lists is set before it opens.
+// Opening (and Back) shows the list of that kind with the bottom bar; OpenUpgrade and
+// OpenLevelUp slide the list out (the "Out" flag of its animator) and show their page instead.
 class WeaponListPanel : public PanelBase {
   KORVANE_DECLARE_TYPE(WeaponListPanel, PanelBase, "WeaponListPanel")
 
  public:
   bool isWeapon = false;
   bool first = false;
+  engine::Ref<engine::GameObject> weaponList, amrorList, upgradePanel, levelUpPlane, bottom;
+  engine::Ref<engine::Animator> slideOut;
+
+  void OpenPanel() override;
+  void Back();
+  void OpenUpgrade() { SlideOutTo(upgradePanel.Get()); }
+  void OpenLevelUp() { SlideOutTo(levelUpPlane.Get()); }
 
   static void DeclareFields(engine::Fields<WeaponListPanel>& f) {
-    f.Field("isWeapon", &WeaponListPanel::isWeapon).Field("first", &WeaponListPanel::first);
+    f.Field("isWeapon", &WeaponListPanel::isWeapon)
+        .Field("first", &WeaponListPanel::first)
+        .Field("weaponList", &WeaponListPanel::weaponList)
+        .Field("amrorList", &WeaponListPanel::amrorList)
+        .Field("upgradePanel", &WeaponListPanel::upgradePanel)
+        .Field("levelUpPlane", &WeaponListPanel::levelUpPlane)
+        .Field("bottom", &WeaponListPanel::bottom);
   }
+
+ protected:
+  void Start() override;
+
+ private:
+  void SlideOutTo(engine::GameObject* page);
 };
 
 class PanelManager : public Korvane::Singleton<PanelManager> {

@@ -96,6 +96,13 @@ std::optional<std::vector<float>> Floats(std::string_view text, std::size_t coun
 
 // ---- formatting -------------------------------------------------------------------------------
 
+std::string Utility::FormatRelate::Currency(int64_t value) {
+  const uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+  std::string digits = std::to_string(magnitude);
+  for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3) digits.insert(static_cast<std::size_t>(i), ",");
+  return (value < 0 ? "-$" : "$") + digits;
+}
+
 std::string Utility::FormatRelate::FixedPoint(double value, int maxDecimals, int minDecimals) {
   if (!std::isfinite(value)) return std::isnan(value) ? "NaN" : (value < 0 ? "-Infinity" : "Infinity");
   double scale = 1;

@@ -55,6 +55,8 @@ struct Utility {
     // The value with at most maxDecimals decimals (rounded half away from zero) and at least
     // minDecimals, trailing zeros dropped beyond them: "0.###" is (3, 0), "0.00" is (2, 2).
     static std::string FixedPoint(double value, int maxDecimals, int minDecimals = 0);
+    // "$12,500", "-$5": the fixed culture's currency without decimals.
+    static std::string Currency(int64_t value);
   };
 
   struct TimeRelate {

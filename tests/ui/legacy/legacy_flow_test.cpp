@@ -6,6 +6,7 @@
 #include <string>
 
 #include "../toolkit/toolkit_test_support.h"
+#include "engine/audio/audio_mixer.h"
 #include "engine/core/game_object.h"
 #include "engine/render/video_player.h"
 #include "engine/services/services.h"
@@ -44,6 +45,25 @@ TEST_F(LegacyFlow, NotSignedInTheStartPanelShowsTheMovieAndAClickGoesToTheLogo) 
   UIProbe::Find("LegacyFlow/Start")->GetComponent<StartPanel>()->OnPointerEvent(engine::PointerEventType::Click, click);
   EXPECT_TRUE(UIProbe::Read("LegacyFlow/StartLogo").active);
   EXPECT_FALSE(UIProbe::Read("LegacyFlow/Start").active);
+}
+
+TEST_F(LegacyFlow, TheLogoStartsTheMenuMusicAndTheAccountScreenKeepsAPieceAlreadyPlaying) {
+  // The content build packs the clips; the template names them.
+  const auto theme = engine::AudioClip::Create("MenuTheme", 120);
+  UIProbe::Find("LegacyFlow/StartLogo")->GetComponent<StartLogoPanel>()->audioClip = theme;
+  auto* account = UIProbe::Find("LegacyFlow/Account")->GetComponent<AccountOperationPanel>();
+  account->otherClip = theme;
+  engine::AudioSource* music = UIProbe::Find("LegacyFlow/Music")->GetComponent<engine::AudioSource>();
+
+  manager->OpenStartLogoPanel();
+  ASSERT_EQ(music->clip(), theme);
+  EXPECT_TRUE(music->isPlaying());
+  d.Steps(30);
+  const int plays = d.audio().Count(engine::AudioEventKind::Play, music);
+  manager->OpenAccountOperationPanel();
+  d.Step();
+  EXPECT_EQ(d.audio().Count(engine::AudioEventKind::Play, music), plays) << "the piece is not restarted";
+  EXPECT_TRUE(music->isPlaying());
 }
 
 TEST_F(LegacyFlow, TheLogoScreenWithoutAMasterConnectionWaitsAndIgnoresClicks) {
