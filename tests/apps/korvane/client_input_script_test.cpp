@@ -465,3 +465,90 @@ TEST_F(ScriptedClient, ANewGuestSeesTheHubsStatusWidgetsAndEmotesPanel) {
 }
 
 }  // namespace client_input_script_test
+
+namespace client_input_script_test {
+
+// The screens the hub's characters open, each reached by its shipped script: the walk to the
+// character, its interaction mark tapped, the conversation's panel opened through the one
+// panel manager of the hub's menus.
+class ScriptedHubScreens : public ScriptedClient {
+ protected:
+  // Plays the script to its end on a new guest; its whole output.
+  std::string Play(const std::string& script) {
+    StartBackEnd();
+    Publish();
+    korvane_program::ProgramRun client;
+    StartClient(client, PlayScript(script), "phone-1");
+    const std::vector<int> codes = WaitForClients({&client});
+    EXPECT_EQ(codes[0], 0) << client.text;
+    EXPECT_EQ(roadlog::UnexpectedLines(client.text), "") << client.text;
+    return client.text;
+  }
+  // The dump line of `path` (the object itself, not its children), empty when none was written.
+  static std::string DumpLine(const std::string& text, const std::string& path) {
+    const std::string head = "dump: " + path + " ";
+    const auto at = text.find(head);
+    if (at == std::string::npos) return "";
+    return text.substr(at, text.find('\n', at) - at);
+  }
+};
+
+// The clan manager's panel opens on the browser's first page (a new player is in no clan);
+// its create tab, tapped where the laid-out panel draws it, brings the founding form with the
+// emblem strips of the clan settings.
+TEST_F(ScriptedHubScreens, TheClanManagerOpensTheClanBrowserAndItsCreateTabTheFoundingForm) {
+  const std::string text = Play("open-clan-panel.txt");
+  EXPECT_NE(DumpLine(text, "SafeZoneClanPanel/Panel/Browser").find("active=1"), std::string::npos) << text;
+  EXPECT_NE(DumpLine(text, "SafeZoneClanPanel/Panel/Browser/PageNumber").find("active=1 text=\"1\""), std::string::npos);
+  EXPECT_NE(DumpLine(text, "SafeZoneClanPanel/Panel/Create").find("active=1"), std::string::npos) << text;
+  EXPECT_NE(DumpLine(text, "SafeZoneClanPanel/Panel/Create/FrameStrip/Content/0").find("text=\"ClanFrame1\""),
+            std::string::npos);
+  EXPECT_NE(DumpLine(text, "SafeZoneClanPanel/Panel/Create/CreateButton").find("active=1"), std::string::npos);
+}
+
+// Hiro's panel opens on its categories; the primary weapon's page reads the new player's gun
+// at its first of four levels with the first step's costs (500 coins, 20 copper, 5 steel), the
+// upgrade button usable and no reset box (nothing to reset at level 0).
+TEST_F(ScriptedHubScreens, HiroOpensTheUpgradePanelAndThePrimaryWeaponsPage) {
+  const std::string text = Play("open-upgrade-panel.txt");
+  const std::string page = "UpgradeUI/UpgradePanel/WeaponPage";
+  EXPECT_NE(DumpLine(text, "UpgradeUI/UpgradePanel/Category/PrimaryWeapon").find("active=1"), std::string::npos) << text;
+  EXPECT_NE(DumpLine(text, page + "/Level").find("active=1 text=\"LV  1 / 4\""), std::string::npos) << text;
+  EXPECT_NE(DumpLine(text, page + "/Costs/Coin/Amount").find("active=1 text=\"500\""), std::string::npos);
+  EXPECT_NE(DumpLine(text, page + "/Costs/Copper/Amount").find("active=1 text=\"x 20\""), std::string::npos);
+  EXPECT_NE(DumpLine(text, page + "/Costs/Steel/Amount").find("active=1 text=\"x 5\""), std::string::npos);
+  EXPECT_NE(DumpLine(text, page + "/Costs/Diamond").find("active=0"), std::string::npos);
+  EXPECT_NE(DumpLine(text, page + "/UpgradeButton").find("active=1 text=\"\" alpha=1 interactable=1"), std::string::npos);
+  EXPECT_NE(DumpLine(text, page + "/LevelReset").find("active=0"), std::string::npos);
+}
+
+// Maria's board opens with the new player's empty mission slots, and its daily tab lists the
+// master's daily missions; Rachel's screen then opens the ranked rewards, one row per rank
+// with rewards, the lowest first.
+TEST_F(ScriptedHubScreens, MariaOpensTheMissionBoardAndRachelsScreenTheRankedRewards) {
+  const std::string text = Play("open-mission-board.txt");
+  EXPECT_NE(DumpLine(text, "MissionBoard/MissionPanel/Board").find("active=1"), std::string::npos) << text;
+  EXPECT_NE(DumpLine(text, "MissionBoard/MissionPanel/Board/MissionSlotText").find("active=1 text=\"0/"),
+            std::string::npos);
+  EXPECT_NE(DumpLine(text, "MissionBoard/MissionPanel/Board/List/Rows/MissionRow").find("active=1"), std::string::npos)
+      << "the daily tab lists a mission\n" << text;
+  EXPECT_NE(DumpLine(text, "RankRewards/RankRewardPanel").find("active=1"), std::string::npos) << text;
+  EXPECT_NE(DumpLine(text, "RankRewards/RankRewardPanel/List/Rows/Row0/RankColumn/RankText").find("text=\"Private\""),
+            std::string::npos)
+      << "the rank's name, translated";
+  EXPECT_NE(DumpLine(text, "RankRewards/RankRewardPanel/List/Rows/Row1/RankColumn/RankText").find("text=\"Corporal\""),
+            std::string::npos);
+}
+
+// The menu bar's news button opens the mailbox, empty on a new phone: no row, no open mail,
+// its get and close buttons shown.
+TEST_F(ScriptedHubScreens, TheNewsButtonOpensTheMailbox) {
+  const std::string text = Play("open-mailbox.txt");
+  EXPECT_NE(DumpLine(text, "MailBox/Panel").find("active=1"), std::string::npos) << text;
+  EXPECT_NE(DumpLine(text, "MailBox/Panel/MailContent").find("active=0"), std::string::npos);
+  EXPECT_NE(DumpLine(text, "MailBox/Panel/GetButton").find("active=1"), std::string::npos);
+  EXPECT_NE(DumpLine(text, "MailBox/Panel/HideButton").find("active=1"), std::string::npos);
+  EXPECT_EQ(text.find("dump: MailBox/Panel/Content/"), std::string::npos) << "no mail row\n" << text;
+}
+
+}  // namespace client_input_script_test
