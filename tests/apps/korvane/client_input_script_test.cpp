@@ -495,8 +495,9 @@ class ScriptedHubScreens : public ScriptedClient {
 
 // The clan manager's panel opens on the browser's first page (a new player is in no clan);
 // its create tab, tapped where the laid-out panel draws it, brings the founding form with the
-// emblem strips of the clan settings.
-TEST_F(ScriptedHubScreens, TheClanManagerOpensTheClanBrowserAndItsCreateTabTheFoundingForm) {
+// emblem strips of the clan settings; the founding (6001) puts the player on the new clan's
+// page with the leader's buttons.
+TEST_F(ScriptedHubScreens, TheClanManagerOpensTheClanBrowserAndTheFoundingFormAndAClanIsFounded) {
   const std::string text = Play("open-clan-panel.txt");
   EXPECT_NE(DumpLine(text, "SafeZoneClanPanel/Panel/Browser").find("active=1"), std::string::npos) << text;
   EXPECT_NE(DumpLine(text, "SafeZoneClanPanel/Panel/Browser/PageNumber").find("active=1 text=\"1\""), std::string::npos);
@@ -504,6 +505,14 @@ TEST_F(ScriptedHubScreens, TheClanManagerOpensTheClanBrowserAndItsCreateTabTheFo
   EXPECT_NE(DumpLine(text, "SafeZoneClanPanel/Panel/Create/FrameStrip/Content/0").find("text=\"ClanFrame1\""),
             std::string::npos);
   EXPECT_NE(DumpLine(text, "SafeZoneClanPanel/Panel/Create/CreateButton").find("active=1"), std::string::npos);
+  // The founding: the confirmation with the fixed fee, then the clan page of its leader.
+  const auto confirmation = text.find("dump: SafeZoneClanPanel/Notices/CreateConfirmatrion/Content active=1");
+  ASSERT_NE(confirmation, std::string::npos) << text;
+  EXPECT_NE(text.find("100 G", confirmation), std::string::npos) << text;
+  EXPECT_NE(DumpLine(text, "SafeZoneClanPanel/Panel/ClanPage").find("active=1"), std::string::npos) << text;
+  EXPECT_NE(DumpLine(text, "SafeZoneClanPanel/Panel/ClanPage/Name").find("text=\"Clan"), std::string::npos) << text;
+  EXPECT_NE(DumpLine(text, "SafeZoneClanPanel/Panel/ClanPage/LeaderButtons").find("active=1"), std::string::npos)
+      << text;
 }
 
 // Hiro's panel opens on its categories; the primary weapon's page reads the new player's gun
