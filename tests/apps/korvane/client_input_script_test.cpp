@@ -561,3 +561,28 @@ TEST_F(ScriptedHubScreens, TheNewsButtonOpensTheMailbox) {
 }
 
 }  // namespace client_input_script_test
+
+namespace client_input_script_test {
+
+// The primary's selector shows the new player's gun on its preview, the scope's button over
+// the gun's scope mark (the gun has no other marks); pressed, the list turns to the scopes
+// the gun allows with the equipped one marked; the back button returns to the guns, and the
+// skin toggle to the gun's skins with the skin button shown. Every press reaches its target.
+TEST_F(ScriptedHubScreens, ThePrimarysSelectorShowsTheGunItsAttachmentButtonsAndItsSkins) {
+  const std::string text = Play("open-weapon-skins.txt");
+  const std::string selector = "EquipmentUI/EquipmentPanel/Selector";
+  EXPECT_NE(DumpLine(text, selector + "/WeaponPreview").find("active=1"), std::string::npos) << text;
+  EXPECT_NE(DumpLine(text, selector + "/AttachmentButtons/Scope").find("active=1"), std::string::npos) << text;
+  EXPECT_NE(DumpLine(text, selector + "/AttachmentButtons/Muzzle").find("active=0"), std::string::npos);
+  // The list's first row, in the order the script turned it: scopes, guns, skins.
+  const std::string first = "dump: " + selector + "/ScrollView/Content/0/Title active=1 text=\"";
+  std::vector<std::string> titles;
+  for (auto at = text.find(first); at != std::string::npos; at = text.find(first, at + 1))
+    titles.push_back(text.substr(at + first.size(), text.find('"', at + first.size()) - at - first.size()));
+  ASSERT_GE(titles.size(), 3U) << text;
+  titles.resize(3);
+  EXPECT_EQ(titles, (std::vector<std::string>{"Red Dot Sight", "Vanguard AR", "Desert Skin"})) << text;
+  EXPECT_NE(DumpLine(text, selector + "/SkinEquipButton").find("active=1"), std::string::npos);
+}
+
+}  // namespace client_input_script_test
