@@ -585,4 +585,25 @@ TEST_F(ScriptedHubScreens, ThePrimarysSelectorShowsTheGunItsAttachmentButtonsAnd
   EXPECT_NE(DumpLine(text, selector + "/SkinEquipButton").find("active=1"), std::string::npos);
 }
 
+// The market opens on its front page; its more button brings the menu on the bundle tab, the
+// gear tab the armour page with its rows (its detail notice given its motion from the bundle:
+// no warning), the menu's back button the front page. Every press reaches its target.
+TEST_F(ScriptedHubScreens, TheMarketsMenuLeadsFromTheFrontPageToTheArmourPageAndBack) {
+  const std::string text = Play("market-menu.txt");
+  const std::vector<std::string> titles = [&] {
+    std::vector<std::string> found;
+    const std::string head = "dump: ShoppingPanel/Panel/Title active=1 text=\"";
+    for (auto at = text.find(head); at != std::string::npos; at = text.find(head, at + 1))
+      found.push_back(text.substr(at + head.size(), text.find('"', at + head.size()) - at - head.size()));
+    return found;
+  }();
+  EXPECT_EQ(titles, (std::vector<std::string>{"BUNDLE", "ARMORPAGE"})) << text;
+  EXPECT_NE(DumpLine(text, "ShoppingPanel/Panel/Menu/Tabs/Bundle").find("active=1"), std::string::npos) << text;
+  EXPECT_NE(DumpLine(text, "ShoppingPanel/Panel/Pages/ArmorPage/Content/0").find("active=1"), std::string::npos)
+      << text;
+  const auto front = text.find("dump: ShoppingPanel/Panel/Pages/FeaturePage active=1");
+  ASSERT_NE(front, std::string::npos) << text;
+  EXPECT_GT(front, text.find("dump: ShoppingPanel/Panel/Pages/ArmorPage/Content active=1")) << "back after the armour";
+}
+
 }  // namespace client_input_script_test
