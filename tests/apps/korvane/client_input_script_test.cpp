@@ -286,6 +286,8 @@ TEST_F(ScriptedClient, ANewGuestOpensTheHubsFriendAndTeamScreens) {
   EXPECT_EQ(codes[0], 0) << client.text;
   EXPECT_TRUE(Has(client, "dump: FriendPanel/Panel active=1")) << client.text;
   EXPECT_TRUE(Has(client, "dump: FriendPanel/Panel/Content/FriendsCount/Count active=1 text=\"0 ALLIES\"")) << client.text;
+  EXPECT_TRUE(Has(client, "dump: FriendPanel/Panel/Popup/Content active=1 text=\"Please Enter Correct Player ID\""))
+      << "the id form refuses a negative id\n" << client.text;
   EXPECT_TRUE(Has(client, "dump: TeamPanel/MainPanel active=1")) << client.text;
   EXPECT_TRUE(Has(client, "dump: TeamPanel/InvitePanel active=1")) << client.text;
   EXPECT_TRUE(Has(client, "dump: TeamReadiness/MainContent active=0")) << client.text;
