@@ -533,8 +533,8 @@ TEST_F(ScriptedHubScreens, HiroOpensTheUpgradePanelAndThePrimaryWeaponsPage) {
   EXPECT_NE(DumpLine(text, page + "/LevelReset").find("active=0"), std::string::npos);
 }
 
-// Maria's board opens with the new player's empty mission slots, and its daily tab lists the
-// master's daily missions; Rachel's screen then opens the ranked rewards, one row per rank
+// Maria's board opens with the new player's empty mission slots, its daily tab lists the
+// master's daily missions and accepting the first takes a slot; Rachel's screen then opens the ranked rewards, one row per rank
 // with rewards, the lowest first.
 TEST_F(ScriptedHubScreens, MariaOpensTheMissionBoardAndRachelsScreenTheRankedRewards) {
   const std::string text = Play("open-mission-board.txt");
@@ -543,6 +543,10 @@ TEST_F(ScriptedHubScreens, MariaOpensTheMissionBoardAndRachelsScreenTheRankedRew
             std::string::npos);
   EXPECT_NE(DumpLine(text, "MissionBoard/MissionPanel/Board/List/Rows/MissionRow").find("active=1"), std::string::npos)
       << "the daily tab lists a mission\n" << text;
+  const std::string slots = "dump: MissionBoard/MissionPanel/Board/MissionSlotText active=1 text=\"";
+  const auto accepted = text.find(slots + "1/");
+  EXPECT_NE(accepted, std::string::npos) << "the accept (5102) takes a slot\n" << text;
+  EXPECT_LT(text.find(slots + "0/"), accepted);
   EXPECT_NE(DumpLine(text, "RankRewards/RankRewardPanel").find("active=1"), std::string::npos) << text;
   EXPECT_NE(DumpLine(text, "RankRewards/RankRewardPanel/List/Rows/Row0/RankColumn/RankText").find("text=\"Private\""),
             std::string::npos)
