@@ -2,7 +2,9 @@
 
 #include <cstdlib>
 
+#include "content/bundles/asset_bundle_manager.h"
 #include "content/localization/localization_message_center.h"
+#include "engine/core/debug.h"
 #include "engine/core/game_object.h"
 
 void MarketDetailNoticeComponent::Setup(const std::string& name, const std::string& value) {
@@ -36,6 +38,15 @@ void MarketDetailNoticeHandler::Init() {
   if (parent) {
     anim = engine::Ref<engine::Animator>(parent->gameObject()->GetComponent<engine::Animator>());
     defaultPos = parent->anchoredPosition.y - parent->rect().height;
+  }
+  engine::Animator* animator = anim.Get();
+  if (animator && !animator->runtimeAnimatorController() && !controllerBundle.empty() && !controllerName.empty()) {
+    if (auto controller =
+            AssetBundles::AssetBundleManager::LoadAsset<engine::AnimatorController>(controllerBundle, controllerName))
+      animator->SetController(controller);
+    else
+      engine::Debug::LogError(gameObject()->name() + ": MarketDetailNoticeHandler: the bundle \"" + controllerBundle +
+                              "\" has no controller \"" + controllerName + "\"");
   }
   if (const engine::GameObject* row = itemSample.Get()) {
     if (const auto* box = row->GetComponent<engine::RectTransform>()) itemHeight = box->rect().height + contentSpacing;

@@ -62,6 +62,10 @@ class MarketDetailNoticeHandler : public ScrollRectBase {
   float itemHeight = 0;
   // The vertical spacing between rows of the content.
   float contentSpacing = 0;
+  // The open and close motion the notice drives, by bundle and asset name: a template's
+  // animator carries no controller of its own, so the handler gives it this one when it first
+  // starts (a bundle without it is logged; the notice then stays where it is).
+  std::string controllerBundle, controllerName;
   bool isInit = false;
 
   void Init();
@@ -80,7 +84,9 @@ class MarketDetailNoticeHandler : public ScrollRectBase {
         .Field("maximizeButton", &MarketDetailNoticeHandler::maximizeButton)
         .Field("level1Text", &MarketDetailNoticeHandler::level1Text)
         .Field("maxLevelText", &MarketDetailNoticeHandler::maxLevelText)
-        .Field("contentSpacing", &MarketDetailNoticeHandler::contentSpacing);
+        .Field("contentSpacing", &MarketDetailNoticeHandler::contentSpacing)
+        .Field("controllerBundle", &MarketDetailNoticeHandler::controllerBundle)
+        .Field("controllerName", &MarketDetailNoticeHandler::controllerName);
   }
 
  protected:

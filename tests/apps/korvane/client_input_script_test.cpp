@@ -341,6 +341,8 @@ TEST_F(ScriptedClient, ANewGuestOpensTheHubsFriendAndTeamScreens) {
   EXPECT_EQ(codes[0], 0) << client.text;
   EXPECT_TRUE(Has(client, "dump: FriendPanel/Panel active=1")) << client.text;
   EXPECT_TRUE(Has(client, "dump: FriendPanel/Panel/Content/FriendsCount/Count active=1 text=\"0 ALLIES\"")) << client.text;
+  EXPECT_TRUE(Has(client, "dump: FriendPanel/Panel/Popup/Content active=1 text=\"Please Enter Correct Player ID\""))
+      << "the id form refuses a negative id\n" << client.text;
   EXPECT_TRUE(Has(client, "dump: TeamPanel/MainPanel active=1")) << client.text;
   EXPECT_TRUE(Has(client, "dump: TeamPanel/InvitePanel active=1")) << client.text;
   EXPECT_TRUE(Has(client, "dump: TeamReadiness/MainContent active=0")) << client.text;
@@ -547,6 +549,152 @@ TEST_F(ScriptedClient, ANewGuestSeesTheHubsStatusWidgetsAndEmotesPanel) {
   EXPECT_TRUE(Has(client, "dump: EmotesPanel/Panel active=1")) << client.text;
   EXPECT_TRUE(Has(client, "dump: EmotesPanel/Panel/Content/EmoteItem/Enabled active=1")) << client.text;
   EXPECT_EQ(roadlog::UnexpectedLines(client.text), "") << client.text;
+}
+
+}  // namespace client_input_script_test
+
+namespace client_input_script_test {
+
+// The screens the hub's characters open, each reached by its shipped script: the walk to the
+// character, its interaction mark tapped, the conversation's panel opened through the one
+// panel manager of the hub's menus.
+class ScriptedHubScreens : public ScriptedClient {
+ protected:
+  // Plays the script to its end on a new guest; its whole output.
+  std::string Play(const std::string& script) {
+    StartBackEnd();
+    Publish();
+    korvane_program::ProgramRun client;
+    StartClient(client, PlayScript(script), "phone-1");
+    const std::vector<int> codes = WaitForClients({&client});
+    EXPECT_EQ(codes[0], 0) << client.text;
+    EXPECT_EQ(roadlog::UnexpectedLines(client.text), "") << client.text;
+    return client.text;
+  }
+  // The dump line of `path` (the object itself, not its children), empty when none was written.
+  static std::string DumpLine(const std::string& text, const std::string& path) {
+    const std::string head = "dump: " + path + " ";
+    const auto at = text.find(head);
+    if (at == std::string::npos) return "";
+    return text.substr(at, text.find('\n', at) - at);
+  }
+};
+
+// The clan manager's panel opens on the browser's first page (a new player is in no clan);
+// its create tab, tapped where the laid-out panel draws it, brings the founding form with the
+// emblem strips of the clan settings; the founding (6001) puts the player on the new clan's
+// page with the leader's buttons.
+TEST_F(ScriptedHubScreens, TheClanManagerOpensTheClanBrowserAndTheFoundingFormAndAClanIsFounded) {
+  const std::string text = Play("open-clan-panel.txt");
+  EXPECT_NE(DumpLine(text, "SafeZoneClanPanel/Panel/Browser").find("active=1"), std::string::npos) << text;
+  EXPECT_NE(DumpLine(text, "SafeZoneClanPanel/Panel/Browser/PageNumber").find("active=1 text=\"1\""), std::string::npos);
+  EXPECT_NE(DumpLine(text, "SafeZoneClanPanel/Panel/Create").find("active=1"), std::string::npos) << text;
+  EXPECT_NE(DumpLine(text, "SafeZoneClanPanel/Panel/Create/FrameStrip/Content/0").find("text=\"ClanFrame1\""),
+            std::string::npos);
+  EXPECT_NE(DumpLine(text, "SafeZoneClanPanel/Panel/Create/CreateButton").find("active=1"), std::string::npos);
+  // The founding: the confirmation with the fixed fee, then the clan page of its leader.
+  const auto confirmation = text.find("dump: SafeZoneClanPanel/Notices/CreateConfirmatrion/Content active=1");
+  ASSERT_NE(confirmation, std::string::npos) << text;
+  EXPECT_NE(text.find("100 G", confirmation), std::string::npos) << text;
+  EXPECT_NE(DumpLine(text, "SafeZoneClanPanel/Panel/ClanPage").find("active=1"), std::string::npos) << text;
+  EXPECT_NE(DumpLine(text, "SafeZoneClanPanel/Panel/ClanPage/Name").find("text=\"Clan"), std::string::npos) << text;
+  EXPECT_NE(DumpLine(text, "SafeZoneClanPanel/Panel/ClanPage/LeaderButtons").find("active=1"), std::string::npos)
+      << text;
+}
+
+// Hiro's panel opens on its categories; the primary weapon's page reads the new player's gun
+// at its first of four levels with the first step's costs (500 coins, 20 copper, 5 steel), the
+// upgrade button usable and no reset box (nothing to reset at level 0).
+TEST_F(ScriptedHubScreens, HiroOpensTheUpgradePanelAndThePrimaryWeaponsPage) {
+  const std::string text = Play("open-upgrade-panel.txt");
+  const std::string page = "UpgradeUI/UpgradePanel/WeaponPage";
+  EXPECT_NE(DumpLine(text, "UpgradeUI/UpgradePanel/Category/PrimaryWeapon").find("active=1"), std::string::npos) << text;
+  EXPECT_NE(DumpLine(text, page + "/Level").find("active=1 text=\"LV  1 / 4\""), std::string::npos) << text;
+  EXPECT_NE(DumpLine(text, page + "/Costs/Coin/Amount").find("active=1 text=\"500\""), std::string::npos);
+  EXPECT_NE(DumpLine(text, page + "/Costs/Copper/Amount").find("active=1 text=\"x 20\""), std::string::npos);
+  EXPECT_NE(DumpLine(text, page + "/Costs/Steel/Amount").find("active=1 text=\"x 5\""), std::string::npos);
+  EXPECT_NE(DumpLine(text, page + "/Costs/Diamond").find("active=0"), std::string::npos);
+  EXPECT_NE(DumpLine(text, page + "/UpgradeButton").find("active=1 text=\"\" alpha=1 interactable=1"), std::string::npos);
+  EXPECT_NE(DumpLine(text, page + "/LevelReset").find("active=0"), std::string::npos);
+}
+
+// Maria's board opens with the new player's empty mission slots, its daily tab lists the
+// master's daily missions and accepting the first takes a slot; Rachel's screen then opens the ranked rewards, one row per rank
+// with rewards, the lowest first.
+TEST_F(ScriptedHubScreens, MariaOpensTheMissionBoardAndRachelsScreenTheRankedRewards) {
+  const std::string text = Play("open-mission-board.txt");
+  EXPECT_NE(DumpLine(text, "MissionBoard/MissionPanel/Board").find("active=1"), std::string::npos) << text;
+  EXPECT_NE(DumpLine(text, "MissionBoard/MissionPanel/Board/MissionSlotText").find("active=1 text=\"0/"),
+            std::string::npos);
+  EXPECT_NE(DumpLine(text, "MissionBoard/MissionPanel/Board/List/Rows/MissionRow").find("active=1"), std::string::npos)
+      << "the daily tab lists a mission\n" << text;
+  const std::string slots = "dump: MissionBoard/MissionPanel/Board/MissionSlotText active=1 text=\"";
+  const auto accepted = text.find(slots + "1/");
+  EXPECT_NE(accepted, std::string::npos) << "the accept (5102) takes a slot\n" << text;
+  EXPECT_LT(text.find(slots + "0/"), accepted);
+  EXPECT_NE(DumpLine(text, "RankRewards/RankRewardPanel").find("active=1"), std::string::npos) << text;
+  EXPECT_NE(DumpLine(text, "RankRewards/RankRewardPanel/List/Rows/Row0/RankColumn/RankText").find("text=\"Private\""),
+            std::string::npos)
+      << "the rank's name, translated";
+  EXPECT_NE(DumpLine(text, "RankRewards/RankRewardPanel/List/Rows/Row1/RankColumn/RankText").find("text=\"Corporal\""),
+            std::string::npos);
+}
+
+// The menu bar's news button opens the mailbox, empty on a new phone: no row, no open mail,
+// its get and close buttons shown.
+TEST_F(ScriptedHubScreens, TheNewsButtonOpensTheMailbox) {
+  const std::string text = Play("open-mailbox.txt");
+  EXPECT_NE(DumpLine(text, "MailBox/Panel").find("active=1"), std::string::npos) << text;
+  EXPECT_NE(DumpLine(text, "MailBox/Panel/MailContent").find("active=0"), std::string::npos);
+  EXPECT_NE(DumpLine(text, "MailBox/Panel/GetButton").find("active=1"), std::string::npos);
+  EXPECT_NE(DumpLine(text, "MailBox/Panel/HideButton").find("active=1"), std::string::npos);
+  EXPECT_EQ(text.find("dump: MailBox/Panel/Content/"), std::string::npos) << "no mail row\n" << text;
+}
+
+}  // namespace client_input_script_test
+
+namespace client_input_script_test {
+
+// The primary's selector shows the new player's gun on its preview, the scope's button over
+// the gun's scope mark (the gun has no other marks); pressed, the list turns to the scopes
+// the gun allows with the equipped one marked; the back button returns to the guns, and the
+// skin toggle to the gun's skins with the skin button shown. Every press reaches its target.
+TEST_F(ScriptedHubScreens, ThePrimarysSelectorShowsTheGunItsAttachmentButtonsAndItsSkins) {
+  const std::string text = Play("open-weapon-skins.txt");
+  const std::string selector = "EquipmentUI/EquipmentPanel/Selector";
+  EXPECT_NE(DumpLine(text, selector + "/WeaponPreview").find("active=1"), std::string::npos) << text;
+  EXPECT_NE(DumpLine(text, selector + "/AttachmentButtons/Scope").find("active=1"), std::string::npos) << text;
+  EXPECT_NE(DumpLine(text, selector + "/AttachmentButtons/Muzzle").find("active=0"), std::string::npos);
+  // The list's first row, in the order the script turned it: scopes, guns, skins.
+  const std::string first = "dump: " + selector + "/ScrollView/Content/0/Title active=1 text=\"";
+  std::vector<std::string> titles;
+  for (auto at = text.find(first); at != std::string::npos; at = text.find(first, at + 1))
+    titles.push_back(text.substr(at + first.size(), text.find('"', at + first.size()) - at - first.size()));
+  ASSERT_GE(titles.size(), 3U) << text;
+  titles.resize(3);
+  EXPECT_EQ(titles, (std::vector<std::string>{"Red Dot Sight", "Vanguard AR", "Desert Skin"})) << text;
+  EXPECT_NE(DumpLine(text, selector + "/SkinEquipButton").find("active=1"), std::string::npos);
+}
+
+// The market opens on its front page; its more button brings the menu on the bundle tab, the
+// gear tab the armour page with its rows (its detail notice given its motion from the bundle:
+// no warning), the menu's back button the front page. Every press reaches its target.
+TEST_F(ScriptedHubScreens, TheMarketsMenuLeadsFromTheFrontPageToTheArmourPageAndBack) {
+  const std::string text = Play("market-menu.txt");
+  const std::vector<std::string> titles = [&] {
+    std::vector<std::string> found;
+    const std::string head = "dump: ShoppingPanel/Panel/Title active=1 text=\"";
+    for (auto at = text.find(head); at != std::string::npos; at = text.find(head, at + 1))
+      found.push_back(text.substr(at + head.size(), text.find('"', at + head.size()) - at - head.size()));
+    return found;
+  }();
+  EXPECT_EQ(titles, (std::vector<std::string>{"BUNDLE", "ARMORPAGE"})) << text;
+  EXPECT_NE(DumpLine(text, "ShoppingPanel/Panel/Menu/Tabs/Bundle").find("active=1"), std::string::npos) << text;
+  EXPECT_NE(DumpLine(text, "ShoppingPanel/Panel/Pages/ArmorPage/Content/0").find("active=1"), std::string::npos)
+      << text;
+  const auto front = text.find("dump: ShoppingPanel/Panel/Pages/FeaturePage active=1");
+  ASSERT_NE(front, std::string::npos) << text;
+  EXPECT_GT(front, text.find("dump: ShoppingPanel/Panel/Pages/ArmorPage/Content active=1")) << "back after the armour";
 }
 
 }  // namespace client_input_script_test

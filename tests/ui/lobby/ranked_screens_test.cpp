@@ -264,7 +264,8 @@ TEST_F(RankedScreens, TheSeasonPanelShowsTheStandingAndTheResultShowsOnce) {
     EXPECT_EQ(Read("RanksUI/RankParent/CurrentRank").sprite, "LadderBadge_" + Korvane::UI::LadderRankName(rank));
     std::string upper = Korvane::UI::LadderRankName(rank);
     for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    EXPECT_EQ(Read("RanksUI/RankParent/RankName").text, "rank_" + upper) << "the term, without a translation";
+    // The rank's term, translated by the shipped language source ("rank_GENERAL" reads "General").
+    EXPECT_EQ(Read("RanksUI/RankParent/RankName").text, Korvane::UI::LadderRankName(rank)) << "rank_" + upper;
     // The top of the ladder has no next badge.
     lobbytest::Component<RanksUI>("RanksUI")->Setup(Korvane::PlayerBattleRankingDataInfo{}, LadderRank::General);
     EXPECT_FALSE(Read("RanksUI/RankParent/NextRank").active);
