@@ -24,7 +24,7 @@
 #include "engine/scene/scene_document.h"
 #include "engine/testing/driver.h"
 #include "ui/legacy/demo/cameras.h"
-#include "ui/legacy/demo/demo_types.h"
+#include "ui/legacy/demo/install.h"
 #include "ui/legacy/demo/projector_pages.h"
 #include "ui/legacy/demo/radar.h"
 #include "ui/legacy/demo/route_car.h"
@@ -43,7 +43,7 @@ constexpr double kStep = 0.02;  // one physics step a frame
 // Instantiates a document of data/ as the bundle build packs it (placed templates
 // expanded); false when it does not read.
 bool Load(const std::string& relative) {
-  RegisterDemoTypes();
+  Korvane::ui::legacy::demo::RegisterTypes();
   const engine::ContentDocument document = engine::ReadContentDocument(KORVANE_DATA_DIR, std::string(KORVANE_DATA_DIR) + "/" + relative);
   EXPECT_TRUE(document.ok) << document.error;
   if (!document.ok) return false;
@@ -391,7 +391,7 @@ TEST(DemoRouteCar, TheFollowerChasesTheCarAndStopsForGoodOnceClose) {
 
 TEST(DemoRouteCar, ARouteWithoutPointsSaysSoAndTheCarWaitsWithOneLine) {
   engine::testing::Driver d;
-  RegisterDemoTypes();
+  Korvane::ui::legacy::demo::RegisterTypes();
   auto* route = GameObject::Create("EmptyRoute")->AddComponent<CCRoute>();
   auto* carObject = GameObject::Create("Car");
   carObject->SetActive(false);
@@ -452,7 +452,7 @@ TEST(DemoProjector, TappingThroughThePagesShowsOneAtATimeCountedFromOneAndStopsA
 
 TEST(DemoProjector, NoPagesCountAsOneEmptyPageAndSaySoOnce) {
   engine::testing::Driver d;
-  RegisterDemoTypes();
+  Korvane::ui::legacy::demo::RegisterTypes();
   auto* object = GameObject::Create("EmptyProjector");
   object->SetActive(false);
   auto* pages = object->AddComponent<ProjectorSliceManager>();
@@ -628,7 +628,7 @@ TEST(DemoCameras, TheShakeStaysWithinItsAmplitudesAndTheDollyWatchesTheTurretAnd
 
 TEST(DemoRouteCar, NeonFlashesAlternateCycleOrFollowTheirCount) {
   engine::testing::Driver d;
-  RegisterDemoTypes();
+  Korvane::ui::legacy::demo::RegisterTypes();
   const engine::Color bright{1, 0.5f, 0, 1};
   const engine::Color half = bright * 0.5f;
   const engine::Color black = engine::Color::black;
@@ -675,7 +675,7 @@ TEST(DemoRouteCar, NeonFlashesAlternateCycleOrFollowTheirCount) {
 
 TEST(DemoToys, TheMuzzleFiresNowAndThenAndItsFlashesBlinkInTurnOnlyWhileTheSoundPlays) {
   engine::testing::Driver d;
-  RegisterDemoTypes();
+  Korvane::ui::legacy::demo::RegisterTypes();
   auto* flash1 = GameObject::Create("Fire1");
   auto* flash2 = GameObject::Create("Fire2");
   auto* muzzle = GameObject::Create("Muzzle");

@@ -1,4 +1,4 @@
-#include "ui/legacy/demo/demo_types.h"
+#include "ui/legacy/demo/install.h"
 
 #include "ui/legacy/demo/cameras.h"
 #include "ui/legacy/demo/projector_pages.h"
@@ -7,9 +7,10 @@
 #include "ui/legacy/demo/tank.h"
 #include "ui/legacy/demo/toys.h"
 
-namespace Korvane::Demo {
+namespace Korvane::ui::legacy::demo {
 
-void RegisterDemoTypes() {
+void RegisterTypes() {
+  using namespace Korvane::Demo;
   TankController::StaticType();
   RaycastWheel::StaticType();
   BinnacleScript::StaticType();
@@ -39,4 +40,4 @@ void RegisterDemoTypes() {
   Lights::StaticType();
 }
 
-}  // namespace Korvane::Demo
+}  // namespace Korvane::ui::legacy::demo
