@@ -46,6 +46,8 @@
 #include "ui/menus/ui_motion_manager.h"
 #include "ui/social/clan_screens.h"
 #include "ui/social/safe_zone_chat_window.h"
+#include "ui/toolkit/back_button_detector.h"
+#include "ui/toolkit/dialogs.h"
 #include "ui/toolkit/probe.h"
 
 namespace hubmenuloadingtest {
@@ -131,9 +133,12 @@ TEST_F(HubMenuLoadingTest, TheHubSceneGetsEveryMenuAndOneManagerNamingAllTheirPa
   for (const char* name : {"HubMenu", "ShoppingPanel", "PvpLobby", "PveLobby", "SafeZoneChat", "SafeZoneGameChatWindow",
                            "SafeZoneClanPanel", "MarketItemPage", "MarketEventPage", "MarketCurrencyPage", "MarketBundlePage",
                            "MarketDialogs", "AdRewardPanel", "EquipmentUI", "UpgradeUI", "EmotionActionsMenu", "FriendPanel",
-                           "TeamPanel", "TeamReadiness", "MailBox", "HubStatus", "EmotesPanel", "AndroidUtils", "WatchAdsPopup", "PlayerControls"})
+                           "TeamPanel", "TeamReadiness", "MailBox", "HubStatus", "EmotesPanel", "AndroidUtils", "WatchAdsPopup", "Dialogs", "PlayerControls"})
     EXPECT_NE(std::find(roots.begin(), roots.end(), name), roots.end()) << name << " is made in the hub scene";
   EXPECT_TRUE(HubMenuLoading::MenusPresent());
+  // The main menu's dialogs went with its scene: the hub's screens show their errors in these.
+  EXPECT_NE(Korvane::UI::ErrorDialog::instance(), nullptr);
+  EXPECT_TRUE(UIProbe::Find("Dialogs/BackButtonDetector")->GetComponent<AndriodBackButtonDetector>());
 
   // The later templates' managers have gone, their panels named in the shell's.
   d.Step();
