@@ -37,6 +37,7 @@
 #include "ui/lobby/matchmaking_ui.h"
 #include "ui/lobby/pve_rooms.h"
 #include "ui/lobby/pve_stage_screen.h"
+#include "ui/lobby/prototype_lobby_panels.h"
 #include "ui/lobby/pvp_mode_screen.h"
 #include "ui/lobby/rank_reward_ui.h"
 #include "ui/lobby/ranked_season_ui.h"
@@ -196,6 +197,8 @@ void RegisterHubMenuTypes() {
   JoinRoomUI::StaticType();
   CustomPVPMemberUI::StaticType();
   CustomPVPUI::StaticType();
+  // The earlier lobby's panels, which only a template wires.
+  RegisterPrototypeLobbyTypes();
   // The mission board, the login calendar, the battle pass, the ranked rewards and the
   // leaderboard's rows.
   MissionManagementUI::StaticType();
