@@ -25,6 +25,7 @@
 #include "ui/hud/emotion_actions_menu.h"
 #include "ui/hud/hud_types.h"
 #include "ui/hud/match_hud_loading.h"
+#include "ui/menus/local_notifications.h"
 #include "ui/menus/settings_screens.h"
 #include "ui/lobby/battle_pass_ui.h"
 #include "ui/lobby/custom_rooms.h"
@@ -149,6 +150,7 @@ void RegisterHubMenuTypes() {
   // The player's controls and what the hub shares with the match's interface.
   RegisterHudTypes();
   RegisterSettingsScreenTypes();
+  RegisterLocalNotificationTypes();
   // The menu shell, the lobbies and the piano.
   UIMotionManager::StaticType();
   MainMenuPanelManager::StaticType();

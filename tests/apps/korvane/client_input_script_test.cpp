@@ -437,6 +437,10 @@ TEST_F(ScriptedClient, ANewGuestSeesTheFirstDayOfTheLoginCalendarAndTheBattlePas
   EXPECT_TRUE(Has(client, "dump: DailyRewards/DailyRewardsPanel/Cards/Day1 active=1")) << client.text;
   EXPECT_TRUE(Has(client, "dump: DailyRewards/DailyRewardsPanel/ConfirmButton active=0")) << client.text;
   EXPECT_TRUE(Has(client, "dump: DailyRewards/DailyRewardsPanel active=0")) << client.text;
+  // Confirming the reward scheduled the phone's reminder of the next one; the hub's ranked
+  // reminder asked the master for the next ranked window.
+  EXPECT_TRUE(Has(client, "Create notification: 1002 ,title:Your daily reward , on:")) << client.text;
+  EXPECT_TRUE(Has(client, "GetNextRankedMatchAvailabitiy is ")) << client.text;
   EXPECT_TRUE(Has(client, "dump: BattlePass/BattlePassPanel/Header/Level active=1 text=\"1\"")) << client.text;
   const std::string claim = "dump: BattlePass/BattlePassPanel/List/Rows/Level1/FreeCell/Content/GetRewardButton ";
   const auto at = client.text.find(claim);
