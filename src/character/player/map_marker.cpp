@@ -123,7 +123,9 @@ void MapMarker::LoadMapMarkerConfigFromPrefab() { LoadMapMarkerConfigFromDatabas
 void MapMarker::LoadMapMarkerConfigFromDatabase(int32_t id) {
   if (id < 0) return;
   const MapMarkerPrefabDatabase* database = MapMarkerPrefabDatabase::loaded();
-  const MapMarkerPrefab* prefab = database ? database->Find(id) : nullptr;
+  // A world without the minimap's documents (a server's, a test's) has no looks to give.
+  if (!database) return;
+  const MapMarkerPrefab* prefab = database->Find(id);
   if (!prefab) {
     if (!warnedMissingPrefab_)
       engine::Debug::LogWarning("Map marker template " + std::to_string(id) + " is not in the database");

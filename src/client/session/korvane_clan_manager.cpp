@@ -4,6 +4,7 @@
 #include "client/session/korvane_game_manager.h"
 #include "engine/core/debug.h"
 #include "engine/core/world_local.h"
+#include "foundation/system_msg.h"
 #include "masterserver/net/hrx.h"
 #include "masterserver/net/refusal_text.h"
 #include "masterserver/net/system_terms.h"
@@ -51,7 +52,10 @@ void Send(std::int16_t opCode, std::vector<std::uint8_t> body, SuccessCallback c
       return;
     }
     std::string error;
-    if (form == FailureForm::Untranslated) {
+    if (status == ResponseStatus::NotConnected && AnswerBytes(message).empty()) {
+      // Sent while the master connection is down: say so rather than an unknown error.
+      error = net::SystemTerms::Translate(std::string(SystemMsg::NotConnectedToServer));
+    } else if (form == FailureForm::Untranslated) {
       const auto bytes = AnswerBytes(message);
       engine::Debug::Log("response || " + std::to_string(static_cast<int>(status)));
       // A refusal without words (a time-out) reads as the translated unknown error.

@@ -1,5 +1,7 @@
 #include "engine/services/services.h"
 
+#include <ctime>
+
 #include "engine/core/application.h"
 #include "engine/core/world_local.h"
 
@@ -44,6 +46,42 @@ void Permission::OpenAppSettings() {
 }
 
 float Device::batteryLevel() { return HeadlessDevice::current().batteryLevel; }
+
+std::chrono::system_clock::time_point DeviceClock::UtcNow() {
+  const auto& d = HeadlessDevice::current();
+  return d.utcNow ? *d.utcNow : std::chrono::system_clock::now();
+}
+
+int DeviceClock::UtcOffsetMinutes(std::chrono::system_clock::time_point when) {
+  const auto& d = HeadlessDevice::current();
+  if (d.utcOffsetMinutes) return *d.utcOffsetMinutes;
+  const std::time_t t = std::chrono::system_clock::to_time_t(when);
+  std::tm local{};
+  if (!localtime_r(&t, &local)) return 0;
+  return static_cast<int>(local.tm_gmtoff / 60);
+}
+
+void LocalNotifications::Initialize(const std::vector<NotificationChannel>& channels) {
+  auto& d = HeadlessDevice::current();
+  d.notificationChannels = channels;
+  std::string call = "Initialize";
+  for (const auto& channel : channels) call += " " + channel.id;
+  d.notificationCalls.push_back(std::move(call));
+}
+
+void LocalNotifications::Cancel(int id) {
+  auto& d = HeadlessDevice::current();
+  d.notificationCalls.push_back("Cancel " + std::to_string(id));
+  std::erase_if(d.pendingNotifications, [id](const LocalNotification& n) { return n.id == id; });
+}
+
+LocalNotification& LocalNotifications::Schedule(const LocalNotification& notification) {
+  auto& d = HeadlessDevice::current();
+  d.notificationCalls.push_back("Schedule " + std::to_string(notification.id));
+  std::erase_if(d.pendingNotifications, [&](const LocalNotification& n) { return n.id == notification.id; });
+  d.pendingNotifications.push_back(notification);
+  return d.pendingNotifications.back();
+}
 
 void Device::Quit() {
   auto& d = HeadlessDevice::current();

@@ -12,8 +12,10 @@
 // at once with the prompt's answer through the receiver set for answers, and the recorder
 // writes nothing: a test places the recording file itself.
 
+#include <chrono>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,6 +56,38 @@ struct PhoneBridge {
                     std::string_view chooserTitle);
 };
 
+// The device's wall clock and time zone. Headless they are the host's unless the device's
+// script sets them.
+struct DeviceClock {
+  static std::chrono::system_clock::time_point UtcNow();
+  // Local time minus universal time, in minutes, at `when`.
+  static int UtcOffsetMinutes(std::chrono::system_clock::time_point when);
+};
+
+// Reminders the phone shows while the app is closed: one pending notification per identifier.
+// Headless, every call is recorded in the device's notificationCalls and the pending ones kept.
+struct LocalNotification {
+  int id = 0;
+  std::string title;
+  std::string body;
+  std::chrono::system_clock::time_point fireTime;
+  // Scheduled again when the device clears its delivered notifications (as after a restart).
+  bool rescheduleOnDeviceRestart = false;
+};
+
+struct NotificationChannel {
+  std::string id;
+  std::string name;
+  std::string description;
+};
+
+struct LocalNotifications {
+  static void Initialize(const std::vector<NotificationChannel>& channels);
+  static void Cancel(int id);
+  // Replaces a pending notification of the same identifier; the entry as kept.
+  static LocalNotification& Schedule(const LocalNotification& notification);
+};
+
 // The scripted device of the current world.
 struct HeadlessDevice {
   static HeadlessDevice& current();
@@ -77,6 +111,16 @@ struct HeadlessDevice {
   std::function<void(std::string_view method)> answerReceiver;
   // Where the phone's media store keeps saved videos (empty: no gallery).
   std::string mediaDirectory;
+
+  // The scripted wall clock (none: the host's) and time zone (none: the host's).
+  std::optional<std::chrono::system_clock::time_point> utcNow;
+  std::optional<int> utcOffsetMinutes;
+
+  // The notification service: its channels, pending notifications in scheduling order, and
+  // every call ("Initialize <channel ids>", "Cancel <id>", "Schedule <id>").
+  std::vector<NotificationChannel> notificationChannels;
+  std::vector<LocalNotification> pendingNotifications;
+  std::vector<std::string> notificationCalls;
 
   PermissionStatus StatusOf(std::string_view permission) const;
 };

@@ -30,6 +30,14 @@ namespace Korvane::UI {
 // Characters as the text field counts them: UTF-16 code units.
 std::size_t Utf16Length(const std::string& utf8);
 
+// The lobby panels' small steps, shared with the earlier lobby's panels.
+namespace customrooms_detail {
+void Show(const engine::Ref<engine::GameObject>& object, bool shown);
+void Bind(std::vector<std::pair<engine::Ref<engine::Button>, engine::EventToken>>& bound,
+          const engine::Ref<engine::Button>& button, std::function<void()> action);
+void Unbind(std::vector<std::pair<engine::Ref<engine::Button>, engine::EventToken>>& bound);
+}  // namespace customrooms_detail
+
 class CreateRoomUI : public engine::Behaviour {
   KORVANE_DECLARE_TYPE(CreateRoomUI, engine::Behaviour, "Korvane.UI.CreateRoomUI")
 

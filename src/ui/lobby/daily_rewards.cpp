@@ -12,6 +12,7 @@
 #include "engine/core/world_local.h"
 #include "engine/prefs/player_prefs.h"
 #include "ui/market/market_services.h"
+#include "ui/menus/local_notifications.h"
 #include "ui/menus/main_menu_panel_manager.h"
 #include "ui/toolkit/game_ui_setting_center.h"
 
@@ -185,9 +186,10 @@ void DailyRewardsUI::Confirm() {
   OnDailyRewardClose.Invoke();
 }
 
-// The phone's reminder of tomorrow's reward belongs to the local notifications, which the hub
-// does not carry yet; the page schedules nothing.
-void DailyRewardsUI::CreateNotification() {}
+// The phone's reminder of the next reward, counted from the claim.
+void DailyRewardsUI::CreateNotification() {
+  if (auto* reminder = gameObject()->GetComponent<NotificationObject>()) reminder->Create(true);
+}
 
 void DailyRewardsPanel::OpenPanel() {
   SafeZoneUIPanel::OpenPanel();

@@ -73,6 +73,7 @@
 #include "ui/toolkit/render_textures.h"
 #include "ui/toolkit/scroll_list_bases.h"
 #include "ui/lobby/hub_walk_services.h"
+#include "ui/lobby/prototype_lobby_panels.h"
 
 namespace Korvane::ui::lobby {
 
@@ -199,6 +200,14 @@ void RegisterTypes() {
   MailboxUI::StaticType();
   MailBoxPanel::StaticType();
   // The clan panel.
+  // The earlier lobby's panels, which only a template wires.
+  PVPCreateRoomPasswordUI::StaticType();
+  PVPCreateRoomOptionUI::StaticType();
+  PVPGameModeComponent::StaticType();
+  PVPGameMapComponent::StaticType();
+  PVPGameLobbyUI::StaticType();
+  PVPPanelManager::StaticType();
+  PanelLevelManager::StaticType();
   ui::social::RegisterTypes();
   // The market.
   ::MarketScrollRectBase::StaticType();

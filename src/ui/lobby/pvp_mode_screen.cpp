@@ -141,6 +141,17 @@ void PVPDirectlyGameModeUI::Awake() {
   Bind(rankRewardButton, [] {
     if (RankRewardUI* screen = RankRewardUI::instance()) screen->Show(typeid(PVPDirectlyGameModeUI));
   });
+  // One of the two at a time: the browser's rows would lie under the creation form.
+  Bind(createRoomButton, [this] {
+    pvp::Show(joinRoomPanel, false);
+    OpenCreateRoomPanel();
+    pvp::Click();
+  });
+  Bind(joinRoomButton, [this] {
+    pvp::Show(createRoomPanel, false);
+    OpenJoinRoomPanel();
+    pvp::Click();
+  });
 }
 
 void PVPDirectlyGameModeUI::OnDestroy() {

@@ -91,6 +91,8 @@ class PVPDirectlyGameModeUI : public ScrollRectBase, public IClientEventListener
   std::vector<PVPGameModeUIElement> futureGameModeList;
   engine::Ref<engine::Button> casualGameType, customGameType, rankedGameType, backToLobbyButton, standingButton,
       rankButton, battlePassButton, rankRewardButton;
+  // The custom tab's two ways on: making a room and the room browser.
+  engine::Ref<engine::Button> createRoomButton, joinRoomButton;
   engine::Ref<engine::Text> titleText, subTitleText, rankStartTimeText, rankRemainingTimeText, rankBattleCost,
       ownedTicketCount, roundText;
   engine::Ref<engine::GameObject> rankLocked, rankUnlocked, rankAvailableTime, createRoomPanel, joinRoomPanel;
@@ -131,6 +133,8 @@ class PVPDirectlyGameModeUI : public ScrollRectBase, public IClientEventListener
         .Field("rankButton", &PVPDirectlyGameModeUI::rankButton)
         .Field("battlePassButton", &PVPDirectlyGameModeUI::battlePassButton)
         .Field("rankRewardButton", &PVPDirectlyGameModeUI::rankRewardButton)
+        .Field("createRoomButton", &PVPDirectlyGameModeUI::createRoomButton)
+        .Field("joinRoomButton", &PVPDirectlyGameModeUI::joinRoomButton)
         .Field("titleText", &PVPDirectlyGameModeUI::titleText)
         .Field("subTitleText", &PVPDirectlyGameModeUI::subTitleText)
         .Field("rankStartTimeText", &PVPDirectlyGameModeUI::rankStartTimeText)

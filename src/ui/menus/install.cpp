@@ -12,6 +12,7 @@
 #include "ui/toolkit/ui_helpers.h"
 #include "ui/menus/stage_cutscene.h"
 #include "ui/menus/hub_conversation_services.h"
+#include "ui/menus/local_notifications.h"
 
 namespace Korvane::ui::menus {
 
@@ -64,6 +65,9 @@ void RegisterTypes() {
   ImageEffectsHandler::StaticType();
   engine::BloomEffect::StaticType();
   engine::AntialiasingEffect::StaticType();
+  // The phone's local reminders.
+  NotificationObject::StaticType();
+  MobileNotificationManager::StaticType();
 }
 
 void Install(Role role) {

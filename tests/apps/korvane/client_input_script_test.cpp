@@ -524,6 +524,10 @@ TEST_F(ScriptedClient, ANewGuestSeesTheFirstDayOfTheLoginCalendarAndTheBattlePas
   EXPECT_TRUE(Has(client, "dump: DailyRewards/DailyRewardsPanel/Cards/Day1 active=1")) << client.text;
   EXPECT_TRUE(Has(client, "dump: DailyRewards/DailyRewardsPanel/ConfirmButton active=0")) << client.text;
   EXPECT_TRUE(Has(client, "dump: DailyRewards/DailyRewardsPanel active=0")) << client.text;
+  // Confirming the reward scheduled the phone's reminder of the next one; the hub's ranked
+  // reminder asked the master for the next ranked window.
+  EXPECT_TRUE(Has(client, "Create notification: 1002 ,title:Your daily reward , on:")) << client.text;
+  EXPECT_TRUE(Has(client, "GetNextRankedMatchAvailabitiy is ")) << client.text;
   EXPECT_TRUE(Has(client, "dump: BattlePass/BattlePassPanel/Header/Level active=1 text=\"1\"")) << client.text;
   const std::string claim = "dump: BattlePass/BattlePassPanel/List/Rows/Level1/FreeCell/Content/GetRewardButton ";
   const auto at = client.text.find(claim);
@@ -548,6 +552,45 @@ TEST_F(ScriptedClient, ANewGuestSeesTheHubsStatusWidgetsAndEmotesPanel) {
   EXPECT_TRUE(Has(client, "dump: AndroidUtils/VersionLabel active=1 text=\"v")) << client.text;
   EXPECT_TRUE(Has(client, "dump: EmotesPanel/Panel active=1")) << client.text;
   EXPECT_TRUE(Has(client, "dump: EmotesPanel/Panel/Content/EmoteItem/Enabled active=1")) << client.text;
+  EXPECT_TRUE(Has(client, "dump: EmotesPanel/Panel active=0")) << "the back key closed it\n" << client.text;
+  // The ads button's popup with the master's counts of a new player's day.
+  EXPECT_TRUE(Has(client, "dump: WatchAdsPopup/Popup active=1")) << client.text;
+  EXPECT_TRUE(Has(client, "dump: WatchAdsPopup/Popup/ArenaTicket/Remaining active=1 text=\"3 / 3\"")) << client.text;
+  EXPECT_TRUE(Has(client, "dump: WatchAdsPopup/Popup/LootBox/Remaining active=1 text=\"10 / 10\"")) << client.text;
+  EXPECT_EQ(roadlog::UnexpectedLines(client.text), "") << client.text;
+}
+
+// A new guest walks to the organiser and opens her screen's custom tab by the shipped script:
+// the room creation panel with the shipped modes, then in its place the room browser with no
+// rooms open.
+TEST_F(ScriptedClient, ANewGuestOpensTheCustomRoomCreationAndTheRoomBrowser) {
+  StartBackEnd();
+  Publish();
+  korvane_program::ProgramRun client;
+  StartClient(client, PlayScript("custom-rooms.txt"), "phone-1");
+  const std::vector<int> codes = WaitForClients({&client});
+  EXPECT_EQ(codes[0], 0) << client.text;
+  EXPECT_TRUE(Has(client, "dump: PvpLobby/PVPPanel/ModeScreen/Title active=1 text=\"CUSTOM GAME\"")) << client.text;
+  EXPECT_TRUE(Has(client, "dump: PvpLobby/PVPPanel/ModeScreen/CreateRoomPanel active=1")) << client.text;
+  EXPECT_TRUE(Has(client, "dump: PvpLobby/PVPPanel/ModeScreen/CreateRoomPanel/ModeSelector/Text active=1 text=\"Test Match\"")) << client.text;
+  EXPECT_TRUE(Has(client, "dump: PvpLobby/PVPPanel/ModeScreen/JoinRoomPanel active=1")) << client.text;
+  EXPECT_TRUE(Has(client, "dump: PvpLobby/PVPPanel/ModeScreen/JoinRoomPanel/NoRooms active=1")) << client.text;
+  EXPECT_EQ(roadlog::UnexpectedLines(client.text), "") << client.text;
+}
+
+// A new guest starts a test match from the hub by the shipped script: the match scene's HUD
+// carries the minimap, which follows the phone's own soldier and shows its icon.
+TEST_F(ScriptedClient, ANewGuestSeesTheMinimapOnTheMatchHud) {
+  StartBackEnd();
+  Publish();
+  korvane_program::ProgramRun client;
+  StartClient(client, PlayScript("match-minimap.txt"), "phone-1");
+  const std::vector<int> codes = WaitForClients({&client});
+  EXPECT_EQ(codes[0], 0) << client.text;
+  EXPECT_TRUE(Has(client, "[SceneLoadingManager]==> PvpTestMatch\n")) << client.text;
+  EXPECT_TRUE(Has(client, "dump: Minimap/Panel active=1")) << client.text;
+  EXPECT_TRUE(Has(client, "dump: Minimap/Panel/UserIcon active=1")) << "the viewer has its user\n" << client.text;
+  EXPECT_TRUE(Has(client, "dump: Minimap/Panel/North active=1")) << client.text;
   EXPECT_EQ(roadlog::UnexpectedLines(client.text), "") << client.text;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "client/session/korvane_clan_manager.h"
+#include "client/session/korvane_game_manager.h"
 #include "client/session/session_fixture.h"
 #include "engine/core/game_object.h"
 #include "ui/legacy/clan_senders.h"
@@ -113,6 +114,17 @@ TEST_F(ClanSendersRoad, TheJoinButtonSendsOneRequestForTheSelectedClanAndShowsTh
   EXPECT_TRUE(bob.Get([] {
     return UIProbe::Find("LegacyClanPanel/Join")->GetComponent<JoinClanController>()->currentSelectClan().has_value();
   })) << "the selection is kept";
+
+  // Without a connection the join is refused on the phone with its text, the selection kept.
+  bob.Do([] { Korvane::KorvaneGameManager::Disconnect(); });
+  ASSERT_TRUE(f.Pump([&] { return bob.Get([] { return !Korvane::KorvaneGameManager::IsConnected(); }); }));
+  bob.Do([] { ASSERT_TRUE(Click("LegacyClanPanel/Join/JoinButton")); });
+  ASSERT_TRUE(f.Pump([&] { return !sending(); }));
+  bob.Do([] {
+    EXPECT_EQ(Text("LegacyClanPanel/Join/JoinStatus"),
+              Korvane::UI::EscapeRichText(Vessik::Networking::SystemTerms::Translate("MSG_NCS")));
+    EXPECT_TRUE(UIProbe::Find("LegacyClanPanel/Join")->GetComponent<JoinClanController>()->currentSelectClan().has_value());
+  });
 }
 
 TEST_F(ClanSendersRoad, TheLogoScreenWaitsForTheMasterThenOpensTheAccountOrTheMainPanel) {

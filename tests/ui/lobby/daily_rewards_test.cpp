@@ -9,6 +9,7 @@
 #include "client/playerdata/operations/battle_pass_manager.h"
 #include "client/wiring/tutorial_wiring.h"
 #include "content/items/lootbox.h"
+#include "engine/services/services.h"
 #include "engine/prefs/player_prefs.h"
 #include "gameops/game_ops_module.h"
 #include "lobby_test_support.h"
@@ -147,10 +148,21 @@ TEST_F(DailyRewards, TheHubStartClaimsOncePerRunAndThePageShowsTheWeekOfTodaysRe
     EXPECT_EQ(view.states, "RRRRRRR") << "the first week was all received";
     EXPECT_FALSE(UIProbe::Read(std::string(kPage) + "PrevButton").interactable) << "no page before the first";
   });
+  // Confirming schedules the phone's reminder of the next reward, a day from now.
+  const auto now = std::chrono::sys_days(std::chrono::year(2026) / 2 / 3) + std::chrono::hours(9);
+  ann.Do([&] {
+    ASSERT_TRUE(lobbytest::LoadTemplate("ui/Reminders.prefab"));
+    engine::HeadlessDevice::current().utcNow = now;
+  });
+  ann.Step(0.02);
   ASSERT_TRUE(Click(ann, std::string(kPage) + "ConfirmButton"));
   ann.Do([&] {
     EXPECT_FALSE(PageShown());
     EXPECT_EQ(closed, 1);
+    const auto& pending = engine::HeadlessDevice::current().pendingNotifications;
+    ASSERT_EQ(pending.size(), 1u);
+    EXPECT_EQ(pending[0].id, 1002);
+    EXPECT_EQ(pending[0].fireTime, now + std::chrono::days(1));
   });
 
   // The hub starts again in the same run: a claim now would be granted, but none goes.

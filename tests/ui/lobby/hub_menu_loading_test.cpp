@@ -41,10 +41,13 @@
 #include "ui/market/market_services.h"
 #include "safezone/npc_conversation.h"
 #include "ui/menus/hub_conversation_services.h"
+#include "ui/menus/local_notifications.h"
 #include "ui/menus/main_menu_panel_manager.h"
 #include "ui/menus/ui_motion_manager.h"
 #include "ui/social/clan_screens.h"
 #include "ui/social/safe_zone_chat_window.h"
+#include "ui/toolkit/back_button_detector.h"
+#include "ui/toolkit/dialogs.h"
 #include "ui/toolkit/probe.h"
 #include "safezone/install.h"
 
@@ -131,9 +134,13 @@ TEST_F(HubMenuLoadingTest, TheHubSceneGetsEveryMenuAndOneManagerNamingAllTheirPa
   for (const char* name : {"HubMenu", "ShoppingPanel", "PvpLobby", "PveLobby", "SafeZoneChat", "SafeZoneGameChatWindow",
                            "SafeZoneClanPanel", "MarketItemPage", "MarketEventPage", "MarketCurrencyPage", "MarketBundlePage",
                            "MarketDialogs", "AdRewardPanel", "EquipmentUI", "UpgradeUI", "EmotionActionsMenu", "FriendPanel",
-                           "TeamPanel", "TeamReadiness", "MailBox", "HubStatus", "EmotesPanel", "AndroidUtils", "WatchAdsPopup", "PlayerControls"})
+                           "TeamPanel", "TeamReadiness", "MailBox", "HubStatus", "EmotesPanel", "AndroidUtils", "WatchAdsPopup", "Dialogs", "Reminders", "PlayerControls"})
     EXPECT_NE(std::find(roots.begin(), roots.end(), name), roots.end()) << name << " is made in the hub scene";
   EXPECT_TRUE(HubMenuLoading::MenusPresent());
+  // The main menu's dialogs went with its scene: the hub's screens show their errors in these.
+  EXPECT_NE(Korvane::UI::ErrorDialog::instance(), nullptr);
+  EXPECT_TRUE(UIProbe::Find("Dialogs/BackButtonDetector")->GetComponent<AndriodBackButtonDetector>());
+  EXPECT_NE(Korvane::UI::MobileNotificationManager::instance(), nullptr) << "the phone's reminders";
 
   // The later templates' managers have gone, their panels named in the shell's.
   d.Step();

@@ -69,5 +69,28 @@ TEST(ModeScreenTabs, EachTabShowsItsObjectsAndTitles) {
   EXPECT_FALSE(screen->isRanked());
 }
 
+// The custom tab's buttons open the creation or the browser, one at a time.
+TEST(ModeScreenTabs, TheCustomTabsButtonsOpenTheCreationOrTheBrowser) {
+  engine::testing::Driver d;
+  ASSERT_TRUE(lobbytest::LoadTemplate("ui/Dialogs.prefab"));
+  ASSERT_TRUE(lobbytest::LoadTemplate("ui/PvpLobby.prefab"));
+  d.Step();
+  Korvane::UI::MainMenuPanelManager::instance()->OpenPVPPanel();
+  ASSERT_TRUE(d.RunUntil([] { return Korvane::UI::UIMotionManager::instance()->idle(); }));
+  const std::string at = "PVPPanel/ModeScreen/";
+  EXPECT_FALSE(Read(at + "CustomTab/CreateRoomButton").active) << "with the tab";
+  ASSERT_TRUE(Click(at + "CustomButton"));
+  ASSERT_TRUE(Read(at + "CustomTab/CreateRoomButton").active);
+  ASSERT_TRUE(Click(at + "CustomTab/CreateRoomButton"));
+  EXPECT_TRUE(Read(at + "CreateRoomPanel").active);
+  EXPECT_FALSE(Read(at + "JoinRoomPanel").active);
+  ASSERT_TRUE(Click(at + "CustomTab/JoinRoomButton"));
+  EXPECT_FALSE(Read(at + "CreateRoomPanel").active);
+  EXPECT_TRUE(Read(at + "JoinRoomPanel").active);
+  ASSERT_TRUE(Click(at + "CustomTab/CreateRoomButton"));
+  EXPECT_TRUE(Read(at + "CreateRoomPanel").active);
+  EXPECT_FALSE(Read(at + "JoinRoomPanel").active);
+}
+
 }  // namespace
 }  // namespace modescreentabstest

@@ -15,9 +15,12 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -39,6 +42,8 @@
 #include "match/game_manager.h"
 #include "match/game_rule.h"
 #include "match/player_properties.h"
+#include "character/player/map_marker.h"
+#include "character/player/unit.h"
 #include "playerdata/player_data.h"
 #include "playerdata/test_items.h"
 #include "ui/toolkit/probe.h"
@@ -190,6 +195,79 @@ TEST_F(PvpMatchRoadTest, TwoPlayersAreAdmittedSpawnedFromTheirRecordsAndSeeTheMa
   EXPECT_LT(program.text.find("The match is over: the game server ends"), program.text.find("Termination Pended"))
       << program.text;
   EXPECT_TRUE(Pump([&] { return annGame.Stopped() && late.Stopped(); })) << program.text;
+}
+
+// The minimap's markers in the same match: each phone gives the other player's unit the ally
+// or the enemy template by team (an enemy shows only for a while after it fires, so the test
+// sets that off), and the marker goes from the phone's map when its unit does.
+TEST_F(PvpMatchRoadTest, EachPhoneMarksTheOtherPlayerByTeamAndTheMarkerGoesWithHisUnit) {
+  StartMasterAndFixture();
+  Client& ann = fixture->SignedIn("ann");
+  Client& bob = fixture->SignedIn("bob");
+  const auto room = Testing::CreateRoom(ann, "1");
+  ASSERT_TRUE(Pump([&] { return room->Settled(); })) << program.text;
+  ASSERT_TRUE(room->access) << room->creation->failureReason().value_or("") << program.text;
+  // The phones' marker templates, which a phone's start-up reads from the minimap's documents.
+  const auto markerTemplates = [](MatchPlayer& phone) {
+    std::ifstream in(std::filesystem::path(KORVANE_DATA_DIR) / "mapmarkerdatabase/MapMarkerPrefabDatabase.json");
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    phone.In([&] {
+      Korvane::MapMarkerPrefabDatabase database;
+      ASSERT_TRUE(engine::FromJson(text, database));
+      Korvane::MapMarkerPrefabDatabase::SetLoaded(std::move(database));
+    });
+  };
+  MatchPlayer& annGame = NewPlayer();
+  markerTemplates(annGame);
+  annGame.ShowMatchHud();
+  annGame.Connect(*room->access);
+  MatchPlayer& bobGame = NewPlayer();
+  markerTemplates(bobGame);
+  bobGame.Connect(JoinAs(bob, room->roomId));
+  ASSERT_TRUE(Pump([&] { return annGame.Player("bob") != nullptr && bobGame.Player("ann") != nullptr; }))
+      << program.text;
+  ASSERT_TRUE(Pump([&] { return annGame.State() == GameState::Playing && bobGame.State() == GameState::Playing; }))
+      << program.text;
+
+  const auto markerOf = [](MatchPlayer& phone, const std::string& name) -> Korvane::MapMarker* {
+    const Korvane::PlayerProperties* props = phone.Player(name);
+    return phone.In([&]() -> Korvane::MapMarker* { return props ? props->GetComponent<Korvane::MapMarker>() : nullptr; });
+  };
+  for (auto [phone, self, other] : {std::tuple<MatchPlayer*, const char*, const char*>{&annGame, "ann", "bob"},
+                                    std::tuple<MatchPlayer*, const char*, const char*>{&bobGame, "bob", "ann"}}) {
+    SCOPED_TRACE(self);
+    const bool allies = phone->TeamOf(self) == phone->TeamOf(other);
+    Korvane::MapMarker* marker = markerOf(*phone, other);
+    ASSERT_NE(marker, nullptr) << "the player template carries a marker";
+    EXPECT_EQ(phone->In([&] { return marker->loadedPrefab(); }), allies ? 0 : 1) << "ally 0, enemy 1";
+    EXPECT_EQ(phone->In([&] { return markerOf(*phone, self)->loadedPrefab(); }), -1) << "the own unit is the map's user";
+  }
+
+  // On Ann's phone Bob's marker is on the map; he leaves and it goes with his unit.
+  Korvane::MapMarker* bobOnAnns = markerOf(annGame, "bob");
+  annGame.In([&] {
+    if (auto* unit = bobOnAnns->GetComponent<Korvane::Unit>()) unit->ActivateEnemyMapMarker();
+  });
+  const auto onMap = [&] {
+    return annGame.In([&] {
+      const auto& markers = Korvane::MapManager::instance().mapMarkers();
+      return std::find(markers.begin(), markers.end(), bobOnAnns) != markers.end();
+    });
+  };
+  ASSERT_TRUE(Pump(onMap)) << program.text;
+  EXPECT_TRUE(annGame.In([] { return Korvane::UI::UIProbe::Read("Minimap/Panel").active; }));
+  const engine::Ref<Korvane::MapMarker> bobsMarker = annGame.In([&] { return engine::Ref<Korvane::MapMarker>(bobOnAnns); });
+  bobGame.Leave();
+  ASSERT_TRUE(Pump([&] { return annGame.Player("bob") == nullptr; })) << program.text;
+  annGame.In([&] {
+    EXPECT_EQ(bobsMarker.Get(), nullptr) << "his marker went with his unit";
+    // The map keeps only markers of units still there (a fill-in may have taken his place).
+    for (const Korvane::MapMarker* marker : Korvane::MapManager::instance().mapMarkers()) {
+      const auto* props = marker->GetComponent<Korvane::PlayerProperties>();
+      ASSERT_NE(props, nullptr);
+      EXPECT_NE(props->playerName(), "bob");
+    }
+  });
 }
 
 }  // namespace pvp_match_road_test
