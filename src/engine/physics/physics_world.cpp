@@ -882,6 +882,66 @@ struct TouchCallback : btCollisionWorld::ContactResultCallback {
 
 }  // namespace
 
+bool AsRound(const btCollisionShape& shape, const btTransform& at, RoundShape& out) {
+  if (shape.getLocalScaling() != btVector3(1, 1, 1)) return false;
+  if (shape.getShapeType() == SPHERE_SHAPE_PROXYTYPE) {
+    out = {at.getOrigin(), at.getOrigin(), static_cast<const btSphereShape&>(shape).getRadius()};
+    return true;
+  }
+  if (shape.getShapeType() == CAPSULE_SHAPE_PROXYTYPE) {
+    const auto& capsule = static_cast<const btCapsuleShape&>(shape);
+    btVector3 half(0, 0, 0);
+    half[capsule.getUpAxis()] = capsule.getHalfHeight();
+    out = {at * -half, at * half, capsule.getRadius()};
+    return true;
+  }
+  return false;
+}
+
+void ClosestOfSegments(const RoundShape& p, const RoundShape& q, btVector3& onP, btVector3& onQ) {
+  const btVector3 d1 = p.b - p.a, d2 = q.b - q.a, r = p.a - q.a;
+  const btScalar a = d1.length2(), e = d2.length2(), f = d2.dot(r);
+  constexpr btScalar kPoint = 1e-12f;
+  btScalar s = 0, t = 0;
+  if (a <= kPoint) {
+    if (e > kPoint) t = std::clamp(f / e, btScalar(0), btScalar(1));
+  } else {
+    const btScalar c = d1.dot(r);
+    if (e <= kPoint) {
+      s = std::clamp(-c / a, btScalar(0), btScalar(1));
+    } else {
+      const btScalar b = d1.dot(d2), denominator = a * e - b * b;
+      s = denominator != 0 ? std::clamp((b * f - c * e) / denominator, btScalar(0), btScalar(1)) : 0;
+      t = (b * s + f) / e;
+      if (t < 0) {
+        t = 0;
+        s = std::clamp(-c / a, btScalar(0), btScalar(1));
+      } else if (t > 1) {
+        t = 1;
+        s = std::clamp((b - c) / a, btScalar(0), btScalar(1));
+      }
+    }
+  }
+  onP = p.a + d1 * s;
+  onQ = q.a + d2 * t;
+}
+
+StartTouch TouchAtStart(const RoundShape& cast, const btVector3& motion, const RoundShape& other, btVector3& normal,
+                        btVector3& point) {
+  // Bullet's sweep stops advancing within this distance, and a start within it is a contact.
+  constexpr btScalar kContact = 0.001f;
+  // Segments this close give no direction to part them along: Bullet's own solver decides.
+  constexpr btScalar kCrossing = 1e-4f;
+  btVector3 onCast, onOther;
+  ClosestOfSegments(cast, other, onCast, onOther);
+  const btVector3 apart = onCast - onOther;
+  const btScalar length = apart.length();
+  if (length - cast.radius - other.radius > kContact || length < kCrossing) return StartTouch::Far;
+  normal = apart / length;
+  point = onOther + normal * other.radius;
+  return -motion.dot(normal) > SIMD_EPSILON ? StartTouch::Hit : StartTouch::Skip;
+}
+
 bool PhysicsWorld::Overlap(const PhysicsEntry& a, const PhysicsEntry& b) {
   return ObjectsOverlap(a.object.get(), b.object.get());
 }
@@ -892,9 +952,12 @@ bool PhysicsWorld::ObjectsOverlap(btCollisionObject* oa, btCollisionObject* ob) 
   if (sa->isConvex() && sb->isConvex()) {
     const btTransform& ta = oa->getWorldTransform();
     const btTransform& tb = ob->getWorldTransform();
-    if (sa->getShapeType() == SPHERE_SHAPE_PROXYTYPE && sb->getShapeType() == SPHERE_SHAPE_PROXYTYPE) {
-      const btScalar reach = static_cast<const btSphereShape*>(sa)->getRadius() + static_cast<const btSphereShape*>(sb)->getRadius();
-      return (ta.getOrigin() - tb.getOrigin()).length() <= reach;
+    RoundShape ra, rb;
+    if (AsRound(*sa, ta, ra) && AsRound(*sb, tb, rb)) {
+      btVector3 onA, onB;
+      ClosestOfSegments(ra, rb, onA, onB);
+      const btScalar reach = ra.radius + rb.radius;
+      return (onA - onB).length2() <= reach * reach;
     }
     // The distance of the shapes' cores against their margins: the rounded shapes the
     // contact tests see, without the penetration depth they go on to compute.

@@ -132,6 +132,27 @@ struct SweepHit {
   btVector3 normal{0, 0, 0};
 };
 
+// A capsule or a sphere as Bullet's narrow phase sees it: a segment (a point for a sphere)
+// inflated by its radius, which is the shape's whole margin.
+struct RoundShape {
+  btVector3 a{0, 0, 0}, b{0, 0, 0};
+  btScalar radius = 0;
+};
+// Whether `shape` at `at` is round (an unscaled capsule or sphere), and its segment and radius.
+bool AsRound(const btCollisionShape& shape, const btTransform& at, RoundShape& out);
+// The closest points of two round shapes' segments.
+void ClosestOfSegments(const RoundShape& p, const RoundShape& q, btVector3& onP, btVector3& onQ);
+
+// How a sweep of the round shape `cast` along `motion` (no turn) meets the round shape `other`
+// where it starts. Far: more than Bullet's contact tolerance apart (or their segments cross),
+// so the sweep must be run. Otherwise what Bullet's sweep answers for shapes already in
+// contact, which it finds only after a penetration-depth solve: Hit, at fraction 0, with the
+// normal from the other toward the cast shape and the point on the other's surface, when the
+// motion heads into it; Skip when the motion leaves it (nothing is reported for the other).
+enum class StartTouch { Far, Hit, Skip };
+StartTouch TouchAtStart(const RoundShape& cast, const btVector3& motion, const RoundShape& other, btVector3& normal,
+                        btVector3& point);
+
 class PhysicsWorld {
  public:
   PhysicsWorld();
@@ -282,42 +303,68 @@ struct SweepCallback : btCollisionWorld::ConvexResultCallback {
   bool all;
   SweepHit* closest = nullptr;
   std::vector<SweepHit>* hits = nullptr;
-  SweepCallback(Accept& a, bool all) : accept(a), all(all) {
+  // A round cast shape that does not turn: the others round too that it touches at the start
+  // are answered here (see TouchAtStart), and Bullet sweeps only the rest.
+  bool round = false;
+  RoundShape cast;
+  btVector3 motion{0, 0, 0};
+  SweepCallback(Accept& a, bool all, const btConvexShape& shape, const btTransform& from, const btTransform& to)
+      : accept(a), all(all) {
     m_collisionFilterGroup = -1;
     m_collisionFilterMask = -1;
+    round = from.getBasis() == to.getBasis() && AsRound(shape, from, cast);
+    motion = to.getOrigin() - from.getOrigin();
   }
   bool needsCollision(btBroadphaseProxy* proxy) const override {
-    const PhysicsEntry* e = EntryOfObject(static_cast<const btCollisionObject*>(proxy->m_clientObject));
-    return e && accept(e);
+    const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+    PhysicsEntry* e = EntryOfObject(o);
+    if (!e || !accept(e)) return false;
+    return !round || !const_cast<SweepCallback*>(this)->AnsweredAtStart(e, *o);
+  }
+  bool AnsweredAtStart(PhysicsEntry* e, const btCollisionObject& o) {
+    RoundShape other;
+    if (!AsRound(*o.getCollisionShape(), o.getWorldTransform(), other)) return false;
+    btVector3 normal, point;
+    switch (TouchAtStart(cast, motion, other, normal, point)) {
+      case StartTouch::Far:
+        return false;
+      case StartTouch::Hit:
+        if (0 < m_closestHitFraction) Add(e, 0, point, normal);
+        return true;
+      case StartTouch::Skip:
+        return true;
+    }
+    return false;
   }
   btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
-    PhysicsEntry* e = EntryOfObject(r.m_hitCollisionObject);
-    if (!e->ref.Get()) return m_closestHitFraction;
     const btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal
                                            : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+    Add(EntryOfObject(r.m_hitCollisionObject), r.m_hitFraction, r.m_hitPointLocal, n);
+    return m_closestHitFraction;
+  }
+  void Add(PhysicsEntry* e, btScalar fraction, const btVector3& point, const btVector3& n) {
+    if (!e->ref.Get()) return;
     if (!all) {
       // Ties go to the lower instance id (see the ray callback).
-      if (!closest->entry || r.m_hitFraction < closest->fraction ||
-          (r.m_hitFraction == closest->fraction && e->id < closest->entry->id)) {
-        *closest = {e, r.m_hitFraction, r.m_hitPointLocal, n};
-        m_closestHitFraction = std::nextafter(r.m_hitFraction, 2.0f);
+      if (!closest->entry || fraction < closest->fraction || (fraction == closest->fraction && e->id < closest->entry->id)) {
+        *closest = {e, fraction, point, n};
+        m_closestHitFraction = std::nextafter(fraction, 2.0f);
       }
-      return m_closestHitFraction;
+      return;
     }
     for (SweepHit& h : *hits)
       if (h.entry == e) {
-        if (r.m_hitFraction < h.fraction) h = {e, r.m_hitFraction, r.m_hitPointLocal, n};
-        return m_closestHitFraction;
+        if (fraction < h.fraction) h = {e, fraction, point, n};
+        return;
       }
-    hits->push_back({e, r.m_hitFraction, r.m_hitPointLocal, n});
-    return m_closestHitFraction;
+    hits->push_back({e, fraction, point, n});
   }
 };
 
 template <class Accept>
 bool PhysicsWorld::SweepClosest(const btConvexShape& shape, const btTransform& from, const btTransform& to,
                                 Accept accept, SweepHit& hit) {
-  SweepCallback<Accept> cb(accept, false);
+  SweepCallback<Accept> cb(accept, false, shape, from, to);
   cb.closest = &hit;
   hit = {};
   world_->convexSweepTest(&shape, from, to, cb, 0);
@@ -327,7 +374,7 @@ bool PhysicsWorld::SweepClosest(const btConvexShape& shape, const btTransform& f
 template <class Accept>
 void PhysicsWorld::SweepAll(const btConvexShape& shape, const btTransform& from, const btTransform& to,
                             Accept accept, std::vector<SweepHit>& hits) {
-  SweepCallback<Accept> cb(accept, true);
+  SweepCallback<Accept> cb(accept, true, shape, from, to);
   cb.hits = &hits;
   world_->convexSweepTest(&shape, from, to, cb, 0);
 }

@@ -5,8 +5,10 @@
 
 #include <cmath>
 #include <memory>
+#include <random>
 
 #include "engine/core/time.h"
+#include "engine/physics/physics_world.h"
 #include "physics_fixture.h"
 
 namespace {
@@ -163,6 +165,88 @@ TEST_F(ControllerTest, ADisabledControllerStaysAndQueriesSeeACapsule) {
   EXPECT_EQ(hit.collider, c);
   EXPECT_EQ(c->Move({0, 0, std::nanf("")}), engine::None);
   EXPECT_EQ(ErrorsContaining(d, "CharacterController.Move refused on 'Walker'"), 1);
+}
+
+// Controllers that crowd into one another start their sweeps inside each other's capsules.
+// Moving into the other holds it there (Sides), moving away or along is free.
+TEST_F(ControllerTest, AControllerInsideAnotherIsHeldTowardItAndFreeAwayFromIt) {
+  CharacterController* other = Standing({0.6f, 0, 0});
+  CharacterController* c = Standing({0, 0, 0});
+  ASSERT_TRUE(c->isGrounded());
+  EXPECT_EQ(c->Move({0.1f, -0.01f, 0}), engine::Sides | engine::Below);
+  EXPECT_NEAR(c->transform()->position().x, 0, 1e-4f) << "held where it overlaps";
+  EXPECT_EQ(c->Move({-0.1f, -0.01f, 0}), engine::Below);
+  EXPECT_NEAR(c->transform()->position().x, -0.1f, 1e-4f) << "free to leave";
+  EXPECT_EQ(c->Move({0, -0.01f, 0.1f}), engine::Below);
+  EXPECT_NEAR(c->transform()->position().z, 0.1f, 1e-4f) << "free along it";
+  EXPECT_NEAR(other->transform()->position().x, 0.6f, 1e-6f) << "never pushed";
+}
+
+// A sweep of a round shape that starts touching another round one is answered without
+// Bullet's penetration solver: hit or not, fraction, normal and point must be what Bullet's
+// own sweep of the same shapes answers.
+TEST(ControllerSweeps, AStartInContactWithARoundShapeIsAnsweredAsBulletsOwnSweep) {
+  engine::testing::Driver d;
+  using engine::detail::PhysicsWorld;
+  auto* c = Object("Walker", {0, 0, 0})->AddComponent<CharacterController>();
+  c->center = {0, 1, 0};
+  c->radius = 0.4f;
+  auto* upright = Object("Upright", {0, 0, 0})->AddComponent<engine::CapsuleCollider>();
+  upright->radius = 0.4f;
+  auto* lying = Object("Lying", {0, 0, 0})->AddComponent<engine::CapsuleCollider>();
+  lying->radius = 0.25f;
+  lying->height = 1;
+  lying->direction = 0;
+  engine::SphereCollider* ball = Sphere("Ball", {0, 0, 0}, 0.3f);
+  engine::Collider* others[] = {upright, lying, ball};
+
+  PhysicsWorld& w = PhysicsWorld::Current();
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<float> u(-1, 1);
+  int touching = 0, hits = 0;
+  for (int i = 0; i < 600; ++i) {
+    // One other near the walker, the rest far away.
+    for (int k = 0; k < 3; ++k) {
+      engine::Transform* t = others[k]->transform();
+      t->SetPosition(k == i % 3 ? Vector3{u(rng) * 0.9f, 1 + u(rng) * 1.5f, u(rng) * 0.9f} : Vector3{100.0f + 10 * k, 0, 0});
+      t->SetRotation(engine::Quaternion::Euler({u(rng) * 180, u(rng) * 180, u(rng) * 180}));
+    }
+    w.Sync();
+    const auto* self = PhysicsWorld::EntryOf(c);
+    const btTransform from = self->object->getWorldTransform();
+    btTransform to = from;
+    to.setOrigin(from.getOrigin() + btVector3(u(rng), u(rng), u(rng)) * 0.3f);
+    const auto& shape = static_cast<const btConvexShape&>(*self->shape);
+
+    engine::detail::SweepHit ours;
+    const bool ourHit = w.SweepClosest(shape, from, to, [&](const engine::detail::PhysicsEntry* e) { return e != self; }, ours);
+    struct SkipSelf : btCollisionWorld::ClosestConvexResultCallback {
+      const btCollisionObject* self;
+      SkipSelf(const btTransform& a, const btTransform& b, const btCollisionObject* o)
+          : ClosestConvexResultCallback(a.getOrigin(), b.getOrigin()), self(o) {}
+      bool needsCollision(btBroadphaseProxy* p) const override { return p->m_clientObject != self; }
+    } theirs(from, to, self->object.get());
+    w.bullet().convexSweepTest(&shape, from, to, theirs, 0);
+
+    engine::detail::RoundShape a, b;
+    const btCollisionObject* near = PhysicsWorld::EntryOf(others[i % 3])->object.get();
+    ASSERT_TRUE(engine::detail::AsRound(shape, from, a));
+    ASSERT_TRUE(engine::detail::AsRound(*near->getCollisionShape(), near->getWorldTransform(), b));
+    btVector3 onA, onB;
+    engine::detail::ClosestOfSegments(a, b, onA, onB);
+    const bool startsTouching = (onA - onB).length() <= a.radius + b.radius;
+    touching += startsTouching;
+
+    ASSERT_EQ(ourHit, theirs.hasHit()) << "case " << i;
+    if (!ourHit) continue;
+    hits += startsTouching;
+    EXPECT_NEAR(ours.fraction, theirs.m_closestHitFraction, 1e-5f) << "case " << i;
+    EXPECT_NEAR(ours.normal.dot(theirs.m_hitNormalWorld), 1, 1e-5f) << "case " << i;
+    EXPECT_LT((ours.point - theirs.m_hitPointWorld).length(), 1e-3f) << "case " << i;
+  }
+  EXPECT_GT(touching, 150) << "the cases start in contact often enough to test it";
+  EXPECT_GT(hits, 50);
+  EXPECT_LT(hits, touching) << "and some of them move away";
 }
 
 }  // namespace
