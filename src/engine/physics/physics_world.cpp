@@ -2,6 +2,10 @@
 
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
 #include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
+#include <BulletCollision/NarrowPhaseCollision/btGjkEpaPenetrationDepthSolver.h>
+#include <BulletCollision/NarrowPhaseCollision/btGjkPairDetector.h>
+#include <BulletCollision/NarrowPhaseCollision/btPointCollector.h>
+#include <LinearMath/btTransformUtil.h>
 
 #include <algorithm>
 #include <bit>
@@ -364,6 +368,7 @@ bool PhysicsWorld::Meet(const PhysicsEntry* a, const PhysicsEntry* b) const {
 }
 
 void PhysicsWorld::RemoveObject(PhysicsEntry& e) {
+  ++shapeVersion_;
   if (!e.object || !e.inWorld) return;
   if (auto* rb = btRigidBody::upcast(e.object.get())) {
     world_->removeRigidBody(rb);
@@ -540,6 +545,7 @@ bool PhysicsWorld::Build(PhysicsEntry& e, const ShapeKey& key, Rigidbody* body) 
     e.body->pendingVelocity = FromBt(old->getLinearVelocity());
     e.body->pendingAngular = FromBt(old->getAngularVelocity());
   }
+  ++shapeVersion_;
   e.object.reset();
   e.motion.reset();
   e.shape.reset();
@@ -926,20 +932,79 @@ void ClosestOfSegments(const RoundShape& p, const RoundShape& q, btVector3& onP,
   onQ = q.a + d2 * t;
 }
 
-StartTouch TouchAtStart(const RoundShape& cast, const btVector3& motion, const RoundShape& other, btVector3& normal,
-                        btVector3& point) {
-  // Bullet's sweep stops advancing within this distance, and a start within it is a contact.
-  constexpr btScalar kContact = 0.001f;
-  // Segments this close give no direction to part them along: Bullet's own solver decides.
+bool RoundContact(const RoundShape& cast, const RoundShape& other, StartContact& out) {
+  // Segments this close give no direction to part them along.
   constexpr btScalar kCrossing = 1e-4f;
   btVector3 onCast, onOther;
   ClosestOfSegments(cast, other, onCast, onOther);
   const btVector3 apart = onCast - onOther;
   const btScalar length = apart.length();
-  if (length - cast.radius - other.radius > kContact || length < kCrossing) return StartTouch::Far;
-  normal = apart / length;
-  point = onOther + normal * other.radius;
-  return -motion.dot(normal) > SIMD_EPSILON ? StartTouch::Hit : StartTouch::Skip;
+  if (length < kCrossing) return false;
+  out.found = true;
+  out.distance = length - cast.radius - other.radius;
+  out.normal = apart / length;
+  out.point = onOther + out.normal * other.radius;
+  return true;
+}
+
+bool PhysicsWorld::SolveStart(const btConvexShape& cast, const btTransform& from, const btCollisionObject& other,
+                              StartContact& out) {
+  const btTransform& at = other.getWorldTransform();
+  btVector3 low, high;
+  cast.getAabb(btTransform::getIdentity(), low, high);
+  const btVector3 extent = high - low;
+  for (const KeptContact& k : kept_)
+    if (k.version == shapeVersion_ && k.cast == &cast && k.other == other.getCollisionShape() &&
+        k.castType == cast.getShapeType() && k.castMargin == cast.getMargin() && k.castExtent == extent &&
+        std::memcmp(&k.from, &from, sizeof from) == 0 && std::memcmp(&k.at, &at, sizeof at) == 0) {
+      out = k.contact;
+      return true;
+    }
+  // What Bullet's continuous convex cast computes first: the closest points (the penetration
+  // when inside) of the two shapes where the sweep starts.
+  const auto& shape = static_cast<const btConvexShape&>(*other.getCollisionShape());
+  btVoronoiSimplexSolver simplex;
+  btGjkEpaPenetrationDepthSolver solver;
+  btGjkPairDetector gjk(&cast, &shape, cast.getShapeType(), shape.getShapeType(), cast.getMargin(), shape.getMargin(),
+                        &simplex, &solver);
+  btGjkPairDetector::ClosestPointInput input;
+  input.m_transformA = from;
+  input.m_transformB = at;
+  btPointCollector points;
+  gjk.getClosestPoints(input, points, nullptr);
+  out = {points.m_hasResult, points.m_distance, points.m_normalOnBInWorld, points.m_pointInWorld};
+  ++startSolves_;
+  KeptContact& k = kept_[keptNext_];
+  keptNext_ = (keptNext_ + 1) % kept_.size();
+  k = {&cast, other.getCollisionShape(), cast.getShapeType(), cast.getMargin(), extent, from, at, shapeVersion_, out};
+  return false;
+}
+
+StartTouch PhysicsWorld::TouchAtStart(const btConvexShape& cast, const btTransform& from, const btTransform& to,
+                                      bool round, const RoundShape& castRound, const btCollisionObject& other,
+                                      btVector3& normal, btVector3& point) {
+  const btTransform& at = other.getWorldTransform();
+  StartContact c;
+  RoundShape r;
+  if (!(round && AsRound(*other.getCollisionShape(), at, r) && RoundContact(castRound, r, c)))
+    SolveStart(cast, from, other, c);
+  // Bullet's continuous convex cast from here on: both motions as velocities over the sweep,
+  // their turns bounded by the shapes' motion discs; no hit when nothing moves, when no
+  // closest points were found, or when the motion does not close the distance along the
+  // normal; a start within its tolerance is a hit at once, anything farther is swept.
+  btVector3 linearA, angularA, linearB, angularB;
+  btTransformUtil::calculateVelocity(from, to, 1, linearA, angularA);
+  btTransformUtil::calculateVelocity(at, at, 1, linearB, angularB);
+  const btScalar turn = angularA.length() * cast.getAngularMotionDisc() +
+                        angularB.length() * other.getCollisionShape()->getAngularMotionDisc();
+  const btVector3 closing = linearB - linearA;
+  constexpr btScalar kTolerance = 0.001f;
+  if (closing.length() + turn == 0 || !c.found || closing.dot(c.normal) + turn <= SIMD_EPSILON) return StartTouch::Skip;
+  if (c.distance > kTolerance) return StartTouch::Far;
+  if (c.normal.length2() <= btScalar(0.0001)) return StartTouch::Skip;
+  normal = c.normal.normalized();
+  point = c.point;
+  return StartTouch::Hit;
 }
 
 bool PhysicsWorld::Overlap(const PhysicsEntry& a, const PhysicsEntry& b) {

@@ -4,6 +4,7 @@
 #include <btBulletCollisionCommon.h>
 #include <btBulletDynamicsCommon.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -143,15 +144,23 @@ bool AsRound(const btCollisionShape& shape, const btTransform& at, RoundShape& o
 // The closest points of two round shapes' segments.
 void ClosestOfSegments(const RoundShape& p, const RoundShape& q, btVector3& onP, btVector3& onQ);
 
-// How a sweep of the round shape `cast` along `motion` (no turn) meets the round shape `other`
-// where it starts. Far: more than Bullet's contact tolerance apart (or their segments cross),
-// so the sweep must be run. Otherwise what Bullet's sweep answers for shapes already in
-// contact, which it finds only after a penetration-depth solve: Hit, at fraction 0, with the
-// normal from the other toward the cast shape and the point on the other's surface, when the
-// motion heads into it; Skip when the motion leaves it (nothing is reported for the other).
+// How a sweep meets one other shape where it starts. Far: the shapes are more than Bullet's
+// contact tolerance apart, so the sweep must be run. Otherwise they start in contact, and
+// Bullet's answer is known without sweeping: Hit, at fraction 0 (`normal` from the other toward
+// the cast shape, `point` on the other's surface), when the motion heads into the other; Skip
+// when it leaves it (nothing is reported for the other).
 enum class StartTouch { Far, Hit, Skip };
-StartTouch TouchAtStart(const RoundShape& cast, const btVector3& motion, const RoundShape& other, btVector3& normal,
-                        btVector3& point);
+
+// Where two shapes stand at a sweep's start, as Bullet's sweep finds it (negative: inside).
+struct StartContact {
+  bool found = false;
+  btScalar distance = 0;
+  btVector3 normal{0, 0, 0};  // from the other toward the cast shape
+  btVector3 point{0, 0, 0};   // on the other
+};
+// The start contact of two round shapes from their segments' closest points; false when the
+// segments cross (no direction parts them) and Bullet's own solver must decide.
+bool RoundContact(const RoundShape& cast, const RoundShape& other, StartContact& out);
 
 class PhysicsWorld {
  public:
@@ -218,6 +227,15 @@ class PhysicsWorld {
   // Every entry the shape overlaps at `at`, with `accept`, in no order, each once.
   template <class Accept>
   void Overlaps(btCollisionShape& shape, const btTransform& at, Accept accept, std::vector<PhysicsEntry*>& out);
+  // A sweep's start against one convex other: Bullet's answer for a start in contact, found
+  // without its penetration-depth solve for round pairs and, for the others, that solve's
+  // result kept for the same start (a controller held inside another repeats its start every
+  // pass and frame). `round` says whether `castRound` holds the cast shape.
+  StartTouch TouchAtStart(const btConvexShape& cast, const btTransform& from, const btTransform& to, bool round,
+                          const RoundShape& castRound, const btCollisionObject& other, btVector3& normal,
+                          btVector3& point);
+  // How many start contacts were solved by Bullet's solver rather than found kept (for tests).
+  std::size_t startContactSolves() const { return startSolves_; }
 
   btDiscreteDynamicsWorld& bullet() { return *world_; }
 
@@ -287,6 +305,25 @@ class PhysicsWorld {
   PairList pairsNow_;
   std::vector<Report> reports_;
   std::vector<std::pair<Ref<Component>, ITriggerHandler*>> handlers_;
+
+  // The start contacts last solved, each for its exact start: both shapes (the cast one by its
+  // kind and size too, since a query's shape is made anew each time), both poses, and the
+  // shape version (any entry's shape built or removed since makes them stale).
+  struct KeptContact {
+    const btCollisionShape* cast = nullptr;
+    const btCollisionShape* other = nullptr;
+    int castType = 0;
+    btScalar castMargin = 0;
+    btVector3 castExtent{0, 0, 0};
+    btTransform from, at;
+    uint64_t version = 0;
+    StartContact contact;
+  };
+  bool SolveStart(const btConvexShape& cast, const btTransform& from, const btCollisionObject& other, StartContact& out);
+  std::array<KeptContact, 16> kept_{};
+  std::size_t keptNext_ = 0;
+  uint64_t shapeVersion_ = 1;
+  std::size_t startSolves_ = 0;
 };
 
 inline PhysicsEntry* EntryOfObject(const btCollisionObject* o) { return static_cast<PhysicsEntry*>(o->getUserPointer()); }
@@ -303,38 +340,43 @@ struct SweepCallback : btCollisionWorld::ConvexResultCallback {
   bool all;
   SweepHit* closest = nullptr;
   std::vector<SweepHit>* hits = nullptr;
-  // A round cast shape that does not turn: the others round too that it touches at the start
-  // are answered here (see TouchAtStart), and Bullet sweeps only the rest.
+  // What the sweep already touches at its start is answered here (see TouchAtStart), and
+  // Bullet sweeps only the rest.
+  PhysicsWorld& world;
+  const btConvexShape& shape;
+  const btTransform& from;
+  const btTransform& to;
   bool round = false;
   RoundShape cast;
-  btVector3 motion{0, 0, 0};
-  SweepCallback(Accept& a, bool all, const btConvexShape& shape, const btTransform& from, const btTransform& to)
-      : accept(a), all(all) {
+  btVector3 startLow, startHigh;
+  SweepCallback(Accept& a, bool all, PhysicsWorld& w, const btConvexShape& s, const btTransform& f, const btTransform& t)
+      : accept(a), all(all), world(w), shape(s), from(f), to(t) {
     m_collisionFilterGroup = -1;
     m_collisionFilterMask = -1;
-    round = from.getBasis() == to.getBasis() && AsRound(shape, from, cast);
-    motion = to.getOrigin() - from.getOrigin();
+    round = AsRound(shape, from, cast);
+    shape.getAabb(from, startLow, startHigh);
+    // Wide enough for Bullet's contact tolerance.
+    const btVector3 slack(0.01f, 0.01f, 0.01f);
+    startLow -= slack;
+    startHigh += slack;
   }
   bool needsCollision(btBroadphaseProxy* proxy) const override {
     const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
     PhysicsEntry* e = EntryOfObject(o);
     if (!e || !accept(e)) return false;
-    return !round || !const_cast<SweepCallback*>(this)->AnsweredAtStart(e, *o);
-  }
-  bool AnsweredAtStart(PhysicsEntry* e, const btCollisionObject& o) {
-    RoundShape other;
-    if (!AsRound(*o.getCollisionShape(), o.getWorldTransform(), other)) return false;
+    if (!o->getCollisionShape()->isConvex() || !TestAabbAgainstAabb2(startLow, startHigh, proxy->m_aabbMin, proxy->m_aabbMax))
+      return true;
     btVector3 normal, point;
-    switch (TouchAtStart(cast, motion, other, normal, point)) {
+    switch (world.TouchAtStart(shape, from, to, round, cast, *o, normal, point)) {
       case StartTouch::Far:
-        return false;
+        return true;
       case StartTouch::Hit:
-        if (0 < m_closestHitFraction) Add(e, 0, point, normal);
-        return true;
+        if (0 < m_closestHitFraction) const_cast<SweepCallback*>(this)->Add(e, 0, point, normal);
+        return false;
       case StartTouch::Skip:
-        return true;
+        return false;
     }
-    return false;
+    return true;
   }
   btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
     const btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal
@@ -364,7 +406,7 @@ struct SweepCallback : btCollisionWorld::ConvexResultCallback {
 template <class Accept>
 bool PhysicsWorld::SweepClosest(const btConvexShape& shape, const btTransform& from, const btTransform& to,
                                 Accept accept, SweepHit& hit) {
-  SweepCallback<Accept> cb(accept, false, shape, from, to);
+  SweepCallback<Accept> cb(accept, false, *this, shape, from, to);
   cb.closest = &hit;
   hit = {};
   world_->convexSweepTest(&shape, from, to, cb, 0);
@@ -374,7 +416,7 @@ bool PhysicsWorld::SweepClosest(const btConvexShape& shape, const btTransform& f
 template <class Accept>
 void PhysicsWorld::SweepAll(const btConvexShape& shape, const btTransform& from, const btTransform& to,
                             Accept accept, std::vector<SweepHit>& hits) {
-  SweepCallback<Accept> cb(accept, true, shape, from, to);
+  SweepCallback<Accept> cb(accept, true, *this, shape, from, to);
   cb.hits = &hits;
   world_->convexSweepTest(&shape, from, to, cb, 0);
 }

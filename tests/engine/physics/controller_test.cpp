@@ -9,6 +9,10 @@
 
 #include "engine/core/time.h"
 #include "engine/physics/physics_world.h"
+
+#include <BulletCollision/NarrowPhaseCollision/btGjkEpaPenetrationDepthSolver.h>
+#include <BulletCollision/NarrowPhaseCollision/btGjkPairDetector.h>
+#include <BulletCollision/NarrowPhaseCollision/btPointCollector.h>
 #include "physics_fixture.h"
 
 namespace {
@@ -182,10 +186,12 @@ TEST_F(ControllerTest, AControllerInsideAnotherIsHeldTowardItAndFreeAwayFromIt) 
   EXPECT_NEAR(other->transform()->position().x, 0.6f, 1e-6f) << "never pushed";
 }
 
-// A sweep of a round shape that starts touching another round one is answered without
-// Bullet's penetration solver: hit or not, fraction, normal and point must be what Bullet's
-// own sweep of the same shapes answers.
-TEST(ControllerSweeps, AStartInContactWithARoundShapeIsAnsweredAsBulletsOwnSweep) {
+// A sweep that starts touching another shape is answered without sweeping: from the segments'
+// closest points for two round shapes, from Bullet's own closest points (kept for the same
+// start) for the rest. Hit or not, fraction, normal and point must be what Bullet's own sweep
+// of the same shapes answers, the walker turned or not, its capsule crossing the other's axis
+// or not.
+TEST(ControllerSweeps, AStartInContactIsAnsweredAsBulletsOwnSweep) {
   engine::testing::Driver d;
   using engine::detail::PhysicsWorld;
   auto* c = Object("Walker", {0, 0, 0})->AddComponent<CharacterController>();
@@ -198,18 +204,25 @@ TEST(ControllerSweeps, AStartInContactWithARoundShapeIsAnsweredAsBulletsOwnSweep
   lying->height = 1;
   lying->direction = 0;
   engine::SphereCollider* ball = Sphere("Ball", {0, 0, 0}, 0.3f);
-  engine::Collider* others[] = {upright, lying, ball};
+  engine::BoxCollider* crate = Box("Crate", {0, 0, 0}, {0.8f, 0.6f, 1.2f});
+  engine::Collider* others[] = {upright, lying, ball, crate, upright};
+  constexpr int kKinds = 5;  // the last: the upright capsule on the walker's own axis
 
   PhysicsWorld& w = PhysicsWorld::Current();
   std::mt19937 rng(7);
   std::uniform_real_distribution<float> u(-1, 1);
-  int touching = 0, hits = 0;
-  for (int i = 0; i < 600; ++i) {
-    // One other near the walker, the rest far away.
-    for (int k = 0; k < 3; ++k) {
-      engine::Transform* t = others[k]->transform();
-      t->SetPosition(k == i % 3 ? Vector3{u(rng) * 0.9f, 1 + u(rng) * 1.5f, u(rng) * 0.9f} : Vector3{100.0f + 10 * k, 0, 0});
-      t->SetRotation(engine::Quaternion::Euler({u(rng) * 180, u(rng) * 180, u(rng) * 180}));
+  int touching[kKinds] = {}, hits[kKinds] = {};
+  for (int i = 0; i < 1000; ++i) {
+    const int kind = i % kKinds;
+    c->transform()->SetRotation(engine::Quaternion::Euler({0, i % 2 ? u(rng) * 180 : 0, 0}));
+    for (int k = 0; k < 4; ++k) others[k]->transform()->SetPosition({100.0f + 10 * k, 0, 0});
+    engine::Transform* near = others[kind]->transform();
+    if (kind == 4) {
+      near->SetPosition({0, 1 + u(rng) * 0.5f, 0});
+      near->SetRotation(engine::Quaternion::identity);
+    } else {
+      near->SetPosition({u(rng) * 0.9f, 1 + u(rng) * 1.5f, u(rng) * 0.9f});
+      near->SetRotation(engine::Quaternion::Euler({u(rng) * 180, u(rng) * 180, u(rng) * 180}));
     }
     w.Sync();
     const auto* self = PhysicsWorld::EntryOf(c);
@@ -228,25 +241,49 @@ TEST(ControllerSweeps, AStartInContactWithARoundShapeIsAnsweredAsBulletsOwnSweep
     } theirs(from, to, self->object.get());
     w.bullet().convexSweepTest(&shape, from, to, theirs, 0);
 
-    engine::detail::RoundShape a, b;
-    const btCollisionObject* near = PhysicsWorld::EntryOf(others[i % 3])->object.get();
-    ASSERT_TRUE(engine::detail::AsRound(shape, from, a));
-    ASSERT_TRUE(engine::detail::AsRound(*near->getCollisionShape(), near->getWorldTransform(), b));
-    btVector3 onA, onB;
-    engine::detail::ClosestOfSegments(a, b, onA, onB);
-    const bool startsTouching = (onA - onB).length() <= a.radius + b.radius;
-    touching += startsTouching;
+    const btCollisionObject* other = PhysicsWorld::EntryOf(others[kind])->object.get();
+    btPointCollector start;
+    {
+      btVoronoiSimplexSolver simplex;
+      btGjkEpaPenetrationDepthSolver solver;
+      const auto* otherShape = static_cast<const btConvexShape*>(other->getCollisionShape());
+      btGjkPairDetector gjk(&shape, otherShape, &simplex, &solver);
+      btGjkPairDetector::ClosestPointInput input;
+      input.m_transformA = from;
+      input.m_transformB = other->getWorldTransform();
+      gjk.getClosestPoints(input, start, nullptr);
+    }
+    const bool startsTouching = start.m_hasResult && start.m_distance <= 0.001f;
+    touching[kind] += startsTouching;
 
-    ASSERT_EQ(ourHit, theirs.hasHit()) << "case " << i;
+    ASSERT_EQ(ourHit, theirs.hasHit()) << "case " << i << " kind " << kind;
     if (!ourHit) continue;
-    hits += startsTouching;
+    hits[kind] += startsTouching;
     EXPECT_NEAR(ours.fraction, theirs.m_closestHitFraction, 1e-5f) << "case " << i;
     EXPECT_NEAR(ours.normal.dot(theirs.m_hitNormalWorld), 1, 1e-5f) << "case " << i;
     EXPECT_LT((ours.point - theirs.m_hitPointWorld).length(), 1e-3f) << "case " << i;
   }
-  EXPECT_GT(touching, 150) << "the cases start in contact often enough to test it";
-  EXPECT_GT(hits, 50);
-  EXPECT_LT(hits, touching) << "and some of them move away";
+  for (int kind = 0; kind < kKinds; ++kind) {
+    EXPECT_GT(touching[kind], 40) << "kind " << kind << " starts in contact often enough to test it";
+    EXPECT_GT(hits[kind], 10) << "kind " << kind;
+    EXPECT_LT(hits[kind], touching[kind]) << "kind " << kind << ": some of them move away";
+  }
+}
+
+// Two controllers on one spot (both put on one spawn point) hold each other up: every pass of
+// every move starts inside the other. The contact is solved once for that start.
+TEST_F(ControllerTest, ControllersOnOneSpotSolveTheirContactOnce) {
+  using engine::detail::PhysicsWorld;
+  CharacterController* other = Walker({0, 0.5f, 0});
+  CharacterController* c = Walker({0, 0.5f, 0});
+  const Vector3 before = c->transform()->position();
+  const int first = c->Move({0, -0.1f, 0});
+  const std::size_t solves = PhysicsWorld::Current().startContactSolves();
+  EXPECT_GT(solves, 0u);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(c->Move({0, -0.1f, 0}), first);
+  EXPECT_EQ(c->transform()->position(), before) << "held where the first move left it";
+  EXPECT_EQ(PhysicsWorld::Current().startContactSolves(), solves) << "the same start, solved once";
+  EXPECT_EQ(other->transform()->position(), before);
 }
 
 }  // namespace
