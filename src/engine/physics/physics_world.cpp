@@ -806,7 +806,10 @@ void PhysicsWorld::SyncJoint(JointEntry& j) {
   btRigidBody* b = other && other->entry_ ? other->entry_->body() : nullptr;
   if (a && !own->entry_->collider->inWorld) a = nullptr;
   if (b && !other->entry_->collider->inWorld) b = nullptr;
-  if (j.constraint && a == j.a && b == j.b) return;
+  if (j.constraint && a == j.a && b == j.b) {
+    HoldIfUnmoved(j);
+    return;
+  }
   if (j.constraint) world_->removeConstraint(j.constraint.get());
   j.constraint.reset();
   j.a = a;
@@ -838,7 +841,16 @@ void PhysicsWorld::SyncJoint(JointEntry& j) {
   }
   const float rad = SIMD_RADS_PER_DEG;
   j.constraint->setLimit(joint->swing1Limit * rad, joint->swing2Limit * rad, twist * rad);
+  HoldIfUnmoved(j);
   world_->addConstraint(j.constraint.get(), true);
+}
+
+void PhysicsWorld::HoldIfUnmoved(JointEntry& j) {
+  // Between two ends that the simulation does not move (kinematic or static: a ragdoll while
+  // its animation drives it) a joint gets no impulse, yet the solver would work it through
+  // every iteration of every step: it sits out until an end is simulated.
+  const bool unmoved = j.a->isStaticOrKinematicObject() && (!j.b || j.b->isStaticOrKinematicObject());
+  if (j.constraint->isEnabled() == unmoved) j.constraint->setEnabled(!unmoved);
 }
 
 // ---- the step

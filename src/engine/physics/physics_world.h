@@ -262,6 +262,7 @@ class PhysicsWorld {
   void RemoveObject(PhysicsEntry& e);
   void SyncBody(BodyEntry& b);
   void SyncJoint(JointEntry& j);
+  void HoldIfUnmoved(JointEntry& j);
   void LogBad(PhysicsEntry& e, const std::string& why);
 
   std::unique_ptr<btDefaultCollisionConfiguration> config_;
