@@ -1019,6 +1019,29 @@ StartTouch PhysicsWorld::TouchAtStart(const btConvexShape& cast, const btTransfo
   return StartTouch::Hit;
 }
 
+namespace {
+
+// A sphere against a box as Bullet's tests see them: the point at the sphere's centre against
+// the box shrunk by its margin, within the two margins (the sphere's is its radius): the box's
+// corners and edges are rounded by its margin.
+bool SphereMeetsBox(const btSphereShape& sphere, const btTransform& ts, const btBoxShape& box, const btTransform& tb) {
+  if (sphere.getLocalScaling() != btVector3(1, 1, 1) || box.getLocalScaling() != btVector3(1, 1, 1)) {
+    btGjkEpaSolver2::sResults r;
+    if (btGjkEpaSolver2::Distance(&sphere, ts, &box, tb, tb.getOrigin() - ts.getOrigin(), r))
+      return r.distance <= sphere.getMargin() + box.getMargin();
+    return r.status == btGjkEpaSolver2::sResults::Penetrating;
+  }
+  const btVector3 local = tb.invXform(ts.getOrigin());
+  const btVector3& half = box.getHalfExtentsWithoutMargin();
+  const btVector3 outside(std::max(std::fabs(local.x()) - half.x(), btScalar(0)),
+                          std::max(std::fabs(local.y()) - half.y(), btScalar(0)),
+                          std::max(std::fabs(local.z()) - half.z(), btScalar(0)));
+  const btScalar reach = sphere.getRadius() + box.getMargin();
+  return outside.length2() <= reach * reach;
+}
+
+}  // namespace
+
 bool PhysicsWorld::Overlap(const PhysicsEntry& a, const PhysicsEntry& b) {
   return ObjectsOverlap(a.object.get(), b.object.get());
 }
@@ -1029,6 +1052,10 @@ bool PhysicsWorld::ObjectsOverlap(btCollisionObject* oa, btCollisionObject* ob) 
   if (sa->isConvex() && sb->isConvex()) {
     const btTransform& ta = oa->getWorldTransform();
     const btTransform& tb = ob->getWorldTransform();
+    if (sa->getShapeType() == SPHERE_SHAPE_PROXYTYPE && sb->getShapeType() == BOX_SHAPE_PROXYTYPE)
+      return SphereMeetsBox(static_cast<const btSphereShape&>(*sa), ta, static_cast<const btBoxShape&>(*sb), tb);
+    if (sa->getShapeType() == BOX_SHAPE_PROXYTYPE && sb->getShapeType() == SPHERE_SHAPE_PROXYTYPE)
+      return SphereMeetsBox(static_cast<const btSphereShape&>(*sb), tb, static_cast<const btBoxShape&>(*sa), ta);
     RoundShape ra, rb;
     if (AsRound(*sa, ta, ra) && AsRound(*sb, tb, rb)) {
       btVector3 onA, onB;
