@@ -2,6 +2,10 @@
 
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
 #include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
+#include <BulletCollision/NarrowPhaseCollision/btGjkEpaPenetrationDepthSolver.h>
+#include <BulletCollision/NarrowPhaseCollision/btGjkPairDetector.h>
+#include <BulletCollision/NarrowPhaseCollision/btPointCollector.h>
+#include <LinearMath/btTransformUtil.h>
 
 #include <algorithm>
 #include <bit>
@@ -364,6 +368,7 @@ bool PhysicsWorld::Meet(const PhysicsEntry* a, const PhysicsEntry* b) const {
 }
 
 void PhysicsWorld::RemoveObject(PhysicsEntry& e) {
+  ++shapeVersion_;
   if (!e.object || !e.inWorld) return;
   if (auto* rb = btRigidBody::upcast(e.object.get())) {
     world_->removeRigidBody(rb);
@@ -540,6 +545,7 @@ bool PhysicsWorld::Build(PhysicsEntry& e, const ShapeKey& key, Rigidbody* body) 
     e.body->pendingVelocity = FromBt(old->getLinearVelocity());
     e.body->pendingAngular = FromBt(old->getAngularVelocity());
   }
+  ++shapeVersion_;
   e.object.reset();
   e.motion.reset();
   e.shape.reset();
@@ -800,7 +806,10 @@ void PhysicsWorld::SyncJoint(JointEntry& j) {
   btRigidBody* b = other && other->entry_ ? other->entry_->body() : nullptr;
   if (a && !own->entry_->collider->inWorld) a = nullptr;
   if (b && !other->entry_->collider->inWorld) b = nullptr;
-  if (j.constraint && a == j.a && b == j.b) return;
+  if (j.constraint && a == j.a && b == j.b) {
+    HoldIfUnmoved(j);
+    return;
+  }
   if (j.constraint) world_->removeConstraint(j.constraint.get());
   j.constraint.reset();
   j.a = a;
@@ -832,7 +841,16 @@ void PhysicsWorld::SyncJoint(JointEntry& j) {
   }
   const float rad = SIMD_RADS_PER_DEG;
   j.constraint->setLimit(joint->swing1Limit * rad, joint->swing2Limit * rad, twist * rad);
+  HoldIfUnmoved(j);
   world_->addConstraint(j.constraint.get(), true);
+}
+
+void PhysicsWorld::HoldIfUnmoved(JointEntry& j) {
+  // Between two ends that the simulation does not move (kinematic or static: a ragdoll while
+  // its animation drives it) a joint gets no impulse, yet the solver would work it through
+  // every iteration of every step: it sits out until an end is simulated.
+  const bool unmoved = j.a->isStaticOrKinematicObject() && (!j.b || j.b->isStaticOrKinematicObject());
+  if (j.constraint->isEnabled() == unmoved) j.constraint->setEnabled(!unmoved);
 }
 
 // ---- the step
@@ -882,6 +900,148 @@ struct TouchCallback : btCollisionWorld::ContactResultCallback {
 
 }  // namespace
 
+bool AsRound(const btCollisionShape& shape, const btTransform& at, RoundShape& out) {
+  if (shape.getLocalScaling() != btVector3(1, 1, 1)) return false;
+  if (shape.getShapeType() == SPHERE_SHAPE_PROXYTYPE) {
+    out = {at.getOrigin(), at.getOrigin(), static_cast<const btSphereShape&>(shape).getRadius()};
+    return true;
+  }
+  if (shape.getShapeType() == CAPSULE_SHAPE_PROXYTYPE) {
+    const auto& capsule = static_cast<const btCapsuleShape&>(shape);
+    btVector3 half(0, 0, 0);
+    half[capsule.getUpAxis()] = capsule.getHalfHeight();
+    out = {at * -half, at * half, capsule.getRadius()};
+    return true;
+  }
+  return false;
+}
+
+void ClosestOfSegments(const RoundShape& p, const RoundShape& q, btVector3& onP, btVector3& onQ) {
+  const btVector3 d1 = p.b - p.a, d2 = q.b - q.a, r = p.a - q.a;
+  const btScalar a = d1.length2(), e = d2.length2(), f = d2.dot(r);
+  constexpr btScalar kPoint = 1e-12f;
+  btScalar s = 0, t = 0;
+  if (a <= kPoint) {
+    if (e > kPoint) t = std::clamp(f / e, btScalar(0), btScalar(1));
+  } else {
+    const btScalar c = d1.dot(r);
+    if (e <= kPoint) {
+      s = std::clamp(-c / a, btScalar(0), btScalar(1));
+    } else {
+      const btScalar b = d1.dot(d2), denominator = a * e - b * b;
+      s = denominator != 0 ? std::clamp((b * f - c * e) / denominator, btScalar(0), btScalar(1)) : 0;
+      t = (b * s + f) / e;
+      if (t < 0) {
+        t = 0;
+        s = std::clamp(-c / a, btScalar(0), btScalar(1));
+      } else if (t > 1) {
+        t = 1;
+        s = std::clamp((b - c) / a, btScalar(0), btScalar(1));
+      }
+    }
+  }
+  onP = p.a + d1 * s;
+  onQ = q.a + d2 * t;
+}
+
+bool RoundContact(const RoundShape& cast, const RoundShape& other, StartContact& out) {
+  // Segments this close give no direction to part them along.
+  constexpr btScalar kCrossing = 1e-4f;
+  btVector3 onCast, onOther;
+  ClosestOfSegments(cast, other, onCast, onOther);
+  const btVector3 apart = onCast - onOther;
+  const btScalar length = apart.length();
+  if (length < kCrossing) return false;
+  out.found = true;
+  out.distance = length - cast.radius - other.radius;
+  out.normal = apart / length;
+  out.point = onOther + out.normal * other.radius;
+  return true;
+}
+
+bool PhysicsWorld::SolveStart(const btConvexShape& cast, const btTransform& from, const btCollisionObject& other,
+                              StartContact& out) {
+  const btTransform& at = other.getWorldTransform();
+  btVector3 low, high;
+  cast.getAabb(btTransform::getIdentity(), low, high);
+  const btVector3 extent = high - low;
+  for (const KeptContact& k : kept_)
+    if (k.version == shapeVersion_ && k.cast == &cast && k.other == other.getCollisionShape() &&
+        k.castType == cast.getShapeType() && k.castMargin == cast.getMargin() && k.castExtent == extent &&
+        std::memcmp(&k.from, &from, sizeof from) == 0 && std::memcmp(&k.at, &at, sizeof at) == 0) {
+      out = k.contact;
+      return true;
+    }
+  // What Bullet's continuous convex cast computes first: the closest points (the penetration
+  // when inside) of the two shapes where the sweep starts.
+  const auto& shape = static_cast<const btConvexShape&>(*other.getCollisionShape());
+  btVoronoiSimplexSolver simplex;
+  btGjkEpaPenetrationDepthSolver solver;
+  btGjkPairDetector gjk(&cast, &shape, cast.getShapeType(), shape.getShapeType(), cast.getMargin(), shape.getMargin(),
+                        &simplex, &solver);
+  btGjkPairDetector::ClosestPointInput input;
+  input.m_transformA = from;
+  input.m_transformB = at;
+  btPointCollector points;
+  gjk.getClosestPoints(input, points, nullptr);
+  out = {points.m_hasResult, points.m_distance, points.m_normalOnBInWorld, points.m_pointInWorld};
+  ++startSolves_;
+  KeptContact& k = kept_[keptNext_];
+  keptNext_ = (keptNext_ + 1) % kept_.size();
+  k = {&cast, other.getCollisionShape(), cast.getShapeType(), cast.getMargin(), extent, from, at, shapeVersion_, out};
+  return false;
+}
+
+StartTouch PhysicsWorld::TouchAtStart(const btConvexShape& cast, const btTransform& from, const btTransform& to,
+                                      bool round, const RoundShape& castRound, const btCollisionObject& other,
+                                      btVector3& normal, btVector3& point) {
+  const btTransform& at = other.getWorldTransform();
+  StartContact c;
+  RoundShape r;
+  if (!(round && AsRound(*other.getCollisionShape(), at, r) && RoundContact(castRound, r, c)))
+    SolveStart(cast, from, other, c);
+  // Bullet's continuous convex cast from here on: both motions as velocities over the sweep,
+  // their turns bounded by the shapes' motion discs; no hit when nothing moves, when no
+  // closest points were found, or when the motion does not close the distance along the
+  // normal; a start within its tolerance is a hit at once, anything farther is swept.
+  btVector3 linearA, angularA, linearB, angularB;
+  btTransformUtil::calculateVelocity(from, to, 1, linearA, angularA);
+  btTransformUtil::calculateVelocity(at, at, 1, linearB, angularB);
+  const btScalar turn = angularA.length() * cast.getAngularMotionDisc() +
+                        angularB.length() * other.getCollisionShape()->getAngularMotionDisc();
+  const btVector3 closing = linearB - linearA;
+  constexpr btScalar kTolerance = 0.001f;
+  if (closing.length() + turn == 0 || !c.found || closing.dot(c.normal) + turn <= SIMD_EPSILON) return StartTouch::Skip;
+  if (c.distance > kTolerance) return StartTouch::Far;
+  if (c.normal.length2() <= btScalar(0.0001)) return StartTouch::Skip;
+  normal = c.normal.normalized();
+  point = c.point;
+  return StartTouch::Hit;
+}
+
+namespace {
+
+// A sphere against a box as Bullet's tests see them: the point at the sphere's centre against
+// the box shrunk by its margin, within the two margins (the sphere's is its radius): the box's
+// corners and edges are rounded by its margin.
+bool SphereMeetsBox(const btSphereShape& sphere, const btTransform& ts, const btBoxShape& box, const btTransform& tb) {
+  if (sphere.getLocalScaling() != btVector3(1, 1, 1) || box.getLocalScaling() != btVector3(1, 1, 1)) {
+    btGjkEpaSolver2::sResults r;
+    if (btGjkEpaSolver2::Distance(&sphere, ts, &box, tb, tb.getOrigin() - ts.getOrigin(), r))
+      return r.distance <= sphere.getMargin() + box.getMargin();
+    return r.status == btGjkEpaSolver2::sResults::Penetrating;
+  }
+  const btVector3 local = tb.invXform(ts.getOrigin());
+  const btVector3& half = box.getHalfExtentsWithoutMargin();
+  const btVector3 outside(std::max(std::fabs(local.x()) - half.x(), btScalar(0)),
+                          std::max(std::fabs(local.y()) - half.y(), btScalar(0)),
+                          std::max(std::fabs(local.z()) - half.z(), btScalar(0)));
+  const btScalar reach = sphere.getRadius() + box.getMargin();
+  return outside.length2() <= reach * reach;
+}
+
+}  // namespace
+
 bool PhysicsWorld::Overlap(const PhysicsEntry& a, const PhysicsEntry& b) {
   return ObjectsOverlap(a.object.get(), b.object.get());
 }
@@ -892,9 +1052,16 @@ bool PhysicsWorld::ObjectsOverlap(btCollisionObject* oa, btCollisionObject* ob) 
   if (sa->isConvex() && sb->isConvex()) {
     const btTransform& ta = oa->getWorldTransform();
     const btTransform& tb = ob->getWorldTransform();
-    if (sa->getShapeType() == SPHERE_SHAPE_PROXYTYPE && sb->getShapeType() == SPHERE_SHAPE_PROXYTYPE) {
-      const btScalar reach = static_cast<const btSphereShape*>(sa)->getRadius() + static_cast<const btSphereShape*>(sb)->getRadius();
-      return (ta.getOrigin() - tb.getOrigin()).length() <= reach;
+    if (sa->getShapeType() == SPHERE_SHAPE_PROXYTYPE && sb->getShapeType() == BOX_SHAPE_PROXYTYPE)
+      return SphereMeetsBox(static_cast<const btSphereShape&>(*sa), ta, static_cast<const btBoxShape&>(*sb), tb);
+    if (sa->getShapeType() == BOX_SHAPE_PROXYTYPE && sb->getShapeType() == SPHERE_SHAPE_PROXYTYPE)
+      return SphereMeetsBox(static_cast<const btSphereShape&>(*sb), tb, static_cast<const btBoxShape&>(*sa), ta);
+    RoundShape ra, rb;
+    if (AsRound(*sa, ta, ra) && AsRound(*sb, tb, rb)) {
+      btVector3 onA, onB;
+      ClosestOfSegments(ra, rb, onA, onB);
+      const btScalar reach = ra.radius + rb.radius;
+      return (onA - onB).length2() <= reach * reach;
     }
     // The distance of the shapes' cores against their margins: the rounded shapes the
     // contact tests see, without the penetration depth they go on to compute.

@@ -4,6 +4,7 @@
 #include <btBulletCollisionCommon.h>
 #include <btBulletDynamicsCommon.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -132,6 +133,35 @@ struct SweepHit {
   btVector3 normal{0, 0, 0};
 };
 
+// A capsule or a sphere as Bullet's narrow phase sees it: a segment (a point for a sphere)
+// inflated by its radius, which is the shape's whole margin.
+struct RoundShape {
+  btVector3 a{0, 0, 0}, b{0, 0, 0};
+  btScalar radius = 0;
+};
+// Whether `shape` at `at` is round (an unscaled capsule or sphere), and its segment and radius.
+bool AsRound(const btCollisionShape& shape, const btTransform& at, RoundShape& out);
+// The closest points of two round shapes' segments.
+void ClosestOfSegments(const RoundShape& p, const RoundShape& q, btVector3& onP, btVector3& onQ);
+
+// How a sweep meets one other shape where it starts. Far: the shapes are more than Bullet's
+// contact tolerance apart, so the sweep must be run. Otherwise they start in contact, and
+// Bullet's answer is known without sweeping: Hit, at fraction 0 (`normal` from the other toward
+// the cast shape, `point` on the other's surface), when the motion heads into the other; Skip
+// when it leaves it (nothing is reported for the other).
+enum class StartTouch { Far, Hit, Skip };
+
+// Where two shapes stand at a sweep's start, as Bullet's sweep finds it (negative: inside).
+struct StartContact {
+  bool found = false;
+  btScalar distance = 0;
+  btVector3 normal{0, 0, 0};  // from the other toward the cast shape
+  btVector3 point{0, 0, 0};   // on the other
+};
+// The start contact of two round shapes from their segments' closest points; false when the
+// segments cross (no direction parts them) and Bullet's own solver must decide.
+bool RoundContact(const RoundShape& cast, const RoundShape& other, StartContact& out);
+
 class PhysicsWorld {
  public:
   PhysicsWorld();
@@ -197,6 +227,15 @@ class PhysicsWorld {
   // Every entry the shape overlaps at `at`, with `accept`, in no order, each once.
   template <class Accept>
   void Overlaps(btCollisionShape& shape, const btTransform& at, Accept accept, std::vector<PhysicsEntry*>& out);
+  // A sweep's start against one convex other: Bullet's answer for a start in contact, found
+  // without its penetration-depth solve for round pairs and, for the others, that solve's
+  // result kept for the same start (a controller held inside another repeats its start every
+  // pass and frame). `round` says whether `castRound` holds the cast shape.
+  StartTouch TouchAtStart(const btConvexShape& cast, const btTransform& from, const btTransform& to, bool round,
+                          const RoundShape& castRound, const btCollisionObject& other, btVector3& normal,
+                          btVector3& point);
+  // How many start contacts were solved by Bullet's solver rather than found kept (for tests).
+  std::size_t startContactSolves() const { return startSolves_; }
 
   btDiscreteDynamicsWorld& bullet() { return *world_; }
 
@@ -223,6 +262,7 @@ class PhysicsWorld {
   void RemoveObject(PhysicsEntry& e);
   void SyncBody(BodyEntry& b);
   void SyncJoint(JointEntry& j);
+  void HoldIfUnmoved(JointEntry& j);
   void LogBad(PhysicsEntry& e, const std::string& why);
 
   std::unique_ptr<btDefaultCollisionConfiguration> config_;
@@ -266,6 +306,25 @@ class PhysicsWorld {
   PairList pairsNow_;
   std::vector<Report> reports_;
   std::vector<std::pair<Ref<Component>, ITriggerHandler*>> handlers_;
+
+  // The start contacts last solved, each for its exact start: both shapes (the cast one by its
+  // kind and size too, since a query's shape is made anew each time), both poses, and the
+  // shape version (any entry's shape built or removed since makes them stale).
+  struct KeptContact {
+    const btCollisionShape* cast = nullptr;
+    const btCollisionShape* other = nullptr;
+    int castType = 0;
+    btScalar castMargin = 0;
+    btVector3 castExtent{0, 0, 0};
+    btTransform from, at;
+    uint64_t version = 0;
+    StartContact contact;
+  };
+  bool SolveStart(const btConvexShape& cast, const btTransform& from, const btCollisionObject& other, StartContact& out);
+  std::array<KeptContact, 16> kept_{};
+  std::size_t keptNext_ = 0;
+  uint64_t shapeVersion_ = 1;
+  std::size_t startSolves_ = 0;
 };
 
 inline PhysicsEntry* EntryOfObject(const btCollisionObject* o) { return static_cast<PhysicsEntry*>(o->getUserPointer()); }
@@ -282,42 +341,73 @@ struct SweepCallback : btCollisionWorld::ConvexResultCallback {
   bool all;
   SweepHit* closest = nullptr;
   std::vector<SweepHit>* hits = nullptr;
-  SweepCallback(Accept& a, bool all) : accept(a), all(all) {
+  // What the sweep already touches at its start is answered here (see TouchAtStart), and
+  // Bullet sweeps only the rest.
+  PhysicsWorld& world;
+  const btConvexShape& shape;
+  const btTransform& from;
+  const btTransform& to;
+  bool round = false;
+  RoundShape cast;
+  btVector3 startLow, startHigh;
+  SweepCallback(Accept& a, bool all, PhysicsWorld& w, const btConvexShape& s, const btTransform& f, const btTransform& t)
+      : accept(a), all(all), world(w), shape(s), from(f), to(t) {
     m_collisionFilterGroup = -1;
     m_collisionFilterMask = -1;
+    round = AsRound(shape, from, cast);
+    shape.getAabb(from, startLow, startHigh);
+    // Wide enough for Bullet's contact tolerance.
+    const btVector3 slack(0.01f, 0.01f, 0.01f);
+    startLow -= slack;
+    startHigh += slack;
   }
   bool needsCollision(btBroadphaseProxy* proxy) const override {
-    const PhysicsEntry* e = EntryOfObject(static_cast<const btCollisionObject*>(proxy->m_clientObject));
-    return e && accept(e);
+    const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+    PhysicsEntry* e = EntryOfObject(o);
+    if (!e || !accept(e)) return false;
+    if (!o->getCollisionShape()->isConvex() || !TestAabbAgainstAabb2(startLow, startHigh, proxy->m_aabbMin, proxy->m_aabbMax))
+      return true;
+    btVector3 normal, point;
+    switch (world.TouchAtStart(shape, from, to, round, cast, *o, normal, point)) {
+      case StartTouch::Far:
+        return true;
+      case StartTouch::Hit:
+        if (0 < m_closestHitFraction) const_cast<SweepCallback*>(this)->Add(e, 0, point, normal);
+        return false;
+      case StartTouch::Skip:
+        return false;
+    }
+    return true;
   }
   btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
-    PhysicsEntry* e = EntryOfObject(r.m_hitCollisionObject);
-    if (!e->ref.Get()) return m_closestHitFraction;
     const btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal
                                            : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+    Add(EntryOfObject(r.m_hitCollisionObject), r.m_hitFraction, r.m_hitPointLocal, n);
+    return m_closestHitFraction;
+  }
+  void Add(PhysicsEntry* e, btScalar fraction, const btVector3& point, const btVector3& n) {
+    if (!e->ref.Get()) return;
     if (!all) {
       // Ties go to the lower instance id (see the ray callback).
-      if (!closest->entry || r.m_hitFraction < closest->fraction ||
-          (r.m_hitFraction == closest->fraction && e->id < closest->entry->id)) {
-        *closest = {e, r.m_hitFraction, r.m_hitPointLocal, n};
-        m_closestHitFraction = std::nextafter(r.m_hitFraction, 2.0f);
+      if (!closest->entry || fraction < closest->fraction || (fraction == closest->fraction && e->id < closest->entry->id)) {
+        *closest = {e, fraction, point, n};
+        m_closestHitFraction = std::nextafter(fraction, 2.0f);
       }
-      return m_closestHitFraction;
+      return;
     }
     for (SweepHit& h : *hits)
       if (h.entry == e) {
-        if (r.m_hitFraction < h.fraction) h = {e, r.m_hitFraction, r.m_hitPointLocal, n};
-        return m_closestHitFraction;
+        if (fraction < h.fraction) h = {e, fraction, point, n};
+        return;
       }
-    hits->push_back({e, r.m_hitFraction, r.m_hitPointLocal, n});
-    return m_closestHitFraction;
+    hits->push_back({e, fraction, point, n});
   }
 };
 
 template <class Accept>
 bool PhysicsWorld::SweepClosest(const btConvexShape& shape, const btTransform& from, const btTransform& to,
                                 Accept accept, SweepHit& hit) {
-  SweepCallback<Accept> cb(accept, false);
+  SweepCallback<Accept> cb(accept, false, *this, shape, from, to);
   cb.closest = &hit;
   hit = {};
   world_->convexSweepTest(&shape, from, to, cb, 0);
@@ -327,7 +417,7 @@ bool PhysicsWorld::SweepClosest(const btConvexShape& shape, const btTransform& f
 template <class Accept>
 void PhysicsWorld::SweepAll(const btConvexShape& shape, const btTransform& from, const btTransform& to,
                             Accept accept, std::vector<SweepHit>& hits) {
-  SweepCallback<Accept> cb(accept, true);
+  SweepCallback<Accept> cb(accept, true, *this, shape, from, to);
   cb.hits = &hits;
   world_->convexSweepTest(&shape, from, to, cb, 0);
 }

@@ -109,39 +109,52 @@ TEST(BodiesTest, AKinematicBodyMovedByMovePositionPushesADynamicOne) {
   EXPECT_GT(ball->velocity().x, 0);
 }
 
+// Also a chain that starts kinematic (a ragdoll while its animation drives it, when its
+// joints sit out) and is simulated from then on.
 TEST(BodiesTest, AConeTwistChainHangsAndSettlesUnderGravity) {
-  engine::testing::Driver d;
-  Rigidbody* previous = nullptr;
-  Rigidbody* links[3];
-  for (int i = 0; i < 3; ++i) {
-    engine::GameObject* go = Object("Link" + std::to_string(i), {static_cast<float>(i), 5, 0});
-    auto* capsule = go->AddComponent<engine::CapsuleCollider>();
-    capsule->radius = 0.1f;
-    capsule->height = 1;
-    capsule->direction = 0;
-    links[i] = go->AddComponent<Rigidbody>();
-    links[i]->angularDrag = 2;
-    links[i]->drag = 0.5f;
-    auto* joint = go->AddComponent<engine::CharacterJoint>();
-    joint->anchor = {-0.5f, 0, 0};  // the link's left end
-    joint->connectedBody = previous;
-    previous = links[i];
+  for (const bool kinematicFirst : {false, true}) {
+    SCOPED_TRACE(kinematicFirst ? "kinematic first" : "simulated from the start");
+    engine::testing::Driver d;
+    Rigidbody* previous = nullptr;
+    Rigidbody* links[3];
+    for (int i = 0; i < 3; ++i) {
+      engine::GameObject* go = Object("Link" + std::to_string(i), {static_cast<float>(i), 5, 0});
+      auto* capsule = go->AddComponent<engine::CapsuleCollider>();
+      capsule->radius = 0.1f;
+      capsule->height = 1;
+      capsule->direction = 0;
+      links[i] = go->AddComponent<Rigidbody>();
+      links[i]->angularDrag = 2;
+      links[i]->drag = 0.5f;
+      links[i]->isKinematic = kinematicFirst;
+      auto* joint = go->AddComponent<engine::CharacterJoint>();
+      joint->anchor = {-0.5f, 0, 0};  // the link's left end
+      joint->connectedBody = previous;
+      previous = links[i];
+    }
+    Physics::IgnoreLayerCollision(0, 0);  // links overlap at their ends
+    if (kinematicFirst) {
+      d.Steps(20, 0.02);
+      for (int i = 0; i < 3; ++i) {
+        EXPECT_NEAR(links[i]->position().y, 5, 1e-5f) << "held by its animation: " << i;
+        links[i]->isKinematic = false;
+      }
+    }
+    d.Steps(500, 0.02);
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_LT(links[i]->velocity().magnitude(), 0.1f) << i;
+      EXPECT_LT(links[i]->position().y, 5.0f) << "hangs below the pin: " << i;
+    }
+    // Each joint holds its link's left end where the previous link's right end is.
+    const Vector3 pin{-0.5f, 5, 0};
+    EXPECT_NEAR(Vector3::Distance(links[0]->transform()->TransformPoint({-0.5f, 0, 0}), pin), 0, 0.02f);
+    for (int i = 1; i < 3; ++i)
+      EXPECT_NEAR(Vector3::Distance(links[i]->transform()->TransformPoint({-0.5f, 0, 0}),
+                                    links[i - 1]->transform()->TransformPoint({0.5f, 0, 0})),
+                  0, 0.02f)
+          << i;
+    EXPECT_LT(links[2]->position().y, links[0]->position().y) << "the chain hangs down";
   }
-  Physics::IgnoreLayerCollision(0, 0);  // links overlap at their ends
-  d.Steps(500, 0.02);
-  for (int i = 0; i < 3; ++i) {
-    EXPECT_LT(links[i]->velocity().magnitude(), 0.1f) << i;
-    EXPECT_LT(links[i]->position().y, 5.0f) << "hangs below the pin: " << i;
-  }
-  // Each joint holds its link's left end where the previous link's right end is.
-  const Vector3 pin{-0.5f, 5, 0};
-  EXPECT_NEAR(Vector3::Distance(links[0]->transform()->TransformPoint({-0.5f, 0, 0}), pin), 0, 0.02f);
-  for (int i = 1; i < 3; ++i)
-    EXPECT_NEAR(Vector3::Distance(links[i]->transform()->TransformPoint({-0.5f, 0, 0}),
-                                  links[i - 1]->transform()->TransformPoint({0.5f, 0, 0})),
-                0, 0.02f)
-        << i;
-  EXPECT_LT(links[2]->position().y, links[0]->position().y) << "the chain hangs down";
 }
 
 }  // namespace

@@ -5,8 +5,14 @@
 
 #include <cmath>
 #include <memory>
+#include <random>
 
 #include "engine/core/time.h"
+#include "engine/physics/physics_world.h"
+
+#include <BulletCollision/NarrowPhaseCollision/btGjkEpaPenetrationDepthSolver.h>
+#include <BulletCollision/NarrowPhaseCollision/btGjkPairDetector.h>
+#include <BulletCollision/NarrowPhaseCollision/btPointCollector.h>
 #include "physics_fixture.h"
 
 namespace {
@@ -163,6 +169,121 @@ TEST_F(ControllerTest, ADisabledControllerStaysAndQueriesSeeACapsule) {
   EXPECT_EQ(hit.collider, c);
   EXPECT_EQ(c->Move({0, 0, std::nanf("")}), engine::None);
   EXPECT_EQ(ErrorsContaining(d, "CharacterController.Move refused on 'Walker'"), 1);
+}
+
+// Controllers that crowd into one another start their sweeps inside each other's capsules.
+// Moving into the other holds it there (Sides), moving away or along is free.
+TEST_F(ControllerTest, AControllerInsideAnotherIsHeldTowardItAndFreeAwayFromIt) {
+  CharacterController* other = Standing({0.6f, 0, 0});
+  CharacterController* c = Standing({0, 0, 0});
+  ASSERT_TRUE(c->isGrounded());
+  EXPECT_EQ(c->Move({0.1f, -0.01f, 0}), engine::Sides | engine::Below);
+  EXPECT_NEAR(c->transform()->position().x, 0, 1e-4f) << "held where it overlaps";
+  EXPECT_EQ(c->Move({-0.1f, -0.01f, 0}), engine::Below);
+  EXPECT_NEAR(c->transform()->position().x, -0.1f, 1e-4f) << "free to leave";
+  EXPECT_EQ(c->Move({0, -0.01f, 0.1f}), engine::Below);
+  EXPECT_NEAR(c->transform()->position().z, 0.1f, 1e-4f) << "free along it";
+  EXPECT_NEAR(other->transform()->position().x, 0.6f, 1e-6f) << "never pushed";
+}
+
+// A sweep that starts touching another shape is answered without sweeping: from the segments'
+// closest points for two round shapes, from Bullet's own closest points (kept for the same
+// start) for the rest. Hit or not, fraction, normal and point must be what Bullet's own sweep
+// of the same shapes answers, the walker turned or not, its capsule crossing the other's axis
+// or not.
+TEST(ControllerSweeps, AStartInContactIsAnsweredAsBulletsOwnSweep) {
+  engine::testing::Driver d;
+  using engine::detail::PhysicsWorld;
+  auto* c = Object("Walker", {0, 0, 0})->AddComponent<CharacterController>();
+  c->center = {0, 1, 0};
+  c->radius = 0.4f;
+  auto* upright = Object("Upright", {0, 0, 0})->AddComponent<engine::CapsuleCollider>();
+  upright->radius = 0.4f;
+  auto* lying = Object("Lying", {0, 0, 0})->AddComponent<engine::CapsuleCollider>();
+  lying->radius = 0.25f;
+  lying->height = 1;
+  lying->direction = 0;
+  engine::SphereCollider* ball = Sphere("Ball", {0, 0, 0}, 0.3f);
+  engine::BoxCollider* crate = Box("Crate", {0, 0, 0}, {0.8f, 0.6f, 1.2f});
+  engine::Collider* others[] = {upright, lying, ball, crate, upright};
+  constexpr int kKinds = 5;  // the last: the upright capsule on the walker's own axis
+
+  PhysicsWorld& w = PhysicsWorld::Current();
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<float> u(-1, 1);
+  int touching[kKinds] = {}, hits[kKinds] = {};
+  for (int i = 0; i < 1000; ++i) {
+    const int kind = i % kKinds;
+    c->transform()->SetRotation(engine::Quaternion::Euler({0, i % 2 ? u(rng) * 180 : 0, 0}));
+    for (int k = 0; k < 4; ++k) others[k]->transform()->SetPosition({100.0f + 10 * k, 0, 0});
+    engine::Transform* near = others[kind]->transform();
+    if (kind == 4) {
+      near->SetPosition({0, 1 + u(rng) * 0.5f, 0});
+      near->SetRotation(engine::Quaternion::identity);
+    } else {
+      near->SetPosition({u(rng) * 0.9f, 1 + u(rng) * 1.5f, u(rng) * 0.9f});
+      near->SetRotation(engine::Quaternion::Euler({u(rng) * 180, u(rng) * 180, u(rng) * 180}));
+    }
+    w.Sync();
+    const auto* self = PhysicsWorld::EntryOf(c);
+    const btTransform from = self->object->getWorldTransform();
+    btTransform to = from;
+    to.setOrigin(from.getOrigin() + btVector3(u(rng), u(rng), u(rng)) * 0.3f);
+    const auto& shape = static_cast<const btConvexShape&>(*self->shape);
+
+    engine::detail::SweepHit ours;
+    const bool ourHit = w.SweepClosest(shape, from, to, [&](const engine::detail::PhysicsEntry* e) { return e != self; }, ours);
+    struct SkipSelf : btCollisionWorld::ClosestConvexResultCallback {
+      const btCollisionObject* self;
+      SkipSelf(const btTransform& a, const btTransform& b, const btCollisionObject* o)
+          : ClosestConvexResultCallback(a.getOrigin(), b.getOrigin()), self(o) {}
+      bool needsCollision(btBroadphaseProxy* p) const override { return p->m_clientObject != self; }
+    } theirs(from, to, self->object.get());
+    w.bullet().convexSweepTest(&shape, from, to, theirs, 0);
+
+    const btCollisionObject* other = PhysicsWorld::EntryOf(others[kind])->object.get();
+    btPointCollector start;
+    {
+      btVoronoiSimplexSolver simplex;
+      btGjkEpaPenetrationDepthSolver solver;
+      const auto* otherShape = static_cast<const btConvexShape*>(other->getCollisionShape());
+      btGjkPairDetector gjk(&shape, otherShape, &simplex, &solver);
+      btGjkPairDetector::ClosestPointInput input;
+      input.m_transformA = from;
+      input.m_transformB = other->getWorldTransform();
+      gjk.getClosestPoints(input, start, nullptr);
+    }
+    const bool startsTouching = start.m_hasResult && start.m_distance <= 0.001f;
+    touching[kind] += startsTouching;
+
+    ASSERT_EQ(ourHit, theirs.hasHit()) << "case " << i << " kind " << kind;
+    if (!ourHit) continue;
+    hits[kind] += startsTouching;
+    EXPECT_NEAR(ours.fraction, theirs.m_closestHitFraction, 1e-5f) << "case " << i;
+    EXPECT_NEAR(ours.normal.dot(theirs.m_hitNormalWorld), 1, 1e-5f) << "case " << i;
+    EXPECT_LT((ours.point - theirs.m_hitPointWorld).length(), 1e-3f) << "case " << i;
+  }
+  for (int kind = 0; kind < kKinds; ++kind) {
+    EXPECT_GT(touching[kind], 40) << "kind " << kind << " starts in contact often enough to test it";
+    EXPECT_GT(hits[kind], 10) << "kind " << kind;
+    EXPECT_LT(hits[kind], touching[kind]) << "kind " << kind << ": some of them move away";
+  }
+}
+
+// Two controllers on one spot (both put on one spawn point) hold each other up: every pass of
+// every move starts inside the other. The contact is solved once for that start.
+TEST_F(ControllerTest, ControllersOnOneSpotSolveTheirContactOnce) {
+  using engine::detail::PhysicsWorld;
+  CharacterController* other = Walker({0, 0.5f, 0});
+  CharacterController* c = Walker({0, 0.5f, 0});
+  const Vector3 before = c->transform()->position();
+  const int first = c->Move({0, -0.1f, 0});
+  const std::size_t solves = PhysicsWorld::Current().startContactSolves();
+  EXPECT_GT(solves, 0u);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(c->Move({0, -0.1f, 0}), first);
+  EXPECT_EQ(c->transform()->position(), before) << "held where the first move left it";
+  EXPECT_EQ(PhysicsWorld::Current().startContactSolves(), solves) << "the same start, solved once";
+  EXPECT_EQ(other->transform()->position(), before);
 }
 
 }  // namespace

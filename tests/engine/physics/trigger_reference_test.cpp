@@ -15,6 +15,8 @@
 
 #include "engine/core/behaviour.h"
 #include "engine/physics/physics_world.h"
+
+#include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
 #include "physics_fixture.h"
 
 namespace {
@@ -306,6 +308,46 @@ TEST_F(TriggerReferenceTest, AHandlerAddedInsideATriggerHearsStay) {
   d.Step(0.02);
   EXPECT_EQ(log, (std::vector<std::string>{"Zone Stay Ball"}));
   EXPECT_EQ(log, reference.Step(colliders));
+}
+
+// The overlap test's closed forms (round pairs from their segments, a sphere against a box
+// rounded by its margin) against the general one they stand in for: the GJK distance of the
+// shapes' cores within their margins. Turned shapes, near the touching distance.
+TEST(TriggerOverlapTest, ClosedFormsAgreeWithTheDistanceOfTheCores) {
+  engine::testing::Driver d;
+  auto* lying = Object("Lying", {0, 0, 0})->AddComponent<engine::CapsuleCollider>();
+  lying->radius = 0.2f;
+  lying->height = 1.2f;
+  lying->direction = 2;
+  auto* upright = Object("Upright", {0, 0, 0})->AddComponent<engine::CapsuleCollider>();
+  engine::SphereCollider* ball = Sphere("Ball", {0, 0, 0}, 0.4f);
+  engine::BoxCollider* crate = Box("Crate", {0, 0, 0}, {1, 0.5f, 0.8f});
+  const std::pair<engine::Collider*, engine::Collider*> pairs[] = {
+      {ball, crate}, {crate, ball}, {ball, upright}, {lying, upright}, {upright, lying}, {ball, lying}};
+  PhysicsWorld& w = PhysicsWorld::Current();
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<float> u(-1, 1);
+  int meeting = 0, apart = 0;
+  for (int i = 0; i < 1200; ++i) {
+    const auto [a, b] = pairs[i % std::size(pairs)];
+    a->transform()->SetPosition({0, 0, 0});
+    b->transform()->SetPosition(Vector3{u(rng), u(rng), u(rng)} * 1.3f);
+    for (engine::Collider* c : {a, b}) c->transform()->SetRotation(engine::Quaternion::Euler(Vector3{u(rng), u(rng), u(rng)} * 180));
+    w.Sync();
+    btCollisionObject* oa = PhysicsWorld::EntryOf(a)->object.get();
+    btCollisionObject* ob = PhysicsWorld::EntryOf(b)->object.get();
+    const auto* sa = static_cast<const btConvexShape*>(oa->getCollisionShape());
+    const auto* sb = static_cast<const btConvexShape*>(ob->getCollisionShape());
+    btGjkEpaSolver2::sResults r;
+    const bool found = btGjkEpaSolver2::Distance(sa, oa->getWorldTransform(), sb, ob->getWorldTransform(),
+                                                 ob->getWorldTransform().getOrigin() - oa->getWorldTransform().getOrigin(), r);
+    if (found && std::fabs(r.distance - sa->getMargin() - sb->getMargin()) < 1e-4f) continue;  // too close to call
+    const bool expected = found ? r.distance <= sa->getMargin() + sb->getMargin() : r.status == btGjkEpaSolver2::sResults::Penetrating;
+    ASSERT_EQ(w.ObjectsOverlap(oa, ob), expected) << "case " << i << ": " << a->name() << " and " << b->name();
+    (expected ? meeting : apart)++;
+  }
+  EXPECT_GT(meeting, 200);
+  EXPECT_GT(apart, 200);
 }
 
 }  // namespace
