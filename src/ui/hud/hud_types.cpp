@@ -13,6 +13,7 @@
 #include "ui/hud/match_readouts.h"
 #include "ui/hud/minimap_viewer.h"
 #include "ui/hud/mobile_input.h"
+#include "ui/hud/offscreen_indicator.h"
 #include "ui/hud/phase_widgets.h"
 #include "ui/hud/score_board.h"
 #include "ui/hud/unit_marks.h"
@@ -80,6 +81,8 @@ void RegisterHudTypes() {
   DeadInfoPanelPvE::StaticType();
   UnitIndicator::StaticType();
   HealthIndicator::StaticType();
+  UnitIndicatorTemplates::StaticType();
+  OffScreenEnemyIndicator::StaticType();
   DigitIndicator::StaticType();
   DigitIndicatorCanvas::StaticType();
   Korvane::HitIndication::StaticType();

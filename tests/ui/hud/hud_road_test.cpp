@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "character/animation/animator_info_bake.h"
+#include "ai/line_of_sight_detector.h"
 #include "ai/soldiers/soldier_content.h"
 #include "character/equipment/equipment_support.h"
 #include "character/equipment/player_inventory.h"
@@ -28,6 +29,7 @@
 #include "engine/content/bundle_test_support.h"
 #include "engine/core/time.h"
 #include "engine/core/transform.h"
+#include "engine/render/camera.h"
 #include "engine/services/analytics.h"
 #include "engine/testing/free_port.h"
 #include "gameserver/transport/lidgren_network_transport.h"
@@ -35,12 +37,14 @@
 #include "ui/hud/minimap_viewer.h"
 #include "match/game_rule_asset.h"
 #include "match/match_worlds.h"
+#include "match/player_indication.h"
 #include "match/pvp_game_rule.h"
 #include "match/score_manager.h"
 #include "match/soldier_equipment.h"
 #include "ui/hud/death_panels.h"
 #include "ui/hud/feeds.h"
 #include "ui/hud/mobile_input.h"
+#include "ui/hud/unit_marks.h"
 
 namespace hud_road {
 
@@ -65,7 +69,7 @@ class HudRoad : public ::testing::Test {
     ASSERT_TRUE(player_.Parse(hudtest::ReadData("match/TestSoldier.prefab"), "TestSoldier.prefab"));
     m_ = std::make_unique<match_test::MatchWorlds>(2, &player_, [this](int world, engine::GameObject&) {
       engine::NetworkTransport::SetActive(std::make_shared<Korvane::LidgrenNetworkTransport>());
-      if (world != kPhone) return;
+      if (world != hudWorld_) return;
       rig_ = hudtest::MakeRig();
       EXPECT_TRUE(hudtest::LoadTemplate("ui/MatchHUD.prefab"));
       EXPECT_TRUE(hudtest::LoadTemplate("ui/Minimap.prefab"));
@@ -208,6 +212,7 @@ class HudRoad : public ::testing::Test {
     });
   }
 
+  int hudWorld_ = kPhone;  // the phone that carries the HUD
   engine::SceneDocument player_;
   std::shared_ptr<Korvane::GameRule> rule_;
   std::unique_ptr<engine::TouchRig> rig_;
@@ -337,6 +342,111 @@ TEST_F(HudRoad, TheDeathPanelNamesTheKillerCountsDownAndTheInstantRespawnBringsT
   m_->In(kPhone, [] { UIProbe::Find("MatchHUD/DeadInfoPanel/Panel/InstantRespawn")->GetComponent<engine::Button>()->Click(); });
   ASSERT_TRUE(Wait([&] { return m_->In(kServer, [&] { return !Soldier(kServer, "alpha")->isDead; }); }, "the server respawns it"));
   EXPECT_TRUE(Wait([&] { return !read("MatchHUD/DeadInfoPanel/Panel").active; }, "the panel hides"));
+}
+
+// The same fight seen from the shooter's phone: its HUD gives each soldier a label and a
+// health bar, asked for by the soldier template's own components, and the other soldier's
+// follow the fight; its own soldier's stay dark, and the dedicated server makes none. No match
+// scene carries a camera rig yet, and the fixture's soldier template plays no keyframes back:
+// a plain camera down the range stands in for the rig (the indicator canvas projects through
+// it, the line-of-sight detector looks from it), and the other soldier counts as synced.
+class HudRoadFromTheShooter : public HudRoad {
+ protected:
+  HudRoadFromTheShooter() { hudWorld_ = kShooter; }
+
+  // The shooter's mark of a kind over the named player, or null.
+  template <class T>
+  T* Mark(const std::string& name) {
+    return m_->In(kShooter, [&]() -> T* {
+      auto* canvas = Korvane::UI::IndicatorCanvas::instance();
+      if (!canvas) return nullptr;
+      for (const auto& made : canvas->indicators())
+        if (auto* mark = dynamic_cast<T*>(made.Get()); mark && mark->unit() && mark->unit()->GetName() == name) return mark;
+      return nullptr;
+    });
+  }
+  template <class T>
+  int Marks() {
+    return m_->In(kShooter, [&] {
+      int n = 0;
+      if (auto* canvas = Korvane::UI::IndicatorCanvas::instance())
+        for (const auto& made : canvas->indicators()) n += dynamic_cast<T*>(made.Get()) != nullptr;
+      return n;
+    });
+  }
+  // One step of the view: the range faced, the other soldier seen from the camera.
+  void Look() {
+    FaceOff();
+    m_->In(kShooter, [&] {
+      PlayerSoldier* target = Soldier(kShooter, "alpha");
+      if (!target || !camera_) return;
+      target->syncInitialized = true;
+      if (auto* sight = target->GetComponent<Korvane::LineOfSightDetector>()) sight->DetectLineOfSight(camera_->transform());
+    });
+  }
+  engine::Camera* camera_ = nullptr;
+};
+
+TEST_F(HudRoadFromTheShooter, TheOtherSoldiersLabelAndBarFollowTheFight) {
+  using Korvane::UI::HealthIndicator;
+  using Korvane::UI::UnitIndicator;
+  ASSERT_TRUE(Wait([&] { return m_->In(kShooter, [] { return Korvane::PlayerController::mine() != nullptr; }); },
+                   "the shooter's soldier is set up"));
+  m_->In(kShooter, [&] {
+    camera_ = engine::GameObject::Create("RangeCamera")->AddComponent<engine::Camera>();
+    camera_->transform()->SetPosition({0, 1.6f, -3});
+    Korvane::UI::IndicatorCanvas::instance()->SetupMainCamera(camera_);
+  });
+  ASSERT_TRUE(Wait([&] { return Marks<UnitIndicator>() == 2 && Marks<HealthIndicator>() == 2; }, "each soldier is marked"))
+      << Marks<UnitIndicator>() << " labels, " << Marks<HealthIndicator>() << " bars";
+  ASSERT_NE(Mark<UnitIndicator>("alpha"), nullptr);
+  ASSERT_NE(Mark<HealthIndicator>("alpha"), nullptr);
+  EXPECT_EQ(m_->In(kShooter, [&] { return Mark<UnitIndicator>("alpha")->nameText->text; }), "alpha");
+  EXPECT_EQ(m_->In(kServer, [] { return Korvane::UnitIndicationMaker(); }), nullptr) << "the server makes no marks";
+  EXPECT_EQ(m_->In(kServer, [&] { return Soldier(kServer, "alpha")->GetComponent<Korvane::PlayerIndication>()->unitIndicatorInstance(); }),
+            nullptr);
+
+  const auto nameAlpha = [&](const char* name) { return m_->In(kShooter, [&] { return Mark<UnitIndicator>(name)->nameCanvasGroup->alpha(); }); };
+  const auto barAlpha = [&] { return m_->In(kShooter, [&] { return Mark<HealthIndicator>("alpha")->healthCanvasGroup->alpha(); }); };
+  const auto barValue = [&] { return m_->In(kShooter, [&] { return Mark<HealthIndicator>("alpha")->healthSlider->value(); }); };
+  ASSERT_TRUE(Wait(
+      [&] {
+        Look();
+        return nameAlpha("alpha") == 1;
+      },
+      "the other soldier's name shows down the range"));
+  EXPECT_FALSE(m_->In(kShooter, [&] { return Mark<UnitIndicator>("alpha")->isOffScreen; }));
+  EXPECT_EQ(nameAlpha("bravo"), 0) << "never over the phone's own soldier";
+  EXPECT_EQ(barAlpha(), 0) << "not hurt yet";
+  EXPECT_EQ(barValue(), 1);
+
+  // Hit: the bar shows and falls with the health; dead: both marks go.
+  ASSERT_TRUE(Wait([&] { return m_->In(kServer, [&] { return !Soldier(kServer, "alpha")->playerHealth()->isInvulnerable(); }); },
+                   "the target's spawn protection ends"));
+  m_->In(kShooter, [&] { input_->PressButton("Shoot"); });
+  float hurtValue = 1;
+  const bool hurtShown = Wait(
+      [&] {
+        Look();
+        if (barAlpha() == 1) hurtValue = barValue();
+        return hurtValue < 1;
+      },
+      "the bar shows the hurt");
+  const bool died = Wait(
+      [&] {
+        Look();
+        return m_->In(kServer, [&] { return Soldier(kServer, "alpha")->isDead; });
+      },
+      "the target dies");
+  m_->In(kShooter, [&] { input_->ReleaseButton("Shoot"); });
+  EXPECT_TRUE(hurtShown);
+  ASSERT_TRUE(died);
+  EXPECT_TRUE(Wait(
+      [&] {
+        Look();
+        return barValue() == 0 && nameAlpha("alpha") == 0 && barAlpha() == 0;
+      },
+      "the dead soldier's bar empties and its marks fade"));
 }
 
 }  // namespace hud_road
