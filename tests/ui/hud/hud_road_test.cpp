@@ -18,6 +18,7 @@
 #include "ai/soldiers/soldier_content.h"
 #include "character/equipment/equipment_support.h"
 #include "character/equipment/player_inventory.h"
+#include "character/player/player_camera_controller.h"
 #include "character/player/player_controller.h"
 #include "character/player/player_input.h"
 #include "combat/character_weapon.h"
@@ -37,6 +38,7 @@
 #include "ui/hud/minimap_viewer.h"
 #include "match/game_rule_asset.h"
 #include "match/match_worlds.h"
+#include "match/name_label_billboard.h"
 #include "match/player_indication.h"
 #include "match/pvp_game_rule.h"
 #include "match/score_manager.h"
@@ -447,6 +449,42 @@ TEST_F(HudRoadFromTheShooter, TheOtherSoldiersLabelAndBarFollowTheFight) {
         return barValue() == 0 && nameAlpha("alpha") == 0 && barAlpha() == 0;
       },
       "the dead soldier's bar empties and its marks fade"));
+
+  // The name in the world over the other soldier, now that the view has its rig: red with the
+  // arrow while seen, kept 3 s once out of sight, then faded over 0.5 s; the phone's own is off.
+  m_->In(kShooter, [&] {
+    auto* rig = camera_->gameObject()->AddComponent<Korvane::PlayerCameraController>();
+    rig->camera = engine::Ref<engine::Camera>(camera_);
+  });
+  const auto billboard = [&](const char* name) {
+    return m_->In(kShooter, [&] { return Soldier(kShooter, name)->GetComponentInChildren<Korvane::NameLabelBillboard>(true); });
+  };
+  Korvane::NameLabelBillboard* label = billboard("alpha");
+  ASSERT_NE(label, nullptr);
+  EXPECT_FALSE(m_->In(kShooter, [&] { return billboard("bravo")->gameObject()->activeSelf(); })) << "the phone's own label is off";
+  ASSERT_TRUE(Wait([&] { return m_->In(kShooter, [&] { return label->canvasGroup->alpha() == 1; }); }, "the label shows"));
+  m_->In(kShooter, [&] {
+    EXPECT_EQ(label->nameText->text, "alpha");
+    EXPECT_EQ(label->nameText->color, label->enemyColor);
+    EXPECT_EQ(label->enemyArrowImage->color.a, 1);
+    auto* sight = Soldier(kShooter, "alpha")->GetComponent<Korvane::LineOfSightDetector>();
+    sight->detectors.clear();  // out of sight from now on
+    sight->DetectLineOfSight(camera_->transform());
+  });
+  const float lost = m_->In(kShooter, [] { return engine::Time::time(); });
+  float lastFull = lost, gone = 0;
+  ASSERT_TRUE(Wait(
+      [&] {
+        return m_->In(kShooter, [&] {
+          const float now = engine::Time::time();
+          if (label->canvasGroup->alpha() == 1) lastFull = now;
+          if (label->canvasGroup->alpha() == 0 && gone == 0) gone = now;
+          return gone > 0;
+        });
+      },
+      "the label fades once out of sight"));
+  EXPECT_NEAR(lastFull - lost, 3, 0.25) << "kept 3 s after the last sighting";
+  EXPECT_NEAR(gone - lastFull, 0.5, 0.25) << "then faded out";
 }
 
 }  // namespace hud_road
