@@ -114,7 +114,12 @@ engine::Component* UnitIndicatorTemplates::MakeHealthBar(Unit& shown, engine::Tr
 void UnitIndicatorTemplates::DestroyIndicator(engine::Component& indicator) {
   auto* made = dynamic_cast<Indicator*>(&indicator);
   if (!made) return;
-  if (IndicatorCanvas* canvas = IndicatorCanvas::instance())
+  // The canvas gives back only what it places; one hidden with the canvas's area (no camera
+  // yet) has left its list and goes here.
+  IndicatorCanvas* canvas = IndicatorCanvas::instance();
+  const bool placed = canvas && std::any_of(canvas->indicators().begin(), canvas->indicators().end(),
+                                            [made](const engine::Ref<Indicator>& known) { return known.Get() == made; });
+  if (placed)
     canvas->DestroyIndicator(made);
   else
     engine::Object::Destroy(made->gameObject());

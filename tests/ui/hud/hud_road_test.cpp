@@ -348,10 +348,11 @@ TEST_F(HudRoad, TheDeathPanelNamesTheKillerCountsDownAndTheInstantRespawnBringsT
 
 // The same fight seen from the shooter's phone: its HUD gives each soldier a label and a
 // health bar, asked for by the soldier template's own components, and the other soldier's
-// follow the fight; its own soldier's stay dark, and the dedicated server makes none. No match
-// scene carries a camera rig yet, and the fixture's soldier template plays no keyframes back:
-// a plain camera down the range stands in for the rig (the indicator canvas projects through
-// it, the line-of-sight detector looks from it), and the other soldier counts as synced.
+// follow the fight; its own soldier's stay dark, and the dedicated server makes none. The
+// fixture loads the HUD template without the phone's camera rig (whose aim would take over the
+// scripted shooter's) and its soldier template plays no keyframes back: a plain camera down
+// the range stands in for the rig (the indicator canvas projects through it, the line-of-sight
+// detector looks from it), and the other soldier counts as synced.
 class HudRoadFromTheShooter : public HudRoad {
  protected:
   HudRoadFromTheShooter() { hudWorld_ = kShooter; }
@@ -485,6 +486,13 @@ TEST_F(HudRoadFromTheShooter, TheOtherSoldiersLabelAndBarFollowTheFight) {
       "the label fades once out of sight"));
   EXPECT_NEAR(lastFull - lost, 3, 0.25) << "kept 3 s after the last sighting";
   EXPECT_NEAR(gone - lastFull, 0.5, 0.25) << "then faded out";
+
+  // The soldier's object goes: its label and bar go with it.
+  m_->In(kShooter, [&] { engine::Object::Destroy(Soldier(kShooter, "alpha")->gameObject()); });
+  m_->d.Step();
+  m_->d.Step();
+  EXPECT_EQ(Marks<UnitIndicator>(), 1);
+  EXPECT_EQ(Marks<HealthIndicator>(), 1);
 }
 
 }  // namespace hud_road
