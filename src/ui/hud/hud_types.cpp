@@ -18,6 +18,7 @@
 #include "ui/hud/score_board.h"
 #include "ui/hud/unit_marks.h"
 #include "ui/hud/weapon_display.h"
+#include "ui/hud/zone_widgets.h"
 #include "ui/menus/analytics_recorder.h"
 
 namespace Korvane::UI {
@@ -83,6 +84,10 @@ void RegisterHudTypes() {
   HealthIndicator::StaticType();
   UnitIndicatorTemplates::StaticType();
   OffScreenEnemyIndicator::StaticType();
+  ControlZoneIndicator::StaticType();
+  ZoneWeightCanvas::StaticType();
+  ControlUI::StaticType();
+  KorvaneUI::FlagsCounter::StaticType();
   DigitIndicator::StaticType();
   DigitIndicatorCanvas::StaticType();
   Korvane::HitIndication::StaticType();
