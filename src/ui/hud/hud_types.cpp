@@ -87,6 +87,7 @@ void RegisterHudTypes() {
   ControlZoneIndicator::StaticType();
   ZoneWeightCanvas::StaticType();
   ControlUI::StaticType();
+  ControlZoneWeightIndicatorTrigger::StaticType();
   KorvaneUI::FlagsCounter::StaticType();
   DigitIndicator::StaticType();
   DigitIndicatorCanvas::StaticType();

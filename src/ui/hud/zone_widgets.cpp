@@ -2,10 +2,14 @@
 
 #include <cmath>
 
+#include "character/player/actor.h"
 #include "character/player/player_controller.h"
+#include "character/player/player_motor.h"
 #include "engine/core/game_object.h"
 #include "engine/core/object.h"
 #include "engine/core/transform.h"
+#include "engine/physics/character_controller.h"
+#include "engine/physics/collider.h"
 #include "match/control.h"
 #include "match/match_feeds.h"
 #include "match/player_properties.h"
@@ -69,9 +73,50 @@ engine::Color ZoneWeightCanvas::GetTargetColor(std::uint8_t id) const {
 
 void ZoneWeightCanvas::LateUpdate() {
   const ControlMotor* motor = ControlMotor::instance();
+  // The local soldier's zones feed the bar; its template cannot carry the HUD's trigger.
+  if (PlayerMotor* local = PlayerMotor::mine(); motor && local && !local->GetComponent<ControlZoneWeightIndicatorTrigger>())
+    local->gameObject()->AddComponent<ControlZoneWeightIndicatorTrigger>();
   if (!motor || !showing_) return;
   if (auto* slider = zoneWeightSlider.Get()) slider->SetValue(std::fabs(motor->GetZoneWeight(zoneID_)) / Control::kMaxWeight);
   if (auto* image = sliderImage.Get()) image->color = GetTargetColor(zoneID_);
+}
+
+// ---- the local player's zones
+
+void ControlZoneWeightIndicatorTrigger::Awake() { playerMotor_ = engine::Ref<PlayerMotor>(GetComponent<PlayerMotor>()); }
+
+void ControlZoneWeightIndicatorTrigger::OnRespawn() {
+  if (playerMotor_ && playerMotor_.Get() == PlayerMotor::mine()) controlZones.clear();
+}
+
+void ControlZoneWeightIndicatorTrigger::OnTriggerEnter(engine::Collider* other) {
+  if (!other || (controlZoneLayer & (1 << other->gameObject()->layer())) == 0) return;
+  if (auto* zone = other->GetComponent<ControlZone>()) controlZones.emplace_back(zone);
+}
+
+void ControlZoneWeightIndicatorTrigger::OnTriggerExit(engine::Collider* other) {
+  auto* zone = other ? other->GetComponent<ControlZone>() : nullptr;
+  if (!zone) return;
+  std::erase_if(controlZones, [zone](const engine::Ref<ControlZone>& touched) { return touched.Get() == zone; });
+}
+
+void ControlZoneWeightIndicatorTrigger::FixedUpdate() {
+  PlayerMotor* motor = playerMotor_.Get();
+  if (!motor || motor != PlayerMotor::mine()) return;
+  const Actor* body = motor->actor();
+  const engine::CharacterController* collider = body ? body->characterController() : nullptr;
+  if (!body || (collider && !collider->enabled) || !body->detectCollisions()) controlZones.clear();
+  ZoneWeightCanvas* canvas = ZoneWeightCanvas::instance();
+  if (!canvas) return;
+  const auto team = static_cast<std::uint8_t>(motor->GetTeamID());
+  for (const auto& touched : controlZones) {
+    const ControlZone* zone = touched.Get();
+    if (zone && !zone->IsFullyCaptured(team)) {
+      canvas->Show(zone->zoneID());
+      return;
+    }
+  }
+  canvas->Hide();
 }
 
 // ---- the mode's root
@@ -132,4 +177,5 @@ void FlagsCounter::Update() {
 KORVANE_DEFINE_TYPE(Korvane::UI::ControlZoneIndicator)
 KORVANE_DEFINE_TYPE(Korvane::UI::ZoneWeightCanvas)
 KORVANE_DEFINE_TYPE(Korvane::UI::ControlUI)
+KORVANE_DEFINE_TYPE(Korvane::UI::ControlZoneWeightIndicatorTrigger)
 KORVANE_DEFINE_TYPE(KorvaneUI::FlagsCounter)

@@ -10,14 +10,13 @@
 #include "engine/core/behaviour.h"
 #include "engine/core/ref.h"
 #include "engine/math/color.h"
+#include "engine/physics/physics.h"
 #include "engine/ui/ui.h"
+#include "character/player/player_motor.h"
 #include "foundation/singleton.h"
+#include "match/control.h"
 #include "match/team_based_game_rule.h"
 #include "ui/hud/indicators.h"
-
-namespace Korvane {
-class ControlMotor;
-}
 
 namespace Korvane::UI {
 
@@ -85,6 +84,33 @@ class ZoneWeightCanvas final : public Singleton<ZoneWeightCanvas> {
  private:
   bool showing_ = false;
   std::uint8_t zoneID_ = 0;
+};
+
+// On the local player's soldier (the capture bar gives it one: the soldier's template is read
+// by game servers too): the zones its body touches, in order of entry, and the capture bar of
+// the first one its team has not fully captured.
+class ControlZoneWeightIndicatorTrigger final : public engine::Behaviour, public engine::ITriggerHandler {
+  KORVANE_DECLARE_TYPE(ControlZoneWeightIndicatorTrigger, engine::Behaviour, "Korvane.UI.ControlZoneWeightIndicatorTrigger")
+
+ public:
+  int controlZoneLayer = ~0;
+  std::vector<engine::Ref<ControlZone>> controlZones;
+
+  PlayerMotor* playerMotor() const { return playerMotor_.Get(); }
+  void OnRespawn();
+  void OnTriggerEnter(engine::Collider* other) override;
+  void OnTriggerExit(engine::Collider* other) override;
+
+  static void DeclareFields(engine::Fields<ControlZoneWeightIndicatorTrigger>& f) {
+    f.Field("controlZoneLayer", &ControlZoneWeightIndicatorTrigger::controlZoneLayer);
+  }
+
+ protected:
+  void Awake() override;
+  void FixedUpdate() override;
+
+ private:
+  engine::Ref<PlayerMotor> playerMotor_;
 };
 
 class ControlUI final : public Singleton<ControlUI> {

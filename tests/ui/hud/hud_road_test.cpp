@@ -26,6 +26,9 @@
 #include "combat/player_health.h"
 #include "combat/player_shooting.h"
 #include "combat/player_soldier.h"
+#include "character/player/actor.h"
+#include "engine/physics/character_controller.h"
+#include "engine/physics/collider.h"
 #include "content/bundles/asset_bundle_manager.h"
 #include "engine/content/bundle_test_support.h"
 #include "engine/core/time.h"
@@ -36,6 +39,7 @@
 #include "gameserver/transport/lidgren_network_transport.h"
 #include "hud_test_support.h"
 #include "ui/hud/minimap_viewer.h"
+#include "match/control.h"
 #include "match/game_rule_asset.h"
 #include "match/match_worlds.h"
 #include "match/name_label_billboard.h"
@@ -47,6 +51,7 @@
 #include "ui/hud/feeds.h"
 #include "ui/hud/mobile_input.h"
 #include "ui/hud/unit_marks.h"
+#include "ui/hud/zone_widgets.h"
 
 namespace hud_road {
 
@@ -344,6 +349,67 @@ TEST_F(HudRoad, TheDeathPanelNamesTheKillerCountsDownAndTheInstantRespawnBringsT
   m_->In(kPhone, [] { UIProbe::Find("MatchHUD/DeadInfoPanel/Panel/InstantRespawn")->GetComponent<engine::Button>()->Click(); });
   ASSERT_TRUE(Wait([&] { return m_->In(kServer, [&] { return !Soldier(kServer, "alpha")->isDead; }); }, "the server respawns it"));
   EXPECT_TRUE(Wait([&] { return !read("MatchHUD/DeadInfoPanel/Panel").active; }, "the panel hides"));
+}
+
+// Zones on the phone's side of the match: its soldier's body in two zones shows the capture
+// bar of the first it entered; its collider switched off empties the list and hides the bar in
+// the same step. The test mode plays no zones, so the test lays them out and binds them as the
+// zone rule would, and shows the mode's HUD as the rule does.
+TEST_F(HudRoad, TheCaptureBarFollowsTheZonesThePhonesSoldierStandsIn) {
+  ASSERT_TRUE(Wait([&] { return m_->In(kPhone, [] { return Korvane::PlayerController::mine() != nullptr; }); },
+                   "the phone's soldier is set up"));
+  std::vector<Korvane::ControlZone*> zones;
+  m_->In(kPhone, [&] {
+    auto* motor = engine::GameObject::Create("Zones")->AddComponent<Korvane::ControlMotor>();
+    for (int i = 0; i < 2; ++i) {
+      auto* zone = engine::GameObject::Create("Zone");
+      zone->transform()->SetParent(motor->transform());
+      zone->transform()->SetPosition({200.0f + 50 * i, 0, 0});
+      zones.push_back(zone->AddComponent<Korvane::ControlZone>());
+      auto* trigger = zone->AddComponent<engine::BoxCollider>();
+      trigger->size = {10, 10, 10};
+      trigger->isTrigger = true;
+    }
+  });
+  m_->d.Step();
+  m_->In(kPhone, [&] {
+    auto* motor = Korvane::ControlMotor::instance();
+    for (std::uint8_t i = 0; i < zones.size(); ++i) {
+      zones[i]->gameObject()->SetActive(true);
+      zones[i]->Setup(*motor, i);
+    }
+    Korvane::UI::ControlUI::instance()->Enable(true);
+  });
+  const auto soldierAt = [&] { return m_->In(kPhone, [&] { return Soldier(kPhone, "alpha")->transform()->position(); }); };
+  const auto trigger = [&] {
+    return m_->In(kPhone, [&] { return Soldier(kPhone, "alpha")->GetComponent<Korvane::UI::ControlZoneWeightIndicatorTrigger>(); });
+  };
+  const auto bar = [&] {
+    return m_->In(kPhone, [] {
+      auto* canvas = Korvane::UI::ZoneWeightCanvas::instance();
+      return canvas && canvas->showing() ? static_cast<int>(canvas->zoneID()) : -1;
+    });
+  };
+  ASSERT_TRUE(Wait([&] { return trigger() != nullptr; }, "the bar gives the phone's soldier its zone trigger"));
+  EXPECT_EQ(bar(), -1);
+
+  // Into the second zone first, then the first one as well: the bar stays on the second.
+  m_->In(kPhone, [&] { zones[1]->transform()->SetPosition(soldierAt()); });
+  ASSERT_TRUE(Wait([&] { return bar() == 1; }, "the bar shows the zone entered"));
+  m_->In(kPhone, [&] { zones[0]->transform()->SetPosition(soldierAt()); });
+  ASSERT_TRUE(Wait([&] { return m_->In(kPhone, [&] { return trigger()->controlZones.size() == 2; }); }, "both zones touched"));
+  EXPECT_EQ(bar(), 1) << "the first entered";
+  EXPECT_EQ(m_->In(kPhone, [&] { return UIProbe::Read("MatchHUD/ControlUI/Content/ZoneWeight/Bar").active; }), true);
+
+  // The body's collider off: emptied and hidden at once.
+  m_->In(kPhone, [&] { Soldier(kPhone, "alpha")->actor()->characterController()->enabled = false; });
+  for (int frame = 0; frame < 10 && !m_->In(kPhone, [&] { return trigger()->controlZones.empty(); }); ++frame) {
+    EXPECT_EQ(bar(), 1);
+    m_->d.Step();  // a frame may hold no physics step
+  }
+  EXPECT_TRUE(m_->In(kPhone, [&] { return trigger()->controlZones.empty(); }));
+  EXPECT_EQ(bar(), -1) << "in the step that emptied the list";
+  EXPECT_FALSE(m_->In(kPhone, [&] { return UIProbe::Read("MatchHUD/ControlUI/Content/ZoneWeight/Bar").active; }));
 }
 
 // The same fight seen from the shooter's phone: its HUD gives each soldier a label and a
