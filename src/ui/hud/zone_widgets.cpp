@@ -135,7 +135,18 @@ void ControlUI::OnDestroy() {
   Singleton::OnDestroy();
 }
 
-void ControlUI::Enable(bool value) { hud::SetShown(content.Get(), value); }
+void ControlUI::Enable(bool value) {
+  hud::SetShown(content.Get(), value);
+  ControlMotor* motor = ControlMotor::instance();
+  IndicatorCanvas* canvas = IndicatorCanvas::instance();
+  if (!value || !motor || !canvas || !controlZoneIndicator || !zoneIndicators_.empty()) return;
+  for (ControlZone* zone : motor->controlZones()) {
+    ControlZoneIndicator* marker = canvas->InstantiateIndicator(controlZoneIndicator.Get(), zone->transform());
+    if (!marker) continue;
+    marker->Setup(zone->zoneID());
+    zoneIndicators_.emplace_back(marker);
+  }
+}
 
 }  // namespace Korvane::UI
 

@@ -118,12 +118,21 @@ class ControlUI final : public Singleton<ControlUI> {
 
  public:
   engine::Ref<engine::GameObject> content;
+  // The marker each capture zone gets once the mode's HUD shows (the zones, scene objects the
+  // game server plays too, cannot name a HUD template).
+  engine::Ref<ControlZoneIndicator> controlZoneIndicator;
+  const std::vector<engine::Ref<ControlZoneIndicator>>& zoneIndicators() const { return zoneIndicators_; }
   void Enable(bool value);
-  static void DeclareFields(engine::Fields<ControlUI>& f) { f.Field("content", &ControlUI::content); }
+  static void DeclareFields(engine::Fields<ControlUI>& f) {
+    f.Field("content", &ControlUI::content).Field("controlZoneIndicator", &ControlUI::controlZoneIndicator);
+  }
 
  protected:
   void Awake() override;
   void OnDestroy() override;
+
+ private:
+  std::vector<engine::Ref<ControlZoneIndicator>> zoneIndicators_;
 };
 
 }  // namespace Korvane::UI

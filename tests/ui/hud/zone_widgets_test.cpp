@@ -91,19 +91,26 @@ class ZoneWidgets : public ::testing::Test {
   match_test::MatchWorlds m{1};
 };
 
-TEST_F(ZoneWidgets, TheRuleShowsTheModesHudAndTheBarWaitsHidden) {
+TEST_F(ZoneWidgets, TheRuleShowsTheModesHudWithAMarkerPerZoneAndTheBarWaitsHidden) {
   EXPECT_TRUE(Server([] { return UIProbe::Read("MatchHUD/ControlUI/Content").active; }));
   ASSERT_NE(Server([] { return ZoneWeightCanvas::instance(); }), nullptr);
   EXPECT_FALSE(Server([] { return UIProbe::Read("MatchHUD/ControlUI/Content/ZoneWeight/Bar").active; }));
+  Server([] {
+    const auto& markers = Korvane::UI::ControlUI::instance()->zoneIndicators();
+    auto& zones = Korvane::ControlMotor::instance()->controlZones();
+    ASSERT_EQ(markers.size(), 3u);
+    for (std::size_t i = 0; i < markers.size(); ++i) {
+      EXPECT_TRUE(markers[i]->initialized);
+      EXPECT_EQ(markers[i]->controlZoneID, i);
+      EXPECT_EQ(markers[i]->trackedTarget(), zones[i]->transform());
+    }
+  });
 }
 
 TEST_F(ZoneWidgets, AHeldZonePushedPastTheMiddleShowsNeutralOnItsMarkerAndBar) {
   ControlZoneIndicator* marker = Server([] {
-    auto* made = Korvane::UI::IndicatorCanvas::instance()->InstantiateIndicator(
-        hudtest::At<ControlZoneIndicator>("MatchHUD/MatchHUDTemplates/ZoneMarker"), engine::Vector3{0, 0, 20});
-    made->Setup(0);
     ZoneWeightCanvas::instance()->Show(0);
-    return made;
+    return Korvane::UI::ControlUI::instance()->zoneIndicators().at(0).Get();
   });
   ASSERT_NE(marker, nullptr);
   Push(0, Control::kTeamA, -100);
