@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "character/player/player_camera_controller.h"
+#include "character/player/player_motor.h"
 #include "character/player/unit.h"
 #include "engine/anim/animator.h"
 #include "engine/core/game_object.h"
@@ -15,6 +16,9 @@ namespace Korvane {
 void LineOfSightDetector::Awake() {
   identity_ = GetComponent<engine::NetworkIdentity>();
   visibleUnit_ = GetComponent<Unit>();
+  // A player's motor answers whether it is observed from its detector.
+  if (auto* motor = GetComponent<PlayerMotor>())
+    motor->lineOfSightInSight = [self = engine::Ref<LineOfSightDetector>(this)] { return self && self->inSight(); };
 }
 
 void LineOfSightDetector::FixedUpdate() {

@@ -14,6 +14,7 @@
 #include "engine/physics/collider.h"
 #include "match/game_manager.h"
 #include "match/game_rule_events.h"
+#include "match/match_feeds.h"
 #include "match/player_properties.h"
 #include "match/score_manager.h"
 
@@ -179,6 +180,7 @@ void Control::Initialize(GameManager& gameManager) {
   smoothZoneWeights_.assign(zones, 0);
   lastSmoothZoneWeights_.assign(zones, 0);
   controlMotor_->Setup(*this);
+  if (const auto& hud = MatchFeeds::Current().controlHud) hud(true);
 }
 
 bool Control::IsFullyCaptured(std::uint8_t zoneID, std::uint8_t capturerTeamID) const {

@@ -28,6 +28,8 @@ struct MatchFeeds {
   std::function<void(const std::string& text)> killIndicator;
   // Shows or hides the team deathmatch HUD root.
   std::function<void(bool shown)> teamDeathmatchHud;
+  // The zone-control mode's HUD, shown by its rule.
+  std::function<void(bool shown)> controlHud;
 
   static MatchFeeds& Current();
 };

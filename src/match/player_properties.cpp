@@ -15,6 +15,8 @@
 #include "match/game_manager.h"
 #include "match/game_rule.h"
 #include "match/master_operations.h"
+#include "match/name_label_billboard.h"
+#include "match/player_indication.h"
 #include "match/score_manager.h"
 #include "playerdata/player_data.h"
 
@@ -425,3 +427,6 @@ void PlayerProperties::OnDeserialize(engine::NetworkReader& reader, bool initial
 }  // namespace Korvane
 
 KORVANE_DEFINE_TYPE(Korvane::PlayerProperties)
+// Beside the record's: every program that loads player templates knows the labels they carry.
+KORVANE_DEFINE_TYPE(Korvane::PlayerIndication)
+KORVANE_DEFINE_TYPE(Korvane::NameLabelBillboard)

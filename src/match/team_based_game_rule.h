@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/type_registry.h"
 #include "engine/math/color.h"
 #include "match/pvp_game_rule.h"
 
@@ -26,6 +27,11 @@ struct TeamColors {
   engine::Color alliedTeamColor{0, 0, 1, 1};
   engine::Color enemyTeamColor{1, 0, 0, 1};
   engine::Color GetTeamColor(std::uint8_t teamID) const;
+  static void DeclareFields(engine::Fields<TeamColors>& f) {
+    f.Field("neutralColor", &TeamColors::neutralColor)
+        .Field("alliedTeamColor", &TeamColors::alliedTeamColor)
+        .Field("enemyTeamColor", &TeamColors::enemyTeamColor);
+  }
 };
 
 class TeamBasedGameRule : public PvpGameRule {

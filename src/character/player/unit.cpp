@@ -1,5 +1,7 @@
 #include "character/player/unit.h"
 
+#include "character/player/unit_indication.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -238,3 +240,5 @@ void Unit::DeclareFields(engine::Fields<Unit>& f) {
 }  // namespace Korvane
 
 KORVANE_DEFINE_TYPE(Korvane::Unit)
+// Beside the unit's: every program that loads unit templates knows the component they carry.
+KORVANE_DEFINE_TYPE(Korvane::HealthIndication)

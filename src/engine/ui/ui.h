@@ -71,7 +71,8 @@ class Text : public Behaviour {
 };
 
 // An image element; `material` is the one it is drawn with (none: the default), `color`
-// its tint, `sprite` the name of the sprite it shows (empty: none).
+// its tint, `sprite` the name of the sprite it shows (empty: none). A filled image shows the
+// `fillAmount` fraction of itself (0 .. 1), swept clockwise or not.
 class Image : public Behaviour {
   KORVANE_DECLARE_TYPE(Image, Behaviour, "UI.Image")
 
@@ -80,8 +81,14 @@ class Image : public Behaviour {
   Color color = Color::white;
   std::string sprite;
   bool raycastTarget = true;
+  float fillAmount = 1;
+  bool fillClockwise = true;
   static void DeclareFields(Fields<Image>& f) {
-    f.Field("color", &Image::color).Field("sprite", &Image::sprite).Field("raycastTarget", &Image::raycastTarget);
+    f.Field("color", &Image::color)
+        .Field("sprite", &Image::sprite)
+        .Field("raycastTarget", &Image::raycastTarget)
+        .Field("fillAmount", &Image::fillAmount)
+        .Field("fillClockwise", &Image::fillClockwise);
   }
 };
 

@@ -19,10 +19,12 @@
 #include "ui/hud/match_readouts.h"
 #include "ui/hud/minimap_viewer.h"
 #include "ui/hud/mobile_input.h"
+#include "ui/hud/offscreen_indicator.h"
 #include "ui/hud/phase_widgets.h"
 #include "ui/hud/score_board.h"
 #include "ui/hud/unit_marks.h"
 #include "ui/hud/weapon_display.h"
+#include "ui/hud/zone_widgets.h"
 #include "ui/menus/analytics_recorder.h"
 #include "ui/hud/match_hud_loading.h"
 
@@ -93,6 +95,13 @@ void RegisterTypes() {
   DeadInfoPanelPvE::StaticType();
   UnitIndicator::StaticType();
   HealthIndicator::StaticType();
+  UnitIndicatorTemplates::StaticType();
+  OffScreenEnemyIndicator::StaticType();
+  ControlZoneIndicator::StaticType();
+  ZoneWeightCanvas::StaticType();
+  ControlUI::StaticType();
+  ControlZoneWeightIndicatorTrigger::StaticType();
+  KorvaneUI::FlagsCounter::StaticType();
   DigitIndicator::StaticType();
   DigitIndicatorCanvas::StaticType();
   Korvane::HitIndication::StaticType();

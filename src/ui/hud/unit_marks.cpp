@@ -11,6 +11,7 @@
 #include "engine/core/time.h"
 #include "engine/core/transform.h"
 #include "engine/math/mathf.h"
+#include "ui/toolkit/game_ui_setting_center.h"
 #include "ui/toolkit/ui_helpers.h"
 
 namespace Korvane::UI {
@@ -40,6 +41,18 @@ void UnitIndicator::SetupUnit(Unit* shown) {
   if (auto* label = nameText.Get()) label->text = shown ? shown->GetName() : std::string();
 }
 
+void UnitIndicator::SetupLadderRank(std::uint32_t ladderRank) {
+  engine::Image* badge = iconImage.Get();
+  if (!badge) return;
+  const GameUISettingCenter* settings = GameUISettingCenter::instance();
+  badge->sprite = settings ? settings->GetLadderRankSprite(static_cast<LadderRank>(ladderRank))
+                           : std::string();
+  const bool shown = !badge->sprite.empty();
+  if (badge->gameObject()->activeSelf() != shown) badge->gameObject()->SetActive(shown);
+}
+
+void UnitIndicator::SetupClan(const PlayerClanData* clanData) { clan_ = clanData; }
+
 void UnitIndicator::SetNameCanvasAlpha(float alpha) { SetGroupAlpha(nameCanvasGroup.Get(), alpha); }
 void UnitIndicator::SetUnobservedAlliedCanvasAlpha(float alpha) { SetGroupAlpha(unobservedAlliedCanvasGroup.Get(), alpha); }
 
@@ -66,6 +79,50 @@ void UnitIndicator::LateUpdate() {
   if (auto* mark = unobservedAlliedCanvasGroup.Get())
     if (relationship != Relationship::Allied) mark->gameObject()->SetActive(false);
   lastRelationship = relationship;
+}
+
+// ---- the units' own indications
+
+void UnitIndicatorTemplates::Awake() { SetUnitIndicationMaker(this); }
+
+void UnitIndicatorTemplates::OnDestroy() { ClearUnitIndicationMaker(this); }
+
+engine::Component* UnitIndicatorTemplates::MakeUnitLabel(Unit& shown, engine::Transform& tracked) {
+  IndicatorCanvas* canvas = IndicatorCanvas::instance();
+  if (!canvas || !unitIndicator) return nullptr;
+  UnitIndicator* label = canvas->InstantiateIndicator(unitIndicator.Get(), &tracked);
+  if (label) label->SetupUnit(&shown);
+  return label;
+}
+
+void UnitIndicatorTemplates::SetupLadderRank(engine::Component& label, std::uint32_t ladderRank) {
+  if (auto* unitLabel = dynamic_cast<UnitIndicator*>(&label)) unitLabel->SetupLadderRank(ladderRank);
+}
+
+void UnitIndicatorTemplates::SetupClan(engine::Component& label, const PlayerClanData* clanData) {
+  if (auto* unitLabel = dynamic_cast<UnitIndicator*>(&label)) unitLabel->SetupClan(clanData);
+}
+
+engine::Component* UnitIndicatorTemplates::MakeHealthBar(Unit& shown, engine::Transform& tracked) {
+  IndicatorCanvas* canvas = IndicatorCanvas::instance();
+  if (!canvas || !healthIndicator) return nullptr;
+  HealthIndicator* bar = canvas->InstantiateIndicator(healthIndicator.Get(), &tracked);
+  if (bar) bar->Setup(&shown);
+  return bar;
+}
+
+void UnitIndicatorTemplates::DestroyIndicator(engine::Component& indicator) {
+  auto* made = dynamic_cast<Indicator*>(&indicator);
+  if (!made) return;
+  // The canvas gives back only what it places; one hidden with the canvas's area (no camera
+  // yet) has left its list and goes here.
+  IndicatorCanvas* canvas = IndicatorCanvas::instance();
+  const bool placed = canvas && std::any_of(canvas->indicators().begin(), canvas->indicators().end(),
+                                            [made](const engine::Ref<Indicator>& known) { return known.Get() == made; });
+  if (placed)
+    canvas->DestroyIndicator(made);
+  else
+    engine::Object::Destroy(made->gameObject());
 }
 
 // ---- health bars
@@ -236,6 +293,7 @@ void HitIndication::SetScale(float value) {
 
 KORVANE_DEFINE_TYPE(Korvane::UI::UnitIndicator)
 KORVANE_DEFINE_TYPE(Korvane::UI::HealthIndicator)
+KORVANE_DEFINE_TYPE(Korvane::UI::UnitIndicatorTemplates)
 KORVANE_DEFINE_TYPE(Korvane::UI::DigitIndicator)
 KORVANE_DEFINE_TYPE(Korvane::UI::DigitIndicatorCanvas)
 KORVANE_DEFINE_TYPE(Korvane::HitIndication)

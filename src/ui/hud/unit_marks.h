@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "character/player/unit_indication.h"
 #include "character/player/unit_interfaces.h"
 #include "engine/anim/animation_curve.h"
 #include "engine/anim/animator.h"
@@ -24,6 +25,7 @@
 
 namespace Korvane {
 class Health;
+class PlayerClanData;
 class Unit;
 }  // namespace Korvane
 
@@ -45,6 +47,11 @@ class UnitIndicator final : public LocationIndicator {
 
   Unit* unit() const { return unit_.Get(); }
   void SetupUnit(Unit* unit);
+  // The badge of the rank, shown only when the settings centre has one for it.
+  void SetupLadderRank(std::uint32_t ladderRank);
+  // The clan the label names (none: no clan); the label draws no emblem of its own.
+  void SetupClan(const PlayerClanData* clanData);
+  const PlayerClanData* clanData() const { return clan_; }
   void SetNameCanvasAlpha(float alpha);
   void SetUnobservedAlliedCanvasAlpha(float alpha);
 
@@ -65,6 +72,7 @@ class UnitIndicator final : public LocationIndicator {
 
  private:
   engine::Ref<Unit> unit_;
+  const PlayerClanData* clan_ = nullptr;
 };
 
 // A flare played once when the health falls past its fraction.
@@ -115,6 +123,31 @@ class HealthIndicator final : public LocationIndicator {
  private:
   engine::Ref<Unit> unit_;
   engine::Ref<Health> health_;
+};
+
+// The HUD's side of the units' own indications (their labels and health bars): the templates
+// it makes them from on its indicator canvas, for as long as this component lives.
+class UnitIndicatorTemplates final : public engine::Behaviour, public IUnitIndicationMaker {
+  KORVANE_DECLARE_TYPE(UnitIndicatorTemplates, engine::Behaviour, "Korvane.UI.UnitIndicatorTemplates")
+
+ public:
+  engine::Ref<UnitIndicator> unitIndicator;
+  engine::Ref<HealthIndicator> healthIndicator;
+
+  engine::Component* MakeUnitLabel(Unit& unit, engine::Transform& tracked) override;
+  void SetupLadderRank(engine::Component& label, std::uint32_t ladderRank) override;
+  void SetupClan(engine::Component& label, const PlayerClanData* clanData) override;
+  engine::Component* MakeHealthBar(Unit& unit, engine::Transform& tracked) override;
+  void DestroyIndicator(engine::Component& indicator) override;
+
+  static void DeclareFields(engine::Fields<UnitIndicatorTemplates>& f) {
+    f.Field("unitIndicator", &UnitIndicatorTemplates::unitIndicator)
+        .Field("healthIndicator", &UnitIndicatorTemplates::healthIndicator);
+  }
+
+ protected:
+  void Awake() override;
+  void OnDestroy() override;
 };
 
 class DigitIndicator final : public LocationIndicator, public ObjectPooling::IPoolObjectCallback {

@@ -14,26 +14,35 @@
 #include <thread>
 
 #include "character/animation/animator_info_bake.h"
+#include "ai/line_of_sight_detector.h"
 #include "ai/soldiers/soldier_content.h"
 #include "character/equipment/equipment_support.h"
 #include "character/equipment/player_inventory.h"
+#include "character/player/player_camera_controller.h"
 #include "character/player/player_controller.h"
 #include "character/player/player_input.h"
 #include "combat/character_weapon.h"
 #include "combat/player_health.h"
 #include "combat/player_shooting.h"
 #include "combat/player_soldier.h"
+#include "character/player/actor.h"
+#include "engine/physics/character_controller.h"
+#include "engine/physics/collider.h"
 #include "content/bundles/asset_bundle_manager.h"
 #include "engine/content/bundle_test_support.h"
 #include "engine/core/time.h"
 #include "engine/core/transform.h"
+#include "engine/render/camera.h"
 #include "engine/services/analytics.h"
 #include "engine/testing/free_port.h"
 #include "gameserver/transport/lidgren_network_transport.h"
 #include "hud_test_support.h"
 #include "ui/hud/minimap_viewer.h"
+#include "match/control.h"
 #include "match/game_rule_asset.h"
 #include "match/match_worlds.h"
+#include "match/name_label_billboard.h"
+#include "match/player_indication.h"
 #include "match/pvp_game_rule.h"
 #include "match/score_manager.h"
 #include "match/soldier_equipment.h"
@@ -41,6 +50,8 @@
 #include "ui/hud/feeds.h"
 #include "ui/hud/mobile_input.h"
 #include "combat/install.h"
+#include "ui/hud/unit_marks.h"
+#include "ui/hud/zone_widgets.h"
 
 namespace hud_road {
 
@@ -65,7 +76,7 @@ class HudRoad : public ::testing::Test {
     ASSERT_TRUE(player_.Parse(hudtest::ReadData("match/TestSoldier.prefab"), "TestSoldier.prefab"));
     m_ = std::make_unique<match_test::MatchWorlds>(2, &player_, [this](int world, engine::GameObject&) {
       engine::NetworkTransport::SetActive(std::make_shared<Korvane::LidgrenNetworkTransport>());
-      if (world != kPhone) return;
+      if (world != hudWorld_) return;
       rig_ = hudtest::MakeRig();
       EXPECT_TRUE(hudtest::LoadTemplate("ui/MatchHUD.prefab"));
       EXPECT_TRUE(hudtest::LoadTemplate("ui/Minimap.prefab"));
@@ -208,6 +219,7 @@ class HudRoad : public ::testing::Test {
     });
   }
 
+  int hudWorld_ = kPhone;  // the phone that carries the HUD
   engine::SceneDocument player_;
   std::shared_ptr<Korvane::GameRule> rule_;
   std::unique_ptr<engine::TouchRig> rig_;
@@ -337,6 +349,216 @@ TEST_F(HudRoad, TheDeathPanelNamesTheKillerCountsDownAndTheInstantRespawnBringsT
   m_->In(kPhone, [] { UIProbe::Find("MatchHUD/DeadInfoPanel/Panel/InstantRespawn")->GetComponent<engine::Button>()->Click(); });
   ASSERT_TRUE(Wait([&] { return m_->In(kServer, [&] { return !Soldier(kServer, "alpha")->isDead; }); }, "the server respawns it"));
   EXPECT_TRUE(Wait([&] { return !read("MatchHUD/DeadInfoPanel/Panel").active; }, "the panel hides"));
+}
+
+// Zones on the phone's side of the match: its soldier's body in two zones shows the capture
+// bar of the first it entered; its collider switched off empties the list and hides the bar in
+// the same step. The test mode plays no zones, so the test lays them out and binds them as the
+// zone rule would, and shows the mode's HUD as the rule does.
+TEST_F(HudRoad, TheCaptureBarFollowsTheZonesThePhonesSoldierStandsIn) {
+  ASSERT_TRUE(Wait([&] { return m_->In(kPhone, [] { return Korvane::PlayerController::mine() != nullptr; }); },
+                   "the phone's soldier is set up"));
+  std::vector<Korvane::ControlZone*> zones;
+  m_->In(kPhone, [&] {
+    auto* motor = engine::GameObject::Create("Zones")->AddComponent<Korvane::ControlMotor>();
+    for (int i = 0; i < 2; ++i) {
+      auto* zone = engine::GameObject::Create("Zone");
+      zone->transform()->SetParent(motor->transform());
+      zone->transform()->SetPosition({200.0f + 50 * i, 0, 0});
+      zones.push_back(zone->AddComponent<Korvane::ControlZone>());
+      auto* trigger = zone->AddComponent<engine::BoxCollider>();
+      trigger->size = {10, 10, 10};
+      trigger->isTrigger = true;
+    }
+  });
+  m_->d.Step();
+  m_->In(kPhone, [&] {
+    auto* motor = Korvane::ControlMotor::instance();
+    for (std::uint8_t i = 0; i < zones.size(); ++i) {
+      zones[i]->gameObject()->SetActive(true);
+      zones[i]->Setup(*motor, i);
+    }
+    Korvane::UI::ControlUI::instance()->Enable(true);
+  });
+  const auto soldierAt = [&] { return m_->In(kPhone, [&] { return Soldier(kPhone, "alpha")->transform()->position(); }); };
+  const auto trigger = [&] {
+    return m_->In(kPhone, [&] { return Soldier(kPhone, "alpha")->GetComponent<Korvane::UI::ControlZoneWeightIndicatorTrigger>(); });
+  };
+  const auto bar = [&] {
+    return m_->In(kPhone, [] {
+      auto* canvas = Korvane::UI::ZoneWeightCanvas::instance();
+      return canvas && canvas->showing() ? static_cast<int>(canvas->zoneID()) : -1;
+    });
+  };
+  ASSERT_TRUE(Wait([&] { return trigger() != nullptr; }, "the bar gives the phone's soldier its zone trigger"));
+  EXPECT_EQ(bar(), -1);
+
+  // Into the second zone first, then the first one as well: the bar stays on the second.
+  m_->In(kPhone, [&] { zones[1]->transform()->SetPosition(soldierAt()); });
+  ASSERT_TRUE(Wait([&] { return bar() == 1; }, "the bar shows the zone entered"));
+  m_->In(kPhone, [&] { zones[0]->transform()->SetPosition(soldierAt()); });
+  ASSERT_TRUE(Wait([&] { return m_->In(kPhone, [&] { return trigger()->controlZones.size() == 2; }); }, "both zones touched"));
+  EXPECT_EQ(bar(), 1) << "the first entered";
+  EXPECT_EQ(m_->In(kPhone, [&] { return UIProbe::Read("MatchHUD/ControlUI/Content/ZoneWeight/Bar").active; }), true);
+
+  // The body's collider off: emptied and hidden at once.
+  m_->In(kPhone, [&] { Soldier(kPhone, "alpha")->actor()->characterController()->enabled = false; });
+  for (int frame = 0; frame < 10 && !m_->In(kPhone, [&] { return trigger()->controlZones.empty(); }); ++frame) {
+    EXPECT_EQ(bar(), 1);
+    m_->d.Step();  // a frame may hold no physics step
+  }
+  EXPECT_TRUE(m_->In(kPhone, [&] { return trigger()->controlZones.empty(); }));
+  EXPECT_EQ(bar(), -1) << "in the step that emptied the list";
+  EXPECT_FALSE(m_->In(kPhone, [&] { return UIProbe::Read("MatchHUD/ControlUI/Content/ZoneWeight/Bar").active; }));
+}
+
+// The same fight seen from the shooter's phone: its HUD gives each soldier a label and a
+// health bar, asked for by the soldier template's own components, and the other soldier's
+// follow the fight; its own soldier's stay dark, and the dedicated server makes none. The
+// fixture loads the HUD template without the phone's camera rig (whose aim would take over the
+// scripted shooter's) and its soldier template plays no keyframes back: a plain camera down
+// the range stands in for the rig (the indicator canvas projects through it, the line-of-sight
+// detector looks from it), and the other soldier counts as synced.
+class HudRoadFromTheShooter : public HudRoad {
+ protected:
+  HudRoadFromTheShooter() { hudWorld_ = kShooter; }
+
+  // The shooter's mark of a kind over the named player, or null.
+  template <class T>
+  T* Mark(const std::string& name) {
+    return m_->In(kShooter, [&]() -> T* {
+      auto* canvas = Korvane::UI::IndicatorCanvas::instance();
+      if (!canvas) return nullptr;
+      for (const auto& made : canvas->indicators())
+        if (auto* mark = dynamic_cast<T*>(made.Get()); mark && mark->unit() && mark->unit()->GetName() == name) return mark;
+      return nullptr;
+    });
+  }
+  template <class T>
+  int Marks() {
+    return m_->In(kShooter, [&] {
+      int n = 0;
+      if (auto* canvas = Korvane::UI::IndicatorCanvas::instance())
+        for (const auto& made : canvas->indicators()) n += dynamic_cast<T*>(made.Get()) != nullptr;
+      return n;
+    });
+  }
+  // One step of the view: the range faced, the other soldier seen from the camera.
+  void Look() {
+    FaceOff();
+    m_->In(kShooter, [&] {
+      PlayerSoldier* target = Soldier(kShooter, "alpha");
+      if (!target || !camera_) return;
+      target->syncInitialized = true;
+      if (auto* sight = target->GetComponent<Korvane::LineOfSightDetector>()) sight->DetectLineOfSight(camera_->transform());
+    });
+  }
+  engine::Camera* camera_ = nullptr;
+};
+
+TEST_F(HudRoadFromTheShooter, TheOtherSoldiersLabelAndBarFollowTheFight) {
+  using Korvane::UI::HealthIndicator;
+  using Korvane::UI::UnitIndicator;
+  ASSERT_TRUE(Wait([&] { return m_->In(kShooter, [] { return Korvane::PlayerController::mine() != nullptr; }); },
+                   "the shooter's soldier is set up"));
+  m_->In(kShooter, [&] {
+    camera_ = engine::GameObject::Create("RangeCamera")->AddComponent<engine::Camera>();
+    camera_->transform()->SetPosition({0, 1.6f, -3});
+    Korvane::UI::IndicatorCanvas::instance()->SetupMainCamera(camera_);
+  });
+  ASSERT_TRUE(Wait([&] { return Marks<UnitIndicator>() == 2 && Marks<HealthIndicator>() == 2; }, "each soldier is marked"))
+      << Marks<UnitIndicator>() << " labels, " << Marks<HealthIndicator>() << " bars";
+  ASSERT_NE(Mark<UnitIndicator>("alpha"), nullptr);
+  ASSERT_NE(Mark<HealthIndicator>("alpha"), nullptr);
+  EXPECT_EQ(m_->In(kShooter, [&] { return Mark<UnitIndicator>("alpha")->nameText->text; }), "alpha");
+  EXPECT_EQ(m_->In(kServer, [] { return Korvane::UnitIndicationMaker(); }), nullptr) << "the server makes no marks";
+  EXPECT_EQ(m_->In(kServer, [&] { return Soldier(kServer, "alpha")->GetComponent<Korvane::PlayerIndication>()->unitIndicatorInstance(); }),
+            nullptr);
+
+  const auto nameAlpha = [&](const char* name) { return m_->In(kShooter, [&] { return Mark<UnitIndicator>(name)->nameCanvasGroup->alpha(); }); };
+  const auto barAlpha = [&] { return m_->In(kShooter, [&] { return Mark<HealthIndicator>("alpha")->healthCanvasGroup->alpha(); }); };
+  const auto barValue = [&] { return m_->In(kShooter, [&] { return Mark<HealthIndicator>("alpha")->healthSlider->value(); }); };
+  ASSERT_TRUE(Wait(
+      [&] {
+        Look();
+        return nameAlpha("alpha") == 1;
+      },
+      "the other soldier's name shows down the range"));
+  EXPECT_FALSE(m_->In(kShooter, [&] { return Mark<UnitIndicator>("alpha")->isOffScreen; }));
+  EXPECT_EQ(nameAlpha("bravo"), 0) << "never over the phone's own soldier";
+  EXPECT_EQ(barAlpha(), 0) << "not hurt yet";
+  EXPECT_EQ(barValue(), 1);
+
+  // Hit: the bar shows and falls with the health; dead: both marks go.
+  ASSERT_TRUE(Wait([&] { return m_->In(kServer, [&] { return !Soldier(kServer, "alpha")->playerHealth()->isInvulnerable(); }); },
+                   "the target's spawn protection ends"));
+  m_->In(kShooter, [&] { input_->PressButton("Shoot"); });
+  float hurtValue = 1;
+  const bool hurtShown = Wait(
+      [&] {
+        Look();
+        if (barAlpha() == 1) hurtValue = barValue();
+        return hurtValue < 1;
+      },
+      "the bar shows the hurt");
+  const bool died = Wait(
+      [&] {
+        Look();
+        return m_->In(kServer, [&] { return Soldier(kServer, "alpha")->isDead; });
+      },
+      "the target dies");
+  m_->In(kShooter, [&] { input_->ReleaseButton("Shoot"); });
+  EXPECT_TRUE(hurtShown);
+  ASSERT_TRUE(died);
+  EXPECT_TRUE(Wait(
+      [&] {
+        Look();
+        return barValue() == 0 && nameAlpha("alpha") == 0 && barAlpha() == 0;
+      },
+      "the dead soldier's bar empties and its marks fade"));
+
+  // The name in the world over the other soldier, now that the view has its rig: red with the
+  // arrow while seen, kept 3 s once out of sight, then faded over 0.5 s; the phone's own is off.
+  m_->In(kShooter, [&] {
+    auto* rig = camera_->gameObject()->AddComponent<Korvane::PlayerCameraController>();
+    rig->camera = engine::Ref<engine::Camera>(camera_);
+  });
+  const auto billboard = [&](const char* name) {
+    return m_->In(kShooter, [&] { return Soldier(kShooter, name)->GetComponentInChildren<Korvane::NameLabelBillboard>(true); });
+  };
+  Korvane::NameLabelBillboard* label = billboard("alpha");
+  ASSERT_NE(label, nullptr);
+  EXPECT_FALSE(m_->In(kShooter, [&] { return billboard("bravo")->gameObject()->activeSelf(); })) << "the phone's own label is off";
+  ASSERT_TRUE(Wait([&] { return m_->In(kShooter, [&] { return label->canvasGroup->alpha() == 1; }); }, "the label shows"));
+  m_->In(kShooter, [&] {
+    EXPECT_EQ(label->nameText->text, "alpha");
+    EXPECT_EQ(label->nameText->color, label->enemyColor);
+    EXPECT_EQ(label->enemyArrowImage->color.a, 1);
+    auto* sight = Soldier(kShooter, "alpha")->GetComponent<Korvane::LineOfSightDetector>();
+    sight->detectors.clear();  // out of sight from now on
+    sight->DetectLineOfSight(camera_->transform());
+  });
+  const float lost = m_->In(kShooter, [] { return engine::Time::time(); });
+  float lastFull = lost, gone = 0;
+  ASSERT_TRUE(Wait(
+      [&] {
+        return m_->In(kShooter, [&] {
+          const float now = engine::Time::time();
+          if (label->canvasGroup->alpha() == 1) lastFull = now;
+          if (label->canvasGroup->alpha() == 0 && gone == 0) gone = now;
+          return gone > 0;
+        });
+      },
+      "the label fades once out of sight"));
+  EXPECT_NEAR(lastFull - lost, 3, 0.25) << "kept 3 s after the last sighting";
+  EXPECT_NEAR(gone - lastFull, 0.5, 0.25) << "then faded out";
+
+  // The soldier's object goes: its label and bar go with it.
+  m_->In(kShooter, [&] { engine::Object::Destroy(Soldier(kShooter, "alpha")->gameObject()); });
+  m_->d.Step();
+  m_->d.Step();
+  EXPECT_EQ(Marks<UnitIndicator>(), 1);
+  EXPECT_EQ(Marks<HealthIndicator>(), 1);
 }
 
 }  // namespace hud_road
