@@ -151,12 +151,6 @@ void KorvaneAccountRegistration::Login(const std::string& loginID, const std::st
       [](KorvaneAccountRegistration& form, const std::string& text) { form.ShowError(text); });
 }
 
-void RegisterLegacyAccountFormTypes() {
-  ::KorvaneAccountLogin::StaticType();
-  KorvaneAccountLogin::StaticType();
-  KorvaneAccountRegistration::StaticType();
-}
-
 }  // namespace Korvane
 
 KORVANE_DEFINE_TYPE(KorvaneAccountLogin)

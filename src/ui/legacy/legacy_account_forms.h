@@ -91,6 +91,4 @@ class KorvaneAccountRegistration : public engine::Behaviour {
   void ShowError(const std::string& text);
 };
 
-void RegisterLegacyAccountFormTypes();
-
 }  // namespace Korvane

@@ -15,6 +15,7 @@
 #include "ui/legacy/panel_framework.h"
 #include "ui/toolkit/probe.h"
 #include "ui/toolkit/toolkit_test_support.h"
+#include "ui/legacy/install.h"
 
 namespace legacyaccountformstest {
 namespace {
@@ -40,7 +41,7 @@ class LegacyAccountForms : public ::testing::Test {
       EXPECT_TRUE(f.Connect(phone));
     }
     phone.Do([] {
-      Korvane::RegisterLegacyAccountFormTypes();
+      Korvane::ui::legacy::RegisterTypes();
       ASSERT_TRUE(toolkittest::LoadTemplate("ui/CommonMessageManager.prefab"));
       ASSERT_TRUE(toolkittest::LoadTemplate("legacy/LegacyFlow.prefab"));
       ASSERT_TRUE(toolkittest::LoadTemplate("legacy/LegacyAccountForms.prefab"));
