@@ -1,6 +1,7 @@
 #include "client/startup/input_script_runner.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <iterator>
 #include <limits>
@@ -16,6 +17,7 @@
 #include "engine/core/transform.h"
 #include "engine/core/world.h"
 #include "engine/core/world_local.h"
+#include "engine/math/mathf.h"
 #include "engine/math/quaternion.h"
 #include "engine/math/vector3.h"
 #include "engine/render/camera.h"
@@ -116,6 +118,8 @@ struct ScriptRun {
   void Finish(bool failed);
   void Hold(const Step& step);
   bool Walk(const Step& step, float elapsed);  // true when the walk is over
+  bool Aim(const Step& step, float elapsed);   // true when the aim is over
+  bool SteeringTimedOut(const Step& step, float elapsed, const std::string& state);
   void PushStick(const engine::InputControl& stick, engine::Vector2 deflection);
   void LetGo(const std::string& control);
   void Release(const ScriptHeld& h);
@@ -245,6 +249,8 @@ bool ScriptRun::RunStep(const Step& step) {
       return true;
     case Step::Kind::Walk:
       return Walk(step, now - stepStarted);
+    case Step::Kind::Aim:
+      return Aim(step, now - stepStarted);
     case Step::Kind::Back:
       input->PressBack();
       input->ReleaseBack();
@@ -316,9 +322,6 @@ bool ScriptRun::Walk(const Step& step, float elapsed) {
     return true;
   }
   if (elapsed >= step.seconds) {
-    LetGo(step.control);
-    char seconds[32];
-    std::snprintf(seconds, sizeof seconds, "%g", step.seconds);
     std::string state;
     if (!from) {
       state = "there is no avatar of this player";
@@ -327,14 +330,7 @@ bool ScriptRun::Walk(const Step& step, float elapsed) {
       std::snprintf(metres, sizeof metres, "the avatar stands %.1f m from it", static_cast<double>(way.magnitude()));
       state = metres;
     }
-    if (!step.untilPath.empty()) {
-      const UI::UIProbeReading r = UI::UIProbe::Read(step.untilPath);
-      state += std::string(", ") + step.untilPath + (!r.found ? " names nothing" : r.active ? " is active" : " is inactive");
-    }
-    Fail(step, "walked " + std::string(seconds) + " s toward " + step.path +
-                   (step.untilPath.empty() ? std::string() : " for " + step.untilPath + " " + ConditionText(step)) +
-                   "; " + state);
-    return true;
+    return SteeringTimedOut(step, elapsed, state);
   }
   const engine::InputControl* stick = engine::InputControls::Find(step.control);
   if (!stick) return true;  // the parser let only declared sticks through
@@ -346,6 +342,68 @@ bool ScriptRun::Walk(const Step& step, float elapsed) {
   ScreenAxes(up, right);
   const engine::Vector3 direction = way.normalized();
   PushStick(*stick, engine::Vector2{engine::Vector3::Dot(direction, right), engine::Vector3::Dot(direction, up)}.normalized());
+  return false;
+}
+
+// Ends a walk or an aim that ran out of time: the stick let go, the run failed saying where
+// the avatar or its camera was left.
+bool ScriptRun::SteeringTimedOut(const Step& step, float elapsed, const std::string& state) {
+  if (elapsed < step.seconds) return false;
+  LetGo(step.control);
+  char seconds[32];
+  std::snprintf(seconds, sizeof seconds, "%g", step.seconds);
+  std::string why = state;
+  if (!step.untilPath.empty()) {
+    const UI::UIProbeReading r = UI::UIProbe::Read(step.untilPath);
+    why += std::string(", ") + step.untilPath + (!r.found ? " names nothing" : r.active ? " is active" : " is inactive");
+  }
+  const bool walk = step.kind == Step::Kind::Walk;
+  Fail(step, std::string(walk ? "walked " : "aimed ") + seconds + " s " + (walk ? "toward " : "at ") + step.path +
+                 (step.untilPath.empty() ? std::string() : " for " + step.untilPath + " " + ConditionText(step)) +
+                 "; " + why);
+  return true;
+}
+
+// The look pad is a rate control: a full push turns the camera fast, so the push shrinks
+// with the angle still to turn, and the camera settles on the object instead of swinging past.
+bool ScriptRun::Aim(const Step& step, float elapsed) {
+  constexpr float kOnTarget = 2;     // degrees
+  constexpr float kFullPushAt = 30;  // degrees still to turn for the whole deflection
+  engine::GameObject* target = UI::UIProbe::Find(step.path);
+  if (!target) {
+    LetGo(step.control);
+    Fail(step, "aim: " + step.path + " names nothing");
+    return true;
+  }
+  const engine::Camera* camera = engine::Camera::main();
+  float yaw = 0, pitch = 0, off = 0;  // what is left to turn: right, up, in all
+  if (camera) {
+    const engine::Vector3 way = target->transform()->position() - camera->transform()->position();
+    const engine::Vector3 forward = camera->transform()->forward();
+    off = engine::Vector3::Angle(forward, way);
+    const auto heading = [](engine::Vector3 v) { return std::atan2(v.x, v.z) * engine::Mathf::Rad2Deg; };
+    const auto elevation = [](engine::Vector3 v) {
+      return std::atan2(v.y, std::sqrt(v.x * v.x + v.z * v.z)) * engine::Mathf::Rad2Deg;
+    };
+    yaw = engine::Mathf::DeltaAngle(heading(forward), heading(way));
+    pitch = elevation(way) - elevation(forward);
+  }
+  const bool done = step.untilPath.empty()
+                        ? camera && off <= kOnTarget
+                        : Satisfied(step, UI::UIProbe::Read(step.untilPath));
+  if (done) {
+    LetGo(step.control);
+    return true;
+  }
+  if (elapsed >= step.seconds) {
+    char left[96];
+    std::snprintf(left, sizeof left, "the camera looks %.1f degrees beside it and %.1f above it",
+                  static_cast<double>(yaw), static_cast<double>(-pitch));
+    return SteeringTimedOut(step, elapsed, camera ? left : "there is no camera");
+  }
+  const engine::InputControl* stick = engine::InputControls::Find(step.control);
+  if (!stick) return true;  // the parser let only declared sticks through
+  PushStick(*stick, {engine::Mathf::Clamp(yaw / kFullPushAt, -1.0f, 1.0f), engine::Mathf::Clamp(pitch / kFullPushAt, -1.0f, 1.0f)});
   return false;
 }
 

@@ -16,9 +16,10 @@ struct StepName {
   Kind kind;
   std::string_view name;
 };
-constexpr StepName kStepNames[] = {{Kind::Wait, "wait"},   {Kind::Tap, "tap"},     {Kind::Type, "type"},   {Kind::Hold, "hold"},
-                                   {Kind::Stick, "stick"}, {Kind::Walk, "walk"},   {Kind::Back, "back"},   {Kind::Dump, "dump"},
-                                   {Kind::Sleep, "sleep"}, {Kind::Screenshot, "screenshot"}, {Kind::Quit, "quit"}};
+constexpr StepName kStepNames[] = {{Kind::Wait, "wait"},   {Kind::Tap, "tap"},   {Kind::Type, "type"}, {Kind::Hold, "hold"},
+                                   {Kind::Stick, "stick"}, {Kind::Walk, "walk"}, {Kind::Aim, "aim"},   {Kind::Back, "back"},
+                                   {Kind::Dump, "dump"},   {Kind::Sleep, "sleep"}, {Kind::Screenshot, "screenshot"},
+                                   {Kind::Quit, "quit"}};
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
@@ -141,8 +142,9 @@ bool ReadWait(const std::vector<std::string>& words, InputScriptStep& step, std:
   return true;
 }
 
-// walk <stick> <path> [until <path> [<condition>]] [timeout=<seconds>]
-bool ReadWalk(const std::vector<std::string>& words, InputScriptStep& step, std::string& error) {
+// walk|aim <stick> <path> [until <path> [<condition>]] [timeout=<seconds>]
+bool ReadSteer(const std::vector<std::string>& words, InputScriptStep& step, std::string& error) {
+  const std::string& name = words[0];
   if (!ArgumentCount(words, 2, 6, error) || !ReadControl(words[1], true, error)) return false;
   step.control = words[1];
   step.path = words[2];
@@ -150,13 +152,13 @@ bool ReadWalk(const std::vector<std::string>& words, InputScriptStep& step, std:
   std::size_t i = 3;
   if (i < words.size() && words[i] == "until") {
     if (++i == words.size() || words[i].rfind("timeout=", 0) == 0) {
-      error = "walk's until names an object";
+      error = name + "'s until names an object";
       return false;
     }
     step.untilPath = words[i++];
     if (i < words.size() && words[i].rfind("timeout=", 0) != 0) {
       if (!ReadCondition(words[i], step)) {
-        error = "walk's until knows active, text=<text> and interactable, not \"" + words[i] + "\"";
+        error = name + "'s until knows active, text=<text> and interactable, not \"" + words[i] + "\"";
         return false;
       }
       ++i;
@@ -167,7 +169,7 @@ bool ReadWalk(const std::vector<std::string>& words, InputScriptStep& step, std:
     ++i;
   }
   if (i < words.size()) {
-    error = "walk does not know \"" + words[i] + "\" there";
+    error = name + " does not know \"" + words[i] + "\" there";
     return false;
   }
   return true;
@@ -204,7 +206,8 @@ bool ReadStep(const std::vector<std::string>& words, InputScriptStep& step, std:
       return ReadDeflection(words[2], step.deflection.x, error) && ReadDeflection(words[3], step.deflection.y, error) &&
              ReadSeconds(words[4], step.seconds, error);
     case Kind::Walk:
-      return ReadWalk(words, step, error);
+    case Kind::Aim:
+      return ReadSteer(words, step, error);
     case Kind::Dump:
       if (!ArgumentCount(words, 0, 1, error)) return false;
       if (words.size() == 2) step.path = words[1];

@@ -17,6 +17,12 @@
 //        object at the first path, as the screen shows it (the stick's up is the camera's
 //        forward on the ground); done within a metre of it or, with `until`, once the second
 //        object is as the wait would want it. The time-out is 30 s unless given
+//   aim <control> <path> [until <path> [active | text=<text> | interactable]] [timeout=<seconds>]
+//        the stick pushed, frame by frame, the way the main camera has to turn to look at the
+//        object at the first path (a thumb on the look pad); done once it looks within two
+//        degrees of it or, with `until`, once the second object is as the wait would want
+//        it (the camera keeps following the object till then). The time-out is 30 s unless
+//        given
 //   back                    the back key, pressed and released
 //   dump [<path>]           the interface below <path> (every loaded root without one)
 //   sleep <seconds>
@@ -39,17 +45,17 @@
 namespace engine {
 
 struct InputScriptStep {
-  enum class Kind { Wait, Tap, Type, Hold, Stick, Walk, Back, Dump, Sleep, Screenshot, Quit };
+  enum class Kind { Wait, Tap, Type, Hold, Stick, Walk, Aim, Back, Dump, Sleep, Screenshot, Quit };
   enum class Condition { Exists, Active, Text, Interactable };
   Kind kind = Kind::Quit;
   int line = 0;             // 1-based, in the file
-  std::string path;         // wait, tap, dump (empty: every root); walk's target
-  std::string untilPath;    // walk: the object whose condition ends it (empty: the arrival)
+  std::string path;         // wait, tap, dump (empty: every root); walk's and aim's target
+  std::string untilPath;    // walk, aim: the object whose condition ends it (empty: the arrival)
   Condition condition = Condition::Exists;
   std::string text;         // wait text=, type
-  std::string control;      // hold, stick, walk
+  std::string control;      // hold, stick, walk, aim
   Vector2 deflection{0, 0};  // stick
-  double seconds = 0;       // hold, stick, sleep; wait's and walk's time-out
+  double seconds = 0;       // hold, stick, sleep; wait's, walk's and aim's time-out
   std::string file;         // screenshot
 };
 

@@ -11,6 +11,8 @@
 #include "character/player/player_input.h"
 #include "engine/core/game_object.h"
 #include "engine/input/input.h"
+#include "engine/math/quaternion.h"
+#include "engine/render/camera.h"
 #include "engine/testing/driver.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/ui.h"
@@ -137,6 +139,66 @@ TEST_F(ScriptRunner, TheBackStepPressesTheBackKeyForOneFrame) {
   EXPECT_FALSE(engine::Input::GetKey(engine::KeyCode::Escape));
 }
 
+// The look pad turns a player's camera at a rate: the camera here turns by the look stick's
+// deflection each frame, as the match's camera does.
+class ScriptedAim : public ScriptRunner {
+ protected:
+  ScriptedAim() {
+    camera = GameObject::Create("Camera");
+    camera->SetTag("MainCamera");
+    camera->AddComponent<engine::Camera>();
+    camera->transform()->SetPosition({0, 1.5f, 0});
+  }
+  // `frames` frames of 0.1 s, the camera turning `degreesAtFullPush` a frame at the whole deflection.
+  void Turn(int frames, float degreesAtFullPush) {
+    for (int i = 0; i < frames; ++i) {
+      d.Step(0.1);
+      yaw += engine::Input::GetAxisRaw("Mouse X") * degreesAtFullPush;
+      pitch -= engine::Input::GetAxisRaw("Mouse Y") * degreesAtFullPush;
+      camera->transform()->SetRotation(engine::Quaternion::Euler(pitch, yaw, 0));
+    }
+  }
+  float AngleToTarget(engine::Vector3 target) const {
+    return engine::Vector3::Angle(camera->transform()->forward(), target - camera->transform()->position());
+  }
+
+  GameObject* camera = nullptr;
+  float yaw = 0, pitch = 0;
+};
+
+// A fast camera settles on the object instead of swinging past it; the step lets the pad go
+// once it looks at it.
+TEST_F(ScriptedAim, TheLookPadTurnsTheCameraOntoTheObjectAndLetsGo) {
+  const engine::Vector3 at{-6, 4, 6};  // ahead, to the left and above
+  GameObject::Create("Enemy")->transform()->SetPosition(at);
+  Play("aim Look Enemy timeout=10\nquit\n");
+  Turn(60, 20);
+  EXPECT_EQ(result, "quit");
+  // The look input reaches the camera a frame late, as on the phone: the last push turns it a
+  // little past the two degrees at which the step let go.
+  EXPECT_LE(AngleToTarget(at), 5.0f);
+  EXPECT_EQ(engine::Input::GetAxisRaw("Mouse X"), 0.0f) << "the pad is let go";
+}
+
+// With `until`, the camera follows a moving object till the condition holds.
+TEST_F(ScriptedAim, WithUntilTheCameraFollowsTheObjectTillTheConditionHolds) {
+  GameObject* enemy = GameObject::Create("Enemy");
+  enemy->transform()->SetPosition({0, 1.5f, 10});
+  GameObject* screen = Element("Screen", {0, 0});
+  GameObject* banner = Element("Banner", {0, 0}, screen);
+  banner->SetActive(false);
+  Play("aim Look Enemy until Screen/Banner active timeout=30\nquit\n");
+  for (int i = 0; i < 40; ++i) {
+    enemy->transform()->SetPosition({static_cast<float>(i) * 0.25f, 1.5f, 10});
+    Turn(1, 10);
+  }
+  EXPECT_EQ(result, "");
+  EXPECT_LE(AngleToTarget(enemy->transform()->position()), 5.0f) << "the camera kept up";
+  banner->SetActive(true);
+  Turn(2, 10);
+  EXPECT_EQ(result, "quit");
+}
+
 struct Failing {
   const char* script;
   const char* error;
@@ -165,6 +227,9 @@ INSTANTIATE_TEST_SUITE_P(
         Failing{"tap Screen/Nothing\n", "korvane: input script line 1: tap: Screen/Nothing names nothing"},
         Failing{"tap Screen/Hidden\n", "korvane: input script line 1: tap: Screen/Hidden is not shown"},
         Failing{"type Screen/Name x\n", "korvane: input script line 1: type: Screen/Name is no input field"},
-        Failing{"dump Screen/Nothing\n", "korvane: input script line 1: dump: Screen/Nothing names nothing"}));
+        Failing{"dump Screen/Nothing\n", "korvane: input script line 1: dump: Screen/Nothing names nothing"},
+        Failing{"aim Look Screen/Nothing\n", "korvane: input script line 1: aim: Screen/Nothing names nothing"},
+        Failing{"aim Look Screen/Name timeout=1\n",
+                "korvane: input script line 1: aimed 1 s at Screen/Name; there is no camera"}));
 
 }  // namespace input_script_runner_test

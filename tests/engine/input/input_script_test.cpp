@@ -21,6 +21,7 @@ class InputScriptParse : public ::testing::Test {
   InputScriptParse() {
     engine::InputControls::DeclareButton("Shoot");
     engine::InputControls::DeclareStick("Move", "Horizontal", "Vertical");
+    engine::InputControls::DeclareStick("Look", "Mouse X", "Mouse Y");
   }
   engine::testing::Driver d;
 };
@@ -80,19 +81,20 @@ TEST_F(InputScriptParse, ReadsEveryStepWithItsLineAndArguments) {
   EXPECT_EQ(s[13].line, 16);
 }
 
-// A walk steers a stick toward an object: until it arrives, or until another object is as a
-// wait would want it.
+// A walk steers a stick toward an object, an aim turns the camera onto one: until it arrives,
+// or until another object is as a wait would want it.
 TEST_F(InputScriptParse, ReadsWalksWithAndWithoutAnEndingCondition) {
   std::string error;
   const auto script = InputScript::Parse(
       "walk Move Rachel\n"
       "walk Move Rachel until Rachel/Indicator active timeout=20\n"
       "walk Move \"Plaza West\" until Hub/Label text=\"Here we are\"\n"
-      "walk Move Gate until Hub/Panel timeout=5\n",
+      "walk Move Gate until Hub/Panel timeout=5\n"
+      "aim Look Grunt/Chest until Results active timeout=90\n",
       error);
   ASSERT_TRUE(script) << error;
   const auto& s = script->steps;
-  ASSERT_EQ(s.size(), 4u);
+  ASSERT_EQ(s.size(), 5u);
   EXPECT_EQ(s[0].kind, Step::Kind::Walk);
   EXPECT_EQ(s[0].control, "Move");
   EXPECT_EQ(s[0].path, "Rachel");
@@ -106,6 +108,12 @@ TEST_F(InputScriptParse, ReadsWalksWithAndWithoutAnEndingCondition) {
   EXPECT_EQ(s[2].text, "Here we are");
   EXPECT_EQ(s[3].condition, Step::Condition::Exists);
   EXPECT_DOUBLE_EQ(s[3].seconds, 5);
+  // An aim reads as a walk does, on the look stick.
+  EXPECT_EQ(s[4].kind, Step::Kind::Aim);
+  EXPECT_EQ(s[4].control, "Look");
+  EXPECT_EQ(s[4].path, "Grunt/Chest");
+  EXPECT_EQ(s[4].untilPath, "Results");
+  EXPECT_DOUBLE_EQ(s[4].seconds, 90);
 }
 
 TEST_F(InputScriptParse, QuotesKeepBlanksAndEscapes) {
@@ -158,7 +166,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"walk Move Rachel until timeout=3", "line 1: walk's until names an object"},
         BadLine{"walk Move Rachel until A shown", "line 1: walk's until knows active, text=<text> and interactable, not \"shown\""},
         BadLine{"walk Move Rachel timeout=-1", "line 1: a duration cannot be negative (-1)"},
-        BadLine{"walk Move Rachel slowly", "line 1: walk does not know \"slowly\" there"}));
+        BadLine{"walk Move Rachel slowly", "line 1: walk does not know \"slowly\" there"},
+        BadLine{"aim Shoot Grunt", "line 1: \"Shoot\" is a button, not a stick"},
+        BadLine{"aim Look Grunt until", "line 1: aim's until names an object"},
+        BadLine{"aim Look Grunt carefully", "line 1: aim does not know \"carefully\" there"}));
 
 TEST_F(InputScriptParse, LoadRefusesAMissingFileAndNamesTheFileWithTheLine) {
   const auto folder = std::filesystem::temp_directory_path() / ("input-script-" + std::to_string(::getpid()));
