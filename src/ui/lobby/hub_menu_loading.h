@@ -22,12 +22,12 @@ namespace Korvane::UI {
 
 struct HubMenuLoading {
   static constexpr const char* kBundle = "ui";
-  static constexpr std::array<const char*, 32> kTemplates = {
+  static constexpr std::array<const char*, 33> kTemplates = {
       "HubMenu",           "ShoppingPanel",   "PvpLobby",          "PveLobby",         "SafeZoneChat",
       "SafeZoneGameChatWindow", "SafeZoneClanPanel", "MarketItemPage", "MarketEventPage", "MarketCurrencyPage",
       "MarketBundlePage",  "MarketDialogs",   "AdRewardPanel",     "EquipmentSelector", "UpgradePanel",
       "MissionBoard",      "DailyRewards",    "BattlePass",        "RankRewards",      "EmotionActionsMenu",
-      "FriendPanel", "TeamPanel", "TeamReadiness", "MailBox", "CustomRoomLobby", "AccountPanels", "HubStatus", "EmotesPanel", "AndroidUtils", "WatchAdsPopup", "SettingsPanel", "PlayerControls"};
+      "FriendPanel", "TeamPanel", "TeamReadiness", "MailBox", "CustomRoomLobby", "AccountPanels", "HubStatus", "EmotesPanel", "AndroidUtils", "WatchAdsPopup", "SettingsPanel", "PlayerControls", "Dialogs"};
 
   // A second call in the same world changes nothing.
   static void Install();
