@@ -49,6 +49,7 @@
 #include "ui/market/market_panels.h"
 #include "ui/market/market_scroll_rect_base.h"
 #include "ui/market/market_services.h"
+#include "ui/market/tv_ads.h"
 #include "ui/market/watch_ads.h"
 #include "ui/menus/account_forms.h"
 #include "ui/menus/ad_manager.h"
@@ -105,6 +106,7 @@ void RegisterTypes() {
   GameVersionDisplay::StaticType();
   WatchAdsButton::StaticType();
   WatchAdsPopupPanel::StaticType();
+  TVAds::StaticType();
   MatchTimeInfo::StaticType();
   PVPPanel::StaticType();
   PVPDirectlyGameModeUI::StaticType();

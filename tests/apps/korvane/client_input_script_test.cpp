@@ -694,6 +694,20 @@ TEST_F(ScriptedHubScreens, TheNewsButtonOpensTheMailbox) {
   EXPECT_EQ(text.find("dump: MailBox/Panel/Content/"), std::string::npos) << "no mail row\n" << text;
 }
 
+// The television's mark opens the rewarded-video panel through the hub's one panel manager;
+// with no video network on the machine the panel stays closed and the notice says that no
+// video is ready, and its confirm leaves the panel closed.
+TEST_F(ScriptedHubScreens, TheTelevisionOpensTheRewardedVideoPanelWhichSaysNoVideoIsReady) {
+  const std::string text = Play("open-ad-panel.txt");
+  const auto notice = text.find("dump: Dialogs/NoticeDialog/Content/Text active=1 text=\"No ads to show right now\"");
+  ASSERT_NE(notice, std::string::npos) << text;
+  const std::string closed = "dump: AdRewardPanel/Panel active=0";
+  const auto before = text.find(closed, notice);
+  ASSERT_NE(before, std::string::npos) << text;
+  EXPECT_NE(text.find("dump: Dialogs/NoticeDialog/Content active=0", before), std::string::npos) << text;
+  EXPECT_NE(text.find(closed, before + 1), std::string::npos) << "still closed after the confirm\n" << text;
+}
+
 }  // namespace client_input_script_test
 
 namespace client_input_script_test {

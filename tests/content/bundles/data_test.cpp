@@ -79,7 +79,7 @@ TEST(ProjectDataTest, VariantsAndPlacedTemplatesMatchTheirOneSource) {
   }
   const nlohmann::ordered_json hub = read("scenes/SafeZone.scene")["objects"];
   for (const char* placed : {"safezone/HubNPCs.prefab", "ui/HubTutorialGuides.prefab", "ui/RaidNotice.prefab",
-                             "safezone/MusicZones.prefab"}) {
+                             "safezone/MusicZones.prefab", "safezone/HubTV.prefab"}) {
     const nlohmann::ordered_json objects = read(placed)["objects"];
     ASSERT_FALSE(objects.empty()) << placed;
     const auto first = std::find(hub.begin(), hub.end(), objects[0]);
