@@ -147,22 +147,30 @@ void AISoldierCommander::UpdateEvadingBehaviour() {
     const Vector3 next = a->nextPosition();
     Vector3 d = dealer->position() - next;
     d.y = 0;
-    d = d.normalized();
-    const Vector3 e =
-        engine::Quaternion::AngleAxis(tryEvadeAngleRange.GetRandom(), Vector3::up) * Vector3::Cross(d, Vector3::up);
-    const Vector3 from = next + Vector3::up;
-    const bool blocked = engine::Physics::Raycast(from, e, kEvadeRayLength, environmentObstacleLayer,
-                                                  engine::TriggerMode::Ignore);
-    const bool blockedBack = engine::Physics::Raycast(from, -e, kEvadeRayLength, environmentObstacleLayer,
-                                                      engine::TriggerMode::Ignore);
-    Vector3 direction;
-    if (blocked != blockedBack)
-      direction = blocked ? -e : e;
-    else
-      direction = engine::Random::value() > 0.5f ? e : -e;
-    if (c->TryEvading(direction)) {
-      evadePending = false;
-      tryEvadeCooldownTimer.Trigger();
+    // A dealer on the soldier's own spot (or right above it) gives no side to step to: the
+    // soldier steps across its own facing instead.
+    if (d.sqrMagnitude() < 1e-8f) {
+      d = transform()->forward();
+      d.y = 0;
+    }
+    if (d.sqrMagnitude() >= 1e-8f) {
+      d = d.normalized();
+      const Vector3 e =
+          engine::Quaternion::AngleAxis(tryEvadeAngleRange.GetRandom(), Vector3::up) * Vector3::Cross(d, Vector3::up);
+      const Vector3 from = next + Vector3::up;
+      const bool blocked = engine::Physics::Raycast(from, e, kEvadeRayLength, environmentObstacleLayer,
+                                                    engine::TriggerMode::Ignore);
+      const bool blockedBack = engine::Physics::Raycast(from, -e, kEvadeRayLength, environmentObstacleLayer,
+                                                        engine::TriggerMode::Ignore);
+      Vector3 direction;
+      if (blocked != blockedBack)
+        direction = blocked ? -e : e;
+      else
+        direction = engine::Random::value() > 0.5f ? e : -e;
+      if (c->TryEvading(direction)) {
+        evadePending = false;
+        tryEvadeCooldownTimer.Trigger();
+      }
     }
   }
   if (evadePending && now > resetEvadeTime) evadePending = false;
