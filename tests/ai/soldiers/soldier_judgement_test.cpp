@@ -870,6 +870,34 @@ TEST(SoldierCombatDecisions, AnEvadeAfterAHitGoesToTheOpenSideOrAtRandomInACorri
   EXPECT_FALSE(c.evadePending) << "lapsed";
 }
 
+// A dealer standing on the soldier's own spot gives no side from the direction to it: the
+// soldier evades across its own facing, and no ray is cast along a zero direction.
+TEST(SoldierCombatDecisions, AnEvadeFromADealerOnTheSoldiersOwnSpotGoesAcrossItsFacing) {
+  CombatRig rig;
+  rig.d.Steps(10, 1.0 / 30);
+  Korvane::AISoldierCommander& c = *rig.commander;
+  c.enableEvade = true;
+  c.tryEvadeProbability = 1.01f;
+  c.tryEvadeDelay = {0, 0};
+  c.tryEvadeAngleRange = {0, 0};
+  c.environmentObstacleLayer = 1 << kWalls;
+  auto* attacker = engine::GameObject::Create("Attacker")->AddComponent<Attacker>();
+  attacker->transform()->SetPosition(rig.soldier->agent()->nextPosition() + Vector3{0, 1.5f, 0});
+  engine::LogCapture logs;
+  c.tryEvadeCooldownTimer.timer = 0;
+  c.tookDamage = true;
+  c.lastDamageDealer = attacker;
+  c.UpdateEvadingBehaviour();
+  rig.d.Step(0.05);
+  c.UpdateEvadingBehaviour();
+  ASSERT_TRUE(rig.soldier->tryingEvadeDirection.has_value());
+  const Vector3 forward = c.transform()->forward();
+  EXPECT_NEAR(Vector3::Dot(*rig.soldier->tryingEvadeDirection, Vector3{forward.x, 0, forward.z}.normalized()), 0,
+              1e-4f) << "sideways to its facing";
+  EXPECT_NEAR(rig.soldier->tryingEvadeDirection->magnitude(), 1, 1e-4f);
+  EXPECT_EQ(logs.Count(engine::LogSeverity::Error), 0u);
+}
+
 // Other bodies push a walking soldier aside, never one going into or holding cover.
 TEST(SoldierPusher, AWalkingSoldierIsPushedOneInCoverOrVaultingIsNot) {
   CombatRig rig;
