@@ -312,12 +312,15 @@ void AccountTransferOpsModule::Register(GameOpsModule& core) {
                 }
                 pending->newUsername = username->second;
                 pending->message = call.message;
-                return [this, offered, &core, pending](const Call& call) {
+                // Read here, on the main thread: the work below runs on the player's strand,
+                // where no handle of the world may be resolved.
+                auto config = std::make_shared<const ms::AuthModuleConfig>(auth_.Get() ? auth_.Get()->Config
+                                                                                         : ms::AuthModuleConfig{});
+                return [this, offered, &core, pending, config = std::move(config)](const Call& call) {
                   if (!offered) return TransferRefused(ResponseStatus::Failed, GameOpsMsg::NotAvailable);
-                  const ms::AuthModuleConfig config = auth_.Get() ? auth_.Get()->Config : ms::AuthModuleConfig{};
-                  if (auto refusal = TransferNameRefusal(pending->newUsername, config.UsernameMinChars,
-                                                         config.UsernameMaxChars, config.ForbiddenUsernames,
-                                                         config.ForbiddenWordsInUsernames))
+                  if (auto refusal = TransferNameRefusal(pending->newUsername, config->UsernameMinChars,
+                                                         config->UsernameMaxChars, config->ForbiddenUsernames,
+                                                         config->ForbiddenWordsInUsernames))
                     return TransferRefused(ResponseStatus::Failed, *refusal);
                   const auto transfers = call.Store().Database().GetCollection(kTransfers);
                   const std::string key = ms::UsernameKey(call.username);

@@ -474,8 +474,8 @@ void GameOpsModule::PushToEveryone(std::int16_t opCode, std::function<std::vecto
 }
 
 bool GameOpsModule::IsSignedIn(const std::string& username) const {
-  ms::AuthModule* auth = auth_.Get();
-  return auth && auth->IsUserLoggedIn(username);
+  std::lock_guard lock(onlineLock_);
+  return online_.contains(ms::UsernameKey(username));
 }
 
 GameOpsModule::Push GameOpsModule::PlayerDataPush(const std::string& username, const PlayerData& committed,
@@ -499,7 +499,9 @@ bool GameOpsModule::IsTransferred(const std::string& username) const {
 
 void GameOpsModule::OnLoggedIn(ms::IUserExtension& user) {
   const std::string username = user.Username();
-  if (!username.empty()) online_.insert(ms::UsernameKey(username));
+  if (username.empty()) return;
+  std::lock_guard lock(onlineLock_);
+  online_.insert(ms::UsernameKey(username));
 }
 
 void GameOpsModule::PrepareRecord(const std::string& username, std::function<void(bool)> ready) {
@@ -573,7 +575,10 @@ void GameOpsModule::PrepareRecord(const std::string& username, std::function<voi
 void GameOpsModule::OnLoggedOut(ms::IUserExtension& user) {
   const std::string username = user.Username();
   if (username.empty()) return;
-  online_.erase(ms::UsernameKey(username));
+  {
+    std::lock_guard lock(onlineLock_);
+    online_.erase(ms::UsernameKey(username));
+  }
   afterChain_.erase(ms::UsernameKey(username));
   RunForUser(username, [gate = gate_, username] {
     gate->Through([&](GameOpsModule& module) {

@@ -163,6 +163,9 @@ class GameOpsModule : public Vessik::MasterServer::ServerModuleBehaviour {
 
   // Main thread: sends `data` as `opCode` to the user's client when the user is signed in.
   void PushToUser(const std::string& username, std::int16_t opCode, std::vector<std::uint8_t> data);
+  // Any thread: whether the user is signed in, as the sign-in and sign-out events have told
+  // (the strands ask it while the main thread changes the world's objects, so it reads no
+  // handle of the world).
   bool IsSignedIn(const std::string& username) const;
   // Any thread: whether the account counts as transferred (or moving) from now on; a
   // sign-in sets it again from the stored record.
@@ -279,6 +282,8 @@ class GameOpsModule : public Vessik::MasterServer::ServerModuleBehaviour {
   engine::EventToken loggedOutToken_;
   mutable std::mutex transferredLock_;
   std::set<std::string> transferred_;
+  // Written on the main thread only, under the lock; the main thread reads it without.
+  mutable std::mutex onlineLock_;
   std::set<std::string> online_;
   std::vector<SignInStep> signInSteps_;
   std::vector<SignInRecordChange> signInRecordChanges_;

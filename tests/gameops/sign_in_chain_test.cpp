@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <thread>
 
 #include "playerdata/battle_data.h"
 #include "game_ops_fixture.h"
@@ -122,6 +123,10 @@ TEST_F(SignInChainTest, PushesFindThePlayerWhateverTheCaseOfItsName) {
   Client& ann = game.SignedIn("Ann");
   auto& pushes = game.Pushes(ann, Op::ClientRefreshPlayerData);
   EXPECT_TRUE(game.core->OnlineUsers().contains("ann"));
+  // The strands ask from threads that hold no world: the answer must not depend on one.
+  bool seenElsewhere = false;
+  std::thread([&] { seenElsewhere = game.core->IsSignedIn("ANN"); }).join();
+  EXPECT_TRUE(seenElsewhere);
   game.core->PushToUser("aNN", Op::ClientRefreshPlayerData, Bytes{0});
   game.master.AwaitOutside([&] { return !pushes.empty(); });
   ASSERT_EQ(pushes.size(), 1U);
