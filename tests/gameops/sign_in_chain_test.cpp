@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include "engine/core/world.h"
 #include "playerdata/battle_data.h"
 #include "game_ops_fixture.h"
 #include "gameops/korvane_op_codes.h"
@@ -123,10 +124,15 @@ TEST_F(SignInChainTest, PushesFindThePlayerWhateverTheCaseOfItsName) {
   Client& ann = game.SignedIn("Ann");
   auto& pushes = game.Pushes(ann, Op::ClientRefreshPlayerData);
   EXPECT_TRUE(game.core->OnlineUsers().contains("ann"));
-  // The strands ask from threads that hold no world: the answer must not depend on one.
-  bool seenElsewhere = false;
-  std::thread([&] { seenElsewhere = game.core->IsSignedIn("ANN"); }).join();
-  EXPECT_TRUE(seenElsewhere);
+  // The strands ask while the main thread steps other worlds (a test's phones, say): the
+  // answer must not depend on which world is current then.
+  {
+    engine::World phone;
+    engine::World::Scope stepping(phone);
+    bool seenElsewhere = false;
+    std::thread([&] { seenElsewhere = game.core->IsSignedIn("ANN"); }).join();
+    EXPECT_TRUE(seenElsewhere);
+  }
   game.core->PushToUser("aNN", Op::ClientRefreshPlayerData, Bytes{0});
   game.master.AwaitOutside([&] { return !pushes.empty(); });
   ASSERT_EQ(pushes.size(), 1U);
