@@ -9,7 +9,9 @@
 #include "client/session/korvane_clan_manager.h"
 #include "client/session/korvane_game_manager.h"
 #include "client/session/session_fixture.h"
+#include "engine/core/debug.h"
 #include "engine/core/game_object.h"
+#include "playerdata/korvane_op_code.h"
 #include "ui/legacy/clan_senders.h"
 #include "ui/legacy/legacy_menu.h"
 #include "ui/toolkit/probe.h"
@@ -81,6 +83,16 @@ TEST_F(ClanSendersRoad, TheJoinButtonSendsOneRequestForTheSelectedClanAndShowsTh
   ASSERT_TRUE(Ask(bob, [](SuccessCallback c) { KorvaneClanManager::SendClanListRequest(0, std::move(c)); }));
   ASSERT_TRUE(f.Pump([&] { return carouselClans() == 1u; }));
   bob.Step(0.02);
+
+  // A page that cannot be read (five clans promised, none sent) leaves the carousel as it was.
+  {
+    engine::LogCapture logs;
+    f.PushTo("Bob", Korvane::KorvaneOpCode::ClientRefreshClanList, {5});
+    ASSERT_TRUE(f.Pump([&] { return logs.Count(engine::LogSeverity::Error, "Unreadable clan push") > 0; }));
+    bob.Step(0.02);
+    EXPECT_EQ(carouselClans(), 1u);
+    EXPECT_EQ(logs.Count(engine::LogSeverity::Error, "Unreadable clan push: clan list"), 1u);
+  }
 
   // Two quick clicks: one request, answered once.
   bob.Do([] {
