@@ -113,6 +113,9 @@ class RectTransform : public Behaviour {
   // The rectangle as laid out in `parent` (both y up, centred pivot): anchors apart stretch it
   // over their part of the parent; the transform's local position and scale move and scale it.
   Rect LayOutIn(const Rect& parent) const;
+  // As LayOutIn, but in the cell of the grid that lays it out, if one does: `parent` is its
+  // parent's laid-out rectangle. What is drawn and what is hit are placed by this.
+  Rect LayOutUnder(const Rect& parent) const;
   // The rectangle as laid out under its parents, in its root canvas's units from the canvas's
   // bottom left (canvas_raster.h), and its size.
   Rect laidOutRect() const;

@@ -115,13 +115,17 @@ Rect LaidOutRect(const GameObject* object) {
   const Transform* parent = object->transform()->parent();
   const Vector2 picture = CanvasRasterizer::PictureSize();
   const Rect outer = parent ? LaidOutRect(parent->gameObject()) : Rect{0, 0, picture.x, picture.y};
-  int index = 0, count = 0;
-  if (const GridLayoutGroup* grid = GridOver(object, index, count)) return grid->CellRect(index, count, outer);
   const auto* own = object->GetComponent<RectTransform>();
-  return own ? own->LayOutIn(outer) : outer;
+  return own ? own->LayOutUnder(outer) : outer;
 }
 
 }  // namespace
+
+Rect RectTransform::LayOutUnder(const Rect& parent) const {
+  int index = 0, count = 0;
+  if (const GridLayoutGroup* grid = GridOver(gameObject(), index, count)) return grid->CellRect(index, count, parent);
+  return LayOutIn(parent);
+}
 
 Rect RectTransform::laidOutRect() const { return LaidOutRect(gameObject()); }
 Rect RectTransform::screenRect() const {
