@@ -819,4 +819,32 @@ TEST_F(ScriptedHubScreens, TheMarketsMenuLeadsFromTheFrontPageToTheArmourPageAnd
   EXPECT_GT(front, text.find("dump: ShoppingPanel/Panel/Pages/ArmorPage/Content active=1")) << "back after the armour";
 }
 
+
+// The weekly bundle bought by tap in the market of an account with diamonds: the more button
+// brings the bundle tab with its row, the row's purchase button the notice of the good already
+// owned and then the diamond confirmation, whose yes reaches the master (5400 with the diamond currency); after its push the row reads
+// sold out, and the master's record holds the bundle's goods and 60 diamonds fewer.
+TEST_F(ScriptedHubScreens, TheWeeklyBundleIsBoughtByTapAndTurnsSoldOut) {
+  const std::string text = PlaySeeded("market-buy-bundle.txt", {{"Diamond", 100}});
+  const auto row = text.find("dump: MarketBundlePage/Content/0 active=1");
+  ASSERT_NE(row, std::string::npos) << text;
+  EXPECT_NE(text.find("dump: MarketBundlePage/Content/0/SoldOut active=0", row), std::string::npos)
+      << "not sold out before the purchase\n" << text;
+  // The grenade a new player owns already comes without a refund: the notice says so first.
+  const auto notice = text.find("dump: Dialogs/NoticeDialog/Content/Text active=1 text=\"You already owned the following item\\nFrag Grenade\\nDuplicate item, no refund\"", row);
+  ASSERT_NE(notice, std::string::npos) << text;
+  const auto confirmation = text.find("dump: MarketDialogs/MarketDiamondConfirmDialog/Content active=1", notice);
+  ASSERT_NE(confirmation, std::string::npos) << text;
+  EXPECT_NE(text.find("text=\"60\"", confirmation), std::string::npos) << "the bundle's price\n" << text;
+  const auto soldOut = text.find("dump: MarketBundlePage/Content/0/SoldOut active=1", confirmation);
+  ASSERT_NE(soldOut, std::string::npos) << text;
+  EXPECT_NE(text.find("dump: HubStatus/Currencies/Diamond active=1 text=\"40\"", soldOut), std::string::npos) << text;
+  const std::optional<nlohmann::json> record = TheAccount();
+  ASSERT_TRUE(record);
+  EXPECT_EQ((*record)["CurrencyData"]["Diamond"], 40) << "the balance fell on the master";
+  std::set<int> owned;
+  for (const auto& item : (*record)["InventoryData"]["items"]) owned.insert(item.value("itemID", 0));
+  EXPECT_TRUE(owned.contains(600)) << "the bundle's weekly token\n" << (*record)["InventoryData"].dump();
+}
+
 }  // namespace client_input_script_test
