@@ -31,7 +31,7 @@ Rect GridLayoutGroup::CellRect(int index, int count, const Rect& own) const {
     const float n = std::floor((room + gap + 0.001f) / (cell + gap));
     return n >= 1 ? (n < 1e9f ? static_cast<int>(n) : std::numeric_limits<int>::max()) : 1;
   };
-  auto rowsFor = [&](int perLine) { return count > 0 ? (count + perLine - 1) / perLine : 1; };
+  auto rowsFor = [&](int perLine) { return count > 0 ? (count - 1) / perLine + 1 : 1; };  // perLine may be INT_MAX
   int columns = 1, rows = 1;
   switch (constraint) {
     case Constraint::FixedColumnCount:
@@ -61,7 +61,7 @@ Rect GridLayoutGroup::CellRect(int index, int count, const Rect& own) const {
   // The block of used cells sits in the room the padding leaves, placed by the alignment.
   const float blockWidth = static_cast<float>(usedColumns) * cellSize.x + static_cast<float>(usedColumns - 1) * spacing.x;
   const float blockHeight = static_cast<float>(usedRows) * cellSize.y + static_cast<float>(usedRows - 1) * spacing.y;
-  const auto alignment = static_cast<int>(childAlignment);
+  const int alignment = std::clamp(static_cast<int>(childAlignment), 0, 8);  // content may hold any number
   const float alongX = static_cast<float>(alignment % 3) * 0.5f, alongY = static_cast<float>(alignment / 3) * 0.5f;
   const float left = static_cast<float>(padding.left) +
                      (width - blockWidth - static_cast<float>(padding.horizontal())) * alongX;

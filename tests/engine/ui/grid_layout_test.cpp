@@ -82,6 +82,8 @@ TEST(GridLayoutCells, EachArrangementPutsTheChildrenInTheirCells) {
             A::UpperLeft, {100, 50}, {0, 0}, 0, 3, 2, {0, 50, 100, 50}},
            {"cells of no width all fit one row", Corner::UpperLeft, Axis::Horizontal, Constraint::Flexible, 2,
             A::UpperLeft, {0, 50}, {0, 0}, 0, 3, 2, {0, 150, 0, 50}},
+           {"an alignment past the last counts as the last", Corner::UpperLeft, Axis::Horizontal,
+            Constraint::Flexible, 2, static_cast<A>(40), {100, 50}, {0, 0}, 0, 2, 0, {100, 0, 100, 50}},
        }) {
     GridLayoutGroup grid;
     grid.startCorner = c.corner;
