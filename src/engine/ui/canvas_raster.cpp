@@ -155,7 +155,7 @@ class Painter {
  private:
   void DrawObject(GameObject* object, Rect rect, float alpha) {
     if (!object->activeInHierarchy() || !Finite(rect)) return;
-    if (const auto* own = object->GetComponent<RectTransform>(); own && !RootCanvasOf(object)) rect = own->LayOutIn(rect);
+    if (const auto* own = object->GetComponent<RectTransform>(); own && !RootCanvasOf(object)) rect = own->LayOutUnder(rect);
     if (const auto* group = object->GetComponent<CanvasGroup>(); group && group->enabled()) alpha *= group->alpha();
     if (alpha <= 0) return;
     const auto* mask = object->GetComponent<Mask>();

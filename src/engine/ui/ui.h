@@ -113,6 +113,9 @@ class RectTransform : public Behaviour {
   // The rectangle as laid out in `parent` (both y up, centred pivot): anchors apart stretch it
   // over their part of the parent; the transform's local position and scale move and scale it.
   Rect LayOutIn(const Rect& parent) const;
+  // As LayOutIn, but in the cell of the grid that lays it out, if one does: `parent` is its
+  // parent's laid-out rectangle. What is drawn and what is hit are placed by this.
+  Rect LayOutUnder(const Rect& parent) const;
   // The rectangle as laid out under its parents, in its root canvas's units from the canvas's
   // bottom left (canvas_raster.h), and its size.
   Rect laidOutRect() const;
@@ -379,20 +382,59 @@ class ScrollSnap : public Behaviour {
   std::function<void(int)> handler_;
 };
 
-// Lays its children out in cells of cellSize, spacing apart (arranged when the canvases render).
+// Space kept free inside a layout's rectangle, per side.
+struct RectOffset {
+  int32_t left = 0, right = 0, top = 0, bottom = 0;
+  int32_t horizontal() const { return left + right; }
+  int32_t vertical() const { return top + bottom; }
+  static void DeclareFields(Fields<RectOffset>& f) {
+    f.Field("left", &RectOffset::left).Field("right", &RectOffset::right).Field("top", &RectOffset::top).Field("bottom", &RectOffset::bottom);
+  }
+};
+
+// Lays its children out in cells of cellSize, spacing apart, inside its rectangle less the
+// padding: the first cell in the start corner, filling along the start axis first. The
+// constraint fixes the number of columns or rows (flexible: as many as fit, at least one);
+// when the cells take less room than there is, childAlignment places the block. Only its
+// active children with a rectangle take cells, in hierarchy order; each is laid out in its
+// cell whatever its own anchors and size say (a grid that is disabled leaves them be).
+// The arrangement is worked out whenever a rectangle under it is asked for, so it is never
+// stale.
 class GridLayoutGroup : public Behaviour {
   KORVANE_DECLARE_TYPE(GridLayoutGroup, Behaviour, "UI.GridLayoutGroup")
 
  public:
+  enum class Corner : int32_t { UpperLeft = 0, UpperRight = 1, LowerLeft = 2, LowerRight = 3 };
+  enum class Axis : int32_t { Horizontal = 0, Vertical = 1 };
+  enum class Constraint : int32_t { Flexible = 0, FixedColumnCount = 1, FixedRowCount = 2 };
+
+  RectOffset padding;
   Vector2 cellSize{100, 100};
   Vector2 spacing{0, 0};
+  Corner startCorner = Corner::UpperLeft;
+  Axis startAxis = Axis::Horizontal;
+  TextAnchor childAlignment = TextAnchor::UpperLeft;
+  Constraint constraint = Constraint::Flexible;
+  int32_t constraintCount = 2;  // below 1 counts as 1
+
+  // The cell of the `index`th of `count` laid-out children inside `own`, the grid's laid-out
+  // rectangle (y up, as RectTransform::LayOutIn).
+  Rect CellRect(int index, int count, const Rect& own) const;
+
   static void DeclareFields(Fields<GridLayoutGroup>& f) {
-    f.Field("cellSize", &GridLayoutGroup::cellSize).Field("spacing", &GridLayoutGroup::spacing);
+    f.Field("padding", &GridLayoutGroup::padding)
+        .Field("cellSize", &GridLayoutGroup::cellSize)
+        .Field("spacing", &GridLayoutGroup::spacing)
+        .Field("startCorner", &GridLayoutGroup::startCorner)
+        .Field("startAxis", &GridLayoutGroup::startAxis)
+        .Field("childAlignment", &GridLayoutGroup::childAlignment)
+        .Field("constraint", &GridLayoutGroup::constraint)
+        .Field("constraintCount", &GridLayoutGroup::constraintCount);
   }
 };
 
-// Layouts are arranged when the canvases render; a forced rebuild arranges one at once.
-// Headless there is nothing to arrange: the rebuilds asked for are counted per world.
+// Grids are arranged whenever a rectangle is asked for (see GridLayoutGroup), so a forced
+// rebuild has nothing left to do: the rebuilds asked for are counted per world.
 struct LayoutRebuilder {
   static void ForceRebuildLayoutImmediate(RectTransform* layoutRoot);
   static int rebuildCount();

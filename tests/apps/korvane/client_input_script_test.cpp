@@ -11,11 +11,14 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "client/startup/bundle_site.h"
 #include "engine/input/input.h"
@@ -614,6 +617,42 @@ class ScriptedHubScreens : public ScriptedClient {
     EXPECT_EQ(roadlog::UnexpectedLines(client.text), "") << client.text;
     return client.text;
   }
+  // Plays the script as Play does, and gives the new guest's account `currency` (balances of
+  // the record's currency by name) once the master has made its character, before the
+  // script gets to spend it; the script waits to see the balance the seed makes.
+  std::string PlaySeeded(const std::string& script, const nlohmann::json& currency) {
+    StartBackEnd();
+    Publish();
+    korvane_program::ProgramRun client;
+    StartClient(client, PlayScript(script), "phone-1");
+    bool seeded = false;
+    const std::vector<int> codes = WaitForClients({&client}, std::chrono::minutes(5), [&] {
+      if (!seeded) seeded = SeedTheAccount(currency);
+    });
+    EXPECT_TRUE(seeded) << "no account was made\n" << client.text;
+    EXPECT_EQ(codes[0], 0) << client.text;
+    EXPECT_EQ(roadlog::UnexpectedLines(client.text), "") << client.text;
+    return client.text;
+  }
+  // The one player record of the master's database; none before the character is made.
+  std::optional<nlohmann::json> TheAccount() {
+    const auto store = Vessik::MasterServer::DocDb::OpenDatabase("", folder_);
+    const auto records = store->GetCollection("playerData").FindSorted({}, "UserId", false, 0, 2);
+    if (records.size() != 1) return std::nullopt;
+    const nlohmann::json& items = records[0]["InventoryData"]["items"];
+    if (!items.is_array() || items.empty()) return std::nullopt;
+    return records[0];
+  }
+  bool SeedTheAccount(const nlohmann::json& currency) {
+    std::optional<nlohmann::json> record = TheAccount();
+    if (!record) return false;
+    for (const auto& [name, amount] : currency.items()) (*record)["CurrencyData"][name] = amount;
+    const std::string id = (*record)["_id"].get<std::string>();
+    const std::int64_t version = record->value("Version", std::int64_t{0});
+    // A master's write in between wins; the next look tries again on what it wrote.
+    const auto store = Vessik::MasterServer::DocDb::OpenDatabase("", folder_);
+    return store->GetCollection("playerData").ReplaceIfVersion(id, version, *record);
+  }
   // The dump line of `path` (the object itself, not its children), empty when none was written.
   static std::string DumpLine(const std::string& text, const std::string& path) {
     const std::string head = "dump: " + path + " ";
@@ -659,6 +698,32 @@ TEST_F(ScriptedHubScreens, HiroOpensTheUpgradePanelAndThePrimaryWeaponsPage) {
   EXPECT_NE(DumpLine(text, page + "/Costs/Diamond").find("active=0"), std::string::npos);
   EXPECT_NE(DumpLine(text, page + "/UpgradeButton").find("active=1 text=\"\" alpha=1 interactable=1"), std::string::npos);
   EXPECT_NE(DumpLine(text, page + "/LevelReset").find("active=0"), std::string::npos);
+}
+
+// The same page for an account holding enough: the upgrade's confirmation, answered yes,
+// reaches the master (5402), which takes the first step's costs and raises the gun a level;
+// its push (5025) brings the page to the second of four levels with the next step's costs.
+TEST_F(ScriptedHubScreens, HiroUpgradesThePrimaryWeaponOfAnAccountThatCanPayForIt) {
+  const std::string text = PlaySeeded("upgrade-primary-weapon.txt", {{"Coin", 10000}, {"Steel", 50}, {"Copper", 50}});
+  const std::string level = "dump: UpgradeUI/UpgradePanel/WeaponPage/Level active=1 text=\"";
+  const auto before = text.find(level + "LV  1 / 4\"");
+  ASSERT_NE(before, std::string::npos) << text;
+  const auto confirmation = text.find("dump: Dialogs/CommonConfirmDialog/Content active=1", before);
+  ASSERT_NE(confirmation, std::string::npos) << text;
+  const auto after = text.find(level + "LV  2 / 4\"", confirmation);
+  ASSERT_NE(after, std::string::npos) << text;
+  // The balance the page's answer left: the seed and the day's reward less the first step.
+  EXPECT_NE(text.find("dump: HubStatus/Currencies/Coin active=1 text=\"9700\"", after), std::string::npos) << text;
+  EXPECT_NE(text.find("dump: HubStatus/Currencies/Copper active=1 text=\"30\"", after), std::string::npos) << text;
+  const std::optional<nlohmann::json> record = TheAccount();
+  ASSERT_TRUE(record);
+  EXPECT_EQ((*record)["CurrencyData"]["Coin"], 9700);
+  EXPECT_EQ((*record)["CurrencyData"]["Steel"], 45);
+  EXPECT_EQ((*record)["CurrencyData"]["Copper"], 30);
+  int gunLevel = -1;
+  for (const auto& item : (*record)["InventoryData"]["items"])
+    if (item.value("itemID", 0) == 200) gunLevel = item.value("itemLevel", -1);
+  EXPECT_EQ(gunLevel, 1) << "the gun one level up on the master";
 }
 
 // Maria's board opens with the new player's empty mission slots, its daily tab lists the
@@ -752,6 +817,34 @@ TEST_F(ScriptedHubScreens, TheMarketsMenuLeadsFromTheFrontPageToTheArmourPageAnd
   const auto front = text.find("dump: ShoppingPanel/Panel/Pages/FeaturePage active=1");
   ASSERT_NE(front, std::string::npos) << text;
   EXPECT_GT(front, text.find("dump: ShoppingPanel/Panel/Pages/ArmorPage/Content active=1")) << "back after the armour";
+}
+
+
+// The weekly bundle bought by tap in the market of an account with diamonds: the more button
+// brings the bundle tab with its row, the row's purchase button the notice of the good already
+// owned and then the diamond confirmation, whose yes reaches the master (5400 with the diamond currency); after its push the row reads
+// sold out, and the master's record holds the bundle's goods and 60 diamonds fewer.
+TEST_F(ScriptedHubScreens, TheWeeklyBundleIsBoughtByTapAndTurnsSoldOut) {
+  const std::string text = PlaySeeded("market-buy-bundle.txt", {{"Diamond", 100}});
+  const auto row = text.find("dump: MarketBundlePage/Content/0 active=1");
+  ASSERT_NE(row, std::string::npos) << text;
+  EXPECT_NE(text.find("dump: MarketBundlePage/Content/0/SoldOut active=0", row), std::string::npos)
+      << "not sold out before the purchase\n" << text;
+  // The grenade a new player owns already comes without a refund: the notice says so first.
+  const auto notice = text.find("dump: Dialogs/NoticeDialog/Content/Text active=1 text=\"You already owned the following item\\nFrag Grenade\\nDuplicate item, no refund\"", row);
+  ASSERT_NE(notice, std::string::npos) << text;
+  const auto confirmation = text.find("dump: MarketDialogs/MarketDiamondConfirmDialog/Content active=1", notice);
+  ASSERT_NE(confirmation, std::string::npos) << text;
+  EXPECT_NE(text.find("text=\"60\"", confirmation), std::string::npos) << "the bundle's price\n" << text;
+  const auto soldOut = text.find("dump: MarketBundlePage/Content/0/SoldOut active=1", confirmation);
+  ASSERT_NE(soldOut, std::string::npos) << text;
+  EXPECT_NE(text.find("dump: HubStatus/Currencies/Diamond active=1 text=\"40\"", soldOut), std::string::npos) << text;
+  const std::optional<nlohmann::json> record = TheAccount();
+  ASSERT_TRUE(record);
+  EXPECT_EQ((*record)["CurrencyData"]["Diamond"], 40) << "the balance fell on the master";
+  std::set<int> owned;
+  for (const auto& item : (*record)["InventoryData"]["items"]) owned.insert(item.value("itemID", 0));
+  EXPECT_TRUE(owned.contains(600)) << "the bundle's weekly token\n" << (*record)["InventoryData"].dump();
 }
 
 }  // namespace client_input_script_test

@@ -94,6 +94,20 @@ TEST_F(CanvasRasterTest, StretchedAnchorsFillTheirPartOfTheParentAndScrollViewsC
   EXPECT_EQ(picture.At(100, 150), Rgb(0, 0, 255));      // content beyond it is cut
 }
 
+// A grid's rows are drawn in their cells, not where their own rectangles would put them.
+TEST_F(CanvasRasterTest, AGridsRowsAreDrawnInTheirCells) {
+  auto* grid = Box("Grid", {0, 0}, {200, 100}, {0, 0, 0, 1});  // 60 .. 260 across, 50 .. 150 down
+  auto* layout = grid->AddComponent<engine::GridLayoutGroup>();
+  layout->cellSize = {50, 50};
+  layout->spacing = {10, 0};
+  Box("Red", {0, 0}, {10, 10}, {1, 0, 0, 1}, grid);
+  Box("Green", {0, 0}, {10, 10}, {0, 1, 0, 1}, grid);
+  const auto picture = engine::CanvasRasterizer::Draw();
+  EXPECT_EQ(picture.At(60 + 25, 50 + 25), Rgb(255, 0, 0));
+  EXPECT_EQ(picture.At(60 + 60 + 25, 50 + 25), Rgb(0, 255, 0));
+  EXPECT_EQ(picture.At(160, 100), Rgb(0, 0, 0)) << "nothing at the rows' own place, the grid's centre";
+}
+
 TEST_F(CanvasRasterTest, CanvasesFollowTheirSortingOrderAndMasksClipWhatLiesBelowThem) {
   Box("Green", {0, 0}, {100, 100}, {0, 1, 0, 1});
   // A later canvas of a lower order lies under the first; at constant pixel size it is the

@@ -3,6 +3,7 @@
 // fallbacks and level labels of the kinds, and the page's one hub handler.
 
 #include "equipment_test_support.h"
+#include "engine/ui/event_system.h"
 #include "ui/equipment/weapon_attach_select.h"
 
 namespace equipmenttest {
@@ -68,6 +69,27 @@ TEST_F(Selector, EquippingTheTappedPrimaryMovesTheMarkAndLeavesTheSecondary) {
   EXPECT_TRUE(PlayerDataManager::isInventoryDirty());
   EXPECT_TRUE(toolkittest::HasLog(d, "Equip done RifleB"));
   EXPECT_EQ(Marks(), (std::vector<bool>{false, true, false}));
+}
+
+// The strip's rows stand in one line from its left edge, a cell and its spacing apart, so a
+// tap where the second row is drawn reaches its button and shows that item.
+TEST_F(Selector, TheRowsStandInALineAndATapWhereARowIsDrawnShowsItsItem) {
+  Open(Enum_EquipmentMode::PrimaryWeapon);
+  const auto rect = [](const std::string& path) {
+    return engine::GameObject::Find(path)->GetComponent<engine::RectTransform>()->screenRect();
+  };
+  const engine::Rect strip = rect(std::string(kSelector) + "/ScrollView");
+  const std::string rows = std::string(kSelector) + "/ScrollView/Content/";
+  const engine::Rect first = rect(rows + "0"), second = rect(rows + "1");
+  EXPECT_FLOAT_EQ(second.y, first.y) << "one line";
+  EXPECT_GT(second.x, first.x + first.width - 1) << "side by side";
+  EXPECT_GE(first.x, strip.x) << "from the strip's left edge";
+  EXPECT_LE(first.y + first.height, strip.y + strip.height + 0.5f);
+  engine::GameObject* button = engine::GameObject::Find(Row(1, "Button"));
+  const engine::TapResult tap = engine::EventSystem::Tap(button);
+  EXPECT_TRUE(tap.Reached(button)) << (tap.hit ? tap.hit->name() : "nothing") << " took it";
+  d.Step();
+  EXPECT_EQ(Shown("MainView/Name"), "RifleB");
 }
 
 TEST_F(Selector, AFailedEquipLeavesMarksAndLoadoutAlone) {

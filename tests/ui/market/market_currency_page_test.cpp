@@ -7,6 +7,7 @@
 #include "content/settings/settings_documents.h"
 #include "engine/core/game_object.h"
 #include "engine/testing/driver.h"
+#include "engine/ui/event_system.h"
 #include "market_page_catalogue.h"
 #include "market_test_support.h"
 #include "ui/market/market_currency_page.h"
@@ -91,6 +92,28 @@ TEST_F(CurrencyPage, RowsShowWhatEachItemGivesItsPriceAndItsBonusApart) {
   // Priced in medals: nothing the game's currencies can buy, so no button.
   EXPECT_EQ(Row(5, "GainBox/Gain").text, LocalizationMessageCenter::CopperString() + " x9");
   EXPECT_FALSE(Row(5, "PurchaseButton").active);
+}
+
+// The page is a canvas of its own with its rows side by side: a tap where a row's button is
+// drawn reaches that button and opens that row's confirmation, whose yes lies above the
+// screen blocker the confirmation claims.
+TEST_F(CurrencyPage, TapsWhereTheRowsAreDrawnReachTheirButtonsAndTheConfirmation) {
+  const auto rect = [](const std::string& path) {
+    return UIProbe::Find(path)->GetComponent<engine::RectTransform>()->screenRect();
+  };
+  const engine::Rect first = rect("MarketCurrencyPage/Content/0"), second = rect("MarketCurrencyPage/Content/1");
+  EXPECT_FLOAT_EQ(second.x - first.x, first.width) << "side by side";
+  EXPECT_FLOAT_EQ(second.y, first.y);
+  Player rich;
+  rich.diamond = 50;
+  markettest::SetPlayer(rich);
+  engine::GameObject* buy = UIProbe::Find("MarketCurrencyPage/Content/1/PurchaseButton");
+  EXPECT_TRUE(engine::EventSystem::Tap(buy).Reached(buy));
+  ASSERT_TRUE(MarketDiamondConfirmDialog::instance()->opened());
+  EXPECT_EQ(Confirm("Name").text, "5000") << "the second row's coins";
+  engine::GameObject* yes = UIProbe::Find("MarketDialogs/MarketDiamondConfirmDialog/Content/ConfirmButton");
+  const engine::TapResult confirmed = engine::EventSystem::Tap(yes);
+  EXPECT_TRUE(confirmed.Reached(yes)) << (confirmed.hit ? confirmed.hit->name() : "nothing") << " took it";
 }
 
 TEST_F(CurrencyPage, TheConfirmationShowsTheFullPriceAndGainAndAShortBalanceOnlyANotice) {

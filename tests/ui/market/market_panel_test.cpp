@@ -8,6 +8,7 @@
 
 #include "engine/core/game_object.h"
 #include "engine/testing/driver.h"
+#include "engine/ui/event_system.h"
 #include "market_page_catalogue.h"
 #include "market_test_support.h"
 #include "ui/market/market_bundles.h"
@@ -237,6 +238,35 @@ TEST_F(MarketPanel, ACardJumpsToTheTabOfItsEntryAndAMeleeCardOnlyLogs) {
   front->FeatureCallback(market->GetMarketItemByID("melee"));
   EXPECT_TRUE(HasLog(d, "other FeatureCallback"));
   EXPECT_TRUE(UIProbe::Read(Page("PrimaryPage")).active) << "no jump";
+}
+
+// A page's rows lie side by side, under nothing the page draws (its preview sits above
+// them), so a tap where a row's buy button is drawn reaches it; the bundle page (the menu
+// opens on it), a canvas of its own, takes taps on its rows' purchase buttons the same way.
+TEST_F(MarketPanel, TapsWhereThePagesRowsAreDrawnReachTheirButtons) {
+  Open();
+  OpenMenu();
+  const auto rect = [](const std::string& path) {
+    return UIProbe::Find(path)->GetComponent<engine::RectTransform>()->screenRect();
+  };
+  Menu()->ToggleOf(MarketMenuType::Gear)->SetIsOn(true);
+  d.Steps(2);
+  ASSERT_GE(Rows("ArmorPage").size(), 2U);
+  const engine::Rect first = rect(Page("ArmorPage/Content/0")), second = rect(Page("ArmorPage/Content/1"));
+  EXPECT_FLOAT_EQ(second.x - first.x, first.width) << "side by side";
+  EXPECT_FLOAT_EQ(second.y, first.y);
+  engine::GameObject* buy = UIProbe::Find(Page("ArmorPage/Content/1/BuyButton"));
+  const engine::TapResult tap = engine::EventSystem::Tap(buy);
+  EXPECT_TRUE(tap.Reached(buy)) << (tap.hit ? tap.hit->name() : "nothing") << " took it";
+}
+
+TEST_F(MarketPanel, TapsWhereTheBundleRowsAreDrawnReachTheirButtons) {
+  Open();
+  OpenMenu();
+  engine::GameObject* bundle = UIProbe::Find("MarketBundlePage/Content/0/PurchaseButton");
+  ASSERT_NE(bundle, nullptr);
+  const engine::TapResult bought = engine::EventSystem::Tap(bundle);
+  EXPECT_TRUE(bought.Reached(bundle)) << (bought.hit ? bought.hit->name() : "nothing") << " took it";
 }
 
 TEST_F(MarketPanel, ASelectedRowFillsTheAbilityTableAndHandsThePreviewSeamItsItemsAndSlot) {
