@@ -82,6 +82,18 @@ bool ReadDeflection(const std::string& word, float& out, std::string& error) {
   return true;
 }
 
+bool ReadFraction(const std::string& word, float& out, std::string& error) {
+  double value = 0;
+  const char* end = word.data() + word.size();
+  const auto [at, ec] = std::from_chars(word.data(), end, value);
+  if (ec != std::errc() || at != end || !std::isfinite(value) || value < 0 || value > 1) {
+    error = "a point of a rectangle lies within 0..1 of its width and height, not \"" + word + "\"";
+    return false;
+  }
+  out = static_cast<float>(value);
+  return true;
+}
+
 bool ReadControl(const std::string& word, bool stick, std::string& error) {
   const InputControl* control = InputControls::Find(word);
   if (!control) {
@@ -187,10 +199,19 @@ bool ReadStep(const std::vector<std::string>& words, InputScriptStep& step, std:
   switch (step.kind) {
     case Kind::Wait:
       return ReadWait(words, step, error);
-    case Kind::Tap:
-      if (!ArgumentCount(words, 1, 1, error)) return false;
+    case Kind::Tap: {
+      if (!ArgumentCount(words, 1, 3, error)) return false;
       step.path = words[1];
+      if (words.size() == 2) return true;
+      if (words.size() == 3) {
+        error = "tap's point takes two fractions, x and y";
+        return false;
+      }
+      Vector2 point{0, 0};
+      if (!ReadFraction(words[2], point.x, error) || !ReadFraction(words[3], point.y, error)) return false;
+      step.at = point;
       return true;
+    }
     case Kind::Type:
       if (!ArgumentCount(words, 2, 2, error)) return false;
       step.path = words[1];
