@@ -386,6 +386,7 @@ using docdb_test::Backend;
 TEST(ShippedPlayScripts, AllParse) {
   engine::testing::Driver driver;
   engine::InputControls::DeclareStick("Move", "Horizontal", "Vertical");
+  engine::InputControls::DeclareStick("Look", "Mouse X", "Mouse Y");
   engine::InputControls::DeclareButton("Shoot");
   for (const auto& entry : fs::directory_iterator(fs::path(KORVANE_SOURCE_DIR) / "scripts/play")) {
     std::string error;
