@@ -70,28 +70,25 @@ bool ReadSeconds(const std::string& word, double& out, std::string& error) {
   return true;
 }
 
-bool ReadDeflection(const std::string& word, float& out, std::string& error) {
+// A number within low..high; `range` says what the bound is in the error.
+bool ReadWithin(const std::string& word, double low, double high, const char* range, float& out, std::string& error) {
   double value = 0;
   const char* end = word.data() + word.size();
   const auto [at, ec] = std::from_chars(word.data(), end, value);
-  if (ec != std::errc() || at != end || !std::isfinite(value) || value < -1 || value > 1) {
-    error = "a stick's deflection lies within -1..1, not \"" + word + "\"";
+  if (ec != std::errc() || at != end || !std::isfinite(value) || value < low || value > high) {
+    error = std::string(range) + ", not \"" + word + "\"";
     return false;
   }
   out = static_cast<float>(value);
   return true;
 }
 
+bool ReadDeflection(const std::string& word, float& out, std::string& error) {
+  return ReadWithin(word, -1, 1, "a stick's deflection lies within -1..1", out, error);
+}
+
 bool ReadFraction(const std::string& word, float& out, std::string& error) {
-  double value = 0;
-  const char* end = word.data() + word.size();
-  const auto [at, ec] = std::from_chars(word.data(), end, value);
-  if (ec != std::errc() || at != end || !std::isfinite(value) || value < 0 || value > 1) {
-    error = "a point of a rectangle lies within 0..1 of its width and height, not \"" + word + "\"";
-    return false;
-  }
-  out = static_cast<float>(value);
-  return true;
+  return ReadWithin(word, 0, 1, "a point of a rectangle lies within 0..1 of its width and height", out, error);
 }
 
 bool ReadControl(const std::string& word, bool stick, std::string& error) {
