@@ -228,7 +228,7 @@ bool ScriptRun::RunStep(const Step& step) {
         return true;
       }
       std::string hit;
-      if (!DeliverScriptedTap(*target, hit))
+      if (!DeliverScriptedTap(*target, hit, step.at))
         engine::Debug::LogWarning(at + "the tap on " + step.path + " landed on " +
                                   (hit.empty() ? std::string("nothing drawn") : hit + ", which is drawn over it"));
       return true;
@@ -495,8 +495,15 @@ engine::ScriptedInputSource* InputScriptRunner::source() {
   return slot ? slot->input.get() : nullptr;
 }
 
-bool DeliverScriptedTap(engine::GameObject& target, std::string& hitPath) {
-  const engine::TapResult tap = engine::EventSystem::Tap(&target);
+bool DeliverScriptedTap(engine::GameObject& target, std::string& hitPath, std::optional<engine::Vector2> at) {
+  const auto* rect = target.GetComponent<engine::RectTransform>();
+  engine::TapResult tap;
+  if (rect && at) {
+    const engine::Rect area = rect->screenRect();
+    tap = engine::EventSystem::Tap(engine::Vector2{area.xMin() + area.width * at->x, area.yMin() + area.height * at->y});
+  } else {
+    tap = engine::EventSystem::Tap(&target);
+  }
   if (!tap.placed) {
     // Nothing can be drawn over what the layout gives no place: the object takes the tap.
     hitPath = PathOf(&target);

@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -34,11 +35,13 @@ class InputScriptRunner {
 };
 
 // The one place a scripted tap reaches the interface: pointer down, up and click at the
-// centre of the target's rectangle, delivered to the topmost drawn element there (later roots
+// centre of the target's rectangle (or at the point `at` of it, in fractions of its width and
+// height from its lower left corner), delivered to the topmost drawn element there (later roots
 // draw over earlier ones) and bubbling up from it; an object without a rectangle (the layout
 // gave it no place) takes them itself. True when the element hit is the target or lies under
 // it; `hitPath` names the element hit ("" when nothing is drawn there).
-bool DeliverScriptedTap(engine::GameObject& target, std::string& hitPath);
+bool DeliverScriptedTap(engine::GameObject& target, std::string& hitPath,
+                        std::optional<engine::Vector2> at = std::nullopt);
 
 // Logs the interface below `root` (without one, every loaded root that holds any of it),
 // one line an object: its path and the probe's reading.

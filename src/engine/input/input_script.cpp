@@ -70,16 +70,25 @@ bool ReadSeconds(const std::string& word, double& out, std::string& error) {
   return true;
 }
 
-bool ReadDeflection(const std::string& word, float& out, std::string& error) {
+// A number within low..high; `range` says what the bound is in the error.
+bool ReadWithin(const std::string& word, double low, double high, const char* range, float& out, std::string& error) {
   double value = 0;
   const char* end = word.data() + word.size();
   const auto [at, ec] = std::from_chars(word.data(), end, value);
-  if (ec != std::errc() || at != end || !std::isfinite(value) || value < -1 || value > 1) {
-    error = "a stick's deflection lies within -1..1, not \"" + word + "\"";
+  if (ec != std::errc() || at != end || !std::isfinite(value) || value < low || value > high) {
+    error = std::string(range) + ", not \"" + word + "\"";
     return false;
   }
   out = static_cast<float>(value);
   return true;
+}
+
+bool ReadDeflection(const std::string& word, float& out, std::string& error) {
+  return ReadWithin(word, -1, 1, "a stick's deflection lies within -1..1", out, error);
+}
+
+bool ReadFraction(const std::string& word, float& out, std::string& error) {
+  return ReadWithin(word, 0, 1, "a point of a rectangle lies within 0..1 of its width and height", out, error);
 }
 
 bool ReadControl(const std::string& word, bool stick, std::string& error) {
@@ -187,10 +196,19 @@ bool ReadStep(const std::vector<std::string>& words, InputScriptStep& step, std:
   switch (step.kind) {
     case Kind::Wait:
       return ReadWait(words, step, error);
-    case Kind::Tap:
-      if (!ArgumentCount(words, 1, 1, error)) return false;
+    case Kind::Tap: {
+      if (!ArgumentCount(words, 1, 3, error)) return false;
       step.path = words[1];
+      if (words.size() == 2) return true;
+      if (words.size() == 3) {
+        error = "tap's point takes two fractions, x and y";
+        return false;
+      }
+      Vector2 point{0, 0};
+      if (!ReadFraction(words[2], point.x, error) || !ReadFraction(words[3], point.y, error)) return false;
+      step.at = point;
       return true;
+    }
     case Kind::Type:
       if (!ArgumentCount(words, 2, 2, error)) return false;
       step.path = words[1];

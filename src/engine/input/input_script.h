@@ -7,7 +7,9 @@
 //   wait <path> [active | text=<text> | interactable] [timeout=<seconds>]
 //        until the object at <path> exists (and is active in the hierarchy, shows exactly
 //        <text>, or takes taps); the time-out is 30 s unless given
-//   tap <path>              a tap at the centre of the object's rectangle
+//   tap <path> [<x> <y>]    a tap at the centre of the object's rectangle, or at the point
+//                           of it that lies the fractions x and y (0..1 each) of its width
+//                           and height from its lower left corner
 //   type <path> <text>      the phone's keyboard writes <text> into the input field at <path>
 //                           ("{random}" in it becomes six random digits: a fresh nickname)
 //   hold <control> <seconds>            a button held for that long
@@ -55,6 +57,7 @@ struct InputScriptStep {
   std::string text;         // wait text=, type
   std::string control;      // hold, stick, walk, aim
   Vector2 deflection{0, 0};  // stick
+  std::optional<Vector2> at;  // tap: the point of the rectangle, as fractions (none: its centre)
   double seconds = 0;       // hold, stick, sleep; wait's, walk's and aim's time-out
   std::string file;         // screenshot
 };

@@ -333,6 +333,20 @@ void PvEMapMovementUI::OnMapPointerUp() {
   isMouseUp_ = true;
 }
 
+bool PvEMapMovementUI::HandlesPointerEvent(engine::PointerEventType type) const {
+  return type == engine::PointerEventType::Down || type == engine::PointerEventType::Drag ||
+         type == engine::PointerEventType::Up;
+}
+
+void PvEMapMovementUI::OnPointerEvent(engine::PointerEventType type, engine::PointerEventData& data) {
+  switch (type) {
+    case engine::PointerEventType::Down: OnMapPointerDown(data.position); break;
+    case engine::PointerEventType::Drag: OnMapDrag(data.delta); break;
+    case engine::PointerEventType::Up: OnMapPointerUp(); break;
+    default: break;
+  }
+}
+
 void PvEMapMovementUI::Update() {
   auto* screen = PvEUI::instance();
   auto* map = screen ? screen->currentMap() : nullptr;

@@ -21,6 +21,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/ref.h"
 #include "engine/math/vector3.h"
+#include "engine/ui/event_system.h"
 #include "engine/ui/ui.h"
 #include "ui/menus/safe_zone_ui_panel.h"
 #include "ui/toolkit/render_textures.h"
@@ -104,7 +105,9 @@ struct PvEMapLevels {
   engine::Ref<PvEMapButton> selectedMap_;
 };
 
-class PvEMapMovementUI : public engine::Behaviour {
+// Its object's rectangle is the map's touch area: a touch there goes down, drags and goes up
+// through the On* handlers below.
+class PvEMapMovementUI : public engine::Behaviour, public engine::IPointerEventHandler, public engine::IRaycastGraphic {
   KORVANE_DECLARE_TYPE(PvEMapMovementUI, engine::Behaviour, "Korvane.UI.PvEMapMovementUI")
 
  public:
@@ -127,6 +130,8 @@ class PvEMapMovementUI : public engine::Behaviour {
   void OnMapPointerDown(engine::Vector2 screenPosition);
   void OnMapDrag(engine::Vector2 delta);
   void OnMapPointerUp();
+  bool HandlesPointerEvent(engine::PointerEventType type) const override;
+  void OnPointerEvent(engine::PointerEventType type, engine::PointerEventData& data) override;
 
   static void DeclareFields(engine::Fields<PvEMapMovementUI>& f) {
     f.Field("mapCamera", &PvEMapMovementUI::mapCamera)

@@ -389,6 +389,7 @@ using docdb_test::Backend;
 TEST(ShippedPlayScripts, AllParse) {
   engine::testing::Driver driver;
   engine::InputControls::DeclareStick("Move", "Horizontal", "Vertical");
+  engine::InputControls::DeclareStick("Look", "Mouse X", "Mouse Y");
   engine::InputControls::DeclareButton("Shoot");
   for (const auto& entry : fs::directory_iterator(fs::path(KORVANE_SOURCE_DIR) / "scripts/play")) {
     std::string error;
@@ -509,6 +510,64 @@ TEST_P(ScriptedStages, TwoNewGuestsPlayACooperativeStageFromTheHubAndComeBackToI
   for (const std::string& name : players)
     for (std::int16_t code : {5024, 5602, 7100}) EXPECT_EQ(AppliedReports(code, name), 0U) << name << " " << code;
   CheckTheMastersOutput("scripted-stages");
+}
+
+// Two new guests on one machine, by the shipped script: the stage map's touch picks the
+// training yard, whose players carry the test soldier; both quick-match it and land in one
+// room, for which the master spawns one game server of that level. Each script aims at the
+// one dummy the yard's checkpoint puts near the spawn and fires until the stage is cleared.
+// Each phone shows the cooperative results: the clear banner handing over to the result
+// panel with the experience and coins its end reward carried, and after the next button the
+// lootbox, whose first box turns the master's draw; its back button leads to the hub. The
+// master applies each player's award and draw once.
+TEST_P(ScriptedStages, TwoNewGuestsWinTheTrainingYardAndSeeTheCooperativeResults) {
+  StartBackEnd(database);
+  Publish();
+  korvane_program::ProgramRun first, second;
+  StartClient(first, PlayScript("cooperative-stage-won.txt"), "phone-1");
+  StartClient(second, PlayScript("cooperative-stage-won.txt"), "phone-2");
+  const std::vector<int> codes = WaitForClients({&first, &second});
+  program.ReadAvailable();
+  EXPECT_EQ(codes[0], 0) << first.text;
+  EXPECT_EQ(codes[1], 0) << second.text;
+  for (const auto* client : {&first, &second}) {
+    const std::string& text = client->text;
+    EXPECT_EQ(Count(text, "[SceneLoadingManager]==> TrainingYard\n"), 1U) << text;
+    EXPECT_EQ(Count(text, "Current Game State: GameEnded\n"), 1U) << text;
+    EXPECT_FALSE(Has(*client, "Current Game State: GameFailed")) << text;
+    // The clear banner handed over to the result panel.
+    EXPECT_TRUE(Has(*client, "dump: GameEndUIPvE/StageClear/Panel active=0 text=\"STAGE CLEAR\"")) << text;
+    EXPECT_TRUE(Has(*client, "dump: GameEndUIPvE/StageResult active=1")) << text;
+    // The experience panel reads what the end reward carried.
+    static const std::string kReward = "PVE=> OnObtainGameEndReward. Level: 1 ,current exp:0 ,exp reward: ";
+    const auto reward = text.find(kReward);
+    ASSERT_NE(reward, std::string::npos) << text;
+    const std::string numbers = text.substr(reward + kReward.size(), text.find('\n', reward) - reward - kReward.size());
+    const std::string experience = numbers.substr(0, numbers.find(' '));
+    const std::string coins = numbers.substr(numbers.rfind(' ') + 1);
+    EXPECT_NE(experience, "0") << "a won stage pays experience\n" << numbers;
+    EXPECT_NE(coins, "0") << numbers;
+    EXPECT_TRUE(Has(*client, "dump: GameEndUIPvE/StageResult/ExpPanel/Gain active=1 text=\" +" + experience + "\""))
+        << text;
+    EXPECT_TRUE(Has(*client, "dump: GameEndUIPvE/StageResult/ExpPanel/Coin active=1 text=\"" + coins + "\"")) << text;
+    // The first box shows the master's draw on its card.
+    const std::string card = "dump: GameEndUIPvE/Lootbox/NormalCard/Name active=1 text=\"";
+    const auto drawn = text.find(card);
+    ASSERT_NE(drawn, std::string::npos) << text;
+    EXPECT_NE(text.substr(drawn + card.size(), 1), "\"") << "the card names the prize\n" << text;
+    EXPECT_EQ(Count(text, "[SceneLoadingManager]==> SafeZone\n"), 2U)
+        << "the hub after the entrance and after the stage\n" << text;
+    EXPECT_TRUE(Has(*client, "dump: HubMenu/MainMenuBar/MarketButton active=1")) << text;
+    EXPECT_EQ(roadlog::UnexpectedLines(text), "") << text;
+  }
+  // One game server of the yard for the room of both.
+  EXPECT_EQ(Count(program.text, "\"-gameLevelId\" \"47\""), 1U);
+  EXPECT_EQ(Count(program.text, "CheckForDeadFail"), 0U);
+  const std::set<std::string> players = Admitted();
+  EXPECT_EQ(players.size(), 2U);
+  for (const std::string& name : players)
+    for (std::int16_t code : {5024, 7100}) EXPECT_EQ(AppliedReports(code, name), 1U) << name << " " << code;
+  CheckTheMastersOutput("scripted-stage-won");
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ScriptedStages, ::testing::Values(Backend::Sqlite), docdb_test::BackendName);

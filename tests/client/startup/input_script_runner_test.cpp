@@ -92,6 +92,23 @@ TEST_F(ScriptRunner, ATapPressesTheButtonOnlyWhenNothingIsDrawnOverIt) {
   EXPECT_FALSE(Logged(engine::LogSeverity::Warning, "landed on"));
 }
 
+// A tap at a point of a rectangle goes to what is drawn there: the bar's two ends are two
+// buttons, each pressed by a tap at its end of the bar and neither by one at its centre.
+TEST_F(ScriptRunner, ATapAtAPointOfTheRectangleReachesWhatIsDrawnThere) {
+  int left = 0, right = 0;
+  GameObject* screen = Element("Screen", {0, 0});
+  GameObject* bar = Element("Bar", {300, 300}, screen);
+  bar->GetComponent<engine::RectTransform>()->sizeDelta = {300, 100};
+  AButton("Left", {-100, 0}, bar, left)->GetComponent<engine::RectTransform>()->sizeDelta = {100, 100};
+  AButton("Right", {100, 0}, bar, right)->GetComponent<engine::RectTransform>()->sizeDelta = {100, 100};
+  Play("tap Screen/Bar 0.9 0.5\ntap Screen/Bar 0.9 0.5\ntap Screen/Bar 0.1 0.2\ntap Screen/Bar\nquit\n");
+  d.Steps(6);
+  EXPECT_EQ(result, "quit");
+  EXPECT_EQ(right, 2);
+  EXPECT_EQ(left, 1);
+  EXPECT_FALSE(Logged(engine::LogSeverity::Warning, "landed on"));
+}
+
 TEST_F(ScriptRunner, HoldAndStickGoOnBesideTheLaterStepsAndLetGoOnTime) {
   Play("hold Shoot 0.5\nstick Move 0.5 -1 0.25\nsleep 1\nquit\n");
   d.Step(0.1);  // hold

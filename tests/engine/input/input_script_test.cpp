@@ -130,6 +130,23 @@ struct BadLine {
 
 class InputScriptRefusal : public InputScriptParse, public ::testing::WithParamInterface<BadLine> {};
 
+// A tap goes to the centre of the object's rectangle unless the script names a point of it.
+TEST_F(InputScriptParse, ReadsATapAtTheCentreOrAtAPointOfTheRectangle) {
+  std::string error;
+  const auto script = InputScript::Parse("tap Map\ntap Map 0.64 0.5\ntap Map 0 1\n", error);
+  ASSERT_TRUE(script) << error;
+  const auto& s = script->steps;
+  ASSERT_EQ(s.size(), 3u);
+  EXPECT_FALSE(s[0].at.has_value());
+  ASSERT_TRUE(s[1].at.has_value());
+  EXPECT_EQ(s[1].path, "Map");
+  EXPECT_FLOAT_EQ(s[1].at->x, 0.64f);
+  EXPECT_FLOAT_EQ(s[1].at->y, 0.5f);
+  ASSERT_TRUE(s[2].at.has_value());
+  EXPECT_FLOAT_EQ(s[2].at->x, 0.0f);
+  EXPECT_FLOAT_EQ(s[2].at->y, 1.0f);
+}
+
 TEST_P(InputScriptRefusal, NamesTheLineAndWhatIsWrong) {
   std::string error;
   EXPECT_FALSE(InputScript::Parse(GetParam().script, error));
@@ -150,8 +167,12 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"sleep nan", "line 1: \"nan\" is not a number of seconds"},
         BadLine{"sleep 1e9", "line 1: a duration of more than a day (1e9)"},
         BadLine{"stick Move 0 1.5 2", "line 1: a stick's deflection lies within -1..1, not \"1.5\""},
-        BadLine{"tap", "line 1: tap takes 1 argument, not 0"},
-        BadLine{"tap A B", "line 1: tap takes 1 argument, not 2"},
+        BadLine{"tap", "line 1: tap takes 1 to 3 arguments, not 0"},
+        BadLine{"tap A B", "line 1: tap's point takes two fractions, x and y"},
+        BadLine{"tap A 0.5 0.5 0.5", "line 1: tap takes 1 to 3 arguments, not 4"},
+        BadLine{"tap A 0.5 1.5", "line 1: a point of a rectangle lies within 0..1 of its width and height, not \"1.5\""},
+        BadLine{"tap A -0.1 0", "line 1: a point of a rectangle lies within 0..1 of its width and height, not \"-0.1\""},
+        BadLine{"tap A left 0", "line 1: a point of a rectangle lies within 0..1 of its width and height, not \"left\""},
         BadLine{"type A", "line 1: type takes 2 arguments, not 1"},
         BadLine{"quit now", "line 1: quit takes 0 arguments, not 1"},
         BadLine{"stick Move 0 1", "line 1: stick takes 4 arguments, not 3"},

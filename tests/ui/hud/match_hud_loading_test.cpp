@@ -13,6 +13,7 @@
 #include "character/equipment/equipment_support.h"
 #include "content/bundles/asset_bundle_manager.h"
 #include "engine/core/game_object.h"
+#include "engine/render/camera.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/scene/scene_registry.h"
 #include "engine/testing/driver.h"
@@ -98,6 +99,9 @@ TEST_F(MatchHudLoadingTest, APlayerAgainstPlayerSceneGetsTheHudAndTakesItAlongWh
   ASSERT_NE(UIProbe::Find("PlayerControls"), nullptr) << "the phone's camera and input receiver beside it";
   EXPECT_TRUE(UIProbe::Find("PlayerControls")->scene() == match);
   EXPECT_TRUE(UIProbe::Read("PlayerControls/TouchInput").active);
+  // The player camera is what the match's screen shows: the main camera.
+  ASSERT_NE(engine::Camera::main(), nullptr);
+  EXPECT_EQ(engine::Camera::main()->gameObject(), UIProbe::Find("PlayerControls/PlayerCamera"));
   ASSERT_NE(UIProbe::Find("GameEndUIPvP"), nullptr) << "the results wait for the match's end";
   EXPECT_TRUE(UIProbe::Find("GameEndUIPvP")->scene() == match);
   EXPECT_TRUE(UIProbe::Read("GameEndUIPvP").active);

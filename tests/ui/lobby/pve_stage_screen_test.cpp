@@ -14,6 +14,7 @@
 #include "engine/core/transform.h"
 #include "engine/render/camera.h"
 #include "engine/render/render_settings.h"
+#include "engine/ui/event_system.h"
 #include "pve_test_support.h"
 #include "ui/lobby/cooperative_hub_services.h"
 #include "ui/lobby/pve_stage_screen.h"
@@ -136,6 +137,34 @@ TEST_F(StageScreen, TheHighestOpenDifficultyIsChosenAndATouchPicksTheStageUnderI
     CooperativeHubServices::Get().isPveTutorialInProgress = nullptr;
     EXPECT_EQ(SelectedLevel(), 40) << "the player's own choice was kept";
   });
+}
+
+// The map's area takes the screen's touches: a new player is offered the test dungeon, a tap
+// where the map shows the training yard picks it, and a drag over the area moves the map.
+TEST_F(StageScreen, TheMapsAreaTakesTouchesThatPickAStageAndDragTheMap) {
+  Korvane::Testing::ClientWorld& ann = SignedIn("Ann");
+  ShowScreens(ann, {});
+  Open(ann);
+  StepUntil(ann, [] { return !Movement()->isShowingMap(); });
+  ann.Do([] {
+    EXPECT_EQ(SelectedLevel(), 40) << "the training yard is no new player's first offer";
+    const engine::TapResult tap = engine::EventSystem::Tap(ScreenPointOf("Easy/Stage47"));
+    EXPECT_TRUE(tap.Reached(Find(std::string(kScreen) + "MapMovement")));
+    EXPECT_EQ(SelectedLevel(), 47);
+    EXPECT_EQ(Read(std::string(kScreen) + "Detail/ChapterText").text,
+              ::LocalizationMessageCenter::GetTermTranslation("STAGE") + " Test Training Yard");
+  });
+  StepUntil(ann, [] { return !Movement()->isShowingMap(); });
+  const float before = ann.Get([] { return MapLocal().x; });
+  ann.Do([] {
+    const engine::Vector2 from = ScreenPointOf("Easy/Stage47");
+    engine::EventSystem::PointerDown(7, from);
+    for (int i = 1; i <= 5; ++i) engine::EventSystem::PointerMove(7, from + engine::Vector2{40.0f * i, 0});
+    EXPECT_TRUE(Movement()->isDragging());
+    engine::EventSystem::PointerUp(7, from + engine::Vector2{200, 0});
+  });
+  StepUntil(ann, [] { return !Movement()->isDragging(); });
+  EXPECT_GT(ann.Get([] { return MapLocal().x; }), before + 1) << "dragged to the right";
 }
 
 TEST_F(StageScreen, TheRaidMapOpensOnlyWhileARaidRunsAndItsReadyButtonWantsLevelTen) {
