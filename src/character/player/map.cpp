@@ -104,7 +104,11 @@ void Map::DeclareFields(engine::Fields<Map>& f) {
       .Field("hasTransparency", &Map::hasTransparency)
       .Field("overrideMaterial", &Map::overrideMaterial)
       .Field("mapClipArraySize", &Map::mapClipArraySize)
-      .Field("snapshots", &Map::snapshots);
+      .Field("snapshots", &Map::snapshots)
+      .Field("maxSidePixels", &Map::maxSidePixels)
+      .Field("mapBackground", &Map::mapBackground)
+      .Field("drawnMapMaterial", &Map::drawnMapMaterial)
+      .Field("realMapLayerMask", &Map::realMapLayerMask);
 }
 
 }  // namespace Korvane
