@@ -6,7 +6,9 @@
 // content is staged in (the cooperative stages and raids), gets the HUD template, "MatchHUD"
 // of the interface bundle "ui", made in it; it goes when that scene unloads.
 //
-// Beside the HUD each such scene gets the minimap, "Minimap". A player-against-player scene also gets the results screen "GameEndUIPvP", a stage's scene
+// Beside the HUD each such scene gets the minimap, "Minimap", and the map it shows: the
+// scene's map document, "<scene>Map" of the scene's own bundle, when it has one (see
+// minimap_bake.h). A player-against-player scene also gets the results screen "GameEndUIPvP", a stage's scene
 // the cooperative results with the stage's narrative, "GameEndUIPvE"; both wait hidden for
 // the match's end.
 //

@@ -317,8 +317,12 @@ SceneMapBake BakeSceneMap(const fs::path& dataFolder, const fs::path& scene) {
   MapPolygon::StaticType();
   MapDrawer::StaticType();
   engine::SceneDocument sceneDocument, mapDocument;
-  if (!sceneDocument.Parse(sceneTree.dump(), scene.string()) || !mapDocument.Parse(mapText.text, documentFile.string())) {
-    result.error = scene.string() + ": the scene or its map document cannot be read";
+  if (!sceneDocument.Parse(sceneTree.dump(), scene.string())) {
+    result.error = scene.string() + ": the scene cannot be read";
+    return result;
+  }
+  if (!mapDocument.Parse(mapText.text, documentFile.string())) {
+    result.error = documentFile.string() + ": the map document cannot be read (its error is logged)";
     return result;
   }
   engine::World& world = engine::World::Current();
