@@ -215,28 +215,35 @@ TEST_F(MapDocumentTest, AnUnusableDocumentIsRefusedNamingItsFileAndField) {
   }
 }
 
-// The shipped arena's tiles in data/ are what the bake draws now: a change to its map
-// document or its level needs `korvane-mapbake --data data`.
-TEST(ShippedMapTest, TheArenasCommittedTilesAreWhatTheBakeDraws) {
-  engine::testing::Driver d;
+// The shipped maps' tiles in data/ are what the bake draws now: a change to a map document
+// or to the level of its scene needs `korvane-mapbake --data data`.
+TEST(ShippedMapTest, EveryCommittedMapIsWhatTheBakeDraws) {
   const fs::path data = KORVANE_DATA_DIR;
-  const Korvane::UI::SceneMapBake bake = Korvane::UI::BakeSceneMap(data, data / "scenes/PvpTestMatch.scene");
-  ASSERT_TRUE(bake.ok) << bake.error;
-  ASSERT_TRUE(bake.asked);
-  std::string document;
-  ASSERT_TRUE(engine::ReadFile(data / "scenes/PvpTestMatchMap.prefab", document));
-  EXPECT_EQ(document, bake.mapDocument);
-  ASSERT_EQ(bake.snapshots.size(), 4u);
-  for (const MapSnapshot& tile : bake.snapshots) {
-    std::string png;
-    ASSERT_TRUE(engine::ReadFile(data / "scenes" / (tile.texture.name + ".png"), png)) << tile.texture.name;
-    int width = 0, height = 0;
-    std::vector<uint32_t> pixels;
-    ASSERT_TRUE(Korvane::UI::DecodePng(png, width, height, pixels)) << tile.texture.name;
-    EXPECT_EQ(width, tile.texture.width);
-    EXPECT_EQ(height, tile.texture.height);
-    EXPECT_TRUE(pixels == tile.pixels) << tile.texture.name << " is out of date";
+  int maps = 0;
+  for (const auto& entry : fs::directory_iterator(data / "scenes")) {
+    if (entry.path().extension() != ".scene") continue;
+    engine::testing::Driver d;
+    const Korvane::UI::SceneMapBake bake = Korvane::UI::BakeSceneMap(data, entry.path());
+    ASSERT_TRUE(bake.ok) << bake.error;
+    if (!bake.asked) continue;
+    ++maps;
+    const std::string name = entry.path().stem().string();
+    std::string document;
+    ASSERT_TRUE(engine::ReadFile(data / "scenes" / (name + "Map.prefab"), document));
+    EXPECT_EQ(document, bake.mapDocument) << name;
+    ASSERT_EQ(bake.snapshots.size(), 4u) << name;
+    for (const MapSnapshot& tile : bake.snapshots) {
+      std::string png;
+      ASSERT_TRUE(engine::ReadFile(data / "scenes" / (tile.texture.name + ".png"), png)) << tile.texture.name;
+      int width = 0, height = 0;
+      std::vector<uint32_t> pixels;
+      ASSERT_TRUE(Korvane::UI::DecodePng(png, width, height, pixels)) << tile.texture.name;
+      EXPECT_EQ(width, tile.texture.width);
+      EXPECT_EQ(height, tile.texture.height);
+      EXPECT_TRUE(pixels == tile.pixels) << tile.texture.name << " is out of date";
+    }
   }
+  EXPECT_EQ(maps, 5) << "the arena and the cooperative stages' yards";
 }
 
 // The phone's arena: the map document and tiles packed beside the scene, the minimap of the
