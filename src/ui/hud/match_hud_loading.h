@@ -50,6 +50,11 @@ struct MatchHudLoading {
 // Whether a mode of the installed game settings of this map type plays the scene.
 bool IsSceneOfMapType(const engine::Scene& scene, MapType mapType);
 
+// The scene's map document, "<scene>Map" of the scene's own bundle, made in it when that
+// bundle is loaded and holds one; a scene without one shows its markers over no map. A
+// document the bundle cannot make is an error line.
+void MakeSceneMap(const engine::Scene& scene);
+
 // A copy of the template `name` of a loaded bundle made in `scene` (rather than the active
 // one, so that it leaves with it); null, with an error line naming what goes without it,
 // when the bundle holds no such template.

@@ -243,7 +243,7 @@ TEST(ShippedMapTest, EveryCommittedMapIsWhatTheBakeDraws) {
       EXPECT_TRUE(pixels == tile.pixels) << tile.texture.name << " is out of date";
     }
   }
-  EXPECT_EQ(maps, 5) << "the arena and the cooperative stages' yards";
+  EXPECT_EQ(maps, 6) << "the arena, the cooperative stages' yards and the hub";
 }
 
 // The phone's arena: the map document and tiles packed beside the scene, the minimap of the
