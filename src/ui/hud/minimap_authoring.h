@@ -27,7 +27,10 @@ class MapPolygon : public engine::Behaviour {
   MapPolygonType mapPolygonType = MapPolygonType::Additive;
 
   MapPolygonPoint* AddMapPolygonPoint(engine::Vector3 localPosition);
-  std::vector<engine::Vector3> GetMapPolygonPointPositions() const;
+  // Tidies the children first: each point's object is renamed after its place, and points
+  // dropped under another point move up to the polygon. Inactive points are included.
+  std::vector<MapPolygonPoint*> GetMapPolygonPoints();
+  std::vector<engine::Vector3> GetMapPolygonPointPositions();
 
   static void DeclareFields(engine::Fields<MapPolygon>& f) { f.Field("mapPolygonType", &MapPolygon::mapPolygonType); }
 };

@@ -76,6 +76,23 @@ TEST_F(MapAuthoringTest, PointsAtTheSameHundredthAreOnePoint) {
   EXPECT_NEAR(Area(drawer_->BakeMap(0)), 16, 1e-3);
 }
 
+TEST_F(MapAuthoringTest, APointDroppedUnderAnotherMovesUpToThePolygonWithItsNewName) {
+  MapPolygon* polygon = drawer_->AddMapPolygon({0, 0, 0});
+  polygon->AddMapPolygonPoint({0, 0, 0});
+  Korvane::UI::MapPolygonPoint* second = polygon->AddMapPolygonPoint({4, 0, 0});
+  polygon->AddMapPolygonPoint({4, 0, 4});
+  Korvane::UI::MapPolygonPoint* last = polygon->AddMapPolygonPoint({0, 0, 4});
+  last->transform()->SetParent(second->transform());
+  last->gameObject()->SetActive(false);  // inactive points count too
+  const auto points = polygon->GetMapPolygonPoints();
+  ASSERT_EQ(points.size(), 4u);
+  EXPECT_EQ(points[3], last);
+  EXPECT_EQ(last->transform()->parent(), polygon->transform());
+  EXPECT_EQ(last->gameObject()->name(), "Point 3");
+  EXPECT_EQ(polygon->GetMapPolygonPointPositions()[3].z, 4) << "where it was in the world";
+  EXPECT_NEAR(Area(drawer_->BakeMap(0)), 16, 1e-3);
+}
+
 }  // namespace
 namespace {
 
