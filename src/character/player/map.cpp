@@ -108,7 +108,10 @@ void Map::DeclareFields(engine::Fields<Map>& f) {
       .Field("maxSidePixels", &Map::maxSidePixels)
       .Field("mapBackground", &Map::mapBackground)
       .Field("drawnMapMaterial", &Map::drawnMapMaterial)
-      .Field("realMapLayerMask", &Map::realMapLayerMask);
+      .Field("realMapLayerMask", &Map::realMapLayerMask)
+      .Field("drawBoundingBox", &Map::drawBoundingBox)
+      .Field("boundingBoxColor", &Map::boundingBoxColor)
+      .Field("drawMapClipsBoundingBoxes", &Map::drawMapClipsBoundingBoxes);
 }
 
 }  // namespace Korvane

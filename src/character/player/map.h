@@ -56,6 +56,10 @@ class Map : public engine::Behaviour {
   engine::Color mapBackground{0, 0, 0, 1};
   engine::Material drawnMapMaterial;
   int32_t realMapLayerMask = -1;
+  // The authoring view's outlines: the captured volume, and each tile's rectangle.
+  bool drawBoundingBox = true;
+  engine::Color boundingBoxColor{1, 1, 1, 0.7f};
+  bool drawMapClipsBoundingBoxes = false;
 
   static const std::vector<Map*>& actives();
 

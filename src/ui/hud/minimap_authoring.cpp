@@ -214,6 +214,27 @@ std::vector<engine::Vector2> TriangulateWithHoles(const MapDrawer::ClippedPolygo
   return triangles;
 }
 
+std::vector<MapOutline> MapPolygonOutlines(MapPolygon& selected) {
+  std::vector<MapPolygon*> polygons{&selected};
+  for (engine::Transform* up = selected.transform()->parent(); up; up = up->parent()) {
+    const MapDrawer* drawer = up->gameObject()->GetComponent<MapDrawer>();
+    if (!drawer || !drawer->drawAllMapPolygon) continue;
+    polygons.clear();
+    drawer->GetComponentsInChildren(polygons, true);
+    break;
+  }
+  std::vector<MapOutline> outlines;
+  for (MapPolygon* polygon : polygons) {
+    MapOutline outline;
+    const float y = polygon->transform()->position().y;
+    for (const engine::Vector3& p : polygon->GetMapPolygonPointPositions()) outline.points.push_back({p.x, y, p.z});
+    if (outline.points.size() < 2) continue;
+    outline.color = polygon->mapPolygonType == MapPolygonType::Additive ? engine::Color{0, 1, 0, 1} : engine::Color{1, 0, 0, 1};
+    outlines.push_back(std::move(outline));
+  }
+  return outlines;
+}
+
 engine::Mesh MapDrawer::BakeMap(float yOffset) const {
   engine::Mesh mesh;
   const float y = transform()->position().y + yOffset;

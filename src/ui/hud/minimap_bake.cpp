@@ -143,6 +143,12 @@ engine::Matrix4x4 MapTileProjection(const Map& map, int column, int row) {
   return Ortho(left, right, bottom, top, 0, sy);
 }
 
+engine::Bounds MapCapturedVolume(const Map& map) {
+  const float sx = map.mapBoundingBoxSizeX(), sy = map.mapBoundingBoxSizeY(), sz = map.mapBoundingBoxSizeZ();
+  const engine::Vector3 centre = map.transform()->position() + map.mapBoundingBox.center;
+  return {{centre.x, centre.y - (sy * 0.5f + 0.05f), centre.z}, {sx / 2, sy / 2, sz / 2}};
+}
+
 void MapTilePixels(const Map& map, int& width, int& height) {
   const float w = map.mapBoundingBoxSizeX() / std::max(1, map.mapClipArraySize.x);
   const float h = map.mapBoundingBoxSizeZ() / std::max(1, map.mapClipArraySize.y);

@@ -30,6 +30,9 @@ namespace Korvane::UI {
 void SetUpMapCamera(const Map& map, engine::Camera& camera);
 // The camera's projection narrowed to one tile: row 0 at the largest z.
 engine::Matrix4x4 MapTileProjection(const Map& map, int column, int row);
+// The volume the camera captures as the authoring view shows it (with drawBoundingBox):
+// SX × SY × SZ, its centre SY × 0.5 + 0.05 below the box's centre.
+engine::Bounds MapCapturedVolume(const Map& map);
 // A tile's size in pixels: its longer side maxSidePixels, the other in proportion (at least 1).
 void MapTilePixels(const Map& map, int& width, int& height);
 

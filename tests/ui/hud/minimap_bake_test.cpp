@@ -92,6 +92,10 @@ TEST_F(MapBakeTest, TheCameraLooksStraightDownOverTheBoxWithNorthAtTheTop) {
   EXPECT_NEAR(centre.x, 50, 1e-3);
   EXPECT_NEAR(centre.y, 50, 1e-3);
   EXPECT_NEAR(centre.z, 0, 1e-4);
+  const engine::Bounds volume = Korvane::UI::MapCapturedVolume(*map_);
+  EXPECT_NEAR(volume.center.y, -0.05f, 1e-5) << "the outlined volume hangs SY × 0.5 + 0.05 below the box's centre";
+  EXPECT_NEAR(volume.size().x, 40, 1e-4);
+  EXPECT_NEAR(volume.size().y, 8, 1e-4);
   const auto northEastGround = camera->WorldToScreenPoint({20, 0, 20});
   EXPECT_NEAR(northEastGround.x, 100, 1e-3) << "east at the right";
   EXPECT_NEAR(northEastGround.y, 100, 1e-3) << "north at the top";
