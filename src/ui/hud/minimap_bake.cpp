@@ -30,8 +30,9 @@ using Json = nlohmann::ordered_json;
 constexpr float kCameraOriginOffset = 0;
 // The plan lies this far above its drawer, over the floor it outlines.
 constexpr float kFloorOffset = 0.05f;
-// The longest tile side a document may ask for.
+// The longest tile side and the most tiles a document may ask for.
 constexpr int kMaxSidePixels = 4096;
+constexpr long long kMaxTiles = 1024;
 // What a floor plan is drawn in when its material has no colour.
 constexpr engine::Color kFloorColour{0.55f, 0.6f, 0.65f, 1};
 
@@ -102,6 +103,8 @@ bool Finite(engine::Vector3 v) { return std::isfinite(v.x) && std::isfinite(v.y)
 // The first field of the map document a bake cannot work with, or empty.
 std::string CheckMapDocument(const Map& map) {
   if (std::string field = map.Validate(); !field.empty()) return "Korvane.Map." + field + " must be positive and finite";
+  if (static_cast<long long>(map.mapClipArraySize.x) * map.mapClipArraySize.y > kMaxTiles)
+    return "Korvane.Map.mapClipArraySize must make at most " + std::to_string(kMaxTiles) + " tiles";
   if (map.maxSidePixels <= 0 || map.maxSidePixels > kMaxSidePixels)
     return "Korvane.Map.maxSidePixels must lie between 1 and " + std::to_string(kMaxSidePixels);
   if (!Finite(map.transform()->position())) return "the map's position must be finite";

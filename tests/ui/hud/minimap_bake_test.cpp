@@ -210,6 +210,7 @@ TEST_F(MapDocumentTest, AnUnusableDocumentIsRefusedNamingItsFileAndField) {
   for (const Case& c : {Case{R"("mapClipArraySize": {"x": 0, "y": 2})", R"({"x": -4, "z": -4})", "mapClipArraySize"},
                         Case{R"("mapBoundingBox": {"extents": {"x": 5, "y": -1, "z": 5}})", R"({"x": -4, "z": -4})", "mapBoundingBox"},
                         Case{R"("maxSidePixels": 0)", R"({"x": -4, "z": -4})", "maxSidePixels"},
+                        Case{R"("mapClipArraySize": {"x": 100, "y": 100})", R"({"x": -4, "z": -4})", "at most 1024 tiles"},
                         Case{"", R"({"x": 1e39, "z": -4})", "Point 0"}}) {
     Write("scenes/YardMap.prefab", Document(c.fields, c.point));
     const Korvane::UI::SceneMapBake bake = Korvane::UI::BakeSceneMap(root_, root_ / "scenes/Yard.scene");
