@@ -104,7 +104,14 @@ void Map::DeclareFields(engine::Fields<Map>& f) {
       .Field("hasTransparency", &Map::hasTransparency)
       .Field("overrideMaterial", &Map::overrideMaterial)
       .Field("mapClipArraySize", &Map::mapClipArraySize)
-      .Field("snapshots", &Map::snapshots);
+      .Field("snapshots", &Map::snapshots)
+      .Field("maxSidePixels", &Map::maxSidePixels)
+      .Field("mapBackground", &Map::mapBackground)
+      .Field("drawnMapMaterial", &Map::drawnMapMaterial)
+      .Field("realMapLayerMask", &Map::realMapLayerMask)
+      .Field("drawBoundingBox", &Map::drawBoundingBox)
+      .Field("boundingBoxColor", &Map::boundingBoxColor)
+      .Field("drawMapClipsBoundingBoxes", &Map::drawMapClipsBoundingBoxes);
 }
 
 }  // namespace Korvane

@@ -10,6 +10,7 @@
 
 #include "engine/core/behaviour.h"
 #include "engine/math/bounds.h"
+#include "engine/math/color.h"
 #include "engine/math/rect.h"
 #include "engine/math/vector2.h"
 #include "engine/math/vector3.h"
@@ -49,6 +50,16 @@ class Map : public engine::Behaviour {
   IntVector2 mapClipArraySize{1, 1};
   // Row 0 at the largest z; index = column + row × columns.
   std::vector<engine::Texture2D> snapshots;
+  // Read only by the snapshot bake: a tile's longer side in pixels, what the tiles start
+  // from, the floor plan's colour ("_Color") and the layers of the level's geometry drawn.
+  int32_t maxSidePixels = 512;
+  engine::Color mapBackground{0, 0, 0, 1};
+  engine::Material drawnMapMaterial;
+  int32_t realMapLayerMask = -1;
+  // The authoring view's outlines: the captured volume, and each tile's rectangle.
+  bool drawBoundingBox = true;
+  engine::Color boundingBoxColor{1, 1, 1, 0.7f};
+  bool drawMapClipsBoundingBoxes = false;
 
   static const std::vector<Map*>& actives();
 

@@ -17,6 +17,7 @@
 #include "ui/hud/game_end_pve.h"
 #include "ui/hud/indicators.h"
 #include "ui/hud/match_readouts.h"
+#include "ui/hud/minimap_authoring.h"
 #include "ui/hud/minimap_viewer.h"
 #include "ui/hud/mobile_input.h"
 #include "ui/hud/offscreen_indicator.h"
@@ -40,6 +41,9 @@ void RegisterTypes() {
   Map::StaticType();
   MapMarker::StaticType();
   MapUser::StaticType();
+  MapDrawer::StaticType();  // the map documents' floor plans
+  MapPolygon::StaticType();
+  MapPolygonPoint::StaticType();
   MobileInputHidingHelper::StaticType();
   TouchControlView::StaticType();
   MobileInputHUDConfig::StaticType();

@@ -13,6 +13,7 @@
 #include "engine/core/world_local.h"
 #include "engine/scene/scene_manager.h"
 #include "ui/hud/install.h"
+#include "ui/hud/minimap_bake.h"
 
 namespace Korvane::UI {
 
@@ -23,6 +24,7 @@ engine::WorldLocal<bool> installed;
 void OnSceneLoaded(engine::Scene scene, engine::LoadSceneMode) {
   if (!MatchHudLoading::IsPvpMatchScene(scene) && !MatchHudLoading::IsStageScene(scene)) return;
   const std::string without = scene.name() + " plays without it";
+  MakeSceneMap(scene);  // before the minimap, which takes the first map there is
   if (engine::GameObject* hud = MakeTemplateInScene(MatchHudLoading::kBundle, MatchHudLoading::kTemplate, scene, without))
     hud->SetActive(true);
   if (engine::GameObject* minimap = MakeTemplateInScene(MatchHudLoading::kBundle, MatchHudLoading::kMinimapTemplate, scene, without))
@@ -59,6 +61,27 @@ engine::GameObject* MakeTemplateInScene(const char* bundle, const char* name, co
   engine::GameObject* made = engine::Object::Instantiate(found);
   if (made && !(engine::SceneManager::GetActiveScene() == scene)) engine::World::Current().MoveGameObjectToScene(made, scene);
   return made;
+}
+
+void MakeSceneMap(const engine::Scene& scene) {
+  const std::string& path = scene.path();
+  const auto slash = path.rfind('/');
+  if (slash == std::string::npos) return;
+  const std::string bundleName = path.substr(0, slash), name = MapDocumentName(scene.name());
+  for (const std::shared_ptr<engine::AssetBundle>& bundle : engine::AssetBundle::GetAllLoadedAssetBundles()) {
+    if (bundle->name() != bundleName || !bundle->Contains(name)) continue;
+    const auto asset = bundle->LoadAsset<engine::TemplateAsset>(name);
+    engine::GameObject* found = asset ? asset->gameObject.Get() : nullptr;
+    engine::GameObject* made = found ? engine::Object::Instantiate(found) : nullptr;
+    if (!made) {
+      engine::Debug::LogError("The map document " + name + "@" + bundleName + " cannot be made: " + scene.name() +
+                              " shows no map");
+      return;
+    }
+    if (!(engine::SceneManager::GetActiveScene() == scene)) engine::World::Current().MoveGameObjectToScene(made, scene);
+    made->SetActive(true);
+    return;
+  }
 }
 
 bool MatchHudLoading::IsPvpMatchScene(const engine::Scene& scene) { return IsSceneOfMapType(scene, MapType::PVP); }

@@ -6,7 +6,9 @@
 // content is staged in (the cooperative stages and raids), gets the HUD template, "MatchHUD"
 // of the interface bundle "ui", made in it; it goes when that scene unloads.
 //
-// Beside the HUD each such scene gets the minimap, "Minimap". A player-against-player scene also gets the results screen "GameEndUIPvP", a stage's scene
+// Beside the HUD each such scene gets the minimap, "Minimap", and the map it shows: the
+// scene's map document, "<scene>Map" of the scene's own bundle, when it has one (see
+// minimap_bake.h). A player-against-player scene also gets the results screen "GameEndUIPvP", a stage's scene
 // the cooperative results with the stage's narrative, "GameEndUIPvE"; both wait hidden for
 // the match's end.
 //
@@ -47,6 +49,11 @@ struct MatchHudLoading {
 
 // Whether a mode of the installed game settings of this map type plays the scene.
 bool IsSceneOfMapType(const engine::Scene& scene, MapType mapType);
+
+// The scene's map document, "<scene>Map" of the scene's own bundle, made in it when that
+// bundle is loaded and holds one; a scene without one shows its markers over no map. A
+// document the bundle cannot make is an error line.
+void MakeSceneMap(const engine::Scene& scene);
 
 // A copy of the template `name` of a loaded bundle made in `scene` (rather than the active
 // one, so that it leaves with it); null, with an error line naming what goes without it,

@@ -27,7 +27,7 @@ using MultiPolygon = bg::model::multi_polygon<Polygon>;
 
 constexpr float kResolution = 100;
 
-MultiPolygon PathOf(const MapPolygon& polygon) {
+MultiPolygon PathOf(MapPolygon& polygon) {
   Polygon path;
   for (const engine::Vector3& p : polygon.GetMapPolygonPointPositions()) {
     const Point point(static_cast<int64_t>(p.x * kResolution), static_cast<int64_t>(p.z * kResolution));
@@ -80,11 +80,24 @@ MapPolygonPoint* MapPolygon::AddMapPolygonPoint(engine::Vector3 localPosition) {
   return go->AddComponent<MapPolygonPoint>();
 }
 
-std::vector<engine::Vector3> MapPolygon::GetMapPolygonPointPositions() const {
+std::vector<MapPolygonPoint*> MapPolygon::GetMapPolygonPoints() {
+  // A point dragged onto another in the hierarchy would otherwise drop out of the outline's order.
+  for (int i = 0; i < transform()->childCount(); ++i) {
+    engine::Transform* child = transform()->GetChild(i);
+    if (!child->gameObject()->GetComponent<MapPolygonPoint>()) continue;
+    child->gameObject()->SetName("Point " + std::to_string(i));
+    for (int j = child->childCount() - 1; j >= 0; --j)
+      if (engine::Transform* under = child->GetChild(j); under->gameObject()->GetComponent<MapPolygonPoint>())
+        under->SetParent(transform());
+  }
+  std::vector<MapPolygonPoint*> points;
+  GetComponentsInChildren(points, true);
+  return points;
+}
+
+std::vector<engine::Vector3> MapPolygon::GetMapPolygonPointPositions() {
   std::vector<engine::Vector3> positions;
-  for (int i = 0; i < transform()->childCount(); ++i)
-    if (engine::Transform* child = transform()->GetChild(i); child->gameObject()->GetComponent<MapPolygonPoint>())
-      positions.push_back(child->position());
+  for (const MapPolygonPoint* point : GetMapPolygonPoints()) positions.push_back(point->transform()->position());
   return positions;
 }
 
@@ -96,11 +109,11 @@ MapPolygon* MapDrawer::AddMapPolygon(engine::Vector3 localPosition) {
 
 std::vector<MapDrawer::ClippedPolygon> MapDrawer::ClipPolygons() const {
   MultiPolygon plan;
-  std::vector<const MapPolygon*> subtractive;
+  std::vector<MapPolygon*> subtractive;
   bool any = false;
   std::vector<MapPolygon*> polygons;
   GetComponentsInChildren(polygons);
-  for (const MapPolygon* polygon : polygons) {
+  for (MapPolygon* polygon : polygons) {
     if (polygon->mapPolygonType == MapPolygonType::Substractive) {
       subtractive.push_back(polygon);
       continue;
@@ -112,7 +125,7 @@ std::vector<MapDrawer::ClippedPolygon> MapDrawer::ClipPolygons() const {
   }
   std::vector<ClippedPolygon> result;
   if (!any) return result;
-  for (const MapPolygon* polygon : subtractive) {
+  for (MapPolygon* polygon : subtractive) {
     MultiPolygon cut;
     bg::difference(plan, PathOf(*polygon), cut);
     plan = std::move(cut);
@@ -199,6 +212,27 @@ std::vector<engine::Vector2> TriangulateWithHoles(const MapDrawer::ClippedPolygo
   if (left.size() == 3 && Cross(ring[left[0]], ring[left[1]], ring[left[2]]) > 0)
     triangles.insert(triangles.end(), {ring[left[0]], ring[left[1]], ring[left[2]]});
   return triangles;
+}
+
+std::vector<MapOutline> MapPolygonOutlines(MapPolygon& selected) {
+  std::vector<MapPolygon*> polygons{&selected};
+  for (engine::Transform* up = selected.transform()->parent(); up; up = up->parent()) {
+    const MapDrawer* drawer = up->gameObject()->GetComponent<MapDrawer>();
+    if (!drawer || !drawer->drawAllMapPolygon) continue;
+    polygons.clear();
+    drawer->GetComponentsInChildren(polygons, true);
+    break;
+  }
+  std::vector<MapOutline> outlines;
+  for (MapPolygon* polygon : polygons) {
+    MapOutline outline;
+    const float y = polygon->transform()->position().y;
+    for (const engine::Vector3& p : polygon->GetMapPolygonPointPositions()) outline.points.push_back({p.x, y, p.z});
+    if (outline.points.size() < 2) continue;
+    outline.color = polygon->mapPolygonType == MapPolygonType::Additive ? engine::Color{0, 1, 0, 1} : engine::Color{1, 0, 0, 1};
+    outlines.push_back(std::move(outline));
+  }
+  return outlines;
 }
 
 engine::Mesh MapDrawer::BakeMap(float yOffset) const {

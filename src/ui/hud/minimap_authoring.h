@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/behaviour.h"
+#include "engine/math/color.h"
 #include "engine/math/vector2.h"
 #include "engine/math/vector3.h"
 #include "engine/render/material.h"
@@ -27,7 +28,10 @@ class MapPolygon : public engine::Behaviour {
   MapPolygonType mapPolygonType = MapPolygonType::Additive;
 
   MapPolygonPoint* AddMapPolygonPoint(engine::Vector3 localPosition);
-  std::vector<engine::Vector3> GetMapPolygonPointPositions() const;
+  // Tidies the children first: each point's object is renamed after its place, and points
+  // dropped under another point move up to the polygon. Inactive points are included.
+  std::vector<MapPolygonPoint*> GetMapPolygonPoints();
+  std::vector<engine::Vector3> GetMapPolygonPointPositions();
 
   static void DeclareFields(engine::Fields<MapPolygon>& f) { f.Field("mapPolygonType", &MapPolygon::mapPolygonType); }
 };
@@ -36,6 +40,9 @@ class MapDrawer : public engine::Behaviour {
   KORVANE_DECLARE_TYPE(MapDrawer, engine::Behaviour, "Korvane.UI.MapDrawer")
 
  public:
+  // Outline every polygon under the drawer while one of them is selected, not only that one.
+  bool drawAllMapPolygon = true;
+
   struct ClippedPolygon {
     std::vector<engine::Vector2> points;
     std::vector<ClippedPolygon> holeClippedPolygons;
@@ -46,7 +53,20 @@ class MapDrawer : public engine::Behaviour {
   std::vector<ClippedPolygon> ClipPolygons() const;
   // The floor mesh in the drawer's local space, yOffset above the drawer, every face up.
   engine::Mesh BakeMap(float yOffset) const;
+
+  static void DeclareFields(engine::Fields<MapDrawer>& f) { f.Field("drawAllMapPolygon", &MapDrawer::drawAllMapPolygon); }
 };
+
+// A closed line the authoring view draws.
+struct MapOutline {
+  std::vector<engine::Vector3> points;
+  engine::Color color;
+};
+
+// What the authoring view outlines while `selected` is selected: the polygon alone, or every
+// polygon of a drawer above it that draws all; each through its points at the polygon's own
+// height, green when additive and red when subtractive, only with two points or more.
+std::vector<MapOutline> MapPolygonOutlines(MapPolygon& selected);
 
 // The triangles of a simple polygon with holes (x, z as the points' x, y), three corners
 // each, counter-clockwise seen from above; the holes are bridged into the outline first.

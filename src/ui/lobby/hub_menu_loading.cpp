@@ -83,6 +83,10 @@ void MakeHubMenus(engine::Scene scene, engine::LoadSceneMode) {
   if (!HubMenuLoading::IsHubScene(scene)) return;
   const std::string without = scene.name() + " opens without it";
   for (const char* name : HubMenuLoading::kTemplates) MakeTemplateInScene(HubMenuLoading::kBundle, name, scene, without);
+  // The hub's map and the minimap that follows the avatar, as a match's HUD has them.
+  MakeSceneMap(scene);
+  if (engine::GameObject* minimap = MakeTemplateInScene(HubMenuLoading::kBundle, MatchHudLoading::kMinimapTemplate, scene, without))
+    minimap->SetActive(true);
 }
 
 // What the market asks of the hub: the hub tutorial's shop steps, the coin page, the

@@ -4,8 +4,9 @@
 // each scene that the content's hub mode plays gets the hub's menu templates of the interface
 // bundle "ui" made in it (kTemplates, in that order: the menu shell first, whose panel manager
 // is the one that registers and takes the names of every later template's panels; last the
-// phone's player camera and input receiver, which the avatar reads); they go when that scene
-// unloads.
+// phone's player camera and input receiver, which the avatar reads); then the hub's map (the
+// scene's map document, see MakeSceneMap) and the minimap ("Minimap"), which follows the
+// avatar. They go when that scene unloads.
 //
 //   Korvane::UI::HubMenuLoading::Install();   // once per world at start-up, on a phone only
 //

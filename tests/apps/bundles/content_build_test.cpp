@@ -23,27 +23,16 @@
 #include "engine/core/game_object.h"
 #include "engine/testing/driver.h"
 #include "character/animation/install.h"
+#include "apps/tool_run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct PackRun {
-  int exitCode = -1;
-  std::string output;  // stdout and stderr together
-};
+using PackRun = tooltest::ToolRun;
 
 PackRun Pack(const fs::path& data, const fs::path& out) {
-  const std::string command = std::string(KORVANE_BUNDLES_BINARY) + " --data '" + data.string() + "' --out '" +
-                              out.string() + "' 2>&1";
-  PackRun run;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return run;
-  char buffer[512];
-  while (fgets(buffer, sizeof buffer, pipe)) run.output += buffer;
-  const int status = pclose(pipe);
-  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
+  return tooltest::RunTool(std::string(KORVANE_BUNDLES_BINARY) + " --data '" + data.string() + "' --out '" + out.string() + "'");
 }
 
 const char* kGun = R"({"layers": [{"name": "Base", "stateMachine": {"states": [{"name": "Fire", "behaviours": [

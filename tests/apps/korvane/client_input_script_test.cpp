@@ -641,7 +641,8 @@ TEST_F(ScriptedClient, ANewGuestOpensTheCustomRoomCreationAndTheRoomBrowser) {
 }
 
 // A new guest starts a test match from the hub by the shipped script: the match scene's HUD
-// carries the minimap, which follows the phone's own soldier and shows its icon.
+// carries the minimap, which follows the phone's own soldier and shows its icon over the
+// arena's map.
 TEST_F(ScriptedClient, ANewGuestSeesTheMinimapOnTheMatchHud) {
   StartBackEnd();
   Publish();
@@ -653,6 +654,7 @@ TEST_F(ScriptedClient, ANewGuestSeesTheMinimapOnTheMatchHud) {
   EXPECT_TRUE(Has(client, "dump: Minimap/Panel active=1")) << client.text;
   EXPECT_TRUE(Has(client, "dump: Minimap/Panel/UserIcon active=1")) << "the viewer has its user\n" << client.text;
   EXPECT_TRUE(Has(client, "dump: Minimap/Panel/North active=1")) << client.text;
+  EXPECT_TRUE(Has(client, "dump: PvpTestMatchMap active=1")) << "the arena's map beside it\n" << client.text;
   EXPECT_EQ(roadlog::UnexpectedLines(client.text), "") << client.text;
 }
 

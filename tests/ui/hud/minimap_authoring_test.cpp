@@ -76,6 +76,46 @@ TEST_F(MapAuthoringTest, PointsAtTheSameHundredthAreOnePoint) {
   EXPECT_NEAR(Area(drawer_->BakeMap(0)), 16, 1e-3);
 }
 
+TEST_F(MapAuthoringTest, APointDroppedUnderAnotherMovesUpToThePolygonWithItsNewName) {
+  MapPolygon* polygon = drawer_->AddMapPolygon({0, 0, 0});
+  polygon->AddMapPolygonPoint({0, 0, 0});
+  Korvane::UI::MapPolygonPoint* second = polygon->AddMapPolygonPoint({4, 0, 0});
+  polygon->AddMapPolygonPoint({4, 0, 4});
+  Korvane::UI::MapPolygonPoint* last = polygon->AddMapPolygonPoint({0, 0, 4});
+  last->transform()->SetParent(second->transform());
+  last->gameObject()->SetActive(false);  // inactive points count too
+  const auto points = polygon->GetMapPolygonPoints();
+  ASSERT_EQ(points.size(), 4u);
+  EXPECT_EQ(points[3], last);
+  EXPECT_EQ(last->transform()->parent(), polygon->transform());
+  EXPECT_EQ(last->gameObject()->name(), "Point 3");
+  EXPECT_EQ(polygon->GetMapPolygonPointPositions()[3].z, 4) << "where it was in the world";
+  EXPECT_NEAR(Area(drawer_->BakeMap(0)), 16, 1e-3);
+}
+
+TEST_F(MapAuthoringTest, TheSelectedPolygonIsOutlinedAloneUnlessItsDrawerDrawsAll) {
+  Square(0, 0, 10, MapPolygonType::Additive);
+  Square(2, 2, 2, MapPolygonType::Substractive);
+  MapPolygon* single = drawer_->AddMapPolygon({0, 0, 0});
+  single->AddMapPolygonPoint({5, 0, 5});  // one point: no line
+  std::vector<MapPolygon*> polygons;
+  drawer_->GetComponentsInChildren(polygons);
+  polygons[1]->transform()->SetPosition({0, 2, 0});
+
+  auto outlines = Korvane::UI::MapPolygonOutlines(*polygons[0]);
+  ASSERT_EQ(outlines.size(), 2u) << "the drawer draws all by default";
+  EXPECT_EQ(outlines[0].color, (engine::Color{0, 1, 0, 1}));
+  EXPECT_EQ(outlines[1].color, (engine::Color{1, 0, 0, 1}));
+  ASSERT_EQ(outlines[1].points.size(), 4u);
+  for (const auto& p : outlines[1].points) EXPECT_FLOAT_EQ(p.y, 2) << "at the polygon's own height";
+  EXPECT_FLOAT_EQ(outlines[1].points[0].x, 2);
+
+  drawer_->drawAllMapPolygon = false;
+  outlines = Korvane::UI::MapPolygonOutlines(*polygons[1]);
+  ASSERT_EQ(outlines.size(), 1u);
+  EXPECT_EQ(outlines[0].color, (engine::Color{1, 0, 0, 1}));
+}
+
 }  // namespace
 namespace {
 
