@@ -6,6 +6,7 @@
 #include "ui/menus/character_creation_screen.h"
 #include "ui/menus/entrance_screen.h"
 #include "ui/menus/master_server_list_panel.h"
+#include "ui/menus/migrate_server.h"
 #include "ui/menus/settings_screens.h"
 #include "ui/menus/startup_message.h"
 #include "ui/toolkit/render_textures.h"
@@ -21,6 +22,7 @@ void RegisterTypes() {
   KorvaneSafeZoneEntrance::StaticType();
   KorvaneSafeZoneLogo::StaticType();
   ServerDialog::StaticType();
+  MigrateServer::StaticType();
   BannedUI::StaticType();
   ReportUI::StaticType();
   ReportTypeDropdown::StaticType();
