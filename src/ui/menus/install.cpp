@@ -2,6 +2,7 @@
 
 #include "engine/ui/ui.h"
 #include "ui/menus/account_forms.h"
+#include "ui/menus/account_linking.h"
 #include "ui/menus/back_key_escape.h"
 #include "ui/menus/character_creation_screen.h"
 #include "ui/menus/entrance_screen.h"
@@ -23,6 +24,8 @@ void RegisterTypes() {
   KorvaneSafeZoneLogo::StaticType();
   ServerDialog::StaticType();
   MigrateServer::StaticType();
+  LinkAccountUI::StaticType();
+  Korvane::KorvaneSafeZoneChanagePassword::StaticType();
   BannedUI::StaticType();
   ReportUI::StaticType();
   ReportTypeDropdown::StaticType();
