@@ -184,24 +184,22 @@ void LinkAccountUI::SignInGameCenter() {
   if (!started) CloseWaiting();
 }
 
+// The helper signs in to Facebook, converts and forgets the guest token in one go; its "VF"
+// is the sign-in's own failure.
 void LinkAccountUI::SignInFacebook() {
   UISoundEffectClipManager::PlaySFX(UISoundType::StandardButton);
   ShowWaiting(LMC::SigningInToFacebookString());
-  const bool started = Authentication::facebook().SignInFacebook(
-      [self = engine::Ref<LinkAccountUI>(this)](bool successful, const engine::FacebookLoginResult& result) {
-        if (!successful) {
+  const bool started = AccountLinkingHelper::ConvertToFacebookAccount(
+      [](const engine::FacebookLoginResult&, std::shared_ptr<ConfirmationCheck> check) { check->Confirm(true); },
+      [self = engine::Ref<LinkAccountUI>(this)](bool ok, const OptionalText& error) {
+        CloseWaiting();
+        if (!ok && error == OptionalText{std::string("VF")}) {
           KorvaneSafeZoneLoginSetting::ClearAccountData();
-          return ShowFailure(LMC::FailedToSignInToFacebook());
+          return ShowError(LMC::FailedToSignInToFacebook());
         }
-        const std::string guestToken = KorvaneGameManager::state().guestLoginToken.value_or("");
-        const bool sent = KorvaneGameManager::ConvertGuestAccountToFacebookAccount(
-            guestToken, result.accessToken, [self](bool ok, const OptionalText& error) {
-              CloseWaiting();
-              if (!ok) return ShowError(RefusalText(error));
-              KorvaneSafeZoneLoginSetting::RememberFacebookLogin();
-              if (auto* screen = self.Get()) screen->Linked();
-            });
-        if (!sent) ShowFailure(RefusalText(OptionalText{std::string("MSG_NCS")}));
+        if (!ok) return ShowError(RefusalText(error));
+        KorvaneSafeZoneLoginSetting::RememberFacebookLogin();
+        if (auto* screen = self.Get()) screen->Linked();
       });
   if (!started) CloseWaiting();
 }

@@ -217,6 +217,16 @@ TEST_F(AccountPagesRoadTest, AGuestLinksAPasswordAccountThatSignsInAgain) {
     ConfirmError();
     EXPECT_TRUE(KorvaneGameManager::isGuest()) << "a refused link keeps the guest";
     EXPECT_TRUE(Shown(At(kAccount, "LinkTab")));
+    // Facebook likewise: the sign-in works, the master refuses the account.
+    engine::HeadlessPlatformKits::current().facebookLogins.push_back({false, "", "facebook-gus"});
+    Click(At(kAccount, "LinkTab/FacebookButton"));
+  });
+  ASSERT_TRUE(Until(client, [] { return ErrorShown(); }));
+  client.Do([&] {
+    EXPECT_NE(ErrorText(), LMC::FailedToSignInToFacebook()) << "the sign-in itself worked";
+    EXPECT_FALSE(ErrorText().empty());
+    ConfirmError();
+    EXPECT_TRUE(KorvaneGameManager::isGuest());
 
     Click(At(kAccount, "LinkTab/AccountButton"));
     ASSERT_TRUE(Shown(At(kAccount, "SignInTab")));
