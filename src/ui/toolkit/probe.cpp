@@ -54,7 +54,6 @@ UIProbeReading UIProbe::Read(const engine::GameObject* object) {
     alpha = text->color.a;
   }
   if (const auto* text = object->GetComponent<engine::Text>()) r.text = text->text;
-  else if (const auto* field = object->GetComponent<engine::InputField>()) r.text = field->text;
   bool groupsInteractable = true;
   for (const engine::Transform* t = object->transform(); t; t = t->parent()) {
     if (const auto* group = t->gameObject()->GetComponent<engine::CanvasGroup>()) {

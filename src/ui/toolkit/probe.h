@@ -6,7 +6,7 @@
 //
 // The path starts at a root object of a loaded scene (the first root of that name, the
 // persistent scene last) and goes down by child names; inactive objects are found too.
-// - text: the object's text element, else what is typed in its input field, "" without either.
+// - text: the object's text element, "" without one.
 // - active: the object is active in the hierarchy.
 // - alpha: the opacity it is drawn with: its image's or text's own opacity times the alpha
 //   of every canvas group on it and above it.

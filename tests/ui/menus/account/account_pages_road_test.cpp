@@ -13,6 +13,8 @@
 #include "client/session/session_fixture.h"
 #include "content/localization/localization_message_center.h"
 #include "engine/core/application.h"
+#include "engine/prefs/player_prefs.h"
+#include "engine/prefs/protected_store.h"
 #include "engine/scene/scene_registry.h"
 #include "engine/services/platform_kits.h"
 #include "foundation/quality_setting.h"
@@ -122,7 +124,7 @@ TEST_F(AccountPagesRoadTest, TheMailedCodeChangesThePasswordAndTheNewOneSignsIn)
   client.Do([&] {
     Click("Entrance/AccountPanels/VerifyEmail/EnterCodeButton");
     ASSERT_TRUE(Shown(kChange));
-    EXPECT_EQ(Read(At(kChange, "EmailInput")).text, "pat@example.com") << "the address goes on";
+    EXPECT_EQ(Typed(At(kChange, "EmailInput")), "pat@example.com") << "the address goes on";
   });
   client.Step(0.02);
   client.Do([&] {
@@ -148,7 +150,7 @@ TEST_F(AccountPagesRoadTest, TheMailedCodeChangesThePasswordAndTheNewOneSignsIn)
     EXPECT_EQ(NoticeText(), SystemMsg::GetTranslateSystemTerm("Success"));
     Korvane::UI::NoticeDialog::instance()->Confirm();
     for (const char* field : {"EmailInput", "VerifyCode", "Password", "RetypePassword"})
-      EXPECT_EQ(Read(At(kChange, field)).text, "") << field << " emptied once confirmed";
+      EXPECT_EQ(Typed(At(kChange, field)), "") << field << " emptied once confirmed";
   });
   EXPECT_EQ(SignsInAs("pat-login", "new-pass1"), "Pat");
   EXPECT_NE(SignsInAs("pat-login", "old-pass1"), "Pat");
@@ -250,6 +252,9 @@ TEST_F(AccountPagesRoadTest, AGuestLinksAPasswordAccountThatSignsInAgain) {
     std::optional<std::string> loginId, password;
     EXPECT_TRUE(KorvaneSafeZoneLoginSetting::GetNormalLoginData(loginId, password)) << "remembered for the next start";
     EXPECT_EQ(loginId.value_or(""), "gus-login");
+    EXPECT_EQ(engine::ProtectedStore::GetString(KorvaneSafeZoneLoginSetting::kAutoPassword), "gus-pass1");
+    EXPECT_FALSE(engine::PlayerPrefs::HasKey(KorvaneSafeZoneLoginSetting::kAutoPassword))
+        << "the password stays out of the plain preferences";
     KorvaneGameManager::Logout();
   });
   EXPECT_EQ(SignsInAs("gus-login", "gus-pass1"), "Gus");

@@ -228,7 +228,7 @@ TEST_F(TransferPanelRoadTest, NamesTakenOnTheTargetAreAskedAgainAndTheFormMovesT
     client_.Do([&] {
       EXPECT_FALSE(Shown("Dialogs/WaitingDialog/Content")) << "the question closes the waiting";
       if (asked == 1) {
-        EXPECT_EQ(Read(std::string(kPanel) + "/UsernameRequest/Username").text, "Mover") << "the current name first";
+        EXPECT_EQ(Typed(std::string(kPanel) + "/UsernameRequest/Username"), "Mover") << "the current name first";
       }
       Type(std::string(kPanel) + "/UsernameRequest/Username", name);
       Click(std::string(kPanel) + "/UsernameRequest/ConfirmButton");
@@ -264,7 +264,7 @@ TEST_F(TransferPanelRoadTest, NamesTakenOnTheTargetAreAskedAgainAndTheFormMovesT
     Click(std::string(kPanel) + "/LinkAccountButton");
     Click(std::string(kPanel) + "/SignInOptions/AccountButton");
     EXPECT_TRUE(Shown(std::string(kPanel) + "/AccountForm"));
-    EXPECT_EQ(Read(std::string(kPanel) + "/AccountForm/Username").text, "Mover") << "prefilled, and it can change";
+    EXPECT_EQ(Typed(std::string(kPanel) + "/AccountForm/Username"), "Mover") << "prefilled, and it can change";
   });
   // The button waits for a login identifier and a name of 3 characters and a password of 6.
   struct FormCase {
