@@ -7,6 +7,7 @@
 #include "playerdata/clan_data.h"
 #include "ui/menus/entrance_text.h"
 #include "ui/menus/main_menu_panel_manager.h"
+#include "ui/menus/settings_screens.h"
 #include "ui/social/ladder_badge.h"
 #include "ui/toolkit/game_ui_setting_center.h"
 
@@ -32,7 +33,11 @@ void ProfileUIPanel::Start() {
   }
   if (auto* b = accountButton.Get())
     b->onClick.Subscribe([] {
-      if (auto* menus = MainMenuPanelManager::instance()) menus->OpenSettingPanal();
+      auto* menus = MainMenuPanelManager::instance();
+      if (!menus) return;
+      // The settings panel's account page; a settings panel of another kind opens as it is.
+      if (auto* settings = dynamic_cast<SettingPanelUI*>(menus->settingPanal.Get())) settings->OpenAccountLinkUI();
+      else menus->OpenSettingPanal();
     });
 }
 

@@ -29,12 +29,11 @@ void ShowOnlyAccountPanel(KorvaneSafeZoneEntrance& e, const engine::Ref<engine::
   if (auto* frame = e.accountManipulationPanel.Get()) frame->SetActive(true);
 }
 
-// The record of a transfer that the master says is done must name where the account went.
+}  // namespace
+
 bool RecordIsComplete(const AccountTransferredInfo& info) {
   return info.sourceRegion && info.targetRegion && info.newUsername && info.transferDate > 0;
 }
-
-}  // namespace
 
 // ---------------------------------------------------------------- registration
 
@@ -230,7 +229,7 @@ void KorvaneSafeZoneEntrance::CheckIfAccountTransferred() {
         } else if (!transferred) {
           e.InitiateAccountTransfer();
         } else if (!RecordIsComplete(info)) {
-          e.ShowErrorDialog("The account transfer record is incomplete", [](bool) { KorvaneGameManager::Disconnect(); });
+          e.ShowErrorDialog(kIncompleteTransferRecord, [](bool) { KorvaneGameManager::Disconnect(); });
         } else {
           e.ShowAccountTransferRecord(info);
         }

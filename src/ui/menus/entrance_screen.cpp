@@ -15,6 +15,7 @@
 #include "ui/menus/character_creation_screen.h"
 #include "ui/menus/entrance_text.h"
 #include "ui/menus/master_server_list_panel.h"
+#include "ui/menus/migrate_server.h"
 #include "ui/menus/startup_message.h"
 
 namespace Korvane::UI {
@@ -324,9 +325,10 @@ bool KorvaneSafeZoneEntrance::Back() {
     return false;
   }
   if (IsShown(migrateServerPanel)) {
-    // The transfer panel's own back step belongs to that panel; without it the panel
-    // closes back to the sign-in methods.
-    OpenLoginMethodPanel();
+    // The transfer panel takes its own back steps; once it closed itself (or has none) the
+    // entrance goes back to the sign-in methods.
+    auto* panel = migrateServerPanel.Get()->GetComponent<MigrateServer>();
+    if (!panel || panel->Back()) OpenLoginMethodPanel();
     return false;
   }
   return true;

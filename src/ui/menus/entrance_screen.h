@@ -153,8 +153,23 @@ class KorvaneSafeZoneEntrance : public Korvane::Singleton<KorvaneSafeZoneEntranc
   void ShowAccountTransferRecord(const AccountTransferredInfo& info);
   void OpenMigrateServerPanel();
   void ShowAccountTransferUI() { OpenMigrateServerPanel(); }
+  // The transfers of the panel: "Migrating" waits until the answer, which goes on to
+  // `callback`; the external ones confirm the signed-in external account at once.
+  using TransferUsernameProvider = std::function<void(std::function<void(const std::string&)>)>;
+  using TransferErrorHandler = std::function<void(const std::string&, std::function<void(bool)>)>;
+  void TransferAsNormalAccount(const std::string& loginID, const std::string& password, const std::string& username,
+                               const std::string& email, AccountTransferCallback callback);
+  void TransferAsGoogleAccount(TransferUsernameProvider usernameProvider, TransferErrorHandler errorHandler,
+                               AccountTransferCallback callback);
+  void TransferAsFacebookAccount(TransferUsernameProvider usernameProvider, TransferErrorHandler errorHandler,
+                                 AccountTransferCallback callback);
+  void TransferAsGameCenterAccount(TransferUsernameProvider usernameProvider, TransferErrorHandler errorHandler,
+                                   AccountTransferCallback callback);
 
   static void DeclareFields(engine::Fields<KorvaneSafeZoneEntrance>& f);
+
+  void ShowWaiting(const std::string& text);
+  void CloseWaiting();
 
  protected:
   void Awake() override;
@@ -171,10 +186,10 @@ class KorvaneSafeZoneEntrance : public Korvane::Singleton<KorvaneSafeZoneEntranc
       if (auto* entrance = self.Get()) action(*entrance, std::forward<decltype(args)>(args)...);
     };
   }
-  void ShowWaiting(const std::string& text);
-  void CloseWaiting();
   void ConnectionNotEstablished(bool toPreConnect);
 
+  // A transfer's answer: closes the waiting, then `callback` (nothing once the entrance is gone).
+  AccountTransferCallback TransferAnswer(AccountTransferCallback callback);
   void RegistrationNotAvailable();
   void ReenableSubmit();
   void AfterRegistration(bool isSuccessful, const OptionalText& error, std::function<void()> signIn);
@@ -185,6 +200,10 @@ class KorvaneSafeZoneEntrance : public Korvane::Singleton<KorvaneSafeZoneEntranc
   bool controlsBound_ = false;
   std::vector<std::pair<engine::Ref<engine::Button>, engine::EventToken>> boundClicks_;
 };
+
+// The record of a transfer that the master says is done must name where the account went.
+bool RecordIsComplete(const AccountTransferredInfo& info);
+inline constexpr const char* kIncompleteTransferRecord = "The account transfer record is incomplete";
 
 enum class ServerDialogType : int32_t { Confirm = 0, Info = 1 };
 

@@ -2,10 +2,12 @@
 
 #include "engine/ui/ui.h"
 #include "ui/menus/account_forms.h"
+#include "ui/menus/account_linking.h"
 #include "ui/menus/back_key_escape.h"
 #include "ui/menus/character_creation_screen.h"
 #include "ui/menus/entrance_screen.h"
 #include "ui/menus/master_server_list_panel.h"
+#include "ui/menus/migrate_server.h"
 #include "ui/menus/settings_screens.h"
 #include "ui/menus/startup_message.h"
 #include "ui/toolkit/render_textures.h"
@@ -21,6 +23,9 @@ void RegisterTypes() {
   KorvaneSafeZoneEntrance::StaticType();
   KorvaneSafeZoneLogo::StaticType();
   ServerDialog::StaticType();
+  MigrateServer::StaticType();
+  LinkAccountUI::StaticType();
+  Korvane::KorvaneSafeZoneChanagePassword::StaticType();
   BannedUI::StaticType();
   ReportUI::StaticType();
   ReportTypeDropdown::StaticType();

@@ -1,4 +1,7 @@
 #include "ui/menus/settings_screens.h"
+#include "engine/core/game_object.h"
+#include "ui/menus/main_menu_panel_manager.h"
+#include "ui/toolkit/tabs_and_selectors.h"
 
 #include <cmath>
 
@@ -222,6 +225,18 @@ void ImageEffectsHandler::OnRefreshImageEffects() {
 }
 
 void ImageEffectsHandler::OnDestroy() { QualitySetting::UnregisterCallbackReceiver(this); }
+
+}  // namespace Korvane::UI
+
+namespace Korvane::UI {
+
+void SettingPanelUI::OpenAccountLinkUI() {
+  if (auto* menus = MainMenuPanelManager::instance()) menus->OpenSettingPanal();
+  auto* page = accountLinkContent.Get();
+  if (!page) return;
+  if (auto* tabs = GetComponent<CommonSwitchMenuController>()) tabs->OpenMenuContent(page);
+  else page->SetActive(true);
+}
 
 }  // namespace Korvane::UI
 

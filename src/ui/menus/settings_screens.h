@@ -39,9 +39,19 @@
 
 namespace Korvane::UI {
 
-// The hub's settings panel: nothing of its own beyond the slide.
+// The hub's settings panel: the slide, and its account page (accountLinkContent), which
+// OpenAccountLinkUI opens through the manager and shows by the panel's tab bar when it has one.
 class SettingPanelUI : public SafeZoneUIPanel {
   KORVANE_DECLARE_TYPE(SettingPanelUI, SafeZoneUIPanel, "Korvane.UI.SettingPanelUI")
+
+ public:
+  engine::Ref<engine::GameObject> accountLinkContent;
+
+  void OpenAccountLinkUI();
+
+  static void DeclareFields(engine::Fields<SettingPanelUI>& f) {
+    f.Field("accountLinkContent", &SettingPanelUI::accountLinkContent);
+  }
 };
 
 // A toggle that shows one stored switch and writes it when flipped.

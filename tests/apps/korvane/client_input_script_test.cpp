@@ -367,6 +367,22 @@ TEST_F(ScriptedClient, ANewGuestOpensTheProfilePanel) {
   EXPECT_EQ(roadlog::UnexpectedLines(client.text), "") << client.text;
 }
 
+// A new guest goes from the profile panel's account button to the settings panel's account
+// page by the shipped script: the link tab of a guest, with this platform's buttons.
+TEST_F(ScriptedClient, ANewGuestReachesTheAccountPageFromTheProfile) {
+  StartBackEnd();
+  Publish();
+  korvane_program::ProgramRun client;
+  StartClient(client, PlayScript("hub-account.txt"), "phone-1");
+  const std::vector<int> codes = WaitForClients({&client});
+  EXPECT_EQ(codes[0], 0) << client.text;
+  EXPECT_TRUE(Has(client, "dump: Settings/SettingPanel/Account/LinkTab active=1")) << client.text;
+  EXPECT_TRUE(Has(client, "dump: Settings/SettingPanel/Account/LinkTab/GoogleButton active=1")) << client.text;
+  EXPECT_TRUE(Has(client, "dump: Settings/SettingPanel/Account/LinkTab/HuaweiButton active=0")) << client.text;
+  EXPECT_TRUE(Has(client, "dump: Settings/SettingPanel/Account/LinkedTab active=0")) << client.text;
+  EXPECT_EQ(roadlog::UnexpectedLines(client.text), "") << client.text;
+}
+
 // A new guest opens the market from the hub's main menu bar by the shipped script: the
 // shopping panel made from the interface bundle, on the page its tutorial state gives.
 TEST_F(ScriptedClient, ANewGuestOpensTheMarket) {

@@ -107,6 +107,13 @@ inline void Type(const std::string& path, const std::string& text) {
   object->GetComponent<engine::InputField>()->text = text;
 }
 
+// What is typed in the input at `path`, "" without one.
+inline std::string Typed(const std::string& path) {
+  auto* object = Korvane::UI::UIProbe::Find(path);
+  auto* field = object ? object->GetComponent<engine::InputField>() : nullptr;
+  return field ? field->text : std::string();
+}
+
 inline std::string ErrorText() { return Read("Dialogs/ErrorDialog/Content/Text").text; }
 inline bool ErrorShown() { return Shown("Dialogs/ErrorDialog/Content"); }
 inline void ConfirmError() { Korvane::UI::ErrorDialog::instance()->Confirm(); }
