@@ -30,6 +30,7 @@
 #include "engine/services/services.h"
 #include "foundation/object_pool.h"
 #include "ui/market/market_database.h"
+#include "ui/menus/notification_panel.h"
 #include "ui/toolkit/dialogs.h"
 
 namespace Korvane {
@@ -409,6 +410,8 @@ void Initialization::RegisterProcesses() {
   RegisterDocument("stagedatabase", "StageDatabase", databasesFailed);
   // The market's catalogue is read against the items once the content set stands.
   RegisterDocument("marketdatabase", "MarketDatabase", databasesFailed);
+  // The hub's notice board.
+  RegisterDocument(UI::NotificationDatabase::kBundle, UI::NotificationDatabase::kName, databasesFailed);
   RegisterDocument("character/settings", "CharacterPreviewSettings", "Failed To Load Preview Objects");
   // The minimap's marker templates and layer table.
   RegisterDocument(kMapMarkerBundle, kMapMarkerPrefabDatabase, databasesFailed);
@@ -450,11 +453,17 @@ bool Initialization::InitializeSettings() {
     engine::Debug::LogError("The market catalogue does not load:\n" + market.ErrorText());
     return false;
   }
+  const auto notices = UI::LoadNotificationDatabase(source);
+  if (!notices.ok()) {
+    engine::Debug::LogError("The notice database does not load:\n" + notices.ErrorText());
+    return false;
+  }
   if (state.content) state.content->Uninstall();
   state.content = loaded.content;
   // Installing makes the localization table take up the loaded language source.
   state.content->Install();
   MarketDatabase::Install(market.database);
+  UI::InstallNotificationDatabase(notices.database);
   documents_.clear();
   return true;
 }

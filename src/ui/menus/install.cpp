@@ -13,6 +13,7 @@
 #include "ui/menus/stage_cutscene.h"
 #include "ui/menus/hub_conversation_services.h"
 #include "ui/menus/local_notifications.h"
+#include "ui/menus/notification_panel.h"
 
 namespace Korvane::ui::menus {
 
@@ -67,6 +68,8 @@ void RegisterTypes() {
   engine::AntialiasingEffect::StaticType();
   // The phone's local reminders.
   NotificationObject::StaticType();
+  NotificationItemComponent::StaticType();
+  NotificationUI::StaticType();
   MobileNotificationManager::StaticType();
 }
 
