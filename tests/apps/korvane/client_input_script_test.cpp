@@ -306,6 +306,23 @@ TEST_F(ScriptedClient, ANewGuestOpensTheSettingsAndPicksTheLowResolution) {
   EXPECT_EQ(roadlog::UnexpectedLines(phone.text), "") << phone.text;
 }
 
+// A new guest opens the hub's notice board: the latest system notice is selected and shown, the
+// event filter shows the event, and the back button closes the board.
+TEST_F(ScriptedClient, ANewGuestReadsTheNoticeBoard) {
+  StartBackEnd();
+  Publish();
+  korvane_program::ProgramRun phone;
+  StartClient(phone, PlayScript("open-notices.txt"), "phone-1");
+  const std::vector<int> codes = WaitForClients({&phone});
+  EXPECT_EQ(codes[0], 0) << phone.text;
+  EXPECT_TRUE(Has(phone, "dump: Notices/NotificationPanel/Content/Detail/Title active=1 text=\"Server maintenance\""))
+      << phone.text;
+  EXPECT_TRUE(Has(phone, "dump: Notices/NotificationPanel/Content/Detail/Title active=1 text=\"Winter operation\""))
+      << phone.text;
+  EXPECT_TRUE(Has(phone, "dump: Notices/NotificationPanel/Content active=0")) << phone.text;
+  EXPECT_EQ(roadlog::UnexpectedLines(phone.text), "") << phone.text;
+}
+
 // A walk whose ending condition never comes stops the run within its time-out, saying how far
 // the avatar still stood from its target.
 TEST_F(ScriptedClient, AWalkThatNeverEndsStopsTheRunWithTheAvatarsDistance) {
