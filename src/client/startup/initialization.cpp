@@ -30,6 +30,7 @@
 #include "engine/services/services.h"
 #include "foundation/object_pool.h"
 #include "ui/market/market_database.h"
+#include "ui/menus/gameplay_options.h"
 #include "ui/menus/notification_panel.h"
 #include "ui/toolkit/dialogs.h"
 
@@ -392,6 +393,9 @@ void Initialization::RegisterProcesses() {
   RegisterDocument("setting/general", "RestSettings", settingsFailed);
   RegisterDocument("setting/general", "MissionSettings", settingsFailed);
   RegisterDocument("settings/gamesettings", "KorvaneTutorialSettings", settingsFailed);
+  // The settings screens' languages and gameplay options.
+  RegisterDocument(Settings::SettingLanguages::kBundle, Settings::SettingLanguages::kName, settingsFailed);
+  RegisterDocument(Settings::SettingOptions::kBundle, Settings::SettingOptions::kName, settingsFailed);
   RegisterDocument("setting/gameplay", "MissionTriggeringConditions", settingsFailed);
   RegisterDocument("setting/general", "CountrySettings", settingsFailed);
   RegisterDocument("setting/general", "ClanSettings", settingsFailed);
@@ -458,12 +462,29 @@ bool Initialization::InitializeSettings() {
     engine::Debug::LogError("The notice database does not load:\n" + notices.ErrorText());
     return false;
   }
+  auto settingsText = [&](const char* bundle, const char* name) {
+    const auto it = documents_.find(std::string(bundle) + "/" + name);
+    return it == documents_.end() ? std::string() : it->second;
+  };
+  const auto languages = Settings::ReadSettingLanguages(
+      settingsText(Settings::SettingLanguages::kBundle, Settings::SettingLanguages::kName), Settings::SettingLanguages::kName);
+  const auto options = Settings::ReadSettingOptions(
+      settingsText(Settings::SettingOptions::kBundle, Settings::SettingOptions::kName), Settings::SettingOptions::kName);
+  if (!languages.ok() || !options.ok()) {
+    engine::Debug::LogError("The settings screens' documents do not load:\n" + languages.ErrorText() + options.ErrorText());
+    return false;
+  }
   if (state.content) state.content->Uninstall();
   state.content = loaded.content;
   // Installing makes the localization table take up the loaded language source.
   state.content->Install();
   MarketDatabase::Install(market.database);
   UI::InstallNotificationDatabase(notices.database);
+  // The languages pick the table's language, which the table has just taken up.
+  Settings::SettingLanguages::Install(languages.document);
+  Settings::SettingOptions::Install(options.document);
+  languages.document->Initialize();
+  options.document->Initialize();
   documents_.clear();
   return true;
 }

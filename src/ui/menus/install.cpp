@@ -14,6 +14,7 @@
 #include "ui/menus/hub_conversation_services.h"
 #include "ui/menus/local_notifications.h"
 #include "ui/menus/notification_panel.h"
+#include "ui/menus/gameplay_options.h"
 
 namespace Korvane::ui::menus {
 
@@ -70,6 +71,11 @@ void RegisterTypes() {
   NotificationObject::StaticType();
   NotificationItemComponent::StaticType();
   NotificationUI::StaticType();
+  OptionSelector::StaticType();
+  CommonTitleManager::StaticType();
+  TittleSelector::StaticType();
+  ::LanguagesSelector::StaticType();
+  ::LanguageContentManager::StaticType();
   MobileNotificationManager::StaticType();
 }
 
