@@ -303,6 +303,14 @@ TEST_F(ScriptedClient, ANewGuestOpensTheSettingsAndPicksTheLowResolution) {
   const auto low = phone.text.find("dump: Settings/SettingPanel/Resolution/Low/Mark active=1");
   EXPECT_LT(high, low) << "the stored High first, then the picked Low";
   EXPECT_TRUE(Has(phone, "dump: Settings/SettingPanel/Resolution/High/Mark active=0")) << phone.text;
+  // The server option from its default to the next entry, then the language tab's one button.
+  const auto nearest = phone.text.find("dump: Settings/SettingPanel/Tabs/Gameplay/Server/Value active=1 text=\"Nearest\"");
+  const auto fixed = phone.text.find("dump: Settings/SettingPanel/Tabs/Gameplay/Server/Value active=1 text=\"Fixed\"");
+  ASSERT_NE(nearest, std::string::npos) << phone.text;
+  EXPECT_LT(nearest, fixed) << phone.text;
+  EXPECT_TRUE(Has(phone, "Settings/SettingPanel/Tabs/Languages active=1")) << phone.text;
+  EXPECT_TRUE(Has(phone, "Settings/SettingPanel/Tabs/Languages/Tray/English/Text active=1 text=\"English\"")) << phone.text;
+  EXPECT_TRUE(Has(phone, "Settings/SettingPanel/Tabs/Gameplay active=0")) << phone.text;
   EXPECT_EQ(roadlog::UnexpectedLines(phone.text), "") << phone.text;
 }
 
