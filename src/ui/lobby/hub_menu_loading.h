@@ -5,7 +5,7 @@
 // bundle "ui" made in it (kTemplates, in that order: the menu shell first, whose panel manager
 // is the one that registers and takes the names of every later template's panels; last the
 // phone's player camera and input receiver, which the avatar reads); they go when that scene
-// unloads.
+// unloads. Each loading screen between scenes gets the backgrounds template (kLoadingBackgrounds).
 //
 //   Korvane::UI::HubMenuLoading::Install();   // once per world at start-up, on a phone only
 //
@@ -22,6 +22,7 @@ namespace Korvane::UI {
 
 struct HubMenuLoading {
   static constexpr const char* kBundle = "ui";
+  static constexpr const char* kLoadingBackgrounds = "LoadingBackgrounds";
   static constexpr std::array<const char*, 35> kTemplates = {
       "HubMenu",           "ShoppingPanel",   "PvpLobby",          "PveLobby",         "SafeZoneChat",
       "SafeZoneGameChatWindow", "SafeZoneClanPanel", "MarketItemPage", "MarketEventPage", "MarketCurrencyPage",

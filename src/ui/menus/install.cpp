@@ -15,6 +15,7 @@
 #include "ui/menus/local_notifications.h"
 #include "ui/menus/notification_panel.h"
 #include "ui/menus/gameplay_options.h"
+#include "ui/menus/rest_panel.h"
 
 namespace Korvane::ui::menus {
 
@@ -72,6 +73,7 @@ void RegisterTypes() {
   NotificationItemComponent::StaticType();
   NotificationUI::StaticType();
   OptionSelector::StaticType();
+  RestPanel::StaticType();
   CommonTitleManager::StaticType();
   TittleSelector::StaticType();
   ::LanguagesSelector::StaticType();

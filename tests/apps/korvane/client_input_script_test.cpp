@@ -582,6 +582,12 @@ TEST_F(ScriptedClient, ANewGuestSeesTheHubsStatusWidgetsAndEmotesPanel) {
   EXPECT_TRUE(Has(client, "dump: WatchAdsPopup/Popup active=1")) << client.text;
   EXPECT_TRUE(Has(client, "dump: WatchAdsPopup/Popup/ArenaTicket/Remaining active=1 text=\"3 / 3\"")) << client.text;
   EXPECT_TRUE(Has(client, "dump: WatchAdsPopup/Popup/LootBox/Remaining active=1 text=\"10 / 10\"")) << client.text;
+  // The coin amount's plus button opens the market on its coin page.
+  EXPECT_TRUE(Has(client, "DirectOpenMarketCoinPanel")) << client.text;
+  EXPECT_TRUE(Has(client, "dump: ShoppingPanel/Panel/Title active=1")) << client.text;
+  // The rest button rests the avatar behind the rest panel's mask.
+  EXPECT_TRUE(Has(client, "dump: HubStatus/RestPanel active=1")) << client.text;
+  EXPECT_TRUE(Has(client, "dump: HubStatus/RestPanel/Mask active=1")) << client.text;
   EXPECT_EQ(roadlog::UnexpectedLines(client.text), "") << client.text;
 }
 
