@@ -393,9 +393,6 @@ void Initialization::RegisterProcesses() {
   RegisterDocument("setting/general", "RestSettings", settingsFailed);
   RegisterDocument("setting/general", "MissionSettings", settingsFailed);
   RegisterDocument("settings/gamesettings", "KorvaneTutorialSettings", settingsFailed);
-  // The settings screens' languages and gameplay options.
-  RegisterDocument(Settings::SettingLanguages::kBundle, Settings::SettingLanguages::kName, settingsFailed);
-  RegisterDocument(Settings::SettingOptions::kBundle, Settings::SettingOptions::kName, settingsFailed);
   RegisterDocument("setting/gameplay", "MissionTriggeringConditions", settingsFailed);
   RegisterDocument("setting/general", "CountrySettings", settingsFailed);
   RegisterDocument("setting/general", "ClanSettings", settingsFailed);
@@ -416,6 +413,9 @@ void Initialization::RegisterProcesses() {
   RegisterDocument("marketdatabase", "MarketDatabase", databasesFailed);
   // The hub's notice board.
   RegisterDocument(UI::NotificationDatabase::kBundle, UI::NotificationDatabase::kName, databasesFailed);
+  // The settings screens' languages and gameplay options.
+  RegisterDocument(Settings::SettingLanguages::kBundle, Settings::SettingLanguages::kName, settingsFailed);
+  RegisterDocument(Settings::SettingOptions::kBundle, Settings::SettingOptions::kName, settingsFailed);
   RegisterDocument("character/settings", "CharacterPreviewSettings", "Failed To Load Preview Objects");
   // The minimap's marker templates and layer table.
   RegisterDocument(kMapMarkerBundle, kMapMarkerPrefabDatabase, databasesFailed);
