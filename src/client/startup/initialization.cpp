@@ -30,6 +30,8 @@
 #include "engine/services/services.h"
 #include "foundation/object_pool.h"
 #include "ui/market/market_database.h"
+#include "ui/menus/gameplay_options.h"
+#include "ui/menus/notification_panel.h"
 #include "ui/toolkit/dialogs.h"
 
 namespace Korvane {
@@ -409,6 +411,11 @@ void Initialization::RegisterProcesses() {
   RegisterDocument("stagedatabase", "StageDatabase", databasesFailed);
   // The market's catalogue is read against the items once the content set stands.
   RegisterDocument("marketdatabase", "MarketDatabase", databasesFailed);
+  // The hub's notice board.
+  RegisterDocument(UI::NotificationDatabase::kBundle, UI::NotificationDatabase::kName, databasesFailed);
+  // The settings screens' languages and gameplay options.
+  RegisterDocument(Settings::SettingLanguages::kBundle, Settings::SettingLanguages::kName, settingsFailed);
+  RegisterDocument(Settings::SettingOptions::kBundle, Settings::SettingOptions::kName, settingsFailed);
   RegisterDocument("character/settings", "CharacterPreviewSettings", "Failed To Load Preview Objects");
   // The minimap's marker templates and layer table.
   RegisterDocument(kMapMarkerBundle, kMapMarkerPrefabDatabase, databasesFailed);
@@ -450,11 +457,34 @@ bool Initialization::InitializeSettings() {
     engine::Debug::LogError("The market catalogue does not load:\n" + market.ErrorText());
     return false;
   }
+  const auto notices = UI::LoadNotificationDatabase(source);
+  if (!notices.ok()) {
+    engine::Debug::LogError("The notice database does not load:\n" + notices.ErrorText());
+    return false;
+  }
+  auto settingsText = [&](const char* bundle, const char* name) {
+    const auto it = documents_.find(std::string(bundle) + "/" + name);
+    return it == documents_.end() ? std::string() : it->second;
+  };
+  const auto languages = Settings::ReadSettingLanguages(
+      settingsText(Settings::SettingLanguages::kBundle, Settings::SettingLanguages::kName), Settings::SettingLanguages::kName);
+  const auto options = Settings::ReadSettingOptions(
+      settingsText(Settings::SettingOptions::kBundle, Settings::SettingOptions::kName), Settings::SettingOptions::kName);
+  if (!languages.ok() || !options.ok()) {
+    engine::Debug::LogError("The settings screens' documents do not load:\n" + languages.ErrorText() + options.ErrorText());
+    return false;
+  }
   if (state.content) state.content->Uninstall();
   state.content = loaded.content;
   // Installing makes the localization table take up the loaded language source.
   state.content->Install();
   MarketDatabase::Install(market.database);
+  UI::InstallNotificationDatabase(notices.database);
+  // The languages pick the table's language, which the table has just taken up.
+  Settings::SettingLanguages::Install(languages.document);
+  Settings::SettingOptions::Install(options.document);
+  languages.document->Initialize();
+  options.document->Initialize();
   documents_.clear();
   return true;
 }

@@ -8,17 +8,11 @@
 namespace Korvane {
 namespace {
 
-using Factory = std::unique_ptr<ItemSystem::Item> (*)();
-
-struct Kind {
-  const char* name;  // the kind tag in documents: the type name without its namespace
-  Factory make;
-};
+using Kind = ItemKind;
 
 template <class T>
 constexpr Kind KindOf() {
-  std::string_view full = T::kTypeName;
-  return {T::kTypeName + full.rfind('.') + 1, [] { return std::unique_ptr<ItemSystem::Item>(new T()); }};
+  return ItemKindOf<T>();
 }
 
 template <class TDatabase>
@@ -59,26 +53,27 @@ struct KindsOf<BattleRewardDatabase> {
 
 }  // namespace
 
-template <class TDatabase>
-void ReadDatabase(LoadContext& ctx, const nlohmann::json& document, TDatabase& database) {
+void ReadItemRecords(LoadContext& ctx, const nlohmann::json& document, const char* databaseName,
+                     std::span<const ItemKind> kinds, uint32_t& latestItemID,
+                     std::vector<std::unique_ptr<ItemSystem::Item>>& records) {
   ObjectReader root(ctx, document, "");
   if (!root.ok()) return;
-  root("latestItemID", database.latestItemID);
+  root("latestItemID", latestItemID);
   const Json* items = root.Take("items");
   if (!items) return;
   if (!items->is_array()) return ctx.Error("items", "expected an array, found " + detail::KindOf(*items));
   std::unordered_set<uint32_t> seen;
-  database.items.reserve(items->size());
+  records.reserve(items->size());
   for (std::size_t i = 0; i < items->size(); ++i) {
     const std::string path = "items[" + std::to_string(i) + "]";
     const Json& entry = (*items)[i];
     if (entry.is_null()) {
-      database.items.emplace_back();
+      records.emplace_back();
       continue;
     }
     ObjectReader r(ctx, entry, path);
     if (!r.ok()) {
-      database.items.emplace_back();
+      records.emplace_back();
       continue;
     }
     std::unique_ptr<ItemSystem::Item> item;
@@ -86,22 +81,27 @@ void ReadDatabase(LoadContext& ctx, const nlohmann::json& document, TDatabase& d
     if (!type || !type->is_string()) {
       ctx.Error(path + ".kind", "expected the record's kind");
     } else {
-      for (const Kind& kind : KindsOf<TDatabase>::kinds)
+      for (const Kind& kind : kinds)
         if (*type == kind.name) item = kind.make();
-      if (!item) ctx.Error(path + ".kind", "unknown kind \"" + type->get<std::string>() + "\" for " + TDatabase::kName);
+      if (!item) ctx.Error(path + ".kind", "unknown kind \"" + type->get<std::string>() + "\" for " + databaseName);
     }
     if (!item) {
       // The record's own fields are not checked when its kind is unknown.
       for (const auto& [key, value] : entry.items()) r.Take(key);
-      database.items.emplace_back();
+      records.emplace_back();
       continue;
     }
     if (!r.Take("id")) ctx.Error(path + ".id", "missing identifier");
     item->ReadFields(r);
     if (!seen.insert(item->id).second)
       ctx.Error(path + ".id", "duplicate identifier " + std::to_string(item->id));
-    database.items.push_back(std::move(item));
+    records.push_back(std::move(item));
   }
+}
+
+template <class TDatabase>
+void ReadDatabase(LoadContext& ctx, const nlohmann::json& document, TDatabase& database) {
+  ReadItemRecords(ctx, document, TDatabase::kName, KindsOf<TDatabase>::kinds, database.latestItemID, database.items);
 }
 
 template <class TDatabase>

@@ -4,7 +4,9 @@
 
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "content/items/effects.h"
@@ -158,5 +160,21 @@ template <class TDatabase>
 void ReadDatabase(LoadContext& ctx, const nlohmann::json& document, TDatabase& database);
 template <class TDatabase>
 void FinishDatabase(TDatabase& database);
+
+// A record kind a database document may hold: its tag in "kind" (the type name without its
+// namespace) and how to make an empty record of it.
+struct ItemKind {
+  const char* name;
+  std::unique_ptr<ItemSystem::Item> (*make)();
+};
+template <class T>
+constexpr ItemKind ItemKindOf() {
+  std::string_view full = T::kTypeName;
+  return {T::kTypeName + full.rfind('.') + 1, [] { return std::unique_ptr<ItemSystem::Item>(new T()); }};
+}
+// ReadDatabase for a database of a higher library, which names its own kinds.
+void ReadItemRecords(LoadContext& ctx, const nlohmann::json& document, const char* databaseName,
+                     std::span<const ItemKind> kinds, uint32_t& latestItemID,
+                     std::vector<std::unique_ptr<ItemSystem::Item>>& items);
 
 }  // namespace Korvane

@@ -109,6 +109,9 @@ struct HeadlessDevice {
   std::vector<std::string> bridgeCalls;
   std::vector<std::string> toasts;
   std::function<void(std::string_view method)> answerReceiver;
+  // The phone's language, by the engine's English name ("English", "Japanese"; Chinese as
+  // "Chinese", "ChineseSimplified" or "ChineseTraditional").
+  std::string systemLanguage = "English";
   // Where the phone's media store keeps saved videos (empty: no gallery).
   std::string mediaDirectory;
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "client/session/network_event_listener.h"
+#include "client/startup/scene_loading_manager.h"
 #include "content/bundles/asset_bundle_manager.h"
 #include "content/items/market_document.h"
 #include "content/localization/localize.h"
@@ -80,6 +81,11 @@ namespace {
 engine::WorldLocal<bool> hubMenusInstalled;
 
 void MakeHubMenus(engine::Scene scene, engine::LoadSceneMode) {
+  if (scene.name() == SceneLoadingManager::LoadingSceneName) {
+    MakeTemplateInScene(HubMenuLoading::kBundle, HubMenuLoading::kLoadingBackgrounds, scene,
+                        "the loading screen shows no background");
+    return;
+  }
   if (!HubMenuLoading::IsHubScene(scene)) return;
   const std::string without = scene.name() + " opens without it";
   for (const char* name : HubMenuLoading::kTemplates) MakeTemplateInScene(HubMenuLoading::kBundle, name, scene, without);

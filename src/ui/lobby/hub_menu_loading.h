@@ -6,7 +6,8 @@
 // is the one that registers and takes the names of every later template's panels; last the
 // phone's player camera and input receiver, which the avatar reads); then the hub's map (the
 // scene's map document, see MakeSceneMap) and the minimap ("Minimap"), which follows the
-// avatar. They go when that scene unloads.
+// avatar. They go when that scene unloads. Each loading screen between scenes gets the
+// backgrounds template (kLoadingBackgrounds).
 //
 //   Korvane::UI::HubMenuLoading::Install();   // once per world at start-up, on a phone only
 //
@@ -23,12 +24,14 @@ namespace Korvane::UI {
 
 struct HubMenuLoading {
   static constexpr const char* kBundle = "ui";
-  static constexpr std::array<const char*, 34> kTemplates = {
+  static constexpr const char* kLoadingBackgrounds = "LoadingBackgrounds";
+  static constexpr std::array<const char*, 35> kTemplates = {
       "HubMenu",           "ShoppingPanel",   "PvpLobby",          "PveLobby",         "SafeZoneChat",
       "SafeZoneGameChatWindow", "SafeZoneClanPanel", "MarketItemPage", "MarketEventPage", "MarketCurrencyPage",
       "MarketBundlePage",  "MarketDialogs",   "AdRewardPanel",     "EquipmentSelector", "UpgradePanel",
       "MissionBoard",      "DailyRewards",    "BattlePass",        "RankRewards",      "EmotionActionsMenu",
       "FriendPanel", "TeamPanel", "TeamReadiness", "MailBox", "CustomRoomLobby", "AccountPanels", "HubStatus", "EmotesPanel", "AndroidUtils", "WatchAdsPopup", "SettingsPanel",
+      "NotificationPanel",
       // The dialogs and the back key's detector: the main menu's went with its scene.
       "Dialogs", "Reminders", "PlayerControls"};
 

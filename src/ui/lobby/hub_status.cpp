@@ -14,7 +14,9 @@
 #include "engine/core/time.h"
 #include "engine/core/world_local.h"
 #include "ui/lobby/daily_rewards.h"
+#include "ui/market/market_services.h"
 #include "ui/menus/main_menu_panel_manager.h"
+#include "ui/menus/rest_panel.h"
 #include "ui/toolkit/dialogs.h"
 #include "ui/toolkit/ui_sound.h"
 
@@ -139,12 +141,16 @@ void UILevelUp::OnDestroy() {
 
 void StaminaUI::Start() {
   PlayerDataManager::onRestDataUpdate().Add(this, &StaminaUI::OnRestDataUpdate);
+  RestPanel::onRest().Add(this, &StaminaUI::Rest);
   subscribed_ = true;
   OnRestDataUpdate();
 }
 
 void StaminaUI::OnDestroy() {
-  if (subscribed_) PlayerDataManager::onRestDataUpdate().Remove(this, &StaminaUI::OnRestDataUpdate);
+  if (subscribed_) {
+    PlayerDataManager::onRestDataUpdate().Remove(this, &StaminaUI::OnRestDataUpdate);
+    RestPanel::onRest().Remove(this, &StaminaUI::Rest);
+  }
   Singleton::OnDestroy();
 }
 
@@ -238,11 +244,17 @@ engine::GameObject* SceneLoadingBackGroundManager::GetRandomSceneLoading() {
 void SafeZoneEconomyDisplayer::OnEnable() {
   RefreshCurrentcyText();
   Korvane::PlayerDataManager::onCurrencyDataUpdate().Add(this, &SafeZoneEconomyDisplayer::RefreshCurrentcyText);
+  for (const auto& ref : addCurrencyButtons)
+    if (engine::Button* button = ref.Get()) button->onClick.Add(this, &SafeZoneEconomyDisplayer::OpenCoinShop);
 }
 
 void SafeZoneEconomyDisplayer::OnDisable() {
   Korvane::PlayerDataManager::onCurrencyDataUpdate().Remove(this, &SafeZoneEconomyDisplayer::RefreshCurrentcyText);
+  for (const auto& ref : addCurrencyButtons)
+    if (engine::Button* button = ref.Get()) button->onClick.Remove(this, &SafeZoneEconomyDisplayer::OpenCoinShop);
 }
+
+void SafeZoneEconomyDisplayer::OpenCoinShop() { Korvane::MarketServices::OpenShoppingCoinUIPanel(); }
 
 void SafeZoneEconomyDisplayer::RefreshCurrentcyText() {
   const auto currency = Korvane::PlayerDataManager::GetCurrencyData();

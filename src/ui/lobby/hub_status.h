@@ -186,15 +186,19 @@ class SafeZoneEconomyDisplayer : public engine::Behaviour {
 
  public:
   engine::Ref<engine::Text> diamondText, coinText, medalText, copperText, silverText;
+  // The plus buttons beside the amounts: each opens the market's coin page.
+  std::vector<engine::Ref<engine::Button>> addCurrencyButtons;
 
   void RefreshCurrentcyText();
+  void OpenCoinShop();
 
   static void DeclareFields(engine::Fields<SafeZoneEconomyDisplayer>& f) {
     f.Field("diamondText", &SafeZoneEconomyDisplayer::diamondText)
         .Field("coinText", &SafeZoneEconomyDisplayer::coinText)
         .Field("medalText", &SafeZoneEconomyDisplayer::medalText)
         .Field("copperText", &SafeZoneEconomyDisplayer::copperText)
-        .Field("silverText", &SafeZoneEconomyDisplayer::silverText);
+        .Field("silverText", &SafeZoneEconomyDisplayer::silverText)
+        .Field("addCurrencyButtons", &SafeZoneEconomyDisplayer::addCurrencyButtons);
   }
 
  protected:

@@ -106,6 +106,7 @@ void RegisterTypes() {
   GameVersionDisplay::StaticType();
   WatchAdsButton::StaticType();
   WatchAdsPopupPanel::StaticType();
+  WatchAdsDialog::StaticType();
   TVAds::StaticType();
   MatchTimeInfo::StaticType();
   PVPPanel::StaticType();

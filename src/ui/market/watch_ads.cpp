@@ -7,6 +7,7 @@
 #include "client/playerdata/operations/ad_reward_operations.h"
 #include "client/playerdata/player_data_manager.h"
 #include "content/settings/settings_documents.h"
+#include "engine/core/debug.h"
 #include "engine/core/game_object.h"
 #include "ui/menus/main_menu_panel_manager.h"
 
@@ -113,6 +114,73 @@ void WatchAdsButton::SetRecord(bool isSuccess, std::int32_t remaining, float coo
   if (auto* object = notAvailableObject.Get()) object->SetActive(!usable);
 }
 
+void WatchAdsDialog::Awake() {
+  SingleInstanceDialog::Awake();
+  if (auto* button = hideButton.Get()) {
+    engine::Ref<WatchAdsDialog> self(this);
+    hideToken_ = button->onClick.Subscribe([self] {
+      if (WatchAdsDialog* me = self.Get()) me->Close();
+    });
+  }
+}
+
+void WatchAdsDialog::OnDestroy() {
+  *alive_ = false;
+  if (auto* button = hideButton.Get()) button->onClick.Unsubscribe(hideToken_);
+  SingleInstanceDialog::OnDestroy();
+}
+
+void WatchAdsDialog::Show(AdRewardType kind, const std::string& icon) {
+  rewardType = kind;
+  if (!icon.empty()) SetRewardIcon(icon);
+  engine::Ref<WatchAdsDialog> self(this);
+  Show("", [self](bool confirmed) {
+    // Closing the dialog is no request to watch.
+    if (!confirmed) return;
+    WatchAdsDialog* me = self.Get();
+    auto* manager = MainMenuPanelManager::instance();
+    auto* panel = manager ? dynamic_cast<AdRewardUI*>(manager->adRewardUI.Get()) : nullptr;
+    if (me && panel) panel->WatchAds(me->rewardType, nullptr);
+  });
+}
+
+void WatchAdsDialog::Show(const std::string& message, std::function<void(bool)> onConfirm) {
+  SingleInstanceDialog::Show(message, std::move(onConfirm));
+  ShowWatchButton(false);
+  auto answer = [this, alive = alive_](bool isSuccess, std::int32_t remaining, float cooldown) {
+    if (!*alive) return;
+    const KorvaneGameSettings& settings = ads::Settings();
+    SetReward(isSuccess, remaining, cooldown,
+              rewardType == AdRewardType::Stamina ? settings.adStaminaReward : settings.adArenaTicketReward);
+  };
+  if (rewardType == AdRewardType::Stamina) PlayerAdRewardOperations::ObtainAdStaminaRewardRecord(answer);
+  else if (rewardType == AdRewardType::ArenaTicket) PlayerAdRewardOperations::ObtainAdArenaTicketRewardRecord(answer);
+}
+
+void WatchAdsDialog::SetRewardIcon(const std::string& icon) {
+  if (auto* image = rewardIcon.Get()) image->sprite = icon;
+}
+
+void WatchAdsDialog::ShowWatchButton(bool shown) {
+  if (auto* button = confirmButton.Get()) button->gameObject()->SetActive(shown);
+  if (auto* object = notAvailableObject.Get()) object->SetActive(!shown);
+}
+
+void WatchAdsDialog::SetReward(bool isSuccess, std::int32_t remainingReward, float cooldown, std::int32_t rewardCount) {
+  if (!isSuccess) return engine::Debug::LogWarning("SetReward error");
+  // A count below none or a cool-down that is no number reads as nothing left.
+  bool shown = std::isfinite(cooldown) && cooldown <= 0 && remainingReward > 0;
+  std::string text = "+ ";
+  if (rewardType == AdRewardType::Stamina) {
+    text += std::to_string(ads::StaminaPercent(rewardCount)) + "%";
+    shown = shown && ads::StaminaPercent(PlayerDataManager::GetRestData().stamina) < 100;
+  } else {
+    text += std::to_string(rewardCount);
+  }
+  ShowWatchButton(shown);
+  if (auto* label = dialogText.Get()) label->text = text;
+}
+
 void WatchAdsPopupPanel::Awake() {
   if (auto* button = closeButton.Get()) {
     button->onClick.Subscribe([] {
@@ -125,3 +193,4 @@ void WatchAdsPopupPanel::Awake() {
 
 KORVANE_DEFINE_TYPE(Korvane::UI::WatchAdsButton)
 KORVANE_DEFINE_TYPE(Korvane::UI::WatchAdsPopupPanel)
+KORVANE_DEFINE_TYPE(Korvane::UI::WatchAdsDialog)

@@ -15,6 +15,9 @@
 #include "ui/menus/stage_cutscene.h"
 #include "ui/menus/hub_conversation_services.h"
 #include "ui/menus/local_notifications.h"
+#include "ui/menus/notification_panel.h"
+#include "ui/menus/gameplay_options.h"
+#include "ui/menus/rest_panel.h"
 
 namespace Korvane::ui::menus {
 
@@ -72,6 +75,14 @@ void RegisterTypes() {
   engine::AntialiasingEffect::StaticType();
   // The phone's local reminders.
   NotificationObject::StaticType();
+  NotificationItemComponent::StaticType();
+  NotificationUI::StaticType();
+  OptionSelector::StaticType();
+  RestPanel::StaticType();
+  CommonTitleManager::StaticType();
+  TittleSelector::StaticType();
+  ::LanguagesSelector::StaticType();
+  ::LanguageContentManager::StaticType();
   MobileNotificationManager::StaticType();
 }
 

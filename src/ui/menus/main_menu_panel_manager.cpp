@@ -5,6 +5,7 @@
 #include "content/localization/localization_message_center.h"
 #include "engine/core/world_local.h"
 #include "engine/services/services.h"
+#include "ui/menus/rest_panel.h"
 #include "ui/menus/team_invite_notice.h"
 #include "ui/menus/ui_motion_manager.h"
 #include "ui/toolkit/back_button_detector.h"
@@ -75,6 +76,7 @@ void MainMenuPanelManager::CloseOthersAndOpenPanel(const Panels& panels) {
       for (auto* p : old)
         if (p->hasAnim) Slide(p, PanelMode::CloseMode, 0);
     }
+    CheckRestPanel(true);
     onMenuOpened.Invoke(false);
   }
   Panels opened;
@@ -82,6 +84,7 @@ void MainMenuPanelManager::CloseOthersAndOpenPanel(const Panels& panels) {
     if (!p || p->hasAnim || Contains(old, p) || Contains(opened, p)) continue;
     p->OpenPanel();
     opened.push_back(p);
+    CheckRestPanel(false);
   }
   {
     auto group = Group();
@@ -89,6 +92,7 @@ void MainMenuPanelManager::CloseOthersAndOpenPanel(const Panels& panels) {
       if (!p || !p->hasAnim || Contains(old, p) || Contains(opened, p)) continue;
       Slide(p, PanelMode::OpenMode, 1);
       opened.push_back(p);
+      CheckRestPanel(false);
     }
   }
   if (!opened.empty()) onMenuOpened.Invoke(true);
@@ -184,6 +188,16 @@ void MainMenuPanelManager::OpenTeamInviteNotice(const PlayerTeamMemberInfo& invi
     if (auto* setup = notice->GetComponent<::TeamInviteNotice>()) setup->Setup(inviter);
 }
 
+void MainMenuPanelManager::ToggleRestPanel() {
+  CloseOthersAndOpenPanel({});
+  if (auto* rest = dynamic_cast<RestPanel*>(restPanel.Get())) rest->ToggleOpen();
+}
+
+void MainMenuPanelManager::CheckRestPanel(bool isClosing) {
+  auto* rest = dynamic_cast<RestPanel*>(restPanel.Get());
+  if (rest && rest->IsActive()) rest->SetMask(isClosing);
+}
+
 void MainMenuPanelManager::CloseTeamInviteNotice() {
   if (auto* notice = teamInviteNotice.Get()) notice->SetActive(false);
 }
@@ -195,6 +209,7 @@ void MainMenuPanelManager::Awake() {
     return;
   }
   if (auto* ads = adsButton.Get()) ads->onClick.Add(this, &MainMenuPanelManager::OpenWatchAdsPopup);
+  if (auto* rest = restButton.Get()) rest->onClick.Add(this, &MainMenuPanelManager::ToggleRestPanel);
 }
 
 void MainMenuPanelManager::TakeNamesOf(const MainMenuPanelManager& later) {
@@ -208,6 +223,10 @@ void MainMenuPanelManager::TakeNamesOf(const MainMenuPanelManager& later) {
   if (!adsButton.Get() && later.adsButton.Get()) {
     adsButton = later.adsButton;
     adsButton.Get()->onClick.Add(this, &MainMenuPanelManager::OpenWatchAdsPopup);
+  }
+  if (!restButton.Get() && later.restButton.Get()) {
+    restButton = later.restButton;
+    restButton.Get()->onClick.Add(this, &MainMenuPanelManager::ToggleRestPanel);
   }
 }
 
@@ -227,6 +246,7 @@ void MainMenuPanelManager::OnDisable() {
 void MainMenuPanelManager::OnDestroy() {
   OnDisable();
   if (auto* ads = adsButton.Get()) ads->onClick.Remove(this, &MainMenuPanelManager::OpenWatchAdsPopup);
+  if (auto* rest = restButton.Get()) rest->onClick.Remove(this, &MainMenuPanelManager::ToggleRestPanel);
   Singleton::OnDestroy();
 }
 

@@ -62,6 +62,8 @@ class MainMenuPanelManager : public Korvane::Singleton<MainMenuPanelManager> {
   engine::Ref<engine::GameObject> teamInviteNotice;
   engine::Ref<MainMenuMotionController> mainMenuButton;
   engine::Ref<engine::Button> adsButton;
+  // The hub's rest button: toggles the rest panel.
+  engine::Ref<engine::Button> restButton;
   engine::Event<bool> onMenuOpened;
 
   // Raised with true when any panel switches on, false when one switches off.
@@ -121,6 +123,10 @@ class MainMenuPanelManager : public Korvane::Singleton<MainMenuPanelManager> {
   void OpenDailyrewardUI() { Open(dailyRewardsPanel); }
   void ToggleTeamInvitePanel() { TogglePanel(teamInvitePanel.Get()); }
   void CloseTeamInvitePanel() { Close(teamInvitePanel); }
+  // Closes every panel, then opens or closes the rest panel.
+  void ToggleRestPanel();
+  // While the rest panel shows: its mask returns as panels close (true), steps aside as one opens.
+  void CheckRestPanel(bool isClosing);
 
   static void DeclareFields(engine::Fields<MainMenuPanelManager>& f) {
 #define KORVANE_PANEL_DECLARE(name) f.Field(#name, &MainMenuPanelManager::name);
@@ -128,7 +134,8 @@ class MainMenuPanelManager : public Korvane::Singleton<MainMenuPanelManager> {
 #undef KORVANE_PANEL_DECLARE
     f.Field("teamInviteNotice", &MainMenuPanelManager::teamInviteNotice)
         .Field("mainMenuButton", &MainMenuPanelManager::mainMenuButton)
-        .Field("adsButton", &MainMenuPanelManager::adsButton);
+        .Field("adsButton", &MainMenuPanelManager::adsButton)
+        .Field("restButton", &MainMenuPanelManager::restButton);
   }
 
  protected:

@@ -306,6 +306,31 @@ TEST_F(ScriptedClient, ANewGuestOpensTheSettingsAndPicksTheLowResolution) {
   const auto low = phone.text.find("dump: Settings/SettingPanel/Resolution/Low/Mark active=1");
   EXPECT_LT(high, low) << "the stored High first, then the picked Low";
   EXPECT_TRUE(Has(phone, "dump: Settings/SettingPanel/Resolution/High/Mark active=0")) << phone.text;
+  // The server option from its default to the next entry, then the language tab's one button.
+  const auto nearest = phone.text.find("dump: Settings/SettingPanel/Tabs/Gameplay/Server/Value active=1 text=\"Nearest\"");
+  const auto fixed = phone.text.find("dump: Settings/SettingPanel/Tabs/Gameplay/Server/Value active=1 text=\"Fixed\"");
+  ASSERT_NE(nearest, std::string::npos) << phone.text;
+  EXPECT_LT(nearest, fixed) << phone.text;
+  EXPECT_TRUE(Has(phone, "Settings/SettingPanel/Tabs/Languages active=1")) << phone.text;
+  EXPECT_TRUE(Has(phone, "Settings/SettingPanel/Tabs/Languages/Tray/English/Text active=1 text=\"English\"")) << phone.text;
+  EXPECT_TRUE(Has(phone, "Settings/SettingPanel/Tabs/Gameplay active=0")) << phone.text;
+  EXPECT_EQ(roadlog::UnexpectedLines(phone.text), "") << phone.text;
+}
+
+// A new guest opens the hub's notice board: the latest system notice is selected and shown, the
+// event filter shows the event, and the back button closes the board.
+TEST_F(ScriptedClient, ANewGuestReadsTheNoticeBoard) {
+  StartBackEnd();
+  Publish();
+  korvane_program::ProgramRun phone;
+  StartClient(phone, PlayScript("open-notices.txt"), "phone-1");
+  const std::vector<int> codes = WaitForClients({&phone});
+  EXPECT_EQ(codes[0], 0) << phone.text;
+  EXPECT_TRUE(Has(phone, "dump: Notices/NotificationPanel/Content/Detail/Title active=1 text=\"Server maintenance\""))
+      << phone.text;
+  EXPECT_TRUE(Has(phone, "dump: Notices/NotificationPanel/Content/Detail/Title active=1 text=\"Winter operation\""))
+      << phone.text;
+  EXPECT_TRUE(Has(phone, "dump: Notices/NotificationPanel/Content active=0")) << phone.text;
   EXPECT_EQ(roadlog::UnexpectedLines(phone.text), "") << phone.text;
 }
 
@@ -635,6 +660,12 @@ TEST_F(ScriptedClient, ANewGuestSeesTheHubsStatusWidgetsAndEmotesPanel) {
   EXPECT_TRUE(Has(client, "dump: WatchAdsPopup/Popup active=1")) << client.text;
   EXPECT_TRUE(Has(client, "dump: WatchAdsPopup/Popup/ArenaTicket/Remaining active=1 text=\"3 / 3\"")) << client.text;
   EXPECT_TRUE(Has(client, "dump: WatchAdsPopup/Popup/LootBox/Remaining active=1 text=\"10 / 10\"")) << client.text;
+  // The coin amount's plus button opens the market on its coin page.
+  EXPECT_TRUE(Has(client, "DirectOpenMarketCoinPanel")) << client.text;
+  EXPECT_TRUE(Has(client, "dump: ShoppingPanel/Panel/Title active=1")) << client.text;
+  // The rest button rests the avatar behind the rest panel's mask.
+  EXPECT_TRUE(Has(client, "dump: HubStatus/RestPanel active=1")) << client.text;
+  EXPECT_TRUE(Has(client, "dump: HubStatus/RestPanel/Mask active=1")) << client.text;
   EXPECT_EQ(roadlog::UnexpectedLines(client.text), "") << client.text;
 }
 

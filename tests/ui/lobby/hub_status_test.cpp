@@ -1,6 +1,6 @@
 // The hub's status pieces of data/ui/HubStatus.prefab in a signed-in client's world against
 // the real master: the level-up notices played from the world's queue one every 5 s, the
-// stamina bars and warning, the currencies and the VIP lock.
+// stamina bars and warning, the currencies and the VIP lock, and the rest with its mask.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +15,8 @@
 #include "ui/lobby/daily_rewards.h"
 #include "ui/lobby/hub_status.h"
 #include "ui/menus/main_menu_panel_manager.h"
+#include "ui/menus/rest_panel.h"
+#include "ui/toolkit/focus_mask.h"
 #include "ui/toolkit/dialogs.h"
 
 namespace hubstatustest {
@@ -219,6 +221,48 @@ TEST_F(HubStatus, CurrenciesAndTheVipLockMirrorThePlayersRecords) {
     PlayerDataManager::SetVIPSubscriptionData(vip);
     EXPECT_TRUE(UIProbe::Read(std::string(kRoot) + "VipButton").interactable);
     EXPECT_FALSE(UIProbe::Read(std::string(kRoot) + "VipButton/Lock").active);
+  });
+}
+
+TEST_F(HubStatus, TheRestButtonTogglesTheRestAndItsMaskStepsAsideWhileAPanelIsOpen) {
+  auto& fay = SignedIn("Fay");
+  fay.Do([] { ASSERT_TRUE(lobbytest::LoadTemplate("ui/HubMenu.prefab")); });
+  HubStart(fay);
+  fay.Do([] {
+    engine::GameObject* rest = UIProbe::Find(std::string(kRoot) + "RestPanel");
+    engine::GameObject* maskObject = UIProbe::Find(std::string(kRoot) + "RestPanel/Mask");
+    engine::GameObject* restButton = UIProbe::Find(std::string(kRoot) + "Stamina/RestButton");
+    ASSERT_TRUE(rest && maskObject && restButton);
+    auto* mask = maskObject->GetComponent<KorvaneUI::UIEventMask>();
+    auto* panels = Korvane::UI::MainMenuPanelManager::instance();
+    ASSERT_TRUE(mask && panels);
+    auto* stamina = Korvane::UI::StaminaUI::instance();
+    EXPECT_FALSE(rest->activeSelf());
+
+    // Resting closes what is open; the mask lets only the rest button through.
+    panels->OpenEmotesUIPanel();
+    ASSERT_TRUE(restButton->GetComponent<engine::Button>()->Click());
+    EXPECT_FALSE(panels->hasPanelActive());
+    EXPECT_TRUE(rest->activeSelf());
+    EXPECT_TRUE(maskObject->activeInHierarchy());
+    ASSERT_EQ(mask->targets().size(), 1u);
+    EXPECT_EQ(mask->targets()[0].Get(), restButton);
+    EXPECT_EQ(mask->focus(), restButton);
+    EXPECT_TRUE(stamina->isResting);
+
+    // A panel opened over the rest takes the mask away; closing the panels brings it back.
+    panels->OpenEmotesUIPanel();
+    EXPECT_TRUE(mask->targets().empty());
+    EXPECT_FALSE(maskObject->activeSelf());
+    panels->OpenEmotesUIPanel();
+    EXPECT_FALSE(panels->hasPanelActive());
+    EXPECT_EQ(mask->targets().size(), 1u);
+    EXPECT_TRUE(maskObject->activeSelf());
+
+    ASSERT_TRUE(restButton->GetComponent<engine::Button>()->Click());
+    EXPECT_FALSE(rest->activeSelf());
+    EXPECT_TRUE(mask->targets().empty());
+    EXPECT_FALSE(stamina->isResting);
   });
 }
 

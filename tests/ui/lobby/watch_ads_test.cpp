@@ -1,6 +1,7 @@
 // The hub's watch-ads popup of data/ui/WatchAdsPopup.prefab against the real master's reward
 // records (7010, 7012, 7014): the counts over the daily maxima, the stamina button usable only
-// below full stamina and refreshed by the rest record's change, and the reward labels.
+// below full stamina and refreshed by the rest record's change, and the reward labels; the
+// one-kind watch dialog beside it.
 
 #include <gtest/gtest.h>
 
@@ -82,6 +83,63 @@ TEST_F(WatchAds, ButtonsShowTheMastersCountsAndStaminaIsUsableOnlyBelowFull) {
     button->SetRecord(true, -2, 0);
     EXPECT_FALSE(At("Stamina").interactable);
     EXPECT_EQ(At("Stamina/Remaining").text, "--- / 10");
+  });
+}
+
+constexpr const char* kDialog = "WatchAdsPopup/WatchAdsDialog/Content/";
+Korvane::UI::UIProbeReading Dialog(const std::string& path) { return UIProbe::Read(kDialog + path); }
+
+TEST_F(WatchAds, TheOneKindDialogShowsItsWatchButtonOnlyWhenTheMasterLeavesARewardAndNeverForTheLootbox) {
+  auto& bob = SignedIn("Bob");
+  Korvane::RestSettings rest;
+  rest.maxOfflineStamina = 120;
+  Korvane::KorvaneGameSettings game;
+  game.adStaminaReward = 30;
+  lobbytest::ContentInPlace<Korvane::RestSettings> restInPlace(bob, &rest);
+  lobbytest::ContentInPlace<Korvane::KorvaneGameSettings> gameInPlace(bob, &game);
+  bob.Do([] {
+    Stamina(60);
+    ASSERT_TRUE(lobbytest::LoadTemplate("ui/WatchAdsPopup.prefab"));
+  });
+  bob.Step(0.02);
+  bob.Do([] {
+    auto* dialog = Korvane::UI::WatchAdsDialog::instance();
+    ASSERT_TRUE(dialog);
+    dialog->Show(Korvane::UI::AdRewardType::Stamina, "AdReward_StaminaBig");
+    EXPECT_TRUE(Dialog("").active);
+    EXPECT_FALSE(Dialog("WatchButton").active) << "until the master answers";
+    EXPECT_TRUE(Dialog("NotAvailable").active);
+    EXPECT_EQ(Dialog("RewardIcon").sprite, "AdReward_StaminaBig");
+  });
+  ASSERT_TRUE(f.Pump([&] { return bob.Get([] { return Dialog("WatchButton").active; }); }));
+  bob.Do([] {
+    EXPECT_EQ(Dialog("Reward").text, "+ 25%");
+    EXPECT_FALSE(Dialog("NotAvailable").active);
+    auto* dialog = Korvane::UI::WatchAdsDialog::instance();
+    dialog->SetReward(true, 3, 120, 30);
+    EXPECT_FALSE(Dialog("WatchButton").active) << "a running cool-down";
+    dialog->SetReward(true, 0, 0, 30);
+    EXPECT_FALSE(Dialog("WatchButton").active) << "none left";
+    Stamina(120);
+    dialog->SetReward(true, 3, 0, 30);
+    EXPECT_FALSE(Dialog("WatchButton").active) << "full stamina";
+    dialog->SetReward(false, 3, 0, 30);
+    EXPECT_FALSE(Dialog("WatchButton").active) << "a failed answer changes nothing";
+
+    // Its hide button closes it without asking for a video.
+    auto* hide = UIProbe::Find(std::string(kDialog) + "HideButton")->GetComponent<engine::Button>();
+    ASSERT_TRUE(hide->Click());
+    EXPECT_FALSE(Dialog("").active);
+    EXPECT_FALSE(dialog->opened());
+
+    dialog->Show(Korvane::UI::AdRewardType::LootBox, "");
+    EXPECT_TRUE(Dialog("").active);
+  });
+  for (int frame = 0; frame < 20; ++frame) bob.Step(0.05);
+  bob.Do([] {
+    EXPECT_FALSE(Dialog("WatchButton").active) << "the lootbox kind asks nothing and never shows it";
+    EXPECT_TRUE(Dialog("NotAvailable").active);
+    Korvane::UI::WatchAdsDialog::instance()->Close();
   });
 }
 
