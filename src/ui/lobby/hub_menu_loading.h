@@ -22,12 +22,13 @@ namespace Korvane::UI {
 
 struct HubMenuLoading {
   static constexpr const char* kBundle = "ui";
-  static constexpr std::array<const char*, 34> kTemplates = {
+  static constexpr std::array<const char*, 36> kTemplates = {
       "HubMenu",           "ShoppingPanel",   "PvpLobby",          "PveLobby",         "SafeZoneChat",
       "SafeZoneGameChatWindow", "SafeZoneClanPanel", "MarketItemPage", "MarketEventPage", "MarketCurrencyPage",
       "MarketBundlePage",  "MarketDialogs",   "AdRewardPanel",     "EquipmentSelector", "UpgradePanel",
       "MissionBoard",      "DailyRewards",    "BattlePass",        "RankRewards",      "EmotionActionsMenu",
       "FriendPanel", "TeamPanel", "TeamReadiness", "MailBox", "CustomRoomLobby", "AccountPanels", "HubStatus", "EmotesPanel", "AndroidUtils", "WatchAdsPopup", "SettingsPanel",
+      "RankRecord", "Standings",
       // The dialogs and the back key's detector: the main menu's went with its scene.
       "Dialogs", "Reminders", "PlayerControls"};
 
