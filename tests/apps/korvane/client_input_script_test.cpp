@@ -755,3 +755,30 @@ TEST_F(ScriptedHubScreens, TheMarketsMenuLeadsFromTheFrontPageToTheArmourPageAnd
 }
 
 }  // namespace client_input_script_test
+
+namespace client_input_script_test {
+
+// The leaderboard from the main menu: a new back end's casual ranking has no place for the new
+// player, whose own row shows the name without a place, on one page; the wins sort asks again.
+// Rachel's screen leads to the ranked season panel and its record (one row per recent season,
+// none ranked yet) and back to the mode screen's ranked standings, with the own row again.
+TEST_F(ScriptedHubScreens, TheMainMenuOpensTheLeaderboardAndRachelsScreenTheSeasonRecord) {
+  const std::string text = Play("open-rankings.txt");
+  const std::string board = "Standings/RankingPanel/Board";
+  EXPECT_NE(DumpLine(text, board + "/PlayerRank/Name").find("active=1 text=\"Guest"), std::string::npos) << text;
+  EXPECT_NE(DumpLine(text, board + "/PlayerRank/Rank").find("text=\"-\""), std::string::npos) << text;
+  EXPECT_NE(DumpLine(text, board + "/Pages/Page").find("active=1 text=\"1\""), std::string::npos) << text;
+  EXPECT_NE(DumpLine(text, board + "/Pages/NextPage").find("interactable=0"), std::string::npos) << text;
+  EXPECT_NE(DumpLine(text, board + "/SortTabs/Wins").find("active=1"), std::string::npos) << text;
+  EXPECT_NE(text.find("dump: Standings/RankingPanel active=0"), std::string::npos) << "the menu's button closes it\n" << text;
+  const std::string record = "RankRecord/RankRecordPanel/List/Rows/Row0";
+  EXPECT_NE(DumpLine(text, record).find("active=1"), std::string::npos) << text;
+  EXPECT_NE(DumpLine(text, record + "/BgRank/RankName").find("text=\"NO RANK\""), std::string::npos) << text;
+  EXPECT_NE(DumpLine(text, record + "/SeasonDate").find("text=\"Round "), std::string::npos) << text;
+  EXPECT_NE(DumpLine(text, record + "/MoreButton").find("active=0"), std::string::npos) << text;
+  const std::string standing = "Standings/StandingPanel/Board";
+  EXPECT_NE(DumpLine(text, standing + "/PlayerRank/Name").find("active=1 text=\"Guest"), std::string::npos) << text;
+  EXPECT_NE(DumpLine(text, standing + "/Pages/Page").find("active=1 text=\"1\""), std::string::npos) << text;
+}
+
+}  // namespace client_input_script_test
