@@ -190,6 +190,22 @@ TEST_F(RankingScreens, TheCasualBoardPagesByTwentyWithTheOwnRow) {
   });
 }
 
+TEST_F(RankingScreens, APageOfMoreThanTwentyRowsShowsTwenty) {
+  f.ReplaceHandler(Korvane::KorvaneOpCode::GetPlayerRankings, [](const IncommingMessagePtr& m) {
+    engine::NetworkWriter writer;
+    writer.WritePackedUInt32(1);
+    writer.WritePackedUInt32(25);
+    for (int i = 0; i < 25; ++i) Korvane::PlayerScoreDataInfo{Name(i), 100, 1, 0, 1, 2, 0}.Serialize(writer);
+    m->Respond(writer.ToArray(), ResponseStatus::Success);
+  });
+  Open(&MainMenuPanelManager::OpenRankingPanel, kCasual + "Scroll/Rows/19");
+  ann->Do([] {
+    EXPECT_EQ(Read(kCasual + "Scroll/Rows/19/Name").text, "p19");
+    EXPECT_FALSE(Read(kCasual + "Scroll/Rows/20").found);
+    EXPECT_EQ(Read(kCasual + "Scroll/Rows/19/Merits").text, "100 %") << "the casual board's win rate";
+  });
+}
+
 TEST_F(RankingScreens, TheGameTypeTogglesSwitchTheTitlesOnly) {
   Open(&MainMenuPanelManager::OpenRankingPanel, kCasual + "PlayerRank");
   ann->Do([] {
