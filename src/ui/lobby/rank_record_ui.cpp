@@ -147,15 +147,7 @@ void RankRecordUI::ScrollTo(int firstIndex) {
     if (auto* row = rows_[i].Get()) Bind(*row, first_ + static_cast<int>(i));
 }
 
-void RankRecordUI::Bind(RankRecordItemViewsHolder& row, int index) {
-  RankRecordItemModel& model = data_[static_cast<std::size_t>(index)];
-  auto* rect = row.GetComponent<engine::RectTransform>();
-  const RankRecordItemViewsHolder* prefab = itemPrefab.Get();
-  const auto* prefabRect = prefab ? prefab->GetComponent<engine::RectTransform>() : nullptr;
-  if (model.nonExpandedSize <= 0 && prefabRect) model.nonExpandedSize = prefabRect->sizeDelta.y;
-  row.Setup(model);
-  if (rect && model.nonExpandedSize > 0) rect->sizeDelta.y = model.nonExpandedSize * (model.expanded ? 2.0f : 1.0f);
-}
+void RankRecordUI::Bind(RankRecordItemViewsHolder& row, int index) { row.Setup(data_[static_cast<std::size_t>(index)]); }
 
 // ---- the season's history ----
 

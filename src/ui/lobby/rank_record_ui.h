@@ -5,7 +5,7 @@
 // list is first shown; the rows come in the order the answers do, a failed answer giving a
 // "NO RANK" row without its more button. Later showings keep the rows. The list recycles a few
 // row views over the models (ScrollTo binds them from a model on); a row's fold state lives in
-// its model. A row's more button opens RankHistoryUI on that season: the player's statistics
+// its model, for a row template that folds (the shipped one does not). A row's more button opens RankHistoryUI on that season: the player's statistics
 // in it, "-" where the record has none.
 // Main thread only.
 

@@ -190,7 +190,7 @@ TEST_F(RankingScreens, TheCasualBoardPagesByTwentyWithTheOwnRow) {
   });
 }
 
-TEST_F(RankingScreens, APageOfMoreThanTwentyRowsShowsTwenty) {
+TEST_F(RankingScreens, APageOfMoreThanTwentyRowsShowsTwentyAndARefusedOwnPlaceTheNameOnly) {
   f.ReplaceHandler(Korvane::KorvaneOpCode::GetPlayerRankings, [](const IncommingMessagePtr& m) {
     engine::NetworkWriter writer;
     writer.WritePackedUInt32(1);
@@ -198,8 +198,14 @@ TEST_F(RankingScreens, APageOfMoreThanTwentyRowsShowsTwenty) {
     for (int i = 0; i < 25; ++i) Korvane::PlayerScoreDataInfo{Name(i), 100, 1, 0, 1, 2, 0}.Serialize(writer);
     m->Respond(writer.ToArray(), ResponseStatus::Success);
   });
+  // A refused own place: the own name alone.
+  f.ReplaceHandler(Korvane::KorvaneOpCode::GetMyPlayerRankingOnly,
+                   [](const IncommingMessagePtr& m) { m->Respond(std::vector<std::uint8_t>{}, ResponseStatus::Failed); });
   Open(&MainMenuPanelManager::OpenRankingPanel, kCasual + "Scroll/Rows/19");
+  ASSERT_TRUE(PumpFor(*ann, [] { return Read(kCasual + "PlayerRank/Name").text == "Ann"; }));
   ann->Do([] {
+    EXPECT_EQ(Read(kCasual + "PlayerRank/Rank").text, "-");
+    EXPECT_EQ(Read(kCasual + "PlayerRank/Score").text, "0");
     EXPECT_EQ(Read(kCasual + "Scroll/Rows/19/Name").text, "p19");
     EXPECT_FALSE(Read(kCasual + "Scroll/Rows/20").found);
     EXPECT_EQ(Read(kCasual + "Scroll/Rows/19/Merits").text, "100 %") << "the casual board's win rate";
@@ -359,6 +365,9 @@ TEST_F(SeasonRecord, RowsComeInTheOrderOfTheAnswersAndTheHistoryShowsTheSeason) 
     EXPECT_EQ(Read(history + "Statistics/Merits").text, "12");
     EXPECT_EQ(Read(history + "Statistics/Headshots").text, "-");
     EXPECT_TRUE(Read(history + "Rank/CurrentRank").active);
+    const LadderRank third = KGM::SeasonOf(season)->GetLadderRank(3, 10);
+    EXPECT_EQ(Read(history + "Rank/RankBg").sprite, "LadderBg_" + Korvane::UI::LadderRankName(third));
+    EXPECT_EQ(Read(history + "Rank/CurrentRank").sprite, "LadderBadge_" + Korvane::UI::LadderRankName(third));
     // A season without a ranking: "-" in all seven statistics and the default background.
     auto* panel = Korvane::UI::RankHistoryUI::instance();
     ASSERT_NE(panel, nullptr);
