@@ -3,7 +3,8 @@
 // master program on loopback: Ann, a subscriber, makes an open "Free For All" room on the
 // creation panel; her start alone is refused for want of players and given back; Bob's
 // browser lists the room from the master's description record and he joins it, and Ann's
-// lobby seats him.
+// lobby seats him. A protected room asks Bob its password; a wrong one shows the master's
+// refusal and the right one seats him.
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 #include "engine/scene/scene_manager.h"
 #include "gameops/player_store.h"
 #include "masterserver/docdb/open_database.h"
+#include "masterserver/net/system_terms.h"
 #include "match/player_properties.h"
 #include "playerdata/custom_room_record.h"
 #include "road_fixture.h"
@@ -93,6 +95,42 @@ class CustomRoomRoadTest : public Testing::PhoneRoadTest {
     });
     Frames(3);
   }
+  // Makes a Free For All room of four on the creation panel. The master takes one matching
+  // start of a player every 2 s, and the hub placement was one: a refused creation is made
+  // again half a second after the refusal.
+  void MakeRoom(RoadPlayer& ann, const std::string& password) {
+    for (int attempt = 0; attempt < 10 && !Read(ann, "CustomRoomLobby/Content").active; ++attempt) {
+      if (attempt > 0) Idle(std::chrono::milliseconds(500));
+      const auto refusals = std::count(ann.heard.events.begin(), ann.heard.events.end(), "matching refused");
+      OpenTab(ann, true);
+      for (int step = 0; step < 6 && Read(ann, std::string(kCreate) + "ModeSelector/Text").text != "Free For All"; ++step) {
+        ASSERT_TRUE(Press(ann, std::string(kCreate) + "ModeSelector/Next"));
+        Frames(2);
+      }
+      ASSERT_EQ(Read(ann, std::string(kCreate) + "ModeSelector/Text").text, "Free For All");
+      ann.In([&] {
+        UIProbe::Find(std::string(kCreate) + "MaxPlayers")->GetComponent<engine::Slider>()->SetValue(4);
+        UIProbe::Find(std::string(kCreate) + "Password")->GetComponent<engine::InputField>()->text = password;
+      });
+      Frames(2);
+      ASSERT_TRUE(Press(ann, std::string(kCreate) + "OkButton"));
+      ASSERT_TRUE(Pump([&] {
+        return Read(ann, "CustomRoomLobby/Content").active ||
+               std::count(ann.heard.events.begin(), ann.heard.events.end(), "matching refused") > refusals;
+      })) << program.text;
+    }
+    ASSERT_TRUE(Read(ann, "CustomRoomLobby/Content").active) << ::testing::PrintToString(ann.heard.events);
+  }
+  // Ann, a subscriber, and Bob in the hub.
+  void TwoPhonesInTheHub(RoadPlayer& ann, RoadPlayer& bob) {
+    const int port = StartMasterAndSpawner();
+    SignInAsGuest(ann, "Ann", port);
+    SignInAsGuest(bob, "Bob", port);
+    if (HasFatalFailure()) return;
+    Subscribe("Ann");
+    EnterHub(ann, "Ann");
+    EnterHub(bob, "Bob");
+  }
   // Frames of every phone for `span` of wall time.
   void Idle(std::chrono::milliseconds span) {
     const auto until = std::chrono::steady_clock::now() + span;
@@ -115,39 +153,15 @@ class CustomRoomRoadTest : public Testing::PhoneRoadTest {
 };
 
 TEST_F(CustomRoomRoadTest, AnOpenRoomMadeOnOnePhoneIsFoundAndJoinedOnTheOther) {
-  const int port = StartMasterAndSpawner();
   RoadPlayer& ann = NewPlayer();
   RoadPlayer& bob = NewPlayer();
-  SignInAsGuest(ann, "Ann", port);
-  SignInAsGuest(bob, "Bob", port);
-  if (HasFatalFailure()) return;
-  Subscribe("Ann");
-  EnterHub(ann, "Ann");
-  EnterHub(bob, "Bob");
+  TwoPhonesInTheHub(ann, bob);
   if (HasFatalFailure()) return;
 
   // The fifth mode of the shipped table, Free For All, up to four players, no password and no
   // description (5500 "CustomPVP").
-  // The master takes one matching start of a player every 2 s, and the hub placement was one:
-  // a refused creation is made again half a second after the refusal.
-  for (int attempt = 0; attempt < 10 && !Read(ann, "CustomRoomLobby/Content").active; ++attempt) {
-    if (attempt > 0) Idle(std::chrono::milliseconds(500));
-    const auto refusals = std::count(ann.heard.events.begin(), ann.heard.events.end(), "matching refused");
-    OpenTab(ann, true);
-    for (int step = 0; step < 6 && Read(ann, std::string(kCreate) + "ModeSelector/Text").text != "Free For All"; ++step) {
-      ASSERT_TRUE(Press(ann, std::string(kCreate) + "ModeSelector/Next"));
-      Frames(2);
-    }
-    ASSERT_EQ(Read(ann, std::string(kCreate) + "ModeSelector/Text").text, "Free For All");
-    ann.In([] { UIProbe::Find(std::string(kCreate) + "MaxPlayers")->GetComponent<engine::Slider>()->SetValue(4); });
-    Frames(2);
-    ASSERT_TRUE(Press(ann, std::string(kCreate) + "OkButton"));
-    ASSERT_TRUE(Pump([&] {
-      return Read(ann, "CustomRoomLobby/Content").active ||
-             std::count(ann.heard.events.begin(), ann.heard.events.end(), "matching refused") > refusals;
-    })) << program.text;
-  }
-  ASSERT_TRUE(Read(ann, "CustomRoomLobby/Content").active) << ::testing::PrintToString(ann.heard.events);
+  MakeRoom(ann, "");
+  if (HasFatalFailure()) return;
   ann.In([] {
     const auto& info = Korvane::KorvaneGameManager::currentMatchingInfo();
     EXPECT_EQ(info.matchingType, "CustomPVP");
@@ -176,6 +190,39 @@ TEST_F(CustomRoomRoadTest, AnOpenRoomMadeOnOnePhoneIsFoundAndJoinedOnTheOther) {
   ASSERT_TRUE(Pump([&] { return Read(ann, std::string(kLobby) + "MembersCount").text == "2/4"; })) << program.text;
   EXPECT_EQ(Read(ann, Seat(1, "Name")).text, "Bob");
   EXPECT_FALSE(Read(bob, std::string(kLobby) + "StartButton").interactable) << "not the leader";
+}
+
+// A protected room: Bob's row shows the lock, joining opens the password box; a wrong password
+// is refused by the master ("IP"), which closes the box and shows the code's translation; the
+// right one seats him.
+TEST_F(CustomRoomRoadTest, AProtectedRoomAsksItsPasswordAndAWrongOneShowsTheMastersText) {
+  RoadPlayer& ann = NewPlayer();
+  RoadPlayer& bob = NewPlayer();
+  TwoPhonesInTheHub(ann, bob);
+  if (HasFatalFailure()) return;
+  MakeRoom(ann, "pw");
+  if (HasFatalFailure()) return;
+  ann.In([] {
+    const auto record = Korvane::CustomPVPRoomInfo::Read(Korvane::KorvaneGameManager::currentMatchingInfo().roomData);
+    ASSERT_TRUE(record.has_value());
+    EXPECT_TRUE(record->hasPassword);
+  });
+  OpenTab(bob, false);
+  ASSERT_TRUE(Pump([&] { return Read(bob, std::string(kRow) + "GameMode").found; })) << program.text;
+  EXPECT_TRUE(Read(bob, std::string(kRow) + "Lock").active);
+  ASSERT_TRUE(Press(bob, std::string(kRow) + "JoinButton"));
+  EXPECT_TRUE(Read(bob, std::string(kJoin) + "PasswordBox").active);
+  bob.In([] { UIProbe::Find(std::string(kJoin) + "PasswordBox/Input")->GetComponent<engine::InputField>()->text = "wrong"; });
+  ASSERT_TRUE(Press(bob, std::string(kJoin) + "PasswordBox/ConfirmButton"));
+  ASSERT_TRUE(Pump([&] { return !Read(bob, std::string(kJoin) + "PasswordBox").active; })) << program.text;
+  EXPECT_FALSE(Read(bob, "CustomRoomLobby/Content").active);
+  EXPECT_TRUE(Read(bob, "Dialogs/NoticeDialog/Content").active);
+  EXPECT_EQ(Read(bob, "Dialogs/NoticeDialog/Content/Text").text, bob.In([] { return Vessik::Networking::SystemTerms::Translate("IP"); }));
+  ASSERT_TRUE(Press(bob, std::string(kRow) + "JoinButton"));
+  bob.In([] { UIProbe::Find(std::string(kJoin) + "PasswordBox/Input")->GetComponent<engine::InputField>()->text = "pw"; });
+  ASSERT_TRUE(Press(bob, std::string(kJoin) + "PasswordBox/ConfirmButton"));
+  ASSERT_TRUE(Pump([&] { return Read(bob, "CustomRoomLobby/Content").active; })) << program.text;
+  ASSERT_TRUE(Pump([&] { return Read(ann, std::string(kLobby) + "MembersCount").text == "2/4"; })) << program.text;
 }
 
 }  // namespace custom_room_road_test
