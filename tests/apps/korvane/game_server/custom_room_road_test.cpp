@@ -40,8 +40,8 @@ constexpr const char* kJoin = "PvpLobby/PVPPanel/ModeScreen/JoinRoomPanel/";
 constexpr const char* kRow = "PvpLobby/PVPPanel/ModeScreen/JoinRoomPanel/RoomList/Content/Row/";
 constexpr const char* kLobby = "CustomRoomLobby/Content/Pivot/";
 
-std::string Seat(int i, const std::string& leaf) {
-  return std::string(kLobby) + "Seats/Seat" + std::to_string(i) + "/" + leaf;
+std::string Seat(int i, const std::string& leaf = "") {
+  return std::string(kLobby) + "Seats/Seat" + std::to_string(i) + (leaf.empty() ? "" : "/" + leaf);
 }
 
 class CustomRoomRoadTest : public Testing::PhoneRoadTest {
@@ -188,7 +188,13 @@ TEST_F(CustomRoomRoadTest, AnOpenRoomMadeOnOnePhoneIsFoundAndJoinedOnTheOther) {
   ASSERT_TRUE(Press(bob, std::string(kRow) + "JoinButton"));
   ASSERT_TRUE(Pump([&] { return Read(bob, "CustomRoomLobby/Content").active; })) << program.text;
   ASSERT_TRUE(Pump([&] { return Read(ann, std::string(kLobby) + "MembersCount").text == "2/4"; })) << program.text;
+  // Four seats of the ten rows: two filled, two empty, six hidden.
   EXPECT_EQ(Read(ann, Seat(1, "Name")).text, "Bob");
+  for (int i = 2; i < 4; ++i) {
+    EXPECT_TRUE(Read(ann, Seat(i)).active) << i;
+    EXPECT_EQ(Read(ann, Seat(i, "Name")).text, "") << i;
+  }
+  for (int i = 4; i < 10; ++i) EXPECT_FALSE(Read(ann, Seat(i)).active) << i;
   EXPECT_FALSE(Read(bob, std::string(kLobby) + "StartButton").interactable) << "not the leader";
 }
 
