@@ -25,13 +25,13 @@ namespace Korvane::UI {
 struct HubMenuLoading {
   static constexpr const char* kBundle = "ui";
   static constexpr const char* kLoadingBackgrounds = "LoadingBackgrounds";
-  static constexpr std::array<const char*, 35> kTemplates = {
+  static constexpr std::array<const char*, 37> kTemplates = {
       "HubMenu",           "ShoppingPanel",   "PvpLobby",          "PveLobby",         "SafeZoneChat",
       "SafeZoneGameChatWindow", "SafeZoneClanPanel", "MarketItemPage", "MarketEventPage", "MarketCurrencyPage",
       "MarketBundlePage",  "MarketDialogs",   "AdRewardPanel",     "EquipmentSelector", "UpgradePanel",
       "MissionBoard",      "DailyRewards",    "BattlePass",        "RankRewards",      "EmotionActionsMenu",
       "FriendPanel", "TeamPanel", "TeamReadiness", "MailBox", "CustomRoomLobby", "AccountPanels", "HubStatus", "EmotesPanel", "AndroidUtils", "WatchAdsPopup", "SettingsPanel",
-      "NotificationPanel",
+      "NotificationPanel", "RankRecord", "Standings",
       // The dialogs and the back key's detector: the main menu's went with its scene.
       "Dialogs", "Reminders", "PlayerControls"};
 

@@ -36,8 +36,10 @@
 #include "ui/lobby/pve_rooms.h"
 #include "ui/lobby/pve_stage_screen.h"
 #include "ui/lobby/pvp_mode_screen.h"
+#include "ui/lobby/rank_record_ui.h"
 #include "ui/lobby/rank_reward_ui.h"
 #include "ui/lobby/ranked_season_ui.h"
+#include "ui/lobby/standing_ui.h"
 #include "ui/market/ad_rewards.h"
 #include "ui/market/market_bundles.h"
 #include "ui/market/market_currency_page.h"
@@ -159,6 +161,13 @@ void RegisterTypes() {
   RankRewardScrollView::StaticType();
   RankRewardItemViewsHolder::StaticType();
   GlobalRankingComponent::StaticType();
+  RankRecordItemViewsHolder::StaticType();
+  RankRecordUI::StaticType();
+  RankRecordPanel::StaticType();
+  RankHistoryUI::StaticType();
+  StandingUI::StaticType();
+  GlobalRankingUI::StaticType();
+  RankingPanel::StaticType();
   // The profile, the redeem code and the report form.
   ProfileUIPanel::StaticType();
   RedeemCodeUI::StaticType();

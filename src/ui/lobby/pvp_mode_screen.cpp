@@ -8,13 +8,13 @@
 #include "client/playerdata/player_data_manager.h"
 #include "client/session/korvane_game_manager.h"
 #include "client/session/network_event_listener.h"
-#include "content/localization/composite_format.h"
 #include "content/localization/localization_message_center.h"
 #include "engine/core/debug.h"
 #include "engine/core/world_local.h"
 #include "ui/lobby/battle_pass_ui.h"
 #include "ui/lobby/match_time_info.h"
 #include "ui/lobby/rank_reward_ui.h"
+#include "ui/lobby/ranked_season_ui.h"
 #include "ui/menus/main_menu_panel_manager.h"
 #include "ui/toolkit/dialogs.h"
 #include "ui/toolkit/ui_helpers.h"
@@ -45,14 +45,6 @@ void SetText(const engine::Ref<engine::Text>& label, const std::string& text) {
 std::string HoursAndMinutes(UtcTime time, UtcTime now) {
   const auto span = std::max(std::chrono::duration_cast<std::chrono::minutes>(time - now), std::chrono::minutes{0});
   return std::to_string(span.count() / 60) + "h " + std::to_string(span.count() % 60) + "m";
-}
-
-std::string Date(DateTime time) {
-  const std::chrono::year_month_day day{std::chrono::floor<std::chrono::days>(time)};
-  char text[32];
-  std::snprintf(text, sizeof text, "%02u-%02u-%04d", static_cast<unsigned>(day.day()), static_cast<unsigned>(day.month()),
-                static_cast<int>(day.year()));
-  return text;
 }
 
 std::string DateAndTime(UtcTime time) {
@@ -308,13 +300,10 @@ void PVPDirectlyGameModeUI::CheckForRankedPvpAvailablity() {
 void PVPDirectlyGameModeUI::UpdateSeasonTime() {
   const auto& info = KorvaneGameManager::state().currentRankedBattleSeasonInfo;
   if (!info) return;
-  std::string format = pvp::Translated("season_round");
-  if (format.empty() || format == "season_round") format = "Round {0}";
-  const std::string round = FormatComposite(format, {std::to_string(info->seasonNumber + 1)});
   if (const auto* season = KorvaneGameManager::SeasonOf(*info)) {
     DateTime start{}, end{};
     season->GetSeasonStartEndTime(info->seasonNumber, start, end);
-    pvp::SetText(roundText, round + " : " + pvp::Date(start) + " - " + pvp::Date(end));
+    pvp::SetText(roundText, SeasonRoundText(info->seasonNumber) + " : " + SeasonDate(start) + " - " + SeasonDate(end));
   }
   UpdateTicket();
 }

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <cstdio>
 
 #include "client/session/korvane_game_manager.h"
+#include "content/localization/composite_format.h"
 #include "content/localization/localization_message_center.h"
 #include "engine/core/debug.h"
 #include "engine/core/time.h"
@@ -42,6 +45,20 @@ std::string LadderRankName(LadderRank rank) {
   static const char* const names[] = {"Undetermined", "Private", "Corporal", "Sergeant", "Lieutenant",
                                       "Captain",      "Major",   "Colonel",  "General"};
   return ranked::OnLadder(rank) ? names[static_cast<int>(rank)] : names[0];
+}
+
+std::string SeasonRoundText(std::int32_t seasonNumber) {
+  std::string format = LocalizationMessageCenter::GetTermTranslation("season_round");
+  if (format.empty() || format == "season_round") format = "Round {0}";
+  return FormatComposite(format, {std::to_string(static_cast<long long>(seasonNumber) + 1)});
+}
+
+std::string SeasonDate(DateTime time) {
+  const std::chrono::year_month_day day{std::chrono::floor<std::chrono::days>(time)};
+  char text[32];
+  std::snprintf(text, sizeof text, "%02u-%02u-%04d", static_cast<unsigned>(day.day()), static_cast<unsigned>(day.month()),
+                static_cast<int>(day.year()));
+  return text;
 }
 
 std::string LadderRankDisplayName(LadderRank rank) {

@@ -9,12 +9,14 @@
 // before it asks again, doubling to 60 s, until a later window comes. RankResultDialog: the
 // ladder rank the master reported (5805), shown once. Main thread only.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "client/playerdata/operations/ranking_operations.h"
+#include "content/items/progression.h"
 #include "engine/core/game_object.h"
 #include "engine/core/ref.h"
 #include "engine/math/color.h"
@@ -30,6 +32,11 @@ namespace Korvane::UI {
 std::string LadderRankDisplayName(Vessik::MasterServer::LadderRank rank);
 // "Undetermined", "Private", ... ; a value off the ladder reads as "Undetermined".
 std::string LadderRankName(Vessik::MasterServer::LadderRank rank);
+// "Round <n>" (the term "season_round" as the format when the language has it) for the
+// season numbered from 0.
+std::string SeasonRoundText(std::int32_t seasonNumber);
+// "dd-MM-yyyy".
+std::string SeasonDate(DateTime time);
 
 class RanksUI : public SafeZoneUIPanel {
   KORVANE_DECLARE_TYPE(RanksUI, SafeZoneUIPanel, "Korvane.UI.RanksUI")

@@ -49,13 +49,13 @@ class ScriptedClient : public Vessik::MasterServer::Testing::ProgramMasterTest, 
   // Starts the master with its spawner over the game's content (on `database`, SQLite in its
   // data folder when empty) and lists it; the bundles carry the scenes' baked meshes and cover
   // points, as the build packs them.
-  void StartBackEnd(const std::string& database = "") {
+  void StartBackEnd(const std::string& database = "", const fs::path& contentFolder = KORVANE_DATA_DIR) {
     for (const char* baked : {"navmesh", "coverpoints"})
       for (const auto& entry : fs::recursive_directory_iterator(fs::path(KORVANE_BAKED_DIR) / baked))
         if (entry.is_regular_file())
           files[fs::relative(entry.path(), fs::path(KORVANE_BAKED_DIR) / baked).generic_string()] = ReadFile(entry.path());
     std::ofstream(folder_ / "settings.json") << R"({"gameVersion": "1.0.0", "dataFolder": ")" << folder_.string()
-                                             << R"(", "gameOps": {"contentFolder": ")" << KORVANE_DATA_DIR << R"("}})";
+                                             << R"(", "gameOps": {"contentFolder": ")" << contentFolder.string() << R"("}})";
     std::vector<std::string> arguments = {"-hrxStartSpawner", "-useLocalhost"};
     if (!database.empty()) arguments.insert(arguments.end(), {"-hrxDbConnectionString", database});
     const int port = StartMaster(arguments, "Spawner successfully created");
@@ -953,6 +953,66 @@ TEST_F(ScriptedHubScreens, TheWeeklyBundleIsBoughtByTapAndTurnsSoldOut) {
   std::set<int> owned;
   for (const auto& item : (*record)["InventoryData"]["items"]) owned.insert(item.value("itemID", 0));
   EXPECT_TRUE(owned.contains(600)) << "the bundle's weekly token\n" << (*record)["InventoryData"].dump();
+}
+
+}  // namespace client_input_script_test
+
+namespace client_input_script_test {
+
+// The leaderboard from the main menu: a new back end's casual ranking has no place for the new
+// player, whose own row shows the name without a place, on one page; the wins sort asks again.
+// Rachel's screen leads to the ranked season panel and its record (one row per recent season,
+// none ranked yet) and back to the mode screen's ranked standings, with the own row again.
+TEST_F(ScriptedHubScreens, TheMainMenuOpensTheLeaderboardAndRachelsScreenTheSeasonRecord) {
+  const std::string text = Play("open-rankings.txt");
+  const std::string board = "Standings/RankingPanel/Board";
+  EXPECT_NE(DumpLine(text, board + "/PlayerRank/Name").find("active=1 text=\"Guest"), std::string::npos) << text;
+  EXPECT_NE(DumpLine(text, board + "/PlayerRank/Rank").find("text=\"-\""), std::string::npos) << text;
+  EXPECT_NE(DumpLine(text, board + "/Pages/Page").find("active=1 text=\"1\""), std::string::npos) << text;
+  EXPECT_NE(DumpLine(text, board + "/Pages/NextPage").find("interactable=0"), std::string::npos) << text;
+  EXPECT_NE(DumpLine(text, board + "/SortTabs/Wins").find("active=1"), std::string::npos) << text;
+  EXPECT_NE(text.find("dump: Standings/RankingPanel active=0"), std::string::npos) << "the menu's button closes it\n" << text;
+  const std::string record = "RankRecord/RankRecordPanel/List/Rows/Row0";
+  EXPECT_NE(DumpLine(text, record).find("active=1"), std::string::npos) << text;
+  EXPECT_NE(DumpLine(text, record + "/BgRank/RankName").find("text=\"NO RANK\""), std::string::npos) << text;
+  EXPECT_NE(DumpLine(text, record + "/SeasonDate").find("text=\"Round "), std::string::npos) << text;
+  EXPECT_NE(DumpLine(text, record + "/MoreButton").find("active=0"), std::string::npos) << text;
+  const std::string standing = "Standings/StandingPanel/Board";
+  EXPECT_NE(DumpLine(text, standing + "/PlayerRank/Name").find("active=1 text=\"Guest"), std::string::npos) << text;
+  EXPECT_NE(DumpLine(text, standing + "/Pages/Page").find("active=1 text=\"1\""), std::string::npos) << text;
+}
+
+}  // namespace client_input_script_test
+
+namespace client_input_script_test {
+
+// The custom room's lobby by the shipped script, on a back end whose content lets any player
+// make rooms (a copy of data/ with the subscribers' privilege off): the room of the first mode
+// seats its leader alone; his start is refused for want of players and given back; he leaves.
+TEST_F(ScriptedHubScreens, ANewGuestMakesACustomRoomAndItsLobbyRefusesAStartAlone) {
+  const fs::path content = folder_ / "content";
+  fs::copy(KORVANE_DATA_DIR, content, fs::copy_options::recursive);
+  const fs::path settings = content / "settings/networking/KorvaneGameSettings.json";
+  std::string text = ReadFile(settings);
+  const std::string privilege = "\"isCreatingCustomGameVipPrivilege\": true";
+  ASSERT_NE(text.find(privilege), std::string::npos);
+  text.replace(text.find(privilege), privilege.size(), "\"isCreatingCustomGameVipPrivilege\": false");
+  std::ofstream(settings) << text;
+  StartBackEnd("", content);
+  Publish();
+  korvane_program::ProgramRun client;
+  StartClient(client, PlayScript("custom-room-lobby.txt"), "phone-1");
+  const std::vector<int> codes = WaitForClients({&client});
+  EXPECT_EQ(codes[0], 0) << client.text;
+  EXPECT_EQ(roadlog::UnexpectedLines(client.text), "") << client.text;
+  const std::string lobby = "CustomRoomLobby/Content/Pivot/";
+  EXPECT_NE(DumpLine(client.text, lobby + "GameMode").find("active=1 text=\"Test Match\""), std::string::npos) << client.text;
+  EXPECT_NE(DumpLine(client.text, lobby + "MembersCount").find("text=\"1/10\""), std::string::npos) << client.text;
+  EXPECT_NE(DumpLine(client.text, lobby + "Seats/Seat0/Name").find("text=\"Guest"), std::string::npos) << client.text;
+  EXPECT_NE(DumpLine(client.text, "Dialogs/ErrorDialog/Content/Text").find("Not enough players"), std::string::npos)
+      << client.text;
+  EXPECT_NE(DumpLine(client.text, lobby + "StartButton").find("interactable=1"), std::string::npos) << "given back";
+  EXPECT_NE(client.text.find("dump: CustomRoomLobby/Content active=0"), std::string::npos) << "left\n" << client.text;
 }
 
 }  // namespace client_input_script_test
