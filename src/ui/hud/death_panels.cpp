@@ -383,7 +383,7 @@ std::vector<Unit*> DeadInfoPanelPvE::GetTeam() {
   if (GameManager* manager = GameManager::instance()) manager->GetAllPlayerPropertiesNonAlloc(players);
   else players.clear();
   for (PlayerProperties* props : players)
-    if (Unit* unit = props->unit()) teammate.push_back(unit);
+    if (Unit* unit = props->playerUnit()) teammate.push_back(unit);
   return teammate;
 }
 

@@ -11,7 +11,9 @@
 // - The plain level, asked for alone, is the phone's solo game: the phone hosts it, its end
 //   goes to the master only as the solo game's end (5513), and the answer's rewards reach the
 //   phone. The phone is the server of that game, so its enemies die through its own health
-//   code and its soldier walks into the second checkpoint's trigger.
+//   code and its soldier walks into the second checkpoint's trigger. Its paid respawns are
+//   asked of the master by the phone (5900): five of one game are charged the level's fee, the
+//   sixth is refused ("NAV") and costs nothing.
 
 #include <gtest/gtest.h>
 

@@ -18,6 +18,10 @@
 //   price, judged by its own phone.
 // - The phones play the stage with enemy soldiers (46, data/scenes/SoldierRaid.scene): the
 //   soldiers shoot them at their share of their rifles' damage, the phones shoot them dead.
+// - Ann, whose client makes the match HUD, answers her deaths from the cooperative death panel
+//   (on SQLite only): two free retries, then the level's fee, covered while her balance is
+//   short; the game server asks the master for it (5901), a refusal leaves her dead with the
+//   retry usable, a charge brings her back. Her phone shows one off-screen arrow per zombie.
 // On SQLite and on PostgreSQL. Each step waits for what it expects; the limits only bound a
 // road that never gets there.
 
