@@ -60,6 +60,8 @@ void CollectAlive(const std::vector<I*>& found, std::vector<I*>& receivers, std:
 
 void AIUnit::SetIndicatorCanvas(ICheckPointIndicatorCanvas* canvas) { unitIndicatorCanvas.Get() = canvas; }
 
+ICheckPointIndicatorCanvas* AIUnit::indicatorCanvas() { return unitIndicatorCanvas.Get(); }
+
 void AIUnit::Awake() {
   Unit::Awake();
   Initialize();

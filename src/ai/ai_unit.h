@@ -67,6 +67,7 @@ class AIUnit : public Unit {
 
   // The HUD's indicator canvas; a client with a HUD sets it (none: no indicators).
   static void SetIndicatorCanvas(ICheckPointIndicatorCanvas* canvas);
+  static ICheckPointIndicatorCanvas* indicatorCanvas();
   // The canvas's handle of this unit's indicator; 0 for none.
   std::uint32_t indicator() const { return indicator_; }
 

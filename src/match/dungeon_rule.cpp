@@ -27,12 +27,7 @@ engine::WorldLocal<DungeonRule::Services> servicesSlot;
 
 float RealNow() { return engine::Time::realtimeSinceStartup(); }
 
-// The player's unit: the one its record names, else the soldier on its object.
-const Unit* UnitOf(const PlayerProperties* props) {
-  if (!props) return nullptr;
-  if (props->unit()) return props->unit();
-  return props->gameObject()->GetComponent<Unit>();
-}
+const Unit* UnitOf(const PlayerProperties* props) { return props ? props->playerUnit() : nullptr; }
 bool IsUnitAlive(const PlayerProperties* props) {
   const Unit* unit = UnitOf(props);
   return unit && !unit->IsDead();

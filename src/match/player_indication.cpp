@@ -16,9 +16,7 @@ void PlayerIndication::TryCreateIndicator() {
   if (!maker || unitIndicatorInstance_ || !MatchClientActive()) return;
   if (!playerProperties) playerProperties = engine::Ref<PlayerProperties>(GetComponent<PlayerProperties>());
   PlayerProperties* props = playerProperties.Get();
-  // The record's soldier, else the soldier on the record's own object.
-  Unit* unit = props ? props->unit() : nullptr;
-  if (!unit && props) unit = props->GetComponent<Unit>();
+  Unit* unit = props ? props->playerUnit() : nullptr;
   if (!unit) return;
   unitIndicatorInstance_ = engine::Ref<engine::Component>(maker->MakeUnitLabel(*unit, *transform()));
   if (!unitIndicatorInstance_) return;

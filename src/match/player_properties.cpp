@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "character/player/unit.h"
 #include "content/items/databases.h"
 #include "content/items/progression.h"
 #include "engine/core/debug.h"
@@ -76,6 +77,11 @@ bool ReadEnhancementIds(engine::NetworkReader& r, std::vector<std::uint32_t>& id
 }  // namespace
 
 PlayerProperties* PlayerProperties::mine() { return mineSlot.Get().Get(); }
+
+Unit* PlayerProperties::playerUnit() const {
+  if (unit_) return unit_;
+  return gameObject()->GetComponent<Unit>();
+}
 const std::vector<PlayerProperties*>& PlayerProperties::playerPropertiesList() { return registrySlot.Get(); }
 engine::Event<PlayerProperties&>& PlayerProperties::onObtainAuthoritativePlayerProperties() {
   return obtainedSlot.Get();

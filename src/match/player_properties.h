@@ -113,6 +113,8 @@ class PlayerProperties : public engine::NetworkBehaviour, public IPlayerCountry,
   bool isFake() const { return isFake_; }
   bool isFakeData() const { return isFakeData_; }
   Unit* unit() const { return unit_; }
+  // The unit the player plays: the one the record names, else the soldier on its own object.
+  Unit* playerUnit() const;
   engine::NetworkIdentity* networkIdentity() const { return netIdentity(); }
 
   // ---- server-only setters (nothing where no server runs)

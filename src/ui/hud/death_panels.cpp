@@ -267,13 +267,17 @@ void DeadInfoPanelPvE::OnPlayerDead(IDamageDealer* killer, std::uint32_t deathCo
   SwitchPanelAnim(deadAnim);
   UpdateTeamStatus();
   UpdatePlayerStats();
-  bool paid = false;
-  const bool allowed = IsAllowedToRespawn(paid);
-  if (auto* off = retryButtonOff.Get()) off->SetActive(!allowed);
-  if (auto* cost = retryCostText.Get()) cost->gameObject()->SetActive(paid);
+  ShowRespawnTerms();
   ArmFailCountdown();
   StopFocusing();
   focusing_ = StartCoroutine(FocusOnKiller(InterfaceRef<IDamageDealer>(killer)));
+}
+
+void DeadInfoPanelPvE::ShowRespawnTerms() {
+  bool paid = false;
+  const bool allowed = IsAllowedToRespawn(paid);
+  if (auto* off = retryButtonOff.Get(); off && off->activeSelf() == allowed) off->SetActive(!allowed);
+  if (auto* cost = retryCostText.Get(); cost && cost->gameObject()->activeSelf() != paid) cost->gameObject()->SetActive(paid);
 }
 
 void DeadInfoPanelPvE::OnPlayerRespawn() {
@@ -379,7 +383,7 @@ std::vector<Unit*> DeadInfoPanelPvE::GetTeam() {
   if (GameManager* manager = GameManager::instance()) manager->GetAllPlayerPropertiesNonAlloc(players);
   else players.clear();
   for (PlayerProperties* props : players)
-    if (Unit* unit = props->unit()) teammate.push_back(unit);
+    if (Unit* unit = props->playerUnit()) teammate.push_back(unit);
   return teammate;
 }
 
@@ -436,8 +440,12 @@ void DeadInfoPanelPvE::Update() {
     }
   }
   engine::GameObject* panel = mainPanel.Get();
+  if (!panel || !panel->activeSelf()) return;
+  // A game server's death reaches the phone before its death count does, and the balance
+  // changes by the master's pushes: the terms are read again while the panel shows.
+  ShowRespawnTerms();
   CountdownUI* timer = respawnTimer.Get();
-  if (!panel || !panel->activeSelf() || !timer) return;
+  if (!timer) return;
   const bool shown = isPlayerDead || AreAllTeammateDead();
   if (timer->gameObject()->activeSelf() != shown) timer->gameObject()->SetActive(shown);
 }

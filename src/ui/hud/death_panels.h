@@ -218,6 +218,8 @@ class DeadInfoPanelPvE final : public Singleton<DeadInfoPanelPvE> {
   engine::Routine FocusOnKiller(InterfaceRef<IDamageDealer> killer);
   void StopFocusing();
   void ArmFailCountdown();
+  // The retry's cover and price as the match and the cached balance answer now.
+  void ShowRespawnTerms();
 
   engine::Ref<PlayerController> subscribed_;
   engine::Ref<GameManager> subscribedManager_;

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ai/ai_unit.h"
 #include "character/player/unit.h"
 #include "combat/health.h"
 #include "combat/player_shooting.h"
+#include "engine/core/debug.h"
 #include "engine/core/game_object.h"
 #include "engine/core/random.h"
 #include "engine/core/time.h"
@@ -83,9 +85,48 @@ void UnitIndicator::LateUpdate() {
 
 // ---- the units' own indications
 
-void UnitIndicatorTemplates::Awake() { SetUnitIndicationMaker(this); }
+void UnitIndicatorTemplates::Awake() {
+  SetUnitIndicationMaker(this);
+  AIUnit::SetIndicatorCanvas(&unitCanvas_);
+}
 
-void UnitIndicatorTemplates::OnDestroy() { ClearUnitIndicationMaker(this); }
+void UnitIndicatorTemplates::OnDestroy() {
+  ClearUnitIndicationMaker(this);
+  if (AIUnit::indicatorCanvas() == &unitCanvas_) AIUnit::SetIndicatorCanvas(nullptr);
+}
+
+std::uint32_t UnitIndicatorTemplates::UnitCanvas::InstantiateIndicator(const std::string& templateId,
+                                                                       engine::Transform* target) {
+  IndicatorCanvas* canvas = IndicatorCanvas::instance();
+  if (!canvas || !target) return 0;
+  const auto named = std::find_if(owner_.identifiedIndicators.begin(), owner_.identifiedIndicators.end(),
+                                  [&](const IdentifiedIndicator& entry) { return entry.identifier == templateId; });
+  if (named == owner_.identifiedIndicators.end() || !named->indicator) {
+    // A content fault, told once per identifier rather than once per unit.
+    if (std::find(toldUnknown_.begin(), toldUnknown_.end(), templateId) == toldUnknown_.end()) {
+      toldUnknown_.push_back(templateId);
+      engine::Debug::LogWarning("UnitIndicatorTemplates: no indicator \"" + templateId + "\"");
+    }
+    return 0;
+  }
+  Indicator* made = canvas->InstantiateIndicator(named->indicator.Get(), target);
+  if (!made) return 0;
+  made_[++lastHandle_] = engine::Ref<Indicator>(made);
+  return lastHandle_;
+}
+
+void UnitIndicatorTemplates::UnitCanvas::SetTrackedTarget(std::uint32_t indicator, engine::Transform* target) {
+  const auto found = made_.find(indicator);
+  if (found != made_.end() && found->second) found->second->SetTrackedTarget(target);
+}
+
+void UnitIndicatorTemplates::UnitCanvas::DestroyIndicator(std::uint32_t indicator) {
+  const auto found = made_.find(indicator);
+  if (found == made_.end()) return;
+  Indicator* made = found->second.Get();
+  made_.erase(found);
+  if (made) owner_.DestroyIndicator(*made);
+}
 
 engine::Component* UnitIndicatorTemplates::MakeUnitLabel(Unit& shown, engine::Transform& tracked) {
   IndicatorCanvas* canvas = IndicatorCanvas::instance();

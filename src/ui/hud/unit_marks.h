@@ -5,6 +5,7 @@
 // keeps for 0.8 s. Main thread only.
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "foundation/object_pool.h"
 #include "foundation/range.h"
 #include "foundation/singleton.h"
+#include "match/check_point.h"
 #include "ui/hud/indicators.h"
 
 namespace Korvane {
@@ -125,14 +127,24 @@ class HealthIndicator final : public LocationIndicator {
   engine::Ref<Health> health_;
 };
 
-// The HUD's side of the units' own indications (their labels and health bars): the templates
-// it makes them from on its indicator canvas, for as long as this component lives.
+// The HUD's side of the units' own indications (their labels and health bars, and the
+// indicators computer-driven units ask for by identifier, such as the off-screen arrow): the
+// templates it makes them from on its indicator canvas, for as long as this component lives.
 class UnitIndicatorTemplates final : public engine::Behaviour, public IUnitIndicationMaker {
   KORVANE_DECLARE_TYPE(UnitIndicatorTemplates, engine::Behaviour, "Korvane.UI.UnitIndicatorTemplates")
 
  public:
+  struct IdentifiedIndicator {
+    std::string identifier;
+    engine::Ref<Indicator> indicator;
+    static void DeclareFields(engine::Fields<IdentifiedIndicator>& f) {
+      f.Field("identifier", &IdentifiedIndicator::identifier).Field("indicator", &IdentifiedIndicator::indicator);
+    }
+  };
+
   engine::Ref<UnitIndicator> unitIndicator;
   engine::Ref<HealthIndicator> healthIndicator;
+  std::vector<IdentifiedIndicator> identifiedIndicators;
 
   engine::Component* MakeUnitLabel(Unit& unit, engine::Transform& tracked) override;
   void SetupLadderRank(engine::Component& label, std::uint32_t ladderRank) override;
@@ -142,12 +154,30 @@ class UnitIndicatorTemplates final : public engine::Behaviour, public IUnitIndic
 
   static void DeclareFields(engine::Fields<UnitIndicatorTemplates>& f) {
     f.Field("unitIndicator", &UnitIndicatorTemplates::unitIndicator)
-        .Field("healthIndicator", &UnitIndicatorTemplates::healthIndicator);
+        .Field("healthIndicator", &UnitIndicatorTemplates::healthIndicator)
+        .Field("identifiedIndicators", &UnitIndicatorTemplates::identifiedIndicators);
   }
 
  protected:
   void Awake() override;
   void OnDestroy() override;
+
+ private:
+  // What the computer-driven units hold of their indicators: handles of this maker.
+  class UnitCanvas final : public ICheckPointIndicatorCanvas {
+   public:
+    explicit UnitCanvas(UnitIndicatorTemplates& owner) : owner_(owner) {}
+    std::uint32_t InstantiateIndicator(const std::string& templateId, engine::Transform* target) override;
+    void SetTrackedTarget(std::uint32_t indicator, engine::Transform* target) override;
+    void DestroyIndicator(std::uint32_t indicator) override;
+
+   private:
+    UnitIndicatorTemplates& owner_;
+    std::map<std::uint32_t, engine::Ref<Indicator>> made_;
+    std::uint32_t lastHandle_ = 0;
+    std::vector<std::string> toldUnknown_;
+  };
+  UnitCanvas unitCanvas_{*this};
 };
 
 class DigitIndicator final : public LocationIndicator, public ObjectPooling::IPoolObjectCallback {

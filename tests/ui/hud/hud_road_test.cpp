@@ -351,6 +351,33 @@ TEST_F(HudRoad, TheDeathPanelNamesTheKillerCountsDownAndTheInstantRespawnBringsT
   EXPECT_TRUE(Wait([&] { return !read("MatchHUD/DeadInfoPanel/Panel").active; }, "the panel hides"));
 }
 
+// The cooperative panel's view on the same road (its team is every player with a score, the
+// players' units being the soldiers on their records): dead, the phone's view stays on the
+// killer for the team's six seconds, then fades to the living soldier.
+TEST_F(HudRoad, TheCooperativePanelsDeadViewFollowsTheLivingSoldierAfterTheTeamsFocus) {
+  using Korvane::UI::DeadInfoPanelPvE;
+  ASSERT_TRUE(Wait([&] { return m_->In(kPhone, [] { return Korvane::PlayerController::mine() != nullptr; }); },
+                   "the phone's soldier is set up"));
+  m_->d.Step();
+  ASSERT_TRUE(HoldFireUntilTheTargetDies());
+  ASSERT_TRUE(Wait([&] { return m_->In(kPhone, [] { return DeadInfoPanelPvE::instance()->isPlayerDead; }); },
+                   "the panel hears the death"));
+  const float diedAt = m_->In(kPhone, [] { return engine::Time::time(); });
+  EXPECT_EQ(m_->In(kPhone, [] { return DeadInfoPanelPvE::instance()->GetTeam().size(); }), 2u);
+  ASSERT_TRUE(Wait(
+      [&] {
+        return m_->In(kPhone, [] {
+          DeadInfoPanelPvE* panel = DeadInfoPanelPvE::instance();
+          return panel->isCamFollowTeammate && panel->currentAliveTeammate;
+        });
+      },
+      "the view follows a living teammate"));
+  EXPECT_GE(m_->In(kPhone, [] { return engine::Time::time(); }) - diedAt, 6.0f);
+  PlayerSoldier* bravo = Soldier(kPhone, "bravo");
+  EXPECT_EQ(m_->In(kPhone, [] { return DeadInfoPanelPvE::instance()->currentAliveTeammate.Get(); }),
+            static_cast<Korvane::Unit*>(bravo));
+}
+
 // Zones on the phone's side of the match: its soldier's body in two zones shows the capture
 // bar of the first it entered; its collider switched off empties the list and hides the bar in
 // the same step. The test mode plays no zones, so the test lays them out and binds them as the

@@ -11,7 +11,9 @@
 // - The plain level, asked for alone, is the phone's solo game: the phone hosts it, its end
 //   goes to the master only as the solo game's end (5513), and the answer's rewards reach the
 //   phone. The phone is the server of that game, so its enemies die through its own health
-//   code and its soldier walks into the second checkpoint's trigger.
+//   code and its soldier walks into the second checkpoint's trigger. Its paid respawns are
+//   asked of the master by the phone (5900): five of one game are charged the level's fee, the
+//   sixth is refused ("NAV") and costs nothing.
 
 #include <gtest/gtest.h>
 
@@ -39,7 +41,11 @@
 #include "engine/physics/rigidbody.h"
 #include "match/check_point.h"
 #include "match/check_point_manager.h"
+#include "match/dungeon_operations.h"
 #include "match/dungeon_stage.h"
+#include "match/master_connection.h"
+#include "masterserver/net/incomming_message.h"
+#include "masterserver/net/peer.h"
 #include "road_fixture.h"
 #include "content/items/lootbox.h"
 #include "engine/ui/ui.h"
@@ -340,6 +346,63 @@ TEST_F(DungeonRoadTest, AloneOnAPlainLevelThePhoneHostsTheDungeonAndSendsOnlyIts
   EXPECT_GE(phone->Currency().coin, coins + phone->awardedCoins);
   EXPECT_EQ(logs.Count(engine::LogSeverity::Info, "EndPveSoloGame: True"), 1u);
   for (std::int16_t code : {5024, 5602, 7100, 5150}) EXPECT_EQ(AppliedReports(code), 0u) << code;
+}
+
+TEST_F(DungeonRoadTest, ASoloGamesPaidRespawnsAreChargedByTheMasterFiveTimesAndTheSixthIsRefused) {
+  SignedInPhone();
+  if (HasFatalFailure()) return;
+  SeedDiamonds("Ann", 75);
+  ASSERT_TRUE(MatchLevel(kSoloLevel));
+  ASSERT_TRUE(Pump([&] { return phone->Player("Ann") != nullptr; })) << program.text;
+  ASSERT_TRUE(Pump([&] { return phone->State() == GameState::Playing; })) << program.text;
+  const std::uint32_t fee = phone->In([] { return Korvane::GameManager::instance()->GetGameLevel()->paidRespawnFee.diamondAmount; });
+  EXPECT_EQ(fee, 10u) << "the levels' default fee";
+  // The match's own connection to the master comes up after the game starts.
+  ASSERT_TRUE(Pump([&] { return phone->In([] { return Korvane::MatchMasterOperations::ConnectedConnection() != nullptr; }); }))
+      << program.text;
+  // The master opens the game's grant beside handing it out; paid respawns count against it.
+  auto looked = std::chrono::steady_clock::time_point{};
+  ASSERT_TRUE(Pump([&] {
+    if (std::chrono::steady_clock::now() - looked < std::chrono::milliseconds(200)) return false;
+    looked = std::chrono::steady_clock::now();
+    const auto grant = DocDb::OpenDatabase(database, folder_)
+                           ->GetCollection("soloGrants")
+                           .FindOne({{"UsernameKey", UsernameKey("Ann")}});
+    return grant && grant->value("State", nlohmann::json("")) == nlohmann::json("open");
+  })) << program.text;
+
+  // The respawn's own question to the match, as the phone's health asks it for a death past
+  // the free ones: the rule hosted on the phone asks the master (5900), which takes the fee.
+  const auto askOnce = [&] {
+    // Shared with the answer, which may come after a failed wait.
+    auto granted = std::make_shared<std::optional<bool>>();
+    phone->In([&] {
+      Korvane::GameManager::instance()->ServerRequestPaidRespawn(Korvane::PlayerProperties::mine(),
+                                                                 [granted](bool ok) { *granted = ok; });
+    });
+    EXPECT_TRUE(Pump([&] { return granted->has_value(); })) << program.text;
+    return granted->value_or(false);
+  };
+  for (int respawn = 1; respawn <= 5; ++respawn) {
+    EXPECT_TRUE(askOnce()) << respawn;
+    EXPECT_EQ(StoredDiamonds("Ann"), 75 - respawn * fee) << respawn;
+  }
+  // The sixth of the same game is not granted and costs nothing, though the balance covers it.
+  EXPECT_FALSE(askOnce());
+  EXPECT_EQ(StoredDiamonds("Ann"), 75 - 5 * fee);
+  // The master's word for it, asked the same way.
+  auto refusal = std::make_shared<std::optional<std::string>>();
+  phone->In([&] {
+    Korvane::MatchMasterOperations::ConnectedConnection()->SendMessage(
+        Korvane::DungeonOperationCodes::RequestPveSoloGamePaidRespawn, std::vector<std::uint8_t>{},
+        [refusal](Vessik::Networking::ResponseStatus status, const Vessik::Networking::IncommingMessagePtr& answer) {
+          *refusal = status == Vessik::Networking::ResponseStatus::Success ? "granted" : answer ? answer->AsString() : "";
+        });
+  });
+  ASSERT_TRUE(Pump([&] { return refusal->has_value(); })) << program.text;
+  EXPECT_EQ(**refusal, "NAV");
+  // The phone's balance follows the charges by the master's pushes.
+  EXPECT_TRUE(Pump([&] { return phone->Currency().diamond == 75 - 5 * fee; })) << phone->Currency().diamond;
 }
 
 }  // namespace dungeon_road_test

@@ -22,6 +22,8 @@
 #include <thread>
 #include <vector>
 
+#include "client/playerdata/operations/player_operations.h"
+#include "client/playerdata/player_data_manager.h"
 #include "content/settings/content_set.h"
 #include "engine/core/debug.h"
 #include "engine/testing/driver.h"
@@ -156,6 +158,38 @@ class PhoneRoadTest : public RoadTestBase {
   std::size_t AppliedReports(std::int16_t code, const std::string& username) {
     const auto store = DocDb::OpenDatabase(database, folder_);
     return store->GetCollection("gameReports").Find({{"Code", code}, {"UsernameKey", UsernameKey(username)}}).size();
+  }
+
+  // The master's record of that user holds this many diamonds, as the back end's own tools
+  // would set them; the stored version moves on, so a record the master holds is read again.
+  void SeedDiamonds(const std::string& username, std::uint32_t diamonds) {
+    const auto store = DocDb::OpenDatabase(database, folder_);
+    DocDb::Collection records = store->GetCollection("playerData");
+    const auto document = records.FindOne({{"UsernameKey", UsernameKey(username)}});
+    ASSERT_TRUE(document.has_value()) << username;
+    nlohmann::json currency = (*document)["CurrencyData"];
+    currency["Diamond"] = diamonds;
+    ASSERT_TRUE(records.FindAndModify({{"UsernameKey", UsernameKey(username)}},
+                                      {.set = {{"CurrencyData", currency}}, .inc = {{"Version", 1}}}));
+  }
+  // The phone's cached balance read from the master again, as a fetch of its record gives it.
+  void RefetchBalance(Korvane::Testing::RoadPlayer& phone) {
+    auto fetched = std::make_shared<bool>(false);  // shared with an answer that may come late
+    phone.In([&] {
+      const std::string username = Korvane::PlayerDataManager::playerData().Username.value_or("");
+      Korvane::PlayerDataOperations::GetPlayerData(username, [fetched](const Korvane::PlayerData* record,
+                                                                         const Korvane::OptionalText&) {
+        if (record && record->CurrencyData)
+          Korvane::PlayerDataManager::SetCurrencyData(std::make_shared<Korvane::CurrencyData>(*record->CurrencyData));
+        *fetched = true;
+      });
+    });
+    ASSERT_TRUE(Pump([&] { return *fetched; })) << program.text;
+  }
+  std::uint32_t StoredDiamonds(const std::string& username) {
+    const auto store = DocDb::OpenDatabase(database, folder_);
+    const auto document = store->GetCollection("playerData").FindOne({{"UsernameKey", UsernameKey(username)}});
+    return document ? (*document)["CurrencyData"]["Diamond"].get<std::uint32_t>() : 0;
   }
 
   // The test's own world, where the content is read from.

@@ -18,6 +18,10 @@
 //   price, judged by its own phone.
 // - The phones play the stage with enemy soldiers (46, data/scenes/SoldierRaid.scene): the
 //   soldiers shoot them at their share of their rifles' damage, the phones shoot them dead.
+// - Ann, whose client makes the match HUD, answers her deaths from the cooperative death panel
+//   (on SQLite only): two free retries, then the level's fee, covered while her balance is
+//   short; the game server asks the master for it (5901), a refusal leaves her dead with the
+//   retry usable, a charge brings her back. Her phone shows one off-screen arrow per zombie.
 // On SQLite and on PostgreSQL. Each step waits for what it expects; the limits only bound a
 // road that never gets there.
 
@@ -57,6 +61,17 @@
 #include "match/check_point.h"
 #include "match/check_point_manager.h"
 #include "road_fixture.h"
+#include "content/bundles/asset_bundle_manager.h"
+#include "content/bundles/load_operations.h"
+#include "ui/hud/death_panels.h"
+#include "ui/hud/indicators.h"
+#include "ui/hud/install.h"
+#include "ui/hud/match_hud_loading.h"
+#include "ui/hud/offscreen_indicator.h"
+#include "ui/hud/phase_widgets.h"
+#include "ui/toolkit/probe.h"
+#include "engine/core/time.h"
+#include "engine/ui/ui.h"
 
 namespace Vessik::MasterServer {
 namespace zombie_raid_road_test {
@@ -65,6 +80,7 @@ using docdb_test::Backend;
 using Korvane::CheckPointStatus;
 using Korvane::GameState;
 using Korvane::Testing::RoadPlayer;
+using Korvane::UI::UIProbe;
 
 constexpr std::uint32_t kZombieRaid = 43;
 constexpr std::uint32_t kGiantBoss = 45;
@@ -496,6 +512,193 @@ TEST_P(ZombieRaidRoadTest, ThePhoneOfASoldierInTheBossesFrontRegionTakesEachBlow
 
 INSTANTIATE_TEST_SUITE_P(Backends, ZombieRaidRoadTest, ::testing::Values(Backend::Sqlite, Backend::Postgres),
                          docdb_test::BackendName);
+
+// Ann in the zombie raid, with the match HUD her client makes in a stage's scene (alone, or
+// with Bob, whose phone has no HUD): the zombies bite her to death again and again, and she
+// answers from the cooperative death panel.
+class PaidRespawnRoadTest : public ZombieRaidRoadTest {
+ protected:
+  void InTheRaid(bool withBob) {
+    const int port = StartMasterAndSpawner();
+    ann = &NewPlayer();
+    if (withBob) {
+      bob = &NewPlayer();
+      bob->In([] {
+        Korvane::InstallMissionCounting();
+        korvane::InstallDungeonServices();
+        Korvane::InstallPhoneZombieSkills();
+      });
+      SignInAsGuest(*bob, "Bob", port);
+      if (HasFatalFailure()) return;
+    }
+    auto interface = ann->In([] {
+      Korvane::InstallMissionCounting();
+      korvane::InstallDungeonServices();
+      Korvane::InstallPhoneZombieSkills();
+      Korvane::ui::hud::RegisterTypes();
+      return AssetBundles::AssetBundleManager::LoadAssetBundle(Korvane::UI::MatchHudLoading::kBundle);
+    });
+    ASSERT_TRUE(Pump([&] { return ann->In([&] { return interface->isDone(); }); }));
+    ann->In([] { Korvane::UI::MatchHudLoading::Install(); });
+    SignInAsGuest(*ann, "Ann", port);
+    if (HasFatalFailure()) return;
+    for (RoadPlayer* phone : {ann, bob}) {
+      if (!phone) continue;
+      ASSERT_TRUE(phone->In([] { return Korvane::KorvaneGameManager::StartPVEMatching(false, kZombieRaid, true, false); }));
+    }
+    ASSERT_TRUE(Pump([&] { return ann->Player("Ann") && Own(*ann) && (!bob || (ann->Player("Bob") && Own(*bob))); }))
+        << program.text;
+    ASSERT_TRUE(Pump([&] { return Logged("Dungeon Mode Started"); })) << program.text;
+    ASSERT_TRUE(Pump([&] { return ann->In([] { return Korvane::UI::DeadInfoPanelPvE::instance() != nullptr; }); }));
+  }
+  Korvane::PlayerSoldier* Own(RoadPlayer& phone) { return phone.In([] { return ZombieRaidRoadTest::Own(); }); }
+  bool Shown(const std::string& path) {
+    return ann->In([&] { return UIProbe::Read("MatchHUD/DeadInfoPanelPvE/Main" + path).active; });
+  }
+  std::string Text(const std::string& path) {
+    return ann->In([&] { return UIProbe::Read("MatchHUD/DeadInfoPanelPvE/Main" + path).text; });
+  }
+  void Tap(const std::string& path) {
+    ASSERT_TRUE(ann->In([&] {
+      engine::GameObject* found = UIProbe::Find("MatchHUD/DeadInfoPanelPvE/Main" + path);
+      return found && found->GetComponent<engine::Button>()->Click();
+    })) << path;
+  }
+  // Until the zombies have bitten Ann to death once more: her death count then.
+  std::uint32_t BittenToDeath() {
+    EXPECT_TRUE(Pump([&] { return Dead(*ann) && Shown(""); }, std::chrono::minutes(3))) << Situation() << program.text;
+    return ann->In([] { return Korvane::UI::DeadInfoPanelPvE::instance()->playerDeathCount; });
+  }
+  // A few of the phone's frames, the game server's answers arriving meanwhile.
+  void Frames(int count) {
+    int done = 0;
+    Pump([&] { return ++done > count; });
+  }
+  bool Requesting() {
+    return ann->In([] {
+      Korvane::PlayerSoldier* own = ZombieRaidRoadTest::Own();
+      return own && own->playerHealth()->requestingRespawn();
+    });
+  }
+};
+
+TEST_P(PaidRespawnRoadTest, PastTheFreeRespawnsTheRetryCostsTheLevelsFeeWhichTheGameServerHasTheMasterCharge) {
+  InTheRaid(false);
+  if (HasFatalFailure()) return;
+  SeedDiamonds("Ann", 5);
+  RefetchBalance(*ann);
+  ASSERT_EQ(ann->Currency().diamond, 5u);
+
+  // One arrow of the HUD's template for each zombie the phone sees.
+  ASSERT_TRUE(Pump([&] { return ZombiesSeen(*ann) == 2; })) << Situation() << program.text;
+  EXPECT_TRUE(Pump([&] {
+    return ann->In([] {
+      std::size_t arrows = 0;
+      for (const auto& made : Korvane::UI::IndicatorCanvas::instance()->indicators()) {
+        auto* arrow = dynamic_cast<Korvane::UI::OffScreenEnemyIndicator*>(made.Get());
+        if (!arrow || !arrow->trackedTarget()) continue;
+        for (Korvane::ZombieController* zombie : Zombies())
+          if (arrow->trackedTarget()->IsChildOf(zombie->transform())) ++arrows;
+      }
+      return arrows == Zombies().size();
+    });
+  })) << "one off-screen arrow per zombie";
+
+  // The two free respawns: the retry shows no price and brings Ann back at once.
+  for (std::uint32_t death = 1; death <= 2; ++death) {
+    ASSERT_EQ(BittenToDeath(), death);
+    EXPECT_FALSE(Shown("/Retry/Off")) << death;
+    EXPECT_FALSE(Shown("/Retry/Cost")) << death;
+    Tap("/Retry");
+    EXPECT_FALSE(Shown("/Confirmation")) << death;
+    ASSERT_TRUE(Pump([&] { return !Dead(*ann); })) << death << "\n" << program.text;
+    EXPECT_FALSE(Shown("")) << death;
+  }
+
+  // The third costs the level's fee, which five diamonds do not cover: the retry is covered
+  // and a tap on it opens nothing and asks nothing.
+  ASSERT_EQ(BittenToDeath(), 3u);
+  // The death reaches the phone before the game server's count of it.
+  ASSERT_TRUE(Pump([&] { return Shown("/Retry/Cost") && Shown("/Retry/Off"); })) << program.text;
+  EXPECT_EQ(Text("/Retry/Cost"), "10");
+  EXPECT_EQ(Text("/Confirmation/Cost"), "10");
+  Tap("/Retry");
+  Frames(30);
+  EXPECT_FALSE(Shown("/Confirmation"));
+  EXPECT_FALSE(Requesting());
+  EXPECT_TRUE(Dead(*ann));
+
+  // The phone believes in fifteen that the master no longer holds: the confirmation asks, the
+  // master refuses the game server's charge, and Ann stays dead with the retry usable again.
+  SeedDiamonds("Ann", 15);
+  RefetchBalance(*ann);
+  SeedDiamonds("Ann", 5);
+  EXPECT_TRUE(Pump([&] { return !Shown("/Retry/Off"); })) << "the cover follows the balance";
+  Tap("/Retry");
+  EXPECT_TRUE(Shown("/Confirmation"));
+  Tap("/Confirmation/Confirm");
+  EXPECT_FALSE(Shown("/Confirmation"));
+  EXPECT_TRUE(Requesting());
+  ASSERT_TRUE(Pump([&] { return !Requesting(); })) << program.text;
+  EXPECT_TRUE(Dead(*ann)) << "a charge the master refused grants nothing";
+  EXPECT_TRUE(Shown(""));
+  EXPECT_EQ(StoredDiamonds("Ann"), 5u);
+  EXPECT_EQ(ann->Currency().diamond, 15u) << "the balance changes only by the master's word";
+
+  // With the fifteen stored, the same taps bring her back and the master takes one fee.
+  SeedDiamonds("Ann", 15);
+  Tap("/Retry");
+  Tap("/Confirmation/Confirm");
+  ASSERT_TRUE(Pump([&] { return !Dead(*ann); })) << program.text;
+  EXPECT_FALSE(Shown(""));
+  EXPECT_EQ(StoredDiamonds("Ann"), 5u);
+  EXPECT_TRUE(Pump([&] { return ann->Currency().diamond == 5u; })) << ann->Currency().diamond;
+}
+
+TEST_P(PaidRespawnRoadTest, InATeamTheDeadPlayersViewFollowsALivingTeammateOnceSixSecondsHavePassed) {
+  InTheRaid(true);
+  if (HasFatalFailure()) return;
+  using Korvane::UI::DeadInfoPanelPvE;
+  // Bob takes himself back after every free death; Ann waits on her panel.
+  const auto bobBack = [&] {
+    bob->In([] {
+      Korvane::PlayerSoldier* own = ZombieRaidRoadTest::Own();
+      if (own && own->isDead) own->RequestRespawn();
+    });
+  };
+  float diedAt = 0;
+  ASSERT_TRUE(Pump(
+      [&] {
+        bobBack();
+        if (!Dead(*ann) || !Shown("")) return false;
+        diedAt = ann->In([] { return engine::Time::time(); });
+        return true;
+      },
+      std::chrono::minutes(3)))
+      << Situation() << program.text;
+  EXPECT_FALSE(ann->In([] { return DeadInfoPanelPvE::instance()->isCamFollowTeammate; }));
+  float followedAt = 0;
+  ASSERT_TRUE(Pump([&] {
+    bobBack();
+    return ann->In([&] {
+      DeadInfoPanelPvE* panel = DeadInfoPanelPvE::instance();
+      if (!panel->isCamFollowTeammate || !panel->currentAliveTeammate) return false;
+      followedAt = engine::Time::time();
+      return true;
+    });
+  })) << Situation() << "Bob " << (Dead(*bob) ? "dead" : "alive") << ", at " << ann->In([] { return engine::Time::time(); }) - diedAt
+     << " s from Ann's death\n"
+     << program.text;
+  EXPECT_GE(followedAt - diedAt, 6.0f) << "the view stays on the killer for the team's focus";
+  // The followed unit is Bob's soldier as Ann's phone holds it.
+  const Korvane::PlayerProperties* bobsRecord = ann->Player("Bob");
+  ASSERT_NE(bobsRecord, nullptr);
+  EXPECT_EQ(ann->In([&] { return DeadInfoPanelPvE::instance()->currentAliveTeammate.Get(); }),
+            ann->In([&] { return static_cast<Korvane::Unit*>(bobsRecord->GetComponent<Korvane::PlayerSoldier>()); }));
+  EXPECT_TRUE(Dead(*ann));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sqlite, PaidRespawnRoadTest, ::testing::Values(Backend::Sqlite), docdb_test::BackendName);
 
 }  // namespace zombie_raid_road_test
 }  // namespace Vessik::MasterServer
