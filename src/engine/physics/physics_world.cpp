@@ -72,6 +72,20 @@ class PairFilter final : public btOverlapFilterCallback {
   }
 };
 
+// The step refreshes only the boxes of the bodies it simulates: whatever moves by its transform
+// (statics, kinematic bodies, controllers) has its box set where it is moved (Sync, Move), and
+// recomputing those every step found the same boxes again.
+class DynamicsWorld final : public btDiscreteDynamicsWorld {
+ public:
+  using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+  void updateAabbs() override {
+    for (int i = 0; i < m_collisionObjects.size(); ++i) {
+      btCollisionObject* o = m_collisionObjects[i];
+      if (!o->isStaticOrKinematicObject() && (m_forceUpdateAllAabbs || o->isActive())) updateSingleAabb(o);
+    }
+  }
+};
+
 // The shape kind of a collider class, found once per collider.
 bool KindOf(const Collider* c, ShapeKind& kind) {
   if (dynamic_cast<const BoxCollider*>(c)) kind = ShapeKind::Box;
@@ -195,12 +209,12 @@ PhysicsWorld::PhysicsWorld() {
   dispatcher_ = std::make_unique<Dispatcher>(config_.get(), this);
   broadphase_ = std::make_unique<btDbvtBroadphase>();
   solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
-  world_ = std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(), config_.get());
+  world_ = std::make_unique<DynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(), config_.get());
   filter_ = std::make_unique<PairFilter>();
   world_->getPairCache()->setOverlapFilterCallback(filter_.get());
   world_->setGravity(ToBt(gravity));
   // Sync sets the box of whatever it moves; the step itself then only refreshes the boxes of
-  // simulated bodies, not those of a level's statics (which sleep, see Build).
+  // simulated bodies (see DynamicsWorld).
   world_->setForceUpdateAllAabbs(false);
   std::fill(std::begin(layerMask_), std::end(layerMask_), ~0u);
   if (World* w = World::CurrentOrNull()) {
@@ -760,7 +774,11 @@ void PhysicsWorld::SyncBody(BodyEntry& b) {
       int flags = rb->getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT & ~btCollisionObject::CF_STATIC_OBJECT;
       if (kinematic) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
       rb->setCollisionFlags(flags);
-      rb->setActivationState(kinematic ? DISABLE_DEACTIVATION : ACTIVE_TAG);
+      // Forced: a body that was kinematic holds DISABLE_DEACTIVATION, which a plain set keeps,
+      // and a simulated body must be able to fall asleep at rest.
+      rb->forceActivationState(kinematic ? DISABLE_DEACTIVATION : ACTIVE_TAG);
+      rb->setDeactivationTime(0);
+      b.parked = false;
       rb->updateInertiaTensor();
       if (wasIn) world_->addRigidBody(rb);
       if (!kinematic && b.appliedKinematic != 0) {
@@ -770,6 +788,15 @@ void PhysicsWorld::SyncBody(BodyEntry& b) {
       b.appliedKinematic = kinematic;
       b.appliedMass = r->mass;
       b.appliedGravity = -1;
+    }
+    // The simulated body of an inactive object sits out of the steps (no gravity, motion or
+    // joints) until the object is active again: queries, contacts and reports never see an
+    // inactive object, yet a template's ragdoll kept falling through every step.
+    const bool parked = !kinematic && !r->gameObject()->activeInHierarchy();
+    if (parked != b.parked) {
+      rb->forceActivationState(parked ? DISABLE_SIMULATION : ACTIVE_TAG);
+      rb->setDeactivationTime(0);
+      b.parked = parked;
     }
     const int gravity = r->useGravity ? 1 : 0;
     if (gravity != b.appliedGravity) {

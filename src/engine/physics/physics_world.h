@@ -115,6 +115,7 @@ struct BodyEntry {
   int appliedGravity = -1;
   float appliedDrag = -1;  // what the body's damping was set from
   float appliedAngularDrag = -1;
+  bool parked = false;  // simulated, on an inactive object: out of the steps
 };
 
 struct JointEntry {
