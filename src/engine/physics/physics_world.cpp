@@ -1067,6 +1067,103 @@ bool SphereMeetsBox(const btSphereShape& sphere, const btTransform& ts, const bt
   return outside.length2() <= reach * reach;
 }
 
+// What the bounds below decide of a pair, and where they leave it to the distance solver.
+enum class Meeting { Apart, Meet, Unsure };
+
+// Past the bounds by this much, the solver's own tolerance cannot answer otherwise.
+constexpr btScalar kDecided = 1e-3f;
+
+// A box's core (the box shrunk by its margin) in its frame.
+struct BoxCore {
+  const btTransform* at;
+  btVector3 half;
+  btScalar margin;
+};
+
+bool AsBoxCore(const btCollisionShape& shape, const btTransform& at, BoxCore& out) {
+  if (shape.getShapeType() != BOX_SHAPE_PROXYTYPE || shape.getLocalScaling() != btVector3(1, 1, 1)) return false;
+  const auto& box = static_cast<const btBoxShape&>(shape);
+  out = {&at, box.getHalfExtentsWithoutMargin(), box.getMargin()};
+  return true;
+}
+
+// Two boxes rounded by their margins, by the separating axes of their cores: apart when one
+// axis parts the cores by more than both margins (the distance is at least that gap), meeting
+// when no axis parts them at all (the cores intersect), otherwise unsure (near an edge or a
+// corner, where the rounding decides).
+Meeting BoxesMeet(const BoxCore& a, const BoxCore& b) {
+  const btMatrix3x3& ra = a.at->getBasis();
+  const btMatrix3x3& rb = b.at->getBasis();
+  const btVector3 d = b.at->getOrigin() - a.at->getOrigin();
+  const btScalar reach = a.margin + b.margin;
+  btScalar widest = -BT_LARGE_FLOAT;
+  auto gapAlong = [&](const btVector3& axis) {
+    btScalar extent = 0;
+    for (int i = 0; i < 3; ++i)
+      extent += std::fabs(ra.getColumn(i).dot(axis)) * a.half[i] + std::fabs(rb.getColumn(i).dot(axis)) * b.half[i];
+    widest = std::max(widest, std::fabs(d.dot(axis)) - extent);
+  };
+  for (int i = 0; i < 3; ++i) {
+    gapAlong(ra.getColumn(i));
+    gapAlong(rb.getColumn(i));
+  }
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) {
+      const btVector3 axis = ra.getColumn(i).cross(rb.getColumn(j));
+      // Parallel edges: the face axes already stand for this one.
+      if (axis.length2() > btScalar(1e-6)) gapAlong(axis.normalized());
+    }
+  if (widest > reach + kDecided) return Meeting::Apart;
+  if (widest <= 0) return Meeting::Meet;
+  return Meeting::Unsure;
+}
+
+btScalar PointToBoxSquared(const btVector3& local, const btVector3& half) {
+  btScalar sum = 0;
+  for (int i = 0; i < 3; ++i) {
+    const btScalar out = std::max(std::fabs(local[i]) - half[i], btScalar(0));
+    sum += out * out;
+  }
+  return sum;
+}
+
+// A capsule (or sphere) against a box rounded by its margin: the segment against the box's
+// core by their separating axes (the box's faces and the segment across the box's edges), and
+// the segment's ends and middle by their distance to the core.
+Meeting RoundMeetsBox(const RoundShape& round, const BoxCore& box) {
+  const btVector3 p = box.at->invXform(round.a), q = box.at->invXform(round.b);
+  const btScalar reach = round.radius + box.margin;
+  const btVector3& h = box.half;
+  btScalar widest = -BT_LARGE_FLOAT;
+  for (int i = 0; i < 3; ++i) widest = std::max(widest, std::max(std::min(p[i], q[i]) - h[i], -h[i] - std::max(p[i], q[i])));
+  const btVector3 along = q - p;
+  for (int i = 0; i < 3; ++i) {
+    btVector3 edge(0, 0, 0);
+    edge[i] = 1;
+    const btVector3 axis = along.cross(edge);
+    if (axis.length2() <= btScalar(1e-6)) continue;
+    const btVector3 n = axis.normalized();
+    widest = std::max(widest, std::fabs(p.dot(n)) - (std::fabs(n.x()) * h.x() + std::fabs(n.y()) * h.y() + std::fabs(n.z()) * h.z()));
+  }
+  if (widest > reach + kDecided) return Meeting::Apart;
+  if (widest <= 0) return Meeting::Meet;
+  const btScalar within = std::max(reach - kDecided, btScalar(0));
+  for (const btVector3& at : {p, q, (p + q) * btScalar(0.5)})
+    if (PointToBoxSquared(at, h) <= within * within) return Meeting::Meet;
+  return Meeting::Unsure;
+}
+
+// The bounds for the pairs they cover (box and box, round and box, either way round).
+Meeting ConvexPairMeets(const btCollisionShape& sa, const btTransform& ta, const btCollisionShape& sb, const btTransform& tb) {
+  BoxCore boxA{}, boxB{};
+  const bool aBox = AsBoxCore(sa, ta, boxA), bBox = AsBoxCore(sb, tb, boxB);
+  if (aBox && bBox) return BoxesMeet(boxA, boxB);
+  RoundShape round;
+  if (aBox && AsRound(sb, tb, round)) return RoundMeetsBox(round, boxA);
+  if (bBox && AsRound(sa, ta, round)) return RoundMeetsBox(round, boxB);
+  return Meeting::Unsure;
+}
+
 }  // namespace
 
 bool PhysicsWorld::Overlap(const PhysicsEntry& a, const PhysicsEntry& b) {
@@ -1089,6 +1186,11 @@ bool PhysicsWorld::ObjectsOverlap(btCollisionObject* oa, btCollisionObject* ob) 
       ClosestOfSegments(ra, rb, onA, onB);
       const btScalar reach = ra.radius + rb.radius;
       return (onA - onB).length2() <= reach * reach;
+    }
+    switch (ConvexPairMeets(*sa, ta, *sb, tb)) {
+      case Meeting::Apart: return false;
+      case Meeting::Meet: return true;
+      case Meeting::Unsure: break;
     }
     // The distance of the shapes' cores against their margins: the rounded shapes the
     // contact tests see, without the penetration depth they go on to compute.
