@@ -33,16 +33,24 @@ std::string Describe(const Collider* c) {
   return std::string(c->GetType().name) + " on '" + c->gameObject()->name() + "'";
 }
 
+// Whether a collider is a trigger, kept on its Bullet object as well (user index 2) wherever
+// its proxy is judged: SyncAll refreshes it before every step, so that the step reads it as
+// the collider's own flag.
+void MarkTrigger(btCollisionObject& o, bool trigger) { o.setUserIndex2(trigger ? 1 : 0); }
+bool IsMarkedTrigger(const btCollisionObject& o) { return o.getUserIndex2() == 1; }
+
 // The dynamics world asks this for every pair it might simulate, and every step.
 class Dispatcher final : public btCollisionDispatcher {
  public:
   Dispatcher(btCollisionConfiguration* config, PhysicsWorld* world) : btCollisionDispatcher(config), world_(world) {}
   bool needsCollision(const btCollisionObject* a, const btCollisionObject* b) override {
+    // Triggers get no response and their reports test overlaps on their own: contacts
+    // computed here would go unread. Asked of every pair of every step, most of them a
+    // trigger's: read from the objects themselves (see MarkTrigger), before their entries.
+    if (IsMarkedTrigger(*a) || IsMarkedTrigger(*b)) return false;
     const PhysicsEntry* ea = EntryOfObject(a);
     const PhysicsEntry* eb = EntryOfObject(b);
-    // Triggers get no response and their reports test overlaps on their own: contacts
-    // computed here would go unread.
-    if (!ea || !eb || ea->collider->isTrigger || eb->collider->isTrigger || !world_->Meet(ea, eb)) return false;
+    if (!ea || !eb || !world_->Meet(ea, eb)) return false;
     return btCollisionDispatcher::needsCollision(a, b);
   }
   bool needsResponse(const btCollisionObject* a, const btCollisionObject* b) override {
@@ -460,6 +468,7 @@ void PhysicsWorld::SyncAll() {
     if (e.inWorld && c->isTrigger != e.proxyTrigger) {
       // The broadphase judged this shape's pairs as a trigger's or not: judged again.
       e.proxyTrigger = c->isTrigger;
+      MarkTrigger(*e.object, e.proxyTrigger);
       world_->refreshBroadphaseProxy(e.object.get());
     }
     if (c->isTrigger && e.inWorld) triggers_.push_back(&e);
@@ -542,6 +551,7 @@ bool PhysicsWorld::SyncEntry(PhysicsEntry& e) {
   }
   if (!e.inWorld) {
     e.proxyTrigger = c->isTrigger;
+    MarkTrigger(*o, e.proxyTrigger);
     if (auto* rb = btRigidBody::upcast(o)) {
       world_->addRigidBody(rb);
     } else {
@@ -1241,11 +1251,12 @@ void PhysicsWorld::ReportTriggers() {
   Sync();
   pairsNow_.clear();
   triggerTests_ = 0;
-  if (++reportRound_ == 0) reportRound_ = 1;
+  // Bullet's objects start with user index -1, which no round may take.
+  if (++reportRound_ == 0 || static_cast<int>(reportRound_) == -1) reportRound_ = 1;
   bool any = false;
   for (PhysicsEntry* e : triggers_) {
     if (!e->collider->isTrigger || !e->ref.Get() || !Live(e)) continue;
-    e->probedRound = reportRound_;
+    e->object->setUserIndex(static_cast<int>(reportRound_));
     any = true;
   }
   // The broadphase keeps every pair with a trigger whose boxes meet (see PairFilter): each
@@ -1253,9 +1264,16 @@ void PhysicsWorld::ReportTriggers() {
   btBroadphasePairArray& candidates = world_->getPairCache()->getOverlappingPairArray();
   for (int i = 0; any && i < candidates.size(); ++i) {
     const btBroadphasePair& pair = candidates[i];
-    PhysicsEntry* e = EntryOfObject(static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject));
-    PhysicsEntry* o = EntryOfObject(static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject));
-    if (!e || !o || (e->probedRound != reportRound_ && o->probedRound != reportRound_)) continue;
+    // Whether either side is a trigger taking part is read from the Bullet objects (user index
+    // 1 holds the round that last found it so): most pairs are nobody's, and this spares
+    // fetching their entries.
+    const auto* objectA = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+    const auto* objectB = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+    if (objectA->getUserIndex() != static_cast<int>(reportRound_) && objectB->getUserIndex() != static_cast<int>(reportRound_))
+      continue;
+    PhysicsEntry* e = EntryOfObject(objectA);
+    PhysicsEntry* o = EntryOfObject(objectB);
+    if (!e || !o) continue;
     // The cache keeps a pair until a later step finds the boxes apart. The boxes of shapes
     // that only move by their transforms are current (Sync set them); a simulated body's
     // are from before its last step, so its pairs go to the overlap test.

@@ -97,7 +97,6 @@ struct PhysicsEntry {
   std::vector<std::pair<Ref<Component>, ITriggerHandler*>> handlers;
   uint32_t handlersVersion = 0;
   bool handlersKnown = false;
-  uint32_t probedRound = 0;  // the last trigger report that found it a trigger taking part
 };
 
 struct BodyEntry {
