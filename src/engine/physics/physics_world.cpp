@@ -837,7 +837,13 @@ void PhysicsWorld::SyncJoint(JointEntry& j) {
     j.constraint.reset();
     return;
   }
-  Rigidbody* own = joint->GetComponent<Rigidbody>();
+  const GameObject* go = joint->gameObject();
+  if (!j.ownKnown || j.ownVersion != go->componentsVersion()) {
+    j.own = joint->GetComponent<Rigidbody>();
+    j.ownVersion = go->componentsVersion();
+    j.ownKnown = true;
+  }
+  Rigidbody* own = j.own;
   btRigidBody* a = own && own->entry_ ? own->entry_->body() : nullptr;
   Rigidbody* other = joint->connectedBody.Get();
   btRigidBody* b = other && other->entry_ ? other->entry_->body() : nullptr;

@@ -124,6 +124,11 @@ struct JointEntry {
   btRigidBody* a = nullptr;
   btRigidBody* b = nullptr;
   bool refSet = false;
+  // The rigid body on the joint's own object, found again only when that object's components
+  // changed (every step asks).
+  Rigidbody* own = nullptr;
+  uint32_t ownVersion = 0;
+  bool ownKnown = false;
 };
 
 struct SweepHit {
