@@ -33,16 +33,24 @@ std::string Describe(const Collider* c) {
   return std::string(c->GetType().name) + " on '" + c->gameObject()->name() + "'";
 }
 
+// Whether a collider is a trigger, kept on its Bullet object as well (user index 2) wherever
+// its proxy is judged: SyncAll refreshes it before every step, so that the step reads it as
+// the collider's own flag.
+void MarkTrigger(btCollisionObject& o, bool trigger) { o.setUserIndex2(trigger ? 1 : 0); }
+bool IsMarkedTrigger(const btCollisionObject& o) { return o.getUserIndex2() == 1; }
+
 // The dynamics world asks this for every pair it might simulate, and every step.
 class Dispatcher final : public btCollisionDispatcher {
  public:
   Dispatcher(btCollisionConfiguration* config, PhysicsWorld* world) : btCollisionDispatcher(config), world_(world) {}
   bool needsCollision(const btCollisionObject* a, const btCollisionObject* b) override {
+    // Triggers get no response and their reports test overlaps on their own: contacts
+    // computed here would go unread. Asked of every pair of every step, most of them a
+    // trigger's: read from the objects themselves (see MarkTrigger), before their entries.
+    if (IsMarkedTrigger(*a) || IsMarkedTrigger(*b)) return false;
     const PhysicsEntry* ea = EntryOfObject(a);
     const PhysicsEntry* eb = EntryOfObject(b);
-    // Triggers get no response and their reports test overlaps on their own: contacts
-    // computed here would go unread.
-    if (!ea || !eb || ea->collider->isTrigger || eb->collider->isTrigger || !world_->Meet(ea, eb)) return false;
+    if (!ea || !eb || !world_->Meet(ea, eb)) return false;
     return btCollisionDispatcher::needsCollision(a, b);
   }
   bool needsResponse(const btCollisionObject* a, const btCollisionObject* b) override {
@@ -69,6 +77,20 @@ class PairFilter final : public btOverlapFilterCallback {
     const PhysicsEntry* ea = EntryOfObject(a);
     const PhysicsEntry* eb = EntryOfObject(b);
     return (ea && ea->proxyTrigger) || (eb && eb->proxyTrigger);
+  }
+};
+
+// The step refreshes only the boxes of the bodies it simulates: whatever moves by its transform
+// (statics, kinematic bodies, controllers) has its box set where it is moved (Sync, Move), and
+// recomputing those every step found the same boxes again.
+class DynamicsWorld final : public btDiscreteDynamicsWorld {
+ public:
+  using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+  void updateAabbs() override {
+    for (int i = 0; i < m_collisionObjects.size(); ++i) {
+      btCollisionObject* o = m_collisionObjects[i];
+      if (!o->isStaticOrKinematicObject() && (m_forceUpdateAllAabbs || o->isActive())) updateSingleAabb(o);
+    }
   }
 };
 
@@ -195,12 +217,12 @@ PhysicsWorld::PhysicsWorld() {
   dispatcher_ = std::make_unique<Dispatcher>(config_.get(), this);
   broadphase_ = std::make_unique<btDbvtBroadphase>();
   solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
-  world_ = std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(), config_.get());
+  world_ = std::make_unique<DynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(), config_.get());
   filter_ = std::make_unique<PairFilter>();
   world_->getPairCache()->setOverlapFilterCallback(filter_.get());
   world_->setGravity(ToBt(gravity));
   // Sync sets the box of whatever it moves; the step itself then only refreshes the boxes of
-  // simulated bodies, not those of a level's statics (which sleep, see Build).
+  // simulated bodies (see DynamicsWorld).
   world_->setForceUpdateAllAabbs(false);
   std::fill(std::begin(layerMask_), std::end(layerMask_), ~0u);
   if (World* w = World::CurrentOrNull()) {
@@ -446,6 +468,7 @@ void PhysicsWorld::SyncAll() {
     if (e.inWorld && c->isTrigger != e.proxyTrigger) {
       // The broadphase judged this shape's pairs as a trigger's or not: judged again.
       e.proxyTrigger = c->isTrigger;
+      MarkTrigger(*e.object, e.proxyTrigger);
       world_->refreshBroadphaseProxy(e.object.get());
     }
     if (c->isTrigger && e.inWorld) triggers_.push_back(&e);
@@ -528,6 +551,7 @@ bool PhysicsWorld::SyncEntry(PhysicsEntry& e) {
   }
   if (!e.inWorld) {
     e.proxyTrigger = c->isTrigger;
+    MarkTrigger(*o, e.proxyTrigger);
     if (auto* rb = btRigidBody::upcast(o)) {
       world_->addRigidBody(rb);
     } else {
@@ -760,7 +784,11 @@ void PhysicsWorld::SyncBody(BodyEntry& b) {
       int flags = rb->getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT & ~btCollisionObject::CF_STATIC_OBJECT;
       if (kinematic) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
       rb->setCollisionFlags(flags);
-      rb->setActivationState(kinematic ? DISABLE_DEACTIVATION : ACTIVE_TAG);
+      // Forced: a body that was kinematic holds DISABLE_DEACTIVATION, which a plain set keeps,
+      // and a simulated body must be able to fall asleep at rest.
+      rb->forceActivationState(kinematic ? DISABLE_DEACTIVATION : ACTIVE_TAG);
+      rb->setDeactivationTime(0);
+      b.parked = false;
       rb->updateInertiaTensor();
       if (wasIn) world_->addRigidBody(rb);
       if (!kinematic && b.appliedKinematic != 0) {
@@ -770,6 +798,15 @@ void PhysicsWorld::SyncBody(BodyEntry& b) {
       b.appliedKinematic = kinematic;
       b.appliedMass = r->mass;
       b.appliedGravity = -1;
+    }
+    // The simulated body of an inactive object sits out of the steps (no gravity, motion or
+    // joints) until the object is active again: queries, contacts and reports never see an
+    // inactive object, yet a template's ragdoll kept falling through every step.
+    const bool parked = !kinematic && !r->gameObject()->activeInHierarchy();
+    if (parked != b.parked) {
+      rb->forceActivationState(parked ? DISABLE_SIMULATION : ACTIVE_TAG);
+      rb->setDeactivationTime(0);
+      b.parked = parked;
     }
     const int gravity = r->useGravity ? 1 : 0;
     if (gravity != b.appliedGravity) {
@@ -800,7 +837,13 @@ void PhysicsWorld::SyncJoint(JointEntry& j) {
     j.constraint.reset();
     return;
   }
-  Rigidbody* own = joint->GetComponent<Rigidbody>();
+  const GameObject* go = joint->gameObject();
+  if (!j.ownKnown || j.ownVersion != go->componentsVersion()) {
+    j.own = joint->GetComponent<Rigidbody>();
+    j.ownVersion = go->componentsVersion();
+    j.ownKnown = true;
+  }
+  Rigidbody* own = j.own;
   btRigidBody* a = own && own->entry_ ? own->entry_->body() : nullptr;
   Rigidbody* other = joint->connectedBody.Get();
   btRigidBody* b = other && other->entry_ ? other->entry_->body() : nullptr;
@@ -1040,6 +1083,103 @@ bool SphereMeetsBox(const btSphereShape& sphere, const btTransform& ts, const bt
   return outside.length2() <= reach * reach;
 }
 
+// What the bounds below decide of a pair, and where they leave it to the distance solver.
+enum class Meeting { Apart, Meet, Unsure };
+
+// Past the bounds by this much, the solver's own tolerance cannot answer otherwise.
+constexpr btScalar kDecided = 1e-3f;
+
+// A box's core (the box shrunk by its margin) in its frame.
+struct BoxCore {
+  const btTransform* at;
+  btVector3 half;
+  btScalar margin;
+};
+
+bool AsBoxCore(const btCollisionShape& shape, const btTransform& at, BoxCore& out) {
+  if (shape.getShapeType() != BOX_SHAPE_PROXYTYPE || shape.getLocalScaling() != btVector3(1, 1, 1)) return false;
+  const auto& box = static_cast<const btBoxShape&>(shape);
+  out = {&at, box.getHalfExtentsWithoutMargin(), box.getMargin()};
+  return true;
+}
+
+// Two boxes rounded by their margins, by the separating axes of their cores: apart when one
+// axis parts the cores by more than both margins (the distance is at least that gap), meeting
+// when no axis parts them at all (the cores intersect), otherwise unsure (near an edge or a
+// corner, where the rounding decides).
+Meeting BoxesMeet(const BoxCore& a, const BoxCore& b) {
+  const btMatrix3x3& ra = a.at->getBasis();
+  const btMatrix3x3& rb = b.at->getBasis();
+  const btVector3 d = b.at->getOrigin() - a.at->getOrigin();
+  const btScalar reach = a.margin + b.margin;
+  btScalar widest = -BT_LARGE_FLOAT;
+  auto gapAlong = [&](const btVector3& axis) {
+    btScalar extent = 0;
+    for (int i = 0; i < 3; ++i)
+      extent += std::fabs(ra.getColumn(i).dot(axis)) * a.half[i] + std::fabs(rb.getColumn(i).dot(axis)) * b.half[i];
+    widest = std::max(widest, std::fabs(d.dot(axis)) - extent);
+  };
+  for (int i = 0; i < 3; ++i) {
+    gapAlong(ra.getColumn(i));
+    gapAlong(rb.getColumn(i));
+  }
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) {
+      const btVector3 axis = ra.getColumn(i).cross(rb.getColumn(j));
+      // Parallel edges: the face axes already stand for this one.
+      if (axis.length2() > btScalar(1e-6)) gapAlong(axis.normalized());
+    }
+  if (widest > reach + kDecided) return Meeting::Apart;
+  if (widest <= 0) return Meeting::Meet;
+  return Meeting::Unsure;
+}
+
+btScalar PointToBoxSquared(const btVector3& local, const btVector3& half) {
+  btScalar sum = 0;
+  for (int i = 0; i < 3; ++i) {
+    const btScalar out = std::max(std::fabs(local[i]) - half[i], btScalar(0));
+    sum += out * out;
+  }
+  return sum;
+}
+
+// A capsule (or sphere) against a box rounded by its margin: the segment against the box's
+// core by their separating axes (the box's faces and the segment across the box's edges), and
+// the segment's ends and middle by their distance to the core.
+Meeting RoundMeetsBox(const RoundShape& round, const BoxCore& box) {
+  const btVector3 p = box.at->invXform(round.a), q = box.at->invXform(round.b);
+  const btScalar reach = round.radius + box.margin;
+  const btVector3& h = box.half;
+  btScalar widest = -BT_LARGE_FLOAT;
+  for (int i = 0; i < 3; ++i) widest = std::max(widest, std::max(std::min(p[i], q[i]) - h[i], -h[i] - std::max(p[i], q[i])));
+  const btVector3 along = q - p;
+  for (int i = 0; i < 3; ++i) {
+    btVector3 edge(0, 0, 0);
+    edge[i] = 1;
+    const btVector3 axis = along.cross(edge);
+    if (axis.length2() <= btScalar(1e-6)) continue;
+    const btVector3 n = axis.normalized();
+    widest = std::max(widest, std::fabs(p.dot(n)) - (std::fabs(n.x()) * h.x() + std::fabs(n.y()) * h.y() + std::fabs(n.z()) * h.z()));
+  }
+  if (widest > reach + kDecided) return Meeting::Apart;
+  if (widest <= 0) return Meeting::Meet;
+  const btScalar within = std::max(reach - kDecided, btScalar(0));
+  for (const btVector3& at : {p, q, (p + q) * btScalar(0.5)})
+    if (PointToBoxSquared(at, h) <= within * within) return Meeting::Meet;
+  return Meeting::Unsure;
+}
+
+// The bounds for the pairs they cover (box and box, round and box, either way round).
+Meeting ConvexPairMeets(const btCollisionShape& sa, const btTransform& ta, const btCollisionShape& sb, const btTransform& tb) {
+  BoxCore boxA{}, boxB{};
+  const bool aBox = AsBoxCore(sa, ta, boxA), bBox = AsBoxCore(sb, tb, boxB);
+  if (aBox && bBox) return BoxesMeet(boxA, boxB);
+  RoundShape round;
+  if (aBox && AsRound(sb, tb, round)) return RoundMeetsBox(round, boxA);
+  if (bBox && AsRound(sa, ta, round)) return RoundMeetsBox(round, boxB);
+  return Meeting::Unsure;
+}
+
 }  // namespace
 
 bool PhysicsWorld::Overlap(const PhysicsEntry& a, const PhysicsEntry& b) {
@@ -1062,6 +1202,11 @@ bool PhysicsWorld::ObjectsOverlap(btCollisionObject* oa, btCollisionObject* ob) 
       ClosestOfSegments(ra, rb, onA, onB);
       const btScalar reach = ra.radius + rb.radius;
       return (onA - onB).length2() <= reach * reach;
+    }
+    switch (ConvexPairMeets(*sa, ta, *sb, tb)) {
+      case Meeting::Apart: return false;
+      case Meeting::Meet: return true;
+      case Meeting::Unsure: break;
     }
     // The distance of the shapes' cores against their margins: the rounded shapes the
     // contact tests see, without the penetration depth they go on to compute.
@@ -1112,11 +1257,12 @@ void PhysicsWorld::ReportTriggers() {
   Sync();
   pairsNow_.clear();
   triggerTests_ = 0;
-  if (++reportRound_ == 0) reportRound_ = 1;
+  // Bullet's objects start with user index -1, which no round may take.
+  if (++reportRound_ == 0 || static_cast<int>(reportRound_) == -1) reportRound_ = 1;
   bool any = false;
   for (PhysicsEntry* e : triggers_) {
     if (!e->collider->isTrigger || !e->ref.Get() || !Live(e)) continue;
-    e->probedRound = reportRound_;
+    e->object->setUserIndex(static_cast<int>(reportRound_));
     any = true;
   }
   // The broadphase keeps every pair with a trigger whose boxes meet (see PairFilter): each
@@ -1124,9 +1270,16 @@ void PhysicsWorld::ReportTriggers() {
   btBroadphasePairArray& candidates = world_->getPairCache()->getOverlappingPairArray();
   for (int i = 0; any && i < candidates.size(); ++i) {
     const btBroadphasePair& pair = candidates[i];
-    PhysicsEntry* e = EntryOfObject(static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject));
-    PhysicsEntry* o = EntryOfObject(static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject));
-    if (!e || !o || (e->probedRound != reportRound_ && o->probedRound != reportRound_)) continue;
+    // Whether either side is a trigger taking part is read from the Bullet objects (user index
+    // 1 holds the round that last found it so): most pairs are nobody's, and this spares
+    // fetching their entries.
+    const auto* objectA = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+    const auto* objectB = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+    if (objectA->getUserIndex() != static_cast<int>(reportRound_) && objectB->getUserIndex() != static_cast<int>(reportRound_))
+      continue;
+    PhysicsEntry* e = EntryOfObject(objectA);
+    PhysicsEntry* o = EntryOfObject(objectB);
+    if (!e || !o) continue;
     // The cache keeps a pair until a later step finds the boxes apart. The boxes of shapes
     // that only move by their transforms are current (Sync set them); a simulated body's
     // are from before its last step, so its pairs go to the overlap test.

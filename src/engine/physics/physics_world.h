@@ -97,7 +97,6 @@ struct PhysicsEntry {
   std::vector<std::pair<Ref<Component>, ITriggerHandler*>> handlers;
   uint32_t handlersVersion = 0;
   bool handlersKnown = false;
-  uint32_t probedRound = 0;  // the last trigger report that found it a trigger taking part
 };
 
 struct BodyEntry {
@@ -115,6 +114,7 @@ struct BodyEntry {
   int appliedGravity = -1;
   float appliedDrag = -1;  // what the body's damping was set from
   float appliedAngularDrag = -1;
+  bool parked = false;  // simulated, on an inactive object: out of the steps
 };
 
 struct JointEntry {
@@ -124,6 +124,11 @@ struct JointEntry {
   btRigidBody* a = nullptr;
   btRigidBody* b = nullptr;
   bool refSet = false;
+  // The rigid body on the joint's own object, found again only when that object's components
+  // changed (every step asks).
+  Rigidbody* own = nullptr;
+  uint32_t ownVersion = 0;
+  bool ownKnown = false;
 };
 
 struct SweepHit {

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "engine/physics/physics_world.h"
 #include "physics_fixture.h"
 
 namespace {
@@ -88,6 +89,43 @@ TEST(BodiesTest, ABodyMadeDynamicTakesAnImpulseAtOnce) {
   EXPECT_NEAR(body->angularVelocity().y, 1, 1e-4f);
   d.Step(0.02);
   EXPECT_GT(body->position().z, 0.05f);
+}
+
+// A template's ragdoll: its bodies stay where they are while their object is inactive, and
+// take up gravity from rest once it is active.
+TEST(BodiesTest, ABodyUnderAnInactiveObjectHoldsUntilTheObjectIsActive) {
+  engine::testing::Driver d;
+  engine::GameObject* holder = engine::GameObject::Create("Template");
+  Rigidbody* body = Ball("Bone", {0, 5, 0});
+  body->transform()->SetParent(holder->transform());
+  holder->SetActive(false);
+  d.Steps(50, 0.02);
+  EXPECT_EQ(body->position(), (Vector3{0, 5, 0}));
+  holder->SetActive(true);
+  d.Steps(10, 0.02);
+  EXPECT_NEAR(body->velocity().y, -9.81f * 0.2f, 0.01f) << "ten steps of gravity, from rest";
+  holder->SetActive(false);
+  const Vector3 left = body->position();
+  d.Steps(10, 0.02);
+  EXPECT_EQ(body->position(), left);
+}
+
+// A ragdoll's death again: once its bodies come to rest they fall asleep like any simulated
+// body, and a push wakes them.
+TEST(BodiesTest, ABodyMadeDynamicFallsAsleepAtRestAndWakesWhenPushed) {
+  engine::testing::Driver d;
+  Box("Floor", {0, -0.5f, 0}, {20, 1, 20});
+  Rigidbody* body = Ball("Body", {0, 0.5f, 0});
+  body->isKinematic = true;
+  d.Steps(3, 0.02);
+  body->isKinematic = false;
+  const btCollisionObject& object = *engine::detail::PhysicsWorld::EntryOf(body->GetComponent<engine::Collider>())->object;
+  d.Steps(200, 0.02);
+  EXPECT_EQ(object.getActivationState(), ISLAND_SLEEPING);
+  body->AddForce({3, 0, 0}, ForceMode::VelocityChange);
+  d.Step(0.02);
+  EXPECT_TRUE(object.isActive());
+  EXPECT_GT(body->position().x, 0.03f);
 }
 
 TEST(BodiesTest, AKinematicBodyMovedByMovePositionPushesADynamicOne) {
