@@ -22,7 +22,9 @@
 #include "ui/lobby/match_time_info.h"
 #include "ui/lobby/pvp_mode_screen.h"
 #include "ui/lobby/raid_notice.h"
+#include "ui/menus/install.h"
 #include "ui/menus/main_menu_panel_manager.h"
+#include "masterserver/net/system_terms.h"
 #include "ui/toolkit/probe.h"
 
 namespace Vessik::MasterServer {
@@ -67,6 +69,8 @@ class CustomRoomRoadTest : public Testing::PhoneRoadTest {
     SignInAsGuest(phone, name, port);
     auto bundle = phone.In([] {
       Korvane::NetworkEventListener::Initialize();
+      // As the phone's start-up: the master's refusals in the player's language.
+      Korvane::ui::menus::InstallMessageCodeTranslation();
       Korvane::UI::HubMenuLoading::Install();
       return AssetBundles::AssetBundleManager::LoadAssetBundle(Korvane::UI::HubMenuLoading::kBundle);
     });
@@ -114,6 +118,43 @@ class CustomRoomRoadTest : public Testing::PhoneRoadTest {
     const std::string panel = screen + (create ? "CreateRoomPanel" : "JoinRoomPanel");
     ASSERT_TRUE(PumpFor(phone, [&] { return UIProbe::Read(panel).active; }));
   }
+  // The two phones in the hub, Ann's account a subscriber's.
+  void TwoPhonesInTheHub() {
+    const int port = StartMasterAndSpawner();
+    ann = &InHub("Ann", port);
+    bob = &InHub("Bob", port);
+    if (HasFatalFailure() || HasFailure()) return;
+    ASSERT_TRUE(Pump([&] { return Subscribe("Ann"); })) << "Ann's record on the master";
+    // The master takes one matching start of a player every 2 s, and the hub placement was one.
+    const auto placed = std::chrono::steady_clock::now();
+    Pump([&] { return std::chrono::steady_clock::now() > placed + std::chrono::seconds(3); });
+  }
+  // Makes a room on the creation panel: the mode picker stepped to the fifth mode ("Free For
+  // All"), the player limit and the password as given; true once the master's push has opened
+  // the lobby.
+  bool MakeRoom(RoadPlayer& phone, int maxPlayers, const std::string& password) {
+    OpenTab(phone, true);
+    if (HasFatalFailure()) return false;
+    phone.In([&] {
+      for (int i = 0; i < 4; ++i) ASSERT_TRUE(Click(kCreate + "ModeSelector/Next"));
+      Component<engine::Slider>(kCreate + "MaxPlayers")->SetValue(static_cast<float>(maxPlayers));
+      Component<engine::InputField>(kCreate + "Password")->text = password;
+    });
+    phone.Step();
+    phone.In([] {
+      EXPECT_EQ(UIProbe::Read(kCreate + "ModeSelector/Text").text, "Free For All");
+      ASSERT_TRUE(Click(kCreate + "OkButton"));
+    });
+    return !HasFatalFailure() && PumpFor(phone, [] { return UIProbe::Read("CustomRoomLobby/Content").active; });
+  }
+  // Opens the room browser; true once it shows a room.
+  bool BrowseRooms(RoadPlayer& phone) {
+    OpenTab(phone, false);
+    return !HasFatalFailure() && PumpFor(phone, [] { return UIProbe::Read(kRow + "GameMode").found; });
+  }
+
+  RoadPlayer* ann = nullptr;
+  RoadPlayer* bob = nullptr;
 };
 
 // Ann, a subscriber, makes an open room of four on "Free For All" (the creation's fifth mode,
@@ -122,27 +163,11 @@ class CustomRoomRoadTest : public Testing::PhoneRoadTest {
 // and six hidden. Once he has left, Ann's start alone is answered that there are not enough
 // players and start is hers again.
 TEST_F(CustomRoomRoadTest, ASubscribersRoomIsFoundJoinedAndItsLeaderCannotStartAlone) {
-  const int port = StartMasterAndSpawner();
-  RoadPlayer& ann = InHub("Ann", port);
-  RoadPlayer& bob = InHub("Bob", port);
+  TwoPhonesInTheHub();
   if (HasFatalFailure() || HasFailure()) return;
-  ASSERT_TRUE(Pump([&] { return Subscribe("Ann"); })) << "Ann's record on the master";
-  // The master takes one matching start of a player every 2 s, and the hub placement was one.
-  const auto placed = std::chrono::steady_clock::now();
-  Pump([&] { return std::chrono::steady_clock::now() > placed + std::chrono::seconds(3); });
-
-  OpenTab(ann, true);
-  if (HasFatalFailure()) return;
-  ann.In([] {
-    for (int i = 0; i < 4; ++i) ASSERT_TRUE(Click(kCreate + "ModeSelector/Next"));
-    Component<engine::Slider>(kCreate + "MaxPlayers")->SetValue(4);
-  });
-  ann.Step();
-  ann.In([] {
-    EXPECT_EQ(UIProbe::Read(kCreate + "ModeSelector/Text").text, "Free For All");
-    ASSERT_TRUE(Click(kCreate + "OkButton"));
-  });
-  ASSERT_TRUE(PumpFor(ann, [] { return UIProbe::Read("CustomRoomLobby/Content").active; })) << program.text;
+  RoadPlayer& ann = *this->ann;
+  RoadPlayer& bob = *this->bob;
+  ASSERT_TRUE(MakeRoom(ann, 4, "")) << program.text;
   ann.In([] {
     const Korvane::MatchingRoomInfo& info = KorvaneGameManager::currentMatchingInfo();
     EXPECT_EQ(info.maxMembersCount, 4);
@@ -155,9 +180,7 @@ TEST_F(CustomRoomRoadTest, ASubscribersRoomIsFoundJoinedAndItsLeaderCannotStartA
     EXPECT_EQ(UIProbe::Read(kLobby + "MembersCount").text, "1/4");
   });
 
-  OpenTab(bob, false);
-  if (HasFatalFailure()) return;
-  ASSERT_TRUE(PumpFor(bob, [] { return UIProbe::Read(kRow + "GameMode").found; })) << program.text;
+  ASSERT_TRUE(BrowseRooms(bob)) << program.text;
   std::string map;
   bob.In([&] {
     EXPECT_EQ(UIProbe::Read(kRow + "GameMode").text, "Free For All");
@@ -203,6 +226,47 @@ TEST_F(CustomRoomRoadTest, ASubscribersRoomIsFoundJoinedAndItsLeaderCannotStartA
     EXPECT_EQ(UIProbe::Read("Dialogs/ErrorDialog/Content/Text").text, "Not enough players");
     EXPECT_TRUE(UIProbe::Read(kLobby + "StartButton").interactable) << "given back to the leader";
   });
+}
+
+// A protected room shows its lock in Bob's browser; his join opens the password box. A wrong
+// password closes the box and the notice shows the master's refusal, translated, and Ann's
+// room keeps one member; the right one brings him into the room.
+TEST_F(CustomRoomRoadTest, AProtectedRoomAsksItsPasswordAndRefusesAWrongOne) {
+  TwoPhonesInTheHub();
+  if (HasFatalFailure() || HasFailure()) return;
+  RoadPlayer& ann = *this->ann;
+  RoadPlayer& bob = *this->bob;
+  ASSERT_TRUE(MakeRoom(ann, 2, "door42")) << program.text;
+  ann.In([] {
+    const auto record = Korvane::CustomPVPRoomInfo::Read(KorvaneGameManager::currentMatchingInfo().roomData);
+    ASSERT_TRUE(record);
+    EXPECT_TRUE(record->hasPassword);
+  });
+  ASSERT_TRUE(BrowseRooms(bob)) << program.text;
+  const std::string box = "PvpLobby/PVPPanel/ModeScreen/JoinRoomPanel/PasswordBox";
+  bob.In([&] {
+    EXPECT_TRUE(UIProbe::Read(kRow + "Lock").active);
+    ASSERT_TRUE(Click(kRow + "JoinButton"));
+    EXPECT_TRUE(UIProbe::Read(box).active);
+    Component<engine::InputField>(box + "/Input")->text = "door41";
+  });
+  bob.In([&] { ASSERT_TRUE(Click(box + "/ConfirmButton")); });
+  ASSERT_TRUE(PumpFor(bob, [&] { return !UIProbe::Read(box).active; })) << program.text;
+  bob.In([] {
+    EXPECT_TRUE(UIProbe::Read("Dialogs/NoticeDialog/Content").active);
+    const std::string refusal = Vessik::Networking::SystemTerms::Translate("IP");
+    EXPECT_NE(refusal, "IP") << "the code has a translation";
+    EXPECT_EQ(UIProbe::Read("Dialogs/NoticeDialog/Content/Text").text, refusal);
+    EXPECT_FALSE(UIProbe::Read("CustomRoomLobby/Content").active);
+    ASSERT_TRUE(Click(kRow + "JoinButton"));
+  });
+  EXPECT_EQ(ann.In([] { return UIProbe::Read(kLobby + "MembersCount").text; }), "1/2");
+  bob.In([&] {
+    Component<engine::InputField>(box + "/Input")->text = "door42";
+    ASSERT_TRUE(Click(box + "/ConfirmButton"));
+  });
+  ASSERT_TRUE(PumpFor(bob, [] { return UIProbe::Read("CustomRoomLobby/Content").active; })) << program.text;
+  ASSERT_TRUE(PumpFor(ann, [] { return UIProbe::Read(kLobby + "MembersCount").text == "2/2"; })) << program.text;
 }
 
 }  // namespace custom_room_road_test
