@@ -129,20 +129,21 @@ class CustomRoomRoadTest : public Testing::PhoneRoadTest {
     const auto placed = std::chrono::steady_clock::now();
     Pump([&] { return std::chrono::steady_clock::now() > placed + std::chrono::seconds(3); });
   }
-  // Makes a room on the creation panel: the mode picker stepped to the fifth mode ("Free For
-  // All"), the player limit and the password as given; true once the master's push has opened
-  // the lobby.
-  bool MakeRoom(RoadPlayer& phone, int maxPlayers, const std::string& password) {
+  // Makes a room on the creation panel: the mode picker stepped to the mode named `mode` (by
+  // default the fifth, "Free For All"), the player limit and the password as given; true once
+  // the master's push has opened the lobby.
+  bool MakeRoom(RoadPlayer& phone, int maxPlayers, const std::string& password, int modeSteps = 4,
+                const std::string& mode = "Free For All") {
     OpenTab(phone, true);
     if (HasFatalFailure()) return false;
     phone.In([&] {
-      for (int i = 0; i < 4; ++i) ASSERT_TRUE(Click(kCreate + "ModeSelector/Next"));
+      for (int i = 0; i < modeSteps; ++i) ASSERT_TRUE(Click(kCreate + "ModeSelector/Next"));
       Component<engine::Slider>(kCreate + "MaxPlayers")->SetValue(static_cast<float>(maxPlayers));
       Component<engine::InputField>(kCreate + "Password")->text = password;
     });
     phone.Step();
-    phone.In([] {
-      EXPECT_EQ(UIProbe::Read(kCreate + "ModeSelector/Text").text, "Free For All");
+    phone.In([&] {
+      EXPECT_EQ(UIProbe::Read(kCreate + "ModeSelector/Text").text, mode);
       ASSERT_TRUE(Click(kCreate + "OkButton"));
     });
     return !HasFatalFailure() && PumpFor(phone, [] { return UIProbe::Read("CustomRoomLobby/Content").active; });
@@ -267,6 +268,38 @@ TEST_F(CustomRoomRoadTest, AProtectedRoomAsksItsPasswordAndRefusesAWrongOne) {
   });
   ASSERT_TRUE(PumpFor(bob, [] { return UIProbe::Read("CustomRoomLobby/Content").active; })) << program.text;
   ASSERT_TRUE(PumpFor(ann, [] { return UIProbe::Read(kLobby + "MembersCount").text == "2/2"; })) << program.text;
+}
+
+// In a team mode the lobby shows teams: a member whose record carries no team counts as team
+// A, and Bob's team button moves him to team B on both phones once the master's room push
+// carries it.
+TEST_F(CustomRoomRoadTest, InATeamModeRoomAMemberChangesTeamThroughTheMaster) {
+  TwoPhonesInTheHub();
+  if (HasFatalFailure() || HasFailure()) return;
+  RoadPlayer& ann = *this->ann;
+  RoadPlayer& bob = *this->bob;
+  ASSERT_TRUE(MakeRoom(ann, 4, "", 2, "Team Death match")) << program.text;
+  ASSERT_TRUE(BrowseRooms(bob)) << program.text;
+  bob.In([] { ASSERT_TRUE(Click(kRow + "JoinButton")); });
+  ASSERT_TRUE(PumpFor(bob, [] { return UIProbe::Read("CustomRoomLobby/Content").active; })) << program.text;
+  ASSERT_TRUE(PumpFor(ann, [] { return UIProbe::Read(kLobby + "MembersCount").text == "2/4"; })) << program.text;
+  bob.In([] {
+    EXPECT_TRUE(UIProbe::Read(kLobby + "ChangeTeamButton").active);
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_TRUE(UIProbe::Read(Seat(i, "TeamA")).active) << i;
+      EXPECT_FALSE(UIProbe::Read(Seat(i, "Neutral")).active) << i;
+    }
+    ASSERT_TRUE(Click(kLobby + "ChangeTeamButton"));
+  });
+  for (RoadPlayer* phone : {&ann, &bob}) {
+    ASSERT_TRUE(PumpFor(*phone, [] {
+      return UIProbe::Read(Seat(1, "Name")).text == "Bob" && UIProbe::Read(Seat(1, "TeamB")).active;
+    })) << program.text;
+    phone->In([] {
+      EXPECT_EQ(UIProbe::Read(Seat(0, "Name")).text, "Ann");
+      EXPECT_TRUE(UIProbe::Read(Seat(0, "TeamA")).active);
+    });
+  }
 }
 
 }  // namespace custom_room_road_test
