@@ -132,6 +132,7 @@ std::string ConditionText(const Step& step) {
   switch (step.condition) {
     case Step::Condition::Exists: return "to exist";
     case Step::Condition::Active: return "to be active";
+    case Step::Condition::Inactive: return "to be inactive";
     case Step::Condition::Interactable: return "to be interactable";
     case Step::Condition::Text: return "to show " + Quoted(step.text);
   }
@@ -143,6 +144,7 @@ bool Satisfied(const Step& step, const UI::UIProbeReading& r) {
   switch (step.condition) {
     case Step::Condition::Exists: return true;
     case Step::Condition::Active: return r.active;
+    case Step::Condition::Inactive: return !r.active;
     case Step::Condition::Interactable: return r.active && r.interactable;
     case Step::Condition::Text: return r.text == step.text;
   }

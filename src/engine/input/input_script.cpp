@@ -113,9 +113,11 @@ bool ArgumentCount(const std::vector<std::string>& words, std::size_t least, std
   return false;
 }
 
-// A wait's condition word (active, interactable, text=<text>); false when it is none of them.
+// A wait's condition word (active, inactive, interactable, text=<text>); false when it is none
+// of them.
 bool ReadCondition(const std::string& w, InputScriptStep& step) {
   if (w == "active") step.condition = InputScriptStep::Condition::Active;
+  else if (w == "inactive") step.condition = InputScriptStep::Condition::Inactive;
   else if (w == "interactable") step.condition = InputScriptStep::Condition::Interactable;
   else if (w.rfind("text=", 0) == 0) {
     step.condition = InputScriptStep::Condition::Text;
@@ -144,7 +146,7 @@ bool ReadWait(const std::vector<std::string>& words, InputScriptStep& step, std:
     }
     conditionSeen = true;
     if (!ReadCondition(w, step)) {
-      error = "wait knows active, text=<text>, interactable and timeout=<seconds>, not \"" + w + "\"";
+      error = "wait knows active, inactive, text=<text>, interactable and timeout=<seconds>, not \"" + w + "\"";
       return false;
     }
   }
@@ -167,7 +169,7 @@ bool ReadSteer(const std::vector<std::string>& words, InputScriptStep& step, std
     step.untilPath = words[i++];
     if (i < words.size() && words[i].rfind("timeout=", 0) != 0) {
       if (!ReadCondition(words[i], step)) {
-        error = name + "'s until knows active, text=<text> and interactable, not \"" + words[i] + "\"";
+        error = name + "'s until knows active, inactive, text=<text> and interactable, not \"" + words[i] + "\"";
         return false;
       }
       ++i;

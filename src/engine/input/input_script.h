@@ -4,9 +4,9 @@
 // separated by blanks; a double-quoted part of a word keeps its blanks (\" and \\ inside
 // stand for " and \).
 //
-//   wait <path> [active | text=<text> | interactable] [timeout=<seconds>]
-//        until the object at <path> exists (and is active in the hierarchy, shows exactly
-//        <text>, or takes taps); the time-out is 30 s unless given
+//   wait <path> [active | inactive | text=<text> | interactable] [timeout=<seconds>]
+//        until the object at <path> exists (and is active in the hierarchy, is there but not
+//        active in it, shows exactly <text>, or takes taps); the time-out is 30 s unless given
 //   tap <path> [<x> <y>]    a tap at the centre of the object's rectangle, or at the point
 //                           of it that lies the fractions x and y (0..1 each) of its width
 //                           and height from its lower left corner
@@ -14,12 +14,12 @@
 //                           ("{random}" in it becomes six random digits: a fresh nickname)
 //   hold <control> <seconds>            a button held for that long
 //   stick <control> <x> <y> <seconds>   a stick held at that deflection (-1..1 each)
-//   walk <control> <path> [until <path> [active | text=<text> | interactable]] [timeout=<seconds>]
+//   walk <control> <path> [until <path> [active | inactive | text=<text> | interactable]] [timeout=<seconds>]
 //        the stick pushed, frame by frame, the way the local avatar has to go to reach the
 //        object at the first path, as the screen shows it (the stick's up is the camera's
 //        forward on the ground); done within a metre of it or, with `until`, once the second
 //        object is as the wait would want it. The time-out is 30 s unless given
-//   aim <control> <path> [until <path> [active | text=<text> | interactable]] [timeout=<seconds>]
+//   aim <control> <path> [until <path> [active | inactive | text=<text> | interactable]] [timeout=<seconds>]
 //        the stick pushed, frame by frame, the way the main camera has to turn to look at the
 //        object at the first path (a thumb on the look pad); done once it looks within two
 //        degrees of it or, with `until`, once the second object is as the wait would want
@@ -48,7 +48,7 @@ namespace engine {
 
 struct InputScriptStep {
   enum class Kind { Wait, Tap, Type, Hold, Stick, Walk, Aim, Back, Dump, Sleep, Screenshot, Quit };
-  enum class Condition { Exists, Active, Text, Interactable };
+  enum class Condition { Exists, Active, Inactive, Text, Interactable };
   Kind kind = Kind::Quit;
   int line = 0;             // 1-based, in the file
   std::string path;         // wait, tap, dump (empty: every root); walk's and aim's target

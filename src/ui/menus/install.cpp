@@ -1,6 +1,7 @@
 #include "ui/menus/install.h"
 
 #include "engine/ui/ui.h"
+#include "masterserver/net/system_terms.h"
 #include "ui/menus/account_forms.h"
 #include "ui/menus/account_linking.h"
 #include "ui/menus/back_key_escape.h"
@@ -11,6 +12,7 @@
 #include "ui/menus/settings_screens.h"
 #include "ui/menus/startup_message.h"
 #include "ui/toolkit/render_textures.h"
+#include "ui/toolkit/system_msg_terms.h"
 #include "ui/toolkit/ui_helpers.h"
 #include "ui/menus/stage_cutscene.h"
 #include "ui/menus/hub_conversation_services.h"
@@ -86,8 +88,14 @@ void RegisterTypes() {
   MobileNotificationManager::StaticType();
 }
 
+void InstallMessageCodeTranslation() {
+  Vessik::Networking::SystemTerms::SetTranslator(
+      [](std::string_view code) { return SystemMsg::GetTranslateSystemTerm(code); });
+}
+
 void Install(Role role) {
   if (role != Role::Client) return;
+  InstallMessageCodeTranslation();
   UI::InstallHubConversationServices();
   UI::InstallStageCutscenes();
 }

@@ -29,6 +29,7 @@
 #include "masterserver/docdb/test_backends.h"
 #include "masterserver/modules/account_names.h"
 #include "masterserver/modules/korvane_program.h"
+#include "playerdata/binary_form.h"
 #include "program_master.h"
 #include "road_log_check.h"
 
@@ -729,13 +730,17 @@ class ScriptedHubScreens : public ScriptedClient {
   // the record's currency by name) once the master has made its character, before the
   // script gets to spend it; the script waits to see the balance the seed makes.
   std::string PlaySeeded(const std::string& script, const nlohmann::json& currency) {
+    return PlayPatched(script, {{"CurrencyData", currency}});
+  }
+  // Plays the script as PlaySeeded does, merging `patch` into the new account's record.
+  std::string PlayPatched(const std::string& script, const nlohmann::json& patch) {
     StartBackEnd();
     Publish();
     korvane_program::ProgramRun client;
     StartClient(client, PlayScript(script), "phone-1");
     bool seeded = false;
     const std::vector<int> codes = WaitForClients({&client}, std::chrono::minutes(5), [&] {
-      if (!seeded) seeded = SeedTheAccount(currency);
+      if (!seeded) seeded = SeedTheAccount(patch);
     });
     EXPECT_TRUE(seeded) << "no account was made\n" << client.text;
     EXPECT_EQ(codes[0], 0) << client.text;
@@ -751,10 +756,10 @@ class ScriptedHubScreens : public ScriptedClient {
     if (!items.is_array() || items.empty()) return std::nullopt;
     return records[0];
   }
-  bool SeedTheAccount(const nlohmann::json& currency) {
+  bool SeedTheAccount(const nlohmann::json& patch) {
     std::optional<nlohmann::json> record = TheAccount();
     if (!record) return false;
-    for (const auto& [name, amount] : currency.items()) (*record)["CurrencyData"][name] = amount;
+    record->merge_patch(patch);
     const std::string id = (*record)["_id"].get<std::string>();
     const std::int64_t version = record->value("Version", std::int64_t{0});
     // A master's write in between wins; the next look tries again on what it wrote.
@@ -854,6 +859,37 @@ TEST_F(ScriptedHubScreens, MariaOpensTheMissionBoardAndRachelsScreenTheRankedRew
       << "the rank's name, translated";
   EXPECT_NE(DumpLine(text, "RankRewards/RankRewardPanel/List/Rows/Row1/RankColumn/RankText").find("text=\"Corporal\""),
             std::string::npos);
+}
+
+// A subscriber makes a custom room at Rachel (the first mode and map, a description, no
+// password): the master's push opens the lobby strip with his own seat, ready, and the empty
+// seats up to the room's ten, the start his as the leader. Alone, his start (5507) is answered
+// that there are not enough players and start is his again; his leave ends the matching and
+// the strip closes.
+TEST_F(ScriptedHubScreens, ASubscribersCustomRoomOpensItsLobbyWhereStartingAloneIsRefused) {
+  const auto month = std::chrono::system_clock::now() + std::chrono::hours(24 * 30);
+  const std::int64_t ticks =
+      Korvane::kUnixEpochTicks + std::chrono::duration_cast<std::chrono::nanoseconds>(month.time_since_epoch()).count() / 100;
+  const std::string text = PlayPatched("custom-room-lobby.txt", {{"CurrencyData", {{"Coin", 5000}}},
+                                                                 {"VIPSubscriptionData", {{"subscriptionEndTime", ticks}}}});
+  const std::string lobby = "CustomRoomLobby/Content";
+  const auto opened = text.find("dump: " + lobby + " active=1");
+  ASSERT_NE(opened, std::string::npos) << text;
+  EXPECT_NE(DumpLine(text, lobby + "/Pivot/GameMode").find("text=\"Test Match\""), std::string::npos) << text;
+  EXPECT_NE(DumpLine(text, lobby + "/Pivot/MembersCount").find("text=\"1/10\""), std::string::npos) << text;
+  EXPECT_NE(DumpLine(text, lobby + "/Pivot/Seats/Seat0/Name").find("active=1 text=\"Guest"), std::string::npos) << text;
+  EXPECT_NE(DumpLine(text, lobby + "/Pivot/Seats/Seat0/SelfMark").find("active=1"), std::string::npos) << text;
+  EXPECT_NE(DumpLine(text, lobby + "/Pivot/Seats/Seat0/Ready").find("active=1"), std::string::npos) << text;
+  EXPECT_NE(DumpLine(text, lobby + "/Pivot/Seats/Seat1/Name").find("active=1 text=\"\""), std::string::npos)
+      << "an empty seat\n" << text;
+  EXPECT_NE(DumpLine(text, lobby + "/Pivot/Seats/Seat1/NotReady").find("active=1"), std::string::npos) << text;
+  EXPECT_NE(DumpLine(text, lobby + "/Pivot/StartingIcon").find("active=0"), std::string::npos) << text;
+  const auto refused = text.find("dump: Dialogs/ErrorDialog/Content/Text active=1 text=\"Not enough players\"", opened);
+  ASSERT_NE(refused, std::string::npos) << text;
+  EXPECT_NE(text.find("dump: " + lobby + "/Pivot/StartButton active=1 text=\"\" alpha=1 interactable=1", refused),
+            std::string::npos)
+      << "start is the leader's again\n" << text;
+  EXPECT_NE(text.find("dump: " + lobby + " active=0", refused), std::string::npos) << "the strip closed\n" << text;
 }
 
 // The menu bar's news button opens the mailbox, empty on a new phone: no row, no open mail,
@@ -980,39 +1016,6 @@ TEST_F(ScriptedHubScreens, TheMainMenuOpensTheLeaderboardAndRachelsScreenTheSeas
   const std::string standing = "Standings/StandingPanel/Board";
   EXPECT_NE(DumpLine(text, standing + "/PlayerRank/Name").find("active=1 text=\"Guest"), std::string::npos) << text;
   EXPECT_NE(DumpLine(text, standing + "/Pages/Page").find("active=1 text=\"1\""), std::string::npos) << text;
-}
-
-}  // namespace client_input_script_test
-
-namespace client_input_script_test {
-
-// The custom room's lobby by the shipped script, on a back end whose content lets any player
-// make rooms (a copy of data/ with the subscribers' privilege off): the room of the first mode
-// seats its leader alone; his start is refused for want of players and given back; he leaves.
-TEST_F(ScriptedHubScreens, ANewGuestMakesACustomRoomAndItsLobbyRefusesAStartAlone) {
-  const fs::path content = folder_ / "content";
-  fs::copy(KORVANE_DATA_DIR, content, fs::copy_options::recursive);
-  const fs::path settings = content / "settings/networking/KorvaneGameSettings.json";
-  std::string text = ReadFile(settings);
-  const std::string privilege = "\"isCreatingCustomGameVipPrivilege\": true";
-  ASSERT_NE(text.find(privilege), std::string::npos);
-  text.replace(text.find(privilege), privilege.size(), "\"isCreatingCustomGameVipPrivilege\": false");
-  std::ofstream(settings) << text;
-  StartBackEnd("", content);
-  Publish();
-  korvane_program::ProgramRun client;
-  StartClient(client, PlayScript("custom-room-lobby.txt"), "phone-1");
-  const std::vector<int> codes = WaitForClients({&client});
-  EXPECT_EQ(codes[0], 0) << client.text;
-  EXPECT_EQ(roadlog::UnexpectedLines(client.text), "") << client.text;
-  const std::string lobby = "CustomRoomLobby/Content/Pivot/";
-  EXPECT_NE(DumpLine(client.text, lobby + "GameMode").find("active=1 text=\"Test Match\""), std::string::npos) << client.text;
-  EXPECT_NE(DumpLine(client.text, lobby + "MembersCount").find("text=\"1/10\""), std::string::npos) << client.text;
-  EXPECT_NE(DumpLine(client.text, lobby + "Seats/Seat0/Name").find("text=\"Guest"), std::string::npos) << client.text;
-  EXPECT_NE(DumpLine(client.text, "Dialogs/ErrorDialog/Content/Text").find("Not enough players"), std::string::npos)
-      << client.text;
-  EXPECT_NE(DumpLine(client.text, lobby + "StartButton").find("interactable=1"), std::string::npos) << "given back";
-  EXPECT_NE(client.text.find("dump: CustomRoomLobby/Content active=0"), std::string::npos) << "left\n" << client.text;
 }
 
 }  // namespace client_input_script_test

@@ -176,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"type A", "line 1: type takes 2 arguments, not 1"},
         BadLine{"quit now", "line 1: quit takes 0 arguments, not 1"},
         BadLine{"stick Move 0 1", "line 1: stick takes 4 arguments, not 3"},
-        BadLine{"wait Hub visible", "line 1: wait knows active, text=<text>, interactable and timeout=<seconds>, "
+        BadLine{"wait Hub visible", "line 1: wait knows active, inactive, text=<text>, interactable and timeout=<seconds>, "
                                     "not \"visible\""},
         BadLine{"wait Hub timeout=2 active", "line 1: wait does not know \"active\" there"},
         BadLine{"wait Hub active interactable", "line 1: wait does not know \"interactable\" there"},
@@ -185,12 +185,24 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"walk Move", "line 1: walk takes 2 to 6 arguments, not 1"},
         BadLine{"walk Move Rachel until", "line 1: walk's until names an object"},
         BadLine{"walk Move Rachel until timeout=3", "line 1: walk's until names an object"},
-        BadLine{"walk Move Rachel until A shown", "line 1: walk's until knows active, text=<text> and interactable, not \"shown\""},
+        BadLine{"walk Move Rachel until A shown", "line 1: walk's until knows active, inactive, text=<text> and interactable, not \"shown\""},
         BadLine{"walk Move Rachel timeout=-1", "line 1: a duration cannot be negative (-1)"},
         BadLine{"walk Move Rachel slowly", "line 1: walk does not know \"slowly\" there"},
         BadLine{"aim Shoot Grunt", "line 1: \"Shoot\" is a button, not a stick"},
         BadLine{"aim Look Grunt until", "line 1: aim's until names an object"},
         BadLine{"aim Look Grunt carefully", "line 1: aim does not know \"carefully\" there"}));
+
+// A wait for a panel to close names an object that stays there, hidden.
+TEST_F(InputScriptParse, InactiveIsAConditionOfItsOwnForWaitsAndWalks) {
+  std::string error;
+  const auto script = InputScript::Parse("wait Lobby/Content inactive timeout=5\nwalk Move Rachel until Lobby inactive\n", error);
+  ASSERT_TRUE(script) << error;
+  ASSERT_EQ(script->steps.size(), 2u);
+  EXPECT_EQ(script->steps[0].condition, Step::Condition::Inactive);
+  EXPECT_DOUBLE_EQ(script->steps[0].seconds, 5);
+  EXPECT_EQ(script->steps[1].untilPath, "Lobby");
+  EXPECT_EQ(script->steps[1].condition, Step::Condition::Inactive);
+}
 
 TEST_F(InputScriptParse, LoadRefusesAMissingFileAndNamesTheFileWithTheLine) {
   const auto folder = std::filesystem::temp_directory_path() / ("input-script-" + std::to_string(::getpid()));

@@ -1,62 +1,82 @@
-// A custom room between two phones of the game's own client code in the hub the master
-// spawned, with the hub's menus made from the interface bundle as on a phone, and the real
-// master program on loopback: Ann, a subscriber, makes an open "Free For All" room on the
-// creation panel; her start alone is refused for want of players and given back; Bob's
-// browser lists the room from the master's description record and he joins it, and Ann's
-// lobby seats him. A protected room asks Bob its password; a wrong one shows the master's
-// refusal and the right one seats him.
+// Custom rooms with real processes: the program master serving the game's operations, and two
+// phones of the game's own client code in the hub the master spawned, each with the hub's
+// menus made from the interface bundle as a phone makes them. A subscriber makes a room on the
+// creation panel, another phone finds it in its browser from the master's description record
+// and joins it, and both lobbies lay out the seats from the master's pushes.
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "client/session/korvane_game_manager.h"
-#include "client/startup/safe_zone_connecting_manager.h"
+#include "client/session/network_event_listener.h"
 #include "engine/scene/scene_manager.h"
-#include "gameops/player_store.h"
-#include "masterserver/docdb/open_database.h"
-#include "masterserver/net/system_terms.h"
-#include "match/player_properties.h"
-#include "playerdata/custom_room_record.h"
+#include "playerdata/binary_form.h"
 #include "road_fixture.h"
 #include "ui/hud/indicators.h"
+#include "ui/lobby/custom_rooms.h"
 #include "ui/lobby/hub_menu_loading.h"
 #include "ui/lobby/match_time_info.h"
 #include "ui/lobby/pvp_mode_screen.h"
 #include "ui/lobby/raid_notice.h"
+#include "ui/menus/install.h"
 #include "ui/menus/main_menu_panel_manager.h"
+#include "masterserver/net/system_terms.h"
 #include "ui/toolkit/probe.h"
 
 namespace Vessik::MasterServer {
 namespace custom_room_road_test {
 
+using Korvane::KorvaneGameManager;
 using Korvane::Testing::RoadPlayer;
+using Korvane::UI::MainMenuPanelManager;
 using Korvane::UI::UIProbe;
 
-constexpr const char* kCreate = "PvpLobby/PVPPanel/ModeScreen/CreateRoomPanel/";
-constexpr const char* kJoin = "PvpLobby/PVPPanel/ModeScreen/JoinRoomPanel/";
-constexpr const char* kRow = "PvpLobby/PVPPanel/ModeScreen/JoinRoomPanel/RoomList/Content/Row/";
-constexpr const char* kLobby = "CustomRoomLobby/Content/Pivot/";
+const std::string kCreate = "PvpLobby/PVPPanel/ModeScreen/CreateRoomPanel/";
+const std::string kRow = "PvpLobby/PVPPanel/ModeScreen/JoinRoomPanel/RoomList/Content/Row/";
+const std::string kLobby = "CustomRoomLobby/Content/Pivot/";
 
 std::string Seat(int i, const std::string& leaf = "") {
-  return std::string(kLobby) + "Seats/Seat" + std::to_string(i) + (leaf.empty() ? "" : "/" + leaf);
+  return kLobby + "Seats/Seat" + std::to_string(i) + (leaf.empty() ? "" : "/" + leaf);
+}
+
+bool Click(const std::string& path) {
+  auto* object = UIProbe::Find(path);
+  auto* button = object ? object->GetComponent<engine::Button>() : nullptr;
+  return button && button->Click();
+}
+
+// A button a tap would reach: shown and taking input.
+bool Tappable(const std::string& path) {
+  const auto r = UIProbe::Read(path);
+  return r.active && r.interactable;
+}
+
+template <typename T>
+T* Component(const std::string& path) {
+  auto* object = UIProbe::Find(path);
+  return object ? object->GetComponent<T>() : nullptr;
 }
 
 class CustomRoomRoadTest : public Testing::PhoneRoadTest {
  protected:
-  // The phone enters the hub with its menus, as the client role installs them with the
-  // interface bundle its start-up fetches.
-  void EnterHub(RoadPlayer& phone, const std::string& name) {
+  // A signed-in phone in the hub with its menus up.
+  RoadPlayer& InHub(const std::string& name, int port) {
+    RoadPlayer& phone = NewPlayer();
+    SignInAsGuest(phone, name, port);
     auto bundle = phone.In([] {
+      Korvane::NetworkEventListener::Initialize();
+      // As the phone's start-up: the master's refusals in the player's language.
+      Korvane::ui::menus::InstallMessageCodeTranslation();
       Korvane::UI::HubMenuLoading::Install();
       return AssetBundles::AssetBundleManager::LoadAssetBundle(Korvane::UI::HubMenuLoading::kBundle);
     });
-    ASSERT_TRUE(Pump([&] { return phone.In([&] { return bundle->isDone(); }); }));
-    ASSERT_TRUE(phone.In([&] { return !bundle->isError(); })) << "the interface bundle";
+    EXPECT_TRUE(Pump([&] { return phone.In([&] { return bundle->isDone(); }); })) << "the interface bundle";
     phone.In([] {
-      Korvane::SafeZoneConnectingManager::StaticType();
+      // The hub scene's raid notice, whose types the program links whole.
       Korvane::UI::IndicatorCanvas::StaticType();
       Korvane::UI::Location::StaticType();
       Korvane::UI::MatchTimeInfo::StaticType();
@@ -64,171 +84,222 @@ class CustomRoomRoadTest : public Testing::PhoneRoadTest {
       Korvane::UI::RaidIndicator::StaticType();
       engine::SceneManager::LoadScene("SafeZoneConnectingScene");
     });
-    ASSERT_TRUE(Pump([&] {
-      const Korvane::PlayerProperties* props = phone.Player(name);
-      return props && phone.In([] { return Korvane::UI::HubMenuLoading::MenusPresent() && UIProbe::Find(kCreate); });
+    EXPECT_TRUE(Pump([&] {
+      return phone.In([] { return MainMenuPanelManager::instance() && UIProbe::Find("CustomRoomLobby/Content"); });
     })) << program.text;
-    // The hub's first start opens the day's login reward, and its confirm the battle pass news.
-    ASSERT_TRUE(Pump([&] { return Read(phone, "DailyRewards/DailyRewardsPanel/ConfirmButton").active; }));
-    ASSERT_TRUE(Press(phone, "DailyRewards/DailyRewardsPanel/ConfirmButton"));
-    const std::string news = "BattlePass/BattlePassNewsPanel/Content/BattlePassNews/News/BackButton";
-    ASSERT_TRUE(Pump([&] { return Read(phone, news).active; }));
-    ASSERT_TRUE(Press(phone, news));
+    return phone;
   }
-  // A subscription written into the master's store, as the market's purchase would leave it.
-  void Subscribe(const std::string& name) {
-    Korvane::GameOps::PlayerStore store(DocDb::OpenDatabase(database, folder_));
-    ASSERT_TRUE(store.Update(name, [](Korvane::PlayerData& record) {
-      record.VIPSubscriptionData->subscriptionEndTime = std::chrono::system_clock::now() + std::chrono::hours(1);
-      return Korvane::GameOps::RecordChange{Korvane::VIPPart, false};
-    }).has_value());
+  bool PumpFor(RoadPlayer& phone, const std::function<bool()>& done) {
+    return Pump([&] { return phone.In(done); });
   }
-  // The hub's panel manager opens the mode screen, as Rachel's conversation does, on the tab.
+  // Gives the user's record on the master's database a subscription that runs for a month,
+  // as a purchase would; false when a write of the master came in between.
+  bool Subscribe(const std::string& username) {
+    const auto store = DocDb::OpenDatabase(database, folder_);
+    auto records = store->GetCollection("playerData").Find({{"UsernameKey", UsernameKey(username)}});
+    if (records.size() != 1) return false;
+    nlohmann::json& record = records[0];
+    const auto month = std::chrono::system_clock::now() + std::chrono::hours(24 * 30);
+    record["VIPSubscriptionData"]["subscriptionEndTime"] =
+        Korvane::kUnixEpochTicks + std::chrono::duration_cast<std::chrono::nanoseconds>(month.time_since_epoch()).count() / 100;
+    return store->GetCollection("playerData")
+        .ReplaceIfVersion(record["_id"].get<std::string>(), record.value("Version", std::int64_t{0}), record);
+  }
+  // Opens the custom tab's creation panel or room browser through the hub's one manager.
   void OpenTab(RoadPlayer& phone, bool create) {
-    phone.In([] { Korvane::UI::MainMenuPanelManager::instance()->OpenPVPPanel(); });
-    ASSERT_TRUE(Pump([&] { return Read(phone, "PvpLobby/PVPPanel/ModeScreen").active; }));
-    phone.In([create] {
-      auto* screen = Korvane::UI::PVPDirectlyGameModeUI::instance();
-      ASSERT_NE(screen, nullptr);
-      if (create) screen->OpenCreateRoomPanel();
-      else screen->OpenJoinRoomPanel();
-    });
-    Frames(3);
+    const std::string screen = "PvpLobby/PVPPanel/ModeScreen/";
+    phone.In([] { MainMenuPanelManager::instance()->OpenPVPPanel(); });
+    // The screen takes taps once its opening motion is over.
+    ASSERT_TRUE(PumpFor(phone, [&] { return Tappable(screen + "CustomButton"); }));
+    phone.In([&] { ASSERT_TRUE(Click(screen + "CustomButton")); });
+    const std::string button = screen + "CustomTab/" + (create ? "CreateRoomButton" : "JoinRoomButton");
+    ASSERT_TRUE(PumpFor(phone, [&] { return Tappable(button); }));
+    phone.In([&] { ASSERT_TRUE(Click(button)); });
+    const std::string panel = screen + (create ? "CreateRoomPanel" : "JoinRoomPanel");
+    ASSERT_TRUE(PumpFor(phone, [&] { return UIProbe::Read(panel).active; }));
   }
-  // Makes a Free For All room of four on the creation panel. The master takes one matching
-  // start of a player every 2 s, and the hub placement was one: a refused creation is made
-  // again half a second after the refusal.
-  void MakeRoom(RoadPlayer& ann, const std::string& password) {
-    for (int attempt = 0; attempt < 10 && !Read(ann, "CustomRoomLobby/Content").active; ++attempt) {
-      if (attempt > 0) Idle(std::chrono::milliseconds(500));
-      const auto refusals = std::count(ann.heard.events.begin(), ann.heard.events.end(), "matching refused");
-      OpenTab(ann, true);
-      for (int step = 0; step < 6 && Read(ann, std::string(kCreate) + "ModeSelector/Text").text != "Free For All"; ++step) {
-        ASSERT_TRUE(Press(ann, std::string(kCreate) + "ModeSelector/Next"));
-        Frames(2);
-      }
-      ASSERT_EQ(Read(ann, std::string(kCreate) + "ModeSelector/Text").text, "Free For All");
-      ann.In([&] {
-        UIProbe::Find(std::string(kCreate) + "MaxPlayers")->GetComponent<engine::Slider>()->SetValue(4);
-        UIProbe::Find(std::string(kCreate) + "Password")->GetComponent<engine::InputField>()->text = password;
-      });
-      Frames(2);
-      ASSERT_TRUE(Press(ann, std::string(kCreate) + "OkButton"));
-      ASSERT_TRUE(Pump([&] {
-        return Read(ann, "CustomRoomLobby/Content").active ||
-               std::count(ann.heard.events.begin(), ann.heard.events.end(), "matching refused") > refusals;
-      })) << program.text;
-    }
-    ASSERT_TRUE(Read(ann, "CustomRoomLobby/Content").active) << ::testing::PrintToString(ann.heard.events);
-  }
-  // Ann, a subscriber, and Bob in the hub.
-  void TwoPhonesInTheHub(RoadPlayer& ann, RoadPlayer& bob) {
+  // The two phones in the hub, Ann's account a subscriber's.
+  void TwoPhonesInTheHub() {
     const int port = StartMasterAndSpawner();
-    SignInAsGuest(ann, "Ann", port);
-    SignInAsGuest(bob, "Bob", port);
-    if (HasFatalFailure()) return;
-    Subscribe("Ann");
-    EnterHub(ann, "Ann");
-    EnterHub(bob, "Bob");
+    ann = &InHub("Ann", port);
+    bob = &InHub("Bob", port);
+    if (HasFatalFailure() || HasFailure()) return;
+    ASSERT_TRUE(Pump([&] { return Subscribe("Ann"); })) << "Ann's record on the master";
+    // The master takes one matching start of a player every 2 s, and the hub placement was one.
+    const auto placed = std::chrono::steady_clock::now();
+    Pump([&] { return std::chrono::steady_clock::now() > placed + std::chrono::seconds(3); });
   }
-  // Frames of every phone for `span` of wall time.
-  void Idle(std::chrono::milliseconds span) {
-    const auto until = std::chrono::steady_clock::now() + span;
-    Pump([&] { return std::chrono::steady_clock::now() >= until; });
-  }
-  void Frames(int count) {
-    int left = count;
-    Pump([&] { return left-- <= 0; });
-  }
-  static Korvane::UI::UIProbeReading Read(RoadPlayer& phone, const std::string& path) {
-    return phone.In([&] { return UIProbe::Read(path); });
-  }
-  static bool Press(RoadPlayer& phone, const std::string& path) {
-    return phone.In([&] {
-      engine::GameObject* object = UIProbe::Find(path);
-      auto* button = object ? object->GetComponent<engine::Button>() : nullptr;
-      return button && button->Click();
+  // Makes a room on the creation panel: the mode picker stepped to the mode named `mode` (by
+  // default the fifth, "Free For All"), the player limit and the password as given; true once
+  // the master's push has opened the lobby.
+  bool MakeRoom(RoadPlayer& phone, int maxPlayers, const std::string& password, int modeSteps = 4,
+                const std::string& mode = "Free For All") {
+    OpenTab(phone, true);
+    if (HasFatalFailure()) return false;
+    phone.In([&] {
+      for (int i = 0; i < modeSteps; ++i) ASSERT_TRUE(Click(kCreate + "ModeSelector/Next"));
+      Component<engine::Slider>(kCreate + "MaxPlayers")->SetValue(static_cast<float>(maxPlayers));
+      Component<engine::InputField>(kCreate + "Password")->text = password;
     });
+    phone.Step();
+    phone.In([&] {
+      EXPECT_EQ(UIProbe::Read(kCreate + "ModeSelector/Text").text, mode);
+      ASSERT_TRUE(Click(kCreate + "OkButton"));
+    });
+    return !HasFatalFailure() && PumpFor(phone, [] { return UIProbe::Read("CustomRoomLobby/Content").active; });
   }
+  // Opens the room browser; true once it shows a room.
+  bool BrowseRooms(RoadPlayer& phone) {
+    OpenTab(phone, false);
+    return !HasFatalFailure() && PumpFor(phone, [] { return UIProbe::Read(kRow + "GameMode").found; });
+  }
+
+  RoadPlayer* ann = nullptr;
+  RoadPlayer* bob = nullptr;
 };
 
-TEST_F(CustomRoomRoadTest, AnOpenRoomMadeOnOnePhoneIsFoundAndJoinedOnTheOther) {
-  RoadPlayer& ann = NewPlayer();
-  RoadPlayer& bob = NewPlayer();
-  TwoPhonesInTheHub(ann, bob);
-  if (HasFatalFailure()) return;
-
-  // The fifth mode of the shipped table, Free For All, up to four players, no password and no
-  // description (5500 "CustomPVP").
-  MakeRoom(ann, "");
-  if (HasFatalFailure()) return;
+// Ann, a subscriber, makes an open room of four on "Free For All" (the creation's fifth mode,
+// the shipped table's index 4); Bob's browser shows it from the master's record with its mode
+// and map names and no lock, and his join brings both lobbies to two filled seats, two empty
+// and six hidden. Once he has left, Ann's start alone is answered that there are not enough
+// players and start is hers again.
+TEST_F(CustomRoomRoadTest, ASubscribersRoomIsFoundJoinedAndItsLeaderCannotStartAlone) {
+  TwoPhonesInTheHub();
+  if (HasFatalFailure() || HasFailure()) return;
+  RoadPlayer& ann = *this->ann;
+  RoadPlayer& bob = *this->bob;
+  ASSERT_TRUE(MakeRoom(ann, 4, "")) << program.text;
   ann.In([] {
-    const auto& info = Korvane::KorvaneGameManager::currentMatchingInfo();
-    EXPECT_EQ(info.matchingType, "CustomPVP");
-    EXPECT_EQ(Korvane::CustomPVPRoomInfo::Read(info.roomData), (Korvane::CustomPVPRoomInfo{false, 4, 0, ""}))
-        << "the master's record: Free For All, its first map, open, no description";
+    const Korvane::MatchingRoomInfo& info = KorvaneGameManager::currentMatchingInfo();
+    EXPECT_EQ(info.maxMembersCount, 4);
+    const auto record = Korvane::CustomPVPRoomInfo::Read(info.roomData);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->gameModeIndex, 4);
+    EXPECT_FALSE(record->hasPassword);
+    EXPECT_EQ(record->description, "");
+    EXPECT_EQ(UIProbe::Read(kLobby + "GameMode").text, "Free For All");
+    EXPECT_EQ(UIProbe::Read(kLobby + "MembersCount").text, "1/4");
   });
-  EXPECT_EQ(Read(ann, std::string(kLobby) + "MembersCount").text, "1/4");
-  EXPECT_EQ(Read(ann, Seat(0, "Name")).text, "Ann");
 
-  // Alone, the leader's start is refused (5507: NotEnoughMember) and given back.
-  ASSERT_TRUE(Press(ann, std::string(kLobby) + "StartButton"));
-  ASSERT_TRUE(Pump([&] { return Read(ann, "Dialogs/ErrorDialog/Content").active; })) << program.text;
-  EXPECT_NE(Read(ann, "Dialogs/ErrorDialog/Content/Text").text.find("Not enough players"), std::string::npos);
-  EXPECT_TRUE(Read(ann, std::string(kLobby) + "StartButton").interactable);
-
-  // Bob's browser (5505) shows the room by its record's names, without a lock; he joins it.
-  OpenTab(bob, false);
-  ASSERT_TRUE(Pump([&] { return Read(bob, std::string(kRow) + "GameMode").found; })) << program.text;
-  EXPECT_EQ(Read(bob, std::string(kRow) + "GameMode").text, "Free For All");
-  EXPECT_EQ(Read(bob, std::string(kRow) + "Leader").text, "Ann");
-  EXPECT_FALSE(Read(bob, std::string(kRow) + "Map").text.empty());
-  EXPECT_FALSE(Read(bob, std::string(kRow) + "Lock").active);
-  EXPECT_FALSE(Read(bob, std::string(kJoin) + "NoRooms").active);
-  ASSERT_TRUE(Press(bob, std::string(kRow) + "JoinButton"));
-  ASSERT_TRUE(Pump([&] { return Read(bob, "CustomRoomLobby/Content").active; })) << program.text;
-  ASSERT_TRUE(Pump([&] { return Read(ann, std::string(kLobby) + "MembersCount").text == "2/4"; })) << program.text;
-  // Four seats of the ten rows: two filled, two empty, six hidden.
-  EXPECT_EQ(Read(ann, Seat(1, "Name")).text, "Bob");
-  for (int i = 2; i < 4; ++i) {
-    EXPECT_TRUE(Read(ann, Seat(i)).active) << i;
-    EXPECT_EQ(Read(ann, Seat(i, "Name")).text, "") << i;
+  ASSERT_TRUE(BrowseRooms(bob)) << program.text;
+  std::string map;
+  bob.In([&] {
+    EXPECT_EQ(UIProbe::Read(kRow + "GameMode").text, "Free For All");
+    map = UIProbe::Read(kRow + "Map").text;
+    EXPECT_EQ(UIProbe::Read(kRow + "Leader").text, "Ann");
+    EXPECT_EQ(UIProbe::Read(kRow + "Players").text, "1");
+    EXPECT_EQ(UIProbe::Read(kRow + "MaxPlayers").text, "4");
+    EXPECT_FALSE(UIProbe::Read(kRow + "Lock").active);
+    ASSERT_TRUE(Click(kRow + "JoinButton"));
+  });
+  EXPECT_NE(map, "") << "the first map of the mode, named";
+  ASSERT_TRUE(PumpFor(bob, [] { return UIProbe::Read("CustomRoomLobby/Content").active; })) << program.text;
+  ASSERT_TRUE(PumpFor(ann, [] { return UIProbe::Read(kLobby + "MembersCount").text == "2/4"; })) << program.text;
+  for (RoadPlayer* phone : {&ann, &bob}) {
+    const std::string self = phone == &ann ? "Ann" : "Bob";
+    phone->In([&] {
+      EXPECT_EQ(UIProbe::Read(kLobby + "MembersCount").text, "2/4") << self;
+      EXPECT_EQ(UIProbe::Read(Seat(0, "Name")).text, "Ann") << self;
+      EXPECT_EQ(UIProbe::Read(Seat(1, "Name")).text, "Bob") << self;
+      EXPECT_EQ(UIProbe::Read(Seat(self == "Ann" ? 0 : 1, "SelfMark")).active, true) << self;
+      EXPECT_EQ(UIProbe::Read(Seat(self == "Ann" ? 1 : 0, "SelfMark")).active, false) << self;
+      for (int i = 0; i < 2; ++i) EXPECT_TRUE(UIProbe::Read(Seat(i, "Neutral")).active) << self << i;
+      for (int i = 2; i < 4; ++i) {
+        EXPECT_TRUE(UIProbe::Read(Seat(i)).active) << self << i;
+        EXPECT_EQ(UIProbe::Read(Seat(i, "Name")).text, "") << self << i;
+      }
+      for (int i = 4; i < 10; ++i) EXPECT_FALSE(UIProbe::Read(Seat(i)).active) << self << i;
+      EXPECT_FALSE(UIProbe::Read(kLobby + "ChangeTeamButton").active) << "a free-for-all has no teams";
+      EXPECT_EQ(UIProbe::Read(kLobby + "StartButton").interactable, self == "Ann") << "the leader's start";
+    });
   }
-  for (int i = 4; i < 10; ++i) EXPECT_FALSE(Read(ann, Seat(i)).active) << i;
-  EXPECT_FALSE(Read(bob, std::string(kLobby) + "StartButton").interactable) << "not the leader";
+
+  // Bob leaves: the master's end of his matching closes his lobby, and Ann's shows her alone.
+  bob.In([] { ASSERT_TRUE(Click(kLobby + "QuitButton")); });
+  ASSERT_TRUE(PumpFor(bob, [] { return !UIProbe::Read("CustomRoomLobby/Content").active; })) << program.text;
+  ASSERT_TRUE(PumpFor(ann, [] { return UIProbe::Read(kLobby + "MembersCount").text == "1/4"; })) << program.text;
+  ann.In([] {
+    ASSERT_TRUE(Click(kLobby + "StartButton"));
+    EXPECT_FALSE(UIProbe::Read(kLobby + "StartButton").interactable) << "one start at a time";
+  });
+  ASSERT_TRUE(PumpFor(ann, [] { return UIProbe::Read("Dialogs/ErrorDialog/Content").active; })) << program.text;
+  ann.In([] {
+    EXPECT_EQ(UIProbe::Read("Dialogs/ErrorDialog/Content/Text").text, "Not enough players");
+    EXPECT_TRUE(UIProbe::Read(kLobby + "StartButton").interactable) << "given back to the leader";
+  });
 }
 
-// A protected room: Bob's row shows the lock, joining opens the password box; a wrong password
-// is refused by the master ("IP"), which closes the box and shows the code's translation; the
-// right one seats him.
-TEST_F(CustomRoomRoadTest, AProtectedRoomAsksItsPasswordAndAWrongOneShowsTheMastersText) {
-  RoadPlayer& ann = NewPlayer();
-  RoadPlayer& bob = NewPlayer();
-  TwoPhonesInTheHub(ann, bob);
-  if (HasFatalFailure()) return;
-  MakeRoom(ann, "pw");
-  if (HasFatalFailure()) return;
+// A protected room shows its lock in Bob's browser; his join opens the password box. A wrong
+// password closes the box and the notice shows the master's refusal, translated, and Ann's
+// room keeps one member; the right one brings him into the room.
+TEST_F(CustomRoomRoadTest, AProtectedRoomAsksItsPasswordAndRefusesAWrongOne) {
+  TwoPhonesInTheHub();
+  if (HasFatalFailure() || HasFailure()) return;
+  RoadPlayer& ann = *this->ann;
+  RoadPlayer& bob = *this->bob;
+  ASSERT_TRUE(MakeRoom(ann, 2, "door42")) << program.text;
   ann.In([] {
-    const auto record = Korvane::CustomPVPRoomInfo::Read(Korvane::KorvaneGameManager::currentMatchingInfo().roomData);
-    ASSERT_TRUE(record.has_value());
+    const auto record = Korvane::CustomPVPRoomInfo::Read(KorvaneGameManager::currentMatchingInfo().roomData);
+    ASSERT_TRUE(record);
     EXPECT_TRUE(record->hasPassword);
   });
-  OpenTab(bob, false);
-  ASSERT_TRUE(Pump([&] { return Read(bob, std::string(kRow) + "GameMode").found; })) << program.text;
-  EXPECT_TRUE(Read(bob, std::string(kRow) + "Lock").active);
-  ASSERT_TRUE(Press(bob, std::string(kRow) + "JoinButton"));
-  EXPECT_TRUE(Read(bob, std::string(kJoin) + "PasswordBox").active);
-  bob.In([] { UIProbe::Find(std::string(kJoin) + "PasswordBox/Input")->GetComponent<engine::InputField>()->text = "wrong"; });
-  ASSERT_TRUE(Press(bob, std::string(kJoin) + "PasswordBox/ConfirmButton"));
-  ASSERT_TRUE(Pump([&] { return !Read(bob, std::string(kJoin) + "PasswordBox").active; })) << program.text;
-  EXPECT_FALSE(Read(bob, "CustomRoomLobby/Content").active);
-  EXPECT_TRUE(Read(bob, "Dialogs/NoticeDialog/Content").active);
-  EXPECT_EQ(Read(bob, "Dialogs/NoticeDialog/Content/Text").text, bob.In([] { return Vessik::Networking::SystemTerms::Translate("IP"); }));
-  ASSERT_TRUE(Press(bob, std::string(kRow) + "JoinButton"));
-  bob.In([] { UIProbe::Find(std::string(kJoin) + "PasswordBox/Input")->GetComponent<engine::InputField>()->text = "pw"; });
-  ASSERT_TRUE(Press(bob, std::string(kJoin) + "PasswordBox/ConfirmButton"));
-  ASSERT_TRUE(Pump([&] { return Read(bob, "CustomRoomLobby/Content").active; })) << program.text;
-  ASSERT_TRUE(Pump([&] { return Read(ann, std::string(kLobby) + "MembersCount").text == "2/4"; })) << program.text;
+  ASSERT_TRUE(BrowseRooms(bob)) << program.text;
+  const std::string box = "PvpLobby/PVPPanel/ModeScreen/JoinRoomPanel/PasswordBox";
+  bob.In([&] {
+    EXPECT_TRUE(UIProbe::Read(kRow + "Lock").active);
+    ASSERT_TRUE(Click(kRow + "JoinButton"));
+    EXPECT_TRUE(UIProbe::Read(box).active);
+    Component<engine::InputField>(box + "/Input")->text = "door41";
+  });
+  bob.In([&] { ASSERT_TRUE(Click(box + "/ConfirmButton")); });
+  ASSERT_TRUE(PumpFor(bob, [&] { return !UIProbe::Read(box).active; })) << program.text;
+  bob.In([] {
+    EXPECT_TRUE(UIProbe::Read("Dialogs/NoticeDialog/Content").active);
+    const std::string refusal = Vessik::Networking::SystemTerms::Translate("IP");
+    EXPECT_NE(refusal, "IP") << "the code has a translation";
+    EXPECT_EQ(UIProbe::Read("Dialogs/NoticeDialog/Content/Text").text, refusal);
+    EXPECT_FALSE(UIProbe::Read("CustomRoomLobby/Content").active);
+    ASSERT_TRUE(Click(kRow + "JoinButton"));
+  });
+  EXPECT_EQ(ann.In([] { return UIProbe::Read(kLobby + "MembersCount").text; }), "1/2");
+  bob.In([&] {
+    Component<engine::InputField>(box + "/Input")->text = "door42";
+    ASSERT_TRUE(Click(box + "/ConfirmButton"));
+  });
+  ASSERT_TRUE(PumpFor(bob, [] { return UIProbe::Read("CustomRoomLobby/Content").active; })) << program.text;
+  ASSERT_TRUE(PumpFor(ann, [] { return UIProbe::Read(kLobby + "MembersCount").text == "2/2"; })) << program.text;
+}
+
+// In a team mode the lobby shows teams: a member whose record carries no team counts as team
+// A, and Bob's team button moves him to team B on both phones once the master's room push
+// carries it.
+TEST_F(CustomRoomRoadTest, InATeamModeRoomAMemberChangesTeamThroughTheMaster) {
+  TwoPhonesInTheHub();
+  if (HasFatalFailure() || HasFailure()) return;
+  RoadPlayer& ann = *this->ann;
+  RoadPlayer& bob = *this->bob;
+  ASSERT_TRUE(MakeRoom(ann, 4, "", 2, "Team Death match")) << program.text;
+  ASSERT_TRUE(BrowseRooms(bob)) << program.text;
+  bob.In([] { ASSERT_TRUE(Click(kRow + "JoinButton")); });
+  ASSERT_TRUE(PumpFor(bob, [] { return UIProbe::Read("CustomRoomLobby/Content").active; })) << program.text;
+  ASSERT_TRUE(PumpFor(ann, [] { return UIProbe::Read(kLobby + "MembersCount").text == "2/4"; })) << program.text;
+  bob.In([] {
+    EXPECT_TRUE(UIProbe::Read(kLobby + "ChangeTeamButton").active);
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_TRUE(UIProbe::Read(Seat(i, "TeamA")).active) << i;
+      EXPECT_FALSE(UIProbe::Read(Seat(i, "Neutral")).active) << i;
+    }
+    ASSERT_TRUE(Click(kLobby + "ChangeTeamButton"));
+  });
+  for (RoadPlayer* phone : {&ann, &bob}) {
+    ASSERT_TRUE(PumpFor(*phone, [] {
+      return UIProbe::Read(Seat(1, "Name")).text == "Bob" && UIProbe::Read(Seat(1, "TeamB")).active;
+    })) << program.text;
+    phone->In([] {
+      EXPECT_EQ(UIProbe::Read(Seat(0, "Name")).text, "Ann");
+      EXPECT_TRUE(UIProbe::Read(Seat(0, "TeamA")).active);
+    });
+  }
 }
 
 }  // namespace custom_room_road_test
