@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 
 #include "content/bundles/bundles_test_support.h"
@@ -10,6 +12,7 @@
 #include "content/bundles/content_info.h"
 #include "content/localization/localization_table.h"
 #include "engine/content/template_sources.h"
+#include "engine/scene/scene_document.h"
 
 namespace {
 
@@ -50,6 +53,23 @@ TEST(ProjectDataTest, PacksAndOpensFromThePackagedFolder) {
   EXPECT_EQ(table.languages(), std::vector<std::string>{"English"});
   EXPECT_EQ(table.GetTranslation("Ammo_556"), "5.56 mm rounds");
   EXPECT_EQ(table.GetTranslation("LOADING"), "Loading");
+}
+
+// Every template and scene of data/ reads as the loader reads it: a merge of two changes to one
+// template can give two objects the same id, which only a phone that opens it would find.
+TEST(ProjectDataTest, EveryTemplateAndSceneReads) {
+  engine::testing::Driver d;
+  int read = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(KORVANE_DATA_DIR)) {
+    const std::string extension = entry.path().extension().string();
+    if (!entry.is_regular_file() || (extension != ".prefab" && extension != ".scene")) continue;
+    std::ifstream in(entry.path());
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    engine::SceneDocument document;
+    EXPECT_TRUE(document.Parse(text, entry.path().string())) << entry.path();
+    ++read;
+  }
+  EXPECT_GT(read, 100);
 }
 
 // The player templates that differ only in who they are come from one base each, and the hub
