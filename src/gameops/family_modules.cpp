@@ -74,10 +74,10 @@ void PlayerOpsModule::Register(GameOpsModule& core) {
       if (alreadySet) return Refused(ResponseStatus::Failed, GameOpsMsg::InvalidOperation);
       Reply reply = Reply::Ok();
       // The profile's copy follows the committed record, on the main thread where the
-      // profiles module keeps it.
-      std::weak_ptr<Vessik::Networking::IPeer> peer = call.message->Peer();
-      reply.then = [peer, type] {
-        const auto alive = peer.lock();
+      // profiles module keeps it. The peer is looked up there too: held here, even for a
+      // moment, it could be its last holder and go on this strand.
+      reply.then = [message = call.message, type] {
+        const auto alive = message->Peer();
         const auto profile = alive ? alive->GetExtension<ms::ProfileExtension>() : nullptr;
         if (!profile) return;
         if (auto* property = profile->Profile()->GetProperty<ms::ObservableInt>(KorvanePlayerProfileKey::characterType))

@@ -79,16 +79,17 @@ GameOpsModule& AddGameOps(engine::GameObject& masterObject, std::shared_ptr<cons
   };
   // An advert carries the sender's ladder rank in the running ranked run: the rank its
   // place among the run's players gives now, Undetermined (0) without a ranked record.
-  matching->LadderRankOf = [core = engine::Ref<GameOpsModule>(core), results = engine::Ref<ResultsOpsModule>(results),
-                            clock = engine::Ref<MatchingOpsModule>(matching)](const std::string& username) -> std::uint32_t {
-    GameOpsModule* alive = core.Get();
-    ResultsOpsModule* family = results.Get();
-    MatchingOpsModule* matchingAlive = clock.Get();
-    RankingStore* rankings = family ? family->Rankings() : nullptr;
-    if (!alive || !rankings || !matchingAlive) return 0;
-    const ContentSet& content = alive->GameContent();
+  // It is asked on the user's strand, where no handle of the world resolves (the main thread
+  // may have another world current, and changes the object table meanwhile): the modules
+  // are reached directly. They outlive the work that asks, which runs inside the game
+  // operations' gate, and that gate closes, waiting for the work inside, before any module
+  // of the object goes.
+  matching->LadderRankOf = [core, results, matching](const std::string& username) -> std::uint32_t {
+    RankingStore* rankings = results->Rankings();
+    if (!rankings) return 0;
+    const ContentSet& content = core->GameContent();
     const RankedBattleSeason* season = content.battleSettings.currentRankedBattleSeason.get();
-    const auto at = matchingAlive->Now();
+    const auto at = matching->Now();
     const auto run = RankedSeasonOpsModule::CurrentRun(content, at);
     const auto now = std::chrono::floor<std::chrono::seconds>(at);
     if (!season || !run || !season->IsSeasonRunning(now)) return 0;

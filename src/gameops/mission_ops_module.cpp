@@ -422,9 +422,10 @@ void MissionOpsModule::Register(GameOpsModule& core) {
     reply.pushes.insert(reply.pushes.end(), levels.begin(), levels.end());
     if (completion.stagesChanged)
       reply.pushes.push_back({call.username, KorvaneOpCode::ClientRefreshAvailableStages, StagePush(content, result.sides[0])});
-    std::weak_ptr<Vessik::Networking::IPeer> peer = call.message->Peer();
-    reply.then = [self, peer, username = call.username] {
-      const auto alive = peer.lock();
+    // The peer is looked up on the main thread: held on the strand, even for a moment, it
+    // could be its last holder and go there.
+    reply.then = [self, message = call.message, username = call.username] {
+      const auto alive = message->Peer();
       if (MissionOpsModule* module = self.Get(); module && alive) module->ResetProgressMarks(*alive, username);
     };
     return reply;

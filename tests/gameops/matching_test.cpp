@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <thread>
 
 #include "engine/core/time.h"
+#include "engine/core/world.h"
 #include "engine/os/process.h"
 #include "gameops/family_modules.h"
 #include "gameops/game_server_args.h"
@@ -123,6 +125,15 @@ TEST_F(MatchingTest, TheMatchingRoomsMembersCarryTheirLadderRanks) {
   }
   const auto rank = [&](std::uint32_t place) { return static_cast<std::uint32_t>(season->GetLadderRank(place, 2)); };
   ASSERT_NE(rank(1), 0U);
+  // The rank is asked on the user's strand, a thread of no world, while the main thread may
+  // have another world current: the answer must not depend on which.
+  std::uint32_t askedElsewhere = 0;
+  {
+    engine::World other;
+    engine::World::Scope otherCurrent(other);
+    std::thread([&] { askedElsewhere = fx.matching->LadderRankOf("bob"); }).join();
+  }
+  EXPECT_EQ(askedElsewhere, rank(1));
   fx.matching->Settings.pvpTargetPlayers = 3;
   auto& annStarted = game.Pushes(ann, Op::ClientMatchingStarted);
   auto& annRefresh = game.Pushes(ann, Op::ClientRefreshMatchingRoomData);

@@ -6,6 +6,8 @@
 // valid.
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <string>
 
@@ -41,7 +43,17 @@ HandleBits HandleOf(const Object* object) {
 Object* Resolve(HandleBits h) {
   if (h.slot == 0) return nullptr;
   const World* world = World::CurrentOrNull();
-  return world ? world->state().objects.Find(h) : nullptr;
+  if (!world) return nullptr;
+#ifndef NDEBUG
+  // Another thread would read the table while the main thread changes it, and would find
+  // whichever world the main thread has made current: a worker reads what it needs before it
+  // is handed the work, or asks a locked copy.
+  if (!world->IsMainThread()) {
+    std::fputs("engine: a handle was resolved on a thread other than its world's main thread\n", stderr);
+    std::abort();
+  }
+#endif
+  return world->state().objects.Find(h);
 }
 
 ObjectTable::ObjectTable() : number_(nextTableNumber.fetch_add(1, std::memory_order_relaxed)), slots_(1) {}

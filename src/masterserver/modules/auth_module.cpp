@@ -272,6 +272,10 @@ void AuthModule::Queue(const IncommingMessagePtr& message, std::function<void(Re
     } catch (...) {
       Answer(request.message, std::string(AuthMsg::InternalServerError), ResponseStatus::Error);
     }
+    // The request's hold on the peer is let go on the main thread, with the answer: a peer
+    // that disconnected meanwhile would otherwise end here, its pending callbacks answered
+    // and its extensions destroyed on the worker.
+    AfterCommit([peer = std::move(request.peer)] {});
   });
 }
 
