@@ -406,14 +406,13 @@ void PlayerSoldier::TeleportTo(Vector3 position, engine::Quaternion rotation) {
 void PlayerSoldier::ApplyLifeSynchronization() {
   PlayerHealth* h = health_.Get();
   if (!h || hasAuthority()) return;
-  // A soldier whose template carries no keyframe stream gets no keyframe to wait for: its
-  // health's life id and value alone tell its life, as they do on the server. Waiting would
-  // keep it dead on every other phone after its first death.
+  // A soldier whose template carries no keyframe stream gets no keyframe to wait for (and no
+  // keyframe ever marks it dead): its health alone tells its life, as on the server. Waiting
+  // would keep it dead on every other phone after its first death.
   const bool keyframed = synchronizationHandler() != nullptr;
   if (!engine::NetworkServer::active() && ((keyframed && !syncInitialized) || !h->syncInitialized())) return;
   if (!life) life = h->lifeId();
-  const bool keyframeSaysDead = keyframed && syncIsDead;
-  if (!keyframeSaysDead && h->lifeId() != *life && h->health() > 0) {
+  if (!syncIsDead && h->lifeId() != *life && h->health() > 0) {
     Respawn();
     life = h->lifeId();
     return;
