@@ -406,7 +406,11 @@ void PlayerSoldier::TeleportTo(Vector3 position, engine::Quaternion rotation) {
 void PlayerSoldier::ApplyLifeSynchronization() {
   PlayerHealth* h = health_.Get();
   if (!h || hasAuthority()) return;
-  if (!engine::NetworkServer::active() && (!syncInitialized || !h->syncInitialized())) return;
+  // A soldier whose template carries no keyframe stream gets no keyframe to wait for (and no
+  // keyframe ever marks it dead): its health alone tells its life, as on the server. Waiting
+  // would keep it dead on every other phone after its first death.
+  const bool keyframed = synchronizationHandler() != nullptr;
+  if (!engine::NetworkServer::active() && ((keyframed && !syncInitialized) || !h->syncInitialized())) return;
   if (!life) life = h->lifeId();
   if (!syncIsDead && h->lifeId() != *life && h->health() > 0) {
     Respawn();

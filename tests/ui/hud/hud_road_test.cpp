@@ -378,6 +378,48 @@ TEST_F(HudRoad, TheCooperativePanelsDeadViewFollowsTheLivingSoldierAfterTheTeams
             static_cast<Korvane::Unit*>(bravo));
 }
 
+// The other soldier (whose template carries no keyframe stream) dies and comes back: the
+// phone holds him dead, then alive with full health once the server respawns him, and when
+// the phone's own soldier dies next, its cooperative view follows him after the six seconds.
+TEST_F(HudRoad, ASoldierRespawnedElsewhereComesBackToLifeOnThePhoneAndIsFollowed) {
+  using Korvane::UI::DeadInfoPanelPvE;
+  ASSERT_TRUE(Wait([&] { return m_->In(kPhone, [] { return Korvane::PlayerController::mine() != nullptr; }); },
+                   "the phone's soldier is set up"));
+  const auto bravoOnThePhone = [&] {
+    return m_->In(kPhone, [&] {
+      PlayerSoldier* bravo = Soldier(kPhone, "bravo");
+      return std::make_pair(bravo->isDead, bravo->playerHealth()->health());
+    });
+  };
+  for (int life = 1; life <= 2; ++life) {
+    m_->In(kServer, [&] { Soldier(kServer, "bravo")->playerHealth()->SyncDie(); });
+    ASSERT_TRUE(Wait([&] { return bravoOnThePhone().first; }, "the phone holds bravo dead")) << life;
+    ASSERT_TRUE(Wait([&] { return m_->In(kShooter, [&] { return Soldier(kShooter, "bravo")->isDead; }); },
+                     "bravo's own phone hears his death"))
+        << life;
+    m_->In(kShooter, [&] { Soldier(kShooter, "bravo")->RequestRespawn(); });
+    ASSERT_TRUE(Wait([&] { return m_->In(kServer, [&] { return Soldier(kServer, "bravo")->playerHealth()->health() > 0; }); },
+                     "the server respawns bravo"))
+        << life;
+    ASSERT_TRUE(Wait([&] { return !bravoOnThePhone().first; }, "the phone holds bravo alive again")) << life;
+    EXPECT_EQ(bravoOnThePhone().second, 100u) << life;
+  }
+
+  ASSERT_TRUE(HoldFireUntilTheTargetDies());
+  ASSERT_TRUE(Wait([&] { return m_->In(kPhone, [] { return DeadInfoPanelPvE::instance()->isPlayerDead; }); },
+                   "the panel hears the death"));
+  ASSERT_TRUE(Wait(
+      [&] {
+        return m_->In(kPhone, [] {
+          DeadInfoPanelPvE* panel = DeadInfoPanelPvE::instance();
+          return panel->isCamFollowTeammate && panel->currentAliveTeammate;
+        });
+      },
+      "the view follows the respawned teammate"));
+  EXPECT_EQ(m_->In(kPhone, [] { return DeadInfoPanelPvE::instance()->currentAliveTeammate.Get(); }),
+            static_cast<Korvane::Unit*>(Soldier(kPhone, "bravo")));
+}
+
 // Zones on the phone's side of the match: its soldier's body in two zones shows the capture
 // bar of the first it entered; its collider switched off empties the list and hides the bar in
 // the same step. The test mode plays no zones, so the test lays them out and binds them as the
