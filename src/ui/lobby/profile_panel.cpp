@@ -39,6 +39,10 @@ void ProfileUIPanel::Start() {
       if (auto* settings = dynamic_cast<SettingPanelUI*>(menus->settingPanal.Get())) settings->OpenAccountLinkUI();
       else menus->OpenSettingPanal();
     });
+  if (auto* b = redeemButton.Get())
+    b->onClick.Subscribe([] {
+      if (auto* menus = MainMenuPanelManager::instance()) menus->OpenRedeemPanel();
+    });
 }
 
 void ProfileUIPanel::OnEnable() {

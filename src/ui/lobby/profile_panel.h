@@ -4,7 +4,8 @@
 // left. While shown it draws everything again at each change of the currency record, and
 // its VIP line counts down each frame: "< 1 Min" under a minute, "D H M" above, and gone
 // when the pass has run out (until the next redraw shows the line again). The account
-// button leads to the settings panel, where the account is linked. Main thread only.
+// button leads to the settings panel, where the account is linked, and the redeem button to
+// the gift-code panel, through the menu's toggle so that it closes the profile. Main thread only.
 
 #include <chrono>
 #include <optional>
@@ -24,7 +25,7 @@ class ProfileUIPanel : public SafeZoneUIPanel {
   KORVANE_DECLARE_TYPE(ProfileUIPanel, SafeZoneUIPanel, "Korvane.UI.ProfileUIPanel")
 
  public:
-  engine::Ref<engine::Button> cancelBtn, accountButton;
+  engine::Ref<engine::Button> cancelBtn, accountButton, redeemButton;
   engine::Ref<engine::Text> playerNameText, clanNameText, levelText, experienceText;
   engine::Ref<engine::Slider> experienceSlider;
   engine::Ref<engine::Image> rankIconImage, playerIconImage;
@@ -38,6 +39,7 @@ class ProfileUIPanel : public SafeZoneUIPanel {
   static void DeclareFields(engine::Fields<ProfileUIPanel>& f) {
     f.Field("cancelBtn", &ProfileUIPanel::cancelBtn)
         .Field("accountButton", &ProfileUIPanel::accountButton)
+        .Field("redeemButton", &ProfileUIPanel::redeemButton)
         .Field("playerNameText", &ProfileUIPanel::playerNameText)
         .Field("clanNameText", &ProfileUIPanel::clanNameText)
         .Field("levelText", &ProfileUIPanel::levelText)

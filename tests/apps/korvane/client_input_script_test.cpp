@@ -1019,3 +1019,20 @@ TEST_F(ScriptedHubScreens, TheMainMenuOpensTheLeaderboardAndRachelsScreenTheSeas
 }
 
 }  // namespace client_input_script_test
+
+namespace client_input_script_test {
+
+// The profile's redeem button opens the gift-code panel in the profile's place; a code the
+// master does not hold comes back as its refusal in the player's language, the panel stays for
+// another try, and its cancel closes it.
+TEST_F(ScriptedHubScreens, TheProfilesRedeemButtonOpensTheGiftCodePanelWhereAWrongCodeIsRefused) {
+  const std::string text = Play("hub-redeem.txt");
+  EXPECT_NE(DumpLine(text, "Dialogs/ErrorDialog/Content/Text").find("active=1 text=\"Invalid code provided\""),
+            std::string::npos)
+      << text;
+  const auto kept = text.find("dump: AccountPanels/RedeemPanel active=1");
+  ASSERT_NE(kept, std::string::npos) << "the refusal leaves the panel open\n" << text;
+  EXPECT_NE(text.find("dump: AccountPanels/RedeemPanel active=0", kept), std::string::npos) << text;
+}
+
+}  // namespace client_input_script_test

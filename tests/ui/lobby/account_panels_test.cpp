@@ -267,6 +267,26 @@ TEST_F(AccountPanels, ABlankCodeIsRefusedOnThePhoneAndCancelTogglesThePanel) {
   });
 }
 
+// The profile's entry: the redeem panel takes the profile's place, and its cancel closes it
+// with nothing else left open.
+TEST_F(AccountPanels, TheProfilesRedeemButtonOpensTheRedeemPanelInItsPlace) {
+  Open(&UI::MainMenuPanelManager::OpenProfileUIPanel);
+  client.Do([] { ASSERT_TRUE(Click("ProfilePanel/RedeemButton")); });
+  Settle();
+  client.Do([] {
+    EXPECT_TRUE(Menus()->isOpenTargetPanel(Menus()->redeemPanel.Get()));
+    EXPECT_FALSE(Menus()->isOpenTargetPanel(Menus()->profileUIPanel.Get()));
+    EXPECT_TRUE(Read("RedeemPanel").active);
+    EXPECT_FALSE(Read("ProfilePanel").active);
+    ASSERT_TRUE(Click("RedeemPanel/CancelButton"));
+  });
+  Settle();
+  client.Do([] {
+    EXPECT_FALSE(Menus()->hasPanelActive());
+    EXPECT_FALSE(Read("RedeemPanel").active);
+  });
+}
+
 // ---- report ----
 
 TEST_F(AccountPanels, OneReportPer30SecondsOfGameTimeFromStartUp) {
