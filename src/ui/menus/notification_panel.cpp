@@ -197,8 +197,8 @@ void NotificationUI::Awake() { notificationpanel_detail::currentPanel.Get() = en
 void NotificationUI::Start() {
   if (const NotificationDatabase* database = NotificationDatabase::instance())
     allNotification_ = database->GetAllNotification();
-  else
-    engine::Debug::LogWarning("No notice database: the notice board stays empty");
+  else  // the start-up does not go on without one; a phone put together by hand may have none
+    engine::Debug::Log("No notice database: the notice board stays empty");
   engine::Ref<NotificationUI> self(this);
   auto bind = [&](const engine::Ref<engine::Button>& ref, void (NotificationUI::*action)()) {
     if (engine::Button* b = ref.Get())
