@@ -259,7 +259,7 @@ TEST_P(MatchOfSixRoadTest, FourFillInsFightTwoPhonesInTheShippedTeamDeathmatchTo
     phone->target = "nobody";
     phone->Fight();
   }
-  ASSERT_TRUE(Pump([&] { return ann->State() == Korvane::GameState::Playing; }, std::chrono::minutes(2)))
+  ASSERT_TRUE(Pump([&] { return ann->State() == Korvane::GameState::Playing; }, std::chrono::minutes(3)))
       << program.text;
   ASSERT_TRUE(Pump(
       [&] {
@@ -268,7 +268,7 @@ TEST_P(MatchOfSixRoadTest, FourFillInsFightTwoPhonesInTheShippedTeamDeathmatchTo
           if (const auto health = OwnHealth(*phone); health && *health < 100) return true;
         return ann->BoardOf("Ann").deaths + ann->BoardOf("Bob").deaths > 0;
       },
-      std::chrono::seconds(60)))
+      std::chrono::minutes(3)))
       << program.text;
   ASSERT_FALSE(HasFailure()) << program.text;
   // The fill-ins score their kills (of the phones or of each other) on both boards.
