@@ -274,9 +274,10 @@ void DungeonRule::ServerRequestPaidRespawn(PlayerProperties* playerProperties,
                                     std::move(successCallback));
     return;
   }
-  // Only the solo game's own player may pay for a respawn.
-  if (playerProperties->playerName() == soloUser)
-    DungeonOperations::RequestPveSoloGamePaidRespawn(std::move(successCallback));
+  // Only the solo game's own player may pay for a respawn. Anyone else is told no: a health
+  // left without an answer would keep its request in flight and never ask again.
+  if (playerProperties->playerName() != soloUser) return successCallback(false);
+  DungeonOperations::RequestPveSoloGamePaidRespawn(std::move(successCallback));
 }
 
 }  // namespace Korvane

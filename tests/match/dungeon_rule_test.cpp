@@ -438,9 +438,10 @@ TEST_F(SoloDungeon, OnlyTheSoloPlayerMayPayForARespawn) {
     Rule().ServerRequestPaidRespawn(stranger, [&answers](bool ok) { answers.push_back(ok); });
     Rule().ServerRequestPaidRespawn(m.Props(kServer, "alpha"), [&answers](bool ok) { answers.push_back(ok); });
   });
-  ASSERT_TRUE(m.d.RunUntil([&] { return !answers.empty(); }, 20));
+  // The stranger is refused at once, the solo player charged by the master.
+  ASSERT_TRUE(m.d.RunUntil([&] { return answers.size() == 2; }, 20));
   m.Steps(5);
-  EXPECT_EQ(answers, (std::vector<bool>{true}));
+  EXPECT_EQ(answers, (std::vector<bool>{false, true}));
   EXPECT_EQ(master->Of(Codes::RequestPveSoloGamePaidRespawn).size(), 1u);
   EXPECT_TRUE(master->Of(Codes::ChargeForFee).empty());
 }

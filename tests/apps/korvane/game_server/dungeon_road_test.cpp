@@ -348,15 +348,19 @@ TEST_F(DungeonRoadTest, AloneOnAPlainLevelThePhoneHostsTheDungeonAndSendsOnlyIts
   for (std::int16_t code : {5024, 5602, 7100, 5150}) EXPECT_EQ(AppliedReports(code), 0u) << code;
 }
 
-// Off until its failure in a clean run is understood: there every one of the phone's own
-// requests came back refused at once while the master granted the test's own 5900.
-TEST_F(DungeonRoadTest, DISABLED_ASoloGamesPaidRespawnsAreChargedByTheMasterFiveTimesAndTheSixthIsRefused) {
+TEST_F(DungeonRoadTest, ASoloGamesPaidRespawnsAreChargedByTheMasterFiveTimesAndTheSixthIsRefused) {
   SignedInPhone();
   if (HasFatalFailure()) return;
   SeedDiamonds("Ann", 75);
   ASSERT_TRUE(MatchLevel(kSoloLevel));
   ASSERT_TRUE(Pump([&] { return phone->Player("Ann") != nullptr; })) << program.text;
   ASSERT_TRUE(Pump([&] { return phone->State() == GameState::Playing; })) << program.text;
+  // The phone's own player as its client knows it. The hosted game makes the player once the
+  // master has admitted it, and the phone's client takes it as its own a frame or more later;
+  // when the admission ends after the game has started, every wait above can pass in the
+  // frame the player is made, and a request then names no player.
+  ASSERT_TRUE(Pump([&] { return phone->In([] { return Korvane::PlayerProperties::mine() != nullptr; }); }))
+      << program.text;
   const std::uint32_t fee = phone->In([] { return Korvane::GameManager::instance()->GetGameLevel()->paidRespawnFee.diamondAmount; });
   EXPECT_EQ(fee, 10u) << "the levels' default fee";
   // The match's own connection to the master comes up after the game starts.
