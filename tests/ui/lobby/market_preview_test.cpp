@@ -1,0 +1,88 @@
+// The market's goods pages show their selected row in the preview rigs of the interface
+// bundle: the shipped shopping panel of data/ui, its catalogue of data/marketdatabase, with
+// the hub's services as the hub's menu loading fills them.
+
+#include "../equipment/preview_test_support.h"
+#include "../market/market_test_support.h"
+#include "ui/lobby/hub_menu_loading.h"
+#include "ui/market/market_item_pages.h"
+#include "ui/market/market_panels.h"
+#include "ui/menus/main_menu_panel_manager.h"
+#include "ui/toolkit/probe.h"
+
+namespace marketpreviewtest {
+namespace {
+
+using namespace Korvane;
+using namespace Korvane::UI;
+
+class MarketPreviews : public previewtest::Previews {
+ protected:
+  void SetUp() override {
+    Previews::SetUp();
+    for (const char* file : {"ui/Dialogs.prefab", "ui/GameUISettingCenter.prefab", "ui/MarketDialogs.prefab",
+                             "ui/ShoppingPanel.prefab", "ui/MarketBundlePage.prefab", "ui/MarketCurrencyPage.prefab"})
+      ASSERT_TRUE(toolkittest::LoadTemplate(file)) << file;
+    const auto loaded = ReadMarketDatabase(toolkittest::ReadData("marketdatabase/MarketDatabase.json"),
+                                           "marketdatabase/MarketDatabase.json", equipment_test::DataContent().databases());
+    ASSERT_TRUE(loaded.ok()) << loaded.ErrorText();
+    MarketDatabase::Install(loaded.database);
+    HubMenuLoading::Install();
+    markettest::SetPlayer(markettest::Player{});
+    d.Step();
+    MainMenuPanelManager::instance()->OpenShoppingUIPanel();
+    d.Steps(3);
+    ASSERT_TRUE(UIProbe::Find(Page("FeaturePage/MoreButton"))->GetComponent<engine::Button>()->Click());
+    d.Step();
+  }
+  void TearDown() override {
+    HubMenuLoading::Uninstall();
+    MarketDatabase::Uninstall();
+    Previews::TearDown();
+  }
+  void Tab(MarketMenuType tab) {
+    auto* shop = UIProbe::Find("ShoppingPanel/Panel")->GetComponent<ShoppingPanel>();
+    shop->marketMenuMotionController.Get()->ToggleOf(tab)->SetIsOn(true);
+    d.Steps(2);
+  }
+  static std::string Page(const std::string& name) { return "ShoppingPanel/Panel/Pages/" + name; }
+  static MarketPreviewManager* Holder() { return MarketPreviewManager::instance(); }
+  // The page's slot draws what `camera` renders.
+  static void ExpectSlotShows(const std::string& page, engine::Camera* camera) {
+    ASSERT_NE(camera, nullptr) << page;
+    auto* slot = UIProbe::Find(Page(page + "/PreviewImage"))->GetComponent<engine::RawImage>();
+    ASSERT_TRUE(slot->renderTexture) << page;
+    EXPECT_EQ(camera->targetTexture, slot->renderTexture) << page;
+    EXPECT_TRUE(slot->enabled()) << page;
+    EXPECT_GT(slot->renderTexture->width, 0) << page;
+  }
+};
+
+TEST_F(MarketPreviews, TheGearPageDressesTheCharacterRigWithTheSelectedRowAndHidesItsLoadingSign) {
+  ASSERT_NE(Holder(), nullptr) << "the shopping panel carries the market's holder";
+  Tab(MarketMenuType::Gear);
+  CharacterPreviewManager* rig = Holder()->characterPreviewManager.Get();
+  ASSERT_NE(rig, nullptr);
+  ExpectSlotShows("ArmorPage", rig->GetOffscreenCamera());
+  EXPECT_FALSE(UIProbe::Read(Page("ArmorPage/Loading")).active) << "the preview is ready";
+  bool wears = false;
+  for (const auto& piece : rig->activePreview()->equipmentHandler()->currentEquippedItems())
+    wears |= piece.item == Item<VestItem>(401);
+  EXPECT_TRUE(wears) << "the catalogue's vest, the armour page's only row";
+}
+
+TEST_F(MarketPreviews, TheGunPageShowsItsRifleInTheGunRigAndTheCharacterRigGoesWithTheGearPage) {
+  Tab(MarketMenuType::Gear);
+  ASSERT_NE(Holder()->characterPreviewManager.Get(), nullptr);
+  Tab(MarketMenuType::PrimaryWeapon);
+  EXPECT_EQ(Holder()->characterPreviewManager.Get(), nullptr) << "the closed page's rig is gone";
+  SelectWeaponPreviewManager* rig = Holder()->selectWeaponPreviewManager.Get();
+  ASSERT_NE(rig, nullptr);
+  ASSERT_NE(rig->currentWeaponProxy(), nullptr);
+  EXPECT_EQ(rig->currentWeaponProxy()->GetID(), 200u);
+  ExpectSlotShows("PrimaryPage", rig->GetOffscreenCamera());
+  EXPECT_FALSE(UIProbe::Read(Page("PrimaryPage/Loading")).active);
+}
+
+}  // namespace
+}  // namespace marketpreviewtest
