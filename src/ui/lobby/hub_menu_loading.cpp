@@ -105,10 +105,6 @@ void MakeHubMenus(engine::Scene scene, engine::LoadSceneMode) {
     minimap->SetActive(true);
 }
 
-// A goods page's preview slot carries the market's preview handler of its kind (the gun and
-// melee pages a weapon's, the others the character's, each with the page's camera presets);
-// the handler owns the rig while the page shows. A slot without one shows nothing: the page
-// is told at once so that its loading sign does not stay.
 // The bundles of the worn models of `worn` that nothing has opened yet (either body's model,
 // as the player's type may change).
 std::vector<std::string> UnopenedModelBundles(const std::vector<const ItemSystem::Item*>& worn) {
@@ -161,9 +157,15 @@ engine::Routine DressWhenOpened(engine::Ref<MarketCharacterPreviewHandler> handl
     auto open = AssetBundles::AssetBundleManager::LoadAssetBundle(bundle);
     if (open) co_await engine::KeepWaiting<AssetBundles::ILoadOperation>(*open);
   }
-  if (MarketCharacterPreviewHandler* alive = handler.Get()) DressCharacterPreview(*alive, items, std::move(loaded));
+  // A page closed meanwhile dresses again when it shows.
+  MarketCharacterPreviewHandler* alive = handler.Get();
+  if (alive && alive->gameObject()->activeInHierarchy()) DressCharacterPreview(*alive, items, std::move(loaded));
 }
 
+// A goods page's preview slot carries the market's preview handler of its kind (the gun and
+// melee pages a weapon's, the others the character's, each with the page's camera presets);
+// the handler owns the rig while the page shows. A slot without one shows nothing: the page
+// is told at once so that its loading sign does not stay.
 void ShowMarketPreview(MarketPreviewKind kind, const std::vector<const ItemSystem::Item*>& items, engine::RawImage* slot,
                        std::function<void()> loaded) {
   engine::GameObject* object = slot ? slot->gameObject() : nullptr;
@@ -172,8 +174,10 @@ void ShowMarketPreview(MarketPreviewKind kind, const std::vector<const ItemSyste
     auto* handler = object ? object->GetComponent<MarketCharacterPreviewHandler>() : nullptr;
     if (!handler) return loaded();
     std::vector<std::string> bundles = UnopenedModelBundles(OutfitOf(*handler, items));
-    if (bundles.empty() || !handler->isActiveAndEnabled()) return DressCharacterPreview(*handler, items, std::move(loaded));
-    handler->StartCoroutine(DressWhenOpened(engine::Ref<MarketCharacterPreviewHandler>(handler), std::move(bundles),
+    AssetBundles::AssetBundleManager* opener = AssetBundles::AssetBundleManager::instance();
+    if (bundles.empty() || !opener) return DressCharacterPreview(*handler, items, std::move(loaded));
+    // The page may show before its slot is enabled: the bundles' keeper runs the wait.
+    opener->StartCoroutine(DressWhenOpened(engine::Ref<MarketCharacterPreviewHandler>(handler), std::move(bundles),
                                             items, std::move(loaded)));
     return;
   }

@@ -71,6 +71,26 @@ TEST_F(MarketPreviews, TheGearPageDressesTheCharacterRigWithTheSelectedRowAndHid
   EXPECT_TRUE(wears) << "the catalogue's vest, the armour page's only row";
 }
 
+TEST_F(MarketPreviews, TheGearPageWaitsForTheWornModelsBundleBeforeDressingAndKeepsItsLoadingSignOnTillThen) {
+  // The rig's first dressing, the player's own outfit as the page first shows, still misses
+  // the models (the hub opens their bundle with its menus); the row waits for it.
+  AssetBundles::AssetBundleManager::UnloadAssetBundle("character/equipment", true);
+  std::string error;
+  ASSERT_FALSE(AssetBundles::AssetBundleManager::GetLoadedAssetBundle("character/equipment", error));
+  Tab(MarketMenuType::Gear);
+  CharacterPreviewManager* rig = Holder()->characterPreviewManager.Get();
+  ASSERT_NE(rig, nullptr);
+  const auto wearsVest = [&] {
+    for (const auto& piece : rig->activePreview()->equipmentHandler()->currentEquippedItems())
+      if (piece.item == Item<VestItem>(401)) return true;
+    return false;
+  };
+  ASSERT_TRUE(d.RunUntil([&] { return !UIProbe::Read(Page("ArmorPage/Loading")).active; }, 600))
+      << "the bundle opens and the rig is dressed";
+  EXPECT_TRUE(wearsVest());
+  EXPECT_TRUE(AssetBundles::AssetBundleManager::GetLoadedAssetBundle("character/equipment", error));
+}
+
 TEST_F(MarketPreviews, TheGunPageShowsItsRifleInTheGunRigAndTheCharacterRigGoesWithTheGearPage) {
   Tab(MarketMenuType::Gear);
   ASSERT_NE(Holder()->characterPreviewManager.Get(), nullptr);
