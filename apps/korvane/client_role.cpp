@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "client/session/korvane_game_manager.h"
+#include "masterserver/net/system_terms.h"
 #include "client/session/network_event_listener.h"
 #include "client/session/safe_zone_login_setting.h"
 #include "client/session/room_connectors.h"
@@ -118,7 +119,7 @@ class GuestSignIn final : public Korvane::IClientEventListener {
                                   const Vessik::MasterServer::AccountInfoPacket* account,
                                   const Korvane::OptionalText& error) {
           if (remembered && status == Vessik::Networking::ResponseStatus::Unauthorized && error &&
-              *error == SystemMsg::InvalidCredentials) {
+              Vessik::Networking::SystemTerms::Names(*error, SystemMsg::InvalidCredentials)) {
             // The master's accounts were reset since the token was kept: a phone starts anew.
             engine::Debug::Log("korvane: the master does not know the remembered guest token; making a new guest");
             Korvane::KorvaneSafeZoneLoginSetting::ForgetGuestLogin(server_.serverNameKey);

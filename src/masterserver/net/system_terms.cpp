@@ -15,4 +15,6 @@ std::string SystemTerms::Translate(std::string_view code) {
   return lookup ? lookup(code) : std::string(code);
 }
 
+bool SystemTerms::Names(std::string_view text, std::string_view code) { return text == code || text == Translate(code); }
+
 }  // namespace Vessik::Networking

@@ -17,6 +17,8 @@ struct SystemTerms {
   // An empty translator removes the installed one.
   static void SetTranslator(Translator translator);
   static std::string Translate(std::string_view code);
+  // Whether a refusal's text stands for `code`, as it came or in the current language.
+  static bool Names(std::string_view text, std::string_view code);
 };
 
 }  // namespace Vessik::Networking

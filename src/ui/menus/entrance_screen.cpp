@@ -6,6 +6,7 @@
 #include "client/session/authentication.h"
 #include "client/session/korvane_game_manager.h"
 #include "client/session/safe_zone_login_setting.h"
+#include "masterserver/net/system_terms.h"
 #include "content/localization/localization_message_center.h"
 #include "engine/core/debug.h"
 #include "engine/core/game_object.h"
@@ -536,10 +537,11 @@ void AfterIdentitySignIn(KorvaneSafeZoneEntrance& e, Vessik::Networking::Respons
   }
 }
 
-// A guest token the master refuses as a wrong credential names no account it has.
+// A guest token the master refuses as a wrong credential names no account it has. The
+// refusal arrives in the player's language once the codes' translation is installed.
 bool IsForgottenGuestToken(Vessik::Networking::ResponseStatus status, const OptionalText& error) {
   return status == Vessik::Networking::ResponseStatus::Unauthorized && error &&
-         *error == SystemMsg::InvalidCredentials;
+         Vessik::Networking::SystemTerms::Names(*error, SystemMsg::InvalidCredentials);
 }
 
 }  // namespace

@@ -102,6 +102,8 @@ TEST_F(RankingScreens, TheCasualBoardPagesByTwentyWithTheOwnRow) {
   // Five players: one page, both buttons off.
   SeedCasual(0, 5);
   Open(&MainMenuPanelManager::OpenRankingPanel, kCasual + "Scroll/Rows/0");
+  // The own place is a request of its own, which may be answered frames after the page.
+  ASSERT_TRUE(PumpFor(*ann, [] { return Read(kCasual + "PlayerRank/Name").text == "Ann"; }));
   ann->Do([] {
     EXPECT_EQ(Read(kCasual + "Scroll/Rows/0/Name").text, "p00");
     EXPECT_EQ(Read(kCasual + "Scroll/Rows/0/Rank").text, "1");
