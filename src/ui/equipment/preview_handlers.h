@@ -15,10 +15,16 @@
 //   EquipmentPreview EquipmentInventory            the gun the equipment screen shows, dressed
 //                                                  as equipped, its attachment buttons over it
 //
+// A rig shows a model from its bundle the moment it is dressed. Right after the hub starts a
+// model's bundle may still be opening: then the handler has the bundles' keeper open it and
+// dresses again once it is open (a later dressing cancels that wait), so that nothing is
+// dressed from a bundle not open yet.
+//
 // The equipped-item records given to a character rig always carry level 0. Main thread only.
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "content/items/weapons.h"
@@ -98,6 +104,7 @@ class MarketCharacterPreviewHandler : public engine::Behaviour {
   const Korvane::SkinItem* skinItem_ = nullptr;
   const Korvane::FullSkinItem* fullSkinItem_ = nullptr;
   engine::EventToken zoomToken_;
+  std::shared_ptr<bool> modelWait_;  // the pending wait for bundles: true once cancelled
 };
 
 class MarketWeaponPreviewHandler : public engine::Behaviour {
@@ -114,6 +121,8 @@ class MarketWeaponPreviewHandler : public engine::Behaviour {
   engine::Ref<Korvane::UI::RenderTextureConsumer> renderTextureConsumer;
   engine::Ref<Korvane::UI::RotationGestureHandler> rotationGestureHandler;
   float zoomFov = 0;
+  // Called (and cleared) once the weapon given next is on show, or cannot be shown.
+  std::function<void()> onPreviewLoaded;
 
   float defaultFOV() const { return weaponType == Korvane::WeaponType::SecondaryWeapon ? 15.0f : 60.0f; }
   // Guns are shown at the highest level, so that every level-bound attachment can show.
@@ -144,7 +153,9 @@ class MarketWeaponPreviewHandler : public engine::Behaviour {
 
  private:
   engine::Routine WaitAndShow(const ItemSystem::Item* item);
+  void PreviewLoaded();
   engine::RoutineHandle WaitForWeaponPreviewCor;
+  std::shared_ptr<bool> modelWait_;  // the pending wait for bundles: true once cancelled
 };
 
 namespace Korvane::UI {
@@ -277,6 +288,7 @@ class SafeZoneCharacterPreviewHandler : public engine::Behaviour {
   const BagItem* bagItem_ = nullptr;
   const SkinItem* skinItem_ = nullptr;
   const FullSkinItem* fullSkinItem_ = nullptr;
+  std::shared_ptr<bool> modelWait_;  // the pending wait for bundles: true once cancelled
 };
 
 class MeleeWeaponPreviewHandler : public engine::Behaviour {
@@ -300,6 +312,7 @@ class MeleeWeaponPreviewHandler : public engine::Behaviour {
  private:
   engine::Routine WaitAndShow(const MeleeWeaponItem* item);
   engine::RoutineHandle WaitForWeaponPreviewCor;
+  std::shared_ptr<bool> modelWait_;  // the pending wait for bundles: true once cancelled
 };
 
 class EquipmentPreviewHandler : public engine::Behaviour {
@@ -343,6 +356,7 @@ class EquipmentPreviewHandler : public engine::Behaviour {
   void EnableWeaponPreviewManager();
   engine::Ref<engine::Canvas> canvas_;
   bool _isOnEnableWeapon = false;
+  std::shared_ptr<bool> modelWait_;  // the pending wait for bundles: true once cancelled
 };
 
 }  // namespace Korvane::UI
@@ -373,4 +387,5 @@ class SafeZoneWeaponPreviewHandler : public engine::Behaviour {
   const Korvane::WeaponItem* _defaultWeaponItem = nullptr;
   uint32_t _defaultWeaponItemLevel = 0;
   bool _initialized = false;
+  std::shared_ptr<bool> modelWait_;  // the pending wait for bundles: true once cancelled
 };

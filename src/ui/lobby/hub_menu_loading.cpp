@@ -1,15 +1,11 @@
 #include "ui/lobby/hub_menu_loading.h"
 
-#include <algorithm>
-#include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "client/session/network_event_listener.h"
 #include "client/startup/scene_loading_manager.h"
 #include "content/bundles/asset_bundle_manager.h"
-#include "content/bundles/load_operations.h"
-#include "content/items/databases.h"
 #include "content/items/weapons.h"
 #include "content/items/market_document.h"
 #include "content/localization/localize.h"
@@ -18,7 +14,6 @@
 #include "engine/core/game_object.h"
 #include "engine/core/world.h"
 #include "engine/core/world_local.h"
-#include "engine/routines/routine_waits.h"
 #include "engine/scene/scene_manager.h"
 #include "safezone/safezone_tutorial_manager.h"
 #include "ui/equipment/detail_notices.h"
@@ -87,8 +82,6 @@ namespace {
 
 engine::WorldLocal<bool> hubMenusInstalled;
 
-void OpenWornModelBundles();
-
 void MakeHubMenus(engine::Scene scene, engine::LoadSceneMode) {
   if (scene.name() == SceneLoadingManager::LoadingSceneName) {
     MakeTemplateInScene(HubMenuLoading::kBundle, HubMenuLoading::kLoadingBackgrounds, scene,
@@ -96,70 +89,12 @@ void MakeHubMenus(engine::Scene scene, engine::LoadSceneMode) {
     return;
   }
   if (!HubMenuLoading::IsHubScene(scene)) return;
-  OpenWornModelBundles();
   const std::string without = scene.name() + " opens without it";
   for (const char* name : HubMenuLoading::kTemplates) MakeTemplateInScene(HubMenuLoading::kBundle, name, scene, without);
   // The hub's map and the minimap that follows the avatar, as a match's HUD has them.
   MakeSceneMap(scene);
   if (engine::GameObject* minimap = MakeTemplateInScene(HubMenuLoading::kBundle, MatchHudLoading::kMinimapTemplate, scene, without))
     minimap->SetActive(true);
-}
-
-// The bundles of the worn models of `worn` that nothing has opened yet (either body's model,
-// as the player's type may change).
-std::vector<std::string> UnopenedModelBundles(const std::vector<const ItemSystem::Item*>& worn) {
-  std::vector<std::string> bundles;
-  for (const ItemSystem::Item* item : worn) {
-    const auto* piece = dynamic_cast<const EquipmentItem*>(item);
-    if (!piece) continue;
-    for (const std::string& bundle : {piece->equipment.bundleName, piece->femaleEquipment.bundleName}) {
-      std::string error;
-      if (bundle.empty() || AssetBundles::AssetBundleManager::GetLoadedAssetBundle(bundle, error) || !error.empty() ||
-          std::find(bundles.begin(), bundles.end(), bundle) != bundles.end())
-        continue;
-      bundles.push_back(bundle);
-    }
-  }
-  return bundles;
-}
-
-// What the character rig would wear for `items`: them over the player's own outfit.
-std::vector<const ItemSystem::Item*> OutfitOf(const MarketCharacterPreviewHandler& handler,
-                                              const std::vector<const ItemSystem::Item*>& items) {
-  std::vector<const ItemSystem::Item*> worn = items;
-  for (const ItemSystem::Item* own : std::initializer_list<const ItemSystem::Item*>{
-           handler.helmetItem(), handler.vestItem(), handler.bagItem(), handler.skinItem(), handler.fullSkinItem()})
-    worn.push_back(own);
-  return worn;
-}
-
-// The market's character rigs dress from loaded bundles the moment their page first shows, so
-// the hub opens the worn models' bundles with its menus.
-void OpenWornModelBundles() {
-  const ItemDatabase* database = ItemDatabase::instance();
-  if (!database) return;
-  std::vector<const ItemSystem::Item*> worn;
-  for (const EquipmentItem* piece : database->GetItemsOfType<EquipmentItem>()) worn.push_back(piece);
-  for (const std::string& bundle : UnopenedModelBundles(worn)) AssetBundles::AssetBundleManager::LoadAssetBundle(bundle);
-}
-
-void DressCharacterPreview(MarketCharacterPreviewHandler& handler, const std::vector<const ItemSystem::Item*>& items,
-                           std::function<void()> loaded) {
-  handler.onPreviewLoaded = std::move(loaded);
-  handler.SetEquipItem(items);
-}
-
-// The rig dresses at once from loaded bundles, so the page's loading sign stays on while the
-// models' bundles open; a bundle that fails to open has said so, and the rig shows the rest.
-engine::Routine DressWhenOpened(engine::Ref<MarketCharacterPreviewHandler> handler, std::vector<std::string> bundles,
-                                std::vector<const ItemSystem::Item*> items, std::function<void()> loaded) {
-  for (const std::string& bundle : bundles) {
-    auto open = AssetBundles::AssetBundleManager::LoadAssetBundle(bundle);
-    if (open) co_await engine::KeepWaiting<AssetBundles::ILoadOperation>(*open);
-  }
-  // A page closed meanwhile dresses again when it shows.
-  MarketCharacterPreviewHandler* alive = handler.Get();
-  if (alive && alive->gameObject()->activeInHierarchy()) DressCharacterPreview(*alive, items, std::move(loaded));
 }
 
 // A goods page's preview slot carries the market's preview handler of its kind (the gun and
@@ -173,23 +108,18 @@ void ShowMarketPreview(MarketPreviewKind kind, const std::vector<const ItemSyste
   if (kind == MarketPreviewKind::Character) {
     auto* handler = object ? object->GetComponent<MarketCharacterPreviewHandler>() : nullptr;
     if (!handler) return loaded();
-    std::vector<std::string> bundles = UnopenedModelBundles(OutfitOf(*handler, items));
-    AssetBundles::AssetBundleManager* opener = AssetBundles::AssetBundleManager::instance();
-    if (bundles.empty() || !opener) return DressCharacterPreview(*handler, items, std::move(loaded));
-    // The page may show before its slot is enabled: the bundles' keeper runs the wait.
-    opener->StartCoroutine(DressWhenOpened(engine::Ref<MarketCharacterPreviewHandler>(handler), std::move(bundles),
-                                            items, std::move(loaded)));
-    return;
+    handler->onPreviewLoaded = std::move(loaded);
+    return handler->SetEquipItem(items);
   }
   auto* handler = object ? object->GetComponent<MarketWeaponPreviewHandler>() : nullptr;
   const auto* gun = dynamic_cast<const WeaponItem*>(first);
   const auto* melee = dynamic_cast<const MeleeWeaponItem*>(first);
   if (!handler || (kind == MarketPreviewKind::Gun ? !gun : !melee)) return loaded();
-  // A weapon's model is on show once set (its materials may still come): a proxy whose
-  // materials are loaded already, or have no loader, never calls back.
+  // The handler tells once the model is on show (its materials may still come): a proxy
+  // whose materials are loaded already, or have no loader, never calls back.
+  handler->onPreviewLoaded = std::move(loaded);
   if (gun) handler->SetWeapon(gun, nullptr, nullptr);
   else handler->SetWeapon(melee, nullptr);
-  loaded();
 }
 
 // What the market asks of the hub: the hub tutorial's shop steps, the coin page, the

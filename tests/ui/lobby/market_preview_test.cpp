@@ -36,6 +36,8 @@ class MarketPreviews : public previewtest::Previews {
     d.Step();
   }
   void TearDown() override {
+    // A rig that dresses from a bundle not open yet shows nothing and says so.
+    EXPECT_EQ(d.capture().Count(engine::LogSeverity::Error, "is not loaded yet"), 0u);
     HubMenuLoading::Uninstall();
     MarketDatabase::Uninstall();
     Previews::TearDown();
@@ -71,24 +73,46 @@ TEST_F(MarketPreviews, TheGearPageDressesTheCharacterRigWithTheSelectedRowAndHid
   EXPECT_TRUE(wears) << "the catalogue's vest, the armour page's only row";
 }
 
-TEST_F(MarketPreviews, TheGearPageWaitsForTheWornModelsBundleBeforeDressingAndKeepsItsLoadingSignOnTillThen) {
-  // The rig's first dressing, the player's own outfit as the page first shows, still misses
-  // the models (the hub opens their bundle with its menus); the row waits for it.
-  AssetBundles::AssetBundleManager::UnloadAssetBundle("character/equipment", true);
-  std::string error;
-  ASSERT_FALSE(AssetBundles::AssetBundleManager::GetLoadedAssetBundle("character/equipment", error));
-  Tab(MarketMenuType::Gear);
-  CharacterPreviewManager* rig = Holder()->characterPreviewManager.Get();
-  ASSERT_NE(rig, nullptr);
-  const auto wearsVest = [&] {
-    for (const auto& piece : rig->activePreview()->equipmentHandler()->currentEquippedItems())
-      if (piece.item == Item<VestItem>(401)) return true;
-    return false;
+// Right after the hub starts the model bundles may still be opening: every dressing of a rig,
+// the player's own outfit as the page first shows included, waits for its bundle, and the
+// page's loading sign stays on till the row is shown.
+TEST_F(MarketPreviews, APageWhoseModelsBundleIsNotOpenYetWaitsForItAndThenShowsItsRow) {
+  struct Case {
+    const char* bundle;
+    MarketMenuType tab;
+    const char* page;
   };
-  ASSERT_TRUE(d.RunUntil([&] { return !UIProbe::Read(Page("ArmorPage/Loading")).active; }, 600))
-      << "the bundle opens and the rig is dressed";
-  EXPECT_TRUE(wearsVest());
-  EXPECT_TRUE(AssetBundles::AssetBundleManager::GetLoadedAssetBundle("character/equipment", error));
+  for (const Case& c : {Case{"character/equipment", MarketMenuType::Gear, "ArmorPage"},
+                        Case{"character/weapons", MarketMenuType::Gear, "ArmorPage"},
+                        Case{"character/weapons", MarketMenuType::PrimaryWeapon, "PrimaryPage"}}) {
+    SCOPED_TRACE(std::string(c.bundle) + " on " + c.page);
+    Tab(MarketMenuType::Bunble);
+    AssetBundles::AssetBundleManager::UnloadAssetBundle(c.bundle, true);
+    std::string error;
+    ASSERT_FALSE(AssetBundles::AssetBundleManager::GetLoadedAssetBundle(c.bundle, error));
+    Tab(c.tab);
+    ASSERT_TRUE(d.RunUntil([&] { return !UIProbe::Read(Page(std::string(c.page) + "/Loading")).active; }, 600))
+        << "the bundle opens and the rig shows the row";
+    EXPECT_TRUE(AssetBundles::AssetBundleManager::GetLoadedAssetBundle(c.bundle, error));
+    if (c.tab == MarketMenuType::Gear) {
+      CharacterPreviewManager* rig = Holder()->characterPreviewManager.Get();
+      ASSERT_NE(rig, nullptr);
+      CharacterPreview* body = rig->activePreview();
+      bool wearsVest = false;
+      for (const auto& piece : body->equipmentHandler()->currentEquippedItems()) wearsVest |= piece.item == Item<VestItem>(401);
+      EXPECT_TRUE(wearsVest);
+      EXPECT_FALSE(body->equipmentHandler()->currentEquipments().empty()) << "the vest's model is on";
+      if (c.bundle == std::string("character/weapons")) {
+        EXPECT_NE(body->currentWeapon(), nullptr) << "the held gun is on";
+      }
+    } else {
+      SelectWeaponPreviewManager* rig = Holder()->selectWeaponPreviewManager.Get();
+      ASSERT_NE(rig, nullptr);
+      ASSERT_NE(rig->currentWeaponProxy(), nullptr);
+      EXPECT_EQ(rig->currentWeaponProxy()->GetID(), 200u);
+      EXPECT_NE(rig->currentWeaponProxy()->weapon(), nullptr) << "the rifle's model is on";
+    }
+  }
 }
 
 TEST_F(MarketPreviews, TheGunPageShowsItsRifleInTheGunRigAndTheCharacterRigGoesWithTheGearPage) {
