@@ -126,27 +126,32 @@ std::vector<std::string> UnopenedModels(MarketMeleeWeaponPreviewManager* rig, co
   return bundles;
 }
 
-engine::Routine OpenThenDress(std::vector<std::string> bundles, std::shared_ptr<bool> cancelled,
+engine::Routine OpenThenDress(std::vector<std::string> bundles, std::shared_ptr<Korvane::UI::ModelBundleWait> wait,
                               engine::Ref<engine::Behaviour> owner, std::function<void()> dress) {
   for (const std::string& bundle : bundles)
     if (auto open = AssetBundles::AssetBundleManager::LoadAssetBundle(bundle))
       co_await engine::KeepWaiting<AssetBundles::ILoadOperation>(*open);
   // A screen closed meanwhile dresses again when it shows.
   engine::Behaviour* alive = owner.Get();
-  if (*cancelled || !alive || !alive->gameObject()->activeInHierarchy()) co_return;
+  if (wait->cancelled || !alive || !alive->gameObject()->activeInHierarchy()) co_return;
+  // A bundle that would not open has said why; the rig shows the rest rather than wait again.
+  wait->opened = true;
   dress();
+  wait->opened = false;
 }
 
-// True when `bundles` must open first: the bundles' keeper (a screen's handler may not be
+// True when `bundles` must open first: the bundles' manager (a screen's handler may not be
 // enabled yet) opens them and then `dress` runs again for `owner`. Every call cancels the wait
 // an earlier one left in `wait`.
-bool WaitForBundles(std::vector<std::string> bundles, std::shared_ptr<bool>& wait, engine::Behaviour* owner,
-                    std::function<void()> dress) {
-  if (wait) *wait = true;
+bool WaitForBundles(std::vector<std::string> bundles, std::shared_ptr<Korvane::UI::ModelBundleWait>& wait,
+                    engine::Behaviour* owner, std::function<void()> dress) {
+  const bool again = wait && wait->opened;
+  if (wait) wait->cancelled = true;
   wait.reset();
-  AssetBundles::AssetBundleManager* keeper = bundles.empty() ? nullptr : AssetBundles::AssetBundleManager::instance();
+  AssetBundles::AssetBundleManager* keeper =
+      again || bundles.empty() ? nullptr : AssetBundles::AssetBundleManager::instance();
   if (!keeper) return false;
-  wait = std::make_shared<bool>(false);
+  wait = std::make_shared<Korvane::UI::ModelBundleWait>();
   keeper->StartCoroutine(OpenThenDress(std::move(bundles), wait, engine::Ref<engine::Behaviour>(owner), std::move(dress)));
   return true;
 }

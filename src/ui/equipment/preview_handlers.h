@@ -40,6 +40,16 @@ namespace Korvane::EquipmentSetting {
 class EquipmentSelectorPanel;
 }
 
+namespace Korvane::UI {
+
+// A handler's wait for its models' bundles.
+struct ModelBundleWait {
+  bool cancelled = false;  // a later dressing came first
+  bool opened = false;     // while true, the dressing runs again with what opened, waiting no more
+};
+
+}  // namespace Korvane::UI
+
 class MarketCharacterPreviewHandler : public engine::Behaviour {
   KORVANE_DECLARE_TYPE(MarketCharacterPreviewHandler, engine::Behaviour, "MarketCharacterPreviewHandler")
 
@@ -104,7 +114,7 @@ class MarketCharacterPreviewHandler : public engine::Behaviour {
   const Korvane::SkinItem* skinItem_ = nullptr;
   const Korvane::FullSkinItem* fullSkinItem_ = nullptr;
   engine::EventToken zoomToken_;
-  std::shared_ptr<bool> modelWait_;  // the pending wait for bundles: true once cancelled
+  std::shared_ptr<Korvane::UI::ModelBundleWait> modelWait_;
 };
 
 class MarketWeaponPreviewHandler : public engine::Behaviour {
@@ -155,7 +165,7 @@ class MarketWeaponPreviewHandler : public engine::Behaviour {
   engine::Routine WaitAndShow(const ItemSystem::Item* item);
   void PreviewLoaded();
   engine::RoutineHandle WaitForWeaponPreviewCor;
-  std::shared_ptr<bool> modelWait_;  // the pending wait for bundles: true once cancelled
+  std::shared_ptr<Korvane::UI::ModelBundleWait> modelWait_;
 };
 
 namespace Korvane::UI {
@@ -288,7 +298,7 @@ class SafeZoneCharacterPreviewHandler : public engine::Behaviour {
   const BagItem* bagItem_ = nullptr;
   const SkinItem* skinItem_ = nullptr;
   const FullSkinItem* fullSkinItem_ = nullptr;
-  std::shared_ptr<bool> modelWait_;  // the pending wait for bundles: true once cancelled
+  std::shared_ptr<Korvane::UI::ModelBundleWait> modelWait_;
 };
 
 class MeleeWeaponPreviewHandler : public engine::Behaviour {
@@ -312,7 +322,7 @@ class MeleeWeaponPreviewHandler : public engine::Behaviour {
  private:
   engine::Routine WaitAndShow(const MeleeWeaponItem* item);
   engine::RoutineHandle WaitForWeaponPreviewCor;
-  std::shared_ptr<bool> modelWait_;  // the pending wait for bundles: true once cancelled
+  std::shared_ptr<Korvane::UI::ModelBundleWait> modelWait_;
 };
 
 class EquipmentPreviewHandler : public engine::Behaviour {
@@ -356,7 +366,7 @@ class EquipmentPreviewHandler : public engine::Behaviour {
   void EnableWeaponPreviewManager();
   engine::Ref<engine::Canvas> canvas_;
   bool _isOnEnableWeapon = false;
-  std::shared_ptr<bool> modelWait_;  // the pending wait for bundles: true once cancelled
+  std::shared_ptr<Korvane::UI::ModelBundleWait> modelWait_;
 };
 
 }  // namespace Korvane::UI
@@ -387,5 +397,5 @@ class SafeZoneWeaponPreviewHandler : public engine::Behaviour {
   const Korvane::WeaponItem* _defaultWeaponItem = nullptr;
   uint32_t _defaultWeaponItemLevel = 0;
   bool _initialized = false;
-  std::shared_ptr<bool> modelWait_;  // the pending wait for bundles: true once cancelled
+  std::shared_ptr<Korvane::UI::ModelBundleWait> modelWait_;
 };
