@@ -1,8 +1,15 @@
 #include "ui/equipment/preview_handlers.h"
 
+#include <algorithm>
+#include <initializer_list>
+#include <optional>
 #include <string>
+#include <utility>
 
+#include "character/equipment/character_equipment_handler.h"
 #include "client/playerdata/player_data_manager.h"
+#include "content/bundles/asset_bundle_manager.h"
+#include "content/bundles/load_operations.h"
 #include "engine/core/debug.h"
 #include "engine/core/object.h"
 #include "engine/core/transform.h"
@@ -73,6 +80,80 @@ void SetUpShownGun(SelectWeaponPreviewManager* rig, const WeaponItem* gun, uint3
   Korvane::CharacterWeaponModel* model = proxy ? proxy->weapon() : nullptr;
   if (!model || !gun) return;
   model->SetupWeaponAttachment(level, attachments ? *attachments : gun->GetDefaultWeaponAttachmentItems(), &kNoEnhancements);
+}
+
+// Adds `bundle` unless it is open already or failed to open (its load said why).
+void AddUnopened(std::vector<std::string>& bundles, const std::string& bundle) {
+  std::string error;
+  if (bundle.empty() || AssetBundles::AssetBundleManager::GetLoadedAssetBundle(bundle, error) || !error.empty() ||
+      std::find(bundles.begin(), bundles.end(), bundle) != bundles.end())
+    return;
+  bundles.push_back(bundle);
+}
+
+// The bundle of a proxy's model, unless the model is in hand.
+void AddUnopened(std::vector<std::string>& bundles, const AssetBundles::BundleComponentProxyBase* proxy) {
+  if (proxy && !proxy->assetInBundle.isLoaded()) AddUnopened(bundles, proxy->assetInBundle.assetBundleName);
+}
+
+// The bundles still to open before `rig` can hold `weapon` and wear `outfit` at once.
+std::vector<std::string> UnopenedModels(CharacterPreviewManager& rig, const WeaponItem* weapon,
+                                        std::initializer_list<const EquipmentItem*> outfit) {
+  std::vector<std::string> bundles;
+  for (const EquipmentItem* piece : outfit)
+    if (piece) AddUnopened(bundles, EquipmentModelFor(*piece, rig.characterType).bundleName);
+  Korvane::UI::CharacterPreview* body = rig.activePreview();
+  if (CharacterEquipmentHandler* hands = body ? body->equipmentHandler() : nullptr; hands && weapon) {
+    hands->CollectProxies();
+    AddUnopened(bundles, hands->GetWeaponProxy(weapon->GetID()));
+  }
+  return bundles;
+}
+
+// The bundles still to open before `rig` can show `gun` at once.
+std::vector<std::string> UnopenedModels(SelectWeaponPreviewManager* rig, const WeaponItem* gun) {
+  std::vector<std::string> bundles;
+  if (rig && gun) AddUnopened(bundles, rig->GetWeaponProxy(gun->GetID()));
+  return bundles;
+}
+
+// The bundles still to open before `rig` can show `melee` at once (a model per hand).
+std::vector<std::string> UnopenedModels(MarketMeleeWeaponPreviewManager* rig, const MeleeWeaponItem* melee) {
+  std::vector<std::string> bundles;
+  if (rig && melee)
+    for (const Korvane::CharacterMeleeWeaponProxy* proxy : rig->weaponProxies())
+      if (proxy->GetID() == melee->GetID()) AddUnopened(bundles, proxy);
+  return bundles;
+}
+
+engine::Routine OpenThenDress(std::vector<std::string> bundles, std::shared_ptr<Korvane::UI::ModelBundleWait> wait,
+                              engine::Ref<engine::Behaviour> owner, std::function<void()> dress) {
+  for (const std::string& bundle : bundles)
+    if (auto open = AssetBundles::AssetBundleManager::LoadAssetBundle(bundle))
+      co_await engine::KeepWaiting<AssetBundles::ILoadOperation>(*open);
+  // A screen closed meanwhile dresses again when it shows.
+  engine::Behaviour* alive = owner.Get();
+  if (wait->cancelled || !alive || !alive->gameObject()->activeInHierarchy()) co_return;
+  // A bundle that would not open has said why; the rig shows the rest rather than wait again.
+  wait->opened = true;
+  dress();
+  wait->opened = false;
+}
+
+// True when `bundles` must open first: the bundles' manager (a screen's handler may not be
+// enabled yet) opens them and then `dress` runs again for `owner`. Every call cancels the wait
+// an earlier one left in `wait`.
+bool WaitForBundles(std::vector<std::string> bundles, std::shared_ptr<Korvane::UI::ModelBundleWait>& wait,
+                    engine::Behaviour* owner, std::function<void()> dress) {
+  const bool again = wait && wait->opened;
+  if (wait) wait->cancelled = true;
+  wait.reset();
+  AssetBundles::AssetBundleManager* keeper =
+      again || bundles.empty() ? nullptr : AssetBundles::AssetBundleManager::instance();
+  if (!keeper) return false;
+  wait = std::make_shared<Korvane::UI::ModelBundleWait>();
+  keeper->StartCoroutine(OpenThenDress(std::move(bundles), wait, engine::Ref<engine::Behaviour>(owner), std::move(dress)));
+  return true;
 }
 
 }  // namespace
@@ -170,6 +251,9 @@ void MarketCharacterPreviewHandler::RefreshCharacterPreview() {
     isPreviewCallback = true;
     return;
   }
+  if (WaitForBundles(UnopenedModels(*r, weaponItem(), {helmetItem(), vestItem(), bagItem(), skinItem(), fullSkinItem()}),
+                     modelWait_, this, [this] { RefreshCharacterPreview(); }))
+    return;
   if (onPreviewStart) onPreviewStart();
   if (const WeaponItem* weapon = weaponItem()) r->SetWeapon(weapon, weapon->GetDefaultWeaponAttachmentItems(), &kNoEnhancements, 0, false);
   r->SetEquipments({helmetItem(), 0}, {vestItem(), 0}, {bagItem(), 0}, {skinItem(), 0}, {fullSkinItem(), 0}, onPreviewLoaded,
@@ -307,25 +391,37 @@ void MarketWeaponPreviewHandler::DisableMeleeWeaponPreviewManager() {
   if (auto* slot = meleeSlot()) TearDown(*slot);
 }
 
+void MarketWeaponPreviewHandler::PreviewLoaded() {
+  if (auto loaded = std::exchange(onPreviewLoaded, {})) loaded();
+}
+
 void MarketWeaponPreviewHandler::SetWeapon(const WeaponItem* gun, const Attachments* attachments,
                                            std::function<void()> callback) {
   if (!isInitalWeaponPreviewManager || !gunSlot() || !gunSlot()->Get()) EnableWeaponPreviewManager();
   SelectWeaponPreviewManager* r = gunSlot() ? gunSlot()->Get() : nullptr;
-  if (!r || !gun) return;
-  if (!r->SetWeapon(gun, std::move(callback))) return;
+  if (WaitForBundles(UnopenedModels(r, gun), modelWait_, this,
+                     [this, gun, kept = attachments ? std::optional<Attachments>(*attachments) : std::nullopt, callback] {
+                       SetWeapon(gun, kept ? &*kept : nullptr, callback);
+                     }))
+    return;
+  if (!r || !gun || !r->SetWeapon(gun, std::move(callback))) return PreviewLoaded();
   SetUpShownGun(r, gun, weaponLevel(), attachments);
   Bind(r, renderTextureConsumer.Get(), rotationGestureHandler.Get());
   if (attachments)
     if (const WeaponSkinItem* skin = FirstSkin(*attachments))
       if (Korvane::CharacterWeaponProxy* proxy = r->currentWeaponProxy()) proxy->LoadMaterial(skin, true, nullptr);
+  PreviewLoaded();
 }
 
 void MarketWeaponPreviewHandler::SetWeapon(const MeleeWeaponItem* melee, std::function<void()> callback) {
   if (!isInitalWeaponPreviewManager || !meleeSlot() || !meleeSlot()->Get()) EnableMeleeWeaponPreviewManager();
   MarketMeleeWeaponPreviewManager* r = meleeSlot() ? meleeSlot()->Get() : nullptr;
-  if (!r) return;
+  if (WaitForBundles(UnopenedModels(r, melee), modelWait_, this, [this, melee, callback] { SetWeapon(melee, callback); }))
+    return;
+  if (!r) return PreviewLoaded();
   r->SetMeleeWeapon(melee, std::move(callback));
   Bind(r, renderTextureConsumer.Get(), rotationGestureHandler.Get());
+  PreviewLoaded();
 }
 
 void MarketWeaponPreviewHandler::WaitForWeaponPreviewInital(const ItemSystem::Item* item) {
@@ -455,7 +551,11 @@ void SafeZoneCharacterPreviewHandler::RefreshCharacterPreview() {
     isPreviewCallback = true;
     return;
   }
-  if (const WeaponItem* weapon = PlayerDataManager::GetEquippedWeaponItem(0, WeaponType::PrimaryWeapon)) {
+  const WeaponItem* held = PlayerDataManager::GetEquippedWeaponItem(0, WeaponType::PrimaryWeapon);
+  if (WaitForBundles(UnopenedModels(*r, held, {helmetItem(), vestItem(), bagItem(), skinItem(), fullSkinItem()}), modelWait_,
+                     this, [this] { RefreshCharacterPreview(); }))
+    return;
+  if (const WeaponItem* weapon = held) {
     const std::vector<const EnhancementItem*> enhancements = PlayerDataManager::GetAllowedEnhancementItems();
     r->SetWeapon(weapon,
                  PlayerDataManager::GetEquippedWeaponAttachmentItems(0, weapon).value_or(std::vector<const WeaponAttachmentItem*>{}),
@@ -545,6 +645,7 @@ void MeleeWeaponPreviewHandler::SetMeleeWeapon(const MeleeWeaponItem* item) {
   SafeZonePreviewDataCenter* hub = SafeZonePreviewDataCenter::instance();
   MarketMeleeWeaponPreviewManager* r = hub ? hub->meleeWeaponPreviewManager.Get() : nullptr;
   if (isInitalWeaponPreviewManager && r) {
+    if (WaitForBundles(UnopenedModels(r, item), modelWait_, this, [this, item] { SetMeleeWeapon(item); })) return;
     r->SetMeleeWeapon(item, nullptr);
     Bind(r, renderTextureConsumer.Get(), rotationGestureHandler.Get());
     return;
@@ -631,6 +732,7 @@ void EquipmentPreviewHandler::EnableWeaponPreviewManager() {
 void EquipmentPreviewHandler::SetWeaponPreview(const WeaponItem* gun) {
   SelectWeaponPreviewManager* r = rig();
   if (!r) return;
+  if (WaitForBundles(UnopenedModels(r, gun), modelWait_, this, [this, gun] { SetWeaponPreview(gun); })) return;
   r->SetWeapon(gun, nullptr);
   const EquipmentSetting::EquipmentInventory* inventory = EquipmentSetting::EquipmentInventory::instance();
   r->RefreshEquippedWeaponAttachment(inventory ? inventory->currentSelectWeaponItem : nullptr);
@@ -809,6 +911,7 @@ void SafeZoneWeaponPreviewHandler::Show(const WeaponItem* gun, uint32_t level) {
   SafeZonePreviewDataCenter* hub = SafeZonePreviewDataCenter::instance();
   SelectWeaponPreviewManager* r = hub ? hub->selectWeaponPreviewManager.Get() : nullptr;
   if (!r || !gun) return;
+  if (WaitForBundles(UnopenedModels(r, gun), modelWait_, this, [this, gun, level] { Show(gun, level); })) return;
   if (!r->SetWeapon(gun, nullptr)) return;
   Bind(r, renderTextureConsumer.Get(), rotationGestureHandler.Get());
   SetUpShownGun(r, gun, level, nullptr);

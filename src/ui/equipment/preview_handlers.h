@@ -15,10 +15,16 @@
 //   EquipmentPreview EquipmentInventory            the gun the equipment screen shows, dressed
 //                                                  as equipped, its attachment buttons over it
 //
+// A rig shows a model from its bundle the moment it is dressed. Right after the hub starts a
+// model's bundle may still be opening: then the handler has the bundles' keeper open it and
+// dresses again once it is open (a later dressing cancels that wait), so that nothing is
+// dressed from a bundle not open yet.
+//
 // The equipped-item records given to a character rig always carry level 0. Main thread only.
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "content/items/weapons.h"
@@ -33,6 +39,16 @@
 namespace Korvane::EquipmentSetting {
 class EquipmentSelectorPanel;
 }
+
+namespace Korvane::UI {
+
+// A handler's wait for its models' bundles.
+struct ModelBundleWait {
+  bool cancelled = false;  // a later dressing came first
+  bool opened = false;     // while true, the dressing runs again with what opened, waiting no more
+};
+
+}  // namespace Korvane::UI
 
 class MarketCharacterPreviewHandler : public engine::Behaviour {
   KORVANE_DECLARE_TYPE(MarketCharacterPreviewHandler, engine::Behaviour, "MarketCharacterPreviewHandler")
@@ -98,6 +114,7 @@ class MarketCharacterPreviewHandler : public engine::Behaviour {
   const Korvane::SkinItem* skinItem_ = nullptr;
   const Korvane::FullSkinItem* fullSkinItem_ = nullptr;
   engine::EventToken zoomToken_;
+  std::shared_ptr<Korvane::UI::ModelBundleWait> modelWait_;
 };
 
 class MarketWeaponPreviewHandler : public engine::Behaviour {
@@ -114,6 +131,8 @@ class MarketWeaponPreviewHandler : public engine::Behaviour {
   engine::Ref<Korvane::UI::RenderTextureConsumer> renderTextureConsumer;
   engine::Ref<Korvane::UI::RotationGestureHandler> rotationGestureHandler;
   float zoomFov = 0;
+  // Called (and cleared) once the weapon given next is on show, or cannot be shown.
+  std::function<void()> onPreviewLoaded;
 
   float defaultFOV() const { return weaponType == Korvane::WeaponType::SecondaryWeapon ? 15.0f : 60.0f; }
   // Guns are shown at the highest level, so that every level-bound attachment can show.
@@ -144,7 +163,9 @@ class MarketWeaponPreviewHandler : public engine::Behaviour {
 
  private:
   engine::Routine WaitAndShow(const ItemSystem::Item* item);
+  void PreviewLoaded();
   engine::RoutineHandle WaitForWeaponPreviewCor;
+  std::shared_ptr<Korvane::UI::ModelBundleWait> modelWait_;
 };
 
 namespace Korvane::UI {
@@ -277,6 +298,7 @@ class SafeZoneCharacterPreviewHandler : public engine::Behaviour {
   const BagItem* bagItem_ = nullptr;
   const SkinItem* skinItem_ = nullptr;
   const FullSkinItem* fullSkinItem_ = nullptr;
+  std::shared_ptr<Korvane::UI::ModelBundleWait> modelWait_;
 };
 
 class MeleeWeaponPreviewHandler : public engine::Behaviour {
@@ -300,6 +322,7 @@ class MeleeWeaponPreviewHandler : public engine::Behaviour {
  private:
   engine::Routine WaitAndShow(const MeleeWeaponItem* item);
   engine::RoutineHandle WaitForWeaponPreviewCor;
+  std::shared_ptr<Korvane::UI::ModelBundleWait> modelWait_;
 };
 
 class EquipmentPreviewHandler : public engine::Behaviour {
@@ -343,6 +366,7 @@ class EquipmentPreviewHandler : public engine::Behaviour {
   void EnableWeaponPreviewManager();
   engine::Ref<engine::Canvas> canvas_;
   bool _isOnEnableWeapon = false;
+  std::shared_ptr<Korvane::UI::ModelBundleWait> modelWait_;
 };
 
 }  // namespace Korvane::UI
@@ -373,4 +397,5 @@ class SafeZoneWeaponPreviewHandler : public engine::Behaviour {
   const Korvane::WeaponItem* _defaultWeaponItem = nullptr;
   uint32_t _defaultWeaponItemLevel = 0;
   bool _initialized = false;
+  std::shared_ptr<Korvane::UI::ModelBundleWait> modelWait_;
 };

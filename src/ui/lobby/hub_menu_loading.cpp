@@ -1,10 +1,12 @@
 #include "ui/lobby/hub_menu_loading.h"
 
 #include <string>
+#include <vector>
 
 #include "client/session/network_event_listener.h"
 #include "client/startup/scene_loading_manager.h"
 #include "content/bundles/asset_bundle_manager.h"
+#include "content/items/weapons.h"
 #include "content/items/market_document.h"
 #include "content/localization/localize.h"
 #include "engine/content/asset_bundle.h"
@@ -95,8 +97,34 @@ void MakeHubMenus(engine::Scene scene, engine::LoadSceneMode) {
     minimap->SetActive(true);
 }
 
+// A goods page's preview slot carries the market's preview handler of its kind (the gun and
+// melee pages a weapon's, the others the character's, each with the page's camera presets);
+// the handler owns the rig while the page shows. A slot without one shows nothing: the page
+// is told at once so that its loading sign does not stay.
+void ShowMarketPreview(MarketPreviewKind kind, const std::vector<const ItemSystem::Item*>& items, engine::RawImage* slot,
+                       std::function<void()> loaded) {
+  engine::GameObject* object = slot ? slot->gameObject() : nullptr;
+  const ItemSystem::Item* first = items.empty() ? nullptr : items.front();
+  if (kind == MarketPreviewKind::Character) {
+    auto* handler = object ? object->GetComponent<MarketCharacterPreviewHandler>() : nullptr;
+    if (!handler) return loaded();
+    handler->onPreviewLoaded = std::move(loaded);
+    return handler->SetEquipItem(items);
+  }
+  auto* handler = object ? object->GetComponent<MarketWeaponPreviewHandler>() : nullptr;
+  const auto* gun = dynamic_cast<const WeaponItem*>(first);
+  const auto* melee = dynamic_cast<const MeleeWeaponItem*>(first);
+  if (!handler || (kind == MarketPreviewKind::Gun ? !gun : !melee)) return loaded();
+  // The handler tells once the model is on show (its materials may still come): a proxy
+  // whose materials are loaded already, or have no loader, never calls back.
+  handler->onPreviewLoaded = std::move(loaded);
+  if (gun) handler->SetWeapon(gun, nullptr, nullptr);
+  else handler->SetWeapon(melee, nullptr);
+}
+
 // What the market asks of the hub: the hub tutorial's shop steps, the coin page, the
-// purchase analytics. The sounds keep the market's own default, the interface's clips.
+// purchase analytics, the goods pages' previews. The sounds keep the market's own default,
+// the interface's clips.
 void FillMarketServices() {
   MarketServices& market = MarketServices::Get();
   market.isShopTutorialInProgress = [] {
@@ -128,6 +156,7 @@ void FillMarketServices() {
   market.recordPurchaseMarketCurrencyItem = [](const MarketCurrencyItem& item, InGameTransactionCurrency currency) {
     Analytics::KorvaneStatsCollector::RecordPurchaseMarketCurrencyItem({item.nameKey, item.saleInfo.amount}, currency);
   };
+  market.showPreview = &ShowMarketPreview;
 }
 
 }  // namespace

@@ -944,7 +944,9 @@ TEST_F(ScriptedHubScreens, ThePrimarysSelectorShowsTheGunItsAttachmentButtonsAnd
 
 // The market opens on its front page; its more button brings the menu on the bundle tab, the
 // gear tab the armour page with its rows (its detail notice given its motion from the bundle:
-// no warning), the menu's back button the front page. Every press reaches its target.
+// no warning) and its row on the character's preview, the primary tab the rifle on the gun's
+// preview (each model from its bundle, opened first if need be: no error), the menu's back
+// button the front page. Every press reaches its target.
 TEST_F(ScriptedHubScreens, TheMarketsMenuLeadsFromTheFrontPageToTheArmourPageAndBack) {
   const std::string text = Play("market-menu.txt");
   const std::vector<std::string> titles = [&] {
@@ -958,6 +960,9 @@ TEST_F(ScriptedHubScreens, TheMarketsMenuLeadsFromTheFrontPageToTheArmourPageAnd
   EXPECT_NE(DumpLine(text, "ShoppingPanel/Panel/Menu/Tabs/Bundle").find("active=1"), std::string::npos) << text;
   EXPECT_NE(DumpLine(text, "ShoppingPanel/Panel/Pages/ArmorPage/Content/0").find("active=1"), std::string::npos)
       << text;
+  for (const char* page : {"ArmorPage", "PrimaryPage"})
+    EXPECT_NE(DumpLine(text, std::string("ShoppingPanel/Panel/Pages/") + page + "/Loading").find("active=0"), std::string::npos)
+        << page << " shows its row\n" << text;
   const auto front = text.find("dump: ShoppingPanel/Panel/Pages/FeaturePage active=1");
   ASSERT_NE(front, std::string::npos) << text;
   EXPECT_GT(front, text.find("dump: ShoppingPanel/Panel/Pages/ArmorPage/Content active=1")) << "back after the armour";
