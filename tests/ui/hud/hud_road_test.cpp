@@ -35,6 +35,7 @@
 #include "engine/render/camera.h"
 #include "engine/services/analytics.h"
 #include "engine/testing/free_port.h"
+#include "gameserver/replication/keyframe_synchronization_handler.h"
 #include "gameserver/transport/lidgren_network_transport.h"
 #include "hud_test_support.h"
 #include "ui/hud/minimap_viewer.h"
@@ -138,6 +139,12 @@ class HudRoad : public ::testing::Test {
           return true;
         },
         "every process mounts both rifles"));
+    // As the game's network manager does once connected: the phones take the keyframes the
+    // server forwards from the other soldier's owner.
+    for (int client : {kPhone, kShooter})
+      m_->In(client, [&] {
+        QeSynchronization::KeyframeSynchronizationHandler::RegisterHandler(m_->NetManager(client)->client()->connection());
+      });
   }
 
   void TearDown() override {
