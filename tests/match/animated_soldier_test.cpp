@@ -53,11 +53,6 @@ class AnimatedSoldierFight : public SoldierFight {
   void Outfit(int, Korvane::PlayerInventoryData& loadout) override {
     loadout.secondaryWeapon.weapon = equipment_test::DataItem<Korvane::GenericWeaponItem>(kPistol);
   }
-  void SetUp() override {
-    SoldierFight::SetUp();
-    if (HasFatalFailure()) return;
-    TakeTheForwardedKeyframes();
-  }
 
   engine::Animator* AnimatorOf(int world) {
     return m_->In(world, [&] { return Soldier(world, "alpha")->animator(); });

@@ -135,6 +135,8 @@ class SoldierFight : public ::testing::Test {
         },
         600))
         << "every process mounts both players' rifles";
+    // Every soldier template of the match is driven by its owner.
+    TakeTheForwardedKeyframes();
   }
 
   void TearDown() override {

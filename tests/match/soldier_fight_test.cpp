@@ -41,11 +41,6 @@ TEST_F(SoldierFight, HeldFireKillsTheEnemyAndTheBoardsCountTheKill) {
 class OwnerDrivenSoldierFight : public SoldierFight {
  protected:
   const char* Template() const override { return "match/PvpTestPlayer.prefab"; }
-  void SetUp() override {
-    SoldierFight::SetUp();
-    if (HasFatalFailure()) return;
-    TakeTheForwardedKeyframes();
-  }
 };
 
 TEST_F(OwnerDrivenSoldierFight, TheOtherProcessesFollowWhereTheOwnerMovesItsSoldier) {
@@ -170,15 +165,6 @@ namespace {
 class TemplateMeleeFight : public SoldierFight, public ::testing::WithParamInterface<const char*> {
  protected:
   const char* Template() const override { return GetParam(); }
-  void SetUp() override {
-    SoldierFight::SetUp();
-    if (HasFatalFailure() || std::string(GetParam()).find("Pvp") == std::string::npos) return;
-    // The match's own templates are owner-driven: the phones take the server's forwards.
-    for (int client : {kShooter, kTarget})
-      m_->In(client, [&] {
-        QeSynchronization::KeyframeSynchronizationHandler::RegisterHandler(m_->NetManager(client)->client()->connection());
-      });
-  }
   void Outfit(int, Korvane::PlayerInventoryData& loadout) override {
     loadout.meleeWeapon = equipment_test::DataItem<Korvane::MeleeWeaponItem>(kKnife);
   }

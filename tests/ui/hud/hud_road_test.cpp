@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <initializer_list>
 #include <map>
 #include <thread>
 
@@ -29,12 +30,16 @@
 #include "engine/physics/character_controller.h"
 #include "engine/physics/collider.h"
 #include "content/bundles/asset_bundle_manager.h"
+#include "content/templates/spawnable_prefab_manager.h"
 #include "engine/content/bundle_test_support.h"
 #include "engine/core/time.h"
 #include "engine/core/transform.h"
 #include "engine/render/camera.h"
 #include "engine/services/analytics.h"
 #include "engine/testing/free_port.h"
+#include "gameserver/replication/animator_synchronization.h"
+#include "gameserver/replication/body_synchronization.h"
+#include "gameserver/replication/keyframe_synchronization_handler.h"
 #include "gameserver/transport/lidgren_network_transport.h"
 #include "hud_test_support.h"
 #include "ui/hud/minimap_viewer.h"
@@ -76,6 +81,7 @@ class HudRoad : public ::testing::Test {
     ASSERT_TRUE(player_.Parse(hudtest::ReadData("match/TestSoldier.prefab"), "TestSoldier.prefab"));
     m_ = std::make_unique<match_test::MatchWorlds>(2, &player_, [this](int world, engine::GameObject&) {
       engine::NetworkTransport::SetActive(std::make_shared<Korvane::LidgrenNetworkTransport>());
+      if (!keyframed_) TakeTheKeyframeStreamOff();
       if (world != hudWorld_) return;
       rig_ = hudtest::MakeRig();
       EXPECT_TRUE(hudtest::LoadTemplate("ui/MatchHUD.prefab"));
@@ -138,6 +144,12 @@ class HudRoad : public ::testing::Test {
           return true;
         },
         "every process mounts both rifles"));
+    // As the game's network manager does once connected: the phones take the keyframes the
+    // server forwards from the other soldier's owner.
+    for (int client : {kPhone, kShooter})
+      m_->In(client, [&] {
+        QeSynchronization::KeyframeSynchronizationHandler::RegisterHandler(m_->NetManager(client)->client()->connection());
+      });
   }
 
   void TearDown() override {
@@ -219,7 +231,24 @@ class HudRoad : public ::testing::Test {
     });
   }
 
+  // The current world's player templates without the keyframe handler and its parts: a
+  // soldier whose template streams nothing.
+  static void TakeTheKeyframeStreamOff() {
+    for (const char* id : {"Player", "FemalePlayer", "FakePlayer", "FakeFemalePlayer"}) {
+      engine::GameObject* made = Korvane::SpawnablePrefabManager::GetSpawnablePrefab(id);
+      if (!made) continue;
+      for (engine::Component* part : std::initializer_list<engine::Component*>{
+               made->GetComponent<QeSynchronization::KeyframeAnimatorSynchronization>(),
+               made->GetComponent<Korvane::ActorSynchronization>(),
+               made->GetComponent<QeSynchronization::KeyframeSynchronizationHandler>()})
+        if (part) engine::Object::DestroyImmediate(part);
+    }
+  }
+
+  void RespawnedElsewhereAndFollowed();
+
   int hudWorld_ = kPhone;  // the phone that carries the HUD
+  bool keyframed_ = true;  // whether the soldiers keep their template's keyframe stream
   engine::SceneDocument player_;
   std::shared_ptr<Korvane::GameRule> rule_;
   std::unique_ptr<engine::TouchRig> rig_;
@@ -378,10 +407,25 @@ TEST_F(HudRoad, TheCooperativePanelsDeadViewFollowsTheLivingSoldierAfterTheTeams
             static_cast<Korvane::Unit*>(bravo));
 }
 
-// The other soldier (whose template carries no keyframe stream) dies and comes back: the
-// phone holds him dead, then alive with full health once the server respawns him, and when
-// the phone's own soldier dies next, its cooperative view follows him after the six seconds.
-TEST_F(HudRoad, ASoldierRespawnedElsewhereComesBackToLifeOnThePhoneAndIsFollowed) {
+// The same match with soldiers whose template streams no keyframes.
+class HudRoadWithoutKeyframes : public HudRoad {
+ protected:
+  HudRoadWithoutKeyframes() { keyframed_ = false; }
+};
+
+// The other soldier dies and comes back: the phone holds him dead, then alive with full
+// health once the server respawns him, and when the phone's own soldier dies next, its
+// cooperative view follows him after the six seconds. So with his keyframes, and without
+// any, when his health alone tells his life.
+TEST_F(HudRoad, ASoldierRespawnedElsewhereComesBackToLifeOnThePhoneAndIsFollowed) { RespawnedElsewhereAndFollowed(); }
+TEST_F(HudRoadWithoutKeyframes, ASoldierRespawnedElsewhereComesBackToLifeOnThePhoneAndIsFollowed) {
+  ASSERT_EQ(m_->In(kPhone, [&] {
+    return Soldier(kPhone, "bravo")->GetComponent<QeSynchronization::KeyframeSynchronizationHandler>();
+  }), nullptr);
+  RespawnedElsewhereAndFollowed();
+}
+
+void HudRoad::RespawnedElsewhereAndFollowed() {
   using Korvane::UI::DeadInfoPanelPvE;
   ASSERT_TRUE(Wait([&] { return m_->In(kPhone, [] { return Korvane::PlayerController::mine() != nullptr; }); },
                    "the phone's soldier is set up"));

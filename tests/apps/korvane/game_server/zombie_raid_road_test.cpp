@@ -22,6 +22,8 @@
 //   (on SQLite only): two free retries, then the level's fee, covered while her balance is
 //   short; the game server asks the master for it (5901), a refusal leaves her dead with the
 //   retry usable, a charge brings her back. Her phone shows one off-screen arrow per zombie.
+// - Bob's phone shows Ann's soldier as her phone moves it (on SQLite only): it walks, turns
+//   and fires there, and after her respawn it stands where she came back, not where she fell.
 // On SQLite and on PostgreSQL. Each step waits for what it expects; the limits only bound a
 // road that never gets there.
 
@@ -209,6 +211,19 @@ class ZombieRaidRoadTest : public Testing::PhoneRoadTest, public ::testing::With
     });
   }
 
+  // The phone's scripted touch input, and the match's receiver of it (the match scene
+  // replaced the menu's objects); in the phone's world.
+  engine::ScriptedInputSource* Thumbs(RoadPlayer& phone) {
+    auto& input = inputs[&phone];
+    if (!input) {
+      input = std::make_shared<engine::ScriptedInputSource>();
+      engine::Input::SetSource(input);
+    }
+    if (!Korvane::PlayerInputReceiver::instance() && Korvane::GameManager::instance())
+      engine::GameObject::Create("TouchInput")->AddComponent<Korvane::PlayerInputReceiver>();
+    return input.get();
+  }
+
   // One frame of a phone's fighting: back into the match after a death, then, with the game
   // playing, the soldier stands kRange south of the nearest living zombie (or the boss), aims at its body
   // and holds the fire button while the magazine holds a round. An empty magazine reloads
@@ -216,13 +231,7 @@ class ZombieRaidRoadTest : public Testing::PhoneRoadTest, public ::testing::With
   // at one magazine, as a pack would give it.
   void Fight(RoadPlayer& phone) {
     phone.In([&] {
-      auto& input = inputs[&phone];
-      if (!input) {
-        input = std::make_shared<engine::ScriptedInputSource>();
-        engine::Input::SetSource(input);
-      }
-      if (!Korvane::PlayerInputReceiver::instance() && Korvane::GameManager::instance())
-        engine::GameObject::Create("TouchInput")->AddComponent<Korvane::PlayerInputReceiver>();
+      engine::ScriptedInputSource* input = Thumbs(phone);
       Korvane::PlayerSoldier* own = Own();
       Korvane::CharacterWeapon* gun = own && !own->isDead ? Korvane::CurrentWeaponOf(*own) : nullptr;
       if (own && own->isDead) own->RequestRespawn();
@@ -699,6 +708,125 @@ TEST_P(PaidRespawnRoadTest, InATeamTheDeadPlayersViewFollowsALivingTeammateOnceS
 }
 
 INSTANTIATE_TEST_SUITE_P(Sqlite, PaidRespawnRoadTest, ::testing::Values(Backend::Sqlite), docdb_test::BackendName);
+
+// Ann and Bob in the zombie raid: Bob's phone shows Ann's soldier from the keyframes her phone
+// streams through the game server.
+class TeammateViewRoadTest : public ZombieRaidRoadTest {
+ protected:
+  // Bob's copy of a standing soldier settles this close to where its owner put it.
+  static constexpr float kNear = 0.25f;
+
+  // A soldier as one phone holds it.
+  struct Seen {
+    engine::Vector3 at;
+    engine::Vector3 face;
+    bool dead = true;
+    bool shooting = false;
+  };
+  static Seen Of(const Korvane::PlayerSoldier* soldier) {
+    if (!soldier) return {};
+    return {soldier->GetPosition(), soldier->faceDirection, soldier->isDead, soldier->shooting};
+  }
+  // Ann's soldier on her own phone, and on Bob's.
+  Seen Hers() { return ann->In([] { return Of(Own()); }); }
+  Seen OnBobs() {
+    const Korvane::PlayerProperties* record = bob->Player("Ann");
+    return bob->In([&] { return Of(record ? record->GetComponent<Korvane::PlayerSoldier>() : nullptr); });
+  }
+  static float Apart(engine::Vector3 a, engine::Vector3 b) { return engine::Vector2(a.x - b.x, a.z - b.z).magnitude(); }
+
+  // One frame of Ann's thumbs: her soldier faces `face`, walks forward with the move stick
+  // while `walk`, and holds fire while `fire`, aimed high over the zombies. Bob takes himself
+  // back after each death, so that the stage never fails for want of the living.
+  void Steer(engine::Vector3 face, bool walk, bool fire) {
+    ann->In([&] {
+      engine::ScriptedInputSource* input = Thumbs(*ann);
+      if (Korvane::PlayerSoldier* own = Own(); own && !own->isDead) {
+        own->faceDirection = face;
+        own->aimTarget = own->GetPosition() + face * 10 + engine::Vector3{0, 6, 0};
+      }
+      input->SetAxis("Vertical", walk ? 1.0f : 0.0f);
+      bool& firing = firings[ann];
+      if (fire != firing) {
+        fire ? input->PressButton("Shoot") : input->ReleaseButton("Shoot");
+        firing = fire;
+      }
+    });
+    bob->In([] {
+      Korvane::PlayerSoldier* own = Own();
+      if (own && own->isDead) own->RequestRespawn();
+    });
+  }
+  std::string Both() {
+    const Seen hers = Hers(), seen = OnBobs();
+    std::ostringstream text;
+    text << "Ann at " << hers.at.x << " " << hers.at.z << " facing " << hers.face.x << " " << hers.face.z
+         << (hers.dead ? ", dead" : "") << "; on Bob's phone at " << seen.at.x << " " << seen.at.z << " facing "
+         << seen.face.x << " " << seen.face.z << (seen.dead ? ", dead" : "") << "\n";
+    return text.str();
+  }
+};
+
+TEST_P(TeammateViewRoadTest, BobsPhoneShowsAnnsSoldierWalkTurnFireAndStandWhereSheRespawns) {
+  BothInTheRaid();
+  if (HasFatalFailure()) return;
+  const engine::Vector3 south{0, 0, -1}, east{1, 0, 0};
+  ASSERT_TRUE(Pump([&] { return ann->State() == GameState::Playing && !Hers().dead && !OnBobs().dead; }))
+      << Both() << program.text;
+  const engine::Vector3 start = Hers().at;
+
+  // She walks south, away from the zombies' gate, until 3 m from where she stood, and stops:
+  // Bob's copy of her comes to where she stands, facing her way.
+  ASSERT_TRUE(Pump([&] {
+    Steer(south, true, false);
+    return Apart(Hers().at, start) > 3;
+  })) << Both();
+  EXPECT_TRUE(Pump([&] {
+    Steer(south, false, false);
+    const Seen hers = Hers(), seen = OnBobs();
+    return Apart(seen.at, hers.at) < kNear && engine::Vector3::Dot(seen.face, south) > 0.95f;
+  })) << Both();
+
+  // She turns east where she stands.
+  EXPECT_TRUE(Pump([&] {
+    Steer(east, false, false);
+    return engine::Vector3::Dot(OnBobs().face, east) > 0.95f;
+  })) << Both();
+
+  // She fires: Bob's copy of her fires too.
+  EXPECT_FALSE(OnBobs().shooting);
+  EXPECT_TRUE(Pump([&] {
+    Steer(east, false, true);
+    return OnBobs().shooting;
+  })) << Both();
+
+  // She stands until the zombies have bitten her to death, and asks at once to come back:
+  // she comes back at the stage's spawn, and Bob's copy of her stands alive where she does.
+  engine::Vector3 fell{};
+  ASSERT_TRUE(Pump(
+      [&] {
+        Steer(east, false, false);
+        const Seen hers = Hers();
+        fell = hers.at;
+        return hers.dead;
+      },
+      std::chrono::minutes(3)))
+      << Both() << Situation();
+  ann->In([] { Own()->RequestRespawn(); });
+  ASSERT_TRUE(Pump([&] {
+    Steer(east, false, false);
+    return !Hers().dead;
+  })) << Both() << program.text;
+  EXPECT_GT(Apart(Hers().at, fell), 2.0f) << "a respawn at the stage's spawn, away from where she fell\n" << Both();
+  EXPECT_TRUE(Pump([&] {
+    Steer(east, false, false);
+    const Seen hers = Hers(), seen = OnBobs();
+    return !hers.dead && !seen.dead && Apart(seen.at, hers.at) < kNear;
+  })) << Both();
+  StopFighting();
+}
+
+INSTANTIATE_TEST_SUITE_P(Sqlite, TeammateViewRoadTest, ::testing::Values(Backend::Sqlite), docdb_test::BackendName);
 
 }  // namespace zombie_raid_road_test
 }  // namespace Vessik::MasterServer
