@@ -9,6 +9,7 @@
 #include <exception>
 
 #include "client/session/korvane_game_manager.h"
+#include "client/startup/menu_documents.h"
 #include "client/startup/scene_loading_manager.h"
 #include "character/player/map_marker.h"
 #include "content/bundles/asset_bundle_manager.h"
@@ -452,39 +453,16 @@ bool Initialization::InitializeSettings() {
     engine::Debug::LogError("The content does not load:\n" + loaded.ErrorText());
     return false;
   }
-  const auto market = LoadMarketDatabase(source, loaded.content->databases());
-  if (!market.ok()) {
-    engine::Debug::LogError("The market catalogue does not load:\n" + market.ErrorText());
-    return false;
-  }
-  const auto notices = UI::LoadNotificationDatabase(source);
-  if (!notices.ok()) {
-    engine::Debug::LogError("The notice database does not load:\n" + notices.ErrorText());
-    return false;
-  }
-  auto settingsText = [&](const char* bundle, const char* name) {
-    const auto it = documents_.find(std::string(bundle) + "/" + name);
-    return it == documents_.end() ? std::string() : it->second;
-  };
-  const auto languages = Settings::ReadSettingLanguages(
-      settingsText(Settings::SettingLanguages::kBundle, Settings::SettingLanguages::kName), Settings::SettingLanguages::kName);
-  const auto options = Settings::ReadSettingOptions(
-      settingsText(Settings::SettingOptions::kBundle, Settings::SettingOptions::kName), Settings::SettingOptions::kName);
-  if (!languages.ok() || !options.ok()) {
-    engine::Debug::LogError("The settings screens' documents do not load:\n" + languages.ErrorText() + options.ErrorText());
+  const MenuDocuments menus = LoadMenuDocuments(source, loaded.content->databases());
+  if (!menus.ok()) {
+    engine::Debug::LogError(menus.errorText);
     return false;
   }
   if (state.content) state.content->Uninstall();
   state.content = loaded.content;
   // Installing makes the localization table take up the loaded language source.
   state.content->Install();
-  MarketDatabase::Install(market.database);
-  UI::InstallNotificationDatabase(notices.database);
-  // The languages pick the table's language, which the table has just taken up.
-  Settings::SettingLanguages::Install(languages.document);
-  Settings::SettingOptions::Install(options.document);
-  languages.document->Initialize();
-  options.document->Initialize();
+  menus.Install();
   documents_.clear();
   return true;
 }
