@@ -12,9 +12,7 @@
 #include "client/session/korvane_game_manager.h"
 #include "masterserver/net/system_terms.h"
 #include "client/session/safe_zone_login_setting.h"
-#include "client/session/room_connectors.h"
 #include "client/startup/initialization.h"
-#include "client/startup/scene_loading_manager.h"
 #include "client/startup/startup_scenes.h"
 #include "content/bundles/asset_bundle_manager.h"
 #include "engine/content/asset_bundle.h"
@@ -26,7 +24,6 @@
 #include "engine/core/world.h"
 #include "engine/ui/text_layout.h"
 #include "engine/ui/ui.h"
-#include "foundation/quality_setting.h"
 #include "foundation/system_msg.h"
 #include "ui/toolkit/dialogs.h"
 #include "engine/scene/scene_manager.h"
@@ -233,16 +230,7 @@ bool StartClient(const std::vector<std::string>& args, bool& failed) {
   }
   engine::Application::SetVersion(ClientBuildVersion);
   AssetBundles::AssetBundleManager::SetupAssetBundleManager();
-  Korvane::RegisterStartupScenes();
   InstallClientServices();
-  // A game server's scene replaces the one the phone was in (the entrance, the hub, the match
-  // left behind), through the loading scene, as every scene change of the phone does.
-  Korvane::KorvaneRoomConnector::GameSceneLoader() = [](const std::string& scenePath) {
-    Korvane::SceneLoadingManager::LoadScene(QeHrx::UnetRoomConnector::SceneNameOf(scenePath),
-                                            engine::LoadSceneMode::Additive, nullptr, nullptr, nullptr);
-  };
-  // The player's stored graphics quality, before the first screen is drawn.
-  Korvane::Settings::QualitySetting::Initialize();
   engine::SceneManager::LoadScene("MainMenu");
   return true;
 }

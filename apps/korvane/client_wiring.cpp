@@ -6,8 +6,12 @@
 #include "ai/monsters/install.h"
 #include "character/animation/install.h"
 #include "client/session/network_event_listener.h"
+#include "client/session/room_connectors.h"
+#include "client/startup/scene_loading_manager.h"
+#include "client/startup/startup_scenes.h"
 #include "client/wiring/install.h"
 #include "combat/install.h"
+#include "foundation/quality_setting.h"
 #include "match/install.h"
 #include "safezone/install.h"
 #include "ui/hud/install.h"
@@ -17,6 +21,7 @@
 namespace korvane {
 
 void InstallClientServices() {
+  Korvane::RegisterStartupScenes();
   // The soldiers' animation behaviours, guns, equipment and health are named only in content,
   // as are the hub's visitors and places and its rule (in a rule asset).
   Korvane::character::animation::RegisterTypes();
@@ -34,6 +39,14 @@ void InstallClientServices() {
   Korvane::ui::lobby::Install(Korvane::Role::Client);
   Korvane::ui::hud::Install(Korvane::Role::Client);
   Korvane::NetworkEventListener::Initialize();
+  // A game server's scene replaces the one the phone was in (the entrance, the hub, the match
+  // left behind), through the loading scene, as every scene change of the phone does.
+  Korvane::KorvaneRoomConnector::GameSceneLoader() = [](const std::string& scenePath) {
+    Korvane::SceneLoadingManager::LoadScene(QeHrx::UnetRoomConnector::SceneNameOf(scenePath),
+                                            engine::LoadSceneMode::Additive, nullptr, nullptr, nullptr);
+  };
+  // The player's stored graphics quality, before the first screen is drawn.
+  Korvane::Settings::QualitySetting::Initialize();
 }
 
 }  // namespace korvane
