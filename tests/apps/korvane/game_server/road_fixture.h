@@ -28,6 +28,7 @@
 #include "client/playerdata/player_data_manager.h"
 #include "client/startup/menu_documents.h"
 #include "client/startup/safe_zone_connecting_manager.h"
+#include "api_modules.h"
 #include "client_wiring.h"
 #include "content/settings/content_set.h"
 #include "engine/core/debug.h"
@@ -146,13 +147,15 @@ class PhoneRoadTest : public RoadTestBase {
     return *players.back();
   }
 
-  // A phone with what the shipped client installs before its first scene: every library's
-  // phone hooks, by the client role's own wiring, and the documents its start-up reads beside
-  // the content for the hub's screens (the market's catalogue, the notice board, the settings
-  // screens' documents), from data/ where the start-up reads them from its bundles.
+  // A phone with what the shipped client installs before its first scene: the program's API
+  // modules and every library's phone hooks, by the program's own wiring, and the documents its
+  // start-up reads beside the content for the hub's screens (the market's catalogue, the notice
+  // board, the settings screens' documents), from data/ where the start-up reads them from its
+  // bundles.
   Korvane::Testing::RoadPlayer& NewPhone() {
     Korvane::Testing::RoadPlayer& phone = NewPlayer();
     phone.In([&] {
+      korvane::InstallApiModules();
       korvane::InstallClientServices();
       const Korvane::MenuDocuments documents =
           Korvane::LoadMenuDocuments(Korvane::FolderDocumentSource(KORVANE_DATA_DIR), content.content->databases());
