@@ -26,7 +26,7 @@
 
 #include "client/playerdata/operations/player_operations.h"
 #include "client/playerdata/player_data_manager.h"
-#include "client/startup/menu_documents.h"
+#include "client/startup/screen_documents.h"
 #include "client/startup/safe_zone_connecting_manager.h"
 #include "api_modules.h"
 #include "client_wiring.h"
@@ -149,16 +149,16 @@ class PhoneRoadTest : public RoadTestBase {
 
   // A phone with what the shipped client installs before its first scene: the program's API
   // modules and every library's phone hooks, by the program's own wiring, and the documents its
-  // start-up reads beside the content for the hub's screens (the market's catalogue, the notice
-  // board, the settings screens' documents), from data/ where the start-up reads them from its
-  // bundles.
+  // start-up reads beside the content for the screens (the minimap's markers, the market's
+  // catalogue, the notice board, the settings screens' documents), from data/ where the
+  // start-up reads them from its bundles.
   Korvane::Testing::RoadPlayer& NewPhone() {
     Korvane::Testing::RoadPlayer& phone = NewPlayer();
     phone.In([&] {
       korvane::InstallApiModules();
       korvane::InstallClientServices();
-      const Korvane::MenuDocuments documents =
-          Korvane::LoadMenuDocuments(Korvane::FolderDocumentSource(KORVANE_DATA_DIR), content.content->databases());
+      const Korvane::ScreenDocuments documents =
+          Korvane::LoadScreenDocuments(Korvane::FolderDocumentSource(KORVANE_DATA_DIR), content.content->databases());
       ASSERT_TRUE(documents.ok()) << documents.errorText;
       documents.Install();
     });

@@ -1,9 +1,34 @@
-#include "client/startup/menu_documents.h"
+#include "client/startup/screen_documents.h"
+
+#include "engine/core/fields.h"
 
 namespace Korvane {
 
-MenuDocuments LoadMenuDocuments(const DocumentSource& source, const ItemDatabases& databases) {
-  MenuDocuments documents;
+namespace {
+
+// A minimap document the source lacks is none; one that is there must read.
+template <class T>
+bool ReadMarkerDocument(const DocumentSource& source, const char* asset, std::optional<T>& into,
+                        std::string& errorText) {
+  std::string text, error;
+  if (!source.Load(ScreenDocuments::kMapMarkerBundle, asset, text, error)) return true;
+  T read;
+  if (!engine::FromJson(text, read)) {
+    errorText = std::string("The minimap's document does not read: ") + ScreenDocuments::kMapMarkerBundle + "/" + asset;
+    return false;
+  }
+  into = std::move(read);
+  return true;
+}
+
+}  // namespace
+
+ScreenDocuments LoadScreenDocuments(const DocumentSource& source, const ItemDatabases& databases) {
+  ScreenDocuments documents;
+  if (!ReadMarkerDocument(source, ScreenDocuments::kMapMarkerPrefabDatabase, documents.markerTemplates,
+                          documents.errorText) ||
+      !ReadMarkerDocument(source, ScreenDocuments::kMapMarkerLayerData, documents.markerLayers, documents.errorText))
+    return documents;
   const auto market = LoadMarketDatabase(source, databases);
   if (!market.ok()) {
     documents.errorText = "The market catalogue does not load:\n" + market.ErrorText();
@@ -34,8 +59,10 @@ MenuDocuments LoadMenuDocuments(const DocumentSource& source, const ItemDatabase
   return documents;
 }
 
-void MenuDocuments::Install() const {
+void ScreenDocuments::Install() const {
   if (!ok()) return;
+  if (markerTemplates) MapMarkerPrefabDatabase::SetLoaded(*markerTemplates);
+  if (markerLayers) MapMarkerLayerMask::Load(*markerLayers);
   MarketDatabase::Install(market);
   UI::InstallNotificationDatabase(notices);
   // The languages pick the table's language, which the table has taken up with the content.
