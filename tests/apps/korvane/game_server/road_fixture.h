@@ -27,7 +27,6 @@
 #include "client/playerdata/operations/player_operations.h"
 #include "client/playerdata/player_data_manager.h"
 #include "client/startup/screen_documents.h"
-#include "client/startup/safe_zone_connecting_manager.h"
 #include "api_modules.h"
 #include "client_wiring.h"
 #include "content/settings/content_set.h"
@@ -173,9 +172,7 @@ class PhoneRoadTest : public RoadTestBase {
     ASSERT_TRUE(Pump([&] { return phone.In([&] { return bundle->isDone(); }); })) << "the interface bundle";
     ASSERT_TRUE(phone.In([&] { return !bundle->isError(); })) << "the interface bundle";
     phone.In([] {
-      // The waiting scene's manager and the hub scene's raid notice, whose types the program
-      // links whole.
-      Korvane::SafeZoneConnectingManager::StaticType();
+      // The hub scene's raid notice, whose types the program links whole.
       Korvane::UI::RaidGameNotificationUI::StaticType();
       Korvane::UI::RaidIndicator::StaticType();
       engine::SceneManager::LoadScene("SafeZoneConnectingScene");
