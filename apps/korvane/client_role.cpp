@@ -1,7 +1,7 @@
 #include "client_role.h"
 
 #include "client_input_script.h"
-#include "dungeon_wiring.h"
+#include "client_wiring.h"
 
 #include <filesystem>
 #include <memory>
@@ -11,11 +11,8 @@
 
 #include "client/session/korvane_game_manager.h"
 #include "masterserver/net/system_terms.h"
-#include "client/session/network_event_listener.h"
 #include "client/session/safe_zone_login_setting.h"
-#include "client/session/room_connectors.h"
 #include "client/startup/initialization.h"
-#include "client/startup/scene_loading_manager.h"
 #include "client/startup/startup_scenes.h"
 #include "content/bundles/asset_bundle_manager.h"
 #include "engine/content/asset_bundle.h"
@@ -27,20 +24,10 @@
 #include "engine/core/world.h"
 #include "engine/ui/text_layout.h"
 #include "engine/ui/ui.h"
-#include "foundation/quality_setting.h"
 #include "foundation/system_msg.h"
 #include "ui/toolkit/dialogs.h"
 #include "engine/scene/scene_manager.h"
-#include "character/animation/install.h"
-#include "combat/install.h"
-#include "safezone/install.h"
 #include "ui/menus/install.h"
-#include "ui/lobby/install.h"
-#include "ui/hud/install.h"
-#include "match/install.h"
-#include "client/wiring/install.h"
-#include "ai/monsters/install.h"
-#include "ai/install.h"
 
 namespace korvane {
 
@@ -243,32 +230,7 @@ bool StartClient(const std::vector<std::string>& args, bool& failed) {
   }
   engine::Application::SetVersion(ClientBuildVersion);
   AssetBundles::AssetBundleManager::SetupAssetBundleManager();
-  Korvane::RegisterStartupScenes();
-  // The soldiers' animation behaviours, guns, equipment and health are named only in content,
-  // as are the hub's visitors and places and its rule (in a rule asset).
-  Korvane::character::animation::RegisterTypes();
-  Korvane::combat::RegisterTypes();
-  Korvane::safezone::RegisterTypes();
-  // Each library fills the hooks a phone needs of it, lowest first; the dungeons' services
-  // cross the roles and are filled here. The phone hosts its own games: their mission counts
-  // travel in the game's end.
-  Korvane::client::wiring::Install(Korvane::Role::Client);
-  InstallDungeonServices();
-  Korvane::match::Install(Korvane::Role::Client);
-  Korvane::ai::Install(Korvane::Role::Client);
-  Korvane::ai::monsters::Install(Korvane::Role::Client);
-  Korvane::ui::menus::Install(Korvane::Role::Client);
-  Korvane::ui::lobby::Install(Korvane::Role::Client);
-  Korvane::ui::hud::Install(Korvane::Role::Client);
-  Korvane::NetworkEventListener::Initialize();
-  // A game server's scene replaces the one the phone was in (the entrance, the hub, the match
-  // left behind), through the loading scene, as every scene change of the phone does.
-  Korvane::KorvaneRoomConnector::GameSceneLoader() = [](const std::string& scenePath) {
-    Korvane::SceneLoadingManager::LoadScene(QeHrx::UnetRoomConnector::SceneNameOf(scenePath),
-                                            engine::LoadSceneMode::Additive, nullptr, nullptr, nullptr);
-  };
-  // The player's stored graphics quality, before the first screen is drawn.
-  Korvane::Settings::QualitySetting::Initialize();
+  InstallClientServices();
   engine::SceneManager::LoadScene("MainMenu");
   return true;
 }

@@ -20,19 +20,9 @@
 #include "engine/core/realtime_loop.h"
 #include "engine/core/world.h"
 #include "gameserver/network/server_quit.h"
-#include "masterserver/modules/hrx_auth_client.h"
-#include "masterserver/modules/hrx_auth_server.h"
-#include "masterserver/modules/rooms/hrx_rooms_client.h"
-#include "masterserver/modules/lobbies/hrx_lobbies_client.h"
-#include "masterserver/modules/lobbies/hrx_lobbies_server.h"
-#include "masterserver/modules/matchmaker/hrx_matchmaker_client.h"
-#include "masterserver/modules/profiles/hrx_profiles_client.h"
-#include "masterserver/modules/profiles/hrx_profiles_server.h"
-#include "masterserver/modules/rooms/hrx_rooms_server.h"
-#include "masterserver/net/hrx_chat_client.h"
-#include "masterserver/modules/hrx_security.h"
 #include "masterserver/net/hrx.h"
 
+#include "api_modules.h"
 #include "client_role.h"
 #include "game_server_role.h"
 #include "master_role.h"
@@ -76,23 +66,6 @@ korvane::SpawnerSettings SpawnerSettingsFor(const Roles& roles, const korvane::M
     settings.permissionKey = key;
   }
   return settings;
-}
-
-// The world's facade makes them when it is first used, each place in this order.
-void InstallApiModules() {
-  ms::HrxRoomsClient::Install();
-  ms::HrxRoomsServer::Install();
-  korvane::InstallSpawnerApis();
-  ms::HrxMatchmakerClient::Install();
-  ms::HrxAuthClient::Install();
-  ms::HrxAuthServer::Install();
-  ms::HrxChatClient::Install();
-  ms::HrxLobbiesClient::Install();
-  ms::HrxLobbiesServer::Install();
-  ms::HrxProfilesClient::Install();
-  ms::HrxProfilesServer::Install();
-  // A server role's connection security only presents permission keys, which needs no salt.
-  ms::HrxSecurity::Install(ms::SecuritySettings{});
 }
 
 // Runs on the first frame.
@@ -139,7 +112,7 @@ int main(int argc, char** argv) {
     engine::Application::SetBatchMode(batchMode);
     engine::Application::SetPlatform(roles.any() ? engine::RuntimePlatform::LinuxServer
                                                  : engine::RuntimePlatform::Android);
-    InstallApiModules();
+    korvane::InstallApiModules();
     if (roles.any()) {
       // The transport resends and pings from its per-frame update, so an idle server still
       // needs frames; received data wakes the loop at once in between.

@@ -9,8 +9,8 @@
 #include <exception>
 
 #include "client/session/korvane_game_manager.h"
+#include "client/startup/screen_documents.h"
 #include "client/startup/scene_loading_manager.h"
-#include "character/player/map_marker.h"
 #include "content/bundles/asset_bundle_manager.h"
 #include "content/bundles/content_info.h"
 #include "content/localization/composite_format.h"
@@ -44,30 +44,6 @@ constexpr uint64_t kSilentDownloadBytes = 1048576;
 // The bundle of the application's own resources and its document of video clips.
 constexpr const char* kBuiltInResourcesBundle = "resources";
 constexpr const char* kBuiltInVideoClips = "BuiltInVideoClips";
-constexpr const char* kMapMarkerBundle = "mapmarkerdatabase";
-constexpr const char* kMapMarkerPrefabDatabase = "MapMarkerPrefabDatabase";
-constexpr const char* kMapMarkerLayerData = "MapMarkerLayerData";
-
-// Takes the minimap's documents out of the texts (they are the map's, not the content set's)
-// and installs them; a document that is there and does not read refuses the content.
-bool LoadMapMarkerDocuments(std::map<std::string, std::string, std::less<>>& documents) {
-  const auto take = [&](const char* asset, auto& into) {
-    const auto it = documents.find(std::string(kMapMarkerBundle) + "/" + asset);
-    if (it == documents.end()) return 0;
-    const bool read = engine::FromJson(it->second, into);
-    documents.erase(it);
-    if (!read) engine::Debug::LogError(std::string("The minimap's document does not read: ") + kMapMarkerBundle + "/" + asset);
-    return read ? 1 : -1;
-  };
-  MapMarkerPrefabDatabase database;
-  MapMarkerLayerData layers;
-  const int templates = take(kMapMarkerPrefabDatabase, database), table = take(kMapMarkerLayerData, layers);
-  if (templates < 0 || table < 0) return false;
-  if (templates > 0) MapMarkerPrefabDatabase::SetLoaded(std::move(database));
-  if (table > 0) MapMarkerLayerMask::Load(layers);
-  return true;
-}
-
 struct ProcessState {
   bool initialized = false;
   std::vector<std::string> args;
@@ -418,8 +394,8 @@ void Initialization::RegisterProcesses() {
   RegisterDocument(Settings::SettingOptions::kBundle, Settings::SettingOptions::kName, settingsFailed);
   RegisterDocument("character/settings", "CharacterPreviewSettings", "Failed To Load Preview Objects");
   // The minimap's marker templates and layer table.
-  RegisterDocument(kMapMarkerBundle, kMapMarkerPrefabDatabase, databasesFailed);
-  RegisterDocument(kMapMarkerBundle, kMapMarkerLayerData, databasesFailed);
+  RegisterDocument(ScreenDocuments::kMapMarkerBundle, ScreenDocuments::kMapMarkerPrefabDatabase, databasesFailed);
+  RegisterDocument(ScreenDocuments::kMapMarkerBundle, ScreenDocuments::kMapMarkerLayerData, databasesFailed);
   // The application's own video clips, which the cutscenes find by path.
   RegisterDocument(kBuiltInResourcesBundle, kBuiltInVideoClips, databasesFailed);
   if (AssetBundleInitializationHelper::hasInstance()) {
@@ -445,46 +421,22 @@ bool Initialization::InitializeSettings() {
     }
     documents_.erase(clips);
   }
-  if (!LoadMapMarkerDocuments(documents_)) return false;
   const TextDocumentSource source(documents_);
   auto loaded = LoadContentSet(source);
   if (!loaded.ok()) {
     engine::Debug::LogError("The content does not load:\n" + loaded.ErrorText());
     return false;
   }
-  const auto market = LoadMarketDatabase(source, loaded.content->databases());
-  if (!market.ok()) {
-    engine::Debug::LogError("The market catalogue does not load:\n" + market.ErrorText());
-    return false;
-  }
-  const auto notices = UI::LoadNotificationDatabase(source);
-  if (!notices.ok()) {
-    engine::Debug::LogError("The notice database does not load:\n" + notices.ErrorText());
-    return false;
-  }
-  auto settingsText = [&](const char* bundle, const char* name) {
-    const auto it = documents_.find(std::string(bundle) + "/" + name);
-    return it == documents_.end() ? std::string() : it->second;
-  };
-  const auto languages = Settings::ReadSettingLanguages(
-      settingsText(Settings::SettingLanguages::kBundle, Settings::SettingLanguages::kName), Settings::SettingLanguages::kName);
-  const auto options = Settings::ReadSettingOptions(
-      settingsText(Settings::SettingOptions::kBundle, Settings::SettingOptions::kName), Settings::SettingOptions::kName);
-  if (!languages.ok() || !options.ok()) {
-    engine::Debug::LogError("The settings screens' documents do not load:\n" + languages.ErrorText() + options.ErrorText());
+  const ScreenDocuments screens = LoadScreenDocuments(source, loaded.content->databases());
+  if (!screens.ok()) {
+    engine::Debug::LogError(screens.errorText);
     return false;
   }
   if (state.content) state.content->Uninstall();
   state.content = loaded.content;
   // Installing makes the localization table take up the loaded language source.
   state.content->Install();
-  MarketDatabase::Install(market.database);
-  UI::InstallNotificationDatabase(notices.database);
-  // The languages pick the table's language, which the table has just taken up.
-  Settings::SettingLanguages::Install(languages.document);
-  Settings::SettingOptions::Install(options.document);
-  languages.document->Initialize();
-  options.document->Initialize();
+  screens.Install();
   documents_.clear();
   return true;
 }

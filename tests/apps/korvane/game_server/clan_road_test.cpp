@@ -9,14 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "client/startup/safe_zone_connecting_manager.h"
-#include "engine/scene/scene_manager.h"
-#include "match/player_properties.h"
 #include "road_fixture.h"
-#include "ui/hud/indicators.h"
-#include "ui/lobby/hub_menu_loading.h"
-#include "ui/lobby/match_time_info.h"
-#include "ui/lobby/raid_notice.h"
 #include "ui/menus/main_menu_panel_manager.h"
 #include "ui/social/clan_screens.h"
 #include "ui/toolkit/probe.h"
@@ -38,29 +31,6 @@ std::string Row(int i, const std::string& child, const std::string& page = kPage
 
 class ClanRoadTest : public Testing::PhoneRoadTest {
  protected:
-  // The phone enters the hub with its menus, as the client role installs them with the
-  // interface bundle its start-up fetches.
-  void EnterHub(RoadPlayer& phone, const std::string& name) {
-    auto bundle = phone.In([] {
-      Korvane::UI::HubMenuLoading::Install();
-      return AssetBundles::AssetBundleManager::LoadAssetBundle(Korvane::UI::HubMenuLoading::kBundle);
-    });
-    ASSERT_TRUE(Pump([&] { return phone.In([&] { return bundle->isDone(); }); }));
-    ASSERT_TRUE(phone.In([&] { return !bundle->isError(); })) << "the interface bundle";
-    phone.In([] {
-      Korvane::SafeZoneConnectingManager::StaticType();
-      Korvane::UI::IndicatorCanvas::StaticType();
-      Korvane::UI::Location::StaticType();
-      Korvane::UI::MatchTimeInfo::StaticType();
-      Korvane::UI::RaidGameNotificationUI::StaticType();
-      Korvane::UI::RaidIndicator::StaticType();
-      engine::SceneManager::LoadScene("SafeZoneConnectingScene");
-    });
-    ASSERT_TRUE(Pump([&] {
-      const Korvane::PlayerProperties* props = phone.Player(name);
-      return props && phone.In([] { return Korvane::UI::HubMenuLoading::MenusPresent() && UIProbe::Find("SafeZoneClanPanel/Panel"); });
-    })) << program.text;
-  }
   // The hub's one panel manager opens the clan panel, as the clan manager's conversation does.
   void OpenClanPanel(RoadPlayer& phone) {
     phone.In([] { Korvane::UI::MainMenuPanelManager::instance()->OpenSafeZoneClanPanel(); });
@@ -111,13 +81,15 @@ class ClanRoadTest : public Testing::PhoneRoadTest {
 
 TEST_F(ClanRoadTest, AClanIsFoundedJoinedAnsweredPromotedAndEmptiedBetweenTwoPhones) {
   const int port = StartMasterAndSpawner();
-  RoadPlayer& ann = NewPlayer();
-  RoadPlayer& bob = NewPlayer();
+  RoadPlayer& ann = NewPhone();
+  RoadPlayer& bob = NewPhone();
+  if (HasFatalFailure()) return;
   SignInAsGuest(ann, "Ann", port);
   SignInAsGuest(bob, "Bob", port);
   if (HasFatalFailure()) return;
-  EnterHub(ann, "Ann");
-  EnterHub(bob, "Bob");
+  EnterHubWithMenus(ann, "Ann");
+  if (HasFatalFailure()) return;
+  EnterHubWithMenus(bob, "Bob");
   if (HasFatalFailure()) return;
   EXPECT_TRUE(Logged("OnPlayerJoined: Ann")) << program.text;
   EXPECT_TRUE(Logged("OnPlayerJoined: Bob")) << program.text;

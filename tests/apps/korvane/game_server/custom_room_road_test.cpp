@@ -12,17 +12,10 @@
 #include <nlohmann/json.hpp>
 
 #include "client/session/korvane_game_manager.h"
-#include "client/session/network_event_listener.h"
-#include "engine/scene/scene_manager.h"
 #include "playerdata/binary_form.h"
 #include "road_fixture.h"
-#include "ui/hud/indicators.h"
 #include "ui/lobby/custom_rooms.h"
-#include "ui/lobby/hub_menu_loading.h"
-#include "ui/lobby/match_time_info.h"
 #include "ui/lobby/pvp_mode_screen.h"
-#include "ui/lobby/raid_notice.h"
-#include "ui/menus/install.h"
 #include "ui/menus/main_menu_panel_manager.h"
 #include "masterserver/net/system_terms.h"
 #include "ui/toolkit/probe.h"
@@ -63,32 +56,6 @@ T* Component(const std::string& path) {
 
 class CustomRoomRoadTest : public Testing::PhoneRoadTest {
  protected:
-  // A signed-in phone in the hub with its menus up.
-  RoadPlayer& InHub(const std::string& name, int port) {
-    RoadPlayer& phone = NewPlayer();
-    SignInAsGuest(phone, name, port);
-    auto bundle = phone.In([] {
-      Korvane::NetworkEventListener::Initialize();
-      // As the phone's start-up: the master's refusals in the player's language.
-      Korvane::ui::menus::InstallMessageCodeTranslation();
-      Korvane::UI::HubMenuLoading::Install();
-      return AssetBundles::AssetBundleManager::LoadAssetBundle(Korvane::UI::HubMenuLoading::kBundle);
-    });
-    EXPECT_TRUE(Pump([&] { return phone.In([&] { return bundle->isDone(); }); })) << "the interface bundle";
-    phone.In([] {
-      // The hub scene's raid notice, whose types the program links whole.
-      Korvane::UI::IndicatorCanvas::StaticType();
-      Korvane::UI::Location::StaticType();
-      Korvane::UI::MatchTimeInfo::StaticType();
-      Korvane::UI::RaidGameNotificationUI::StaticType();
-      Korvane::UI::RaidIndicator::StaticType();
-      engine::SceneManager::LoadScene("SafeZoneConnectingScene");
-    });
-    EXPECT_TRUE(Pump([&] {
-      return phone.In([] { return MainMenuPanelManager::instance() && UIProbe::Find("CustomRoomLobby/Content"); });
-    })) << program.text;
-    return phone;
-  }
   bool PumpFor(RoadPlayer& phone, const std::function<bool()>& done) {
     return Pump([&] { return phone.In(done); });
   }

@@ -11,12 +11,7 @@
 
 #include "client/session/korvane_game_manager.h"
 #include "client/session/network_event_listener.h"
-#include "engine/scene/scene_manager.h"
 #include "road_fixture.h"
-#include "ui/hud/indicators.h"
-#include "ui/lobby/hub_menu_loading.h"
-#include "ui/lobby/match_time_info.h"
-#include "ui/lobby/raid_notice.h"
 #include "ui/menus/main_menu_panel_manager.h"
 #include "ui/social/people_screens_probe.h"
 #include "ui/social/team_readiness_ui.h"
@@ -33,30 +28,6 @@ using namespace peopleprobe;
 
 class HubPeopleRoadTest : public Testing::PhoneRoadTest {
  protected:
-  // A signed-in phone in the hub with its menus up.
-  RoadPlayer& InHub(const std::string& name, int port) {
-    RoadPlayer& phone = NewPlayer();
-    SignInAsGuest(phone, name, port);
-    auto bundle = phone.In([] {
-      Korvane::NetworkEventListener::Initialize();
-      Korvane::UI::HubMenuLoading::Install();
-      return AssetBundles::AssetBundleManager::LoadAssetBundle(Korvane::UI::HubMenuLoading::kBundle);
-    });
-    EXPECT_TRUE(Pump([&] { return phone.In([&] { return bundle->isDone(); }); })) << "the interface bundle";
-    phone.In([] {
-      // The hub scene's raid notice, whose types the program links whole.
-      Korvane::UI::IndicatorCanvas::StaticType();
-      Korvane::UI::Location::StaticType();
-      Korvane::UI::MatchTimeInfo::StaticType();
-      Korvane::UI::RaidGameNotificationUI::StaticType();
-      Korvane::UI::RaidIndicator::StaticType();
-      engine::SceneManager::LoadScene("SafeZoneConnectingScene");
-    });
-    EXPECT_TRUE(Pump([&] {
-      return phone.In([] { return MainMenuPanelManager::instance() && UIProbe::Find("TeamReadiness/MainContent"); });
-    })) << program.text;
-    return phone;
-  }
   bool PumpFor(RoadPlayer& phone, const std::function<bool()>& done) {
     return Pump([&] { return phone.In(done); });
   }

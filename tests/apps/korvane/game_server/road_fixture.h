@@ -3,7 +3,9 @@
 // game's operations over data/, the content of data/ and the match scenes' table read in the
 // test, the default loadout, and the game processes of the test stepped by the wall clock.
 // - PhoneRoadTest: phones of the game's own client code (RoadPlayer) that sign in to the
-//   master themselves, in a world of the test's own that holds the content. At its end the
+//   master themselves, in a world of the test's own that holds the content; a phone for the
+//   hub is put together as the client role puts itself together (NewPhone) and enters the
+//   spawned hub with the hub's menus (EnterHubWithMenus, or InHub for both). At its end the
 //   phones leave, the master (and the game servers it spawned) stops, and any error or warning
 //   line of the phones or of those processes fails the road, unless the allow-list of
 //   road_log_check.h or the road's own `expectedLines` names it.
@@ -24,6 +26,9 @@
 
 #include "client/playerdata/operations/player_operations.h"
 #include "client/playerdata/player_data_manager.h"
+#include "client/startup/screen_documents.h"
+#include "api_modules.h"
+#include "client_wiring.h"
 #include "content/settings/content_set.h"
 #include "engine/core/debug.h"
 #include "engine/testing/driver.h"
@@ -33,6 +38,8 @@
 #include "masterserver/modules/testing/master_fixture.h"
 #include "playerdata/player_data.h"
 #include "playerdata/test_items.h"
+#include "ui/lobby/hub_menu_loading.h"
+#include "ui/lobby/raid_notice.h"
 #include "../program_master.h"
 #include "../road_log_check.h"
 #include "match_player.h"
@@ -137,6 +144,52 @@ class PhoneRoadTest : public RoadTestBase {
   Korvane::Testing::RoadPlayer& NewPlayer() {
     players.push_back(std::make_unique<Korvane::Testing::RoadPlayer>(*content.content, table, loadout));
     return *players.back();
+  }
+
+  // A phone with what the shipped client installs before its first scene: the program's API
+  // modules and every library's phone hooks, by the program's own wiring, and the documents its
+  // start-up reads beside the content for the screens (the minimap's markers, the market's
+  // catalogue, the notice board, the settings screens' documents), from data/ where the
+  // start-up reads them from its bundles.
+  Korvane::Testing::RoadPlayer& NewPhone() {
+    Korvane::Testing::RoadPlayer& phone = NewPlayer();
+    phone.In([&] {
+      korvane::InstallApiModules();
+      korvane::InstallClientServices();
+      const Korvane::ScreenDocuments documents =
+          Korvane::LoadScreenDocuments(Korvane::FolderDocumentSource(KORVANE_DATA_DIR), content.content->databases());
+      ASSERT_TRUE(documents.ok()) << documents.errorText;
+      documents.Install();
+    });
+    return phone;
+  }
+  // The signed-in `phone` of the player `name` fetches the interface bundle, as its start-up
+  // does, and opens the hub's waiting scene, as its sign-in does; it is there once the hub
+  // server has admitted the player and the hub's menus are made. Fails fatally short of that.
+  void EnterHubWithMenus(Korvane::Testing::RoadPlayer& phone, const std::string& name) {
+    auto bundle =
+        phone.In([] { return AssetBundles::AssetBundleManager::LoadAssetBundle(Korvane::UI::HubMenuLoading::kBundle); });
+    ASSERT_TRUE(Pump([&] { return phone.In([&] { return bundle->isDone(); }); })) << "the interface bundle";
+    ASSERT_TRUE(phone.In([&] { return !bundle->isError(); })) << "the interface bundle";
+    phone.In([] {
+      // The hub scene's raid notice, whose types the program links whole.
+      Korvane::UI::RaidGameNotificationUI::StaticType();
+      Korvane::UI::RaidIndicator::StaticType();
+      engine::SceneManager::LoadScene("SafeZoneConnectingScene");
+    });
+    ASSERT_TRUE(Pump([&] {
+      return phone.Player(name) && phone.In([] { return Korvane::UI::HubMenuLoading::MenusPresent(); });
+    })) << program.text;
+  }
+  // A new phone signed in as the guest `name` and in the hub with its menus; check
+  // HasFatalFailure() after it.
+  Korvane::Testing::RoadPlayer& InHub(const std::string& name, int port) {
+    Korvane::Testing::RoadPlayer& phone = NewPhone();
+    if (HasFatalFailure()) return phone;
+    SignInAsGuest(phone, name, port);
+    if (HasFatalFailure()) return phone;
+    EnterHubWithMenus(phone, name);
+    return phone;
   }
 
   // Connects, registers a guest of that name and signs in through the chain.

@@ -16,15 +16,9 @@
 
 #include "client/playerdata/operations/player_operations.h"
 #include "client/session/korvane_game_manager.h"
-#include "client/session/network_event_listener.h"
 #include "content/items/databases.h"
-#include "engine/scene/scene_manager.h"
 #include "road_fixture.h"
 #include "ui/equipment/upgrade_pages.h"
-#include "ui/hud/indicators.h"
-#include "ui/lobby/hub_menu_loading.h"
-#include "ui/lobby/match_time_info.h"
-#include "ui/lobby/raid_notice.h"
 #include "ui/menus/main_menu_panel_manager.h"
 #include "ui/toolkit/probe.h"
 
@@ -51,29 +45,15 @@ class UpgradeRoadTest : public Testing::PhoneRoadTest {
   // (by the record's names), in the hub with its avatar and menus up once the day's reward (200 coins
   // on a new account, claimed as the hub starts) has come; it hears the upgrade pages' sounds.
   RoadPlayer& InHub(const std::string& name, int port, std::uint32_t level, const nlohmann::json& currency) {
-    RoadPlayer& phone = NewPlayer();
+    RoadPlayer& phone = NewPhone();
+    if (HasFatalFailure()) return phone;
     SignInAsGuest(phone, name, port);
+    if (HasFatalFailure()) return phone;
     Give(phone, name, level, currency);
-    auto bundle = phone.In([] {
-      Korvane::NetworkEventListener::Initialize();
-      Korvane::UI::HubMenuLoading::Install();
-      return AssetBundles::AssetBundleManager::LoadAssetBundle(Korvane::UI::HubMenuLoading::kBundle);
-    });
-    EXPECT_TRUE(Pump([&] { return phone.In([&] { return bundle->isDone(); }); })) << "the interface bundle";
-    phone.In([] {
-      // The hub scene's raid notice, whose types the program links whole.
-      Korvane::UI::IndicatorCanvas::StaticType();
-      Korvane::UI::Location::StaticType();
-      Korvane::UI::MatchTimeInfo::StaticType();
-      Korvane::UI::RaidGameNotificationUI::StaticType();
-      Korvane::UI::RaidIndicator::StaticType();
-      engine::SceneManager::LoadScene("SafeZoneConnectingScene");
-    });
+    if (HasFatalFailure()) return phone;
     // Admitted to the hub (its record read there) before anything changes the record again.
-    EXPECT_TRUE(Pump([&] {
-      return phone.Player(name) &&
-             phone.In([] { return MainMenuPanelManager::instance() && UIProbe::Find("UpgradeUI/UpgradePanel"); });
-    })) << program.text;
+    EnterHubWithMenus(phone, name);
+    if (HasFatalFailure()) return phone;
     const std::uint32_t rewarded = currency.value("Coin", 0U) + 200;
     EXPECT_TRUE(Pump([&] { return phone.Currency().coin == rewarded; })) << "the day's reward";
     phone.In([this] { Korvane::UI::UpgradeServices::Get().playSound = [this](Korvane::UI::UISoundType type) { sounds.push_back(type); }; });
