@@ -66,16 +66,18 @@ class Dispatcher final : public btCollisionDispatcher {
 };
 
 // Static and kinematic shapes never need pairs among themselves for the simulation; a pair
-// with a trigger is kept whatever moves, for the trigger reports. Whether a shape counts as a
-// trigger here is fixed for its proxy's life (SyncAll refreshes it when that changes).
+// with a trigger is kept whatever moves, for the trigger reports; an idle shape (disabled, or
+// on an inactive object) makes none. Whether a shape counts as a trigger or idle here is
+// fixed for its proxy's life (SyncAll and SetIdle refresh it when that changes).
 class PairFilter final : public btOverlapFilterCallback {
  public:
   bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
     const auto* a = static_cast<const btCollisionObject*>(p0->m_clientObject);
     const auto* b = static_cast<const btCollisionObject*>(p1->m_clientObject);
-    if (!a->isStaticOrKinematicObject() || !b->isStaticOrKinematicObject()) return true;
     const PhysicsEntry* ea = EntryOfObject(a);
     const PhysicsEntry* eb = EntryOfObject(b);
+    if ((ea && ea->idle) || (eb && eb->idle)) return false;
+    if (!a->isStaticOrKinematicObject() || !b->isStaticOrKinematicObject()) return true;
     return (ea && ea->proxyTrigger) || (eb && eb->proxyTrigger);
   }
 };
@@ -215,7 +217,7 @@ bool KeyHolds(const Collider* c, ShapeKind kind, Vector3 scale, const ShapeKey& 
 PhysicsWorld::PhysicsWorld() {
   config_ = std::make_unique<btDefaultCollisionConfiguration>();
   dispatcher_ = std::make_unique<Dispatcher>(config_.get(), this);
-  broadphase_ = std::make_unique<btDbvtBroadphase>();
+  broadphase_ = std::make_unique<Broadphase>();
   solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
   world_ = std::make_unique<DynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(), config_.get());
   filter_ = std::make_unique<PairFilter>();
@@ -465,6 +467,8 @@ void PhysicsWorld::SyncAll() {
     if (e.id == 0 || !e.kindKnown) continue;
     const Collider* c = e.collider;
     if (!e.built || !KeyHolds(c, e.kind, e.scale, e.key)) SyncEntry(e);
+    // Activation changes come with a sync of their own; `enabled` is a plain field.
+    if (e.inWorld) SetIdle(e, e.inactive || !c->enabled);
     if (e.inWorld && c->isTrigger != e.proxyTrigger) {
       // The broadphase judged this shape's pairs as a trigger's or not: judged again.
       e.proxyTrigger = c->isTrigger;
@@ -479,6 +483,29 @@ void PhysicsWorld::SyncAll() {
 }
 
 bool PhysicsWorld::SyncEntry(PhysicsEntry& e) {
+  const bool attached = SyncShapeAndPose(e);
+  if (e.inWorld) {
+    const Collider* c = e.collider;
+    e.inactive = !c->gameObject()->activeInHierarchy();
+    SetIdle(e, e.inactive || !c->enabled);
+  }
+  return attached;
+}
+
+void PhysicsWorld::SetIdle(PhysicsEntry& e, bool idle) {
+  if (e.idle == idle) return;
+  e.idle = idle;
+  btCollisionObject* o = e.object.get();
+  if (idle) {
+    world_->getPairCache()->removeOverlappingPairsContainingProxy(o->getBroadphaseHandle(), dispatcher_.get());
+    return;
+  }
+  // Set again, its box goes among the moved ones, which the next search takes against every
+  // other, wherever it had come to rest.
+  world_->updateSingleAabb(o);
+}
+
+bool PhysicsWorld::SyncShapeAndPose(PhysicsEntry& e) {
   Collider* c = e.collider;
   if (e.released) return true;
   if (e.id == 0) {
@@ -552,6 +579,8 @@ bool PhysicsWorld::SyncEntry(PhysicsEntry& e) {
   if (!e.inWorld) {
     e.proxyTrigger = c->isTrigger;
     MarkTrigger(*o, e.proxyTrigger);
+    e.inactive = !c->gameObject()->activeInHierarchy();
+    e.idle = e.inactive || !c->enabled;
     if (auto* rb = btRigidBody::upcast(o)) {
       world_->addRigidBody(rb);
     } else {
@@ -1255,6 +1284,7 @@ const std::vector<std::pair<Ref<Component>, ITriggerHandler*>>& PhysicsWorld::Ha
 
 void PhysicsWorld::ReportTriggers() {
   Sync();
+  broadphase_->Search(dispatcher_.get());
   pairsNow_.clear();
   triggerTests_ = 0;
   // Bullet's objects start with user index -1, which no round may take.

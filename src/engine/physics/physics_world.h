@@ -58,6 +58,10 @@ struct PhysicsEntry {
   bool bad = false;  // the last build was refused; `key` holds the refused data
   bool inWorld = false;
   bool proxyTrigger = false;  // whether its broadphase proxy was made as a trigger's
+  // Its collider disabled or its object inactive: it makes no pairs in the broadphase (the
+  // steps and reports would refuse every one), though queries still walk past it.
+  bool idle = false;
+  bool inactive = false;  // its object, when last synced (activation changes queue a sync)
   Vector3 scale{1, 1, 1};
   ShapeKey key;
   bool hasScale = false;
@@ -167,6 +171,35 @@ struct StartContact {
 // segments cross (no direction parts them) and Bullet's own solver must decide.
 bool RoundContact(const RoundShape& cast, const RoundShape& other, StartContact& out);
 
+// Pairs are searched once per step, the moved boxes' tree against the resting boxes' tree,
+// rather than each box against both trees as it moves (a step of 200 moving triggers spent
+// most of its time there). Whatever reads the pairs runs Search first: the step does, and the
+// reports do again when a box changed since.
+class Broadphase final : public btDbvtBroadphase {
+ public:
+  Broadphase() { m_deferedcollide = true; }
+  btBroadphaseProxy* createProxy(const btVector3& low, const btVector3& high, int shapeType, void* user, int group,
+                                 int mask, btDispatcher* dispatcher) override {
+    stale_ = true;
+    return btDbvtBroadphase::createProxy(low, high, shapeType, user, group, mask, dispatcher);
+  }
+  void setAabb(btBroadphaseProxy* proxy, const btVector3& low, const btVector3& high, btDispatcher* dispatcher) override {
+    stale_ = true;
+    btDbvtBroadphase::setAabb(proxy, low, high, dispatcher);
+  }
+  void calculateOverlappingPairs(btDispatcher* dispatcher) override {
+    btDbvtBroadphase::calculateOverlappingPairs(dispatcher);
+    stale_ = false;
+  }
+  // The pairs brought up to date with every box set since the last search.
+  void Search(btDispatcher* dispatcher) {
+    if (stale_) calculateOverlappingPairs(dispatcher);
+  }
+
+ private:
+  bool stale_ = false;
+};
+
 class PhysicsWorld {
  public:
   PhysicsWorld();
@@ -256,9 +289,11 @@ class PhysicsWorld {
 
  private:
   bool SyncEntry(PhysicsEntry& e);
+  bool SyncShapeAndPose(PhysicsEntry& e);
   void MarkPending(PhysicsEntry& e);
   void Watch(PhysicsEntry& e, Transform* t);
   void DropWatch(EntryWatch* w);
+  void SetIdle(PhysicsEntry& e, bool idle);
   void DeliverReport(int kind, const Ref<Collider>& to, Collider* other);
   const std::vector<std::pair<Ref<Component>, ITriggerHandler*>>& HandlersOf(PhysicsEntry& e);
   void FindUpwards(PhysicsEntry& e);
@@ -272,7 +307,7 @@ class PhysicsWorld {
 
   std::unique_ptr<btDefaultCollisionConfiguration> config_;
   std::unique_ptr<btCollisionDispatcher> dispatcher_;
-  std::unique_ptr<btBroadphaseInterface> broadphase_;
+  std::unique_ptr<Broadphase> broadphase_;
   std::unique_ptr<btSequentialImpulseConstraintSolver> solver_;
   std::unique_ptr<btDiscreteDynamicsWorld> world_;
   std::unique_ptr<btOverlapFilterCallback> filter_;
