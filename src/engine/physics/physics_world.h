@@ -174,10 +174,15 @@ bool RoundContact(const RoundShape& cast, const RoundShape& other, StartContact&
 // Pairs are searched once per step, the moved boxes' tree against the resting boxes' tree,
 // rather than each box against both trees as it moves (a step of 200 moving triggers spent
 // most of its time there). Whatever reads the pairs runs Search first: the step does, and the
-// reports do again when a box changed since.
+// reports do again when a box changed since. A moving box's node in the tree reaches ahead of
+// it by a quarter of its size, so that it is not rebuilt at every step of a steady walk; the
+// pairs it finds beyond the box itself are tested against the exact boxes.
 class Broadphase final : public btDbvtBroadphase {
  public:
-  Broadphase() { m_deferedcollide = true; }
+  Broadphase() {
+    m_deferedcollide = true;
+    m_prediction = 0.5f;
+  }
   btBroadphaseProxy* createProxy(const btVector3& low, const btVector3& high, int shapeType, void* user, int group,
                                  int mask, btDispatcher* dispatcher) override {
     stale_ = true;
