@@ -85,6 +85,8 @@ class PairFilter final : public btOverlapFilterCallback {
 // The step refreshes only the boxes of the bodies it simulates: whatever moves by its transform
 // (statics, kinematic bodies, controllers) has its box set where it is moved (Sync, Move), and
 // recomputing those every step found the same boxes again.
+// Likewise the kinematic bodies' velocities are taken from their rigid bodies alone, not by
+// visiting every static shape of the level.
 class DynamicsWorld final : public btDiscreteDynamicsWorld {
  public:
   using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
@@ -94,6 +96,28 @@ class DynamicsWorld final : public btDiscreteDynamicsWorld {
       if (!o->isStaticOrKinematicObject() && (m_forceUpdateAllAabbs || o->isActive())) updateSingleAabb(o);
     }
   }
+  void addRigidBody(btRigidBody* body) override {
+    btDiscreteDynamicsWorld::addRigidBody(body);
+    Keep(body);
+  }
+  void addRigidBody(btRigidBody* body, int group, int mask) override {
+    btDiscreteDynamicsWorld::addRigidBody(body, group, mask);
+    Keep(body);
+  }
+  void removeRigidBody(btRigidBody* body) override {
+    std::erase(bodies_, body);
+    btDiscreteDynamicsWorld::removeRigidBody(body);
+  }
+  void saveKinematicState(btScalar step) override {
+    for (btRigidBody* body : bodies_)
+      if (body->getActivationState() != ISLAND_SLEEPING && body->isKinematicObject()) body->saveKinematicState(step);
+  }
+
+ private:
+  void Keep(btRigidBody* body) {
+    if (std::find(bodies_.begin(), bodies_.end(), body) == bodies_.end()) bodies_.push_back(body);
+  }
+  std::vector<btRigidBody*> bodies_;
 };
 
 // The shape kind of a collider class, found once per collider.
@@ -105,13 +129,6 @@ bool KindOf(const Collider* c, ShapeKind& kind) {
   else if (dynamic_cast<const MeshCollider*>(c)) kind = ShapeKind::Mesh;
   else if (dynamic_cast<const TerrainCollider*>(c)) kind = ShapeKind::Terrain;
   else return false;
-  return true;
-}
-
-bool SameKey(const ShapeKey& a, const ShapeKey& b) {
-  if (a.kind != b.kind || a.data != b.data || a.counts[0] != b.counts[0] || a.counts[1] != b.counts[1]) return false;
-  for (std::size_t i = 0; i < std::size(a.values); ++i)
-    if (std::bit_cast<uint32_t>(a.values[i]) != std::bit_cast<uint32_t>(b.values[i])) return false;
   return true;
 }
 
@@ -210,6 +227,30 @@ bool KeyHolds(const Collider* c, ShapeKind kind, Vector3 scale, const ShapeKey& 
   return comparer.same;
 }
 
+// A key's first six values are the collider's own fields for the shapes without data (the
+// rest is the scale, which changes with a move): those are what a step record keeps.
+struct RecordComparer {
+  const StepRecord& record;
+  bool same = true;
+  void Kind(ShapeKind) {}
+  template <class... V>
+  void Values(V... values) {
+    int i = 0;
+    ((same = same && (i >= 6 || std::bit_cast<uint32_t>(record.values[i]) == std::bit_cast<uint32_t>(static_cast<float>(values))),
+      ++i),
+     ...);
+  }
+  void Data(const void*, std::size_t, std::size_t) {}
+};
+
+bool RecordHolds(const StepRecord& r) {
+  RecordComparer comparer{r};
+  VisitKey(r.collider, r.kind, Vector3{}, comparer);
+  return comparer.same;
+}
+
+bool HasData(ShapeKind kind) { return kind == ShapeKind::Mesh || kind == ShapeKind::Convex || kind == ShapeKind::Terrain; }
+
 }  // namespace
 
 // ---- the world
@@ -266,6 +307,8 @@ void PhysicsWorld::Register(Collider* c) {
   c->entry_ = e.get();
   c->physics_ = this;
   MarkPending(*e);
+  e->record = records_.size();
+  records_.push_back({c, e.get()});
   entries_.push_back(std::move(e));
 }
 
@@ -293,6 +336,9 @@ void PhysicsWorld::Unregister(Collider* c) {
     }
     if (w->entries.empty()) DropWatch(w);
   }
+  std::swap(records_[e->record], records_.back());
+  records_[e->record].entry->record = e->record;
+  records_.pop_back();
   std::erase_if(entries_, [e](const auto& p) { return p.get() == e; });
   c->entry_ = nullptr;
   c->physics_ = nullptr;
@@ -393,6 +439,7 @@ bool PhysicsWorld::Meet(const PhysicsEntry* a, const PhysicsEntry* b) const {
 
 void PhysicsWorld::RemoveObject(PhysicsEntry& e) {
   ++shapeVersion_;
+  if (e.record < records_.size() && records_[e.record].entry == &e) records_[e.record].steady = false;
   if (!e.object || !e.inWorld) return;
   if (auto* rb = btRigidBody::upcast(e.object.get())) {
     world_->removeRigidBody(rb);
@@ -460,12 +507,17 @@ void PhysicsWorld::SyncAll() {
   Sync();
   const std::size_t visited = visits_;
   // Shape fields are plain fields: each step compares every shape's key with the one it
-  // was built from, a few words per collider.
+  // was built from, a few words per collider, most of them against its step record alone.
   triggers_.clear();
-  for (std::size_t i = 0; i < entries_.size(); ++i) {
-    PhysicsEntry& e = *entries_[i];
+  for (std::size_t i = 0; i < records_.size(); ++i) {
+    StepRecord& r = records_[i];
+    const Collider* c = r.collider;
+    if (r.steady && c->enabled == r.enabled && c->isTrigger == r.trigger && RecordHolds(r)) {
+      if (r.listed) triggers_.push_back(r.entry);
+      continue;
+    }
+    PhysicsEntry& e = *r.entry;
     if (e.id == 0 || !e.kindKnown) continue;
-    const Collider* c = e.collider;
     if (!e.built || !KeyHolds(c, e.kind, e.scale, e.key)) SyncEntry(e);
     // Activation changes come with a sync of their own; `enabled` is a plain field.
     if (e.inWorld) SetIdle(e, e.inactive || !c->enabled);
@@ -476,13 +528,26 @@ void PhysicsWorld::SyncAll() {
       world_->refreshBroadphaseProxy(e.object.get());
     }
     if (c->isTrigger && e.inWorld) triggers_.push_back(&e);
+    Record(e);
   }
   for (auto& b : bodies_) SyncBody(*b);
   for (auto& j : joints_) SyncJoint(*j);
   visits_ = visited;
 }
 
+void PhysicsWorld::Record(PhysicsEntry& e) {
+  StepRecord& r = records_[e.record];
+  const Collider* c = e.collider;
+  r.kind = e.kind;
+  r.steady = e.built && !HasData(e.kind) && KeyHolds(c, e.kind, e.scale, e.key);
+  r.enabled = c->enabled;
+  r.trigger = c->isTrigger;
+  r.listed = c->isTrigger && e.inWorld;
+  std::copy_n(e.key.values, std::size(r.values), r.values);
+}
+
 bool PhysicsWorld::SyncEntry(PhysicsEntry& e) {
+  records_[e.record].steady = false;
   const bool attached = SyncShapeAndPose(e);
   if (e.inWorld) {
     const Collider* c = e.collider;
@@ -539,10 +604,11 @@ bool PhysicsWorld::SyncShapeAndPose(PhysicsEntry& e) {
     e.scalePose = m;
     e.hasScale = true;
   }
-  ShapeKey key;
-  ComputeKey(c, e.kind, e.scale, key);
-  if (!e.built || !SameKey(key, e.key) || body != e.linkedBody) {
-    if (e.bad && SameKey(key, e.key) && body == e.linkedBody) return true;
+  const bool sameKey = KeyHolds(c, e.kind, e.scale, e.key);
+  if (!e.built || !sameKey || body != e.linkedBody) {
+    if (e.bad && sameKey && body == e.linkedBody) return true;
+    ShapeKey key;
+    ComputeKey(c, e.kind, e.scale, key);
     RemoveObject(e);
     e.linkedBody = body;
     e.key = key;
@@ -573,7 +639,6 @@ bool PhysicsWorld::SyncShapeAndPose(PhysicsEntry& e) {
     // A kinematic body keeps its last pose as the interpolation pose: Bullet takes its
     // velocity from the two, and that is how it pushes.
     if (!rb->isKinematicObject()) rb->setInterpolationWorldTransform(x);
-    if (e.motion) e.motion->setWorldTransform(x);
     rb->activate(true);
   }
   if (!e.inWorld) {
@@ -600,7 +665,6 @@ bool PhysicsWorld::Build(PhysicsEntry& e, const ShapeKey& key, Rigidbody* body) 
   }
   ++shapeVersion_;
   e.object.reset();
-  e.motion.reset();
   e.shape.reset();
   e.mesh.reset();
   e.vertices.clear();
@@ -758,8 +822,9 @@ bool PhysicsWorld::Build(PhysicsEntry& e, const ShapeKey& key, Rigidbody* body) 
       body = nullptr;
     } else {
       if (mass > 0) e.shape->calculateLocalInertia(mass, inertia);
-      e.motion = std::make_unique<btDefaultMotionState>();
-      btRigidBody::btRigidBodyConstructionInfo info(mass, e.motion.get(), e.shape.get(), inertia);
+      // No motion state: the pose is set on the body itself (a kinematic body's velocity is
+      // taken from there), and a simulated body's pose is read from it after each step.
+      btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, e.shape.get(), inertia);
       auto rb = std::make_unique<btRigidBody>(info);
       if (kinematic) {
         rb->setCollisionFlags(rb->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
