@@ -258,7 +258,12 @@ bool HasData(ShapeKind kind) { return kind == ShapeKind::Mesh || kind == ShapeKi
 PhysicsWorld::PhysicsWorld() {
   config_ = std::make_unique<btDefaultCollisionConfiguration>();
   dispatcher_ = std::make_unique<Dispatcher>(config_.get(), this);
-  broadphase_ = std::make_unique<Broadphase>();
+  auto broadphase = std::make_unique<btDbvtBroadphase>();
+  // A moving box's node in the tree reaches ahead of it by a quarter of its size, so that a
+  // steady walk does not rebuild it (and search its pairs again) at every step; the pairs it
+  // finds beyond the box itself are tested against the exact boxes.
+  broadphase->setVelocityPrediction(0.5f);
+  broadphase_ = std::move(broadphase);
   solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
   world_ = std::make_unique<DynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(), config_.get());
   filter_ = std::make_unique<PairFilter>();
@@ -565,8 +570,9 @@ void PhysicsWorld::SetIdle(PhysicsEntry& e, bool idle) {
     world_->getPairCache()->removeOverlappingPairsContainingProxy(o->getBroadphaseHandle(), dispatcher_.get());
     return;
   }
-  // Set again, its box goes among the moved ones, which the next search takes against every
-  // other, wherever it had come to rest.
+  // Made anew, the proxy finds its pairs at once, wherever it had come to rest; its box is
+  // then set with the contact margin, as every moved one is.
+  world_->refreshBroadphaseProxy(o);
   world_->updateSingleAabb(o);
 }
 
@@ -1349,7 +1355,6 @@ const std::vector<std::pair<Ref<Component>, ITriggerHandler*>>& PhysicsWorld::Ha
 
 void PhysicsWorld::ReportTriggers() {
   Sync();
-  broadphase_->Search(dispatcher_.get());
   pairsNow_.clear();
   triggerTests_ = 0;
   // Bullet's objects start with user index -1, which no round may take.

@@ -186,40 +186,6 @@ struct StartContact {
 // segments cross (no direction parts them) and Bullet's own solver must decide.
 bool RoundContact(const RoundShape& cast, const RoundShape& other, StartContact& out);
 
-// Pairs are searched once per step, the moved boxes' tree against the resting boxes' tree,
-// rather than each box against both trees as it moves (a step of 200 moving triggers spent
-// most of its time there). Whatever reads the pairs runs Search first: the step does, and the
-// reports do again when a box changed since. A moving box's node in the tree reaches ahead of
-// it by a quarter of its size, so that it is not rebuilt at every step of a steady walk; the
-// pairs it finds beyond the box itself are tested against the exact boxes.
-class Broadphase final : public btDbvtBroadphase {
- public:
-  Broadphase() {
-    m_deferedcollide = true;
-    m_prediction = 0.5f;
-  }
-  btBroadphaseProxy* createProxy(const btVector3& low, const btVector3& high, int shapeType, void* user, int group,
-                                 int mask, btDispatcher* dispatcher) override {
-    stale_ = true;
-    return btDbvtBroadphase::createProxy(low, high, shapeType, user, group, mask, dispatcher);
-  }
-  void setAabb(btBroadphaseProxy* proxy, const btVector3& low, const btVector3& high, btDispatcher* dispatcher) override {
-    stale_ = true;
-    btDbvtBroadphase::setAabb(proxy, low, high, dispatcher);
-  }
-  void calculateOverlappingPairs(btDispatcher* dispatcher) override {
-    btDbvtBroadphase::calculateOverlappingPairs(dispatcher);
-    stale_ = false;
-  }
-  // The pairs brought up to date with every box set since the last search.
-  void Search(btDispatcher* dispatcher) {
-    if (stale_) calculateOverlappingPairs(dispatcher);
-  }
-
- private:
-  bool stale_ = false;
-};
-
 class PhysicsWorld {
  public:
   PhysicsWorld();
@@ -328,7 +294,7 @@ class PhysicsWorld {
 
   std::unique_ptr<btDefaultCollisionConfiguration> config_;
   std::unique_ptr<btCollisionDispatcher> dispatcher_;
-  std::unique_ptr<Broadphase> broadphase_;
+  std::unique_ptr<btBroadphaseInterface> broadphase_;
   std::unique_ptr<btSequentialImpulseConstraintSolver> solver_;
   std::unique_ptr<btDiscreteDynamicsWorld> world_;
   std::unique_ptr<btOverlapFilterCallback> filter_;

@@ -116,16 +116,20 @@ TEST_F(TriggersTest, IdleCollidersMakeNoPairsAndFindThemAgainWhenBack) {
       [&](bool idle) { holder->SetActive(!idle); },
       [&](bool idle) { ball->enabled = !idle; },
   };
-  for (std::size_t i = 0; i < idlers.size(); ++i) {
-    SCOPED_TRACE(i);
-    idlers[i](true);
-    EXPECT_EQ(Step().size(), i == 2 ? 3u : 2u) << "the Exit as before";
-    EXPECT_EQ(BroadphasePairs(), 0);
-    for (int rest = 0; rest < 5; ++rest) EXPECT_EQ(Step(), (Trace{"FixedUpdate"}));
-    idlers[i](false);
-    EXPECT_EQ(Step(), back);
-    EXPECT_EQ(BroadphasePairs(), 1);
-  }
+  // While idle: nothing more, five steps at rest, or a move within the zone just before.
+  const std::vector<std::pair<int, Vector3>> meanwhile = {{0, {0.5f, 0, 0}}, {5, {0.5f, 0, 0}}, {1, {0.4f, 0, 0}}};
+  for (std::size_t i = 0; i < idlers.size(); ++i)
+    for (const auto& [rests, at] : meanwhile) {
+      SCOPED_TRACE(std::to_string(i) + " idle, then " + std::to_string(rests) + " steps more");
+      idlers[i](true);
+      EXPECT_EQ(Step().size(), i == 2 ? 3u : 2u) << "the Exit as before";
+      EXPECT_EQ(BroadphasePairs(), 0);
+      MoveBall(at);
+      for (int rest = 0; rest < rests; ++rest) EXPECT_EQ(Step(), (Trace{"FixedUpdate"}));
+      idlers[i](false);
+      EXPECT_EQ(Step(), back);
+      EXPECT_EQ(BroadphasePairs(), 1);
+    }
   ball->gameObject()->SetActive(false);
   ball->gameObject()->SetActive(true);
   EXPECT_EQ(Step(), (Trace{"FixedUpdate", "Zone Stay Ball", "Ball Stay Zone"})) << "off and on within a frame";
