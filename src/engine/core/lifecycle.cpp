@@ -240,6 +240,12 @@ void Lifecycle::PropagateActive(GameObject* go) {
   const bool now = go->activeSelf_ && !go->destroying_ && above;
   if (now == go->activeInHierarchy_) return;
   go->activeInHierarchy_ = now;
+  // Physics keeps an inactive object's shapes out of its pair search: it hears of the change
+  // as of a move.
+  if (PoseWatch* watch = go->transform_->poseWatch_; watch && !watch->queued) {
+    watch->queued = true;
+    State().world->QueueMovedWatch(watch);
+  }
 
   for (std::size_t i = 0; i < go->components_.size(); ++i) {
     Component* c = go->components_[i];

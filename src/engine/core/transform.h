@@ -20,8 +20,9 @@ enum class Space { World, Self };
 
 namespace detail {
 // A module that mirrors world poses (physics) hangs one of these on each transform it
-// mirrors: the first change of that transform's world pose (its own or an ancestor's) after
-// the module last read it queues the watch once on the world (World::TakeMovedWatches).
+// mirrors: the first change of that transform's world pose (its own or an ancestor's), or of
+// whether its object is active in the hierarchy, after the module last read it queues the
+// watch once on the world (World::TakeMovedWatches).
 struct PoseWatch {
   Transform* transform = nullptr;  // null once the transform is gone
   bool queued = false;

@@ -66,16 +66,18 @@ class Dispatcher final : public btCollisionDispatcher {
 };
 
 // Static and kinematic shapes never need pairs among themselves for the simulation; a pair
-// with a trigger is kept whatever moves, for the trigger reports. Whether a shape counts as a
-// trigger here is fixed for its proxy's life (SyncAll refreshes it when that changes).
+// with a trigger is kept whatever moves, for the trigger reports; an idle shape (disabled, or
+// on an inactive object) makes none. Whether a shape counts as a trigger or idle here is
+// fixed for its proxy's life (SyncAll and SetIdle refresh it when that changes).
 class PairFilter final : public btOverlapFilterCallback {
  public:
   bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
     const auto* a = static_cast<const btCollisionObject*>(p0->m_clientObject);
     const auto* b = static_cast<const btCollisionObject*>(p1->m_clientObject);
-    if (!a->isStaticOrKinematicObject() || !b->isStaticOrKinematicObject()) return true;
     const PhysicsEntry* ea = EntryOfObject(a);
     const PhysicsEntry* eb = EntryOfObject(b);
+    if ((ea && ea->idle) || (eb && eb->idle)) return false;
+    if (!a->isStaticOrKinematicObject() || !b->isStaticOrKinematicObject()) return true;
     return (ea && ea->proxyTrigger) || (eb && eb->proxyTrigger);
   }
 };
@@ -83,6 +85,8 @@ class PairFilter final : public btOverlapFilterCallback {
 // The step refreshes only the boxes of the bodies it simulates: whatever moves by its transform
 // (statics, kinematic bodies, controllers) has its box set where it is moved (Sync, Move), and
 // recomputing those every step found the same boxes again.
+// Likewise the kinematic bodies' velocities are taken from their rigid bodies alone, not by
+// visiting every static shape of the level.
 class DynamicsWorld final : public btDiscreteDynamicsWorld {
  public:
   using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
@@ -92,6 +96,28 @@ class DynamicsWorld final : public btDiscreteDynamicsWorld {
       if (!o->isStaticOrKinematicObject() && (m_forceUpdateAllAabbs || o->isActive())) updateSingleAabb(o);
     }
   }
+  void addRigidBody(btRigidBody* body) override {
+    btDiscreteDynamicsWorld::addRigidBody(body);
+    Keep(body);
+  }
+  void addRigidBody(btRigidBody* body, int group, int mask) override {
+    btDiscreteDynamicsWorld::addRigidBody(body, group, mask);
+    Keep(body);
+  }
+  void removeRigidBody(btRigidBody* body) override {
+    std::erase(bodies_, body);
+    btDiscreteDynamicsWorld::removeRigidBody(body);
+  }
+  void saveKinematicState(btScalar step) override {
+    for (btRigidBody* body : bodies_)
+      if (body->getActivationState() != ISLAND_SLEEPING && body->isKinematicObject()) body->saveKinematicState(step);
+  }
+
+ private:
+  void Keep(btRigidBody* body) {
+    if (std::find(bodies_.begin(), bodies_.end(), body) == bodies_.end()) bodies_.push_back(body);
+  }
+  std::vector<btRigidBody*> bodies_;
 };
 
 // The shape kind of a collider class, found once per collider.
@@ -103,13 +129,6 @@ bool KindOf(const Collider* c, ShapeKind& kind) {
   else if (dynamic_cast<const MeshCollider*>(c)) kind = ShapeKind::Mesh;
   else if (dynamic_cast<const TerrainCollider*>(c)) kind = ShapeKind::Terrain;
   else return false;
-  return true;
-}
-
-bool SameKey(const ShapeKey& a, const ShapeKey& b) {
-  if (a.kind != b.kind || a.data != b.data || a.counts[0] != b.counts[0] || a.counts[1] != b.counts[1]) return false;
-  for (std::size_t i = 0; i < std::size(a.values); ++i)
-    if (std::bit_cast<uint32_t>(a.values[i]) != std::bit_cast<uint32_t>(b.values[i])) return false;
   return true;
 }
 
@@ -208,6 +227,30 @@ bool KeyHolds(const Collider* c, ShapeKind kind, Vector3 scale, const ShapeKey& 
   return comparer.same;
 }
 
+// A key's first six values are the collider's own fields for the shapes without data (the
+// rest is the scale, which changes with a move): those are what a step record keeps.
+struct RecordComparer {
+  const StepRecord& record;
+  bool same = true;
+  void Kind(ShapeKind) {}
+  template <class... V>
+  void Values(V... values) {
+    int i = 0;
+    ((same = same && (i >= 6 || std::bit_cast<uint32_t>(record.values[i]) == std::bit_cast<uint32_t>(static_cast<float>(values))),
+      ++i),
+     ...);
+  }
+  void Data(const void*, std::size_t, std::size_t) {}
+};
+
+bool RecordHolds(const StepRecord& r) {
+  RecordComparer comparer{r};
+  VisitKey(r.collider, r.kind, Vector3{}, comparer);
+  return comparer.same;
+}
+
+bool HasData(ShapeKind kind) { return kind == ShapeKind::Mesh || kind == ShapeKind::Convex || kind == ShapeKind::Terrain; }
+
 }  // namespace
 
 // ---- the world
@@ -215,7 +258,12 @@ bool KeyHolds(const Collider* c, ShapeKind kind, Vector3 scale, const ShapeKey& 
 PhysicsWorld::PhysicsWorld() {
   config_ = std::make_unique<btDefaultCollisionConfiguration>();
   dispatcher_ = std::make_unique<Dispatcher>(config_.get(), this);
-  broadphase_ = std::make_unique<btDbvtBroadphase>();
+  auto broadphase = std::make_unique<btDbvtBroadphase>();
+  // A moving box's node in the tree reaches ahead of it by a quarter of its size, so that a
+  // steady walk does not rebuild it (and search its pairs again) at every step; the pairs it
+  // finds beyond the box itself are tested against the exact boxes.
+  broadphase->setVelocityPrediction(0.5f);
+  broadphase_ = std::move(broadphase);
   solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
   world_ = std::make_unique<DynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(), config_.get());
   filter_ = std::make_unique<PairFilter>();
@@ -264,6 +312,8 @@ void PhysicsWorld::Register(Collider* c) {
   c->entry_ = e.get();
   c->physics_ = this;
   MarkPending(*e);
+  e->record = records_.size();
+  records_.push_back({c, e.get()});
   entries_.push_back(std::move(e));
 }
 
@@ -291,6 +341,9 @@ void PhysicsWorld::Unregister(Collider* c) {
     }
     if (w->entries.empty()) DropWatch(w);
   }
+  std::swap(records_[e->record], records_.back());
+  records_[e->record].entry->record = e->record;
+  records_.pop_back();
   std::erase_if(entries_, [e](const auto& p) { return p.get() == e; });
   c->entry_ = nullptr;
   c->physics_ = nullptr;
@@ -391,6 +444,7 @@ bool PhysicsWorld::Meet(const PhysicsEntry* a, const PhysicsEntry* b) const {
 
 void PhysicsWorld::RemoveObject(PhysicsEntry& e) {
   ++shapeVersion_;
+  if (e.record < records_.size() && records_[e.record].entry == &e) records_[e.record].steady = false;
   if (!e.object || !e.inWorld) return;
   if (auto* rb = btRigidBody::upcast(e.object.get())) {
     world_->removeRigidBody(rb);
@@ -458,13 +512,20 @@ void PhysicsWorld::SyncAll() {
   Sync();
   const std::size_t visited = visits_;
   // Shape fields are plain fields: each step compares every shape's key with the one it
-  // was built from, a few words per collider.
+  // was built from, a few words per collider, most of them against its step record alone.
   triggers_.clear();
-  for (std::size_t i = 0; i < entries_.size(); ++i) {
-    PhysicsEntry& e = *entries_[i];
+  for (std::size_t i = 0; i < records_.size(); ++i) {
+    StepRecord& r = records_[i];
+    const Collider* c = r.collider;
+    if (r.steady && c->enabled == r.enabled && c->isTrigger == r.trigger && RecordHolds(r)) {
+      if (r.listed) triggers_.push_back(r.entry);
+      continue;
+    }
+    PhysicsEntry& e = *r.entry;
     if (e.id == 0 || !e.kindKnown) continue;
-    const Collider* c = e.collider;
     if (!e.built || !KeyHolds(c, e.kind, e.scale, e.key)) SyncEntry(e);
+    // Activation changes come with a sync of their own; `enabled` is a plain field.
+    if (e.inWorld) SetIdle(e, e.inactive || !c->enabled);
     if (e.inWorld && c->isTrigger != e.proxyTrigger) {
       // The broadphase judged this shape's pairs as a trigger's or not: judged again.
       e.proxyTrigger = c->isTrigger;
@@ -472,13 +533,50 @@ void PhysicsWorld::SyncAll() {
       world_->refreshBroadphaseProxy(e.object.get());
     }
     if (c->isTrigger && e.inWorld) triggers_.push_back(&e);
+    Record(e);
   }
   for (auto& b : bodies_) SyncBody(*b);
   for (auto& j : joints_) SyncJoint(*j);
   visits_ = visited;
 }
 
+void PhysicsWorld::Record(PhysicsEntry& e) {
+  StepRecord& r = records_[e.record];
+  const Collider* c = e.collider;
+  r.kind = e.kind;
+  r.steady = e.built && !HasData(e.kind) && KeyHolds(c, e.kind, e.scale, e.key);
+  r.enabled = c->enabled;
+  r.trigger = c->isTrigger;
+  r.listed = c->isTrigger && e.inWorld;
+  std::copy_n(e.key.values, std::size(r.values), r.values);
+}
+
 bool PhysicsWorld::SyncEntry(PhysicsEntry& e) {
+  records_[e.record].steady = false;
+  const bool attached = SyncShapeAndPose(e);
+  if (e.inWorld) {
+    const Collider* c = e.collider;
+    e.inactive = !c->gameObject()->activeInHierarchy();
+    SetIdle(e, e.inactive || !c->enabled);
+  }
+  return attached;
+}
+
+void PhysicsWorld::SetIdle(PhysicsEntry& e, bool idle) {
+  if (e.idle == idle) return;
+  e.idle = idle;
+  btCollisionObject* o = e.object.get();
+  if (idle) {
+    world_->getPairCache()->removeOverlappingPairsContainingProxy(o->getBroadphaseHandle(), dispatcher_.get());
+    return;
+  }
+  // Made anew, the proxy finds its pairs at once, wherever it had come to rest; its box is
+  // then set with the contact margin, as every moved one is.
+  world_->refreshBroadphaseProxy(o);
+  world_->updateSingleAabb(o);
+}
+
+bool PhysicsWorld::SyncShapeAndPose(PhysicsEntry& e) {
   Collider* c = e.collider;
   if (e.released) return true;
   if (e.id == 0) {
@@ -512,10 +610,11 @@ bool PhysicsWorld::SyncEntry(PhysicsEntry& e) {
     e.scalePose = m;
     e.hasScale = true;
   }
-  ShapeKey key;
-  ComputeKey(c, e.kind, e.scale, key);
-  if (!e.built || !SameKey(key, e.key) || body != e.linkedBody) {
-    if (e.bad && SameKey(key, e.key) && body == e.linkedBody) return true;
+  const bool sameKey = KeyHolds(c, e.kind, e.scale, e.key);
+  if (!e.built || !sameKey || body != e.linkedBody) {
+    if (e.bad && sameKey && body == e.linkedBody) return true;
+    ShapeKey key;
+    ComputeKey(c, e.kind, e.scale, key);
     RemoveObject(e);
     e.linkedBody = body;
     e.key = key;
@@ -546,12 +645,13 @@ bool PhysicsWorld::SyncEntry(PhysicsEntry& e) {
     // A kinematic body keeps its last pose as the interpolation pose: Bullet takes its
     // velocity from the two, and that is how it pushes.
     if (!rb->isKinematicObject()) rb->setInterpolationWorldTransform(x);
-    if (e.motion) e.motion->setWorldTransform(x);
     rb->activate(true);
   }
   if (!e.inWorld) {
     e.proxyTrigger = c->isTrigger;
     MarkTrigger(*o, e.proxyTrigger);
+    e.inactive = !c->gameObject()->activeInHierarchy();
+    e.idle = e.inactive || !c->enabled;
     if (auto* rb = btRigidBody::upcast(o)) {
       world_->addRigidBody(rb);
     } else {
@@ -571,7 +671,6 @@ bool PhysicsWorld::Build(PhysicsEntry& e, const ShapeKey& key, Rigidbody* body) 
   }
   ++shapeVersion_;
   e.object.reset();
-  e.motion.reset();
   e.shape.reset();
   e.mesh.reset();
   e.vertices.clear();
@@ -729,8 +828,9 @@ bool PhysicsWorld::Build(PhysicsEntry& e, const ShapeKey& key, Rigidbody* body) 
       body = nullptr;
     } else {
       if (mass > 0) e.shape->calculateLocalInertia(mass, inertia);
-      e.motion = std::make_unique<btDefaultMotionState>();
-      btRigidBody::btRigidBodyConstructionInfo info(mass, e.motion.get(), e.shape.get(), inertia);
+      // No motion state: the pose is set on the body itself (a kinematic body's velocity is
+      // taken from there), and a simulated body's pose is read from it after each step.
+      btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, e.shape.get(), inertia);
       auto rb = std::make_unique<btRigidBody>(info);
       if (kinematic) {
         rb->setCollisionFlags(rb->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);

@@ -58,6 +58,11 @@ struct PhysicsEntry {
   bool bad = false;  // the last build was refused; `key` holds the refused data
   bool inWorld = false;
   bool proxyTrigger = false;  // whether its broadphase proxy was made as a trigger's
+  // Its collider disabled or its object inactive: it makes no pairs in the broadphase (the
+  // steps and reports would refuse every one), though queries still walk past it.
+  bool idle = false;
+  bool inactive = false;  // its object, when last synced (activation changes queue a sync)
+  std::size_t record = 0;  // its place in the world's step records
   Vector3 scale{1, 1, 1};
   ShapeKey key;
   bool hasScale = false;
@@ -68,7 +73,6 @@ struct PhysicsEntry {
   std::vector<int> indices;
   std::vector<float> heights;
   std::unique_ptr<btCollisionObject> object;  // a btRigidBody when it carries a body
-  std::unique_ptr<btMotionState> motion;
 
   // The shape's local frame relative to the object (the centre, scaled).
   btVector3 offset{0, 0, 0};
@@ -97,6 +101,21 @@ struct PhysicsEntry {
   std::vector<std::pair<Ref<Component>, ITriggerHandler*>> handlers;
   uint32_t handlersVersion = 0;
   bool handlersKnown = false;
+};
+
+// What each step reads of every collider, side by side (the entries and colliders lie apart in
+// memory): the collider's flags and first six shape values as its entry last took them.
+struct StepRecord {
+  const Collider* collider = nullptr;
+  PhysicsEntry* entry = nullptr;
+  float values[6] = {};
+  ShapeKind kind = ShapeKind::Box;
+  // The entry is up to date with what is recorded here: a step that finds the collider as
+  // recorded has nothing to do for it. Anything that changes the entry otherwise clears it.
+  bool steady = false;
+  bool enabled = false;
+  bool trigger = false;
+  bool listed = false;  // a trigger in the world: listed for the reports
 };
 
 struct BodyEntry {
@@ -256,9 +275,12 @@ class PhysicsWorld {
 
  private:
   bool SyncEntry(PhysicsEntry& e);
+  bool SyncShapeAndPose(PhysicsEntry& e);
+  void Record(PhysicsEntry& e);
   void MarkPending(PhysicsEntry& e);
   void Watch(PhysicsEntry& e, Transform* t);
   void DropWatch(EntryWatch* w);
+  void SetIdle(PhysicsEntry& e, bool idle);
   void DeliverReport(int kind, const Ref<Collider>& to, Collider* other);
   const std::vector<std::pair<Ref<Component>, ITriggerHandler*>>& HandlersOf(PhysicsEntry& e);
   void FindUpwards(PhysicsEntry& e);
@@ -278,6 +300,7 @@ class PhysicsWorld {
   std::unique_ptr<btOverlapFilterCallback> filter_;
 
   std::vector<std::unique_ptr<PhysicsEntry>> entries_;
+  std::vector<StepRecord> records_;
   std::vector<std::unique_ptr<BodyEntry>> bodies_;
   std::vector<std::unique_ptr<JointEntry>> joints_;
   std::vector<std::unique_ptr<EntryWatch>> watches_;

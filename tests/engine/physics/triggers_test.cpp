@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "engine/core/behaviour.h"
+#include "engine/physics/physics_world.h"
 #include "physics_fixture.h"
 
 namespace {
@@ -93,6 +95,46 @@ TEST_F(TriggersTest, DisableDeactivateAndDestroyEndTheOverlap) {
   EXPECT_EQ(Step(), (Trace{"FixedUpdate", "Zone Stay Ball", "Ball Stay Zone", "Zone Exit Ball"}))
       << "destroyed at the frame's end, the Exit naming it while it still resolves";
   EXPECT_EQ(Step(), (Trace{"FixedUpdate"}));
+}
+
+int BroadphasePairs() {
+  return engine::detail::PhysicsWorld::Current().bullet().getPairCache()->getNumOverlappingPairs();
+}
+
+// An idle collider (disabled, or on an object inactive in the hierarchy, its own or a
+// parent's) leaves the pair search, and finds its pairs again once back, even against a
+// collider that has rested all the while.
+TEST_F(TriggersTest, IdleCollidersMakeNoPairsAndFindThemAgainWhenBack) {
+  engine::GameObject* holder = Object("Holder", {0, 0, 0});
+  ball->transform()->SetParent(holder->transform(), false);
+  MoveBall({0.5f, 0, 0});
+  Step();
+  ASSERT_EQ(BroadphasePairs(), 1);
+  const Trace back{"FixedUpdate", "Zone Enter Ball", "Ball Enter Zone"};
+  const std::vector<std::function<void(bool)>> idlers = {
+      [&](bool idle) { ball->gameObject()->SetActive(!idle); },
+      [&](bool idle) { holder->SetActive(!idle); },
+      [&](bool idle) { ball->enabled = !idle; },
+  };
+  // While idle: nothing more, five steps at rest, or a move within the zone just before.
+  const std::vector<std::pair<int, Vector3>> meanwhile = {{0, {0.5f, 0, 0}}, {5, {0.5f, 0, 0}}, {1, {0.4f, 0, 0}}};
+  for (std::size_t i = 0; i < idlers.size(); ++i)
+    for (const auto& [rests, at] : meanwhile) {
+      SCOPED_TRACE(std::to_string(i) + " idle, then " + std::to_string(rests) + " steps more");
+      idlers[i](true);
+      EXPECT_EQ(Step().size(), i == 2 ? 3u : 2u) << "the Exit as before";
+      EXPECT_EQ(BroadphasePairs(), 0);
+      MoveBall(at);
+      for (int rest = 0; rest < rests; ++rest) EXPECT_EQ(Step(), (Trace{"FixedUpdate"}));
+      idlers[i](false);
+      EXPECT_EQ(Step(), back);
+      EXPECT_EQ(BroadphasePairs(), 1);
+    }
+  ball->gameObject()->SetActive(false);
+  ball->gameObject()->SetActive(true);
+  EXPECT_EQ(Step(), (Trace{"FixedUpdate", "Zone Stay Ball", "Ball Stay Zone"})) << "off and on within a frame";
+  MoveBall({5, 0, 0});
+  Step();
 }
 
 // A handler that keeps the collider that entered and compares what exits with it (as a
