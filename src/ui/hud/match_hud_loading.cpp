@@ -12,6 +12,7 @@
 #include "engine/core/world.h"
 #include "engine/core/world_local.h"
 #include "engine/scene/scene_manager.h"
+#include "ui/hud/death_panels.h"
 #include "ui/hud/install.h"
 #include "ui/hud/minimap_bake.h"
 
@@ -25,13 +26,19 @@ void OnSceneLoaded(engine::Scene scene, engine::LoadSceneMode) {
   if (!MatchHudLoading::IsPvpMatchScene(scene) && !MatchHudLoading::IsStageScene(scene)) return;
   const std::string without = scene.name() + " plays without it";
   MakeSceneMap(scene);  // before the minimap, which takes the first map there is
-  if (engine::GameObject* hud = MakeTemplateInScene(MatchHudLoading::kBundle, MatchHudLoading::kTemplate, scene, without))
+  const bool pvp = MatchHudLoading::IsPvpMatchScene(scene);
+  if (engine::GameObject* hud = MakeTemplateInScene(MatchHudLoading::kBundle, MatchHudLoading::kTemplate, scene, without)) {
+    // The one HUD carries both death panels, and both would open on the same death, the
+    // other kind's drawn over this one's buttons: the other is put to sleep.
+    engine::Behaviour* other = pvp ? static_cast<engine::Behaviour*>(hud->GetComponentInChildren<DeadInfoPanelPvE>(true))
+                                   : hud->GetComponentInChildren<::DeadInfoPanelManager>(true);
+    if (other) other->gameObject()->SetActive(false);
     hud->SetActive(true);
+  }
   if (engine::GameObject* minimap = MakeTemplateInScene(MatchHudLoading::kBundle, MatchHudLoading::kMinimapTemplate, scene, without))
     minimap->SetActive(true);
   MakeTemplateInScene(MatchHudLoading::kBundle, MatchHudLoading::kControlsTemplate, scene, without);
-  const char* results = MatchHudLoading::IsPvpMatchScene(scene) ? MatchHudLoading::kPvpResultsTemplate
-                                                                  : MatchHudLoading::kPveResultsTemplate;
+  const char* results = pvp ? MatchHudLoading::kPvpResultsTemplate : MatchHudLoading::kPveResultsTemplate;
   if (engine::GameObject* made = MakeTemplateInScene(MatchHudLoading::kBundle, results, scene, without)) made->SetActive(true);
 }
 

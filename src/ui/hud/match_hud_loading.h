@@ -10,7 +10,8 @@
 // scene's map document, "<scene>Map" of the scene's own bundle, when it has one (see
 // minimap_bake.h). A player-against-player scene also gets the results screen "GameEndUIPvP", a stage's scene
 // the cooperative results with the stage's narrative, "GameEndUIPvE"; both wait hidden for
-// the match's end.
+// the match's end. The HUD's death panel of the other kind (the cooperative one in a
+// player-against-player scene, and the other way round) is left asleep.
 //
 //   Korvane::UI::MatchHudLoading::Install();   // once per world at start-up, on a phone only
 //

@@ -706,6 +706,32 @@ TEST_F(ScriptedClient, ANewGuestSeesTheMinimapOnTheMatchHud) {
   EXPECT_EQ(roadlog::UnexpectedLines(client.text), "") << client.text;
 }
 
+// A new guest enters the shipped team deathmatch by the shipped script and waits to be shot
+// by the room's fill-ins: the death panel comes up naming the killer, its respawn button
+// unlocks after the countdown, and its tap brings the soldier back, the panel gone and the
+// touch controls up again.
+TEST_F(ScriptedClient, ANewGuestKilledInATeamDeathmatchReadsTheKillerAndRespawnsByTheButton) {
+  StartBackEnd();
+  Publish();
+  korvane_program::ProgramRun client;
+  StartClient(client, PlayScript("pvp-death.txt"), "phone-1");
+  const std::vector<int> codes = WaitForClients({&client}, std::chrono::minutes(15));
+  program.ReadAvailable();
+  EXPECT_EQ(codes[0], 0) << client.text;
+  EXPECT_EQ(Count(program.text, "\"-gameModeIndex\" \"2\""), 1U) << "one game server, of the mode the card named";
+  const auto shown = client.text.find("dump: MatchHUD/DeadInfoPanel/Panel active=1");
+  ASSERT_NE(shown, std::string::npos) << client.text;
+  // The shipped title has no slot for the name, so the name has its own label.
+  const std::string killer = "dump: MatchHUD/DeadInfoPanel/Panel/KillerName active=1 text=\"";
+  const auto named = client.text.find(killer, shown);
+  ASSERT_NE(named, std::string::npos) << client.text;
+  EXPECT_NE(client.text[named + killer.size()], '"') << "the killer has a name\n" << client.text;
+  const auto gone = client.text.find("dump: MatchHUD/DeadInfoPanel/Panel active=0", named);
+  EXPECT_NE(gone, std::string::npos) << "the respawn closed the panel\n" << client.text;
+  EXPECT_NE(client.text.find("dump: MatchHUD/TouchControls active=1", gone), std::string::npos) << client.text;
+  EXPECT_EQ(roadlog::UnexpectedLines(client.text), "") << client.text;
+}
+
 }  // namespace client_input_script_test
 
 namespace client_input_script_test {

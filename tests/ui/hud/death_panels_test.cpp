@@ -8,6 +8,7 @@
 #include "content/localization/localization_table.h"
 #include "engine/core/time.h"
 #include "engine/core/transform.h"
+#include "engine/ui/event_system.h"
 #include "hud_test_support.h"
 #include "client/playerdata/player_data_manager.h"
 #include "content/items/currency.h"
@@ -94,6 +95,23 @@ TEST_F(DeathPanel, TheNameStandsApartTheCameraTurnsToTheKillerAndTheFocusEndsInA
   d.Step();
   EXPECT_FALSE(UIProbe::Read("MatchHUD/DeadInfoPanel/Panel").active);
   EXPECT_FALSE(panel->followingTarget);
+}
+
+// The countdown ring sits on the respawn button: a tap there, once the button unlocks,
+// has to reach the button rather than the ring or its seconds.
+TEST_F(DeathPanel, TheRespawnButtonsTakeTheTapThroughTheCountdownDrawnOverThem) {
+  panel->OnPlayerDead(killer, 1);
+  for (int i = 0; i < 2000 && panel->isCooldown; ++i) d.Step();
+  ASSERT_FALSE(panel->isCooldown);
+  for (const char* button : {"MatchHUD/DeadInfoPanel/Panel/Respawn", "MatchHUD/DeadInfoPanel/Panel/InstantRespawn"}) {
+    SCOPED_TRACE(button);
+    engine::GameObject* target = UIProbe::Find(button);
+    ASSERT_NE(target, nullptr);
+    EXPECT_TRUE(UIProbe::Read(button).interactable);
+    const engine::TapResult tap = engine::EventSystem::Tap(target);
+    ASSERT_TRUE(tap.placed);
+    EXPECT_TRUE(tap.Reached(target)) << (tap.hit ? tap.hit->name() : std::string("nothing")) << " took it";
+  }
 }
 
 TEST_F(DeathPanel, ATranslationWithASlotTakesTheNameAndAVanishingKillerEndsTheFocusAtOnce) {

@@ -106,6 +106,9 @@ TEST_F(MatchHudLoadingTest, APlayerAgainstPlayerSceneGetsTheHudAndTakesItAlongWh
   EXPECT_TRUE(UIProbe::Find("GameEndUIPvP")->scene() == match);
   EXPECT_TRUE(UIProbe::Read("GameEndUIPvP").active);
   EXPECT_FALSE(UIProbe::Read("GameEndUIPvP/MainPanel").active);
+  // Only this kind's death panel answers a death: the cooperative one would lie over its buttons.
+  EXPECT_TRUE(UIProbe::Read("MatchHUD/DeadInfoPanel").active);
+  EXPECT_FALSE(UIProbe::Read("MatchHUD/DeadInfoPanelPvE").active);
 
   engine::SceneManager::UnloadScene("PvpTestMatch");
   d.Step();
@@ -130,6 +133,8 @@ TEST_F(MatchHudLoadingTest, TheCooperativeStagesScenesGetTheHudToo) {
     EXPECT_FALSE(UIProbe::Read("GameEndUIPvE/StageResult").active);
     EXPECT_TRUE(std::none_of(roots.begin(), roots.end(), [](engine::GameObject* root) { return root->name() == "GameEndUIPvP"; }))
         << "no player-against-player results in a stage";
+    EXPECT_TRUE(UIProbe::Read("MatchHUD/DeadInfoPanelPvE").active);
+    EXPECT_FALSE(UIProbe::Read("MatchHUD/DeadInfoPanel").active) << "no player-against-player death panel in a stage";
     engine::SceneManager::UnloadScene(name);
     d.Step();
     d.Step();
