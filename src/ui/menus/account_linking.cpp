@@ -15,16 +15,13 @@
 #include "ui/toolkit/dialogs.h"
 #include "ui/toolkit/system_msg_terms.h"
 #include "ui/toolkit/ui_sound.h"
+#include "ui/toolkit/ui_helpers.h"
 
 namespace Korvane::UI {
 
 using LMC = ::LocalizationMessageCenter;
 
 namespace {
-
-void SetShown(const engine::Ref<engine::GameObject>& object, bool shown) {
-  if (auto* o = object.Get()) o->SetActive(shown);
-}
 
 void SetShown(const engine::Ref<engine::Button>& button, bool shown) {
   if (auto* b = button.Get()) b->gameObject()->SetActive(shown);

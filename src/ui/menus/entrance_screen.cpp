@@ -18,21 +18,13 @@
 #include "ui/menus/master_server_list_panel.h"
 #include "ui/menus/migrate_server.h"
 #include "ui/menus/startup_message.h"
+#include "ui/toolkit/ui_helpers.h"
 
 namespace Korvane::UI {
 
 using LMC = LocalizationMessageCenter;
 
 namespace {
-
-void SetShown(const engine::Ref<engine::GameObject>& object, bool shown) {
-  if (auto* o = object.Get()) o->SetActive(shown);
-}
-
-bool IsShown(const engine::Ref<engine::GameObject>& object) {
-  auto* o = object.Get();
-  return o && o->activeSelf();
-}
 
 using BoundClicks = std::vector<std::pair<engine::Ref<engine::Button>, engine::EventToken>>;
 

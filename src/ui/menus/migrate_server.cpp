@@ -12,21 +12,13 @@
 #include "ui/menus/entrance_text.h"
 #include "ui/toolkit/dialogs.h"
 #include "ui/toolkit/system_msg_terms.h"
+#include "ui/toolkit/ui_helpers.h"
 
 namespace Korvane::UI {
 
 using LMC = LocalizationMessageCenter;
 
 namespace {
-
-void SetShown(const engine::Ref<engine::GameObject>& object, bool shown) {
-  if (auto* o = object.Get()) o->SetActive(shown);
-}
-
-bool IsShown(const engine::Ref<engine::GameObject>& object) {
-  auto* o = object.Get();
-  return o && o->activeSelf();
-}
 
 void SetButtonShown(const engine::Ref<engine::Button>& button, bool shown) {
   if (auto* b = button.Get()) b->gameObject()->SetActive(shown);

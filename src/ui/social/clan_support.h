@@ -13,6 +13,7 @@
 #include "ui/social/clan_screens.h"
 #include "ui/toolkit/common_messages.h"
 #include "ui/toolkit/ui_sound.h"
+#include "ui/toolkit/ui_helpers.h"
 
 namespace Korvane::UI {
 
@@ -47,9 +48,6 @@ inline void ShowLabel(engine::Text* label, const std::string& text, bool hasAnim
 
 inline std::string PlayerName() { return KorvaneGameManager::state().username.value_or(""); }
 
-inline void SetShown(const engine::Ref<engine::GameObject>& object, bool shown) {
-  if (auto* o = object.Get()) o->SetActive(shown);
-}
 inline void SetShown(engine::Behaviour* component, bool shown) {
   if (component) component->gameObject()->SetActive(shown);
 }

@@ -8,6 +8,7 @@
 // - UIUtility: the decimal texts of numbers, made once per world and number, for counters
 //   that change every frame.
 // - HasComponent<T>(object): the object has a live component of type T.
+// - SetShown / IsShown: a referenced object shown or hidden, and whether it is there and shown.
 // - UIMarquee loops its objects along an axis like a conveyor; ColorAlphaFollowing shows its
 //   graphic with a target's visibility and a share of its opacity; AntiEnable hides its target
 //   while any of its others is shown; AutoSymbolDisplayer shows a translated message followed
@@ -37,6 +38,15 @@ class Transform;
 }
 
 namespace Korvane::UI {
+
+inline void SetShown(const engine::Ref<engine::GameObject>& object, bool shown) {
+  if (auto* o = object.Get()) o->SetActive(shown);
+}
+
+inline bool IsShown(const engine::Ref<engine::GameObject>& object) {
+  auto* o = object.Get();
+  return o && o->activeSelf();
+}
 
 struct UIExtensions {
   static void SetLocalizeText(engine::Text* text, const std::string& term);
