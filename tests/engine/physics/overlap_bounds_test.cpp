@@ -4,13 +4,14 @@
 
 #include <gtest/gtest.h>
 
-#include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
 
 #include <cmath>
+#include <optional>
 #include <random>
 #include <utility>
 
 #include "engine/physics/physics_world.h"
+#include "gjk_reference.h"
 #include "physics_fixture.h"
 
 namespace {
@@ -47,13 +48,9 @@ TEST(OverlapBoundsTest, BoxPairsAgreeWithTheDistanceOfTheCores) {
     w.Sync();
     btCollisionObject* oa = PhysicsWorld::EntryOf(a)->object.get();
     btCollisionObject* ob = PhysicsWorld::EntryOf(b)->object.get();
-    const auto* sa = static_cast<const btConvexShape*>(oa->getCollisionShape());
-    const auto* sb = static_cast<const btConvexShape*>(ob->getCollisionShape());
-    btGjkEpaSolver2::sResults r;
-    const bool found = btGjkEpaSolver2::Distance(sa, oa->getWorldTransform(), sb, ob->getWorldTransform(),
-                                                 ob->getWorldTransform().getOrigin() - oa->getWorldTransform().getOrigin(), r);
-    if (found && std::fabs(r.distance - sa->getMargin() - sb->getMargin()) < 1e-4f) continue;  // too close to call
-    const bool expected = found ? r.distance <= sa->getMargin() + sb->getMargin() : r.status == btGjkEpaSolver2::sResults::Penetrating;
+    const std::optional<bool> meet = GjkMeet(oa, ob);
+    if (!meet) continue;  // too close to call
+    const bool expected = *meet;
     ASSERT_EQ(w.ObjectsOverlap(oa, ob), expected) << "case " << i << ": " << a->name() << " and " << b->name();
     (expected ? meeting : apart)++;
   }
