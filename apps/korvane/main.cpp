@@ -115,8 +115,9 @@ int main(int argc, char** argv) {
     korvane::InstallApiModules();
     if (roles.any()) {
       // The transport resends and pings from its per-frame update, so an idle server still
-      // needs frames; received data wakes the loop at once in between.
-      engine::Application::SetTargetFrameRate(30);
+      // needs frames; received data wakes the loop at once in between. A game server paces
+      // its frames instead, by its frame-rate argument, once its scene is chosen.
+      engine::Application::SetMinimumFrameRate(30);
       korvane::InstallStopSignals(world);
     } else {
       engine::Application::SetTargetFrameRate(60);

@@ -24,6 +24,10 @@ int Application::targetFrameRate() { return S().app.targetFrameRate; }
 void Application::SetTargetFrameRate(int framesPerSecond) {
   S().app.targetFrameRate = framesPerSecond > 0 ? framesPerSecond : -1;
 }
+int Application::minimumFrameRate() { return S().app.minimumFrameRate; }
+void Application::SetMinimumFrameRate(int framesPerSecond) {
+  S().app.minimumFrameRate = framesPerSecond > 0 ? framesPerSecond : -1;
+}
 const std::vector<std::string>& Application::GetCommandLineArgs() { return S().app.args; }
 void Application::SetCommandLineArgs(std::vector<std::string> args) { S().app.args = std::move(args); }
 

@@ -38,9 +38,15 @@ struct Application {
   static void SetPersistentDataPath(std::string path);
   static std::string DefaultPersistentDataPath();
 
-  // Frames per second the realtime loop aims for; -1 runs frames only when woken or due.
+  // Frames per second the realtime loop runs: each frame starts 1/rate after the last one
+  // began, and data, posted work or deadlines that come sooner wait for it, so a busy
+  // connection cannot multiply the frames. -1: no pace (see minimumFrameRate).
   static int targetFrameRate();
   static void SetTargetFrameRate(int framesPerSecond);
+  // Without a target frame rate: frames run when woken or due, at once, and at least this
+  // many per second while idle; -1 runs frames only when woken or due.
+  static int minimumFrameRate();
+  static void SetMinimumFrameRate(int framesPerSecond);
 
   // The program path first, then the arguments.
   static const std::vector<std::string>& GetCommandLineArgs();

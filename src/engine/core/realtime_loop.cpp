@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
+#include <ctime>
 #include <limits>
 #include <vector>
 
@@ -28,11 +29,23 @@ int RealtimeLoop::Run() {
     }
     last = frameStart;
     if (world_.hasQuit()) break;
+    if (const int fps = Application::targetFrameRate(); fps > 0) {
+      SleepFor(frameStart + 1.0 / fps - world_.realtimeSinceStartup());
+      continue;
+    }
     double next = world_.NextDeadline();
-    if (const int fps = Application::targetFrameRate(); fps > 0) next = std::min(next, frameStart + 1.0 / fps);
+    if (const int fps = Application::minimumFrameRate(); fps > 0) next = std::min(next, frameStart + 1.0 / fps);
     WaitUntil(next);
   }
   return 0;
+}
+
+void RealtimeLoop::SleepFor(double seconds) {
+  if (!(seconds > 0)) return;
+  timespec left{static_cast<time_t>(seconds), 0};
+  left.tv_nsec = static_cast<long>((seconds - static_cast<double>(left.tv_sec)) * 1e9);
+  while (nanosleep(&left, &left) < 0 && errno == EINTR) {
+  }
 }
 
 void RealtimeLoop::WaitUntil(double realtime) {

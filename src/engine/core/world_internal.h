@@ -52,6 +52,7 @@ struct ApplicationState {
   RuntimePlatform platform = RuntimePlatform::Android;
   bool batchMode = false;
   int targetFrameRate = -1;
+  int minimumFrameRate = -1;
   Event<> quitting;
 };
 

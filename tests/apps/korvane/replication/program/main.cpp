@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
     engine::Application::SetBatchMode(true);
     engine::Application::SetPlatform(engine::RuntimePlatform::LinuxServer);
     // The transport resends and pings from its per-frame update.
-    engine::Application::SetTargetFrameRate(30);
+    engine::Application::SetMinimumFrameRate(30);
     korvane::InstallStopSignals(world);
     world.Post([&] {
       if (!korvane::StartReplicationTest(args)) {
