@@ -35,14 +35,29 @@ using GameClient = QeHrx::Testing::BasicGameClient<Korvane::KorvaneNetworkManage
 
 class RejoinRoadTest : public Testing::GameClientRoadTest {
  protected:
-  RoomAccessPacket AccessFor(Client& player, std::int32_t roomId) {
+  // `whileStillIn`: the player's connection to the game server has just closed, and the game
+  // server tells the master so on its next frames: until the master has heard it, the access is
+  // refused as to one still in the room, and is asked again.
+  RoomAccessPacket AccessFor(Client& player, std::int32_t roomId, bool whileStillIn = false) {
     std::optional<RoomAccessPacket> access;
     std::optional<std::string> failed;
-    HrxRoomsClient(player.socket).GetAccess(roomId, [&](const RoomAccessPacket* granted, const std::optional<std::string>& e) {
-      if (granted) access = *granted;
-      else failed = e.value_or("refused");
-    });
-    EXPECT_TRUE(Pump([&] { return access || failed; }));
+    const auto ask = [&] {
+      HrxRoomsClient(player.socket).GetAccess(roomId, [&](const RoomAccessPacket* granted, const std::optional<std::string>& e) {
+        if (granted) access = *granted;
+        else failed = e.value_or("refused");
+      });
+    };
+    ask();
+    auto asked = std::chrono::steady_clock::now();
+    EXPECT_TRUE(Pump([&] {
+      if (whileStillIn && failed == "You are already in this room" &&
+          std::chrono::steady_clock::now() - asked > std::chrono::milliseconds(100)) {
+        failed.reset();
+        asked = std::chrono::steady_clock::now();
+        ask();
+      }
+      return access || (failed && (!whileStillIn || failed != "You are already in this room"));
+    }));
     EXPECT_FALSE(failed) << failed.value_or("") << program.text;
     return access.value_or(RoomAccessPacket{});
   }
@@ -181,7 +196,7 @@ TEST_F(RejoinRoadTest, APlayerDroppedWhileTheMasterChecksItsTokenComesBackAndPla
   })) << program.text;
 
   MatchPlayer& bobGame = NewPlayer();
-  bobGame.Connect(AccessFor(bob, roomId));
+  bobGame.Connect(AccessFor(bob, roomId, /*whileStillIn=*/true));
   ASSERT_TRUE(Pump([&] { return annGame.Player("bob") && bobGame.Player("ann") && bobGame.Player("bob"); }))
       << program.text;
   EXPECT_EQ(Count("OnPlayerJoined: bob"), 1u) << program.text;
