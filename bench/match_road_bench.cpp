@@ -327,13 +327,14 @@ BENCHMARK(BM_MatchBaseline)->Iterations(1)->UseManualTime()->Unit(benchmark::kMi
 // phones: its one checkpoint spawns 30 of the shipped zombie some 25 m from the players, who
 // stand still. Once both phones see all 30, game_server_cpu_share is the game server's CPU time
 // over kPlay of their chase, as a share of one core; the phones then leave.
-// Profile (perf, the horde's game server during the chase, release build, machine loaded by
-// other builds; the share was 0.45 of a core, the baseline's 0.11): 57 % of its samples are
-// in Bullet's collision library, nearly all the narrow phase (GJK/EPA) of the physics step's
-// trigger overlaps; 12 % the trigger reporting's own loop (PhysicsWorld::ReportTriggers and
-// its overlap filter); about 20 % dynamic casts, the type-name comparisons under them and
-// allocation (libstdc++ and libc); no code of the zombies' own (controller, commander,
-// detector, animator pass) reaches 1 %. A debug build's profile has the same order.
+// Profile (perf, the horde's game server from its start through the chase, RelWithDebInfo,
+// frames paced at the target rate; the share was 0.084 of a core, the baseline's 0.018): the
+// trigger reporting's own loop is a third of the samples (ObjectsOverlap and DeliverReport
+// under it); syncing moved colliders into the broadphase a fifth, most of it Bullet's
+// immediate pair search for each box that left its margin (btDbvtBroadphase::setAabb); the
+// zombies' own largest cost is the sight check of UpdateFaceDirection within look-at range
+// (11 %): the tracker's belief of where the player is and the line to it, two line casts,
+// the first of which pays for syncing what the zombies before it moved.
 void BM_ZombieHorde(benchmark::State& state) {
   constexpr auto kPlay = std::chrono::seconds(8);
   constexpr std::size_t kZombies = 30;
