@@ -951,11 +951,21 @@ void Animator::RunRootMotion() {
   deltaRotation_ = Quaternion::Euler(0, yaw, 0);
   bool handled = false;
   if (GameObject* go = gameObject()) {
-    for (int i = 0; i < go->componentCount(); ++i)
-      if (auto* h = dynamic_cast<IAnimatorMoveHandler*>(go->GetComponentAt(i))) {
+    // A handler may add or remove components: the list is checked again before each one.
+    for (int i = 0; i < go->componentCount(); ++i) {
+      if (moveHandlersOf_ != go || moveHandlersVersion_ != go->componentsVersion() ||
+          moveHandlers_.size() != static_cast<std::size_t>(go->componentCount())) {
+        moveHandlers_.clear();
+        for (int j = 0; j < go->componentCount(); ++j)
+          moveHandlers_.push_back(dynamic_cast<IAnimatorMoveHandler*>(go->GetComponentAt(j)));
+        moveHandlersOf_ = go;
+        moveHandlersVersion_ = go->componentsVersion();
+      }
+      if (IAnimatorMoveHandler* h = moveHandlers_[i]) {
         h->OnAnimatorMove();
         handled = true;
       }
+    }
   }
   if (!handled && applyRootMotion && t && (local.x != 0 || local.y != 0 || local.z != 0 || yaw != 0))
     t->SetPositionAndRotation(t->position() + deltaPosition_, t->rotation() * deltaRotation_);
