@@ -1084,8 +1084,18 @@ void Animator::RunBones() {
       touched[b] = true;
     }
   }
-  for (int b = 0; b < kHumanBoneCount; ++b)
-    if (touched[b]) bones[b]->SetLocalPositionAndRotation(position[b], rotation[b]);
+  for (int b = 0; b < kHumanBoneCount; ++b) {
+    if (!touched[b]) continue;
+    // A bone already holding this pose (a still pose, frame after frame) is not written: the
+    // write would change nothing but mark its whole subtree moved. The rotation is compared
+    // as the transform would store it.
+    const Vector3 p = bones[b]->localPosition();
+    const Quaternion q = bones[b]->localRotation(), stored = rotation[b].normalized();
+    if (p.x == position[b].x && p.y == position[b].y && p.z == position[b].z && q.x == stored.x && q.y == stored.y &&
+        q.z == stored.z && q.w == stored.w)
+      continue;
+    bones[b]->SetLocalPositionAndRotation(position[b], rotation[b]);
+  }
 }
 
 }  // namespace engine

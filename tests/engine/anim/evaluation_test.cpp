@@ -271,6 +271,27 @@ TEST(AnimatorBones, LayersBlendByWeightWithinTheirMasks) {
   }
 }
 
+// A bone already at its animated pose is left as it is; one moved by anything else in between
+// is written again, though the animation holds still.
+TEST(AnimatorBones, ABoneMovedBetweenEvaluationsOfAStillPoseGoesBack) {
+  testing::Driver d;
+  Animator* a = MakeAnimator(LoadController(kLayeredBonesController), true);
+  a->SetLayerWeight(2, 0.5f);
+  a->Update(0.1f);
+  Transform* hips = a->GetBoneTransform(HumanBodyBones::Hips);
+  Transform* head = a->GetBoneTransform(HumanBodyBones::Head);
+  const Vector3 hipsAt = hips->localPosition(), headAt = head->localPosition();
+  const Quaternion headTurn = head->localRotation();
+  a->Update(0);
+  EXPECT_EQ(hips->localPosition(), hipsAt);
+  hips->SetLocalPosition(hipsAt + Vector3{0, 0, 1});
+  head->SetLocalRotation(Quaternion::Euler(0, 40, 0));
+  a->Update(0);
+  EXPECT_NEAR((hips->localPosition() - hipsAt).magnitude(), 0, 1e-6f);
+  EXPECT_NEAR((head->localPosition() - headAt).magnitude(), 0, 1e-6f);
+  EXPECT_GT(Quaternion::Dot(head->localRotation(), headTurn), 0.99999f);
+}
+
 constexpr const char* kBlendController = R"({
   "clips": [{"name": "idle", "length": 1, "loop": true}, {"name": "run", "length": 2, "loop": true},
             {"name": "left", "length": 4, "loop": true}, {"name": "right", "length": 8, "loop": true}],
