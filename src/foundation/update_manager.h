@@ -302,15 +302,16 @@ class UpdateManager : public engine::Behaviour {
       RemoveFinishedUpdateRequest();
       handledUpdate = false;
     }
-    if (!handler.Get()) {
-      ReleaseRequest(updateRequest);
-      return;
-    }
+    // A handler that already holds a request and may not cancel it is refused whether or not
+    // it is still alive, so its liveness is asked only when that could change the outcome.
     if (inProgressUpdateHandler.Contains(handler)) {
-      if (!cancelExistingUpdate || !CancelRunning(handler)) {
+      if (!cancelExistingUpdate || !handler.Get() || !CancelRunning(handler)) {
         ReleaseRequest(updateRequest);
         return;
       }
+    } else if (!handler.Get()) {
+      ReleaseRequest(updateRequest);
+      return;
     }
     updateRequest->targetLodLevel = std::clamp(targetLodLevel, 0, GetMaxLodLevel());
     updateRequest->isTargetLodLevelStrict = isTargetLodLevelStrict;

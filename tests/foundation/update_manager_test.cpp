@@ -338,6 +338,58 @@ TEST_F(UpdateManagerTest, DestroyedHandlersAreNeverCalledAgainAndTheirSpansStill
   for (const auto& level : manager->inProgressUpdateRequestsList) EXPECT_TRUE(level.empty());
 }
 
+// A handler destroyed before it registers again: the request is refused at once, whether the
+// handler was idle or still running a span, and a cancelling registration does not end the
+// span it can no longer replace.
+TEST_F(UpdateManagerTest, ADestroyedHandlersLateRegistrationIsRefusedAndLeavesItsSpanAlone) {
+  struct Case {
+    const char* name;
+    bool running;  // a span of the handler still runs when it registers again
+    bool cancel;
+  };
+  const Case cases[] = {
+      {"idle", false, false},
+      {"idle, cancelling", false, true},
+      {"running, not cancelling", true, false},
+      {"running, cancelling", true, true},
+  };
+  MakeManager({0, 10, 10});
+  for (const Case& c : cases) {
+    Unit* u = MakeUnit();
+    const UpdateHandlerRef ref(u);
+    const std::shared_ptr<Calls> calls = u->calls;
+    if (c.running) {
+      Register(u, 0, 1);
+      d.Step(kFrame);
+      ASSERT_EQ(calls->updates.size(), 1u) << c.name;
+    }
+    const std::size_t updates = calls->updates.size();
+    const std::size_t interpolations = calls->interpolations.size();
+    engine::Object::DestroyImmediate(u->gameObject());
+
+    Request* late = Request::Obtain();
+    late->handler = ref;
+    const std::size_t held = manager->inProgressUpdateHandler.size();
+    manager->RegisterUpdate(late, c.cancel, 1, false);
+    const auto& free = Request::requestPool.Get().free;
+    EXPECT_NE(std::find(free.begin(), free.end(), late), free.end()) << c.name << ": back in its pool";
+    EXPECT_TRUE(manager->pendingUpdateRequests.empty()) << c.name;
+    EXPECT_EQ(manager->inProgressUpdateHandler.size(), held) << c.name;
+    int spans = 0;
+    for (const auto& level : manager->inProgressUpdateRequestsList)
+      for (const auto& entry : level) spans += entry.updateRequest->handler == ref;
+    EXPECT_EQ(spans, c.running ? 1 : 0) << c.name << ": the running span is not cancelled";
+
+    d.Step(kFrame);
+    EXPECT_EQ(calls->updates.size(), updates) << c.name;
+    EXPECT_EQ(calls->interpolations.size(), interpolations) << c.name;
+    // Let the spans end so the next case starts with empty levels.
+    d.Steps(10, kFrame);
+    Register(MakeUnit(), 0, 3);
+    d.Step(kFrame);
+  }
+}
+
 TEST_F(UpdateManagerTest, RequestsComeBackToTheirPoolAndAreResetWhenObtained) {
   MakeManager();
   Unit* u = MakeUnit();
