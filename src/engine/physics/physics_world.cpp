@@ -677,6 +677,8 @@ bool PhysicsWorld::Build(PhysicsEntry& e, const ShapeKey& key, Rigidbody* body) 
   e.indices.clear();
   e.heights.clear();
   e.isController = key.kind == ShapeKind::Controller;
+  ++e.poseSerial;  // kept overlap answers were found with the old shape
+  e.poseRound = 0;
   const float* v = key.values;
   const Vector3 scale{v[6], v[7], v[8]};
   const Vector3 center{v[3], v[4], v[5]};
@@ -1360,14 +1362,18 @@ void PhysicsWorld::ReportTriggers() {
   // Bullet's objects start with user index -1, which no round may take.
   if (++reportRound_ == 0 || static_cast<int>(reportRound_) == -1) reportRound_ = 1;
   bool any = false;
+  // A destroyed collider is released first, which takes it out of the world: Live covers it.
   for (PhysicsEntry* e : triggers_) {
-    if (!e->collider->isTrigger || !e->ref.Get() || !Live(e)) continue;
+    if (!e->collider->isTrigger || !Live(e)) continue;
     e->object->setUserIndex(static_cast<int>(reportRound_));
     any = true;
   }
   // The broadphase keeps every pair with a trigger whose boxes meet (see PairFilter): each
   // is tested once here, for overlap only.
   btBroadphasePairArray& candidates = world_->getPairCache()->getOverlappingPairArray();
+  std::size_t slots = 16;
+  while (slots < 2 * static_cast<std::size_t>(candidates.size())) slots *= 2;
+  keptAnswersNow_.assign(any ? slots : 0, KeptAnswer{});
   for (int i = 0; any && i < candidates.size(); ++i) {
     const btBroadphasePair& pair = candidates[i];
     // Whether either side is a trigger taking part is read from the Bullet objects (user index
@@ -1391,40 +1397,92 @@ void PhysicsWorld::ReportTriggers() {
       continue;
     // Two colliders of which neither moves never make a pair.
     if (!Moves(*e) && !Moves(*o)) continue;
-    if (!Meet(e, o) || !e->ref.Get() || !o->ref.Get()) continue;
+    if (!Meet(e, o)) continue;
     // The parts of one body overlap each other all the time: such a pair that no handler on
     // either object would hear is not tested at all. Pairs of separate hierarchies are kept
     // whoever hears them, so that a handler added later hears Stay for what was already in.
-    if (HandlersOf(*e).empty() && HandlersOf(*o).empty() && RootOf(*e) == RootOf(*o)) continue;
-    ++triggerTests_;
-    if (!Overlap(*e, *o)) continue;
-    pairsNow_.push_back({PairKey(e->id, o->id), e->id < o->id ? Pair{e->ref, o->ref} : Pair{o->ref, e->ref}});
+    const bool heardE = !HandlersOf(*e).empty(), heardO = !HandlersOf(*o).empty();
+    if (!heardE && !heardO && RootOf(*e) == RootOf(*o)) continue;
+    if (!KeptOverlap(*e, *o)) continue;
+    pairsNow_.push_back({PairKey(e->id, o->id), e->id < o->id ? Pair{e->ref, o->ref, heardE, heardO}
+                                                              : Pair{o->ref, e->ref, heardO, heardE}});
   }
+  keptAnswers_.swap(keptAnswersNow_);
   const auto byKey = [](const auto& x, const auto& y) { return x.first < y.first; };
   std::sort(pairsNow_.begin(), pairsNow_.end(), byKey);
   pairsNow_.erase(std::unique(pairsNow_.begin(), pairsNow_.end(),
                               [](const auto& x, const auto& y) { return x.first == y.first; }),
                   pairsNow_.end());
-  const auto holds = [&byKey](const PairList& list, uint64_t key) {
-    return std::binary_search(list.begin(), list.end(), std::pair<uint64_t, Pair>{key, {}}, byKey);
-  };
+  // Both lists are sorted by key: one walk finds which pairs are new, one which ended.
+  pairsNowWere_.assign(pairsNow_.size(), 0);
+  for (std::size_t i = 0, j = 0; i < pairsNow_.size(); ++i) {
+    while (j < pairs_.size() && pairs_[j].first < pairsNow_[i].first) ++j;
+    pairsNowWere_[i] = j < pairs_.size() && pairs_[j].first == pairsNow_[i].first;
+  }
   // Handlers may destroy colliders (whose pairs end at once): the list is taken first.
   std::vector<Report> reports;
   reports.swap(reports_);
   reports.clear();
-  for (const auto& [key, pair] : pairsNow_)
-    if (!holds(pairs_, key)) reports.push_back({0, pair});
-  for (const auto& [key, pair] : pairsNow_)
-    if (holds(pairs_, key)) reports.push_back({1, pair});
-  for (const auto& [key, pair] : pairs_)
-    if (!holds(pairsNow_, key)) reports.push_back({2, pair});
+  for (std::size_t i = 0; i < pairsNow_.size(); ++i)
+    if (!pairsNowWere_[i]) reports.push_back({0, pairsNow_[i].second});
+  for (std::size_t i = 0; i < pairsNow_.size(); ++i)
+    if (pairsNowWere_[i]) reports.push_back({1, pairsNow_[i].second});
+  for (std::size_t j = 0, i = 0; j < pairs_.size(); ++j) {
+    while (i < pairsNow_.size() && pairsNow_[i].first < pairs_[j].first) ++i;
+    if (i < pairsNow_.size() && pairsNow_[i].first == pairs_[j].first) continue;
+    Pair ended = pairs_[j].second;
+    ended.heardA = ended.heardB = true;  // found at an earlier report: asked again
+    reports.push_back({2, ended});
+  }
   pairs_.swap(pairsNow_);
+  // What a side had no handlers for when the list was made, it still has none while no
+  // component anywhere has come or gone (every handler runs before the next one is asked).
+  const uint64_t listed = owner_ ? owner_->hierarchyVersion() : 0;
+  const auto hears = [&](bool heard) { return heard || !owner_ || owner_->hierarchyVersion() != listed; };
   for (const Report& r : reports) {
-    DeliverReport(r.kind, r.pair.a, r.pair.b.Get());
-    DeliverReport(r.kind, r.pair.b, r.pair.a.Get());
+    if (hears(r.pair.heardA)) DeliverReport(r.kind, r.pair.a, r.pair.b.Get());
+    if (hears(r.pair.heardB)) DeliverReport(r.kind, r.pair.b, r.pair.a.Get());
   }
   reports.clear();
   if (reports_.capacity() < reports.capacity()) reports_.swap(reports);
+}
+
+uint32_t PhysicsWorld::PoseSerial(PhysicsEntry& e) {
+  if (e.poseRound != reportRound_) {
+    e.poseRound = reportRound_;
+    const btTransform& x = e.object->getWorldTransform();
+    if (std::memcmp(&x, &e.reportPose, sizeof x) != 0) {
+      e.reportPose = x;
+      ++e.poseSerial;
+    }
+  }
+  return e.poseSerial;
+}
+
+bool PhysicsWorld::KeptOverlap(PhysicsEntry& a, PhysicsEntry& b) {
+  // The answer is a function of the two shapes and their poses alone (each rebuild of a
+  // shape moves its count on), so a pair where neither moved since the last report keeps it:
+  // most of a match's hit boxes stand still between reports. Kept in the broadphase's order
+  // of the two, in which the test is asked.
+  const uint64_t key = (uint64_t{static_cast<uint32_t>(a.id)} << 32) | static_cast<uint32_t>(b.id);
+  const uint32_t serialA = PoseSerial(a), serialB = PoseSerial(b);
+  const auto slotOf = [key](std::size_t size) { return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> 40) & (size - 1); };
+  bool overlap = false, known = false;
+  if (!keptAnswers_.empty())
+    for (std::size_t i = slotOf(keptAnswers_.size()); keptAnswers_[i].key != 0; i = (i + 1) & (keptAnswers_.size() - 1))
+      if (keptAnswers_[i].key == key) {
+        known = keptAnswers_[i].serialA == serialA && keptAnswers_[i].serialB == serialB;
+        overlap = keptAnswers_[i].overlap;
+        break;
+      }
+  if (!known) {
+    ++triggerTests_;
+    overlap = Overlap(a, b);
+  }
+  std::size_t i = slotOf(keptAnswersNow_.size());
+  while (keptAnswersNow_[i].key != 0) i = (i + 1) & (keptAnswersNow_.size() - 1);
+  keptAnswersNow_[i] = {key, serialA, serialB, overlap};
+  return overlap;
 }
 
 void PhysicsWorld::DeliverReport(int kind, const Ref<Collider>& to, Collider* other) {
