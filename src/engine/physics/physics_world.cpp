@@ -53,6 +53,25 @@ class Dispatcher final : public btCollisionDispatcher {
     if (!ea || !eb || !world_->Meet(ea, eb)) return false;
     return btCollisionDispatcher::needsCollision(a, b);
   }
+  // Bullet's own walk hands every pair through two calls to the near callback, which asks
+  // needsCollision and does nothing more for a trigger's: most of a match's pairs. Those are
+  // passed over here, the others taken in the same order (the pair walk removes nothing).
+  void dispatchAllCollisionPairs(btOverlappingPairCache* cache, const btDispatcherInfo& info,
+                                 btDispatcher* dispatcher) override {
+    if (info.m_deterministicOverlappingPairs || dispatcher != this) {
+      btCollisionDispatcher::dispatchAllCollisionPairs(cache, info, dispatcher);
+      return;
+    }
+    btBroadphasePairArray& pairs = cache->getOverlappingPairArray();
+    const btNearCallback near = getNearCallback();
+    for (int i = 0; i < pairs.size(); ++i) {
+      btBroadphasePair& pair = pairs[i];
+      if (IsMarkedTrigger(*static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject)) ||
+          IsMarkedTrigger(*static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject)))
+        continue;
+      near(pair, *this, info);
+    }
+  }
   bool needsResponse(const btCollisionObject* a, const btCollisionObject* b) override {
     const PhysicsEntry* ea = EntryOfObject(a);
     const PhysicsEntry* eb = EntryOfObject(b);
@@ -1371,11 +1390,8 @@ void PhysicsWorld::ReportTriggers() {
   // The broadphase keeps every pair with a trigger whose boxes meet (see PairFilter): each
   // is tested once here, for overlap only.
   btBroadphasePairArray& candidates = world_->getPairCache()->getOverlappingPairArray();
-  std::size_t slots = 16;
-  while (slots < 2 * static_cast<std::size_t>(candidates.size())) slots *= 2;
-  keptAnswersNow_.assign(any ? slots : 0, KeptAnswer{});
   for (int i = 0; any && i < candidates.size(); ++i) {
-    const btBroadphasePair& pair = candidates[i];
+    btBroadphasePair& pair = candidates[i];
     // Whether either side is a trigger taking part is read from the Bullet objects (user index
     // 1 holds the round that last found it so): most pairs are nobody's, and this spares
     // fetching their entries.
@@ -1403,11 +1419,10 @@ void PhysicsWorld::ReportTriggers() {
     // whoever hears them, so that a handler added later hears Stay for what was already in.
     const bool heardE = !HandlersOf(*e).empty(), heardO = !HandlersOf(*o).empty();
     if (!heardE && !heardO && RootOf(*e) == RootOf(*o)) continue;
-    if (!KeptOverlap(*e, *o)) continue;
+    if (!KeptOverlap(pair, *e, *o)) continue;
     pairsNow_.push_back({PairKey(e->id, o->id), e->id < o->id ? Pair{e->ref, o->ref, heardE, heardO}
                                                               : Pair{o->ref, e->ref, heardO, heardE}});
   }
-  keptAnswers_.swap(keptAnswersNow_);
   const auto byKey = [](const auto& x, const auto& y) { return x.first < y.first; };
   std::sort(pairsNow_.begin(), pairsNow_.end(), byKey);
   pairsNow_.erase(std::unique(pairsNow_.begin(), pairsNow_.end(),
@@ -1459,29 +1474,21 @@ uint32_t PhysicsWorld::PoseSerial(PhysicsEntry& e) {
   return e.poseSerial;
 }
 
-bool PhysicsWorld::KeptOverlap(PhysicsEntry& a, PhysicsEntry& b) {
-  // The answer is a function of the two shapes and their poses alone (each rebuild of a
-  // shape moves its count on), so a pair where neither moved since the last report keeps it:
-  // most of a match's hit boxes stand still between reports. Kept in the broadphase's order
-  // of the two, in which the test is asked.
-  const uint64_t key = (uint64_t{static_cast<uint32_t>(a.id)} << 32) | static_cast<uint32_t>(b.id);
-  const uint32_t serialA = PoseSerial(a), serialB = PoseSerial(b);
-  const auto slotOf = [key](std::size_t size) { return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> 40) & (size - 1); };
-  bool overlap = false, known = false;
-  if (!keptAnswers_.empty())
-    for (std::size_t i = slotOf(keptAnswers_.size()); keptAnswers_[i].key != 0; i = (i + 1) & (keptAnswers_.size() - 1))
-      if (keptAnswers_[i].key == key) {
-        known = keptAnswers_[i].serialA == serialA && keptAnswers_[i].serialB == serialB;
-        overlap = keptAnswers_[i].overlap;
-        break;
-      }
-  if (!known) {
-    ++triggerTests_;
-    overlap = Overlap(a, b);
-  }
-  std::size_t i = slotOf(keptAnswersNow_.size());
-  while (keptAnswersNow_[i].key != 0) i = (i + 1) & (keptAnswersNow_.size() - 1);
-  keptAnswersNow_[i] = {key, serialA, serialB, overlap};
+bool PhysicsWorld::KeptOverlap(btBroadphasePair& pair, PhysicsEntry& a, PhysicsEntry& b) {
+  // The answer is a function of the two shapes and their poses alone, so a pair where neither
+  // moved since its last test keeps it: most of a match's hit boxes stand still between
+  // reports. It is kept on the broadphase pair itself, in the spare word that Bullet's
+  // broadphase and dispatcher leave alone and zero for every new pair (a rebuilt shape is a
+  // new proxy, so a new pair): whether there is an answer, the answer, and both sides' pose
+  // counts (31 bits each) in the pair's own order, in which the test is asked.
+  static_assert(sizeof(pair.m_internalInfo1) == sizeof(uint64_t));
+  constexpr uint64_t kKept = uint64_t{1} << 63, kOverlap = uint64_t{1} << 62, kCount = 0x7FFFFFFF;
+  const uint64_t stamp = kKept | ((PoseSerial(a) & kCount) << 31) | (PoseSerial(b) & kCount);
+  const auto kept = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(pair.m_internalInfo1));
+  if ((kept & ~kOverlap) == stamp) return (kept & kOverlap) != 0;
+  ++triggerTests_;
+  const bool overlap = Overlap(a, b);
+  pair.m_internalInfo1 = reinterpret_cast<void*>(static_cast<uintptr_t>(stamp | (overlap ? kOverlap : 0)));
   return overlap;
 }
 

@@ -290,7 +290,7 @@ class PhysicsWorld {
   void SetIdle(PhysicsEntry& e, bool idle);
   void DeliverReport(int kind, const Ref<Collider>& to, Collider* other);
   uint32_t PoseSerial(PhysicsEntry& e);
-  bool KeptOverlap(PhysicsEntry& a, PhysicsEntry& b);
+  bool KeptOverlap(btBroadphasePair& pair, PhysicsEntry& a, PhysicsEntry& b);
   const std::vector<std::pair<Ref<Component>, ITriggerHandler*>>& HandlersOf(PhysicsEntry& e);
   void FindUpwards(PhysicsEntry& e);
   bool Moves(PhysicsEntry& e) { return e.isController || AttachedBody(e) != nullptr; }
@@ -346,14 +346,6 @@ class PhysicsWorld {
   PairList pairsNow_;
   std::vector<Report> reports_;
   std::vector<uint8_t> pairsNowWere_;  // for each of pairsNow_, whether pairs_ holds it too
-  // The overlap answers of the last report's tested pairs, by the pair's two ids in the
-  // broadphase's order and both sides' pose counts; open addressing, key 0 empty.
-  struct KeptAnswer {
-    uint64_t key = 0;
-    uint32_t serialA = 0, serialB = 0;
-    bool overlap = false;
-  };
-  std::vector<KeptAnswer> keptAnswers_, keptAnswersNow_;
   std::vector<std::pair<Ref<Component>, ITriggerHandler*>> handlers_;
 
   // The start contacts last solved, each for its exact start: both shapes (the cast one by its
