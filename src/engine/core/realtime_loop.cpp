@@ -40,10 +40,17 @@ int RealtimeLoop::Run() {
   return 0;
 }
 
+namespace {
+timespec Span(double seconds) {
+  timespec span{static_cast<time_t>(seconds), 0};
+  span.tv_nsec = static_cast<long>((seconds - static_cast<double>(span.tv_sec)) * 1e9);
+  return span;
+}
+}  // namespace
+
 void RealtimeLoop::SleepFor(double seconds) {
   if (!(seconds > 0)) return;
-  timespec left{static_cast<time_t>(seconds), 0};
-  left.tv_nsec = static_cast<long>((seconds - static_cast<double>(left.tv_sec)) * 1e9);
+  timespec left = Span(seconds);
   while (nanosleep(&left, &left) < 0 && errno == EINTR) {
   }
 }
@@ -58,9 +65,7 @@ void RealtimeLoop::WaitUntil(double realtime) {
   timespec timeout{};
   timespec* limit = nullptr;
   if (std::isfinite(realtime)) {
-    const double wait = std::max(0.0, realtime - world_.realtimeSinceStartup());
-    timeout.tv_sec = static_cast<time_t>(wait);
-    timeout.tv_nsec = static_cast<long>((wait - static_cast<double>(timeout.tv_sec)) * 1e9);
+    timeout = Span(std::max(0.0, realtime - world_.realtimeSinceStartup()));
     limit = &timeout;
   }
   int ready;

@@ -23,6 +23,7 @@
 #include "match/player_properties.h"
 #include "../../../gameserver/hosting/game_client.h"
 #include "created_room.h"
+#include "masterserver/modules/rooms/registered_room.h"
 #include "road_fixture.h"
 
 namespace Vessik::MasterServer {
@@ -47,16 +48,17 @@ class RejoinRoadTest : public Testing::GameClientRoadTest {
         else failed = e.value_or("refused");
       });
     };
+    const auto stillIn = [&] { return whileStillIn && failed == RegisteredRoom::AlreadyInRoom; };
     ask();
     auto asked = std::chrono::steady_clock::now();
     EXPECT_TRUE(Pump([&] {
-      if (whileStillIn && failed == "You are already in this room" &&
+      if (stillIn() &&
           std::chrono::steady_clock::now() - asked > std::chrono::milliseconds(100)) {
         failed.reset();
         asked = std::chrono::steady_clock::now();
         ask();
       }
-      return access || (failed && (!whileStillIn || failed != "You are already in this room"));
+      return access || (failed && !stillIn());
     }));
     EXPECT_FALSE(failed) << failed.value_or("") << program.text;
     return access.value_or(RoomAccessPacket{});
