@@ -53,6 +53,25 @@ class Dispatcher final : public btCollisionDispatcher {
     if (!ea || !eb || !world_->Meet(ea, eb)) return false;
     return btCollisionDispatcher::needsCollision(a, b);
   }
+  // Bullet's own walk hands every pair through two calls to the near callback, which asks
+  // needsCollision and does nothing more for a trigger's: most of a match's pairs. Those are
+  // passed over here, the others taken in the same order (the pair walk removes nothing).
+  void dispatchAllCollisionPairs(btOverlappingPairCache* cache, const btDispatcherInfo& info,
+                                 btDispatcher* dispatcher) override {
+    if (info.m_deterministicOverlappingPairs || dispatcher != this) {
+      btCollisionDispatcher::dispatchAllCollisionPairs(cache, info, dispatcher);
+      return;
+    }
+    btBroadphasePairArray& pairs = cache->getOverlappingPairArray();
+    const btNearCallback near = getNearCallback();
+    for (int i = 0; i < pairs.size(); ++i) {
+      btBroadphasePair& pair = pairs[i];
+      if (IsMarkedTrigger(*static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject)) ||
+          IsMarkedTrigger(*static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject)))
+        continue;
+      near(pair, *this, info);
+    }
+  }
   bool needsResponse(const btCollisionObject* a, const btCollisionObject* b) override {
     const PhysicsEntry* ea = EntryOfObject(a);
     const PhysicsEntry* eb = EntryOfObject(b);
@@ -677,6 +696,8 @@ bool PhysicsWorld::Build(PhysicsEntry& e, const ShapeKey& key, Rigidbody* body) 
   e.indices.clear();
   e.heights.clear();
   e.isController = key.kind == ShapeKind::Controller;
+  ++e.poseSerial;  // kept overlap answers were found with the old shape
+  e.poseRound = 0;
   const float* v = key.values;
   const Vector3 scale{v[6], v[7], v[8]};
   const Vector3 center{v[3], v[4], v[5]};
@@ -1360,8 +1381,9 @@ void PhysicsWorld::ReportTriggers() {
   // Bullet's objects start with user index -1, which no round may take.
   if (++reportRound_ == 0 || static_cast<int>(reportRound_) == -1) reportRound_ = 1;
   bool any = false;
+  // A destroyed collider is released first, which takes it out of the world: Live covers it.
   for (PhysicsEntry* e : triggers_) {
-    if (!e->collider->isTrigger || !e->ref.Get() || !Live(e)) continue;
+    if (!e->collider->isTrigger || !Live(e)) continue;
     e->object->setUserIndex(static_cast<int>(reportRound_));
     any = true;
   }
@@ -1369,7 +1391,7 @@ void PhysicsWorld::ReportTriggers() {
   // is tested once here, for overlap only.
   btBroadphasePairArray& candidates = world_->getPairCache()->getOverlappingPairArray();
   for (int i = 0; any && i < candidates.size(); ++i) {
-    const btBroadphasePair& pair = candidates[i];
+    btBroadphasePair& pair = candidates[i];
     // Whether either side is a trigger taking part is read from the Bullet objects (user index
     // 1 holds the round that last found it so): most pairs are nobody's, and this spares
     // fetching their entries.
@@ -1391,40 +1413,83 @@ void PhysicsWorld::ReportTriggers() {
       continue;
     // Two colliders of which neither moves never make a pair.
     if (!Moves(*e) && !Moves(*o)) continue;
-    if (!Meet(e, o) || !e->ref.Get() || !o->ref.Get()) continue;
+    if (!Meet(e, o)) continue;
     // The parts of one body overlap each other all the time: such a pair that no handler on
     // either object would hear is not tested at all. Pairs of separate hierarchies are kept
     // whoever hears them, so that a handler added later hears Stay for what was already in.
-    if (HandlersOf(*e).empty() && HandlersOf(*o).empty() && RootOf(*e) == RootOf(*o)) continue;
-    ++triggerTests_;
-    if (!Overlap(*e, *o)) continue;
-    pairsNow_.push_back({PairKey(e->id, o->id), e->id < o->id ? Pair{e->ref, o->ref} : Pair{o->ref, e->ref}});
+    const bool heardE = !HandlersOf(*e).empty(), heardO = !HandlersOf(*o).empty();
+    if (!heardE && !heardO && RootOf(*e) == RootOf(*o)) continue;
+    if (!KeptOverlap(pair, *e, *o)) continue;
+    pairsNow_.push_back({PairKey(e->id, o->id), e->id < o->id ? Pair{e->ref, o->ref, heardE, heardO}
+                                                              : Pair{o->ref, e->ref, heardO, heardE}});
   }
   const auto byKey = [](const auto& x, const auto& y) { return x.first < y.first; };
   std::sort(pairsNow_.begin(), pairsNow_.end(), byKey);
   pairsNow_.erase(std::unique(pairsNow_.begin(), pairsNow_.end(),
                               [](const auto& x, const auto& y) { return x.first == y.first; }),
                   pairsNow_.end());
-  const auto holds = [&byKey](const PairList& list, uint64_t key) {
-    return std::binary_search(list.begin(), list.end(), std::pair<uint64_t, Pair>{key, {}}, byKey);
-  };
+  // Both lists are sorted by key: one walk finds which pairs are new, one which ended.
+  pairsNowWere_.assign(pairsNow_.size(), 0);
+  for (std::size_t i = 0, j = 0; i < pairsNow_.size(); ++i) {
+    while (j < pairs_.size() && pairs_[j].first < pairsNow_[i].first) ++j;
+    pairsNowWere_[i] = j < pairs_.size() && pairs_[j].first == pairsNow_[i].first;
+  }
   // Handlers may destroy colliders (whose pairs end at once): the list is taken first.
   std::vector<Report> reports;
   reports.swap(reports_);
   reports.clear();
-  for (const auto& [key, pair] : pairsNow_)
-    if (!holds(pairs_, key)) reports.push_back({0, pair});
-  for (const auto& [key, pair] : pairsNow_)
-    if (holds(pairs_, key)) reports.push_back({1, pair});
-  for (const auto& [key, pair] : pairs_)
-    if (!holds(pairsNow_, key)) reports.push_back({2, pair});
+  for (std::size_t i = 0; i < pairsNow_.size(); ++i)
+    if (!pairsNowWere_[i]) reports.push_back({0, pairsNow_[i].second});
+  for (std::size_t i = 0; i < pairsNow_.size(); ++i)
+    if (pairsNowWere_[i]) reports.push_back({1, pairsNow_[i].second});
+  for (std::size_t j = 0, i = 0; j < pairs_.size(); ++j) {
+    while (i < pairsNow_.size() && pairsNow_[i].first < pairs_[j].first) ++i;
+    if (i < pairsNow_.size() && pairsNow_[i].first == pairs_[j].first) continue;
+    Pair ended = pairs_[j].second;
+    ended.heardA = ended.heardB = true;  // found at an earlier report: asked again
+    reports.push_back({2, ended});
+  }
   pairs_.swap(pairsNow_);
+  // What a side had no handlers for when the list was made, it still has none while no
+  // component anywhere has come or gone (every handler runs before the next one is asked).
+  const uint64_t listed = owner_ ? owner_->hierarchyVersion() : 0;
+  const auto hears = [&](bool heard) { return heard || !owner_ || owner_->hierarchyVersion() != listed; };
   for (const Report& r : reports) {
-    DeliverReport(r.kind, r.pair.a, r.pair.b.Get());
-    DeliverReport(r.kind, r.pair.b, r.pair.a.Get());
+    if (hears(r.pair.heardA)) DeliverReport(r.kind, r.pair.a, r.pair.b.Get());
+    if (hears(r.pair.heardB)) DeliverReport(r.kind, r.pair.b, r.pair.a.Get());
   }
   reports.clear();
   if (reports_.capacity() < reports.capacity()) reports_.swap(reports);
+}
+
+uint32_t PhysicsWorld::PoseSerial(PhysicsEntry& e) {
+  if (e.poseRound != reportRound_) {
+    e.poseRound = reportRound_;
+    const btTransform& x = e.object->getWorldTransform();
+    if (std::memcmp(&x, &e.reportPose, sizeof x) != 0) {
+      e.reportPose = x;
+      ++e.poseSerial;
+    }
+  }
+  return e.poseSerial;
+}
+
+bool PhysicsWorld::KeptOverlap(btBroadphasePair& pair, PhysicsEntry& a, PhysicsEntry& b) {
+  // The answer is a function of the two shapes and their poses alone, so a pair where neither
+  // moved since its last test keeps it: most of a match's hit boxes stand still between
+  // reports. It is kept on the broadphase pair itself, in the spare word that Bullet's
+  // broadphase and dispatcher leave alone and zero for every new pair (a rebuilt shape is a
+  // new proxy, so a new pair): whether there is an answer, the answer, and both sides' pose
+  // counts (31 bits each) in the pair's own order, in which the test is asked.
+  static_assert(sizeof(pair.m_internalInfo1) == sizeof(uint64_t));
+  constexpr uint64_t kKept = uint64_t{1} << 63, kOverlap = uint64_t{1} << 62, kCount = 0x7FFFFFFF;
+  const uint64_t stamp = kKept | ((PoseSerial(a) & kCount) << 31) | (PoseSerial(b) & kCount);
+  const auto kept = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(pair.m_internalInfo1));
+  if ((kept & ~kOverlap) == stamp) return (kept & kOverlap) != 0;
+  ++triggerTests_;
+  const bool overlap = Overlap(a, b);
+  pair.m_internalInfo1 = reinterpret_cast<void*>(static_cast<uintptr_t>(stamp | (overlap ? kOverlap : 0)));
+  return overlap;
 }
 
 void PhysicsWorld::DeliverReport(int kind, const Ref<Collider>& to, Collider* other) {

@@ -97,6 +97,12 @@ struct PhysicsEntry {
   Rigidbody* attached = nullptr;
   const Transform* root = nullptr;
   uint64_t attachedVersion = ~uint64_t{0};
+  // Its Bullet object's pose as a trigger report last read it, and a count that moves on with
+  // every change of that pose and every rebuild: an overlap found between two counts holds
+  // while neither moves on (read at most once per report: `poseRound`).
+  btTransform reportPose = btTransform::getIdentity();
+  uint32_t poseSerial = 0;
+  uint32_t poseRound = 0;
   // Its object's trigger handlers, found again only when that object's components changed.
   std::vector<std::pair<Ref<Component>, ITriggerHandler*>> handlers;
   uint32_t handlersVersion = 0;
@@ -221,7 +227,8 @@ class PhysicsWorld {
   void Release(Collider* c);
   // How many entries the last Sync or SyncAll brought up to date (for tests).
   std::size_t lastSyncVisits() const { return visits_; }
-  // How many pairs the last trigger report tested for overlap (for tests and benchmarks).
+  // How many pairs the last trigger report tested for overlap (for tests and benchmarks);
+  // a pair whose two shapes stand as at the last report keeps its answer untested.
   std::size_t lastTriggerTests() const { return triggerTests_; }
 
   Rigidbody* AttachedBody(PhysicsEntry& e);
@@ -282,6 +289,8 @@ class PhysicsWorld {
   void DropWatch(EntryWatch* w);
   void SetIdle(PhysicsEntry& e, bool idle);
   void DeliverReport(int kind, const Ref<Collider>& to, Collider* other);
+  uint32_t PoseSerial(PhysicsEntry& e);
+  bool KeptOverlap(btBroadphasePair& pair, PhysicsEntry& a, PhysicsEntry& b);
   const std::vector<std::pair<Ref<Component>, ITriggerHandler*>>& HandlersOf(PhysicsEntry& e);
   void FindUpwards(PhysicsEntry& e);
   bool Moves(PhysicsEntry& e) { return e.isController || AttachedBody(e) != nullptr; }
@@ -320,6 +329,9 @@ class PhysicsWorld {
   // pairs end in Release, while it still resolves.
   struct Pair {
     Ref<Collider> a, b;
+    // Whether each side's object had trigger handlers when the pair was found: while the
+    // world's components stay as they were then, a side without any hears nothing.
+    bool heardA = true, heardB = true;
   };
   // Sorted by key: the two instance ids, lower one in the high half.
   using PairList = std::vector<std::pair<uint64_t, Pair>>;
@@ -333,6 +345,7 @@ class PhysicsWorld {
   PairList pairs_;
   PairList pairsNow_;
   std::vector<Report> reports_;
+  std::vector<uint8_t> pairsNowWere_;  // for each of pairsNow_, whether pairs_ holds it too
   std::vector<std::pair<Ref<Component>, ITriggerHandler*>> handlers_;
 
   // The start contacts last solved, each for its exact start: both shapes (the cast one by its

@@ -43,6 +43,17 @@ class Recorder : public engine::Behaviour, public engine::ITriggerHandler {
   }
 };
 
+// Hears Stay like a Recorder, and gives the other's object a Recorder of its own.
+class Enlister : public engine::Behaviour, public engine::ITriggerHandler {
+  KORVANE_TYPE(Enlister, engine::Behaviour, "PhysicsTest.ReferenceEnlister")
+
+ public:
+  void OnTriggerStay(engine::Collider* other) override {
+    if (reported) reported->push_back(name() + " Stay " + other->gameObject()->name());
+    if (!other->GetComponent<Recorder>()) other->gameObject()->AddComponent<Recorder>();
+  }
+};
+
 // The former contact test's callback: every touching contact point names its object once.
 template <class Accept>
 struct OverlapCallback : btCollisionWorld::ContactResultCallback {
@@ -309,6 +320,44 @@ TEST_F(TriggerReferenceTest, AHandlerAddedInsideATriggerHearsStay) {
   d.Step(0.02);
   EXPECT_EQ(log, (std::vector<std::string>{"Zone Stay Ball"}));
   EXPECT_EQ(log, reference.Step(colliders));
+}
+
+// A pair where neither shape moved keeps its answer untested; a shape changed in place is
+// tested again though its pose is the same, and so is a pair whose side moved.
+TEST_F(TriggerReferenceTest, AStillPairKeepsItsAnswerUntilAShapeChangesOrMoves) {
+  ReferenceReports reference;
+  auto* zone = Add<engine::BoxCollider>("Zone", {0, 0, 0}, true, true);
+  zone->size = {4, 4, 4};
+  // By the zone's corner: the boxes meet whichever radius, the shapes only for the larger.
+  auto* ball = Add<engine::SphereCollider>("Ball", {2.2f, 2.2f, 0}, false, true);
+  ball->gameObject()->AddComponent<engine::Rigidbody>()->isKinematic = true;
+  auto step = [&](std::vector<std::string> expected) {
+    log.clear();
+    d.Step(0.02);
+    EXPECT_EQ(log, expected);
+    EXPECT_EQ(log, reference.Step(colliders));
+    return PhysicsWorld::Current().lastTriggerTests();
+  };
+  EXPECT_EQ(step({"Zone Enter Ball", "Ball Enter Zone"}), 1u);
+  EXPECT_EQ(step({"Zone Stay Ball", "Ball Stay Zone"}), 0u) << "nothing moved: the answer is kept";
+  ball->radius = 0.2f;
+  EXPECT_EQ(step({"Zone Exit Ball", "Ball Exit Zone"}), 1u) << "a new shape, tested again";
+  EXPECT_EQ(step({}), 0u);
+  ball->transform()->SetPosition({2.0f, 2.0f, 0});
+  EXPECT_EQ(step({"Zone Enter Ball", "Ball Enter Zone"}), 1u) << "moved, tested again";
+  zone->transform()->SetPosition({0.3f, 0.3f, 0});
+  EXPECT_EQ(step({"Zone Stay Ball", "Ball Stay Zone"}), 1u) << "the other side moved";
+}
+
+// A handler that a handler adds within one report hears the rest of that report: receivers
+// without handlers are passed over only while no component has come or gone.
+TEST_F(TriggerReferenceTest, AHandlerAddedDuringAReportHearsTheRestOfIt) {
+  ReferenceReports reference;
+  engine::BoxCollider* zone = StillBallInZone(reference, true, false);
+  zone->gameObject()->AddComponent<Enlister>();
+  log.clear();
+  d.Step(0.02);
+  EXPECT_EQ(log, (std::vector<std::string>{"Zone Stay Ball", "Ball Stay Zone"}));
 }
 
 // The overlap test's closed forms (round pairs from their segments, a sphere against a box
