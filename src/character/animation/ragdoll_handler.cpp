@@ -32,6 +32,7 @@ void RagdollHandler::SwitchToRagdolledState() {
 }
 
 void RagdollHandler::SwitchToAnimatedState() {
+  written_.clear();
   SetRagdollKinematic(true);
   ragdolled_ = false;
 }
@@ -52,11 +53,27 @@ void RagdollHandler::MapRigToRagdoll() {
   }
 }
 
+namespace {
+bool Same(engine::Vector3 a, engine::Vector3 b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
+bool Same(engine::Quaternion a, engine::Quaternion b) { return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w; }
+}  // namespace
+
 void RagdollHandler::MapRagdollToRig() {
-  for (const Mapping& m : mappings) {
+  written_.resize(mappings.size());
+  for (std::size_t i = 0; i < mappings.size(); ++i) {
+    const Mapping& m = mappings[i];
     Transform* rig = m.rigTransform.Get();
     engine::Rigidbody* body = m.ragdollRigidbody.Get();
-    if (rig && body) body->transform()->SetPositionAndRotation(rig->position(), rig->rotation());
+    if (!rig || !body) continue;
+    Transform* t = body->transform();
+    const engine::Vector3 position = rig->position();
+    const engine::Quaternion rotation = rig->rotation();
+    Written& w = written_[i];
+    if (w.valid && Same(w.bonePosition, position) && Same(w.boneRotation, rotation) &&
+        Same(w.bodyPosition, t->position()) && Same(w.bodyRotation, t->rotation()))
+      continue;
+    t->SetPositionAndRotation(position, rotation);
+    w = {position, t->position(), rotation, t->rotation(), true};
   }
 }
 
@@ -75,6 +92,7 @@ void RagdollHandler::ImpactRagdoll(engine::Vector3 impact) {
 
 void RagdollHandler::ConstructMapping() {
   mappings.clear();
+  written_.clear();
   const Map<Transform> rig(rigRoot.Get());
   const Map<engine::Rigidbody> bodies(ragdollRoot.Get());
   // In the ragdoll's own order, so the mapping does not depend on the table's.

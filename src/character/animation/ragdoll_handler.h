@@ -91,6 +91,15 @@ class RagdollHandler : public engine::Behaviour {
   void OnDestroy() override;
 
  private:
+  // Per mapping, the bone pose last written and the pose the body took from it. A body whose
+  // bone and own pose are both still those is left alone: writing it again would change
+  // nothing but would tell physics it moved. A standing soldier's hit boxes mostly hold still.
+  struct Written {
+    engine::Vector3 bonePosition, bodyPosition;
+    engine::Quaternion boneRotation, bodyRotation;
+    bool valid = false;
+  };
+  std::vector<Written> written_;
   bool ragdolled_ = false;
 };
 

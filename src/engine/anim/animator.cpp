@@ -951,11 +951,21 @@ void Animator::RunRootMotion() {
   deltaRotation_ = Quaternion::Euler(0, yaw, 0);
   bool handled = false;
   if (GameObject* go = gameObject()) {
-    for (int i = 0; i < go->componentCount(); ++i)
-      if (auto* h = dynamic_cast<IAnimatorMoveHandler*>(go->GetComponentAt(i))) {
+    // A handler may add or remove components: the list is checked again before each one.
+    for (int i = 0; i < go->componentCount(); ++i) {
+      if (moveHandlersOf_ != go || moveHandlersVersion_ != go->componentsVersion() ||
+          moveHandlers_.size() != static_cast<std::size_t>(go->componentCount())) {
+        moveHandlers_.clear();
+        for (int j = 0; j < go->componentCount(); ++j)
+          moveHandlers_.push_back(dynamic_cast<IAnimatorMoveHandler*>(go->GetComponentAt(j)));
+        moveHandlersOf_ = go;
+        moveHandlersVersion_ = go->componentsVersion();
+      }
+      if (IAnimatorMoveHandler* h = moveHandlers_[i]) {
         h->OnAnimatorMove();
         handled = true;
       }
+    }
   }
   if (!handled && applyRootMotion && t && (local.x != 0 || local.y != 0 || local.z != 0 || yaw != 0))
     t->SetPositionAndRotation(t->position() + deltaPosition_, t->rotation() * deltaRotation_);
@@ -1074,8 +1084,18 @@ void Animator::RunBones() {
       touched[b] = true;
     }
   }
-  for (int b = 0; b < kHumanBoneCount; ++b)
-    if (touched[b]) bones[b]->SetLocalPositionAndRotation(position[b], rotation[b]);
+  for (int b = 0; b < kHumanBoneCount; ++b) {
+    if (!touched[b]) continue;
+    // A bone already holding this pose (a still pose, frame after frame) is not written: the
+    // write would change nothing but mark its whole subtree moved. The rotation is compared
+    // as the transform would store it.
+    const Vector3 p = bones[b]->localPosition();
+    const Quaternion q = bones[b]->localRotation(), stored = rotation[b].normalized();
+    if (p.x == position[b].x && p.y == position[b].y && p.z == position[b].z && q.x == stored.x && q.y == stored.y &&
+        q.z == stored.z && q.w == stored.w)
+      continue;
+    bones[b]->SetLocalPositionAndRotation(position[b], rotation[b]);
+  }
 }
 
 }  // namespace engine

@@ -389,6 +389,12 @@ class Animator : public Behaviour {
   std::vector<Quaternion> bindRotations_;
   Vector3 deltaPosition_;
   Quaternion deltaRotation_ = Quaternion::identity;
+  // Each component of the object as a root-motion handler (null where it is none), found
+  // again only when the object's components change: casting every component on every
+  // evaluation cost more than the handlers' own calls.
+  std::vector<IAnimatorMoveHandler*> moveHandlers_;
+  const GameObject* moveHandlersOf_ = nullptr;
+  uint32_t moveHandlersVersion_ = 0;
   bool renderersVisible_ = true;
   bool evaluating_ = false;
   bool resetOnEnable_ = false;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "character/animation/ragdoll_handler.h"
@@ -99,6 +100,49 @@ TEST(RagdollTest, TheBodiesFollowTheRigWhileAnimatedAndTheRigTheBodiesWhenRagdol
   }
   d.Step(0.02);
   ExpectNearV(r.ragdoll->transform()->Find("Hips")->position(), Bone(r.rig, "Hips")->position());
+}
+
+// A body is written only when its bone or the body itself moved since the last update; what
+// moved it in between (its own transform, a parent body, the ragdoll's root) must not matter.
+TEST(RagdollTest, WhileAnimatedABodyMovedOffItsStillBoneIsPutBackAtTheNextUpdate) {
+  engine::testing::Driver d;
+  RaggedRig r;
+  r.rig->transform()->SetPosition({1, 0, 2});
+  r.handler->UpdateRagdoll();
+  auto expectOnRig = [&] {
+    for (const auto& m : r.handler->mappings) {
+      ExpectNearV(m.ragdollRigidbody.Get()->transform()->position(), m.rigTransform.Get()->position());
+      ExpectNearQ(m.ragdollRigidbody.Get()->transform()->rotation(), m.rigTransform.Get()->rotation());
+    }
+  };
+  Transform* hipsBody = Bone(r.ragdoll, "Hips");
+  Transform* chestBody = Bone(r.ragdoll, "Chest");
+  ASSERT_NE(hipsBody, nullptr);
+  ASSERT_NE(chestBody, nullptr);
+  struct Case {
+    const char* what;
+    std::function<void()> move;
+  } cases[] = {
+      {"the body itself", [&] { chestBody->SetPosition(chestBody->position() + Vector3{0, 0, 1}); }},
+      {"the body turned", [&] { chestBody->SetRotation(engine::Quaternion::Euler(0, 90, 0) * chestBody->rotation()); }},
+      {"a parent body", [&] { hipsBody->SetPosition(hipsBody->position() + Vector3{0.5f, 0, 0}); }},
+      {"the ragdoll's root", [&] { r.ragdoll->transform()->SetPosition({-3, 1, 0}); }},
+      {"nothing, then the update twice", [] {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.move();
+    r.handler->UpdateRagdoll();
+    expectOnRig();
+    r.handler->UpdateRagdoll();
+    expectOnRig();
+  }
+  // A bone turned alone (the rig's root held still) is followed too.
+  Transform* head = Bone(r.rig, "Head");
+  head->SetLocalRotation(engine::Quaternion::Euler(30, 0, 0) * head->localRotation());
+  r.handler->UpdateRagdoll();
+  ExpectNearQ(Bone(r.ragdoll, "Head")->rotation(), head->rotation());
+  ExpectNearV(Bone(r.ragdoll, "Head")->position(), head->position());
 }
 
 TEST(RagdollTest, TheRagdollGoesOnlyWithItsHandler) {

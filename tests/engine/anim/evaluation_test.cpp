@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 
 #include "engine/anim/anim_test_support.h"
 #include "engine/core/game_object.h"
@@ -146,6 +147,70 @@ TEST(AnimatorRootMotion, DeltasInWorldSpaceAcrossLoops) {
   }
 }
 
+// On its first call, adds another root-motion handler to its own object.
+class HandlerAddingHandler : public Behaviour, public IAnimatorMoveHandler {
+  KORVANE_TYPE(HandlerAddingHandler, Behaviour, "Test.HandlerAddingHandler")
+
+ public:
+  void OnAnimatorMove() override {
+    Journal().push_back("adder");
+    if (!added) gameObject()->AddComponent<MoveRecorder>();
+    added = true;
+  }
+  bool added = false;
+};
+
+// Whoever handles root motion is whoever is on the object at that evaluation, however the
+// components changed since the last one (or during it).
+TEST(AnimatorRootMotion, TheHandlersAreTheObjectsComponentsOfThatEvaluation) {
+  testing::Driver d;
+  Animator* a = MakeAnimator(LoadController(kWalkController));
+  a->gameObject()->AddComponent<EventRecorder>()->handles = {"FootL", "FootR"};
+  a->applyRootMotion = true;
+  GameObject* go = a->gameObject();
+  MoveRecorder* first = nullptr;
+  MoveRecorder* second = nullptr;
+  MoveRecorder* third = nullptr;
+  EventRecorder* plain = nullptr;
+  struct Step {
+    const char* name;
+    std::function<void()> change;
+    std::vector<std::string> journal;
+    bool moved;  // root motion applied to the transform
+  } steps[] = {
+      {"none", [] {}, {}, true},
+      {"one added", [&] { first = go->AddComponent<MoveRecorder>(); }, {"move"}, false},
+      {"a second added", [&] { second = go->AddComponent<MoveRecorder>(); }, {"move", "move"}, false},
+      {"nothing changed", [] {}, {"move", "move"}, false},
+      // As many components as before each time.
+      {"the first swapped for a plain one", [&] {
+         Object::DestroyImmediate(first);
+         plain = go->AddComponent<EventRecorder>();
+       }, {"move"}, false},
+      {"the plain one swapped for a handler", [&] {
+         Object::DestroyImmediate(plain);
+         third = go->AddComponent<MoveRecorder>();
+       }, {"move", "move"}, false},
+      {"the handlers destroyed", [&] {
+         Object::DestroyImmediate(second);
+         Object::DestroyImmediate(third);
+       }, {}, true},
+      {"one that adds another while called", [&] { go->AddComponent<HandlerAddingHandler>(); }, {"adder", "move"}, false},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.name);
+    s.change();
+    Journal().clear();
+    a->transform()->SetPosition(Vector3::zero);
+    a->Update(0.25f);
+    std::vector<std::string> moves;
+    for (const std::string& line : Journal())
+      if (line == "move" || line == "adder") moves.push_back(line);
+    EXPECT_EQ(moves, s.journal);
+    EXPECT_EQ(a->transform()->position().z > 0.1f, s.moved) << a->transform()->position().z;
+  }
+}
+
 TEST(AnimatorCulling, CullUpdateTransformsSkipsOnlyTheBoneWrites) {
   struct Case {
     AnimatorCullingMode mode;
@@ -204,6 +269,27 @@ TEST(AnimatorBones, LayersBlendByWeightWithinTheirMasks) {
     EXPECT_NEAR(a->GetBoneTransform(HumanBodyBones::Head)->localPosition().y, c.head, 1e-5f) << c.name;
     EXPECT_EQ(a->GetBoneTransform(HumanBodyBones::LeftHand)->gameObject()->name(), "LeftHand");
   }
+}
+
+// A bone already at its animated pose is left as it is; one moved by anything else in between
+// is written again, though the animation holds still.
+TEST(AnimatorBones, ABoneMovedBetweenEvaluationsOfAStillPoseGoesBack) {
+  testing::Driver d;
+  Animator* a = MakeAnimator(LoadController(kLayeredBonesController), true);
+  a->SetLayerWeight(2, 0.5f);
+  a->Update(0.1f);
+  Transform* hips = a->GetBoneTransform(HumanBodyBones::Hips);
+  Transform* head = a->GetBoneTransform(HumanBodyBones::Head);
+  const Vector3 hipsAt = hips->localPosition(), headAt = head->localPosition();
+  const Quaternion headTurn = head->localRotation();
+  a->Update(0);
+  EXPECT_EQ(hips->localPosition(), hipsAt);
+  hips->SetLocalPosition(hipsAt + Vector3{0, 0, 1});
+  head->SetLocalRotation(Quaternion::Euler(0, 40, 0));
+  a->Update(0);
+  EXPECT_NEAR((hips->localPosition() - hipsAt).magnitude(), 0, 1e-6f);
+  EXPECT_NEAR((head->localPosition() - headAt).magnitude(), 0, 1e-6f);
+  EXPECT_GT(Quaternion::Dot(head->localRotation(), headTurn), 0.99999f);
 }
 
 constexpr const char* kBlendController = R"({
