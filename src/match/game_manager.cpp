@@ -21,6 +21,7 @@
 #include "masterserver/modules/spawners/hrx_spawners_server.h"
 #include "match/combat_match.h"
 #include "match/game_rule.h"
+#include "match/master_connection.h"
 #include "match/player_properties.h"
 #include "match/player_records.h"
 #include "match/pvp_game_rule.h"
@@ -47,6 +48,9 @@ void ReadPreGameFigures(GameManager& manager) {
 }
 
 constexpr std::string_view kRpcSetGameState = "GameManager.RpcSetGameState";
+// Seconds past its terminate time an ended match's game server waits for the master's
+// answers; a master that takes longer has its requests time out on the quit.
+constexpr float kMasterAnswersGrace = 15;
 constexpr std::string_view kRpcSetGameStartTime = "GameManager.RpcSetGameStartTime";
 
 MatchServerSettings& Settings() { return settingsSlot.Get(); }
@@ -397,6 +401,10 @@ void GameManager::StepStateMachine() {
         break;
       }
       if (waitingToTerminate_ && ProcessClock() > terminateTime_ && IsSpawnedGameServer() && !quitRequested_) {
+        // The master's answers to what the match sent it (the awards, the players who left)
+        // come in first, for a while: quitting now would drop them and log failures of what
+        // the master may well have done.
+        if (MatchMasterOperations::AwaitingAnswers() && ProcessClock() < terminateTime_ + kMasterAnswersGrace) break;
         quitRequested_ = true;
         engine::Debug::Log("The match is over: the game server ends");
         engine::Application::Quit();

@@ -11,4 +11,6 @@ class IMsgDispatcher;
 namespace Korvane::MatchMasterOperations {
 // Null when there is none or it is not connected.
 std::shared_ptr<Vessik::Networking::IMsgDispatcher> ConnectedConnection();
+// Whether a request sent over it still waits for the master's answer.
+bool AwaitingAnswers();
 }  // namespace Korvane::MatchMasterOperations

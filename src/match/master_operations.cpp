@@ -35,12 +35,16 @@ std::shared_ptr<IMsgDispatcher> Connection() {
   return nullptr;
 }
 
+// A peer answers for itself; a client socket through the peer it holds.
+std::shared_ptr<Vessik::Networking::IPeer> PeerOf(const std::shared_ptr<IMsgDispatcher>& connection) {
+  if (!connection) return nullptr;
+  auto peer = std::dynamic_pointer_cast<Vessik::Networking::IPeer>(connection);
+  return peer ? peer : connection->Peer();
+}
+
 std::shared_ptr<IMsgDispatcher> ConnectedOrNull() {
   auto connection = Connection();
-  if (!connection) return nullptr;
-  // A peer answers for itself; a client socket through the peer it holds.
-  auto peer = std::dynamic_pointer_cast<Vessik::Networking::IPeer>(connection);
-  if (!peer) peer = connection->Peer();
+  const auto peer = PeerOf(connection);
   return peer && peer->IsConnected() ? connection : nullptr;
 }
 
@@ -57,6 +61,11 @@ bool ReadResults(std::optional<std::vector<Result>> read, std::vector<Result>& r
 }  // namespace
 
 std::shared_ptr<IMsgDispatcher> MatchMasterOperations::ConnectedConnection() { return ConnectedOrNull(); }
+
+bool MatchMasterOperations::AwaitingAnswers() {
+  const auto peer = PeerOf(ConnectedOrNull());
+  return peer && peer->PendingRequestCount() > 0;
+}
 
 void MatchMasterOperations::SetConnection(std::shared_ptr<IMsgDispatcher> connection) {
   connectionSlot.Get() = std::move(connection);

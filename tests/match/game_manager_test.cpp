@@ -19,6 +19,7 @@
 #include "match/pvp_game_rule.h"
 #include "match/team_manager.h"
 #include "playerdata/player_data.h"
+#include "scripted_master.h"
 
 namespace {
 
@@ -200,6 +201,48 @@ TEST_F(GameManagerVerdicts, AFailedMatchRestartsAfterTheDelayWhenTheProcessIsNot
   std::int32_t again = 0;
   ASSERT_TRUE(m.Manager(0)->GetGameStartTime(again));
   EXPECT_GT(again, startedAt) << "the new match has its own start";
+}
+
+// An ended match's game server quits only once the master has answered what the match sent
+// it (its awards), or once the grace for those answers is up: quitting first would drop them.
+TEST(GameManagerQuit, AnEndedMatchWaitsForTheMastersAnswersForAWhileBeforeItsServerQuits) {
+  for (const bool answered : {true, false}) {
+    SCOPED_TRACE(answered ? "answered 5 s past the terminate time" : "never answered");
+    MatchWorlds m{1};
+    GameManager::SetIsSpawnedProcess(true);
+    bool quit = false;
+    engine::Application::quitting().Subscribe([&] { quit = true; });
+    std::vector<Vessik::Networking::IncommingMessagePtr> held;
+    m.In(0, [&] {
+      auto* pump = engine::GameObject::Create("Master wire")->AddComponent<match_test::WirePump>();
+      pump->wire = Vessik::Networking::LoopbackPeer::CreatePair();
+      pump->wire.second->MessageReceived().Subscribe(
+          [&](const Vessik::Networking::IncommingMessagePtr& message) { held.push_back(message); });
+      Korvane::MatchMasterOperations::SetConnection(pump->wire.first);
+    });
+    auto rule = std::make_shared<VerdictRule>();
+    rule->minPlayerCountToStart = 1;
+    rule->gameStartDelay = 0;
+    rule->terminateDelay = 2;
+    m.StartServer(rule);
+    m.Join(1, "alpha");
+    ASSERT_TRUE(m.d.RunUntil([&] { return m.State(0) == GameState::Playing; }, 120));
+    static_cast<VerdictRule*>(m.Manager(0)->gameRule())->ended = true;
+    m.In(0, [] { Korvane::MatchMasterOperations::GivePlayersGameEndRewards({1, 2, 3}); });
+    ASSERT_TRUE(m.d.RunUntil([&] { return !held.empty() && m.State(0) == GameState::GameEnded; }, 60));
+
+    m.Steps(420);  // 7 s: past the terminate time, the answer still due
+    EXPECT_FALSE(quit);
+    if (answered) {
+      m.In(0, [&] { held.front()->Respond(Vessik::Networking::ResponseStatus::Success); });
+      ASSERT_TRUE(m.d.RunUntil([&] { return quit; }, 10));
+    } else {
+      m.Steps(540);  // 16 s in all
+      EXPECT_FALSE(quit) << "15 s of grace past the terminate time";
+      ASSERT_TRUE(m.d.RunUntil([&] { return quit; }, 120));
+    }
+    GameManager::SetIsSpawnedProcess(false);
+  }
 }
 
 TEST_F(GameManagerVerdicts, ATerminationAnnouncedDuringPlayFailsTheMatch) {

@@ -48,6 +48,7 @@ class BasePeer : public IPeer, public std::enable_shared_from_this<BasePeer> {
   engine::Event<const IncommingMessagePtr&>& MessageReceived() override { return messageReceived_; }
   void MarkAdmitted() override { admitted_.store(true, std::memory_order_release); }
   bool IsAdmitted() const override { return admitted_.load(std::memory_order_acquire); }
+  std::size_t PendingRequestCount() const override;
 
   void SetProperty(std::int32_t id, std::any data) override;
   std::any GetProperty(std::int32_t id) const override;
@@ -65,9 +66,6 @@ class BasePeer : public IPeer, public std::enable_shared_from_this<BasePeer> {
 
   // Stops listening to the tick and answers every waiting request NotConnected.
   void Dispose();
-
-  // Requests waiting for an answer.
-  std::size_t PendingRequestCount() const;
 
  protected:
   std::int32_t SendAcknowledgedMessage(IMessage& message, ResponseCallback responseCallback, int timeoutSecs,

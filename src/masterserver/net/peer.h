@@ -2,6 +2,7 @@
 // One end of one connection, as every module sees it, and the send forms the modules use.
 
 #include <any>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -101,6 +102,9 @@ class IPeer : public IMsgDispatcher {
   // unadmitted too long and holds them to a smaller message size.
   virtual void MarkAdmitted() = 0;
   virtual bool IsAdmitted() const = 0;
+
+  // Requests sent over this connection whose answer has not come yet (nor their time-out).
+  virtual std::size_t PendingRequestCount() const { return 0; }
 
   virtual void SetProperty(std::int32_t id, std::any data) = 0;
   // Empty when there is no value.

@@ -25,8 +25,10 @@ using Networking::HrxOpCodes;
 using Networking::IncommingMessagePtr;
 using Networking::ResponseStatus;
 
-// How long a process asked to end may take to end on its own before it is killed.
-constexpr std::chrono::milliseconds KillGrace{1000};
+// How long a process asked to end may take to end on its own before it is killed: a game
+// server that ended its match may still be writing its logs and freeing its memory, and a
+// busy machine stretches that well past a second.
+constexpr std::chrono::milliseconds KillGrace{5000};
 
 // The world's running processes. Watcher threads reach the main thread through `Post`,
 // which does nothing once the world is gone.

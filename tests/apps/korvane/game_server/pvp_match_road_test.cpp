@@ -121,8 +121,10 @@ TEST_F(PvpMatchRoadTest, TwoPlayersAreAdmittedSpawnedFromTheirRecordsAndSeeTheMa
   EXPECT_EQ(annSelf->country(), static_cast<std::uint8_t>(annRecord.Country));
   EXPECT_EQ(annSelf->GetComponent<engine::NetworkIdentity>()->assetId(), TemplateOf(annRecord.CharacterType));
   EXPECT_FALSE(Logged("Matching To Inventory Data Failed")) << program.text;
-  // Alone, the match waits.
-  EXPECT_EQ(annGame.State(), GameState::WaitingToStart);
+  // Alone, the match waits: her first state. The mode's fill-ins start coming once she is in,
+  // and the first of them may start the countdown before this reads her state.
+  ASSERT_FALSE(annGame.states.empty());
+  EXPECT_EQ(annGame.states.front(), GameState::WaitingToStart);
 
   MatchPlayer& bobGame = NewPlayer();
   bobGame.Connect(JoinAs(bob, roomId));
@@ -132,15 +134,15 @@ TEST_F(PvpMatchRoadTest, TwoPlayersAreAdmittedSpawnedFromTheirRecordsAndSeeTheMa
   EXPECT_EQ(bobSeen->level(), bobRecord.LevelingData->level);
   EXPECT_EQ(bobSeen->GetComponent<engine::NetworkIdentity>()->assetId(), TemplateOf(bobRecord.CharacterType));
 
-  // Two players: the countdown, then the match runs for both.
+  // A second player, Bob or a fill-in: the countdown, then the match runs for both.
   ASSERT_TRUE(Pump([&] { return annGame.State() == GameState::Playing && bobGame.State() == GameState::Playing; }))
       << program.text;
   const std::vector<GameState> sequence = {GameState::WaitingToStart, GameState::StartUp, GameState::Playing};
   EXPECT_EQ(annGame.states, sequence);
-  // Bob's arrival starts the countdown on the game server, which may come before Bob's first
-  // state does.
-  const std::vector<GameState> arrivedInCountdown = {GameState::StartUp, GameState::Playing};
-  EXPECT_TRUE(bobGame.states == sequence || bobGame.states == arrivedInCountdown)
+  // Bob sees the end of that sequence from where the match was when his first state came:
+  // waiting, counting down or already running.
+  EXPECT_TRUE(bobGame.states.size() <= sequence.size() &&
+              std::equal(bobGame.states.rbegin(), bobGame.states.rend(), sequence.rbegin()))
       << ::testing::PrintToString(bobGame.states);
   ASSERT_TRUE(annGame.TimeSinceStart().has_value());
 

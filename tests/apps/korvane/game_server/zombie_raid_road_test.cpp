@@ -503,12 +503,21 @@ TEST_P(ZombieRaidRoadTest, ThePhoneOfASoldierInTheBossesFrontRegionTakesEachBlow
       if (Korvane::PlayerSoldier* own = Own(); own && !own->isDead) own->transform()->SetPosition(at);
     });
   };
-  // Two blows, each seen as one drop of Ann's health.
-  const std::uint32_t bobsHealth = OwnHealth(*bob);
-  const std::vector<std::uint32_t> drops = Losses({ann}, 2, [&] {
+  const auto place = [&] {
     stand(*ann, {0, 0, 12});
     stand(*bob, {30, 0, 30});
-  });
+  };
+  // Bob's health counts from when Ann's phone sees him out there, through the game server: a
+  // blow that caught him where he spawned has come back to his phone by then.
+  ASSERT_TRUE(Pump([&] {
+    place();
+    const Korvane::PlayerProperties* seen = ann->Player("Bob");
+    const engine::Vector3 at = seen ? ann->In([&] { return seen->transform()->position(); }) : engine::Vector3{};
+    return seen && std::abs(at.x - 30) < 1 && std::abs(at.z - 30) < 1;
+  })) << Situation() << program.text;
+  // Two blows, each seen as one drop of Ann's health.
+  const std::uint32_t bobsHealth = OwnHealth(*bob);
+  const std::vector<std::uint32_t> drops = Losses({ann}, 2, place);
   ASSERT_FALSE(HasFailure());
   ASSERT_FALSE(drops.empty()) << "the first blow killed her";
   for (std::uint32_t drop : drops)
