@@ -1055,12 +1055,19 @@ void PhysicsWorld::Simulate() {
   world_->setGravity(ToBt(gravity));
   for (auto& b : bodies_)
     if (b->appliedGravity == 0 && b->body()) b->body()->setGravity(btVector3(0, 0, 0));
+  // A body awake before the step may move in it, even where it falls asleep at its end.
+  for (auto& b : bodies_) {
+    const btRigidBody* rb = b->body();
+    if (rb && rb->isInWorld() && !rb->isStaticOrKinematicObject() && rb->isActive()) {
+      ++solidVersion_;
+      break;
+    }
+  }
   world_->stepSimulation(static_cast<btScalar>(Time::fixedDeltaTime()), 0, static_cast<btScalar>(Time::fixedDeltaTime()));
   for (auto& b : bodies_) {
     btRigidBody* rb = b->body();
     if (!rb || !b->collider->inWorld || b->rigidbody->isKinematic || !b->ref.Get()) continue;
     if (!rb->isActive()) continue;
-    ++solidVersion_;  // the step moved it
     PhysicsEntry& e = *b->collider;
     const btTransform x = rb->getWorldTransform();
     const btQuaternion q = x.getRotation();

@@ -132,6 +132,22 @@ TEST(ActorGround, AStillBodysGroundAnswerFollowsEveryChangeBelowIt) {
   }
 }
 
+// A falling body is moved by the physics step itself, which no sync hears either.
+TEST(ActorGround, AStillBodysGroundAnswerFollowsABodyFallingBelowIt) {
+  engine::testing::Driver d;
+  Ground ground;
+  engine::BoxCollider* box = player_test::Box("Falling", {0, 1, 0}, {0.5f, 0.5f, 0.5f});
+  box->gameObject()->AddComponent<engine::Rigidbody>();
+  Actor* body = MakeBody({0, 3, 0});
+  body->CheckGround();
+  ASSERT_NEAR(body->groundDistance(), 1.75f, 0.03f);
+  d.Steps(12);
+  const float top = box->transform()->position().y + 0.25f;
+  ASSERT_LT(top, 1.15f) << "the box fell";
+  body->CheckGround();
+  EXPECT_NEAR(body->groundDistance(), 3 - top, 0.03f);
+}
+
 TEST(ActorInertia, DampNeverCrossesZero) {
   struct Case {
     float v, damping, dt, out;
