@@ -64,6 +64,14 @@ void Actor::CheckGroundDistance() {
   const Vector3 p = position();
   const float h = height();
   const float r = radius();
+  // A soldier stands still most frames: the same casts in a world where nothing solid changed
+  // find what they found before. Bad input is cast again, so that it is refused every time.
+  const uint64_t stamp = engine::Physics::SolidStamp();
+  const GroundQuery query{stamp, p, h, r, groundLayer};
+  const bool finite = IsFinite(p) && std::isfinite(h) && std::isfinite(r);
+  if (finite && groundQuery_ && *groundQuery_ == query) return;
+  groundQuery_.reset();
+  if (finite) groundQuery_ = query;
   engine::RaycastHit rayHit;
   float rayDistance = engine::Mathf::Infinity;
   if (engine::Physics::Raycast(p + Vector3::up * (0.5f * h), Vector3::down, rayHit, kMaxGroundDistance, groundLayer,

@@ -351,6 +351,7 @@ void Physics::SetQueriesHitTriggers(bool hit) { PhysicsWorld::Current().queriesH
 bool Physics::autoSyncTransforms() { return PhysicsWorld::Current().autoSync_; }
 void Physics::SetAutoSyncTransforms(bool sync) { PhysicsWorld::Current().autoSync_ = sync; }
 void Physics::SyncTransforms() { PhysicsWorld::Current().SyncAll(); }
+uint64_t Physics::SolidStamp() { return PhysicsWorld::Current().SolidStamp(); }
 
 void Physics::IgnoreLayerCollision(int layer1, int layer2, bool ignore) {
   if (layer1 < 0 || layer1 > 31 || layer2 < 0 || layer2 > 31) {

@@ -19,6 +19,7 @@
 //
 // Each physics step (see World): FixedUpdate, then the simulation, then the trigger reports.
 
+#include <cstdint>
 #include <limits>
 #include <span>
 #include <vector>
@@ -75,6 +76,10 @@ class Physics {
   static bool autoSyncTransforms();
   static void SetAutoSyncTransforms(bool sync);
   static void SyncTransforms();
+  // A count that changes whenever a query ignoring triggers might answer otherwise than before
+  // (anything solid moved, came, went or changed, or any collider's flags or layer): the same
+  // such query under the same count gives the same answer, so its answer may be kept.
+  static uint64_t SolidStamp();
   // The layer matrix: whether bodies, controllers and triggers on the two layers meet.
   static void IgnoreLayerCollision(int layer1, int layer2, bool ignore = true);
   static bool GetIgnoreLayerCollision(int layer1, int layer2);

@@ -463,6 +463,7 @@ bool PhysicsWorld::Meet(const PhysicsEntry* a, const PhysicsEntry* b) const {
 
 void PhysicsWorld::RemoveObject(PhysicsEntry& e) {
   ++shapeVersion_;
+  ++solidVersion_;
   if (e.record < records_.size() && records_[e.record].entry == &e) records_[e.record].steady = false;
   if (!e.object || !e.inWorld) return;
   if (auto* rb = btRigidBody::upcast(e.object.get())) {
@@ -570,6 +571,23 @@ void PhysicsWorld::Record(PhysicsEntry& e) {
   std::copy_n(e.key.values, std::size(r.values), r.values);
 }
 
+uint64_t PhysicsWorld::SolidStamp() {
+  SyncForQuery();
+  bool same = seen_.size() == records_.size();
+  seen_.resize(records_.size());
+  for (std::size_t i = 0; i < records_.size(); ++i) {
+    const Collider* c = records_[i].collider;
+    const GameObject* g = c->gameObject();
+    // Whether it is in the world changes only where the count moves on anyway.
+    const SeenFlags now{c, g->layer(), c->enabled, c->isTrigger, g->activeInHierarchy()};
+    if (seen_[i] == now) continue;
+    seen_[i] = now;
+    same = false;
+  }
+  if (!same) ++solidVersion_;
+  return solidVersion_;
+}
+
 bool PhysicsWorld::SyncEntry(PhysicsEntry& e) {
   records_[e.record].steady = false;
   const bool attached = SyncShapeAndPose(e);
@@ -660,6 +678,9 @@ bool PhysicsWorld::SyncShapeAndPose(PhysicsEntry& e) {
   x.setOrigin(x * e.offset);
   btCollisionObject* o = e.object.get();
   o->setWorldTransform(x);
+  // A trigger's moves are nothing to the queries that ignore triggers (SolidStamp sees it
+  // become solid).
+  if (!c->isTrigger || !e.inWorld) ++solidVersion_;
   if (auto* rb = btRigidBody::upcast(o)) {
     // A kinematic body keeps its last pose as the interpolation pose: Bullet takes its
     // velocity from the two, and that is how it pushes.
@@ -689,6 +710,7 @@ bool PhysicsWorld::Build(PhysicsEntry& e, const ShapeKey& key, Rigidbody* body) 
     e.body->pendingAngular = FromBt(old->getAngularVelocity());
   }
   ++shapeVersion_;
+  ++solidVersion_;
   e.object.reset();
   e.shape.reset();
   e.mesh.reset();
@@ -1033,6 +1055,14 @@ void PhysicsWorld::Simulate() {
   world_->setGravity(ToBt(gravity));
   for (auto& b : bodies_)
     if (b->appliedGravity == 0 && b->body()) b->body()->setGravity(btVector3(0, 0, 0));
+  // A body awake before the step may move in it, even where it falls asleep at its end.
+  for (auto& b : bodies_) {
+    const btRigidBody* rb = b->body();
+    if (rb && rb->isInWorld() && !rb->isStaticOrKinematicObject() && rb->isActive()) {
+      ++solidVersion_;
+      break;
+    }
+  }
   world_->stepSimulation(static_cast<btScalar>(Time::fixedDeltaTime()), 0, static_cast<btScalar>(Time::fixedDeltaTime()));
   for (auto& b : bodies_) {
     btRigidBody* rb = b->body();

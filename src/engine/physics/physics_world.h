@@ -265,6 +265,11 @@ class PhysicsWorld {
   StartTouch TouchAtStart(const btConvexShape& cast, const btTransform& from, const btTransform& to, bool round,
                           const RoundShape& castRound, const btCollisionObject& other, btVector3& normal,
                           btVector3& point);
+  // A count that moves on whenever a query that ignores triggers could answer otherwise: a
+  // solid collider moved, came or went, a shape was built or removed, a body was simulated,
+  // or any collider's enabled, trigger, active or layer state changed (plain fields, looked
+  // over here). Equal counts and equal queries give equal answers.
+  uint64_t SolidStamp();
   // How many start contacts were solved by Bullet's solver rather than found kept (for tests).
   std::size_t startContactSolves() const { return startSolves_; }
 
@@ -365,6 +370,15 @@ class PhysicsWorld {
   std::array<KeptContact, 16> kept_{};
   std::size_t keptNext_ = 0;
   uint64_t shapeVersion_ = 1;
+  uint64_t solidVersion_ = 1;
+  // Each step record's collider flags as SolidStamp last saw them.
+  struct SeenFlags {
+    const Collider* collider = nullptr;
+    int layer = 0;
+    bool enabled = false, trigger = false, active = false;
+    bool operator==(const SeenFlags&) const = default;
+  };
+  std::vector<SeenFlags> seen_;
   std::size_t startSolves_ = 0;
 };
 

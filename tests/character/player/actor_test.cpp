@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include "engine/core/time.h"
 #include "engine/testing/driver.h"
@@ -76,6 +77,75 @@ TEST(ActorGround, NothingBelowIsInfinitelyFarAndTheSphereWinsAtALedge) {
   EXPECT_EQ(onTop->groundHit().collider, ground.ledge);
   EXPECT_NEAR(onTop->groundHit().point.x, 4.0f, 1e-4f);
   EXPECT_TRUE(onTop->isGrounded());
+}
+
+// A still body keeps its ground answer while nothing solid changes: every change that would
+// give another answer must be seen, the plain fields that no sync hears included.
+TEST(ActorGround, AStillBodysGroundAnswerFollowsEveryChangeBelowIt) {
+  constexpr float kNothing = std::numeric_limits<float>::infinity();
+  struct Case {
+    const char* change;
+    void (*apply)(Ground&, Actor*, engine::BoxCollider* trigger);
+    float distance;
+  } cases[] = {
+      {"floor moved down", [](Ground& g, Actor*, engine::BoxCollider*) {
+         g.floor->transform()->SetPosition({0, -0.7f, 0});
+       }, 0.5f},
+      {"floor disabled", [](Ground& g, Actor*, engine::BoxCollider*) { g.floor->enabled = false; }, kNothing},
+      {"floor made a trigger", [](Ground& g, Actor*, engine::BoxCollider*) { g.floor->isTrigger = true; }, kNothing},
+      {"floor off the ground layer", [](Ground& g, Actor*, engine::BoxCollider*) {
+         g.floor->gameObject()->SetLayer(3);
+       }, kNothing},
+      {"floor deactivated", [](Ground& g, Actor*, engine::BoxCollider*) {
+         g.floor->gameObject()->SetActive(false);
+       }, kNothing},
+      {"box put below", [](Ground&, Actor*, engine::BoxCollider*) {
+         player_test::Box("Step", {0, 0.05f, 0}, {1, 0.1f, 1});
+       }, 0.2f},
+      {"trigger below made solid", [](Ground&, Actor*, engine::BoxCollider* trigger) { trigger->isTrigger = false; },
+       0.1f},
+      {"body teleported", [](Ground&, Actor* body, engine::BoxCollider*) { body->SetPosition({0, 0.6f, 0}); }, 0.6f},
+  };
+  for (const Case& c : cases) {
+    engine::testing::Driver d;
+    Ground ground;
+    engine::BoxCollider* trigger = player_test::Box("Trigger", {10, 0.1f, 10}, {1, 0.2f, 1});
+    trigger->isTrigger = true;
+    Actor* body = MakeBody({0, 0.3f, 0});
+    // The trigger stands under a second still body, which must not keep the first's answer.
+    Actor* beside = MakeBody({10, 0.3f, 10}, "Beside");
+    body->CheckGround();
+    beside->CheckGround();
+    ASSERT_NEAR(body->groundDistance(), 0.3f, 1e-3f) << c.change;
+    body->CheckGround();  // kept
+    ASSERT_NEAR(body->groundDistance(), 0.3f, 1e-3f) << c.change;
+    c.apply(ground, body, trigger);
+    body->CheckGround();
+    beside->CheckGround();
+    Actor* checked = std::string(c.change) == "trigger below made solid" ? beside : body;
+    if (c.distance == kNothing) {
+      EXPECT_EQ(checked->groundDistance(), kNothing) << c.change;
+      EXPECT_EQ(checked->groundHit().collider, nullptr) << c.change;
+    } else {
+      EXPECT_NEAR(checked->groundDistance(), c.distance, 1e-3f) << c.change;
+    }
+  }
+}
+
+// A falling body is moved by the physics step itself, which no sync hears either.
+TEST(ActorGround, AStillBodysGroundAnswerFollowsABodyFallingBelowIt) {
+  engine::testing::Driver d;
+  Ground ground;
+  engine::BoxCollider* box = player_test::Box("Falling", {0, 1, 0}, {0.5f, 0.5f, 0.5f});
+  box->gameObject()->AddComponent<engine::Rigidbody>();
+  Actor* body = MakeBody({0, 3, 0});
+  body->CheckGround();
+  ASSERT_NEAR(body->groundDistance(), 1.75f, 0.03f);
+  d.Steps(12);
+  const float top = box->transform()->position().y + 0.25f;
+  ASSERT_LT(top, 1.15f) << "the box fell";
+  body->CheckGround();
+  EXPECT_NEAR(body->groundDistance(), 3 - top, 0.03f);
 }
 
 TEST(ActorInertia, DampNeverCrossesZero) {
