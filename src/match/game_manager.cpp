@@ -48,10 +48,10 @@ void ReadPreGameFigures(GameManager& manager) {
 }
 
 constexpr std::string_view kRpcSetGameState = "GameManager.RpcSetGameState";
+constexpr std::string_view kRpcSetGameStartTime = "GameManager.RpcSetGameStartTime";
 // Seconds past its terminate time an ended match's game server waits for the master's
 // answers; a master that takes longer has its requests time out on the quit.
 constexpr float kMasterAnswersGrace = 15;
-constexpr std::string_view kRpcSetGameStartTime = "GameManager.RpcSetGameStartTime";
 
 MatchServerSettings& Settings() { return settingsSlot.Get(); }
 

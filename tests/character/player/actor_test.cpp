@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <limits>
-#include <string>
 
 #include "engine/core/time.h"
 #include "engine/testing/driver.h"
@@ -87,6 +86,7 @@ TEST(ActorGround, AStillBodysGroundAnswerFollowsEveryChangeBelowIt) {
     const char* change;
     void (*apply)(Ground&, Actor*, engine::BoxCollider* trigger);
     float distance;
+    bool besideChecked = false;  // the answer read is the second body's, over the trigger
   } cases[] = {
       {"floor moved down", [](Ground& g, Actor*, engine::BoxCollider*) {
          g.floor->transform()->SetPosition({0, -0.7f, 0});
@@ -103,7 +103,7 @@ TEST(ActorGround, AStillBodysGroundAnswerFollowsEveryChangeBelowIt) {
          player_test::Box("Step", {0, 0.05f, 0}, {1, 0.1f, 1});
        }, 0.2f},
       {"trigger below made solid", [](Ground&, Actor*, engine::BoxCollider* trigger) { trigger->isTrigger = false; },
-       0.1f},
+       0.1f, true},
       {"body teleported", [](Ground&, Actor* body, engine::BoxCollider*) { body->SetPosition({0, 0.6f, 0}); }, 0.6f},
   };
   for (const Case& c : cases) {
@@ -122,7 +122,7 @@ TEST(ActorGround, AStillBodysGroundAnswerFollowsEveryChangeBelowIt) {
     c.apply(ground, body, trigger);
     body->CheckGround();
     beside->CheckGround();
-    Actor* checked = std::string(c.change) == "trigger below made solid" ? beside : body;
+    Actor* checked = c.besideChecked ? beside : body;
     if (c.distance == kNothing) {
       EXPECT_EQ(checked->groundDistance(), kNothing) << c.change;
       EXPECT_EQ(checked->groundHit().collider, nullptr) << c.change;
