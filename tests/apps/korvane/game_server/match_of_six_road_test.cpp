@@ -245,7 +245,15 @@ TEST_P(MatchOfSixRoadTest, FourFillInsFightTwoPhonesInTheShippedTeamDeathmatchTo
     return names.size() == 6 && std::count(names.begin(), names.end(), "Cat") == 1 &&
            std::count(names.begin(), names.end(), newest) == 0;
   };
-  ASSERT_TRUE(Pump([&] { return madeWay(*ann) && madeWay(*bob) && madeWay(cat); }, std::chrono::minutes(3)))
+  // The match may be playing already: a death of the newest fill-in leaves the boards with it,
+  // while its killer keeps the kill.
+  std::uint32_t departedDeaths = 0;
+  ASSERT_TRUE(Pump(
+      [&] {
+        for (RoadPlayer* phone : {ann, bob}) departedDeaths = std::max(departedDeaths, phone->BoardOf(newest).deaths);
+        return madeWay(*ann) && madeWay(*bob) && madeWay(cat);
+      },
+      std::chrono::minutes(3)))
       << "the newest fill-in " << newest << "; " << program.text;
   fillIns.pop_back();
   for (const std::string& name : fillIns) EXPECT_TRUE(ann->Player(name)) << name << " stays";
@@ -308,7 +316,9 @@ TEST_P(MatchOfSixRoadTest, FourFillInsFightTwoPhonesInTheShippedTeamDeathmatchTo
     deaths += ann->BoardOf(name).deaths;
   }
   // Every kill is somebody's death; a soldier its own grenade kills dies without a killer's credit.
-  EXPECT_LE(kills, deaths) << "every kill is somebody's death\n" << Boards(everybody);
+  EXPECT_LE(kills, deaths + departedDeaths)
+      << "every kill is somebody's death (" << departedDeaths << " of " << newest << ", who left)\n"
+      << Boards(everybody);
   EXPECT_GT(Kills(*ann, fillIns), 0u) << Boards(everybody);
   // The team scores are their members' kills (the game manager's record may reach a phone after
   // the players' last ones); a side at the target, or the time ran out.
