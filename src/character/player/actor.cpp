@@ -14,6 +14,18 @@ namespace {
 using engine::Vector3;
 
 Vector3 FiniteOrZero(Vector3 v) { return IsFinite(v) ? v : Vector3::zero; }
+
+// Where the ground casts below can reach: the ray down from half the height, the sphere down
+// from one and a half radii, with room for the casts' contact tolerance.
+engine::Bounds GroundReach(Vector3 p, float h, float r) {
+  constexpr float kSlack = 0.1f;
+  const float side = std::max(r, 0.0f) + kSlack;
+  const float top = p.y + std::max({0.5f * h, 2.5f * r, 0.0f}) + kSlack;
+  const float bottom = p.y + std::min(0.5f * h, 0.5f * r) - Actor::kMaxGroundDistance - kSlack;
+  engine::Bounds reach{};
+  reach.SetMinMax({p.x - side, bottom, p.z - side}, {p.x + side, top, p.z + side});
+  return reach;
+}
 bool GoodStep(float dt) { return std::isfinite(dt) && dt > 0; }
 
 }  // namespace
@@ -64,12 +76,13 @@ void Actor::CheckGroundDistance() {
   const Vector3 p = position();
   const float h = height();
   const float r = radius();
-  // A soldier stands still most frames: the same casts in a world where nothing solid changed
-  // find what they found before. Bad input is cast again, so that it is refused every time.
-  const uint64_t stamp = engine::Physics::SolidStamp();
-  const GroundQuery query{stamp, p, h, r, groundLayer};
+  // A soldier stands still most frames: the same casts, where nothing solid changed within
+  // their reach, find what they found before (others moving elsewhere do not count). Bad input
+  // is cast again, so that it is refused every time.
+  const GroundQuery query{p, h, r, groundLayer};
   const bool finite = IsFinite(p) && std::isfinite(h) && std::isfinite(r);
-  if (finite && groundQuery_ && *groundQuery_ == query) return;
+  const bool unchanged = engine::Physics::SolidUnchangedWithin(groundStamp_, GroundReach(p, h, r));
+  if (finite && unchanged && groundQuery_ && *groundQuery_ == query) return;
   groundQuery_.reset();
   if (finite) groundQuery_ = query;
   engine::RaycastHit rayHit;

@@ -119,16 +119,17 @@ class Actor : public engine::Behaviour, public IActorBody {
   std::optional<engine::Vector3> lastGroundedPosition_;
   engine::Vector3 velocity_{0, 0, 0};
   engine::RaycastHit groundHit_;
-  // What the ground answer above was found for: the world's solid stamp and the casts' input.
+  // What the ground answer above was found for: the casts' input, and the world's solid stamp
+  // as last seen (the answer holds while nothing solid changes in the casts' reach).
+  uint64_t groundStamp_ = 0;
   struct GroundQuery {
-    uint64_t stamp = 0;
     engine::Vector3 position{0, 0, 0};
     float height = 0, radius = 0;
     int layer = 0;
     // Bitwise: a signed zero casts from a point of its own.
     bool operator==(const GroundQuery& o) const {
       const auto bits = [](float v) { return std::bit_cast<uint32_t>(v); };
-      return stamp == o.stamp && bits(position.x) == bits(o.position.x) && bits(position.y) == bits(o.position.y) &&
+      return bits(position.x) == bits(o.position.x) && bits(position.y) == bits(o.position.y) &&
              bits(position.z) == bits(o.position.z) && bits(height) == bits(o.height) &&
              bits(radius) == bits(o.radius) && layer == o.layer;
     }

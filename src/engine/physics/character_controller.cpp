@@ -133,8 +133,12 @@ CollisionFlags CharacterController::Move(Vector3 motion) {
   const btVector3 displacement = p - start.getOrigin();
   btTransform x = start;
   x.setOrigin(p);
+  // The move reaches physics here, not through Sync (the pose is recorded below).
+  const btBroadphaseProxy* proxy = e->object->getBroadphaseHandle();
+  const btVector3 wasLo = proxy ? proxy->m_aabbMin : p, wasHi = proxy ? proxy->m_aabbMax : p;
   e->object->setWorldTransform(x);
   w->bullet().updateSingleAabb(e->object.get());
+  w->NoteSolidMoved(*e->object, wasLo, wasHi);
   t->SetPosition(t->position() + detail::FromBt(displacement));
   e->pose = t->localToWorldMatrix();
 

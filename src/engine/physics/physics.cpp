@@ -352,6 +352,12 @@ bool Physics::autoSyncTransforms() { return PhysicsWorld::Current().autoSync_; }
 void Physics::SetAutoSyncTransforms(bool sync) { PhysicsWorld::Current().autoSync_ = sync; }
 void Physics::SyncTransforms() { PhysicsWorld::Current().SyncAll(); }
 uint64_t Physics::SolidStamp() { return PhysicsWorld::Current().SolidStamp(); }
+bool Physics::SolidUnchangedWithin(uint64_t& stamp, const Bounds& region) {
+  PhysicsWorld& w = PhysicsWorld::Current();
+  const uint64_t since = stamp;
+  stamp = w.SolidStamp();
+  return since != 0 && w.SolidUnchangedWithin(since, ToBt(region.min()), ToBt(region.max()));
+}
 
 void Physics::IgnoreLayerCollision(int layer1, int layer2, bool ignore) {
   if (layer1 < 0 || layer1 > 31 || layer2 < 0 || layer2 > 31) {

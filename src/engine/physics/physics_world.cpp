@@ -463,7 +463,7 @@ bool PhysicsWorld::Meet(const PhysicsEntry* a, const PhysicsEntry* b) const {
 
 void PhysicsWorld::RemoveObject(PhysicsEntry& e) {
   ++shapeVersion_;
-  ++solidVersion_;
+  SolidChangedEverywhere();
   if (e.record < records_.size() && records_[e.record].entry == &e) records_[e.record].steady = false;
   if (!e.object || !e.inWorld) return;
   if (auto* rb = btRigidBody::upcast(e.object.get())) {
@@ -584,8 +584,37 @@ uint64_t PhysicsWorld::SolidStamp() {
     seen_[i] = now;
     same = false;
   }
-  if (!same) ++solidVersion_;
+  if (!same) SolidChangedEverywhere();
   return solidVersion_;
+}
+
+void PhysicsWorld::SolidMovedWithin(const btVector3& lo, const btVector3& hi) {
+  solidMoves_[solidMovesNext_] = {++solidVersion_, lo, hi};
+  solidMovesNext_ = (solidMovesNext_ + 1) % solidMoves_.size();
+}
+
+void PhysicsWorld::NoteSolidMoved(const btCollisionObject& o, const btVector3& oldLo, const btVector3& oldHi) {
+  const btBroadphaseProxy* proxy = o.getBroadphaseHandle();
+  if (!proxy) {
+    SolidChangedEverywhere();
+    return;
+  }
+  btVector3 lo = oldLo, hi = oldHi;
+  lo.setMin(proxy->m_aabbMin);
+  hi.setMax(proxy->m_aabbMax);
+  SolidMovedWithin(lo, hi);
+}
+
+bool PhysicsWorld::SolidUnchangedWithin(uint64_t since, const btVector3& lo, const btVector3& hi) const {
+  if (solidEverywhere_ > since) return false;
+  // Newest first, down to the changes the caller had seen; the versions rise along the ring.
+  for (std::size_t n = 0, i = solidMovesNext_; n < solidMoves_.size(); ++n) {
+    i = (i + solidMoves_.size() - 1) % solidMoves_.size();
+    const SolidMove& m = solidMoves_[i];
+    if (m.version <= since) return true;
+    if (TestAabbAgainstAabb2(m.lo, m.hi, lo, hi)) return false;
+  }
+  return false;
 }
 
 bool PhysicsWorld::SyncEntry(PhysicsEntry& e) {
@@ -679,8 +708,15 @@ bool PhysicsWorld::SyncShapeAndPose(PhysicsEntry& e) {
   btCollisionObject* o = e.object.get();
   o->setWorldTransform(x);
   // A trigger's moves are nothing to the queries that ignore triggers (SolidStamp sees it
-  // become solid).
-  if (!c->isTrigger || !e.inWorld) ++solidVersion_;
+  // become solid); a solid one's count where it was and where it goes (below).
+  const bool solidMove = !c->isTrigger && e.inWorld && o->getBroadphaseHandle();
+  btVector3 wasLo, wasHi;
+  if (solidMove) {
+    wasLo = o->getBroadphaseHandle()->m_aabbMin;
+    wasHi = o->getBroadphaseHandle()->m_aabbMax;
+  } else if (!c->isTrigger || !e.inWorld) {
+    SolidChangedEverywhere();
+  }
   if (auto* rb = btRigidBody::upcast(o)) {
     // A kinematic body keeps its last pose as the interpolation pose: Bullet takes its
     // velocity from the two, and that is how it pushes.
@@ -700,6 +736,7 @@ bool PhysicsWorld::SyncShapeAndPose(PhysicsEntry& e) {
     e.inWorld = true;
   } else {
     world_->updateSingleAabb(o);
+    if (solidMove) NoteSolidMoved(*o, wasLo, wasHi);
   }
   return true;
 }
@@ -710,7 +747,7 @@ bool PhysicsWorld::Build(PhysicsEntry& e, const ShapeKey& key, Rigidbody* body) 
     e.body->pendingAngular = FromBt(old->getAngularVelocity());
   }
   ++shapeVersion_;
-  ++solidVersion_;
+  SolidChangedEverywhere();
   e.object.reset();
   e.shape.reset();
   e.mesh.reset();
@@ -1059,7 +1096,7 @@ void PhysicsWorld::Simulate() {
   for (auto& b : bodies_) {
     const btRigidBody* rb = b->body();
     if (rb && rb->isInWorld() && !rb->isStaticOrKinematicObject() && rb->isActive()) {
-      ++solidVersion_;
+      SolidChangedEverywhere();
       break;
     }
   }

@@ -270,6 +270,15 @@ class PhysicsWorld {
   // or any collider's enabled, trigger, active or layer state changed (plain fields, looked
   // over here). Equal counts and equal queries give equal answers.
   uint64_t SolidStamp();
+  // Whether, since SolidStamp gave `since`, every change that moved the count on lay outside
+  // the box lo..hi: a solid collider's move counts only where it was and where it went, every
+  // other change counts everywhere. A query that reaches nothing outside the box answers as it
+  // did. False once more changes came than are remembered. SolidStamp first: it looks over the
+  // plain fields.
+  bool SolidUnchangedWithin(uint64_t since, const btVector3& lo, const btVector3& hi) const;
+  // A solid object was moved outside Sync (a controller's move) from the box oldLo..oldHi to
+  // where its broadphase box now is.
+  void NoteSolidMoved(const btCollisionObject& o, const btVector3& oldLo, const btVector3& oldHi);
   // How many start contacts were solved by Bullet's solver rather than found kept (for tests).
   std::size_t startContactSolves() const { return startSolves_; }
 
@@ -371,6 +380,16 @@ class PhysicsWorld {
   std::size_t keptNext_ = 0;
   uint64_t shapeVersion_ = 1;
   uint64_t solidVersion_ = 1;
+  // The count of the last change that was not bounded in space, and the last moves' boxes.
+  uint64_t solidEverywhere_ = 1;
+  struct SolidMove {
+    uint64_t version = 0;
+    btVector3 lo{0, 0, 0}, hi{0, 0, 0};
+  };
+  std::array<SolidMove, 256> solidMoves_{};
+  std::size_t solidMovesNext_ = 0;
+  void SolidChangedEverywhere() { solidEverywhere_ = ++solidVersion_; }
+  void SolidMovedWithin(const btVector3& lo, const btVector3& hi);
   // Each step record's collider flags as SolidStamp last saw them.
   struct SeenFlags {
     const Collider* collider = nullptr;

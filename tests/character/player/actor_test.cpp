@@ -132,6 +132,38 @@ TEST(ActorGround, AStillBodysGroundAnswerFollowsEveryChangeBelowIt) {
   }
 }
 
+// Solids that move elsewhere leave a still body's answer alone; a move into or out of the
+// casts' reach is seen, from where the solid was as well as from where it went, and a
+// controller's own move (which reaches physics outside the sync) too.
+TEST(ActorGround, AStillBodysGroundAnswerFollowsMovesIntoAndOutOfItsReach) {
+  engine::testing::Driver d;
+  Ground ground;
+  engine::BoxCollider* slab = player_test::Box("Slab", {6, 0.05f, 0}, {1, 0.1f, 1});
+  Actor* walker = MakeBody({3, 0, 3}, "Walker");
+  walker->gameObject()->SetLayer(0);
+  auto* low = walker->GetComponent<engine::CharacterController>();
+  low->height = 0.2f;
+  low->radius = 0.1f;
+  low->center = {0, 0.1f, 0};
+  Actor* body = MakeBody({0, 0.3f, 0});
+  const auto distance = [&] {
+    body->CheckGround();
+    return body->groundDistance();
+  };
+  ASSERT_NEAR(distance(), 0.3f, 1e-3f);
+  slab->transform()->SetPosition({7, 0.05f, 0});
+  EXPECT_NEAR(distance(), 0.3f, 1e-3f) << "moved elsewhere";
+  slab->transform()->SetPosition({0, 0.05f, 0});
+  EXPECT_NEAR(distance(), 0.2f, 1e-3f) << "moved in below";
+  slab->transform()->SetPosition({7, 0.05f, 0});
+  EXPECT_NEAR(distance(), 0.3f, 1e-3f) << "moved away from below";
+  low->Move({-3, 0, -3});
+  ASSERT_NEAR(walker->transform()->position().x, 0, 0.01f);
+  EXPECT_NEAR(distance(), 0.1f, 0.02f) << "a controller walked in below";
+  low->Move({3, 0, 3});
+  EXPECT_NEAR(distance(), 0.3f, 1e-3f) << "and out again";
+}
+
 // A falling body is moved by the physics step itself, which no sync hears either.
 TEST(ActorGround, AStillBodysGroundAnswerFollowsABodyFallingBelowIt) {
   engine::testing::Driver d;
