@@ -138,7 +138,8 @@ CollisionFlags CharacterController::Move(Vector3 motion) {
   const btVector3 wasLo = proxy ? proxy->m_aabbMin : p, wasHi = proxy ? proxy->m_aabbMax : p;
   e->object->setWorldTransform(x);
   w->bullet().updateSingleAabb(e->object.get());
-  w->NoteSolidMoved(*e->object, wasLo, wasHi);
+  // A controller held still (a standing soldier's gravity into the floor) has moved nothing.
+  if (displacement != btVector3(0, 0, 0)) w->NoteSolidMoved(*e->object, wasLo, wasHi);
   t->SetPosition(t->position() + detail::FromBt(displacement));
   e->pose = t->localToWorldMatrix();
 
