@@ -246,11 +246,15 @@ TEST_P(MatchOfSixRoadTest, FourFillInsFightTwoPhonesInTheShippedTeamDeathmatchTo
            std::count(names.begin(), names.end(), newest) == 0;
   };
   // The match may be playing already: a death of the newest fill-in leaves the boards with it,
-  // while its killer keeps the kill.
-  std::uint32_t departedDeaths = 0;
+  // while its killer keeps the kill, and its kills stay in its team's score.
+  std::uint32_t departedDeaths = 0, departedKills = 0;
+  const std::uint8_t departedTeam = ann->TeamOf(newest);
   ASSERT_TRUE(Pump(
       [&] {
-        for (RoadPlayer* phone : {ann, bob}) departedDeaths = std::max(departedDeaths, phone->BoardOf(newest).deaths);
+        for (RoadPlayer* phone : {ann, bob}) {
+          departedDeaths = std::max(departedDeaths, phone->BoardOf(newest).deaths);
+          departedKills = std::max(departedKills, phone->BoardOf(newest).kills);
+        }
         return madeWay(*ann) && madeWay(*bob) && madeWay(cat);
       },
       std::chrono::minutes(3)))
@@ -320,8 +324,10 @@ TEST_P(MatchOfSixRoadTest, FourFillInsFightTwoPhonesInTheShippedTeamDeathmatchTo
       << "every kill is somebody's death (" << departedDeaths << " of " << newest << ", who left)\n"
       << Boards(everybody);
   EXPECT_GT(Kills(*ann, fillIns), 0u) << Boards(everybody);
-  // The team scores are their members' kills (the game manager's record may reach a phone after
-  // the players' last ones); a side at the target, or the time ran out.
+  // A team's score is at most its members' kills and the departed fill-in's: a suicide takes one
+  // off the team's score and a kill within the team adds none, while the killer's own count is
+  // kept or grows (the game manager's record may reach a phone after the players' last ones); a
+  // side at the target, or the time ran out.
   const auto memberKills = [&](RoadPlayer& phone) {
     std::pair<std::uint32_t, std::uint32_t> kills{0, 0};
     for (const std::string& name : everybody)
@@ -334,7 +340,13 @@ TEST_P(MatchOfSixRoadTest, FourFillInsFightTwoPhonesInTheShippedTeamDeathmatchTo
                                                    static_cast<std::uint32_t>(scores.second)};
   };
   const auto scoresFollowKills = [&] {
-    return teamScores(*ann) == memberKills(*ann) && teamScores(*bob) == memberKills(*bob);
+    for (RoadPlayer* phone : {ann, bob}) {
+      auto [a, b] = memberKills(*phone);
+      (departedTeam == 1 ? a : b) += departedKills;
+      const auto [scoreA, scoreB] = teamScores(*phone);
+      if (scoreA > a || scoreB > b) return false;
+    }
+    return true;
   };
   EXPECT_TRUE(Pump(scoresFollowKills, std::chrono::seconds(30)))
       << "team A " << teamScores(*ann).first << ", team B " << teamScores(*ann).second << "; " << Boards(everybody);
