@@ -588,21 +588,17 @@ uint64_t PhysicsWorld::SolidStamp() {
   return solidVersion_;
 }
 
-void PhysicsWorld::SolidMovedWithin(const btVector3& lo, const btVector3& hi) {
-  solidMoves_[solidMovesNext_] = {++solidVersion_, lo, hi};
-  solidMovesNext_ = (solidMovesNext_ + 1) % solidMoves_.size();
-}
-
 void PhysicsWorld::NoteSolidMoved(const btCollisionObject& o, const btVector3& oldLo, const btVector3& oldHi) {
   const btBroadphaseProxy* proxy = o.getBroadphaseHandle();
   if (!proxy) {
     SolidChangedEverywhere();
     return;
   }
-  btVector3 lo = oldLo, hi = oldHi;
-  lo.setMin(proxy->m_aabbMin);
-  hi.setMax(proxy->m_aabbMax);
-  SolidMovedWithin(lo, hi);
+  SolidMove& m = solidMoves_[solidMovesNext_];
+  m = {++solidVersion_, oldLo, oldHi};
+  m.lo.setMin(proxy->m_aabbMin);
+  m.hi.setMax(proxy->m_aabbMax);
+  solidMovesNext_ = (solidMovesNext_ + 1) % solidMoves_.size();
 }
 
 bool PhysicsWorld::SolidUnchangedWithin(uint64_t since, const btVector3& lo, const btVector3& hi) const {

@@ -389,7 +389,6 @@ class PhysicsWorld {
   std::array<SolidMove, 256> solidMoves_{};
   std::size_t solidMovesNext_ = 0;
   void SolidChangedEverywhere() { solidEverywhere_ = ++solidVersion_; }
-  void SolidMovedWithin(const btVector3& lo, const btVector3& hi);
   // Each step record's collider flags as SolidStamp last saw them.
   struct SeenFlags {
     const Collider* collider = nullptr;

@@ -162,6 +162,17 @@ TEST(ActorGround, AStillBodysGroundAnswerFollowsMovesIntoAndOutOfItsReach) {
   EXPECT_NEAR(distance(), 0.1f, 0.02f) << "a controller walked in below";
   low->Move({3, 0, 3});
   EXPECT_NEAR(distance(), 0.3f, 1e-3f) << "and out again";
+  // A move in below that more moves elsewhere have pushed out of the world's memory is not
+  // taken for no move at all.
+  engine::BoxCollider* crate = player_test::Box("Crate", {20, 0.05f, 0}, {1, 0.1f, 1});
+  ASSERT_NEAR(distance(), 0.3f, 1e-3f);
+  slab->transform()->SetPosition({0, 0.05f, 0});
+  engine::Physics::SyncTransforms();
+  for (int i = 0; i < 300; ++i) {
+    crate->transform()->SetPosition({20, 0.05f, 0.01f * static_cast<float>(i + 1)});
+    engine::Physics::SyncTransforms();
+  }
+  EXPECT_NEAR(distance(), 0.2f, 1e-3f) << "moved in below, then forgotten";
 }
 
 // A falling body is moved by the physics step itself, which no sync hears either.
