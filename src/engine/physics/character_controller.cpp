@@ -105,8 +105,31 @@ CollisionFlags CharacterController::Move(Vector3 motion) {
     return None;
   }
   const btTransform start = e->object->getWorldTransform();
-  Mover m{*w, e, static_cast<const btConvexShape&>(*e->shape), start.getRotation(),
-          std::max(0.0f, std::isfinite(skinWidth) ? skinWidth : 0.0f),
+  const float skin = std::max(0.0f, std::isfinite(skinWidth) ? skinWidth : 0.0f);
+  PhysicsEntry::StillMove& still = e->still;
+  const uint64_t since = still.stamp;
+  const uint64_t now = w->SolidStamp();
+  still.stamp = 0;
+  // Pressed straight down onto what it stands on, it stays for any length of the press (the
+  // gravity of each frame's own delta time): what holds it lies within the skin.
+  const bool pressedDown = motion.x == 0 && motion.z == 0 && motion.y < 0;
+  const bool sameMove = still.motion == detail::ToBt(motion) || (pressedDown && still.pressedDown);
+  if (since != 0 && sameMove && still.start == start && still.skin == skin && still.slopeLimit == slopeLimit &&
+      still.stepOffset == stepOffset && still.grounded == isGrounded()) {
+    // The passes sweep from the start no farther than the motion, twice the step and a skin each.
+    btVector3 lo, hi;
+    e->object->getCollisionShape()->getAabb(start, lo, hi);
+    const float reach = std::abs(motion.x) + std::abs(motion.y) + std::abs(motion.z) +
+                        2 * std::max(0.0f, std::isfinite(stepOffset) ? stepOffset : 0.0f) + 3 * skin + 0.01f;
+    const btVector3 around(reach, reach, reach);
+    if (w->SolidUnchangedWithin(since, lo - around, hi + around)) {
+      still.stamp = now;
+      collisionFlags_ = static_cast<CollisionFlags>(still.flags);
+      velocity_ = Vector3{0, 0, 0};
+      return collisionFlags_;
+    }
+  }
+  Mover m{*w, e, static_cast<const btConvexShape&>(*e->shape), start.getRotation(), skin,
           std::cos(std::clamp(slopeLimit, 0.0f, 90.0f) * SIMD_RADS_PER_DEG)};
 
   const float up = std::max(0.0f, motion.y);
@@ -131,16 +154,22 @@ CollisionFlags CharacterController::Move(Vector3 motion) {
     p = run(0);
 
   const btVector3 displacement = p - start.getOrigin();
-  btTransform x = start;
-  x.setOrigin(p);
-  // The move reaches physics here, not through Sync (the pose is recorded below).
-  const btBroadphaseProxy* proxy = e->object->getBroadphaseHandle();
-  const btVector3 wasLo = proxy ? proxy->m_aabbMin : p, wasHi = proxy ? proxy->m_aabbMax : p;
-  e->object->setWorldTransform(x);
-  w->bullet().updateSingleAabb(e->object.get());
-  // A controller held still (a standing soldier's gravity into the floor) has moved nothing.
-  if (displacement != btVector3(0, 0, 0)) w->NoteSolidMoved(*e->object, wasLo, wasHi);
-  t->SetPosition(t->position() + detail::FromBt(displacement));
+  if (displacement != btVector3(0, 0, 0)) {
+    // The move reaches physics here, not through Sync (the pose is recorded below).
+    btTransform x = start;
+    x.setOrigin(p);
+    const btBroadphaseProxy* proxy = e->object->getBroadphaseHandle();
+    const btVector3 wasLo = proxy ? proxy->m_aabbMin : p, wasHi = proxy ? proxy->m_aabbMax : p;
+    e->object->setWorldTransform(x);
+    w->bullet().updateSingleAabb(e->object.get());
+    w->NoteSolidMoved(*e->object, wasLo, wasHi);
+    t->SetPosition(t->position() + detail::FromBt(displacement));
+  } else {
+    // Held still (a standing soldier's gravity into the floor): nothing moved, and the answer
+    // is kept for the same move from here.
+    still = {now, start, detail::ToBt(motion), skin, slopeLimit, stepOffset, isGrounded(),
+             pressedDown && m.flags == Below, static_cast<uint8_t>(m.flags)};
+  }
   e->pose = t->localToWorldMatrix();
 
   collisionFlags_ = static_cast<CollisionFlags>(m.flags);

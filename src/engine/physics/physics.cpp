@@ -371,6 +371,7 @@ void Physics::IgnoreLayerCollision(int layer1, int layer2, bool ignore) {
   };
   set(layer1, layer2);
   set(layer2, layer1);
+  w.SolidChangedEverywhere();  // a controller's move meets other layers now
 }
 
 bool Physics::GetIgnoreLayerCollision(int layer1, int layer2) {
@@ -385,9 +386,10 @@ void Physics::IgnoreCollision(Collider* a, Collider* b, bool ignore) {
   }
   const std::pair<int, int> key{std::min(a->GetInstanceID(), b->GetInstanceID()),
                                 std::max(a->GetInstanceID(), b->GetInstanceID())};
-  auto& pairs = PhysicsWorld::Current().ignoredPairs;
-  if (ignore) pairs.insert(key);
-  else pairs.erase(key);
+  PhysicsWorld& w = PhysicsWorld::Current();
+  if (ignore) w.ignoredPairs.insert(key);
+  else w.ignoredPairs.erase(key);
+  w.SolidChangedEverywhere();  // a controller's move meets the other now, or no longer
 }
 
 bool Physics::GetIgnoreCollision(Collider* a, Collider* b) {

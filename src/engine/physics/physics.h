@@ -81,8 +81,9 @@ class Physics {
   // such query under the same count gives the same answer, so its answer may be kept.
   static uint64_t SolidStamp();
   // Whether nothing that such a query could see changed within `region` since `stamp` was
-  // taken (by SolidStamp or by this call): a solid collider's move counts where it was and
-  // where it went, any other change everywhere. `stamp` becomes the count of now.
+  // taken (by SolidStamp or by this call): a solid collider's move, a controller's or a
+  // simulated body's included, counts where it was and where it went, any other change (the
+  // layer matrix and ignored pairs too) everywhere. `stamp` becomes the count of now.
   static bool SolidUnchangedWithin(uint64_t& stamp, const Bounds& region);
   // The layer matrix: whether bodies, controllers and triggers on the two layers meet.
   static void IgnoreLayerCollision(int layer1, int layer2, bool ignore = true);

@@ -579,7 +579,9 @@ uint64_t PhysicsWorld::SolidStamp() {
     const Collider* c = records_[i].collider;
     const GameObject* g = c->gameObject();
     // Whether it is in the world changes only where the count moves on anyway.
-    const SeenFlags now{c, g->layer(), c->enabled, c->isTrigger, g->activeInHierarchy()};
+    const PhysicsEntry* e = records_[i].entry;
+    const bool passThrough = e && e->isController && !static_cast<const CharacterController*>(c)->detectCollisions;
+    const SeenFlags now{c, g->layer(), c->enabled, c->isTrigger, g->activeInHierarchy(), passThrough};
     if (seen_[i] == now) continue;
     seen_[i] = now;
     same = false;
@@ -594,10 +596,14 @@ void PhysicsWorld::NoteSolidMoved(const btCollisionObject& o, const btVector3& o
     SolidChangedEverywhere();
     return;
   }
-  SolidMove& m = solidMoves_[solidMovesNext_];
-  m = {++solidVersion_, oldLo, oldHi};
-  m.lo.setMin(proxy->m_aabbMin);
-  m.hi.setMax(proxy->m_aabbMax);
+  btVector3 lo = oldLo, hi = oldHi;
+  lo.setMin(proxy->m_aabbMin);
+  hi.setMax(proxy->m_aabbMax);
+  NoteSolidBox(lo, hi);
+}
+
+void PhysicsWorld::NoteSolidBox(const btVector3& lo, const btVector3& hi) {
+  solidMoves_[solidMovesNext_] = {++solidVersion_, lo, hi};
   solidMovesNext_ = (solidMovesNext_ + 1) % solidMoves_.size();
 }
 
@@ -1088,15 +1094,32 @@ void PhysicsWorld::Simulate() {
   world_->setGravity(ToBt(gravity));
   for (auto& b : bodies_)
     if (b->appliedGravity == 0 && b->body()) b->body()->setGravity(btVector3(0, 0, 0));
-  // A body awake before the step may move in it, even where it falls asleep at its end.
+  // While any body is awake every simulated body may move in the step (one asleep is woken
+  // by what touches it, and one awake may fall asleep at its end): each that did is noted by
+  // the boxes it left and reached. Its broadphase box lags its pose by a step, so the boxes
+  // are taken from the poses.
+  stepStarts_.clear();
+  bool awake = false;
   for (auto& b : bodies_) {
     const btRigidBody* rb = b->body();
-    if (rb && rb->isInWorld() && !rb->isStaticOrKinematicObject() && rb->isActive()) {
-      SolidChangedEverywhere();
-      break;
-    }
+    if (!rb || !rb->isInWorld() || rb->isStaticOrKinematicObject()) continue;
+    awake = awake || rb->isActive();
+    StepStart& s = stepStarts_.emplace_back();
+    s.body = rb;
+    s.pose = rb->getWorldTransform();
+    rb->getAabb(s.lo, s.hi);
   }
   world_->stepSimulation(static_cast<btScalar>(Time::fixedDeltaTime()), 0, static_cast<btScalar>(Time::fixedDeltaTime()));
+  if (awake) {
+    for (const StepStart& s : stepStarts_) {
+      if (s.body->getWorldTransform() == s.pose) continue;
+      btVector3 lo, hi;
+      s.body->getAabb(lo, hi);
+      lo.setMin(s.lo);
+      hi.setMax(s.hi);
+      NoteSolidBox(lo, hi);
+    }
+  }
   for (auto& b : bodies_) {
     btRigidBody* rb = b->body();
     if (!rb || !b->collider->inWorld || b->rigidbody->isKinematic || !b->ref.Get()) continue;

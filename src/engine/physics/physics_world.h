@@ -107,6 +107,18 @@ struct PhysicsEntry {
   std::vector<std::pair<Ref<Component>, ITriggerHandler*>> handlers;
   uint32_t handlersVersion = 0;
   bool handlersKnown = false;
+  // A controller's last move when it moved nothing (a standing soldier pressed into the
+  // floor): the same start, motion and settings, with nothing solid changed within its reach
+  // since `stamp`, move nothing again and touch what it touched. No stamp: nothing kept.
+  struct StillMove {
+    uint64_t stamp = 0;
+    btTransform start = btTransform::getIdentity();
+    btVector3 motion{0, 0, 0};
+    float skin = 0, slopeLimit = 0, stepOffset = 0;
+    bool grounded = false;
+    bool pressedDown = false;  // straight down, and stopped by what it stands on
+    uint8_t flags = 0;
+  } still;
 };
 
 // What each step reads of every collider, side by side (the entries and colliders lie apart in
@@ -267,18 +279,22 @@ class PhysicsWorld {
                           btVector3& point);
   // A count that moves on whenever a query that ignores triggers could answer otherwise: a
   // solid collider moved, came or went, a shape was built or removed, a body was simulated,
-  // or any collider's enabled, trigger, active or layer state changed (plain fields, looked
-  // over here). Equal counts and equal queries give equal answers.
+  // any collider's enabled, trigger, active or layer state or a controller's detectCollisions
+  // changed (plain fields, looked over here), or the collision rules did. Equal counts and
+  // equal queries give equal answers.
   uint64_t SolidStamp();
   // Whether, since SolidStamp gave `since`, every change that moved the count on lay outside
-  // the box lo..hi: a solid collider's move counts only where it was and where it went, every
-  // other change counts everywhere. A query that reaches nothing outside the box answers as it
-  // did. False once more changes came than are remembered. SolidStamp first: it looks over the
-  // plain fields.
+  // the box lo..hi: a solid collider's move (a simulated body's in a step too) counts only
+  // where it was and where it went, every other change counts everywhere. A query that
+  // reaches nothing outside the box answers as it did. False once more changes came than are
+  // remembered. SolidStamp first: it looks over the plain fields.
   bool SolidUnchangedWithin(uint64_t since, const btVector3& lo, const btVector3& hi) const;
   // A solid object was moved outside Sync (a controller's move) from the box oldLo..oldHi to
   // where its broadphase box now is.
   void NoteSolidMoved(const btCollisionObject& o, const btVector3& oldLo, const btVector3& oldHi);
+  // A change with no place in space (the layer matrix, the ignored pairs): every kept answer
+  // is found again.
+  void SolidChangedEverywhere() { solidEverywhere_ = ++solidVersion_; }
   // How many start contacts were solved by Bullet's solver rather than found kept (for tests).
   std::size_t startContactSolves() const { return startSolves_; }
 
@@ -388,12 +404,20 @@ class PhysicsWorld {
   };
   std::array<SolidMove, 256> solidMoves_{};
   std::size_t solidMovesNext_ = 0;
-  void SolidChangedEverywhere() { solidEverywhere_ = ++solidVersion_; }
-  // Each step record's collider flags as SolidStamp last saw them.
+  void NoteSolidBox(const btVector3& lo, const btVector3& hi);
+  // Each simulated body the step may move, with where it stood before it.
+  struct StepStart {
+    const btRigidBody* body = nullptr;
+    btTransform pose;
+    btVector3 lo, hi;
+  };
+  std::vector<StepStart> stepStarts_;
+  // Each step record's collider flags as SolidStamp last saw them (`passThrough`: a controller
+  // that others pass through).
   struct SeenFlags {
     const Collider* collider = nullptr;
     int layer = 0;
-    bool enabled = false, trigger = false, active = false;
+    bool enabled = false, trigger = false, active = false, passThrough = false;
     bool operator==(const SeenFlags&) const = default;
   };
   std::vector<SeenFlags> seen_;

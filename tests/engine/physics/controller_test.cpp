@@ -6,6 +6,7 @@
 #include <cmath>
 #include <memory>
 #include <random>
+#include <string>
 
 #include "engine/core/time.h"
 #include "engine/physics/physics_world.h"
@@ -70,6 +71,54 @@ TEST_F(ControllerTest, LandsOnTheFloorAndReportsBelow) {
   EXPECT_EQ(c->Move({0.1f, -0.01f, 0}), engine::Below);
   EXPECT_NEAR(c->transform()->position().x - before.x, 0.1f, 1e-4f);
   EXPECT_NEAR(c->velocity().x, 0.1f / engine::Time::deltaTime(), 1e-2f) << "displacement over the frame";
+}
+
+// A controller held still on what it stands on may keep its last answer, but every change
+// that would let it fall must be seen, the plain fields and the collision rules included.
+TEST(ControllerStill, FallsOnceWhatHoldsItUpChanges) {
+  struct Case {
+    const char* change;
+    void (*apply)(CharacterController* walker, engine::Collider* under);
+  } cases[] = {
+      {"moved down", [](CharacterController*, engine::Collider* under) {
+         under->transform()->SetPosition(under->transform()->position() - Vector3{0, 0.5f, 0});
+       }},
+      {"disabled", [](CharacterController*, engine::Collider* under) { under->enabled = false; }},
+      {"made a trigger", [](CharacterController*, engine::Collider* under) { under->isTrigger = true; }},
+      {"deactivated", [](CharacterController*, engine::Collider* under) { under->gameObject()->SetActive(false); }},
+      {"its layer ignored", [](CharacterController*, engine::Collider* under) {
+         Physics::IgnoreLayerCollision(0, under->gameObject()->layer(), true);
+       }},
+      {"the pair ignored", [](CharacterController* walker, engine::Collider* under) {
+         Physics::IgnoreCollision(walker, under, true);
+       }},
+      {"a controller passed through", [](CharacterController*, engine::Collider* under) {
+         if (auto* pillar = dynamic_cast<CharacterController*>(under)) pillar->detectCollisions = false;
+       }},
+  };
+  for (const Case& c : cases) {
+    engine::testing::Driver driver;
+    Box("Floor", {0, -0.5f, 0}, {40, 1, 40});
+    const bool pillar = std::string(c.change) == "a controller passed through";
+    engine::Collider* under = nullptr;
+    if (pillar) {
+      auto* p = Object("Pillar", {0, 0, 0}, 5)->AddComponent<CharacterController>();
+      p->center = {0, 1, 0};
+      under = p;
+    } else {
+      under = Box("Plate", {0, 0.5f, 0}, {2, 1, 2}, 5);
+    }
+    const float top = pillar ? 2 : 1;
+    auto* walker = Object("Walker", {0, top + kSkin, 0})->AddComponent<CharacterController>();
+    walker->center = {0, 1, 0};
+    // Pressed as frames of unequal length press it.
+    for (int i = 0; i < 3; ++i)
+      ASSERT_EQ(walker->Move({0, -0.1f - 0.01f * static_cast<float>(i), 0}), engine::Below) << c.change;
+    ASSERT_NEAR(walker->transform()->position().y, top + kSkin, 0.01f) << c.change;
+    c.apply(walker, under);
+    EXPECT_EQ(walker->Move({0, -0.1f, 0}), engine::None) << c.change;
+    EXPECT_NEAR(walker->transform()->position().y, top + kSkin - 0.1f, 0.01f) << c.change;
+  }
 }
 
 TEST_F(ControllerTest, SlidesAlongAWallAndStopsAtItsSkin) {
