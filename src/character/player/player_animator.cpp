@@ -160,7 +160,8 @@ std::string PlayerAnimator::CheckActionBehaviours(const engine::AnimatorControll
                {SoldierActionSMB::SoldierAction::ThrowGrenade, "ThrowGrenade"}};
   for (const engine::StateMachineBehaviourDef& def : controller.behaviours) {
     if (def.type != kType) continue;
-    auto smb = std::dynamic_pointer_cast<SoldierActionSMB>(engine::StateMachineBehaviour::Create(def.type, def.fieldsJson));
+    auto smb = std::dynamic_pointer_cast<SoldierActionSMB>(
+        engine::StateMachineBehaviour::CreateFromJson(def.type, *def.fields, nullptr));
     if (!smb) continue;
     for (Need& need : needs)
       if (smb->action == need.action) need.found = true;

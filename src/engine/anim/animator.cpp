@@ -24,13 +24,6 @@ float Advance(float time, float dt, float rate) {
 
 // ---- state machine behaviours ------------------------------------------------------------
 
-std::shared_ptr<StateMachineBehaviour> StateMachineBehaviour::Create(std::string_view type, std::string_view fieldsJson,
-                                                                     SerializeContext* context) {
-  json_io::Document doc;
-  if (fieldsJson.empty() || !doc.Parse(fieldsJson)) json_io::MakeObject(doc.root());
-  return CreateFromJson(type, doc.root(), context);
-}
-
 std::shared_ptr<StateMachineBehaviour> StateMachineBehaviour::CreateFromJson(std::string_view type, const Json& fields,
                                                                              SerializeContext* context) {
   const TypeInfo* info = TypeRegistry::Find(type);
@@ -180,7 +173,7 @@ void Animator::MakeBehaviours() {
   behaviours_.reserve(controller_->behaviours.size());
   for (const StateMachineBehaviourDef& def : controller_->behaviours) {
     behaviours_.push_back(def.shared ? def.sharedInstance
-                                     : StateMachineBehaviour::Create(def.type, def.fieldsJson, def.assets.get()));
+                                     : StateMachineBehaviour::CreateFromJson(def.type, *def.fields, def.assets.get()));
     ownsBehaviour_.push_back(!def.shared);
   }
 }

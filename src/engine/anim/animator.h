@@ -94,11 +94,9 @@ class StateMachineBehaviour {
   // destruction): holders fetch the behaviour again.
   bool destroyed() const { return destroyed_; }
 
-  // A new instance of the registered type with its fields read from the JSON object (text or
-  // value); null for an unknown type or one that is not a StateMachineBehaviour. Fields that
-  // hold assets resolve through `context` (asset_reference.h).
-  static std::shared_ptr<StateMachineBehaviour> Create(std::string_view type, std::string_view fieldsJson,
-                                                       SerializeContext* context = nullptr);
+  // A new instance of the registered type with its fields read from the JSON object; null
+  // for an unknown type or one that is not a StateMachineBehaviour. Fields that hold assets
+  // resolve through `context` (asset_reference.h).
   static std::shared_ptr<StateMachineBehaviour> CreateFromJson(std::string_view type, const Json& fields,
                                                                SerializeContext* context);
 

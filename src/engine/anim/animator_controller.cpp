@@ -485,7 +485,7 @@ class AnimatorControllerLoader {
       const bool known = type && type->create && type->IsA(StateMachineBehaviour::StaticType());
       if (!known && !options_.allowUnknownBehaviourTypes)
         return r_.Fail(bp + ".type", "'" + def.type + "' is not a state machine behaviour type");
-      def.fieldsJson = b.dump();
+      def.fields = std::make_shared<const JsonValue>(b);
       if (known) {
         // One instance read now finds the assets its fields name; later ones take them.
         auto assets = std::make_shared<BehaviourAssets>(options_.asset);

@@ -51,6 +51,8 @@
 #include <typeindex>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "engine/anim/anim_types.h"
 #include "engine/anim/animation_clip.h"
 #include "engine/math/vector2.h"
@@ -164,7 +166,8 @@ struct AnimatorControllerLayer {
 
 struct StateMachineBehaviourDef {
   std::string type;
-  std::string fieldsJson;  // the behaviour's entry, applied to each new instance
+  // The behaviour's entry, read into each new instance (parsed once, at load).
+  std::shared_ptr<const nlohmann::ordered_json> fields;
   bool shared = false;     // one instance for every animator of this controller
   std::shared_ptr<StateMachineBehaviour> sharedInstance;
   // The assets its fields name, found at load, for each new instance; null when none.
