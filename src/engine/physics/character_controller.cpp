@@ -108,7 +108,6 @@ CollisionFlags CharacterController::Move(Vector3 motion) {
   const float skin = std::max(0.0f, std::isfinite(skinWidth) ? skinWidth : 0.0f);
   PhysicsEntry::StillMove& still = e->still;
   const uint64_t since = still.stamp;
-  const uint64_t now = w->SolidStamp();
   still.stamp = 0;
   // Pressed straight down onto what it stands on, it stays for any length of the press (the
   // gravity of each frame's own delta time): what holds it lies within the skin.
@@ -122,6 +121,7 @@ CollisionFlags CharacterController::Move(Vector3 motion) {
     const float reach = std::abs(motion.x) + std::abs(motion.y) + std::abs(motion.z) +
                         2 * std::max(0.0f, std::isfinite(stepOffset) ? stepOffset : 0.0f) + 3 * skin + 0.01f;
     const btVector3 around(reach, reach, reach);
+    const uint64_t now = w->SolidStamp();
     if (w->SolidUnchangedWithin(since, lo - around, hi + around)) {
       still.stamp = now;
       collisionFlags_ = static_cast<CollisionFlags>(still.flags);
@@ -166,8 +166,8 @@ CollisionFlags CharacterController::Move(Vector3 motion) {
     t->SetPosition(t->position() + detail::FromBt(displacement));
   } else {
     // Held still (a standing soldier's gravity into the floor): nothing moved, and the answer
-    // is kept for the same move from here.
-    still = {now, start, detail::ToBt(motion), skin, slopeLimit, stepOffset, isGrounded(),
+    // is kept for the same move from here (the sweeps changed nothing the count follows).
+    still = {w->SolidStamp(), start, detail::ToBt(motion), skin, slopeLimit, stepOffset, isGrounded(),
              pressedDown && m.flags == Below, static_cast<uint8_t>(m.flags)};
   }
   e->pose = t->localToWorldMatrix();
