@@ -361,7 +361,9 @@ engine::ReceivedEvent LidgrenNetworkTransport::Receive(int hostId, std::span<std
       if (!peer->peer().ReadMessage(*message, kHeaderSize, buffer, copied)) return event;
       if (message->messageType != RudpMessageType::ConnectionApproval) break;
       engine::RudpConnection* asking = message->senderConnection.get();
-      if (!asking) continue;
+      // Closed since it asked (in the same service): the filter is not asked, as what it
+      // approves is counted until the connect that will never come.
+      if (!asking || asking->Status() != RudpConnectionStatus::RespondedAwaitingApproval) continue;
       const std::string refusal = peer->connectFilter ? peer->connectFilter(asking->RemoteAddress()) : std::string();
       if (refusal.empty()) {
         asking->Approve();

@@ -106,5 +106,31 @@ TEST_F(AdmissionRefusal, AConnectionOverItsAddresssShareIsToldWhyAndNeverLetIn) 
   EXPECT_TRUE(heard[3].connected);
 }
 
+// A client that finishes its handshake and drops the connection at once: the server hears
+// both in one service, its approval after the close. The gone connection never holds a
+// place of its address, however often that happens.
+TEST_F(AdmissionRefusal, AConnectionGoneBeforeItsApprovalIsReadHoldsNoPlace) {
+  for (int i = 0; i < 3; ++i) {
+    Connect();
+    engine::RudpClient& client = *clients.back();
+    test.Step();  // the server answers the connect
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (client.ConnectionStatus() != engine::RudpConnectionStatus::RespondedConnect &&
+           std::chrono::steady_clock::now() < deadline) {
+      client.ReadMessage();
+      if (client.ConnectionStatus() != engine::RudpConnectionStatus::RespondedConnect) test.Step();
+    }
+    ASSERT_EQ(client.ConnectionStatus(), engine::RudpConnectionStatus::RespondedConnect);
+    client.ServerConnection()->Drop("");
+    heard.back().closedWith = "dropped by the test";
+    test.Step();
+  }
+  Connect();
+  Connect();
+  Settle();
+  EXPECT_TRUE(heard[3].connected) << heard[3].closedWith.value_or("");
+  EXPECT_TRUE(heard[4].connected) << heard[4].closedWith.value_or("");
+}
+
 }  // namespace admission_refusal_test
 }  // namespace Korvane

@@ -288,7 +288,8 @@ TEST_F(HostileNeighboursRoadTest, PlayersBehindAnAttackersAddressGetInAtOnceAndA
       << Text();
   for (std::size_t i = first; i < games.size(); ++i) EXPECT_TRUE(games[i]->Connected()) << i;
   spawner.ReadAvailable();
-  EXPECT_EQ(spawner.text.find("Too many connections not admitted yet from this address", textBefore), std::string::npos);
+  EXPECT_EQ(spawner.text.find("Too many connections not admitted yet from this address", textBefore), std::string::npos)
+      << spawner.text.substr(textBefore);
 
   for (auto& game : games) game->Leave();
   for (Squatter& squatter : squatters) squatter.peer->Disconnect("");
