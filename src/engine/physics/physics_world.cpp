@@ -6,6 +6,7 @@
 #include <BulletCollision/NarrowPhaseCollision/btGjkPairDetector.h>
 #include <BulletCollision/NarrowPhaseCollision/btPointCollector.h>
 #include <LinearMath/btTransformUtil.h>
+#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
 
 #include <algorithm>
 #include <bit>
@@ -1109,6 +1110,7 @@ void PhysicsWorld::Simulate() {
     s.pose = rb->getWorldTransform();
     rb->getAabb(s.lo, s.hi);
   }
+  KeepMovedAmongMoving();
   world_->stepSimulation(static_cast<btScalar>(Time::fixedDeltaTime()), 0, static_cast<btScalar>(Time::fixedDeltaTime()));
   if (awake) {
     for (const StepStart& s : stepStarts_) {
@@ -1133,6 +1135,25 @@ void PhysicsWorld::Simulate() {
     e.pose = t->localToWorldMatrix();
     e.hasPose = true;
   }
+}
+
+// The broadphase moves a box out of its tree of moving boxes once two of its pair searches
+// (one a step) passed without a move, and a box set again after that moves back and searches
+// both trees for its pairs anew. Whatever moves once a frame (a bone's hitbox, a soldier's
+// controller) sees two searches in a frame of two steps: so for a frame's later steps each
+// box set since the previous frame's last step is set again where it is, which keeps it
+// among the moving ones at the cost of a containment test.
+void PhysicsWorld::KeepMovedAmongMoving() {
+  const long long frame = Time::frameCount();
+  const bool laterStep = frame == lastStepFrame_;
+  lastStepFrame_ = frame;
+  if (!laterStep) return;
+  auto* tree = static_cast<btDbvtBroadphase*>(broadphase_.get());
+  // The next search moves out the boxes of this stage.
+  const int leaving = (tree->m_stageCurrent + 1) % btDbvtBroadphase::STAGECOUNT;
+  keptAmongMoving_.clear();
+  for (btDbvtProxy* p = tree->m_stageRoots[leaving]; p; p = p->links[1]) keptAmongMoving_.push_back(p);
+  for (btDbvtProxy* p : keptAmongMoving_) tree->setAabb(p, p->m_aabbMin, p->m_aabbMax, dispatcher_.get());
 }
 
 namespace {

@@ -252,6 +252,7 @@ class PhysicsWorld {
 
   void Simulate();
   void ReportTriggers();
+  void KeepMovedAmongMoving();
 
   // Whether an entry takes part now (alive, enabled, active, shape in the world).
   static bool Live(const PhysicsEntry* e);
@@ -412,6 +413,9 @@ class PhysicsWorld {
     btVector3 lo, hi;
   };
   std::vector<StepStart> stepStarts_;
+  // The frame of the last step (see KeepMovedAmongMoving).
+  long long lastStepFrame_ = -1;
+  std::vector<btDbvtProxy*> keptAmongMoving_;
   // Each step record's collider flags as SolidStamp last saw them (`passThrough`: a controller
   // that others pass through).
   struct SeenFlags {
