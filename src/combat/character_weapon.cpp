@@ -123,8 +123,12 @@ float CharacterWeapon::GetAttackRange() {
 }
 
 CharacterWeapon* CurrentWeaponOf(const engine::Component& character) {
-  if (auto* equipment = character.GetComponent<CharacterEquipmentHandler>())
-    return dynamic_cast<CharacterWeapon*>(equipment->currentWeapon());
+  if (auto* equipment = character.GetComponent<CharacterEquipmentHandler>()) {
+    // Asked at every step of every soldier: the registered type answers without RTTI.
+    CharacterWeaponModel* model = equipment->currentWeapon();
+    return model && model->GetType().IsA(engine::TypeOf<CharacterWeapon>()) ? static_cast<CharacterWeapon*>(model)
+                                                                             : nullptr;
+  }
   auto* owner = character.GetComponent<ICharacterWeaponOwner>();
   return owner ? owner->GetCurrentWeapon() : nullptr;
 }

@@ -709,6 +709,12 @@ bool PhysicsWorld::SyncShapeAndPose(PhysicsEntry& e) {
   btTransform x(ToBt(q), ToBt(p));
   x.setOrigin(x * e.offset);
   btCollisionObject* o = e.object.get();
+  if (e.isController) {
+    // A controller's capsule stands upright whatever way its transform turns: a soldier that
+    // only turns has not moved for physics (nothing near it is asked again).
+    x.setBasis(btMatrix3x3::getIdentity());
+    if (e.inWorld && std::memcmp(&x, &o->getWorldTransform(), sizeof x) == 0) return true;
+  }
   o->setWorldTransform(x);
   // A trigger's moves are nothing to the queries that ignore triggers (SolidStamp sees it
   // become solid); a solid one's count where it was and where it goes (below).

@@ -220,6 +220,23 @@ TEST_F(ControllerTest, ADisabledControllerStaysAndQueriesSeeACapsule) {
   EXPECT_EQ(ErrorsContaining(d, "CharacterController.Move refused on 'Walker'"), 1);
 }
 
+// The capsule stands upright whatever way the transform turns: tipped over, its top is where
+// it was, and it walks as before.
+TEST_F(ControllerTest, ATurnedControllerStaysAnUprightCapsule) {
+  CharacterController* c = Standing({0, 0, 0});
+  c->center = {0, 0, 0};
+  c->transform()->SetPosition({0, 1 + kSkin, 0});
+  c->transform()->SetRotation(engine::Quaternion::Euler({0, 0, 90}));
+  engine::RaycastHit hit;
+  ASSERT_TRUE(Physics::Raycast({0, 5, 0}, {0, -1, 0}, hit));
+  EXPECT_EQ(hit.collider, c);
+  EXPECT_NEAR(hit.point.y, 2 + kSkin, 0.005f) << "the top of an upright capsule";
+  EXPECT_FALSE(Physics::Raycast({0.8f, 5, 0}, {0, -1, 0}, hit) && hit.collider == c) << "not one lying along x";
+  EXPECT_EQ(Walk(c, {1, 0, 0}), engine::Below);
+  EXPECT_NEAR(c->transform()->position().x, 1, 1e-3f);
+  EXPECT_NEAR(c->transform()->position().y, 1 + kSkin, 0.01f);
+}
+
 // Controllers that crowd into one another start their sweeps inside each other's capsules.
 // Moving into the other holds it there (Sides), moving away or along is free.
 TEST_F(ControllerTest, AControllerInsideAnotherIsHeldTowardItAndFreeAwayFromIt) {
