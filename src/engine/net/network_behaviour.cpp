@@ -32,7 +32,16 @@ std::string MethodOf(std::string_view name) {
 }
 }  // namespace
 
-NetworkIdentity* NetworkBehaviour::netIdentity() const { return gameObject()->GetComponent<NetworkIdentity>(); }
+NetworkIdentity* NetworkBehaviour::netIdentity() const {
+  // Asked by every isServer, hasAuthority and the like, many times a frame.
+  const GameObject* go = gameObject();
+  if (!identityKnown_ || identityVersion_ != go->componentsVersion()) {
+    identity_ = go->GetComponent<NetworkIdentity>();
+    identityVersion_ = go->componentsVersion();
+    identityKnown_ = true;
+  }
+  return identity_;
+}
 
 std::uint32_t NetworkBehaviour::netId() const {
   auto* id = netIdentity();

@@ -211,6 +211,10 @@ class NetworkBehaviour : public Behaviour {
   // The fields of the mask, applied only when all of them read.
   void ReadFields(NetworkReader& reader, std::uint32_t mask);
   std::vector<detail::ReplicatedBase*> replicated_;
+  // The object's identity as last found, while its components stay as they were.
+  mutable NetworkIdentity* identity_ = nullptr;
+  mutable std::uint32_t identityVersion_ = 0;
+  mutable bool identityKnown_ = false;
 };
 
 }  // namespace engine
