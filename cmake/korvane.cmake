@@ -13,6 +13,22 @@ if(KORVANE_LLD)
   endif()
 endif()
 
+# Jobs at once by the machine's memory as well as its cores: under the sanitizers a combined
+# unit takes up to 3.5 GB to compile and a test binary up to 5 GB to link, so Ninja's default of
+# two more jobs than cores runs a machine of many cores out of memory. Links get a pool of their
+# own so that a few of them beside the compiles stay within it.
+cmake_host_system_information(RESULT korvane_memory_mib QUERY TOTAL_PHYSICAL_MEMORY)
+math(EXPR korvane_compile_jobs "(${korvane_memory_mib} - 4096) / 2048")
+math(EXPR korvane_link_jobs "${korvane_memory_mib} / 10240")
+foreach(jobs korvane_compile_jobs korvane_link_jobs)
+  if(${jobs} LESS 1)
+    set(${jobs} 1)
+  endif()
+endforeach()
+set_property(GLOBAL PROPERTY JOB_POOLS korvane_compile=${korvane_compile_jobs} korvane_link=${korvane_link_jobs})
+set(CMAKE_JOB_POOL_COMPILE korvane_compile)
+set(CMAKE_JOB_POOL_LINK korvane_link)
+
 # Every test file includes GoogleTest; one precompiled header, made once and shared by all
 # test binaries, saves parsing it (and the standard headers below) in each of them.
 # KORVANE_PCH=OFF checks that each test file includes what it uses.
