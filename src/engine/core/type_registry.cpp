@@ -22,12 +22,6 @@ Registry& TheRegistry() {
 
 }  // namespace
 
-bool TypeInfo::IsSubclassOf(const TypeInfo& other) const {
-  for (const TypeInfo* t = base; t; t = t->base)
-    if (t == &other) return true;
-  return false;
-}
-
 void* TypeInfo::UpcastTo(void* self, const TypeInfo& target) const {
   const TypeInfo* t = this;
   while (t && t != &target) {

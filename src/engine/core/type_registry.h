@@ -78,9 +78,15 @@ struct TypeInfo {
   std::vector<std::shared_ptr<const Attribute>> attributes;  // declared on this type
   uint32_t hooks = 0;
   int executionOrder = 0;
+  // The root of this type's bases first, this type last: a component lookup asks IsA of every
+  // component it passes, and one look at the other type's depth answers it.
+  std::vector<const TypeInfo*> lineage;
 
   // Strictly derived (false for the type itself).
-  bool IsSubclassOf(const TypeInfo& other) const;
+  bool IsSubclassOf(const TypeInfo& other) const {
+    const std::size_t depth = other.lineage.size();
+    return depth != 0 && depth < lineage.size() && lineage[depth - 1] == &other;
+  }
   // The type itself or derived.
   bool IsA(const TypeInfo& other) const { return this == &other || IsSubclassOf(other); }
 
@@ -147,7 +153,9 @@ const TypeInfo& RegisterType(const char* name, uint32_t hooks, Attrs&&... attrs)
   if constexpr (!std::is_void_v<Base>) {
     info->base = &Base::StaticType();
     info->toBase = [](void* p) -> void* { return static_cast<Base*>(static_cast<T*>(p)); };
+    info->lineage = info->base->lineage;
   }
+  info->lineage.push_back(info.get());
   if constexpr (std::is_default_constructible_v<T> && !std::is_abstract_v<T>) {
     info->create = []() -> void* { return new T(); };
   }
