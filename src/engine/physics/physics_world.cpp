@@ -1489,7 +1489,7 @@ const std::vector<std::pair<Ref<Component>, ITriggerHandler*>>& PhysicsWorld::Ha
 
 void PhysicsWorld::ReportTriggers() {
   Sync();
-  pairsNow_.clear();
+  pairsFound_.clear();
   triggerTests_ = 0;
   // Bullet's objects start with user index -1, which no round may take.
   if (++reportRound_ == 0 || static_cast<int>(reportRound_) == -1) reportRound_ = 1;
@@ -1533,14 +1533,19 @@ void PhysicsWorld::ReportTriggers() {
     const bool heardE = !HandlersOf(*e).empty(), heardO = !HandlersOf(*o).empty();
     if (!heardE && !heardO && RootOf(*e) == RootOf(*o)) continue;
     if (!KeptOverlap(pair, *e, *o)) continue;
-    pairsNow_.push_back({PairKey(e->id, o->id), e->id < o->id ? Pair{e->ref, o->ref, heardE, heardO}
-                                                              : Pair{o->ref, e->ref, heardO, heardE}});
+    pairsFound_.push_back({PairKey(e->id, o->id), e->id < o->id ? Pair{e->ref, o->ref, heardE, heardO}
+                                                                : Pair{o->ref, e->ref, heardO, heardE}});
   }
-  const auto byKey = [](const auto& x, const auto& y) { return x.first < y.first; };
-  std::sort(pairsNow_.begin(), pairsNow_.end(), byKey);
-  pairsNow_.erase(std::unique(pairsNow_.begin(), pairsNow_.end(),
-                              [](const auto& x, const auto& y) { return x.first == y.first; }),
-                  pairsNow_.end());
+  // Put in key order by their keys and places alone, then moved once each: a pair with its
+  // two handles is several times the size of what the sort moves.
+  pairOrder_.clear();
+  for (std::size_t i = 0; i < pairsFound_.size(); ++i)
+    pairOrder_.emplace_back(pairsFound_[i].first, static_cast<uint32_t>(i));
+  std::sort(pairOrder_.begin(), pairOrder_.end());
+  pairsNow_.clear();
+  for (std::size_t i = 0; i < pairOrder_.size(); ++i)
+    if (i == 0 || pairOrder_[i].first != pairOrder_[i - 1].first)
+      pairsNow_.push_back(std::move(pairsFound_[pairOrder_[i].second]));
   // Both lists are sorted by key: one walk finds which pairs are new, one which ended.
   pairsNowWere_.assign(pairsNow_.size(), 0);
   for (std::size_t i = 0, j = 0; i < pairsNow_.size(); ++i) {

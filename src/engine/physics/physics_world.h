@@ -375,6 +375,8 @@ class PhysicsWorld {
   };
   PairList pairs_;
   PairList pairsNow_;
+  PairList pairsFound_;  // this report's pairs as found, before they are put in key order
+  std::vector<std::pair<uint64_t, uint32_t>> pairOrder_;  // key and place in pairsFound_
   std::vector<Report> reports_;
   std::vector<uint8_t> pairsNowWere_;  // for each of pairsNow_, whether pairs_ holds it too
   std::vector<std::pair<Ref<Component>, ITriggerHandler*>> handlers_;
