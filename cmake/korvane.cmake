@@ -14,7 +14,7 @@ if(KORVANE_LLD)
 endif()
 
 # Jobs at once by the machine's memory as well as its cores: under the sanitizers a combined
-# unit takes up to 3.5 GB to compile and a test binary up to 5 GB to link, so Ninja's default of
+# unit takes up to 3.5 GB to compile and a binary up to 5 GB to link, so Ninja's default of
 # two more jobs than cores runs a machine of many cores out of memory. Links get a pool of their
 # own so that a few of them beside the compiles stay within it.
 cmake_host_system_information(RESULT korvane_memory_mib QUERY TOTAL_PHYSICAL_MEMORY)
