@@ -531,6 +531,9 @@ Rigidbody::Rigidbody() {
 Rigidbody::~Rigidbody() {
   if (physics_) physics_->Unregister(this);
 }
+void Rigidbody::BeforeRelease() {
+  if (physics_) physics_->Release(this);
+}
 
 namespace {
 btRigidBody* BodyOf(detail::PhysicsWorld* w, detail::BodyEntry* e) {
@@ -636,6 +639,9 @@ CharacterJoint::CharacterJoint() {
 }
 CharacterJoint::~CharacterJoint() {
   if (physics_) physics_->Unregister(this);
+}
+void CharacterJoint::BeforeRelease() {
+  if (physics_) physics_->Release(this);
 }
 
 }  // namespace engine

@@ -340,6 +340,7 @@ void PhysicsWorld::Register(Collider* c) {
 void PhysicsWorld::Unregister(Collider* c) {
   PhysicsEntry* e = c->entry_;
   if (!e) return;
+  BodiesChanged();
   for (auto& j : joints_)
     if (e->object && (j->a == e->object.get() || j->b == e->object.get())) {
       if (j->constraint) world_->removeConstraint(j->constraint.get());
@@ -402,6 +403,7 @@ void PhysicsWorld::DropWatch(EntryWatch* w) {
 }
 
 void PhysicsWorld::Register(Rigidbody* r) {
+  BodiesChanged();
   auto b = std::make_unique<BodyEntry>();
   b->rigidbody = r;
   r->entry_ = b.get();
@@ -413,6 +415,7 @@ void PhysicsWorld::Register(Rigidbody* r) {
 void PhysicsWorld::Unregister(Rigidbody* r) {
   BodyEntry* b = r->entry_;
   if (!b) return;
+  BodiesChanged();
   for (auto& e : entries_)
     if (e->body == b || e->linkedBody == r) {
       e->body = nullptr;
@@ -429,13 +432,39 @@ void PhysicsWorld::Unregister(Rigidbody* r) {
 }
 
 void PhysicsWorld::Register(CharacterJoint* j) {
+  BodiesChanged();
   auto entry = std::make_unique<JointEntry>();
   entry->joint = j;
   j->physics_ = this;
   joints_.push_back(std::move(entry));
 }
 
+void PhysicsWorld::Release(Rigidbody* r) {
+  if (!r->entry_) return;
+  r->entry_->released = true;
+  BodiesChanged();
+}
+
+void PhysicsWorld::Release(CharacterJoint* j) {
+  for (auto& e : joints_)
+    if (e->joint == j) {
+      if (e->constraint) {
+        world_->removeConstraint(e->constraint.get());
+        WakeEnds(*e);
+      }
+      e->constraint.reset();
+      e->released = true;
+    }
+}
+
+void PhysicsWorld::WakeEnds(const JointEntry& j) {
+  // What held a body at rest changed: a body asleep would hang where it was.
+  for (btRigidBody* end : {j.a, j.b})
+    if (end && !end->isStaticOrKinematicObject()) end->activate();
+}
+
 void PhysicsWorld::Unregister(CharacterJoint* j) {
+  BodiesChanged();
   for (auto& e : joints_)
     if (e->joint == j && e->constraint) world_->removeConstraint(e->constraint.get());
   std::erase_if(joints_, [j](const auto& p) { return p->joint == j; });
@@ -467,6 +496,7 @@ void PhysicsWorld::RemoveObject(PhysicsEntry& e) {
   SolidChangedEverywhere();
   if (e.record < records_.size() && records_[e.record].entry == &e) records_[e.record].steady = false;
   if (!e.object || !e.inWorld) return;
+  BodiesChanged();
   if (auto* rb = btRigidBody::upcast(e.object.get())) {
     world_->removeRigidBody(rb);
   } else {
@@ -743,6 +773,7 @@ bool PhysicsWorld::SyncShapeAndPose(PhysicsEntry& e) {
       world_->addCollisionObject(o);
     }
     e.inWorld = true;
+    BodiesChanged();
   } else {
     world_->updateSingleAabb(o);
     if (solidMove) NoteSolidMoved(*o, wasLo, wasHi);
@@ -964,6 +995,7 @@ void PhysicsWorld::SyncBody(BodyEntry& b) {
   if (b.collider) {
     const int kinematic = r->isKinematic ? 1 : 0;
     if (kinematic != b.appliedKinematic || (!kinematic && r->mass != b.appliedMass)) {
+      BodiesChanged();
       const bool wasIn = b.collider->inWorld;
       if (wasIn) world_->removeRigidBody(rb);
       btVector3 inertia(0, 0, 0);
@@ -1016,6 +1048,20 @@ void PhysicsWorld::SyncBody(BodyEntry& b) {
 }
 
 void PhysicsWorld::SyncJoint(JointEntry& j) {
+  if (j.released) return;
+  // Nearly every step finds each joint as it was: its bodies and their places in the
+  // simulation unchanged, and its connected body the same.
+  if (j.constraint && j.bodiesVersion == bodiesVersion_ && j.ownVersion == j.joint->gameObject()->componentsVersion()) {
+    const HandleBits now = j.joint->connectedBody.bits();
+    if (now.slot == j.connected.slot && now.generation == j.connected.generation && now.world == j.connected.world)
+      return;
+  }
+  JudgeJoint(j);
+  j.bodiesVersion = bodiesVersion_;
+  j.connected = j.joint->connectedBody.bits();
+}
+
+void PhysicsWorld::JudgeJoint(JointEntry& j) {
   CharacterJoint* joint = j.joint;
   if (!j.refSet && joint->GetInstanceID() != 0 && joint->transform()) {
     j.ref = Ref<CharacterJoint>(joint);
@@ -1035,6 +1081,7 @@ void PhysicsWorld::SyncJoint(JointEntry& j) {
   Rigidbody* own = j.own;
   btRigidBody* a = own && own->entry_ ? own->entry_->body() : nullptr;
   Rigidbody* other = joint->connectedBody.Get();
+  if (other && other->entry_ && other->entry_->released) other = nullptr;
   btRigidBody* b = other && other->entry_ ? other->entry_->body() : nullptr;
   if (a && !own->entry_->collider->inWorld) a = nullptr;
   if (b && !other->entry_->collider->inWorld) b = nullptr;
@@ -1075,6 +1122,7 @@ void PhysicsWorld::SyncJoint(JointEntry& j) {
   j.constraint->setLimit(joint->swing1Limit * rad, joint->swing2Limit * rad, twist * rad);
   HoldIfUnmoved(j);
   world_->addConstraint(j.constraint.get(), true);
+  WakeEnds(j);
 }
 
 void PhysicsWorld::HoldIfUnmoved(JointEntry& j) {
@@ -1524,24 +1572,35 @@ void PhysicsWorld::ReportTriggers() {
         !TestAabbAgainstAabb2(pair.m_pProxy0->m_aabbMin, pair.m_pProxy0->m_aabbMax, pair.m_pProxy1->m_aabbMin,
                               pair.m_pProxy1->m_aabbMax))
       continue;
+    const PhysicsEntry& se = ReportSide(*e);
+    const PhysicsEntry& so = ReportSide(*o);
     // Two colliders of which neither moves never make a pair.
-    if (!Moves(*e) && !Moves(*o)) continue;
-    if (!Meet(e, o)) continue;
+    if (!se.sideMoves && !so.sideMoves) continue;
+    if (!se.sideMeets || !so.sideMeets || !LayersMeet(se.sideLayer, so.sideLayer) || Ignored(e, o)) continue;
     // The parts of one body overlap each other all the time: such a pair that no handler on
     // either object would hear is not tested at all. Pairs of separate hierarchies are kept
     // whoever hears them, so that a handler added later hears Stay for what was already in.
-    const bool heardE = !HandlersOf(*e).empty(), heardO = !HandlersOf(*o).empty();
-    if (!heardE && !heardO && RootOf(*e) == RootOf(*o)) continue;
+    const bool heardE = se.sideHeard, heardO = so.sideHeard;
+    if (!heardE && !heardO && se.sideRoot == so.sideRoot) continue;
     if (!KeptOverlap(pair, *e, *o)) continue;
     pairsFound_.push_back({PairKey(e->id, o->id), e->id < o->id ? Pair{e->ref, o->ref, heardE, heardO}
                                                                 : Pair{o->ref, e->ref, heardO, heardE}});
   }
   // Put in key order by their keys and places alone, then moved once each: a pair with its
-  // two handles is several times the size of what the sort moves.
-  pairOrder_.clear();
-  for (std::size_t i = 0; i < pairsFound_.size(); ++i)
-    pairOrder_.emplace_back(pairsFound_[i].first, static_cast<uint32_t>(i));
-  std::sort(pairOrder_.begin(), pairOrder_.end());
+  // two handles is several times the size of what the sort moves. The broadphase keeps its
+  // pairs in the order it found them, so a report that finds the same pairs as the last one
+  // finds them in the same order, and the last order serves again.
+  bool sameFound = foundKeys_.size() == pairsFound_.size();
+  for (std::size_t i = 0; sameFound && i < pairsFound_.size(); ++i) sameFound = foundKeys_[i] == pairsFound_[i].first;
+  if (!sameFound) {
+    foundKeys_.clear();
+    pairOrder_.clear();
+    for (std::size_t i = 0; i < pairsFound_.size(); ++i) {
+      foundKeys_.push_back(pairsFound_[i].first);
+      pairOrder_.emplace_back(pairsFound_[i].first, static_cast<uint32_t>(i));
+    }
+    std::sort(pairOrder_.begin(), pairOrder_.end());
+  }
   pairsNow_.clear();
   for (std::size_t i = 0; i < pairOrder_.size(); ++i)
     if (i == 0 || pairOrder_[i].first != pairOrder_[i - 1].first)
@@ -1578,6 +1637,19 @@ void PhysicsWorld::ReportTriggers() {
   }
   reports.clear();
   if (reports_.capacity() < reports.capacity()) reports_.swap(reports);
+}
+
+const PhysicsEntry& PhysicsWorld::ReportSide(PhysicsEntry& e) {
+  if (e.sideRound != reportRound_) {
+    e.sideRound = reportRound_;
+    const Collider* c = e.collider;
+    e.sideMeets = Live(&e) && (!e.isController || static_cast<const CharacterController*>(c)->detectCollisions);
+    e.sideLayer = c->gameObject()->layer();
+    e.sideMoves = Moves(e);
+    e.sideHeard = !HandlersOf(e).empty();
+    e.sideRoot = RootOf(e);
+  }
+  return e;
 }
 
 uint32_t PhysicsWorld::PoseSerial(PhysicsEntry& e) {

@@ -50,6 +50,14 @@ struct PhysicsEntry {
   Ref<Collider> ref;
   int id = 0;
   bool isController = false;
+  // What a trigger report asks of this entry for each of its pairs, read once per report
+  // (`sideRound`): nothing a report asks about changes while it gathers its pairs.
+  uint32_t sideRound = 0;
+  bool sideMeets = false;  // live, and, for a controller, detecting collisions
+  bool sideMoves = false;
+  bool sideHeard = false;  // its object has trigger handlers
+  int sideLayer = 0;
+  const Transform* sideRoot = nullptr;
 
   // What every step reads of every entry comes first, side by side.
   ShapeKind kind = ShapeKind::Box;
@@ -152,6 +160,7 @@ struct BodyEntry {
   float appliedDrag = -1;  // what the body's damping was set from
   float appliedAngularDrag = -1;
   bool parked = false;  // simulated, on an inactive object: out of the steps
+  bool released = false;  // its body is being destroyed
 };
 
 struct JointEntry {
@@ -166,6 +175,11 @@ struct JointEntry {
   Rigidbody* own = nullptr;
   uint32_t ownVersion = 0;
   bool ownKnown = false;
+  // The world's bodies as the constraint was last judged against them (`bodiesVersion_`), and
+  // the connected body it was judged for: while both hold, so does the constraint.
+  uint64_t bodiesVersion = 0;
+  HandleBits connected;
+  bool released = false;  // the joint is being destroyed: its constraint is gone
 };
 
 struct SweepHit {
@@ -221,6 +235,12 @@ class PhysicsWorld {
   void Unregister(Rigidbody* r);
   void Register(CharacterJoint* j);
   void Unregister(CharacterJoint* j);
+  // A body's place in the simulation changed: every joint is judged again at the next sync.
+  void BodiesChanged() { ++bodiesVersion_; }
+  // A body or joint is being destroyed: a joint's constraint goes at once, and a joint
+  // connected to a body that goes holds to the world from the next sync on.
+  void Release(Rigidbody* r);
+  void Release(CharacterJoint* j);
 
   // Brings up to date the entries whose transforms moved (their own or an ancestor's) and
   // those added or relinked since: nothing else is visited.
@@ -325,10 +345,14 @@ class PhysicsWorld {
   const std::vector<std::pair<Ref<Component>, ITriggerHandler*>>& HandlersOf(PhysicsEntry& e);
   void FindUpwards(PhysicsEntry& e);
   bool Moves(PhysicsEntry& e) { return e.isController || AttachedBody(e) != nullptr; }
+  // The entry's side fields, current for this report.
+  const PhysicsEntry& ReportSide(PhysicsEntry& e);
   bool Build(PhysicsEntry& e, const ShapeKey& key, Rigidbody* body);
   void RemoveObject(PhysicsEntry& e);
   void SyncBody(BodyEntry& b);
   void SyncJoint(JointEntry& j);
+  void JudgeJoint(JointEntry& j);
+  void WakeEnds(const JointEntry& j);
   void HoldIfUnmoved(JointEntry& j);
   void LogBad(PhysicsEntry& e, const std::string& why);
 
@@ -352,6 +376,7 @@ class PhysicsWorld {
   std::size_t visits_ = 0;
   std::size_t triggerTests_ = 0;
   uint32_t reportRound_ = 0;
+  uint64_t bodiesVersion_ = 1;
   World::PhaseToken simulateToken_ = 0;
   World::PhaseToken reportToken_ = 0;
   World* owner_ = nullptr;
@@ -377,6 +402,7 @@ class PhysicsWorld {
   PairList pairsNow_;
   PairList pairsFound_;  // this report's pairs as found, before they are put in key order
   std::vector<std::pair<uint64_t, uint32_t>> pairOrder_;  // key and place in pairsFound_
+  std::vector<uint64_t> foundKeys_;  // the keys of pairsFound_ as they were put in order
   std::vector<Report> reports_;
   std::vector<uint8_t> pairsNowWere_;  // for each of pairsNow_, whether pairs_ holds it too
   std::vector<std::pair<Ref<Component>, ITriggerHandler*>> handlers_;

@@ -62,6 +62,7 @@ class Rigidbody final : public Component {
 
  private:
   friend class detail::PhysicsWorld;
+  void BeforeRelease() override;
   detail::PhysicsWorld* physics_ = nullptr;
   detail::BodyEntry* entry_ = nullptr;
 };
@@ -98,6 +99,7 @@ class CharacterJoint final : public Component {
 
  private:
   friend class detail::PhysicsWorld;
+  void BeforeRelease() override;
   detail::PhysicsWorld* physics_ = nullptr;
 };
 

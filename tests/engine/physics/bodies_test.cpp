@@ -1,5 +1,6 @@
 // Rigid bodies in the physics step: gravity, kinematic against dynamic, the four force
-// modes, MovePosition, and a cone-twist chain that settles under gravity.
+// modes, MovePosition, a cone-twist chain that settles under gravity, and a joint that follows
+// what it holds.
 
 #include <gtest/gtest.h>
 
@@ -193,6 +194,47 @@ TEST(BodiesTest, AConeTwistChainHangsAndSettlesUnderGravity) {
           << i;
     EXPECT_LT(links[2]->position().y, links[0]->position().y) << "the chain hangs down";
   }
+}
+
+// A joint is judged again whenever what it holds changes between steps: a connected body set
+// later, that body destroyed (the joint then holds to the world where it is), the joint itself
+// destroyed (the link falls).
+TEST(BodiesTest, AJointFollowsChangesToWhatItHolds) {
+  engine::testing::Driver d;
+  engine::GameObject* go = Object("Link", {1, 5, 0});
+  auto* capsule = go->AddComponent<engine::CapsuleCollider>();
+  capsule->radius = 0.1f;
+  capsule->height = 1;
+  capsule->direction = 0;
+  Rigidbody* link = go->AddComponent<Rigidbody>();
+  link->angularDrag = 2;
+  auto* joint = go->AddComponent<engine::CharacterJoint>();
+  joint->anchor = {-0.5f, 0, 0};
+  Rigidbody* pin = Ball("Pin", {0.5f, 5, 0}, 0.05f);
+  pin->isKinematic = true;
+  Physics::IgnoreLayerCollision(0, 0);
+  auto leftEnd = [&] { return link->transform()->TransformPoint({-0.5f, 0, 0}); };
+
+  // Each phase lasts long enough for the link to come to rest and fall asleep.
+  d.Steps(300, 0.02);
+  EXPECT_NEAR(Vector3::Distance(leftEnd(), {0.5f, 5, 0}), 0, 0.02f) << "held to the world";
+
+  joint->connectedBody = pin;
+  d.Steps(1, 0.02);
+  for (int i = 1; i <= 60; ++i) {
+    pin->transform()->SetPosition({0.5f + 0.05f * static_cast<float>(i), 5, 0});
+    d.Steps(1, 0.02);
+  }
+  d.Steps(300, 0.02);
+  EXPECT_NEAR(Vector3::Distance(leftEnd(), {3.5f, 5, 0}), 0, 0.05f) << "held to the pin, which moved";
+
+  engine::Object::Destroy(pin->gameObject());
+  d.Steps(300, 0.02);
+  EXPECT_NEAR(Vector3::Distance(leftEnd(), {3.5f, 5, 0}), 0, 0.05f) << "held to the world where the pin was";
+
+  engine::Object::Destroy(joint);
+  d.Steps(50, 0.02);
+  EXPECT_LT(leftEnd().y, 3.0f) << "free, it falls";
 }
 
 }  // namespace

@@ -37,6 +37,7 @@
 #include "gameserver/hosting/match_scenes.h"
 #include "gameserver/network/korvane_network_manager.h"
 #include "masterserver/modules/rooms/hrx_rooms_client.h"
+#include "masterserver/modules/rooms/registered_room.h"
 #include "masterserver/modules/rooms/room_connector.h"
 #include "masterserver/modules/testing/master_fixture.h"
 #include "match/game_manager.h"
@@ -64,16 +65,31 @@ constexpr std::int32_t kDurationMs = 30000;
 
 class PvpMatchRoadTest : public Testing::GameClientRoadTest {
  protected:
-  // `player` joins the room through RoomLogicHelper; its access.
-  RoomAccessPacket JoinAs(Client& player, std::int32_t roomId) {
+  // `player` joins the room through RoomLogicHelper; its access. `whileStillIn`: the player
+  // has just left the game server, which tells the master so on its next frames: until the
+  // master has heard it, the join is refused as one of a player still in the room, and is
+  // asked again.
+  RoomAccessPacket JoinAs(Client& player, std::int32_t roomId, bool whileStillIn = false) {
     QeHrx::RoomLogicHelper::connection() = player.socket;
     std::optional<RoomAccessPacket> access;
     std::optional<std::string> failed;
-    QeHrx::RoomLogicHelper::JoinRoom(
-        roomId, "", [&](const RoomAccessPacket& granted) { access = granted; },
-        [&](const std::string& error) { failed = error; });
-    EXPECT_TRUE(Pump([&] { return access || failed; }));
-    EXPECT_FALSE(failed) << *failed;
+    const auto ask = [&] {
+      QeHrx::RoomLogicHelper::JoinRoom(
+          roomId, "", [&](const RoomAccessPacket& granted) { access = granted; },
+          [&](const std::string& error) { failed = error; });
+    };
+    const auto stillIn = [&] { return whileStillIn && failed == RegisteredRoom::AlreadyInRoom; };
+    ask();
+    auto asked = Clock::now();
+    EXPECT_TRUE(Pump([&] {
+      if (stillIn() && Clock::now() - asked > std::chrono::milliseconds(100)) {
+        failed.reset();
+        asked = Clock::now();
+        ask();
+      }
+      return access || (failed && !stillIn());
+    }));
+    EXPECT_FALSE(failed) << failed.value_or("");
     return access.value_or(RoomAccessPacket{});
   }
 };
@@ -155,7 +171,7 @@ TEST_F(PvpMatchRoadTest, TwoPlayersAreAdmittedSpawnedFromTheirRecordsAndSeeTheMa
   ASSERT_TRUE(Pump([&] { return bobGame.Stopped(); })) << program.text;
   ASSERT_TRUE(Pump([&] { return Logged("OnPlayerLeft: bob"); })) << program.text;
   MatchPlayer& late = NewPlayer();
-  late.Connect(JoinAs(bob, roomId));
+  late.Connect(JoinAs(bob, roomId, true));
   ASSERT_TRUE(Pump([&] { return late.Player("bob") != nullptr && late.TimeSinceStart().has_value(); }))
       << program.text;
   EXPECT_EQ(late.states, std::vector<GameState>{GameState::Playing});
