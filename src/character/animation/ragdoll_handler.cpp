@@ -1,6 +1,7 @@
 #include "character/animation/ragdoll_handler.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 
 #include "engine/core/debug.h"
@@ -60,20 +61,29 @@ bool Same(engine::Quaternion a, engine::Quaternion b) { return a.x == b.x && a.y
 
 void RagdollHandler::MapRagdollToRig() {
   written_.resize(mappings.size());
-  for (std::size_t i = 0; i < mappings.size(); ++i) {
-    const Mapping& m = mappings[i];
-    Transform* rig = m.rigTransform.Get();
-    engine::Rigidbody* body = m.ragdollRigidbody.Get();
-    if (!rig || !body) continue;
-    Transform* t = body->transform();
+  const auto map = [this](std::size_t i, Transform* rig, Transform* t) {
+    if (!rig || !t) return;
     const engine::Vector3 position = rig->position();
     const engine::Quaternion rotation = rig->rotation();
     Written& w = written_[i];
     if (w.valid && Same(w.bonePosition, position) && Same(w.boneRotation, rotation) &&
         Same(w.bodyPosition, t->position()) && Same(w.bodyRotation, t->rotation()))
-      continue;
+      return;
     t->SetPositionAndRotation(position, rotation);
     w = {position, t->position(), rotation, t->rotation(), true};
+  };
+  // A few at a time, the bones and bodies are found before any is read: each is a load from
+  // memory the frame has not touched yet, and found together those loads overlap.
+  constexpr std::size_t kBatch = 16;
+  std::array<std::pair<Transform*, Transform*>, kBatch> found;
+  for (std::size_t first = 0; first < mappings.size(); first += kBatch) {
+    const std::size_t count = std::min(kBatch, mappings.size() - first);
+    for (std::size_t k = 0; k < count; ++k) {
+      const Mapping& m = mappings[first + k];
+      engine::Rigidbody* body = m.ragdollRigidbody.Get();
+      found[k] = {m.rigTransform.Get(), body ? body->transform() : nullptr};
+    }
+    for (std::size_t k = 0; k < count; ++k) map(first + k, found[k].first, found[k].second);
   }
 }
 
