@@ -47,6 +47,10 @@ struct EntryWatch : PoseWatch {
 
 struct PhysicsEntry {
   Collider* collider = nullptr;
+  // The shape and the object come first: every step and every report reads the object.
+  std::unique_ptr<btCollisionShape> shape;
+  std::unique_ptr<btStridingMeshInterface> mesh;
+  std::unique_ptr<btCollisionObject> object;  // a btRigidBody when it carries a body
   Ref<Collider> ref;
   int id = 0;
   bool isController = false;
@@ -75,12 +79,9 @@ struct PhysicsEntry {
   ShapeKey key;
   bool hasScale = false;
   Matrix4x4 scalePose{};  // the pose `scale` was read at
-  std::unique_ptr<btCollisionShape> shape;
-  std::unique_ptr<btStridingMeshInterface> mesh;
   std::vector<btVector3> vertices;
   std::vector<int> indices;
   std::vector<float> heights;
-  std::unique_ptr<btCollisionObject> object;  // a btRigidBody when it carries a body
 
   // The shape's local frame relative to the object (the centre, scaled).
   btVector3 offset{0, 0, 0};
