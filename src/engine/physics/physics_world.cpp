@@ -481,13 +481,13 @@ bool PhysicsWorld::Ignored(const PhysicsEntry* a, const PhysicsEntry* b) const {
   return ignoredPairs.count({std::min(a->id, b->id), std::max(a->id, b->id)}) != 0;
 }
 
+bool PhysicsWorld::TakesPart(const PhysicsEntry* e) {
+  return Live(e) && (!e->isController || static_cast<const CharacterController*>(e->collider)->detectCollisions);
+}
+
 bool PhysicsWorld::Meet(const PhysicsEntry* a, const PhysicsEntry* b) const {
-  if (!Live(a) || !Live(b)) return false;
+  if (!TakesPart(a) || !TakesPart(b)) return false;
   if (!LayersMeet(a->collider->gameObject()->layer(), b->collider->gameObject()->layer())) return false;
-  auto passes = [](const PhysicsEntry* e) {
-    return !e->isController || static_cast<const CharacterController*>(e->collider)->detectCollisions;
-  };
-  if (!passes(a) || !passes(b)) return false;
   return !Ignored(a, b);
 }
 
@@ -1642,9 +1642,8 @@ void PhysicsWorld::ReportTriggers() {
 const PhysicsEntry& PhysicsWorld::ReportSide(PhysicsEntry& e) {
   if (e.sideRound != reportRound_) {
     e.sideRound = reportRound_;
-    const Collider* c = e.collider;
-    e.sideMeets = Live(&e) && (!e.isController || static_cast<const CharacterController*>(c)->detectCollisions);
-    e.sideLayer = c->gameObject()->layer();
+    e.sideMeets = TakesPart(&e);
+    e.sideLayer = e.collider->gameObject()->layer();
     e.sideMoves = Moves(e);
     e.sideHeard = !HandlersOf(e).empty();
     e.sideRoot = RootOf(e);

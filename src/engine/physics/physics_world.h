@@ -57,7 +57,7 @@ struct PhysicsEntry {
   // What a trigger report asks of this entry for each of its pairs, read once per report
   // (`sideRound`): nothing a report asks about changes while it gathers its pairs.
   uint32_t sideRound = 0;
-  bool sideMeets = false;  // live, and, for a controller, detecting collisions
+  bool sideMeets = false;  // TakesPart
   bool sideMoves = false;
   bool sideHeard = false;  // its object has trigger handlers
   int sideLayer = 0;
@@ -277,6 +277,8 @@ class PhysicsWorld {
 
   // Whether an entry takes part now (alive, enabled, active, shape in the world).
   static bool Live(const PhysicsEntry* e);
+  // Live, and, for a controller, detecting collisions: whether it can meet anything.
+  static bool TakesPart(const PhysicsEntry* e);
   bool LayersMeet(int a, int b) const { return (layerMask_[a] >> b) & 1u; }
   bool Ignored(const PhysicsEntry* a, const PhysicsEntry* b) const;
   bool Meet(const PhysicsEntry* a, const PhysicsEntry* b) const;
