@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <vector>
 
 #include "engine/core/debug.h"
 #include "engine/core/object.h"
+#include "engine/physics/physics.h"
 
 namespace Korvane {
 
@@ -15,6 +17,26 @@ void RagdollHandler::Awake() {
   if (Transform* root = ragdollRoot.Get()) root->SetParent(nullptr, true);
   SetRagdollKinematic(true);
   ragdolled_ = false;
+  IgnoreOwnColliders();
+}
+
+// While the character lives, its ragdoll's bodies stand inside its own colliders all the
+// time, pairs of one body that nothing hears: the physics leaves them out, and the trigger
+// reports never walk past them. Only pairs that cannot touch are left out: the character's
+// triggers (hit boxes, sensors) touch nothing, and the colliders above this component (its
+// controller or capsule) are switched off by the motors when it dies, before the ragdoll
+// turns solid.
+void RagdollHandler::IgnoreOwnColliders() {
+  Transform* ragdoll = ragdollRoot.Get();
+  Transform* character = transform()->root();
+  if (!ragdoll || ragdoll == character || transform()->IsChildOf(ragdoll)) return;
+  std::vector<engine::Collider*> bodies, own;
+  ragdoll->gameObject()->GetComponentsInChildren(bodies, true);
+  character->gameObject()->GetComponentsInChildren(own, true);
+  for (engine::Collider* c : own) {
+    if (!c->isTrigger && !transform()->IsChildOf(c->transform())) continue;
+    for (engine::Collider* body : bodies) engine::Physics::IgnoreCollision(body, c);
+  }
 }
 
 void RagdollHandler::OnDestroy() {

@@ -3,7 +3,8 @@
 // and takes the rig over when it dies. The ragdoll is a hierarchy of rigid bodies (with
 // colliders and cone-twist joints) whose objects carry the names of the rig's bones; at
 // creation it is taken out of the character to the top of the scene and goes with this
-// component only (destroyed in OnDestroy).
+// component only (destroyed in OnDestroy). Its colliders then ignore the character's own
+// triggers and the colliders above this component (see Awake).
 //
 // Animated (the start): every body kinematic, its collider a trigger, UpdateRagdoll moves
 // the bodies onto the rig. Ragdolled: bodies dynamic, colliders solid, UpdateRagdoll moves
@@ -89,6 +90,9 @@ class RagdollHandler : public engine::Behaviour {
  protected:
   void Awake() override;
   void OnDestroy() override;
+
+ private:
+  void IgnoreOwnColliders();
 
  private:
   // Per mapping, the bone pose last written and the pose the body took from it. A body whose

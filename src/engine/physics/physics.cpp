@@ -384,19 +384,12 @@ void Physics::IgnoreCollision(Collider* a, Collider* b, bool ignore) {
     Debug::LogError("Physics.IgnoreCollision refused: a collider is missing");
     return;
   }
-  const std::pair<int, int> key{std::min(a->GetInstanceID(), b->GetInstanceID()),
-                                std::max(a->GetInstanceID(), b->GetInstanceID())};
-  PhysicsWorld& w = PhysicsWorld::Current();
-  if (ignore) w.ignoredPairs.insert(key);
-  else w.ignoredPairs.erase(key);
-  w.SolidChangedEverywhere();  // a controller's move meets the other now, or no longer
+  PhysicsWorld::Current().SetIgnored(a, b, ignore);
 }
 
 bool Physics::GetIgnoreCollision(Collider* a, Collider* b) {
   if (!a || !b) return false;
-  const std::pair<int, int> key{std::min(a->GetInstanceID(), b->GetInstanceID()),
-                                std::max(a->GetInstanceID(), b->GetInstanceID())};
-  return PhysicsWorld::Current().ignoredPairs.count(key) != 0;
+  return PhysicsWorld::Current().IgnoredIds(a->GetInstanceID(), b->GetInstanceID());
 }
 
 // ---- rays

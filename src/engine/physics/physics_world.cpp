@@ -91,15 +91,20 @@ class Dispatcher final : public btCollisionDispatcher {
 // fixed for its proxy's life (SyncAll and SetIdle refresh it when that changes).
 class PairFilter final : public btOverlapFilterCallback {
  public:
+  explicit PairFilter(const PhysicsWorld* world) : world_(world) {}
   bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
     const auto* a = static_cast<const btCollisionObject*>(p0->m_clientObject);
     const auto* b = static_cast<const btCollisionObject*>(p1->m_clientObject);
     const PhysicsEntry* ea = EntryOfObject(a);
     const PhysicsEntry* eb = EntryOfObject(b);
     if ((ea && ea->idle) || (eb && eb->idle)) return false;
+    if (ea && eb && world_->Ignored(ea, eb)) return false;  // SetIgnored drops and finds these
     if (!a->isStaticOrKinematicObject() || !b->isStaticOrKinematicObject()) return true;
     return (ea && ea->proxyTrigger) || (eb && eb->proxyTrigger);
   }
+
+ private:
+  const PhysicsWorld* world_;
 };
 
 // The step refreshes only the boxes of the bodies it simulates: whatever moves by its transform
@@ -286,7 +291,7 @@ PhysicsWorld::PhysicsWorld() {
   broadphase_ = std::move(broadphase);
   solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
   world_ = std::make_unique<DynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(), config_.get());
-  filter_ = std::make_unique<PairFilter>();
+  filter_ = std::make_unique<PairFilter>(this);
   world_->getPairCache()->setOverlapFilterCallback(filter_.get());
   world_->setGravity(ToBt(gravity));
   // Sync sets the box of whatever it moves; the step itself then only refreshes the boxes of
@@ -349,7 +354,9 @@ void PhysicsWorld::Unregister(Collider* c) {
     }
   RemoveObject(*e);
   if (e->body) e->body->collider = nullptr;
-  std::erase_if(ignoredPairs, [id = e->id](const std::pair<int, int>& p) { return p.first == id || p.second == id; });
+  std::erase_if(ignoredPairs, [id = static_cast<uint32_t>(c->GetInstanceID())](uint64_t key) {
+    return static_cast<uint32_t>(key >> 32) == id || static_cast<uint32_t>(key) == id;
+  });
   if (e->pending) std::erase(pending_, e);
   std::erase(pendingWork_, e);
   std::erase(triggers_, e);
@@ -477,8 +484,30 @@ bool PhysicsWorld::Live(const PhysicsEntry* e) {
 }
 
 bool PhysicsWorld::Ignored(const PhysicsEntry* a, const PhysicsEntry* b) const {
-  if (ignoredPairs.empty()) return false;
-  return ignoredPairs.count({std::min(a->id, b->id), std::max(a->id, b->id)}) != 0;
+  return a->mayIgnore && b->mayIgnore && IgnoredIds(a->id, b->id);
+}
+
+void PhysicsWorld::SetIgnored(Collider* a, Collider* b, bool ignore) {
+  const uint64_t key = PairKey(a->GetInstanceID(), b->GetInstanceID());
+  if (ignore ? !ignoredPairs.insert(key).second : ignoredPairs.erase(key) == 0) return;
+  PhysicsEntry* ea = a->physics_ == this ? a->entry_ : nullptr;
+  PhysicsEntry* eb = b->physics_ == this ? b->entry_ : nullptr;
+  if (ea) ea->mayIgnore = true;
+  if (eb) eb->mayIgnore = true;
+  SolidChangedEverywhere();  // a controller's move meets the other now, or no longer
+  // The broadphase keeps a pair of resting boxes without asking again: an ignored one is
+  // taken out, and one no longer ignored is put back where the boxes meet (the filter
+  // judges it as it would a new one).
+  if (!ea || !eb || !ea->inWorld || !eb->inWorld) return;
+  btBroadphaseProxy* pa = ea->object->getBroadphaseHandle();
+  btBroadphaseProxy* pb = eb->object->getBroadphaseHandle();
+  if (!pa || !pb) return;
+  btOverlappingPairCache* cache = world_->getPairCache();
+  if (ignore) {
+    cache->removeOverlappingPair(pa, pb, dispatcher_.get());
+  } else if (TestAabbAgainstAabb2(pa->m_aabbMin, pa->m_aabbMax, pb->m_aabbMin, pb->m_aabbMax)) {
+    cache->addOverlappingPair(pa, pb);
+  }
 }
 
 bool PhysicsWorld::TakesPart(const PhysicsEntry* e) {

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
-#include <set>
+#include <unordered_set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -73,6 +73,8 @@ struct PhysicsEntry {
   // Its collider disabled or its object inactive: it makes no pairs in the broadphase (the
   // steps and reports would refuse every one), though queries still walk past it.
   bool idle = false;
+  // Named in an ignored pair at some time: only a pair of two such entries is looked up.
+  bool mayIgnore = false;
   bool inactive = false;  // its object, when last synced (activation changes queue a sync)
   std::size_t record = 0;  // its place in the world's step records
   Vector3 scale{1, 1, 1};
@@ -281,6 +283,10 @@ class PhysicsWorld {
   static bool TakesPart(const PhysicsEntry* e);
   bool LayersMeet(int a, int b) const { return (layerMask_[a] >> b) & 1u; }
   bool Ignored(const PhysicsEntry* a, const PhysicsEntry* b) const;
+  // IgnoreCollision: the broadphase drops a pair that is ignored and finds it again when it
+  // no longer is, so that the steps and reports never walk past it.
+  void SetIgnored(Collider* a, Collider* b, bool ignore);
+  bool IgnoredIds(int a, int b) const { return ignoredPairs.count(PairKey(a, b)) != 0; }
   bool Meet(const PhysicsEntry* a, const PhysicsEntry* b) const;
 
   // Closest sweep of `shape` from `from` to `to` (rotation `rotation`), skipping `self` and
@@ -328,7 +334,7 @@ class PhysicsWorld {
   bool queriesHitTriggers = true;
   bool autoSync_ = true;
   uint32_t layerMask_[32];
-  std::set<std::pair<int, int>> ignoredPairs;
+  std::unordered_set<uint64_t> ignoredPairs;  // PairKey of the two instance ids
   // The queries' scratch lists: kept with their capacity, so that the non-allocating forms
   // do not allocate once warm. One query at a time (main thread).
   std::vector<SweepHit> scratchHits;

@@ -7,6 +7,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/object.h"
 #include "engine/physics/collider.h"
+#include "engine/physics/physics.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/testing/driver.h"
 #include "pose_support.h"
@@ -22,13 +23,17 @@ using namespace testing_support;
 struct RaggedRig {
   engine::GameObject* rig;
   engine::GameObject* ragdoll;
+  engine::GameObject* holder = nullptr;
   RagdollHandler* handler;
-  explicit RaggedRig(float impactFactor = 1) {
+  // `dress` adds to the character before its handler wakes; the handler goes on `holder`
+  // (the rig's root when none).
+  explicit RaggedRig(float impactFactor = 1, const std::function<void(RaggedRig&)>& dress = nullptr) {
     rig = InstantiatePrefab("character/rigs/HumanRig.prefab", "HumanRig");
     ragdoll = InstantiatePrefab("character/rigs/HumanRagdoll.prefab", "HumanRagdoll");
     ragdoll->transform()->SetParent(rig->transform(), false);
     rig->SetActive(false);
-    handler = rig->AddComponent<RagdollHandler>();
+    if (dress) dress(*this);
+    handler = (holder ? holder : rig)->AddComponent<RagdollHandler>();
     handler->rigRoot = Bone(rig, "Hips");
     handler->ragdollRoot = ragdoll->transform();
     handler->overallImpactFactor = impactFactor;
@@ -50,6 +55,33 @@ TEST(RagdollTest, AfterCreationTheRagdollIsKinematicTriggersAtTheTopOfTheScene) 
     ASSERT_NE(m.collider.Get(), nullptr);
     EXPECT_TRUE(m.collider.Get()->isTrigger);
     EXPECT_EQ(m.rigTransform.Get()->name(), m.ragdollRigidbody.Get()->name());
+  }
+}
+
+// The bodies stand inside the character's own colliders while it lives. The pairs that
+// cannot touch are left out: its triggers, and the colliders above the handler (which the
+// motors switch off at death). Anything else still meets the ragdoll.
+TEST(RagdollTest, TheBodiesIgnoreTheCharactersTriggersAndTheCollidersAboveTheHandler) {
+  engine::testing::Driver d;
+  engine::Collider *capsule = nullptr, *hitbox = nullptr, *weapon = nullptr;
+  RaggedRig r(1, [&](RaggedRig& rig) {
+    capsule = rig.rig->AddComponent<engine::CapsuleCollider>();
+    hitbox = engine::GameObject::Create("Hitbox", rig.rig->transform())->AddComponent<engine::BoxCollider>();
+    hitbox->isTrigger = true;
+    weapon = engine::GameObject::Create("Weapon", rig.rig->transform())->AddComponent<engine::BoxCollider>();
+    rig.holder = engine::GameObject::Create("Model", rig.rig->transform());
+  });
+  auto* stranger = engine::GameObject::Create("Stranger")->AddComponent<engine::BoxCollider>();
+  stranger->isTrigger = true;
+  ASSERT_EQ(r.ragdoll->transform()->parent(), nullptr);
+  for (const auto& m : r.handler->mappings) {
+    engine::Collider* body = m.collider.Get();
+    EXPECT_TRUE(engine::Physics::GetIgnoreCollision(body, capsule)) << body->name();
+    EXPECT_TRUE(engine::Physics::GetIgnoreCollision(body, hitbox)) << body->name();
+    EXPECT_FALSE(engine::Physics::GetIgnoreCollision(body, weapon)) << "a solid collider beside the handler";
+    EXPECT_FALSE(engine::Physics::GetIgnoreCollision(body, stranger)) << "another object's trigger";
+    for (const auto& n : r.handler->mappings)
+      EXPECT_FALSE(engine::Physics::GetIgnoreCollision(body, n.collider.Get())) << "the ragdoll's own parts";
   }
 }
 

@@ -137,6 +137,29 @@ TEST_F(TriggersTest, IdleCollidersMakeNoPairsAndFindThemAgainWhenBack) {
   Step();
 }
 
+TEST_F(TriggersTest, AnIgnoredPairEndsAndBeginsAgainWhenNoLongerIgnoredEvenAtRest) {
+  MoveBall({0.5f, 0, 0});
+  Step();
+  ASSERT_EQ(BroadphasePairs(), 1);
+  engine::Physics::IgnoreCollision(zone, ball);
+  EXPECT_EQ(Step(), (Trace{"FixedUpdate", "Zone Exit Ball", "Ball Exit Zone"}));
+  EXPECT_EQ(BroadphasePairs(), 0) << "an ignored pair is not walked";
+  MoveBall({0.4f, 0, 0});
+  EXPECT_EQ(Step(), (Trace{"FixedUpdate"}));
+  EXPECT_EQ(BroadphasePairs(), 0) << "nor found again by a move";
+  engine::Physics::IgnoreCollision(ball, zone, false);
+  EXPECT_EQ(Step(), (Trace{"FixedUpdate", "Zone Enter Ball", "Ball Enter Zone"})) << "though neither moves";
+
+  // Ignored as it is made, before any step has seen it.
+  engine::SphereCollider* twin = Sphere("Twin", {0.5f, 0, 0}, 0.5f);
+  twin->gameObject()->AddComponent<engine::Rigidbody>()->isKinematic = true;
+  engine::Physics::IgnoreCollision(twin, zone);
+  EXPECT_EQ(Step(), (Trace{"FixedUpdate", "Zone Stay Ball", "Ball Stay Zone"}));
+  EXPECT_EQ(BroadphasePairs(), 1) << "the zone and the ball alone";
+  MoveBall({5, 0, 0});
+  Step();
+}
+
 // A handler that keeps the collider that entered and compares what exits with it (as a
 // checkpoint does with the player) sees its own collider leave when that one is destroyed.
 class Keeper : public engine::Behaviour, public engine::ITriggerHandler {
