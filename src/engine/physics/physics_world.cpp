@@ -1605,7 +1605,8 @@ void PhysicsWorld::ReportTriggers() {
     const PhysicsEntry& so = ReportSide(*o);
     // Two colliders of which neither moves never make a pair.
     if (!se.sideMoves && !so.sideMoves) continue;
-    if (!se.sideMeets || !so.sideMeets || !LayersMeet(se.sideLayer, so.sideLayer) || Ignored(e, o)) continue;
+    // An ignored pair is never here: SetIgnored takes it out and the filter refuses it.
+    if (!se.sideMeets || !so.sideMeets || !LayersMeet(se.sideLayer, so.sideLayer)) continue;
     // The parts of one body overlap each other all the time: such a pair that no handler on
     // either object would hear is not tested at all. Pairs of separate hierarchies are kept
     // whoever hears them, so that a handler added later hears Stay for what was already in.
