@@ -79,7 +79,7 @@ class Deployment {
                                                          : std::string())
                                              << "}";
     std::ofstream(folder_ / "game-server.json") << R"({"terminator": {"terminationDelay": 0.2}})";
-    const int port = engine::testing::FreeUdpPort();
+    const int port = engine::testing::FreePort();
     program.Start({"-hrxStartMaster", "-hrxSettings", (folder_ / "settings.json").string(), "-hrxMachinePort",
                    std::to_string(port), "-hrxStartSpawner", "-hrxMachineIp", "127.0.0.1"},
                   {"KORVANE_GAME_SERVER_SETTINGS=" + (folder_ / "game-server.json").string()});

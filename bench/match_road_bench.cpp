@@ -61,8 +61,8 @@ class Road {
         << R"({"permissionKeys": [{"key": "game-server-key", "level": 100}], "gameVersion": "1.0.0", "dataFolder": ")"
         << folder_.string() << R"(", "gameOps": {"contentFolder": ")" << KORVANE_DATA_DIR
         << R"(", "requestsPerSecond": 1000, "requestBurst": 1000}})";
-    std::ofstream(folder_ / "game-server.json") << R"({"portsStartFrom": )" << engine::testing::FreeUdpPort() << "}";
-    port = engine::testing::FreeUdpPort();
+    std::ofstream(folder_ / "game-server.json") << R"({"portsStartFrom": )" << engine::testing::FreePort() << "}";
+    port = engine::testing::FreePort();
     program.Start({"-hrxStartMaster", "-hrxSettings", (folder_ / "settings.json").string(), "-hrxMachinePort",
                    std::to_string(port), "-hrxStartSpawner", "-hrxMachineIp", "127.0.0.1"},
                   {"KORVANE_GAME_SERVER_SETTINGS=" + (folder_ / "game-server.json").string()});

@@ -68,8 +68,8 @@ class Road {
     std::ofstream(folder_ / "settings.json")
         << R"({"permissionKeys": [{"key": "game-server-key", "level": 100}], "gameVersion": "1.0.0", "dataFolder": ")"
         << folder_.string() << R"(", "gameOps": {"contentFolder": ")" << KORVANE_DATA_DIR << R"("}})";
-    std::ofstream(folder_ / "game-server.json") << R"({"portsStartFrom": )" << engine::testing::FreeUdpPort() << "}";
-    const int port = engine::testing::FreeUdpPort();
+    std::ofstream(folder_ / "game-server.json") << R"({"portsStartFrom": )" << engine::testing::FreePort() << "}";
+    const int port = engine::testing::FreePort();
     program.Start({"-hrxStartMaster", "-hrxSettings", (folder_ / "settings.json").string(), "-hrxMachinePort",
                    std::to_string(port), "-hrxStartSpawner", "-hrxMachineIp", "127.0.0.1"},
                   {"KORVANE_GAME_SERVER_SETTINGS=" + (folder_ / "game-server.json").string()});

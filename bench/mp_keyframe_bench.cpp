@@ -174,7 +174,7 @@ bool StartServerAndClients(LockstepWorlds& worlds, int port, Adjust&& adjust) {
 
 void BM_FiftyOwnersForwardedByOneServer(benchmark::State& state) {
   engine::Debug::SetStderrEnabled(false);
-  const int port = engine::testing::FreeUdpPort();
+  const int port = engine::testing::FreePort();
   LockstepWorlds worlds(kClients);
   if (!StartServerAndClients(worlds, port, [](int, engine::GameObject*, BenchManager*) {})) {
     state.SkipWithError("the server cannot listen");
@@ -230,7 +230,7 @@ void PublishForwarding(benchmark::State& state, double serverCpu, long long allo
 void BM_KeyframesForwardedTo50Observers(benchmark::State& state) {
   engine::Debug::SetStderrEnabled(false);
   CountEnetAllocations();
-  const int port = engine::testing::FreeUdpPort();
+  const int port = engine::testing::FreePort();
   LockstepWorlds worlds(kObservers + 1);
   // Client 1 owns the body; the others only observe.
   const auto sendEveryFrame = [](int i, engine::GameObject* body, BenchManager* manager) {
@@ -272,7 +272,7 @@ BENCHMARK(BM_KeyframesForwardedTo50Observers)->Iterations(3)->Unit(benchmark::kM
 
 void BM_BareEnetForwardTo50Observers(benchmark::State& state) {
   CountEnetAllocations();
-  const int port = engine::testing::FreeUdpPort();
+  const int port = engine::testing::FreePort();
   ENetAddress address{};
   address.host = ENET_HOST_ANY;
   address.port = static_cast<enet_uint16>(port);

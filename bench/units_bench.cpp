@@ -112,7 +112,7 @@ class BenchManager final : public engine::NetworkManager {
 
 void BM_FiftyUnitsObservedByTwentyClients(benchmark::State& state) {
   engine::Debug::SetStderrEnabled(false);
-  const int port = engine::testing::FreeUdpPort();
+  const int port = engine::testing::FreePort();
   const auto controller = replication_test::TestUnitController();
   if (!controller) {
     state.SkipWithError("the test unit's controller does not load");

@@ -83,7 +83,7 @@ void BM_SixteenPlayersFiringOneSecond(benchmark::State& state) {
     state.SkipWithError("the game's content does not load");
     return;
   }
-  const int port = engine::testing::FreeUdpPort();
+  const int port = engine::testing::FreePort();
   bench::LockstepWorlds worlds(kPlayers);
   std::vector<TestMatch> matches(kPlayers + 1);
   for (int w = 0; w <= kPlayers; ++w) {

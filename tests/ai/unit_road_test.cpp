@@ -110,7 +110,7 @@ class UnitRoadBase : public ::testing::Test {
       return;
     }
     for (int i = 0; i < m.d.size(); ++i) m.In(i, [&] { Korvane::GameManager::instance()->constrainedGameRule = rule; });
-    port_ = engine::testing::FreeUdpPort();
+    port_ = engine::testing::FreePort();
     m.In(kServer, [&] { EXPECT_TRUE(m.NetManager(kServer)->StartServer(port_, 16)); });
   }
 

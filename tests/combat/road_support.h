@@ -88,7 +88,7 @@ class CombatRoad : public ::testing::TestWithParam<RoadCase> {
       SetCombatMatch(&match_[i]);
       SetPlayerHitFeedback(&feedback_[i]);
     }
-    const int port = GetParam().realSockets ? engine::testing::FreeUdpPort() : 0;
+    const int port = GetParam().realSockets ? engine::testing::FreePort() : 0;
     In(kServer, [&] {
       managers_[kServer]->networkPort = port;
       if (GetParam().host) {

@@ -212,11 +212,11 @@ class AccountTransferRoadTest : public ::testing::Test {
       ms::Testing::WriteCertificatePem(identity, Cert(name));
       ms::Testing::WritePrivateKeyPem(identity, Key(name));
     }
-    sourcePort_ = engine::testing::FreeUdpPort();
-    targetPort_ = engine::testing::FreeUdpPort();
-    while (targetPort_ == sourcePort_) targetPort_ = engine::testing::FreeUdpPort();
-    linkPort_ = engine::testing::FreeUdpPort();
-    while (linkPort_ == sourcePort_ || linkPort_ == targetPort_) linkPort_ = engine::testing::FreeUdpPort();
+    sourcePort_ = engine::testing::FreePort();
+    targetPort_ = engine::testing::FreePort();
+    while (targetPort_ == sourcePort_) targetPort_ = engine::testing::FreePort();
+    linkPort_ = engine::testing::FreePort();
+    while (linkPort_ == sourcePort_ || linkPort_ == targetPort_) linkPort_ = engine::testing::FreePort();
     WriteSettings("target", R"("sourceRegion": "EU", "listenPort": )" + std::to_string(linkPort_));
     WriteSettings("source", R"("sourceRegion": "SEA", "targetRegion": "EU", "diamondCompensation": 500, )"
                             R"("targetMaster": "127.0.0.1:)" + std::to_string(linkPort_) + "\"");
@@ -503,7 +503,7 @@ TEST_F(AccountTransferRoadTest, ATargetAnswerThatDoesNotReadLeavesTheAccountUntr
 // Killed mid-transfer, either master leaves the account usable on exactly one of them: the
 // source gives it back once the target has confirmed that nothing of it stays there.
 TEST_F(AccountTransferRoadTest, AKillOfEitherMasterMidTransferLeavesTheAccountOnExactlyOne) {
-  const int proxyPort = engine::testing::FreeUdpPort();
+  const int proxyPort = engine::testing::FreePort();
   AnswerHoldingProxy proxy(proxyPort, linkPort_);
   WriteSourceSettings(proxyPort);
   for (const bool killSource : {true, false}) {
@@ -654,7 +654,7 @@ TEST_P(AccountTransferBackendsTest, TheTargetStandsByWhatAnIdMadeAndATombstoneSt
 // The target dies after it stored the account and before its answer left: the source cancels
 // once it is back, and the account signs in on the source alone.
 TEST_P(AccountTransferBackendsTest, AKillOfTheTargetBetweenItsRecordAndItsAnswerLeavesTheAccountOnTheSource) {
-  const int proxyPort = engine::testing::FreeUdpPort();
+  const int proxyPort = engine::testing::FreePort();
   AnswerHoldingProxy proxy(proxyPort, linkPort_);
   WriteSourceSettings(proxyPort);
   Start(target_, "target", targetPort_);

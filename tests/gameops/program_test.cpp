@@ -48,7 +48,7 @@ class ProgramTest : public ::testing::Test {
         << R"({"permissionKeys": [{"key": "game-server-key", "level": 100}], "gameVersion": "1.0.0", )"
         << R"("dataFolder": ")" << folder_.string() << R"(", "gameOps": {"contentFolder": ")" << KORVANE_DATA_DIR
         << R"("}})";
-    port_ = engine::testing::FreeUdpPort();
+    port_ = engine::testing::FreePort();
   }
   ~ProgramTest() override {
     if (program_.pid > 0) {

@@ -206,7 +206,7 @@ class MatchWorlds {
   // so another one is tried then.
   bool ListenOnLoopback(int maxConnections = 16) {
     for (int attempt = 0; attempt < 5; ++attempt) {
-      loopbackPort_ = engine::testing::FreeUdpPort();
+      loopbackPort_ = engine::testing::FreePort();
       if (In(kServer, [&] { return NetManager(kServer)->StartServer(loopbackPort_, maxConnections); })) return true;
     }
     return false;

@@ -11,9 +11,10 @@
 namespace engine::testing {
 namespace {
 
-// Whether a UDP socket can bind the port on every address, as a listening program will.
-bool Bindable(int port) {
-  const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+// Whether a socket of the kind can bind the port on every address, as a listening program
+// will.
+bool Bindable(int port, int kind) {
+  const int fd = socket(AF_INET, kind, 0);
   if (fd < 0) return false;
   sockaddr_in address{};
   address.sin_family = AF_INET;
@@ -34,7 +35,7 @@ int FirstEphemeralPort() {
 
 }  // namespace
 
-int FreeUdpPort() {
+int FreePort() {
   // Below the ephemeral range, so that the client sockets of tests running beside this one
   // (a flood of connections takes hundreds) never hold the port a program is about to bind.
   const int high = FirstEphemeralPort() - 1;
@@ -43,7 +44,9 @@ int FreeUdpPort() {
   std::uniform_int_distribution<int> pick(low, high);
   for (int attempt = 0; attempt < 256; ++attempt) {
     const int port = pick(random);
-    if (Bindable(port)) return port;
+    // Both kinds: a port that one program serves over TCP alone is free for UDP, and the
+    // next test to ask must not be handed it.
+    if (Bindable(port, SOCK_DGRAM) && Bindable(port, SOCK_STREAM)) return port;
   }
   return 0;
 }

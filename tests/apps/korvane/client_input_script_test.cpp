@@ -185,7 +185,7 @@ TEST_F(ScriptedClient, ATapOnAPathThatNamesNothingStopsTheRun) {
 // A content server that does not answer: the start-up stops, and the scripted run with it.
 TEST_F(ScriptedClient, AContentServerThatIsDownEndsTheRunWithTheStartUpsError) {
   const fs::path script = WriteScript("down.txt", "wait Entrance/PreConnect active timeout=120\nquit\n");
-  const std::string nowhere = "http://127.0.0.1:" + std::to_string(engine::testing::FreeUdpPort()) + "/options";
+  const std::string nowhere = "http://127.0.0.1:" + std::to_string(engine::testing::FreePort()) + "/options";
   korvane_program::ProgramRun client;
   StartClient(client, script, "user", nowhere);
   EXPECT_EQ(client.Wait(), 1) << client.text;
@@ -195,7 +195,7 @@ TEST_F(ScriptedClient, AContentServerThatIsDownEndsTheRunWithTheStartUpsError) {
 
 // A master that does not answer: the entrance's error dialog ends the run.
 TEST_F(ScriptedClient, AMasterThatIsDownEndsTheRunWithTheEntrancesError) {
-  ListMaster(engine::testing::FreeUdpPort());
+  ListMaster(engine::testing::FreePort());
   Publish();
   korvane_program::ProgramRun client;
   StartClient(client, PlayScript("enter-as-new-guest.txt"));

@@ -94,7 +94,7 @@ class ProgramMasterTest : public ::testing::Test {
   // Starts the master with these further arguments, waits until `ready` is in its output and
   // returns its port.
   int StartMaster(const std::vector<std::string>& moreArguments, const std::string& ready) {
-    const int port = engine::testing::FreeUdpPort();
+    const int port = engine::testing::FreePort();
     std::vector<std::string> arguments = {"-hrxStartMaster", "-hrxSettings", (folder_ / "settings.json").string(),
                                           "-hrxMachinePort", std::to_string(port)};
     arguments.insert(arguments.end(), moreArguments.begin(), moreArguments.end());
@@ -105,7 +105,7 @@ class ProgramMasterTest : public ::testing::Test {
 
   std::filesystem::path folder_;
   // The first port of the spawner's pool.
-  int firstPort = engine::testing::FreeUdpPort();
+  int firstPort = engine::testing::FreePort();
   // Given to the program (and so to the game servers its spawner starts), as "NAME=value".
   std::vector<std::string> environment;
   korvane_program::ProgramRun program;

@@ -88,7 +88,7 @@ class PlayerCoverLoopback : public ::testing::Test {
     engine::GameObject::Create("Input")->AddComponent<PlayerInputReceiver>();
     net.d.MakeCurrent(0);
 
-    ASSERT_TRUE(net.StartServer(engine::testing::FreeUdpPort()));
+    ASSERT_TRUE(net.StartServer(engine::testing::FreePort()));
     net.Connect(1);
     net.Connect(2);
     ASSERT_TRUE(net.PumpUntil([&] {

@@ -57,7 +57,7 @@ bool Near(Vector3 a, Vector3 b, float tolerance = 1e-4f) { return (a - b).magnit
 class PlayerKeyframeLoopback : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(net.StartServer(engine::testing::FreeUdpPort()));
+    ASSERT_TRUE(net.StartServer(engine::testing::FreePort()));
     net.Connect(1);
     net.Connect(2);
     ASSERT_TRUE(PumpUntil([&] {

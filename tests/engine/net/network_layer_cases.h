@@ -147,7 +147,7 @@ class NetworkLayerTest : public ::testing::TestWithParam<TransportCase> {
       managers_[i] = go->AddComponent<NetworkManager>();
       managers_[i]->playerPrefab = player_[i];
     }
-    const int port = GetParam().realSockets ? engine::testing::FreeUdpPort() : 0;
+    const int port = GetParam().realSockets ? engine::testing::FreePort() : 0;
     In(kServer, [&] {
       managers_[kServer]->networkPort = port;
       if (GetParam().host) ASSERT_NE(managers_[kServer]->StartHost(4), nullptr);

@@ -203,7 +203,7 @@ class DroppedPhoneTest : public ::testing::Test {
       object->SetActive(true);
       manager->onPlayerJoined().Subscribe([this](const PlayerPtr& p) { joined.push_back(p->username()); });
       manager->onPlayerLeft().Subscribe([this](const PlayerPtr& p) { left.push_back(p->username()); });
-      manager->StartServer(engine::testing::FreeUdpPort(), 50, false);
+      manager->StartServer(engine::testing::FreePort(), 50, false);
     });
     ASSERT_TRUE(OnServer([] { return engine::NetworkServer::active(); }));
 

@@ -40,7 +40,7 @@ class InterestLoopback : public ::testing::Test {
     net.d.MakeCurrent(0);
     MatchInterest::Current().useAreaOfInterest = [] { return true; };
     engine::GameObject::Create("Interest")->AddComponent<NetworkInterestCheckerManager>();
-    ASSERT_TRUE(net.StartServer(engine::testing::FreeUdpPort()));
+    ASSERT_TRUE(net.StartServer(engine::testing::FreePort()));
     net.Connect(1);
     net.Connect(2);
     ASSERT_TRUE(PumpUntil([&] { return net.PlayerOf(1) != 0 && net.PlayerOf(2) != 0; }));

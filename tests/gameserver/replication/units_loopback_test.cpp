@@ -87,7 +87,7 @@ GameObject* MakeTestUnit(int) {
 class UnitsLoopback : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(net.StartServer(engine::testing::FreeUdpPort()));
+    ASSERT_TRUE(net.StartServer(engine::testing::FreePort()));
     net.Connect(1);
     net.Connect(2);
     ASSERT_TRUE(PumpUntil([&] { return NetWorlds::ReadyConnections().size() == 2; }));

@@ -43,7 +43,7 @@ class AdmissionRefusal : public ::testing::Test {
     engine::NetworkServerConfig config;
     config.requireAdmission = true;
     config.maxUnadmittedPerAddress = 2;
-    port = engine::testing::FreeUdpPort();
+    port = engine::testing::FreePort();
     ASSERT_TRUE(engine::NetworkServer::Listen(port, config));
     engine::NetworkServer::Hooks hooks;
     hooks.onConnect = [this](engine::NetworkConnection*) { ++serverConnects; };

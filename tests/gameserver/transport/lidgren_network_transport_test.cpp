@@ -95,7 +95,7 @@ class LidgrenLoopbackTest : public ::testing::Test {
     config.AddChannel(QosType::Reliable);
     topology_.emplace(config, 8);
     transport_.Init();
-    serverPort_ = engine::testing::FreeUdpPort();
+    serverPort_ = engine::testing::FreePort();
     server_ = transport_.AddHost(*topology_, serverPort_);
     ASSERT_GE(server_, 1);
   }

@@ -27,7 +27,7 @@ TEST(SilentDropTest, TheServerSeesADroppedPhoneLeaveAtTheTimeOut) {
   engine::testing::Driver server;
   engine::NetworkTransport::SetActive(std::make_shared<LidgrenNetworkTransport>());
   auto* serverManager = engine::GameObject::Create("server")->AddComponent<engine::NetworkManager>();
-  const int port = engine::testing::FreeUdpPort();
+  const int port = engine::testing::FreePort();
   ASSERT_TRUE(serverManager->StartServer(port, 4));
 
   std::optional<engine::testing::TestWorld> phone;

@@ -23,7 +23,7 @@ using Bytes = std::vector<std::uint8_t>;
 TEST(WireSession, ABareClientPresentsItsTokenAndLeavesWithTheDocumentsBytes) {
   engine::testing::Driver d;
   engine::NetworkTransport::SetActive(std::make_shared<LidgrenNetworkTransport>());
-  const int port = engine::testing::FreeUdpPort();
+  const int port = engine::testing::FreePort();
   ASSERT_TRUE(engine::NetworkServer::Listen(port));
   std::string token;
   engine::NetworkServer::RegisterHandler(3000, [&](engine::NetworkMessage& m) { token = m.reader->ReadString(); });

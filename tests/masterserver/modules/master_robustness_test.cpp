@@ -270,7 +270,7 @@ TEST_P(MasterKillTest, KilledMasterKeepsEveryAcknowledgedRegistration) {
   std::ofstream(settings) << R"({"dataFolder": ")" + data.string() +
                                  R"(", "limits": {"registrationsPerAddressPerHour": 1000, "registrationsPerNetworkPerHour": 1000}})";
 
-  const int port = engine::testing::FreeUdpPort();
+  const int port = engine::testing::FreePort();
   std::vector<std::string> args = {"-hrxStartMaster", "-hrxMachinePort", std::to_string(port), "-hrxSettings",
                                    settings.string()};
   if (!connection.empty()) args.insert(args.end(), {"-hrxDbConnectionString", connection});

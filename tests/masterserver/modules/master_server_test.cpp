@@ -190,7 +190,7 @@ TEST_F(MasterServerTest, PeerGuidRequestAnswersTheGuidOfThePeersRecord) {
 }
 
 TEST_F(MasterServerTest, StartsByItselfOnTheMachinePortOfTheCommandLine) {
-  const int port = engine::testing::FreeUdpPort();
+  const int port = engine::testing::FreePort();
   engine::Application::SetCommandLineArgs({"korvane", "-hrxStartMaster", "-hrxMachinePort", std::to_string(port)});
   int started = 0;
   MasterServerBehaviour::MasterStarted().Subscribe([&](MasterServerBehaviour&) { ++started; });
@@ -255,7 +255,7 @@ class KorvaneProgramTest : public ::testing::Test {
 };
 
 TEST_F(KorvaneProgramTest, MasterListensAndStopsCleanlyOnSigint) {
-  const int port = engine::testing::FreeUdpPort();
+  const int port = engine::testing::FreePort();
   const std::string settings = Settings(R"({"dataFolder": ")" + (folder / "data").string() +
                                         R"(", "smtp": {"password": "e2e-smtp-secret"}})");
   ProgramRun run;
@@ -270,7 +270,7 @@ TEST_F(KorvaneProgramTest, MasterListensAndStopsCleanlyOnSigint) {
 
 TEST_F(KorvaneProgramTest, MalformedSettingsRefuseToStart) {
   ProgramRun run;
-  run.Start({"-hrxStartMaster", "-hrxMachinePort", std::to_string(engine::testing::FreeUdpPort()), "-hrxSettings",
+  run.Start({"-hrxStartMaster", "-hrxMachinePort", std::to_string(engine::testing::FreePort()), "-hrxSettings",
              Settings(R"({"passwordSalt": "e2e-secret",})")},
             {});
   EXPECT_EQ(run.Wait(), 1) << run.text;

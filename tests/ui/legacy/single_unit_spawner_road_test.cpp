@@ -83,7 +83,7 @@ class SpawnerRoad : public ::testing::Test {
         managers_[w]->autoCreatePlayer = false;
       });
     }
-    const int port = engine::testing::FreeUdpPort();
+    const int port = engine::testing::FreePort();
     In(kHost, [&] {
       managers_[kHost]->networkPort = port;
       ASSERT_NE(managers_[kHost]->StartHost(4), nullptr);

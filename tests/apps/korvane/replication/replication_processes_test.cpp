@@ -16,7 +16,7 @@
 namespace {
 
 TEST(ReplicationProcesses, ServerAndClientExchangeSpawnedObjectsAndKeyframes) {
-  const std::string port = std::to_string(engine::testing::FreeUdpPort());
+  const std::string port = std::to_string(engine::testing::FreePort());
   korvane_program::ProgramRun server;
   server.Start({"-batchmode", "-korvaneReplicationServer", port});
   ASSERT_TRUE(server.WaitFor("replication-test: listening on " + port)) << server.text;

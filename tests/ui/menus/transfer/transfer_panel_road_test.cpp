@@ -57,10 +57,10 @@ class TransferPanelRoadTest : public ::testing::Test {
       ms::Testing::WriteCertificatePem(identity, Cert(side));
       ms::Testing::WritePrivateKeyPem(identity, folder_ / "certs" / (std::string(side) + ".key"));
     }
-    sourcePort_ = engine::testing::FreeUdpPort();
-    do targetPort_ = engine::testing::FreeUdpPort();
+    sourcePort_ = engine::testing::FreePort();
+    do targetPort_ = engine::testing::FreePort();
     while (targetPort_ == sourcePort_);
-    do linkPort_ = engine::testing::FreeUdpPort();
+    do linkPort_ = engine::testing::FreePort();
     while (linkPort_ == sourcePort_ || linkPort_ == targetPort_);
     WriteSettings("target", R"("sourceRegion": "EU", "listenPort": )" + std::to_string(linkPort_));
     WriteSettings("source", R"("sourceRegion": "SEA", "targetRegion": "EU", "diamondCompensation": 500, )"
