@@ -94,7 +94,6 @@ class RagdollHandler : public engine::Behaviour {
  private:
   void IgnoreOwnColliders();
 
- private:
   // Per mapping, the bone pose last written and the pose the body took from it. A body whose
   // bone and own pose are both still those is left alone: writing it again would change
   // nothing but would tell physics it moved. A standing soldier's hit boxes mostly hold still.
