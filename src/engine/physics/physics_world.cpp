@@ -98,9 +98,10 @@ class PairFilter final : public btOverlapFilterCallback {
     const PhysicsEntry* ea = EntryOfObject(a);
     const PhysicsEntry* eb = EntryOfObject(b);
     if ((ea && ea->idle) || (eb && eb->idle)) return false;
-    if (ea && eb && world_->Ignored(ea, eb)) return false;  // SetIgnored drops and finds these
-    if (!a->isStaticOrKinematicObject() || !b->isStaticOrKinematicObject()) return true;
-    return (ea && ea->proxyTrigger) || (eb && eb->proxyTrigger);
+    if (a->isStaticOrKinematicObject() && b->isStaticOrKinematicObject() && !(ea && ea->proxyTrigger) &&
+        !(eb && eb->proxyTrigger))
+      return false;
+    return !(ea && eb && world_->Ignored(ea, eb));  // SetIgnored drops and finds these
   }
 
  private:
@@ -133,9 +134,22 @@ class DynamicsWorld final : public btDiscreteDynamicsWorld {
     std::erase(bodies_, body);
     btDiscreteDynamicsWorld::removeRigidBody(body);
   }
+  // A kinematic body's velocity is its move over the step. One that stands where the last
+  // step left it (a frame's later steps, a bone at rest) stands still, which is read off
+  // without working the rotation's difference out.
   void saveKinematicState(btScalar step) override {
-    for (btRigidBody* body : bodies_)
-      if (body->getActivationState() != ISLAND_SLEEPING && body->isKinematicObject()) body->saveKinematicState(step);
+    for (btRigidBody* body : bodies_) {
+      if (body->getActivationState() == ISLAND_SLEEPING || !body->isKinematicObject()) continue;
+      if (step == 0 || body->getMotionState() || !(body->getWorldTransform() == body->getInterpolationWorldTransform())) {
+        body->saveKinematicState(step);
+        continue;
+      }
+      const btVector3 zero(0, 0, 0);
+      body->setLinearVelocity(zero);
+      body->setAngularVelocity(zero);
+      body->setInterpolationLinearVelocity(zero);
+      body->setInterpolationAngularVelocity(zero);
+    }
   }
 
  private:
@@ -639,8 +653,7 @@ uint64_t PhysicsWorld::SolidStamp() {
     const Collider* c = records_[i].collider;
     const GameObject* g = c->gameObject();
     // Whether it is in the world changes only where the count moves on anyway.
-    const PhysicsEntry* e = records_[i].entry;
-    const bool passThrough = e && e->isController && !static_cast<const CharacterController*>(c)->detectCollisions;
+    const bool passThrough = records_[i].controller && !static_cast<const CharacterController*>(c)->detectCollisions;
     const SeenFlags now{c, g->layer(), c->enabled, c->isTrigger, g->activeInHierarchy(), passThrough};
     if (seen_[i] == now) continue;
     seen_[i] = now;
@@ -824,6 +837,7 @@ bool PhysicsWorld::Build(PhysicsEntry& e, const ShapeKey& key, Rigidbody* body) 
   e.indices.clear();
   e.heights.clear();
   e.isController = key.kind == ShapeKind::Controller;
+  records_[e.record].controller = e.isController;
   ++e.poseSerial;  // kept overlap answers were found with the old shape
   e.poseRound = 0;
   const float* v = key.values;
@@ -1019,9 +1033,19 @@ void PhysicsWorld::SyncBody(BodyEntry& b) {
     b.ref = Ref<Rigidbody>(r);
     b.refSet = true;
   }
+  if (!b.collider) return;
+  // Nearly every step finds every body as it was last applied: that is read off the
+  // component's fields alone (it is not deleted while its entry stands).
+  const bool sameDrag = std::bit_cast<uint32_t>(r->drag) == std::bit_cast<uint32_t>(b.appliedDrag) &&
+                        std::bit_cast<uint32_t>(r->angularDrag) == std::bit_cast<uint32_t>(b.appliedAngularDrag);
+  if (r->isKinematic ? b.appliedKinematic == 1
+                     : b.appliedKinematic == 0 && r->mass == b.appliedMass &&
+                           b.parked == !r->gameObject()->activeInHierarchy()) {
+    if ((r->useGravity ? 1 : 0) == b.appliedGravity && sameDrag) return;
+  }
   btRigidBody* rb = b.body();
   if (!rb || !b.ref.Get()) return;
-  if (b.collider) {
+  {
     const int kinematic = r->isKinematic ? 1 : 0;
     if (kinematic != b.appliedKinematic || (!kinematic && r->mass != b.appliedMass)) {
       BodiesChanged();
@@ -1175,9 +1199,7 @@ void PhysicsWorld::Simulate() {
     if (Transform* t = b->rigidbody->transform()) t->SetPosition(b->move);
   }
   SyncAll();
-  world_->setGravity(ToBt(gravity));
-  for (auto& b : bodies_)
-    if (b->appliedGravity == 0 && b->body()) b->body()->setGravity(btVector3(0, 0, 0));
+  ApplyGravity();
   // While any body is awake every simulated body may move in the step (one asleep is woken
   // by what touches it, and one awake may fall asleep at its end): each that did is noted by
   // the boxes it left and reached. Its broadphase box lags its pose by a step, so the boxes
@@ -1185,6 +1207,7 @@ void PhysicsWorld::Simulate() {
   stepStarts_.clear();
   bool awake = false;
   for (auto& b : bodies_) {
+    if (b->appliedKinematic == 1) continue;  // as SyncBody left it: most bodies are bones
     const btRigidBody* rb = b->body();
     if (!rb || !rb->isInWorld() || rb->isStaticOrKinematicObject()) continue;
     awake = awake || rb->isActive();
@@ -1206,6 +1229,7 @@ void PhysicsWorld::Simulate() {
     }
   }
   for (auto& b : bodies_) {
+    if (b->appliedKinematic == 1) continue;
     btRigidBody* rb = b->body();
     if (!rb || !b->collider->inWorld || b->rigidbody->isKinematic || !b->ref.Get()) continue;
     if (!rb->isActive()) continue;
@@ -1218,6 +1242,21 @@ void PhysicsWorld::Simulate() {
     e.pose = t->localToWorldMatrix();
     e.hasPose = true;
   }
+}
+
+// Bullet's own setGravity walks every body at every call, and gives the new gravity only to
+// those awake: it is handed out here once when it changes, to every simulated body that
+// follows the world's (one added later takes it as it goes in).
+void PhysicsWorld::ApplyGravity() {
+  const btVector3 g = ToBt(gravity);
+  if (gravityGiven_ && g == givenGravity_) return;
+  world_->setGravity(g);
+  for (auto& b : bodies_) {
+    btRigidBody* rb = b->body();
+    if (rb && !rb->isStaticOrKinematicObject() && !(rb->getFlags() & BT_DISABLE_WORLD_GRAVITY)) rb->setGravity(g);
+  }
+  givenGravity_ = g;
+  gravityGiven_ = true;
 }
 
 // The broadphase moves a box out of its tree of moving boxes once two of its pair searches

@@ -145,6 +145,7 @@ struct StepRecord {
   bool enabled = false;
   bool trigger = false;
   bool listed = false;  // a trigger in the world: listed for the reports
+  bool controller = false;  // the entry's isController, beside the flags SolidStamp reads
 };
 
 struct BodyEntry {
@@ -276,6 +277,7 @@ class PhysicsWorld {
   void Simulate();
   void ReportTriggers();
   void KeepMovedAmongMoving();
+  void ApplyGravity();
 
   // Whether an entry takes part now (alive, enabled, active, shape in the world).
   static bool Live(const PhysicsEntry* e);
@@ -452,6 +454,9 @@ class PhysicsWorld {
   std::vector<StepStart> stepStarts_;
   // The frame of the last step (see KeepMovedAmongMoving).
   long long lastStepFrame_ = -1;
+  // The gravity the bodies were last given (a body added later takes the world's own).
+  btVector3 givenGravity_{0, 0, 0};
+  bool gravityGiven_ = false;
   std::vector<btDbvtProxy*> keptAmongMoving_;
   // Each step record's collider flags as SolidStamp last saw them (`passThrough`: a controller
   // that others pass through).

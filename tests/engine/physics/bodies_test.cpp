@@ -44,6 +44,34 @@ TEST(BodiesTest, DynamicBodiesFallAndRestWhileKinematicOnesHold) {
   EXPECT_EQ(still->position(), (Vector3{6, 3, 0}));
 }
 
+// Gravity changed in play reaches every simulated body that follows it: one falling, one
+// that was kinematic when it changed, and one asleep on the floor once it is woken.
+TEST(BodiesTest, AChangeOfGravityReachesBodiesFallingHeldOrAsleep) {
+  engine::testing::Driver d;
+  Box("Floor", {0, -0.5f, 0}, {20, 1, 20});
+  Rigidbody* falling = Ball("Falling", {0, 20, 0});
+  Rigidbody* held = Ball("Held", {3, 20, 0});
+  held->isKinematic = true;
+  Rigidbody* resting = Ball("Resting", {-3, 0.5f, 0});
+  Rigidbody* floating = Ball("Floating", {6, 20, 0});
+  floating->useGravity = false;
+  d.Steps(150, 0.02);
+  const btCollisionObject& rest = *engine::detail::PhysicsWorld::EntryOf(resting->GetComponent<engine::Collider>())->object;
+  ASSERT_EQ(rest.getActivationState(), ISLAND_SLEEPING);
+  falling->transform()->SetPosition({0, 20, 0});
+  falling->SetVelocity({0, 0, 0});
+  d.Step(0.02);
+  Physics::SetGravity({4, 0, 0});
+  held->isKinematic = false;
+  d.Steps(10, 0.02);
+  EXPECT_NEAR(falling->velocity().x, 4 * 0.2f, 0.01f);
+  EXPECT_NEAR(held->velocity().x, 4 * 0.2f, 0.01f);
+  EXPECT_EQ(floating->velocity(), (Vector3{0, 0, 0}));
+  resting->AddForce({0, 0.01f, 0}, ForceMode::VelocityChange);
+  d.Steps(10, 0.02);
+  EXPECT_GT(resting->velocity().x, 4 * 0.15f) << "woken, it goes with the new gravity";
+}
+
 TEST(BodiesTest, ForceModesChangeVelocityByTheirRules) {
   struct Case {
     ForceMode mode;
