@@ -371,6 +371,8 @@ TEST_P(ZombieRaidRoadTest, ThePhonesThatDoNotFightAreBittenToDeathAndTheStageFai
   // nobody taps the death panel.
   ASSERT_TRUE(Pump([&] { return ZombiesSeen(*ann) == 2 && ZombiesSeen(*bob) == 2; })) << Situation() << program.text;
   ASSERT_TRUE(Pump([&] { return Dead(*ann) && Dead(*bob); }, std::chrono::minutes(3))) << Situation() << program.text;
+  // Bob's death reaches Ann's board by its own message, which may come a frame after it.
+  Pump([&] { return ann->BoardOf("Ann").deaths >= 1 && ann->BoardOf("Bob").deaths >= 1; });
   EXPECT_GE(ann->BoardOf("Ann").deaths, 1u);
   EXPECT_GE(ann->BoardOf("Bob").deaths, 1u);
   ASSERT_TRUE(Pump([&] { return ann->State() == GameState::GameFailed && bob->State() == GameState::GameFailed; },
