@@ -1038,65 +1038,61 @@ void PhysicsWorld::SyncBody(BodyEntry& b) {
   // component's fields alone (it is not deleted while its entry stands).
   const bool sameDrag = std::bit_cast<uint32_t>(r->drag) == std::bit_cast<uint32_t>(b.appliedDrag) &&
                         std::bit_cast<uint32_t>(r->angularDrag) == std::bit_cast<uint32_t>(b.appliedAngularDrag);
-  if (r->isKinematic ? b.appliedKinematic == 1
-                     : b.appliedKinematic == 0 && r->mass == b.appliedMass &&
-                           b.parked == !r->gameObject()->activeInHierarchy()) {
-    if ((r->useGravity ? 1 : 0) == b.appliedGravity && sameDrag) return;
-  }
+  const bool sameKind = r->isKinematic ? b.appliedKinematic == 1
+                                       : b.appliedKinematic == 0 && r->mass == b.appliedMass &&
+                                             b.parked == !r->gameObject()->activeInHierarchy();
+  if (sameKind && (r->useGravity ? 1 : 0) == b.appliedGravity && sameDrag) return;
   btRigidBody* rb = b.body();
   if (!rb || !b.ref.Get()) return;
-  {
-    const int kinematic = r->isKinematic ? 1 : 0;
-    if (kinematic != b.appliedKinematic || (!kinematic && r->mass != b.appliedMass)) {
-      BodiesChanged();
-      const bool wasIn = b.collider->inWorld;
-      if (wasIn) world_->removeRigidBody(rb);
-      btVector3 inertia(0, 0, 0);
-      const float mass = kinematic ? 0.0f : std::max(Finite(r->mass) ? r->mass : 1.0f, 1e-4f);
-      if (mass > 0) rb->getCollisionShape()->calculateLocalInertia(mass, inertia);
-      rb->setMassProps(mass, inertia);
-      int flags = rb->getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT & ~btCollisionObject::CF_STATIC_OBJECT;
-      if (kinematic) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
-      rb->setCollisionFlags(flags);
-      // Forced: a body that was kinematic holds DISABLE_DEACTIVATION, which a plain set keeps,
-      // and a simulated body must be able to fall asleep at rest.
-      rb->forceActivationState(kinematic ? DISABLE_DEACTIVATION : ACTIVE_TAG);
-      rb->setDeactivationTime(0);
-      b.parked = false;
-      rb->updateInertiaTensor();
-      if (wasIn) world_->addRigidBody(rb);
-      if (!kinematic && b.appliedKinematic != 0) {
-        rb->setLinearVelocity(ToBt(b.pendingVelocity));
-        rb->setAngularVelocity(ToBt(b.pendingAngular));
-      }
-      b.appliedKinematic = kinematic;
-      b.appliedMass = r->mass;
-      b.appliedGravity = -1;
+  const int kinematic = r->isKinematic ? 1 : 0;
+  if (kinematic != b.appliedKinematic || (!kinematic && r->mass != b.appliedMass)) {
+    BodiesChanged();
+    const bool wasIn = b.collider->inWorld;
+    if (wasIn) world_->removeRigidBody(rb);
+    btVector3 inertia(0, 0, 0);
+    const float mass = kinematic ? 0.0f : std::max(Finite(r->mass) ? r->mass : 1.0f, 1e-4f);
+    if (mass > 0) rb->getCollisionShape()->calculateLocalInertia(mass, inertia);
+    rb->setMassProps(mass, inertia);
+    int flags = rb->getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT & ~btCollisionObject::CF_STATIC_OBJECT;
+    if (kinematic) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
+    rb->setCollisionFlags(flags);
+    // Forced: a body that was kinematic holds DISABLE_DEACTIVATION, which a plain set keeps,
+    // and a simulated body must be able to fall asleep at rest.
+    rb->forceActivationState(kinematic ? DISABLE_DEACTIVATION : ACTIVE_TAG);
+    rb->setDeactivationTime(0);
+    b.parked = false;
+    rb->updateInertiaTensor();
+    if (wasIn) world_->addRigidBody(rb);
+    if (!kinematic && b.appliedKinematic != 0) {
+      rb->setLinearVelocity(ToBt(b.pendingVelocity));
+      rb->setAngularVelocity(ToBt(b.pendingAngular));
     }
-    // The simulated body of an inactive object sits out of the steps (no gravity, motion or
-    // joints) until the object is active again: queries, contacts and reports never see an
-    // inactive object, yet a template's ragdoll kept falling through every step.
-    const bool parked = !kinematic && !r->gameObject()->activeInHierarchy();
-    if (parked != b.parked) {
-      rb->forceActivationState(parked ? DISABLE_SIMULATION : ACTIVE_TAG);
-      rb->setDeactivationTime(0);
-      b.parked = parked;
-    }
-    const int gravity = r->useGravity ? 1 : 0;
-    if (gravity != b.appliedGravity) {
-      int flags = rb->getFlags();
-      flags = gravity ? (flags & ~BT_DISABLE_WORLD_GRAVITY) : (flags | BT_DISABLE_WORLD_GRAVITY);
-      rb->setFlags(flags);
-      rb->setGravity(gravity ? ToBt(this->gravity) : btVector3(0, 0, 0));
-      b.appliedGravity = gravity;
-    }
-    if (std::bit_cast<uint32_t>(r->drag) != std::bit_cast<uint32_t>(b.appliedDrag) ||
-        std::bit_cast<uint32_t>(r->angularDrag) != std::bit_cast<uint32_t>(b.appliedAngularDrag)) {
-      auto damping = [](float drag) { return Finite(drag) && drag > 0 ? 1.0f - std::exp(-drag) : 0.0f; };
-      rb->setDamping(damping(r->drag), damping(r->angularDrag));
-      b.appliedDrag = r->drag;
-      b.appliedAngularDrag = r->angularDrag;
-    }
+    b.appliedKinematic = kinematic;
+    b.appliedMass = r->mass;
+    b.appliedGravity = -1;
+  }
+  // The simulated body of an inactive object sits out of the steps (no gravity, motion or
+  // joints) until the object is active again: queries, contacts and reports never see an
+  // inactive object, yet a template's ragdoll kept falling through every step.
+  const bool parked = !kinematic && !r->gameObject()->activeInHierarchy();
+  if (parked != b.parked) {
+    rb->forceActivationState(parked ? DISABLE_SIMULATION : ACTIVE_TAG);
+    rb->setDeactivationTime(0);
+    b.parked = parked;
+  }
+  const int gravity = r->useGravity ? 1 : 0;
+  if (gravity != b.appliedGravity) {
+    int flags = rb->getFlags();
+    flags = gravity ? (flags & ~BT_DISABLE_WORLD_GRAVITY) : (flags | BT_DISABLE_WORLD_GRAVITY);
+    rb->setFlags(flags);
+    rb->setGravity(gravity ? ToBt(this->gravity) : btVector3(0, 0, 0));
+    b.appliedGravity = gravity;
+  }
+  if (!sameDrag) {
+    auto damping = [](float drag) { return Finite(drag) && drag > 0 ? 1.0f - std::exp(-drag) : 0.0f; };
+    rb->setDamping(damping(r->drag), damping(r->angularDrag));
+    b.appliedDrag = r->drag;
+    b.appliedAngularDrag = r->angularDrag;
   }
 }
 
